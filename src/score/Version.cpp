@@ -1,0 +1,5 @@
+#include "score/Version.h"
+
+namespace CvVersion {
+const char* Text() { return "5.0.0"; }
+}
