@@ -1,0 +1,112 @@
+#pragma once
+
+#include "platform/Stream.h"
+
+#include <cstdint>
+#include <vector>
+
+// The chunk every class of the score tree stores itself as:
+//   i32 length of the rest | u16 section count | u16 block size, block | sections 2..N
+// Readers take what they know and skip the rest, so files of newer and older
+// versions read both ways.
+
+// A read-only view of a stream that ends at a chunk's end: reads stop there,
+// so nothing inside a chunk can consume its parent's bytes. Positions are those
+// of the underlying stream; GetSize() is the chunk's end.
+class TCvChunkView : public TStream {
+public:
+    TCvChunkView(TStream& base, int64_t end) : FBase(base), FEnd(end) {}
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t GetSize() override { return FEnd; }
+    void SetSize(int64_t newSize) override;
+    void SetEnd(int64_t end) { FEnd = end; }
+
+private:
+    TStream& FBase;
+    int64_t FEnd;
+};
+
+// Writes one chunk at the end of a stream. Usage:
+//   TCvChunkWriter chunk(stream, 2); chunk.WriteBlock(FBlock); ...; chunk.Finish();
+class TCvChunkWriter {
+public:
+    TCvChunkWriter(TStream& stream, uint16_t sections);
+    TCvChunkWriter(const TCvChunkWriter&) = delete;
+    TCvChunkWriter& operator=(const TCvChunkWriter&) = delete;
+
+    TStream& Stream() { return FStream; }
+    // Section 1: u16 block size, then the block.
+    void WriteBlock(const std::vector<uint8_t>& block);
+    // Patches the length and moves to the end of the stream.
+    void Finish();
+
+private:
+    TStream& FStream;
+    int64_t FStart;
+    bool FFinished = false;
+};
+
+// Reads one chunk. The constructor reads the length (a short read raises); a
+// length that is negative or runs past the end of the stream (for a nested
+// chunk: its parent's end) marks the chunk damaged and is cut to what is there.
+// Everything read through Stream() stops at the chunk's end. End() - called by
+// the destructor at the latest - positions the underlying stream after the chunk.
+//
+//   TCvChunkReader chunk(stream);
+//   chunk.Guard([&] { chunk.ReadBlock(FBlock); if (chunk.Has(2)) ...; });
+class TCvChunkReader {
+public:
+    // List sections hold at most this many entries unless a class says otherwise.
+    static constexpr unsigned MaxListCount = 10000;
+
+    explicit TCvChunkReader(TStream& stream);
+    ~TCvChunkReader();
+    TCvChunkReader(const TCvChunkReader&) = delete;
+    TCvChunkReader& operator=(const TCvChunkReader&) = delete;
+
+    TStream& Stream() { return FView; }
+    int64_t Start() const { return FStart; }      // first byte after the length
+    int64_t EndPosition() const { return FEnd; }  // first byte after the chunk
+    int64_t StoredLength() const { return FStoredLength; }
+    bool Damaged() const { return FDamaged; }
+
+    // Reads the section count and, when there is one, section 1: min(stored, own)
+    // bytes into block; a larger stored block is skipped, a smaller one leaves
+    // the rest of block as it was.
+    void ReadBlock(std::vector<uint8_t>& block);
+    uint16_t Sections() const { return FSections; }
+    bool Has(unsigned section) const { return FSections >= section; }
+
+    // A u16 list count; above limit raises Exception(message).
+    uint16_t ReadCount(unsigned limit, const char* message);
+    // Skips n bytes inside the chunk; running past its end raises EReadError.
+    void Skip(int64_t n);
+
+    // Runs body, swallows what it raises (the object keeps what was read), then End().
+    template <class F> void Guard(F&& body)
+    {
+        try {
+            body();
+        } catch (const std::exception&) {
+            FFailed = true;
+        }
+        End();
+    }
+    bool Failed() const { return FFailed; }
+
+    void End();
+
+private:
+    TStream& FStream;
+    int64_t FStart;
+    int64_t FEnd;
+    int64_t FStoredLength;
+    bool FDamaged = false;
+    bool FFailed = false;
+    bool FEnded = false;
+    uint16_t FSections = 0;
+    TCvChunkView FView;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/Stream.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TCvItem;
+
+// Stream routines for strings and string lists, and small routines shared by
+// the model, the layout, the painter and the editor.
+namespace CvRoutins {
+
+// Longest string (bytes, or UTF-16 units for wide strings) and longest list
+// that the u16-counted stream forms can hold. Writers raise beyond it.
+constexpr size_t MaxStoredLength = 0xFFFF;
+
+// u16 byte count, then the bytes; kept as bytes (no conversion).
+// A length running past the readable data raises EReadError and leaves s unchanged.
+void ReadString(TStream& stream, std::string& s);
+std::string ReadString(TStream& stream);
+void WriteString(TStream& stream, const std::string& s);
+
+// u16 UTF-16 unit count, then the units; UTF-8 in memory.
+void ReadWideString(TStream& stream, std::string& s);
+std::string ReadWideString(TStream& stream);
+void WriteWideString(TStream& stream, const std::string& utf8);
+
+// u16 line count, then each line as WriteString. The list is cleared first.
+void ReadStrings(TStream& stream, std::vector<std::string>& lines);
+void WriteStrings(TStream& stream, const std::vector<std::string>& lines);
+
+// u16 count, then each entry as WriteWideString. The list is cleared first.
+void ReadWideList(TStream& stream, std::vector<std::string>& list);
+void WriteWideList(TStream& stream, const std::vector<std::string>& list);
+
+// A u16 count of a list about to be written; raises when it does not fit.
+void WriteCount(TStream& stream, size_t count);
+
+// Roman numeral as the system writes it: n div 10 letters X, then the unit digit
+// (14 "XIV", 40 "XXXX"); empty for 0 and negative n.
+std::string IntToRoman(int n);
+// Spreadsheet-style label: 0 "A", 25 "Z", 26 "AA" ...
+std::string IntToLetters(int n);
+// "0".."9" give 0..9, characters above "9" their code - 55 ("A" = 10); low byte only.
+uint8_t CharToDigit(char c);
+
+// Time of a group of n notes of the given length in a tuplet.
+uint16_t TupletSpan(uint8_t n, uint16_t length);
+// TupletSpan(n, length) div n; n = 0 is taken as 1.
+uint16_t TupletNoteLength(uint8_t n, uint16_t length);
+// Keeps a pitch (octave, step) inside MIDI keys 21..108.
+void ClampPitch(int& octave, int& step);
+
+// Page number (1-based, 0 = every page) of a page-bound graphic item, and the
+// flag word after it; 0 for other kinds.
+uint16_t GetGraphicPage(const TCvItem& item);
+uint16_t GetGraphicFlags(const TCvItem& item);
+
+} // namespace CvRoutins
