@@ -1,0 +1,124 @@
+#include "platform/AtomicFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string FolderOf(const std::string& fileName)
+{
+    size_t slash = fileName.rfind('/');
+    if (slash == std::string::npos) return "./";
+    return fileName.substr(0, slash + 1);
+}
+
+std::string RandomHex()
+{
+    thread_local std::mt19937_64 generator{(uint64_t(std::random_device{}()) << 32) ^ std::random_device{}() ^
+                                           uint64_t(::getpid())};
+    static const char kDigits[] = "0123456789abcdef";
+    uint64_t r = generator();
+    std::string s(10, '0');
+    for (char& c : s) {
+        c = kDigits[r & 15];
+        r >>= 4;
+    }
+    return s;
+}
+
+bool Exists(const std::string& name)
+{
+    struct stat st;
+    return ::lstat(name.c_str(), &st) == 0;
+}
+
+// A fresh file of the folder, created exclusively; retried on a name clash.
+std::unique_ptr<TFileStream> CreateUnique(const std::string& folder, const std::string& prefix,
+                                          const std::string& extension, std::string& name)
+{
+    std::string dir = folder.empty() ? "./" : folder;
+    if (dir.back() != '/') dir += '/';
+    for (int attempt = 0;; ++attempt) {
+        name = dir + prefix + RandomHex() + extension;
+        try {
+            return std::make_unique<TFileStream>(name, fmCreateExclusive);
+        } catch (const EFCreateError&) {
+            if (attempt >= 100 || !Exists(name)) throw;
+        }
+    }
+}
+
+void SyncFolder(const std::string& folder)
+{
+    // Makes the rename itself durable; a failure here changes nothing the
+    // caller could act on, as the new content is already in place.
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+std::string CannotSave(const std::string& target, const std::string& reason)
+{
+    return "Cannot save \"" + target + "\": " + reason;
+}
+
+} // namespace
+
+std::string MakeTempFileName(const std::string& folder, const std::string& extension)
+{
+    std::string name;
+    CreateUnique(folder, "cv", extension, name);
+    return name;
+}
+
+TAtomicFileWriter::TAtomicFileWriter(std::string target) : FTarget(std::move(target))
+{
+    try {
+        FStream = CreateUnique(FolderOf(FTarget), ".~cv", ".tmp", FTempName);
+    } catch (const Exception& e) {
+        throw EFCreateError(CannotSave(FTarget, e.Message()));
+    }
+}
+
+TAtomicFileWriter::~TAtomicFileWriter()
+{
+    FStream.reset();
+    if (!FCommitted) ::unlink(FTempName.c_str());
+}
+
+void TAtomicFileWriter::Commit()
+{
+    if (FCommitted || !FStream) throw EWriteError(CannotSave(FTarget, "the file was already written"));
+    try {
+        FStream->Flush();
+    } catch (const Exception& e) {
+        throw EWriteError(CannotSave(FTarget, e.Message()));
+    }
+    FStream.reset();
+
+    // The new file keeps the permissions of the one it replaces.
+    struct stat st;
+    if (::stat(FTarget.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::chmod(FTempName.c_str(), st.st_mode & 07777);
+
+    if (std::rename(FTempName.c_str(), FTarget.c_str()) != 0)
+        throw EWriteError(CannotSave(FTarget, std::strerror(errno)));
+    FCommitted = true;
+    SyncFolder(FolderOf(FTarget));
+}
+
+void AtomicReplace(const std::string& target, const std::function<void(TStream&)>& writer)
+{
+    TAtomicFileWriter file(target);
+    try {
+        writer(file.Stream());
+    } catch (const EWriteError& e) {
+        throw EWriteError(CannotSave(target, e.Message()));
+    }
+    file.Commit();
+}

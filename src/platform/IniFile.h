@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/StringList.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// An ini file with the semantics of the Windows profile functions: [Section]
+// and key=value lines, section and key names compared without case, names and
+// values trimmed of surrounding blanks on reading and a value's enclosing pair
+// of quotes dropped. Comments (';' lines) and lines it does not understand keep
+// their place. Every change is written to the file at once, atomically; a file
+// changed on disk since it was read is read again first. A missing file reads
+// as empty; any thread may use the object. Text is UTF-8 (a BOM is accepted and kept); a file that is not
+// valid UTF-8 is read as Windows-1252 and written back as UTF-8.
+class TIniFile {
+public:
+    explicit TIniFile(std::string fileName);
+
+    const std::string& FileName() const { return FFileName; }
+
+    std::string ReadString(const std::string& section, const std::string& ident, const std::string& def) const;
+    // Decimal, or hexadecimal after "0x" or "$"; the default when the text is no integer.
+    int ReadInteger(const std::string& section, const std::string& ident, int def) const;
+    // An integer other than 0 is true.
+    bool ReadBool(const std::string& section, const std::string& ident, bool def) const;
+    // A '.' (or a single ',') as decimal separator, whatever the locale.
+    double ReadFloat(const std::string& section, const std::string& ident, double def) const;
+
+    // Line breaks in names and values become blanks, as a line cannot hold them.
+    void WriteString(const std::string& section, const std::string& ident, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& ident, int value);
+    void WriteBool(const std::string& section, const std::string& ident, bool value);
+    void WriteFloat(const std::string& section, const std::string& ident, double value);
+
+    // A section exists when it holds at least one key.
+    bool SectionExists(const std::string& section) const;
+    bool ValueExists(const std::string& section, const std::string& ident) const;
+    // Key names of the section / every section header / "key=value" lines.
+    void ReadSection(const std::string& section, TStringList& strings) const;
+    void ReadSections(TStringList& strings) const;
+    void ReadSectionValues(const std::string& section, TStringList& strings) const;
+
+    void EraseSection(const std::string& section);
+    void DeleteKey(const std::string& section, const std::string& ident);
+    // Adds an empty section header unless the section is present.
+    void AddSection(const std::string& section);
+    // Writes the file now (every change already does).
+    void UpdateFile();
+
+private:
+    enum TLineKind { lkOther, lkSection, lkKey };
+    struct TLine {
+        std::string Raw;
+        TLineKind Kind = lkOther;
+        std::string Name;  // section or key name, trimmed
+        std::string Value; // a key's value as read
+    };
+    struct TFileStamp {
+        bool Exists = false, Regular = false;
+        uint64_t Device = 0, Inode = 0, Size = 0;
+        int64_t ModifiedNs = 0;
+        bool operator==(const TFileStamp&) const = default;
+    };
+
+    static TLine ParseLine(std::string raw);
+    static TFileStamp StampOf(const std::string& fileName);
+    void Refresh() const;
+    void Load() const;
+    void Save();
+    template <class Change> void Modify(Change change);
+    // Line range [first, end) of the first section named so; first is the header.
+    bool FindSection(const std::string& section, size_t& first, size_t& end) const;
+    int FindKey(const std::string& section, const std::string& ident) const;
+
+    using TLock = std::lock_guard<std::recursive_mutex>;
+    mutable std::recursive_mutex FMutex;
+    std::string FFileName;
+    mutable std::vector<TLine> FLines;
+    mutable TFileStamp FStamp;
+    mutable bool FUnreadable = false;
+    mutable bool FBom = false;
+    mutable std::string FLineBreak = "\r\n";
+};

@@ -1,0 +1,179 @@
+#include "platform/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class IniFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::path dir = fs::path(CV_TEST_OUTPUT_DIR) / "ini";
+        fs::create_directories(dir);
+        FName = (dir / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".ini")).string();
+        fs::remove(FName);
+    }
+    void Put(const std::string& text) const { std::ofstream(FName, std::ios::binary) << text; }
+    std::string Get() const
+    {
+        std::ifstream in(FName, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string FName;
+};
+
+} // namespace
+
+TEST_F(IniFile, ReadsWindowsProfileSyntax)
+{
+    Put("; settings\r\n"
+        "orphan=1\r\n"
+        "[Main]\r\n"
+        "  Width = 640  \r\n"
+        "Title=\" padded \"\r\n"
+        "Quote='x'\r\n"
+        "Half=\"x\r\n"
+        "Empty=\r\n"
+        "not a key\r\n"
+        "; Width=1\r\n"
+        "Width=999\r\n"
+        "[ Other ]junk\r\n"
+        "a=b=c\r\n"
+        "[main]\r\n"
+        "Height=5\r\n");
+    TIniFile ini(FName);
+    EXPECT_EQ(ini.ReadString("MAIN", "width", "?"), "640");
+    EXPECT_EQ(ini.ReadString("Main", "Title", "?"), " padded ");
+    EXPECT_EQ(ini.ReadString("Main", "Quote", "?"), "x");
+    EXPECT_EQ(ini.ReadString("Main", "Half", "?"), "\"x");
+    EXPECT_EQ(ini.ReadString("Main", "Empty", "?"), "");
+    EXPECT_EQ(ini.ReadString("Main", "not a key", "?"), "?");
+    EXPECT_EQ(ini.ReadString("other", "A", "?"), "b=c");
+    EXPECT_EQ(ini.ReadString("Main", "Height", "?"), "?"); // a repeated section is shadowed
+    EXPECT_EQ(ini.ReadString("", "orphan", "?"), "?");
+    EXPECT_TRUE(ini.ValueExists("main", "EMPTY"));
+    EXPECT_FALSE(ini.ValueExists("main", "; Width"));
+
+    TStringList list;
+    ini.ReadSection("Main", list);
+    EXPECT_EQ(list.Text(), "Width\r\nTitle\r\nQuote\r\nHalf\r\nEmpty\r\nWidth\r\n");
+    ini.ReadSections(list);
+    EXPECT_EQ(list.Text(), "Main\r\nOther\r\n");
+    ini.ReadSectionValues("other", list);
+    EXPECT_EQ(list.Text(), "a=b=c\r\n");
+}
+
+TEST_F(IniFile, TypedValues)
+{
+    Put("[T]\nDec=-42\nHex=0x1F\nDollar=$FFFFFFFF\nBig=2147483648\nMin=-2147483648\nBad=12a\nSpace=\" 7\"\n"
+        "On=1\nOther=5\nOff=0\nWord=yes\nF=2.5\nComma=2,5\nExp=1E-3\nFBad=2.5.1\n");
+    TIniFile ini(FName);
+    struct IntCase {
+        const char* key;
+        int expect;
+    };
+    for (IntCase c : {IntCase{"Dec", -42}, {"Hex", 31}, {"Dollar", -1}, {"Big", 77}, {"Min", INT32_MIN},
+                      {"Bad", 77}, {"Space", 77}, {"Missing", 77}}) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ini.ReadInteger("T", c.key, 77), c.expect);
+    }
+    EXPECT_TRUE(ini.ReadBool("T", "On", false));
+    EXPECT_TRUE(ini.ReadBool("T", "Other", false));
+    EXPECT_FALSE(ini.ReadBool("T", "Off", true));
+    EXPECT_TRUE(ini.ReadBool("T", "Word", true));
+    EXPECT_FALSE(ini.ReadBool("T", "Word", false));
+    EXPECT_EQ(ini.ReadFloat("T", "F", 0), 2.5);
+    EXPECT_EQ(ini.ReadFloat("T", "Comma", 0), 2.5);
+    EXPECT_EQ(ini.ReadFloat("T", "Exp", 0), 0.001);
+    EXPECT_EQ(ini.ReadFloat("T", "FBad", -1), -1);
+
+    for (double d : {0.1, 1.0 / 3.0, -1e300, 5e-324, 254.0 / 96.0, 1e20, -0.0}) {
+        ini.WriteFloat("F", "v", d);
+        EXPECT_EQ(ini.ReadFloat("F", "v", 7), d);
+    }
+    ini.WriteFloat("F", "v", 0.1);
+    EXPECT_EQ(ini.ReadString("F", "v", ""), "0.1");
+    ini.WriteFloat("F", "v", INFINITY);
+    EXPECT_EQ(ini.ReadFloat("F", "v", 0), INFINITY);
+    EXPECT_TRUE(std::isnan((ini.WriteFloat("F", "v", NAN), ini.ReadFloat("F", "v", 0))));
+    ini.WriteBool("F", "b", true);
+    ini.WriteInteger("F", "i", -5);
+    EXPECT_EQ(ini.ReadString("F", "b", ""), "1");
+    EXPECT_EQ(ini.ReadInteger("F", "i", 0), -5);
+}
+
+TEST_F(IniFile, WritesInPlaceKeepingCommentsAndUnknownLines)
+{
+    Put("; head\n[A]\nKey = old ; not a comment\n# odd line\n\n[B]\nx=1\n");
+    TIniFile ini(FName);
+    ini.WriteString("a", "KEY", "new");
+    ini.WriteString("A", "Added", " spaced ");
+    ini.WriteString("C", "k", "v");
+    EXPECT_EQ(Get(), "; head\n[A]\nKey=new\n# odd line\nAdded= spaced \n\n[B]\nx=1\n\n[C]\nk=v\n");
+    EXPECT_EQ(ini.ReadString("A", "Added", ""), "spaced");
+
+    ini.DeleteKey("B", "X");
+    ini.EraseSection("a");
+    ini.WriteString("Line\nBreak", "k\r", "one\ntwo");
+    EXPECT_EQ(Get(), "; head\n[B]\n\n[C]\nk=v\n\n[Line Break]\nk=one two\n");
+    EXPECT_FALSE(ini.SectionExists("B")); // no keys left
+    EXPECT_TRUE(ini.SectionExists("c"));
+    ini.AddSection("Empty");
+    TStringList sections;
+    ini.ReadSections(sections);
+    EXPECT_EQ(sections.IndexOf("empty"), 3);
+}
+
+TEST_F(IniFile, EncodingsAndMissingFiles)
+{
+    TIniFile missing(FName);
+    EXPECT_EQ(missing.ReadString("S", "K", "def"), "def");
+    EXPECT_FALSE(fs::exists(FName));
+    missing.WriteString("S", "Name", "Größe");
+    EXPECT_EQ(Get(), "[S]\r\nName=Größe\r\n");
+
+    Put("\xEF\xBB\xBF[S]\r\nName=Größe\r\n");
+    TIniFile bom(FName);
+    EXPECT_EQ(bom.ReadString("s", "name", ""), "Größe");
+    bom.WriteString("S", "K", "1");
+    EXPECT_EQ(Get(), "\xEF\xBB\xBF[S]\r\nName=Größe\r\nK=1\r\n");
+
+    Put("[S]\r\nName=Gr\xF6\xDF\x65\r\n"); // Windows-1252
+    TIniFile ansi(FName);
+    EXPECT_EQ(ansi.ReadString("S", "Name", ""), "Größe");
+    ansi.UpdateFile();
+    EXPECT_EQ(Get(), "[S]\r\nName=Größe\r\n");
+}
+
+TEST_F(IniFile, SeesChangesOnDiskAndSurvivesFailedWrites)
+{
+    Put("[S]\nA=1\n");
+    TIniFile one(FName), two(FName);
+    one.WriteString("S", "B", "2");
+    EXPECT_EQ(two.ReadString("S", "B", ""), "2");
+    two.WriteString("S", "C", "3");
+    EXPECT_EQ(one.ReadString("S", "C", ""), "3");
+    EXPECT_EQ(Get(), "[S]\nA=1\nB=2\nC=3\n");
+
+    // A file that cannot be read is never replaced.
+    fs::path folder = fs::path(FName + ".d");
+    fs::create_directories(folder);
+    TIniFile unreadable(folder.string());
+    EXPECT_EQ(unreadable.ReadString("S", "A", "def"), "def");
+    EXPECT_THROW(unreadable.WriteString("S", "A", "x"), Exception);
+    EXPECT_TRUE(fs::is_directory(folder));
+
+    // A write that fails leaves the object as the file is.
+    TIniFile nowhere((folder / "missing" / "x.ini").string());
+    EXPECT_THROW(nowhere.WriteString("S", "A", "x"), Exception);
+    EXPECT_FALSE(nowhere.ValueExists("S", "A"));
+}
