@@ -51,7 +51,9 @@ TEST(Registry, DefaultStoreIsInTheUserSettingsFolder)
 {
     const fs::path home = fs::path(CV_TEST_OUTPUT_DIR) / "registry-home";
     fs::remove_all(home);
-    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1); // this test runs in a process of its own
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey("Software\\Vendor", true));
@@ -59,4 +61,6 @@ TEST(Registry, DefaultStoreIsInTheUserSettingsFolder)
     }
     TIniFile store((home / "Corvantide5" / "Registry.ini").string());
     EXPECT_EQ(store.ReadInteger("Software\\Vendor", "Device", 0), 2);
+    if (old) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
 }
