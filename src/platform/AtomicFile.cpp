@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -63,6 +64,19 @@ void SyncFolder(const std::string& folder)
     ::close(fd);
 }
 
+// A symbolic link is followed, so that the file it names is replaced and the
+// link stays; a dangling link is replaced itself.
+std::string ResolveLink(const std::string& target)
+{
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    char* real = ::realpath(target.c_str(), nullptr);
+    if (!real) return target;
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+}
+
 std::string CannotSave(const std::string& target, const std::string& reason)
 {
     return "Cannot save \"" + target + "\": " + reason;
@@ -77,10 +91,10 @@ std::string MakeTempFileName(const std::string& folder, const std::string& exten
     return name;
 }
 
-TAtomicFileWriter::TAtomicFileWriter(std::string target) : FTarget(std::move(target))
+TAtomicFileWriter::TAtomicFileWriter(std::string target) : FTarget(std::move(target)), FPath(ResolveLink(FTarget))
 {
     try {
-        FStream = CreateUnique(FolderOf(FTarget), ".~cv", ".tmp", FTempName);
+        FStream = CreateUnique(FolderOf(FPath), ".~cv", ".tmp", FTempName);
     } catch (const Exception& e) {
         throw EFCreateError(CannotSave(FTarget, e.Message()));
     }
@@ -104,12 +118,12 @@ void TAtomicFileWriter::Commit()
 
     // The new file keeps the permissions of the one it replaces.
     struct stat st;
-    if (::stat(FTarget.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::chmod(FTempName.c_str(), st.st_mode & 07777);
+    if (::stat(FPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::chmod(FTempName.c_str(), st.st_mode & 07777);
 
-    if (std::rename(FTempName.c_str(), FTarget.c_str()) != 0)
+    if (std::rename(FTempName.c_str(), FPath.c_str()) != 0)
         throw EWriteError(CannotSave(FTarget, std::strerror(errno)));
     FCommitted = true;
-    SyncFolder(FolderOf(FTarget));
+    SyncFolder(FolderOf(FPath));
 }
 
 void AtomicReplace(const std::string& target, const std::function<void(TStream&)>& writer)

@@ -14,7 +14,8 @@ std::string MakeTempFileName(const std::string& folder, const std::string& exten
 // Writes a file by replacing it whole: the data go to a temporary file in the
 // target's own folder, which Commit flushes to the disk and renames over the
 // target. Until then the target is untouched; the temporary file is removed
-// when the writer is destroyed without a successful Commit.
+// when the writer is destroyed without a successful Commit. A target that is a
+// symbolic link has the file it points to replaced.
 class TAtomicFileWriter {
 public:
     explicit TAtomicFileWriter(std::string target);
@@ -30,6 +31,7 @@ public:
 
 private:
     std::string FTarget;
+    std::string FPath; // the target with a symbolic link followed
     std::string FTempName;
     std::unique_ptr<TFileStream> FStream;
     bool FCommitted = false;

@@ -48,6 +48,18 @@ TEST_F(AtomicFile, ReplacesTheTargetAndLeavesNoTemporaryFile)
     EXPECT_EQ(Entries(), 1u);
 }
 
+TEST_F(AtomicFile, ALinkedTargetKeepsItsLink)
+{
+    fs::create_directories(FDir / "real");
+    const std::string real = (FDir / "real" / "settings.ini").string();
+    Put(real, "old");
+    fs::create_symlink(real, Target());
+    AtomicReplace(Target(), [](TStream& s) { WriteText(s, "new"); });
+    EXPECT_TRUE(fs::is_symlink(Target()));
+    EXPECT_EQ(Get(real), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(FDir / "real"), {}), 1);
+}
+
 TEST_F(AtomicFile, AFailureKeepsTheOldFileAndRemovesTheTemporaryOne)
 {
     const std::string old = std::string("old\0content\xFF", 12);
