@@ -1,6 +1,8 @@
 #include "score/model/ItemFactory.h"
 
 #include "score/model/Item.h"
+#include "score/model/Mark.h"
+#include "score/model/Note.h"
 
 namespace CvEditor {
 
@@ -15,8 +17,10 @@ template <class T> TCvItem* Make(TCvItemOwner* owner)
 // One case line per kind group.
 TCvItem* NewItemOfKind(uint8_t code, TCvItemOwner* owner)
 {
+    if (TCvMark::IsMarkKind(code)) return Make<TCvMark>(owner);
     switch (code) {
-    default: (void)owner; return nullptr;
+    case 20: return Make<TCvNote>(owner);
+    default: return nullptr;
     }
 }
 
