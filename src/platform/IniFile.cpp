@@ -55,11 +55,12 @@ bool IsValidUtf8(const std::string& s)
     return true;
 }
 
-// Optional sign, then decimal digits or hex digits after "$" / "0x"; hex
+// Blanks, an optional sign, then decimal digits or hex digits after "$" / "0x"; hex
 // gives a 32-bit pattern ("$FFFFFFFF" is -1). False for anything else.
 bool ParseInteger(const std::string& text, int& result)
 {
-    size_t i = 0;
+    size_t i = text.find_first_not_of(' '); // leading blanks pass, as in StrToInt
+    if (i == std::string::npos) return false;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     int base = 10;

@@ -13,9 +13,10 @@
 // of quotes dropped. Comments (';' lines) and lines it does not understand keep
 // their place. Every change is written to the file at once, atomically; a file
 // changed on disk since it was read is read again first. A missing file reads
-// as empty; any thread may use the object. Text is UTF-8 (a BOM is accepted and kept); a file that is not
-// valid UTF-8 is read as Windows-1252 and written back as UTF-8. An existing
-// file keeps its line ends; a new one gets "\r\n".
+// as empty; any thread may use the object. Text is UTF-8 (a BOM is accepted
+// and kept); a file that is not valid UTF-8 is read as Windows-1252 and
+// written back as UTF-8. An existing file keeps its line ends; a new one
+// gets "\r\n".
 class TIniFile {
 public:
     explicit TIniFile(std::string fileName);
