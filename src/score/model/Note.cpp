@@ -27,31 +27,17 @@ TCvNote::~TCvNote()
 
 void TCvNote::AddItem(TCvItem* item)
 {
-    if (!Lock && item) FItems.push_back(item);
+    if (!Lock) FItems.Add(item);
 }
 
 void TCvNote::RemoveItem(TCvItem* item)
 {
-    auto it = std::find(FItems.begin(), FItems.end(), item);
-    if (it != FItems.end()) FItems.erase(it);
-}
-
-TCvItem* TCvNote::GetItem(int index) const
-{
-    return index >= 0 && index < ItemCount() ? FItems[static_cast<size_t>(index)] : nullptr;
-}
-
-int TCvNote::IndexOfItem(const TCvItem* item) const
-{
-    auto it = std::find(FItems.begin(), FItems.end(), item);
-    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+    FItems.Remove(item);
 }
 
 void TCvNote::ClearItems()
 {
-    std::vector<TCvItem*> items;
-    items.swap(FItems);
-    for (TCvItem* item : items) delete item;
+    FItems.Clear();
 }
 
 void TCvNote::Assign(const TCvItem& source)
@@ -59,7 +45,7 @@ void TCvNote::Assign(const TCvItem& source)
     const auto* note = dynamic_cast<const TCvNote*>(&source);
     if (!note) AssignError(source);
     Block() = note->Block();
-    const std::vector<TCvItem*> items = note->FItems; // fixed before appending (self-assign)
+    const std::vector<TCvItem*> items = note->Items(); // fixed before appending (self-assign)
     for (const TCvItem* from : items) {
         TCvItem* item = CvEditor::CreateItem(from->Kind(), this);
         if (!item) continue;
@@ -75,7 +61,7 @@ void TCvNote::SaveToStream(TStream& stream) const
 {
     TCvChunkWriter chunk(stream, NoteSections);
     chunk.WriteBlock(Block());
-    WriteItemList(stream, FItems);
+    WriteItemList(stream, FItems.Items());
     chunk.Finish();
 }
 
@@ -120,7 +106,7 @@ void TCvNote::SetMidiPitch(int key)
 
     bool handled = false;
     for (int i = ItemCount() - 1; i >= 0; --i) {
-        TCvItem* item = FItems[static_cast<size_t>(i)];
+        TCvItem* item = FItems.Get(i);
         if (item->Kind() != ikAccidental) continue;
         if (!handled && alteration != 0) {
             item->PutU8(MarkBlock::Value, AccidentalCode(alteration));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "score/model/Item.h"
+#include "score/model/ItemList.h"
 
-#include <vector>
 
 // Block offsets of a note.
 namespace NoteBlock {
@@ -50,9 +50,9 @@ public:
     // Attached items. AddItem is ignored while Lock is set.
     void AddItem(TCvItem* item);
     void RemoveItem(TCvItem* item);
-    int ItemCount() const { return static_cast<int>(FItems.size()); }
-    TCvItem* GetItem(int index) const;
-    const std::vector<TCvItem*>& Items() const { return FItems; }
+    int ItemCount() const { return FItems.Count(); }
+    TCvItem* GetItem(int index) const { return FItems.Get(index); }
+    const std::vector<TCvItem*>& Items() const { return FItems.Items(); }
     // Frees every attached item.
     void ClearItems();
 
@@ -62,7 +62,7 @@ public:
     // TCvItemOwner
     void RegisterItem(TCvItem* item) override { AddItem(item); }
     void UnregisterItem(TCvItem* item) override { RemoveItem(item); }
-    int IndexOfItem(const TCvItem* item) const override;
+    int IndexOfItem(const TCvItem* item) const override { return FItems.IndexOf(item); }
     TCvItem* AsItem() override { return this; }
     const TCvItem* AsItem() const override { return this; }
 
@@ -73,5 +73,5 @@ public:
     uint8_t LayoutByte = 0;         // bit 0: kept out of beam groups
 
 private:
-    std::vector<TCvItem*> FItems;
+    TCvItemList FItems;
 };

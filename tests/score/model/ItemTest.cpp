@@ -2,6 +2,7 @@
 
 #include "score/model/Chunk.h"
 #include "score/model/ItemFactory.h"
+#include "score/model/ItemList.h"
 #include "TestOwner.h"
 
 #include <gtest/gtest.h>
@@ -146,4 +147,26 @@ TEST(Item, UnknownKindWithALyingLengthAbandonsTheList)
     });
     EXPECT_TRUE(chunk.Failed());
     EXPECT_EQ(s.ReadU8(), 0x77);
+}
+
+TEST(Item, ItemListKeepsOrderAndFreesItsItems)
+{
+    TTestOwner owner; // the items register here too; the list below is a second home
+    TCvItemList list;
+    auto* a = new TCvItem(&owner);
+    auto* b = new TCvItem(&owner);
+    auto* c = new TCvItem(&owner);
+    list.Add(b);
+    list.Insert(-4, a);
+    list.Insert(99, c);
+    list.Add(nullptr);
+    EXPECT_EQ(list.Items(), (std::vector<TCvItem*>{a, b, c}));
+    EXPECT_EQ(list.IndexOf(c), 2);
+    EXPECT_EQ(list.Get(3), nullptr);
+    EXPECT_TRUE(list.Remove(b));
+    EXPECT_FALSE(list.Remove(b));
+    delete b;
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_TRUE(owner.Items.empty()); // every item unregistered on its way out
 }
