@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // ---- TStream ----
@@ -189,6 +190,12 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
         if (mode == fmOpenRead || mode == fmOpenReadWrite)
             throw EFOpenError("Cannot open file \"" + fileName + "\". " + why);
         throw EFCreateError("Cannot create file \"" + fileName + "\". " + why);
+    }
+    struct stat info {};
+    if (::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(FHandle);
+        FHandle = -1;
+        throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(EISDIR));
     }
 }
 

@@ -54,6 +54,7 @@ TEST(Stream, FileStreamModes)
     fs::remove(name);
 
     EXPECT_THROW(TFileStream(name, fmOpenRead), EFOpenError);
+    EXPECT_THROW(TFileStream(dir.string(), fmOpenRead), EFOpenError); // a folder is no file
     {
         TFileStream f(name, fmCreateExclusive);
         f.WriteU32(42);
