@@ -145,7 +145,7 @@ class Builder:
         else:
             sys.exit("unknown part %r" % part)
         s = part.get("scale", 1.0)
-        m = psMat.compose(psMat.scale(s), psMat.translate(part.get("dx", 0) * sp, part.get("dy", 0) * sp))
+        m = psMat.compose(psMat.scale(s * part.get("xscale", 1.0), s), psMat.translate(part.get("dx", 0) * sp, part.get("dy", 0) * sp))
         for piece in pieces:
             piece.transform(m)
         return [(piece, own) for piece in pieces]
