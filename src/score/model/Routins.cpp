@@ -1,5 +1,6 @@
 #include "score/model/Routins.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Text.h"
 #include "score/model/Item.h"
 
@@ -79,6 +80,26 @@ void WriteStrings(TStream& stream, const std::vector<std::string>& lines)
     for (const std::string& s : lines) WriteString(stream, s);
 }
 
+void ReadStrings(TStream& stream, TStringList& lines)
+{
+    std::vector<std::string> read;
+    try {
+        ReadStrings(stream, read);
+    } catch (...) {
+        lines.Clear();
+        for (const std::string& s : read) lines.Add(s);
+        throw;
+    }
+    lines.Clear();
+    for (const std::string& s : read) lines.Add(s);
+}
+
+void WriteStrings(TStream& stream, const TStringList& lines)
+{
+    WriteCount(stream, static_cast<size_t>(lines.Count()));
+    for (int i = 0; i < lines.Count(); ++i) WriteString(stream, lines.Strings(i));
+}
+
 void ReadWideList(TStream& stream, std::vector<std::string>& list)
 {
     list.clear();
@@ -98,6 +119,15 @@ void WriteCount(TStream& stream, size_t count)
 {
     if (count > MaxStoredLength) throw Exception("List too long to store (more than 65535 entries)");
     stream.WriteU16(static_cast<uint16_t>(count));
+}
+
+std::string MakeTempName(const std::string& folder, const std::string& extension)
+{
+    std::string name = MakeTempFileName(folder, extension);
+    size_t slash = name.rfind('/');
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    if (name.size() >= extension.size()) name.resize(name.size() - extension.size());
+    return name;
 }
 
 std::string IntToRoman(int n)

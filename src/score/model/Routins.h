@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Stream.h"
+#include "platform/StringList.h"
 
 #include <cstdint>
 #include <string>
@@ -30,6 +31,8 @@ void WriteWideString(TStream& stream, const std::string& utf8);
 // u16 line count, then each line as WriteString. The list is cleared first.
 void ReadStrings(TStream& stream, std::vector<std::string>& lines);
 void WriteStrings(TStream& stream, const std::vector<std::string>& lines);
+void ReadStrings(TStream& stream, TStringList& lines);
+void WriteStrings(TStream& stream, const TStringList& lines);
 
 // u16 count, then each entry as WriteWideString. The list is cleared first.
 void ReadWideList(TStream& stream, std::vector<std::string>& list);
@@ -37,6 +40,10 @@ void WriteWideList(TStream& stream, const std::vector<std::string>& list);
 
 // A u16 count of a list about to be written; raises when it does not fit.
 void WriteCount(TStream& stream, size_t count);
+
+// A new, empty file in folder with a name no other file had; returns the bare
+// name (no folder, no extension). The caller writes it and moves it over its target.
+std::string MakeTempName(const std::string& folder, const std::string& extension);
 
 // Roman numeral as the system writes it: n div 10 letters X, then the unit digit
 // (14 "XIV", 40 "XXXX"); empty for 0 and negative n.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace CvRoutins;
 
 TEST(Routins, StringsRoundTripAsBytesUpToTheU16Limit)
@@ -154,5 +156,36 @@ TEST(Routins, GraphicPageAndFlagsByKind)
         TBlockItem item(c.kind, c.size);
         EXPECT_EQ(GetGraphicPage(item), c.page) << int(c.kind);
         EXPECT_EQ(GetGraphicFlags(item), c.flags) << int(c.kind);
+    }
+}
+
+TEST(Routins, StringListsAndTempNames)
+{
+    TStringList list;
+    list.Add("one");
+    list.Add("two");
+    TMemoryStream s;
+    WriteStrings(s, list);
+    s.SetPosition(0);
+    std::vector<std::string> asVector;
+    ReadStrings(s, asVector);
+    EXPECT_EQ(asVector, (std::vector<std::string>{"one", "two"}));
+    s.SetPosition(0);
+    TStringList back;
+    back.Add("old");
+    ReadStrings(s, back);
+    EXPECT_EQ(back.Text(), "one\r\ntwo\r\n");
+
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(CV_TEST_OUTPUT_DIR) / "temp-names";
+    fs::create_directories(dir);
+    std::string a = MakeTempName(dir.string(), ".tmp");
+    std::string b = MakeTempName(dir.string() + "/", ".tmp");
+    EXPECT_NE(a, b);
+    for (const std::string& name : {a, b}) {
+        EXPECT_EQ(name.find('/'), std::string::npos);
+        EXPECT_EQ(name.find(".tmp"), std::string::npos);
+        EXPECT_TRUE(fs::exists(dir / (name + ".tmp"))); // taken: no other writer gets it
+        fs::remove(dir / (name + ".tmp"));
     }
 }
