@@ -1,0 +1,25 @@
+#pragma once
+
+#include "score/model/Item.h"
+
+// Block offsets of a string bend.
+namespace BendBlock {
+constexpr size_t Form = 0;  // bit 0 curve; 0-1 bend, 2-3 bend and release, 4- bend, hold, release
+constexpr size_t Position = 2; // u16 ticks
+constexpr size_t VoiceKey = 18;
+constexpr size_t Byte19 = 19; // 100 when created
+constexpr size_t Color = 20; // u32 Windows colour
+constexpr uint16_t Size = 24;
+} // namespace BendBlock
+
+// A string bend on a tablature note (kind 119).
+class TCvBend : public TCvItem {
+public:
+    explicit TCvBend(TCvItemOwner* owner);
+
+    const char* ClassName() const override { return "TCvBend"; }
+    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvBend(owner); }
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) const override;
+    void Assign(const TCvItem& source) override;
+};

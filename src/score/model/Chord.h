@@ -1,0 +1,61 @@
+#pragma once
+
+#include "score/model/Item.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+// Block offsets of a chord symbol.
+namespace ChordBlock {
+constexpr size_t Position = 0;  // u16 ticks
+constexpr size_t Word4 = 4;     // i16
+constexpr size_t Level = 6;     // vertical level of the symbol
+constexpr size_t VoiceKey = 8;  // staff * 16, voice 0
+constexpr size_t Color = 12;    // u32 Windows colour
+constexpr size_t FontSize = 16;
+constexpr uint16_t Size = 20;
+} // namespace ChordBlock
+
+// One piece of a chord symbol's text: 5 setting bytes and the text (bytes).
+struct TCvChordRecord {
+    static constexpr uint16_t SettingsSize = 5;
+    std::array<uint8_t, SettingsSize> Settings{};
+    std::string Text;
+
+    bool operator==(const TCvChordRecord&) const = default;
+};
+
+// A chord symbol (kind 31): its text records, the chord data they were made
+// from, and the font name.
+class TCvChord : public TCvItem {
+public:
+    explicit TCvChord(TCvItemOwner* owner);
+
+    const char* ClassName() const override { return "TCvChord"; }
+    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvChord(owner); }
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) const override;
+    void Assign(const TCvItem& source) override;
+
+    const std::vector<TCvChordRecord>& Records() const { return FRecords; }
+    std::vector<TCvChordRecord>& Records() { return FRecords; }
+    void ClearRecords() { FRecords.clear(); }
+
+    // Chord data: a, b, then a + b bytes (see ChordData.h).
+    const std::vector<uint8_t>& Data() const { return FData; }
+    // Copies a counted buffer: 2 + a + b bytes, padded with zeros where the
+    // given bytes end first.
+    void SetData(const uint8_t* data, size_t available);
+    // Resizes the buffer (new bytes 0); never below what its counts say.
+    void SetDataSize(size_t size);
+
+    // The font name (bytes).
+    const std::string& Text() const { return FText; }
+    void SetText(const std::string& text) { FText = text; }
+
+private:
+    std::vector<TCvChordRecord> FRecords;
+    std::vector<uint8_t> FData;
+    std::string FText;
+};

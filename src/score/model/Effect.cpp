@@ -1,0 +1,31 @@
+#include "score/model/Effect.h"
+
+#include "score/model/Chunk.h"
+
+TCvEffect::TCvEffect(TCvItemOwner* owner) : TCvItem(owner)
+{
+    SetKind(22);
+    SetBlockSize(EffectBlock::Size);
+    PutU8(EffectBlock::Velocity, 64);
+}
+
+void TCvEffect::Assign(const TCvItem& source)
+{
+    const auto* from = dynamic_cast<const TCvEffect*>(&source);
+    if (!from) AssignError(source);
+    Block() = from->Block();
+}
+
+void TCvEffect::LoadFromStream(TStream& stream)
+{
+    TCvChunkReader chunk(stream);
+    chunk.Guard([&] { chunk.ReadBlock(Block()); });
+}
+
+void TCvEffect::SaveToStream(TStream& stream) const
+{
+    // Stored files say two sections, though only the block follows.
+    TCvChunkWriter chunk(stream, 2);
+    chunk.WriteBlock(Block());
+    chunk.Finish();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "score/model/Item.h"
+
+// Block offsets of a slur.
+namespace LigaBlock {
+constexpr size_t Extent = 0; // u16 ticks from the owning note's position
+constexpr size_t Flags = 3; // lfTie, lfStemUp
+constexpr size_t Color = 20; // u32 Windows colour
+constexpr size_t Byte24 = 24;
+constexpr size_t FontIndex = 25;
+constexpr uint16_t Size = 26;
+} // namespace LigaBlock
+
+// Slur flags (block byte 3).
+enum : uint8_t {
+    lfStemUp = 0x01,
+    lfTie = 0x10,
+};
+
+// A slur or tie (kind 30), owned by the note where it begins.
+class TCvLiga : public TCvItem {
+public:
+    explicit TCvLiga(TCvItemOwner* owner);
+
+    const char* ClassName() const override { return "TCvLiga"; }
+    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvLiga(owner); }
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) const override;
+    void Assign(const TCvItem& source) override;
+
+    // A note the layout links the slur to at run time; not stored.
+    TCvItem* Note() const { return FNote; }
+    void SetNote(TCvItem* note) { FNote = note; }
+
+private:
+    TCvItem* FNote = nullptr;
+};

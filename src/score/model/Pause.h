@@ -1,0 +1,55 @@
+#pragma once
+
+#include "score/model/Item.h"
+
+#include <vector>
+
+// Block offsets of a rest.
+namespace PauseBlock {
+constexpr size_t Position = 0; // u16 ticks
+constexpr size_t Length = 2; // i16 notated length, dots not included
+constexpr size_t Duration = 4; // i16 length with dots
+constexpr size_t VoiceKey = 6;
+constexpr size_t Offset = 8; // i16 vertical offset in layout units
+constexpr size_t Flags = 10; // 0x80 hidden, bits 2-3 brackets
+constexpr size_t Color = 12; // u32 Windows colour
+constexpr size_t FontIndex = 16;
+constexpr size_t Byte17 = 17; // 100 when created
+constexpr uint16_t Size = 20;
+} // namespace PauseBlock
+
+// A rest (kind 21), with the dots and marks attached to it.
+class TCvPause : public TCvItem, public TCvItemOwner {
+public:
+    explicit TCvPause(TCvItemOwner* owner);
+    ~TCvPause() override;
+
+    const char* ClassName() const override { return "TCvPause"; }
+    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvPause(owner); }
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) const override;
+    void Assign(const TCvItem& source) override;
+
+    // Attached items; AddItem is ignored while locked, InsertItem is not (a
+    // caller that locks inserts at a place of its own).
+    void AddItem(TCvItem* item);
+    void InsertItem(int index, TCvItem* item);
+    void RemoveItem(TCvItem* item);
+    int ItemCount() const { return static_cast<int>(FItems.size()); }
+    TCvItem* GetItem(int index) const;
+    const std::vector<TCvItem*>& Items() const { return FItems; }
+    void ClearItems();
+
+    // TCvItemOwner
+    void RegisterItem(TCvItem* item) override { AddItem(item); }
+    void UnregisterItem(TCvItem* item) override { RemoveItem(item); }
+    int IndexOfItem(const TCvItem* item) const override;
+    TCvItem* AsItem() override { return this; }
+    const TCvItem* AsItem() const override { return this; }
+
+    // While set, items created with this owner are not added (see AddItem).
+    bool Lock = false;
+
+private:
+    std::vector<TCvItem*> FItems;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "score/model/Item.h"
+
+#include <vector>
+
+// Block offsets of a grace-note group.
+namespace GraceBlock {
+constexpr size_t Position = 0; // u16 ticks
+constexpr size_t VoiceKey = 2;
+constexpr size_t Flags = 3; // 0x01, 0x10: how the group is played
+constexpr size_t NoteLength = 4; // u16 fixed length of each note, 0 = their own
+constexpr uint16_t Size = 12;
+} // namespace GraceBlock
+
+// A grace-note group (kind 32) at the time position of a main note; owns its
+// grace notes, whose positions count from 0 within the group.
+class TCvVorschlag : public TCvItem, public TCvItemOwner {
+public:
+    explicit TCvVorschlag(TCvItemOwner* owner);
+    ~TCvVorschlag() override;
+
+    const char* ClassName() const override { return "TCvVorschlag"; }
+    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvVorschlag(owner); }
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) const override;
+    void Assign(const TCvItem& source) override;
+
+    // AddNote is ignored while locked.
+    void AddNote(TCvItem* note);
+    void RemoveNote(TCvItem* note);
+    // Takes the note out of the group without freeing it.
+    void DeleteNote(int index);
+    int NoteCount() const { return static_cast<int>(FNotes.size()); }
+    TCvItem* GetNote(int index) const;
+    int IndexOfNote(const TCvItem* note) const;
+    const std::vector<TCvItem*>& Notes() const { return FNotes; }
+    void ClearNotes();
+
+    // TCvItemOwner
+    void RegisterItem(TCvItem* item) override { AddNote(item); }
+    void UnregisterItem(TCvItem* item) override { RemoveNote(item); }
+    int IndexOfItem(const TCvItem* item) const override { return IndexOfNote(item); }
+    TCvItem* AsItem() override { return this; }
+    const TCvItem* AsItem() const override { return this; }
+
+    // While set, items created with this owner are not added (see AddItem).
+    bool Lock = false;
+
+private:
+    std::vector<TCvItem*> FNotes;
+};

@@ -1,0 +1,158 @@
+#pragma once
+
+// Rests, grace groups, slurs, chord symbols, frames, lyrics, bends and effects
+// with a random block and every extra filled in, for round trips and as fuzz seeds.
+
+#include "score/model/Bend.h"
+#include "score/model/Chord.h"
+#include "score/model/Effect.h"
+#include "score/model/Frame.h"
+#include "score/model/ItemFactory.h"
+#include "score/model/Liga.h"
+#include "score/model/Lyric.h"
+#include "score/model/Pause.h"
+#include "score/model/Vorschlag.h"
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace ElementSample {
+
+inline void FillBlock(TCvItem& item, std::mt19937& rng)
+{
+    for (uint8_t& b : item.Block()) b = static_cast<uint8_t>(rng());
+}
+
+inline TCvItem* MakeBlockOnly(TCvItemOwner* owner, uint8_t kind, std::mt19937& rng)
+{
+    TCvItem* item = CvEditor::CreateItem(kind, owner);
+    FillBlock(*item, rng);
+    return item;
+}
+
+inline TCvChord* MakeChord(TCvItemOwner* owner, std::mt19937& rng)
+{
+    auto* chord = static_cast<TCvChord*>(CvEditor::CreateItem(31, owner));
+    FillBlock(*chord, rng);
+    for (const char* text : {"C", "m7", "\xB9" "5"}) {
+        TCvChordRecord record;
+        for (uint8_t& b : record.Settings) b = static_cast<uint8_t>(rng());
+        record.Text = text;
+        chord->Records().push_back(record);
+    }
+    const uint8_t data[] = {2, 3, 10, 11, 20, 21, 22};
+    chord->SetData(data, sizeof data);
+    chord->SetText("Times New Roman");
+    return chord;
+}
+
+inline TCvFrame* MakeFrame(TCvItemOwner* owner, std::mt19937& rng)
+{
+    auto* frame = static_cast<TCvFrame*>(CvEditor::CreateItem(36, owner));
+    FillBlock(*frame, rng);
+    frame->SetStringCount(6);
+    frame->SetFretCount(5);
+    for (int i = 0; i < 6; ++i)
+        frame->SetStringMark(i, {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(i)});
+    for (int row = 0; row < 5; ++row) frame->SetFretFlag(row, static_cast<uint8_t>(rng()));
+    const uint8_t data[] = {1, 1, 40, 47};
+    frame->SetChordData(data, sizeof data);
+    return frame;
+}
+
+inline TCvLyric* MakeLyric(TCvItemOwner* owner, uint8_t kind, bool withTerm, std::mt19937& rng)
+{
+    auto* lyric = static_cast<TCvLyric*>(CvEditor::CreateItem(kind, owner));
+    FillBlock(*lyric, rng);
+    lyric->Lines() = {"Al-", "le\xC3\xA4", "\xE2\x99\xAA \xF0\x9D\x84\x9E"}; // umlaut, note sign, G clef (surrogates)
+    lyric->SetText("Arial");
+    if (withTerm) {
+        TCvTermRecord term;
+        term.TermKind = 2;
+        term.Mode = 0x1234;
+        term.Value = -120;
+        term.Data = "rit.";
+        lyric->SetTerm(&term);
+    }
+    return lyric;
+}
+
+inline TCvPause* MakePause(TCvItemOwner* owner, std::mt19937& rng)
+{
+    auto* pause = static_cast<TCvPause*>(CvEditor::CreateItem(21, owner));
+    FillBlock(*pause, rng);
+    MakeLyric(pause, 34, true, rng);
+    MakeBlockOnly(pause, 119, rng);
+    MakeChord(pause, rng);
+    return pause;
+}
+
+// A grace group whose "notes" are items of the given kinds (notes where the factory has them).
+inline TCvVorschlag* MakeGraceGroup(TCvItemOwner* owner, std::mt19937& rng, const std::vector<uint8_t>& kinds)
+{
+    auto* group = static_cast<TCvVorschlag*>(CvEditor::CreateItem(32, owner));
+    FillBlock(*group, rng);
+    for (uint8_t kind : kinds) {
+        if (TCvItem* note = CvEditor::CreateItem(kind, group)) FillBlock(*note, rng);
+    }
+    return group;
+}
+
+struct TSampleKind {
+    const char* Name;
+    std::function<TCvItem*(TCvItemOwner*, std::mt19937&)> Make;
+};
+
+// One entry per class and per form of extra data.
+inline std::vector<TSampleKind> Kinds()
+{
+    return {
+        {"rest with attached items", [](TCvItemOwner* o, std::mt19937& r) { return MakePause(o, r); }},
+        {"empty rest", [](TCvItemOwner* o, std::mt19937& r) { return MakeBlockOnly(o, 21, r); }},
+        {"grace group", [](TCvItemOwner* o, std::mt19937& r) { return MakeGraceGroup(o, r, {20, 20, 20}); }},
+        {"slur", [](TCvItemOwner* o, std::mt19937& r) { return MakeBlockOnly(o, 30, r); }},
+        {"chord symbol", [](TCvItemOwner* o, std::mt19937& r) { return MakeChord(o, r); }},
+        {"chord symbol without data", [](TCvItemOwner* o, std::mt19937& r) { return MakeBlockOnly(o, 31, r); }},
+        {"chord frame", [](TCvItemOwner* o, std::mt19937& r) { return MakeFrame(o, r); }},
+        {"lyric", [](TCvItemOwner* o, std::mt19937& r) { return MakeLyric(o, 33, false, r); }},
+        {"term with record", [](TCvItemOwner* o, std::mt19937& r) { return MakeLyric(o, 34, true, r); }},
+        {"lyric kind 35", [](TCvItemOwner* o, std::mt19937& r) { return MakeLyric(o, 35, false, r); }},
+        {"bend", [](TCvItemOwner* o, std::mt19937& r) { return MakeBlockOnly(o, 119, r); }},
+        {"effect", [](TCvItemOwner* o, std::mt19937& r) { return MakeBlockOnly(o, 22, r); }},
+    };
+}
+
+// One item as it stands in an item list: its kind byte, then its chunk.
+inline std::vector<uint8_t> ListEntry(const TCvItem& item)
+{
+    TMemoryStream s;
+    s.WriteU8(item.Kind());
+    item.SaveToStream(s);
+    return s.TakeBytes();
+}
+
+// Reads one list entry: kind byte, then the chunk; nil for an unknown kind.
+inline TCvItem* ReadEntry(TStream& s, TCvItemOwner* owner)
+{
+    uint8_t kind = s.ReadU8();
+    TCvItem* item = CvEditor::CreateItem(kind, owner);
+    if (item) item->LoadFromStream(s);
+    return item;
+}
+
+inline std::vector<std::vector<uint8_t>> Seeds()
+{
+    std::mt19937 rng(4321);
+    std::vector<std::vector<uint8_t>> seeds;
+    for (const TSampleKind& kind : Kinds()) {
+        TCvItem* item = kind.Make(nullptr, rng);
+        seeds.push_back(ListEntry(*item));
+        delete item;
+    }
+    return seeds;
+}
+
+} // namespace ElementSample
