@@ -3,14 +3,11 @@
 #include "score/model/Chunk.h"
 #include "score/model/FileVersion.h"
 #include "score/model/ItemFactory.h"
+#include "score/model/Note.h"
 
 #include <algorithm>
 
 namespace {
-
-// Note block offsets the group rebuilds positions from.
-constexpr size_t ofNotePosition = 2;
-constexpr size_t ofNoteSoundingLength = 6;
 
 // Files up to this version stored no usable grace-note positions.
 constexpr uint16_t LastVersionWithoutPositions = 1025;
@@ -91,8 +88,8 @@ void TCvVorschlag::LoadFromStream(TStream& stream)
         uint16_t position = 0;
         for (TCvItem* note : FNotes) {
             if (note->Kind() != ikNote) continue;
-            note->PutU16(ofNotePosition, position);
-            position = static_cast<uint16_t>(position + note->GetU16(ofNoteSoundingLength));
+            note->PutU16(NoteBlock::Position, position);
+            position = static_cast<uint16_t>(position + note->GetU16(NoteBlock::Duration));
         }
     }
 }

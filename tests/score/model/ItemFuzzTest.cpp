@@ -1,6 +1,7 @@
 // Random mutations of stored items: reading must never crash or leave its chunk,
 // and whatever was read must save and read again.
 
+#include "ElementSamples.h"
 #include "SampleItems.h"
 #include "TestOwner.h"
 
@@ -17,6 +18,7 @@ namespace {
 std::vector<std::vector<uint8_t>> LoadSeeds()
 {
     std::vector<std::vector<uint8_t>> seeds = Sample::Seeds();
+    for (auto& seed : ElementSample::Seeds()) seeds.push_back(std::move(seed));
     std::filesystem::path dir = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "item-seeds";
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
