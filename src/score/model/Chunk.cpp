@@ -57,8 +57,13 @@ void TCvChunkWriter::Finish()
 
 // ---- TCvChunkReader ----
 
+namespace {
+thread_local int ReadDepth = 0;
+}
+
 TCvChunkReader::TCvChunkReader(TStream& stream) : FStream(stream), FView(stream, 0)
 {
+    if (ReadDepth >= MaxDepth) throw EReadError("Stream read error");
     FStoredLength = stream.ReadI32();
     FStart = stream.GetPosition();
     int64_t available = std::max<int64_t>(stream.GetSize() - FStart, 0);
@@ -69,10 +74,13 @@ TCvChunkReader::TCvChunkReader(TStream& stream) : FStream(stream), FView(stream,
     }
     FEnd = FStart + length;
     FView.SetEnd(FEnd);
+    ++ReadDepth; // last: a constructor that raises runs no destructor
+    FCounted = true;
 }
 
 TCvChunkReader::~TCvChunkReader()
 {
+    if (FCounted) --ReadDepth;
     try {
         End();
     } catch (...) {

@@ -61,6 +61,9 @@ class TCvChunkReader {
 public:
     // List sections hold at most this many entries unless a class says otherwise.
     static constexpr unsigned MaxListCount = 10000;
+    // Chunks nested deeper than this are damaged data (the tree is a few levels
+    // deep); the constructor raises EReadError instead of exhausting the stack.
+    static constexpr int MaxDepth = 64;
 
     explicit TCvChunkReader(TStream& stream);
     ~TCvChunkReader();
@@ -107,6 +110,7 @@ private:
     bool FDamaged = false;
     bool FFailed = false;
     bool FEnded = false;
+    bool FCounted = false;
     uint16_t FSections = 0;
     TCvChunkView FView;
 };

@@ -227,3 +227,31 @@ TEST(Note, DamagedAttachedItemLosesOnlyTheRestOfTheNote)
     EXPECT_EQ(static_cast<TCvMark*>(loaded.GetItem(1))->Text(), "");
     EXPECT_EQ(s.ReadU8(), 0x33);
 }
+
+TEST(Note, DeeplyNestedItemsAreCutInsteadOfExhaustingTheStack)
+{
+    // notes attached to notes, far deeper than any score: written by hand, inside out
+    std::vector<uint8_t> inner;
+    TCvNote plain(nullptr);
+    for (int level = 0; level < 1000; ++level) {
+        TMemoryStream s;
+        TCvChunkWriter w(s, 2);
+        w.WriteBlock(plain.Block());
+        s.WriteU16(inner.empty() ? 0 : 1);
+        if (!inner.empty()) {
+            s.WriteU8(ikNote);
+            s.WriteBytes(inner);
+        }
+        w.Finish();
+        inner = s.TakeBytes();
+    }
+    inner.push_back(0x42);
+    TMemoryStream s(inner);
+    TCvNote root(nullptr);
+    root.LoadFromStream(s);
+    EXPECT_EQ(s.ReadU8(), 0x42);
+    int depth = 0;
+    for (const TCvNote* n = &root; n->ItemCount() > 0; n = static_cast<const TCvNote*>(n->GetItem(0))) ++depth;
+    EXPECT_GT(depth, 8);
+    EXPECT_LE(depth, TCvChunkReader::MaxDepth);
+}
