@@ -1,0 +1,43 @@
+#include "score/layout/LayoutPage.h"
+#include "score/model/Score.h"
+#include "score/render/Window.h"
+
+#include <algorithm>
+
+// The recalculation entry. Formatting, page layout and play order come with
+// the layout; until then a recalculation only settles the update bracket's
+// pending page, tells the views and the host, and marks the version.
+void TCvScore::Recalculate(int FromPage, int /*Reserved*/)
+{
+    if (FromPage < 0)
+        FromPage = 0;
+    if (UpdateCount > 0) {
+        if (PendingPage == -1 || FromPage < PendingPage)
+            PendingPage = FromPage;
+        return;
+    }
+    PendingPage = -1;
+    for (TCvWindow* w : FWindows)
+        w->InvalidatePages();
+    if (!NoRecalcEvent && OnRecalculate)
+        OnRecalculate(this);
+    Version = CurrentVersion;
+}
+
+void TCvScore::RecalculatePiece(int PieceIndex)
+{
+    const int pages = std::min<int>(PageCount, static_cast<int>(FPageRecords.size()));
+    for (int p = 0; p < pages; ++p) {
+        if (PieceIndex <= FPageRecords[p]->PieceIndex) {
+            Recalculate(p, -1);
+            return;
+        }
+    }
+}
+
+void TCvScore::RecalculateAllMeasures()
+{
+    // The beam and stem pass over every measure comes with the beaming code.
+    FullPassPending = false;
+    Recalculate(0);
+}

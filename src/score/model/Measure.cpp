@@ -1,0 +1,179 @@
+#include "score/model/Measure.h"
+
+#include "score/model/Arrays.h"
+#include "score/model/Chunk.h"
+#include "score/model/Item.h"
+#include "score/model/ItemFactory.h"
+#include "score/model/ItemRoutines.h"
+#include "score/model/Mark.h"
+#include "score/model/Note.h"
+#include "score/model/Part.h"
+#include "score/model/Routins.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint8_t CreatedByte4 = 8;
+
+int Diatonic(const TCvItem* note)
+{
+    const uint8_t pitch = note->GetU8(NoteBlock::Pitch);
+    return (pitch & 0x0F) + 7 * (pitch >> 4);
+}
+
+// Whether q must come before the current choice c when sorting from index i.
+bool ComesBefore(const TCvItem* q, const TCvItem* c, const TCvItem* atI)
+{
+    const int tq = CvEditor::ItemTime(*q), tc = CvEditor::ItemTime(*c);
+    if (tq != tc)
+        return tq < tc;
+    const int kq = CvEditor::ItemVoiceKey(*q), kc = CvEditor::ItemVoiceKey(*c);
+    if (kq / 16 != kc / 16)
+        return kq / 16 < kc / 16;
+    const bool iNote = atI->Kind() == ikNote, iRest = atI->Kind() == ikPause;
+    const bool qNote = q->Kind() == ikNote, qRest = q->Kind() == ikPause;
+    if (kq % 16 < kc % 16 && (iNote || qRest || (iRest && qNote)))
+        return true;
+    return iNote && qNote && c->Kind() == ikNote && kq == kc && Diatonic(q) < Diatonic(c);
+}
+
+} // namespace
+
+TCvMeasure::TCvMeasure(TCvPart* Part) : FPart(Part), FBlock(TSettings::Size, 0)
+{
+    if (!Part)
+        throw Exception("Is not owner of the measure");
+    FBlock[4] = CreatedByte4;
+    Part->InsertMeasure(this);
+}
+
+TCvMeasure::~TCvMeasure()
+{
+    Clear();
+    FPart->RemoveMeasure(this);
+}
+
+void TCvMeasure::Assign(const TCvMeasure& Source)
+{
+    if (&Source == this)
+        return;
+    Clear();
+    std::copy_n(Source.FBlock.begin(), std::min(Source.FBlock.size(), FBlock.size()), FBlock.begin());
+    SpacingWords = Source.SpacingWords;
+    for (const TCvItem* src : Source.Items())
+        if (TCvItem* item = CvEditor::CreateItem(src->Kind(), this))
+            item->Assign(*src);
+}
+
+TCvItem* TCvMeasure::GetItem(int Index) const
+{
+    return FItems.Get(Index);
+}
+
+void TCvMeasure::InsertItem(int Index, TCvItem* Item)
+{
+    FItems.Insert(Index, Item);
+}
+
+void TCvMeasure::Clear()
+{
+    BeamedNotes.clear();
+    FItems.Clear();
+}
+
+void TCvMeasure::SortItems()
+{
+    const int n = ItemCount();
+    for (int i = 0; i < n; ++i) {
+        const TCvItem* atI = FItems.Get(i);
+        if (CvEditor::ItemTime(*atI) == -1)
+            continue;
+        TCvItem* choice = FItems.Get(i);
+        for (int j = i + 1; j < n; ++j) {
+            TCvItem* q = FItems.Get(j);
+            if (CvEditor::ItemTime(*q) != -1 && ComesBefore(q, choice, atI))
+                choice = q;
+        }
+        if (choice != atI) {
+            FItems.Remove(choice);
+            FItems.Insert(i, choice);
+        }
+    }
+}
+
+TCvItem* TCvMeasure::FindTuplet(int VoiceKey, int Position) const
+{
+    for (TCvItem* item : FItems.Items()) {
+        if (item->Kind() != mkTuplet || CvEditor::ItemVoiceKey(*item) != VoiceKey)
+            continue;
+        const int start = CvEditor::ItemTime(*item);
+        const int span = CvRoutins::TupletSpan(item->GetU8(MarkBlock::Value), item->GetU16(MarkBlock::Length));
+        if (start <= Position && Position < start + span)
+            return item;
+    }
+    return nullptr;
+}
+
+// Registration ----------------------------------------------------------------
+
+void TCvMeasure::RegisterItem(TCvItem* Item)
+{
+    if (!NoRegister)
+        FItems.Add(Item);
+}
+
+void TCvMeasure::UnregisterItem(TCvItem* Item)
+{
+    // A note has already left the beamed notes through NoteDestroyed.
+    FItems.Remove(Item);
+}
+
+int TCvMeasure::IndexOfItem(const TCvItem* Item) const
+{
+    return FItems.IndexOf(Item);
+}
+
+void TCvMeasure::NoteDestroyed(TCvItem* Note)
+{
+    ForgetBeamedNote(Note);
+}
+
+void TCvMeasure::ForgetBeamedNote(TCvItem* Note)
+{
+    auto forget = [Note](std::vector<TCvNote*>& notes) {
+        notes.erase(std::remove_if(notes.begin(), notes.end(),
+                                   [Note](TCvNote* n) { return static_cast<TCvItem*>(n) == Note; }),
+                    notes.end());
+    };
+    forget(BeamedNotes);
+    if ((Note->GetU8(NoteBlock::Flags) & nfBeamFromPrevious) && Index > 0)
+        if (TCvMeasure* previous = FPart->GetMeasure(Index - 1))
+            forget(previous->BeamedNotes);
+}
+
+// Chunk -----------------------------------------------------------------------
+
+void TCvMeasure::SaveToStream(TStream& Stream) const
+{
+    TCvChunkWriter chunk(Stream, SectionCount);
+    chunk.WriteBlock(FBlock);
+    WriteItemList(Stream, FItems.Items());
+    CvArrays::Write(Stream, SpacingWords);
+    CvArrays::Write(Stream, StaffVoices);
+    chunk.Finish();
+}
+
+void TCvMeasure::LoadFromStream(TStream& Stream)
+{
+    TCvChunkReader chunk(Stream);
+    chunk.Guard([&] {
+        chunk.ReadBlock(FBlock);
+        if (chunk.Has(2))
+            ReadItemList(chunk, this, TCvChunkReader::MaxListCount, "Error reading measure items");
+        if (chunk.Has(3))
+            CvArrays::Read(chunk.Stream(), SpacingWords);
+        if (chunk.Has(4))
+            CvArrays::Read(chunk.Stream(), StaffVoices);
+    });
+}

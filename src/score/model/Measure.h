@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/Stream.h"
+#include "score/model/ItemList.h"
+#include "score/model/ItemOwner.h"
+
+#include <cstdint>
+#include <vector>
+
+class TCvItem;
+class TCvNote;
+class TCvPart;
+struct TCvMeasureLayout;
+
+// One measure of one part: the items of all its staves and voices between two
+// barlines, kept in time order. Its length and time signature come from the
+// layout record of its index.
+class TCvMeasure : public TCvItemOwner {
+public:
+    struct TSettings {
+        static constexpr size_t Beaming = 0;        // 0 none, 1 all, 2 by time signature, n: n - 1 groups
+        static constexpr size_t OwnBeaming = 1;     // 0: the score's AutoJoin applies
+        static constexpr size_t Flags = 2;          // mfAllVoices, mfBeamOn
+        static constexpr size_t Size = 24;
+    };
+    enum : uint8_t {
+        mfAllVoices = 0x01, // the voices of all staves are treated as one
+        mfBeamOn = 0x10,    // beam groups may continue into the next measure
+    };
+    static constexpr uint16_t SectionCount = 4;
+
+    // One beam group: first and last index in the beamed notes.
+    struct TBeamGroup {
+        int16_t First = 0;
+        int16_t Last = 0;
+        float Value = 0;
+    };
+
+    // Raises "Is not owner of the measure" without a part; appends itself to it.
+    explicit TCvMeasure(TCvPart* Part);
+    ~TCvMeasure() override;
+    TCvMeasure(const TCvMeasure&) = delete;
+    TCvMeasure& operator=(const TCvMeasure&) = delete;
+
+    // Replaces block, spacing words and items by copies of the source's.
+    void Assign(const TCvMeasure& Source);
+
+    TCvPart* Part() const { return FPart; }
+
+    int ItemCount() const { return FItems.Count(); }
+    TCvItem* GetItem(int Index) const;
+    const std::vector<TCvItem*>& Items() const { return FItems.Items(); }
+    // Inserts at an index (used with NoRegister set).
+    void InsertItem(int Index, TCvItem* Item);
+    // Frees every item.
+    void Clear();
+    // Restores the order of the items by time, staff, voice and pitch.
+    void SortItems();
+    // The tuplet mark (kind 85) of the voice key whose span covers Position.
+    TCvItem* FindTuplet(int VoiceKey, int Position) const;
+
+    std::vector<uint8_t>& Block() { return FBlock; }
+    const std::vector<uint8_t>& Block() const { return FBlock; }
+
+    void LoadFromStream(TStream& Stream);
+    void SaveToStream(TStream& Stream) const;
+
+    // TCvItemOwner
+    void RegisterItem(TCvItem* Item) override;
+    void UnregisterItem(TCvItem* Item) override;
+    int IndexOfItem(const TCvItem* Item) const override;
+    TCvMeasure* AsMeasure() override { return this; }
+    void NoteDestroyed(TCvItem* Note) override;
+
+    // Manual spacing, one word per tick position from 0.
+    std::vector<uint16_t> SpacingWords;
+    // Per staff of the part: bit 0 = more than one voice stands on it here.
+    std::vector<uint8_t> StaffVoices;
+    int32_t Index = -1;
+    uint16_t SettingsSize = TSettings::Size;
+    TCvMeasureLayout* Layout = nullptr; // set by the layout
+    // While set, new items are not appended: their creator inserts them.
+    bool NoRegister = false;
+    // Derived beam state, rebuilt after reading and edits.
+    std::vector<TCvNote*> BeamedNotes;
+    std::vector<TBeamGroup> BeamGroups;
+
+private:
+    // Takes a note out of the beamed notes here and, when its group began in
+    // the previous measure, there.
+    void ForgetBeamedNote(TCvItem* Note);
+
+    TCvPart* FPart;
+    std::vector<uint8_t> FBlock;
+    TCvItemList FItems; // owned
+};

@@ -1,0 +1,574 @@
+#include "score/model/Part.h"
+
+#include "platform/Extended.h"
+#include "score/layout/MeasureLayout.h"
+#include "score/model/Arrays.h"
+#include "score/model/Chunk.h"
+#include "score/model/Item.h"
+#include "score/model/ItemFactory.h"
+#include "score/model/ItemRoutines.h"
+#include "score/model/Measure.h"
+#include "score/model/Piece.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
+#include "score/render/Window.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int NoTime = 10000;
+constexpr int MaxMeasureWalk = 10000;
+
+bool IsRhythmItem(const TCvItem* item)
+{
+    return item->Kind() == 20 || item->Kind() == 21 || item->Kind() == 40;
+}
+
+template <class T> void EraseOne(std::vector<T*>& list, const T* p)
+{
+    auto it = std::find(list.begin(), list.end(), p);
+    if (it != list.end())
+        list.erase(it);
+}
+
+// Frees the entries of an owned list from the last to the first. Entries leave
+// the list in their destructors unless it is locked; the loop ends either way.
+template <class T> void FreeAll(std::vector<T*>& list)
+{
+    while (!list.empty()) {
+        T* p = list.back();
+        delete p;
+        if (!list.empty() && list.back() == p)
+            list.pop_back();
+    }
+}
+
+} // namespace
+
+TCvPart::TCvPart(TCvPiece* Piece) : FPiece(Piece), FBlock(TSettings::Size, 0)
+{
+    if (!Piece)
+        throw Exception("Is not owner of the Piece");
+    FBlock[TSettings::Volume] = 255;
+    FBlock[TSettings::Pan] = 255;
+    Piece->InsertPart(this, -1);
+}
+
+TCvPart::~TCvPart()
+{
+    ClearStaves();
+    ClearMeasures();
+    ClearItems();
+    FPiece->RemovePart(this);
+}
+
+void TCvPart::Assign(const TCvPart& Source)
+{
+    if (&Source == this)
+        return;
+    ClearStaves();
+    ClearMeasures();
+    std::copy_n(Source.FBlock.begin(), std::min(Source.FBlock.size(), FBlock.size()), FBlock.begin());
+    FName = Source.FName;
+    // Both are stored with the part, so a copy keeps them as a save and load would.
+    FBriefName = Source.FBriefName;
+    FVSTName = Source.FVSTName;
+    StaffOffsets = Source.StaffOffsets;
+    SystemLeftOffsets = Source.SystemLeftOffsets;
+    SystemRightOffsets = Source.SystemRightOffsets;
+    MeasureOffsets = Source.MeasureOffsets;
+    MeasureAlign = Source.MeasureAlign;
+    StaffAlign = Source.StaffAlign;
+    Transport = Source.Transport;
+    HideEmptyRows = Source.HideEmptyRows;
+    for (const TCvStaff* src : Source.FStaves)
+        AddStaff()->Assign(*src);
+    for (const TCvMeasure* src : Source.FMeasures)
+        AddMeasure()->Assign(*src);
+    for (const TCvItem* src : Source.Items())
+        if (TCvItem* item = CvEditor::CreateItem(src->Kind(), this))
+            item->Assign(*src);
+    FPiece->Score()->DoItemChanged(this, nullptr);
+}
+
+// Staves ----------------------------------------------------------------------
+
+TCvStaff* TCvPart::GetStaff(int Index) const
+{
+    if (Index < 0 || Index >= StaffCount())
+        return nullptr;
+    return FStaves[Index];
+}
+
+TCvStaff* TCvPart::AddStaff()
+{
+    auto* staff = new TCvStaff(this);
+    FPiece->RecalculateFrom();
+    FPiece->Score()->InvalidateWindows();
+    return staff;
+}
+
+void TCvPart::InsertStaff(TCvStaff* Staff, int Index)
+{
+    if (LockLists)
+        return;
+    if (Index < 0 || Index > StaffCount())
+        FStaves.push_back(Staff);
+    else
+        FStaves.insert(FStaves.begin() + Index, Staff);
+    RenumberStaves();
+    FPiece->Score()->DoAddItem(Staff, nullptr);
+}
+
+void TCvPart::RemoveStaff(TCvStaff* Staff)
+{
+    if (LockLists)
+        return;
+    FPiece->Score()->DoDeleteItem(Staff, nullptr);
+    EraseOne(FStaves, Staff);
+    RenumberStaves();
+}
+
+void TCvPart::RenumberStaves()
+{
+    for (int i = StaffCount() - 1; i >= 0; --i) {
+        if (FStaves[i]->Index != i) {
+            FStaves[i]->Index = i;
+            FPiece->Score()->DoItemChanged(FStaves[i], nullptr);
+        }
+    }
+}
+
+void TCvPart::ClearStaves()
+{
+    FreeAll(FStaves);
+}
+
+// Measures --------------------------------------------------------------------
+
+TCvMeasure* TCvPart::GetMeasure(int Index) const
+{
+    if (Index < 0 || Index >= MeasureCount())
+        return nullptr;
+    return FMeasures[Index];
+}
+
+TCvMeasure* TCvPart::AddMeasure()
+{
+    return new TCvMeasure(this);
+}
+
+TCvMeasure* TCvPart::NeedMeasure(int N)
+{
+    if (N < 0)
+        return nullptr;
+    while (MeasureCount() <= N) {
+        const int before = MeasureCount();
+        TCvMeasure* measure = AddMeasure();
+        if (MeasureCount() == before) {
+            // The lists are locked: the measure cannot enter, so stop here.
+            delete measure;
+            return nullptr;
+        }
+    }
+    return FMeasures[N];
+}
+
+void TCvPart::InsertMeasure(TCvMeasure* Measure)
+{
+    if (LockLists)
+        return;
+    FMeasures.push_back(Measure);
+    Measure->Index = MeasureCount() - 1;
+}
+
+void TCvPart::RemoveMeasure(TCvMeasure* Measure)
+{
+    if (LockLists)
+        return;
+    EraseOne(FMeasures, Measure);
+    RenumberMeasures();
+}
+
+void TCvPart::RenumberMeasures()
+{
+    for (int i = MeasureCount() - 1; i >= 0; --i)
+        FMeasures[i]->Index = i;
+}
+
+void TCvPart::ClearMeasures()
+{
+    FreeAll(FMeasures);
+}
+
+// Part items ------------------------------------------------------------------
+
+TCvItem* TCvPart::GetItem(int Index) const
+{
+    return FItems.Get(Index);
+}
+
+void TCvPart::AddItem(TCvItem* Item)
+{
+    if (!LockLists)
+        FItems.Add(Item);
+}
+
+void TCvPart::RemoveItem(TCvItem* Item)
+{
+    FItems.Remove(Item);
+}
+
+int TCvPart::IndexOfItem(const TCvItem* Item) const
+{
+    return FItems.IndexOf(Item);
+}
+
+void TCvPart::ClearItems()
+{
+    FItems.Clear();
+}
+
+TCvMeasureLayout* TCvPart::GetMeasureRecord(int N) const
+{
+    const int count = FPiece->MeasureCount;
+    if (count <= 0)
+        return nullptr;
+    if (N >= count)
+        N = count - 1;
+    if (N < 0 || N >= static_cast<int>(FPiece->MeasureLayouts.size()))
+        return nullptr;
+    return FPiece->MeasureLayouts[N].get();
+}
+
+// Setters ---------------------------------------------------------------------
+
+void TCvPart::NotifyChanged()
+{
+    FPiece->Score()->DoItemChanged(this, nullptr);
+    FPiece->Score()->DoChanged(this);
+}
+
+void TCvPart::SetName(const std::string& S)
+{
+    if (S == FName)
+        return;
+    FName = S;
+    NotifyChanged();
+}
+
+void TCvPart::SetBriefName(const std::string& S)
+{
+    if (S == FBriefName)
+        return;
+    FBriefName = S;
+    FPiece->Score()->Changed();
+}
+
+void TCvPart::SetVSTName(const std::string& S)
+{
+    if (S == FVSTName)
+        return;
+    FVSTName = S;
+    FPiece->Score()->Changed();
+}
+
+void TCvPart::SetInstrument(uint8_t P)
+{
+    if (P == Instrument())
+        return;
+    FBlock[TSettings::Instrument] = P;
+    FPiece->Score()->Recalculate(0);
+    NotifyChanged();
+}
+
+void TCvPart::SetChannel(uint8_t C)
+{
+    if (C == Channel())
+        return;
+    FBlock[TSettings::Channel] = C;
+    FPiece->Score()->Recalculate(0);
+    NotifyChanged();
+}
+
+namespace {
+
+// Sends a controller change through the active view while it plays.
+void SendController(TCvScore* score, TObject* sender, uint8_t channel, uint8_t controller, uint8_t value,
+                    uint8_t unset)
+{
+    TCvWindow* w = score->ActiveWindow();
+    if (!w || !w->FPlaying || !w->OnPlayShort)
+        return;
+    w->OnPlayShort(sender, static_cast<uint8_t>(0xB0 + (channel & 15)), controller,
+                   value == 255 ? unset : value, 0, true);
+}
+
+} // namespace
+
+void TCvPart::SetVolume(uint8_t V)
+{
+    if (V == Volume())
+        return;
+    FBlock[TSettings::Volume] = V;
+    NotifyChanged();
+    SendController(FPiece->Score(), this, Channel(), 7, V, 127);
+}
+
+void TCvPart::SetPan(uint8_t V)
+{
+    if (V == Pan())
+        return;
+    FBlock[TSettings::Pan] = V;
+    NotifyChanged();
+    SendController(FPiece->Score(), this, Channel(), 10, V, 63);
+}
+
+void TCvPart::SetMute(bool B)
+{
+    if (B == Mute())
+        return;
+    FBlock[TSettings::Mute] = B ? 1 : 0;
+    NotifyChanged();
+}
+
+void TCvPart::SetBank(int16_t W)
+{
+    if (W == Bank())
+        return;
+    Bytes::PutI16(&FBlock[TSettings::Bank], W);
+    FPiece->Score()->Recalculate(0);
+    FPiece->Score()->Changed();
+}
+
+double TCvPart::StaffInterval() const
+{
+    return Extended::ToDouble(&FBlock[TSettings::StaffInterval]);
+}
+
+void TCvPart::SetTransport(int Count, const uint32_t* Steps)
+{
+    if (Steps && Count > 0)
+        Transport.assign(Steps, Steps + Count);
+    else
+        Transport.clear();
+    FPiece->Score()->Recalculate(0);
+    FPiece->Score()->DoChanged(this);
+}
+
+int TCvPart::TransportShift() const
+{
+    int shift = 0;
+    for (uint32_t step : Transport)
+        shift += static_cast<int16_t>(step >> 16);
+    return shift;
+}
+
+// Queries ---------------------------------------------------------------------
+
+uint16_t TCvPart::PrevItemStart(int N, uint16_t T) const
+{
+    const TCvMeasure* measure = GetMeasure(N);
+    if (!measure)
+        return T;
+    int best = -1;
+    for (const TCvItem* item : measure->Items()) {
+        if (!IsRhythmItem(item))
+            continue;
+        const int start = CvEditor::ItemTime(*item);
+        if (start < T && start > best)
+            best = start;
+    }
+    return best < 0 ? T : static_cast<uint16_t>(best);
+}
+
+uint16_t TCvPart::NextItemStart(int N, uint16_t T) const
+{
+    const TCvMeasure* measure = GetMeasure(N);
+    if (!measure)
+        return T;
+    int best = NoTime;
+    for (const TCvItem* item : measure->Items()) {
+        if (!IsRhythmItem(item))
+            continue;
+        const int start = CvEditor::ItemTime(*item);
+        if (start > T && start < best)
+            best = start;
+    }
+    return best < NoTime ? static_cast<uint16_t>(best) : T;
+}
+
+namespace {
+
+// Walks the layout records from measure N until the span of Span ticks that
+// starts at P ends (A >= Span, or A > Span when strict); gives the measure k
+// it ends in, that measure's length L and the end position E inside it.
+// False when there is no record at N.
+bool WalkSpan(const TCvPiece* piece, int N, int P, int Span, bool strict, int& k, int& L, int& E)
+{
+    const int records = static_cast<int>(piece->MeasureLayouts.size());
+    if (N < 0 || N >= records)
+        return false;
+    int a = 0;
+    for (k = N; k < records; ++k) {
+        L = piece->MeasureLayouts[k] ? piece->MeasureLayouts[k]->Length : 0;
+        a += L;
+        if (k == N)
+            a -= P;
+        if ((strict ? a > Span : a >= Span) || k > MaxMeasureWalk)
+            break;
+    }
+    if (k >= records)
+        k = records - 1; // the span runs past the laid-out measures: end in the last one
+    E = L - a + Span;
+    return true;
+}
+
+} // namespace
+
+int TCvPart::SnapSpanBack(int N, int P, int Span) const
+{
+    if (!GetMeasure(N))
+        return Span;
+    int k = 0, L = 0, E = 0;
+    if (!WalkSpan(FPiece, N, P, Span, false, k, L, E))
+        return Span;
+    int result = Span - E;
+    if (const TCvMeasure* measure = GetMeasure(k)) {
+        const auto& items = measure->Items();
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            if (!IsRhythmItem(*it))
+                continue;
+            const int start = CvEditor::ItemTime(**it);
+            if (start < E) {
+                result = Span - E + start;
+                break;
+            }
+        }
+    }
+    return std::max(result, 0);
+}
+
+int TCvPart::SnapSpanForward(int N, int P, int Span) const
+{
+    if (!GetMeasure(N))
+        return Span;
+    int k = 0, L = 0, E = 0;
+    if (!WalkSpan(FPiece, N, P, Span, true, k, L, E))
+        return Span;
+    if (const TCvMeasure* measure = GetMeasure(k)) {
+        for (const TCvItem* item : measure->Items()) {
+            if (!IsRhythmItem(item))
+                continue;
+            const int start = CvEditor::ItemTime(*item);
+            if (start > E)
+                return Span - E + start;
+        }
+    }
+    return Span + L - E;
+}
+
+TCvVoice* TCvPart::GetVoice(int Index) const
+{
+    if (Index < 0 || Index >= VoiceCount())
+        return nullptr;
+    return FVoices[Index];
+}
+
+void TCvPart::RebuildVoiceList(bool All)
+{
+    if (VoiceListLocked)
+        return;
+    FVoices.clear();
+    TCvScore* score = FPiece->Score();
+    int r = 0;
+    for (TCvStaff* staff : FStaves) {
+        for (int i = 0; i < staff->VoiceCount(); ++i) {
+            TCvVoice* voice = staff->GetVoice(i);
+            // A voice shown in two staves counts at its own staff only.
+            if (voice->SecondStaff() == staff)
+                continue;
+            if (voice->Number != r || All) {
+                voice->Number = r;
+                score->DoItemChanged(voice, nullptr);
+                if (voice->SecondStaff())
+                    score->DoItemChanged(voice, voice->SecondStaff());
+            }
+            FVoices.push_back(voice);
+            ++r;
+        }
+    }
+}
+
+// Chunk -----------------------------------------------------------------------
+
+void TCvPart::SaveToStream(TStream& Stream) const
+{
+    TCvChunkWriter chunk(Stream, SectionCount);
+    chunk.WriteBlock(FBlock);
+    CvRoutins::WriteString(Stream, FName);
+    CvRoutins::WriteCount(Stream, FStaves.size());
+    for (const TCvStaff* staff : FStaves)
+        staff->SaveToStream(Stream);
+    CvRoutins::WriteCount(Stream, FMeasures.size());
+    for (const TCvMeasure* measure : FMeasures)
+        measure->SaveToStream(Stream);
+    WriteItemList(Stream, FItems.Items());
+    CvArrays::Write(Stream, StaffOffsets);
+    CvArrays::Write(Stream, SystemLeftOffsets);
+    CvArrays::Write(Stream, SystemRightOffsets);
+    CvArrays::Write(Stream, MeasureOffsets);
+    CvArrays::WriteAlign(Stream, MeasureAlign);
+    CvArrays::Write(Stream, Transport);
+    CvRoutins::WriteString(Stream, FVSTName);
+    CvArrays::Write(Stream, HideEmptyRows);
+    CvRoutins::WriteString(Stream, FBriefName);
+    chunk.Finish();
+}
+
+void TCvPart::LoadFromStream(TStream& Stream)
+{
+    TCvChunkReader chunk(Stream);
+    chunk.Guard([&] {
+        TStream& s = chunk.Stream();
+        chunk.ReadBlock(FBlock);
+        if (chunk.Has(2))
+            CvRoutins::ReadString(s, FName);
+        if (chunk.Has(3)) {
+            const unsigned count = chunk.ReadCount(TCvChunkReader::MaxListCount, "Error reading staffs");
+            for (unsigned i = 0; i < count; ++i)
+                AddStaff()->LoadFromStream(s);
+        }
+        if (chunk.Has(4)) {
+            const unsigned count = chunk.ReadCount(TCvChunkReader::MaxListCount, "Error reading measures");
+            for (unsigned i = 0; i < count; ++i)
+                AddMeasure()->LoadFromStream(s);
+        }
+        if (chunk.Has(5))
+            ReadItemList(chunk, this, TCvChunkReader::MaxListCount, "Error reading score items");
+        if (chunk.Has(6))
+            CvArrays::Read(s, StaffOffsets);
+        if (chunk.Has(7))
+            CvArrays::Read(s, SystemLeftOffsets);
+        if (chunk.Has(8))
+            CvArrays::Read(s, SystemRightOffsets);
+        if (chunk.Has(9))
+            CvArrays::Read(s, MeasureOffsets);
+        if (chunk.Has(10))
+            CvArrays::ReadAlign(s, MeasureAlign);
+        if (chunk.Has(11))
+            CvArrays::Read(s, Transport);
+        if (chunk.Has(12))
+            CvRoutins::ReadString(s, FVSTName);
+        if (chunk.Has(13))
+            CvArrays::Read(s, HideEmptyRows);
+        if (chunk.Has(14))
+            CvRoutins::ReadString(s, FBriefName);
+    });
+    if (StaffCount() == 0)
+        AddStaff();
+    FPiece->Score()->DoItemChangedSafe(this, nullptr);
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "platform/Bytes.h"
+#include "platform/Object.h"
+#include "platform/Stream.h"
+#include "score/model/ItemList.h"
+#include "score/model/ItemOwner.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TCvItem;
+class TCvMeasure;
+class TCvPiece;
+class TCvStaff;
+class TCvVoice;
+struct TCvMeasureLayout;
+
+// One instrument of a piece: its MIDI settings, names, staves (with their
+// voices) and measures. Measure k of a part holds the items of all its staves
+// at measure index k.
+class TCvPart : public TObject, public TCvItemOwner {
+public:
+    struct TSettings {
+        static constexpr size_t Instrument = 0;    // MIDI program
+        static constexpr size_t Channel = 1;       // 0..15
+        static constexpr size_t Volume = 2;        // 0..127, 255 = not set
+        static constexpr size_t Pan = 3;           // 0..127, 255 = not set
+        static constexpr size_t Mute = 4;
+        static constexpr size_t MinPageCount = 8;  // i32, pages when shown alone
+        static constexpr size_t StaffInterval = 16; // 80-bit extended, 0.1 mm, 0 = the page's
+        static constexpr size_t Bank = 26;         // i16
+        static constexpr size_t Size = 28;
+    };
+    // Sections 1-13 as ever; 14 holds the brief name, which older readers skip.
+    static constexpr uint16_t SectionCount = 14;
+
+    // Raises "Is not owner of the Piece" without a piece; appends itself to it.
+    explicit TCvPart(TCvPiece* Piece);
+    ~TCvPart() override;
+
+    // Copies settings, names, layout arrays, staves (with their voices and
+    // two-staff links), measures and part items.
+    void Assign(const TCvPart& Source);
+
+    TCvPiece* Piece() const { return FPiece; }
+
+    // Staves.
+    int StaffCount() const { return static_cast<int>(FStaves.size()); }
+    TCvStaff* GetStaff(int Index) const;
+    const std::vector<TCvStaff*>& Staves() const { return FStaves; }
+    TCvStaff* AddStaff();
+    void InsertStaff(TCvStaff* Staff, int Index);
+    void RemoveStaff(TCvStaff* Staff);
+    void RenumberStaves();
+    void ClearStaves();
+
+    // Measures.
+    int MeasureCount() const { return static_cast<int>(FMeasures.size()); }
+    TCvMeasure* GetMeasure(int Index) const;
+    const std::vector<TCvMeasure*>& Measures() const { return FMeasures; }
+    TCvMeasure* AddMeasure();
+    // Appends measures until measure N exists; nil when a new one does not
+    // enter the list (lists locked) or N is negative.
+    TCvMeasure* NeedMeasure(int N);
+    void InsertMeasure(TCvMeasure* Measure);
+    void RemoveMeasure(TCvMeasure* Measure);
+    void RenumberMeasures();
+    void ClearMeasures();
+
+    // Part items.
+    int ItemCount() const { return FItems.Count(); }
+    TCvItem* GetItem(int Index) const;
+    const std::vector<TCvItem*>& Items() const { return FItems.Items(); }
+    void AddItem(TCvItem* Item);
+    void RemoveItem(TCvItem* Item);
+    void ClearItems();
+
+    // The piece's layout record of measure N (the last one for N past the count).
+    TCvMeasureLayout* GetMeasureRecord(int N) const;
+
+    // Settings.
+    std::vector<uint8_t>& Block() { return FBlock; }
+    const std::vector<uint8_t>& Block() const { return FBlock; }
+    const std::string& Name() const { return FName; }
+    void SetName(const std::string& S);
+    const std::string& BriefName() const { return FBriefName; }
+    void SetBriefName(const std::string& S);
+    const std::string& VSTName() const { return FVSTName; }
+    void SetVSTName(const std::string& S);
+    uint8_t Instrument() const { return FBlock[TSettings::Instrument]; }
+    void SetInstrument(uint8_t P);
+    uint8_t Channel() const { return FBlock[TSettings::Channel]; }
+    void SetChannel(uint8_t C);
+    uint8_t Volume() const { return FBlock[TSettings::Volume]; }
+    void SetVolume(uint8_t V);
+    uint8_t Pan() const { return FBlock[TSettings::Pan]; }
+    void SetPan(uint8_t V);
+    bool Mute() const { return FBlock[TSettings::Mute] != 0; }
+    void SetMute(bool B);
+    int16_t Bank() const { return Bytes::GetI16(&FBlock[TSettings::Bank]); }
+    void SetBank(int16_t W);
+    int32_t MinPageCount() const { return Bytes::GetI32(&FBlock[TSettings::MinPageCount]); }
+    // Distance between the part's staves in 0.1 mm; 0 = the page's.
+    double StaffInterval() const;
+    // Replaces the transposition steps (always recalculates and fires OnChanged).
+    void SetTransport(int Count, const uint32_t* Steps);
+    // Sum of the semitone shifts (high 16 bits) of the transposition steps.
+    int TransportShift() const;
+    // Fires OnItemChanged and OnChanged for the part when it is in a piece.
+    void NotifyChanged();
+
+    // Rhythm items (notes, rests, slashes) of measure N around position T.
+    uint16_t PrevItemStart(int N, uint16_t T) const;
+    uint16_t NextItemStart(int N, uint16_t T) const;
+    // A span of Span ticks from position P of measure N, shortened to end where
+    // the last rhythm item before its end starts, or lengthened to the next one.
+    int SnapSpanBack(int N, int P, int Span) const;
+    int SnapSpanForward(int N, int P, int Span) const;
+    // Numbers every voice of the part in running order.
+    void RebuildVoiceList(bool All);
+    int VoiceCount() const { return static_cast<int>(FVoices.size()); }
+    TCvVoice* GetVoice(int Index) const;
+
+    void LoadFromStream(TStream& Stream);
+    void SaveToStream(TStream& Stream) const;
+
+    // TCvItemOwner: part items register here.
+    void RegisterItem(TCvItem* Item) override { AddItem(Item); }
+    void UnregisterItem(TCvItem* Item) override { RemoveItem(Item); }
+    int IndexOfItem(const TCvItem* Item) const override;
+
+    // Layout adjustments when the score is shown part by part, 1/8 units.
+    std::vector<int16_t> StaffOffsets;
+    std::vector<int16_t> SystemLeftOffsets;
+    std::vector<int16_t> SystemRightOffsets;
+    std::vector<int16_t> MeasureOffsets;
+    std::vector<uint8_t> MeasureAlign;
+    std::vector<uint8_t> StaffAlign; // per page, not stored
+    std::vector<uint32_t> Transport; // transposition steps
+    std::vector<uint8_t> HideEmptyRows;
+
+    void* TreeNode = nullptr;
+    uint16_t SettingsSize = TSettings::Size;
+    int32_t Index = -1;
+    // While set, staves, measures and part items do not enter or leave the lists.
+    bool LockLists = false;
+    bool VoiceListLocked = false;
+
+private:
+    TCvPiece* FPiece;
+    std::vector<uint8_t> FBlock;
+    std::string FName, FBriefName, FVSTName;
+    std::vector<TCvStaff*> FStaves;     // owned
+    std::vector<TCvMeasure*> FMeasures; // owned
+    TCvItemList FItems;                 // owned
+    std::vector<TCvVoice*> FVoices;     // every voice in running order, not owned
+};

@@ -1,0 +1,347 @@
+#include "score/model/Piece.h"
+
+#include "score/model/Arrays.h"
+#include "score/model/Chunk.h"
+#include "score/model/Column.h"
+#include "score/model/Item.h"
+#include "score/model/ItemRoutines.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+
+#include <algorithm>
+
+namespace {
+
+// Rhythm items: notes, rests and beat-repeat slashes.
+bool IsRhythmItem(const TCvItem* item)
+{
+    return item->Kind() == 20 || item->Kind() == 21 || item->Kind() == 40;
+}
+
+constexpr int NoTime = 10000;
+
+} // namespace
+
+TCvPiece::TCvPiece(TCvScore* Score) : FScore(Score), FBlock(TSettings::Size, 0)
+{
+    if (!Score)
+        throw Exception("Is not owner of the Score");
+    Bytes::PutI16(&FBlock[TSettings::Tempo], 60);
+    Bytes::PutU16(&FBlock[TSettings::SeparatedPage], 1);
+    Score->RegisterPiece(this);
+}
+
+TCvPiece::~TCvPiece()
+{
+    ClearParts();
+    ClearColumns();
+    FScore->RemovePiece(this);
+}
+
+void TCvPiece::Assign(const TCvPiece& Source)
+{
+    if (&Source == this)
+        return;
+    std::copy_n(Source.FBlock.begin(), std::min(Source.FBlock.size(), FBlock.size()), FBlock.begin());
+    StaffOffsets = Source.StaffOffsets;
+    SystemLeftOffsets = Source.SystemLeftOffsets;
+    SystemRightOffsets = Source.SystemRightOffsets;
+    MeasureOffsets = Source.MeasureOffsets;
+    MeasureAlign = Source.MeasureAlign;
+    HideEmptyRows = Source.HideEmptyRows;
+    ClearParts();
+    ClearColumns();
+    for (const TCvPart* src : Source.FParts)
+        AddPart()->Assign(*src);
+    for (const TCvColumn* src : Source.FColumns)
+        AddColumn()->Assign(*src);
+    FScore->DoItemChanged(this, nullptr);
+}
+
+int TCvPiece::IndexInScore() const
+{
+    for (int i = 0; i < FScore->PieceCount(); ++i)
+        if (FScore->GetPiece(i) == this)
+            return i;
+    return -1;
+}
+
+// Parts -----------------------------------------------------------------------
+
+TCvPart* TCvPiece::GetPart(int Index) const
+{
+    if (Index < 0 || Index >= PartCount())
+        return nullptr;
+    return FParts[Index];
+}
+
+TCvPart* TCvPiece::AddPart()
+{
+    auto* part = new TCvPart(this);
+    FScore->RecalculatePiece(IndexInScore());
+    FScore->InvalidateWindows();
+    return part;
+}
+
+void TCvPiece::InsertPart(TCvPart* Part, int Index)
+{
+    if (LockLists)
+        return;
+    if (Index < 0 || Index > PartCount())
+        FParts.push_back(Part);
+    else
+        FParts.insert(FParts.begin() + Index, Part);
+    RenumberParts();
+    FScore->DoAddItem(Part, nullptr);
+}
+
+void TCvPiece::RemovePart(TCvPart* Part)
+{
+    if (LockLists)
+        return;
+    FScore->DoDeleteItem(Part, nullptr);
+    auto it = std::find(FParts.begin(), FParts.end(), Part);
+    if (it != FParts.end())
+        FParts.erase(it);
+    RenumberParts();
+}
+
+void TCvPiece::RenumberParts()
+{
+    for (int i = PartCount() - 1; i >= 0; --i)
+        FParts[i]->Index = i;
+}
+
+void TCvPiece::ClearParts()
+{
+    // Parts leave the list in their destructors unless it is locked.
+    while (!FParts.empty()) {
+        TCvPart* part = FParts.back();
+        delete part;
+        if (!FParts.empty() && FParts.back() == part)
+            FParts.pop_back();
+    }
+}
+
+// Columns ---------------------------------------------------------------------
+
+TCvColumn* TCvPiece::GetColumn(int Index) const
+{
+    if (Index < 0 || Index >= ColumnCount())
+        return nullptr;
+    return FColumns[Index];
+}
+
+TCvColumn* TCvPiece::AddColumn()
+{
+    return new TCvColumn(this);
+}
+
+void TCvPiece::RegisterColumn(TCvColumn* Column)
+{
+    if (LockLists)
+        return;
+    FColumns.push_back(Column);
+    Column->Index = ColumnCount() - 1;
+}
+
+void TCvPiece::RemoveColumn(TCvColumn* Column)
+{
+    if (LockLists)
+        return;
+    auto it = std::find(FColumns.begin(), FColumns.end(), Column);
+    if (it != FColumns.end())
+        FColumns.erase(it);
+    RenumberColumns();
+}
+
+void TCvPiece::RenumberColumns()
+{
+    for (int i = ColumnCount() - 1; i >= 0; --i)
+        FColumns[i]->Index = i;
+}
+
+void TCvPiece::ClearColumns()
+{
+    while (!FColumns.empty()) {
+        TCvColumn* column = FColumns.back();
+        delete column;
+        if (!FColumns.empty() && FColumns.back() == column)
+            FColumns.pop_back();
+    }
+}
+
+// Queries ---------------------------------------------------------------------
+
+void TCvPiece::RecalculateFrom()
+{
+    FScore->RecalculatePiece(IndexInScore());
+}
+
+int TCvPiece::FindFreeChannel() const
+{
+    for (int channel = 1; channel <= 15; ++channel) {
+        if (channel == 9)
+            continue;
+        bool used = false;
+        for (const TCvPart* part : FParts)
+            used = used || part->Channel() == channel;
+        if (!used)
+            return channel;
+    }
+    return 0;
+}
+
+int TCvPiece::MeasuresDuration(int First, int Last) const
+{
+    const int records = static_cast<int>(MeasureLayouts.size());
+    auto length = [&](int k) { return k < records && MeasureLayouts[k] ? MeasureLayouts[k]->Length : 0; };
+    int l = 0;
+    if (First >= MeasureCount && MeasureCount >= 1 && records > 0)
+        l = length(MeasureCount - 1);
+    int sum = 0;
+    for (int k = First; k <= Last; ++k) {
+        if (k < MeasureCount)
+            l = length(k);
+        sum += l;
+    }
+    return sum;
+}
+
+uint16_t TCvPiece::PrevTimeInMeasure(int N, uint16_t T) const
+{
+    int best = -1;
+    for (const TCvPart* part : FParts) {
+        const TCvMeasure* measure = part->GetMeasure(N);
+        if (!measure)
+            continue;
+        for (const TCvItem* item : measure->Items()) {
+            if (!IsRhythmItem(item))
+                continue;
+            const int start = CvEditor::ItemTime(*item);
+            if (start < T && start > best)
+                best = start;
+        }
+    }
+    return best < 0 ? T : static_cast<uint16_t>(best);
+}
+
+uint16_t TCvPiece::NextTimeInMeasure(int N, uint16_t T, bool AtEnd) const
+{
+    int best = NoTime;
+    for (const TCvPart* part : FParts) {
+        const TCvMeasure* measure = part->GetMeasure(N);
+        if (!measure)
+            continue;
+        for (const TCvItem* item : measure->Items()) {
+            if (!IsRhythmItem(item))
+                continue;
+            const int start = CvEditor::ItemTime(*item);
+            if (start > T && start < best)
+                best = start;
+        }
+    }
+    if (best < NoTime)
+        return static_cast<uint16_t>(best);
+    if (AtEnd && N >= 0 && N < static_cast<int>(MeasureLayouts.size()) && MeasureLayouts[N])
+        return MeasureLayouts[N]->Length;
+    return T;
+}
+
+// Setters ---------------------------------------------------------------------
+
+void TCvPiece::SetName(const std::string& S)
+{
+    if (S == FName)
+        return;
+    FName = S;
+    FScore->DoItemChanged(this, nullptr);
+    FScore->DoChanged(this);
+}
+
+void TCvPiece::SetTempo(int16_t T)
+{
+    if (T == Tempo())
+        return;
+    Bytes::PutI16(&FBlock[TSettings::Tempo], T);
+    FScore->DoChanged(this);
+}
+
+void TCvPiece::SetPickup(uint16_t P)
+{
+    if (P == Pickup())
+        return;
+    Bytes::PutU16(&FBlock[TSettings::Pickup], P);
+    RecalculateFrom();
+    FScore->InvalidateWindows();
+    FScore->DoChanged(this);
+}
+
+void TCvPiece::SetSeparatedStaves(uint8_t B)
+{
+    if (B == SeparatedStaves())
+        return;
+    FBlock[TSettings::SeparatedStaves] = B;
+    RecalculateFrom();
+    FScore->InvalidateWindows();
+    FScore->DoItemChanged(this, nullptr);
+    FScore->DoChanged(this);
+}
+
+// Chunk -----------------------------------------------------------------------
+
+void TCvPiece::SaveToStream(TStream& Stream) const
+{
+    TCvChunkWriter chunk(Stream, SectionCount);
+    chunk.WriteBlock(FBlock);
+    CvRoutins::WriteString(Stream, FName);
+    CvRoutins::WriteCount(Stream, FParts.size());
+    for (const TCvPart* part : FParts)
+        part->SaveToStream(Stream);
+    CvRoutins::WriteCount(Stream, FColumns.size());
+    for (const TCvColumn* column : FColumns)
+        column->SaveToStream(Stream);
+    CvArrays::Write(Stream, StaffOffsets);
+    CvArrays::Write(Stream, SystemLeftOffsets);
+    CvArrays::Write(Stream, SystemRightOffsets);
+    CvArrays::Write(Stream, MeasureOffsets);
+    CvArrays::WriteAlign(Stream, MeasureAlign);
+    CvArrays::Write(Stream, HideEmptyRows);
+    chunk.Finish();
+}
+
+void TCvPiece::LoadFromStream(TStream& Stream)
+{
+    TCvChunkReader chunk(Stream);
+    chunk.Guard([&] {
+        TStream& s = chunk.Stream();
+        chunk.ReadBlock(FBlock);
+        if (chunk.Has(2))
+            CvRoutins::ReadString(s, FName);
+        if (chunk.Has(3)) {
+            const unsigned count = chunk.ReadCount(TCvChunkReader::MaxListCount, "Error reading parts");
+            for (unsigned i = 0; i < count; ++i)
+                AddPart()->LoadFromStream(s);
+        }
+        if (chunk.Has(4)) {
+            const unsigned count = chunk.ReadCount(TCvChunkReader::MaxListCount, "Error reading columns");
+            for (unsigned i = 0; i < count; ++i)
+                AddColumn()->LoadFromStream(s);
+        }
+        if (chunk.Has(5))
+            CvArrays::Read(s, StaffOffsets);
+        if (chunk.Has(6))
+            CvArrays::Read(s, SystemLeftOffsets);
+        if (chunk.Has(7))
+            CvArrays::Read(s, SystemRightOffsets);
+        if (chunk.Has(8))
+            CvArrays::Read(s, MeasureOffsets);
+        if (chunk.Has(9))
+            CvArrays::ReadAlign(s, MeasureAlign);
+        if (chunk.Has(10))
+            CvArrays::Read(s, HideEmptyRows);
+    });
+    FScore->DoItemChangedSafe(this, nullptr);
+}

@@ -1,0 +1,420 @@
+#include "score/model/Score.h"
+
+#include "score/edit/UndoStep.h"
+#include "score/layout/LayoutPage.h"
+#include "score/model/Column.h"
+#include "score/model/ItemFactory.h"
+#include "score/model/Item.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
+#include "score/render/Window.h"
+
+#include <algorithm>
+
+namespace {
+
+// The bytes Assign copies from ViewStyle to PrintMeasureNumbers.
+constexpr size_t ViewStyleBytes = 8;
+
+template <class T> void EraseOne(std::vector<T*>& list, const T* p)
+{
+    auto it = std::find(list.begin(), list.end(), p);
+    if (it != list.end())
+        list.erase(it);
+}
+
+} // namespace
+
+TCvScore::TCvScore() : FSettings(TSettings::Size, 0)
+{
+    Bytes::PutI32(&FSettings[TSettings::Scale], 100);
+    FSettings[TSettings::Optimization] = 1;
+    Recalculate(0);
+    Bytes::PutI32(&FSettings[TSettings::StemLength], 20);
+    FSettings[TSettings::AutoJoin] = 2;
+    FSettings[TSettings::Align] = 12;
+    FSettings[TSettings::HorzAlign] = 1;
+    FSettings[TSettings::VertAlign] = 1;
+    FSettings[TSettings::PrintMeasureNumbers] = 1;
+    Bytes::PutI16(&FSettings[TSettings::UnreadWord], 192);
+    Bytes::PutU16(&FSettings[TSettings::DefaultWidth], 448);
+    Bytes::PutI16(&FSettings[TSettings::DefaultStartDole], 128);
+    Bytes::PutI16(&FSettings[TSettings::MinContentWidth], 256);
+    Bytes::PutU16(&FSettings[TSettings::DefaultEndDole], 64);
+    Bytes::PutI16(&FSettings[TSettings::OffsetAfterSize], 16);
+    Bytes::PutU16(&FSettings[TSettings::OffsetAfterClef], 16);
+    Bytes::PutU16(&FSettings[TSettings::OffsetAfterTone], 16);
+    Bytes::PutI16(&FSettings[TSettings::OffsetAfterStart], 30);
+    Bytes::PutI16(&FSettings[TSettings::OffsetStem], 0);
+}
+
+TCvScore::~TCvScore()
+{
+    // Views outlive a score only by a host's mistake; leave them without one
+    // rather than pointing at freed memory.
+    for (TCvWindow* w : FWindows)
+        w->FScore = nullptr;
+    FWindows.clear();
+    try {
+        ClearPieces();
+    } catch (...) {
+    }
+    try {
+        ClearScoreItems();
+    } catch (...) {
+    }
+    ClearLayoutPages();
+    ClearUndo();
+    ClearRedo();
+}
+
+void TCvScore::Assign(const TCvScore& Source)
+{
+    if (&Source == this)
+        return;
+    BeginUpdate();
+    try {
+        ClearPieces();
+        ClearScoreItems();
+        SetScale(Source.Scale());
+        std::copy_n(&Source.FSettings[TSettings::ViewStyle], ViewStyleBytes, &FSettings[TSettings::ViewStyle]);
+        for (size_t o : {TSettings::EmptyPagesBefore, TSettings::UnreadWord, TSettings::DefaultWidth,
+                         TSettings::DefaultStartDole, TSettings::MinContentWidth, TSettings::DefaultEndDole,
+                         TSettings::OffsetAfterSize, TSettings::OffsetAfterClef, TSettings::OffsetAfterTone})
+            std::copy_n(&Source.FSettings[o], 2, &FSettings[o]);
+        AutoFillPage = Source.AutoFillPage;
+        AutoFillPageExtra = Source.AutoFillPageExtra;
+        for (const TCvPiece* src : Source.FPieces) {
+            TCvPiece* piece = AddPiece();
+            piece->Assign(*src);
+            // A copied score keeps its pieces' names (a piece's own Assign leaves them).
+            piece->SetName(src->Name());
+        }
+        ExtraData = Source.ExtraData;
+        Bytes::PutU16(&FSettings[TSettings::ExtraDataSize], Source.ExtraDataSize());
+        for (const TCvItem* src : Source.ScoreItems()) {
+            TCvItem* item = CvEditor::CreateItem(src->Kind(), this);
+            if (item)
+                item->Assign(*src);
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TCvScore::Changed()
+{
+    if (OnChanged)
+        OnChanged(this);
+}
+
+void TCvScore::SetScale(int32_t Value)
+{
+    if (Value == Scale())
+        return;
+    Bytes::PutI32(&FSettings[TSettings::Scale], Value);
+    Recalculate(0);
+    InvalidateWindows();
+    Changed();
+}
+
+// Views ---------------------------------------------------------------------
+
+void TCvScore::AttachWindow(TCvWindow* W)
+{
+    if (!W)
+        return;
+    FWindows.push_back(W);
+    W->FScore = this;
+    if (ActiveWindowIndex < 0)
+        ActiveWindowIndex = 0;
+}
+
+void TCvScore::DetachWindow(TCvWindow* W)
+{
+    EraseOne(FWindows, W);
+    if (W && W->FScore == this)
+        W->FScore = nullptr;
+}
+
+TCvWindow* TCvScore::GetWindow(int Index) const
+{
+    if (Index < 0 || Index >= WindowCount())
+        return nullptr;
+    return FWindows[Index];
+}
+
+TCvWindow* TCvScore::ActiveWindow()
+{
+    const int count = WindowCount();
+    if (count > 0 && (ActiveWindowIndex < 0 || ActiveWindowIndex >= count))
+        ActiveWindowIndex = ActiveWindowIndex < 0 ? 0 : count - 1;
+    return GetWindow(ActiveWindowIndex);
+}
+
+void TCvScore::SetActiveWindow(TCvWindow* W)
+{
+    const int c = TimelineCursorCount;
+    if (c > 0 && GetWindow(ActiveWindowIndex))
+        FWindows[ActiveWindowIndex]->DrawTimelineCursor(false);
+    auto it = std::find(FWindows.begin(), FWindows.end(), W);
+    ActiveWindowIndex = it == FWindows.end() ? -1 : static_cast<int32_t>(it - FWindows.begin());
+    if (c > 0 && GetWindow(ActiveWindowIndex))
+        FWindows[ActiveWindowIndex]->DrawTimelineCursor(true);
+    if (OnActiveWindowChanged)
+        OnActiveWindowChanged(this);
+}
+
+void TCvScore::TickWindows()
+{
+    // A tick may detach a view; walk a copy.
+    const std::vector<TCvWindow*> windows = FWindows;
+    for (TCvWindow* w : windows)
+        w->TimerTick();
+}
+
+void TCvScore::InvalidateWindows()
+{
+    for (TCvWindow* w : FWindows)
+        w->InvalidatePages();
+}
+
+// Update bracket ------------------------------------------------------------
+
+void TCvScore::EndUpdate()
+{
+    if (UpdateCount > 1) {
+        --UpdateCount;
+        return;
+    }
+    UpdateCount = 0;
+    if (PendingPage >= 0)
+        Recalculate(PendingPage);
+    for (TCvWindow* w : FWindows) {
+        if (w->FPagesInvalid)
+            w->InvalidatePages();
+        if (w->FRulesInvalid)
+            w->InvalidateRules();
+    }
+    if (FullPassPending)
+        RecalculateAllMeasures();
+}
+
+// Cursor accessors ------------------------------------------------------------
+
+TCvPiece* TCvScore::ActivePiece()
+{
+    TCvWindow* w = ActiveWindow();
+    return w ? GetPiece(w->FCursorPiece) : nullptr;
+}
+
+TCvPart* TCvScore::ActivePart()
+{
+    TCvPiece* piece = ActivePiece();
+    return piece ? piece->GetPart(ActiveWindow()->FCursorPart) : nullptr;
+}
+
+TCvStaff* TCvScore::ActiveStaff()
+{
+    TCvPart* part = ActivePart();
+    return part ? part->GetStaff(ActiveWindow()->FCursorStaff) : nullptr;
+}
+
+TCvVoice* TCvScore::ActiveVoice()
+{
+    TCvStaff* staff = ActiveStaff();
+    return staff ? staff->GetVoice(ActiveWindow()->FCursorVoice) : nullptr;
+}
+
+TCvColumn* TCvScore::ActiveColumn()
+{
+    TCvPiece* piece = ActivePiece();
+    return piece ? piece->GetColumn(ActiveWindow()->FCursorMeasure) : nullptr;
+}
+
+TCvMeasure* TCvScore::ActiveMeasure()
+{
+    TCvPart* part = ActivePart();
+    return part ? part->GetMeasure(ActiveWindow()->FCursorMeasure) : nullptr;
+}
+
+TCvMeasure* TCvScore::NeedMeasure(int N)
+{
+    TCvPart* part = ActivePart();
+    if (!part)
+        return nullptr;
+    if (N < 0)
+        N = ActiveWindow()->FCursorMeasure;
+    return part->NeedMeasure(N);
+}
+
+TCvColumn* TCvScore::NeedColumn(int N)
+{
+    TCvPiece* piece = nullptr;
+    if (TCvWindow* w = ActiveWindow()) {
+        piece = GetPiece(w->FCursorPiece);
+        if (N < 0)
+            N = w->FCursorMeasure;
+    } else {
+        if (N < 0)
+            return nullptr;
+        piece = GetPiece(0);
+    }
+    if (!piece || N < 0)
+        return nullptr;
+    while (piece->ColumnCount() <= N) {
+        const int before = piece->ColumnCount();
+        TCvColumn* column = piece->AddColumn();
+        if (piece->ColumnCount() == before) {
+            // The piece's lists are locked: the column cannot enter, so stop here.
+            delete column;
+            return nullptr;
+        }
+    }
+    return piece->GetColumn(N);
+}
+
+// Pieces --------------------------------------------------------------------
+
+TCvPiece* TCvScore::GetPiece(int Index) const
+{
+    if (Index < 0 || Index >= PieceCount())
+        return nullptr;
+    return FPieces[Index];
+}
+
+TCvPiece* TCvScore::AddPiece()
+{
+    auto* piece = new TCvPiece(this);
+    Recalculate(0);
+    InvalidateWindows();
+    return piece;
+}
+
+void TCvScore::RegisterPiece(TCvPiece* Piece)
+{
+    if (LockLists)
+        return;
+    FPieces.push_back(Piece);
+    Piece->Index = PieceCount() - 1;
+    DoAddItem(Piece, nullptr);
+}
+
+void TCvScore::RemovePiece(TCvPiece* Piece)
+{
+    DoDeleteItem(Piece, nullptr);
+    EraseOne(FPieces, Piece);
+    RenumberPieces();
+}
+
+void TCvScore::RenumberPieces()
+{
+    for (int i = PieceCount() - 1; i >= 0; --i)
+        FPieces[i]->Index = i;
+}
+
+void TCvScore::ClearPieces()
+{
+    while (!FPieces.empty()) {
+        TCvPiece* piece = FPieces.back();
+        delete piece;
+        // A piece created while the lists were locked is not in the list; one in
+        // it leaves it in its destructor. Make sure the loop ends either way.
+        if (!FPieces.empty() && FPieces.back() == piece)
+            FPieces.pop_back();
+    }
+}
+
+// Score items -----------------------------------------------------------------
+
+TCvItem* TCvScore::GetScoreItem(int Index) const
+{
+    return FScoreItems.Get(Index);
+}
+
+void TCvScore::AddScoreItem(TCvItem* Item)
+{
+    if (!LockLists)
+        FScoreItems.Add(Item);
+}
+
+void TCvScore::RemoveScoreItem(TCvItem* Item)
+{
+    FScoreItems.Remove(Item);
+}
+
+int TCvScore::IndexOfItem(const TCvItem* Item) const
+{
+    return FScoreItems.IndexOf(Item);
+}
+
+void TCvScore::ClearScoreItems()
+{
+    FScoreItems.Clear();
+}
+
+// Layout pages and undo -------------------------------------------------------
+
+void TCvScore::ClearLayoutPages()
+{
+    // Last first, as the records may refer to earlier ones.
+    while (!FPageRecords.empty())
+        FPageRecords.pop_back();
+}
+
+void TCvScore::ClearUndo()
+{
+    while (!FUndoList.empty())
+        FUndoList.pop_back();
+}
+
+void TCvScore::ClearRedo()
+{
+    while (!FRedoList.empty())
+        FRedoList.pop_back();
+}
+
+// Events ----------------------------------------------------------------------
+
+void TCvScore::DoAddItem(TObject* Sender, TObject* Owner)
+{
+    if (OnAddItem)
+        OnAddItem(Sender, Owner);
+}
+
+void TCvScore::DoDeleteItem(TObject* Sender, TObject* Owner)
+{
+    if (!OnDeleteItem)
+        return;
+    try {
+        OnDeleteItem(Sender, Owner);
+    } catch (...) {
+    }
+}
+
+void TCvScore::DoItemChanged(TObject* Sender, TObject* Owner)
+{
+    if (OnItemChanged)
+        OnItemChanged(Sender, Owner);
+}
+
+void TCvScore::DoItemChangedSafe(TObject* Sender, TObject* Owner)
+{
+    if (!OnItemChanged)
+        return;
+    try {
+        OnItemChanged(Sender, Owner);
+    } catch (...) {
+    }
+}
+
+void TCvScore::DoChanged(TObject* Sender)
+{
+    if (OnChanged)
+        OnChanged(Sender);
+}

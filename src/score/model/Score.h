@@ -1,0 +1,295 @@
+#pragma once
+
+#include "platform/Bytes.h"
+#include "platform/Object.h"
+#include "score/model/ItemList.h"
+#include "score/model/ItemOwner.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TCvColumn;
+class TCvItem;
+class TCvMeasure;
+class TCvPart;
+class TCvPiece;
+class TCvStaff;
+class TCvVoice;
+class TCvWindow;
+struct TCvLayoutPage;
+struct TCvUndoStep;
+
+// A piece, part, staff or voice entered, left, changed or moved in its owner's
+// list; Owner is the second staff when the event concerns a voice shown there.
+using TCvOnChangeItem = std::function<void(TObject* Sender, TObject* Owner)>;
+using TCvGetChordTextEvent = std::function<void(TObject* Sender, const uint8_t* Flags, void* Text)>;
+using TCvGetChordLevelEvent = std::function<int(TObject* Sender)>;
+using TCvOnGetDinamicsEvent = std::function<int(TObject* Sender, int ItemType, int Kind)>;
+using TCvOnGetTermsEvent = std::function<int(TObject* Sender, int Kind, void* Text, int& Value1,
+                                             int& Value2, std::string& Data)>;
+using TCvOnGetInstrument = std::function<void(TObject* Sender, TCvPart* Part)>;
+using TCvOnGetVSTHandle = std::function<intptr_t(TObject* Sender, const std::string& Name)>;
+
+enum TCvAddState : uint8_t { asOverwrite, asInsert };
+enum TCvAutoFillMeasure : uint8_t { fmNone, fmFirst, fmAll, fmAuto };
+enum TCvViewStyle : uint8_t { vsComposition, vsPart };
+
+// The score document: root of the score tree. It owns the pieces, the
+// score-level items and the layout pages, keeps the views attached to it and
+// the active one, and owns the update bracket that defers recalculation and
+// repainting while a compound change is made.
+class TCvScore : public TObject, public TCvItemOwner {
+public:
+    // Byte offsets of the settings block.
+    struct TSettings {
+        static constexpr size_t Scale = 0;              // i32
+        static constexpr size_t Optimization = 4;       // byte
+        static constexpr size_t NoteInterval = 16;      // i32
+        static constexpr size_t StemLength = 20;        // i32
+        static constexpr size_t ViewStyle = 24;         // byte
+        static constexpr size_t Align = 25;             // byte
+        static constexpr size_t AutoJoin = 26;          // byte
+        static constexpr size_t HorzAlign = 27;         // byte
+        static constexpr size_t VertAlign = 28;         // byte
+        static constexpr size_t PrintEmptyMeasures = 29;
+        static constexpr size_t PrintEmptyLines = 30;
+        static constexpr size_t PrintMeasureNumbers = 31;
+        static constexpr size_t MinPageCount = 32;      // i32
+        static constexpr size_t EmptyPagesBefore = 38;  // i16
+        static constexpr size_t UnreadWord = 40;        // i16, 192
+        static constexpr size_t DefaultWidth = 42;      // u16
+        static constexpr size_t DefaultStartDole = 44;  // i16
+        static constexpr size_t MinContentWidth = 46;   // i16
+        static constexpr size_t DefaultEndDole = 48;    // u16
+        static constexpr size_t ExtraDataSize = 50;     // u16
+        static constexpr size_t OffsetAfterSize = 56;   // i16
+        static constexpr size_t OffsetAfterClef = 58;   // u16
+        static constexpr size_t OffsetAfterTone = 60;   // u16
+        static constexpr size_t OffsetAfterStart = 62;  // i16
+        static constexpr size_t OffsetStem = 64;        // i16
+        static constexpr size_t Size = 68;
+    };
+    static constexpr uint16_t CurrentVersion = 1027;
+
+    TCvScore();
+    ~TCvScore() override;
+
+    // Copies another score: settings, pieces, extra data and score items.
+    void Assign(const TCvScore& Source);
+    // Fires OnChanged with the score as sender.
+    virtual void Changed();
+
+    // Views.
+    void AttachWindow(TCvWindow* W);
+    void DetachWindow(TCvWindow* W);
+    int WindowCount() const { return static_cast<int>(FWindows.size()); }
+    TCvWindow* GetWindow(int Index) const;
+    TCvWindow* ActiveWindow();
+    void SetActiveWindow(TCvWindow* W);
+    void TickWindows();
+    // Every attached view repaints its page area (deferred inside a bracket).
+    void InvalidateWindows();
+
+    // Update bracket.
+    void BeginUpdate() { ++UpdateCount; }
+    void EndUpdate();
+
+    // The objects at the active view's cursor; nil when there is none.
+    TCvPiece* ActivePiece();
+    TCvPart* ActivePart();
+    TCvStaff* ActiveStaff();
+    TCvVoice* ActiveVoice();
+    TCvColumn* ActiveColumn();
+    TCvMeasure* ActiveMeasure();
+    TCvMeasure* NeedMeasure(int N);
+    TCvColumn* NeedColumn(int N);
+
+    // Pieces.
+    int PieceCount() const { return static_cast<int>(FPieces.size()); }
+    TCvPiece* GetPiece(int Index) const;
+    TCvPiece* AddPiece();
+    void RegisterPiece(TCvPiece* Piece);
+    void RemovePiece(TCvPiece* Piece);
+    void RenumberPieces();
+    void ClearPieces();
+
+    // Score-level items.
+    int ScoreItemCount() const { return FScoreItems.Count(); }
+    TCvItem* GetScoreItem(int Index) const;
+    const std::vector<TCvItem*>& ScoreItems() const { return FScoreItems.Items(); }
+    void AddScoreItem(TCvItem* Item);
+    void RemoveScoreItem(TCvItem* Item);
+    void ClearScoreItems();
+
+    // Layout pages and undo.
+    std::vector<std::unique_ptr<TCvLayoutPage>>& PageRecords() { return FPageRecords; }
+    void ClearLayoutPages();
+    std::vector<std::unique_ptr<TCvUndoStep>>& UndoList() { return FUndoList; }
+    std::vector<std::unique_ptr<TCvUndoStep>>& RedoList() { return FRedoList; }
+    void ClearUndo();
+    void ClearRedo();
+
+    // Recalculation (score/layout): formats, lays out and tells the views.
+    void Recalculate(int FromPage, int Reserved = -1);
+    void RecalculatePiece(int PieceIndex);
+    void RecalculateAllMeasures();
+
+    // Where an item of a voice key and position belongs in a measure's list.
+    int FindItemInsertIndex(const TCvMeasure* Measure, int VoiceKey, int StartIndex, int Position) const;
+
+    // Events fired by the tree.
+    void DoAddItem(TObject* Sender, TObject* Owner);
+    void DoDeleteItem(TObject* Sender, TObject* Owner);   // handler errors swallowed
+    void DoItemChanged(TObject* Sender, TObject* Owner);
+    void DoItemChangedSafe(TObject* Sender, TObject* Owner); // handler errors swallowed
+    void DoChanged(TObject* Sender);
+
+    // TCvItemOwner: score items register here.
+    void RegisterItem(TCvItem* Item) override { AddScoreItem(Item); }
+    void UnregisterItem(TCvItem* Item) override { RemoveScoreItem(Item); }
+    int IndexOfItem(const TCvItem* Item) const override;
+
+    // Settings block.
+    std::vector<uint8_t>& Settings() { return FSettings; }
+    const std::vector<uint8_t>& Settings() const { return FSettings; }
+    int32_t Scale() const { return GetI32(TSettings::Scale); }
+    void SetScale(int32_t Value);
+    bool Optimization() const { return FSettings[TSettings::Optimization] != 0; }
+    int32_t NoteInterval() const { return GetI32(TSettings::NoteInterval); }
+    int32_t StemLength() const { return GetI32(TSettings::StemLength); }
+    TCvViewStyle ViewStyle() const { return static_cast<TCvViewStyle>(FSettings[TSettings::ViewStyle]); }
+    uint8_t Align() const { return FSettings[TSettings::Align]; }
+    uint8_t AutoJoin() const { return FSettings[TSettings::AutoJoin]; }
+    uint8_t HorzAlign() const { return FSettings[TSettings::HorzAlign]; }
+    uint8_t VertAlign() const { return FSettings[TSettings::VertAlign]; }
+    uint8_t PrintEmptyMeasures() const { return FSettings[TSettings::PrintEmptyMeasures]; }
+    uint8_t PrintEmptyLines() const { return FSettings[TSettings::PrintEmptyLines]; }
+    uint8_t PrintMeasureNumbers() const { return FSettings[TSettings::PrintMeasureNumbers]; }
+    int32_t MinPageCount() const { return GetI32(TSettings::MinPageCount); }
+    int16_t EmptyPagesBefore() const { return GetI16(TSettings::EmptyPagesBefore); }
+    uint16_t DefaultWidth() const { return GetU16(TSettings::DefaultWidth); }
+    int16_t DefaultStartDole() const { return GetI16(TSettings::DefaultStartDole); }
+    int16_t MinContentWidth() const { return GetI16(TSettings::MinContentWidth); }
+    uint16_t DefaultEndDole() const { return GetU16(TSettings::DefaultEndDole); }
+    uint16_t ExtraDataSize() const { return GetU16(TSettings::ExtraDataSize); }
+    int16_t OffsetAfterSize() const { return GetI16(TSettings::OffsetAfterSize); }
+    uint16_t OffsetAfterClef() const { return GetU16(TSettings::OffsetAfterClef); }
+    uint16_t OffsetAfterTone() const { return GetU16(TSettings::OffsetAfterTone); }
+    int16_t OffsetAfterStart() const { return GetI16(TSettings::OffsetAfterStart); }
+    int16_t OffsetStem() const { return GetI16(TSettings::OffsetStem); }
+
+    // Texts.
+    std::string Composer, Poet, Rights;
+    std::vector<std::string> Description;
+
+    // One byte per layout page (ExtraDataSize of them): bit 0 spreads the page's rows.
+    std::vector<uint8_t> ExtraData;
+
+    bool AutoPages = false;
+    bool AutoEffect = false;
+    bool AutoVelocity = true;
+    bool AutoLyric = true;
+    TCvAutoFillMeasure AutoFillMeasure = fmFirst;
+    bool AutoFillPage = false;
+    uint8_t AutoFillPageExtra = 0; // copied by Assign, read by the layout
+    uint8_t SymbolsMenuIndex = 0;
+
+    uint16_t Version = CurrentVersion;
+
+    TCvAddState AddState = asOverwrite;
+    uint8_t InputFlag = 0;
+    int32_t MaxUndo = 16;
+    int32_t ActiveWindowIndex = -1;
+
+    // Text style copied into every new text.
+    std::string TextFontName;
+    int32_t TextFontSize = 0;
+    uint8_t TextFontStyle = 0; // bit 0 bold, 1 italic, 2 underline, 3 strike-out
+    uint32_t TextColor = 0;
+
+    std::string TextFont = "Arial";
+    int32_t SymbolFontIndex = 0;
+    std::vector<std::string> SymbolFonts{"Brevant Symbols", "Brevant Jass Symbols"};
+    std::string SymbolFont = "Brevant Symbols";
+    std::string BarreFont = "Modern No. 20";
+    std::string FingeringFont = "Monotype Corsiva";
+    std::string HarmonicFont = "Monotype Corsiva";
+    std::string NoteNames = "CDEFGAB";
+    std::string FlazholetName = "FL.";
+    uint8_t FrameOrientation = 0;
+    uint8_t TabulatureStyle = 0;
+    std::string InsertName = "Insert";
+    std::string OverwriteName = "Overwrite";
+
+    // Events, all optional.
+    TNotifyEvent OnChanged;
+    TCvOnChangeItem OnAddItem;
+    TCvOnChangeItem OnDeleteItem;
+    TCvOnChangeItem OnItemChanged;
+    TCvOnChangeItem OnItemMoved;
+    TCvGetChordTextEvent GetChordText;
+    TCvGetChordLevelEvent GetChordLevel;
+    TNotifyEvent OnUndoChanged;
+    TNotifyEvent OnRecalculate;
+    TCvOnGetDinamicsEvent OnGetDinamics;
+    TCvOnGetTermsEvent OnGetTerms;
+    TNotifyEvent OnActiveWindowChanged;
+    TCvOnGetInstrument OnGetInstrument;
+    TCvOnGetVSTHandle OnGetVSTHandle;
+
+    uint16_t SettingsSize = TSettings::Size;
+    int32_t GlyphWidths[19] = {};
+
+    bool Importing = false;
+    bool FullPassPending = false;
+    int32_t UpdateCount = 0;
+    int32_t UndoLockCount = 0;
+    bool NoRecalcEvent = false;
+    int32_t PendingPage = -1; // lowest page asked for inside a bracket, -1 = none
+
+    // Results of the last layout.
+    int32_t PageCount = 0;
+    int32_t LaidOutMeasures = 0;
+    int32_t RealMeasures = 0;
+
+    // While set, new pieces and score items are not registered.
+    bool LockLists = false;
+
+    // MIDI import options.
+    uint8_t ImportStaffPerTrack = 0;
+    uint8_t ImportTrackNames = 0;
+    uint8_t ImportTuplets = 0;
+    uint16_t Quantisation = 32;
+    uint8_t ImportAutoClefs = 0;
+    uint8_t ImportHideEmptyStaves = 0;
+    uint8_t ImportTwoHands = 0;
+    uint8_t ImportReaderFlag = 0;
+
+    uint16_t NoteLength = 0; // shared by the palettes and note insertion
+
+    // Navigator time line: its panel (nil until the time line is shown) and the
+    // nesting count of its cursor mark (9999 = never shown).
+    void* NavigatorPanel = nullptr;
+    double NavigatorPixelsPerMeasure = 0;
+    int32_t TimelineCursorCount = 9999;
+
+    int32_t PlayOrderValue1 = 0;
+    int32_t PlayOrderValue2 = 0;
+    bool LayoutDone = false;
+
+private:
+    int32_t GetI32(size_t o) const { return Bytes::GetI32(&FSettings[o]); }
+    int16_t GetI16(size_t o) const { return Bytes::GetI16(&FSettings[o]); }
+    uint16_t GetU16(size_t o) const { return Bytes::GetU16(&FSettings[o]); }
+
+    std::vector<uint8_t> FSettings;
+    std::vector<TCvPiece*> FPieces;        // owned
+    TCvItemList FScoreItems;               // owned
+    std::vector<TCvWindow*> FWindows;      // not owned
+    std::vector<std::unique_ptr<TCvLayoutPage>> FPageRecords;
+    std::vector<std::unique_ptr<TCvUndoStep>> FUndoList;
+    std::vector<std::unique_ptr<TCvUndoStep>> FRedoList;
+};

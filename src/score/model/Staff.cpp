@@ -1,0 +1,264 @@
+#include "score/model/Staff.h"
+
+#include "score/model/Chunk.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+#include "score/model/Voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint8_t DefaultLines = 5;
+constexpr uint8_t DefaultFrets = 24;
+constexpr uint8_t DefaultScale = 100;
+// Files up to this version did not store whether tablature shows durations.
+constexpr uint16_t LastVersionWithoutShowDuration = 1024;
+
+TCvScore* ScoreOf(const TCvPart* part)
+{
+    return part->Piece()->Score();
+}
+
+} // namespace
+
+TCvStaff::TCvStaff(TCvPart* Part) : FPart(Part), FBlock(TSettings::Size, 0)
+{
+    if (!Part)
+        throw Exception("Is not owner of the Line");
+    FBlock[TSettings::LineCount] = DefaultLines;
+    FBlock[TSettings::FretCount] = DefaultFrets;
+    const double interval = std::nearbyint(Part->StaffInterval());
+    Bytes::PutI16(&FBlock[TSettings::Interval],
+                  static_cast<int16_t>(std::clamp(interval, -32768.0, 32767.0)));
+    FBlock[TSettings::Scale] = DefaultScale;
+    FBlock[TSettings::ShowDuration] = 1;
+    Part->InsertStaff(this, -1);
+}
+
+TCvStaff::~TCvStaff()
+{
+    ClearVoices();
+    FPart->RemoveStaff(this);
+}
+
+void TCvStaff::Assign(const TCvStaff& Source)
+{
+    if (&Source == this)
+        return;
+    ClearVoices();
+    std::copy_n(Source.FBlock.begin(), std::min(Source.FBlock.size(), FBlock.size()), FBlock.begin());
+    FTuning = Source.FTuning;
+    const TCvStaff* above = FPart->GetStaff(Index - 1);
+    for (const TCvVoice* src : Source.FVoices) {
+        if (src->Staff() != &Source && above) {
+            // Shown here from the source's staff above: link to the same voice above us.
+            TCvVoice* home = above->GetVoice(src->Index);
+            if (home && home->Staff() == above && !home->SecondStaff()) {
+                LinkVoice(home, -1);
+                continue;
+            }
+        }
+        AddVoice()->Assign(*src);
+    }
+    ScoreOf(FPart)->DoItemChanged(this, nullptr);
+}
+
+// Voices ----------------------------------------------------------------------
+
+TCvVoice* TCvStaff::GetVoice(int Index) const
+{
+    if (Index < 0 || Index >= VoiceCount())
+        return nullptr;
+    return FVoices[Index];
+}
+
+TCvVoice* TCvStaff::AddVoice()
+{
+    return new TCvVoice(this);
+}
+
+void TCvStaff::InsertVoice(TCvVoice* Voice, int Index)
+{
+    if (Lock)
+        return;
+    if (Index < 0 || Index > VoiceCount())
+        FVoices.push_back(Voice);
+    else
+        FVoices.insert(FVoices.begin() + Index, Voice);
+    RenumberVoices();
+    FPart->RebuildVoiceList(false);
+    ScoreOf(FPart)->DoAddItem(Voice, Voice->Staff() == this ? nullptr : this);
+}
+
+void TCvStaff::RemoveVoice(TCvVoice* Voice)
+{
+    auto it = std::find(FVoices.begin(), FVoices.end(), Voice);
+    if (it == FVoices.end())
+        return;
+    ScoreOf(FPart)->DoDeleteItem(Voice, Voice->Staff() == this ? nullptr : this);
+    it = std::find(FVoices.begin(), FVoices.end(), Voice); // the handler may have changed the list
+    if (it != FVoices.end())
+        FVoices.erase(it);
+    RenumberVoices();
+    FPart->RebuildVoiceList(false);
+}
+
+void TCvStaff::RenumberVoices()
+{
+    // A voice shown here from the staff above keeps its place in its own staff.
+    for (int i = VoiceCount() - 1; i >= 0; --i)
+        if (FVoices[i]->Staff() == this)
+            FVoices[i]->Index = i;
+}
+
+void TCvStaff::ClearVoices()
+{
+    while (!FVoices.empty()) {
+        TCvVoice* voice = FVoices.back();
+        if (voice->Staff() == this) {
+            delete voice; // leaves this list and its second staff's
+        } else {
+            RemoveVoice(voice);
+            voice->FSecondStaff = nullptr;
+        }
+        if (!FVoices.empty() && FVoices.back() == voice)
+            FVoices.pop_back();
+    }
+}
+
+void TCvStaff::LinkVoice(TCvVoice* Home, int Index)
+{
+    Home->FSecondStaff = this;
+    InsertVoice(Home, Index);
+}
+
+// Settings --------------------------------------------------------------------
+
+int16_t TCvStaff::Interval() const
+{
+    return Bytes::GetI16(&FBlock[TSettings::Interval]);
+}
+
+uint8_t TCvStaff::GetTuning(int String) const
+{
+    if (String < 0 || String >= TuningSize)
+        return 0;
+    return FTuning[String];
+}
+
+void TCvStaff::SetTuning(int String, uint8_t Value)
+{
+    if (String < 0 || String >= TuningSize || FTuning[String] == Value)
+        return;
+    FTuning[String] = Value;
+    Relayout();
+}
+
+void TCvStaff::NotifyChanged()
+{
+    TCvScore* score = ScoreOf(FPart);
+    score->DoItemChanged(this, nullptr);
+    score->DoChanged(this);
+}
+
+void TCvStaff::SetMute(bool B)
+{
+    if (B == Mute())
+        return;
+    FBlock[TSettings::Mute] = B ? 1 : 0;
+    NotifyChanged();
+}
+
+void TCvStaff::Relayout()
+{
+    TCvScore* score = ScoreOf(FPart);
+    score->Recalculate(0);
+    score->InvalidateWindows();
+    score->DoChanged(this);
+}
+
+void TCvStaff::SetLayoutByte(size_t Offset, uint8_t Value)
+{
+    if (FBlock[Offset] == Value)
+        return;
+    FBlock[Offset] = Value;
+    Relayout();
+}
+
+void TCvStaff::SetLineCount(uint8_t N) { SetLayoutByte(TSettings::LineCount, N); }
+void TCvStaff::SetTablature(bool B) { SetLayoutByte(TSettings::Tablature, B ? 1 : 0); }
+void TCvStaff::SetShowDuration(bool B) { SetLayoutByte(TSettings::ShowDuration, B ? 1 : 0); }
+void TCvStaff::SetFretCount(uint8_t N) { SetLayoutByte(TSettings::FretCount, N); }
+void TCvStaff::SetScale(uint8_t Percent) { SetLayoutByte(TSettings::Scale, Percent); }
+
+// Chunk -----------------------------------------------------------------------
+
+void TCvStaff::SaveToStream(TStream& Stream) const
+{
+    // Voices shown here from the staff above: (place here, place in their own staff).
+    std::vector<std::pair<uint8_t, uint8_t>> links;
+    for (int i = 0; i < VoiceCount(); ++i)
+        if (FVoices[i]->Staff() != this && i <= 0xFF && FVoices[i]->Index >= 0 && FVoices[i]->Index <= 0xFF)
+            links.emplace_back(static_cast<uint8_t>(i), static_cast<uint8_t>(FVoices[i]->Index));
+
+    TCvChunkWriter chunk(Stream, links.empty() ? SectionCount : SectionCountWithLinks);
+    chunk.WriteBlock(FBlock);
+    CvRoutins::WriteCount(Stream, FVoices.size());
+    for (const TCvVoice* voice : FVoices)
+        voice->SaveToStream(Stream);
+    // One tuning byte per line; lines past the table carry no tuning.
+    std::vector<uint8_t> tuning(LineCount(), 0);
+    std::copy_n(FTuning.begin(), std::min<size_t>(tuning.size(), TuningSize), tuning.begin());
+    Stream.WriteBytes(tuning);
+    if (!links.empty()) {
+        CvRoutins::WriteCount(Stream, links.size());
+        for (const auto& [here, own] : links) {
+            Stream.WriteU8(here);
+            Stream.WriteU8(own);
+        }
+    }
+    chunk.Finish();
+}
+
+void TCvStaff::LoadFromStream(TStream& Stream)
+{
+    TCvChunkReader chunk(Stream);
+    chunk.Guard([&] {
+        TStream& s = chunk.Stream();
+        chunk.ReadBlock(FBlock);
+        if (FBlock[TSettings::Scale] == 0)
+            FBlock[TSettings::Scale] = DefaultScale;
+        if (chunk.Has(2)) {
+            const unsigned count = chunk.ReadCount(TCvChunkReader::MaxListCount, "Error reading voices");
+            for (unsigned i = 0; i < count; ++i)
+                AddVoice()->LoadFromStream(s);
+        }
+        if (chunk.Has(3)) {
+            const int lines = LineCount();
+            const int take = std::min(lines, TuningSize);
+            s.ReadBuffer(FTuning.data(), take);
+            chunk.Skip(lines - take);
+        }
+        if (ScoreOf(FPart)->Version <= LastVersionWithoutShowDuration)
+            FBlock[TSettings::ShowDuration] = 1;
+        if (chunk.Has(4)) {
+            const unsigned count = s.ReadU16();
+            const TCvStaff* above = FPart->GetStaff(Index - 1);
+            for (unsigned i = 0; i < count; ++i) {
+                const int here = s.ReadU8();
+                const int own = s.ReadU8();
+                TCvVoice* copy = GetVoice(here);
+                TCvVoice* home = above ? above->GetVoice(own) : nullptr;
+                if (!copy || copy->Staff() != this || !home || home->Staff() != above || home->SecondStaff())
+                    continue; // a link that does not fit this part: keep the copy
+                delete copy;
+                LinkVoice(home, here);
+            }
+        }
+    });
+    ScoreOf(FPart)->DoItemChangedSafe(this, nullptr);
+}
