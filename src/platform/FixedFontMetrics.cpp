@@ -1,0 +1,35 @@
+#include "platform/FixedFontMetrics.h"
+
+#include "platform/Text.h"
+
+#include <algorithm>
+
+int TFixedFontMetrics::EmPixels(const TFont& font)
+{
+    if (font.Height < 0) return -font.Height;
+    if (font.Height > 0) return std::max(1, MulDiv(font.Height, 5, 6));
+    return 12;
+}
+
+int TFixedFontMetrics::CharAdvance(const TFont& font) const
+{
+    return std::max(1, EmPixels(font) * FAdvancePercent / 100);
+}
+
+TTextMetric TFixedFontMetrics::GetTextMetrics(const TFont& font)
+{
+    int em = EmPixels(font);
+    TTextMetric m;
+    m.InternalLeading = em / 5;
+    m.Descent = em / 5;
+    m.Ascent = em;
+    m.Height = m.Ascent + m.Descent;
+    m.AveCharWidth = CharAdvance(font);
+    m.MaxCharWidth = m.AveCharWidth;
+    return m;
+}
+
+int TFixedFontMetrics::TextWidth(const TFont& font, const std::string& utf8)
+{
+    return static_cast<int>(Text::Utf8ToUtf32(utf8).size()) * CharAdvance(font);
+}
