@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/Canvas.h"
+
+#include <QPainter>
+#include <QTransform>
+
+#include <memory>
+
+class QImage;
+class QPaintDevice;
+class QPainterPath;
+
+// The canvas on a QPainter: images (a window's backing image), printers, PDF
+// writers, any paint device. Text is measured and placed as GDI does at the
+// font's pixel height, so that layouts are the same on every device; XOR pens
+// use Qt's raster operation where the device has one.
+class TQtCanvas : public TCanvas {
+public:
+    // Paints on the device with a painter of its own. pixelsPerInch is the
+    // resolution of a canvas pixel: 0 takes the device's own (96 for images
+    // and widgets, the printer's for paged devices); another value on a paged
+    // device scales the canvas with a world transform.
+    explicit TQtCanvas(QPaintDevice* device, int pixelsPerInch = 0);
+    // Paints through a painter that is already active (paint events, printing
+    // page after page); its state is restored when the canvas goes.
+    explicit TQtCanvas(QPainter* painter, int pixelsPerInch = 0);
+    ~TQtCanvas() override;
+
+    using TCanvas::Ellipse;
+    using TCanvas::Rectangle;
+    using TCanvas::StretchDraw;
+
+    QPainter& Painter() { return *FPainter; }
+
+    TSize DeviceSize() const override;
+    int PixelsPerInch() const override { return FPixelsPerInch; }
+
+    void LineTo(int x, int y) override;
+    void Polyline(const std::vector<TPoint>& points) override;
+    void PolyBezier(const std::vector<TPoint>& points) override;
+    void Polygon(const std::vector<TPoint>& points) override;
+    void Rectangle(int left, int top, int right, int bottom) override;
+    void FillRect(const TRect& r) override;
+    void RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) override;
+    void Ellipse(int left, int top, int right, int bottom) override;
+    void Arc(int left, int top, int right, int bottom, int x3, int y3, int x4, int y4) override;
+    void Pie(int left, int top, int right, int bottom, int x3, int y3, int x4, int y4) override;
+    void Chord(int left, int top, int right, int bottom, int x3, int y3, int x4, int y4) override;
+    void FillPath(const TCanvasPath& path) override;
+    void StrokePath(const TCanvasPath& path) override;
+    void StrokeAndFillPath(const TCanvasPath& path) override;
+    void TextOut(int x, int y, const std::string& utf8) override;
+    TColor GetPixel(int x, int y) override;
+    void SetPixel(int x, int y, TColor color) override;
+    bool StretchDraw(const TRect& r, const uint8_t* data, size_t size) override;
+
+private:
+    enum TUse { uShape, uExact }; // shapes follow the smoothing offset; fills and pixels do not
+    void Init(int pixelsPerInch);
+    bool Prepare(TUse use, bool rasterOp);
+    QPen MakePen() const;
+    QBrush MakeBrush() const;
+    bool PenVisible() const { return Pen().Style != psClear; }
+    bool DashGapsOpaque() const;
+    void StrokeLines(const QPolygonF& points, bool closed);
+    void DrawPixelLine(const QPointF& from, const QPointF& to);
+    void DrawShape(const QPainterPath& path, bool fill, bool stroke);
+    void DrawArcShape(int kind, int left, int top, int right, int bottom, int x3, int y3, int x4, int y4);
+    void DrawPlaceholder(const TRect& r);
+
+    std::unique_ptr<QPainter> FOwnPainter;
+    QPainter* FPainter = nullptr;
+    QPaintDevice* FDevice = nullptr;
+    QImage* FImage = nullptr;
+    QTransform FBase;
+    double FScale = 1;
+    int FPixelsPerInch = 96;
+    bool FRasterOps = false;
+};

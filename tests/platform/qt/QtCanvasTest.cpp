@@ -1,0 +1,392 @@
+#include "platform/RecordingCanvas.h"
+#include "platform/qt/QtCanvas.h"
+#include "platform/qt/QtFonts.h"
+
+#include "../CanvasContract.h"
+#include "QtTestImage.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFontDatabase>
+#include <QPdfWriter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+INSTANTIATE_TEST_SUITE_P(
+    Qt, CanvasContract,
+    ::testing::Values(TCanvasFactory{"QtImage", [] { return std::make_unique<TImageCanvas>(); }},
+                      TCanvasFactory{"RecordingWithQtMetrics",
+                                     [] {
+                                         return std::make_unique<TRecordingCanvas>(&TQtFontMetrics::Instance(),
+                                                                                   TSize{200, 200});
+                                     }}),
+    CanvasFactoryName);
+
+namespace {
+
+constexpr TColor Red = 0x0000FF, Green = 0x00FF00, Blue = 0xFF0000, White = 0xFFFFFF;
+
+QRgb Rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+
+struct TBox {
+    int Left = 1 << 30, Top = 1 << 30, Right = -(1 << 30), Bottom = -(1 << 30); // half-open
+};
+
+TBox InkBox(const QImage& image)
+{
+    TBox b;
+    for (auto [x, y] : InkedPixels(image)) {
+        b.Left = std::min(b.Left, x);
+        b.Top = std::min(b.Top, y);
+        b.Right = std::max(b.Right, x + 1);
+        b.Bottom = std::max(b.Bottom, y + 1);
+    }
+    return b;
+}
+
+} // namespace
+
+TEST(QtCanvas, LinesLeaveOutTheirEndPixel)
+{
+    struct Case { TPoint From, To; };
+    const Case cases[] = {{{10, 10}, {20, 10}}, {{20, 30}, {10, 30}}, {{40, 10}, {40, 30}},
+                          {{50, 10}, {60, 20}}, {{80, 40}, {70, 10}}, {{90, 10}, {90, 10}}};
+    for (const Case& c : cases) {
+        TImageCanvas canvas;
+        canvas.SetPenColor(Red);
+        canvas.MoveTo(c.From.X, c.From.Y);
+        canvas.LineTo(c.To.X, c.To.Y);
+        auto inked = InkedPixels(canvas.Image);
+        int length = std::max(std::abs(c.To.X - c.From.X), std::abs(c.To.Y - c.From.Y));
+        EXPECT_EQ(static_cast<int>(inked.size()), length) << c.From.X << "," << c.From.Y;
+        EXPECT_FALSE(inked.count({c.To.X, c.To.Y})) << c.To.X << "," << c.To.Y;
+        if (length) {
+            EXPECT_TRUE(inked.count({c.From.X, c.From.Y}));
+        }
+    }
+    TImageCanvas canvas; // a polyline leaves out only its very last pixel
+    canvas.Polyline({{10, 10}, {20, 10}, {20, 20}, {30, 20}});
+    auto inked = InkedPixels(canvas.Image);
+    EXPECT_EQ(inked.size(), 30u);
+    EXPECT_TRUE(inked.count({20, 10}) && inked.count({20, 20}));
+    EXPECT_FALSE(inked.count({30, 20}));
+}
+
+TEST(QtCanvas, RectanglesAreHalfOpen)
+{
+    TImageCanvas c;
+    c.SetPenColor(Red);
+    c.SetBrushColor(Green);
+    c.Rectangle(10, 10, 20, 16);
+    for (auto [x, y] : {std::pair{10, 10}, {19, 10}, {10, 15}, {19, 15}, {15, 10}, {15, 15}})
+        EXPECT_EQ(Rgb(c.Image, x, y), 0xFF0000u) << x << "," << y; // the frame, in QRgb order
+    for (int y = 11; y < 15; ++y)
+        for (int x = 11; x < 19; ++x) ASSERT_EQ(Rgb(c.Image, x, y), 0x00FF00u) << x << "," << y;
+    EXPECT_EQ(InkedPixels(c.Image).size(), 60u);
+
+    // Without a pen the filled figure is one pixel smaller, as in GDI.
+    TImageCanvas n;
+    n.SetPenStyle(psClear);
+    n.SetBrushColor(Blue);
+    n.Rectangle(10, 10, 20, 16);
+    TBox b = InkBox(n.Image);
+    EXPECT_EQ((std::vector<int>{b.Left, b.Top, b.Right, b.Bottom}), (std::vector<int>{10, 10, 19, 15}));
+
+    TImageCanvas f; // FillRect covers exactly the half-open rectangle, with no pen
+    f.SetBrushColor(Blue);
+    f.FillRect({30, 30, 40, 35});
+    b = InkBox(f.Image);
+    EXPECT_EQ((std::vector<int>{b.Left, b.Top, b.Right, b.Bottom}), (std::vector<int>{30, 30, 40, 35}));
+    EXPECT_EQ(InkedPixels(f.Image).size(), 50u);
+
+    TImageCanvas e; // an ellipse keeps inside its box too
+    e.Ellipse(50, 50, 71, 61);
+    b = InkBox(e.Image);
+    EXPECT_EQ((std::vector<int>{b.Left, b.Top, b.Right, b.Bottom}), (std::vector<int>{50, 50, 71, 61}));
+}
+
+TEST(QtCanvas, XorDrawnTwiceRestoresTheImage)
+{
+    TImageCanvas c;
+    c.SetBrushColor(0x808080);
+    c.FillRect({100, 100, 150, 150}); // a background that is not white
+    const QImage before = c.Image.copy();
+    auto draw = [&] {
+        c.SetPen({Green, 1, psSolid, pmXor});
+        c.SetBrushStyle(bsClear);
+        c.MoveTo(5, 5);
+        c.LineTo(60, 30);
+        c.Polyline({{5, 40}, {50, 40}, {50, 80}, {90, 60}});
+        c.Rectangle(90, 90, 160, 120);
+        c.Ellipse(20, 100, 80, 140);
+        c.SetPenStyle(psDot);
+        c.Rectangle(120, 20, 180, 60);
+        c.SetPenStyle(psSolid);
+        c.SetBrushStyle(bsSolid);
+        c.SetBrushColor(Blue);
+        c.Rectangle(10, 150, 40, 190);
+    };
+    draw();
+    EXPECT_NE(c.Image, before);
+    EXPECT_EQ(Rgb(c.Image, 5, 5), 0xFF00FFu); // green XOR white
+    draw();
+    EXPECT_EQ(c.Image, before);
+
+    TImageCanvas frame; // every frame pixel flips once, corners included
+    frame.SetPen({Green, 1, psSolid, pmXor});
+    frame.SetBrushStyle(bsClear);
+    frame.Rectangle(10, 10, 30, 20);
+    EXPECT_EQ(InkedPixels(frame.Image).size(), 2u * (20 + 10) - 4);
+    for (auto [x, y] : {std::pair{10, 10}, {29, 10}, {10, 19}, {29, 19}}) EXPECT_EQ(Rgb(frame.Image, x, y), 0xFF00FFu);
+}
+
+TEST(QtCanvas, HatchBrushesDrawOnlyTheirLines)
+{
+    struct Case { TBrushStyle Style; int MinInk, MaxInk; };
+    const Case cases[] = {{bsHorizontal, 100, 400}, {bsVertical, 100, 400},  {bsFDiagonal, 100, 400},
+                          {bsBDiagonal, 100, 400},  {bsCross, 200, 700},     {bsDiagCross, 200, 700}};
+    for (const Case& t : cases) {
+        TImageCanvas c;
+        c.SetBrush({Blue, t.Style});
+        c.FillRect({0, 0, 40, 40});
+        auto inked = InkedPixels(c.Image);
+        EXPECT_GE(static_cast<int>(inked.size()), t.MinInk) << int(t.Style);
+        EXPECT_LE(static_cast<int>(inked.size()), t.MaxInk) << int(t.Style);
+        for (auto [x, y] : inked) ASSERT_TRUE(x < 40 && y < 40);
+        for (auto [x, y] : inked) ASSERT_EQ(Rgb(c.Image, x, y), 0x0000FFu);
+        if (t.Style == bsFDiagonal || t.Style == bsBDiagonal) {
+            // Forward diagonals fall to the right ("\"), backward ones rise ("/").
+            std::set<int> lines;
+            for (auto [x, y] : inked) lines.insert(t.Style == bsFDiagonal ? (x - y + 64) % 8 : (x + y) % 8);
+            EXPECT_EQ(lines.size(), 1u) << int(t.Style);
+        }
+    }
+}
+
+TEST(QtCanvas, ClipAndOriginApplyToDrawing)
+{
+    TImageCanvas c;
+    c.SetBrushColor(Blue);
+    c.SaveDC();
+    c.SetViewportOrg({50, 60});
+    c.IntersectClipRect({0, 0, 10, 5});
+    c.FillRect({-20, -20, 100, 100});
+    c.SetPenColor(Red);
+    c.MoveTo(-5, 2);
+    c.LineTo(30, 2);
+    TBox b = InkBox(c.Image);
+    EXPECT_EQ((std::vector<int>{b.Left, b.Top, b.Right, b.Bottom}), (std::vector<int>{50, 60, 60, 65}));
+    EXPECT_EQ(Rgb(c.Image, 55, 62), 0xFF0000u);
+    EXPECT_EQ(c.GetPixel(5, 2), Red);
+    EXPECT_EQ(c.GetPixel(20, 2), clrInvalid); // outside the clip
+    c.RestoreDC(-1);
+    c.FillRect({0, 0, 2, 2});
+    EXPECT_EQ(c.GetPixel(1, 1), Blue);
+    c.SetPixel(3, 3, 0x123456);
+    EXPECT_EQ(c.GetPixel(3, 3), 0x123456u);
+}
+
+TEST(QtCanvas, TextMetricsOfLiberationSansAreThoseOfGdiArial)
+{
+    TImageCanvas c;
+    for (const char* face : {"Arial", "Liberation Sans"}) {
+        c.SetFontName(face);
+        c.SetFontSize(18);
+        EXPECT_EQ(c.Font().Height, -24);
+        const TTextMetric m = c.GetTextMetrics();
+        EXPECT_EQ(m.Height, 27) << face;
+        EXPECT_EQ(m.Ascent, 22);
+        EXPECT_EQ(m.Descent, 5);
+        EXPECT_EQ(m.InternalLeading, 3);
+        EXPECT_EQ(m.ExternalLeading, 1);
+        EXPECT_EQ(c.TextWidth("Hello"), 53); // 17 + 13 + 5 + 5 + 13
+        EXPECT_EQ(c.TextWidth("W"), 23);
+    }
+    c.SetFontHeight(27); // a cell height: the same font
+    EXPECT_EQ(c.GetTextMetrics().Height, 27);
+    EXPECT_EQ(c.TextWidth("Hello"), 53);
+    c.SetFontName("No Such Face"); // unknown faces fall back to Liberation Sans, on every machine
+    EXPECT_EQ(TQtFontMetrics::FamilyFor("No Such Face"), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(c.TextWidth("Hello"), 53);
+    c.SetFontName("Times New Roman");
+    c.SetFontStyle(fsBold);
+    EXPECT_NE(c.TextWidth("Hello"), 53);
+}
+
+TEST(QtCanvas, TextIsPlacedByItsAlignment)
+{
+    struct Case { TTextAlign Align; int Escapement; int Left, Top, Right, Bottom; }; // ink box relative to (100, 100), slack 2
+    TImageCanvas probe;
+    probe.SetFontName("Arial");
+    probe.SetFontHeight(-24);
+    const int w = probe.TextWidth("HHH"), asc = probe.GetTextMetrics().Ascent;
+    const Case cases[] = {
+        {taLeft | taTop, 0, 0, asc - 17, w, asc},
+        {taRight | taBaseline, 0, -w, -17, 0, 0},
+        {taCenter | taBottom, 0, -w / 2, -5 - 17, w - w / 2, -5},
+        {taLeft | taBaseline, 900, -17, -w, 0, 0}, // turned a quarter to the left: the text runs upwards
+    };
+    for (const Case& t : cases) {
+        TImageCanvas c;
+        c.SetFontName("Arial");
+        c.SetFontHeight(-24);
+        c.SetFontEscapement(t.Escapement);
+        c.SetBrushStyle(bsClear);
+        c.SetTextAlign(t.Align);
+        c.TextOut(100, 100, "HHH");
+        TBox b = InkBox(c.Image);
+        EXPECT_NEAR(b.Left - 100, t.Left, 2) << t.Align << "/" << t.Escapement;
+        EXPECT_NEAR(b.Top - 100, t.Top, 2) << t.Align << "/" << t.Escapement;
+        EXPECT_NEAR(b.Right - 100, t.Right, 2) << t.Align << "/" << t.Escapement;
+        EXPECT_NEAR(b.Bottom - 100, t.Bottom, 2) << t.Align << "/" << t.Escapement;
+    }
+}
+
+TEST(QtCanvas, SolidBrushGivesTextAnOpaqueCell)
+{
+    TImageCanvas c;
+    c.SetFontName("Arial");
+    c.SetFontHeight(-24);
+    c.SetBrushColor(0x00FFFF); // yellow
+    c.TextOut(10, 10, "ab");
+    const TSize e = c.TextExtent("ab");
+    TBox b = InkBox(c.Image);
+    EXPECT_EQ((std::vector<int>{b.Left, b.Top, b.Right, b.Bottom}), (std::vector<int>{10, 10, 10 + e.cx, 10 + e.cy}));
+    EXPECT_EQ(c.GetPixel(10, 10), 0x00FFFFu);
+    c.SetBrushStyle(bsClear);
+    c.TextOut(10, 100, "ab");
+    EXPECT_EQ(c.GetPixel(10, 100), White);
+}
+
+namespace {
+
+std::vector<uint8_t> Encode(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+QImage FourColours()
+{
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(1, 0, qRgb(0, 255, 0));
+    image.setPixel(0, 1, qRgb(0, 0, 255));
+    image.setPixel(1, 1, qRgb(0, 0, 0));
+    return image;
+}
+
+// A 1 x 1 GIF whose one pixel is red.
+const std::vector<uint8_t> RedGif = {
+    'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, ';'};
+
+} // namespace
+
+TEST(QtCanvas, PicturesAreStretchedIntoTheirRectangle)
+{
+    for (const char* format : {"PNG", "BMP", "ICO"}) {
+        TImageCanvas c;
+        EXPECT_TRUE(c.StretchDraw({10, 10, 50, 50}, Encode(FourColours(), format))) << format;
+        EXPECT_EQ(c.GetPixel(15, 15), Red) << format;
+        EXPECT_EQ(c.GetPixel(45, 15), Green) << format;
+        EXPECT_EQ(c.GetPixel(15, 45), Blue) << format;
+        EXPECT_EQ(c.GetPixel(45, 45), 0u) << format;
+        EXPECT_EQ(c.GetPixel(50, 50), White) << format;
+        TBox b = InkBox(c.Image);
+        EXPECT_EQ((std::vector<int>{b.Left, b.Top, b.Right, b.Bottom}), (std::vector<int>{10, 10, 50, 50})) << format;
+    }
+    TImageCanvas j; // JPEG: lossy, so only roughly
+    EXPECT_TRUE(j.StretchDraw({0, 0, 64, 64}, Encode(QImage(8, 8, QImage::Format_RGB32), "JPEG")));
+    TImageCanvas g;
+    EXPECT_TRUE(g.StretchDraw({0, 0, 10, 10}, RedGif));
+    EXPECT_EQ(g.GetPixel(5, 5), Red);
+    TImageCanvas m; // reversed corners mirror
+    m.StretchDraw({50, 10, 10, 50}, Encode(FourColours(), "PNG"));
+    EXPECT_EQ(m.GetPixel(15, 15), Green);
+}
+
+TEST(QtCanvas, MetafilesAndBrokenPicturesGetAPlaceholder)
+{
+    std::vector<uint8_t> wmf = {0xD7, 0xCD, 0xC6, 0x9A};
+    wmf.resize(64, 0);
+    std::vector<uint8_t> broken = Encode(FourColours(), "PNG");
+    broken.resize(20);
+    for (const auto& bytes : {wmf, broken, std::vector<uint8_t>{}}) {
+        TImageCanvas c;
+        EXPECT_FALSE(c.StretchDraw({10, 10, 50, 40}, bytes));
+        TBox b = InkBox(c.Image);
+        EXPECT_EQ((std::vector<int>{b.Left, b.Top, b.Right, b.Bottom}), (std::vector<int>{10, 10, 50, 40}));
+        EXPECT_EQ(c.GetPixel(10, 10), 0x808080u);
+    }
+}
+
+TEST(QtCanvas, FontsAreRegisteredOnce)
+{
+    const QStringList first = RegisterApplicationFonts();
+    EXPECT_EQ(RegisterApplicationFonts(), first);
+    for (const char* family : {"Liberation Sans", "Liberation Serif", "Liberation Mono"}) {
+        EXPECT_TRUE(first.contains(family)) << family;
+        EXPECT_TRUE(QFontDatabase::hasFamily(family)) << family;
+    }
+}
+
+TEST(QtCanvas, PrinterCanvasMeasuresAsTheScreen)
+{
+    const QString file = QStringLiteral(CV_TEST_OUTPUT_DIR "/platform-canvas-printer.pdf");
+    TImageCanvas screen;
+    screen.SetFontName("Arial");
+    screen.SetFontSize(18);
+    {
+        QPdfWriter writer(file);
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        TQtCanvas at96(&writer, 96);
+        EXPECT_EQ(at96.PixelsPerInch(), 96);
+        EXPECT_NEAR(at96.DeviceSize().cx, 794, 2); // 210 mm at 96 pixels per inch
+        at96.SetFontName("Arial");
+        at96.SetFontSize(18);
+        EXPECT_EQ(at96.Font().Height, -24);
+        EXPECT_EQ(at96.GetTextMetrics(), screen.GetTextMetrics());
+        EXPECT_EQ(at96.TextWidth("Hello"), screen.TextWidth("Hello"));
+        at96.Rectangle(96, 96, 192, 192);
+        at96.TextOut(96, 200, "Hello");
+    }
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+
+    QPdfWriter native(QStringLiteral(CV_TEST_OUTPUT_DIR "/platform-canvas-printer-native.pdf"));
+    native.setResolution(600);
+    TQtCanvas device(&native); // the device's own resolution, as a printer DC
+    EXPECT_EQ(device.PixelsPerInch(), 600);
+    EXPECT_EQ(device.Font().PixelsPerInch, 600);
+    device.SetFontSize(18);
+    EXPECT_EQ(device.Font().Height, -150);
+}
+
+TEST(QtCanvas, UnderlineAndStrikeOutSpanTheText)
+{
+    for (TFontStyles style : {fsUnderline, fsStrikeOut}) {
+        TImageCanvas c;
+        c.SetFontName("Arial");
+        c.SetFontHeight(-24);
+        c.SetFontStyle(style);
+        c.SetBrushStyle(bsClear);
+        c.TextOut(10, 10, "i  i");
+        const int w = c.TextWidth("i  i"), h = c.GetTextMetrics().Height;
+        int fullRows = 0;
+        for (int y = 10; y < 10 + h; ++y) {
+            bool full = true;
+            for (int x = 10; x < 10 + w && full; ++x) full = Rgb(c.Image, x, y) != 0xFFFFFFu;
+            fullRows += full;
+        }
+        EXPECT_GE(fullRows, 1) << int(style);
+        EXPECT_EQ(Rgb(c.Image, 10 + w, 10 + h / 2), 0xFFFFFFu);
+    }
+}
