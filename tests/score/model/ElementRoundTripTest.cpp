@@ -42,9 +42,13 @@ TEST(ElementRoundTrip, SaveLoadSaveGivesIdenticalBytes)
         EXPECT_EQ(copy->Block(), item->Block()); // reserved bytes included
         EXPECT_EQ(Save(*copy), first);
 
-        // Assign makes the same chunk.
+        // Assign makes the same chunk; copies of texts and page fields clear words 4 and 6.
         TCvItem* assigned = CvEditor::CreateItem(item->Kind(), &owner);
         assigned->Assign(*item);
+        if (item->Kind() == 200 || item->Kind() == 215) {
+            EXPECT_EQ(assigned->GetU32(4), 0u);
+            assigned->PutU32(4, item->GetU32(4));
+        }
         EXPECT_EQ(Save(*assigned), first);
     }
 }

@@ -1,17 +1,28 @@
 #pragma once
 
-// Rests, grace groups, slurs, chord symbols, frames, lyrics, bends and effects
-// with a random block and every extra filled in, for round trips and as fuzz seeds.
+// Every element class besides notes and marks (rests, grace groups, slurs, chord
+// symbols, frames, lyrics, bends, effects, page objects, MIDI events) with a
+// random block and every extra filled in, for round trips and as fuzz seeds.
 
+#include "score/model/Arc.h"
 #include "score/model/Bend.h"
 #include "score/model/Chord.h"
 #include "score/model/Effect.h"
 #include "score/model/Frame.h"
+#include "score/model/Image.h"
 #include "score/model/ItemFactory.h"
 #include "score/model/Liga.h"
+#include "score/model/Line.h"
 #include "score/model/Lyric.h"
+#include "score/model/MIDIEvent.h"
+#include "score/model/OleObject.h"
+#include "score/model/PageMark.h"
 #include "score/model/Pause.h"
+#include "score/model/Rectangle.h"
+#include "score/model/Text.h"
 #include "score/model/Vorschlag.h"
+
+#include "score/model/Chunk.h"
 
 #include <cstdint>
 #include <functional>
@@ -101,6 +112,71 @@ inline TCvVorschlag* MakeGraceGroup(TCvItemOwner* owner, std::mt19937& rng, cons
     return group;
 }
 
+inline TCvText* MakeText(TCvItemOwner* owner, std::mt19937& rng)
+{
+    auto* text = static_cast<TCvText*>(CvEditor::CreateItem(200, owner));
+    FillBlock(*text, rng);
+    text->Lines() = {"Sonate", "f\xC3\xBCr Klavier"};
+    text->SetFontName("Arial");
+    return text;
+}
+
+// The first bytes of a stream of each graphic class; the model keeps them as they are.
+inline std::vector<uint8_t> GraphicBytes(TCvGraphicClass graphicClass)
+{
+    switch (graphicClass) {
+    case gcBitmap: return {'B', 'M', 30, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 1, 0, 1, 0, 1, 0, 24, 0, 0, 0, 0xFF, 0};
+    case gcGif: return {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'};
+    case gcJpeg: return {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0, 0xFF, 0xD9};
+    case gcIcon: return {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 22, 0, 0, 0};
+    case gcMetafile: return {1, 0, 0, 0, 88, 0, 0, 0, 0, 0, 0, 0, ' ', 'E', 'M', 'F', 0, 0, 1, 0};
+    default: return {};
+    }
+}
+
+inline TCvImage* MakeImage(TCvItemOwner* owner, TCvGraphicClass graphicClass, std::mt19937& rng)
+{
+    auto* image = static_cast<TCvImage*>(CvEditor::CreateItem(201, owner));
+    FillBlock(*image, rng);
+    image->SetGraphic(graphicClass, GraphicBytes(graphicClass));
+    return image;
+}
+
+inline TCvPageMark* MakePageMark(TCvItemOwner* owner, std::mt19937& rng)
+{
+    auto* mark = static_cast<TCvPageMark*>(CvEditor::CreateItem(215, owner));
+    FillBlock(*mark, rng);
+    mark->SetText("Page %d of %c");
+    return mark;
+}
+
+inline TCvOleObject* MakeOleObject(TCvItemOwner* owner, std::mt19937& rng)
+{
+    auto* object = static_cast<TCvOleObject*>(CvEditor::CreateItem(161, owner));
+    FillBlock(*object, rng);
+    std::vector<uint8_t> data(40);
+    for (uint8_t& b : data) b = static_cast<uint8_t>(rng());
+    // The object data runs to the chunk's end; build it through a stored chunk.
+    TMemoryStream s;
+    {
+        TCvChunkWriter chunk(s, 2);
+        chunk.WriteBlock(object->Block());
+        s.WriteBytes(data);
+        chunk.Finish();
+    }
+    s.SetPosition(0);
+    object->LoadFromStream(s);
+    return object;
+}
+
+inline TCvMIDIEvent* MakeMIDIEvent(TCvItemOwner* owner, std::vector<uint8_t> message, std::mt19937& rng)
+{
+    auto* event = static_cast<TCvMIDIEvent*>(CvEditor::CreateItem(220, owner));
+    FillBlock(*event, rng);
+    event->SetData(message.data(), message.size());
+    return event;
+}
+
 struct TSampleKind {
     const char* Name;
     std::function<TCvItem*(TCvItemOwner*, std::mt19937&)> Make;
@@ -122,6 +198,25 @@ inline std::vector<TSampleKind> Kinds()
         {"lyric kind 35", [](TCvItemOwner* o, std::mt19937& r) { return MakeLyric(o, 35, false, r); }},
         {"bend", [](TCvItemOwner* o, std::mt19937& r) { return MakeBlockOnly(o, 119, r); }},
         {"effect", [](TCvItemOwner* o, std::mt19937& r) { return MakeBlockOnly(o, 22, r); }},
+        {"text", [](TCvItemOwner* o, std::mt19937& r) { return MakeText(o, r); }},
+        {"bitmap picture", [](TCvItemOwner* o, std::mt19937& r) { return MakeImage(o, gcBitmap, r); }},
+        {"GIF picture", [](TCvItemOwner* o, std::mt19937& r) { return MakeImage(o, gcGif, r); }},
+        {"JPEG picture", [](TCvItemOwner* o, std::mt19937& r) { return MakeImage(o, gcJpeg, r); }},
+        {"icon picture", [](TCvItemOwner* o, std::mt19937& r) { return MakeImage(o, gcIcon, r); }},
+        {"metafile picture", [](TCvItemOwner* o, std::mt19937& r) { return MakeImage(o, gcMetafile, r); }},
+        {"empty picture", [](TCvItemOwner* o, std::mt19937& r) { return MakeImage(o, gcNone, r); }},
+        {"line", [](TCvItemOwner* o, std::mt19937& r) { return MakeBlockOnly(o, 202, r); }},
+        {"rectangle", [](TCvItemOwner* o, std::mt19937& r) { return MakeBlockOnly(o, 203, r); }},
+        {"ellipse", [](TCvItemOwner* o, std::mt19937& r) { return MakeBlockOnly(o, 204, r); }},
+        {"arc", [](TCvItemOwner* o, std::mt19937& r) { return MakeBlockOnly(o, 205, r); }},
+        {"pie", [](TCvItemOwner* o, std::mt19937& r) { return MakeBlockOnly(o, 206, r); }},
+        {"chord of an ellipse", [](TCvItemOwner* o, std::mt19937& r) { return MakeBlockOnly(o, 207, r); }},
+        {"page field", [](TCvItemOwner* o, std::mt19937& r) { return MakePageMark(o, r); }},
+        {"embedded object", [](TCvItemOwner* o, std::mt19937& r) { return MakeOleObject(o, r); }},
+        {"MIDI channel message", [](TCvItemOwner* o, std::mt19937& r) { return MakeMIDIEvent(o, {0x90, 60, 100}, r); }},
+        {"MIDI system exclusive", [](TCvItemOwner* o, std::mt19937& r) {
+             return MakeMIDIEvent(o, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, r);
+         }},
     };
 }
 

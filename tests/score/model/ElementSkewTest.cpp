@@ -69,6 +69,10 @@ TEST(ElementSkew, LargerAndSmallerBlocksAndSectionCounts)
         const uint8_t k = item->Kind();
         const std::vector<uint8_t> original = Save(*item);
         const TParts parts = Split(original);
+        // A MIDI event's message length is a block word; an embedded object's
+        // data runs to the chunk's end (see GraphicObjectTest).
+        const bool lengthInBlock = k == 220;
+        const bool dataToChunkEnd = k == 161;
         TCvItem* fresh = CvEditor::CreateItem(k, &owner);
         const std::vector<uint8_t> defaults = fresh->Block();
         // Extras of a new item with the original block (a frame sizes its arrays by the block).
@@ -90,22 +94,28 @@ TEST(ElementSkew, LargerAndSmallerBlocksAndSectionCounts)
         TCvItem* fromSmaller = ReadFollowedByMarker(k, Join(smaller), &owner);
         std::vector<uint8_t> expectBlock = smaller.Block;
         expectBlock.insert(expectBlock.end(), defaults.end() - 3, defaults.end());
-        EXPECT_EQ(fromSmaller->Block(), expectBlock);
-        EXPECT_EQ(Split(Save(*fromSmaller)).Rest, parts.Rest);
+        if (!lengthInBlock) {
+            EXPECT_EQ(fromSmaller->Block(), expectBlock);
+            EXPECT_EQ(Split(Save(*fromSmaller)).Rest, parts.Rest);
+        }
 
         // More sections than known: skipped.
         TParts more = parts;
         more.Sections = static_cast<uint16_t>(more.Sections + 2);
         more.Rest.insert(more.Rest.end(), {2, 0, 'x', 'y', 0, 0});
-        EXPECT_EQ(Save(*ReadFollowedByMarker(k, Join(more), &owner)), original);
+        if (!dataToChunkEnd) {
+            EXPECT_EQ(Save(*ReadFollowedByMarker(k, Join(more), &owner)), original);
+        }
 
         // Only the block: the extras keep their defaults.
         TParts fewer = parts;
         fewer.Sections = 1;
         fewer.Rest.clear();
         TCvItem* fromFewer = ReadFollowedByMarker(k, Join(fewer), &owner);
-        EXPECT_EQ(fromFewer->Block(), parts.Block);
-        EXPECT_EQ(Split(Save(*fromFewer)).Rest, freshRest);
+        if (!lengthInBlock) {
+            EXPECT_EQ(fromFewer->Block(), parts.Block);
+            EXPECT_EQ(Split(Save(*fromFewer)).Rest, freshRest);
+        }
     }
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "score/model/Item.h"
+
+#include <vector>
+
+// Block offsets of a picture object.
+namespace ImageBlock {
+constexpr size_t X = 0;       // i16, eighths of a layout unit
+constexpr size_t Y = 2;
+constexpr size_t Width = 4;
+constexpr size_t Height = 6;
+constexpr size_t Page = 8;    // 1-based page number
+constexpr size_t Flags = 10;  // bit 0 behind, bit 5 transparent, bit 6 stretched, bit 7 centred
+constexpr uint16_t Size = 16;
+} // namespace ImageBlock
+
+// Graphic classes of a picture, as stored.
+enum TCvGraphicClass : uint16_t {
+    gcNone = 0,
+    gcBitmap = 256,
+    gcGif = 257,
+    gcJpeg = 258,
+    gcIcon = 259,
+    gcMetafile = 260,
+};
+
+// A picture placed on a page (kind 201). The graphic keeps the bytes it was
+// stored with (a BMP, GIF, JPEG, ICO or metafile stream), so that saving gives
+// them back unchanged; decoding them for drawing is the canvas backend's job.
+class TCvImage : public TCvItem {
+public:
+    explicit TCvImage(TCvItemOwner* owner);
+
+    const char* ClassName() const override { return "TCvImage"; }
+    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvImage(owner); }
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) const override;
+    void Assign(const TCvItem& source) override;
+
+    TCvGraphicClass GraphicClass() const { return FGraphicClass; }
+    const std::vector<uint8_t>& GraphicData() const { return FGraphicData; }
+    bool HasGraphic() const { return FGraphicClass != gcNone; }
+    // Raises for a class outside the table (gcNone clears the picture).
+    void SetGraphic(TCvGraphicClass graphicClass, std::vector<uint8_t> data);
+    void ClearGraphic();
+
+private:
+    TCvGraphicClass FGraphicClass = gcNone;
+    std::vector<uint8_t> FGraphicData;
+};

@@ -1,0 +1,68 @@
+#include "score/model/UserSymbol.h"
+
+#include "score/model/Chunk.h"
+#include "score/model/Item.h"
+#include "score/model/ItemFactory.h"
+
+#include <algorithm>
+
+TCvUserSymbol::TCvUserSymbol() : FBlock(UserSymbolBlock::Size, 0) {}
+
+TCvUserSymbol::~TCvUserSymbol()
+{
+    Clear();
+}
+
+TCvItem* TCvUserSymbol::GetItem(int index) const
+{
+    return index >= 0 && index < ItemCount() ? FItems[static_cast<size_t>(index)] : nullptr;
+}
+
+void TCvUserSymbol::Clear()
+{
+    // Out of the list first: each item's destructor unregisters itself.
+    std::vector<TCvItem*> items;
+    items.swap(FItems);
+    for (TCvItem* item : items) delete item;
+}
+
+void TCvUserSymbol::AssignItems(const std::vector<TCvItem*>& items)
+{
+    for (const TCvItem* from : items) {
+        if (TCvItem* item = CvEditor::CreateItem(from->Kind(), this)) item->Assign(*from);
+    }
+}
+
+void TCvUserSymbol::RegisterItem(TCvItem* item)
+{
+    if (item) FItems.push_back(item);
+}
+
+void TCvUserSymbol::UnregisterItem(TCvItem* item)
+{
+    auto it = std::find(FItems.begin(), FItems.end(), item);
+    if (it != FItems.end()) FItems.erase(it);
+}
+
+int TCvUserSymbol::IndexOfItem(const TCvItem* item) const
+{
+    auto it = std::find(FItems.begin(), FItems.end(), item);
+    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+}
+
+void TCvUserSymbol::LoadFromStream(TStream& stream)
+{
+    TCvChunkReader chunk(stream);
+    chunk.Guard([&] {
+        chunk.ReadBlock(FBlock);
+        if (chunk.Has(2)) ReadItemList(chunk, this);
+    });
+}
+
+void TCvUserSymbol::SaveToStream(TStream& stream) const
+{
+    TCvChunkWriter chunk(stream, 2);
+    chunk.WriteBlock(FBlock);
+    WriteItemList(stream, FItems);
+    chunk.Finish();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/Stream.h"
+#include "score/model/ItemOwner.h"
+
+#include <cstdint>
+#include <vector>
+
+// Block offsets of a user symbol.
+namespace UserSymbolBlock {
+constexpr size_t Word0 = 0; // i16
+constexpr size_t Word2 = 2; // i16
+constexpr uint16_t Size = 8;
+} // namespace UserSymbolBlock
+
+// A named group of items that the user inserts as one symbol; the score keeps
+// the names. Owns its items.
+class TCvUserSymbol : public TCvItemOwner {
+public:
+    TCvUserSymbol();
+    ~TCvUserSymbol() override;
+    TCvUserSymbol(const TCvUserSymbol&) = delete;
+    TCvUserSymbol& operator=(const TCvUserSymbol&) = delete;
+
+    void LoadFromStream(TStream& stream);
+    void SaveToStream(TStream& stream) const;
+
+    uint16_t BlockSize() const { return static_cast<uint16_t>(FBlock.size()); }
+    const std::vector<uint8_t>& Block() const { return FBlock; }
+    std::vector<uint8_t>& Block() { return FBlock; }
+
+    const std::vector<TCvItem*>& Items() const { return FItems; }
+    int ItemCount() const { return static_cast<int>(FItems.size()); }
+    TCvItem* GetItem(int index) const;
+    // Frees the items.
+    void Clear();
+    // Appends copies of the items; items of a kind the factory does not know are left out.
+    void AssignItems(const std::vector<TCvItem*>& items);
+
+    // TCvItemOwner
+    void RegisterItem(TCvItem* item) override;
+    void UnregisterItem(TCvItem* item) override;
+    int IndexOfItem(const TCvItem* item) const override;
+
+private:
+    std::vector<uint8_t> FBlock;
+    std::vector<TCvItem*> FItems;
+};
