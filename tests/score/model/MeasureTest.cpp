@@ -1,0 +1,221 @@
+#include "score/model/Measure.h"
+
+#include "score/model/Chunk.h"
+#include "score/model/Item.h"
+#include "score/model/ItemFactory.h"
+#include "score/model/Mark.h"
+#include "score/model/Note.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "SampleItems.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+struct TMeasureFixture {
+    TCvScore Score;
+    TCvPart* Part;
+    TCvMeasure* Measure;
+
+    TMeasureFixture()
+    {
+        Part = Score.AddPiece()->AddPart();
+        Measure = Part->AddMeasure();
+    }
+    // A note at a position with a voice key and pitch (octave * 16 + step).
+    TCvItem* Note(uint16_t position, uint8_t voiceKey = 0, uint8_t pitch = 0x50)
+    {
+        TCvItem* note = CvEditor::CreateItem(ikNote, Measure);
+        note->PutU16(NoteBlock::Position, position);
+        note->PutU8(NoteBlock::VoiceKey, voiceKey);
+        note->PutU8(NoteBlock::Pitch, pitch);
+        return note;
+    }
+    TCvItem* Rest(uint16_t position, uint8_t voiceKey = 0)
+    {
+        TCvItem* rest = CvEditor::CreateItem(ikPause, Measure);
+        rest->PutU16(0, position);
+        rest->PutU8(6, voiceKey);
+        return rest;
+    }
+    TCvItem* Mark(uint8_t kind, uint16_t position, uint8_t voiceKey = 0)
+    {
+        TCvItem* mark = CvEditor::CreateItem(kind, Measure);
+        mark->PutU16(MarkBlock::Position, position);
+        mark->PutU8(MarkBlock::VoiceKey, voiceKey);
+        return mark;
+    }
+};
+
+std::vector<uint8_t> Saved(const TCvMeasure& measure)
+{
+    TMemoryStream s;
+    measure.SaveToStream(s);
+    return s.TakeBytes();
+}
+
+} // namespace
+
+TEST(Measure, NewMeasure)
+{
+    TMeasureFixture t;
+    std::vector<uint8_t> block(24, 0);
+    block[4] = 8;
+    EXPECT_EQ(t.Measure->Block(), block);
+    EXPECT_EQ(t.Measure->Index, 0);
+    EXPECT_EQ(t.Measure->AsMeasure(), t.Measure);
+    EXPECT_EQ(t.Measure->GetItem(0), nullptr);
+}
+
+TEST(Measure, SortItemsOrdersByTimeStaffVoiceAndPitch)
+{
+    TMeasureFixture t;
+    TCvItem* late = t.Note(128);
+    TCvItem* e = t.Note(0, 0, 0x52);
+    TCvItem* c = t.Note(0, 0, 0x50);
+    t.Measure->SortItems();
+    EXPECT_EQ(t.Measure->Items(), (std::vector<TCvItem*>{c, e, late}));
+
+    // Staff before voice; a rest of a lower voice before a note; objects without a time stay.
+    TMeasureFixture u;
+    TCvItem* picture = CvEditor::CreateItem(22, u.Measure); // an effect has no time
+    TCvItem* lowerStaff = u.Note(0, 0x10);
+    TCvItem* voice1 = u.Note(0, 0x01);
+    TCvItem* rest0 = u.Rest(0, 0x00);
+    u.Measure->SortItems();
+    EXPECT_EQ(u.Measure->Items(), (std::vector<TCvItem*>{picture, rest0, voice1, lowerStaff}));
+}
+
+TEST(Measure, FindTupletCoversItsSpan)
+{
+    TMeasureFixture t;
+    TCvItem* triplet = t.Mark(mkTuplet, 128, 0x11);
+    triplet->PutU8(MarkBlock::Value, 3);
+    triplet->PutU16(MarkBlock::Length, 64);
+    EXPECT_EQ(t.Measure->FindTuplet(0x11, 128), triplet);
+    EXPECT_EQ(t.Measure->FindTuplet(0x11, 255), triplet);
+    EXPECT_EQ(t.Measure->FindTuplet(0x11, 256), nullptr);
+    EXPECT_EQ(t.Measure->FindTuplet(0x11, 127), nullptr);
+    EXPECT_EQ(t.Measure->FindTuplet(0x10, 128), nullptr);
+}
+
+TEST(Measure, ChunkRoundTripAndSkew)
+{
+    TMeasureFixture t;
+    std::mt19937 rng(5);
+    for (size_t i = 0; i < 24; ++i)
+        t.Measure->Block()[i] = static_cast<uint8_t>(i * 3);
+    Sample::MakeNote(t.Measure, rng);
+    Sample::MakeMark(t.Measure, 110, rng);
+    t.Rest(64);
+    t.Measure->SpacingWords = {1, 2, 0xFFFF};
+    t.Measure->StaffVoices = {1, 0};
+    const std::vector<uint8_t> bytes = Saved(*t.Measure);
+
+    TCvMeasure* copy = t.Part->AddMeasure();
+    TMemoryStream s(bytes);
+    copy->LoadFromStream(s);
+    EXPECT_EQ(Saved(*copy), bytes);
+    EXPECT_EQ(copy->SpacingWords, t.Measure->SpacingWords);
+    EXPECT_EQ(copy->StaffVoices, t.Measure->StaffVoices);
+
+    // A block stored with 30 bytes: 24 are taken and the items still follow.
+    TMemoryStream wide;
+    TCvChunkWriter chunk(wide, 2);
+    std::vector<uint8_t> block(30, 0x42);
+    chunk.WriteBlock(block);
+    std::vector<TCvItem*> one = {t.Measure->GetItem(2)};
+    WriteItemList(wide, one);
+    chunk.Finish();
+    wide.SetPosition(0);
+    TCvMeasure* other = t.Part->AddMeasure();
+    other->LoadFromStream(wide);
+    EXPECT_EQ(other->Block(), std::vector<uint8_t>(24, 0x42));
+    ASSERT_EQ(other->ItemCount(), 1);
+    EXPECT_EQ(other->GetItem(0)->Kind(), ikPause);
+}
+
+TEST(Measure, AssignGivesTheTargetItsOwnCopies)
+{
+    TMeasureFixture t;
+    t.Note(0);
+    t.Mark(2, 0);
+    t.Measure->SpacingWords = {5, 6, 7};
+    TCvMeasure* target = t.Part->AddMeasure();
+    CvEditor::CreateItem(ikNote, target);
+    target->SpacingWords = {1};
+    target->Assign(*t.Measure);
+    EXPECT_EQ(Saved(*target), Saved(*t.Measure));
+    t.Measure->SpacingWords[0] = 9;
+    EXPECT_EQ(target->SpacingWords, (std::vector<uint16_t>{5, 6, 7}));
+    EXPECT_NE(target->GetItem(0), t.Measure->GetItem(0));
+
+    TCvMeasure* empty = t.Part->AddMeasure();
+    target->Assign(*empty);
+    EXPECT_TRUE(target->SpacingWords.empty());
+    EXPECT_EQ(target->ItemCount(), 0);
+}
+
+TEST(Measure, NoRegisterLeavesPlacementToTheCreator)
+{
+    TMeasureFixture t;
+    TCvItem* first = t.Note(0);
+    t.Measure->NoRegister = true;
+    TCvItem* second = CvEditor::CreateItem(ikNote, t.Measure);
+    t.Measure->NoRegister = false;
+    EXPECT_EQ(t.Measure->ItemCount(), 1);
+    t.Measure->InsertItem(0, second);
+    EXPECT_EQ(t.Measure->Items(), (std::vector<TCvItem*>{second, first}));
+    delete second;
+    EXPECT_EQ(t.Measure->Items(), (std::vector<TCvItem*>{first}));
+}
+
+TEST(Measure, FreedNotesLeaveTheBeamedNotes)
+{
+    TMeasureFixture t;
+    TCvMeasure* next = t.Part->AddMeasure();
+    TCvItem* here = t.Note(0);
+    auto* carried = static_cast<TCvNote*>(CvEditor::CreateItem(ikNote, next));
+    carried->PutU8(NoteBlock::Flags, nfBeamFromPrevious);
+    t.Measure->BeamedNotes = {static_cast<TCvNote*>(here), carried};
+    next->BeamedNotes = {carried};
+    delete carried;
+    EXPECT_TRUE(next->BeamedNotes.empty());
+    EXPECT_EQ(t.Measure->BeamedNotes, (std::vector<TCvNote*>{static_cast<TCvNote*>(here)}));
+    delete here;
+    EXPECT_TRUE(t.Measure->BeamedNotes.empty());
+}
+
+TEST(FindItemInsertIndex, SortedPlaceOfAVoiceKeyAndPosition)
+{
+    TMeasureFixture t;
+    t.Mark(2, 0);       // 0: clef, skipped
+    t.Note(0, 0x00);    // 1
+    t.Note(0, 0x01);    // 2
+    t.Note(0, 0x10);    // 3
+    t.Rest(128, 0x00);  // 4
+    t.Note(256, 0x00);  // 5
+    struct Case {
+        int key, start, position, expected;
+    };
+    const Case cases[] = {
+        {0x00, 0, 0, 2},    // after the same voice, before voice 1
+        {0x01, 0, 0, 3},    // after voice 1, before the next staff
+        {0x10, 0, 0, 4},    // after the lower staff's note
+        {0x00, 0, 64, 4},   // between positions
+        {0x00, 0, 128, 5},
+        {0x00, 0, 300, 6},  // at the end
+        {0x00, -5, 0, 2},   // a negative start counts as 0
+        {0x00, 5, 0, 5},    // scanning starts at the given index
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(t.Score.FindItemInsertIndex(t.Measure, c.key, c.start, c.position), c.expected)
+            << c.key << "/" << c.start << "/" << c.position;
+    // Voices treated as one: before everything at the same position.
+    t.Measure->Block()[TCvMeasure::TSettings::Flags] = TCvMeasure::mfAllVoices;
+    EXPECT_EQ(t.Score.FindItemInsertIndex(t.Measure, 0x10, 0, 0), 1);
+}
