@@ -154,6 +154,18 @@ uint8_t CharToDigit(char c)
     return static_cast<uint8_t>(b > '9' ? b - 55 : b - '0');
 }
 
+TRect NormalizeRect(const TRect& r)
+{
+    return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+            std::max(r.Top, r.Bottom)};
+}
+
+TRect RectToBounds(const TRect& r)
+{
+    TRect n = NormalizeRect(r);
+    return {n.Left, n.Top, n.Right - n.Left, n.Bottom - n.Top};
+}
+
 uint16_t TupletSpan(uint8_t n, uint16_t length)
 {
     unsigned factor;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Geometry.h"
 #include "platform/Stream.h"
 #include "platform/StringList.h"
 
@@ -52,6 +53,12 @@ std::string IntToRoman(int n);
 std::string IntToLetters(int n);
 // "0".."9" give 0..9, characters above "9" their code - 55 ("A" = 10); low byte only.
 uint8_t CharToDigit(char c);
+
+// The same corners with Left <= Right and Top <= Bottom.
+TRect NormalizeRect(const TRect& r);
+// Two corner points as (left, top, width, height) in the rectangle's four fields;
+// width and height never negative.
+TRect RectToBounds(const TRect& r);
 
 // Time of a group of n notes of the given length in a tuplet.
 uint16_t TupletSpan(uint8_t n, uint16_t length);

@@ -189,3 +189,21 @@ TEST(Routins, StringListsAndTempNames)
         fs::remove(dir / (name + ".tmp"));
     }
 }
+
+TEST(Routins, Rectangles)
+{
+    struct Case {
+        TRect in, normal, bounds;
+    };
+    const Case cases[] = {
+        {{1, 2, 5, 9}, {1, 2, 5, 9}, {1, 2, 4, 7}},
+        {{5, 9, 1, 2}, {1, 2, 5, 9}, {1, 2, 4, 7}},
+        {{5, 2, 1, 9}, {1, 2, 5, 9}, {1, 2, 4, 7}},
+        {{-3, -1, -8, 4}, {-8, -1, -3, 4}, {-8, -1, 5, 5}},
+        {{3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NormalizeRect(c.in), c.normal);
+        EXPECT_EQ(RectToBounds(c.in), c.bounds);
+    }
+}
