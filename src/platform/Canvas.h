@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Colors.h"
 #include "platform/Geometry.h"
 
 #include <cstddef>
@@ -7,8 +8,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-using TColor = uint32_t; // a Windows colour value, 0x00BBGGRR
 
 // Pen, brush and font styles keep the GDI numbering as the VCL exposes it:
 // stored files and palettes hold these codes.
@@ -46,7 +45,7 @@ constexpr TTextAlign taHorizontalMask = 6;
 constexpr TTextAlign taVerticalMask = 24;
 
 struct TPen {
-    TColor Color = 0;
+    TColor Color = clBlack;
     int Width = 1; // 0 and 1 both draw one device pixel
     TPenStyle Style = psSolid;
     TPenMode Mode = pmCopy;
@@ -55,7 +54,7 @@ struct TPen {
 };
 
 struct TBrush {
-    TColor Color = 0xFFFFFF;
+    TColor Color = clWhite;
     TBrushStyle Style = bsSolid;
 
     friend bool operator==(const TBrush&, const TBrush&) = default;
@@ -68,7 +67,7 @@ struct TFont {
     int Height = -11;
     int PixelsPerInch = 96;
     TFontStyles Style = 0;
-    TColor Color = 0;
+    TColor Color = clWindowText;
     int Escapement = 0; // tenths of a degree, counter-clockwise
     TFontQuality Quality = fqDefault;
 
@@ -145,7 +144,7 @@ enum class TPictureFormat : uint8_t { Unknown, Bmp, Gif, Jpeg, Png, Ico, Wmf, Em
 TPictureFormat DetectPictureFormat(const uint8_t* data, size_t size);
 const char* PictureFormatName(TPictureFormat format);
 
-constexpr TColor clrInvalid = 0xFFFFFFFF; // GetPixel outside the device or on a device without pixels
+constexpr TColor clrInvalid = -1; // GetPixel outside the device or on a device without pixels
 
 // A drawing surface with the semantics of a GDI device context as the VCL
 // canvas wraps it. Coordinates are logical; the device point is the logical

@@ -265,7 +265,7 @@ void TRecordingCanvas::SetPixel(int x, int y, TColor color)
     Add("SetPixel", {x, y}).Text = Hex(color);
     if (!ClipBox().Contains({x, y})) return;
     TPoint d = LPtoDP({x, y});
-    FPixels[{d.X, d.Y}] = color & 0xFFFFFF;
+    FPixels[{d.X, d.Y}] = ColorToRGB(color) & 0xFFFFFF;
 }
 
 bool TRecordingCanvas::StretchDraw(const TRect& r, const uint8_t* data, size_t size)

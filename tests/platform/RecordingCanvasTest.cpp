@@ -37,8 +37,8 @@ TEST(RecordingCanvas, ListsCallsInOrderWithReadableArguments)
               "Rectangle(0, 0, 5, 6)\n"
               "Polygon([0,0 4,0 4,4])\n"
               "Arc(0, 0, 10, 10, 10, 5, 0, 5)\n"
-              "SetFont(name=\"Arial\" height=-11 style=[] color=$000000 escapement=0 quality=0 ppi=96)\n"
-              "SetFont(name=\"Arial\" height=-11 style=[fsBold+fsUnderline] color=$000000 escapement=0 quality=0 ppi=96)\n"
+              "SetFont(name=\"Arial\" height=-11 style=[] color=$80000008 escapement=0 quality=0 ppi=96)\n"
+              "SetFont(name=\"Arial\" height=-11 style=[fsBold+fsUnderline] color=$80000008 escapement=0 quality=0 ppi=96)\n"
               "TextOut(3, 4, \"a \\\"b\\\"\")\n"
               "FillPath(M 0,0 L 1,1 L 2,0 Z)\n"
               "StretchDraw(0, 0, 8, 8, PNG 10 bytes)\n"
@@ -64,7 +64,7 @@ TEST(RecordingCanvas, DrawingCallsCarryTheStateInForce)
     const TCanvasCall& line = *lines[0];
     EXPECT_EQ(line.Args, (std::vector<int>{5, 1}));
     EXPECT_EQ(line.PenPos, (TPoint{1, 1}));
-    EXPECT_EQ(line.Pen.Color, 0x00FF00u);
+    EXPECT_EQ(line.Pen.Color, clLime);
     EXPECT_EQ(line.Pen.Mode, pmXor);
     EXPECT_EQ(line.Offset, (TPoint{100, 50}));
     EXPECT_EQ(line.Clip, (TRect{100, 50, 120, 70}));
@@ -84,9 +84,9 @@ TEST(RecordingCanvas, MeasuresThroughItsProviderAndRemembersPixels)
 
     c.SetViewportOrg({10, 10});
     c.SetPixel(1, 2, 0x123456);
-    EXPECT_EQ(c.GetPixel(1, 2), 0x123456u);
+    EXPECT_EQ(c.GetPixel(1, 2), TColor(0x123456));
     c.SetViewportOrg({0, 0});
-    EXPECT_EQ(c.GetPixel(11, 12), 0x123456u); // pixels belong to the device
+    EXPECT_EQ(c.GetPixel(11, 12), TColor(0x123456)); // pixels belong to the device
     EXPECT_EQ(c.GetPixel(1, 2), clrInvalid);
     c.IntersectClipRect({0, 0, 5, 5});
     c.SetPixel(6, 6, 0xFF); // clipped away

@@ -14,14 +14,15 @@
 
 namespace {
 
-QColor ToQColor(TColor c)
+QColor ToQColor(TColor color)
 {
+    const TColor c = ColorToRGB(color);
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
 }
 
 TColor FromQRgb(QRgb c)
 {
-    return static_cast<TColor>(qRed(c)) | (static_cast<TColor>(qGreen(c)) << 8) | (static_cast<TColor>(qBlue(c)) << 16);
+    return RGB(static_cast<uint8_t>(qRed(c)), static_cast<uint8_t>(qGreen(c)), static_cast<uint8_t>(qBlue(c)));
 }
 
 // GDI's cosmetic dash patterns in pixels, and GDI+'s in pen widths.

@@ -1,3 +1,4 @@
+#include "platform/SymbolFont.h"
 #include "platform/qt/QtCanvas.h"
 
 #include "QtTestImage.h"
@@ -177,18 +178,28 @@ void Texts(TCanvas& c)
     }
     Cross(c, 800, 420);
     c.SetFontEscapement(0);
-    c.SetFontName("Brevant Symbols"); // the music font, when installed (else its fallback)
-    c.SetFontSize(24);
-    std::string glyphs;
-    for (char32_t code : {0xF026u, 0xF03Fu, 0xF042u, 0xF071u, 0xF0CFu}) glyphs += std::string(
-        {static_cast<char>(0xEF), static_cast<char>(0x80 | ((code >> 6) & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))});
-    c.TextOut(10, 520, glyphs);
+    // Music signs of the symbol font on a staff (a staff space is a quarter of the em).
+    c.SetFont(TFont{});
+    c.SetFontName(SymbolFont::SymbolsFamily);
+    c.SetFontHeight(-32);
+    c.SetTextAlign(taLeft | taBaseline);
+    c.SetPen({clBlack, 1, psSolid, pmCopy});
+    for (int i = 0; i < 5; ++i) {
+        c.MoveTo(10, 570 - i * 8);
+        c.LineTo(220, 570 - i * 8);
+    }
+    int gx = 14;
+    for (int code : {34, 64, 41, 52, 77, 105}) {
+        c.TextOut(gx, code == 34 ? 562 : 558, SymbolFont::SymbolText(code));
+        gx += c.TextWidth(SymbolFont::SymbolText(code)) + 12;
+    }
+    c.SetTextAlign(taLeft | taTop);
     Label(c, 10, 505, "music symbol font");
 }
 
 void Rest(TCanvas& c)
 {
-    Label(c, 230, 500, "XOR: frame and line once, inner frame twice");
+    Label(c, 230, 500, "XOR: once; inner frame twice");
     for (int i = 0; i < 4; ++i) {
         static const TColor colours[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x000000};
         c.SetBrush({colours[i], bsSolid});

@@ -26,7 +26,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-constexpr TColor Red = 0x0000FF, Green = 0x00FF00, Blue = 0xFF0000, White = 0xFFFFFF;
+constexpr TColor Red = clRed, Green = clLime, Blue = clBlue, White = clWhite;
 
 QRgb Rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
@@ -184,8 +184,11 @@ TEST(QtCanvas, ClipAndOriginApplyToDrawing)
     c.RestoreDC(-1);
     c.FillRect({0, 0, 2, 2});
     EXPECT_EQ(c.GetPixel(1, 1), Blue);
+    c.SetBrushColor(clBtnFace); // system colours draw as their RGB value
+    c.FillRect({0, 0, 2, 2});
+    EXPECT_EQ(c.GetPixel(1, 1), ColorToRGB(clBtnFace));
     c.SetPixel(3, 3, 0x123456);
-    EXPECT_EQ(c.GetPixel(3, 3), 0x123456u);
+    EXPECT_EQ(c.GetPixel(3, 3), TColor(0x123456));
 }
 
 TEST(QtCanvas, TextMetricsOfLiberationSansAreThoseOfGdiArial)
@@ -254,7 +257,7 @@ TEST(QtCanvas, SolidBrushGivesTextAnOpaqueCell)
     const TSize e = c.TextExtent("ab");
     TBox b = InkBox(c.Image);
     EXPECT_EQ((std::vector<int>{b.Left, b.Top, b.Right, b.Bottom}), (std::vector<int>{10, 10, 10 + e.cx, 10 + e.cy}));
-    EXPECT_EQ(c.GetPixel(10, 10), 0x00FFFFu);
+    EXPECT_EQ(c.GetPixel(10, 10), clYellow);
     c.SetBrushStyle(bsClear);
     c.TextOut(10, 100, "ab");
     EXPECT_EQ(c.GetPixel(10, 100), White);
@@ -295,7 +298,7 @@ TEST(QtCanvas, PicturesAreStretchedIntoTheirRectangle)
         EXPECT_EQ(c.GetPixel(15, 15), Red) << format;
         EXPECT_EQ(c.GetPixel(45, 15), Green) << format;
         EXPECT_EQ(c.GetPixel(15, 45), Blue) << format;
-        EXPECT_EQ(c.GetPixel(45, 45), 0u) << format;
+        EXPECT_EQ(c.GetPixel(45, 45), clBlack) << format;
         EXPECT_EQ(c.GetPixel(50, 50), White) << format;
         TBox b = InkBox(c.Image);
         EXPECT_EQ((std::vector<int>{b.Left, b.Top, b.Right, b.Bottom}), (std::vector<int>{10, 10, 50, 50})) << format;
@@ -321,7 +324,7 @@ TEST(QtCanvas, MetafilesAndBrokenPicturesGetAPlaceholder)
         EXPECT_FALSE(c.StretchDraw({10, 10, 50, 40}, bytes));
         TBox b = InkBox(c.Image);
         EXPECT_EQ((std::vector<int>{b.Left, b.Top, b.Right, b.Bottom}), (std::vector<int>{10, 10, 50, 40}));
-        EXPECT_EQ(c.GetPixel(10, 10), 0x808080u);
+        EXPECT_EQ(c.GetPixel(10, 10), clGray);
     }
 }
 
@@ -389,4 +392,69 @@ TEST(QtCanvas, UnderlineAndStrikeOutSpanTheText)
         EXPECT_GE(fullRows, 1) << int(style);
         EXPECT_EQ(Rgb(c.Image, 10 + w, 10 + h / 2), 0xFFFFFFu);
     }
+}
+
+TEST(QtCanvas, ArcsRunCounterClockwiseFromTheFirstRadial)
+{
+    // Quadrants of the box (0, 0, 101, 101) around its centre (50, 50): which ones a pie fills.
+    struct Case { TPoint Start, End; bool TopRight, TopLeft, BottomLeft, BottomRight; };
+    const Case cases[] = {
+        {{100, 50}, {50, 0}, true, false, false, false},  // east to north: a quarter
+        {{50, 0}, {100, 50}, false, true, true, true},    // north to east: three quarters
+        {{0, 50}, {100, 50}, false, false, true, true},   // west to east: the lower half
+        {{100, 0}, {100, 0}, true, true, true, true},     // the same radial: the whole ellipse
+        {{200, 50}, {50, -300}, true, false, false, false}, // radial points may lie outside the box
+    };
+    for (const Case& t : cases) {
+        TImageCanvas c;
+        c.SetPenStyle(psClear);
+        c.SetBrushColor(Blue);
+        c.Pie(0, 0, 101, 101, t.Start.X, t.Start.Y, t.End.X, t.End.Y);
+        EXPECT_EQ(c.GetPixel(75, 25) == Blue, t.TopRight) << t.Start.X << "," << t.Start.Y;
+        EXPECT_EQ(c.GetPixel(25, 25) == Blue, t.TopLeft) << t.Start.X << "," << t.Start.Y;
+        EXPECT_EQ(c.GetPixel(25, 75) == Blue, t.BottomLeft) << t.Start.X << "," << t.Start.Y;
+        EXPECT_EQ(c.GetPixel(75, 75) == Blue, t.BottomRight) << t.Start.X << "," << t.Start.Y;
+    }
+    TImageCanvas chord; // a chord fills the segment between the arc and its string only
+    chord.SetPenStyle(psClear);
+    chord.SetBrushColor(Blue);
+    chord.Chord(0, 0, 101, 101, 100, 50, 50, 0);
+    EXPECT_EQ(chord.GetPixel(80, 20), Blue);
+    EXPECT_EQ(chord.GetPixel(60, 40), White);
+}
+
+TEST(QtCanvas, HighDensityImagesKeepLayoutPixels)
+{
+    TTestImage image(200, 200);
+    image.Image.setDevicePixelRatio(2);
+    TQtCanvas c(&image.Image);
+    EXPECT_EQ(c.DeviceSize(), (TSize{100, 100}));
+    c.SetBrushColor(Blue);
+    c.FillRect({10, 10, 20, 20});
+    EXPECT_EQ(c.GetPixel(19, 19), Blue);
+    EXPECT_EQ(c.GetPixel(20, 20), White);
+    EXPECT_EQ(InkedPixels(image.Image).size(), 400u); // ten by ten layout pixels, twenty by twenty on the image
+}
+
+TEST(QtCanvas, ABorrowedPainterGetsItsStateBack)
+{
+    TTestImage image;
+    QPainter painter(&image.Image);
+    painter.translate(5, 5);
+    painter.setPen(QColor(1, 2, 3));
+    {
+        TQtCanvas c(&painter);
+        c.SetViewportOrg({10, 10});
+        c.IntersectClipRect({0, 0, 5, 5});
+        c.SetPen({Red, 3, psDash, pmXor});
+        c.Rectangle(0, 0, 50, 50);
+        c.SetBrushColor(Blue);
+        c.FillRect({0, 0, 2, 2});
+        EXPECT_EQ(c.GetPixel(1, 1), Blue); // the painter's own translation stays under the canvas
+        EXPECT_EQ(Rgb(image.Image, 16, 16), 0x0000FFu);
+    }
+    EXPECT_EQ(painter.worldTransform(), QTransform::fromTranslate(5, 5));
+    EXPECT_EQ(painter.pen().color(), QColor(1, 2, 3));
+    EXPECT_FALSE(painter.hasClipping());
+    EXPECT_EQ(painter.compositionMode(), QPainter::CompositionMode_SourceOver);
 }
