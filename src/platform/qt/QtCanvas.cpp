@@ -89,7 +89,9 @@ void TQtCanvas::Init(int pixelsPerInch)
 TSize TQtCanvas::DeviceSize() const
 {
     if (!FDevice) return {};
-    double f = FDevice->devicePixelRatioF() * FScale;
+    // Images and pixmaps report their size in device pixels; widgets in layout pixels already.
+    bool pixels = FDevice->devType() == QInternal::Image || FDevice->devType() == QInternal::Pixmap;
+    double f = (pixels ? FDevice->devicePixelRatioF() : 1.0) * FScale;
     return {static_cast<int>(FDevice->width() / f), static_cast<int>(FDevice->height() / f)};
 }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QPdfWriter>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -364,6 +365,18 @@ TEST(QtCanvas, PrinterCanvasMeasuresAsTheScreen)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
 
+    { // a device that cannot be painted on: the canvas measures and draws nothing
+        QPdfWriter unwritable(QStringLiteral("/nonexistent-folder/x.pdf"));
+        TQtCanvas c(&unwritable, 96);
+        c.Rectangle(0, 0, 10, 10);
+        c.TextOut(0, 0, "x");
+        EXPECT_FALSE(c.StretchDraw({0, 0, 5, 5}, std::vector<uint8_t>{}));
+        EXPECT_EQ(c.GetPixel(1, 1), clrInvalid);
+        c.SetFontName("Arial");
+        c.SetFontSize(18);
+        EXPECT_EQ(c.TextWidth("Hello"), 53);
+    }
+
     QPdfWriter native(QStringLiteral(CV_TEST_OUTPUT_DIR "/platform-canvas-printer-native.pdf"));
     native.setResolution(600);
     TQtCanvas device(&native); // the device's own resolution, as a printer DC
@@ -434,6 +447,10 @@ TEST(QtCanvas, HighDensityImagesKeepLayoutPixels)
     EXPECT_EQ(c.GetPixel(19, 19), Blue);
     EXPECT_EQ(c.GetPixel(20, 20), White);
     EXPECT_EQ(InkedPixels(image.Image).size(), 400u); // ten by ten layout pixels, twenty by twenty on the image
+
+    QPixmap pixmap(200, 100);
+    pixmap.setDevicePixelRatio(2);
+    EXPECT_EQ(TQtCanvas(&pixmap).DeviceSize(), (TSize{100, 50}));
 }
 
 TEST(QtCanvas, ABorrowedPainterGetsItsStateBack)
