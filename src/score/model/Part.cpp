@@ -531,6 +531,21 @@ void TCvPart::SaveToStream(TStream& Stream) const
 
 void TCvPart::LoadFromStream(TStream& Stream)
 {
+    try {
+        ReadChunk(Stream);
+    } catch (...) {
+        // Not even the chunk's length could be read: the part still gets its staff.
+        if (StaffCount() == 0)
+            AddStaff();
+        throw;
+    }
+    if (StaffCount() == 0)
+        AddStaff();
+    FPiece->Score()->DoItemChangedSafe(this, nullptr);
+}
+
+void TCvPart::ReadChunk(TStream& Stream)
+{
     TCvChunkReader chunk(Stream);
     chunk.Guard([&] {
         TStream& s = chunk.Stream();
@@ -568,7 +583,4 @@ void TCvPart::LoadFromStream(TStream& Stream)
         if (chunk.Has(14))
             CvRoutins::ReadString(s, FBriefName);
     });
-    if (StaffCount() == 0)
-        AddStaff();
-    FPiece->Score()->DoItemChangedSafe(this, nullptr);
 }

@@ -149,6 +149,8 @@ public:
     bool VoiceListLocked = false;
 
 private:
+    void ReadChunk(TStream& Stream);
+
     TCvPiece* FPiece;
     std::vector<uint8_t> FBlock;
     std::string FName, FBriefName, FVSTName;

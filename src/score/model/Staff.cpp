@@ -57,10 +57,8 @@ void TCvStaff::Assign(const TCvStaff& Source)
         if (src->Staff() != &Source && above) {
             // Shown here from the source's staff above: link to the same voice above us.
             TCvVoice* home = above->GetVoice(src->Index);
-            if (home && home->Staff() == above && !home->SecondStaff()) {
-                LinkVoice(home, -1);
+            if (home && home->Staff() == above && !home->SecondStaff() && LinkVoice(home, -1))
                 continue;
-            }
         }
         AddVoice()->Assign(*src);
     }
@@ -130,10 +128,15 @@ void TCvStaff::ClearVoices()
     }
 }
 
-void TCvStaff::LinkVoice(TCvVoice* Home, int Index)
+bool TCvStaff::LinkVoice(TCvVoice* Home, int Index)
 {
+    // Set first, so that the part's voice list counts the voice at its own staff only.
     Home->FSecondStaff = this;
     InsertVoice(Home, Index);
+    if (std::find(FVoices.begin(), FVoices.end(), Home) != FVoices.end())
+        return true;
+    Home->FSecondStaff = nullptr; // the list is locked: no link without the entry
+    return false;
 }
 
 // Settings --------------------------------------------------------------------
@@ -230,8 +233,6 @@ void TCvStaff::LoadFromStream(TStream& Stream)
     chunk.Guard([&] {
         TStream& s = chunk.Stream();
         chunk.ReadBlock(FBlock);
-        if (FBlock[TSettings::Scale] == 0)
-            FBlock[TSettings::Scale] = DefaultScale;
         if (chunk.Has(2)) {
             const unsigned count = chunk.ReadCount(TCvChunkReader::MaxListCount, "Error reading voices");
             for (unsigned i = 0; i < count; ++i)
@@ -243,8 +244,6 @@ void TCvStaff::LoadFromStream(TStream& Stream)
             s.ReadBuffer(FTuning.data(), take);
             chunk.Skip(lines - take);
         }
-        if (ScoreOf(FPart)->Version <= LastVersionWithoutShowDuration)
-            FBlock[TSettings::ShowDuration] = 1;
         if (chunk.Has(4)) {
             const unsigned count = s.ReadU16();
             const TCvStaff* above = FPart->GetStaff(Index - 1);
@@ -260,5 +259,10 @@ void TCvStaff::LoadFromStream(TStream& Stream)
             }
         }
     });
+    // Also after a damaged block, so that what is kept reads back the same.
+    if (FBlock[TSettings::Scale] == 0)
+        FBlock[TSettings::Scale] = DefaultScale;
+    if (ScoreOf(FPart)->Version <= LastVersionWithoutShowDuration)
+        FBlock[TSettings::ShowDuration] = 1;
     ScoreOf(FPart)->DoItemChangedSafe(this, nullptr);
 }

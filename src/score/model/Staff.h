@@ -83,11 +83,13 @@ public:
     bool Lock = false;
 
 private:
+    friend class TCvVoice; // SetTwoStaves links through LinkVoice
     // Stores a block byte; when it changed, recalculates, repaints and fires OnChanged.
     void SetLayoutByte(size_t Offset, uint8_t Value);
     void Relayout();
-    // Shows Home (a voice of the staff above) in this staff at Index.
-    void LinkVoice(TCvVoice* Home, int Index);
+    // Shows Home (a voice of the staff above) in this staff at Index; false
+    // when the staff is locked.
+    bool LinkVoice(TCvVoice* Home, int Index);
 
     TCvPart* FPart;
     std::vector<uint8_t> FBlock;

@@ -50,10 +50,8 @@ void TCvVoice::SetTwoStaves(bool On)
     TCvPart* part = FStaff->Part();
     if (On) {
         TCvStaff* next = part->GetStaff(FStaff->Index + 1);
-        if (FSecondStaff || !next)
+        if (FSecondStaff || !next || !next->LinkVoice(this, 0))
             return;
-        FSecondStaff = next;
-        next->InsertVoice(this, 0);
     } else {
         if (!FSecondStaff)
             return;
