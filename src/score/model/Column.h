@@ -62,7 +62,7 @@ public:
 
     // Extra space after each time slot of the formatted column, 1/8 units.
     std::vector<int16_t> DoleOffsets;
-    int32_t Index = -1;
+    int32_t Index = 0;
     uint16_t SettingsSize = TSettings::Size;
     // While set, items created with the column as owner are not added.
     bool LockItems = false;

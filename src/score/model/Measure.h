@@ -76,7 +76,7 @@ public:
     std::vector<uint16_t> SpacingWords;
     // Per staff of the part: bit 0 = more than one voice stands on it here.
     std::vector<uint8_t> StaffVoices;
-    int32_t Index = -1;
+    int32_t Index = 0;
     uint16_t SettingsSize = TSettings::Size;
     TCvMeasureLayout* Layout = nullptr; // set by the layout
     // While set, new items are not appended: their creator inserts them.

@@ -143,7 +143,7 @@ public:
 
     void* TreeNode = nullptr;
     uint16_t SettingsSize = TSettings::Size;
-    int32_t Index = -1;
+    int32_t Index = 0;
     // While set, staves, measures and part items do not enter or leave the lists.
     bool LockLists = false;
     bool VoiceListLocked = false;

@@ -96,7 +96,7 @@ public:
 
     void* TreeNode = nullptr; // the host's project-tree node
     uint16_t SettingsSize = TSettings::Size;
-    int32_t Index = -1;
+    int32_t Index = 0;
 
     // Layout results.
     int32_t MeasureNumberOffset = 0;

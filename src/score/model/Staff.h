@@ -76,7 +76,7 @@ public:
     void LoadFromStream(TStream& Stream);
     void SaveToStream(TStream& Stream) const;
 
-    int32_t Index = -1;
+    int32_t Index = 0;
     void* TreeNode = nullptr;
     uint16_t SettingsSize = TSettings::Size;
     // While set, InsertVoice does nothing.

@@ -59,8 +59,8 @@ public:
     void* TreeNode = nullptr;
     void* PropertyNode = nullptr;
     uint16_t SettingsSize = TSettings::Size;
-    int32_t Index = -1;  // place in its staff
-    int32_t Number = -1; // running number in its part
+    int32_t Index = 0;  // place in its staff
+    int32_t Number = 0;  // running number in its part
 
 private:
     friend class TCvStaff; // links and unlinks the second staff

@@ -318,3 +318,25 @@ TEST(Staff, VoiceCountOverTheLimitAbandonsTheChunk)
     EXPECT_EQ(staff->VoiceCount(), 0);
     EXPECT_EQ(s.ReadU8(), 0xAB);
 }
+
+TEST(ScoreEvents, ReadingAPartReportsEachObjectInOrder)
+{
+    TStaffFixture t;
+    t.Part->AddStaff()->AddVoice();
+    TMemoryStream s;
+    t.Part->SaveToStream(s);
+    s.SetPosition(0);
+    TCvPart* part = t.Piece->AddPart();
+    TEventLog log(t.Score);
+    part->LoadFromStream(s);
+    ASSERT_EQ(part->StaffCount(), 1);
+    TCvStaff* staff = part->GetStaff(0);
+    TCvVoice* voice = staff->GetVoice(0);
+    EXPECT_EQ(log.Events, (std::vector<TEventLog::TEntry>{
+                              {"Add", staff, nullptr},
+                              {"Add", voice, nullptr},
+                              {"ItemChanged", voice, nullptr}, // read
+                              {"ItemChanged", staff, nullptr},
+                              {"ItemChanged", part, nullptr},
+                          }));
+}
