@@ -32,7 +32,7 @@ void TCvWindow::InvalidatePages()
         return;
     }
     // Without rulers and scroll bars the page area is the whole client area.
-    FHost->InvalidateRect(0, 0, FHost->ClientWidth(), FHost->ClientHeight(), true);
+    FHost->InvalidateRect(Rect(0, 0, FHost->ClientWidth(), FHost->ClientHeight()), true);
     FPagesInvalid = false;
 }
 

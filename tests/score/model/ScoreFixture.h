@@ -14,7 +14,12 @@ class TCountingHost : public TCvWindowHost {
 public:
     int ClientWidth() const override { return 800; }
     int ClientHeight() const override { return 600; }
-    void InvalidateRect(int, int, int, int, bool) override { ++Invalidations; }
+    void InvalidateRect(const TRect& R, bool) override
+    {
+        ++Invalidations;
+        Last = R;
+    }
+    TRect Last;
     int Invalidations = 0;
 };
 

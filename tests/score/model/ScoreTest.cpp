@@ -68,6 +68,7 @@ TEST(ScoreUpdate, NestedBracketsRecalculateOnceFromTheLowestPage)
     // Each view repaints once, however often it was asked inside the bracket.
     EXPECT_EQ(t.Host1.Invalidations, 1);
     EXPECT_EQ(t.Host2.Invalidations, 1);
+    EXPECT_EQ(t.Host1.Last, Rect(0, 0, 800, 600));
     EXPECT_FALSE(t.View1.FPagesInvalid);
     EXPECT_FALSE(t.View2.FPagesInvalid);
 }
