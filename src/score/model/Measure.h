@@ -59,6 +59,35 @@ public:
     // The tuplet mark (kind 85) of the voice key whose span covers Position.
     TCvItem* FindTuplet(int VoiceKey, int Position) const;
 
+    // Time of one voice (every voice with mfAllVoices): its notes, rests and
+    // slash items cover the measure without overlap and end by its length.
+    // Items freed by ClearRange and InsertTime also leave List when given.
+    // ClearRange returns the latest end of a removed item, -1 when none.
+    int ClearRange(int VoiceKey, int Start, int Length, std::vector<TCvItem*>* List = nullptr);
+    int InsertTime(int VoiceKey, int Position, int Amount, std::vector<TCvItem*>* List = nullptr);
+    void RemoveTime(int VoiceKey, int Position, int Amount);
+    // Lays the notes and rests of a tuplet mark's span out by its length table.
+    void ApplyTuplet(TCvItem* Tuplet);
+    // Length 0 = from the layout record; Staff -1 = every staff.
+    void FillWithRests(bool ClearEmpty, int Length, bool WholeRest, int Staff);
+    // InsertIndex -1 = find it; Beat 0 = from the layout record.
+    void FillGap(int VoiceKey, int From, int To, int InsertIndex, int Beat);
+    void ShowRests(int VoiceKey);
+    void MergeRests(int VoiceKey, int From, int To);
+
+    // Chords, stems, collisions and beams. SortChord returns whether the
+    // order of the items changed.
+    bool SortChord(int VoiceKey, int Position, bool Clear);
+    void UpdateStaffVoices(int Staff);
+    void CheckCollision(int VoiceKey, int Position);
+    void CheckAllCollisions();
+    void SetStemDirection(int Group, int VoiceKey, int Position);
+    void AutoBeam();
+    // GroupLength 0 = from the measure's and the score's beaming settings.
+    void JoinNote(TCvNote* Note, int GroupLength);
+    // Group 0 = every group; Stems also sets directions and stem lengths.
+    void UpdateBeams(int Group, bool Stems);
+
     std::vector<uint8_t>& Block() { return FBlock; }
     const std::vector<uint8_t>& Block() const { return FBlock; }
 
