@@ -1,4 +1,7 @@
 #include "score/layout/LayoutPage.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 
@@ -37,7 +40,10 @@ void TCvScore::RecalculatePiece(int PieceIndex)
 
 void TCvScore::RecalculateAllMeasures()
 {
-    // The beam and stem pass over every measure comes with the beaming code.
+    for (const TCvPiece* piece : FPieces)
+        for (const TCvPart* part : piece->Parts())
+            for (TCvMeasure* measure : part->Measures())
+                measure->UpdateBeams(0, true);
     FullPassPending = false;
     Recalculate(0);
 }

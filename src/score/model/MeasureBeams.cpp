@@ -1,0 +1,628 @@
+#include "score/model/Measure.h"
+
+#include "score/layout/CalcItem.h"
+#include "score/layout/MeasureLayout.h"
+#include "score/model/Mark.h"
+#include "score/model/Note.h"
+#include "score/model/Part.h"
+#include "score/model/Pause.h"
+#include "score/model/RhythmItems.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/Vorschlag.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+using namespace CvRhythm;
+
+namespace {
+
+constexpr int MiddleLine = 40;      // height of the staff's middle line
+constexpr int Quarter = 128;
+constexpr double PixelsPerInch = 96; // the model computes at a fixed resolution
+// The page's staff line spacing and distance between staves, tenths of a
+// millimetre; the score's page settings will supply them.
+constexpr double PageLineSpace = 15.875;
+constexpr double PageInterval = 120;
+
+// Offsets that bring a note's diatonic value to a common scale, by clef code.
+constexpr int ClefOffsets[16] = {0, 0, -12, -6, 7, -7, -19, -10, -8, -2, -4, -10, 0, 0, 0, 0};
+
+bool SeveralVoices(const TCvMeasure& measure, int staff)
+{
+    return staff >= 0 && staff < static_cast<int>(measure.StaffVoices.size()) &&
+           (measure.StaffVoices[staff] & 0x01) != 0;
+}
+
+bool StemDown(const TCvItem& note)
+{
+    return (NoteFlags(note) & nfStemDown) != 0;
+}
+
+void SetStemDown(TCvItem& note, bool down)
+{
+    SetNoteFlags(note, down ? nfStemDown : 0, down ? 0 : nfStemDown);
+}
+
+void SetStemLength(TCvItem& note, int length)
+{
+    note.PutU8(NoteBlock::StemLength, static_cast<uint8_t>(std::clamp(length, 0, 255)));
+}
+
+int StemLengthOf(const TCvItem& note)
+{
+    return note.GetU8(NoteBlock::StemLength);
+}
+
+// Offset of the clef in force on a staff of the measure at a position: the
+// clef placements of the layout record are walked from the last; one counts
+// when the position is at or after its clef (the carried one counts as 0) or
+// when its clef stands in an earlier measure.
+int ClefOffset(const TCvMeasure& measure, int staff, int position)
+{
+    const TCvMeasureLayout* record = MeasureRecord(measure);
+    const int part = measure.Part()->Index;
+    if (!record || part < 0 || part >= static_cast<int>(record->Parts.size()))
+        return 0;
+    const std::vector<TCvStaffLayout>& staves = record->Parts[part].Staves;
+    if (staff < 0 || staff >= static_cast<int>(staves.size()))
+        return 0;
+    const std::vector<TCvCalcItem*>& clefs = staves[staff].Clefs;
+    for (int k = static_cast<int>(clefs.size()) - 1; k >= 0; --k) {
+        const TCvItem* clef = clefs[k] ? clefs[k]->Item : nullptr;
+        if (!clef)
+            continue;
+        const int at = k == 0 ? 0 : Start(*clef);
+        const TCvMeasure* holder = clef->GetMeasure();
+        if (position >= at || (holder && holder->Index < record->Index)) {
+            const uint8_t code = clef->GetU8(MarkBlock::Value);
+            return code < 16 ? ClefOffsets[code] : 0;
+        }
+    }
+    return 0;
+}
+
+// Height of a note on its staff: 40 is the middle line.
+int Height(const TCvItem& note)
+{
+    const TCvMeasure* measure = note.GetMeasure();
+    const int offset = measure ? ClefOffset(*measure, Key(note) / 16, Start(note)) : 0;
+    return Diatonic(note) - offset;
+}
+
+bool SameChord(const TCvItem& a, const TCvItem& b)
+{
+    return a.GetMeasure() == b.GetMeasure() && Key(a) == Key(b) && Start(a) == Start(b);
+}
+
+// Whether a note of the same key, position and sounding length follows the
+// note in a list of items.
+bool ChordFollows(const TCvItem& note, const std::vector<TCvItem*>& items)
+{
+    if (!(NoteFlags(note) & nfChord))
+        return false;
+    auto at = std::find(items.begin(), items.end(), &note);
+    if (at == items.end())
+        return false;
+    for (++at; at != items.end(); ++at)
+        if (IsNote(*at) && Key(**at) == Key(note) && Start(**at) == Start(note) &&
+            Duration(**at) == Duration(note))
+            return true;
+    return false;
+}
+
+bool Contains(const std::vector<TCvNote*>& notes, const TCvItem* note)
+{
+    return std::find(notes.begin(), notes.end(), note) != notes.end();
+}
+
+int NearestInt(double v)
+{
+    return static_cast<int>(std::nearbyint(v));
+}
+
+// Groups the notes of one voice into beam groups, writing them to the
+// measure's beamed notes.
+class TBeamWalk {
+public:
+    explicit TBeamWalk(TCvMeasure& measure) : FMeasure(measure) {}
+
+    void StartVoice()
+    {
+        FOpen = false;
+        FNewGroup = false;
+        FGroupStart = static_cast<int>(FPlaces.size());
+    }
+
+    // One note of the voice, in item order; scope holds the notes a chord may continue with.
+    void Visit(TCvNote& note, const std::vector<TCvItem*>& scope)
+    {
+        SetNoteFlags(note, 0, nfBeamFromPrevious);
+        if (Notated(note) >= Quarter) {
+            Close();
+            note.BeamGroup = 0;
+            FOpen = true;
+            FNewGroup = true;
+            return;
+        }
+        note.BeamGroup = 0;
+        const bool chord = ChordFollows(note, scope);
+        const bool joined = JoinBits(note) != 0;
+        if (FOpen || chord || joined)
+            Join(note, false);
+        if (!chord && !joined) {
+            FOpen = false;
+            Close();
+        }
+    }
+
+    // Carries a group left open at the end of a voice into the next measure's
+    // notes of the voice; stops where the group closes.
+    void Continue(const std::vector<TCvNote*>& notes, const std::vector<TCvItem*>& scope)
+    {
+        if (!FOpen || !HasGroup())
+            return;
+        for (TCvNote* note : notes) {
+            if (Notated(*note) >= Quarter)
+                break;
+            const bool chord = ChordFollows(*note, scope);
+            const bool joined = JoinBits(*note) != 0;
+            Join(*note, true);
+            if (!chord && !joined)
+                break;
+        }
+    }
+
+    void EndVoice()
+    {
+        FOpen = false;
+        Close();
+    }
+
+    // Writes the beamed notes and the group records.
+    void Finish()
+    {
+        FMeasure.BeamedNotes = FPlaces;
+        FMeasure.BeamGroups.assign(static_cast<size_t>(FCounter) + 1, TCvMeasure::TBeamGroup());
+        for (int k = 0; k < static_cast<int>(FPlaces.size()); ++k) {
+            TCvMeasure::TBeamGroup& g = FMeasure.BeamGroups[FGroups[k]];
+            if (k == 0 || FGroups[k - 1] != FGroups[k])
+                g.First = static_cast<int16_t>(k);
+            g.Last = static_cast<int16_t>(k);
+        }
+    }
+
+    int GroupCount() const { return FCounter; }
+
+private:
+    bool HasGroup() const { return static_cast<int>(FPlaces.size()) > FGroupStart; }
+
+    void Join(TCvNote& note, bool fromNext)
+    {
+        if (!FOpen || FNewGroup || !HasGroup()) {
+            Close();
+            // Group numbers are bytes and places 16-bit: a measure beyond them beams no more.
+            if (FCounter >= 255 || FPlaces.size() >= 32767) {
+                FOpen = false;
+                return;
+            }
+            ++FCounter;
+            FGroupStart = static_cast<int>(FPlaces.size());
+        }
+        FPlaces.push_back(&note);
+        FGroups.push_back(FCounter);
+        note.BeamGroup = static_cast<uint8_t>(FCounter);
+        if (fromNext)
+            SetNoteFlags(note, nfBeamFromPrevious, 0);
+        FOpen = true;
+        FNewGroup = false;
+    }
+
+    // Keeps the current group when its notes stand at two or more positions;
+    // otherwise its notes leave it and its places and number are reused.
+    void Close()
+    {
+        if (!HasGroup())
+            return;
+        const TCvNote* first = FPlaces[FGroupStart];
+        bool spread = false;
+        for (size_t k = FGroupStart + 1; k < FPlaces.size() && !spread; ++k)
+            spread = !(first->GetMeasure() == FPlaces[k]->GetMeasure() && Start(*first) == Start(*FPlaces[k]));
+        if (!spread) {
+            for (size_t k = FGroupStart; k < FPlaces.size(); ++k) {
+                FPlaces[k]->BeamGroup = 0;
+                SetNoteFlags(*FPlaces[k], 0, nfBeamFromPrevious);
+            }
+            FPlaces.resize(FGroupStart);
+            FGroups.resize(FGroupStart);
+            --FCounter;
+        }
+        FGroupStart = static_cast<int>(FPlaces.size());
+    }
+
+    TCvMeasure& FMeasure;
+    std::vector<TCvNote*> FPlaces;
+    std::vector<int> FGroups; // group number of each place
+    int FCounter = 0;
+    int FGroupStart = 0;
+    bool FOpen = false;
+    bool FNewGroup = false;
+};
+
+} // namespace
+
+bool TCvMeasure::SortChord(int VoiceKey, int Position, bool Clear)
+{
+    std::vector<int> places;
+    for (int i = 0; i < ItemCount(); ++i) {
+        const TCvItem* item = GetItem(i);
+        if (IsNote(item) && Key(*item) == VoiceKey && Start(*item) == Position)
+            places.push_back(i);
+    }
+    bool moved = false;
+    for (size_t a = 0; a < places.size(); ++a)
+        for (size_t b = a + 1; b < places.size(); ++b) {
+            TCvItem* x = GetItem(places[a]);
+            TCvItem* y = GetItem(places[b]);
+            if (Diatonic(*y) >= Diatonic(*x))
+                continue;
+            FItems.Remove(y);
+            FItems.Remove(x);
+            FItems.Insert(places[a], y);
+            FItems.Insert(places[b], x);
+            moved = true;
+        }
+    if (places.size() <= 1) {
+        if (Clear && places.size() == 1)
+            SetNoteFlags(*GetItem(places[0]), 0, nfChord | nfHeadDisplaced);
+        return moved;
+    }
+
+    // Seconds and unisons in the chord put one head on the other side of the
+    // stem: the lower one with the stem up, the upper one with the stem down.
+    std::vector<TCvItem*> members; // highest first
+    for (auto at = places.rbegin(); at != places.rend(); ++at)
+        if (NoteFlags(*GetItem(*at)) & nfChord)
+            members.push_back(GetItem(*at));
+    bool lowerOfPair = false;
+    for (size_t j = 0; j < members.size(); ++j) {
+        TCvItem& note = *members[j];
+        const bool pairsBelow = !lowerOfPair && j + 1 < members.size() &&
+                                Diatonic(note) - Diatonic(*members[j + 1]) < 2;
+        const bool displaced = StemDown(note) ? pairsBelow : lowerOfPair;
+        SetNoteFlags(note, displaced ? nfHeadDisplaced : 0, displaced ? 0 : nfHeadDisplaced);
+        lowerOfPair = pairsBelow;
+    }
+    if (!members.empty() && StemDown(*members.back()))
+        SetNoteFlags(*members.back(), 0, nfHeadDisplaced);
+    return moved;
+}
+
+void TCvMeasure::UpdateStaffVoices(int Staff)
+{
+    const int count = Part()->StaffCount();
+    StaffVoices.resize(count, 0);
+    if (Staff >= count)
+        return;
+    for (int s = Staff < 0 ? 0 : Staff; s < (Staff < 0 ? count : Staff + 1); ++s) {
+        int firstKey = -1;
+        bool several = false;
+        for (const TCvItem* item : Items())
+            if (IsNote(item) && Key(*item) / 16 == s) {
+                if (firstKey < 0)
+                    firstKey = Key(*item);
+                else if (Key(*item) != firstKey)
+                    several = true;
+            }
+        const bool bit = (StaffVoices[s] & 0x01) != 0;
+        if (several == bit)
+            continue;
+        if (several)
+            StaffVoices[s] |= 0x01;
+        else
+            StaffVoices[s] &= 0xF0;
+        for (TCvItem* item : Items()) {
+            if (Key(*item) / 16 != s)
+                continue;
+            if (IsNote(item)) {
+                CheckCollision(Key(*item), Start(*item));
+                SetStemDirection(static_cast<TCvNote*>(item)->BeamGroup, Key(*item), Start(*item));
+            } else if (IsRest(item)) {
+                const int offset = several ? (Key(*item) % 16 == 0 ? -96 : 96) : 0;
+                item->PutI16(PauseBlock::Offset, static_cast<int16_t>(offset));
+            }
+        }
+    }
+}
+
+void TCvMeasure::CheckCollision(int VoiceKey, int Position)
+{
+    const int staff = VoiceKey / 16, first = staff * 16;
+    std::vector<TCvItem*> main, others;
+    for (TCvItem* item : Items()) {
+        if (!IsNote(item) || Key(*item) / 16 != staff || Start(*item) != Position)
+            continue;
+        (Key(*item) == first ? main : others).push_back(item);
+    }
+    bool collide = false;
+    if (SeveralVoices(*this, staff))
+        for (const TCvItem* a : main)
+            for (const TCvItem* b : others)
+                collide = collide || std::abs(Diatonic(*a) - Diatonic(*b)) == 1;
+    for (TCvItem* note : others)
+        SetNoteFlags(*note, collide ? nfCollision : 0, collide ? 0 : nfCollision);
+}
+
+void TCvMeasure::CheckAllCollisions()
+{
+    for (int i = 0; i < ItemCount(); ++i) {
+        const TCvItem* item = GetItem(i);
+        if (IsNote(item))
+            CheckCollision(Key(*item), Start(*item));
+    }
+}
+
+void TCvMeasure::SetStemDirection(int Group, int VoiceKey, int Position)
+{
+    std::vector<TCvItem*> notes;
+    for (TCvItem* item : Items())
+        if (IsNote(item) && OfVoice(*this, *item, VoiceKey) &&
+            (Group != 0 ? static_cast<TCvNote*>(item)->BeamGroup == Group : Start(*item) == Position))
+            notes.push_back(item);
+    const int staff = VoiceKey / 16;
+    bool down;
+    if (SeveralVoices(*this, staff))
+        down = VoiceKey % 16 != 0;
+    else {
+        // By the note farthest from the middle line; up on a tie.
+        const int offset = ClefOffset(*this, staff, Position);
+        int below = 0, above = 0;
+        for (const TCvItem* note : notes) {
+            const int h = Diatonic(*note) - offset;
+            if (h < MiddleLine)
+                below = std::max(below, MiddleLine - h);
+            else
+                above = std::max(above, h - MiddleLine);
+        }
+        down = below < above;
+    }
+    for (TCvItem* note : notes)
+        SetStemDown(*note, down);
+    for (TCvItem* item : Items())
+        if (IsTuplet(item) && OfVoice(*this, *item, VoiceKey) && Start(*item) <= Position &&
+            Position < End(*item)) {
+            const uint8_t flags = item->GetU8(MarkBlock::Flags);
+            item->PutU8(MarkBlock::Flags, static_cast<uint8_t>(down ? flags | 0x10 : flags & ~0x10));
+        }
+}
+
+void TCvMeasure::AutoBeam()
+{
+    const TCvScore* score = ScoreOf(*this);
+    const int setting = FBlock[TSettings::OwnBeaming] ? FBlock[TSettings::Beaming]
+                                                      : (score ? score->AutoJoin() : 0);
+    for (int i = ItemCount() - 1; i >= 0; --i) {
+        TCvItem* item = GetItem(i);
+        if (!IsNote(item))
+            continue;
+        if (setting > 1) {
+            const TCvItem* tuplet = FindTuplet(Key(*item), Start(*item));
+            if (tuplet && End(*item) < End(*tuplet))
+                SetJoinBits(*item, jbJoin, 0);
+            else
+                JoinNote(static_cast<TCvNote*>(item), 0);
+        } else if (setting == 1)
+            SetJoinBits(*item, jbJoin, 0);
+        else
+            SetJoinBits(*item, 0, jbJoinBits);
+    }
+    UpdateBeams(0, true);
+}
+
+void TCvMeasure::JoinNote(TCvNote* Note, int GroupLength)
+{
+    if (!Note)
+        return;
+    int g = GroupLength;
+    if (g <= 0) {
+        TMeasureTime time;
+        if (!GetMeasureTime(*this, time))
+            return;
+        const TCvScore* score = ScoreOf(*this);
+        const bool own = FBlock[TSettings::OwnBeaming] != 0;
+        const int setting = FBlock[TSettings::Beaming];
+        const int autoJoin = score ? score->AutoJoin() : 0;
+        if ((own && setting == 2) || (!own && autoJoin == 2))
+            g = time.Length / time.Numerator;
+        else if (own && setting >= 3)
+            g = time.Length / (setting - 1);
+        else if (autoJoin >= 3)
+            g = time.Length / (autoJoin - 1);
+        else
+            return;
+    }
+    if (g <= 0)
+        return;
+    const int key = Key(*Note), at = Start(*Note), length = Duration(*Note);
+    bool laterInGroup = false;
+    for (int i = ItemCount() - 1; i >= 0; --i) {
+        TCvItem* item = GetItem(i);
+        if (!IsNote(item) || !OfVoice(*this, *item, key))
+            continue;
+        const int p = Start(*item);
+        if (p > at)
+            laterInGroup = p / g == at / g;
+        else if (p == at) {
+            if (Duration(*item) == length)
+                SetJoinBits(*item, laterInGroup ? jbJoin : 0, laterInGroup ? 0 : jbJoinBits);
+        } else {
+            if (p / g != at / g)
+                SetJoinBits(*item, 0, jbJoinBits);
+            else {
+                SetJoinBits(*item, jbJoin, 0);
+                for (int j = i - 1; j >= 0; --j) {
+                    TCvItem* chord = GetItem(j);
+                    if (!IsNote(chord) || Key(*chord) != Key(*item) || Start(*chord) != p)
+                        break;
+                    SetJoinBits(*chord, jbJoin, 0);
+                }
+            }
+            break;
+        }
+    }
+}
+
+void TCvMeasure::UpdateBeams(int Group, bool Stems)
+{
+    TCvPart* part = Part();
+    TCvMeasure* previous = Index > 0 ? part->GetMeasure(Index - 1) : nullptr;
+    TCvMeasure* next = part->GetMeasure(Index + 1);
+    const bool all = AllVoices(*this);
+
+    // A group of the previous measure goes on into this one only while that
+    // measure lets it; otherwise it drops the notes of this one first.
+    const bool continuing = previous && (previous->Block()[TSettings::Flags] & mfBeamOn);
+    if (previous)
+        for (const TCvNote* note : previous->BeamedNotes)
+            if (note->GetMeasure() == this && (!continuing || !(NoteFlags(*note) & nfBeamFromPrevious))) {
+                previous->UpdateBeams(0, false);
+                break;
+            }
+    // Notes of the next measure are placed here again below when their group still reaches them.
+    for (TCvNote* note : BeamedNotes)
+        if (note->GetMeasure() != this) {
+            note->BeamGroup = 0;
+            SetNoteFlags(*note, 0, nfBeamFromPrevious);
+        }
+    auto carried = [&](const TCvItem* note) {
+        return continuing && (NoteFlags(*note) & nfBeamFromPrevious) && Contains(previous->BeamedNotes, note);
+    };
+    for (TCvItem* item : Items())
+        if (IsNote(item) && !carried(item))
+            static_cast<TCvNote*>(item)->BeamGroup = 0;
+
+    TBeamWalk walk(*this);
+    std::vector<int> keys;
+    if (all)
+        keys.push_back(-1);
+    else
+        for (int s = 0; s < part->StaffCount(); ++s)
+            for (int v = 0; v < std::min(part->GetStaff(s)->VoiceCount(), 16); ++v)
+                keys.push_back(s * 16 + v);
+    auto inVoice = [&](const TCvItem* item, int key) { return key < 0 || Key(*item) == key; };
+
+    for (int key : keys) {
+        walk.StartVoice();
+        for (TCvItem* item : Items()) {
+            if (!IsNote(item) || !inVoice(item, key))
+                continue;
+            auto* note = static_cast<TCvNote*>(item);
+            if ((note->LayoutByte & 0x01) || carried(note))
+                continue;
+            walk.Visit(*note, Items());
+        }
+        if (next && (FBlock[TSettings::Flags] & mfBeamOn)) {
+            std::vector<TCvNote*> following;
+            for (TCvItem* item : next->Items())
+                if (IsNote(item) && inVoice(item, key) && !(static_cast<TCvNote*>(item)->LayoutByte & 0x01))
+                    following.push_back(static_cast<TCvNote*>(item));
+            walk.Continue(following, next->Items());
+        }
+        walk.EndVoice();
+    }
+
+    // Grace notes beam within their own group.
+    for (TCvItem* item : Items()) {
+        if (item->Kind() != ikGraceGroup)
+            continue;
+        auto* grace = dynamic_cast<TCvVorschlag*>(item);
+        if (!grace || std::none_of(keys.begin(), keys.end(), [&](int key) { return inVoice(item, key); }))
+            continue;
+        walk.StartVoice();
+        for (TCvItem* g : grace->Notes())
+            if (IsNote(g) && !(static_cast<TCvNote*>(g)->LayoutByte & 0x01))
+                walk.Visit(*static_cast<TCvNote*>(g), grace->Notes());
+        walk.EndVoice();
+    }
+    walk.Finish();
+
+    if (!Stems)
+        return;
+    const TCvScore* score = ScoreOf(*this);
+    const int stem = score ? score->StemLength() : 20;
+    const int scale = score ? score->Scale() : 100;
+    const int step = NearestInt(PixelsPerInch * PageLineSpace / 254 / 2);
+    const int tabStep = NearestInt(PixelsPerInch * PageLineSpace * 13 / 254 / 20);
+    for (int g = 1; g < static_cast<int>(BeamGroups.size()); ++g) {
+        if (Group != 0 && g != Group)
+            continue;
+        const int first = BeamGroups[g].First, last = BeamGroups[g].Last;
+        if (first < 0 || last < first || last >= static_cast<int>(BeamedNotes.size()))
+            continue;
+        const int places = last - first + 1;
+        int f = first, l = last;
+        if ((NoteFlags(*BeamedNotes[f]) & nfChord) && !StemDown(*BeamedNotes[f]))
+            while (f < l && SameChord(*BeamedNotes[f + 1], *BeamedNotes[f]))
+                ++f;
+        if ((NoteFlags(*BeamedNotes[l]) & nfChord) && StemDown(*BeamedNotes[l]))
+            while (l > f && SameChord(*BeamedNotes[l - 1], *BeamedNotes[l]))
+                --l;
+        TCvNote& fn = *BeamedNotes[f];
+        TCvNote& ln = *BeamedNotes[l];
+
+        if (all) {
+            // Notes of two staves beamed together: the beam runs between them.
+            int c = INT_MIN, b = INT_MAX;
+            for (int k = first; k <= last; ++k) {
+                TCvNote& n = *BeamedNotes[k];
+                const bool upper = Key(n) / 16 == 0;
+                SetStemDown(n, upper);
+                if (upper)
+                    c = std::max(c, step * Diatonic(n) - stem);
+                else
+                    b = std::min(b, stem + step * Diatonic(n));
+            }
+            if (c > 0 && b != INT_MAX) {
+                const int distance = NearestInt((4 * PageLineSpace + PageInterval) * scale * PixelsPerInch / 25400);
+                SetStemLength(fn, (distance + c - b) / 2 + stem);
+                SetStemLength(ln, (distance + c - b) / 2 + stem);
+            }
+            continue;
+        }
+
+        const TCvStaff* staff = part->GetStaff(Key(fn) / 16);
+        const bool tab = staff && staff->Tablature();
+        const int unit = tab ? tabStep : step;
+        auto height = [&](const TCvNote& n) { return tab ? n.GetU8(NoteBlock::StringNumber) * 2 : Height(n); };
+        const bool down = StemDown(fn);
+        if (StemDown(ln) != down)
+            for (int k = first; k <= last; ++k)
+                SetStemDown(*BeamedNotes[k], down);
+
+        const int hf = height(fn), hl = height(ln);
+        SetStemLength(fn, stem);
+        SetStemLength(ln, stem);
+        // The end note farther from the beam takes the slope.
+        TCvNote& farther = (down ? hf > hl : hf < hl) ? fn : ln;
+        TCvNote& reference = &farther == &fn ? ln : fn;
+        const int d = std::abs(hf - hl);
+        if (d > 2 || places > 2)
+            SetStemLength(farther, stem + (places <= 3 ? unit * (d - 2) : unit * d));
+        const int hr = height(reference);
+        int shortfall = 0;
+        for (int k = f + 1; k < l; ++k) {
+            const TCvNote& n = *BeamedNotes[k];
+            const int steps = down ? hr - height(n) : height(n) - hr;
+            if (steps > 0 && StemLengthOf(reference) - unit * steps < StemLengthOf(n))
+                shortfall = std::max(shortfall, unit * steps + StemLengthOf(n) - StemLengthOf(reference));
+        }
+        if (shortfall > 0) {
+            SetStemLength(fn, StemLengthOf(fn) + shortfall);
+            if (&ln != &fn)
+                SetStemLength(ln, StemLengthOf(ln) + shortfall);
+        }
+    }
+}

@@ -1,0 +1,509 @@
+#include "score/model/Measure.h"
+
+#include "score/model/ItemFactory.h"
+#include "score/model/Mark.h"
+#include "score/model/Note.h"
+#include "score/model/Part.h"
+#include "score/model/Pause.h"
+#include "score/model/RhythmItems.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+
+#include <algorithm>
+
+using namespace CvRhythm;
+
+namespace {
+
+constexpr int WholeNote = 512;
+constexpr int RestOffset = 96;   // rests of two voices on one staff move apart
+constexpr int MinHalvedLength = 8;
+
+// Frees an item and drops it from a caller's list.
+void FreeItem(TCvItem* item, std::vector<TCvItem*>* list)
+{
+    if (list)
+        list->erase(std::remove(list->begin(), list->end(), item), list->end());
+    delete item;
+}
+
+// The largest power of two not above v (v >= 1).
+int PowerOfTwoFloor(int v)
+{
+    int p = 1;
+    while (p * 2 <= v)
+        p *= 2;
+    return p;
+}
+
+bool SeveralVoices(const TCvMeasure& measure, int staff)
+{
+    return staff >= 0 && staff < static_cast<int>(measure.StaffVoices.size()) &&
+           (measure.StaffVoices[staff] & 0x01) != 0;
+}
+
+int RestOffsetFor(const TCvMeasure& measure, int key)
+{
+    if (!SeveralVoices(measure, key / 16))
+        return 0;
+    return key % 16 == 0 ? -RestOffset : RestOffset;
+}
+
+// A new rest, not yet in the measure's list: the caller inserts it.
+TCvPause* NewRest(TCvMeasure& measure, int key, int position, int notated, int length)
+{
+    measure.NoRegister = true;
+    TCvItem* item;
+    try {
+        item = CvEditor::CreateItem(ikPause, &measure);
+    } catch (...) {
+        measure.NoRegister = false;
+        throw;
+    }
+    measure.NoRegister = false;
+    auto* rest = static_cast<TCvPause*>(item);
+    SetStart(*rest, position);
+    SetLengths(*rest, notated, length);
+    rest->PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>(key));
+    rest->PutI16(PauseBlock::Offset, static_cast<int16_t>(RestOffsetFor(measure, key)));
+    if (const TCvScore* score = ScoreOf(measure)) {
+        rest->PutU32(PauseBlock::Color, score->TextColor);
+        rest->PutU8(PauseBlock::FontIndex, static_cast<uint8_t>(score->SymbolFontIndex));
+    }
+    return rest;
+}
+
+void InsertRest(TCvMeasure& measure, TCvPause* rest, int startIndex)
+{
+    const TCvScore* score = ScoreOf(measure);
+    int index = score ? score->FindItemInsertIndex(&measure, Key(*rest), startIndex, Start(*rest))
+                      : measure.ItemCount();
+    measure.InsertItem(std::clamp(index, 0, measure.ItemCount()), rest);
+}
+
+bool NoteAtOrAfter(const TCvMeasure& measure, int key, int position)
+{
+    for (const TCvItem* item : measure.Items())
+        if (IsNote(item) && Key(*item) == key && Start(*item) >= position)
+            return true;
+    return false;
+}
+
+// Whether a later measure of the part has anything that takes time on the staff.
+bool LaterMeasureUsesStaff(const TCvMeasure& measure, int staff)
+{
+    const TCvPart* part = measure.Part();
+    for (int m = measure.Index + 1; m < part->MeasureCount(); ++m)
+        for (const TCvItem* item : part->GetMeasure(m)->Items())
+            if ((TakesTime(item) || IsMeasureRepeat(item)) && Key(*item) / 16 == staff)
+                return true;
+    return false;
+}
+
+const TCvMark* AsTuplet(const TCvItem* item)
+{
+    return item && IsTuplet(item) ? dynamic_cast<const TCvMark*>(item) : nullptr;
+}
+
+// Number of usable entries of a tuplet's length table.
+int TupletPlaces(const TCvMark& tuplet)
+{
+    return std::min<int>(tuplet.GetU8(MarkBlock::Value), static_cast<int>(tuplet.Table().size()));
+}
+
+struct TInterval {
+    int Start, End;
+};
+
+// Takes the span [s, e) out of the free interval that holds it entirely,
+// searched from the last; a span no interval holds changes nothing.
+void Subtract(std::vector<TInterval>& free, int s, int e)
+{
+    for (int j = static_cast<int>(free.size()) - 1; j >= 0; --j) {
+        TInterval& f = free[j];
+        if (f.Start > s || e > f.End)
+            continue;
+        if (f.Start == s && f.End == e)
+            free.erase(free.begin() + j);
+        else if (f.Start == s)
+            f.Start = e;
+        else if (f.End == e)
+            f.End = s;
+        else {
+            const TInterval right{e, f.End};
+            f.End = s;
+            free.insert(free.begin() + j + 1, right);
+        }
+        return;
+    }
+}
+
+} // namespace
+
+int TCvMeasure::ClearRange(int VoiceKey, int Start, int Length, std::vector<TCvItem*>* List)
+{
+    const int stop = Start + Length;
+    int latest = -1;
+    bool beams = false;
+    for (int i = ItemCount() - 1; i >= 0; --i) {
+        TCvItem* item = GetItem(i);
+        if (!OfVoice(*this, *item, VoiceKey))
+            continue;
+        if (IsMeasureRepeat(item)) {
+            FreeItem(item, List);
+            continue;
+        }
+        if (!TakesTime(item))
+            continue;
+        const int s = CvRhythm::Start(*item), e = End(*item);
+        if (s >= stop || e <= Start)
+            continue;
+        latest = std::max(latest, e);
+        if (IsNote(item) && static_cast<TCvNote*>(item)->BeamGroup != 0)
+            beams = true;
+        FreeItem(item, List);
+    }
+    if (beams)
+        UpdateBeams(0, true);
+    return latest;
+}
+
+int TCvMeasure::InsertTime(int VoiceKey, int Position, int Amount, std::vector<TCvItem*>* List)
+{
+    const int p = Position, a = Amount;
+    if (const TCvItem* tuplet = FindTuplet(VoiceKey, p)) {
+        // The change stays inside the tuplet: what would then end past it goes.
+        const int stop = Start(*tuplet) + Duration(*tuplet);
+        for (int i = ItemCount() - 1; i >= 0; --i) {
+            TCvItem* item = GetItem(i);
+            if (!(IsNote(item) || IsRest(item)) || !OfVoice(*this, *item, VoiceKey))
+                continue;
+            const int s = Start(*item), e = End(*item);
+            if (p >= e || s >= stop)
+                continue;
+            if (e + a <= stop)
+                SetStart(*item, s + a);
+            else
+                FreeItem(item, List);
+        }
+        return -1;
+    }
+
+    for (int i = 0; i < ItemCount();) {
+        TCvItem* item = GetItem(i);
+        if (OfVoice(*this, *item, VoiceKey)) {
+            if (IsMeasureRepeat(item)) {
+                FreeItem(item, List);
+                continue;
+            }
+            if ((TakesTime(item) || IsTuplet(item)) && p < End(*item))
+                SetStart(*item, Start(*item) + a);
+        }
+        ++i;
+    }
+
+    // Nothing of the voice may end past the measure.
+    TMeasureTime time;
+    GetMeasureTime(*this, time);
+    const int length = time.Length;
+    const TCvItem* over = nullptr;
+    for (const TCvItem* item : Items())
+        if (IsTuplet(item) && End(*item) >= length) {
+            over = item;
+            break;
+        }
+    if (over && End(*over) > length) {
+        const int s = Start(*over), e = End(*over);
+        for (int i = ItemCount() - 1; i >= 0; --i) {
+            TCvItem* item = GetItem(i);
+            if ((IsNote(item) || IsRest(item)) && OfVoice(*this, *item, VoiceKey) &&
+                Start(*item) < e && End(*item) > s)
+                FreeItem(item, List);
+        }
+        FreeItem(const_cast<TCvItem*>(over), List);
+    }
+    for (int i = ItemCount() - 1; i >= 0; --i) {
+        TCvItem* item = GetItem(i);
+        if (!TakesTime(item) || !OfVoice(*this, *item, VoiceKey) || End(*item) <= length)
+            continue;
+        const int s = Start(*item);
+        int notated = Notated(*item), duration = Duration(*item);
+        while (s < length && duration > MinHalvedLength && s + duration > length) {
+            notated /= 2;
+            duration /= 2;
+        }
+        if (s >= length || s + duration > length || duration < MinHalvedLength)
+            FreeItem(item, List);
+        else
+            SetLengths(*item, notated, duration);
+    }
+    return -1;
+}
+
+void TCvMeasure::RemoveTime(int VoiceKey, int Position, int Amount)
+{
+    if (TCvItem* tuplet = FindTuplet(VoiceKey, Position)) {
+        ApplyTuplet(tuplet);
+        return;
+    }
+    for (TCvItem* item : Items()) {
+        if (!(TakesTime(item) || IsTuplet(item)) || !OfVoice(*this, *item, VoiceKey))
+            continue;
+        const int s = Start(*item);
+        // Never earlier than the point the time is taken out at.
+        if (s > Position)
+            SetStart(*item, std::max(s - Amount, Position));
+    }
+}
+
+void TCvMeasure::ApplyTuplet(TCvItem* Tuplet)
+{
+    const TCvMark* tuplet = AsTuplet(Tuplet);
+    if (!tuplet)
+        return;
+    const int places = TupletPlaces(*tuplet);
+    const std::vector<uint16_t>& widths = tuplet->Table();
+    const int unit = tuplet->GetU16(MarkBlock::Length);
+    const int key = Key(*tuplet), begin = Start(*tuplet), stop = begin + Duration(*tuplet);
+
+    struct TMember {
+        TCvItem* Item;
+        int Start; // before re-timing: chord members share it
+    };
+    std::vector<TMember> members;
+    for (TCvItem* item : Items())
+        if ((IsNote(item) || IsRest(item)) && OfVoice(*this, *item, key) && Start(*item) < stop &&
+            End(*item) > begin)
+            members.push_back({item, Start(*item)});
+
+    int running = begin, place = 0, placeStart = begin;
+    for (size_t k = 0; k < members.size() && place < places; ++k) {
+        TCvItem& item = *members[k].Item;
+        const int width = widths[place];
+        int shift = 0;
+        while (shift < 16 && Notated(item) < (unit >> shift))
+            ++shift;
+        const int length = width >> shift;
+        SetStart(item, running);
+        SetLengths(item, Notated(item), length);
+        // The members of a chord share the position; it advances after the last.
+        const bool chordFollows = IsNote(&item) && k + 1 < members.size() &&
+                                  IsNote(members[k + 1].Item) &&
+                                  Key(*members[k + 1].Item) == Key(item) &&
+                                  members[k + 1].Start == members[k].Start;
+        if (chordFollows)
+            continue;
+        running += length;
+        if (running >= width + placeStart - 1) {
+            placeStart += width;
+            ++place;
+        }
+    }
+}
+
+void TCvMeasure::FillWithRests(bool ClearEmpty, int Length, bool WholeRest, int Staff)
+{
+    TMeasureTime time;
+    const bool hasRecord = GetMeasureTime(*this, time);
+    if (Length == 0) {
+        if (!hasRecord)
+            return;
+        Length = time.Length;
+    }
+    if (Length <= 0)
+        return;
+    const int staffCount = Part()->StaffCount();
+    if (Staff >= staffCount)
+        return;
+    const bool all = AllVoices(*this);
+
+    std::vector<TInterval> free;
+    bool used = false;
+    auto collect = [&](int key) {
+        free.assign(1, TInterval{0, Length});
+        used = false;
+        for (const TCvItem* item : Items()) {
+            if (!TakesTime(item) || !OfVoice(*this, *item, key))
+                continue;
+            if (!IsRest(item))
+                used = true;
+            const int s = Start(*item), e = End(*item);
+            if (e > s)
+                Subtract(free, s, e);
+        }
+    };
+    auto finish = [&](int key) {
+        if (!(ClearEmpty && !used)) {
+            for (const TInterval& f : free)
+                FillGap(key, f.Start, f.End, -1, Length);
+            return;
+        }
+        for (int i = ItemCount() - 1; i >= 0; --i) {
+            TCvItem* item = GetItem(i);
+            if (IsRest(item) && Key(*item) == key)
+                delete item;
+        }
+        const int staff = key / 16;
+        for (const TCvItem* item : Items())
+            if (IsNote(item) && Key(*item) / 16 == staff)
+                return;
+        if (key % 16 == 0 && (WholeRest || LaterMeasureUsesStaff(*this, staff))) {
+            // A whole rest stands for the empty measure; it takes no more time than the measure.
+            TCvPause* rest = NewRest(*this, key, 0, WholeNote, std::min(WholeNote, Length));
+            InsertRest(*this, rest, 0);
+        }
+    };
+
+    bool collected = false;
+    for (int s = Staff < 0 ? 0 : Staff; s < (Staff < 0 ? staffCount : Staff + 1); ++s) {
+        const int voices = std::min(Part()->GetStaff(s)->VoiceCount(), 16);
+        for (int v = 0; v < voices; ++v) {
+            collect(s * 16 + v);
+            collected = true;
+            if (!all)
+                finish(s * 16 + v);
+        }
+    }
+    if (all && collected)
+        finish(0);
+}
+
+void TCvMeasure::FillGap(int VoiceKey, int From, int To, int InsertIndex, int Beat)
+{
+    if (Beat <= 0) {
+        TMeasureTime time;
+        if (GetMeasureTime(*this, time)) {
+            Beat = time.Length / time.Numerator;
+            To = std::min(To, time.Length);
+        } else
+            Beat = To;
+    }
+    From = std::max(From, 0);
+    To = std::min(To, 0xFFFF);
+    Beat = std::max(Beat, 1);
+    const int staff = VoiceKey / 16, voice = VoiceKey % 16;
+    // A whole empty measure of a secondary voice stays empty.
+    if (SeveralVoices(*this, staff) && voice != 0 && From == 0 && Beat == To)
+        return;
+    const TCvScore* score = ScoreOf(*this);
+    const TCvAutoFillMeasure fill = score ? score->AutoFillMeasure : fmFirst;
+
+    while (To - From > 0) {
+        const int gap = To - From;
+        int length, notated;
+        if (const TCvMark* tuplet = AsTuplet(FindTuplet(VoiceKey, From))) {
+            // The rest takes the tuplet place that holds From, or the part of it that fits.
+            const std::vector<uint16_t>& widths = tuplet->Table();
+            const int places = TupletPlaces(*tuplet), begin = Start(*tuplet);
+            const int unit = tuplet->GetU16(MarkBlock::Length);
+            int before = 0, i = 0;
+            while (i < places && From - begin >= before + widths[i])
+                before += widths[i++];
+            if (i < places) {
+                const int width = widths[i];
+                int shift = 0;
+                if (To < From + width || before < From - begin) {
+                    const int room = To < From + width ? To - From : begin + before + width - From;
+                    shift = 1;
+                    while (shift < 9 && (width >> shift) > room)
+                        ++shift;
+                }
+                length = std::min(width >> shift, gap);
+                notated = unit >> shift;
+            } else
+                length = notated = gap;
+        } else {
+            const int next = Beat * (From / Beat + 1);
+            if (next < Beat + From) {
+                // Off the beat grid: the largest power of two that divides the way to the next beat.
+                const int way = next - From;
+                length = 1;
+                for (int n = 9; n >= 0; --n)
+                    if (way % (1 << n) == 0 && (1 << n) <= gap) {
+                        length = 1 << n;
+                        break;
+                    }
+            } else
+                length = gap < WholeNote ? PowerOfTwoFloor(gap) : WholeNote;
+            notated = length;
+        }
+        if (length < 2)
+            break;
+
+        TCvPause* rest = NewRest(*this, VoiceKey, From, notated, length);
+        if ((fill == fmNone || (fill == fmFirst && voice != 0)) && !NoteAtOrAfter(*this, VoiceKey, From))
+            rest->PutU8(PauseBlock::Flags, rest->GetU8(PauseBlock::Flags) | 0x80);
+        InsertRest(*this, rest, InsertIndex);
+        From += length;
+    }
+}
+
+void TCvMeasure::ShowRests(int VoiceKey)
+{
+    int last = ItemCount() - 1;
+    for (; last >= 0; --last) {
+        const TCvItem* item = GetItem(last);
+        if (Key(*item) != VoiceKey)
+            continue;
+        if (IsNote(item) || (IsRest(item) && !(item->GetU8(PauseBlock::Flags) & 0x80)))
+            break;
+    }
+    for (int i = last; i >= 0; --i) {
+        TCvItem* item = GetItem(i);
+        if (IsRest(item) && Key(*item) == VoiceKey)
+            item->PutU8(PauseBlock::Flags, item->GetU8(PauseBlock::Flags) & 0x7F);
+    }
+}
+
+void TCvMeasure::MergeRests(int VoiceKey, int From, int To)
+{
+    TMeasureTime time;
+    GetMeasureTime(*this, time);
+    const int beat = WholeNote / time.Denominator;
+
+    std::vector<TCvItem*> spare;
+    std::vector<TCvItem*> run;
+    auto close = [&] {
+        if (run.size() < 2)
+            return;
+        int sum = 0;
+        for (const TCvItem* rest : run)
+            sum += Notated(*rest);
+        std::vector<int> pieces;
+        while (sum > 0) {
+            const int piece = sum < WholeNote ? PowerOfTwoFloor(sum) : beat;
+            pieces.push_back(piece);
+            sum -= piece;
+        }
+        // A run whose time needs more rests than it has stays as it is.
+        if (pieces.size() > run.size())
+            return;
+        int at = Start(*run.front());
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            SetStart(*run[k], at);
+            SetLengths(*run[k], pieces[k], pieces[k]);
+            at += pieces[k];
+        }
+        spare.insert(spare.end(), run.begin() + static_cast<long>(pieces.size()), run.end());
+    };
+
+    for (TCvItem* item : Items()) {
+        if (!IsRest(item) || Key(*item) != VoiceKey)
+            continue;
+        const int p = Start(*item);
+        if (p < From || p >= To || Notated(*item) <= 0 || Notated(*item) != Duration(*item))
+            continue;
+        if (!run.empty()) {
+            const TCvItem& last = *run.back();
+            if (p == Start(last) + Notated(last) && p / beat == Start(last) / beat) {
+                run.push_back(item);
+                continue;
+            }
+        }
+        close();
+        run.assign(1, item);
+    }
+    close();
+    for (TCvItem* rest : spare)
+        delete rest;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "score/model/Item.h"
+
+#include <cstdint>
+
+class TCvMeasure;
+class TCvScore;
+struct TCvMeasureLayout;
+
+// Uniform access to the items that take time in a voice (notes, rests, slash
+// items) and to the tuplets and measure repeats beside them, for the time,
+// rest, chord and beam operations of a measure.
+namespace CvRhythm {
+
+enum : uint8_t {
+    ikSlash = 40,         // beat-repeat slashes, take the time of notes
+    ikMeasureRepeat = 41,
+};
+
+inline bool IsNote(const TCvItem* item) { return item->Kind() == ikNote; }
+inline bool IsRest(const TCvItem* item) { return item->Kind() == ikPause; }
+inline bool IsSlash(const TCvItem* item) { return item->Kind() == ikSlash; }
+inline bool IsMeasureRepeat(const TCvItem* item) { return item->Kind() == ikMeasureRepeat; }
+bool IsTuplet(const TCvItem* item);
+// Notes, rests and slash items.
+inline bool TakesTime(const TCvItem* item) { return IsNote(item) || IsRest(item) || IsSlash(item); }
+
+// Position in ticks; the setter keeps it inside 0..65535.
+int Start(const TCvItem& item);
+void SetStart(TCvItem& item, int position);
+int Key(const TCvItem& item);
+// The time an item takes: a note's sounding length, a rest's length with
+// dots, a slash item's length; a tuplet's span. Never negative.
+int Duration(const TCvItem& item);
+inline int End(const TCvItem& item) { return Start(item) + Duration(item); }
+// Written length without dots (notes and rests); a slash item's length.
+int Notated(const TCvItem& item);
+// Sets the written and the sounding length (a slash item has only the latter).
+void SetLengths(TCvItem& item, int notated, int duration);
+
+// step + 7 * octave of a note's pitch.
+int Diatonic(const TCvItem& note);
+
+uint8_t NoteFlags(const TCvItem& note);
+void SetNoteFlags(TCvItem& note, uint8_t set, uint8_t clear);
+// Beam bits of block byte 17: 0x01 beamed to the next note, 0x02 cleared with it.
+enum : uint8_t { jbJoin = 0x01, jbJoinBits = 0x03 };
+uint8_t JoinBits(const TCvItem& note);
+void SetJoinBits(TCvItem& note, uint8_t set, uint8_t clear);
+
+// Whether the measure treats the voices of all staves as one.
+bool AllVoices(const TCvMeasure& measure);
+// Whether item belongs to the voice: its key, or any key with AllVoices.
+bool OfVoice(const TCvMeasure& measure, const TCvItem& item, int key);
+
+// The layout record that gives the measure its time: its own, or the piece's
+// record of its index (the last one past the laid-out measures); nil when none.
+const TCvMeasureLayout* MeasureRecord(const TCvMeasure& measure);
+
+// Length and time signature in force. A zero numerator or denominator is
+// taken as 4/4; a zero length as numerator * 512 / denominator.
+struct TMeasureTime {
+    int Length = 512;
+    int Numerator = 4;
+    int Denominator = 4;
+};
+// False (and 4/4) when the measure has no layout record.
+bool GetMeasureTime(const TCvMeasure& measure, TMeasureTime& time);
+
+TCvScore* ScoreOf(const TCvMeasure& measure);
+
+} // namespace CvRhythm
