@@ -6,6 +6,7 @@
 #include "score/model/ItemFactory.h"
 #include "score/model/Item.h"
 #include "score/model/Measure.h"
+#include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Staff.h"
@@ -28,7 +29,7 @@ template <class T> void EraseOne(std::vector<T*>& list, const T* p)
 
 } // namespace
 
-TCvScore::TCvScore() : FSettings(TSettings::Size, 0)
+TCvScore::TCvScore() : FSettings(TSettings::Size, 0), FPage(std::make_unique<TCvPage>(this))
 {
     Bytes::PutI32(&FSettings[TSettings::Scale], 100);
     FSettings[TSettings::Optimization] = 1;
@@ -69,6 +70,9 @@ TCvScore::~TCvScore()
     ClearLayoutPages();
     ClearUndo();
     ClearRedo();
+    ClearDrumInstruments();
+    ClearDrumMap();
+    ClearUserSymbols();
 }
 
 void TCvScore::Assign(const TCvScore& Source)
@@ -77,6 +81,7 @@ void TCvScore::Assign(const TCvScore& Source)
         return;
     BeginUpdate();
     try {
+        FPage->Assign(*Source.FPage);
         ClearPieces();
         ClearScoreItems();
         SetScale(Source.Scale());
@@ -93,6 +98,7 @@ void TCvScore::Assign(const TCvScore& Source)
             // A copied score keeps its pieces' names (a piece's own Assign leaves them).
             piece->SetName(src->Name());
         }
+        AssignDrumInstruments(Source.DrumInstruments);
         ExtraData = Source.ExtraData;
         Bytes::PutU16(&FSettings[TSettings::ExtraDataSize], Source.ExtraDataSize());
         for (const TCvItem* src : Source.ScoreItems()) {
@@ -182,6 +188,12 @@ void TCvScore::InvalidateWindows()
 {
     for (TCvWindow* w : FWindows)
         w->InvalidatePages();
+}
+
+void TCvScore::InvalidateRules()
+{
+    for (TCvWindow* w : FWindows)
+        w->InvalidateRules();
 }
 
 // Update bracket ------------------------------------------------------------

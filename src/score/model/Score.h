@@ -2,9 +2,13 @@
 
 #include "platform/Bytes.h"
 #include "platform/Object.h"
+#include "platform/Stream.h"
+#include "platform/StringList.h"
+#include "score/model/Drums.h"
 #include "score/model/ItemList.h"
 #include "score/model/ItemOwner.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,9 +18,11 @@
 class TCvColumn;
 class TCvItem;
 class TCvMeasure;
+class TCvPage;
 class TCvPart;
 class TCvPiece;
 class TCvStaff;
+class TCvUserSymbol;
 class TCvVoice;
 class TCvWindow;
 struct TCvLayoutPage;
@@ -92,6 +98,8 @@ public:
     void TickWindows();
     // Every attached view repaints its page area (deferred inside a bracket).
     void InvalidateWindows();
+    // Every attached view repaints its rulers (deferred inside a bracket).
+    void InvalidateRules();
 
     // Update bracket.
     void BeginUpdate() { ++UpdateCount; }
@@ -123,6 +131,44 @@ public:
     void AddScoreItem(TCvItem* Item);
     void RemoveScoreItem(TCvItem* Item);
     void ClearScoreItems();
+
+    // Page settings; SetPage assigns into the score's own page.
+    TCvPage* Page() const { return FPage.get(); }
+    void SetPage(const TCvPage& Value);
+
+    // Drum instruments (names with owned TCvDrumInstrument records), the drum
+    // map, the user symbols (names with owned TCvUserSymbol objects) and the
+    // lookups derived from the map.
+    TStringList DrumInstruments;
+    std::vector<std::unique_ptr<TCvDrumMapEntry>> DrumMap;
+    TStringList UserSymbols;
+    bool DrumLookupLocked = false;
+    std::array<std::vector<TCvDrumMapEntry*>, 128> DrumByPitch; // by key, then instrument
+    std::array<TCvDrumMapEntry*, 128> DrumByKey{};
+    TCvDrumInstrument* GetDrumInstrument(int Index) const;
+    TCvUserSymbol* GetUserSymbol(int Index) const;
+    // The index of the instrument of that name (compared without regard to case),
+    // appended when there is none.
+    int AddDrumInstrument(const std::string& Name, int16_t StemOffsetDown, int16_t StemOffsetUp,
+                          uint8_t StyleFlags, uint16_t HeadChar, const std::string& HeadFont, uint8_t HeadSize,
+                          uint8_t StyleByte);
+    // Replaces the instruments by copies of Lines' records.
+    void AssignDrumInstruments(const TStringList& Lines);
+    void ClearDrumInstruments();
+    void ClearDrumMap();
+    void ClearUserSymbols();
+    // Updates the first entry of Key, or appends one; then rebuilds the lookups.
+    void SetDrumMapEntry(uint8_t Key, const std::string& Name, bool Play, uint8_t StaffPosition,
+                         uint8_t DrumInstrument);
+    void RebuildDrumLookup();
+    TCvDrumMapEntry* DrumEntryForKey(int Key) const;
+    // File sections of the three lists; the readers append.
+    void ReadDrumInstruments(TStream& Stream);
+    void WriteDrumInstruments(TStream& Stream) const;
+    void ReadDrumMap(TStream& Stream);
+    void WriteDrumMap(TStream& Stream) const;
+    void ReadUserSymbols(TStream& Stream);
+    void WriteUserSymbols(TStream& Stream) const;
 
     // Layout pages and undo.
     std::vector<std::unique_ptr<TCvLayoutPage>>& PageRecords() { return FPageRecords; }
@@ -286,6 +332,7 @@ private:
     uint16_t GetU16(size_t o) const { return Bytes::GetU16(&FSettings[o]); }
 
     std::vector<uint8_t> FSettings;
+    std::unique_ptr<TCvPage> FPage;
     std::vector<TCvPiece*> FPieces;        // owned
     TCvItemList FScoreItems;               // owned
     std::vector<TCvWindow*> FWindows;      // not owned
