@@ -50,6 +50,7 @@ TCvScore::TCvScore() : FSettings(TSettings::Size, 0), FPage(std::make_unique<TCv
     Bytes::PutU16(&FSettings[TSettings::OffsetAfterTone], 16);
     Bytes::PutI16(&FSettings[TSettings::OffsetAfterStart], 30);
     Bytes::PutI16(&FSettings[TSettings::OffsetStem], 0);
+    MeasureGlyphs();
 }
 
 TCvScore::~TCvScore()

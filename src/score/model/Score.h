@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Bytes.h"
+#include "platform/Canvas.h"
 #include "platform/Object.h"
 #include "platform/Stream.h"
 #include "platform/StringList.h"
@@ -42,6 +43,8 @@ using TCvOnGetVSTHandle = std::function<intptr_t(TObject* Sender, const std::str
 enum TCvAddState : uint8_t { asOverwrite, asInsert };
 enum TCvAutoFillMeasure : uint8_t { fmNone, fmFirst, fmAll, fmAuto };
 enum TCvViewStyle : uint8_t { vsComposition, vsPart };
+enum TCvFrameOrientation : uint8_t { foTop, foLeft, foBottom, foRight };
+enum TCvTabulatureStyle : uint8_t { tsSpecial, tsStandard };
 
 // The score document: root of the score tree. It owns the pieces, the
 // score-level items and the layout pages, keeps the views attached to it and
@@ -204,6 +207,7 @@ public:
     int32_t Scale() const { return GetI32(TSettings::Scale); }
     void SetScale(int32_t Value);
     bool Optimization() const { return FSettings[TSettings::Optimization] != 0; }
+    void SetOptimization(bool Value) { FSettings[TSettings::Optimization] = Value ? 1 : 0; }
     int32_t NoteInterval() const { return GetI32(TSettings::NoteInterval); }
     int32_t StemLength() const { return GetI32(TSettings::StemLength); }
     TCvViewStyle ViewStyle() const { return static_cast<TCvViewStyle>(FSettings[TSettings::ViewStyle]); }
@@ -226,6 +230,45 @@ public:
     uint16_t OffsetAfterTone() const { return GetU16(TSettings::OffsetAfterTone); }
     int16_t OffsetAfterStart() const { return GetI16(TSettings::OffsetAfterStart); }
     int16_t OffsetStem() const { return GetI16(TSettings::OffsetStem); }
+
+    // Setters of the settings: nothing happens for an unchanged value; else the
+    // value is stored and the score recalculated, repainted and OnChanged fired
+    // as the setting requires.
+    void SetNoteInterval(int32_t Value);
+    void SetStemLength(int32_t Value) { Bytes::PutI32(&FSettings[TSettings::StemLength], Value); }
+    void SetViewStyle(TCvViewStyle Value);
+    void SetAlign(uint8_t Value);
+    void SetAutoJoin(uint8_t Value);
+    void SetHorzAlign(bool Value);
+    void SetVertAlign(bool Value);
+    void SetEmptyPagesBefore(int16_t Value);
+    void SetDefaultWidth(int16_t Value);
+    void SetDefaultStartDole(int16_t Value);
+    void SetDefaultEndDole(int16_t Value);
+    void SetOffsetAfterStart(int16_t Value);
+    void SetOffsetStem(int16_t Value);
+    void SetOffsetAfterSize(int16_t Value);
+    void SetOffsetAfterClef(int16_t Value);
+    void SetOffsetAfterTone(int16_t Value);
+    // The score's minimum page count, or the active part's in vsPart.
+    int32_t GetMinPageCount();
+    void SetMinPageCount(int32_t Value);
+    void SetNoteNames(const std::string& Value);
+    void SetFlazholetName(const std::string& Value);
+    void SetFrameOrientation(TCvFrameOrientation Value);
+    void SetTabulatureStyle(TCvTabulatureStyle Value);
+    void SetInsertName(const std::string& Value);
+    void SetOverwriteName(const std::string& Value);
+    void SetAutoLyric(bool Value);
+    void SetAutoFillPage(bool Value);
+    void SetAddState(TCvAddState Value);
+    void SetDescription(const std::vector<std::string>& Lines) { Description = Lines; }
+    // Clamped to the symbol fonts; new items take the index.
+    void SetSymbolFontIndex(int Value);
+    // Every attached view repaints its insert/overwrite indicator.
+    void InvalidateAddState();
+    // Measures the glyphs of SymbolFont that the measure formatter reads.
+    void MeasureGlyphs();
 
     // Texts.
     std::string Composer, Poet, Rights;
@@ -265,8 +308,8 @@ public:
     std::string HarmonicFont = "Monotype Corsiva";
     std::string NoteNames = "CDEFGAB";
     std::string FlazholetName = "FL.";
-    uint8_t FrameOrientation = 0;
-    uint8_t TabulatureStyle = 0;
+    TCvFrameOrientation FrameOrientation = foTop;
+    TCvTabulatureStyle TabulatureStyle = tsSpecial;
     std::string InsertName = "Insert";
     std::string OverwriteName = "Overwrite";
 
@@ -287,7 +330,14 @@ public:
     TCvOnGetVSTHandle OnGetVSTHandle;
 
     uint16_t SettingsSize = TSettings::Size;
+    // Advance widths of SymbolFont's signs and its metrics at size 144 (96 pixels
+    // per inch, so in 1/8 layout units): slots 0..9 code 64, "A".."F", "*", "4",
+    // "5" at 144; 10..12 "*", "4", "5" at 112; 13..18 "M".."R" at 144.
     int32_t GlyphWidths[19] = {};
+    TTextMetric SymbolMetrics;
+
+    // While set (the score's properties are being streamed in), SetAlign only stores.
+    bool Loading = false;
 
     bool Importing = false;
     bool FullPassPending = false;
@@ -328,6 +378,10 @@ public:
 
 private:
     int32_t GetI32(size_t o) const { return Bytes::GetI32(&FSettings[o]); }
+    // Stores a little-endian settings word; false when it held that value.
+    template <class T> bool PutSetting(size_t Offset, T Value);
+    // Recalculation, repaint and OnChanged as a changed setting asks.
+    void SettingChanged(bool Recalc, bool Repaint, bool Change);
     int16_t GetI16(size_t o) const { return Bytes::GetI16(&FSettings[o]); }
     uint16_t GetU16(size_t o) const { return Bytes::GetU16(&FSettings[o]); }
 

@@ -40,6 +40,28 @@ public:
     // Ends playback or recording.
     void Stop();
 
+    // Zoom in percent (25..975) and playback tempo scale in percent (at least 10).
+    static constexpr int MinZoom = 25, MaxZoom = 975, MinTempoScale = 10;
+    int32_t Zoom() const { return FZoom; }
+    void SetZoom(int32_t Value);
+    int32_t TempoScale() const { return FTempoScale; }
+    void SetTempoScale(int32_t Value);
+
+    // Cursor and selection services of view input.
+    void ClearSelection();
+    void ShowCursor(bool Visible);
+    void ScrollToCursor(int Page, bool Flag);
+    void ValidateCursor(bool MoveToPage, int Reserved);
+    void DoActiveChanged(TObject* Obj);
+    // Rulers, page buttons and the insert/overwrite indicator.
+    void UpdateRuleMarkers();
+    void UpdatePageButtons();
+    void InvalidateAddState();
+
+    // Nesting count of ShowCursor; 9999 until the cursor was first hidden.
+    int32_t FCursorShowCount = 9999;
+    TNotifyEvent OnActiveChanged;
+
     // Cursor position.
     int32_t FCursorPage = 0;
     int32_t FCursorPiece = 0;
@@ -64,4 +86,6 @@ private:
 
     TCvScore* FScore = nullptr;
     TCvWindowHost* FHost = nullptr;
+    int32_t FZoom = 100;
+    int32_t FTempoScale = 100;
 };

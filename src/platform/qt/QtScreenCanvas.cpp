@@ -1,0 +1,13 @@
+#include "platform/qt/QtScreenCanvas.h"
+
+#include "platform/RecordingCanvas.h"
+#include "platform/ScreenCanvas.h"
+#include "platform/qt/QtFonts.h"
+
+void InstallQtScreenCanvas()
+{
+    RegisterApplicationFonts();
+    // Text metrics of the Qt backend are the same on every device, so a canvas
+    // that only measures needs no paint device of its own.
+    SetScreenCanvasFactory([] { return std::make_unique<TRecordingCanvas>(&TQtFontMetrics::Instance()); });
+}

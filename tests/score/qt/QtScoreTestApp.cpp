@@ -1,0 +1,31 @@
+#include "platform/qt/QtScreenCanvas.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+// Fontconfig keeps what Qt's font database asks of it until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+// The engine's Qt-backed services as the program installs them at start-up.
+class TQtScoreEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "test_score_qt";
+            static char* argv[] = {name, nullptr};
+            static QGuiApplication* app = new QGuiApplication(argc, argv);
+            (void)app;
+        }
+        InstallQtScreenCanvas();
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const Environment =
+    ::testing::AddGlobalTestEnvironment(new TQtScoreEnvironment);
+
+} // namespace
