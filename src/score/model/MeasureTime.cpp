@@ -206,21 +206,22 @@ int TCvMeasure::InsertTime(int VoiceKey, int Position, int Amount, std::vector<T
     TMeasureTime time;
     GetMeasureTime(*this, time);
     const int length = time.Length;
-    const TCvItem* over = nullptr;
-    for (const TCvItem* item : Items())
-        if (IsTuplet(item) && End(*item) >= length) {
-            over = item;
-            break;
-        }
-    if (over && End(*over) > length) {
-        const int s = Start(*over), e = End(*over);
+    // A tuplet pushed past the end goes with the notes and rests in its span.
+    auto pastEnd = [&]() -> TCvItem* {
+        for (TCvItem* item : Items())
+            if (IsTuplet(item) && OfVoice(*this, *item, VoiceKey) && End(*item) > length)
+                return item;
+        return nullptr;
+    };
+    while (TCvItem* tuplet = pastEnd()) {
+        const int s = Start(*tuplet), e = End(*tuplet);
         for (int i = ItemCount() - 1; i >= 0; --i) {
             TCvItem* item = GetItem(i);
-            if ((IsNote(item) || IsRest(item)) && OfVoice(*this, *item, VoiceKey) &&
-                Start(*item) < e && End(*item) > s)
+            if ((IsNote(item) || IsRest(item)) && OfVoice(*this, *item, VoiceKey) && Start(*item) < e &&
+                End(*item) > s)
                 FreeItem(item, List);
         }
-        FreeItem(const_cast<TCvItem*>(over), List);
+        FreeItem(tuplet, List);
     }
     for (int i = ItemCount() - 1; i >= 0; --i) {
         TCvItem* item = GetItem(i);

@@ -284,6 +284,19 @@ TEST(MeasureTime, InsertTimeFreesATupletPushedPastTheEnd)
     EXPECT_EQ(list.size(), 3u);
 }
 
+TEST(MeasureTime, InsertTimeFreesEveryTupletPushedPastTheEnd)
+{
+    // The first tuplet reaches the end exactly and stays; the second passes it.
+    TMeasureFixture f(1, 1, Time34);
+    f.Build(0, "N0:128 N128:64/43 N171:64/42 N213:64/43 N256:64/43 N299:64/42 N341:64/43");
+    TCvMark* kept = f.Tuplet(0, 128, 3, 64, Triplet);
+    f.Tuplet(0, 256, 3, 64, Triplet);
+    f.M->InsertTime(0, 0, 128, nullptr);
+    EXPECT_EQ(f.Voice(0), "N128:128 N256:64/43 N299:64/42 N341:64/43");
+    EXPECT_EQ(CountKind(*f.M, mkTuplet), 1);
+    EXPECT_EQ(kept->GetU16(MarkBlock::Position), 256);
+}
+
 TEST(MeasureTime, InsertTimeInsideATupletStaysInIt)
 {
     TMeasureFixture f;
