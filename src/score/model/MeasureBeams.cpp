@@ -98,18 +98,16 @@ bool SameChord(const TCvItem& a, const TCvItem& b)
     return a.GetMeasure() == b.GetMeasure() && Key(a) == Key(b) && Start(a) == Start(b);
 }
 
-// Whether a note of the same key, position and sounding length follows the
-// note in a list of items.
-bool ChordFollows(const TCvItem& note, const std::vector<TCvItem*>& items)
+// Whether a chord member at items[index] has a note of the same key, position
+// and sounding length after it in the list.
+bool ChordFollows(const std::vector<TCvItem*>& items, size_t index)
 {
+    const TCvItem& note = *items[index];
     if (!(NoteFlags(note) & nfChord))
         return false;
-    auto at = std::find(items.begin(), items.end(), &note);
-    if (at == items.end())
-        return false;
-    for (++at; at != items.end(); ++at)
-        if (IsNote(*at) && Key(**at) == Key(note) && Start(**at) == Start(note) &&
-            Duration(**at) == Duration(note))
+    for (size_t k = index + 1; k < items.size(); ++k)
+        if (IsNote(items[k]) && Key(*items[k]) == Key(note) && Start(*items[k]) == Start(note) &&
+            Duration(*items[k]) == Duration(note))
             return true;
     return false;
 }
@@ -137,9 +135,10 @@ public:
         FGroupStart = static_cast<int>(FPlaces.size());
     }
 
-    // One note of the voice, in item order; scope holds the notes a chord may continue with.
-    void Visit(TCvNote& note, const std::vector<TCvItem*>& scope)
+    // The note at scope[index], in item order; scope holds the notes a chord may continue with.
+    void Visit(const std::vector<TCvItem*>& scope, size_t index)
     {
+        TCvNote& note = static_cast<TCvNote&>(*scope[index]);
         SetNoteFlags(note, 0, nfBeamFromPrevious);
         if (Notated(note) >= Quarter) {
             Close();
@@ -149,7 +148,7 @@ public:
             return;
         }
         note.BeamGroup = 0;
-        const bool chord = ChordFollows(note, scope);
+        const bool chord = ChordFollows(scope, index);
         const bool joined = JoinBits(note) != 0;
         if (FOpen || chord || joined)
             Join(note, false);
@@ -161,14 +160,15 @@ public:
 
     // Carries a group left open at the end of a voice into the next measure's
     // notes of the voice; stops where the group closes.
-    void Continue(const std::vector<TCvNote*>& notes, const std::vector<TCvItem*>& scope)
+    void Continue(const std::vector<TCvItem*>& scope, const std::vector<size_t>& notes)
     {
         if (!FOpen || !HasGroup())
             return;
-        for (TCvNote* note : notes) {
+        for (size_t index : notes) {
+            auto* note = static_cast<TCvNote*>(scope[index]);
             if (Notated(*note) >= Quarter)
                 break;
-            const bool chord = ChordFollows(*note, scope);
+            const bool chord = ChordFollows(scope, index);
             const bool joined = JoinBits(*note) != 0;
             Join(*note, true);
             if (!chord && !joined)
@@ -516,20 +516,24 @@ void TCvMeasure::UpdateBeams(int Group, bool Stems)
 
     for (int key : keys) {
         walk.StartVoice();
-        for (TCvItem* item : Items()) {
+        const std::vector<TCvItem*>& items = Items();
+        for (size_t i = 0; i < items.size(); ++i) {
+            const TCvItem* item = items[i];
             if (!IsNote(item) || !inVoice(item, key))
                 continue;
-            auto* note = static_cast<TCvNote*>(item);
+            auto* note = static_cast<const TCvNote*>(item);
             if ((note->LayoutByte & 0x01) || carried(note))
                 continue;
-            walk.Visit(*note, Items());
+            walk.Visit(items, i);
         }
         if (next && (FBlock[TSettings::Flags] & mfBeamOn)) {
-            std::vector<TCvNote*> following;
-            for (TCvItem* item : next->Items())
-                if (IsNote(item) && inVoice(item, key) && !(static_cast<TCvNote*>(item)->LayoutByte & 0x01))
-                    following.push_back(static_cast<TCvNote*>(item));
-            walk.Continue(following, next->Items());
+            const std::vector<TCvItem*>& following = next->Items();
+            std::vector<size_t> notes;
+            for (size_t i = 0; i < following.size(); ++i)
+                if (IsNote(following[i]) && inVoice(following[i], key) &&
+                    !(static_cast<const TCvNote*>(following[i])->LayoutByte & 0x01))
+                    notes.push_back(i);
+            walk.Continue(following, notes);
         }
         walk.EndVoice();
     }
@@ -542,9 +546,10 @@ void TCvMeasure::UpdateBeams(int Group, bool Stems)
         if (!grace || std::none_of(keys.begin(), keys.end(), [&](int key) { return inVoice(item, key); }))
             continue;
         walk.StartVoice();
-        for (TCvItem* g : grace->Notes())
-            if (IsNote(g) && !(static_cast<TCvNote*>(g)->LayoutByte & 0x01))
-                walk.Visit(*static_cast<TCvNote*>(g), grace->Notes());
+        const std::vector<TCvItem*>& notes = grace->Notes();
+        for (size_t i = 0; i < notes.size(); ++i)
+            if (IsNote(notes[i]) && !(static_cast<const TCvNote*>(notes[i])->LayoutByte & 0x01))
+                walk.Visit(notes, i);
         walk.EndVoice();
     }
     walk.Finish();
