@@ -459,3 +459,16 @@ TEST(MeasureBeams, ZeroTimeSignatureBeamsByFourFour)
         f.M->MergeRests(0, 0, 512);
     }
 }
+
+TEST(MeasureBeams, FullPassRebuildsEveryMeasure)
+{
+    TMeasureFixture f(1, 1, 0x0404, 2);
+    f.Build(0, "N0:64 N64:64 N128:128");
+    f.Build(0, "N0:32 N32:32", f.Part->GetMeasure(1));
+    for (TCvMeasure* m : f.Part->Measures())
+        m->GetItem(0)->PutU8(NoteBlock::Beam, 1);
+    f.Score.RecalculateAllMeasures();
+    EXPECT_EQ(Groups(*f.M), "1 1 0");
+    EXPECT_EQ(Groups(*f.Part->GetMeasure(1)), "1 1");
+    EXPECT_FALSE(f.Score.FullPassPending);
+}
