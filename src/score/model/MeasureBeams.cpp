@@ -4,6 +4,7 @@
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Mark.h"
 #include "score/model/Note.h"
+#include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Pause.h"
 #include "score/model/RhythmItems.h"
@@ -24,9 +25,16 @@ constexpr int MiddleLine = 40;      // height of the staff's middle line
 constexpr int Quarter = 128;
 constexpr double PixelsPerInch = 96; // the model computes at a fixed resolution
 // The page's staff line spacing and distance between staves, tenths of a
-// millimetre; the score's page settings will supply them.
-constexpr double PageLineSpace = 15.875;
-constexpr double PageInterval = 120;
+// millimetre, used when a score has no page or holds an unusable value.
+constexpr double DefaultLineSpace = 15.875;
+constexpr double DefaultInterval = 120;
+
+double PageTenths(const TCvScore* score, int index, double fallback)
+{
+    const TCvPage* page = score ? score->Page() : nullptr;
+    const double v = page ? page->Tenths(index) : fallback;
+    return v >= 0 && v <= TCvPage::MaxDimension ? v : fallback;
+}
 
 // Offsets that bring a note's diatonic value to a common scale, by clef code.
 constexpr int ClefOffsets[16] = {0, 0, -12, -6, 7, -7, -19, -10, -8, -2, -4, -10, 0, 0, 0, 0};
@@ -117,9 +125,10 @@ bool Contains(const std::vector<TCvNote*>& notes, const TCvItem* note)
     return std::find(notes.begin(), notes.end(), note) != notes.end();
 }
 
+// Nearest integer, a half to the even one; kept far inside the int range.
 int NearestInt(double v)
 {
-    return static_cast<int>(std::nearbyint(v));
+    return static_cast<int>(std::nearbyint(std::clamp(v, -1e9, 1e9)));
 }
 
 // Groups the notes of one voice into beam groups, writing them to the
@@ -559,8 +568,10 @@ void TCvMeasure::UpdateBeams(int Group, bool Stems)
     const TCvScore* score = ScoreOf(*this);
     const int stem = score ? score->StemLength() : 20;
     const int scale = score ? score->Scale() : 100;
-    const int step = NearestInt(PixelsPerInch * PageLineSpace / 254 / 2);
-    const int tabStep = NearestInt(PixelsPerInch * PageLineSpace * 13 / 254 / 20);
+    const double lineSpace = PageTenths(score, TCvPage::diLineSpace, DefaultLineSpace);
+    const double interval = PageTenths(score, TCvPage::diInterval, DefaultInterval);
+    const int step = NearestInt(PixelsPerInch * lineSpace / 254 / 2);
+    const int tabStep = NearestInt(PixelsPerInch * lineSpace * 13 / 254 / 20);
     for (int g = 1; g < static_cast<int>(BeamGroups.size()); ++g) {
         if (Group != 0 && g != Group)
             continue;
@@ -591,7 +602,7 @@ void TCvMeasure::UpdateBeams(int Group, bool Stems)
                     b = std::min(b, stem + step * Diatonic(n));
             }
             if (c > 0 && b != INT_MAX) {
-                const int distance = NearestInt((4 * PageLineSpace + PageInterval) * scale * PixelsPerInch / 25400);
+                const int distance = NearestInt((4 * lineSpace + interval) * scale * PixelsPerInch / 25400);
                 SetStemLength(fn, (distance + c - b) / 2 + stem);
                 SetStemLength(ln, (distance + c - b) / 2 + stem);
             }

@@ -1,5 +1,6 @@
 #include "MeasureFixture.h"
 
+#include "score/model/Page.h"
 #include "score/model/Vorschlag.h"
 #include "platform/Bytes.h"
 
@@ -394,6 +395,18 @@ INSTANTIATE_TEST_SUITE_P(
                     TStemCase{"ClampedHigh", {20, 40}, false, 250, {255, 250}},
                     TStemCase{"ClampedLow", {30, 30, 30}, false, 0, {0, 0}}),
     [](const testing::TestParamInfo<TStemCase>& i) { return i.param.Name; });
+
+TEST(MeasureStems, StepFollowsThePageLineSpacing)
+{
+    TMeasureFixture f;
+    SetAutoJoin(f.Score, 1);
+    f.Score.Page()->SetDimension(TCvPage::diLineSpace, 2.54); // mm: 0.1 inch, a step of 5 pixels
+    TCvNote* low = f.Note(0, 0, 64, -1, 35);
+    TCvNote* high = f.Note(0, 64, 64, -1, 38);
+    f.M->AutoBeam();
+    EXPECT_EQ(Stem(low), 25);
+    EXPECT_EQ(Stem(high), 20);
+}
 
 TEST(MeasureStems, GroupTakesTheFirstDirectionAndChordEnds)
 {
