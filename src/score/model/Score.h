@@ -173,6 +173,20 @@ public:
     void ReadUserSymbols(TStream& Stream);
     void WriteUserSymbols(TStream& Stream) const;
 
+    // The score file. LoadFromFile chooses the reader by the extension (MIDI,
+    // MusicXML, else the native reader); SaveToFile replaces the file whole or
+    // leaves it as it was. Both raise what fails.
+    void LoadFromFile(const std::string& FileName);
+    void SaveToFile(const std::string& FileName);
+    // The native file; the reader hands files of older versions (first byte
+    // 245 or 250) to ReadLegacy.
+    void ReadScoreStream(TStream& Stream);
+    void WriteScoreStream(TStream& Stream);
+    void ReadLegacy(TStream& Stream, uint8_t FirstByte);
+    // The importers of the exchange formats.
+    void ReadMidiFile(TStream& Stream);
+    void ReadMusicXML(TStream& Stream);
+
     // Layout pages and undo.
     std::vector<std::unique_ptr<TCvLayoutPage>>& PageRecords() { return FPageRecords; }
     void ClearLayoutPages();
