@@ -114,12 +114,12 @@ struct TMeasureFixture {
     }
 
     // Adds items written as Voice writes them.
-    void Build(int key, const std::string& spec, TCvMeasure* m = nullptr)
+    void Build(int key, const std::string& text, TCvMeasure* m = nullptr)
     {
         size_t at = 0;
-        while (at < spec.size()) {
-            const size_t end = std::min(spec.find(' ', at), spec.size());
-            const std::string token = spec.substr(at, end - at);
+        while (at < text.size()) {
+            const size_t end = std::min(text.find(' ', at), text.size());
+            const std::string token = text.substr(at, end - at);
             at = end + 1;
             if (token.empty())
                 continue;
