@@ -70,6 +70,12 @@ TCvLegacyRecord TCvLegacyRecord::Read16(TStream& stream)
 
 void TCvScore::ReadLegacy(TStream& Stream, uint8_t FirstByte)
 {
+    // One recalculation when the whole file is in.
+    struct TBracket {
+        TCvScore& S;
+        explicit TBracket(TCvScore& s) : S(s) { S.BeginUpdate(); }
+        ~TBracket() { S.EndUpdate(); }
+    } bracket(*this);
     TCvLegacyReader(*this, Stream, FirstByte).Read();
 }
 
@@ -127,6 +133,13 @@ void TCvLegacyReader::EnsurePart()
 {
     if (TCvWindow* w = FScore.ActiveWindow())
         w->FCursorPart = 0;
+    // A part whose record was skipped or broke off early still gets a staff
+    // and a first measure, as every part has.
+    for (TCvPart* part : FPiece->Parts()) {
+        if (part->StaffCount() == 0)
+            new TCvVoice(new TCvStaff(part));
+        part->NeedMeasure(0);
+    }
     if (FPiece->PartCount() > 0)
         return;
     const int channel = FPiece->FindFreeChannel();
