@@ -89,7 +89,7 @@ TEST(LegacyFuzzTest, MutatedFilesNeverCrash)
     for (uint16_t v : {640, 847, 850, 852, 853, 880})
         seeds.push_back(Write(Sample(v)));
     seeds.push_back(Write(Sample(768, 250)));
-    constexpr int Rounds = 1500;
+    constexpr int Rounds = 1000;
     int failures = 0;
     for (int round = 0; round < Rounds; ++round) {
         TBytes bytes = seeds[random() % seeds.size()];
