@@ -7,6 +7,7 @@
 
 class TCvScore;
 class TCvWindowHost;
+class TMemoryStream;
 
 // A short MIDI message sent by playback: status byte, two data bytes, the VST
 // plug-in handle (0 = the MIDI output) and whether the keyboard shows it.
@@ -57,6 +58,14 @@ public:
     void UpdateRuleMarkers();
     void UpdatePageButtons();
     void InvalidateAddState();
+
+    // Clipboard streams of the editing services: the selection ("CvNotes"),
+    // the measures ("CvMeasres", written empty) and the cursor's piece ("CvSection").
+    void WriteNotesClipboard(TMemoryStream& Stream);
+    void WriteMeasuresClipboard();
+    void WriteSectionClipboard(TMemoryStream& Stream);
+    void ReadNotesClipboard(TMemoryStream& Stream);
+    void ReadSectionClipboard(TMemoryStream& Stream);
 
     // Nesting count of ShowCursor; 9999 until the cursor was first hidden.
     int32_t FCursorShowCount = 9999;

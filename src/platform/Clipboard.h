@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// One format's data on the clipboard: the registered name and the bytes.
+using TClipboardFormatData = std::pair<std::string, std::vector<uint8_t>>;
+
+// The system clipboard of a backend (Qt on the desktop). Its content is
+// replaced whole: every copy puts all of its formats at once.
+class TClipboardBackend {
+public:
+    virtual ~TClipboardBackend() = default;
+    virtual bool HasFormat(const std::string& Name) = 0;
+    // False when the clipboard does not hold the format.
+    virtual bool GetData(const std::string& Name, std::vector<uint8_t>& Data) = 0;
+    virtual void SetData(const std::vector<TClipboardFormatData>& Formats) = 0;
+};
+
+// A clipboard inside the process, for tests and hosts without a system clipboard.
+class TMemoryClipboardBackend : public TClipboardBackend {
+public:
+    bool HasFormat(const std::string& Name) override;
+    bool GetData(const std::string& Name, std::vector<uint8_t>& Data) override;
+    void SetData(const std::vector<TClipboardFormatData>& Formats) override { FFormats = Formats; }
+
+private:
+    std::vector<TClipboardFormatData> FFormats;
+};
+
+// The backend in use; installing nil restores the in-process one. Returns the previous.
+TClipboardBackend* ClipboardBackend();
+TClipboardBackend* SetClipboardBackend(TClipboardBackend* Backend);
+
+// Private clipboard formats by name. The same name (compared without regard to
+// case) always gives the same number; numbers start at 0xC000.
+unsigned RegisterClipboardFormat(const std::string& Name);
+// The name of a registered format; empty for an unknown number.
+std::string ClipboardFormatName(unsigned Format);
+
+// The application's clipboard object. Data set between Open and the matching
+// Close goes onto the clipboard together, replacing what it held, when the
+// outermost Close runs; SetBuffer outside Open puts its one format at once.
+class TClipboard {
+public:
+    virtual ~TClipboard() = default;
+
+    void Open();
+    void Close();
+    bool HasFormat(unsigned Format);
+    void SetBuffer(unsigned Format, const void* Data, size_t Size);
+    // The bytes of Format; false when the clipboard does not hold it.
+    bool GetBuffer(unsigned Format, std::vector<uint8_t>& Data);
+
+private:
+    int FOpenCount = 0;
+    bool FChanged = false;
+    std::vector<TClipboardFormatData> FPending;
+};
+
+// The application's clipboard object; installing nil restores the default one.
+// Returns the previous object (the caller keeps ownership of both).
+TClipboard* Clipboard();
+TClipboard* SetClipboard(TClipboard* NewClipboard);

@@ -1,0 +1,92 @@
+// The clipboard class through the Qt clipboard (offscreen platform).
+
+#include "platform/qt/QtClipboard.h"
+#include "score/model/NotesClipboard.h"
+#include "score/model/ScoreFileSamples.h"
+#include "score/render/Window.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TQtClipboardScope {
+    TQtClipboardScope()
+    {
+        QGuiApplication::clipboard()->clear();
+        InstallQtClipboard();
+    }
+    ~TQtClipboardScope() { SetClipboardBackend(nullptr); }
+};
+
+QByteArray QtData(const char* mime)
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data ? data->data(mime) : QByteArray();
+}
+
+} // namespace
+
+TEST(NotesClipboardQt, EachFormatRoundTrips)
+{
+    TQtClipboardScope scope;
+    TCvNotesClipboard clipboard;
+    const struct {
+        unsigned Format;
+        const char* Mime;
+    } formats[] = {
+        {CvEditor::NotesFormat(), "application/x-corvantide5-cvnotes"},
+        {CvEditor::MeasuresFormat(), "application/x-corvantide5-cvmeasres"},
+        {CvEditor::SectionFormat(), "application/x-corvantide5-cvsection"},
+    };
+    for (const auto& f : formats) {
+        const std::vector<uint8_t> bytes = {0x00, 0xFF, 0x10, static_cast<uint8_t>(f.Format)};
+        clipboard.SetBuffer(f.Format, bytes.data(), bytes.size());
+        EXPECT_EQ(QtData(f.Mime), QByteArray("\x00\xFF\x10", 3) + char(f.Format & 0xFF)) << f.Mime;
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(clipboard.GetBuffer(f.Format, back)) << f.Mime;
+        EXPECT_EQ(back, bytes) << f.Mime;
+    }
+
+    // One copy puts all of its formats at once, replacing the others.
+    clipboard.Open();
+    clipboard.CopyNotes(nullptr);
+    clipboard.CopyMeasures(nullptr);
+    clipboard.Close();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat("application/x-corvantide5-cvnotes"));
+    EXPECT_TRUE(data->hasFormat("application/x-corvantide5-cvmeasres"));
+    EXPECT_FALSE(data->hasFormat("application/x-corvantide5-cvsection"));
+    EXPECT_TRUE(CvRoutins::HasNotesFormat());
+    EXPECT_FALSE(CvRoutins::HasSectionFormat());
+}
+
+TEST(NotesClipboardQt, SectionCopyAndPaste)
+{
+    TQtClipboardScope scope;
+    TCvNotesClipboard clipboard;
+    TCvScore score;
+    FileSample::BuildScore(score);
+    TCvWindow view;
+    view.SetScore(&score);
+    clipboard.CopySection(&view);
+    ASSERT_TRUE(CvRoutins::HasSectionFormat());
+    EXPECT_GT(QtData("application/x-corvantide5-cvsection").size(), 100);
+
+    TCvScore other;
+    TCvWindow otherView;
+    otherView.SetScore(&other);
+    other.AddPiece();
+    clipboard.PasteSection(&otherView);
+    ASSERT_EQ(other.PieceCount(), 2);
+    TMemoryStream a, b;
+    score.GetPiece(0)->SaveToStream(a);
+    other.GetPiece(1)->SaveToStream(b);
+    EXPECT_EQ(a.Bytes(), b.Bytes());
+    otherView.SetScore(nullptr);
+    view.SetScore(nullptr);
+}
