@@ -335,6 +335,10 @@ void TCvLegacyReader::ReadNote(TCvMeasure* measure, const TCvLegacyRecord& r)
     const uint8_t setting = own ? block[TCvMeasure::TSettings::Beaming] : FScore.AutoJoin();
     if (setting == 1 && (own || NoteEnd(*note) < FMeasureLength))
         note->PutU8(NoteBlock::Beam, note->GetU8(NoteBlock::Beam) | 0x01);
+    else if (setting > 1)
+        measure->JoinNote(note, FBeat);
+    if (chord)
+        measure->SortChord(key, position, false);
     ReadAttached(measure, note);
 }
 
@@ -805,6 +809,8 @@ void TCvLegacyReader::ReadOtherMark(TCvMeasure* measure, const TCvLegacyRecord& 
 
 void TCvLegacyReader::FinishMeasure(TCvMeasure* measure)
 {
+    measure->FillWithRests(true, FMeasureLength, true, FStaffIndex);
+    measure->UpdateBeams(0, false);
     const bool oneVoice = Voices() <= 1;
     auto stemOf = [](const TCvItem* note) { return note->GetU8(NoteBlock::Flags) & nfStemDown; };
     auto setStem = [](TCvItem* note, uint8_t bit) {
@@ -839,6 +845,7 @@ void TCvLegacyReader::FinishMeasure(TCvMeasure* measure)
         for (int k = group.First + (oneVoice ? 1 : 0); k <= group.Last; ++k)
             setStem(beamed[static_cast<size_t>(k)], bit);
     }
+    measure->UpdateBeams(0, true);
 }
 
 // Column records ---------------------------------------------------------------

@@ -463,20 +463,24 @@ TEST(LegacyMeasureTest, VoicesAreAddedUpToTheIndex)
     n.Voice = 3;
     TNote high;
     high.Voice = 40;
+    TNote first;
     TMeasure m;
-    m.Notes = {n, high};
-    m.Rests.push_back(TRest{0, 128, -1, 0, {101}});
+    m.Notes = {first, n, high};
+    m.Rests.push_back(TRest{128, 128, 192, 0, {101}});
     TCvScore score;
     Load(score, Write(OnePart(880, {m})));
     TCvStaff* staff = score.GetPiece(0)->GetPart(0)->GetStaff(0);
     EXPECT_EQ(staff->VoiceCount(), 16);
     auto notes = OfKind(Measure(score, 0, 0), ikNote);
-    ASSERT_EQ(notes.size(), 2u);
-    EXPECT_EQ(notes[1]->GetU8(NoteBlock::VoiceKey), 15);
-    auto rests = OfKind(Measure(score, 0, 0), ikPause);
-    ASSERT_FALSE(rests.empty());
-    EXPECT_EQ(rests[0]->GetI16(PauseBlock::Offset), -96);
-    EXPECT_EQ(static_cast<TCvPause*>(rests[0])->ItemCount(), 1);
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[2]->GetU8(NoteBlock::VoiceKey), 15);
+    TCvItem* dotted = nullptr;
+    for (TCvItem* rest : OfKind(Measure(score, 0, 0), ikPause))
+        if (rest->GetU16(PauseBlock::Position) == 128 && rest->GetU8(PauseBlock::VoiceKey) == 0)
+            dotted = rest;
+    ASSERT_NE(dotted, nullptr);
+    EXPECT_EQ(dotted->GetI16(PauseBlock::Offset), -96);
+    EXPECT_EQ(static_cast<TCvPause*>(dotted)->ItemCount(), 1);
 }
 
 TEST(LegacyMeasureTest, TiesAndSlurs)
@@ -726,4 +730,21 @@ TEST(LegacyColumnTest, ColumnMarksAndTempoCodes)
         EXPECT_EQ(tempo[0]->GetI16(MarkBlock::Word10), 24 - 384);
         EXPECT_EQ(tempo[0]->GetI16(MarkBlock::Word8), c.version >= 852 ? 130 * 8 - 2048 : 0);
     }
+}
+
+TEST(LegacyMeasureTest, EndOfMeasureFillsTheVoiceWithRests)
+{
+    TMeasure m;
+    m.Notes.push_back(TNote{});
+    m.Time = 0x0304;
+    TCvScore score;
+    Load(score, Write(OnePart(880, {m})));
+    int covered = 0;
+    for (TCvItem* item : Measure(score, 0, 0)->Items()) {
+        if (item->Kind() == ikNote)
+            covered += item->GetU16(NoteBlock::Duration);
+        if (item->Kind() == ikPause && item->GetU8(PauseBlock::VoiceKey) == 0)
+            covered += item->GetU16(PauseBlock::Duration);
+    }
+    EXPECT_EQ(covered, 384);
 }

@@ -117,3 +117,24 @@ TEST(LegacyFuzzTest, MutatedFilesNeverCrash)
     }
     EXPECT_LT(failures, Rounds);
 }
+
+TEST(LegacyRoundTripTest, NativeFileOfALegacyScoreSavesTheSameTwice)
+{
+    for (uint16_t v : {640, 847, 850, 853, 880}) {
+        SCOPED_TRACE(v);
+        const TBytes legacy = Write(Sample(v));
+        TCvScore first;
+        TMemoryStream in(legacy);
+        first.ReadScoreStream(in);
+        ASSERT_EQ(first.GetPiece(0)->PartCount(), 2);
+        TMemoryStream saved;
+        first.WriteScoreStream(saved);
+        TCvScore second;
+        saved.SetPosition(0);
+        second.ReadScoreStream(saved);
+        EXPECT_EQ(CountItems(second), CountItems(first));
+        TMemoryStream again;
+        second.WriteScoreStream(again);
+        EXPECT_EQ(again.Bytes(), saved.Bytes());
+    }
+}
