@@ -2,9 +2,17 @@
 
 #include "platform/CaseFold.h"
 #include "platform/Text.h"
+#include "score/layout/CalcItem.h"
+#include "score/layout/MeasureLayout.h"
+#include "score/model/Item.h"
+#include "score/model/ItemRoutines.h"
+#include "score/model/Mark.h"
+#include "score/model/Measure.h"
+#include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/UserSymbol.h"
+#include "score/render/Window.h"
 
 #include <algorithm>
 
@@ -135,6 +143,42 @@ TCvDrumMapEntry* TCvScore::DrumEntryForKey(int Key) const
 {
     if (Key < 0 || Key > 127) return nullptr;
     return DrumByKey[static_cast<size_t>(Key)];
+}
+
+void TCvScore::MapDrumNote(uint8_t DrumInstrument, int& Channel, int& Pitch)
+{
+    static constexpr uint8_t PercussionClef1 = 14, PercussionClef2 = 15;
+    TCvWindow* w = ActiveWindow();
+    TCvPiece* piece = w ? GetPiece(w->FCursorPiece) : nullptr;
+    if (!piece || w->FCursorMeasure < 0 || w->FCursorMeasure >= piece->MeasureCount) return;
+
+    // The clef in force at the cursor, from the clef placements of the measure
+    // record: the last one not after the cursor (the first counts as position 0)
+    // or standing in an earlier measure.
+    uint8_t clef = 0;
+    const size_t index = static_cast<size_t>(w->FCursorMeasure);
+    const TCvMeasureLayout* record = index < piece->MeasureLayouts.size() ? piece->MeasureLayouts[index].get() : nullptr;
+    const size_t part = static_cast<size_t>(w->FCursorPart), staff = static_cast<size_t>(w->FCursorStaff);
+    if (record && part < record->Parts.size() && staff < record->Parts[part].Staves.size()) {
+        const std::vector<TCvCalcItem*>& clefs = record->Parts[part].Staves[staff].Clefs;
+        for (size_t k = clefs.size(); k-- > 0;) {
+            const TCvItem* item = clefs[k] ? clefs[k]->Item : nullptr;
+            if (!item) continue;
+            const int at = k == 0 ? 0 : CvEditor::ItemTime(*item);
+            const TCvMeasure* holder = item->GetMeasure();
+            const bool earlier = holder && holder->Index < w->FCursorMeasure;
+            if (at > w->FCursorTime && !earlier) continue;
+            clef = item->GetU8(MarkBlock::Value);
+            break;
+        }
+    }
+    if (clef != PercussionClef1 && clef != PercussionClef2) return;
+    Channel = 9;
+    size_t slot = DrumInstrument;
+    if (DrumInstrument == TCvDrumMapEntry::AnyInstrument) slot = static_cast<size_t>(DrumInstruments.Count());
+    if (Pitch < 0 || Pitch > 127) return;
+    const std::vector<TCvDrumMapEntry*>& slots = DrumByPitch[static_cast<size_t>(Pitch)];
+    if (slot < slots.size() && slots[slot]) Pitch = slots[slot]->Key();
 }
 
 namespace {

@@ -165,6 +165,9 @@ public:
                          uint8_t DrumInstrument);
     void RebuildDrumLookup();
     TCvDrumMapEntry* DrumEntryForKey(int Key) const;
+    // A note sounded at the active view's cursor on a percussion staff plays on
+    // channel 9 with the key of its drum; elsewhere nothing changes.
+    void MapDrumNote(uint8_t DrumInstrument, int& Channel, int& Pitch);
     // File sections of the three lists; the readers append.
     void ReadDrumInstruments(TStream& Stream);
     void WriteDrumInstruments(TStream& Stream) const;

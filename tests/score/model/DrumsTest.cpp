@@ -1,5 +1,13 @@
 #include "score/model/Drums.h"
 
+#include "score/layout/CalcItem.h"
+#include "score/layout/MeasureLayout.h"
+#include "score/model/Mark.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/render/Window.h"
+
 #include "score/model/ItemFactory.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
@@ -143,4 +151,60 @@ TEST(Drums, SectionsRoundTripAndTakeTheirStoredSize)
     cut.WriteU8(5);
     cut.SetPosition(0);
     EXPECT_THROW(other.ReadDrumMap(cut), EReadError);
+}
+
+TEST(Drums, MapDrumNoteOnPercussionStaves)
+{
+    TCvScore score;
+    TCvWindow view;
+    view.SetScore(&score);
+    TCvPiece* piece = score.AddPiece();
+    TCvPart* part = piece->AddPart();
+    part->AddStaff();
+    TCvMeasure* measure = part->AddMeasure();
+    auto* percussion = static_cast<TCvMark*>(CvEditor::CreateItem(2, measure));
+    percussion->PutU8(MarkBlock::Value, 14);
+    auto* treble = static_cast<TCvMark*>(CvEditor::CreateItem(2, measure));
+    treble->PutU8(MarkBlock::Value, 0);
+    treble->PutU16(MarkBlock::Position, 256);
+    // The layout's record of measure 0: the two clefs of staff 0.
+    piece->MeasureCount = 1;
+    piece->MeasureLayouts.push_back(std::make_unique<TCvMeasureLayout>());
+    TCvMeasureLayout* record = piece->MeasureLayouts[0].get();
+    record->Parts.resize(1);
+    record->Parts[0].Staves.resize(1);
+    TCvCalcItem first{record, percussion}, second{record, treble};
+    record->Parts[0].Staves[0].Clefs = {&first, &second};
+
+    score.AddDrumInstrument("Snare", 0, 0, 0, 0, "", 100, 0);
+    score.SetDrumMapEntry(38, "Snare", true, 64, 0);    // key 71, instrument 0
+    score.SetDrumMapEntry(42, "Hi-hat", true, 66, 255); // key 74, no particular instrument
+
+    struct TCase {
+        int Time;
+        uint8_t Instrument;
+        int Pitch;
+        int ExpectChannel, ExpectPitch;
+    } cases[] = {
+        {0, 0, 71, 9, 38},    // percussion clef: the drum's key
+        {0, 255, 74, 9, 42},  // 255 takes the slot after the instruments
+        {0, 0, 74, 9, 74},    // no drum of that instrument there: channel only
+        {0, 0, 200, 9, 200},  // a pitch outside the keys is left
+        {300, 0, 71, 2, 71},  // after the treble clef: nothing changes
+    };
+    for (const TCase& c : cases) {
+        view.FCursorTime = c.Time;
+        int channel = 2, pitch = c.Pitch;
+        score.MapDrumNote(c.Instrument, channel, pitch);
+        EXPECT_EQ(channel, c.ExpectChannel) << c.Time << " " << c.Pitch;
+        EXPECT_EQ(pitch, c.ExpectPitch) << c.Time << " " << c.Pitch;
+    }
+    view.FCursorMeasure = 1; // beyond the measures: nothing
+    int channel = 2, pitch = 71;
+    score.MapDrumNote(0, channel, pitch);
+    EXPECT_EQ(channel, 2);
+    view.SetScore(nullptr);
+    int c2 = 2, p2 = 71;
+    score.MapDrumNote(0, c2, p2); // no view
+    EXPECT_EQ(c2, 2);
 }
