@@ -12,6 +12,8 @@
 #include "score/model/Line.h"
 #include "score/model/Mark.h"
 #include "score/model/Measure.h"
+#include "score/model/Page.h"
+#include "score/model/Drums.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Rectangle.h"
@@ -102,6 +104,13 @@ void TCvLegacyReader::Read()
     FScore.Version = FVersion;
     CvEditor::TCvFileVersionScope scope(FVersion);
     Bytes::PutI32(&FScore.Settings()[TCvScore::TSettings::StemLength], 24);
+    // The page's spacing places the vertical offsets of the old records.
+    const double lineSpace = FScore.Page()->Tenths(TCvPage::diLineSpace);
+    if (std::isfinite(lineSpace) && lineSpace > 0 && lineSpace < 10000)
+        FLineSpace = lineSpace;
+    const double interval = FScore.Page()->Tenths(TCvPage::diInterval);
+    if (std::isfinite(interval) && interval >= 0 && interval < 10000)
+        FInterval = interval;
 
     FPiece = FScore.AddPiece();
     if (!FPiece || FPiece->Score() != &FScore || FPiece->IndexInScore() < 0) {
@@ -180,8 +189,13 @@ void TCvLegacyReader::ReadHeader(int fieldCount)
             Bytes::PutI16(&FPiece->Block()[TCvPiece::TSettings::Tempo], static_cast<int16_t>(tempo));
             break;
         }
-        case 7: FStream.ReadU16(); break; // length unit of the page settings
-        case 8: FStream.ReadI32(); break; // zoom of the view
+        case 7: FScore.Page()->Block()[TCvPage::TBlock::Metrix] = static_cast<uint8_t>(FStream.ReadU16()); break;
+        case 8: {
+            const int32_t zoom = FStream.ReadI32();
+            if (view)
+                view->SetZoom(zoom);
+            break;
+        }
         case 9: {
             uint16_t word = FStream.ReadU16();
             uint8_t style = 0;
@@ -239,10 +253,15 @@ void TCvLegacyReader::ReadHeader(int fieldCount)
                 settings[S::Align] = static_cast<uint8_t>(100 + (v & 0xFF));
             break;
         }
-        case 29: SkipDrumMap(); break;
+        case 29: FScore.ReadDrumMap(FStream); break;
         case 30: FTimeStyle = FStream.ReadU8(); break;
         case 31: CvRoutins::ReadString(FStream, FScore.Rights); break;
-        case 32: FStream.ReadI32(); break; // tempo scale of the view
+        case 32: {
+            const int32_t scale = FStream.ReadI32();
+            if (view)
+                view->SetTempoScale(std::max(scale, 10));
+            break;
+        }
         case 33: {
             const int32_t b = FStream.ReadI32();
             if (b > 2)
@@ -269,16 +288,30 @@ void TCvLegacyReader::ReadPageValues()
     const int count = FStream.ReadU16();
     if (count > PageValues)
         throw EReadError("Unknown page values");
+    TCvPage* page = FScore.Page();
+    auto& block = page->Block();
+    // Lengths in tenths of a millimetre, by their place in the list.
+    const size_t lengths[] = {TCvPage::TBlock::Width, TCvPage::TBlock::Height, TCvPage::TBlock::TopMargin,
+                              TCvPage::TBlock::LeftMargin, TCvPage::TBlock::RightMargin,
+                              TCvPage::TBlock::BottomMargin};
     for (int i = 1; i <= count; ++i) {
         if (i <= 6 || i == 11) {
             uint8_t bytes[Extended::kSize];
             FStream.ReadBuffer(bytes, sizeof bytes);
             const double value = Extended::ToDouble(bytes);
-            // The staff interval places the staves; keep it sane.
-            if (i == 11 && std::isfinite(value))
-                FInterval = std::clamp(value, 0.0, 10000.0);
+            if (!std::isfinite(value) || value < 0 || value > TCvPage::MaxDimension)
+                continue;
+            Extended::FromDouble(value, &block[i == 11 ? TCvPage::TBlock::Interval : lengths[i - 1]]);
+            if (i == 11)
+                FInterval = value;
         } else {
-            FStream.ReadU16();
+            const uint8_t b = static_cast<uint8_t>(FStream.ReadU16());
+            if (i == 7)
+                block[TCvPage::TBlock::Orientation] = b;
+            else if (i == 8)
+                block[TCvPage::TBlock::PaperSize] = b;
+            else if (i == 10)
+                block[TCvPage::TBlock::Metrix] = b;
         }
     }
 }
@@ -287,27 +320,28 @@ void TCvLegacyReader::ReadDrumInstruments()
 {
     const int count = FStream.ReadU16();
     for (int i = 0; i < count; ++i) {
-        TCvLegacyRecord::Read8(FStream);
-        CvRoutins::ReadString(FStream);
+        const TCvLegacyRecord old = TCvLegacyRecord::Read8(FStream);
+        const std::string name = CvRoutins::ReadString(FStream);
+        auto drum = std::make_unique<TCvDrumInstrument>();
+        Bytes::PutU16(&drum->Data[TCvDrumInstrument::StemOffsetDownAt], old.U16(0));
+        Bytes::PutU16(&drum->Data[TCvDrumInstrument::StemOffsetUpAt], old.U16(4));
+        drum->Data[TCvDrumInstrument::StyleFlagsAt] = old.U8(8);
+        drum->Data[TCvDrumInstrument::HeadSizeAt] = 100;
+        drum->HeadFont = FScore.SymbolFont;
         const int k = FStream.ReadU16();
         for (int j = 0; j < k; ++j) {
             const TCvLegacyRecord sub = TCvLegacyRecord::Read8(FStream);
             if (sub.Size() > 0 && sub.U8(0) == '=') {
-                CvRoutins::ReadString(FStream);
+                std::string last = CvRoutins::ReadString(FStream);
                 const int more = FStream.ReadU16();
                 for (int m = 0; m < more; ++m)
-                    CvRoutins::ReadString(FStream);
+                    last = CvRoutins::ReadString(FStream);
+                if (!last.empty())
+                    Bytes::PutU16(&drum->Data[TCvDrumInstrument::HeadCharAt], static_cast<uint8_t>(last[0]));
             }
         }
-    }
-}
-
-void TCvLegacyReader::SkipDrumMap()
-{
-    const int count = FStream.ReadU16();
-    for (int i = 0; i < count; ++i) {
-        TCvLegacyRecord::Read8(FStream);
-        CvRoutins::ReadString(FStream);
+        FScore.DrumInstruments.AddObject(name, drum.get());
+        drum.release();
     }
 }
 

@@ -50,7 +50,6 @@ private:
     void ReadHeader(int fieldCount);
     void ReadPageValues();
     void ReadDrumInstruments();
-    void SkipDrumMap();
     void ReadPart();
     void ReadPartFields(int fieldCount);
     void ReadSystemRows();

@@ -3,6 +3,8 @@
 
 #include "score/model/Chord.h"
 #include "score/model/Column.h"
+#include "score/model/Drums.h"
+#include "score/model/Page.h"
 #include "score/model/Item.h"
 #include "score/model/ItemRoutines.h"
 #include "score/model/Lyric.h"
@@ -91,8 +93,20 @@ TEST(LegacyHeaderTest, FieldsReachTheScorePieceAndFirstColumn)
     f.AlignV = 0x107;
     f.FirstNumber = 4;
     f.Pickup = 0x0208;
+    f.Drums = true;
+    f.Interval = 150;
     TCvScore score;
     Load(score, Write(f));
+    EXPECT_EQ(score.Page()->Tenths(TCvPage::diWidth), 2100);
+    EXPECT_EQ(score.Page()->Tenths(TCvPage::diInterval), 150);
+    ASSERT_EQ(score.DrumInstruments.Count(), 1);
+    EXPECT_EQ(score.DrumInstruments.Strings(0), "Snare");
+    auto* drum = static_cast<const TCvDrumInstrument*>(score.DrumInstruments.Objects(0));
+    EXPECT_EQ(drum->StemOffsetDown(), 0x0101);
+    EXPECT_EQ(drum->HeadChar(), 'o');
+    EXPECT_EQ(drum->HeadSize(), 100);
+    EXPECT_EQ(drum->HeadFont, score.SymbolFont);
+    EXPECT_EQ(score.DrumMap.size(), 1u);
     EXPECT_EQ(score.StemLength(), 24);
     EXPECT_EQ(score.Composer, "Composer");
     EXPECT_EQ(score.Description, std::vector<std::string>{"Line one"});
