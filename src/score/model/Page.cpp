@@ -89,7 +89,7 @@ bool PaperSizeMM(TCvPaperSize Size, double& Width, double& Height)
 
 TCvPage::TCvPage(TCvScore* Score) : FBlock(TBlock::Size, 0), FScore(Score)
 {
-    Bytes::PutU32(&FBlock[TBlock::Color], 0xFFFFFF); // clWhite
+    Bytes::PutU32(&FBlock[TBlock::Color], static_cast<uint32_t>(clWhite));
     PutTenths(TBlock::Width, 1000);
     PutTenths(TBlock::Height, 800);
     PutTenths(TBlock::TopMargin, 100);

@@ -58,7 +58,7 @@ TEST(Page, DefaultsAndStoredChunk)
 {
     TCvScore score;
     const TCvPage& page = *score.Page();
-    EXPECT_EQ(page.Color(), 0xFFFFFFu);
+    EXPECT_EQ(page.Color(), clWhite);
     const double defaults[] = {1000, 800, 100, 100, 100, 100, 120, 15.875};
     for (int i = 0; i < TCvPage::DimensionCount; ++i) EXPECT_EQ(page.Tenths(i), defaults[i]) << i;
     EXPECT_EQ(Stored(page, TCvPage::TBlock::TopMargin), 100);

@@ -398,3 +398,27 @@ TEST(ScoreFile, FailedSaveLeavesTheOldFile)
     EXPECT_TRUE(fs::is_directory(dir / "folder.sfd"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
+
+TEST(ScoreFile, CorpusFilesAreRefusedClearly)
+{
+    // The corpus holds MIDI and MusicXML files only; the native reader must
+    // refuse each with a message of its own and leave the score usable.
+    const fs::path corpus = CV_CORPUS_DIR;
+    if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    int files = 0;
+    TCvScore score;
+    for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        const std::vector<uint8_t> bytes = ReadFile(entry.path());
+        TMemoryStream s(bytes);
+        try {
+            score.ReadScoreStream(s);
+            ADD_FAILURE() << entry.path() << " was read as a score file";
+        } catch (const Exception& e) {
+            EXPECT_FALSE(e.Message().empty()) << entry.path();
+        }
+        ASSERT_EQ(score.UpdateCount, 0) << entry.path();
+    }
+    EXPECT_GT(files, 0);
+}
