@@ -155,7 +155,7 @@ void TCvPage::SetDimension(int Index, double X)
 void TCvPage::SetColor(TColor C)
 {
     if (C == Color()) return;
-    Bytes::PutU32(&FBlock[TBlock::Color], C);
+    Bytes::PutU32(&FBlock[TBlock::Color], static_cast<uint32_t>(C));
     if (FScore) FScore->InvalidateWindows();
     Changed();
 }

@@ -92,7 +92,7 @@ public:
     double Interval() const { return GetDimension(diInterval); }
     double LineSpace() const { return GetDimension(diLineSpace); }
 
-    TColor Color() const { return Bytes::GetU32(&FBlock[TBlock::Color]); }
+    TColor Color() const { return static_cast<TColor>(Bytes::GetU32(&FBlock[TBlock::Color])); }
     void SetColor(TColor C);
     const TBrush& Brush() const { return FBrush; }
     void SetBrush(const TBrush& B);
