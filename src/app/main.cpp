@@ -1,17 +1,32 @@
+#include "platform/qt/QtClipboard.h"
+#include "platform/qt/QtFonts.h"
+#include "platform/qt/QtScreenCanvas.h"
 #include "score/Version.h"
+#include "score/model/NotesClipboard.h"
+
+#include <QApplication>
 
 #include <cstdio>
-#include <cstring>
 
-// Until the score view exists the program only reports its version and usage.
+// Until the score view exists the program sets up its services and reports its
+// version and usage.
 int main(int argc, char** argv)
 {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Corvantide5");
+    QApplication::setApplicationVersion(CvVersion::Text());
+
+    RegisterApplicationFonts();
+    InstallQtScreenCanvas();
+    InstallQtClipboard();
+    CvEditor::Initialize();
+
     std::printf("Corvantide5 %s\n", CvVersion::Text());
     std::printf("usage: corvantide5 [FILE...] [/a] [/p]\n"
                 "  FILE  score files to open\n"
                 "  /a    play after loading\n"
                 "  /p    print\n");
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--version") == 0) return 0;
+
+    CvEditor::Finalize();
     return 0;
 }
