@@ -155,6 +155,13 @@ void TCvMeasure::ForgetBeamedNote(TCvItem* Note)
             forget(previous->BeamedNotes);
 }
 
+TCvMeasure* TCvMeasure::Neighbour(int Step) const
+{
+    if (FPart->GetMeasure(Index) != this)
+        return nullptr;
+    return FPart->GetMeasure(Index + Step);
+}
+
 // Chunk -----------------------------------------------------------------------
 
 void TCvMeasure::SaveToStream(TStream& Stream) const
@@ -179,4 +186,11 @@ void TCvMeasure::LoadFromStream(TStream& Stream)
         if (chunk.Has(4))
             CvArrays::Read(chunk.Stream(), StaffVoices);
     });
+    // The beams are derived from the items, also from those of a damaged
+    // chunk. A group of the previous measure may go on into this one now
+    // that its notes exist, so that measure is grouped again first.
+    TCvMeasure* previous = Neighbour(-1);
+    if (previous && (previous->FBlock[TSettings::Flags] & mfBeamOn))
+        previous->UpdateBeams(0, false);
+    UpdateBeams(0, false);
 }

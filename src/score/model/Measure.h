@@ -115,6 +115,9 @@ public:
     std::vector<TBeamGroup> BeamGroups;
 
 private:
+    // The measure Step places away in the part's list; nil for a measure that
+    // is not in the list.
+    TCvMeasure* Neighbour(int Step) const;
     // Takes a note out of the beamed notes here and, when its group began in
     // the previous measure, there.
     void ForgetBeamedNote(TCvItem* Note);

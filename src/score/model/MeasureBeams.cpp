@@ -487,8 +487,8 @@ void TCvMeasure::JoinNote(TCvNote* Note, int GroupLength)
 void TCvMeasure::UpdateBeams(int Group, bool Stems)
 {
     TCvPart* part = Part();
-    TCvMeasure* previous = Index > 0 ? part->GetMeasure(Index - 1) : nullptr;
-    TCvMeasure* next = part->GetMeasure(Index + 1);
+    TCvMeasure* previous = Neighbour(-1);
+    TCvMeasure* next = Neighbour(1);
     const bool all = AllVoices(*this);
 
     // A group of the previous measure goes on into this one only while that

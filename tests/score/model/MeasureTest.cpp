@@ -8,6 +8,7 @@
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
+#include "score/model/Staff.h"
 #include "SampleItems.h"
 
 #include <gtest/gtest.h>
@@ -218,4 +219,29 @@ TEST(FindItemInsertIndex, SortedPlaceOfAVoiceKeyAndPosition)
     // Voices treated as one: before everything at the same position.
     t.Measure->Block()[TCvMeasure::TSettings::Flags] = TCvMeasure::mfAllVoices;
     EXPECT_EQ(t.Score.FindItemInsertIndex(t.Measure, 0x10, 0, 0), 1);
+}
+
+TEST(Measure, ReadingRebuildsTheBeamsAlsoOfADamagedChunk)
+{
+    TMeasureFixture t;
+    t.Part->AddStaff()->AddVoice();
+    for (uint16_t at : {0, 64}) {
+        TCvItem* note = t.Note(at);
+        note->PutU16(NoteBlock::Length, 64);
+        note->PutU8(NoteBlock::Beam, 1);
+        note->PutU8(NoteBlock::Flags, nfBeamFromPrevious); // stale: no group comes from before
+    }
+    const std::vector<uint8_t> bytes = Saved(*t.Measure);
+    for (bool damaged : {false, true}) {
+        std::vector<uint8_t> b = bytes;
+        if (damaged)
+            b.resize(b.size() - 3); // cut inside the spacing section, after the items
+        TMemoryStream s(b);
+        TCvMeasure* copy = t.Part->AddMeasure();
+        copy->LoadFromStream(s);
+        ASSERT_EQ(copy->ItemCount(), 2) << damaged;
+        EXPECT_EQ(copy->BeamedNotes.size(), 2u) << damaged;
+        for (const TCvItem* note : copy->Items())
+            EXPECT_EQ(note->GetU8(NoteBlock::Flags) & nfBeamFromPrevious, 0) << damaged;
+    }
 }

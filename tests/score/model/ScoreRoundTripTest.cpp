@@ -5,6 +5,7 @@
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/Measure.h"
+#include "score/model/Note.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
@@ -60,8 +61,17 @@ void FillPart(TCvPart& part, std::mt19937& rng, int staves, int measures)
         measure->Block()[0] = static_cast<uint8_t>(m);
         measure->SpacingWords = {static_cast<uint16_t>(m), 7};
         measure->StaffVoices.assign(static_cast<size_t>(staves), 1);
-        for (int n = 0; n < 3; ++n)
-            Sample::MakeNote(measure, rng);
+        // The first voice's eighths at the end of the first measure beam on
+        // into the second.
+        if (m == 0)
+            measure->Block()[TCvMeasure::TSettings::Flags] = TCvMeasure::mfBeamOn;
+        for (int n = 0; n < 3; ++n) {
+            TCvNote* note = Sample::MakeNote(measure, rng);
+            note->PutU8(NoteBlock::VoiceKey, 0);
+            note->PutU16(NoteBlock::Position, static_cast<uint16_t>(m == 0 ? 320 + 64 * n : 64 * n));
+            note->PutU16(NoteBlock::Length, 64);
+            note->PutU8(NoteBlock::Beam, 1);
+        }
         for (uint8_t kind : {uint8_t(2), uint8_t(85), uint8_t(110), uint8_t(171)})
             Sample::MakeMark(measure, kind, rng);
         AddOtherItems(measure);
@@ -100,6 +110,8 @@ void BuildScore(TCvScore& score)
     score.GetPiece(0)->GetPart(0)->GetStaff(0)->GetVoice(1)->SetTwoStaves(true);
     Sample::MakeMark(&score, 2, rng);
     AddOtherItems(&score);
+    // Beam groups and the note flags they set, as the editor leaves them.
+    score.RecalculateAllMeasures();
 }
 
 // The tree as one chunk: the pieces, then the score items.
@@ -135,10 +147,16 @@ TEST(ScoreRoundTrip, SaveLoadAndAssignGiveIdenticalBytes)
     TCvScore score;
     BuildScore(score);
     const std::vector<uint8_t> saved = SaveTree(score);
+    // A beam group goes on into the next measure.
+    const TCvPart* first = score.GetPiece(0)->GetPart(0);
+    ASSERT_FALSE(first->GetMeasure(0)->BeamedNotes.empty());
+    EXPECT_EQ(first->GetMeasure(0)->BeamedNotes.back()->GetMeasure(), first->GetMeasure(1));
 
     TCvScore loaded;
     LoadTree(loaded, saved);
     EXPECT_EQ(SaveTree(loaded), saved);
+    EXPECT_EQ(loaded.GetPiece(0)->GetPart(0)->GetMeasure(0)->BeamedNotes.size(),
+              first->GetMeasure(0)->BeamedNotes.size());
 
     TCvScore copy;
     copy.Assign(score);
