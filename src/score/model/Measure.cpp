@@ -150,9 +150,10 @@ void TCvMeasure::ForgetBeamedNote(TCvItem* Note)
                     notes.end());
     };
     forget(BeamedNotes);
-    if ((Note->GetU8(NoteBlock::Flags) & nfBeamFromPrevious) && Index > 0)
-        if (TCvMeasure* previous = FPart->GetMeasure(Index - 1))
-            forget(previous->BeamedNotes);
+    // Only a note with nfBeamFromPrevious stands there, but its flags are
+    // plain block bytes that an edit may have overwritten.
+    if (TCvMeasure* previous = Neighbour(-1))
+        forget(previous->BeamedNotes);
 }
 
 TCvMeasure* TCvMeasure::Neighbour(int Step) const

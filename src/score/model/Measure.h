@@ -118,8 +118,8 @@ private:
     // The measure Step places away in the part's list; nil for a measure that
     // is not in the list.
     TCvMeasure* Neighbour(int Step) const;
-    // Takes a note out of the beamed notes here and, when its group began in
-    // the previous measure, there.
+    // Takes a note out of the beamed notes here and in the previous
+    // measure's, where a group that began there holds it.
     void ForgetBeamedNote(TCvItem* Note);
 
     TCvPart* FPart;

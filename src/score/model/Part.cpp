@@ -177,20 +177,40 @@ TCvMeasure* TCvPart::NeedMeasure(int N)
     return FMeasures[N];
 }
 
-void TCvPart::InsertMeasure(TCvMeasure* Measure)
+void TCvPart::InsertMeasure(TCvMeasure* Measure, int Index)
 {
     if (LockLists)
         return;
-    FMeasures.push_back(Measure);
-    Measure->Index = MeasureCount() - 1;
+    if (Index < 0 || Index >= MeasureCount()) {
+        // The last measure's beam list holds none but its own notes.
+        FMeasures.push_back(Measure);
+        Measure->Index = MeasureCount() - 1;
+        return;
+    }
+    FMeasures.insert(FMeasures.begin() + Index, Measure);
+    RenumberMeasures();
+    RegroupBeams(Index - 1, Index + 1);
 }
 
 void TCvPart::RemoveMeasure(TCvMeasure* Measure)
 {
     if (LockLists)
         return;
-    EraseOne(FMeasures, Measure);
+    const auto it = std::find(FMeasures.begin(), FMeasures.end(), Measure);
+    if (it == FMeasures.end())
+        return;
+    const int index = static_cast<int>(it - FMeasures.begin());
+    FMeasures.erase(it);
     RenumberMeasures();
+    // Out of the list first: it lets go of the notes of its old next measure.
+    Measure->UpdateBeams(0, false);
+    RegroupBeams(index - 1, index);
+}
+
+void TCvPart::RegroupBeams(int From, int To)
+{
+    for (int i = std::max(From, 0); i <= To && i < MeasureCount(); ++i)
+        FMeasures[i]->UpdateBeams(0, false);
 }
 
 void TCvPart::RenumberMeasures()

@@ -64,7 +64,11 @@ public:
     // Appends measures until measure N exists; nil when a new one does not
     // enter the list (lists locked) or N is negative.
     TCvMeasure* NeedMeasure(int N);
-    void InsertMeasure(TCvMeasure* Measure);
+    // Index outside the list appends. A measure that goes in between or
+    // leaves from between others gives them new neighbours: their beam
+    // groups are rebuilt, so that no beam list keeps a note of a measure that
+    // is no longer beside it.
+    void InsertMeasure(TCvMeasure* Measure, int Index = -1);
     void RemoveMeasure(TCvMeasure* Measure);
     void RenumberMeasures();
     void ClearMeasures();
@@ -150,6 +154,8 @@ public:
 
 private:
     void ReadChunk(TStream& Stream);
+    // Rebuilds the beam groups (without stems) of the measures From..To that exist.
+    void RegroupBeams(int From, int To);
 
     TCvPiece* FPiece;
     std::vector<uint8_t> FBlock;

@@ -355,6 +355,101 @@ TEST(MeasureBeams, GroupContinuesIntoTheNextMeasure)
     EXPECT_FALSE(m1->GetItem(0)->GetU8(NoteBlock::Flags) & nfBeamFromPrevious);
 }
 
+namespace {
+
+// Every beamed note of a measure is its own or, in a group it continues, one
+// of the next measure's.
+void ExpectBeamListsHoldNeighbours(const TCvPart& part)
+{
+    for (int i = 0; i < part.MeasureCount(); ++i)
+        for (const TCvNote* note : part.GetMeasure(i)->BeamedNotes)
+            EXPECT_TRUE(note->GetMeasure() == part.GetMeasure(i) || note->GetMeasure() == part.GetMeasure(i + 1))
+                << "measure " << i;
+}
+
+// Two measures whose eighths beam across the barline; the first note of the
+// second measure continues the group.
+TCvNote* BuildContinuedGroup(TMeasureFixture& f)
+{
+    SetAutoJoin(f.Score, 1);
+    TCvMeasure* m0 = f.Part->GetMeasure(0);
+    TCvMeasure* m1 = f.Part->GetMeasure(1);
+    m0->Block()[TCvMeasure::TSettings::Flags] = TCvMeasure::mfBeamOn;
+    f.Build(0, "N0:128 N128:128 N256:128 N384:64 N448:64", m0);
+    f.Build(0, "N0:64 N64:64 N128:128 N256:64 N320:64", m1);
+    m1->AutoBeam();
+    m0->AutoBeam();
+    auto* carried = static_cast<TCvNote*>(m1->GetItem(0));
+    EXPECT_TRUE(carried->GetU8(NoteBlock::Flags) & nfBeamFromPrevious);
+    EXPECT_EQ(m0->BeamedNotes.size(), 4u);
+    return carried;
+}
+
+} // namespace
+
+// A measure inserted or removed between two others changes their neighbours;
+// no beam list may keep a note that is later freed.
+TEST(MeasureBeams, InsertedMeasureEndsTheGroupBeforeIt)
+{
+    TMeasureFixture f(1, 1, 0x0404, 2);
+    TCvNote* carried = BuildContinuedGroup(f);
+    TCvMeasure* m0 = f.Part->GetMeasure(0);
+    TCvMeasure* m1 = f.Part->GetMeasure(1);
+
+    f.Part->LockLists = true; // created outside the list, then put in between
+    auto* inserted = new TCvMeasure(f.Part);
+    f.Part->LockLists = false;
+    f.Part->InsertMeasure(inserted, 1);
+    ASSERT_EQ(f.Part->GetMeasure(1), inserted);
+    EXPECT_EQ(m1->Index, 2);
+    ExpectBeamListsHoldNeighbours(*f.Part);
+    EXPECT_EQ(Groups(*m0), "0 0 0 1 1");
+    EXPECT_EQ(Groups(*m1), "1 1 0 2 2"); // its own groups again
+    EXPECT_FALSE(carried->GetU8(NoteBlock::Flags) & nfBeamFromPrevious);
+
+    delete carried;
+    for (TCvMeasure* m : f.Part->Measures())
+        m->UpdateBeams(0, false);
+    ExpectBeamListsHoldNeighbours(*f.Part);
+    EXPECT_EQ(m0->BeamedNotes.size(), 2u);
+}
+
+TEST(MeasureBeams, RemovedMeasureLetsGoOfItsNeighbours)
+{
+    // Taken out of the list, then freed: the measure before it keeps none of its notes.
+    {
+        TMeasureFixture f(1, 1, 0x0404, 3);
+        BuildContinuedGroup(f);
+        TCvMeasure* m0 = f.Part->GetMeasure(0);
+        TCvMeasure* m1 = f.Part->GetMeasure(1);
+        f.Part->RemoveMeasure(m1);
+        EXPECT_EQ(f.Part->MeasureCount(), 2);
+        ExpectBeamListsHoldNeighbours(*f.Part);
+        EXPECT_EQ(m0->BeamedNotes.size(), 2u);
+        delete m1;
+        m0->UpdateBeams(0, false);
+        EXPECT_EQ(Groups(*m0), "0 0 0 1 1");
+    }
+    // Freed in between: the groups of its old next measure no longer come from it.
+    {
+        TMeasureFixture f(1, 1, 0x0404, 3);
+        TCvMeasure* m1 = f.Part->GetMeasure(1);
+        TCvMeasure* m2 = f.Part->GetMeasure(2);
+        SetAutoJoin(f.Score, 1);
+        m1->Block()[TCvMeasure::TSettings::Flags] = TCvMeasure::mfBeamOn;
+        f.Build(0, "N0:256 N256:128 N384:64 N448:64", m1);
+        f.Build(0, "N0:64 N64:64 N128:128 N256:256", m2);
+        m2->AutoBeam();
+        m1->AutoBeam();
+        ASSERT_EQ(Groups(*m2), "1 1 0 0");
+        delete m1;
+        ExpectBeamListsHoldNeighbours(*f.Part);
+        EXPECT_EQ(Groups(*m2), "1 1 0 0");
+        EXPECT_FALSE(m2->GetItem(0)->GetU8(NoteBlock::Flags) & nfBeamFromPrevious);
+        EXPECT_EQ(m2->BeamedNotes.size(), 2u);
+    }
+}
+
 // Stem lengths -----------------------------------------------------------------------------
 
 struct TStemCase {
