@@ -8,6 +8,7 @@
 #include "score/model/ItemFactory.h"
 #include "score/model/ItemRoutines.h"
 #include "score/model/Measure.h"
+#include "score/model/OwnedList.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
@@ -25,25 +26,6 @@ constexpr int MaxMeasureWalk = 10000;
 bool IsRhythmItem(const TCvItem* item)
 {
     return item->Kind() == 20 || item->Kind() == 21 || item->Kind() == 40;
-}
-
-template <class T> void EraseOne(std::vector<T*>& list, const T* p)
-{
-    auto it = std::find(list.begin(), list.end(), p);
-    if (it != list.end())
-        list.erase(it);
-}
-
-// Frees the entries of an owned list from the last to the first. Entries leave
-// the list in their destructors unless it is locked; the loop ends either way.
-template <class T> void FreeAll(std::vector<T*>& list)
-{
-    while (!list.empty()) {
-        T* p = list.back();
-        delete p;
-        if (!list.empty() && list.back() == p)
-            list.pop_back();
-    }
 }
 
 } // namespace
@@ -76,14 +58,9 @@ void TCvPart::Assign(const TCvPart& Source)
     // Both are stored with the part, so a copy keeps them as a save and load would.
     FBriefName = Source.FBriefName;
     FVSTName = Source.FVSTName;
-    StaffOffsets = Source.StaffOffsets;
-    SystemLeftOffsets = Source.SystemLeftOffsets;
-    SystemRightOffsets = Source.SystemRightOffsets;
-    MeasureOffsets = Source.MeasureOffsets;
-    MeasureAlign = Source.MeasureAlign;
+    static_cast<TCvLayoutArrays&>(*this) = Source;
     StaffAlign = Source.StaffAlign;
     Transport = Source.Transport;
-    HideEmptyRows = Source.HideEmptyRows;
     for (const TCvStaff* src : Source.FStaves)
         AddStaff()->Assign(*src);
     for (const TCvMeasure* src : Source.FMeasures)
@@ -128,7 +105,7 @@ void TCvPart::RemoveStaff(TCvStaff* Staff)
     if (LockLists)
         return;
     FPiece->Score()->DoDeleteItem(Staff, nullptr);
-    EraseOne(FStaves, Staff);
+    CvLists::EraseOne(FStaves, Staff);
     RenumberStaves();
 }
 
@@ -144,7 +121,7 @@ void TCvPart::RenumberStaves()
 
 void TCvPart::ClearStaves()
 {
-    FreeAll(FStaves);
+    CvLists::FreeAll(FStaves);
 }
 
 // Measures --------------------------------------------------------------------
@@ -221,7 +198,7 @@ void TCvPart::RenumberMeasures()
 
 void TCvPart::ClearMeasures()
 {
-    FreeAll(FMeasures);
+    CvLists::FreeAll(FMeasures);
 }
 
 // Part items ------------------------------------------------------------------
@@ -537,11 +514,7 @@ void TCvPart::SaveToStream(TStream& Stream) const
     for (const TCvMeasure* measure : FMeasures)
         measure->SaveToStream(Stream);
     WriteItemList(Stream, FItems.Items());
-    CvArrays::Write(Stream, StaffOffsets);
-    CvArrays::Write(Stream, SystemLeftOffsets);
-    CvArrays::Write(Stream, SystemRightOffsets);
-    CvArrays::Write(Stream, MeasureOffsets);
-    CvArrays::WriteAlign(Stream, MeasureAlign);
+    WriteOffsets(Stream);
     CvArrays::Write(Stream, Transport);
     CvRoutins::WriteString(Stream, FVSTName);
     CvArrays::Write(Stream, HideEmptyRows);
@@ -584,16 +557,7 @@ void TCvPart::ReadChunk(TStream& Stream)
         }
         if (chunk.Has(5))
             ReadItemList(chunk, this, TCvChunkReader::MaxListCount, "Error reading score items");
-        if (chunk.Has(6))
-            CvArrays::Read(s, StaffOffsets);
-        if (chunk.Has(7))
-            CvArrays::Read(s, SystemLeftOffsets);
-        if (chunk.Has(8))
-            CvArrays::Read(s, SystemRightOffsets);
-        if (chunk.Has(9))
-            CvArrays::Read(s, MeasureOffsets);
-        if (chunk.Has(10))
-            CvArrays::ReadAlign(s, MeasureAlign);
+        ReadOffsets(chunk, 6);
         if (chunk.Has(11))
             CvArrays::Read(s, Transport);
         if (chunk.Has(12))

@@ -5,6 +5,7 @@
 #include "platform/Stream.h"
 #include "score/model/ItemList.h"
 #include "score/model/ItemOwner.h"
+#include "score/model/LayoutArrays.h"
 
 #include <cstdint>
 #include <string>
@@ -20,7 +21,7 @@ struct TCvMeasureLayout;
 // One instrument of a piece: its MIDI settings, names, staves (with their
 // voices) and measures. Measure k of a part holds the items of all its staves
 // at measure index k.
-class TCvPart : public TObject, public TCvItemOwner {
+class TCvPart : public TObject, public TCvItemOwner, public TCvLayoutArrays {
 public:
     struct TSettings {
         static constexpr size_t Instrument = 0;    // MIDI program
@@ -135,15 +136,9 @@ public:
     void UnregisterItem(TCvItem* Item) override { RemoveItem(Item); }
     int IndexOfItem(const TCvItem* Item) const override;
 
-    // Layout adjustments when the score is shown part by part, 1/8 units.
-    std::vector<int16_t> StaffOffsets;
-    std::vector<int16_t> SystemLeftOffsets;
-    std::vector<int16_t> SystemRightOffsets;
-    std::vector<int16_t> MeasureOffsets;
-    std::vector<uint8_t> MeasureAlign;
+    // The layout arrays (TCvLayoutArrays) serve the view of the part alone.
     std::vector<uint8_t> StaffAlign; // per page, not stored
     std::vector<uint32_t> Transport; // transposition steps
-    std::vector<uint8_t> HideEmptyRows;
 
     void* TreeNode = nullptr;
     uint16_t SettingsSize = TSettings::Size;

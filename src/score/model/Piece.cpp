@@ -6,6 +6,7 @@
 #include "score/model/Item.h"
 #include "score/model/ItemRoutines.h"
 #include "score/model/Measure.h"
+#include "score/model/OwnedList.h"
 #include "score/model/Part.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
@@ -45,12 +46,7 @@ void TCvPiece::Assign(const TCvPiece& Source)
     if (&Source == this)
         return;
     std::copy_n(Source.FBlock.begin(), std::min(Source.FBlock.size(), FBlock.size()), FBlock.begin());
-    StaffOffsets = Source.StaffOffsets;
-    SystemLeftOffsets = Source.SystemLeftOffsets;
-    SystemRightOffsets = Source.SystemRightOffsets;
-    MeasureOffsets = Source.MeasureOffsets;
-    MeasureAlign = Source.MeasureAlign;
-    HideEmptyRows = Source.HideEmptyRows;
+    static_cast<TCvLayoutArrays&>(*this) = Source;
     ClearParts();
     ClearColumns();
     for (const TCvPart* src : Source.FParts)
@@ -102,9 +98,7 @@ void TCvPiece::RemovePart(TCvPart* Part)
     if (LockLists)
         return;
     FScore->DoDeleteItem(Part, nullptr);
-    auto it = std::find(FParts.begin(), FParts.end(), Part);
-    if (it != FParts.end())
-        FParts.erase(it);
+    CvLists::EraseOne(FParts, Part);
     RenumberParts();
 }
 
@@ -116,13 +110,7 @@ void TCvPiece::RenumberParts()
 
 void TCvPiece::ClearParts()
 {
-    // Parts leave the list in their destructors unless it is locked.
-    while (!FParts.empty()) {
-        TCvPart* part = FParts.back();
-        delete part;
-        if (!FParts.empty() && FParts.back() == part)
-            FParts.pop_back();
-    }
+    CvLists::FreeAll(FParts);
 }
 
 // Columns ---------------------------------------------------------------------
@@ -151,9 +139,7 @@ void TCvPiece::RemoveColumn(TCvColumn* Column)
 {
     if (LockLists)
         return;
-    auto it = std::find(FColumns.begin(), FColumns.end(), Column);
-    if (it != FColumns.end())
-        FColumns.erase(it);
+    CvLists::EraseOne(FColumns, Column);
     RenumberColumns();
 }
 
@@ -165,12 +151,7 @@ void TCvPiece::RenumberColumns()
 
 void TCvPiece::ClearColumns()
 {
-    while (!FColumns.empty()) {
-        TCvColumn* column = FColumns.back();
-        delete column;
-        if (!FColumns.empty() && FColumns.back() == column)
-            FColumns.pop_back();
-    }
+    CvLists::FreeAll(FColumns);
 }
 
 // Queries ---------------------------------------------------------------------
@@ -303,11 +284,7 @@ void TCvPiece::SaveToStream(TStream& Stream) const
     CvRoutins::WriteCount(Stream, FColumns.size());
     for (const TCvColumn* column : FColumns)
         column->SaveToStream(Stream);
-    CvArrays::Write(Stream, StaffOffsets);
-    CvArrays::Write(Stream, SystemLeftOffsets);
-    CvArrays::Write(Stream, SystemRightOffsets);
-    CvArrays::Write(Stream, MeasureOffsets);
-    CvArrays::WriteAlign(Stream, MeasureAlign);
+    WriteOffsets(Stream);
     CvArrays::Write(Stream, HideEmptyRows);
     chunk.Finish();
 }
@@ -330,16 +307,7 @@ void TCvPiece::LoadFromStream(TStream& Stream)
             for (unsigned i = 0; i < count; ++i)
                 AddColumn()->LoadFromStream(s);
         }
-        if (chunk.Has(5))
-            CvArrays::Read(s, StaffOffsets);
-        if (chunk.Has(6))
-            CvArrays::Read(s, SystemLeftOffsets);
-        if (chunk.Has(7))
-            CvArrays::Read(s, SystemRightOffsets);
-        if (chunk.Has(8))
-            CvArrays::Read(s, MeasureOffsets);
-        if (chunk.Has(9))
-            CvArrays::ReadAlign(s, MeasureAlign);
+        ReadOffsets(chunk, 5);
         if (chunk.Has(10))
             CvArrays::Read(s, HideEmptyRows);
     });

@@ -4,6 +4,7 @@
 #include "platform/Object.h"
 #include "platform/Stream.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/model/LayoutArrays.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +17,7 @@ class TCvScore;
 
 // A piece (section, movement) of a score: its parts, its measure columns and
 // the manual layout adjustments of its systems, rows and measures.
-class TCvPiece : public TObject {
+class TCvPiece : public TObject, public TCvLayoutArrays {
 public:
     struct TSettings {
         static constexpr size_t Tempo = 4;           // i16, beats per minute
@@ -85,14 +86,6 @@ public:
 
     void LoadFromStream(TStream& Stream);
     void SaveToStream(TStream& Stream) const;
-
-    // Manual adjustments, 1/8 layout units; an index beyond the end reads as 0.
-    std::vector<int16_t> StaffOffsets;       // per running staff-row number
-    std::vector<int16_t> SystemLeftOffsets;  // per running system number
-    std::vector<int16_t> SystemRightOffsets; // per system
-    std::vector<int16_t> MeasureOffsets;     // per measure
-    std::vector<uint8_t> MeasureAlign;       // per system; bit 7 stretches it
-    std::vector<uint8_t> HideEmptyRows;      // per running staff-row number
 
     void* TreeNode = nullptr; // the host's project-tree node
     uint16_t SettingsSize = TSettings::Size;
