@@ -10,6 +10,7 @@
 #include "score/model/Measure.h"
 #include "score/model/OwnedList.h"
 #include "score/model/Piece.h"
+#include "score/model/RhythmItems.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
@@ -20,13 +21,7 @@
 
 namespace {
 
-constexpr int NoTime = 10000;
 constexpr int MaxMeasureWalk = 10000;
-
-bool IsRhythmItem(const TCvItem* item)
-{
-    return item->Kind() == 20 || item->Kind() == 21 || item->Kind() == 40;
-}
 
 } // namespace
 
@@ -369,33 +364,15 @@ int TCvPart::TransportShift() const
 uint16_t TCvPart::PrevItemStart(int N, uint16_t T) const
 {
     const TCvMeasure* measure = GetMeasure(N);
-    if (!measure)
-        return T;
-    int best = -1;
-    for (const TCvItem* item : measure->Items()) {
-        if (!IsRhythmItem(item))
-            continue;
-        const int start = CvEditor::ItemTime(*item);
-        if (start < T && start > best)
-            best = start;
-    }
+    const int best = measure ? CvRhythm::LastStartBefore(*measure, T) : -1;
     return best < 0 ? T : static_cast<uint16_t>(best);
 }
 
 uint16_t TCvPart::NextItemStart(int N, uint16_t T) const
 {
     const TCvMeasure* measure = GetMeasure(N);
-    if (!measure)
-        return T;
-    int best = NoTime;
-    for (const TCvItem* item : measure->Items()) {
-        if (!IsRhythmItem(item))
-            continue;
-        const int start = CvEditor::ItemTime(*item);
-        if (start > T && start < best)
-            best = start;
-    }
-    return best < NoTime ? static_cast<uint16_t>(best) : T;
+    const int best = measure ? CvRhythm::FirstStartAfter(*measure, T) : CvRhythm::NoTime;
+    return best < CvRhythm::NoTime ? static_cast<uint16_t>(best) : T;
 }
 
 namespace {
@@ -437,7 +414,7 @@ int TCvPart::SnapSpanBack(int N, int P, int Span) const
     if (const TCvMeasure* measure = GetMeasure(k)) {
         const auto& items = measure->Items();
         for (auto it = items.rbegin(); it != items.rend(); ++it) {
-            if (!IsRhythmItem(*it))
+            if (!CvRhythm::TakesTime(*it))
                 continue;
             const int start = CvEditor::ItemTime(**it);
             if (start < E) {
@@ -458,7 +435,7 @@ int TCvPart::SnapSpanForward(int N, int P, int Span) const
         return Span;
     if (const TCvMeasure* measure = GetMeasure(k)) {
         for (const TCvItem* item : measure->Items()) {
-            if (!IsRhythmItem(item))
+            if (!CvRhythm::TakesTime(item))
                 continue;
             const int start = CvEditor::ItemTime(*item);
             if (start > E)

@@ -4,26 +4,14 @@
 #include "score/model/Chunk.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
-#include "score/model/ItemRoutines.h"
 #include "score/model/Measure.h"
 #include "score/model/OwnedList.h"
 #include "score/model/Part.h"
+#include "score/model/RhythmItems.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 
 #include <algorithm>
-
-namespace {
-
-// Rhythm items: notes, rests and beat-repeat slashes.
-bool IsRhythmItem(const TCvItem* item)
-{
-    return item->Kind() == 20 || item->Kind() == 21 || item->Kind() == 40;
-}
-
-constexpr int NoTime = 10000;
-
-} // namespace
 
 TCvPiece::TCvPiece(TCvScore* Score) : FScore(Score), FBlock(TSettings::Size, 0)
 {
@@ -194,37 +182,19 @@ int TCvPiece::MeasuresDuration(int First, int Last) const
 uint16_t TCvPiece::PrevTimeInMeasure(int N, uint16_t T) const
 {
     int best = -1;
-    for (const TCvPart* part : FParts) {
-        const TCvMeasure* measure = part->GetMeasure(N);
-        if (!measure)
-            continue;
-        for (const TCvItem* item : measure->Items()) {
-            if (!IsRhythmItem(item))
-                continue;
-            const int start = CvEditor::ItemTime(*item);
-            if (start < T && start > best)
-                best = start;
-        }
-    }
+    for (const TCvPart* part : FParts)
+        if (const TCvMeasure* measure = part->GetMeasure(N))
+            best = std::max(best, CvRhythm::LastStartBefore(*measure, T));
     return best < 0 ? T : static_cast<uint16_t>(best);
 }
 
 uint16_t TCvPiece::NextTimeInMeasure(int N, uint16_t T, bool AtEnd) const
 {
-    int best = NoTime;
-    for (const TCvPart* part : FParts) {
-        const TCvMeasure* measure = part->GetMeasure(N);
-        if (!measure)
-            continue;
-        for (const TCvItem* item : measure->Items()) {
-            if (!IsRhythmItem(item))
-                continue;
-            const int start = CvEditor::ItemTime(*item);
-            if (start > T && start < best)
-                best = start;
-        }
-    }
-    if (best < NoTime)
+    int best = CvRhythm::NoTime;
+    for (const TCvPart* part : FParts)
+        if (const TCvMeasure* measure = part->GetMeasure(N))
+            best = std::min(best, CvRhythm::FirstStartAfter(*measure, T));
+    if (best < CvRhythm::NoTime)
         return static_cast<uint16_t>(best);
     if (AtEnd && N >= 0 && N < static_cast<int>(MeasureLayouts.size()) && MeasureLayouts[N])
         return MeasureLayouts[N]->Length;

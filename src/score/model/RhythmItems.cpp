@@ -19,6 +19,30 @@ bool IsTuplet(const TCvItem* item)
     return item->Kind() == mkTuplet;
 }
 
+int LastStartBefore(const TCvMeasure& measure, int T)
+{
+    int best = -1;
+    for (const TCvItem* item : measure.Items())
+        if (TakesTime(item)) {
+            const int start = CvEditor::ItemTime(*item);
+            if (start < T && start > best)
+                best = start;
+        }
+    return best;
+}
+
+int FirstStartAfter(const TCvMeasure& measure, int T)
+{
+    int best = NoTime;
+    for (const TCvItem* item : measure.Items())
+        if (TakesTime(item)) {
+            const int start = CvEditor::ItemTime(*item);
+            if (start > T && start < best)
+                best = start;
+        }
+    return best;
+}
+
 int Start(const TCvItem& item)
 {
     return std::max(CvEditor::ItemTime(item), 0);

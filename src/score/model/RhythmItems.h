@@ -26,6 +26,13 @@ bool IsTuplet(const TCvItem* item);
 // Notes, rests and slash items.
 inline bool TakesTime(const TCvItem* item) { return IsNote(item) || IsRest(item) || IsSlash(item); }
 
+// Starts of the notes, rests and slash items of a measure around a position:
+// the latest below T, -1 when none; the earliest above T, NoTime when none
+// (a start from NoTime on counts as none).
+constexpr int NoTime = 10000;
+int LastStartBefore(const TCvMeasure& measure, int T);
+int FirstStartAfter(const TCvMeasure& measure, int T);
+
 // Position in ticks; the setter keeps it inside 0..65535.
 int Start(const TCvItem& item);
 void SetStart(TCvItem& item, int position);
