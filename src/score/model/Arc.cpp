@@ -1,7 +1,5 @@
 #include "score/model/Arc.h"
 
-#include "score/model/Chunk.h"
-
 TCvArc::TCvArc(TCvItemOwner* owner) : TCvItem(owner)
 {
     SetKind(205);
@@ -17,13 +15,10 @@ void TCvArc::Assign(const TCvItem& source)
 
 void TCvArc::LoadFromStream(TStream& stream)
 {
-    TCvChunkReader chunk(stream);
-    chunk.Guard([&] { chunk.ReadBlock(Block()); });
+    LoadBlockChunk(stream);
 }
 
 void TCvArc::SaveToStream(TStream& stream) const
 {
-    TCvChunkWriter chunk(stream, 1);
-    chunk.WriteBlock(Block());
-    chunk.Finish();
+    SaveBlockChunk(stream);
 }

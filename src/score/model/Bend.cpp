@@ -1,7 +1,5 @@
 #include "score/model/Bend.h"
 
-#include "score/model/Chunk.h"
-
 TCvBend::TCvBend(TCvItemOwner* owner) : TCvItem(owner)
 {
     SetKind(119);
@@ -18,13 +16,10 @@ void TCvBend::Assign(const TCvItem& source)
 
 void TCvBend::LoadFromStream(TStream& stream)
 {
-    TCvChunkReader chunk(stream);
-    chunk.Guard([&] { chunk.ReadBlock(Block()); });
+    LoadBlockChunk(stream);
 }
 
 void TCvBend::SaveToStream(TStream& stream) const
 {
-    TCvChunkWriter chunk(stream, 1);
-    chunk.WriteBlock(Block());
-    chunk.Finish();
+    SaveBlockChunk(stream);
 }

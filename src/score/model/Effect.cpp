@@ -1,7 +1,5 @@
 #include "score/model/Effect.h"
 
-#include "score/model/Chunk.h"
-
 TCvEffect::TCvEffect(TCvItemOwner* owner) : TCvItem(owner)
 {
     SetKind(22);
@@ -18,14 +16,11 @@ void TCvEffect::Assign(const TCvItem& source)
 
 void TCvEffect::LoadFromStream(TStream& stream)
 {
-    TCvChunkReader chunk(stream);
-    chunk.Guard([&] { chunk.ReadBlock(Block()); });
+    LoadBlockChunk(stream);
 }
 
 void TCvEffect::SaveToStream(TStream& stream) const
 {
     // Stored files say two sections, though only the block follows.
-    TCvChunkWriter chunk(stream, 2);
-    chunk.WriteBlock(Block());
-    chunk.Finish();
+    SaveBlockChunk(stream, 2);
 }

@@ -32,6 +32,19 @@ void TCvItem::SaveToStream(TStream&) const
     // the base class stores nothing
 }
 
+void TCvItem::LoadBlockChunk(TStream& stream)
+{
+    TCvChunkReader chunk(stream);
+    chunk.Guard([&] { chunk.ReadBlock(FBlock); });
+}
+
+void TCvItem::SaveBlockChunk(TStream& stream, uint16_t sections) const
+{
+    TCvChunkWriter chunk(stream, sections);
+    chunk.WriteBlock(FBlock);
+    chunk.Finish();
+}
+
 void TCvItem::Assign(const TCvItem& source)
 {
     if (typeid(source) != typeid(TCvItem) || typeid(*this) != typeid(TCvItem)) AssignError(source);

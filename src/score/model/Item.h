@@ -73,6 +73,10 @@ protected:
     void SetBlockSize(uint16_t size) { FBlock.assign(size, 0); }
     // Raises the conversion error of an Assign from another class.
     [[noreturn]] void AssignError(const TCvItem& source) const;
+    // The chunk of a class that stores nothing but its block: the block is
+    // section 1 of Sections.
+    void LoadBlockChunk(TStream& stream);
+    void SaveBlockChunk(TStream& stream, uint16_t sections = 1) const;
     // The owner whose AsMeasure() GetMeasure returns; nil when there is none.
     TCvItemOwner* MeasureOwner() const;
 

@@ -1,7 +1,5 @@
 #include "score/model/Liga.h"
 
-#include "score/model/Chunk.h"
-
 TCvLiga::TCvLiga(TCvItemOwner* owner) : TCvItem(owner)
 {
     SetKind(30);
@@ -17,13 +15,10 @@ void TCvLiga::Assign(const TCvItem& source)
 
 void TCvLiga::LoadFromStream(TStream& stream)
 {
-    TCvChunkReader chunk(stream);
-    chunk.Guard([&] { chunk.ReadBlock(Block()); });
+    LoadBlockChunk(stream);
 }
 
 void TCvLiga::SaveToStream(TStream& stream) const
 {
-    TCvChunkWriter chunk(stream, 1);
-    chunk.WriteBlock(Block());
-    chunk.Finish();
+    SaveBlockChunk(stream);
 }

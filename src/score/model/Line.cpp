@@ -1,7 +1,5 @@
 #include "score/model/Line.h"
 
-#include "score/model/Chunk.h"
-
 TCvLine::TCvLine(TCvItemOwner* owner) : TCvItem(owner)
 {
     SetKind(202);
@@ -17,13 +15,10 @@ void TCvLine::Assign(const TCvItem& source)
 
 void TCvLine::LoadFromStream(TStream& stream)
 {
-    TCvChunkReader chunk(stream);
-    chunk.Guard([&] { chunk.ReadBlock(Block()); });
+    LoadBlockChunk(stream);
 }
 
 void TCvLine::SaveToStream(TStream& stream) const
 {
-    TCvChunkWriter chunk(stream, 1);
-    chunk.WriteBlock(Block());
-    chunk.Finish();
+    SaveBlockChunk(stream);
 }

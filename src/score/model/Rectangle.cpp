@@ -1,7 +1,5 @@
 #include "score/model/Rectangle.h"
 
-#include "score/model/Chunk.h"
-
 TCvRectangle::TCvRectangle(TCvItemOwner* owner) : TCvItem(owner)
 {
     SetKind(203);
@@ -17,13 +15,10 @@ void TCvRectangle::Assign(const TCvItem& source)
 
 void TCvRectangle::LoadFromStream(TStream& stream)
 {
-    TCvChunkReader chunk(stream);
-    chunk.Guard([&] { chunk.ReadBlock(Block()); });
+    LoadBlockChunk(stream);
 }
 
 void TCvRectangle::SaveToStream(TStream& stream) const
 {
-    TCvChunkWriter chunk(stream, 1);
-    chunk.WriteBlock(Block());
-    chunk.Finish();
+    SaveBlockChunk(stream);
 }
