@@ -1,6 +1,7 @@
 // Chord symbols and chord frames: chord data, text records, string and fret arrays.
 
 #include "ElementSamples.h"
+#include "SavedBytes.h"
 #include "TestOwner.h"
 #include "platform/Bytes.h"
 #include "score/model/Chunk.h"
@@ -9,13 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::vector<uint8_t> Save(const TCvItem& item)
-{
-    TMemoryStream s;
-    item.SaveToStream(s);
-    return s.TakeBytes();
-}
 
 // A chord chunk with the given sections after an empty block, followed by a marker byte.
 TMemoryStream ChordStream(uint16_t sections, const std::vector<uint8_t>& body)
@@ -49,7 +43,7 @@ TEST(ChordFrame, FrameArraysFollowTheirCounts)
     for (int i = 0; i < 6; ++i) frame.SetStringMark(i, {uint8_t(i), uint8_t(i + 1), uint8_t(i + 2)});
     frame.SetStringMark(6, {9, 9, 9}); // ignored
     TCvFrame copy(nullptr);
-    TMemoryStream s(Save(frame));
+    TMemoryStream s(Saved(frame));
     copy.LoadFromStream(s);
     EXPECT_EQ(copy.StringCount(), 6);
     EXPECT_EQ(copy.GetStringMark(7), (TCvFrame::TStringMark{0, 1, 2})); // string 0's record
@@ -61,7 +55,7 @@ TEST(ChordFrame, FrameArraysFollowTheirCounts)
     // A block changed behind the setters' back still writes what its counts say.
     frame.PutU8(FrameBlock::StringCount, 1);
     TCvFrame fromBlock(nullptr);
-    TMemoryStream b(Save(frame));
+    TMemoryStream b(Saved(frame));
     fromBlock.LoadFromStream(b);
     EXPECT_EQ(b.GetPosition(), b.GetSize());
     EXPECT_EQ(fromBlock.StringMarks(), (std::vector<TCvFrame::TStringMark>{{0, 1, 2}}));
@@ -74,21 +68,21 @@ TEST(ChordFrame, AssignGivesIndependentCopies)
     TCvChord* chord = ElementSample::MakeChord(&owner, rng);
     TCvChord chordCopy(nullptr);
     chordCopy.Assign(*chord);
-    const std::vector<uint8_t> before = Save(chordCopy);
-    EXPECT_EQ(before, Save(*chord));
+    const std::vector<uint8_t> before = Saved(chordCopy);
+    EXPECT_EQ(before, Saved(*chord));
     chord->ClearRecords();
     chord->SetDataSize(0);
     chord->SetText("");
-    EXPECT_EQ(Save(chordCopy), before);
+    EXPECT_EQ(Saved(chordCopy), before);
 
     TCvFrame* frame = ElementSample::MakeFrame(&owner, rng);
     TCvFrame frameCopy(nullptr);
     frameCopy.Assign(*frame);
-    const std::vector<uint8_t> frameBefore = Save(frameCopy);
-    EXPECT_EQ(frameBefore, Save(*frame));
+    const std::vector<uint8_t> frameBefore = Saved(frameCopy);
+    EXPECT_EQ(frameBefore, Saved(*frame));
     frame->SetStringCount(2);
     frame->SetFretFlag(0, 0xEE);
-    EXPECT_EQ(Save(frameCopy), frameBefore);
+    EXPECT_EQ(Saved(frameCopy), frameBefore);
     EXPECT_EQ(frameCopy.StringMarks().size(), 6u);
 }
 
@@ -169,7 +163,7 @@ TEST(ChordFrame, RecordSizesAndCountsAreBoundedByTheChunk)
     TCvFrame frame(nullptr);
     frame.SetStringCount(255);
     frame.SetFretCount(255);
-    std::vector<uint8_t> bytes = Save(frame);
+    std::vector<uint8_t> bytes = Saved(frame);
     bytes.resize(bytes.size() - 700);
     Bytes::PutI32(&bytes[0], static_cast<int32_t>(bytes.size() - 4));
     bytes.push_back(0xC3);

@@ -1,6 +1,7 @@
 // Rests and grace groups as owners of their attached items and grace notes.
 
 #include "ElementSamples.h"
+#include "SavedBytes.h"
 #include "TestOwner.h"
 #include "platform/Bytes.h"
 #include "score/model/Chunk.h"
@@ -10,13 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::vector<uint8_t> Save(const TCvItem& item)
-{
-    TMemoryStream s;
-    item.SaveToStream(s);
-    return s.TakeBytes();
-}
 
 // An item chunk of a kind no class has: length, then arbitrary bytes.
 std::vector<uint8_t> UnknownEntry(uint8_t kind, int32_t length, size_t bytes)
@@ -96,7 +90,7 @@ TEST(ElementOwner, AssignAppendsIndependentCopies)
     for (int i = 0; i < 3; ++i) {
         EXPECT_NE(target->GetItem(i + 1), source->GetItem(i));
         EXPECT_EQ(target->GetItem(i + 1)->Owner(), target);
-        EXPECT_EQ(Save(*target->GetItem(i + 1)), Save(*source->GetItem(i)));
+        EXPECT_EQ(Saved(*target->GetItem(i + 1)), Saved(*source->GetItem(i)));
     }
     delete source; // the copy does not depend on it
     EXPECT_EQ(target->GetItem(1)->Kind(), 34);
@@ -104,7 +98,7 @@ TEST(ElementOwner, AssignAppendsIndependentCopies)
     TCvVorschlag* group = ElementSample::MakeGraceGroup(&owner, rng, {ikNote, ikNote});
     auto* groupCopy = new TCvVorschlag(&owner);
     groupCopy->Assign(*group);
-    EXPECT_EQ(Save(*groupCopy), Save(*group));
+    EXPECT_EQ(Saved(*groupCopy), Saved(*group));
     EXPECT_NE(groupCopy->GetNote(0), group->GetNote(0));
 
     TCvLiga slur(nullptr);
@@ -120,7 +114,7 @@ TEST(ElementOwner, UnknownKindsAreSkippedByTheirChunkLength)
         // a list of: note, unknown kind 250 (12 bytes), note
         TCvItem* model = ownerKind == ikPause ? static_cast<TCvItem*>(ElementSample::MakePause(&owner, rng))
                                               : ElementSample::MakeGraceGroup(&owner, rng, {ikNote, ikNote});
-        std::vector<uint8_t> chunk = Save(*model);
+        std::vector<uint8_t> chunk = Saved(*model);
         const size_t listAt = 8 + model->BlockSize();
         uint16_t count = Bytes::GetU16(&chunk[listAt]);
         size_t firstEnd = listAt + 2 + 1 + 4 + Bytes::GetU32(&chunk[listAt + 3]);
@@ -136,7 +130,7 @@ TEST(ElementOwner, UnknownKindsAreSkippedByTheirChunkLength)
         TCvItem* copy = CvEditor::CreateItem(ownerKind, &owner);
         copy->LoadFromStream(s);
         EXPECT_EQ(s.ReadU8(), 0xC3);
-        EXPECT_EQ(Save(*copy), Save(*model)); // every known item read, the unknown one dropped
+        EXPECT_EQ(Saved(*copy), Saved(*model)); // every known item read, the unknown one dropped
 
         // An unknown entry whose length runs past its parent ends the parent's reading only.
         std::vector<uint8_t> damaged = chunk;
@@ -163,7 +157,7 @@ TEST(ElementOwner, OldFilesRebuildGraceNotePositions)
         note->PutU16(NoteBlock::Position, 999);
         note->PutU16(NoteBlock::Duration, length);
     }
-    const std::vector<uint8_t> chunk = Save(*group);
+    const std::vector<uint8_t> chunk = Saved(*group);
     struct Case {
         uint16_t version;
         std::vector<uint16_t> positions;

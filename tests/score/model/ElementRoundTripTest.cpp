@@ -1,4 +1,5 @@
 #include "ElementSamples.h"
+#include "SavedBytes.h"
 #include "TestOwner.h"
 
 #include <gtest/gtest.h>
@@ -6,13 +7,6 @@
 using namespace ElementSample;
 
 namespace {
-
-std::vector<uint8_t> Save(const TCvItem& item)
-{
-    TMemoryStream s;
-    item.SaveToStream(s);
-    return s.TakeBytes();
-}
 
 // Reads a chunk of the given kind through the factory; the whole stream must be taken.
 TCvItem* Load(uint8_t kind, const std::vector<uint8_t>& bytes, TCvItemOwner* owner)
@@ -35,12 +29,12 @@ TEST(ElementRoundTrip, SaveLoadSaveGivesIdenticalBytes)
         SCOPED_TRACE(kind.Name);
         TTestOwner owner;
         TCvItem* item = kind.Make(&owner, rng);
-        std::vector<uint8_t> first = Save(*item);
+        std::vector<uint8_t> first = Saved(*item);
         TCvItem* copy = Load(item->Kind(), first, &owner);
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->Kind(), item->Kind());
         EXPECT_EQ(copy->Block(), item->Block()); // reserved bytes included
-        EXPECT_EQ(Save(*copy), first);
+        EXPECT_EQ(Saved(*copy), first);
 
         // Assign makes the same chunk; copies of texts and page fields clear words 4 and 6.
         TCvItem* assigned = CvEditor::CreateItem(item->Kind(), &owner);
@@ -49,7 +43,7 @@ TEST(ElementRoundTrip, SaveLoadSaveGivesIdenticalBytes)
             EXPECT_EQ(assigned->GetU32(4), 0u);
             assigned->PutU32(4, item->GetU32(4));
         }
-        EXPECT_EQ(Save(*assigned), first);
+        EXPECT_EQ(Saved(*assigned), first);
     }
 }
 
@@ -59,19 +53,19 @@ TEST(ElementRoundTrip, ExtrasReadBack)
     TTestOwner owner;
 
     TCvChord* chord = MakeChord(&owner, rng);
-    auto* chordCopy = static_cast<TCvChord*>(Load(31, Save(*chord), &owner));
+    auto* chordCopy = static_cast<TCvChord*>(Load(31, Saved(*chord), &owner));
     EXPECT_EQ(chordCopy->Records(), chord->Records());
     EXPECT_EQ(chordCopy->Data(), (std::vector<uint8_t>{2, 3, 10, 11, 20, 21, 22}));
     EXPECT_EQ(chordCopy->Text(), "Times New Roman");
 
     TCvFrame* frame = MakeFrame(&owner, rng);
-    auto* frameCopy = static_cast<TCvFrame*>(Load(36, Save(*frame), &owner));
+    auto* frameCopy = static_cast<TCvFrame*>(Load(36, Saved(*frame), &owner));
     EXPECT_EQ(frameCopy->StringMarks(), frame->StringMarks());
     EXPECT_EQ(frameCopy->FretFlags(), frame->FretFlags());
     EXPECT_EQ(frameCopy->ChordData(), frame->ChordData());
 
     TCvLyric* term = MakeLyric(&owner, 34, true, rng);
-    auto* termCopy = static_cast<TCvLyric*>(Load(34, Save(*term), &owner));
+    auto* termCopy = static_cast<TCvLyric*>(Load(34, Saved(*term), &owner));
     EXPECT_EQ(termCopy->Kind(), 34);
     EXPECT_EQ(termCopy->Lines(), term->Lines());
     EXPECT_EQ(termCopy->Text(), "Arial");
@@ -79,7 +73,7 @@ TEST(ElementRoundTrip, ExtrasReadBack)
     EXPECT_EQ(*termCopy->Term(), *term->Term());
 
     TCvPause* pause = MakePause(&owner, rng);
-    auto* pauseCopy = static_cast<TCvPause*>(Load(21, Save(*pause), &owner));
+    auto* pauseCopy = static_cast<TCvPause*>(Load(21, Saved(*pause), &owner));
     ASSERT_EQ(pauseCopy->ItemCount(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(pauseCopy->GetItem(i)->Kind(), pause->GetItem(i)->Kind());
@@ -138,6 +132,6 @@ TEST(ElementRoundTrip, ChunkLayouts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Save(*c.make()), c.expect);
+        EXPECT_EQ(Saved(*c.make()), c.expect);
     }
 }

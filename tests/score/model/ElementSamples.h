@@ -23,6 +23,7 @@
 #include "score/model/Vorschlag.h"
 
 #include "score/model/Chunk.h"
+#include "SampleItems.h"
 
 #include <cstdint>
 #include <functional>
@@ -32,10 +33,8 @@
 
 namespace ElementSample {
 
-inline void FillBlock(TCvItem& item, std::mt19937& rng)
-{
-    for (uint8_t& b : item.Block()) b = static_cast<uint8_t>(rng());
-}
+using Sample::FillBlock;
+using Sample::ListEntry;
 
 inline TCvItem* MakeBlockOnly(TCvItemOwner* owner, uint8_t kind, std::mt19937& rng)
 {
@@ -218,24 +217,6 @@ inline std::vector<TSampleKind> Kinds()
              return MakeMIDIEvent(o, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, r);
          }},
     };
-}
-
-// One item as it stands in an item list: its kind byte, then its chunk.
-inline std::vector<uint8_t> ListEntry(const TCvItem& item)
-{
-    TMemoryStream s;
-    s.WriteU8(item.Kind());
-    item.SaveToStream(s);
-    return s.TakeBytes();
-}
-
-// Reads one list entry: kind byte, then the chunk; nil for an unknown kind.
-inline TCvItem* ReadEntry(TStream& s, TCvItemOwner* owner)
-{
-    uint8_t kind = s.ReadU8();
-    TCvItem* item = CvEditor::CreateItem(kind, owner);
-    if (item) item->LoadFromStream(s);
-    return item;
 }
 
 inline std::vector<std::vector<uint8_t>> Seeds()

@@ -1,4 +1,5 @@
 #include "ElementSamples.h"
+#include "SavedBytes.h"
 #include "TestOwner.h"
 #include "platform/Bytes.h"
 
@@ -7,13 +8,6 @@
 using namespace ElementSample;
 
 namespace {
-
-std::vector<uint8_t> Save(const TCvItem& item)
-{
-    TMemoryStream s;
-    item.SaveToStream(s);
-    return s.TakeBytes();
-}
 
 // A chunk taken apart: section count, block, and the sections after the block.
 struct TParts {
@@ -67,7 +61,7 @@ TEST(ElementSkew, LargerAndSmallerBlocksAndSectionCounts)
         TTestOwner owner;
         TCvItem* item = kind.Make(&owner, rng);
         const uint8_t k = item->Kind();
-        const std::vector<uint8_t> original = Save(*item);
+        const std::vector<uint8_t> original = Saved(*item);
         const TParts parts = Split(original);
         // A MIDI event's message length is a block word; an embedded object's
         // data runs to the chunk's end (see GraphicObjectTest).
@@ -81,12 +75,12 @@ TEST(ElementSkew, LargerAndSmallerBlocksAndSectionCounts)
             frame->SetStringCount(frame->StringCount());
             frame->SetFretCount(frame->FretCount());
         }
-        const std::vector<uint8_t> freshRest = Split(Save(*fresh)).Rest;
+        const std::vector<uint8_t> freshRest = Split(Saved(*fresh)).Rest;
 
         // A newer writer's larger block: the own size is taken, the rest skipped.
         TParts larger = parts;
         larger.Block.insert(larger.Block.end(), {1, 2, 3, 4});
-        EXPECT_EQ(Save(*ReadFollowedByMarker(k, Join(larger), &owner)), original);
+        EXPECT_EQ(Saved(*ReadFollowedByMarker(k, Join(larger), &owner)), original);
 
         // An older writer's smaller block: the tail keeps the defaults.
         TParts smaller = parts;
@@ -96,7 +90,7 @@ TEST(ElementSkew, LargerAndSmallerBlocksAndSectionCounts)
         expectBlock.insert(expectBlock.end(), defaults.end() - 3, defaults.end());
         if (!lengthInBlock) {
             EXPECT_EQ(fromSmaller->Block(), expectBlock);
-            EXPECT_EQ(Split(Save(*fromSmaller)).Rest, parts.Rest);
+            EXPECT_EQ(Split(Saved(*fromSmaller)).Rest, parts.Rest);
         }
 
         // More sections than known: skipped.
@@ -104,7 +98,7 @@ TEST(ElementSkew, LargerAndSmallerBlocksAndSectionCounts)
         more.Sections = static_cast<uint16_t>(more.Sections + 2);
         more.Rest.insert(more.Rest.end(), {2, 0, 'x', 'y', 0, 0});
         if (!dataToChunkEnd) {
-            EXPECT_EQ(Save(*ReadFollowedByMarker(k, Join(more), &owner)), original);
+            EXPECT_EQ(Saved(*ReadFollowedByMarker(k, Join(more), &owner)), original);
         }
 
         // Only the block: the extras keep their defaults.
@@ -114,7 +108,7 @@ TEST(ElementSkew, LargerAndSmallerBlocksAndSectionCounts)
         TCvItem* fromFewer = ReadFollowedByMarker(k, Join(fewer), &owner);
         if (!lengthInBlock) {
             EXPECT_EQ(fromFewer->Block(), parts.Block);
-            EXPECT_EQ(Split(Save(*fromFewer)).Rest, freshRest);
+            EXPECT_EQ(Split(Saved(*fromFewer)).Rest, freshRest);
         }
     }
 }
@@ -127,7 +121,7 @@ TEST(ElementSkew, DamagedChunksEndAtTheirEnd)
         TTestOwner owner;
         TCvItem* item = kind.Make(&owner, rng);
         const uint8_t k = item->Kind();
-        const std::vector<uint8_t> original = Save(*item);
+        const std::vector<uint8_t> original = Saved(*item);
 
         // Every cut of the chunk's sections (length fixed up): no read past the chunk.
         for (size_t cut = 8; cut < original.size(); ++cut) {

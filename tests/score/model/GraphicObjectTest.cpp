@@ -1,6 +1,7 @@
 // Page objects, pictures, page fields, embedded objects, MIDI events and user symbols.
 
 #include "ElementSamples.h"
+#include "SavedBytes.h"
 #include "TestOwner.h"
 #include "platform/Bytes.h"
 #include "score/model/FileVersion.h"
@@ -10,13 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <class T> std::vector<uint8_t> Save(const T& object)
-{
-    TMemoryStream s;
-    object.SaveToStream(s);
-    return s.TakeBytes();
-}
 
 // A chunk of the given block and body, then a marker byte that must be read next.
 TMemoryStream ChunkStream(uint16_t sections, const std::vector<uint8_t>& block, const std::vector<uint8_t>& body)
@@ -52,7 +46,7 @@ TEST(GraphicObject, TextLinesFontAndCopies)
     text->SetFontName("Arial");
     text->PutI16(TextBlock::Word4, 120);
     text->PutI16(TextBlock::Word6, -7);
-    TMemoryStream s(Save(*text));
+    TMemoryStream s(Saved(*text));
     TCvText read(nullptr);
     read.LoadFromStream(s);
     EXPECT_EQ(read.Lines(), text->Lines());
@@ -76,7 +70,7 @@ TEST(GraphicObject, PictureSectionsOfEachClass)
         SCOPED_TRACE(c);
         TCvImage* image = ElementSample::MakeImage(nullptr, c, rng);
         const std::vector<uint8_t> graphic = ElementSample::GraphicBytes(c);
-        const std::vector<uint8_t> bytes = Save(*image);
+        const std::vector<uint8_t> bytes = Saved(*image);
         const size_t at = 8 + ImageBlock::Size;
         std::vector<uint8_t> expect = PictureHeader(1, c, static_cast<int32_t>(graphic.size()));
         expect.insert(expect.end(), graphic.begin(), graphic.end());
@@ -90,7 +84,7 @@ TEST(GraphicObject, PictureSectionsOfEachClass)
         delete image;
     }
     TCvImage empty(nullptr);
-    const std::vector<uint8_t> bytes = Save(empty);
+    const std::vector<uint8_t> bytes = Saved(empty);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8 + ImageBlock::Size, bytes.end()), PictureHeader(0, 0, 0));
     TMemoryStream s(bytes);
     TCvImage read(nullptr);
@@ -140,7 +134,7 @@ TEST(GraphicObject, PageFieldKindMovesUpInOldFiles)
     TCvPageMark mark(nullptr);
     mark.PutU8(PageMarkBlock::Field, 0x03);
     mark.SetText("%d");
-    const std::vector<uint8_t> bytes = Save(mark);
+    const std::vector<uint8_t> bytes = Saved(mark);
     EXPECT_EQ(Bytes::GetU16(&bytes[6]), 28);
     for (uint16_t version : {uint16_t(1026), uint16_t(1027)}) {
         CvEditor::TCvFileVersionScope scope(version);
@@ -157,7 +151,7 @@ TEST(GraphicObject, MIDIEventMessageBytes)
     TCvMIDIEvent event(nullptr);
     const uint8_t noteOn[] = {0x90, 64, 90};
     event.SetData(noteOn, sizeof noteOn);
-    EXPECT_EQ(Save(event), (std::vector<uint8_t>{11, 0, 0, 0, 3, 0, 4, 0, 0, 0, 3, 0, 0x90, 64, 90}));
+    EXPECT_EQ(Saved(event), (std::vector<uint8_t>{11, 0, 0, 0, 3, 0, 4, 0, 0, 0, 3, 0, 0x90, 64, 90}));
     std::vector<uint8_t> tooLong(70000);
     EXPECT_THROW(event.SetData(tooLong.data(), tooLong.size()), Exception);
 
@@ -198,7 +192,7 @@ TEST(GraphicObject, EmbeddedObjectBytesAreOpaque)
     EXPECT_EQ(object->ObjectData().size(), 40u);
     TCvOleObject copy(nullptr);
     copy.Assign(*object);
-    EXPECT_EQ(Save(copy), Save(*object));
+    EXPECT_EQ(Saved(copy), Saved(*object));
 
     // Sections a newer writer might add become part of the opaque data: nothing is lost.
     std::vector<uint8_t> body(object->ObjectData());
@@ -222,7 +216,7 @@ TEST(GraphicObject, UserSymbolItems)
     EXPECT_EQ(symbol.GetItem(1)->IndexInOwner(), 1);
 
     // Saved with an unknown kind between the items: skipped by its chunk length.
-    std::vector<uint8_t> bytes = Save(symbol);
+    std::vector<uint8_t> bytes = Saved(symbol);
     const size_t listAt = 8 + UserSymbolBlock::Size;
     Bytes::PutU16(&bytes[listAt], 4);
     const std::vector<uint8_t> unknown = {250, 3, 0, 0, 0, 9, 9, 9};
@@ -232,14 +226,14 @@ TEST(GraphicObject, UserSymbolItems)
     TCvUserSymbol read;
     read.LoadFromStream(s);
     EXPECT_EQ(s.GetPosition(), s.GetSize());
-    EXPECT_EQ(Save(read), Save(symbol));
+    EXPECT_EQ(Saved(read), Saved(symbol));
     EXPECT_EQ(read.GetItem(0)->Owner(), &read);
 
     TCvUserSymbol copy;
     copy.AssignItems(symbol.Items());
     ASSERT_EQ(copy.ItemCount(), 3);
     EXPECT_NE(copy.GetItem(1), symbol.GetItem(1));
-    EXPECT_EQ(Save(*copy.GetItem(1)), Save(*symbol.GetItem(1)));
+    EXPECT_EQ(Saved(*copy.GetItem(1)), Saved(*symbol.GetItem(1)));
     delete copy.GetItem(2); // leaves the list
     EXPECT_EQ(copy.ItemCount(), 2);
     copy.Clear();

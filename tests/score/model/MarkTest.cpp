@@ -3,6 +3,7 @@
 #include "score/model/Chunk.h"
 #include "score/model/Routins.h"
 #include "SampleItems.h"
+#include "SavedBytes.h"
 #include "TestOwner.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,6 @@
 #include <memory>
 
 namespace {
-
-std::vector<uint8_t> Save(const TCvItem& item)
-{
-    TMemoryStream s;
-    item.SaveToStream(s);
-    return s.TakeBytes();
-}
 
 std::unique_ptr<TCvItem> Load(uint8_t kind, const std::vector<uint8_t>& bytes, TCvItemOwner* owner = nullptr)
 {
@@ -54,11 +48,11 @@ TEST(Mark, ChunkLayoutOfAnAccidentalAndAKeySignature)
     std::vector<uint8_t> expect = {30, 0, 0, 0, 6, 0, 24, 0};
     expect.insert(expect.end(), accidental.Block().begin(), accidental.Block().end());
     expect.insert(expect.end(), {0, 0});
-    EXPECT_EQ(Save(accidental), expect);
+    EXPECT_EQ(Saved(accidental), expect);
 
     TCvMark key(nullptr);
     key.SetKind(mkKeySignature);
-    std::vector<uint8_t> bytes = Save(key);
+    std::vector<uint8_t> bytes = Saved(key);
     ASSERT_EQ(bytes.size(), 4u + 2 + 2 + 24 + 2 + 14);
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 16, bytes.end()), std::vector<uint8_t>(16, 0));
 }
@@ -69,7 +63,7 @@ TEST(Mark, ExtrasSurviveSaveLoadAndAssign)
     triplet.SetKind(mkTuplet);
     triplet.PutU8(MarkBlock::Value, 3);
     triplet.Table() = {85, 86, 85};
-    std::vector<uint8_t> bytes = Save(triplet);
+    std::vector<uint8_t> bytes = Saved(triplet);
     EXPECT_EQ(bytes.size(), 4u + 2 + 2 + 24 + 6 + 2);
     auto back = Load(mkTuplet, bytes);
     EXPECT_EQ(static_cast<TCvMark&>(*back).Table(), triplet.Table());
@@ -83,7 +77,7 @@ TEST(Mark, ExtrasSurviveSaveLoadAndAssign)
     time.SetKind(4);
     time.SetText("C|");
     for (TCvMark* m : {&volta, &time}) {
-        auto loaded = Load(m->Kind(), Save(*m));
+        auto loaded = Load(m->Kind(), Saved(*m));
         auto& mark = static_cast<TCvMark&>(*loaded);
         EXPECT_EQ(mark.PassList(), m->PassList());
         EXPECT_EQ(mark.Text(), m->Text());
@@ -95,7 +89,7 @@ TEST(Mark, ExtrasSurviveSaveLoadAndAssign)
         copy.SetKind(m->Kind());
         copy.SetTerm(&term); // freed by Assign when the source has none
         copy.Assign(mark);
-        EXPECT_EQ(Save(copy), Save(*m));
+        EXPECT_EQ(Saved(copy), Saved(*m));
     }
 }
 
@@ -104,13 +98,13 @@ TEST(Mark, EveryKindRoundTripsByteExactly)
     std::mt19937 rng(77);
     for (uint8_t kind : Sample::MarkKinds()) {
         std::unique_ptr<TCvMark> mark(Sample::MakeMark(nullptr, kind, rng));
-        std::vector<uint8_t> first = Save(*mark);
+        std::vector<uint8_t> first = Saved(*mark);
         auto loaded = Load(kind, first);
-        EXPECT_EQ(Save(*loaded), first) << int(kind);
+        EXPECT_EQ(Saved(*loaded), first) << int(kind);
         TCvMark copy(nullptr);
         copy.SetKind(kind);
         copy.Assign(*mark);
-        EXPECT_EQ(Save(copy), first) << int(kind);
+        EXPECT_EQ(Saved(copy), first) << int(kind);
     }
 }
 
@@ -120,10 +114,10 @@ TEST(Mark, TupletTableFollowsItsNumberWhenWritten)
     tuplet.SetKind(mkTuplet);
     tuplet.PutU8(MarkBlock::Value, 4);
     tuplet.Table() = {10, 20}; // shorter than its number: padded, never read past
-    auto back = Load(mkTuplet, Save(tuplet));
+    auto back = Load(mkTuplet, Saved(tuplet));
     EXPECT_EQ(static_cast<TCvMark&>(*back).Table(), (std::vector<uint16_t>{10, 20, 0, 0}));
     tuplet.PutU8(MarkBlock::Value, 0);
-    back = Load(mkTuplet, Save(tuplet));
+    back = Load(mkTuplet, Saved(tuplet));
     EXPECT_TRUE(static_cast<TCvMark&>(*back).Table().empty());
 }
 
@@ -165,7 +159,7 @@ TEST(Mark, DamagedChunksKeepWhatWasRead)
     time.SetText("A");
     TCvTermRecord term{1, 0, 90, "mf"};
     time.SetTerm(&term);
-    std::vector<uint8_t> bytes = Save(time);
+    std::vector<uint8_t> bytes = Saved(time);
 
     // the text's length runs past the chunk: block kept, text and term not taken
     std::vector<uint8_t> longText = bytes;

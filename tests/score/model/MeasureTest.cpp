@@ -10,6 +10,7 @@
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "SampleItems.h"
+#include "SavedBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -51,13 +52,6 @@ struct TMeasureFixture {
         return mark;
     }
 };
-
-std::vector<uint8_t> Saved(const TCvMeasure& measure)
-{
-    TMemoryStream s;
-    measure.SaveToStream(s);
-    return s.TakeBytes();
-}
 
 } // namespace
 

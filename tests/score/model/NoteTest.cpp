@@ -3,6 +3,7 @@
 #include "score/model/Chunk.h"
 #include "score/model/Routins.h"
 #include "SampleItems.h"
+#include "SavedBytes.h"
 #include "TestOwner.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,6 @@
 #include <memory>
 
 namespace {
-
-std::vector<uint8_t> Save(const TCvItem& item)
-{
-    TMemoryStream s;
-    item.SaveToStream(s);
-    return s.TakeBytes();
-}
 
 std::vector<uint8_t> Kinds(const TCvNote& note)
 {
@@ -111,7 +105,7 @@ TEST(Note, AssignAppendsCopiesOfTheAttachedItems)
     EXPECT_EQ(Kinds(target), expect);
     target.ClearItems();
     target.Assign(*source);
-    EXPECT_EQ(Save(target), Save(*source));
+    EXPECT_EQ(Saved(target), Saved(*source));
     target.Assign(target); // self: each item once more, no invalid iteration
     EXPECT_EQ(target.ItemCount(), 2 * source->ItemCount());
 
@@ -145,7 +139,7 @@ TEST(Note, VersionSkewAndUnknownAttachedKinds)
     note.PutU8(NoteBlock::Beam, 0x15);
     TCvItem* mark = CvEditor::CreateItem(50, &note);
     mark->PutU8(0, 2);
-    std::vector<uint8_t> markChunk = Save(*mark);
+    std::vector<uint8_t> markChunk = Saved(*mark);
 
     // a newer writer: 32-byte block, an unknown item kind between two marks, a third section
     TMemoryStream s;
@@ -210,7 +204,7 @@ TEST(Note, DamagedAttachedItemLosesOnlyTheRestOfTheNote)
     CvEditor::CreateItem(45, &note);
     static_cast<TCvMark*>(CvEditor::CreateItem(122, &note))->SetText("4");
     CvEditor::CreateItem(117, &note);
-    std::vector<uint8_t> bytes = Save(note);
+    std::vector<uint8_t> bytes = Saved(note);
     // the fingering's text length runs past the fingering's chunk
     size_t markSize = 4 + 2 + 2 + 24 + 2;
     size_t second = 4 + 2 + 2 + 28 + 2 + (1 + markSize) + 1;

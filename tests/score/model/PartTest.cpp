@@ -8,6 +8,7 @@
 #include "score/model/Piece.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
+#include "SavedBytes.h"
 #include "ScoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -53,13 +54,6 @@ struct TPartFixture {
         CvEditor::CreateItem(20, Part->NeedMeasure(measure))->PutU16(2, position);
     }
 };
-
-std::vector<uint8_t> Saved(const TCvPart& part)
-{
-    TMemoryStream s;
-    part.SaveToStream(s);
-    return s.TakeBytes();
-}
 
 } // namespace
 

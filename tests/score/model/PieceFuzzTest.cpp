@@ -11,6 +11,7 @@
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
 #include "SampleItems.h"
+#include "SavedBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,6 @@
 #include <random>
 
 namespace {
-
-std::vector<uint8_t> Saved(const TCvPiece& piece)
-{
-    TMemoryStream s;
-    piece.SaveToStream(s);
-    return s.TakeBytes();
-}
 
 // A small piece with every section filled and a voice shown in two staves.
 std::vector<uint8_t> Seed()

@@ -8,25 +8,12 @@
 #include "score/model/Note.h"
 #include "score/model/Part.h"
 #include "score/model/Routins.h"
+#include "SavedBytes.h"
 #include "ScoreFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-std::vector<uint8_t> Saved(const TCvPiece& piece)
-{
-    TMemoryStream s;
-    piece.SaveToStream(s);
-    return s.TakeBytes();
-}
-
-std::vector<uint8_t> Saved(const TCvColumn& column)
-{
-    TMemoryStream s;
-    column.SaveToStream(s);
-    return s.TakeBytes();
-}
 
 void SetLengths(TCvPiece& piece, std::initializer_list<uint16_t> lengths)
 {

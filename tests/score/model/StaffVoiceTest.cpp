@@ -4,6 +4,7 @@
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Voice.h"
+#include "SavedBytes.h"
 #include "ScoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +24,6 @@ struct TStaffFixture {
         Part = Piece->AddPart();
     }
 };
-
-std::vector<uint8_t> Saved(const TCvStaff& staff)
-{
-    TMemoryStream s;
-    staff.SaveToStream(s);
-    return s.TakeBytes();
-}
 
 void Load(TCvStaff& staff, const std::vector<uint8_t>& bytes)
 {
