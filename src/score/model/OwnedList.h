@@ -3,9 +3,22 @@
 #include <algorithm>
 #include <vector>
 
-// Lists of the model's objects that their container owns; each object enters
-// and leaves its container's list itself.
+// The lists of pieces, parts, staves, voices, measures and columns that their
+// containers keep; an owned object enters and leaves its container's list itself.
 namespace CvLists {
+
+// The entry at Index; nil outside the list.
+template <class T> T* At(const std::vector<T*>& list, int index)
+{
+    return index >= 0 && index < static_cast<int>(list.size()) ? list[index] : nullptr;
+}
+
+// Gives every entry its position in the list as its Index.
+template <class T> void Renumber(const std::vector<T*>& list)
+{
+    for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i)
+        list[i]->Index = i;
+}
 
 // Removes the first occurrence of p, if any.
 template <class T> void EraseOne(std::vector<T*>& list, const T* p)

@@ -70,9 +70,7 @@ void TCvPart::Assign(const TCvPart& Source)
 
 TCvStaff* TCvPart::GetStaff(int Index) const
 {
-    if (Index < 0 || Index >= StaffCount())
-        return nullptr;
-    return FStaves[Index];
+    return CvLists::At(FStaves, Index);
 }
 
 TCvStaff* TCvPart::AddStaff()
@@ -123,9 +121,7 @@ void TCvPart::ClearStaves()
 
 TCvMeasure* TCvPart::GetMeasure(int Index) const
 {
-    if (Index < 0 || Index >= MeasureCount())
-        return nullptr;
-    return FMeasures[Index];
+    return CvLists::At(FMeasures, Index);
 }
 
 TCvMeasure* TCvPart::AddMeasure()
@@ -187,8 +183,7 @@ void TCvPart::RegroupBeams(int From, int To)
 
 void TCvPart::RenumberMeasures()
 {
-    for (int i = MeasureCount() - 1; i >= 0; --i)
-        FMeasures[i]->Index = i;
+    CvLists::Renumber(FMeasures);
 }
 
 void TCvPart::ClearMeasures()
@@ -447,9 +442,7 @@ int TCvPart::SnapSpanForward(int N, int P, int Span) const
 
 TCvVoice* TCvPart::GetVoice(int Index) const
 {
-    if (Index < 0 || Index >= VoiceCount())
-        return nullptr;
-    return FVoices[Index];
+    return CvLists::At(FVoices, Index);
 }
 
 void TCvPart::RebuildVoiceList(bool All)

@@ -56,9 +56,7 @@ int TCvPiece::IndexInScore() const
 
 TCvPart* TCvPiece::GetPart(int Index) const
 {
-    if (Index < 0 || Index >= PartCount())
-        return nullptr;
-    return FParts[Index];
+    return CvLists::At(FParts, Index);
 }
 
 TCvPart* TCvPiece::AddPart()
@@ -92,8 +90,7 @@ void TCvPiece::RemovePart(TCvPart* Part)
 
 void TCvPiece::RenumberParts()
 {
-    for (int i = PartCount() - 1; i >= 0; --i)
-        FParts[i]->Index = i;
+    CvLists::Renumber(FParts);
 }
 
 void TCvPiece::ClearParts()
@@ -105,9 +102,7 @@ void TCvPiece::ClearParts()
 
 TCvColumn* TCvPiece::GetColumn(int Index) const
 {
-    if (Index < 0 || Index >= ColumnCount())
-        return nullptr;
-    return FColumns[Index];
+    return CvLists::At(FColumns, Index);
 }
 
 TCvColumn* TCvPiece::AddColumn()
@@ -133,8 +128,7 @@ void TCvPiece::RemoveColumn(TCvColumn* Column)
 
 void TCvPiece::RenumberColumns()
 {
-    for (int i = ColumnCount() - 1; i >= 0; --i)
-        FColumns[i]->Index = i;
+    CvLists::Renumber(FColumns);
 }
 
 void TCvPiece::ClearColumns()

@@ -1,6 +1,7 @@
 #include "score/model/Staff.h"
 
 #include "score/model/Chunk.h"
+#include "score/model/OwnedList.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
@@ -69,9 +70,7 @@ void TCvStaff::Assign(const TCvStaff& Source)
 
 TCvVoice* TCvStaff::GetVoice(int Index) const
 {
-    if (Index < 0 || Index >= VoiceCount())
-        return nullptr;
-    return FVoices[Index];
+    return CvLists::At(FVoices, Index);
 }
 
 TCvVoice* TCvStaff::AddVoice()
