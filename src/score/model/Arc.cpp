@@ -8,9 +8,7 @@ TCvArc::TCvArc(TCvItemOwner* owner) : TCvItem(owner)
 
 void TCvArc::Assign(const TCvItem& source)
 {
-    const auto* from = dynamic_cast<const TCvArc*>(&source);
-    if (!from) AssignError(source);
-    Block() = from->Block();
+    AssignBlock<TCvArc>(source);
 }
 
 void TCvArc::LoadFromStream(TStream& stream)

@@ -9,9 +9,7 @@ TCvBend::TCvBend(TCvItemOwner* owner) : TCvItem(owner)
 
 void TCvBend::Assign(const TCvItem& source)
 {
-    const auto* from = dynamic_cast<const TCvBend*>(&source);
-    if (!from) AssignError(source);
-    Block() = from->Block();
+    AssignBlock<TCvBend>(source);
 }
 
 void TCvBend::LoadFromStream(TStream& stream)

@@ -9,9 +9,7 @@ TCvEffect::TCvEffect(TCvItemOwner* owner) : TCvItem(owner)
 
 void TCvEffect::Assign(const TCvItem& source)
 {
-    const auto* from = dynamic_cast<const TCvEffect*>(&source);
-    if (!from) AssignError(source);
-    Block() = from->Block();
+    AssignBlock<TCvEffect>(source);
 }
 
 void TCvEffect::LoadFromStream(TStream& stream)

@@ -73,8 +73,14 @@ protected:
     void SetBlockSize(uint16_t size) { FBlock.assign(size, 0); }
     // Raises the conversion error of an Assign from another class.
     [[noreturn]] void AssignError(const TCvItem& source) const;
-    // The chunk of a class that stores nothing but its block: the block is
-    // section 1 of Sections.
+    // For a class that holds nothing but its block: Assign from an item of
+    // class T only, and the chunk whose section 1 of Sections is the block.
+    template <class T> void AssignBlock(const TCvItem& source)
+    {
+        const auto* from = dynamic_cast<const T*>(&source);
+        if (!from) AssignError(source);
+        FBlock = from->FBlock;
+    }
     void LoadBlockChunk(TStream& stream);
     void SaveBlockChunk(TStream& stream, uint16_t sections = 1) const;
     // The owner whose AsMeasure() GetMeasure returns; nil when there is none.

@@ -8,9 +8,7 @@ TCvLiga::TCvLiga(TCvItemOwner* owner) : TCvItem(owner)
 
 void TCvLiga::Assign(const TCvItem& source)
 {
-    const auto* from = dynamic_cast<const TCvLiga*>(&source);
-    if (!from) AssignError(source);
-    Block() = from->Block();
+    AssignBlock<TCvLiga>(source);
 }
 
 void TCvLiga::LoadFromStream(TStream& stream)

@@ -8,9 +8,7 @@ TCvLine::TCvLine(TCvItemOwner* owner) : TCvItem(owner)
 
 void TCvLine::Assign(const TCvItem& source)
 {
-    const auto* from = dynamic_cast<const TCvLine*>(&source);
-    if (!from) AssignError(source);
-    Block() = from->Block();
+    AssignBlock<TCvLine>(source);
 }
 
 void TCvLine::LoadFromStream(TStream& stream)

@@ -8,9 +8,7 @@ TCvRectangle::TCvRectangle(TCvItemOwner* owner) : TCvItem(owner)
 
 void TCvRectangle::Assign(const TCvItem& source)
 {
-    const auto* from = dynamic_cast<const TCvRectangle*>(&source);
-    if (!from) AssignError(source);
-    Block() = from->Block();
+    AssignBlock<TCvRectangle>(source);
 }
 
 void TCvRectangle::LoadFromStream(TStream& stream)
