@@ -325,36 +325,6 @@ TEST(MeasureBeams, GraceNotesBeamInTheirGroup)
     EXPECT_EQ(static_cast<TCvNote*>(grace->GetNote(2))->BeamGroup, 1);
 }
 
-TEST(MeasureBeams, GroupContinuesIntoTheNextMeasure)
-{
-    TMeasureFixture f(1, 1, 0x0404, 2);
-    SetAutoJoin(f.Score, 1);
-    TCvMeasure* m0 = f.M;
-    TCvMeasure* m1 = f.Part->GetMeasure(1);
-    m0->Block()[TCvMeasure::TSettings::Flags] = TCvMeasure::mfBeamOn;
-    f.Build(0, "N0:128 N128:128 N256:128 N384:64 N448:64");
-    f.Build(0, "N0:64 N64:64 N128:128 N256:64 N320:64", m1);
-    m1->AutoBeam();
-    m0->AutoBeam();
-    m1->UpdateBeams(0, true);
-    EXPECT_EQ(Groups(*m0), "0 0 0 1 1");
-    EXPECT_EQ(Groups(*m1), "1 1 0 1 1");
-    EXPECT_EQ(m0->BeamedNotes.size(), 4u);
-    EXPECT_EQ(m1->BeamedNotes.size(), 2u);
-    EXPECT_TRUE(m1->GetItem(0)->GetU8(NoteBlock::Flags) & nfBeamFromPrevious);
-
-    // A continued note that is freed leaves the previous measure's list.
-    delete m1->GetItem(0);
-    EXPECT_EQ(m0->BeamedNotes.size(), 3u);
-
-    // Without the flag the next measure groups its notes itself again.
-    m0->Block()[TCvMeasure::TSettings::Flags] = 0;
-    m1->UpdateBeams(0, true);
-    EXPECT_EQ(m0->BeamedNotes.size(), 2u);
-    EXPECT_EQ(Groups(*m1), "0 0 1 1"); // the lone eighth before the quarter forms no group
-    EXPECT_FALSE(m1->GetItem(0)->GetU8(NoteBlock::Flags) & nfBeamFromPrevious);
-}
-
 namespace {
 
 // Every beamed note of a measure is its own or, in a group it continues, one
@@ -386,6 +356,31 @@ TCvNote* BuildContinuedGroup(TMeasureFixture& f)
 }
 
 } // namespace
+
+TEST(MeasureBeams, GroupContinuesIntoTheNextMeasure)
+{
+    TMeasureFixture f(1, 1, 0x0404, 2);
+    BuildContinuedGroup(f);
+    TCvMeasure* m0 = f.M;
+    TCvMeasure* m1 = f.Part->GetMeasure(1);
+    m1->UpdateBeams(0, true);
+    EXPECT_EQ(Groups(*m0), "0 0 0 1 1");
+    EXPECT_EQ(Groups(*m1), "1 1 0 1 1");
+    EXPECT_EQ(m0->BeamedNotes.size(), 4u);
+    EXPECT_EQ(m1->BeamedNotes.size(), 2u);
+    EXPECT_TRUE(m1->GetItem(0)->GetU8(NoteBlock::Flags) & nfBeamFromPrevious);
+
+    // A continued note that is freed leaves the previous measure's list.
+    delete m1->GetItem(0);
+    EXPECT_EQ(m0->BeamedNotes.size(), 3u);
+
+    // Without the flag the next measure groups its notes itself again.
+    m0->Block()[TCvMeasure::TSettings::Flags] = 0;
+    m1->UpdateBeams(0, true);
+    EXPECT_EQ(m0->BeamedNotes.size(), 2u);
+    EXPECT_EQ(Groups(*m1), "0 0 1 1"); // the lone eighth before the quarter forms no group
+    EXPECT_FALSE(m1->GetItem(0)->GetU8(NoteBlock::Flags) & nfBeamFromPrevious);
+}
 
 // A measure inserted or removed between two others changes their neighbours;
 // no beam list may keep a note that is later freed.
