@@ -339,13 +339,7 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& ident)
 
 void TIniFile::ReadSection(const std::string& section, TStringList& strings) const
 {
-    TLock lock(FMutex);
-    Refresh();
-    strings.Clear();
-    size_t first, end;
-    if (!FindSection(section, first, end)) return;
-    for (size_t i = first + 1; i < end; ++i)
-        if (FLines[i].Kind == lkKey) strings.Add(FLines[i].Name);
+    ListKeys(section, strings, [](const TLine& line) { return line.Name; });
 }
 
 void TIniFile::ReadSections(TStringList& strings) const
@@ -359,13 +353,19 @@ void TIniFile::ReadSections(TStringList& strings) const
 
 void TIniFile::ReadSectionValues(const std::string& section, TStringList& strings) const
 {
+    ListKeys(section, strings, [](const TLine& line) { return line.Name + "=" + line.Value; });
+}
+
+void TIniFile::ListKeys(const std::string& section, TStringList& strings,
+                        const std::function<std::string(const TLine&)>& entry) const
+{
     TLock lock(FMutex);
     Refresh();
     strings.Clear();
     size_t first, end;
     if (!FindSection(section, first, end)) return;
     for (size_t i = first + 1; i < end; ++i)
-        if (FLines[i].Kind == lkKey) strings.Add(FLines[i].Name + "=" + FLines[i].Value);
+        if (FLines[i].Kind == lkKey) strings.Add(entry(FLines[i]));
 }
 
 void TIniFile::EraseSection(const std::string& section)

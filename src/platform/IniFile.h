@@ -3,6 +3,7 @@
 #include "platform/StringList.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ private:
     // Line range [first, end) of the first section named so; first is the header.
     bool FindSection(const std::string& section, size_t& first, size_t& end) const;
     int FindKey(const std::string& section, const std::string& ident) const;
+    // Fills strings with one entry per key line of the section.
+    void ListKeys(const std::string& section, TStringList& strings,
+                  const std::function<std::string(const TLine&)>& entry) const;
 
     using TLock = std::lock_guard<std::recursive_mutex>;
     mutable std::recursive_mutex FMutex;

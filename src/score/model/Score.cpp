@@ -1,11 +1,14 @@
 #include "score/model/Score.h"
 
+#include "score/model/OwnedList.h"
+
 #include "score/edit/UndoStep.h"
 #include "score/layout/LayoutPage.h"
 #include "score/model/Column.h"
 #include "score/model/ItemFactory.h"
 #include "score/model/Item.h"
 #include "score/model/Measure.h"
+#include "score/model/OwnedList.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -19,13 +22,6 @@ namespace {
 
 // The bytes Assign copies from ViewStyle to PrintMeasureNumbers.
 constexpr size_t ViewStyleBytes = 8;
-
-template <class T> void EraseOne(std::vector<T*>& list, const T* p)
-{
-    auto it = std::find(list.begin(), list.end(), p);
-    if (it != list.end())
-        list.erase(it);
-}
 
 } // namespace
 
@@ -144,7 +140,7 @@ void TCvScore::AttachWindow(TCvWindow* W)
 
 void TCvScore::DetachWindow(TCvWindow* W)
 {
-    EraseOne(FWindows, W);
+    CvLists::EraseOne(FWindows, W);
     if (W && W->FScore == this)
         W->FScore = nullptr;
 }
@@ -296,9 +292,7 @@ TCvColumn* TCvScore::NeedColumn(int N)
 
 TCvPiece* TCvScore::GetPiece(int Index) const
 {
-    if (Index < 0 || Index >= PieceCount())
-        return nullptr;
-    return FPieces[Index];
+    return CvLists::At(FPieces, Index);
 }
 
 TCvPiece* TCvScore::AddPiece()
@@ -321,26 +315,18 @@ void TCvScore::RegisterPiece(TCvPiece* Piece)
 void TCvScore::RemovePiece(TCvPiece* Piece)
 {
     DoDeleteItem(Piece, nullptr);
-    EraseOne(FPieces, Piece);
+    CvLists::EraseOne(FPieces, Piece);
     RenumberPieces();
 }
 
 void TCvScore::RenumberPieces()
 {
-    for (int i = PieceCount() - 1; i >= 0; --i)
-        FPieces[i]->Index = i;
+    CvLists::Renumber(FPieces);
 }
 
 void TCvScore::ClearPieces()
 {
-    while (!FPieces.empty()) {
-        TCvPiece* piece = FPieces.back();
-        delete piece;
-        // A piece created while the lists were locked is not in the list; one in
-        // it leaves it in its destructor. Make sure the loop ends either way.
-        if (!FPieces.empty() && FPieces.back() == piece)
-            FPieces.pop_back();
-    }
+    CvLists::FreeAll(FPieces);
 }
 
 // Score items -----------------------------------------------------------------
