@@ -153,9 +153,11 @@ void TCvLegacyReader::ReadMeasure(int index)
     if (FStream.ReadU8() != MeasureTag)
         return;
     const int64_t length = FStream.ReadU16();
+    // Never back into the record's own head: the next measure would read it again.
+    const int64_t end = std::max(start + length, FStream.GetPosition());
     TCvMeasure* measure = FPart->NeedMeasure(index);
     if (!measure) {
-        FStream.SetPosition(start + length);
+        FStream.SetPosition(end);
         return;
     }
     FMeasureIndex = index;
@@ -189,7 +191,7 @@ void TCvLegacyReader::ReadMeasure(int index)
         for (int i = 0; i < others; ++i)
             ReadOther(measure);
     } catch (const std::exception&) {
-        FStream.SetPosition(start + length);
+        FStream.SetPosition(end);
     }
     FinishMeasure(measure);
 }

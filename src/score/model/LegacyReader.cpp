@@ -353,6 +353,7 @@ void TCvLegacyReader::ReadPart()
     if (FStream.ReadU8() != PartTag)
         return;
     const int64_t length = FStream.ReadI32();
+    const int64_t headEnd = FStream.GetPosition();
     FBraceStyle = 0;
     FGroups.clear();
     FGroup = 0;
@@ -390,7 +391,9 @@ void TCvLegacyReader::ReadPart()
         ApplySystemRows();
     } catch (const std::exception&) {
         FNotes.clear();
-        FStream.SetPosition(start + length);
+        // A length that does not reach past the record's own head would read
+        // the same bytes again for every part still counted.
+        FStream.SetPosition(std::max(start + length, headEnd));
     }
     FStaff = nullptr;
 }
@@ -561,6 +564,7 @@ void TCvLegacyReader::ReadStaff()
     if (FStream.ReadU8() != StaffTag)
         return;
     const int64_t length = FStream.ReadI32();
+    const int64_t headEnd = FStream.GetPosition();
     try {
         const int n = std::min<int>(FStream.ReadU16(), StaffFields);
         auto& part = FPart->Block();
@@ -612,7 +616,7 @@ void TCvLegacyReader::ReadStaff()
         for (int m = 0; m < measures; ++m)
             ReadMeasure(m);
     } catch (const std::exception&) {
-        FStream.SetPosition(start + length);
+        FStream.SetPosition(std::max(start + length, headEnd));
     }
     FOrigin += 4 * FLineSpace + FInterval;
 }

@@ -286,6 +286,37 @@ TEST(LegacyPartTest, WrongTagsSkipOneByte)
     }
 }
 
+TEST(LegacyPartTest, RecordLengthsShortOfTheirHeadStillMoveOn)
+{
+    // Part, staff and measure records that claim a length of 0 and break off:
+    // each may be read once, not once more for every record still counted.
+    TSink s;
+    s.U8(245);
+    s.Str("sig");
+    s.U16(880);
+    s.U16(0); // no header fields
+    s.U16(3); // parts
+    s.U8(251);
+    s.I32(0);
+    s.U16(0); // part fields
+    s.U16(2); // staves
+    s.U8(252);
+    s.I32(0);
+    s.U16(0);   // staff fields
+    s.U16(100); // measures
+    s.U8(253);
+    s.U16(0);
+    TCvScore score;
+    Load(score, s.Data);
+    TCvPiece* piece = score.GetPiece(0);
+    ASSERT_EQ(piece->PartCount(), 3);
+    EXPECT_EQ(piece->GetPart(0)->MeasureCount(), 1);
+    int staves = 0;
+    for (int p = 0; p < piece->PartCount(); ++p)
+        staves += piece->GetPart(p)->StaffCount();
+    EXPECT_LE(staves, 4);
+}
+
 TEST(LegacyPartTest, SystemRowsBecomeLayoutAdjustments)
 {
     for (uint16_t version : {600, 852, 853}) {
