@@ -236,7 +236,11 @@ void TCvLegacyReader::ReadHeader(int fieldCount)
         case 22: settings[S::AutoJoin] = AutoJoinOf(FStream.ReadU8()); break;
         case 23: firstNumber = FStream.ReadI32(); break;
         case 24: FStream.ReadU8(); break;
-        case 25: ReadDrumInstruments(); break;
+        case 25:
+            // The file's lists replace the score's, as in the current layout.
+            FScore.ClearDrumInstruments();
+            ReadDrumInstruments();
+            break;
         case 26: {
             const uint8_t b = FStream.ReadU8();
             if (b <= 2)
@@ -253,7 +257,10 @@ void TCvLegacyReader::ReadHeader(int fieldCount)
                 settings[S::Align] = static_cast<uint8_t>(100 + (v & 0xFF));
             break;
         }
-        case 29: FScore.ReadDrumMap(FStream); break;
+        case 29:
+            FScore.ClearDrumMap();
+            FScore.ReadDrumMap(FStream);
+            break;
         case 30: FTimeStyle = FStream.ReadU8(); break;
         case 31: CvRoutins::ReadString(FStream, FScore.Rights); break;
         case 32: {

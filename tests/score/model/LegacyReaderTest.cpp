@@ -124,6 +124,21 @@ TEST(LegacyHeaderTest, FieldsReachTheScorePieceAndFirstColumn)
     EXPECT_EQ(numbers[0]->GetU16(MarkBlock::Length), 5);
 }
 
+TEST(LegacyHeaderTest, DrumListsAreReplacedNotAppended)
+{
+    TFile f = OnePart(880, {TMeasure{}});
+    f.Drums = true;
+    const TBytes bytes = Write(f);
+    TCvScore score;
+    for (int round = 0; round < 2; ++round) {
+        TMemoryStream stream(bytes);
+        stream.SetPosition(0);
+        score.ReadScoreStream(stream);
+    }
+    EXPECT_EQ(score.DrumInstruments.Count(), 1);
+    EXPECT_EQ(score.DrumMap.size(), 1u);
+}
+
 TEST(LegacyHeaderTest, TimeSignatureWordAndStyle)
 {
     struct Case {
