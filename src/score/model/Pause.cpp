@@ -60,7 +60,8 @@ void TCvPause::Assign(const TCvItem& source)
     const auto* pause = dynamic_cast<const TCvPause*>(&source);
     if (!pause) AssignError(source);
     Block() = pause->Block();
-    for (const TCvItem* from : pause->FItems) {
+    const std::vector<TCvItem*> items = pause->FItems; // fixed before appending (self-assign)
+    for (const TCvItem* from : items) {
         TCvItem* item = CvEditor::CreateItem(from->Kind(), this);
         if (!item) continue;
         if (IndexOfItem(item) < 0) {

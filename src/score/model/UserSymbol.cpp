@@ -28,7 +28,8 @@ void TCvUserSymbol::Clear()
 
 void TCvUserSymbol::AssignItems(const std::vector<TCvItem*>& items)
 {
-    for (const TCvItem* from : items) {
+    const std::vector<TCvItem*> sources = items; // may be this symbol's own list
+    for (const TCvItem* from : sources) {
         if (TCvItem* item = CvEditor::CreateItem(from->Kind(), this)) item->Assign(*from);
     }
 }

@@ -66,7 +66,8 @@ void TCvVorschlag::Assign(const TCvItem& source)
     const auto* group = dynamic_cast<const TCvVorschlag*>(&source);
     if (!group) AssignError(source);
     Block() = group->Block();
-    for (const TCvItem* from : group->FNotes) {
+    const std::vector<TCvItem*> notes = group->FNotes; // fixed before appending (self-assign)
+    for (const TCvItem* from : notes) {
         TCvItem* note = CvEditor::CreateItem(from->Kind(), this);
         if (!note) continue;
         if (IndexOfNote(note) < 0) {

@@ -94,12 +94,17 @@ TEST(ElementOwner, AssignAppendsIndependentCopies)
     }
     delete source; // the copy does not depend on it
     EXPECT_EQ(target->GetItem(1)->Kind(), 34);
+    target->Assign(*target); // self: each item once more, no invalid iteration
+    EXPECT_EQ(target->ItemCount(), 8);
+    EXPECT_EQ(Saved(*target->GetItem(5)), Saved(*target->GetItem(1)));
 
     TCvVorschlag* group = ElementSample::MakeGraceGroup(&owner, rng, {ikNote, ikNote});
     auto* groupCopy = new TCvVorschlag(&owner);
     groupCopy->Assign(*group);
     EXPECT_EQ(Saved(*groupCopy), Saved(*group));
     EXPECT_NE(groupCopy->GetNote(0), group->GetNote(0));
+    groupCopy->Assign(*groupCopy);
+    EXPECT_EQ(groupCopy->NoteCount(), 4);
 
     TCvLiga slur(nullptr);
     EXPECT_THROW(slur.Assign(*group), Exception);

@@ -238,4 +238,7 @@ TEST(GraphicObject, UserSymbolItems)
     EXPECT_EQ(copy.ItemCount(), 2);
     copy.Clear();
     EXPECT_EQ(copy.ItemCount(), 0);
+    copy.AssignItems(symbol.Items());
+    copy.AssignItems(copy.Items()); // from itself: each item once more
+    EXPECT_EQ(copy.ItemCount(), 6);
 }
