@@ -165,7 +165,10 @@ void TQtCanvas::StrokeLines(const QPolygonF& points, bool closed)
     FPainter->setBrush(Qt::NoBrush);
     QPen pen = MakePen();
     auto draw = [&] {
-        if (closed)
+        if (FillsPixelLines(FPainter->pen())) {
+            for (qsizetype i = 1; i < points.size(); ++i) FillPixelLine(points[i - 1], points[i], FPainter->pen());
+            if (closed) FillPixelLine(points.back(), points.front(), FPainter->pen());
+        } else if (closed)
             FPainter->drawPolygon(points);
         else if (pen.isCosmetic() && !Antialias())
             for (qsizetype i = 1; i < points.size(); ++i) DrawPixelLine(points[i - 1], points[i]);
@@ -198,6 +201,62 @@ void TQtCanvas::DrawPixelLine(const QPointF& from, const QPointF& to)
     }
     QPointF step(dx / major, dy / major);
     FPainter->drawLine(QLineF(to - step, from - step));
+}
+
+// A one-pixel pen draws one device pixel wide; where a canvas pixel spans
+// several device pixels (a high-density image or window), its lines are
+// filled as whole canvas pixels instead, so that they keep their width and
+// meet the fills beside them.
+bool TQtCanvas::FillsPixelLines(const QPen& pen) const
+{
+    return pen.isCosmetic() && pen.widthF() == 0 && !Antialias() && FDevice && FDevice->devicePixelRatioF() != 1.0;
+}
+
+// The canvas pixels from one end to the other, the end left out as GDI leaves
+// it, and dashes counted in canvas pixels; each pixel is filled once.
+void TQtCanvas::FillPixelLine(const QPointF& from, const QPointF& to, const QPen& pen)
+{
+    const int x0 = qRound(from.x()), y0 = qRound(from.y());
+    const int dx = qRound(to.x()) - x0, dy = qRound(to.y()) - y0;
+    const int major = std::max(std::abs(dx), std::abs(dy));
+    if (major == 0) return;
+    const QList<qreal> dashes = pen.style() == Qt::SolidLine ? QList<qreal>{} : pen.dashPattern();
+    qreal period = 0;
+    for (qreal d : dashes) period += d;
+    auto on = [&](int k) {
+        if (period <= 0) return true;
+        qreal t = std::fmod(k + 0.5, period);
+        for (qsizetype i = 0; i < dashes.size(); ++i) {
+            if (t < dashes[i]) return i % 2 == 0;
+            t -= dashes[i];
+        }
+        return false;
+    };
+    auto at = [&](int k) {
+        return QPoint(x0 + static_cast<int>(std::floor(double(k) * dx / major + 0.5)),
+                      y0 + static_cast<int>(std::floor(double(k) * dy / major + 0.5)));
+    };
+    // Consecutive pixels of one row (or column) go as one rectangle.
+    const bool horizontal = std::abs(dx) >= std::abs(dy);
+    QRect run;
+    auto flush = [&] {
+        if (!run.isNull()) FPainter->fillRect(run, pen.color());
+        run = QRect();
+    };
+    for (int k = 0; k < major; ++k) {
+        if (!on(k)) {
+            flush();
+            continue;
+        }
+        const QRect pixel(at(k), QSize(1, 1));
+        if (!run.isNull() && (horizontal ? pixel.top() == run.top() : pixel.left() == run.left())) {
+            run = run.united(pixel);
+        } else {
+            flush();
+            run = pixel;
+        }
+    }
+    flush();
 }
 
 void TQtCanvas::DrawShape(const QPainterPath& path, bool fill, bool stroke)

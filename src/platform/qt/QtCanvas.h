@@ -65,6 +65,8 @@ private:
     bool DashGapsOpaque() const;
     void StrokeLines(const QPolygonF& points, bool closed);
     void DrawPixelLine(const QPointF& from, const QPointF& to);
+    bool FillsPixelLines(const QPen& pen) const;
+    void FillPixelLine(const QPointF& from, const QPointF& to, const QPen& pen);
     void DrawShape(const QPainterPath& path, bool fill, bool stroke);
     void DrawArcShape(int kind, int left, int top, int right, int bottom, int x3, int y3, int x4, int y4);
     void DrawPlaceholder(const TRect& r);

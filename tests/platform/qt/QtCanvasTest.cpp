@@ -451,6 +451,43 @@ TEST(QtCanvas, HighDensityImagesKeepLayoutPixels)
     QPixmap pixmap(200, 100);
     pixmap.setDevicePixelRatio(2);
     EXPECT_EQ(TQtCanvas(&pixmap).DeviceSize(), (TSize{100, 50}));
+
+    // One-pixel pens cover whole layout pixels: a frame meets its fill with no gap,
+    // lines keep their width and leave out their end pixel.
+    for (double ratio : {2.0, 1.5}) {
+        TTestImage framed(200, 200);
+        framed.Image.setDevicePixelRatio(ratio);
+        TQtCanvas f(&framed.Image);
+        f.SetPenColor(Red);
+        f.SetBrushColor(Green);
+        f.Rectangle(10, 10, 20, 16);
+        f.MoveTo(40, 10);
+        f.LineTo(30, 10);
+        f.SetPenStyle(psDot);
+        f.MoveTo(30, 20);
+        f.LineTo(40, 20);
+        for (int y = 10; y < 16; ++y)
+            for (int x = 10; x < 20; ++x) {
+                bool frame = x == 10 || x == 19 || y == 10 || y == 15;
+                ASSERT_EQ(f.GetPixel(x, y), frame ? Red : Green) << ratio << ": " << x << "," << y;
+            }
+        const auto at = [&](double x, double y) { return Rgb(framed.Image, int(x * ratio), int(y * ratio)); };
+        for (int x = 30; x <= 40; ++x) EXPECT_EQ(at(x + 0.6, 10.6), x > 30 ? 0xFF0000u : 0xFFFFFFu) << ratio << ": " << x;
+        EXPECT_EQ(at(20, 20.6), 0xFFFFFFu) << ratio; // right of the frame
+        EXPECT_EQ(at(32.5, 20.6), 0xFF0000u) << ratio; // a dot three layout pixels long
+        EXPECT_EQ(at(33.5, 20.6), 0x00FF00u) << ratio; // its gap in the brush colour
+        EXPECT_EQ(at(40.5, 20.6), 0xFFFFFFu) << ratio;
+    }
+
+    TTestImage xored(200, 200); // XOR flips each device pixel of the frame once
+    xored.Image.setDevicePixelRatio(2);
+    TQtCanvas x(&xored.Image);
+    x.SetPen({Green, 1, psSolid, pmXor});
+    x.SetBrushStyle(bsClear);
+    x.Rectangle(10, 10, 30, 20);
+    EXPECT_EQ(InkedPixels(xored.Image).size(), 4u * (2 * (20 + 10) - 4));
+    x.Rectangle(10, 10, 30, 20);
+    EXPECT_TRUE(InkedPixels(xored.Image).empty());
 }
 
 TEST(QtCanvas, ABorrowedPainterGetsItsStateBack)
