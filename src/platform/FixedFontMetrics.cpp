@@ -3,11 +3,19 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <climits>
+
+namespace {
+
+// Larger heights are taken at this em, as the Qt backend draws them.
+constexpr int kMaxEm = 16384;
+
+} // namespace
 
 int TFixedFontMetrics::EmPixels(const TFont& font)
 {
-    if (font.Height < 0) return -font.Height;
-    if (font.Height > 0) return std::max(1, MulDiv(font.Height, 5, 6));
+    if (font.Height < 0) return font.Height < -kMaxEm ? kMaxEm : -font.Height;
+    if (font.Height > 0) return std::clamp(MulDiv(font.Height, 5, 6), 1, kMaxEm);
     return 12;
 }
 
@@ -31,5 +39,6 @@ TTextMetric TFixedFontMetrics::GetTextMetrics(const TFont& font)
 
 int TFixedFontMetrics::TextWidth(const TFont& font, const std::string& utf8)
 {
-    return static_cast<int>(Text::Utf8ToUtf32(utf8).size()) * CharAdvance(font);
+    const int64_t width = static_cast<int64_t>(Text::Utf8ToUtf32(utf8).size()) * CharAdvance(font);
+    return static_cast<int>(std::min<int64_t>(width, INT_MAX));
 }

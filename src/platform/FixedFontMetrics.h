@@ -12,6 +12,7 @@ public:
 
     // The em in pixels: the negative height itself; a positive (cell) height
     // holds the em and a fifth of it as internal leading; 0 is a 12-pixel em.
+    // At most 16384 pixels, as the Qt backend.
     static int EmPixels(const TFont& font);
 
     TTextMetric GetTextMetrics(const TFont& font) override;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 TEST(Canvas, FontSizeAndHeightConvertThroughTheResolution)
 {
     TFont f;
@@ -88,4 +90,10 @@ TEST(Canvas, FixedMetricsAreKnownInAdvance)
     EXPECT_EQ(TFixedFontMetrics::EmPixels(f), 12);
     f.Height = -1;
     EXPECT_EQ(metrics.TextWidth(f, "ab"), 2); // never less than a pixel per character
+    for (int height : {INT_MIN, -100000, INT_MAX}) { // heights beyond any font take the largest em
+        f.Height = height;
+        EXPECT_EQ(TFixedFontMetrics::EmPixels(f), 16384) << height;
+        EXPECT_EQ(metrics.TextWidth(f, "ab"), 16384) << height;
+        EXPECT_EQ(metrics.GetTextMetrics(f).Ascent, 16384) << height;
+    }
 }
