@@ -4,7 +4,7 @@
 set -u
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 2
-pattern='^\s*#\s*include\s*(<Q[A-Za-z/]+(\.h)?>|[<"](qt[a-z]*/[^">]*|alsa/[^">]*|fluidsynth[^">]*|curl/[^">]*|RtMidi[^">]*)[">])'
+pattern='^\s*#\s*include\s*(<Q[A-Za-z/]+(\.h)?>|<q[a-z0-9_]*\.h>|[<"](qt[a-z0-9]*/[^">]*|alsa/[^">]*|sys/asoundlib\.h|fluidsynth[^">]*|curl/[^">]*|rtmidi/[^">]*|RtMidi[^">]*)[">])'
 bad=$(find src/score src/platform -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) \
         -not -path 'src/score/ui/*' -not -path 'src/platform/qt/*' -not -path 'src/platform/web/*' 2>/dev/null \
       | sort | xargs -r grep -nHE "$pattern")

@@ -9,7 +9,9 @@ echo '#include <QPainter>' > "$tmp/src/platform/qt/Ok.cpp"
 echo '#include <QWidget>' > "$tmp/src/score/ui/Ok.cpp"
 "$check" "$tmp" >/dev/null || { echo "check failed on a clean tree"; exit 1; }
 for inc in '#include <QString>' '# include <QtCore/qglobal.h>' '#include <alsa/asoundlib.h>' \
-           '#include <fluidsynth.h>' '#include <curl/curl.h>' '#include "RtMidi.h"'; do
+           '#include <fluidsynth.h>' '#include <curl/curl.h>' '#include "RtMidi.h"' \
+           '#include <rtmidi/RtMidi.h>' '#include <sys/asoundlib.h>' '#include <qstring.h>' \
+           '#include <qt6/QtCore/QString>'; do
   echo "$inc" > "$tmp/src/score/model/Bad.cpp"
   if "$check" "$tmp" >/dev/null; then echo "check missed: $inc"; exit 1; fi
 done
