@@ -15,7 +15,8 @@ void TCvText::Assign(const TCvItem& source)
     if (!text) AssignError(source);
     Block() = text->Block();
     FFontName = text->FFontName;
-    FLines.insert(FLines.end(), text->FLines.begin(), text->FLines.end());
+    const std::vector<std::string> lines = text->FLines; // the source may be this text
+    FLines.insert(FLines.end(), lines.begin(), lines.end());
     PutI16(TextBlock::Word4, 0);
     PutI16(TextBlock::Word6, 0);
 }
