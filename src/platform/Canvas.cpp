@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -31,6 +32,16 @@ std::string FormatNumber(double v)
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
+}
+
+// A clip rectangle in device coordinates; corners the other way round are
+// swapped, as GDI's rectangular regions take them.
+TRect DeviceClipRect(const TRect& r, TPoint offset)
+{
+    TRect device = OffsetRect(r, offset.X, offset.Y);
+    if (device.Right < device.Left) std::swap(device.Left, device.Right);
+    if (device.Bottom < device.Top) std::swap(device.Top, device.Bottom);
+    return device.IsEmpty() ? TRect{} : device;
 }
 
 } // namespace
@@ -185,19 +196,12 @@ TPoint TCanvas::DPtoLP(TPoint p) const
 
 void TCanvas::IntersectClipRect(const TRect& r)
 {
-    TPoint o = Offset();
-    TRect device = OffsetRect(r, o.X, o.Y);
-    if (device.IsEmpty()) device = {};
+    TRect device = DeviceClipRect(r, Offset());
     TRect current = FState.Clip ? *FState.Clip : TRect{0, 0, DeviceSize().cx, DeviceSize().cy};
     FState.Clip = IntersectRect(current, device);
 }
 
-void TCanvas::SelectClipRect(const TRect& r)
-{
-    TPoint o = Offset();
-    TRect device = OffsetRect(r, o.X, o.Y);
-    FState.Clip = device.IsEmpty() ? TRect{} : device;
-}
+void TCanvas::SelectClipRect(const TRect& r) { FState.Clip = DeviceClipRect(r, Offset()); }
 
 void TCanvas::ResetClip() { FState.Clip.reset(); }
 

@@ -109,6 +109,14 @@ TEST_P(CanvasContract, ClipIsKeptInDeviceCoordinates)
     c.ResetClip();
     EXPECT_FALSE(c.HasClip());
     EXPECT_EQ(c.ClipBox(), (TRect{0, 0, size.cx, size.cy}));
+
+    // Corners given the other way round make the same rectangle, as GDI's regions take them.
+    c.IntersectClipRect({50, 40, 10, 20});
+    EXPECT_EQ(c.ClipBox(), (TRect{10, 20, 50, 40}));
+    c.SelectClipRect({30, 30, 0, 5});
+    EXPECT_EQ(c.ClipBox(), (TRect{0, 5, 30, 30}));
+    c.IntersectClipRect({20, 10, 20, 100}); // no width: nothing is left
+    EXPECT_TRUE(c.ClipBox().IsEmpty());
 }
 
 TEST_P(CanvasContract, OriginsMapLogicalToDevice)
