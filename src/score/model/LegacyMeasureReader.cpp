@@ -472,7 +472,8 @@ void TCvLegacyReader::ReadSlur(TCvNote* note, const TCvLegacyRecord& r)
     const bool tie = sameNote && ((static_cast<int>(m) == index && NoteEnd(*from) == position) ||
                                   (position == 0 && static_cast<int>(m) + 1 == index &&
                                    NoteEnd(*from) == FMeasureLength));
-    int span = position - from->GetU16(NoteBlock::Position);
+    // Many long measures pass the int range; the block keeps the low 16 bits.
+    int64_t span = position - from->GetU16(NoteBlock::Position);
     for (int k = static_cast<int>(m); k < index; ++k)
         span += MeasureLength(k);
     TCvItem* liga = CvEditor::CreateItem(30, from);

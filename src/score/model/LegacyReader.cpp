@@ -272,7 +272,7 @@ void TCvLegacyReader::ReadHeader(int fieldCount)
         case 33: {
             const int32_t b = FStream.ReadI32();
             if (b > 2)
-                settings[S::AutoJoin] = static_cast<uint8_t>(b + 1);
+                settings[S::AutoJoin] = static_cast<uint8_t>(int64_t{b} + 1);
             break;
         }
         }
@@ -287,7 +287,7 @@ void TCvLegacyReader::ReadHeader(int fieldCount)
         time->PutU8(MarkBlock::Value, FTimeStyle);
     }
     if (TCvMark* number = AddColumnMark(column, 27, 0, false))
-        number->PutU16(MarkBlock::Length, static_cast<uint16_t>(firstNumber + 1));
+        number->PutU16(MarkBlock::Length, static_cast<uint16_t>(int64_t{firstNumber} + 1));
 }
 
 void TCvLegacyReader::ReadPageValues()
@@ -496,8 +496,9 @@ void TCvLegacyReader::ApplySystemRows()
     const size_t staves = static_cast<size_t>(FPart->StaffCount());
     for (size_t r = 0; r < FRows.size(); ++r) {
         const TRow& row = FRows[r];
-        left.push_back(static_cast<int16_t>(row.Left * 8));
-        right.push_back(static_cast<int16_t>(row.Right * (piece ? -8 : 8)));
+        // The stored words keep the low bits of values of any size.
+        left.push_back(static_cast<int16_t>(int64_t{row.Left} * 8));
+        right.push_back(static_cast<int16_t>(int64_t{row.Right} * (piece ? -8 : 8)));
         uint8_t a = 0;
         if (row.OwnSpacing) {
             switch (row.Mode) {
@@ -515,7 +516,7 @@ void TCvLegacyReader::ApplySystemRows()
                 continue;
             if (offsets.size() <= entry)
                 offsets.resize(entry + 1, 0);
-            offsets[entry] = static_cast<int16_t>(row.StaffOffsets[j] * 8);
+            offsets[entry] = static_cast<int16_t>(int64_t{row.StaffOffsets[j]} * 8);
         }
     }
     if (piece) {
@@ -593,7 +594,7 @@ void TCvLegacyReader::ReadStaff()
             case 5: {
                 const int32_t v = FStream.ReadI32();
                 if (FSinglePart)
-                    part[P::Channel] = static_cast<uint8_t>(v - 1);
+                    part[P::Channel] = static_cast<uint8_t>(int64_t{v} - 1);
                 break;
             }
             case 6: FStaff->Block()[TCvStaff::TSettings::Mute] = FStream.ReadU8(); break;

@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <climits>
 #include <memory>
 
 using namespace LegacyFile;
@@ -137,6 +139,51 @@ TEST(LegacyHeaderTest, DrumListsAreReplacedNotAppended)
     }
     EXPECT_EQ(score.DrumInstruments.Count(), 1);
     EXPECT_EQ(score.DrumMap.size(), 1u);
+}
+
+TEST(LegacyHeaderTest, ExtremeNumbersKeepTheirStoredLowBits)
+{
+    // 32-bit values at their limits: what is kept are the low bits of the
+    // stored arithmetic, and nothing on the way overflows.
+    const int32_t big = 0x40000001; // times 8: low 16 bits 8
+    struct TCase {
+        const char* Name;
+        std::function<void(TFile&)> Edit;
+        std::function<void(TCvScore&)> Check;
+    };
+    const TCase cases[] = {
+        {"first measure number", [](TFile& f) { f.FirstNumber = INT32_MAX; },
+         [](TCvScore& s) { EXPECT_EQ(OfKind(s.GetPiece(0)->GetColumn(0), 27)[0]->GetU16(MarkBlock::Length), 0); }},
+        {"beam groups", [](TFile& f) { f.AutoJoin2 = INT32_MAX; }, [](TCvScore& s) { EXPECT_EQ(s.AutoJoin(), 0); }},
+        {"staff channel", [](TFile& f) { f.Parts[0].Staves[0].Channel = INT32_MIN; },
+         [](TCvScore& s) { EXPECT_EQ(s.GetPiece(0)->GetPart(0)->Channel(), 0xFF); }},
+        {"piece rows", [&](TFile& f) { f.Parts[0].Rows = {TRow{big, big, 0, 0, 0, 0, {big}}}; },
+         [](TCvScore& s) {
+             TCvPiece* piece = s.GetPiece(0);
+             EXPECT_EQ(piece->SystemLeftOffsets, std::vector<int16_t>{8});
+             EXPECT_EQ(piece->SystemRightOffsets, std::vector<int16_t>{-8});
+             EXPECT_EQ(piece->StaffOffsets, std::vector<int16_t>{8});
+         }},
+        {"part rows",
+         [&](TFile& f) {
+             f.Parts[0].Rows = {TRow{big, big, 0, 0, 0, 0, {big}}};
+             f.Parts.push_back(f.Parts[0]);
+         },
+         [](TCvScore& s) {
+             TCvPart* part = s.GetPiece(0)->GetPart(0);
+             EXPECT_EQ(part->SystemLeftOffsets, std::vector<int16_t>{8});
+             EXPECT_EQ(part->SystemRightOffsets, std::vector<int16_t>{8});
+             EXPECT_EQ(part->StaffOffsets, std::vector<int16_t>{8});
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFile f = OnePart(880, {TMeasure{}});
+        c.Edit(f);
+        TCvScore score;
+        Load(score, Write(f));
+        c.Check(score);
+    }
 }
 
 TEST(LegacyHeaderTest, TimeSignatureWordAndStyle)
@@ -584,6 +631,35 @@ TEST(LegacyMeasureTest, TiesAndSlurs)
         EXPECT_EQ(slur->GetI16(8), 0);
         EXPECT_EQ(static_cast<TCvNote*>(n1[2])->ItemCount(), 0);
     }
+}
+
+TEST(LegacyMeasureTest, SlurAcrossManyLongMeasures)
+{
+    // 255/1 measures of 130560 ticks: the span from the first measure to one
+    // 16449 measures later passes 2^31 and keeps its low 16 bits.
+    const int later = 16449;
+    TFile f = OnePart(880, {});
+    f.Time = 0xFF01;
+    std::vector<TMeasure>& measures = f.Parts[0].Staves[0].Measures;
+    TMeasure first;
+    first.Notes.push_back(TNote{});
+    measures.push_back(first);
+    TMeasure skipped;
+    skipped.BadTag = true;
+    measures.insert(measures.end(), later - 1, skipped);
+    TNote end;
+    end.Step = 2;
+    end.Attached.push_back(Slur(151, 0, 0, 0));
+    TMeasure last;
+    last.Notes.push_back(end);
+    measures.push_back(last);
+    TCvScore score;
+    Load(score, Write(f));
+    auto notes = OfKind(Measure(score, 0, 0), ikNote);
+    ASSERT_EQ(notes.size(), 1u);
+    auto* from = static_cast<TCvNote*>(notes[0]);
+    ASSERT_EQ(from->ItemCount(), 1);
+    EXPECT_EQ(from->GetItem(0)->GetU16(0), static_cast<uint16_t>(uint64_t{later} * 130560));
 }
 
 TEST(LegacyMeasureTest, AttachedSignsAndGraceGroups)
