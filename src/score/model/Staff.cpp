@@ -32,7 +32,9 @@ TCvStaff::TCvStaff(TCvPart* Part) : FPart(Part), FBlock(TSettings::Size, 0)
         throw Exception("Is not owner of the Line");
     FBlock[TSettings::LineCount] = DefaultLines;
     FBlock[TSettings::FretCount] = DefaultFrets;
-    const double interval = std::nearbyint(Part->StaffInterval());
+    // The part's value comes from a file and may be no number at all.
+    const double stored = Part->StaffInterval();
+    const double interval = std::isnan(stored) ? 0 : std::nearbyint(stored);
     Bytes::PutI16(&FBlock[TSettings::Interval],
                   static_cast<int16_t>(std::clamp(interval, -32768.0, 32767.0)));
     FBlock[TSettings::Scale] = DefaultScale;

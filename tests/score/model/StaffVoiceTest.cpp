@@ -1,5 +1,6 @@
 #include "score/model/Staff.h"
 
+#include "platform/Extended.h"
 #include "score/model/Chunk.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -51,6 +53,21 @@ TEST(Staff, NewStaffAndVoiceDefaults)
     EXPECT_EQ(voice->Channel(), 0);
     EXPECT_EQ(voice->Index, 0);
     EXPECT_EQ(staff->GetVoice(1), nullptr);
+}
+
+TEST(Staff, NewStaffTakesThePartsIntervalWithinItsWord)
+{
+    // The part's interval as a file stored it: any 80-bit value.
+    const struct {
+        double Stored;
+        int16_t Interval;
+    } cases[] = {{120.4, 120}, {1e9, 32767}, {-HUGE_VAL, -32768}, {std::nan(""), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        TStaffFixture t;
+        Extended::FromDouble(c.Stored, &t.Part->Block()[TCvPart::TSettings::StaffInterval]);
+        EXPECT_EQ(t.Part->AddStaff()->Interval(), c.Interval);
+    }
 }
 
 TEST(Staff, TuningIsBoundedByItsTable)
