@@ -566,7 +566,10 @@ void TCvMeasure::UpdateBeams(int Group, bool Stems)
     if (!Stems)
         return;
     const TCvScore* score = ScoreOf(*this);
-    const int stem = score ? score->StemLength() : 20;
+    // A stored length far beyond a byte gives the same clamped stems as this
+    // bound, and the sums below stay inside the int range.
+    constexpr int StemBound = 1 << 24;
+    const int stem = std::clamp(score ? score->StemLength() : 20, -StemBound, StemBound);
     const int scale = score ? score->Scale() : 100;
     const double lineSpace = PageTenths(score, TCvPage::diLineSpace, DefaultLineSpace);
     const double interval = PageTenths(score, TCvPage::diInterval, DefaultInterval);

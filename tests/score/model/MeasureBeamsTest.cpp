@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 constexpr int C = 35, D = 36, E = 37, F = 38; // diatonic values, octave 5
@@ -483,7 +485,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TStemCase{"LongGroupSlope", {30, 31, 32, 33}, false, 20, {29, 20}},
                     // Stem lengths are one byte: clamped to 0..255.
                     TStemCase{"ClampedHigh", {20, 40}, false, 250, {255, 250}},
-                    TStemCase{"ClampedLow", {30, 30, 30}, false, 0, {0, 0}}),
+                    TStemCase{"ClampedLow", {30, 30, 30}, false, 0, {0, 0}},
+                    // The score's stem length is a 32-bit value of the file.
+                    TStemCase{"StoredAtTheTopOfItsRange", {20, 40}, false, INT32_MAX, {255, 255}},
+                    TStemCase{"StoredAtTheBottomOfItsRange", {40, 20}, true, INT32_MIN, {0, 0}}),
     [](const testing::TestParamInfo<TStemCase>& i) { return i.param.Name; });
 
 TEST(MeasureStems, StepFollowsThePageLineSpacing)
