@@ -31,7 +31,14 @@ TCvPart::TCvPart(TCvPiece* Piece) : FPiece(Piece), FBlock(TSettings::Size, 0)
         throw Exception("Is not owner of the Piece");
     FBlock[TSettings::Volume] = 255;
     FBlock[TSettings::Pan] = 255;
-    Piece->InsertPart(this, -1);
+    // A raising OnAddItem handler ends the construction: no destructor will
+    // take the part out of the piece again.
+    try {
+        Piece->InsertPart(this, -1);
+    } catch (...) {
+        Piece->RemovePart(this);
+        throw;
+    }
 }
 
 TCvPart::~TCvPart()

@@ -19,7 +19,14 @@ TCvPiece::TCvPiece(TCvScore* Score) : FScore(Score), FBlock(TSettings::Size, 0)
         throw Exception("Is not owner of the Score");
     Bytes::PutI16(&FBlock[TSettings::Tempo], 60);
     Bytes::PutU16(&FBlock[TSettings::SeparatedPage], 1);
-    Score->RegisterPiece(this);
+    // A raising OnAddItem handler ends the construction: the score must not
+    // keep the half-made piece (no destructor will take it out).
+    try {
+        Score->RegisterPiece(this);
+    } catch (...) {
+        Score->RemovePiece(this);
+        throw;
+    }
 }
 
 TCvPiece::~TCvPiece()

@@ -39,7 +39,14 @@ TCvStaff::TCvStaff(TCvPart* Part) : FPart(Part), FBlock(TSettings::Size, 0)
                   static_cast<int16_t>(std::clamp(interval, -32768.0, 32767.0)));
     FBlock[TSettings::Scale] = DefaultScale;
     FBlock[TSettings::ShowDuration] = 1;
-    Part->InsertStaff(this, -1);
+    // A raising OnAddItem handler ends the construction: no destructor will
+    // take the staff out of the part again.
+    try {
+        Part->InsertStaff(this, -1);
+    } catch (...) {
+        Part->RemoveStaff(this);
+        throw;
+    }
 }
 
 TCvStaff::~TCvStaff()

@@ -27,7 +27,14 @@ TCvVoice::TCvVoice(TCvStaff* Staff) : FStaff(Staff), FBlock(TSettings::Size, 0)
     FBlock[TSettings::Instrument] = NotSet;
     FBlock[TSettings::Volume] = NotSet;
     FBlock[TSettings::Pan] = NotSet;
-    Staff->InsertVoice(this, -1);
+    // A raising OnAddItem handler ends the construction: no destructor will
+    // take the voice out of the staff again.
+    try {
+        Staff->InsertVoice(this, -1);
+    } catch (...) {
+        Staff->RemoveVoice(this);
+        throw;
+    }
 }
 
 TCvVoice::~TCvVoice()

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -221,6 +222,40 @@ TEST(ScoreTree, PiecesEnterAndLeaveTheScore)
     delete loose;
     score.LockLists = false;
     EXPECT_EQ(score.GetPiece(0), p0);
+}
+
+TEST(ScoreTree, AnAdditionWhoseHandlerRaisesLeavesNoEntryBehind)
+{
+    // The object never finished its construction, so its owner's list must
+    // not keep it; the handler's exception reaches the caller.
+    struct TCase {
+        const char* Name;
+        std::function<void(TCvScore&)> Add;
+        std::function<int(TCvScore&)> Count;
+    };
+    const TCase cases[] = {
+        {"piece", [](TCvScore& s) { s.AddPiece(); }, [](TCvScore& s) { return s.PieceCount(); }},
+        {"part", [](TCvScore& s) { s.GetPiece(0)->AddPart(); },
+         [](TCvScore& s) { return s.GetPiece(0)->PartCount(); }},
+        {"staff", [](TCvScore& s) { s.GetPiece(0)->GetPart(0)->AddStaff(); },
+         [](TCvScore& s) { return s.GetPiece(0)->GetPart(0)->StaffCount(); }},
+        {"voice", [](TCvScore& s) { s.GetPiece(0)->GetPart(0)->GetStaff(0)->AddVoice(); },
+         [](TCvScore& s) { return s.GetPiece(0)->GetPart(0)->GetStaff(0)->VoiceCount(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCvScore score;
+        score.AddPiece()->AddPart()->AddStaff()->AddVoice();
+        const int before = c.Count(score);
+        score.OnAddItem = [](TObject*, TObject*) { throw std::runtime_error("handler"); };
+        EXPECT_THROW(c.Add(score), std::runtime_error);
+        score.OnAddItem = nullptr;
+        EXPECT_EQ(c.Count(score), before);
+        // What is listed is still alive: the part's voices and every index.
+        TCvPart* part = score.GetPiece(0)->GetPart(0);
+        part->RebuildVoiceList(true);
+        EXPECT_EQ(part->GetStaff(0)->GetVoice(0)->Index, 0);
+    }
 }
 
 TEST(ScoreTree, ScoreItemsRegisterWithTheScore)
