@@ -117,18 +117,21 @@ void TCvScore::SetViewStyle(TCvViewStyle Value)
     if (!w) return;
     w->ScrollToCursor(-1, false);
     w->ShowCursor(false);
-    struct TRestore {
-        TCvScore* Score;
-        TCvWindow* W;
-        ~TRestore()
-        {
-            W->ShowCursor(true);
-            W->UpdateRuleMarkers();
-            W->UpdatePageButtons();
-            W->DoActiveChanged(Score->ActiveVoice());
-        }
-    } restore{this, w};
-    w->ValidateCursor(false, 0);
+    // Not from a destructor: the view's handlers may raise, and that must
+    // reach the caller rather than end the program.
+    auto restore = [&] {
+        w->ShowCursor(true);
+        w->UpdateRuleMarkers();
+        w->UpdatePageButtons();
+        w->DoActiveChanged(ActiveVoice());
+    };
+    try {
+        w->ValidateCursor(false, 0);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 int32_t TCvScore::GetMinPageCount()

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <functional>
 
 namespace {
@@ -204,6 +206,19 @@ TEST(ScoreSettings, ViewStyleWithAViewValidatesTheCursor)
     EXPECT_EQ(activeChanged, 1);
     EXPECT_EQ(active, nullptr); // the staff has no voice
     EXPECT_EQ(view.FCursorShowCount, 0); // hidden once (the first hide starts at -1), shown again
+    view.SetScore(nullptr);
+}
+
+TEST(ScoreSettings, ViewStyleHandlerThatRaisesReachesTheCaller)
+{
+    TCvScore s;
+    TCvWindow view;
+    view.SetScore(&s);
+    s.AddPiece()->AddPart()->AddStaff();
+    view.OnActiveChanged = [](TObject*) { throw std::runtime_error("handler"); };
+    EXPECT_THROW(s.SetViewStyle(vsPart), std::runtime_error);
+    EXPECT_EQ(s.ViewStyle(), vsPart);
+    EXPECT_EQ(view.FCursorShowCount, 0); // the cursor is shown again first
     view.SetScore(nullptr);
 }
 
