@@ -72,13 +72,16 @@ TCvLegacyRecord TCvLegacyRecord::Read16(TStream& stream)
 
 void TCvScore::ReadLegacy(TStream& Stream, uint8_t FirstByte)
 {
-    // One recalculation when the whole file is in.
-    struct TBracket {
-        TCvScore& S;
-        explicit TBracket(TCvScore& s) : S(s) { S.BeginUpdate(); }
-        ~TBracket() { S.EndUpdate(); }
-    } bracket(*this);
-    TCvLegacyReader(*this, Stream, FirstByte).Read();
+    // One recalculation when the whole file is in. The bracket is not closed
+    // from a destructor, where a raising handler would end the program.
+    BeginUpdate();
+    try {
+        TCvLegacyReader(*this, Stream, FirstByte).Read();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
 }
 
 // Reader ---------------------------------------------------------------------

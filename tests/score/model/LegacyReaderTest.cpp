@@ -26,6 +26,7 @@
 #include <functional>
 #include <climits>
 #include <memory>
+#include <stdexcept>
 
 using namespace LegacyFile;
 
@@ -184,6 +185,15 @@ TEST(LegacyHeaderTest, ExtremeNumbersKeepTheirStoredLowBits)
         Load(score, Write(f));
         c.Check(score);
     }
+}
+
+TEST(LegacyHeaderTest, TheBracketEndsAlsoWhenItsRecalculationRaises)
+{
+    TCvScore score;
+    score.OnRecalculate = [](TObject*) { throw std::runtime_error("handler"); };
+    EXPECT_THROW(Load(score, Write(OnePart(880, {TMeasure{}}))), std::runtime_error);
+    EXPECT_EQ(score.UpdateCount, 0);
+    EXPECT_EQ(score.PieceCount(), 1);
 }
 
 TEST(LegacyHeaderTest, TimeSignatureWordAndStyle)
