@@ -51,8 +51,19 @@ TCvStaff::TCvStaff(TCvPart* Part) : FPart(Part), FBlock(TSettings::Size, 0)
 
 TCvStaff::~TCvStaff()
 {
-    ClearVoices();
-    FPart->RemoveStaff(this);
+    // A raising event handler cannot leave a destructor: the voices and the
+    // staff leave their lists whatever it does (each step has left before
+    // the handler runs).
+    while (!FVoices.empty()) {
+        try {
+            ClearVoices();
+        } catch (...) {
+        }
+    }
+    try {
+        FPart->RemoveStaff(this);
+    } catch (...) {
+    }
 }
 
 void TCvStaff::Assign(const TCvStaff& Source)
@@ -128,8 +139,12 @@ void TCvStaff::ClearVoices()
         if (voice->Staff() == this) {
             delete voice; // leaves this list and its second staff's
         } else {
+            // Unlinked also when a handler raises: the voice has left this list by then.
+            struct TUnlink {
+                TCvVoice* V;
+                ~TUnlink() { V->FSecondStaff = nullptr; }
+            } unlink{voice};
             RemoveVoice(voice);
-            voice->FSecondStaff = nullptr;
         }
         if (!FVoices.empty() && FVoices.back() == voice)
             FVoices.pop_back();

@@ -39,9 +39,18 @@ TCvVoice::TCvVoice(TCvStaff* Staff) : FStaff(Staff), FBlock(TSettings::Size, 0)
 
 TCvVoice::~TCvVoice()
 {
-    FStaff->RemoveVoice(this);
-    if (FSecondStaff)
-        FSecondStaff->RemoveVoice(this);
+    // A raising event handler cannot leave a destructor; the voice has left
+    // the list before the handlers of the renumbering run.
+    try {
+        FStaff->RemoveVoice(this);
+    } catch (...) {
+    }
+    if (FSecondStaff) {
+        try {
+            FSecondStaff->RemoveVoice(this);
+        } catch (...) {
+        }
+    }
 }
 
 void TCvVoice::Assign(const TCvVoice& Source)

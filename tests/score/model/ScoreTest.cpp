@@ -258,6 +258,38 @@ TEST(ScoreTree, AnAdditionWhoseHandlerRaisesLeavesNoEntryBehind)
     }
 }
 
+TEST(ScoreTree, ARemovalWhoseChangeHandlerRaisesStillCompletes)
+{
+    // Freeing a staff or voice before others renumbers them; a raising
+    // OnItemChanged handler must not end the program from the destructor.
+    struct TCase {
+        const char* Name;
+        std::function<void(TCvPart&)> Free;
+        std::function<int(TCvPart&)> Count;
+    };
+    const TCase cases[] = {
+        {"staff", [](TCvPart& p) { delete p.GetStaff(0); }, [](TCvPart& p) { return p.StaffCount(); }},
+        {"voice", [](TCvPart& p) { delete p.GetStaff(0)->GetVoice(0); },
+         [](TCvPart& p) { return p.GetStaff(0)->VoiceCount(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCvScore score;
+        TCvPart* part = score.AddPiece()->AddPart();
+        for (int s = 0; s < 2; ++s) {
+            TCvStaff* staff = part->AddStaff();
+            staff->AddVoice();
+            staff->AddVoice();
+        }
+        score.OnItemChanged = [](TObject*, TObject*) { throw std::runtime_error("handler"); };
+        c.Free(*part);
+        score.OnItemChanged = nullptr;
+        EXPECT_EQ(c.Count(*part), 1);
+        EXPECT_EQ(part->GetStaff(0)->Index, 0);
+        EXPECT_EQ(part->GetStaff(0)->GetVoice(0)->Index, 0);
+    }
+}
+
 TEST(ScoreTree, ScoreItemsRegisterWithTheScore)
 {
     TCvScore score;
