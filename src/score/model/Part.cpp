@@ -9,6 +9,7 @@
 #include "score/model/ItemRoutines.h"
 #include "score/model/Measure.h"
 #include "score/model/OwnedList.h"
+#include "score/model/Page.h"
 #include "score/model/Piece.h"
 #include "score/model/RhythmItems.h"
 #include "score/model/Routins.h"
@@ -18,6 +19,7 @@
 #include "score/render/Window.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -341,6 +343,35 @@ void TCvPart::SetBank(int16_t W)
 double TCvPart::StaffInterval() const
 {
     return Extended::ToDouble(&FBlock[TSettings::StaffInterval]);
+}
+
+double TCvPart::GetStaffInterval() const
+{
+    return CvEditor::UnitsToMetrix(FPiece->Score()->Page()->Metrix(), StaffInterval());
+}
+
+void TCvPart::SetStaffInterval(double X)
+{
+    const double tenths = CvEditor::MetrixToUnits(FPiece->Score()->Page()->Metrix(), X);
+    if (!std::isfinite(tenths) || tenths == StaffInterval())
+        return;
+    Extended::FromDouble(tenths, &FBlock[TSettings::StaffInterval]);
+    TCvScore* score = FPiece->Score();
+    score->Recalculate(0);
+    score->InvalidateWindows();
+    score->Changed();
+}
+
+void TCvPart::SetSystemSpacing(int16_t Value, bool Replace)
+{
+    TCvWindow* view = FPiece->Score()->ActiveWindow();
+    if (!view)
+        return;
+    const int system = std::max(0, view->CursorSystemIndex());
+    if (static_cast<int>(SystemLeftOffsets.size()) <= system)
+        SystemLeftOffsets.resize(system + 1, 0);
+    int16_t& offset = SystemLeftOffsets[system];
+    offset = Replace ? Value : static_cast<int16_t>(offset + Value);
 }
 
 void TCvPart::SetTransport(int Count, const uint32_t* Steps)

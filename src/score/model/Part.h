@@ -109,6 +109,12 @@ public:
     int32_t MinPageCount() const { return Bytes::GetI32(&FBlock[TSettings::MinPageCount]); }
     // Distance between the part's staves in 0.1 mm; 0 = the page's.
     double StaffInterval() const;
+    // The staff interval in the page's unit (0 = none), and its setter.
+    double GetStaffInterval() const;
+    void SetStaffInterval(double X);
+    // Sets (Replace) or adds Value to the left offset of the system under the
+    // active view's cursor; nothing without an active view.
+    void SetSystemSpacing(int16_t Value, bool Replace);
     // Replaces the transposition steps (always recalculates and fires OnChanged).
     void SetTransport(int Count, const uint32_t* Steps);
     // Sum of the semitone shifts (high 16 bits) of the transposition steps.

@@ -68,3 +68,10 @@ void TCvWindow::Stop()
     // No play or record thread runs yet; only the flag is kept.
     FPlaying = false;
 }
+
+int TCvWindow::CursorSystemIndex() const
+{
+    // The measure layout records carry no systems until page breaking exists, so
+    // every cursor measure stands in system 0 of its piece.
+    return 0;
+}

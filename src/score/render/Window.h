@@ -48,6 +48,10 @@ public:
     int32_t TempoScale() const { return FTempoScale; }
     void SetTempoScale(int32_t Value);
 
+    // Running number, within its piece, of the system that holds the cursor
+    // measure; 0 until the layout places measures in systems.
+    int CursorSystemIndex() const;
+
     // Cursor and selection services of view input.
     void ClearSelection();
     void ShowCursor(bool Visible);

@@ -5,6 +5,7 @@
 #include "score/model/Item.h"
 #include "score/model/ItemFactory.h"
 #include "score/model/Measure.h"
+#include "score/model/Page.h"
 #include "score/model/Piece.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
@@ -12,6 +13,8 @@
 #include "ScoreFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -166,6 +169,42 @@ TEST(Part, SettersFireOnlyOnChangeAndInTheirOrder)
     EXPECT_EQ(t.Part->TransportShift(), 2 - 1 + 5);
     t.Part->SetTransport(3, nullptr);
     EXPECT_TRUE(t.Part->Transport.empty());
+}
+
+TEST(Part, StaffIntervalIsSetAndReadInThePagesUnit)
+{
+    TPartFixture t;
+    TEventLog log(t.Score);
+    t.Part->SetStaffInterval(0); // unchanged: nothing happens
+    EXPECT_TRUE(log.Events.empty());
+
+    t.Part->SetStaffInterval(12); // millimetres
+    EXPECT_DOUBLE_EQ(t.Part->StaffInterval(), 120);
+    EXPECT_EQ(log.Events, (std::vector<TEventLog::TEntry>{{"Changed", &t.Score, nullptr}}));
+    EXPECT_EQ(log.Recalculations, 1);
+
+    t.Score.Page()->SetMetrix(rmInches);
+    EXPECT_DOUBLE_EQ(t.Part->GetStaffInterval(), 120.0 / 254);
+    log.Clear();
+    t.Part->SetStaffInterval(1);
+    EXPECT_DOUBLE_EQ(t.Part->StaffInterval(), 254);
+    EXPECT_EQ(log.Recalculations, 1);
+    t.Part->SetStaffInterval(std::numeric_limits<double>::quiet_NaN()); // ignored
+    EXPECT_DOUBLE_EQ(t.Part->StaffInterval(), 254);
+}
+
+TEST(Part, SystemSpacingAtTheCursorSystem)
+{
+    TPartFixture t;
+    t.Part->SetSystemSpacing(160, true);
+    t.Part->SetSystemSpacing(-10, false);
+    EXPECT_EQ(t.Part->SystemLeftOffsets, (std::vector<int16_t>{150}));
+    t.Part->SetSystemSpacing(40, true);
+    EXPECT_EQ(t.Part->SystemLeftOffsets, (std::vector<int16_t>{40}));
+
+    t.View.SetScore(nullptr); // without an active view nothing changes
+    t.Part->SetSystemSpacing(5, false);
+    EXPECT_EQ(t.Part->SystemLeftOffsets, (std::vector<int16_t>{40}));
 }
 
 TEST(Part, SnapSpans)
