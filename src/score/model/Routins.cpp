@@ -5,6 +5,7 @@
 #include "score/model/Item.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace CvRoutins {
 
@@ -128,6 +129,16 @@ std::string MakeTempName(const std::string& folder, const std::string& extension
     if (slash != std::string::npos) name.erase(0, slash + 1);
     if (name.size() >= extension.size()) name.resize(name.size() - extension.size());
     return name;
+}
+
+TFont CreateRotatedFont(const TFont& font, double angle)
+{
+    TFont rotated = font;
+    rotated.Height = -static_cast<int>(std::nearbyint(font.Size() * font.PixelsPerInch / 72.0));
+    const double tenths = std::nearbyint(angle * 10);
+    rotated.Escapement = std::isfinite(tenths) ? static_cast<int>(std::fmod(tenths, 3600.0)) : 0;
+    rotated.Quality = fqDefault;
+    return rotated;
 }
 
 std::string IntToRoman(int n)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Canvas.h"
 #include "platform/Geometry.h"
 #include "platform/Stream.h"
 #include "platform/StringList.h"
@@ -45,6 +46,10 @@ void WriteCount(TStream& stream, size_t count);
 // A new, empty file in folder with a name no other file had; returns the bare
 // name (no folder, no extension). The caller writes it and moves it over its target.
 std::string MakeTempName(const std::string& folder, const std::string& extension);
+
+// The font turned by angle degrees (counter-clockwise), its height set from its
+// point size at its resolution, as text along a slanted line is drawn.
+TFont CreateRotatedFont(const TFont& font, double angle);
 
 // Roman numeral as the system writes it: n div 10 letters X, then the unit digit
 // (14 "XIV", 40 "XXXX"); empty for 0 and negative n.

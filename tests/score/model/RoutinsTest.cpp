@@ -86,6 +86,28 @@ TEST(Routins, ReadsStopAtTheChunkEnd)
     }
 }
 
+TEST(Routins, RotatedFontKeepsFaceAndStyleAndTakesItsHeightFromTheSize)
+{
+    TFont font;
+    font.Name = "Times New Roman";
+    font.SetSize(18);
+    font.Style = fsBold | fsItalic;
+    font.Quality = fqAntialiased;
+    struct Case { double angle; int escapement; };
+    const Case cases[] = {{0, 0}, {90, 900}, {-30, -300}, {12.34, 123}, {450, 900}};
+    for (const Case& c : cases) {
+        const TFont r = CreateRotatedFont(font, c.angle);
+        EXPECT_EQ(r.Escapement, c.escapement) << c.angle;
+        EXPECT_EQ(r.Height, -24);
+        EXPECT_EQ(r.Name, font.Name);
+        EXPECT_EQ(r.Style, font.Style);
+        EXPECT_EQ(r.Quality, fqDefault);
+    }
+    font.PixelsPerInch = 300; // a printer: height from the point size at its resolution
+    font.SetSize(10);
+    EXPECT_EQ(CreateRotatedFont(font, 0).Height, -42);
+}
+
 TEST(Routins, LabelsAndNumerals)
 {
     const std::pair<int, const char*> letters[] = {{0, "A"},   {25, "Z"},  {26, "AA"},  {27, "AB"},
