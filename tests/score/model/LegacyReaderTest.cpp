@@ -54,19 +54,11 @@ TFile OnePart(uint16_t version, std::vector<TMeasure> measures, uint8_t layout =
     return f;
 }
 
-std::vector<TCvItem*> OfKind(const TCvMeasure* m, uint8_t kind)
+// The items of one kind in a measure's or a column's list.
+template <class TOwner> std::vector<TCvItem*> OfKind(const TOwner* owner, uint8_t kind)
 {
     std::vector<TCvItem*> out;
-    for (TCvItem* item : m->Items())
-        if (item->Kind() == kind)
-            out.push_back(item);
-    return out;
-}
-
-std::vector<TCvItem*> OfKind(const TCvColumn* c, uint8_t kind)
-{
-    std::vector<TCvItem*> out;
-    for (TCvItem* item : c->Items())
+    for (TCvItem* item : owner->Items())
         if (item->Kind() == kind)
             out.push_back(item);
     return out;
