@@ -1,5 +1,5 @@
 #include "score/model/Item.h"
-#include "score/model/ItemRoutines.h"
+#include "score/model/items/ItemRoutines.h"
 #include "score/model/Measure.h"
 #include "score/model/Score.h"
 

@@ -1,9 +1,9 @@
 #include "score/model/Column.h"
 
-#include "score/model/Arrays.h"
-#include "score/model/Chunk.h"
+#include "score/model/file/Arrays.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/Item.h"
-#include "score/model/ItemFactory.h"
+#include "score/model/items/ItemFactory.h"
 #include "score/model/Piece.h"
 
 #include <algorithm>

@@ -5,13 +5,13 @@
 #include "score/layout/CalcItem.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Item.h"
-#include "score/model/ItemRoutines.h"
-#include "score/model/Mark.h"
+#include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Mark.h"
 #include "score/model/Measure.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
-#include "score/model/UserSymbol.h"
+#include "score/model/items/UserSymbol.h"
 #include "score/render/Window.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "score/model/Item.h"
 
 #include "platform/Bytes.h"
-#include "score/model/Chunk.h"
-#include "score/model/ItemFactory.h"
+#include "score/model/file/Chunk.h"
+#include "score/model/items/ItemFactory.h"
 #include "score/model/Routins.h"
 
 #include <typeinfo>

@@ -1,7 +1,7 @@
 #include "score/model/LayoutArrays.h"
 
-#include "score/model/Arrays.h"
-#include "score/model/Chunk.h"
+#include "score/model/file/Arrays.h"
+#include "score/model/file/Chunk.h"
 
 void TCvLayoutArrays::WriteOffsets(TStream& Stream) const
 {

@@ -1,12 +1,12 @@
 #include "score/model/Measure.h"
 
-#include "score/model/Arrays.h"
-#include "score/model/Chunk.h"
+#include "score/model/file/Arrays.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/Item.h"
-#include "score/model/ItemFactory.h"
-#include "score/model/ItemRoutines.h"
-#include "score/model/Mark.h"
-#include "score/model/Note.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
 #include "score/model/Part.h"
 #include "score/model/Routins.h"
 

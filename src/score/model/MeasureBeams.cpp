@@ -2,15 +2,15 @@
 
 #include "score/layout/CalcItem.h"
 #include "score/layout/MeasureLayout.h"
-#include "score/model/Mark.h"
-#include "score/model/Note.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
-#include "score/model/Pause.h"
+#include "score/model/items/Pause.h"
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/Vorschlag.h"
+#include "score/model/items/Vorschlag.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #include "score/model/Page.h"
 
 #include "platform/Extended.h"
-#include "score/model/Chunk.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/Score.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "score/model/Piece.h"
 
-#include "score/model/Arrays.h"
-#include "score/model/Chunk.h"
+#include "score/model/file/Arrays.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/Measure.h"

@@ -5,7 +5,7 @@
 #include "score/edit/UndoStep.h"
 #include "score/layout/LayoutPage.h"
 #include "score/model/Column.h"
-#include "score/model/ItemFactory.h"
+#include "score/model/items/ItemFactory.h"
 #include "score/model/Item.h"
 #include "score/model/Measure.h"
 #include "score/model/OwnedList.h"

@@ -1,6 +1,6 @@
 #include "score/model/Staff.h"
 
-#include "score/model/Chunk.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/OwnedList.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"

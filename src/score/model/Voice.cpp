@@ -1,6 +1,6 @@
 #include "score/model/Voice.h"
 
-#include "score/model/Chunk.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"

@@ -4,7 +4,7 @@
 #include "SavedBytes.h"
 #include "TestOwner.h"
 #include "platform/Bytes.h"
-#include "score/model/Chunk.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/Routins.h"
 
 #include <gtest/gtest.h>

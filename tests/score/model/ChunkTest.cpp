@@ -1,4 +1,4 @@
-#include "score/model/Chunk.h"
+#include "score/model/file/Chunk.h"
 
 #include "score/model/Routins.h"
 

@@ -2,16 +2,16 @@
 
 #include "score/layout/CalcItem.h"
 #include "score/layout/MeasureLayout.h"
-#include "score/model/Mark.h"
+#include "score/model/items/Mark.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/render/Window.h"
 
-#include "score/model/ItemFactory.h"
+#include "score/model/items/ItemFactory.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
-#include "score/model/UserSymbol.h"
+#include "score/model/items/UserSymbol.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "SavedBytes.h"
 #include "TestOwner.h"
 #include "platform/Bytes.h"
-#include "score/model/Chunk.h"
-#include "score/model/FileVersion.h"
-#include "score/model/Note.h"
+#include "score/model/file/Chunk.h"
+#include "score/model/file/FileVersion.h"
+#include "score/model/items/Note.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "SavedBytes.h"
 #include "TestOwner.h"
 #include "platform/Bytes.h"
-#include "score/model/FileVersion.h"
+#include "score/model/file/FileVersion.h"
 #include "score/model/Routins.h"
-#include "score/model/UserSymbol.h"
+#include "score/model/items/UserSymbol.h"
 
 #include <gtest/gtest.h>
 

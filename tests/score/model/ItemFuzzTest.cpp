@@ -5,7 +5,7 @@
 #include "SampleItems.h"
 #include "TestOwner.h"
 
-#include "score/model/Chunk.h"
+#include "score/model/file/Chunk.h"
 
 #include <gtest/gtest.h>
 

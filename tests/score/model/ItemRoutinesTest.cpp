@@ -1,4 +1,4 @@
-#include "score/model/ItemRoutines.h"
+#include "score/model/items/ItemRoutines.h"
 
 #include "SampleItems.h"
 

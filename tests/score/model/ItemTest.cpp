@@ -1,7 +1,7 @@
 #include "score/model/Item.h"
 
-#include "score/model/Chunk.h"
-#include "score/model/ItemFactory.h"
+#include "score/model/file/Chunk.h"
+#include "score/model/items/ItemFactory.h"
 #include "score/model/ItemList.h"
 #include "TestOwner.h"
 

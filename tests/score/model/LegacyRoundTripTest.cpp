@@ -3,7 +3,7 @@
 #include "LegacyWriter.h"
 
 #include "score/model/Item.h"
-#include "score/model/ItemFactory.h"
+#include "score/model/items/ItemFactory.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"

@@ -1,6 +1,6 @@
-#include "score/model/Mark.h"
+#include "score/model/items/Mark.h"
 
-#include "score/model/Chunk.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/Routins.h"
 #include "SampleItems.h"
 #include "SavedBytes.h"

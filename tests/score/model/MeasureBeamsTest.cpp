@@ -1,7 +1,7 @@
 #include "MeasureFixture.h"
 
 #include "score/model/Page.h"
-#include "score/model/Vorschlag.h"
+#include "score/model/items/Vorschlag.h"
 #include "platform/Bytes.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "score/model/Note.h"
+#include "score/model/items/Note.h"
 
-#include "score/model/Chunk.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/Routins.h"
 #include "SampleItems.h"
 #include "SavedBytes.h"

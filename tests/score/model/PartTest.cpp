@@ -1,9 +1,9 @@
 #include "score/model/Part.h"
 
 #include "platform/Extended.h"
-#include "score/model/Chunk.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/Item.h"
-#include "score/model/ItemFactory.h"
+#include "score/model/items/ItemFactory.h"
 #include "score/model/Measure.h"
 #include "score/model/Page.h"
 #include "score/model/Piece.h"

@@ -1,9 +1,9 @@
 // Random mutations of stored pieces: reading never crashes or leaves its chunk,
 // and whatever was read saves and reads again to the same bytes.
 
-#include "score/model/Chunk.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/Column.h"
-#include "score/model/ItemFactory.h"
+#include "score/model/items/ItemFactory.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"

@@ -1,6 +1,6 @@
 #include "score/model/Routins.h"
 
-#include "score/model/Chunk.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/Item.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 // Items with every extra filled in, for round trips and as fuzz seeds.
 
-#include "score/model/ItemFactory.h"
-#include "score/model/Mark.h"
-#include "score/model/Note.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
 
 #include <cstdint>
 #include <random>

@@ -4,14 +4,14 @@
 // where the file tests leave the files they wrote (seeds of the file fuzz test).
 
 #include "score/model/Column.h"
-#include "score/model/ItemFactory.h"
+#include "score/model/items/ItemFactory.h"
 #include "score/model/Measure.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/UserSymbol.h"
+#include "score/model/items/UserSymbol.h"
 #include "score/model/Voice.h"
 #include "SampleItems.h"
 

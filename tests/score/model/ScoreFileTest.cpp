@@ -1,4 +1,4 @@
-#include "score/model/FileVersion.h"
+#include "score/model/file/FileVersion.h"
 #include "score/model/Page.h"
 #include "score/render/Window.h"
 #include "ScoreFileSamples.h"

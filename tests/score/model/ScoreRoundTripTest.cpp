@@ -1,11 +1,11 @@
 // A whole score tree built in code survives a save and load, and Assign,
 // byte for byte.
 
-#include "score/model/Chunk.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/Measure.h"
-#include "score/model/Note.h"
+#include "score/model/items/Note.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"

@@ -2,7 +2,7 @@
 
 #include "score/model/Column.h"
 #include "score/model/Item.h"
-#include "score/model/ItemFactory.h"
+#include "score/model/items/ItemFactory.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"

@@ -1,7 +1,7 @@
 #include "score/model/Staff.h"
 
 #include "platform/Extended.h"
-#include "score/model/Chunk.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Voice.h"

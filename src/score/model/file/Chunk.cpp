@@ -1,0 +1,121 @@
+#include "score/model/file/Chunk.h"
+
+#include <algorithm>
+
+// ---- TCvChunkView ----
+
+int64_t TCvChunkView::Read(void* buffer, int64_t count)
+{
+    int64_t pos = FBase.GetPosition();
+    int64_t n = std::min(count, FEnd - pos);
+    if (n <= 0) return 0;
+    return FBase.Read(buffer, n);
+}
+
+int64_t TCvChunkView::Write(const void*, int64_t)
+{
+    return 0; // read-only: WriteBuffer raises
+}
+
+int64_t TCvChunkView::Seek(int64_t offset, TSeekOrigin origin)
+{
+    if (origin == soEnd) return FBase.Seek(FEnd + offset, soBeginning);
+    return FBase.Seek(offset, origin);
+}
+
+void TCvChunkView::SetSize(int64_t)
+{
+    throw EStreamError("Stream write error");
+}
+
+// ---- TCvChunkWriter ----
+
+TCvChunkWriter::TCvChunkWriter(TStream& stream, uint16_t sections) : FStream(stream)
+{
+    FStart = stream.GetPosition();
+    stream.WriteI32(0); // patched by Finish
+    stream.WriteU16(sections);
+}
+
+void TCvChunkWriter::WriteBlock(const std::vector<uint8_t>& block)
+{
+    if (block.size() > 0xFFFF) throw Exception("Block too large to store");
+    FStream.WriteU16(static_cast<uint16_t>(block.size()));
+    FStream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+}
+
+void TCvChunkWriter::Finish()
+{
+    if (FFinished) return;
+    FFinished = true;
+    int64_t length = FStream.GetPosition() - FStart - 4;
+    if (length > INT32_MAX) throw Exception("Chunk too large to store");
+    FStream.SetPosition(FStart);
+    FStream.WriteI32(static_cast<int32_t>(length));
+    FStream.Seek(0, soEnd);
+}
+
+// ---- TCvChunkReader ----
+
+namespace {
+thread_local int ReadDepth = 0;
+}
+
+TCvChunkReader::TCvChunkReader(TStream& stream) : FStream(stream), FView(stream, 0)
+{
+    if (ReadDepth >= MaxDepth) throw EReadError("Stream read error");
+    FStoredLength = stream.ReadI32();
+    FStart = stream.GetPosition();
+    int64_t available = std::max<int64_t>(stream.GetSize() - FStart, 0);
+    int64_t length = FStoredLength;
+    if (length < 0 || length > available) {
+        FDamaged = true;
+        length = available;
+    }
+    FEnd = FStart + length;
+    FView.SetEnd(FEnd);
+    ++ReadDepth; // last: a constructor that raises runs no destructor
+    FCounted = true;
+}
+
+TCvChunkReader::~TCvChunkReader()
+{
+    if (FCounted) --ReadDepth;
+    try {
+        End();
+    } catch (...) {
+        // a destructor must not raise; the stream has failed anyway
+    }
+}
+
+void TCvChunkReader::End()
+{
+    if (FEnded) return;
+    FEnded = true;
+    FStream.SetPosition(FEnd);
+}
+
+void TCvChunkReader::ReadBlock(std::vector<uint8_t>& block)
+{
+    FSections = FView.ReadU16();
+    if (FSections < 1) return;
+    uint16_t stored = FView.ReadU16();
+    size_t own = block.size();
+    size_t take = std::min<size_t>(stored, own);
+    FView.ReadBuffer(block.data(), static_cast<int64_t>(take));
+    if (stored > own) Skip(static_cast<int64_t>(stored - own));
+}
+
+uint16_t TCvChunkReader::ReadCount(unsigned limit, const char* message)
+{
+    uint16_t count = FView.ReadU16();
+    if (count > limit) throw Exception(message);
+    return count;
+}
+
+void TCvChunkReader::Skip(int64_t n)
+{
+    int64_t pos = FView.GetPosition();
+    if (n < 0 || n > FEnd - pos) throw EReadError("Stream read error");
+    FView.SetPosition(pos + n);
+}

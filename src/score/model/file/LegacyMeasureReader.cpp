@@ -1,0 +1,932 @@
+// Older score files: measure records and column records.
+#include "score/model/file/LegacyReader.h"
+
+#include "platform/Text.h"
+#include "score/model/items/Bend.h"
+#include "score/model/items/Chord.h"
+#include "score/model/Column.h"
+#include "score/model/items/Effect.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
+#include "score/model/Measure.h"
+#include "score/model/items/Note.h"
+#include "score/model/Part.h"
+#include "score/model/items/Pause.h"
+#include "score/model/Piece.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
+#include "score/model/items/Vorschlag.h"
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+
+namespace {
+
+constexpr uint8_t MeasureTag = 253;
+constexpr int MaxVoices = 16;
+constexpr uint8_t MarkOnStaffSide = 0x10;
+
+// Beam count bits of a note's block byte 17 for the short notated lengths.
+uint8_t BeamCountBits(int length)
+{
+    switch (length) {
+    case 4: return 0x40;
+    case 8: return 0x30;
+    case 16: return 0x20;
+    case 32: return 0x10;
+    default: return 0;
+    }
+}
+
+// Kind and sub-kind of the other items that become plain marks.
+void OtherMarkKind(uint8_t code, uint8_t& kind, uint8_t& sub)
+{
+    sub = 0;
+    if (code >= 160 && code <= 172) { kind = 110; sub = static_cast<uint8_t>(code - 160); return; }
+    if (code >= 184 && code <= 187) { kind = 113; sub = static_cast<uint8_t>(code - 183); return; }
+    if (code >= 188 && code <= 191) { kind = 115; sub = static_cast<uint8_t>(code - 188); return; }
+    if (code >= 216 && code <= 220) { kind = 122; sub = static_cast<uint8_t>(code - 215); return; }
+    switch (code) {
+    case 131: kind = 111; return;
+    case 132: kind = 143; return;
+    case 133: case 134: kind = 112; sub = static_cast<uint8_t>(code - 133); return;
+    case 175: kind = 123; return;
+    case 179: case 180: kind = 121; sub = static_cast<uint8_t>(code - 179); return;
+    case 195: case 196: kind = 116; sub = static_cast<uint8_t>(code - 195); return;
+    case 198: kind = 117; return;
+    case 199: kind = 117; sub = 3; return;
+    case 221: case 222: kind = 110; sub = static_cast<uint8_t>(code - 171); return;
+    case 223: case 224: kind = 169; sub = static_cast<uint8_t>(code - 223); return;
+    case 225: kind = 120; return;
+    case 226: case 227: kind = 118; sub = static_cast<uint8_t>(code - 226); return;
+    case 229: kind = 130; return;
+    default: kind = 112; return;
+    }
+}
+
+// Duration code of a tempo mark's note value in 1/128 whole notes.
+uint8_t DurationCode(int value)
+{
+    switch (value) {
+    case 2: return 6;
+    case 4: return 5;
+    case 8: return 4;
+    case 16: return 3;
+    case 32: return 2;
+    case 64: return 1;
+    case 128: return 0;
+    default: return static_cast<uint8_t>(value);
+    }
+}
+
+int Octave(const TCvItem& note) { return note.GetU8(NoteBlock::Pitch) >> 4; }
+int Step(const TCvItem& note) { return note.GetU8(NoteBlock::Pitch) & 0x0F; }
+int NoteEnd(const TCvItem& note) { return note.GetU16(NoteBlock::Position) + note.GetU16(NoteBlock::Duration); }
+
+} // namespace
+
+// Helpers --------------------------------------------------------------------
+
+TCvItem* TCvLegacyReader::NewMeasureItem(TCvMeasure* measure, uint8_t kind)
+{
+    measure->NoRegister = true;
+    TCvItem* item = CvEditor::CreateItem(kind, measure);
+    measure->NoRegister = false;
+    return item;
+}
+
+void TCvLegacyReader::Insert(TCvMeasure* measure, TCvItem* item)
+{
+    const int key = std::max(0, CvEditor::ItemVoiceKey(*item));
+    const int time = std::max(0, CvEditor::ItemTime(*item));
+    measure->InsertItem(FScore.FindItemInsertIndex(measure, key, 0, time), item);
+}
+
+void TCvLegacyReader::InsertBeforeCounted(TCvMeasure* measure, TCvItem* item, int position)
+{
+    int i = 0;
+    for (; i < measure->ItemCount(); ++i) {
+        const TCvItem* q = measure->GetItem(i);
+        if ((q->Kind() == ikNote || q->Kind() == ikPause || q->Kind() == 40) && CvEditor::ItemTime(*q) >= position)
+            break;
+    }
+    measure->InsertItem(i, item);
+}
+
+void TCvLegacyReader::AddVoices(TCvStaff* staff, int voice)
+{
+    while (staff->VoiceCount() <= voice && staff->VoiceCount() < MaxVoices) {
+        const int before = staff->VoiceCount();
+        auto* added = new TCvVoice(staff);
+        if (staff->VoiceCount() == before) {
+            delete added;
+            return;
+        }
+    }
+}
+
+int TCvLegacyReader::Voices() const
+{
+    return FStaff ? FStaff->VoiceCount() : 1;
+}
+
+int TCvLegacyReader::MeasureLength(int index) const
+{
+    const auto it = FLengths.find(FPart);
+    if (it == FLengths.end() || it->second.empty())
+        return FMeasureLength;
+    const auto& lengths = it->second;
+    return lengths[std::min<size_t>(static_cast<size_t>(index), lengths.size() - 1)];
+}
+
+// Measure records ------------------------------------------------------------
+
+void TCvLegacyReader::ReadMeasure(int index)
+{
+    const int64_t start = FStream.GetPosition();
+    if (FStream.ReadU8() != MeasureTag)
+        return;
+    const int64_t length = FStream.ReadU16();
+    // Never back into the record's own head: the next measure would read it again.
+    const int64_t end = std::max(start + length, FStream.GetPosition());
+    TCvMeasure* measure = FPart->NeedMeasure(index);
+    if (!measure) {
+        FStream.SetPosition(end);
+        return;
+    }
+    FMeasureIndex = index;
+    FLastNote = nullptr;
+    auto& notes = FNotes[FStaff];
+    if (notes.size() <= static_cast<size_t>(index))
+        notes.resize(static_cast<size_t>(index) + 1);
+    auto& lengths = FLengths[FPart];
+    if (lengths.size() <= static_cast<size_t>(index))
+        lengths.resize(static_cast<size_t>(index) + 1, FMeasureLength);
+    try {
+        const int signCount = FStream.ReadU16();
+        ReadSigns(measure, index, signCount);
+        lengths[static_cast<size_t>(index)] = FMeasureLength;
+        if (FVersion >= 853) {
+            FStream.ReadU8();
+            FStream.ReadI32();
+        }
+        const int items = FStream.ReadU16();
+        for (int i = 0; i < items; ++i) {
+            ReadItem(measure);
+            if (FVersion >= 816)
+                ReadEffects();
+        }
+        if (FLayout == 245) {
+            const int rests = FStream.ReadU16();
+            for (int i = 0; i < rests; ++i)
+                ReadRest(measure);
+        }
+        const int others = FStream.ReadU16();
+        for (int i = 0; i < others; ++i)
+            ReadOther(measure);
+    } catch (const std::exception&) {
+        FStream.SetPosition(end);
+    }
+    FinishMeasure(measure);
+}
+
+void TCvLegacyReader::ReadSigns(TCvMeasure* measure, int index, int signCount)
+{
+    const bool current = FVersion >= 640;
+    const uint8_t key = static_cast<uint8_t>(FStaffIndex * 16);
+    if (current || signCount >= 1) {
+        const TCvLegacyRecord clef = TCvLegacyRecord::Read8(FStream);
+        const uint8_t code = clef.U8(0);
+        if (code != 0 || (current && measure->Index == 0)) {
+            std::unique_ptr<TCvItem> mark(NewMeasureItem(measure, 2));
+            mark->PutU8(MarkBlock::Value, code ? code : 1);
+            const int position = code ? clef.U16(1) : 0;
+            mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
+            mark->PutU8(MarkBlock::VoiceKey, key);
+            InsertBeforeCounted(measure, mark.release(), position);
+        }
+    }
+    if (current || signCount >= 2) {
+        const TCvLegacyRecord sign = TCvLegacyRecord::Read8(FStream);
+        if (FStaffIndex == 0 && sign.U8(0) != 0) {
+            std::unique_ptr<TCvItem> mark(NewMeasureItem(measure, mkKeySignature));
+            mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(sign.U8(0) - 30));
+            measure->InsertItem(0, mark.release());
+        }
+    }
+    if (current) {
+        const TCvLegacyRecord time = TCvLegacyRecord::Read8(FStream);
+        const uint16_t word = time.U16(2);
+        const int num = word >> 8, den = word & 0xFF;
+        // A signature with a zero part is no time: it changes nothing.
+        if (time.U8(0) != 0 && num != 0 && den != 0) {
+            if (TCvColumn* column = Column(index)) {
+                // Every staff's record repeats the block: one mark per column and position.
+                TCvMark* mark = nullptr;
+                for (TCvItem* item : column->Items())
+                    if (item->Kind() == 4 && item->GetU16(MarkBlock::Position) == 0)
+                        mark = static_cast<TCvMark*>(item);
+                if (!mark)
+                    mark = AddColumnMark(column, 4, 0, false);
+                if (mark)
+                    mark->PutU16(MarkBlock::Length, word);
+            }
+            FMeasureLength = num * 512 / den;
+            FBeat = std::max(1, 512 / den);
+        }
+    }
+}
+
+void TCvLegacyReader::ReadItem(TCvMeasure* measure)
+{
+    const TCvLegacyRecord r = TCvLegacyRecord::Read8(FStream);
+    const uint8_t code = r.U8(0);
+    if (code == 29)
+        return; // a kind no reader knows: dropped so that a saved file reads back
+    if (code != 28) {
+        ReadNote(measure, r);
+        return;
+    }
+    const bool current = FVersion >= 850;
+    std::unique_ptr<TCvItem> mark(NewMeasureItem(measure, 28));
+    mark->PutU16(MarkBlock::Position, static_cast<uint16_t>((current ? r.U16(4) : r.U8(3)) * 4));
+    mark->PutU16(MarkBlock::Length, static_cast<uint16_t>((current ? r.U16(2) : r.U8(2)) * 4));
+    const int voice = std::min<int>(current ? r.U8(16) : r.U8(12), MaxVoices - 1);
+    mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(FStaffIndex * 16 + voice));
+    mark->PutU8(MarkBlock::Flags, current ? r.U8(17) : r.U8(13));
+    InsertBeforeCounted(measure, mark.release(), 0);
+}
+
+void TCvLegacyReader::ReadNote(TCvMeasure* measure, const TCvLegacyRecord& r)
+{
+    const bool current = FVersion >= 850;
+    int position, notated, sounding, playOffset, playLength, velocity, voice, head;
+    bool stemDown, chord;
+    int tremolo;
+    if (current) {
+        position = r.U16(14) * 4;
+        notated = r.U16(2) * 4;
+        sounding = r.U16(12) * 4;
+        playOffset = (r.U8(11) & 0x7F) * 4 * ((r.U8(11) & 0x80) ? -1 : 1);
+        playLength = r.U16(9) * 4;
+        velocity = r.U8(8);
+        voice = r.U8(16);
+        head = (r.U8(17) & 0x10) ? r.U8(20) + 4 : 0;
+        stemDown = r.U8(7) & 0x80;
+        chord = r.U8(6) != 0;
+        tremolo = (r.U8(7) >> 4) & 0x07;
+    } else {
+        position = r.U8(11) * 4;
+        notated = r.U8(2) * 4;
+        sounding = r.U8(10) * 4;
+        playOffset = r.U8(15) * 4;
+        playLength = r.U16(8) * 4;
+        velocity = r.U8(6);
+        voice = r.U8(12);
+        head = (r.U8(13) & 0x10) ? r.U8(17) + 4 : 0;
+        stemDown = r.U8(5) & 0x80;
+        chord = r.U8(4) != 0;
+        tremolo = (r.U8(5) >> 4) & 0x07;
+    }
+    voice = std::min(voice, MaxVoices - 1);
+    if (Old()) {
+        position *= 2;
+        notated *= 2;
+        sounding *= 2;
+        playLength *= 2;
+        playOffset *= 2;
+    }
+    std::unique_ptr<TCvItem> item(NewMeasureItem(measure, ikNote));
+    auto* note = static_cast<TCvNote*>(item.get());
+    note->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((r.U8(1) * 16) | static_cast<uint8_t>(r.U8(0) - 21)));
+    note->PutU16(NoteBlock::Position, static_cast<uint16_t>(position));
+    note->PutU16(NoteBlock::Length, static_cast<uint16_t>(notated));
+    note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(sounding));
+    note->PutI16(NoteBlock::PlayOffset, static_cast<int16_t>(playOffset));
+    note->PutU16(NoteBlock::PlayLength, static_cast<uint16_t>(playLength));
+    note->PutU8(NoteBlock::Velocity, static_cast<uint8_t>(velocity ? velocity : 64));
+    const int key = FStaffIndex * 16 + voice;
+    note->PutU8(NoteBlock::VoiceKey, static_cast<uint8_t>(key));
+    note->PutU8(NoteBlock::HeadStyle, static_cast<uint8_t>(head));
+    note->PutU8(NoteBlock::StemLength, static_cast<uint8_t>(FScore.StemLength()));
+    note->PutU8(NoteBlock::Flags, static_cast<uint8_t>((stemDown ? nfStemDown : 0) | (chord ? nfChord : 0)));
+    note->PutU8(NoteBlock::Beam, BeamCountBits(notated));
+
+    FNotes[FStaff][static_cast<size_t>(FMeasureIndex)].push_back(note);
+    FLastNote = note;
+    if (tremolo) {
+        std::unique_ptr<TCvItem> mark(NewMeasureItem(measure, 143));
+        mark->PutU8(MarkBlock::Flags, MarkOnStaffSide);
+        mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
+        mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
+        mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(tremolo));
+        Insert(measure, mark.release());
+    }
+    AddVoices(FStaff, voice);
+    Insert(measure, item.release());
+
+    // Beaming: the measure's own setting when in force, else the score's.
+    const auto& block = measure->Block();
+    const bool own = block[TCvMeasure::TSettings::OwnBeaming] != 0;
+    const uint8_t setting = own ? block[TCvMeasure::TSettings::Beaming] : FScore.AutoJoin();
+    if (setting == 1 && (own || NoteEnd(*note) < FMeasureLength))
+        note->PutU8(NoteBlock::Beam, note->GetU8(NoteBlock::Beam) | 0x01);
+    else if (setting > 1)
+        measure->JoinNote(note, FBeat);
+    if (chord)
+        measure->SortChord(key, position, false);
+    ReadAttached(measure, note);
+}
+
+void TCvLegacyReader::ReadAttached(TCvMeasure* measure, TCvNote* note)
+{
+    const int count = FStream.ReadU16();
+    for (int i = 0; i < count; ++i) {
+        const TCvLegacyRecord r = TCvLegacyRecord::Read8(FStream);
+        const uint8_t code = r.U8(0);
+        auto attach = [&](uint8_t kind, uint8_t sub) {
+            TCvItem* mark = CvEditor::CreateItem(kind, note);
+            mark->PutU8(MarkBlock::Value, sub);
+            return mark;
+        };
+        if (code == 101 || code == 102) {
+            TCvItem* dot = attach(45, 0);
+            if (code == 102)
+                dot->PutU16(MarkBlock::Length, 1);
+        } else if (code >= 103 && code <= 107) {
+            attach(ikAccidental, static_cast<uint8_t>(code - 103));
+        } else if (code == 115 || code == 116) {
+            attach(ikAccidental, static_cast<uint8_t>(code - 110));
+        } else if (code == 124 || code == 125) {
+            attach(70, static_cast<uint8_t>(code - 124));
+        } else if (code == 126 || code == 127) {
+            attach(71, static_cast<uint8_t>(code - 126));
+        } else if (code == 128) {
+            attach(72, 0);
+        } else if (code == 108 || code == 109 || code == 117 || code == 118 || code == 114 || code == 119) {
+            uint8_t kind = 149, sub = 0, flags = 0;
+            switch (code) {
+            case 108: kind = 142; flags = MarkOnStaffSide; break;
+            case 109: kind = 141; flags = MarkOnStaffSide; break;
+            case 117: kind = 131; flags = MarkOnStaffSide; break;
+            case 118: kind = 132; flags = MarkOnStaffSide; break;
+            case 119: sub = 1; break;
+            }
+            double base = 0;
+            if (kind != 131 && kind != 132 && kind != 149)
+                base = (note->GetU8(NoteBlock::Flags) & nfStemDown) ? -FLineSpace : FLineSpace;
+            std::unique_ptr<TCvItem> mark(NewMeasureItem(measure, kind));
+            mark->PutU8(MarkBlock::Value, sub);
+            mark->PutU8(MarkBlock::Flags, flags);
+            mark->PutU8(MarkBlock::VoiceKey, note->GetU8(NoteBlock::VoiceKey));
+            mark->PutU16(MarkBlock::Position, note->GetU16(NoteBlock::Position));
+            mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(
+                Y(45 - Octave(*note) * 7 - Step(*note), base) + Signed(r.U8(1))));
+            Insert(measure, mark.release());
+        } else if (code == 120) {
+            ReadGraceGroup(measure, note, r);
+        } else if (code == 151 || code == 152) {
+            ReadSlur(note, r);
+        } else if (code == 153 || code == 154) {
+            Skip(6);
+        }
+        // Other codes gave marks of no kind, which no reader knows: dropped.
+    }
+}
+
+void TCvLegacyReader::ReadGraceGroup(TCvMeasure* measure, TCvNote* note, const TCvLegacyRecord& r)
+{
+    std::unique_ptr<TCvItem> item(NewMeasureItem(measure, ikGraceGroup));
+    auto* group = static_cast<TCvVorschlag*>(item.get());
+    const uint8_t b = r.U8(1);
+    group->PutU16(GraceBlock::Position, note->GetU16(NoteBlock::Position));
+    group->PutU8(GraceBlock::VoiceKey, note->GetU8(NoteBlock::VoiceKey));
+    group->PutU8(GraceBlock::Flags, static_cast<uint8_t>(((b & 0x80) ? 0x01 : 0) | ((b & 0x40) ? 0x10 : 0)));
+    const bool slur = b & 0x20;
+    Insert(measure, item.release());
+
+    const int length = r.U8(2) * 4;
+    const int count = FStream.ReadU16();
+    for (int i = 0; i < count; ++i) {
+        const TCvLegacyRecord g = TCvLegacyRecord::Read8(FStream);
+        auto* grace = static_cast<TCvNote*>(CvEditor::CreateItem(ikNote, group));
+        grace->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((g.U8(2) * 16) | g.U8(1)));
+        uint8_t accidental;
+        if (FVersion >= 864) {
+            accidental = g.U8(3);
+            grace->PutU16(NoteBlock::Position, static_cast<uint16_t>(g.U16(4) * 4));
+            grace->PutU8(NoteBlock::Velocity, g.U8(8));
+        } else {
+            accidental = g.U8(8);
+            grace->PutU16(NoteBlock::Position, static_cast<uint16_t>(g.U8(9) * 4));
+            grace->PutU8(NoteBlock::Velocity, g.U8(3));
+        }
+        grace->PutU16(NoteBlock::Length, static_cast<uint16_t>(length));
+        grace->PutU16(NoteBlock::Duration, static_cast<uint16_t>(length));
+        grace->PutU8(NoteBlock::Beam, static_cast<uint8_t>(BeamCountBits(length) | 0x01));
+        auto attachAccidental = [&](uint8_t code) {
+            if (code == 103 || code == 105 || code == 107)
+                CvEditor::CreateItem(ikAccidental, grace)->PutU8(MarkBlock::Value, static_cast<uint8_t>(code - 103));
+        };
+        attachAccidental(accidental);
+        const int further = FStream.ReadU16();
+        for (int j = 0; j < further; ++j)
+            attachAccidental(TCvLegacyRecord::Read8(FStream).U8(0));
+        if (i == 0 && slur) {
+            TCvItem* liga = CvEditor::CreateItem(30, grace);
+            liga->PutU8(LigaBlock::Flags, lfStemUp);
+            liga->PutU8(2, grace->GetU8(NoteBlock::VoiceKey));
+            liga->PutU16(10, static_cast<uint16_t>(Y(45 - Octave(*note) * 7 - Step(*note), FLineSpace)));
+        }
+    }
+}
+
+void TCvLegacyReader::ReadSlur(TCvNote* note, const TCvLegacyRecord& r)
+{
+    const int t = FStream.ReadU16();
+    TCvStaff* staff = FPart->GetStaff(t);
+    const auto lists = staff ? FNotes.find(staff) : FNotes.end();
+    if (lists == FNotes.end()) {
+        Skip(4);
+        return;
+    }
+    const size_t m = FStream.ReadU16();
+    if (m >= lists->second.size()) {
+        Skip(2);
+        return;
+    }
+    const size_t i = FStream.ReadU16();
+    if (i >= lists->second[m].size())
+        return;
+    TCvNote* from = lists->second[m][i];
+    const int position = note->GetU16(NoteBlock::Position);
+    const int index = FMeasureIndex;
+    const bool sameNote = from->GetU8(NoteBlock::VoiceKey) == note->GetU8(NoteBlock::VoiceKey) &&
+                          from->GetU8(NoteBlock::Pitch) == note->GetU8(NoteBlock::Pitch);
+    const bool tie = sameNote && ((static_cast<int>(m) == index && NoteEnd(*from) == position) ||
+                                  (position == 0 && static_cast<int>(m) + 1 == index &&
+                                   NoteEnd(*from) == FMeasureLength));
+    // Many long measures pass the int range; the block keeps the low 16 bits.
+    int64_t span = position - from->GetU16(NoteBlock::Position);
+    for (int k = static_cast<int>(m); k < index; ++k)
+        span += MeasureLength(k);
+    TCvItem* liga = CvEditor::CreateItem(30, from);
+    liga->PutU16(LigaBlock::Extent, static_cast<uint16_t>(span));
+    uint8_t flags = tie ? lfTie : 0;
+    double base = -FLineSpace;
+    if (r.U8(0) == 152) {
+        flags |= lfStemUp;
+        base = FLineSpace;
+    }
+    liga->PutU8(LigaBlock::Flags, flags);
+    liga->PutU8(2, note->GetU8(NoteBlock::VoiceKey));
+    if (!tie)
+        liga->PutU16(10, static_cast<uint16_t>(Y(45 - Octave(*note) * 7 - Step(*note), base)));
+    liga->PutU16(4, static_cast<uint16_t>(liga->GetU16(4) + Signed(r.U8(1))));
+    liga->PutU16(8, static_cast<uint16_t>(liga->GetU16(8) + Signed(r.U8(2))));
+}
+
+void TCvLegacyReader::ReadEffects()
+{
+    const int count = FStream.ReadU16();
+    for (int i = 0; i < count; ++i) {
+        const TCvLegacyRecord r = TCvLegacyRecord::Read8(FStream);
+        if (!FLastNote)
+            continue;
+        TCvItem* effect = CvEditor::CreateItem(22, FLastNote);
+        effect->PutU8(EffectBlock::Pitch, static_cast<uint8_t>((r.U8(2) * 16) | static_cast<uint8_t>(r.U8(1) - 1)));
+        if (FVersion >= 864) {
+            effect->PutU16(EffectBlock::Position, static_cast<uint16_t>(r.U16(3) * 4));
+            effect->PutU16(EffectBlock::Length, static_cast<uint16_t>(r.U16(5) * 4));
+            effect->PutU8(EffectBlock::Velocity, r.U8(8));
+        } else {
+            effect->PutU16(EffectBlock::Position, static_cast<uint16_t>(r.U8(3) * 4));
+            effect->PutU16(EffectBlock::Length, static_cast<uint16_t>(r.U8(4) * 4));
+            effect->PutU8(EffectBlock::Velocity, r.U8(6));
+        }
+    }
+}
+
+void TCvLegacyReader::ReadRest(TCvMeasure* measure)
+{
+    const TCvLegacyRecord r = TCvLegacyRecord::Read8(FStream);
+    const bool current = FVersion >= 850;
+    int notated = (current ? r.U16(1) : r.U8(1)) * 4;
+    int position = (current ? r.U16(3) : r.U8(2)) * 4;
+    int length = (current ? r.U16(7) : r.U8(5)) * 4;
+    const int voice = std::min<int>(current ? r.U8(12) : r.U8(8), MaxVoices - 1);
+    if (Old()) {
+        position *= 2;
+        notated *= 2;
+        length *= 2;
+    }
+    std::unique_ptr<TCvItem> item(NewMeasureItem(measure, ikPause));
+    auto* rest = static_cast<TCvPause*>(item.get());
+    rest->PutU16(PauseBlock::Position, static_cast<uint16_t>(position));
+    rest->PutU16(PauseBlock::Length, static_cast<uint16_t>(notated));
+    rest->PutU16(PauseBlock::Duration, static_cast<uint16_t>(length));
+    rest->PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>(FStaffIndex * 16 + voice));
+    rest->PutU16(PauseBlock::Offset, 0);
+    Insert(measure, item.release());
+    if (FVersion >= 640) {
+        const int count = FStream.ReadU16();
+        for (int i = 0; i < count; ++i) {
+            const uint8_t code = TCvLegacyRecord::Read8(FStream).U8(0);
+            if (code == 101 || code == 102) {
+                TCvItem* dot = CvEditor::CreateItem(45, rest);
+                if (code == 102)
+                    dot->PutU16(MarkBlock::Length, 1);
+            }
+        }
+    }
+    if (Voices() > 1)
+        rest->PutI16(PauseBlock::Offset, voice == 0 ? -96 : 96);
+}
+
+// Other items ----------------------------------------------------------------
+
+void TCvLegacyReader::ReadOther(TCvMeasure* measure)
+{
+    const TCvLegacyRecord r = TCvLegacyRecord::Read8(FStream);
+    switch (r.U8(0)) {
+    case 51: ReadChord(measure, r); break;
+    case 240: ReadLyric(measure, r); break;
+    case 140: ReadTuplet(measure, r); break;
+    case 200: {
+        const int count = FStream.ReadU16();
+        for (int i = 0; i < count; ++i) {
+            if (TCvLegacyRecord::Read8(FStream).U8(0) == '=') {
+                CvRoutins::ReadString(FStream);
+                const int lines = FStream.ReadU16();
+                for (int j = 0; j < lines; ++j)
+                    CvRoutins::ReadString(FStream);
+            }
+        }
+        break;
+    }
+    case 228: break; // a mark of no kind, which no reader knows: dropped
+    case 230: ReadBend(measure, r); break;
+    default: ReadOtherMark(measure, r); break;
+    }
+}
+
+void TCvLegacyReader::ReadChord(TCvMeasure* measure, const TCvLegacyRecord& r)
+{
+    std::vector<TCvChordRecord> records;
+    std::vector<uint8_t> data;
+    int position;
+    uint16_t word4, word6;
+    size_t colorFrom;
+    if (FVersion >= 880) {
+        position = r.U16(5) * 4;
+        word6 = static_cast<uint16_t>(Signed126(r.U8(7)));
+        word4 = static_cast<uint16_t>(Signed126(r.U8(12)));
+        colorFrom = 8;
+        const int count = FStream.ReadU16();
+        for (int i = 0; i < count; ++i) {
+            // The settings hold 5 bytes; longer records keep their first 5.
+            const TCvLegacyRecord settings = TCvLegacyRecord::Read8(FStream);
+            TCvChordRecord record;
+            for (size_t k = 0; k < TCvChordRecord::SettingsSize; ++k)
+                record.Settings[k] = settings.U8(k);
+            CvRoutins::ReadString(FStream, record.Text);
+            records.push_back(std::move(record));
+        }
+        const TCvLegacyRecord chordData = TCvLegacyRecord::Read8(FStream);
+        for (size_t k = 0; k < chordData.Size(); ++k)
+            data.push_back(chordData.U8(k));
+    } else {
+        position = r.U16(6) * 4;
+        word6 = static_cast<uint16_t>(Signed126(r.U8(8)));
+        word4 = static_cast<uint16_t>(Signed126(r.U8(15)));
+        colorFrom = 9;
+        TCvChordRecord record;
+        record.Settings[0] = r.U8(13);
+        record.Settings[1] = r.U8(14);
+        CvRoutins::ReadString(FStream, record.Text);
+        records.push_back(std::move(record));
+        data.assign(3, 0);
+    }
+    word6 = static_cast<uint16_t>(word6 + 8 * Nearest(FLineSpace * 8 * 96 / 254));
+    std::string font;
+    if (FVersion >= 816)
+        CvRoutins::ReadString(FStream, font);
+    if (Old())
+        position *= 2;
+    std::unique_ptr<TCvItem> item(NewMeasureItem(measure, 31));
+    auto* chord = static_cast<TCvChord*>(item.get());
+    chord->PutU16(ChordBlock::Position, static_cast<uint16_t>(position));
+    chord->PutU16(ChordBlock::Word4, word4);
+    chord->PutU16(ChordBlock::Level, word6);
+    for (size_t k = 0; k < 4; ++k)
+        chord->PutU8(ChordBlock::Color + k, r.U8(colorFrom + k));
+    chord->Records() = std::move(records);
+    chord->SetData(data.data(), data.size());
+    chord->SetText(font);
+    chord->PutU8(ChordBlock::VoiceKey, static_cast<uint8_t>(FStaffIndex * 16));
+    Insert(measure, item.release());
+}
+
+void TCvLegacyReader::ReadLyric(TCvMeasure* measure, const TCvLegacyRecord& r)
+{
+    const std::string font = CvRoutins::ReadString(FStream);
+    std::vector<std::string> lines;
+    CvRoutins::ReadStrings(FStream, lines);
+    std::unique_ptr<TCvItem> item(NewMeasureItem(measure, 33));
+    auto* lyric = static_cast<TCvLyric*>(item.get());
+    int position;
+    if (FVersion >= 852) {
+        position = r.U16(1) * 4;
+        lyric->PutU8(LyricBlock::FontSize, r.U8(3));
+        lyric->PutU8(LyricBlock::FontStyle, r.U8(4));
+        lyric->PutU16(LyricBlock::Word6, static_cast<uint16_t>(Y(46 - r.U8(6) * 7 - r.U8(5), FOrigin)));
+        lyric->PutU16(LyricBlock::Word4, static_cast<uint16_t>(Signed126(r.U8(14))));
+        lyric->PutU8(LyricBlock::Byte3, r.U8(7));
+    } else {
+        position = r.U8(1) * 4;
+        lyric->PutU8(LyricBlock::FontSize, r.U8(2));
+        lyric->PutU8(LyricBlock::FontStyle, r.U8(3));
+        lyric->PutU16(LyricBlock::Word6, static_cast<uint16_t>(Y(46 - r.U8(5) * 7 - r.U8(4), FOrigin)));
+        lyric->PutU8(LyricBlock::Byte3, r.U8(6));
+    }
+    for (size_t k = 0; k < 4; ++k)
+        lyric->PutU8(LyricBlock::Color + k, r.U8(8 + k));
+    lyric->PutU16(LyricBlock::Word16, r.U16(12));
+    lyric->SetText(font);
+    for (const std::string& line : lines)
+        lyric->Lines().push_back(Text::AnsiToUtf8(line));
+    if (Old())
+        position *= 2;
+    lyric->PutU16(LyricBlock::Position, static_cast<uint16_t>(position));
+    lyric->PutU8(LyricBlock::VoiceKey, static_cast<uint8_t>(FStaffIndex * 16));
+    Insert(measure, item.release());
+}
+
+void TCvLegacyReader::ReadTuplet(TCvMeasure* measure, const TCvLegacyRecord& r)
+{
+    int position;
+    size_t p;
+    if (FVersion >= 852) {
+        position = r.U16(1) * 4;
+        p = 5;
+    } else {
+        position = r.U8(1) * 4;
+        p = 3;
+    }
+    const uint8_t count = r.U8(p);
+    int span = r.U8(p + 2) * 4;
+    const int voice = std::min<int>(r.U8(p + 1), MaxVoices - 1);
+    const int key = FStaffIndex * 16 + voice;
+    // The stored slot lengths are recomputed below; they are read past only.
+    Skip(FStream.ReadU16());
+    if (Old()) {
+        position *= 2;
+        span *= 2;
+    }
+    // A tuplet of no notes or no time cannot be laid out: dropped.
+    if (count == 0 || span == 0)
+        return;
+    const int total = CvRoutins::TupletSpan(count, static_cast<uint16_t>(span));
+    const double a = static_cast<double>(total) / count;
+    std::vector<uint16_t> slots(count);
+    int sum = 0;
+    for (int i = 0; i + 1 < count; ++i) {
+        slots[static_cast<size_t>(i)] = static_cast<uint16_t>(Nearest(a * (i + 1)) / (i + 1));
+        sum += slots[static_cast<size_t>(i)];
+    }
+    slots[count - 1u] = static_cast<uint16_t>(std::max(0, total - sum));
+
+    std::unique_ptr<TCvItem> item(NewMeasureItem(measure, mkTuplet));
+    auto* tuplet = static_cast<TCvMark*>(item.get());
+    tuplet->PutU8(MarkBlock::Value, count);
+    tuplet->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
+    tuplet->PutU16(MarkBlock::Length, static_cast<uint16_t>(span));
+    tuplet->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
+    tuplet->PutU16(MarkBlock::Word10, r.U8(p + 3));
+    Insert(measure, item.release());
+    if (FVersion < 851)
+        for (uint16_t& slot : slots)
+            slot = static_cast<uint16_t>(slot * 2);
+    tuplet->Table() = slots;
+    if (Voices() > 1 && voice != 0)
+        tuplet->PutU8(MarkBlock::Flags, tuplet->GetU8(MarkBlock::Flags) | 0x10);
+
+    // Notes and rests inside the tuplet take the start and length of their slot.
+    const int end = position + total;
+    for (TCvItem* q : measure->Items()) {
+        const bool note = q->Kind() == ikNote, rest = q->Kind() == ikPause;
+        if ((!note && !rest) || CvEditor::ItemVoiceKey(*q) != key)
+            continue;
+        const size_t at = note ? NoteBlock::Position : PauseBlock::Position;
+        const size_t duration = note ? NoteBlock::Duration : PauseBlock::Duration;
+        const int start = q->GetU16(at);
+        if (start < position || start + q->GetU16(duration) > end)
+            continue;
+        int slotStart = position;
+        for (uint16_t slot : slots) {
+            if (start >= slotStart && start < slotStart + slot) {
+                q->PutU16(at, static_cast<uint16_t>(slotStart));
+                q->PutU16(duration, slot);
+                break;
+            }
+            slotStart += slot;
+        }
+    }
+    const int last = position + total - slots.back();
+    for (TCvItem* q : measure->Items()) {
+        if (q->Kind() != ikNote || q->GetU8(NoteBlock::VoiceKey) != key)
+            continue;
+        const int start = q->GetU16(NoteBlock::Position);
+        if (start < position || start > last)
+            continue;
+        if (start == last)
+            q->PutU8(NoteBlock::Beam, q->GetU8(NoteBlock::Beam) & ~0x07);
+        if (Voices() == 1 && !(tuplet->GetU8(MarkBlock::Flags) & 0x10) &&
+            (q->GetU8(NoteBlock::Flags) & nfStemDown))
+            tuplet->PutU8(MarkBlock::Flags, tuplet->GetU8(MarkBlock::Flags) | 0x10);
+    }
+}
+
+void TCvLegacyReader::ReadBend(TCvMeasure* measure, const TCvLegacyRecord& r)
+{
+    const bool current = FVersion >= 852;
+    const size_t o = current ? 6 : 5;
+    const int a = r.U16(o), b = r.U16(o + 2), c = r.U16(o + 4), d = r.U16(o + 8);
+    std::unique_ptr<TCvItem> bend(NewMeasureItem(measure, 119));
+    bend->PutU16(BendBlock::Position, static_cast<uint16_t>((current ? r.U16(1) : r.U8(1)) * 4));
+    const int y = current ? Y(46 - r.U8(5) * 7 - r.U8(4), FOrigin) : Y(46 - r.U8(4) * 7 - r.U8(3), FOrigin);
+    bend->PutU16(14, static_cast<uint16_t>(y));
+    bend->PutU16(4, static_cast<uint16_t>(a * 8 - 8000));
+    bend->PutU16(10, static_cast<uint16_t>(8000 - b * 8));
+    if (a < c)
+        bend->PutU16(6, static_cast<uint16_t>((c - a) * 8));
+    if (c < d)
+        bend->PutU16(8, static_cast<uint16_t>((d - c) * 8));
+    Insert(measure, bend.release());
+}
+
+void TCvLegacyReader::ReadOtherMark(TCvMeasure* measure, const TCvLegacyRecord& r)
+{
+    const uint8_t code = r.U8(0);
+    uint8_t kind = 2, sub = 0;
+    if (code != 20)
+        OtherMarkKind(code, kind, sub);
+    const bool clef = kind == 2;
+    const bool current = FVersion >= 852;
+    int position = (current ? r.U16(1) : r.U8(1)) * 4;
+    int length = 0;
+    int y = 0;
+    if (clef) {
+        sub = current ? r.U8(3) : r.U8(2);
+    } else if (current) {
+        length = r.U16(3) * (kind == 111 ? 1 : 4);
+        y = Y(46 - r.U8(6) * 7 - r.U8(5), FOrigin);
+    } else {
+        length = r.U16(2) * 4;
+        y = Y(46 - r.U8(5) * 7 - r.U8(4), FOrigin);
+    }
+    if (Old()) {
+        position *= 2;
+        if (!clef)
+            length *= 2;
+    }
+    std::unique_ptr<TCvItem> mark(NewMeasureItem(measure, kind));
+    mark->PutU8(MarkBlock::Value, sub);
+    mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
+    if (clef) {
+        mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(FStaffIndex * 16));
+    } else {
+        mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(length));
+        mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(y));
+    }
+    Insert(measure, mark.release());
+}
+
+// End of a measure record -------------------------------------------------------
+
+void TCvLegacyReader::FinishMeasure(TCvMeasure* measure)
+{
+    measure->FillWithRests(true, FMeasureLength, true, FStaffIndex);
+    measure->UpdateBeams(0, false);
+    const bool oneVoice = Voices() <= 1;
+    auto stemOf = [](const TCvItem* note) { return note->GetU8(NoteBlock::Flags) & nfStemDown; };
+    auto setStem = [](TCvItem* note, uint8_t bit) {
+        note->PutU8(NoteBlock::Flags, static_cast<uint8_t>((note->GetU8(NoteBlock::Flags) & ~nfStemDown) | bit));
+    };
+    auto byVoice = [](const TCvItem* note) {
+        return static_cast<uint8_t>(note->GetU8(NoteBlock::VoiceKey) % 16 ? nfStemDown : 0);
+    };
+    // Chords share the stem direction of their first note.
+    const auto& items = measure->Items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        TCvItem* first = items[i];
+        if (first->Kind() != ikNote || !(first->GetU8(NoteBlock::Flags) & nfChord))
+            continue;
+        const uint8_t bit = oneVoice ? stemOf(first) : byVoice(first);
+        if (!oneVoice)
+            setStem(first, bit);
+        for (size_t j = i + 1; j < items.size(); ++j) {
+            TCvItem* q = items[j];
+            if (q->Kind() == ikNote && q->GetU8(NoteBlock::VoiceKey) == first->GetU8(NoteBlock::VoiceKey) &&
+                q->GetU16(NoteBlock::Position) == first->GetU16(NoteBlock::Position))
+                setStem(q, bit);
+        }
+    }
+    // So do beam groups.
+    const auto& beamed = measure->BeamedNotes;
+    for (const TCvMeasure::TBeamGroup& group : measure->BeamGroups) {
+        if (group.First < 0 || group.Last < group.First || static_cast<size_t>(group.Last) >= beamed.size())
+            continue;
+        const TCvNote* first = beamed[static_cast<size_t>(group.First)];
+        const uint8_t bit = oneVoice ? stemOf(first) : byVoice(first);
+        for (int k = group.First + (oneVoice ? 1 : 0); k <= group.Last; ++k)
+            setStem(beamed[static_cast<size_t>(k)], bit);
+    }
+    measure->UpdateBeams(0, true);
+}
+
+// Column records ---------------------------------------------------------------
+
+void TCvLegacyReader::ReadColumnRecords(int index)
+{
+    const int count = FStream.ReadU16();
+    TCvColumn* column = Column(index);
+    for (int i = 0; i < count; ++i) {
+        const TCvLegacyRecord r = TCvLegacyRecord::Read16(FStream);
+        if (column && r.Size() > 0)
+            ReadColumnRecord(column, index, r);
+    }
+}
+
+void TCvLegacyReader::ReadColumnRecord(TCvColumn* column, int index, const TCvLegacyRecord& r)
+{
+    const char code = static_cast<char>(r.U8(0));
+    switch (code) {
+    case 'G': case 'H': case 'I': case 'J': case 'K': {
+        const uint8_t kind = code == 'G' ? 150 : code == 'J' ? 153 : code == 'K' ? 154 : 151;
+        if (TCvMark* mark = AddColumnMark(column, kind, 0, true)) {
+            mark->PutU16(MarkBlock::Word8, static_cast<uint16_t>(Signed(r.U8(2))));
+            mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(Signed(r.U8(1))));
+        }
+        break;
+    }
+    case 'L':
+        if (TCvMark* mark = AddColumnMark(column, 28, 0, false))
+            mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(r.U8(1) * 8));
+        break;
+    case 'P':
+        if (TCvMark* mark = AddColumnMark(column, 27, 0, false)) {
+            mark->PutU16(MarkBlock::Length, r.U8(1));
+            mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(Signed(r.U8(2))));
+        }
+        break;
+    case 'Q': case 'R': case 'V': {
+        const uint8_t kind = code == 'Q' ? 158 : code == 'R' ? 157 : 156;
+        AddColumnMark(column, kind, MeasureLength(index), true);
+        break;
+    }
+    case 'U': AddColumnMark(column, 155, 0, true); break;
+    case 'W':
+        if (TCvMark* mark = AddColumnMark(column, mkVolta, 0, false)) {
+            mark->PutU8(MarkBlock::Value, r.U8(1));
+            mark->PutU16(MarkBlock::Length, r.U8(2));
+            mark->PutU16(MarkBlock::Word10,
+                         static_cast<uint16_t>(Signed(r.U8(3)) - Nearest(FLineSpace * 32 * 96 / 254)));
+        }
+        break;
+    case 'X':
+        if (TCvMark* mark = AddColumnMark(column, 42, 0, false))
+            mark->PutU16(MarkBlock::Length, r.U8(1));
+        break;
+    case 'c': {
+        const bool current = FVersion >= 852;
+        int position = (current ? r.U16(1) : r.U8(1)) * 4;
+        const uint16_t tempo = r.U16(4);
+        int value = current ? r.U8(3) : r.U8(2);
+        if (Old())
+            position *= 2;
+        if (FVersion < 851)
+            value *= 2;
+        // A tempo of 0 has no time: dropped.
+        if (tempo == 0)
+            break;
+        TCvMark* mark = AddColumnMark(column, 6, position, true);
+        if (!mark)
+            break;
+        mark->PutU16(MarkBlock::Length, tempo);
+        mark->PutU8(MarkBlock::Value, DurationCode(value));
+        if (current)
+            mark->PutU16(MarkBlock::Word8, static_cast<uint16_t>(r.U8(7) * 8 - (r.U8(7) >= 128 ? 2048 : 0)));
+        mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(Signed(r.U8(6)) - 384));
+        break;
+    }
+    default:
+        break;
+    }
+}

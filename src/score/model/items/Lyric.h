@@ -1,0 +1,49 @@
+#pragma once
+
+#include "score/model/Item.h"
+#include "score/model/items/TermRecord.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Block offsets of a lyric.
+namespace LyricBlock {
+constexpr size_t Position = 0;  // u16 ticks
+constexpr size_t VoiceKey = 2;
+constexpr size_t Byte3 = 3;     // set by the lyric command
+constexpr size_t Word4 = 4;     // i16, set by the lyric command
+constexpr size_t Word6 = 6;     // i16, set by the lyric command
+constexpr size_t FontSize = 8;
+constexpr size_t FontStyle = 9; // 0x01 bold, 0x02 italic, 0x04 underline, 0x08 strike-out
+constexpr size_t Color = 12;    // u32 Windows colour
+constexpr size_t Word16 = 16;   // i16
+constexpr uint16_t Size = 24;
+} // namespace LyricBlock
+
+// Lyric lines under a note position (kinds 33 and 35), or a performance term
+// (kind 34: the first line is the term) with an optional term record.
+class TCvLyric : public TCvItem {
+public:
+    explicit TCvLyric(TCvItemOwner* owner);
+
+    const char* ClassName() const override { return "TCvLyric"; }
+    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvLyric(owner); }
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) const override;
+    void Assign(const TCvItem& source) override;
+
+    // The lines (UTF-8; wide strings in streams).
+    const std::vector<std::string>& Lines() const { return FLines; }
+    std::vector<std::string>& Lines() { return FLines; }
+    // The font name (bytes).
+    const std::string& Text() const { return FText; }
+    void SetText(const std::string& text) { FText = text; }
+    const TCvTermRecord* Term() const { return FTerm.get(); }
+    void SetTerm(const TCvTermRecord* term);
+
+private:
+    std::vector<std::string> FLines;
+    std::string FText;
+    std::unique_ptr<TCvTermRecord> FTerm;
+};

@@ -1,0 +1,57 @@
+#include "score/model/items/MIDIEvent.h"
+
+#include "score/model/file/Chunk.h"
+
+#include <algorithm>
+
+TCvMIDIEvent::TCvMIDIEvent(TCvItemOwner* owner) : TCvItem(owner)
+{
+    SetKind(220);
+    SetBlockSize(MIDIEventBlock::Size);
+}
+
+void TCvMIDIEvent::SetData(const uint8_t* bytes, size_t length)
+{
+    if (length > 0xFFFF) throw Exception("MIDI message too long to store (more than 65535 bytes)");
+    FData.assign(bytes, bytes + length);
+    PutU16(MIDIEventBlock::Length, static_cast<uint16_t>(length));
+}
+
+void TCvMIDIEvent::Assign(const TCvItem& source)
+{
+    const auto* event = dynamic_cast<const TCvMIDIEvent*>(&source);
+    if (!event) AssignError(source);
+    Block() = event->Block();
+    FData = event->FData;
+}
+
+void TCvMIDIEvent::LoadFromStream(TStream& stream)
+{
+    TCvChunkReader chunk(stream);
+    chunk.Guard([&] {
+        TStream& s = chunk.Stream();
+        chunk.ReadBlock(Block());
+        // The message holds the bytes actually stored, and the length word says so:
+        // a length beyond the chunk keeps what is there.
+        uint16_t length = GetU16(MIDIEventBlock::Length);
+        std::vector<uint8_t> data;
+        if (chunk.Has(2)) {
+            data.resize(static_cast<size_t>(std::min<int64_t>(length, s.Remaining())));
+            s.ReadBuffer(data.data(), static_cast<int64_t>(data.size()));
+        }
+        FData.swap(data);
+        PutU16(MIDIEventBlock::Length, static_cast<uint16_t>(FData.size()));
+    });
+}
+
+void TCvMIDIEvent::SaveToStream(TStream& stream) const
+{
+    // Stored files say three sections, though only the message follows the block.
+    TCvChunkWriter chunk(stream, 3);
+    chunk.WriteBlock(Block());
+    // As many bytes as the length word says, whatever was done to the block.
+    std::vector<uint8_t> message = FData;
+    message.resize(GetU16(MIDIEventBlock::Length), 0);
+    stream.WriteBuffer(message.data(), static_cast<int64_t>(message.size()));
+    chunk.Finish();
+}

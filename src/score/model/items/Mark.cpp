@@ -1,0 +1,116 @@
+#include "score/model/items/Mark.h"
+
+#include "score/model/file/Chunk.h"
+#include "score/model/Routins.h"
+
+namespace {
+constexpr uint16_t MarkSections = 6;
+}
+
+TCvMark::TCvMark(TCvItemOwner* owner) : TCvItem(owner)
+{
+    SetBlockSize(MarkBlock::Size);
+    PutU8(MarkBlock::Extra, 2);
+    PutU8(MarkBlock::Byte15, 100);
+}
+
+bool TCvMark::IsMarkKind(uint8_t code)
+{
+    switch (code) {
+    case 1: case 2: case 3: case 4: case 6: case 8: case 27: case 28:
+    case 37: case 40: case 41: case 42: case 45: case 50: case 70: case 71: case 72: case 85:
+    case 110: case 111: case 112: case 113: case 114: case 115: case 116: case 117: case 118:
+    case 120: case 121: case 122: case 123: case 124: case 125:
+    case 130: case 131: case 132: case 133: case 141: case 142: case 143: case 149:
+    case 150: case 151: case 153: case 154: case 155: case 156: case 157: case 158: case 159: case 160:
+    case 169: case 170: case 171: case 172: case 173:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TCvMark::HasText(uint8_t code)
+{
+    switch (code) {
+    case 4: case 27: case 28: case 122: case 123: case 124: case 170: case 172: return true;
+    default: return false;
+    }
+}
+
+bool TCvMark::HasExtraByte(uint8_t code)
+{
+    return code == 123 || code == 170 || code == 172;
+}
+
+void TCvMark::SetKind(uint8_t kind)
+{
+    TCvItem::SetKind(kind);
+    if (kind == mkKeySignature) FTable.assign(KeyTableWords, 0);
+}
+
+void TCvMark::SetTerm(const TCvTermRecord* term)
+{
+    FTerm = term ? std::make_unique<TCvTermRecord>(*term) : nullptr;
+}
+
+void TCvMark::Assign(const TCvItem& source)
+{
+    const auto* mark = dynamic_cast<const TCvMark*>(&source);
+    if (!mark) AssignError(source);
+    if (mark == this) return;
+    Block() = mark->Block();
+    FTable = mark->FTable;
+    FText = mark->FText;
+    FPassList = mark->FPassList;
+    SetTerm(mark->Term());
+}
+
+void TCvMark::SaveToStream(TStream& stream) const
+{
+    const uint8_t kind = Kind();
+    TCvChunkWriter chunk(stream, MarkSections);
+    chunk.WriteBlock(Block());
+    // 2: the tuplet's table (as many words as its number, no count) or the volta's pass list
+    if (kind == mkTuplet) {
+        size_t n = GetU8(MarkBlock::Value);
+        for (size_t i = 0; i < n; ++i) stream.WriteU16(i < FTable.size() ? FTable[i] : 0);
+    } else if (kind == mkVolta) {
+        CvRoutins::WriteString(stream, FPassList);
+    }
+    // 3: the text
+    if (HasText(kind)) CvRoutins::WriteString(stream, FText);
+    // 4: block byte 20 once more
+    if (HasExtraByte(kind)) stream.WriteU8(GetU8(MarkBlock::Extra));
+    // 5: the term record
+    WriteTermRecord(stream, FTerm.get());
+    // 6: the key signature's table
+    if (kind == mkKeySignature)
+        for (size_t i = 0; i < KeyTableWords; ++i) stream.WriteU16(i < FTable.size() ? FTable[i] : 0);
+    chunk.Finish();
+}
+
+void TCvMark::LoadFromStream(TStream& stream)
+{
+    const uint8_t kind = Kind();
+    TCvChunkReader chunk(stream);
+    TStream& s = chunk.Stream();
+    chunk.Guard([&] {
+        chunk.ReadBlock(Block());
+        if (chunk.Has(2)) {
+            if (kind == mkTuplet) {
+                FTable.assign(GetU8(MarkBlock::Value), 0);
+                for (uint16_t& w : FTable) w = s.ReadU16();
+            } else if (kind == mkVolta) {
+                CvRoutins::ReadString(s, FPassList);
+            }
+        }
+        if (chunk.Has(3) && HasText(kind)) CvRoutins::ReadString(s, FText);
+        if (chunk.Has(4) && HasExtraByte(kind)) PutU8(MarkBlock::Extra, s.ReadU8());
+        if (chunk.Has(5)) ReadTermRecord(s, FTerm);
+        if (chunk.Has(6) && kind == mkKeySignature) {
+            FTable.assign(KeyTableWords, 0);
+            for (uint16_t& w : FTable) w = s.ReadU16();
+        }
+    });
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "score/model/Item.h"
+#include "score/model/items/TermRecord.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Block offsets of a mark.
+namespace MarkBlock {
+constexpr size_t Value = 0;     // clef, key, accidental code, tuplet number, dynamic ...
+constexpr size_t Position = 2;  // u16 ticks
+constexpr size_t Length = 4;    // u16, per kind
+constexpr size_t Flags = 6;
+constexpr size_t Word8 = 8;     // i16, per kind
+constexpr size_t Word10 = 10;
+constexpr size_t Word12 = 12;
+constexpr size_t VoiceKey = 14;
+constexpr size_t Byte15 = 15;   // 100 when created
+constexpr size_t Color = 16;    // u32 Windows colour
+constexpr size_t Extra = 20;    // per-kind byte, 2 when created
+constexpr size_t FontIndex = 21;
+constexpr uint16_t Size = 24;
+} // namespace MarkBlock
+
+enum : uint8_t {
+    mkKeySignature = 3,
+    mkTuplet = 85,
+    mkUserSymbol = 160,
+    mkVolta = 171,
+};
+
+// Clefs, key and time signatures, articulations, dynamics, repeats, voltas and
+// the other symbols placed by time: a 24-byte block plus a few kind-dependent
+// extras (a word table, two texts, a term record).
+class TCvMark : public TCvItem {
+public:
+    static constexpr size_t KeyTableWords = 7;
+
+    explicit TCvMark(TCvItemOwner* owner);
+
+    // Whether the item kind table gives a code to this class.
+    static bool IsMarkKind(uint8_t code);
+    // Kinds that store the first text, and those that repeat block byte 20 in a section.
+    static bool HasText(uint8_t code);
+    static bool HasExtraByte(uint8_t code);
+
+    const char* ClassName() const override { return "TCvMark"; }
+    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvMark(owner); }
+    void SetKind(uint8_t kind) override;
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) const override;
+    void Assign(const TCvItem& source) override;
+
+    // Tuplets: the sounding length of each note place; key signatures: 7 words
+    // (low byte the accidental shown, bits 8-11 the step it alters).
+    const std::vector<uint16_t>& Table() const { return FTable; }
+    std::vector<uint16_t>& Table() { return FTable; }
+    // The text shown (time signatures, measure numbers, rehearsal marks, fingerings ...).
+    const std::string& Text() const { return FText; }
+    void SetText(const std::string& text) { FText = text; }
+    // A volta's pass list, such as "1-3,5".
+    const std::string& PassList() const { return FPassList; }
+    void SetPassList(const std::string& text) { FPassList = text; }
+    const TCvTermRecord* Term() const { return FTerm.get(); }
+    void SetTerm(const TCvTermRecord* term);
+
+private:
+    std::vector<uint16_t> FTable;
+    std::string FText;
+    std::string FPassList;
+    std::unique_ptr<TCvTermRecord> FTerm;
+};

@@ -1,0 +1,125 @@
+#include "score/model/items/Note.h"
+
+#include "score/model/file/Chunk.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Mark.h"
+
+#include <algorithm>
+
+namespace {
+constexpr uint16_t NoteSections = 2;
+constexpr uint8_t HeadStyleSmallOld = 1; // older files marked small notes by their head style
+}
+
+TCvNote::TCvNote(TCvItemOwner* owner) : TCvItem(owner)
+{
+    SetBlockSize(NoteBlock::Size);
+    TCvItem::SetKind(ikNote); // the only kind of this class
+    PutU8(NoteBlock::Velocity, 64);
+    PutU8(NoteBlock::StemLength, 20);
+}
+
+TCvNote::~TCvNote()
+{
+    ClearItems();
+    if (TCvItemOwner* measure = MeasureOwner()) measure->NoteDestroyed(this);
+}
+
+void TCvNote::AddItem(TCvItem* item)
+{
+    if (!Lock) FItems.Add(item);
+}
+
+void TCvNote::RemoveItem(TCvItem* item)
+{
+    FItems.Remove(item);
+}
+
+void TCvNote::ClearItems()
+{
+    FItems.Clear();
+}
+
+void TCvNote::Assign(const TCvItem& source)
+{
+    const auto* note = dynamic_cast<const TCvNote*>(&source);
+    if (!note) AssignError(source);
+    Block() = note->Block();
+    const std::vector<TCvItem*> items = note->Items(); // fixed before appending (self-assign)
+    for (const TCvItem* from : items) {
+        TCvItem* item = CvEditor::CreateItem(from->Kind(), this);
+        if (!item) continue;
+        if (IndexOfItem(item) < 0) { // not taken while locked
+            delete item;
+            continue;
+        }
+        item->Assign(*from);
+    }
+}
+
+void TCvNote::SaveToStream(TStream& stream) const
+{
+    TCvChunkWriter chunk(stream, NoteSections);
+    chunk.WriteBlock(Block());
+    WriteItemList(stream, FItems.Items());
+    chunk.Finish();
+}
+
+void TCvNote::LoadFromStream(TStream& stream)
+{
+    TCvChunkReader chunk(stream);
+    chunk.Guard([&] {
+        chunk.ReadBlock(Block());
+        if (chunk.Has(2)) ReadItemList(chunk, this);
+    });
+    if (GetU8(NoteBlock::HeadStyle) == HeadStyleSmallOld)
+        PutU8(NoteBlock::Flags, GetU8(NoteBlock::Flags) | nfSmall);
+}
+
+namespace {
+
+// Accidental code of an alteration in semitones.
+uint8_t AccidentalCode(int alteration)
+{
+    switch (alteration) {
+    case -2: return 1;
+    case -1: return 0;
+    case 1: return 2;
+    case 2: return 3;
+    default: return alteration > 0 ? 6 : 5;
+    }
+}
+
+} // namespace
+
+void TCvNote::SetMidiPitch(int key)
+{
+    static const uint8_t steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+    key = std::clamp(key, 0, 127);
+    int alteration = 0;
+    switch (key % 12) {
+    case 1: key += 2; alteration = -1; break; // C sharp is written D flat
+    case 3: case 6: case 8: case 10: alteration = 1; break;
+    default: break;
+    }
+    PutU8(NoteBlock::Pitch, static_cast<uint8_t>((key / 12) * 16 + steps[key % 12]));
+
+    bool handled = false;
+    for (int i = ItemCount() - 1; i >= 0; --i) {
+        TCvItem* item = FItems.Get(i);
+        if (item->Kind() != ikAccidental) continue;
+        if (!handled && alteration != 0) {
+            item->PutU8(MarkBlock::Value, AccidentalCode(alteration));
+        } else {
+            delete item; // leaves the list through its destructor
+        }
+        handled = true;
+    }
+    if (!handled && alteration != 0) {
+        bool locked = Lock;
+        Lock = false;
+        TCvItem* accidental = CvEditor::CreateItem(ikAccidental, this);
+        Lock = locked;
+        if (accidental) accidental->PutU8(MarkBlock::Value, AccidentalCode(alteration));
+    }
+}
