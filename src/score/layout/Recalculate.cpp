@@ -3,7 +3,7 @@
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
-#include "score/render/Window.h"
+#include "score/model/ScoreView.h"
 
 #include <algorithm>
 
@@ -20,7 +20,7 @@ void TCvScore::Recalculate(int FromPage, int /*Reserved*/)
         return;
     }
     PendingPage = -1;
-    for (TCvWindow* w : FWindows)
+    for (TCvScoreView* w : FWindows)
         w->InvalidatePages();
     if (!NoRecalcEvent && OnRecalculate)
         OnRecalculate(this);

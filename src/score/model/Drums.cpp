@@ -11,8 +11,8 @@
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreView.h"
 #include "score/model/items/UserSymbol.h"
-#include "score/render/Window.h"
 
 #include <algorithm>
 
@@ -148,7 +148,7 @@ TCvDrumMapEntry* TCvScore::DrumEntryForKey(int Key) const
 void TCvScore::MapDrumNote(uint8_t DrumInstrument, int& Channel, int& Pitch)
 {
     static constexpr uint8_t PercussionClef1 = 14, PercussionClef2 = 15;
-    TCvWindow* w = ActiveWindow();
+    TCvScoreView* w = ActiveWindow();
     TCvPiece* piece = w ? GetPiece(w->FCursorPiece) : nullptr;
     if (!piece || w->FCursorMeasure < 0 || w->FCursorMeasure >= piece->MeasureCount) return;
 

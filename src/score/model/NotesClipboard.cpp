@@ -1,7 +1,7 @@
 #include "score/model/NotesClipboard.h"
 
 #include "platform/Stream.h"
-#include "score/render/Window.h"
+#include "score/model/ScoreView.h"
 
 #include <memory>
 
@@ -44,35 +44,35 @@ TClipboard*& KeptClipboard()
 
 } // namespace
 
-void TCvNotesClipboard::CopyNotes(TCvWindow* View)
+void TCvNotesClipboard::CopyNotes(TCvScoreView* View)
 {
     TMemoryStream stream;
     if (View) View->WriteNotesClipboard(stream);
     PutStream(*this, CvEditor::NotesFormat(), stream);
 }
 
-void TCvNotesClipboard::CopyMeasures(TCvWindow* View)
+void TCvNotesClipboard::CopyMeasures(TCvScoreView* View)
 {
     TMemoryStream stream;
     if (View) View->WriteMeasuresClipboard();
     PutStream(*this, CvEditor::MeasuresFormat(), stream);
 }
 
-void TCvNotesClipboard::CopySection(TCvWindow* View)
+void TCvNotesClipboard::CopySection(TCvScoreView* View)
 {
     TMemoryStream stream;
     if (View) View->WriteSectionClipboard(stream);
     PutStream(*this, CvEditor::SectionFormat(), stream);
 }
 
-void TCvNotesClipboard::PasteNotes(TCvWindow* View)
+void TCvNotesClipboard::PasteNotes(TCvScoreView* View)
 {
     Paste(*this, CvEditor::NotesFormat(), [&](TMemoryStream& s) {
         if (View) View->ReadNotesClipboard(s);
     });
 }
 
-void TCvNotesClipboard::PasteSection(TCvWindow* View)
+void TCvNotesClipboard::PasteSection(TCvScoreView* View)
 {
     Paste(*this, CvEditor::SectionFormat(), [&](TMemoryStream& s) {
         if (View) View->ReadSectionClipboard(s);

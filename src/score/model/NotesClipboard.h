@@ -2,19 +2,19 @@
 
 #include "platform/Clipboard.h"
 
-class TCvWindow;
+class TCvScoreView;
 
 // The application's clipboard object: moves the chunk streams of score views to
 // and from the clipboard in the three private formats "CvNotes", "CvMeasres"
 // and "CvSection". What the streams hold is the views' business.
 class TCvNotesClipboard : public TClipboard {
 public:
-    void CopyNotes(TCvWindow* View);
-    void CopyMeasures(TCvWindow* View);
-    void CopySection(TCvWindow* View);
+    void CopyNotes(TCvScoreView* View);
+    void CopyMeasures(TCvScoreView* View);
+    void CopySection(TCvScoreView* View);
     // Nothing happens when the clipboard does not hold the format.
-    void PasteNotes(TCvWindow* View);
-    void PasteSection(TCvWindow* View);
+    void PasteNotes(TCvScoreView* View);
+    void PasteSection(TCvScoreView* View);
 };
 
 namespace CvEditor {

@@ -14,9 +14,9 @@
 #include "score/model/RhythmItems.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
-#include "score/render/Window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -296,11 +296,9 @@ namespace {
 void SendController(TCvScore* score, TObject* sender, uint8_t channel, uint8_t controller, uint8_t value,
                     uint8_t unset)
 {
-    TCvWindow* w = score->ActiveWindow();
-    if (!w || !w->FPlaying || !w->OnPlayShort)
-        return;
-    w->OnPlayShort(sender, static_cast<uint8_t>(0xB0 + (channel & 15)), controller,
-                   value == 255 ? unset : value, 0, true);
+    if (TCvScoreView* w = score->ActiveWindow())
+        w->PlayShortWhilePlaying(sender, static_cast<uint8_t>(0xB0 + (channel & 15)), controller,
+                                 value == 255 ? unset : value, 0, true);
 }
 
 } // namespace
@@ -364,7 +362,7 @@ void TCvPart::SetStaffInterval(double X)
 
 void TCvPart::SetSystemSpacing(int16_t Value, bool Replace)
 {
-    TCvWindow* view = FPiece->Score()->ActiveWindow();
+    TCvScoreView* view = FPiece->Score()->ActiveWindow();
     if (!view)
         return;
     const int system = std::max(0, view->CursorSystemIndex());

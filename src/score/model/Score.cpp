@@ -12,9 +12,9 @@
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
-#include "score/render/Window.h"
 
 #include <algorithm>
 
@@ -53,7 +53,7 @@ TCvScore::~TCvScore()
 {
     // Views outlive a score only by a host's mistake; leave them without one
     // rather than pointing at freed memory.
-    for (TCvWindow* w : FWindows)
+    for (TCvScoreView* w : FWindows)
         w->FScore = nullptr;
     FWindows.clear();
     try {
@@ -128,7 +128,7 @@ void TCvScore::SetScale(int32_t Value)
 
 // Views ---------------------------------------------------------------------
 
-void TCvScore::AttachWindow(TCvWindow* W)
+void TCvScore::AttachWindow(TCvScoreView* W)
 {
     if (!W)
         return;
@@ -138,21 +138,21 @@ void TCvScore::AttachWindow(TCvWindow* W)
         ActiveWindowIndex = 0;
 }
 
-void TCvScore::DetachWindow(TCvWindow* W)
+void TCvScore::DetachWindow(TCvScoreView* W)
 {
     CvLists::EraseOne(FWindows, W);
     if (W && W->FScore == this)
         W->FScore = nullptr;
 }
 
-TCvWindow* TCvScore::GetWindow(int Index) const
+TCvScoreView* TCvScore::GetWindow(int Index) const
 {
     if (Index < 0 || Index >= WindowCount())
         return nullptr;
     return FWindows[Index];
 }
 
-TCvWindow* TCvScore::ActiveWindow()
+TCvScoreView* TCvScore::ActiveWindow()
 {
     const int count = WindowCount();
     if (count > 0 && (ActiveWindowIndex < 0 || ActiveWindowIndex >= count))
@@ -160,7 +160,7 @@ TCvWindow* TCvScore::ActiveWindow()
     return GetWindow(ActiveWindowIndex);
 }
 
-void TCvScore::SetActiveWindow(TCvWindow* W)
+void TCvScore::SetActiveWindow(TCvScoreView* W)
 {
     const int c = TimelineCursorCount;
     if (c > 0 && GetWindow(ActiveWindowIndex))
@@ -176,20 +176,20 @@ void TCvScore::SetActiveWindow(TCvWindow* W)
 void TCvScore::TickWindows()
 {
     // A tick may detach a view; walk a copy.
-    const std::vector<TCvWindow*> windows = FWindows;
-    for (TCvWindow* w : windows)
+    const std::vector<TCvScoreView*> windows = FWindows;
+    for (TCvScoreView* w : windows)
         w->TimerTick();
 }
 
 void TCvScore::InvalidateWindows()
 {
-    for (TCvWindow* w : FWindows)
+    for (TCvScoreView* w : FWindows)
         w->InvalidatePages();
 }
 
 void TCvScore::InvalidateRules()
 {
-    for (TCvWindow* w : FWindows)
+    for (TCvScoreView* w : FWindows)
         w->InvalidateRules();
 }
 
@@ -204,12 +204,8 @@ void TCvScore::EndUpdate()
     UpdateCount = 0;
     if (PendingPage >= 0)
         Recalculate(PendingPage);
-    for (TCvWindow* w : FWindows) {
-        if (w->FPagesInvalid)
-            w->InvalidatePages();
-        if (w->FRulesInvalid)
-            w->InvalidateRules();
-    }
+    for (TCvScoreView* w : FWindows)
+        w->RepaintInvalid();
     if (FullPassPending)
         RecalculateAllMeasures();
 }
@@ -218,7 +214,7 @@ void TCvScore::EndUpdate()
 
 TCvPiece* TCvScore::ActivePiece()
 {
-    TCvWindow* w = ActiveWindow();
+    TCvScoreView* w = ActiveWindow();
     return w ? GetPiece(w->FCursorPiece) : nullptr;
 }
 
@@ -265,7 +261,7 @@ TCvMeasure* TCvScore::NeedMeasure(int N)
 TCvColumn* TCvScore::NeedColumn(int N)
 {
     TCvPiece* piece = nullptr;
-    if (TCvWindow* w = ActiveWindow()) {
+    if (TCvScoreView* w = ActiveWindow()) {
         piece = GetPiece(w->FCursorPiece);
         if (N < 0)
             N = w->FCursorMeasure;

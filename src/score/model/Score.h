@@ -25,7 +25,7 @@ class TCvPiece;
 class TCvStaff;
 class TCvUserSymbol;
 class TCvVoice;
-class TCvWindow;
+class TCvScoreView;
 struct TCvLayoutPage;
 struct TCvUndoStep;
 
@@ -92,12 +92,12 @@ public:
     virtual void Changed();
 
     // Views.
-    void AttachWindow(TCvWindow* W);
-    void DetachWindow(TCvWindow* W);
+    void AttachWindow(TCvScoreView* W);
+    void DetachWindow(TCvScoreView* W);
     int WindowCount() const { return static_cast<int>(FWindows.size()); }
-    TCvWindow* GetWindow(int Index) const;
-    TCvWindow* ActiveWindow();
-    void SetActiveWindow(TCvWindow* W);
+    TCvScoreView* GetWindow(int Index) const;
+    TCvScoreView* ActiveWindow();
+    void SetActiveWindow(TCvScoreView* W);
     void TickWindows();
     // Every attached view repaints its page area (deferred inside a bracket).
     void InvalidateWindows();
@@ -406,7 +406,7 @@ private:
     std::unique_ptr<TCvPage> FPage;
     std::vector<TCvPiece*> FPieces;        // owned
     TCvItemList FScoreItems;               // owned
-    std::vector<TCvWindow*> FWindows;      // not owned
+    std::vector<TCvScoreView*> FWindows;   // not owned
     std::vector<std::unique_ptr<TCvLayoutPage>> FPageRecords;
     std::vector<std::unique_ptr<TCvUndoStep>> FUndoList;
     std::vector<std::unique_ptr<TCvUndoStep>> FRedoList;

@@ -4,7 +4,7 @@
 #include "score/model/Part.h"
 #include "score/model/Voice.h"
 #include "score/model/Score.h"
-#include "score/render/Window.h"
+#include "score/model/ScoreView.h"
 
 #include <cstring>
 #include <type_traits>
@@ -110,7 +110,7 @@ void TCvScore::SetViewStyle(TCvViewStyle Value)
 {
     if (Value == ViewStyle()) return;
     FSettings[TSettings::ViewStyle] = Value;
-    TCvWindow* w = ActiveWindow();
+    TCvScoreView* w = ActiveWindow();
     if (w) w->ClearSelection();
     Recalculate(0);
     InvalidateWindows();
@@ -236,7 +236,7 @@ void TCvScore::SetSymbolFontIndex(int Value)
 
 void TCvScore::InvalidateAddState()
 {
-    for (TCvWindow* w : FWindows) w->InvalidateAddState();
+    for (TCvScoreView* w : FWindows) w->InvalidateAddState();
 }
 
 void TCvScore::MeasureGlyphs()

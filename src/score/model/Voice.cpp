@@ -4,8 +4,8 @@
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
-#include "score/render/Window.h"
 
 #include <algorithm>
 
@@ -118,11 +118,9 @@ namespace {
 // Sends a controller change through the active view while it plays.
 void SendController(TCvVoice* voice, uint8_t controller, uint8_t value, uint8_t unset)
 {
-    TCvWindow* w = ScoreOf(voice->Staff())->ActiveWindow();
-    if (!w || !w->FPlaying || !w->OnPlayShort)
-        return;
-    w->OnPlayShort(voice, static_cast<uint8_t>(0xB0 | (voice->Channel() & 15)), controller,
-                   value == NotSet ? unset : value, 0, true);
+    if (TCvScoreView* w = ScoreOf(voice->Staff())->ActiveWindow())
+        w->PlayShortWhilePlaying(voice, static_cast<uint8_t>(0xB0 | (voice->Channel() & 15)), controller,
+                                 value == NotSet ? unset : value, 0, true);
 }
 
 } // namespace

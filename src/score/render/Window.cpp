@@ -48,6 +48,14 @@ void TCvWindow::InvalidateRules()
     FRulesInvalid = false;
 }
 
+void TCvWindow::RepaintInvalid()
+{
+    if (FPagesInvalid)
+        InvalidatePages();
+    if (FRulesInvalid)
+        InvalidateRules();
+}
+
 void TCvWindow::TimerTick()
 {
     if (FScore && FScore->UpdateCount > 0)
@@ -67,6 +75,13 @@ void TCvWindow::Stop()
 {
     // No play or record thread runs yet; only the flag is kept.
     FPlaying = false;
+}
+
+void TCvWindow::PlayShortWhilePlaying(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2,
+                                      int AVST, bool AShow)
+{
+    if (FPlaying && OnPlayShort)
+        OnPlayShort(Sender, MidiMessage, Data1, Data2, AVST, AShow);
 }
 
 int TCvWindow::CursorSystemIndex() const

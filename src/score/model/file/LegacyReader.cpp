@@ -19,10 +19,10 @@
 #include "score/model/items/Rectangle.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
 #include "score/model/items/Text.h"
 #include "score/model/Voice.h"
-#include "score/render/Window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,7 +127,7 @@ void TCvLegacyReader::Read()
         FSinglePart = FPartCount == 1;
         for (int i = 0; i < FPartCount; ++i) {
             FPart = FPiece->AddPart();
-            if (TCvWindow* w = FScore.ActiveWindow())
+            if (TCvScoreView* w = FScore.ActiveWindow())
                 w->FCursorPart = FPart->Index;
             ReadPart();
         }
@@ -143,7 +143,7 @@ void TCvLegacyReader::Read()
 // a first measure with clef and key signature, and a first staff.
 void TCvLegacyReader::EnsurePart()
 {
-    if (TCvWindow* w = FScore.ActiveWindow())
+    if (TCvScoreView* w = FScore.ActiveWindow())
         w->FCursorPart = 0;
     // A part whose record was skipped or broke off early still gets a staff
     // and a first measure, as every part has.
@@ -173,7 +173,7 @@ void TCvLegacyReader::ReadHeader(int fieldCount)
 {
     auto& settings = FScore.Settings();
     using S = TCvScore::TSettings;
-    TCvWindow* view = FScore.ActiveWindow();
+    TCvScoreView* view = FScore.ActiveWindow();
     const int n = std::min(fieldCount, HeaderFields);
     int firstNumber = 0;
     for (int field = 1; field <= n; ++field) {
@@ -553,7 +553,7 @@ void TCvLegacyReader::NewPart()
         ++FGroup;
     }
     FPart = FPiece->AddPart();
-    if (TCvWindow* w = FScore.ActiveWindow())
+    if (TCvScoreView* w = FScore.ActiveWindow())
         w->FCursorPart = FPart->Index;
     FPart->NeedMeasure(0);
 }

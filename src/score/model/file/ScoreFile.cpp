@@ -6,7 +6,7 @@
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
-#include "score/render/Window.h"
+#include "score/model/ScoreView.h"
 
 #include <algorithm>
 #include <cctype>
@@ -134,7 +134,7 @@ void TCvScore::ReadScoreStream(TStream& Stream)
                 SkipBytes(Stream, stored - static_cast<int64_t>(block.size()));
             }
 
-            TCvWindow* view = ActiveWindow();
+            TCvScoreView* view = ActiveWindow();
             if (sections >= 2) FPage->LoadFromStream(Stream);
             if (sections >= 3) {
                 const uint16_t count = Stream.ReadU16();
@@ -222,7 +222,7 @@ void TCvScore::WriteScoreStream(TStream& Stream)
 {
     Stream.Seek(0, soEnd);
     Version = CvEditor::CurrentFileVersion;
-    TCvWindow* view = ActiveWindow();
+    TCvScoreView* view = ActiveWindow();
 
     Stream.WriteU8(Signature);
     CvRoutins::WriteString(Stream, HeaderText);

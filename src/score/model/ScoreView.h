@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+
+class TCvScore;
+class TMemoryStream;
+class TObject;
+
+// A view of a score as the score and its tree see it: the cursor, the repaint
+// requests and the view services that model operations call. The score view
+// (TCvWindow) implements it; the model knows its views only through it.
+class TCvScoreView {
+public:
+    virtual ~TCvScoreView() = default;
+
+    // The score the view is attached to; nil while it has none.
+    TCvScore* Score() const { return FScore; }
+
+    // Cursor position.
+    int32_t FCursorPage = 0;
+    int32_t FCursorPiece = 0;
+    int32_t FCursorPart = 0;    // within the piece
+    int32_t FCursorMeasure = 0; // within the piece
+    int32_t FCursorStaff = 0;   // within the part
+    int32_t FCursorVoice = 0;   // within the staff
+    int32_t FCursorTime = 0;    // ticks from the measure start
+    int32_t FCursorStep = 60;
+
+    // Repaint requests; inside the score's update bracket they are only
+    // recorded, and RepaintInvalid carries them out when the bracket ends.
+    virtual void InvalidatePages() = 0;
+    virtual void InvalidateRules() = 0;
+    virtual void RepaintInvalid() = 0;
+    virtual void InvalidateAddState() = 0;
+
+    virtual void TimerTick() = 0;
+    virtual void DrawTimelineCursor(bool Show) = 0;
+    virtual int32_t Zoom() const = 0;
+    virtual void SetZoom(int32_t Value) = 0;
+    virtual int32_t TempoScale() const = 0;
+    virtual void SetTempoScale(int32_t Value) = 0;
+    // Running number, within its piece, of the system that holds the cursor measure.
+    virtual int CursorSystemIndex() const = 0;
+
+    // Cursor, selection, rulers and page buttons, as a change of view style needs them.
+    virtual void ClearSelection() = 0;
+    virtual void ShowCursor(bool Visible) = 0;
+    virtual void ScrollToCursor(int Page, bool Flag) = 0;
+    virtual void ValidateCursor(bool MoveToPage, int Reserved) = 0;
+    virtual void UpdateRuleMarkers() = 0;
+    virtual void UpdatePageButtons() = 0;
+    virtual void DoActiveChanged(TObject* Obj) = 0;
+
+    // Sends a short MIDI message through the view's playback while it plays;
+    // nothing otherwise.
+    virtual void PlayShortWhilePlaying(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2,
+                                       int AVST, bool AShow) = 0;
+
+    // The clipboard streams that the notes clipboard moves.
+    virtual void WriteNotesClipboard(TMemoryStream& Stream) = 0;
+    virtual void WriteMeasuresClipboard() = 0;
+    virtual void WriteSectionClipboard(TMemoryStream& Stream) = 0;
+    virtual void ReadNotesClipboard(TMemoryStream& Stream) = 0;
+    virtual void ReadSectionClipboard(TMemoryStream& Stream) = 0;
+
+protected:
+    TCvScoreView() = default;
+    TCvScoreView(const TCvScoreView&) = delete;
+    TCvScoreView& operator=(const TCvScoreView&) = delete;
+
+    TCvScore* FScore = nullptr;
+
+private:
+    friend class TCvScore; // attaches and detaches the view directly
+};
