@@ -29,15 +29,19 @@ void TCvItemList::Insert(int index, TCvItem* item)
 
 bool TCvItemList::Remove(const TCvItem* item)
 {
-    auto it = std::find(FItems.begin(), FItems.end(), item);
-    if (it == FItems.end()) return false;
-    FItems.erase(it);
+    // From the back: Clear frees the last item first.
+    auto it = std::find(FItems.rbegin(), FItems.rend(), item);
+    if (it == FItems.rend()) return false;
+    FItems.erase(std::next(it).base());
     return true;
 }
 
 void TCvItemList::Clear()
 {
-    std::vector<TCvItem*> items;
-    items.swap(FItems);
-    for (TCvItem* item : items) delete item;
+    // Last to first; each item leaves the list in its destructor.
+    while (!FItems.empty()) {
+        TCvItem* item = FItems.back();
+        delete item;
+        if (!FItems.empty() && FItems.back() == item) FItems.pop_back();
+    }
 }

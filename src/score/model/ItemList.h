@@ -5,9 +5,8 @@
 class TCvItem;
 
 // The list an item owner keeps: raw pointers it frees itself. Items leave the
-// list in their destructors (through the owner's UnregisterItem), so Clear
-// takes them out before deleting them. An owner calls Clear in its own
-// destructor, while it can still answer UnregisterItem.
+// list in their destructors (through the owner's UnregisterItem). An owner
+// calls Clear in its own destructor, while it can still answer UnregisterItem.
 class TCvItemList {
 public:
     TCvItemList() = default;
@@ -24,7 +23,7 @@ public:
     void Insert(int index, TCvItem* item);
     // Takes the item out without freeing it; false when it is not there.
     bool Remove(const TCvItem* item);
-    // Frees every item; the list is empty afterwards.
+    // Frees every item, the last first; the list is empty afterwards.
     void Clear();
     const std::vector<TCvItem*>& Items() const { return FItems; }
 

@@ -7,6 +7,7 @@
 #include "score/model/file/Chunk.h"
 #include "score/model/file/FileVersion.h"
 #include "score/model/items/Note.h"
+#include "score/model/items/UserSymbol.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,61 @@ TEST(ElementOwner, AssignAppendsIndependentCopies)
 
     TCvLiga slur(nullptr);
     EXPECT_THROW(slur.Assign(*group), Exception);
+}
+
+namespace {
+
+// An item that notes when it is freed.
+class TLoggedItem : public TCvItem {
+public:
+    TLoggedItem(TCvItemOwner* owner, std::vector<int>& log, int id) : TCvItem(owner), FLog(log), FId(id) {}
+    ~TLoggedItem() override { FLog.push_back(FId); }
+
+private:
+    std::vector<int>& FLog;
+    int FId;
+};
+
+} // namespace
+
+TEST(ElementOwner, OwnersFreeTheirItemsFromTheLastToTheFirst)
+{
+    TTestOwner measure(true);
+    struct Case {
+        const char* owner;
+        std::function<TCvItemOwner*()> make;
+        std::function<void(TCvItemOwner*)> clear;
+        std::function<int(TCvItemOwner*)> count;
+    };
+    const Case cases[] = {
+        {"rest", [&] { return new TCvPause(&measure); },
+         [](TCvItemOwner* o) { static_cast<TCvPause*>(o)->ClearItems(); },
+         [](TCvItemOwner* o) { return static_cast<TCvPause*>(o)->ItemCount(); }},
+        {"grace group", [&] { return new TCvVorschlag(&measure); },
+         [](TCvItemOwner* o) { static_cast<TCvVorschlag*>(o)->ClearNotes(); },
+         [](TCvItemOwner* o) { return static_cast<TCvVorschlag*>(o)->NoteCount(); }},
+        {"note", [&] { return new TCvNote(&measure); },
+         [](TCvItemOwner* o) { static_cast<TCvNote*>(o)->ClearItems(); },
+         [](TCvItemOwner* o) { return static_cast<TCvNote*>(o)->ItemCount(); }},
+        {"user symbol", [] { return new TCvUserSymbol(); },
+         [](TCvItemOwner* o) { static_cast<TCvUserSymbol*>(o)->Clear(); },
+         [](TCvItemOwner* o) { return static_cast<TCvUserSymbol*>(o)->ItemCount(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owner);
+        TCvItemOwner* owner = c.make();
+        std::vector<int> log;
+        for (int id = 0; id < 4; ++id)
+            new TLoggedItem(owner, log, id);
+        ASSERT_EQ(c.count(owner), 4);
+        c.clear(owner);
+        EXPECT_EQ(log, (std::vector<int>{3, 2, 1, 0}));
+        EXPECT_EQ(c.count(owner), 0);
+        if (TCvItem* item = owner->AsItem())
+            delete item;
+        else
+            delete owner;
+    }
 }
 
 TEST(ElementOwner, UnknownKindsAreSkippedByTheirChunkLength)

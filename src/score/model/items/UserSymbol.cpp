@@ -23,7 +23,7 @@ void TCvUserSymbol::Clear()
     // Out of the list first: each item's destructor unregisters itself.
     std::vector<TCvItem*> items;
     items.swap(FItems);
-    for (TCvItem* item : items) delete item;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) delete *it; // last to first
 }
 
 void TCvUserSymbol::AssignItems(const std::vector<TCvItem*>& items)

@@ -58,7 +58,7 @@ void TCvVorschlag::ClearNotes()
     // Out of the list first: each note's destructor unregisters itself.
     std::vector<TCvItem*> notes;
     notes.swap(FNotes);
-    for (TCvItem* note : notes) delete note;
+    for (auto it = notes.rbegin(); it != notes.rend(); ++it) delete *it; // last to first
 }
 
 void TCvVorschlag::Assign(const TCvItem& source)
