@@ -110,18 +110,16 @@ void TClipboard::SetBuffer(unsigned Format, const void* Data, size_t Size)
     const auto* bytes = static_cast<const uint8_t*>(Data);
     std::vector<uint8_t> data(bytes, bytes + (bytes ? Size : 0));
     Open();
-    try {
-        auto same = std::find_if(FPending.begin(), FPending.end(), [&](const auto& f) { return f.first == name; });
-        if (same != FPending.end())
-            same->second = std::move(data);
-        else
-            FPending.emplace_back(name, std::move(data));
-        FChanged = true;
-    } catch (...) {
-        Close();
-        throw;
-    }
-    Close();
+    TryFinally(
+        [&] {
+            auto same = std::find_if(FPending.begin(), FPending.end(), [&](const auto& f) { return f.first == name; });
+            if (same != FPending.end())
+                same->second = std::move(data);
+            else
+                FPending.emplace_back(name, std::move(data));
+            FChanged = true;
+        },
+        [&] { Close(); });
 }
 
 bool TClipboard::GetBuffer(unsigned Format, std::vector<uint8_t>& Data)

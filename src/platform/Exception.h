@@ -35,3 +35,26 @@ class EFCreateError : public EStreamError {
 public:
     using EStreamError::EStreamError;
 };
+
+// Runs Body, then Cleanup on every path, as a try/finally block does: when Body
+// raises, Cleanup runs and the exception goes on (one that Cleanup raises takes
+// its place). Cleanup runs outside any destructor, so it may raise.
+template <class B, class C> void TryFinally(B&& Body, C&& Cleanup)
+{
+    try {
+        Body();
+    } catch (...) {
+        Cleanup();
+        throw;
+    }
+    Cleanup();
+}
+
+// Runs Step and drops what it raises: teardown notifies, but never raises.
+template <class F> void NeverRaise(F&& Step) noexcept
+{
+    try {
+        Step();
+    } catch (...) {
+    }
+}

@@ -29,17 +29,12 @@ void TCvWindow::ReadSectionClipboard(TMemoryStream& Stream)
 {
     if (!FScore || !FScore->GetPiece(FCursorPiece)) return;
     ClearSelection();
-    FScore->BeginUpdate();
-    try {
+    FScore->Bracketed([&] {
         TCvPiece* piece = FScore->AddPiece();
         piece->LoadFromStream(Stream);
         FScore->Recalculate(0);
         FScore->InvalidateWindows();
         FScore->DoChanged(this);
-    } catch (...) {
-        FScore->EndUpdate();
-        throw;
-    }
-    FScore->EndUpdate();
+    });
     // The undo step of the new piece comes with the undo services.
 }

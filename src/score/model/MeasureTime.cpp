@@ -53,14 +53,8 @@ int RestOffsetFor(const TCvMeasure& measure, int key)
 TCvPause* NewRest(TCvMeasure& measure, int key, int position, int notated, int length)
 {
     measure.NoRegister = true;
-    TCvItem* item;
-    try {
-        item = CvEditor::CreateItem(ikPause, &measure);
-    } catch (...) {
-        measure.NoRegister = false;
-        throw;
-    }
-    measure.NoRegister = false;
+    TCvItem* item = nullptr;
+    TryFinally([&] { item = CvEditor::CreateItem(ikPause, &measure); }, [&] { measure.NoRegister = false; });
     auto* rest = static_cast<TCvPause*>(item);
     SetStart(*rest, position);
     SetLengths(*rest, notated, length);

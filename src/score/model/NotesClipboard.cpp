@@ -16,18 +16,16 @@ void PutStream(TClipboard& Clipboard, unsigned Format, const TMemoryStream& Stre
 template <class F> void Paste(TClipboard& Clipboard, unsigned Format, F&& Read)
 {
     Clipboard.Open();
-    try {
-        std::vector<uint8_t> data;
-        if (Clipboard.HasFormat(Format) && Clipboard.GetBuffer(Format, data)) {
-            TMemoryStream stream(std::move(data));
-            stream.SetPosition(0);
-            Read(stream);
-        }
-    } catch (...) {
-        Clipboard.Close();
-        throw;
-    }
-    Clipboard.Close();
+    TryFinally(
+        [&] {
+            std::vector<uint8_t> data;
+            if (Clipboard.HasFormat(Format) && Clipboard.GetBuffer(Format, data)) {
+                TMemoryStream stream(std::move(data));
+                stream.SetPosition(0);
+                Read(stream);
+            }
+        },
+        [&] { Clipboard.Close(); });
 }
 
 std::unique_ptr<TCvNotesClipboard>& OwnClipboard()

@@ -56,14 +56,8 @@ TCvScore::~TCvScore()
     for (TCvScoreView* w : FWindows)
         w->FScore = nullptr;
     FWindows.clear();
-    try {
-        ClearPieces();
-    } catch (...) {
-    }
-    try {
-        ClearScoreItems();
-    } catch (...) {
-    }
+    NeverRaise([&] { ClearPieces(); });
+    NeverRaise([&] { ClearScoreItems(); });
     ClearLayoutPages();
     ClearUndo();
     ClearRedo();
@@ -76,8 +70,7 @@ void TCvScore::Assign(const TCvScore& Source)
 {
     if (&Source == this)
         return;
-    BeginUpdate();
-    try {
+    Bracketed([&] {
         FPage->Assign(*Source.FPage);
         ClearPieces();
         ClearScoreItems();
@@ -103,11 +96,7 @@ void TCvScore::Assign(const TCvScore& Source)
             if (item)
                 item->Assign(*src);
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TCvScore::Changed()
@@ -384,12 +373,8 @@ void TCvScore::DoAddItem(TObject* Sender, TObject* Owner)
 
 void TCvScore::DoDeleteItem(TObject* Sender, TObject* Owner)
 {
-    if (!OnDeleteItem)
-        return;
-    try {
-        OnDeleteItem(Sender, Owner);
-    } catch (...) {
-    }
+    if (OnDeleteItem)
+        NeverRaise([&] { OnDeleteItem(Sender, Owner); });
 }
 
 void TCvScore::DoItemChanged(TObject* Sender, TObject* Owner)
@@ -400,12 +385,8 @@ void TCvScore::DoItemChanged(TObject* Sender, TObject* Owner)
 
 void TCvScore::DoItemChangedSafe(TObject* Sender, TObject* Owner)
 {
-    if (!OnItemChanged)
-        return;
-    try {
-        OnItemChanged(Sender, Owner);
-    } catch (...) {
-    }
+    if (OnItemChanged)
+        NeverRaise([&] { OnItemChanged(Sender, Owner); });
 }
 
 void TCvScore::DoChanged(TObject* Sender)

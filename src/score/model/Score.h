@@ -2,6 +2,7 @@
 
 #include "platform/Bytes.h"
 #include "platform/Canvas.h"
+#include "platform/Exception.h"
 #include "platform/Object.h"
 #include "platform/Stream.h"
 #include "platform/StringList.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TCvColumn;
@@ -107,6 +109,21 @@ public:
     // Update bracket.
     void BeginUpdate() { ++UpdateCount; }
     void EndUpdate();
+    // Runs Body inside the update bracket, which ends on every path; BeforeEnd
+    // runs just before it ends. The bracket never ends in a destructor, so what
+    // a handler raises in EndUpdate reaches the caller.
+    template <class F> void Bracketed(F&& Body)
+    {
+        Bracketed(std::forward<F>(Body), [] {});
+    }
+    template <class F, class G> void Bracketed(F&& Body, G&& BeforeEnd)
+    {
+        BeginUpdate();
+        TryFinally(std::forward<F>(Body), [&] {
+            BeforeEnd();
+            EndUpdate();
+        });
+    }
 
     // The objects at the active view's cursor; nil when there is none.
     TCvPiece* ActivePiece();

@@ -54,16 +54,9 @@ TCvStaff::~TCvStaff()
     // A raising event handler cannot leave a destructor: the voices and the
     // staff leave their lists whatever it does (each step has left before
     // the handler runs).
-    while (!FVoices.empty()) {
-        try {
-            ClearVoices();
-        } catch (...) {
-        }
-    }
-    try {
-        FPart->RemoveStaff(this);
-    } catch (...) {
-    }
+    while (!FVoices.empty())
+        NeverRaise([&] { ClearVoices(); });
+    NeverRaise([&] { FPart->RemoveStaff(this); });
 }
 
 void TCvStaff::Assign(const TCvStaff& Source)

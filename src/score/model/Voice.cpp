@@ -41,16 +41,9 @@ TCvVoice::~TCvVoice()
 {
     // A raising event handler cannot leave a destructor; the voice has left
     // the list before the handlers of the renumbering run.
-    try {
-        FStaff->RemoveVoice(this);
-    } catch (...) {
-    }
-    if (FSecondStaff) {
-        try {
-            FSecondStaff->RemoveVoice(this);
-        } catch (...) {
-        }
-    }
+    NeverRaise([&] { FStaff->RemoveVoice(this); });
+    if (FSecondStaff)
+        NeverRaise([&] { FSecondStaff->RemoveVoice(this); });
 }
 
 void TCvVoice::Assign(const TCvVoice& Source)

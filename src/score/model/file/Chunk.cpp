@@ -81,11 +81,7 @@ TCvChunkReader::TCvChunkReader(TStream& stream) : FStream(stream), FView(stream,
 TCvChunkReader::~TCvChunkReader()
 {
     if (FCounted) --ReadDepth;
-    try {
-        End();
-    } catch (...) {
-        // a destructor must not raise; the stream has failed anyway
-    }
+    NeverRaise([&] { End(); }); // the stream has failed anyway
 }
 
 void TCvChunkReader::End()

@@ -72,16 +72,8 @@ TCvLegacyRecord TCvLegacyRecord::Read16(TStream& stream)
 
 void TCvScore::ReadLegacy(TStream& Stream, uint8_t FirstByte)
 {
-    // One recalculation when the whole file is in. The bracket is not closed
-    // from a destructor, where a raising handler would end the program.
-    BeginUpdate();
-    try {
-        TCvLegacyReader(*this, Stream, FirstByte).Read();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    // One recalculation when the whole file is in.
+    Bracketed([&] { TCvLegacyReader(*this, Stream, FirstByte).Read(); });
 }
 
 // Reader ---------------------------------------------------------------------

@@ -56,32 +56,29 @@ void TCvScore::LoadFromFile(const std::string& FileName)
     stream.LoadFromFile(FileName);
     stream.SetPosition(0);
 
-    BeginUpdate();
     const TFileKind kind = KindOfFile(FileName);
-    try {
-        ClearPieces();
-        ClearScoreItems();
-        ClearDrumInstruments();
-        switch (kind) {
-        case fkMidi:
-            Importing = true;
-            ReadMidiFile(stream);
-            break;
-        case fkMusicXML:
-            Importing = true;
-            ReadMusicXML(stream);
-            break;
-        case fkNative: ReadScoreStream(stream); break;
-        }
-    } catch (...) {
-        LayoutDone = false;
-        EndUpdate();
-        Importing = false;
-        throw;
-    }
-    LayoutDone = false;
-    EndUpdate();
-    Importing = false;
+    TryFinally(
+        [&] {
+            Bracketed(
+                [&] {
+                    ClearPieces();
+                    ClearScoreItems();
+                    ClearDrumInstruments();
+                    switch (kind) {
+                    case fkMidi:
+                        Importing = true;
+                        ReadMidiFile(stream);
+                        break;
+                    case fkMusicXML:
+                        Importing = true;
+                        ReadMusicXML(stream);
+                        break;
+                    case fkNative: ReadScoreStream(stream); break;
+                    }
+                },
+                [&] { LayoutDone = false; });
+        },
+        [&] { Importing = false; });
 }
 
 void TCvScore::SaveToFile(const std::string& FileName)
