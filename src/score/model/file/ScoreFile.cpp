@@ -47,6 +47,137 @@ void SkipBytes(TStream& Stream, int64_t Count)
     Stream.Seek(Count, soCurrent);
 }
 
+// The header after the signature byte: the text, the file version (stored in
+// the score) and the section count, which is returned.
+uint16_t ReadHeader(TCvScore& Score, TStream& Stream)
+{
+    std::string header;
+    try {
+        CvRoutins::ReadString(Stream, header);
+    } catch (const EReadError&) {
+        throw Exception(NotBrevantFile);
+    }
+    if (header != HeaderText) throw Exception(NotBrevantFile);
+    Score.Version = Stream.ReadU16();
+    return Stream.ReadU16();
+}
+
+// Section 1: the settings block, as long as it was stored. The extra data must
+// match the size in the block; until section 15 has been read there is none,
+// so the stored size is returned and the block's size cleared.
+uint16_t ReadSettingsSection(TCvScore& Score, TStream& Stream, uint16_t Sections)
+{
+    using S = TCvScore::TSettings;
+    std::vector<uint8_t>& settings = Score.Settings();
+    uint16_t extraSize = 0;
+    Bytes::PutU16(&settings[S::ExtraDataSize], 0);
+    Score.ExtraData.clear();
+    if (Sections >= 1) {
+        const uint16_t stored = Stream.ReadU16();
+        std::vector<uint8_t> block(std::min<size_t>(stored, settings.size()));
+        Stream.ReadBuffer(block.data(), static_cast<int64_t>(block.size()));
+        std::copy(block.begin(), block.end(), settings.begin());
+        extraSize = Score.ExtraDataSize();
+        Bytes::PutU16(&settings[S::ExtraDataSize], 0);
+        if (Score.MinPageCount() > MaxMinPageCount) Bytes::PutI32(&settings[S::MinPageCount], 0);
+        SkipBytes(Stream, stored - static_cast<int64_t>(block.size()));
+    }
+    return extraSize;
+}
+
+// Sections 2 to 11: the page, the pieces, the score items, the texts and the
+// drum and symbol lists.
+void ReadContentSections(TCvScore& Score, TStream& Stream, uint16_t Sections)
+{
+    if (Sections >= 2) Score.Page()->LoadFromStream(Stream);
+    if (Sections >= 3) {
+        const uint16_t count = Stream.ReadU16();
+        if (count > MaxListCount) throw Exception("Error reading pieces");
+        for (unsigned i = 0; i < count; ++i) Score.AddPiece()->LoadFromStream(Stream);
+    }
+    if (Sections >= 4) {
+        const uint16_t count = Stream.ReadU16();
+        if (count > MaxListCount) throw Exception("Error reading score items");
+        for (unsigned i = 0; i < count; ++i) {
+            const uint8_t kind = Stream.ReadU8();
+            TCvItem* item = CvEditor::CreateItem(kind, &Score);
+            if (!item) {
+                SkipBytes(Stream, Stream.ReadI32()); // by the length of its chunk
+                continue;
+            }
+            const bool kept = Score.IndexOfItem(item) >= 0;
+            try {
+                item->LoadFromStream(Stream);
+            } catch (...) {
+                if (!kept) delete item;
+                throw;
+            }
+            // Lyrics are not kept at score level.
+            if (!kept || kind == LyricLineKind) delete item;
+        }
+    }
+    if (Sections >= 5) CvRoutins::ReadString(Stream, Score.Composer);
+    if (Sections >= 6) CvRoutins::ReadString(Stream, Score.Poet);
+    if (Sections >= 7) CvRoutins::ReadString(Stream, Score.Rights);
+    if (Sections >= 8) CvRoutins::ReadStrings(Stream, Score.Description);
+    // The lists are replaced, not appended to, so that they do not grow with every load.
+    if (Sections >= 9) {
+        Score.ClearDrumInstruments();
+        Score.ReadDrumInstruments(Stream);
+    }
+    if (Sections >= 10) {
+        Score.ClearDrumMap();
+        Score.ReadDrumMap(Stream);
+    }
+    if (Sections >= 11) {
+        Score.ClearUserSymbols();
+        Score.ReadUserSymbols(Stream);
+    }
+}
+
+// Sections 12 to 15: the view's zoom and tempo scale, the empty pages before
+// the music and the extra data of ExtraSize bytes.
+void ReadTrailingSections(TCvScore& Score, TCvScoreView* View, TStream& Stream, uint16_t Sections,
+                          uint16_t ExtraSize)
+{
+    using S = TCvScore::TSettings;
+    // Zoom and tempo scale go through the view's limits, so that a damaged
+    // file cannot make the view divide by zero.
+    if (Sections >= 12) {
+        const int32_t zoom = Stream.ReadI32();
+        if (View && zoom < ZoomLimit) View->SetZoom(zoom);
+    }
+    if (Sections >= 13) {
+        const int32_t tempoScale = Stream.ReadI32();
+        if (View) View->SetTempoScale(tempoScale);
+    }
+    if (Sections >= 14) Bytes::PutI16(&Score.Settings()[S::EmptyPagesBefore], Stream.ReadI16());
+    if (Sections >= 15 && ExtraSize > 0) {
+        if (ExtraSize > Stream.Remaining()) throw EReadError("Stream read error");
+        std::vector<uint8_t> extra(ExtraSize);
+        Stream.ReadBuffer(extra.data(), ExtraSize);
+        Score.ExtraData = std::move(extra);
+        Bytes::PutU16(&Score.Settings()[S::ExtraDataSize], ExtraSize);
+    }
+}
+
+// Files older than the layout defaults get them, with the offsets cleared.
+void RepairOldDefaults(TCvScore& Score)
+{
+    using S = TCvScore::TSettings;
+    if (Score.DefaultWidth() >= OldDefaultWidth) return;
+    std::vector<uint8_t>& settings = Score.Settings();
+    Bytes::PutI16(&settings[S::UnreadWord], 192);
+    Bytes::PutU16(&settings[S::DefaultWidth], 448);
+    Bytes::PutI16(&settings[S::DefaultStartDole], 128);
+    Bytes::PutI16(&settings[S::MinContentWidth], 256);
+    Bytes::PutU16(&settings[S::DefaultEndDole], 64);
+    Bytes::PutI16(&settings[S::OffsetAfterStart], 0);
+    Bytes::PutI16(&settings[S::OffsetAfterSize], 0);
+    Bytes::PutU16(&settings[S::OffsetAfterClef], 0);
+    Bytes::PutU16(&settings[S::OffsetAfterTone], 0);
+}
+
 } // namespace
 
 void TCvScore::LoadFromFile(const std::string& FileName)
@@ -92,127 +223,28 @@ void TCvScore::SaveToFile(const std::string& FileName)
 
 void TCvScore::ReadScoreStream(TStream& Stream)
 {
-    BeginUpdate();
-    Version = 0;
-    try {
-        ClearPieces();
-        ClearScoreItems();
-
-        const uint8_t first = Stream.ReadU8();
-        if (first != Signature) {
-            if (first != LegacySignature1 && first != LegacySignature2) throw Exception(NotBrevantFile);
-            ReadLegacy(Stream, first);
-        } else {
-            std::string header;
-            try {
-                CvRoutins::ReadString(Stream, header);
-            } catch (const EReadError&) {
-                throw Exception(NotBrevantFile);
-            }
-            if (header != HeaderText) throw Exception(NotBrevantFile);
-            Version = Stream.ReadU16();
-            CvEditor::TCvFileVersionScope scope(Version);
-            const uint16_t sections = Stream.ReadU16();
-
-            // Section 1: the settings block, as long as it was stored.
-            // The extra data must match the size in the block; until section 15
-            // has been read there is none.
-            uint16_t extraSize = 0;
-            Bytes::PutU16(&FSettings[TSettings::ExtraDataSize], 0);
-            ExtraData.clear();
-            if (sections >= 1) {
-                const uint16_t stored = Stream.ReadU16();
-                std::vector<uint8_t> block(std::min<size_t>(stored, FSettings.size()));
-                Stream.ReadBuffer(block.data(), static_cast<int64_t>(block.size()));
-                std::copy(block.begin(), block.end(), FSettings.begin());
-                extraSize = ExtraDataSize();
-                Bytes::PutU16(&FSettings[TSettings::ExtraDataSize], 0);
-                if (MinPageCount() > MaxMinPageCount) Bytes::PutI32(&FSettings[TSettings::MinPageCount], 0);
-                SkipBytes(Stream, stored - static_cast<int64_t>(block.size()));
-            }
-
-            TCvScoreView* view = ActiveWindow();
-            if (sections >= 2) FPage->LoadFromStream(Stream);
-            if (sections >= 3) {
-                const uint16_t count = Stream.ReadU16();
-                if (count > MaxListCount) throw Exception("Error reading pieces");
-                for (unsigned i = 0; i < count; ++i) AddPiece()->LoadFromStream(Stream);
-            }
-            if (sections >= 4) {
-                const uint16_t count = Stream.ReadU16();
-                if (count > MaxListCount) throw Exception("Error reading score items");
-                for (unsigned i = 0; i < count; ++i) {
-                    const uint8_t kind = Stream.ReadU8();
-                    TCvItem* item = CvEditor::CreateItem(kind, this);
-                    if (!item) {
-                        SkipBytes(Stream, Stream.ReadI32()); // by the length of its chunk
-                        continue;
-                    }
-                    const bool kept = IndexOfItem(item) >= 0;
-                    try {
-                        item->LoadFromStream(Stream);
-                    } catch (...) {
-                        if (!kept) delete item;
-                        throw;
-                    }
-                    // Lyrics are not kept at score level.
-                    if (!kept || kind == LyricLineKind) delete item;
+    TryFinally(
+        [&] {
+            Bracketed([&] {
+                Version = 0;
+                ClearPieces();
+                ClearScoreItems();
+                const uint8_t first = Stream.ReadU8();
+                if (first == LegacySignature1 || first == LegacySignature2) {
+                    ReadLegacy(Stream, first);
+                    return;
                 }
-            }
-            if (sections >= 5) CvRoutins::ReadString(Stream, Composer);
-            if (sections >= 6) CvRoutins::ReadString(Stream, Poet);
-            if (sections >= 7) CvRoutins::ReadString(Stream, Rights);
-            if (sections >= 8) CvRoutins::ReadStrings(Stream, Description);
-            // The lists are replaced, not appended to, so that they do not grow with every load.
-            if (sections >= 9) {
-                ClearDrumInstruments();
-                ReadDrumInstruments(Stream);
-            }
-            if (sections >= 10) {
-                ClearDrumMap();
-                ReadDrumMap(Stream);
-            }
-            if (sections >= 11) {
-                ClearUserSymbols();
-                ReadUserSymbols(Stream);
-            }
-            // Zoom and tempo scale go through the view's limits, so that a damaged
-            // file cannot make the view divide by zero.
-            if (sections >= 12) {
-                const int32_t zoom = Stream.ReadI32();
-                if (view && zoom < ZoomLimit) view->SetZoom(zoom);
-            }
-            if (sections >= 13) {
-                const int32_t tempoScale = Stream.ReadI32();
-                if (view) view->SetTempoScale(tempoScale);
-            }
-            if (sections >= 14) Bytes::PutI16(&FSettings[TSettings::EmptyPagesBefore], Stream.ReadI16());
-            if (sections >= 15 && extraSize > 0) {
-                if (extraSize > Stream.Remaining()) throw EReadError("Stream read error");
-                std::vector<uint8_t> extra(extraSize);
-                Stream.ReadBuffer(extra.data(), extraSize);
-                ExtraData = std::move(extra);
-                Bytes::PutU16(&FSettings[TSettings::ExtraDataSize], extraSize);
-            }
-            if (DefaultWidth() < OldDefaultWidth) {
-                Bytes::PutI16(&FSettings[TSettings::UnreadWord], 192);
-                Bytes::PutU16(&FSettings[TSettings::DefaultWidth], 448);
-                Bytes::PutI16(&FSettings[TSettings::DefaultStartDole], 128);
-                Bytes::PutI16(&FSettings[TSettings::MinContentWidth], 256);
-                Bytes::PutU16(&FSettings[TSettings::DefaultEndDole], 64);
-                Bytes::PutI16(&FSettings[TSettings::OffsetAfterStart], 0);
-                Bytes::PutI16(&FSettings[TSettings::OffsetAfterSize], 0);
-                Bytes::PutU16(&FSettings[TSettings::OffsetAfterClef], 0);
-                Bytes::PutU16(&FSettings[TSettings::OffsetAfterTone], 0);
-            }
-        }
-    } catch (...) {
-        EndUpdate();
-        RebuildDrumLookup();
-        throw;
-    }
-    EndUpdate();
-    RebuildDrumLookup();
+                if (first != Signature) throw Exception(NotBrevantFile);
+                const uint16_t sections = ReadHeader(*this, Stream);
+                CvEditor::TCvFileVersionScope scope(Version);
+                const uint16_t extraSize = ReadSettingsSection(*this, Stream, sections);
+                TCvScoreView* view = ActiveWindow();
+                ReadContentSections(*this, Stream, sections);
+                ReadTrailingSections(*this, view, Stream, sections, extraSize);
+                RepairOldDefaults(*this);
+            });
+        },
+        [&] { RebuildDrumLookup(); });
 }
 
 void TCvScore::WriteScoreStream(TStream& Stream)
