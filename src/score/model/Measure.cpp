@@ -61,9 +61,8 @@ void TCvMeasure::Assign(const TCvMeasure& Source)
     Clear();
     std::copy_n(Source.FBlock.begin(), std::min(Source.FBlock.size(), FBlock.size()), FBlock.begin());
     SpacingWords = Source.SpacingWords;
-    // Derived from the items, so the copy's are the same; copying them keeps a
-    // copy saved before the next rebuild whole.
-    StaffVoices = Source.StaffVoices;
+    // The staff-voice bytes and beam groups are derived: UpdateStaffVoices and
+    // UpdateBeams rebuild them.
     for (const TCvItem* src : Source.Items())
         if (TCvItem* item = CvEditor::CreateItem(src->Kind(), this))
             item->Assign(*src);

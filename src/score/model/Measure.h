@@ -42,7 +42,7 @@ public:
     TCvMeasure(const TCvMeasure&) = delete;
     TCvMeasure& operator=(const TCvMeasure&) = delete;
 
-    // Replaces block, spacing words, staff-voice bytes and items by copies of the source's.
+    // Replaces block, spacing words and items by copies of the source's.
     void Assign(const TCvMeasure& Source);
 
     TCvPart* Part() const { return FPart; }

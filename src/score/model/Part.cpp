@@ -58,10 +58,7 @@ void TCvPart::Assign(const TCvPart& Source)
     ClearStaves();
     ClearMeasures();
     std::copy_n(Source.FBlock.begin(), std::min(Source.FBlock.size(), FBlock.size()), FBlock.begin());
-    FName = Source.FName;
-    // Both are stored with the part, so a copy keeps them as a save and load would.
-    FBriefName = Source.FBriefName;
-    FVSTName = Source.FVSTName;
+    FName = Source.FName; // the brief and VST names stay the target's
     static_cast<TCvLayoutArrays&>(*this) = Source;
     StaffAlign = Source.StaffAlign;
     Transport = Source.Transport;

@@ -41,8 +41,9 @@ public:
     explicit TCvPart(TCvPiece* Piece);
     ~TCvPart() override;
 
-    // Copies settings, names, layout arrays, staves (with their voices and
-    // two-staff links), measures and part items.
+    // Copies settings, name, layout arrays, staves (with their voices),
+    // measures and part items; keeps the brief and VST names and the part items
+    // the target held.
     void Assign(const TCvPart& Source);
 
     TCvPiece* Piece() const { return FPiece; }

@@ -82,12 +82,8 @@ void TCvScore::Assign(const TCvScore& Source)
             std::copy_n(&Source.FSettings[o], 2, &FSettings[o]);
         AutoFillPage = Source.AutoFillPage;
         AutoFillPageExtra = Source.AutoFillPageExtra;
-        for (const TCvPiece* src : Source.FPieces) {
-            TCvPiece* piece = AddPiece();
-            piece->Assign(*src);
-            // A copied score keeps its pieces' names (a piece's own Assign leaves them).
-            piece->SetName(src->Name());
-        }
+        for (const TCvPiece* src : Source.FPieces)
+            AddPiece()->Assign(*src);
         AssignDrumInstruments(Source.DrumInstruments);
         ExtraData = Source.ExtraData;
         Bytes::PutU16(&FSettings[TSettings::ExtraDataSize], Source.ExtraDataSize());

@@ -88,7 +88,8 @@ public:
     TCvScore();
     ~TCvScore() override;
 
-    // Copies another score: settings, pieces, extra data and score items.
+    // Copies another score: settings, pieces (without their names), extra data
+    // and score items.
     void Assign(const TCvScore& Source);
     // Fires OnChanged with the score as sender.
     virtual void Changed();

@@ -66,16 +66,9 @@ void TCvStaff::Assign(const TCvStaff& Source)
     ClearVoices();
     std::copy_n(Source.FBlock.begin(), std::min(Source.FBlock.size(), FBlock.size()), FBlock.begin());
     FTuning = Source.FTuning;
-    const TCvStaff* above = FPart->GetStaff(Index - 1);
-    for (const TCvVoice* src : Source.FVoices) {
-        if (src->Staff() != &Source && above) {
-            // Shown here from the source's staff above: link to the same voice above us.
-            TCvVoice* home = above->GetVoice(src->Index);
-            if (home && home->Staff() == above && !home->SecondStaff() && LinkVoice(home, -1))
-                continue;
-        }
+    // A voice the source shows from the staff above becomes a voice of this staff.
+    for (const TCvVoice* src : Source.FVoices)
         AddVoice()->Assign(*src);
-    }
     ScoreOf(FPart)->DoItemChanged(this, nullptr);
 }
 

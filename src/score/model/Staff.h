@@ -36,7 +36,7 @@ public:
     ~TCvStaff() override;
 
     // Copies block, tuning and voices; a voice the source shows from the staff
-    // above is linked to the same voice above this staff.
+    // above becomes a voice of this staff.
     void Assign(const TCvStaff& Source);
 
     TCvPart* Part() const { return FPart; }

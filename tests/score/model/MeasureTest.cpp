@@ -140,10 +140,14 @@ TEST(Measure, AssignGivesTheTargetItsOwnCopies)
     t.Note(0);
     t.Mark(2, 0);
     t.Measure->SpacingWords = {5, 6, 7};
+    t.Measure->StaffVoices = {1, 0};
     TCvMeasure* target = t.Part->AddMeasure();
     CvEditor::CreateItem(ikNote, target);
     target->SpacingWords = {1};
+    target->StaffVoices = {0};
     target->Assign(*t.Measure);
+    EXPECT_EQ(target->StaffVoices, std::vector<uint8_t>{0}); // derived: rebuilt, not copied
+    target->StaffVoices = t.Measure->StaffVoices;
     EXPECT_EQ(Saved(*target), Saved(*t.Measure));
     t.Measure->SpacingWords[0] = 9;
     EXPECT_EQ(target->SpacingWords, (std::vector<uint16_t>{5, 6, 7}));

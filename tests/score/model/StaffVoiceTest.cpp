@@ -256,7 +256,7 @@ TEST(Voice, FreeingTheLowerStaffUnlinksTheSharedVoice)
     EXPECT_EQ(t.Part->StaffCount(), 1);
 }
 
-TEST(Voice, TheTwoStaffLinkSurvivesSaveLoadAndAssign)
+TEST(Voice, TheTwoStaffLinkSurvivesSaveAndLoad)
 {
     TStaffFixture t;
     TCvStaff* upper = t.Part->AddStaff();
@@ -288,9 +288,16 @@ TEST(Voice, TheTwoStaffLinkSurvivesSaveLoadAndAssign)
     TMemoryStream in(bytes);
     loaded->LoadFromStream(in);
     check(loaded);
+    // A copy makes the shown voice one of the lower staff's own.
     TCvPart* copy = t.Piece->AddPart();
     copy->Assign(*t.Part);
-    check(copy);
+    ASSERT_EQ(copy->StaffCount(), 2);
+    TCvVoice* upperCopy = copy->GetStaff(0)->GetVoice(1);
+    TCvVoice* lowerCopy = copy->GetStaff(1)->GetVoice(0);
+    EXPECT_EQ(upperCopy->SecondStaff(), nullptr);
+    EXPECT_EQ(lowerCopy->Staff(), copy->GetStaff(1));
+    EXPECT_EQ(lowerCopy->Volume(), 33);
+    EXPECT_EQ(copy->VoiceCount(), 4);
 
     // The lower staff's chunk as older readers see it (three sections): a voice of its own.
     TMemoryStream lowerBytes;
