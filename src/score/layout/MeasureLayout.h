@@ -14,5 +14,6 @@ struct TCvMeasureLayout {
     uint16_t Length = 0;        // ticks: numerator * 512 / denominator
     uint16_t NextSignature = 0; // what the next measure inherits
     uint16_t NextLength = 0;
+    uint8_t Flags = 0;          // bit 0: placed in a system by the page layout
     std::vector<TCvPartLayout> Parts; // by part index
 };

@@ -113,6 +113,18 @@ int TCvItem::IndexInOwner() const
     return FOwner ? FOwner->IndexOfItem(this) : -1;
 }
 
+void TCvItem::MoveToOwner(TCvItemOwner* Owner)
+{
+    if (Owner == FOwner) return;
+    if (FOwner) {
+        if (FKind == ikNote)
+            if (TCvItemOwner* measure = MeasureOwner()) measure->NoteDestroyed(this);
+        FOwner->UnregisterItem(this);
+    }
+    FOwner = Owner;
+    if (FOwner) FOwner->RegisterItem(this);
+}
+
 namespace {
 
 // Skips an item chunk that no class reads. A length that does not fit the

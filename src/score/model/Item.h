@@ -67,6 +67,9 @@ public:
     TCvMeasure* GetMeasure() const;
     // The item's index in its owner's list; -1 without an owner.
     int IndexInOwner() const;
+    // Leaves its owner's list and enters Owner's (nil: none); a note leaves the
+    // beam lists of the measure it leaves.
+    void MoveToOwner(TCvItemOwner* Owner);
 
 protected:
     // Sets the block size of a class; new bytes are 0.

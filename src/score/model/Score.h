@@ -204,9 +204,10 @@ public:
     void ReadScoreStream(TStream& Stream);
     void WriteScoreStream(TStream& Stream);
     void ReadLegacy(TStream& Stream, uint8_t FirstByte);
-    // The importers of the exchange formats.
+    // The importers and exporters of the exchange formats.
     void ReadMidiFile(TStream& Stream);
     void ReadMusicXML(TStream& Stream);
+    void WriteMusicXML(TStream& Stream);
 
     // Layout pages and undo.
     std::vector<std::unique_ptr<TCvLayoutPage>>& PageRecords() { return FPageRecords; }

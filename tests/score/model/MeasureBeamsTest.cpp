@@ -327,6 +327,28 @@ TEST(MeasureBeams, GraceNotesBeamInTheirGroup)
     EXPECT_EQ(static_cast<TCvNote*>(grace->GetNote(2))->BeamGroup, 1);
 }
 
+TEST(MeasureBeams, NoteMovedIntoAGraceGroupLeavesTheMeasureAndItsBeams)
+{
+    TMeasureFixture f;
+    SetAutoJoin(f.Score, 1);
+    f.Build(0, "N0:64 N64:64 N128:64");
+    f.M->AutoBeam();
+    auto* note = static_cast<TCvNote*>(f.M->GetItem(1));
+    ASSERT_EQ(f.M->BeamedNotes.size(), 3u);
+    auto* grace = static_cast<TCvVorschlag*>(CvEditor::CreateItem(ikGraceGroup, f.M));
+    note->MoveToOwner(grace);
+    EXPECT_EQ(note->Owner(), grace);
+    EXPECT_EQ(f.M->IndexOfItem(note), -1);
+    EXPECT_EQ(grace->Notes(), (std::vector<TCvItem*>{note}));
+    EXPECT_EQ(note->GetMeasure(), f.M);
+    EXPECT_EQ(std::count(f.M->BeamedNotes.begin(), f.M->BeamedNotes.end(), note), 0);
+    note->MoveToOwner(nullptr);
+    EXPECT_EQ(grace->NoteCount(), 0);
+    delete note;
+    delete grace;
+    EXPECT_EQ(f.M->ItemCount(), 2);
+}
+
 namespace {
 
 // Every beamed note of a measure is its own or, in a group it continues, one
