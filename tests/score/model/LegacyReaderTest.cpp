@@ -520,10 +520,11 @@ TEST(LegacyMeasureTest, QuarterNoteStoredInVersionUnits)
     }
 }
 
-TEST(LegacyMeasureTest, SignsClefKeyAndOneTimeMarkPerColumn)
+TEST(LegacyMeasureTest, SignsClefKeyAndOneTimeMarkPerStaffRecord)
 {
     TMeasure first;
     first.Key = 33;
+    first.Time = 0x0608;
     first.Notes.push_back(TNote{});
     TMeasure second;
     second.Clef = 4;
@@ -538,9 +539,17 @@ TEST(LegacyMeasureTest, SignsClefKeyAndOneTimeMarkPerColumn)
     TCvScore score;
     Load(score, Write(f));
     TCvPiece* piece = score.GetPiece(0);
+    // Three staff records (two staves of the first part, one of the second).
     auto time = OfKind(piece->GetColumn(1), 4);
-    ASSERT_EQ(time.size(), 1u);
-    EXPECT_EQ(time[0]->GetU16(MarkBlock::Length), 0x0304);
+    ASSERT_EQ(time.size(), 3u);
+    for (const TCvItem* mark : time)
+        EXPECT_EQ(mark->GetU16(MarkBlock::Length), 0x0304);
+    // The header's mark keeps its word beside those of the records.
+    time = OfKind(piece->GetColumn(0), 4);
+    ASSERT_EQ(time.size(), 4u);
+    EXPECT_EQ(time[0]->GetU16(MarkBlock::Length), 0x0404);
+    for (size_t i = 1; i < time.size(); ++i)
+        EXPECT_EQ(time[i]->GetU16(MarkBlock::Length), 0x0608);
     TCvMeasure* m0 = Measure(score, 0, 0);
     // The key signature stands first, from the first staff only.
     EXPECT_EQ(m0->GetItem(0)->Kind(), mkKeySignature);

@@ -226,17 +226,10 @@ void TCvLegacyReader::ReadSigns(TCvMeasure* measure, int index, int signCount)
         const int num = word >> 8, den = word & 0xFF;
         // A signature with a zero part is no time: it changes nothing.
         if (time.U8(0) != 0 && num != 0 && den != 0) {
-            if (TCvColumn* column = Column(index)) {
-                // Every staff's record repeats the block: one mark per column and position.
-                TCvMark* mark = nullptr;
-                for (TCvItem* item : column->Items())
-                    if (item->Kind() == 4 && item->GetU16(MarkBlock::Position) == 0)
-                        mark = static_cast<TCvMark*>(item);
-                if (!mark)
-                    mark = AddColumnMark(column, 4, 0, false);
-                if (mark)
+            // One mark for every staff record that holds the block.
+            if (TCvColumn* column = Column(index))
+                if (TCvMark* mark = AddColumnMark(column, 4, 0, false))
                     mark->PutU16(MarkBlock::Length, word);
-            }
             FMeasureLength = num * 512 / den;
             FBeat = std::max(1, 512 / den);
         }
