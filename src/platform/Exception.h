@@ -22,6 +22,7 @@ public:
 class EReadError : public EStreamError {
 public:
     using EStreamError::EStreamError;
+    EReadError() : EStreamError("Stream read error") {}
 };
 class EWriteError : public EStreamError {
 public:

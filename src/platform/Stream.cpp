@@ -28,7 +28,27 @@ int64_t TStream::Remaining()
 void TStream::ReadBuffer(void* buffer, int64_t count)
 {
     if (count < 0 || (count != 0 && Read(buffer, count) != count))
-        throw EReadError("Stream read error");
+        throw EReadError();
+}
+
+void TStream::RequireAvailable(int64_t count)
+{
+    if (count < 0 || count > Remaining())
+        throw EReadError();
+}
+
+void TStream::Skip(int64_t count)
+{
+    RequireAvailable(count);
+    Seek(count, soCurrent);
+}
+
+std::vector<uint8_t> TStream::ReadBytes(int64_t count)
+{
+    RequireAvailable(count);
+    std::vector<uint8_t> bytes(static_cast<size_t>(count));
+    ReadBuffer(bytes.data(), count);
+    return bytes;
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count)

@@ -28,6 +28,12 @@ public:
     // Raise EReadError / EWriteError when not all bytes move.
     void ReadBuffer(void* buffer, int64_t count);
     void WriteBuffer(const void* buffer, int64_t count);
+    // Every count read from data is bounded by the data at hand: a count below
+    // 0 or past the end raises EReadError before the position moves or anything
+    // is allocated.
+    void RequireAvailable(int64_t count);
+    void Skip(int64_t count);
+    std::vector<uint8_t> ReadBytes(int64_t count);
     // Copies count bytes from source (all of it from its start when count is 0).
     int64_t CopyFrom(TStream& source, int64_t count);
 

@@ -45,6 +45,44 @@ TEST(Stream, ShortReadsAndPositionsPastTheEnd)
     EXPECT_EQ(s.Seek(-1, soEnd), 10);
 }
 
+TEST(Stream, SkipAndReadBytesAreBoundedByTheDataAtHand)
+{
+    struct TCase {
+        const char* Name;
+        int64_t From;
+        int64_t Count;
+        bool Fits;
+    };
+    const TCase cases[] = {
+        {"nothing", 1, 0, true},         {"up to the end", 1, 4, true},
+        {"one past the end", 1, 5, false}, {"negative", 2, -1, false},
+        {"from past the end", 9, 1, false}, {"a huge count", 0, INT64_MAX, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryStream s(std::vector<uint8_t>{1, 2, 3, 4, 5});
+        s.SetPosition(c.From);
+        if (c.Fits) {
+            s.Skip(c.Count);
+            EXPECT_EQ(s.GetPosition(), c.From + c.Count);
+            s.SetPosition(c.From);
+            const std::vector<uint8_t> bytes = s.ReadBytes(c.Count);
+            EXPECT_EQ(bytes, std::vector<uint8_t>(s.Bytes().begin() + c.From, s.Bytes().begin() + c.From + c.Count));
+            EXPECT_EQ(s.GetPosition(), c.From + c.Count);
+        } else {
+            EXPECT_THROW(s.Skip(c.Count), EReadError);
+            EXPECT_THROW(s.ReadBytes(c.Count), EReadError);
+            EXPECT_EQ(s.GetPosition(), c.From); // nothing moved
+        }
+    }
+    try {
+        TMemoryStream().ReadBytes(1);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), "Stream read error");
+    }
+}
+
 TEST(Stream, FileStreamModes)
 {
     namespace fs = std::filesystem;

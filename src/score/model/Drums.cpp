@@ -189,11 +189,7 @@ template <size_t N> void ReadStoredPart(TStream& Stream, std::array<uint8_t, N>&
     const uint8_t size = Stream.ReadU8();
     const size_t take = std::min<size_t>(size, N);
     Stream.ReadBuffer(Data.data(), static_cast<int64_t>(take));
-    if (size > N) {
-        const int64_t skip = size - static_cast<int64_t>(N);
-        if (skip > Stream.Remaining()) throw EReadError("Stream read error");
-        Stream.Seek(skip, soCurrent);
-    }
+    Stream.Skip(size - static_cast<int64_t>(take));
 }
 
 template <size_t N> void WriteStoredPart(TStream& Stream, const std::array<uint8_t, N>& Data)

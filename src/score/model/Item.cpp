@@ -131,8 +131,8 @@ namespace {
 // enclosing chunk leaves nothing to realign on: the caller's chunk is abandoned.
 void SkipUnknownItem(TCvChunkReader& chunk)
 {
-    int32_t length = chunk.Stream().ReadI32();
-    chunk.Skip(length);
+    TStream& s = chunk.Stream();
+    s.Skip(s.ReadI32());
 }
 
 } // namespace

@@ -9,22 +9,10 @@
 
 namespace CvRoutins {
 
-namespace {
-
-void RequireAvailable(TStream& stream, int64_t bytes)
-{
-    if (bytes > stream.Remaining()) throw EReadError("Stream read error");
-}
-
-} // namespace
-
 void ReadString(TStream& stream, std::string& s)
 {
-    uint16_t n = stream.ReadU16();
-    RequireAvailable(stream, n);
-    std::string text(n, '\0');
-    stream.ReadBuffer(text.data(), n);
-    s.swap(text);
+    const std::vector<uint8_t> bytes = stream.ReadBytes(stream.ReadU16());
+    s.assign(bytes.begin(), bytes.end());
 }
 
 std::string ReadString(TStream& stream)
@@ -44,9 +32,7 @@ void WriteString(TStream& stream, const std::string& s)
 void ReadWideString(TStream& stream, std::string& s)
 {
     uint16_t n = stream.ReadU16();
-    RequireAvailable(stream, int64_t(n) * 2);
-    std::vector<uint8_t> units(size_t(n) * 2);
-    stream.ReadBuffer(units.data(), static_cast<int64_t>(units.size()));
+    const std::vector<uint8_t> units = stream.ReadBytes(int64_t(n) * 2);
     s = Text::Utf16LeBytesToUtf8(units.data(), n);
 }
 
@@ -70,7 +56,7 @@ void ReadStrings(TStream& stream, std::vector<std::string>& lines)
 {
     lines.clear();
     uint16_t count = stream.ReadU16();
-    RequireAvailable(stream, int64_t(count) * 2); // each line takes its length word at least
+    stream.RequireAvailable(int64_t(count) * 2); // each line takes its length word at least
     lines.reserve(count);
     for (unsigned i = 0; i < count; ++i) lines.push_back(ReadString(stream));
 }
@@ -105,7 +91,7 @@ void ReadWideList(TStream& stream, std::vector<std::string>& list)
 {
     list.clear();
     uint16_t count = stream.ReadU16();
-    RequireAvailable(stream, int64_t(count) * 2);
+    stream.RequireAvailable(int64_t(count) * 2);
     list.reserve(count);
     for (unsigned i = 0; i < count; ++i) list.push_back(ReadWideString(stream));
 }

@@ -251,7 +251,7 @@ void TCvStaff::LoadFromStream(TStream& Stream)
             const int lines = LineCount();
             const int take = std::min(lines, TuningSize);
             s.ReadBuffer(FTuning.data(), take);
-            chunk.Skip(lines - take);
+            s.Skip(lines - take);
         }
         if (chunk.Has(4)) {
             const unsigned count = s.ReadU16();

@@ -170,7 +170,7 @@ TEST(Chunk, ViewIsReadOnlyAndEndsAtTheChunk)
     TCvChunkReader chunk(s);
     EXPECT_EQ(chunk.Stream().GetSize(), chunk.EndPosition());
     EXPECT_THROW(chunk.Stream().WriteU8(1), EWriteError);
-    EXPECT_THROW(chunk.Skip(100), EReadError);
+    EXPECT_THROW(chunk.Stream().Skip(100), EReadError);
     chunk.End();
     EXPECT_EQ(s.ReadU32(), 0xFFFFFFFFu);
 }

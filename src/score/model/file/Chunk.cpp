@@ -63,7 +63,7 @@ thread_local int ReadDepth = 0;
 
 TCvChunkReader::TCvChunkReader(TStream& stream) : FStream(stream), FView(stream, 0)
 {
-    if (ReadDepth >= MaxDepth) throw EReadError("Stream read error");
+    if (ReadDepth >= MaxDepth) throw EReadError();
     FStoredLength = stream.ReadI32();
     FStart = stream.GetPosition();
     int64_t available = std::max<int64_t>(stream.GetSize() - FStart, 0);
@@ -99,7 +99,7 @@ void TCvChunkReader::ReadBlock(std::vector<uint8_t>& block)
     size_t own = block.size();
     size_t take = std::min<size_t>(stored, own);
     FView.ReadBuffer(block.data(), static_cast<int64_t>(take));
-    if (stored > own) Skip(static_cast<int64_t>(stored - own));
+    if (stored > own) FView.Skip(static_cast<int64_t>(stored - own));
 }
 
 uint16_t TCvChunkReader::ReadCount(unsigned limit, const char* message)
@@ -107,11 +107,4 @@ uint16_t TCvChunkReader::ReadCount(unsigned limit, const char* message)
     uint16_t count = FView.ReadU16();
     if (count > limit) throw Exception(message);
     return count;
-}
-
-void TCvChunkReader::Skip(int64_t n)
-{
-    int64_t pos = FView.GetPosition();
-    if (n < 0 || n > FEnd - pos) throw EReadError("Stream read error");
-    FView.SetPosition(pos + n);
 }

@@ -85,8 +85,6 @@ public:
 
     // A u16 list count; above limit raises Exception(message).
     uint16_t ReadCount(unsigned limit, const char* message);
-    // Skips n bytes inside the chunk; running past its end raises EReadError.
-    void Skip(int64_t n);
 
     // Runs body, swallows what it raises (the object keeps what was read), then End().
     template <class F> void Guard(F&& body)

@@ -387,7 +387,7 @@ void TCvLegacyReader::ReadAttached(TCvMeasure* measure, TCvNote* note)
         } else if (code == 151 || code == 152) {
             ReadSlur(note, r);
         } else if (code == 153 || code == 154) {
-            Skip(6);
+            FStream.Skip(6);
         }
         // Other codes gave marks of no kind, which no reader knows: dropped.
     }
@@ -446,12 +446,12 @@ void TCvLegacyReader::ReadSlur(TCvNote* note, const TCvLegacyRecord& r)
     TCvStaff* staff = FPart->GetStaff(t);
     const auto lists = staff ? FNotes.find(staff) : FNotes.end();
     if (lists == FNotes.end()) {
-        Skip(4);
+        FStream.Skip(4);
         return;
     }
     const size_t m = FStream.ReadU16();
     if (m >= lists->second.size()) {
-        Skip(2);
+        FStream.Skip(2);
         return;
     }
     const size_t i = FStream.ReadU16();
@@ -677,7 +677,7 @@ void TCvLegacyReader::ReadTuplet(TCvMeasure* measure, const TCvLegacyRecord& r)
     const int voice = std::min<int>(r.U8(p + 1), MaxVoices - 1);
     const int key = FStaffIndex * 16 + voice;
     // The stored slot lengths are recomputed below; they are read past only.
-    Skip(FStream.ReadU16());
+    FStream.Skip(FStream.ReadU16());
     if (Old()) {
         position *= 2;
         span *= 2;

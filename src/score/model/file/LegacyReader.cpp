@@ -51,21 +51,12 @@ uint8_t AutoJoinOf(uint8_t b)
 
 TCvLegacyRecord TCvLegacyRecord::Read8(TStream& stream)
 {
-    std::vector<uint8_t> bytes(stream.ReadU8());
-    if (!bytes.empty())
-        stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    return TCvLegacyRecord(std::move(bytes));
+    return TCvLegacyRecord(stream.ReadBytes(stream.ReadU8()));
 }
 
 TCvLegacyRecord TCvLegacyRecord::Read16(TStream& stream)
 {
-    const uint16_t size = stream.ReadU16();
-    if (size > stream.Remaining())
-        throw EReadError("Stream read error");
-    std::vector<uint8_t> bytes(size);
-    if (size)
-        stream.ReadBuffer(bytes.data(), size);
-    return TCvLegacyRecord(std::move(bytes));
+    return TCvLegacyRecord(stream.ReadBytes(stream.ReadU16()));
 }
 
 // Score entry point ------------------------------------------------------------
@@ -81,13 +72,6 @@ void TCvScore::ReadLegacy(TStream& Stream, uint8_t FirstByte)
 TCvLegacyReader::TCvLegacyReader(TCvScore& score, TStream& stream, uint8_t layout)
     : FScore(score), FStream(stream), FLayout(layout)
 {
-}
-
-void TCvLegacyReader::Skip(int64_t count)
-{
-    if (count < 0 || count > FStream.Remaining())
-        throw EReadError("Stream read error");
-    FStream.Seek(count, soCurrent);
 }
 
 void TCvLegacyReader::Read()
@@ -217,7 +201,7 @@ void TCvLegacyReader::ReadHeader(int fieldCount)
             break;
         case 13: {
             const int64_t count = FStream.ReadU16();
-            Skip(count * (FMeasureLength / 8) * 2);
+            FStream.Skip(count * (FMeasureLength / 8) * 2);
             break;
         }
         case 14: settings[S::VertAlign] = FStream.ReadU8(); break;
@@ -418,9 +402,9 @@ void TCvLegacyReader::ReadPartFields(int fieldCount)
                 if (FVersion > 640)
                     FStream.ReadU8();
                 if (FVersion >= 640)
-                    Skip(int64_t{FStream.ReadU16()} * 2);
+                    FStream.Skip(int64_t{FStream.ReadU16()} * 2);
                 else
-                    Skip(int64_t{FMeasureLength} * 2);
+                    FStream.Skip(int64_t{FMeasureLength} * 2);
             }
             break;
         }
@@ -472,8 +456,7 @@ void TCvLegacyReader::ReadSystemRows()
         }
         if (FVersion >= 640) {
             const int k = FStream.ReadU16();
-            if (int64_t{k} * 4 > FStream.Remaining())
-                throw EReadError("Stream read error");
+            FStream.RequireAvailable(int64_t{k} * 4);
             for (int j = 0; j < k; ++j)
                 row.StaffOffsets.push_back(FStream.ReadI32());
         }
@@ -665,11 +648,7 @@ void TCvLegacyReader::ReadGraphicObject()
         const uint16_t kind = FStream.ReadU16();
         const int32_t size = FStream.ReadI32();
         (void)one;
-        if (size < 0 || size > FStream.Remaining())
-            throw EReadError("Stream read error");
-        std::vector<uint8_t> data(static_cast<size_t>(size));
-        if (size)
-            FStream.ReadBuffer(data.data(), size);
+        std::vector<uint8_t> data = FStream.ReadBytes(size);
         auto* image = static_cast<TCvImage*>(CvEditor::CreateItem(201, owner));
         image->PutU16(ImageBlock::X, coord(2));
         image->PutU16(ImageBlock::Y, coord(4));

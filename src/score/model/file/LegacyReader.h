@@ -82,7 +82,6 @@ private:
     void ReadColumnRecord(TCvColumn* column, int index, const TCvLegacyRecord& r);
 
     // Helpers.
-    void Skip(int64_t count);
     TCvColumn* Column(int index);
     // A new item of a kind for a measure, not yet in its list.
     TCvItem* NewMeasureItem(TCvMeasure* measure, uint8_t kind);

@@ -41,12 +41,6 @@ TFileKind KindOfFile(const std::string& FileName)
     return fkNative;
 }
 
-void SkipBytes(TStream& Stream, int64_t Count)
-{
-    if (Count < 0 || Count > Stream.Remaining()) throw EReadError("Stream read error");
-    Stream.Seek(Count, soCurrent);
-}
-
 // The header after the signature byte: the text, the file version (stored in
 // the score) and the section count, which is returned.
 uint16_t ReadHeader(TCvScore& Score, TStream& Stream)
@@ -80,7 +74,7 @@ uint16_t ReadSettingsSection(TCvScore& Score, TStream& Stream, uint16_t Sections
         extraSize = Score.ExtraDataSize();
         Bytes::PutU16(&settings[S::ExtraDataSize], 0);
         if (Score.MinPageCount() > MaxMinPageCount) Bytes::PutI32(&settings[S::MinPageCount], 0);
-        SkipBytes(Stream, stored - static_cast<int64_t>(block.size()));
+        Stream.Skip(stored - static_cast<int64_t>(block.size()));
     }
     return extraSize;
 }
@@ -102,7 +96,7 @@ void ReadContentSections(TCvScore& Score, TStream& Stream, uint16_t Sections)
             const uint8_t kind = Stream.ReadU8();
             TCvItem* item = CvEditor::CreateItem(kind, &Score);
             if (!item) {
-                SkipBytes(Stream, Stream.ReadI32()); // by the length of its chunk
+                Stream.Skip(Stream.ReadI32()); // by the length of its chunk
                 continue;
             }
             const bool kept = Score.IndexOfItem(item) >= 0;
@@ -153,10 +147,7 @@ void ReadTrailingSections(TCvScore& Score, TCvScoreView* View, TStream& Stream, 
     }
     if (Sections >= 14) Bytes::PutI16(&Score.Settings()[S::EmptyPagesBefore], Stream.ReadI16());
     if (Sections >= 15 && ExtraSize > 0) {
-        if (ExtraSize > Stream.Remaining()) throw EReadError("Stream read error");
-        std::vector<uint8_t> extra(ExtraSize);
-        Stream.ReadBuffer(extra.data(), ExtraSize);
-        Score.ExtraData = std::move(extra);
+        Score.ExtraData = Stream.ReadBytes(ExtraSize);
         Bytes::PutU16(&Score.Settings()[S::ExtraDataSize], ExtraSize);
     }
 }

@@ -46,7 +46,7 @@ void TCvChord::LoadFromStream(TStream& stream)
                 uint16_t size = s.ReadU16();
                 uint16_t take = std::min(size, TCvChordRecord::SettingsSize);
                 s.ReadBuffer(record.Settings.data(), take);
-                chunk.Skip(size - take);
+                s.Skip(size - take);
                 CvRoutins::ReadString(s, record.Text);
                 FRecords.push_back(std::move(record));
             }

@@ -27,10 +27,7 @@ std::vector<uint8_t> CopyChordData(const uint8_t* data, size_t available)
 
 void ReadChordData(TStream& stream, std::vector<uint8_t>& data)
 {
-    uint16_t size = stream.ReadU16();
-    if (size > stream.Remaining()) throw EReadError("Stream read error");
-    std::vector<uint8_t> bytes(size);
-    stream.ReadBuffer(bytes.data(), size);
+    std::vector<uint8_t> bytes = stream.ReadBytes(stream.ReadU16());
     NormalizeChordData(bytes);
     data.swap(bytes);
 }

@@ -62,9 +62,7 @@ void TCvImage::LoadFromStream(TStream& stream)
         int32_t size = s.ReadI32();
         if (follows != GraphicFollows || !IsGraphicClass(graphicClass)) return; // an empty picture
         // The size is bounded by the chunk: a larger one marks the section damaged.
-        if (size < 0 || size > s.Remaining()) throw EReadError("Stream read error");
-        std::vector<uint8_t> data(static_cast<size_t>(size));
-        s.ReadBuffer(data.data(), size);
+        std::vector<uint8_t> data = s.ReadBytes(size);
         FGraphicClass = static_cast<TCvGraphicClass>(graphicClass);
         FGraphicData.swap(data);
     });

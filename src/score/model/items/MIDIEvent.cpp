@@ -35,10 +35,7 @@ void TCvMIDIEvent::LoadFromStream(TStream& stream)
         // a length beyond the chunk keeps what is there.
         uint16_t length = GetU16(MIDIEventBlock::Length);
         std::vector<uint8_t> data;
-        if (chunk.Has(2)) {
-            data.resize(static_cast<size_t>(std::min<int64_t>(length, s.Remaining())));
-            s.ReadBuffer(data.data(), static_cast<int64_t>(data.size()));
-        }
+        if (chunk.Has(2)) data = s.ReadBytes(std::min<int64_t>(length, s.Remaining()));
         FData.swap(data);
         PutU16(MIDIEventBlock::Length, static_cast<uint16_t>(FData.size()));
     });

@@ -25,9 +25,7 @@ void TCvOleObject::LoadFromStream(TStream& stream)
         FObjectData.clear();
         if (!chunk.Has(2)) return;
         // The container's own format does not say its length: the section runs to the chunk's end.
-        std::vector<uint8_t> data(static_cast<size_t>(s.Remaining()));
-        s.ReadBuffer(data.data(), static_cast<int64_t>(data.size()));
-        FObjectData.swap(data);
+        FObjectData = s.ReadBytes(s.Remaining());
     });
 }
 

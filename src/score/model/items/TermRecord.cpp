@@ -19,10 +19,7 @@ void ReadTermRecord(TStream& stream, std::unique_ptr<TCvTermRecord>& term)
     uint8_t fixed[TermFixedSize] = {};
     uint16_t take = std::min(size, TermFixedSize);
     stream.ReadBuffer(fixed, take);
-    if (size > take) {
-        if (size - take > stream.Remaining()) throw EReadError("Stream read error");
-        stream.Seek(size - take, soCurrent);
-    }
+    stream.Skip(size - take);
     auto record = std::make_unique<TCvTermRecord>();
     record->TermKind = fixed[0];
     record->Mode = Bytes::GetU16(fixed + 1);
