@@ -39,6 +39,8 @@ public:
     virtual void SetZoom(int32_t Value) = 0;
     virtual int32_t TempoScale() const = 0;
     virtual void SetTempoScale(int32_t Value) = 0;
+    // Shows or hides the view's rulers (stored only; no repaint).
+    virtual void SetRuleVisible(bool Visible) = 0;
     // Running number, within its piece, of the system that holds the cursor measure.
     virtual int CursorSystemIndex() const = 0;
 

@@ -2,6 +2,7 @@
 
 #include "platform/Object.h"
 #include "score/model/ScoreView.h"
+#include "score/render/Rule.h"
 
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,11 @@ public:
     int32_t TempoScale() const override { return FTempoScale; }
     void SetTempoScale(int32_t Value) override;
 
+    // The ruler settings, owned by the view.
+    TCvRule& Rule() { return FRule; }
+    const TCvRule& Rule() const { return FRule; }
+    void SetRuleVisible(bool Visible) override { FRule.SetVisible(Visible); }
+
     // Running number, within its piece, of the system that holds the cursor
     // measure; 0 until the layout places measures in systems.
     int CursorSystemIndex() const override;
@@ -100,4 +106,5 @@ private:
     TCvWindowHost* FHost = nullptr;
     int32_t FZoom = 100;
     int32_t FTempoScale = 100;
+    TCvRule FRule{this};
 };

@@ -119,6 +119,35 @@ TEST(LegacyHeaderTest, FieldsReachTheScorePieceAndFirstColumn)
     EXPECT_EQ(numbers[0]->GetU16(MarkBlock::Length), 5);
 }
 
+TEST(LegacyHeaderTest, PageValuesPastTheEleventhAreIgnored)
+{
+    struct Case {
+        int count;
+        uint16_t rule;
+        bool visible;
+        bool interval; // the eleventh value is read
+    } cases[] = {{11, 0, false, true}, {11, 1, true, true}, {40, 0, false, true}, {8, 0, true, false}};
+    const double defaultInterval = TCvScore().Page()->Tenths(TCvPage::diInterval);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        TMeasure m;
+        m.Notes.push_back(TNote{});
+        TFile f = OnePart(880, {m});
+        f.PageValues = c.count;
+        f.RuleVisible = c.rule;
+        f.Interval = 150;
+        TCvScore score;
+        TCvWindow window;
+        window.SetScore(&score);
+        Load(score, Write(f));
+        EXPECT_EQ(window.Rule().Visible(), c.visible);
+        EXPECT_EQ(score.Page()->Tenths(TCvPage::diInterval), c.interval ? 150 : defaultInterval);
+        EXPECT_EQ(score.Composer, "Composer"); // the header reads on after the values
+        EXPECT_EQ(OfKind(Measure(score, 0, 0), ikNote).size(), 1u);
+        window.SetScore(nullptr);
+    }
+}
+
 TEST(LegacyHeaderTest, DrumListsAreReplacedNotAppended)
 {
     TFile f = OnePart(880, {TMeasure{}});

@@ -240,12 +240,17 @@ TBytes Write(const TFile& f)
         case 7: s.U16(0); break;
         case 8: s.I32(100); break;
         case 9: s.U16(f.Time); break;
-        case 10:
-            s.U16(11);
-            for (double v : {2100.0, 2970.0, 100.0, 100.0, 100.0, 100.0}) s.Ext(v);
-            for (int i = 0; i < 4; ++i) s.U16(0);
-            s.Ext(f.Interval);
+        case 10: {
+            s.U16(static_cast<uint16_t>(f.PageValues));
+            const double lengths[] = {2100.0, 2970.0, 100.0, 100.0, 100.0, 100.0};
+            const uint16_t words[] = {0, 0, f.RuleVisible, 0};
+            for (int i = 1; i <= f.PageValues && i <= 11; ++i) {
+                if (i <= 6) s.Ext(lengths[i - 1]);
+                else if (i <= 10) s.U16(words[i - 7]);
+                else s.Ext(f.Interval);
+            }
             break;
+        }
         case 11: s.U8(0); break;
         case 12: s.U16(f.Pickup); break;
         case 13: {

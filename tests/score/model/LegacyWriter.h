@@ -96,6 +96,8 @@ struct TFile {
     int Tempo = 120;
     uint16_t Time = 0x0404;
     double Interval = 120;
+    int PageValues = 11;       // the count stored; at most 11 values follow
+    uint16_t RuleVisible = 0;  // page value 9
     uint16_t Pickup = 0;
     std::string Composer = "Composer";
     std::vector<std::string> Description{"Line one"};

@@ -271,9 +271,8 @@ void TCvLegacyReader::ReadHeader(int fieldCount)
 
 void TCvLegacyReader::ReadPageValues()
 {
-    const int count = FStream.ReadU16();
-    if (count > PageValues)
-        throw EReadError("Unknown page values");
+    // Values past the eleventh have no meaning and take no bytes.
+    const int count = std::min<int>(FStream.ReadU16(), PageValues);
     TCvPage* page = FScore.Page();
     auto& block = page->Block();
     // Lengths in tenths of a millimetre, by their place in the list.
@@ -296,6 +295,10 @@ void TCvLegacyReader::ReadPageValues()
                 block[TCvPage::TBlock::Orientation] = b;
             else if (i == 8)
                 block[TCvPage::TBlock::PaperSize] = b;
+            else if (i == 9) {
+                if (TCvScoreView* view = FScore.ActiveWindow())
+                    view->SetRuleVisible(b != 0);
+            }
             else if (i == 10)
                 block[TCvPage::TBlock::Metrix] = b;
         }
