@@ -210,6 +210,11 @@ void TCvPart::AddItem(TCvItem* Item)
         FItems.Add(Item);
 }
 
+void TCvPart::InsertItem(int Index, TCvItem* Item)
+{
+    FItems.Insert(Index < 0 ? FItems.Count() : Index, Item);
+}
+
 void TCvPart::RemoveItem(TCvItem* Item)
 {
     FItems.Remove(Item);

@@ -80,6 +80,8 @@ public:
     TCvItem* GetItem(int Index) const;
     const std::vector<TCvItem*>& Items() const { return FItems.Items(); }
     void AddItem(TCvItem* Item);
+    // Index outside the list appends.
+    void InsertItem(int Index, TCvItem* Item);
     void RemoveItem(TCvItem* Item);
     void ClearItems();
 

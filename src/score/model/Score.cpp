@@ -323,6 +323,11 @@ void TCvScore::AddScoreItem(TCvItem* Item)
         FScoreItems.Add(Item);
 }
 
+void TCvScore::InsertScoreItem(int Index, TCvItem* Item)
+{
+    FScoreItems.Insert(Index < 0 ? FScoreItems.Count() : Index, Item);
+}
+
 void TCvScore::RemoveScoreItem(TCvItem* Item)
 {
     FScoreItems.Remove(Item);

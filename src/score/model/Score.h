@@ -150,6 +150,8 @@ public:
     TCvItem* GetScoreItem(int Index) const;
     const std::vector<TCvItem*>& ScoreItems() const { return FScoreItems.Items(); }
     void AddScoreItem(TCvItem* Item);
+    // Index outside the list appends.
+    void InsertScoreItem(int Index, TCvItem* Item);
     void RemoveScoreItem(TCvItem* Item);
     void ClearScoreItems();
 
@@ -204,7 +206,8 @@ public:
     void ReadScoreStream(TStream& Stream);
     void WriteScoreStream(TStream& Stream);
     void ReadLegacy(TStream& Stream, uint8_t FirstByte);
-    // The importers and exporters of the exchange formats.
+    // The importers and exporters of the exchange formats. ReadMidiFile reads
+    // a Standard MIDI File into one new piece with the import options above.
     void ReadMidiFile(TStream& Stream);
     void ReadMusicXML(TStream& Stream);
     void WriteMusicXML(TStream& Stream);
@@ -224,6 +227,18 @@ public:
 
     // Where an item of a voice key and position belongs in a measure's list.
     int FindItemInsertIndex(const TCvMeasure* Measure, int VoiceKey, int StartIndex, int Position) const;
+    // Undo recording is locked while the counter is above 0.
+    void LockUndo(bool Lock) { UndoLockCount += Lock ? 1 : -1; }
+    bool IsUndoLocked() const { return UndoLockCount > 0; }
+    // A part with one staff, one voice and a measure holding a key signature
+    // and a clef, appended to the active view's piece and made the cursor's
+    // part; nil without an active view.
+    TCvPart* InsertPart();
+    // A page mark (kind 215) on the active view's page (every page for a page
+    // number, type 0); nothing without an active view.
+    void AddPageMark(uint8_t Type, uint8_t Format, uint8_t Placement, int16_t X, int16_t Y,
+                     const std::string& FontName, uint8_t FontSize, uint8_t FontStyle, int32_t Color,
+                     uint16_t NumberOffset);
 
     // Events fired by the tree.
     void DoAddItem(TObject* Sender, TObject* Owner);
@@ -390,15 +405,15 @@ public:
     // While set, new pieces and score items are not registered.
     bool LockLists = false;
 
-    // MIDI import options.
-    uint8_t ImportStaffPerTrack = 0;
-    uint8_t ImportTrackNames = 0;
-    uint8_t ImportTuplets = 0;
-    uint16_t Quantisation = 32;
-    uint8_t ImportAutoClefs = 0;
-    uint8_t ImportHideEmptyStaves = 0;
+    // MIDI import options, set by the host before a MIDI file is opened.
+    bool OneStaff = false;    // every part gets one staff
+    bool TrackNames = false;  // a text with the part's name before its first measure
+    bool Triplet = false;     // the quantiser may choose triplet grids
+    uint16_t Quantize = 32;   // quantisation unit in ticks (also the recording's)
+    bool AutoClefs = false;   // clef changes placed by pitch range
+    bool HideEmpty = false;
     uint8_t ImportTwoHands = 0;
-    uint8_t ImportReaderFlag = 0;
+    uint8_t ImportReaderFlag = 0; // HideEmpty of the last MIDI import
 
     uint16_t NoteLength = 0; // shared by the palettes and note insertion
 

@@ -338,15 +338,16 @@ TEST(ScoreFile, LoadFromFileChoosesTheReaderByExtension)
     struct TCase {
         const char* Name;
         const char* Message; // nil: read as a native file
+        int Pieces;          // the MIDI import keeps the piece it began
     } cases[] = {
-        {"a.MID", "Opening MIDI files is not supported yet"},
-        {"a.midi", "Opening MIDI files is not supported yet"},
-        {"a.Rmi", "Opening MIDI files is not supported yet"},
-        {"a.kar", "Opening MIDI files is not supported yet"},
-        {"a.XML", "Opening MusicXML files is not supported yet"},
-        {"a.sfd", nullptr},
-        {"a.mid.sfd", nullptr},
-        {"noextension", nullptr},
+        {"a.MID", "This is not a MIDI file", 1},
+        {"a.midi", "This is not a MIDI file", 1},
+        {"a.Rmi", "This is not a MIDI file", 1},
+        {"a.kar", "This is not a MIDI file", 1},
+        {"a.XML", "Opening MusicXML files is not supported yet", 0},
+        {"a.sfd", nullptr, 0},
+        {"a.mid.sfd", nullptr, 0},
+        {"noextension", nullptr, 0},
     };
     for (const TCase& c : cases) {
         WriteFile(dir / c.Name, native);
@@ -359,7 +360,7 @@ TEST(ScoreFile, LoadFromFileChoosesTheReaderByExtension)
             ASSERT_NE(c.Message, nullptr) << c.Name << ": " << e.what();
             EXPECT_EQ(e.Message(), c.Message) << c.Name;
         }
-        EXPECT_EQ(target.PieceCount(), 0) << c.Name;
+        EXPECT_EQ(target.PieceCount(), c.Pieces) << c.Name;
         EXPECT_FALSE(target.Importing) << c.Name;
         EXPECT_EQ(target.UpdateCount, 0) << c.Name;
     }

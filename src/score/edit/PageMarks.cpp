@@ -1,0 +1,65 @@
+#include "score/model/items/PageMark.h"
+#include "score/model/Part.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreView.h"
+
+namespace {
+
+constexpr size_t TypeAt = 8;
+constexpr size_t FontSizeAt = 13;
+constexpr size_t FontStyleAt = 14;
+constexpr size_t PlacementAt = PageMarkBlock::Byte24;
+constexpr uint8_t PageNumberType = 0;
+
+// Where an object of a page belongs in a page-ordered design-object list.
+int PageIndex(const std::vector<TCvItem*>& Items, uint16_t Page)
+{
+    int i = 0;
+    while (i < static_cast<int>(Items.size()) && CvRoutins::GetGraphicPage(*Items[i]) < Page)
+        ++i;
+    return i;
+}
+
+} // namespace
+
+// The undo step of the new mark comes with the undo engine.
+void TCvScore::AddPageMark(uint8_t Type, uint8_t Format, uint8_t Placement, int16_t X, int16_t Y,
+                           const std::string& FontName, uint8_t FontSize, uint8_t FontStyle, int32_t Color,
+                           uint16_t NumberOffset)
+{
+    TCvScoreView* view = ActiveWindow();
+    if (!view)
+        return;
+    TCvPart* part = nullptr;
+    if (ViewStyle() != vsComposition) {
+        part = ActivePart();
+        if (!part)
+            return;
+    }
+    // Made with registration off, then put at its page's place.
+    bool& lock = part ? part->LockLists : LockLists;
+    const bool wasLocked = lock;
+    lock = true;
+    auto* mark = part ? new TCvPageMark(part) : new TCvPageMark(this);
+    lock = wasLocked;
+    const uint16_t page = Type == PageNumberType ? 0 : static_cast<uint16_t>(view->FCursorPage + 1);
+    mark->PutI16(PageMarkBlock::X, X);
+    mark->PutI16(PageMarkBlock::Y, Y);
+    mark->PutU8(TypeAt, Type);
+    mark->PutU16(PageMarkBlock::Page, page);
+    mark->PutU8(PageMarkBlock::Field, Format);
+    mark->PutU8(FontSizeAt, FontSize);
+    mark->PutU8(FontStyleAt, FontStyle);
+    mark->PutI32(PageMarkBlock::Value, Color);
+    mark->PutU16(PageMarkBlock::Word22, NumberOffset);
+    mark->PutU8(PlacementAt, Placement);
+    mark->SetText(FontName);
+    if (part)
+        part->InsertItem(PageIndex(part->Items(), page), mark);
+    else
+        InsertScoreItem(PageIndex(ScoreItems(), page), mark);
+    Recalculate(view->FCursorPage);
+    InvalidateWindows();
+    Changed();
+}

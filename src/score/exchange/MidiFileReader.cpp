@@ -1,0 +1,563 @@
+#include "score/exchange/MidiImport.h"
+
+#include "platform/CaseFold.h"
+#include "platform/Text.h"
+#include "score/model/Drums.h"
+#include "score/model/file/Chunk.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace CvMidiImport;
+
+namespace {
+
+constexpr const char* NotMidiFile = "This is not a MIDI file";
+constexpr const char* DamagedFile = "The MIDI file is damaged: a chunk runs past the end of the file";
+constexpr const char* SmpteDivision = "MIDI files timed in SMPTE frames are not supported";
+constexpr const char* NoDivision = "The MIDI file gives 0 ticks per quarter note";
+
+constexpr int ChunkHeadSize = 8;
+constexpr size_t DivisionAt = 4;
+constexpr uint32_t MaxDelta = 100000000;
+constexpr int MaxQuantityBytes = 4;
+constexpr int ScoreTicksPerQuarter = 128;
+constexpr int DrumChannel = 9;
+constexpr uint8_t UnknownChannel = 255;
+constexpr uint8_t NoDrumInstrument = 255;
+constexpr int DrumHeadBase = 5;
+constexpr int LowNoteIndex = 36;   // pitch index below which a part counts as reaching low
+constexpr int MaxPitchIndex = 74;  // G of octave 10, key 127
+constexpr uint8_t BlackKeyMark = 52;
+constexpr int32_t MicrosecondsPerMinute = 60000000;
+constexpr uint8_t QuarterNote = 2;
+constexpr int MaxDenominatorExponent = 7;
+
+enum : uint8_t {
+    meText = 1, meRights = 2, meTrackName = 3, meInstrument = 4, meLyric = 5, meMarker = 6, meCue = 7,
+    meTempo = 0x51, meTimeSignature = 0x58, meKeySignature = 0x59,
+};
+enum : uint8_t { mkTempo = 6, LyricKind = 33, TermKind = 34 };
+enum : uint8_t { lfHyphen = 0x01, lfLineStart = 0x02 };
+constexpr size_t LyricFlagsAt = 3;
+constexpr size_t LyricLevelAt = 6;
+constexpr int16_t SyllableLevel = 256;
+constexpr size_t MinorFlagAt = 6;
+
+// Diatonic step of each key of an octave (black keys take the step below).
+constexpr int KeyStep[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+constexpr bool BlackKey[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
+
+uint32_t BigEndian(const uint8_t* p, int n)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// The text of a meta event: its bytes up to the first zero.
+std::string MetaText(const std::vector<uint8_t>& data)
+{
+    const auto end = std::find(data.begin(), data.end(), uint8_t{0});
+    return std::string(data.begin(), end);
+}
+
+// Without spaces and control characters at both ends.
+std::string Trim(const std::string& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+// The Standard MIDI File inside a RIFF "RMID" file; the bytes unchanged otherwise.
+std::vector<uint8_t> UnwrapRiff(std::vector<uint8_t> bytes)
+{
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "RMID", 4) != 0)
+        return bytes;
+    size_t at = 12;
+    while (bytes.size() - at >= ChunkHeadSize) {
+        const uint8_t* head = bytes.data() + at;
+        const uint32_t length = head[4] | head[5] << 8 | head[6] << 16 | static_cast<uint32_t>(head[7]) << 24;
+        at += ChunkHeadSize;
+        if (length > bytes.size() - at)
+            throw Exception(DamagedFile);
+        if (std::memcmp(head, "data", 4) == 0)
+            return std::vector<uint8_t>(bytes.begin() + static_cast<long>(at),
+                                        bytes.begin() + static_cast<long>(at + length));
+        at += length + (length & 1);
+    }
+    throw Exception(NotMidiFile);
+}
+
+} // namespace
+
+// The reading state of one track chunk; reads never pass the chunk's body.
+class TCvMidiImport::TTrack {
+public:
+    explicit TTrack(const std::vector<uint8_t>& Body) : FBody(Body) {}
+
+    bool More() const { return FPos + 1 < FBody.size(); }
+    bool Byte(uint8_t& b)
+    {
+        if (FPos >= FBody.size())
+            return false;
+        b = FBody[FPos++];
+        return true;
+    }
+    void Unread() { --FPos; }
+    // A variable-length quantity of at most four bytes.
+    bool Quantity(uint32_t& v)
+    {
+        v = 0;
+        for (int i = 0; i < MaxQuantityBytes; ++i) {
+            uint8_t b;
+            if (!Byte(b))
+                return false;
+            v = v << 7 | (b & 0x7F);
+            if (!(b & 0x80))
+                return true;
+        }
+        return false;
+    }
+    bool Bytes(uint32_t n, std::vector<uint8_t>& out)
+    {
+        if (n > FBody.size() - FPos)
+            return false;
+        out.assign(FBody.begin() + static_cast<long>(FPos), FBody.begin() + static_cast<long>(FPos + n));
+        FPos += n;
+        return true;
+    }
+    bool Skip(uint32_t n)
+    {
+        if (n > FBody.size() - FPos)
+            return false;
+        FPos += n;
+        return true;
+    }
+
+    int64_t Time = 0;
+    uint8_t RunningStatus = 0;
+    TCvImportPart* Current = nullptr;
+    int LastChannel = 0;
+    bool SlashSeen = false;
+    bool HyphenPending = false;
+
+private:
+    const std::vector<uint8_t>& FBody;
+    size_t FPos = 0;
+};
+
+TCvMidiImport::TCvMidiImport(TCvScore& Score) : FScore(Score)
+{
+    FPiece = FScore.AddPiece();
+}
+
+TCvMidiImport::~TCvMidiImport() = default;
+
+// Chunks ------------------------------------------------------------------------
+
+void TCvMidiImport::ReadChunks(TStream& Stream)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(Stream.Remaining(), 0)));
+    Stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    TMemoryStream file(UnwrapRiff(std::move(bytes)));
+    while (file.GetPosition() < file.GetSize())
+        ReadChunk(file);
+    if (!FHeaderRead)
+        throw Exception(NotMidiFile);
+}
+
+void TCvMidiImport::ReadChunk(TStream& Stream)
+{
+    const char* broken = FHeaderRead ? DamagedFile : NotMidiFile;
+    uint8_t head[ChunkHeadSize];
+    if (Stream.Remaining() < ChunkHeadSize)
+        throw Exception(broken);
+    Stream.ReadBuffer(head, ChunkHeadSize);
+    const uint32_t length = BigEndian(head + 4, 4);
+    if (length > Stream.Remaining())
+        throw Exception(broken);
+    const bool header = std::memcmp(head, "MThd", 4) == 0;
+    const bool track = std::memcmp(head, "MTrk", 4) == 0;
+    if (!header && !track) {
+        Stream.Seek(length, soCurrent);
+        return;
+    }
+    if (track && !FHeaderRead)
+        throw Exception(NotMidiFile);
+    std::vector<uint8_t> body(length);
+    Stream.ReadBuffer(body.data(), length);
+    if (track) {
+        ReadTrack(body);
+        return;
+    }
+    if (length < DivisionAt + 2)
+        throw Exception(DamagedFile);
+    const uint32_t division = BigEndian(&body[DivisionAt], 2);
+    if (division & 0x8000)
+        throw Exception(SmpteDivision);
+    if (division == 0)
+        throw Exception(NoDivision);
+    FDivision = static_cast<int>(division);
+    FHeaderRead = true;
+}
+
+int32_t TCvMidiImport::ScoreTime(int64_t FileTime) const
+{
+    const double t = static_cast<double>(FileTime) * ScoreTicksPerQuarter / FDivision + 0.000001;
+    return static_cast<int32_t>(std::min<double>(std::floor(t + 0.5), INT32_MAX));
+}
+
+// Tracks ------------------------------------------------------------------------
+
+void TCvMidiImport::ReadTrack(const std::vector<uint8_t>& Body)
+{
+    // An event whose bytes run past the body ends the track.
+    TTrack track(Body);
+    std::vector<uint8_t> data;
+    while (track.More()) {
+        uint32_t delta;
+        if (!track.Quantity(delta) || delta > MaxDelta)
+            return;
+        track.Time += delta;
+        const int32_t time = ScoreTime(track.Time);
+        uint8_t b;
+        if (!track.Byte(b))
+            return;
+        if (b == 0xFF) {
+            uint8_t type;
+            uint32_t length;
+            if (!track.Byte(type) || !track.Quantity(length) || !track.Bytes(length, data))
+                return;
+            MetaEvent(track, type, data, time);
+            continue;
+        }
+        if (b == 0xF0 || b == 0xF7) {
+            uint32_t length;
+            if (!track.Quantity(length) || !track.Skip(length))
+                return;
+            continue;
+        }
+        uint8_t status = track.RunningStatus;
+        uint8_t d1 = b;
+        if (b & 0x80) {
+            status = track.RunningStatus = b;
+            if (status >= 0xF0)
+                continue; // a system message has no place in a file: nothing to do
+            if (!track.Byte(d1))
+                return;
+        } else if (status < 0x80 || status >= 0xF0) {
+            // No channel status in force: the byte is read again as a delta.
+            track.Unread();
+            continue;
+        }
+        const int channel = status & 0x0F;
+        uint8_t d2 = 0;
+        switch (status & 0xF0) {
+        case 0x80:
+        case 0x90:
+        case 0xA0:
+        case 0xB0:
+        case 0xE0:
+            if (!track.Byte(d2))
+                return;
+            break;
+        default:
+            break;
+        }
+        if ((d1 | d2) & 0x80)
+            continue; // data bytes out of range never reach the score
+        switch (status & 0xF0) {
+        case 0x80: NoteOff(track, channel, d1, time); break;
+        case 0x90: NoteOn(track, channel, d1, d2, time); break;
+        case 0xB0:
+            if (d1 == 7 || d1 == 10) {
+                NeedCurrentPart(track);
+                if (track.Current)
+                    d1 == 7 ? track.Current->Part->SetVolume(d2) : track.Current->Part->SetPan(d2);
+            }
+            break;
+        case 0xC0: ProgramChange(track, channel, d1); break;
+        default: break;
+        }
+    }
+}
+
+// Parts ---------------------------------------------------------------------------
+
+TCvImportPart* TCvMidiImport::NewPart(bool Append, uint8_t Channel)
+{
+    if (FPiece->PartCount() >= static_cast<int>(TCvChunkReader::MaxListCount))
+        return nullptr; // as many parts as a score file holds
+    TCvPart* part = Append ? FPiece->AddPart() : new TCvPart(FPiece);
+    part->Block()[TCvPart::TSettings::Channel] = Channel;
+    FParts.push_back(std::make_unique<TCvImportPart>());
+    FParts.back()->Part = part;
+    if (Channel < FFirstPart.size() && !FFirstPart[Channel])
+        FFirstPart[Channel] = FParts.back().get();
+    return FParts.back().get();
+}
+
+void TCvMidiImport::SetChannel(TCvImportPart& Lists, int Channel)
+{
+    Lists.Part->Block()[TCvPart::TSettings::Channel] = static_cast<uint8_t>(Channel);
+    TCvImportPart*& first = FFirstPart[static_cast<size_t>(Channel)];
+    if (!first || Lists.Part->Index < first->Part->Index)
+        first = &Lists;
+}
+
+TCvImportPart* TCvMidiImport::PartForChannel(TTrack& Track, int Channel, bool Create)
+{
+    TCvImportPart* current = Track.Current;
+    if (current && (current->Part->Channel() == Channel || current->Part->Channel() == UnknownChannel)) {
+        SetChannel(*current, Channel);
+        return current;
+    }
+    TCvImportPart* found = FFirstPart[static_cast<size_t>(Channel)];
+    if (!found && Create)
+        found = NewPart(true, static_cast<uint8_t>(Channel));
+    Track.Current = found;
+    return found;
+}
+
+void TCvMidiImport::NeedCurrentPart(TTrack& Track)
+{
+    if (!Track.Current)
+        Track.Current = NewPart(false, UnknownChannel);
+}
+
+// Channel messages ------------------------------------------------------------------
+
+void TCvMidiImport::NoteOff(TTrack& Track, int Channel, uint8_t Key, int32_t Time)
+{
+    Track.LastChannel = Channel;
+    if (TCvImportPart* lists = PartForChannel(Track, Channel, false))
+        CloseNote(*lists, Key, Time);
+}
+
+void TCvMidiImport::NoteOn(TTrack& Track, int Channel, uint8_t Key, uint8_t Velocity, int32_t Time)
+{
+    Track.LastChannel = Channel;
+    TCvImportPart* lists = PartForChannel(Track, Channel, true);
+    if (!lists)
+        return;
+    int octave, step;
+    uint8_t head = 0, alteration = 0;
+    const TCvDrumMapEntry* drum = Channel == DrumChannel ? FScore.DrumEntryForKey(Key) : nullptr;
+    if (drum && drum->Play()) {
+        const int p = std::clamp(drum->StaffPosition() - 23, 0, MaxPitchIndex);
+        octave = p / 7;
+        step = p % 7;
+        const uint8_t instrument = drum->DrumInstrument();
+        head = instrument >= NoDrumInstrument - DrumHeadBase ? NoDrumInstrument
+                                                             : static_cast<uint8_t>(instrument + DrumHeadBase);
+    } else {
+        octave = Key / 12;
+        step = KeyStep[Key % 12];
+        alteration = BlackKey[Key % 12] ? BlackKeyMark : 0;
+    }
+    if (octave * 7 + step < LowNoteIndex)
+        lists->LowNotes = true;
+    CloseNote(*lists, Key, Time);
+    if (Velocity == 0)
+        return;
+    auto event = std::make_unique<TCvImportEvent>();
+    event->Time = Time;
+    event->Key = Key;
+    event->Velocity = Velocity;
+    auto note = std::make_unique<TCvNote>(nullptr);
+    note->PutU8(NoteBlock::Pitch, static_cast<uint8_t>(octave * 16 + step));
+    note->PutU8(NoteBlock::HeadStyle, head);
+    note->SoundingAlteration = alteration;
+    event->Item = std::move(note);
+    lists->Open.push_back(std::move(event));
+}
+
+void TCvMidiImport::CloseNote(TCvImportPart& Lists, uint8_t Key, int32_t Time)
+{
+    auto open = std::find_if(Lists.Open.begin(), Lists.Open.end(), [&](const auto& e) { return e->Key == Key; });
+    if (open == Lists.Open.end())
+        return;
+    // Tracks that share a part may close a note before it began.
+    (*open)->Length = static_cast<uint16_t>(std::clamp<int64_t>(int64_t{Time} - (*open)->Time, 0, UINT16_MAX));
+    Lists.Finished.push_back(std::move(*open));
+    Lists.Open.erase(open);
+}
+
+void TCvMidiImport::ProgramChange(TTrack& Track, int Channel, uint8_t Program)
+{
+    Track.LastChannel = Channel;
+    TCvImportPart*& current = Track.Current;
+    if (current && current->Part->Channel() == UnknownChannel)
+        SetChannel(*current, Channel);
+    else if (current && current->Part->Channel() != Channel)
+        current = FFirstPart[static_cast<size_t>(Channel)];
+    if (!current)
+        current = NewPart(true, static_cast<uint8_t>(Channel));
+    if (current)
+        current->Part->Block()[TCvPart::TSettings::Instrument] = Program;
+}
+
+// Meta events -----------------------------------------------------------------------
+
+void TCvMidiImport::MetaEvent(TTrack& Track, uint8_t Type, const std::vector<uint8_t>& Data, int32_t Time)
+{
+    const std::string text = MetaText(Data);
+    switch (Type) {
+    case meText:
+    case meLyric:
+    case meMarker:
+    case meCue: Syllable(Track, Type, text, Time); break;
+    case meRights: FScore.Rights += text; break;
+    case meTrackName:
+    case meInstrument:
+        NeedCurrentPart(Track);
+        if (Track.Current)
+            Track.Current->Part->SetName(text);
+        break;
+    case meTempo: AddTempo(Data, Time); break;
+    case meTimeSignature:
+        if (Data.size() >= 2) {
+            const int exponent = Data[1] & 31;
+            // A zero numerator or a measure no position can address is refused.
+            if (Data[0] != 0 && exponent <= MaxDenominatorExponent &&
+                TCvSignatureList::WordLength(static_cast<uint16_t>(Data[0] << 8 | 1 << exponent)) <= UINT16_MAX)
+                FSignatures.Set(Data[0], static_cast<uint8_t>(1 << exponent), Time);
+        }
+        break;
+    case meKeySignature: AddKeySignature(Track, Data, Time); break;
+    default: break;
+    }
+}
+
+void TCvMidiImport::Syllable(TTrack& Track, uint8_t Type, const std::string& Text, int32_t Time)
+{
+    if (Text.empty())
+        return;
+    if (Text[0] == '/')
+        Track.SlashSeen = true;
+    if (Text[0] == '@')
+        return;
+    if (!Track.SlashSeen && Type != meText && Type != meMarker && Type != meCue) {
+        const std::string line = Text::AnsiToUtf8(Text);
+        const bool known = std::any_of(FScore.Description.begin(), FScore.Description.end(), [&](const std::string& d) {
+            return AnsiSameText(Text::AnsiToUtf8(d), line);
+        });
+        if (!known)
+            FScore.Description.push_back(Text);
+        return;
+    }
+    std::string s = Trim(Text);
+    uint8_t flags = 0;
+    if (!s.empty() && s[0] == '/') {
+        s.erase(0, 1);
+        flags |= lfLineStart;
+    }
+    if (Track.HyphenPending)
+        flags |= lfHyphen;
+    if (!s.empty()) {
+        Track.HyphenPending = s.back() == '-';
+        if (Track.HyphenPending)
+            s.pop_back();
+    }
+    auto lyric = std::make_unique<TCvLyric>(nullptr);
+    lyric->SetKind(Type == meText || Type == meLyric ? LyricKind : TermKind);
+    lyric->PutU8(LyricFlagsAt, flags);
+    lyric->PutI16(LyricLevelAt, SyllableLevel);
+    lyric->Lines().assign(1, Text::AnsiToUtf8(s));
+    TCvImportPart* lists = PartForChannel(Track, 0, true);
+    Track.LastChannel = 0;
+    if (!lists)
+        return;
+    auto event = std::make_unique<TCvImportEvent>();
+    event->Time = Time;
+    event->Item = std::move(lyric);
+    lists->Finished.push_back(std::move(event));
+}
+
+void TCvMidiImport::AddTempo(const std::vector<uint8_t>& Data, int32_t Time)
+{
+    if (Data.size() < 3)
+        return;
+    const uint32_t perQuarter = BigEndian(Data.data(), 3);
+    if (perQuarter == 0)
+        return; // no tempo
+    auto mark = std::make_unique<TCvMark>(nullptr);
+    mark->SetKind(mkTempo);
+    mark->PutU8(MarkBlock::Value, QuarterNote);
+    mark->PutU16(MarkBlock::Length,
+                 static_cast<uint16_t>(std::min<uint32_t>(MicrosecondsPerMinute / perQuarter, UINT16_MAX)));
+    auto event = std::make_unique<TCvImportEvent>();
+    event->Time = Time;
+    event->Item = std::move(mark);
+    FTempi.push_back(std::move(event));
+}
+
+void TCvMidiImport::AddKeySignature(TTrack& Track, const std::vector<uint8_t>& Data, int32_t Time)
+{
+    if (Data.size() < 2)
+        return;
+    const int sharps = static_cast<int8_t>(Data[0]);
+    if (sharps == 0 || sharps < -7 || sharps > 7 || Data[1] > 1)
+        return;
+    TCvImportPart* lists = PartForChannel(Track, Track.LastChannel, true);
+    if (!lists)
+        return;
+    auto mark = std::make_unique<TCvMark>(nullptr);
+    mark->SetKind(mkKeySignature);
+    mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(sharps > 0 ? sharps : 10 - sharps));
+    mark->PutU8(MinorFlagAt, Data[1]);
+    auto event = std::make_unique<TCvImportEvent>();
+    event->Time = Time;
+    event->Item = std::move(mark);
+    lists->Finished.push_back(std::move(event));
+}
+
+// The import ------------------------------------------------------------------------
+
+void TCvScore::ReadMidiFile(TStream& Stream)
+{
+    BeginUpdate();
+    FSettings[TSettings::Align] = 11;
+    LockUndo(true);
+    auto finish = [this] {
+        LockUndo(false);
+        FullPassPending = AutoClefs;
+        FSettings[TSettings::HorzAlign] = 1;
+        FSettings[TSettings::VertAlign] = 1;
+        ImportReaderFlag = HideEmpty ? 1 : 0;
+        Recalculate(0);
+        InvalidateWindows();
+    };
+    try {
+        TCvMidiImport import(*this);
+        import.ReadChunks(Stream);
+        import.BuildScore();
+    } catch (...) {
+        try {
+            finish();
+        } catch (...) {
+        }
+        EndUpdate();
+        throw;
+    }
+    try {
+        finish();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}

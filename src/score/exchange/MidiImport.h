@@ -1,0 +1,149 @@
+#pragma once
+
+#include "platform/Stream.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class TCvItem;
+class TCvLyric;
+class TCvMeasure;
+class TCvNote;
+class TCvPart;
+class TCvPiece;
+class TCvScore;
+
+namespace CvMidiImport {
+
+// Measures an import fills at most, as many as a part of a score file holds.
+// Events and continuations beyond them are dropped.
+constexpr int MaxMeasures = 10000;
+// Read flags of a note that goes on in the next measure.
+constexpr uint8_t Continues = 30;
+
+// A note, syllable, key signature or tempo mark found in a track, with the
+// item it carries until the item is placed in the score.
+struct TCvImportEvent {
+    int32_t Time = 0;      // score ticks from the start; the offset in its measure once distributed
+    uint16_t Length = 0;   // score ticks as played
+    uint8_t Key = 0;       // MIDI key
+    uint8_t Velocity = 0;
+    uint8_t ReadFlags = 0; // Continues while the note goes on in the next measure
+    std::unique_ptr<TCvItem> Item; // owned here, not by the score
+};
+using TCvImportEvents = std::vector<std::unique_ptr<TCvImportEvent>>;
+
+// The reader's lists of one part.
+struct TCvImportPart {
+    TCvPart* Part = nullptr;
+    TCvImportEvents Open;     // note-ons waiting for their note-off
+    TCvImportEvents Finished; // closed notes, syllables and key signatures in the order finished
+    bool LowNotes = false;
+};
+
+// The time signature word (numerator * 256 + denominator) in force from each
+// measure on; the last entry holds for every measure past the list.
+class TCvSignatureList {
+public:
+    TCvSignatureList() : FWords{0x0404} {}
+
+    int Count() const { return static_cast<int>(FWords.size()); }
+    uint16_t Word(int Measure) const;
+    // numerator * 512 / denominator of measure's signature.
+    int Length(int Measure) const;
+    // The signature from the first bar line at or after Time on; false (and
+    // nothing changes) when that bar line lies past MaxMeasures.
+    bool Set(uint8_t Numerator, uint8_t Denominator, int32_t Time);
+    // Measure index and offset of a time; false past MaxMeasures.
+    bool Locate(int32_t Time, int& Measure, int& Offset) const;
+
+    static int WordLength(uint16_t Word);
+
+private:
+    std::vector<uint16_t> FWords;
+    mutable std::vector<int64_t> FStarts; // start of each listed measure and the end of the last; empty when stale
+};
+
+enum TCvStaffFilter { sfAll, sfUpper, sfLower };
+
+// One call of TCvScore::ReadMidiFile: the chunks read into per-part event
+// lists, then the score built from them.
+class TCvMidiImport {
+public:
+    explicit TCvMidiImport(TCvScore& Score);
+    ~TCvMidiImport();
+    TCvMidiImport(const TCvMidiImport&) = delete;
+    TCvMidiImport& operator=(const TCvMidiImport&) = delete;
+
+    // Reads the chunks of the stream, from its position to its end.
+    void ReadChunks(TStream& Stream);
+    // Turns the lists read into measures of the piece.
+    void BuildScore();
+
+private:
+    // Reading (the file's chunks and tracks).
+    class TTrack;
+    void ReadChunk(TStream& Stream);
+    void ReadTrack(const std::vector<uint8_t>& Body);
+    int32_t ScoreTime(int64_t FileTime) const;
+    // A new part with its lists, appended by TCvPiece::AddPart or made by the
+    // part's constructor; nil once the piece holds as many parts as a file can.
+    TCvImportPart* NewPart(bool Append, uint8_t Channel);
+    void SetChannel(TCvImportPart& Lists, int Channel);
+    TCvImportPart* PartForChannel(TTrack& Track, int Channel, bool Create);
+    void NeedCurrentPart(TTrack& Track);
+    void NoteOff(TTrack& Track, int Channel, uint8_t Key, int32_t Time);
+    void NoteOn(TTrack& Track, int Channel, uint8_t Key, uint8_t Velocity, int32_t Time);
+    void CloseNote(TCvImportPart& Lists, uint8_t Key, int32_t Time);
+    void ProgramChange(TTrack& Track, int Channel, uint8_t Program);
+    void MetaEvent(TTrack& Track, uint8_t Type, const std::vector<uint8_t>& Data, int32_t Time);
+    void Syllable(TTrack& Track, uint8_t Type, const std::string& Text, int32_t Time);
+    void AddTempo(const std::vector<uint8_t>& Data, int32_t Time);
+    void AddKeySignature(TTrack& Track, const std::vector<uint8_t>& Data, int32_t Time);
+
+    // Building.
+    void WriteColumnMarks();
+    void BuildPart(TCvImportPart& Lists);
+    void DistributeEvents(TCvImportPart& Lists);
+    TCvImportEvents& MeasureList(int Index);
+    TCvMeasure* NeedMeasure(int Index);
+    void PlaceNote(TCvImportEvent& Event, int Index);
+    // One piece of a note in measure Index; nil when the same key stands there
+    // in the voice already. Display and Duration may change to a chord's.
+    TCvNote* PlacePiece(TCvImportEvent& Event, TCvNote* First, int Index, int Position, int Display,
+                        int Duration, int Dots, int Staff, int Offset, int& Extra);
+    int ChooseVoice(const TCvMeasure& Measure, int Staff, int Position, int Duration);
+    void PlaceLyric(TCvImportEvent& Event, TCvMeasure* Measure);
+    void FinishMeasures();
+    void PlaceClefChanges();
+    void AddTrackName();
+    void AlignTrackNames();
+
+    // Quantising one measure list.
+    void QuantizeMeasure(int Index, TCvStaffFilter Filter, int Staff);
+
+    TCvScore& FScore;
+    TCvPiece* FPiece = nullptr;
+    int FDivision = 0; // file ticks per quarter note, 0 until the header is read
+    bool FHeaderRead = false;
+    TCvSignatureList FSignatures;
+    TCvImportEvents FTempi;
+    std::vector<TCvLyric*> FTrackNames; // the texts made, owned by their measures
+    std::vector<std::unique_ptr<TCvImportPart>> FParts;
+    std::array<TCvImportPart*, 16> FFirstPart{}; // the piece's first part of each channel
+
+    // The part being built: its lists per measure, the key signature in force
+    // and, per note being placed, its voice and spelling.
+    TCvPart* FPart = nullptr;
+    std::vector<TCvImportEvents> FMeasureLists;
+    const TCvItem* FKeyInForce = nullptr;
+    std::unordered_map<const TCvItem*, uint8_t> FPlacedKeys; // MIDI key of each note placed
+    int FVoice = -1;          // voice of the note being placed, -1 before its first piece
+    uint8_t FSpelling = 0;    // its spelling mark
+};
+
+} // namespace CvMidiImport

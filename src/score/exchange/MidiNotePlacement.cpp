@@ -1,0 +1,322 @@
+#include "score/exchange/MidiImport.h"
+
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+
+#include <algorithm>
+#include <climits>
+
+using namespace CvMidiImport;
+
+namespace {
+
+enum : uint8_t { mkDots = 45 };
+enum : uint8_t { acFlat = 0, acSharp = 2, acNatural = 4, acNaturalFlat = 5, acNaturalSharp = 6 };
+// Alteration bytes: semitones in bits 0-5, bit 6 downwards, bit 7 cancels an alteration in force.
+enum : uint8_t { alNone = 0, alSharp = 0x01, alFlat = 0x41, alNaturalSharp = 0x81, alNaturalFlat = 0xC1,
+                 alNatural = 0x80 };
+constexpr uint8_t BlackKeyMark = 52;
+constexpr uint8_t RespelledFlat = 1; // spelling of the later pieces of a note written as a flat
+constexpr int MaxVoices = 4;
+constexpr int LowerStaffBelow = 29;
+constexpr int StemDownAbove = 40;
+constexpr int WholeNote = 512;
+// Tie flags: a tie, bit 0 curved below the heads.
+constexpr uint8_t TieAbove = lfTie, TieBelow = lfTie | 0x01;
+constexpr int SharpOrder[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
+constexpr int FlatOrder[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
+constexpr uint16_t OwnTableKey = 20;
+
+int PitchIndex(const TCvItem& note)
+{
+    const uint8_t pitch = note.GetU8(NoteBlock::Pitch);
+    return (pitch >> 4) * 7 + (pitch & 0x0F);
+}
+
+int Step(const TCvItem& note) { return note.GetU8(NoteBlock::Pitch) & 0x0F; }
+
+// Semitones of an alteration byte.
+int Semitones(uint8_t alteration)
+{
+    const int amount = alteration & 0x3F;
+    return alteration & 0x40 ? -amount : amount;
+}
+
+// The alteration of each step C..B that a key signature puts in force.
+void KeyTable(const TCvItem* key, int table[7])
+{
+    std::fill(table, table + 7, 0);
+    if (!key)
+        return;
+    const int value = key->GetU8(MarkBlock::Value);
+    if (value >= 1 && value <= 7)
+        for (int i = 0; i < value; ++i)
+            table[SharpOrder[i]] = 1;
+    else if (value >= 11 && value <= 17)
+        for (int i = 0; i < value - 10; ++i)
+            table[FlatOrder[i]] = -1;
+    else if (value == OwnTableKey)
+        if (const auto* mark = dynamic_cast<const TCvMark*>(key))
+            for (uint16_t word : mark->Table()) {
+                const int step = (word >> 8) & 0x0F;
+                static const int Codes[6] = {0, -1, -2, 1, 2, 0};
+                const int code = word & 0xFF;
+                if (step < 7 && code >= 1 && code <= 5)
+                    table[step] = Codes[code];
+            }
+}
+
+int DotsOf(const TCvNote& note)
+{
+    for (const TCvItem* item : note.Items())
+        if (item->Kind() == mkDots)
+            return item->GetU16(MarkBlock::Length) + 1;
+    return 0;
+}
+
+bool StemDown(const TCvItem& note) { return (note.GetU8(NoteBlock::Flags) & nfStemDown) != 0; }
+
+void AttachTie(TCvNote& note, uint8_t flags, int length)
+{
+    TCvItem* tie = CvEditor::CreateItem(30, &note);
+    tie->PutU16(LigaBlock::Extent, static_cast<uint16_t>(length));
+    tie->PutU8(LigaBlock::Flags, flags);
+}
+
+} // namespace
+
+void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
+{
+    const TCvItem& carried = *Event.Item;
+    TCvMeasure* measure = NeedMeasure(Index);
+    if (!measure)
+        return;
+    const int staffCount = FPart->StaffCount();
+    measure->StaffVoices.resize(static_cast<size_t>(staffCount));
+    int position = carried.GetU16(NoteBlock::Position);
+    int remaining = carried.GetU16(NoteBlock::Length);
+    const int offset = std::clamp<int>(Event.Time - position, INT16_MIN, INT16_MAX);
+    int extra = Event.Length - remaining;
+    const bool continues = Event.ReadFlags == Continues;
+    Event.ReadFlags = 0;
+    const int staff = staffCount > 1 && PitchIndex(carried) < LowerStaffBelow ? 1 : 0;
+    FVoice = -1;
+    FSpelling = static_cast<TCvNote&>(*Event.Item).SoundingAlteration;
+
+    int index = Index;
+    int length = FSignatures.Length(index);
+    TCvNote* first = nullptr;
+    TCvNote* last = nullptr;
+    if (const auto* tuplet = dynamic_cast<const TCvMark*>(measure->FindTuplet(staff * 16, position))) {
+        // One piece in the slot that holds the position.
+        const std::vector<uint16_t>& slots = tuplet->Table();
+        int start = tuplet->GetU16(MarkBlock::Position);
+        size_t k = 0;
+        while (k + 1 < slots.size() && position >= start + slots[k])
+            start += slots[k++];
+        const int duration = slots.empty() ? tuplet->GetU16(MarkBlock::Length) : slots[k];
+        last = PlacePiece(Event, nullptr, index, start, tuplet->GetU16(MarkBlock::Length), duration, 0, staff, offset,
+                          extra);
+        if (!last)
+            return;
+    } else {
+        while (remaining > 0) {
+            int v = WholeNote;
+            if (position < length)
+                while (v > remaining || position + v > length)
+                    v /= 2;
+            int dots = 0;
+            if (position + v + v / 2 + v / 4 < length && std::abs(v / 2 + v / 4 - extra) < 4)
+                dots = 2;
+            else if (position + v + v / 2 < length && std::abs(v / 2 - extra) < 4)
+                dots = 1;
+            const int duration = v + (dots >= 1 ? v / 2 : 0) + (dots == 2 ? v / 4 : 0);
+            TCvNote* piece = PlacePiece(Event, first, index, position, v, duration, dots, staff, offset, extra);
+            if (!piece)
+                return; // the same key stands there already
+            if (!first)
+                first = piece;
+            last = piece;
+            const int step = DotsOf(*piece) ? piece->GetU16(NoteBlock::Duration) : piece->GetU16(NoteBlock::Length);
+            if (remaining - step > 0)
+                AttachTie(*piece, StemDown(*piece) ? TieAbove : TieBelow, step);
+            if (position + step < length)
+                position += step;
+            else {
+                // The next piece, if any, goes into the next measure, which is made in any case.
+                measure = NeedMeasure(++index);
+                if (!measure)
+                    break;
+                measure->StaffVoices.resize(static_cast<size_t>(staffCount));
+                position = 0;
+                length = FSignatures.Length(index);
+            }
+            remaining -= step;
+        }
+    }
+
+    const int duration = last->GetU16(NoteBlock::Duration);
+    if (extra != 0 && duration + extra > 0)
+        last->PutU16(NoteBlock::PlayLength, static_cast<uint16_t>(std::min(duration + extra, 0xFFFF)));
+    if (continues) {
+        AttachTie(*last, StemDown(*last) ? TieBelow : TieAbove, duration);
+        const TCvMeasure* home = last->GetMeasure();
+        const int homeLength = FSignatures.Length(home ? home->Index : index);
+        const int at = last->GetU16(NoteBlock::Position) + last->GetI16(NoteBlock::PlayOffset);
+        const int played = last->GetU16(NoteBlock::PlayLength) ? last->GetU16(NoteBlock::PlayLength) : duration;
+        if (at + played > homeLength && homeLength - at > 0)
+            last->PutU16(NoteBlock::PlayLength, static_cast<uint16_t>(homeLength - at));
+    }
+}
+
+int TCvMidiImport::ChooseVoice(const TCvMeasure& Measure, int Staff, int Position, int Duration)
+{
+    TCvStaff* staff = FPart->GetStaff(Staff);
+    if (!staff)
+        return 0;
+    for (int v = 0; v < staff->VoiceCount(); ++v) {
+        // A note that starts with this one makes a chord with it and leaves the voice free.
+        const bool taken = std::any_of(Measure.Items().begin(), Measure.Items().end(), [&](const TCvItem* item) {
+            if (item->Kind() != ikNote || item->GetU8(NoteBlock::VoiceKey) != Staff * 16 + v)
+                return false;
+            const int start = item->GetU16(NoteBlock::Position);
+            return start != Position && start < Position + Duration &&
+                   start + item->GetU16(NoteBlock::Duration) > Position;
+        });
+        if (!taken)
+            return v;
+    }
+    if (staff->VoiceCount() < MaxVoices) {
+        staff->AddVoice();
+        return staff->VoiceCount() - 1;
+    }
+    return 0;
+}
+
+TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int Index, int Position, int Display,
+                                   int Duration, int Dots, int Staff, int Offset, int& Extra)
+{
+    TCvMeasure& measure = *FPart->GetMeasure(Index);
+    const TCvItem& source = First ? static_cast<const TCvItem&>(*First) : *Event.Item;
+    int table[7];
+    KeyTable(FKeyInForce, table);
+
+    // The stem is decided while the note still counts as voice 0.
+    const TCvStaff* staff = FPart->GetStaff(Staff);
+    bool down = staff && staff->VoiceCount() > 1 ? FVoice > 0 : PitchIndex(source) > StemDownAbove;
+    if (FVoice < 0)
+        FVoice = ChooseVoice(measure, Staff, Position, Duration);
+    const int voiceKey = Staff * 16 + FVoice;
+
+    int at = measure.ItemCount();
+    for (int i = 0; i < measure.ItemCount(); ++i) {
+        const TCvItem* item = measure.GetItem(i);
+        if (item->Kind() != ikNote)
+            continue;
+        const int p = item->GetU16(NoteBlock::Position), key = item->GetU8(NoteBlock::VoiceKey);
+        if (p < Position) {
+            if (key / 16 == Staff)
+                table[Step(*item)] = Semitones(static_cast<const TCvNote*>(item)->SoundingAlteration);
+            continue;
+        }
+        if (p > Position || key / 16 > Staff || (key / 16 == Staff && key % 16 >= FVoice)) {
+            at = i;
+            break;
+        }
+    }
+    TCvNote* chordNote = nullptr;
+    if (at < measure.ItemCount()) {
+        auto* there = static_cast<TCvNote*>(measure.GetItem(at));
+        if (there->GetU16(NoteBlock::Position) == Position && there->GetU8(NoteBlock::VoiceKey) == voiceKey) {
+            const auto key = FPlacedKeys.find(there);
+            if (key != FPlacedKeys.end() && key->second == Event.Key)
+                return nullptr;
+            chordNote = there;
+            chordNote->PutU8(NoteBlock::Flags, chordNote->GetU8(NoteBlock::Flags) | nfChord);
+            down = StemDown(*chordNote);
+            Extra += Duration - chordNote->GetU16(NoteBlock::Duration);
+            Display = chordNote->GetU16(NoteBlock::Length);
+            Duration = chordNote->GetU16(NoteBlock::Duration);
+            // A chord's heads share their dots.
+            Dots = DotsOf(*chordNote);
+        }
+    }
+
+    measure.NoRegister = true;
+    TCvNote* piece;
+    try {
+        piece = new TCvNote(&measure);
+    } catch (...) {
+        measure.NoRegister = false;
+        throw;
+    }
+    measure.NoRegister = false;
+    if (First)
+        piece->PutU8(NoteBlock::Pitch, First->GetU8(NoteBlock::Pitch));
+    else {
+        piece->Assign(*Event.Item);
+        piece->SoundingAlteration = static_cast<const TCvNote&>(*Event.Item).SoundingAlteration;
+    }
+    FPlacedKeys[piece] = Event.Key;
+
+    // Black keys D sharp and A sharp are written as E flat and B flat; a note
+    // without an accidental keeps the alteration in force, so that later notes
+    // of the measure see it.
+    int step = Step(*piece);
+    int accidental = -1;
+    uint8_t alteration = alNone;
+    if (FSpelling == BlackKeyMark && (step == 1 || step == 5)) {
+        ++step;
+        piece->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((piece->GetU8(NoteBlock::Pitch) & 0xF0) | step));
+        FSpelling = RespelledFlat;
+    }
+    const int inForce = table[step];
+    if (FSpelling == RespelledFlat) {
+        if (inForce == 0) {
+            accidental = acFlat;
+            alteration = alFlat;
+        } else if (inForce != -1) {
+            accidental = acNaturalFlat;
+            alteration = alNaturalFlat;
+        } else
+            alteration = alFlat;
+    } else if (FSpelling == BlackKeyMark) {
+        if (inForce == 0) {
+            accidental = acSharp;
+            alteration = alSharp;
+        } else if (inForce != 1) {
+            accidental = acNaturalSharp;
+            alteration = alNaturalSharp;
+        } else
+            alteration = alSharp;
+    } else if (inForce != 0) {
+        accidental = acNatural;
+        alteration = alNatural;
+    }
+    piece->SoundingAlteration = alteration;
+    if (accidental >= 0)
+        CvEditor::CreateItem(ikAccidental, piece)->PutU8(MarkBlock::Value, static_cast<uint8_t>(accidental));
+
+    piece->PutU16(NoteBlock::Position, static_cast<uint16_t>(Position));
+    piece->PutI16(NoteBlock::PlayOffset, static_cast<int16_t>(Offset));
+    piece->PutU8(NoteBlock::VoiceKey, static_cast<uint8_t>(voiceKey));
+    piece->PutU16(NoteBlock::Length, static_cast<uint16_t>(Display));
+    piece->PutU16(NoteBlock::Duration, static_cast<uint16_t>(Duration));
+    piece->PutU8(NoteBlock::Flags, static_cast<uint8_t>(piece->GetU8(NoteBlock::Flags) | (down ? nfStemDown : 0) |
+                                                        (chordNote ? nfChord : 0)));
+    piece->PutU8(NoteBlock::Velocity, Event.Velocity);
+    const int beams = Display == 32 ? 1 : Display == 16 ? 2 : Display == 8 ? 3 : Display == 4 ? 4 : 0;
+    piece->PutU8(NoteBlock::Beam, static_cast<uint8_t>((piece->GetU8(NoteBlock::Beam) & 0x8F) | beams << 4));
+    measure.InsertItem(at, piece);
+    if (Dots > 0)
+        CvEditor::CreateItem(mkDots, piece)->PutU16(MarkBlock::Length, static_cast<uint16_t>(Dots - 1));
+    if (chordNote)
+        measure.SortChord(voiceKey, Position, true);
+    return piece;
+}

@@ -1,0 +1,384 @@
+#include "score/exchange/MidiImport.h"
+
+#include "platform/ScreenCanvas.h"
+#include "platform/Text.h"
+#include "score/model/Column.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
+#include "score/model/Measure.h"
+#include "score/model/Page.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+
+#include <algorithm>
+#include <climits>
+
+using namespace CvMidiImport;
+
+namespace {
+
+enum : uint8_t {
+    mkAccolade = 1, mkClef = 2, mkTimeSignature = 4, mkTempo = 6, mkNumbering = 27, mkSlantedBars = 37,
+    TrackNameKind = 35,
+};
+enum : uint8_t { TrebleClef = 1, BassClef = 2, HighTrebleClef = 4, PercussionClef = 15 };
+constexpr int DrumChannel = 9;
+constexpr uint8_t UnknownChannel = 255;
+constexpr uint8_t MaxPianoProgram = 7;
+constexpr int LowerStaffBelow = 29; // pitch index below which a two-staff part writes on its lower staff
+constexpr int WholeNote = 512;
+constexpr int16_t TempoLevel = -128;
+constexpr size_t LyricFontSizeAt = 8;
+constexpr uint8_t TrackNameSize = 10;
+constexpr const char* TrackNameFont = "Arial";
+
+int PitchIndex(const TCvItem& note)
+{
+    const uint8_t pitch = note.GetU8(NoteBlock::Pitch);
+    return (pitch >> 4) * 7 + (pitch & 0x0F);
+}
+
+// round(a / b) with halves to the even neighbour; a >= 0, b > 0.
+int64_t RoundHalfEven(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    const int64_t twice = 2 * (a % b);
+    if (twice > b || (twice == b && (q & 1)))
+        ++q;
+    return q;
+}
+
+// A new item of a kind in a measure, not yet in its list: the caller inserts it.
+TCvItem* NewUnlisted(uint8_t kind, TCvMeasure& measure)
+{
+    measure.NoRegister = true;
+    TCvItem* item = nullptr;
+    try {
+        item = CvEditor::CreateItem(kind, &measure);
+    } catch (...) {
+        measure.NoRegister = false;
+        throw;
+    }
+    measure.NoRegister = false;
+    return item;
+}
+
+bool IsLyricKind(uint8_t kind) { return kind >= 33 && kind <= TrackNameKind; }
+
+// The first piece's column, made when missing; nil when the piece takes no more columns.
+TCvColumn* FirstPieceColumn(TCvScore& score, int index)
+{
+    TCvPiece* piece = score.GetPiece(0);
+    if (!piece)
+        return nullptr;
+    while (piece->ColumnCount() <= index) {
+        const int before = piece->ColumnCount();
+        TCvColumn* column = piece->AddColumn();
+        if (piece->ColumnCount() == before) {
+            delete column;
+            return nullptr;
+        }
+    }
+    return piece->GetColumn(index);
+}
+
+int16_t PageUnits(int v)
+{
+    return static_cast<int16_t>(std::clamp(v, INT16_MIN, INT16_MAX));
+}
+
+} // namespace
+
+void TCvMidiImport::BuildScore()
+{
+    WriteColumnMarks();
+    const std::vector<TCvPart*> parts = FPiece->Parts();
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+        for (auto& lists : FParts)
+            if (lists->Part == *part) {
+                BuildPart(*lists);
+                break;
+            }
+    AlignTrackNames();
+    const TCvPage& page = *FScore.Page();
+    const int x = 4 * page.PixelWidth() - 36;
+    const int y = 8 * (page.PixelHeight() - page.PixelBottomMargin()) - 96;
+    FScore.AddPageMark(0, 1, 0, PageUnits(x), PageUnits(y), TrackNameFont, 8, 0, 0, 0);
+    if (FPiece->PartCount() == 0)
+        FScore.InsertPart();
+}
+
+void TCvMidiImport::WriteColumnMarks()
+{
+    if (TCvColumn* column = FirstPieceColumn(FScore, 0))
+        CvEditor::CreateItem(mkNumbering, column)->PutU16(MarkBlock::Length, 1);
+    for (int i = 0; i < FSignatures.Count(); ++i) {
+        if (i > 0 && FSignatures.Word(i) == FSignatures.Word(i - 1))
+            continue;
+        TCvColumn* column = FirstPieceColumn(FScore, i);
+        if (!column)
+            break;
+        CvEditor::CreateItem(mkTimeSignature, column)->PutU16(MarkBlock::Length, FSignatures.Word(i));
+        CvEditor::CreateItem(mkSlantedBars, column);
+    }
+    const int quantum = std::max<int>(FScore.Quantize, 1);
+    for (auto& event : FTempi) {
+        const int64_t t = quantum * RoundHalfEven(std::max(event->Time, 0), quantum);
+        int measure, offset;
+        if (!FSignatures.Locate(static_cast<int32_t>(std::min<int64_t>(t, INT32_MAX)), measure, offset))
+            continue;
+        TCvColumn* column = FirstPieceColumn(FScore, measure);
+        if (!column)
+            continue;
+        const uint16_t tempo = event->Item->GetU16(MarkBlock::Length);
+        const auto same = std::find_if(column->Items().begin(), column->Items().end(), [&](const TCvItem* item) {
+            return item->Kind() == mkTempo && item->GetU16(MarkBlock::Position) == offset;
+        });
+        if (same != column->Items().end()) {
+            (*same)->PutU16(MarkBlock::Length, tempo);
+            continue;
+        }
+        TCvItem* mark = CvEditor::CreateItem(mkTempo, column);
+        mark->Assign(*event->Item);
+        mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(offset));
+        mark->PutI16(MarkBlock::Word10, TempoLevel);
+    }
+    FTempi.clear();
+}
+
+void TCvMidiImport::BuildPart(TCvImportPart& Lists)
+{
+    TCvPart* part = FPart = Lists.Part;
+    auto* first = new TCvMeasure(part);
+    CvEditor::CreateItem(mkKeySignature, first);
+    const bool twoStaves = !FScore.OneStaff && part->Instrument() <= MaxPianoProgram && Lists.LowNotes;
+    if (twoStaves)
+        CvEditor::CreateItem(mkAccolade, first);
+    else
+        Lists.LowNotes = false;
+    for (int s = 0; s < (twoStaves ? 2 : 1); ++s) {
+        TCvItem* clef = CvEditor::CreateItem(mkClef, first);
+        clef->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(s * 16));
+        clef->PutU8(MarkBlock::Value, part->Channel() == DrumChannel                        ? PercussionClef
+                                      : s == 0 || part->Instrument() > MaxPianoProgram ? TrebleClef
+                                                                                         : BassClef);
+        part->AddStaff()->AddVoice();
+    }
+    if (Lists.Finished.empty()) {
+        Lists.Part = nullptr;
+        Lists.Open.clear();
+        FPart = nullptr;
+        delete part;
+        return;
+    }
+    DistributeEvents(Lists);
+    Lists.Open.clear(); // notes without a note-off
+    FinishMeasures();
+    if (FScore.AutoClefs && part->Channel() != DrumChannel && part->StaffCount() == 1)
+        PlaceClefChanges();
+    if (part->Channel() == UnknownChannel)
+        part->Block()[TCvPart::TSettings::Channel] = 0;
+    FScore.DoItemChangedSafe(part, nullptr);
+    AddTrackName();
+    if (FScore.OnGetInstrument)
+        FScore.OnGetInstrument(&FScore, part);
+}
+
+TCvImportEvents& TCvMidiImport::MeasureList(int Index)
+{
+    if (static_cast<int>(FMeasureLists.size()) <= Index)
+        FMeasureLists.resize(static_cast<size_t>(Index) + 1);
+    return FMeasureLists[static_cast<size_t>(Index)];
+}
+
+TCvMeasure* TCvMidiImport::NeedMeasure(int Index)
+{
+    return Index < MaxMeasures ? FPart->NeedMeasure(Index) : nullptr;
+}
+
+void TCvMidiImport::DistributeEvents(TCvImportPart& Lists)
+{
+    FMeasureLists.clear();
+    FKeyInForce = nullptr;
+    FPlacedKeys.clear();
+    for (auto& event : Lists.Finished) {
+        int measure, offset;
+        if (!FSignatures.Locate(event->Time, measure, offset))
+            continue; // past the measures an import fills
+        TCvItem& item = *event->Item;
+        if (IsLyricKind(item.Kind()))
+            item.PutU16(LyricBlock::Position, static_cast<uint16_t>(offset));
+        else {
+            item.PutU16(NoteBlock::Position, static_cast<uint16_t>(offset));
+            item.PutU16(NoteBlock::Length, event->Length);
+        }
+        event->Time = offset;
+        MeasureList(measure).push_back(std::move(event));
+    }
+    Lists.Finished.clear();
+
+    const bool twoStaves = FPart->StaffCount() > 1;
+    for (size_t i = 0; i < FMeasureLists.size(); ++i) {
+        const int index = static_cast<int>(i);
+        if (twoStaves) {
+            QuantizeMeasure(index, sfUpper, 0);
+            QuantizeMeasure(index, sfLower, 1);
+        } else
+            QuantizeMeasure(index, sfAll, 0);
+        TCvImportEvents list = std::move(FMeasureLists[i]);
+        for (auto& event : list) {
+            TCvMeasure* measure = NeedMeasure(index);
+            if (!measure)
+                break;
+            const uint8_t kind = event->Item->Kind();
+            if (kind == ikNote)
+                PlaceNote(*event, index);
+            else if (IsLyricKind(kind))
+                PlaceLyric(*event, measure);
+            else {
+                TCvItem* mark = CvEditor::CreateItem(kind, measure);
+                mark->Assign(*event->Item);
+                FKeyInForce = mark;
+            }
+        }
+    }
+    FMeasureLists.clear();
+}
+
+void TCvMidiImport::PlaceLyric(TCvImportEvent& Event, TCvMeasure* Measure)
+{
+    TCvItem* lyric = NewUnlisted(Event.Item->Kind(), *Measure);
+    lyric->Assign(*Event.Item);
+    const int index = FScore.FindItemInsertIndex(Measure, lyric->GetU8(LyricBlock::VoiceKey), 0,
+                                                 lyric->GetU16(LyricBlock::Position));
+    Measure->InsertItem(std::min(index, Measure->ItemCount()), lyric);
+}
+
+void TCvMidiImport::FinishMeasures()
+{
+    for (int i = 0; i < FPart->MeasureCount(); ++i) {
+        TCvMeasure* measure = FPart->GetMeasure(i);
+        const uint16_t word = FSignatures.Word(i);
+        const int denominator = std::max(word & 0xFF, 1);
+        std::vector<TCvNote*> notes;
+        for (TCvItem* item : measure->Items())
+            if (item->Kind() == ikNote)
+                notes.push_back(static_cast<TCvNote*>(item));
+        for (TCvNote* note : notes)
+            measure->JoinNote(note, WholeNote / denominator);
+        measure->UpdateBeams(0, true);
+        measure->FillWithRests(true, FSignatures.Length(i), false, -1);
+        for (int s = 0; s < FPart->StaffCount(); ++s) {
+            const bool used = std::any_of(measure->Items().begin(), measure->Items().end(), [&](const TCvItem* item) {
+                return (item->Kind() == ikNote && item->GetU8(NoteBlock::VoiceKey) / 16 == s) ||
+                       (item->Kind() == ikPause && item->GetU8(PauseBlock::VoiceKey) == s * 16);
+            });
+            // An empty staff may hold the whole rest that filling gave it already.
+            if (used)
+                continue;
+            TCvItem* rest = NewUnlisted(ikPause, *measure);
+            rest->PutU16(PauseBlock::Length, WholeNote);
+            rest->PutU16(PauseBlock::Duration, WholeNote);
+            rest->PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>(s * 16));
+            measure->InsertItem(std::min(FScore.FindItemInsertIndex(measure, s * 16, 0, 0), measure->ItemCount()),
+                                rest);
+        }
+    }
+}
+
+void TCvMidiImport::PlaceClefChanges()
+{
+    int state = TrebleClef, written = 0;
+    int spanMeasure = 0, spanTime = 0;
+    bool firstNote = true;
+    auto writeSpan = [&] {
+        TCvMeasure* measure = FPart->GetMeasure(spanMeasure);
+        if (!measure)
+            return;
+        if (spanMeasure == 0 && spanTime == 0) {
+            const auto clef = std::find_if(measure->Items().begin(), measure->Items().end(),
+                                           [](const TCvItem* item) { return item->Kind() == mkClef; });
+            if (clef != measure->Items().end())
+                (*clef)->PutU8(MarkBlock::Value, static_cast<uint8_t>(state));
+        } else {
+            TCvItem* clef = NewUnlisted(mkClef, *measure);
+            clef->PutU8(MarkBlock::Value, static_cast<uint8_t>(state));
+            clef->PutU16(MarkBlock::Position, static_cast<uint16_t>(spanTime));
+            int at = measure->ItemCount();
+            for (int k = 0; k < measure->ItemCount(); ++k) {
+                const TCvItem* item = measure->GetItem(k);
+                const int position = item->Kind() == ikNote    ? item->GetU16(NoteBlock::Position)
+                                     : item->Kind() == ikPause ? item->GetU16(PauseBlock::Position)
+                                                               : -1;
+                if (position >= spanTime) {
+                    at = k;
+                    break;
+                }
+            }
+            measure->InsertItem(at, clef);
+        }
+        written = state;
+    };
+    for (int m = 0; m < FPart->MeasureCount(); ++m) {
+        const std::vector<TCvItem*> items = FPart->GetMeasure(m)->Items();
+        for (const TCvItem* item : items) {
+            if (item->Kind() != ikNote)
+                continue;
+            const int p = PitchIndex(*item);
+            int next = state;
+            switch (state) {
+            case TrebleClef: next = p > 56 ? HighTrebleClef : p < 35 ? BassClef : state; break;
+            case BassClef: next = p > 56 ? HighTrebleClef : p > 42 ? TrebleClef : state; break;
+            default: next = p < 35 ? BassClef : p < 42 ? TrebleClef : state; break;
+            }
+            if (next != state) {
+                const int t = item->GetU16(NoteBlock::Position);
+                if (!firstNote) {
+                    if (m != spanMeasure || (t != spanTime && written != state))
+                        writeSpan();
+                    spanMeasure = m;
+                    spanTime = t;
+                }
+                state = next;
+            }
+            firstNote = false;
+        }
+    }
+    writeSpan();
+}
+
+void TCvMidiImport::AddTrackName()
+{
+    if (!FScore.TrackNames || FPart->Name().empty())
+        return;
+    TCvMeasure* measure = FPart->GetMeasure(0);
+    auto* text = static_cast<TCvLyric*>(NewUnlisted(TrackNameKind, *measure));
+    text->PutU8(LyricFontSizeAt, TrackNameSize);
+    text->SetText(TrackNameFont);
+    text->Lines().assign(1, Text::AnsiToUtf8(FPart->Name()));
+    measure->InsertItem(0, text);
+    FTrackNames.push_back(text);
+}
+
+void TCvMidiImport::AlignTrackNames()
+{
+    if (FTrackNames.empty())
+        return;
+    std::unique_ptr<TCanvas> canvas = CreateScreenCanvas();
+    int widest = 0;
+    for (const TCvLyric* text : FTrackNames) {
+        TFont font;
+        font.Name = text->Text();
+        const int size = text->GetU8(LyricFontSizeAt);
+        font.SetSize(8 * (size == 0 ? 8 : size));
+        canvas->SetFont(font);
+        widest = std::max(widest, canvas->TextWidth(text->Lines().empty() ? std::string() : text->Lines()[0]));
+    }
+    for (TCvLyric* text : FTrackNames)
+        text->PutI16(LyricBlock::Word4, static_cast<int16_t>(-widest));
+}
