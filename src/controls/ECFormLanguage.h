@@ -1,0 +1,46 @@
+#pragma once
+
+#include "controls/Component.h"
+#include "controls/LanguageFile.h"
+
+#include <string>
+
+// The translation client of one window: finds the window's record in the
+// engine's language data and writes its values into the window's properties by
+// path; serves the window's numbered messages. By convention named "FL" + the
+// window's name; the window's objectName is its form name.
+class TECFormLanguage : public TComponent {
+public:
+    // Raises ECLanguageException when AOwner is nil; registers with the engine.
+    explicit TECFormLanguage(QObject* AOwner);
+    ~TECFormLanguage() override;
+
+    // The key of the window's record; empty: the owner's objectName.
+    const std::string& FormName() const { return FFormName; }
+    void SetFormName(const std::string& Value) { FFormName = Value; }
+    std::string GetFormName() const;
+    // The language the window was designed in; while empty nothing is applied.
+    const std::string& Language() const { return FLanguage; }
+    void SetLanguage(const std::string& Value);
+    // The same value as Language, stored without translating again.
+    const std::string& ExLanguage() const { return FLanguage; }
+    void SetExLanguage(const std::string& Value);
+
+    void Loaded() override;
+    // Applies the window's record of the loaded language.
+    void Translate();
+    // Writes a value into the window by property path ("BBClose.Caption",
+    // "LVList.Columns[2].Caption"); values that do not fit the property are skipped.
+    void ApplyValue(const std::string& Path, const TLanguageValue& Value);
+    // Message Index of the window (UTF-8): from the loaded language, else from
+    // the shipped English data; empty when neither has it.
+    std::string GetMessage(int Index) const;
+
+private:
+    static QObject* CheckOwner(QObject* AOwner);
+
+    QObject* FOwner;
+    std::string FFormName;
+    std::string FLanguage;
+    bool FSuspended = false;
+};

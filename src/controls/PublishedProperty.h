@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QFont>
+#include <QMetaProperty>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// A property of a Qt object as windows publish them to the language data: a
+// Qt property found by name without regard to case, or one of the names the
+// records use for what standard widgets hold outside Qt properties ("Caption",
+// "Hint", "Items", "Lines").
+class TPublishedProperty {
+public:
+    enum TKind {
+        pkNone,       // the object has no property of that name
+        pkText,       // a writable text
+        pkTextList,   // a writable list of texts
+        pkFont,       // a writable font
+        pkComponent,  // an object of its own, walked on by name
+        pkCollection, // a list of item objects, walked on by index
+        pkOther       // anything else: read-only or of another type
+    };
+
+    static TPublishedProperty Find(QObject* object, const QString& name);
+
+    TKind Kind() const { return FKind; }
+    void SetText(const QString& text) const;
+    void SetTextList(const QStringList& lines) const;
+    // Also gives a widget the window text colour, as a new font has it.
+    void SetFont(const QFont& font) const;
+    QObject* Component() const;
+    QObjectList Collection() const;
+
+private:
+    enum TAccess { paProperty, paHint, paComboItems, paListItems, paPlainTextLines, paTextEditLines };
+
+    TPublishedProperty() = default;
+    TPublishedProperty(QObject* object, TKind kind, TAccess access) : FObject(object), FKind(kind), FAccess(access) {}
+    static TPublishedProperty FromMetaProperty(QObject* object, const QMetaProperty& property);
+
+    QObject* FObject = nullptr;
+    QMetaProperty FProperty;
+    TKind FKind = pkNone;
+    TAccess FAccess = paProperty;
+};
