@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -28,6 +29,15 @@ void ReplaceItems(TView* view, const QStringList& lines, TRowOf rowOf, TSetRow s
     setRow(view, row < lines.size() ? row : -1);
 }
 
+// The tab widget that shows the widget as one of its pages.
+QTabWidget* TabsOfPage(QObject* object)
+{
+    auto* page = qobject_cast<QWidget*>(object);
+    QObject* stack = page ? page->parent() : nullptr;
+    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parent()) : nullptr;
+    return tabs && tabs->indexOf(page) >= 0 ? tabs : nullptr;
+}
+
 } // namespace
 
 TPublishedProperty TPublishedProperty::Find(QObject* object, const QString& name)
@@ -37,6 +47,7 @@ TPublishedProperty TPublishedProperty::Find(QObject* object, const QString& name
         if (Named(meta->property(i).name(), name)) return FromMetaProperty(object, meta->property(i));
 
     if (name.compare(QLatin1String("Caption"), Qt::CaseInsensitive) == 0) {
+        if (TabsOfPage(object)) return TPublishedProperty(object, pkText, paTabText);
         for (const char* alias : {"text", "title", "windowTitle"}) {
             int index = meta->indexOfProperty(alias);
             if (index >= 0) return FromMetaProperty(object, meta->property(index));
@@ -83,6 +94,11 @@ void TPublishedProperty::SetText(const QString& text) const
         const QString longHint = bar < 0 ? text : text.mid(bar + 1);
         FObject->setProperty("toolTip", shortHint);
         FObject->setProperty("statusTip", longHint);
+        return;
+    }
+    if (FAccess == paTabText) {
+        QTabWidget* tabs = TabsOfPage(FObject);
+        if (tabs) tabs->setTabText(tabs->indexOf(static_cast<QWidget*>(FObject)), text);
         return;
     }
     FProperty.write(FObject, text);

@@ -9,7 +9,7 @@
 // A property of a Qt object as windows publish them to the language data: a
 // Qt property found by name without regard to case, or one of the names the
 // records use for what standard widgets hold outside Qt properties ("Caption",
-// "Hint", "Items", "Lines").
+// "Hint", "Items", "Lines"; "Caption" of a tab page is its tab's text).
 class TPublishedProperty {
 public:
     enum TKind {
@@ -33,7 +33,7 @@ public:
     QObjectList Collection() const;
 
 private:
-    enum TAccess { paProperty, paHint, paComboItems, paListItems, paPlainTextLines, paTextEditLines };
+    enum TAccess { paProperty, paHint, paTabText, paComboItems, paListItems, paPlainTextLines, paTextEditLines };
 
     TPublishedProperty() = default;
     TPublishedProperty(QObject* object, TKind kind, TAccess access) : FObject(object), FKind(kind), FAccess(access) {}
