@@ -3,7 +3,6 @@
 #include "score/model/file/Arrays.h"
 #include "score/model/file/Chunk.h"
 #include "score/model/Item.h"
-#include "score/model/items/ItemFactory.h"
 #include "score/model/Piece.h"
 
 #include <algorithm>
@@ -28,35 +27,7 @@ void TCvColumn::Assign(const TCvColumn& Source)
     ClearItems();
     std::copy_n(Source.FBlock.begin(), std::min(Source.FBlock.size(), FBlock.size()), FBlock.begin());
     DoleOffsets = Source.DoleOffsets;
-    for (const TCvItem* src : Source.Items())
-        if (TCvItem* item = CvEditor::CreateItem(src->Kind(), this))
-            item->Assign(*src);
-}
-
-TCvItem* TCvColumn::GetItem(int Index) const
-{
-    return FItems.Get(Index);
-}
-
-void TCvColumn::AddItem(TCvItem* Item)
-{
-    if (!LockItems)
-        FItems.Add(Item);
-}
-
-void TCvColumn::RemoveItem(TCvItem* Item)
-{
-    FItems.Remove(Item);
-}
-
-int TCvColumn::IndexOfItem(const TCvItem* Item) const
-{
-    return FItems.IndexOf(Item);
-}
-
-void TCvColumn::ClearItems()
-{
-    FItems.Clear();
+    AppendCopies(Source.Items());
 }
 
 void TCvColumn::DeleteKind42Items()
@@ -74,7 +45,7 @@ void TCvColumn::SaveToStream(TStream& Stream) const
 {
     TCvChunkWriter chunk(Stream, SectionCount);
     chunk.WriteBlock(FBlock);
-    WriteItemList(Stream, FItems.Items());
+    WriteItemList(Stream, Items());
     CvArrays::Write(Stream, DoleOffsets);
     chunk.Finish();
 }
@@ -85,7 +56,7 @@ void TCvColumn::LoadFromStream(TStream& Stream)
     chunk.Guard([&] {
         chunk.ReadBlock(FBlock);
         if (chunk.Has(2))
-            ReadItemList(chunk, this, TCvChunkReader::MaxListCount, "Error reading column items");
+            ReadItemList(chunk.Stream(), this, TCvChunkReader::MaxListCount, "Error reading column items");
         if (chunk.Has(3))
             CvArrays::Read(chunk.Stream(), DoleOffsets);
     });

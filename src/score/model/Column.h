@@ -14,7 +14,7 @@ class TCvPiece;
 // A measure column: what all parts of a piece share at one measure index -
 // time-signature change, page and staff breaks, the column-level items
 // (time signatures, tempo marks, barlines, repeats ...) and spacing offsets.
-class TCvColumn : public TCvItemOwner {
+class TCvColumn : public TCvItemListOwner {
 public:
     struct TSettings {
         static constexpr size_t PageBreak = 10;     // u16: 0 none, n = n - 1 empty pages follow
@@ -36,12 +36,6 @@ public:
 
     TCvPiece* Piece() const { return FPiece; }
 
-    int ItemCount() const { return FItems.Count(); }
-    TCvItem* GetItem(int Index) const;
-    const std::vector<TCvItem*>& Items() const { return FItems.Items(); }
-    void AddItem(TCvItem* Item);
-    void RemoveItem(TCvItem* Item);
-    void ClearItems();
     // Frees the multi-measure rests (kind 42) among the items.
     void DeleteKind42Items();
 
@@ -55,11 +49,6 @@ public:
     void LoadFromStream(TStream& Stream);
     void SaveToStream(TStream& Stream) const;
 
-    // TCvItemOwner
-    void RegisterItem(TCvItem* Item) override { AddItem(Item); }
-    void UnregisterItem(TCvItem* Item) override { RemoveItem(Item); }
-    int IndexOfItem(const TCvItem* Item) const override;
-
     // Extra space after each time slot of the formatted column, 1/8 units.
     std::vector<int16_t> DoleOffsets;
     int32_t Index = 0;
@@ -67,8 +56,10 @@ public:
     // While set, items created with the column as owner are not added.
     bool LockItems = false;
 
+protected:
+    bool ItemsLocked() const override { return LockItems; }
+
 private:
     TCvPiece* FPiece;
     std::vector<uint8_t> FBlock;
-    TCvItemList FItems; // owned
 };

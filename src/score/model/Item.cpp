@@ -125,27 +125,18 @@ void TCvItem::MoveToOwner(TCvItemOwner* Owner)
     if (FOwner) FOwner->RegisterItem(this);
 }
 
-namespace {
-
-// Skips an item chunk that no class reads. A length that does not fit the
-// enclosing chunk leaves nothing to realign on: the caller's chunk is abandoned.
-void SkipUnknownItem(TCvChunkReader& chunk)
+void ReadItemList(TStream& stream, TCvItemOwner* owner, unsigned limit, const char* message)
 {
-    TStream& s = chunk.Stream();
-    s.Skip(s.ReadI32());
-}
-
-} // namespace
-
-void ReadItemList(TCvChunkReader& chunk, TCvItemOwner* owner, unsigned limit, const char* message)
-{
-    TStream& stream = chunk.Stream();
-    uint16_t count = limit ? chunk.ReadCount(limit, message) : stream.ReadU16();
+    const uint16_t count = stream.ReadU16();
+    if (limit && count > limit) throw Exception(message);
     for (unsigned i = 0; i < count; ++i) {
         uint8_t kind = stream.ReadU8();
         TCvItem* item = CvEditor::CreateItem(kind, owner);
         if (!item) {
-            SkipUnknownItem(chunk);
+            // Skipped by its chunk length. A length that does not fit the
+            // enclosing chunk leaves nothing to realign on: the caller's chunk
+            // is abandoned.
+            stream.Skip(stream.ReadI32());
             continue;
         }
         bool kept = owner && owner->IndexOfItem(item) >= 0;

@@ -99,8 +99,8 @@ private:
 
 // Item list sections: u16 count, then per item its kind byte and its chunk.
 // Reading creates each item through CvEditor::CreateItem with owner; a kind the
-// factory does not know is skipped by its chunk length. limit 0 means no limit
-// beyond the u16 count; above limit raises Exception(message).
-void ReadItemList(TCvChunkReader& chunk, TCvItemOwner* owner, unsigned limit = 0,
-                  const char* message = nullptr);
+// factory does not know is skipped by its chunk length, and an item the owner
+// declines is freed. limit 0 means no limit beyond the u16 count; above limit
+// raises Exception(message).
+void ReadItemList(TStream& stream, TCvItemOwner* owner, unsigned limit = 0, const char* message = nullptr);
 void WriteItemList(TStream& stream, const std::vector<TCvItem*>& items);

@@ -1,6 +1,7 @@
 #include "score/model/ItemList.h"
 
 #include "score/model/Item.h"
+#include "score/model/items/ItemFactory.h"
 
 #include <algorithm>
 
@@ -44,4 +45,23 @@ void TCvItemList::Clear()
         delete item;
         if (!FItems.empty() && FItems.back() == item) FItems.pop_back();
     }
+}
+
+void TCvItemListOwner::AppendCopies(const std::vector<TCvItem*>& Sources)
+{
+    const std::vector<TCvItem*> sources = Sources; // fixed before appending
+    for (const TCvItem* from : sources) {
+        TCvItem* item = CvEditor::CreateItem(from->Kind(), this);
+        if (!item) continue;
+        if (IndexOfItem(item) < 0) {
+            delete item; // declined while locked
+            continue;
+        }
+        item->Assign(*from);
+    }
+}
+
+void TCvItemListOwner::RegisterItem(TCvItem* Item)
+{
+    if (!ItemsLocked()) FItems.Add(Item);
 }

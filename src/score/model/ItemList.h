@@ -1,5 +1,7 @@
 #pragma once
 
+#include "score/model/ItemOwner.h"
+
 #include <vector>
 
 class TCvItem;
@@ -29,4 +31,33 @@ public:
 
 private:
     std::vector<TCvItem*> FItems;
+};
+
+// An item owner whose items live in one TCvItemList: every owner of the tree
+// (notes, rests, grace groups, measures, columns, parts, the score and user
+// symbols) keeps, registers and looks up its items through it. An owner that
+// must answer for its items while they are freed (NoteDestroyed) frees them in
+// its own destructor.
+class TCvItemListOwner : public TCvItemOwner {
+public:
+    int ItemCount() const { return FItems.Count(); }
+    // nil outside 0..ItemCount-1
+    TCvItem* GetItem(int Index) const { return FItems.Get(Index); }
+    const std::vector<TCvItem*>& Items() const { return FItems.Items(); }
+    // Frees every item.
+    void ClearItems() { FItems.Clear(); }
+    // Appends copies of Sources, which may be this owner's own list; kinds the
+    // factory does not know and copies the owner declines are left out.
+    void AppendCopies(const std::vector<TCvItem*>& Sources);
+
+    // TCvItemOwner: a new item is declined while ItemsLocked says so.
+    void RegisterItem(TCvItem* Item) override;
+    void UnregisterItem(TCvItem* Item) override { FItems.Remove(Item); }
+    int IndexOfItem(const TCvItem* Item) const override { return FItems.IndexOf(Item); }
+
+protected:
+    // The owner's lock flag.
+    virtual bool ItemsLocked() const { return false; }
+
+    TCvItemList FItems; // owned
 };

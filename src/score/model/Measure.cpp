@@ -63,14 +63,7 @@ void TCvMeasure::Assign(const TCvMeasure& Source)
     SpacingWords = Source.SpacingWords;
     // The staff-voice bytes and beam groups are derived: UpdateStaffVoices and
     // UpdateBeams rebuild them.
-    for (const TCvItem* src : Source.Items())
-        if (TCvItem* item = CvEditor::CreateItem(src->Kind(), this))
-            item->Assign(*src);
-}
-
-TCvItem* TCvMeasure::GetItem(int Index) const
-{
-    return FItems.Get(Index);
+    AppendCopies(Source.Items());
 }
 
 void TCvMeasure::InsertItem(int Index, TCvItem* Item)
@@ -119,23 +112,6 @@ TCvItem* TCvMeasure::FindTuplet(int VoiceKey, int Position) const
 
 // Registration ----------------------------------------------------------------
 
-void TCvMeasure::RegisterItem(TCvItem* Item)
-{
-    if (!NoRegister)
-        FItems.Add(Item);
-}
-
-void TCvMeasure::UnregisterItem(TCvItem* Item)
-{
-    // A note has already left the beamed notes through NoteDestroyed.
-    FItems.Remove(Item);
-}
-
-int TCvMeasure::IndexOfItem(const TCvItem* Item) const
-{
-    return FItems.IndexOf(Item);
-}
-
 void TCvMeasure::NoteDestroyed(TCvItem* Note)
 {
     ForgetBeamedNote(Note);
@@ -168,7 +144,7 @@ void TCvMeasure::SaveToStream(TStream& Stream) const
 {
     TCvChunkWriter chunk(Stream, SectionCount);
     chunk.WriteBlock(FBlock);
-    WriteItemList(Stream, FItems.Items());
+    WriteItemList(Stream, Items());
     CvArrays::Write(Stream, SpacingWords);
     CvArrays::Write(Stream, StaffVoices);
     chunk.Finish();
@@ -180,7 +156,7 @@ void TCvMeasure::LoadFromStream(TStream& Stream)
     chunk.Guard([&] {
         chunk.ReadBlock(FBlock);
         if (chunk.Has(2))
-            ReadItemList(chunk, this, TCvChunkReader::MaxListCount, "Error reading measure items");
+            ReadItemList(chunk.Stream(), this, TCvChunkReader::MaxListCount, "Error reading measure items");
         if (chunk.Has(3))
             CvArrays::Read(chunk.Stream(), SpacingWords);
         if (chunk.Has(4))

@@ -15,7 +15,7 @@ struct TCvMeasureLayout;
 // One measure of one part: the items of all its staves and voices between two
 // barlines, kept in time order. Its length and time signature come from the
 // layout record of its index.
-class TCvMeasure : public TCvItemOwner {
+class TCvMeasure : public TCvItemListOwner {
 public:
     struct TSettings {
         static constexpr size_t Beaming = 0;        // 0 none, 1 all, 2 by time signature, n: n - 1 groups
@@ -47,9 +47,6 @@ public:
 
     TCvPart* Part() const { return FPart; }
 
-    int ItemCount() const { return FItems.Count(); }
-    TCvItem* GetItem(int Index) const;
-    const std::vector<TCvItem*>& Items() const { return FItems.Items(); }
     // Inserts at an index (used with NoRegister set).
     void InsertItem(int Index, TCvItem* Item);
     // Frees every item.
@@ -94,10 +91,8 @@ public:
     void LoadFromStream(TStream& Stream);
     void SaveToStream(TStream& Stream) const;
 
-    // TCvItemOwner
-    void RegisterItem(TCvItem* Item) override;
-    void UnregisterItem(TCvItem* Item) override;
-    int IndexOfItem(const TCvItem* Item) const override;
+    // TCvItemOwner; a note has left the beamed notes through NoteDestroyed
+    // before it unregisters.
     TCvMeasure* AsMeasure() override { return this; }
     void NoteDestroyed(TCvItem* Note) override;
 
@@ -114,6 +109,9 @@ public:
     std::vector<TCvNote*> BeamedNotes;
     std::vector<TBeamGroup> BeamGroups;
 
+protected:
+    bool ItemsLocked() const override { return NoRegister; }
+
 private:
     // The measure Step places away in the part's list; nil for a measure that
     // is not in the list.
@@ -124,5 +122,4 @@ private:
 
     TCvPart* FPart;
     std::vector<uint8_t> FBlock;
-    TCvItemList FItems; // owned
 };

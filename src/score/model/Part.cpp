@@ -66,9 +66,7 @@ void TCvPart::Assign(const TCvPart& Source)
         AddStaff()->Assign(*src);
     for (const TCvMeasure* src : Source.FMeasures)
         AddMeasure()->Assign(*src);
-    for (const TCvItem* src : Source.Items())
-        if (TCvItem* item = CvEditor::CreateItem(src->Kind(), this))
-            item->Assign(*src);
+    AppendCopies(Source.Items());
     FPiece->Score()->DoItemChanged(this, nullptr);
 }
 
@@ -198,37 +196,6 @@ void TCvPart::ClearMeasures()
 }
 
 // Part items ------------------------------------------------------------------
-
-TCvItem* TCvPart::GetItem(int Index) const
-{
-    return FItems.Get(Index);
-}
-
-void TCvPart::AddItem(TCvItem* Item)
-{
-    if (!LockLists)
-        FItems.Add(Item);
-}
-
-void TCvPart::InsertItem(int Index, TCvItem* Item)
-{
-    FItems.Insert(Index < 0 ? FItems.Count() : Index, Item);
-}
-
-void TCvPart::RemoveItem(TCvItem* Item)
-{
-    FItems.Remove(Item);
-}
-
-int TCvPart::IndexOfItem(const TCvItem* Item) const
-{
-    return FItems.IndexOf(Item);
-}
-
-void TCvPart::ClearItems()
-{
-    FItems.Clear();
-}
 
 TCvMeasureLayout* TCvPart::GetMeasureRecord(int N) const
 {
@@ -564,7 +531,7 @@ void TCvPart::ReadChunk(TStream& Stream)
                 AddMeasure()->LoadFromStream(s);
         }
         if (chunk.Has(5))
-            ReadItemList(chunk, this, TCvChunkReader::MaxListCount, "Error reading score items");
+            ReadItemList(chunk.Stream(), this, TCvChunkReader::MaxListCount, "Error reading score items");
         ReadOffsets(chunk, 6);
         if (chunk.Has(11))
             CvArrays::Read(s, Transport);

@@ -21,7 +21,7 @@ struct TCvMeasureLayout;
 // One instrument of a piece: its MIDI settings, names, staves (with their
 // voices) and measures. Measure k of a part holds the items of all its staves
 // at measure index k.
-class TCvPart : public TObject, public TCvItemOwner, public TCvLayoutArrays {
+class TCvPart : public TObject, public TCvItemListOwner, public TCvLayoutArrays {
 public:
     struct TSettings {
         static constexpr size_t Instrument = 0;    // MIDI program
@@ -75,15 +75,8 @@ public:
     void RenumberMeasures();
     void ClearMeasures();
 
-    // Part items.
-    int ItemCount() const { return FItems.Count(); }
-    TCvItem* GetItem(int Index) const;
-    const std::vector<TCvItem*>& Items() const { return FItems.Items(); }
-    void AddItem(TCvItem* Item);
-    // Index outside the list appends.
-    void InsertItem(int Index, TCvItem* Item);
-    void RemoveItem(TCvItem* Item);
-    void ClearItems();
+    // Part items (TCvItemListOwner); an index outside the list appends.
+    void InsertItem(int Index, TCvItem* Item) { FItems.Insert(Index < 0 ? ItemCount() : Index, Item); }
 
     // The piece's layout record of measure N (the last one for N past the count).
     TCvMeasureLayout* GetMeasureRecord(int N) const;
@@ -140,11 +133,6 @@ public:
     void LoadFromStream(TStream& Stream);
     void SaveToStream(TStream& Stream) const;
 
-    // TCvItemOwner: part items register here.
-    void RegisterItem(TCvItem* Item) override { AddItem(Item); }
-    void UnregisterItem(TCvItem* Item) override { RemoveItem(Item); }
-    int IndexOfItem(const TCvItem* Item) const override;
-
     // The layout arrays (TCvLayoutArrays) serve the view of the part alone.
     std::vector<uint8_t> StaffAlign; // per page, not stored
     std::vector<uint32_t> Transport; // transposition steps
@@ -156,6 +144,10 @@ public:
     bool LockLists = false;
     bool VoiceListLocked = false;
 
+protected:
+    // Part items (TCvItemListOwner) do not enter the list while it is locked.
+    bool ItemsLocked() const override { return LockLists; }
+
 private:
     void ReadChunk(TStream& Stream);
     // Rebuilds the beam groups (without stems) of the measures From..To that exist.
@@ -166,6 +158,5 @@ private:
     std::string FName, FBriefName, FVSTName;
     std::vector<TCvStaff*> FStaves;     // owned
     std::vector<TCvMeasure*> FMeasures; // owned
-    TCvItemList FItems;                 // owned
     std::vector<TCvVoice*> FVoices;     // every voice in running order, not owned
 };

@@ -5,7 +5,6 @@
 #include "score/edit/UndoStep.h"
 #include "score/layout/LayoutPage.h"
 #include "score/model/Column.h"
-#include "score/model/items/ItemFactory.h"
 #include "score/model/Item.h"
 #include "score/model/Measure.h"
 #include "score/model/OwnedList.h"
@@ -87,11 +86,7 @@ void TCvScore::Assign(const TCvScore& Source)
         AssignDrumInstruments(Source.DrumInstruments);
         ExtraData = Source.ExtraData;
         Bytes::PutU16(&FSettings[TSettings::ExtraDataSize], Source.ExtraDataSize());
-        for (const TCvItem* src : Source.ScoreItems()) {
-            TCvItem* item = CvEditor::CreateItem(src->Kind(), this);
-            if (item)
-                item->Assign(*src);
-        }
+        AppendCopies(Source.ScoreItems());
     });
 }
 
@@ -311,37 +306,6 @@ void TCvScore::ClearPieces()
 }
 
 // Score items -----------------------------------------------------------------
-
-TCvItem* TCvScore::GetScoreItem(int Index) const
-{
-    return FScoreItems.Get(Index);
-}
-
-void TCvScore::AddScoreItem(TCvItem* Item)
-{
-    if (!LockLists)
-        FScoreItems.Add(Item);
-}
-
-void TCvScore::InsertScoreItem(int Index, TCvItem* Item)
-{
-    FScoreItems.Insert(Index < 0 ? FScoreItems.Count() : Index, Item);
-}
-
-void TCvScore::RemoveScoreItem(TCvItem* Item)
-{
-    FScoreItems.Remove(Item);
-}
-
-int TCvScore::IndexOfItem(const TCvItem* Item) const
-{
-    return FScoreItems.IndexOf(Item);
-}
-
-void TCvScore::ClearScoreItems()
-{
-    FScoreItems.Clear();
-}
 
 // Layout pages and undo -------------------------------------------------------
 

@@ -52,7 +52,7 @@ enum TCvTabulatureStyle : uint8_t { tsSpecial, tsStandard };
 // score-level items and the layout pages, keeps the views attached to it and
 // the active one, and owns the update bracket that defers recalculation and
 // repainting while a compound change is made.
-class TCvScore : public TObject, public TCvItemOwner {
+class TCvScore : public TObject, public TCvItemListOwner {
 public:
     // Byte offsets of the settings block.
     struct TSettings {
@@ -146,14 +146,12 @@ public:
     void ClearPieces();
 
     // Score-level items.
-    int ScoreItemCount() const { return FScoreItems.Count(); }
-    TCvItem* GetScoreItem(int Index) const;
-    const std::vector<TCvItem*>& ScoreItems() const { return FScoreItems.Items(); }
-    void AddScoreItem(TCvItem* Item);
+    int ScoreItemCount() const { return ItemCount(); }
+    TCvItem* GetScoreItem(int Index) const { return GetItem(Index); }
+    const std::vector<TCvItem*>& ScoreItems() const { return Items(); }
     // Index outside the list appends.
-    void InsertScoreItem(int Index, TCvItem* Item);
-    void RemoveScoreItem(TCvItem* Item);
-    void ClearScoreItems();
+    void InsertScoreItem(int Index, TCvItem* Item) { FItems.Insert(Index < 0 ? ItemCount() : Index, Item); }
+    void ClearScoreItems() { ClearItems(); }
 
     // Page settings; SetPage assigns into the score's own page.
     TCvPage* Page() const { return FPage.get(); }
@@ -246,11 +244,6 @@ public:
     void DoItemChanged(TObject* Sender, TObject* Owner);
     void DoItemChangedSafe(TObject* Sender, TObject* Owner); // handler errors swallowed
     void DoChanged(TObject* Sender);
-
-    // TCvItemOwner: score items register here.
-    void RegisterItem(TCvItem* Item) override { AddScoreItem(Item); }
-    void UnregisterItem(TCvItem* Item) override { RemoveScoreItem(Item); }
-    int IndexOfItem(const TCvItem* Item) const override;
 
     // Settings block.
     std::vector<uint8_t>& Settings() { return FSettings; }
@@ -427,6 +420,10 @@ public:
     int32_t PlayOrderValue2 = 0;
     bool LayoutDone = false;
 
+protected:
+    // Score items (TCvItemListOwner) do not enter the list while it is locked.
+    bool ItemsLocked() const override { return LockLists; }
+
 private:
     int32_t GetI32(size_t o) const { return Bytes::GetI32(&FSettings[o]); }
     // Stores a little-endian settings word; false when it held that value.
@@ -439,7 +436,6 @@ private:
     std::vector<uint8_t> FSettings;
     std::unique_ptr<TCvPage> FPage;
     std::vector<TCvPiece*> FPieces;        // owned
-    TCvItemList FScoreItems;               // owned
     std::vector<TCvScoreView*> FWindows;   // not owned
     std::vector<std::unique_ptr<TCvLayoutPage>> FPageRecords;
     std::vector<std::unique_ptr<TCvUndoStep>> FUndoList;

@@ -75,7 +75,7 @@ TEST(ItemFuzz, MutatedItemsNeverCrashAndStayReadable)
         chunk.Guard([&] {
             std::vector<uint8_t> block;
             chunk.ReadBlock(block);
-            ReadItemList(chunk, &owner);
+            ReadItemList(chunk.Stream(), &owner);
         });
         ASSERT_EQ(s.ReadU8(), 0xC3) << "iteration " << i;
         if (owner.Items.empty()) continue;

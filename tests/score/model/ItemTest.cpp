@@ -117,7 +117,7 @@ TEST(Item, ListSkipsUnknownKindsByTheirChunkLength)
     std::vector<uint8_t> block(1);
     chunk.Guard([&] {
         chunk.ReadBlock(block);
-        ReadItemList(chunk, &owner);
+        ReadItemList(chunk.Stream(), &owner);
         later = chunk.Stream().ReadU16();
     });
     EXPECT_FALSE(chunk.Failed());
@@ -143,7 +143,7 @@ TEST(Item, UnknownKindWithALyingLengthAbandonsTheList)
     std::vector<uint8_t> block;
     chunk.Guard([&] {
         chunk.ReadBlock(block);
-        ReadItemList(chunk, &owner, TCvChunkReader::MaxListCount, "Error reading measure items");
+        ReadItemList(chunk.Stream(), &owner, TCvChunkReader::MaxListCount, "Error reading measure items");
     });
     EXPECT_TRUE(chunk.Failed());
     EXPECT_EQ(s.ReadU8(), 0x77);

@@ -136,7 +136,7 @@ void LoadTree(TCvScore& score, const std::vector<uint8_t>& bytes)
     const unsigned pieces = chunk.Stream().ReadU16();
     for (unsigned p = 0; p < pieces; ++p)
         score.AddPiece()->LoadFromStream(chunk.Stream());
-    ReadItemList(chunk, &score);
+    ReadItemList(chunk.Stream(), &score);
     chunk.End();
 }
 

@@ -90,25 +90,12 @@ void ReadContentSections(TCvScore& Score, TStream& Stream, uint16_t Sections)
         for (unsigned i = 0; i < count; ++i) Score.AddPiece()->LoadFromStream(Stream);
     }
     if (Sections >= 4) {
-        const uint16_t count = Stream.ReadU16();
-        if (count > MaxListCount) throw Exception("Error reading score items");
-        for (unsigned i = 0; i < count; ++i) {
-            const uint8_t kind = Stream.ReadU8();
-            TCvItem* item = CvEditor::CreateItem(kind, &Score);
-            if (!item) {
-                Stream.Skip(Stream.ReadI32()); // by the length of its chunk
-                continue;
-            }
-            const bool kept = Score.IndexOfItem(item) >= 0;
-            try {
-                item->LoadFromStream(Stream);
-            } catch (...) {
-                if (!kept) delete item;
-                throw;
-            }
-            // Lyrics are not kept at score level.
-            if (!kept || kind == LyricLineKind) delete item;
-        }
+        // Lyrics are not kept at score level.
+        TryFinally([&] { ReadItemList(Stream, &Score, MaxListCount, "Error reading score items"); },
+                   [&] {
+                       for (int i = Score.ScoreItemCount() - 1; i >= 0; --i)
+                           if (TCvItem* item = Score.GetScoreItem(i); item->Kind() == LyricLineKind) delete item;
+                   });
     }
     if (Sections >= 5) CvRoutins::ReadString(Stream, Score.Composer);
     if (Sections >= 6) CvRoutins::ReadString(Stream, Score.Poet);

@@ -25,36 +25,12 @@ TCvNote::~TCvNote()
     if (TCvItemOwner* measure = MeasureOwner()) measure->NoteDestroyed(this);
 }
 
-void TCvNote::AddItem(TCvItem* item)
-{
-    if (!Lock) FItems.Add(item);
-}
-
-void TCvNote::RemoveItem(TCvItem* item)
-{
-    FItems.Remove(item);
-}
-
-void TCvNote::ClearItems()
-{
-    FItems.Clear();
-}
-
 void TCvNote::Assign(const TCvItem& source)
 {
     const auto* note = dynamic_cast<const TCvNote*>(&source);
     if (!note) AssignError(source);
     Block() = note->Block();
-    const std::vector<TCvItem*> items = note->Items(); // fixed before appending (self-assign)
-    for (const TCvItem* from : items) {
-        TCvItem* item = CvEditor::CreateItem(from->Kind(), this);
-        if (!item) continue;
-        if (IndexOfItem(item) < 0) { // not taken while locked
-            delete item;
-            continue;
-        }
-        item->Assign(*from);
-    }
+    AppendCopies(note->Items());
 }
 
 void TCvNote::SaveToStream(TStream& stream) const
@@ -70,7 +46,7 @@ void TCvNote::LoadFromStream(TStream& stream)
     TCvChunkReader chunk(stream);
     chunk.Guard([&] {
         chunk.ReadBlock(Block());
-        if (chunk.Has(2)) ReadItemList(chunk, this);
+        if (chunk.Has(2)) ReadItemList(chunk.Stream(), this);
     });
     if (GetU8(NoteBlock::HeadStyle) == HeadStyleSmallOld)
         PutU8(NoteBlock::Flags, GetU8(NoteBlock::Flags) | nfSmall);

@@ -35,7 +35,7 @@ enum : uint8_t {
 };
 
 // A note with its attached items (accidentals, dots, articulations, lyrics ...).
-class TCvNote : public TCvItem, public TCvItemOwner {
+class TCvNote : public TCvItem, public TCvItemListOwner {
 public:
     explicit TCvNote(TCvItemOwner* owner);
     ~TCvNote() override;
@@ -48,21 +48,13 @@ public:
     void Assign(const TCvItem& source) override;
 
     // Attached items. AddItem is ignored while Lock is set.
-    void AddItem(TCvItem* item);
-    void RemoveItem(TCvItem* item);
-    int ItemCount() const { return FItems.Count(); }
-    TCvItem* GetItem(int index) const { return FItems.Get(index); }
-    const std::vector<TCvItem*>& Items() const { return FItems.Items(); }
-    // Frees every attached item.
-    void ClearItems();
+    void AddItem(TCvItem* item) { RegisterItem(item); }
+    void RemoveItem(TCvItem* item) { UnregisterItem(item); }
 
     // Pitch from a MIDI key, keeping the attached accidental in step (C sharp is spelled D flat).
     void SetMidiPitch(int key);
 
     // TCvItemOwner
-    void RegisterItem(TCvItem* item) override { AddItem(item); }
-    void UnregisterItem(TCvItem* item) override { RemoveItem(item); }
-    int IndexOfItem(const TCvItem* item) const override { return FItems.IndexOf(item); }
     TCvItem* AsItem() override { return this; }
     const TCvItem* AsItem() const override { return this; }
 
@@ -72,6 +64,6 @@ public:
     uint8_t SoundingAlteration = 0; // semitones (bits 0-5), bit 6 downwards
     uint8_t LayoutByte = 0;         // bit 0: kept out of beam groups
 
-private:
-    TCvItemList FItems;
+protected:
+    bool ItemsLocked() const override { return Lock; }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "score/model/Item.h"
+#include "score/model/ItemList.h"
 
 #include <vector>
 
@@ -19,7 +20,7 @@ constexpr uint16_t Size = 20;
 } // namespace PauseBlock
 
 // A rest (kind 21), with the dots and marks attached to it.
-class TCvPause : public TCvItem, public TCvItemOwner {
+class TCvPause : public TCvItem, public TCvItemListOwner {
 public:
     explicit TCvPause(TCvItemOwner* owner);
     ~TCvPause() override;
@@ -32,24 +33,17 @@ public:
 
     // Attached items; AddItem is ignored while locked, InsertItem is not (a
     // caller that locks inserts at a place of its own).
-    void AddItem(TCvItem* item);
-    void InsertItem(int index, TCvItem* item);
-    void RemoveItem(TCvItem* item);
-    int ItemCount() const { return static_cast<int>(FItems.size()); }
-    TCvItem* GetItem(int index) const;
-    const std::vector<TCvItem*>& Items() const { return FItems; }
-    void ClearItems();
+    void AddItem(TCvItem* item) { RegisterItem(item); }
+    void InsertItem(int index, TCvItem* item) { FItems.Insert(index, item); }
+    void RemoveItem(TCvItem* item) { UnregisterItem(item); }
 
     // TCvItemOwner
-    void RegisterItem(TCvItem* item) override { AddItem(item); }
-    void UnregisterItem(TCvItem* item) override { RemoveItem(item); }
-    int IndexOfItem(const TCvItem* item) const override;
     TCvItem* AsItem() override { return this; }
     const TCvItem* AsItem() const override { return this; }
 
     // While set, items created with this owner are not added (see AddItem).
     bool Lock = false;
 
-private:
-    std::vector<TCvItem*> FItems;
+protected:
+    bool ItemsLocked() const override { return Lock; }
 };

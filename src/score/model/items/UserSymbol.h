@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Stream.h"
-#include "score/model/ItemOwner.h"
+#include "score/model/ItemList.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,7 +15,7 @@ constexpr uint16_t Size = 8;
 
 // A named group of items that the user inserts as one symbol; the score keeps
 // the names. Owns its items.
-class TCvUserSymbol : public TCvItemOwner {
+class TCvUserSymbol : public TCvItemListOwner {
 public:
     TCvUserSymbol();
     ~TCvUserSymbol() override;
@@ -29,20 +29,11 @@ public:
     const std::vector<uint8_t>& Block() const { return FBlock; }
     std::vector<uint8_t>& Block() { return FBlock; }
 
-    const std::vector<TCvItem*>& Items() const { return FItems; }
-    int ItemCount() const { return static_cast<int>(FItems.size()); }
-    TCvItem* GetItem(int index) const;
     // Frees the items.
-    void Clear();
+    void Clear() { ClearItems(); }
     // Appends copies of the items; items of a kind the factory does not know are left out.
-    void AssignItems(const std::vector<TCvItem*>& items);
-
-    // TCvItemOwner
-    void RegisterItem(TCvItem* item) override;
-    void UnregisterItem(TCvItem* item) override;
-    int IndexOfItem(const TCvItem* item) const override;
+    void AssignItems(const std::vector<TCvItem*>& items) { AppendCopies(items); }
 
 private:
     std::vector<uint8_t> FBlock;
-    std::vector<TCvItem*> FItems;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "score/model/Item.h"
+#include "score/model/ItemList.h"
 
 #include <vector>
 
@@ -15,7 +16,7 @@ constexpr uint16_t Size = 12;
 
 // A grace-note group (kind 32) at the time position of a main note; owns its
 // grace notes, whose positions count from 0 within the group.
-class TCvVorschlag : public TCvItem, public TCvItemOwner {
+class TCvVorschlag : public TCvItem, public TCvItemListOwner {
 public:
     explicit TCvVorschlag(TCvItemOwner* owner);
     ~TCvVorschlag() override;
@@ -27,26 +28,23 @@ public:
     void Assign(const TCvItem& source) override;
 
     // AddNote is ignored while locked.
-    void AddNote(TCvItem* note);
-    void RemoveNote(TCvItem* note);
+    void AddNote(TCvItem* note) { RegisterItem(note); }
+    void RemoveNote(TCvItem* note) { UnregisterItem(note); }
     // Takes the note out of the group without freeing it.
-    void DeleteNote(int index);
-    int NoteCount() const { return static_cast<int>(FNotes.size()); }
-    TCvItem* GetNote(int index) const;
-    int IndexOfNote(const TCvItem* note) const;
-    const std::vector<TCvItem*>& Notes() const { return FNotes; }
-    void ClearNotes();
+    void DeleteNote(int index) { FItems.Remove(FItems.Get(index)); }
+    int NoteCount() const { return ItemCount(); }
+    TCvItem* GetNote(int index) const { return GetItem(index); }
+    int IndexOfNote(const TCvItem* note) const { return IndexOfItem(note); }
+    const std::vector<TCvItem*>& Notes() const { return Items(); }
+    void ClearNotes() { ClearItems(); }
 
     // TCvItemOwner
-    void RegisterItem(TCvItem* item) override { AddNote(item); }
-    void UnregisterItem(TCvItem* item) override { RemoveNote(item); }
-    int IndexOfItem(const TCvItem* item) const override { return IndexOfNote(item); }
     TCvItem* AsItem() override { return this; }
     const TCvItem* AsItem() const override { return this; }
 
-    // While set, items created with this owner are not added (see AddItem).
+    // While set, items created with this owner are not added (see AddNote).
     bool Lock = false;
 
-private:
-    std::vector<TCvItem*> FNotes;
+protected:
+    bool ItemsLocked() const override { return Lock; }
 };
