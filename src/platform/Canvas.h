@@ -210,12 +210,14 @@ public:
     virtual bool RestoreDC(int level);
     int SaveLevel() const { return static_cast<int>(FSaved.size()); }
 
-    // Lines. LineTo leaves out the end point and moves the pen there.
+    // Lines. A one-pixel pen without smoothing lights, on each step along the
+    // longer axis, the pixel whose centre lies nearest the line. LineTo leaves
+    // out the end point and moves the pen there.
     TPoint PenPos() const { return FState.PenPos; }
     virtual void MoveTo(int x, int y) { FState.PenPos = {x, y}; }
     virtual void LineTo(int x, int y) = 0;
     virtual void Polyline(const std::vector<TPoint>& points) = 0;
-    virtual void PolyBezier(const std::vector<TPoint>& points) = 0; // 1 + 3n points
+    virtual void PolyBezier(const std::vector<TPoint>& points) = 0; // 1 + 3n points; the last left out
 
     // Filled shapes: outlined with the pen, filled with the brush; rectangles and
     // bounding boxes half-open.
@@ -227,7 +229,8 @@ public:
     virtual void Ellipse(int left, int top, int right, int bottom) = 0;
     void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
     // Elliptic arc of the box, counter-clockwise from the radial through (x3, y3) to
-    // the radial through (x4, y4); equal radials give the whole ellipse.
+    // the radial through (x4, y4), its end point left out; equal radials give the
+    // whole ellipse. Without smoothing, curves are symmetric about their box's centre.
     virtual void Arc(int left, int top, int right, int bottom, int x3, int y3, int x4, int y4) = 0;
     virtual void Pie(int left, int top, int right, int bottom, int x3, int y3, int x4, int y4) = 0;
     virtual void Chord(int left, int top, int right, int bottom, int x3, int y3, int x4, int y4) = 0;
@@ -237,7 +240,8 @@ public:
 
     // Text at a reference point placed by TextAlign (top-left by default), turned
     // by the font's escapement; the background is opaque in the brush colour when
-    // the brush is solid, transparent otherwise.
+    // the brush is solid, transparent otherwise. The pen then moves to
+    // (x + TextWidth(utf8), y), whatever the alignment and escapement.
     virtual void TextOut(int x, int y, const std::string& utf8) = 0;
     int TextWidth(const std::string& utf8);
     int TextHeight(const std::string& utf8);

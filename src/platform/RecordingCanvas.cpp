@@ -251,7 +251,11 @@ void TRecordingCanvas::FillPath(const TCanvasPath& path) { Add("FillPath").Text 
 void TRecordingCanvas::StrokePath(const TCanvasPath& path) { Add("StrokePath").Text = path.ToString(); }
 void TRecordingCanvas::StrokeAndFillPath(const TCanvasPath& path) { Add("StrokeAndFillPath").Text = path.ToString(); }
 
-void TRecordingCanvas::TextOut(int x, int y, const std::string& utf8) { Add("TextOut", {x, y}).Text = utf8; }
+void TRecordingCanvas::TextOut(int x, int y, const std::string& utf8)
+{
+    Add("TextOut", {x, y}).Text = utf8;
+    TCanvas::MoveTo(x + TextWidth(utf8), y);
+}
 
 TColor TRecordingCanvas::GetPixel(int x, int y)
 {

@@ -9,6 +9,7 @@ INSTANTIATE_TEST_SUITE_P(Recording, CanvasContract,
                          ::testing::Values(TCanvasFactory{"Recording",
                                                           [] { return std::make_unique<TRecordingCanvas>(nullptr, TSize{200, 200}); }}),
                          CanvasFactoryName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RasterCanvasContract); // it draws no pixels
 
 TEST(RecordingCanvas, ListsCallsInOrderWithReadableArguments)
 {

@@ -8,9 +8,12 @@
 #include <QPaintEngine>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <numbers>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -43,6 +46,119 @@ QRectF FigureBox(int left, int top, int right, int bottom)
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
     return QRectF(left, top, std::max(0, right - left - 1), std::max(0, bottom - top - 1));
+}
+
+// The pixels of a one-pixel line: on each step along the longer axis the
+// one whose centre lies nearest the line (half-way goes to the larger
+// coordinate), from the first point on, the last point left out.
+std::vector<QPoint> LinePixels(QPoint from, QPoint to)
+{
+    const int dx = to.x() - from.x(), dy = to.y() - from.y();
+    const int major = std::max(std::abs(dx), std::abs(dy));
+    std::vector<QPoint> pixels;
+    pixels.reserve(static_cast<size_t>(major));
+    for (int k = 0; k < major; ++k)
+        pixels.emplace_back(from.x() + static_cast<int>(std::floor(double(k) * dx / major + 0.5)),
+                            from.y() + static_cast<int>(std::floor(double(k) * dy / major + 0.5)));
+    return pixels;
+}
+
+// Lines through the vertices: each vertex once, the last left out (it is the
+// first again where the figure is closed).
+std::vector<QPoint> PolylinePixels(const std::vector<QPoint>& vertices)
+{
+    std::vector<QPoint> pixels;
+    for (size_t i = 1; i < vertices.size(); ++i) {
+        const std::vector<QPoint> line = LinePixels(vertices[i - 1], vertices[i]);
+        pixels.insert(pixels.end(), line.begin(), line.end());
+    }
+    return pixels;
+}
+
+std::vector<QPoint> PolylinePixels(const QPolygonF& points)
+{
+    std::vector<QPoint> vertices;
+    for (const QPointF& p : points) vertices.push_back(p.toPoint());
+    return PolylinePixels(vertices);
+}
+
+// The pixels in their order, each where it first comes.
+std::vector<QPoint> FirstOfEach(const std::vector<QPoint>& pixels)
+{
+    std::set<std::pair<int, int>> seen;
+    std::vector<QPoint> once;
+    for (const QPoint& p : pixels)
+        if (seen.insert({p.x(), p.y()}).second) once.push_back(p);
+    return once;
+}
+
+// Of n, n - 2, n - 4 ... down to 0 or 1, the value nearest t; half-way goes
+// to the smaller.
+int NearestOfParity(double t, int n)
+{
+    const int low = n & 1;
+    const int m = static_cast<int>(std::ceil((t - low - 1) / 2 - 1e-9));
+    return std::clamp(low + 2 * m, low, n);
+}
+
+// A quarter of an ellipse outline in half pixels from its centre, from the
+// end of the horizontal semi-axis a to that of the vertical one b (each the
+// distance of the outermost pixel centre, doubled), every pixel of it. Where
+// the curve is flatter than a diagonal each column takes the pixel nearest
+// it, elsewhere each row; mirrored, quarters make an outline symmetric about
+// its centre.
+std::vector<QPoint> QuarterEllipse(int a, int b)
+{
+    // Vertices counted in pixels from the innermost column and row.
+    const int a0 = a & 1, b0 = b & 1;
+    std::vector<QPoint> vertices{{(a - a0) / 2, 0}};
+    if (a > 0 && b > 0) {
+        auto across = [](int t, int along, int other) {
+            return other * std::sqrt(std::max(0.0, 1.0 - double(t) * t / (double(along) * along)));
+        };
+        const double diagonal = std::hypot(double(a), double(b));
+        for (int v = b0; v <= b * (b / diagonal); v += 2)
+            vertices.emplace_back((NearestOfParity(across(v, b, a), a) - a0) / 2, (v - b0) / 2);
+        std::vector<QPoint> flat;
+        for (int u = a0; u <= a * (a / diagonal); u += 2)
+            flat.emplace_back((u - a0) / 2, (NearestOfParity(across(u, a, b), b) - b0) / 2);
+        vertices.insert(vertices.end(), flat.rbegin(), flat.rend());
+    }
+    vertices.emplace_back(0, (b - b0) / 2);
+    std::vector<QPoint> quarter = PolylinePixels(vertices);
+    quarter.push_back(vertices.back());
+    for (QPoint& p : quarter) p = {2 * p.x() + a0, 2 * p.y() + b0};
+    return quarter;
+}
+
+// The outline of a box, right and bottom excluded, whose corners are
+// quarters of an ellipse cw x ch pixels (as large as the box: an ellipse).
+// Its pixels run counter-clockwise from the right side's middle, each once.
+std::vector<QPoint> RoundBoxPixels(int left, int top, int right, int bottom, int cw, int ch)
+{
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    const int w = right - left, h = bottom - top;
+    if (w == 0 || h == 0) return {};
+    cw = std::max(1, std::abs(std::clamp(cw, -w, w)));
+    ch = std::max(1, std::abs(std::clamp(ch, -h, h)));
+    const std::vector<QPoint> quarter = QuarterEllipse(cw - 1, ch - 1);
+    // The corner ellipses' centres, doubled.
+    const int east = 2 * right - cw - 1, west = 2 * left + cw - 1, north = 2 * top + ch - 1, south = 2 * bottom - ch - 1;
+    std::vector<QPoint> corners;
+    auto add = [&](int cx, int cy, int sx, int sy, bool backwards) {
+        for (size_t i = 0; i < quarter.size(); ++i) {
+            const QPoint& d = quarter[backwards ? quarter.size() - 1 - i : i];
+            corners.emplace_back((cx + sx * d.x()) / 2, (cy + sy * d.y()) / 2);
+        }
+    };
+    add(east, north, 1, -1, false);
+    add(west, north, -1, -1, true);
+    add(west, south, -1, 1, false);
+    add(east, south, 1, 1, true);
+    corners.push_back(corners.front());
+    const std::vector<QPoint> outline = FirstOfEach(PolylinePixels(corners));
+    return outline.empty() ? std::vector<QPoint>{corners.front()} : outline;
 }
 
 } // namespace
@@ -78,6 +194,7 @@ void TQtCanvas::Init(int pixelsPerInch)
         if (!FOwnPainter) FPainter->save();
         FBase = FPainter->worldTransform();
         FRasterOps = FPainter->paintEngine() && FPainter->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+        FRaster = FPainter->paintEngine() && FPainter->paintEngine()->type() == QPaintEngine::Raster;
     }
     FBase = QTransform::fromScale(FScale, FScale) * FBase;
     TFont font = Font();
@@ -164,14 +281,14 @@ void TQtCanvas::StrokeLines(const QPolygonF& points, bool closed)
     if (points.size() < 2 || !PenVisible() || !Prepare(uShape, true)) return;
     FPainter->setBrush(Qt::NoBrush);
     QPen pen = MakePen();
+    const bool pixels = DrawsPixels(pen, points.boundingRect());
     auto draw = [&] {
-        if (FillsPixelLines(FPainter->pen())) {
-            for (qsizetype i = 1; i < points.size(); ++i) FillPixelLine(points[i - 1], points[i], FPainter->pen());
-            if (closed) FillPixelLine(points.back(), points.front(), FPainter->pen());
+        if (pixels) {
+            for (qsizetype i = 1; i < points.size(); ++i)
+                FillPixels(LinePixels(points[i - 1].toPoint(), points[i].toPoint()), FPainter->pen());
+            if (closed) FillPixels(LinePixels(points.back().toPoint(), points.front().toPoint()), FPainter->pen());
         } else if (closed)
             FPainter->drawPolygon(points);
-        else if (pen.isCosmetic() && !Antialias())
-            for (qsizetype i = 1; i < points.size(); ++i) DrawPixelLine(points[i - 1], points[i]);
         else
             FPainter->drawPolyline(points);
     };
@@ -186,44 +303,27 @@ void TQtCanvas::StrokeLines(const QPolygonF& points, bool closed)
     draw();
 }
 
-// Qt's one-pixel lines leave out the end with the larger coordinate along the
-// major axis; GDI leaves out the end point. A line running backwards is drawn
-// one step further back along itself, which covers the same pixels as GDI's.
-void TQtCanvas::DrawPixelLine(const QPointF& from, const QPointF& to)
+// A one-pixel pen on a device of pixels fills whole canvas pixels as GDI
+// lights them: Qt's own one-pixel lines and curves light others, and where a
+// canvas pixel spans several device pixels (a high-density image or window)
+// they would be thinner than the fills beside them. Figures too large to go
+// pixel by pixel are left to Qt.
+bool TQtCanvas::DrawsPixels(const QPen& pen, const QRectF& bounds) const
 {
-    double dx = to.x() - from.x(), dy = to.y() - from.y();
-    double major = std::max(std::abs(dx), std::abs(dy));
-    if (major == 0) return;
-    bool backwards = std::abs(dx) >= std::abs(dy) ? dx < 0 : dy < 0;
-    if (!backwards) {
-        FPainter->drawLine(QLineF(from, to));
-        return;
-    }
-    QPointF step(dx / major, dy / major);
-    FPainter->drawLine(QLineF(to - step, from - step));
+    constexpr double extent = 1 << 16, reach = 1 << 28;
+    return FRaster && pen.isCosmetic() && pen.widthF() == 0 && !Antialias() && bounds.width() <= extent &&
+           bounds.height() <= extent && std::abs(bounds.left()) <= reach && std::abs(bounds.top()) <= reach &&
+           std::abs(bounds.right()) <= reach && std::abs(bounds.bottom()) <= reach;
 }
 
-// A one-pixel pen draws one device pixel wide; where a canvas pixel spans
-// several device pixels (a high-density image or window), its lines are
-// filled as whole canvas pixels instead, so that they keep their width and
-// meet the fills beside them.
-bool TQtCanvas::FillsPixelLines(const QPen& pen) const
+// Fills the pixels in drawing order, dashes counted in canvas pixels along
+// them; neighbours in a row or a column go as one rectangle.
+void TQtCanvas::FillPixels(const std::vector<QPoint>& pixels, const QPen& pen)
 {
-    return pen.isCosmetic() && pen.widthF() == 0 && !Antialias() && FDevice && FDevice->devicePixelRatioF() != 1.0;
-}
-
-// The canvas pixels from one end to the other, the end left out as GDI leaves
-// it, and dashes counted in canvas pixels; each pixel is filled once.
-void TQtCanvas::FillPixelLine(const QPointF& from, const QPointF& to, const QPen& pen)
-{
-    const int x0 = qRound(from.x()), y0 = qRound(from.y());
-    const int dx = qRound(to.x()) - x0, dy = qRound(to.y()) - y0;
-    const int major = std::max(std::abs(dx), std::abs(dy));
-    if (major == 0) return;
     const QList<qreal> dashes = pen.style() == Qt::SolidLine ? QList<qreal>{} : pen.dashPattern();
     qreal period = 0;
     for (qreal d : dashes) period += d;
-    auto on = [&](int k) {
+    auto on = [&](size_t k) {
         if (period <= 0) return true;
         qreal t = std::fmod(k + 0.5, period);
         for (qsizetype i = 0; i < dashes.size(); ++i) {
@@ -232,46 +332,60 @@ void TQtCanvas::FillPixelLine(const QPointF& from, const QPointF& to, const QPen
         }
         return false;
     };
-    auto at = [&](int k) {
-        return QPoint(x0 + static_cast<int>(std::floor(double(k) * dx / major + 0.5)),
-                      y0 + static_cast<int>(std::floor(double(k) * dy / major + 0.5)));
-    };
-    // Consecutive pixels of one row (or column) go as one rectangle.
-    const bool horizontal = std::abs(dx) >= std::abs(dy);
     QRect run;
     auto flush = [&] {
         if (!run.isNull()) FPainter->fillRect(run, pen.color());
         run = QRect();
     };
-    for (int k = 0; k < major; ++k) {
+    for (size_t k = 0; k < pixels.size(); ++k) {
         if (!on(k)) {
             flush();
             continue;
         }
-        const QRect pixel(at(k), QSize(1, 1));
-        if (!run.isNull() && (horizontal ? pixel.top() == run.top() : pixel.left() == run.left())) {
-            run = run.united(pixel);
+        const QPoint& p = pixels[k];
+        const bool extends =
+            !run.isNull() &&
+            ((run.height() == 1 && p.y() == run.top() && (p.x() == run.right() + 1 || p.x() == run.left() - 1)) ||
+             (run.width() == 1 && p.x() == run.left() && (p.y() == run.bottom() + 1 || p.y() == run.top() - 1)));
+        if (extends) {
+            run = run.united(QRect(p, QSize(1, 1)));
         } else {
             flush();
-            run = pixel;
+            run = QRect(p, QSize(1, 1));
         }
     }
     flush();
 }
 
-void TQtCanvas::DrawShape(const QPainterPath& path, bool fill, bool stroke)
+// Fills the path, then strokes it: a pen that draws pixels follows the
+// outline's pixels when there is an outline, the path's flattened figures
+// otherwise.
+void TQtCanvas::DrawShape(const QPainterPath& path, bool fill, bool stroke, const TOutline& outline)
 {
     if (!Prepare(uShape, true)) return;
-    if (fill && Brush().Style != bsClear) FPainter->fillPath(path, MakeBrush());
+    const QPen pen = MakePen();
+    const bool pixels = stroke && PenVisible() && DrawsPixels(pen, path.controlPointRect());
+    // Under a pixel outline, whose pixel centres lie on whole coordinates, the
+    // fill takes the pixels whose centres lie inside the path, so that it meets
+    // the outline on every side.
+    if (fill && Brush().Style != bsClear) FPainter->fillPath(pixels ? path.translated(0.5, 0.5) : path, MakeBrush());
     if (!stroke || !PenVisible()) return;
-    QPen pen = MakePen();
+    std::vector<std::vector<QPoint>> figures;
+    if (pixels && outline)
+        figures.push_back(outline());
+    else if (pixels)
+        for (const QPolygonF& figure : path.toSubpathPolygons()) figures.push_back(PolylinePixels(figure));
+    auto draw = [&](const QPen& p) {
+        if (!pixels) FPainter->strokePath(path, p);
+        for (const std::vector<QPoint>& figure : figures) FillPixels(figure, p);
+    };
     if (DashGapsOpaque()) {
         QPen gaps = pen;
         gaps.setStyle(Qt::SolidLine);
         gaps.setColor(ToQColor(Brush().Color));
-        FPainter->strokePath(path, gaps);
+        draw(gaps);
     }
-    FPainter->strokePath(path, pen);
+    draw(pen);
 }
 
 void TQtCanvas::LineTo(int x, int y)
@@ -340,15 +454,17 @@ void TQtCanvas::FillRect(const TRect& r)
 void TQtCanvas::RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight)
 {
     QPainterPath path;
-    path.addRoundedRect(FigureBox(left, top, right, bottom), std::abs(cornerWidth) / 2.0, std::abs(cornerHeight) / 2.0);
-    DrawShape(path, true, true);
+    // The corners are ellipses of that size, drawn as Ellipse draws them.
+    path.addRoundedRect(FigureBox(left, top, right, bottom), std::max(0, std::abs(cornerWidth) - 1) / 2.0,
+                        std::max(0, std::abs(cornerHeight) - 1) / 2.0);
+    DrawShape(path, true, true, [&] { return RoundBoxPixels(left, top, right, bottom, cornerWidth, cornerHeight); });
 }
 
 void TQtCanvas::Ellipse(int left, int top, int right, int bottom)
 {
     QPainterPath path;
     path.addEllipse(FigureBox(left, top, right, bottom));
-    DrawShape(path, true, true);
+    DrawShape(path, true, true, [&] { return RoundBoxPixels(left, top, right, bottom, INT_MAX, INT_MAX); });
 }
 
 void TQtCanvas::DrawArcShape(int kind, int left, int top, int right, int bottom, int x3, int y3, int x4, int y4)
@@ -371,7 +487,35 @@ void TQtCanvas::DrawArcShape(int kind, int left, int top, int right, int bottom,
         path.arcTo(box, start, sweep);
         if (kind == 2) path.closeSubpath();
     }
-    DrawShape(path, kind != 0, true);
+    // The arc runs from the outline pixel nearest its start up to, without, the
+    // one nearest its end; the lines of a pie or a chord close it.
+    auto outline = [&] {
+        const std::vector<QPoint> ellipse = RoundBoxPixels(left, top, right, bottom, INT_MAX, INT_MAX);
+        const size_t n = ellipse.size();
+        if (n == 0) return ellipse;
+        auto nearest = [&](double degrees) {
+            const double t = degrees * std::numbers::pi / 180.0;
+            const QPointF p(c.x() + rx * std::cos(t), c.y() - ry * std::sin(t));
+            auto distance = [&](size_t i) { return std::hypot(ellipse[i].x() - p.x(), ellipse[i].y() - p.y()); };
+            size_t best = 0;
+            for (size_t i = 1; i < n; ++i)
+                if (distance(i) < distance(best)) best = i;
+            return best;
+        };
+        const size_t first = nearest(start), last = nearest(start + sweep);
+        size_t count = (last + n - first) % n;
+        if (count == 0 && sweep > 180) count = n;
+        std::vector<QPoint> pixels;
+        for (size_t i = 0; i < count; ++i) pixels.push_back(ellipse[(first + i) % n]);
+        std::vector<QPoint> closing;
+        const QPoint centre(static_cast<int>(std::floor(c.x() + 0.5)), static_cast<int>(std::floor(c.y() + 0.5)));
+        if (kind == 1) closing = {ellipse[last], centre, ellipse[first]};
+        if (kind == 2) closing = {ellipse[last], ellipse[first]};
+        const std::vector<QPoint> lines = PolylinePixels(closing);
+        pixels.insert(pixels.end(), lines.begin(), lines.end());
+        return FirstOfEach(pixels);
+    };
+    DrawShape(path, kind != 0, true, outline);
 }
 
 void TQtCanvas::Arc(int left, int top, int right, int bottom, int x3, int y3, int x4, int y4)
@@ -414,6 +558,7 @@ void TQtCanvas::StrokeAndFillPath(const TCanvasPath& path) { DrawShape(ToQPath(p
 
 void TQtCanvas::TextOut(int x, int y, const std::string& utf8)
 {
+    TCanvas::MoveTo(x + TextWidth(utf8), y);
     if (utf8.empty()) return;
     TQtFontMetrics& metrics = TQtFontMetrics::Instance();
     std::vector<TQtGlyph> glyphs = metrics.Layout(Font(), utf8);

@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QImage;
 class QPaintDevice;
@@ -64,10 +66,11 @@ private:
     bool PenVisible() const { return Pen().Style != psClear; }
     bool DashGapsOpaque() const;
     void StrokeLines(const QPolygonF& points, bool closed);
-    void DrawPixelLine(const QPointF& from, const QPointF& to);
-    bool FillsPixelLines(const QPen& pen) const;
-    void FillPixelLine(const QPointF& from, const QPointF& to, const QPen& pen);
-    void DrawShape(const QPainterPath& path, bool fill, bool stroke);
+    bool DrawsPixels(const QPen& pen, const QRectF& bounds) const;
+    void FillPixels(const std::vector<QPoint>& pixels, const QPen& pen);
+    // The pixels a one-pixel pen draws along a figure, in drawing order.
+    using TOutline = std::function<std::vector<QPoint>()>;
+    void DrawShape(const QPainterPath& path, bool fill, bool stroke, const TOutline& outline = {});
     void DrawArcShape(int kind, int left, int top, int right, int bottom, int x3, int y3, int x4, int y4);
     void DrawPlaceholder(const TRect& r);
 
@@ -79,4 +82,5 @@ private:
     double FScale = 1;
     int FPixelsPerInch = 96;
     bool FRasterOps = false;
+    bool FRaster = false; // a device of pixels
 };

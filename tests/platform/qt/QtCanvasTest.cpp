@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 INSTANTIATE_TEST_SUITE_P(
     Qt, CanvasContract,
@@ -24,6 +25,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                                                    TSize{200, 200});
                                      }}),
     CanvasFactoryName);
+
+INSTANTIATE_TEST_SUITE_P(Qt, RasterCanvasContract,
+                         ::testing::Values(TCanvasFactory{"QtImage", [] { return std::make_unique<TImageCanvas>(); }},
+                                           TCanvasFactory{"QtImageAtRatio2",
+                                                          [] { return std::make_unique<TImageCanvas>(200, 200, 2); }}),
+                         CanvasFactoryName);
 
 namespace {
 
@@ -141,6 +148,44 @@ TEST(QtCanvas, XorDrawnTwiceRestoresTheImage)
     frame.Rectangle(10, 10, 30, 20);
     EXPECT_EQ(InkedPixels(frame.Image).size(), 2u * (20 + 10) - 4);
     for (auto [x, y] : {std::pair{10, 10}, {29, 10}, {10, 19}, {29, 19}}) EXPECT_EQ(Rgb(frame.Image, x, y), 0xFF00FFu);
+
+    // Outlines of curves too: XOR lights the pixels a plain pen lights.
+    struct Figure { const char* Name; std::function<void(TCanvas&)> Draw; };
+    const Figure figures[] = {
+        {"ellipse", [](TCanvas& k) { k.Ellipse(10, 10, 50, 37); }},
+        {"flat ellipse", [](TCanvas& k) { k.Ellipse(10, 10, 50, 11); }},
+        {"pie", [](TCanvas& k) { k.Pie(10, 10, 50, 40, 50, 40, 10, 10); }},
+        {"whole pie", [](TCanvas& k) { k.Pie(10, 10, 50, 40, 50, 25, 50, 25); }},
+        {"chord", [](TCanvas& k) { k.Chord(10, 10, 50, 40, 10, 40, 50, 10); }},
+        {"round rect", [](TCanvas& k) { k.RoundRect(10, 10, 50, 40, 14, 10); }},
+    };
+    for (const Figure& f : figures) {
+        TImageCanvas plain, xored;
+        plain.SetPenColor(Green);
+        xored.SetPen({Green, 1, psSolid, pmXor});
+        plain.SetBrushStyle(bsClear);
+        xored.SetBrushStyle(bsClear);
+        f.Draw(plain);
+        f.Draw(xored);
+        EXPECT_FALSE(InkedPixels(plain.Image).empty()) << f.Name;
+        EXPECT_EQ(InkedPixels(xored.Image), InkedPixels(plain.Image)) << f.Name;
+    }
+}
+
+TEST(QtCanvas, FiguresFarBeyondTheImageStillDraw)
+{
+    TImageCanvas c;
+    c.SetPenColor(Red);
+    c.MoveTo(-2000000000, 50);
+    c.LineTo(100, 50);
+    EXPECT_EQ(c.GetPixel(0, 50), Red);
+    EXPECT_EQ(c.GetPixel(99, 50), Red);
+    EXPECT_EQ(c.GetPixel(100, 50), White);
+    c.SetBrushColor(Blue);
+    c.Ellipse(-1000000000, -1000000000, 1000000000, 1000000000);
+    EXPECT_EQ(c.GetPixel(150, 150), Blue);
+    c.PolyBezier({{-2000000000, 180}, {0, 180}, {0, 180}, {2000000000, 180}});
+    EXPECT_EQ(c.GetPixel(150, 180), Red);
 }
 
 TEST(QtCanvas, HatchBrushesDrawOnlyTheirLines)

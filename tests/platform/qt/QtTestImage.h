@@ -7,18 +7,24 @@
 #include <set>
 #include <utility>
 
-// An image with a canvas on it; the image outlives the canvas.
+// A white image of width x height canvas pixels at a device-pixel ratio.
 struct TTestImage {
-    explicit TTestImage(int width = 200, int height = 200) : Image(width, height, QImage::Format_RGB32)
+    explicit TTestImage(int width = 200, int height = 200, int ratio = 1)
+        : Image(width * ratio, height * ratio, QImage::Format_RGB32)
     {
+        Image.setDevicePixelRatio(ratio);
         Image.fill(Qt::white);
     }
     QImage Image;
 };
 
+// An image with a canvas on it; the image outlives the canvas.
 class TImageCanvas : public TTestImage, public TQtCanvas {
 public:
-    explicit TImageCanvas(int width = 200, int height = 200) : TTestImage(width, height), TQtCanvas(&Image) {}
+    explicit TImageCanvas(int width = 200, int height = 200, int ratio = 1)
+        : TTestImage(width, height, ratio), TQtCanvas(&Image)
+    {
+    }
 };
 
 // Pixels of the image that are not white.
