@@ -8,7 +8,13 @@
 
 void TCvWindow::ClearSelection()
 {
-    // The view keeps no selection yet: nothing to empty.
+    FSelectedObjects.clear();
+}
+
+void TCvWindow::AddToSelection(TCvScoreView* View, PCvCalcItem Element)
+{
+    if (auto* window = dynamic_cast<TCvWindow*>(View); window && Element)
+        window->FSelectedObjects.push_back(Element);
 }
 
 void TCvWindow::ShowCursor(bool Visible)

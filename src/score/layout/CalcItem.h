@@ -1,11 +1,60 @@
 #pragma once
 
+#include "platform/Geometry.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
 class TCvItem;
+class TCvStaff;
+struct TCvLayoutRow;
 struct TCvMeasureLayout;
 
-// A placed element: one visible thing at one place, made by the layout for an item.
+// Placement roles.
+enum : uint8_t {
+    prItem = 0,    // the item itself
+    prBarline = 7, // barline segment over a group of staves
+    prStem = 25,   // stem of a note
+    prBeam = 26,   // beam of a beam group
+};
+
+// Placement flags set by the formatter.
+enum : uint8_t {
+    pfLyric = 1,          // a lyric
+    pfShapedTie = 2,      // a tie or slur with an explicit shape
+    pfShapedTieEnd = 3,   // the second placement of such a tie ending in its measure
+    pfCancelAtEnd = 0x20, // key cancellation at the end of the previous measure
+};
+
+// Row flag: the box is relative to its staff row and scales with the row.
+constexpr uint8_t rfRowScaled = 0x10;
+
+// A placed element: one visible thing at one place, made by the layout for an
+// item. Boxes are in eighths of a layout pixel; for glyph and text elements
+// Left is the offset from the anchor, Top and Bottom the vertical extent from
+// the staff reference line and Right the width. Elements are pooled by their
+// measure record and reused from one formatting to the next.
 struct TCvCalcItem {
     TCvMeasureLayout* Layout = nullptr; // the record that holds the element
-    TCvItem* Item = nullptr;            // the item shown; may be nil
+    TCvItem* Item = nullptr;            // the item shown; nil for a barline segment
+    TCvStaff* Staff = nullptr;          // barline segment: the first staff of its group
+    TCvCalcItem* Next = nullptr;        // the placement made before for the same item
+    TCvLayoutRow* Row = nullptr;        // staff row, filled by the page layout
+    int32_t FirstRow = 0;               // row index of the element's staff
+    int32_t LastRow = 0;                // last row of an element across staves
+    uint8_t Role = prItem;
+    std::vector<TCvCalcItem*> Refs;     // beam: its stems; key cancellation: the key it cancels
+    std::string Text;
+    uint8_t Flags = 0;
+    uint8_t StaffScale = 0;             // staff size percent
+    int16_t Reach = 0;                  // end tick, measure or staff count, part index: per kind
+    uint16_t LeftWidth = 0;             // layout pixels needed left of the time position
+    int16_t RightWidth = 0;             // and right of it
+    uint16_t Extra = 0;
+    uint8_t RowFlags = 0;
+    TRect Box;
+    TRect Box2;
+    TPoint DragOffset;
 };
 using PCvCalcItem = TCvCalcItem*;

@@ -10,6 +10,7 @@
 
 class TCvItem;
 class TCvPiece;
+struct TCvMeasureLayout;
 
 // A measure column: what all parts of a piece share at one measure index -
 // time-signature change, page and staff breaks, the column-level items
@@ -20,6 +21,7 @@ public:
         static constexpr size_t PageBreak = 10;     // u16: 0 none, n = n - 1 empty pages follow
         static constexpr size_t StaffBreak = 12;    // byte: 1 = the system ends here
         static constexpr size_t TimeSignature = 14; // u16: numerator * 256 + denominator, 0 = none
+        static constexpr size_t EndWidth = 16;      // byte: 1/8 units the measure end keeps
         static constexpr size_t NumberOffset = 32;  // i16, 1/8 units
         static constexpr size_t Size = 36;
     };
@@ -52,6 +54,7 @@ public:
     // Extra space after each time slot of the formatted column, 1/8 units.
     std::vector<int16_t> DoleOffsets;
     int32_t Index = 0;
+    TCvMeasureLayout* Layout = nullptr; // set by the layout
     uint16_t SettingsSize = TSettings::Size;
     // While set, items created with the column as owner are not added.
     bool LockItems = false;

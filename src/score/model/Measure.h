@@ -10,6 +10,7 @@
 class TCvItem;
 class TCvNote;
 class TCvPart;
+struct TCvCalcItem;
 struct TCvMeasureLayout;
 
 // One measure of one part: the items of all its staves and voices between two
@@ -34,6 +35,7 @@ public:
         int16_t First = 0;
         int16_t Last = 0;
         float Value = 0;
+        TCvCalcItem* Beam = nullptr; // the group's beam placement, set by the layout
     };
 
     // Raises "Is not owner of the measure" without a part; appends itself to it.
@@ -100,6 +102,8 @@ public:
     std::vector<uint16_t> SpacingWords;
     // Per staff of the part: bit 0 = more than one voice stands on it here.
     std::vector<uint8_t> StaffVoices;
+    // Per staff of the part: its elements counted by the layout.
+    std::vector<uint16_t> StaffCounts;
     int32_t Index = 0;
     uint16_t SettingsSize = TSettings::Size;
     TCvMeasureLayout* Layout = nullptr; // set by the layout

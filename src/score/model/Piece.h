@@ -4,6 +4,7 @@
 #include "platform/Object.h"
 #include "platform/Stream.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/layout/PlayEntry.h"
 #include "score/model/LayoutArrays.h"
 
 #include <cstdint>
@@ -97,6 +98,7 @@ public:
     int32_t RealMeasureCount = 0;
     std::vector<std::unique_ptr<TCvMeasureLayout>> MeasureLayouts;
     int32_t PlayCount = 0;
+    std::vector<TCvPlayEntry> PlayOrder; // the first PlayCount entries are valid
     double PieceTime = 0;
 
     // While set, parts and columns do not enter or leave the lists by themselves.

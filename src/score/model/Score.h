@@ -28,7 +28,10 @@ class TCvStaff;
 class TCvUserSymbol;
 class TCvVoice;
 class TCvScoreView;
+struct TCvCalcItem;
 struct TCvLayoutPage;
+struct TCvMeasureLayout;
+using PCvCalcItem = TCvCalcItem*;
 struct TCvUndoStep;
 
 // A piece, part, staff or voice entered, left, changed or moved in its owner's
@@ -222,6 +225,14 @@ public:
     void Recalculate(int FromPage, int Reserved = -1);
     void RecalculatePiece(int PieceIndex);
     void RecalculateAllMeasures();
+    // Formats measure MeasureIndex of a piece into its layout record; false
+    // when the index lies past the piece's columns and formatted measures.
+    bool FormatMeasure(int PieceIndex, int MeasureIndex);
+    // Breaks systems and pages from a page on; rebuilds the play order.
+    void LayoutPages(int FromPage);
+    int BuildPlayOrder();
+    // The next pooled element of Record, set up for Item on Staff's row.
+    PCvCalcItem NewMeasureElement(TCvMeasureLayout& Record, TCvItem* Item, bool ClearRow, const TCvStaff* Staff);
 
     // Where an item of a voice key and position belongs in a measure's list.
     int FindItemInsertIndex(const TCvMeasure* Measure, int VoiceKey, int StartIndex, int Position) const;
@@ -416,6 +427,7 @@ public:
     double NavigatorPixelsPerMeasure = 0;
     int32_t TimelineCursorCount = 9999;
 
+    double ScoreTime = 0; // milliseconds of the joined pieces' plays
     int32_t PlayOrderValue1 = 0;
     int32_t PlayOrderValue2 = 0;
     bool LayoutDone = false;

@@ -5,6 +5,8 @@
 class TCvScore;
 class TMemoryStream;
 class TObject;
+struct TCvCalcItem;
+using PCvCalcItem = TCvCalcItem*;
 
 // A view of a score as the score and its tree see it: the cursor, the repaint
 // requests and the view services that model operations call. The score view
@@ -52,6 +54,8 @@ public:
     virtual void UpdateRuleMarkers() = 0;
     virtual void UpdatePageButtons() = 0;
     virtual void DoActiveChanged(TObject* Obj) = 0;
+    // A placed element of an item flagged for selection joins View's selection.
+    virtual void AddToSelection(TCvScoreView* View, PCvCalcItem Element) = 0;
 
     // Sends a short MIDI message through the view's playback while it plays;
     // nothing otherwise.

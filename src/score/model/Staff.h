@@ -77,6 +77,7 @@ public:
     void SaveToStream(TStream& Stream) const;
 
     int32_t Index = 0;
+    int32_t RowIndex = 0; // among the formatted staves of the piece, set by the layout
     void* TreeNode = nullptr;
     uint16_t SettingsSize = TSettings::Size;
     // While set, InsertVoice does nothing.

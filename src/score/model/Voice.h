@@ -61,6 +61,7 @@ public:
     uint16_t SettingsSize = TSettings::Size;
     int32_t Index = 0;  // place in its staff
     int32_t Number = 0;  // running number in its part
+    int32_t RunningTime = 0; // reset by the measure formatter
 
 private:
     friend class TCvStaff; // links and unlinks the second staff

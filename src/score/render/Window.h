@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class TCanvas;
 class TCvScore;
@@ -72,6 +73,7 @@ public:
     void ScrollToCursor(int Page, bool Flag) override;
     void ValidateCursor(bool MoveToPage, int Reserved) override;
     void DoActiveChanged(TObject* Obj) override;
+    void AddToSelection(TCvScoreView* View, PCvCalcItem Element) override;
     // Rulers, page buttons and the insert/overwrite indicator.
     void UpdateRuleMarkers() override;
     void UpdatePageButtons() override;
@@ -93,6 +95,8 @@ public:
     int32_t FCursorShowCount = 9999;
     TNotifyEvent OnActiveChanged;
 
+    // Placed elements selected by the layout.
+    std::vector<PCvCalcItem> FSelectedObjects;
     // A ruler or page repaint was asked for while the score was inside an update.
     bool FRulesInvalid = false;
     bool FPagesInvalid = false;

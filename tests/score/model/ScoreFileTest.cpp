@@ -110,7 +110,7 @@ TEST(ScoreFile, RoundTripThroughAFile)
     EXPECT_EQ(loaded.Page()->PaperSize(), A4);
     EXPECT_EQ(loaded.Version, CvEditor::CurrentFileVersion);
     EXPECT_FALSE(loaded.Importing);
-    EXPECT_FALSE(loaded.LayoutDone);
+    EXPECT_TRUE(loaded.LayoutDone); // cleared before the recalculation that ends the read
 
     // Loading again replaces; the drum lists and user symbols do not grow.
     loaded.LoadFromFile(file.string());

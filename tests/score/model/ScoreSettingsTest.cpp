@@ -31,6 +31,7 @@ void CheckSetter(const TSetterCase& c)
     TCvWindow view;
     view.SetHost(&host);
     view.SetScore(&score);
+    score.AddPiece(); // the view style recalculates only with a piece at the cursor
     TEventLog log(score);
     for (int round = 0; round < 2; ++round) {
         host.Invalidations = 0;

@@ -31,6 +31,7 @@ struct TTwoViews {
         View2.SetHost(&Host2);
         View1.SetScore(&Score);
         View2.SetScore(&Score);
+        Score.AddPiece(); // a score without pieces is not laid out
         Host1.Invalidations = Host2.Invalidations = 0;
         Log.Clear();
     }

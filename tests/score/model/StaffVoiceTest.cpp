@@ -118,8 +118,8 @@ TEST(Staff, OldFilesAndSizeZero)
     EXPECT_EQ(current->Scale(), 100);
     EXPECT_FALSE(current->ShowDuration());
 
+    TCvStaff* old = t.Part->AddStaff(); // recalculates, which marks the version current
     t.Score.Version = 1024;
-    TCvStaff* old = t.Part->AddStaff();
     Load(*old, bytes);
     EXPECT_TRUE(old->ShowDuration());
 }

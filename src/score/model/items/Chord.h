@@ -18,12 +18,19 @@ constexpr uint16_t Size = 20;
 } // namespace ChordBlock
 
 // One piece of a chord symbol's text: 5 setting bytes and the text (bytes).
+// Settings: 0 the chord's own size, 1 font style, 2 vertical level (signed),
+// 3 the index of the piece it follows.
 struct TCvChordRecord {
     static constexpr uint16_t SettingsSize = 5;
     std::array<uint8_t, SettingsSize> Settings{};
     std::string Text;
+    // Set by the layout, not stored: where the piece starts and ends and its
+    // height above the symbol's top, eighths.
+    int32_t StartX = 0;
+    int32_t EndX = 0;
+    int32_t LevelOffset = 0;
 
-    bool operator==(const TCvChordRecord&) const = default;
+    bool operator==(const TCvChordRecord& Other) const { return Settings == Other.Settings && Text == Other.Text; }
 };
 
 // A chord symbol (kind 31): its text records, the chord data they were made

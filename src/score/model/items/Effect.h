@@ -23,4 +23,9 @@ public:
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) const override;
     void Assign(const TCvItem& source) override;
+
+    // Set by the layout: MIDI key, channel and program.
+    uint8_t MidiPitch = 0;
+    uint8_t Channel = 0;
+    uint16_t Program = 0;
 };

@@ -42,6 +42,9 @@ public:
     const TCvTermRecord* Term() const { return FTerm.get(); }
     void SetTerm(const TCvTermRecord* term);
 
+    // Set by the layout: the bytes of a MIDI data term.
+    std::vector<uint8_t> MidiData;
+
 private:
     std::vector<std::string> FLines;
     std::string FText;

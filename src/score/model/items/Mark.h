@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class TCvVoice;
+
 // Block offsets of a mark.
 namespace MarkBlock {
 constexpr size_t Value = 0;     // clef, key, accidental code, tuplet number, dynamic ...
@@ -65,6 +67,13 @@ public:
     void SetPassList(const std::string& text) { FPassList = text; }
     const TCvTermRecord* Term() const { return FTerm.get(); }
     void SetTerm(const TCvTermRecord* term);
+
+    // Set by the layout: the voice a beat repeat, pedal or octave line belongs
+    // to, and the MIDI channel of a key signature or pedal mark.
+    TCvVoice* Voice = nullptr;
+    uint8_t Channel = 0;
+    // Set by the layout: the bytes of a user symbol's MIDI data term.
+    std::vector<uint8_t> MidiData;
 
 private:
     std::vector<uint16_t> FTable;

@@ -3,6 +3,8 @@
 #include "score/model/Item.h"
 #include "score/model/ItemList.h"
 
+class TCvVoice;
+
 
 // Block offsets of a note.
 namespace NoteBlock {
@@ -63,6 +65,13 @@ public:
     uint8_t BeamGroup = 0;          // beam group in its measure, 0 = none
     uint8_t SoundingAlteration = 0; // semitones (bits 0-5), bit 6 downwards
     uint8_t LayoutByte = 0;         // bit 0: kept out of beam groups
+    // Set by the layout: the staff position (45 + clef offset - diatonic
+    // pitch), the MIDI key, channel, program and the voice that plays it.
+    uint16_t StaffPosition = 0;
+    uint8_t MidiPitch = 0;
+    uint8_t Channel = 0;
+    uint16_t Program = 0;
+    TCvVoice* Voice = nullptr;
 
 protected:
     bool ItemsLocked() const override { return Lock; }

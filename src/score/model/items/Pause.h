@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class TCvVoice;
+
 // Block offsets of a rest.
 namespace PauseBlock {
 constexpr size_t Position = 0; // u16 ticks
@@ -43,6 +45,7 @@ public:
 
     // While set, items created with this owner are not added (see AddItem).
     bool Lock = false;
+    TCvVoice* Voice = nullptr; // set by the layout
 
 protected:
     bool ItemsLocked() const override { return Lock; }

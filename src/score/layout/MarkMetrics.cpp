@@ -1,0 +1,606 @@
+// The marks of a part's measure: chord symbols, texts, frames, dynamics,
+// ornaments, articulations and the lines that run along the staff.
+
+#include "platform/Bytes.h"
+#include "platform/Text.h"
+#include "score/layout/MeasureFormatter.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
+#include "score/model/items/Bend.h"
+#include "score/model/items/Chord.h"
+#include "score/model/items/Frame.h"
+#include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/UserSymbol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+enum : uint8_t {
+    ikChord = 31,
+    ikLyric = 33,
+    ikTerm = 34,
+    ikVoiceText = 35,
+    ikFrame = 36,
+    ikDynamics = 110,
+    ikTrill = 113,
+    ikTurn = 114,
+    ikMordent = 115,
+    ikFermata = 116,
+    ikAccent = 117,
+    ikBracket = 118,
+    ikBend = 119,
+    ikVibrato = 120,
+    ikPedal = 121,
+    ikFingering = 122,
+    ikStringNumber = 123,
+    ikTechnique = 124,
+    ikBreath = 125,
+    ikMuting = 130,
+    ikSign1 = 131,
+    ikSign2 = 132,
+    ikBow = 133,
+    ikStaccato = 141,
+    ikTenuto = 142,
+    ikTremolo = 143,
+    ikStrum = 149,
+    ikUserSymbol = 160,
+    ikBarre = 170,
+    ikHarmonic = 172,
+};
+
+constexpr uint8_t msAttached = 0x10; // mark flag: stands at a note
+constexpr int SpanThreshold = 32;    // end offset beyond which a line's box opens one way
+
+// Byte of the voice key, by kind.
+size_t VoiceKeyAt(int Kind)
+{
+    switch (Kind) {
+    case ikChord: return ChordBlock::VoiceKey;
+    case ikLyric:
+    case ikTerm:
+    case ikVoiceText: return LyricBlock::VoiceKey;
+    case ikFrame: return FrameBlock::VoiceKey;
+    case ikBend: return BendBlock::VoiceKey;
+    default: return MarkBlock::VoiceKey;
+    }
+}
+
+// Symbol character of a mark's variant; 0 when the variant has none.
+int MarkGlyph(int Kind, int Sub)
+{
+    switch (Kind) {
+    case ikDynamics: return Sub <= 12 ? 105 + Sub : 0;
+    case ikTrill: return Sub >= 1 && Sub <= 4 ? 156 + Sub : 0;
+    case ikTurn: return Sub <= 1 ? 124 : Sub == 2 ? 126 : Sub == 3 ? 127 : 0;
+    case ikMordent: return Sub <= 3 ? 134 + Sub : 0;
+    case ikFermata: {
+        static constexpr int Glyphs[9] = {140, 141, 0, 0, 0, 142, 143, 144, 145};
+        return Sub <= 8 ? Glyphs[Sub] : 0;
+    }
+    case ikAccent:
+        if (Sub >= 10 && Sub <= 23) return 168 + Sub - 10;
+        return Sub == 0 ? 164 : Sub == 1 ? 166 : Sub == 3 ? 165 : Sub == 9 ? 223 : 0;
+    case ikPedal: return Sub == 0 ? '{' : Sub == 1 ? 'z' : 0;
+    case ikStringNumber: return Sub >= 1 && Sub <= 8 ? 147 + Sub : 0;
+    case ikBreath: return 128;
+    case ikSign1: return 'g';
+    case ikSign2: return 'h';
+    case ikBow: return Sub == 0 ? 130 : Sub == 1 ? 131 : 0;
+    default: return 0;
+    }
+}
+
+int X(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word8); }
+int Y(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word10); }
+
+} // namespace
+
+void TCvMeasureFormatter::MarkPass()
+{
+    const std::vector<TCvItem*> items = FMeasure->Items();
+    for (TCvItem* item : items) {
+        const int kind = item->Kind();
+        const bool mark = kind == ikChord || (kind >= ikLyric && kind <= ikFrame) || kind == ikDynamics ||
+                          (kind >= ikTrill && kind <= ikBreath) || (kind >= ikMuting && kind <= ikBow) ||
+                          kind == ikStaccato || kind == ikTenuto || kind == ikStrum || kind == ikUserSymbol ||
+                          kind == ikBarre || kind == ikHarmonic ||
+                          (kind == ikTremolo && (item->GetU8(MarkBlock::Flags) & msAttached));
+        if (mark)
+            Mark(*item);
+    }
+}
+
+void TCvMeasureFormatter::Mark(TCvItem& Item)
+{
+    const int kind = Item.Kind();
+    const size_t keyAt = VoiceKeyAt(kind);
+    int key = Item.GetU8(keyAt);
+    if ((key >> 4) >= FPart->StaffCount()) {
+        key &= 0x0F;
+        Item.PutU8(keyAt, static_cast<uint8_t>(key));
+    }
+    SelectStaff(key >> 4);
+    const int position = std::max(CvEditor::ItemTime(Item), 0);
+    Item.SetPlacement(nullptr);
+    PCvCalcItem e = NewElement(&Item);
+    const int sub = Item.GetU8(MarkBlock::Value);
+    const int partIndex = FPart->Index;
+    switch (kind) {
+    case ikChord:
+        ChordSymbol(Item, e);
+        break;
+    case ikLyric:
+    case ikTerm:
+    case ikVoiceText:
+        Lyric(Item, e);
+        break;
+    case ikFrame:
+        Frame(Item, e);
+        break;
+    case ikDynamics:
+        if (sub == 50 || sub == 51) {
+            const int opening = Item.GetU8(MarkBlock::Flags);
+            Spanning(Item, e, opening ? opening * 8 : 32, -32, 32);
+            LineMark(Item, e, position);
+            R->AddDynamic(&Item, partIndex, position).Span = Item.GetU16(MarkBlock::Length);
+        } else {
+            const int w = sub <= 12 ? SymbolWidth(Item.GetU8(MarkBlock::FontIndex), 144, MarkGlyph(kind, sub)) : 0;
+            e->Box = Scaled(-w / 2, -48, w, 48);
+            MoveByOffsets(e->Box, X(Item), Y(Item));
+            R->AddDynamic(&Item, partIndex, position);
+        }
+        break;
+    case ikTrill: {
+        const int glyph = MarkGlyph(kind, sub);
+        const int w = glyph ? SymbolWidth(Item.GetU8(MarkBlock::FontIndex), 144, glyph) : 0;
+        Spanning(Item, e, 64, -w / 2, w);
+        LineMark(Item, e, position);
+        break;
+    }
+    case ikTurn:
+    case ikMordent:
+    case ikFermata:
+    case ikAccent:
+    case ikPedal:
+    case ikBreath:
+    case ikBow: {
+        const int glyph = MarkGlyph(kind, sub);
+        const int w = glyph ? SymbolWidth(Item.GetU8(MarkBlock::FontIndex), 144, glyph) : 0;
+        NoteAttached(Item, e, w, 48);
+        if (kind == ikFermata) {
+            int hold = 0;
+            for (const TCvItem* note : FMeasure->Items())
+                if (note->Kind() == ikNote && note->GetU16(NoteBlock::Position) == position)
+                    hold = std::max(hold, note->GetU16(NoteBlock::PlayLength) - note->GetU16(NoteBlock::Length));
+            AddSlot(&Item, position).Duration = static_cast<int16_t>(hold);
+        } else if (kind == ikAccent) {
+            R->AddDynamic(&Item, partIndex, position).NoteOnly = 1;
+        } else if (kind == ikPedal) {
+            auto& pedal = static_cast<TCvMark&>(Item);
+            TCvVoice* voice = FStaff->GetVoice(key & 0x0F);
+            pedal.Voice = voice;
+            pedal.Channel = voice && voice->Instrument() != 255 ? voice->Channel() : FPart->Channel();
+            AddSlot(&Item, position);
+        }
+        break;
+    }
+    case ikBracket:
+    case ikBarre:
+    case ikHarmonic:
+        FixedSpan(Item, e, kind == ikBracket ? 16 : 64);
+        LineMark(Item, e, position);
+        break;
+    case ikBend: {
+        const int form = Item.GetU8(BendBlock::Form);
+        int width = Item.GetI16(4);
+        if (form >= 2)
+            width += Item.GetI16(6);
+        if (form >= 4)
+            width += Item.GetI16(8);
+        e->Box2 = Scaled(0, -Item.GetI16(10), width, 0);
+        const int y = ByScale(Item.GetI16(14));
+        e->Box2.Top += y;
+        e->Box2.Bottom += y;
+        e->Box = e->Box2;
+        e->Box.Left -= 32;
+        e->Box.Right += 64;
+        if (form > 2)
+            e->Box.Bottom += 64;
+        else
+            e->Box.Top -= 64;
+        break;
+    }
+    case ikVibrato:
+        Spanning(Item, e, sub ? 64 : 32, -32, 32);
+        LineMark(Item, e, position);
+        break;
+    case ikMuting:
+        Spanning(Item, e, sub ? 64 : 16, -32, 32);
+        LineMark(Item, e, position);
+        break;
+    case ikFingering: {
+        static const char* const Digits[6] = {"0", "1", "2", "3", "4", "6"};
+        static const char* const Letters[5] = {"p", "i", "m", "a", "e"};
+        const std::string text = sub <= 5 ? Digits[sub] : sub >= 11 && sub <= 15 ? Letters[sub - 11] : "";
+        const int w = TextWidth(FScore.TextFont, sub > 9 ? 72 : 56, 0, text);
+        e->Box = Scaled(-w / 2, -48, w, 48);
+        MoveByOffsets(e->Box, X(Item), Y(Item));
+        break;
+    }
+    case ikStringNumber: {
+        const int glyph = MarkGlyph(kind, sub);
+        const int w = glyph ? SymbolWidth(Item.GetU8(MarkBlock::FontIndex), 144, glyph) : 0;
+        const bool length = Item.GetU16(MarkBlock::Length) != 0;
+        Spanning(Item, e, 64, -w / 2, length ? 32 : w);
+        LineMark(Item, e, position);
+        break;
+    }
+    case ikTechnique: {
+        static const char* const Letters[4] = {"H", "P", "T", "S"};
+        const int w = TextWidth(FScore.TextFont, sub > 9 ? 80 : 64, 0, sub <= 3 ? Letters[sub] : "");
+        e->Box = {X(Item) - w / 2, Y(Item) - 48, w, Y(Item) + 48};
+        break;
+    }
+    case ikSign1:
+    case ikSign2: {
+        const int w = SymbolWidth(Item.GetU8(MarkBlock::FontIndex), 144, MarkGlyph(kind, sub));
+        BelowAboveMark(Item, e, w, 32);
+        if (PercussionAt(position)) {
+            for (TCvItem* note : FMeasure->Items())
+                if (note->Kind() == ikNote && note->GetU16(NoteBlock::Position) == position &&
+                    (note->GetU8(NoteBlock::VoiceKey) >> 4) == FStaffIndex &&
+                    static_cast<TCvNote*>(note)->MidiPitch == 42)
+                    static_cast<TCvNote*>(note)->MidiPitch = 46;
+        }
+        break;
+    }
+    case ikStaccato:
+    case ikTenuto:
+        BelowAboveMark(Item, e, kind == ikStaccato ? 40 : 80, 16);
+        e->RowFlags = rfRowScaled;
+        break;
+    case ikStrum:
+        BelowAboveMark(Item, e, 0, 0);
+        e->RowFlags = rfRowScaled;
+        break;
+    case ikTremolo: {
+        const int v = 12 * Item.GetI16(MarkBlock::Length) + 8;
+        const TCvCalcItem* note = NotePlacement(Item);
+        const int y = ByScale(Y(Item));
+        if (note && (note->Item->GetU8(NoteBlock::Flags) & nfStemDown)) {
+            e->Box = Scaled(-48, 0, 48, 2 * v);
+            e->Box.Top += y + note->Box.Bottom + 32;
+            e->Box.Bottom += y + note->Box.Bottom + 32;
+        } else if (note) {
+            e->Box = Scaled(0, -2 * v, 48, 0);
+            e->Box.Top += y + note->Box.Top - 32;
+            e->Box.Bottom += y + note->Box.Top - 32;
+        } else {
+            e->Box = Scaled(-24, -v, 48, v);
+            e->Box.Top += y;
+            e->Box.Bottom += y;
+        }
+        e->Box.Left += ByScale(X(Item));
+        break;
+    }
+    case ikUserSymbol: {
+        const int index = Item.GetU16(MarkBlock::Length);
+        if (const TCvUserSymbol* symbol = FScore.GetUserSymbol(index)) {
+            const auto& block = symbol->Block();
+            const int w = block.size() >= 4 ? Bytes::GetI16(&block[UserSymbolBlock::Word0]) : 0;
+            const int h = block.size() >= 4 ? Bytes::GetI16(&block[UserSymbolBlock::Word2]) : 0;
+            e->Box = Scaled(-w / 2, 0, w, h);
+            MoveByOffsets(e->Box, X(Item), Y(Item));
+        }
+        Term(Item, position);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Chord symbols: the text pieces follow each other at their levels.
+void TCvMeasureFormatter::ChordSymbol(TCvItem& Item, PCvCalcItem E)
+{
+    auto& chord = static_cast<TCvChord&>(Item);
+    const std::string font = chord.Text().empty() ? FScore.TextFont : Text::AnsiToUtf8(chord.Text());
+    const int factor = chord.GetU8(ChordBlock::FontSize);
+    int size = factor ? factor * 8 : 64;
+    if (factor)
+        size = size * factor / 8;
+    int wmax = 0, lowest = 0, highest = 0, height = 0;
+    auto& records = chord.Records();
+    for (size_t k = 0; k < records.size(); ++k) {
+        TCvChordRecord& piece = records[k];
+        const size_t anchor = piece.Settings[3];
+        int start = k == 0 ? 0 : records[k - 1].EndX;
+        if (anchor < k)
+            start = records[anchor].EndX;
+        piece.StartX = start;
+        piece.EndX = start + TextWidth(font, size, FScore.TextFontStyle, Text::AnsiToUtf8(piece.Text));
+        const int level = static_cast<int8_t>(piece.Settings[2]) * 32;
+        wmax = std::max(wmax, piece.EndX);
+        lowest = k == 0 ? level : std::min(lowest, level);
+        highest = k == 0 ? level : std::max(highest, level);
+        height = FCanvas->TextHeight("A");
+    }
+    for (TCvChordRecord& piece : records)
+        piece.LevelOffset = static_cast<int8_t>(piece.Settings[2]) * 32 - lowest;
+    E->Box = Scaled(-wmax / 2, lowest - 48, wmax, highest + height - 48);
+    MoveByOffsets(E->Box, chord.GetI16(ChordBlock::Word4), chord.GetI16(ChordBlock::Level));
+}
+
+// Lyrics, terms and voice texts: measured unless their size is stored.
+void TCvMeasureFormatter::Lyric(TCvItem& Item, PCvCalcItem E)
+{
+    auto& lyric = static_cast<TCvLyric&>(Item);
+    const int kind = lyric.Kind();
+    constexpr size_t WidthAt = 18, HeightAt = 20;
+    const int angle = lyric.GetI16(LyricBlock::Word16);
+    int w = lyric.GetU16(WidthAt), h = lyric.GetU16(HeightAt);
+    if (w == 0 || h == 0 || angle != 0) {
+        const std::string font = lyric.Text().empty() ? "Arial" : Text::AnsiToUtf8(lyric.Text());
+        const int sizeByte = lyric.GetU8(LyricBlock::FontSize);
+        const int size = sizeByte ? sizeByte * 8 : 64;
+        const TFontStyles style = lyric.GetU8(LyricBlock::FontStyle);
+        w = 0;
+        for (const std::string& line : lyric.Lines())
+            w = std::max(w, TextWidth(font, size, style, line));
+        if (lyric.Lines().empty())
+            w = TextWidth(font, size, style, "Empty");
+        else
+            w = std::max(w, 64);
+        h = TextHeight(font, size, style) * std::max<int>(1, static_cast<int>(lyric.Lines().size())) + 24;
+        if (h == 0)
+            h = 128;
+        if (angle == 0) {
+            lyric.PutU16(WidthAt, static_cast<uint16_t>(std::clamp(w, 0, 0xFFFF)));
+            lyric.PutU16(HeightAt, static_cast<uint16_t>(std::clamp(h, 0, 0xFFFF)));
+        }
+    }
+    const int x = ByScale(lyric.GetI16(LyricBlock::Word4));
+    const int y = ByScale(lyric.GetI16(LyricBlock::Word6));
+    const int left = kind == ikVoiceText ? 0 : kind == ikLyric ? x - w / 2 : Scaled(lyric.GetI16(LyricBlock::Word4));
+    E->Box = {left, y, w, y + h};
+    if (angle != 0) {
+        const double a = angle * 3.14159265358979323846 / 180.0;
+        const double c = std::cos(a), s = std::sin(a);
+        const double xs[4] = {0, w * c, w * c + h * s, h * s};
+        const double ys[4] = {0, -w * s, -w * s + h * c, h * c};
+        const double minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);
+        const double minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
+        const int top = E->Box.Top;
+        E->Box.Left += static_cast<int>(std::floor(minX));
+        E->Box.Top = top + static_cast<int>(std::floor(minY));
+        E->Box.Right = static_cast<int>(std::ceil(maxX - minX));
+        E->Box.Bottom = top + static_cast<int>(std::ceil(maxY));
+    }
+    const int position = lyric.GetU16(LyricBlock::Position);
+    if (kind == ikLyric) {
+        AddSlot(&lyric, position);
+        E->Flags = pfLyric;
+        const int key = lyric.GetU8(LyricBlock::VoiceKey);
+        const int voices = std::max(FStaff->VoiceCount(), 1);
+        if ((key & 0x0F) >= voices)
+            lyric.PutU8(LyricBlock::VoiceKey, static_cast<uint8_t>((key & 0xF0) | (voices - 1)));
+        R->Lyrics.push_back(E);
+    } else if (kind == ikVoiceText) {
+        if (lyric.GetU8(LyricBlock::Byte3) & 0x01) {
+            // A text free on the page: its element leaves the pool.
+            TCvCalcItem* free = R->AddFreeVoiceText();
+            *free = *E;
+            --R->CalcCount;
+            lyric.SetPlacement(free);
+        } else {
+            R->VoiceTexts.push_back(E);
+        }
+    } else {
+        Term(lyric, position);
+        R->ColumnMarks.push_back(&lyric);
+    }
+}
+
+void TCvMeasureFormatter::Frame(TCvItem& Item, PCvCalcItem E)
+{
+    auto& frame = static_cast<TCvFrame&>(Item);
+    const int rows = frame.FretCount(), strings = frame.StringCount();
+    const bool numbered = frame.GetU8(FrameBlock::Byte11) != 0;
+    int w, h;
+    if (FScore.FrameOrientation != foTop) {
+        w = 48 * rows + 80 + (numbered ? 0 : 16);
+        h = 48 * strings + (numbered ? 8 * TextHeight(FScore.TextFont, 8, 0) : 0);
+    } else {
+        w = 48 * strings + (numbered ? 8 * TextWidth(FScore.TextFont, 8, 0, CvRoutins::IntToRoman(strings + 1)) : 0);
+        h = 48 * rows + (numbered ? 80 : 96);
+    }
+    E->Box = Scaled(-w / 2, -48, w, h - 48);
+    E->Box.Top += frame.GetI16(4);
+    E->Box.Bottom += frame.GetI16(4);
+    E->Box.Left += frame.GetI16(2);
+}
+
+// The performance terms of texts and user symbols: dynamics, tempo changes
+// and MIDI data.
+void TCvMeasureFormatter::Term(TCvItem& Item, int Position)
+{
+    const TCvTermRecord* term = nullptr;
+    std::vector<uint8_t>* data = nullptr;
+    auto* lyric = dynamic_cast<TCvLyric*>(&Item);
+    if (lyric) {
+        term = lyric->Term();
+        data = &lyric->MidiData;
+    } else if (auto* mark = dynamic_cast<TCvMark*>(&Item)) {
+        term = mark->Term();
+        data = &mark->MidiData;
+    }
+    int kind = 0, value = 0, channel = 0;
+    std::string text;
+    if (term) {
+        kind = term->TermKind;
+        value = term->Value;
+        channel = term->Mode;
+        text = term->Data;
+    } else if (lyric && FScore.OnGetTerms && !lyric->Lines().empty()) {
+        int value2 = 0;
+        std::vector<std::string> lines = lyric->Lines();
+        kind = FScore.OnGetTerms(&FScore, 0, &lines, value, value2, text);
+        channel = value2;
+    }
+    switch (kind) {
+    case 1:
+        R->AddDynamic(&Item, FPart->Index, Position);
+        break;
+    case 2: {
+        TCvTimeSlot& slot = AddSlot(&Item, Position);
+        slot.SlotKind = tsTempoTerm;
+        slot.Duration = static_cast<int16_t>(value + 100);
+        TempoChange(Position, R->MsPerTick - R->MsPerTick * value / 100);
+        break;
+    }
+    case 3: {
+        TCvTimeSlot& slot = AddSlot(&Item, Position);
+        slot.SlotKind = tsMidiTerm;
+        data->assign(text.size() / 2, 0);
+        for (size_t k = 0; k < data->size(); ++k)
+            (*data)[k] = static_cast<uint8_t>(CvRoutins::CharToDigit(text[2 * k]) * 16 +
+                                              CvRoutins::CharToDigit(text[2 * k + 1]));
+        if (channel != 0 && !data->empty())
+            (*data)[0] = static_cast<uint8_t>(((*data)[0] & 0xF0) | (FPart->Channel() & 0x0F));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// The last note placement of the mark's voice at its position.
+const TCvCalcItem* TCvMeasureFormatter::NotePlacement(const TCvItem& Mark) const
+{
+    const int key = Mark.GetU8(MarkBlock::VoiceKey);
+    const int position = Mark.GetU16(MarkBlock::Position);
+    for (uint16_t k = R->CalcCount; k-- > 0;) {
+        const TCvCalcItem* e = R->CalcItems[k].get();
+        if (e->Role == prItem && e->Item && e->Item->Kind() == ikNote && e->Item->GetU8(NoteBlock::VoiceKey) == key &&
+            e->Item->GetU16(NoteBlock::Position) == position && e->Item->GetMeasure() == FMeasure)
+            return e;
+    }
+    return nullptr;
+}
+
+void TCvMeasureFormatter::NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W, int H)
+{
+    const TCvCalcItem* note = (Mark.GetU8(MarkBlock::Flags) & msAttached) ? NotePlacement(Mark) : nullptr;
+    E->Box = Scaled(-W / 2, -H, W, H);
+    if (!note) {
+        MoveByOffsets(E->Box, X(Mark), Y(Mark));
+        return;
+    }
+    const uint8_t flags = note->Item->GetU8(NoteBlock::Flags);
+    if (flags & nfHeadDisplaced)
+        E->Box.Left += flags & nfStemDown ? -note->Box.Right : note->Box.Right;
+    const int ext = 8 * note->Item->GetU8(NoteBlock::StemLength);
+    int dy;
+    if (FStaff->VoiceCount() < 2)
+        dy = flags & nfStemDown ? note->Box.Top - D : note->Box.Bottom + D;
+    else
+        dy = (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) ? note->Box.Bottom + ext : note->Box.Top - ext;
+    dy += ByScale(Y(Mark));
+    E->Box.Top += dy;
+    E->Box.Bottom += dy;
+    E->Box.Left += ByScale(X(Mark));
+}
+
+// Staccato, tenuto, strum arrows and the two further signs: below or above
+// the note by the voices of the staff or the note's stem.
+void TCvMeasureFormatter::BelowAboveMark(const TCvItem& Mark, PCvCalcItem E, int W, int H)
+{
+    const bool strum = Mark.Kind() == ikStrum;
+    E->Box = strum ? Scaled(-32, -48, 56, 48) : Scaled(-W / 2, -H, W, H);
+    const TCvCalcItem* note = (Mark.GetU8(MarkBlock::Flags) & msAttached) ? NotePlacement(Mark) : nullptr;
+    if (!note) {
+        MoveByOffsets(E->Box, X(Mark), Y(Mark));
+        return;
+    }
+    const int ext = 8 * note->Item->GetU8(NoteBlock::StemLength);
+    const bool voices = FStaffIndex < static_cast<int>(FMeasure->StaffVoices.size()) &&
+                        (FMeasure->StaffVoices[FStaffIndex] & 0x01);
+    int dy;
+    if (voices)
+        dy = (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) ? note->Box.Bottom + ext + FScore.OffsetStem()
+                                                       : note->Box.Top - ext - FScore.OffsetStem();
+    else
+        dy = note->Item->GetU8(NoteBlock::Flags) & nfStemDown ? note->Box.Bottom + 4 * D : note->Box.Top - 4 * D;
+    dy += ByScale(Y(Mark));
+    E->Box.Top += dy;
+    E->Box.Bottom += dy;
+    E->Box.Left += ByScale(X(Mark));
+}
+
+// A mark with a length reaches to its end tick and on into the next measure.
+void TCvMeasureFormatter::LineMark(const TCvItem& Mark, PCvCalcItem E, int Position)
+{
+    const int end = Position + Mark.GetU16(MarkBlock::Length);
+    E->Reach = static_cast<int16_t>(end);
+    if (end >= R->Length)
+        R->Continuing.push_back(E);
+}
+
+// Lines along the staff: the box opens towards the end offset.
+void TCvMeasureFormatter::Spanning(const TCvItem& Mark, PCvCalcItem E, int F, int L, int W)
+{
+    const int a = Mark.GetI16(MarkBlock::Word12);
+    int top, bottom;
+    if (a < -F) {
+        top = a - F;
+        bottom = 0;
+    } else if (a <= F) {
+        top = a - F;
+        bottom = a + F;
+    } else {
+        top = 0;
+        bottom = a + F;
+    }
+    E->Box = Scaled(L, top, W, bottom);
+    E->Box2.Top = ByScale(Y(Mark));
+    E->Box.Top += E->Box2.Top;
+    E->Box.Bottom += E->Box2.Top;
+    E->Box.Left += ByScale(X(Mark));
+}
+
+// Brackets, barré and harmonic lines: four shapes by the end offset.
+void TCvMeasureFormatter::FixedSpan(const TCvItem& Mark, PCvCalcItem E, int Height)
+{
+    const int a = Mark.GetI16(MarkBlock::Word12);
+    const int F = SpanThreshold;
+    const int inner = Height == 16 ? 32 : 64;
+    int top, bottom;
+    if (a < 0 && F < -a) {
+        top = a - inner;
+        bottom = Height;
+    } else if (a < 0) {
+        top = a - 32;
+        bottom = a + Height;
+    } else if (F < a) {
+        top = -inner;
+        bottom = a + Height;
+    } else {
+        top = a - inner;
+        bottom = a + Height;
+    }
+    E->Box = Scaled(-32, top, 16, bottom);
+    E->Box2.Top = ByScale(Y(Mark));
+    E->Box.Top += E->Box2.Top;
+    E->Box.Bottom += E->Box2.Top;
+    E->Box.Left += ByScale(X(Mark));
+}

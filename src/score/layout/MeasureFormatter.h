@@ -1,0 +1,172 @@
+#pragma once
+
+#include "platform/Canvas.h"
+#include "score/layout/MeasureLayout.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TCvColumn;
+class TCvItem;
+class TCvMark;
+class TCvMeasure;
+class TCvNote;
+class TCvPart;
+class TCvPiece;
+class TCvScore;
+class TCvStaff;
+class TCvVorschlag;
+
+// One formatting of one measure index of a piece (TCvScore::FormatMeasure):
+// the steps share the state below. The column items, the notes and rests and
+// the marks are measured in files of their own.
+class TCvMeasureFormatter {
+public:
+    TCvMeasureFormatter(TCvScore& Score, TCvPiece& Piece, int MeasureIndex);
+    ~TCvMeasureFormatter();
+    TCvMeasureFormatter(const TCvMeasureFormatter&) = delete;
+    TCvMeasureFormatter& operator=(const TCvMeasureFormatter&) = delete;
+
+    // False when the measure index exists neither as a column nor as a
+    // measure of a formatted part.
+    bool Run();
+
+private:
+    // Measure formatting (MeasureFormat.cpp).
+    void BuildStaffList();
+    void PrepareRecord();
+    void CarryRepeats();
+    void PartPass();
+    void StaffPass(int J);
+    // Makes staff J of the current part the current staff.
+    void SelectStaff(int J);
+    void MinimumSpaces();
+    void BuildKeyTable();
+    void Join(PCvCalcItem Element, int Position);
+    void Flush();
+    void PlaceAccidentals();
+    void FinishGroup(int M);
+    void CopyMeasure(int K, int PartIndex, int VoiceKey);
+    void CopyWindow(const TCvMeasureLayout& Source, int VoiceKey, int Target, int End, int Start);
+    void BeatRepeat(const TCvItem& Mark);
+    void TempoChange(int Position, double NewMsPerTick);
+    void CloseTempo(int Position);
+
+    // Column items, accolades, key signatures, clefs (ColumnItems.cpp).
+    void ColumnPass(TCvColumn& Column);
+    void ColumnTempo(TCvMark& Mark);
+    void ColumnRehearsal(TCvMark& Mark);
+    void ColumnBarline(const TCvMark& Mark);
+    void PartItems();
+    void Accolade(TCvItem& Mark, bool& First);
+    void KeySignature(TCvMark& Key);
+    void PlaceKey(TCvMeasureLayout& Record, TCvMark& Key, int Width, int Shift, PCvCalcItem Cancelled,
+                  std::vector<PCvCalcItem>* Reuse);
+    void Clef(TCvMark& Clef);
+    void ClefInGroup(PCvCalcItem Element, int M);
+    void EndPass(TCvColumn* Column);
+    void EndTimeSignature(TCvMark& Mark);
+    void EndMultiRest(TCvMark& Mark);
+    void EndBarline(TCvMark& Mark);
+    void DefaultBarlines();
+    int TimeSignatureWidth(int Code, int Style);
+
+    // Notes, rests and the other timed elements of a staff (NoteMetrics.cpp).
+    void Note(TCvNote& Note);
+    void TablatureHead(TCvNote& Note, PCvCalcItem Head);
+    void Stem(TCvNote& Note, int W, int Shift, int Dy, int E1, int E2);
+    void Attachments(TCvItem& Owner, PCvCalcItem Head, int& ExtraRight, int FlagShown);
+    void Tie(TCvNote& Note, TCvItem& Tie, PCvCalcItem Head);
+    void Dot(TCvItem& Owner, TCvItem& Dot, PCvCalcItem Head, int& ExtraRight, int FlagShown);
+    void Accidental(TCvNote& Note, TCvItem& Accidental);
+    void SideMark(TCvItem& Mark, PCvCalcItem Head, int& ExtraRight, int FlagShown);
+    void PlaybackValues(TCvNote& Note);
+    void Rest(TCvItem& Rest);
+    void GraceGroup(TCvVorschlag& Group);
+    void PlaceGrace(PCvCalcItem Element, int M);
+    void RepeatSign(TCvMark& Mark);
+    void Tuplet(TCvMark& Mark);
+    void OctaveLine(TCvMark& Mark);
+    void GroupMark(TCvMark& Mark);
+    void BoxAccidental(PCvCalcItem Element, int L, int Dy, int B);
+    void GraceSound(TCvVorschlag& Group, TCvNote& Note, int Position);
+    // The drum key of a written pitch on a percussion staff; Fallback without one.
+    int DrumKey(int DiatonicValue, int Instrument, int Fallback) const;
+
+    // Marks (MarkMetrics.cpp).
+    void MarkPass();
+    void Mark(TCvItem& Item);
+    void ChordSymbol(TCvItem& Chord, PCvCalcItem E);
+    void Lyric(TCvItem& Lyric, PCvCalcItem E);
+    void Frame(TCvItem& Frame, PCvCalcItem E);
+    void Term(TCvItem& Item, int Position);
+    const TCvCalcItem* NotePlacement(const TCvItem& Mark) const;
+    void NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W, int H);
+    void LineMark(const TCvItem& Mark, PCvCalcItem E, int Position);
+    void Spanning(const TCvItem& Mark, PCvCalcItem E, int F, int L, int W);
+    void FixedSpan(const TCvItem& Mark, PCvCalcItem E, int Height);
+    void BelowAboveMark(const TCvItem& Mark, PCvCalcItem E, int W, int H);
+
+public:
+    // Shared helpers of the three metric files.
+    PCvCalcItem NewElement(TCvItem* Item, bool ClearRow = true);
+    // The staff's size percent (0 reads as 100).
+    static int StaffPercent(const TCvStaff* Staff);
+    // v x S x P / 10000, unchanged when both are 100.
+    int Scaled(int V) const;
+    TRect Scaled(int Left, int Top, int Right, int Bottom) const;
+    // v x S / 100.
+    int ByScale(int V) const;
+    // Top and Bottom grow by the y offset, Left by the x offset, scaled by S.
+    void MoveByOffsets(TRect& Box, int X, int Y) const;
+    // Widths measured on the formatting canvas.
+    int SymbolWidth(int FontIndex, int Size, int Code);
+    int TextWidth(const std::string& Font, int Size, TFontStyles Style, const std::string& Utf8);
+    int TextHeight(const std::string& Font, int Size, TFontStyles Style);
+    // The clef offset in force at a position of the current staff; sets the
+    // percussion mark when a clef is found.
+    int ClefOffset(int Position);
+    // Whether a percussion clef is in force at a position of the current staff.
+    bool PercussionAt(int Position);
+    // A time slot in the formatted measure.
+    TCvTimeSlot& AddSlot(TCvItem* Item, int Position) { return R->AddTimeSlot(Item, Position); }
+    void SetContent(bool Rest);
+
+private:
+    // Voice state of the staff pass: the stem of the chord being built.
+    struct TStemLink {
+        PCvCalcItem Stem = nullptr;
+        int Position = -1;
+    };
+
+    TCvScore& FScore;
+    TCvPiece& FPiece;
+    int FIndex;                       // the measure index
+    TCvMeasureLayout* R = nullptr;    // its record
+    TCvMeasureLayout* Q = nullptr;    // the previous record, nil for measure 0
+    std::unique_ptr<TCanvas> FCanvas;
+    std::vector<TCvStaff*> FStaves;   // the formatted staves, parts in order
+    std::vector<TCvPart*> FParts;     // the formatted parts
+    TCvPart* FPart = nullptr;         // current part
+    TCvStaff* FStaff = nullptr;       // current staff
+    int FStaffIndex = 0;              // its index in its part
+    TCvMeasure* FMeasure = nullptr;   // the current part's measure
+    int FLastTempoTick = 0;
+    int FGraceSpacing = 0;
+    bool FResult = false;
+    int S = 100;                      // score scale
+    int P = 100;                      // current staff size
+    int D = 0, DT = 0;                // line distances of the current staff
+    bool FPercussion = false;
+    std::array<int, 7> FAlter{};      // alteration by step
+    std::array<bool, 7> FKeyStep{};   // the key alters the step
+    std::vector<PCvCalcItem> FGroup;  // pending group
+    int FGroupPosition = -1;
+    std::array<std::array<uint8_t, 3>, 128> FOccupancy{}; // head, inner, outer per diatonic step
+    std::array<TStemLink, 16> FStemLinks{};
+    int FNoteAlteration = 0;          // of the note being formatted
+    bool FNoteNatural = false;
+};
