@@ -91,7 +91,12 @@ bool TCvMeasureFormatter::Run()
 void TCvMeasureFormatter::BuildStaffList()
 {
     if (FScore.ViewStyle() == vsPart) {
-        if (TCvPart* part = FScore.ActivePart(); part && part->Piece() == &FPiece)
+        // The cursor's part; in a piece other than the cursor's (one formatted
+        // for a separated cursor piece) the part of the same index.
+        TCvPart* part = FScore.ActivePart();
+        if (part && part->Piece() != &FPiece)
+            part = FPiece.GetPart(part->Index);
+        if (part)
             FParts.push_back(part);
     } else {
         FParts = FPiece.Parts();

@@ -1,0 +1,161 @@
+// The recalculation driver: which pieces and measures are formatted again.
+
+#include "LayoutFixture.h"
+#include "score/layout/LayoutPage.h"
+#include "score/model/ScoreFixture.h"
+#include "score/render/Window.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Pieces of one part, one staff and the given number of measures; 'S' in
+// the pattern marks a separated piece.
+struct TPieces {
+    TCvScore Score;
+    TCvWindow View;
+    TEventLog Log{Score};
+
+    explicit TPieces(const std::string& pattern, int measures = 2)
+    {
+        Score.BeginUpdate();
+        for (char c : pattern) {
+            TCvPiece* piece = Score.AddPiece();
+            TCvPart* part = piece->AddPart();
+            part->AddStaff()->AddVoice();
+            for (int m = 0; m < measures; ++m)
+                part->AddMeasure();
+            piece->SetSeparatedStaves(c == 'S' ? 1 : 0);
+        }
+        Score.EndUpdate();
+        Log.Clear();
+    }
+    ~TPieces() { View.SetScore(nullptr); }
+    // Every piece's counts set to a value no formatting gives.
+    void MarkCounts()
+    {
+        for (int p = 0; p < Score.PieceCount(); ++p)
+            Score.GetPiece(p)->MeasureCount = Score.GetPiece(p)->RealMeasureCount = 99;
+    }
+    std::string Counts() const
+    {
+        std::string s;
+        for (int p = 0; p < Score.PieceCount(); ++p)
+            s += (p ? " " : "") + std::to_string(Score.GetPiece(p)->MeasureCount) + "/" +
+                 std::to_string(Score.GetPiece(p)->RealMeasureCount);
+        return s;
+    }
+};
+
+} // namespace
+
+TEST(Recalculate, FormatsEveryMeasureOfEveryPieceAndMarksTheVersion)
+{
+    TPieces t("JJ", 3);
+    t.MarkCounts();
+    t.Score.Version = 1024;
+    t.Score.Recalculate(0);
+    EXPECT_EQ(t.Counts(), "3/3 3/3");
+    EXPECT_EQ(t.Log.Recalculations, 1);
+    EXPECT_EQ(t.Score.Version, 1027);
+    // Each piece has a record per measure, and one more when a column lies beyond.
+    EXPECT_EQ(t.Score.GetPiece(1)->MeasureLayouts.size(), 4u);
+
+    // A piece whose part has no staff has no measures.
+    t.Score.GetPiece(1)->GetPart(0)->ClearStaves();
+    t.Score.Recalculate(0);
+    EXPECT_EQ(t.Counts(), "3/3 0/0");
+}
+
+TEST(Recalculate, LoadingChangesNothing)
+{
+    TPieces t("J");
+    t.MarkCounts();
+    t.Score.Loading = true;
+    t.Score.Recalculate(0);
+    t.Score.BeginUpdate();
+    t.Score.Recalculate(0);
+    EXPECT_EQ(t.Score.PendingPage, -1);
+    t.Score.UpdateCount = 0;
+    EXPECT_EQ(t.Counts(), "99/99");
+    EXPECT_EQ(t.Log.Recalculations, 0);
+}
+
+TEST(Recalculate, StartsAtThePageItIsGiven)
+{
+    TPieces t("JJJ");
+    t.Score.Recalculate(0);
+    ASSERT_EQ(t.Score.PageCount, 3);
+    t.MarkCounts();
+    t.Score.Recalculate(1);
+    EXPECT_EQ(t.Counts(), "99/99 2/2 2/2"); // the piece before the page keeps its layout
+
+    // A page at or past the layout's pages starts at the first piece.
+    t.MarkCounts();
+    t.Score.Recalculate(7);
+    EXPECT_EQ(t.Counts(), "2/2 2/2 2/2");
+
+    // By piece: from the first page that reaches it; none reaches piece 5.
+    t.MarkCounts();
+    t.Score.RecalculatePiece(2);
+    EXPECT_EQ(t.Counts(), "99/99 99/99 2/2");
+    t.MarkCounts();
+    t.Log.Clear();
+    t.Score.RecalculatePiece(5);
+    EXPECT_EQ(t.Counts(), "99/99 99/99 99/99");
+    EXPECT_EQ(t.Log.Recalculations, 0);
+}
+
+TEST(Recalculate, SeparatedPiecesOnEarlierPagesKeepTheirLayout)
+{
+    TPieces t("JSJ");
+    t.Score.GetPiece(1)->Block()[TCvPiece::TSettings::SeparatedPage] = 1; // 1-based: page 0
+    t.Score.Recalculate(0);
+    t.MarkCounts();
+    t.Score.Recalculate(1);
+    EXPECT_EQ(t.Counts(), "99/99 99/99 2/2");
+    t.Score.Recalculate(0);
+    EXPECT_EQ(t.Counts(), "2/2 2/2 2/2");
+    // Shown on every page: formatted from any page.
+    t.Score.GetPiece(1)->Block()[TCvPiece::TSettings::SeparatedPage] = 0;
+    t.MarkCounts();
+    t.Score.Recalculate(1);
+    EXPECT_EQ(t.Counts(), "99/99 2/2 2/2");
+}
+
+TEST(Recalculate, PartViewFormatsTheNearestJoinedPiece)
+{
+    struct TCase {
+        const char* Pieces;
+        int Cursor;
+        const char* Counts;
+    };
+    const TCase cases[] = {
+        {"JJ", 1, "99/99 2/2"},
+        {"JSJ", 1, "2/2 99/99 99/99"}, // the piece before first
+        {"SSJ", 0, "99/99 99/99 2/2"}, // none before: after
+        {"SS", 1, "99/99 0/0"},        // none at all: the active piece counts nothing
+    };
+    for (const TCase& c : cases) {
+        TPieces t(c.Pieces);
+        t.View.SetScore(&t.Score);
+        t.View.FCursorPiece = c.Cursor;
+        t.Score.SetViewStyle(vsPart);
+        t.MarkCounts();
+        t.Log.Clear();
+        t.Score.Recalculate(0);
+        EXPECT_EQ(t.Counts(), c.Counts) << c.Pieces << " at " << c.Cursor;
+        EXPECT_EQ(t.Log.Recalculations, 1) << c.Pieces;
+    }
+
+    // Without a view there is no active piece: nothing at all happens.
+    TPieces t("J");
+    t.Score.SetViewStyle(vsPart);
+    t.MarkCounts();
+    t.Log.Clear();
+    t.Score.Version = 1024;
+    t.Score.Recalculate(0);
+    EXPECT_EQ(t.Counts(), "99/99");
+    EXPECT_EQ(t.Log.Recalculations, 0);
+    EXPECT_EQ(t.Score.Version, 1024);
+}
