@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 
 namespace {
@@ -213,7 +215,9 @@ TEST(ScoreRoundTrip, AssignCopiesAllButNamesLinksAndStaffVoiceBytes)
     EXPECT_EQ(part->Name(), "Part 0");
     EXPECT_EQ(part->BriefName(), "");
     EXPECT_EQ(part->VSTName(), "");
-    EXPECT_TRUE(part->GetMeasure(0)->StaffVoices.empty());
+    // Not copied: the layout that ends the copy gives each staff a clear byte.
+    const std::vector<uint8_t>& staffVoices = part->GetMeasure(0)->StaffVoices;
+    EXPECT_EQ(std::count(staffVoices.begin(), staffVoices.end(), 0), static_cast<long>(staffVoices.size()));
     // The voice shown in two staves is copied into each.
     TCvVoice* upperVoice = part->GetStaff(0)->GetVoice(1);
     TCvVoice* lowerVoice = part->GetStaff(1)->GetVoice(0);
