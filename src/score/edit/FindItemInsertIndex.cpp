@@ -12,7 +12,7 @@ int TCvScore::FindItemInsertIndex(const TCvMeasure* Measure, int VoiceKey, int S
     const int staff = VoiceKey / 16, voice = VoiceKey % 16;
     for (int i = std::max(StartIndex, 0); i < count; ++i) {
         const TCvItem* item = Measure->GetItem(i);
-        if (item->Kind() != ikNote && item->Kind() != ikPause && item->Kind() != 40)
+        if (item->Kind() != ikNote && item->Kind() != ikPause && item->Kind() != ikSlash)
             continue;
         const int time = CvEditor::ItemTime(*item);
         if (time > Position)

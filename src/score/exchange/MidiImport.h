@@ -53,7 +53,7 @@ public:
 
     int Count() const { return static_cast<int>(FWords.size()); }
     uint16_t Word(int Measure) const;
-    // numerator * 512 / denominator of measure's signature.
+    // numerator * WholeNote / denominator of measure's signature.
     int Length(int Measure) const;
     // The signature from the first bar line at or after Time on; false (and
     // nothing changes) when that bar line lies past MaxMeasures.

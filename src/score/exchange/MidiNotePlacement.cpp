@@ -26,7 +26,6 @@ constexpr uint8_t RespelledFlat = 1; // spelling of the later pieces of a note w
 constexpr int MaxVoices = 4;
 constexpr int LowerStaffBelow = 29;
 constexpr int StemDownAbove = 40;
-constexpr int WholeNote = 512;
 // Tie flags: a tie, bit 0 curved below the heads.
 constexpr uint8_t TieAbove = lfTie, TieBelow = lfTie | 0x01;
 constexpr int SharpOrder[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B

@@ -31,7 +31,6 @@ constexpr int DrumChannel = 9;
 constexpr uint8_t UnknownChannel = 255;
 constexpr uint8_t MaxPianoProgram = 7;
 constexpr int LowerStaffBelow = 29; // pitch index below which a two-staff part writes on its lower staff
-constexpr int WholeNote = 512;
 constexpr int16_t TempoLevel = -128;
 constexpr size_t LyricFontSizeAt = 8;
 constexpr uint8_t TrackNameSize = 10;

@@ -1,4 +1,5 @@
 #include "score/exchange/MidiImport.h"
+#include "score/model/Item.h"
 
 #include <algorithm>
 
@@ -7,7 +8,7 @@ using namespace CvMidiImport;
 int TCvSignatureList::WordLength(uint16_t Word)
 {
     const int denominator = Word & 0xFF;
-    return denominator == 0 ? 0 : (Word >> 8) * 512 / denominator;
+    return denominator == 0 ? 0 : (Word >> 8) * WholeNote / denominator;
 }
 
 uint16_t TCvSignatureList::Word(int Measure) const

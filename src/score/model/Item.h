@@ -15,8 +15,13 @@ enum : uint8_t {
     ikNote = 20,
     ikPause = 21,
     ikGraceGroup = 32,
+    ikSlash = 40, // beat-repeat slashes, take the time of notes
+    ikMeasureRepeat = 41,
     ikAccidental = 50,
 };
+
+// Positions and lengths of items count in ticks, 512 to the whole note.
+constexpr int WholeNote = 512;
 
 // State flag: select the item in the active view after the next layout.
 constexpr uint8_t isSelectAfterLayout = 0x10;

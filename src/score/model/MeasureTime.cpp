@@ -15,7 +15,6 @@ using namespace CvRhythm;
 
 namespace {
 
-constexpr int WholeNote = 512;
 constexpr int RestOffset = 96;   // rests of two voices on one staff move apart
 constexpr int MinHalvedLength = 8;
 

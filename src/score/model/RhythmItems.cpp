@@ -171,7 +171,7 @@ bool GetMeasureTime(const TCvMeasure& measure, TMeasureTime& time)
     if (length > 0)
         time.Length = length;
     else
-        time.Length = std::clamp(time.Numerator * 512 / time.Denominator, 1, 0xFFFF);
+        time.Length = std::clamp(time.Numerator * WholeNote / time.Denominator, 1, 0xFFFF);
     return true;
 }
 

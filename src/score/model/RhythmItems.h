@@ -13,11 +13,6 @@ struct TCvMeasureLayout;
 // rest, chord and beam operations of a measure.
 namespace CvRhythm {
 
-enum : uint8_t {
-    ikSlash = 40,         // beat-repeat slashes, take the time of notes
-    ikMeasureRepeat = 41,
-};
-
 inline bool IsNote(const TCvItem* item) { return item->Kind() == ikNote; }
 inline bool IsRest(const TCvItem* item) { return item->Kind() == ikPause; }
 inline bool IsSlash(const TCvItem* item) { return item->Kind() == ikSlash; }
@@ -66,9 +61,9 @@ bool OfVoice(const TCvMeasure& measure, const TCvItem& item, int key);
 const TCvMeasureLayout* MeasureRecord(const TCvMeasure& measure);
 
 // Length and time signature in force. A zero numerator or denominator is
-// taken as 4/4; a zero length as numerator * 512 / denominator.
+// taken as 4/4; a zero length as numerator * WholeNote / denominator.
 struct TMeasureTime {
-    int Length = 512;
+    int Length = WholeNote;
     int Numerator = 4;
     int Denominator = 4;
 };

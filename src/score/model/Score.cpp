@@ -35,17 +35,22 @@ TCvScore::TCvScore() : FSettings(TSettings::Size, 0), FPage(std::make_unique<TCv
     FSettings[TSettings::HorzAlign] = 1;
     FSettings[TSettings::VertAlign] = 1;
     FSettings[TSettings::PrintMeasureNumbers] = 1;
-    Bytes::PutI16(&FSettings[TSettings::UnreadWord], 192);
-    Bytes::PutU16(&FSettings[TSettings::DefaultWidth], 448);
-    Bytes::PutI16(&FSettings[TSettings::DefaultStartDole], 128);
-    Bytes::PutI16(&FSettings[TSettings::MinContentWidth], 256);
-    Bytes::PutU16(&FSettings[TSettings::DefaultEndDole], 64);
+    ApplyLayoutDefaults();
     Bytes::PutI16(&FSettings[TSettings::OffsetAfterSize], 16);
     Bytes::PutU16(&FSettings[TSettings::OffsetAfterClef], 16);
     Bytes::PutU16(&FSettings[TSettings::OffsetAfterTone], 16);
     Bytes::PutI16(&FSettings[TSettings::OffsetAfterStart], 30);
     Bytes::PutI16(&FSettings[TSettings::OffsetStem], 0);
     MeasureGlyphs();
+}
+
+void TCvScore::ApplyLayoutDefaults()
+{
+    Bytes::PutI16(&FSettings[TSettings::UnreadWord], 192);
+    Bytes::PutU16(&FSettings[TSettings::DefaultWidth], 448);
+    Bytes::PutI16(&FSettings[TSettings::DefaultStartDole], 128);
+    Bytes::PutI16(&FSettings[TSettings::MinContentWidth], 256);
+    Bytes::PutU16(&FSettings[TSettings::DefaultEndDole], 64);
 }
 
 TCvScore::~TCvScore()

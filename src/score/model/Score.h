@@ -286,6 +286,10 @@ public:
     int16_t OffsetAfterStart() const { return GetI16(TSettings::OffsetAfterStart); }
     int16_t OffsetStem() const { return GetI16(TSettings::OffsetStem); }
 
+    // The layout's default widths, from UnreadWord to DefaultEndDole, as a new
+    // score and a file older than them take them.
+    void ApplyLayoutDefaults();
+
     // Setters of the settings: nothing happens for an unchanged value; else the
     // value is stored and the score recalculated, repainted and OnChanged fired
     // as the setting requires.

@@ -44,30 +44,31 @@ uint8_t BeamCountBits(int length)
     }
 }
 
-// Kind and sub-kind of the other items that become plain marks.
+// The marks among the other items of older measure records: codes From..To
+// become marks of Kind with the value code - From + FirstValue; codes not
+// listed become kind 112 with value 0.
+struct TOtherMark {
+    uint8_t From, To, Kind, FirstValue;
+};
+constexpr TOtherMark OtherMarks[] = {
+    {131, 131, 111, 0}, {132, 132, 143, 0}, {133, 134, 112, 0}, {160, 172, 110, 0},
+    {175, 175, 123, 0}, {179, 180, 121, 0}, {184, 187, 113, 1}, {188, 191, 115, 0},
+    {195, 196, 116, 0}, {198, 198, 117, 0}, {199, 199, 117, 3}, {216, 220, 122, 1},
+    {221, 222, 110, 50}, {223, 224, 169, 0}, {225, 225, 120, 0}, {226, 227, 118, 0},
+    {229, 229, 130, 0},
+};
+
 void OtherMarkKind(uint8_t code, uint8_t& kind, uint8_t& sub)
 {
-    sub = 0;
-    if (code >= 160 && code <= 172) { kind = 110; sub = static_cast<uint8_t>(code - 160); return; }
-    if (code >= 184 && code <= 187) { kind = 113; sub = static_cast<uint8_t>(code - 183); return; }
-    if (code >= 188 && code <= 191) { kind = 115; sub = static_cast<uint8_t>(code - 188); return; }
-    if (code >= 216 && code <= 220) { kind = 122; sub = static_cast<uint8_t>(code - 215); return; }
-    switch (code) {
-    case 131: kind = 111; return;
-    case 132: kind = 143; return;
-    case 133: case 134: kind = 112; sub = static_cast<uint8_t>(code - 133); return;
-    case 175: kind = 123; return;
-    case 179: case 180: kind = 121; sub = static_cast<uint8_t>(code - 179); return;
-    case 195: case 196: kind = 116; sub = static_cast<uint8_t>(code - 195); return;
-    case 198: kind = 117; return;
-    case 199: kind = 117; sub = 3; return;
-    case 221: case 222: kind = 110; sub = static_cast<uint8_t>(code - 171); return;
-    case 223: case 224: kind = 169; sub = static_cast<uint8_t>(code - 223); return;
-    case 225: kind = 120; return;
-    case 226: case 227: kind = 118; sub = static_cast<uint8_t>(code - 226); return;
-    case 229: kind = 130; return;
-    default: kind = 112; return;
+    for (const TOtherMark& m : OtherMarks) {
+        if (code >= m.From && code <= m.To) {
+            kind = m.Kind;
+            sub = static_cast<uint8_t>(code - m.From + m.FirstValue);
+            return;
+        }
     }
+    kind = 112;
+    sub = 0;
 }
 
 // Duration code of a tempo mark's note value in 1/128 whole notes.
@@ -113,7 +114,7 @@ void TCvLegacyReader::InsertBeforeCounted(TCvMeasure* measure, TCvItem* item, in
     int i = 0;
     for (; i < measure->ItemCount(); ++i) {
         const TCvItem* q = measure->GetItem(i);
-        if ((q->Kind() == ikNote || q->Kind() == ikPause || q->Kind() == 40) && CvEditor::ItemTime(*q) >= position)
+        if ((q->Kind() == ikNote || q->Kind() == ikPause || q->Kind() == ikSlash) && CvEditor::ItemTime(*q) >= position)
             break;
     }
     measure->InsertItem(i, item);
@@ -230,8 +231,8 @@ void TCvLegacyReader::ReadSigns(TCvMeasure* measure, int index, int signCount)
             if (TCvColumn* column = Column(index))
                 if (TCvMark* mark = AddColumnMark(column, 4, 0, false))
                     mark->PutU16(MarkBlock::Length, word);
-            FMeasureLength = num * 512 / den;
-            FBeat = std::max(1, 512 / den);
+            FMeasureLength = num * WholeNote / den;
+            FBeat = std::max(1, WholeNote / den);
         }
     }
 }

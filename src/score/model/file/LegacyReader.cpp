@@ -190,8 +190,8 @@ void TCvLegacyReader::ReadHeader(int fieldCount)
             }
             FTimeWord = word;
             FTimeStyle = style;
-            FMeasureLength = (word >> 8) * 512 / (word & 0xFF);
-            FBeat = std::max(1, 512 / (word & 0xFF));
+            FMeasureLength = (word >> 8) * WholeNote / (word & 0xFF);
+            FBeat = std::max(1, WholeNote / (word & 0xFF));
             break;
         }
         case 10: ReadPageValues(); break;

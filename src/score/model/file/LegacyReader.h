@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Stream.h"
+#include "score/model/Item.h"
 
 #include <cstdint>
 #include <map>
@@ -116,7 +117,7 @@ private:
     // Time signature of the header and the measure length in force.
     uint16_t FTimeWord = 0x0404;
     uint8_t FTimeStyle = 0;
-    int FMeasureLength = 512;
+    int FMeasureLength = WholeNote;
     int FBeat = 128;
     int FFirstNumber = 0;
 

@@ -144,12 +144,8 @@ void RepairOldDefaults(TCvScore& Score)
 {
     using S = TCvScore::TSettings;
     if (Score.DefaultWidth() >= OldDefaultWidth) return;
+    Score.ApplyLayoutDefaults();
     std::vector<uint8_t>& settings = Score.Settings();
-    Bytes::PutI16(&settings[S::UnreadWord], 192);
-    Bytes::PutU16(&settings[S::DefaultWidth], 448);
-    Bytes::PutI16(&settings[S::DefaultStartDole], 128);
-    Bytes::PutI16(&settings[S::MinContentWidth], 256);
-    Bytes::PutU16(&settings[S::DefaultEndDole], 64);
     Bytes::PutI16(&settings[S::OffsetAfterStart], 0);
     Bytes::PutI16(&settings[S::OffsetAfterSize], 0);
     Bytes::PutU16(&settings[S::OffsetAfterClef], 0);

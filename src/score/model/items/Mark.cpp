@@ -18,7 +18,7 @@ bool TCvMark::IsMarkKind(uint8_t code)
 {
     switch (code) {
     case 1: case 2: case 3: case 4: case 6: case 8: case 27: case 28:
-    case 37: case 40: case 41: case 42: case 45: case 50: case 70: case 71: case 72: case 85:
+    case 37: case ikSlash: case ikMeasureRepeat: case 42: case 45: case 50: case 70: case 71: case 72: case 85:
     case 110: case 111: case 112: case 113: case 114: case 115: case 116: case 117: case 118:
     case 120: case 121: case 122: case 123: case 124: case 125:
     case 130: case 131: case 132: case 133: case 141: case 142: case 143: case 149:
