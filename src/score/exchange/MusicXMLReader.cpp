@@ -1,6 +1,854 @@
-#include "score/model/Score.h"
+// The MusicXML reader: set-up and the walk over the document's elements
+// outside notes (header, part list, measures and attributes, barlines,
+// defaults, directions and chord symbols).
 
-void TCvScore::ReadMusicXML(TStream& /*Stream*/)
+#include "score/exchange/MusicXMLReader.h"
+
+#include "platform/Bytes.h"
+#include "platform/CaseFold.h"
+#include "platform/Extended.h"
+#include "platform/ScreenCanvas.h"
+#include "platform/Text.h"
+#include "score/exchange/MusicXMLValues.h"
+#include "score/model/Column.h"
+#include "score/model/Measure.h"
+#include "score/model/Page.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
+#include "score/model/items/Chord.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
+#include "score/model/items/Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace CvTypes;
+
+namespace CvExchange {
+
+namespace {
+
+constexpr const char* NotMusicXML = "This is not MusicXML file!";
+constexpr int LayoutPixelsPerInch = 96;
+constexpr int MaxStaves = 16; // the staff nibble of a voice key
+
+constexpr uint8_t ikAccolade = 1, ikClef = 2, ikTime = 4, ikTempo = 6, ikMeasureNumber = 27;
+constexpr uint8_t ikChord = 31, ikLyric = 33, ikWords = 34, ikDynamics = 110, ikPedal = 121;
+constexpr uint8_t ikRepeatStart = 155, ikRepeatEnd = 156, ikDoubleBar = 157, ikFinalBar = 158,
+                  ikHeavyLight = 159;
+constexpr uint8_t DynamicCrescendo = 50, DynamicDiminuendo = 51;
+
+bool Is(int Parent, TMusicXMLName Name) { return Parent == Name + 1; }
+
+uint16_t ToU16(long long v) { return static_cast<uint16_t>(std::clamp<long long>(v, 0, 0xFFFF)); }
+int16_t ToI16(long long v) { return static_cast<int16_t>(std::clamp<long long>(v, -32768, 32767)); }
+
+// Rounding of the layout: halves to the even neighbour.
+long long Round(double v) { return std::llrint(v); }
+
+template <class T> T* NewItem(uint8_t Kind, TCvItemOwner* Owner)
 {
-    throw Exception("Opening MusicXML files is not supported yet");
+    return static_cast<T*>(CvEditor::CreateItem(Kind, Owner));
+}
+
+void AddToI16(TCvItem* Item, size_t Offset, long long Amount)
+{
+    Item->PutI16(Offset, ToI16(Item->GetI16(Offset) + Amount));
+}
+
+int StepIndex(const std::string& Text)
+{
+    for (int i = 0; i < 7; ++i)
+        if (Text.size() == 1 && std::toupper(static_cast<unsigned char>(Text[0])) == StepLetters[i]) return i;
+    return 0;
+}
+
+int ClefKind(const std::string& Sign)
+{
+    if (SameText(Sign, "G")) return 1;
+    if (SameText(Sign, "F")) return 2;
+    if (SameText(Sign, "C") || SameText(Sign, "A")) return 3;
+    if (SameText(Sign, "TAB")) return 13;
+    if (SameText(Sign, "Percussion")) return 14;
+    return 1;
+}
+
+int HarmonyKindIndex(const std::string& Text)
+{
+    for (int i = 0; i < HarmonyKindCount; ++i)
+        if (SameText(Text, HarmonyKindNames[i])) return i;
+    return 1; // minor
+}
+
+// A tenths value of the document in tenths of a millimetre, within what the page holds.
+bool PageLength(double Value, double Millimeters, double Tenths, double& Result)
+{
+    const double v = Value * Millimeters * 10 / Tenths;
+    if (!std::isfinite(v)) return false;
+    Result = std::clamp(v, -TCvPage::MaxDimension, TCvPage::MaxDimension);
+    return true;
+}
+
+} // namespace
+
+TMusicXMLReader::TMusicXMLReader(TCvScore& S) : Score(S) {}
+
+TMusicXMLReader::~TMusicXMLReader() = default;
+
+int TMusicXMLReader::PageUnits(double Length) const
+{
+    return static_cast<int>(Round(Length * LayoutPixelsPerInch / 254) * 8);
+}
+
+int TMusicXMLReader::TextWidth(const std::string& Text, int Size)
+{
+    if (!Canvas) Canvas = CreateScreenCanvas();
+    TFont font;
+    font.Name = "Arial";
+    font.PixelsPerInch = LayoutPixelsPerInch;
+    font.SetSize(8 * Size);
+    Canvas->SetFont(font);
+    return Canvas->TextWidth(Text);
+}
+
+TCvText* TMusicXMLReader::AddTitleText(const std::string& Line, int Size, int X, int Y)
+{
+    auto* text = NewItem<TCvText>(200, &Score);
+    text->SetFontName("Arial");
+    text->Lines().push_back(Line);
+    text->PutI16(TextBlock::X, ToI16(X));
+    text->PutI16(TextBlock::Y, ToI16(Y));
+    text->PutU16(TextBlock::Page, 1);
+    text->PutU8(TextBlock::FontSize, static_cast<uint8_t>(Size));
+    return text;
+}
+
+void TMusicXMLReader::WorkText(const std::string& Line, bool Title, bool Movement)
+{
+    bool& flag = Movement ? MovementFlag : WorkFlag;
+    const int size = Movement ? 14 : 12, y = Movement ? 256 : 80;
+    const int w = PageUnits(Score.Page()->Tenths(TCvPage::diWidth));
+    if (!flag || !WorkTextInHand || WorkTextInHand->Lines().empty()) {
+        WorkTextInHand = AddTitleText(Line, size, (w - TextWidth(Line, size)) / 2, y);
+        WorkTextInHandIsTitle = Title;
+        flag = true;
+        return;
+    }
+    TCvText* previous = WorkTextInHand;
+    TCvText* text = AddTitleText(Line, size, 0, y);
+    TCvText* title = WorkTextInHandIsTitle ? previous : text;
+    TCvText* number = title == previous ? text : previous;
+    const std::string head = title->Lines().front() + " ";
+    const int x = (w - TextWidth(head + number->Lines().front(), size)) / 2;
+    title->PutI16(TextBlock::X, ToI16(x));
+    number->PutI16(TextBlock::X, ToI16(x + TextWidth(head, size)));
+    WorkTextInHand = text;
+    WorkTextInHandIsTitle = Title;
+}
+
+TCvColumn* TMusicXMLReader::ColumnAt(int Index)
+{
+    while (Piece->ColumnCount() <= Index) Piece->AddColumn();
+    return Piece->GetColumn(Index);
+}
+
+TCvPart* TMusicXMLReader::FindPart(const std::string& Id)
+{
+    for (TCvPart* part : Piece->Parts())
+        if (AnsiSameText(Text::AnsiToUtf8(part->BriefName()), Id)) return part;
+    return Piece->GetPart(0);
+}
+
+int TMusicXMLReader::MeasureLength(const TCvMeasure* M) const
+{
+    auto it = Lengths.find(M);
+    return it == Lengths.end() ? 0 : it->second;
+}
+
+int TMusicXMLReader::SpanTicks(TCvMeasure* From, int Start, TCvMeasure* To, int End)
+{
+    int ticks;
+    if (From == To) {
+        ticks = End - Start;
+    } else {
+        ticks = MeasureLength(From) - Start + End;
+        if (Part && From && To)
+            for (int i = From->Index + 1; i < To->Index; ++i) ticks += MeasureLength(Part->GetMeasure(i));
+    }
+    return static_cast<int16_t>(ticks); // a 16-bit word, as the length field stores it
+}
+
+// Set-up ----------------------------------------------------------------------
+
+void TMusicXMLReader::Read(TStream& Stream)
+{
+    Score.Settings()[TCvScore::TSettings::VertAlign] = 0;
+    Piece = Score.AddPiece();
+    Bytes::PutI16(&Piece->Block()[TCvPiece::TSettings::Tempo], 100);
+    auto* number = NewItem<TCvMark>(ikMeasureNumber, ColumnAt(0));
+    number->PutU16(MarkBlock::Length, 1);
+    number->PutU8(MarkBlock::Flags, 1);
+
+    Doc = TokenizeMusicXML(Stream);
+    if (Doc.Tags.empty() || !SameText(Doc.Tags[0].Name, "?xml")) throw Exception(NotMusicXML);
+    Context.assign(static_cast<size_t>(Doc.MaxDepth) + 1, 0);
+    size_t first = 1;
+    while (first < Doc.Tags.size() && !SameText(Doc.Tags[first].Name, "score-partwise")) ++first;
+
+    if (Piece->StaffOffsets.empty()) Piece->StaffOffsets.push_back(0);
+    Piece->StaffOffsets[0] = ToI16(Piece->StaffOffsets[0] + 160);
+
+    if (first < Doc.Tags.size()) {
+        Walk(first);
+        Finish();
+    }
+    Canvas.reset();
+}
+
+void TMusicXMLReader::Walk(size_t First)
+{
+    std::vector<TCvTag>& tags = Doc.Tags;
+    // XML gives attribute order no meaning: an element's type and number are
+    // taken first, so that its other attributes find what those made.
+    for (size_t i = First; i < tags.size(); ++i) {
+        if (tags[i].IsAttribute) continue;
+        size_t end = i + 1;
+        while (end < tags.size() && tags[end].IsAttribute) ++end;
+        if (end - i > 2)
+            std::stable_partition(tags.begin() + static_cast<long>(i) + 1, tags.begin() + static_cast<long>(end),
+                                  [](const TCvTag& t) { return SameText(t.Name, "type") || SameText(t.Name, "number"); });
+        i = end - 1;
+    }
+    for (size_t i = First; i < tags.size(); ++i) {
+        const int code = LookupName(tags[i].Name);
+        const int level = tags[i].Level;
+        if (code == 0) {
+            if (!tags[i].IsAttribute) Context[static_cast<size_t>(level)] = 0;
+            continue;
+        }
+        const int parent = level > 0 ? Context[static_cast<size_t>(level - 1)] : 0;
+        Element(i, code - 1, parent);
+    }
+}
+
+void TMusicXMLReader::Element(size_t Index, int Name, int Parent)
+{
+    const TCvTag& tag = Doc.Tags[Index];
+    bool open = false;
+    NoteElement(Index, Name, Parent, open);
+    HeaderElement(tag, Name, Parent, open);
+    PartElement(tag, Name, Parent, open);
+    MeasureElement(Index, Name, Parent, open);
+    ColumnElement(tag, Name, Parent, open);
+    DefaultsElement(tag, Name, Parent, open);
+    DirectionElement(tag, Name, Parent, open);
+    HarmonyElement(tag, Name, Parent, open);
+    // An element that opens no context clears its level, so that its own
+    // attributes and children never act under a container that has ended.
+    Context[static_cast<size_t>(tag.Level)] = open ? Name + 1 : 0;
+}
+
+// Score header ----------------------------------------------------------------
+
+void TMusicXMLReader::HeaderElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
+{
+    const TCvPage& page = *Score.Page();
+    switch (Name) {
+    case xnWork: case xnIdentification: case xnPartList: case xnPart: case xnDefaults:
+        Open = true;
+        break;
+    case xnCreator:
+        if (!Is(Parent, xnIdentification)) break;
+        Open = true;
+        CreatorText = Tag.Text;
+        break;
+    case xnType:
+        if (!Is(Parent, xnCreator)) break;
+        if (SameText(Tag.Text, "composer")) {
+            Score.Composer = Text::Utf8ToAnsi(CreatorText);
+            const int x = PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin)) -
+                          TextWidth(CreatorText, 10);
+            AddTitleText(CreatorText, 10, x, 512);
+        } else if (SameText(Tag.Text, "poet")) {
+            Score.Poet = Text::Utf8ToAnsi(CreatorText);
+            AddTitleText(CreatorText, 10, PageUnits(page.Tenths(TCvPage::diLeftMargin)), 512);
+        }
+        break;
+    case xnRights:
+        if (!Is(Parent, xnIdentification)) break;
+        Score.Rights = Text::Utf8ToAnsi(Tag.Text);
+        AddTitleText(Tag.Text, 10, (PageUnits(page.Tenths(TCvPage::diWidth)) - TextWidth(Tag.Text, 10)) / 2,
+                     PageUnits(page.Tenths(TCvPage::diHeight) - page.Tenths(TCvPage::diBottomMargin)) - 80);
+        break;
+    case xnEncoding:
+        Open = Is(Parent, xnIdentification);
+        break;
+    case xnWorkNumber: case xnWorkTitle:
+        WorkText(Tag.Text, Name == xnWorkTitle, false);
+        break;
+    case xnMovementNumber: case xnMovementTitle:
+        WorkText(Tag.Text, Name == xnMovementTitle, true);
+        break;
+    default:
+        break;
+    }
+}
+
+// Part list and parts ---------------------------------------------------------
+
+void TMusicXMLReader::PartElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
+{
+    switch (Name) {
+    case xnScorePart:
+        if (!Is(Parent, xnPartList)) break;
+        Open = true;
+        Part = Piece->AddPart();
+        Staff = Part->AddStaff();
+        Voice = Staff->AddVoice();
+        Bindings[Voice] = -1;
+        break;
+    case xnId:
+        if (Is(Parent, xnScorePart) && Part)
+            Part->SetBriefName(Text::Utf8ToAnsi(Tag.Text));
+        else if (Is(Parent, xnPart))
+            Part = FindPart(Tag.Text);
+        break;
+    case xnPartName:
+        if (Is(Parent, xnScorePart) && Part) Part->SetName(Text::Utf8ToAnsi(Tag.Text));
+        break;
+    case xnScoreInstrument: case xnMidiInstrument:
+        Open = Is(Parent, xnScorePart);
+        break;
+    case xnMidiChannel: {
+        // Channels 1..16; anything else leaves the part's channel.
+        const int channel = IntOf(Tag.Text, 1);
+        if (Is(Parent, xnMidiInstrument) && Part && channel >= 1 && channel <= 16)
+            Part->Block()[TCvPart::TSettings::Channel] = static_cast<uint8_t>(channel - 1);
+        break;
+    }
+    case xnMidiProgram: {
+        const int program = IntOf(Tag.Text, 1);
+        if (Is(Parent, xnMidiInstrument) && Part && program >= 1 && program <= 128)
+            Part->Block()[TCvPart::TSettings::Instrument] = static_cast<uint8_t>(program - 1);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Measures and attributes -----------------------------------------------------
+
+void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& Open)
+{
+    const TCvTag& tag = Doc.Tags[Index];
+    switch (Name) {
+    case xnMeasure:
+        if (!Is(Parent, xnPart)) break;
+        Open = true;
+        if (Part) Measure = Part->AddMeasure();
+        CurrentTime = 0;
+        BeamState = 0;
+        if (Measure) Lengths[Measure] = MeasureLen;
+        Tracker.Start = 0;
+        break;
+    case xnAttributes:
+        Open = Is(Parent, xnMeasure);
+        break;
+    case xnDivisions: {
+        // A divisor below 1 would divide by zero or turn time back: refused.
+        const int divisions = IntOf(tag.Text, 1);
+        if (Is(Parent, xnAttributes) && divisions >= 1) Divisions = divisions;
+        break;
+    }
+    case xnKey:
+        Open = Is(Parent, xnAttributes);
+        break;
+    case xnFifths:
+        if (Is(Parent, xnKey) && Measure) {
+            // The key codes hold seven sharps (1..7) or flats (11..17) at most.
+            const int fifths = std::clamp(IntOf(tag.Text, 1), -7, 7);
+            KeyMark = NewItem<TCvMark>(mkKeySignature, Measure);
+            KeyMark->PutU8(MarkBlock::Value, static_cast<uint8_t>(fifths >= 0 ? fifths : 10 - fifths));
+        }
+        break;
+    case xnMode:
+        if (Is(Parent, xnKey) && KeyMark) KeyMark->PutU8(MarkBlock::Flags, SameText(tag.Text, "minor") ? 1 : 0);
+        break;
+    case xnTime:
+        if (!Is(Parent, xnAttributes)) break;
+        Open = true;
+        if (!Measure) TimeMark = nullptr;
+        break;
+    case xnBeats:
+        if (Is(Parent, xnTime) && Measure) {
+            TCvColumn* column = ColumnAt(Measure->Index);
+            TimeMark = nullptr;
+            for (TCvItem* item : column->Items())
+                if (item->Kind() == ikTime) {
+                    TimeMark = static_cast<TCvMark*>(item);
+                    break;
+                }
+            if (!TimeMark) {
+                // Zero and numerators beyond a byte are no time signature: 4 instead.
+                int beats = IntOf(tag.Text, 4);
+                if (beats < 1 || beats > 255) beats = 4;
+                TimeMark = NewItem<TCvMark>(ikTime, column);
+                TimeMark->PutU16(MarkBlock::Length, static_cast<uint16_t>(beats * 256 + 4));
+            }
+        }
+        break;
+    case xnBeatType:
+        if (Is(Parent, xnTime) && TimeMark) {
+            int beatType = IntOf(tag.Text, 4);
+            if (beatType < 1 || beatType > 255) beatType = 4;
+            const uint16_t word = static_cast<uint16_t>((TimeMark->GetU16(MarkBlock::Length) & 0xFF00) | beatType);
+            TimeMark->PutU16(MarkBlock::Length, word);
+            if (Measure && Measure->Index == 0) FirstTimeWord = word;
+            if ((word >> 8) == 0) break; // a mark of another column that holds no numerator
+            MeasureLen = (word >> 8) * 512 / (word & 0xFF);
+            if (Measure) Lengths[Measure] = MeasureLen;
+        }
+        break;
+    case xnStaves:
+        if (Is(Parent, xnAttributes) && Part) {
+            const int n = std::clamp(IntOf(tag.Text, 1), 1, MaxStaves);
+            while (Part->StaffCount() < n) {
+                Staff = Part->AddStaff();
+                Bindings[Staff->AddVoice()] = -1;
+            }
+            if (n >= 2) {
+                if (Part->MeasureCount() == 0) Part->AddMeasure();
+                TCvMeasure* first = Part->GetMeasure(0);
+                TCvItem* accolade = nullptr;
+                for (TCvItem* item : first->Items())
+                    if (item->Kind() == ikAccolade) {
+                        accolade = item;
+                        break;
+                    }
+                if (!accolade) MarkInHand = NewItem<TCvMark>(ikAccolade, first);
+            }
+        }
+        break;
+    case xnClef:
+        if (!Is(Parent, xnAttributes) && !Is(Parent, xnMeasure)) break;
+        Open = true;
+        ClefMark = nullptr;
+        if (Measure) {
+            ClefMark = NewItem<TCvMark>(ikClef, Measure);
+            ClefMark->PutU8(MarkBlock::Value, 1);
+            ClefMark->PutU16(MarkBlock::Position, ToU16(CurrentTime));
+        }
+        break;
+    case xnSign:
+        if (Is(Parent, xnClef) && ClefMark) ClefMark->PutU8(MarkBlock::Value, static_cast<uint8_t>(ClefKind(tag.Text)));
+        break;
+    case xnNumber:
+        if (Is(Parent, xnStaffDetails) && Part) {
+            const int staff = IntOf(tag.Text, 1);
+            if (staff >= 1 && staff <= MaxStaves) Staff = EnsureStaff(staff - 1);
+        }
+        if (Is(Parent, xnClef) && ClefMark) {
+            // Staves 1..16 only; another number leaves the clef on the first.
+            const int staff = IntOf(tag.Text, 0);
+            if (staff >= 1 && staff <= MaxStaves)
+                ClefMark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>((staff - 1) * 16));
+        }
+        break;
+    case xnStaffDetails:
+        // The details apply to the staff their number attribute names (the first by default).
+        if (!Is(Parent, xnAttributes)) break;
+        Open = true;
+        if (Part) Staff = EnsureStaff(0);
+        break;
+    case xnStaffLines:
+        if (Is(Parent, xnStaffDetails) && Staff)
+            Staff->SetLineCount(static_cast<uint8_t>(std::clamp(IntOf(tag.Text, 5), 0, 255)));
+        break;
+    case xnStaffTuning:
+        if (!Is(Parent, xnStaffDetails)) break;
+        Open = true;
+        TuningIndex = 0;
+        if (Staff) Staff->SetTablature(true);
+        break;
+    case xnLine:
+        if (Is(Parent, xnStaffTuning)) TuningIndex = IntOf(tag.Text, 1) - 1;
+        break;
+    case xnTuningStep:
+        if (Is(Parent, xnStaffTuning) && Staff) {
+            static const int semitones[7] = {0, 2, 4, 5, 7, 9, 11};
+            Staff->SetTuning(TuningIndex, static_cast<uint8_t>(semitones[StepIndex(tag.Text)]));
+        }
+        break;
+    case xnTuningOctave:
+        if (Is(Parent, xnStaffTuning) && Staff) {
+            const int key = Staff->GetTuning(TuningIndex) + IntOf(tag.Text, 0) * 12;
+            Staff->SetTuning(TuningIndex, static_cast<uint8_t>(std::clamp(key, 0, 127)));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Barlines, breaks and tempo --------------------------------------------------
+
+void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
+{
+    auto barline = [&]() -> TCvMark* {
+        return MarkInHand && MarkInHand->Kind() >= ikRepeatStart && MarkInHand->Kind() <= ikHeavyLight ? MarkInHand
+                                                                                                     : nullptr;
+    };
+    switch (Name) {
+    case xnBarline:
+        if (!Is(Parent, xnMeasure)) break;
+        // One that creates nothing leaves no earlier mark in hand either.
+        MarkInHand = nullptr;
+        if (Measure && Part && Part->Index == 0) {
+            Open = true;
+            MarkInHand = NewItem<TCvMark>(ikDoubleBar, ColumnAt(Measure->Index));
+        }
+        break;
+    case xnBarStyle:
+        if (Is(Parent, xnBarline) && barline()) {
+            TCvMark* mark = barline();
+            if (SameText(Tag.Text, "light-heavy")) mark->SetKind(ikFinalBar);
+            else if (SameText(Tag.Text, "light-light") || SameText(Tag.Text, "heavy-heavy")) mark->SetKind(ikDoubleBar);
+            else if (SameText(Tag.Text, "heavy-light")) mark->SetKind(ikHeavyLight);
+            else {
+                DeleteItem(mark);
+                MarkInHand = nullptr;
+            }
+        }
+        break;
+    case xnRepeat:
+        Open = Is(Parent, xnBarline);
+        break;
+    case xnDirection:
+        if (Is(Parent, xnRepeat) && barline())
+            barline()->SetKind(SameText(Tag.Text, "backward") ? ikRepeatEnd : ikRepeatStart);
+        break;
+    case xnEnding:
+        if (Is(Parent, xnBarline) && barline()) barline()->SetKind(ikDoubleBar);
+        break;
+    case xnLocation:
+        if (Is(Parent, xnBarline) && barline())
+            barline()->PutU16(MarkBlock::Position, SameText(Tag.Text, "right") ? ToU16(MeasureLen) : 0);
+        break;
+    case xnPrint:
+        Open = Is(Parent, xnMeasure);
+        break;
+    case xnNewSystem:
+        if (Is(Parent, xnPrint) && Measure && SameText(Tag.Text, "yes") && Measure->Index > 0)
+            ColumnAt(Measure->Index - 1)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
+        break;
+    case xnNewPage:
+        if (Is(Parent, xnPrint) && Measure && SameText(Tag.Text, "yes"))
+            Bytes::PutU16(&ColumnAt(Measure->Index)->Block()[TCvColumn::TSettings::PageBreak], 1);
+        break;
+    case xnSound:
+        Open = Is(Parent, xnMeasure) || Is(Parent, xnDirection);
+        break;
+    case xnTempo:
+        if (Is(Parent, xnSound)) {
+            // A decimal tempo is rounded; tempi below 1 are none: the default.
+            double tempo = 60;
+            try {
+                tempo = DecimalOf(Tag.Text);
+            } catch (const Exception&) {
+            }
+            const int value = tempo >= 0.5 && tempo < 32767.5 ? static_cast<int>(Round(tempo)) : 60;
+            if (!FirstTempoSeen) {
+                FirstTempoSeen = true;
+                Bytes::PutI16(&Piece->Block()[TCvPiece::TSettings::Tempo], static_cast<int16_t>(value));
+            } else if (Measure) {
+                MarkInHand = NewItem<TCvMark>(ikTempo, ColumnAt(Measure->Index));
+                MarkInHand->PutU16(MarkBlock::Position, ToU16(LastStart));
+                MarkInHand->PutU8(MarkBlock::Value, 2);
+                MarkInHand->PutU16(MarkBlock::Length, static_cast<uint16_t>(value));
+                MarkInHand->PutI16(MarkBlock::Word10, -100);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Defaults ---------------------------------------------------------------------
+
+void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
+{
+    auto store = [&](int Dimension) {
+        double v;
+        if (PageLength(DecimalOf(Tag.Text), Millimeters, Tenths, v)) {
+            static const size_t offsets[] = {TCvPage::TBlock::Width, TCvPage::TBlock::Height,
+                                             TCvPage::TBlock::LeftMargin, TCvPage::TBlock::TopMargin,
+                                             TCvPage::TBlock::RightMargin, TCvPage::TBlock::BottomMargin,
+                                             TCvPage::TBlock::Interval};
+            Extended::FromDouble(v, &Score.Page()->Block()[offsets[Dimension]]);
+        }
+    };
+    switch (Name) {
+    case xnScaling: case xnPageLayout:
+        Open = Is(Parent, xnDefaults);
+        break;
+    case xnMillimeters: case xnTenths:
+        if (Is(Parent, xnScaling)) {
+            // A scale of zero or less would make every length infinite: refused.
+            const double v = DecimalOf(Tag.Text);
+            if (v > 0) (Name == xnMillimeters ? Millimeters : Tenths) = v;
+        }
+        break;
+    case xnPageHeight: case xnPageWidth:
+        if (Is(Parent, xnPageLayout)) store(Name == xnPageWidth ? TCvPage::diWidth : TCvPage::diHeight);
+        break;
+    case xnPageMargins:
+        Open = Is(Parent, xnPageLayout);
+        break;
+    case xnLeftMargin: case xnTopMargin: case xnRightMargin: case xnBottomMargin:
+        if (Is(Parent, xnPageMargins)) {
+            const int dimension = Name == xnLeftMargin    ? TCvPage::diLeftMargin
+                                  : Name == xnTopMargin   ? TCvPage::diTopMargin
+                                  : Name == xnRightMargin ? TCvPage::diRightMargin
+                                                          : TCvPage::diBottomMargin;
+            store(dimension);
+        }
+        break;
+    case xnSystemLayout:
+        Open = Is(Parent, xnDefaults) || Is(Parent, xnPrint);
+        break;
+    case xnSystemDistance:
+        if (Is(Parent, xnSystemLayout)) store(TCvPage::diInterval);
+        break;
+    case xnSystemMargins:
+        Open = Is(Parent, xnSystemLayout);
+        break;
+    case xnStaffLayout:
+        Open = Is(Parent, xnPrint);
+        break;
+    default:
+        break;
+    }
+}
+
+// Directions -------------------------------------------------------------------
+
+void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
+{
+    const TCvPage& page = *Score.Page();
+    const int below = PageUnits(4 * page.Tenths(TCvPage::diLineSpace)) + 48;
+    auto placeMark = [&](TCvMark* mark) {
+        mark->PutU16(MarkBlock::Position, ToU16(CurrentTime));
+        mark->PutI16(MarkBlock::Word10, static_cast<int16_t>(Above ? 0 : below));
+    };
+    switch (Name) {
+    case xnDirection:
+        Open = Is(Parent, xnMeasure);
+        break;
+    case xnPlacement:
+        if (Is(Parent, xnDirection)) Above = SameText(Tag.Text, "above");
+        break;
+    case xnDirectionType:
+        Open = Is(Parent, xnDirection);
+        break;
+    case xnStaff:
+        if (Is(Parent, xnDirection) && IntOf(Tag.Text, 0) == 2) {
+            const int down = PageUnits(4 * page.Tenths(TCvPage::diLineSpace) + page.Tenths(TCvPage::diInterval));
+            if (MarkInHand) AddToI16(MarkInHand, MarkBlock::Word10, down);
+            else if (LyricInHand) AddToI16(LyricInHand, LyricBlock::Word6, down);
+        }
+        break;
+    case xnDynamics:
+        if (!Is(Parent, xnDirectionType)) break;
+        Open = true;
+        MarkInHand = nullptr;
+        if (Measure) {
+            MarkInHand = NewItem<TCvMark>(ikDynamics, Measure);
+            placeMark(MarkInHand);
+        }
+        break;
+    case xnFFF: case xnFF: case xnF: case xnFP: case xnP: case xnPP: case xnPPP:
+    case xnMP: case xnMF: case xnSF: case xnESF: case xnFZ: case xnSFZ:
+        if (Is(Parent, xnDynamics) && MarkInHand && MarkInHand->Kind() == ikDynamics) {
+            uint8_t value;
+            switch (Name) {
+            case xnFFF: value = 8; break;
+            case xnFF: value = 7; break;
+            case xnF: value = 6; break;
+            case xnFP: value = 4; break;
+            case xnP: value = 0; break;
+            case xnPP: value = 1; break;
+            case xnPPP: value = 2; break;
+            case xnMP: value = 3; break;
+            case xnMF: value = 5; break;
+            case xnSF: value = 9; break;
+            case xnESF: value = 10; break;
+            case xnFZ: value = 11; break;
+            default: value = 12; break;
+            }
+            MarkInHand->PutU8(MarkBlock::Value, value);
+        }
+        break;
+    case xnWedge:
+        Open = Is(Parent, xnDirectionType);
+        break;
+    case xnType:
+        if (Is(Parent, xnWedge)) {
+            if (SameText(Tag.Text, "crescendo") || SameText(Tag.Text, "diminuendo")) {
+                if (!Measure) break;
+                WedgeMark = NewItem<TCvMark>(ikDynamics, Measure);
+                WedgeMark->PutU8(MarkBlock::Value, SameText(Tag.Text, "crescendo") ? DynamicCrescendo : DynamicDiminuendo);
+                placeMark(WedgeMark);
+            } else if (SameText(Tag.Text, "stop") && WedgeMark) {
+                int span = SpanTicks(WedgeMark->GetMeasure(), WedgeMark->GetU16(MarkBlock::Position), Measure, CurrentTime);
+                if (span != 0) span -= 2;
+                WedgeMark->PutU16(MarkBlock::Length, static_cast<uint16_t>(span));
+            }
+        } else if (Is(Parent, xnPedal) && MarkInHand && MarkInHand->Kind() == ikPedal) {
+            MarkInHand->PutU8(MarkBlock::Value, SameText(Tag.Text, "start") ? 1 : 0);
+        }
+        break;
+    case xnWords:
+        if (!Is(Parent, xnDirectionType)) break;
+        // One that creates nothing leaves no earlier text in hand either.
+        LyricInHand = nullptr;
+        if (Part && Part->Index == 0 && Measure) {
+            Open = true;
+            LyricInHand = NewItem<TCvLyric>(ikWords, Measure);
+            LyricInHand->Lines().push_back(Tag.Text);
+            LyricInHand->PutU16(LyricBlock::Position, ToU16(CurrentTime));
+            LyricInHand->PutI16(LyricBlock::Word6, static_cast<int16_t>(Above ? -160 : below));
+            MarkInHand = nullptr;
+        }
+        break;
+    case xnFontStyle: case xnFontWeight:
+        if (Is(Parent, xnWords) && LyricInHand) {
+            const bool on = Name == xnFontStyle ? SameText(Tag.Text, "italic") : SameText(Tag.Text, "bold");
+            if (on)
+                LyricInHand->PutU8(LyricBlock::FontStyle,
+                                   static_cast<uint8_t>(LyricInHand->GetU8(LyricBlock::FontStyle) | (Name == xnFontStyle ? 2 : 1)));
+        }
+        break;
+    case xnDefaultX: case xnDefaultY:
+        if (Is(Parent, xnWords) && LyricInHand)
+            LyricInHand->PutI16(Name == xnDefaultX ? LyricBlock::Word4 : LyricBlock::Word6,
+                                ToI16(-static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5));
+        break;
+    case xnPedal:
+        if (!Is(Parent, xnDirectionType)) break;
+        Open = true;
+        MarkInHand = nullptr;
+        if (Measure) {
+            MarkInHand = NewItem<TCvMark>(ikPedal, Measure);
+            placeMark(MarkInHand);
+            MarkInHand->PutU16(MarkBlock::Position, ToU16(CurrentTime < MeasureLen ? CurrentTime : MeasureLen - 1));
+        }
+        break;
+    case xnRelativeY: case xnRelativeX: {
+        const long long amount = static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5;
+        const bool y = Name == xnRelativeY;
+        if (Is(Parent, xnWedge) && WedgeMark)
+            AddToI16(WedgeMark, y ? MarkBlock::Word10 : MarkBlock::Word8, amount);
+        else if ((Is(Parent, xnDynamics) || (y && Is(Parent, xnPedal))) && MarkInHand)
+            AddToI16(MarkInHand, y ? MarkBlock::Word10 : MarkBlock::Word8, amount);
+        else if (Is(Parent, xnWords) && LyricInHand)
+            AddToI16(LyricInHand, y ? LyricBlock::Word6 : LyricBlock::Word4, amount);
+        break;
+    }
+    case xnDirective:
+        if (Is(Parent, xnMeasure) && Measure) {
+            LyricInHand = NewItem<TCvLyric>(ikLyric, Measure);
+            LyricInHand->Lines().push_back(Tag.Text);
+            MarkInHand = nullptr;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Chord symbols ------------------------------------------------------------------
+
+void TMusicXMLReader::HarmonyElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
+{
+    std::vector<uint8_t> data = ChordInHand ? ChordInHand->Data() : std::vector<uint8_t>();
+    auto store = [&] { ChordInHand->SetData(data.data(), data.size()); };
+    switch (Name) {
+    case xnHarmony:
+        Open = Is(Parent, xnMeasure);
+        break;
+    case xnRoot:
+        if (!Is(Parent, xnHarmony)) break;
+        Open = true;
+        ChordInHand = nullptr;
+        if (Measure) {
+            ChordInHand = NewItem<TCvChord>(ikChord, Measure);
+            data = {1, 0, 0};
+            store();
+            ChordInHand->PutU16(ChordBlock::Position, ToU16(CurrentTime));
+            ChordInHand->PutI16(ChordBlock::Level, -128);
+        }
+        break;
+    case xnRootStep:
+        if (Is(Parent, xnRoot) && ChordInHand && data.size() > 2) {
+            data[2] = static_cast<uint8_t>(StepIndex(Tag.Text));
+            store();
+        }
+        break;
+    case xnRootAlter: case xnBassAlter: {
+        const bool root = Name == xnRootAlter;
+        if (!Is(Parent, root ? xnRoot : xnBass) || !ChordInHand || data.size() < 3) break;
+        // A natural (0) marks nothing.
+        const int alter = IntOf(Tag.Text, -1);
+        if (alter == 0) break;
+        uint8_t& target = root ? data[2] : data.back();
+        target = static_cast<uint8_t>(target | (alter == 1 ? 0x10 : 0x20));
+        store();
+        break;
+    }
+    case xnKind:
+        if (Is(Parent, xnHarmony) && ChordInHand) {
+            static const std::pair<int, uint8_t> pairs[HarmonyKindCount] = {
+                {16, 0x30}, {16, 0x20}, {0, 0}, {0, 0}, {0, 0}, {18, 0x30}, {18, 0x20}, {0, 0},
+                {0, 0}, {0, 0}, {17, 0x30}, {17, 0x20}, {0, 0}, {19, 0x30}, {19, 0x20}, {0, 0},
+                {20, 0x30}, {20, 0x20}, {0, 0}, {21, 0x30}, {21, 0x20}};
+            const auto& pair = pairs[HarmonyKindIndex(Tag.Text)];
+            if (pair.first == 0) break;
+            data.resize(std::max<size_t>(data.size(), 5), 0);
+            data[0] = 3;
+            data[3] = static_cast<uint8_t>(pair.first);
+            data[4] = pair.second;
+            store();
+        }
+        break;
+    case xnBass:
+        Open = Is(Parent, xnHarmony);
+        break;
+    case xnBassStep:
+        if (Is(Parent, xnBass) && ChordInHand && !data.empty()) {
+            data.resize(static_cast<size_t>(data[0]) + 3, 0);
+            data[1] = 1;
+            data.back() = static_cast<uint8_t>(StepIndex(Tag.Text));
+            store();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace CvExchange
+
+void TCvScore::ReadMusicXML(TStream& Stream)
+{
+    CvExchange::TMusicXMLReader(*this).Read(Stream);
 }

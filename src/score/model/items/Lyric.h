@@ -18,6 +18,7 @@ constexpr size_t FontSize = 8;
 constexpr size_t FontStyle = 9; // 0x01 bold, 0x02 italic, 0x04 underline, 0x08 strike-out
 constexpr size_t Color = 12;    // u32 Windows colour
 constexpr size_t Word16 = 16;   // i16
+constexpr size_t Line = 22;     // the verse - 1
 constexpr uint16_t Size = 24;
 } // namespace LyricBlock
 

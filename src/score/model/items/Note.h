@@ -22,6 +22,7 @@ constexpr size_t Flags = 16;        // nfChord ...
 constexpr size_t Beam = 17;
 constexpr size_t Color = 20;        // u32 Windows colour
 constexpr size_t StringNumber = 24;
+constexpr size_t Fret = 25;         // fret + 1, 0 = none chosen
 constexpr size_t ScoreByte = 26;
 constexpr uint16_t Size = 28;
 } // namespace NoteBlock

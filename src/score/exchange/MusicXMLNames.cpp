@@ -1,0 +1,77 @@
+#include "score/exchange/MusicXMLNames.h"
+
+#include <array>
+#include <cctype>
+#include <string_view>
+#include <unordered_map>
+
+namespace CvTypes {
+
+const char* const MusicXMLNames[MusicXMLNameCount] = {
+    "work", "identification", "part-list", "part", "work-number", "work-title", "creator", "rights",
+    "encoding", "score-part", "id", "measure", "type", "software", "encoding-date", "part-name",
+    "score-instrument", "midi-instrument", "midi-channel", "midi-program", "number", "attributes",
+    "divisions", "key", "fifths", "mode", "time", "staves", "beats", "beat-type", "clef", "sign",
+    "line", "note", "rest", "duration", "voice", "staff", "pitch", "step", "alter", "octave", "stem",
+    "lyric", "syllabic", "text", "chord", "beam", "direction", "tie", "backup", "forward",
+    "notations", "slur", "articulations", "staccato", "portamento", "placement", "direction-type",
+    "dynamics", "relative-y", "relative-x", "sound", "fff", "ff", "f", "fp", "p", "pp", "ppp",
+    "directive", "wedge", "barline", "bar-style", "repeat", "ending", "location",
+    "time-modification", "actual-notes", "normal-notes", "dot", "double-dot", "words", "font-style",
+    "font-weight", "pedal", "print", "new-system", "new-page", "movement-number", "movement-title",
+    "fermata", "tied", "tempo", "normal-type", "staff-details", "staff-lines", "staff-tuning",
+    "tuning-step", "tuning-octave", "technical", "string", "fret", "harmony", "root", "root-step",
+    "root-alter", "kind", "bass", "bass-step", "bass-alter", "accent", "instrument-name", "grace",
+    "steal-time-previous", "steal-time-following", "default-x", "default-y", "defaults", "scaling",
+    "millimeters", "tenths", "page-layout", "page-height", "page-width", "page-margins",
+    "system-layout", "system-margins", "left-margin", "top-margin", "right-margin", "bottom-margin",
+    "system-distance", "staff-layout", "staff-distance", "top-system-distance", "mp", "mf", "sf",
+    "esf", "fz", "sfz", "orientation",
+};
+
+const char* const NoteTypeNames[NoteTypeCount] = {"whole", "half", "quarter", "eighth", "16th",
+                                                  "32nd", "64th", "128th", "256th"};
+
+const char* const HarmonyKindNames[HarmonyKindCount] = {
+    "major", "minor", "augmented", "diminished", "dominant", "major-seventh", "minor-seventh",
+    "diminished-seventh", "half-diminished", "major-minor", "major-sixth", "minor-sixth",
+    "dominant-ninth", "major-ninth", "minor-ninth", "dominant-11th", "major-11th", "minor-11th",
+    "dominant-13th", "major-13th", "minor-13th",
+};
+
+const char StepLetters[7] = {'C', 'D', 'E', 'F', 'G', 'A', 'B'};
+
+namespace {
+
+std::string Lower(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+const std::unordered_map<std::string, int>& NameCodes()
+{
+    static const std::unordered_map<std::string, int> codes = [] {
+        std::unordered_map<std::string, int> m;
+        for (int i = 0; i < MusicXMLNameCount; ++i)
+            if (i != xnInstrumentName && i != xnStealTimePrevious && i != xnStealTimeFollowing)
+                m.emplace(MusicXMLNames[i], i + 1);
+        return m;
+    }();
+    return codes;
+}
+
+} // namespace
+
+int LookupName(const std::string& Name)
+{
+    size_t first = 0, last = Name.size();
+    while (first < last && static_cast<unsigned char>(Name[first]) <= ' ') ++first;
+    while (last > first && static_cast<unsigned char>(Name[last - 1]) <= ' ') --last;
+    const auto& codes = NameCodes();
+    auto it = codes.find(Lower(std::string_view(Name).substr(first, last - first)));
+    return it == codes.end() ? 0 : it->second;
+}
+
+} // namespace CvTypes

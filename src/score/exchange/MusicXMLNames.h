@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The vocabulary of the MusicXML exchange: element and attribute names by
+// code, shared by the reader and the writer, and the small tables both use.
+namespace CvTypes {
+
+constexpr int MusicXMLNameCount = 143;
+extern const char* const MusicXMLNames[MusicXMLNameCount];
+
+// Index of each name in MusicXMLNames.
+enum TMusicXMLName : uint8_t {
+    xnWork, xnIdentification, xnPartList, xnPart, xnWorkNumber, xnWorkTitle, xnCreator, xnRights,
+    xnEncoding, xnScorePart, xnId, xnMeasure, xnType, xnSoftware, xnEncodingDate, xnPartName,
+    xnScoreInstrument, xnMidiInstrument, xnMidiChannel, xnMidiProgram, xnNumber, xnAttributes,
+    xnDivisions, xnKey, xnFifths, xnMode, xnTime, xnStaves, xnBeats, xnBeatType, xnClef, xnSign,
+    xnLine, xnNote, xnRest, xnDuration, xnVoice, xnStaff, xnPitch, xnStep, xnAlter, xnOctave, xnStem,
+    xnLyric, xnSyllabic, xnText, xnChord, xnBeam, xnDirection, xnTie, xnBackup, xnForward,
+    xnNotations, xnSlur, xnArticulations, xnStaccato, xnPortamento, xnPlacement, xnDirectionType,
+    xnDynamics, xnRelativeY, xnRelativeX, xnSound, xnFFF, xnFF, xnF, xnFP, xnP, xnPP, xnPPP,
+    xnDirective, xnWedge, xnBarline, xnBarStyle, xnRepeat, xnEnding, xnLocation,
+    xnTimeModification, xnActualNotes, xnNormalNotes, xnDot, xnDoubleDot, xnWords, xnFontStyle,
+    xnFontWeight, xnPedal, xnPrint, xnNewSystem, xnNewPage, xnMovementNumber, xnMovementTitle,
+    xnFermata, xnTied, xnTempo, xnNormalType, xnStaffDetails, xnStaffLines, xnStaffTuning,
+    xnTuningStep, xnTuningOctave, xnTechnical, xnString, xnFret, xnHarmony, xnRoot, xnRootStep,
+    xnRootAlter, xnKind, xnBass, xnBassStep, xnBassAlter, xnAccent, xnInstrumentName, xnGrace,
+    xnStealTimePrevious, xnStealTimeFollowing, xnDefaultX, xnDefaultY, xnDefaults, xnScaling,
+    xnMillimeters, xnTenths, xnPageLayout, xnPageHeight, xnPageWidth, xnPageMargins, xnSystemLayout,
+    xnSystemMargins, xnLeftMargin, xnTopMargin, xnRightMargin, xnBottomMargin, xnSystemDistance,
+    xnStaffLayout, xnStaffDistance, xnTopSystemDistance, xnMP, xnMF, xnSF, xnESF, xnFZ, xnSFZ,
+    xnOrientation,
+};
+
+// Note type names by the power of two below a whole note (0 whole .. 8 256th).
+// Entry 5 is the standard "32nd"; the reader also takes "32th".
+constexpr int NoteTypeCount = 9;
+extern const char* const NoteTypeNames[NoteTypeCount];
+
+constexpr int HarmonyKindCount = 21;
+extern const char* const HarmonyKindNames[HarmonyKindCount];
+
+// Step letters C..B by step index 0..6.
+extern const char StepLetters[7];
+
+// 1 + the index of the name, compared without regard to case after trimming
+// blanks and control characters at both ends; 0 when no name matches. The
+// names of the writer's own elements only (instrument-name, the steal-time
+// attributes) are not looked up.
+int LookupName(const std::string& Name);
+
+} // namespace CvTypes

@@ -1,0 +1,164 @@
+#pragma once
+
+// The state of one reading of a MusicXML partwise document, shared by the
+// document walk, the note elements and the finishing pass.
+
+#include "platform/Canvas.h"
+#include "score/exchange/MusicXMLNames.h"
+#include "score/exchange/MusicXMLTokenizer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class TCvChord;
+class TCvColumn;
+class TCvItem;
+class TCvLiga;
+class TCvLyric;
+class TCvMark;
+class TCvMeasure;
+class TCvNote;
+class TCvPart;
+class TCvPause;
+class TCvPiece;
+class TCvScore;
+class TCvStaff;
+class TCvText;
+class TCvVoice;
+
+namespace CvExchange {
+
+class TMusicXMLReader {
+public:
+    explicit TMusicXMLReader(TCvScore& Score);
+    ~TMusicXMLReader();
+    TMusicXMLReader(const TMusicXMLReader&) = delete;
+    TMusicXMLReader& operator=(const TMusicXMLReader&) = delete;
+
+    void Read(TStream& Stream);
+
+private:
+    // What the walk notes about a note or rest until the finishing pass.
+    struct TReadFlags {
+        bool Grace = false;
+        bool OwnChord = false;  // the note carried its own chord element
+        uint8_t Tuplet = 0;     // actual-notes of its time modification
+        int Alter = 0;          // chromatic alteration from the pitch
+    };
+    // What the walk notes about a slur.
+    struct TSlurState {
+        TCvNote* EndNote = nullptr;
+        bool Start = false;
+        int Number = 0;
+    };
+    struct TTupletTracker {
+        bool Exists = false;
+        int Count = 0;
+        int Start = 0;
+        int Reference = 0;
+        std::vector<int> Slots;
+    };
+
+    // The walk (document level).
+    void Walk(size_t First);
+    void Element(size_t Index, int Name, int Parent);
+    void HeaderElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
+    void PartElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
+    void MeasureElement(size_t Index, int Name, int Parent, bool& Open);
+    void ColumnElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
+    void DefaultsElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
+    void DirectionElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
+    void HarmonyElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
+    // The note level (notes, rests, backup and forward).
+    void NoteElement(size_t Index, int Name, int Parent, bool& Open);
+
+    // Title texts and their measuring.
+    TCvText* AddTitleText(const std::string& Text, int Size, int X, int Y);
+    int TextWidth(const std::string& Text, int Size);
+    void WorkText(const std::string& Text, bool Title, bool Movement);
+    int PageUnits(double Tenths) const;
+
+    // Nested operations.
+    TCvColumn* ColumnAt(int Index);
+    TCvPart* FindPart(const std::string& Id);
+    int SpanTicks(TCvMeasure* From, int Start, TCvMeasure* To, int End);
+    TCvStaff* EnsureStaff(int Index);
+    void ClaimVoice(int Key);
+    int MapVoiceKey(int Key) const;
+    int Binding(const TCvVoice* Voice) const;
+    void MatchSlur();
+    void TupletStep(int Count);
+    int Duration(const CvTypes::TCvTag& Tag) const;
+    // Drops every reference of the reader to an item about to be freed.
+    void Forget(TCvItem* Item);
+    void DeleteItem(TCvItem* Item);
+
+    // The finishing pass.
+    void Finish();
+    void FinishPart(TCvPart* Part);
+    void FinishItems(TCvMeasure* M);
+    void SetAccidentals(TCvMeasure* M, std::vector<int>& Key);
+    void GatherGraceNotes(TCvMeasure* M);
+    void AddTupletMark(TCvMeasure* M, TCvItem* Item, uint8_t Count);
+    void MapDrum(TCvNote* Note);
+    void DetectPickup();
+    void PlaceSpanners(TCvNote* Note, int Position);
+    void PlaceBarlines();
+    int MeasureLength(const TCvMeasure* M) const;
+    int AbsolutePosition(const TCvNote* Note) const;
+
+    TCvScore& Score;
+    CvTypes::TCvTagArray Doc;
+    std::vector<int> Context;
+    std::unique_ptr<TCanvas> Canvas;
+
+    TCvPiece* Piece = nullptr;
+    TCvPart* Part = nullptr;
+    TCvStaff* Staff = nullptr;
+    TCvVoice* Voice = nullptr;
+    TCvMeasure* Measure = nullptr;
+    TCvNote* Note = nullptr;
+    TCvNote* PrevNote = nullptr;
+    TCvPause* Rest = nullptr;
+    TCvMark* MarkInHand = nullptr;
+    TCvMark* KeyMark = nullptr;
+    TCvMark* TimeMark = nullptr;
+    TCvMark* ClefMark = nullptr;
+    TCvMark* WedgeMark = nullptr;
+    TCvText* WorkTextInHand = nullptr;
+    bool WorkTextInHandIsTitle = false;
+    bool WorkFlag = false;
+    bool MovementFlag = false;
+    TCvLyric* LyricInHand = nullptr;
+    TCvChord* ChordInHand = nullptr;
+    TCvLiga* SlurInHand = nullptr;
+    int Divisions = 1;
+    int CurrentTime = 0;
+    int LastStart = 0;
+    int MeasureLen = 512;
+    uint16_t FirstTimeWord = 0x0404;
+    int BeamState = 0;
+    bool Above = false;
+    bool SlurStart = true;
+    bool SlurTypeSeen = false;
+    bool SlurNumberSeen = false;
+    int SlurNumber = 1;
+    bool FirstTempoSeen = false;
+    std::string CreatorText;
+    double Millimeters = 1.0;
+    double Tenths = 10.0;
+    int TuningIndex = 0;
+    TTupletTracker Tracker;
+
+    std::unordered_map<const TCvItem*, TReadFlags> Flags;
+    std::unordered_map<const TCvVoice*, int> Bindings;
+    std::unordered_map<const TCvMeasure*, int> Lengths;
+    std::unordered_map<const TCvLiga*, TSlurState> Slurs;
+    std::vector<TCvLiga*> OpenSlurs;
+    std::vector<std::unique_ptr<TCvLiga>> LooseSlurs; // stops read before any start
+};
+
+} // namespace CvExchange

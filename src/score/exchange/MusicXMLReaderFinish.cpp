@@ -1,0 +1,338 @@
+// The MusicXML reader's finishing pass: voices, accidentals, grace groups,
+// tuplets and drums per measure, then the pickup measure, ties and slurs and
+// the positions of the closing barlines.
+
+#include "score/exchange/MusicXMLReader.h"
+
+#include "platform/Bytes.h"
+#include "score/model/Column.h"
+#include "score/model/Measure.h"
+#include "score/model/Page.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/items/Chord.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
+#include "score/model/items/Vorschlag.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace CvExchange {
+
+namespace {
+
+constexpr uint8_t ikChord = 31, ikTie = 30, ikFermata = 116, ikAccent = 117, ikStaccato = 141,
+                  ikPortamento = 142, ikEndRepeat = 156, ikDoubleBar = 157, ikFinalBar = 158;
+constexpr int PercussionChannel = 9;
+constexpr int StaffPositionOfKeyZero = 23;
+
+using TKeyTable = std::array<int, 7>;
+
+// Alterations of the steps C..B under a key signature code.
+TKeyTable KeyTable(int Code)
+{
+    static const int sharps[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
+    static const int flats[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
+    TKeyTable table{};
+    if (Code >= 1 && Code <= 9)
+        for (int i = 0; i < std::min(Code, 7); ++i) table[sharps[i]] = 1;
+    else if (Code > 10)
+        for (int i = 0; i < std::min(Code - 10, 7); ++i) table[flats[i]] = -1;
+    return table;
+}
+
+uint8_t AccidentalCode(int Alter)
+{
+    switch (Alter) {
+    case -2: return 1;
+    case -1: return 0;
+    case 1: return 2;
+    case 2: return 3;
+    default: return 4; // natural
+    }
+}
+
+int Key(const TCvItem* Item) { return CvEditor::ItemVoiceKey(*Item); }
+int Start(const TCvItem* Item) { return CvEditor::ItemTime(*Item); }
+
+void SetKey(TCvItem* Item, int Key)
+{
+    const size_t at = Item->Kind() == ikNote ? NoteBlock::VoiceKey
+                      : Item->Kind() == ikPause ? PauseBlock::VoiceKey
+                                                : MarkBlock::VoiceKey;
+    Item->PutU8(at, static_cast<uint8_t>(Key));
+}
+
+} // namespace
+
+void TMusicXMLReader::Finish()
+{
+    try {
+        for (TCvPart* part : Piece->Parts()) FinishPart(part);
+        DetectPickup();
+        for (TCvPart* part : Piece->Parts()) {
+            Part = part;
+            for (TCvMeasure* m : part->Measures())
+                for (TCvItem* item : m->Items()) {
+                    if (item->Kind() == ikNote) {
+                        PlaceSpanners(static_cast<TCvNote*>(item), Start(item));
+                    } else if (item->Kind() == ikGraceGroup) {
+                        for (TCvItem* grace : static_cast<TCvVorschlag*>(item)->Notes())
+                            if (grace->Kind() == ikNote) PlaceSpanners(static_cast<TCvNote*>(grace), Start(item));
+                    }
+                }
+        }
+        PlaceBarlines();
+    } catch (const std::exception& e) {
+        throw Exception(std::string("The MusicXML file could not be read completely: ") + e.what());
+    }
+}
+
+void TMusicXMLReader::FinishPart(TCvPart* P)
+{
+    Part = P;
+    std::vector<int> keyCode{0};
+    for (TCvMeasure* m : P->Measures()) {
+        FinishItems(m);
+        m->SortItems();
+        SetAccidentals(m, keyCode);
+        GatherGraceNotes(m);
+        m->SortItems();
+        m->UpdateBeams(0, true);
+        m->UpdateStaffVoices(-1);
+        m->CheckAllCollisions();
+    }
+    P->RebuildVoiceList(true);
+    Score.DoItemChanged(P, nullptr);
+}
+
+// Voices, empty items, chord texts and tuplets, in list order.
+void TMusicXMLReader::FinishItems(TCvMeasure* M)
+{
+    for (int i = 0; i < M->ItemCount();) {
+        TCvItem* item = M->GetItem(i);
+        const uint8_t kind = item->Kind();
+        if (kind == ikNote || kind == ikPause) {
+            const size_t lengthAt = kind == ikNote ? NoteBlock::Length : PauseBlock::Length;
+            if (item->GetU16(lengthAt) == 0) {
+                DeleteItem(item);
+                continue;
+            }
+            ClaimVoice(Key(item));
+            SetKey(item, MapVoiceKey(Key(item)));
+            if (kind == ikPause && Part->StaffCount() >= 2)
+                item->PutI16(PauseBlock::Offset, static_cast<int16_t>((Key(item) & 15) == 0 ? -96 : 96));
+            auto flags = Flags.find(item);
+            if (flags != Flags.end() && flags->second.Tuplet > 0) AddTupletMark(M, item, flags->second.Tuplet);
+        } else if (kind == ikChord) {
+            if (Score.GetChordText) {
+                auto* chord = static_cast<TCvChord*>(item);
+                Score.GetChordText(&Score, chord->Data().data(), &chord->Records());
+            }
+        } else if (kind == ikFermata || kind == ikAccent || kind == ikStaccato || kind == ikPortamento) {
+            // Marks of a note follow its voice.
+            SetKey(item, MapVoiceKey(Key(item)));
+        }
+        ++i;
+    }
+}
+
+void TMusicXMLReader::AddTupletMark(TCvMeasure* M, TCvItem* Item, uint8_t Count)
+{
+    const int key = Key(Item), position = Start(Item);
+    if (M->FindTuplet(key, position)) return;
+    const bool note = Item->Kind() == ikNote;
+    const uint16_t display = Item->GetU16(note ? NoteBlock::Length : PauseBlock::Length);
+    const uint8_t flags = Item->GetU8(note ? NoteBlock::Flags : PauseBlock::Flags);
+    auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(mkTuplet, M));
+    mark->PutU8(MarkBlock::Value, Count);
+    mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
+    mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
+    mark->PutU8(MarkBlock::Flags, (flags & nfStemDown) ? 0x10 : 0);
+    mark->PutU16(MarkBlock::Length, display);
+    const int span = CvRoutins::TupletSpan(Count, display);
+    mark->Table().assign(Count, 0);
+    for (int i = 0; i < Count; ++i) mark->Table()[static_cast<size_t>(i)] = static_cast<uint16_t>(span * (i + 1) / Count - span * i / Count);
+}
+
+// Accidentals from the alterations of the pitches: a note gets one whenever
+// its alteration differs from the one in force for its step on its staff
+// (the key's, or that of an earlier accidental in the measure), so that it
+// sounds as written.
+void TMusicXMLReader::SetAccidentals(TCvMeasure* M, std::vector<int>& KeyCode)
+{
+    const int staves = std::max(1, Part->StaffCount());
+    std::vector<TKeyTable> tables(static_cast<size_t>(staves), KeyTable(KeyCode[0]));
+    auto apply = [&](TCvItem* item, bool update) {
+        auto* note = static_cast<TCvNote*>(item);
+        auto flags = Flags.find(item);
+        const int alter = flags == Flags.end() ? 0 : flags->second.Alter;
+        const int step = (note->GetU8(NoteBlock::Pitch) & 0x0F) % 7;
+        TKeyTable& table = tables[static_cast<size_t>(std::min(Key(item) / 16, staves - 1))];
+        if (alter != table[static_cast<size_t>(step)] && alter >= -2 && alter <= 2) {
+            CvEditor::CreateItem(ikAccidental, note)->PutU8(MarkBlock::Value, AccidentalCode(alter));
+            if (update) table[static_cast<size_t>(step)] = alter;
+        }
+        note->SoundingAlteration = static_cast<uint8_t>(alter >= 0 ? alter : 0x40 | -alter);
+        if (Part->Channel() == PercussionChannel) MapDrum(note);
+    };
+    const std::vector<TCvItem*> items = M->Items();
+    for (size_t first = 0; first < items.size();) {
+        size_t end = first;
+        while (end < items.size() && Start(items[end]) == Start(items[first])) ++end;
+        // At one time: key changes, then grace notes, then the notes they lead to.
+        for (size_t i = first; i < end; ++i)
+            if (items[i]->Kind() == mkKeySignature) {
+                KeyCode[0] = items[i]->GetU8(MarkBlock::Value);
+                std::fill(tables.begin(), tables.end(), KeyTable(KeyCode[0]));
+            }
+        for (int grace = 1; grace >= 0; --grace)
+            for (size_t i = first; i < end; ++i) {
+                if (items[i]->Kind() != ikNote) continue;
+                auto flags = Flags.find(items[i]);
+                if ((flags != Flags.end() && flags->second.Grace) == (grace == 1)) apply(items[i], grace == 0);
+            }
+        first = end;
+    }
+}
+
+void TMusicXMLReader::MapDrum(TCvNote* Note)
+{
+    static const int semitones[7] = {0, 2, 4, 5, 7, 9, 11};
+    const uint8_t pitch = Note->GetU8(NoteBlock::Pitch);
+    const int key = semitones[(pitch & 0x0F) % 7] + 12 * (pitch >> 4);
+    const TCvDrumMapEntry* entry = Score.DrumEntryForKey(key);
+    if (!entry || !entry->Play()) return;
+    const int p = entry->StaffPosition() - StaffPositionOfKeyZero;
+    if (p < 0) return;
+    Note->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((p / 7) * 16 + p % 7));
+    Note->PutU8(NoteBlock::HeadStyle, entry->DrumInstrument() == TCvDrumMapEntry::AnyInstrument
+                                          ? TCvDrumMapEntry::AnyInstrument
+                                          : static_cast<uint8_t>(entry->DrumInstrument() + 5));
+}
+
+// Grace notes go into the grace group of their voice and time; inside it they
+// count from the group's start, one after the other, chord notes together.
+void TMusicXMLReader::GatherGraceNotes(TCvMeasure* M)
+{
+    const std::vector<TCvItem*> items = M->Items();
+    for (TCvItem* item : items) {
+        auto flags = Flags.find(item);
+        if (item->Kind() != ikNote || flags == Flags.end() || !flags->second.Grace) continue;
+        TCvVorschlag* group = nullptr;
+        for (TCvItem* g : M->Items())
+            if (g->Kind() == ikGraceGroup && Key(g) == Key(item) && Start(g) == Start(item)) {
+                group = static_cast<TCvVorschlag*>(g);
+                break;
+            }
+        if (!group) {
+            group = static_cast<TCvVorschlag*>(CvEditor::CreateItem(ikGraceGroup, M));
+            group->PutU16(GraceBlock::Position, static_cast<uint16_t>(Start(item)));
+            group->PutU8(GraceBlock::VoiceKey, static_cast<uint8_t>(Key(item)));
+        }
+        int position = 0;
+        if (const TCvItem* last = group->NoteCount() ? group->GetNote(group->NoteCount() - 1) : nullptr)
+            position = flags->second.OwnChord ? last->GetU16(NoteBlock::Position)
+                                              : last->GetU16(NoteBlock::Position) + last->GetU16(NoteBlock::Duration);
+        item->MoveToOwner(group);
+        item->PutU16(NoteBlock::Position, static_cast<uint16_t>(std::min(position, 0xFFFF)));
+    }
+}
+
+void TMusicXMLReader::DetectPickup()
+{
+    int end = 0;
+    for (const TCvPart* part : Piece->Parts()) {
+        const TCvMeasure* first = part->GetMeasure(0);
+        if (!first) continue;
+        for (const TCvItem* item : first->Items()) {
+            if (item->Kind() == ikNote)
+                end = std::max(end, Start(item) + item->GetU16(NoteBlock::Duration));
+            else if (item->Kind() == ikPause)
+                end = std::max(end, Start(item) + item->GetU16(PauseBlock::Duration));
+        }
+    }
+    const int numerator = FirstTimeWord >> 8, denominator = FirstTimeWord & 0xFF;
+    const int full = denominator ? numerator * 512 / denominator : 0;
+    if (end == 0 || end >= full) return;
+    int k = 0;
+    while (k < 9 && ((end >> k) & 1) == 0) ++k;
+    // A pickup whose numerator needs more than a byte is not representable.
+    if ((end >> k) <= 255)
+        Bytes::PutU16(&Piece->Block()[TCvPiece::TSettings::Pickup], static_cast<uint16_t>(((end >> k) << 8) | (512 >> k)));
+    for (const TCvPart* part : Piece->Parts())
+        if (const TCvMeasure* first = part->GetMeasure(0)) Lengths[first] = end;
+}
+
+int TMusicXMLReader::AbsolutePosition(const TCvNote* N) const
+{
+    const TCvItem* owner = N->Owner() ? N->Owner()->AsItem() : nullptr;
+    return owner && owner->Kind() == ikGraceGroup ? Start(owner) : Start(N);
+}
+
+void TMusicXMLReader::PlaceSpanners(TCvNote* N, int Position)
+{
+    const double lineSpace = Score.Page()->Tenths(TCvPage::diLineSpace);
+    const long long s = std::llrint(96 * lineSpace / 254) * 8;
+    const std::vector<TCvItem*> items = N->Items();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if ((*it)->Kind() != ikTie) continue;
+        auto* liga = static_cast<TCvLiga*>(*it);
+        const uint8_t flags = liga->GetU8(LigaBlock::Flags);
+        const bool below = flags & 1;
+        if (flags & lfTie) {
+            liga->PutU16(LigaBlock::Extent, N->GetU16(NoteBlock::Duration));
+            liga->PutU8(LigaBlock::EndVoiceKey, N->GetU8(NoteBlock::VoiceKey));
+            continue;
+        }
+        auto offset = [below](const TCvNote* note, size_t at, TCvLiga* slur) {
+            const int b = note->GetU8(NoteBlock::StemLength);
+            const bool down = (note->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
+            if (!down && !below) slur->PutI16(at, static_cast<int16_t>(48 - 8 * b));
+            else if (down && below) slur->PutI16(at, static_cast<int16_t>(8 * b - 48));
+        };
+        offset(N, LigaBlock::StartOffset, liga);
+        auto state = Slurs.find(liga);
+        const TCvNote* end = state == Slurs.end() ? nullptr : state->second.EndNote;
+        if (!end) {
+            liga->PutU16(LigaBlock::Extent, 0);
+            continue;
+        }
+        offset(end, LigaBlock::EndOffset, liga);
+        liga->PutU8(LigaBlock::EndVoiceKey, end->GetU8(NoteBlock::VoiceKey));
+        const uint8_t pitch = end->GetU8(NoteBlock::Pitch);
+        long long endOffset = liga->GetI16(LigaBlock::EndOffset);
+        endOffset += (45 - 7 * (pitch >> 4) - (pitch & 0x0F)) * s / 2;
+        endOffset += below ? s : -s;
+        liga->PutI16(LigaBlock::EndOffset, static_cast<int16_t>(std::clamp<long long>(endOffset, -32768, 32767)));
+        const TCvMeasure* from = N->GetMeasure();
+        const TCvMeasure* to = end->GetMeasure();
+        long long length = 0;
+        if (from && to && from->Part() == to->Part() && to->Index >= from->Index) {
+            length = AbsolutePosition(end) - Position;
+            for (int i = from->Index; i < to->Index; ++i) length += MeasureLength(from->Part()->GetMeasure(i));
+        }
+        liga->PutU16(LigaBlock::Extent, static_cast<uint16_t>(std::clamp<long long>(length, 0, 0xFFFF)));
+    }
+}
+
+void TMusicXMLReader::PlaceBarlines()
+{
+    const TCvPart* first = Piece->GetPart(0);
+    if (!first) return;
+    for (int c = 0; c < std::min(Piece->ColumnCount(), first->MeasureCount()); ++c)
+        for (TCvItem* item : Piece->GetColumn(c)->Items())
+            if (item->Kind() == ikEndRepeat || item->Kind() == ikDoubleBar || item->Kind() == ikFinalBar)
+                item->PutU16(MarkBlock::Position, static_cast<uint16_t>(std::clamp(MeasureLength(first->GetMeasure(c)), 0, 0xFFFF)));
+}
+
+} // namespace CvExchange

@@ -1,0 +1,513 @@
+// The MusicXML reader: notes, rests, backup and forward, and what stands in a
+// note (pitch, durations, voices, beams, tuplets, dots, ties, slurs,
+// articulations, fermatas, fret numbers, lyrics).
+
+#include "score/exchange/MusicXMLReader.h"
+
+#include "score/exchange/MusicXMLValues.h"
+#include "score/model/Measure.h"
+#include "score/model/Page.h"
+#include "score/model/Part.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
+#include "score/model/items/Chord.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
+#include "score/model/items/Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace CvTypes;
+
+namespace CvExchange {
+
+namespace {
+
+constexpr int MaxVoices = 16;      // the voice nibble of a voice key
+constexpr int MaxStaves = 16;      // the staff nibble
+constexpr int MaxTupletCount = 255;
+constexpr int MaxLyricLine = 19; // twenty verses
+constexpr uint8_t ikTie = 30, ikLyric = 33, ikDot = 45, ikFermata = 116, ikAccent = 117;
+constexpr uint8_t ikStaccato = 141, ikPortamento = 142;
+constexpr uint8_t HiddenRest = 0x80;
+
+bool Is(int Parent, TMusicXMLName Name) { return Parent == Name + 1; }
+uint16_t ToU16(long long v) { return static_cast<uint16_t>(std::clamp<long long>(v, 0, 0xFFFF)); }
+
+template <class T> T* NewItem(uint8_t Kind, TCvItemOwner* Owner)
+{
+    return static_cast<T*>(CvEditor::CreateItem(Kind, Owner));
+}
+
+int NoteTypeTicks(const std::string& Text)
+{
+    for (int i = 0; i < NoteTypeCount; ++i)
+        if (SameText(Text, NoteTypeNames[i])) return 512 >> i;
+    if (SameText(Text, "32th")) return 16;
+    return 64;
+}
+
+void OrU8(TCvItem* Item, size_t Offset, uint8_t Bits) { Item->PutU8(Offset, Item->GetU8(Offset) | Bits); }
+void AndU8(TCvItem* Item, size_t Offset, uint8_t Bits) { Item->PutU8(Offset, Item->GetU8(Offset) & Bits); }
+
+bool StemDown(const TCvItem* Note) { return (Note->GetU8(NoteBlock::Flags) & nfStemDown) != 0; }
+
+} // namespace
+
+int TMusicXMLReader::Duration(const TCvTag& Tag) const
+{
+    const long long d = IntOf(Tag.Text, 128);
+    return ToU16(d * 128 / Divisions);
+}
+
+// Voices ---------------------------------------------------------------------------
+
+int TMusicXMLReader::Binding(const TCvVoice* V) const
+{
+    auto it = Bindings.find(V);
+    return it == Bindings.end() ? -1 : it->second;
+}
+
+TCvStaff* TMusicXMLReader::EnsureStaff(int Index)
+{
+    while (Part->StaffCount() <= Index) Bindings[Part->AddStaff()->AddVoice()] = -1;
+    return Part->GetStaff(Index);
+}
+
+// Every document voice, the first included, is bound to a voice of its
+// staff, so that two document voices never share one.
+void TMusicXMLReader::ClaimVoice(int Key)
+{
+    if (!Part) return;
+    const int before = Part->StaffCount();
+    TCvStaff* staff = EnsureStaff(Key / 16);
+    if (Part->StaffCount() > before) Staff = Part->GetStaff(Part->StaffCount() - 1);
+    const int v = Key & 15;
+    TCvVoice* free = nullptr;
+    for (TCvVoice* voice : staff->Voices()) {
+        if (voice->Staff() != staff) continue; // shown here from the staff above
+        const int binding = Binding(voice);
+        if (binding == v) {
+            Staff = staff;
+            return;
+        }
+        if (binding == -1 && !free) free = voice;
+    }
+    if (!free) free = staff->AddVoice();
+    Bindings[free] = v;
+    Staff = staff;
+}
+
+int TMusicXMLReader::MapVoiceKey(int Key) const
+{
+    TCvStaff* staff = Part ? Part->GetStaff(Key / 16) : nullptr;
+    if (!staff) return Key;
+    for (int i = 0; i < staff->VoiceCount(); ++i)
+        if (staff->GetVoice(i)->Staff() == staff && Binding(staff->GetVoice(i)) == (Key & 15))
+            return (Key & 0xF0) | i;
+    return Key;
+}
+
+// Items freed while reading --------------------------------------------------------
+
+void TMusicXMLReader::Forget(TCvItem* Item)
+{
+    auto held = [Item](const TCvItem* p) {
+        for (const TCvItem* x = p; x; x = x->Owner() ? x->Owner()->AsItem() : nullptr)
+            if (x == Item) return true;
+        return false;
+    };
+    if (held(Note)) Note = nullptr;
+    if (held(PrevNote)) PrevNote = nullptr;
+    if (held(Rest)) Rest = nullptr;
+    if (held(MarkInHand)) MarkInHand = nullptr;
+    if (held(KeyMark)) KeyMark = nullptr;
+    if (held(ClefMark)) ClefMark = nullptr;
+    if (held(WedgeMark)) WedgeMark = nullptr;
+    if (held(LyricInHand)) LyricInHand = nullptr;
+    if (held(ChordInHand)) ChordInHand = nullptr;
+    if (held(SlurInHand)) SlurInHand = nullptr;
+    for (auto it = Slurs.begin(); it != Slurs.end();) {
+        if (it->second.EndNote == Item) it->second.EndNote = nullptr;
+        if (held(it->first)) {
+            OpenSlurs.erase(std::remove(OpenSlurs.begin(), OpenSlurs.end(), it->first), OpenSlurs.end());
+            it = Slurs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    Flags.erase(Item);
+}
+
+void TMusicXMLReader::DeleteItem(TCvItem* Item)
+{
+    Forget(Item);
+    delete Item;
+}
+
+// Slurs ------------------------------------------------------------------------------
+
+void TMusicXMLReader::MatchSlur()
+{
+    if (!SlurTypeSeen || !SlurNumberSeen) return;
+    TCvLiga* found = nullptr;
+    for (TCvLiga* slur : OpenSlurs) {
+        const TSlurState& state = Slurs[slur];
+        const TCvItem* start = slur->Owner() ? slur->Owner()->AsItem() : nullptr;
+        const TCvMeasure* m = start ? start->GetMeasure() : nullptr;
+        if (start && state.Number == SlurNumber && state.Start != SlurStart && m && m->Part() == Part) {
+            found = slur;
+            break;
+        }
+    }
+    if (!found) {
+        TCvLiga* slur;
+        if (SlurStart && Note) {
+            slur = NewItem<TCvLiga>(ikTie, Note);
+        } else {
+            LooseSlurs.push_back(std::make_unique<TCvLiga>(nullptr));
+            slur = LooseSlurs.back().get();
+            slur->SetKind(ikTie);
+        }
+        slur->PutU8(LigaBlock::Flags, Note && !StemDown(Note) ? 1 : 0);
+        OpenSlurs.push_back(slur);
+        Slurs[slur].Number = SlurNumber;
+        found = slur;
+    } else {
+        OpenSlurs.erase(std::find(OpenSlurs.begin(), OpenSlurs.end(), found));
+        if (!SlurStart) Slurs[found].EndNote = Note;
+    }
+    Slurs[found].Start = SlurStart;
+    SlurInHand = found;
+}
+
+// Tuplets ----------------------------------------------------------------------------
+
+void TMusicXMLReader::TupletStep(int Count)
+{
+    TCvItem* item = Note ? static_cast<TCvItem*>(Note) : static_cast<TCvItem*>(Rest);
+    // Grace notes take no time; a count below 1 divides nothing.
+    if (!item || Count < 1 || Count > MaxTupletCount || Flags[item].Grace) return;
+    Tracker.Exists = true;
+    Tracker.Count = Count;
+    const size_t lengthAt = Note ? NoteBlock::Length : PauseBlock::Length;
+    const size_t durationAt = Note ? NoteBlock::Duration : PauseBlock::Duration;
+    Tracker.Reference = item->GetU16(lengthAt);
+    Flags[item].Tuplet = static_cast<uint8_t>(Count);
+    const int span = CvRoutins::TupletSpan(static_cast<uint8_t>(Count), static_cast<uint16_t>(Tracker.Reference));
+    if (Tracker.Start + span <= LastStart) Tracker.Start = LastStart;
+    Tracker.Slots.assign(static_cast<size_t>(Count), 0);
+    for (int i = 0; i < Count; ++i) Tracker.Slots[static_cast<size_t>(i)] = span * (i + 1) / Count - span * i / Count;
+    int end = Tracker.Start;
+    for (int slot : Tracker.Slots) {
+        end += slot;
+        if (end > LastStart) {
+            item->PutU16(durationAt, static_cast<uint16_t>(slot));
+            break;
+        }
+    }
+    CurrentTime = std::min(LastStart + item->GetU16(durationAt), 0xFFFF);
+}
+
+// Note-level elements ----------------------------------------------------------------
+
+void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open)
+{
+    const TCvTag& tag = Doc.Tags[Index];
+    const bool inNote = Is(Parent, xnNote) && Note;
+    const bool inRest = Is(Parent, xnRest) && Rest;
+    switch (Name) {
+    case xnNote:
+        if (!Is(Parent, xnMeasure)) break;
+        PrevNote = Note;
+        Note = nullptr;
+        Rest = nullptr;
+        if (!Measure) break;
+        Open = true;
+        Note = NewItem<TCvNote>(20, Measure);
+        Flags[Note] = {};
+        if (BeamState > 0) OrU8(Note, NoteBlock::Beam, 1);
+        break;
+    case xnRest:
+        if (!inNote) break;
+        Context[static_cast<size_t>(tag.Level - 1)] = xnRest + 1;
+        DeleteItem(Note);
+        Rest = NewItem<TCvPause>(21, Measure);
+        Flags[Rest] = {};
+        break;
+    case xnChord:
+        if (!inNote) break;
+        OrU8(Note, NoteBlock::Flags, nfChord);
+        if (PrevNote) OrU8(PrevNote, NoteBlock::Flags, nfChord);
+        Flags[Note].OwnChord = true;
+        break;
+    case xnGrace:
+        if (!inNote) break;
+        Flags[Note].Grace = true;
+        Note->PutU16(NoteBlock::Length, 64);
+        Note->PutU16(NoteBlock::Position, ToU16(CurrentTime));
+        break;
+    case xnPitch:
+        Open = inNote;
+        break;
+    case xnStep:
+        if (Is(Parent, xnPitch) && Note) {
+            int step = 0;
+            for (int i = 0; i < 7; ++i)
+                if (tag.Text.size() == 1 && std::toupper(static_cast<unsigned char>(tag.Text[0])) == StepLetters[i]) step = i;
+            OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>(step));
+        }
+        break;
+    case xnAlter:
+        if (Is(Parent, xnPitch) && Note) Flags[Note].Alter = std::clamp(IntOf(tag.Text, 0), -63, 63);
+        break;
+    case xnOctave:
+        // Octaves -1..14 keep the stored octave within its nibble.
+        if (Is(Parent, xnPitch) && Note)
+            OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>((std::clamp(IntOf(tag.Text, 5), -1, 14) + 1) * 16));
+        break;
+    case xnDuration: {
+        const int d = Duration(tag);
+        if (inNote) {
+            Note->PutU16(NoteBlock::Length, static_cast<uint16_t>(d));
+            Note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(d));
+            if (Flags[Note].Grace) break;
+            if (Note->GetU8(NoteBlock::Flags) & nfChord) {
+                Note->PutU16(NoteBlock::Position, ToU16(CurrentTime - d));
+            } else {
+                Note->PutU16(NoteBlock::Position, ToU16(CurrentTime));
+                LastStart = CurrentTime;
+                CurrentTime = std::min(CurrentTime + d, 0xFFFF);
+            }
+        } else if (inRest) {
+            Rest->PutU16(PauseBlock::Length, static_cast<uint16_t>(d));
+            Rest->PutU16(PauseBlock::Duration, static_cast<uint16_t>(d));
+            Rest->PutU16(PauseBlock::Position, ToU16(CurrentTime));
+            LastStart = CurrentTime;
+            CurrentTime = std::min(CurrentTime + d, 0xFFFF);
+        } else if (Is(Parent, xnBackup)) {
+            CurrentTime = CurrentTime < d ? 0 : CurrentTime - d;
+            Tracker.Start = 0;
+        } else if (Is(Parent, xnForward) && Measure) {
+            Rest = NewItem<TCvPause>(21, Measure);
+            Flags[Rest] = {};
+            Rest->PutU16(PauseBlock::Length, static_cast<uint16_t>(d));
+            Rest->PutU16(PauseBlock::Duration, static_cast<uint16_t>(d));
+            Rest->PutU16(PauseBlock::Position, ToU16(CurrentTime));
+            Rest->PutU8(PauseBlock::Flags, HiddenRest);
+            CurrentTime = std::min(CurrentTime + d, 0xFFFF);
+        }
+        break;
+    }
+    case xnBackup: case xnForward:
+        Open = Is(Parent, xnMeasure);
+        break;
+    case xnType:
+        if (inNote) {
+            const int ticks = NoteTypeTicks(tag.Text);
+            Note->PutU16(NoteBlock::Length, static_cast<uint16_t>(ticks));
+            const uint8_t beams = ticks == 32 ? 0x10 : ticks == 16 ? 0x20 : ticks == 8 ? 0x30 : ticks == 4 ? 0x40 : 0;
+            OrU8(Note, NoteBlock::Beam, beams);
+            Note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(ticks));
+        } else if (inRest) {
+            const int ticks = NoteTypeTicks(tag.Text);
+            Rest->PutU16(PauseBlock::Length, static_cast<uint16_t>(ticks));
+            Rest->PutU16(PauseBlock::Duration, static_cast<uint16_t>(ticks));
+        }
+        break;
+    case xnVoice: {
+        // Voices 1..16; another number leaves the voice key as it is.
+        const int v = IntOf(tag.Text, 1);
+        if (v < 1 || v > MaxVoices) break;
+        if (inNote)
+            Note->PutU8(NoteBlock::VoiceKey, static_cast<uint8_t>((Note->GetU8(NoteBlock::VoiceKey) & 0xF0) | (v - 1)));
+        else if (inRest)
+            Rest->PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>((Rest->GetU8(PauseBlock::VoiceKey) & 0xF0) | (v - 1)));
+        else if (Is(Parent, xnForward) && Rest)
+            Rest->PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>(v - 1));
+        break;
+    }
+    case xnStaff: {
+        const int s = IntOf(tag.Text, 1);
+        if (s < 1 || s > MaxStaves) break;
+        if (inNote || inRest) {
+            TCvItem* item = inNote ? static_cast<TCvItem*>(Note) : static_cast<TCvItem*>(Rest);
+            const size_t at = inNote ? NoteBlock::VoiceKey : PauseBlock::VoiceKey;
+            const int key = ((s - 1) * 16) | (item->GetU8(at) & 15);
+            item->PutU8(at, static_cast<uint8_t>(key));
+            ClaimVoice(key);
+        } else if (Is(Parent, xnForward) && Rest) {
+            OrU8(Rest, PauseBlock::VoiceKey, static_cast<uint8_t>((s - 1) * 16));
+        }
+        break;
+    }
+    case xnStem:
+        if (!inNote) break;
+        if (SameText(tag.Text, "up"))
+            AndU8(Note, NoteBlock::Flags, static_cast<uint8_t>(~nfStemDown));
+        else
+            OrU8(Note, NoteBlock::Flags, nfStemDown);
+        break;
+    case xnBeam: {
+        if (!inNote) break;
+        // The number attribute, wherever it stands among the beam's attributes; 1 when absent.
+        std::string number = "1";
+        for (size_t i = Index + 1; i < Doc.Tags.size() && Doc.Tags[i].IsAttribute; ++i)
+            if (SameText(Doc.Tags[i].Name, "number")) number = Doc.Tags[i].Text;
+        if (number != "1") break;
+        if (SameText(tag.Text, "begin") || SameText(tag.Text, "continue")) {
+            OrU8(Note, NoteBlock::Beam, 1);
+            BeamState = 1;
+        } else if (SameText(tag.Text, "end")) {
+            AndU8(Note, NoteBlock::Beam, static_cast<uint8_t>(~0x07));
+            BeamState = 0;
+        }
+        break;
+    }
+    case xnDot: case xnDoubleDot: {
+        if (!inNote) break;
+        const int display = Note->GetU16(NoteBlock::Length);
+        // A second dot element makes the dot a double dot, as MusicXML writes one.
+        TCvItem* dot = nullptr;
+        if (Name == xnDot)
+            for (TCvItem* item : Note->Items())
+                if (item->Kind() == ikDot) dot = item;
+        if (dot && dot->GetU16(MarkBlock::Length) != 0) break; // no third dot
+        const bool two = Name == xnDoubleDot || dot;
+        if (!dot) dot = NewItem<TCvMark>(ikDot, Note);
+        dot->PutU16(MarkBlock::Length, two ? 1 : 0);
+        MarkInHand = static_cast<TCvMark*>(dot);
+        Note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(display + display / 2 + (two ? display / 4 : 0)));
+        break;
+    }
+    case xnTimeModification:
+        Open = inNote || inRest;
+        break;
+    case xnActualNotes:
+        if (Is(Parent, xnTimeModification)) TupletStep(IntOf(tag.Text, 3));
+        break;
+    case xnNotations:
+        Open = inNote;
+        break;
+    case xnTie:
+        Open = inNote;
+        break;
+    case xnTied:
+        Open = Is(Parent, xnNotations) && Note;
+        break;
+    case xnOrientation:
+        if (Is(Parent, xnTied) && SlurInHand) {
+            if (SameText(tag.Text, "over"))
+                AndU8(SlurInHand, LigaBlock::Flags, 0xF0);
+            else
+                OrU8(SlurInHand, LigaBlock::Flags, 1);
+        }
+        break;
+    case xnSlur:
+        if (!Is(Parent, xnNotations) || !Note) break;
+        Open = true;
+        SlurTypeSeen = false;
+        // A slur without a number attribute is number 1.
+        SlurNumberSeen = true;
+        SlurNumber = 1;
+        for (size_t i = Index + 1; i < Doc.Tags.size() && Doc.Tags[i].IsAttribute; ++i)
+            if (SameText(Doc.Tags[i].Name, "number")) SlurNumberSeen = false;
+        break;
+    case xnArticulations: case xnTechnical:
+        Open = Is(Parent, xnNotations) && Note;
+        break;
+    case xnStaccato: case xnPortamento:
+        if (Is(Parent, xnArticulations) && Note && Measure) {
+            MarkInHand = NewItem<TCvMark>(Name == xnStaccato ? ikStaccato : ikPortamento, Measure);
+            MarkInHand->PutU8(MarkBlock::Flags, 0x10);
+            MarkInHand->PutU16(MarkBlock::Position, ToU16(LastStart));
+            MarkInHand->PutU8(MarkBlock::VoiceKey, Note->GetU8(NoteBlock::VoiceKey));
+        }
+        break;
+    case xnAccent:
+        if (!Is(Parent, xnArticulations) || !Note || !Measure) break;
+        Open = true;
+        MarkInHand = NewItem<TCvMark>(ikAccent, Measure);
+        MarkInHand->PutU16(MarkBlock::Position, ToU16(LastStart));
+        MarkInHand->PutU8(MarkBlock::Value, 3);
+        MarkInHand->PutU8(MarkBlock::VoiceKey, Note->GetU8(NoteBlock::VoiceKey));
+        MarkInHand->PutU8(MarkBlock::Flags, 0x10);
+        break;
+    case xnFermata:
+        if (!Is(Parent, xnNotations) || !Note || !Measure) break;
+        Open = true;
+        MarkInHand = NewItem<TCvMark>(ikFermata, Measure);
+        MarkInHand->PutU16(MarkBlock::Position, ToU16(LastStart));
+        MarkInHand->PutU8(MarkBlock::Flags, 0x10);
+        MarkInHand->PutU8(MarkBlock::VoiceKey, Note->GetU8(NoteBlock::VoiceKey));
+        break;
+    case xnString:
+        if (Is(Parent, xnTechnical) && Note) Note->PutU8(NoteBlock::StringNumber, static_cast<uint8_t>(IntOf(tag.Text, 0) - 1));
+        break;
+    case xnFret:
+        if (Is(Parent, xnTechnical) && Note) Note->PutU8(NoteBlock::Fret, static_cast<uint8_t>(IntOf(tag.Text, 0) + 1));
+        break;
+    case xnLyric:
+        if (!inNote) break;
+        LyricInHand = nullptr;
+        if (!Measure) break;
+        Open = true;
+        LyricInHand = NewItem<TCvLyric>(ikLyric, Measure);
+        LyricInHand->PutU16(LyricBlock::Position, ToU16(LastStart));
+        break;
+    case xnSyllabic:
+        if (Is(Parent, xnLyric) && LyricInHand && (SameText(tag.Text, "middle") || SameText(tag.Text, "end")))
+            OrU8(LyricInHand, LyricBlock::Byte3, 1);
+        break;
+    case xnText:
+        if (Is(Parent, xnLyric) && LyricInHand) LyricInHand->Lines().push_back(tag.Text);
+        break;
+    default:
+        break;
+    }
+
+    // Attributes whose names other elements share.
+    if (Name == xnType) {
+        if (Is(Parent, xnTie) && Note && SameText(tag.Text, "start")) {
+            auto* tie = NewItem<TCvLiga>(ikTie, Note);
+            tie->PutU8(LigaBlock::Flags, StemDown(Note) ? lfTie : lfTie | 1);
+            SlurInHand = tie;
+        } else if (Is(Parent, xnSlur) && Note) {
+            SlurTypeSeen = true;
+            SlurStart = SameText(tag.Text, "start");
+            MatchSlur();
+        } else if (Is(Parent, xnFermata) && MarkInHand && MarkInHand->Kind() == ikFermata) {
+            if (SameText(tag.Text, "upright")) MarkInHand->PutU8(MarkBlock::Value, 1);
+            else if (SameText(tag.Text, "inverted")) MarkInHand->PutU8(MarkBlock::Value, 0);
+        }
+    } else if (Name == xnNumber) {
+        if (Is(Parent, xnSlur) && Note) {
+            SlurNumber = IntOf(tag.Text, 1);
+            SlurNumberSeen = true;
+            MatchSlur();
+        } else if (Is(Parent, xnLyric) && LyricInHand) {
+            // The verse is the lyric's line; the number also places it lower.
+            const int n = IntOf(tag.Text, 1);
+            const double space = Score.Page()->Tenths(TCvPage::diLineSpace);
+            const long long offset = std::llrint((n + 2) * 2 * space * 96 / 254) * 8;
+            LyricInHand->PutI16(LyricBlock::Word6, static_cast<int16_t>(std::clamp<long long>(offset, -32768, 32767)));
+            LyricInHand->PutU8(LyricBlock::Line, static_cast<uint8_t>(std::clamp(n - 1, 0, MaxLyricLine)));
+        }
+    } else if (Name == xnPlacement) {
+        if (Is(Parent, xnSlur) && SlurInHand) {
+            if (SameText(tag.Text, "above"))
+                AndU8(SlurInHand, LigaBlock::Flags, static_cast<uint8_t>(~1));
+            else
+                OrU8(SlurInHand, LigaBlock::Flags, 1);
+        }
+    }
+}
+
+} // namespace CvExchange

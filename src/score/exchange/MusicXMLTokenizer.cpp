@@ -1,0 +1,369 @@
+#include "score/exchange/MusicXMLTokenizer.h"
+
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace CvTypes {
+
+namespace {
+
+bool StartsWith(std::string_view s, size_t at, std::string_view prefix)
+{
+    return s.size() - std::min(at, s.size()) >= prefix.size() && s.compare(at, prefix.size(), prefix) == 0;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string Lower(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// UTF-16 code units of the bytes after the byte-order mark, as UTF-8.
+std::string FromUtf16(const std::vector<uint8_t>& bytes, size_t start, bool bigEndian)
+{
+    const size_t units = (bytes.size() - start) / 2;
+    std::u16string text;
+    text.reserve(units);
+    for (size_t i = 0; i < units; ++i) {
+        const uint8_t a = bytes[start + 2 * i], b = bytes[start + 2 * i + 1];
+        text.push_back(static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a));
+    }
+    return Text::Utf16ToUtf8(text);
+}
+
+// The encoding named by an XML declaration at the start of 8-bit text, lower case.
+std::string DeclaredEncoding(std::string_view s)
+{
+    if (!StartsWith(s, 0, "<?xml")) return {};
+    const size_t end = s.find("?>");
+    const std::string_view decl = s.substr(0, end);
+    const size_t at = decl.find("encoding");
+    if (at == std::string_view::npos) return {};
+    size_t q = decl.find_first_of("\"'", at);
+    if (q == std::string_view::npos) return {};
+    const size_t close = decl.find(decl[q], q + 1);
+    if (close == std::string_view::npos) return {};
+    return Lower(decl.substr(q + 1, close - q - 1));
+}
+
+// Length of the valid UTF-8 sequence at s[i]; 0 when none starts there.
+size_t Utf8SequenceLength(std::string_view s, size_t i)
+{
+    const auto b0 = static_cast<uint8_t>(s[i]);
+    if (b0 < 0x80) return 1;
+    size_t len;
+    char32_t cp, min;
+    if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; min = 0x80; }
+    else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; min = 0x800; }
+    else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; min = 0x10000; }
+    else return 0;
+    if (i + len > s.size()) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<uint8_t>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+// UTF-8 as it stands; a byte that starts no valid sequence is taken as a
+// windows-1252 character, as older files mislabelled as UTF-8 hold them.
+std::string RepairUtf8(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const size_t len = Utf8SequenceLength(s, i);
+        if (len) {
+            out.append(s.substr(i, len));
+            i += len;
+        } else {
+            out += Text::AnsiToUtf8(std::string(1, s[i]));
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The document as UTF-8, without the byte-order mark and without NUL characters.
+std::string DecodeDocument(const std::vector<uint8_t>& bytes)
+{
+    const size_t n = bytes.size();
+    std::string text;
+    if (n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
+        text = FromUtf16(bytes, 2, false);
+    else if (n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
+        text = FromUtf16(bytes, 2, true);
+    else if (n >= 4 && bytes[0] == '<' && bytes[1] == 0 && bytes[2] == '?' && bytes[3] == 0)
+        text = FromUtf16(bytes, 0, false);
+    else if (n >= 4 && bytes[0] == 0 && bytes[1] == '<' && bytes[2] == 0 && bytes[3] == '?')
+        text = FromUtf16(bytes, 0, true);
+    else {
+        const size_t start = n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+        std::string_view raw(reinterpret_cast<const char*>(bytes.data()) + start, n - start);
+        const std::string encoding = start ? std::string() : DeclaredEncoding(raw);
+        if (encoding == "iso-8859-1" || encoding == "latin1" || encoding == "latin-1" || encoding == "l1" ||
+            encoding == "iso_8859-1" || encoding == "iso8859-1") {
+            text.reserve(raw.size());
+            for (char c : raw) Text::AppendUtf8(text, static_cast<uint8_t>(c));
+        } else if (encoding == "windows-1252" || encoding == "cp1252") {
+            text = Text::AnsiToUtf8(std::string(raw));
+        } else {
+            text = RepairUtf8(raw);
+        }
+    }
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    return text;
+}
+
+// Appends s[from, to) with references decoded; an unknown or malformed
+// reference stays as written.
+void AppendDecoded(std::string& out, std::string_view s, bool attribute)
+{
+    for (size_t i = 0; i < s.size();) {
+        const char c = s[i];
+        if (c == '&') {
+            const size_t semi = s.find(';', i + 1);
+            if (semi != std::string_view::npos && semi - i <= 12) {
+                const std::string_view name = s.substr(i + 1, semi - i - 1);
+                char32_t cp = 0;
+                if (name == "lt") cp = '<';
+                else if (name == "gt") cp = '>';
+                else if (name == "amp") cp = '&';
+                else if (name == "quot") cp = '"';
+                else if (name == "apos") cp = '\'';
+                else if (name.size() >= 2 && name[0] == '#') {
+                    const bool hex = name[1] == 'x' || name[1] == 'X';
+                    const std::string_view digits = name.substr(hex ? 2 : 1);
+                    uint32_t v = 0;
+                    bool ok = !digits.empty();
+                    for (char d : digits) {
+                        int k = d >= '0' && d <= '9' ? d - '0'
+                                : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
+                                : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                                              : -1;
+                        if (k < 0 || v > 0x10FFFF) {
+                            ok = false;
+                            break;
+                        }
+                        v = v * (hex ? 16 : 10) + static_cast<uint32_t>(k);
+                    }
+                    if (ok && v > 0 && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) cp = v;
+                }
+                if (cp != 0) {
+                    if (attribute && (cp == '\t' || cp == '\r' || cp == '\n'))
+                        out.push_back(' ');
+                    else if (attribute || (cp != '\t' && cp != '\r' && cp != '\n'))
+                        Text::AppendUtf8(out, cp);
+                    i = semi + 1;
+                    continue;
+                }
+            }
+        }
+        if (c == '\t' || c == '\r' || c == '\n') {
+            if (attribute) out.push_back(' ');
+        } else {
+            out.push_back(c);
+        }
+        ++i;
+    }
+}
+
+class TLexer {
+public:
+    explicit TLexer(std::string_view s) : S(s) { Result.Tags.reserve(s.size() / 24 + 16); }
+
+    TCvTagArray Run()
+    {
+        while (P < S.size()) {
+            if (S[P] != '<') {
+                const size_t next = std::min(S.find('<', P), S.size());
+                AddText(S.substr(P, next - P), true);
+                P = next;
+            } else if (StartsWith(S, P, "<!--")) {
+                SkipPast("-->", P + 4);
+            } else if (StartsWith(S, P, "<![CDATA[")) {
+                const size_t end = std::min(S.find("]]>", P + 9), S.size());
+                AddText(S.substr(P + 9, end - P - 9), false);
+                P = std::min(end + 3, S.size());
+            } else if (StartsWith(S, P, "<!")) {
+                SkipDeclaration();
+            } else if (StartsWith(S, P, "<?")) {
+                ProcessingInstruction();
+            } else if (StartsWith(S, P, "</")) {
+                ClosingTag();
+            } else {
+                StartTag();
+            }
+        }
+        return std::move(Result);
+    }
+
+private:
+    void SkipPast(std::string_view end, size_t from)
+    {
+        const size_t at = S.find(end, from);
+        P = at == std::string_view::npos ? S.size() : at + end.size();
+    }
+
+    // <!DOCTYPE ...> with its internal subset, and other markup declarations.
+    void SkipDeclaration()
+    {
+        int depth = 0;
+        char quote = 0;
+        for (P += 2; P < S.size(); ++P) {
+            const char c = S[P];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '[') {
+                ++depth;
+            } else if (c == ']') {
+                depth = std::max(0, depth - 1);
+            } else if (c == '<' && depth > 0 && StartsWith(S, P, "<!--")) {
+                SkipPast("-->", P + 4);
+                --P;
+            } else if (c == '>' && depth == 0) {
+                ++P;
+                return;
+            }
+        }
+    }
+
+    void ProcessingInstruction()
+    {
+        size_t at = P + 2;
+        while (at < S.size() && !IsBlank(S[at]) && S[at] != '?' && S[at] != '>') ++at;
+        if (Lower(S.substr(P + 2, at - P - 2)) == "xml") {
+            TCvTag tag;
+            tag.Name = "?xml";
+            tag.Level = Depth();
+            Push(std::move(tag));
+        }
+        SkipPast("?>", at);
+    }
+
+    void ClosingTag()
+    {
+        const size_t end = std::min(S.find('>', P), S.size());
+        std::string_view name = S.substr(P + 2, end - P - 2);
+        while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
+        P = std::min(end + 1, S.size());
+        if (Open.empty()) return;
+        for (size_t k = Open.size(); k-- > 0;)
+            if (Result.Tags[Open[k]].Name == name) {
+                Open.resize(k);
+                return;
+            }
+        Open.pop_back();
+    }
+
+    void StartTag()
+    {
+        size_t at = P + 1;
+        while (at < S.size() && !IsBlank(S[at]) && S[at] != '>' && S[at] != '/') ++at;
+        TCvTag element;
+        element.Name = std::string(S.substr(P + 1, at - P - 1));
+        element.Level = Depth();
+        const size_t index = Result.Tags.size();
+        Push(std::move(element));
+        bool empty = false;
+        P = at;
+        while (P < S.size()) {
+            const char c = S[P];
+            if (IsBlank(c)) {
+                ++P;
+            } else if (c == '>') {
+                ++P;
+                break;
+            } else if (c == '/') {
+                ++P;
+                if (P < S.size() && S[P] == '>') {
+                    empty = true;
+                    ++P;
+                    break;
+                }
+            } else {
+                Attribute();
+            }
+        }
+        if (!empty) Open.push_back(index);
+    }
+
+    void Attribute()
+    {
+        size_t at = P;
+        while (at < S.size() && !IsBlank(S[at]) && S[at] != '=' && S[at] != '>' && S[at] != '/') ++at;
+        TCvTag attr;
+        attr.Name = std::string(S.substr(P, at - P));
+        attr.Level = Depth() + 1;
+        attr.IsAttribute = 1;
+        if (attr.Name.empty()) { // a stray character
+            P = at + 1;
+            return;
+        }
+        P = at;
+        while (P < S.size() && IsBlank(S[P])) ++P;
+        if (P < S.size() && S[P] == '=') {
+            ++P;
+            while (P < S.size() && IsBlank(S[P])) ++P;
+            if (P < S.size() && (S[P] == '"' || S[P] == '\'')) {
+                const size_t close = std::min(S.find(S[P], P + 1), S.size());
+                AppendDecoded(attr.Text, S.substr(P + 1, close - P - 1), true);
+                P = std::min(close + 1, S.size());
+            } else {
+                size_t end = P;
+                while (end < S.size() && !IsBlank(S[end]) && S[end] != '>') ++end;
+                AppendDecoded(attr.Text, S.substr(P, end - P), true);
+                P = end;
+            }
+        }
+        Push(std::move(attr));
+    }
+
+    void AddText(std::string_view text, bool decode)
+    {
+        if (Open.empty()) return;
+        std::string& target = Result.Tags[Open.back()].Text;
+        if (decode)
+            AppendDecoded(target, text, false);
+        else
+            for (char c : text)
+                if (c != '\t' && c != '\r' && c != '\n') target.push_back(c);
+    }
+
+    int32_t Depth() const { return static_cast<int32_t>(Open.size()); }
+
+    void Push(TCvTag&& tag)
+    {
+        Result.MaxDepth = std::max(Result.MaxDepth, tag.Level);
+        Result.Tags.push_back(std::move(tag));
+    }
+
+    std::string_view S;
+    size_t P = 0;
+    std::vector<size_t> Open; // indices of the open elements
+    TCvTagArray Result;
+};
+
+} // namespace
+
+TCvTagArray TokenizeMusicXML(TStream& Stream)
+{
+    const int64_t size = std::max<int64_t>(0, Stream.GetSize() - Stream.GetPosition());
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (size > 0) bytes.resize(static_cast<size_t>(Stream.Read(bytes.data(), size)));
+    const std::string text = DecodeDocument(bytes);
+    return TLexer(text).Run();
+}
+
+} // namespace CvTypes

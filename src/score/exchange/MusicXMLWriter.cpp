@@ -1,0 +1,323 @@
+// The MusicXML writer: the document frame, the part list, the measures with
+// their attributes, tempi and barlines, and the order of voices and items.
+
+#include "score/exchange/MusicXMLWriter.h"
+
+#include "platform/Text.h"
+#include "score/exchange/MusicXMLNames.h"
+#include "score/layout/MeasureLayout.h"
+#include "score/model/Column.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+
+#include <algorithm>
+
+using namespace CvTypes;
+
+namespace CvExchange {
+
+namespace {
+
+constexpr uint8_t ikClef = 2, ikTime = 4, ikTempo = 6, ikVoiceText = 35;
+constexpr uint8_t ikRepeatStart = 155, ikRepeatEnd = 156, ikDoubleBar = 157, ikFinalBar = 158,
+                  ikHeavyLight = 159;
+constexpr size_t FlushSize = 1 << 16;
+constexpr uint8_t MeasurePlaced = 0x01;
+
+std::string Tag(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name] + ">"; }
+std::string End(TMusicXMLName Name) { return std::string("</") + MusicXMLNames[Name] + ">"; }
+std::string Element(TMusicXMLName Name, const std::string& Value) { return Tag(Name) + Value + End(Name); }
+
+} // namespace
+
+std::string XmlText(const std::string& Utf8)
+{
+    std::string out;
+    out.reserve(Utf8.size());
+    for (char32_t c : Text::Utf8ToUtf32(Utf8)) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default:
+            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF) break;
+            Text::AppendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
+TMusicXMLWriter::TMusicXMLWriter(TCvScore& S, TStream& Target) : Score(S), Stream(Target) {}
+
+void TMusicXMLWriter::Line(const std::string& Text, int Tabs)
+{
+    Out.append(static_cast<size_t>(std::clamp(Tabs, 0, 14)), '\t');
+    Out += Text;
+    Out += "\r\n";
+    if (Out.size() >= FlushSize) Flush();
+}
+
+void TMusicXMLWriter::Flush()
+{
+    Stream.WriteBuffer(Out.data(), static_cast<int64_t>(Out.size()));
+    Out.clear();
+}
+
+int TMusicXMLWriter::ColumnLength() const
+{
+    return Piece->MeasureLayouts[static_cast<size_t>(MeasureIndex)]->Length;
+}
+
+void TMusicXMLWriter::Write()
+{
+    // Without a view the first piece is the active one.
+    Piece = Score.ActivePiece();
+    if (!Piece) Piece = Score.GetPiece(0);
+    Line(R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)", 0);
+    Line(R"(<!DOCTYPE score-partwise PUBLIC "-//Recordare//DTD MusicXML 1.1 Partwise//EN" )"
+         R"("http://www.musicxml.org/dtds/partwise.dtd">)",
+         0);
+    Line("<score-partwise>", 0);
+    Line(Tag(xnIdentification), 1);
+    Line("<" + std::string(MusicXMLNames[xnCreator]) + R"( type="composer">)" + XmlText(Text::AnsiToUtf8(Score.Composer)) +
+             End(xnCreator), 2);
+    Line("<" + std::string(MusicXMLNames[xnCreator]) + R"( type="poet">)" + XmlText(Text::AnsiToUtf8(Score.Poet)) +
+             End(xnCreator), 2);
+    Line(Element(xnRights, XmlText(Text::AnsiToUtf8(Score.Rights))), 2);
+    Line(Tag(xnEncoding), 2);
+    Line(Element(xnSoftware, "Corvantide"), 3);
+    Line(End(xnEncoding), 2);
+    Line(End(xnIdentification), 1);
+    Line(Tag(xnPartList), 1);
+    if (Piece) WritePartList();
+    Line(End(xnPartList), 1);
+    if (Piece)
+        for (int n = 1; n <= Piece->PartCount(); ++n) WritePart(n);
+    Line("</score-partwise>", 0);
+    Flush();
+}
+
+void TMusicXMLWriter::WritePartList()
+{
+    for (int n = 1; n <= Piece->PartCount(); ++n) {
+        const TCvPart* part = Piece->GetPart(n - 1);
+        const std::string id = "P" + std::to_string(n);
+        const std::string instrument = id + "-I" + std::to_string(n);
+        // The part's name, or the first line of the last voice text in its first measure.
+        std::string name = Text::AnsiToUtf8(part->Name());
+        if (const TCvMeasure* first = part->GetMeasure(0))
+            for (const TCvItem* item : first->Items())
+                if (item->Kind() == ikVoiceText) {
+                    const auto& lines = static_cast<const TCvLyric*>(item)->Lines();
+                    if (!lines.empty()) name = lines.front();
+                }
+        Line("<" + std::string(MusicXMLNames[xnScorePart]) + " " + MusicXMLNames[xnId] + "=\"" + id + "\">", 2);
+        Line(Element(xnPartName, XmlText(name)), 3);
+        Line("<" + std::string(MusicXMLNames[xnScoreInstrument]) + " " + MusicXMLNames[xnId] + "=\"" + instrument + "\">", 3);
+        Line(Element(xnInstrumentName, XmlText(Text::AnsiToUtf8(part->Name()))), 4);
+        Line(End(xnScoreInstrument), 3);
+        Line("<" + std::string(MusicXMLNames[xnMidiInstrument]) + " " + MusicXMLNames[xnId] + "=\"" + instrument + "\">", 3);
+        Line(Element(xnMidiChannel, std::to_string(part->Channel() + 1)), 4);
+        Line(Element(xnMidiProgram, std::to_string(part->Instrument() + 1)), 4);
+        Line(End(xnMidiInstrument), 3);
+        Line(End(xnScorePart), 2);
+    }
+}
+
+void TMusicXMLWriter::WritePart(int Number)
+{
+    Part = Piece->GetPart(Number - 1);
+    PartNumber = Number;
+    Line("<" + std::string(MusicXMLNames[xnPart]) + " " + MusicXMLNames[xnId] + "=\"P" + std::to_string(Number) + "\">", 1);
+    OpenSpanners.clear();
+    Notations.clear();
+    WrittenLyrics.clear();
+    VerseContinues.fill(false);
+    Ligas.clear();
+    KeyCode = 0;
+    FindLyricLinks();
+    // Up to the first measure the layout did not place.
+    const auto& records = Piece->MeasureLayouts;
+    for (MeasureIndex = 0; MeasureIndex < static_cast<int>(records.size()); ++MeasureIndex) {
+        const TCvMeasureLayout* record = records[static_cast<size_t>(MeasureIndex)].get();
+        if (!record || !(record->Flags & MeasurePlaced)) break;
+        WriteMeasure(MeasureIndex);
+    }
+    Line(End(xnPart), 1);
+}
+
+void TMusicXMLWriter::WriteMeasure(int Index)
+{
+    const TCvMeasure* m = Part->GetMeasure(Index);
+    const TCvColumn* column = Piece->GetColumn(Index);
+    Measure = m;
+    Line("<" + std::string(MusicXMLNames[xnMeasure]) + " number=\"" + std::to_string(Index + 1) + "\">", 2);
+    WriteAttributes(Index, m, column);
+    if (Index == 0) Line("<" + std::string(MusicXMLNames[xnSound]) + " tempo=\"" + std::to_string(Piece->Tempo()) + "\"/>", 3);
+    if (column)
+        for (const TCvItem* item : column->Items()) {
+            if (item->Kind() == ikTempo) {
+                const int shift = item->GetU8(MarkBlock::Value);
+                const long long beat = shift < 16 ? 512 >> shift : 0;
+                Line("<" + std::string(MusicXMLNames[xnSound]) + " tempo=\"" +
+                         std::to_string(item->GetU16(MarkBlock::Length) * beat / 128) + "\"/>", 3);
+            } else if (item->Kind() == ikRepeatStart || item->Kind() == ikHeavyLight) {
+                Line("<" + std::string(MusicXMLNames[xnBarline]) + " location=\"left\">", 3);
+                Line(Element(xnBarStyle, "heavy-light"), 4);
+                if (item->Kind() == ikRepeatStart)
+                    Line("<" + std::string(MusicXMLNames[xnRepeat]) + " direction=\"forward\"/>", 4);
+                Line(End(xnBarline), 3);
+            }
+        }
+    if (m) {
+        FindAlterations(m);
+        Cursor = 0;
+        for (int s = 0; s < Part->StaffCount(); ++s) {
+            for (int v = 0; v < Part->GetStaff(s)->VoiceCount(); ++v) WriteVoice(m, s * 16 + v);
+            CloseWedges(s * 16, ColumnLength());
+        }
+    }
+    if (column)
+        for (const TCvItem* item : column->Items()) {
+            const uint8_t kind = item->Kind();
+            if (kind != ikRepeatEnd && kind != ikFinalBar && kind != ikDoubleBar) continue;
+            Line("<" + std::string(MusicXMLNames[xnBarline]) + " location=\"right\">", 3);
+            Line(Element(xnBarStyle, kind == ikDoubleBar ? "light-light" : "light-heavy"), 4);
+            if (kind == ikRepeatEnd) Line("<" + std::string(MusicXMLNames[xnRepeat]) + " direction=\"backward\"/>", 4);
+            Line(End(xnBarline), 3);
+        }
+    Line(End(xnMeasure), 2);
+}
+
+void TMusicXMLWriter::WriteAttributes(int Index, const TCvMeasure* M, const TCvColumn* C)
+{
+    Line(Tag(xnAttributes), 3);
+    if (Index == 0) Line(Element(xnDivisions, "192"), 4);
+    if (M)
+        for (const TCvItem* item : M->Items()) {
+            if (item->Kind() != mkKeySignature) continue;
+            const int value = item->GetU8(MarkBlock::Value);
+            Line(Tag(xnKey), 4);
+            Line(Element(xnFifths, std::to_string(value < 10 ? value : 10 - value)), 5);
+            Line(Element(xnMode, item->GetU8(MarkBlock::Flags) == 1 ? "minor" : "major"), 5);
+            Line(End(xnKey), 4);
+        }
+    if (C)
+        for (const TCvItem* item : C->Items()) {
+            if (item->Kind() != ikTime) continue;
+            const uint16_t w = item->GetU16(MarkBlock::Length);
+            const uint8_t symbol = item->GetU8(MarkBlock::Flags);
+            const std::string time = MusicXMLNames[xnTime];
+            if (w == 0x0404 && symbol == 1)
+                Line("<" + time + " symbol=\"common\">", 4);
+            else if ((w == 0x0404 || w == 0x0204) && symbol == 2)
+                Line("<" + time + " symbol=\"cut\">", 4);
+            else
+                Line(Tag(xnTime), 4);
+            Line(Element(xnBeats, std::to_string(w >> 8)), 5);
+            Line(Element(xnBeatType, std::to_string(w & 0xFF)), 5);
+            Line(End(xnTime), 4);
+        }
+    if (Index == 0 && Part->StaffCount() >= 2) Line(Element(xnStaves, std::to_string(Part->StaffCount())), 4);
+    if (M)
+        for (const TCvItem* item : M->Items())
+            if (item->Kind() == ikClef && item->GetU16(MarkBlock::Position) == 0) WriteClef(*static_cast<const TCvMark*>(item), 4);
+    WriteStaffDetails();
+    Line(End(xnAttributes), 3);
+}
+
+void TMusicXMLWriter::WriteClef(const TCvMark& Clef, int Tabs)
+{
+    if (Part->StaffCount() == 1)
+        Line(Tag(xnClef), Tabs);
+    else
+        Line("<" + std::string(MusicXMLNames[xnClef]) + " number=\"" +
+                 std::to_string(Clef.GetU8(MarkBlock::VoiceKey) / 16 + 1) + "\">", Tabs);
+    const char* sign = "";
+    const char* line = nullptr;
+    switch (Clef.GetU8(MarkBlock::Value)) {
+    case 1: case 4: case 5: case 12: sign = "G"; line = "2"; break;
+    case 2: case 6: case 7: sign = "F"; line = "4"; break;
+    case 3: case 8: case 9: case 10: case 11: sign = "C"; line = "2"; break;
+    case 13: sign = "TAB"; line = "5"; break;
+    case 14: case 15: sign = "Percussion"; break;
+    default: break;
+    }
+    Line(Element(xnSign, sign), Tabs + 1);
+    if (line) Line(Element(xnLine, line), Tabs + 1);
+    Line(End(xnClef), Tabs);
+}
+
+void TMusicXMLWriter::WriteStaffDetails()
+{
+    static const int steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+    bool open = false;
+    auto openOnce = [&](int k) {
+        if (open) return;
+        open = true;
+        if (Part->StaffCount() == 1)
+            Line(Tag(xnStaffDetails), 4);
+        else
+            Line("<" + std::string(MusicXMLNames[xnStaffDetails]) + " number=\"" + std::to_string(k + 1) + "\">", 4);
+    };
+    for (int k = 0; k < Part->StaffCount(); ++k) {
+        const TCvStaff* staff = Part->GetStaff(k);
+        if (staff->LineCount() != 5) {
+            openOnce(k);
+            Line(Element(xnStaffLines, std::to_string(staff->LineCount())), 5);
+        }
+        if (staff->Tablature()) {
+            openOnce(k);
+            for (int j = 0; j < staff->LineCount(); ++j) {
+                const int t = staff->GetTuning(j);
+                Line("<" + std::string(MusicXMLNames[xnStaffTuning]) + " line=\"" + std::to_string(j + 1) + "\">", 5);
+                Line(Element(xnTuningStep, std::string(1, StepLetters[steps[t % 12]])), 6);
+                Line(Element(xnTuningOctave, std::to_string(t / 12)), 6);
+                Line(End(xnStaffTuning), 5);
+            }
+        }
+    }
+    if (open) Line(End(xnStaffDetails), 4);
+}
+
+void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
+{
+    if (Cursor != 0) {
+        Line(Tag(xnBackup), 3);
+        Line(Element(xnDuration, std::to_string(Cursor)), 4);
+        Line(End(xnBackup), 3);
+        Cursor = 0;
+    }
+    OpenBeams.fill(false);
+    PrevChordNote = nullptr;
+    const std::vector<TCvItem*> items = M->Items();
+    for (TCvItem* item : items) {
+        if (CvEditor::ItemVoiceKey(*item) != Key) continue;
+        switch (item->Kind()) {
+        case ikNote: WriteNote(static_cast<TCvNote*>(item), Key); break;
+        case ikPause: WriteRest(item, Key); break;
+        case ikGraceGroup: WriteGraceGroup(item); break;
+        case 31: WriteHarmony(item); break;
+        case 34: WriteWords(item); break;
+        case 110: WriteDynamics(item); break;
+        case 121: WritePedal(item); break;
+        default: break;
+        }
+    }
+}
+
+} // namespace CvExchange
+
+void TCvScore::WriteMusicXML(TStream& Stream)
+{
+    CvExchange::TMusicXMLWriter(*this, Stream).Write();
+}

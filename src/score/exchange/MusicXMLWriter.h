@@ -1,0 +1,111 @@
+#pragma once
+
+// The state of one writing of a piece as a MusicXML partwise document, shared
+// by the document and measure level and the item level.
+
+#include "platform/Stream.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class TCvColumn;
+class TCvItem;
+class TCvLiga;
+class TCvMark;
+class TCvMeasure;
+class TCvNote;
+class TCvPart;
+class TCvPiece;
+class TCvScore;
+
+namespace CvExchange {
+
+// Text of the score for XML: UTF-8, the five special characters escaped and
+// characters XML 1.0 cannot hold left out.
+std::string XmlText(const std::string& Utf8);
+
+class TMusicXMLWriter {
+public:
+    TMusicXMLWriter(TCvScore& Score, TStream& Stream);
+    void Write();
+
+private:
+    struct TOpenSpanner {
+        int Measure = 0;
+        int End = 0;
+        TCvItem* Item = nullptr;
+    };
+    struct TLigaState {
+        bool Started = false;
+        int Number = 0;
+    };
+
+    // Output.
+    void Line(const std::string& Text, int Tabs);
+    void Flush();
+
+    // Document and measures.
+    void WritePartList();
+    void WritePart(int Number);
+    void WriteMeasure(int Index);
+    void WriteAttributes(int Index, const TCvMeasure* M, const TCvColumn* C);
+    void WriteClef(const TCvMark& Clef, int Tabs);
+    void WriteStaffDetails();
+    void WriteVoice(const TCvMeasure* M, int Key);
+    int ColumnLength() const;
+
+    // Items of a voice.
+    void WriteNote(TCvNote* Note, int Key);
+    void WriteRest(TCvItem* Rest, int Key);
+    void WriteGraceGroup(TCvItem* Group);
+    void WriteHarmony(const TCvItem* Chord);
+    void WriteWords(const TCvItem* Words);
+    void WriteDynamics(TCvItem* Mark);
+    void WritePedal(const TCvItem* Mark);
+    void OpenDirection(const TCvItem* Item, size_t VerticalAt);
+    std::string OffsetAttributes(const TCvItem* Item, size_t VerticalAt, size_t HorizontalAt) const;
+    void WriteNoteBody(TCvNote* Note, int Key, int Position, bool Grace);
+    void WriteLyrics(int Position);
+    void WriteBeams(const TCvNote* Note);
+    void MoveTo(int Start, int Key);
+    int DurationOf(const TCvItem* Item, bool Grace);
+    void OpenSpanner(TCvItem* Item);
+    bool Reached(const TOpenSpanner& Open, int Position) const;
+    void CloseLigas(int Key, int Position);
+    void CloseWedges(int Key, int Position);
+    void WriteStopNotations();
+    void WriteTimeModification(int Position, int Display);
+    std::string VoiceLines(int Key) const;
+
+    // What the notes sound and how syllables link, worked out per measure and part.
+    void FindAlterations(const TCvMeasure* M);
+    void FindLyricLinks();
+
+    TCvScore& Score;
+    TStream& Stream;
+    std::string Out;
+
+    TCvPiece* Piece = nullptr;
+    TCvPart* Part = nullptr;
+    int PartNumber = 0;
+    int MeasureIndex = 0;
+    const TCvMeasure* Measure = nullptr;
+    int Cursor = 0; // divisions reached in the measure
+    std::vector<TOpenSpanner> OpenSpanners;
+    std::vector<TCvLiga*> Notations;
+    std::unordered_set<const TCvItem*> WrittenLyrics;
+    std::array<bool, 8> OpenBeams{};
+    std::array<bool, 20> VerseContinues{};
+    const TCvNote* PrevChordNote = nullptr;
+    const TCvMark* Tuplet = nullptr;
+    int KeyCode = 0;
+    std::unordered_map<const TCvLiga*, TLigaState> Ligas;
+    std::unordered_map<const TCvItem*, int> Alterations;
+    std::unordered_map<const TCvItem*, bool> LyricLinks;
+};
+
+} // namespace CvExchange

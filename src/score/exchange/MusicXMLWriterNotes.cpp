@@ -1,0 +1,576 @@
+// The MusicXML writer: notes, rests and grace notes, chord symbols, words,
+// dynamics, wedges and pedals, and the ends of ties, slurs and wedges.
+
+#include "score/exchange/MusicXMLWriter.h"
+
+#include "score/exchange/MusicXMLNames.h"
+#include "score/layout/MeasureLayout.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
+#include "score/model/items/Chord.h"
+#include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
+#include "score/model/items/Vorschlag.h"
+
+#include <algorithm>
+
+using namespace CvTypes;
+
+namespace CvExchange {
+
+namespace {
+
+constexpr uint8_t ikTie = 30, ikLyric = 33, ikDot = 45, ikDynamics = 110, ikAccent = 117;
+constexpr uint8_t DynamicCrescendo = 50, DynamicDiminuendo = 51;
+constexpr int MaxLyricLine = 19;
+
+std::string Tag(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name] + ">"; }
+std::string End(TMusicXMLName Name) { return std::string("</") + MusicXMLNames[Name] + ">"; }
+std::string Element(TMusicXMLName Name, const std::string& Value) { return Tag(Name) + Value + End(Name); }
+std::string Open(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name]; }
+
+// Divisions of 192 per quarter from ticks of 128.
+int Divisions(int Ticks) { return Ticks * 3 >> 1; }
+
+const char* TypeName(int Display)
+{
+    for (int i = 0; i < NoteTypeCount; ++i)
+        if (Display == 512 >> i) return NoteTypeNames[i];
+    return nullptr;
+}
+
+int KeyOf(const TCvItem* Item) { return CvEditor::ItemVoiceKey(*Item); }
+int Start(const TCvItem* Item) { return CvEditor::ItemTime(*Item); }
+bool IsLiga(const TCvItem* Item) { return Item->Kind() == ikTie; }
+bool IsTie(const TCvItem* Item) { return (Item->GetU8(LigaBlock::Flags) & lfTie) != 0; }
+
+// The alteration an accidental code sets; false for codes that set none here.
+bool AccidentalAlteration(int Code, int& Alter)
+{
+    static const int alterations[7] = {-1, -2, 1, 2, 0, -1, 1};
+    if (Code < 0 || Code > 6) return false;
+    Alter = alterations[Code];
+    return true;
+}
+
+std::array<int, 7> KeyTable(int Code)
+{
+    static const int sharps[7] = {3, 0, 4, 1, 5, 2, 6};
+    static const int flats[7] = {6, 2, 5, 1, 4, 0, 3};
+    std::array<int, 7> table{};
+    if (Code >= 1 && Code <= 9)
+        for (int i = 0; i < std::min(Code, 7); ++i) table[static_cast<size_t>(sharps[i])] = 1;
+    else if (Code > 10)
+        for (int i = 0; i < std::min(Code - 10, 7); ++i) table[static_cast<size_t>(flats[i])] = -1;
+    return table;
+}
+
+} // namespace
+
+// Sounding alterations ----------------------------------------------------------
+
+// What each note of the measure sounds: its own accidental, else the one in
+// force for its step on its staff (an earlier accidental, else the key).
+void TMusicXMLWriter::FindAlterations(const TCvMeasure* M)
+{
+    Alterations.clear();
+    const int staves = std::max(1, Part->StaffCount());
+    std::vector<std::array<int, 7>> tables(static_cast<size_t>(staves), KeyTable(KeyCode));
+    auto note = [&](const TCvItem* item, bool update) {
+        const int step = (item->GetU8(NoteBlock::Pitch) & 0x0F) % 7;
+        auto& table = tables[static_cast<size_t>(std::min(KeyOf(item) / 16, staves - 1))];
+        int alter = table[static_cast<size_t>(step)];
+        for (const TCvItem* attached : static_cast<const TCvNote*>(item)->Items()) {
+            int a;
+            if (attached->Kind() == ikAccidental && AccidentalAlteration(attached->GetU8(MarkBlock::Value), a)) alter = a;
+        }
+        if (update) table[static_cast<size_t>(step)] = alter;
+        Alterations[item] = alter;
+    };
+    for (const TCvItem* item : M->Items()) {
+        if (item->Kind() == mkKeySignature) {
+            KeyCode = item->GetU8(MarkBlock::Value);
+            std::fill(tables.begin(), tables.end(), KeyTable(KeyCode));
+        } else if (item->Kind() == ikNote) {
+            note(item, true);
+        } else if (item->Kind() == ikGraceGroup) {
+            for (const TCvItem* grace : static_cast<const TCvVorschlag*>(item)->Notes())
+                if (grace->Kind() == ikNote) note(grace, false);
+        }
+    }
+}
+
+// A syllable links to the next one of its verse in the part when that one is
+// joined to it by a hyphen.
+void TMusicXMLWriter::FindLyricLinks()
+{
+    LyricLinks.clear();
+    std::vector<std::vector<const TCvItem*>> verses(MaxLyricLine + 1);
+    for (const TCvMeasure* m : Part->Measures())
+        for (const TCvItem* item : m->Items())
+            if (item->Kind() == ikLyric)
+                verses[std::min<size_t>(item->GetU8(LyricBlock::Line), MaxLyricLine)].push_back(item);
+    for (const auto& verse : verses)
+        for (size_t i = 0; i < verse.size(); ++i) {
+            const TCvMeasure* m = verse[i]->GetMeasure();
+            for (size_t j = i + 1; j < verse.size(); ++j) {
+                const TCvMeasure* n = verse[j]->GetMeasure();
+                if (n->Index > m->Index || Start(verse[j]) > Start(verse[i])) {
+                    LyricLinks[verse[i]] = (verse[j]->GetU8(LyricBlock::Byte3) & 1) != 0;
+                    break;
+                }
+            }
+        }
+}
+
+// Durations and the time cursor ---------------------------------------------------
+
+int TMusicXMLWriter::DurationOf(const TCvItem* Item, bool Grace)
+{
+    const bool note = Item->Kind() == ikNote;
+    const int display = Item->GetU16(note ? NoteBlock::Length : PauseBlock::Length);
+    const int real = Item->GetU16(note ? NoteBlock::Duration : PauseBlock::Duration);
+    const int position = Start(Item);
+    Tuplet = nullptr;
+    if (Grace) return Divisions(real);
+    if (Measure)
+        if (const TCvItem* t = Measure->FindTuplet(KeyOf(Item), position)) Tuplet = static_cast<const TCvMark*>(t);
+    if (Tuplet)
+        return CvRoutins::TupletNoteLength(Tuplet->GetU8(MarkBlock::Value), static_cast<uint16_t>(Divisions(display)));
+    const int length = ColumnLength();
+    if (position + (note ? real : display) > length) {
+        const int rest = (length - position) * 192;
+        return (rest < 0 ? rest + 127 : rest) >> 7;
+    }
+    return Divisions(real);
+}
+
+// The time of the next note or rest, reached from where the voice stands by a
+// forward over a gap or a backup over an overlap.
+void TMusicXMLWriter::MoveTo(int Start, int Key)
+{
+    if (Start > Cursor) {
+        Line(Tag(xnForward), 3);
+        Line(Element(xnDuration, std::to_string(Start - Cursor)), 4);
+        Line(VoiceLines(Key), 0);
+        Line(End(xnForward), 3);
+    } else if (Start < Cursor) {
+        Line(Tag(xnBackup), 3);
+        Line(Element(xnDuration, std::to_string(Cursor - Start)), 4);
+        Line(End(xnBackup), 3);
+    }
+    Cursor = Start;
+}
+
+// The voice and staff lines of an item (without the final line end).
+std::string TMusicXMLWriter::VoiceLines(int Key) const
+{
+    const TCvStaff* staff = Part->GetStaff(Key / 16);
+    const TCvVoice* voice = staff ? staff->GetVoice(Key & 15) : nullptr;
+    std::string text = "\t\t\t\t" + Element(xnVoice, std::to_string((voice ? voice->Number : 0) + 1));
+    if (Part->StaffCount() >= 2) text += "\r\n\t\t\t\t" + Element(xnStaff, std::to_string(Key / 16 + 1));
+    return text;
+}
+
+// Notes, rests, grace notes ----------------------------------------------------------
+
+void TMusicXMLWriter::WriteNote(TCvNote* Note, int Key)
+{
+    const int position = Start(Note);
+    CloseWedges(Key, position);
+    const bool chord = (Note->GetU8(NoteBlock::Flags) & nfChord) && PrevChordNote && Start(PrevChordNote) == position;
+    if (!chord) MoveTo(Divisions(position), Key);
+    Line(Tag(xnNote), 3);
+    WriteNoteBody(Note, Key, position, false);
+    Line(End(xnNote), 3);
+    if (!chord) Cursor = Divisions(position) + DurationOf(Note, false);
+}
+
+void TMusicXMLWriter::WriteRest(TCvItem* Rest, int Key)
+{
+    const int position = Start(Rest);
+    CloseWedges(Key, position);
+    Notations.clear();
+    MoveTo(Divisions(position), Key);
+    const int d = DurationOf(Rest, false);
+    const int display = Rest->GetU16(PauseBlock::Length), real = Rest->GetU16(PauseBlock::Duration);
+    if (Rest->GetU8(PauseBlock::Flags) & 0x80) {
+        Line(Tag(xnForward), 3);
+        Line(Element(xnDuration, std::to_string(d)), 4);
+        CloseLigas(Key, position);
+        Line(VoiceLines(Key), 0);
+        WriteStopNotations();
+        Line(End(xnForward), 3);
+    } else {
+        Line(Tag(xnNote), 3);
+        Line("<" + std::string(MusicXMLNames[xnRest]) + "/>", 4);
+        Line(Element(xnDuration, std::to_string(d)), 4);
+        CloseLigas(Key, position);
+        const TCvStaff* staff = Part->GetStaff(Key / 16);
+        const TCvVoice* voice = staff ? staff->GetVoice(Key & 15) : nullptr;
+        Line(Element(xnVoice, std::to_string((voice ? voice->Number : 0) + 1)), 4);
+        if (const char* type = TypeName(display)) Line(Element(xnType, type), 4);
+        if (display != real) WriteTimeModification(position, display);
+        if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(Key / 16 + 1)), 4);
+        WriteStopNotations();
+        Line(End(xnNote), 3);
+    }
+    Cursor = position + real > ColumnLength() ? ColumnLength() * 192 >> 7 : Divisions(position) + d;
+}
+
+void TMusicXMLWriter::WriteGraceGroup(TCvItem* Group)
+{
+    auto* group = static_cast<TCvVorschlag*>(Group);
+    const std::vector<TCvItem*> notes = group->Notes();
+    for (TCvItem* grace : notes) {
+        if (grace->Kind() != ikNote) continue;
+        Line(Tag(xnNote), 3);
+        Line("<" + std::string(MusicXMLNames[xnGrace]) + "/>", 4);
+        WriteNoteBody(static_cast<TCvNote*>(grace), KeyOf(Group), Start(Group), true);
+        Line(End(xnNote), 3);
+    }
+}
+
+void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool Grace)
+{
+    if (Note->GetU8(NoteBlock::Flags) & nfChord) {
+        if (PrevChordNote && Start(PrevChordNote) == Start(Note)) Line("<" + std::string(MusicXMLNames[xnChord]) + "/>", 4);
+        PrevChordNote = Note;
+    } else {
+        PrevChordNote = nullptr;
+    }
+    const uint8_t pitch = Note->GetU8(NoteBlock::Pitch);
+    Line(Tag(xnPitch), 4);
+    Line(Element(xnStep, std::string(1, StepLetters[(pitch & 0x0F) % 7])), 5);
+    const auto alter = Alterations.find(Note);
+    if (alter != Alterations.end() && alter->second != 0) Line(Element(xnAlter, std::to_string(alter->second)), 5);
+    Line(Element(xnOctave, std::to_string(pitch / 16 - 1)), 5);
+    Line(End(xnPitch), 4);
+    // Grace notes take no time: MusicXML gives them no duration.
+    const int d = DurationOf(Note, Grace);
+    if (!Grace) Line(Element(xnDuration, std::to_string(d)), 4);
+
+    Notations.clear();
+    for (TCvItem* item : Note->Items()) {
+        if (!IsLiga(item)) continue;
+        auto* liga = static_cast<TCvLiga*>(item);
+        int number = 0;
+        for (bool used = true; used; ++number) {
+            used = false;
+            for (const TOpenSpanner& open : OpenSpanners)
+                if (IsLiga(open.Item) && !IsTie(open.Item)) {
+                    const TLigaState& state = Ligas[static_cast<const TCvLiga*>(open.Item)];
+                    used = used || (state.Started && state.Number == number);
+                }
+            if (!used) break;
+        }
+        Ligas[liga].Number = number;
+        Notations.push_back(liga);
+        if (IsTie(liga)) Line("<" + std::string(MusicXMLNames[xnTie]) + " type=\"start\"/>", 4);
+        OpenSpanner(liga);
+        Ligas[liga].Started = true;
+    }
+    if (!Grace) CloseLigas(Key, Position);
+
+    const TCvStaff* staff = Part->GetStaff(Key / 16);
+    const TCvVoice* voice = staff ? staff->GetVoice(Key & 15) : nullptr;
+    Line(Element(xnVoice, std::to_string((voice ? voice->Number : 0) + 1)), 4);
+    const int display = Note->GetU16(NoteBlock::Length);
+    if (const char* type = TypeName(display)) Line(Element(xnType, type), 4);
+    // MusicXML writes a double dot as two dot elements.
+    for (const TCvItem* item : Note->Items())
+        if (item->Kind() == ikDot)
+            for (int k = item->GetU16(MarkBlock::Length) == 0 ? 1 : 2; k > 0; --k)
+                Line("<" + std::string(MusicXMLNames[xnDot]) + "/>", 4);
+    if (!Grace && Tuplet) WriteTimeModification(Position, display);
+    Line(Element(xnStem, (Note->GetU8(NoteBlock::Flags) & nfStemDown) ? "down" : "up"), 4);
+    if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(Key / 16 + 1)), 4);
+    WriteBeams(Note);
+
+    bool notations = false;
+    if (!Notations.empty()) {
+        Line(Tag(xnNotations), 4);
+        notations = true;
+        for (const TCvLiga* liga : Notations) {
+            const TLigaState& state = Ligas[liga];
+            const std::string number = std::to_string(state.Number + 1);
+            if (IsTie(liga) && state.Started)
+                Line((liga->GetU8(LigaBlock::Flags) & 1) ? R"(<tied type="start"/>)" : R"(<tied type="start" orientation="over"/>)", 5);
+            else if (IsTie(liga))
+                Line(R"(<tied type="stop"/>)", 5);
+            else if (state.Started)
+                Line(R"(<slur type="start" number=")" + number + ((liga->GetU8(LigaBlock::Flags) & 1) ? R"(" placement="below"/>)" : R"(" placement="above"/>)"), 5);
+            else
+                Line(R"(<slur type="stop" number=")" + number + "\"/>", 5);
+        }
+    }
+    if (!Grace && Measure) {
+        bool articulations = false;
+        for (const TCvItem* item : Measure->Items())
+            if (item->Kind() == ikAccent && KeyOf(item) == Key && Start(item) == Position) {
+                if (!notations) Line(Tag(xnNotations), 4);
+                notations = true;
+                if (!articulations) Line(Tag(xnArticulations), 5);
+                articulations = true;
+                Line(R"(<accent placement="above"/>)", 6);
+            }
+        if (articulations) Line(End(xnArticulations), 5);
+    }
+    if (notations) Line(End(xnNotations), 4);
+    if (!Grace) WriteLyrics(Position);
+}
+
+void TMusicXMLWriter::WriteBeams(const TCvNote* Note)
+{
+    if (Note->GetU16(NoteBlock::Length) > 64) {
+        OpenBeams.fill(false);
+        return;
+    }
+    const uint8_t beam = Note->GetU8(NoteBlock::Beam);
+    const int levels = ((beam >> 4) & 7) + 1;
+    for (int l = 1; l <= levels; ++l) {
+        bool& open = OpenBeams[static_cast<size_t>(l - 1)];
+        const std::string head = "<" + std::string(MusicXMLNames[xnBeam]) + " number=\"" + std::to_string(l) + "\">";
+        if ((beam & 3) == 1) {
+            Line(head + (open ? "continue" : "begin") + End(xnBeam), 4);
+            open = true;
+        } else if (open) {
+            Line(head + "end" + End(xnBeam), 4);
+            open = false;
+        }
+    }
+}
+
+void TMusicXMLWriter::WriteLyrics(int Position)
+{
+    if (!Measure) return;
+    for (const TCvItem* item : Measure->Items()) {
+        if (item->Kind() != ikLyric || Start(item) != Position || WrittenLyrics.count(item)) continue;
+        const auto& lines = static_cast<const TCvLyric*>(item)->Lines();
+        if (lines.empty()) continue;
+        // Verses beyond the twentieth are written as the twentieth; the score keeps its own.
+        const int line = std::min<int>(item->GetU8(LyricBlock::Line), MaxLyricLine);
+        Line("<" + std::string(MusicXMLNames[xnLyric]) + " number=\"" + std::to_string(line + 1) + "\">", 4);
+        const auto link = LyricLinks.find(item);
+        const bool linked = link != LyricLinks.end() && link->second;
+        bool& continues = VerseContinues[static_cast<size_t>(line)];
+        const char* syllabic = linked ? (continues ? "middle" : "begin") : (continues ? "end" : "single");
+        Line(Element(xnSyllabic, syllabic), 5);
+        continues = linked;
+        std::string text;
+        for (size_t i = 0; i < lines.size(); ++i) text += (i ? " " : "") + lines[i];
+        Line(Element(xnText, XmlText(text)), 5);
+        Line(End(xnLyric), 4);
+        WrittenLyrics.insert(item);
+    }
+}
+
+void TMusicXMLWriter::WriteTimeModification(int Position, int Display)
+{
+    if (!Tuplet) return;
+    const int n = Tuplet->GetU8(MarkBlock::Value);
+    int normal = 0;
+    switch (n) {
+    case 2: case 4: normal = 3; break;
+    case 3: normal = 2; break;
+    case 5: case 6: normal = 4; break;
+    case 8: normal = 6; break;
+    case 7: case 9: case 10: normal = 8; break;
+    default: break;
+    }
+    Line(Tag(xnTimeModification), 4);
+    Line(Element(xnActualNotes, std::to_string(n)), 5);
+    if (normal) Line(Element(xnNormalNotes, std::to_string(normal)), 5);
+    const int tupletDisplay = Tuplet->GetU16(MarkBlock::Length);
+    if (Position == Start(Tuplet) && Display != tupletDisplay)
+        if (const char* type = TypeName(tupletDisplay)) Line(Element(xnNormalType, type), 5);
+    Line(End(xnTimeModification), 4);
+}
+
+// Spanners -----------------------------------------------------------------------------
+
+void TMusicXMLWriter::OpenSpanner(TCvItem* Item)
+{
+    int end;
+    if (IsLiga(Item)) {
+        const TCvItem* owner = Item->Owner() ? Item->Owner()->AsItem() : nullptr;
+        end = (owner ? Start(owner) : 0) + Item->GetU16(LigaBlock::Extent);
+    } else {
+        end = Start(Item) + Item->GetU16(MarkBlock::Length);
+    }
+    const auto& records = Piece->MeasureLayouts;
+    size_t m = static_cast<size_t>(MeasureIndex);
+    while (m + 1 < records.size() && records[m] && end >= records[m]->Length) {
+        end -= records[m]->Length;
+        ++m;
+    }
+    OpenSpanners.push_back({static_cast<int>(m), end, Item});
+}
+
+// A spanner ends at the first note at or after its end, also in a later measure.
+bool TMusicXMLWriter::Reached(const TOpenSpanner& Open, int Position) const
+{
+    return MeasureIndex > Open.Measure || (MeasureIndex == Open.Measure && Position >= Open.End);
+}
+
+void TMusicXMLWriter::CloseLigas(int Key, int Position)
+{
+    for (size_t i = OpenSpanners.size(); i-- > 0;) {
+        const TOpenSpanner open = OpenSpanners[i];
+        if (!IsLiga(open.Item) || open.Item->GetU8(LigaBlock::EndVoiceKey) / 16 != Key / 16) continue;
+        if (!Reached(open, Position)) continue;
+        auto* liga = static_cast<TCvLiga*>(open.Item);
+        if (IsTie(liga)) Line("<" + std::string(MusicXMLNames[xnTie]) + " type=\"stop\"/>", 4);
+        Notations.push_back(liga);
+        Ligas[liga].Started = false;
+        OpenSpanners.erase(OpenSpanners.begin() + static_cast<long>(i));
+    }
+}
+
+void TMusicXMLWriter::CloseWedges(int Key, int Position)
+{
+    for (size_t i = OpenSpanners.size(); i-- > 0;) {
+        const TOpenSpanner open = OpenSpanners[i];
+        if (open.Item->Kind() != ikDynamics || KeyOf(open.Item) / 16 != Key / 16) continue;
+        if (!Reached(open, Position)) continue;
+        Line(Tag(xnDirection), 3);
+        Line(Tag(xnDirectionType), 4);
+        Line(R"(<wedge type="stop" spread="15"/>)", 5);
+        Line(End(xnDirectionType), 4);
+        Line(End(xnDirection), 3);
+        OpenSpanners.erase(OpenSpanners.begin() + static_cast<long>(i));
+    }
+}
+
+void TMusicXMLWriter::WriteStopNotations()
+{
+    if (Notations.empty()) return;
+    Line(Tag(xnNotations), 4);
+    for (const TCvLiga* liga : Notations) {
+        const TLigaState& state = Ligas[liga];
+        if (state.Started) continue;
+        if (IsTie(liga))
+            Line(R"(<tied type="stop"/>)", 5);
+        else
+            Line(R"(<slur type="stop" number=")" + std::to_string(state.Number + 1) + "\"/>", 5);
+    }
+    Line(End(xnNotations), 4);
+}
+
+// Chord symbols and directions ---------------------------------------------------------
+
+void TMusicXMLWriter::WriteHarmony(const TCvItem* Item)
+{
+    const std::vector<uint8_t>& data = static_cast<const TCvChord*>(Item)->Data();
+    Line(Tag(xnHarmony), 3);
+    Line(Tag(xnRoot), 4);
+    const size_t a = data.size() > 0 ? data[0] : 0, b = data.size() > 1 ? data[1] : 0;
+    auto stepAndAlter = [&](uint8_t byte, TMusicXMLName step, TMusicXMLName alter) {
+        if ((byte & 0x0F) < 7) Line(Element(step, std::string(1, StepLetters[byte & 0x0F])), 5);
+        if ((byte >> 4) == 1) Line(Element(alter, "1"), 5);
+        else if ((byte >> 4) == 2) Line(Element(alter, "-1"), 5);
+    };
+    if (a == 0 || data.size() < 3) {
+        Line(End(xnRoot), 4);
+    } else {
+        stepAndAlter(data[2], xnRootStep, xnRootAlter);
+        Line(End(xnRoot), 4);
+        static const int kinds[6] = {0, 10, 5, 13, 16, 19};
+        int kind = -1, minor = 0;
+        for (size_t i = 3; i <= a + 1 && i < data.size(); ++i) {
+            const int high = data[i] >> 4, low = data[i] & 0x0F;
+            if (high == 1 && low < 6) kind = kinds[low];
+            else if (high == 2) minor = 1;
+            else if (high == 3) minor = 0;
+        }
+        if (kind >= 0) Line(Element(xnKind, HarmonyKindNames[kind + minor]), 4);
+        if (b > 0 && 2 + a < data.size()) {
+            Line(Tag(xnBass), 4);
+            stepAndAlter(data[2 + a], xnBassStep, xnBassAlter);
+            Line(End(xnBass), 4);
+        }
+    }
+    Line(End(xnHarmony), 3);
+}
+
+std::string TMusicXMLWriter::OffsetAttributes(const TCvItem* Item, size_t VerticalAt, size_t HorizontalAt) const
+{
+    std::string a;
+    const int y = Item->GetI16(VerticalAt), x = Item->GetI16(HorizontalAt);
+    if (y != 0) a += " relative-y=\"" + std::to_string(y / 8 / 2) + "\"";
+    if (x != 0) a += " relative-x=\"" + std::to_string(x / 8 / 2) + "\"";
+    return a;
+}
+
+void TMusicXMLWriter::OpenDirection(const TCvItem* Item, size_t VerticalAt)
+{
+    Line(Open(xnDirection) + (Item->GetI16(VerticalAt) < 0 ? R"( placement="above">)" : R"( placement="below">)"), 3);
+    Line(Tag(xnDirectionType), 4);
+}
+
+void TMusicXMLWriter::WriteWords(const TCvItem* Item)
+{
+    const auto& lines = static_cast<const TCvLyric*>(Item)->Lines();
+    if (lines.empty()) return;
+    OpenDirection(Item, LyricBlock::Word6);
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? " " : "") + lines[i];
+    Line(Open(xnWords) + OffsetAttributes(Item, LyricBlock::Word6, LyricBlock::Word4) + ">" + XmlText(text) + End(xnWords), 5);
+    Line(End(xnDirectionType), 4);
+    if (Score.OnGetTerms) {
+        std::vector<std::string> terms = lines;
+        int value1 = 0, value2 = 0;
+        std::string data;
+        if (Score.OnGetTerms(&Score, 1, &terms, value1, value2, data))
+            Line(Open(xnSound) + " dynamics=\"" + std::to_string(value1) + "\"/>", 4);
+        else if (Score.OnGetTerms(&Score, 2, &terms, value1, value2, data))
+            Line(Open(xnSound) + " tempo=\"" + std::to_string(value1) + "\"/>", 4);
+    }
+    Line(End(xnDirection), 3);
+}
+
+void TMusicXMLWriter::WriteDynamics(TCvItem* Item)
+{
+    static const char* const marks[13] = {"<p/>", "<pp/>", "<ppp/>", "<mp/>", "<fp/>", "<mf/>", "<f/>",
+                                          "<ff/>", "<fff/>", "<sf/>", "<esf/>", "<fz/>", "<sfz/>"};
+    const int value = Item->GetU8(MarkBlock::Value);
+    OpenDirection(Item, MarkBlock::Word10);
+    const std::string a = OffsetAttributes(Item, MarkBlock::Word10, MarkBlock::Word8);
+    if (value <= 12) {
+        Line(Open(xnDynamics) + a + ">", 5);
+        Line(marks[value], 6);
+        Line(End(xnDynamics), 5);
+    } else if (value == DynamicCrescendo || value == DynamicDiminuendo) {
+        Line(Open(xnWedge) + (value == DynamicCrescendo ? R"( type="crescendo")" : R"( type="diminuendo")") +
+                 " spread=\"0\"" + a + "/>", 5);
+    }
+    Line(End(xnDirectionType), 4);
+    if (value <= 12) {
+        const int velocity = Score.OnGetDinamics ? Score.OnGetDinamics(&Score, ikDynamics, value) : 64;
+        Line(Open(xnSound) + " dynamics=\"" + std::to_string(velocity) + "\"/>", 4);
+    } else if (value == DynamicCrescendo || value == DynamicDiminuendo) {
+        Line(Element(xnStaff, std::to_string(KeyOf(Item) / 16 + 1)), 4);
+        OpenSpanner(Item);
+    }
+    Line(End(xnDirection), 3);
+}
+
+void TMusicXMLWriter::WritePedal(const TCvItem* Item)
+{
+    OpenDirection(Item, MarkBlock::Word10);
+    Line(Open(xnPedal) + (Item->GetU8(MarkBlock::Value) == 1 ? R"( type="start")" : R"( type="stop")") +
+             OffsetAttributes(Item, MarkBlock::Word10, MarkBlock::Word8) + "/>", 5);
+    Line(End(xnDirectionType), 4);
+    Line(End(xnDirection), 3);
+}
+
+} // namespace CvExchange
