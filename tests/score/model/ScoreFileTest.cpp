@@ -338,13 +338,13 @@ TEST(ScoreFile, LoadFromFileChoosesTheReaderByExtension)
     struct TCase {
         const char* Name;
         const char* Message; // nil: read as a native file
-        int Pieces;          // the MIDI import keeps the piece it began
+        int Pieces;          // a refusing importer keeps the piece it began
     } cases[] = {
         {"a.MID", "This is not a MIDI file", 1},
         {"a.midi", "This is not a MIDI file", 1},
         {"a.Rmi", "This is not a MIDI file", 1},
         {"a.kar", "This is not a MIDI file", 1},
-        {"a.XML", "Opening MusicXML files is not supported yet", 0},
+        {"a.XML", "This is not MusicXML file!", 1},
         {"a.sfd", nullptr, 0},
         {"a.mid.sfd", nullptr, 0},
         {"noextension", nullptr, 0},
