@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint8_t ikMeasureRepeat = 41;
 constexpr int MaxScale = 10000; // percent
 constexpr uint8_t ikVolta = 171;
 
