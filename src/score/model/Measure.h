@@ -123,6 +123,10 @@ private:
     // Takes a note out of the beamed notes here and in the previous
     // measure's, where a group that began there holds it.
     void ForgetBeamedNote(TCvItem* Note);
+    // The passes of UpdateBeams: the notes into beam groups, then the stems
+    // of group Group (0 = every group).
+    void GroupBeams();
+    void SetBeamStems(int Group);
 
     TCvPart* FPart;
     std::vector<uint8_t> FBlock;

@@ -131,6 +131,97 @@ int NearestInt(double v)
     return static_cast<int>(std::nearbyint(std::clamp(v, -1e9, 1e9)));
 }
 
+// What the stem pass of UpdateBeams takes from the score and its page: the
+// stem length, the scale, the page's line spacing and staff distance (tenths
+// of a millimetre) and the height of a step on a staff and a tablature staff.
+struct TStemMetrics {
+    int Stem = 0;
+    int Scale = 100;
+    double LineSpace = 0;
+    double Interval = 0;
+    int Step = 0;
+    int TabStep = 0;
+};
+
+// The notes at the ends of the group first..last whose stems carry the beam:
+// a chord at either end is entered from its beam side.
+void BeamEnds(const std::vector<TCvNote*>& notes, int first, int last, int& f, int& l)
+{
+    f = first;
+    l = last;
+    if ((NoteFlags(*notes[f]) & nfChord) && !StemDown(*notes[f]))
+        while (f < l && SameChord(*notes[f + 1], *notes[f]))
+            ++f;
+    if ((NoteFlags(*notes[l]) & nfChord) && StemDown(*notes[l]))
+        while (l > f && SameChord(*notes[l - 1], *notes[l]))
+            --l;
+}
+
+// Notes of two staves beamed together: the beam runs between the staves.
+void StemsAcrossStaves(const std::vector<TCvNote*>& notes, int first, int last, const TStemMetrics& m)
+{
+    int f, l;
+    BeamEnds(notes, first, last, f, l);
+    int c = INT_MIN, b = INT_MAX;
+    for (int k = first; k <= last; ++k) {
+        TCvNote& n = *notes[k];
+        const bool upper = Key(n) / 16 == 0;
+        SetStemDown(n, upper);
+        if (upper)
+            c = std::max(c, m.Step * Diatonic(n) - m.Stem);
+        else
+            b = std::min(b, m.Stem + m.Step * Diatonic(n));
+    }
+    if (c > 0 && b != INT_MAX) {
+        const int distance = NearestInt((4 * m.LineSpace + m.Interval) * m.Scale * PixelsPerInch / 25400);
+        SetStemLength(*notes[f], (distance + c - b) / 2 + m.Stem);
+        SetStemLength(*notes[l], (distance + c - b) / 2 + m.Stem);
+    }
+}
+
+// A group on one staff: every stem takes the first end's direction, the end
+// farther from the beam takes the slope, and both ends lengthen until no inner
+// stem is shorter than the stem length.
+void StemsOnOneStaff(const std::vector<TCvNote*>& notes, int first, int last, const TCvPart& part,
+                     const TStemMetrics& m)
+{
+    int f, l;
+    BeamEnds(notes, first, last, f, l);
+    TCvNote& fn = *notes[f];
+    TCvNote& ln = *notes[l];
+    const int places = last - first + 1;
+    const TCvStaff* staff = part.GetStaff(Key(fn) / 16);
+    const bool tab = staff && staff->Tablature();
+    const int unit = tab ? m.TabStep : m.Step;
+    auto height = [&](const TCvNote& n) { return tab ? n.GetU8(NoteBlock::StringNumber) * 2 : Height(n); };
+    const bool down = StemDown(fn);
+    if (StemDown(ln) != down)
+        for (int k = first; k <= last; ++k)
+            SetStemDown(*notes[k], down);
+
+    const int hf = height(fn), hl = height(ln);
+    SetStemLength(fn, m.Stem);
+    SetStemLength(ln, m.Stem);
+    TCvNote& farther = (down ? hf > hl : hf < hl) ? fn : ln;
+    TCvNote& reference = &farther == &fn ? ln : fn;
+    const int d = std::abs(hf - hl);
+    if (d > 2 || places > 2)
+        SetStemLength(farther, m.Stem + (places <= 3 ? unit * (d - 2) : unit * d));
+    const int hr = height(reference);
+    int shortfall = 0;
+    for (int k = f + 1; k < l; ++k) {
+        const TCvNote& n = *notes[k];
+        const int steps = down ? hr - height(n) : height(n) - hr;
+        if (steps > 0 && StemLengthOf(reference) - unit * steps < StemLengthOf(n))
+            shortfall = std::max(shortfall, unit * steps + StemLengthOf(n) - StemLengthOf(reference));
+    }
+    if (shortfall > 0) {
+        SetStemLength(fn, StemLengthOf(fn) + shortfall);
+        if (&ln != &fn)
+            SetStemLength(ln, StemLengthOf(ln) + shortfall);
+    }
+}
+
 // Groups the notes of one voice into beam groups, writing them to the
 // measure's beamed notes.
 class TBeamWalk {
@@ -484,7 +575,7 @@ void TCvMeasure::JoinNote(TCvNote* Note, int GroupLength)
     }
 }
 
-void TCvMeasure::UpdateBeams(int Group, bool Stems)
+void TCvMeasure::GroupBeams()
 {
     TCvPart* part = Part();
     TCvMeasure* previous = Neighbour(-1);
@@ -562,86 +653,38 @@ void TCvMeasure::UpdateBeams(int Group, bool Stems)
         walk.EndVoice();
     }
     walk.Finish();
+}
 
-    if (!Stems)
-        return;
+void TCvMeasure::SetBeamStems(int Group)
+{
     const TCvScore* score = ScoreOf(*this);
     // A stored length far beyond a byte gives the same clamped stems as this
     // bound, and the sums below stay inside the int range.
     constexpr int StemBound = 1 << 24;
-    const int stem = std::clamp(score ? score->StemLength() : 20, -StemBound, StemBound);
-    const int scale = score ? score->Scale() : 100;
-    const double lineSpace = PageTenths(score, TCvPage::diLineSpace, DefaultLineSpace);
-    const double interval = PageTenths(score, TCvPage::diInterval, DefaultInterval);
-    const int step = NearestInt(PixelsPerInch * lineSpace / 254 / 2);
-    const int tabStep = NearestInt(PixelsPerInch * lineSpace * 13 / 254 / 20);
+    TStemMetrics m;
+    m.Stem = std::clamp(score ? score->StemLength() : 20, -StemBound, StemBound);
+    m.Scale = score ? score->Scale() : 100;
+    m.LineSpace = PageTenths(score, TCvPage::diLineSpace, DefaultLineSpace);
+    m.Interval = PageTenths(score, TCvPage::diInterval, DefaultInterval);
+    m.Step = NearestInt(PixelsPerInch * m.LineSpace / 254 / 2);
+    m.TabStep = NearestInt(PixelsPerInch * m.LineSpace * 13 / 254 / 20);
+    const bool all = AllVoices(*this);
     for (int g = 1; g < static_cast<int>(BeamGroups.size()); ++g) {
         if (Group != 0 && g != Group)
             continue;
         const int first = BeamGroups[g].First, last = BeamGroups[g].Last;
         if (first < 0 || last < first || last >= static_cast<int>(BeamedNotes.size()))
             continue;
-        const int places = last - first + 1;
-        int f = first, l = last;
-        if ((NoteFlags(*BeamedNotes[f]) & nfChord) && !StemDown(*BeamedNotes[f]))
-            while (f < l && SameChord(*BeamedNotes[f + 1], *BeamedNotes[f]))
-                ++f;
-        if ((NoteFlags(*BeamedNotes[l]) & nfChord) && StemDown(*BeamedNotes[l]))
-            while (l > f && SameChord(*BeamedNotes[l - 1], *BeamedNotes[l]))
-                --l;
-        TCvNote& fn = *BeamedNotes[f];
-        TCvNote& ln = *BeamedNotes[l];
-
-        if (all) {
-            // Notes of two staves beamed together: the beam runs between them.
-            int c = INT_MIN, b = INT_MAX;
-            for (int k = first; k <= last; ++k) {
-                TCvNote& n = *BeamedNotes[k];
-                const bool upper = Key(n) / 16 == 0;
-                SetStemDown(n, upper);
-                if (upper)
-                    c = std::max(c, step * Diatonic(n) - stem);
-                else
-                    b = std::min(b, stem + step * Diatonic(n));
-            }
-            if (c > 0 && b != INT_MAX) {
-                const int distance = NearestInt((4 * lineSpace + interval) * scale * PixelsPerInch / 25400);
-                SetStemLength(fn, (distance + c - b) / 2 + stem);
-                SetStemLength(ln, (distance + c - b) / 2 + stem);
-            }
-            continue;
-        }
-
-        const TCvStaff* staff = part->GetStaff(Key(fn) / 16);
-        const bool tab = staff && staff->Tablature();
-        const int unit = tab ? tabStep : step;
-        auto height = [&](const TCvNote& n) { return tab ? n.GetU8(NoteBlock::StringNumber) * 2 : Height(n); };
-        const bool down = StemDown(fn);
-        if (StemDown(ln) != down)
-            for (int k = first; k <= last; ++k)
-                SetStemDown(*BeamedNotes[k], down);
-
-        const int hf = height(fn), hl = height(ln);
-        SetStemLength(fn, stem);
-        SetStemLength(ln, stem);
-        // The end note farther from the beam takes the slope.
-        TCvNote& farther = (down ? hf > hl : hf < hl) ? fn : ln;
-        TCvNote& reference = &farther == &fn ? ln : fn;
-        const int d = std::abs(hf - hl);
-        if (d > 2 || places > 2)
-            SetStemLength(farther, stem + (places <= 3 ? unit * (d - 2) : unit * d));
-        const int hr = height(reference);
-        int shortfall = 0;
-        for (int k = f + 1; k < l; ++k) {
-            const TCvNote& n = *BeamedNotes[k];
-            const int steps = down ? hr - height(n) : height(n) - hr;
-            if (steps > 0 && StemLengthOf(reference) - unit * steps < StemLengthOf(n))
-                shortfall = std::max(shortfall, unit * steps + StemLengthOf(n) - StemLengthOf(reference));
-        }
-        if (shortfall > 0) {
-            SetStemLength(fn, StemLengthOf(fn) + shortfall);
-            if (&ln != &fn)
-                SetStemLength(ln, StemLengthOf(ln) + shortfall);
-        }
+        if (all)
+            StemsAcrossStaves(BeamedNotes, first, last, m);
+        else
+            StemsOnOneStaff(BeamedNotes, first, last, *Part(), m);
     }
+}
+
+void TCvMeasure::UpdateBeams(int Group, bool Stems)
+{
+    GroupBeams();
+    if (Stems)
+        SetBeamStems(Group);
 }
