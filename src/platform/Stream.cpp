@@ -27,14 +27,12 @@ int64_t TStream::Remaining()
 
 void TStream::ReadBuffer(void* buffer, int64_t count)
 {
-    if (count < 0 || (count != 0 && Read(buffer, count) != count))
-        throw EReadError();
+    if (count < 0 || (count != 0 && Read(buffer, count) != count)) throw EReadError();
 }
 
 void TStream::RequireAvailable(int64_t count)
 {
-    if (count < 0 || count > Remaining())
-        throw EReadError();
+    if (count < 0 || count > Remaining()) throw EReadError();
 }
 
 void TStream::Skip(int64_t count)
@@ -53,8 +51,7 @@ std::vector<uint8_t> TStream::ReadBytes(int64_t count)
 
 void TStream::WriteBuffer(const void* buffer, int64_t count)
 {
-    if (count < 0 || (count != 0 && Write(buffer, count) != count))
-        throw EWriteError("Stream write error");
+    if (count < 0 || (count != 0 && Write(buffer, count) != count)) throw EWriteError("Stream write error");
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count)
@@ -176,10 +173,7 @@ void TMemoryStream::LoadFromStream(TStream& source)
     FPosition = 0;
 }
 
-void TMemoryStream::SaveToStream(TStream& target)
-{
-    target.WriteBuffer(FData.data(), GetSize());
-}
+void TMemoryStream::SaveToStream(TStream& target) { target.WriteBuffer(FData.data(), GetSize()); }
 
 void TMemoryStream::LoadFromFile(const std::string& fileName)
 {
@@ -270,6 +264,5 @@ void TFileStream::SetSize(int64_t newSize)
 
 void TFileStream::Flush()
 {
-    if (::fsync(FHandle) != 0)
-        throw EWriteError("Cannot write \"" + FFileName + "\". " + std::strerror(errno));
+    if (::fsync(FHandle) != 0) throw EWriteError("Cannot write \"" + FFileName + "\". " + std::strerror(errno));
 }
