@@ -1,0 +1,348 @@
+// Reading Standard MIDI Files: chunks, refusals, channel messages, parts per
+// channel, texts and syllables, time signatures and tempi.
+
+#include "MidiFiles.h"
+
+#include "score/model/items/Lyric.h"
+
+#include <gtest/gtest.h>
+
+using namespace MidiFiles;
+
+namespace {
+
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> out;
+    for (const auto& p : parts)
+        Append(out, p);
+    return out;
+}
+
+const TCvPart* OnlyPart(const TCvScore& score)
+{
+    const TCvPiece* piece = score.GetPiece(0);
+    return piece && piece->PartCount() == 1 ? piece->GetPart(0) : nullptr;
+}
+
+std::vector<const TCvItem*> Lyrics(const TCvPart* part)
+{
+    std::vector<const TCvItem*> out;
+    for (const TCvMeasure* m : part->Measures())
+        for (const TCvItem* item : m->Items())
+            if (item->Kind() == 33 || item->Kind() == 34)
+                out.push_back(item);
+    return out;
+}
+
+std::string Line(const TCvItem* lyric)
+{
+    const auto& lines = static_cast<const TCvLyric*>(lyric)->Lines();
+    return lines.empty() ? std::string() : lines[0];
+}
+
+} // namespace
+
+TEST(MidiReader, RefusesWhatItCannotRead)
+{
+    TTrack scale;
+    scale.Note(0, 0, C4, 128);
+    const std::vector<uint8_t> good = File({scale});
+    std::vector<uint8_t> cut = good;
+    cut.pop_back();
+    std::vector<uint8_t> trailing = good;
+    Append(trailing, {0x2A});
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        const char* Message;
+    } cases[] = {
+        {"empty", {}, "This is not a MIDI file"},
+        {"text", {'n', 'o', 't', ' ', 'a', ' ', 'm', 'i', 'd', 'i', ' ', 'f', 'i', 'l', 'e'}, "This is not a MIDI file"},
+        {"track before header", Concat({scale.Bytes(), Header(128)}), "This is not a MIDI file"},
+        {"no header at all", Chunk("Junk", {1, 2, 3}), "This is not a MIDI file"},
+        {"division 0", Concat({Header(0), scale.Bytes()}), "The MIDI file gives 0 ticks per quarter note"},
+        {"SMPTE division", Concat({Header(0xE728), scale.Bytes()}), "MIDI files timed in SMPTE frames are not supported"},
+        {"short header", Concat({Chunk("MThd", {0, 0, 0, 1}), scale.Bytes()}),
+         "The MIDI file is damaged: a chunk runs past the end of the file"},
+        {"last chunk cut", cut, "The MIDI file is damaged: a chunk runs past the end of the file"},
+        {"bytes after the last chunk", trailing, "The MIDI file is damaged: a chunk runs past the end of the file"},
+    };
+    for (const auto& c : cases) {
+        TCvScore score;
+        try {
+            Import(score, c.Bytes);
+            ADD_FAILURE() << c.Name << " was read";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.Message) << c.Name;
+        }
+        EXPECT_EQ(score.UpdateCount, 0) << c.Name;
+        EXPECT_EQ(score.UndoLockCount, 0) << c.Name;
+        EXPECT_EQ(score.PieceCount(), 1) << c.Name;
+    }
+}
+
+TEST(MidiReader, NoteOnsAndOffsMakeTheNotes)
+{
+    TTrack t;
+    t.On(0, 0, C4);
+    t.Raw(128, {C4, 0});          // running status; velocity 0 closes
+    t.Raw(0, {C4 + 2, 90});       // D on at 128
+    t.Raw(128, {C4 + 2, 80});     // D struck again at 256: the first D ends there
+    t.Off(128, 0, C4 + 2);        // the second D ends at 384
+    t.Off(0, 1, C4);              // channel 1 has no part: ignored
+    t.On(0, 0, C4 + 7);           // G never ends: dropped
+    TCvScore score;
+    Import(score, File({t}));
+    const TCvPart* part = OnlyPart(score);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->Channel(), 0);
+    const TCvMeasure* m = part->GetMeasure(0);
+    EXPECT_EQ(Notes(m), (std::vector<TPlaced>{
+                            {0, PitchC, 128, 128, 0}, {128, PitchD, 128, 128, 0}, {256, PitchD, 128, 128, 0}}));
+    const auto notes = ItemsOfKind(m->Items(), ikNote);
+    EXPECT_EQ(notes[1]->GetU8(NoteBlock::Velocity), 90);
+    EXPECT_EQ(notes[2]->GetU8(NoteBlock::Velocity), 80);
+    // The rest of the measure is a quarter rest.
+    // Middle C reaches low: a piano part on two staves. The upper one ends with a
+    // quarter rest, the lower one is empty.
+    ASSERT_EQ(part->StaffCount(), 2);
+    std::vector<std::vector<int>> rests; // position, length, voice key
+    for (const TCvItem* r : ItemsOfKind(m->Items(), ikPause))
+        rests.push_back({r->GetU16(0), r->GetU16(4), r->GetU8(6)});
+    EXPECT_EQ(rests, (std::vector<std::vector<int>>{{0, 512, 16}, {384, 128, 0}}));
+}
+
+TEST(MidiReader, FileTicksBecomeScoreTicksByTheDivision)
+{
+    for (const uint16_t division : {96, 480, 1}) {
+        TTrack t;
+        t.Note(division, 0, C4, division); // a quarter after a quarter's rest
+        TCvScore score;
+        Import(score, File({t}, division));
+        const TCvPart* part = OnlyPart(score);
+        ASSERT_TRUE(part);
+        EXPECT_EQ(Notes(part->GetMeasure(0)), (std::vector<TPlaced>{{128, PitchC, 128, 128, 0}})) << division;
+    }
+}
+
+TEST(MidiReader, TracksOfEveryFormatGoIntoOnePieceAndShareAPartPerChannel)
+{
+    for (const uint16_t format : {0, 1, 2}) {
+        TTrack first, second, third;
+        first.Note(0, 0, C4, 128);
+        second.Note(128, 0, C4 + 4, 128);
+        third.Program(0, 3, 40).Note(0, 3, C4 + 7, 256);
+        TCvScore score;
+        Import(score, File({first, second, third}, 128, format));
+        ASSERT_EQ(score.PieceCount(), 1);
+        const TCvPiece* piece = score.GetPiece(0);
+        ASSERT_EQ(piece->PartCount(), 2) << format;
+        const TCvPart* shared = piece->GetPart(0);
+        const TCvPart* violin = piece->GetPart(1);
+        EXPECT_EQ(shared->Channel(), 0);
+        EXPECT_EQ(Notes(shared->GetMeasure(0)),
+                  (std::vector<TPlaced>{{0, PitchC, 128, 128, 0}, {128, PitchE, 128, 128, 0}}));
+        EXPECT_EQ(violin->Channel(), 3);
+        EXPECT_EQ(violin->Instrument(), 40);
+        EXPECT_EQ(Notes(violin->GetMeasure(0)), (std::vector<TPlaced>{{0, PitchG, 256, 256, 0}}));
+    }
+}
+
+TEST(MidiReader, NamesVolumePanAndRightsGoToTheScore)
+{
+    TTrack t;
+    t.Meta(0, 3, std::string("Flute\0junk", 10)).Meta(0, 2, "(c) A").Meta(0, 2, " B");
+    t.Raw(0, {0xB2, 7, 100}).Raw(0, {0xB2, 10, 20}).Raw(0, {0xB2, 1, 5});
+    t.Note(0, 2, C4, 128);
+    TCvScore score;
+    Import(score, File({t}));
+    const TCvPart* part = OnlyPart(score);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->Name(), "Flute");
+    EXPECT_EQ(part->Volume(), 100);
+    EXPECT_EQ(part->Pan(), 20);
+    EXPECT_EQ(part->Channel(), 2); // the named part takes the channel of its first notes
+    EXPECT_EQ(score.Rights, "(c) A B");
+}
+
+TEST(MidiReader, DataBytesOutOfRangeNeverReachTheScore)
+{
+    TTrack t;
+    t.Raw(0, {0xC0, 0x85});             // program beyond 127
+    t.Raw(0, {0xB0, 7, 0x90});          // volume beyond 127
+    t.Raw(0, {0x90, C4, 0xC8});         // velocity beyond 127
+    t.KeySignature(0, 9).KeySignature(0, -8).KeySignature(0, 2, 5);
+    t.Note(0, 0, C4 + 2, 128);
+    TCvScore score;
+    Import(score, File({t}));
+    const TCvPart* part = OnlyPart(score);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->Instrument(), 0);
+    EXPECT_EQ(part->Volume(), 255);
+    EXPECT_EQ(Notes(part->GetMeasure(0)), (std::vector<TPlaced>{{0, PitchD, 128, 128, 0}}));
+    // Only the key signature of the new measure, none from the file.
+    EXPECT_EQ(ItemsOfKind(part->GetMeasure(0)->Items(), mkKeySignature).size(), 1u);
+}
+
+TEST(MidiReader, MalformedEventsEndTheirTrackOnly)
+{
+    // A quantity of five bytes, and a meta event longer than its track.
+    TTrack longQuantity, longMeta, later;
+    longQuantity.Note(0, 0, C4, 128).Raw(0, {0x81, 0x80, 0x80, 0x80, 0x00, 0x90, C4 + 4, 100});
+    longMeta.Note(0, 1, C4 + 2, 128).Raw(0, {0xFF, 0x01, 0x7F, 'a'});
+    later.Note(0, 2, C4 + 7, 128);
+    std::vector<uint8_t> bytes = Header(128, 1, 3);
+    Append(bytes, longQuantity.Bytes());
+    std::vector<uint8_t> meta = longMeta.Bytes();
+    meta.resize(meta.size() - 4); // no end-of-track: the text's length passes the chunk
+    meta[7] = static_cast<uint8_t>(meta.size() - 8);
+    Append(bytes, meta);
+    Append(bytes, later.Bytes());
+    TCvScore score;
+    Import(score, bytes);
+    const TCvPiece* piece = score.GetPiece(0);
+    ASSERT_EQ(piece->PartCount(), 3);
+    EXPECT_EQ(Notes(piece->GetPart(0)->GetMeasure(0)), (std::vector<TPlaced>{{0, PitchC, 128, 128, 0}}));
+    EXPECT_EQ(Notes(piece->GetPart(1)->GetMeasure(0)), (std::vector<TPlaced>{{0, PitchD, 128, 128, 0}}));
+    EXPECT_EQ(Notes(piece->GetPart(2)->GetMeasure(0)), (std::vector<TPlaced>{{0, PitchG, 128, 128, 0}}));
+}
+
+TEST(MidiReader, LyricEventsWithoutSlashesGoToTheDescription)
+{
+    TTrack t;
+    t.Meta(0, 5, "Hello ").Meta(0, 5, "world").Meta(0, 5, "HELLO ").Meta(0, 5, "@KMIDI");
+    t.Note(0, 0, C4, 128);
+    TCvScore score;
+    Import(score, File({t}));
+    EXPECT_EQ(score.Description, (std::vector<std::string>{"Hello ", "world"}));
+    EXPECT_TRUE(Lyrics(OnlyPart(score)).empty());
+}
+
+TEST(MidiReader, KaraokeTextsBecomeSyllables)
+{
+    TTrack words, tune;
+    words.Meta(0, 1, "@KMIDI KARAOKE FILE").Meta(0, 1, "@TTitle");
+    words.Meta(0, 1, "/Ma-").Meta(128, 1, "ry ").Meta(128, 5, "had").Meta(128, 6, "Fine");
+    tune.Note(0, 0, C4, 128).Note(0, 0, C4 + 2, 128).Note(0, 0, C4 + 4, 128).Note(0, 0, C4 + 5, 128);
+    TCvScore score;
+    Import(score, File({words, tune}));
+    const TCvPart* part = OnlyPart(score);
+    ASSERT_TRUE(part);
+    const auto lyrics = Lyrics(part);
+    ASSERT_EQ(lyrics.size(), 4u);
+    const struct {
+        uint8_t Kind;
+        int Position;
+        const char* Text;
+        uint8_t Flags; // bit 0 hyphen from the syllable before, bit 1 line start
+    } expected[] = {{33, 0, "Ma", 0x02}, {33, 128, "ry", 0x01}, {33, 256, "had", 0}, {34, 384, "Fine", 0}};
+    for (size_t i = 0; i < lyrics.size(); ++i) {
+        EXPECT_EQ(lyrics[i]->Kind(), expected[i].Kind) << i;
+        EXPECT_EQ(lyrics[i]->GetU16(0), expected[i].Position) << i;
+        EXPECT_EQ(Line(lyrics[i]), expected[i].Text) << i;
+        EXPECT_EQ(lyrics[i]->GetU8(3), expected[i].Flags) << i;
+        EXPECT_EQ(lyrics[i]->GetI16(6), 256) << i;
+    }
+    EXPECT_TRUE(score.Description.empty());
+}
+
+TEST(MidiReader, TimeSignaturesTakeEffectAtTheNextBarLine)
+{
+    TTrack t;
+    t.TimeSignature(0, 3, 2);         // 3/4 from the start
+    t.TimeSignature(384 + 100, 6, 3); // inside measure 1: 6/8 from measure 2
+    t.TimeSignature(0, 0, 2);         // no numerator: refused
+    t.TimeSignature(0, 4, 8);         // denominator 256: refused
+    t.Note(0, 0, C4, 128);
+    TCvScore score;
+    Import(score, File({t}));
+    const TCvPiece* piece = score.GetPiece(0);
+    std::vector<std::pair<int, int>> signatures; // column, word
+    for (int c = 0; c < piece->ColumnCount(); ++c)
+        for (const TCvItem* item : ItemsOfKind(piece->GetColumn(c)->Items(), 4))
+            signatures.push_back({c, item->GetU16(MarkBlock::Length)});
+    EXPECT_EQ(signatures, (std::vector<std::pair<int, int>>{{0, 0x0304}, {2, 0x0608}}));
+    EXPECT_EQ(ItemsOfKind(piece->GetColumn(0)->Items(), 37).size(), 1u);
+    const auto numbering = ItemsOfKind(piece->GetColumn(0)->Items(), 27);
+    ASSERT_EQ(numbering.size(), 1u);
+    EXPECT_EQ(numbering[0]->GetU16(MarkBlock::Length), 1);
+    // The note at 484 lies in measure 1 of 3/4 at 100; it snaps to the second beat.
+    const TCvPart* part = OnlyPart(score);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(Notes(part->GetMeasure(1)).size(), 1u);
+    EXPECT_EQ(Notes(part->GetMeasure(1))[0].Position, 128);
+}
+
+TEST(MidiReader, WithoutTimeSignaturesEveryMeasureIsFourFour)
+{
+    TTrack t;
+    t.Note(0, 0, C4, 128).Note(512 + 256, 0, C4, 128);
+    TCvScore score;
+    Import(score, File({t}));
+    const TCvPiece* piece = score.GetPiece(0);
+    int signatures = 0;
+    for (const TCvColumn* column : piece->Columns())
+        for (const TCvItem* item : ItemsOfKind(column->Items(), 4)) {
+            ++signatures;
+            EXPECT_EQ(item->GetU16(MarkBlock::Length), 0x0404);
+        }
+    EXPECT_EQ(signatures, 1);
+    EXPECT_EQ(Notes(OnlyPart(score)->GetMeasure(1)), (std::vector<TPlaced>{{384, PitchC, 128, 128, 0}}));
+}
+
+TEST(MidiReader, TempoChangesBecomeTempoMarksAtQuantisedPlaces)
+{
+    TTrack t;
+    t.Tempo(0, 500000).Tempo(10, 400000); // both at 0 once quantised: the later holds
+    t.Tempo(512 + 128 - 10, 1000000);     // measure 1 at 128
+    t.Tempo(0, 0);                        // no tempo: refused
+    t.Note(0, 0, C4, 128);
+    TCvScore score;
+    Import(score, File({t}));
+    const TCvPiece* piece = score.GetPiece(0);
+    std::vector<std::vector<int>> tempi; // column, position, tempo, vertical offset
+    for (int c = 0; c < piece->ColumnCount(); ++c)
+        for (const TCvItem* item : ItemsOfKind(piece->GetColumn(c)->Items(), 6))
+            tempi.push_back({c, item->GetU16(MarkBlock::Position), item->GetU16(MarkBlock::Length),
+                             item->GetI16(MarkBlock::Word10), item->GetU8(MarkBlock::Value)});
+    EXPECT_EQ(tempi, (std::vector<std::vector<int>>{{0, 0, 150, -128, 2}, {1, 128, 60, -128, 2}}));
+}
+
+TEST(MidiReader, RiffWrappedFilesReadAsTheFileInside)
+{
+    TTrack t;
+    t.Note(0, 0, C4, 256);
+    const std::vector<uint8_t> smf = File({t});
+    std::vector<uint8_t> riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D'};
+    Append(riff, {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0}); // odd length, padded
+    const auto n = static_cast<uint32_t>(smf.size());
+    Append(riff, {'d', 'a', 't', 'a', static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), 0, 0});
+    Append(riff, smf);
+    TCvScore score;
+    Import(score, riff);
+    const TCvPart* part = OnlyPart(score);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(Notes(part->GetMeasure(0)), (std::vector<TPlaced>{{0, PitchC, 256, 256, 0}}));
+}
+
+TEST(MidiReader, DrumsTakeTheirStaffPlaceFromTheDrumMap)
+{
+    TCvScore score;
+    score.SetDrumMapEntry(38, "Snare", true, 23 + 5 * 7 + 2, 1); // E of octave 5, instrument 1
+    score.SetDrumMapEntry(42, "Hi-hat", false, 23 + 6 * 7, 0);   // not played: an ordinary note
+    TTrack t;
+    t.Note(0, 9, 38, 128).Note(0, 9, 42, 128);
+    Import(score, File({t}));
+    const TCvPart* part = OnlyPart(score);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->Channel(), 9);
+    const auto notes = ItemsOfKind(part->GetMeasure(0)->Items(), ikNote);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0]->GetU8(NoteBlock::Pitch), PitchE);
+    EXPECT_EQ(notes[0]->GetU8(NoteBlock::HeadStyle), 6);
+    EXPECT_EQ(notes[1]->GetU8(NoteBlock::Pitch), 3 * 16 + 3); // key 42: F sharp of octave 3
+    EXPECT_EQ(notes[1]->GetU8(NoteBlock::HeadStyle), 0);
+    for (const TCvItem* clef : ItemsOfKind(part->GetMeasure(0)->Items(), 2))
+        EXPECT_EQ(clef->GetU8(MarkBlock::Value), 15);
+}
