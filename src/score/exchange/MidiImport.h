@@ -113,9 +113,9 @@ private:
     TCvMeasure* NeedMeasure(int Index);
     void PlaceNote(TCvImportEvent& Event, int Index);
     // One piece of a note in measure Index; nil when the same key stands there
-    // in the voice already. Display and Duration may change to a chord's.
+    // in the voice already. A piece that joins a chord takes the chord's value.
     TCvNote* PlacePiece(TCvImportEvent& Event, TCvNote* First, int Index, int Position, int Display,
-                        int Duration, int Dots, int Staff, int Offset, int& Extra);
+                        int Duration, int Dots, int Staff, int Offset);
     int ChooseVoice(const TCvMeasure& Measure, int Staff, int Position, int Duration);
     void PlaceLyric(TCvImportEvent& Event, TCvMeasure* Measure);
     void FinishMeasures();

@@ -101,7 +101,7 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
     int position = carried.GetU16(NoteBlock::Position);
     int remaining = carried.GetU16(NoteBlock::Length);
     const int offset = std::clamp<int>(Event.Time - position, INT16_MIN, INT16_MAX);
-    int extra = Event.Length - remaining;
+    const int extra = Event.Length - remaining;
     const bool continues = Event.ReadFlags == Continues;
     Event.ReadFlags = 0;
     const int staff = staffCount > 1 && PitchIndex(carried) < LowerStaffBelow ? 1 : 0;
@@ -112,6 +112,7 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
     int length = FSignatures.Length(index);
     TCvNote* first = nullptr;
     TCvNote* last = nullptr;
+    int placed = 0; // the time the pieces take
     if (const auto* tuplet = dynamic_cast<const TCvMark*>(measure->FindTuplet(staff * 16, position))) {
         // One piece in the slot that holds the position.
         const std::vector<uint16_t>& slots = tuplet->Table();
@@ -120,10 +121,10 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
         while (k + 1 < slots.size() && position >= start + slots[k])
             start += slots[k++];
         const int duration = slots.empty() ? tuplet->GetU16(MarkBlock::Length) : slots[k];
-        last = PlacePiece(Event, nullptr, index, start, tuplet->GetU16(MarkBlock::Length), duration, 0, staff, offset,
-                          extra);
+        last = PlacePiece(Event, nullptr, index, start, tuplet->GetU16(MarkBlock::Length), duration, 0, staff, offset);
         if (!last)
             return;
+        placed = last->GetU16(NoteBlock::Duration);
     } else {
         while (remaining > 0) {
             int v = WholeNote;
@@ -136,7 +137,7 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
             else if (position + v + v / 2 < length && std::abs(v / 2 - extra) < 4)
                 dots = 1;
             const int duration = v + (dots >= 1 ? v / 2 : 0) + (dots == 2 ? v / 4 : 0);
-            TCvNote* piece = PlacePiece(Event, first, index, position, v, duration, dots, staff, offset, extra);
+            TCvNote* piece = PlacePiece(Event, first, index, position, v, duration, dots, staff, offset);
             if (!piece)
                 return; // the same key stands there already
             if (!first)
@@ -145,6 +146,7 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
             const int step = DotsOf(*piece) ? piece->GetU16(NoteBlock::Duration) : piece->GetU16(NoteBlock::Length);
             if (remaining - step > 0)
                 AttachTie(*piece, StemDown(*piece) ? TieAbove : TieBelow, step);
+            placed += step;
             if (position + step < length)
                 position += step;
             else {
@@ -160,9 +162,12 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
         }
     }
 
+    // The last piece sounds on for what the pieces leave of the note as played
+    // (less when a dot or a chord made them longer).
     const int duration = last->GetU16(NoteBlock::Duration);
-    if (extra != 0 && duration + extra > 0)
-        last->PutU16(NoteBlock::PlayLength, static_cast<uint16_t>(std::min(duration + extra, 0xFFFF)));
+    const int beyond = Event.Length - placed;
+    if (beyond != 0 && duration + beyond > 0)
+        last->PutU16(NoteBlock::PlayLength, static_cast<uint16_t>(std::min(duration + beyond, 0xFFFF)));
     if (continues) {
         AttachTie(*last, StemDown(*last) ? TieBelow : TieAbove, duration);
         const TCvMeasure* home = last->GetMeasure();
@@ -199,7 +204,7 @@ int TCvMidiImport::ChooseVoice(const TCvMeasure& Measure, int Staff, int Positio
 }
 
 TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int Index, int Position, int Display,
-                                   int Duration, int Dots, int Staff, int Offset, int& Extra)
+                                   int Duration, int Dots, int Staff, int Offset)
 {
     TCvMeasure& measure = *FPart->GetMeasure(Index);
     const TCvItem& source = First ? static_cast<const TCvItem&>(*First) : *Event.Item;
@@ -239,7 +244,6 @@ TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int In
             chordNote = there;
             chordNote->PutU8(NoteBlock::Flags, chordNote->GetU8(NoteBlock::Flags) | nfChord);
             down = StemDown(*chordNote);
-            Extra += Duration - chordNote->GetU16(NoteBlock::Duration);
             Display = chordNote->GetU16(NoteBlock::Length);
             Duration = chordNote->GetU16(NoteBlock::Duration);
             // A chord's heads share their dots.

@@ -153,6 +153,15 @@ inline std::vector<TPlaced> Notes(const TCvMeasure* measure)
     return out;
 }
 
+// Position, written value and sounding length of each note of a measure.
+inline std::vector<std::vector<int>> Timing(const TCvMeasure* measure)
+{
+    std::vector<std::vector<int>> out;
+    for (const TPlaced& n : Notes(measure))
+        out.push_back({n.Position, n.Display, n.Duration});
+    return out;
+}
+
 inline std::vector<const TCvItem*> ItemsOfKind(const std::vector<TCvItem*>& items, uint8_t kind)
 {
     std::vector<const TCvItem*> out;

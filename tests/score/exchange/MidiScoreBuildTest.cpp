@@ -1,0 +1,346 @@
+// Building the score from what the MIDI reader found: parts, staves and clefs,
+// note values with dots and ties, chords and voices, spelling, rests, clef
+// changes, track names and the page number.
+
+#include "MidiFiles.h"
+
+#include "platform/ScreenCanvas.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/Page.h"
+#include "score/model/Staff.h"
+#include "score/render/Window.h"
+
+#include <gtest/gtest.h>
+
+using namespace MidiFiles;
+
+namespace {
+
+constexpr uint8_t Violin = 40;
+
+const TCvPart* Part(const TCvScore& score, int index)
+{
+    return score.GetPiece(0)->GetPart(index);
+}
+
+// Accidental codes of a measure's notes in order; -1 for a note without one.
+std::vector<int> Accidentals(const TCvMeasure* measure)
+{
+    std::vector<int> out;
+    for (const TCvItem* note : ItemsOfKind(measure->Items(), ikNote)) {
+        const auto marks = Attached(note, ikAccidental);
+        out.push_back(marks.empty() ? -1 : marks[0]->GetU8(MarkBlock::Value));
+    }
+    return out;
+}
+
+std::vector<int> Pitches(const TCvMeasure* measure)
+{
+    std::vector<int> out;
+    for (const TPlaced& n : Notes(measure))
+        out.push_back(n.Pitch);
+    return out;
+}
+
+} // namespace
+
+TEST(MidiScoreBuild, PartsWithoutNotesOrTextsLeaveThePiece)
+{
+    TTrack empty, notes;
+    empty.Meta(0, 3, "Nothing").Program(0, 5, 10).Raw(0, {0xB5, 7, 90});
+    notes.Program(0, 0, Violin).Note(0, 0, C4 + 12, 128);
+    TCvScore score;
+    score.OneStaff = true;
+    int changed = 0, instruments = 0;
+    score.OnItemChanged = [&](TObject* sender, TObject*) { changed += dynamic_cast<TCvPart*>(sender) != nullptr; };
+    score.OnGetInstrument = [&](TObject*, TCvPart*) { ++instruments; };
+    Import(score, File({empty, notes}));
+    ASSERT_EQ(score.GetPiece(0)->PartCount(), 1);
+    EXPECT_EQ(Part(score, 0)->Channel(), 0);
+    EXPECT_EQ(Part(score, 0)->Instrument(), Violin);
+    EXPECT_EQ(instruments, 1);
+    EXPECT_GE(changed, 1);
+}
+
+TEST(MidiScoreBuild, WithAViewAnEmptyImportGetsADefaultPartAndEveryImportAPageNumber)
+{
+    for (const bool withNotes : {false, true}) {
+        TCvScore score;
+        TCvWindow view;
+        view.SetScore(&score);
+        TTrack t;
+        t.Meta(0, 3, "Only a name");
+        if (withNotes)
+            t.Note(0, 0, C4 + 12, 128);
+        Import(score, File({t}));
+        const TCvPiece* piece = score.GetPiece(0);
+        ASSERT_EQ(piece->PartCount(), 1) << withNotes;
+        const TCvPart* part = piece->GetPart(0);
+        EXPECT_EQ(part->StaffCount(), 1);
+        EXPECT_EQ(part->Name(), withNotes ? "Only a name" : "");
+        if (!withNotes) {
+            EXPECT_EQ(part->Channel(), 1); // the first free channel
+            EXPECT_EQ(ItemsOfKind(part->GetMeasure(0)->Items(), 2).size(), 1u);
+        }
+        const auto marks = ItemsOfKind(score.ScoreItems(), 215);
+        ASSERT_EQ(marks.size(), 1u);
+        const TCvPage& page = *score.Page();
+        EXPECT_EQ(marks[0]->GetI16(0), 4 * page.PixelWidth() - 36);
+        EXPECT_EQ(marks[0]->GetI16(2), 8 * (page.PixelHeight() - page.PixelBottomMargin()) - 96);
+        EXPECT_EQ(marks[0]->GetU16(10), 0); // on every page
+        view.SetScore(nullptr);
+    }
+    // Without a view there is neither.
+    TCvScore alone;
+    TTrack t;
+    t.Meta(0, 3, "Only a name");
+    Import(alone, File({t}));
+    EXPECT_EQ(alone.GetPiece(0)->PartCount(), 0);
+    EXPECT_TRUE(ItemsOfKind(alone.ScoreItems(), 215).empty());
+}
+
+TEST(MidiScoreBuild, LowPianoPartsGetTwoStaves)
+{
+    const struct {
+        const char* Name;
+        uint8_t Program;
+        bool OneStaff;
+        int Staves;
+        std::vector<int> Clefs; // value of each clef of measure 0
+        std::vector<int> VoiceKeys; // of the notes on keys 72, 50, 49
+    } cases[] = {
+        {"piano", 0, false, 2, {1, 2}, {0, 0, 16}},
+        {"piano on one staff", 0, true, 1, {1}, {0, 0, 0}},
+        {"violin", Violin, false, 1, {1}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        TTrack t;
+        t.Program(0, 0, c.Program).Note(0, 0, 72, 128).Note(0, 0, 50, 128).Note(0, 0, 49, 128);
+        TCvScore score;
+        score.OneStaff = c.OneStaff;
+        Import(score, File({t}));
+        const TCvPart* part = Part(score, 0);
+        EXPECT_EQ(part->StaffCount(), c.Staves) << c.Name;
+        const TCvMeasure* m = part->GetMeasure(0);
+        EXPECT_EQ(ItemsOfKind(m->Items(), 1).size(), c.Staves == 2 ? 1u : 0u) << c.Name;
+        std::vector<int> clefs;
+        for (const TCvItem* clef : ItemsOfKind(m->Items(), 2))
+            clefs.push_back(clef->GetU8(MarkBlock::Value));
+        EXPECT_EQ(clefs, c.Clefs) << c.Name;
+        std::vector<int> keys;
+        for (const TPlaced& n : Notes(m))
+            keys.push_back(n.VoiceKey);
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, (std::vector<int>{c.VoiceKeys.begin(), c.VoiceKeys.end()})) << c.Name;
+    }
+}
+
+TEST(MidiScoreBuild, NoteValuesTakeDotsAndTies)
+{
+    const struct {
+        const char* Name;
+        int Numerator, Exponent;
+        int Start, Length;
+        std::vector<std::vector<int>> First, Second; // position, value, sounding length of measures 0 and 1
+        std::vector<int> Dots;                       // dot words of the pieces in measure 0 (-1: none)
+        std::vector<int> Ties;                       // tie length of each piece in measure 0 (0: none)
+        int Played;                                  // played length of the last piece (0: as written)
+    } cases[] = {
+        {"played a half longer: dotted", 4, 2, 0, 192, {{0, 128, 192}}, {}, {0}, {0}, 0},
+        {"played as written: plain", 4, 2, 0, 128, {{0, 128, 128}}, {}, {-1}, {0}, 0},
+        {"played a little short", 4, 2, 0, 120, {{0, 128, 128}}, {}, {-1}, {0}, 120},
+        {"a quantised 192: tied", 2, 1, 0, 192, {{0, 128, 128}, {128, 64, 64}}, {}, {-1, -1}, {128, 0}, 0},
+        {"over the bar line", 4, 2, 384, 256, {{384, 128, 128}}, {{0, 128, 128}}, {-1}, {128}, 128},
+    };
+    for (const auto& c : cases) {
+        TTrack t;
+        t.TimeSignature(0, c.Numerator, c.Exponent).Program(0, 0, Violin);
+        t.Note(static_cast<uint32_t>(c.Start), 0, C4 + 12, static_cast<uint32_t>(c.Length));
+        TCvScore score;
+        Import(score, File({t}));
+        const TCvPart* part = Part(score, 0);
+        EXPECT_EQ(Timing(part->GetMeasure(0)), c.First) << c.Name;
+        EXPECT_EQ(Timing(part->GetMeasure(1)), c.Second) << c.Name;
+        std::vector<int> dots, ties;
+        for (const TCvItem* note : ItemsOfKind(part->GetMeasure(0)->Items(), ikNote)) {
+            const auto d = Attached(note, 45);
+            dots.push_back(d.empty() ? -1 : d[0]->GetU16(MarkBlock::Length));
+            const auto tie = Attached(note, 30);
+            ties.push_back(tie.empty() ? 0 : tie[0]->GetU16(0));
+        }
+        EXPECT_EQ(dots, c.Dots) << c.Name;
+        EXPECT_EQ(ties, c.Ties) << c.Name;
+        EXPECT_EQ(ItemsOfKind(part->GetMeasure(0)->Items(), ikNote).back()->GetU16(NoteBlock::PlayLength), c.Played)
+            << c.Name;
+    }
+}
+
+TEST(MidiScoreBuild, ANoteCutAtTheBarLinePlaysToItAndTiesOn)
+{
+    TTrack t;
+    t.Program(0, 0, Violin).Note(384, 0, C4 + 12, 256);
+    TCvScore score;
+    Import(score, File({t}));
+    const auto notes = ItemsOfKind(Part(score, 0)->GetMeasure(0)->Items(), ikNote);
+    ASSERT_EQ(notes.size(), 1u);
+    // Played to the bar line; the tie curves above, the stem of C5 being down.
+    EXPECT_EQ(notes[0]->GetU16(NoteBlock::PlayLength), 128);
+    EXPECT_TRUE(notes[0]->GetU8(NoteBlock::Flags) & nfStemDown);
+    const auto tie = Attached(notes[0], 30);
+    ASSERT_EQ(tie.size(), 1u);
+    EXPECT_EQ(tie[0]->GetU8(3), 0x11);
+}
+
+TEST(MidiScoreBuild, ChordsJoinAndRepeatedKeysDrop)
+{
+    TTrack first, again, third;
+    first.Program(0, 0, Violin).Note(0, 0, C4 + 12, 128);
+    again.Note(0, 0, C4 + 12, 128);    // the same key at the same place: dropped
+    third.Note(0, 0, C4 + 16, 256);    // another key: a chord, then tied on
+    TCvScore score;
+    Import(score, File({first, again, third}));
+    const TCvMeasure* m = Part(score, 0)->GetMeasure(0);
+    EXPECT_EQ(Timing(m), (std::vector<std::vector<int>>{{0, 128, 128}, {0, 128, 128}, {128, 128, 128}}));
+    EXPECT_EQ(Pitches(m), (std::vector<int>{6 * 16, 6 * 16 + 2, 6 * 16 + 2}));
+    const auto notes = ItemsOfKind(m->Items(), ikNote);
+    EXPECT_TRUE(notes[0]->GetU8(NoteBlock::Flags) & nfChord);
+    EXPECT_TRUE(notes[1]->GetU8(NoteBlock::Flags) & nfChord);
+    EXPECT_FALSE(notes[2]->GetU8(NoteBlock::Flags) & nfChord);
+    EXPECT_EQ(Attached(notes[1], 30).size(), 1u);
+    // The tied pieces take the time the note was played: nothing sounds on.
+    EXPECT_EQ(notes[2]->GetU16(NoteBlock::PlayLength), 0);
+}
+
+TEST(MidiScoreBuild, AChordMemberTakesTheChordsValueWithoutItsOwnDot)
+{
+    TTrack first, second;
+    first.Program(0, 0, Violin).Note(0, 0, C4 + 12, 128);
+    second.Note(0, 0, C4 + 16, 192); // alone it would be a dotted quarter
+    TCvScore score;
+    Import(score, File({first, second}));
+    const TCvMeasure* m = Part(score, 0)->GetMeasure(0);
+    EXPECT_EQ(Timing(m), (std::vector<std::vector<int>>{{0, 128, 128}, {0, 128, 128}}));
+    const auto notes = ItemsOfKind(m->Items(), ikNote);
+    EXPECT_TRUE(Attached(notes[0], 45).empty());
+    EXPECT_TRUE(Attached(notes[1], 45).empty());
+    EXPECT_EQ(notes[1]->GetU16(NoteBlock::PlayLength), 192);
+}
+
+TEST(MidiScoreBuild, OverlappingNotesTakeAnotherVoice)
+{
+    // In 3/8 on a grid of quarters two eighths become overlapping quarters.
+    TTrack t;
+    t.TimeSignature(0, 3, 3).Program(0, 0, Violin).Note(0, 0, C4 + 12, 64).Note(0, 0, C4 + 16, 64);
+    TCvScore score;
+    score.Quantize = 128;
+    Import(score, File({t}));
+    const TCvPart* part = Part(score, 0);
+    EXPECT_EQ(part->GetStaff(0)->VoiceCount(), 2);
+    EXPECT_EQ(Notes(part->GetMeasure(0)),
+              (std::vector<TPlaced>{{0, 6 * 16, 128, 128, 0}, {64, 6 * 16 + 2, 128, 128, 1}}));
+}
+
+TEST(MidiScoreBuild, BlackKeysAreSpelledAgainstTheKeyAndTheMeasure)
+{
+    constexpr int Cs = 61, Ds = 63, Fs = 66, F = 65, As = 70;
+    constexpr int Eb = PitchE, Bb = PitchB;
+    const struct {
+        const char* Name;
+        int Sharps;
+        std::vector<int> Keys; // quarters from 0
+        std::vector<int> Pitches;
+        std::vector<int> Accidentals; // 0 flat, 2 sharp, 4 natural, 5 natural-flat, 6 natural-sharp
+    } cases[] = {
+        {"sharps and respelled flats", 0, {Cs, Cs, Ds, As}, {PitchC, PitchC, Eb, Bb}, {2, -1, 0, 0}},
+        {"the key's sharp needs none", 1, {Fs, F, Fs, C4 + 12}, {PitchF, PitchF, PitchF, 6 * 16},
+         {-1, 4, 2, -1}},
+        {"flats of the key", -3, {Ds, As, 64, 71}, {Eb, Bb, PitchE, PitchB}, {-1, -1, 4, 4}},
+        {"flats against sharps of the key", 6, {Ds, 68}, {Eb, PitchG}, {5, -1}},
+        {"sharps against flats of the key", -5, {68, 66}, {PitchG, PitchF}, {6, 2}},
+    };
+    for (const auto& c : cases) {
+        TTrack t;
+        t.Program(0, 0, Violin);
+        if (c.Sharps)
+            t.KeySignature(0, c.Sharps);
+        for (int key : c.Keys)
+            t.Note(0, 0, key, 128);
+        TCvScore score;
+        Import(score, File({t}));
+        const TCvMeasure* m = Part(score, 0)->GetMeasure(0);
+        EXPECT_EQ(Pitches(m), c.Pitches) << c.Name;
+        EXPECT_EQ(Accidentals(m), c.Accidentals) << c.Name;
+        EXPECT_EQ(ItemsOfKind(m->Items(), mkKeySignature).size(), c.Sharps ? 2u : 1u) << c.Name;
+    }
+}
+
+TEST(MidiScoreBuild, AutomaticClefsFollowTheRange)
+{
+    TTrack t;
+    t.Program(0, 0, Violin).Note(0, 0, 36, 128).Note(0, 0, 74, 128).Note(256, 0, 98, 128);
+    TCvScore score;
+    score.AutoClefs = true;
+    Import(score, File({t}));
+    const TCvPart* part = Part(score, 0);
+    // The first note sets the clef of the measure; a later one changes it before its note.
+    std::vector<std::vector<int>> clefs; // measure, index in the list, value, position
+    for (int m = 0; m < part->MeasureCount(); ++m) {
+        const TCvMeasure* measure = part->GetMeasure(m);
+        for (int i = 0; i < measure->ItemCount(); ++i)
+            if (measure->GetItem(i)->Kind() == 2)
+                clefs.push_back({m, i, measure->GetItem(i)->GetU8(MarkBlock::Value),
+                                 measure->GetItem(i)->GetU16(MarkBlock::Position)});
+    }
+    ASSERT_EQ(clefs.size(), 3u);
+    EXPECT_EQ(clefs[0][2], 2);
+    EXPECT_EQ(clefs[1][2], 1);
+    EXPECT_EQ(clefs[1][3], 128);
+    EXPECT_EQ(clefs[2][2], 4);
+    EXPECT_EQ(clefs[2][3], 0);
+    EXPECT_EQ(clefs[2][0], 1);
+    const TCvMeasure* first = part->GetMeasure(0);
+    EXPECT_EQ(first->GetItem(clefs[1][1] + 1)->Kind(), ikNote);
+    EXPECT_EQ(first->GetItem(clefs[1][1] + 1)->GetU16(NoteBlock::Position), 128);
+}
+
+TEST(MidiScoreBuild, TrackNamesStandBeforeTheFirstMeasureAlignedToTheLongest)
+{
+    TTrack a, b;
+    a.Meta(0, 3, "Flute").Program(0, 0, Violin).Note(0, 0, 72, 128);
+    b.Meta(0, 3, "Contrabassoon").Program(0, 1, Violin).Note(0, 1, 72, 128);
+    TCvScore score;
+    score.TrackNames = true;
+    Import(score, File({a, b}));
+    std::unique_ptr<TCanvas> canvas = CreateScreenCanvas();
+    TFont font;
+    font.Name = "Arial";
+    font.SetSize(80);
+    canvas->SetFont(font);
+    const int widest = canvas->TextWidth("Contrabassoon");
+    ASSERT_GT(widest, canvas->TextWidth("Flute"));
+    for (int p = 0; p < 2; ++p) {
+        const TCvItem* first = Part(score, p)->GetMeasure(0)->GetItem(0);
+        ASSERT_EQ(first->Kind(), 35);
+        const auto* text = static_cast<const TCvLyric*>(first);
+        EXPECT_EQ(text->Lines(), (std::vector<std::string>{p == 0 ? "Flute" : "Contrabassoon"}));
+        EXPECT_EQ(text->Text(), "Arial");
+        EXPECT_EQ(text->GetU8(8), 10);
+        EXPECT_EQ(text->GetI16(4), -widest);
+    }
+}
+
+TEST(MidiScoreBuild, EveryStaffOfEveryMeasureIsFilled)
+{
+    TTrack t;
+    t.Note(0, 0, 72, 64).Note(64 + 512, 0, 48, 128); // piano: an eighth above, a quarter below a measure later
+    TCvScore score;
+    Import(score, File({t}));
+    const TCvPart* part = Part(score, 0);
+    ASSERT_EQ(part->StaffCount(), 2);
+    std::vector<std::vector<std::vector<int>>> rests(2); // per measure: position, value, voice key
+    for (int m = 0; m < 2; ++m)
+        for (const TCvItem* r : ItemsOfKind(part->GetMeasure(m)->Items(), ikPause))
+            rests[m].push_back({r->GetU16(0), r->GetU16(2), r->GetU8(6)});
+    EXPECT_EQ(rests[0], (std::vector<std::vector<int>>{{0, 512, 16}, {64, 64, 0}, {128, 128, 0}, {256, 256, 0}}));
+    EXPECT_EQ(rests[1], (std::vector<std::vector<int>>{{0, 512, 0}, {0, 128, 16}, {256, 256, 16}}));
+}
