@@ -251,11 +251,8 @@ void TCvMidiImport::QuantizeMeasure(int Index, TCvStaffFilter Filter, int Staff)
     const int beats = FSignatures.Word(Index) >> 8;
     const int quantum = std::max<int>(FScore.Quantize, 1);
     const bool next = Index + 1 < MaxMeasures;
-    if (next)
-        MeasureList(Index + 1);
-    TCvImportEvents& list = FMeasureLists[static_cast<size_t>(Index)];
     std::vector<TCvImportEvent*> notes;
-    for (const auto& event : list)
+    for (const auto& event : FMeasureLists[static_cast<size_t>(Index)])
         if (Passes(*event, Filter))
             notes.push_back(event.get());
     if (notes.empty())
@@ -287,7 +284,7 @@ void TCvMidiImport::QuantizeMeasure(int Index, TCvStaffFilter Filter, int Staff)
         choice.File(*event);
     }
     if (!continuations.empty()) {
-        TCvImportEvents& following = FMeasureLists[static_cast<size_t>(Index + 1)];
+        TCvImportEvents& following = MeasureList(Index + 1);
         following.insert(following.begin(), std::make_move_iterator(continuations.rbegin()),
                          std::make_move_iterator(continuations.rend()));
     }
