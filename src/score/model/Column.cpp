@@ -56,7 +56,7 @@ void TCvColumn::LoadFromStream(TStream& Stream)
     chunk.Guard([&] {
         chunk.ReadBlock(FBlock);
         if (chunk.Has(2))
-            ReadItemList(chunk.Stream(), this, TCvChunkReader::MaxListCount, "Error reading column items");
+            ReadItemList(chunk.Stream(), this, "Error reading column items");
         if (chunk.Has(3))
             CvArrays::Read(chunk.Stream(), DoleOffsets);
     });

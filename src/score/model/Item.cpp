@@ -125,10 +125,9 @@ void TCvItem::MoveToOwner(TCvItemOwner* Owner)
     if (FOwner) FOwner->RegisterItem(this);
 }
 
-void ReadItemList(TStream& stream, TCvItemOwner* owner, unsigned limit, const char* message)
+void ReadItemList(TStream& stream, TCvItemOwner* owner, const char* message)
 {
-    const uint16_t count = stream.ReadU16();
-    if (limit && count > limit) throw Exception(message);
+    const uint16_t count = message ? ReadListCount(stream, ItemEntryBytes, message) : stream.ReadU16();
     for (unsigned i = 0; i < count; ++i) {
         uint8_t kind = stream.ReadU8();
         TCvItem* item = CvEditor::CreateItem(kind, owner);

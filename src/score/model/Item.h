@@ -105,7 +105,7 @@ private:
 // Item list sections: u16 count, then per item its kind byte and its chunk.
 // Reading creates each item through CvEditor::CreateItem with owner; a kind the
 // factory does not know is skipped by its chunk length, and an item the owner
-// declines is freed. limit 0 means no limit beyond the u16 count; above limit
-// raises Exception(message).
-void ReadItemList(TStream& stream, TCvItemOwner* owner, unsigned limit = 0, const char* message = nullptr);
+// declines is freed. With a message, a count that the rest of the stream cannot
+// hold raises Exception(message) (ReadListCount).
+void ReadItemList(TStream& stream, TCvItemOwner* owner, const char* message = nullptr);
 void WriteItemList(TStream& stream, const std::vector<TCvItem*>& items);

@@ -156,7 +156,7 @@ void TCvMeasure::LoadFromStream(TStream& Stream)
     chunk.Guard([&] {
         chunk.ReadBlock(FBlock);
         if (chunk.Has(2))
-            ReadItemList(chunk.Stream(), this, TCvChunkReader::MaxListCount, "Error reading measure items");
+            ReadItemList(chunk.Stream(), this, "Error reading measure items");
         if (chunk.Has(3))
             CvArrays::Read(chunk.Stream(), SpacingWords);
         if (chunk.Has(4))

@@ -521,17 +521,17 @@ void TCvPart::ReadChunk(TStream& Stream)
         if (chunk.Has(2))
             CvRoutins::ReadString(s, FName);
         if (chunk.Has(3)) {
-            const unsigned count = chunk.ReadCount(TCvChunkReader::MaxListCount, "Error reading staffs");
+            const unsigned count = chunk.ReadCount(ChunkEntryBytes, "Error reading staffs");
             for (unsigned i = 0; i < count; ++i)
                 AddStaff()->LoadFromStream(s);
         }
         if (chunk.Has(4)) {
-            const unsigned count = chunk.ReadCount(TCvChunkReader::MaxListCount, "Error reading measures");
+            const unsigned count = chunk.ReadCount(ChunkEntryBytes, "Error reading measures");
             for (unsigned i = 0; i < count; ++i)
                 AddMeasure()->LoadFromStream(s);
         }
         if (chunk.Has(5))
-            ReadItemList(chunk.Stream(), this, TCvChunkReader::MaxListCount, "Error reading score items");
+            ReadItemList(chunk.Stream(), this, "Error reading score items");
         ReadOffsets(chunk, 6);
         if (chunk.Has(11))
             CvArrays::Read(s, Transport);

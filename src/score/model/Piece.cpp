@@ -269,12 +269,12 @@ void TCvPiece::LoadFromStream(TStream& Stream)
         if (chunk.Has(2))
             CvRoutins::ReadString(s, FName);
         if (chunk.Has(3)) {
-            const unsigned count = chunk.ReadCount(TCvChunkReader::MaxListCount, "Error reading parts");
+            const unsigned count = chunk.ReadCount(ChunkEntryBytes, "Error reading parts");
             for (unsigned i = 0; i < count; ++i)
                 AddPart()->LoadFromStream(s);
         }
         if (chunk.Has(4)) {
-            const unsigned count = chunk.ReadCount(TCvChunkReader::MaxListCount, "Error reading columns");
+            const unsigned count = chunk.ReadCount(ChunkEntryBytes, "Error reading columns");
             for (unsigned i = 0; i < count; ++i)
                 AddColumn()->LoadFromStream(s);
         }

@@ -243,7 +243,7 @@ void TCvStaff::LoadFromStream(TStream& Stream)
         TStream& s = chunk.Stream();
         chunk.ReadBlock(FBlock);
         if (chunk.Has(2)) {
-            const unsigned count = chunk.ReadCount(TCvChunkReader::MaxListCount, "Error reading voices");
+            const unsigned count = chunk.ReadCount(ChunkEntryBytes, "Error reading voices");
             for (unsigned i = 0; i < count; ++i)
                 AddVoice()->LoadFromStream(s);
         }

@@ -130,35 +130,51 @@ TEST(Chunk, TruncatedStreamAndFailuresEndAtTheChunkEnd)
     EXPECT_THROW(TCvChunkReader{tiny}, EReadError);
 }
 
-TEST(Chunk, CountsAboveTheLimitRaiseTheListMessage)
+TEST(Chunk, CountsBeyondTheDataRaiseTheListMessage)
 {
-    TMemoryStream s;
-    {
-        TCvChunkWriter w(s, 3);
-        w.WriteBlock({1});
-        CvRoutins::WriteString(s, "read");
-        s.WriteU16(10001);
-        w.Finish();
-    }
-    s.WriteU8(0x55);
-    s.SetPosition(0);
-    std::vector<uint8_t> block(1);
-    std::string text;
-    std::string message;
-    TCvChunkReader chunk(s);
-    chunk.Guard([&] {
-        chunk.ReadBlock(block);
-        CvRoutins::ReadString(chunk.Stream(), text);
-        try {
-            chunk.ReadCount(TCvChunkReader::MaxListCount, "Error reading staffs");
-        } catch (const Exception& e) {
-            message = e.Message();
-            throw;
+    // A count is read as long as the rest of the chunk can hold its entries;
+    // the writer's largest count reads back.
+    struct Case {
+        uint16_t count;
+        int64_t entryBytes;
+        size_t dataBytes;
+        bool fits;
+    } cases[] = {{10001, ChunkEntryBytes, 40004, true},  {10001, ChunkEntryBytes, 40003, false},
+                 {65535, ItemEntryBytes, 327675, true},  {65535, ItemEntryBytes, 327674, false},
+                 {0, ChunkEntryBytes, 0, true},          {1, ItemEntryBytes, 4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        TMemoryStream s;
+        {
+            TCvChunkWriter w(s, 3);
+            w.WriteBlock({1});
+            CvRoutins::WriteString(s, "read");
+            s.WriteU16(c.count);
+            s.WriteBytes(std::vector<uint8_t>(c.dataBytes, 0));
+            w.Finish();
         }
-    });
-    EXPECT_EQ(message, "Error reading staffs");
-    EXPECT_EQ(text, "read");
-    EXPECT_EQ(s.ReadU8(), 0x55);
+        s.WriteU8(0x55);
+        s.SetPosition(0);
+        std::vector<uint8_t> block(1);
+        std::string text;
+        std::string message;
+        int read = -1;
+        TCvChunkReader chunk(s);
+        chunk.Guard([&] {
+            chunk.ReadBlock(block);
+            CvRoutins::ReadString(chunk.Stream(), text);
+            try {
+                read = chunk.ReadCount(c.entryBytes, "Error reading staffs");
+            } catch (const Exception& e) {
+                message = e.Message();
+                throw;
+            }
+        });
+        EXPECT_EQ(read, c.fits ? c.count : -1);
+        EXPECT_EQ(message, c.fits ? "" : "Error reading staffs");
+        EXPECT_EQ(text, "read");
+        EXPECT_EQ(s.ReadU8(), 0x55);
+    }
 }
 
 TEST(Chunk, ViewIsReadOnlyAndEndsAtTheChunk)

@@ -143,7 +143,7 @@ TEST(Item, UnknownKindWithALyingLengthAbandonsTheList)
     std::vector<uint8_t> block;
     chunk.Guard([&] {
         chunk.ReadBlock(block);
-        ReadItemList(chunk.Stream(), &owner, TCvChunkReader::MaxListCount, "Error reading measure items");
+        ReadItemList(chunk.Stream(), &owner, "Error reading measure items");
     });
     EXPECT_TRUE(chunk.Failed());
     EXPECT_EQ(s.ReadU8(), 0x77);

@@ -102,9 +102,14 @@ void TCvChunkReader::ReadBlock(std::vector<uint8_t>& block)
     if (stored > own) FView.Skip(static_cast<int64_t>(stored - own));
 }
 
-uint16_t TCvChunkReader::ReadCount(unsigned limit, const char* message)
+uint16_t ReadListCount(TStream& stream, int64_t entryBytes, const char* message)
 {
-    uint16_t count = FView.ReadU16();
-    if (count > limit) throw Exception(message);
+    const uint16_t count = stream.ReadU16();
+    if (count * entryBytes > stream.Remaining()) throw Exception(message);
     return count;
+}
+
+uint16_t TCvChunkReader::ReadCount(int64_t entryBytes, const char* message)
+{
+    return ReadListCount(FView, entryBytes, message);
 }

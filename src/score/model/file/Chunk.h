@@ -29,6 +29,16 @@ private:
     int64_t FEnd;
 };
 
+// List sections: a u16 count, then the entries. A list of sub-chunks takes at
+// least the length word of each, a list of items the kind byte and length word.
+constexpr int64_t ChunkEntryBytes = 4;
+constexpr int64_t ItemEntryBytes = 5;
+
+// Reads a list's count. Any count the writer can store is read, as long as the
+// rest of the stream can hold that many entries of at least entryBytes each;
+// a count it cannot hold raises Exception(message).
+uint16_t ReadListCount(TStream& stream, int64_t entryBytes, const char* message);
+
 // Writes one chunk at the end of a stream. Usage:
 //   TCvChunkWriter chunk(stream, 2); chunk.WriteBlock(FBlock); ...; chunk.Finish();
 class TCvChunkWriter {
@@ -59,8 +69,6 @@ private:
 //   chunk.Guard([&] { chunk.ReadBlock(FBlock); if (chunk.Has(2)) ...; });
 class TCvChunkReader {
 public:
-    // List sections hold at most this many entries unless a class says otherwise.
-    static constexpr unsigned MaxListCount = 10000;
     // Chunks nested deeper than this are damaged data (the tree is a few levels
     // deep); the constructor raises EReadError instead of exhausting the stack.
     static constexpr int MaxDepth = 64;
@@ -83,8 +91,8 @@ public:
     uint16_t Sections() const { return FSections; }
     bool Has(unsigned section) const { return FSections >= section; }
 
-    // A u16 list count; above limit raises Exception(message).
-    uint16_t ReadCount(unsigned limit, const char* message);
+    // A u16 list count, as ReadListCount within the chunk.
+    uint16_t ReadCount(int64_t entryBytes, const char* message);
 
     // Runs body, swallows what it raises (the object keeps what was read), then End().
     template <class F> void Guard(F&& body)

@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/file/FileVersion.h"
 #include "score/model/Item.h"
 #include "score/model/items/ItemFactory.h"
@@ -18,7 +19,6 @@ constexpr uint8_t LegacySignature1 = 245;
 constexpr uint8_t LegacySignature2 = 250;
 constexpr const char* HeaderText = "Brevant data file";
 constexpr uint16_t SectionCount = 15;
-constexpr unsigned MaxListCount = 10000;
 constexpr int32_t MaxMinPageCount = 1000;
 // A zoom read from a file is taken only below this; the view clamps the rest.
 constexpr int32_t ZoomLimit = 1000;
@@ -85,13 +85,12 @@ void ReadContentSections(TCvScore& Score, TStream& Stream, uint16_t Sections)
 {
     if (Sections >= 2) Score.Page()->LoadFromStream(Stream);
     if (Sections >= 3) {
-        const uint16_t count = Stream.ReadU16();
-        if (count > MaxListCount) throw Exception("Error reading pieces");
+        const uint16_t count = ReadListCount(Stream, ChunkEntryBytes, "Error reading pieces");
         for (unsigned i = 0; i < count; ++i) Score.AddPiece()->LoadFromStream(Stream);
     }
     if (Sections >= 4) {
         // Lyrics are not kept at score level.
-        TryFinally([&] { ReadItemList(Stream, &Score, MaxListCount, "Error reading score items"); },
+        TryFinally([&] { ReadItemList(Stream, &Score, "Error reading score items"); },
                    [&] {
                        for (int i = Score.ScoreItemCount() - 1; i >= 0; --i)
                            if (TCvItem* item = Score.GetScoreItem(i); item->Kind() == LyricLineKind) delete item;
