@@ -3,7 +3,7 @@
 #include "platform/CaseFold.h"
 #include "platform/Text.h"
 #include "score/model/Drums.h"
-#include "score/model/file/Chunk.h"
+#include "score/model/Routins.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
@@ -299,7 +299,7 @@ void TCvMidiImport::ReadTrack(const std::vector<uint8_t>& Body)
 
 TCvImportPart* TCvMidiImport::NewPart(bool Append, uint8_t Channel)
 {
-    if (FPiece->PartCount() >= static_cast<int>(TCvChunkReader::MaxListCount))
+    if (FPiece->PartCount() >= static_cast<int>(CvRoutins::MaxStoredLength))
         return nullptr; // as many parts as a score file holds
     TCvPart* part = Append ? FPiece->AddPart() : new TCvPart(FPiece);
     part->Block()[TCvPart::TSettings::Channel] = Channel;
