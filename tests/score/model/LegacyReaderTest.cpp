@@ -64,6 +64,32 @@ template <class TOwner> std::vector<TCvItem*> OfKind(const TOwner* owner, uint8_
     return out;
 }
 
+// What the reader makes of one kind of item in a measure's or a column's list:
+// how many items of Kind stand there (AnyCount: at least one) and, when
+// given, what they must hold.
+constexpr int AnyCount = -1;
+struct TKindRow {
+    const char* Name;
+    uint8_t Kind;
+    int Count;
+    std::function<void(const std::vector<TCvItem*>& items)> Check;
+};
+
+template <class TOwner> void CheckKinds(const TOwner* owner, const std::vector<TKindRow>& rows)
+{
+    for (const TKindRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::vector<TCvItem*> items = OfKind(owner, row.Kind);
+        const int count = static_cast<int>(items.size());
+        if (row.Count == AnyCount)
+            EXPECT_GT(count, 0);
+        else
+            EXPECT_EQ(count, row.Count);
+        if (count > 0 && (row.Count == AnyCount || count == row.Count) && row.Check)
+            row.Check(items);
+    }
+}
+
 TCvMeasure* Measure(TCvScore& s, int part, int index)
 {
     return s.GetPiece(0)->GetPart(part)->GetMeasure(index);
@@ -723,30 +749,35 @@ TEST(LegacyMeasureTest, AttachedSignsAndGraceGroups)
         // Code 199 gives a mark of no kind: dropped.
         EXPECT_EQ(attached, (std::vector<std::pair<int, int>>{{45, 0}, {45, 0}, {50, 2}, {50, 6}, {70, 1}, {72, 0}}));
         EXPECT_EQ(note->GetItem(1)->GetU16(MarkBlock::Length), 1);
-        auto accent = OfKind(measure, 142);
-        ASSERT_EQ(accent.size(), 1u);
-        EXPECT_EQ(accent[0]->GetU8(MarkBlock::Flags), 0x10);
-        EXPECT_EQ(accent[0]->GetU16(MarkBlock::Word10), Y(45 - 28, 15.875) + 8);
-        auto hook = OfKind(measure, 149);
-        ASSERT_EQ(hook.size(), 1u);
-        EXPECT_EQ(hook[0]->GetU8(0), 1);
-        EXPECT_EQ(hook[0]->GetU16(MarkBlock::Word10), Y(45 - 28, 0));
-        auto groups = OfKind(measure, ikGraceGroup);
-        ASSERT_EQ(groups.size(), 1u);
-        auto* group = static_cast<TCvVorschlag*>(groups[0]);
-        EXPECT_EQ(group->GetU8(GraceBlock::Flags), 0x11);
-        ASSERT_EQ(group->NoteCount(), 2);
-        auto* grace = static_cast<TCvNote*>(group->GetNote(0));
-        EXPECT_EQ(grace->GetU8(NoteBlock::Pitch), 0x51);
-        EXPECT_EQ(grace->GetU16(NoteBlock::Length), 32);
-        EXPECT_EQ(grace->GetU8(NoteBlock::Beam), 0x11);
-        EXPECT_EQ(grace->GetU8(NoteBlock::Velocity), 70);
-        EXPECT_EQ(group->GetNote(1)->GetU16(NoteBlock::Position), 32);
-        ASSERT_EQ(grace->ItemCount(), 2);
-        EXPECT_EQ(grace->GetItem(0)->Kind(), ikAccidental);
-        EXPECT_EQ(grace->GetItem(0)->GetU8(0), 4);
-        EXPECT_EQ(grace->GetItem(1)->Kind(), 30);
-        EXPECT_EQ(grace->GetItem(1)->GetU8(3), 0x01);
+        CheckKinds(measure, {
+            {"accent beside the note", 142, 1,
+             [](const std::vector<TCvItem*>& items) {
+                 EXPECT_EQ(items[0]->GetU8(MarkBlock::Flags), 0x10);
+                 EXPECT_EQ(items[0]->GetU16(MarkBlock::Word10), Y(45 - 28, 15.875) + 8);
+             }},
+            {"hook beside the note", 149, 1,
+             [](const std::vector<TCvItem*>& items) {
+                 EXPECT_EQ(items[0]->GetU8(0), 1);
+                 EXPECT_EQ(items[0]->GetU16(MarkBlock::Word10), Y(45 - 28, 0));
+             }},
+            {"grace group with its notes and their signs", ikGraceGroup, 1,
+             [](const std::vector<TCvItem*>& items) {
+                 auto* group = static_cast<TCvVorschlag*>(items[0]);
+                 EXPECT_EQ(group->GetU8(GraceBlock::Flags), 0x11);
+                 ASSERT_EQ(group->NoteCount(), 2);
+                 auto* grace = static_cast<TCvNote*>(group->GetNote(0));
+                 EXPECT_EQ(grace->GetU8(NoteBlock::Pitch), 0x51);
+                 EXPECT_EQ(grace->GetU16(NoteBlock::Length), 32);
+                 EXPECT_EQ(grace->GetU8(NoteBlock::Beam), 0x11);
+                 EXPECT_EQ(grace->GetU8(NoteBlock::Velocity), 70);
+                 EXPECT_EQ(group->GetNote(1)->GetU16(NoteBlock::Position), 32);
+                 ASSERT_EQ(grace->ItemCount(), 2);
+                 EXPECT_EQ(grace->GetItem(0)->Kind(), ikAccidental);
+                 EXPECT_EQ(grace->GetItem(0)->GetU8(0), 4);
+                 EXPECT_EQ(grace->GetItem(1)->Kind(), 30);
+                 EXPECT_EQ(grace->GetItem(1)->GetU8(3), 0x01);
+             }},
+        });
     }
 }
 
@@ -799,60 +830,67 @@ TEST(LegacyMeasureTest, OtherItemsAtEveryThreshold)
         m.RawItems = {Item28(v, 28, 64, 32, 1, 5), Item28(v, 29, 64, 32, 1, 5)};
         TCvScore score;
         Load(score, Write(OnePart(v, {m})));
-        TCvMeasure* measure = Measure(score, 0, 0);
         const int pos = 128;
-        auto lyrics = OfKind(measure, 33);
-        ASSERT_EQ(lyrics.size(), 1u);
-        auto* lyric = static_cast<TCvLyric*>(lyrics[0]);
-        EXPECT_EQ(lyric->GetU16(LyricBlock::Position), pos);
-        EXPECT_EQ(lyric->GetU8(LyricBlock::FontSize), 10);
-        EXPECT_EQ(lyric->GetU8(LyricBlock::Byte3), 3);
-        EXPECT_EQ(lyric->GetU16(LyricBlock::Word6), static_cast<uint16_t>(Y(46 - 3 * 7 - 2, 0)));
-        EXPECT_EQ(lyric->GetU32(LyricBlock::Color), 0x332211u);
-        EXPECT_EQ(lyric->GetU16(LyricBlock::Word16), 7);
-        EXPECT_EQ(lyric->Text(), "Arial");
-        EXPECT_EQ(lyric->Lines(), (std::vector<std::string>{"la", "l\xc3\xa0"}));
-        auto chords = OfKind(measure, 31);
-        ASSERT_EQ(chords.size(), 1u);
-        auto* chord = static_cast<TCvChord*>(chords[0]);
-        EXPECT_EQ(chord->GetU16(ChordBlock::Position), pos);
-        EXPECT_EQ(chord->GetI16(ChordBlock::Level), 130 * 8 - 2040 + 8 * 48);
-        EXPECT_EQ(chord->GetU8(ChordBlock::Color), 0x44);
-        ASSERT_EQ(chord->Records().size(), 1u);
-        EXPECT_EQ(chord->Records()[0].Text, "C7");
-        EXPECT_EQ(chord->Records()[0].Settings[0], 1);
-        EXPECT_EQ(chord->Records()[0].Settings[4], v >= 880 ? 5 : 0);
-        EXPECT_EQ(chord->Text(), v >= 816 ? "Chords" : "");
-        auto dynamics = OfKind(measure, 110);
-        ASSERT_EQ(dynamics.size(), 1u);
-        EXPECT_EQ(dynamics[0]->GetU8(0), 2);
-        EXPECT_EQ(dynamics[0]->GetU16(MarkBlock::Length), v < 848 ? 16 : 8);
-        EXPECT_EQ(dynamics[0]->GetU16(MarkBlock::Word10), static_cast<uint16_t>(Y(46 - 4 * 7 - 1, 0)));
-        auto waves = OfKind(measure, 111);
-        ASSERT_EQ(waves.size(), 1u);
-        EXPECT_EQ(waves[0]->GetU16(MarkBlock::Length), v >= 852 ? 3 : v < 848 ? 24 : 12);
-        EXPECT_EQ(OfKind(measure, 112).size(), 1u); // an unknown code
-        auto clefs = OfKind(measure, 2);
-        ASSERT_EQ(clefs.size(), 2u); // the first measure's and the record's
-        EXPECT_EQ(clefs[1]->GetU8(0), 7);
-        EXPECT_EQ(clefs[1]->GetU16(MarkBlock::Position), 256);
-        auto bends = OfKind(measure, 119);
-        ASSERT_EQ(bends.size(), 1u);
-        EXPECT_EQ(bends[0]->GetU16(2), v < 848 ? pos / 2 : pos); // bends are not doubled
-        EXPECT_EQ(bends[0]->GetU16(4), 8);
-        EXPECT_EQ(bends[0]->GetU16(10), 80);
-        EXPECT_EQ(bends[0]->GetU16(6), 16);
-        EXPECT_EQ(bends[0]->GetU16(8), 32);
-        auto breaks = OfKind(measure, 28);
-        ASSERT_EQ(breaks.size(), 1u);
-        EXPECT_EQ(breaks[0]->GetU16(MarkBlock::Position), 64);
-        EXPECT_EQ(breaks[0]->GetU16(MarkBlock::Length), 32);
-        EXPECT_EQ(breaks[0]->GetU8(MarkBlock::VoiceKey), 1);
-        EXPECT_EQ(breaks[0]->GetU8(MarkBlock::Flags), 5);
-        // Kind 29 and the kindless mark of record 228 are dropped.
-        for (TCvItem* item : measure->Items())
-            EXPECT_NE(item->Kind(), 0);
-        EXPECT_TRUE(OfKind(measure, 29).empty());
+        const std::vector<TKindRow> rows = {
+            {"lyric", 33, 1,
+             [&](const std::vector<TCvItem*>& items) {
+                 auto* lyric = static_cast<TCvLyric*>(items[0]);
+                 EXPECT_EQ(lyric->GetU16(LyricBlock::Position), pos);
+                 EXPECT_EQ(lyric->GetU8(LyricBlock::FontSize), 10);
+                 EXPECT_EQ(lyric->GetU8(LyricBlock::Byte3), 3);
+                 EXPECT_EQ(lyric->GetU16(LyricBlock::Word6), static_cast<uint16_t>(Y(46 - 3 * 7 - 2, 0)));
+                 EXPECT_EQ(lyric->GetU32(LyricBlock::Color), 0x332211u);
+                 EXPECT_EQ(lyric->GetU16(LyricBlock::Word16), 7);
+                 EXPECT_EQ(lyric->Text(), "Arial");
+                 EXPECT_EQ(lyric->Lines(), (std::vector<std::string>{"la", "l\xc3\xa0"}));
+             }},
+            {"chord symbol, its text from version 816, its settings word from 880", 31, 1,
+             [&](const std::vector<TCvItem*>& items) {
+                 auto* chord = static_cast<TCvChord*>(items[0]);
+                 EXPECT_EQ(chord->GetU16(ChordBlock::Position), pos);
+                 EXPECT_EQ(chord->GetI16(ChordBlock::Level), 130 * 8 - 2040 + 8 * 48);
+                 EXPECT_EQ(chord->GetU8(ChordBlock::Color), 0x44);
+                 ASSERT_EQ(chord->Records().size(), 1u);
+                 EXPECT_EQ(chord->Records()[0].Text, "C7");
+                 EXPECT_EQ(chord->Records()[0].Settings[0], 1);
+                 EXPECT_EQ(chord->Records()[0].Settings[4], v >= 880 ? 5 : 0);
+                 EXPECT_EQ(chord->Text(), v >= 816 ? "Chords" : "");
+             }},
+            {"dynamic of code 162, its length doubled before 848", 110, 1,
+             [&](const std::vector<TCvItem*>& items) {
+                 EXPECT_EQ(items[0]->GetU8(0), 2);
+                 EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), v < 848 ? 16 : 8);
+                 EXPECT_EQ(items[0]->GetU16(MarkBlock::Word10), static_cast<uint16_t>(Y(46 - 4 * 7 - 1, 0)));
+             }},
+            {"wave of code 131, its length in ticks from 852", 111, 1,
+             [&](const std::vector<TCvItem*>& items) {
+                 EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), v >= 852 ? 3 : v < 848 ? 24 : 12);
+             }},
+            {"an unknown code", 112, 1, nullptr},
+            {"the record's clef beside the first measure's", 2, 2,
+             [&](const std::vector<TCvItem*>& items) {
+                 EXPECT_EQ(items[1]->GetU8(0), 7);
+                 EXPECT_EQ(items[1]->GetU16(MarkBlock::Position), 256);
+             }},
+            {"bend, its position not doubled", 119, 1,
+             [&](const std::vector<TCvItem*>& items) {
+                 EXPECT_EQ(items[0]->GetU16(2), v < 848 ? pos / 2 : pos);
+                 EXPECT_EQ(items[0]->GetU16(4), 8);
+                 EXPECT_EQ(items[0]->GetU16(10), 80);
+                 EXPECT_EQ(items[0]->GetU16(6), 16);
+                 EXPECT_EQ(items[0]->GetU16(8), 32);
+             }},
+            {"item 28", 28, 1,
+             [&](const std::vector<TCvItem*>& items) {
+                 EXPECT_EQ(items[0]->GetU16(MarkBlock::Position), 64);
+                 EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), 32);
+                 EXPECT_EQ(items[0]->GetU8(MarkBlock::VoiceKey), 1);
+                 EXPECT_EQ(items[0]->GetU8(MarkBlock::Flags), 5);
+             }},
+            {"item 29 is dropped", 29, 0, nullptr},
+            {"the kindless mark of record 228 is dropped", 0, 0, nullptr},
+        };
+        CheckKinds(Measure(score, 0, 0), rows);
     }
 }
 
@@ -880,31 +918,38 @@ TEST(LegacyColumnTest, ColumnMarksAndTempoCodes)
         TCvScore score;
         Load(score, Write(f));
         TCvPiece* piece = score.GetPiece(0);
-        TCvColumn* c0 = piece->GetColumn(0);
-        auto segno = OfKind(c0, 150);
-        ASSERT_EQ(segno.size(), 1u);
-        EXPECT_EQ(segno[0]->GetI16(MarkBlock::Word8), 255 * 8 - 2040);
-        EXPECT_EQ(segno[0]->GetI16(MarkBlock::Word10), 8);
-        EXPECT_EQ(OfKind(c0, 155).size(), 1u);
-        EXPECT_EQ(OfKind(c0, 28).size(), 2u);
-        auto volta = OfKind(c0, mkVolta);
-        ASSERT_EQ(volta.size(), 2u);
-        EXPECT_EQ(volta[0]->GetU8(0), 2);
-        EXPECT_EQ(volta[0]->GetU16(MarkBlock::Length), 3);
-        EXPECT_EQ(volta[0]->GetI16(MarkBlock::Word10), -192);
-        EXPECT_EQ(OfKind(c0, 42)[0]->GetU16(MarkBlock::Length), 4);
-        TCvColumn* c1 = piece->GetColumn(1);
-        auto bar = OfKind(c1, 158);
-        ASSERT_EQ(bar.size(), 1u);
-        EXPECT_EQ(bar[0]->GetU16(MarkBlock::Position), 384); // the length of measure 1
-        EXPECT_EQ(OfKind(c1, 156).size(), 1u);
-        auto tempo = OfKind(c1, 6);
-        ASSERT_EQ(tempo.size(), 1u);
-        EXPECT_EQ(tempo[0]->GetU16(MarkBlock::Position), c.position);
-        EXPECT_EQ(tempo[0]->GetU16(MarkBlock::Length), 90);
-        EXPECT_EQ(tempo[0]->GetU8(0), c.code);
-        EXPECT_EQ(tempo[0]->GetI16(MarkBlock::Word10), 24 - 384);
-        EXPECT_EQ(tempo[0]->GetI16(MarkBlock::Word8), c.version >= 852 ? 130 * 8 - 2048 : 0);
+        SCOPED_TRACE("column 0");
+        CheckKinds(piece->GetColumn(0), {
+            {"segno", 150, 1,
+             [](const std::vector<TCvItem*>& items) {
+                 EXPECT_EQ(items[0]->GetI16(MarkBlock::Word8), 255 * 8 - 2040);
+                 EXPECT_EQ(items[0]->GetI16(MarkBlock::Word10), 8);
+             }},
+            {"record L", 155, 1, nullptr},
+            {"two records U", 28, 2, nullptr},
+            {"volta", mkVolta, 2,
+             [](const std::vector<TCvItem*>& items) {
+                 EXPECT_EQ(items[0]->GetU8(0), 2);
+                 EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), 3);
+                 EXPECT_EQ(items[0]->GetI16(MarkBlock::Word10), -192);
+             }},
+            {"multi-measure rest", 42, AnyCount,
+             [](const std::vector<TCvItem*>& items) { EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), 4); }},
+        });
+        SCOPED_TRACE("column 1");
+        CheckKinds(piece->GetColumn(1), {
+            {"barline at the length of measure 1", 158, 1,
+             [](const std::vector<TCvItem*>& items) { EXPECT_EQ(items[0]->GetU16(MarkBlock::Position), 384); }},
+            {"record V", 156, 1, nullptr},
+            {"the one tempo mark kept, its code by version", 6, 1,
+             [&](const std::vector<TCvItem*>& items) {
+                 EXPECT_EQ(items[0]->GetU16(MarkBlock::Position), c.position);
+                 EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), 90);
+                 EXPECT_EQ(items[0]->GetU8(0), c.code);
+                 EXPECT_EQ(items[0]->GetI16(MarkBlock::Word10), 24 - 384);
+                 EXPECT_EQ(items[0]->GetI16(MarkBlock::Word8), c.version >= 852 ? 130 * 8 - 2048 : 0);
+             }},
+        });
     }
 }
 
