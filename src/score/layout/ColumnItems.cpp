@@ -550,7 +550,7 @@ void TCvMeasureFormatter::EndMultiRest(TCvMark& Mark)
     const int count = Word4(Mark);
     const int w = TextWidth(FScore.TextFont, 72, 0, std::to_string(count));
     const int h = FCanvas->TextHeight("A");
-    const double lineSpace = FScore.Page()->LineSpace();
+    const double lineSpace = FScore.Page()->Tenths(TCvPage::diLineSpace);
     Mark.SetPlacement(nullptr);
     TCvStaff* current = FStaff;
     const int percent = P;

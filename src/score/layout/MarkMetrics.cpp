@@ -376,15 +376,17 @@ void TCvMeasureFormatter::Lyric(TCvItem& Item, PCvCalcItem E)
     if (angle != 0) {
         const double a = angle * 3.14159265358979323846 / 180.0;
         const double c = std::cos(a), s = std::sin(a);
-        const double xs[4] = {0, w * c, w * c + h * s, h * s};
-        const double ys[4] = {0, -w * s, -w * s + h * c, h * c};
-        const double minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);
-        const double minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
+        // Corners of the rectangle turned counter-clockwise about its top left.
+        auto round = [](double v) { return static_cast<int>(std::lround(v)); };
+        const int xs[4] = {0, round(w * c), round(w * c + h * s), round(h * s)};
+        const int ys[4] = {0, round(-w * s), round(-w * s + h * c), round(h * c)};
+        const int minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);
+        const int minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
         const int top = E->Box.Top;
-        E->Box.Left += static_cast<int>(std::floor(minX));
-        E->Box.Top = top + static_cast<int>(std::floor(minY));
-        E->Box.Right = static_cast<int>(std::ceil(maxX - minX));
-        E->Box.Bottom = top + static_cast<int>(std::ceil(maxY));
+        E->Box.Left += minX;
+        E->Box.Top = top + minY;
+        E->Box.Right = maxX - minX;
+        E->Box.Bottom = top + maxY;
     }
     const int position = lyric.GetU16(LyricBlock::Position);
     if (kind == ikLyric) {

@@ -345,7 +345,7 @@ void TCvMeasureFormatter::SelectStaff(int J)
     FStaff = FPart->GetStaff(J);
     FStaffIndex = J;
     P = StaffPercent(FStaff);
-    const double lineSpace = FScore.Page()->LineSpace();
+    const double lineSpace = FScore.Page()->Tenths(TCvPage::diLineSpace);
     D = LineDistance(lineSpace, S, P, 10);
     DT = LineDistance(lineSpace, S, P, 13);
 }

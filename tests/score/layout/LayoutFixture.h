@@ -6,6 +6,11 @@
 // em), so the numbers are known: size 144 gives 96 eighths a character.
 
 #include "LayoutDump.h"
+#include "platform/FixedFontMetrics.h"
+#include "platform/RecordingCanvas.h"
+#include "platform/ScreenCanvas.h"
+#include "platform/SymbolFont.h"
+#include "platform/Text.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
 #include "score/model/Measure.h"
@@ -23,6 +28,37 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// Metrics that tell the measured text and size apart: a width is the em in
+// pixels times 1000 plus the codes of the characters (a symbol character
+// counts by its symbol code), so 96067 is "C" at size 72.
+class TCodeMetrics : public TFontMetricsProvider {
+public:
+    TTextMetric GetTextMetrics(const TFont& font) override { return TFixedFontMetrics().GetTextMetrics(font); }
+    int TextWidth(const TFont& font, const std::string& utf8) override
+    {
+        int width = TFixedFontMetrics::EmPixels(font) * 1000;
+        for (char32_t c : Text::Utf8ToUtf32(utf8))
+            width += static_cast<int>(c >= SymbolFont::FirstChar ? c - SymbolFont::FirstChar : c);
+        return width;
+    }
+};
+
+// While it lives, the layout measures with TCodeMetrics.
+class TCodeMetricsScope {
+public:
+    TCodeMetricsScope()
+    {
+        FPrevious = SetScreenCanvasFactory([this] { return std::make_unique<TRecordingCanvas>(&FMetrics); });
+    }
+    ~TCodeMetricsScope() { SetScreenCanvasFactory(FPrevious); }
+    TCodeMetricsScope(const TCodeMetricsScope&) = delete;
+    TCodeMetricsScope& operator=(const TCodeMetricsScope&) = delete;
+
+private:
+    TCodeMetrics FMetrics;
+    TScreenCanvasFactory FPrevious;
+};
 
 struct TLayoutScore {
     TCvScore Score;

@@ -1,0 +1,50 @@
+// The dump of a small score: every record as a person reads it.
+
+#include "LayoutFixture.h"
+
+#include <gtest/gtest.h>
+
+TEST(LayoutDump, ASmallScore)
+{
+    TLayoutScore t;
+    t.Mark(0, 2, 0, 1);                       // treble clef
+    t.Mark(0, 3, 0, 3);                       // three sharps
+    t.ColumnMark(0, 4, 0, 0, 0x0304);         // 3/4
+    TCvNote* c = t.Note(0, 0, 128, 35);       // C sharp and E, a chord
+    TCvNote* e = t.Note(0, 0, 128, 37);
+    c->PutU8(NoteBlock::Flags, nfChord);
+    e->PutU8(NoteBlock::Flags, nfChord);
+    TLayoutScore::Attach(c, 50, 2);
+    TLayoutScore::Attach(t.Note(0, 128, 128, 36), 45, 0); // dotted D
+    t.Rest(0, 320, 64);
+    t.Note(1, 0, 384, 33);
+    t.ColumnMark(1, 158, 384);
+    t.Format();
+    EXPECT_EQ(DumpPiece(*t.Piece), R"(measure 0: 3/4 length 384 start 0 next 3/4 number 1 flags 32
+  widths clef 112 key 136 time 53 begin 30 repeat 0/0 cancel 0
+  duration 3000 ms
+  #0 kind 3 row 0 box (0,-120,120,192)
+  #1 kind 2 row 0 box (0,-96,96,96)
+  #2 kind 20 row 0 box (-48,216,96,264) w 4/9
+  #3 stem row 0 box (40,32,8,240)
+  #4 kind 50 row 0 box (-72,144,96,288) w 9/0
+  #5 kind 20 row 0 box (-48,168,96,216) w 4/9
+  #6 kind 20 row 0 box (-48,192,96,240) w 4/20
+  #7 stem row 0 box (40,56,8,216)
+  #8 kind 45 row 0 box (56,200,40,232) rowflags 16
+  #9 kind 21 row 0 box (-48,0,96,192) w 4/4
+  #10 kind 4 row 0 box (0,0,53,0)
+  #11 barline row 0 box (-20,0,16,0)
+  slot 0 kind 3 duration 0
+  slot 0 kind 20 duration 128
+  slot 0 kind 20 duration 128
+  slot 128 kind 20 duration 128
+measure 1: 3/4 length 384 start 384 next 3/4 number 2 flags 32
+  widths clef 0 key 0 time 0 begin 30 repeat 0/32 cancel 0
+  duration 3000 ms
+  #0 kind 20 row 0 box (-48,264,96,312) w 4/4
+  #1 stem row 0 box (40,128,8,288)
+  #2 kind 158 row 0 box (0,0,40,0)
+  slot 0 kind 20 duration 384
+)");
+}

@@ -1,0 +1,240 @@
+// Marks: what each kind measures, where it stands beside its note, and the
+// dynamics entries, time slots and tempo changes they make.
+
+#include "LayoutFixture.h"
+#include "score/model/items/Chord.h"
+#include "score/model/items/Lyric.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int MiddleC = 35;
+constexpr int D = 48;
+
+} // namespace
+
+TEST(MarkMetrics, GlyphAndTextMarksMeasureTheirVariant)
+{
+    // Widths under TCodeMetrics: em x 1000 + the character. Size 144 is an
+    // em of 192, 72 one of 96, 56 one of 75.
+    struct TCase {
+        uint8_t Kind;
+        int Sub;
+        int Width;
+    };
+    const TCase cases[] = {
+        {110, 0, 192000 + 'i'}, {110, 12, 192000 + 'u'}, {110, 13, 0},  // dynamics; past the signs: nothing
+        {122, 5, 75000 + '6'},  {122, 4, 75000 + '4'},  {122, 11, 96000 + 'p'}, {122, 8, 75000},
+        {116, 5, 192000 + 142}, {117, 9, 192000 + 223}, {117, 23, 192000 + 181}, {114, 2, 192000 + '~'},
+        {121, 1, 192000 + 'z'}, {133, 1, 192000 + 131},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        TCvMark* mark = t.Mark(0, c.Kind, 128, c.Sub);
+        mark->PutI16(MarkBlock::Word8, 8);
+        mark->PutI16(MarkBlock::Word10, -16);
+        TCodeMetricsScope metrics;
+        t.Format();
+        EXPECT_EQ(mark->Placement()->Box, (TRect{-c.Width / 2 + 8, -48 - 16, c.Width, 48 - 16}))
+            << int(c.Kind) << "/" << c.Sub;
+    }
+}
+
+TEST(MarkMetrics, DynamicsMakeEntriesAndHairpinsReachOn)
+{
+    TLayoutScore t;
+    TCvMark* forte = t.Mark(0, 110, 0, 6);
+    TCvMark* hairpin = t.Mark(0, 110, 256, 50);
+    hairpin->PutU16(MarkBlock::Length, 300);
+    TCvMark* accent = t.Mark(0, 117, 384, 0);
+    t.Measure(1);
+    t.Format();
+    const TCvMeasureLayout& r = t.Record(0);
+    ASSERT_EQ(r.DynamicCount, 3);
+    EXPECT_EQ(r.Dynamics[0].Item, forte);
+    EXPECT_EQ(r.Dynamics[1].Item, hairpin);
+    EXPECT_EQ(r.Dynamics[1].Position, 256);
+    EXPECT_EQ(r.Dynamics[1].Span, 300);
+    EXPECT_EQ(r.Dynamics[2].Item, accent);
+    EXPECT_EQ(r.Dynamics[2].NoteOnly, 1);
+    EXPECT_EQ(hairpin->Placement()->Reach, 556);
+    // The hairpin opens 32 each way about its start (opening 0 counts as 4).
+    EXPECT_EQ(hairpin->Placement()->Box, (TRect{-32, -32, 32, 32}));
+    const auto& next = t.Record(1).Continuing;
+    EXPECT_NE(std::find(next.begin(), next.end(), hairpin->Placement()), next.end());
+}
+
+TEST(MarkMetrics, LinesOpenTowardsTheirEndOffset)
+{
+    // Brackets (118), barré (170) and harmonic lines (172) turn at an end
+    // offset of 32 eighths either way.
+    struct TCase {
+        uint8_t Kind;
+        int End;
+        int Top, Bottom;
+    };
+    const TCase cases[] = {
+        {118, -40, -72, 16},  {118, -20, -52, -4}, {118, 20, -12, 36}, {118, 40, -32, 56},
+        {170, -40, -104, 64}, {170, -20, -52, 44}, {170, 32, -32, 96},  {170, 33, -64, 97},
+        {172, 40, -64, 104},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        TCvMark* line = t.Mark(0, c.Kind, 0, 0);
+        line->PutI16(MarkBlock::Word12, static_cast<int16_t>(c.End));
+        line->PutU16(MarkBlock::Length, 128);
+        t.Format();
+        EXPECT_EQ(line->Placement()->Box, (TRect{-32, c.Top, 16, c.Bottom})) << int(c.Kind) << " " << c.End;
+        EXPECT_EQ(line->Placement()->Reach, 128);
+    }
+}
+
+TEST(MarkMetrics, StaccatoStandsAwayFromTheStemOrByItsVoice)
+{
+    struct TCase {
+        bool TwoVoices;
+        bool StemDown;
+        int Voice;
+        int Centre; // of the dot, from the head's box
+    };
+    const int top = 216, bottom = 264; // middle C's head
+    const TCase cases[] = {
+        {false, true, 0, bottom + 4 * D}, {false, false, 0, top - 4 * D},
+        {true, true, 0, top - 160},       {true, false, 1, bottom + 160},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t(1, 2);
+        TCvNote* note = t.Note(0, 0, 128, MiddleC, c.Voice);
+        note->PutU8(NoteBlock::Flags, c.StemDown ? nfStemDown : 0);
+        TCvMark* staccato = t.Mark(0, 141, 0, 0, c.Voice);
+        staccato->PutU8(MarkBlock::Flags, 0x10);
+        if (c.TwoVoices)
+            t.Measure(0)->StaffVoices.assign(1, 0x01);
+        t.Format();
+        const TRect box = staccato->Placement()->Box;
+        EXPECT_EQ(box, (TRect{-20, c.Centre - 16, 40, c.Centre + 16})) << c.TwoVoices << c.StemDown << c.Voice;
+        EXPECT_EQ(staccato->Placement()->RowFlags, rfRowScaled);
+    }
+}
+
+TEST(MarkMetrics, AClosedHiHatUnderTheMarkPlaysOpen)
+{
+    for (bool percussion : {true, false}) {
+        TLayoutScore t;
+        t.Mark(0, 2, 0, percussion ? 14 : 1);
+        t.Score.SetDrumMapEntry(42, "Closed hi-hat", true, MiddleC + 23, 255);
+        TCvNote* note = t.Note(0, 0, 128, MiddleC);
+        t.Mark(0, 131, 0, 0);
+        t.Format();
+        EXPECT_EQ(note->MidiPitch, percussion ? 46 : 60);
+    }
+}
+
+TEST(MarkMetrics, TextsAreMeasuredUnlessTheirSizeIsStored)
+{
+    TLayoutScore t;
+    auto* stored = static_cast<TCvLyric*>(t.Add(0, 33, 0, 0));
+    stored->Lines() = {"la"};
+    stored->PutU16(18, 500);
+    stored->PutU16(20, 200);
+    auto* fresh = static_cast<TCvLyric*>(t.Add(0, 33, 128, 0));
+    fresh->Lines() = {"ab", "abcd"};
+    auto* turned = static_cast<TCvLyric*>(t.Add(0, 33, 256, 0));
+    turned->Lines() = {"abc"};
+    turned->PutU16(18, 500);
+    turned->PutU16(20, 200);
+    turned->PutI16(LyricBlock::Word16, 90);
+    TCodeMetricsScope metrics;
+    t.Format();
+    EXPECT_EQ(stored->Placement()->Box, (TRect{-250, 0, 500, 200}));
+    // Size 8 by default: an em of 85 pixels, 102 with leading.
+    const int wide = 85000 + 'a' + 'b' + 'c' + 'd';
+    EXPECT_EQ(fresh->Placement()->Box, (TRect{-wide / 2, 0, wide, 2 * 102 + 24}));
+    EXPECT_EQ(fresh->GetU16(18), std::min(wide, 0xFFFF)); // as far as the word holds
+    EXPECT_EQ(fresh->GetU16(20), 2 * 102 + 24);
+    // Turned a quarter: measured again, its box the turned rectangle, and
+    // nothing stored.
+    const int w = 85000 + 'a' + 'b' + 'c', h = 102 + 24;
+    EXPECT_EQ(turned->Placement()->Box, (TRect{-w / 2, -w, h, 0}));
+    EXPECT_EQ(turned->GetU16(18), 500);
+    EXPECT_EQ(t.Record(0).Lyrics.size(), 3u);
+    EXPECT_EQ(stored->Placement()->Flags, pfLyric);
+}
+
+TEST(MarkMetrics, PerformanceTermsChangeTempoAndSendMidiData)
+{
+    TLayoutScore t;
+    t.Part()->SetChannel(3);
+    auto* faster = static_cast<TCvLyric*>(t.Add(0, 34, 256, 0));
+    TCvTermRecord tempo;
+    tempo.TermKind = 2;
+    tempo.Value = 10;
+    faster->SetTerm(&tempo);
+    auto* program = static_cast<TCvLyric*>(t.Add(0, 34, 384, 0));
+    TCvTermRecord midi;
+    midi.TermKind = 3;
+    midi.Mode = 1; // on the part's channel
+    midi.Data = "C005";
+    program->SetTerm(&midi);
+    auto* loud = static_cast<TCvLyric*>(t.Add(0, 34, 0, 0));
+    loud->Lines() = {"forte"};
+    t.Score.OnGetTerms = [](TObject*, int kind, void*, int&, int&, std::string&) { return kind == 0 ? 1 : 0; };
+    t.Format();
+    const TCvMeasureLayout& r = t.Record(0);
+    EXPECT_DOUBLE_EQ(r.Duration, 256 * 7.8125 + 256 * 7.8125 * 0.9);
+    ASSERT_EQ(r.TimeSlots.size(), 2u);
+    EXPECT_EQ(r.TimeSlots[0].SlotKind, tsTempoTerm);
+    EXPECT_EQ(r.TimeSlots[0].Duration, 110);
+    EXPECT_EQ(r.TimeSlots[1].SlotKind, tsMidiTerm);
+    EXPECT_EQ(program->MidiData, (std::vector<uint8_t>{0xC3, 0x05}));
+    ASSERT_EQ(r.DynamicCount, 1);
+    EXPECT_EQ(r.Dynamics[0].Item, loud);
+    EXPECT_EQ(r.ColumnMarks.size(), 3u);
+}
+
+TEST(MarkMetrics, FermatasHoldAsLongAsTheirNotesAreLengthened)
+{
+    TLayoutScore t;
+    TCvNote* note = t.Note(0, 128, 128, MiddleC);
+    note->PutU16(NoteBlock::PlayLength, 192);
+    TCvMark* fermata = t.Mark(0, 116, 128, 0);
+    TCvMark* none = t.Mark(0, 116, 384, 0);
+    t.Format();
+    int hold = -1, nothing = -1;
+    for (const TCvTimeSlot& s : t.Record(0).TimeSlots) {
+        if (s.Item == fermata)
+            hold = s.Duration;
+        if (s.Item == none)
+            nothing = s.Duration;
+    }
+    EXPECT_EQ(hold, 64);
+    EXPECT_EQ(nothing, 0);
+}
+
+TEST(MarkMetrics, ChordSymbolPiecesFollowEachOther)
+{
+    TLayoutScore t;
+    auto* chord = static_cast<TCvChord*>(t.Add(0, 31, 0, 0));
+    TCvChordRecord root, seventh, bass;
+    root.Text = "C";
+    root.Settings[3] = 255;
+    seventh.Text = "7";
+    seventh.Settings[2] = 1; // a level up
+    seventh.Settings[3] = 255;
+    bass.Text = "/G";
+    bass.Settings[3] = 0; // after the root, under the seventh
+    chord->Records() = {root, seventh, bass};
+    TCodeMetricsScope metrics;
+    t.Format();
+    const auto& r = chord->Records();
+    const int em = 85000; // size 64
+    EXPECT_EQ(r[0].StartX, 0);
+    EXPECT_EQ(r[0].EndX, em + 'C');
+    EXPECT_EQ(r[1].StartX, em + 'C');
+    EXPECT_EQ(r[2].StartX, em + 'C');
+    EXPECT_EQ(r[1].LevelOffset, 32);
+    EXPECT_EQ(r[2].LevelOffset, 0);
+    const int wmax = 2 * em + 'C' + '/' + 'G';
+    EXPECT_EQ(chord->Placement()->Box, (TRect{-wmax / 2, -48, wmax, 32 + 102 - 48}));
+}

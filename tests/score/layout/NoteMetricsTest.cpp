@@ -1,0 +1,238 @@
+// Notes and rests: staff positions, heads, stems, alterations, playback
+// values; rests and grace groups.
+
+#include "LayoutFixture.h"
+#include "score/model/items/Effect.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Vorschlag.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int MiddleC = 35; // diatonic value of MIDI key 60
+constexpr int D = 48;       // line distance of the default page, eighths
+
+} // namespace
+
+TEST(NoteMetrics, ClefsGiveTheStaffPositions)
+{
+    // Middle C under each clef type: 45 + the clef's offset - 35. A clef
+    // code beyond the table has no offset.
+    const int offsets[] = {0, 0, -12, -6, 7, -7, -19, -10, -8, -2, -4, -10, 0, 0, 0, 0};
+    for (int type = 0; type <= 16; ++type) {
+        const int code = type == 16 ? 200 : type;
+        TLayoutScore t;
+        t.Mark(0, 2, 0, code);
+        TCvNote* note = t.Note(0, 0, 128, MiddleC);
+        t.Format();
+        const int position = 10 + (type < 16 ? offsets[type] : 0);
+        EXPECT_EQ(static_cast<int16_t>(note->StaffPosition), position) << "clef " << code;
+        EXPECT_EQ(note->Placement()->Box.Top, position * D / 2 - D / 2) << "clef " << code;
+    }
+
+    // A clef inside the measure holds from its position on.
+    TLayoutScore t;
+    t.Mark(0, 2, 0, 1);
+    TCvNote* before = t.Note(0, 0, 256, MiddleC);
+    t.Mark(0, 2, 256, 4);
+    TCvNote* after = t.Note(0, 256, 256, MiddleC);
+    t.Format();
+    EXPECT_EQ(before->StaffPosition, 10);
+    EXPECT_EQ(after->StaffPosition, 17);
+}
+
+TEST(NoteMetrics, AChordOfOneVoiceHasOneStem)
+{
+    for (bool down : {false, true}) {
+        TLayoutScore t;
+        TCvNote* notes[3];
+        const int pitches[3] = {MiddleC, MiddleC + 2, MiddleC + 4}; // C E G
+        for (int k = 0; k < 3; ++k) {
+            notes[k] = t.Note(0, 0, 128, pitches[k]);
+            notes[k]->PutU8(NoteBlock::Flags, static_cast<uint8_t>(nfChord | (down ? nfStemDown : 0)));
+        }
+        t.Format();
+        const auto stems = t.Roles(0, prStem);
+        ASSERT_EQ(stems.size(), 1u) << t.Dump(0);
+        // Stem length 20 pixels; the head ends at the middle of each head.
+        const int c = 240, g = 144; // middle of C's and G's heads
+        if (down)
+            EXPECT_EQ(stems[0]->Box, (TRect{-48, g, 8, c + 160})) << t.Dump(0);
+        else
+            EXPECT_EQ(stems[0]->Box, (TRect{40, g - 160, 8, c})) << t.Dump(0);
+    }
+}
+
+TEST(NoteMetrics, AlterationsHoldPerStepForTheRestOfTheStaff)
+{
+    // One sharp in the key; a natural on F5 makes every later F natural,
+    // in any octave; the key's F sharp before it stands.
+    TLayoutScore t;
+    t.Mark(0, 3, 0, 1);
+    TCvNote* sharp = t.Note(0, 0, 128, 31);  // F4
+    TCvNote* f5 = t.Note(0, 128, 128, 38);   // F5 with a natural
+    TLayoutScore::Attach(f5, 50, 4);
+    TCvNote* f4 = t.Note(0, 256, 128, 31);
+    TCvNote* c5 = t.Note(0, 384, 128, MiddleC);
+    t.Format();
+    EXPECT_EQ(sharp->MidiPitch, 54);
+    EXPECT_EQ(f5->MidiPitch, 65);
+    EXPECT_EQ(f5->SoundingAlteration, 0x80); // a natural, no semitones
+    EXPECT_EQ(f4->MidiPitch, 53);
+    EXPECT_EQ(c5->MidiPitch, 60);
+}
+
+TEST(NoteMetrics, SoundingPitchesStayInsideTheMidiRange)
+{
+    struct TCase {
+        int Diatonic;
+        int Shift; // transposition in semitones
+        int Head;
+        int Pitch;
+    };
+    const TCase cases[] = {
+        {MiddleC, 0, 0, 60}, {MiddleC, 5, 0, 65}, {MiddleC, 0, 3, 72}, // cross head: an octave up
+        {15 * 7 + 6, 0, 0, 127}, {MiddleC, 100, 0, 127},               // above: 127
+        {MiddleC, -100, 0, 0},   {0, -1, 0, 0},                        // below: 0
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        const uint32_t step = static_cast<uint32_t>(static_cast<uint16_t>(c.Shift)) << 16;
+        t.Part()->SetTransport(1, &step);
+        TCvNote* note = t.Note(0, 0, 128, c.Diatonic);
+        note->PutU8(NoteBlock::HeadStyle, static_cast<uint8_t>(c.Head));
+        t.Format();
+        EXPECT_EQ(note->MidiPitch, c.Pitch) << c.Diatonic << " shifted " << c.Shift;
+    }
+}
+
+TEST(NoteMetrics, ChannelProgramAndVoiceFromTheVoiceOrThePart)
+{
+    TLayoutScore t(1, 2);
+    t.Part()->SetChannel(3);
+    t.Part()->SetInstrument(40);
+    TCvVoice* own = t.Staff(0)->GetVoice(1);
+    own->SetInstrument(20);
+    own->SetChannel(5);
+    TCvNote* partNote = t.Note(0, 0, 128, MiddleC, 0x00);
+    TCvNote* voiceNote = t.Note(0, 0, 128, MiddleC, 0x01);
+    t.Format();
+    EXPECT_EQ(partNote->Channel, 3);
+    EXPECT_EQ(partNote->Program, 40);
+    EXPECT_EQ(partNote->Voice, t.Staff(0)->GetVoice(0));
+    EXPECT_EQ(voiceNote->Channel, 5);
+    EXPECT_EQ(voiceNote->Program, 20);
+    // A channel the import has not settled yet plays on channel 0.
+    t.Part()->SetChannel(255);
+    t.Format();
+    EXPECT_EQ(partNote->Channel, 0);
+}
+
+TEST(NoteMetrics, PercussionNotesPlayTheDrumMapOnChannelTen)
+{
+    TLayoutScore t;
+    t.Part()->SetInstrument(40);
+    t.Mark(0, 2, 0, 14);
+    t.Score.SetDrumMapEntry(42, "Closed hi-hat", true, MiddleC + 23, 255);
+    TCvNote* drum = t.Note(0, 0, 128, MiddleC);
+    auto* effect = static_cast<TCvEffect*>(CvEditor::CreateItem(22, drum));
+    effect->PutU8(EffectBlock::Pitch, 0x52);
+    TCvNote* unmapped = t.Note(0, 128, 128, MiddleC + 1);
+    unmapped->PutU8(NoteBlock::HeadStyle, 7); // an instrument the score does not have
+    t.Format();
+    EXPECT_EQ(drum->Channel, 9);
+    EXPECT_EQ(drum->Program, 0);
+    EXPECT_EQ(drum->MidiPitch, 42);
+    EXPECT_EQ(effect->Channel, 9);
+    EXPECT_EQ(effect->MidiPitch, 42);
+    EXPECT_EQ(unmapped->Channel, 9);
+    EXPECT_EQ(unmapped->MidiPitch, 62); // no drum there: the written key
+    EXPECT_EQ(unmapped->Placement()->Box.Right, 48);
+}
+
+TEST(NoteMetrics, RestWidthsByLength)
+{
+    struct TCase {
+        int Length, Left, Right;
+    };
+    const TCase cases[] = {{4, 5, 8}, {15, 5, 8}, {16, 5, 7}, {32, 4, 6}, {64, 4, 4},
+                           {128, 3, 4}, {255, 3, 4}, {256, 3, 3}, {512, 3, 3}};
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        TCvPause* rest = t.Rest(0, 0, c.Length);
+        t.Format();
+        EXPECT_EQ(rest->Placement()->LeftWidth, c.Left) << c.Length;
+        EXPECT_EQ(rest->Placement()->RightWidth, c.Right) << c.Length;
+        rest->PutU8(PauseBlock::Flags, 0x04); // in brackets
+        t.Format();
+        EXPECT_EQ(rest->Placement()->LeftWidth, c.Left + 3) << c.Length;
+        EXPECT_EQ(rest->Placement()->RightWidth, c.Right + 3) << c.Length;
+    }
+    // A whole rest hangs from the second line; one as long as a 3/4 measure too.
+    TLayoutScore t;
+    t.ColumnMark(0, 4, 0, 0, 0x0304);
+    TCvPause* whole = t.Rest(0, 0, 384);
+    t.Format();
+    EXPECT_EQ(whole->Placement()->Box, (TRect{-24, D, D, D + D / 2}));
+}
+
+TEST(NoteMetrics, TiesMarkTheNoteTheyEndOn)
+{
+    TLayoutScore t;
+    TCvNote* first = t.Note(0, 0, 128, MiddleC);
+    auto* tie = static_cast<TCvLiga*>(CvEditor::CreateItem(30, first));
+    tie->PutU8(LigaBlock::Flags, lfTie);
+    TCvNote* tied = t.Note(0, 128, 128, MiddleC);
+    TCvNote* other = t.Note(0, 256, 128, MiddleC);
+    t.Format();
+    EXPECT_EQ(t.Record(0).Ties.size(), 1u);
+    EXPECT_EQ(tie->Placement()->Reach, 128);
+    EXPECT_NE(tied->State() & 0x80, 0);
+    EXPECT_EQ(other->State() & 0x80, 0);
+    EXPECT_EQ(first->State() & 0x80, 0);
+}
+
+TEST(NoteMetrics, GraceNotesStandBeforeTheirNoteWithoutAnExtraAdvance)
+{
+    TLayoutScore t;
+    t.Score.SetNoteInterval(30);
+    auto* group = static_cast<TCvVorschlag*>(t.Add(0, ikGraceGroup, 128, 0));
+    for (int k = 0; k < 2; ++k) {
+        auto* grace = static_cast<TCvNote*>(CvEditor::CreateItem(ikNote, group));
+        grace->PutU8(NoteBlock::Pitch, 0x50);
+        grace->PutU16(NoteBlock::Length, 64);
+        grace->PutU16(NoteBlock::Duration, 64);
+    }
+    t.Note(0, 128, 128, MiddleC);
+    // One score-level item: no extra advance for short grace notes.
+    CvEditor::CreateItem(200, &t.Score);
+    t.Format();
+    const int h = t.Score.GlyphWidths[12]; // small head at size 112
+    const int x = 2 * (h + 20);             // heads and the grace spacing 30 * 2 / 3
+    const int base = 8 * 4;                 // left of the main note's head
+    EXPECT_EQ(group->Placement()->LeftWidth, (x + base) / 8 + 2) << t.Dump(0);
+    // Placed backwards from the last note: the first stands furthest left.
+    EXPECT_EQ(group->GetNote(1)->Placement()->Box.Left, -base - (h + 20));
+    EXPECT_EQ(group->GetNote(0)->Placement()->Box.Left, -base - x);
+    EXPECT_EQ(group->GetNote(0)->Placement()->Box.Right, h);
+    EXPECT_EQ(t.Record(0).Flags & mlContentMask, mlContent);
+}
+
+TEST(NoteMetrics, TablatureNotesTakeTheLowestFret)
+{
+    TLayoutScore t;
+    TCvStaff* staff = t.Staff(0);
+    staff->SetTablature(true);
+    staff->SetLineCount(6);
+    const uint8_t tuning[6] = {64, 59, 55, 50, 45, 40};
+    for (int s = 0; s < 6; ++s)
+        staff->SetTuning(s, tuning[s]);
+    TCvNote* e = t.Note(0, 0, 128, MiddleC + 2);   // MIDI 64
+    TCvNote* a = t.Note(0, 128, 128, MiddleC - 2); // MIDI 57
+    t.Format();
+    EXPECT_EQ(e->GetU8(24), 0);
+    EXPECT_EQ(e->GetU8(25), 1); // fret 0 on the first string
+    EXPECT_EQ(a->GetU8(24), 2);
+    EXPECT_EQ(a->GetU8(25), 3); // fret 2 on the G string, not 7 on D or 12 on A
+}
