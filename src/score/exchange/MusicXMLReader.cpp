@@ -356,6 +356,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         Open = true;
         if (Part) Measure = Part->AddMeasure();
         CurrentTime = 0;
+        LastStart = 0; // nothing of the measure before starts here
         BeamState = 0;
         if (Measure) Lengths[Measure] = MeasureLen;
         Tracker.Start = 0;
@@ -569,7 +570,9 @@ void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, boo
             if (!FirstTempoSeen) {
                 FirstTempoSeen = true;
                 Bytes::PutI16(&Piece->Block()[TCvPiece::TSettings::Tempo], static_cast<int16_t>(value));
-            } else if (Measure) {
+            } else if (Measure && Part && Part->Index == 0) {
+                // Column marks come from the first part, as barlines do: the
+                // tempo a document repeats in every part is one mark.
                 MarkInHand = NewItem<TCvMark>(ikTempo, ColumnAt(Measure->Index));
                 MarkInHand->PutU16(MarkBlock::Position, ToU16(LastStart));
                 MarkInHand->PutU8(MarkBlock::Value, 2);

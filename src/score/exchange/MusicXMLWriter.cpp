@@ -141,7 +141,7 @@ void TMusicXMLWriter::WritePart(int Number)
     OpenSpanners.clear();
     Notations.clear();
     WrittenLyrics.clear();
-    VerseContinues.fill(false);
+    WrittenGraces.clear();
     Ligas.clear();
     KeyCode = 0;
     FindLyricLinks();
@@ -170,7 +170,8 @@ void TMusicXMLWriter::WriteMeasure(int Index)
                 const long long beat = shift < 16 ? 512 >> shift : 0;
                 Line("<" + std::string(MusicXMLNames[xnSound]) + " tempo=\"" +
                          std::to_string(item->GetU16(MarkBlock::Length) * beat / 128) + "\"/>", 3);
-            } else if (item->Kind() == ikRepeatStart || item->Kind() == ikHeavyLight) {
+            } else if (item->Kind() == ikRepeatStart ||
+                       (item->Kind() == ikHeavyLight && item->GetU16(MarkBlock::Position) == 0)) {
                 Line("<" + std::string(MusicXMLNames[xnBarline]) + " location=\"left\">", 3);
                 Line(Element(xnBarStyle, "heavy-light"), 4);
                 if (item->Kind() == ikRepeatStart)
@@ -180,7 +181,7 @@ void TMusicXMLWriter::WriteMeasure(int Index)
         }
     if (m) {
         FindAlterations(m);
-        Cursor = 0;
+        Cursor = CursorTicks = 0;
         for (int s = 0; s < Part->StaffCount(); ++s) {
             for (int v = 0; v < Part->GetStaff(s)->VoiceCount(); ++v) WriteVoice(m, s * 16 + v);
             CloseWedges(s * 16, ColumnLength());
@@ -188,10 +189,13 @@ void TMusicXMLWriter::WriteMeasure(int Index)
     }
     if (column)
         for (const TCvItem* item : column->Items()) {
+            // A barline stands at the end of the measure unless it stands at its start.
             const uint8_t kind = item->Kind();
-            if (kind != ikRepeatEnd && kind != ikFinalBar && kind != ikDoubleBar) continue;
-            Line("<" + std::string(MusicXMLNames[xnBarline]) + " location=\"right\">", 3);
-            Line(Element(xnBarStyle, kind == ikDoubleBar ? "light-light" : "light-heavy"), 4);
+            const bool start = item->GetU16(MarkBlock::Position) == 0;
+            if (kind == ikHeavyLight ? start : kind != ikRepeatEnd && kind != ikFinalBar && kind != ikDoubleBar) continue;
+            const bool left = kind != ikRepeatEnd && start;
+            Line("<" + std::string(MusicXMLNames[xnBarline]) + (left ? " location=\"left\">" : " location=\"right\">"), 3);
+            Line(Element(xnBarStyle, kind == ikDoubleBar ? "light-light" : kind == ikHeavyLight ? "heavy-light" : "light-heavy"), 4);
             if (kind == ikRepeatEnd) Line("<" + std::string(MusicXMLNames[xnRepeat]) + " direction=\"backward\"/>", 4);
             Line(End(xnBarline), 3);
         }
@@ -204,7 +208,7 @@ void TMusicXMLWriter::WriteAttributes(int Index, const TCvMeasure* M, const TCvC
     if (Index == 0) Line(Element(xnDivisions, "192"), 4);
     if (M)
         for (const TCvItem* item : M->Items()) {
-            if (item->Kind() != mkKeySignature) continue;
+            if (item->Kind() != mkKeySignature || item->GetU16(MarkBlock::Position) != 0) continue;
             const int value = item->GetU8(MarkBlock::Value);
             Line(Tag(xnKey), 4);
             Line(Element(xnFifths, std::to_string(value < 10 ? value : 10 - value)), 5);
@@ -295,11 +299,12 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
         Line(Tag(xnBackup), 3);
         Line(Element(xnDuration, std::to_string(Cursor)), 4);
         Line(End(xnBackup), 3);
-        Cursor = 0;
     }
+    Cursor = CursorTicks = 0;
     OpenBeams.fill(false);
     PrevChordNote = nullptr;
     const std::vector<TCvItem*> items = M->Items();
+    VoiceItems = &items;
     for (TCvItem* item : items) {
         if (CvEditor::ItemVoiceKey(*item) != Key) continue;
         switch (item->Kind()) {
@@ -310,9 +315,31 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
         case 34: WriteWords(item); break;
         case 110: WriteDynamics(item); break;
         case 121: WritePedal(item); break;
+        case ikClef: case mkKeySignature: WriteMidMeasureAttribute(item, Key); break;
         default: break;
         }
     }
+    VoiceItems = nullptr;
+}
+
+// A key or clef change inside the measure stands where it applies, in an
+// attributes element of its own.
+void TMusicXMLWriter::WriteMidMeasureAttribute(const TCvItem* Item, int Key)
+{
+    const int position = CvEditor::ItemTime(*Item);
+    if (position == 0) return; // written with the measure's attributes
+    MoveTo(position, Key);
+    Line(Tag(xnAttributes), 3);
+    if (Item->Kind() == ikClef) {
+        WriteClef(*static_cast<const TCvMark*>(Item), 4);
+    } else {
+        const int value = Item->GetU8(MarkBlock::Value);
+        Line(Tag(xnKey), 4);
+        Line(Element(xnFifths, std::to_string(value < 10 ? value : 10 - value)), 5);
+        Line(Element(xnMode, Item->GetU8(MarkBlock::Flags) == 1 ? "minor" : "major"), 5);
+        Line(End(xnKey), 4);
+    }
+    Line(End(xnAttributes), 3);
 }
 
 } // namespace CvExchange

@@ -72,6 +72,7 @@ private:
     void WriteLyrics(int Position);
     void WriteBeams(const TCvNote* Note);
     void MoveTo(int Start, int Key);
+    void WriteMidMeasureAttribute(const TCvItem* Item, int Key);
     int DurationOf(const TCvItem* Item, bool Grace);
     void OpenSpanner(TCvItem* Item);
     bool Reached(const TOpenSpanner& Open, int Position) const;
@@ -94,18 +95,21 @@ private:
     int PartNumber = 0;
     int MeasureIndex = 0;
     const TCvMeasure* Measure = nullptr;
-    int Cursor = 0; // divisions reached in the measure
+    int Cursor = 0;      // divisions the document has reached in the measure
+    int CursorTicks = 0; // the same time in ticks, where the last note or rest ended
+    int EndTicks = 0;    // where the duration last worked out ends, in ticks
     std::vector<TOpenSpanner> OpenSpanners;
     std::vector<TCvLiga*> Notations;
     std::unordered_set<const TCvItem*> WrittenLyrics;
+    std::unordered_set<const TCvItem*> WrittenGraces;
     std::array<bool, 8> OpenBeams{};
-    std::array<bool, 20> VerseContinues{};
     const TCvNote* PrevChordNote = nullptr;
     const TCvMark* Tuplet = nullptr;
     int KeyCode = 0;
     std::unordered_map<const TCvLiga*, TLigaState> Ligas;
     std::unordered_map<const TCvItem*, int> Alterations;
     std::unordered_map<const TCvItem*, bool> LyricLinks;
+    const std::vector<TCvItem*>* VoiceItems = nullptr;
 };
 
 } // namespace CvExchange

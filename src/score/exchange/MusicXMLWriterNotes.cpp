@@ -141,34 +141,42 @@ int TMusicXMLWriter::DurationOf(const TCvItem* Item, bool Grace)
     const int real = Item->GetU16(note ? NoteBlock::Duration : PauseBlock::Duration);
     const int position = Start(Item);
     Tuplet = nullptr;
+    EndTicks = position + real;
     if (Grace) return Divisions(real);
     if (Measure)
         if (const TCvItem* t = Measure->FindTuplet(KeyOf(Item), position)) Tuplet = static_cast<const TCvMark*>(t);
     if (Tuplet)
         return CvRoutins::TupletNoteLength(Tuplet->GetU8(MarkBlock::Value), static_cast<uint16_t>(Divisions(display)));
+    // What reaches past the measure's end is cut there; what starts beyond it
+    // (a measure fuller than its time signature) keeps its own length.
     const int length = ColumnLength();
-    if (position + (note ? real : display) > length) {
+    if (position < length && position + (note ? real : display) > length) {
+        EndTicks = length;
         const int rest = (length - position) * 192;
         return (rest < 0 ? rest + 127 : rest) >> 7;
     }
     return Divisions(real);
 }
 
-// The time of the next note or rest, reached from where the voice stands by a
-// forward over a gap or a backup over an overlap.
+// The time of the next note or rest (in ticks), reached from where the voice
+// stands by a forward over a gap or a backup over an overlap. The document's
+// divisions round odd ticks, so the comparison is made in ticks.
 void TMusicXMLWriter::MoveTo(int Start, int Key)
 {
-    if (Start > Cursor) {
+    const int target = Divisions(Start);
+    if (Start > CursorTicks && target > Cursor) {
         Line(Tag(xnForward), 3);
-        Line(Element(xnDuration, std::to_string(Start - Cursor)), 4);
+        Line(Element(xnDuration, std::to_string(target - Cursor)), 4);
         Line(VoiceLines(Key), 0);
         Line(End(xnForward), 3);
-    } else if (Start < Cursor) {
+        Cursor = target;
+    } else if (Start < CursorTicks && target < Cursor) {
         Line(Tag(xnBackup), 3);
-        Line(Element(xnDuration, std::to_string(Cursor - Start)), 4);
+        Line(Element(xnDuration, std::to_string(Cursor - target)), 4);
         Line(End(xnBackup), 3);
+        Cursor = target;
     }
-    Cursor = Start;
+    CursorTicks = Start;
 }
 
 // The voice and staff lines of an item (without the final line end).
@@ -188,11 +196,20 @@ void TMusicXMLWriter::WriteNote(TCvNote* Note, int Key)
     const int position = Start(Note);
     CloseWedges(Key, position);
     const bool chord = (Note->GetU8(NoteBlock::Flags) & nfChord) && PrevChordNote && Start(PrevChordNote) == position;
-    if (!chord) MoveTo(Divisions(position), Key);
+    if (!chord) {
+        MoveTo(position, Key);
+        // Grace notes go before the note they lead to.
+        if (VoiceItems)
+            for (TCvItem* item : *VoiceItems)
+                if (item->Kind() == ikGraceGroup && KeyOf(item) == Key && Start(item) == position) WriteGraceGroup(item);
+    }
     Line(Tag(xnNote), 3);
     WriteNoteBody(Note, Key, position, false);
     Line(End(xnNote), 3);
-    if (!chord) Cursor = Divisions(position) + DurationOf(Note, false);
+    if (!chord) {
+        Cursor += DurationOf(Note, false);
+        CursorTicks = EndTicks;
+    }
 }
 
 void TMusicXMLWriter::WriteRest(TCvItem* Rest, int Key)
@@ -200,7 +217,7 @@ void TMusicXMLWriter::WriteRest(TCvItem* Rest, int Key)
     const int position = Start(Rest);
     CloseWedges(Key, position);
     Notations.clear();
-    MoveTo(Divisions(position), Key);
+    MoveTo(position, Key);
     const int d = DurationOf(Rest, false);
     const int display = Rest->GetU16(PauseBlock::Length), real = Rest->GetU16(PauseBlock::Duration);
     if (Rest->GetU8(PauseBlock::Flags) & 0x80) {
@@ -224,11 +241,19 @@ void TMusicXMLWriter::WriteRest(TCvItem* Rest, int Key)
         WriteStopNotations();
         Line(End(xnNote), 3);
     }
-    Cursor = position + real > ColumnLength() ? ColumnLength() * 192 >> 7 : Divisions(position) + d;
+    if (position < ColumnLength() && position + real > ColumnLength()) {
+        Cursor = ColumnLength() * 192 >> 7;
+        CursorTicks = ColumnLength();
+    } else {
+        Cursor += d;
+        CursorTicks = position + real;
+    }
 }
 
 void TMusicXMLWriter::WriteGraceGroup(TCvItem* Group)
 {
+    if (!WrittenGraces.insert(Group).second) return;
+    MoveTo(Start(Group), KeyOf(Group));
     auto* group = static_cast<TCvVorschlag*>(Group);
     const std::vector<TCvItem*> notes = group->Notes();
     for (TCvItem* grace : notes) {
@@ -360,12 +385,12 @@ void TMusicXMLWriter::WriteLyrics(int Position)
         // Verses beyond the twentieth are written as the twentieth; the score keeps its own.
         const int line = std::min<int>(item->GetU8(LyricBlock::Line), MaxLyricLine);
         Line("<" + std::string(MusicXMLNames[xnLyric]) + " number=\"" + std::to_string(line + 1) + "\">", 4);
+        // A syllable continues a word when its own hyphen joins it to the one before.
         const auto link = LyricLinks.find(item);
         const bool linked = link != LyricLinks.end() && link->second;
-        bool& continues = VerseContinues[static_cast<size_t>(line)];
+        const bool continues = (item->GetU8(LyricBlock::Byte3) & 1) != 0;
         const char* syllabic = linked ? (continues ? "middle" : "begin") : (continues ? "end" : "single");
         Line(Element(xnSyllabic, syllabic), 5);
-        continues = linked;
         std::string text;
         for (size_t i = 0; i < lines.size(); ++i) text += (i ? " " : "") + lines[i];
         Line(Element(xnText, XmlText(text)), 5);

@@ -10,14 +10,25 @@
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/items/Chord.h"
+#include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
+#include "score/model/items/Vorschlag.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace MusicXMLTest {
 
@@ -88,6 +99,83 @@ inline std::string WellFormedness(const std::string& Xml, const std::string& Nam
         report = "xmllint could not be started";
     }
     return report;
+}
+
+// What a document carries of a score, one line per part, staff, measure and
+// item: what writing and reading back must keep. Layout offsets of texts and
+// marks are left out, and so are the items the writer does not write
+// (fermatas, staccato and portamento marks, clefs inside a measure, titles).
+inline std::vector<std::string> Describe(const TCvScore& Score)
+{
+    std::vector<std::string> lines;
+    auto hex = [](const std::vector<uint8_t>& bytes) {
+        std::ostringstream o;
+        for (uint8_t b : bytes) o << ' ' << int(b);
+        return o.str();
+    };
+    // One line per item, its attached items and grace notes in brackets after it.
+    auto item = [&](const TCvItem* it, auto&& self) -> std::string {
+        std::ostringstream o;
+        const uint8_t kind = it->Kind();
+        if (kind == 116 || kind == 141 || kind == 142 || (kind == 2 && it->GetU16(MarkBlock::Position) != 0)) return {};
+        o << "k" << int(kind) << " t" << CvEditor::ItemTime(*it) << " v" << CvEditor::ItemVoiceKey(*it);
+        if (kind == ikNote) {
+            o << " p" << int(it->GetU8(NoteBlock::Pitch)) << " l" << it->GetU16(NoteBlock::Length) << " d"
+              << it->GetU16(NoteBlock::Duration) << " c" << (it->GetU8(NoteBlock::Flags) & nfChord);
+        } else if (kind == ikPause) {
+            o << " l" << it->GetU16(PauseBlock::Length) << " d" << it->GetU16(PauseBlock::Duration) << " h"
+              << (it->GetU8(PauseBlock::Flags) & 0x80);
+        } else if (kind == 30) {
+            o << " f" << int(it->GetU8(LigaBlock::Flags) & 0x10) << " x" << it->GetU16(LigaBlock::Extent);
+        } else if (kind == 31) {
+            o << " data" << hex(static_cast<const TCvChord*>(it)->Data());
+        } else if (kind >= 33 && kind <= 35) {
+            const auto* lyric = static_cast<const TCvLyric*>(it);
+            o << " line" << int(it->GetU8(LyricBlock::Line)) << " hy" << (it->GetU8(LyricBlock::Byte3) & 1);
+            for (const std::string& l : lyric->Lines()) o << " '" << l << "'";
+        } else if (TCvMark::IsMarkKind(kind)) {
+            o << " val" << int(it->GetU8(MarkBlock::Value)) << " w" << it->GetU16(MarkBlock::Length);
+            if (kind == mkTuplet)
+                for (uint16_t w : static_cast<const TCvMark*>(it)->Table()) o << " s" << w;
+        }
+        std::vector<TCvItem*> attached;
+        if (const auto* note = dynamic_cast<const TCvNote*>(it)) attached = note->Items();
+        if (const auto* group = dynamic_cast<const TCvVorschlag*>(it)) attached = group->Notes();
+        for (const TCvItem* a : attached) {
+            const std::string inner = self(a, self);
+            if (!inner.empty()) o << " [" << inner << "]";
+        }
+        return o.str();
+    };
+    auto add = [&](const std::string& prefix, const TCvItem* it) {
+        const std::string text = item(it, item);
+        if (!text.empty()) lines.push_back(prefix + text);
+    };
+    lines.push_back("composer '" + Score.Composer + "' poet '" + Score.Poet + "' rights '" + Score.Rights + "'");
+    for (int p = 0; p < Score.PieceCount(); ++p) {
+        const TCvPiece* piece = Score.GetPiece(p);
+        lines.push_back("piece tempo " + std::to_string(piece->Tempo()) + " pickup " + std::to_string(piece->Pickup()));
+        for (const TCvColumn* column : piece->Columns())
+            for (const TCvItem* it : column->Items()) add("col" + std::to_string(column->Index) + " ", it);
+        for (const TCvPart* part : piece->Parts()) {
+            lines.push_back("part '" + part->Name() + "' channel " + std::to_string(part->Channel()) + " program " +
+                            std::to_string(part->Instrument()));
+            for (const TCvStaff* staff : part->Staves()) {
+                std::string tuning;
+                for (int i = 0; staff->Tablature() && i < staff->LineCount(); ++i) tuning += " " + std::to_string(staff->GetTuning(i));
+                lines.push_back(" staff voices " + std::to_string(staff->VoiceCount()) + " lines " +
+                                std::to_string(staff->LineCount()) + " tab" + tuning);
+            }
+            // Items of one time may come in another order: each measure's are sorted.
+            for (const TCvMeasure* m : part->Measures()) {
+                lines.push_back(" measure " + std::to_string(m->Index));
+                const size_t first = lines.size();
+                for (const TCvItem* it : m->Items()) add("  ", it);
+                std::sort(lines.begin() + static_cast<long>(first), lines.end());
+            }
+        }
+    }
+    return lines;
 }
 
 } // namespace MusicXMLTest
