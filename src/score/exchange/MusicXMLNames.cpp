@@ -41,6 +41,15 @@ const char* const HarmonyKindNames[HarmonyKindCount] = {
 
 const char StepLetters[7] = {'C', 'D', 'E', 'F', 'G', 'A', 'B'};
 
+const char* NoteTypeName(int Ticks)
+{
+    if (Ticks == 2048) return "long";
+    if (Ticks == 1024) return "breve";
+    for (int i = 0; i < NoteTypeCount; ++i)
+        if (Ticks == 512 >> i) return NoteTypeNames[i];
+    return nullptr;
+}
+
 namespace {
 
 std::string Lower(std::string_view s)
@@ -63,6 +72,14 @@ const std::unordered_map<std::string, int>& NameCodes()
 }
 
 } // namespace
+
+int NoteTypeTicks(const std::string& Name)
+{
+    const std::string name = Lower(Name);
+    for (int ticks = 2048; ticks >= 2; ticks /= 2)
+        if (name == NoteTypeName(ticks)) return ticks;
+    return name == "32th" ? 16 : 0;
+}
 
 int LookupName(const std::string& Name)
 {

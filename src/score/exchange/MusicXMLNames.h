@@ -34,9 +34,15 @@ enum TMusicXMLName : uint8_t {
 };
 
 // Note type names by the power of two below a whole note (0 whole .. 8 256th).
-// Entry 5 is the standard "32nd"; the reader also takes "32th".
+// Entry 5 is the standard "32nd".
 constexpr int NoteTypeCount = 9;
 extern const char* const NoteTypeNames[NoteTypeCount];
+// The name of a notated length in ticks, from "long" (2048) to "256th" (2);
+// nil for any other length.
+const char* NoteTypeName(int Ticks);
+// The notated length of a type name ("32th" too); 0 for a name MusicXML 1.1
+// does not have.
+int NoteTypeTicks(const std::string& Name);
 
 constexpr int HarmonyKindCount = 21;
 extern const char* const HarmonyKindNames[HarmonyKindCount];

@@ -81,6 +81,20 @@ int ClefKind(const std::string& Sign)
     return 1;
 }
 
+int AdditiveBeats(const std::string& Text)
+{
+    int sum = 0;
+    size_t from = 0;
+    while (true) {
+        const size_t plus = Text.find('+', from);
+        const int beats = IntOf(Text.substr(from, plus == std::string::npos ? std::string::npos : plus - from), -1);
+        if (beats < 0 || sum > 255) return 4;
+        sum += beats;
+        if (plus == std::string::npos) return sum;
+        from = plus + 1;
+    }
+}
+
 int HarmonyKindIndex(const std::string& Text)
 {
     for (int i = 0; i < HarmonyKindCount; ++i)
@@ -399,8 +413,9 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
                     break;
                 }
             if (!TimeMark) {
-                // Zero and numerators beyond a byte are no time signature: 4 instead.
-                int beats = IntOf(tag.Text, 4);
+                // Additive beats ("3+2") count as their sum; zero and numerators
+                // beyond a byte are no time signature: 4 instead.
+                int beats = AdditiveBeats(tag.Text);
                 if (beats < 1 || beats > 255) beats = 4;
                 TimeMark = NewItem<TCvMark>(ikTime, column);
                 TimeMark->PutU16(MarkBlock::Length, static_cast<uint16_t>(beats * 256 + 4));

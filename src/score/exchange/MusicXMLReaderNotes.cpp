@@ -46,14 +46,6 @@ template <class T> T* NewItem(uint8_t Kind, TCvItemOwner* Owner)
     return static_cast<T*>(CvEditor::CreateItem(Kind, Owner));
 }
 
-int NoteTypeTicks(const std::string& Text)
-{
-    for (int i = 0; i < NoteTypeCount; ++i)
-        if (SameText(Text, NoteTypeNames[i])) return 512 >> i;
-    if (SameText(Text, "32th")) return 16;
-    return 64;
-}
-
 void OrU8(TCvItem* Item, size_t Offset, uint8_t Bits) { Item->PutU8(Offset, Item->GetU8(Offset) | Bits); }
 void AndU8(TCvItem* Item, size_t Offset, uint8_t Bits) { Item->PutU8(Offset, Item->GetU8(Offset) & Bits); }
 
@@ -310,6 +302,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         Open = Is(Parent, xnMeasure);
         break;
     case xnType:
+        if (NoteTypeTicks(tag.Text) == 0) break;
         if (inNote) {
             const int ticks = NoteTypeTicks(tag.Text);
             Note->PutU16(NoteBlock::Length, static_cast<uint16_t>(ticks));

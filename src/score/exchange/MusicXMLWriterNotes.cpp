@@ -41,13 +41,6 @@ std::string Open(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[N
 // Divisions of 192 per quarter from ticks of 128.
 int Divisions(int Ticks) { return Ticks * 3 >> 1; }
 
-const char* TypeName(int Display)
-{
-    for (int i = 0; i < NoteTypeCount; ++i)
-        if (Display == 512 >> i) return NoteTypeNames[i];
-    return nullptr;
-}
-
 int KeyOf(const TCvItem* Item) { return CvEditor::ItemVoiceKey(*Item); }
 int Start(const TCvItem* Item) { return CvEditor::ItemTime(*Item); }
 bool IsLiga(const TCvItem* Item) { return Item->Kind() == ikTie; }
@@ -235,7 +228,7 @@ void TMusicXMLWriter::WriteRest(TCvItem* Rest, int Key)
         const TCvStaff* staff = Part->GetStaff(Key / 16);
         const TCvVoice* voice = staff ? staff->GetVoice(Key & 15) : nullptr;
         Line(Element(xnVoice, std::to_string((voice ? voice->Number : 0) + 1)), 4);
-        if (const char* type = TypeName(display)) Line(Element(xnType, type), 4);
+        if (const char* type = NoteTypeName(display)) Line(Element(xnType, type), 4);
         if (display != real) WriteTimeModification(position, display);
         if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(Key / 16 + 1)), 4);
         WriteStopNotations();
@@ -310,7 +303,7 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
     const TCvVoice* voice = staff ? staff->GetVoice(Key & 15) : nullptr;
     Line(Element(xnVoice, std::to_string((voice ? voice->Number : 0) + 1)), 4);
     const int display = Note->GetU16(NoteBlock::Length);
-    if (const char* type = TypeName(display)) Line(Element(xnType, type), 4);
+    if (const char* type = NoteTypeName(display)) Line(Element(xnType, type), 4);
     // MusicXML writes a double dot as two dot elements.
     for (const TCvItem* item : Note->Items())
         if (item->Kind() == ikDot)
@@ -417,7 +410,7 @@ void TMusicXMLWriter::WriteTimeModification(int Position, int Display)
     if (normal) Line(Element(xnNormalNotes, std::to_string(normal)), 5);
     const int tupletDisplay = Tuplet->GetU16(MarkBlock::Length);
     if (Position == Start(Tuplet) && Display != tupletDisplay)
-        if (const char* type = TypeName(tupletDisplay)) Line(Element(xnNormalType, type), 5);
+        if (const char* type = NoteTypeName(tupletDisplay)) Line(Element(xnNormalType, type), 5);
     Line(End(xnTimeModification), 4);
 }
 

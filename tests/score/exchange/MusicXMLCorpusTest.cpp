@@ -1,43 +1,220 @@
 // Every file of the MusicXML corpus opens; the files whose features the model
 // holds read back as they are written.
 
-#include "score/model/Measure.h"
-#include "score/model/Part.h"
-#include "score/model/Piece.h"
-#include "score/model/Score.h"
+#include "MusicXMLTestScore.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace fs = std::filesystem;
+using namespace MusicXMLTest;
 
 namespace {
 
-fs::path CorpusDir() { return fs::path(CV_CORPUS_DIR) / "musicxml"; }
+constexpr uint8_t ikClef = 2, ikTime = 4, ikTuplet = 85, ikLyric = 33, ikChord = 31;
+
+uint16_t U16(const TCvItem* Item, size_t Offset) { return Item->GetU16(Offset); }
 
 } // namespace
 
 TEST(MusicXMLCorpus, EveryFileOpensOrIsRefusedClearly)
 {
     int read = 0, refused = 0;
-    for (const auto& entry : fs::directory_iterator(CorpusDir())) {
+    for (const auto& entry : fs::directory_iterator(fs::path(CV_CORPUS_DIR) / "musicxml")) {
         const std::string ext = entry.path().extension().string();
         if (ext != ".xml" && ext != ".musicxml" && ext != ".mxl") continue;
         SCOPED_TRACE(entry.path().filename().string());
         TCvScore score;
-        TMemoryStream stream;
-        stream.LoadFromFile(entry.path().string());
-        stream.SetPosition(0);
         try {
-            score.Bracketed([&] { score.ReadMusicXML(stream); });
+            ReadFile(score, entry.path().string());
             ++read;
-            ASSERT_EQ(score.PieceCount(), 1);
         } catch (const Exception& e) {
+            // Only the compressed file is no XML document.
             ++refused;
-            EXPECT_EQ(ext, ".mxl") << e.what();
+            EXPECT_EQ(ext, ".mxl");
+            EXPECT_STREQ(e.what(), "This is not MusicXML file!");
         }
+        ASSERT_EQ(score.PieceCount(), 1);
+        EXPECT_EQ(score.UpdateCount, 0);
     }
     EXPECT_GT(read, 90);
     EXPECT_EQ(refused, 1);
+}
+
+TEST(MusicXMLCorpus, PitchesAndAccidentals)
+{
+    TCvScore pitches;
+    pitches.LoadFromFile(CorpusFile("01a-Pitches-Pitches.xml"));
+    EXPECT_EQ(pitches.GetPiece(0)->GetPart(0)->MeasureCount(), 28);
+    EXPECT_EQ(Pitches(pitches, 0, 0), "G2 A2 B2 C3");
+    EXPECT_EQ(Pitches(pitches, 0, 8), "G#2 A#2 B#2 C#3");
+    EXPECT_EQ(Pitches(pitches, 0, 17), "Db3 Eb3 Fb3 Gb3");
+    // Written naturals in C major need no accidental; a cautionary sharp on a
+    // note already sharp needs none either.
+    EXPECT_EQ(Pitches(pitches, 0, 24), "E4 F4 G4 A4");
+    EXPECT_EQ(Pitches(pitches, 0, 26), "C##5 Cbb5 C#5 C5");
+
+    TCvScore intervals;
+    ReadFile(intervals, CorpusFile("01b-Pitches-Intervals.xml"));
+    EXPECT_EQ(Pitches(intervals, 0, 1), "C#5 Cb5");
+    EXPECT_EQ(Pitches(intervals, 0, 2), "Db5 B#4");
+    EXPECT_EQ(Pitches(intervals, 0, 7), "E#5 Ab4");
+    const TCvItem* sharp = ItemsOf(intervals, 0, 1, ikNote)[0];
+    EXPECT_EQ(static_cast<const TCvNote*>(sharp)->SoundingAlteration, 1);
+}
+
+TEST(MusicXMLCorpus, RestsAndDurations)
+{
+    TCvScore rests;
+    ReadFile(rests, CorpusFile("02a-Rests-Durations.xml"));
+    // Measure 4: half, quarter ... 256th and 512th rests one after the other;
+    // the two 1024th rests last less than a tick and are dropped.
+    const std::vector<TCvItem*> r = ItemsOf(rests, 0, 3, ikPause);
+    ASSERT_EQ(r.size(), 9u);
+    const int lengths[] = {256, 128, 64, 32, 16, 8, 4, 2, 1};
+    int position = 0;
+    for (size_t i = 0; i < r.size(); ++i) {
+        EXPECT_EQ(U16(r[i], PauseBlock::Position), position) << i;
+        EXPECT_EQ(U16(r[i], PauseBlock::Duration), lengths[i]) << i;
+        position += lengths[i];
+    }
+
+    TCvScore durations;
+    ReadFile(durations, CorpusFile("03ab-Rhythm-Durations.xml"));
+    // A long (four whole notes) keeps the length its duration gives.
+    const TCvItem* longNote = ItemsOf(durations, 0, 0, ikNote)[0];
+    EXPECT_EQ(U16(longNote, NoteBlock::Duration), 2048);
+    EXPECT_EQ(durations.GetPiece(0)->Pickup(), 0);
+    // 64th and 128th notes, then a dotted long.
+    const std::vector<TCvItem*> short_ = ItemsOf(durations, 0, 1, ikNote);
+    ASSERT_EQ(short_.size(), 3u);
+    EXPECT_EQ(U16(short_[0], NoteBlock::Length), 8);
+    EXPECT_EQ(U16(short_[2], NoteBlock::Position), 12);
+    const auto* dotted = static_cast<const TCvNote*>(ItemsOf(durations, 0, 2, ikNote)[0]);
+    EXPECT_EQ(U16(dotted, NoteBlock::Length), 2048);
+    EXPECT_EQ(U16(dotted, NoteBlock::Duration), 3072);
+    ASSERT_EQ(dotted->ItemCount(), 1);
+    EXPECT_EQ(dotted->GetItem(0)->Kind(), 45);
+}
+
+TEST(MusicXMLCorpus, ClefsKeysAndTimes)
+{
+    TCvScore clefs;
+    ReadFile(clefs, CorpusFile("12aa-Clefs_Pitch_Traditional.xml"));
+    std::vector<int> kinds;
+    for (int m = 0; m < clefs.GetPiece(0)->GetPart(0)->MeasureCount(); ++m)
+        for (const TCvItem* clef : ItemsOf(clefs, 0, m, ikClef)) kinds.push_back(clef->GetU8(MarkBlock::Value));
+    EXPECT_EQ(kinds, (std::vector<int>{1, 3, 3, 2}));
+
+    // Fifths -7 to 7, each in major and then minor.
+    TCvScore keys;
+    ReadFile(keys, CorpusFile("13a-KeySignatures.xml"));
+    for (int m = 0; m < 30; ++m) {
+        const std::vector<TCvItem*> key = ItemsOf(keys, 0, m, mkKeySignature);
+        ASSERT_EQ(key.size(), 1u) << m;
+        const int fifths = m / 2 - 7;
+        EXPECT_EQ(key[0]->GetU8(MarkBlock::Value), fifths >= 0 ? fifths : 10 - fifths) << m;
+        EXPECT_EQ(key[0]->GetU8(MarkBlock::Flags), m % 2) << m;
+    }
+
+    // No time element: no time signature, two staves with the F clef on the second.
+    TCvScore noTime;
+    ReadFile(noTime, CorpusFile("11b-TimeSignatures-NoTime.xml"));
+    EXPECT_TRUE(ColumnItems(noTime, 0, ikTime).empty());
+    EXPECT_EQ(noTime.GetPiece(0)->GetPart(0)->StaffCount(), 2);
+    const std::vector<TCvItem*> bass = ItemsOf(noTime, 0, 0, ikClef);
+    ASSERT_EQ(bass.size(), 2u);
+    EXPECT_EQ(bass[1]->GetU8(MarkBlock::Value), 2);
+    EXPECT_EQ(bass[1]->GetU8(MarkBlock::VoiceKey), 16);
+
+    // 3+2/8 is five eighths, 5+3+1/4 nine quarters.
+    TCvScore compound;
+    ReadFile(compound, CorpusFile("11c-TimeSignatures-CompoundSimple.xml"));
+    EXPECT_EQ(ColumnItems(compound, 0, ikTime).at(0)->GetU16(MarkBlock::Length), 0x0508);
+    EXPECT_EQ(ColumnItems(compound, 1, ikTime).at(0)->GetU16(MarkBlock::Length), 0x0904);
+    EXPECT_EQ(compound.GetPiece(0)->Pickup(), 0);
+}
+
+TEST(MusicXMLCorpus, ChordsTupletsAndGraceNotes)
+{
+    TCvScore chord;
+    ReadFile(chord, CorpusFile("21a-Chord-Basic.xml"));
+    const std::vector<TCvItem*> notes = ItemsOf(chord, 0, 0, ikNote);
+    ASSERT_EQ(notes.size(), 2u);
+    for (const TCvItem* note : notes) {
+        EXPECT_EQ(U16(note, NoteBlock::Position), 0);
+        EXPECT_TRUE(note->GetU8(NoteBlock::Flags) & nfChord);
+    }
+    EXPECT_EQ(U16(ItemsOf(chord, 0, 0, ikPause).at(0), PauseBlock::Position), 128);
+
+    TCvScore tuplets;
+    ReadFile(tuplets, CorpusFile("23b-Tuplets-Styles.xml"));
+    const std::vector<TCvItem*> triplet = ItemsOf(tuplets, 0, 0, ikNote);
+    ASSERT_GE(triplet.size(), 3u);
+    EXPECT_EQ(U16(triplet[0], NoteBlock::Duration), 42);
+    EXPECT_EQ(U16(triplet[1], NoteBlock::Position), 42);
+    EXPECT_EQ(U16(triplet[1], NoteBlock::Duration), 43);
+    EXPECT_EQ(U16(triplet[2], NoteBlock::Position), 85);
+    const auto* mark = static_cast<const TCvMark*>(ItemsOf(tuplets, 0, 0, ikTuplet).at(0));
+    EXPECT_EQ(mark->GetU8(MarkBlock::Value), 3);
+    EXPECT_EQ(mark->Table(), (std::vector<uint16_t>{42, 43, 43}));
+
+    // A chord of two grace notes before the third note, in one group.
+    TCvScore grace;
+    ReadFile(grace, CorpusFile("24b-ChordAsGraceNote.xml"));
+    const std::vector<TCvItem*> groups = ItemsOf(grace, 0, 0, ikGraceGroup);
+    ASSERT_EQ(groups.size(), 2u);
+    const auto* group = static_cast<const TCvVorschlag*>(groups[0]);
+    EXPECT_EQ(U16(group, GraceBlock::Position), 128);
+    ASSERT_EQ(group->NoteCount(), 2);
+    EXPECT_EQ(PitchName(group->GetNote(0)) + " " + PitchName(group->GetNote(1)), "D5 F5");
+    EXPECT_EQ(U16(group->GetNote(1), NoteBlock::Position), 0);
+    EXPECT_EQ(ItemsOf(grace, 0, 0, ikNote).size(), 4u);
+}
+
+TEST(MusicXMLCorpus, RepeatsAndVoltas)
+{
+    TCvScore simple;
+    ReadFile(simple, CorpusFile("45a-SimpleRepeat.xml"));
+    const std::vector<TCvItem*> end = ColumnItems(simple, 0, 156);
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_EQ(U16(end[0], MarkBlock::Position), 512);
+    EXPECT_EQ(ColumnItems(simple, 1, 158).size(), 1u);
+
+    // Endings are read as plain double bars; the repeat after the first ending stays.
+    TCvScore voltas;
+    ReadFile(voltas, CorpusFile("45b-RepeatWithAlternatives.xml"));
+    EXPECT_EQ(ColumnItems(voltas, 1, 156).size(), 1u);
+    EXPECT_EQ(ColumnItems(voltas, 1, 157).size(), 1u);
+    EXPECT_EQ(ColumnItems(voltas, 2, 157).size(), 2u);
+    EXPECT_EQ(ColumnItems(voltas, 3, 158).size(), 1u);
+}
+
+TEST(MusicXMLCorpus, LyricsAndChordSymbols)
+{
+    TCvScore lyrics;
+    ReadFile(lyrics, CorpusFile("61a-Lyrics.xml"));
+    std::string syllables;
+    for (const TCvItem* lyric : ItemsOf(lyrics, 0, 0, ikLyric)) {
+        const auto* l = static_cast<const TCvLyric*>(lyric);
+        syllables += (l->GetU8(LyricBlock::Byte3) & 1 ? "-" : " ") + l->Lines().at(0);
+        EXPECT_EQ(l->GetU8(LyricBlock::Line), 0);
+    }
+    EXPECT_EQ(syllables, " Tra-la-li Ja!");
+
+    for (const char* name : {"71a-Chordnames.xml", "71c-ChordsFrets.xml"}) {
+        SCOPED_TRACE(name);
+        TCvScore chords;
+        ReadFile(chords, CorpusFile(name));
+        const std::vector<TCvItem*> symbols = ItemsOf(chords, 0, 0, ikChord);
+        ASSERT_EQ(symbols.size(), 4u);
+        // C major, C major seventh, B (a kind the data does not hold), D flat major.
+        EXPECT_EQ(static_cast<const TCvChord*>(symbols[0])->Data(), (std::vector<uint8_t>{3, 0, 0, 0x10, 0x30}));
+        EXPECT_EQ(static_cast<const TCvChord*>(symbols[1])->Data(), (std::vector<uint8_t>{3, 0, 0, 0x12, 0x30}));
+        EXPECT_EQ(static_cast<const TCvChord*>(symbols[2])->Data(), (std::vector<uint8_t>{1, 0, 6}));
+        EXPECT_EQ(static_cast<const TCvChord*>(symbols[3])->Data(), (std::vector<uint8_t>{3, 0, 0x22, 0x10, 0x30}));
+        EXPECT_EQ(U16(symbols[3], ChordBlock::Position), 384);
+        // G minor opens the second measure.
+        EXPECT_EQ(static_cast<const TCvChord*>(ItemsOf(chords, 0, 1, ikChord).at(0))->Data(),
+                  (std::vector<uint8_t>{3, 0, 4, 0x10, 0x20}));
+    }
 }

@@ -38,6 +38,47 @@ inline std::string CorpusFile(const std::string& Name)
 }
 
 // Reads a document into a fresh state of the score, as the load does.
+// Items of one kind in a measure of a part of the first piece, in list order.
+inline std::vector<TCvItem*> ItemsOf(const TCvScore& Score, int Part, int Measure, uint8_t Kind)
+{
+    std::vector<TCvItem*> items;
+    const TCvPart* part = Score.GetPiece(0)->GetPart(Part);
+    const TCvMeasure* m = part ? part->GetMeasure(Measure) : nullptr;
+    if (m)
+        for (TCvItem* item : m->Items())
+            if (item->Kind() == Kind) items.push_back(item);
+    return items;
+}
+
+inline std::vector<TCvItem*> ColumnItems(const TCvScore& Score, int Column, uint8_t Kind)
+{
+    std::vector<TCvItem*> items;
+    if (const TCvColumn* column = Score.GetPiece(0)->GetColumn(Column))
+        for (TCvItem* item : column->Items())
+            if (item->Kind() == Kind) items.push_back(item);
+    return items;
+}
+
+// A note's pitch as written: step, its accidental ("#", "b", "##", "bb", "n")
+// and the octave of the document ("C#5").
+inline std::string PitchName(const TCvItem* Note)
+{
+    static const char* const accidentals[] = {"b", "bb", "#", "##", "n", "nb", "n#"};
+    const uint8_t pitch = Note->GetU8(NoteBlock::Pitch);
+    std::string name(1, "CDEFGAB"[(pitch & 15) % 7]);
+    for (const TCvItem* a : static_cast<const TCvNote*>(Note)->Items())
+        if (a->Kind() == ikAccidental && a->GetU8(MarkBlock::Value) < 7) name += accidentals[a->GetU8(MarkBlock::Value)];
+    return name + std::to_string((pitch >> 4) - 1);
+}
+
+// The pitch names of the notes of a measure, separated by blanks.
+inline std::string Pitches(const TCvScore& Score, int Part, int Measure)
+{
+    std::string text;
+    for (const TCvItem* note : ItemsOf(Score, Part, Measure, ikNote)) text += (text.empty() ? "" : " ") + PitchName(note);
+    return text;
+}
+
 inline void ReadText(TCvScore& Score, const std::string& Xml)
 {
     TMemoryStream stream(std::vector<uint8_t>(Xml.begin(), Xml.end()));
