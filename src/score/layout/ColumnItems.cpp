@@ -224,7 +224,8 @@ void TCvMeasureFormatter::ColumnPass(TCvColumn& Column)
         case ikDoubleBar:
         case ikFinalBar:
         case ikHeavyLight:
-            ColumnBarline(*mark);
+            if (mark)
+                ColumnBarline(*mark);
             R->ColumnMarks.push_back(item);
             break;
         case ikVolta: {
@@ -586,18 +587,13 @@ void TCvMeasureFormatter::EndBarline(TCvMark& Mark)
     Mark.SetPlacement(nullptr);
     TCvStaff* current = FStaff;
     PCvCalcItem last = nullptr;
-    for (size_t first = 0; first < FStaves.size();) {
-        size_t end = first + 1;
-        while (end < FStaves.size() && FStaves[end]->Interval() == FStaves[first]->Interval())
-            ++end;
+    for (const auto& [first, end] : StaffGroups()) {
         FStaff = FStaves[first];
         last = FScore.NewMeasureElement(*R, &Mark, true, FStaff);
         last->Next = Mark.Placement();
         Mark.SetPlacement(last);
-        last->FirstRow = FStaves[first]->RowIndex;
-        last->LastRow = FStaves[end - 1]->RowIndex;
+        last->LastRow = FStaves[end]->RowIndex;
         last->Box = {ByScale(x), 0, 8 * e, 0};
-        first = end;
     }
     if (last)
         last->Reach = static_cast<int16_t>(FStaves.back()->Part()->Index);
@@ -608,18 +604,28 @@ void TCvMeasureFormatter::EndBarline(TCvMark& Mark)
 void TCvMeasureFormatter::DefaultBarlines()
 {
     TCvStaff* current = FStaff;
-    for (size_t first = 0; first < FStaves.size();) {
-        size_t end = first + 1;
-        while (end < FStaves.size() && FStaves[end]->Interval() == FStaves[first]->Interval())
-            ++end;
+    for (const auto& [first, end] : StaffGroups()) {
         FStaff = FStaves[first];
         PCvCalcItem e = FScore.NewMeasureElement(*R, nullptr, true, FStaff);
         e->Staff = FStaves[first];
         e->Role = prBarline;
-        e->FirstRow = FStaves[first]->RowIndex;
-        e->LastRow = FStaves[end - 1]->RowIndex;
+        e->LastRow = FStaves[end]->RowIndex;
         e->Box = {-20, 0, 16, 0};
-        first = end;
     }
     FStaff = current;
+}
+
+// Runs of consecutive staves whose barline group words are equal: the
+// indexes of each run's first and last staff in the staff list.
+std::vector<std::pair<size_t, size_t>> TCvMeasureFormatter::StaffGroups() const
+{
+    std::vector<std::pair<size_t, size_t>> groups;
+    for (size_t first = 0; first < FStaves.size();) {
+        size_t last = first;
+        while (last + 1 < FStaves.size() && FStaves[last + 1]->Interval() == FStaves[first]->Interval())
+            ++last;
+        groups.emplace_back(first, last);
+        first = last + 1;
+    }
+    return groups;
 }

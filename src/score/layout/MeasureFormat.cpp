@@ -292,10 +292,12 @@ void TCvMeasureFormatter::BeatRepeat(const TCvItem& Mark)
         CopyWindow(*R, key, t, t, t - beat);
         return;
     }
-    if (FPiece.PlayCount > 0 && !FPiece.PlayOrder.empty()) {
-        const int last = FPiece.PlayOrder[std::min<size_t>(FPiece.PlayCount, FPiece.PlayOrder.size()) - 1].Measure;
-        if (last >= 0 && last < static_cast<int>(FPiece.MeasureLayouts.size())) {
-            const TCvMeasureLayout& before = *FPiece.MeasureLayouts[last];
+    // The measure played before this one in the play order as last built.
+    const int plays = std::min<int>(FPiece.PlayCount, static_cast<int>(FPiece.PlayOrder.size()));
+    if (R->PlayEntry > 0 && R->PlayEntry < plays) {
+        const int previous = FPiece.PlayOrder[R->PlayEntry - 1].Measure;
+        if (previous >= 0 && previous < static_cast<int>(FPiece.MeasureLayouts.size()) && previous != FIndex) {
+            const TCvMeasureLayout& before = *FPiece.MeasureLayouts[previous];
             CopyWindow(before, key, t, before.Length, before.Length - (beat - t));
         }
     }
@@ -331,9 +333,9 @@ void TCvMeasureFormatter::PartPass()
     FMeasure->Layout = R;
     for (auto& entry : FOccupancy)
         entry = {};
-    FStaff = FPart->Staves().empty() ? FStaves.front() : FPart->Staves().front();
-    FStaffIndex = 0;
-    P = StaffPercent(FStaff);
+    if (staves == 0)
+        return; // nothing of the part can stand without a staff
+    SelectStaff(0);
     PartItems();
     for (int j = 0; j < static_cast<int>(staves); ++j)
         StaffPass(j);

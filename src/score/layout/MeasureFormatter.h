@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TCvColumn;
@@ -72,6 +73,7 @@ private:
     void EndMultiRest(TCvMark& Mark);
     void EndBarline(TCvMark& Mark);
     void DefaultBarlines();
+    std::vector<std::pair<size_t, size_t>> StaffGroups() const;
     int TimeSignatureWidth(int Code, int Style);
 
     // Notes, rests and the other timed elements of a staff (NoteMetrics.cpp).
@@ -93,6 +95,8 @@ private:
     void GroupMark(TCvMark& Mark);
     void BoxAccidental(PCvCalcItem Element, int L, int Dy, int B);
     void GraceSound(TCvVorschlag& Group, TCvNote& Note, int Position);
+    void SetPlayValues(TCvNote& Note, int Sounding, int Voice);
+    void ChooseString(TCvNote& Note, int Pitch);
     // The drum key of a written pitch on a percussion staff; Fallback without one.
     int DrumKey(int DiatonicValue, int Instrument, int Fallback) const;
 

@@ -300,19 +300,8 @@ void TCvMeasureFormatter::TablatureHead(TCvNote& N, PCvCalcItem Head)
             if (a.Relative)
                 alteration = FAlter[stepIndex] + a.Value;
         }
-    if (N.GetU8(FretByte) == 0) {
-        const int p = StepKey(Diatonic(pitch)) + FPart->TransportShift() + alteration;
-        const int frets = FStaff->FretCount();
-        int fret = frets - 1;
-        for (int string = 0; string < FStaff->LineCount(); ++string) {
-            const int open = FStaff->GetTuning(string);
-            if (open <= p && p <= open + frets && p - open + 1 < fret) {
-                fret = p - open + 1;
-                N.PutU8(NoteBlock::StringNumber, static_cast<uint8_t>(string));
-            }
-        }
-        N.PutU8(FretByte, static_cast<uint8_t>(std::clamp(fret, 0, 255)));
-    }
+    if (N.GetU8(FretByte) == 0)
+        ChooseString(N, StepKey(Diatonic(pitch)) + FPart->TransportShift() + alteration);
     const int fret = N.GetU8(FretByte);
     const std::string text = fret == 0 ? "N" : std::to_string(fret - 1);
     const int width = TextWidth(FScore.TextFont, 56, 0, text);
@@ -569,32 +558,7 @@ void TCvMeasureFormatter::PlaybackValues(TCvNote& N)
     if (N.GetU8(NoteBlock::HeadStyle) == 3)
         sounding += 12;
     sounding = std::clamp(sounding, 0, 127);
-    int channel, program;
-    if (FPercussion) {
-        channel = 9;
-        program = 0;
-        const int head = N.GetU8(NoteBlock::HeadStyle);
-        sounding = DrumKey(Diatonic(pitch), head < 5 ? FScore.DrumInstruments.Count() : head - 5, sounding);
-    } else {
-        TCvVoice* voice = FStaff->GetVoice(key & 0x0F);
-        N.Voice = voice;
-        const bool own = voice && voice->Instrument() != 255;
-        channel = own ? voice->Channel() : FPart->Channel();
-        program = own ? voice->Instrument() : FPart->Instrument();
-    }
-    if (channel > 15)
-        channel = 0;
-    N.MidiPitch = static_cast<uint8_t>(sounding);
-    N.Channel = static_cast<uint8_t>(channel);
-    N.Program = static_cast<uint16_t>(program);
-    for (TCvItem* item : N.Items())
-        if (item->Kind() == ikEffect) {
-            auto& effect = static_cast<TCvEffect&>(*item);
-            effect.Channel = N.Channel;
-            effect.Program = N.Program;
-            if (FPercussion)
-                effect.MidiPitch = N.MidiPitch;
-        }
+    SetPlayValues(N, sounding, key & 0x0F);
     const int position = N.GetU16(NoteBlock::Position);
     const int played = N.GetU16(NoteBlock::PlayLength);
     TCvTimeSlot& slot = AddSlot(&N, position + N.GetI16(NoteBlock::PlayOffset));
@@ -609,6 +573,55 @@ void TCvMeasureFormatter::PlaybackValues(TCvNote& N)
             break;
         }
     }
+}
+
+// Channel, program and voice of a note and its effect notes: on a percussion
+// staff channel 9 and the drum map's key, else the voice's or the part's.
+void TCvMeasureFormatter::SetPlayValues(TCvNote& N, int Sounding, int Voice)
+{
+    int channel, program;
+    if (FPercussion) {
+        channel = 9;
+        program = 0;
+        const int head = N.GetU8(NoteBlock::HeadStyle);
+        Sounding = DrumKey(Diatonic(N.GetU8(NoteBlock::Pitch)), head < 5 ? FScore.DrumInstruments.Count() : head - 5,
+                           Sounding);
+    } else {
+        TCvVoice* voice = FStaff->GetVoice(Voice);
+        N.Voice = voice;
+        const bool own = voice && voice->Instrument() != 255;
+        channel = own ? voice->Channel() : FPart->Channel();
+        program = own ? voice->Instrument() : FPart->Instrument();
+    }
+    if (channel > 15)
+        channel = 0;
+    N.MidiPitch = static_cast<uint8_t>(Sounding);
+    N.Channel = static_cast<uint8_t>(channel);
+    N.Program = static_cast<uint16_t>(program);
+    for (TCvItem* item : N.Items())
+        if (item->Kind() == ikEffect) {
+            auto& effect = static_cast<TCvEffect&>(*item);
+            effect.Channel = N.Channel;
+            effect.Program = N.Program;
+            if (FPercussion)
+                effect.MidiPitch = N.MidiPitch;
+        }
+}
+
+// The string with the lowest fret for a pitch, the first on a tie; without
+// one the fret byte keeps the fret count - 1.
+void TCvMeasureFormatter::ChooseString(TCvNote& N, int Pitch)
+{
+    const int frets = FStaff->FretCount();
+    int fret = frets - 1;
+    for (int string = 0; string < FStaff->LineCount(); ++string) {
+        const int open = FStaff->GetTuning(string);
+        if (open <= Pitch && Pitch <= open + frets && Pitch - open + 1 < fret) {
+            fret = Pitch - open + 1;
+            N.PutU8(NoteBlock::StringNumber, static_cast<uint8_t>(string));
+        }
+    }
+    N.PutU8(FretByte, static_cast<uint8_t>(std::clamp(fret, 0, 255)));
 }
 
 int TCvMeasureFormatter::DrumKey(int DiatonicValue, int Instrument, int Fallback) const
@@ -712,19 +725,8 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
         const int length = NoteLength(*note);
         int m, h;
         if (tab) {
-            if (note->GetU8(FretByte) == 0) {
-                const int p = note->MidiPitch;
-                const int frets = FStaff->FretCount();
-                int fret = frets - 1;
-                for (int string = 0; string < FStaff->LineCount(); ++string) {
-                    const int open = FStaff->GetTuning(string);
-                    if (open <= p && p <= open + frets && p - open + 1 < fret) {
-                        fret = p - open + 1;
-                        note->PutU8(NoteBlock::StringNumber, static_cast<uint8_t>(string));
-                    }
-                }
-                note->PutU8(FretByte, static_cast<uint8_t>(std::clamp(fret, 0, 255)));
-            }
+            if (note->GetU8(FretByte) == 0)
+                ChooseString(*note, note->MidiPitch);
             const int fret = note->GetU8(FretByte);
             m = (FStaff->LineCount() - note->GetU8(NoteBlock::StringNumber) - 1) * DT - DT / 2;
             h = TextWidth(FScore.TextFont, 40, 0, fret == 0 ? "N" : std::to_string(fret - 1));
@@ -817,33 +819,7 @@ void TCvMeasureFormatter::GraceSound(TCvVorschlag& Group, TCvNote& Note, int Pos
 {
     const int pitch = Note.GetU8(NoteBlock::Pitch);
     int sounding = std::clamp(StepKey(Diatonic(pitch)) + FPart->TransportShift(), 0, 127);
-    int channel, program;
-    if (FPercussion) {
-        channel = 9;
-        program = 0;
-        const int head = Note.GetU8(NoteBlock::HeadStyle);
-        const int count = FScore.DrumInstruments.Count();
-        sounding = DrumKey(Diatonic(pitch), head < 5 ? count : std::min(head - 5, count), sounding);
-    } else {
-        TCvVoice* voice = FStaff->GetVoice(Group.GetU8(GraceBlock::VoiceKey) & 0x0F);
-        Note.Voice = voice;
-        const bool own = voice && voice->Instrument() != 255;
-        channel = own ? voice->Channel() : FPart->Channel();
-        program = own ? voice->Instrument() : FPart->Instrument();
-    }
-    if (channel > 15)
-        channel = 0;
-    Note.MidiPitch = static_cast<uint8_t>(sounding);
-    Note.Channel = static_cast<uint8_t>(channel);
-    Note.Program = static_cast<uint16_t>(program);
-    for (TCvItem* item : Note.Items())
-        if (item->Kind() == ikEffect) {
-            auto& effect = static_cast<TCvEffect&>(*item);
-            effect.Channel = Note.Channel;
-            effect.Program = Note.Program;
-            if (FPercussion)
-                effect.MidiPitch = Note.MidiPitch;
-        }
+    SetPlayValues(Note, sounding, Group.GetU8(GraceBlock::VoiceKey) & 0x0F);
     const int fixed = Group.GetU16(GraceBlock::NoteLength);
     TCvTimeSlot& slot = AddSlot(&Note, Position + Note.GetI16(NoteBlock::PlayOffset));
     slot.Duration = static_cast<int16_t>(fixed ? fixed : Note.GetU16(NoteBlock::Duration));

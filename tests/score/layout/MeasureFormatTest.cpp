@@ -134,4 +134,13 @@ TEST(MeasureFormat, TheRecordPastTheLastMeasureIsPrepared)
     bare.Measure(0);
     EXPECT_FALSE(bare.Score.FormatMeasure(0, 0));
     EXPECT_TRUE(bare.Piece->MeasureLayouts.empty());
+
+    // Beside a part with staves, one without has its measure but places nothing.
+    TLayoutScore mixed;
+    mixed.AddPart(0);
+    mixed.Mark(0, 3, 0, 2, 0, 1);
+    mixed.Note(0, 0, 128, 35, 0, 1);
+    mixed.Mark(0, 141, 0, 0, 0x30, 1);
+    EXPECT_TRUE(mixed.Score.FormatMeasure(0, 0));
+    EXPECT_EQ(mixed.Record(0).CalcCount, 1) << mixed.Dump(0); // the barline of the staff there is
 }

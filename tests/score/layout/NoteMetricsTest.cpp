@@ -236,3 +236,34 @@ TEST(NoteMetrics, TablatureNotesTakeTheLowestFret)
     EXPECT_EQ(a->GetU8(24), 2);
     EXPECT_EQ(a->GetU8(25), 3); // fret 2 on the G string, not 7 on D or 12 on A
 }
+
+TEST(NoteMetrics, RepeatSignsPlayWhatTheyRepeat)
+{
+    TLayoutScore t;
+    t.Note(0, 0, 256, MiddleC);
+    t.Note(0, 256, 256, MiddleC + 1);
+    t.Note(1, 384, 128, MiddleC + 2);
+    t.Mark(2, 41, 0, 0);                                // one measure again
+    t.Mark(3, 41, 0, 1)->PutU8(MarkBlock::Flags, 0x01); // two measures again
+    t.Measure(4);
+    t.Mark(5, 40, 256, 0); // the half before it
+    t.Note(5, 0, 256, MiddleC + 3);
+    t.Note(5, 448, 64, MiddleC + 5);
+    t.Mark(6, 40, 64, 1); // a quarter that began in the measure before
+    t.Note(6, 0, 64, MiddleC + 4);
+    t.Format();
+    t.Format(); // the play order of the first pass is known now
+    auto plays = [&](int m) {
+        std::string s;
+        for (const TCvTimeSlot& slot : t.Record(m).TimeSlots)
+            if (slot.Item && slot.Item->Kind() == ikNote)
+                s += std::to_string(slot.Position) + ":" + std::to_string(slot.Item->GetU8(NoteBlock::Pitch)) + " ";
+        return s;
+    };
+    EXPECT_EQ(plays(2), "384:82 ");        // measure 1
+    EXPECT_EQ(plays(3), "384:82 ");        // measure 1 (two back)
+    EXPECT_EQ(plays(4), "384:82 ");        // measure 2, which repeats measure 1
+    EXPECT_EQ(plays(5), "0:83 256:83 448:85 "); // the half note again
+    // The quarter before 64: measure 5's last 64 ticks, then measure 6's first 64.
+    EXPECT_EQ(plays(6), "0:84 64:85 128:84 ");
+}
