@@ -6,6 +6,7 @@
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
+#include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 
@@ -31,12 +32,6 @@ constexpr uint8_t TieAbove = lfTie, TieBelow = lfTie | 0x01;
 constexpr int SharpOrder[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
 constexpr int FlatOrder[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
 constexpr uint16_t OwnTableKey = 20;
-
-int PitchIndex(const TCvItem& note)
-{
-    const uint8_t pitch = note.GetU8(NoteBlock::Pitch);
-    return (pitch >> 4) * 7 + (pitch & 0x0F);
-}
 
 int Step(const TCvItem& note) { return note.GetU8(NoteBlock::Pitch) & 0x0F; }
 
@@ -104,7 +99,7 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
     const int extra = Event.Length - remaining;
     const bool continues = Event.ReadFlags == Continues;
     Event.ReadFlags = 0;
-    const int staff = staffCount > 1 && PitchIndex(carried) < LowerStaffBelow ? 1 : 0;
+    const int staff = staffCount > 1 && CvRhythm::Diatonic(carried) < LowerStaffBelow ? 1 : 0;
     FVoice = -1;
     FSpelling = static_cast<TCvNote&>(*Event.Item).SoundingAlteration;
 
@@ -213,7 +208,7 @@ TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int In
 
     // The stem is decided while the note still counts as voice 0.
     const TCvStaff* staff = FPart->GetStaff(Staff);
-    bool down = staff && staff->VoiceCount() > 1 ? FVoice > 0 : PitchIndex(source) > StemDownAbove;
+    bool down = staff && staff->VoiceCount() > 1 ? FVoice > 0 : CvRhythm::Diatonic(source) > StemDownAbove;
     if (FVoice < 0)
         FVoice = ChooseVoice(measure, Staff, Position, Duration);
     const int voiceKey = Staff * 16 + FVoice;
@@ -251,15 +246,7 @@ TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int In
         }
     }
 
-    measure.NoRegister = true;
-    TCvNote* piece;
-    try {
-        piece = new TCvNote(&measure);
-    } catch (...) {
-        measure.NoRegister = false;
-        throw;
-    }
-    measure.NoRegister = false;
+    auto* piece = static_cast<TCvNote*>(NewUnlisted(ikNote, measure));
     if (First)
         piece->PutU8(NoteBlock::Pitch, First->GetU8(NoteBlock::Pitch));
     else {

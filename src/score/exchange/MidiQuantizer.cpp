@@ -5,6 +5,7 @@
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
+#include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 
 #include <algorithm>
@@ -18,16 +19,6 @@ constexpr int BarLineTolerance = 4;
 constexpr int64_t UnusableCost = 999999;
 constexpr int TripletCostFactor = 5;
 constexpr uint8_t TripletCount = 3;
-
-// round(a / b) with halves to the even neighbour; a >= 0, b > 0.
-int RoundHalfEven(int64_t a, int64_t b)
-{
-    int64_t q = a / b;
-    const int64_t twice = 2 * (a % b);
-    if (twice > b || (twice == b && (q & 1)))
-        ++q;
-    return static_cast<int>(q);
-}
 
 struct TCvAlignBlock {
     int Start = 0;
@@ -76,20 +67,14 @@ TCvNote* NoteOf(const TCvImportEvent& event)
     return event.Item && event.Item->Kind() == ikNote ? static_cast<TCvNote*>(event.Item.get()) : nullptr;
 }
 
-int PitchIndex(const TCvItem& note)
-{
-    const uint8_t pitch = note.GetU8(NoteBlock::Pitch);
-    return (pitch >> 4) * 7 + (pitch & 0x0F);
-}
-
 bool Passes(const TCvImportEvent& event, TCvStaffFilter filter)
 {
     const TCvNote* note = NoteOf(event);
     if (!note)
         return false;
     switch (filter) {
-    case sfUpper: return PitchIndex(*note) > 28;
-    case sfLower: return PitchIndex(*note) < 29;
+    case sfUpper: return CvRhythm::Diatonic(*note) > 28;
+    case sfLower: return CvRhythm::Diatonic(*note) < 29;
     default: return true;
     }
 }
@@ -142,7 +127,7 @@ public:
         const int p = Position(event);
         for (TCvAlignBlocks& level : FBinary) {
             const int last = static_cast<int>(level.Blocks.size()) - 1;
-            level.Blocks[static_cast<size_t>(std::min(RoundHalfEven(p, level.Length), last))].Items.push_back(&event);
+            level.Blocks[static_cast<size_t>(std::min(static_cast<int>(RoundHalfEven(p, level.Length)), last))].Items.push_back(&event);
         }
         for (TCvAlignTreoles& level : FTreoles) {
             const int last = static_cast<int>(level.Blocks.size()) - 1;
@@ -324,7 +309,7 @@ void TCvMidiImport::QuantizeMeasure(int Index, TCvStaffFilter Filter, int Staff)
             const int l = Length(*event);
             SetLength(*event, blockLength < l || continues
                                   ? blockLength
-                                  : std::max(quantum * RoundHalfEven(l, quantum), quantum));
+                                  : std::max(quantum * static_cast<int>(RoundHalfEven(l, quantum)), quantum));
             SetPosition(*event, start);
         }
     }

@@ -12,6 +12,7 @@
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 
@@ -36,54 +37,13 @@ constexpr size_t LyricFontSizeAt = 8;
 constexpr uint8_t TrackNameSize = 10;
 constexpr const char* TrackNameFont = "Arial";
 
-int PitchIndex(const TCvItem& note)
-{
-    const uint8_t pitch = note.GetU8(NoteBlock::Pitch);
-    return (pitch >> 4) * 7 + (pitch & 0x0F);
-}
-
-// round(a / b) with halves to the even neighbour; a >= 0, b > 0.
-int64_t RoundHalfEven(int64_t a, int64_t b)
-{
-    int64_t q = a / b;
-    const int64_t twice = 2 * (a % b);
-    if (twice > b || (twice == b && (q & 1)))
-        ++q;
-    return q;
-}
-
-// A new item of a kind in a measure, not yet in its list: the caller inserts it.
-TCvItem* NewUnlisted(uint8_t kind, TCvMeasure& measure)
-{
-    measure.NoRegister = true;
-    TCvItem* item = nullptr;
-    try {
-        item = CvEditor::CreateItem(kind, &measure);
-    } catch (...) {
-        measure.NoRegister = false;
-        throw;
-    }
-    measure.NoRegister = false;
-    return item;
-}
-
 bool IsLyricKind(uint8_t kind) { return kind >= 33 && kind <= TrackNameKind; }
 
 // The first piece's column, made when missing; nil when the piece takes no more columns.
 TCvColumn* FirstPieceColumn(TCvScore& score, int index)
 {
     TCvPiece* piece = score.GetPiece(0);
-    if (!piece)
-        return nullptr;
-    while (piece->ColumnCount() <= index) {
-        const int before = piece->ColumnCount();
-        TCvColumn* column = piece->AddColumn();
-        if (piece->ColumnCount() == before) {
-            delete column;
-            return nullptr;
-        }
-    }
-    return piece->GetColumn(index);
+    return piece ? piece->NeedColumn(index) : nullptr;
 }
 
 int16_t PageUnits(int v)
@@ -92,6 +52,29 @@ int16_t PageUnits(int v)
 }
 
 } // namespace
+
+int64_t CvMidiImport::RoundHalfEven(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    const int64_t twice = 2 * (a % b);
+    if (twice > b || (twice == b && (q & 1)))
+        ++q;
+    return q;
+}
+
+TCvItem* CvMidiImport::NewUnlisted(uint8_t Kind, TCvMeasure& Measure)
+{
+    Measure.NoRegister = true;
+    TCvItem* item = nullptr;
+    try {
+        item = CvEditor::CreateItem(Kind, &Measure);
+    } catch (...) {
+        Measure.NoRegister = false;
+        throw;
+    }
+    Measure.NoRegister = false;
+    return item;
+}
 
 void TCvMidiImport::BuildScore()
 {
@@ -328,7 +311,7 @@ void TCvMidiImport::PlaceClefChanges()
         for (const TCvItem* item : items) {
             if (item->Kind() != ikNote)
                 continue;
-            const int p = PitchIndex(*item);
+            const int p = CvRhythm::Diatonic(*item);
             int next = state;
             switch (state) {
             case TrebleClef: next = p > 56 ? HighTrebleClef : p < 35 ? BassClef : state; break;

@@ -117,6 +117,21 @@ TCvColumn* TCvPiece::AddColumn()
     return new TCvColumn(this);
 }
 
+TCvColumn* TCvPiece::NeedColumn(int Index)
+{
+    if (Index < 0)
+        return nullptr;
+    while (ColumnCount() <= Index) {
+        const int before = ColumnCount();
+        TCvColumn* column = AddColumn();
+        if (ColumnCount() == before) {
+            delete column;
+            return nullptr;
+        }
+    }
+    return GetColumn(Index);
+}
+
 void TCvPiece::RegisterColumn(TCvColumn* Column)
 {
     if (LockLists)

@@ -56,6 +56,9 @@ public:
     TCvColumn* GetColumn(int Index) const;
     const std::vector<TCvColumn*>& Columns() const { return FColumns; }
     TCvColumn* AddColumn();
+    // Column Index, appending columns until it exists; nil for a negative
+    // index or when a new column does not enter the list (lists locked).
+    TCvColumn* NeedColumn(int Index);
     void RegisterColumn(TCvColumn* Column);
     void RemoveColumn(TCvColumn* Column);
     void RenumberColumns();

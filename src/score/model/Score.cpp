@@ -255,18 +255,7 @@ TCvColumn* TCvScore::NeedColumn(int N)
             return nullptr;
         piece = GetPiece(0);
     }
-    if (!piece || N < 0)
-        return nullptr;
-    while (piece->ColumnCount() <= N) {
-        const int before = piece->ColumnCount();
-        TCvColumn* column = piece->AddColumn();
-        if (piece->ColumnCount() == before) {
-            // The piece's lists are locked: the column cannot enter, so stop here.
-            delete column;
-            return nullptr;
-        }
-    }
-    return piece->GetColumn(N);
+    return piece ? piece->NeedColumn(N) : nullptr;
 }
 
 // Pieces --------------------------------------------------------------------

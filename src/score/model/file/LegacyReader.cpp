@@ -718,17 +718,7 @@ void TCvLegacyReader::ReadGraphicObject()
 
 TCvColumn* TCvLegacyReader::Column(int index)
 {
-    if (index < 0)
-        return nullptr;
-    while (FPiece->ColumnCount() <= index) {
-        const int before = FPiece->ColumnCount();
-        TCvColumn* column = FPiece->AddColumn();
-        if (FPiece->ColumnCount() == before) {
-            delete column;
-            return nullptr;
-        }
-    }
-    return FPiece->GetColumn(index);
+    return FPiece->NeedColumn(index);
 }
 
 TCvMark* TCvLegacyReader::AddColumnMark(TCvColumn* column, uint8_t kind, int position, bool unlessPresent)
