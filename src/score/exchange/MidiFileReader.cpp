@@ -451,11 +451,10 @@ void TCvMidiImport::Syllable(TTrack& Track, uint8_t Type, const std::string& Tex
     if (Text[0] == '@')
         return;
     if (!Track.SlashSeen && Type != meText && Type != meMarker && Type != meCue) {
-        const std::string line = Text::AnsiToUtf8(Text);
-        const bool known = std::any_of(FScore.Description.begin(), FScore.Description.end(), [&](const std::string& d) {
-            return AnsiSameText(Text::AnsiToUtf8(d), line);
-        });
-        if (!known)
+        if (FDescription.empty())
+            for (const std::string& line : FScore.Description)
+                FDescription.insert(AnsiLowerCase(Text::AnsiToUtf8(line)));
+        if (FDescription.insert(AnsiLowerCase(Text::AnsiToUtf8(Text))).second)
             FScore.Description.push_back(Text);
         return;
     }

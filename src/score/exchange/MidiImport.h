@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TCvItem;
@@ -140,6 +141,7 @@ private:
     std::vector<TCvLyric*> FTrackNames; // the texts made, owned by their measures
     std::vector<std::unique_ptr<TCvImportPart>> FParts;
     std::array<TCvImportPart*, 16> FFirstPart{}; // the piece's first part of each channel
+    std::unordered_set<std::string> FDescription; // the description's lines folded to small letters
 
     // The part being built: its lists per measure, the key signature in force
     // and, per note being placed, its voice and spelling.

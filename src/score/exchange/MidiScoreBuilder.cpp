@@ -79,13 +79,9 @@ TCvItem* CvMidiImport::NewUnlisted(uint8_t Kind, TCvMeasure& Measure)
 void TCvMidiImport::BuildScore()
 {
     WriteColumnMarks();
-    const std::vector<TCvPart*> parts = FPiece->Parts();
-    for (auto part = parts.rbegin(); part != parts.rend(); ++part)
-        for (auto& lists : FParts)
-            if (lists->Part == *part) {
-                BuildPart(*lists);
-                break;
-            }
+    // The parts entered the piece in the order their lists were made.
+    for (auto lists = FParts.rbegin(); lists != FParts.rend(); ++lists)
+        BuildPart(**lists);
     AlignTrackNames();
     const TCvPage& page = *FScore.Page();
     const int x = 4 * page.PixelWidth() - 36;
