@@ -219,13 +219,14 @@ void TCvMeasureFormatter::Note(TCvNote& N)
             e2 = drum->StemOffsetUp();
         }
         const int brackets = HeadBrackets(N) ? 3 : 0;
+        int c = 0;
         if (head == 2 || head == 4) {
+            // Drawn across the middle of the staff whatever the pitch.
             right = 4;
-            const int hw = 40;
             e->Box = head == 2 ? TRect{-20, D - D / 2, 40, 3 * D + D / 2} : TRect{-40, D, 40, 3 * D};
             e->Box.Left = Scaled(e->Box.Left);
             e->Box.Right = Scaled(e->Box.Right);
-            w = head == 2 ? 0 : hw;
+            w = head == 2 ? 0 : 40;
             left += brackets;
             right += brackets;
         } else {
@@ -254,7 +255,6 @@ void TCvMeasureFormatter::Note(TCvNote& N)
                         e2 += 16;
                 }
             }
-            int c = 0;
             if (flags & nfCollision)
                 c = stemDown ? w - 8 : 8 - w;
             shift += c;
@@ -263,9 +263,9 @@ void TCvMeasureFormatter::Note(TCvNote& N)
             e->Box.Bottom += dy;
             left += brackets;
             right += brackets;
-            if (length < 512)
-                Stem(N, w, c, dy, e1, e2);
         }
+        if (length < 512)
+            Stem(N, w, c, dy, e1, e2);
         e->LeftWidth = static_cast<uint16_t>(left);
         e->RightWidth = static_cast<int16_t>(right);
         if (diatonic >= 0 && diatonic < 127) {
@@ -344,8 +344,13 @@ void TCvMeasureFormatter::Stem(TCvNote& N, int W, int C, int Dy, int E1, int E2)
         TCvMeasure::TBeamGroup& group = FMeasure->BeamGroups[N.BeamGroup];
         if (!group.Beam && (N.GetU8(NoteBlock::Flags) & nfBeamFromPrevious) && FIndex > 0) {
             const TCvMeasure* before = FPart->GetMeasure(FIndex - 1);
-            if (before && !before->BeamGroups.empty())
+            if (before && !before->BeamGroups.empty() && before->BeamGroups.back().Beam) {
+                // The stems an earlier formatting of this measure gave it go.
                 group.Beam = before->BeamGroups.back().Beam;
+                auto& refs = group.Beam->Refs;
+                refs.erase(std::remove_if(refs.begin(), refs.end(), [&](const TCvCalcItem* e) { return e->Layout == R; }),
+                           refs.end());
+            }
         }
         if (!group.Beam) {
             group.Beam = FScore.NewMeasureElement(*R, &N, true, FStaff);

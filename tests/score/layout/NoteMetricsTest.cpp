@@ -267,3 +267,35 @@ TEST(NoteMetrics, RepeatSignsPlayWhatTheyRepeat)
     // The quarter before 64: measure 5's last 64 ticks, then measure 6's first 64.
     EXPECT_EQ(plays(6), "0:84 64:85 128:84 ");
 }
+
+TEST(NoteMetrics, BeamsCollectTheStemsOfTheirGroupAcrossTheBarline)
+{
+    TLayoutScore t;
+    std::vector<TCvNote*> notes;
+    for (int m = 0; m < 2; ++m) {
+        t.Measure(m)->BeamGroups.assign(2, TCvMeasure::TBeamGroup());
+        for (int k = 0; k < 2; ++k) {
+            TCvNote* note = t.Note(m, m == 0 ? 384 + 64 * k : 64 * k, 64, MiddleC + k);
+            note->BeamGroup = 1;
+            if (m == 1)
+                note->PutU8(NoteBlock::Flags, nfBeamFromPrevious);
+            notes.push_back(note);
+        }
+    }
+    t.Format();
+    const auto beams = t.Roles(0, prBeam);
+    ASSERT_EQ(beams.size(), 1u);
+    EXPECT_TRUE(t.Roles(1, prBeam).empty());
+    auto stems = [&] {
+        std::string s;
+        for (const TCvCalcItem* stem : beams[0]->Refs)
+            s += std::to_string(stem->Layout->Index) + ":" + std::to_string(stem->Item->GetU16(NoteBlock::Position)) + " ";
+        return s;
+    };
+    EXPECT_EQ(stems(), "0:384 0:448 1:0 1:64 ");
+    EXPECT_EQ(beams[0]->Item, notes[0]);
+    // Measure 1 formatted again alone: its stems are not counted twice.
+    EXPECT_TRUE(t.Score.FormatMeasure(0, 1));
+    EXPECT_TRUE(t.Score.FormatMeasure(0, 1));
+    EXPECT_EQ(stems(), "0:384 0:448 1:0 1:64 ");
+}
