@@ -103,10 +103,9 @@ void TMusicXMLReader::FinishPart(TCvPart* P)
     std::vector<int> keyCode{0};
     for (TCvMeasure* m : P->Measures()) {
         FinishItems(m);
+        GatherGraceNotes(m); // in document order, so that chord notes find their note
         m->SortItems();
         SetAccidentals(m, keyCode);
-        GatherGraceNotes(m);
-        m->SortItems();
         m->UpdateBeams(0, true);
         m->UpdateStaffVoices(-1);
         m->CheckAllCollisions();
@@ -177,7 +176,7 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, std::vector<int>& KeyCode)
         auto flags = Flags.find(item);
         const int alter = flags == Flags.end() ? 0 : flags->second.Alter;
         const int step = (note->GetU8(NoteBlock::Pitch) & 0x0F) % 7;
-        TKeyTable& table = tables[static_cast<size_t>(std::min(Key(item) / 16, staves - 1))];
+        TKeyTable& table = tables[static_cast<size_t>(std::clamp(Key(item) / 16, 0, staves - 1))];
         if (alter != table[static_cast<size_t>(step)] && alter >= -2 && alter <= 2) {
             CvEditor::CreateItem(ikAccidental, note)->PutU8(MarkBlock::Value, AccidentalCode(alter));
             if (update) table[static_cast<size_t>(step)] = alter;
@@ -195,12 +194,12 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, std::vector<int>& KeyCode)
                 KeyCode[0] = items[i]->GetU8(MarkBlock::Value);
                 std::fill(tables.begin(), tables.end(), KeyTable(KeyCode[0]));
             }
-        for (int grace = 1; grace >= 0; --grace)
-            for (size_t i = first; i < end; ++i) {
-                if (items[i]->Kind() != ikNote) continue;
-                auto flags = Flags.find(items[i]);
-                if ((flags != Flags.end() && flags->second.Grace) == (grace == 1)) apply(items[i], grace == 0);
-            }
+        for (size_t i = first; i < end; ++i)
+            if (items[i]->Kind() == ikGraceGroup)
+                for (TCvItem* grace : static_cast<TCvVorschlag*>(items[i])->Notes())
+                    if (grace->Kind() == ikNote) apply(grace, false);
+        for (size_t i = first; i < end; ++i)
+            if (items[i]->Kind() == ikNote) apply(items[i], true);
         first = end;
     }
 }

@@ -45,8 +45,8 @@ TEST(MusicXMLRoundTrip, CorpusScoresWriteWellFormedAndReadBackTheSame)
         SCOPED_TRACE(name);
         TCvScore read, first, second;
         ReadFile(read, entry.path().string());
-        WriteAndReadBack(read, first, name);
-        WriteAndReadBack(first, second, name);
+        WriteAndReadBack(read, first, "first-" + name);
+        WriteAndReadBack(first, second, "second-" + name);
         EXPECT_EQ(FirstDifference(Describe(first), Describe(second)), "");
         ++files;
     }
@@ -64,7 +64,7 @@ TEST(MusicXMLRoundTrip, FilesTheModelHoldsReadBackAsRead)
         SCOPED_TRACE(name);
         TCvScore read, back;
         ReadFile(read, CorpusFile(name));
-        WriteAndReadBack(read, back, name);
+        WriteAndReadBack(read, back, std::string("held-") + name);
         EXPECT_EQ(FirstDifference(Describe(read), Describe(back)), "");
     }
 }

@@ -1,0 +1,479 @@
+// Reading MusicXML documents: the document walk, the note level and the
+// finishing pass, on small documents that show one behaviour each.
+
+#include "MusicXMLTestScore.h"
+
+#include "score/model/Page.h"
+#include "score/model/items/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace MusicXMLTest;
+
+namespace {
+
+constexpr uint8_t ikAccolade = 1, ikClef = 2, ikTime = 4, ikTempo = 6, ikTie = 30, ikChord = 31, ikLyric = 33,
+                  ikWords = 34, ikDot = 45, ikTuplet = 85, ikDynamics = 110, ikPedal = 121;
+
+const char* const Head = R"(<?xml version="1.0" encoding="UTF-8"?>
+<score-partwise><part-list><score-part id="P1"><part-name>One</part-name></score-part></part-list>
+<part id="P1">)";
+const char* const Tail = "</part></score-partwise>";
+
+// A one-part document with these measures.
+std::string Doc(const std::string& Measures) { return Head + Measures + Tail; }
+
+std::string Measure(const std::string& Content) { return "<measure>" + Content + "</measure>"; }
+
+// The usual first attributes: divisions 1 (a quarter), C major, 4/4.
+const std::string Start = "<attributes><divisions>1</divisions><key><fifths>0</fifths></key>"
+                          "<time><beats>4</beats><beat-type>4</beat-type></time></attributes>";
+
+std::string NoteXml(const std::string& Pitch, int Duration, const std::string& More = "")
+{
+    std::string step(1, Pitch[0]), octave = Pitch.substr(Pitch.size() - 1), alter;
+    if (Pitch.size() > 2) alter = "<alter>" + std::string(Pitch[1] == '#' ? "1" : Pitch[1] == 'b' ? "-1" : "0") + "</alter>";
+    return "<note><pitch><step>" + step + "</step>" + alter + "<octave>" + octave + "</octave></pitch><duration>" +
+           std::to_string(Duration) + "</duration>" + More + "</note>";
+}
+
+std::string RestXml(int Duration, const std::string& More = "")
+{
+    return "<note><rest/><duration>" + std::to_string(Duration) + "</duration>" + More + "</note>";
+}
+
+TCvScore& Read(TCvScore& Score, const std::string& Xml)
+{
+    ReadText(Score, Xml);
+    return Score;
+}
+
+uint16_t U16(const TCvItem* Item, size_t Offset) { return Item->GetU16(Offset); }
+
+} // namespace
+
+TEST(MusicXMLReader, RefusesWhatIsNoMusicXMLAndReadsNoOtherKind)
+{
+    for (const std::string& bad : {std::string(), std::string("<score-partwise/>"), std::string("plain text")}) {
+        TCvScore score;
+        EXPECT_THROW(Read(score, bad), Exception);
+        try {
+            Read(score, bad);
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "This is not MusicXML file!");
+        }
+        // The set-up's piece with its measure-number mark stays.
+        ASSERT_GE(score.PieceCount(), 1);
+        EXPECT_EQ(ColumnItems(score, 0, 27).size(), 1u);
+    }
+    TCvScore timewise;
+    Read(timewise, R"(<?xml version="1.0"?><score-timewise><part-list><score-part id="P1"/></part-list></score-timewise>)");
+    EXPECT_EQ(timewise.GetPiece(0)->PartCount(), 0);
+    EXPECT_EQ(timewise.GetPiece(0)->Tempo(), 100);
+}
+
+TEST(MusicXMLReader, PartsTheirIdsAndMidiSettings)
+{
+    TCvScore score;
+    Read(score, R"(<?xml version="1.0"?><score-partwise><part-list>
+<score-part id="Vn"><part-name>Violin &amp; more</part-name>
+  <midi-instrument id="i"><midi-channel>3</midi-channel><midi-program>41</midi-program></midi-instrument></score-part>
+<score-part id="Vc"><part-name>Cello</part-name>
+  <midi-instrument id="j"><midi-channel>0</midi-channel><midi-program>129</midi-program></midi-instrument></score-part>
+<score-part id="Pn"><midi-instrument id="k"><midi-channel>17</midi-channel></midi-instrument></score-part>
+</part-list>
+<part id="vc"><measure><attributes><divisions>1</divisions></attributes><note><rest/><duration>4</duration></note></measure></part>
+<part id="nobody"><measure><note><rest/><duration>2</duration></note></measure></part>
+</score-partwise>)");
+    const TCvPiece* piece = score.GetPiece(0);
+    ASSERT_EQ(piece->PartCount(), 3);
+    EXPECT_EQ(piece->GetPart(0)->Name(), "Violin & more");
+    EXPECT_EQ(piece->GetPart(0)->BriefName(), "Vn");
+    EXPECT_EQ(piece->GetPart(0)->Channel(), 2);
+    EXPECT_EQ(piece->GetPart(0)->Instrument(), 40);
+    // Channels 0 and 17 and program 129 are refused: the part keeps its own.
+    EXPECT_EQ(piece->GetPart(1)->Channel(), 0);
+    EXPECT_EQ(piece->GetPart(1)->Instrument(), 0);
+    EXPECT_EQ(piece->GetPart(2)->Channel(), 0);
+    // Ids match without regard to case; an unknown id fills the first part.
+    EXPECT_EQ(piece->GetPart(1)->MeasureCount(), 1);
+    EXPECT_EQ(piece->GetPart(0)->MeasureCount(), 1);
+    EXPECT_EQ(piece->GetPart(2)->MeasureCount(), 0);
+}
+
+TEST(MusicXMLReader, AttributesAndTheirLimits)
+{
+    TCvScore score;
+    Read(score, Doc(Measure(R"(<attributes><divisions>0</divisions><key><fifths>-9</fifths><mode>minor</mode></key>
+<time><beats>3</beats><beat-type>0</beat-type></time><staves>40</staves>
+<clef number="2"><sign>F</sign></clef><clef number="0"><sign>C</sign></clef>
+<staff-details number="2"><staff-lines>4</staff-lines>
+<staff-tuning line="1"><tuning-step>E</tuning-step><tuning-octave>3</tuning-octave></staff-tuning>
+<staff-tuning line="30"><tuning-step>A</tuning-step></staff-tuning></staff-details></attributes>)" +
+                            RestXml(1))));
+    // Divisions 0 is refused (1 stays); beat type 0 reads as 4.
+    EXPECT_EQ(U16(ItemsOf(score, 0, 0, ikPause).at(0), PauseBlock::Duration), 128);
+    EXPECT_EQ(ColumnItems(score, 0, ikTime).at(0)->GetU16(MarkBlock::Length), 0x0304);
+    // Seven flats at most.
+    const TCvItem* key = ItemsOf(score, 0, 0, mkKeySignature).at(0);
+    EXPECT_EQ(key->GetU8(MarkBlock::Value), 17);
+    EXPECT_EQ(key->GetU8(MarkBlock::Flags), 1);
+    const TCvPart* part = score.GetPiece(0)->GetPart(0);
+    EXPECT_EQ(part->StaffCount(), 16);
+    EXPECT_EQ(ItemsOf(score, 0, 0, ikAccolade).size(), 1u);
+    std::vector<std::pair<int, int>> clefs; // value, voice key
+    for (const TCvItem* clef : ItemsOf(score, 0, 0, ikClef))
+        clefs.emplace_back(clef->GetU8(MarkBlock::Value), clef->GetU8(MarkBlock::VoiceKey));
+    // The F clef on staff 2; the C clef of staff "0" (no staff) stays on the first.
+    EXPECT_EQ(clefs, (std::vector<std::pair<int, int>>{{3, 0}, {2, 16}}));
+    // Staff details go to the staff their number names; a line beyond the strings is skipped.
+    EXPECT_EQ(part->GetStaff(0)->LineCount(), 5);
+    EXPECT_EQ(part->GetStaff(1)->LineCount(), 4);
+    EXPECT_TRUE(part->GetStaff(1)->Tablature());
+    EXPECT_EQ(part->GetStaff(1)->GetTuning(0), 40);
+}
+
+TEST(MusicXMLReader, TimeSignaturesAreSharedByTheParts)
+{
+    TCvScore score;
+    Read(score, R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="A"/><score-part id="B"/></part-list>
+<part id="A"><measure><attributes><time><beats>3</beats><beat-type>4</beat-type></time></attributes></measure></part>
+<part id="B"><measure><attributes><time><beats>6</beats><beat-type>8</beat-type></time></attributes></measure></part>
+</score-partwise>)");
+    // The second part finds the first part's mark and changes only its beat type.
+    const std::vector<TCvItem*> times = ColumnItems(score, 0, ikTime);
+    ASSERT_EQ(times.size(), 1u);
+    EXPECT_EQ(times[0]->GetU16(MarkBlock::Length), 0x0308);
+}
+
+TEST(MusicXMLReader, DurationsDotsChordsAndTime)
+{
+    TCvScore score;
+    Read(score, Doc(Measure("<attributes><divisions>6</divisions></attributes>" +
+                            NoteXml("C4", 9, "<type>quarter</type><dot/>") +
+                            NoteXml("E4", 9, "<type>quarter</type><dot/>") + "<note><chord/><pitch><step>G</step><octave>4</octave></pitch><duration>9</duration>"
+                            "<type>quarter</type><dot/></note>" +
+                            NoteXml("D4", 7, "<type>eighth</type><dot/><dot/>") +
+                            NoteXml("F4", 7, "<type>eighth</type><double-dot/>") +
+                            "<backup><duration>100</duration></backup>" + NoteXml("A3", 6, "<voice>2</voice>") +
+                            "<forward><duration>6</duration><voice>2</voice></forward>" +
+                            NoteXml("B3", 6, "<voice>2</voice>"))));
+    // In pitch order of the document: C4 E4 G4 D4 F4 A3 B3.
+    std::vector<TCvItem*> notes;
+    for (const char* pitch : {"C4", "E4", "G4", "D4", "F4", "A3", "B3"})
+        for (TCvItem* note : ItemsOf(score, 0, 0, ikNote))
+            if (PitchName(note) == pitch) notes.push_back(note);
+    ASSERT_EQ(notes.size(), 7u);
+    // A dotted quarter: 192 ticks, one dot of count 0.
+    EXPECT_EQ(U16(notes[0], NoteBlock::Duration), 192);
+    const auto* dot = static_cast<const TCvNote*>(notes[0])->GetItem(0);
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->Kind(), ikDot);
+    EXPECT_EQ(dot->GetU16(MarkBlock::Length), 0);
+    // The chord note starts where its chord started.
+    EXPECT_EQ(U16(notes[1], NoteBlock::Position), 192);
+    EXPECT_EQ(U16(notes[2], NoteBlock::Position), 192);
+    EXPECT_TRUE(notes[1]->GetU8(NoteBlock::Flags) & nfChord);
+    // Two dot elements are a double dot, as the double-dot element is.
+    for (int i : {3, 4}) {
+        EXPECT_EQ(U16(notes[i], NoteBlock::Duration), 112) << i;
+        const auto* note = static_cast<const TCvNote*>(notes[i]);
+        ASSERT_EQ(note->ItemCount(), 1) << i;
+        EXPECT_EQ(note->GetItem(0)->GetU16(MarkBlock::Length), 1) << i;
+    }
+    // A backup longer than the time gone back starts at 0; a forward is a hidden rest.
+    EXPECT_EQ(U16(notes[5], NoteBlock::Position), 0);
+    const std::vector<TCvItem*> hidden = ItemsOf(score, 0, 0, ikPause);
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(U16(hidden[0], PauseBlock::Position), 128);
+    EXPECT_EQ(hidden[0]->GetU8(PauseBlock::Flags), 0x80);
+    EXPECT_EQ(U16(notes[6], NoteBlock::Position), 256);
+}
+
+TEST(MusicXMLReader, TupletsAndGraceNotes)
+{
+    const std::string triplet = "<type>eighth</type><time-modification><actual-notes>3</actual-notes>"
+                                "<normal-notes>2</normal-notes></time-modification>";
+    TCvScore score;
+    Read(score, Doc(Measure("<attributes><divisions>3</divisions></attributes>" + NoteXml("C5", 1, triplet) +
+                            NoteXml("D5", 1, triplet) + NoteXml("E5", 1, triplet) +
+                            "<note><grace/><pitch><step>F</step><octave>5</octave></pitch><type>16th</type></note>"
+                            "<note><grace/><chord/><pitch><step>A</step><octave>5</octave></pitch><type>16th</type></note>"
+                            "<note><grace/><pitch><step>G</step><octave>5</octave></pitch><type>eighth</type>"
+                            "<time-modification><actual-notes>3</actual-notes></time-modification></note>" +
+                            NoteXml("F5", 3, "<type>quarter</type>") +
+                            NoteXml("C4", 1, "<type>eighth</type><time-modification><actual-notes>0</actual-notes>"
+                                          "</time-modification>"))));
+    const std::vector<TCvItem*> notes = ItemsOf(score, 0, 0, ikNote);
+    ASSERT_EQ(notes.size(), 5u);
+    // Slots 42, 43, 43: the group takes a quarter.
+    EXPECT_EQ(U16(notes[0], NoteBlock::Duration), 42);
+    EXPECT_EQ(U16(notes[1], NoteBlock::Position), 42);
+    EXPECT_EQ(U16(notes[1], NoteBlock::Duration), 43);
+    EXPECT_EQ(U16(notes[2], NoteBlock::Position), 85);
+    EXPECT_EQ(U16(notes[3], NoteBlock::Position), 128);
+    // Zero actual notes are no tuplet.
+    EXPECT_EQ(U16(notes[4], NoteBlock::Position), 256);
+    EXPECT_EQ(U16(notes[4], NoteBlock::Duration), 64);
+    const std::vector<TCvItem*> tuplets = ItemsOf(score, 0, 0, ikTuplet);
+    ASSERT_EQ(tuplets.size(), 1u);
+    EXPECT_EQ(static_cast<const TCvMark*>(tuplets[0])->Table(), (std::vector<uint16_t>{42, 43, 43}));
+    // The grace notes form one group at the note they lead to, counted from
+    // the group's start, the chord note beside its note; a grace note takes
+    // no time, in a tuplet neither.
+    const std::vector<TCvItem*> groups = ItemsOf(score, 0, 0, ikGraceGroup);
+    ASSERT_EQ(groups.size(), 1u);
+    const auto* group = static_cast<const TCvVorschlag*>(groups[0]);
+    EXPECT_EQ(U16(group, GraceBlock::Position), 128);
+    ASSERT_EQ(group->NoteCount(), 3);
+    EXPECT_EQ(U16(group->GetNote(0), NoteBlock::Position), 0);
+    EXPECT_EQ(U16(group->GetNote(1), NoteBlock::Position), 0);
+    EXPECT_EQ(U16(group->GetNote(2), NoteBlock::Position), 32);
+    EXPECT_EQ(U16(group->GetNote(2), NoteBlock::Length), 64);
+}
+
+TEST(MusicXMLReader, AccidentalsSoundAsWritten)
+{
+    // G major: F sharp needs no sign; F natural does, and sounds natural for
+    // the rest of the measure; the next measure starts from the key again.
+    TCvScore score;
+    Read(score, Doc(Measure("<attributes><divisions>1</divisions><key><fifths>1</fifths></key></attributes>" +
+                            NoteXml("F#4", 1) + NoteXml("Fn4", 1) + NoteXml("Fn5", 1) + NoteXml("F#4", 1)) +
+                    Measure(NoteXml("F#4", 1) + NoteXml("Bb4", 1) + NoteXml("Bb4", 1) + NoteXml("Bn4", 1))));
+    EXPECT_EQ(Pitches(score, 0, 0), "F4 Fn4 F5 F#4");
+    EXPECT_EQ(Pitches(score, 0, 1), "F4 Bb4 B4 Bn4");
+    EXPECT_EQ(static_cast<const TCvNote*>(ItemsOf(score, 0, 1, ikNote)[1])->SoundingAlteration, 0x41);
+}
+
+TEST(MusicXMLReader, DocumentVoicesGetVoicesOfTheirOwn)
+{
+    TCvScore score;
+    Read(score, Doc(Measure(Start + "<attributes><staves>2</staves></attributes>" +
+                            NoteXml("C5", 4, "<voice>1</voice><staff>1</staff>") + "<backup><duration>4</duration></backup>" +
+                            NoteXml("A4", 4, "<voice>2</voice><staff>1</staff>") + "<backup><duration>4</duration></backup>" +
+                            NoteXml("C3", 4, "<voice>5</voice><staff>2</staff>")) +
+                    Measure(NoteXml("D5", 4, "<voice>1</voice><staff>1</staff>") + "<backup><duration>4</duration></backup>" +
+                            NoteXml("B4", 4, "<voice>2</voice><staff>1</staff>") + "<backup><duration>4</duration></backup>" +
+                            NoteXml("D3", 4, "<voice>5</voice><staff>2</staff>"))));
+    const TCvPart* part = score.GetPiece(0)->GetPart(0);
+    EXPECT_EQ(part->GetStaff(0)->VoiceCount(), 2);
+    EXPECT_EQ(part->GetStaff(1)->VoiceCount(), 1);
+    for (int m : {0, 1}) {
+        std::vector<int> keys;
+        for (const TCvItem* note : ItemsOf(score, 0, m, ikNote)) keys.push_back(note->GetU8(NoteBlock::VoiceKey));
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, (std::vector<int>{0x00, 0x01, 0x10})) << m;
+    }
+
+    // Without staff elements a second document voice still gets a voice.
+    TCvScore single;
+    Read(single, Doc(Measure(Start + NoteXml("C5", 4) + "<backup><duration>4</duration></backup>" +
+                             NoteXml("A4", 4, "<voice>2</voice>"))));
+    EXPECT_EQ(single.GetPiece(0)->GetPart(0)->GetStaff(0)->VoiceCount(), 2);
+    EXPECT_EQ(ItemsOf(single, 0, 0, ikNote).at(1)->GetU8(NoteBlock::VoiceKey), 1);
+}
+
+TEST(MusicXMLReader, TiesAndSlurs)
+{
+    TCvScore score;
+    Read(score, Doc(Measure(Start + NoteXml("C5", 2, "<tie type=\"start\"/><notations><tied type=\"start\"/>"
+                                                 "<slur type=\"start\"/></notations>") +
+                            NoteXml("C5", 1, "<tie type=\"stop\"/>") +
+                            NoteXml("D5", 1, "<notations><slur type=\"start\" number=\"2\" placement=\"below\"/></notations>")) +
+                    Measure(NoteXml("E5", 2, "<notations><slur type=\"stop\"/></notations>") +
+                            NoteXml("F5", 2, "<notations><slur type=\"stop\" number=\"3\"/></notations>"))));
+    const auto* first = static_cast<const TCvNote*>(ItemsOf(score, 0, 0, ikNote)[0]);
+    ASSERT_EQ(first->ItemCount(), 2);
+    const TCvItem* tie = first->GetItem(0);
+    const TCvItem* slur = first->GetItem(1);
+    EXPECT_TRUE(tie->GetU8(LigaBlock::Flags) & lfTie);
+    EXPECT_EQ(U16(tie, LigaBlock::Extent), 256);
+    // A slur without number is slur 1; it ends in the next measure.
+    EXPECT_FALSE(slur->GetU8(LigaBlock::Flags) & lfTie);
+    EXPECT_EQ(U16(slur, LigaBlock::Extent), 512);
+    // A slur whose stop has another number stays open, below as placed.
+    const auto* third = static_cast<const TCvNote*>(ItemsOf(score, 0, 0, ikNote)[2]);
+    ASSERT_EQ(third->ItemCount(), 1);
+    EXPECT_EQ(U16(third->GetItem(0), LigaBlock::Extent), 0);
+    EXPECT_EQ(third->GetItem(0)->GetU8(LigaBlock::Flags) & 1, 1);
+}
+
+TEST(MusicXMLReader, PickupMeasure)
+{
+    TCvScore score;
+    Read(score, Doc(Measure(Start + NoteXml("G4", 1) + "<barline location=\"right\"><bar-style>light-light</bar-style></barline>") +
+                    Measure(NoteXml("C5", 4))));
+    EXPECT_EQ(score.GetPiece(0)->Pickup(), 0x0104);
+    // A barline at the end of the pickup stands at its end.
+    EXPECT_EQ(U16(ColumnItems(score, 0, 157).at(0), MarkBlock::Position), 128);
+}
+
+TEST(MusicXMLReader, LyricsKeepTheirVerse)
+{
+    TCvScore score;
+    Read(score, Doc(Measure(Start + NoteXml("C5", 2, "<lyric number=\"1\"><syllabic>begin</syllabic><text>Hal</text></lyric>"
+                                                 "<lyric number=\"2\"><text>Oh &amp; ah</text></lyric>") +
+                            NoteXml("D5", 2, "<lyric number=\"1\"><syllabic>end</syllabic><text>lo</text></lyric>"))));
+    const std::vector<TCvItem*> lyrics = ItemsOf(score, 0, 0, ikLyric);
+    ASSERT_EQ(lyrics.size(), 3u);
+    const auto line = [](const TCvItem* l) { return static_cast<const TCvLyric*>(l)->Lines().at(0); };
+    EXPECT_EQ(line(lyrics[1]), "Oh & ah");
+    EXPECT_EQ(lyrics[1]->GetU8(LyricBlock::Line), 1);
+    EXPECT_EQ(lyrics[0]->GetU8(LyricBlock::Line), 0);
+    // Verse 2 stands two line spaces lower than verse 1.
+    const double space = score.Page()->Tenths(TCvPage::diLineSpace);
+    EXPECT_EQ(lyrics[1]->GetI16(LyricBlock::Word6) - lyrics[0]->GetI16(LyricBlock::Word6),
+              (std::llrint(8 * space * 96 / 254) - std::llrint(6 * space * 96 / 254)) * 8);
+    EXPECT_EQ(lyrics[0]->GetU8(LyricBlock::Byte3) & 1, 0);
+    EXPECT_EQ(lyrics[2]->GetU8(LyricBlock::Byte3) & 1, 1);
+    EXPECT_EQ(U16(lyrics[2], LyricBlock::Position), 256);
+}
+
+TEST(MusicXMLReader, DirectionsDynamicsWedgesWordsAndPedals)
+{
+    const std::string two = R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="A"/><score-part id="B"/></part-list>
+<part id="A"><measure><attributes><divisions>1</divisions></attributes>
+<direction placement="above"><direction-type><dynamics><mf/></dynamics></direction-type></direction>
+<direction><direction-type><wedge type="crescendo"/></direction-type></direction>
+<note><rest/><duration>4</duration></note></measure>
+<measure><note><rest/><duration>2</duration></note>
+<direction placement="below"><direction-type><wedge type="stop"/></direction-type></direction>
+<direction><direction-type><words font-style="italic" font-weight="bold">dolce</words></direction-type></direction>
+<direction><direction-type><pedal type="start"/></direction-type></direction>
+<note><rest/><duration>2</duration></note>
+<direction><direction-type><pedal type="stop"/></direction-type><staff>2</staff></direction>
+</measure></part>
+<part id="B"><measure><direction><direction-type><words>not here</words></direction-type></direction></measure></part>
+</score-partwise>)";
+    TCvScore score;
+    Read(score, two);
+    const std::vector<TCvItem*> marks = ItemsOf(score, 0, 0, ikDynamics);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0]->GetU8(MarkBlock::Value), 5); // mf
+    EXPECT_EQ(marks[0]->GetI16(MarkBlock::Word10), 0);
+    // The wedge reaches from its start over the measure to the stop, less 2.
+    EXPECT_EQ(marks[1]->GetU8(MarkBlock::Value), 50);
+    EXPECT_EQ(U16(marks[1], MarkBlock::Length), 512 + 256 - 2);
+    const std::vector<TCvItem*> words = ItemsOf(score, 0, 1, ikWords);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(static_cast<const TCvLyric*>(words[0])->Lines().at(0), "dolce");
+    EXPECT_EQ(words[0]->GetU8(LyricBlock::FontStyle), 3);
+    EXPECT_TRUE(ItemsOf(score, 1, 0, ikWords).empty()); // only the first part's words
+    const std::vector<TCvItem*> pedals = ItemsOf(score, 0, 1, ikPedal);
+    ASSERT_EQ(pedals.size(), 2u);
+    EXPECT_EQ(pedals[0]->GetU8(MarkBlock::Value), 1);
+    EXPECT_EQ(pedals[1]->GetU8(MarkBlock::Value), 0);
+    EXPECT_GT(pedals[1]->GetI16(MarkBlock::Word10), pedals[0]->GetI16(MarkBlock::Word10)); // moved to staff 2
+    EXPECT_EQ(U16(pedals[1], MarkBlock::Position), 511); // at the measure's end: its last tick
+}
+
+TEST(MusicXMLReader, ChordSymbols)
+{
+    TCvScore score;
+    Read(score, Doc(Measure(Start + R"(<harmony><root><root-step>F</root-step><root-alter>1</root-alter></root>
+<kind text="m7">minor-seventh</kind><bass><bass-step>E</bass-step><bass-alter>-1</bass-alter></bass></harmony>
+<harmony><root><root-step>B</root-step><root-alter>0</root-alter></root><kind>dominant</kind></harmony>)" +
+                            NoteXml("C4", 4, "<lyric><text>la</text></lyric>"))));
+    const std::vector<TCvItem*> chords = ItemsOf(score, 0, 0, ikChord);
+    ASSERT_EQ(chords.size(), 2u);
+    EXPECT_EQ(static_cast<const TCvChord*>(chords[0])->Data(), (std::vector<uint8_t>{3, 1, 0x13, 0x12, 0x20, 0x22}));
+    // A natural root is no flat; a kind the data does not hold leaves the root alone.
+    EXPECT_EQ(static_cast<const TCvChord*>(chords[1])->Data(), (std::vector<uint8_t>{1, 0, 6}));
+    // The kind's text attribute is no lyric text.
+    EXPECT_EQ(static_cast<const TCvLyric*>(ItemsOf(score, 0, 0, ikLyric).at(0))->Lines(), (std::vector<std::string>{"la"}));
+}
+
+TEST(MusicXMLReader, TempoBarlinesAndBreaks)
+{
+    const std::string doc = R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="A"/><score-part id="B"/></part-list>
+<part id="A"><measure><attributes><divisions>1</divisions></attributes><sound tempo="72.5"/>
+<note><rest/><duration>4</duration></note><sound tempo="0"/>
+<barline location="right"><bar-style>light-heavy</bar-style><repeat direction="backward"/></barline></measure>
+<measure><print new-system="yes" new-page="yes"/><barline location="left"><bar-style>heavy-light</bar-style>
+<repeat direction="forward"/></barline><barline><bar-style>dashed</bar-style></barline>
+<note><rest/><duration>4</duration></note></measure></part>
+<part id="B"><measure><sound tempo="120"/><barline><bar-style>light-light</bar-style></barline></measure></part>
+</score-partwise>)";
+    TCvScore score;
+    Read(score, doc);
+    // A decimal tempo is rounded; tempo 0 is none (60); other parts' tempi make no marks.
+    EXPECT_EQ(score.GetPiece(0)->Tempo(), 72);
+    const std::vector<TCvItem*> tempi = ColumnItems(score, 0, ikTempo);
+    ASSERT_EQ(tempi.size(), 1u);
+    EXPECT_EQ(U16(tempi[0], MarkBlock::Length), 60);
+    EXPECT_EQ(ColumnItems(score, 0, 156).size(), 1u);
+    EXPECT_EQ(ColumnItems(score, 0, 157).size(), 0u); // the second part's barline makes none
+    EXPECT_EQ(ColumnItems(score, 1, 155).size(), 1u);
+    EXPECT_EQ(score.GetPiece(0)->GetColumn(1)->ItemCount(), 1); // the dashed bar is dropped
+    EXPECT_EQ(score.GetPiece(0)->GetColumn(0)->StaffBreak(), 1);
+    EXPECT_EQ(score.GetPiece(0)->GetColumn(1)->PageBreak(), 1);
+}
+
+TEST(MusicXMLReader, TitlesAndPageDefaults)
+{
+    TCvScore score;
+    score.Page()->SetDimension(TCvPage::diWidth, 200);
+    score.Page()->SetDimension(TCvPage::diRightMargin, 20);
+    Read(score, R"(<?xml version="1.0"?><score-partwise><work><work-title>Ab</work-title><work-number>7</work-number></work>
+<identification><creator type="composer">Bach</creator><rights>&#169; X</rights></identification>
+<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>
+<page-layout><page-height>1600</page-height><page-width>1200</page-width>
+<page-margins><left-margin>80</left-margin></page-margins></page-layout>
+<system-layout><system-distance>120</system-distance></system-layout></defaults>
+<part-list/></score-partwise>)");
+    EXPECT_EQ(score.Composer, "Bach");
+    EXPECT_EQ(score.Rights, "\xA9 X"); // a byte string of the model
+    // Fixed metrics: a character of Arial at size 12 (96 px) advances 64, at 10 53.
+    std::vector<std::pair<std::string, int>> texts;
+    for (const TCvItem* item : score.ScoreItems())
+        texts.emplace_back(static_cast<const TCvText*>(item)->Lines().at(0), item->GetI16(TextBlock::X));
+    const int width = 756 * 8; // 200 mm
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], std::make_pair(std::string("Ab"), (width - 4 * 64) / 2));
+    EXPECT_EQ(texts[1], std::make_pair(std::string("7"), (width - 4 * 64) / 2 + 3 * 64));
+    EXPECT_EQ(texts[2], std::make_pair(std::string("Bach"), 680 * 8 - 4 * 53));
+    EXPECT_EQ(texts[3].first, "\xC2\xA9 X");
+    // Lengths in tenths of a millimetre: v × 7 × 10 / 40.
+    EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diWidth), 2100);
+    EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diHeight), 2800);
+    EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diLeftMargin), 140);
+    EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diInterval), 210);
+
+    TCvScore bad;
+    try {
+        Read(bad, R"(<?xml version="1.0"?><score-partwise><defaults><scaling><millimeters>7,5</millimeters>)"
+                  "</scaling></defaults></score-partwise>");
+        ADD_FAILURE() << "a length that is no number was read";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "'7,5' is not a valid floating point value");
+    }
+}
+
+TEST(MusicXMLReader, DrumNotesTakeTheirPlaceFromTheDrumMap)
+{
+    TCvScore score;
+    score.SetDrumMapEntry(38, "Snare", true, 23 + 4 * 7 + 2, 3); // E4's staff place, instrument 3
+    Read(score, R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="D">
+<midi-instrument id="d"><midi-channel>10</midi-channel></midi-instrument></score-part></part-list>
+<part id="D"><measure><attributes><divisions>1</divisions></attributes>)" +
+                    NoteXml("D2", 4) + "</measure></part></score-partwise>");
+    const TCvItem* note = ItemsOf(score, 0, 0, ikNote).at(0);
+    EXPECT_EQ(note->GetU8(NoteBlock::Pitch), 4 * 16 + 2);
+    EXPECT_EQ(note->GetU8(NoteBlock::HeadStyle), 8);
+}
+
+TEST(MusicXMLReader, AFailingFinishIsReportedNotHidden)
+{
+    TCvScore score;
+    score.GetChordText = [](TObject*, const uint8_t*, void*) { throw Exception("no chord names"); };
+    try {
+        Read(score, Doc(Measure(Start + "<harmony><root><root-step>C</root-step></root><kind>major</kind></harmony>" +
+                                NoteXml("C4", 4))));
+        ADD_FAILURE() << "the failure was swallowed";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "The MusicXML file could not be read completely: no chord names");
+    }
+    EXPECT_EQ(score.UpdateCount, 0);
+}
