@@ -2,6 +2,7 @@
 // measure formatter.
 
 #include "platform/SymbolFont.h"
+#include "platform/Text.h"
 #include "score/layout/MeasureFormatter.h"
 #include "score/layout/TimeSignature.h"
 #include "score/model/Column.h"
@@ -179,7 +180,7 @@ void TCvMeasureFormatter::ColumnPass(TCvColumn& Column)
             PCvCalcItem e = NewElement(mark);
             if (Word4(*mark) != 0)
                 R->Number = static_cast<uint16_t>(Word4(*mark));
-            const std::string font = mark->Text().empty() ? FScore.TextFont : mark->Text();
+            const std::string font = mark->Text().empty() ? FScore.TextFont : Text::AnsiToUtf8(mark->Text());
             const int w = TextWidth(font, 48, 0, std::to_string(R->Number));
             e->Box = Scaled(0, -128, w, -48);
             MoveByOffsets(e->Box, X(*mark), Y(*mark));
