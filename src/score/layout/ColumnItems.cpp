@@ -51,6 +51,7 @@ constexpr int KeyStepWidth = 40;    // eighths per accidental of a key
 constexpr int CustomStepWidth = 48; // per accidental of a custom key
 constexpr int WideKeyWidth = 240;
 
+bool IsBarline(int Kind) { return Kind >= ikBeginRepeat && Kind <= ikHeavyLight; }
 int X(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word8); }
 int Y(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word10); }
 int Position(const TCvItem& Mark) { return Mark.GetU16(MarkBlock::Position); }
@@ -138,6 +139,12 @@ void TCvMeasureFormatter::ColumnPass(TCvColumn& Column)
     const std::vector<TCvItem*> items = Column.Items();
     for (TCvItem* item : items) {
         auto* mark = dynamic_cast<TCvMark*>(item);
+        if (IsBarline(item->Kind())) {
+            if (mark)
+                ColumnBarline(*mark);
+            R->ColumnMarks.push_back(item);
+            continue;
+        }
         switch (item->Kind()) {
         case ikTime: {
             const uint16_t code = CvTime::Checked(static_cast<uint16_t>(Word4(*item)));
@@ -220,15 +227,6 @@ void TCvMeasureFormatter::ColumnPass(TCvColumn& Column)
             R->ColumnMarks.push_back(item);
             break;
         }
-        case ikBeginRepeat:
-        case ikEndRepeat:
-        case ikDoubleBar:
-        case ikFinalBar:
-        case ikHeavyLight:
-            if (mark)
-                ColumnBarline(*mark);
-            R->ColumnMarks.push_back(item);
-            break;
         case ikVolta: {
             PCvCalcItem e = NewElement(item);
             const int count = Word4(*item);
@@ -492,23 +490,13 @@ void TCvMeasureFormatter::EndPass(TCvColumn* Column)
             auto* mark = dynamic_cast<TCvMark*>(item);
             if (!mark)
                 continue;
-            switch (item->Kind()) {
-            case ikTime:
+            if (item->Kind() == ikTime)
                 EndTimeSignature(*mark);
-                break;
-            case ikMultiRest:
+            else if (item->Kind() == ikMultiRest)
                 EndMultiRest(*mark);
-                break;
-            case ikBeginRepeat:
-            case ikEndRepeat:
-            case ikDoubleBar:
-            case ikFinalBar:
-            case ikHeavyLight:
+            else if (IsBarline(item->Kind())) {
                 EndBarline(*mark);
                 lastBarline = mark;
-                break;
-            default:
-                break;
             }
         }
         ended = lastBarline && Position(*lastBarline) >= R->Length &&
