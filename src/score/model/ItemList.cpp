@@ -12,8 +12,9 @@ TCvItem* TCvItemList::Get(int index) const
 
 int TCvItemList::IndexOf(const TCvItem* item) const
 {
-    auto it = std::find(FItems.begin(), FItems.end(), item);
-    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+    // From the back: readers ask for the item they just appended.
+    const auto it = std::find(FItems.rbegin(), FItems.rend(), item);
+    return it == FItems.rend() ? -1 : static_cast<int>(FItems.rend() - it) - 1;
 }
 
 void TCvItemList::Add(TCvItem* item)

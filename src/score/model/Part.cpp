@@ -45,6 +45,7 @@ TCvPart::TCvPart(TCvPiece* Piece) : FPiece(Piece), FBlock(TSettings::Size, 0)
 
 TCvPart::~TCvPart()
 {
+    VoiceListLocked = true; // nothing left to number
     ClearStaves();
     ClearMeasures();
     ClearItems();
@@ -62,8 +63,10 @@ void TCvPart::Assign(const TCvPart& Source)
     static_cast<TCvLayoutArrays&>(*this) = Source;
     StaffAlign = Source.StaffAlign;
     Transport = Source.Transport;
-    for (const TCvStaff* src : Source.FStaves)
-        AddStaff()->Assign(*src);
+    VoiceBatch([&] {
+        for (const TCvStaff* src : Source.FStaves)
+            AddStaff()->Assign(*src);
+    });
     for (const TCvMeasure* src : Source.FMeasures)
         AddMeasure()->Assign(*src);
     AppendCopies(Source.Items());
@@ -89,11 +92,9 @@ void TCvPart::InsertStaff(TCvStaff* Staff, int Index)
 {
     if (LockLists)
         return;
-    if (Index < 0 || Index > StaffCount())
-        FStaves.push_back(Staff);
-    else
-        FStaves.insert(FStaves.begin() + Index, Staff);
-    RenumberStaves();
+    const int at = CvLists::InsertAt(FStaves, Index);
+    FStaves.insert(FStaves.begin() + at, Staff);
+    RenumberStaves(at);
     FPiece->Score()->DoAddItem(Staff, nullptr);
 }
 
@@ -102,13 +103,14 @@ void TCvPart::RemoveStaff(TCvStaff* Staff)
     if (LockLists)
         return;
     FPiece->Score()->DoDeleteItem(Staff, nullptr);
-    CvLists::EraseOne(FStaves, Staff);
-    RenumberStaves();
+    const int at = CvLists::EraseOne(FStaves, Staff);
+    if (at >= 0)
+        RenumberStaves(at);
 }
 
-void TCvPart::RenumberStaves()
+void TCvPart::RenumberStaves(int From)
 {
-    for (int i = StaffCount() - 1; i >= 0; --i) {
+    for (int i = StaffCount() - 1; i >= std::max(From, 0); --i) {
         if (FStaves[i]->Index != i) {
             FStaves[i]->Index = i;
             FPiece->Score()->DoItemChanged(FStaves[i], nullptr);
@@ -118,7 +120,7 @@ void TCvPart::RenumberStaves()
 
 void TCvPart::ClearStaves()
 {
-    CvLists::FreeAll(FStaves);
+    VoiceBatch([&] { CvLists::FreeAll(FStaves); });
 }
 
 // Measures --------------------------------------------------------------------
@@ -160,7 +162,7 @@ void TCvPart::InsertMeasure(TCvMeasure* Measure, int Index)
         return;
     }
     FMeasures.insert(FMeasures.begin() + Index, Measure);
-    RenumberMeasures();
+    CvLists::Renumber(FMeasures, Index);
     RegroupBeams(Index - 1, Index + 1);
 }
 
@@ -168,12 +170,10 @@ void TCvPart::RemoveMeasure(TCvMeasure* Measure)
 {
     if (LockLists)
         return;
-    const auto it = std::find(FMeasures.begin(), FMeasures.end(), Measure);
-    if (it == FMeasures.end())
+    const int index = CvLists::EraseOne(FMeasures, Measure);
+    if (index < 0)
         return;
-    const int index = static_cast<int>(it - FMeasures.begin());
-    FMeasures.erase(it);
-    RenumberMeasures();
+    CvLists::Renumber(FMeasures, index);
     // Out of the list first: it lets go of the notes of its old next measure.
     Measure->UpdateBeams(0, false);
     RegroupBeams(index - 1, index);
@@ -522,8 +522,10 @@ void TCvPart::ReadChunk(TStream& Stream)
             CvRoutins::ReadString(s, FName);
         if (chunk.Has(3)) {
             const unsigned count = chunk.ReadCount(ChunkEntryBytes, "Error reading staffs");
-            for (unsigned i = 0; i < count; ++i)
-                AddStaff()->LoadFromStream(s);
+            VoiceBatch([&] {
+                for (unsigned i = 0; i < count; ++i)
+                    AddStaff()->LoadFromStream(s);
+            });
         }
         if (chunk.Has(4)) {
             const unsigned count = chunk.ReadCount(ChunkEntryBytes, "Error reading measures");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Bytes.h"
+#include "platform/Exception.h"
 #include "platform/Object.h"
 #include "platform/Stream.h"
 #include "score/model/ItemList.h"
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TCvItem;
@@ -55,7 +57,9 @@ public:
     TCvStaff* AddStaff();
     void InsertStaff(TCvStaff* Staff, int Index);
     void RemoveStaff(TCvStaff* Staff);
-    void RenumberStaves();
+    // Gives the staves from position From on their positions, firing
+    // OnItemChanged for each staff whose index changes.
+    void RenumberStaves(int From = 0);
     void ClearStaves();
 
     // Measures.
@@ -127,6 +131,21 @@ public:
     int SnapSpanForward(int N, int P, int Span) const;
     // Numbers every voice of the part in running order.
     void RebuildVoiceList(bool All);
+    // Runs Body with the voice list held (VoiceListLocked), so that voices
+    // entering or leaving in it are numbered once, when the outermost batch
+    // ends; a list held by someone else stays held.
+    template <class F> void VoiceBatch(F&& Body)
+    {
+        if (VoiceListLocked) {
+            Body();
+            return;
+        }
+        VoiceListLocked = true;
+        TryFinally(std::forward<F>(Body), [&] {
+            VoiceListLocked = false;
+            RebuildVoiceList(false);
+        });
+    }
     int VoiceCount() const { return static_cast<int>(FVoices.size()); }
     TCvVoice* GetVoice(int Index) const;
 

@@ -53,6 +53,8 @@ void TCvPiece::Assign(const TCvPiece& Source)
 
 int TCvPiece::IndexInScore() const
 {
+    if (FScore->GetPiece(Index) == this)
+        return Index;
     for (int i = 0; i < FScore->PieceCount(); ++i)
         if (FScore->GetPiece(i) == this)
             return i;
@@ -78,11 +80,9 @@ void TCvPiece::InsertPart(TCvPart* Part, int Index)
 {
     if (LockLists)
         return;
-    if (Index < 0 || Index > PartCount())
-        FParts.push_back(Part);
-    else
-        FParts.insert(FParts.begin() + Index, Part);
-    RenumberParts();
+    const int at = CvLists::InsertAt(FParts, Index);
+    FParts.insert(FParts.begin() + at, Part);
+    CvLists::Renumber(FParts, at);
     FScore->DoAddItem(Part, nullptr);
 }
 
@@ -91,8 +91,7 @@ void TCvPiece::RemovePart(TCvPart* Part)
     if (LockLists)
         return;
     FScore->DoDeleteItem(Part, nullptr);
-    CvLists::EraseOne(FParts, Part);
-    RenumberParts();
+    CvLists::Renumber(FParts, CvLists::EraseOne(FParts, Part));
 }
 
 void TCvPiece::RenumberParts()
@@ -144,8 +143,7 @@ void TCvPiece::RemoveColumn(TCvColumn* Column)
 {
     if (LockLists)
         return;
-    CvLists::EraseOne(FColumns, Column);
-    RenumberColumns();
+    CvLists::Renumber(FColumns, CvLists::EraseOne(FColumns, Column));
 }
 
 void TCvPiece::RenumberColumns()

@@ -285,8 +285,7 @@ void TCvScore::RegisterPiece(TCvPiece* Piece)
 void TCvScore::RemovePiece(TCvPiece* Piece)
 {
     DoDeleteItem(Piece, nullptr);
-    CvLists::EraseOne(FPieces, Piece);
-    RenumberPieces();
+    CvLists::Renumber(FPieces, CvLists::EraseOne(FPieces, Piece));
 }
 
 void TCvScore::RenumberPieces()

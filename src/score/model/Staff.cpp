@@ -53,9 +53,13 @@ TCvStaff::~TCvStaff()
 {
     // A raising event handler cannot leave a destructor: the voices and the
     // staff leave their lists whatever it does (each step has left before
-    // the handler runs).
-    while (!FVoices.empty())
-        NeverRaise([&] { ClearVoices(); });
+    // the handler runs). The part numbers its voices once, when all have left.
+    NeverRaise([&] {
+        FPart->VoiceBatch([&] {
+            while (!FVoices.empty())
+                NeverRaise([&] { ClearVoices(); });
+        });
+    });
     NeverRaise([&] { FPart->RemoveStaff(this); });
 }
 
@@ -63,12 +67,14 @@ void TCvStaff::Assign(const TCvStaff& Source)
 {
     if (&Source == this)
         return;
-    ClearVoices();
-    std::copy_n(Source.FBlock.begin(), std::min(Source.FBlock.size(), FBlock.size()), FBlock.begin());
-    FTuning = Source.FTuning;
-    // A voice the source shows from the staff above becomes a voice of this staff.
-    for (const TCvVoice* src : Source.FVoices)
-        AddVoice()->Assign(*src);
+    FPart->VoiceBatch([&] {
+        ClearVoices();
+        std::copy_n(Source.FBlock.begin(), std::min(Source.FBlock.size(), FBlock.size()), FBlock.begin());
+        FTuning = Source.FTuning;
+        // A voice the source shows from the staff above becomes a voice of this staff.
+        for (const TCvVoice* src : Source.FVoices)
+            AddVoice()->Assign(*src);
+    });
     ScoreOf(FPart)->DoItemChanged(this, nullptr);
 }
 
@@ -88,32 +94,26 @@ void TCvStaff::InsertVoice(TCvVoice* Voice, int Index)
 {
     if (Lock)
         return;
-    if (Index < 0 || Index > VoiceCount())
-        FVoices.push_back(Voice);
-    else
-        FVoices.insert(FVoices.begin() + Index, Voice);
-    RenumberVoices();
+    const int at = CvLists::InsertAt(FVoices, Index);
+    FVoices.insert(FVoices.begin() + at, Voice);
+    RenumberVoices(at);
     FPart->RebuildVoiceList(false);
     ScoreOf(FPart)->DoAddItem(Voice, Voice->Staff() == this ? nullptr : this);
 }
 
 void TCvStaff::RemoveVoice(TCvVoice* Voice)
 {
-    auto it = std::find(FVoices.begin(), FVoices.end(), Voice);
-    if (it == FVoices.end())
+    if (std::find(FVoices.rbegin(), FVoices.rend(), Voice) == FVoices.rend())
         return;
     ScoreOf(FPart)->DoDeleteItem(Voice, Voice->Staff() == this ? nullptr : this);
-    it = std::find(FVoices.begin(), FVoices.end(), Voice); // the handler may have changed the list
-    if (it != FVoices.end())
-        FVoices.erase(it);
-    RenumberVoices();
+    // The handler may have changed the list.
+    RenumberVoices(CvLists::EraseOne(FVoices, Voice));
     FPart->RebuildVoiceList(false);
 }
 
-void TCvStaff::RenumberVoices()
+void TCvStaff::RenumberVoices(int From)
 {
-    // A voice shown here from the staff above keeps its place in its own staff.
-    for (int i = VoiceCount() - 1; i >= 0; --i)
+    for (int i = VoiceCount() - 1; i >= std::max(From, 0); --i)
         if (FVoices[i]->Staff() == this)
             FVoices[i]->Index = i;
 }
@@ -239,39 +239,42 @@ void TCvStaff::SaveToStream(TStream& Stream) const
 void TCvStaff::LoadFromStream(TStream& Stream)
 {
     TCvChunkReader chunk(Stream);
-    chunk.Guard([&] {
-        TStream& s = chunk.Stream();
-        chunk.ReadBlock(FBlock);
-        if (chunk.Has(2)) {
-            const unsigned count = chunk.ReadCount(ChunkEntryBytes, "Error reading voices");
-            for (unsigned i = 0; i < count; ++i)
-                AddVoice()->LoadFromStream(s);
-        }
-        if (chunk.Has(3)) {
-            const int lines = LineCount();
-            const int take = std::min(lines, TuningSize);
-            s.ReadBuffer(FTuning.data(), take);
-            s.Skip(lines - take);
-        }
-        if (chunk.Has(4)) {
-            const unsigned count = s.ReadU16();
-            const TCvStaff* above = FPart->GetStaff(Index - 1);
-            for (unsigned i = 0; i < count; ++i) {
-                const int here = s.ReadU8();
-                const int own = s.ReadU8();
-                TCvVoice* copy = GetVoice(here);
-                TCvVoice* home = above ? above->GetVoice(own) : nullptr;
-                if (!copy || copy->Staff() != this || !home || home->Staff() != above || home->SecondStaff())
-                    continue; // a link that does not fit this part: keep the copy
-                delete copy;
-                LinkVoice(home, here);
-            }
-        }
-    });
+    chunk.Guard([&] { FPart->VoiceBatch([&] { ReadSections(chunk); }); });
     // Also after a damaged block, so that what is kept reads back the same.
     if (FBlock[TSettings::Scale] == 0)
         FBlock[TSettings::Scale] = DefaultScale;
     if (ScoreOf(FPart)->Version <= LastVersionWithoutShowDuration)
         FBlock[TSettings::ShowDuration] = 1;
     ScoreOf(FPart)->DoItemChangedSafe(this, nullptr);
+}
+
+void TCvStaff::ReadSections(TCvChunkReader& chunk)
+{
+    TStream& s = chunk.Stream();
+    chunk.ReadBlock(FBlock);
+    if (chunk.Has(2)) {
+        const unsigned count = chunk.ReadCount(ChunkEntryBytes, "Error reading voices");
+        for (unsigned i = 0; i < count; ++i)
+            AddVoice()->LoadFromStream(s);
+    }
+    if (chunk.Has(3)) {
+        const int lines = LineCount();
+        const int take = std::min(lines, TuningSize);
+        s.ReadBuffer(FTuning.data(), take);
+        s.Skip(lines - take);
+    }
+    if (chunk.Has(4)) {
+        const unsigned count = s.ReadU16();
+        const TCvStaff* above = FPart->GetStaff(Index - 1);
+        for (unsigned i = 0; i < count; ++i) {
+            const int here = s.ReadU8();
+            const int own = s.ReadU8();
+            TCvVoice* copy = GetVoice(here);
+            TCvVoice* home = above ? above->GetVoice(own) : nullptr;
+            if (!copy || copy->Staff() != this || !home || home->Staff() != above || home->SecondStaff())
+                continue; // a link that does not fit this part: keep the copy
+            delete copy;
+            LinkVoice(home, here);
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+class TCvChunkReader;
 class TCvPart;
 class TCvVoice;
 
@@ -47,7 +48,9 @@ public:
     TCvVoice* AddVoice();
     void InsertVoice(TCvVoice* Voice, int Index);
     void RemoveVoice(TCvVoice* Voice);
-    void RenumberVoices();
+    // Gives the voices from position From on their places (a voice shown here
+    // from the staff above keeps its place in its own staff).
+    void RenumberVoices(int From = 0);
     // Frees the staff's own voices; voices shown here from the staff above
     // only leave the list.
     void ClearVoices();
@@ -88,6 +91,8 @@ private:
     // Stores a block byte; when it changed, recalculates, repaints and fires OnChanged.
     void SetLayoutByte(size_t Offset, uint8_t Value);
     void Relayout();
+    // The sections of the staff chunk: block, voices, tuning, two-staff links.
+    void ReadSections(TCvChunkReader& chunk);
     // Shows Home (a voice of the staff above) in this staff at Index; false
     // when the staff is locked.
     bool LinkVoice(TCvVoice* Home, int Index);

@@ -97,22 +97,34 @@ void TCvLegacyReader::Read()
         delete FPiece;
         return;
     }
-    try {
-        ReadHeader(FStream.ReadU16());
-        FPartCount = FStream.ReadU16();
-        FSinglePart = FPartCount == 1;
-        for (int i = 0; i < FPartCount; ++i) {
-            FPart = FPiece->AddPart();
-            if (TCvScoreView* w = FScore.ActiveWindow())
-                w->FCursorPart = FPart->Index;
-            ReadPart();
-        }
-    } catch (...) {
-        EnsurePart();
-        throw;
-    }
-    EnsurePart();
+    TryFinally(
+        [&] {
+            ReadHeader(FStream.ReadU16());
+            FPartCount = FStream.ReadU16();
+            FSinglePart = FPartCount == 1;
+            for (int i = 0; i < FPartCount; ++i) {
+                StartPart();
+                ReadPart();
+            }
+        },
+        [&] {
+            // Each part numbers its voices once, when the file is in.
+            for (TCvPart* part : FPiece->Parts())
+                if (part->VoiceListLocked) {
+                    part->VoiceListLocked = false;
+                    part->RebuildVoiceList(false);
+                }
+            EnsurePart();
+        });
     FScore.Changed();
+}
+
+void TCvLegacyReader::StartPart()
+{
+    FPart = FPiece->AddPart();
+    FPart->VoiceListLocked = true;
+    if (TCvScoreView* w = FScore.ActiveWindow())
+        w->FCursorPart = FPart->Index;
 }
 
 // A piece without parts gets one, as a new part of the editor has: a channel,
@@ -530,9 +542,7 @@ void TCvLegacyReader::NewPart()
         FGrouped += FGroups[FGroup];
         ++FGroup;
     }
-    FPart = FPiece->AddPart();
-    if (TCvScoreView* w = FScore.ActiveWindow())
-        w->FCursorPart = FPart->Index;
+    StartPart();
     FPart->NeedMeasure(0);
 }
 

@@ -56,6 +56,9 @@ private:
     void ReadSystemRows();
     void ApplySystemRows();
     bool StartsNewPart(int staffIndex) const;
+    // Appends a part, which becomes the current one; its voices are numbered
+    // when the file is in.
+    void StartPart();
     void NewPart();
     void AddBrace(TCvPart* part);
     void ReadStaff();
