@@ -130,6 +130,8 @@ void ReadItemList(TStream& stream, TCvItemOwner* owner, const char* message)
     const uint16_t count = message ? ReadListCount(stream, ItemEntryBytes, message) : stream.ReadU16();
     for (unsigned i = 0; i < count; ++i) {
         uint8_t kind = stream.ReadU8();
+        // No item is made that could not read its chunk.
+        if (!TCvChunkReader::CanNest()) throw EReadError();
         TCvItem* item = CvEditor::CreateItem(kind, owner);
         if (!item) {
             // Skipped by its chunk length. A length that does not fit the

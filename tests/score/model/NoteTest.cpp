@@ -1,5 +1,6 @@
 #include "score/model/items/Note.h"
 
+#include "platform/Bytes.h"
 #include "score/model/file/Chunk.h"
 #include "score/model/Routins.h"
 #include "SampleItems.h"
@@ -222,30 +223,97 @@ TEST(Note, DamagedAttachedItemLosesOnlyTheRestOfTheNote)
     EXPECT_EQ(s.ReadU8(), 0x33);
 }
 
-TEST(Note, DeeplyNestedItemsAreCutInsteadOfExhaustingTheStack)
+namespace {
+
+// Notes attached to notes, Levels deep below a root note; each note's velocity
+// is its level.
+void Nest(TCvNote& root, int levels)
 {
-    // notes attached to notes, far deeper than any score: written by hand, inside out
+    TCvNote* note = &root;
+    for (int level = 1; level <= levels; ++level) {
+        note = static_cast<TCvNote*>(CvEditor::CreateItem(ikNote, note));
+        note->PutU8(NoteBlock::Velocity, static_cast<uint8_t>(level));
+    }
+}
+
+// The notes below a root note, level by level, by their velocities.
+std::vector<int> Levels(const TCvNote& root)
+{
+    std::vector<int> levels;
+    for (const TCvItem* n = root.GetItem(0); n; n = static_cast<const TCvNote*>(n)->GetItem(0))
+        levels.push_back(n->GetU8(NoteBlock::Velocity));
+    return levels;
+}
+
+void Load(TCvNote& note, const std::vector<uint8_t>& bytes)
+{
+    TMemoryStream s(bytes);
+    note.LoadFromStream(s);
+}
+
+std::vector<int> Count(int n)
+{
+    std::vector<int> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = i + 1;
+    return v;
+}
+
+} // namespace
+
+TEST(Note, ItemsNestDeepAsTheReaderReadsAndNoDeeper)
+{
+    // The root's chunk is the first level: MaxChunkDepth - 1 notes below it.
+    TCvNote deepest(nullptr);
+    Nest(deepest, MaxChunkDepth - 1);
+    const std::vector<uint8_t> bytes = Saved(deepest);
+    TCvNote loaded(nullptr);
+    Load(loaded, bytes);
+    EXPECT_EQ(Levels(loaded), Count(MaxChunkDepth - 1));
+    EXPECT_EQ(Saved(loaded), bytes);
+
+    // One level more is refused when writing, not lost when reading.
+    TCvNote tooDeep(nullptr);
+    Nest(tooDeep, MaxChunkDepth);
+    TMemoryStream s;
+    EXPECT_THROW(tooDeep.SaveToStream(s), Exception);
+    TMemoryStream again;
+    loaded.SaveToStream(again); // the writer's depth count is back to 0
+    EXPECT_EQ(again.TakeBytes(), bytes);
+}
+
+TEST(Note, DeeplyNestedFilesAreCutWhereTheReaderStops)
+{
+    // Far deeper than any writer stores: written by hand, inside out.
     std::vector<uint8_t> inner;
     TCvNote plain(nullptr);
-    for (int level = 0; level < 1000; ++level) {
+    for (int level = 1000; level >= 1; --level) {
+        plain.PutU8(NoteBlock::Velocity, static_cast<uint8_t>(level % 200));
         TMemoryStream s;
-        TCvChunkWriter w(s, 2);
-        w.WriteBlock(plain.Block());
+        s.WriteI32(0);
+        s.WriteU16(2);
+        s.WriteU16(plain.BlockSize());
+        s.WriteBytes(plain.Block());
         s.WriteU16(inner.empty() ? 0 : 1);
         if (!inner.empty()) {
             s.WriteU8(ikNote);
             s.WriteBytes(inner);
         }
-        w.Finish();
-        inner = s.TakeBytes();
+        std::vector<uint8_t> chunk = s.TakeBytes();
+        Bytes::PutI32(chunk.data(), static_cast<int32_t>(chunk.size() - 4));
+        inner = std::move(chunk);
     }
     inner.push_back(0x42);
     TMemoryStream s(inner);
     TCvNote root(nullptr);
     root.LoadFromStream(s);
     EXPECT_EQ(s.ReadU8(), 0x42);
-    int depth = 0;
-    for (const TCvNote* n = &root; n->ItemCount() > 0; n = static_cast<const TCvNote*>(n->GetItem(0))) ++depth;
-    EXPECT_GT(depth, 8);
-    EXPECT_LE(depth, TCvChunkReader::MaxDepth);
+    // Every note kept was read whole: none is left with the defaults of one
+    // that could not read its chunk.
+    std::vector<int> kept = Count(MaxChunkDepth);
+    kept.erase(kept.begin()); // the root's own level
+    EXPECT_EQ(Levels(root), kept);
+    const std::vector<uint8_t> saved = Saved(root);
+    TCvNote reloaded(nullptr);
+    Load(reloaded, saved);
+    EXPECT_EQ(Saved(reloaded), saved);
 }

@@ -28,13 +28,26 @@ void TCvChunkView::SetSize(int64_t)
     throw EStreamError("Stream write error");
 }
 
+namespace {
+thread_local int WriteDepth = 0;
+thread_local int ReadDepth = 0;
+}
+
 // ---- TCvChunkWriter ----
 
 TCvChunkWriter::TCvChunkWriter(TStream& stream, uint16_t sections) : FStream(stream)
 {
+    if (WriteDepth >= MaxChunkDepth) throw Exception("Items nested too deeply to store");
     FStart = stream.GetPosition();
     stream.WriteI32(0); // patched by Finish
     stream.WriteU16(sections);
+    ++WriteDepth; // last: a constructor that raises runs no destructor
+    FCounted = true;
+}
+
+TCvChunkWriter::~TCvChunkWriter()
+{
+    if (FCounted) --WriteDepth;
 }
 
 void TCvChunkWriter::WriteBlock(const std::vector<uint8_t>& block)
@@ -57,13 +70,14 @@ void TCvChunkWriter::Finish()
 
 // ---- TCvChunkReader ----
 
-namespace {
-thread_local int ReadDepth = 0;
+bool TCvChunkReader::CanNest()
+{
+    return ReadDepth < MaxChunkDepth;
 }
 
 TCvChunkReader::TCvChunkReader(TStream& stream) : FStream(stream), FView(stream, 0)
 {
-    if (ReadDepth >= MaxDepth) throw EReadError();
+    if (ReadDepth >= MaxChunkDepth) throw EReadError();
     FStoredLength = stream.ReadI32();
     FStart = stream.GetPosition();
     int64_t available = std::max<int64_t>(stream.GetSize() - FStart, 0);

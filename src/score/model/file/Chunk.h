@@ -39,11 +39,19 @@ constexpr int64_t ItemEntryBytes = 5;
 // a count it cannot hold raises Exception(message).
 uint16_t ReadListCount(TStream& stream, int64_t entryBytes, const char* message);
 
+// Chunks nest at most this deep, counted from the outermost chunk being written
+// or read (the tree is a few levels deep; notes can hold notes). The writer
+// refuses a deeper chunk and the reader stops there, so everything written
+// reads back and nothing deeper exhausts the stack.
+constexpr int MaxChunkDepth = 64;
+
 // Writes one chunk at the end of a stream. Usage:
 //   TCvChunkWriter chunk(stream, 2); chunk.WriteBlock(FBlock); ...; chunk.Finish();
+// A chunk nested deeper than MaxChunkDepth raises Exception.
 class TCvChunkWriter {
 public:
     TCvChunkWriter(TStream& stream, uint16_t sections);
+    ~TCvChunkWriter();
     TCvChunkWriter(const TCvChunkWriter&) = delete;
     TCvChunkWriter& operator=(const TCvChunkWriter&) = delete;
 
@@ -57,6 +65,7 @@ private:
     TStream& FStream;
     int64_t FStart;
     bool FFinished = false;
+    bool FCounted = false;
 };
 
 // Reads one chunk. The constructor reads the length (a short read raises); a
@@ -69,9 +78,11 @@ private:
 //   chunk.Guard([&] { chunk.ReadBlock(FBlock); if (chunk.Has(2)) ...; });
 class TCvChunkReader {
 public:
-    // Chunks nested deeper than this are damaged data (the tree is a few levels
-    // deep); the constructor raises EReadError instead of exhausting the stack.
-    static constexpr int MaxDepth = 64;
+    // A chunk nested deeper than MaxChunkDepth is damaged data: the constructor
+    // raises EReadError. CanNest tells whether one more chunk can be read
+    // inside those being read; readers ask before they make the object that
+    // would read it.
+    static bool CanNest();
 
     explicit TCvChunkReader(TStream& stream);
     ~TCvChunkReader();
