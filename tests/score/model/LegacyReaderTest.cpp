@@ -436,6 +436,38 @@ TEST(LegacyPartTest, RecordLengthsShortOfTheirHeadStillMoveOn)
     EXPECT_LE(staves, 4);
 }
 
+TEST(LegacyPartTest, CountsBeyondTheFileMakeNoMoreThanItsBytes)
+{
+    // Every record takes at least its tag byte: a count that promises more
+    // records than the file holds makes at most one object per byte left.
+    for (bool manyParts : {false, true}) {
+        SCOPED_TRACE(manyParts);
+        TSink s;
+        s.U8(245);
+        s.Str("sig");
+        s.U16(880);
+        s.U16(0); // no header fields
+        s.U16(manyParts ? 65535 : 2);
+        s.U8(251);
+        s.I32(1000);
+        s.U16(0);     // part fields
+        s.U16(65535); // staves
+        for (int i = 0; i < 20; ++i)
+            s.U8(0); // staff records that end at their tags
+        TCvScore score;
+        try {
+            Load(score, s.Data);
+        } catch (const EReadError&) {
+            // the file ends early
+        }
+        TCvPiece* piece = score.GetPiece(0);
+        int staves = 0;
+        for (int p = 0; p < piece->PartCount(); ++p)
+            staves += piece->GetPart(p)->StaffCount();
+        EXPECT_LE(piece->PartCount() + staves, 2 * 21);
+    }
+}
+
 TEST(LegacyPartTest, SystemRowsBecomeLayoutAdjustments)
 {
     for (uint16_t version : {600, 852, 853}) {
