@@ -409,6 +409,9 @@ public:
     int32_t PageCount = 0;
     int32_t LaidOutMeasures = 0;
     int32_t RealMeasures = 0;
+    // The last layout reached the page limit and left the rest of the music
+    // unplaced; the host tells the user.
+    bool LayoutTruncated = false;
 
     // While set, new pieces and score items are not registered.
     bool LockLists = false;
