@@ -141,7 +141,6 @@ void TMusicXMLWriter::WritePart(int Number)
     OpenSpanners.clear();
     Notations.clear();
     WrittenLyrics.clear();
-    WrittenGraces.clear();
     Ligas.clear();
     KeyCode = 0;
     FindLyricLinks();
@@ -303,11 +302,24 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
     Cursor = CursorTicks = 0;
     OpenBeams.fill(false);
     PrevChordNote = nullptr;
-    const std::vector<TCvItem*> items = M->Items();
-    VoiceItems = &items;
+    // The voice's items by time; at one time what stands before the notes in
+    // MusicXML (attributes and directions, then grace notes) comes first.
+    std::vector<TCvItem*> items;
+    for (TCvItem* item : M->Items())
+        if (CvEditor::ItemVoiceKey(*item) == Key) items.push_back(item);
+    auto rank = [](const TCvItem* item) {
+        return item->Kind() == ikNote || item->Kind() == ikPause ? 2 : item->Kind() == ikGraceGroup ? 1 : 0;
+    };
+    std::stable_sort(items.begin(), items.end(), [&](const TCvItem* a, const TCvItem* b) {
+        const int ta = CvEditor::ItemTime(*a), tb = CvEditor::ItemTime(*b);
+        return ta != tb ? ta < tb : rank(a) < rank(b);
+    });
     for (TCvItem* item : items) {
-        if (CvEditor::ItemVoiceKey(*item) != Key) continue;
-        switch (item->Kind()) {
+        const uint8_t kind = item->Kind();
+        // A direction stands at its time: the voice goes forward to it.
+        if (kind != ikNote && kind != ikPause && CvEditor::ItemTime(*item) > CursorTicks)
+            MoveTo(CvEditor::ItemTime(*item), Key);
+        switch (kind) {
         case ikNote: WriteNote(static_cast<TCvNote*>(item), Key); break;
         case ikPause: WriteRest(item, Key); break;
         case ikGraceGroup: WriteGraceGroup(item); break;
@@ -319,7 +331,6 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
         default: break;
         }
     }
-    VoiceItems = nullptr;
 }
 
 // A key or clef change inside the measure stands where it applies, in an

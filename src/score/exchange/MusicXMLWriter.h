@@ -101,7 +101,6 @@ private:
     std::vector<TOpenSpanner> OpenSpanners;
     std::vector<TCvLiga*> Notations;
     std::unordered_set<const TCvItem*> WrittenLyrics;
-    std::unordered_set<const TCvItem*> WrittenGraces;
     std::array<bool, 8> OpenBeams{};
     const TCvNote* PrevChordNote = nullptr;
     const TCvMark* Tuplet = nullptr;
@@ -109,7 +108,6 @@ private:
     std::unordered_map<const TCvLiga*, TLigaState> Ligas;
     std::unordered_map<const TCvItem*, int> Alterations;
     std::unordered_map<const TCvItem*, bool> LyricLinks;
-    const std::vector<TCvItem*>* VoiceItems = nullptr;
 };
 
 } // namespace CvExchange

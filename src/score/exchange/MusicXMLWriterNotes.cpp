@@ -189,13 +189,7 @@ void TMusicXMLWriter::WriteNote(TCvNote* Note, int Key)
     const int position = Start(Note);
     CloseWedges(Key, position);
     const bool chord = (Note->GetU8(NoteBlock::Flags) & nfChord) && PrevChordNote && Start(PrevChordNote) == position;
-    if (!chord) {
-        MoveTo(position, Key);
-        // Grace notes go before the note they lead to.
-        if (VoiceItems)
-            for (TCvItem* item : *VoiceItems)
-                if (item->Kind() == ikGraceGroup && KeyOf(item) == Key && Start(item) == position) WriteGraceGroup(item);
-    }
+    if (!chord) MoveTo(position, Key);
     Line(Tag(xnNote), 3);
     WriteNoteBody(Note, Key, position, false);
     Line(End(xnNote), 3);
@@ -245,8 +239,6 @@ void TMusicXMLWriter::WriteRest(TCvItem* Rest, int Key)
 
 void TMusicXMLWriter::WriteGraceGroup(TCvItem* Group)
 {
-    if (!WrittenGraces.insert(Group).second) return;
-    MoveTo(Start(Group), KeyOf(Group));
     auto* group = static_cast<TCvVorschlag*>(Group);
     const std::vector<TCvItem*> notes = group->Notes();
     for (TCvItem* grace : notes) {

@@ -1,0 +1,282 @@
+// Writing a piece as MusicXML: the document frame, attributes, notes and what
+// stands at them, directions and the ends of ties, slurs and wedges.
+
+#include "MusicXMLTestScore.h"
+
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Text.h"
+#include "score/render/Window.h"
+
+#include <gtest/gtest.h>
+
+using namespace MusicXMLTest;
+
+namespace {
+
+constexpr uint8_t ikClef = 2, ikTime = 4, ikTempo = 6, ikTie = 30, ikLyric = 33, ikDot = 45, ikTuplet = 85,
+                  ikDynamics = 110;
+
+// A piece of one part in 4/4 with measures that the stand-in layout places.
+struct TWriterScore {
+    TCvScore Score;
+    TCvPiece* Piece;
+    TCvPart* Part;
+
+    explicit TWriterScore(int Staves = 1, int Measures = 1)
+    {
+        Piece = Score.AddPiece();
+        Part = Piece->AddPart();
+        Part->SetName("Flute");
+        for (int s = 0; s < Staves; ++s) Part->AddStaff()->AddVoice();
+        for (int m = 0; m < Measures; ++m) Part->AddMeasure();
+        Mark(Piece->AddColumn(), ikTime, 0, 0)->PutU16(MarkBlock::Length, 0x0404);
+    }
+
+    template <class T> static T* New(uint8_t Kind, TCvItemOwner* Owner)
+    {
+        return static_cast<T*>(CvEditor::CreateItem(Kind, Owner));
+    }
+    static TCvMark* Mark(TCvItemOwner* Owner, uint8_t Kind, int Position, int Value)
+    {
+        auto* mark = New<TCvMark>(Kind, Owner);
+        mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(Position));
+        mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(Value));
+        return mark;
+    }
+    TCvMark* Mark(int M, uint8_t Kind, int Position, int Value) { return Mark(Part->GetMeasure(M), Kind, Position, Value); }
+
+    // Pitch as octave * 16 + step (stored octave: the document's + 1).
+    TCvNote* Note(int M, int Position, int Pitch, int Length, int Duration = 0, int Key = 0)
+    {
+        auto* note = New<TCvNote>(ikNote, Part->GetMeasure(M));
+        note->PutU8(NoteBlock::Pitch, static_cast<uint8_t>(Pitch));
+        note->PutU16(NoteBlock::Position, static_cast<uint16_t>(Position));
+        note->PutU16(NoteBlock::Length, static_cast<uint16_t>(Length));
+        note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(Duration ? Duration : Length));
+        note->PutU8(NoteBlock::VoiceKey, static_cast<uint8_t>(Key));
+        return note;
+    }
+    TCvPause* Rest(int M, int Position, int Length, int Key = 0)
+    {
+        auto* rest = New<TCvPause>(ikPause, Part->GetMeasure(M));
+        rest->PutU16(PauseBlock::Position, static_cast<uint16_t>(Position));
+        rest->PutU16(PauseBlock::Length, static_cast<uint16_t>(Length));
+        rest->PutU16(PauseBlock::Duration, static_cast<uint16_t>(Length));
+        rest->PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>(Key));
+        return rest;
+    }
+
+    std::string Write()
+    {
+        for (int m = 0; m < Part->MeasureCount(); ++m) Part->GetMeasure(m)->SortItems();
+        LayOut(*Piece);
+        return WriteText(Score);
+    }
+};
+
+size_t Count(const std::string& Text, const std::string& What)
+{
+    size_t n = 0;
+    for (size_t at = Text.find(What); at != std::string::npos; at = Text.find(What, at + 1)) ++n;
+    return n;
+}
+
+// Whether the texts stand in this order in the document.
+bool InOrder(const std::string& Text, std::initializer_list<const char*> Parts)
+{
+    size_t at = 0;
+    for (const char* part : Parts) {
+        at = Text.find(part, at);
+        if (at == std::string::npos) return false;
+        ++at;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(MusicXMLWriter, DocumentFrameAndTexts)
+{
+    TWriterScore w;
+    w.Score.Composer = "J. \xE9 <&> \"B\"";
+    w.Score.Poet = "";
+    w.Part->SetName("Fl\xFBte & co");
+    w.Rest(0, 0, 512);
+    const std::string xml = w.Write();
+    EXPECT_EQ(xml.rfind(R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)" "\r\n", 0), 0u);
+    EXPECT_NE(xml.find("<creator type=\"composer\">J. \xC3\xA9 &lt;&amp;&gt; &quot;B&quot;</creator>"), std::string::npos);
+    EXPECT_NE(xml.find("<creator type=\"poet\"></creator>"), std::string::npos);
+    EXPECT_NE(xml.find("\t\t\t<part-name>Fl\xC3\xBBte &amp; co</part-name>\r\n"), std::string::npos);
+    EXPECT_TRUE(InOrder(xml, {"<score-part id=\"P1\">", "<score-instrument id=\"P1-I1\">", "<midi-channel>1</midi-channel>",
+                              "<midi-program>1</midi-program>", "<part id=\"P1\">", "<measure number=\"1\">",
+                              "<divisions>192</divisions>", "<sound tempo=\"60\"/>", "</score-partwise>"})) << xml;
+    EXPECT_EQ(WellFormedness(xml, "frame.xml"), "");
+}
+
+TEST(MusicXMLWriter, OnlyTheActivePieceAndThePlacedMeasures)
+{
+    TWriterScore w(1, 3);
+    for (int m = 0; m < 3; ++m) w.Rest(m, 0, 512);
+    TCvPiece* other = w.Score.AddPiece();
+    other->AddPart()->SetName("Other");
+    LayOut(*w.Piece);
+    w.Piece->MeasureLayouts[2]->Flags = 0; // beyond the page limit
+    EXPECT_EQ(Count(WriteText(w.Score), "<measure "), 2u);
+
+    TCvWindow view;
+    view.SetScore(&w.Score);
+    view.FCursorPiece = 1;
+    LayOut(*other);
+    const std::string xml = WriteText(w.Score);
+    EXPECT_NE(xml.find("<part-name>Other</part-name>"), std::string::npos);
+    EXPECT_EQ(xml.find("Flute"), std::string::npos);
+}
+
+TEST(MusicXMLWriter, Attributes)
+{
+    TWriterScore w(2, 2);
+    w.Mark(0, mkKeySignature, 0, 13)->PutU8(MarkBlock::Flags, 1);
+    w.Piece->GetColumn(0)->GetItem(0)->PutU8(MarkBlock::Flags, 1); // common time
+    w.Mark(0, ikClef, 0, 3);
+    w.Mark(0, ikClef, 0, 13)->PutU8(MarkBlock::VoiceKey, 16);
+    w.Mark(1, ikClef, 256, 2)->PutU8(MarkBlock::VoiceKey, 16); // a clef change inside the measure
+    TCvStaff* tab = w.Part->GetStaff(1);
+    tab->SetTablature(true);
+    tab->SetLineCount(1);
+    tab->SetTuning(0, 40);
+    w.Mark(w.Piece->AddColumn(), ikTempo, 0, 1)->PutU16(MarkBlock::Length, 60); // 60 half notes
+    w.Rest(1, 0, 512, 16);
+    const std::string xml = w.Write();
+    EXPECT_TRUE(InOrder(xml, {"<key>", "<fifths>-3</fifths>", "<mode>minor</mode>", "<time symbol=\"common\">",
+                              "<beats>4</beats>", "<staves>2</staves>", "<clef number=\"1\">", "<sign>C</sign>",
+                              "<line>2</line>", "<clef number=\"2\">", "<sign>TAB</sign>", "<staff-details number=\"2\">",
+                              "<staff-lines>1</staff-lines>", "<staff-tuning line=\"1\">", "<tuning-step>E</tuning-step>",
+                              "<tuning-octave>3</tuning-octave>"})) << xml;
+    // The second measure: its tempo, the rest of the second staff's voice
+    // (the part's second), then back to the clef where it changes.
+    EXPECT_TRUE(InOrder(xml, {"<measure number=\"2\">", "<sound tempo=\"120\"/>", "<rest/>", "<voice>2</voice>",
+                              "<staff>2</staff>", "</note>", "<backup>", "<duration>384</duration>",
+                              "<attributes>", "<clef number=\"2\">", "<sign>F</sign>", "</measure>"})) << xml;
+}
+
+TEST(MusicXMLWriter, NotesSoundAsTheyArePlayed)
+{
+    TWriterScore w(1, 2);
+    w.Mark(0, mkKeySignature, 0, 1); // G major
+    w.Note(0, 0, 0x53, 128);         // F: sharp by the key
+    CvEditor::CreateItem(ikAccidental, w.Note(0, 128, 0x53, 128))->PutU8(MarkBlock::Value, 4); // F natural
+    w.Note(0, 256, 0x63, 128);       // F an octave up: natural still
+    CvEditor::CreateItem(ikAccidental, w.Note(0, 384, 0x56, 128))->PutU8(MarkBlock::Value, 1); // B double flat
+    w.Note(1, 0, 0x53, 512);         // a new measure: sharp again
+    const std::string xml = w.Write();
+    EXPECT_EQ(Count(xml, "<alter>"), 3u);
+    EXPECT_TRUE(InOrder(xml, {"<step>F</step>", "<alter>1</alter>", "<step>F</step>", "<octave>4</octave>",
+                              "<step>F</step>", "<octave>5</octave>", "<step>B</step>", "<alter>-2</alter>",
+                              "<measure number=\"2\">", "<alter>1</alter>"})) << xml;
+    EXPECT_EQ(WellFormedness(xml, "alter.xml"), "");
+}
+
+TEST(MusicXMLWriter, DurationsTypesDotsTupletsChordsAndBeams)
+{
+    TWriterScore w;
+    CvEditor::CreateItem(ikDot, w.Note(0, 0, 0x60, 128, 192));                     // dotted quarter
+    CvEditor::CreateItem(ikDot, w.Note(0, 192, 0x60, 32, 56))->PutU16(MarkBlock::Length, 1); // double-dotted 16th
+    w.Note(0, 248, 0x60, 8);                                                      // 64th
+    for (int i = 0; i < 3; ++i) {                                                 // a triplet of eighths
+        TCvNote* n = w.Note(0, 256 + 42 * i + (i > 0), 0x62, 64, i ? 43 : 42);
+        n->PutU8(NoteBlock::Beam, i < 2 ? 1 : 0);
+    }
+    auto* tuplet = w.Mark(0, ikTuplet, 256, 3);
+    tuplet->PutU16(MarkBlock::Length, 64);
+    tuplet->Table() = {42, 43, 43};
+    w.Note(0, 384, 0x60, 128)->PutU8(NoteBlock::Flags, nfChord); // a chord of two
+    w.Note(0, 384, 0x64, 128)->PutU8(NoteBlock::Flags, nfChord | nfStemDown);
+    const std::string xml = w.Write();
+    EXPECT_TRUE(InOrder(xml, {"<duration>288</duration>", "<type>quarter</type>", "<dot/>",
+                              "<duration>84</duration>", "<type>16th</type>", "<dot/>", "<dot/>",
+                              "<duration>12</duration>", "<type>64th</type>"})) << xml;
+    EXPECT_EQ(Count(xml, "<double-dot/>"), 0u);
+    // Each triplet note: 64 divisions, actual 3 and normal 2; the first needs no normal type.
+    EXPECT_EQ(Count(xml, "<duration>64</duration>"), 3u);
+    EXPECT_EQ(Count(xml, "<actual-notes>3</actual-notes>"), 3u);
+    EXPECT_EQ(Count(xml, "<normal-notes>2</normal-notes>"), 3u);
+    EXPECT_EQ(Count(xml, "<normal-type>"), 0u);
+    EXPECT_TRUE(InOrder(xml, {"<beam number=\"1\">begin</beam>", "<beam number=\"1\">continue</beam>",
+                              "<beam number=\"1\">end</beam>"})) << xml;
+    EXPECT_EQ(Count(xml, "<chord/>"), 1u);
+    EXPECT_TRUE(InOrder(xml, {"<step>C</step>", "<stem>up</stem>", "<chord/>", "<step>G</step>", "<stem>down</stem>"})) << xml;
+}
+
+TEST(MusicXMLWriter, GapsGraceNotesAndHiddenRests)
+{
+    TWriterScore w;
+    w.Note(0, 0, 0x60, 128);
+    auto* group = TWriterScore::New<TCvVorschlag>(ikGraceGroup, w.Part->GetMeasure(0));
+    group->PutU16(GraceBlock::Position, 256);
+    auto* grace = TWriterScore::New<TCvNote>(ikNote, group);
+    grace->PutU8(NoteBlock::Pitch, 0x61);
+    grace->PutU16(NoteBlock::Length, 32);
+    grace->PutU16(NoteBlock::Duration, 32);
+    w.Note(0, 256, 0x60, 128);                          // after a gap of a quarter
+    w.Rest(0, 384, 128)->PutU8(PauseBlock::Flags, 0x80); // hidden
+    const std::string xml = w.Write();
+    EXPECT_TRUE(InOrder(xml, {"<duration>192</duration>", "<forward>", "<duration>192</duration>", "</forward>",
+                              "<grace/>", "<step>D</step>", "</note>", "<step>C</step>", "<forward>",
+                              "<duration>192</duration>", "<voice>1</voice>", "</forward>"})) << xml;
+    // A grace note takes no time: no duration.
+    const size_t at = xml.find("<grace/>");
+    EXPECT_EQ(xml.substr(at, xml.find("</note>", at) - at).find("<duration>"), std::string::npos);
+}
+
+TEST(MusicXMLWriter, LyricsKeepTheScoreAsItIs)
+{
+    TWriterScore w;
+    const char* syllables[] = {"Hal", "le", "lu", "jah"};
+    for (int i = 0; i < 4; ++i) {
+        w.Note(0, 128 * i, 0x60, 128);
+        auto* lyric = TWriterScore::New<TCvLyric>(ikLyric, w.Part->GetMeasure(0));
+        lyric->PutU16(LyricBlock::Position, static_cast<uint16_t>(128 * i));
+        lyric->PutU8(LyricBlock::Byte3, i > 0 ? 1 : 0); // joined to the syllable before
+        lyric->PutU8(LyricBlock::Line, i == 3 ? 25 : 0);
+        lyric->Lines().push_back(syllables[i]);
+    }
+    const std::string xml = w.Write();
+    EXPECT_TRUE(InOrder(xml, {"<lyric number=\"1\">", "<syllabic>begin</syllabic>", "<text>Hal</text>",
+                              "<syllabic>middle</syllabic>", "<text>le</text>", "<syllabic>end</syllabic>",
+                              "<text>lu</text>", "<lyric number=\"20\">", "<syllabic>end</syllabic>", "<text>jah</text>"})) << xml;
+    // The verse beyond the twentieth is clamped in the document only.
+    EXPECT_EQ(ItemsOf(w.Score, 0, 0, ikLyric).back()->GetU8(LyricBlock::Line), 25);
+}
+
+TEST(MusicXMLWriter, TiesSlursAndWedgesEndWhereTheyEnd)
+{
+    TWriterScore w(1, 2);
+    TCvNote* first = w.Note(0, 256, 0x60, 256);
+    auto* tie = TWriterScore::New<TCvLiga>(ikTie, first);
+    tie->PutU8(LigaBlock::Flags, lfTie | 1);
+    tie->PutU16(LigaBlock::Extent, 256);
+    auto* slur = TWriterScore::New<TCvLiga>(ikTie, first);
+    slur->PutU16(LigaBlock::Extent, 384);
+    w.Note(0, 0, 0x61, 256);
+    w.Note(1, 0, 0x60, 128);
+    w.Note(1, 128, 0x62, 384);
+    auto* wedge = w.Mark(0, ikDynamics, 0, 50);
+    wedge->PutU16(MarkBlock::Length, 200);
+    const std::string xml = w.Write();
+    EXPECT_TRUE(InOrder(xml, {"<wedge type=\"crescendo\" spread=\"0\"/>", "<staff>1</staff>", "<step>D</step>",
+                              "<wedge type=\"stop\" spread=\"15\"/>", "<step>C</step>", "<tie type=\"start\"/>",
+                              "<tied type=\"start\"/>", "<slur type=\"start\" number=\"1\" placement=\"above\"/>",
+                              "<measure number=\"2\">", "<tie type=\"stop\"/>", "<tied type=\"stop\"/>", "<step>E</step>",
+                              "<slur type=\"stop\" number=\"1\"/>"})) << xml;
+    EXPECT_EQ(WellFormedness(xml, "spanners.xml"), "");
+
+    // Read back: the tie and the slur come back with their spans.
+    TCvScore back;
+    ReadText(back, xml);
+    const auto* note = static_cast<const TCvNote*>(ItemsOf(back, 0, 0, ikNote).at(1));
+    ASSERT_EQ(note->ItemCount(), 2);
+    EXPECT_EQ(note->GetItem(0)->GetU16(LigaBlock::Extent), 256);
+    EXPECT_EQ(note->GetItem(1)->GetU16(LigaBlock::Extent), 384);
+}
