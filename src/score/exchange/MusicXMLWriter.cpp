@@ -29,7 +29,6 @@ constexpr uint8_t ikClef = 2, ikTime = 4, ikTempo = 6, ikVoiceText = 35;
 constexpr uint8_t ikRepeatStart = 155, ikRepeatEnd = 156, ikDoubleBar = 157, ikFinalBar = 158,
                   ikHeavyLight = 159;
 constexpr size_t FlushSize = 1 << 16;
-constexpr uint8_t MeasurePlaced = 0x01;
 
 std::string Tag(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name] + ">"; }
 std::string End(TMusicXMLName Name) { return std::string("</") + MusicXMLNames[Name] + ">"; }
@@ -148,7 +147,7 @@ void TMusicXMLWriter::WritePart(int Number)
     const auto& records = Piece->MeasureLayouts;
     for (MeasureIndex = 0; MeasureIndex < static_cast<int>(records.size()); ++MeasureIndex) {
         const TCvMeasureLayout* record = records[static_cast<size_t>(MeasureIndex)].get();
-        if (!record || !(record->Flags & MeasurePlaced)) break;
+        if (!record || !(record->Flags & mlSpaced)) break;
         WriteMeasure(MeasureIndex);
     }
     Line(End(xnPart), 1);

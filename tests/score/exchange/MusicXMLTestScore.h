@@ -93,25 +93,27 @@ inline void ReadFile(TCvScore& Score, const std::string& Path)
     Score.Bracketed([&] { Score.ReadMusicXML(stream); });
 }
 
-// What the layout leaves for the writer: one placed record per measure index,
-// its length from the time signature in force (the pickup's for the first).
+// What the page layout leaves for the writer: every measure placed. Records
+// the measure formatting made keep their lengths; missing ones are added with
+// the length of the time signature in force (the pickup's for the first).
 inline void LayOut(TCvPiece& Piece)
 {
     int measures = Piece.ColumnCount();
     for (const TCvPart* part : Piece.Parts()) measures = std::max(measures, part->MeasureCount());
-    Piece.MeasureLayouts.clear();
     uint16_t signature = 0x0404;
     for (int i = 0; i < measures; ++i) {
         if (const TCvColumn* column = Piece.GetColumn(i))
             for (const TCvItem* item : column->Items())
                 if (item->Kind() == 4) signature = item->GetU16(MarkBlock::Length);
-        auto record = std::make_unique<TCvMeasureLayout>();
-        record->Index = static_cast<uint16_t>(i);
-        record->TimeSignature = signature;
-        const uint16_t word = i == 0 && Piece.Pickup() ? Piece.Pickup() : signature;
-        record->Length = (word & 0xFF) ? static_cast<uint16_t>((word >> 8) * 512 / (word & 0xFF)) : 512;
-        record->Flags = 1;
-        Piece.MeasureLayouts.push_back(std::move(record));
+        if (i >= static_cast<int>(Piece.MeasureLayouts.size())) {
+            auto record = std::make_unique<TCvMeasureLayout>();
+            record->Index = static_cast<uint16_t>(i);
+            record->TimeSignature = signature;
+            const uint16_t word = i == 0 && Piece.Pickup() ? Piece.Pickup() : signature;
+            record->Length = (word & 0xFF) ? static_cast<uint16_t>((word >> 8) * 512 / (word & 0xFF)) : 512;
+            Piece.MeasureLayouts.push_back(std::move(record));
+        }
+        Piece.MeasureLayouts[static_cast<size_t>(i)]->Flags |= mlSpaced;
     }
 }
 
