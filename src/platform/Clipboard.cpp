@@ -35,16 +35,16 @@ TClipboard*& CurrentClipboard()
 
 } // namespace
 
-bool TMemoryClipboardBackend::HasFormat(const std::string& Name)
+bool TMemoryClipboardBackend::HasFormat(const std::string& name)
 {
-    return std::any_of(FFormats.begin(), FFormats.end(), [&](const auto& f) { return f.first == Name; });
+    return std::any_of(FFormats.begin(), FFormats.end(), [&](const auto& f) { return f.first == name; });
 }
 
-bool TMemoryClipboardBackend::GetData(const std::string& Name, std::vector<uint8_t>& Data)
+bool TMemoryClipboardBackend::GetData(const std::string& name, std::vector<uint8_t>& data)
 {
     for (const auto& f : FFormats)
-        if (f.first == Name) {
-            Data = f.second;
+        if (f.first == name) {
+            data = f.second;
             return true;
         }
     return false;
@@ -55,28 +55,28 @@ TClipboardBackend* ClipboardBackend()
     return CurrentBackend() ? CurrentBackend() : &MemoryBackend();
 }
 
-TClipboardBackend* SetClipboardBackend(TClipboardBackend* Backend)
+TClipboardBackend* SetClipboardBackend(TClipboardBackend* backend)
 {
     TClipboardBackend* previous = ClipboardBackend();
-    CurrentBackend() = Backend;
+    CurrentBackend() = backend;
     return previous;
 }
 
-unsigned RegisterClipboardFormat(const std::string& Name)
+unsigned RegisterClipboardFormat(const std::string& name)
 {
-    if (Name.empty()) throw Exception("A clipboard format needs a name");
+    if (name.empty()) throw Exception("A clipboard format needs a name");
     std::vector<std::string>& names = FormatNames();
     for (size_t i = 0; i < names.size(); ++i)
-        if (AnsiSameText(names[i], Name)) return FirstPrivateFormat + static_cast<unsigned>(i);
-    names.push_back(Name);
+        if (AnsiSameText(names[i], name)) return FirstPrivateFormat + static_cast<unsigned>(i);
+    names.push_back(name);
     return FirstPrivateFormat + static_cast<unsigned>(names.size() - 1);
 }
 
-std::string ClipboardFormatName(unsigned Format)
+std::string ClipboardFormatName(unsigned format)
 {
     const std::vector<std::string>& names = FormatNames();
-    if (Format < FirstPrivateFormat || Format - FirstPrivateFormat >= names.size()) return {};
-    return names[Format - FirstPrivateFormat];
+    if (format < FirstPrivateFormat || format - FirstPrivateFormat >= names.size()) return {};
+    return names[format - FirstPrivateFormat];
 }
 
 void TClipboard::Open()
@@ -97,18 +97,18 @@ void TClipboard::Close()
     ClipboardBackend()->SetData(formats);
 }
 
-bool TClipboard::HasFormat(unsigned Format)
+bool TClipboard::HasFormat(unsigned format)
 {
-    const std::string name = ClipboardFormatName(Format);
+    const std::string name = ClipboardFormatName(format);
     return !name.empty() && ClipboardBackend()->HasFormat(name);
 }
 
-void TClipboard::SetBuffer(unsigned Format, const void* Data, size_t Size)
+void TClipboard::SetBuffer(unsigned format, const void* buffer, size_t size)
 {
-    const std::string name = ClipboardFormatName(Format);
+    const std::string name = ClipboardFormatName(format);
     if (name.empty()) throw Exception("Unknown clipboard format");
-    const auto* bytes = static_cast<const uint8_t*>(Data);
-    std::vector<uint8_t> data(bytes, bytes + (bytes ? Size : 0));
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    std::vector<uint8_t> data(bytes, bytes + (bytes ? size : 0));
     Open();
     TryFinally(
         [&] {
@@ -122,10 +122,10 @@ void TClipboard::SetBuffer(unsigned Format, const void* Data, size_t Size)
         [&] { Close(); });
 }
 
-bool TClipboard::GetBuffer(unsigned Format, std::vector<uint8_t>& Data)
+bool TClipboard::GetBuffer(unsigned format, std::vector<uint8_t>& data)
 {
-    const std::string name = ClipboardFormatName(Format);
-    return !name.empty() && ClipboardBackend()->GetData(name, Data);
+    const std::string name = ClipboardFormatName(format);
+    return !name.empty() && ClipboardBackend()->GetData(name, data);
 }
 
 TClipboard* Clipboard()
@@ -134,9 +134,9 @@ TClipboard* Clipboard()
     return CurrentClipboard() ? CurrentClipboard() : &defaultClipboard;
 }
 
-TClipboard* SetClipboard(TClipboard* NewClipboard)
+TClipboard* SetClipboard(TClipboard* newClipboard)
 {
     TClipboard* previous = Clipboard();
-    CurrentClipboard() = NewClipboard;
+    CurrentClipboard() = newClipboard;
     return previous;
 }

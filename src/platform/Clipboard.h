@@ -14,18 +14,18 @@ using TClipboardFormatData = std::pair<std::string, std::vector<uint8_t>>;
 class TClipboardBackend {
 public:
     virtual ~TClipboardBackend() = default;
-    virtual bool HasFormat(const std::string& Name) = 0;
+    virtual bool HasFormat(const std::string& name) = 0;
     // False when the clipboard does not hold the format.
-    virtual bool GetData(const std::string& Name, std::vector<uint8_t>& Data) = 0;
-    virtual void SetData(const std::vector<TClipboardFormatData>& Formats) = 0;
+    virtual bool GetData(const std::string& name, std::vector<uint8_t>& data) = 0;
+    virtual void SetData(const std::vector<TClipboardFormatData>& formats) = 0;
 };
 
 // A clipboard inside the process, for tests and hosts without a system clipboard.
 class TMemoryClipboardBackend : public TClipboardBackend {
 public:
-    bool HasFormat(const std::string& Name) override;
-    bool GetData(const std::string& Name, std::vector<uint8_t>& Data) override;
-    void SetData(const std::vector<TClipboardFormatData>& Formats) override { FFormats = Formats; }
+    bool HasFormat(const std::string& name) override;
+    bool GetData(const std::string& name, std::vector<uint8_t>& data) override;
+    void SetData(const std::vector<TClipboardFormatData>& formats) override { FFormats = formats; }
 
 private:
     std::vector<TClipboardFormatData> FFormats;
@@ -33,13 +33,13 @@ private:
 
 // The backend in use; installing nil restores the in-process one. Returns the previous.
 TClipboardBackend* ClipboardBackend();
-TClipboardBackend* SetClipboardBackend(TClipboardBackend* Backend);
+TClipboardBackend* SetClipboardBackend(TClipboardBackend* backend);
 
 // Private clipboard formats by name. The same name (compared without regard to
 // case) always gives the same number; numbers start at 0xC000.
-unsigned RegisterClipboardFormat(const std::string& Name);
+unsigned RegisterClipboardFormat(const std::string& name);
 // The name of a registered format; empty for an unknown number.
-std::string ClipboardFormatName(unsigned Format);
+std::string ClipboardFormatName(unsigned format);
 
 // The application's clipboard object. Data set between Open and the matching
 // Close goes onto the clipboard together, replacing what it held, when the
@@ -50,10 +50,10 @@ public:
 
     void Open();
     void Close();
-    bool HasFormat(unsigned Format);
-    void SetBuffer(unsigned Format, const void* Data, size_t Size);
-    // The bytes of Format; false when the clipboard does not hold it.
-    bool GetBuffer(unsigned Format, std::vector<uint8_t>& Data);
+    bool HasFormat(unsigned format);
+    void SetBuffer(unsigned format, const void* buffer, size_t size);
+    // The bytes of format; false when the clipboard does not hold it.
+    bool GetBuffer(unsigned format, std::vector<uint8_t>& data);
 
 private:
     int FOpenCount = 0;
@@ -64,4 +64,4 @@ private:
 // The application's clipboard object; installing nil restores the default one.
 // Returns the previous object (the caller keeps ownership of both).
 TClipboard* Clipboard();
-TClipboard* SetClipboard(TClipboard* NewClipboard);
+TClipboard* SetClipboard(TClipboard* newClipboard);

@@ -37,25 +37,25 @@ public:
     using EStreamError::EStreamError;
 };
 
-// Runs Body, then Cleanup on every path, as a try/finally block does: when Body
-// raises, Cleanup runs and the exception goes on (one that Cleanup raises takes
-// its place). Cleanup runs outside any destructor, so it may raise.
-template <class B, class C> void TryFinally(B&& Body, C&& Cleanup)
+// Runs body, then cleanup on every path, as a try/finally block does: when body
+// raises, cleanup runs and the exception goes on (one that cleanup raises takes
+// its place). The cleanup runs outside any destructor, so it may raise.
+template <class B, class C> void TryFinally(B&& body, C&& cleanup)
 {
     try {
-        Body();
+        body();
     } catch (...) {
-        Cleanup();
+        cleanup();
         throw;
     }
-    Cleanup();
+    cleanup();
 }
 
-// Runs Step and drops what it raises: teardown notifies, but never raises.
-template <class F> void NeverRaise(F&& Step) noexcept
+// Runs step and drops what it raises: teardown notifies, but never raises.
+template <class F> void NeverRaise(F&& step) noexcept
 {
     try {
-        Step();
+        step();
     } catch (...) {
     }
 }

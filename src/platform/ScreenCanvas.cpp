@@ -20,9 +20,9 @@ std::unique_ptr<TCanvas> CreateScreenCanvas()
     return std::make_unique<TRecordingCanvas>();
 }
 
-TScreenCanvasFactory SetScreenCanvasFactory(TScreenCanvasFactory Factory_)
+TScreenCanvasFactory SetScreenCanvasFactory(TScreenCanvasFactory factory)
 {
     TScreenCanvasFactory previous = std::move(Factory());
-    Factory() = std::move(Factory_);
+    Factory() = std::move(factory);
     return previous;
 }

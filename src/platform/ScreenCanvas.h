@@ -12,4 +12,4 @@ using TScreenCanvasFactory = std::function<std::unique_ptr<TCanvas>()>;
 
 std::unique_ptr<TCanvas> CreateScreenCanvas();
 // Installs a factory (an empty one restores the default); returns the previous one.
-TScreenCanvasFactory SetScreenCanvasFactory(TScreenCanvasFactory Factory);
+TScreenCanvasFactory SetScreenCanvasFactory(TScreenCanvasFactory factory);

@@ -4,31 +4,31 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-QString TQtClipboardBackend::MimeType(const std::string& Name)
+QString TQtClipboardBackend::MimeType(const std::string& name)
 {
-    return QStringLiteral("application/x-corvantide5-") + QString::fromStdString(Name).toLower();
+    return QStringLiteral("application/x-corvantide5-") + QString::fromStdString(name).toLower();
 }
 
-bool TQtClipboardBackend::HasFormat(const std::string& Name)
+bool TQtClipboardBackend::HasFormat(const std::string& name)
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data && data->hasFormat(MimeType(Name));
+    return data && data->hasFormat(MimeType(name));
 }
 
-bool TQtClipboardBackend::GetData(const std::string& Name, std::vector<uint8_t>& Data)
+bool TQtClipboardBackend::GetData(const std::string& name, std::vector<uint8_t>& data)
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    const QString mime = MimeType(Name);
-    if (!data || !data->hasFormat(mime)) return false;
-    const QByteArray bytes = data->data(mime);
-    Data.assign(bytes.begin(), bytes.end());
+    const QMimeData* mimeData = QGuiApplication::clipboard()->mimeData();
+    const QString mime = MimeType(name);
+    if (!mimeData || !mimeData->hasFormat(mime)) return false;
+    const QByteArray bytes = mimeData->data(mime);
+    data.assign(bytes.begin(), bytes.end());
     return true;
 }
 
-void TQtClipboardBackend::SetData(const std::vector<TClipboardFormatData>& Formats)
+void TQtClipboardBackend::SetData(const std::vector<TClipboardFormatData>& formats)
 {
     auto* data = new QMimeData;
-    for (const auto& [name, bytes] : Formats)
+    for (const auto& [name, bytes] : formats)
         data->setData(MimeType(name), QByteArray(reinterpret_cast<const char*>(bytes.data()),
                                                  static_cast<qsizetype>(bytes.size())));
     // The clipboard takes ownership of the data.

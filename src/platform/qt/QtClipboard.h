@@ -8,11 +8,11 @@
 // as the MIME type of our own "application/x-corvantide5-name" (lower case).
 class TQtClipboardBackend : public TClipboardBackend {
 public:
-    static QString MimeType(const std::string& Name);
+    static QString MimeType(const std::string& name);
 
-    bool HasFormat(const std::string& Name) override;
-    bool GetData(const std::string& Name, std::vector<uint8_t>& Data) override;
-    void SetData(const std::vector<TClipboardFormatData>& Formats) override;
+    bool HasFormat(const std::string& name) override;
+    bool GetData(const std::string& name, std::vector<uint8_t>& data) override;
+    void SetData(const std::vector<TClipboardFormatData>& formats) override;
 };
 
 // Installs the Qt clipboard as the clipboard backend. Needs a QGuiApplication.

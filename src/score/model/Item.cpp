@@ -7,7 +7,7 @@
 
 #include <typeinfo>
 
-TCvItem::TCvItem(TCvItemOwner* owner) : FOwner(owner)
+TCvItem::TCvItem(TCvItemOwner* Owner) : FOwner(Owner)
 {
     if (FOwner) FOwner->RegisterItem(this);
 }
@@ -17,9 +17,9 @@ TCvItem::~TCvItem()
     if (FOwner) FOwner->UnregisterItem(this);
 }
 
-TCvItem* TCvItem::Create(TCvItemOwner* owner) const
+TCvItem* TCvItem::Create(TCvItemOwner* Owner) const
 {
-    return new TCvItem(owner);
+    return new TCvItem(Owner);
 }
 
 void TCvItem::LoadFromStream(TStream&)
@@ -32,58 +32,58 @@ void TCvItem::SaveToStream(TStream&) const
     // the base class stores nothing
 }
 
-void TCvItem::LoadBlockChunk(TStream& stream)
+void TCvItem::LoadBlockChunk(TStream& Stream)
 {
-    TCvChunkReader chunk(stream);
+    TCvChunkReader chunk(Stream);
     chunk.Guard([&] { chunk.ReadBlock(FBlock); });
 }
 
-void TCvItem::SaveBlockChunk(TStream& stream, uint16_t sections) const
+void TCvItem::SaveBlockChunk(TStream& Stream, uint16_t Sections) const
 {
-    TCvChunkWriter chunk(stream, sections);
+    TCvChunkWriter chunk(Stream, Sections);
     chunk.WriteBlock(FBlock);
     chunk.Finish();
 }
 
-void TCvItem::Assign(const TCvItem& source)
+void TCvItem::Assign(const TCvItem& Source)
 {
-    if (typeid(source) != typeid(TCvItem) || typeid(*this) != typeid(TCvItem)) AssignError(source);
-    FBlock = source.FBlock;
+    if (typeid(Source) != typeid(TCvItem) || typeid(*this) != typeid(TCvItem)) AssignError(Source);
+    FBlock = Source.FBlock;
 }
 
-void TCvItem::AssignError(const TCvItem& source) const
+void TCvItem::AssignError(const TCvItem& Source) const
 {
-    throw Exception(std::string("Cannot assign a ") + source.ClassName() + " to a " + ClassName());
+    throw Exception(std::string("Cannot assign a ") + Source.ClassName() + " to a " + ClassName());
 }
 
-uint8_t TCvItem::GetU8(size_t offset) const
+uint8_t TCvItem::GetU8(size_t Offset) const
 {
-    return offset < FBlock.size() ? FBlock[offset] : 0;
+    return Offset < FBlock.size() ? FBlock[Offset] : 0;
 }
 
-uint16_t TCvItem::GetU16(size_t offset) const
+uint16_t TCvItem::GetU16(size_t Offset) const
 {
-    return offset + 2 <= FBlock.size() ? Bytes::GetU16(FBlock.data() + offset) : 0;
+    return Offset + 2 <= FBlock.size() ? Bytes::GetU16(FBlock.data() + Offset) : 0;
 }
 
-uint32_t TCvItem::GetU32(size_t offset) const
+uint32_t TCvItem::GetU32(size_t Offset) const
 {
-    return offset + 4 <= FBlock.size() ? Bytes::GetU32(FBlock.data() + offset) : 0;
+    return Offset + 4 <= FBlock.size() ? Bytes::GetU32(FBlock.data() + Offset) : 0;
 }
 
-void TCvItem::PutU8(size_t offset, uint8_t v)
+void TCvItem::PutU8(size_t Offset, uint8_t V)
 {
-    if (offset < FBlock.size()) FBlock[offset] = v;
+    if (Offset < FBlock.size()) FBlock[Offset] = V;
 }
 
-void TCvItem::PutU16(size_t offset, uint16_t v)
+void TCvItem::PutU16(size_t Offset, uint16_t V)
 {
-    if (offset + 2 <= FBlock.size()) Bytes::PutU16(FBlock.data() + offset, v);
+    if (Offset + 2 <= FBlock.size()) Bytes::PutU16(FBlock.data() + Offset, V);
 }
 
-void TCvItem::PutU32(size_t offset, uint32_t v)
+void TCvItem::PutU32(size_t Offset, uint32_t V)
 {
-    if (offset + 4 <= FBlock.size()) Bytes::PutU32(FBlock.data() + offset, v);
+    if (Offset + 4 <= FBlock.size()) Bytes::PutU32(FBlock.data() + Offset, V);
 }
 
 TCvItemOwner* TCvItem::MeasureOwner() const
@@ -125,24 +125,24 @@ void TCvItem::MoveToOwner(TCvItemOwner* Owner)
     if (FOwner) FOwner->RegisterItem(this);
 }
 
-void ReadItemList(TStream& stream, TCvItemOwner* owner, const char* message)
+void ReadItemList(TStream& Stream, TCvItemOwner* Owner, const char* Message)
 {
-    const uint16_t count = message ? ReadListCount(stream, ItemEntryBytes, message) : stream.ReadU16();
+    const uint16_t count = Message ? ReadListCount(Stream, ItemEntryBytes, Message) : Stream.ReadU16();
     for (unsigned i = 0; i < count; ++i) {
-        uint8_t kind = stream.ReadU8();
+        uint8_t kind = Stream.ReadU8();
         // No item is made that could not read its chunk.
         if (!TCvChunkReader::CanNest()) throw EReadError();
-        TCvItem* item = CvEditor::CreateItem(kind, owner);
+        TCvItem* item = CvEditor::CreateItem(kind, Owner);
         if (!item) {
             // Skipped by its chunk length. A length that does not fit the
             // enclosing chunk leaves nothing to realign on: the caller's chunk
             // is abandoned.
-            stream.Skip(stream.ReadI32());
+            Stream.Skip(Stream.ReadI32());
             continue;
         }
-        bool kept = owner && owner->IndexOfItem(item) >= 0;
+        bool kept = Owner && Owner->IndexOfItem(item) >= 0;
         try {
-            item->LoadFromStream(stream);
+            item->LoadFromStream(Stream);
         } catch (...) {
             if (!kept) delete item;
             throw;
@@ -151,11 +151,11 @@ void ReadItemList(TStream& stream, TCvItemOwner* owner, const char* message)
     }
 }
 
-void WriteItemList(TStream& stream, const std::vector<TCvItem*>& items)
+void WriteItemList(TStream& Stream, const std::vector<TCvItem*>& Items)
 {
-    CvRoutins::WriteCount(stream, items.size());
-    for (const TCvItem* item : items) {
-        stream.WriteU8(item->Kind());
-        item->SaveToStream(stream);
+    CvRoutins::WriteCount(Stream, Items.size());
+    for (const TCvItem* item : Items) {
+        Stream.WriteU8(item->Kind());
+        item->SaveToStream(Stream);
     }
 }

@@ -30,43 +30,43 @@ constexpr uint8_t isSelectAfterLayout = 0x10;
 // fixed-size settings block stored byte for byte, plus what each class adds.
 class TCvItem {
 public:
-    explicit TCvItem(TCvItemOwner* owner);
+    explicit TCvItem(TCvItemOwner* Owner);
     virtual ~TCvItem();
     TCvItem(const TCvItem&) = delete;
     TCvItem& operator=(const TCvItem&) = delete;
 
     virtual const char* ClassName() const { return "TCvItem"; }
     // Virtual constructor: a new item of the same class, registered with owner.
-    virtual TCvItem* Create(TCvItemOwner* owner) const;
-    virtual void SetKind(uint8_t kind) { FKind = kind; }
-    virtual void LoadFromStream(TStream& stream);
-    virtual void SaveToStream(TStream& stream) const;
+    virtual TCvItem* Create(TCvItemOwner* Owner) const;
+    virtual void SetKind(uint8_t Kind) { FKind = Kind; }
+    virtual void LoadFromStream(TStream& Stream);
+    virtual void SaveToStream(TStream& Stream) const;
     // Copies from an item of the same class; raises for any other class.
-    virtual void Assign(const TCvItem& source);
+    virtual void Assign(const TCvItem& Source);
 
     TCvItemOwner* Owner() const { return FOwner; }
     uint8_t Kind() const { return FKind; }
     PCvCalcItem Placement() const { return FPlacement; }
-    void SetPlacement(PCvCalcItem placement) { FPlacement = placement; }
+    void SetPlacement(PCvCalcItem Placement) { FPlacement = Placement; }
     uint8_t State() const { return FState; }
-    void SetState(uint8_t state) { FState = state; }
+    void SetState(uint8_t State) { FState = State; }
 
     // The settings block. Accessors outside the block read 0 and write nothing.
     uint16_t BlockSize() const { return static_cast<uint16_t>(FBlock.size()); }
     const std::vector<uint8_t>& Block() const { return FBlock; }
     std::vector<uint8_t>& Block() { return FBlock; }
-    uint8_t GetU8(size_t offset) const;
-    int8_t GetI8(size_t offset) const { return static_cast<int8_t>(GetU8(offset)); }
-    uint16_t GetU16(size_t offset) const;
-    int16_t GetI16(size_t offset) const { return static_cast<int16_t>(GetU16(offset)); }
-    uint32_t GetU32(size_t offset) const;
-    int32_t GetI32(size_t offset) const { return static_cast<int32_t>(GetU32(offset)); }
-    void PutU8(size_t offset, uint8_t v);
-    void PutI8(size_t offset, int8_t v) { PutU8(offset, static_cast<uint8_t>(v)); }
-    void PutU16(size_t offset, uint16_t v);
-    void PutI16(size_t offset, int16_t v) { PutU16(offset, static_cast<uint16_t>(v)); }
-    void PutU32(size_t offset, uint32_t v);
-    void PutI32(size_t offset, int32_t v) { PutU32(offset, static_cast<uint32_t>(v)); }
+    uint8_t GetU8(size_t Offset) const;
+    int8_t GetI8(size_t Offset) const { return static_cast<int8_t>(GetU8(Offset)); }
+    uint16_t GetU16(size_t Offset) const;
+    int16_t GetI16(size_t Offset) const { return static_cast<int16_t>(GetU16(Offset)); }
+    uint32_t GetU32(size_t Offset) const;
+    int32_t GetI32(size_t Offset) const { return static_cast<int32_t>(GetU32(Offset)); }
+    void PutU8(size_t Offset, uint8_t V);
+    void PutI8(size_t Offset, int8_t V) { PutU8(Offset, static_cast<uint8_t>(V)); }
+    void PutU16(size_t Offset, uint16_t V);
+    void PutI16(size_t Offset, int16_t V) { PutU16(Offset, static_cast<uint16_t>(V)); }
+    void PutU32(size_t Offset, uint32_t V);
+    void PutI32(size_t Offset, int32_t V) { PutU32(Offset, static_cast<uint32_t>(V)); }
 
     // The measure that holds the item (through a note, rest or grace group); nil otherwise.
     TCvMeasure* GetMeasure() const;
@@ -78,19 +78,19 @@ public:
 
 protected:
     // Sets the block size of a class; new bytes are 0.
-    void SetBlockSize(uint16_t size) { FBlock.assign(size, 0); }
+    void SetBlockSize(uint16_t Size) { FBlock.assign(Size, 0); }
     // Raises the conversion error of an Assign from another class.
-    [[noreturn]] void AssignError(const TCvItem& source) const;
+    [[noreturn]] void AssignError(const TCvItem& Source) const;
     // For a class that holds nothing but its block: Assign from an item of
     // class T only, and the chunk whose section 1 of Sections is the block.
-    template <class T> void AssignBlock(const TCvItem& source)
+    template <class T> void AssignBlock(const TCvItem& Source)
     {
-        const auto* from = dynamic_cast<const T*>(&source);
-        if (!from) AssignError(source);
+        const auto* from = dynamic_cast<const T*>(&Source);
+        if (!from) AssignError(Source);
         FBlock = from->FBlock;
     }
-    void LoadBlockChunk(TStream& stream);
-    void SaveBlockChunk(TStream& stream, uint16_t sections = 1) const;
+    void LoadBlockChunk(TStream& Stream);
+    void SaveBlockChunk(TStream& Stream, uint16_t Sections = 1) const;
     // The owner whose AsMeasure() GetMeasure returns; nil when there is none.
     TCvItemOwner* MeasureOwner() const;
 
@@ -103,9 +103,9 @@ private:
 };
 
 // Item list sections: u16 count, then per item its kind byte and its chunk.
-// Reading creates each item through CvEditor::CreateItem with owner; a kind the
+// Reading creates each item through CvEditor::CreateItem with Owner; a kind the
 // factory does not know is skipped by its chunk length, and an item the owner
-// declines is freed. With a message, a count that the rest of the stream cannot
-// hold raises Exception(message) (ReadListCount).
-void ReadItemList(TStream& stream, TCvItemOwner* owner, const char* message = nullptr);
-void WriteItemList(TStream& stream, const std::vector<TCvItem*>& items);
+// declines is freed. With a Message, a count that the rest of the stream cannot
+// hold raises Exception(Message) (ReadListCount).
+void ReadItemList(TStream& Stream, TCvItemOwner* Owner, const char* Message = nullptr);
+void WriteItemList(TStream& Stream, const std::vector<TCvItem*>& Items);

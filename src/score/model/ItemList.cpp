@@ -5,34 +5,34 @@
 
 #include <algorithm>
 
-TCvItem* TCvItemList::Get(int index) const
+TCvItem* TCvItemList::Get(int Index) const
 {
-    return index >= 0 && index < Count() ? FItems[static_cast<size_t>(index)] : nullptr;
+    return Index >= 0 && Index < Count() ? FItems[static_cast<size_t>(Index)] : nullptr;
 }
 
-int TCvItemList::IndexOf(const TCvItem* item) const
+int TCvItemList::IndexOf(const TCvItem* Item) const
 {
     // From the back: readers ask for the item they just appended.
-    const auto it = std::find(FItems.rbegin(), FItems.rend(), item);
+    const auto it = std::find(FItems.rbegin(), FItems.rend(), Item);
     return it == FItems.rend() ? -1 : static_cast<int>(FItems.rend() - it) - 1;
 }
 
-void TCvItemList::Add(TCvItem* item)
+void TCvItemList::Add(TCvItem* Item)
 {
-    if (item) FItems.push_back(item);
+    if (Item) FItems.push_back(Item);
 }
 
-void TCvItemList::Insert(int index, TCvItem* item)
+void TCvItemList::Insert(int Index, TCvItem* Item)
 {
-    if (!item) return;
-    index = std::clamp(index, 0, Count());
-    FItems.insert(FItems.begin() + index, item);
+    if (!Item) return;
+    Index = std::clamp(Index, 0, Count());
+    FItems.insert(FItems.begin() + Index, Item);
 }
 
-bool TCvItemList::Remove(const TCvItem* item)
+bool TCvItemList::Remove(const TCvItem* Item)
 {
     // From the back: Clear frees the last item first.
-    auto it = std::find(FItems.rbegin(), FItems.rend(), item);
+    auto it = std::find(FItems.rbegin(), FItems.rend(), Item);
     if (it == FItems.rend()) return false;
     FItems.erase(std::next(it).base());
     return true;

@@ -18,13 +18,13 @@ public:
 
     int Count() const { return static_cast<int>(FItems.size()); }
     // nil outside 0..Count-1
-    TCvItem* Get(int index) const;
-    int IndexOf(const TCvItem* item) const;
-    void Add(TCvItem* item);
-    // index is clamped to 0..Count
-    void Insert(int index, TCvItem* item);
+    TCvItem* Get(int Index) const;
+    int IndexOf(const TCvItem* Item) const;
+    void Add(TCvItem* Item);
+    // Index is clamped to 0..Count
+    void Insert(int Index, TCvItem* Item);
     // Takes the item out without freeing it; false when it is not there.
-    bool Remove(const TCvItem* item);
+    bool Remove(const TCvItem* Item);
     // Frees every item, the last first; the list is empty afterwards.
     void Clear();
     const std::vector<TCvItem*>& Items() const { return FItems; }

@@ -13,11 +13,11 @@ public:
     virtual ~TCvItemOwner() = default;
 
     // Called by TCvItem's constructor; an owner may decline (lock flags).
-    virtual void RegisterItem(TCvItem* item) = 0;
+    virtual void RegisterItem(TCvItem* Item) = 0;
     // Called by TCvItem's destructor; an item not in the list is ignored.
-    virtual void UnregisterItem(TCvItem* item) = 0;
+    virtual void UnregisterItem(TCvItem* Item) = 0;
     // The item's index in the owner's list, -1 when it is not there.
-    virtual int IndexOfItem(const TCvItem* item) const = 0;
+    virtual int IndexOfItem(const TCvItem* Item) const = 0;
 
     // The owner as an item: notes, rests and grace groups.
     virtual TCvItem* AsItem() { return nullptr; }
@@ -27,5 +27,5 @@ public:
 
     // A note held by this owner's measure (see TCvItem::GetMeasure) is being
     // freed: measures take it out of their beamed-note lists.
-    virtual void NoteDestroyed(TCvItem* note) { (void)note; }
+    virtual void NoteDestroyed(TCvItem* Note) { (void)Note; }
 };

@@ -16,26 +16,26 @@ namespace {
 
 constexpr uint8_t CreatedByte4 = 8;
 
-int Diatonic(const TCvItem* note)
+int Diatonic(const TCvItem* Note)
 {
-    const uint8_t pitch = note->GetU8(NoteBlock::Pitch);
+    const uint8_t pitch = Note->GetU8(NoteBlock::Pitch);
     return (pitch & 0x0F) + 7 * (pitch >> 4);
 }
 
-// Whether q must come before the current choice c when sorting from index i.
-bool ComesBefore(const TCvItem* q, const TCvItem* c, const TCvItem* atI)
+// Whether Q must come before the current choice C when sorting from AtI's index.
+bool ComesBefore(const TCvItem* Q, const TCvItem* C, const TCvItem* AtI)
 {
-    const int tq = CvEditor::ItemTime(*q), tc = CvEditor::ItemTime(*c);
+    const int tq = CvEditor::ItemTime(*Q), tc = CvEditor::ItemTime(*C);
     if (tq != tc)
         return tq < tc;
-    const int kq = CvEditor::ItemVoiceKey(*q), kc = CvEditor::ItemVoiceKey(*c);
+    const int kq = CvEditor::ItemVoiceKey(*Q), kc = CvEditor::ItemVoiceKey(*C);
     if (kq / 16 != kc / 16)
         return kq / 16 < kc / 16;
-    const bool iNote = atI->Kind() == ikNote, iRest = atI->Kind() == ikPause;
-    const bool qNote = q->Kind() == ikNote, qRest = q->Kind() == ikPause;
+    const bool iNote = AtI->Kind() == ikNote, iRest = AtI->Kind() == ikPause;
+    const bool qNote = Q->Kind() == ikNote, qRest = Q->Kind() == ikPause;
     if (kq % 16 < kc % 16 && (iNote || qRest || (iRest && qNote)))
         return true;
-    return iNote && qNote && c->Kind() == ikNote && kq == kc && Diatonic(q) < Diatonic(c);
+    return iNote && qNote && C->Kind() == ikNote && kq == kc && Diatonic(Q) < Diatonic(C);
 }
 
 } // namespace

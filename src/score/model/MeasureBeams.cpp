@@ -29,63 +29,63 @@ constexpr double PixelsPerInch = 96; // the model computes at a fixed resolution
 constexpr double DefaultLineSpace = 15.875;
 constexpr double DefaultInterval = 120;
 
-double PageTenths(const TCvScore* score, int index, double fallback)
+double PageTenths(const TCvScore* Score, int Index, double Fallback)
 {
-    const TCvPage* page = score ? score->Page() : nullptr;
-    const double v = page ? page->Tenths(index) : fallback;
-    return v >= 0 && v <= TCvPage::MaxDimension ? v : fallback;
+    const TCvPage* page = Score ? Score->Page() : nullptr;
+    const double v = page ? page->Tenths(Index) : Fallback;
+    return v >= 0 && v <= TCvPage::MaxDimension ? v : Fallback;
 }
 
 // Offsets that bring a note's diatonic value to a common scale, by clef code.
 constexpr int ClefOffsets[16] = {0, 0, -12, -6, 7, -7, -19, -10, -8, -2, -4, -10, 0, 0, 0, 0};
 
-bool SeveralVoices(const TCvMeasure& measure, int staff)
+bool SeveralVoices(const TCvMeasure& Measure, int Staff)
 {
-    return staff >= 0 && staff < static_cast<int>(measure.StaffVoices.size()) &&
-           (measure.StaffVoices[staff] & 0x01) != 0;
+    return Staff >= 0 && Staff < static_cast<int>(Measure.StaffVoices.size()) &&
+           (Measure.StaffVoices[Staff] & 0x01) != 0;
 }
 
-bool StemDown(const TCvItem& note)
+bool StemDown(const TCvItem& Note)
 {
-    return (NoteFlags(note) & nfStemDown) != 0;
+    return (NoteFlags(Note) & nfStemDown) != 0;
 }
 
-void SetStemDown(TCvItem& note, bool down)
+void SetStemDown(TCvItem& Note, bool Down)
 {
-    SetNoteFlags(note, down ? nfStemDown : 0, down ? 0 : nfStemDown);
+    SetNoteFlags(Note, Down ? nfStemDown : 0, Down ? 0 : nfStemDown);
 }
 
-void SetStemLength(TCvItem& note, int length)
+void SetStemLength(TCvItem& Note, int Length)
 {
-    note.PutU8(NoteBlock::StemLength, static_cast<uint8_t>(std::clamp(length, 0, 255)));
+    Note.PutU8(NoteBlock::StemLength, static_cast<uint8_t>(std::clamp(Length, 0, 255)));
 }
 
-int StemLengthOf(const TCvItem& note)
+int StemLengthOf(const TCvItem& Note)
 {
-    return note.GetU8(NoteBlock::StemLength);
+    return Note.GetU8(NoteBlock::StemLength);
 }
 
 // Offset of the clef in force on a staff of the measure at a position: the
 // clef placements of the layout record are walked from the last; one counts
 // when the position is at or after its clef (the carried one counts as 0) or
 // when its clef stands in an earlier measure.
-int ClefOffset(const TCvMeasure& measure, int staff, int position)
+int ClefOffset(const TCvMeasure& Measure, int Staff, int Position)
 {
-    const TCvMeasureLayout* record = MeasureRecord(measure);
-    const int part = measure.Part()->Index;
+    const TCvMeasureLayout* record = MeasureRecord(Measure);
+    const int part = Measure.Part()->Index;
     if (!record || part < 0 || part >= static_cast<int>(record->Parts.size()))
         return 0;
     const std::vector<TCvStaffLayout>& staves = record->Parts[part].Staves;
-    if (staff < 0 || staff >= static_cast<int>(staves.size()))
+    if (Staff < 0 || Staff >= static_cast<int>(staves.size()))
         return 0;
-    const std::vector<TCvCalcItem*>& clefs = staves[staff].Clefs;
+    const std::vector<TCvCalcItem*>& clefs = staves[Staff].Clefs;
     for (int k = static_cast<int>(clefs.size()) - 1; k >= 0; --k) {
         const TCvItem* clef = clefs[k] ? clefs[k]->Item : nullptr;
         if (!clef)
             continue;
         const int at = k == 0 ? 0 : Start(*clef);
         const TCvMeasure* holder = clef->GetMeasure();
-        if (position >= at || (holder && holder->Index < record->Index)) {
+        if (Position >= at || (holder && holder->Index < record->Index)) {
             const uint8_t code = clef->GetU8(MarkBlock::Value);
             return code < 16 ? ClefOffsets[code] : 0;
         }
@@ -94,41 +94,41 @@ int ClefOffset(const TCvMeasure& measure, int staff, int position)
 }
 
 // Height of a note on its staff: 40 is the middle line.
-int Height(const TCvItem& note)
+int Height(const TCvItem& Note)
 {
-    const TCvMeasure* measure = note.GetMeasure();
-    const int offset = measure ? ClefOffset(*measure, Key(note) / 16, Start(note)) : 0;
-    return Diatonic(note) - offset;
+    const TCvMeasure* measure = Note.GetMeasure();
+    const int offset = measure ? ClefOffset(*measure, Key(Note) / 16, Start(Note)) : 0;
+    return Diatonic(Note) - offset;
 }
 
-bool SameChord(const TCvItem& a, const TCvItem& b)
+bool SameChord(const TCvItem& A, const TCvItem& B)
 {
-    return a.GetMeasure() == b.GetMeasure() && Key(a) == Key(b) && Start(a) == Start(b);
+    return A.GetMeasure() == B.GetMeasure() && Key(A) == Key(B) && Start(A) == Start(B);
 }
 
 // Whether a chord member at items[index] has a note of the same key, position
 // and sounding length after it in the list.
-bool ChordFollows(const std::vector<TCvItem*>& items, size_t index)
+bool ChordFollows(const std::vector<TCvItem*>& Items, size_t Index)
 {
-    const TCvItem& note = *items[index];
+    const TCvItem& note = *Items[Index];
     if (!(NoteFlags(note) & nfChord))
         return false;
-    for (size_t k = index + 1; k < items.size(); ++k)
-        if (IsNote(items[k]) && Key(*items[k]) == Key(note) && Start(*items[k]) == Start(note) &&
-            Duration(*items[k]) == Duration(note))
+    for (size_t k = Index + 1; k < Items.size(); ++k)
+        if (IsNote(Items[k]) && Key(*Items[k]) == Key(note) && Start(*Items[k]) == Start(note) &&
+            Duration(*Items[k]) == Duration(note))
             return true;
     return false;
 }
 
-bool Contains(const std::vector<TCvNote*>& notes, const TCvItem* note)
+bool Contains(const std::vector<TCvNote*>& Notes, const TCvItem* Note)
 {
-    return std::find(notes.begin(), notes.end(), note) != notes.end();
+    return std::find(Notes.begin(), Notes.end(), Note) != Notes.end();
 }
 
 // Nearest integer, a half to the even one; kept far inside the int range.
-int NearestInt(double v)
+int NearestInt(double V)
 {
-    return static_cast<int>(std::nearbyint(std::clamp(v, -1e9, 1e9)));
+    return static_cast<int>(std::nearbyint(std::clamp(V, -1e9, 1e9)));
 }
 
 // What the stem pass of UpdateBeams takes from the score and its page: the
@@ -145,72 +145,72 @@ struct TStemMetrics {
 
 // The notes at the ends of the group first..last whose stems carry the beam:
 // a chord at either end is entered from its beam side.
-void BeamEnds(const std::vector<TCvNote*>& notes, int first, int last, int& f, int& l)
+void BeamEnds(const std::vector<TCvNote*>& Notes, int First, int Last, int& F, int& L)
 {
-    f = first;
-    l = last;
-    if ((NoteFlags(*notes[f]) & nfChord) && !StemDown(*notes[f]))
-        while (f < l && SameChord(*notes[f + 1], *notes[f]))
-            ++f;
-    if ((NoteFlags(*notes[l]) & nfChord) && StemDown(*notes[l]))
-        while (l > f && SameChord(*notes[l - 1], *notes[l]))
-            --l;
+    F = First;
+    L = Last;
+    if ((NoteFlags(*Notes[F]) & nfChord) && !StemDown(*Notes[F]))
+        while (F < L && SameChord(*Notes[F + 1], *Notes[F]))
+            ++F;
+    if ((NoteFlags(*Notes[L]) & nfChord) && StemDown(*Notes[L]))
+        while (L > F && SameChord(*Notes[L - 1], *Notes[L]))
+            --L;
 }
 
 // Notes of two staves beamed together: the beam runs between the staves.
-void StemsAcrossStaves(const std::vector<TCvNote*>& notes, int first, int last, const TStemMetrics& m)
+void StemsAcrossStaves(const std::vector<TCvNote*>& Notes, int First, int Last, const TStemMetrics& M)
 {
     int f, l;
-    BeamEnds(notes, first, last, f, l);
+    BeamEnds(Notes, First, Last, f, l);
     int c = INT_MIN, b = INT_MAX;
-    for (int k = first; k <= last; ++k) {
-        TCvNote& n = *notes[k];
+    for (int k = First; k <= Last; ++k) {
+        TCvNote& n = *Notes[k];
         const bool upper = Key(n) / 16 == 0;
         SetStemDown(n, upper);
         if (upper)
-            c = std::max(c, m.Step * Diatonic(n) - m.Stem);
+            c = std::max(c, M.Step * Diatonic(n) - M.Stem);
         else
-            b = std::min(b, m.Stem + m.Step * Diatonic(n));
+            b = std::min(b, M.Stem + M.Step * Diatonic(n));
     }
     if (c > 0 && b != INT_MAX) {
-        const int distance = NearestInt((4 * m.LineSpace + m.Interval) * m.Scale * PixelsPerInch / 25400);
-        SetStemLength(*notes[f], (distance + c - b) / 2 + m.Stem);
-        SetStemLength(*notes[l], (distance + c - b) / 2 + m.Stem);
+        const int distance = NearestInt((4 * M.LineSpace + M.Interval) * M.Scale * PixelsPerInch / 25400);
+        SetStemLength(*Notes[f], (distance + c - b) / 2 + M.Stem);
+        SetStemLength(*Notes[l], (distance + c - b) / 2 + M.Stem);
     }
 }
 
 // A group on one staff: every stem takes the first end's direction, the end
 // farther from the beam takes the slope, and both ends lengthen until no inner
 // stem is shorter than the stem length.
-void StemsOnOneStaff(const std::vector<TCvNote*>& notes, int first, int last, const TCvPart& part,
-                     const TStemMetrics& m)
+void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, const TCvPart& Part,
+                     const TStemMetrics& M)
 {
     int f, l;
-    BeamEnds(notes, first, last, f, l);
-    TCvNote& fn = *notes[f];
-    TCvNote& ln = *notes[l];
-    const int places = last - first + 1;
-    const TCvStaff* staff = part.GetStaff(Key(fn) / 16);
+    BeamEnds(Notes, First, Last, f, l);
+    TCvNote& fn = *Notes[f];
+    TCvNote& ln = *Notes[l];
+    const int places = Last - First + 1;
+    const TCvStaff* staff = Part.GetStaff(Key(fn) / 16);
     const bool tab = staff && staff->Tablature();
-    const int unit = tab ? m.TabStep : m.Step;
+    const int unit = tab ? M.TabStep : M.Step;
     auto height = [&](const TCvNote& n) { return tab ? n.GetU8(NoteBlock::StringNumber) * 2 : Height(n); };
     const bool down = StemDown(fn);
     if (StemDown(ln) != down)
-        for (int k = first; k <= last; ++k)
-            SetStemDown(*notes[k], down);
+        for (int k = First; k <= Last; ++k)
+            SetStemDown(*Notes[k], down);
 
     const int hf = height(fn), hl = height(ln);
-    SetStemLength(fn, m.Stem);
-    SetStemLength(ln, m.Stem);
+    SetStemLength(fn, M.Stem);
+    SetStemLength(ln, M.Stem);
     TCvNote& farther = (down ? hf > hl : hf < hl) ? fn : ln;
     TCvNote& reference = &farther == &fn ? ln : fn;
     const int d = std::abs(hf - hl);
     if (d > 2 || places > 2)
-        SetStemLength(farther, m.Stem + (places <= 3 ? unit * (d - 2) : unit * d));
+        SetStemLength(farther, M.Stem + (places <= 3 ? unit * (d - 2) : unit * d));
     const int hr = height(reference);
     int shortfall = 0;
     for (int k = f + 1; k < l; ++k) {
-        const TCvNote& n = *notes[k];
+        const TCvNote& n = *Notes[k];
         const int steps = down ? hr - height(n) : height(n) - hr;
         if (steps > 0 && StemLengthOf(reference) - unit * steps < StemLengthOf(n))
             shortfall = std::max(shortfall, unit * steps + StemLengthOf(n) - StemLengthOf(reference));
@@ -226,7 +226,7 @@ void StemsOnOneStaff(const std::vector<TCvNote*>& notes, int first, int last, co
 // measure's beamed notes.
 class TBeamWalk {
 public:
-    explicit TBeamWalk(TCvMeasure& measure) : FMeasure(measure) {}
+    explicit TBeamWalk(TCvMeasure& Measure) : FMeasure(Measure) {}
 
     void StartVoice()
     {
@@ -236,9 +236,9 @@ public:
     }
 
     // The note at scope[index], in item order; scope holds the notes a chord may continue with.
-    void Visit(const std::vector<TCvItem*>& scope, size_t index)
+    void Visit(const std::vector<TCvItem*>& Scope, size_t Index)
     {
-        TCvNote& note = static_cast<TCvNote&>(*scope[index]);
+        TCvNote& note = static_cast<TCvNote&>(*Scope[Index]);
         SetNoteFlags(note, 0, nfBeamFromPrevious);
         if (Notated(note) >= Quarter) {
             Close();
@@ -248,7 +248,7 @@ public:
             return;
         }
         note.BeamGroup = 0;
-        const bool chord = ChordFollows(scope, index);
+        const bool chord = ChordFollows(Scope, Index);
         const bool joined = JoinBits(note) != 0;
         if (FOpen || chord || joined)
             Join(note, false);
@@ -260,15 +260,15 @@ public:
 
     // Carries a group left open at the end of a voice into the next measure's
     // notes of the voice; stops where the group closes.
-    void Continue(const std::vector<TCvItem*>& scope, const std::vector<size_t>& notes)
+    void Continue(const std::vector<TCvItem*>& Scope, const std::vector<size_t>& Notes)
     {
         if (!FOpen || !HasGroup())
             return;
-        for (size_t index : notes) {
-            auto* note = static_cast<TCvNote*>(scope[index]);
+        for (size_t index : Notes) {
+            auto* note = static_cast<TCvNote*>(Scope[index]);
             if (Notated(*note) >= Quarter)
                 break;
-            const bool chord = ChordFollows(scope, index);
+            const bool chord = ChordFollows(Scope, index);
             const bool joined = JoinBits(*note) != 0;
             Join(*note, true);
             if (!chord && !joined)
@@ -300,7 +300,7 @@ public:
 private:
     bool HasGroup() const { return static_cast<int>(FPlaces.size()) > FGroupStart; }
 
-    void Join(TCvNote& note, bool fromNext)
+    void Join(TCvNote& Note, bool FromNext)
     {
         if (!FOpen || FNewGroup || !HasGroup()) {
             Close();
@@ -312,11 +312,11 @@ private:
             ++FCounter;
             FGroupStart = static_cast<int>(FPlaces.size());
         }
-        FPlaces.push_back(&note);
+        FPlaces.push_back(&Note);
         FGroups.push_back(FCounter);
-        note.BeamGroup = static_cast<uint8_t>(FCounter);
-        if (fromNext)
-            SetNoteFlags(note, nfBeamFromPrevious, 0);
+        Note.BeamGroup = static_cast<uint8_t>(FCounter);
+        if (FromNext)
+            SetNoteFlags(Note, nfBeamFromPrevious, 0);
         FOpen = true;
         FNewGroup = false;
     }

@@ -19,89 +19,89 @@ constexpr int RestOffset = 96;   // rests of two voices on one staff move apart
 constexpr int MinHalvedLength = 8;
 
 // Frees an item and drops it from a caller's list.
-void FreeItem(TCvItem* item, std::vector<TCvItem*>* list)
+void FreeItem(TCvItem* Item, std::vector<TCvItem*>* List)
 {
-    if (list)
-        list->erase(std::remove(list->begin(), list->end(), item), list->end());
-    delete item;
+    if (List)
+        List->erase(std::remove(List->begin(), List->end(), Item), List->end());
+    delete Item;
 }
 
-// The largest power of two not above v (v >= 1).
-int PowerOfTwoFloor(int v)
+// The largest power of two not above V (V >= 1).
+int PowerOfTwoFloor(int V)
 {
     int p = 1;
-    while (p * 2 <= v)
+    while (p * 2 <= V)
         p *= 2;
     return p;
 }
 
-bool SeveralVoices(const TCvMeasure& measure, int staff)
+bool SeveralVoices(const TCvMeasure& Measure, int Staff)
 {
-    return staff >= 0 && staff < static_cast<int>(measure.StaffVoices.size()) &&
-           (measure.StaffVoices[staff] & 0x01) != 0;
+    return Staff >= 0 && Staff < static_cast<int>(Measure.StaffVoices.size()) &&
+           (Measure.StaffVoices[Staff] & 0x01) != 0;
 }
 
-int RestOffsetFor(const TCvMeasure& measure, int key)
+int RestOffsetFor(const TCvMeasure& Measure, int Key)
 {
-    if (!SeveralVoices(measure, key / 16))
+    if (!SeveralVoices(Measure, Key / 16))
         return 0;
-    return key % 16 == 0 ? -RestOffset : RestOffset;
+    return Key % 16 == 0 ? -RestOffset : RestOffset;
 }
 
 // A new rest, not yet in the measure's list: the caller inserts it.
-TCvPause* NewRest(TCvMeasure& measure, int key, int position, int notated, int length)
+TCvPause* NewRest(TCvMeasure& Measure, int Key, int Position, int Notated, int Length)
 {
-    measure.NoRegister = true;
+    Measure.NoRegister = true;
     TCvItem* item = nullptr;
-    TryFinally([&] { item = CvEditor::CreateItem(ikPause, &measure); }, [&] { measure.NoRegister = false; });
+    TryFinally([&] { item = CvEditor::CreateItem(ikPause, &Measure); }, [&] { Measure.NoRegister = false; });
     auto* rest = static_cast<TCvPause*>(item);
-    SetStart(*rest, position);
-    SetLengths(*rest, notated, length);
-    rest->PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>(key));
-    rest->PutI16(PauseBlock::Offset, static_cast<int16_t>(RestOffsetFor(measure, key)));
-    if (const TCvScore* score = ScoreOf(measure)) {
+    SetStart(*rest, Position);
+    SetLengths(*rest, Notated, Length);
+    rest->PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>(Key));
+    rest->PutI16(PauseBlock::Offset, static_cast<int16_t>(RestOffsetFor(Measure, Key)));
+    if (const TCvScore* score = ScoreOf(Measure)) {
         rest->PutU32(PauseBlock::Color, score->TextColor);
         rest->PutU8(PauseBlock::FontIndex, static_cast<uint8_t>(score->SymbolFontIndex));
     }
     return rest;
 }
 
-void InsertRest(TCvMeasure& measure, TCvPause* rest, int startIndex)
+void InsertRest(TCvMeasure& Measure, TCvPause* Rest, int StartIndex)
 {
-    const TCvScore* score = ScoreOf(measure);
-    int index = score ? score->FindItemInsertIndex(&measure, Key(*rest), startIndex, Start(*rest))
-                      : measure.ItemCount();
-    measure.InsertItem(std::clamp(index, 0, measure.ItemCount()), rest);
+    const TCvScore* score = ScoreOf(Measure);
+    int index = score ? score->FindItemInsertIndex(&Measure, Key(*Rest), StartIndex, Start(*Rest))
+                      : Measure.ItemCount();
+    Measure.InsertItem(std::clamp(index, 0, Measure.ItemCount()), Rest);
 }
 
-bool NoteAtOrAfter(const TCvMeasure& measure, int key, int position)
+bool NoteAtOrAfter(const TCvMeasure& Measure, int VoiceKey, int Position)
 {
-    for (const TCvItem* item : measure.Items())
-        if (IsNote(item) && Key(*item) == key && Start(*item) >= position)
+    for (const TCvItem* item : Measure.Items())
+        if (IsNote(item) && Key(*item) == VoiceKey && Start(*item) >= Position)
             return true;
     return false;
 }
 
 // Whether a later measure of the part has anything that takes time on the staff.
-bool LaterMeasureUsesStaff(const TCvMeasure& measure, int staff)
+bool LaterMeasureUsesStaff(const TCvMeasure& Measure, int Staff)
 {
-    const TCvPart* part = measure.Part();
-    for (int m = measure.Index + 1; m < part->MeasureCount(); ++m)
+    const TCvPart* part = Measure.Part();
+    for (int m = Measure.Index + 1; m < part->MeasureCount(); ++m)
         for (const TCvItem* item : part->GetMeasure(m)->Items())
-            if ((TakesTime(item) || IsMeasureRepeat(item)) && Key(*item) / 16 == staff)
+            if ((TakesTime(item) || IsMeasureRepeat(item)) && Key(*item) / 16 == Staff)
                 return true;
     return false;
 }
 
-const TCvMark* AsTuplet(const TCvItem* item)
+const TCvMark* AsTuplet(const TCvItem* Item)
 {
-    return item && IsTuplet(item) ? dynamic_cast<const TCvMark*>(item) : nullptr;
+    return Item && IsTuplet(Item) ? dynamic_cast<const TCvMark*>(Item) : nullptr;
 }
 
 // Number of usable entries of a tuplet's length table.
-int TupletPlaces(const TCvMark& tuplet)
+int TupletPlaces(const TCvMark& Tuplet)
 {
-    return std::min<int>(tuplet.GetU8(MarkBlock::Value), static_cast<int>(tuplet.Table().size()));
+    return std::min<int>(Tuplet.GetU8(MarkBlock::Value), static_cast<int>(Tuplet.Table().size()));
 }
 
 struct TInterval {
@@ -110,22 +110,22 @@ struct TInterval {
 
 // Takes the span [s, e) out of the free interval that holds it entirely,
 // searched from the last; a span no interval holds changes nothing.
-void Subtract(std::vector<TInterval>& free, int s, int e)
+void Subtract(std::vector<TInterval>& Free, int S, int E)
 {
-    for (int j = static_cast<int>(free.size()) - 1; j >= 0; --j) {
-        TInterval& f = free[j];
-        if (f.Start > s || e > f.End)
+    for (int j = static_cast<int>(Free.size()) - 1; j >= 0; --j) {
+        TInterval& f = Free[j];
+        if (f.Start > S || E > f.End)
             continue;
-        if (f.Start == s && f.End == e)
-            free.erase(free.begin() + j);
-        else if (f.Start == s)
-            f.Start = e;
-        else if (f.End == e)
-            f.End = s;
+        if (f.Start == S && f.End == E)
+            Free.erase(Free.begin() + j);
+        else if (f.Start == S)
+            f.Start = E;
+        else if (f.End == E)
+            f.End = S;
         else {
-            const TInterval right{e, f.End};
-            f.End = s;
-            free.insert(free.begin() + j + 1, right);
+            const TInterval right{E, f.End};
+            f.End = S;
+            Free.insert(Free.begin() + j + 1, right);
         }
         return;
     }

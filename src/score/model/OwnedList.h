@@ -8,48 +8,48 @@
 namespace CvLists {
 
 // The entry at Index; nil outside the list.
-template <class T> T* At(const std::vector<T*>& list, int index)
+template <class T> T* At(const std::vector<T*>& List, int Index)
 {
-    return index >= 0 && index < static_cast<int>(list.size()) ? list[index] : nullptr;
+    return Index >= 0 && Index < static_cast<int>(List.size()) ? List[Index] : nullptr;
 }
 
 // Gives the entries from position From on their positions as their Index;
 // those before it have not moved.
-template <class T> void Renumber(const std::vector<T*>& list, int from = 0)
+template <class T> void Renumber(const std::vector<T*>& List, int From = 0)
 {
-    for (int i = static_cast<int>(list.size()) - 1; i >= std::max(from, 0); --i)
-        list[i]->Index = i;
+    for (int i = static_cast<int>(List.size()) - 1; i >= std::max(From, 0); --i)
+        List[i]->Index = i;
 }
 
 // The position at which an entry goes for an insertion index: the end for an
 // index outside 0..count.
-template <class T> int InsertAt(const std::vector<T*>& list, int index)
+template <class T> int InsertAt(const std::vector<T*>& List, int Index)
 {
-    const int count = static_cast<int>(list.size());
-    return index < 0 || index > count ? count : index;
+    const int count = static_cast<int>(List.size());
+    return Index < 0 || Index > count ? count : Index;
 }
 
 // Removes p, looking from the back (containers free their entries from the
 // last to the first); returns the position it had, -1 when it is not there.
-template <class T> int EraseOne(std::vector<T*>& list, const T* p)
+template <class T> int EraseOne(std::vector<T*>& List, const T* P)
 {
-    const auto it = std::find(list.rbegin(), list.rend(), p);
-    if (it == list.rend())
+    const auto it = std::find(List.rbegin(), List.rend(), P);
+    if (it == List.rend())
         return -1;
-    const int index = static_cast<int>(list.rend() - it) - 1;
-    list.erase(std::next(it).base());
+    const int index = static_cast<int>(List.rend() - it) - 1;
+    List.erase(std::next(it).base());
     return index;
 }
 
 // Frees the entries from the last to the first. An entry leaves the list in
 // its destructor unless the list is locked; the loop ends either way.
-template <class T> void FreeAll(std::vector<T*>& list)
+template <class T> void FreeAll(std::vector<T*>& List)
 {
-    while (!list.empty()) {
-        T* p = list.back();
+    while (!List.empty()) {
+        T* p = List.back();
         delete p;
-        if (!list.empty() && list.back() == p)
-            list.pop_back();
+        if (!List.empty() && List.back() == p)
+            List.pop_back();
     }
 }
 

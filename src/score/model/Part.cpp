@@ -262,12 +262,12 @@ void TCvPart::SetChannel(uint8_t C)
 namespace {
 
 // Sends a controller change through the active view while it plays.
-void SendController(TCvScore* score, TObject* sender, uint8_t channel, uint8_t controller, uint8_t value,
-                    uint8_t unset)
+void SendController(TCvScore* Score, TObject* Sender, uint8_t Channel, uint8_t Controller, uint8_t Value,
+                    uint8_t Unset)
 {
-    if (TCvScoreView* w = score->ActiveWindow())
-        w->PlayShortWhilePlaying(sender, static_cast<uint8_t>(0xB0 + (channel & 15)), controller,
-                                 value == 255 ? unset : value, 0, true);
+    if (TCvScoreView* w = Score->ActiveWindow())
+        w->PlayShortWhilePlaying(Sender, static_cast<uint8_t>(0xB0 + (Channel & 15)), Controller,
+                                 Value == 255 ? Unset : Value, 0, true);
 }
 
 } // namespace
@@ -381,22 +381,22 @@ namespace {
 // starts at P ends (A >= Span, or A > Span when strict); gives the measure k
 // it ends in, that measure's length L and the end position E inside it.
 // False when there is no record at N.
-bool WalkSpan(const TCvPiece* piece, int N, int P, int Span, bool strict, int& k, int& L, int& E)
+bool WalkSpan(const TCvPiece* Piece, int N, int P, int Span, bool Strict, int& K, int& L, int& E)
 {
-    const int records = static_cast<int>(piece->MeasureLayouts.size());
+    const int records = static_cast<int>(Piece->MeasureLayouts.size());
     if (N < 0 || N >= records)
         return false;
     int a = 0;
-    for (k = N; k < records; ++k) {
-        L = piece->MeasureLayouts[k] ? piece->MeasureLayouts[k]->Length : 0;
+    for (K = N; K < records; ++K) {
+        L = Piece->MeasureLayouts[K] ? Piece->MeasureLayouts[K]->Length : 0;
         a += L;
-        if (k == N)
+        if (K == N)
             a -= P;
-        if ((strict ? a > Span : a >= Span) || k > MaxMeasureWalk)
+        if ((Strict ? a > Span : a >= Span) || K > MaxMeasureWalk)
             break;
     }
-    if (k >= records)
-        k = records - 1; // the span runs past the laid-out measures: end in the last one
+    if (K >= records)
+        K = records - 1; // the span runs past the laid-out measures: end in the last one
     E = L - a + Span;
     return true;
 }

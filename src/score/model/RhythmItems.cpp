@@ -14,15 +14,15 @@
 
 namespace CvRhythm {
 
-bool IsTuplet(const TCvItem* item)
+bool IsTuplet(const TCvItem* Item)
 {
-    return item->Kind() == mkTuplet;
+    return Item->Kind() == mkTuplet;
 }
 
-int LastStartBefore(const TCvMeasure& measure, int T)
+int LastStartBefore(const TCvMeasure& Measure, int T)
 {
     int best = -1;
-    for (const TCvItem* item : measure.Items())
+    for (const TCvItem* item : Measure.Items())
         if (TakesTime(item)) {
             const int start = CvEditor::ItemTime(*item);
             if (start < T && start > best)
@@ -31,10 +31,10 @@ int LastStartBefore(const TCvMeasure& measure, int T)
     return best;
 }
 
-int FirstStartAfter(const TCvMeasure& measure, int T)
+int FirstStartAfter(const TCvMeasure& Measure, int T)
 {
     int best = NoTime;
-    for (const TCvItem* item : measure.Items())
+    for (const TCvItem* item : Measure.Items())
         if (TakesTime(item)) {
             const int start = CvEditor::ItemTime(*item);
             if (start > T && start < best)
@@ -43,141 +43,141 @@ int FirstStartAfter(const TCvMeasure& measure, int T)
     return best;
 }
 
-int Start(const TCvItem& item)
+int Start(const TCvItem& Item)
 {
-    return std::max(CvEditor::ItemTime(item), 0);
+    return std::max(CvEditor::ItemTime(Item), 0);
 }
 
-void SetStart(TCvItem& item, int position)
+void SetStart(TCvItem& Item, int Position)
 {
-    const auto v = static_cast<uint16_t>(std::clamp(position, 0, 0xFFFF));
-    item.PutU16(IsRest(&item) ? PauseBlock::Position : NoteBlock::Position, v);
+    const auto v = static_cast<uint16_t>(std::clamp(Position, 0, 0xFFFF));
+    Item.PutU16(IsRest(&Item) ? PauseBlock::Position : NoteBlock::Position, v);
 }
 
-int Key(const TCvItem& item)
+int Key(const TCvItem& Item)
 {
-    return CvEditor::ItemVoiceKey(item);
+    return CvEditor::ItemVoiceKey(Item);
 }
 
-int Duration(const TCvItem& item)
+int Duration(const TCvItem& Item)
 {
-    switch (item.Kind()) {
+    switch (Item.Kind()) {
     case ikNote:
-        return item.GetU16(NoteBlock::Duration);
+        return Item.GetU16(NoteBlock::Duration);
     case ikPause:
-        return std::max<int>(item.GetI16(PauseBlock::Duration), 0);
+        return std::max<int>(Item.GetI16(PauseBlock::Duration), 0);
     case ikSlash:
-        return item.GetU16(MarkBlock::Length);
+        return Item.GetU16(MarkBlock::Length);
     case mkTuplet:
-        return CvRoutins::TupletSpan(item.GetU8(MarkBlock::Value), item.GetU16(MarkBlock::Length));
+        return CvRoutins::TupletSpan(Item.GetU8(MarkBlock::Value), Item.GetU16(MarkBlock::Length));
     default:
         return 0;
     }
 }
 
-int Notated(const TCvItem& item)
+int Notated(const TCvItem& Item)
 {
-    switch (item.Kind()) {
+    switch (Item.Kind()) {
     case ikNote:
-        return item.GetU16(NoteBlock::Length);
+        return Item.GetU16(NoteBlock::Length);
     case ikPause:
-        return std::max<int>(item.GetI16(PauseBlock::Length), 0);
+        return std::max<int>(Item.GetI16(PauseBlock::Length), 0);
     case ikSlash:
-        return item.GetU16(MarkBlock::Length);
+        return Item.GetU16(MarkBlock::Length);
     default:
         return 0;
     }
 }
 
-void SetLengths(TCvItem& item, int notated, int duration)
+void SetLengths(TCvItem& Item, int Notated, int Duration)
 {
-    const auto n = static_cast<uint16_t>(std::clamp(notated, 0, 0xFFFF));
-    const auto d = static_cast<uint16_t>(std::clamp(duration, 0, 0xFFFF));
-    switch (item.Kind()) {
+    const auto n = static_cast<uint16_t>(std::clamp(Notated, 0, 0xFFFF));
+    const auto d = static_cast<uint16_t>(std::clamp(Duration, 0, 0xFFFF));
+    switch (Item.Kind()) {
     case ikNote:
-        item.PutU16(NoteBlock::Length, n);
-        item.PutU16(NoteBlock::Duration, d);
+        Item.PutU16(NoteBlock::Length, n);
+        Item.PutU16(NoteBlock::Duration, d);
         break;
     case ikPause:
-        item.PutI16(PauseBlock::Length, static_cast<int16_t>(std::min(notated, 0x7FFF)));
-        item.PutI16(PauseBlock::Duration, static_cast<int16_t>(std::min(duration, 0x7FFF)));
+        Item.PutI16(PauseBlock::Length, static_cast<int16_t>(std::min(Notated, 0x7FFF)));
+        Item.PutI16(PauseBlock::Duration, static_cast<int16_t>(std::min(Duration, 0x7FFF)));
         break;
     case ikSlash:
-        item.PutU16(MarkBlock::Length, d);
+        Item.PutU16(MarkBlock::Length, d);
         break;
     default:
         break;
     }
 }
 
-int Diatonic(const TCvItem& note)
+int Diatonic(const TCvItem& Note)
 {
-    const uint8_t pitch = note.GetU8(NoteBlock::Pitch);
+    const uint8_t pitch = Note.GetU8(NoteBlock::Pitch);
     return (pitch & 0x0F) + 7 * (pitch >> 4);
 }
 
-uint8_t NoteFlags(const TCvItem& note)
+uint8_t NoteFlags(const TCvItem& Note)
 {
-    return note.GetU8(NoteBlock::Flags);
+    return Note.GetU8(NoteBlock::Flags);
 }
 
-void SetNoteFlags(TCvItem& note, uint8_t set, uint8_t clear)
+void SetNoteFlags(TCvItem& Note, uint8_t Set, uint8_t Clear)
 {
-    note.PutU8(NoteBlock::Flags, static_cast<uint8_t>((NoteFlags(note) & ~clear) | set));
+    Note.PutU8(NoteBlock::Flags, static_cast<uint8_t>((NoteFlags(Note) & ~Clear) | Set));
 }
 
-uint8_t JoinBits(const TCvItem& note)
+uint8_t JoinBits(const TCvItem& Note)
 {
-    return note.GetU8(NoteBlock::Beam) & jbJoinBits;
+    return Note.GetU8(NoteBlock::Beam) & jbJoinBits;
 }
 
-void SetJoinBits(TCvItem& note, uint8_t set, uint8_t clear)
+void SetJoinBits(TCvItem& Note, uint8_t Set, uint8_t Clear)
 {
-    const uint8_t beam = note.GetU8(NoteBlock::Beam);
-    note.PutU8(NoteBlock::Beam, static_cast<uint8_t>((beam & ~clear) | set));
+    const uint8_t beam = Note.GetU8(NoteBlock::Beam);
+    Note.PutU8(NoteBlock::Beam, static_cast<uint8_t>((beam & ~Clear) | Set));
 }
 
-bool AllVoices(const TCvMeasure& measure)
+bool AllVoices(const TCvMeasure& Measure)
 {
-    return (measure.Block()[TCvMeasure::TSettings::Flags] & TCvMeasure::mfAllVoices) != 0;
+    return (Measure.Block()[TCvMeasure::TSettings::Flags] & TCvMeasure::mfAllVoices) != 0;
 }
 
-bool OfVoice(const TCvMeasure& measure, const TCvItem& item, int key)
+bool OfVoice(const TCvMeasure& Measure, const TCvItem& Item, int VoiceKey)
 {
-    return AllVoices(measure) || Key(item) == key;
+    return AllVoices(Measure) || Key(Item) == VoiceKey;
 }
 
-const TCvMeasureLayout* MeasureRecord(const TCvMeasure& measure)
+const TCvMeasureLayout* MeasureRecord(const TCvMeasure& Measure)
 {
-    if (measure.Layout)
-        return measure.Layout;
-    return measure.Part()->GetMeasureRecord(measure.Index);
+    if (Measure.Layout)
+        return Measure.Layout;
+    return Measure.Part()->GetMeasureRecord(Measure.Index);
 }
 
-bool GetMeasureTime(const TCvMeasure& measure, TMeasureTime& time)
+bool GetMeasureTime(const TCvMeasure& Measure, TMeasureTime& Time)
 {
-    time = TMeasureTime();
-    const TCvMeasureLayout* record = MeasureRecord(measure);
+    Time = TMeasureTime();
+    const TCvMeasureLayout* record = MeasureRecord(Measure);
     if (!record)
         return false;
-    const bool own = record->Index == measure.Index;
+    const bool own = record->Index == Measure.Index;
     const int signature = own ? record->TimeSignature : record->NextSignature;
     const int length = own ? record->Length : record->NextLength;
     const int numerator = signature >> 8, denominator = signature & 0xFF;
     if (numerator != 0 && denominator != 0) {
-        time.Numerator = numerator;
-        time.Denominator = denominator;
+        Time.Numerator = numerator;
+        Time.Denominator = denominator;
     }
     if (length > 0)
-        time.Length = length;
+        Time.Length = length;
     else
-        time.Length = std::clamp(time.Numerator * WholeNote / time.Denominator, 1, 0xFFFF);
+        Time.Length = std::clamp(Time.Numerator * WholeNote / Time.Denominator, 1, 0xFFFF);
     return true;
 }
 
-TCvScore* ScoreOf(const TCvMeasure& measure)
+TCvScore* ScoreOf(const TCvMeasure& Measure)
 {
-    TCvPiece* piece = measure.Part()->Piece();
+    TCvPiece* piece = Measure.Part()->Piece();
     return piece ? piece->Score() : nullptr;
 }
 

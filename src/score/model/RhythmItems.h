@@ -13,52 +13,52 @@ struct TCvMeasureLayout;
 // rest, chord and beam operations of a measure.
 namespace CvRhythm {
 
-inline bool IsNote(const TCvItem* item) { return item->Kind() == ikNote; }
-inline bool IsRest(const TCvItem* item) { return item->Kind() == ikPause; }
-inline bool IsSlash(const TCvItem* item) { return item->Kind() == ikSlash; }
-inline bool IsMeasureRepeat(const TCvItem* item) { return item->Kind() == ikMeasureRepeat; }
-bool IsTuplet(const TCvItem* item);
+inline bool IsNote(const TCvItem* Item) { return Item->Kind() == ikNote; }
+inline bool IsRest(const TCvItem* Item) { return Item->Kind() == ikPause; }
+inline bool IsSlash(const TCvItem* Item) { return Item->Kind() == ikSlash; }
+inline bool IsMeasureRepeat(const TCvItem* Item) { return Item->Kind() == ikMeasureRepeat; }
+bool IsTuplet(const TCvItem* Item);
 // Notes, rests and slash items.
-inline bool TakesTime(const TCvItem* item) { return IsNote(item) || IsRest(item) || IsSlash(item); }
+inline bool TakesTime(const TCvItem* Item) { return IsNote(Item) || IsRest(Item) || IsSlash(Item); }
 
 // Starts of the notes, rests and slash items of a measure around a position:
 // the latest below T, -1 when none; the earliest above T, NoTime when none
 // (a start from NoTime on counts as none).
 constexpr int NoTime = 10000;
-int LastStartBefore(const TCvMeasure& measure, int T);
-int FirstStartAfter(const TCvMeasure& measure, int T);
+int LastStartBefore(const TCvMeasure& Measure, int T);
+int FirstStartAfter(const TCvMeasure& Measure, int T);
 
 // Position in ticks; the setter keeps it inside 0..65535.
-int Start(const TCvItem& item);
-void SetStart(TCvItem& item, int position);
-int Key(const TCvItem& item);
+int Start(const TCvItem& Item);
+void SetStart(TCvItem& Item, int Position);
+int Key(const TCvItem& Item);
 // The time an item takes: a note's sounding length, a rest's length with
 // dots, a slash item's length; a tuplet's span. Never negative.
-int Duration(const TCvItem& item);
-inline int End(const TCvItem& item) { return Start(item) + Duration(item); }
+int Duration(const TCvItem& Item);
+inline int End(const TCvItem& Item) { return Start(Item) + Duration(Item); }
 // Written length without dots (notes and rests); a slash item's length.
-int Notated(const TCvItem& item);
+int Notated(const TCvItem& Item);
 // Sets the written and the sounding length (a slash item has only the latter).
-void SetLengths(TCvItem& item, int notated, int duration);
+void SetLengths(TCvItem& Item, int Notated, int Duration);
 
 // step + 7 * octave of a note's pitch.
-int Diatonic(const TCvItem& note);
+int Diatonic(const TCvItem& Note);
 
-uint8_t NoteFlags(const TCvItem& note);
-void SetNoteFlags(TCvItem& note, uint8_t set, uint8_t clear);
+uint8_t NoteFlags(const TCvItem& Note);
+void SetNoteFlags(TCvItem& Note, uint8_t Set, uint8_t Clear);
 // Beam bits of block byte 17: 0x01 beamed to the next note, 0x02 cleared with it.
 enum : uint8_t { jbJoin = 0x01, jbJoinBits = 0x03 };
-uint8_t JoinBits(const TCvItem& note);
-void SetJoinBits(TCvItem& note, uint8_t set, uint8_t clear);
+uint8_t JoinBits(const TCvItem& Note);
+void SetJoinBits(TCvItem& Note, uint8_t Set, uint8_t Clear);
 
 // Whether the measure treats the voices of all staves as one.
-bool AllVoices(const TCvMeasure& measure);
+bool AllVoices(const TCvMeasure& Measure);
 // Whether item belongs to the voice: its key, or any key with AllVoices.
-bool OfVoice(const TCvMeasure& measure, const TCvItem& item, int key);
+bool OfVoice(const TCvMeasure& Measure, const TCvItem& Item, int VoiceKey);
 
 // The layout record that gives the measure its time: its own, or the piece's
 // record of its index (the last one past the laid-out measures); nil when none.
-const TCvMeasureLayout* MeasureRecord(const TCvMeasure& measure);
+const TCvMeasureLayout* MeasureRecord(const TCvMeasure& Measure);
 
 // Length and time signature in force. A zero numerator or denominator is
 // taken as 4/4; a zero length as numerator * WholeNote / denominator.
@@ -68,8 +68,8 @@ struct TMeasureTime {
     int Denominator = 4;
 };
 // False (and 4/4) when the measure has no layout record.
-bool GetMeasureTime(const TCvMeasure& measure, TMeasureTime& time);
+bool GetMeasureTime(const TCvMeasure& Measure, TMeasureTime& Time);
 
-TCvScore* ScoreOf(const TCvMeasure& measure);
+TCvScore* ScoreOf(const TCvMeasure& Measure);
 
 } // namespace CvRhythm

@@ -9,164 +9,164 @@
 
 namespace CvRoutins {
 
-void ReadString(TStream& stream, std::string& s)
+void ReadString(TStream& Stream, std::string& S)
 {
-    const std::vector<uint8_t> bytes = stream.ReadBytes(stream.ReadU16());
-    s.assign(bytes.begin(), bytes.end());
+    const std::vector<uint8_t> bytes = Stream.ReadBytes(Stream.ReadU16());
+    S.assign(bytes.begin(), bytes.end());
 }
 
-std::string ReadString(TStream& stream)
+std::string ReadString(TStream& Stream)
 {
     std::string s;
-    ReadString(stream, s);
+    ReadString(Stream, s);
     return s;
 }
 
-void WriteString(TStream& stream, const std::string& s)
+void WriteString(TStream& Stream, const std::string& S)
 {
-    if (s.size() > MaxStoredLength) throw Exception("Text too long to store (more than 65535 bytes)");
-    stream.WriteU16(static_cast<uint16_t>(s.size()));
-    stream.WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
+    if (S.size() > MaxStoredLength) throw Exception("Text too long to store (more than 65535 bytes)");
+    Stream.WriteU16(static_cast<uint16_t>(S.size()));
+    Stream.WriteBuffer(S.data(), static_cast<int64_t>(S.size()));
 }
 
-void ReadWideString(TStream& stream, std::string& s)
+void ReadWideString(TStream& Stream, std::string& S)
 {
-    uint16_t n = stream.ReadU16();
-    const std::vector<uint8_t> units = stream.ReadBytes(int64_t(n) * 2);
-    s = Text::Utf16LeBytesToUtf8(units.data(), n);
+    uint16_t n = Stream.ReadU16();
+    const std::vector<uint8_t> units = Stream.ReadBytes(int64_t(n) * 2);
+    S = Text::Utf16LeBytesToUtf8(units.data(), n);
 }
 
-std::string ReadWideString(TStream& stream)
+std::string ReadWideString(TStream& Stream)
 {
     std::string s;
-    ReadWideString(stream, s);
+    ReadWideString(Stream, s);
     return s;
 }
 
-void WriteWideString(TStream& stream, const std::string& utf8)
+void WriteWideString(TStream& Stream, const std::string& Utf8)
 {
-    std::vector<uint8_t> units = Text::Utf8ToUtf16LeBytes(utf8);
+    std::vector<uint8_t> units = Text::Utf8ToUtf16LeBytes(Utf8);
     if (units.size() / 2 > MaxStoredLength)
         throw Exception("Text too long to store (more than 65535 characters)");
-    stream.WriteU16(static_cast<uint16_t>(units.size() / 2));
-    stream.WriteBytes(units);
+    Stream.WriteU16(static_cast<uint16_t>(units.size() / 2));
+    Stream.WriteBytes(units);
 }
 
-void ReadStrings(TStream& stream, std::vector<std::string>& lines)
+void ReadStrings(TStream& Stream, std::vector<std::string>& Lines)
 {
-    lines.clear();
-    uint16_t count = stream.ReadU16();
-    stream.RequireAvailable(int64_t(count) * 2); // each line takes its length word at least
-    lines.reserve(count);
-    for (unsigned i = 0; i < count; ++i) lines.push_back(ReadString(stream));
+    Lines.clear();
+    uint16_t count = Stream.ReadU16();
+    Stream.RequireAvailable(int64_t(count) * 2); // each line takes its length word at least
+    Lines.reserve(count);
+    for (unsigned i = 0; i < count; ++i) Lines.push_back(ReadString(Stream));
 }
 
-void WriteStrings(TStream& stream, const std::vector<std::string>& lines)
+void WriteStrings(TStream& Stream, const std::vector<std::string>& Lines)
 {
-    WriteCount(stream, lines.size());
-    for (const std::string& s : lines) WriteString(stream, s);
+    WriteCount(Stream, Lines.size());
+    for (const std::string& s : Lines) WriteString(Stream, s);
 }
 
-void ReadStrings(TStream& stream, TStringList& lines)
+void ReadStrings(TStream& Stream, TStringList& Lines)
 {
     std::vector<std::string> read;
     try {
-        ReadStrings(stream, read);
+        ReadStrings(Stream, read);
     } catch (...) {
-        lines.Clear();
-        for (const std::string& s : read) lines.Add(s);
+        Lines.Clear();
+        for (const std::string& s : read) Lines.Add(s);
         throw;
     }
-    lines.Clear();
-    for (const std::string& s : read) lines.Add(s);
+    Lines.Clear();
+    for (const std::string& s : read) Lines.Add(s);
 }
 
-void WriteStrings(TStream& stream, const TStringList& lines)
+void WriteStrings(TStream& Stream, const TStringList& Lines)
 {
-    WriteCount(stream, static_cast<size_t>(lines.Count()));
-    for (int i = 0; i < lines.Count(); ++i) WriteString(stream, lines.Strings(i));
+    WriteCount(Stream, static_cast<size_t>(Lines.Count()));
+    for (int i = 0; i < Lines.Count(); ++i) WriteString(Stream, Lines.Strings(i));
 }
 
-void ReadWideList(TStream& stream, std::vector<std::string>& list)
+void ReadWideList(TStream& Stream, std::vector<std::string>& List)
 {
-    list.clear();
-    uint16_t count = stream.ReadU16();
-    stream.RequireAvailable(int64_t(count) * 2);
-    list.reserve(count);
-    for (unsigned i = 0; i < count; ++i) list.push_back(ReadWideString(stream));
+    List.clear();
+    uint16_t count = Stream.ReadU16();
+    Stream.RequireAvailable(int64_t(count) * 2);
+    List.reserve(count);
+    for (unsigned i = 0; i < count; ++i) List.push_back(ReadWideString(Stream));
 }
 
-void WriteWideList(TStream& stream, const std::vector<std::string>& list)
+void WriteWideList(TStream& Stream, const std::vector<std::string>& List)
 {
-    WriteCount(stream, list.size());
-    for (const std::string& s : list) WriteWideString(stream, s);
+    WriteCount(Stream, List.size());
+    for (const std::string& s : List) WriteWideString(Stream, s);
 }
 
-void WriteCount(TStream& stream, size_t count)
+void WriteCount(TStream& Stream, size_t Count)
 {
-    if (count > MaxStoredLength) throw Exception("List too long to store (more than 65535 entries)");
-    stream.WriteU16(static_cast<uint16_t>(count));
+    if (Count > MaxStoredLength) throw Exception("List too long to store (more than 65535 entries)");
+    Stream.WriteU16(static_cast<uint16_t>(Count));
 }
 
-std::string MakeTempName(const std::string& folder, const std::string& extension)
+std::string MakeTempName(const std::string& Folder, const std::string& Extension)
 {
-    std::string name = MakeTempFileName(folder, extension);
+    std::string name = MakeTempFileName(Folder, Extension);
     size_t slash = name.rfind('/');
     if (slash != std::string::npos) name.erase(0, slash + 1);
-    if (name.size() >= extension.size()) name.resize(name.size() - extension.size());
+    if (name.size() >= Extension.size()) name.resize(name.size() - Extension.size());
     return name;
 }
 
-TFont CreateRotatedFont(const TFont& font, double angle)
+TFont CreateRotatedFont(const TFont& Font, double Angle)
 {
-    TFont rotated = font;
-    rotated.Height = -static_cast<int>(std::nearbyint(font.Size() * font.PixelsPerInch / 72.0));
-    const double tenths = std::nearbyint(angle * 10);
+    TFont rotated = Font;
+    rotated.Height = -static_cast<int>(std::nearbyint(Font.Size() * Font.PixelsPerInch / 72.0));
+    const double tenths = std::nearbyint(Angle * 10);
     rotated.Escapement = std::isfinite(tenths) ? static_cast<int>(std::fmod(tenths, 3600.0)) : 0;
     rotated.Quality = fqDefault;
     return rotated;
 }
 
-std::string IntToRoman(int n)
+std::string IntToRoman(int N)
 {
     static const char* const units[10] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
-    if (n <= 0) return std::string();
-    return std::string(static_cast<size_t>(n / 10), 'X') + units[n % 10];
+    if (N <= 0) return std::string();
+    return std::string(static_cast<size_t>(N / 10), 'X') + units[N % 10];
 }
 
-std::string IntToLetters(int n)
+std::string IntToLetters(int N)
 {
     std::string s;
-    while (n > 25) {
-        s.insert(s.begin(), static_cast<char>('A' + n % 26));
-        n = n / 26 - 1;
+    while (N > 25) {
+        s.insert(s.begin(), static_cast<char>('A' + N % 26));
+        N = N / 26 - 1;
     }
-    s.insert(s.begin(), static_cast<char>('A' + n));
+    s.insert(s.begin(), static_cast<char>('A' + N));
     return s;
 }
 
-uint8_t CharToDigit(char c)
+uint8_t CharToDigit(char C)
 {
-    uint8_t b = static_cast<uint8_t>(c);
+    uint8_t b = static_cast<uint8_t>(C);
     return static_cast<uint8_t>(b > '9' ? b - 55 : b - '0');
 }
 
-TRect NormalizeRect(const TRect& r)
+TRect NormalizeRect(const TRect& R)
 {
-    return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
-            std::max(r.Top, r.Bottom)};
+    return {std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), std::max(R.Left, R.Right),
+            std::max(R.Top, R.Bottom)};
 }
 
-TRect RectToBounds(const TRect& r)
+TRect RectToBounds(const TRect& R)
 {
-    TRect n = NormalizeRect(r);
+    TRect n = NormalizeRect(R);
     return {n.Left, n.Top, n.Right - n.Left, n.Bottom - n.Top};
 }
 
-uint16_t TupletSpan(uint8_t n, uint16_t length)
+uint16_t TupletSpan(uint8_t N, uint16_t Length)
 {
     unsigned factor;
-    switch (n) {
+    switch (N) {
     case 2: case 4: factor = 3; break;
     case 3: factor = 2; break;
     case 5: case 6: factor = 4; break;
@@ -174,32 +174,32 @@ uint16_t TupletSpan(uint8_t n, uint16_t length)
     case 8: factor = 6; break;
     default: factor = 1; break;
     }
-    return static_cast<uint16_t>(length * factor);
+    return static_cast<uint16_t>(Length * factor);
 }
 
-uint16_t TupletNoteLength(uint8_t n, uint16_t length)
+uint16_t TupletNoteLength(uint8_t N, uint16_t Length)
 {
-    return static_cast<uint16_t>(TupletSpan(n, length) / std::max<unsigned>(n, 1));
+    return static_cast<uint16_t>(TupletSpan(N, Length) / std::max<unsigned>(N, 1));
 }
 
-void ClampPitch(int& octave, int& step)
+void ClampPitch(int& Octave, int& Step)
 {
-    int value = octave * 7 + step;
+    int value = Octave * 7 + Step;
     if (value < 1 * 7 + 5) {
-        octave = 1;
-        step = 5;
+        Octave = 1;
+        Step = 5;
     } else if (value > 9 * 7 + 0) {
-        octave = 9;
-        step = 0;
+        Octave = 9;
+        Step = 0;
     }
 }
 
 namespace {
 
 // Block offset of the page number of a page-bound graphic item; -1 for other kinds.
-int GraphicPageOffset(uint8_t kind)
+int GraphicPageOffset(uint8_t Kind)
 {
-    switch (kind) {
+    switch (Kind) {
     case 161: case 200: case 201: case 202: case 203: case 204: return 8;
     case 205: case 206: case 207: return 16;
     case 215: return 10;
@@ -209,16 +209,16 @@ int GraphicPageOffset(uint8_t kind)
 
 } // namespace
 
-uint16_t GetGraphicPage(const TCvItem& item)
+uint16_t GetGraphicPage(const TCvItem& Item)
 {
-    int offset = GraphicPageOffset(item.Kind());
-    return offset < 0 ? 0 : item.GetU16(static_cast<size_t>(offset));
+    int offset = GraphicPageOffset(Item.Kind());
+    return offset < 0 ? 0 : Item.GetU16(static_cast<size_t>(offset));
 }
 
-uint16_t GetGraphicFlags(const TCvItem& item)
+uint16_t GetGraphicFlags(const TCvItem& Item)
 {
-    int offset = GraphicPageOffset(item.Kind());
-    return offset < 0 ? 0 : item.GetU16(static_cast<size_t>(offset) + 2);
+    int offset = GraphicPageOffset(Item.Kind());
+    return offset < 0 ? 0 : Item.GetU16(static_cast<size_t>(offset) + 2);
 }
 
 } // namespace CvRoutins

@@ -20,61 +20,61 @@ namespace CvRoutins {
 constexpr size_t MaxStoredLength = 0xFFFF;
 
 // u16 byte count, then the bytes; kept as bytes (no conversion).
-// A length running past the readable data raises EReadError and leaves s unchanged.
-void ReadString(TStream& stream, std::string& s);
-std::string ReadString(TStream& stream);
-void WriteString(TStream& stream, const std::string& s);
+// A length running past the readable data raises EReadError and leaves S unchanged.
+void ReadString(TStream& Stream, std::string& S);
+std::string ReadString(TStream& Stream);
+void WriteString(TStream& Stream, const std::string& S);
 
 // u16 UTF-16 unit count, then the units; UTF-8 in memory.
-void ReadWideString(TStream& stream, std::string& s);
-std::string ReadWideString(TStream& stream);
-void WriteWideString(TStream& stream, const std::string& utf8);
+void ReadWideString(TStream& Stream, std::string& S);
+std::string ReadWideString(TStream& Stream);
+void WriteWideString(TStream& Stream, const std::string& Utf8);
 
 // u16 line count, then each line as WriteString. The list is cleared first.
-void ReadStrings(TStream& stream, std::vector<std::string>& lines);
-void WriteStrings(TStream& stream, const std::vector<std::string>& lines);
-void ReadStrings(TStream& stream, TStringList& lines);
-void WriteStrings(TStream& stream, const TStringList& lines);
+void ReadStrings(TStream& Stream, std::vector<std::string>& Lines);
+void WriteStrings(TStream& Stream, const std::vector<std::string>& Lines);
+void ReadStrings(TStream& Stream, TStringList& Lines);
+void WriteStrings(TStream& Stream, const TStringList& Lines);
 
 // u16 count, then each entry as WriteWideString. The list is cleared first.
-void ReadWideList(TStream& stream, std::vector<std::string>& list);
-void WriteWideList(TStream& stream, const std::vector<std::string>& list);
+void ReadWideList(TStream& Stream, std::vector<std::string>& List);
+void WriteWideList(TStream& Stream, const std::vector<std::string>& List);
 
 // A u16 count of a list about to be written; raises when it does not fit.
-void WriteCount(TStream& stream, size_t count);
+void WriteCount(TStream& Stream, size_t Count);
 
 // A new, empty file in folder with a name no other file had; returns the bare
 // name (no folder, no extension). The caller writes it and moves it over its target.
-std::string MakeTempName(const std::string& folder, const std::string& extension);
+std::string MakeTempName(const std::string& Folder, const std::string& Extension);
 
 // The font turned by angle degrees (counter-clockwise), its height set from its
 // point size at its resolution, as text along a slanted line is drawn.
-TFont CreateRotatedFont(const TFont& font, double angle);
+TFont CreateRotatedFont(const TFont& Font, double Angle);
 
-// Roman numeral as the system writes it: n div 10 letters X, then the unit digit
-// (14 "XIV", 40 "XXXX"); empty for 0 and negative n.
-std::string IntToRoman(int n);
+// Roman numeral as the system writes it: N div 10 letters X, then the unit digit
+// (14 "XIV", 40 "XXXX"); empty for 0 and negative N.
+std::string IntToRoman(int N);
 // Spreadsheet-style label: 0 "A", 25 "Z", 26 "AA" ...
-std::string IntToLetters(int n);
+std::string IntToLetters(int N);
 // "0".."9" give 0..9, characters above "9" their code - 55 ("A" = 10); low byte only.
-uint8_t CharToDigit(char c);
+uint8_t CharToDigit(char C);
 
 // The same corners with Left <= Right and Top <= Bottom.
-TRect NormalizeRect(const TRect& r);
+TRect NormalizeRect(const TRect& R);
 // Two corner points as (left, top, width, height) in the rectangle's four fields;
 // width and height never negative.
-TRect RectToBounds(const TRect& r);
+TRect RectToBounds(const TRect& R);
 
-// Time of a group of n notes of the given length in a tuplet.
-uint16_t TupletSpan(uint8_t n, uint16_t length);
-// TupletSpan(n, length) div n; n = 0 is taken as 1.
-uint16_t TupletNoteLength(uint8_t n, uint16_t length);
+// Time of a group of N notes of the given length in a tuplet.
+uint16_t TupletSpan(uint8_t N, uint16_t Length);
+// TupletSpan(N, Length) div N; N = 0 is taken as 1.
+uint16_t TupletNoteLength(uint8_t N, uint16_t Length);
 // Keeps a pitch (octave, step) inside MIDI keys 21..108.
-void ClampPitch(int& octave, int& step);
+void ClampPitch(int& Octave, int& Step);
 
 // Page number (1-based, 0 = every page) of a page-bound graphic item, and the
 // flag word after it; 0 for other kinds.
-uint16_t GetGraphicPage(const TCvItem& item);
-uint16_t GetGraphicFlags(const TCvItem& item);
+uint16_t GetGraphicPage(const TCvItem& Item);
+uint16_t GetGraphicFlags(const TCvItem& Item);
 
 } // namespace CvRoutins

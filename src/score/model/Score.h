@@ -444,13 +444,13 @@ protected:
     bool ItemsLocked() const override { return LockLists; }
 
 private:
-    int32_t GetI32(size_t o) const { return Bytes::GetI32(&FSettings[o]); }
+    int32_t GetI32(size_t O) const { return Bytes::GetI32(&FSettings[O]); }
     // Stores a little-endian settings word; false when it held that value.
     template <class T> bool PutSetting(size_t Offset, T Value);
     // Recalculation, repaint and OnChanged as a changed setting asks.
     void SettingChanged(bool Recalc, bool Repaint, bool Change);
-    int16_t GetI16(size_t o) const { return Bytes::GetI16(&FSettings[o]); }
-    uint16_t GetU16(size_t o) const { return Bytes::GetU16(&FSettings[o]); }
+    int16_t GetI16(size_t O) const { return Bytes::GetI16(&FSettings[O]); }
+    uint16_t GetU16(size_t O) const { return Bytes::GetU16(&FSettings[O]); }
 
     std::vector<uint8_t> FSettings;
     std::unique_ptr<TCvPage> FPage;

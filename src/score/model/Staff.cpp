@@ -19,9 +19,9 @@ constexpr uint8_t DefaultScale = 100;
 // Files up to this version did not store whether tablature shows durations.
 constexpr uint16_t LastVersionWithoutShowDuration = 1024;
 
-TCvScore* ScoreOf(const TCvPart* part)
+TCvScore* ScoreOf(const TCvPart* Part)
 {
-    return part->Piece()->Score();
+    return Part->Piece()->Score();
 }
 
 } // namespace
@@ -248,22 +248,22 @@ void TCvStaff::LoadFromStream(TStream& Stream)
     ScoreOf(FPart)->DoItemChangedSafe(this, nullptr);
 }
 
-void TCvStaff::ReadSections(TCvChunkReader& chunk)
+void TCvStaff::ReadSections(TCvChunkReader& Chunk)
 {
-    TStream& s = chunk.Stream();
-    chunk.ReadBlock(FBlock);
-    if (chunk.Has(2)) {
-        const unsigned count = chunk.ReadCount(ChunkEntryBytes, "Error reading voices");
+    TStream& s = Chunk.Stream();
+    Chunk.ReadBlock(FBlock);
+    if (Chunk.Has(2)) {
+        const unsigned count = Chunk.ReadCount(ChunkEntryBytes, "Error reading voices");
         for (unsigned i = 0; i < count; ++i)
             AddVoice()->LoadFromStream(s);
     }
-    if (chunk.Has(3)) {
+    if (Chunk.Has(3)) {
         const int lines = LineCount();
         const int take = std::min(lines, TuningSize);
         s.ReadBuffer(FTuning.data(), take);
         s.Skip(lines - take);
     }
-    if (chunk.Has(4)) {
+    if (Chunk.Has(4)) {
         const unsigned count = s.ReadU16();
         const TCvStaff* above = FPart->GetStaff(Index - 1);
         for (unsigned i = 0; i < count; ++i) {

@@ -92,7 +92,7 @@ private:
     void SetLayoutByte(size_t Offset, uint8_t Value);
     void Relayout();
     // The sections of the staff chunk: block, voices, tuning, two-staff links.
-    void ReadSections(TCvChunkReader& chunk);
+    void ReadSections(TCvChunkReader& Chunk);
     // Shows Home (a voice of the staff above) in this staff at Index; false
     // when the staff is locked.
     bool LinkVoice(TCvVoice* Home, int Index);

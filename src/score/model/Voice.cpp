@@ -13,9 +13,9 @@ namespace {
 
 constexpr uint8_t NotSet = 255;
 
-TCvScore* ScoreOf(const TCvStaff* staff)
+TCvScore* ScoreOf(const TCvStaff* Staff)
 {
-    return staff->Part()->Piece()->Score();
+    return Staff->Part()->Piece()->Score();
 }
 
 } // namespace
@@ -109,11 +109,11 @@ void TCvVoice::SetMute(bool B)
 namespace {
 
 // Sends a controller change through the active view while it plays.
-void SendController(TCvVoice* voice, uint8_t controller, uint8_t value, uint8_t unset)
+void SendController(TCvVoice* Voice, uint8_t Controller, uint8_t Value, uint8_t Unset)
 {
-    if (TCvScoreView* w = ScoreOf(voice->Staff())->ActiveWindow())
-        w->PlayShortWhilePlaying(voice, static_cast<uint8_t>(0xB0 | (voice->Channel() & 15)), controller,
-                                 value == NotSet ? unset : value, 0, true);
+    if (TCvScoreView* w = ScoreOf(Voice->Staff())->ActiveWindow())
+        w->PlayShortWhilePlaying(Voice, static_cast<uint8_t>(0xB0 | (Voice->Channel() & 15)), Controller,
+                                 Value == NotSet ? Unset : Value, 0, true);
 }
 
 } // namespace

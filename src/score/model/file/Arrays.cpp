@@ -4,25 +4,25 @@
 
 namespace CvArrays {
 
-template <class T> void Write(TStream& stream, const std::vector<T>& values)
+template <class T> void Write(TStream& Stream, const std::vector<T>& Values)
 {
-    CvRoutins::WriteCount(stream, values.size());
-    std::vector<uint8_t> bytes(values.size() * sizeof(T));
-    for (size_t i = 0; i < values.size(); ++i) {
-        auto v = static_cast<std::make_unsigned_t<T>>(values[i]);
+    CvRoutins::WriteCount(Stream, Values.size());
+    std::vector<uint8_t> bytes(Values.size() * sizeof(T));
+    for (size_t i = 0; i < Values.size(); ++i) {
+        auto v = static_cast<std::make_unsigned_t<T>>(Values[i]);
         for (size_t b = 0; b < sizeof(T); ++b)
             bytes[i * sizeof(T) + b] = static_cast<uint8_t>(v >> (8 * b));
     }
     if (!bytes.empty())
-        stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
-template <class T> void Read(TStream& stream, std::vector<T>& values)
+template <class T> void Read(TStream& Stream, std::vector<T>& Values)
 {
-    const uint16_t count = stream.ReadU16();
+    const uint16_t count = Stream.ReadU16();
     std::vector<uint8_t> bytes(size_t(count) * sizeof(T));
     if (!bytes.empty())
-        stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        Stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     std::vector<T> result(count);
     for (size_t i = 0; i < count; ++i) {
         std::make_unsigned_t<T> v = 0;
@@ -30,26 +30,26 @@ template <class T> void Read(TStream& stream, std::vector<T>& values)
             v = static_cast<std::make_unsigned_t<T>>(v | (std::make_unsigned_t<T>(bytes[i * sizeof(T) + b]) << (8 * b)));
         result[i] = static_cast<T>(v);
     }
-    values = std::move(result);
+    Values = std::move(result);
 }
 
-void WriteAlign(TStream& stream, const std::vector<uint8_t>& values)
+void WriteAlign(TStream& Stream, const std::vector<uint8_t>& Values)
 {
-    CvRoutins::WriteCount(stream, values.size());
-    std::vector<uint8_t> bytes(values);
-    bytes.resize(values.size() * 2, 0);
+    CvRoutins::WriteCount(Stream, Values.size());
+    std::vector<uint8_t> bytes(Values);
+    bytes.resize(Values.size() * 2, 0);
     if (!bytes.empty())
-        stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
-void ReadAlign(TStream& stream, std::vector<uint8_t>& values)
+void ReadAlign(TStream& Stream, std::vector<uint8_t>& Values)
 {
-    const uint16_t count = stream.ReadU16();
+    const uint16_t count = Stream.ReadU16();
     std::vector<uint8_t> bytes(size_t(count) * 2);
     if (!bytes.empty())
-        stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        Stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     bytes.resize(count);
-    values = std::move(bytes);
+    Values = std::move(bytes);
 }
 
 template void Write<int16_t>(TStream&, const std::vector<int16_t>&);

@@ -10,13 +10,13 @@
 // Reading raises when the data at hand ends first; the target keeps its value then.
 namespace CvArrays {
 
-template <class T> void Write(TStream& stream, const std::vector<T>& values);
-template <class T> void Read(TStream& stream, std::vector<T>& values);
+template <class T> void Write(TStream& Stream, const std::vector<T>& Values);
+template <class T> void Read(TStream& Stream, std::vector<T>& Values);
 
 // Spacing-override bytes: count, then the count bytes and as many bytes that
 // carry nothing (written as 0, ignored when read).
-void WriteAlign(TStream& stream, const std::vector<uint8_t>& values);
-void ReadAlign(TStream& stream, std::vector<uint8_t>& values);
+void WriteAlign(TStream& Stream, const std::vector<uint8_t>& Values);
+void ReadAlign(TStream& Stream, std::vector<uint8_t>& Values);
 
 extern template void Write<int16_t>(TStream&, const std::vector<int16_t>&);
 extern template void Write<uint16_t>(TStream&, const std::vector<uint16_t>&);

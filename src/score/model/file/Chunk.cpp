@@ -4,12 +4,12 @@
 
 // ---- TCvChunkView ----
 
-int64_t TCvChunkView::Read(void* buffer, int64_t count)
+int64_t TCvChunkView::Read(void* Buffer, int64_t Count)
 {
     int64_t pos = FBase.GetPosition();
-    int64_t n = std::min(count, FEnd - pos);
+    int64_t n = std::min(Count, FEnd - pos);
     if (n <= 0) return 0;
-    return FBase.Read(buffer, n);
+    return FBase.Read(Buffer, n);
 }
 
 int64_t TCvChunkView::Write(const void*, int64_t)
@@ -17,10 +17,10 @@ int64_t TCvChunkView::Write(const void*, int64_t)
     return 0; // read-only: WriteBuffer raises
 }
 
-int64_t TCvChunkView::Seek(int64_t offset, TSeekOrigin origin)
+int64_t TCvChunkView::Seek(int64_t Offset, TSeekOrigin Origin)
 {
-    if (origin == soEnd) return FBase.Seek(FEnd + offset, soBeginning);
-    return FBase.Seek(offset, origin);
+    if (Origin == soEnd) return FBase.Seek(FEnd + Offset, soBeginning);
+    return FBase.Seek(Offset, Origin);
 }
 
 void TCvChunkView::SetSize(int64_t)
@@ -35,12 +35,12 @@ thread_local int ReadDepth = 0;
 
 // ---- TCvChunkWriter ----
 
-TCvChunkWriter::TCvChunkWriter(TStream& stream, uint16_t sections) : FStream(stream)
+TCvChunkWriter::TCvChunkWriter(TStream& Stream, uint16_t Sections) : FStream(Stream)
 {
     if (WriteDepth >= MaxChunkDepth) throw Exception("Items nested too deeply to store");
-    FStart = stream.GetPosition();
-    stream.WriteI32(0); // patched by Finish
-    stream.WriteU16(sections);
+    FStart = Stream.GetPosition();
+    Stream.WriteI32(0); // patched by Finish
+    Stream.WriteU16(Sections);
     ++WriteDepth; // last: a constructor that raises runs no destructor
     FCounted = true;
 }
@@ -50,11 +50,11 @@ TCvChunkWriter::~TCvChunkWriter()
     if (FCounted) --WriteDepth;
 }
 
-void TCvChunkWriter::WriteBlock(const std::vector<uint8_t>& block)
+void TCvChunkWriter::WriteBlock(const std::vector<uint8_t>& Block)
 {
-    if (block.size() > 0xFFFF) throw Exception("Block too large to store");
-    FStream.WriteU16(static_cast<uint16_t>(block.size()));
-    FStream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+    if (Block.size() > 0xFFFF) throw Exception("Block too large to store");
+    FStream.WriteU16(static_cast<uint16_t>(Block.size()));
+    FStream.WriteBuffer(Block.data(), static_cast<int64_t>(Block.size()));
 }
 
 void TCvChunkWriter::Finish()
@@ -75,12 +75,12 @@ bool TCvChunkReader::CanNest()
     return ReadDepth < MaxChunkDepth;
 }
 
-TCvChunkReader::TCvChunkReader(TStream& stream) : FStream(stream), FView(stream, 0)
+TCvChunkReader::TCvChunkReader(TStream& Stream) : FStream(Stream), FView(Stream, 0)
 {
     if (ReadDepth >= MaxChunkDepth) throw EReadError();
-    FStoredLength = stream.ReadI32();
-    FStart = stream.GetPosition();
-    int64_t available = std::max<int64_t>(stream.GetSize() - FStart, 0);
+    FStoredLength = Stream.ReadI32();
+    FStart = Stream.GetPosition();
+    int64_t available = std::max<int64_t>(Stream.GetSize() - FStart, 0);
     int64_t length = FStoredLength;
     if (length < 0 || length > available) {
         FDamaged = true;
@@ -105,25 +105,25 @@ void TCvChunkReader::End()
     FStream.SetPosition(FEnd);
 }
 
-void TCvChunkReader::ReadBlock(std::vector<uint8_t>& block)
+void TCvChunkReader::ReadBlock(std::vector<uint8_t>& Block)
 {
     FSections = FView.ReadU16();
     if (FSections < 1) return;
     uint16_t stored = FView.ReadU16();
-    size_t own = block.size();
+    size_t own = Block.size();
     size_t take = std::min<size_t>(stored, own);
-    FView.ReadBuffer(block.data(), static_cast<int64_t>(take));
+    FView.ReadBuffer(Block.data(), static_cast<int64_t>(take));
     if (stored > own) FView.Skip(static_cast<int64_t>(stored - own));
 }
 
-uint16_t ReadListCount(TStream& stream, int64_t entryBytes, const char* message)
+uint16_t ReadListCount(TStream& Stream, int64_t EntryBytes, const char* Message)
 {
-    const uint16_t count = stream.ReadU16();
-    if (count * entryBytes > stream.Remaining()) throw Exception(message);
+    const uint16_t count = Stream.ReadU16();
+    if (count * EntryBytes > Stream.Remaining()) throw Exception(Message);
     return count;
 }
 
-uint16_t TCvChunkReader::ReadCount(int64_t entryBytes, const char* message)
+uint16_t TCvChunkReader::ReadCount(int64_t EntryBytes, const char* Message)
 {
-    return ReadListCount(FView, entryBytes, message);
+    return ReadListCount(FView, EntryBytes, Message);
 }

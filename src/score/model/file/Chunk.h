@@ -15,14 +15,14 @@
 // of the underlying stream; GetSize() is the chunk's end.
 class TCvChunkView : public TStream {
 public:
-    TCvChunkView(TStream& base, int64_t end) : FBase(base), FEnd(end) {}
+    TCvChunkView(TStream& Base, int64_t End) : FBase(Base), FEnd(End) {}
 
-    int64_t Read(void* buffer, int64_t count) override;
-    int64_t Write(const void* buffer, int64_t count) override;
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Read(void* Buffer, int64_t Count) override;
+    int64_t Write(const void* Buffer, int64_t Count) override;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
     int64_t GetSize() override { return FEnd; }
-    void SetSize(int64_t newSize) override;
-    void SetEnd(int64_t end) { FEnd = end; }
+    void SetSize(int64_t NewSize) override;
+    void SetEnd(int64_t End) { FEnd = End; }
 
 private:
     TStream& FBase;
@@ -37,7 +37,7 @@ constexpr int64_t ItemEntryBytes = 5;
 // Reads a list's count. Any count the writer can store is read, as long as the
 // rest of the stream can hold that many entries of at least entryBytes each;
 // a count it cannot hold raises Exception(message).
-uint16_t ReadListCount(TStream& stream, int64_t entryBytes, const char* message);
+uint16_t ReadListCount(TStream& Stream, int64_t EntryBytes, const char* Message);
 
 // Chunks nest at most this deep, counted from the outermost chunk being written
 // or read (the tree is a few levels deep; notes can hold notes). The writer
@@ -50,14 +50,14 @@ constexpr int MaxChunkDepth = 64;
 // A chunk nested deeper than MaxChunkDepth raises Exception.
 class TCvChunkWriter {
 public:
-    TCvChunkWriter(TStream& stream, uint16_t sections);
+    TCvChunkWriter(TStream& Stream, uint16_t Sections);
     ~TCvChunkWriter();
     TCvChunkWriter(const TCvChunkWriter&) = delete;
     TCvChunkWriter& operator=(const TCvChunkWriter&) = delete;
 
     TStream& Stream() { return FStream; }
     // Section 1: u16 block size, then the block.
-    void WriteBlock(const std::vector<uint8_t>& block);
+    void WriteBlock(const std::vector<uint8_t>& Block);
     // Patches the length and moves to the end of the stream.
     void Finish();
 
@@ -84,7 +84,7 @@ public:
     // would read it.
     static bool CanNest();
 
-    explicit TCvChunkReader(TStream& stream);
+    explicit TCvChunkReader(TStream& Stream);
     ~TCvChunkReader();
     TCvChunkReader(const TCvChunkReader&) = delete;
     TCvChunkReader& operator=(const TCvChunkReader&) = delete;
@@ -96,20 +96,20 @@ public:
     bool Damaged() const { return FDamaged; }
 
     // Reads the section count and, when there is one, section 1: min(stored, own)
-    // bytes into block; a larger stored block is skipped, a smaller one leaves
-    // the rest of block as it was.
-    void ReadBlock(std::vector<uint8_t>& block);
+    // bytes into Block; a larger stored block is skipped, a smaller one leaves
+    // the rest of Block as it was.
+    void ReadBlock(std::vector<uint8_t>& Block);
     uint16_t Sections() const { return FSections; }
-    bool Has(unsigned section) const { return FSections >= section; }
+    bool Has(unsigned Section) const { return FSections >= Section; }
 
     // A u16 list count, as ReadListCount within the chunk.
-    uint16_t ReadCount(int64_t entryBytes, const char* message);
+    uint16_t ReadCount(int64_t EntryBytes, const char* Message);
 
     // Runs body, swallows what it raises (the object keeps what was read), then End().
-    template <class F> void Guard(F&& body)
+    template <class F> void Guard(F&& Body)
     {
         try {
-            body();
+            Body();
         } catch (const std::exception&) {
             FFailed = true;
         }

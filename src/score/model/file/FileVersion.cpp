@@ -14,9 +14,9 @@ uint16_t ReadingFileVersion()
     return GReadingVersion;
 }
 
-TCvFileVersionScope::TCvFileVersionScope(uint16_t version) : FSaved(GReadingVersion)
+TCvFileVersionScope::TCvFileVersionScope(uint16_t Version) : FSaved(GReadingVersion)
 {
-    GReadingVersion = version;
+    GReadingVersion = Version;
 }
 
 TCvFileVersionScope::~TCvFileVersionScope()

@@ -14,7 +14,7 @@ uint16_t ReadingFileVersion();
 // Sets the version word for the duration of a file read; scopes nest.
 class TCvFileVersionScope {
 public:
-    explicit TCvFileVersionScope(uint16_t version);
+    explicit TCvFileVersionScope(uint16_t Version);
     ~TCvFileVersionScope();
     TCvFileVersionScope(const TCvFileVersionScope&) = delete;
     TCvFileVersionScope& operator=(const TCvFileVersionScope&) = delete;

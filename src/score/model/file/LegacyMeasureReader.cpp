@@ -33,9 +33,9 @@ constexpr int MaxVoices = 16;
 constexpr uint8_t MarkOnStaffSide = 0x10;
 
 // Beam count bits of a note's block byte 17 for the short notated lengths.
-uint8_t BeamCountBits(int length)
+uint8_t BeamCountBits(int Length)
 {
-    switch (length) {
+    switch (Length) {
     case 4: return 0x40;
     case 8: return 0x30;
     case 16: return 0x20;
@@ -58,23 +58,23 @@ constexpr TOtherMark OtherMarks[] = {
     {229, 229, 130, 0},
 };
 
-void OtherMarkKind(uint8_t code, uint8_t& kind, uint8_t& sub)
+void OtherMarkKind(uint8_t Code, uint8_t& Kind, uint8_t& Sub)
 {
     for (const TOtherMark& m : OtherMarks) {
-        if (code >= m.From && code <= m.To) {
-            kind = m.Kind;
-            sub = static_cast<uint8_t>(code - m.From + m.FirstValue);
+        if (Code >= m.From && Code <= m.To) {
+            Kind = m.Kind;
+            Sub = static_cast<uint8_t>(Code - m.From + m.FirstValue);
             return;
         }
     }
-    kind = 112;
-    sub = 0;
+    Kind = 112;
+    Sub = 0;
 }
 
 // Duration code of a tempo mark's note value in 1/128 whole notes.
-uint8_t DurationCode(int value)
+uint8_t DurationCode(int Value)
 {
-    switch (value) {
+    switch (Value) {
     case 2: return 6;
     case 4: return 5;
     case 8: return 4;
@@ -82,50 +82,50 @@ uint8_t DurationCode(int value)
     case 32: return 2;
     case 64: return 1;
     case 128: return 0;
-    default: return static_cast<uint8_t>(value);
+    default: return static_cast<uint8_t>(Value);
     }
 }
 
-int Octave(const TCvItem& note) { return note.GetU8(NoteBlock::Pitch) >> 4; }
-int Step(const TCvItem& note) { return note.GetU8(NoteBlock::Pitch) & 0x0F; }
-int NoteEnd(const TCvItem& note) { return note.GetU16(NoteBlock::Position) + note.GetU16(NoteBlock::Duration); }
+int Octave(const TCvItem& Note) { return Note.GetU8(NoteBlock::Pitch) >> 4; }
+int Step(const TCvItem& Note) { return Note.GetU8(NoteBlock::Pitch) & 0x0F; }
+int NoteEnd(const TCvItem& Note) { return Note.GetU16(NoteBlock::Position) + Note.GetU16(NoteBlock::Duration); }
 
 } // namespace
 
 // Helpers --------------------------------------------------------------------
 
-TCvItem* TCvLegacyReader::NewMeasureItem(TCvMeasure* measure, uint8_t kind)
+TCvItem* TCvLegacyReader::NewMeasureItem(TCvMeasure* Measure, uint8_t Kind)
 {
-    measure->NoRegister = true;
-    TCvItem* item = CvEditor::CreateItem(kind, measure);
-    measure->NoRegister = false;
+    Measure->NoRegister = true;
+    TCvItem* item = CvEditor::CreateItem(Kind, Measure);
+    Measure->NoRegister = false;
     return item;
 }
 
-void TCvLegacyReader::Insert(TCvMeasure* measure, TCvItem* item)
+void TCvLegacyReader::Insert(TCvMeasure* Measure, TCvItem* Item)
 {
-    const int key = std::max(0, CvEditor::ItemVoiceKey(*item));
-    const int time = std::max(0, CvEditor::ItemTime(*item));
-    measure->InsertItem(FScore.FindItemInsertIndex(measure, key, 0, time), item);
+    const int key = std::max(0, CvEditor::ItemVoiceKey(*Item));
+    const int time = std::max(0, CvEditor::ItemTime(*Item));
+    Measure->InsertItem(FScore.FindItemInsertIndex(Measure, key, 0, time), Item);
 }
 
-void TCvLegacyReader::InsertBeforeCounted(TCvMeasure* measure, TCvItem* item, int position)
+void TCvLegacyReader::InsertBeforeCounted(TCvMeasure* Measure, TCvItem* Item, int Position)
 {
     int i = 0;
-    for (; i < measure->ItemCount(); ++i) {
-        const TCvItem* q = measure->GetItem(i);
-        if ((q->Kind() == ikNote || q->Kind() == ikPause || q->Kind() == ikSlash) && CvEditor::ItemTime(*q) >= position)
+    for (; i < Measure->ItemCount(); ++i) {
+        const TCvItem* q = Measure->GetItem(i);
+        if ((q->Kind() == ikNote || q->Kind() == ikPause || q->Kind() == ikSlash) && CvEditor::ItemTime(*q) >= Position)
             break;
     }
-    measure->InsertItem(i, item);
+    Measure->InsertItem(i, Item);
 }
 
-void TCvLegacyReader::AddVoices(TCvStaff* staff, int voice)
+void TCvLegacyReader::AddVoices(TCvStaff* Staff, int Voice)
 {
-    while (staff->VoiceCount() <= voice && staff->VoiceCount() < MaxVoices) {
-        const int before = staff->VoiceCount();
-        auto* added = new TCvVoice(staff);
-        if (staff->VoiceCount() == before) {
+    while (Staff->VoiceCount() <= Voice && Staff->VoiceCount() < MaxVoices) {
+        const int before = Staff->VoiceCount();
+        auto* added = new TCvVoice(Staff);
+        if (Staff->VoiceCount() == before) {
             delete added;
             return;
         }
@@ -137,18 +137,18 @@ int TCvLegacyReader::Voices() const
     return FStaff ? FStaff->VoiceCount() : 1;
 }
 
-int TCvLegacyReader::MeasureLength(int index) const
+int TCvLegacyReader::MeasureLength(int Index) const
 {
     const auto it = FLengths.find(FPart);
     if (it == FLengths.end() || it->second.empty())
         return FMeasureLength;
     const auto& lengths = it->second;
-    return lengths[std::min<size_t>(static_cast<size_t>(index), lengths.size() - 1)];
+    return lengths[std::min<size_t>(static_cast<size_t>(Index), lengths.size() - 1)];
 }
 
 // Measure records ------------------------------------------------------------
 
-void TCvLegacyReader::ReadMeasure(int index)
+void TCvLegacyReader::ReadMeasure(int Index)
 {
     const int64_t start = FStream.GetPosition();
     if (FStream.ReadU8() != MeasureTag)
@@ -156,23 +156,23 @@ void TCvLegacyReader::ReadMeasure(int index)
     const int64_t length = FStream.ReadU16();
     // Never back into the record's own head: the next measure would read it again.
     const int64_t end = std::max(start + length, FStream.GetPosition());
-    TCvMeasure* measure = FPart->NeedMeasure(index);
+    TCvMeasure* measure = FPart->NeedMeasure(Index);
     if (!measure) {
         FStream.SetPosition(end);
         return;
     }
-    FMeasureIndex = index;
+    FMeasureIndex = Index;
     FLastNote = nullptr;
     auto& notes = FNotes[FStaff];
-    if (notes.size() <= static_cast<size_t>(index))
-        notes.resize(static_cast<size_t>(index) + 1);
+    if (notes.size() <= static_cast<size_t>(Index))
+        notes.resize(static_cast<size_t>(Index) + 1);
     auto& lengths = FLengths[FPart];
-    if (lengths.size() <= static_cast<size_t>(index))
-        lengths.resize(static_cast<size_t>(index) + 1, FMeasureLength);
+    if (lengths.size() <= static_cast<size_t>(Index))
+        lengths.resize(static_cast<size_t>(Index) + 1, FMeasureLength);
     try {
         const int signCount = FStream.ReadU16();
-        ReadSigns(measure, index, signCount);
-        lengths[static_cast<size_t>(index)] = FMeasureLength;
+        ReadSigns(measure, Index, signCount);
+        lengths[static_cast<size_t>(Index)] = FMeasureLength;
         if (FVersion >= 853) {
             FStream.ReadU8();
             FStream.ReadI32();
@@ -197,28 +197,28 @@ void TCvLegacyReader::ReadMeasure(int index)
     FinishMeasure(measure);
 }
 
-void TCvLegacyReader::ReadSigns(TCvMeasure* measure, int index, int signCount)
+void TCvLegacyReader::ReadSigns(TCvMeasure* Measure, int Index, int SignCount)
 {
     const bool current = FVersion >= 640;
     const uint8_t key = static_cast<uint8_t>(FStaffIndex * 16);
-    if (current || signCount >= 1) {
+    if (current || SignCount >= 1) {
         const TCvLegacyRecord clef = TCvLegacyRecord::Read8(FStream);
         const uint8_t code = clef.U8(0);
-        if (code != 0 || (current && measure->Index == 0)) {
-            std::unique_ptr<TCvItem> mark(NewMeasureItem(measure, 2));
+        if (code != 0 || (current && Measure->Index == 0)) {
+            std::unique_ptr<TCvItem> mark(NewMeasureItem(Measure, 2));
             mark->PutU8(MarkBlock::Value, code ? code : 1);
             const int position = code ? clef.U16(1) : 0;
             mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
             mark->PutU8(MarkBlock::VoiceKey, key);
-            InsertBeforeCounted(measure, mark.release(), position);
+            InsertBeforeCounted(Measure, mark.release(), position);
         }
     }
-    if (current || signCount >= 2) {
+    if (current || SignCount >= 2) {
         const TCvLegacyRecord sign = TCvLegacyRecord::Read8(FStream);
         if (FStaffIndex == 0 && sign.U8(0) != 0) {
-            std::unique_ptr<TCvItem> mark(NewMeasureItem(measure, mkKeySignature));
+            std::unique_ptr<TCvItem> mark(NewMeasureItem(Measure, mkKeySignature));
             mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(sign.U8(0) - 30));
-            measure->InsertItem(0, mark.release());
+            Measure->InsertItem(0, mark.release());
         }
     }
     if (current) {
@@ -228,7 +228,7 @@ void TCvLegacyReader::ReadSigns(TCvMeasure* measure, int index, int signCount)
         // A signature with a zero part is no time: it changes nothing.
         if (time.U8(0) != 0 && num != 0 && den != 0) {
             // One mark for every staff record that holds the block.
-            if (TCvColumn* column = Column(index))
+            if (TCvColumn* column = Column(Index))
                 if (TCvMark* mark = AddColumnMark(column, 4, 0, false))
                     mark->PutU16(MarkBlock::Length, word);
             FMeasureLength = num * WholeNote / den;
@@ -237,56 +237,56 @@ void TCvLegacyReader::ReadSigns(TCvMeasure* measure, int index, int signCount)
     }
 }
 
-void TCvLegacyReader::ReadItem(TCvMeasure* measure)
+void TCvLegacyReader::ReadItem(TCvMeasure* Measure)
 {
     const TCvLegacyRecord r = TCvLegacyRecord::Read8(FStream);
     const uint8_t code = r.U8(0);
     if (code == 29)
         return; // a kind no reader knows: dropped so that a saved file reads back
     if (code != 28) {
-        ReadNote(measure, r);
+        ReadNote(Measure, r);
         return;
     }
     const bool current = FVersion >= 850;
-    std::unique_ptr<TCvItem> mark(NewMeasureItem(measure, 28));
+    std::unique_ptr<TCvItem> mark(NewMeasureItem(Measure, 28));
     mark->PutU16(MarkBlock::Position, static_cast<uint16_t>((current ? r.U16(4) : r.U8(3)) * 4));
     mark->PutU16(MarkBlock::Length, static_cast<uint16_t>((current ? r.U16(2) : r.U8(2)) * 4));
     const int voice = std::min<int>(current ? r.U8(16) : r.U8(12), MaxVoices - 1);
     mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(FStaffIndex * 16 + voice));
     mark->PutU8(MarkBlock::Flags, current ? r.U8(17) : r.U8(13));
-    InsertBeforeCounted(measure, mark.release(), 0);
+    InsertBeforeCounted(Measure, mark.release(), 0);
 }
 
-void TCvLegacyReader::ReadNote(TCvMeasure* measure, const TCvLegacyRecord& r)
+void TCvLegacyReader::ReadNote(TCvMeasure* Measure, const TCvLegacyRecord& R)
 {
     const bool current = FVersion >= 850;
     int position, notated, sounding, playOffset, playLength, velocity, voice, head;
     bool stemDown, chord;
     int tremolo;
     if (current) {
-        position = r.U16(14) * 4;
-        notated = r.U16(2) * 4;
-        sounding = r.U16(12) * 4;
-        playOffset = (r.U8(11) & 0x7F) * 4 * ((r.U8(11) & 0x80) ? -1 : 1);
-        playLength = r.U16(9) * 4;
-        velocity = r.U8(8);
-        voice = r.U8(16);
-        head = (r.U8(17) & 0x10) ? r.U8(20) + 4 : 0;
-        stemDown = r.U8(7) & 0x80;
-        chord = r.U8(6) != 0;
-        tremolo = (r.U8(7) >> 4) & 0x07;
+        position = R.U16(14) * 4;
+        notated = R.U16(2) * 4;
+        sounding = R.U16(12) * 4;
+        playOffset = (R.U8(11) & 0x7F) * 4 * ((R.U8(11) & 0x80) ? -1 : 1);
+        playLength = R.U16(9) * 4;
+        velocity = R.U8(8);
+        voice = R.U8(16);
+        head = (R.U8(17) & 0x10) ? R.U8(20) + 4 : 0;
+        stemDown = R.U8(7) & 0x80;
+        chord = R.U8(6) != 0;
+        tremolo = (R.U8(7) >> 4) & 0x07;
     } else {
-        position = r.U8(11) * 4;
-        notated = r.U8(2) * 4;
-        sounding = r.U8(10) * 4;
-        playOffset = r.U8(15) * 4;
-        playLength = r.U16(8) * 4;
-        velocity = r.U8(6);
-        voice = r.U8(12);
-        head = (r.U8(13) & 0x10) ? r.U8(17) + 4 : 0;
-        stemDown = r.U8(5) & 0x80;
-        chord = r.U8(4) != 0;
-        tremolo = (r.U8(5) >> 4) & 0x07;
+        position = R.U8(11) * 4;
+        notated = R.U8(2) * 4;
+        sounding = R.U8(10) * 4;
+        playOffset = R.U8(15) * 4;
+        playLength = R.U16(8) * 4;
+        velocity = R.U8(6);
+        voice = R.U8(12);
+        head = (R.U8(13) & 0x10) ? R.U8(17) + 4 : 0;
+        stemDown = R.U8(5) & 0x80;
+        chord = R.U8(4) != 0;
+        tremolo = (R.U8(5) >> 4) & 0x07;
     }
     voice = std::min(voice, MaxVoices - 1);
     if (Old()) {
@@ -296,9 +296,9 @@ void TCvLegacyReader::ReadNote(TCvMeasure* measure, const TCvLegacyRecord& r)
         playLength *= 2;
         playOffset *= 2;
     }
-    std::unique_ptr<TCvItem> item(NewMeasureItem(measure, ikNote));
+    std::unique_ptr<TCvItem> item(NewMeasureItem(Measure, ikNote));
     auto* note = static_cast<TCvNote*>(item.get());
-    note->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((r.U8(1) * 16) | static_cast<uint8_t>(r.U8(0) - 21)));
+    note->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((R.U8(1) * 16) | static_cast<uint8_t>(R.U8(0) - 21)));
     note->PutU16(NoteBlock::Position, static_cast<uint16_t>(position));
     note->PutU16(NoteBlock::Length, static_cast<uint16_t>(notated));
     note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(sounding));
@@ -315,37 +315,37 @@ void TCvLegacyReader::ReadNote(TCvMeasure* measure, const TCvLegacyRecord& r)
     FNotes[FStaff][static_cast<size_t>(FMeasureIndex)].push_back(note);
     FLastNote = note;
     if (tremolo) {
-        std::unique_ptr<TCvItem> mark(NewMeasureItem(measure, 143));
+        std::unique_ptr<TCvItem> mark(NewMeasureItem(Measure, 143));
         mark->PutU8(MarkBlock::Flags, MarkOnStaffSide);
         mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
         mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
         mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(tremolo));
-        Insert(measure, mark.release());
+        Insert(Measure, mark.release());
     }
     AddVoices(FStaff, voice);
-    Insert(measure, item.release());
+    Insert(Measure, item.release());
 
     // Beaming: the measure's own setting when in force, else the score's.
-    const auto& block = measure->Block();
+    const auto& block = Measure->Block();
     const bool own = block[TCvMeasure::TSettings::OwnBeaming] != 0;
     const uint8_t setting = own ? block[TCvMeasure::TSettings::Beaming] : FScore.AutoJoin();
     if (setting == 1 && (own || NoteEnd(*note) < FMeasureLength))
         note->PutU8(NoteBlock::Beam, note->GetU8(NoteBlock::Beam) | 0x01);
     else if (setting > 1)
-        measure->JoinNote(note, FBeat);
+        Measure->JoinNote(note, FBeat);
     if (chord)
-        measure->SortChord(key, position, false);
-    ReadAttached(measure, note);
+        Measure->SortChord(key, position, false);
+    ReadAttached(Measure, note);
 }
 
-void TCvLegacyReader::ReadAttached(TCvMeasure* measure, TCvNote* note)
+void TCvLegacyReader::ReadAttached(TCvMeasure* Measure, TCvNote* Note)
 {
     const int count = FStream.ReadU16();
     for (int i = 0; i < count; ++i) {
         const TCvLegacyRecord r = TCvLegacyRecord::Read8(FStream);
         const uint8_t code = r.U8(0);
         auto attach = [&](uint8_t kind, uint8_t sub) {
-            TCvItem* mark = CvEditor::CreateItem(kind, note);
+            TCvItem* mark = CvEditor::CreateItem(kind, Note);
             mark->PutU8(MarkBlock::Value, sub);
             return mark;
         };
@@ -374,19 +374,19 @@ void TCvLegacyReader::ReadAttached(TCvMeasure* measure, TCvNote* note)
             }
             double base = 0;
             if (kind != 131 && kind != 132 && kind != 149)
-                base = (note->GetU8(NoteBlock::Flags) & nfStemDown) ? -FLineSpace : FLineSpace;
-            std::unique_ptr<TCvItem> mark(NewMeasureItem(measure, kind));
+                base = (Note->GetU8(NoteBlock::Flags) & nfStemDown) ? -FLineSpace : FLineSpace;
+            std::unique_ptr<TCvItem> mark(NewMeasureItem(Measure, kind));
             mark->PutU8(MarkBlock::Value, sub);
             mark->PutU8(MarkBlock::Flags, flags);
-            mark->PutU8(MarkBlock::VoiceKey, note->GetU8(NoteBlock::VoiceKey));
-            mark->PutU16(MarkBlock::Position, note->GetU16(NoteBlock::Position));
+            mark->PutU8(MarkBlock::VoiceKey, Note->GetU8(NoteBlock::VoiceKey));
+            mark->PutU16(MarkBlock::Position, Note->GetU16(NoteBlock::Position));
             mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(
-                Y(45 - Octave(*note) * 7 - Step(*note), base) + Signed(r.U8(1))));
-            Insert(measure, mark.release());
+                Y(45 - Octave(*Note) * 7 - Step(*Note), base) + Signed(r.U8(1))));
+            Insert(Measure, mark.release());
         } else if (code == 120) {
-            ReadGraceGroup(measure, note, r);
+            ReadGraceGroup(Measure, Note, r);
         } else if (code == 151 || code == 152) {
-            ReadSlur(note, r);
+            ReadSlur(Note, r);
         } else if (code == 153 || code == 154) {
             FStream.Skip(6);
         }
@@ -394,18 +394,18 @@ void TCvLegacyReader::ReadAttached(TCvMeasure* measure, TCvNote* note)
     }
 }
 
-void TCvLegacyReader::ReadGraceGroup(TCvMeasure* measure, TCvNote* note, const TCvLegacyRecord& r)
+void TCvLegacyReader::ReadGraceGroup(TCvMeasure* Measure, TCvNote* Note, const TCvLegacyRecord& R)
 {
-    std::unique_ptr<TCvItem> item(NewMeasureItem(measure, ikGraceGroup));
+    std::unique_ptr<TCvItem> item(NewMeasureItem(Measure, ikGraceGroup));
     auto* group = static_cast<TCvVorschlag*>(item.get());
-    const uint8_t b = r.U8(1);
-    group->PutU16(GraceBlock::Position, note->GetU16(NoteBlock::Position));
-    group->PutU8(GraceBlock::VoiceKey, note->GetU8(NoteBlock::VoiceKey));
+    const uint8_t b = R.U8(1);
+    group->PutU16(GraceBlock::Position, Note->GetU16(NoteBlock::Position));
+    group->PutU8(GraceBlock::VoiceKey, Note->GetU8(NoteBlock::VoiceKey));
     group->PutU8(GraceBlock::Flags, static_cast<uint8_t>(((b & 0x80) ? 0x01 : 0) | ((b & 0x40) ? 0x10 : 0)));
     const bool slur = b & 0x20;
-    Insert(measure, item.release());
+    Insert(Measure, item.release());
 
-    const int length = r.U8(2) * 4;
+    const int length = R.U8(2) * 4;
     const int count = FStream.ReadU16();
     for (int i = 0; i < count; ++i) {
         const TCvLegacyRecord g = TCvLegacyRecord::Read8(FStream);
@@ -436,12 +436,12 @@ void TCvLegacyReader::ReadGraceGroup(TCvMeasure* measure, TCvNote* note, const T
             TCvItem* liga = CvEditor::CreateItem(30, grace);
             liga->PutU8(LigaBlock::Flags, lfStemUp);
             liga->PutU8(2, grace->GetU8(NoteBlock::VoiceKey));
-            liga->PutU16(10, static_cast<uint16_t>(Y(45 - Octave(*note) * 7 - Step(*note), FLineSpace)));
+            liga->PutU16(10, static_cast<uint16_t>(Y(45 - Octave(*Note) * 7 - Step(*Note), FLineSpace)));
         }
     }
 }
 
-void TCvLegacyReader::ReadSlur(TCvNote* note, const TCvLegacyRecord& r)
+void TCvLegacyReader::ReadSlur(TCvNote* Note, const TCvLegacyRecord& R)
 {
     const int t = FStream.ReadU16();
     TCvStaff* staff = FPart->GetStaff(t);
@@ -459,10 +459,10 @@ void TCvLegacyReader::ReadSlur(TCvNote* note, const TCvLegacyRecord& r)
     if (i >= lists->second[m].size())
         return;
     TCvNote* from = lists->second[m][i];
-    const int position = note->GetU16(NoteBlock::Position);
+    const int position = Note->GetU16(NoteBlock::Position);
     const int index = FMeasureIndex;
-    const bool sameNote = from->GetU8(NoteBlock::VoiceKey) == note->GetU8(NoteBlock::VoiceKey) &&
-                          from->GetU8(NoteBlock::Pitch) == note->GetU8(NoteBlock::Pitch);
+    const bool sameNote = from->GetU8(NoteBlock::VoiceKey) == Note->GetU8(NoteBlock::VoiceKey) &&
+                          from->GetU8(NoteBlock::Pitch) == Note->GetU8(NoteBlock::Pitch);
     const bool tie = sameNote && ((static_cast<int>(m) == index && NoteEnd(*from) == position) ||
                                   (position == 0 && static_cast<int>(m) + 1 == index &&
                                    NoteEnd(*from) == FMeasureLength));
@@ -474,16 +474,16 @@ void TCvLegacyReader::ReadSlur(TCvNote* note, const TCvLegacyRecord& r)
     liga->PutU16(LigaBlock::Extent, static_cast<uint16_t>(span));
     uint8_t flags = tie ? lfTie : 0;
     double base = -FLineSpace;
-    if (r.U8(0) == 152) {
+    if (R.U8(0) == 152) {
         flags |= lfStemUp;
         base = FLineSpace;
     }
     liga->PutU8(LigaBlock::Flags, flags);
-    liga->PutU8(2, note->GetU8(NoteBlock::VoiceKey));
+    liga->PutU8(2, Note->GetU8(NoteBlock::VoiceKey));
     if (!tie)
-        liga->PutU16(10, static_cast<uint16_t>(Y(45 - Octave(*note) * 7 - Step(*note), base)));
-    liga->PutU16(4, static_cast<uint16_t>(liga->GetU16(4) + Signed(r.U8(1))));
-    liga->PutU16(8, static_cast<uint16_t>(liga->GetU16(8) + Signed(r.U8(2))));
+        liga->PutU16(10, static_cast<uint16_t>(Y(45 - Octave(*Note) * 7 - Step(*Note), base)));
+    liga->PutU16(4, static_cast<uint16_t>(liga->GetU16(4) + Signed(R.U8(1))));
+    liga->PutU16(8, static_cast<uint16_t>(liga->GetU16(8) + Signed(R.U8(2))));
 }
 
 void TCvLegacyReader::ReadEffects()
@@ -507,7 +507,7 @@ void TCvLegacyReader::ReadEffects()
     }
 }
 
-void TCvLegacyReader::ReadRest(TCvMeasure* measure)
+void TCvLegacyReader::ReadRest(TCvMeasure* Measure)
 {
     const TCvLegacyRecord r = TCvLegacyRecord::Read8(FStream);
     const bool current = FVersion >= 850;
@@ -520,14 +520,14 @@ void TCvLegacyReader::ReadRest(TCvMeasure* measure)
         notated *= 2;
         length *= 2;
     }
-    std::unique_ptr<TCvItem> item(NewMeasureItem(measure, ikPause));
+    std::unique_ptr<TCvItem> item(NewMeasureItem(Measure, ikPause));
     auto* rest = static_cast<TCvPause*>(item.get());
     rest->PutU16(PauseBlock::Position, static_cast<uint16_t>(position));
     rest->PutU16(PauseBlock::Length, static_cast<uint16_t>(notated));
     rest->PutU16(PauseBlock::Duration, static_cast<uint16_t>(length));
     rest->PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>(FStaffIndex * 16 + voice));
     rest->PutU16(PauseBlock::Offset, 0);
-    Insert(measure, item.release());
+    Insert(Measure, item.release());
     if (FVersion >= 640) {
         const int count = FStream.ReadU16();
         for (int i = 0; i < count; ++i) {
@@ -545,13 +545,13 @@ void TCvLegacyReader::ReadRest(TCvMeasure* measure)
 
 // Other items ----------------------------------------------------------------
 
-void TCvLegacyReader::ReadOther(TCvMeasure* measure)
+void TCvLegacyReader::ReadOther(TCvMeasure* Measure)
 {
     const TCvLegacyRecord r = TCvLegacyRecord::Read8(FStream);
     switch (r.U8(0)) {
-    case 51: ReadChord(measure, r); break;
-    case 240: ReadLyric(measure, r); break;
-    case 140: ReadTuplet(measure, r); break;
+    case 51: ReadChord(Measure, r); break;
+    case 240: ReadLyric(Measure, r); break;
+    case 140: ReadTuplet(Measure, r); break;
     case 200: {
         const int count = FStream.ReadU16();
         for (int i = 0; i < count; ++i) {
@@ -565,12 +565,12 @@ void TCvLegacyReader::ReadOther(TCvMeasure* measure)
         break;
     }
     case 228: break; // a mark of no kind, which no reader knows: dropped
-    case 230: ReadBend(measure, r); break;
-    default: ReadOtherMark(measure, r); break;
+    case 230: ReadBend(Measure, r); break;
+    default: ReadOtherMark(Measure, r); break;
     }
 }
 
-void TCvLegacyReader::ReadChord(TCvMeasure* measure, const TCvLegacyRecord& r)
+void TCvLegacyReader::ReadChord(TCvMeasure* Measure, const TCvLegacyRecord& R)
 {
     std::vector<TCvChordRecord> records;
     std::vector<uint8_t> data;
@@ -578,9 +578,9 @@ void TCvLegacyReader::ReadChord(TCvMeasure* measure, const TCvLegacyRecord& r)
     uint16_t word4, word6;
     size_t colorFrom;
     if (FVersion >= 880) {
-        position = r.U16(5) * 4;
-        word6 = static_cast<uint16_t>(Signed126(r.U8(7)));
-        word4 = static_cast<uint16_t>(Signed126(r.U8(12)));
+        position = R.U16(5) * 4;
+        word6 = static_cast<uint16_t>(Signed126(R.U8(7)));
+        word4 = static_cast<uint16_t>(Signed126(R.U8(12)));
         colorFrom = 8;
         const int count = FStream.ReadU16();
         for (int i = 0; i < count; ++i) {
@@ -596,13 +596,13 @@ void TCvLegacyReader::ReadChord(TCvMeasure* measure, const TCvLegacyRecord& r)
         for (size_t k = 0; k < chordData.Size(); ++k)
             data.push_back(chordData.U8(k));
     } else {
-        position = r.U16(6) * 4;
-        word6 = static_cast<uint16_t>(Signed126(r.U8(8)));
-        word4 = static_cast<uint16_t>(Signed126(r.U8(15)));
+        position = R.U16(6) * 4;
+        word6 = static_cast<uint16_t>(Signed126(R.U8(8)));
+        word4 = static_cast<uint16_t>(Signed126(R.U8(15)));
         colorFrom = 9;
         TCvChordRecord record;
-        record.Settings[0] = r.U8(13);
-        record.Settings[1] = r.U8(14);
+        record.Settings[0] = R.U8(13);
+        record.Settings[1] = R.U8(14);
         CvRoutins::ReadString(FStream, record.Text);
         records.push_back(std::move(record));
         data.assign(3, 0);
@@ -613,45 +613,45 @@ void TCvLegacyReader::ReadChord(TCvMeasure* measure, const TCvLegacyRecord& r)
         CvRoutins::ReadString(FStream, font);
     if (Old())
         position *= 2;
-    std::unique_ptr<TCvItem> item(NewMeasureItem(measure, 31));
+    std::unique_ptr<TCvItem> item(NewMeasureItem(Measure, 31));
     auto* chord = static_cast<TCvChord*>(item.get());
     chord->PutU16(ChordBlock::Position, static_cast<uint16_t>(position));
     chord->PutU16(ChordBlock::Word4, word4);
     chord->PutU16(ChordBlock::Level, word6);
     for (size_t k = 0; k < 4; ++k)
-        chord->PutU8(ChordBlock::Color + k, r.U8(colorFrom + k));
+        chord->PutU8(ChordBlock::Color + k, R.U8(colorFrom + k));
     chord->Records() = std::move(records);
     chord->SetData(data.data(), data.size());
     chord->SetText(font);
     chord->PutU8(ChordBlock::VoiceKey, static_cast<uint8_t>(FStaffIndex * 16));
-    Insert(measure, item.release());
+    Insert(Measure, item.release());
 }
 
-void TCvLegacyReader::ReadLyric(TCvMeasure* measure, const TCvLegacyRecord& r)
+void TCvLegacyReader::ReadLyric(TCvMeasure* Measure, const TCvLegacyRecord& R)
 {
     const std::string font = CvRoutins::ReadString(FStream);
     std::vector<std::string> lines;
     CvRoutins::ReadStrings(FStream, lines);
-    std::unique_ptr<TCvItem> item(NewMeasureItem(measure, 33));
+    std::unique_ptr<TCvItem> item(NewMeasureItem(Measure, 33));
     auto* lyric = static_cast<TCvLyric*>(item.get());
     int position;
     if (FVersion >= 852) {
-        position = r.U16(1) * 4;
-        lyric->PutU8(LyricBlock::FontSize, r.U8(3));
-        lyric->PutU8(LyricBlock::FontStyle, r.U8(4));
-        lyric->PutU16(LyricBlock::Word6, static_cast<uint16_t>(Y(46 - r.U8(6) * 7 - r.U8(5), FOrigin)));
-        lyric->PutU16(LyricBlock::Word4, static_cast<uint16_t>(Signed126(r.U8(14))));
-        lyric->PutU8(LyricBlock::Byte3, r.U8(7));
+        position = R.U16(1) * 4;
+        lyric->PutU8(LyricBlock::FontSize, R.U8(3));
+        lyric->PutU8(LyricBlock::FontStyle, R.U8(4));
+        lyric->PutU16(LyricBlock::Word6, static_cast<uint16_t>(Y(46 - R.U8(6) * 7 - R.U8(5), FOrigin)));
+        lyric->PutU16(LyricBlock::Word4, static_cast<uint16_t>(Signed126(R.U8(14))));
+        lyric->PutU8(LyricBlock::Byte3, R.U8(7));
     } else {
-        position = r.U8(1) * 4;
-        lyric->PutU8(LyricBlock::FontSize, r.U8(2));
-        lyric->PutU8(LyricBlock::FontStyle, r.U8(3));
-        lyric->PutU16(LyricBlock::Word6, static_cast<uint16_t>(Y(46 - r.U8(5) * 7 - r.U8(4), FOrigin)));
-        lyric->PutU8(LyricBlock::Byte3, r.U8(6));
+        position = R.U8(1) * 4;
+        lyric->PutU8(LyricBlock::FontSize, R.U8(2));
+        lyric->PutU8(LyricBlock::FontStyle, R.U8(3));
+        lyric->PutU16(LyricBlock::Word6, static_cast<uint16_t>(Y(46 - R.U8(5) * 7 - R.U8(4), FOrigin)));
+        lyric->PutU8(LyricBlock::Byte3, R.U8(6));
     }
     for (size_t k = 0; k < 4; ++k)
-        lyric->PutU8(LyricBlock::Color + k, r.U8(8 + k));
-    lyric->PutU16(LyricBlock::Word16, r.U16(12));
+        lyric->PutU8(LyricBlock::Color + k, R.U8(8 + k));
+    lyric->PutU16(LyricBlock::Word16, R.U16(12));
     lyric->SetText(font);
     for (const std::string& line : lines)
         lyric->Lines().push_back(Text::AnsiToUtf8(line));
@@ -659,23 +659,23 @@ void TCvLegacyReader::ReadLyric(TCvMeasure* measure, const TCvLegacyRecord& r)
         position *= 2;
     lyric->PutU16(LyricBlock::Position, static_cast<uint16_t>(position));
     lyric->PutU8(LyricBlock::VoiceKey, static_cast<uint8_t>(FStaffIndex * 16));
-    Insert(measure, item.release());
+    Insert(Measure, item.release());
 }
 
-void TCvLegacyReader::ReadTuplet(TCvMeasure* measure, const TCvLegacyRecord& r)
+void TCvLegacyReader::ReadTuplet(TCvMeasure* Measure, const TCvLegacyRecord& R)
 {
     int position;
     size_t p;
     if (FVersion >= 852) {
-        position = r.U16(1) * 4;
+        position = R.U16(1) * 4;
         p = 5;
     } else {
-        position = r.U8(1) * 4;
+        position = R.U8(1) * 4;
         p = 3;
     }
-    const uint8_t count = r.U8(p);
-    int span = r.U8(p + 2) * 4;
-    const int voice = std::min<int>(r.U8(p + 1), MaxVoices - 1);
+    const uint8_t count = R.U8(p);
+    int span = R.U8(p + 2) * 4;
+    const int voice = std::min<int>(R.U8(p + 1), MaxVoices - 1);
     const int key = FStaffIndex * 16 + voice;
     // The stored slot lengths are recomputed below; they are read past only.
     FStream.Skip(FStream.ReadU16());
@@ -696,14 +696,14 @@ void TCvLegacyReader::ReadTuplet(TCvMeasure* measure, const TCvLegacyRecord& r)
     }
     slots[count - 1u] = static_cast<uint16_t>(std::max(0, total - sum));
 
-    std::unique_ptr<TCvItem> item(NewMeasureItem(measure, mkTuplet));
+    std::unique_ptr<TCvItem> item(NewMeasureItem(Measure, mkTuplet));
     auto* tuplet = static_cast<TCvMark*>(item.get());
     tuplet->PutU8(MarkBlock::Value, count);
     tuplet->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
     tuplet->PutU16(MarkBlock::Length, static_cast<uint16_t>(span));
     tuplet->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
-    tuplet->PutU16(MarkBlock::Word10, r.U8(p + 3));
-    Insert(measure, item.release());
+    tuplet->PutU16(MarkBlock::Word10, R.U8(p + 3));
+    Insert(Measure, item.release());
     if (FVersion < 851)
         for (uint16_t& slot : slots)
             slot = static_cast<uint16_t>(slot * 2);
@@ -713,7 +713,7 @@ void TCvLegacyReader::ReadTuplet(TCvMeasure* measure, const TCvLegacyRecord& r)
 
     // Notes and rests inside the tuplet take the start and length of their slot.
     const int end = position + total;
-    for (TCvItem* q : measure->Items()) {
+    for (TCvItem* q : Measure->Items()) {
         const bool note = q->Kind() == ikNote, rest = q->Kind() == ikPause;
         if ((!note && !rest) || CvEditor::ItemVoiceKey(*q) != key)
             continue;
@@ -733,7 +733,7 @@ void TCvLegacyReader::ReadTuplet(TCvMeasure* measure, const TCvLegacyRecord& r)
         }
     }
     const int last = position + total - slots.back();
-    for (TCvItem* q : measure->Items()) {
+    for (TCvItem* q : Measure->Items()) {
         if (q->Kind() != ikNote || q->GetU8(NoteBlock::VoiceKey) != key)
             continue;
         const int start = q->GetU16(NoteBlock::Position);
@@ -747,14 +747,14 @@ void TCvLegacyReader::ReadTuplet(TCvMeasure* measure, const TCvLegacyRecord& r)
     }
 }
 
-void TCvLegacyReader::ReadBend(TCvMeasure* measure, const TCvLegacyRecord& r)
+void TCvLegacyReader::ReadBend(TCvMeasure* Measure, const TCvLegacyRecord& R)
 {
     const bool current = FVersion >= 852;
     const size_t o = current ? 6 : 5;
-    const int a = r.U16(o), b = r.U16(o + 2), c = r.U16(o + 4), d = r.U16(o + 8);
-    std::unique_ptr<TCvItem> bend(NewMeasureItem(measure, 119));
-    bend->PutU16(BendBlock::Position, static_cast<uint16_t>((current ? r.U16(1) : r.U8(1)) * 4));
-    const int y = current ? Y(46 - r.U8(5) * 7 - r.U8(4), FOrigin) : Y(46 - r.U8(4) * 7 - r.U8(3), FOrigin);
+    const int a = R.U16(o), b = R.U16(o + 2), c = R.U16(o + 4), d = R.U16(o + 8);
+    std::unique_ptr<TCvItem> bend(NewMeasureItem(Measure, 119));
+    bend->PutU16(BendBlock::Position, static_cast<uint16_t>((current ? R.U16(1) : R.U8(1)) * 4));
+    const int y = current ? Y(46 - R.U8(5) * 7 - R.U8(4), FOrigin) : Y(46 - R.U8(4) * 7 - R.U8(3), FOrigin);
     bend->PutU16(14, static_cast<uint16_t>(y));
     bend->PutU16(4, static_cast<uint16_t>(a * 8 - 8000));
     bend->PutU16(10, static_cast<uint16_t>(8000 - b * 8));
@@ -762,35 +762,35 @@ void TCvLegacyReader::ReadBend(TCvMeasure* measure, const TCvLegacyRecord& r)
         bend->PutU16(6, static_cast<uint16_t>((c - a) * 8));
     if (c < d)
         bend->PutU16(8, static_cast<uint16_t>((d - c) * 8));
-    Insert(measure, bend.release());
+    Insert(Measure, bend.release());
 }
 
-void TCvLegacyReader::ReadOtherMark(TCvMeasure* measure, const TCvLegacyRecord& r)
+void TCvLegacyReader::ReadOtherMark(TCvMeasure* Measure, const TCvLegacyRecord& R)
 {
-    const uint8_t code = r.U8(0);
+    const uint8_t code = R.U8(0);
     uint8_t kind = 2, sub = 0;
     if (code != 20)
         OtherMarkKind(code, kind, sub);
     const bool clef = kind == 2;
     const bool current = FVersion >= 852;
-    int position = (current ? r.U16(1) : r.U8(1)) * 4;
+    int position = (current ? R.U16(1) : R.U8(1)) * 4;
     int length = 0;
     int y = 0;
     if (clef) {
-        sub = current ? r.U8(3) : r.U8(2);
+        sub = current ? R.U8(3) : R.U8(2);
     } else if (current) {
-        length = r.U16(3) * (kind == 111 ? 1 : 4);
-        y = Y(46 - r.U8(6) * 7 - r.U8(5), FOrigin);
+        length = R.U16(3) * (kind == 111 ? 1 : 4);
+        y = Y(46 - R.U8(6) * 7 - R.U8(5), FOrigin);
     } else {
-        length = r.U16(2) * 4;
-        y = Y(46 - r.U8(5) * 7 - r.U8(4), FOrigin);
+        length = R.U16(2) * 4;
+        y = Y(46 - R.U8(5) * 7 - R.U8(4), FOrigin);
     }
     if (Old()) {
         position *= 2;
         if (!clef)
             length *= 2;
     }
-    std::unique_ptr<TCvItem> mark(NewMeasureItem(measure, kind));
+    std::unique_ptr<TCvItem> mark(NewMeasureItem(Measure, kind));
     mark->PutU8(MarkBlock::Value, sub);
     mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
     if (clef) {
@@ -799,15 +799,15 @@ void TCvLegacyReader::ReadOtherMark(TCvMeasure* measure, const TCvLegacyRecord& 
         mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(length));
         mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(y));
     }
-    Insert(measure, mark.release());
+    Insert(Measure, mark.release());
 }
 
 // End of a measure record -------------------------------------------------------
 
-void TCvLegacyReader::FinishMeasure(TCvMeasure* measure)
+void TCvLegacyReader::FinishMeasure(TCvMeasure* Measure)
 {
-    measure->FillWithRests(true, FMeasureLength, true, FStaffIndex);
-    measure->UpdateBeams(0, false);
+    Measure->FillWithRests(true, FMeasureLength, true, FStaffIndex);
+    Measure->UpdateBeams(0, false);
     const bool oneVoice = Voices() <= 1;
     auto stemOf = [](const TCvItem* note) { return note->GetU8(NoteBlock::Flags) & nfStemDown; };
     auto setStem = [](TCvItem* note, uint8_t bit) {
@@ -817,7 +817,7 @@ void TCvLegacyReader::FinishMeasure(TCvMeasure* measure)
         return static_cast<uint8_t>(note->GetU8(NoteBlock::VoiceKey) % 16 ? nfStemDown : 0);
     };
     // Chords share the stem direction of their first note.
-    const auto& items = measure->Items();
+    const auto& items = Measure->Items();
     for (size_t i = 0; i < items.size(); ++i) {
         TCvItem* first = items[i];
         if (first->Kind() != ikNote || !(first->GetU8(NoteBlock::Flags) & nfChord))
@@ -833,8 +833,8 @@ void TCvLegacyReader::FinishMeasure(TCvMeasure* measure)
         }
     }
     // So do beam groups.
-    const auto& beamed = measure->BeamedNotes;
-    for (const TCvMeasure::TBeamGroup& group : measure->BeamGroups) {
+    const auto& beamed = Measure->BeamedNotes;
+    for (const TCvMeasure::TBeamGroup& group : Measure->BeamGroups) {
         if (group.First < 0 || group.Last < group.First || static_cast<size_t>(group.Last) >= beamed.size())
             continue;
         const TCvNote* first = beamed[static_cast<size_t>(group.First)];
@@ -842,67 +842,67 @@ void TCvLegacyReader::FinishMeasure(TCvMeasure* measure)
         for (int k = group.First + (oneVoice ? 1 : 0); k <= group.Last; ++k)
             setStem(beamed[static_cast<size_t>(k)], bit);
     }
-    measure->UpdateBeams(0, true);
+    Measure->UpdateBeams(0, true);
 }
 
 // Column records ---------------------------------------------------------------
 
-void TCvLegacyReader::ReadColumnRecords(int index)
+void TCvLegacyReader::ReadColumnRecords(int Index)
 {
     const int count = FStream.ReadU16();
-    TCvColumn* column = Column(index);
+    TCvColumn* column = Column(Index);
     for (int i = 0; i < count; ++i) {
         const TCvLegacyRecord r = TCvLegacyRecord::Read16(FStream);
         if (column && r.Size() > 0)
-            ReadColumnRecord(column, index, r);
+            ReadColumnRecord(column, Index, r);
     }
 }
 
-void TCvLegacyReader::ReadColumnRecord(TCvColumn* column, int index, const TCvLegacyRecord& r)
+void TCvLegacyReader::ReadColumnRecord(TCvColumn* Column, int Index, const TCvLegacyRecord& R)
 {
-    const char code = static_cast<char>(r.U8(0));
+    const char code = static_cast<char>(R.U8(0));
     switch (code) {
     case 'G': case 'H': case 'I': case 'J': case 'K': {
         const uint8_t kind = code == 'G' ? 150 : code == 'J' ? 153 : code == 'K' ? 154 : 151;
-        if (TCvMark* mark = AddColumnMark(column, kind, 0, true)) {
-            mark->PutU16(MarkBlock::Word8, static_cast<uint16_t>(Signed(r.U8(2))));
-            mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(Signed(r.U8(1))));
+        if (TCvMark* mark = AddColumnMark(Column, kind, 0, true)) {
+            mark->PutU16(MarkBlock::Word8, static_cast<uint16_t>(Signed(R.U8(2))));
+            mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(Signed(R.U8(1))));
         }
         break;
     }
     case 'L':
-        if (TCvMark* mark = AddColumnMark(column, 28, 0, false))
-            mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(r.U8(1) * 8));
+        if (TCvMark* mark = AddColumnMark(Column, 28, 0, false))
+            mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(R.U8(1) * 8));
         break;
     case 'P':
-        if (TCvMark* mark = AddColumnMark(column, 27, 0, false)) {
-            mark->PutU16(MarkBlock::Length, r.U8(1));
-            mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(Signed(r.U8(2))));
+        if (TCvMark* mark = AddColumnMark(Column, 27, 0, false)) {
+            mark->PutU16(MarkBlock::Length, R.U8(1));
+            mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(Signed(R.U8(2))));
         }
         break;
     case 'Q': case 'R': case 'V': {
         const uint8_t kind = code == 'Q' ? 158 : code == 'R' ? 157 : 156;
-        AddColumnMark(column, kind, MeasureLength(index), true);
+        AddColumnMark(Column, kind, MeasureLength(Index), true);
         break;
     }
-    case 'U': AddColumnMark(column, 155, 0, true); break;
+    case 'U': AddColumnMark(Column, 155, 0, true); break;
     case 'W':
-        if (TCvMark* mark = AddColumnMark(column, mkVolta, 0, false)) {
-            mark->PutU8(MarkBlock::Value, r.U8(1));
-            mark->PutU16(MarkBlock::Length, r.U8(2));
+        if (TCvMark* mark = AddColumnMark(Column, mkVolta, 0, false)) {
+            mark->PutU8(MarkBlock::Value, R.U8(1));
+            mark->PutU16(MarkBlock::Length, R.U8(2));
             mark->PutU16(MarkBlock::Word10,
-                         static_cast<uint16_t>(Signed(r.U8(3)) - Nearest(FLineSpace * 32 * 96 / 254)));
+                         static_cast<uint16_t>(Signed(R.U8(3)) - Nearest(FLineSpace * 32 * 96 / 254)));
         }
         break;
     case 'X':
-        if (TCvMark* mark = AddColumnMark(column, 42, 0, false))
-            mark->PutU16(MarkBlock::Length, r.U8(1));
+        if (TCvMark* mark = AddColumnMark(Column, 42, 0, false))
+            mark->PutU16(MarkBlock::Length, R.U8(1));
         break;
     case 'c': {
         const bool current = FVersion >= 852;
-        int position = (current ? r.U16(1) : r.U8(1)) * 4;
-        const uint16_t tempo = r.U16(4);
-        int value = current ? r.U8(3) : r.U8(2);
+        int position = (current ? R.U16(1) : R.U8(1)) * 4;
+        const uint16_t tempo = R.U16(4);
+        int value = current ? R.U8(3) : R.U8(2);
         if (Old())
             position *= 2;
         if (FVersion < 851)
@@ -910,14 +910,14 @@ void TCvLegacyReader::ReadColumnRecord(TCvColumn* column, int index, const TCvLe
         // A tempo of 0 has no time: dropped.
         if (tempo == 0)
             break;
-        TCvMark* mark = AddColumnMark(column, 6, position, true);
+        TCvMark* mark = AddColumnMark(Column, 6, position, true);
         if (!mark)
             break;
         mark->PutU16(MarkBlock::Length, tempo);
         mark->PutU8(MarkBlock::Value, DurationCode(value));
         if (current)
-            mark->PutU16(MarkBlock::Word8, static_cast<uint16_t>(r.U8(7) * 8 - (r.U8(7) >= 128 ? 2048 : 0)));
-        mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(Signed(r.U8(6)) - 384));
+            mark->PutU16(MarkBlock::Word8, static_cast<uint16_t>(R.U8(7) * 8 - (R.U8(7) >= 128 ? 2048 : 0)));
+        mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(Signed(R.U8(6)) - 384));
         break;
     }
     default:

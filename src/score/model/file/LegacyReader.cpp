@@ -40,23 +40,23 @@ constexpr size_t RowBytes = 17;
 // The stored arrays hold at most this many entries.
 constexpr size_t MaxArray = 0xFFFF;
 
-uint8_t AutoJoinOf(uint8_t b)
+uint8_t AutoJoinOf(uint8_t B)
 {
-    return b == 0 ? 1 : b == 3 ? 0 : 2;
+    return B == 0 ? 1 : B == 3 ? 0 : 2;
 }
 
 } // namespace
 
 // Records --------------------------------------------------------------------
 
-TCvLegacyRecord TCvLegacyRecord::Read8(TStream& stream)
+TCvLegacyRecord TCvLegacyRecord::Read8(TStream& Stream)
 {
-    return TCvLegacyRecord(stream.ReadBytes(stream.ReadU8()));
+    return TCvLegacyRecord(Stream.ReadBytes(Stream.ReadU8()));
 }
 
-TCvLegacyRecord TCvLegacyRecord::Read16(TStream& stream)
+TCvLegacyRecord TCvLegacyRecord::Read16(TStream& Stream)
 {
-    return TCvLegacyRecord(stream.ReadBytes(stream.ReadU16()));
+    return TCvLegacyRecord(Stream.ReadBytes(Stream.ReadU16()));
 }
 
 // Score entry point ------------------------------------------------------------
@@ -69,8 +69,8 @@ void TCvScore::ReadLegacy(TStream& Stream, uint8_t FirstByte)
 
 // Reader ---------------------------------------------------------------------
 
-TCvLegacyReader::TCvLegacyReader(TCvScore& score, TStream& stream, uint8_t layout)
-    : FScore(score), FStream(stream), FLayout(layout)
+TCvLegacyReader::TCvLegacyReader(TCvScore& Score, TStream& Stream, uint8_t Layout)
+    : FScore(Score), FStream(Stream), FLayout(Layout)
 {
 }
 
@@ -157,12 +157,12 @@ void TCvLegacyReader::EnsurePart()
 
 // Header ---------------------------------------------------------------------
 
-void TCvLegacyReader::ReadHeader(int fieldCount)
+void TCvLegacyReader::ReadHeader(int FieldCount)
 {
     auto& settings = FScore.Settings();
     using S = TCvScore::TSettings;
     TCvScoreView* view = FScore.ActiveWindow();
-    const int n = std::min(fieldCount, HeaderFields);
+    const int n = std::min(FieldCount, HeaderFields);
     int firstNumber = 0;
     for (int field = 1; field <= n; ++field) {
         switch (field) {
@@ -190,7 +190,7 @@ void TCvLegacyReader::ReadHeader(int fieldCount)
         case 9: {
             uint16_t word = FStream.ReadU16();
             uint8_t style = 0;
-            if (fieldCount < 30) {
+            if (FieldCount < 30) {
                 if (word == 0x0101) { word = 0x0404; style = 1; }
                 else if (word == 0x0102) { word = 0x0204; style = 2; }
             }
@@ -399,9 +399,9 @@ void TCvLegacyReader::ReadPart()
     FStaff = nullptr;
 }
 
-void TCvLegacyReader::ReadPartFields(int fieldCount)
+void TCvLegacyReader::ReadPartFields(int FieldCount)
 {
-    const int n = std::min(fieldCount, PartFields);
+    const int n = std::min(FieldCount, PartFields);
     for (int field = 1; field <= n; ++field) {
         switch (field) {
         case 1: FPart->Block()[TCvPart::TSettings::Instrument] = static_cast<uint8_t>(FStream.ReadI32()); break;
@@ -527,13 +527,13 @@ void TCvLegacyReader::ApplySystemRows()
     }
 }
 
-bool TCvLegacyReader::StartsNewPart(int i) const
+bool TCvLegacyReader::StartsNewPart(int I) const
 {
-    if (FGroup < FGroups.size() && i >= FGroups[FGroup] + FGrouped)
+    if (FGroup < FGroups.size() && I >= FGroups[FGroup] + FGrouped)
         return true;
-    if (!FGroups.empty() && FGroups[0] >= FStaffCount && FStaffCount > 2 && i > 0)
+    if (!FGroups.empty() && FGroups[0] >= FStaffCount && FStaffCount > 2 && I > 0)
         return true;
-    return FGroups.empty() && FStaffCount > 2 && i > 0;
+    return FGroups.empty() && FStaffCount > 2 && I > 0;
 }
 
 void TCvLegacyReader::NewPart()
@@ -546,9 +546,9 @@ void TCvLegacyReader::NewPart()
     FPart->NeedMeasure(0);
 }
 
-void TCvLegacyReader::AddBrace(TCvPart* part)
+void TCvLegacyReader::AddBrace(TCvPart* Part)
 {
-    TCvMeasure* first = part->NeedMeasure(0);
+    TCvMeasure* first = Part->NeedMeasure(0);
     if (!first)
         return;
     if (TCvItem* brace = CvEditor::CreateItem(1, first))
@@ -726,31 +726,31 @@ void TCvLegacyReader::ReadGraphicObject()
 
 // Shared helpers -------------------------------------------------------------
 
-TCvColumn* TCvLegacyReader::Column(int index)
+TCvColumn* TCvLegacyReader::Column(int Index)
 {
-    return FPiece->NeedColumn(index);
+    return FPiece->NeedColumn(Index);
 }
 
-TCvMark* TCvLegacyReader::AddColumnMark(TCvColumn* column, uint8_t kind, int position, bool unlessPresent)
+TCvMark* TCvLegacyReader::AddColumnMark(TCvColumn* Column, uint8_t Kind, int Position, bool UnlessPresent)
 {
-    if (unlessPresent)
-        for (TCvItem* item : column->Items())
-            if (item->Kind() == kind && item->GetU16(MarkBlock::Position) == static_cast<uint16_t>(position))
+    if (UnlessPresent)
+        for (TCvItem* item : Column->Items())
+            if (item->Kind() == Kind && item->GetU16(MarkBlock::Position) == static_cast<uint16_t>(Position))
                 return nullptr;
-    auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(kind, column));
+    auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(Kind, Column));
     if (mark)
-        mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
+        mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(Position));
     return mark;
 }
 
-int TCvLegacyReader::Nearest(double v)
+int TCvLegacyReader::Nearest(double V)
 {
-    if (!std::isfinite(v))
+    if (!std::isfinite(V))
         return 0;
-    return static_cast<int>(std::nearbyint(std::clamp(v, -1e8, 1e8)));
+    return static_cast<int>(std::nearbyint(std::clamp(V, -1e8, 1e8)));
 }
 
-int TCvLegacyReader::Y(double step, double base) const
+int TCvLegacyReader::Y(double Step, double Base) const
 {
-    return 8 * Nearest((step * FLineSpace / 2 + base) * 96 / 254);
+    return 8 * Nearest((Step * FLineSpace / 2 + Base) * 96 / 254);
 }

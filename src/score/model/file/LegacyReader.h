@@ -23,16 +23,16 @@ class TCvStaff;
 class TCvLegacyRecord {
 public:
     TCvLegacyRecord() = default;
-    explicit TCvLegacyRecord(std::vector<uint8_t> bytes) : FBytes(std::move(bytes)) {}
+    explicit TCvLegacyRecord(std::vector<uint8_t> Bytes) : FBytes(std::move(Bytes)) {}
     // A byte count, then that many bytes.
-    static TCvLegacyRecord Read8(TStream& stream);
+    static TCvLegacyRecord Read8(TStream& Stream);
     // A u16 count, then that many bytes.
-    static TCvLegacyRecord Read16(TStream& stream);
+    static TCvLegacyRecord Read16(TStream& Stream);
 
     size_t Size() const { return FBytes.size(); }
-    uint8_t U8(size_t i) const { return i < FBytes.size() ? FBytes[i] : 0; }
-    uint16_t U16(size_t i) const { return static_cast<uint16_t>(U8(i) | U8(i + 1) << 8); }
-    uint32_t U32(size_t i) const { return U16(i) | static_cast<uint32_t>(U16(i + 2)) << 16; }
+    uint8_t U8(size_t I) const { return I < FBytes.size() ? FBytes[I] : 0; }
+    uint16_t U16(size_t I) const { return static_cast<uint16_t>(U8(I) | U8(I + 1) << 8); }
+    uint32_t U32(size_t I) const { return U16(I) | static_cast<uint32_t>(U16(I + 2)) << 16; }
 
 private:
     std::vector<uint8_t> FBytes;
@@ -43,64 +43,64 @@ private:
 // objects. The reader keeps its own current part, so it needs no view.
 class TCvLegacyReader {
 public:
-    TCvLegacyReader(TCvScore& score, TStream& stream, uint8_t layout);
+    TCvLegacyReader(TCvScore& Score, TStream& Stream, uint8_t Layout);
     void Read();
 
 private:
     // Header and part structure.
-    void ReadHeader(int fieldCount);
+    void ReadHeader(int FieldCount);
     void ReadPageValues();
     void ReadDrumInstruments();
     void ReadPart();
-    void ReadPartFields(int fieldCount);
+    void ReadPartFields(int FieldCount);
     void ReadSystemRows();
     void ApplySystemRows();
-    bool StartsNewPart(int staffIndex) const;
+    bool StartsNewPart(int StaffIndex) const;
     // Appends a part, which becomes the current one; its voices are numbered
     // when the file is in.
     void StartPart();
     void NewPart();
-    void AddBrace(TCvPart* part);
+    void AddBrace(TCvPart* Part);
     void ReadStaff();
     void ReadGraphicObject();
     void EnsurePart();
 
     // Measure records and column records.
-    void ReadMeasure(int index);
-    void ReadSigns(TCvMeasure* measure, int index, int signCount);
-    void ReadItem(TCvMeasure* measure);
-    void ReadNote(TCvMeasure* measure, const TCvLegacyRecord& r);
-    void ReadAttached(TCvMeasure* measure, TCvNote* note);
-    void ReadGraceGroup(TCvMeasure* measure, TCvNote* note, const TCvLegacyRecord& r);
-    void ReadSlur(TCvNote* note, const TCvLegacyRecord& r);
+    void ReadMeasure(int Index);
+    void ReadSigns(TCvMeasure* Measure, int Index, int SignCount);
+    void ReadItem(TCvMeasure* Measure);
+    void ReadNote(TCvMeasure* Measure, const TCvLegacyRecord& R);
+    void ReadAttached(TCvMeasure* Measure, TCvNote* Note);
+    void ReadGraceGroup(TCvMeasure* Measure, TCvNote* Note, const TCvLegacyRecord& R);
+    void ReadSlur(TCvNote* Note, const TCvLegacyRecord& R);
     void ReadEffects();
-    void ReadRest(TCvMeasure* measure);
-    void ReadOther(TCvMeasure* measure);
-    void ReadChord(TCvMeasure* measure, const TCvLegacyRecord& r);
-    void ReadLyric(TCvMeasure* measure, const TCvLegacyRecord& r);
-    void ReadTuplet(TCvMeasure* measure, const TCvLegacyRecord& r);
-    void ReadBend(TCvMeasure* measure, const TCvLegacyRecord& r);
-    void ReadOtherMark(TCvMeasure* measure, const TCvLegacyRecord& r);
-    void FinishMeasure(TCvMeasure* measure);
-    void ReadColumnRecords(int index);
-    void ReadColumnRecord(TCvColumn* column, int index, const TCvLegacyRecord& r);
+    void ReadRest(TCvMeasure* Measure);
+    void ReadOther(TCvMeasure* Measure);
+    void ReadChord(TCvMeasure* Measure, const TCvLegacyRecord& R);
+    void ReadLyric(TCvMeasure* Measure, const TCvLegacyRecord& R);
+    void ReadTuplet(TCvMeasure* Measure, const TCvLegacyRecord& R);
+    void ReadBend(TCvMeasure* Measure, const TCvLegacyRecord& R);
+    void ReadOtherMark(TCvMeasure* Measure, const TCvLegacyRecord& R);
+    void FinishMeasure(TCvMeasure* Measure);
+    void ReadColumnRecords(int Index);
+    void ReadColumnRecord(TCvColumn* Column, int Index, const TCvLegacyRecord& R);
 
     // Helpers.
-    TCvColumn* Column(int index);
+    TCvColumn* Column(int Index);
     // A new item of a kind for a measure, not yet in its list.
-    TCvItem* NewMeasureItem(TCvMeasure* measure, uint8_t kind);
+    TCvItem* NewMeasureItem(TCvMeasure* Measure, uint8_t Kind);
     // Puts an item made by NewMeasureItem at its sorted place.
-    void Insert(TCvMeasure* measure, TCvItem* item);
-    void InsertBeforeCounted(TCvMeasure* measure, TCvItem* item, int position);
-    TCvMark* AddColumnMark(TCvColumn* column, uint8_t kind, int position, bool unlessPresent);
-    void AddVoices(TCvStaff* staff, int voice);
+    void Insert(TCvMeasure* Measure, TCvItem* Item);
+    void InsertBeforeCounted(TCvMeasure* Measure, TCvItem* Item, int Position);
+    TCvMark* AddColumnMark(TCvColumn* Column, uint8_t Kind, int Position, bool UnlessPresent);
+    void AddVoices(TCvStaff* Staff, int Voice);
     int Voices() const;
-    int MeasureLength(int index) const;
+    int MeasureLength(int Index) const;
     // A staff step as a vertical offset in eighths of a layout unit.
-    int Y(double step, double base) const;
-    static int Nearest(double v);
-    static int Signed(uint8_t b) { return b < 128 ? b * 8 : b * 8 - 2040; }
-    static int Signed126(uint8_t b) { return b > 126 ? b * 8 - 2040 : b * 8; }
+    int Y(double Step, double Base) const;
+    static int Nearest(double V);
+    static int Signed(uint8_t B) { return B < 128 ? B * 8 : B * 8 - 2040; }
+    static int Signed126(uint8_t B) { return B > 126 ? B * 8 - 2040 : B * 8; }
     bool Old() const { return FVersion < 848; }
 
     TCvScore& FScore;

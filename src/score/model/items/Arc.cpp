@@ -1,22 +1,22 @@
 #include "score/model/items/Arc.h"
 
-TCvArc::TCvArc(TCvItemOwner* owner) : TCvItem(owner)
+TCvArc::TCvArc(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetKind(205);
     SetBlockSize(ArcBlock::Size);
 }
 
-void TCvArc::Assign(const TCvItem& source)
+void TCvArc::Assign(const TCvItem& Source)
 {
-    AssignBlock<TCvArc>(source);
+    AssignBlock<TCvArc>(Source);
 }
 
-void TCvArc::LoadFromStream(TStream& stream)
+void TCvArc::LoadFromStream(TStream& Stream)
 {
-    LoadBlockChunk(stream);
+    LoadBlockChunk(Stream);
 }
 
-void TCvArc::SaveToStream(TStream& stream) const
+void TCvArc::SaveToStream(TStream& Stream) const
 {
-    SaveBlockChunk(stream);
+    SaveBlockChunk(Stream);
 }

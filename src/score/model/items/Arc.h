@@ -25,11 +25,11 @@ constexpr uint16_t Size = 34;
 // An arc (kind 205), pie (206) or chord (207) of an ellipse placed on a page; the kind comes from SetKind.
 class TCvArc : public TCvItem {
 public:
-    explicit TCvArc(TCvItemOwner* owner);
+    explicit TCvArc(TCvItemOwner* Owner);
 
     const char* ClassName() const override { return "TCvArc"; }
-    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvArc(owner); }
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
-    void Assign(const TCvItem& source) override;
+    TCvItem* Create(TCvItemOwner* Owner) const override { return new TCvArc(Owner); }
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
+    void Assign(const TCvItem& Source) override;
 };

@@ -1,23 +1,23 @@
 #include "score/model/items/Bend.h"
 
-TCvBend::TCvBend(TCvItemOwner* owner) : TCvItem(owner)
+TCvBend::TCvBend(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetKind(119);
     SetBlockSize(BendBlock::Size);
     PutU8(BendBlock::Byte19, 100);
 }
 
-void TCvBend::Assign(const TCvItem& source)
+void TCvBend::Assign(const TCvItem& Source)
 {
-    AssignBlock<TCvBend>(source);
+    AssignBlock<TCvBend>(Source);
 }
 
-void TCvBend::LoadFromStream(TStream& stream)
+void TCvBend::LoadFromStream(TStream& Stream)
 {
-    LoadBlockChunk(stream);
+    LoadBlockChunk(Stream);
 }
 
-void TCvBend::SaveToStream(TStream& stream) const
+void TCvBend::SaveToStream(TStream& Stream) const
 {
-    SaveBlockChunk(stream);
+    SaveBlockChunk(Stream);
 }

@@ -15,11 +15,11 @@ constexpr uint16_t Size = 24;
 // A string bend on a tablature note (kind 119).
 class TCvBend : public TCvItem {
 public:
-    explicit TCvBend(TCvItemOwner* owner);
+    explicit TCvBend(TCvItemOwner* Owner);
 
     const char* ClassName() const override { return "TCvBend"; }
-    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvBend(owner); }
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
-    void Assign(const TCvItem& source) override;
+    TCvItem* Create(TCvItemOwner* Owner) const override { return new TCvBend(Owner); }
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
+    void Assign(const TCvItem& Source) override;
 };

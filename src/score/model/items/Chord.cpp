@@ -6,36 +6,36 @@
 
 #include <algorithm>
 
-TCvChord::TCvChord(TCvItemOwner* owner) : TCvItem(owner)
+TCvChord::TCvChord(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetKind(31);
     SetBlockSize(ChordBlock::Size);
 }
 
-void TCvChord::SetData(const uint8_t* data, size_t available)
+void TCvChord::SetData(const uint8_t* Data, size_t Available)
 {
-    FData = CvElements::CopyChordData(data, available);
+    FData = CvElements::CopyChordData(Data, Available);
 }
 
-void TCvChord::SetDataSize(size_t size)
+void TCvChord::SetDataSize(size_t Size)
 {
-    FData.resize(size, 0);
+    FData.resize(Size, 0);
     CvElements::NormalizeChordData(FData);
 }
 
-void TCvChord::Assign(const TCvItem& source)
+void TCvChord::Assign(const TCvItem& Source)
 {
-    const auto* chord = dynamic_cast<const TCvChord*>(&source);
-    if (!chord) AssignError(source);
+    const auto* chord = dynamic_cast<const TCvChord*>(&Source);
+    if (!chord) AssignError(Source);
     Block() = chord->Block();
     FRecords = chord->FRecords;
     FData = chord->FData;
     FText = chord->FText;
 }
 
-void TCvChord::LoadFromStream(TStream& stream)
+void TCvChord::LoadFromStream(TStream& Stream)
 {
-    TCvChunkReader chunk(stream);
+    TCvChunkReader chunk(Stream);
     chunk.Guard([&] {
         TStream& s = chunk.Stream();
         chunk.ReadBlock(Block());
@@ -56,17 +56,17 @@ void TCvChord::LoadFromStream(TStream& stream)
     });
 }
 
-void TCvChord::SaveToStream(TStream& stream) const
+void TCvChord::SaveToStream(TStream& Stream) const
 {
-    TCvChunkWriter chunk(stream, 4);
+    TCvChunkWriter chunk(Stream, 4);
     chunk.WriteBlock(Block());
-    CvRoutins::WriteCount(stream, FRecords.size());
+    CvRoutins::WriteCount(Stream, FRecords.size());
     for (const TCvChordRecord& record : FRecords) {
-        stream.WriteU16(TCvChordRecord::SettingsSize);
-        stream.WriteBuffer(record.Settings.data(), TCvChordRecord::SettingsSize);
-        CvRoutins::WriteString(stream, record.Text);
+        Stream.WriteU16(TCvChordRecord::SettingsSize);
+        Stream.WriteBuffer(record.Settings.data(), TCvChordRecord::SettingsSize);
+        CvRoutins::WriteString(Stream, record.Text);
     }
-    CvElements::WriteChordData(stream, FData);
-    CvRoutins::WriteString(stream, FText);
+    CvElements::WriteChordData(Stream, FData);
+    CvRoutins::WriteString(Stream, FText);
     chunk.Finish();
 }

@@ -37,13 +37,13 @@ struct TCvChordRecord {
 // from, and the font name.
 class TCvChord : public TCvItem {
 public:
-    explicit TCvChord(TCvItemOwner* owner);
+    explicit TCvChord(TCvItemOwner* Owner);
 
     const char* ClassName() const override { return "TCvChord"; }
-    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvChord(owner); }
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
-    void Assign(const TCvItem& source) override;
+    TCvItem* Create(TCvItemOwner* Owner) const override { return new TCvChord(Owner); }
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
+    void Assign(const TCvItem& Source) override;
 
     const std::vector<TCvChordRecord>& Records() const { return FRecords; }
     std::vector<TCvChordRecord>& Records() { return FRecords; }
@@ -53,13 +53,13 @@ public:
     const std::vector<uint8_t>& Data() const { return FData; }
     // Copies a counted buffer: 2 + a + b bytes, padded with zeros where the
     // given bytes end first.
-    void SetData(const uint8_t* data, size_t available);
+    void SetData(const uint8_t* Data, size_t Available);
     // Resizes the buffer (new bytes 0); never below what its counts say.
-    void SetDataSize(size_t size);
+    void SetDataSize(size_t Size);
 
     // The font name (bytes).
     const std::string& Text() const { return FText; }
-    void SetText(const std::string& text) { FText = text; }
+    void SetText(const std::string& Text) { FText = Text; }
 
 private:
     std::vector<TCvChordRecord> FRecords;

@@ -6,41 +6,41 @@
 
 namespace CvElements {
 
-void NormalizeChordData(std::vector<uint8_t>& data)
+void NormalizeChordData(std::vector<uint8_t>& Data)
 {
-    if (data.empty()) return;
-    if (data.size() < 2) data.resize(2, 0);
-    size_t counted = 2 + size_t(data[0]) + size_t(data[1]);
-    if (data.size() < counted) data.resize(counted, 0);
+    if (Data.empty()) return;
+    if (Data.size() < 2) Data.resize(2, 0);
+    size_t counted = 2 + size_t(Data[0]) + size_t(Data[1]);
+    if (Data.size() < counted) Data.resize(counted, 0);
 }
 
-std::vector<uint8_t> CopyChordData(const uint8_t* data, size_t available)
+std::vector<uint8_t> CopyChordData(const uint8_t* Data, size_t Available)
 {
     std::vector<uint8_t> bytes;
-    if (data && available > 0) {
-        size_t counted = 2 + size_t(data[0]) + (available > 1 ? size_t(data[1]) : 0);
-        bytes.assign(data, data + std::min(counted, available));
+    if (Data && Available > 0) {
+        size_t counted = 2 + size_t(Data[0]) + (Available > 1 ? size_t(Data[1]) : 0);
+        bytes.assign(Data, Data + std::min(counted, Available));
     }
     NormalizeChordData(bytes);
     return bytes;
 }
 
-void ReadChordData(TStream& stream, std::vector<uint8_t>& data)
+void ReadChordData(TStream& Stream, std::vector<uint8_t>& Data)
 {
-    std::vector<uint8_t> bytes = stream.ReadBytes(stream.ReadU16());
+    std::vector<uint8_t> bytes = Stream.ReadBytes(Stream.ReadU16());
     NormalizeChordData(bytes);
-    data.swap(bytes);
+    Data.swap(bytes);
 }
 
-void WriteChordData(TStream& stream, const std::vector<uint8_t>& data)
+void WriteChordData(TStream& Stream, const std::vector<uint8_t>& Data)
 {
-    if (data.empty()) {
-        stream.WriteU16(2);
-        stream.WriteU16(0);
+    if (Data.empty()) {
+        Stream.WriteU16(2);
+        Stream.WriteU16(0);
         return;
     }
-    CvRoutins::WriteCount(stream, data.size());
-    stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+    CvRoutins::WriteCount(Stream, Data.size());
+    Stream.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
 }
 
 } // namespace CvElements

@@ -1,24 +1,24 @@
 #include "score/model/items/Effect.h"
 
-TCvEffect::TCvEffect(TCvItemOwner* owner) : TCvItem(owner)
+TCvEffect::TCvEffect(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetKind(22);
     SetBlockSize(EffectBlock::Size);
     PutU8(EffectBlock::Velocity, 64);
 }
 
-void TCvEffect::Assign(const TCvItem& source)
+void TCvEffect::Assign(const TCvItem& Source)
 {
-    AssignBlock<TCvEffect>(source);
+    AssignBlock<TCvEffect>(Source);
 }
 
-void TCvEffect::LoadFromStream(TStream& stream)
+void TCvEffect::LoadFromStream(TStream& Stream)
 {
-    LoadBlockChunk(stream);
+    LoadBlockChunk(Stream);
 }
 
-void TCvEffect::SaveToStream(TStream& stream) const
+void TCvEffect::SaveToStream(TStream& Stream) const
 {
     // Stored files say two sections, though only the block follows.
-    SaveBlockChunk(stream, 2);
+    SaveBlockChunk(Stream, 2);
 }

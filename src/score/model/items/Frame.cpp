@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-TCvFrame::TCvFrame(TCvItemOwner* owner) : TCvItem(owner)
+TCvFrame::TCvFrame(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetKind(36);
     SetBlockSize(FrameBlock::Size);
@@ -20,51 +20,51 @@ void TCvFrame::FitArrays()
     FStringMarks.resize(StringCount(), TStringMark{});
 }
 
-void TCvFrame::SetStringCount(uint8_t count)
+void TCvFrame::SetStringCount(uint8_t Count)
 {
-    PutU8(FrameBlock::StringCount, count);
+    PutU8(FrameBlock::StringCount, Count);
     FitArrays();
 }
 
-void TCvFrame::SetFretCount(uint8_t count)
+void TCvFrame::SetFretCount(uint8_t Count)
 {
-    PutU8(FrameBlock::FretRows, count);
+    PutU8(FrameBlock::FretRows, Count);
     FitArrays();
 }
 
-void TCvFrame::SetStringMark(int index, const TStringMark& mark)
+void TCvFrame::SetStringMark(int Index, const TStringMark& Mark)
 {
-    if (index >= 0 && index < static_cast<int>(FStringMarks.size())) FStringMarks[size_t(index)] = mark;
+    if (Index >= 0 && Index < static_cast<int>(FStringMarks.size())) FStringMarks[size_t(Index)] = Mark;
 }
 
-TCvFrame::TStringMark TCvFrame::GetStringMark(int index) const
+TCvFrame::TStringMark TCvFrame::GetStringMark(int Index) const
 {
     if (FStringMarks.empty()) return TStringMark{};
-    if (index < 0 || index >= static_cast<int>(FStringMarks.size())) index = 0;
-    return FStringMarks[size_t(index)];
+    if (Index < 0 || Index >= static_cast<int>(FStringMarks.size())) Index = 0;
+    return FStringMarks[size_t(Index)];
 }
 
-void TCvFrame::SetFretFlag(int row, uint8_t flag)
+void TCvFrame::SetFretFlag(int Row, uint8_t Flag)
 {
-    if (row >= 0 && row < static_cast<int>(FFretFlags.size())) FFretFlags[size_t(row)] = flag;
+    if (Row >= 0 && Row < static_cast<int>(FFretFlags.size())) FFretFlags[size_t(Row)] = Flag;
 }
 
-uint8_t TCvFrame::GetFretFlag(int row) const
+uint8_t TCvFrame::GetFretFlag(int Row) const
 {
     if (FFretFlags.empty()) return 0;
-    if (row < 0 || row >= static_cast<int>(FFretFlags.size())) row = 0;
-    return FFretFlags[size_t(row)];
+    if (Row < 0 || Row >= static_cast<int>(FFretFlags.size())) Row = 0;
+    return FFretFlags[size_t(Row)];
 }
 
-void TCvFrame::SetChordData(const uint8_t* data, size_t available)
+void TCvFrame::SetChordData(const uint8_t* Data, size_t Available)
 {
-    FChordData = CvElements::CopyChordData(data, available);
+    FChordData = CvElements::CopyChordData(Data, Available);
 }
 
-void TCvFrame::Assign(const TCvItem& source)
+void TCvFrame::Assign(const TCvItem& Source)
 {
-    const auto* frame = dynamic_cast<const TCvFrame*>(&source);
-    if (!frame) AssignError(source);
+    const auto* frame = dynamic_cast<const TCvFrame*>(&Source);
+    if (!frame) AssignError(Source);
     Block() = frame->Block();
     FChordData = frame->FChordData;
     FFretFlags = frame->FFretFlags;
@@ -72,9 +72,9 @@ void TCvFrame::Assign(const TCvItem& source)
     FitArrays();
 }
 
-void TCvFrame::LoadFromStream(TStream& stream)
+void TCvFrame::LoadFromStream(TStream& Stream)
 {
-    TCvChunkReader chunk(stream);
+    TCvChunkReader chunk(Stream);
     chunk.Guard([&] {
         TStream& s = chunk.Stream();
         chunk.ReadBlock(Block());
@@ -86,17 +86,17 @@ void TCvFrame::LoadFromStream(TStream& stream)
     });
 }
 
-void TCvFrame::SaveToStream(TStream& stream) const
+void TCvFrame::SaveToStream(TStream& Stream) const
 {
-    TCvChunkWriter chunk(stream, 4);
+    TCvChunkWriter chunk(Stream, 4);
     chunk.WriteBlock(Block());
-    CvElements::WriteChordData(stream, FChordData);
+    CvElements::WriteChordData(Stream, FChordData);
     // As many as the block's counts say, whatever was done to the block.
     for (int row = 0; row < FretCount(); ++row)
-        stream.WriteU8(row < static_cast<int>(FFretFlags.size()) ? FFretFlags[size_t(row)] : 0);
+        Stream.WriteU8(row < static_cast<int>(FFretFlags.size()) ? FFretFlags[size_t(row)] : 0);
     for (int index = 0; index < StringCount(); ++index) {
         TStringMark mark = index < static_cast<int>(FStringMarks.size()) ? FStringMarks[size_t(index)] : TStringMark{};
-        stream.WriteBuffer(mark.data(), static_cast<int64_t>(mark.size()));
+        Stream.WriteBuffer(mark.data(), static_cast<int64_t>(mark.size()));
     }
     chunk.Finish();
 }

@@ -22,33 +22,33 @@ class TCvFrame : public TCvItem {
 public:
     using TStringMark = std::array<uint8_t, 3>;
 
-    explicit TCvFrame(TCvItemOwner* owner);
+    explicit TCvFrame(TCvItemOwner* Owner);
 
     const char* ClassName() const override { return "TCvFrame"; }
-    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvFrame(owner); }
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
-    void Assign(const TCvItem& source) override;
+    TCvItem* Create(TCvItemOwner* Owner) const override { return new TCvFrame(Owner); }
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
+    void Assign(const TCvItem& Source) override;
 
     uint8_t StringCount() const { return GetU8(FrameBlock::StringCount); }
     uint8_t FretCount() const { return GetU8(FrameBlock::FretRows); }
-    void SetStringCount(uint8_t count);
-    void SetFretCount(uint8_t count);
+    void SetStringCount(uint8_t Count);
+    void SetFretCount(uint8_t Count);
 
     // Ignored past the string count.
-    void SetStringMark(int index, const TStringMark& mark);
+    void SetStringMark(int Index, const TStringMark& Mark);
     // The first string's record past the string count; zeros without strings.
-    TStringMark GetStringMark(int index) const;
+    TStringMark GetStringMark(int Index) const;
     // Ignored past the fret rows.
-    void SetFretFlag(int row, uint8_t flag);
+    void SetFretFlag(int Row, uint8_t Flag);
     // The first row's byte past the fret rows; 0 without rows.
-    uint8_t GetFretFlag(int row) const;
+    uint8_t GetFretFlag(int Row) const;
 
     // Chord data: a, b, then a + b bytes (see ChordData.h).
     const std::vector<uint8_t>& ChordData() const { return FChordData; }
     // Copies a counted buffer: 2 + a + b bytes, padded with zeros where the
     // given bytes end first.
-    void SetChordData(const uint8_t* data, size_t available);
+    void SetChordData(const uint8_t* Data, size_t Available);
 
     const std::vector<uint8_t>& FretFlags() const { return FFretFlags; }
     const std::vector<TStringMark>& StringMarks() const { return FStringMarks; }

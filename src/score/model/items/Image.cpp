@@ -9,29 +9,29 @@ namespace {
 // Picture section: u16 1 when a graphic follows, u16 graphic class, i32 size, the graphic.
 constexpr uint16_t GraphicFollows = 1;
 
-bool IsGraphicClass(uint16_t value)
+bool IsGraphicClass(uint16_t Value)
 {
-    return value >= gcBitmap && value <= gcMetafile;
+    return Value >= gcBitmap && Value <= gcMetafile;
 }
 
 } // namespace
 
-TCvImage::TCvImage(TCvItemOwner* owner) : TCvItem(owner)
+TCvImage::TCvImage(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetKind(201);
     SetBlockSize(ImageBlock::Size);
 }
 
-void TCvImage::SetGraphic(TCvGraphicClass graphicClass, std::vector<uint8_t> data)
+void TCvImage::SetGraphic(TCvGraphicClass GraphicClass, std::vector<uint8_t> Data)
 {
-    if (graphicClass == gcNone) {
+    if (GraphicClass == gcNone) {
         ClearGraphic();
         return;
     }
-    if (!IsGraphicClass(graphicClass)) throw Exception("Unknown picture format");
-    if (data.size() > static_cast<size_t>(INT32_MAX)) throw Exception("Picture too large to store");
-    FGraphicClass = graphicClass;
-    FGraphicData = std::move(data);
+    if (!IsGraphicClass(GraphicClass)) throw Exception("Unknown picture format");
+    if (Data.size() > static_cast<size_t>(INT32_MAX)) throw Exception("Picture too large to store");
+    FGraphicClass = GraphicClass;
+    FGraphicData = std::move(Data);
 }
 
 void TCvImage::ClearGraphic()
@@ -40,18 +40,18 @@ void TCvImage::ClearGraphic()
     FGraphicData.clear();
 }
 
-void TCvImage::Assign(const TCvItem& source)
+void TCvImage::Assign(const TCvItem& Source)
 {
-    const auto* image = dynamic_cast<const TCvImage*>(&source);
-    if (!image) AssignError(source);
+    const auto* image = dynamic_cast<const TCvImage*>(&Source);
+    if (!image) AssignError(Source);
     Block() = image->Block();
     FGraphicClass = image->FGraphicClass;
     FGraphicData = image->FGraphicData;
 }
 
-void TCvImage::LoadFromStream(TStream& stream)
+void TCvImage::LoadFromStream(TStream& Stream)
 {
-    TCvChunkReader chunk(stream);
+    TCvChunkReader chunk(Stream);
     chunk.Guard([&] {
         TStream& s = chunk.Stream();
         chunk.ReadBlock(Block());
@@ -68,14 +68,14 @@ void TCvImage::LoadFromStream(TStream& stream)
     });
 }
 
-void TCvImage::SaveToStream(TStream& stream) const
+void TCvImage::SaveToStream(TStream& Stream) const
 {
-    TCvChunkWriter chunk(stream, 2);
+    TCvChunkWriter chunk(Stream, 2);
     chunk.WriteBlock(Block());
     bool has = HasGraphic();
-    stream.WriteU16(has ? GraphicFollows : 0);
-    stream.WriteU16(has ? FGraphicClass : gcNone);
-    stream.WriteI32(has ? static_cast<int32_t>(FGraphicData.size()) : 0);
-    if (has) stream.WriteBuffer(FGraphicData.data(), static_cast<int64_t>(FGraphicData.size()));
+    Stream.WriteU16(has ? GraphicFollows : 0);
+    Stream.WriteU16(has ? FGraphicClass : gcNone);
+    Stream.WriteI32(has ? static_cast<int32_t>(FGraphicData.size()) : 0);
+    if (has) Stream.WriteBuffer(FGraphicData.data(), static_cast<int64_t>(FGraphicData.size()));
     chunk.Finish();
 }

@@ -30,19 +30,19 @@ enum TCvGraphicClass : uint16_t {
 // them back unchanged; decoding them for drawing is the canvas backend's job.
 class TCvImage : public TCvItem {
 public:
-    explicit TCvImage(TCvItemOwner* owner);
+    explicit TCvImage(TCvItemOwner* Owner);
 
     const char* ClassName() const override { return "TCvImage"; }
-    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvImage(owner); }
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
-    void Assign(const TCvItem& source) override;
+    TCvItem* Create(TCvItemOwner* Owner) const override { return new TCvImage(Owner); }
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
+    void Assign(const TCvItem& Source) override;
 
     TCvGraphicClass GraphicClass() const { return FGraphicClass; }
     const std::vector<uint8_t>& GraphicData() const { return FGraphicData; }
     bool HasGraphic() const { return FGraphicClass != gcNone; }
     // Raises for a class outside the table (gcNone clears the picture).
-    void SetGraphic(TCvGraphicClass graphicClass, std::vector<uint8_t> data);
+    void SetGraphic(TCvGraphicClass GraphicClass, std::vector<uint8_t> Data);
     void ClearGraphic();
 
 private:

@@ -24,44 +24,44 @@ namespace CvEditor {
 
 namespace {
 
-template <class T> TCvItem* Make(TCvItemOwner* owner)
+template <class T> TCvItem* Make(TCvItemOwner* Owner)
 {
-    return new T(owner);
+    return new T(Owner);
 }
 
 // The class of each kind code; nil for codes outside the kind table.
 // One case line per kind group.
-TCvItem* NewItemOfKind(uint8_t code, TCvItemOwner* owner)
+TCvItem* NewItemOfKind(uint8_t Code, TCvItemOwner* Owner)
 {
-    if (TCvMark::IsMarkKind(code)) return Make<TCvMark>(owner);
-    switch (code) {
-    case 20: return Make<TCvNote>(owner);
-    case 21: return Make<TCvPause>(owner);
-    case 22: return Make<TCvEffect>(owner);
-    case 30: return Make<TCvLiga>(owner);
-    case 31: return Make<TCvChord>(owner);
-    case 32: return Make<TCvVorschlag>(owner);
-    case 33: case 34: case 35: return Make<TCvLyric>(owner);
-    case 36: return Make<TCvFrame>(owner);
-    case 119: return Make<TCvBend>(owner);
-    case 161: return Make<TCvOleObject>(owner);
-    case 200: return Make<TCvText>(owner);
-    case 201: return Make<TCvImage>(owner);
-    case 202: return Make<TCvLine>(owner);
-    case 203: case 204: return Make<TCvRectangle>(owner);
-    case 205: case 206: case 207: return Make<TCvArc>(owner);
-    case 215: return Make<TCvPageMark>(owner);
-    case 220: return Make<TCvMIDIEvent>(owner);
+    if (TCvMark::IsMarkKind(Code)) return Make<TCvMark>(Owner);
+    switch (Code) {
+    case 20: return Make<TCvNote>(Owner);
+    case 21: return Make<TCvPause>(Owner);
+    case 22: return Make<TCvEffect>(Owner);
+    case 30: return Make<TCvLiga>(Owner);
+    case 31: return Make<TCvChord>(Owner);
+    case 32: return Make<TCvVorschlag>(Owner);
+    case 33: case 34: case 35: return Make<TCvLyric>(Owner);
+    case 36: return Make<TCvFrame>(Owner);
+    case 119: return Make<TCvBend>(Owner);
+    case 161: return Make<TCvOleObject>(Owner);
+    case 200: return Make<TCvText>(Owner);
+    case 201: return Make<TCvImage>(Owner);
+    case 202: return Make<TCvLine>(Owner);
+    case 203: case 204: return Make<TCvRectangle>(Owner);
+    case 205: case 206: case 207: return Make<TCvArc>(Owner);
+    case 215: return Make<TCvPageMark>(Owner);
+    case 220: return Make<TCvMIDIEvent>(Owner);
     default: return nullptr;
     }
 }
 
 } // namespace
 
-TCvItem* CreateItem(uint8_t code, TCvItemOwner* owner)
+TCvItem* CreateItem(uint8_t Code, TCvItemOwner* Owner)
 {
-    TCvItem* item = NewItemOfKind(code, owner);
-    if (item) item->SetKind(code);
+    TCvItem* item = NewItemOfKind(Code, Owner);
+    if (item) item->SetKind(Code);
     return item;
 }
 

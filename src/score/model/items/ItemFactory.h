@@ -9,6 +9,6 @@ namespace CvEditor {
 
 // Creates the item class of a kind code, registered with owner, with its kind
 // set; nil (and nothing created) for a code outside the kind table.
-TCvItem* CreateItem(uint8_t code, TCvItemOwner* owner);
+TCvItem* CreateItem(uint8_t Code, TCvItemOwner* Owner);
 
 } // namespace CvEditor

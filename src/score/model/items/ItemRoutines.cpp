@@ -8,21 +8,21 @@
 
 namespace CvEditor {
 
-int MatchPassNumber(const TCvMark& mark, int pass)
+int MatchPassNumber(const TCvMark& Mark, int Pass)
 {
-    const std::string& list = mark.PassList();
+    const std::string& list = Mark.PassList();
     if (list.empty()) {
-        int value = mark.GetU8(MarkBlock::Value);
-        return value == pass ? 0 : value < pass ? -1 : 1;
+        int value = Mark.GetU8(MarkBlock::Value);
+        return value == Pass ? 0 : value < Pass ? -1 : 1;
     }
     constexpr long Cap = 1L << 30; // digits beyond this cannot match an int pass
     long number = -1, rangeStart = -1;
     auto close = [&] {
         bool match = false;
         if (number >= 0)
-            match = rangeStart >= 0 ? rangeStart <= pass && pass <= number : number == pass;
+            match = rangeStart >= 0 ? rangeStart <= Pass && Pass <= number : number == Pass;
         else if (rangeStart >= 0)
-            match = rangeStart == pass; // "3-" with no end: the number alone
+            match = rangeStart == Pass; // "3-" with no end: the number alone
         number = rangeStart = -1;
         return match;
     };
@@ -39,43 +39,43 @@ int MatchPassNumber(const TCvMark& mark, int pass)
     return close() ? 0 : -1;
 }
 
-int KeyAltersStep(int step, int keyCode, const std::vector<uint16_t>& table)
+int KeyAltersStep(int Step, int KeyCode, const std::vector<uint16_t>& Table)
 {
     static const int sharpSteps[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
     static const int flatSteps[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
-    if (keyCode == 20) {
-        size_t n = std::min<size_t>(table.size(), 7);
+    if (KeyCode == 20) {
+        size_t n = std::min<size_t>(Table.size(), 7);
         for (size_t i = 0; i < n; ++i)
-            if (((table[i] >> 8) & 0x0F) == step) return 1;
+            if (((Table[i] >> 8) & 0x0F) == Step) return 1;
         return 0;
     }
-    const int* order = keyCode < 10 ? sharpSteps : flatSteps;
-    int count = std::clamp(keyCode < 10 ? keyCode : keyCode - 10, 0, 7);
+    const int* order = KeyCode < 10 ? sharpSteps : flatSteps;
+    int count = std::clamp(KeyCode < 10 ? KeyCode : KeyCode - 10, 0, 7);
     for (int i = 0; i < count; ++i)
-        if (order[i] == step) return 1;
+        if (order[i] == Step) return 1;
     return 0;
 }
 
-int ItemTime(const TCvItem& item)
+int ItemTime(const TCvItem& Item)
 {
-    const uint8_t kind = item.Kind();
-    if (kind == ikNote || TCvMark::IsMarkKind(kind) || (kind >= 110 && kind <= 125)) return item.GetU16(2);
+    const uint8_t kind = Item.Kind();
+    if (kind == ikNote || TCvMark::IsMarkKind(kind) || (kind >= 110 && kind <= 125)) return Item.GetU16(2);
     switch (kind) {
-    case 21: case 31: case 32: case 33: case 34: case 35: case 36: return item.GetU16(0);
+    case 21: case 31: case 32: case 33: case 34: case 35: case 36: return Item.GetU16(0);
     default: return -1;
     }
 }
 
-int ItemVoiceKey(const TCvItem& item)
+int ItemVoiceKey(const TCvItem& Item)
 {
-    const uint8_t kind = item.Kind();
+    const uint8_t kind = Item.Kind();
     switch (kind) {
-    case ikNote: return item.GetU8(NoteBlock::VoiceKey);
-    case 21: case 36: return item.GetU8(6);
-    case 31: return item.GetU8(8);
-    case 32: case 33: case 34: case 35: return item.GetU8(2);
-    case 119: return item.GetU8(18);
-    default: return TCvMark::IsMarkKind(kind) ? item.GetU8(MarkBlock::VoiceKey) : -1;
+    case ikNote: return Item.GetU8(NoteBlock::VoiceKey);
+    case 21: case 36: return Item.GetU8(6);
+    case 31: return Item.GetU8(8);
+    case 32: case 33: case 34: case 35: return Item.GetU8(2);
+    case 119: return Item.GetU8(18);
+    default: return TCvMark::IsMarkKind(kind) ? Item.GetU8(MarkBlock::VoiceKey) : -1;
     }
 }
 

@@ -11,15 +11,15 @@ namespace CvEditor {
 
 // Whether a volta (or any mark with a pass list) applies to a pass of a repeat:
 // 0 applies. Without a pass list: block byte 0 compared with pass (-1 smaller, 1 larger).
-int MatchPassNumber(const TCvMark& mark, int pass);
+int MatchPassNumber(const TCvMark& Mark, int Pass);
 
 // 1 when a key signature alters step (0..6 for C..B), else 0. Codes 1..9 sharps,
 // 11..19 flats, 20 custom (table: 7 words, bits 8-11 the step altered).
-int KeyAltersStep(int step, int keyCode, const std::vector<uint16_t>& table);
+int KeyAltersStep(int Step, int KeyCode, const std::vector<uint16_t>& Table);
 
 // Time position of an item by its kind; -1 for kinds not placed by time.
-int ItemTime(const TCvItem& item);
+int ItemTime(const TCvItem& Item);
 // Voice key of an item by its kind; -1 for kinds without one.
-int ItemVoiceKey(const TCvItem& item);
+int ItemVoiceKey(const TCvItem& Item);
 
 } // namespace CvEditor

@@ -1,22 +1,22 @@
 #include "score/model/items/Liga.h"
 
-TCvLiga::TCvLiga(TCvItemOwner* owner) : TCvItem(owner)
+TCvLiga::TCvLiga(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetKind(30);
     SetBlockSize(LigaBlock::Size);
 }
 
-void TCvLiga::Assign(const TCvItem& source)
+void TCvLiga::Assign(const TCvItem& Source)
 {
-    AssignBlock<TCvLiga>(source);
+    AssignBlock<TCvLiga>(Source);
 }
 
-void TCvLiga::LoadFromStream(TStream& stream)
+void TCvLiga::LoadFromStream(TStream& Stream)
 {
-    LoadBlockChunk(stream);
+    LoadBlockChunk(Stream);
 }
 
-void TCvLiga::SaveToStream(TStream& stream) const
+void TCvLiga::SaveToStream(TStream& Stream) const
 {
-    SaveBlockChunk(stream);
+    SaveBlockChunk(Stream);
 }

@@ -24,17 +24,17 @@ enum : uint8_t {
 // A slur or tie (kind 30), owned by the note where it begins.
 class TCvLiga : public TCvItem {
 public:
-    explicit TCvLiga(TCvItemOwner* owner);
+    explicit TCvLiga(TCvItemOwner* Owner);
 
     const char* ClassName() const override { return "TCvLiga"; }
-    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvLiga(owner); }
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
-    void Assign(const TCvItem& source) override;
+    TCvItem* Create(TCvItemOwner* Owner) const override { return new TCvLiga(Owner); }
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
+    void Assign(const TCvItem& Source) override;
 
     // A note the layout links the slur to at run time; not stored.
     TCvItem* Note() const { return FNote; }
-    void SetNote(TCvItem* note) { FNote = note; }
+    void SetNote(TCvItem* Note) { FNote = Note; }
 
 private:
     TCvItem* FNote = nullptr;

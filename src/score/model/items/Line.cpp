@@ -1,22 +1,22 @@
 #include "score/model/items/Line.h"
 
-TCvLine::TCvLine(TCvItemOwner* owner) : TCvItem(owner)
+TCvLine::TCvLine(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetKind(202);
     SetBlockSize(LineBlock::Size);
 }
 
-void TCvLine::Assign(const TCvItem& source)
+void TCvLine::Assign(const TCvItem& Source)
 {
-    AssignBlock<TCvLine>(source);
+    AssignBlock<TCvLine>(Source);
 }
 
-void TCvLine::LoadFromStream(TStream& stream)
+void TCvLine::LoadFromStream(TStream& Stream)
 {
-    LoadBlockChunk(stream);
+    LoadBlockChunk(Stream);
 }
 
-void TCvLine::SaveToStream(TStream& stream) const
+void TCvLine::SaveToStream(TStream& Stream) const
 {
-    SaveBlockChunk(stream);
+    SaveBlockChunk(Stream);
 }

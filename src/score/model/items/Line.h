@@ -19,11 +19,11 @@ constexpr uint16_t Size = 20;
 // A line placed on a page (kind 202).
 class TCvLine : public TCvItem {
 public:
-    explicit TCvLine(TCvItemOwner* owner);
+    explicit TCvLine(TCvItemOwner* Owner);
 
     const char* ClassName() const override { return "TCvLine"; }
-    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvLine(owner); }
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
-    void Assign(const TCvItem& source) override;
+    TCvItem* Create(TCvItemOwner* Owner) const override { return new TCvLine(Owner); }
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
+    void Assign(const TCvItem& Source) override;
 };

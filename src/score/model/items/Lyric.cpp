@@ -3,33 +3,33 @@
 #include "score/model/file/Chunk.h"
 #include "score/model/Routins.h"
 
-TCvLyric::TCvLyric(TCvItemOwner* owner) : TCvItem(owner)
+TCvLyric::TCvLyric(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetKind(33);
     SetBlockSize(LyricBlock::Size);
 }
 
-void TCvLyric::SetTerm(const TCvTermRecord* term)
+void TCvLyric::SetTerm(const TCvTermRecord* Term)
 {
-    if (term)
-        FTerm = std::make_unique<TCvTermRecord>(*term);
+    if (Term)
+        FTerm = std::make_unique<TCvTermRecord>(*Term);
     else
         FTerm.reset();
 }
 
-void TCvLyric::Assign(const TCvItem& source)
+void TCvLyric::Assign(const TCvItem& Source)
 {
-    const auto* lyric = dynamic_cast<const TCvLyric*>(&source);
-    if (!lyric) AssignError(source);
+    const auto* lyric = dynamic_cast<const TCvLyric*>(&Source);
+    if (!lyric) AssignError(Source);
     Block() = lyric->Block();
     FText = lyric->FText;
     FLines = lyric->FLines;
     SetTerm(lyric->Term());
 }
 
-void TCvLyric::LoadFromStream(TStream& stream)
+void TCvLyric::LoadFromStream(TStream& Stream)
 {
-    TCvChunkReader chunk(stream);
+    TCvChunkReader chunk(Stream);
     chunk.Guard([&] {
         TStream& s = chunk.Stream();
         chunk.ReadBlock(Block());
@@ -39,12 +39,12 @@ void TCvLyric::LoadFromStream(TStream& stream)
     });
 }
 
-void TCvLyric::SaveToStream(TStream& stream) const
+void TCvLyric::SaveToStream(TStream& Stream) const
 {
-    TCvChunkWriter chunk(stream, 4);
+    TCvChunkWriter chunk(Stream, 4);
     chunk.WriteBlock(Block());
-    CvRoutins::WriteWideList(stream, FLines);
-    CvRoutins::WriteString(stream, FText);
-    WriteTermRecord(stream, FTerm.get());
+    CvRoutins::WriteWideList(Stream, FLines);
+    CvRoutins::WriteString(Stream, FText);
+    WriteTermRecord(Stream, FTerm.get());
     chunk.Finish();
 }

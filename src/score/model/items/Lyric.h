@@ -26,22 +26,22 @@ constexpr uint16_t Size = 24;
 // (kind 34: the first line is the term) with an optional term record.
 class TCvLyric : public TCvItem {
 public:
-    explicit TCvLyric(TCvItemOwner* owner);
+    explicit TCvLyric(TCvItemOwner* Owner);
 
     const char* ClassName() const override { return "TCvLyric"; }
-    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvLyric(owner); }
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
-    void Assign(const TCvItem& source) override;
+    TCvItem* Create(TCvItemOwner* Owner) const override { return new TCvLyric(Owner); }
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
+    void Assign(const TCvItem& Source) override;
 
     // The lines (UTF-8; wide strings in streams).
     const std::vector<std::string>& Lines() const { return FLines; }
     std::vector<std::string>& Lines() { return FLines; }
     // The font name (bytes).
     const std::string& Text() const { return FText; }
-    void SetText(const std::string& text) { FText = text; }
+    void SetText(const std::string& Text) { FText = Text; }
     const TCvTermRecord* Term() const { return FTerm.get(); }
-    void SetTerm(const TCvTermRecord* term);
+    void SetTerm(const TCvTermRecord* Term);
 
     // Set by the layout: the bytes of a MIDI data term.
     std::vector<uint8_t> MidiData;

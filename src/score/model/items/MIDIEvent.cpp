@@ -4,30 +4,30 @@
 
 #include <algorithm>
 
-TCvMIDIEvent::TCvMIDIEvent(TCvItemOwner* owner) : TCvItem(owner)
+TCvMIDIEvent::TCvMIDIEvent(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetKind(220);
     SetBlockSize(MIDIEventBlock::Size);
 }
 
-void TCvMIDIEvent::SetData(const uint8_t* bytes, size_t length)
+void TCvMIDIEvent::SetData(const uint8_t* Bytes, size_t Length)
 {
-    if (length > 0xFFFF) throw Exception("MIDI message too long to store (more than 65535 bytes)");
-    FData.assign(bytes, bytes + length);
-    PutU16(MIDIEventBlock::Length, static_cast<uint16_t>(length));
+    if (Length > 0xFFFF) throw Exception("MIDI message too long to store (more than 65535 bytes)");
+    FData.assign(Bytes, Bytes + Length);
+    PutU16(MIDIEventBlock::Length, static_cast<uint16_t>(Length));
 }
 
-void TCvMIDIEvent::Assign(const TCvItem& source)
+void TCvMIDIEvent::Assign(const TCvItem& Source)
 {
-    const auto* event = dynamic_cast<const TCvMIDIEvent*>(&source);
-    if (!event) AssignError(source);
+    const auto* event = dynamic_cast<const TCvMIDIEvent*>(&Source);
+    if (!event) AssignError(Source);
     Block() = event->Block();
     FData = event->FData;
 }
 
-void TCvMIDIEvent::LoadFromStream(TStream& stream)
+void TCvMIDIEvent::LoadFromStream(TStream& Stream)
 {
-    TCvChunkReader chunk(stream);
+    TCvChunkReader chunk(Stream);
     chunk.Guard([&] {
         TStream& s = chunk.Stream();
         chunk.ReadBlock(Block());
@@ -41,14 +41,14 @@ void TCvMIDIEvent::LoadFromStream(TStream& stream)
     });
 }
 
-void TCvMIDIEvent::SaveToStream(TStream& stream) const
+void TCvMIDIEvent::SaveToStream(TStream& Stream) const
 {
     // Stored files say three sections, though only the message follows the block.
-    TCvChunkWriter chunk(stream, 3);
+    TCvChunkWriter chunk(Stream, 3);
     chunk.WriteBlock(Block());
     // As many bytes as the length word says, whatever was done to the block.
     std::vector<uint8_t> message = FData;
     message.resize(GetU16(MIDIEventBlock::Length), 0);
-    stream.WriteBuffer(message.data(), static_cast<int64_t>(message.size()));
+    Stream.WriteBuffer(message.data(), static_cast<int64_t>(message.size()));
     chunk.Finish();
 }

@@ -15,17 +15,17 @@ constexpr uint16_t Size = 4;
 // length is block word 2.
 class TCvMIDIEvent : public TCvItem {
 public:
-    explicit TCvMIDIEvent(TCvItemOwner* owner);
+    explicit TCvMIDIEvent(TCvItemOwner* Owner);
 
     const char* ClassName() const override { return "TCvMIDIEvent"; }
-    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvMIDIEvent(owner); }
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
-    void Assign(const TCvItem& source) override;
+    TCvItem* Create(TCvItemOwner* Owner) const override { return new TCvMIDIEvent(Owner); }
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
+    void Assign(const TCvItem& Source) override;
 
     const std::vector<uint8_t>& Data() const { return FData; }
     // Copies the message and sets the length word; raises beyond 65535 bytes.
-    void SetData(const uint8_t* bytes, size_t length);
+    void SetData(const uint8_t* Bytes, size_t Length);
 
 private:
     std::vector<uint8_t> FData;

@@ -7,16 +7,16 @@ namespace {
 constexpr uint16_t MarkSections = 6;
 }
 
-TCvMark::TCvMark(TCvItemOwner* owner) : TCvItem(owner)
+TCvMark::TCvMark(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetBlockSize(MarkBlock::Size);
     PutU8(MarkBlock::Extra, 2);
     PutU8(MarkBlock::Byte15, 100);
 }
 
-bool TCvMark::IsMarkKind(uint8_t code)
+bool TCvMark::IsMarkKind(uint8_t Code)
 {
-    switch (code) {
+    switch (Code) {
     case 1: case 2: case 3: case 4: case 6: case 8: case 27: case 28:
     case 37: case ikSlash: case ikMeasureRepeat: case 42: case 45: case 50: case 70: case 71: case 72: case 85:
     case 110: case 111: case 112: case 113: case 114: case 115: case 116: case 117: case 118:
@@ -30,34 +30,34 @@ bool TCvMark::IsMarkKind(uint8_t code)
     }
 }
 
-bool TCvMark::HasText(uint8_t code)
+bool TCvMark::HasText(uint8_t Code)
 {
-    switch (code) {
+    switch (Code) {
     case 4: case 27: case 28: case 122: case 123: case 124: case 170: case 172: return true;
     default: return false;
     }
 }
 
-bool TCvMark::HasExtraByte(uint8_t code)
+bool TCvMark::HasExtraByte(uint8_t Code)
 {
-    return code == 123 || code == 170 || code == 172;
+    return Code == 123 || Code == 170 || Code == 172;
 }
 
-void TCvMark::SetKind(uint8_t kind)
+void TCvMark::SetKind(uint8_t Kind)
 {
-    TCvItem::SetKind(kind);
-    if (kind == mkKeySignature) FTable.assign(KeyTableWords, 0);
+    TCvItem::SetKind(Kind);
+    if (Kind == mkKeySignature) FTable.assign(KeyTableWords, 0);
 }
 
-void TCvMark::SetTerm(const TCvTermRecord* term)
+void TCvMark::SetTerm(const TCvTermRecord* Term)
 {
-    FTerm = term ? std::make_unique<TCvTermRecord>(*term) : nullptr;
+    FTerm = Term ? std::make_unique<TCvTermRecord>(*Term) : nullptr;
 }
 
-void TCvMark::Assign(const TCvItem& source)
+void TCvMark::Assign(const TCvItem& Source)
 {
-    const auto* mark = dynamic_cast<const TCvMark*>(&source);
-    if (!mark) AssignError(source);
+    const auto* mark = dynamic_cast<const TCvMark*>(&Source);
+    if (!mark) AssignError(Source);
     if (mark == this) return;
     Block() = mark->Block();
     FTable = mark->FTable;
@@ -66,34 +66,34 @@ void TCvMark::Assign(const TCvItem& source)
     SetTerm(mark->Term());
 }
 
-void TCvMark::SaveToStream(TStream& stream) const
+void TCvMark::SaveToStream(TStream& Stream) const
 {
     const uint8_t kind = Kind();
-    TCvChunkWriter chunk(stream, MarkSections);
+    TCvChunkWriter chunk(Stream, MarkSections);
     chunk.WriteBlock(Block());
     // 2: the tuplet's table (as many words as its number, no count) or the volta's pass list
     if (kind == mkTuplet) {
         size_t n = GetU8(MarkBlock::Value);
-        for (size_t i = 0; i < n; ++i) stream.WriteU16(i < FTable.size() ? FTable[i] : 0);
+        for (size_t i = 0; i < n; ++i) Stream.WriteU16(i < FTable.size() ? FTable[i] : 0);
     } else if (kind == mkVolta) {
-        CvRoutins::WriteString(stream, FPassList);
+        CvRoutins::WriteString(Stream, FPassList);
     }
     // 3: the text
-    if (HasText(kind)) CvRoutins::WriteString(stream, FText);
+    if (HasText(kind)) CvRoutins::WriteString(Stream, FText);
     // 4: block byte 20 once more
-    if (HasExtraByte(kind)) stream.WriteU8(GetU8(MarkBlock::Extra));
+    if (HasExtraByte(kind)) Stream.WriteU8(GetU8(MarkBlock::Extra));
     // 5: the term record
-    WriteTermRecord(stream, FTerm.get());
+    WriteTermRecord(Stream, FTerm.get());
     // 6: the key signature's table
     if (kind == mkKeySignature)
-        for (size_t i = 0; i < KeyTableWords; ++i) stream.WriteU16(i < FTable.size() ? FTable[i] : 0);
+        for (size_t i = 0; i < KeyTableWords; ++i) Stream.WriteU16(i < FTable.size() ? FTable[i] : 0);
     chunk.Finish();
 }
 
-void TCvMark::LoadFromStream(TStream& stream)
+void TCvMark::LoadFromStream(TStream& Stream)
 {
     const uint8_t kind = Kind();
-    TCvChunkReader chunk(stream);
+    TCvChunkReader chunk(Stream);
     TStream& s = chunk.Stream();
     chunk.Guard([&] {
         chunk.ReadBlock(Block());

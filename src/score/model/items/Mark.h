@@ -40,20 +40,20 @@ class TCvMark : public TCvItem {
 public:
     static constexpr size_t KeyTableWords = 7;
 
-    explicit TCvMark(TCvItemOwner* owner);
+    explicit TCvMark(TCvItemOwner* Owner);
 
     // Whether the item kind table gives a code to this class.
-    static bool IsMarkKind(uint8_t code);
+    static bool IsMarkKind(uint8_t Code);
     // Kinds that store the first text, and those that repeat block byte 20 in a section.
-    static bool HasText(uint8_t code);
-    static bool HasExtraByte(uint8_t code);
+    static bool HasText(uint8_t Code);
+    static bool HasExtraByte(uint8_t Code);
 
     const char* ClassName() const override { return "TCvMark"; }
-    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvMark(owner); }
-    void SetKind(uint8_t kind) override;
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
-    void Assign(const TCvItem& source) override;
+    TCvItem* Create(TCvItemOwner* Owner) const override { return new TCvMark(Owner); }
+    void SetKind(uint8_t Kind) override;
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
+    void Assign(const TCvItem& Source) override;
 
     // Tuplets: the sounding length of each note place; key signatures: 7 words
     // (low byte the accidental shown, bits 8-11 the step it alters).
@@ -61,12 +61,12 @@ public:
     std::vector<uint16_t>& Table() { return FTable; }
     // The text shown (time signatures, measure numbers, rehearsal marks, fingerings ...).
     const std::string& Text() const { return FText; }
-    void SetText(const std::string& text) { FText = text; }
+    void SetText(const std::string& Text) { FText = Text; }
     // A volta's pass list, such as "1-3,5".
     const std::string& PassList() const { return FPassList; }
-    void SetPassList(const std::string& text) { FPassList = text; }
+    void SetPassList(const std::string& Text) { FPassList = Text; }
     const TCvTermRecord* Term() const { return FTerm.get(); }
-    void SetTerm(const TCvTermRecord* term);
+    void SetTerm(const TCvTermRecord* Term);
 
     // Set by the layout: the voice a beat repeat, pedal or octave line belongs
     // to, and the MIDI channel of a key signature or pedal mark.

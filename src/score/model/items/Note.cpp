@@ -11,7 +11,7 @@ constexpr uint16_t NoteSections = 2;
 constexpr uint8_t HeadStyleSmallOld = 1; // older files marked small notes by their head style
 }
 
-TCvNote::TCvNote(TCvItemOwner* owner) : TCvItem(owner)
+TCvNote::TCvNote(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetBlockSize(NoteBlock::Size);
     TCvItem::SetKind(ikNote); // the only kind of this class
@@ -25,25 +25,25 @@ TCvNote::~TCvNote()
     if (TCvItemOwner* measure = MeasureOwner()) measure->NoteDestroyed(this);
 }
 
-void TCvNote::Assign(const TCvItem& source)
+void TCvNote::Assign(const TCvItem& Source)
 {
-    const auto* note = dynamic_cast<const TCvNote*>(&source);
-    if (!note) AssignError(source);
+    const auto* note = dynamic_cast<const TCvNote*>(&Source);
+    if (!note) AssignError(Source);
     Block() = note->Block();
     AppendCopies(note->Items());
 }
 
-void TCvNote::SaveToStream(TStream& stream) const
+void TCvNote::SaveToStream(TStream& Stream) const
 {
-    TCvChunkWriter chunk(stream, NoteSections);
+    TCvChunkWriter chunk(Stream, NoteSections);
     chunk.WriteBlock(Block());
-    WriteItemList(stream, FItems.Items());
+    WriteItemList(Stream, FItems.Items());
     chunk.Finish();
 }
 
-void TCvNote::LoadFromStream(TStream& stream)
+void TCvNote::LoadFromStream(TStream& Stream)
 {
-    TCvChunkReader chunk(stream);
+    TCvChunkReader chunk(Stream);
     chunk.Guard([&] {
         chunk.ReadBlock(Block());
         if (chunk.Has(2)) ReadItemList(chunk.Stream(), this);
@@ -55,30 +55,30 @@ void TCvNote::LoadFromStream(TStream& stream)
 namespace {
 
 // Accidental code of an alteration in semitones.
-uint8_t AccidentalCode(int alteration)
+uint8_t AccidentalCode(int Alteration)
 {
-    switch (alteration) {
+    switch (Alteration) {
     case -2: return 1;
     case -1: return 0;
     case 1: return 2;
     case 2: return 3;
-    default: return alteration > 0 ? 6 : 5;
+    default: return Alteration > 0 ? 6 : 5;
     }
 }
 
 } // namespace
 
-void TCvNote::SetMidiPitch(int key)
+void TCvNote::SetMidiPitch(int Key)
 {
     static const uint8_t steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
-    key = std::clamp(key, 0, 127);
+    Key = std::clamp(Key, 0, 127);
     int alteration = 0;
-    switch (key % 12) {
-    case 1: key += 2; alteration = -1; break; // C sharp is written D flat
+    switch (Key % 12) {
+    case 1: Key += 2; alteration = -1; break; // C sharp is written D flat
     case 3: case 6: case 8: case 10: alteration = 1; break;
     default: break;
     }
-    PutU8(NoteBlock::Pitch, static_cast<uint8_t>((key / 12) * 16 + steps[key % 12]));
+    PutU8(NoteBlock::Pitch, static_cast<uint8_t>((Key / 12) * 16 + steps[Key % 12]));
 
     bool handled = false;
     for (int i = ItemCount() - 1; i >= 0; --i) {

@@ -40,22 +40,22 @@ enum : uint8_t {
 // A note with its attached items (accidentals, dots, articulations, lyrics ...).
 class TCvNote : public TCvItem, public TCvItemListOwner {
 public:
-    explicit TCvNote(TCvItemOwner* owner);
+    explicit TCvNote(TCvItemOwner* Owner);
     ~TCvNote() override;
 
     const char* ClassName() const override { return "TCvNote"; }
-    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvNote(owner); }
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
+    TCvItem* Create(TCvItemOwner* Owner) const override { return new TCvNote(Owner); }
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
     // Copies the block and appends copies of the source's attached items.
-    void Assign(const TCvItem& source) override;
+    void Assign(const TCvItem& Source) override;
 
     // Attached items. AddItem is ignored while Lock is set.
-    void AddItem(TCvItem* item) { RegisterItem(item); }
-    void RemoveItem(TCvItem* item) { UnregisterItem(item); }
+    void AddItem(TCvItem* Item) { RegisterItem(Item); }
+    void RemoveItem(TCvItem* Item) { UnregisterItem(Item); }
 
     // Pitch from a MIDI key, keeping the attached accidental in step (C sharp is spelled D flat).
-    void SetMidiPitch(int key);
+    void SetMidiPitch(int Key);
 
     // TCvItemOwner
     TCvItem* AsItem() override { return this; }

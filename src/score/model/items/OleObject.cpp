@@ -2,23 +2,23 @@
 
 #include "score/model/file/Chunk.h"
 
-TCvOleObject::TCvOleObject(TCvItemOwner* owner) : TCvItem(owner)
+TCvOleObject::TCvOleObject(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetKind(161);
     SetBlockSize(OleObjectBlock::Size);
 }
 
-void TCvOleObject::Assign(const TCvItem& source)
+void TCvOleObject::Assign(const TCvItem& Source)
 {
-    const auto* object = dynamic_cast<const TCvOleObject*>(&source);
-    if (!object) AssignError(source);
+    const auto* object = dynamic_cast<const TCvOleObject*>(&Source);
+    if (!object) AssignError(Source);
     Block() = object->Block();
     FObjectData = object->FObjectData;
 }
 
-void TCvOleObject::LoadFromStream(TStream& stream)
+void TCvOleObject::LoadFromStream(TStream& Stream)
 {
-    TCvChunkReader chunk(stream);
+    TCvChunkReader chunk(Stream);
     chunk.Guard([&] {
         TStream& s = chunk.Stream();
         chunk.ReadBlock(Block());
@@ -29,10 +29,10 @@ void TCvOleObject::LoadFromStream(TStream& stream)
     });
 }
 
-void TCvOleObject::SaveToStream(TStream& stream) const
+void TCvOleObject::SaveToStream(TStream& Stream) const
 {
-    TCvChunkWriter chunk(stream, 2);
+    TCvChunkWriter chunk(Stream, 2);
     chunk.WriteBlock(Block());
-    stream.WriteBuffer(FObjectData.data(), static_cast<int64_t>(FObjectData.size()));
+    Stream.WriteBuffer(FObjectData.data(), static_cast<int64_t>(FObjectData.size()));
     chunk.Finish();
 }

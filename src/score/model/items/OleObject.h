@@ -20,13 +20,13 @@ constexpr uint16_t Size = 16;
 // written back unchanged; nothing is ever made from it.
 class TCvOleObject : public TCvItem {
 public:
-    explicit TCvOleObject(TCvItemOwner* owner);
+    explicit TCvOleObject(TCvItemOwner* Owner);
 
     const char* ClassName() const override { return "TCvOleObject"; }
-    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvOleObject(owner); }
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
-    void Assign(const TCvItem& source) override;
+    TCvItem* Create(TCvItemOwner* Owner) const override { return new TCvOleObject(Owner); }
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
+    void Assign(const TCvItem& Source) override;
 
     // Everything stored after the block, as read.
     const std::vector<uint8_t>& ObjectData() const { return FObjectData; }

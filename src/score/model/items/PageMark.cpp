@@ -11,25 +11,25 @@ constexpr uint16_t FirstVersionWithHighFieldKind = 1027;
 
 } // namespace
 
-TCvPageMark::TCvPageMark(TCvItemOwner* owner) : TCvItem(owner)
+TCvPageMark::TCvPageMark(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetKind(215);
     SetBlockSize(PageMarkBlock::Size);
 }
 
-void TCvPageMark::Assign(const TCvItem& source)
+void TCvPageMark::Assign(const TCvItem& Source)
 {
-    const auto* mark = dynamic_cast<const TCvPageMark*>(&source);
-    if (!mark) AssignError(source);
+    const auto* mark = dynamic_cast<const TCvPageMark*>(&Source);
+    if (!mark) AssignError(Source);
     Block() = mark->Block();
     FText = mark->FText;
     PutI16(PageMarkBlock::Word4, 0);
     PutI16(PageMarkBlock::Word6, 0);
 }
 
-void TCvPageMark::LoadFromStream(TStream& stream)
+void TCvPageMark::LoadFromStream(TStream& Stream)
 {
-    TCvChunkReader chunk(stream);
+    TCvChunkReader chunk(Stream);
     chunk.Guard([&] {
         chunk.ReadBlock(Block());
         if (CvEditor::ReadingFileVersion() < FirstVersionWithHighFieldKind)
@@ -38,10 +38,10 @@ void TCvPageMark::LoadFromStream(TStream& stream)
     });
 }
 
-void TCvPageMark::SaveToStream(TStream& stream) const
+void TCvPageMark::SaveToStream(TStream& Stream) const
 {
-    TCvChunkWriter chunk(stream, 2);
+    TCvChunkWriter chunk(Stream, 2);
     chunk.WriteBlock(Block());
-    CvRoutins::WriteString(stream, FText);
+    CvRoutins::WriteString(Stream, FText);
     chunk.Finish();
 }

@@ -21,18 +21,18 @@ constexpr uint16_t Size = 28;
 // A page field (kind 215): page number, date and the like, with its text or format.
 class TCvPageMark : public TCvItem {
 public:
-    explicit TCvPageMark(TCvItemOwner* owner);
+    explicit TCvPageMark(TCvItemOwner* Owner);
 
     const char* ClassName() const override { return "TCvPageMark"; }
-    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvPageMark(owner); }
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
+    TCvItem* Create(TCvItemOwner* Owner) const override { return new TCvPageMark(Owner); }
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
     // Takes the block and the text; the copy's words 4 and 6 are 0.
-    void Assign(const TCvItem& source) override;
+    void Assign(const TCvItem& Source) override;
 
     // The field's text or format (bytes).
     const std::string& Text() const { return FText; }
-    void SetText(const std::string& text) { FText = text; }
+    void SetText(const std::string& Text) { FText = Text; }
 
 private:
     std::string FText;

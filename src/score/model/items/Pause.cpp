@@ -2,7 +2,7 @@
 
 #include "score/model/file/Chunk.h"
 
-TCvPause::TCvPause(TCvItemOwner* owner) : TCvItem(owner)
+TCvPause::TCvPause(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetKind(ikPause);
     SetBlockSize(PauseBlock::Size);
@@ -14,27 +14,27 @@ TCvPause::~TCvPause()
     ClearItems();
 }
 
-void TCvPause::Assign(const TCvItem& source)
+void TCvPause::Assign(const TCvItem& Source)
 {
-    const auto* pause = dynamic_cast<const TCvPause*>(&source);
-    if (!pause) AssignError(source);
+    const auto* pause = dynamic_cast<const TCvPause*>(&Source);
+    if (!pause) AssignError(Source);
     Block() = pause->Block();
     AppendCopies(pause->Items());
 }
 
-void TCvPause::LoadFromStream(TStream& stream)
+void TCvPause::LoadFromStream(TStream& Stream)
 {
-    TCvChunkReader chunk(stream);
+    TCvChunkReader chunk(Stream);
     chunk.Guard([&] {
         chunk.ReadBlock(Block());
         if (chunk.Has(2)) ReadItemList(chunk.Stream(), this);
     });
 }
 
-void TCvPause::SaveToStream(TStream& stream) const
+void TCvPause::SaveToStream(TStream& Stream) const
 {
-    TCvChunkWriter chunk(stream, 2);
+    TCvChunkWriter chunk(Stream, 2);
     chunk.WriteBlock(Block());
-    WriteItemList(stream, Items());
+    WriteItemList(Stream, Items());
     chunk.Finish();
 }

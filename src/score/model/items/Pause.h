@@ -24,20 +24,20 @@ constexpr uint16_t Size = 20;
 // A rest (kind 21), with the dots and marks attached to it.
 class TCvPause : public TCvItem, public TCvItemListOwner {
 public:
-    explicit TCvPause(TCvItemOwner* owner);
+    explicit TCvPause(TCvItemOwner* Owner);
     ~TCvPause() override;
 
     const char* ClassName() const override { return "TCvPause"; }
-    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvPause(owner); }
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
-    void Assign(const TCvItem& source) override;
+    TCvItem* Create(TCvItemOwner* Owner) const override { return new TCvPause(Owner); }
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
+    void Assign(const TCvItem& Source) override;
 
     // Attached items; AddItem is ignored while locked, InsertItem is not (a
     // caller that locks inserts at a place of its own).
-    void AddItem(TCvItem* item) { RegisterItem(item); }
-    void InsertItem(int index, TCvItem* item) { FItems.Insert(index, item); }
-    void RemoveItem(TCvItem* item) { UnregisterItem(item); }
+    void AddItem(TCvItem* Item) { RegisterItem(Item); }
+    void InsertItem(int Index, TCvItem* Item) { FItems.Insert(Index, Item); }
+    void RemoveItem(TCvItem* Item) { UnregisterItem(Item); }
 
     // TCvItemOwner
     TCvItem* AsItem() override { return this; }

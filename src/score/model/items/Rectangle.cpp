@@ -1,22 +1,22 @@
 #include "score/model/items/Rectangle.h"
 
-TCvRectangle::TCvRectangle(TCvItemOwner* owner) : TCvItem(owner)
+TCvRectangle::TCvRectangle(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetKind(203);
     SetBlockSize(RectangleBlock::Size);
 }
 
-void TCvRectangle::Assign(const TCvItem& source)
+void TCvRectangle::Assign(const TCvItem& Source)
 {
-    AssignBlock<TCvRectangle>(source);
+    AssignBlock<TCvRectangle>(Source);
 }
 
-void TCvRectangle::LoadFromStream(TStream& stream)
+void TCvRectangle::LoadFromStream(TStream& Stream)
 {
-    LoadBlockChunk(stream);
+    LoadBlockChunk(Stream);
 }
 
-void TCvRectangle::SaveToStream(TStream& stream) const
+void TCvRectangle::SaveToStream(TStream& Stream) const
 {
-    SaveBlockChunk(stream);
+    SaveBlockChunk(Stream);
 }

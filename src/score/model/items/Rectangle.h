@@ -21,11 +21,11 @@ constexpr uint16_t Size = 26;
 // A rectangle (kind 203) or ellipse (kind 204) placed on a page; the kind comes from SetKind.
 class TCvRectangle : public TCvItem {
 public:
-    explicit TCvRectangle(TCvItemOwner* owner);
+    explicit TCvRectangle(TCvItemOwner* Owner);
 
     const char* ClassName() const override { return "TCvRectangle"; }
-    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvRectangle(owner); }
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
-    void Assign(const TCvItem& source) override;
+    TCvItem* Create(TCvItemOwner* Owner) const override { return new TCvRectangle(Owner); }
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
+    void Assign(const TCvItem& Source) override;
 };

@@ -9,36 +9,36 @@ namespace {
 constexpr uint16_t TermFixedSize = 5; // term kind, mode, value
 }
 
-void ReadTermRecord(TStream& stream, std::unique_ptr<TCvTermRecord>& term)
+void ReadTermRecord(TStream& Stream, std::unique_ptr<TCvTermRecord>& Term)
 {
-    uint16_t size = stream.ReadU16();
+    uint16_t size = Stream.ReadU16();
     if (size == 0) {
-        term.reset();
+        Term.reset();
         return;
     }
     uint8_t fixed[TermFixedSize] = {};
     uint16_t take = std::min(size, TermFixedSize);
-    stream.ReadBuffer(fixed, take);
-    stream.Skip(size - take);
+    Stream.ReadBuffer(fixed, take);
+    Stream.Skip(size - take);
     auto record = std::make_unique<TCvTermRecord>();
     record->TermKind = fixed[0];
     record->Mode = Bytes::GetU16(fixed + 1);
     record->Value = Bytes::GetI16(fixed + 3);
-    CvRoutins::ReadString(stream, record->Data);
-    term = std::move(record);
+    CvRoutins::ReadString(Stream, record->Data);
+    Term = std::move(record);
 }
 
-void WriteTermRecord(TStream& stream, const TCvTermRecord* term)
+void WriteTermRecord(TStream& Stream, const TCvTermRecord* Term)
 {
-    if (!term) {
-        stream.WriteU16(0);
+    if (!Term) {
+        Stream.WriteU16(0);
         return;
     }
     uint8_t fixed[TermFixedSize];
-    fixed[0] = term->TermKind;
-    Bytes::PutU16(fixed + 1, term->Mode);
-    Bytes::PutI16(fixed + 3, term->Value);
-    stream.WriteU16(TermFixedSize);
-    stream.WriteBuffer(fixed, TermFixedSize);
-    CvRoutins::WriteString(stream, term->Data);
+    fixed[0] = Term->TermKind;
+    Bytes::PutU16(fixed + 1, Term->Mode);
+    Bytes::PutI16(fixed + 3, Term->Value);
+    Stream.WriteU16(TermFixedSize);
+    Stream.WriteBuffer(fixed, TermFixedSize);
+    CvRoutins::WriteString(Stream, Term->Data);
 }

@@ -20,5 +20,5 @@ struct TCvTermRecord {
 // The term section: u16 5, term kind, mode, value, then the data string;
 // u16 0 without a record. A stored size other than 5 reads what fits the
 // 5 bytes and skips the rest; the read never leaves the stream's data.
-void ReadTermRecord(TStream& stream, std::unique_ptr<TCvTermRecord>& term);
-void WriteTermRecord(TStream& stream, const TCvTermRecord* term);
+void ReadTermRecord(TStream& Stream, std::unique_ptr<TCvTermRecord>& Term);
+void WriteTermRecord(TStream& Stream, const TCvTermRecord* Term);

@@ -3,16 +3,16 @@
 #include "score/model/file/Chunk.h"
 #include "score/model/Routins.h"
 
-TCvText::TCvText(TCvItemOwner* owner) : TCvItem(owner)
+TCvText::TCvText(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetKind(200);
     SetBlockSize(TextBlock::Size);
 }
 
-void TCvText::Assign(const TCvItem& source)
+void TCvText::Assign(const TCvItem& Source)
 {
-    const auto* text = dynamic_cast<const TCvText*>(&source);
-    if (!text) AssignError(source);
+    const auto* text = dynamic_cast<const TCvText*>(&Source);
+    if (!text) AssignError(Source);
     Block() = text->Block();
     FFontName = text->FFontName;
     const std::vector<std::string> lines = text->FLines; // the source may be this text
@@ -21,9 +21,9 @@ void TCvText::Assign(const TCvItem& source)
     PutI16(TextBlock::Word6, 0);
 }
 
-void TCvText::LoadFromStream(TStream& stream)
+void TCvText::LoadFromStream(TStream& Stream)
 {
-    TCvChunkReader chunk(stream);
+    TCvChunkReader chunk(Stream);
     chunk.Guard([&] {
         TStream& s = chunk.Stream();
         chunk.ReadBlock(Block());
@@ -32,11 +32,11 @@ void TCvText::LoadFromStream(TStream& stream)
     });
 }
 
-void TCvText::SaveToStream(TStream& stream) const
+void TCvText::SaveToStream(TStream& Stream) const
 {
-    TCvChunkWriter chunk(stream, 3);
+    TCvChunkWriter chunk(Stream, 3);
     chunk.WriteBlock(Block());
-    CvRoutins::WriteWideList(stream, FLines);
-    CvRoutins::WriteString(stream, FFontName);
+    CvRoutins::WriteWideList(Stream, FLines);
+    CvRoutins::WriteString(Stream, FFontName);
     chunk.Finish();
 }

@@ -23,15 +23,15 @@ constexpr uint16_t Size = 24;
 // A text placed on a page (kind 200): lines and a font name.
 class TCvText : public TCvItem {
 public:
-    explicit TCvText(TCvItemOwner* owner);
+    explicit TCvText(TCvItemOwner* Owner);
 
     const char* ClassName() const override { return "TCvText"; }
-    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvText(owner); }
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
+    TCvItem* Create(TCvItemOwner* Owner) const override { return new TCvText(Owner); }
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
     // Appends the source's lines to these and takes its block and font name;
     // the copy's words 4 and 6 are 0.
-    void Assign(const TCvItem& source) override;
+    void Assign(const TCvItem& Source) override;
 
     // The lines (UTF-8; wide strings in streams).
     const std::vector<std::string>& Lines() const { return FLines; }
@@ -39,7 +39,7 @@ public:
     void ClearLines() { FLines.clear(); }
     // The font name (bytes); empty means "Arial" where the text is drawn.
     const std::string& FontName() const { return FFontName; }
-    void SetFontName(const std::string& name) { FFontName = name; }
+    void SetFontName(const std::string& Name) { FFontName = Name; }
 
 private:
     std::vector<std::string> FLines;

@@ -10,19 +10,19 @@ TCvUserSymbol::~TCvUserSymbol()
     Clear();
 }
 
-void TCvUserSymbol::LoadFromStream(TStream& stream)
+void TCvUserSymbol::LoadFromStream(TStream& Stream)
 {
-    TCvChunkReader chunk(stream);
+    TCvChunkReader chunk(Stream);
     chunk.Guard([&] {
         chunk.ReadBlock(FBlock);
         if (chunk.Has(2)) ReadItemList(chunk.Stream(), this);
     });
 }
 
-void TCvUserSymbol::SaveToStream(TStream& stream) const
+void TCvUserSymbol::SaveToStream(TStream& Stream) const
 {
-    TCvChunkWriter chunk(stream, 2);
+    TCvChunkWriter chunk(Stream, 2);
     chunk.WriteBlock(FBlock);
-    WriteItemList(stream, Items());
+    WriteItemList(Stream, Items());
     chunk.Finish();
 }

@@ -22,8 +22,8 @@ public:
     TCvUserSymbol(const TCvUserSymbol&) = delete;
     TCvUserSymbol& operator=(const TCvUserSymbol&) = delete;
 
-    void LoadFromStream(TStream& stream);
-    void SaveToStream(TStream& stream) const;
+    void LoadFromStream(TStream& Stream);
+    void SaveToStream(TStream& Stream) const;
 
     uint16_t BlockSize() const { return static_cast<uint16_t>(FBlock.size()); }
     const std::vector<uint8_t>& Block() const { return FBlock; }
@@ -32,7 +32,7 @@ public:
     // Frees the items.
     void Clear() { ClearItems(); }
     // Appends copies of the items; items of a kind the factory does not know are left out.
-    void AssignItems(const std::vector<TCvItem*>& items) { AppendCopies(items); }
+    void AssignItems(const std::vector<TCvItem*>& Items) { AppendCopies(Items); }
 
 private:
     std::vector<uint8_t> FBlock;

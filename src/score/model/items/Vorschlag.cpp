@@ -11,7 +11,7 @@ constexpr uint16_t LastVersionWithoutPositions = 1025;
 
 } // namespace
 
-TCvVorschlag::TCvVorschlag(TCvItemOwner* owner) : TCvItem(owner)
+TCvVorschlag::TCvVorschlag(TCvItemOwner* Owner) : TCvItem(Owner)
 {
     SetKind(ikGraceGroup);
     SetBlockSize(GraceBlock::Size);
@@ -22,17 +22,17 @@ TCvVorschlag::~TCvVorschlag()
     ClearNotes();
 }
 
-void TCvVorschlag::Assign(const TCvItem& source)
+void TCvVorschlag::Assign(const TCvItem& Source)
 {
-    const auto* group = dynamic_cast<const TCvVorschlag*>(&source);
-    if (!group) AssignError(source);
+    const auto* group = dynamic_cast<const TCvVorschlag*>(&Source);
+    if (!group) AssignError(Source);
     Block() = group->Block();
     AppendCopies(group->Notes());
 }
 
-void TCvVorschlag::LoadFromStream(TStream& stream)
+void TCvVorschlag::LoadFromStream(TStream& Stream)
 {
-    TCvChunkReader chunk(stream);
+    TCvChunkReader chunk(Stream);
     chunk.Guard([&] {
         chunk.ReadBlock(Block());
         if (chunk.Has(2)) ReadItemList(chunk.Stream(), this);
@@ -47,10 +47,10 @@ void TCvVorschlag::LoadFromStream(TStream& stream)
     }
 }
 
-void TCvVorschlag::SaveToStream(TStream& stream) const
+void TCvVorschlag::SaveToStream(TStream& Stream) const
 {
-    TCvChunkWriter chunk(stream, 2);
+    TCvChunkWriter chunk(Stream, 2);
     chunk.WriteBlock(Block());
-    WriteItemList(stream, Items());
+    WriteItemList(Stream, Items());
     chunk.Finish();
 }

@@ -18,23 +18,23 @@ constexpr uint16_t Size = 12;
 // grace notes, whose positions count from 0 within the group.
 class TCvVorschlag : public TCvItem, public TCvItemListOwner {
 public:
-    explicit TCvVorschlag(TCvItemOwner* owner);
+    explicit TCvVorschlag(TCvItemOwner* Owner);
     ~TCvVorschlag() override;
 
     const char* ClassName() const override { return "TCvVorschlag"; }
-    TCvItem* Create(TCvItemOwner* owner) const override { return new TCvVorschlag(owner); }
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
-    void Assign(const TCvItem& source) override;
+    TCvItem* Create(TCvItemOwner* Owner) const override { return new TCvVorschlag(Owner); }
+    void LoadFromStream(TStream& Stream) override;
+    void SaveToStream(TStream& Stream) const override;
+    void Assign(const TCvItem& Source) override;
 
     // AddNote is ignored while locked.
-    void AddNote(TCvItem* note) { RegisterItem(note); }
-    void RemoveNote(TCvItem* note) { UnregisterItem(note); }
+    void AddNote(TCvItem* Note) { RegisterItem(Note); }
+    void RemoveNote(TCvItem* Note) { UnregisterItem(Note); }
     // Takes the note out of the group without freeing it.
-    void DeleteNote(int index) { FItems.Remove(FItems.Get(index)); }
+    void DeleteNote(int Index) { FItems.Remove(FItems.Get(Index)); }
     int NoteCount() const { return ItemCount(); }
-    TCvItem* GetNote(int index) const { return GetItem(index); }
-    int IndexOfNote(const TCvItem* note) const { return IndexOfItem(note); }
+    TCvItem* GetNote(int Index) const { return GetItem(Index); }
+    int IndexOfNote(const TCvItem* Note) const { return IndexOfItem(Note); }
     const std::vector<TCvItem*>& Notes() const { return Items(); }
     void ClearNotes() { ClearItems(); }
 
