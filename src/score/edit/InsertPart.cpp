@@ -22,8 +22,7 @@ TCvPart* TCvScore::InsertPart()
     if (!view)
         return nullptr;
     TCvPart* part = nullptr;
-    BeginUpdate();
-    try {
+    Bracketed([&] {
         TCvPiece* piece = GetPiece(view->FCursorPiece);
         if (piece)
             part = piece->AddPart();
@@ -34,15 +33,7 @@ TCvPart* TCvScore::InsertPart()
             }
             TCvMeasure* measure = part->AddMeasure();
             CvEditor::CreateItem(mkKeySignature, measure);
-            measure->NoRegister = true;
-            TCvItem* clef = nullptr;
-            try {
-                clef = CvEditor::CreateItem(ClefKind, measure);
-            } catch (...) {
-                measure->NoRegister = false;
-                throw;
-            }
-            measure->NoRegister = false;
+            TCvItem* clef = measure->NewUnlistedItem(ClefKind);
             clef->PutU8(MarkBlock::Value, TrebleClef);
             measure->InsertItem(std::min(FindItemInsertIndex(measure, 0, 0, 0), measure->ItemCount()), clef);
             part->AddStaff()->AddVoice();
@@ -50,11 +41,7 @@ TCvPart* TCvScore::InsertPart()
             view->ValidateCursor(false, 0);
             view->DoActiveChanged(part);
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
     Changed();
     return part;
 }

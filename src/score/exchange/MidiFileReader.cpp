@@ -528,9 +528,6 @@ void TCvMidiImport::AddKeySignature(TTrack& Track, const std::vector<uint8_t>& D
 
 void TCvScore::ReadMidiFile(TStream& Stream)
 {
-    BeginUpdate();
-    FSettings[TSettings::Align] = 11;
-    LockUndo(true);
     auto finish = [this] {
         LockUndo(false);
         FullPassPending = AutoClefs;
@@ -540,23 +537,18 @@ void TCvScore::ReadMidiFile(TStream& Stream)
         Recalculate(0);
         InvalidateWindows();
     };
-    try {
-        TCvMidiImport import(*this);
-        import.ReadChunks(Stream);
-        import.BuildScore();
-    } catch (...) {
+    Bracketed([&] {
+        FSettings[TSettings::Align] = 11;
+        LockUndo(true);
         try {
-            finish();
+            TCvMidiImport import(*this);
+            import.ReadChunks(Stream);
+            import.BuildScore();
         } catch (...) {
+            // The import's own failure reaches the caller, not the finish's.
+            NeverRaise(finish);
+            throw;
         }
-        EndUpdate();
-        throw;
-    }
-    try {
         finish();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }

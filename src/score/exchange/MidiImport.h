@@ -73,8 +73,6 @@ enum TCvStaffFilter { sfAll, sfUpper, sfLower };
 
 // round(a / b), a half to the even neighbour; a >= 0, b > 0.
 int64_t RoundHalfEven(int64_t a, int64_t b);
-// A new item of a kind in a measure, left out of its list: the caller inserts it.
-TCvItem* NewUnlisted(uint8_t Kind, TCvMeasure& Measure);
 
 // One call of TCvScore::ReadMidiFile: the chunks read into per-part event
 // lists, then the score built from them.

@@ -246,7 +246,7 @@ TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int In
         }
     }
 
-    auto* piece = static_cast<TCvNote*>(NewUnlisted(ikNote, measure));
+    auto* piece = static_cast<TCvNote*>(measure.NewUnlistedItem(ikNote));
     if (First)
         piece->PutU8(NoteBlock::Pitch, First->GetU8(NoteBlock::Pitch));
     else {

@@ -62,20 +62,6 @@ int64_t CvMidiImport::RoundHalfEven(int64_t a, int64_t b)
     return q;
 }
 
-TCvItem* CvMidiImport::NewUnlisted(uint8_t Kind, TCvMeasure& Measure)
-{
-    Measure.NoRegister = true;
-    TCvItem* item = nullptr;
-    try {
-        item = CvEditor::CreateItem(Kind, &Measure);
-    } catch (...) {
-        Measure.NoRegister = false;
-        throw;
-    }
-    Measure.NoRegister = false;
-    return item;
-}
-
 void TCvMidiImport::BuildScore()
 {
     WriteColumnMarks();
@@ -230,7 +216,7 @@ void TCvMidiImport::DistributeEvents(TCvImportPart& Lists)
 
 void TCvMidiImport::PlaceLyric(TCvImportEvent& Event, TCvMeasure* Measure)
 {
-    TCvItem* lyric = NewUnlisted(Event.Item->Kind(), *Measure);
+    TCvItem* lyric = Measure->NewUnlistedItem(Event.Item->Kind());
     lyric->Assign(*Event.Item);
     const int index = FScore.FindItemInsertIndex(Measure, lyric->GetU8(LyricBlock::VoiceKey), 0,
                                                  lyric->GetU16(LyricBlock::Position));
@@ -259,7 +245,7 @@ void TCvMidiImport::FinishMeasures()
             // An empty staff may hold the whole rest that filling gave it already.
             if (used)
                 continue;
-            TCvItem* rest = NewUnlisted(ikPause, *measure);
+            TCvItem* rest = measure->NewUnlistedItem(ikPause);
             rest->PutU16(PauseBlock::Length, WholeNote);
             rest->PutU16(PauseBlock::Duration, WholeNote);
             rest->PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>(s * 16));
@@ -284,7 +270,7 @@ void TCvMidiImport::PlaceClefChanges()
             if (clef != measure->Items().end())
                 (*clef)->PutU8(MarkBlock::Value, static_cast<uint8_t>(state));
         } else {
-            TCvItem* clef = NewUnlisted(mkClef, *measure);
+            TCvItem* clef = measure->NewUnlistedItem(mkClef);
             clef->PutU8(MarkBlock::Value, static_cast<uint8_t>(state));
             clef->PutU16(MarkBlock::Position, static_cast<uint16_t>(spanTime));
             int at = measure->ItemCount();
@@ -335,7 +321,7 @@ void TCvMidiImport::AddTrackName()
     if (!FScore.TrackNames || FPart->Name().empty())
         return;
     TCvMeasure* measure = FPart->GetMeasure(0);
-    auto* text = static_cast<TCvLyric*>(NewUnlisted(TrackNameKind, *measure));
+    auto* text = static_cast<TCvLyric*>(measure->NewUnlistedItem(TrackNameKind));
     text->PutU8(LyricFontSizeAt, TrackNameSize);
     text->SetText(TrackNameFont);
     text->Lines().assign(1, Text::AnsiToUtf8(FPart->Name()));

@@ -66,6 +66,14 @@ void TCvMeasure::Assign(const TCvMeasure& Source)
     AppendCopies(Source.Items());
 }
 
+TCvItem* TCvMeasure::NewUnlistedItem(uint8_t Kind)
+{
+    NoRegister = true;
+    TCvItem* item = nullptr;
+    TryFinally([&] { item = CvEditor::CreateItem(Kind, this); }, [&] { NoRegister = false; });
+    return item;
+}
+
 void TCvMeasure::InsertItem(int Index, TCvItem* Item)
 {
     FItems.Insert(Index, Item);

@@ -52,6 +52,9 @@ public:
 
     TCvPart* Part() const { return FPart; }
 
+    // An item of Kind owned by the measure but not in its list yet (nil for a
+    // kind the factory does not know); the caller inserts it with InsertItem.
+    TCvItem* NewUnlistedItem(uint8_t Kind);
     // Inserts at an index (used with NoRegister set).
     void InsertItem(int Index, TCvItem* Item);
     // Frees every item.

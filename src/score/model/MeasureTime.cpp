@@ -51,10 +51,7 @@ int RestOffsetFor(const TCvMeasure& Measure, int Key)
 // A new rest, not yet in the measure's list: the caller inserts it.
 TCvPause* NewRest(TCvMeasure& Measure, int Key, int Position, int Notated, int Length)
 {
-    Measure.NoRegister = true;
-    TCvItem* item = nullptr;
-    TryFinally([&] { item = CvEditor::CreateItem(ikPause, &Measure); }, [&] { Measure.NoRegister = false; });
-    auto* rest = static_cast<TCvPause*>(item);
+    auto* rest = static_cast<TCvPause*>(Measure.NewUnlistedItem(ikPause));
     SetStart(*rest, Position);
     SetLengths(*rest, Notated, Length);
     rest->PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>(Key));

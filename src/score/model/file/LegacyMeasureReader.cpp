@@ -94,14 +94,6 @@ int NoteEnd(const TCvItem& Note) { return Note.GetU16(NoteBlock::Position) + Not
 
 // Helpers --------------------------------------------------------------------
 
-TCvItem* TCvLegacyReader::NewMeasureItem(TCvMeasure* Measure, uint8_t Kind)
-{
-    Measure->NoRegister = true;
-    TCvItem* item = CvEditor::CreateItem(Kind, Measure);
-    Measure->NoRegister = false;
-    return item;
-}
-
 void TCvLegacyReader::Insert(TCvMeasure* Measure, TCvItem* Item)
 {
     const int key = std::max(0, CvEditor::ItemVoiceKey(*Item));
@@ -205,7 +197,7 @@ void TCvLegacyReader::ReadSigns(TCvMeasure* Measure, int Index, int SignCount)
         const TCvLegacyRecord clef = TCvLegacyRecord::Read8(FStream);
         const uint8_t code = clef.U8(0);
         if (code != 0 || (current && Measure->Index == 0)) {
-            std::unique_ptr<TCvItem> mark(NewMeasureItem(Measure, 2));
+            std::unique_ptr<TCvItem> mark(Measure->NewUnlistedItem(2));
             mark->PutU8(MarkBlock::Value, code ? code : 1);
             const int position = code ? clef.U16(1) : 0;
             mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
@@ -216,7 +208,7 @@ void TCvLegacyReader::ReadSigns(TCvMeasure* Measure, int Index, int SignCount)
     if (current || SignCount >= 2) {
         const TCvLegacyRecord sign = TCvLegacyRecord::Read8(FStream);
         if (FStaffIndex == 0 && sign.U8(0) != 0) {
-            std::unique_ptr<TCvItem> mark(NewMeasureItem(Measure, mkKeySignature));
+            std::unique_ptr<TCvItem> mark(Measure->NewUnlistedItem(mkKeySignature));
             mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(sign.U8(0) - 30));
             Measure->InsertItem(0, mark.release());
         }
@@ -248,7 +240,7 @@ void TCvLegacyReader::ReadItem(TCvMeasure* Measure)
         return;
     }
     const bool current = FVersion >= 850;
-    std::unique_ptr<TCvItem> mark(NewMeasureItem(Measure, 28));
+    std::unique_ptr<TCvItem> mark(Measure->NewUnlistedItem(28));
     mark->PutU16(MarkBlock::Position, static_cast<uint16_t>((current ? r.U16(4) : r.U8(3)) * 4));
     mark->PutU16(MarkBlock::Length, static_cast<uint16_t>((current ? r.U16(2) : r.U8(2)) * 4));
     const int voice = std::min<int>(current ? r.U8(16) : r.U8(12), MaxVoices - 1);
@@ -296,7 +288,7 @@ void TCvLegacyReader::ReadNote(TCvMeasure* Measure, const TCvLegacyRecord& R)
         playLength *= 2;
         playOffset *= 2;
     }
-    std::unique_ptr<TCvItem> item(NewMeasureItem(Measure, ikNote));
+    std::unique_ptr<TCvItem> item(Measure->NewUnlistedItem(ikNote));
     auto* note = static_cast<TCvNote*>(item.get());
     note->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((R.U8(1) * 16) | static_cast<uint8_t>(R.U8(0) - 21)));
     note->PutU16(NoteBlock::Position, static_cast<uint16_t>(position));
@@ -315,7 +307,7 @@ void TCvLegacyReader::ReadNote(TCvMeasure* Measure, const TCvLegacyRecord& R)
     FNotes[FStaff][static_cast<size_t>(FMeasureIndex)].push_back(note);
     FLastNote = note;
     if (tremolo) {
-        std::unique_ptr<TCvItem> mark(NewMeasureItem(Measure, 143));
+        std::unique_ptr<TCvItem> mark(Measure->NewUnlistedItem(143));
         mark->PutU8(MarkBlock::Flags, MarkOnStaffSide);
         mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
         mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
@@ -375,7 +367,7 @@ void TCvLegacyReader::ReadAttached(TCvMeasure* Measure, TCvNote* Note)
             double base = 0;
             if (kind != 131 && kind != 132 && kind != 149)
                 base = (Note->GetU8(NoteBlock::Flags) & nfStemDown) ? -FLineSpace : FLineSpace;
-            std::unique_ptr<TCvItem> mark(NewMeasureItem(Measure, kind));
+            std::unique_ptr<TCvItem> mark(Measure->NewUnlistedItem(kind));
             mark->PutU8(MarkBlock::Value, sub);
             mark->PutU8(MarkBlock::Flags, flags);
             mark->PutU8(MarkBlock::VoiceKey, Note->GetU8(NoteBlock::VoiceKey));
@@ -396,7 +388,7 @@ void TCvLegacyReader::ReadAttached(TCvMeasure* Measure, TCvNote* Note)
 
 void TCvLegacyReader::ReadGraceGroup(TCvMeasure* Measure, TCvNote* Note, const TCvLegacyRecord& R)
 {
-    std::unique_ptr<TCvItem> item(NewMeasureItem(Measure, ikGraceGroup));
+    std::unique_ptr<TCvItem> item(Measure->NewUnlistedItem(ikGraceGroup));
     auto* group = static_cast<TCvVorschlag*>(item.get());
     const uint8_t b = R.U8(1);
     group->PutU16(GraceBlock::Position, Note->GetU16(NoteBlock::Position));
@@ -520,7 +512,7 @@ void TCvLegacyReader::ReadRest(TCvMeasure* Measure)
         notated *= 2;
         length *= 2;
     }
-    std::unique_ptr<TCvItem> item(NewMeasureItem(Measure, ikPause));
+    std::unique_ptr<TCvItem> item(Measure->NewUnlistedItem(ikPause));
     auto* rest = static_cast<TCvPause*>(item.get());
     rest->PutU16(PauseBlock::Position, static_cast<uint16_t>(position));
     rest->PutU16(PauseBlock::Length, static_cast<uint16_t>(notated));
@@ -613,7 +605,7 @@ void TCvLegacyReader::ReadChord(TCvMeasure* Measure, const TCvLegacyRecord& R)
         CvRoutins::ReadString(FStream, font);
     if (Old())
         position *= 2;
-    std::unique_ptr<TCvItem> item(NewMeasureItem(Measure, 31));
+    std::unique_ptr<TCvItem> item(Measure->NewUnlistedItem(31));
     auto* chord = static_cast<TCvChord*>(item.get());
     chord->PutU16(ChordBlock::Position, static_cast<uint16_t>(position));
     chord->PutU16(ChordBlock::Word4, word4);
@@ -632,7 +624,7 @@ void TCvLegacyReader::ReadLyric(TCvMeasure* Measure, const TCvLegacyRecord& R)
     const std::string font = CvRoutins::ReadString(FStream);
     std::vector<std::string> lines;
     CvRoutins::ReadStrings(FStream, lines);
-    std::unique_ptr<TCvItem> item(NewMeasureItem(Measure, 33));
+    std::unique_ptr<TCvItem> item(Measure->NewUnlistedItem(33));
     auto* lyric = static_cast<TCvLyric*>(item.get());
     int position;
     if (FVersion >= 852) {
@@ -696,7 +688,7 @@ void TCvLegacyReader::ReadTuplet(TCvMeasure* Measure, const TCvLegacyRecord& R)
     }
     slots[count - 1u] = static_cast<uint16_t>(std::max(0, total - sum));
 
-    std::unique_ptr<TCvItem> item(NewMeasureItem(Measure, mkTuplet));
+    std::unique_ptr<TCvItem> item(Measure->NewUnlistedItem(mkTuplet));
     auto* tuplet = static_cast<TCvMark*>(item.get());
     tuplet->PutU8(MarkBlock::Value, count);
     tuplet->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
@@ -752,7 +744,7 @@ void TCvLegacyReader::ReadBend(TCvMeasure* Measure, const TCvLegacyRecord& R)
     const bool current = FVersion >= 852;
     const size_t o = current ? 6 : 5;
     const int a = R.U16(o), b = R.U16(o + 2), c = R.U16(o + 4), d = R.U16(o + 8);
-    std::unique_ptr<TCvItem> bend(NewMeasureItem(Measure, 119));
+    std::unique_ptr<TCvItem> bend(Measure->NewUnlistedItem(119));
     bend->PutU16(BendBlock::Position, static_cast<uint16_t>((current ? R.U16(1) : R.U8(1)) * 4));
     const int y = current ? Y(46 - R.U8(5) * 7 - R.U8(4), FOrigin) : Y(46 - R.U8(4) * 7 - R.U8(3), FOrigin);
     bend->PutU16(14, static_cast<uint16_t>(y));
@@ -790,7 +782,7 @@ void TCvLegacyReader::ReadOtherMark(TCvMeasure* Measure, const TCvLegacyRecord& 
         if (!clef)
             length *= 2;
     }
-    std::unique_ptr<TCvItem> mark(NewMeasureItem(Measure, kind));
+    std::unique_ptr<TCvItem> mark(Measure->NewUnlistedItem(kind));
     mark->PutU8(MarkBlock::Value, sub);
     mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
     if (clef) {

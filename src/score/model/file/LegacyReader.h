@@ -87,9 +87,7 @@ private:
 
     // Helpers.
     TCvColumn* Column(int Index);
-    // A new item of a kind for a measure, not yet in its list.
-    TCvItem* NewMeasureItem(TCvMeasure* Measure, uint8_t Kind);
-    // Puts an item made by NewMeasureItem at its sorted place.
+    // Puts an item made by TCvMeasure::NewUnlistedItem at its sorted place.
     void Insert(TCvMeasure* Measure, TCvItem* Item);
     void InsertBeforeCounted(TCvMeasure* Measure, TCvItem* Item, int Position);
     TCvMark* AddColumnMark(TCvColumn* Column, uint8_t Kind, int Position, bool UnlessPresent);
