@@ -55,47 +55,47 @@ constexpr size_t MinorFlagAt = 6;
 constexpr int KeyStep[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
 constexpr bool BlackKey[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
 
-uint32_t BigEndian(const uint8_t* p, int n)
+uint32_t BigEndian(const uint8_t* P, int N)
 {
     uint32_t v = 0;
-    for (int i = 0; i < n; ++i)
-        v = v << 8 | p[i];
+    for (int i = 0; i < N; ++i)
+        v = v << 8 | P[i];
     return v;
 }
 
 // The text of a meta event: its bytes up to the first zero.
-std::string MetaText(const std::vector<uint8_t>& data)
+std::string MetaText(const std::vector<uint8_t>& Data)
 {
-    const auto end = std::find(data.begin(), data.end(), uint8_t{0});
-    return std::string(data.begin(), end);
+    const auto end = std::find(Data.begin(), Data.end(), uint8_t{0});
+    return std::string(Data.begin(), end);
 }
 
 // Without spaces and control characters at both ends.
-std::string Trim(const std::string& s)
+std::string Trim(const std::string& S)
 {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+    size_t b = 0, e = S.size();
+    while (b < e && static_cast<unsigned char>(S[b]) <= ' ')
         ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+    while (e > b && static_cast<unsigned char>(S[e - 1]) <= ' ')
         --e;
-    return s.substr(b, e - b);
+    return S.substr(b, e - b);
 }
 
 // The Standard MIDI File inside a RIFF "RMID" file; the bytes unchanged otherwise.
-std::vector<uint8_t> UnwrapRiff(std::vector<uint8_t> bytes)
+std::vector<uint8_t> UnwrapRiff(std::vector<uint8_t> Bytes)
 {
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "RMID", 4) != 0)
-        return bytes;
+    if (Bytes.size() < 12 || std::memcmp(Bytes.data(), "RIFF", 4) != 0 || std::memcmp(Bytes.data() + 8, "RMID", 4) != 0)
+        return Bytes;
     size_t at = 12;
-    while (bytes.size() - at >= ChunkHeadSize) {
-        const uint8_t* head = bytes.data() + at;
+    while (Bytes.size() - at >= ChunkHeadSize) {
+        const uint8_t* head = Bytes.data() + at;
         const uint32_t length = head[4] | head[5] << 8 | head[6] << 16 | static_cast<uint32_t>(head[7]) << 24;
         at += ChunkHeadSize;
-        if (length > bytes.size() - at)
+        if (length > Bytes.size() - at)
             throw Exception(DamagedFile);
         if (std::memcmp(head, "data", 4) == 0)
-            return std::vector<uint8_t>(bytes.begin() + static_cast<long>(at),
-                                        bytes.begin() + static_cast<long>(at + length));
+            return std::vector<uint8_t>(Bytes.begin() + static_cast<long>(at),
+                                        Bytes.begin() + static_cast<long>(at + length));
         at += length + (length & 1);
     }
     throw Exception(NotMidiFile);
@@ -109,41 +109,41 @@ public:
     explicit TTrack(const std::vector<uint8_t>& Body) : FBody(Body) {}
 
     bool More() const { return FPos + 1 < FBody.size(); }
-    bool Byte(uint8_t& b)
+    bool Byte(uint8_t& B)
     {
         if (FPos >= FBody.size())
             return false;
-        b = FBody[FPos++];
+        B = FBody[FPos++];
         return true;
     }
     void Unread() { --FPos; }
     // A variable-length quantity of at most four bytes.
-    bool Quantity(uint32_t& v)
+    bool Quantity(uint32_t& V)
     {
-        v = 0;
+        V = 0;
         for (int i = 0; i < MaxQuantityBytes; ++i) {
             uint8_t b;
             if (!Byte(b))
                 return false;
-            v = v << 7 | (b & 0x7F);
+            V = V << 7 | (b & 0x7F);
             if (!(b & 0x80))
                 return true;
         }
         return false;
     }
-    bool Bytes(uint32_t n, std::vector<uint8_t>& out)
+    bool Bytes(uint32_t N, std::vector<uint8_t>& Out)
     {
-        if (n > FBody.size() - FPos)
+        if (N > FBody.size() - FPos)
             return false;
-        out.assign(FBody.begin() + static_cast<long>(FPos), FBody.begin() + static_cast<long>(FPos + n));
-        FPos += n;
+        Out.assign(FBody.begin() + static_cast<long>(FPos), FBody.begin() + static_cast<long>(FPos + N));
+        FPos += N;
         return true;
     }
-    bool Skip(uint32_t n)
+    bool Skip(uint32_t N)
     {
-        if (n > FBody.size() - FPos)
+        if (N > FBody.size() - FPos)
             return false;
-        FPos += n;
+        FPos += N;
         return true;
     }
 

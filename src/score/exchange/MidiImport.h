@@ -71,8 +71,8 @@ private:
 
 enum TCvStaffFilter { sfAll, sfUpper, sfLower };
 
-// round(a / b), a half to the even neighbour; a >= 0, b > 0.
-int64_t RoundHalfEven(int64_t a, int64_t b);
+// round(A / B), a half to the even neighbour; A >= 0, B > 0.
+int64_t RoundHalfEven(int64_t A, int64_t B);
 
 // One call of TCvScore::ReadMidiFile: the chunks read into per-part event
 // lists, then the score built from them.

@@ -33,54 +33,54 @@ constexpr int SharpOrder[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
 constexpr int FlatOrder[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
 constexpr uint16_t OwnTableKey = 20;
 
-int Step(const TCvItem& note) { return note.GetU8(NoteBlock::Pitch) & 0x0F; }
+int Step(const TCvItem& Note) { return Note.GetU8(NoteBlock::Pitch) & 0x0F; }
 
 // Semitones of an alteration byte.
-int Semitones(uint8_t alteration)
+int Semitones(uint8_t Alteration)
 {
-    const int amount = alteration & 0x3F;
-    return alteration & 0x40 ? -amount : amount;
+    const int amount = Alteration & 0x3F;
+    return Alteration & 0x40 ? -amount : amount;
 }
 
 // The alteration of each step C..B that a key signature puts in force.
-void KeyTable(const TCvItem* key, int table[7])
+void KeyTable(const TCvItem* Key, int Table[7])
 {
-    std::fill(table, table + 7, 0);
-    if (!key)
+    std::fill(Table, Table + 7, 0);
+    if (!Key)
         return;
-    const int value = key->GetU8(MarkBlock::Value);
+    const int value = Key->GetU8(MarkBlock::Value);
     if (value >= 1 && value <= 7)
         for (int i = 0; i < value; ++i)
-            table[SharpOrder[i]] = 1;
+            Table[SharpOrder[i]] = 1;
     else if (value >= 11 && value <= 17)
         for (int i = 0; i < value - 10; ++i)
-            table[FlatOrder[i]] = -1;
+            Table[FlatOrder[i]] = -1;
     else if (value == OwnTableKey)
-        if (const auto* mark = dynamic_cast<const TCvMark*>(key))
+        if (const auto* mark = dynamic_cast<const TCvMark*>(Key))
             for (uint16_t word : mark->Table()) {
                 const int step = (word >> 8) & 0x0F;
                 static const int Codes[6] = {0, -1, -2, 1, 2, 0};
                 const int code = word & 0xFF;
                 if (step < 7 && code >= 1 && code <= 5)
-                    table[step] = Codes[code];
+                    Table[step] = Codes[code];
             }
 }
 
-int DotsOf(const TCvNote& note)
+int DotsOf(const TCvNote& Note)
 {
-    for (const TCvItem* item : note.Items())
+    for (const TCvItem* item : Note.Items())
         if (item->Kind() == mkDots)
             return item->GetU16(MarkBlock::Length) + 1;
     return 0;
 }
 
-bool StemDown(const TCvItem& note) { return (note.GetU8(NoteBlock::Flags) & nfStemDown) != 0; }
+bool StemDown(const TCvItem& Note) { return (Note.GetU8(NoteBlock::Flags) & nfStemDown) != 0; }
 
-void AttachTie(TCvNote& note, uint8_t flags, int length)
+void AttachTie(TCvNote& Note, uint8_t Flags, int Length)
 {
-    TCvItem* tie = CvEditor::CreateItem(30, &note);
-    tie->PutU16(LigaBlock::Extent, static_cast<uint16_t>(length));
-    tie->PutU8(LigaBlock::Flags, flags);
+    TCvItem* tie = CvEditor::CreateItem(30, &Note);
+    tie->PutU16(LigaBlock::Extent, static_cast<uint16_t>(Length));
+    tie->PutU8(LigaBlock::Flags, Flags);
 }
 
 } // namespace

@@ -38,7 +38,7 @@ struct TCvAlignTreoles {
     int Offsets[TripletCount + 1] = {};
     std::vector<TCvAlignBlock> Blocks;
 
-    int ThirdLength(int j) const { return Offsets[j + 1] - Offsets[j]; }
+    int ThirdLength(int J) const { return Offsets[J + 1] - Offsets[J]; }
     // The third whose start is nearest to a position in the block (the earlier on ties).
     int NearestThird(int FromStart) const
     {
@@ -50,10 +50,10 @@ struct TCvAlignTreoles {
     }
 };
 
-void SetStarts(std::vector<TCvAlignBlock>& blocks, int length)
+void SetStarts(std::vector<TCvAlignBlock>& Blocks, int Length)
 {
-    for (size_t i = 0; i < blocks.size(); ++i)
-        blocks[i].Start = static_cast<int>(i) * length;
+    for (size_t i = 0; i < Blocks.size(); ++i)
+        Blocks[i].Start = static_cast<int>(i) * Length;
 }
 
 struct TChoice {
@@ -62,29 +62,29 @@ struct TChoice {
     bool Triplet = false;
 };
 
-TCvNote* NoteOf(const TCvImportEvent& event)
+TCvNote* NoteOf(const TCvImportEvent& Event)
 {
-    return event.Item && event.Item->Kind() == ikNote ? static_cast<TCvNote*>(event.Item.get()) : nullptr;
+    return Event.Item && Event.Item->Kind() == ikNote ? static_cast<TCvNote*>(Event.Item.get()) : nullptr;
 }
 
-bool Passes(const TCvImportEvent& event, TCvStaffFilter filter)
+bool Passes(const TCvImportEvent& Event, TCvStaffFilter Filter)
 {
-    const TCvNote* note = NoteOf(event);
+    const TCvNote* note = NoteOf(Event);
     if (!note)
         return false;
-    switch (filter) {
+    switch (Filter) {
     case sfUpper: return CvRhythm::Diatonic(*note) > 28;
     case sfLower: return CvRhythm::Diatonic(*note) < 29;
     default: return true;
     }
 }
 
-int Position(const TCvImportEvent& event) { return NoteOf(event)->GetU16(NoteBlock::Position); }
-int Length(const TCvImportEvent& event) { return NoteOf(event)->GetU16(NoteBlock::Length); }
-void SetPosition(TCvImportEvent& event, int p) { NoteOf(event)->PutU16(NoteBlock::Position, static_cast<uint16_t>(p)); }
-void SetLength(TCvImportEvent& event, int l)
+int Position(const TCvImportEvent& Event) { return NoteOf(Event)->GetU16(NoteBlock::Position); }
+int Length(const TCvImportEvent& Event) { return NoteOf(Event)->GetU16(NoteBlock::Length); }
+void SetPosition(TCvImportEvent& Event, int P) { NoteOf(Event)->PutU16(NoteBlock::Position, static_cast<uint16_t>(P)); }
+void SetLength(TCvImportEvent& Event, int L)
 {
-    NoteOf(event)->PutU16(NoteBlock::Length, static_cast<uint16_t>(std::clamp(l, 0, 0xFFFF)));
+    NoteOf(Event)->PutU16(NoteBlock::Length, static_cast<uint16_t>(std::clamp(L, 0, 0xFFFF)));
 }
 
 // The choice of blocks over one measure: binary levels from the whole measure
@@ -122,19 +122,19 @@ public:
 
     int Levels() const { return static_cast<int>(FBinary.size()); }
 
-    void File(TCvImportEvent& event)
+    void File(TCvImportEvent& Event)
     {
-        const int p = Position(event);
+        const int p = Position(Event);
         for (TCvAlignBlocks& level : FBinary) {
             const int last = static_cast<int>(level.Blocks.size()) - 1;
-            level.Blocks[static_cast<size_t>(std::min(static_cast<int>(RoundHalfEven(p, level.Length)), last))].Items.push_back(&event);
+            level.Blocks[static_cast<size_t>(std::min(static_cast<int>(RoundHalfEven(p, level.Length)), last))].Items.push_back(&Event);
         }
         for (TCvAlignTreoles& level : FTreoles) {
             const int last = static_cast<int>(level.Blocks.size()) - 1;
             int index = p / level.Length;
             if (6 * (p % level.Length) > 5 * level.Length)
                 ++index;
-            level.Blocks[static_cast<size_t>(std::min(index, last))].Items.push_back(&event);
+            level.Blocks[static_cast<size_t>(std::min(index, last))].Items.push_back(&Event);
         }
     }
 
@@ -169,33 +169,33 @@ public:
     }
 
     const std::vector<TChoice>& Chosen() const { return FChosen; }
-    const TCvAlignBlocks& Binary(int level) const { return FBinary[static_cast<size_t>(level)]; }
+    const TCvAlignBlocks& Binary(int Level) const { return FBinary[static_cast<size_t>(Level)]; }
     // The triplet level whose blocks are those of a binary level (1 and up).
-    const TCvAlignTreoles& Treoles(int binaryLevel) const { return FTreoles[static_cast<size_t>(binaryLevel - 1)]; }
-    int Start(const TChoice& c) const { return Binary(c.Level).Blocks[static_cast<size_t>(c.Block)].Start; }
+    const TCvAlignTreoles& Treoles(int BinaryLevel) const { return FTreoles[static_cast<size_t>(BinaryLevel - 1)]; }
+    int Start(const TChoice& C) const { return Binary(C.Level).Blocks[static_cast<size_t>(C.Block)].Start; }
 
 private:
     // The cost of block c of binary level b, and whether its triplet grid gave it.
-    int64_t BlockCost(int b, int c, bool& triplet) const
+    int64_t BlockCost(int B, int C, bool& Triplet) const
     {
-        const int64_t binary = Binary(b).Blocks[static_cast<size_t>(c)].Cost;
-        triplet = false;
-        if (FTriplets && b >= 1 && b <= Levels() - 2) {
-            const int64_t t = Treoles(b).Blocks[static_cast<size_t>(c)].Cost;
+        const int64_t binary = Binary(B).Blocks[static_cast<size_t>(C)].Cost;
+        Triplet = false;
+        if (FTriplets && B >= 1 && B <= Levels() - 2) {
+            const int64_t t = Treoles(B).Blocks[static_cast<size_t>(C)].Cost;
             if (t < binary) {
-                triplet = true;
+                Triplet = true;
                 return t;
             }
         }
         return binary;
     }
 
-    int ChooseBlocks(int i)
+    int ChooseBlocks(int I)
     {
-        const int b = FChosen[static_cast<size_t>(i)].Level;
-        const int c = FChosen[static_cast<size_t>(i)].Block;
+        const int b = FChosen[static_cast<size_t>(I)].Level;
+        const int c = FChosen[static_cast<size_t>(I)].Block;
         if (b >= Levels() - 1)
-            return i;
+            return I;
         std::vector<TChoice> children;
         if (b == 0)
             for (int k = 0; k < static_cast<int>(Binary(1).Blocks.size()); ++k)
@@ -212,9 +212,9 @@ private:
         const int64_t own = b == 0 ? Binary(0).Blocks[0].Cost : BlockCost(b, c, ownTriplet);
         const bool holdsNotes = !Binary(b).Blocks[static_cast<size_t>(c)].Items.empty();
         if (own <= sum && (holdsNotes || notes == 0))
-            return i;
-        FChosen[static_cast<size_t>(i)] = children[0];
-        int last = ChooseBlocks(i);
+            return I;
+        FChosen[static_cast<size_t>(I)] = children[0];
+        int last = ChooseBlocks(I);
         for (size_t k = 1; k < children.size(); ++k) {
             FChosen.insert(FChosen.begin() + last + 1, children[k]);
             last = ChooseBlocks(last + 1);

@@ -37,27 +37,27 @@ constexpr size_t LyricFontSizeAt = 8;
 constexpr uint8_t TrackNameSize = 10;
 constexpr const char* TrackNameFont = "Arial";
 
-bool IsLyricKind(uint8_t kind) { return kind >= 33 && kind <= TrackNameKind; }
+bool IsLyricKind(uint8_t Kind) { return Kind >= 33 && Kind <= TrackNameKind; }
 
 // The first piece's column, made when missing; nil when the piece takes no more columns.
-TCvColumn* FirstPieceColumn(TCvScore& score, int index)
+TCvColumn* FirstPieceColumn(TCvScore& Score, int Index)
 {
-    TCvPiece* piece = score.GetPiece(0);
-    return piece ? piece->NeedColumn(index) : nullptr;
+    TCvPiece* piece = Score.GetPiece(0);
+    return piece ? piece->NeedColumn(Index) : nullptr;
 }
 
-int16_t PageUnits(int v)
+int16_t PageUnits(int V)
 {
-    return static_cast<int16_t>(std::clamp(v, INT16_MIN, INT16_MAX));
+    return static_cast<int16_t>(std::clamp(V, INT16_MIN, INT16_MAX));
 }
 
 } // namespace
 
-int64_t CvMidiImport::RoundHalfEven(int64_t a, int64_t b)
+int64_t CvMidiImport::RoundHalfEven(int64_t A, int64_t B)
 {
-    int64_t q = a / b;
-    const int64_t twice = 2 * (a % b);
-    if (twice > b || (twice == b && (q & 1)))
+    int64_t q = A / B;
+    const int64_t twice = 2 * (A % B);
+    if (twice > B || (twice == B && (q & 1)))
         ++q;
     return q;
 }
