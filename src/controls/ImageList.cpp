@@ -45,6 +45,11 @@ void TCustomImageList::Draw(TCanvas& Canvas, int X, int Y, int Index) const
     if (Index >= 0 && Index < Count()) FImages[static_cast<size_t>(Index)]->Draw(Canvas, X, Y);
 }
 
+QImage TCustomImageList::Image(int Index) const
+{
+    return Index >= 0 && Index < Count() ? FImages[static_cast<size_t>(Index)]->Image() : QImage();
+}
+
 void TCustomImageList::RegisterChanges(TChangeLink* Link)
 {
     if (!Link || Link->FSender == this) return;

@@ -43,6 +43,8 @@ public:
     void Clear();
     // Nothing for an index outside the list.
     void Draw(TCanvas& Canvas, int X, int Y, int Index) const;
+    // The picture at the index; a null image outside the list.
+    QImage Image(int Index) const;
 
     void RegisterChanges(TChangeLink* Link);
     void UnRegisterChanges(TChangeLink* Link);

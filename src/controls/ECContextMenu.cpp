@@ -1,0 +1,56 @@
+#include "controls/ECContextMenu.h"
+
+#include "controls/ECMenuItem.h"
+#include "controls/ECSubMenu.h"
+#include "controls/Timer.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+TECContextMenu::TECContextMenu(QObject* AOwner) : TComponent(AOwner) { CreateRootItem(this); }
+
+TECContextMenu::~TECContextMenu()
+{
+    delete FPopup.data();
+    DestroyRootItem();
+}
+
+void TECContextMenu::SetItem(const TECMenuItem& Source) { Item()->Assign(Source); }
+
+TECMenuItem* TECContextMenu::TimerOpenedItem() const { return ECMenu::LastTimerOpened; }
+
+void TECContextMenu::SetTimerOpenedItem(TECMenuItem* Value) { ECMenu::LastTimerOpened = Value; }
+
+void TECContextMenu::ImagesChanged()
+{
+    if (QWidget* window = Item()->Window()) window->update();
+}
+
+bool TECContextMenu::Popup(int X, int Y, QWidget* ParentControl, bool AtTopLeft)
+{
+    delete FPopup.data();
+    QWidget* parent = ParentControl ? ParentControl : qobject_cast<QWidget*>(Owner());
+    FPopup = new TECSubMenu(parent);
+    FPopup->SetItem(Item());
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int width = FPopup->width(), height = FPopup->height();
+    int x = AtTopLeft ? X : X - width;
+    int y = AtTopLeft ? Y : Y - height;
+    if (x + width >= screen.width()) x -= width;
+    if (y + height >= screen.height() && y - height > 0) y -= height;
+
+    FPopup->Popup(QPoint(x, y));
+    SetArmed(true);
+    ECMenu::SetTimerHandler(this);
+    ECMenu::PendingItem = nullptr;
+    ECMenu::NoCurrentList = nullptr;
+    ECMenu::StartTimer();
+    RememberFocus(QApplication::focusWidget());
+    FPopup->SetClosing(true);
+    FPopup->activateWindow();
+    FPopup->setFocus(Qt::PopupFocusReason);
+    FPopup->SetClosing(false);
+    return Shown();
+}
