@@ -72,7 +72,10 @@ void TCustomAction::RegisterLink(TActionLink* Link)
     if (std::find(FLinks.begin(), FLinks.end(), Link) == FLinks.end()) FLinks.push_back(Link);
 }
 
-void TCustomAction::UnRegisterLink(TActionLink* Link) { FLinks.erase(std::remove(FLinks.begin(), FLinks.end(), Link), FLinks.end()); }
+void TCustomAction::UnRegisterLink(TActionLink* Link)
+{
+    FLinks.erase(std::remove(FLinks.begin(), FLinks.end(), Link), FLinks.end());
+}
 
 void TCustomAction::Change()
 {

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include <QApplication>
+#include <qdrawutil.h>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
-#include <qdrawutil.h>
 
 namespace {
 
@@ -137,8 +137,7 @@ void DrawThemedScrollArrow(TCanvas& canvas, const TRect& r, TArrowDirection dire
     option.state = StateFlags(state);
     if (!vertical) option.state |= QStyle::State_Horizontal;
     if (state == TThemeState::Pressed || state == TThemeState::Hot) option.activeSubControls = part;
-    QApplication::style()->drawControl(add ? QStyle::CE_ScrollBarAddLine : QStyle::CE_ScrollBarSubLine, &option,
-                                       &*p);
+    QApplication::style()->drawControl(add ? QStyle::CE_ScrollBarAddLine : QStyle::CE_ScrollBarSubLine, &option, &*p);
 }
 
 void DrawClassicScrollArrow(TCanvas& canvas, const TRect& r, TArrowDirection direction, bool pushed)
@@ -167,8 +166,10 @@ void DrawEdge(TCanvas& canvas, TRect& r, unsigned edge, unsigned flags)
         TColor TopLeft, BottomRight;
     };
     // Outer border first, then the inner one inside it.
-    const TBorder outer[] = {{BDR_RAISEDOUTER, cl3DLight, cl3DDkShadow}, {BDR_SUNKENOUTER, clBtnShadow, clBtnHighlight}};
-    const TBorder inner[] = {{BDR_RAISEDINNER, clBtnHighlight, clBtnShadow}, {BDR_SUNKENINNER, cl3DDkShadow, cl3DLight}};
+    const TBorder outer[] = {{BDR_RAISEDOUTER, cl3DLight, cl3DDkShadow},
+                             {BDR_SUNKENOUTER, clBtnShadow, clBtnHighlight}};
+    const TBorder inner[] = {{BDR_RAISEDINNER, clBtnHighlight, clBtnShadow},
+                             {BDR_SUNKENINNER, cl3DDkShadow, cl3DLight}};
     TRect box = r;
     const TBrush saved = canvas.Brush();
     auto drawBorder = [&](const TBorder* kinds) {
@@ -289,8 +290,8 @@ TFont FontFromQFont(const QFont& font)
         result.Height = -font.pixelSize();
     else
         result.SetSize(static_cast<int>(std::lround(font.pointSizeF())));
-    result.Style = (font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) |
-                   (font.underline() ? fsUnderline : 0) | (font.strikeOut() ? fsStrikeOut : 0);
+    result.Style = (font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) | (font.underline() ? fsUnderline : 0) |
+        (font.strikeOut() ? fsStrikeOut : 0);
     return result;
 }
 

@@ -20,10 +20,7 @@ TECMenu::TECMenu(QWidget* AParent) : QWidget(AParent)
     Item()->SetWindow(this);
 }
 
-TECMenu::~TECMenu()
-{
-    DestroyRootItem();
-}
+TECMenu::~TECMenu() { DestroyRootItem(); }
 
 void TECMenu::SetItem(const TECMenuItem& Source) { Item()->Assign(Source); }
 
@@ -134,7 +131,4 @@ void TECMenu::focusOutEvent(QFocusEvent*)
     ReturnFocus();
 }
 
-void TECMenu::resizeEvent(QResizeEvent*)
-{
-    Item()->Relayout(0, Item()->Count() - 1);
-}
+void TECMenu::resizeEvent(QResizeEvent*) { Item()->Relayout(0, Item()->Count() - 1); }

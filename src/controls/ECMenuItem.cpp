@@ -14,8 +14,7 @@
 
 namespace {
 
-template <class T>
-bool Store(T& field, const T& value)
+template <class T> bool Store(T& field, const T& value)
 {
     if (field == value) return false;
     field = value;
@@ -556,7 +555,7 @@ void TECMenuItem::SetOnClick(TNotifyEvent Value)
 bool TECMenuItem::IsSelectable() const
 {
     return IsShown() && FEnabled &&
-           (FKind == ikButton || FKind == ikCheckBox || FKind == ikDropDown || FKind == ikUpDown);
+        (FKind == ikButton || FKind == ikCheckBox || FKind == ikDropDown || FKind == ikUpDown);
 }
 
 bool TECMenuItem::HasShownItems() const

@@ -144,7 +144,8 @@ void TECMenuItem::PaintItem(TCanvas& Canvas, TECMenuItem* E)
             FramedRect(Canvas, {r.Left, r.Top, r.Right - off - 11, r.Bottom}, mainFill);
             FramedRect(Canvas, {r.Right - off - 10, r.Top, r.Right, r.Bottom}, dropFill);
         } else if (E->FKind == ikUpDown) {
-            if (imageIndex >= 0 || E->FControl) FramedRect(Canvas, {r.Left, r.Top, r.Right - off - 11, r.Bottom}, mainFill);
+            if (imageIndex >= 0 || E->FControl)
+                FramedRect(Canvas, {r.Left, r.Top, r.Right - off - 11, r.Bottom}, mainFill);
             if (E->FUpDownLower)
                 FramedRect(Canvas, {r.Right - off - 10, mid, r.Right, r.Bottom}, dropFill);
             else
@@ -280,7 +281,8 @@ void TECMenuItem::PaintMarks(TCanvas& Canvas, TECMenuItem* E, int Off)
 
     switch (E->FKind) {
     case ikButton:
-        if (E->HasShownItems() && E->FMenuArrow) Triangle(Canvas, {{x0, mid}, {x0 - 4, mid - 4}, {x0 - 4, mid + 4}}, color);
+        if (E->HasShownItems() && E->FMenuArrow)
+            Triangle(Canvas, {{x0, mid}, {x0 - 4, mid - 4}, {x0 - 4, mid + 4}}, color);
         break;
     case ikDropDown: DropMark(Canvas, downMark(mid), color, liftable); break;
     case ikUpDown: {

@@ -12,13 +12,15 @@ namespace {
 
 // Windows that drop down never take the activation from the window that opened them.
 constexpr Qt::WindowFlags kDropDownFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                           Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint;
+    Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint;
 // A context menu's top list takes the focus.
 constexpr Qt::WindowFlags kContextFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
 
 } // namespace
 
-TECSubMenu::TECSubMenu(QWidget* AParent) : QWidget(AParent, kDropDownFlags), FScrollBar(new QScrollBar(Qt::Vertical, this))
+TECSubMenu::TECSubMenu(QWidget* AParent)
+    : QWidget(AParent, kDropDownFlags),
+      FScrollBar(new QScrollBar(Qt::Vertical, this))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -1,6 +1,6 @@
+#include "controls/ECMenuItem.h"
 #include "controls/Action.h"
 #include "controls/ECMenu.h"
-#include "controls/ECMenuItem.h"
 #include "controls/ImageList.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtStrings.h"
@@ -52,98 +52,125 @@ TEST_P(MenuLayout, ContentAndPanel)
 const QString Wide = QStringLiteral("Open a recent score");
 const QString Narrow = QStringLiteral("Save");
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MenuLayout,
-    ::testing::Values(
-        // Vertical menu: widest caption + 4 offsets + 4; each entry ButtonHeight high.
-        TLayoutCase{"VerticalMenu",
-                    [](TECMenuItem& l) {
-                        l.AddItem(Narrow);
-                        l.AddItem(Wide);
-                    },
-                    [] { return TRect{0, 0, TextWidth(Wide) + 16 + 4, 40}; }, 0},
-        // A check box adds the image column of 24.
-        TLayoutCase{"VerticalMenuWithCheckBox",
-                    [](TECMenuItem& l) {
-                        l.AddItem(Wide);
-                        AddKind(l, Narrow, ikCheckBox);
-                    },
-                    [] { return TRect{0, 0, TextWidth(Wide) + 20 + 24, 40}; }, 24},
-        // Shortcut text, its own offset, own heights, the parent's TextOffset.
-        TLayoutCase{"VerticalMenuShortcutHeightsTextOffset",
-                    [](TECMenuItem& l) {
-                        l.SetTextOffset(5);
-                        TECMenuItem* item = l.AddItem(Narrow);
-                        item->SetShortCutText("Ctrl+S");
-                        item->SetHeight(30);
-                        AddKind(l, "", ikSeparator)->SetHeight(7);
-                    },
-                    [] {
-                        return TRect{0, 0, TextWidth(Narrow) + 5 + 16 + 4 + TextWidth("Ctrl+S") + 4, 37};
-                    },
-                    0},
-        // Margin 3: entries start at 3, the content ends 3 after them, the width grows by 3 div 2.
-        TLayoutCase{"VerticalMenuMargin",
-                    [](TECMenuItem& l) {
-                        l.SetMargin(3);
-                        l.AddItem(Narrow);
-                    },
-                    [] { return TRect{0, 0, TextWidth(Narrow) + 20 + 1, 3 + 20 + 3}; }, 0},
-        // Hidden entries take no room; Hide counts only for a root.
-        TLayoutCase{"HiddenEntries",
-                    [](TECMenuItem& l) {
-                        l.AddItem(Wide)->SetVisible(false);
-                        l.AddItem(Narrow)->SetHide(true);
-                    },
-                    [] { return TRect{0, 0, TextWidth(Narrow) + 20, 20}; }, 0},
-        // Horizontal toolbar: three buttons of 24 x 24.
-        TLayoutCase{"HorizontalToolbar",
-                    [](TECMenuItem& l) {
-                        l.SetOrientation(ioHorizontal);
-                        l.SetMenuStyle(msToolbar);
-                        l.SetButtonHeight(24);
-                        for (int i = 0; i < 3; ++i) l.AddItem("B");
-                    },
-                    [] { return TRect{0, 0, 72, 24}; }, 0},
-        // A drop-down entry with an image adds ButtonWidth + 12, one without 12.
-        TLayoutCase{"HorizontalToolbarDropDowns",
-                    [](TECMenuItem& l) {
-                        l.SetOrientation(ioHorizontal);
-                        l.SetMenuStyle(msToolbar);
-                        l.SetButtonHeight(24);
-                        for (int i = 0; i < 3; ++i) l.AddItem("B");
-                        AddKind(l, "D", ikDropDown)->SetImage(0);
-                        AddKind(l, "U", ikUpDown);
-                    },
-                    [] { return TRect{0, 0, 72 + 36 + 12, 24}; }, 0},
-        // A button with shown sub-items gets a drop part; Height >= 1 is a fixed width.
-        TLayoutCase{"HorizontalToolbarSubmenuAndFixedWidth",
-                    [](TECMenuItem& l) {
-                        l.SetOrientation(ioHorizontal);
-                        l.SetMenuStyle(msToolbar);
-                        l.AddItem("Sub")->AddItem("Child");
-                        l.AddItem("Fixed")->SetHeight(7);
-                    },
-                    [] { return TRect{0, 0, 12 + 7, 20}; }, 0},
-        // Horizontal menu: caption + TextOffset + 2 offsets + 4, plus 24 for a check box; the
-        // tallest ButtonHeight; at least 10 high.
-        TLayoutCase{"HorizontalMenu",
-                    [](TECMenuItem& l) {
-                        l.SetOrientation(ioHorizontal);
-                        l.AddItem(Narrow)->SetButtonHeight(6);
-                        AddKind(l, Wide, ikCheckBox)->SetButtonHeight(8);
-                    },
-                    [] { return TRect{0, 0, TextWidth(Narrow) + 12 + TextWidth(Wide) + 12 + 24, 10}; }, 24},
-        // Vertical toolbar: the panel is 36 beside an entry with sub-items, else at least 24.
-        TLayoutCase{"VerticalToolbar",
-                    [](TECMenuItem& l) {
-                        l.SetMenuStyle(msToolbar);
-                        l.AddItem("A");
-                        l.AddItem("B")->AddItem("Child");
-                        l.AddItem("C");
-                    },
-                    [] { return TRect{0, 0, 36, 60}; }, 36}),
-    [](const ::testing::TestParamInfo<TLayoutCase>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, MenuLayout,
+                         ::testing::Values(
+                             // Vertical menu: widest caption + 4 offsets + 4; each entry ButtonHeight high.
+                             TLayoutCase{"VerticalMenu",
+                                         [](TECMenuItem& l) {
+                                             l.AddItem(Narrow);
+                                             l.AddItem(Wide);
+                                         },
+                                         [] {
+                                             return TRect{0, 0, TextWidth(Wide) + 16 + 4, 40};
+                                         },
+                                         0},
+                             // A check box adds the image column of 24.
+                             TLayoutCase{"VerticalMenuWithCheckBox",
+                                         [](TECMenuItem& l) {
+                                             l.AddItem(Wide);
+                                             AddKind(l, Narrow, ikCheckBox);
+                                         },
+                                         [] {
+                                             return TRect{0, 0, TextWidth(Wide) + 20 + 24, 40};
+                                         },
+                                         24},
+                             // Shortcut text, its own offset, own heights, the parent's TextOffset.
+                             TLayoutCase{
+                                 "VerticalMenuShortcutHeightsTextOffset",
+                                 [](TECMenuItem& l) {
+                                     l.SetTextOffset(5);
+                                     TECMenuItem* item = l.AddItem(Narrow);
+                                     item->SetShortCutText("Ctrl+S");
+                                     item->SetHeight(30);
+                                     AddKind(l, "", ikSeparator)->SetHeight(7);
+                                 },
+                                 [] {
+                                     return TRect{0, 0, TextWidth(Narrow) + 5 + 16 + 4 + TextWidth("Ctrl+S") + 4, 37};
+                                 },
+                                 0},
+                             // Margin 3: entries start at 3, the content ends 3 after them, the width grows by 3 div 2.
+                             TLayoutCase{"VerticalMenuMargin",
+                                         [](TECMenuItem& l) {
+                                             l.SetMargin(3);
+                                             l.AddItem(Narrow);
+                                         },
+                                         [] {
+                                             return TRect{0, 0, TextWidth(Narrow) + 20 + 1, 3 + 20 + 3};
+                                         },
+                                         0},
+                             // Hidden entries take no room; Hide counts only for a root.
+                             TLayoutCase{"HiddenEntries",
+                                         [](TECMenuItem& l) {
+                                             l.AddItem(Wide)->SetVisible(false);
+                                             l.AddItem(Narrow)->SetHide(true);
+                                         },
+                                         [] {
+                                             return TRect{0, 0, TextWidth(Narrow) + 20, 20};
+                                         },
+                                         0},
+                             // Horizontal toolbar: three buttons of 24 x 24.
+                             TLayoutCase{"HorizontalToolbar",
+                                         [](TECMenuItem& l) {
+                                             l.SetOrientation(ioHorizontal);
+                                             l.SetMenuStyle(msToolbar);
+                                             l.SetButtonHeight(24);
+                                             for (int i = 0; i < 3; ++i) l.AddItem("B");
+                                         },
+                                         [] {
+                                             return TRect{0, 0, 72, 24};
+                                         },
+                                         0},
+                             // A drop-down entry with an image adds ButtonWidth + 12, one without 12.
+                             TLayoutCase{"HorizontalToolbarDropDowns",
+                                         [](TECMenuItem& l) {
+                                             l.SetOrientation(ioHorizontal);
+                                             l.SetMenuStyle(msToolbar);
+                                             l.SetButtonHeight(24);
+                                             for (int i = 0; i < 3; ++i) l.AddItem("B");
+                                             AddKind(l, "D", ikDropDown)->SetImage(0);
+                                             AddKind(l, "U", ikUpDown);
+                                         },
+                                         [] {
+                                             return TRect{0, 0, 72 + 36 + 12, 24};
+                                         },
+                                         0},
+                             // A button with shown sub-items gets a drop part; Height >= 1 is a fixed width.
+                             TLayoutCase{"HorizontalToolbarSubmenuAndFixedWidth",
+                                         [](TECMenuItem& l) {
+                                             l.SetOrientation(ioHorizontal);
+                                             l.SetMenuStyle(msToolbar);
+                                             l.AddItem("Sub")->AddItem("Child");
+                                             l.AddItem("Fixed")->SetHeight(7);
+                                         },
+                                         [] {
+                                             return TRect{0, 0, 12 + 7, 20};
+                                         },
+                                         0},
+                             // Horizontal menu: caption + TextOffset + 2 offsets + 4, plus 24 for a check box; the
+                             // tallest ButtonHeight; at least 10 high.
+                             TLayoutCase{"HorizontalMenu",
+                                         [](TECMenuItem& l) {
+                                             l.SetOrientation(ioHorizontal);
+                                             l.AddItem(Narrow)->SetButtonHeight(6);
+                                             AddKind(l, Wide, ikCheckBox)->SetButtonHeight(8);
+                                         },
+                                         [] {
+                                             return TRect{0, 0, TextWidth(Narrow) + 12 + TextWidth(Wide) + 12 + 24, 10};
+                                         },
+                                         24},
+                             // Vertical toolbar: the panel is 36 beside an entry with sub-items, else at least 24.
+                             TLayoutCase{"VerticalToolbar",
+                                         [](TECMenuItem& l) {
+                                             l.SetMenuStyle(msToolbar);
+                                             l.AddItem("A");
+                                             l.AddItem("B")->AddItem("Child");
+                                             l.AddItem("C");
+                                         },
+                                         [] {
+                                             return TRect{0, 0, 36, 60};
+                                         },
+                                         36}),
+                         [](const ::testing::TestParamInfo<TLayoutCase>& info) { return info.param.Name; });
 
 TEST(MenuLayout, EntriesSpanTheListAcross)
 {

@@ -1,9 +1,9 @@
 #include "controls/ControlPaint.h"
 #include "controls/ECMenu.h"
 #include "controls/ECMenuItem.h"
-#include "platform/RecordingCanvas.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtStrings.h"
+#include "platform/RecordingCanvas.h"
 
 #include "ControlTestSupport.h"
 
@@ -98,14 +98,26 @@ TEST_F(MenuEntryPaint, DropDownAndUpDownHighlightTheirParts)
     } cases[] = {
         // Drop-down: the main part to right - off - 11 and the drop part from right - off - 10.
         {ikDropDown, false, false, false,
-         [](const TRect& r, int) { return TRects{{r.Left, r.Top, r.Right - 15, r.Bottom}, {r.Right - 14, r.Top, r.Right, r.Bottom}}; },
+         [](const TRect& r, int) {
+             return TRects{{r.Left, r.Top, r.Right - 15, r.Bottom}, {r.Right - 14, r.Top, r.Right, r.Bottom}};
+         },
          hot},
         {ikDropDown, true, true, false,
-         [](const TRect& r, int) { return TRects{{r.Left, r.Top, r.Right - 15, r.Bottom}, {r.Right - 14, r.Top, r.Right, r.Bottom}}; },
+         [](const TRect& r, int) {
+             return TRects{{r.Left, r.Top, r.Right - 15, r.Bottom}, {r.Right - 14, r.Top, r.Right, r.Bottom}};
+         },
          pressed},
         // Up-down without image: only the half under the pointer.
-        {ikUpDown, true, false, true, [](const TRect& r, int mid) { return TRects{{r.Right - 14, mid, r.Right, r.Bottom}}; }, hot},
-        {ikUpDown, true, true, false, [](const TRect& r, int mid) { return TRects{{r.Right - 14, r.Top, r.Right, mid}}; }, pressed},
+        {ikUpDown, true, false, true,
+         [](const TRect& r, int mid) {
+             return TRects{{r.Right - 14, mid, r.Right, r.Bottom}};
+         },
+         hot},
+        {ikUpDown, true, true, false,
+         [](const TRect& r, int mid) {
+             return TRects{{r.Right - 14, r.Top, r.Right, mid}};
+         },
+         pressed},
     };
     for (const auto& c : cases) {
         Entry->SetKind(c.Kind);
@@ -127,8 +139,10 @@ TEST_F(MenuEntryPaint, CaptionPlacesByAlignmentAndShortcut)
         TAlignment Alignment;
         int TextOffset;
         QString Shortcut;
-    } cases[] = {{TAlignment::taLeftJustify, 0, ""},  {TAlignment::taLeftJustify, 3, ""},
-                 {TAlignment::taRightJustify, 2, ""}, {TAlignment::taCenter, 0, ""},
+    } cases[] = {{TAlignment::taLeftJustify, 0, ""},
+                 {TAlignment::taLeftJustify, 3, ""},
+                 {TAlignment::taRightJustify, 2, ""},
+                 {TAlignment::taCenter, 0, ""},
                  {TAlignment::taRightJustify, 0, "F2"}};
     for (const auto& c : cases) {
         Entry->SetAlignment(c.Alignment);
@@ -139,7 +153,8 @@ TEST_F(MenuEntryPaint, CaptionPlacesByAlignmentAndShortcut)
         const int w = Width("Entry");
         int x = r.Left + panel + off + c.TextOffset;
         if (c.Shortcut.isEmpty() && c.Alignment == TAlignment::taRightJustify) x = r.Right - off - 4 - w - c.TextOffset;
-        if (c.Shortcut.isEmpty() && c.Alignment == TAlignment::taCenter) x = (r.Right + r.Left + panel - w - 2 * off) / 2;
+        if (c.Shortcut.isEmpty() && c.Alignment == TAlignment::taCenter)
+            x = (r.Right + r.Left + panel - w - 2 * off) / 2;
         const int y = (r.Top + r.Bottom - Canvas.TextHeight("A")) / 2;
         auto texts = Canvas.Find("TextOut");
         ASSERT_FALSE(texts.empty());
@@ -233,8 +248,9 @@ TEST_F(MenuEntryPaint, MarksOfSubmenusDropDownsAndCheckBoxes)
     Entry->SetChecked(true);
     Paint();
     const int x = Entry->ItemRect().Left + 4 + 2, y = mid;
-    EXPECT_EQ(Canvas.Find("Polygon").at(0)->Points,
-              (std::vector<TPoint>{{x, y}, {x, y + 1}, {x + 2, y + 3}, {x + 7, y - 2}, {x + 7, y - 3}, {x + 2, y + 2}}));
+    EXPECT_EQ(
+        Canvas.Find("Polygon").at(0)->Points,
+        (std::vector<TPoint>{{x, y}, {x, y + 1}, {x + 2, y + 3}, {x + 7, y - 2}, {x + 7, y - 3}, {x + 2, y + 2}}));
 }
 
 TEST_F(MenuEntryPaint, SeparatorsAndMarginFrame)
@@ -260,10 +276,11 @@ TEST_F(MenuEntryPaint, SeparatorsAndMarginFrame)
     List.PaintItems(Canvas);
     const TRect c = List.ContentRect();
     auto frame = Args("FillRect", RGB(184, 178, 170));
-    EXPECT_EQ(frame, (std::vector<std::vector<int>>{{0, 0, 2, c.Bottom},
-                                                    {0, 0, c.Right, 2},
-                                                    {c.Right - 2, 0, c.Right, c.Bottom},
-                                                    {0, c.Bottom - 2, c.Right, c.Bottom}}));
+    EXPECT_EQ(frame,
+              (std::vector<std::vector<int>>{{0, 0, 2, c.Bottom},
+                                             {0, 0, c.Right, 2},
+                                             {c.Right - 2, 0, c.Right, c.Bottom},
+                                             {0, c.Bottom - 2, c.Right, c.Bottom}}));
 }
 
 TEST_F(MenuEntryPaint, ToolbarEntries)
@@ -281,7 +298,8 @@ TEST_F(MenuEntryPaint, ToolbarEntries)
     Entry->SetKind(ikCheckBox);
     Entry->SetChecked(true);
     Paint();
-    EXPECT_EQ(Args("Rectangle", RGB(132, 146, 181)), (std::vector<std::vector<int>>{{r.Left, r.Top, r.Right, r.Bottom}}));
+    EXPECT_EQ(Args("Rectangle", RGB(132, 146, 181)),
+              (std::vector<std::vector<int>>{{r.Left, r.Top, r.Right, r.Bottom}}));
     // Centred caption, and drawn as it is.
     Entry->SetCaption("A&B");
     Entry->SetAlignment(TAlignment::taCenter);
