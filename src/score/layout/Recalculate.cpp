@@ -133,32 +133,3 @@ void TCvScore::LayoutPages(int /*FromPage*/)
         w->InvalidatePages();
     LayoutDone = true;
 }
-
-// Every measure once, in written order: repeats and jumps are not expanded
-// yet. Each measure record gets the time of its play.
-int TCvScore::BuildPlayOrder()
-{
-    ScoreTime = 0;
-    for (TCvPiece* piece : FPieces) {
-        piece->PieceTime = 0;
-        piece->PlayCount = 0;
-        const bool separated = piece->SeparatedStaves() == 1;
-        const int count = std::min<int>(piece->RealMeasureCount, static_cast<int>(piece->MeasureLayouts.size()));
-        for (int m = 0; m < count; ++m) {
-            TCvMeasureLayout& record = *piece->MeasureLayouts[m];
-            record.StartTime = separated ? piece->PieceTime : ScoreTime;
-            if (static_cast<size_t>(piece->PlayCount) >= piece->PlayOrder.size())
-                piece->PlayOrder.emplace_back();
-            TCvPlayEntry& entry = piece->PlayOrder[piece->PlayCount];
-            entry = TCvPlayEntry{};
-            entry.Measure = record.Index;
-            entry.StartTime = record.StartTime;
-            record.PlayEntry = static_cast<uint16_t>(piece->PlayCount);
-            ++piece->PlayCount;
-            if (!separated)
-                ScoreTime += record.Duration;
-            piece->PieceTime += record.Duration;
-        }
-    }
-    return PieceCount();
-}

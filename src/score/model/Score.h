@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -435,6 +436,8 @@ public:
     int32_t TimelineCursorCount = 9999;
 
     double ScoreTime = 0; // milliseconds of the joined pieces' plays
+    // Held while a new play order is swapped in; readers on other threads take it too.
+    mutable std::mutex PlayOrderLock;
     int32_t PlayOrderValue1 = 0;
     int32_t PlayOrderValue2 = 0;
     bool LayoutDone = false;

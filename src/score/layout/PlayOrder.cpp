@@ -1,0 +1,362 @@
+#include "platform/CaseFold.h"
+#include "score/layout/MeasureLayout.h"
+#include "score/model/Measure.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+enum : uint8_t {
+    ikNote = 20,
+    ikTermText = 34,
+    ikMultiRest = 42,
+    ikSegno = 150,
+    ikDaCapo = 153,
+    ikDalSegno = 154,
+    ikBeginRepeat = 155,
+    ikEndRepeat = 156,
+    ikDoubleBar = 157,
+    ikFinalBar = 158,
+    ikUserSymbol = 160,
+};
+
+enum : uint8_t { tkJumpBack = 4, tkStop = 5 };
+
+// Note runtime flags (TCvNote::LayoutByte).
+enum : uint8_t {
+    nrNoTieCarry = 0x08,
+    nrTieContinued = 0x80, // continues a tie: not struck again
+};
+
+// An entry is a 16-bit index in the records, and replays nested in replays
+// can multiply without end: the order stops at these limits.
+constexpr int MaxPlays = 65535;
+constexpr int MaxReplayDepth = 64;
+constexpr int MaxSteps = 1 << 22; // measures walked, played or skipped
+
+const TCvTermRecord* TermOf(const TCvItem& Item)
+{
+    if (Item.Kind() == ikTermText)
+        if (auto* lyric = dynamic_cast<const TCvLyric*>(&Item))
+            return lyric->Term();
+    if (Item.Kind() == ikUserSymbol)
+        if (auto* mark = dynamic_cast<const TCvMark*>(&Item))
+            return mark->Term();
+    return nullptr;
+}
+
+int MultiRestCount(const TCvItem& Item) { return Item.GetU16(MarkBlock::Length); }
+
+bool VoltaPlays(const TCvMeasureLayout& R, int Pass)
+{
+    if (!R.VoltaItem)
+        return true;
+    auto* volta = dynamic_cast<const TCvMark*>(R.VoltaItem);
+    return volta && CvEditor::MatchPassNumber(*volta, Pass + 1) == 0;
+}
+
+// Builds one piece's play order into fresh lists.
+class TPlayOrderBuilder {
+public:
+    TPlayOrderBuilder(TCvPiece& Piece, double& ScoreTime)
+        : FPiece(Piece), FScoreTime(ScoreTime), FSeparated(Piece.SeparatedStaves() == 1)
+    {
+        FCount = std::min<int>(Piece.RealMeasureCount, static_cast<int>(Piece.MeasureLayouts.size()));
+        FStartTimes.assign(FCount, -1);
+        FPlayEntries.assign(FCount, 0);
+    }
+
+    void Build()
+    {
+        for (int m = 0; m < FCount && !FFull; ++m)
+            if (!VisitMeasure(m))
+                break;
+    }
+
+    std::vector<TCvPlayEntry> Plays;
+    double PieceTime = 0;
+    std::vector<double> FStartTimes;     // -1: not visited
+    std::vector<uint16_t> FPlayEntries;
+
+    double Clock() const { return FSeparated ? PieceTime : FScoreTime; }
+
+private:
+    TCvPiece& FPiece;
+    double& FScoreTime;
+    bool FSeparated;
+    int FCount = 0;
+    int16_t FPass = 0;
+    int FDepth = 0;
+    bool FFull = false; // a limit was reached: the order ends here
+    int FSteps = 0;
+
+    TCvMeasureLayout& Record(int m) const { return *FPiece.MeasureLayouts[m]; }
+
+    void AddPlay(const TCvMeasureLayout& M)
+    {
+        if (static_cast<int>(Plays.size()) >= MaxPlays) {
+            FFull = true;
+            return;
+        }
+        TCvPlayEntry& e = Plays.emplace_back();
+        e.Measure = M.Index;
+        e.Pass = static_cast<uint8_t>(FPass & 0xFF);
+        if (FSeparated) {
+            e.StartTime = PieceTime;
+        } else {
+            e.StartTime = FScoreTime;
+            FScoreTime += M.Duration;
+        }
+        PieceTime += M.Duration;
+    }
+
+    void AddRestPlays(const TCvMeasureLayout& M, const TCvItem& Item)
+    {
+        const int count = MultiRestCount(Item);
+        for (int k = 1; k < count && !FFull; ++k)
+            AddPlay(M);
+    }
+
+    bool VisitMeasure(int m)
+    {
+        TCvMeasureLayout& M = Record(m);
+        FStartTimes[m] = Clock();
+        if (VoltaPlays(M, FPass)) {
+            AddPlay(M);
+            if (!FFull)
+                FPlayEntries[m] = static_cast<uint16_t>(Plays.size() - 1);
+        }
+        return ApplyColumnMarks(m) && !FFull;
+    }
+
+    int JumpTarget(int m, const TCvTermRecord& Term) const
+    {
+        if (Term.Mode == 0)
+            return 0;
+        if (Term.Mode == 1) {
+            for (int t = 0; t < m; ++t)
+                if (Record(t).Number >= Term.Value)
+                    return t;
+            return m;
+        }
+        return FindLabelBack(m, Term.Data);
+    }
+
+    bool ApplyColumnMarks(int m)
+    {
+        TCvMeasureLayout& M = Record(m);
+        bool result = true;
+        const std::vector<TCvItem*> marks = M.ColumnMarks;
+        for (TCvItem* item : marks) {
+            if (FFull)
+                break;
+            const TCvTermRecord* term = TermOf(*item);
+            switch (item->Kind()) {
+            case ikTermText:
+            case ikUserSymbol:
+                if (term && term->TermKind == tkJumpBack) {
+                    const int target = JumpTarget(m, *term);
+                    FPass = -1;
+                    result = PlayRange(item, target, m) && result;
+                } else if (term && term->TermKind == tkStop && item->Kind() == ikTermText && FPass >= term->Value - 1) {
+                    result = false;
+                }
+                break;
+            case ikMultiRest:
+                AddRestPlays(M, *item);
+                break;
+            case ikDaCapo:
+                FPass = -1;
+                result = PlayRange(item, FindMarkBack(m, 0), m) && result;
+                break;
+            case ikDalSegno:
+                FPass = -1;
+                result = PlayRange(item, FindMarkBack(m, ikSegno), m) && result;
+                break;
+            case ikBeginRepeat:
+                if (FPass > 0)
+                    --FPass;
+                break;
+            case ikEndRepeat:
+                result = PlayRange(item, FindRepeatStart(m), m) && result;
+                break;
+            case ikDoubleBar:
+            case ikFinalBar:
+                FPass = 0;
+                break;
+            default:
+                break;
+            }
+        }
+        return result;
+    }
+
+    // Replays measures From..To; false when a stop was met.
+    bool PlayRange(const TCvItem* Trigger, int From, int To)
+    {
+        ++FPass;
+        bool result = true;
+        if (To < From || FDepth >= MaxReplayDepth)
+            return result;
+        ++FDepth;
+        bool skipping = false;
+        for (int r = From; r <= To && !FFull; ++r) {
+            if (++FSteps > MaxSteps) {
+                FFull = true;
+                break;
+            }
+            TCvMeasureLayout& R = Record(r);
+            if (R.CodaItem)
+                skipping = !skipping;
+            if (!skipping && VoltaPlays(R, FPass))
+                AddPlay(R);
+            for (TCvItem* item : R.ColumnMarks) {
+                if (FFull)
+                    break;
+                const TCvTermRecord* term = TermOf(*item);
+                if (item->Kind() == ikTermText && term && term->TermKind == tkStop && FPass >= term->Value - 1)
+                    result = false;
+                else if (item->Kind() == ikMultiRest)
+                    AddRestPlays(R, *item);
+                else if (item->Kind() == ikEndRepeat && item != Trigger && item->Owner() != Trigger->Owner())
+                    PlayRange(item, FindRepeatStart(r), r);
+            }
+            if (!result)
+                break;
+        }
+        --FDepth;
+        return result;
+    }
+
+    int FindRepeatStart(int From) const
+    {
+        int depth = 0;
+        for (int m = From; m >= 0; --m) {
+            for (const TCvItem* item : Record(m).ColumnMarks) {
+                if (item->Kind() == ikBeginRepeat) {
+                    if (depth == 0)
+                        return m;
+                    --depth;
+                } else if (item->Kind() == ikEndRepeat && m < From) {
+                    ++depth;
+                }
+            }
+        }
+        return 0;
+    }
+
+    int FindMarkBack(int From, int Kind) const
+    {
+        for (int m = From; m >= 0; --m)
+            for (const TCvItem* item : Record(m).ColumnMarks)
+                if (item->Kind() == Kind)
+                    return m;
+        return 0;
+    }
+
+    int FindLabelBack(int From, const std::string& Text) const
+    {
+        for (int m = From; m >= 0; --m)
+            for (const TCvItem* item : Record(m).ColumnMarks)
+                if (item->Kind() == ikTermText)
+                    if (auto* lyric = dynamic_cast<const TCvLyric*>(item))
+                        if (!lyric->Lines().empty() && AnsiSameText(lyric->Lines().front(), Text))
+                            return m;
+        return 0;
+    }
+};
+
+int Semitone(uint8_t PitchByte)
+{
+    static constexpr int steps[7] = {0, 2, 4, 5, 7, 9, 11};
+    return steps[(PitchByte & 0x0F) % 7] + (PitchByte >> 4) * 12;
+}
+
+const TCvMeasure* MeasureOf(const TCvItem& Item)
+{
+    return dynamic_cast<const TCvMeasure*>(Item.Owner());
+}
+
+// A note at the start of B that continues a tie from the end of A sounds on
+// without being struck again.
+void CarryTies(const TCvMeasureLayout& RA, const TCvMeasureLayout& RB)
+{
+    if (RA.Ties.empty() || RB.CalcCount == 0)
+        return;
+    for (int k = 0; k < RB.CalcCount; ++k) {
+        const TCvCalcItem& P = *RB.CalcItems[k];
+        if (P.Role != prItem || !P.Item || P.Item->Kind() != ikNote)
+            continue;
+        auto* note = dynamic_cast<TCvNote*>(P.Item);
+        if (!note || note->GetU16(NoteBlock::Position) != 0)
+            continue;
+        for (const TCvCalcItem* T : RA.Ties) {
+            if (!T->Item)
+                continue;
+            auto* N = dynamic_cast<TCvNote*>(T->Item->Owner() ? T->Item->Owner()->AsItem() : nullptr);
+            if (!N || (N->LayoutByte & nrNoTieCarry))
+                continue;
+            if (N->GetU8(NoteBlock::VoiceKey) != note->GetU8(NoteBlock::VoiceKey) ||
+                Semitone(N->GetU8(NoteBlock::Pitch)) != Semitone(note->GetU8(NoteBlock::Pitch)) ||
+                N->GetU16(NoteBlock::Position) + N->GetU16(NoteBlock::Duration) != RA.Length)
+                continue;
+            const TCvMeasure* ma = MeasureOf(*N);
+            const TCvMeasure* mb = MeasureOf(*note);
+            if (!ma || !mb || ma->Part() != mb->Part())
+                continue;
+            note->MidiPitch = N->MidiPitch;
+            note->LayoutByte |= nrTieContinued;
+        }
+    }
+}
+
+} // namespace
+
+// Expands repeats, voltas, jumps, codas, stops and multi-measure rests into
+// each piece's play order. The lists are built aside and swapped in under
+// PlayOrderLock, so a reader holding the lock never sees a half-built order.
+int TCvScore::BuildPlayOrder()
+{
+    double scoreTime = 0;
+    for (TCvPiece* piece : FPieces) {
+        TPlayOrderBuilder b(*piece, scoreTime);
+        b.Build();
+        const int count = static_cast<int>(b.FStartTimes.size());
+        const double clock = b.Clock();
+        {
+            std::lock_guard<std::mutex> lock(PlayOrderLock);
+            piece->PlayOrder.swap(b.Plays);
+            piece->PlayCount = static_cast<int32_t>(piece->PlayOrder.size());
+            piece->PieceTime = b.PieceTime;
+            for (int m = 0; m < count; ++m) {
+                TCvMeasureLayout& r = *piece->MeasureLayouts[m];
+                if (b.FStartTimes[m] >= 0) {
+                    r.StartTime = b.FStartTimes[m];
+                    r.PlayEntry = b.FPlayEntries[m];
+                }
+            }
+            const int all = std::min<int>(piece->MeasureCount, static_cast<int>(piece->MeasureLayouts.size()));
+            for (int m = count; m < all; ++m)
+                piece->MeasureLayouts[m]->StartTime = clock;
+            ScoreTime = scoreTime;
+        }
+        for (int k = 1; k < piece->PlayCount; ++k)
+            CarryTies(*piece->MeasureLayouts[piece->PlayOrder[k - 1].Measure],
+                      *piece->MeasureLayouts[piece->PlayOrder[k].Measure]);
+    }
+    {
+        std::lock_guard<std::mutex> lock(PlayOrderLock);
+        ScoreTime = scoreTime;
+    }
+    return PieceCount();
+}

@@ -1,0 +1,190 @@
+// Play order: repeats, voltas, jumps, codas, stops and multi-measure rests
+// expanded into measure plays with pass numbers and start times.
+
+#include "LayoutFixture.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Lyric.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// Measures 0..Count-1 holding a whole rest each.
+void Measures(TLayoutScore& t, int Count)
+{
+    for (int m = 0; m < Count; ++m)
+        t.Rest(m, 0, 512);
+}
+
+TCvLyric* Term(TLayoutScore& t, int m, uint8_t kind, uint16_t mode, int16_t value)
+{
+    auto* text = static_cast<TCvLyric*>(t.Add(m, 34, 0, 0));
+    text->Lines().push_back("term");
+    TCvTermRecord term;
+    term.TermKind = kind;
+    term.Mode = mode;
+    term.Value = value;
+    text->SetTerm(&term);
+    return text;
+}
+
+// "measure:pass" of every play.
+std::string Plays(const TCvPiece& piece)
+{
+    std::string s;
+    for (int k = 0; k < piece.PlayCount; ++k)
+        s += (k ? " " : "") + std::to_string(piece.PlayOrder[k].Measure) + ":" +
+             std::to_string(piece.PlayOrder[k].Pass);
+    return s;
+}
+
+} // namespace
+
+TEST(PlayOrder, WrittenStructuresExpandToMeasurePlays)
+{
+    struct TCase {
+        const char* Name;
+        int Count;
+        std::function<void(TLayoutScore&)> Write;
+        const char* Expected;
+    } cases[] = {
+        {"plain", 3, [](TLayoutScore&) {}, "0:0 1:0 2:0"},
+        {"volta 1 and 2", 5,
+         [](TLayoutScore& t) {
+             t.ColumnMark(3, 156, 0);
+             t.ColumnMark(3, 171, 0, 1, 1);
+             t.ColumnMark(4, 171, 0, 2, 1);
+         },
+         "0:0 1:0 2:0 3:0 0:1 1:1 2:1 4:1"},
+        {"da capo takes the inner repeat again", 4,
+         [](TLayoutScore& t) {
+             t.ColumnMark(1, 156, 0);
+             t.ColumnMark(3, 153, 0);
+         },
+         "0:0 1:0 0:1 1:1 2:1 3:1 0:0 1:0 0:1 1:1 2:1 3:1"},
+        {"dal segno", 4,
+         [](TLayoutScore& t) {
+             t.ColumnMark(1, 150, 0);
+             t.ColumnMark(3, 154, 0);
+         },
+         "0:0 1:0 2:0 3:0 1:0 2:0 3:0"},
+        {"coda skip", 5,
+         [](TLayoutScore& t) {
+             t.ColumnMark(1, 151, 0);
+             t.ColumnMark(3, 151, 0);
+             t.ColumnMark(4, 153, 0);
+         },
+         "0:0 1:0 2:0 3:0 4:0 0:0 3:0 4:0"},
+        {"stop on the second pass", 4,
+         [](TLayoutScore& t) {
+             Term(t, 1, 5, 0, 2);
+             t.ColumnMark(3, 156, 0);
+         },
+         "0:0 1:0 2:0 3:0 0:1 1:1"},
+        {"jump to a number beyond every earlier measure", 3, [](TLayoutScore& t) { Term(t, 2, 4, 1, 99); },
+         "0:0 1:0 2:0 2:0"},
+        {"jump to measure number 2", 3, [](TLayoutScore& t) { Term(t, 2, 4, 1, 2); }, "0:0 1:0 2:0 1:0 2:0"},
+        {"jump to a label", 4,
+         [](TLayoutScore& t) {
+             t.ColumnMark(0, 156, 0); // met again in the replay
+             auto* label = static_cast<TCvLyric*>(t.Add(1, 34, 0, 0));
+             label->Lines().push_back("Here");
+             Term(t, 3, 4, 2, 0)->SetTerm(nullptr);
+             TCvTermRecord jump{4, 2, 0, "HERE"};
+             static_cast<TCvLyric*>(t.Add(3, 34, 0, 0))->SetTerm(&jump);
+         },
+         "0:0 0:1 1:1 2:1 3:1 1:0 2:0 3:0"},
+        {"multi-measure rest of 4", 3, [](TLayoutScore& t) { t.ColumnMark(1, 42, 0, 0, 4); },
+         "0:0 1:0 1:0 1:0 1:0 2:0"},
+        {"start repeat counts the pass down", 4,
+         [](TLayoutScore& t) {
+             t.ColumnMark(1, 156, 0);
+             t.ColumnMark(2, 155, 0);
+             t.ColumnMark(3, 156, 0);
+         },
+         "0:0 1:0 0:1 1:1 2:1 3:0 2:1 3:1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLayoutScore t;
+        Measures(t, c.Count);
+        c.Write(t);
+        t.Format();
+        EXPECT_EQ(Plays(*t.Piece), c.Expected);
+    }
+}
+
+TEST(PlayOrder, StartTimesRunOverThePlaysAndMarkEachMeasuresFirstPlay)
+{
+    TLayoutScore t;
+    Measures(t, 3);
+    t.ColumnMark(1, 156, 0);
+    t.Format();
+    ASSERT_EQ(Plays(*t.Piece), "0:0 1:0 0:1 1:1 2:1");
+    const double d = t.Record(0).Duration;
+    ASSERT_GT(d, 0);
+    double clock = 0;
+    for (int k = 0; k < t.Piece->PlayCount; ++k) {
+        EXPECT_DOUBLE_EQ(t.Piece->PlayOrder[k].StartTime, clock);
+        clock += t.Record(t.Piece->PlayOrder[k].Measure).Duration;
+    }
+    EXPECT_DOUBLE_EQ(t.Piece->PieceTime, clock);
+    EXPECT_DOUBLE_EQ(t.Score.ScoreTime, clock);
+    EXPECT_DOUBLE_EQ(t.Record(2).StartTime, 4 * d);
+    EXPECT_EQ(t.Record(2).PlayEntry, 4);
+    EXPECT_EQ(t.Record(1).PlayEntry, 1);
+}
+
+TEST(PlayOrder, JoinedPiecesSumIntoScoreTimeASeparatedPieceKeepsItsOwnClock)
+{
+    TLayoutScore t;
+    Measures(t, 2);
+    t.Score.BeginUpdate();
+    for (int p = 0; p < 2; ++p) {
+        TCvPiece* piece = t.Score.AddPiece();
+        TCvPart* part = piece->AddPart();
+        part->AddStaff()->AddVoice();
+        part->AddMeasure();
+        piece->SetSeparatedStaves(p == 1 ? 1 : 0);
+    }
+    t.Score.EndUpdate();
+    t.Format();
+    TCvPiece* second = t.Score.GetPiece(1);
+    TCvPiece* separated = t.Score.GetPiece(2);
+    ASSERT_EQ(second->PlayCount, 1);
+    ASSERT_EQ(separated->PlayCount, 1);
+    EXPECT_DOUBLE_EQ(t.Score.ScoreTime, t.Piece->PieceTime + second->PieceTime);
+    EXPECT_DOUBLE_EQ(second->PlayOrder[0].StartTime, t.Piece->PieceTime);
+    EXPECT_DOUBLE_EQ(separated->PlayOrder[0].StartTime, 0);
+    EXPECT_GT(separated->PieceTime, 0);
+}
+
+TEST(PlayOrder, EndRepeatsWithoutAStartStayBounded)
+{
+    TLayoutScore t;
+    Measures(t, 30);
+    for (int m = 0; m < 30; ++m)
+        t.ColumnMark(m, 156, 0);
+    t.Format();
+    EXPECT_EQ(t.Piece->PlayCount, 65535);
+    EXPECT_EQ(Plays(*t.Piece).substr(0, 23), "0:0 0:1 1:1 0:2 0:3 1:3");
+}
+
+TEST(PlayOrder, ATieIntoARepeatContinuesTheNoteWithoutStrikingIt)
+{
+    TLayoutScore t;
+    TCvNote* first = t.Note(0, 0, 512, 30);
+    TCvNote* last = t.Note(1, 0, 512, 30);
+    auto* tie = static_cast<TCvLiga*>(CvEditor::CreateItem(30, last));
+    tie->PutU8(LigaBlock::Flags, lfTie);
+    t.ColumnMark(1, 156, 0);
+    t.Format();
+    ASSERT_EQ(Plays(*t.Piece), "0:0 1:0 0:1 1:1");
+    EXPECT_TRUE(first->LayoutByte & 0x80);
+    EXPECT_EQ(first->MidiPitch, last->MidiPitch);
+    // Within consecutive plays the second note is not the tie's target pitch.
+    EXPECT_FALSE(last->LayoutByte & 0x80);
+}
