@@ -44,8 +44,10 @@ void BM_WriteMusicXML(benchmark::State& State)
 }
 BENCHMARK(BM_WriteMusicXML)->Unit(benchmark::kMillisecond);
 
-// The reader alone: the load's closing recalculation is the layout's.
-void BM_ReadMusicXML(benchmark::State& State)
+// One reading per iteration into a fresh score; making and freeing the score
+// are not timed. With Recalculate the load's update bracket ends as a load's
+// does, with the layout's recalculation; without it the reader alone is timed.
+void ReadDocument(benchmark::State& State, bool Recalculate)
 {
     TLargeDocument& doc = Document();
     for (auto _ : State) {
@@ -55,30 +57,19 @@ void BM_ReadMusicXML(benchmark::State& State)
         score->BeginUpdate();
         State.ResumeTiming();
         score->ReadMusicXML(stream);
+        if (Recalculate) score->EndUpdate();
         State.PauseTiming();
-        --score->UpdateCount; // freed without the recalculation
+        if (!Recalculate) --score->UpdateCount;
         score.reset();
         State.ResumeTiming();
     }
     State.counters["MB"] = static_cast<double>(doc.Bytes.size()) / 1e6;
 }
+
+void BM_ReadMusicXML(benchmark::State& State) { ReadDocument(State, false); }
 BENCHMARK(BM_ReadMusicXML)->Unit(benchmark::kMillisecond);
 
-// Reading with the load's update bracket, whose end recalculates the layout.
-void BM_ReadMusicXMLAndRecalculate(benchmark::State& State)
-{
-    TLargeDocument& doc = Document();
-    for (auto _ : State) {
-        State.PauseTiming();
-        auto score = std::make_unique<TCvScore>();
-        TMemoryStream stream(doc.Bytes);
-        State.ResumeTiming();
-        score->Bracketed([&] { score->ReadMusicXML(stream); });
-        State.PauseTiming();
-        score.reset();
-        State.ResumeTiming();
-    }
-}
+void BM_ReadMusicXMLAndRecalculate(benchmark::State& State) { ReadDocument(State, true); }
 BENCHMARK(BM_ReadMusicXMLAndRecalculate)->Unit(benchmark::kMillisecond);
 
 } // namespace

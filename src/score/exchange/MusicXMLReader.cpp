@@ -46,29 +46,12 @@ constexpr uint8_t ikRepeatStart = 155, ikRepeatEnd = 156, ikDoubleBar = 157, ikF
                   ikHeavyLight = 159;
 constexpr uint8_t DynamicCrescendo = 50, DynamicDiminuendo = 51;
 
-bool Is(int Parent, TMusicXMLName Name) { return Parent == Name + 1; }
-
-uint16_t ToU16(long long v) { return static_cast<uint16_t>(std::clamp<long long>(v, 0, 0xFFFF)); }
-int16_t ToI16(long long v) { return static_cast<int16_t>(std::clamp<long long>(v, -32768, 32767)); }
-
 // Rounding of the layout: halves to the even neighbour.
 long long Round(double v) { return std::llrint(v); }
-
-template <class T> T* NewItem(uint8_t Kind, TCvItemOwner* Owner)
-{
-    return static_cast<T*>(CvEditor::CreateItem(Kind, Owner));
-}
 
 void AddToI16(TCvItem* Item, size_t Offset, long long Amount)
 {
     Item->PutI16(Offset, ToI16(Item->GetI16(Offset) + Amount));
-}
-
-int StepIndex(const std::string& Text)
-{
-    for (int i = 0; i < 7; ++i)
-        if (Text.size() == 1 && std::toupper(static_cast<unsigned char>(Text[0])) == StepLetters[i]) return i;
-    return 0;
 }
 
 int ClefKind(const std::string& Sign)
@@ -668,6 +651,12 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         mark->PutU16(MarkBlock::Position, ToU16(CurrentTime));
         mark->PutI16(MarkBlock::Word10, static_cast<int16_t>(Above ? 0 : below));
     };
+    // A dynamics or pedal mark in hand, where the direction stands; none without a measure.
+    auto markInHand = [&](uint8_t Kind) {
+        MarkInHand = Measure ? NewItem<TCvMark>(Kind, Measure) : nullptr;
+        if (MarkInHand) placeMark(MarkInHand);
+        return MarkInHand != nullptr;
+    };
     switch (Name) {
     case xnDirection:
         Open = Is(Parent, xnMeasure);
@@ -688,11 +677,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
     case xnDynamics:
         if (!Is(Parent, xnDirectionType)) break;
         Open = true;
-        MarkInHand = nullptr;
-        if (Measure) {
-            MarkInHand = NewItem<TCvMark>(ikDynamics, Measure);
-            placeMark(MarkInHand);
-        }
+        markInHand(ikDynamics);
         break;
     case xnFFF: case xnFF: case xnF: case xnFP: case xnP: case xnPP: case xnPPP:
     case xnMP: case xnMF: case xnSF: case xnESF: case xnFZ: case xnSFZ:
@@ -764,12 +749,8 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
     case xnPedal:
         if (!Is(Parent, xnDirectionType)) break;
         Open = true;
-        MarkInHand = nullptr;
-        if (Measure) {
-            MarkInHand = NewItem<TCvMark>(ikPedal, Measure);
-            placeMark(MarkInHand);
+        if (markInHand(ikPedal))
             MarkInHand->PutU16(MarkBlock::Position, ToU16(CurrentTime < MeasureLen ? CurrentTime : MeasureLen - 1));
-        }
         break;
     case xnRelativeY: case xnRelativeX: {
         const long long amount = static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5;

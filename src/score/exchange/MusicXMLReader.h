@@ -74,6 +74,7 @@ private:
     void HarmonyElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
     // The note level (notes, rests, backup and forward).
     void NoteElement(size_t Index, int Name, int Parent, bool& Open);
+    TCvMark* NoteMark(uint8_t Kind);
 
     // Title texts and their measuring.
     TCvText* AddTitleText(const std::string& Text, int Size, int X, int Y);

@@ -4,6 +4,8 @@
 
 #include "score/exchange/MusicXMLReader.h"
 
+#include "score/exchange/MusicXMLValues.h"
+
 #include "platform/Bytes.h"
 #include "score/model/Column.h"
 #include "score/model/Measure.h"
@@ -36,19 +38,6 @@ constexpr int PercussionChannel = 9;
 constexpr int StaffPositionOfKeyZero = 23;
 
 using TKeyTable = std::array<int, 7>;
-
-// Alterations of the steps C..B under a key signature code.
-TKeyTable KeyTable(int Code)
-{
-    static const int sharps[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
-    static const int flats[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
-    TKeyTable table{};
-    if (Code >= 1 && Code <= 9)
-        for (int i = 0; i < std::min(Code, 7); ++i) table[sharps[i]] = 1;
-    else if (Code > 10)
-        for (int i = 0; i < std::min(Code - 10, 7); ++i) table[flats[i]] = -1;
-    return table;
-}
 
 uint8_t AccidentalCode(int Alter)
 {
@@ -170,7 +159,7 @@ void TMusicXMLReader::AddTupletMark(TCvMeasure* M, TCvItem* Item, uint8_t Count)
 void TMusicXMLReader::SetAccidentals(TCvMeasure* M, std::vector<int>& KeyCode)
 {
     const int staves = std::max(1, Part->StaffCount());
-    std::vector<TKeyTable> tables(static_cast<size_t>(staves), KeyTable(KeyCode[0]));
+    std::vector<TKeyTable> tables(static_cast<size_t>(staves), KeyAlterations(KeyCode[0]));
     auto apply = [&](TCvItem* item, bool update) {
         auto* note = static_cast<TCvNote*>(item);
         auto flags = Flags.find(item);
@@ -192,7 +181,7 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, std::vector<int>& KeyCode)
         for (size_t i = first; i < end; ++i)
             if (items[i]->Kind() == mkKeySignature) {
                 KeyCode[0] = items[i]->GetU8(MarkBlock::Value);
-                std::fill(tables.begin(), tables.end(), KeyTable(KeyCode[0]));
+                std::fill(tables.begin(), tables.end(), KeyAlterations(KeyCode[0]));
             }
         for (size_t i = first; i < end; ++i)
             if (items[i]->Kind() == ikGraceGroup)

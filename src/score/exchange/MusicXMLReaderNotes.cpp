@@ -38,14 +38,6 @@ constexpr uint8_t ikTie = 30, ikLyric = 33, ikDot = 45, ikFermata = 116, ikAccen
 constexpr uint8_t ikStaccato = 141, ikPortamento = 142;
 constexpr uint8_t HiddenRest = 0x80;
 
-bool Is(int Parent, TMusicXMLName Name) { return Parent == Name + 1; }
-uint16_t ToU16(long long v) { return static_cast<uint16_t>(std::clamp<long long>(v, 0, 0xFFFF)); }
-
-template <class T> T* NewItem(uint8_t Kind, TCvItemOwner* Owner)
-{
-    return static_cast<T*>(CvEditor::CreateItem(Kind, Owner));
-}
-
 void OrU8(TCvItem* Item, size_t Offset, uint8_t Bits) { Item->PutU8(Offset, Item->GetU8(Offset) | Bits); }
 void AndU8(TCvItem* Item, size_t Offset, uint8_t Bits) { Item->PutU8(Offset, Item->GetU8(Offset) & Bits); }
 
@@ -210,6 +202,16 @@ void TMusicXMLReader::TupletStep(int Count)
 
 // Note-level elements ----------------------------------------------------------------
 
+// A mark of the current note in its measure, where the note starts: the mark in hand.
+TCvMark* TMusicXMLReader::NoteMark(uint8_t Kind)
+{
+    MarkInHand = NewItem<TCvMark>(Kind, Measure);
+    MarkInHand->PutU16(MarkBlock::Position, ToU16(LastStart));
+    MarkInHand->PutU8(MarkBlock::Flags, 0x10);
+    MarkInHand->PutU8(MarkBlock::VoiceKey, Note->GetU8(NoteBlock::VoiceKey));
+    return MarkInHand;
+}
+
 void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open)
 {
     const TCvTag& tag = Doc.Tags[Index];
@@ -250,12 +252,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         Open = inNote;
         break;
     case xnStep:
-        if (Is(Parent, xnPitch) && Note) {
-            int step = 0;
-            for (int i = 0; i < 7; ++i)
-                if (tag.Text.size() == 1 && std::toupper(static_cast<unsigned char>(tag.Text[0])) == StepLetters[i]) step = i;
-            OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>(step));
-        }
+        if (Is(Parent, xnPitch) && Note) OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>(StepIndex(tag.Text)));
         break;
     case xnAlter:
         if (Is(Parent, xnPitch) && Note) Flags[Note].Alter = std::clamp(IntOf(tag.Text, 0), -63, 63);
@@ -417,29 +414,17 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         Open = Is(Parent, xnNotations) && Note;
         break;
     case xnStaccato: case xnPortamento:
-        if (Is(Parent, xnArticulations) && Note && Measure) {
-            MarkInHand = NewItem<TCvMark>(Name == xnStaccato ? ikStaccato : ikPortamento, Measure);
-            MarkInHand->PutU8(MarkBlock::Flags, 0x10);
-            MarkInHand->PutU16(MarkBlock::Position, ToU16(LastStart));
-            MarkInHand->PutU8(MarkBlock::VoiceKey, Note->GetU8(NoteBlock::VoiceKey));
-        }
+        if (Is(Parent, xnArticulations) && Note && Measure) NoteMark(Name == xnStaccato ? ikStaccato : ikPortamento);
         break;
     case xnAccent:
         if (!Is(Parent, xnArticulations) || !Note || !Measure) break;
         Open = true;
-        MarkInHand = NewItem<TCvMark>(ikAccent, Measure);
-        MarkInHand->PutU16(MarkBlock::Position, ToU16(LastStart));
-        MarkInHand->PutU8(MarkBlock::Value, 3);
-        MarkInHand->PutU8(MarkBlock::VoiceKey, Note->GetU8(NoteBlock::VoiceKey));
-        MarkInHand->PutU8(MarkBlock::Flags, 0x10);
+        NoteMark(ikAccent)->PutU8(MarkBlock::Value, 3);
         break;
     case xnFermata:
         if (!Is(Parent, xnNotations) || !Note || !Measure) break;
         Open = true;
-        MarkInHand = NewItem<TCvMark>(ikFermata, Measure);
-        MarkInHand->PutU16(MarkBlock::Position, ToU16(LastStart));
-        MarkInHand->PutU8(MarkBlock::Flags, 0x10);
-        MarkInHand->PutU8(MarkBlock::VoiceKey, Note->GetU8(NoteBlock::VoiceKey));
+        NoteMark(ikFermata);
         break;
     case xnString:
         if (Is(Parent, xnTechnical) && Note) Note->PutU8(NoteBlock::StringNumber, static_cast<uint8_t>(IntOf(tag.Text, 0) - 1));

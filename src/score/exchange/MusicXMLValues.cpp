@@ -71,6 +71,25 @@ double DecimalOf(const std::string& Text)
     return negative ? -value : value;
 }
 
+int StepIndex(const std::string& Text)
+{
+    for (int i = 0; i < 7; ++i)
+        if (Text.size() == 1 && std::toupper(static_cast<unsigned char>(Text[0])) == CvTypes::StepLetters[i]) return i;
+    return 0;
+}
+
+std::array<int, 7> KeyAlterations(int Code)
+{
+    static const int sharps[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
+    static const int flats[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
+    std::array<int, 7> table{};
+    if (Code >= 1 && Code <= 9)
+        for (int i = 0; i < std::min(Code, 7); ++i) table[static_cast<size_t>(sharps[i])] = 1;
+    else if (Code > 10)
+        for (int i = 0; i < std::min(Code - 10, 7); ++i) table[static_cast<size_t>(flats[i])] = -1;
+    return table;
+}
+
 bool SameText(const std::string& A, const char* B)
 {
     const size_t n = std::strlen(B);

@@ -1,8 +1,18 @@
 #pragma once
 
-// How the MusicXML reader takes numbers and words from texts.
+// What the MusicXML reader and writer share beside the name table: how
+// numbers and words are taken from texts, the alterations of a key, and the
+// small steps of building items.
 
+#include "score/exchange/MusicXMLNames.h"
+#include "score/model/items/ItemFactory.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
+
+class TCvItemOwner;
 
 namespace CvExchange {
 
@@ -16,5 +26,25 @@ double DecimalOf(const std::string& Text);
 
 // The same text without regard to the case of ASCII letters; nothing trimmed.
 bool SameText(const std::string& A, const char* B);
+
+// The step index of a step letter (C..B 0..6); 0 for anything else.
+int StepIndex(const std::string& Text);
+
+// Alterations of the steps C..B under a key signature code: 1..9 sharps on
+// F, C, G, D, A, E, B (seven at most), 11 and more flats on B, E, A, D, G, C, F.
+std::array<int, 7> KeyAlterations(int Code);
+
+// Whether a record's parent context is that element.
+inline bool Is(int Parent, CvTypes::TMusicXMLName Name) { return Parent == Name + 1; }
+
+// Values kept within the words of item blocks.
+inline uint16_t ToU16(long long v) { return static_cast<uint16_t>(std::clamp<long long>(v, 0, 0xFFFF)); }
+inline int16_t ToI16(long long v) { return static_cast<int16_t>(std::clamp<long long>(v, -32768, 32767)); }
+
+// A new item of a kind, registered with its owner.
+template <class T> T* NewItem(uint8_t Kind, TCvItemOwner* Owner)
+{
+    return static_cast<T*>(CvEditor::CreateItem(Kind, Owner));
+}
 
 } // namespace CvExchange

@@ -4,6 +4,7 @@
 #include "score/exchange/MusicXMLWriter.h"
 
 #include "score/exchange/MusicXMLNames.h"
+#include "score/exchange/MusicXMLValues.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
@@ -55,18 +56,6 @@ bool AccidentalAlteration(int Code, int& Alter)
     return true;
 }
 
-std::array<int, 7> KeyTable(int Code)
-{
-    static const int sharps[7] = {3, 0, 4, 1, 5, 2, 6};
-    static const int flats[7] = {6, 2, 5, 1, 4, 0, 3};
-    std::array<int, 7> table{};
-    if (Code >= 1 && Code <= 9)
-        for (int i = 0; i < std::min(Code, 7); ++i) table[static_cast<size_t>(sharps[i])] = 1;
-    else if (Code > 10)
-        for (int i = 0; i < std::min(Code - 10, 7); ++i) table[static_cast<size_t>(flats[i])] = -1;
-    return table;
-}
-
 } // namespace
 
 // Sounding alterations ----------------------------------------------------------
@@ -77,7 +66,7 @@ void TMusicXMLWriter::FindAlterations(const TCvMeasure* M)
 {
     Alterations.clear();
     const int staves = std::max(1, Part->StaffCount());
-    std::vector<std::array<int, 7>> tables(static_cast<size_t>(staves), KeyTable(KeyCode));
+    std::vector<std::array<int, 7>> tables(static_cast<size_t>(staves), KeyAlterations(KeyCode));
     auto note = [&](const TCvItem* item, bool update) {
         const int step = (item->GetU8(NoteBlock::Pitch) & 0x0F) % 7;
         auto& table = tables[static_cast<size_t>(std::min(KeyOf(item) / 16, staves - 1))];
@@ -92,7 +81,7 @@ void TMusicXMLWriter::FindAlterations(const TCvMeasure* M)
     for (const TCvItem* item : M->Items()) {
         if (item->Kind() == mkKeySignature) {
             KeyCode = item->GetU8(MarkBlock::Value);
-            std::fill(tables.begin(), tables.end(), KeyTable(KeyCode));
+            std::fill(tables.begin(), tables.end(), KeyAlterations(KeyCode));
         } else if (item->Kind() == ikNote) {
             note(item, true);
         } else if (item->Kind() == ikGraceGroup) {
