@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TCvChord;
@@ -159,6 +160,7 @@ private:
     std::unordered_map<const TCvMeasure*, int> Lengths;
     std::unordered_map<const TCvLiga*, TSlurState> Slurs;
     std::vector<TCvLiga*> OpenSlurs;
+    std::unordered_set<const TCvItem*> EndNotes; // notes that end a slur
     std::vector<std::unique_ptr<TCvLiga>> LooseSlurs; // stops read before any start
 };
 

@@ -118,7 +118,9 @@ void TMusicXMLReader::Forget(TCvItem* Item)
     if (held(LyricInHand)) LyricInHand = nullptr;
     if (held(ChordInHand)) ChordInHand = nullptr;
     if (held(SlurInHand)) SlurInHand = nullptr;
-    for (auto it = Slurs.begin(); it != Slurs.end();) {
+    // Only a note that ends a slur or holds attached items can hold slurs' references.
+    const bool slurs = EndNotes.erase(Item) > 0 || (Item->Kind() == ikNote && static_cast<TCvNote*>(Item)->ItemCount() > 0);
+    for (auto it = Slurs.begin(); slurs && it != Slurs.end();) {
         if (it->second.EndNote == Item) it->second.EndNote = nullptr;
         if (held(it->first)) {
             OpenSlurs.erase(std::remove(OpenSlurs.begin(), OpenSlurs.end(), it->first), OpenSlurs.end());
@@ -166,7 +168,10 @@ void TMusicXMLReader::MatchSlur()
         found = slur;
     } else {
         OpenSlurs.erase(std::find(OpenSlurs.begin(), OpenSlurs.end(), found));
-        if (!SlurStart) Slurs[found].EndNote = Note;
+        if (!SlurStart && Note) {
+            Slurs[found].EndNote = Note;
+            EndNotes.insert(Note);
+        }
     }
     Slurs[found].Start = SlurStart;
     SlurInHand = found;
