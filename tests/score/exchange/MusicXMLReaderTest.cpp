@@ -108,7 +108,7 @@ TEST(MusicXMLReader, AttributesAndTheirLimits)
     TCvScore score;
     Read(score, Doc(Measure(R"(<attributes><divisions>0</divisions><key><fifths>-9</fifths><mode>minor</mode></key>
 <time><beats>3</beats><beat-type>0</beat-type></time><staves>40</staves>
-<clef number="2"><sign>F</sign></clef><clef number="0"><sign>C</sign></clef>
+<clef number="2"><sign>F</sign></clef><clef number="0"><sign>C</sign></clef><clef><sign>A</sign></clef>
 <staff-details number="2"><staff-lines>4</staff-lines>
 <staff-tuning line="1"><tuning-step>E</tuning-step><tuning-octave>3</tuning-octave></staff-tuning>
 <staff-tuning line="30"><tuning-step>A</tuning-step></staff-tuning></staff-details></attributes>)" +
@@ -126,8 +126,9 @@ TEST(MusicXMLReader, AttributesAndTheirLimits)
     std::vector<std::pair<int, int>> clefs; // value, voice key
     for (const TCvItem* clef : ItemsOf(score, 0, 0, ikClef))
         clefs.emplace_back(clef->GetU8(MarkBlock::Value), clef->GetU8(MarkBlock::VoiceKey));
-    // The F clef on staff 2; the C clef of staff "0" (no staff) stays on the first.
-    EXPECT_EQ(clefs, (std::vector<std::pair<int, int>>{{3, 0}, {2, 16}}));
+    // The F clef on staff 2; the C clef of staff "0" (no staff) stays on the
+    // first; "A", as older files spell the C clef, is the C clef too.
+    EXPECT_EQ(clefs, (std::vector<std::pair<int, int>>{{3, 0}, {3, 0}, {2, 16}}));
     // Staff details go to the staff their number names; a line beyond the strings is skipped.
     EXPECT_EQ(part->GetStaff(0)->LineCount(), 5);
     EXPECT_EQ(part->GetStaff(1)->LineCount(), 4);
