@@ -111,17 +111,23 @@ def hole(width, height, cx, cy, rx, ry, wire_from, wire_to):
     return p
 
 
+def keyed(p):
+    # drawn transparent: the lower-left pixel names the colour left out
+    p.set(0, p.height - 1, KEY)
+    return p
+
+
 def spiral():
     out = os.path.join(HERE, "spiral")
     # Coils on the binding side of the line, holes on the page side.
-    coil(17, 10, 16, 4.5, 14, 4, 90, 270).save(os.path.join(out, "LEFT.png"))
-    coil(14, 11, 0, 5, 12, 4.5, -90, 90).save(os.path.join(out, "RIGHT.png"))
-    coil(10, 18, 4.5, 17, 4, 15, 180, 360).save(os.path.join(out, "TOP.png"))
-    coil(10, 14, 5, 0, 4, 12, 0, 180).save(os.path.join(out, "BOTTOM.png"))
-    hole(17, 7, 10, 3, 3.2, 2.6, (10, 2), (16, 2)).save(os.path.join(out, "LEFTHOLE.png"))
-    hole(17, 7, 6, 3, 3.2, 2.6, (0, 2), (6, 2)).save(os.path.join(out, "RIGHTHOLE.png"))
-    hole(7, 18, 3, 10, 2.6, 3.2, (2, 10), (2, 17)).save(os.path.join(out, "TOPHOLE.png"))
-    hole(7, 17, 3, 6, 2.6, 3.2, (2, 0), (2, 6)).save(os.path.join(out, "BOTTOMHOLE.png"))
+    keyed(coil(17, 10, 16, 4.5, 14, 4, 90, 270)).save(os.path.join(out, "LEFT.png"))
+    keyed(coil(14, 11, 0, 5, 12, 4.5, -90, 90)).save(os.path.join(out, "RIGHT.png"))
+    keyed(coil(10, 18, 4.5, 17, 4, 15, 180, 360)).save(os.path.join(out, "TOP.png"))
+    keyed(coil(10, 14, 5, 0, 4, 12, 0, 180)).save(os.path.join(out, "BOTTOM.png"))
+    keyed(hole(17, 7, 10, 3, 3.2, 2.6, (10, 2), (16, 2))).save(os.path.join(out, "LEFTHOLE.png"))
+    keyed(hole(17, 7, 6, 3, 3.2, 2.6, (0, 2), (6, 2))).save(os.path.join(out, "RIGHTHOLE.png"))
+    keyed(hole(7, 18, 3, 10, 2.6, 3.2, (2, 10), (2, 17))).save(os.path.join(out, "TOPHOLE.png"))
+    keyed(hole(7, 17, 3, 6, 2.6, 3.2, (2, 0), (2, 6))).save(os.path.join(out, "BOTTOMHOLE.png"))
 
 
 if __name__ == "__main__":

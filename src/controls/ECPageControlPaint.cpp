@@ -2,24 +2,10 @@
 // outline, the spiral, the tabs with their pictures and captions.
 #include "controls/ECPageControl.h"
 
+#include "controls/TextFit.h"
 #include "platform/qt/QtStrings.h"
 
-#include <QString>
-
 namespace {
-
-// The characters of a UTF-8 text, one string each.
-std::vector<std::string> Characters(const std::string& Text)
-{
-    std::vector<std::string> chars;
-    const QString text = ToQString(Text);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        chars.push_back(FromQString(text.mid(i, n)));
-        i += n - 1;
-    }
-    return chars;
-}
 
 const char* const SpiralPictures[2][3][2] = {
     {{"LEFTHOLE", "RIGHT"}, {"LEFT", "RIGHTHOLE"}, {"LEFTHOLE", "RIGHTHOLE"}},
@@ -31,15 +17,7 @@ const int SpiralShift[2][3] = {{4, 7, 4}, {7, 4, 4}};
 
 std::string FitTabText(TCanvas& Canvas, const std::string& Text, int Limit)
 {
-    if (Canvas.TextWidth(Text) <= Limit) return Text;
-    int sum = Canvas.TextWidth("..");
-    std::string kept;
-    for (const std::string& c : Characters(Text)) {
-        sum += Canvas.TextWidth(c);
-        if (sum > Limit) return kept + "..";
-        kept += c;
-    }
-    return Text;
+    return FitText(Canvas, Text, Limit);
 }
 
 void DrawRotatedText(TCanvas& Canvas, const std::string& Text, int Angle, const TRect& Rect)
