@@ -38,8 +38,13 @@ const std::vector<uint8_t>& TPicture::Encoded(bool Transparent) const
 
 void TPicture::Draw(TCanvas& Canvas, int X, int Y, bool Transparent) const
 {
+    StretchDraw(Canvas, Bounds(X, Y, FImage.width(), FImage.height()), Transparent);
+}
+
+void TPicture::StretchDraw(TCanvas& Canvas, const TRect& R, bool Transparent) const
+{
     if (FImage.isNull()) return;
-    Canvas.StretchDraw(Bounds(X, Y, FImage.width(), FImage.height()), Encoded(Transparent));
+    Canvas.StretchDraw(R, Encoded(Transparent));
 }
 
 QImage ControlPicture(const QString& Name)

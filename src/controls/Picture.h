@@ -30,8 +30,9 @@ public:
     // A file or a Qt resource (":/..."); a missing or unreadable one leaves the picture empty.
     void LoadFromFile(const QString& FileName);
 
-    // The picture drawn with its top-left corner at (X, Y).
+    // The picture drawn with its top-left corner at (X, Y), or stretched into R.
     void Draw(TCanvas& Canvas, int X, int Y, bool Transparent = false) const;
+    void StretchDraw(TCanvas& Canvas, const TRect& R, bool Transparent = false) const;
 
     TNotifyEvent OnChange;
 
