@@ -3,13 +3,18 @@
 #include "platform/qt/QtScreenCanvas.h"
 #include "score/Version.h"
 #include "score/model/NotesClipboard.h"
+#include "shell/ScoreWindow.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
 
-// Until the score view exists the program sets up its services and reports its
-// version and usage.
+// Opens a window for every score file named on the command line; without
+// files it reports its version and usage.
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -21,12 +26,34 @@ int main(int argc, char** argv)
     InstallQtClipboard();
     CvEditor::Initialize();
 
-    std::printf("Corvantide5 %s\n", CvVersion::Text());
-    std::printf("usage: corvantide5 [FILE...] [/a] [/p]\n"
-                "  FILE  score files to open\n"
-                "  /a    play after loading\n"
-                "  /p    print\n");
+    std::vector<std::unique_ptr<TScoreWindow>> windows;
+    bool named = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "/a" || arg == "/p")
+            continue;
+        named = true;
+        try {
+            windows.push_back(std::make_unique<TScoreWindow>(arg));
+            windows.back()->show();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", arg.c_str(), e.what());
+        }
+    }
 
+    int result = 0;
+    if (!named) {
+        std::printf("Corvantide5 %s\n", CvVersion::Text());
+        std::printf("usage: corvantide5 [FILE...] [/a] [/p]\n"
+                    "  FILE  score files to open\n"
+                    "  /a    play after loading\n"
+                    "  /p    print\n");
+    } else if (windows.empty()) {
+        result = 1;
+    } else {
+        result = QApplication::exec();
+    }
+    windows.clear();
     CvEditor::Finalize();
-    return 0;
+    return result;
 }

@@ -3,11 +3,13 @@
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/render/Window.h"
+#include "score/render/WindowHost.h"
 
 #include <algorithm>
 
 void TCvWindow::ClearSelection()
 {
+    FSelection.clear();
     FSelectedObjects.clear();
 }
 
@@ -19,12 +21,48 @@ void TCvWindow::AddToSelection(TCvScoreView* View, PCvCalcItem Element)
 
 void TCvWindow::ShowCursor(bool Visible)
 {
+    PaintCursor(nullptr, Visible);
+}
+
+bool TCvWindow::CountCursor(bool Visible)
+{
     // The first hide after creation only starts the count.
     if (!Visible && FCursorShowCount == 9999) {
         FCursorShowCount = -1;
-        return;
+        return false;
     }
     FCursorShowCount += Visible ? 1 : -1;
+    return Visible ? FCursorShowCount == 0 : FCursorShowCount == -1;
+}
+
+void TCvWindow::PaintCursor(TCanvas* /*Canvas*/, bool Visible)
+{
+    if (FStyle == wsPreview || FStyle == wsPrint || FStyle == wsExport)
+        return;
+    if (CountCursor(Visible) && OnCursorChanged)
+        OnCursorChanged(this, Visible);
+    // The cursor and the text caret are not drawn yet.
+}
+
+void TCvWindow::DrawDragFeedback(bool /*Flag*/)
+{
+    // No drag and no armed kind have a feedback shape yet.
+}
+
+void TCvWindow::DrawMoveFeedback(bool /*Flag*/)
+{
+    // No selection is dragged yet.
+}
+
+void TCvWindow::PositionAtPoint(TPoint /*P*/, bool /*Flag*/)
+{
+    // The view keeps no score position under the pointer yet.
+}
+
+void TCvWindow::ScrollBarMouseDown(TObject* /*Sender*/)
+{
+    if (FHost)
+        FHost->SetFocus();
 }
 
 void TCvWindow::ScrollToCursor(int /*Page*/, bool /*Flag*/)

@@ -130,6 +130,9 @@ void TCvScore::LayoutPages(int /*FromPage*/)
     PageCount = static_cast<int32_t>(pieces.size());
     PendingPage = -1;
     for (TCvScoreView* w : FWindows)
+        w->BuildPageRects();
+    UpdateScrollBars();
+    for (TCvScoreView* w : FWindows)
         w->InvalidatePages();
     LayoutDone = true;
 }

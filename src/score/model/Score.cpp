@@ -178,6 +178,12 @@ void TCvScore::InvalidateRules()
         w->InvalidateRules();
 }
 
+void TCvScore::UpdateScrollBars()
+{
+    for (TCvScoreView* w : FWindows)
+        w->UpdateScrollBars();
+}
+
 // Update bracket ------------------------------------------------------------
 
 void TCvScore::EndUpdate()

@@ -110,6 +110,8 @@ public:
     void InvalidateWindows();
     // Every attached view repaints its rulers (deferred inside a bracket).
     void InvalidateRules();
+    // Every attached view fits its scroll bars to the pages.
+    void UpdateScrollBars();
 
     // Update bracket.
     void BeginUpdate() { ++UpdateCount; }

@@ -34,6 +34,9 @@ public:
     virtual void InvalidateRules() = 0;
     virtual void RepaintInvalid() = 0;
     virtual void InvalidateAddState() = 0;
+    // After a layout pass: the page rectangles and the scroll bars.
+    virtual void BuildPageRects() = 0;
+    virtual void UpdateScrollBars() = 0;
 
     virtual void TimerTick() = 0;
     virtual void DrawTimelineCursor(bool Show) = 0;

@@ -1,23 +1,54 @@
 #pragma once
 
+#include "platform/Colors.h"
+#include "platform/Geometry.h"
 #include "platform/Object.h"
+#include "platform/ScrollBar.h"
+#include "score/input/SelPiece.h"
 #include "score/model/ScoreView.h"
 #include "score/render/Rule.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 class TCanvas;
+class TCvItem;
 class TCvScore;
 class TCvWindowHost;
 class TMemoryStream;
-struct TRect;
+struct PageDrawContext;
 
 // A short MIDI message sent by playback: status byte, two data bytes, the VST
 // plug-in handle (0 = the MIDI output) and whether the keyboard shows it.
 using TECOnPlayShortEvent = std::function<void(TObject* Sender, uint8_t MidiMessage, uint8_t Data1,
                                                uint8_t Data2, int AVST, bool AShow)>;
+// A system-exclusive message sent by playback.
+using TECOnPlayLongEvent =
+    std::function<void(TObject* Sender, const void* TheSysex, uint16_t msgLength, int AVST)>;
+// A single note sounded.
+using TECOnPlayNoteEvent = std::function<void(TObject* Sender, uint8_t AChannel, uint8_t ATembr, uint8_t APitch,
+                                              uint16_t ADuration, uint8_t AVelocity, int AVST)>;
+using TCvItemClickEvent = std::function<void(TObject* Sender, PCvCalcItem Item)>;
+using TOnCursorChangedEvent = std::function<void(TObject* Sender, bool Visible)>;
+// The hint text of a ruler marker or page button.
+using TOnGetButtonHintEvent = std::function<std::string(TObject* Sender, int AButton)>;
+
+enum TCvCursorType : uint8_t { ctStaff, ctPiece };
+enum TCvWindowStyle : uint8_t { wsNormal, wsPreview, wsPrint, wsView, wsExport, wsRealTime };
+enum TCvDataStyle : uint8_t { dsAll, dsActiveVoice };
+
+// One layout page's rectangle in view pixels at the current zoom, relative to
+// the top-left corner of the page area before scrolling.
+struct TCvPageRect {
+    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    friend bool operator==(const TCvPageRect&, const TCvPageRect&) = default;
+};
 
 // The score view: shows one score as pages and is where the user edits it.
 // Platform-neutral; it reaches its window through a TCvWindowHost, and its
@@ -27,22 +58,112 @@ public:
     TCvWindow();
     ~TCvWindow() override;
 
-    // Detaches from the old score and attaches to the new one.
-    void SetScore(TCvScore* Value);
-
     // The window that shows the view; nil while it has none.
     TCvWindowHost* Host() const { return FHost; }
-    void SetHost(TCvWindowHost* Host) { FHost = Host; }
+    void SetHost(TCvWindowHost* Host);
 
-    // Paints the part R of the client area; the one entry through which the
-    // host has the view drawn.
-    void Paint(TCanvas& Canvas, const TRect& R);
+    // Published properties. Each setter does nothing when given the stored
+    // value (SetRule excepted).
+    void SetScore(TCvScore* Value);
+    // Copies the settings into the view's own rulers.
+    void SetRule(const TCvRule& Value);
+    TCvRule& Rule() { return FRule; }
+    const TCvRule& Rule() const { return FRule; }
+    void SetRuleVisible(bool Visible) override { FRule.SetVisible(Visible); }
+
+    // Zoom in percent (25..975) and playback tempo scale in percent (at least 10).
+    static constexpr int MinZoom = 25, MaxZoom = 975, MinTempoScale = 10;
+    int32_t Zoom() const override { return FZoom; }
+    void SetZoom(int32_t Value) override;
+    int32_t TempoScale() const override { return FTempoScale; }
+    void SetTempoScale(int32_t Value) override;
+    // Pages, or book sheets, per row (at least 1).
+    int32_t PagePerHorz() const { return FPagePerHorz; }
+    void SetPagePerHorz(int32_t Value);
+    // Top of the vertical scroll bar in client pixels.
+    int32_t VertOffset() const { return FVertOffset; }
+    void SetVertOffset(int32_t Value);
+    // Left of the page-button strip in client pixels.
+    int32_t ButtonsOffset() const { return FButtonsOffset; }
+    void SetButtonsOffset(int32_t Value);
+    TCvCursorType CursorType() const { return FCursorType; }
+    void SetCursorType(TCvCursorType Value);
+    TColor CursorColor() const { return FCursorColor; }
+    void SetCursorColor(TColor Value);
+    TCvDataStyle DataStyle() const { return FDataStyle; }
+    void SetDataStyle(TCvDataStyle Value);
+    // What the view is used for; read and written directly.
+    TCvWindowStyle FStyle = wsNormal;
+    TCvWindowStyle Style() const { return FStyle; }
+
+    // Note names inside note heads; stores and repaints the pages.
+    void SetShowNoteNames(bool Value);
+    bool FShowNoteNames = false;
+    // Arms an element kind for the next click (0 = none).
+    void SetInsertKind(uint8_t Kind);
+    uint8_t FInsertKind = 0;
+    // Level of the armed tool object, eighths below the staff top.
+    void SetObjectLevel(int32_t Level);
+
+    // Page geometry.
+    void BuildPageRects() override;
+    void ArrangePages();
+    void RefreshPageStrip();
+    TRect GetPageSize() const;
+    TRect GetClientArea() const;
+    TRect GetPageArea() const;
+    // Scroll bars.
+    void UpdateScrollBars() override;
+    void ZoomScrollBars(bool FireEvent);
+    void ScrollBarScroll(TScrollBar& Sender, TScrollCode ScrollCode, int& ScrollPos);
+    TScrollBar& HorzScrollBar() { return FHorzScrollBar; }
+    TScrollBar& VertScrollBar() { return FVertScrollBar; }
+    const TScrollBar& HorzScrollBar() const { return FHorzScrollBar; }
+    const TScrollBar& VertScrollBar() const { return FVertScrollBar; }
+    void ZoomToPageWidth();
+    void ZoomToPageHeight();
 
     // Repaint requests; inside the score's update bracket they are only
     // recorded, and the score's outermost EndUpdate carries them out.
     void InvalidatePages() override;
     void InvalidateRules() override;
     void RepaintInvalid() override;
+    void InvalidateAddState() override;
+
+    // Layout units (and eighths of them) to screen pixels and back.
+    int ScreenToModel(int X) const;
+    int ModelToScreen(int X) const;
+    int ScreenToModel8(int X) const;
+    int Model8ToScreen(int X) const;
+    // A box in eighths relative to the page, as pixels relative to the page's
+    // origin; the update rectangle is widened by 32 eighths on each side.
+    TRect ElementToScreenRect(PCvCalcItem Element, const TRect& R) const;
+    TRect ElementUpdateRect(PCvCalcItem Element, const TRect& R) const;
+
+    // Where the cursor stands in the layout; 0 when anything is missing.
+    int CursorRowIndex() const;
+    int CursorStaffSlot() const;
+    int CursorSystemIndex() const override;
+
+    // Selection records.
+    TCvSelPiece* FindSelPiece(const TObject* Owner) const;
+    TCvItem* SelectedOleObject() const;
+
+    // Painting: the one entry through which the host has the view drawn, the
+    // part R of the client area on the canvas of the window's image.
+    void Paint(TCanvas& Canvas, const TRect& R);
+    // Renders one page with its top-left corner at the canvas's origin; the
+    // scales are percent and include the device resolution.
+    void PaintPage(int PageIndex, TCanvas& Canvas, int ScaleX, int ScaleY, int OriginX, int OriginY);
+    void PaintPageBackground(TCanvas& Canvas);
+
+    // Window events, as the host reports them.
+    void WMSize();
+    void WMSetFocus();
+    void WMKillFocus();
+    void CMMouseEnter();
+    void CMMouseLeave();
+    void CMEnabledChanged(bool Enabled);
 
     // One timer step; nothing while the score is inside an update bracket.
     void TimerTick() override;
@@ -51,33 +172,24 @@ public:
     // Ends playback or recording.
     void Stop();
 
-    // Zoom in percent (25..975) and playback tempo scale in percent (at least 10).
-    static constexpr int MinZoom = 25, MaxZoom = 975, MinTempoScale = 10;
-    int32_t Zoom() const override { return FZoom; }
-    void SetZoom(int32_t Value) override;
-    int32_t TempoScale() const override { return FTempoScale; }
-    void SetTempoScale(int32_t Value) override;
-
-    // The ruler settings, owned by the view.
-    TCvRule& Rule() { return FRule; }
-    const TCvRule& Rule() const { return FRule; }
-    void SetRuleVisible(bool Visible) override { FRule.SetVisible(Visible); }
-
-    // Running number, within its piece, of the system that holds the cursor
-    // measure; 0 until the layout places measures in systems.
-    int CursorSystemIndex() const override;
-
-    // Cursor and selection services of view input.
+    // Cursor, selection and feedback services of view input.
     void ClearSelection() override;
     void ShowCursor(bool Visible) override;
+    void PaintCursor(TCanvas* Canvas, bool Visible);
     void ScrollToCursor(int Page, bool Flag) override;
     void ValidateCursor(bool MoveToPage, int Reserved) override;
     void DoActiveChanged(TObject* Obj) override;
     void AddToSelection(TCvScoreView* View, PCvCalcItem Element) override;
+    void DrawDragFeedback(bool Flag);
+    void DrawMoveFeedback(bool Flag);
+    void PositionAtPoint(TPoint P, bool Flag);
+    void ScrollBarMouseDown(TObject* Sender);
     // Rulers, page buttons and the insert/overwrite indicator.
     void UpdateRuleMarkers() override;
+    void ArrangePageButtons();
     void UpdatePageButtons() override;
-    void InvalidateAddState() override;
+    void PaintRules(TCanvas& Canvas, const TRect& R);
+    void PaintPageButtons(TCanvas& Canvas);
 
     // OnPlayShort, while the view plays.
     void PlayShortWhilePlaying(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2, int AVST,
@@ -91,24 +203,106 @@ public:
     void ReadNotesClipboard(TMemoryStream& Stream) override;
     void ReadSectionClipboard(TMemoryStream& Stream) override;
 
-    // Nesting count of ShowCursor; 9999 until the cursor was first hidden.
-    int32_t FCursorShowCount = 9999;
+    // Published events.
+    TNotifyEvent OnScoreClick;
+    TCvItemClickEvent OnItemClick;
     TNotifyEvent OnActiveChanged;
+    TNotifyEvent OnSelectedChanged;
+    TNotifyEvent OnChoosePage;
+    TECOnPlayShortEvent OnPlayShort;
+    TECOnPlayLongEvent OnPlayLong;
+    TECOnPlayNoteEvent OnPlayNote;
+    TNotifyEvent OnStopPlay;
+    TNotifyEvent OnZoomChanged;
+    TNotifyEvent OnPasteChanged;
+    TOnCursorChangedEvent OnCursorChanged;
+    TOnGetButtonHintEvent OnGetRuleButton;
+    TOnGetButtonHintEvent OnGetPageButton;
+    TNotifyEvent OnSetFocus;
+    TNotifyEvent OnAddState;
+    TNotifyEvent OnChangeLevel;
 
-    // Placed elements selected by the layout.
-    std::vector<PCvCalcItem> FSelectedObjects;
+    uint8_t FFret = 0;
+    bool FFocused = false;
+    // Nesting count of cursor hiding; 9999 until the cursor was first hidden.
+    int32_t FCursorShowCount = 9999;
+    bool FMouseInside = false;
+
+    // Page geometry: rows of the arrangement, rectangles in use (the array
+    // only grows), the screen resolution taken at creation.
+    int32_t FPageRows = 1;
+    int32_t FPageCount = 0;
+    std::vector<TCvPageRect> FPageRects;
     // A ruler or page repaint was asked for while the score was inside an update.
     bool FRulesInvalid = false;
     bool FPagesInvalid = false;
+    int32_t FPixelsPerInch;
+
+    // Text entry: the placement being edited (nil outside text entry), the
+    // caret and the text selection; columns count characters.
+    PCvCalcItem FTextElement = nullptr;
+    int32_t FCaretColumn = 0, FCaretLine = 0;
+    int32_t FTextSelStartColumn = 0, FTextSelStartLine = 0, FTextSelEndColumn = 0, FTextSelEndLine = 0;
+
+    // The selection rectangle on the cursor's page, layout units; empty when
+    // FSelLeft = FSelRight or FSelTop = FSelBottom.
+    int32_t FSelLeft = 0, FSelTop = 0, FSelRight = 0, FSelBottom = 0;
+
+    // Set by view input while the mouse pans the pages or builds a selection:
+    // scrolling then leaves the repaint to later.
+    bool FBatchScroll = false;
+    // The last pointer point in client pixels.
+    TPoint FPointerPoint;
+
+    // Selection: per piece, and the placed elements of selected page-level objects.
+    std::vector<std::unique_ptr<TCvSelPiece>> FSelection;
+    std::vector<PCvCalcItem> FSelectedObjects;
+
+    // Ruler markers: the one being dragged (0 none), client x before
+    // horizontal scrolling, client y before vertical scrolling, and the level
+    // of the armed tool object.
+    int32_t FRuleDrag = 0;
+    int32_t FRuleSystemLeft = 0, FRuleSystemRight = 0, FRuleMeasureOffset = 0, FRuleNoteOffset = 0;
+    int32_t FRuleStaffTop = 0;
+    int32_t FObjectLevel = -140;
 
     // True from the start of playback until it stops.
     bool FPlaying = false;
 
-    TECOnPlayShortEvent OnPlayShort;
-
 private:
+    struct TPaintState;
+
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void Invalidate(const TRect& R, bool Erase);
+    // Book sheets take the place of single pages in this style.
+    bool BookSheets() const;
+    // The bar's OnChange: the host shows the change.
+    void BarChanged(TScrollBar& Bar);
+    void SetBarRange(TScrollBar& Bar, int Max, int Extent);
+
+    void PaintPages(TCanvas& Canvas, const TRect& A);
+    void PaintVisiblePage(int Index);
+    void PaintSpreadBackground(int Index, bool OuterSide);
+    void TrackRight(int Right);
+    void FillPageContext(PageDrawContext& C, int PageIndex, TCanvas& Canvas, int ScaleX, int ScaleY, int OriginX,
+                         int OriginY);
+    void PaintPageObjects(PageDrawContext& C, bool Behind);
+    void PaintStaffLines(PageDrawContext& C);
+    void DrawBarline(PageDrawContext& C, TColor Color);
+    bool CountCursor(bool Visible);
+
     TCvWindowHost* FHost = nullptr;
+    TCvRule FRule{this};
     int32_t FZoom = 100;
     int32_t FTempoScale = 100;
-    TCvRule FRule{this};
+    int32_t FButtonsOffset = 0;
+    int32_t FVertOffset = 0;
+    TCvDataStyle FDataStyle = dsAll;
+    TScrollBar FHorzScrollBar{sbHorizontal};
+    TScrollBar FVertScrollBar{sbVertical};
+    int32_t FPagePerHorz = 1;
+    TCvCursorType FCursorType = ctStaff;
+    TColor FCursorColor = clYellow;
+    TPaintState* FPaint = nullptr; // while Paint composes the pages
 };

@@ -2,14 +2,36 @@
 
 #include "platform/Geometry.h"
 
+class TScrollBar;
+
 // The window a score view lives in, as the view sees it. A backend (Qt widget,
 // web canvas, test host) implements it; the view stays platform-neutral.
+//
+// The window's pixels live in an image the host keeps. The host has the view
+// paint the invalid part of it (TCvWindow::Paint, given a canvas on that image
+// clipped to the part) and shows the image; it hands the view's window events
+// to the view's handlers (WMSize, WMSetFocus, WMKillFocus, CMMouseEnter,
+// CMMouseLeave, CMEnabledChanged) and the user's scroll-bar actions to
+// TScrollBar::Scroll of the view's bars.
 class TCvWindowHost {
 public:
     virtual ~TCvWindowHost() = default;
 
     virtual int ClientWidth() const = 0;
     virtual int ClientHeight() const = 0;
-    // Asks for a repaint of a rectangle of the client area.
+    // Asks for a repaint of a rectangle of the client area. Erase asks for the
+    // background to be erased first, which the view's window declines: the
+    // pixels stay until the view paints over them.
     virtual void InvalidateRect(const TRect& R, bool Erase) = 0;
+    // Paints what is invalid at once instead of later.
+    virtual void Update() = 0;
+    // What one of the view's scroll bars shows (range, page, position, steps,
+    // visibility, bounds, hint) has changed.
+    virtual void ScrollBarChanged(TScrollBar& Bar) = 0;
+    // Shows the bar's hint at once, where the pointer is.
+    virtual void ShowScrollBarHint(TScrollBar& Bar) = 0;
+    // Switches the hints of the view's window on or off.
+    virtual void SetShowHint(bool Show) = 0;
+    // Gives the keyboard focus to the view's window.
+    virtual void SetFocus() = 0;
 };

@@ -1,3 +1,7 @@
+#include "platform/Exception.h"
+#include "score/model/Page.h"
+#include "score/model/Score.h"
+#include "score/render/Nearest.h"
 #include "score/render/Window.h"
 
 #include <algorithm>
@@ -5,23 +9,49 @@
 void TCvWindow::SetZoom(int32_t Value)
 {
     Value = std::clamp<int32_t>(Value, MinZoom, MaxZoom);
-    if (Value == FZoom) return;
+    if (Value == FZoom)
+        return;
+    ShowCursor(false);
+    struct TRange {
+        TScrollBar& Bar;
+        int Max, PageSize;
+    };
+    TRange ranges[] = {{FHorzScrollBar, FHorzScrollBar.Max(), FHorzScrollBar.PageSize()},
+                       {FVertScrollBar, FVertScrollBar.Max(), FVertScrollBar.PageSize()}};
     FZoom = Value;
-    InvalidatePages();
-    InvalidateRules();
+    TryFinally(
+        [&] {
+            ArrangePages();
+            if (FHost) {
+                Invalidate(GetClientArea(), true);
+                ZoomScrollBars(true);
+            }
+            // Each bar keeps its position's share of the scrollable range.
+            for (TRange& r : ranges) {
+                if (r.Max == r.PageSize) {
+                    r.Bar.SetPosition(0);
+                    continue;
+                }
+                const int64_t range = static_cast<int64_t>(r.Bar.Max()) - r.Bar.PageSize();
+                r.Bar.SetPosition(static_cast<int>(range * r.Bar.Position() / (r.Max - r.PageSize)));
+            }
+        },
+        [&] { ShowCursor(true); });
 }
 
-void TCvWindow::UpdateRuleMarkers()
+void TCvWindow::ZoomToPageWidth()
 {
-    // The view shows no rulers yet, so there are no markers to move.
+    if (!FScore)
+        return;
+    const double width = FScore->Page()->Tenths(TCvPage::diWidth);
+    SetZoom(CvRender::Nearest((ClientWidth() - FVertScrollBar.Width()) * 100.0 / (width / (254.0 / FPixelsPerInch))));
 }
 
-void TCvWindow::UpdatePageButtons()
+void TCvWindow::ZoomToPageHeight()
 {
-    // The view shows no page-button strip yet.
-}
-
-void TCvWindow::InvalidateAddState()
-{
-    // The view shows no insert/overwrite indicator yet.
+    if (!FScore)
+        return;
+    const double height = FScore->Page()->Tenths(TCvPage::diHeight);
+    SetZoom(CvRender::Nearest((ClientHeight() - FHorzScrollBar.Height()) * 100.0 /
+                              (height / (254.0 / FPixelsPerInch))));
 }

@@ -4,24 +4,13 @@
 
 #include "score/model/Score.h"
 #include "score/render/Window.h"
-#include "score/render/WindowHost.h"
+#include "score/render/HeadlessHost.h"
 
 #include <string>
 #include <vector>
 
 // A window that counts the repaints asked of it.
-class TCountingHost : public TCvWindowHost {
-public:
-    int ClientWidth() const override { return 800; }
-    int ClientHeight() const override { return 600; }
-    void InvalidateRect(const TRect& R, bool) override
-    {
-        ++Invalidations;
-        Last = R;
-    }
-    TRect Last;
-    int Invalidations = 0;
-};
+using TCountingHost = TCvHeadlessHost;
 
 // Records every event of a score as "Event(Sender[,Owner])".
 class TEventLog {

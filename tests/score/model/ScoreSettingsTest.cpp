@@ -116,9 +116,9 @@ TEST(ScoreSettings, SettersFollowTheRule)
         {"TabulatureStyle", [](TCvScore& s) { s.SetTabulatureStyle(tsStandard); }, true, true, false},
         {"AutoLyric", [](TCvScore& s) { s.SetAutoLyric(false); }, true, true, true},
         {"AutoFillPage", [](TCvScore& s) { s.SetAutoFillPage(true); }, true, true, false},
-        {"InsertName", [](TCvScore& s) { s.SetInsertName("Ins"); }, false, false, false},
-        {"OverwriteName", [](TCvScore& s) { s.SetOverwriteName("Ovr"); }, false, false, false},
-        {"AddState", [](TCvScore& s) { s.SetAddState(asInsert); }, false, false, false},
+        {"InsertName", [](TCvScore& s) { s.SetInsertName("Ins"); }, false, true, false},
+        {"OverwriteName", [](TCvScore& s) { s.SetOverwriteName("Ovr"); }, false, true, false},
+        {"AddState", [](TCvScore& s) { s.SetAddState(asInsert); }, false, true, false},
         {"ViewStyle", [](TCvScore& s) { s.SetViewStyle(vsPart); }, true, true, false},
         {"Description", [](TCvScore& s) { s.SetDescription({"a", "b"}); }, false, false, false},
     };

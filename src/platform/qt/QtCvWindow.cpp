@@ -1,0 +1,197 @@
+#include "platform/qt/QtCvWindow.h"
+
+#include "platform/qt/QtCanvas.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+#include <exception>
+
+TQtCvWindow::TQtCvWindow(QWidget* parent)
+    : QWidget(parent), FHorz(new QScrollBar(Qt::Horizontal, this)), FVert(new QScrollBar(Qt::Vertical, this))
+{
+    // Paint covers every pixel of the image; nothing is erased before it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    ConnectBar(FHorz);
+    ConnectBar(FVert);
+    FView.SetHost(this);
+}
+
+TQtCvWindow::~TQtCvWindow()
+{
+    FView.SetHost(nullptr);
+}
+
+QScrollBar* TQtCvWindow::BarOf(const TScrollBar& Bar) const
+{
+    return &Bar == &FView.HorzScrollBar() ? FHorz : FVert;
+}
+
+TScrollBar& TQtCvWindow::ViewBarOf(const QScrollBar* Bar)
+{
+    return Bar == FHorz ? FView.HorzScrollBar() : FView.VertScrollBar();
+}
+
+void TQtCvWindow::ConnectBar(QScrollBar* Bar)
+{
+    Bar->setFocusPolicy(Qt::NoFocus);
+    Bar->installEventFilter(this);
+    // The view decides where a step, a page or the thumb takes the bar.
+    connect(Bar, &QAbstractSlider::actionTriggered, this, [this, Bar](int action) {
+        TScrollCode code;
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: code = scLineDown; break;
+        case QAbstractSlider::SliderSingleStepSub: code = scLineUp; break;
+        case QAbstractSlider::SliderPageStepAdd: code = scPageDown; break;
+        case QAbstractSlider::SliderPageStepSub: code = scPageUp; break;
+        case QAbstractSlider::SliderToMinimum: code = scTop; break;
+        case QAbstractSlider::SliderToMaximum: code = scBottom; break;
+        case QAbstractSlider::SliderMove: code = scTrack; break;
+        default: return;
+        }
+        TScrollBar& bar = ViewBarOf(Bar);
+        FInAction = true;
+        bar.Scroll(code, Bar->sliderPosition());
+        FInAction = false;
+        Bar->setSliderPosition(bar.Position());
+    });
+    connect(Bar, &QAbstractSlider::sliderReleased, this, [this, Bar] {
+        TScrollBar& bar = ViewBarOf(Bar);
+        bar.Scroll(scPosition, Bar->sliderPosition());
+        bar.Scroll(scEndScroll);
+    });
+}
+
+bool TQtCvWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && (watched == FHorz || watched == FVert)) {
+        TScrollBar& bar = ViewBarOf(static_cast<QScrollBar*>(watched));
+        if (bar.OnMouseDown)
+            bar.OnMouseDown(&bar);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TQtCvWindow::ScrollBarChanged(TScrollBar& Bar)
+{
+    QScrollBar* q = BarOf(Bar);
+    q->setGeometry(Bar.Left(), Bar.Top(), std::max(Bar.Width(), 0), std::max(Bar.Height(), 0));
+    // The platform bar's range Max with a page of PageSize reaches Max - PageSize.
+    q->setRange(Bar.Min(), std::max(Bar.Min(), Bar.Max() - Bar.PageSize()));
+    q->setPageStep(std::max(Bar.PageSize(), 1));
+    q->setSingleStep(Bar.SmallChange());
+    if (!FInAction)
+        q->setValue(Bar.Position());
+    q->setToolTip(Bar.ShowHint() ? QString::fromStdString(Bar.Hint()) : QString());
+    q->setVisible(Bar.Visible());
+}
+
+void TQtCvWindow::ShowScrollBarHint(TScrollBar& Bar)
+{
+    QScrollBar* q = BarOf(Bar);
+    QToolTip::showText(QCursor::pos(), QString::fromStdString(Bar.Hint()), q);
+}
+
+void TQtCvWindow::InvalidateRect(const TRect& R, bool /*Erase*/)
+{
+    const QRect r(R.Left, R.Top, R.Width(), R.Height());
+    if (r.isEmpty())
+        return;
+    FInvalid += r;
+    update(r);
+}
+
+void TQtCvWindow::Update()
+{
+    const QRegion region = FInvalid;
+    PaintInvalid();
+    repaint(region);
+}
+
+void TQtCvWindow::FitImage()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize size = QSize(std::max(width(), 1), std::max(height(), 1)) * ratio;
+    if (FImage.size() == size && FImage.devicePixelRatio() == ratio)
+        return;
+    FImage = QImage(size, QImage::Format_RGB32);
+    FImage.setDevicePixelRatio(ratio);
+    FImage.fill(Qt::white);
+    FInvalid = QRegion(rect());
+}
+
+void TQtCvWindow::PaintInvalid()
+{
+    FitImage();
+    if (FInvalid.isEmpty())
+        return;
+    const QRect r = FInvalid.boundingRect();
+    FInvalid = QRegion();
+    try {
+        TQtCanvas canvas(&FImage);
+        FView.Paint(canvas, Rect(r.left(), r.top(), r.right() + 1, r.bottom() + 1));
+    } catch (const std::exception& e) {
+        qWarning("Painting the score view failed: %s", e.what());
+    }
+}
+
+void TQtCvWindow::paintEvent(QPaintEvent* event)
+{
+    PaintInvalid();
+    QPainter painter(this);
+    const QRect r = event->rect();
+    const qreal ratio = FImage.devicePixelRatio();
+    painter.drawImage(r, FImage, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+}
+
+void TQtCvWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitImage();
+    FInvalid = QRegion(rect());
+    FView.WMSize();
+}
+
+void TQtCvWindow::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    FView.WMSetFocus();
+}
+
+void TQtCvWindow::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    FView.WMKillFocus();
+}
+
+void TQtCvWindow::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    FView.CMMouseEnter();
+}
+
+void TQtCvWindow::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    FView.CMMouseLeave();
+}
+
+void TQtCvWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        FView.CMEnabledChanged(isEnabled());
+}
+
+bool TQtCvWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && !FShowHint)
+        return true;
+    return QWidget::event(event);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/Object.h"
+
+#include <memory>
+#include <vector>
+
+struct TCvCalcItem;
+
+// The selection of one view within one piece: per measure index the selected
+// placed elements, an entry being nil where that measure has none.
+struct TCvSelPiece {
+    TObject* Owner = nullptr; // the piece
+    std::vector<std::unique_ptr<std::vector<TCvCalcItem*>>> Measures;
+
+    // The selected elements of a measure; nil when it has none.
+    const std::vector<TCvCalcItem*>* MeasureSelection(int Index) const
+    {
+        if (Index < 0 || Index >= static_cast<int>(Measures.size()))
+            return nullptr;
+        return Measures[Index].get();
+    }
+};

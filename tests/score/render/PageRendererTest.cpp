@@ -1,0 +1,244 @@
+// The page renderer: staff lines and measure start lines of the systems of a
+// hand-made layout, the values it writes back into the rows, and which
+// systems a printed page leaves out.
+
+#include "ViewFixture.h"
+#include "platform/Bytes.h"
+#include "platform/RecordingCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TLine {
+    int X1, Y1, X2, Y2;
+    TColor Color;
+    int Width;
+    bool Antialias;
+
+    friend bool operator==(const TLine&, const TLine&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const TLine& l)
+{
+    return os << "(" << l.X1 << "," << l.Y1 << ")-(" << l.X2 << "," << l.Y2 << ") color " << std::hex << l.Color
+              << std::dec << " width " << l.Width << (l.Antialias ? " smooth" : "");
+}
+
+std::vector<TLine> Lines(const TRecordingCanvas& canvas)
+{
+    std::vector<TLine> lines;
+    for (const TCanvasCall* c : canvas.Find("LineTo"))
+        lines.push_back({c->PenPos.X, c->PenPos.Y, c->Args[0], c->Args[1], c->Pen.Color, c->Pen.Width, c->Antialias});
+    return lines;
+}
+
+constexpr TColor Grey = 0x808080;
+constexpr TColor LightGrey = 0xD9D9D9;
+
+struct TStaffCase {
+    const char* Name;
+    TStaffSpec Staff;
+    int Spacing; // device pixels at 100 %
+    int Margin;  // from the row's top line to its first line
+    int Width;
+};
+
+class StaffLines : public ::testing::TestWithParam<TStaffCase> {};
+
+TEST_P(StaffLines, SpacingMarginAndPenFollowTheStaff)
+{
+    const TStaffCase& c = GetParam();
+    // A five-line staff above the one under test, two measures side by side.
+    TLaidOutScore t({{}, c.Staff}, 2);
+    t.AddSystem(0, 0, 2, 800, 4800, 800);
+    t.Show();
+    TRecordingCanvas canvas;
+    t.View.PaintPage(0, canvas, 100, 100, 0, 0);
+
+    std::vector<TLine> expected;
+    for (int m = 0; m < 2; ++m) {
+        const int x1 = m == 0 ? 100 : 350, x2 = m == 0 ? 350 : 600;
+        for (int l = 0; l < 5; ++l)
+            expected.push_back({x1, 100 + 6 * l, x2, 100 + 6 * l, Grey, 1, true});
+        const int y = 160 + c.Margin; // second row's top line: 800 + 480 eighths
+        for (int l = 0; l < c.Staff.Lines; ++l)
+            expected.push_back({x1, y + c.Spacing * l, x2, y + c.Spacing * l, Grey, c.Width, true});
+        if (m == 0) // the measure start line of the system, plain
+            expected.push_back({x1, 100, x1, y + c.Spacing * (c.Staff.Lines - 1), Grey, 1, false});
+    }
+    EXPECT_EQ(Lines(canvas), expected);
+
+    const TCvLayoutRow& row = *t.Page(0).Rows[1];
+    EXPECT_EQ(row.PaintedLineSpace, c.Spacing);
+    // The drawn last line against the layout's (4 spaces of 48 below the top line).
+    EXPECT_EQ(row.PaintedOffset, 160 + c.Margin + c.Spacing * (c.Staff.Lines - 1) - (1280 + 192) / 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StaffLines,
+    ::testing::Values(TStaffCase{"OneLineTwoSpacesDown", {1, false, 100}, 6, 12, 1},
+                      TStaffCase{"TwoLinesOneSpaceDown", {2, false, 100}, 6, 6, 1},
+                      TStaffCase{"FourLinesHalfASpaceDown", {4, false, 100}, 6, 3, 1},
+                      TStaffCase{"TablatureLinesFurtherApart", {6, true, 100}, 8, 0, 1},     // 7.8
+                      TStaffCase{"SmallStaffRoundsHalfToEven", {5, false, 75}, 4, 0, 1},     // 4.5, pen 0.75
+                      TStaffCase{"LargeStaffHasAThickerPen", {5, false, 150}, 9, 0, 2}),    // pen 1.5
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(PageRenderer, AutoFillMeasuresAreLightAndGapsStartANewLine)
+{
+    TLaidOutScore t({{}}, 3);
+    t.AddSystem(0, 0, 3, 800, 3200, 800);
+    t.Piece->MeasureLayouts[2]->Flags = 0; // after the piece's end
+    t.Piece->MeasureLayouts[2]->Left += 80; // 10 pixels of gap
+    t.Show();
+    TRecordingCanvas canvas;
+    t.View.PaintPage(0, canvas, 100, 100, 0, 0);
+    std::vector<TLine> starts, light;
+    for (const TLine& l : Lines(canvas)) {
+        if (l.X1 == l.X2)
+            starts.push_back(l);
+        else if (l.Color == LightGrey)
+            light.push_back(l);
+    }
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0], (TLine{100, 100, 100, 124, Grey, 1, false}));
+    EXPECT_EQ(starts[1], (TLine{310, 100, 310, 124, LightGrey, 1, false}));
+    ASSERT_EQ(light.size(), 5u);
+    EXPECT_EQ(light[0].X1, 310);
+    EXPECT_EQ(light[0].X2, 400);
+}
+
+TEST(PageRenderer, ScalesOfTheDevice)
+{
+    TLaidOutScore t({{}}, 1);
+    t.AddSystem(0, 0, 1, 800, 1600, 800);
+    t.Show();
+    // Zoom 400: u(1) is 4 pixels, the lines 24 apart.
+    TRecordingCanvas canvas;
+    t.View.PaintPage(0, canvas, 400, 400, 0, 0);
+    std::vector<TLine> lines = Lines(canvas);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], (TLine{400, 400, 800, 400, Grey, 4, true}));
+    EXPECT_EQ(lines[4].Y1, 400 + 4 * 24);
+    EXPECT_EQ(lines[5].Width, 4);
+
+    // A printer of different resolutions: x and pen from the horizontal
+    // scale, y and spacing from the vertical; the lines are black, and the
+    // offset compares with the layout's last line at the vertical scale.
+    t.View.FStyle = wsPrint;
+    canvas.Clear();
+    t.View.PaintPage(0, canvas, 300, 600, 0, 0);
+    lines = Lines(canvas);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], (TLine{300, 600, 600, 600, clBlack, 3, true}));
+    EXPECT_EQ(lines[4].Y1, 600 + 4 * 36);
+    const TCvLayoutRow& row = *t.Page(0).Rows[0];
+    EXPECT_EQ(row.PaintedLineSpace, 36);
+    EXPECT_EQ(row.PaintedOffset, 600 + 4 * 36 - (992 * 600 / 100 >> 3));
+
+    // The score's scale enters the spacing and the units.
+    t.View.FStyle = wsNormal;
+    Bytes::PutI32(&t.Score.Settings()[TCvScore::TSettings::Scale], 80);
+    canvas.Clear();
+    t.View.PaintPage(0, canvas, 100, 100, 0, 0);
+    lines = Lines(canvas);
+    EXPECT_EQ(lines[1].Y1 - lines[0].Y1, 5); // 4.8
+    EXPECT_EQ(lines[0].Width, 1);            // 0.8
+}
+
+struct TEmptyCase {
+    const char* Name;
+    TCvWindowStyle Style;
+    bool PrintEmptyLines;
+    bool PrintEmptyMeasures;
+    bool EmptyPage;
+    bool Drawn;      // the system after the music
+    bool StartLine;  // and its measure start line
+};
+
+class SystemsAfterTheMusic : public ::testing::TestWithParam<TEmptyCase> {};
+
+TEST_P(SystemsAfterTheMusic, AreLeftOutOfPrintedPages)
+{
+    const TEmptyCase& c = GetParam();
+    TLaidOutScore t({{}}, 4);
+    t.Score.RealMeasures = 2;
+    t.AddSystem(0, 0, 2, 800, 3200, 800);
+    t.AddSystem(0, 2, 2, 800, 3200, 2400); // y from 300
+    t.Page(0).Empty = c.EmptyPage;
+    t.Score.Settings()[TCvScore::TSettings::PrintEmptyLines] = c.PrintEmptyLines;
+    t.Score.Settings()[TCvScore::TSettings::PrintEmptyMeasures] = c.PrintEmptyMeasures;
+    t.View.FStyle = c.Style;
+    t.Show();
+    TRecordingCanvas canvas;
+    t.View.PaintPage(0, canvas, 100, 100, 0, 0);
+    int staff = 0, start = 0;
+    for (const TLine& l : Lines(canvas)) {
+        if (l.Y1 < 300)
+            continue;
+        ++(l.X1 == l.X2 ? start : staff);
+    }
+    EXPECT_EQ(staff, c.Drawn ? 10 : 0);
+    EXPECT_EQ(start, c.StartLine ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SystemsAfterTheMusic,
+    ::testing::Values(TEmptyCase{"EditorDrawsThem", wsNormal, false, false, false, true, true},
+                      TEmptyCase{"PreviewLeavesThemOut", wsPreview, false, false, false, false, false},
+                      TEmptyCase{"PrintLeavesThemOut", wsPrint, false, false, false, false, false},
+                      TEmptyCase{"ExportLeavesThemOut", wsExport, false, false, false, false, false},
+                      TEmptyCase{"EmptyLinesWithoutStartLines", wsPrint, true, false, false, true, false},
+                      TEmptyCase{"EmptyLinesAndMeasures", wsPrint, true, true, false, true, true},
+                      TEmptyCase{"OnAnEmptyPage", wsPreview, false, false, true, true, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(PageRenderer, HiddenRowsAndSystemsAndMissingPagesDrawNothing)
+{
+    TLaidOutScore t({{}, {}}, 2);
+    TCvLayoutSystem& first = t.AddSystem(0, 0, 1, 800, 1600, 800);
+    TCvLayoutSystem& second = t.AddSystem(1, 1, 1, 800, 1600, 800);
+    t.Page(0).Rows[0]->Flags = 0; // the first row hidden
+    second.Flags = 0;
+    t.Show();
+    (void)first;
+    TRecordingCanvas canvas;
+    t.View.PaintPage(0, canvas, 100, 100, 0, 0);
+    const std::vector<TLine> lines = Lines(canvas);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0].Y1, 160);                                 // only the second row
+    EXPECT_EQ(lines[5], (TLine{100, 160, 100, 184, Grey, 1, false})); // its start line
+    canvas.Clear();
+    t.View.PaintPage(1, canvas, 100, 100, 0, 0);
+    t.View.PaintPage(2, canvas, 100, 100, 0, 0);
+    t.View.PaintPage(-1, canvas, 100, 100, 0, 0);
+    EXPECT_TRUE(Lines(canvas).empty());
+}
+
+TEST(PageRenderer, SetsUpTheCanvasForThePage)
+{
+    TLaidOutScore t({{}}, 1);
+    t.Page(0); // a page without systems
+    t.Show();
+    TRecordingCanvas canvas;
+    TFont font;
+    font.PixelsPerInch = 300;
+    canvas.SetFont(font);
+    t.View.PaintPage(0, canvas, 200, 200, 0, 0);
+    // Font sizes are measured as on a 96 dpi screen, but for the printer;
+    // the canvas pen is u(1), red, with a clear brush.
+    EXPECT_EQ(canvas.Font().PixelsPerInch, 96);
+    EXPECT_EQ(canvas.Pen().Width, 2);
+    EXPECT_EQ(canvas.Pen().Color, clRed);
+    EXPECT_EQ(canvas.Brush().Style, bsClear);
+    t.View.FStyle = wsPrint;
+    canvas.SetFont(font);
+    t.View.PaintPage(0, canvas, 200, 200, 0, 0);
+    EXPECT_EQ(canvas.Font().PixelsPerInch, 300);
+}
+
+} // namespace
