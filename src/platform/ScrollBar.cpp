@@ -8,97 +8,97 @@ void TScrollBar::Changed()
         OnChange(*this);
 }
 
-void TScrollBar::SetMax(int Value)
+void TScrollBar::SetMax(int value)
 {
-    if (Value == FMax)
+    if (value == FMax)
         return;
-    FMax = Value;
+    FMax = value;
     FPosition = std::clamp(FPosition, FMin, std::max(FMin, FMax));
     Changed();
 }
 
-void TScrollBar::SetPageSize(int Value)
+void TScrollBar::SetPageSize(int value)
 {
-    if (Value == FPageSize)
+    if (value == FPageSize)
         return;
-    FPageSize = Value;
+    FPageSize = value;
     Changed();
 }
 
-void TScrollBar::SetPosition(int Value)
+void TScrollBar::SetPosition(int value)
 {
-    Value = std::clamp(Value, FMin, std::max(FMin, FMax));
-    if (Value == FPosition)
+    value = std::clamp(value, FMin, std::max(FMin, FMax));
+    if (value == FPosition)
         return;
-    FPosition = Value;
+    FPosition = value;
     Changed();
 }
 
-void TScrollBar::SetSmallChange(int Value)
+void TScrollBar::SetSmallChange(int value)
 {
-    if (Value == FSmallChange)
+    if (value == FSmallChange)
         return;
-    FSmallChange = Value;
+    FSmallChange = value;
     Changed();
 }
 
-void TScrollBar::SetLargeChange(int Value)
+void TScrollBar::SetLargeChange(int value)
 {
-    if (Value == FLargeChange)
+    if (value == FLargeChange)
         return;
-    FLargeChange = Value;
+    FLargeChange = value;
     Changed();
 }
 
-void TScrollBar::SetVisible(bool Value)
+void TScrollBar::SetVisible(bool value)
 {
-    if (Value == FVisible)
+    if (value == FVisible)
         return;
-    FVisible = Value;
+    FVisible = value;
     Changed();
 }
 
-void TScrollBar::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+void TScrollBar::SetBounds(int left, int top, int width, int height)
 {
-    const TRect r = Bounds(ALeft, ATop, AWidth, AHeight);
+    const TRect r = Bounds(left, top, width, height);
     if (r == FBounds)
         return;
     FBounds = r;
     Changed();
 }
 
-void TScrollBar::SetHint(const std::string& Value)
+void TScrollBar::SetHint(const std::string& value)
 {
-    if (Value == FHint)
+    if (value == FHint)
         return;
-    FHint = Value;
+    FHint = value;
     Changed();
 }
 
-void TScrollBar::SetShowHint(bool Value)
+void TScrollBar::SetShowHint(bool value)
 {
-    if (Value == FShowHint)
+    if (value == FShowHint)
         return;
-    FShowHint = Value;
+    FShowHint = value;
     Changed();
 }
 
-void TScrollBar::Scroll(TScrollCode Code, int TrackPos)
+void TScrollBar::Scroll(TScrollCode code, int trackPos)
 {
     int pos = FPosition;
-    switch (Code) {
+    switch (code) {
     case scLineUp: pos -= FSmallChange; break;
     case scLineDown: pos += FSmallChange; break;
     case scPageUp: pos -= FLargeChange; break;
     case scPageDown: pos += FLargeChange; break;
     case scPosition:
-    case scTrack: pos = TrackPos; break;
+    case scTrack: pos = trackPos; break;
     case scTop: pos = FMin; break;
     case scBottom: pos = FMax; break;
     case scEndScroll: break;
     }
     pos = std::clamp(pos, FMin, std::max(FMin, FMax));
     if (OnScroll)
-        OnScroll(*this, Code, pos);
+        OnScroll(*this, code, pos);
     SetPosition(pos);
 }

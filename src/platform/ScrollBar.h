@@ -27,7 +27,7 @@ enum TScrollCode : uint8_t {
 // it and reports the user's actions through Scroll.
 class TScrollBar : public TObject {
 public:
-    explicit TScrollBar(TScrollBarKind AKind) : FKind(AKind) {}
+    explicit TScrollBar(TScrollBarKind kind) : FKind(kind) {}
 
     TScrollBarKind Kind() const { return FKind; }
     int Min() const { return FMin; }
@@ -47,26 +47,26 @@ public:
 
     // Each setter does nothing when the value is unchanged, else stores it
     // and fires OnChange. The position is kept inside Min..Max.
-    void SetMax(int Value);
-    void SetPageSize(int Value);
-    void SetPosition(int Value);
-    void SetSmallChange(int Value);
-    void SetLargeChange(int Value);
-    void SetVisible(bool Value);
-    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
-    void SetHint(const std::string& Value);
-    void SetShowHint(bool Value);
+    void SetMax(int value);
+    void SetPageSize(int value);
+    void SetPosition(int value);
+    void SetSmallChange(int value);
+    void SetLargeChange(int value);
+    void SetVisible(bool value);
+    void SetBounds(int left, int top, int width, int height);
+    void SetHint(const std::string& value);
+    void SetShowHint(bool value);
 
     // A user action: the asked position (the position moved by a step, the
-    // thumb's TrackPos, or an end), kept inside Min..Max, goes to OnScroll,
+    // thumb's trackPos, or an end), kept inside Min..Max, goes to OnScroll,
     // which may change it; the bar then takes it as its position.
-    void Scroll(TScrollCode Code, int TrackPos = 0);
+    void Scroll(TScrollCode code, int trackPos = 0);
 
-    std::function<void(TScrollBar& Sender, TScrollCode Code, int& ScrollPos)> OnScroll;
+    std::function<void(TScrollBar& sender, TScrollCode code, int& scrollPos)> OnScroll;
     // The user pressed a mouse button on the bar.
     TNotifyEvent OnMouseDown;
     // Something the backend shows has changed.
-    std::function<void(TScrollBar& Sender)> OnChange;
+    std::function<void(TScrollBar& sender)> OnChange;
 
 private:
     void Changed();

@@ -28,22 +28,22 @@ TQtCvWindow::~TQtCvWindow()
     FView.SetHost(nullptr);
 }
 
-QScrollBar* TQtCvWindow::BarOf(const TScrollBar& Bar) const
+QScrollBar* TQtCvWindow::BarOf(const TScrollBar& bar) const
 {
-    return &Bar == &FView.HorzScrollBar() ? FHorz : FVert;
+    return &bar == &FView.HorzScrollBar() ? FHorz : FVert;
 }
 
-TScrollBar& TQtCvWindow::ViewBarOf(const QScrollBar* Bar)
+TScrollBar& TQtCvWindow::ViewBarOf(const QScrollBar* bar)
 {
-    return Bar == FHorz ? FView.HorzScrollBar() : FView.VertScrollBar();
+    return bar == FHorz ? FView.HorzScrollBar() : FView.VertScrollBar();
 }
 
-void TQtCvWindow::ConnectBar(QScrollBar* Bar)
+void TQtCvWindow::ConnectBar(QScrollBar* q)
 {
-    Bar->setFocusPolicy(Qt::NoFocus);
-    Bar->installEventFilter(this);
+    q->setFocusPolicy(Qt::NoFocus);
+    q->installEventFilter(this);
     // The view decides where a step, a page or the thumb takes the bar.
-    connect(Bar, &QAbstractSlider::actionTriggered, this, [this, Bar](int action) {
+    connect(q, &QAbstractSlider::actionTriggered, this, [this, q](int action) {
         TScrollCode code;
         switch (action) {
         case QAbstractSlider::SliderSingleStepAdd: code = scLineDown; break;
@@ -55,15 +55,15 @@ void TQtCvWindow::ConnectBar(QScrollBar* Bar)
         case QAbstractSlider::SliderMove: code = scTrack; break;
         default: return;
         }
-        TScrollBar& bar = ViewBarOf(Bar);
+        TScrollBar& bar = ViewBarOf(q);
         FInAction = true;
-        bar.Scroll(code, Bar->sliderPosition());
+        bar.Scroll(code, q->sliderPosition());
         FInAction = false;
-        Bar->setSliderPosition(bar.Position());
+        q->setSliderPosition(bar.Position());
     });
-    connect(Bar, &QAbstractSlider::sliderReleased, this, [this, Bar] {
-        TScrollBar& bar = ViewBarOf(Bar);
-        bar.Scroll(scPosition, Bar->sliderPosition());
+    connect(q, &QAbstractSlider::sliderReleased, this, [this, q] {
+        TScrollBar& bar = ViewBarOf(q);
+        bar.Scroll(scPosition, q->sliderPosition());
         bar.Scroll(scEndScroll);
     });
 }

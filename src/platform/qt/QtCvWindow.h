@@ -45,9 +45,9 @@ private:
     void SetShowHint(bool Show) override { FShowHint = Show; }
     void SetFocus() override { setFocus(Qt::OtherFocusReason); }
 
-    QScrollBar* BarOf(const TScrollBar& Bar) const;
-    TScrollBar& ViewBarOf(const QScrollBar* Bar);
-    void ConnectBar(QScrollBar* Bar);
+    QScrollBar* BarOf(const TScrollBar& bar) const;
+    TScrollBar& ViewBarOf(const QScrollBar* bar);
+    void ConnectBar(QScrollBar* bar);
     // A new image when the size or the device-pixel ratio changed.
     void FitImage();
 

@@ -1,6 +1,6 @@
 #include "platform/qt/QtScreenCanvas.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-// The engine's Qt-backed services as the program installs them at start-up.
+// The engine's Qt-backed services as the program installs them at start-up,
+// in an application that can show windows.
 class TQtScoreEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
@@ -18,7 +19,7 @@ public:
             static int argc = 1;
             static char name[] = "test_score_qt";
             static char* argv[] = {name, nullptr};
-            static QGuiApplication* app = new QGuiApplication(argc, argv);
+            static QApplication* app = new QApplication(argc, argv);
             (void)app;
         }
         InstallQtScreenCanvas();

@@ -93,6 +93,16 @@ struct TLaidOutScore : TViewedScore {
         Score.ClearLayoutPages();
     }
 
+    // The paper in millimetres, without the recalculation a change of the paper makes.
+    void SetPageSize(double WidthMM, double HeightMM)
+    {
+        Score.BeginUpdate();
+        Score.Page()->SetDimension(TCvPage::diWidth, WidthMM);
+        Score.Page()->SetDimension(TCvPage::diHeight, HeightMM);
+        Score.PendingPage = -1;
+        Score.UpdateCount = 0;
+    }
+
     TCvLayoutPage& Page(int Index)
     {
         auto& records = Score.PageRecords();
