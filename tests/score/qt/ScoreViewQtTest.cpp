@@ -40,6 +40,18 @@ QRgb Pixel(const QImage& image, int x, int y)
     return image.pixel(x, y) & 0xFFFFFF;
 }
 
+// The view's client area painted through the headless window.
+QImage PaintHeadless(TSmallScore& t)
+{
+    QImage image(Width, Height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        TQtCanvas canvas(&image);
+        t.Host.PaintInvalid(t.View, canvas);
+    }
+    return image;
+}
+
 std::string OutputPath(const char* name)
 {
     return std::string(CV_TEST_OUTPUT_DIR) + "/" + name;
@@ -50,12 +62,7 @@ std::string OutputPath(const char* name)
 TEST(ScoreViewQt, HeadlessRenderingOfTwoPages)
 {
     TSmallScore t;
-    QImage image(Width, Height, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        TQtCanvas canvas(&image);
-        t.Host.PaintInvalid(t.View, canvas);
-    }
+    const QImage image = PaintHeadless(t);
     ASSERT_TRUE(image.save(QString::fromStdString(OutputPath("score-view-headless.png"))));
 
     // Pages of 559 x 397 pixels from (24, 24), side by side.
@@ -78,12 +85,7 @@ TEST(ScoreViewQt, HeadlessRenderingOfTwoPages)
 TEST(ScoreViewQt, WindowShowsWhatTheHeadlessViewPaints)
 {
     TSmallScore t;
-    QImage headless(Width, Height, QImage::Format_RGB32);
-    headless.fill(Qt::white);
-    {
-        TQtCanvas canvas(&headless);
-        t.Host.PaintInvalid(t.View, canvas);
-    }
+    const QImage headless = PaintHeadless(t);
 
     TQtCvWindow window;
     window.resize(Width, Height);
