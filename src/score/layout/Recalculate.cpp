@@ -1,4 +1,6 @@
 #include "score/layout/LayoutPage.h"
+#include "score/layout/PageLayouter.h"
+#include "score/layout/PlacedItems.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -34,21 +36,9 @@ void TCvScore::Recalculate(int FromPage, int /*Reserved*/)
         return;
     }
     if (ViewStyle() == vsPart) {
-        TCvPiece* active = ActivePiece();
-        if (!active)
+        TCvPiece* piece = CvPlaced::PartViewPiece(*this);
+        if (!piece)
             return;
-        // A separated piece stands aside: the nearest joined piece before it,
-        // else after it, is formatted instead.
-        TCvPiece* piece = active;
-        if (piece->SeparatedStaves() == 1) {
-            const int at = piece->Index;
-            for (int k = at - 1; k >= 0 && piece->SeparatedStaves() == 1; --k)
-                if (GetPiece(k)->SeparatedStaves() != 1)
-                    piece = GetPiece(k);
-            for (int k = at + 1; k < PieceCount() && piece->SeparatedStaves() == 1; ++k)
-                if (GetPiece(k)->SeparatedStaves() != 1)
-                    piece = GetPiece(k);
-        }
         if (piece->SeparatedStaves() == 1) {
             piece->MeasureCount = 0;
             piece->RealMeasureCount = 0;
@@ -100,39 +90,16 @@ void TCvScore::RecalculateAllMeasures()
     Recalculate(0);
 }
 
-// Until systems and pages are broken, every joined piece (in vsPart the
-// cursor's piece) stands on a page of its own, so that a recalculation can
-// start at a piece; the views repaint.
-void TCvScore::LayoutPages(int /*FromPage*/)
+// Breaks the formatted measures into systems and pages from a page on; the
+// views repaint.
+void TCvScore::LayoutPages(int FromPage)
 {
-    TCvScoreView* view = ActiveWindow();
-    if (FPieces.empty() || (!view && ViewStyle() == vsPart))
+    TCvPageLayouter layouter(*this);
+    if (!layouter.Run(FromPage))
         return;
-    std::vector<int> pieces;
-    if (ViewStyle() == vsPart) {
-        pieces.push_back(std::clamp(view->FCursorPiece, 0, PieceCount() - 1));
-    } else {
-        for (const TCvPiece* piece : FPieces)
-            if (piece->SeparatedStaves() != 1)
-                pieces.push_back(piece->Index);
-    }
-    if (pieces.empty())
-        pieces.push_back(0);
-    while (FPageRecords.size() < pieces.size())
-        FPageRecords.push_back(std::make_unique<TCvLayoutPage>());
-    for (size_t k = 0; k < pieces.size(); ++k) {
-        TCvLayoutPage& page = *FPageRecords[k];
-        page.PageIndex = static_cast<uint16_t>(k);
-        page.RestartPiece = static_cast<uint16_t>(pieces[k]);
-        page.PieceIndex = static_cast<uint16_t>(pieces[k]);
-        page.FirstMeasure = 0;
-    }
-    PageCount = static_cast<int32_t>(pieces.size());
-    PendingPage = -1;
     for (TCvScoreView* w : FWindows)
         w->BuildPageRects();
     UpdateScrollBars();
     for (TCvScoreView* w : FWindows)
         w->InvalidatePages();
-    LayoutDone = true;
 }

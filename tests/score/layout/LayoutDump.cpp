@@ -1,8 +1,10 @@
 #include "LayoutDump.h"
 
+#include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Item.h"
 #include "score/model/Piece.h"
+#include "score/model/Score.h"
 #include "score/model/Staff.h"
 
 #include <sstream>
@@ -94,6 +96,9 @@ std::string DumpMeasure(const TCvMeasureLayout& R)
       << R.BeginWidth << " repeat " << R.RepeatStartWidth << "/" << R.RepeatEndWidth << " cancel " << R.CancelWidth
       << "\n";
     s << "  duration " << R.Duration << " ms\n";
+    if (R.System)
+        s << "  placed " << R.Left << ".." << R.Right << " width " << R.Width << " placed " << R.PlacedWidth << " y "
+          << R.TopY << ".." << R.BottomY << "\n";
     for (int k = 0; k < R.CalcCount; ++k)
         s << "  #" << k << " " << DumpElement(R, *R.CalcItems[k]) << "\n";
     for (const TCvCalcItem* c : R.Continuing)
@@ -114,4 +119,59 @@ std::string DumpPiece(const TCvPiece& Piece)
     for (int m = 0; m < Piece.MeasureCount && m < static_cast<int>(Piece.MeasureLayouts.size()); ++m)
         s += DumpMeasure(*Piece.MeasureLayouts[m]);
     return s;
+}
+
+std::string DumpPages(const TCvScore& Score)
+{
+    std::ostringstream s;
+    auto& records = const_cast<TCvScore&>(Score).PageRecords();
+    for (int p = 0; p < Score.PageCount && p < static_cast<int>(records.size()); ++p) {
+        const TCvLayoutPage& page = *records[p];
+        s << "page " << page.PageIndex << ": piece " << page.PieceIndex << " restart " << page.RestartPiece
+          << " measures " << page.FirstMeasure << ".." << page.LastMeasure << " (" << page.MeasureCount << ")"
+          << " systems " << page.FirstSystemNumber << ".." << page.SystemNumber << " rows " << page.FirstRowNumber
+          << ".." << page.RowNumber << " all " << page.AllMeasures << " real " << page.RealMeasures;
+        if (page.PendingEmpty)
+            s << " pending " << page.PendingEmpty;
+        if (page.Empty)
+            s << " empty";
+        s << "\n";
+        for (int k = 0; k < page.SystemCount; ++k) {
+            const TCvLayoutSystem& system = *page.Systems[k];
+            s << "  system " << system.SystemNumber << ": piece " << (system.Piece ? system.Piece->Index : -1)
+              << " x " << system.Left << ".." << system.Right << " y " << system.TopLineY << ".."
+              << system.BottomLineY;
+            if (system.Top || system.Bottom)
+                s << " bounds " << system.Top << ".." << system.Bottom;
+            s << " rows " << system.FirstRow << "-" << system.LastRow << " flags " << int(system.Flags) << "\n";
+            s << "   ";
+            for (int m = 0; m < system.MeasureCount; ++m) {
+                const TCvMeasureLayout& r = *system.Measures[m];
+                s << " m" << r.Index << " " << r.Left << ".." << r.Right;
+            }
+            s << "\n";
+        }
+        for (int r = 0; r < page.RowCount; ++r) {
+            const TCvLayoutRow& row = *page.Rows[r];
+            s << "  row " << row.RowIndex << " #" << row.RowNumber << ": x " << row.Left << ".." << row.Right
+              << " lines " << row.TopLine << ".." << row.BottomLine << " first " << row.FirstLine << ".."
+              << row.LastLine << " bounds " << row.UpperBound << ".." << row.LowerBound << " space "
+              << row.LineSpace << " height " << row.Height;
+            if (row.Substitute)
+                s << " as row " << row.Substitute->RowIndex;
+            s << ((row.Flags & lrShown) ? " shown" : " hidden") << "\n";
+        }
+        for (int k = 0; k < page.PageItemCount; ++k) {
+            const TCvCalcItem& e = *page.PageItems[k];
+            s << "  object kind " << (e.Item ? e.Item->Kind() : 0) << " box " << Box(e.Box);
+            if (e.Box2 != TRect{})
+                s << " box2 " << Box(e.Box2);
+            if (!e.Text.empty())
+                s << " text \"" << e.Text << "\"";
+            if (e.Next)
+                s << " chained";
+            s << "\n";
+        }
+    }
+    return s.str();
 }

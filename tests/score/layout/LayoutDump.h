@@ -8,6 +8,7 @@
 struct TCvCalcItem;
 struct TCvMeasureLayout;
 class TCvPiece;
+class TCvScore;
 
 // One line per element: index, what it shows, row, box, widths and links.
 std::string DumpElement(const TCvMeasureLayout& Record, const TCvCalcItem& Element);
@@ -15,3 +16,6 @@ std::string DumpElement(const TCvMeasureLayout& Record, const TCvCalcItem& Eleme
 std::string DumpMeasure(const TCvMeasureLayout& Record);
 // Every formatted measure of a piece.
 std::string DumpPiece(const TCvPiece& Piece);
+// The pages of the last layout: per page its counters, systems with their
+// measures, rows and page elements.
+std::string DumpPages(const TCvScore& Score);

@@ -20,9 +20,10 @@ TEST(LayoutDump, ASmallScore)
     t.Note(1, 0, 384, 33);
     t.ColumnMark(1, 158, 384);
     t.Format();
-    EXPECT_EQ(DumpPiece(*t.Piece), R"(measure 0: 3/4 length 384 start 0 next 3/4 number 1 flags 32
+    EXPECT_EQ(DumpPiece(*t.Piece) + DumpPages(t.Score), R"(measure 0: 3/4 length 384 start 0 next 3/4 number 1 flags 33
   widths clef 112 key 136 time 53 begin 30 repeat 0/0 cancel 0
   duration 3000 ms
+  placed 302..1233 width 600 placed 931 y 665..857
   #0 kind 3 row 0 box (0,-120,120,192)
   #1 kind 2 row 0 box (0,-96,96,96)
   #2 kind 20 row 0 box (-48,216,96,264) w 4/9
@@ -39,12 +40,17 @@ TEST(LayoutDump, ASmallScore)
   slot 0 kind 20 duration 128
   slot 0 kind 20 duration 128
   slot 128 kind 20 duration 128
-measure 1: 3/4 length 384 start 384 next 3/4 number 2 flags 32
+measure 1: 3/4 length 384 start 384 next 3/4 number 2 flags 33
   widths clef 0 key 0 time 0 begin 30 repeat 0/32 cancel 0
   duration 3000 ms
+  placed 1233..1681 width 240 placed 448 y 665..857
   #0 kind 20 row 0 box (-48,264,96,312) w 4/4
   #1 stem row 0 box (40,128,8,288)
   #2 kind 158 row 0 box (0,0,40,0)
   slot 0 kind 20 duration 384
+page 0: piece 0 restart 0 measures 0..1 (2) systems 0..0 rows 0..0 all 2 real 2
+  system 0: piece 0 x 302..2721 y 665..857 rows 0-0 flags 1
+    m0 302..1233 m1 1233..1681
+  row 0 #0: x 302..2721 lines 665..857 first 665..857 bounds 302..1220 space 48 height 183.5 shown
 )");
 }

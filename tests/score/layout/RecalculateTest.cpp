@@ -31,6 +31,15 @@ struct TPieces {
         Log.Clear();
     }
     ~TPieces() { View.SetScore(nullptr); }
+    // Each joined piece on a page of its own: a page break after its last measure.
+    void PageBreaks()
+    {
+        for (int p = 0; p < Score.PieceCount(); ++p) {
+            TCvPiece* piece = Score.GetPiece(p);
+            TCvColumn* column = piece->NeedColumn(piece->GetPart(0)->MeasureCount() - 1);
+            Bytes::PutU16(&column->Block()[TCvColumn::TSettings::PageBreak], 1);
+        }
+    }
     // Every piece's counts set to a value no formatting gives.
     void MarkCounts()
     {
@@ -84,6 +93,7 @@ TEST(Recalculate, LoadingChangesNothing)
 TEST(Recalculate, StartsAtThePageItIsGiven)
 {
     TPieces t("JJJ");
+    t.PageBreaks();
     t.Score.Recalculate(0);
     ASSERT_EQ(t.Score.PageCount, 3);
     t.MarkCounts();
@@ -96,9 +106,10 @@ TEST(Recalculate, StartsAtThePageItIsGiven)
     EXPECT_EQ(t.Counts(), "2/2 2/2 2/2");
 
     // By piece: from the first page that reaches it; none reaches piece 5.
+    // A page reaches the piece that the next one begins.
     t.MarkCounts();
     t.Score.RecalculatePiece(2);
-    EXPECT_EQ(t.Counts(), "99/99 99/99 2/2");
+    EXPECT_EQ(t.Counts(), "99/99 2/2 2/2");
     t.MarkCounts();
     t.Log.Clear();
     t.Score.RecalculatePiece(5);
@@ -109,6 +120,7 @@ TEST(Recalculate, StartsAtThePageItIsGiven)
 TEST(Recalculate, SeparatedPiecesOnEarlierPagesKeepTheirLayout)
 {
     TPieces t("JSJ");
+    t.PageBreaks();
     t.Score.GetPiece(1)->Block()[TCvPiece::TSettings::SeparatedPage] = 1; // 1-based: page 0
     t.Score.Recalculate(0);
     t.MarkCounts();

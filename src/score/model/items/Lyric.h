@@ -45,6 +45,9 @@ public:
 
     // Set by the layout: the bytes of a MIDI data term.
     std::vector<uint8_t> MidiData;
+    // Set by the layout: the following syllable of the same part and lyric
+    // line; valid until the score changes.
+    TCvLyric* NextSyllable = nullptr;
 
 private:
     std::vector<std::string> FLines;

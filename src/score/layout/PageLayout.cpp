@@ -1,0 +1,694 @@
+#include "platform/Exception.h"
+#include "platform/Extended.h"
+#include "platform/ScreenCanvas.h"
+#include "score/layout/PageLayouter.h"
+#include "score/layout/PlacedItems.h"
+#include "score/model/Column.h"
+#include "score/model/Item.h"
+#include "score/model/Measure.h"
+#include "score/model/Page.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreView.h"
+#include "score/model/Staff.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Past this page index the layout stops: at most 1001 pages.
+constexpr int LastPageIndex = 1000;
+// Tenths of a millimetre per layout unit.
+constexpr double TenthsPerUnit = 2.6458333333333333333;
+
+template <class T> int At(const std::vector<T>& V, int Index)
+{
+    return Index >= 0 && Index < static_cast<int>(V.size()) ? static_cast<int>(V[Index]) : 0;
+}
+
+using CvPlaced::Separated;
+
+} // namespace
+
+TCvPageLayouter::TCvPageLayouter(TCvScore& Score) : FScore(Score) {}
+
+TCvPageLayouter::~TCvPageLayouter() = default;
+
+int TCvPageLayouter::Rnd(double V)
+{
+    // Coordinates stay far inside the integer range, so that sums and
+    // eighths of them cannot overflow.
+    constexpr double Limit = 1 << 27;
+    if (!std::isfinite(V))
+        return 0;
+    return static_cast<int>(std::nearbyint(std::clamp(V, -Limit, Limit)));
+}
+
+int TCvPageLayouter::ToEighths(double Tenths) { return Rnd(Tenths * 8 * 96 / 254); }
+
+double TCvPageLayouter::ToTenths(double Eighths) { return Eighths * 254 / 96 / 8; }
+
+bool TCvPageLayouter::Run(int FromPage)
+{
+    FView = FScore.ActiveWindow();
+    FPartView = FScore.ViewStyle() == vsPart;
+    if (FScore.PieceCount() == 0 || (!FView && FPartView))
+        return false;
+    // The formatter starts at the first measure when the page is not one of
+    // the last layout, and the part view formats its whole piece: the pages
+    // before such a start must be laid out again too.
+    if (FromPage < 0 || FPartView || FromPage >= FScore.PageCount ||
+        FromPage > static_cast<int>(FScore.PageRecords().size()))
+        FromPage = 0;
+    S = std::clamp<int>(FScore.Scale(), -10000, 10000);
+    PageGeometry();
+    const TCvPage& page = *FScore.Page();
+    Interval = page.Tenths(TCvPage::diInterval);
+    LineSpaceMM = page.Tenths(TCvPage::diLineSpace);
+    LineSpace8 = Rnd(LineSpaceMM * 96 * S / 25400) * 8;
+    TabLineSpace8 = Rnd(LineSpaceMM * 13 * 96 * S / 254000) * 8;
+    NoteInterval = std::clamp(FScore.NoteInterval(), -0x7FFF, 0x7FFF);
+    Ended = false;
+    FScore.PageCount = FromPage;
+    MinPages = FScore.MinPageCount();
+    FScore.LayoutTruncated = false;
+    FCanvas = CreateScreenCanvas();
+    TFont font;
+    font.PixelsPerInch = 96;
+    FCanvas->SetFont(font);
+    TryFinally(
+        [&] {
+            PageLoop();
+            StoreMeasureCount();
+            const TCvLayoutPage& last = *FScore.PageRecords()[FScore.PageCount - 1];
+            FScore.LaidOutMeasures = last.AllMeasures;
+            FScore.RealMeasures = last.RealMeasures;
+        },
+        [&] {
+            FCanvas.reset();
+            FScore.PendingPage = -1;
+            FScore.LayoutDone = true;
+        });
+    return true;
+}
+
+void TCvPageLayouter::PageLoop()
+{
+    for (;;) {
+        FPage = &NeedPageRecord();
+        StartPage();
+        FPage->Empty = !(FPage->PendingEmpty == 0 && FPiece && (I < FPiece->MeasureCount || FScore.AutoFillPage));
+        if (!FPage->Empty) {
+            Ended = FPiece->MeasureCount == 0;
+            SystemLoop();
+            VerticalJustify();
+            HiddenRowGeometry();
+        }
+        LayoutSeparatedPieces();
+        PageCoordinates();
+        EndPage();
+        if (Ended && FScore.PageCount >= MinPages)
+            break;
+        if (FScore.PageCount > LastPageIndex) {
+            FScore.LayoutTruncated = !Ended;
+            break;
+        }
+    }
+}
+
+void TCvPageLayouter::PageGeometry()
+{
+    const TCvPage& page = *FScore.Page();
+    const double height = page.Tenths(TCvPage::diHeight);
+    const double width = page.Tenths(TCvPage::diWidth) / (page.Book() ? 2 : 1);
+    LeftMM = page.Tenths(TCvPage::diLeftMargin);
+    TopMM = page.Tenths(TCvPage::diTopMargin);
+    RightMM = width - page.Tenths(TCvPage::diRightMargin);
+    BottomMM = height - page.Tenths(TCvPage::diBottomMargin);
+    PageWidth8 = Rnd(width / TenthsPerUnit) * 8;
+    PageHeight8 = Rnd(height / TenthsPerUnit) * 8;
+}
+
+TCvLayoutPage& TCvPageLayouter::NeedPageRecord()
+{
+    auto& records = FScore.PageRecords();
+    while (static_cast<int>(records.size()) <= FScore.PageCount)
+        records.push_back(std::make_unique<TCvLayoutPage>());
+    return *records[FScore.PageCount];
+}
+
+int TCvPageLayouter::NextJoinedPiece(int K) const
+{
+    const int count = FScore.PieceCount();
+    while (K < count && Separated(FScore.GetPiece(K)))
+        ++K;
+    return std::min(K, count);
+}
+
+bool TCvPageLayouter::PieceFinished() const
+{
+    // Nothing of a piece without staves can be laid out.
+    bool staves = false;
+    for (const TCvPart* part : LaidParts())
+        staves = staves || part->StaffCount() > 0;
+    if (!staves)
+        return true;
+    if (I < FPiece->ColumnCount())
+        return false;
+    for (const TCvPart* part : FPiece->Parts())
+        if (I < part->MeasureCount())
+            return false;
+    return true;
+}
+
+void TCvPageLayouter::StartPage()
+{
+    TCvLayoutPage& page = *FPage;
+    NumberingContinues = true;
+    Y = TopMM + Interval;
+    page.PageIndex = static_cast<uint16_t>(FScore.PageCount);
+    page.MeasureCount = 0;
+    page.SystemCount = 0;
+    page.RowCount = 0;
+    page.PageItemCount = 0;
+    const int count = FScore.PieceCount();
+    int index;
+    if (FScore.PageCount == 0) {
+        // The part view shows the piece the driver formatted.
+        const TCvPiece* shown = FPartView ? CvPlaced::PartViewPiece(FScore) : nullptr;
+        index = FPartView ? (shown && !Separated(shown) ? shown->Index : count) : NextJoinedPiece(0);
+        I = 0;
+        page.RestartPiece = 0;
+        page.FirstSystemNumber = 0;
+        page.FirstMeasure = 0;
+        page.FirstRowNumber = 0;
+        page.PendingEmpty = FPartView ? 0 : FScore.EmptyPagesBefore();
+        page.RealMeasures = 0;
+        page.AllMeasures = 0;
+    } else {
+        const TCvLayoutPage& p = *FScore.PageRecords()[FScore.PageCount - 1];
+        index = NextJoinedPiece(p.PieceIndex);
+        I = p.Empty ? p.LastMeasure : p.LastMeasure + 1;
+        I = std::max(I, 0);
+        if (index >= count) {
+            Ended = true;
+        } else {
+            FPiece = FScore.GetPiece(index);
+            Ended = PieceFinished();
+        }
+        // The part view shows its piece alone: it is the last one laid out.
+        const bool last = FPartView || index == count - 1;
+        if (!Ended || FScore.AutoFillPage || (last && FScore.PageCount < MinPages)) {
+            const int step = p.Empty ? 0 : 1;
+            page.RestartPiece = static_cast<uint16_t>(index);
+            page.FirstSystemNumber = static_cast<uint16_t>(p.SystemNumber + step);
+            page.FirstMeasure = static_cast<uint16_t>(p.LastMeasure + step);
+            page.FirstRowNumber = static_cast<uint16_t>(p.RowNumber + step);
+        } else if (index < count - 1) {
+            index = NextJoinedPiece(index + 1);
+            I = 0;
+            // A recalculation from this page formats from the piece it begins.
+            page.RestartPiece = static_cast<uint16_t>(index);
+            page.FirstSystemNumber = 0;
+            page.FirstMeasure = 0;
+            page.FirstRowNumber = 0;
+        }
+        page.PendingEmpty = p.PendingEmpty;
+        page.RealMeasures = p.RealMeasures;
+        page.AllMeasures = p.AllMeasures;
+        index = NextJoinedPiece(index);
+    }
+    FPieceIndex = index;
+    FPiece = index < count ? FScore.GetPiece(index) : nullptr;
+    if (!FPiece)
+        page.RestartPiece = static_cast<uint16_t>(page.RestartPiece + 1);
+    page.PieceIndex = static_cast<uint16_t>(index);
+    page.SystemNumber = page.FirstSystemNumber;
+    page.RowNumber = page.FirstRowNumber;
+    page.LastMeasure = page.FirstMeasure;
+    page.PlacedObjects.clear();
+    page.ItemScan = 0;
+    if (FPartView) {
+        // The cursor's part; in another piece the part of the same index.
+        FCursorPart = FScore.ActivePart();
+        if (FCursorPart && FPiece && FCursorPart->Piece() != FPiece)
+            FCursorPart = FPiece->GetPart(FCursorPart->Index);
+        if (!FPiece)
+            FCursorPart = nullptr;
+        MinPages = FCursorPart ? FCursorPart->MinPageCount() : 0;
+    }
+}
+
+std::vector<TCvPart*> TCvPageLayouter::LaidParts() const
+{
+    if (!FPiece)
+        return {};
+    if (FPartView && !Separated(FPiece))
+        return FCursorPart ? std::vector<TCvPart*>{FCursorPart} : std::vector<TCvPart*>{};
+    return FPiece->Parts();
+}
+
+int TCvPageLayouter::RunningIndex(const TCvStaff& Staff) const
+{
+    const TCvPart* part = Staff.Part();
+    int index = Staff.Index;
+    if (FPartView && !Separated(part->Piece()))
+        return index;
+    for (const TCvPart* p : part->Piece()->Parts()) {
+        if (p == part)
+            break;
+        index += p->StaffCount();
+    }
+    return index;
+}
+
+const TCvLayoutArrays& TCvPageLayouter::Arrays() const
+{
+    if (FPartView && FCursorPart && !Separated(FPiece))
+        return *FCursorPart;
+    return *FPiece;
+}
+
+int TCvPageLayouter::PageBreakOf(int Measure) const
+{
+    if (FPartView) {
+        const TCvMeasure* m = FCursorPart ? FCursorPart->GetMeasure(Measure) : nullptr;
+        return m ? Bytes::GetU16(&m->Block()[TCvMeasure::TSettings::PageBreak]) : 0;
+    }
+    const TCvColumn* column = FPiece->GetColumn(Measure);
+    return column ? column->PageBreak() : 0;
+}
+
+bool TCvPageLayouter::SystemBreakOf(int Measure) const
+{
+    if (FPartView) {
+        const TCvMeasure* m = FCursorPart ? FCursorPart->GetMeasure(Measure) : nullptr;
+        return m && m->Block()[TCvMeasure::TSettings::StaffBreak] != 0;
+    }
+    const TCvColumn* column = FPiece->GetColumn(Measure);
+    return column && column->StaffBreak() != 0;
+}
+
+TCvMeasureLayout& TCvPageLayouter::NeedRecord(int Index)
+{
+    auto& records = FPiece->MeasureLayouts;
+    while (static_cast<int>(records.size()) <= Index) {
+        // Only a piece without staves leaves the formatter without a record.
+        auto record = std::make_unique<TCvMeasureLayout>();
+        record->Index = static_cast<uint16_t>(records.size());
+        record->Parts.resize(FPiece->PartCount());
+        for (int p = 0; p < FPiece->PartCount(); ++p) {
+            record->Parts[p].Layout = record.get();
+            record->Parts[p].Staves.resize(FPiece->GetPart(p)->StaffCount());
+        }
+        records.push_back(std::move(record));
+    }
+    return *records[Index];
+}
+
+// Systems ---------------------------------------------------------------------
+
+void TCvPageLayouter::SystemLoop()
+{
+    for (;;) {
+        SystemHeight = 0;
+        for (const TCvPart* part : LaidParts())
+            EstimatePartHeight(*part);
+        // While importing, page 0 grows until the whole score fits on it;
+        // the growth comes first, or a second system would end the page.
+        if (FScore.PageCount == 0 && BottomMM < Y + SystemHeight && FScore.Importing) {
+            TCvPage& page = *FScore.Page();
+            const double height = Y + SystemHeight + page.Tenths(TCvPage::diBottomMargin);
+            const double width = PageHeight8 ? double(PageWidth8) * height / PageHeight8 : page.Tenths(TCvPage::diWidth);
+            Extended::FromDouble(height, &page.Block()[TCvPage::TBlock::Height]);
+            Extended::FromDouble(width, &page.Block()[TCvPage::TBlock::Width]);
+            PageGeometry();
+        }
+        if (FPage->SystemCount > 0 && BottomMM < Y + SystemHeight)
+            break;
+        const double top = Y;
+        NeedSystemRecord();
+        InitSystem();
+        SystemSpacing();
+        for (TCvPart* part : LaidParts())
+            AddStaffRows(*part);
+        FSystem->LastRow = static_cast<uint16_t>(FPage->RowCount - 1);
+        X = FSystem->Left;
+        RightLimit = FSystem->Right;
+        SystemBreak = false;
+        for (;;) {
+            Width = 0;
+            MeasureWidth();
+            LyricSpacing();
+            const bool filler = I >= FPiece->MeasureCount;
+            if (FSystem->MeasureCount > 0 &&
+                (FPage->PendingEmpty != 0 || SystemBreak || X + Width >= RightLimit ||
+                 (Spacing > 100 && FSystem->MeasureCount >= Spacing - 100) ||
+                 // Filler measures of no width would never fill a system.
+                 (filler && Width <= 0 && Spacing <= 100) || I >= 0xFFFF)) {
+                Rollback();
+                break;
+            }
+            PlaceMeasure();
+            if (!FScore.AutoFillPage) {
+                Ended = PieceFinished();
+                if (Ended)
+                    break;
+            }
+        }
+        FinishSystem();
+        Ended = PieceFinished();
+        // A piece without staves is passed over: it has no systems.
+        while (Ended && ContinueWithNextPiece())
+            Ended = PieceFinished();
+        if (FPage->PendingEmpty > 0)
+            break;
+        if (!((NumberingContinues && !Ended) || FScore.AutoFillPage || !Ended))
+            break;
+        // Filler systems that take no height would never fill the page.
+        if (Ended && Y <= top)
+            break;
+    }
+}
+
+void TCvPageLayouter::EstimatePartHeight(const TCvPart& Part)
+{
+    const auto& offsets = Arrays().StaffOffsets;
+    const double gap = (Part.StaffInterval() != 0 ? Part.StaffInterval() : Interval) * S / 100;
+    for (const TCvStaff* staff : Part.Staves()) {
+        const int r = FPage->RowNumber + RunningIndex(*staff) + (NumberingContinues ? 0 : 1);
+        const int size = staff->Scale() ? staff->Scale() : 100;
+        SystemHeight += ToTenths(At(offsets, r));
+        SystemHeight += 4 * LineSpaceMM * S * size / 10000 + gap;
+    }
+}
+
+void TCvPageLayouter::NeedSystemRecord()
+{
+    auto& systems = FPage->Systems;
+    while (static_cast<int>(systems.size()) <= FPage->SystemCount)
+        systems.push_back(std::make_unique<TCvLayoutSystem>());
+    FSystem = systems[FPage->SystemCount].get();
+    // A reused record starts as a new one would.
+    auto measures = std::move(FSystem->Measures);
+    auto parts = std::move(FSystem->Parts);
+    *FSystem = TCvLayoutSystem{};
+    FSystem->Measures = std::move(measures);
+    FSystem->Parts = std::move(parts);
+    if (!Separated(FPiece)) {
+        if (!NumberingContinues)
+            ++FPage->SystemNumber;
+        FSystem->SystemNumber = FPage->SystemNumber;
+    }
+    FSystem->Flags = 0;
+}
+
+void TCvPageLayouter::InitSystem()
+{
+    FSystem->Page = FPage;
+    FSystem->Piece = FPiece;
+    FSystem->FirstMeasure = static_cast<uint16_t>(I);
+    FSystem->MeasureCount = 0;
+    FSystem->Measures.clear();
+    FSystem->FirstRow = FPage->RowCount;
+    FSystem->LastRow = FPage->RowCount;
+    auto& parts = FSystem->Parts;
+    for (auto& part : parts)
+        *part = TCvLayoutSystemPart{};
+    while (static_cast<int>(parts.size()) < FPiece->PartCount())
+        parts.push_back(std::make_unique<TCvLayoutSystemPart>());
+}
+
+void TCvPageLayouter::SystemSpacing()
+{
+    const int align = FScore.Align();
+    int spacing = align;
+    NoteInterval = std::clamp(FScore.NoteInterval(), -0x7FFF, 0x7FFF);
+    const int own = At(Arrays().MeasureAlign, FSystem->SystemNumber);
+    if (own != 0)
+        spacing = own;
+    Stretch = (spacing & 0x80) != 0;
+    spacing &= 0x7F;
+    if (spacing <= 1)
+        spacing = align;
+    if (spacing >= 10 && spacing < 50)
+        NoteInterval = (spacing - 10) * 8;
+    MinGap = NoteInterval * 2 / 3;
+    if (Separated(FPiece) && spacing >= 100)
+        spacing = 50;
+    Spacing = static_cast<uint8_t>(spacing);
+}
+
+TCvLayoutRow& TCvPageLayouter::NewRow()
+{
+    auto& rows = FPage->Rows;
+    while (static_cast<int>(rows.size()) <= FPage->RowCount)
+        rows.push_back(std::make_unique<TCvLayoutRow>());
+    TCvLayoutRow& row = *rows[FPage->RowCount];
+    // A reused record starts as a new one would; the renderer's fields stay.
+    const int32_t painted = row.PaintedOffset;
+    const uint16_t paintedSpace = row.PaintedLineSpace;
+    row = TCvLayoutRow{};
+    row.PaintedOffset = painted;
+    row.PaintedLineSpace = paintedSpace;
+    row.Page = FPage;
+    row.System = FSystem;
+    row.RowIndex = FPage->RowCount;
+    if (!Separated(FPiece)) {
+        if (!NumberingContinues)
+            ++FPage->RowNumber;
+        row.RowNumber = FPage->RowNumber;
+        row.Flags = 0;
+    } else {
+        row.Flags = lrShown;
+    }
+    row.Substitute = nullptr;
+    NumberingContinues = false;
+    return row;
+}
+
+void TCvPageLayouter::AddStaffRows(TCvPart& Part)
+{
+    TCvLayoutSystemPart& sp = *FSystem->Parts[Part.Index];
+    sp.Part = &Part;
+    sp.System = FSystem;
+    sp.FirstRow = FPage->RowCount;
+    const TCvLayoutArrays& arrays = Arrays();
+    for (TCvStaff* staff : Part.Staves()) {
+        TCvLayoutRow& row = NewRow();
+        row.SystemPart = &sp;
+        row.Staff = staff;
+        row.LineSpace = static_cast<uint16_t>(staff->Tablature() ? TabLineSpace8 : LineSpace8);
+        row.Left = ToEighths(LeftMM) + At(arrays.SystemLeftOffsets, FSystem->SystemNumber);
+        row.Right = ToEighths(RightMM) + At(arrays.SystemRightOffsets, FSystem->SystemNumber);
+        FSystem->Left = row.Left;
+        FSystem->Right = row.Right;
+        FSystem->LastRow = FPage->RowCount;
+        ++FPage->RowCount;
+    }
+    sp.LastRow = static_cast<uint16_t>(FPage->RowCount - 1);
+}
+
+void TCvPageLayouter::AttachMeasure()
+{
+    auto& measures = FSystem->Measures;
+    if (static_cast<int>(measures.size()) <= FSystem->MeasureCount)
+        measures.resize(FSystem->MeasureCount + 1, nullptr);
+    measures[FSystem->MeasureCount] = FRecord;
+    FRecord->System = FSystem;
+    if (!Separated(FPiece))
+        FPage->LastMeasure = I;
+    const auto& hide = Arrays().HideEmptyRows;
+    for (const TCvPart* part : LaidParts()) {
+        const TCvPartLayout* partRecord =
+            part->Index < static_cast<int>(FRecord->Parts.size()) ? &FRecord->Parts[part->Index] : nullptr;
+        for (const TCvStaff* staff : part->Staves()) {
+            const int r = FSystem->FirstRow + RunningIndex(*staff);
+            if (r >= FPage->RowCount)
+                continue;
+            TCvLayoutRow& row = *FPage->Rows[r];
+            const bool content = partRecord && staff->Index < static_cast<int>(partRecord->Staves.size()) &&
+                                 (partRecord->Staves[staff->Index].HasNotes & 1);
+            if (row.RowNumber >= hide.size() || !(hide[row.RowNumber] & 1) || content) {
+                row.Flags |= lrShown;
+                FSystem->Flags |= lsShown;
+            }
+        }
+    }
+}
+
+void TCvPageLayouter::PlaceMeasure()
+{
+    FRollback.Record = nullptr;
+    FRecord->PlacedWidth = static_cast<uint16_t>(std::clamp(Width, 0, 0xFFFF));
+    AttachMeasure();
+    SlotPositions();
+    ++FPage->MeasureCount;
+    ++FPage->AllMeasures;
+    if (I < FPiece->MeasureCount)
+        FPage->RealMeasures = FPage->AllMeasures;
+    FRecord->Left = X;
+    FRecord->Right = X + Width;
+    X += At(Arrays().MeasureOffsets, I);
+    const int columns = FPartView ? (FCursorPart ? FCursorPart->MeasureCount() : 0) : FPiece->ColumnCount();
+    if (I < columns) {
+        FPage->PendingEmpty = static_cast<int16_t>(PageBreakOf(I));
+        SystemBreak = SystemBreakOf(I);
+    }
+    ++FSystem->MeasureCount;
+    ++I;
+    X += Width;
+}
+
+void TCvPageLayouter::FinishSystem()
+{
+    RowPlacement();
+    Justify();
+    ++FPage->SystemCount;
+}
+
+bool TCvPageLayouter::ContinueWithNextPiece()
+{
+    if (FPartView)
+        return false;
+    const int k = NextJoinedPiece(FPieceIndex + 1);
+    if (k >= FScore.PieceCount())
+        return false;
+    NumberingContinues = true;
+    StoreMeasureCount();
+    TCvPiece* next = FScore.GetPiece(k);
+    next->MeasureNumberOffset = FPiece->MeasureNumberOffset + FPiece->MeasureCount;
+    FPiece = next;
+    FPieceIndex = k;
+    I = 0;
+    FPage->PieceIndex = static_cast<uint16_t>(k);
+    FPage->SystemNumber = 0;
+    FPage->RowNumber = 0;
+    FPage->LastMeasure = -1;
+    Ended = false;
+    return true;
+}
+
+void TCvPageLayouter::LayoutSeparatedPieces()
+{
+    if (FPartView)
+        return;
+    TCvPiece* const piece = FPiece;
+    const int pieceIndex = FPieceIndex;
+    const int measure = I;
+    for (int k = 0; k < FScore.PieceCount(); ++k) {
+        TCvPiece* separated = FScore.GetPiece(k);
+        if (!Separated(separated) ||
+            !(separated->SeparatedPage() == 0 || separated->SeparatedPage() == FScore.PageCount + 1))
+            continue;
+        FPiece = separated;
+        FPieceIndex = k;
+        NeedSystemRecord();
+        I = 0;
+        InitSystem();
+        SystemSpacing();
+        FSystem->Left = separated->SeparatedX();
+        FSystem->TopLineY = separated->SeparatedY();
+        Y = ToTenths(separated->SeparatedY());
+        for (TCvPart* part : separated->Parts()) {
+            TCvLayoutSystemPart& sp = *FSystem->Parts[part->Index];
+            sp.Part = part;
+            sp.System = FSystem;
+            sp.FirstRow = FPage->RowCount;
+            for (TCvStaff* staff : part->Staves()) {
+                TCvLayoutRow& row = NewRow();
+                row.RowNumber = static_cast<uint16_t>(RunningIndex(*staff));
+                row.SystemPart = &sp;
+                row.Staff = staff;
+                row.Left = FSystem->Left;
+                FSystem->LastRow = FPage->RowCount;
+                ++FPage->RowCount;
+            }
+            sp.LastRow = static_cast<uint16_t>(FPage->RowCount - 1);
+        }
+        X = FSystem->Left;
+        RightLimit = X;
+        while (!PieceFinished() && I < 0xFFFF) {
+            Width = 0;
+            MeasureWidth();
+            LyricSpacing();
+            FRollback.Record = nullptr;
+            FRecord->PlacedWidth = static_cast<uint16_t>(std::clamp(Width, 0, 0xFFFF));
+            AttachMeasure();
+            SlotPositions();
+            FRecord->Left = X;
+            FRecord->Right = X + Width;
+            ++FSystem->MeasureCount;
+            ++I;
+            X += Width;
+        }
+        separated->MeasureCount = I;
+        RowPlacement();
+        const int half = Rnd(Interval * 8 * 96 / 254 / 2);
+        FSystem->Top = separated->SeparatedY() - half;
+        const int last = FSystem->LastRow;
+        FSystem->Bottom = half + (last < FPage->RowCount ? FPage->Rows[last]->BottomLine : 0);
+        FSystem->Right = X;
+        for (int r = FSystem->FirstRow; r < FPage->RowCount; ++r)
+            FPage->Rows[r]->Right = X;
+        ++FPage->SystemCount;
+    }
+    FPiece = piece;
+    FPieceIndex = pieceIndex;
+    I = measure;
+}
+
+void TCvPageLayouter::EndPage()
+{
+    if (FPage->PendingEmpty > 0)
+        --FPage->PendingEmpty;
+    ++FScore.PageCount;
+}
+
+void TCvPageLayouter::StoreMeasureCount()
+{
+    if (FPiece)
+        FPiece->MeasureCount = I;
+}
+
+// Rollback --------------------------------------------------------------------
+
+void TCvPageLayouter::BeginRollback()
+{
+    FRollback.Record = FRecord;
+    FRollback.CalcCount = FRecord->CalcCount;
+    FRollback.ClefWidth = FRecord->ClefWidth;
+    FRollback.KeyWidth = FRecord->KeyWidth;
+    FRollback.Pointers.clear();
+    FRollback.Placements.clear();
+}
+
+void TCvPageLayouter::Remember(TCvCalcItem*& Field)
+{
+    if (FRollback.Record)
+        FRollback.Pointers.emplace_back(&Field, Field);
+}
+
+void TCvPageLayouter::RememberPlacement(TCvItem* Item)
+{
+    if (FRollback.Record && Item)
+        FRollback.Placements.emplace_back(Item, Item->Placement());
+}
+
+void TCvPageLayouter::Rollback()
+{
+    TCvMeasureLayout* record = FRollback.Record;
+    if (!record)
+        return;
+    // Last change first, so that a field changed twice gets its first value.
+    for (auto k = FRollback.Placements.rbegin(); k != FRollback.Placements.rend(); ++k)
+        k->first->SetPlacement(k->second);
+    for (auto k = FRollback.Pointers.rbegin(); k != FRollback.Pointers.rend(); ++k)
+        *k->first = k->second;
+    record->CalcCount = FRollback.CalcCount;
+    record->ClefWidth = FRollback.ClefWidth;
+    record->KeyWidth = FRollback.KeyWidth;
+    FRollback.Record = nullptr;
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "platform/Canvas.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/MeasureLayout.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TCvItem;
+class TCvPart;
+class TCvPiece;
+class TCvScore;
+class TCvScoreView;
+class TCvStaff;
+struct TCvLayoutArrays;
+
+// One page layout of a score (TCvScore::LayoutPages): measures into systems,
+// systems into pages, rows placed, page objects, system starts and page
+// coordinates. The steps share the working values below; the spacing, the
+// rows, the page objects, the system starts and the page coordinates are in
+// files of their own.
+class TCvPageLayouter {
+public:
+    explicit TCvPageLayouter(TCvScore& Score);
+    ~TCvPageLayouter();
+    TCvPageLayouter(const TCvPageLayouter&) = delete;
+    TCvPageLayouter& operator=(const TCvPageLayouter&) = delete;
+
+    // Lays out pages FromPage, FromPage + 1 ...; false when the score is left
+    // unlaid (no piece, or the part view without an active view).
+    bool Run(int FromPage);
+
+    // The nearest integer, an exact half to the even one, kept in range.
+    static int Rnd(double V);
+    // Tenths of a millimetre to eighths of a layout unit, and back.
+    static int ToEighths(double Tenths);
+    static double ToTenths(double Eighths);
+
+private:
+    // Breaking (PageLayout.cpp).
+    void PageLoop();
+    void PageGeometry();
+    TCvLayoutPage& NeedPageRecord();
+    void StartPage();
+    int NextJoinedPiece(int K) const;
+    bool PieceFinished() const;
+    void SystemLoop();
+    void EstimatePartHeight(const TCvPart& Part);
+    void NeedSystemRecord();
+    void InitSystem();
+    void SystemSpacing();
+    TCvLayoutRow& NewRow();
+    void AddStaffRows(TCvPart& Part);
+    void AttachMeasure();
+    void PlaceMeasure();
+    void FinishSystem();
+    // False when no joined piece follows (or in the part view).
+    bool ContinueWithNextPiece();
+    void LayoutSeparatedPieces();
+    void EndPage();
+    void StoreMeasureCount();
+    // The parts laid out: every part of the current piece, or the cursor part.
+    std::vector<TCvPart*> LaidParts() const;
+    // The staff's running index among the laid-out staves of its piece.
+    int RunningIndex(const TCvStaff& Staff) const;
+    // The adjustment arrays in force: the piece's, or the cursor part's.
+    const TCvLayoutArrays& Arrays() const;
+    // A measure's page-break count and system-break flag.
+    int PageBreakOf(int Measure) const;
+    bool SystemBreakOf(int Measure) const;
+    // The record of measure Index of the current piece, made when missing.
+    TCvMeasureLayout& NeedRecord(int Index);
+
+    // Spacing (SystemSpacing.cpp).
+    void MeasureWidth();
+    void CarryPrevious();
+    void RaiseSlot(int Tick, int Before, int After);
+    // The user's extra space after tick T of the current measure.
+    int UserOffset(int T) const;
+    void LyricSpacing();
+    bool LyricGap(TCvCalcItem& E, TCvCalcItem& L);
+    bool SlotCounts(const TCvMeasureLayout& M, int T, int T1, int EPosition) const;
+    void SlotPositions();
+    void Justify();
+    // Width and height of a text in the canvas's 96 dpi, in eighths.
+    int TextWidth(const std::string& Font, int Size, uint8_t Style, const std::string& Utf8);
+    int TextHeight(const std::string& Font, int Size, uint8_t Style, const std::string& Utf8);
+
+    // Rows (RowPlacement.cpp).
+    void RowPlacement();
+    void VerticalJustify();
+    void HiddenRowGeometry();
+
+    // Undo of what a measure's width step added when the measure is not
+    // placed after all (the system was full): the elements it appended and
+    // the pointers it moved.
+    struct TRollback {
+        TCvMeasureLayout* Record = nullptr;
+        uint16_t CalcCount = 0;
+        uint16_t ClefWidth = 0;
+        uint16_t KeyWidth = 0;
+        std::vector<std::pair<TCvCalcItem**, TCvCalcItem*>> Pointers;
+        std::vector<std::pair<TCvItem*, TCvCalcItem*>> Placements;
+    };
+    void BeginRollback();
+    void Remember(TCvCalcItem*& Field);
+    void RememberPlacement(TCvItem* Item);
+    void Rollback();
+
+    // Page coordinates (PageCoordinates.cpp).
+    void PageCoordinates();
+
+    TCvScore& FScore;
+    TCvScoreView* FView = nullptr;
+    bool FPartView = false;
+    TCvPart* FCursorPart = nullptr; // the part view's part
+    std::unique_ptr<TCanvas> FCanvas;
+
+    // Page geometry, tenths of a millimetre, and the page in eighths.
+    double LeftMM = 0, TopMM = 0, RightMM = 0, BottomMM = 0;
+    int PageWidth8 = 0, PageHeight8 = 0;
+    double Interval = 0, LineSpaceMM = 0;
+    int LineSpace8 = 0, TabLineSpace8 = 0;
+    int S = 100;                   // the score's scale, percent
+    int SDiv() const { return S ? S : 1; } // the scale as a divisor
+    int NoteInterval = 0;
+    int MinGap = 0;
+    int MinPages = 0;
+    bool Ended = false;
+    bool NumberingContinues = false;
+
+    TCvPiece* FPiece = nullptr; // current piece, nil when none
+    int FPieceIndex = 0;
+    int I = 0;                  // current measure index
+    TCvLayoutPage* FPage = nullptr;
+    TCvLayoutSystem* FSystem = nullptr;
+    TCvMeasureLayout* FRecord = nullptr;
+    TCvStaff* FStaff = nullptr; // current staff: scales new elements
+    double Y = 0, SystemHeight = 0;
+    int X = 0, RightLimit = 0, Width = 0;
+    uint8_t Spacing = 0;
+    bool Stretch = false;
+    bool SystemBreak = false;
+    TRollback FRollback;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+class TCvItem;
+class TCvLyric;
+class TCvPiece;
+class TCvScore;
+struct TCvCalcItem;
+struct TCvMeasureLayout;
+
+// What the page layout reads of the items behind placed elements.
+namespace CvPlaced {
+
+// The piece the part view shows: the active piece, or when that one is
+// separated the nearest joined piece before it, else after it; the active
+// piece when all are separated; nil without one.
+TCvPiece* PartViewPiece(TCvScore& Score);
+// A separated piece stands at a place of its own, outside the page breaking.
+bool Separated(const TCvPiece* Piece);
+// The time position of a note; a grace note takes its group's.
+int NotePosition(const TCvItem& Note);
+// The time position an element is spaced and placed at: a note's as above,
+// an accidental's or a dot's that of the note or rest it belongs to.
+int Position(const TCvItem& Item);
+// The element's item is the only note or rest of its staff in the measure.
+bool AloneOnStaff(const TCvMeasureLayout& Record, const TCvCalcItem& Element);
+
+// A lyric placement with what orders it: the part and measure of its item's
+// measure, its position, lyric line and voice.
+struct TLyricPlace {
+    explicit TLyricPlace(const TCvCalcItem& Element);
+    // Same part and line, and this one comes earlier.
+    bool Before(const TLyricPlace& Later) const;
+
+    TCvLyric* Lyric = nullptr;
+    int Part = -1;
+    int Measure = 0;
+    int Position = 0;
+    int Line = 0;
+    int VoiceKey = 0;
+    // The syllable's font: its name or "Arial", its size byte x 8 or 64, its style.
+    std::string FontName;
+    int FontSize = 64;
+    unsigned char FontStyle = 0;
+};
+
+} // namespace CvPlaced

@@ -1,0 +1,447 @@
+#include "platform/Text.h"
+#include "score/layout/PageLayouter.h"
+#include "score/layout/PlacedItems.h"
+#include "score/model/Column.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
+
+#include <algorithm>
+
+namespace {
+
+uint8_t High(uint16_t Slot) { return static_cast<uint8_t>(Slot >> 8); }
+uint8_t Low(uint16_t Slot) { return static_cast<uint8_t>(Slot & 0xFF); }
+uint16_t Word(int High, int Low)
+{
+    return static_cast<uint16_t>(std::clamp(High, 0, 255) << 8 | std::clamp(Low, 0, 255));
+}
+
+// The leading and trailing header widths of a measure.
+int Leading(const TCvMeasureLayout& M)
+{
+    return M.BeginWidth + M.ClefWidth + M.KeyWidth + M.TimeWidth + M.RepeatStartWidth;
+}
+int Trailing(const TCvMeasureLayout& M) { return M.RepeatEndWidth + M.CancelWidth; }
+
+bool Wide(const TCvMeasureLayout& M) { return (M.Flags & mlContentMask) >= mlContent; }
+
+// Units after a note or rest in proportional spacing (k = Spacing - 49).
+int Proportional(int K, int Length)
+{
+    if (Length > 256)
+        return K * 32;
+    if (Length > 128)
+        return K * 16;
+    if (Length > 64)
+        return K * 8;
+    if (Length > 32)
+        return K * 4;
+    if (Length > 16)
+        return K * 2;
+    return K;
+}
+
+} // namespace
+
+void TCvPageLayouter::RaiseSlot(int Tick, int Before, int After)
+{
+    TCvMeasureLayout& r = *FRecord;
+    if (Tick < 0 || Tick >= r.Length || Tick >= r.SlotCapacity())
+        return;
+    const uint16_t slot = r.Slots[Tick];
+    r.Slots[Tick] = Word(std::max<int>(High(slot), Before), std::max<int>(Low(slot), After));
+}
+
+int TCvPageLayouter::UserOffset(int T) const
+{
+    if (FPartView && !CvPlaced::Separated(FPiece)) {
+        const TCvMeasure* m = FCursorPart ? FCursorPart->GetMeasure(FRecord->Index) : nullptr;
+        return m && T < static_cast<int>(m->SpacingWords.size()) ? static_cast<int16_t>(m->SpacingWords[T]) : 0;
+    }
+    const TCvColumn* column = FPiece->GetColumn(FRecord->Index);
+    return column && T < static_cast<int>(column->DoleOffsets.size()) ? column->DoleOffsets[T] : 0;
+}
+
+void TCvPageLayouter::MeasureWidth()
+{
+    if (I >= FPiece->MeasureCount) {
+        FScore.FormatMeasure(FPieceIndex, I);
+        FRecord = &NeedRecord(I);
+        CarryPrevious();
+        BeginRollback();
+        Width = Spacing <= 100 ? FRecord->ClefWidth + FRecord->KeyWidth + FScore.DefaultWidth() : 0;
+        return;
+    }
+    FRecord = &NeedRecord(I);
+    TCvMeasureLayout& r = *FRecord;
+    CarryPrevious();
+    BeginRollback();
+    std::fill(r.Slots.begin(), r.Slots.end(), uint16_t{0});
+    if (Spacing <= 100) {
+        const int k = Spacing - 49;
+        for (int n = 0; n < r.CalcCount; ++n) {
+            const TCvCalcItem& e = *r.CalcItems[n];
+            if (e.Role != prItem || !e.Item)
+                continue;
+            const TCvItem& item = *e.Item;
+            const int pos = CvPlaced::Position(item);
+            switch (item.Kind()) {
+            case ikNote:
+            case ikPause: {
+                RaiseSlot(pos, e.LeftWidth, 0);
+                int after = e.RightWidth;
+                if (Spacing >= 50) {
+                    const bool note = item.Kind() == ikNote;
+                    const int length = note ? item.GetU16(NoteBlock::Duration) : item.GetI16(PauseBlock::Duration);
+                    int m = Proportional(k, length);
+                    // A whole-measure rest alone on its staff takes no more
+                    // than the shortest note.
+                    if (!note && length > 256 && item.GetI16(PauseBlock::Length) == r.Length &&
+                        CvPlaced::AloneOnStaff(r, e))
+                        m = k;
+                    after = std::max(after, m);
+                    for (int t = pos + 1; t <= pos + length && t < r.Length && after > 4; ++t, --after)
+                        if (t < r.SlotCapacity() && Low(r.Slots[t]) == 0)
+                            r.Slots[t] = Word(High(r.Slots[t]), 1);
+                }
+                RaiseSlot(pos, 0, after);
+                break;
+            }
+            case ikSlash:
+            case ikGraceGroup:
+                RaiseSlot(pos, e.LeftWidth, e.RightWidth);
+                break;
+            case ikAccidental:
+            case 2:
+            case 111:
+            case 112:
+            case 173:
+                RaiseSlot(pos, e.LeftWidth, 0);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    if (r.Length > 0) {
+        RaiseSlot(0, FScore.DefaultStartDole() / 8, 0);
+        RaiseSlot(r.Length - 1, 0, FScore.DefaultEndDole() / 8);
+    }
+    const int length = std::min<int>(r.Length, r.SlotCapacity());
+    long long content = 0;
+    for (int t = 0; t + 1 < length; ++t) {
+        const int g = (Low(r.Slots[t]) + High(r.Slots[t + 1])) * 8;
+        long long term = g;
+        if (g != 0 && NoteInterval > 0)
+            term += NoteInterval;
+        term = term * S / 100;
+        if (g != 0 || Spacing >= 100)
+            term += UserOffset(t);
+        content += term;
+    }
+    content = std::max<long long>(content, 0);
+    const int first0 = length > 0 ? High(r.Slots[0]) : 0;
+    const int last = length > 0 ? Low(r.Slots[length - 1]) : 0;
+    const long long width = first0 * 8LL * S / 100 + content + (last * S / 100) * 8LL;
+    r.Width = static_cast<uint16_t>(std::clamp<long long>(width, 0, 0xFFFF));
+    const int header = Leading(r) + Trailing(r);
+    Width = header + r.Width;
+    if (Spacing <= 100) {
+        const int least = FScore.DefaultEndDole() + FScore.MinContentWidth();
+        if (least > r.Width)
+            Width = header + least;
+        Width = std::max<int>(Width, FScore.DefaultWidth());
+    }
+    r.Flags |= mlSpaced;
+}
+
+void TCvPageLayouter::CarryPrevious()
+{
+    if (I <= 0 || I - 1 >= static_cast<int>(FPiece->MeasureLayouts.size()))
+        return;
+    TCvMeasureLayout& r = *FRecord;
+    const TCvMeasureLayout& p = *FPiece->MeasureLayouts[I - 1];
+    if (!r.NumberShown)
+        r.NumberPlacement = p.NumberPlacement;
+    const size_t parts = std::min(r.Parts.size(), p.Parts.size());
+    for (size_t k = 0; k < parts; ++k) {
+        TCvPartLayout& part = r.Parts[k];
+        const TCvPartLayout& before = p.Parts[k];
+        const size_t staves = std::min(part.Staves.size(), before.Staves.size());
+        for (size_t s = 0; s < staves; ++s) {
+            TCvStaffLayout& staff = part.Staves[s];
+            const TCvStaffLayout& prev = before.Staves[s];
+            if (staff.Clefs.empty() || prev.Clefs.empty())
+                continue;
+            // The clef in force where the previous measure ends: its last,
+            // which is its first unless the clef changed inside it.
+            TCvCalcItem* carried = prev.Clefs.back();
+            if (staff.ClefPlacement == staff.Clefs.front())
+                staff.ClefPlacement = carried;
+            staff.Clefs.front() = carried;
+        }
+        // A key signature of the measure's own stays in force.
+        if (!(part.KeyPlacement && part.KeyPlacement->Layout == &r))
+            part.KeyPlacement = before.KeyPlacement;
+    }
+}
+
+// Lyrics -----------------------------------------------------------------------
+
+void TCvPageLayouter::LyricSpacing()
+{
+    if (!FRecord)
+        return;
+    const std::vector<TCvCalcItem*>& lyrics = FRecord->Lyrics;
+    const int count = static_cast<int>(lyrics.size());
+    if (Spacing > 100) {
+        for (int l = count - 1; l >= 0; --l)
+            for (int e = 0; e < l; ++e) {
+                CvPlaced::TLyricPlace E(*lyrics[e]), L(*lyrics[l]);
+                if (E.Before(L))
+                    E.Lyric->NextSyllable = L.Lyric;
+            }
+        return;
+    }
+    for (int l = count - 1; l >= 0; --l) {
+        for (int e = l - 1; e >= 0; --e)
+            if (LyricGap(*lyrics[e], *lyrics[l]))
+                break;
+        for (int m = FSystem->MeasureCount - 1; m >= 0; --m) {
+            const TCvMeasureLayout* placed = FSystem->Measures[m];
+            if (!placed)
+                continue;
+            for (int e = static_cast<int>(placed->Lyrics.size()) - 1; e >= 0; --e)
+                if (LyricGap(*placed->Lyrics[e], *lyrics[l]))
+                    break;
+        }
+    }
+}
+
+bool TCvPageLayouter::SlotCounts(const TCvMeasureLayout& M, int T, int T1, int EPosition) const
+{
+    if (T >= M.SlotCapacity())
+        return false;
+    const uint16_t slot = M.Slots[T];
+    return (High(slot) != 0 && T < T1) || (Low(slot) != 0 && (T > EPosition || T == 0));
+}
+
+bool TCvPageLayouter::LyricGap(TCvCalcItem& EPlaced, TCvCalcItem& LPlaced)
+{
+    const CvPlaced::TLyricPlace E(EPlaced), L(LPlaced);
+    if (!E.Before(L))
+        return false;
+    E.Lyric->NextSyllable = L.Lyric;
+    const TRect& eb = EPlaced.Box;
+    const TRect& lb = LPlaced.Box;
+    if (!(lb.Top < eb.Bottom - 64 && lb.Bottom > eb.Top + 64))
+        return false;
+    const auto& records = FPiece->MeasureLayouts;
+    if (L.Measure >= static_cast<int>(records.size()))
+        return false;
+    const bool wideAlign = FScore.Align() > 100;
+    long long d = 0;
+    int counted = 0;
+    long long skipped = 0;
+    for (int mi = E.Measure; mi <= L.Measure; ++mi) {
+        const TCvMeasureLayout& m = *records[mi];
+        const int e = wideAlign || Wide(m) ? NoteInterval : 0;
+        int t0, t1;
+        if (mi == E.Measure) {
+            t0 = E.Position;
+        } else {
+            t0 = 0;
+            d += Leading(m);
+            if (mi < L.Measure)
+                skipped += Leading(m);
+        }
+        if (mi == L.Measure) {
+            t1 = L.Position;
+        } else {
+            t1 = m.Length - 1;
+            d += Trailing(m);
+            if (mi < L.Measure)
+                skipped += Trailing(m);
+        }
+        if (mi < L.Measure) {
+            if (t0 >= 0 && t1 >= 0 && t0 < m.SlotCapacity() && t1 < m.SlotCapacity())
+                d += m.Slots[t1] - m.Slots[t0];
+            continue;
+        }
+        for (int t = t0; t <= t1 && t < m.SlotCapacity(); ++t) {
+            if (!SlotCounts(m, t, t1, E.Position))
+                continue;
+            ++counted;
+            const uint16_t slot = m.Slots[t];
+            if (t == E.Position)
+                d += Low(slot) * 8 + e;
+            else if (t == t1)
+                d += High(slot) * 8;
+            else
+                d += (High(slot) + Low(slot)) * 8 + e;
+        }
+    }
+    const std::string gap = (L.Lyric->GetU8(LyricBlock::Byte3) & 1) ? "- " : "  ";
+    long long missing = static_cast<long long>(eb.Left) + eb.Right - d - lb.Left + TextWidth(E.FontName, E.FontSize, E.FontStyle, gap);
+    if (counted == 0 || missing <= 0 || X + skipped >= RightLimit)
+        return true;
+    const int s = LPlaced.StaffScale ? LPlaced.StaffScale : 100;
+    const uint16_t u = static_cast<uint16_t>(((Rnd(double(missing) / counted) / 8) * 10000 / SDiv()) / s);
+    const uint16_t w = static_cast<uint16_t>(static_cast<long long>(u) * 8 * s * S / 10000);
+    TCvMeasureLayout& m = *records[L.Measure];
+    int t0;
+    if (E.Measure != L.Measure) {
+        missing += Leading(m);
+        t0 = 0;
+    } else {
+        t0 = E.Position;
+    }
+    for (int t = t0; t <= L.Position && t < m.SlotCapacity() && missing > 0; ++t) {
+        if (!SlotCounts(m, t, L.Position, E.Position))
+            continue;
+        // Widened slots stop at a full byte.
+        const uint16_t slot = m.Slots[t];
+        if (t == E.Position)
+            m.Slots[t] = Word(High(slot), Low(slot) + u);
+        else if (t == L.Position)
+            m.Slots[t] = Word(High(slot) + u, Low(slot));
+        else
+            m.Slots[t] = Word(High(slot) + u / 2, Low(slot) + u / 2);
+        Width += w;
+        missing -= w;
+    }
+    return true;
+}
+
+int TCvPageLayouter::TextWidth(const std::string& Font, int Size, uint8_t Style, const std::string& Utf8)
+{
+    TFont font = FCanvas->Font();
+    font.Name = Font;
+    font.Style = Style;
+    font.SetSize(Size);
+    FCanvas->SetFont(font);
+    return FCanvas->TextWidth(Utf8);
+}
+
+int TCvPageLayouter::TextHeight(const std::string& Font, int Size, uint8_t Style, const std::string& Utf8)
+{
+    TFont font = FCanvas->Font();
+    font.Name = Font;
+    font.Style = Style;
+    font.SetSize(Size);
+    FCanvas->SetFont(font);
+    return FCanvas->TextHeight(Utf8);
+}
+
+// Positions ----------------------------------------------------------------------
+
+void TCvPageLayouter::SlotPositions()
+{
+    TCvMeasureLayout& r = *FRecord;
+    if (r.SlotsPlaced)
+        return;
+    const int length = std::min<int>(r.Length, r.SlotCapacity());
+    long long p = (length > 0 ? High(r.Slots[0]) : 0) * 8LL * S / 100 + Leading(r);
+    const bool wideAlign = FScore.Align() > 100;
+    int e = 0;
+    if (wideAlign || Wide(r)) {
+        e = NoteInterval;
+    } else {
+        // An empty or rest-only measure: even steps over its free width.
+        const long long free = r.PlacedWidth - p;
+        const int step = free <= 256 ? 32 : free <= 512 ? 16 : 8;
+        for (int t = step; t < length; t += step)
+            r.Slots[t] = 1;
+    }
+    for (int t = 0; t < length; ++t) {
+        long long g = (Low(r.Slots[t]) + (t + 1 < length ? High(r.Slots[t + 1]) : 0)) * 8;
+        if (!wideAlign && g != 0 && e > 0)
+            g += e;
+        g = g * S / 100;
+        if (g != 0 || Spacing >= 100)
+            p += UserOffset(t);
+        p = std::max<long long>(p, 0);
+        r.Slots[t] = static_cast<uint16_t>(std::min<long long>(p, 0xFFFF));
+        p += g;
+    }
+    if (length > 0)
+        r.Slots[length - 1] = static_cast<uint16_t>(std::clamp<long long>(p, 0, 0xFFFF));
+    r.SlotsPlaced = 1;
+}
+
+void TCvPageLayouter::Justify()
+{
+    const bool joined = !CvPlaced::Separated(FPiece);
+    if (Spacing <= 100 && !Stretch && !(FScore.HorzAlign() && FScore.AutoFillPage && joined))
+        return;
+    const int count = FSystem->MeasureCount;
+    if (count == 0)
+        return;
+    auto& measures = FSystem->Measures;
+    const TCvMeasureLayout& last = *measures[count - 1];
+    if (Spacing > 100) {
+        const int free = RightLimit - last.Right;
+        long long total = 0;
+        for (int k = 0; k < count; ++k)
+            total += measures[k]->Length;
+        if (total == 0)
+            return;
+        if (free > 0) {
+            const double per = double(free) / total;
+            const int step = Rnd(per);
+            double acc = 0;
+            for (int k = 0; k < count; ++k) {
+                TCvMeasureLayout& m = *measures[k];
+                int shift = 0;
+                const int length = std::min<int>(m.Length, m.SlotCapacity());
+                for (int t = 0; t < length; ++t) {
+                    acc += per;
+                    if (step < acc) {
+                        const int d = Rnd(acc);
+                        shift += d;
+                        m.PlacedWidth = static_cast<uint16_t>(m.PlacedWidth + d);
+                        acc -= d;
+                    }
+                    m.Slots[t] = static_cast<uint16_t>(m.Slots[t] + shift);
+                }
+            }
+        }
+    } else {
+        int free = (RightLimit - last.Right) / 8 * 8;
+        int longest = 0;
+        for (int k = 0; k < count; ++k)
+            longest = std::max<int>(longest, measures[k]->Length);
+        bool used = true;
+        while (free > 0 && used) {
+            used = false;
+            for (int d = longest; d >= 1 && free > 0; d /= 2)
+                for (int e = d - 1; e < longest && free > 0; e += d)
+                    for (int k = count - 1; k >= 0 && free > 0; --k) {
+                        TCvMeasureLayout& m = *measures[k];
+                        if (e >= m.Length)
+                            continue;
+                        free -= 8;
+                        const int length = std::min<int>(m.Length, m.SlotCapacity());
+                        for (int t = e; t < length; ++t)
+                            m.Slots[t] = static_cast<uint16_t>(m.Slots[t] + 8);
+                        m.PlacedWidth = static_cast<uint16_t>(m.PlacedWidth + 8);
+                        used = true;
+                    }
+        }
+    }
+    const TCvLayoutArrays& arrays = Arrays();
+    for (int k = 0; k < count; ++k) {
+        TCvMeasureLayout& m = *measures[k];
+        if (k > 0) {
+            const TCvMeasureLayout& before = *measures[k - 1];
+            const int offset = before.Index < arrays.MeasureOffsets.size() ? arrays.MeasureOffsets[before.Index] : 0;
+            m.Left = before.Right + offset;
+        }
+        m.Right = m.Left + m.PlacedWidth;
+    }
+}
