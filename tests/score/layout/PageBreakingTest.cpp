@@ -1,0 +1,268 @@
+// Measures into systems, systems into pages: the greedy breaking, page and
+// system breaks, empty pages, auto-filled pages, joined and separated pieces.
+
+#include "LayoutFixture.h"
+#include "score/layout/LayoutPage.h"
+#include "score/model/Page.h"
+#include "score/render/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+// Measures 0..n-1 of the fixture's part, each with a whole rest.
+void Rests(TLayoutScore& t, int n, int p = 0)
+{
+    for (int m = 0; m < n; ++m)
+        t.Rest(m, 0, 512, 0, p);
+}
+
+void PageBreak(TLayoutScore& t, int m, int count)
+{
+    Bytes::PutU16(&t.Column(m)->Block()[TCvColumn::TSettings::PageBreak], static_cast<uint16_t>(count));
+}
+
+// Pages as "page: [first-last measure of each system] ...", "-" for an empty page.
+std::string Shape(TCvScore& Score)
+{
+    std::ostringstream s;
+    for (int p = 0; p < Score.PageCount; ++p) {
+        const TCvLayoutPage& page = *Score.PageRecords()[p];
+        s << (p ? " " : "") << p << ":";
+        if (page.Empty)
+            s << "-";
+        for (int k = 0; k < page.SystemCount; ++k) {
+            const TCvLayoutSystem& system = *page.Systems[k];
+            if (system.Piece && system.Piece->SeparatedStaves())
+                s << "S";
+            s << "[" << system.FirstMeasure;
+            if (system.MeasureCount > 1)
+                s << "-" << system.FirstMeasure + system.MeasureCount - 1;
+            s << "]";
+        }
+    }
+    return s.str();
+}
+
+} // namespace
+
+TEST(PageBreaking, MeasuresGoIntoSystemsWhileTheyFit)
+{
+    struct TCase {
+        const char* What;
+        uint8_t Align;
+        int DefaultWidth;
+        int Measures;
+        const char* Shape;
+    };
+    const TCase cases[] = {
+        // 448 units a measure and 2419 in the system: five fit (the fifth
+        // ends before the limit), two systems to a page of 80 mm.
+        {"by width", 1, 448, 12, "0:[0-4][5-9] 1:[10-11]"},
+        {"three per system", 103, 448, 7, "0:[0-2][3-5] 1:[6]"},
+        // However wide, the first measure of a system is placed.
+        {"too wide", 1, 3000, 3, "0:[0][1] 1:[2]"},
+        // Counted measures take no least width: the user's space widens them.
+        {"three, but width first", 103, 800, 5, "0:[0-1][2-3] 1:[4]"},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        Rests(t, c.Measures);
+        if (c.Align > 100)
+            for (int m = 0; m < c.Measures; ++m)
+                t.Column(m)->DoleOffsets = {static_cast<int16_t>(c.DefaultWidth)};
+        t.Score.SetDefaultWidth(static_cast<int16_t>(c.DefaultWidth));
+        t.Score.SetAlign(c.Align);
+        t.Format();
+        EXPECT_EQ(Shape(t.Score), c.Shape) << c.What;
+    }
+    // The too-wide measure overruns its system's right edge.
+    TLayoutScore t;
+    Rests(t, 1);
+    t.Score.SetDefaultWidth(3000);
+    t.Format();
+    const TCvLayoutSystem& system = *t.Score.PageRecords()[0]->Systems[0];
+    EXPECT_EQ(t.Record(0).Right - t.Record(0).Left, 3000);
+    EXPECT_GT(t.Record(0).Right, system.Right);
+}
+
+TEST(PageBreaking, BreaksAndEmptyPages)
+{
+    struct TCase {
+        const char* What;
+        int Break;      // page-break count on measure 1
+        int Before;     // EmptyPagesBefore
+        int MinPages;
+        bool SystemBreak; // on measure 0
+        const char* Shape;
+    };
+    const TCase cases[] = {
+        {"nothing", 0, 0, 0, false, "0:[0-3]"},
+        {"break after measure 1", 1, 0, 0, false, "0:[0-1] 1:[2-3]"},
+        {"two empty pages follow", 3, 0, 0, false, "0:[0-1] 1:- 2:- 3:[2-3]"},
+        {"two empty pages first", 0, 2, 0, false, "0:- 1:- 2:[0-3]"},
+        {"at least four pages", 0, 0, 4, false, "0:[0-3] 1:- 2:- 3:-"},
+        {"system break", 0, 0, 0, true, "0:[0][1-3]"},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        Rests(t, 4);
+        PageBreak(t, 1, c.Break);
+        t.Column(0)->Block()[TCvColumn::TSettings::StaffBreak] = c.SystemBreak;
+        t.Score.SetEmptyPagesBefore(static_cast<int16_t>(c.Before));
+        t.Score.SetMinPageCount(c.MinPages);
+        t.Format();
+        EXPECT_EQ(Shape(t.Score), c.Shape) << c.What;
+    }
+}
+
+TEST(PageBreaking, ThePartViewHasNoEmptyPagesBeforeAndItsOwnBreaks)
+{
+    TLayoutScore t;
+    Rests(t, 4);
+    PageBreak(t, 2, 1); // the column's break is the score's
+    TCvMeasure* own = t.Measure(0);
+    own->Block()[TCvMeasure::TSettings::StaffBreak] = 1;
+    TCvWindow view;
+    view.SetScore(&t.Score);
+    t.Score.SetEmptyPagesBefore(2);
+    t.Score.SetViewStyle(vsPart);
+    t.Format();
+    EXPECT_EQ(Shape(t.Score), "0:[0][1-3]");
+    Bytes::PutI32(&t.Part()->Block()[TCvPart::TSettings::MinPageCount], 2);
+    t.Format();
+    EXPECT_EQ(Shape(t.Score), "0:[0][1-3] 1:-");
+    view.SetScore(nullptr);
+}
+
+TEST(PageBreaking, AutoFillPageFillsTheLastPageWithEmptyMeasures)
+{
+    TLayoutScore t;
+    Rests(t, 3);
+    t.Score.SetHorzAlign(false);
+    t.Score.SetAutoFillPage(true);
+    t.Format();
+    // Two systems of five filler measures each on the 80 mm page.
+    EXPECT_EQ(Shape(t.Score), "0:[0-4][5-9]");
+    EXPECT_EQ(t.Piece->MeasureCount, 10);
+    EXPECT_EQ(t.Score.LaidOutMeasures, 10);
+    EXPECT_EQ(t.Score.RealMeasures, 3);
+    // A filler measure is its clef and key widths plus the default width.
+    const TCvMeasureLayout& filler = t.Record(7);
+    EXPECT_EQ(filler.PlacedWidth, filler.ClefWidth + filler.KeyWidth + 448);
+}
+
+TEST(PageBreaking, JoinedPiecesShareAPageAndNumberOn)
+{
+    TLayoutScore t;
+    Rests(t, 2);
+    TCvPiece* second = t.Score.AddPiece();
+    TCvPart* part = second->AddPart();
+    part->AddStaff()->AddVoice();
+    part->AddMeasure();
+    part->AddMeasure();
+    t.Format();
+    const TCvLayoutPage& page = *t.Score.PageRecords()[0];
+    ASSERT_EQ(page.SystemCount, 2);
+    const TCvLayoutSystem& s0 = *page.Systems[0];
+    const TCvLayoutSystem& s1 = *page.Systems[1];
+    EXPECT_EQ(s0.Piece, t.Piece);
+    EXPECT_EQ(s1.Piece, second);
+    EXPECT_EQ(s1.SystemNumber, 0);
+    EXPECT_EQ(page.Rows[s1.FirstRow]->RowNumber, 0);
+    EXPECT_EQ(second->MeasureNumberOffset, 2);
+    EXPECT_EQ(page.PieceIndex, 1);
+    EXPECT_EQ(page.LastMeasure, 1);
+    EXPECT_EQ(page.AllMeasures, 4);
+}
+
+TEST(PageBreaking, SeparatedPiecesStandAtTheirPlaceOnTheirPages)
+{
+    for (int separatedPage : {0, 2}) {
+        TLayoutScore t;
+        Rests(t, 4);
+        PageBreak(t, 1, 2); // pages 0, 1 (empty) and 2
+        TCvPiece* aside = t.Score.AddPiece();
+        TCvPart* part = aside->AddPart();
+        part->AddStaff()->AddVoice();
+        part->AddMeasure();
+        aside->SetSeparatedStaves(1);
+        Bytes::PutU16(&aside->Block()[TCvPiece::TSettings::SeparatedPage], static_cast<uint16_t>(separatedPage));
+        Bytes::PutI16(&aside->Block()[TCvPiece::TSettings::SeparatedX], 400);
+        Bytes::PutI16(&aside->Block()[TCvPiece::TSettings::SeparatedY], 1000);
+        t.Format();
+        EXPECT_EQ(Shape(t.Score), separatedPage == 0 ? "0:[0-1]S[0] 1:-S[0] 2:[2-3]S[0]" : "0:[0-1] 1:-S[0] 2:[2-3]")
+            << separatedPage;
+        const TCvLayoutPage& page = *t.Score.PageRecords()[1];
+        const TCvLayoutSystem& system = *page.Systems[0];
+        const TCvLayoutRow& row = *page.Rows[system.FirstRow];
+        EXPECT_EQ(system.Left, 400);
+        EXPECT_EQ(row.TopLine, 1000);
+        EXPECT_EQ(row.LineSpace, 0);
+        EXPECT_TRUE(row.Flags & lrShown);
+        EXPECT_EQ(system.Right, row.Right);
+        EXPECT_EQ(system.Top, 1000 - 181);
+        EXPECT_EQ(system.Bottom, row.BottomLine + 181);
+    }
+}
+
+TEST(PageBreaking, ImportingGrowsTheFirstPageUntilEverythingFits)
+{
+    TLayoutScore t;
+    Rests(t, 30); // six systems: three pages of 80 mm
+    t.Format();
+    ASSERT_EQ(t.Score.PageCount, 3);
+    const double width = t.Score.Page()->Tenths(TCvPage::diWidth);
+    const double height = t.Score.Page()->Tenths(TCvPage::diHeight);
+    t.Score.Importing = true;
+    t.Format();
+    t.Score.Importing = false;
+    EXPECT_EQ(t.Score.PageCount, 1);
+    EXPECT_EQ(t.Score.PageRecords()[0]->AllMeasures, 30);
+    const double grownHeight = t.Score.Page()->Tenths(TCvPage::diHeight);
+    EXPECT_GT(grownHeight, height);
+    // The width grows in proportion (of the page's pixel sizes), so that
+    // more measures go into a system.
+    EXPECT_LT(t.Score.PageRecords()[0]->SystemCount, 6);
+    EXPECT_NEAR(t.Score.Page()->Tenths(TCvPage::diWidth) / grownHeight, width / height, 0.01);
+}
+
+TEST(PageBreaking, ASystemTallerThanThePageStillGoesOnAnEmptyPage)
+{
+    TLayoutScore t(6); // six staves: more than 60 mm
+    Rests(t, 2);
+    t.Format();
+    EXPECT_EQ(Shape(t.Score), "0:[0-1]");
+    EXPECT_GT(t.Score.PageRecords()[0]->Rows[5]->BottomLine, 2419);
+}
+
+TEST(PageBreaking, ThePageLimitEndsTheLayoutAndSaysSo)
+{
+    TLayoutScore t;
+    Rests(t, 2);
+    t.Score.SetEmptyPagesBefore(1200);
+    t.Format();
+    EXPECT_EQ(t.Score.PageCount, 1001);
+    EXPECT_TRUE(t.Score.LayoutTruncated);
+    t.Score.SetEmptyPagesBefore(2);
+    t.Format();
+    EXPECT_FALSE(t.Score.LayoutTruncated);
+}
+
+TEST(PageBreaking, ARecalculationFromAPageKeepsThePagesBeforeIt)
+{
+    TLayoutScore t;
+    Rests(t, 30);
+    t.Format();
+    ASSERT_EQ(t.Score.PageCount, 3);
+    const std::string full = DumpPages(t.Score);
+    const int left = t.Record(3).Left;
+    t.Format(2);
+    EXPECT_EQ(DumpPages(t.Score), full);
+    EXPECT_EQ(t.Record(3).Left, left);
+    // A page past the layout's pages starts at the first page.
+    t.Format(9);
+    EXPECT_EQ(DumpPages(t.Score), full);
+}

@@ -1,0 +1,112 @@
+// Staff rows: their lines by staff kind, the gaps between them, rows spread
+// down the page, hidden rows taking a neighbour's place.
+
+#include "LayoutFixture.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/PageLayouter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const TCvLayoutRow& Row(TLayoutScore& t, int r, int page = 0) { return *t.Score.PageRecords()[page]->Rows[r]; }
+
+} // namespace
+
+TEST(RowPlacement, LinesByStaffKind)
+{
+    // Default page: line space 6 units (48), so five lines take 192; the
+    // tablature line space is 8 units (64). The first row starts at 665.
+    struct TCase {
+        const char* What;
+        int Lines;
+        bool Tablature;
+        int Top, Bottom, First, Last;
+    };
+    const TCase cases[] = {
+        {"five lines", 5, false, 665, 857, 665, 857},
+        {"one line in the middle", 1, false, 665, 857, 761, 761},
+        {"two lines", 2, false, 665, 857, 713, 809},
+        {"four lines", 4, false, 665, 857, 689, 833},
+        {"six-line tablature grows evenly to 40 units", 6, true, 601, 921, 601, 921},
+        {"four-line tablature grows by its margins", 4, true, 633, 889, 665, 857},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        t.Staff(0)->Block()[TCvStaff::TSettings::LineCount] = static_cast<uint8_t>(c.Lines);
+        t.Staff(0)->Block()[TCvStaff::TSettings::Tablature] = c.Tablature;
+        t.Rest(0, 0, 512);
+        t.Format();
+        const TCvLayoutRow& row = Row(t, 0);
+        EXPECT_EQ(row.TopLine, c.Top) << c.What;
+        EXPECT_EQ(row.BottomLine, c.Bottom) << c.What;
+        EXPECT_EQ(row.FirstLine, c.First) << c.What;
+        EXPECT_EQ(row.LastLine, c.Last) << c.What;
+        EXPECT_EQ(row.LineSpace, c.Tablature ? 64 : 48) << c.What;
+    }
+}
+
+TEST(RowPlacement, GapsAndBoundsBetweenRows)
+{
+    TLayoutScore t(2);
+    t.Part()->SetStaffInterval(20); // mm between the part's staves
+    t.Rest(0, 0, 512);
+    t.Format();
+    const TCvLayoutRow& first = Row(t, 0);
+    const TCvLayoutRow& second = Row(t, 1);
+    EXPECT_DOUBLE_EQ(first.Height, 63.5 + 200);  // lines, then the part's interval
+    EXPECT_DOUBLE_EQ(second.Height, 63.5 + 120); // the last staff takes the page's
+    EXPECT_EQ(second.TopLine, TCvPageLayouter::ToEighths(220 + 263.5));
+    // Neighbours share the space between them; the outer bounds are an interval away.
+    EXPECT_EQ(first.LowerBound, (first.BottomLine + second.TopLine) / 2);
+    EXPECT_EQ(second.UpperBound, first.LowerBound);
+    EXPECT_EQ(first.UpperBound, first.TopLine - 363);
+    EXPECT_EQ(second.LowerBound, second.BottomLine + 363);
+}
+
+TEST(RowPlacement, RowsSpreadDownToTheBottomMargin)
+{
+    TLayoutScore t(3);
+    t.Rest(0, 0, 512);
+    t.Format();
+    int before[3];
+    for (int r = 0; r < 3; ++r)
+        before[r] = Row(t, r).TopLine;
+    // The target: the bottom margin less an interval, 2419 - 302 - 363 = 1754.
+    const double share = (1753.7007874015749 - Row(t, 2).BottomLine) / 3;
+    t.Score.ExtraData = {1};
+    t.Format();
+    // A row moves by a share for each shown row from row 1 to the one above
+    // it: the first two stay, and the last ends two shares off the target.
+    EXPECT_EQ(Row(t, 0).TopLine, before[0]);
+    EXPECT_EQ(Row(t, 1).TopLine, before[1]);
+    EXPECT_EQ(Row(t, 2).TopLine, before[2] + TCvPageLayouter::Rnd(share));
+    EXPECT_EQ(Row(t, 2).LastLine - Row(t, 2).FirstLine, 192);
+}
+
+TEST(RowPlacement, HiddenRowsTakeANeighboursPlace)
+{
+    TLayoutScore t(3);
+    TCvPart* second = t.AddPart(1);
+    t.Note(0, 0, 512, 30, 0x00);    // staff 0
+    t.Note(0, 0, 512, 30, 0x20);    // staff 2; staff 1 stays empty
+    t.Rest(0, 0, 512, 0, 1);        // the second part has a rest only
+    t.Piece->HideEmptyRows = {0, 1, 0, 1};
+    t.Format();
+    const TCvLayoutRow& above = Row(t, 0);
+    const TCvLayoutRow& hidden = Row(t, 1);
+    const TCvLayoutRow& below = Row(t, 2);
+    EXPECT_FALSE(hidden.Flags & lrShown);
+    EXPECT_EQ(hidden.Substitute, &above);
+    EXPECT_EQ(hidden.TopLine, above.TopLine);
+    EXPECT_EQ(hidden.LastLine, above.LastLine);
+    // The hidden row takes no space.
+    EXPECT_DOUBLE_EQ(above.Height, 183.5);
+    EXPECT_EQ(below.TopLine, TCvPageLayouter::ToEighths(220 + 183.5));
+    // A part whose every row is hidden says so; its row takes the nearest shown row above.
+    const TCvLayoutSystem& system = *t.Score.PageRecords()[0]->Systems[0];
+    EXPECT_EQ(system.Parts[0]->Flags, 0);
+    EXPECT_EQ(system.Parts[1]->Flags, 1);
+    EXPECT_EQ(system.Parts[1]->Part, second);
+    EXPECT_EQ(Row(t, 3).Substitute, &below);
+}

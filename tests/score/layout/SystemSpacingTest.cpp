@@ -1,0 +1,196 @@
+// Horizontal spacing: measure widths, proportional slots, justification of
+// systems and the room lyrics get.
+
+#include "LayoutFixture.h"
+#include "platform/ScreenCanvas.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/PageLayouter.h"
+#include "score/model/items/Lyric.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Differences of the slot positions t + 1 and t, for t below Count.
+std::vector<int> Steps(const TCvMeasureLayout& R, int Count)
+{
+    std::vector<int> steps;
+    for (int t = 0; t + 1 < Count; ++t)
+        steps.push_back(R.Slots[t + 1] - R.Slots[t]);
+    return steps;
+}
+
+int CountOf(const std::vector<int>& V, int Value)
+{
+    int n = 0;
+    for (int v : V)
+        n += v == Value;
+    return n;
+}
+
+} // namespace
+
+TEST(SystemSpacing, EmptyMeasuresTakeTheLeastWidth)
+{
+    TLayoutScore t;
+    t.Rest(0, 0, 512);
+    t.Mark(1, 3, 0, 7); // seven sharps: a wide header
+    t.Rest(1, 0, 512);
+    t.Format();
+    // The default width, or the header and 320 (end space and least content).
+    EXPECT_EQ(t.Record(0).PlacedWidth, 448);
+    const TCvMeasureLayout& r = t.Record(1);
+    const int header = r.BeginWidth + r.ClefWidth + r.KeyWidth + r.TimeWidth + r.RepeatStartWidth +
+                       r.RepeatEndWidth + r.CancelWidth;
+    ASSERT_GT(header + 320, 448);
+    EXPECT_EQ(r.PlacedWidth, header + 320);
+    EXPECT_TRUE(r.Flags & mlSpaced);
+}
+
+TEST(SystemSpacing, ProportionalSlotsFollowTheLengths)
+{
+    struct TCase {
+        const char* What;
+        bool Rest;
+        int Length;
+        int Ones;  // ticks after the item that get one unit
+        int First; // units after the item's own tick
+    };
+    const TCase cases[] = {
+        // k = 3: a half note asks 48 units, 1 on each of the 44 ticks after
+        // it and 4 on its own.
+        {"half note", false, 256, 44, 4},
+        {"whole note", false, 512, 92, 4},
+        // A whole-measure rest alone on its staff asks only k; a measure of
+        // rests is then spread evenly, a unit after every 16th tick.
+        {"whole rest", true, 512, 31, 3},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        t.Score.SetNoteInterval(0);
+        t.Score.SetAlign(52);
+        if (c.Rest)
+            t.Rest(0, 0, c.Length);
+        else
+            t.Note(0, 0, c.Length, 30);
+        if (c.Length < 512)
+            t.Rest(0, c.Length, 512 - c.Length);
+        t.Format();
+        const std::vector<int> steps = Steps(t.Record(0), c.Length);
+        EXPECT_EQ(CountOf(steps, 8), c.Ones) << c.What;
+        // The rest's own right width asks more than k.
+        const int own = c.Rest ? t.Elements(0, ikPause).front()->RightWidth : 0;
+        EXPECT_EQ(steps[0], 8 * std::max(c.First, own)) << c.What;
+    }
+}
+
+TEST(SystemSpacing, WidthBasedJustificationAddsEightUnitsFromTheEndsOfTheLongestMeasures)
+{
+    TLayoutScore t;
+    t.Rest(0, 0, 512);
+    t.Rest(1, 0, 512);
+    t.Format();
+    const TCvLayoutSystem& system = *t.Score.PageRecords()[0]->Systems[0];
+    const int free = system.Right - t.Record(1).Right;
+    const std::vector<uint16_t> before = t.Record(1).Slots;
+    const int left = t.Record(1).Left;
+    // 80 eighths to spare, and the system stretched.
+    t.Piece->SystemRightOffsets = {static_cast<int16_t>(80 - free)};
+    t.Piece->MeasureAlign = {0x81};
+    t.Format();
+    // Ten steps of 8: at the ends, halves and quarters, the last measure first.
+    EXPECT_EQ(t.Record(0).PlacedWidth, 448 + 40);
+    EXPECT_EQ(t.Record(1).PlacedWidth, 448 + 40);
+    EXPECT_EQ(t.Record(1).Left, left + 40);
+    const TCvMeasureLayout& r = t.Record(1);
+    for (int tick : {0, 126, 127, 254, 255, 510, 511})
+        EXPECT_EQ(r.Slots[tick] - before[tick], tick < 127 ? 0 : tick < 255 ? 8 : tick < 511 ? 24 : 40) << tick;
+}
+
+TEST(SystemSpacing, CountedSystemsStretchInProportionToTheLengths)
+{
+    TLayoutScore t;
+    t.ColumnMark(1, 4, 0, 0, 0x0204); // 2/4
+    t.ColumnMark(2, 4, 0, 0, 0x0404);
+    t.ColumnMark(3, 4, 0, 0, 0x0204);
+    for (int m = 0; m < 4; ++m)
+        t.Rest(m, 0, m % 2 ? 256 : 512);
+    t.Score.SetAlign(104);
+    t.Format();
+    const TCvLayoutSystem& system = *t.Score.PageRecords()[0]->Systems[0];
+    ASSERT_EQ(system.MeasureCount, 4);
+    // Counted measures are as wide as their headers and content; the rest of
+    // the system goes to them by their ticks, 512, 256, 512 and 256.
+    std::vector<int> grown;
+    for (int m = 0; m < 4; ++m) {
+        const TCvMeasureLayout& r = t.Record(m);
+        const int header = r.BeginWidth + r.ClefWidth + r.KeyWidth + r.TimeWidth + r.RepeatStartWidth +
+                           r.RepeatEndWidth + r.CancelWidth;
+        grown.push_back(r.PlacedWidth - header - r.Width);
+    }
+    EXPECT_GT(grown[1], 100);
+    EXPECT_NEAR(grown[0], 2 * grown[1], 2);
+    EXPECT_NEAR(grown[2], 2 * grown[3], 2);
+    EXPECT_NEAR(grown[0], grown[2], 1);
+    EXPECT_NEAR(t.Record(3).Right, system.Right, 1);
+}
+
+TEST(SystemSpacing, OverlappingSyllablesOfALineWidenTheSlotsBetweenThem)
+{
+    struct TCase {
+        const char* What;
+        const char* First;
+        bool Hyphen;
+    };
+    const TCase cases[] = {
+        {"a space apart", "syllable", false},
+        {"a hyphen apart", "syllable", true},
+        // Far too long: the slot bytes stop at 255 instead of wrapping.
+        {"saturated", "an-exceedingly-long-syllable-that-asks-more-than-a-slot-byte-holds-in-any-spacing", false},
+    };
+    for (const TCase& c : cases) {
+        auto layout = [&](int SecondLine) {
+            auto t = std::make_unique<TLayoutScore>();
+            t->Score.SetNoteInterval(0);
+            t->Score.SetAlign(1);
+            t->Note(0, 0, 64, 30);
+            t->Note(0, 64, 64, 30);
+            t->Rest(0, 128, 384);
+            auto* e = static_cast<TCvLyric*>(t->Add(0, 33, 0, 0));
+            auto* l = static_cast<TCvLyric*>(t->Add(0, 33, 64, 0));
+            e->Lines() = {c.First};
+            l->Lines() = {"la"};
+            l->PutU8(LyricBlock::Byte3, c.Hyphen ? 1 : 0);
+            l->PutU8(LyricBlock::Line, static_cast<uint8_t>(SecondLine));
+            t->Format();
+            return t;
+        };
+        auto apart = layout(1);
+        auto t = layout(0);
+        const TCvMeasureLayout& r = t->Record(0);
+        const int d = apart->Record(0).Slots[64] - apart->Record(0).Slots[0];
+        const TCvCalcItem& E = *t->Elements(0, 33)[0];
+        const TCvCalcItem& L = *t->Elements(0, 33)[1];
+        EXPECT_EQ(static_cast<TCvLyric*>(E.Item)->NextSyllable, L.Item) << c.What;
+        auto canvas = CreateScreenCanvas();
+        TFont font;
+        font.Name = "Arial";
+        font.PixelsPerInch = 96;
+        font.SetSize(64);
+        canvas->SetFont(font);
+        const int gap = canvas->TextWidth(c.Hyphen ? "- " : "  ");
+        // Two counted slots (the syllables' own) share what is missing, each
+        // by whole units.
+        const int missing = E.Box.Left + E.Box.Right - d - L.Box.Left + gap;
+        ASSERT_GT(missing, 0) << c.What;
+        const int unit = TCvPageLayouter::Rnd(missing / 2.0) / 8;
+        const int widened = r.Slots[64] - r.Slots[0];
+        if (unit * 2 + 40 < 255)
+            EXPECT_EQ(widened, d + 16 * unit) << c.What;
+        else
+            EXPECT_EQ(widened, 2 * 255 * 8) << c.What;
+        EXPECT_GE(widened, d) << c.What;
+    }
+}
