@@ -50,7 +50,7 @@ int TCvPageLayouter::ToEighths(double Tenths) { return Rnd(Tenths * 8 * 96 / 254
 
 double TCvPageLayouter::ToTenths(double Eighths) { return Eighths * 254 / 96 / 8; }
 
-bool TCvPageLayouter::Run(int FromPage)
+bool TCvPageLayouter::Start(int FromPage)
 {
     FView = FScore.ActiveWindow();
     FPartView = FScore.ViewStyle() == vsPart;
@@ -78,20 +78,22 @@ bool TCvPageLayouter::Run(int FromPage)
     TFont font;
     font.PixelsPerInch = 96;
     FCanvas->SetFont(font);
-    TryFinally(
-        [&] {
-            PageLoop();
-            StoreMeasureCount();
-            const TCvLayoutPage& last = *FScore.PageRecords()[FScore.PageCount - 1];
-            FScore.LaidOutMeasures = last.AllMeasures;
-            FScore.RealMeasures = last.RealMeasures;
-        },
-        [&] {
-            FCanvas.reset();
-            FScore.PendingPage = -1;
-            FScore.LayoutDone = true;
-        });
     return true;
+}
+
+void TCvPageLayouter::Run()
+{
+    PageLoop();
+    StoreMeasureCount();
+    const TCvLayoutPage& last = *FScore.PageRecords()[FScore.PageCount - 1];
+    FScore.LaidOutMeasures = last.AllMeasures;
+    FScore.RealMeasures = last.RealMeasures;
+}
+
+void TCvPageLayouter::Finish()
+{
+    FCanvas.reset();
+    FScore.PendingPage = -1;
 }
 
 void TCvPageLayouter::PageLoop()

@@ -30,9 +30,14 @@ public:
     TCvPageLayouter(const TCvPageLayouter&) = delete;
     TCvPageLayouter& operator=(const TCvPageLayouter&) = delete;
 
-    // Lays out pages FromPage, FromPage + 1 ...; false when the score is left
+    // Prepares a layout from page FromPage on; false when the score is left
     // unlaid (no piece, or the part view without an active view).
-    bool Run(int FromPage);
+    bool Start(int FromPage);
+    // Lays out the pages.
+    void Run();
+    // Releases the measuring canvas and the pending page, also after Run
+    // has raised.
+    void Finish();
 
     // The nearest integer, an exact half to the even one, kept in range.
     static int Rnd(double V);

@@ -1,3 +1,4 @@
+#include "platform/Exception.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/PageLayouter.h"
 #include "score/layout/PlacedItems.h"
@@ -95,11 +96,16 @@ void TCvScore::RecalculateAllMeasures()
 void TCvScore::LayoutPages(int FromPage)
 {
     TCvPageLayouter layouter(*this);
-    if (!layouter.Run(FromPage))
+    if (!layouter.Start(FromPage))
         return;
-    for (TCvScoreView* w : FWindows)
-        w->BuildPageRects();
-    UpdateScrollBars();
+    TryFinally([&] { layouter.Run(); },
+               [&] {
+                   layouter.Finish();
+                   for (TCvScoreView* w : FWindows)
+                       w->BuildPageRects();
+                   UpdateScrollBars();
+                   LayoutDone = true;
+               });
     for (TCvScoreView* w : FWindows)
         w->InvalidatePages();
 }
