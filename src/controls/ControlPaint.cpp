@@ -123,21 +123,22 @@ void DrawThemedScrollArrow(TCanvas& canvas, const TRect& r, TArrowDirection dire
 {
     TCanvasPainter p(canvas);
     if (!p || r.IsEmpty()) return;
-    QStyleOptionSlider option;
-    option.rect = ToQRect(r);
-    option.palette = QApplication::palette();
-    const bool vertical = direction == TArrowDirection::Up || direction == TArrowDirection::Down;
-    const bool add = direction == TArrowDirection::Down || direction == TArrowDirection::Right;
-    option.orientation = vertical ? Qt::Vertical : Qt::Horizontal;
-    option.minimum = 0;
-    option.maximum = 1;
-    option.sliderPosition = option.sliderValue = add ? 0 : 1;
-    const QStyle::SubControl part = add ? QStyle::SC_ScrollBarAddLine : QStyle::SC_ScrollBarSubLine;
-    option.subControls = part;
-    option.state = StateFlags(state);
-    if (!vertical) option.state |= QStyle::State_Horizontal;
-    if (state == TThemeState::Pressed || state == TThemeState::Hot) option.activeSubControls = part;
-    QApplication::style()->drawControl(add ? QStyle::CE_ScrollBarAddLine : QStyle::CE_ScrollBarSubLine, &option, &*p);
+    QStyle* style = QApplication::style();
+    QStyleOptionButton button;
+    button.rect = ToQRect(r);
+    button.state = StateFlags(state);
+    button.palette = QApplication::palette();
+    style->drawPrimitive(QStyle::PE_PanelButtonCommand, &button, &*p);
+    QStyleOption arrow;
+    arrow.rect = button.rect;
+    arrow.state = button.state;
+    arrow.palette = button.palette;
+    if (state == TThemeState::Pressed)
+        arrow.rect.translate(style->pixelMetric(QStyle::PM_ButtonShiftHorizontal),
+                             style->pixelMetric(QStyle::PM_ButtonShiftVertical));
+    static const QStyle::PrimitiveElement arrows[] = {QStyle::PE_IndicatorArrowLeft, QStyle::PE_IndicatorArrowUp,
+                                                      QStyle::PE_IndicatorArrowRight, QStyle::PE_IndicatorArrowDown};
+    style->drawPrimitive(arrows[static_cast<int>(direction)], &arrow, &*p);
 }
 
 void DrawClassicScrollArrow(TCanvas& canvas, const TRect& r, TArrowDirection direction, bool pushed)
