@@ -96,3 +96,48 @@ void TActionLink::SetAction(TCustomAction* Value)
 }
 
 bool TActionLink::Execute() { return FAction && FAction->Execute(); }
+
+void TActionClient::SetAction(TCustomAction* Value)
+{
+    if (!Value) {
+        FActionLink.reset();
+        return;
+    }
+    if (!FActionLink) FActionLink = NewActionLink();
+    FActionLink->SetAction(Value);
+    ActionChange(Value, Value->Loading());
+}
+
+void TActionClient::SetOnClick(TNotifyEvent Value)
+{
+    FOnClick = std::move(Value);
+    FOnClickFromAction = false;
+}
+
+bool TActionClient::RunClick(TObject* Sender, const std::function<void()>& BeforeRun)
+{
+    TCustomAction* action = Action();
+    if (!(FOnClick && action && !FOnClickFromAction) && action) {
+        if (BeforeRun) BeforeRun();
+        FActionLink->Execute();
+        return true;
+    }
+    if (!FOnClick) return false;
+    if (BeforeRun) BeforeRun();
+    // The handler may free the control.
+    TNotifyEvent handler = FOnClick;
+    handler(Sender);
+    return true;
+}
+
+void TActionClient::TakeExecute(TCustomAction* Sender, bool CheckDefaults)
+{
+    if (CheckDefaults && FOnClick) return;
+    FOnClick = Sender->OnExecute();
+    FOnClickFromAction = true;
+}
+
+void TActionClient::ExecuteChanged(const TNotifyEvent& Value)
+{
+    if (FOnClickFromAction) FOnClick = Value;
+}

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class TActionLink;
@@ -95,4 +97,36 @@ public:
 private:
     friend class TCustomAction;
     TCustomAction* FAction = nullptr;
+};
+
+// A control tied to an action: the action's values reach it through its link,
+// the action's handler becomes its OnClick, and a click runs its own OnClick
+// or the action.
+class TActionClient {
+public:
+    virtual ~TActionClient() = default;
+
+    TCustomAction* Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
+    // Links the action (nil unlinks) and applies its values; while the action
+    // is read with its window, only where the control keeps its defaults.
+    void SetAction(TCustomAction* Value);
+    const TNotifyEvent& OnClick() const { return FOnClick; }
+    // The control's own handler.
+    void SetOnClick(TNotifyEvent Value);
+    virtual void ActionChange(TCustomAction* Sender, bool CheckDefaults) = 0;
+
+protected:
+    virtual std::unique_ptr<TActionLink> NewActionLink() = 0;
+    // Runs the control's own OnClick when it has an action beside it, else the
+    // action, else OnClick; BeforeRun comes first. Returns whether anything ran.
+    bool RunClick(TObject* Sender, const std::function<void()>& BeforeRun = nullptr);
+    // OnClick becomes the action's handler, unless CheckDefaults and the control has one.
+    void TakeExecute(TCustomAction* Sender, bool CheckDefaults);
+    // The action's handler changed: OnClick follows while it is the action's.
+    void ExecuteChanged(const TNotifyEvent& Value);
+
+private:
+    std::unique_ptr<TActionLink> FActionLink;
+    TNotifyEvent FOnClick;
+    bool FOnClickFromAction = false;
 };

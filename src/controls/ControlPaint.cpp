@@ -222,6 +222,21 @@ void Frame3D(TCanvas& canvas, TRect& r, TColor topColor, TColor bottomColor, int
     canvas.SetPen(saved);
 }
 
+void TextOutUnderlined(TCanvas& canvas, int x, int y, const std::string& before, const std::string& key,
+                       const std::string& after)
+{
+    const TFont font = canvas.Font();
+    canvas.TextOut(x, y, before);
+    x += canvas.TextWidth(before);
+    TFont underlined = font;
+    underlined.Style |= fsUnderline;
+    canvas.SetFont(underlined);
+    canvas.TextOut(x, y, key);
+    x += canvas.TextWidth(key);
+    canvas.SetFont(font);
+    canvas.TextOut(x, y, after);
+}
+
 bool RectVisible(const TCanvas& canvas, const TRect& r)
 {
     const TRect clip = canvas.ClipBox();

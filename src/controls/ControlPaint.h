@@ -43,6 +43,10 @@ void DrawEdge(TCanvas& canvas, TRect& r, unsigned edge, unsigned flags);
 // bottomColor; r becomes the inside.
 void Frame3D(TCanvas& canvas, TRect& r, TColor topColor, TColor bottomColor, int width);
 
+// Before, then Key underlined, then After, from (x, y) on, in the canvas font.
+void TextOutUnderlined(TCanvas& canvas, int x, int y, const std::string& before, const std::string& key,
+                       const std::string& after);
+
 // Whether any of r (logical) lies within the canvas's clip.
 bool RectVisible(const TCanvas& canvas, const TRect& r);
 

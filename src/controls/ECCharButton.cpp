@@ -84,23 +84,12 @@ TPrefixedText StripPrefixes(const QString& caption)
 
 void DrawPrefixed(TCanvas& canvas, int x, int y, const TPrefixedText& text)
 {
-    if (text.Underline < 0) {
+    if (text.Underline < 0)
         canvas.TextOut(x, y, text.Text);
-        return;
-    }
-    const std::string before = FromQString(text.Plain.left(text.Underline));
-    const std::string key = FromQString(text.Plain.mid(text.Underline, 1));
-    const std::string after = FromQString(text.Plain.mid(text.Underline + 1));
-    const TFont font = canvas.Font();
-    canvas.TextOut(x, y, before);
-    x += canvas.TextWidth(before);
-    TFont underlined = font;
-    underlined.Style |= fsUnderline;
-    canvas.SetFont(underlined);
-    canvas.TextOut(x, y, key);
-    x += canvas.TextWidth(key);
-    canvas.SetFont(font);
-    canvas.TextOut(x, y, after);
+    else
+        TextOutUnderlined(canvas, x, y, FromQString(text.Plain.left(text.Underline)),
+                          FromQString(text.Plain.mid(text.Underline, 1)),
+                          FromQString(text.Plain.mid(text.Underline + 1)));
 }
 
 // Maps the colours of a picture: each pair (from, to); the rest unchanged.
@@ -227,10 +216,7 @@ public:
         if (Action() && FClient->isVisibleTo(FClient->parentWidget()) == Action()->Visible())
             FClient->setVisible(Value);
     }
-    void SetOnExecute(const TNotifyEvent& Value) override
-    {
-        if (FClient->FOnClickFromAction) FClient->FOnClick = Value;
-    }
+    void SetOnExecute(const TNotifyEvent& Value) override { FClient->ExecuteChanged(Value); }
     void Changed() override { FClient->ActionChange(Action(), false); }
 
 private:
@@ -375,12 +361,6 @@ void TECCharButton::SetColor(TColor Value)
     if (Store(FColor, Value)) update();
 }
 
-void TECCharButton::SetOnClick(TNotifyEvent Value)
-{
-    FOnClick = std::move(Value);
-    FOnClickFromAction = false;
-}
-
 // ---- Group ----
 
 void TECCharButton::SetDown(bool Value)
@@ -443,18 +423,7 @@ void TECCharButton::Loaded()
     FGlyph->StateImage(isEnabled() ? bsUp : bsDisabled);
 }
 
-TCustomAction* TECCharButton::Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
-
-void TECCharButton::SetAction(TCustomAction* Value)
-{
-    if (!Value) {
-        FActionLink.reset();
-        return;
-    }
-    if (!FActionLink) FActionLink = std::make_unique<TECCharButtonLink>(this);
-    FActionLink->SetAction(Value);
-    ActionChange(Value, Value->Loading());
-}
+std::unique_ptr<TActionLink> TECCharButton::NewActionLink() { return std::make_unique<TECCharButtonLink>(this); }
 
 void TECCharButton::ActionChange(TCustomAction* Sender, bool CheckDefaults)
 {
@@ -463,10 +432,7 @@ void TECCharButton::ActionChange(TCustomAction* Sender, bool CheckDefaults)
     if (!CheckDefaults || isEnabled()) setEnabled(Sender->Enabled());
     if (!CheckDefaults || toolTip().isEmpty()) setToolTip(Sender->Hint());
     if (!CheckDefaults || !isHidden()) setVisible(Sender->Visible());
-    if (!CheckDefaults || !FOnClick) {
-        FOnClick = Sender->OnExecute();
-        FOnClickFromAction = true;
-    }
+    TakeExecute(Sender, CheckDefaults);
     // The action's picture becomes the glyph when the button has none.
     TCustomImageList* images = Sender->ActionList() ? Sender->ActionList()->Images() : nullptr;
     if (images && Glyph().isNull() && Sender->ImageIndex() >= 0 && Sender->ImageIndex() < images->Count()) {
@@ -479,19 +445,7 @@ void TECCharButton::ActionChange(TCustomAction* Sender, bool CheckDefaults)
     }
 }
 
-void TECCharButton::Click()
-{
-    TCustomAction* action = Action();
-    if (FOnClick && action && !FOnClickFromAction) {
-        TNotifyEvent handler = FOnClick;
-        handler(this);
-    } else if (FActionLink && action) {
-        FActionLink->Execute();
-    } else if (FOnClick) {
-        TNotifyEvent handler = FOnClick;
-        handler(this);
-    }
-}
+void TECCharButton::Click() { RunClick(this); }
 
 // ---- Painting ----
 

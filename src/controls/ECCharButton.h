@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/Action.h"
 #include "controls/ControlEvents.h"
 #include "platform/Canvas.h"
 #include "platform/Object.h"
@@ -27,7 +28,7 @@ using TECOnDrawCharButtonEvent = std::function<void(TObject* Sender, TCanvas& Ca
 // character of its font (a music symbol of the symbol fonts), optionally a
 // glyph and a caption, with group behaviour, a drop part with an arrow and a
 // small shortcut letter.
-class TECCharButton : public QWidget, public TObject {
+class TECCharButton : public QWidget, public TObject, public TActionClient {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
     Q_PROPERTY(QString ExpandText READ ExpandText WRITE SetExpandText)
@@ -48,8 +49,6 @@ public:
     explicit TECCharButton(QWidget* AParent = nullptr);
     ~TECCharButton() override;
 
-    TCustomAction* Action() const;
-    void SetAction(TCustomAction* Value);
     bool AllowAllUp() const { return FAllowAllUp; }
     void SetAllowAllUp(bool Value);
     int GroupIndex() const { return FGroupIndex; }
@@ -104,8 +103,6 @@ public:
 
     TECOnDrawCharButtonEvent OnDrawCharButton;
     TNotifyEvent OnButtonClick;
-    const TNotifyEvent& OnClick() const { return FOnClick; }
-    void SetOnClick(TNotifyEvent Value);
     TNotifyEvent OnDblClick;
     TMouseEvent OnMouseDown;
     TMouseMoveEvent OnMouseMove;
@@ -125,8 +122,7 @@ public:
     void UpdateExclusive();
     // The grey silhouette of the current state's glyph at (X, Y) of another canvas.
     void DrawGlyphGrayed(TCanvas& Canvas, int X, int Y);
-    // Applies the action's values; CheckDefaults: only where the button still holds its defaults.
-    void ActionChange(TCustomAction* Sender, bool CheckDefaults);
+    void ActionChange(TCustomAction* Sender, bool CheckDefaults) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -142,6 +138,7 @@ protected:
 private:
     friend class TECCharButtonLink;
 
+    std::unique_ptr<TActionLink> NewActionLink() override;
     void ButtonPressed(int Group, TECCharButton* Sender);
     bool Inside(int X, int Y) const { return X >= 0 && X < width() && Y >= 0 && Y <= height(); }
     TFaceLayout LayoutFace(TCanvas& Canvas, const TRect& Client, int Offset) const;
@@ -149,7 +146,6 @@ private:
     void UpdateShortcut();
 
     std::unique_ptr<TECGlyphHolder> FGlyph;
-    std::unique_ptr<TECCharButtonLink> FActionLink;
     bool FAllowAllUp = false;
     int FGroupIndex = 0;
     bool FDown = false;
@@ -172,8 +168,6 @@ private:
     TECArrowStyle FArrowStyle = asDown;
     bool FAntialiased = false;
     TColor FColor = clBtnFace;
-    TNotifyEvent FOnClick;
-    bool FOnClickFromAction = false;
     bool FLoading = false;
 
     TButtonState FState = bsUp;

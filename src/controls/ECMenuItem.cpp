@@ -38,7 +38,6 @@ TECMenuItem::~TECMenuItem()
         if (auto* item = qobject_cast<TECMenuItem*>(child)) owned.emplace_back(item);
     for (const QPointer<TECMenuItem>& item : owned) delete item.data();
     while (!FItems.empty()) delete FItems.back();
-    FActionLink.reset();
     // A window left open would show a freed list.
     if (auto* window = qobject_cast<TECSubMenu*>(FWindow.data())) window->Release();
     if (FParent) FParent->Remove(this);
@@ -544,12 +543,6 @@ void TECMenuItem::SetEnabled(bool Value)
     Repaint();
 }
 
-void TECMenuItem::SetOnClick(TNotifyEvent Value)
-{
-    FOnClick = std::move(Value);
-    FOnClickFromAction = false;
-}
-
 // ---- Entries ----
 
 bool TECMenuItem::IsSelectable() const
@@ -673,19 +666,12 @@ void TECMenuItem::Click()
         else
             SetChecked(!FChecked);
     }
-    TCustomAction* action = Action();
-    if (FOnClick && action && !FOnClickFromAction) {
-        if (FMenu) FMenu->ReturnFocus();
-        TNotifyEvent handler = FOnClick;
-        handler(this);
-    } else if (FActionLink && action) {
-        if (FMenu) FMenu->ReturnFocus();
-        FActionLink->Execute();
-    } else if (FOnClick) {
-        if (FMenu) FMenu->ReturnFocus();
-        TNotifyEvent handler = FOnClick;
-        handler(this);
-    } else if (FMenu && FMenu->IsMenuBar()) {
+    TECMenuComponent* menu = FMenu;
+    if (RunClick(this, [menu] {
+            if (menu) menu->ReturnFocus();
+        }))
+        return;
+    if (FMenu && FMenu->IsMenuBar()) {
         FMenu->SetArmed(true);
         ECMenu::StartTimer();
     }
@@ -703,18 +689,7 @@ void TECMenuItem::Blink(bool Reset)
 
 // ---- Action ----
 
-TCustomAction* TECMenuItem::Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
-
-void TECMenuItem::SetAction(TCustomAction* Value)
-{
-    if (!Value) {
-        FActionLink.reset();
-        return;
-    }
-    if (!FActionLink) FActionLink = std::make_unique<TECMenuItemLink>(this);
-    FActionLink->SetAction(Value);
-    ActionChange(Value, Value->Loading());
-}
+std::unique_ptr<TActionLink> TECMenuItem::NewActionLink() { return std::make_unique<TECMenuItemLink>(this); }
 
 void TECMenuItem::ActionChange(TCustomAction* Sender, bool CheckDefaults)
 {
@@ -728,8 +703,5 @@ void TECMenuItem::ActionChange(TCustomAction* Sender, bool CheckDefaults)
     if (!CheckDefaults || FEnabled) SetEnabled(Sender->Enabled());
     if (!CheckDefaults || FHint.isEmpty()) FHint = Sender->Hint();
     if (!CheckDefaults || FVisible) SetVisible(Sender->Visible());
-    if (!CheckDefaults || !FOnClick) {
-        FOnClick = Sender->OnExecute();
-        FOnClickFromAction = true;
-    }
+    TakeExecute(Sender, CheckDefaults);
 }

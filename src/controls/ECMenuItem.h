@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/Action.h"
 #include "controls/Component.h"
 #include "controls/Picture.h"
 #include "platform/Canvas.h"
@@ -32,7 +33,7 @@ using TECOnDrawItemEvent = std::function<void(TObject* Sender, TCanvas& Canvas, 
 // One entry of a menu bar, toolbar or menu, and, when it has sub-items, the
 // description of the list that shows them. A menu component (TECMenu,
 // TECContextMenu) owns the root item; the root's sub-items are the top-level list.
-class TECMenuItem : public TComponent {
+class TECMenuItem : public TComponent, public TActionClient {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
     Q_PROPERTY(QString ShortCutText READ ShortCutText WRITE SetShortCutText)
@@ -94,8 +95,6 @@ public:
     void SetAutoMenu(bool Value) { FAutoMenu = Value; }
     bool MenuArrow() const { return FMenuArrow; }
     void SetMenuArrow(bool Value);
-    TCustomAction* Action() const;
-    void SetAction(TCustomAction* Value);
     QWidget* Control() const { return FControl; }
     void SetControl(QWidget* Value);
 
@@ -118,8 +117,6 @@ public:
     void SetPicture(const TPicture& Value) { FPicture.Assign(Value); }
 
     // Events.
-    const TNotifyEvent& OnClick() const { return FOnClick; }
-    void SetOnClick(TNotifyEvent Value);
     TNotifyEvent OnDropDownClick;
     TNotifyEvent OnMenuShow;
     TECOnDrawItemEvent OnDrawItem;
@@ -205,12 +202,12 @@ public:
     // The scroll position of the list's window; 0 unless it is a scrolled submenu.
     int ScrollPosition() const;
 
-    // Applies the action's values (step by step where the item still holds its defaults).
-    void ActionChange(TCustomAction* Sender, bool CheckDefaults);
+    void ActionChange(TCustomAction* Sender, bool CheckDefaults) override;
 
 private:
     friend class TECMenuItemLink;
 
+    std::unique_ptr<TActionLink> NewActionLink() override;
     TECMenuWindow* ListWindow() const;
     void Link(TECMenuItem* Item, int Index);
     void ItemAdded(TECMenuItem* Item);
@@ -225,8 +222,8 @@ private:
     void PaintText(TCanvas& Canvas, TECMenuItem* E, int Panel);
     void PaintMarks(TCanvas& Canvas, TECMenuItem* E, int Off);
     void ReleaseWindow();
-    void MenuBarMouseUp(TECMenuItem* E, int X, int Y);
-    void ContextMenuMouseUp(TECMenuItem* E, int X, int Y);
+    // The release of a button over entry E (nil: none) of this list.
+    void ReleaseOnList(TECMenuItem* E, int X);
 
     QString FCaption;
     QString FShortCutText;
@@ -254,11 +251,8 @@ private:
     int FMargin = 0;
     bool FAutoMenu = false;
     bool FMenuArrow = true;
-    std::unique_ptr<TECMenuItemLink> FActionLink;
     QPointer<QWidget> FControl;
     TPicture FPicture;
-    TNotifyEvent FOnClick;
-    bool FOnClickFromAction = false;
     bool FEnabled = true;
     QString FHint;
 

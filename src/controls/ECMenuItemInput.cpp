@@ -59,10 +59,7 @@ void TECMenuItem::MouseUp(Qt::MouseButton, Qt::MouseButtons, int X, int Y)
     TECMenuItem* E = ItemAtPos(X, Y);
     const QString name = !E ? QString() : E->FCaption.isEmpty() ? E->objectName() : E->FCaption;
     QPointer<TECMenuItem> self(this);
-    if (FMenu && FMenu->IsMenuBar())
-        MenuBarMouseUp(E, X, Y);
-    else if (FMenu)
-        ContextMenuMouseUp(E, X, Y);
+    if (FMenu) ReleaseOnList(E, X);
     if (!self || !E) return;
     // The click may have rebuilt the list.
     TECMenuItem* found = Find(name);
@@ -80,55 +77,40 @@ void TECMenuItem::MouseUp(Qt::MouseButton, Qt::MouseButtons, int X, int Y)
     }
 }
 
-void TECMenuItem::MenuBarMouseUp(TECMenuItem* E, int X, int)
+void TECMenuItem::ReleaseOnList(TECMenuItem* E, int X)
 {
     QPointer<TECMenuItem> self(this);
+    const bool bar = FMenu->IsMenuBar();
     if (!FParent) {
         ECMenu::StopTimer();
         FMenu->SetArmed(false);
     }
     if (FOpenChild != FCurrent) {
-        const bool handledDropDown = E && E->FOnClick && HasDropPartKind(E->FKind) && E->FState == stPressed;
-        if (!handledDropDown) OpenSubMenu();
+        // A drop-down with a handler released on its main part opens nothing;
+        // in a context menu it closes this list.
+        const bool handledDropDown = E && E->OnClick() && HasDropPartKind(E->FKind) && E->FState == stPressed;
+        const bool hadCurrent = FCurrent != nullptr;
+        if (!handledDropDown)
+            OpenSubMenu();
+        else if (!bar)
+            CloseSubMenu();
         if (!self) return;
-        const bool onDropPart = E && InDropPart(E, X);
-        if (FCurrent && !onDropPart) FCurrent->Click();
+        if (!(E && InDropPart(E, X))) {
+            // The bar clicks its current entry, a context menu the entry released on.
+            if (bar && FCurrent)
+                FCurrent->Click();
+            else if (!bar && hadCurrent && E)
+                E->Click();
+        }
         if (self && FMenu) FMenu->SetTimerOpenedItem(nullptr);
     } else if (!FParent) {
         if (FOpenChild && FOpenChild == FMenu->TimerOpenedItem()) {
+            // A click keeps a submenu the timer opened.
             FMenu->SetArmed(true);
             ECMenu::StartTimer();
         } else {
             if (FOpenChild) FOpenChild->CloseSubMenu();
-            ECMenu::LastHoverTick = GetTickCount();
-        }
-    }
-}
-
-void TECMenuItem::ContextMenuMouseUp(TECMenuItem* E, int X, int)
-{
-    QPointer<TECMenuItem> self(this);
-    if (!FParent) {
-        ECMenu::StopTimer();
-        FMenu->SetArmed(false);
-    }
-    if (FOpenChild != FCurrent) {
-        const bool handledDropDown = E && E->FOnClick && HasDropPartKind(E->FKind) && E->FState == stPressed;
-        const bool hadCurrent = FCurrent != nullptr;
-        if (handledDropDown)
-            CloseSubMenu();
-        else
-            OpenSubMenu();
-        if (!self) return;
-        const bool onDropPart = E && InDropPart(E, X);
-        if (hadCurrent && E && !onDropPart) E->Click();
-        ECMenu::LastTimerOpened = nullptr;
-    } else if (!FParent) {
-        if (FOpenChild && FOpenChild == ECMenu::LastTimerOpened) {
-            FMenu->SetArmed(true);
-            ECMenu::StartTimer();
-        } else if (FOpenChild) {
-            FOpenChild->CloseSubMenu();
+            if (bar) ECMenu::LastHoverTick = GetTickCount();
         }
     }
 }

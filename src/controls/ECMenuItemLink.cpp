@@ -30,10 +30,6 @@ void TECMenuItemLink::SetVisible(bool Value)
     if (Action() && FClient->Visible() == Action()->Visible()) FClient->SetVisible(Value);
 }
 
-void TECMenuItemLink::SetOnExecute(const TNotifyEvent& Value)
-{
-    if (!FClient->FOnClickFromAction) return;
-    FClient->FOnClick = Value;
-}
+void TECMenuItemLink::SetOnExecute(const TNotifyEvent& Value) { FClient->ExecuteChanged(Value); }
 
 void TECMenuItemLink::Changed() { FClient->ActionChange(Action(), false); }

@@ -242,18 +242,8 @@ void TECMenuItem::PaintText(TCanvas& Canvas, TECMenuItem* E, int Panel)
     if (amp < 0) {
         Canvas.TextOut(x, y, caption);
     } else {
-        const std::string before = FromQString(E->FCaption.left(amp));
-        const std::string key = FromQString(E->FCaption.mid(amp + 1, 1));
-        const std::string rest = FromQString(E->FCaption.mid(amp + 2, 100));
-        Canvas.TextOut(x, y, before);
-        x += Canvas.TextWidth(before);
-        TFont underlined = font;
-        underlined.Style |= fsUnderline;
-        Canvas.SetFont(underlined);
-        Canvas.TextOut(x, y, key);
-        x += Canvas.TextWidth(key);
-        Canvas.SetFont(font);
-        Canvas.TextOut(x, y, rest);
+        TextOutUnderlined(Canvas, x, y, FromQString(E->FCaption.left(amp)), FromQString(E->FCaption.mid(amp + 1, 1)),
+                          FromQString(E->FCaption.mid(amp + 2, 100)));
     }
     if (!E->FShortCutText.isEmpty()) {
         const std::string shortcut = FromQString(E->FShortCutText);

@@ -390,7 +390,11 @@ void TECScrollPanel::Paint(TCanvas& Canvas)
         Canvas.SetBrush({FColor, bsSolid});
         Canvas.FillRect(r);
     }
-    if (OnPaint) OnPaint(this);
+    if (OnPaint) {
+        FCanvas = &Canvas;
+        OnPaint(this);
+        FCanvas = nullptr;
+    }
 }
 
 void TECScrollPanel::paintEvent(QPaintEvent* event)

@@ -87,6 +87,8 @@ public:
     TPicture& WallPaper() { return FWallPaper; }
     void SetWallPaper(const TPicture& Value) { FWallPaper.Assign(Value); }
     TECOnPaintEvent OnPaint;
+    // The canvas the panel paints on, for OnPaint handlers; nil outside painting.
+    TCanvas* Canvas() const { return FCanvas; }
 
     // Panel look.
     TPanelBevel BevelOuter() const { return FBevelOuter; }
@@ -149,4 +151,5 @@ private:
     int FBevelWidth = 1;
     int FBorderWidth = 0;
     TColor FColor = clBtnFace;
+    TCanvas* FCanvas = nullptr;
 };

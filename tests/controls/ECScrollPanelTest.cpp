@@ -184,7 +184,10 @@ TEST_F(ScrollPanel, BordersAndWallpaper)
     Panel->WallPaper().SetImage(tile);
     canvas.Clear();
     int painted = 0;
-    Panel->OnPaint = [&](TObject*) { ++painted; };
+    Panel->OnPaint = [&](TObject*) {
+        EXPECT_EQ(Panel->Canvas(), &canvas);
+        ++painted;
+    };
     Panel->Paint(canvas);
     EXPECT_EQ(canvas.Find("StretchDraw").size(), 4u * 3u); // x 0..90 by 30, y 0..80 by 40
     EXPECT_EQ(painted, 1);
