@@ -64,7 +64,9 @@ TRect TCvWindow::GetPageSize() const
     page.PopMetrix();
     // A book page is half of the sheet the page settings describe.
     const double across = page.Book() ? 200.0 : 100.0;
-    return Rect(0, 0, Nearest(w * FZoom / across), Nearest(h * FZoom / 100.0));
+    // A page size read from a damaged file must not overflow the page strip.
+    const auto extent = [](int v) { return std::clamp(v, 0, INT_MAX / 2); };
+    return Rect(0, 0, extent(Nearest(w * FZoom / across)), extent(Nearest(h * FZoom / 100.0)));
 }
 
 void TCvWindow::ArrangePages()
@@ -75,10 +77,13 @@ void TCvWindow::ArrangePages()
     const TRect size = GetPageSize();
     const int w = size.Width(), h = size.Height();
     FPageRows = 1;
-    int column = 0, x = 0, y = 0;
+    int column = 0;
+    int64_t x = 0, y = 0;
+    // Positions past the coordinate range stop at its half, so widths stay exact.
+    const auto coord = [](int64_t v) { return static_cast<int>(std::min<int64_t>(v, INT_MAX / 2)); };
     auto place = [&](int i) {
         if (i < FPageCount)
-            FPageRects[i] = {x, y, x + w, y + h};
+            FPageRects[i] = {coord(x), coord(y), coord(x + w), coord(y + h)};
     };
     // The preview shows one row at a time, so its rows all lie at the top.
     auto advance = [&] {

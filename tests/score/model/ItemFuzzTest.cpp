@@ -9,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -19,12 +16,6 @@ std::vector<std::vector<uint8_t>> LoadSeeds()
 {
     std::vector<std::vector<uint8_t>> seeds = Sample::Seeds();
     for (auto& seed : ElementSample::Seeds()) seeds.push_back(std::move(seed));
-    std::filesystem::path dir = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "item-seeds";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     return seeds;
 }
 

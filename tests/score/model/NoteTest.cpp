@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace {
@@ -115,11 +113,8 @@ TEST(Note, AssignAppendsCopiesOfTheAttachedItems)
     EXPECT_THROW(mark.Assign(target), Exception);
 }
 
-TEST(Note, RoundTripIsByteExactAndWritesFuzzSeeds)
+TEST(Note, RoundTripIsByteExact)
 {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::path(CV_TEST_OUTPUT_DIR) / "item-seeds";
-    fs::create_directories(dir);
     std::vector<std::vector<uint8_t>> seeds = Sample::Seeds();
     for (size_t i = 0; i < seeds.size(); ++i) {
         TMemoryStream s(seeds[i]);
@@ -128,8 +123,6 @@ TEST(Note, RoundTripIsByteExactAndWritesFuzzSeeds)
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(s.GetPosition(), s.GetSize());
         EXPECT_EQ(Sample::ListEntry(*item), seeds[i]) << "seed " << i;
-        std::ofstream(dir / ("seed" + std::to_string(i) + ".bin"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(seeds[i].data()), static_cast<std::streamsize>(seeds[i].size()));
     }
 }
 

@@ -6,26 +6,21 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
 std::vector<std::vector<uint8_t>> LoadSeeds()
 {
+    // Built here rather than read from other tests' output, so that every run
+    // mutates the same bytes whatever ran before.
     std::vector<std::vector<uint8_t>> seeds;
-    TCvScore full;
-    FileSample::BuildScore(full, 11);
-    seeds.push_back(FileSample::Save(full));
+    for (unsigned seed : {11u, 5u}) {
+        TCvScore full;
+        FileSample::BuildScore(full, seed);
+        seeds.push_back(FileSample::Save(full));
+    }
     TCvScore empty;
     seeds.push_back(FileSample::Save(empty));
-    // The files the file tests wrote.
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(FileSample::SeedDir(), ec)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     return seeds;
 }
 

@@ -21,13 +21,6 @@
 
 namespace FileSample {
 
-inline std::filesystem::path SeedDir()
-{
-    std::filesystem::path dir = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "score-seeds";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 inline void BuildScore(TCvScore& score, unsigned seed = 5)
 {
     std::mt19937 rng(seed);

@@ -118,11 +118,6 @@ TEST(ScoreFile, RoundTripThroughAFile)
     EXPECT_EQ(loaded.UserSymbols.Count(), 1);
     EXPECT_EQ(loaded.DrumInstruments.Count(), 2);
     EXPECT_EQ(Save(loaded), saved);
-
-    // Seeds of the file fuzz test.
-    WriteFile(FileSample::SeedDir() / "full.sfd", saved);
-    TCvScore empty;
-    WriteFile(FileSample::SeedDir() / "empty.sfd", Save(empty));
 }
 
 TEST(ScoreFile, SettingsBlockOfAnotherSize)

@@ -81,6 +81,22 @@ TEST(PageGeometry, PageSizeFollowsZoomAndHalvesForBooks)
     EXPECT_EQ(t.Score.Page()->Metrix(), rmMM); // the unit is switched back
 }
 
+TEST(PageGeometry, HugePagesStayInsideTheCoordinateRange)
+{
+    // The largest page at the largest zoom, thousands of times down the strip.
+    TViewedScore t;
+    t.Score.Page()->SetDimension(TCvPage::diWidth, 1e9);
+    t.Score.Page()->SetDimension(TCvPage::diHeight, 1e9);
+    t.View.SetZoom(TCvWindow::MaxZoom);
+    t.SetPages(8000);
+    const TCvPageRect& first = t.View.FPageRects[0];
+    EXPECT_GT(first.Width(), 0);
+    EXPECT_GT(first.Height(), 0);
+    const TCvPageRect& last = t.View.FPageRects[7999];
+    EXPECT_EQ(last.Top, INT_MAX / 2);
+    EXPECT_GE(last.Bottom, last.Top);
+}
+
 TEST(PageGeometry, ClientAndPageAreasLeaveOutBarsAndRulers)
 {
     TViewedScore t(800, 600);
