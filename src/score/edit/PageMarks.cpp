@@ -6,10 +6,6 @@
 
 namespace {
 
-constexpr size_t TypeAt = 8;
-constexpr size_t FontSizeAt = 13;
-constexpr size_t FontStyleAt = 14;
-constexpr size_t PlacementAt = PageMarkBlock::Byte24;
 constexpr uint8_t PageNumberType = 0;
 
 // Where an object of a page belongs in a page-ordered design-object list.
@@ -46,14 +42,14 @@ void TCvScore::AddPageMark(uint8_t Type, uint8_t Format, uint8_t Placement, int1
     const uint16_t page = Type == PageNumberType ? 0 : static_cast<uint16_t>(view->FCursorPage + 1);
     mark->PutI16(PageMarkBlock::X, X);
     mark->PutI16(PageMarkBlock::Y, Y);
-    mark->PutU8(TypeAt, Type);
+    mark->PutU8(PageMarkBlock::IsDate, Type);
     mark->PutU16(PageMarkBlock::Page, page);
     mark->PutU8(PageMarkBlock::Field, Format);
-    mark->PutU8(FontSizeAt, FontSize);
-    mark->PutU8(FontStyleAt, FontStyle);
-    mark->PutI32(PageMarkBlock::Value, Color);
-    mark->PutU16(PageMarkBlock::Word22, NumberOffset);
-    mark->PutU8(PlacementAt, Placement);
+    mark->PutU8(PageMarkBlock::FontSize, FontSize);
+    mark->PutU8(PageMarkBlock::FontStyle, FontStyle);
+    mark->PutI32(PageMarkBlock::Color, Color);
+    mark->PutU16(PageMarkBlock::NumberOffset, NumberOffset);
+    mark->PutU8(PageMarkBlock::Alignment, Placement);
     mark->SetText(FontName);
     if (part)
         part->InsertItem(PageIndex(part->Items(), page), mark);

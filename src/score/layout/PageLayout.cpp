@@ -102,6 +102,7 @@ void TCvPageLayouter::PageLoop()
         FPage = &NeedPageRecord();
         StartPage();
         FPage->Empty = !(FPage->PendingEmpty == 0 && FPiece && (I < FPiece->MeasureCount || FScore.AutoFillPage));
+        PlacePageObjects();
         if (!FPage->Empty) {
             Ended = FPiece->MeasureCount == 0;
             SystemLoop();

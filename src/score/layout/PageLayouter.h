@@ -116,6 +116,22 @@ private:
     void RememberPlacement(TCvItem* Item);
     void Rollback();
 
+    // Page objects and page marks (PageObjects.cpp).
+    void PlacePageObjects();
+    TCvCalcItem& NewPageItem(TCvItem& Object);
+    void PlaceEveryPageObject(TCvItem& Object);
+    void PlaceObject(TCvCalcItem& E);
+    void PlacePageMark(TCvCalcItem& E);
+    // Pulls a box of W x H at (X, Y) back inside the page.
+    void Fit(int& X, int& Y, int W, int H) const;
+    // Turns the element's box by Angle degrees about its top left corner.
+    static void Rotate(TCvCalcItem& E, int Angle);
+
+public:
+    // The text of a page mark on page PageIndex: its number or the date.
+    static std::string PageMarkText(const TCvItem& Mark, int PageIndex);
+
+private:
     // Page coordinates (PageCoordinates.cpp).
     void PageCoordinates();
 
