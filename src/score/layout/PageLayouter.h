@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -118,6 +119,8 @@ private:
 
     // Page objects and page marks (PageObjects.cpp).
     void PlacePageObjects();
+    // Places the objects of page Page (1-based) from the page's scan position on.
+    void ScanPageItems(const std::vector<TCvItem*>& Items, int Page);
     TCvCalcItem& NewPageItem(TCvItem& Object);
     void PlaceEveryPageObject(TCvItem& Object);
     void PlaceObject(TCvCalcItem& E);
@@ -167,4 +170,5 @@ private:
     bool Stretch = false;
     bool SystemBreak = false;
     TRollback FRollback;
+    std::unordered_map<const TCvItem*, TCvCalcItem*> FPreviousPlaced;
 };

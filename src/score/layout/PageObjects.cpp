@@ -23,6 +23,13 @@ namespace {
 
 constexpr int Margin = 24; // around an object's box
 
+// A margin in eighths; a damaged page setting stays far inside the range.
+int MarginEighths(int Pixels)
+{
+    constexpr int64_t Limit = 1 << 28;
+    return static_cast<int>(std::clamp<int64_t>(int64_t{Pixels} * 8, -Limit, Limit));
+}
+
 bool IsPageObject(uint8_t Kind)
 {
     return Kind == 161 || (Kind >= 200 && Kind <= 207) || Kind == 215;
@@ -179,6 +186,11 @@ std::string TCvPageLayouter::PageMarkText(const TCvItem& Mark, int PageIndex)
 void TCvPageLayouter::PlacePageObjects()
 {
     FPage->PageItemCount = 0;
+    // The previous page's elements of the objects shown on every page.
+    FPreviousPlaced.clear();
+    if (FScore.PageCount > 0)
+        for (TCvCalcItem* placed : FScore.PageRecords()[FScore.PageCount - 1]->PlacedObjects)
+            FPreviousPlaced[placed->Item] = placed;
     if (FPartView) {
         TCvPart* part = FScore.ActivePart();
         if (!part)
@@ -190,20 +202,23 @@ void TCvPageLayouter::PlacePageObjects()
             if (IsPageObject(item->Kind()))
                 PlaceEveryPageObject(*item);
         }
-        for (; FPage->ItemScan < items.size(); ++FPage->ItemScan) {
-            TCvItem& item = *items[FPage->ItemScan];
-            if (IsPageObject(item.Kind()) && CvRoutins::GetGraphicPage(item) == FPage->PageIndex + 1)
-                PlaceObject(NewPageItem(item));
-        }
+        ScanPageItems(items, FPage->PageIndex + 1);
         return;
     }
     const std::vector<TCvItem*>& items = FScore.ScoreItems();
     for (TCvItem* item : items)
         if (IsPageObject(item->Kind()) && CvRoutins::GetGraphicPage(*item) == 0)
             PlaceEveryPageObject(*item);
-    for (; FPage->ItemScan < items.size(); ++FPage->ItemScan) {
-        TCvItem& item = *items[FPage->ItemScan];
-        if (IsPageObject(item.Kind()) && CvRoutins::GetGraphicPage(item) == FScore.PageCount + 1)
+    ScanPageItems(items, FScore.PageCount + 1);
+}
+
+void TCvPageLayouter::ScanPageItems(const std::vector<TCvItem*>& Items, int Page)
+{
+    // The position is a word: a longer list is scanned with a counter of its own.
+    for (size_t k = FPage->ItemScan; k < Items.size(); ++k) {
+        FPage->ItemScan = static_cast<uint16_t>(std::min<size_t>(k + 1, 0xFFFF));
+        TCvItem& item = *Items[k];
+        if (IsPageObject(item.Kind()) && CvRoutins::GetGraphicPage(item) == Page && FPage->PageItemCount < 0xFFFF)
             PlaceObject(NewPageItem(item));
     }
 }
@@ -222,11 +237,10 @@ TCvCalcItem& TCvPageLayouter::NewPageItem(TCvItem& Object)
 
 void TCvPageLayouter::PlaceEveryPageObject(TCvItem& Object)
 {
-    TCvCalcItem* previous = nullptr;
-    if (FScore.PageCount > 0)
-        for (TCvCalcItem* placed : FScore.PageRecords()[FScore.PageCount - 1]->PlacedObjects)
-            if (placed->Item == &Object)
-                previous = placed;
+    if (FPage->PageItemCount == 0xFFFF) // the count is a word
+        return;
+    const auto found = FPreviousPlaced.find(&Object);
+    TCvCalcItem* previous = found != FPreviousPlaced.end() ? found->second : nullptr;
     TCvCalcItem& e = NewPageItem(Object);
     PlaceObject(e);
     FPage->PlacedObjects.push_back(&e);
@@ -401,8 +415,8 @@ void TCvPageLayouter::PlacePageMark(TCvCalcItem& E)
     const int align = mark.GetU8(PageMarkBlock::Alignment);
     const int horizontal = align & 3;
     const int vertical = align >> 2;
-    const int left = page.PixelLeftMargin() * 8;
-    const int right = PageWidth8 - page.PixelRightMargin() * 8 - w;
+    const int left = MarginEighths(page.PixelLeftMargin());
+    const int right = PageWidth8 - MarginEighths(page.PixelRightMargin()) - w;
     if (page.Book() && (horizontal == 1 || horizontal == 2))
         x = FPage->PageIndex % 2 == 0 ? left : right;
     else if (horizontal == 1)
@@ -412,9 +426,9 @@ void TCvPageLayouter::PlacePageMark(TCvCalcItem& E)
     else if (horizontal == 3)
         x = (PageWidth8 - w) / 2;
     if (vertical == 1)
-        y = page.PixelTopMargin() * 8;
+        y = MarginEighths(page.PixelTopMargin());
     else if (vertical == 2)
-        y = PageHeight8 - page.PixelBottomMargin() * 8 - h;
+        y = PageHeight8 - MarginEighths(page.PixelBottomMargin()) - h;
     else if (vertical == 3)
         y = (PageHeight8 - h) / 2;
     Fit(x, y, w, h);

@@ -79,6 +79,12 @@ TEST(ScoreFileFuzz, MutatedFilesNeverCrashAndStayReadable)
         TCvWindow againView; // takes the zoom and tempo scale back
         againView.SetScore(&again);
         FileSample::Load(again, saved);
+        // The minimum page count belongs to the session, not the file; the
+        // layout stores the size of page marks that show the page number.
+        if (again.MinPageCount() != score.MinPageCount()) {
+            Bytes::PutI32(&again.Settings()[TCvScore::TSettings::MinPageCount], score.MinPageCount());
+            again.Recalculate(0);
+        }
         const std::vector<uint8_t> resaved = FileSample::Save(again);
         if (resaved != saved) {
             size_t d = 0;
