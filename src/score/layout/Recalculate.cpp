@@ -104,6 +104,8 @@ void TCvScore::LayoutPages(int FromPage)
                    for (TCvScoreView* w : FWindows)
                        w->BuildPageRects();
                    UpdateScrollBars();
+                   if (AutoVelocity)
+                       RebuildDynamics();
                    LayoutDone = true;
                });
     for (TCvScoreView* w : FWindows)

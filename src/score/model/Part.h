@@ -129,6 +129,10 @@ public:
     // the last rhythm item before its end starts, or lengthened to the next one.
     int SnapSpanBack(int N, int P, int Span) const;
     int SnapSpanForward(int N, int P, int Span) const;
+    // Note velocities from the dynamics: with All the notes of measure Start
+    // at Position or later and every note of the later measures, else the
+    // notes of measure Start at exactly Position.
+    void UpdateVelocities(int Start, int Position, bool All);
     // Numbers every voice of the part in running order.
     void RebuildVoiceList(bool All);
     // Runs Body with the voice list held (VoiceListLocked), so that voices

@@ -177,7 +177,7 @@ int TCvPiece::FindFreeChannel() const
     return 0;
 }
 
-int TCvPiece::MeasuresDuration(int First, int Last) const
+int TCvPiece::MeasuresDuration(int First, int Last, int Cap) const
 {
     const int records = static_cast<int>(MeasureLayouts.size());
     auto length = [&](int k) { return k < records && MeasureLayouts[k] ? MeasureLayouts[k]->Length : 0; };
@@ -189,6 +189,8 @@ int TCvPiece::MeasuresDuration(int First, int Last) const
         if (k < MeasureCount)
             l = length(k);
         sum += l;
+        if (sum >= Cap)
+            break;
     }
     return sum;
 }

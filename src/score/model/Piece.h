@@ -8,11 +8,13 @@
 #include "score/model/LayoutArrays.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 class TCvColumn;
+class TCvMeasure;
 class TCvPart;
 class TCvScore;
 
@@ -68,8 +70,14 @@ public:
     // First MIDI channel 1..15 (never 9, the percussion channel) that no part uses; 0 when none.
     int FindFreeChannel() const;
     // Sum of the lengths of measures First..Last; measures past the laid-out
-    // ones repeat the last known length.
-    int MeasuresDuration(int First, int Last) const;
+    // ones repeat the last known length. The sum stops growing once it
+    // reaches Cap.
+    int MeasuresDuration(int First, int Last, int Cap = std::numeric_limits<int>::max()) const;
+    // Levels of the dynamics entries from one running level per part.
+    void RebuildDynamics();
+    // The level in force at Time of a measure of one of the piece's parts:
+    // 64 when no entry applies.
+    int VelocityAt(const TCvMeasure* Measure, int Time) const;
     uint16_t PrevTimeInMeasure(int N, uint16_t T) const;
     uint16_t NextTimeInMeasure(int N, uint16_t T, bool AtEnd) const;
 

@@ -234,6 +234,20 @@ public:
     // Breaks systems and pages from a page on; rebuilds the play order.
     void LayoutPages(int FromPage);
     int BuildPlayOrder();
+    // Dynamic levels of every piece, and the note velocities made from them
+    // (score/layout/ScoreVelocities.cpp).
+    void RebuildDynamics();
+    // Ticks of measures First..Last of the active piece; 0 without one.
+    int ActivePieceDuration(int First, int Last);
+    // Velocity adjusted for a bracketed note head (Flags: the beam and bracket byte).
+    int BracketedHeadVelocity(uint8_t Flags, int Velocity);
+    // The velocity the dynamics give a note; -1 when it stands in no measure.
+    int NoteVelocity(const TCvItem& Note);
+    // Writes NoteVelocity into a note; items of other kinds are ignored.
+    void CalcNoteVelocity(TCvItem* Item);
+    void CalcAllVelocities();
+    // The notes selected in the active view; notifies when any changed.
+    void CalcSelectedVelocities();
     // The next pooled element of Record, set up for Item on Staff's row.
     PCvCalcItem NewMeasureElement(TCvMeasureLayout& Record, TCvItem* Item, bool ClearRow, const TCvStaff* Staff);
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class TCvScore;
 class TMemoryStream;
 class TObject;
 struct TCvCalcItem;
+struct TCvSelPiece;
 using PCvCalcItem = TCvCalcItem*;
 
 // A view of a score as the score and its tree see it: the cursor, the repaint
@@ -59,6 +62,9 @@ public:
     virtual void DoActiveChanged(TObject* Obj) = 0;
     // A placed element of an item flagged for selection joins View's selection.
     virtual void AddToSelection(TCvScoreView* View, PCvCalcItem Element) = 0;
+    // The view's selection, one record per piece; the score's commands on the
+    // selected notes only read it.
+    virtual const std::vector<std::unique_ptr<TCvSelPiece>>& SelectionList() const = 0;
 
     // Sends a short MIDI message through the view's playback while it plays;
     // nothing otherwise.

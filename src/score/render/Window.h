@@ -180,6 +180,7 @@ public:
     void ValidateCursor(bool MoveToPage, int Reserved) override;
     void DoActiveChanged(TObject* Obj) override;
     void AddToSelection(TCvScoreView* View, PCvCalcItem Element) override;
+    const std::vector<std::unique_ptr<TCvSelPiece>>& SelectionList() const override { return FSelection; }
     void DrawDragFeedback(bool Flag);
     void DrawMoveFeedback(bool Flag);
     void PositionAtPoint(TPoint P, bool Flag);

@@ -182,7 +182,16 @@ void TCvScore::LoadFromFile(const std::string& FileName)
                 },
                 [&] { LayoutDone = false; });
         },
-        [&] { Importing = false; });
+        [&] {
+            TryFinally(
+                [&] {
+                    if (kind == fkMusicXML) {
+                        RebuildDynamics();
+                        CalcAllVelocities();
+                    }
+                },
+                [&] { Importing = false; });
+        });
 }
 
 void TCvScore::SaveToFile(const std::string& FileName)

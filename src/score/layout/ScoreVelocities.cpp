@@ -1,0 +1,107 @@
+// Note velocities from the dynamic levels of the pieces.
+
+#include "score/input/SelPiece.h"
+#include "score/layout/LevelWalk.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreView.h"
+#include "score/model/items/Note.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t BracketMask = 0x0C; // beam and bracket byte: the bracket around the head
+constexpr int ikBracketedHead = 30;
+
+} // namespace
+
+void TCvScore::RebuildDynamics()
+{
+    for (TCvPiece* piece : FPieces)
+        piece->RebuildDynamics();
+}
+
+int TCvScore::ActivePieceDuration(int First, int Last)
+{
+    TCvPiece* piece = ActivePiece();
+    return piece ? piece->MeasuresDuration(First, Last) : 0;
+}
+
+int TCvScore::BracketedHeadVelocity(uint8_t Flags, int Velocity)
+{
+    if ((Flags & BracketMask) == 0 || !OnGetDinamics)
+        return Velocity;
+    const int v = Velocity + static_cast<int16_t>(OnGetDinamics(this, ikBracketedHead, 0));
+    return v <= 0 ? 0 : std::min(v, 127);
+}
+
+int TCvScore::NoteVelocity(const TCvItem& Note)
+{
+    const TCvMeasure* measure = Note.GetMeasure();
+    const TCvPiece* piece = measure && measure->Part() ? measure->Part()->Piece() : nullptr;
+    if (!piece)
+        return -1;
+    const int level = piece->VelocityAt(measure, Note.GetU16(NoteBlock::Position));
+    return BracketedHeadVelocity(Note.GetU8(NoteBlock::Beam), level);
+}
+
+void TCvScore::CalcNoteVelocity(TCvItem* Item)
+{
+    if (!Item || Item->Kind() != ikNote)
+        return;
+    if (const int v = NoteVelocity(*Item); v >= 0)
+        Item->PutU8(NoteBlock::Velocity, static_cast<uint8_t>(v));
+}
+
+void TCvScore::CalcAllVelocities()
+{
+    for (const TCvPiece* piece : FPieces)
+        for (const TCvPart* part : piece->Parts()) {
+            TCvLevelWalk levels(*piece, part->Index);
+            for (const TCvMeasure* measure : part->Measures())
+                for (TCvItem* item : measure->Items())
+                    if (item->Kind() == ikNote) {
+                        const int level = levels.At(measure->Index, item->GetU16(NoteBlock::Position));
+                        const int v = BracketedHeadVelocity(item->GetU8(NoteBlock::Beam), level);
+                        item->PutU8(NoteBlock::Velocity, static_cast<uint8_t>(v));
+                    }
+        }
+}
+
+void TCvScore::CalcSelectedVelocities()
+{
+    TCvScoreView* view = ActiveWindow();
+    if (!view)
+        return;
+    std::vector<TCvItem*> notes;
+    std::unordered_set<const TCvItem*> met;
+    for (const auto& sel : view->SelectionList()) {
+        if (!sel)
+            continue;
+        for (const auto& list : sel->Measures) {
+            if (!list)
+                continue;
+            for (const TCvCalcItem* e : *list)
+                if (e && e->Item && e->Item->Kind() == ikNote && met.insert(e->Item).second)
+                    notes.push_back(e->Item);
+        }
+    }
+    bool changed = false;
+    for (TCvItem* note : notes) {
+        const int v = NoteVelocity(*note);
+        if (v >= 0 && v != note->GetU8(NoteBlock::Velocity)) {
+            note->PutU8(NoteBlock::Velocity, static_cast<uint8_t>(v));
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    Changed();
+    if (OnRecalculate)
+        OnRecalculate(this);
+}
