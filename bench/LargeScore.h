@@ -53,7 +53,7 @@ inline TCvNote* Note(TCvMeasure* M, int Position, int Diatonic, int Length)
     return note;
 }
 
-inline void FillPart(TCvPart* Part, int Index)
+inline void FillPart(TCvPart* Part, int Index, int Measures)
 {
     static const char* const syllables[] = {"Glo", "ri", "a", "in", "ex", "cel", "sis", "De", "o"};
     const int base = Index < Parts / 2 ? 35 : 21; // around C5 or D3
@@ -100,8 +100,8 @@ inline void FillPart(TCvPart* Part, int Index)
 
 } // namespace Detail
 
-// 16 parts of 400 measures, in one piece.
-inline void BuildLargeScore(TCvScore& Score)
+// 16 parts of 400 measures (or as many as asked), in one piece.
+inline void BuildLargeScore(TCvScore& Score, int Measures = Detail::Measures)
 {
     Score.Bracketed([&] {
         TCvPiece* piece = Score.AddPiece();
@@ -111,9 +111,9 @@ inline void BuildLargeScore(TCvScore& Score)
             TCvPart* part = piece->AddPart();
             part->SetName("Part " + std::to_string(p + 1));
             part->AddStaff()->AddVoice();
-            Detail::FillPart(part, p);
+            Detail::FillPart(part, p, Measures);
         }
-        while (piece->ColumnCount() < Detail::Measures) piece->AddColumn();
+        while (piece->ColumnCount() < Measures) piece->AddColumn();
     });
 }
 

@@ -127,6 +127,7 @@ TEST(Dynamics, TermsStepOrChangeGraduallyToTheMeasureEnd)
     Term(t, 0, 0, 0, 100);        // a step to 100
     Term(t, 1, 128, 1, -40);      // down by 40 from 128 to the end
     Term(t, 2, 0, 0, 300);        // clamped to 127
+    Term(t, 3, 600, 1, -20);      // past the measure's end: nothing left to run over
     TCvNote* mid = t.Note(1, 320, 64, C);
     t.Format();
     const TCvDynamicEntry& step = t.Record(0).Dynamics[0];
@@ -137,6 +138,8 @@ TEST(Dynamics, TermsStepOrChangeGraduallyToTheMeasureEnd)
     EXPECT_EQ(gradual.EndLevel, 60);
     EXPECT_EQ(gradual.Span, 384);
     EXPECT_EQ(t.Record(2).Dynamics[0].StartLevel, 127);
+    EXPECT_EQ(t.Record(3).Dynamics[0].Span, 0);
+    EXPECT_EQ(t.Record(3).Dynamics[0].EndLevel, 107);
     t.Score.CalcAllVelocities();
     EXPECT_EQ(Velocity(mid), 100 - 40 * 192 / 384);
 }
