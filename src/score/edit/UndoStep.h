@@ -10,5 +10,6 @@
 struct TCvUndoStep {
     uint8_t Kind = 0;
     std::string Caption;
+    int32_t SnapshotCount = 0; // records in Stream
     std::unique_ptr<TMemoryStream> Stream; // owned; nil when nothing was recorded
 };

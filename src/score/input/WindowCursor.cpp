@@ -1,3 +1,6 @@
+#include "score/layout/CalcItem.h"
+#include "score/model/Item.h"
+#include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
@@ -15,8 +18,27 @@ void TCvWindow::ClearSelection()
 
 void TCvWindow::AddToSelection(TCvScoreView* View, PCvCalcItem Element)
 {
-    if (auto* window = dynamic_cast<TCvWindow*>(View); window && Element)
+    auto* window = dynamic_cast<TCvWindow*>(View);
+    if (!window || !Element)
+        return;
+    // Items held by a measure go into its piece's per-measure lists.
+    TCvMeasure* measure = Element->Item ? Element->Item->GetMeasure() : nullptr;
+    TCvPiece* piece = measure && measure->Part() ? measure->Part()->Piece() : nullptr;
+    if (!piece || measure->Index < 0) {
         window->FSelectedObjects.push_back(Element);
+        return;
+    }
+    TCvSelPiece* sel = window->FindSelPiece(piece);
+    if (!sel) {
+        sel = window->FSelection.emplace_back(std::make_unique<TCvSelPiece>()).get();
+        sel->Owner = piece;
+    }
+    if (static_cast<int>(sel->Measures.size()) <= measure->Index)
+        sel->Measures.resize(measure->Index + 1);
+    auto& list = sel->Measures[measure->Index];
+    if (!list)
+        list = std::make_unique<std::vector<TCvCalcItem*>>();
+    list->push_back(Element);
 }
 
 void TCvWindow::ShowCursor(bool Visible)

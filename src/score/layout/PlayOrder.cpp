@@ -1,9 +1,13 @@
 #include "platform/CaseFold.h"
+#include "score/layout/CalcItem.h"
+#include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Measure.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
+#include "score/model/Staff.h"
 #include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
@@ -287,20 +291,52 @@ const TCvMeasure* MeasureOf(const TCvItem& Item)
     return dynamic_cast<const TCvMeasure*>(Item.Owner());
 }
 
+// The arc of tie T of RA drawn again at the start of RB, where the play order
+// jumps; an arc made by an earlier build of the same layout is reused.
+void AddTieContinuation(TCvScore& Score, const TCvMeasureLayout& RA, TCvMeasureLayout& RB, TCvCalcItem& T)
+{
+    TCvLayoutSystem* system = RB.System;
+    if (!system || !system->Page || system->FirstRow >= system->Page->Rows.size())
+        return;
+    TCvLayoutRow* row = system->Page->Rows[system->FirstRow].get();
+    TCvItem* tie = T.Item;
+    TCvCalcItem* L = nullptr;
+    for (int k = 0; k < RB.CalcCount && !L; ++k)
+        if (RB.CalcItems[k]->Item == tie && RB.CalcItems[k]->Next == &T)
+            L = RB.CalcItems[k].get();
+    if (!L)
+        L = Score.NewMeasureElement(RB, tie, true, row->Staff);
+    L->Next = &T;
+    tie->SetPlacement(L);
+    L->Row = row;
+    L->StaffScale = static_cast<uint8_t>(row->Staff && row->Staff->Scale() ? row->Staff->Scale() : 100);
+    L->FirstRow = L->LastRow = row->Staff ? row->Staff->RowIndex : 0;
+    const int firstSlot = RB.Slots.empty() ? 0 : RB.Slots[0];
+    const int y = RB.TopY + T.Box2.Bottom - RA.TopY;
+    L->Box2 = {RB.Left, y, RB.Left + firstSlot + tie->GetI16(LigaBlock::EndX), y};
+    L->Box.Top = RB.TopY + T.Box.Top - RA.TopY;
+    L->Box.Bottom = RB.TopY + T.Box.Bottom - RA.TopY;
+    L->Box.Left = L->Box2.Left - (T.Box.Left < T.Box2.Left ? T.Box2.Left - T.Box.Left : 0);
+    L->Box.Right = L->Box2.Right + (T.Box.Right > T.Box2.Right ? T.Box.Right - T.Box2.Right : 0);
+}
+
 // A note at the start of B that continues a tie from the end of A sounds on
-// without being struck again.
-void CarryTies(const TCvMeasureLayout& RA, const TCvMeasureLayout& RB)
+// without being struck again; where the play order jumps, the tie's arc is
+// drawn again at the start of B.
+void CarryTies(TCvScore& Score, const TCvMeasureLayout& RA, TCvMeasureLayout& RB)
 {
     if (RA.Ties.empty() || RB.CalcCount == 0)
         return;
-    for (int k = 0; k < RB.CalcCount; ++k) {
+    const bool jump = RB.Index != RA.Index + 1;
+    const int count = RB.CalcCount; // continuations are appended past these
+    for (int k = 0; k < count; ++k) {
         const TCvCalcItem& P = *RB.CalcItems[k];
         if (P.Role != prItem || !P.Item || P.Item->Kind() != ikNote)
             continue;
         auto* note = dynamic_cast<TCvNote*>(P.Item);
         if (!note || note->GetU16(NoteBlock::Position) != 0)
             continue;
-        for (const TCvCalcItem* T : RA.Ties) {
+        for (TCvCalcItem* T : RA.Ties) {
             if (!T->Item)
                 continue;
             auto* N = dynamic_cast<TCvNote*>(T->Item->Owner() ? T->Item->Owner()->AsItem() : nullptr);
@@ -316,6 +352,8 @@ void CarryTies(const TCvMeasureLayout& RA, const TCvMeasureLayout& RB)
                 continue;
             note->MidiPitch = N->MidiPitch;
             note->LayoutByte |= nrTieContinued;
+            if (jump)
+                AddTieContinuation(Score, RA, RB, *T);
         }
     }
 }
@@ -351,7 +389,7 @@ int TCvScore::BuildPlayOrder()
             ScoreTime = scoreTime;
         }
         for (int k = 1; k < piece->PlayCount; ++k)
-            CarryTies(*piece->MeasureLayouts[piece->PlayOrder[k - 1].Measure],
+            CarryTies(*this, *piece->MeasureLayouts[piece->PlayOrder[k - 1].Measure],
                       *piece->MeasureLayouts[piece->PlayOrder[k].Measure]);
     }
     {

@@ -1,6 +1,5 @@
 // Note velocities from the dynamic levels of the pieces.
 
-#include "score/input/SelPiece.h"
 #include "score/layout/LevelWalk.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
@@ -10,7 +9,6 @@
 #include "score/model/items/Note.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -78,21 +76,8 @@ void TCvScore::CalcSelectedVelocities()
     TCvScoreView* view = ActiveWindow();
     if (!view)
         return;
-    std::vector<TCvItem*> notes;
-    std::unordered_set<const TCvItem*> met;
-    for (const auto& sel : view->SelectionList()) {
-        if (!sel)
-            continue;
-        for (const auto& list : sel->Measures) {
-            if (!list)
-                continue;
-            for (const TCvCalcItem* e : *list)
-                if (e && e->Item && e->Item->Kind() == ikNote && met.insert(e->Item).second)
-                    notes.push_back(e->Item);
-        }
-    }
     bool changed = false;
-    for (TCvItem* note : notes) {
+    for (TCvNote* note : SelectedNotes()) {
         const int v = NoteVelocity(*note);
         if (v >= 0 && v != note->GetU8(NoteBlock::Velocity)) {
             note->PutU8(NoteBlock::Velocity, static_cast<uint8_t>(v));

@@ -8,7 +8,9 @@
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/Part.h"
+#include "score/model/RhythmItems.h"
 #include "score/model/Routins.h"
+#include "score/model/Score.h"
 
 #include <algorithm>
 
@@ -116,6 +118,24 @@ TCvItem* TCvMeasure::FindTuplet(int VoiceKey, int Position) const
             return item;
     }
     return nullptr;
+}
+
+void TCvMeasure::UpdatePerformance(int From, int Length)
+{
+    TCvScore* score = CvRhythm::ScoreOf(*this);
+    if (!score)
+        return;
+    const int64_t to = int64_t{From} + Length;
+    auto inRange = [&](const TCvItem* Item) {
+        const int p = CvEditor::ItemTime(*Item);
+        return p >= From && p <= to;
+    };
+    for (uint8_t kind : {ikNote, ikGraceGroup}) {
+        const std::vector<TCvItem*> items = FItems.Items();
+        for (TCvItem* item : items)
+            if (item->Kind() == kind && inRange(item))
+                score->CalcEffects(item);
+    }
 }
 
 // Registration ----------------------------------------------------------------

@@ -64,6 +64,9 @@ public:
     // The tuplet mark (kind 85) of the voice key whose span covers Position.
     TCvItem* FindTuplet(int VoiceKey, int Position) const;
 
+    // Recomputes the playback effects of the notes, then the grace groups,
+    // whose positions lie in From..From + Length (both ends included).
+    void UpdatePerformance(int From, int Length);
     // Time of one voice (every voice with mfAllVoices): its notes, rests and
     // slash items cover the measure without overlap and end by its length.
     // Items freed by ClearRange and InsertTime also leave List when given.

@@ -22,6 +22,7 @@
 class TCvColumn;
 class TCvItem;
 class TCvMeasure;
+class TCvNote;
 class TCvPage;
 class TCvPart;
 class TCvPiece;
@@ -251,11 +252,27 @@ public:
     // The next pooled element of Record, set up for Item on Staff's row.
     PCvCalcItem NewMeasureElement(TCvMeasureLayout& Record, TCvItem* Item, bool ClearRow, const TCvStaff* Staff);
 
+    // Playback effects: play offsets, play lengths and effect notes of a note
+    // or grace group from its marks; true when something changed. CalcAllEffects
+    // does every note and grace group of the score, CalcSelectedEffects those of
+    // the active view's selection (then recalculates and notifies).
+    bool CalcEffects(TCvItem* Item);
+    void CalcAllEffects();
+    void CalcSelectedEffects();
+    // Names the chords of the selected notes (or of the cursor) in chord symbols.
+    void CalcSelectedChords();
+    // The distinct notes of the active view's selection, in the order first met.
+    std::vector<TCvNote*> SelectedNotes();
+
     // Where an item of a voice key and position belongs in a measure's list.
     int FindItemInsertIndex(const TCvMeasure* Measure, int VoiceKey, int StartIndex, int Position) const;
     // Undo recording is locked while the counter is above 0.
     void LockUndo(bool Lock) { UndoLockCount += Lock ? 1 : -1; }
     bool IsUndoLocked() const { return UndoLockCount > 0; }
+    // A new step on the undo list; nil while recording is locked.
+    TCvUndoStep* BeginUndoStep(uint8_t Kind, const std::string& Caption);
+    // Records Measure into Step (under Index, -1 = its own) so that undo restores it.
+    void SnapshotMeasure(TCvUndoStep* Step, TCvMeasure* Measure, int Index);
     // A part with one staff, one voice and a measure holding a key signature
     // and a clef, appended to the active view's piece and made the cursor's
     // part; nil without an active view.

@@ -147,8 +147,13 @@ TEST(MeasureRecords, ItemsFlaggedForSelectionJoinTheActiveView)
     rest->SetState(isSelectAfterLayout | 0x01);
     t.Format();
     EXPECT_EQ(rest->State(), 0x01);
-    ASSERT_EQ(view.FSelectedObjects.size(), 1u);
-    EXPECT_EQ(view.FSelectedObjects[0], rest->Placement());
+    // A rest joins its piece's selection of its measure.
+    EXPECT_TRUE(view.FSelectedObjects.empty());
+    ASSERT_EQ(view.SelectionList().size(), 1u);
+    EXPECT_EQ(view.SelectionList()[0]->Owner, t.Piece);
+    const std::vector<TCvCalcItem*>* selected = view.SelectionList()[0]->MeasureSelection(0);
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(*selected, (std::vector<TCvCalcItem*>{rest->Placement()}));
     view.SetScore(nullptr);
 }
 

@@ -2,6 +2,7 @@
 // expanded into measure plays with pass numbers and start times.
 
 #include "LayoutFixture.h"
+#include "score/layout/LayoutPage.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
 
@@ -187,4 +188,39 @@ TEST(PlayOrder, ATieIntoARepeatContinuesTheNoteWithoutStrikingIt)
     EXPECT_EQ(first->MidiPitch, last->MidiPitch);
     // Within consecutive plays the second note is not the tie's target pitch.
     EXPECT_FALSE(last->LayoutByte & 0x80);
+}
+
+TEST(PlayOrder, ATieAcrossAJumpIsDrawnAgainAtTheStartOfTheJumpsTarget)
+{
+    TLayoutScore t;
+    t.Note(0, 0, 512, 30);
+    TCvNote* last = t.Note(1, 0, 512, 30);
+    auto* tie = static_cast<TCvLiga*>(CvEditor::CreateItem(30, last));
+    tie->PutU8(LigaBlock::Flags, lfTie);
+    tie->PutI16(LigaBlock::EndX, 5);
+    t.Note(2, 0, 512, 30);
+    t.ColumnMark(1, 156, 0);
+    t.Format();
+    ASSERT_EQ(Plays(*t.Piece), "0:0 1:0 0:1 1:1 2:1");
+    // Only the jump from 1 back to 0 carries the arc; 1 to 2 is consecutive.
+    ASSERT_EQ(t.Elements(1, 30).size(), 1u);
+    EXPECT_TRUE(t.Elements(2, 30).empty());
+    const std::vector<TCvCalcItem*> arcs = t.Elements(0, 30);
+    ASSERT_EQ(arcs.size(), 1u);
+    const TCvCalcItem& L = *arcs[0];
+    const TCvCalcItem& T = *t.Elements(1, 30)[0];
+    const TCvMeasureLayout& ra = t.Record(1);
+    const TCvMeasureLayout& rb = t.Record(0);
+    EXPECT_EQ(L.Item, tie);
+    EXPECT_EQ(L.Next, &T);
+    EXPECT_EQ(tie->Placement(), &L);
+    ASSERT_NE(L.Row, nullptr);
+    EXPECT_EQ(L.Row, rb.System->Page->Rows[rb.System->FirstRow].get());
+    const int y = rb.TopY + T.Box2.Bottom - ra.TopY;
+    EXPECT_EQ(L.Box2, (TRect{rb.Left, y, rb.Left + rb.Slots[0] + 5, y}));
+    EXPECT_EQ(L.Box.Top, rb.TopY + T.Box.Top - ra.TopY);
+    EXPECT_EQ(L.Box.Bottom, rb.TopY + T.Box.Bottom - ra.TopY);
+    // A second build over the same layout keeps one arc.
+    t.Score.BuildPlayOrder();
+    EXPECT_EQ(t.Elements(0, 30).size(), 1u);
 }

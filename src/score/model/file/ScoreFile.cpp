@@ -183,11 +183,13 @@ void TCvScore::LoadFromFile(const std::string& FileName)
                 [&] { LayoutDone = false; });
         },
         [&] {
+            // The performance values an import does not carry, worked out from the marks.
             TryFinally(
                 [&] {
                     if (kind == fkMusicXML) {
                         RebuildDynamics();
                         CalcAllVelocities();
+                        CalcAllEffects();
                     }
                 },
                 [&] { Importing = false; });
