@@ -25,6 +25,8 @@ TCvUndoStep* TCvScore::BeginUndoStep(uint8_t Kind, const std::string& Caption)
     TCvUndoStep* result = step.get();
     FUndoList.push_back(std::move(step));
     if (static_cast<int32_t>(FUndoList.size()) >= MaxUndo) FUndoList.erase(FUndoList.begin());
+    // Below 2 the new step itself is dropped: nothing is recorded.
+    if (FUndoList.empty() || FUndoList.back().get() != result) result = nullptr;
     if (OnUndoChanged) OnUndoChanged(this);
     return result;
 }
