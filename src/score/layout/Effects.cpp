@@ -1,6 +1,7 @@
 // Playback effects: play offsets, play lengths and effect notes worked out
 // from articulation and ornament marks and from grace-note groups.
 
+#include "score/layout/MeasureLayout.h"
 #include "score/model/items/Effect.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Mark.h"
@@ -151,11 +152,27 @@ private:
         return dynamic_cast<TCvEffect*>(item);
     }
 
+    // Frees the effect items past the cursor; the time slots of the measure
+    // let go of them first, so that the player never meets a freed item.
     void DropUnusedEffects()
     {
         std::lock_guard<std::mutex> lock(FScore.PlayOrderLock);
-        for (int i = N.ItemCount() - 1; i >= FCursor; --i)
-            if (N.GetItem(i)->Kind() == ikEffect) delete N.GetItem(i);
+        for (int i = N.ItemCount() - 1; i >= FCursor; --i) {
+            TCvItem* item = N.GetItem(i);
+            if (item->Kind() != ikEffect) continue;
+            if (std::vector<TCvTimeSlot>* slots = TimeSlots())
+                slots->erase(std::remove_if(slots->begin(), slots->end(),
+                                            [&](const TCvTimeSlot& Slot) { return Slot.Item == item; }),
+                             slots->end());
+            delete item;
+        }
+    }
+
+    std::vector<TCvTimeSlot>* TimeSlots() const
+    {
+        TCvPiece* piece = M.Part() ? M.Part()->Piece() : nullptr;
+        if (!piece || M.Index < 0 || M.Index >= static_cast<int>(piece->MeasureLayouts.size())) return nullptr;
+        return &piece->MeasureLayouts[M.Index]->TimeSlots;
     }
 
     TCvEffect* AddEffect(int Position, int Length, int StepDelta, uint8_t MarkKind)

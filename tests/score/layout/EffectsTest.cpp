@@ -456,3 +456,26 @@ TEST(Effects, LoadingAMusicXMLFileWorksOutTheEffects)
     EXPECT_EQ(PlayLength(notes[1]), 0);
     EXPECT_FALSE(score.Importing);
 }
+
+TEST(Effects, TheTimeSlotsLetGoOfEffectNotesThatAreFreed)
+{
+    TLayoutScore t;
+    TCvNote* n = Note(t, 0, 0, 128, 128);
+    TCvMark* tremolo = Mark(t, 0, 143, 0, 0, 2);
+    t.Score.CalcEffects(n);
+    t.Format();
+    auto effectSlots = [&] {
+        int count = 0;
+        for (const TCvTimeSlot& slot : t.Record(0).TimeSlots)
+            count += slot.Item && slot.Item != n && slot.Item->Owner() == n;
+        return count;
+    };
+    const std::vector<TCvEffect*> effects = Effects(n);
+    ASSERT_EQ(effectSlots(), 3);
+    delete tremolo;
+    t.Score.CalcEffects(n);
+    EXPECT_TRUE(Effects(n).empty());
+    for (const TCvTimeSlot& slot : t.Record(0).TimeSlots)
+        for (const TCvEffect* freed : effects)
+            EXPECT_NE(slot.Item, freed);
+}
