@@ -3,6 +3,7 @@
 
 #include "platform/SymbolFont.h"
 #include "platform/Text.h"
+#include "score/layout/ClefTables.h"
 #include "score/layout/MeasureFormatter.h"
 #include "score/layout/TimeSignature.h"
 #include "score/model/Column.h"
@@ -97,35 +98,6 @@ int CancelKeyWidth(const TCvMark& Old, const TCvMark& New)
     for (int k = 0; k < count; ++k)
         c += !keeps(flats ? Flats[k] : Sharps[k]);
     return flats ? KeyStepWidth * c + 8 : KeyStepWidth * c;
-}
-
-// Clef glyph width in pixels and vertical extent in eighths, by clef type.
-struct TClefShape {
-    int Char;  // symbol character measured, 0 for none
-    int Extra; // pixels added
-    int Top, Bottom;
-};
-
-TClefShape ClefShape(int Type)
-{
-    switch (Type) {
-    case 1: return {'"', 0, -96, 96};
-    case 2: return {'#', 1, 0, 0};
-    case 3: return {'$', 3, 0, 0};
-    case 4:
-    case 5: return {'"', 4, -96, 96};
-    case 6: return {'#', 5, 0, 0};
-    case 7:
-    case 10: return {'$', 3, 48, 48};
-    case 8: return {'$', 3, -48, -48};
-    case 9: return {'$', 3, 96, 96};
-    case 11: return {'$', 3, -96, -96};
-    case 12: return {'"', 6, -96, 96};
-    case 13: return {0, 3, -24, 24};
-    case 14: return {0, 8, 0, 0};
-    case 15: return {0, 6, 0, 0};
-    default: return {0, 0, 0, 0};
-    }
 }
 
 } // namespace
@@ -432,7 +404,7 @@ void TCvMeasureFormatter::Clef(TCvMark& Clef)
     int position = Position(Clef);
     PCvCalcItem e;
     if (position == 0) {
-        const TClefShape shape = ClefShape(Clef.GetU8(MarkBlock::Value));
+        const CvClef::TShape shape = CvClef::Shape(Clef.GetU8(MarkBlock::Value));
         const int size = S == 100 && P == 100 ? 18 : 18 * P * S / 10000;
         int pixels = shape.Extra;
         if (shape.Char)
@@ -461,7 +433,7 @@ void TCvMeasureFormatter::Clef(TCvMark& Clef)
 void TCvMeasureFormatter::ClefInGroup(PCvCalcItem E, int M)
 {
     TCvItem& clef = *E->Item;
-    const TClefShape shape = ClefShape(clef.GetU8(MarkBlock::Value));
+    const CvClef::TShape shape = CvClef::Shape(clef.GetU8(MarkBlock::Value));
     const int size = P == 100 ? 18 : 18 * P / 100;
     int g = shape.Extra;
     if (shape.Char)

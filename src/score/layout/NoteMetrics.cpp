@@ -1,6 +1,7 @@
 // Notes, rests, grace groups and the other timed elements of a staff.
 
 #include "platform/SymbolFont.h"
+#include "score/layout/ClefTables.h"
 #include "score/layout/MeasureFormatter.h"
 #include "score/model/Drums.h"
 #include "score/model/Measure.h"
@@ -35,7 +36,6 @@ constexpr uint8_t tsTiedTo = 0x80; // run-time state: the note continues a tie
 constexpr size_t FretByte = NoteBlock::StringNumber + 1; // fret + 1 on a tablature staff, 0 = none
 constexpr size_t GraceGap = 7;     // grace group: extra gap between its notes, pixels
 constexpr size_t GraceXOffset = 8; // grace group: i16 horizontal offset
-constexpr int ClefOffsets[16] = {0, 0, -12, -6, 7, -7, -19, -10, -8, -2, -4, -10, 0, 0, 0, 0};
 constexpr int StepSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 
 // Glyph slots of TCvScore::GlyphWidths.
@@ -138,7 +138,7 @@ int TCvMeasureFormatter::ClefOffset(int Position)
         if (at <= Position || (holder && holder->Index < FIndex)) {
             const int type = clef->GetU8(MarkBlock::Value);
             FPercussion = type == 14 || type == 15;
-            return type < 16 ? ClefOffsets[type] : 0;
+            return CvClef::Offset(type);
         }
     }
     return 0;

@@ -108,6 +108,7 @@ void TCvPageLayouter::PageLoop()
             SystemLoop();
             VerticalJustify();
             HiddenRowGeometry();
+            SystemMarks();
         }
         LayoutSeparatedPieces();
         PageCoordinates();
@@ -527,6 +528,7 @@ void TCvPageLayouter::PlaceMeasure()
     FRollback.Record = nullptr;
     FRecord->PlacedWidth = static_cast<uint16_t>(std::clamp(Width, 0, 0xFFFF));
     AttachMeasure();
+    MeasureNumber();
     SlotPositions();
     ++FPage->MeasureCount;
     ++FPage->AllMeasures;
@@ -549,6 +551,7 @@ void TCvPageLayouter::FinishSystem()
 {
     RowPlacement();
     Justify();
+    Spanners();
     ++FPage->SystemCount;
 }
 
@@ -620,6 +623,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
             FRollback.Record = nullptr;
             FRecord->PlacedWidth = static_cast<uint16_t>(std::clamp(Width, 0, 0xFFFF));
             AttachMeasure();
+            MeasureNumber();
             SlotPositions();
             FRecord->Left = X;
             FRecord->Right = X + Width;
@@ -636,6 +640,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
         FSystem->Right = X;
         for (int r = FSystem->FirstRow; r < FPage->RowCount; ++r)
             FPage->Rows[r]->Right = X;
+        Spanners();
         ++FPage->SystemCount;
     }
     FPiece = piece;

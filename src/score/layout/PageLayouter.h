@@ -135,6 +135,18 @@ public:
     static std::string PageMarkText(const TCvItem& Mark, int PageIndex);
 
 private:
+    // System starts, measure numbers and spanners (SystemStarts.cpp).
+    void SystemStartElements();
+    void MeasureNumber();
+    void SystemMarks();
+    void Spanners();
+    // A placed element of the current record on the current staff.
+    TCvCalcItem* NewCalcItem(TCvItem* Item);
+    // A box times the scale and the current staff's size, or the scale alone.
+    TRect ScaledRect(int Left, int Top, int Right, int Bottom) const;
+    TRect ScaledRect100(int Left, int Top, int Right, int Bottom) const;
+    int SymbolWidth(int FontIndex, int Size, int Code);
+
     // Page coordinates (PageCoordinates.cpp).
     void PageCoordinates();
 

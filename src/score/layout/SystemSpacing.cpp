@@ -74,6 +74,7 @@ void TCvPageLayouter::MeasureWidth()
         FRecord = &NeedRecord(I);
         CarryPrevious();
         BeginRollback();
+        SystemStartElements();
         Width = Spacing <= 100 ? FRecord->ClefWidth + FRecord->KeyWidth + FScore.DefaultWidth() : 0;
         return;
     }
@@ -82,6 +83,7 @@ void TCvPageLayouter::MeasureWidth()
     CarryPrevious();
     BeginRollback();
     std::fill(r.Slots.begin(), r.Slots.end(), uint16_t{0});
+    SystemStartElements();
     if (Spacing <= 100) {
         const int k = Spacing - 49;
         for (int n = 0; n < r.CalcCount; ++n) {

@@ -59,7 +59,10 @@ TEST(MarkMetrics, DynamicsMakeEntriesAndHairpinsReachOn)
     EXPECT_EQ(r.Dynamics[2].Item, accent);
     EXPECT_EQ(r.Dynamics[2].NoteOnly, 1);
     EXPECT_EQ(hairpin->Placement()->Reach, 556);
-    // The hairpin opens 32 each way about its start (opening 0 counts as 4).
+    // The hairpin opens 32 each way about its start (opening 0 counts as 4),
+    // as the formatter leaves it: the system's spanner step places its ends.
+    EXPECT_TRUE(t.Score.FormatMeasure(0, 0));
+    EXPECT_TRUE(t.Score.FormatMeasure(0, 1));
     EXPECT_EQ(hairpin->Placement()->Box, (TRect{-32, -32, 32, 32}));
     const auto& next = t.Record(1).Continuing;
     EXPECT_NE(std::find(next.begin(), next.end(), hairpin->Placement()), next.end());

@@ -68,7 +68,9 @@ TEST(MeasureFormat, MeasureNumbersCountMultiMeasureRests)
     EXPECT_EQ(t.Record(1).ExtraMeasures, 3);
     EXPECT_EQ(t.Record(1).Flags & mlMultiRest, mlMultiRest);
     EXPECT_EQ(t.Record(3).NumberShown, 1);
-    EXPECT_EQ(t.Record(4).NumberPlacement, t.Record(3).NumberPlacement);
+    // Carried on, and numbered again by the page layout from the carried one.
+    ASSERT_NE(t.Record(4).NumberPlacement, nullptr);
+    EXPECT_EQ(t.Record(4).NumberPlacement->Next, t.Record(3).NumberPlacement);
 }
 
 TEST(MeasureFormat, AccidentalsOfASecondStandFromTheHighestNoteOut)

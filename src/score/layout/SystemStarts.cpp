@@ -1,0 +1,518 @@
+// What a system adds to its measures: the clefs and keys in force repeated
+// at its start, part names, brackets, measure numbers, the separator mark
+// between systems, and the pieces of spanners cut by system breaks.
+
+#include "platform/SymbolFont.h"
+#include "platform/Text.h"
+#include "score/layout/ClefTables.h"
+#include "score/layout/PageLayouter.h"
+#include "score/layout/PlacedItems.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+enum : uint8_t {
+    ikAccolade = 1,
+    ikClef = 2,
+    ikSlur = 30,
+    ikVoiceText = 35,
+    ikDynamics = 110,
+    ikTrill = 113,
+    ikBracket = 118,
+    ikVibrato = 120,
+    ikStringNumber = 123,
+    ikMuting = 130,
+    ikOctaveLine = 169,
+    ikBarre = 170,
+    ikHarmonic = 172,
+};
+
+// Slur flags beyond those of the model: the shape given by the user.
+constexpr uint8_t lfShaped = 0x02;
+// A voice text repeated at every system start.
+constexpr uint8_t vtRepeated = 0x01;
+// An element whose box holds page x values already.
+constexpr uint8_t pfPageX = 1;
+
+int XOffset(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word8); }
+int YOffset(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word10); }
+
+// Key signature width at a system start, eighths, by key code.
+int StartKeyWidth(const TCvMark& Key)
+{
+    const int a = Key.GetU8(MarkBlock::Value);
+    if (a == 0)
+        return 0;
+    if (a <= 10)
+        return a * 40 + 8;
+    if (a <= 19)
+        return (a - 10) * 40 + 8;
+    if (a == 20) {
+        int n = 0;
+        for (size_t k = 0; k < TCvMark::KeyTableWords && k < Key.Table().size(); ++k)
+            n += (Key.Table()[k] & 0xFF) != 0;
+        return 48 * n;
+    }
+    return 248;
+}
+
+// The clef offset in force at tick T of a staff in a measure record.
+int ClefOffsetAt(const TCvMeasureLayout& Record, int PartIndex, int StaffIndex, int T)
+{
+    if (PartIndex < 0 || PartIndex >= static_cast<int>(Record.Parts.size()))
+        return 0;
+    const auto& staves = Record.Parts[PartIndex].Staves;
+    if (StaffIndex < 0 || StaffIndex >= static_cast<int>(staves.size()))
+        return 0;
+    const std::vector<TCvCalcItem*>& clefs = staves[StaffIndex].Clefs;
+    for (size_t k = clefs.size(); k-- > 0;) {
+        const TCvItem* clef = clefs[k] ? clefs[k]->Item : nullptr;
+        if (!clef)
+            continue;
+        const int at = k == 0 ? 0 : clef->GetU16(MarkBlock::Position);
+        if (at <= T)
+            return CvClef::Offset(clef->GetU8(MarkBlock::Value));
+    }
+    return 0;
+}
+
+// The x of tick T in a placed measure, from its left edge; past the last
+// tick, the measure's end.
+int SlotX(const TCvMeasureLayout& M, int64_t T)
+{
+    const int length = std::min<int>(M.Length, M.SlotCapacity());
+    if (length <= 0)
+        return 0;
+    return M.Slots[static_cast<size_t>(std::clamp<int64_t>(T, 0, length - 1))];
+}
+
+// The staff of a mark's part that its voice key names; nil when gone.
+TCvStaff* StaffByVoiceKey(const TCvItem& Item)
+{
+    const TCvMeasure* measure = Item.GetMeasure();
+    const TCvPart* part = measure ? measure->Part() : nullptr;
+    if (!part || part->StaffCount() == 0)
+        return nullptr;
+    const int staff = Item.GetU8(MarkBlock::VoiceKey) >> 4;
+    return part->GetStaff(staff < part->StaffCount() ? staff : 0);
+}
+
+} // namespace
+
+TCvCalcItem* TCvPageLayouter::NewCalcItem(TCvItem* Item)
+{
+    TCvCalcItem* e = FScore.NewMeasureElement(*FRecord, Item, true, FStaff);
+    if (FStaff)
+        e->FirstRow = e->LastRow = RunningIndex(*FStaff);
+    return e;
+}
+
+TRect TCvPageLayouter::ScaledRect(int Left, int Top, int Right, int Bottom) const
+{
+    const int p = FStaff && FStaff->Scale() ? FStaff->Scale() : 100;
+    if (S == 100 && p == 100)
+        return {Left, Top, Right, Bottom};
+    auto scale = [&](int v) { return static_cast<int>(static_cast<int64_t>(v) * S * p / 10000); };
+    return {scale(Left), scale(Top), scale(Right), scale(Bottom)};
+}
+
+TRect TCvPageLayouter::ScaledRect100(int Left, int Top, int Right, int Bottom) const
+{
+    auto scale = [&](int v) { return static_cast<int>(static_cast<int64_t>(v) * S / 100); };
+    return {scale(Left), scale(Top), scale(Right), scale(Bottom)};
+}
+
+int TCvPageLayouter::SymbolWidth(int FontIndex, int Size, int Code)
+{
+    const auto& fonts = FScore.SymbolFonts;
+    const std::string& name = fonts.empty() ? FScore.SymbolFont
+                                            : fonts[FontIndex >= 0 && FontIndex < static_cast<int>(fonts.size())
+                                                        ? FontIndex
+                                                        : 0];
+    TFont font = FCanvas->Font();
+    font.Name = name;
+    font.Style = 0;
+    font.SetSize(Size);
+    FCanvas->SetFont(font);
+    return FCanvas->TextWidth(SymbolFont::SymbolText(Code));
+}
+
+// System-start elements ---------------------------------------------------------
+
+void TCvPageLayouter::SystemStartElements()
+{
+    TCvMeasureLayout& r = *FRecord;
+    TCvStaff* const current = FStaff;
+    const bool first = FSystem->MeasureCount == 0;
+    if (first) {
+        // The clef and the key in force, repeated on every staff.
+        for (TCvPart* part : LaidParts()) {
+            if (part->Index >= static_cast<int>(r.Parts.size()))
+                continue;
+            TCvPartLayout& pr = r.Parts[part->Index];
+            for (int s = 0; s < part->StaffCount() && s < static_cast<int>(pr.Staves.size()); ++s) {
+                TCvStaffLayout& sr = pr.Staves[s];
+                // A clef of this measure's own is no carried one.
+                TCvCalcItem* p = sr.Clefs.empty() ? nullptr : sr.Clefs.front();
+                if (sr.ClefAtStart || !p || !p->Item || p->Layout == &r)
+                    continue;
+                FStaff = part->GetStaff(s);
+                TCvItem& clef = *p->Item;
+                const int type = clef.GetU8(MarkBlock::Value);
+                const CvClef::TShape shape = CvClef::Shape(type);
+                const int percent = FStaff->Scale() ? FStaff->Scale() : 100;
+                const int size = S == 100 && percent == 100 ? 18 : S * percent * 18 / 10000;
+                int pixels = shape.Extra;
+                if (shape.Char)
+                    pixels += SymbolWidth(clef.GetU8(MarkBlock::FontIndex), size, shape.Char);
+                else if (type == 13)
+                    pixels += TextWidth(FScore.TextFont, 9, 0, "B");
+                const int w = pixels * 8;
+                r.ClefWidth = static_cast<uint16_t>(std::clamp<int>(std::max<int>(r.ClefWidth, w), 0, 0xFFFF));
+                TCvCalcItem* n = NewCalcItem(&clef);
+                n->Next = p;
+                n->Reach = 0;
+                RememberPlacement(&clef);
+                clef.SetPlacement(n);
+                n->Box = ScaledRect(XOffset(clef), shape.Top + YOffset(clef), w, shape.Bottom + YOffset(clef));
+                if (sr.ClefPlacement == p) {
+                    Remember(sr.ClefPlacement);
+                    sr.ClefPlacement = n;
+                }
+                Remember(sr.Clefs.front());
+                sr.Clefs.front() = n;
+            }
+            auto* key = pr.KeyPlacement ? dynamic_cast<TCvMark*>(pr.KeyPlacement->Item) : nullptr;
+            if (pr.KeyNonEmpty || !key || key->GetU8(MarkBlock::Value) == 0 || part->StaffCount() == 0 ||
+                part->Staves().back()->Tablature())
+                continue;
+            const int w = static_cast<int>(static_cast<int64_t>(StartKeyWidth(*key)) * S / 100);
+            r.KeyWidth = static_cast<uint16_t>(std::clamp<int>(std::max<int>(r.KeyWidth, w), 0, 0xFFFF));
+            for (TCvStaff* staff : part->Staves()) {
+                FStaff = staff;
+                TCvCalcItem* e = NewCalcItem(key);
+                Remember(pr.KeyPlacement);
+                e->Next = pr.KeyPlacement;
+                pr.KeyPlacement = e;
+                e->Reach = static_cast<int16_t>(staff->Index);
+                RememberPlacement(key);
+                key->SetPlacement(e);
+                e->Box = ScaledRect(0, -120, w, 192);
+                e->Box.Left += static_cast<int>(static_cast<int64_t>(XOffset(*key)) * S / 100);
+                const int dy = static_cast<int>(static_cast<int64_t>(YOffset(*key)) * S / 100);
+                e->Box.Top += dy;
+                e->Box.Bottom += dy;
+            }
+        }
+
+        // Part names: the first system makes room for the full names, the
+        // later ones repeat the names marked for it.
+        int a = 0;
+        if (!FPiece->MeasureLayouts.empty()) {
+            const std::vector<TCvCalcItem*> texts = FPiece->MeasureLayouts[0]->VoiceTexts;
+            for (const TCvCalcItem* t : texts) {
+                if (!t || !t->Item || t->Item->Kind() != ikVoiceText)
+                    continue;
+                const bool repeated = (t->Item->GetU8(LyricBlock::Byte3) & vtRepeated) != 0;
+                if (I == 0) {
+                    if (!repeated)
+                        a = std::max(a, t->Box.Right);
+                } else if (repeated) {
+                    const TCvMeasure* measure = t->Item->GetMeasure();
+                    const TCvPart* part = measure ? measure->Part() : nullptr;
+                    if (!part || part->StaffCount() == 0)
+                        continue;
+                    FStaff = part->GetStaff(0);
+                    TCvCalcItem* e = NewCalcItem(t->Item);
+                    e->Next = t->Item->Placement();
+                    RememberPlacement(t->Item);
+                    t->Item->SetPlacement(e);
+                    e->Box = t->Box;
+                    e->Box2 = t->Box2;
+                    a = std::max(a, e->Box.Right);
+                }
+            }
+        }
+        X += a;
+    }
+
+    // Brackets and braces: at the start of a system and where they change.
+    // Nested accolades stand to the left of the ones they enclose.
+    int depth = 0;
+    int saved = 0;
+    for (TCvPart* part : LaidParts()) {
+        if (part->Index >= static_cast<int>(r.Parts.size()))
+            continue;
+        TCvPartLayout& pr = r.Parts[part->Index];
+        int x = depth > 0 ? saved : 0;
+        if ((first || pr.BracesSet) && part->StaffCount() > 0) {
+            FStaff = part->GetStaff(0);
+            for (TCvItem* b : pr.Braces) {
+                if (!b || b->Kind() != ikAccolade)
+                    continue;
+                const int w = b->GetU8(MarkBlock::Value) == 0 ? 80 : 48;
+                TCvCalcItem* e = NewCalcItem(b);
+                e->Next = b->Placement();
+                RememberPlacement(b);
+                b->SetPlacement(e);
+                e->Box = ScaledRect100(XOffset(*b) - x - w, YOffset(*b), w, YOffset(*b));
+                x += w;
+                const int span = b->GetU16(MarkBlock::Length);
+                if (depth < span) {
+                    saved = x;
+                    depth += span + 1;
+                }
+            }
+        }
+        if (depth > 0)
+            --depth;
+    }
+    FStaff = current;
+}
+
+// Measure numbers ---------------------------------------------------------------
+
+void TCvPageLayouter::MeasureNumber()
+{
+    TCvMeasureLayout& r = *FRecord;
+    TCvCalcItem* p = r.NumberPlacement;
+    if (r.NumberShown || !p || !p->Item)
+        return;
+    TCvItem& item = *p->Item;
+    bool shown;
+    switch (item.GetU8(MarkBlock::Flags) & 0x0F) {
+    case 0: shown = true; break;
+    case 1: shown = FSystem->MeasureCount == 0; break;
+    case 2: shown = FSystem->MeasureCount == 0 && FPage->SystemCount == 0; break;
+    case 3: shown = r.Number >= 2 && r.Number % 10 == 0; break;
+    default: shown = false; break;
+    }
+    if (!shown || FSystem->FirstRow >= FPage->RowCount)
+        return;
+    TCvStaff* const current = FStaff;
+    FStaff = FPage->Rows[FSystem->FirstRow]->Staff;
+    TCvCalcItem* e = NewCalcItem(&item);
+    e->Next = p;
+    item.SetPlacement(e);
+    const auto* mark = dynamic_cast<const TCvMark*>(&item);
+    const std::string font = mark && !mark->Text().empty() ? Text::AnsiToUtf8(mark->Text()) : FScore.TextFont;
+    const int w = TextWidth(font, 48, 0, std::to_string(r.Number));
+    e->Box = ScaledRect(XOffset(item), YOffset(item) - 128, w, YOffset(item) - 48);
+    r.NumberPlacement = e;
+    FStaff = current;
+}
+
+// System separators --------------------------------------------------------------
+
+void TCvPageLayouter::SystemMarks()
+{
+    TCvMeasureLayout* const record = FRecord;
+    TCvStaff* const current = FStaff;
+    for (int k = 0; k + 1 < FPage->SystemCount; ++k) {
+        const TCvLayoutSystem& system = *FPage->Systems[k];
+        if (system.MeasureCount == 0 || !system.Measures[0] || system.LastRow >= FPage->RowCount)
+            continue;
+        TCvMeasureLayout& first = *system.Measures[0];
+        TCvItem* item = first.Kind37Item;
+        if (!item)
+            continue;
+        const TCvLayoutRow& row = *FPage->Rows[system.LastRow];
+        FRecord = &first;
+        FStaff = row.Staff;
+        TCvCalcItem* e = NewCalcItem(item);
+        e->Box = ScaledRect(0, -56, 128, 56);
+        e->Box.Left += static_cast<int>(static_cast<int64_t>(XOffset(*item)) * S / 100) + row.Left;
+        const int dy = static_cast<int>(static_cast<int64_t>(YOffset(*item)) * S / 100);
+        e->Box.Top += dy;
+        e->Box.Bottom += dy;
+    }
+    FRecord = record;
+    FStaff = current;
+}
+
+// Spanners -------------------------------------------------------------------------
+
+void TCvPageLayouter::Spanners()
+{
+    TCvLayoutSystem& system = *FSystem;
+    const int count = system.MeasureCount;
+    if (count == 0)
+        return;
+    TCvMeasureLayout& s0 = *system.Measures[0];
+    const TCvMeasureLayout& last = *system.Measures[count - 1];
+    TCvMeasureLayout* const record = FRecord;
+    TCvStaff* const current = FStaff;
+    auto scaled = [&](int v) {
+        const int p = FStaff && FStaff->Scale() ? FStaff->Scale() : 100;
+        return S == 100 && p == 100 ? v : static_cast<int>(static_cast<int64_t>(v) * S * p / 10000);
+    };
+    auto byScale = [&](int v) { return static_cast<int>(static_cast<int64_t>(v) * S / 100); };
+
+    for (int k = 0; k < count; ++k) {
+        TCvMeasureLayout& m = *system.Measures[k];
+        const bool lastMeasure = k == count - 1;
+        for (size_t n = m.Continuing.size(); n-- > 0;) {
+            TCvCalcItem* c = m.Continuing[n];
+            if (!c || !c->Item || !c->Layout)
+                continue;
+            TCvItem& item = *c->Item;
+            const TCvMeasureLayout& home = *c->Layout;
+            const bool before = home.StartTick < s0.StartTick;
+            const int kind = item.Kind();
+
+            if (kind == mkVolta) {
+                // Every measure under the bracket plays by its numbers.
+                m.VoltaItem = &item;
+                const int rem = m.Index + 1 - home.Index - c->Reach;
+                if (!lastMeasure && rem <= 0)
+                    continue;
+                TCvCalcItem* e = c;
+                if (before) {
+                    if (system.FirstRow >= FPage->RowCount)
+                        continue;
+                    FRecord = &s0;
+                    FStaff = FPage->Rows[system.FirstRow]->Staff;
+                    e = NewCalcItem(&item);
+                    e->Box = {byScale(XOffset(item)), byScale(YOffset(item)), 0, 0};
+                    e->Box.Left = s0.Left;
+                } else {
+                    e->Box.Left += home.Left;
+                }
+                e->Box.Right = rem > 0 ? m.Right : last.Right;
+                e->Flags = pfPageX;
+                continue;
+            }
+
+            const int64_t endTick = static_cast<int64_t>(home.StartTick) + c->Reach - m.StartTick;
+            const bool ends = static_cast<int64_t>(m.Length) - endTick > 0;
+            if (!lastMeasure && !ends)
+                continue;
+
+            if (kind == ikSlur) {
+                const int r = system.FirstRow + c->FirstRow;
+                if (r < system.FirstRow || r > system.LastRow || r >= FPage->RowCount)
+                    continue;
+                TCvStaff* staff = FPage->Rows[r]->Staff;
+                if (!staff || !staff->Part())
+                    continue;
+                FStaff = staff;
+                const int part = staff->Part()->Index;
+                const uint8_t flags = item.GetU8(LigaBlock::Flags);
+                const bool tie = (flags & lfTie) != 0;
+                const bool lower = (flags & lfStemUp) != 0;
+                const int xOffset = item.GetI16(4);
+                const int yOffset = item.GetI16(LigaBlock::StartOffset);
+                const TCvItem* note = item.Owner() ? item.Owner()->AsItem() : nullptr;
+                if (note && note->Kind() != ikNote)
+                    note = nullptr;
+                const int endAt = static_cast<int>(std::clamp<int64_t>(endTick, 0, std::max(m.Length - 1, 0)));
+                // The height of an end on the staff, relative to its top line.
+                auto height = [&](const TCvMeasureLayout& at, int tick) {
+                    if (staff->Tablature())
+                        return tie ? ((staff->LineCount() - (note ? note->GetU8(NoteBlock::StringNumber) : 0) - 1) *
+                                          TabLineSpace8 +
+                                      (lower ? TabLineSpace8 / 2 : -(TabLineSpace8 / 2)))
+                                   : scaled(yOffset);
+                    if (tie) {
+                        const int pitch = note ? note->GetU8(NoteBlock::Pitch) : 0;
+                        const int step = ClefOffsetAt(m, part, staff->Index, endAt) - (pitch >> 4) * 7 - (pitch & 0x0F) + 45;
+                        return step * LineSpace8 / 2 + yOffset + (lower ? LineSpace8 / 2 + 16 : -(LineSpace8 / 2 + 16));
+                    }
+                    return scaled(ClefOffsetAt(at, part, staff->Index, tick) * LineSpace8 / 2 + yOffset);
+                };
+                if (flags & lfShaped) {
+                    // A shaped tie's end piece, from its end note to the measure's end.
+                    if (!ends)
+                        continue;
+                    FRecord = &m;
+                    TCvCalcItem* e = NewCalcItem(&item);
+                    const int h = scaled(ClefOffsetAt(m, part, staff->Index, endAt) * LineSpace8 / 2 + yOffset);
+                    e->Box2 = {xOffset + m.Left + SlotX(m, endTick), h, m.Right, h};
+                    e->Flags = pfPageX;
+                    continue;
+                }
+                TCvCalcItem* e = c;
+                int startY;
+                if (before) {
+                    FRecord = &s0;
+                    e = NewCalcItem(&item);
+                    startY = !tie && !ends ? (staff->LineCount() + 1) * LineSpace8 : height(s0, 0);
+                    e->Box2.Left = s0.Left + s0.ClefWidth + s0.KeyWidth + s0.TimeWidth;
+                    e->Box2.Top = startY;
+                } else {
+                    e->Box2.Left += home.Left + SlotX(home, note ? CvPlaced::NotePosition(*note) : 0);
+                    startY = e->Box2.Top;
+                }
+                if (ends) {
+                    e->Box2.Right = m.Left + SlotX(m, endTick) + xOffset;
+                    e->Box2.Bottom = tie ? startY : height(m, endAt);
+                } else {
+                    e->Box2.Right = last.Right;
+                    e->Box2.Bottom = startY;
+                }
+                e->Flags = pfPageX;
+                continue;
+            }
+
+            TRect box;
+            switch (kind) {
+            case ikDynamics: {
+                const int opening = item.GetU8(MarkBlock::Flags);
+                const int f = opening ? opening * 8 : 32;
+                box = {-32, -f, 32, f};
+                break;
+            }
+            case ikTrill:
+            case ikStringNumber: {
+                const int sub = item.GetU8(MarkBlock::Value);
+                const bool trill = kind == ikTrill;
+                const bool known = trill ? sub >= 1 && sub <= 4 : sub >= 1 && sub <= 8;
+                const int w =
+                    known ? SymbolWidth(item.GetU8(MarkBlock::FontIndex), 144, (trill ? 156 : 147) + sub) : 0;
+                box = {-w / 2, -48, w, 48};
+                break;
+            }
+            case ikBracket: box = {-32, -32, 16, 16}; break;
+            case ikVibrato: box = item.GetU8(MarkBlock::Value) ? TRect{-32, -64, 32, 64} : TRect{-32, -32, 32, 32}; break;
+            case ikMuting: box = item.GetU8(MarkBlock::Value) ? TRect{-32, -64, 24, 64} : TRect{-32, -32, 24, 24}; break;
+            case ikOctaveLine: box = {-32, -32, 32, 32}; break;
+            case ikBarre:
+            case ikHarmonic: box = {-32, -64, 32, 64}; break;
+            default: continue;
+            }
+            TCvCalcItem* e = c;
+            if (before) {
+                TCvStaff* staff = StaffByVoiceKey(item);
+                if (!staff)
+                    continue;
+                FRecord = &s0;
+                FStaff = staff;
+                e = NewCalcItem(&item);
+                e->Box = ScaledRect(box.Left, box.Top, box.Right, box.Bottom);
+                e->Box2.Top = byScale(YOffset(item));
+                e->Box.Top += e->Box2.Top;
+                e->Box.Bottom += e->Box2.Top;
+                e->Box.Left += byScale(XOffset(item));
+                e->Box.Left = s0.Left + SlotX(s0, 0);
+            } else {
+                e->Box.Left += home.Left + SlotX(home, item.GetU16(MarkBlock::Position));
+            }
+            e->Box.Right = ends ? m.Left + SlotX(m, endTick) : last.Right;
+            e->Flags = pfPageX;
+        }
+    }
+    FRecord = record;
+    FStaff = current;
+}
