@@ -12,6 +12,7 @@
 #include "score/model/items/Mark.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ constexpr int LastLetter = 12;
 constexpr int LastAccent = 3;
 constexpr int NeutralLevel = 64;
 
-int Clamped(int Level) { return std::clamp(Level, 0, 127); }
+// Host answers are any integers: sums are taken wide before the clamp.
+int Clamped(int64_t Level) { return static_cast<int>(std::clamp<int64_t>(Level, 0, 127)); }
 
 // The records whose entries are valid: those the last layout formatted.
 int ValidRecords(const TCvPiece& Piece)
@@ -48,7 +50,7 @@ void ApplyTerm(TCvDynamicEntry& E, const TCvMeasureLayout& Record, int Mode, int
 {
     if (Mode != 0) {
         E.StartLevel = static_cast<uint8_t>(Level);
-        Level = Clamped(Level + Value);
+        Level = Clamped(int64_t{Level} + Value);
         E.EndLevel = static_cast<uint8_t>(Level);
         E.Span = static_cast<uint16_t>(std::max(0, Record.Length - E.Position));
     } else {
@@ -105,7 +107,7 @@ void TCvPiece::RebuildDynamics()
                 } else if (sub <= LastHairpin) {
                     const int v = score.OnGetDinamics ? ask(ikDynamics, sub) : 0;
                     e.StartLevel = static_cast<uint8_t>(level);
-                    level = Clamped(sub == Crescendo ? level + v : level - v);
+                    level = Clamped(sub == Crescendo ? int64_t{level} + v : int64_t{level} - v);
                     e.EndLevel = static_cast<uint8_t>(level);
                     e.Span = item.GetU16(MarkBlock::Length);
                 }
@@ -113,7 +115,7 @@ void TCvPiece::RebuildDynamics()
             case ikAccent:
                 if (sub <= LastAccent) {
                     const int v = score.OnGetDinamics ? ask(ikAccent, sub) : 0;
-                    e.StartLevel = static_cast<uint8_t>(Clamped(level + v));
+                    e.StartLevel = static_cast<uint8_t>(Clamped(int64_t{level} + v));
                     e.Span = 0;
                 }
                 break;

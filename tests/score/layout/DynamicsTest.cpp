@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,25 @@ TEST(Dynamics, AccentsLiftOnlyTheirOwnNote)
     EXPECT_EQ(Velocity(accented), 127);
     EXPECT_EQ(Velocity(after), 120);
     EXPECT_EQ(Velocity(next), 120);
+}
+
+TEST(Dynamics, LevelsStayInRangeWhateverTheHostAnswers)
+{
+    TLayoutScore t;
+    const int huge = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    TDynamicsTable table{{{110, Forte, huge}, {110, Crescendo, least}, {117, 0, huge}, {110, Diminuendo, least}}};
+    table.Install(t.Score);
+    t.Mark(0, 110, 0, Forte);
+    Hairpin(t, 0, 128, Crescendo, 64);
+    t.Mark(0, 117, 256, 0);
+    Hairpin(t, 0, 384, Diminuendo, 64);
+    t.Format();
+    const TCvMeasureLayout& r = t.Record(0);
+    ASSERT_EQ(r.DynamicCount, 4);
+    EXPECT_EQ(r.Dynamics[0].StartLevel, 127);
+    EXPECT_EQ(r.Dynamics[1].EndLevel, 0);
+    EXPECT_EQ(r.Dynamics[2].StartLevel, 127);
+    EXPECT_EQ(r.Dynamics[3].EndLevel, 127); // 0 less the least integer
 }
 
 TEST(Dynamics, WithoutHandlersEveryLevelStaysNeutral)
