@@ -37,6 +37,8 @@ struct TLayoutCase {
     int PanelWidth;
 };
 
+void PrintTo(const TLayoutCase& c, std::ostream* os) { *os << c.Name; }
+
 class MenuLayout : public ::testing::TestWithParam<TLayoutCase> {};
 
 TEST_P(MenuLayout, ContentAndPanel)
