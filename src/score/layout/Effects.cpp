@@ -83,8 +83,34 @@ uint8_t StepPitch(uint8_t Pitch, int Delta)
     return static_cast<uint8_t>(octave * 16 + step);
 }
 
-// One recomputation of a note: the marks of its measure in list order, the
-// note's old effect items reused in order and the rest dropped.
+bool IsEffectMark(const TCvItem* Item)
+{
+    switch (Item->Kind()) {
+    case mkArpeggio:
+    case mkTrill:
+    case mkTurn:
+    case mkMordent:
+    case mkFermata:
+    case mkStaccato:
+    case mkTremolo: return true;
+    default: return false;
+    }
+}
+
+// The marks of a measure that act on its notes, in list order.
+std::vector<TCvItem*> EffectMarks(const TCvMeasure& Measure)
+{
+    std::vector<TCvItem*> marks;
+    for (TCvItem* item : Measure.Items())
+        if (IsEffectMark(item)) marks.push_back(item);
+    return marks;
+}
+
+// One recomputation of a note: the items of its measure in list order, each
+// followed by dropping the note's effect items from the cursor on. Only the
+// first item's rule can meet old effect items (the first drop frees every one
+// it has not taken, and later rules append), so the walk takes that item and
+// then the marks alone.
 class TNoteEffects {
 public:
     TNoteEffects(TCvScore& Score, TCvNote& Note, TCvMeasure& Measure, int VelocityOffset)
@@ -95,16 +121,17 @@ public:
     {
     }
 
-    bool Run()
+    bool Run(const std::vector<TCvItem*>& Marks)
     {
         bool changed = PlayOffset(N) != 0 || PlayLength(N) != 0;
         SetPlayOffset(N, 0);
         SetPlayLength(N, 0);
-        const std::vector<TCvItem*> items = M.Items();
-        for (TCvItem* x : items) {
-            if (Apply(*x)) changed = true;
-            DropUnusedEffects();
-        }
+        const TCvItem* first = M.GetItem(0);
+        if (!first) return changed;
+        if (Apply(*first)) changed = true;
+        DropUnusedEffects();
+        for (const TCvItem* x : Marks)
+            if (x != first && Apply(*x)) changed = true;
         return changed;
     }
 
@@ -398,6 +425,16 @@ bool GraceEffects(TCvVorschlag& G)
 
 } // namespace
 
+namespace {
+
+bool NoteEffects(TCvScore& Score, TCvNote& Note, TCvMeasure& Measure, const std::vector<TCvItem*>& Marks)
+{
+    const int velocityOffset = Ask(Score, mkTremolo, 0, NoVelocityOffset);
+    return TNoteEffects(Score, Note, Measure, velocityOffset).Run(Marks);
+}
+
+} // namespace
+
 bool TCvScore::CalcEffects(TCvItem* Item)
 {
     if (!Item) return false;
@@ -407,19 +444,25 @@ bool TCvScore::CalcEffects(TCvItem* Item)
     auto* note = dynamic_cast<TCvNote*>(Item);
     TCvMeasure* measure = Item->GetMeasure();
     if (!note || !measure) return false;
-    const int velocityOffset = Ask(*this, mkTremolo, 0, NoVelocityOffset);
-    return TNoteEffects(*this, *note, *measure, velocityOffset).Run();
+    return NoteEffects(*this, *note, *measure, EffectMarks(*measure));
 }
 
+// As CalcEffects for each note and grace group, with the marks of a measure
+// gathered once.
 void TCvScore::CalcAllEffects()
 {
     for (TCvPiece* piece : FPieces)
         for (int p = 0; p < piece->PartCount(); ++p) {
             TCvPart* part = piece->GetPart(p);
             for (int m = 0; m < part->MeasureCount(); ++m) {
-                const std::vector<TCvItem*> items = part->GetMeasure(m)->Items();
+                TCvMeasure& measure = *part->GetMeasure(m);
+                const std::vector<TCvItem*> marks = EffectMarks(measure);
+                const std::vector<TCvItem*> items = measure.Items();
                 for (TCvItem* item : items)
-                    if (item->Kind() == ikNote || item->Kind() == ikGraceGroup) CalcEffects(item);
+                    if (item->Kind() == ikGraceGroup)
+                        CalcEffects(item);
+                    else if (auto* note = item->Kind() == ikNote ? dynamic_cast<TCvNote*>(item) : nullptr)
+                        NoteEffects(*this, *note, measure, marks);
             }
         }
 }

@@ -479,3 +479,20 @@ TEST(Effects, TheTimeSlotsLetGoOfEffectNotesThatAreFreed)
         for (const TCvEffect* freed : effects)
             EXPECT_NE(slot.Item, freed);
 }
+
+TEST(Effects, OldEffectItemsAreKeptOnlyByTheFirstItemOfTheMeasure)
+{
+    for (bool markFirst : {true, false}) {
+        SCOPED_TRACE(markFirst);
+        TLayoutScore t;
+        if (markFirst) Mark(t, 0, 143, 0, 0, 1);
+        TCvNote* n = Note(t, 0, 0, 128, 128);
+        if (!markFirst) Mark(t, 0, 143, 0, 0, 1);
+        t.Score.CalcEffects(n);
+        ASSERT_EQ(Effects(n).size(), 1u);
+        Effects(n)[0]->PutU8(EffectBlock::Velocity, 99); // a field the tremolo leaves alone
+        t.Score.CalcEffects(n);
+        ASSERT_EQ(Effects(n).size(), 1u);
+        EXPECT_EQ(Effects(n)[0]->GetU8(EffectBlock::Velocity), markFirst ? 99 : 64);
+    }
+}
