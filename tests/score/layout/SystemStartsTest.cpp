@@ -248,6 +248,21 @@ TEST(SystemStarts, AVoltaAcrossABreakIsDrawnInTwoPiecesAndHoldsForEveryMeasure)
     EXPECT_EQ(second[0]->Box.Right, t.Record(4).Right);
 }
 
+TEST(SystemStarts, TheSecondPassSkipsEveryMeasureOfTheFirstVolta)
+{
+    // |: 0 1 [1. 2 | 3 :| [2. 4 | 5, a system break inside the first volta.
+    TLayoutScore t;
+    t.ColumnMark(2, mkVolta, 0, 1, 2);
+    t.ColumnMark(3, 156, 512);
+    t.ColumnMark(4, mkVolta, 0, 2, 1);
+    Systems(t, 6, {2});
+    t.Format();
+    std::string plays;
+    for (int k = 0; k < t.Piece->PlayCount; ++k)
+        plays += std::to_string(t.Piece->PlayOrder[k].Measure) + " ";
+    EXPECT_EQ(plays, "0 1 2 3 0 1 4 5 ");
+}
+
 TEST(SystemStarts, LinesAcrossTwoBreaksContinueAtEachFollowingSystemStart)
 {
     // From the middle of measure 1 to the middle of measure 6, systems
@@ -296,4 +311,26 @@ TEST(SystemStarts, ASlurAcrossABreakIsCutAndContinued)
     EXPECT_EQ(cut[0]->Box2.Right, m2.Right);
     EXPECT_EQ(rest[0]->Box2.Left, m3.Left + m3.ClefWidth + m3.KeyWidth + m3.TimeWidth);
     EXPECT_EQ(rest[0]->Box2.Right, m3.Left + m3.Slots[256]);
+}
+
+TEST(SystemStarts, ATieContinuesLevelOnTheSideItBends)
+{
+    // A tie keeps one height at both ends of its continuation; the lower
+    // side (flag 0x01) stands a line space and 32 below the upper one.
+    int tops[2] = {};
+    for (int lower : {0, 1}) {
+        TLayoutScore t;
+        TCvNote* from = t.Note(2, 256, 256, 35);
+        TCvItem* tie = CvEditor::CreateItem(30, from);
+        tie->PutU16(LigaBlock::Extent, 512);
+        tie->PutU8(LigaBlock::Flags, static_cast<uint8_t>(lfTie | lower));
+        t.Note(3, 256, 256, 35);
+        Systems(t, 6, {2});
+        t.Format();
+        const auto rest = t.Elements(3, 30);
+        ASSERT_EQ(rest.size(), 1u);
+        EXPECT_EQ(rest[0]->Box2.Top, rest[0]->Box2.Bottom);
+        tops[lower] = rest[0]->Box2.Top;
+    }
+    EXPECT_EQ(tops[1] - tops[0], 2 * (48 / 2 + 16));
 }
