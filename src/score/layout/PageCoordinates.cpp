@@ -1,6 +1,99 @@
 #include "score/layout/PageLayouter.h"
+#include "score/layout/PlacedItems.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace {
+
+enum : uint8_t {
+    ikAccolade = 1,
+    ikClef = 2,
+    ikKey = 3,
+    ikTime = 4,
+    ikNumber = 27,
+    ikRehearsal = 28,
+    ikSlur = 30,
+    ikLyric = 33,
+    ikTerm = 34,
+    ikVoiceText = 35,
+    ikSeparator = 37,
+    ikMultiRest = 42,
+    ikDot = 45,
+    ikTuplet = 85,
+    ikDynamics = 110,
+    ikBend = 119,
+    ikVolta = 171,
+    ikOctaveLine = 169,
+};
+
+// Placement flag: the box is already in page coordinates (spanner pieces).
+constexpr uint8_t pfPageX = 1;
+// Row flags written here.
+constexpr uint8_t rfHidden = 0x01;
+constexpr uint8_t rfRestOutside = 0x02;
+
+bool IsLine(int Kind)
+{
+    switch (Kind) {
+    case 113: case 118: case 120: case 123: case 130: case 169: case 170: case 172: return true;
+    default: return false;
+    }
+}
+
+// Slot x(t): the measure's left plus the position of tick t.
+int SlotX(const TCvMeasureLayout& M, int T)
+{
+    const int n = std::min<int>(M.Length, M.SlotCapacity());
+    if (n <= 0)
+        return M.Left;
+    return M.Left + M.Slots[std::clamp(T, 0, n - 1)];
+}
+
+int Header(const TCvMeasureLayout& M) { return M.ClefWidth + M.KeyWidth + M.TimeWidth; }
+
+void MoveY(TRect& B, int Dy)
+{
+    B.Top += Dy;
+    B.Bottom += Dy;
+}
+
+// Right held the width: it becomes the right edge.
+void ToRightEdge(TRect& B) { B.Right += B.Left; }
+
+// Whether a row between First and Last (page row indices) is shown.
+bool AnyShown(const TCvLayoutPage& Page, int First, int Last)
+{
+    for (int r = std::max(First, 0); r <= Last && r < Page.RowCount; ++r)
+        if (Page.Rows[r]->Flags & lrShown)
+            return true;
+    return false;
+}
+
+// The clef type in force on the staff of a row in a measure.
+int ClefType(const TCvMeasureLayout& M, const TCvLayoutRow& Row)
+{
+    if (!Row.Staff || !Row.Staff->Part())
+        return 0;
+    const int p = Row.Staff->Part()->Index, s = Row.Staff->Index;
+    if (p < 0 || p >= static_cast<int>(M.Parts.size()) || s < 0 || s >= static_cast<int>(M.Parts[p].Staves.size()))
+        return 0;
+    const TCvCalcItem* clef = M.Parts[p].Staves[s].ClefPlacement;
+    return clef && clef->Item ? clef->Item->GetU8(MarkBlock::Value) : 0;
+}
+
+} // namespace
 
 void TCvPageLayouter::PageCoordinates()
 {
@@ -22,5 +115,583 @@ void TCvPageLayouter::PageCoordinates()
             record.TopY = system.TopLineY;
             record.BottomY = system.BottomLineY;
         }
+    }
+    std::vector<TCvCalcItem*> beams;
+    for (int k = 0; k < FPage->SystemCount; ++k) {
+        TCvLayoutSystem& system = *FPage->Systems[k];
+        for (int m = 0; m < system.MeasureCount; ++m) {
+            TCvMeasureLayout& record = *system.Measures[m];
+            // A piece shown on every page keeps the coordinates its first page gave.
+            if (!FPlacedRecords.insert(&record).second)
+                continue;
+            for (int e = 0; e < record.CalcCount; ++e) {
+                TCvCalcItem& element = *record.CalcItems[e];
+                if (PlaceElement(system, record, element) && element.Role == prBeam)
+                    beams.push_back(&element);
+            }
+        }
+    }
+    // Stems first, then the beams that join them.
+    for (TCvCalcItem* beam : beams)
+        JoinBeam(*beam);
+}
+
+TCvLayoutRow* TCvPageLayouter::ElementRow(const TCvLayoutSystem& System, int FirstRow) const
+{
+    const int r = System.FirstRow + FirstRow;
+    if (FirstRow < 0 || r > System.LastRow || r >= FPage->RowCount)
+        return nullptr;
+    return FPage->Rows[r].get();
+}
+
+bool TCvPageLayouter::PlaceElement(TCvLayoutSystem& System, TCvMeasureLayout& M, TCvCalcItem& E)
+{
+    TCvLayoutRow* row = ElementRow(System, E.FirstRow);
+    if (!row)
+        return false;
+    const int staffY = row->Staff && row->Staff->Tablature() ? row->FirstLine : row->TopLine;
+    switch (E.Role) {
+    case prBarline: {
+        E.Row = row;
+        const TCvLayoutRow* last = ElementRow(System, E.LastRow);
+        E.Box = {M.Right + E.Box.Left, row->FirstLine, M.Right + E.Box.Right, last ? last->LastLine : row->LastLine};
+        E.RowFlags = 0;
+        if (!AnyShown(*FPage, row->RowIndex, last ? last->RowIndex : row->RowIndex))
+            E.RowFlags |= rfHidden;
+        break;
+    }
+    case prStem:
+        E.Row = row;
+        MoveY(E.Box, staffY);
+        if (E.Item)
+            E.Box.Left += SlotX(M, CvPlaced::NotePosition(*E.Item));
+        ToRightEdge(E.Box);
+        break;
+    case prBeam:
+        E.Row = row;
+        MoveY(E.Box, staffY);
+        break;
+    case prItem:
+        if (E.Item)
+            PlaceItem(System, M, E, *row);
+        break;
+    default:
+        break;
+    }
+    KeepOnPage(E);
+    return true;
+}
+
+void TCvPageLayouter::KeepOnPage(TCvCalcItem& E) const
+{
+    TRect& b = E.Box;
+    if (b.Left < 0) {
+        E.Box2.Left -= b.Left;
+        E.Box2.Right -= b.Left;
+        b.Right -= b.Left;
+        b.Left = 0;
+    }
+    const bool rowRelative = (E.RowFlags & rfRowScaled) != 0;
+    if (!rowRelative && b.Top < 0) {
+        b.Bottom -= b.Top;
+        b.Top = 0;
+    }
+    // A small overhang stays: only one past a tenth of the box is pulled back.
+    const long long width = static_cast<long long>(b.Right) - b.Left;
+    if (b.Right - static_cast<long long>(PageWidth8) > width / 10) {
+        b.Left -= b.Right - PageWidth8;
+        b.Right = PageWidth8;
+    }
+    const long long height = static_cast<long long>(b.Bottom) - b.Top;
+    if (!rowRelative && b.Bottom - static_cast<long long>(PageHeight8) > height / 10) {
+        b.Top -= b.Bottom - PageHeight8;
+        b.Bottom = PageHeight8;
+    }
+    E.Flags = 0;
+}
+
+void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TCvCalcItem& E, TCvLayoutRow& Row)
+{
+    TCvItem& item = *E.Item;
+    const int kind = item.Kind();
+    const bool fixedX = E.Flags == pfPageX;
+    const int top = Row.TopLine;
+    const int position = CvPlaced::Position(item);
+    const int header = Header(M);
+    E.Row = &Row;
+    auto shiftX = [&](int Dx) {
+        if (!fixedX)
+            E.Box.Left += Dx;
+    };
+    // What most kinds do: down by the top line, right by the slot of the position.
+    auto standard = [&] {
+        MoveY(E.Box, top);
+        shiftX(SlotX(M, position));
+        if (!fixedX)
+            ToRightEdge(E.Box);
+    };
+    switch (kind) {
+    case ikAccolade: {
+        const TCvLayoutSystemPart* own = Row.SystemPart;
+        const int p = own && own->Part ? own->Part->Index : 0;
+        int last = p;
+        if (!FPartView)
+            last = std::clamp<int>(p + item.GetU16(MarkBlock::Length), p, static_cast<int>(System.Parts.size()) - 1);
+        const TCvLayoutSystemPart* end = last >= 0 && last < static_cast<int>(System.Parts.size()) ? System.Parts[last].get() : own;
+        if (!end || !end->Part)
+            end = own;
+        shiftX(M.Left);
+        ToRightEdge(E.Box);
+        E.Box.Top += own ? own->TopLineY : top;
+        E.Box.Bottom += end ? end->BottomLineY : Row.BottomLine;
+        if (own && end && !AnyShown(*FPage, own->FirstRow, end->LastRow))
+            E.RowFlags |= rfHidden;
+        break;
+    }
+    case ikClef:
+        E.Box.Top += top;
+        E.Box.Bottom += Row.BottomLine;
+        E.Box2.Top = top;
+        E.Box2.Bottom = Row.BottomLine;
+        shiftX(position > 0 ? SlotX(M, position) : M.Left + M.BeginWidth);
+        ToRightEdge(E.Box);
+        break;
+    case ikKey: {
+        if (E.Flags & pfCancelAtEnd)
+            E.Box.Left += M.Right - M.RepeatEndWidth - M.CancelWidth;
+        else
+            E.Box.Left += M.Left + M.BeginWidth + M.ClefWidth;
+        ToRightEdge(E.Box);
+        int dy = top;
+        switch (ClefType(M, Row)) {
+        case 2:
+        case 6: dy += LineSpace8; break;
+        case 3: dy += LineSpace8 / 2; break;
+        case 8:
+        case 10: dy -= LineSpace8 / 2; break;
+        case 9: dy -= LineSpace8; break;
+        default: break;
+        }
+        MoveY(E.Box, dy);
+        break;
+    }
+    case ikTime:
+        E.Box.Left += M.Left + M.BeginWidth + M.ClefWidth + M.KeyWidth;
+        ToRightEdge(E.Box);
+        E.Box.Top += top;
+        E.Box.Bottom += Row.BottomLine;
+        break;
+    case ikNote: {
+        const int staffY = Row.Staff && Row.Staff->Tablature() ? Row.FirstLine : top;
+        MoveY(E.Box, staffY);
+        shiftX(SlotX(M, position));
+        ToRightEdge(E.Box);
+        auto& note = static_cast<TCvNote&>(item);
+        note.MidiPitch = static_cast<uint8_t>(std::clamp(note.MidiPitch + OctaveShift(M, E), 0, 127));
+        break;
+    }
+    case ikPause: {
+        const int length = item.GetI16(PauseBlock::Length);
+        const int staffBottom = Row.BottomLine - top;
+        if ((length == 512 && (E.Box.Top <= -LineSpace8 || E.Box.Top >= staffBottom + LineSpace8)) ||
+            (length == 256 && (E.Box.Bottom <= -LineSpace8 || E.Box.Bottom >= staffBottom + LineSpace8)))
+            E.RowFlags = rfRestOutside;
+        MoveY(E.Box, top);
+        const bool pickup = M.Index == 0 && System.Piece && System.Piece->Pickup() != 0;
+        if (length == M.Length && !pickup && CvPlaced::AloneOnStaff(M, E))
+            shiftX((M.Left + M.Right + header) / 2);
+        else
+            shiftX(SlotX(M, position));
+        ToRightEdge(E.Box);
+        break;
+    }
+    case ikNumber:
+    case ikRehearsal:
+        MoveY(E.Box, top);
+        shiftX(M.Left + header);
+        ToRightEdge(E.Box);
+        break;
+    case ikSlur:
+        PlaceSlur(M, E, top);
+        break;
+    case ikGraceGroup:
+        break;
+    case ikLyric:
+    case ikTerm:
+        standard();
+        E.Box2 = E.Box;
+        if (kind == ikLyric && (item.GetU8(LyricBlock::Byte3) & 1)) {
+            const CvPlaced::TLyricPlace place(E);
+            const int dash = TextWidth(place.FontName, place.FontSize, place.FontStyle, "-");
+            if (const TCvCalcItem* previous = PreviousSyllable(System, M, E))
+                E.Box.Left = (previous->Box.Right + E.Box.Left - dash) / 2;
+            else
+                E.Box.Left -= dash;
+        }
+        break;
+    case ikVoiceText: {
+        const TCvLayoutSystemPart* part = Row.SystemPart;
+        const int height = E.Box.Bottom - E.Box.Top;
+        MoveY(E.Box, part ? (part->TopLineY + part->BottomLineY - height) / 2 : top);
+        const int s = E.StaffScale ? E.StaffScale : 100;
+        const int scale = SDiv();
+        if (FScore.Version < 1026 && !FScore.LayoutDone) {
+            const auto& offsets = System.Piece ? System.Piece->SystemLeftOffsets : std::vector<int16_t>{};
+            if (!offsets.empty())
+                item.PutI16(LyricBlock::Word4, static_cast<int16_t>(item.GetI16(LyricBlock::Word4) - offsets[0]));
+        }
+        if (item.GetI16(LyricBlock::Word4) >= 0) {
+            const long long width = static_cast<long long>(E.Box.Right) * 10000 / scale;
+            item.PutI16(LyricBlock::Word4, static_cast<int16_t>(std::clamp<long long>(-width / s - 64, -0x8000, 0x7FFF)));
+        }
+        if (!fixedX)
+            E.Box.Left = static_cast<int>(M.Left + E.Box.Left +
+                                          static_cast<long long>(item.GetI16(LyricBlock::Word4)) * S * s / 10000);
+        ToRightEdge(E.Box);
+        E.Box2 = E.Box;
+        break;
+    }
+    case ikSeparator: {
+        const int last = System.LastRow;
+        if (last < FPage->RowCount) {
+            TCvLayoutRow& lastRow = *FPage->Rows[last];
+            E.Row = &lastRow;
+            if (last + 1 < FPage->RowCount)
+                MoveY(E.Box, (lastRow.BottomLine + FPage->Rows[last + 1]->TopLine) / 2);
+        }
+        shiftX(SlotX(M, position));
+        ToRightEdge(E.Box);
+        break;
+    }
+    case ikMeasureRepeat:
+        MoveY(E.Box, top);
+        if (item.GetU8(MarkBlock::Flags) & 1)
+            shiftX(M.Left + M.PlacedWidth);
+        else
+            shiftX(M.Left + (header + M.PlacedWidth) / 2);
+        ToRightEdge(E.Box);
+        break;
+    case ikMultiRest: {
+        int bar;
+        switch (item.GetU16(MarkBlock::Length)) {
+        case 2:
+        case 4: bar = LineSpace8 / 2; break;
+        case 3:
+        case 5: bar = 2 * LineSpace8; break;
+        case 6:
+        case 8: bar = LineSpace8 * 3 / 2; break;
+        case 7:
+        case 9: bar = 3 * LineSpace8; break;
+        default: bar = M.PlacedWidth - 2 * LineSpace8 - header; break;
+        }
+        const int centre = M.Left + (header + M.PlacedWidth) / 2;
+        MoveY(E.Box2, top);
+        E.Box2.Left += centre - bar / 2;
+        E.Box2.Right = E.Box2.Left + bar;
+        MoveY(E.Box, top);
+        shiftX(centre);
+        ToRightEdge(E.Box);
+        break;
+    }
+    case ikTuplet:
+        MoveY(E.Box2, top);
+        TupletBracket(M, E, Row);
+        break;
+    case ikDynamics: {
+        const int sub = item.GetU8(MarkBlock::Value);
+        if (sub == 50 || sub == 51) {
+            MoveY(E.Box, top);
+            E.Box2.Top += top;
+            if (!fixedX) {
+                E.Box.Left += SlotX(M, position);
+                E.Box.Right = std::max(SlotX(M, E.Reach), E.Box.Left + 32);
+            }
+        } else {
+            standard();
+        }
+        break;
+    }
+    case ikBend:
+        MoveY(E.Box, top);
+        MoveY(E.Box2, top);
+        shiftX(SlotX(M, position));
+        if (!fixedX) {
+            E.Box2.Left += SlotX(M, position);
+            ToRightEdge(E.Box);
+            ToRightEdge(E.Box2);
+        }
+        break;
+    case 141:
+    case 142:
+    case 149:
+        shiftX(SlotX(M, position));
+        if (!fixedX)
+            ToRightEdge(E.Box);
+        break;
+    case 150:
+    case 151:
+    case 153:
+    case 154: {
+        MoveY(E.Box, top);
+        if (position <= 0)
+            shiftX(M.Left + header);
+        else if (position >= M.Length)
+            shiftX(M.Right);
+        else
+            shiftX(SlotX(M, position - 1));
+        ToRightEdge(E.Box);
+        break;
+    }
+    case 155:
+    case 156:
+    case 157:
+    case 158:
+    case 159: {
+        const TCvLayoutRow* last = ElementRow(System, E.LastRow);
+        E.Box.Top = Row.FirstLine;
+        E.Box.Bottom = last ? last->LastLine : Row.LastLine;
+        const int width = E.Box.Right;
+        if (position <= 0)
+            shiftX(kind == 159 ? M.Left : M.Left + header);
+        else if (position >= M.Length)
+            shiftX(M.Left + M.PlacedWidth - width + (kind >= 156 && kind <= 158 ? 4 : 0));
+        else
+            shiftX(SlotX(M, position));
+        ToRightEdge(E.Box);
+        break;
+    }
+    case ikVolta:
+        MoveY(E.Box, Row.FirstLine);
+        if (!fixedX) {
+            E.Box.Left += M.Left;
+            E.Box.Right = M.Right;
+        }
+        E.Box.Left = std::min(E.Box.Left, E.Box.Right - 64);
+        break;
+    default:
+        if (IsLine(kind)) {
+            PlaceLine(M, E, top);
+            break;
+        }
+        // Marks measured against the part's first staff in older files.
+        if (FScore.Version < 1027 && !FScore.LayoutDone && Row.SystemPart &&
+            Row.SystemPart->FirstRow < FPage->RowCount && Row.RowIndex != Row.SystemPart->FirstRow &&
+            ((kind >= 6 && kind <= 8) || kind == 111 || kind == 112 || (kind >= 114 && kind <= 117) || kind == 121 ||
+             kind == 122 || kind == 124 || kind == 125 || (kind >= 131 && kind <= 133) || kind == 143 || kind == 173)) {
+            const int first = FPage->Rows[Row.SystemPart->FirstRow]->TopLine;
+            const long long rebased = item.GetI16(MarkBlock::Word10) + static_cast<long long>(top - first) * 100 / SDiv();
+            item.PutI16(MarkBlock::Word10, static_cast<int16_t>(std::clamp<long long>(rebased, -0x8000, 0x7FFF)));
+            MoveY(E.Box, first - top);
+        }
+        standard();
+        break;
+    }
+}
+
+void TCvPageLayouter::PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
+{
+    TCvItem& item = *E.Item;
+    MoveY(E.Box2, Top);
+    if (E.Flags != pfPageX) {
+        // The note the slur starts at is its owner.
+        const TCvItem* note = item.Owner() ? item.Owner()->AsItem() : nullptr;
+        const int start = note ? SlotX(M, CvPlaced::NotePosition(*note)) : M.Left;
+        const int end = SlotX(M, E.Reach);
+        switch (E.Flags) {
+        case pfShapedTie:
+            E.Box2.Left += M.Left;
+            E.Box2.Right += start;
+            break;
+        case pfShapedTieEnd:
+            E.Box2.Left += end;
+            E.Box2.Right += M.Right;
+            break;
+        default:
+            E.Box2.Left += start;
+            E.Box2.Right += end;
+            break;
+        }
+    }
+    E.Box2.Right = std::max(E.Box2.Right, E.Box2.Left + 32);
+    const int length = E.Box2.Right - E.Box2.Left;
+    constexpr size_t Controls[4] = {12, 14, 16, 18};
+    if (item.GetI16(Controls[0]) == 0 && item.GetI16(Controls[1]) == 0 && item.GetI16(Controls[2]) == 0 &&
+        item.GetI16(Controls[3]) == 0) {
+        const double a = (item.GetU8(LigaBlock::Flags) & 1) ? -0.34906585 : 0.34906585;
+        int n = length / 400;
+        n = n <= 1 ? 2 : std::clamp(n, 4, 20);
+        const int d = length / n;
+        const int along = Rnd(d * std::cos(a)) / 10;
+        const int across = Rnd(-d * std::sin(a));
+        item.PutI16(Controls[0], static_cast<int16_t>(along));
+        item.PutI16(Controls[1], static_cast<int16_t>(across));
+        item.PutI16(Controls[2], static_cast<int16_t>(-along));
+        item.PutI16(Controls[3], static_cast<int16_t>(-Rnd(d * std::sin(a))));
+        E.Extra = static_cast<uint16_t>(std::clamp(length, 0, 0xFFFF));
+    }
+    const TPoint points[4] = {
+        {E.Box2.Left, E.Box2.Top},
+        {E.Box2.Right, E.Box2.Bottom},
+        {E.Box2.Left + item.GetI16(Controls[0]), E.Box2.Top + item.GetI16(Controls[1])},
+        {E.Box2.Right + item.GetI16(Controls[2]), E.Box2.Bottom + item.GetI16(Controls[3])},
+    };
+    E.Box = {points[0].X, points[0].Y, points[0].X, points[0].Y};
+    for (const TPoint& p : points) {
+        E.Box.Left = std::min(E.Box.Left, p.X);
+        E.Box.Top = std::min(E.Box.Top, p.Y);
+        E.Box.Right = std::max(E.Box.Right, p.X);
+        E.Box.Bottom = std::max(E.Box.Bottom, p.Y);
+    }
+}
+
+void TCvPageLayouter::PlaceLine(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
+{
+    TCvItem& item = *E.Item;
+    const int kind = item.Kind();
+    MoveY(E.Box, Top);
+    E.Box2.Top += Top;
+    if (E.Flags != pfPageX) {
+        E.Box.Left += SlotX(M, CvPlaced::Position(item));
+        E.Box.Right = SlotX(M, E.Reach);
+    }
+    if (kind != 123 && kind != 170 && kind != 172)
+        return;
+    // The line of the previous element of the same kind and voice ends before this one.
+    const TCvLayoutSystemPart* part = E.Row ? E.Row->SystemPart : nullptr;
+    const int partIndex = part && part->Part ? part->Part->Index : 0;
+    const long long key = (static_cast<long long>(partIndex) << 16) | kind << 8 | item.GetU8(MarkBlock::VoiceKey);
+    TCvCalcItem*& previous = FLastLines[key];
+    if (previous && previous->Item && previous->Item->Kind() == kind) {
+        const int cut = kind == 172 ? E.Box.Left : E.Box.Left - 8;
+        if (previous->Box.Right > cut)
+            previous->Box.Right = std::max(cut, previous->Box.Left);
+    }
+    previous = &E;
+}
+
+int TCvPageLayouter::OctaveShift(const TCvMeasureLayout& M, const TCvCalcItem& Note) const
+{
+    const TCvItem& note = *Note.Item;
+    const int start = CvPlaced::NotePosition(note);
+    const int end = start + std::max<int>(note.GetU16(NoteBlock::Duration), 1);
+    const TCvLayoutRow* row = Note.Row;
+    int shift = 0;
+    auto consider = [&](const TCvCalcItem* Line) {
+        if (!Line->Item || Line->Item->Kind() != ikOctaveLine || !Line->Layout || Line->FirstRow != Note.FirstRow)
+            return;
+        if (row && Line->Row && Line->Row != row)
+            return;
+        // Ticks of the line's holder before this measure carry its span back.
+        const long long back = static_cast<long long>(M.StartTick) - Line->Layout->StartTick;
+        const long long from = Line->Item->GetU16(MarkBlock::Position) - back;
+        const long long to = Line->Reach - back;
+        if (from >= end || to <= start)
+            return;
+        switch (Line->Item->GetU8(MarkBlock::Value)) {
+        case 0: shift += 12; break;
+        case 1: shift -= 12; break;
+        case 2: shift += 24; break;
+        case 3: shift -= 24; break;
+        default: break;
+        }
+    };
+    for (const TCvCalcItem* line : M.OctaveLines)
+        consider(line);
+    for (const TCvCalcItem* line : M.Continuing)
+        if (line->Layout != &M && std::find(M.OctaveLines.begin(), M.OctaveLines.end(), line) == M.OctaveLines.end())
+            consider(line);
+    return shift;
+}
+
+const TCvCalcItem* TCvPageLayouter::PreviousSyllable(const TCvLayoutSystem& System, const TCvMeasureLayout& M,
+                                                     const TCvCalcItem& E) const
+{
+    const CvPlaced::TLyricPlace self(E);
+    int at = -1;
+    for (int m = 0; m < System.MeasureCount; ++m)
+        if (System.Measures[m] == &M)
+            at = m;
+    for (int m = at; m >= 0; --m) {
+        const TCvMeasureLayout& record = *System.Measures[m];
+        for (auto k = record.Lyrics.rbegin(); k != record.Lyrics.rend(); ++k) {
+            const TCvCalcItem* candidate = *k;
+            if (candidate == &E)
+                continue;
+            const CvPlaced::TLyricPlace place(*candidate);
+            if (place.Before(self) && place.VoiceKey == self.VoiceKey)
+                return candidate;
+        }
+    }
+    return nullptr;
+}
+
+void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const TCvLayoutRow& Row)
+{
+    TCvItem& tuplet = *E.Item;
+    const int start = tuplet.GetU16(MarkBlock::Position);
+    const int end = start + CvRoutins::TupletSpan(tuplet.GetU8(MarkBlock::Value), tuplet.GetU16(MarkBlock::Length));
+    const int voice = tuplet.GetU8(MarkBlock::VoiceKey);
+    const bool below = (tuplet.GetU8(MarkBlock::Flags) & 0x10) != 0;
+    const int stem = static_cast<int>(std::clamp<long long>(
+        (static_cast<long long>(FScore.StemLength()) * 8 + FScore.OffsetStem()) * S / 100, -0x100000, 0x100000));
+    std::vector<int> targets;
+    for (int k = 0; k < M.CalcCount; ++k) {
+        const TCvCalcItem& e = *M.CalcItems[k];
+        if (e.Role != prItem || !e.Item || e.FirstRow != E.FirstRow)
+            continue;
+        const TCvItem& it = *e.Item;
+        if (it.Kind() == ikNote) {
+            if (it.GetU8(NoteBlock::VoiceKey) != voice || (it.GetU8(NoteBlock::Flags) & nfChord) ||
+                it.Owner() != tuplet.Owner())
+                continue;
+            const int at = it.GetU16(NoteBlock::Position);
+            if (at < start || at >= end)
+                continue;
+            // The note's y from the middle line, then its stem end.
+            const int y = Row.TopLine + 2 * LineSpace8 + (static_cast<const TCvNote&>(it).StaffPosition - 5) * LineSpace8 / 2;
+            const bool down = (it.GetU8(NoteBlock::Flags) & nfStemDown) != 0;
+            targets.push_back(down ? y + stem : y - stem);
+        } else if (it.Kind() == ikPause) {
+            if (it.GetU8(PauseBlock::VoiceKey) != voice)
+                continue;
+            const int at = it.GetU16(PauseBlock::Position);
+            if (at < start || at >= end)
+                continue;
+            targets.push_back(below ? e.Box.Bottom + stem : e.Box.Top - stem);
+        }
+    }
+    const int offset = E.Box2.Bottom - Row.TopLine;
+    if (!targets.empty()) {
+        E.Box2.Top = targets.front();
+        E.Box2.Bottom = targets.back() + offset;
+    }
+    E.Box2.Left += SlotX(M, start);
+    E.Box2.Right = SlotX(M, end);
+    const int high = std::min(E.Box2.Top, E.Box2.Bottom), low = std::max(E.Box2.Top, E.Box2.Bottom);
+    E.Box = below ? TRect{E.Box2.Left, high, E.Box2.Right, low + 32} : TRect{E.Box2.Left, high - 32, E.Box2.Right, low};
+}
+
+void TCvPageLayouter::JoinBeam(TCvCalcItem& Beam)
+{
+    auto& stems = Beam.Refs;
+    if (stems.size() < 3)
+        return;
+    for (const TCvCalcItem* stem : stems)
+        if (!stem->Item || !FPlacedRecords.count(stem->Layout))
+            return;
+    auto down = [](const TCvCalcItem* Stem) { return (Stem->Item->GetU8(NoteBlock::Flags) & nfStemDown) != 0; };
+    auto endOf = [&](const TCvCalcItem* Stem) { return down(Stem) ? Stem->Box.Bottom : Stem->Box.Top; };
+    const TCvCalcItem& first = *stems.front();
+    const TCvCalcItem& last = *stems.back();
+    const int x1 = first.Box.Left, x2 = last.Box.Right;
+    const int y1 = endOf(&first), y2 = endOf(&last);
+    const double slope = x1 == x2 ? 1.0 : double(y1 - y2) / (x2 - x1);
+    for (size_t k = 1; k + 1 < stems.size(); ++k) {
+        TCvCalcItem& stem = *stems[k];
+        const int y = y1 - Rnd((stem.Box.Left - x1) * slope);
+        if (down(&stem))
+            stem.Box.Bottom = y;
+        else
+            stem.Box.Top = y;
     }
 }

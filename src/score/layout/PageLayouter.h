@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -149,6 +150,21 @@ private:
 
     // Page coordinates (PageCoordinates.cpp).
     void PageCoordinates();
+    // The page row of an element's row index in a system; nil outside it.
+    TCvLayoutRow* ElementRow(const TCvLayoutSystem& System, int FirstRow) const;
+    // False when the element has no row on the page.
+    bool PlaceElement(TCvLayoutSystem& System, TCvMeasureLayout& M, TCvCalcItem& E);
+    void PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TCvCalcItem& E, TCvLayoutRow& Row);
+    void PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top);
+    void PlaceLine(TCvMeasureLayout& M, TCvCalcItem& E, int Top);
+    void TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const TCvLayoutRow& Row);
+    // Puts the middle stems of a beam on the line between its outer stems.
+    void JoinBeam(TCvCalcItem& Beam);
+    void KeepOnPage(TCvCalcItem& E) const;
+    // Semitones the octave lines over a note add to its played pitch.
+    int OctaveShift(const TCvMeasureLayout& M, const TCvCalcItem& Note) const;
+    const TCvCalcItem* PreviousSyllable(const TCvLayoutSystem& System, const TCvMeasureLayout& M,
+                                        const TCvCalcItem& E) const;
 
     TCvScore& FScore;
     TCvScoreView* FView = nullptr;
@@ -183,4 +199,8 @@ private:
     bool SystemBreak = false;
     TRollback FRollback;
     std::unordered_map<const TCvItem*, TCvCalcItem*> FPreviousPlaced;
+    // Measure records already in page coordinates in this pass.
+    std::unordered_set<const TCvMeasureLayout*> FPlacedRecords;
+    // The last line element by part, kind and voice key.
+    std::unordered_map<long long, TCvCalcItem*> FLastLines;
 };

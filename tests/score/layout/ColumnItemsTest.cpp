@@ -29,7 +29,7 @@ TEST(ColumnItems, KeyChangeCancelsTheOldKeysSteps)
         TCvMark* flats = t.Mark(4, 3, 0, 12);
         if (before != Nothing)
             t.ColumnMark(3, before == EndRepeat ? 156 : 158, 512);
-        t.Format();
+        t.FormatMeasures();
         const TCvMeasureLayout& q = t.Record(3);
         const TCvMeasureLayout& r = t.Record(4);
         const TCvCalcItem* old = t.Record(3).Parts[0].KeyPlacement;
@@ -75,7 +75,7 @@ TEST(ColumnItems, KeyCancellationsAreMadeOnceWhateverTheFormattings)
     TLayoutScore t;
     t.Mark(0, 3, 0, 3);
     TCvMark* flats = t.Mark(1, 3, 0, 12);
-    t.Format();
+    t.FormatMeasures();
     const int before = t.Record(0).CalcCount;
     // Measure 1 formatted again on its own, as when a later page recalculates.
     for (int k = 0; k < 3; ++k)
@@ -90,7 +90,7 @@ TEST(ColumnItems, AKeyWithoutAccidentalsShowsTheOldKeysNaturals)
     t.Mark(0, 3, 0, 3);
     TCvMark* none = t.Mark(1, 3, 0, 0);
     t.Staff(1)->SetTablature(true); // no key on a tablature staff
-    t.Format();
+    t.FormatMeasures();
     const auto here = Placements(t.Record(1), none);
     ASSERT_EQ(here.size(), 1u);
     EXPECT_EQ(here[0]->Box.Right, 120);
@@ -117,7 +117,7 @@ TEST(ColumnItems, ClefWidthsAndExtentsByType)
         TLayoutScore t;
         TCvMark* clef = t.Mark(0, 2, 0, c.Type);
         clef->PutU8(MarkBlock::FontIndex, 9); // no such symbol font: the first
-        t.Format();
+        t.FormatMeasures();
         EXPECT_EQ(clef->Placement()->Box, (TRect{0, c.Top, c.Pixels * 8, c.Bottom})) << "type " << c.Type;
         EXPECT_EQ(t.Record(0).ClefWidth, 16 + c.Pixels * 8) << "type " << c.Type;
         EXPECT_EQ(t.Record(0).Parts[0].Staves[0].ClefAtStart, 1);
@@ -135,7 +135,7 @@ TEST(ColumnItems, RehearsalMarksCountLettersFromA)
     TCvMark* framed = t.ColumnMark(3, 28, 0, 0, 0);
     framed->PutU8(MarkBlock::Flags, 0x08);
     TCodeMetricsScope metrics;
-    t.Format();
+    t.FormatMeasures();
     // Size 80 is an em of 107 pixels.
     EXPECT_EQ(c->Placement()->Box.Right, 107000 + 'C');
     EXPECT_EQ(d->Placement()->Box.Right, 107000 + 'D');
@@ -152,7 +152,7 @@ TEST(ColumnItems, BarlinesAreClampedAndJoinTheirStaffGroups)
     t.Staff(2)->Block()[TCvStaff::TSettings::Interval] = 7; // a group of its own
     TCvMark* end = t.ColumnMark(0, 156, 512);
     end->PutI16(MarkBlock::Word8, 3000);
-    t.Format();
+    t.FormatMeasures();
     EXPECT_EQ(end->GetI16(MarkBlock::Word8), 1000);
     const auto segments = Placements(t.Record(0), end);
     ASSERT_EQ(segments.size(), 2u);
@@ -193,7 +193,7 @@ TEST(ColumnItems, DefaultBarlineSegmentsRunOverStavesOfOneGroupWord)
                 staff->Block()[TCvStaff::TSettings::Interval + 1] = 0;
             }
         t.Measure(0);
-        t.Format();
+        t.FormatMeasures();
         std::string segments;
         for (const TCvCalcItem* e : t.Roles(0, prBarline)) {
             segments += std::to_string(e->FirstRow) + "-" + std::to_string(e->LastRow) + " ";
@@ -223,7 +223,7 @@ TEST(ColumnItems, TimeSignaturesStandOnEveryStaff)
         time->PutU8(MarkBlock::Flags, c.Style);
         time->PutI16(MarkBlock::Word8, 5);
         TCodeMetricsScope metrics;
-        t.Format();
+        t.FormatMeasures();
         const auto placements = Placements(t.Record(0), time);
         ASSERT_EQ(placements.size(), 2u);
         EXPECT_EQ(placements[1]->Box, (TRect{5, 0, c.Width, 0})) << std::hex << c.Code;

@@ -24,18 +24,18 @@ TEST(LayoutDump, ASmallScore)
   widths clef 112 key 136 time 53 begin 30 repeat 0/0 cancel 0
   duration 3000 ms
   placed 302..1233 width 600 placed 931 y 665..857
-  #0 kind 3 row 0 box (0,-120,120,192)
-  #1 kind 2 row 0 box (0,-96,96,96)
-  #2 kind 20 row 0 box (-48,216,96,264) w 4/9
-  #3 stem row 0 box (40,32,8,240)
-  #4 kind 50 row 0 box (-72,144,96,288) w 9/0
-  #5 kind 20 row 0 box (-48,168,96,216) w 4/9
-  #6 kind 20 row 0 box (-48,192,96,240) w 4/20
-  #7 stem row 0 box (40,56,8,216)
-  #8 kind 45 row 0 box (56,200,40,232) rowflags 16
-  #9 kind 21 row 0 box (-48,0,96,192) w 4/4
-  #10 kind 4 row 0 box (0,0,53,0)
-  #11 barline row 0 box (-20,0,16,0)
+  #0 kind 3 row 0 box (444,545,564,857)
+  #1 kind 2 row 0 box (332,569,428,953) box2 (0,665,0,857)
+  #2 kind 20 row 0 box (713,881,809,929) w 4/9
+  #3 stem row 0 box (801,697,809,905)
+  #4 kind 50 row 0 box (689,809,785,953) w 9/0
+  #5 kind 20 row 0 box (713,833,809,881) w 4/9
+  #6 kind 20 row 0 box (849,857,945,905) w 4/20
+  #7 stem row 0 box (937,721,945,881)
+  #8 kind 45 row 0 box (953,865,993,897) rowflags 16
+  #9 kind 21 row 0 box (1073,665,1169,857) w 4/4
+  #10 kind 4 row 0 box (580,665,633,857)
+  #11 barline row 0 box (1213,665,1249,857)
   slot 0 kind 3 duration 0
   slot 0 kind 20 duration 128
   slot 0 kind 20 duration 128
@@ -44,9 +44,9 @@ measure 1: 3/4 length 384 start 384 next 3/4 number 2 flags 33
   widths clef 0 key 0 time 0 begin 30 repeat 0/32 cancel 0
   duration 3000 ms
   placed 1233..1681 width 240 placed 448 y 665..857
-  #0 kind 20 row 0 box (-48,264,96,312) w 4/4
-  #1 stem row 0 box (40,128,8,288)
-  #2 kind 158 row 0 box (0,0,40,0)
+  #0 kind 20 row 0 box (1343,929,1439,977) w 4/4
+  #1 stem row 0 box (1431,793,1439,953)
+  #2 kind 158 row 0 box (1645,665,1685,857)
   slot 0 kind 20 duration 384
 page 0: piece 0 restart 0 measures 0..1 (2) systems 0..0 rows 0..0 all 2 real 2
   system 0: piece 0 x 302..2721 y 665..857 rows 0-0 flags 1

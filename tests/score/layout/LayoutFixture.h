@@ -152,6 +152,14 @@ struct TLayoutScore {
     }
 
     void Format(int FromPage = 0) { Score.Recalculate(FromPage); }
+    // The measure formatting alone: elements keep the boxes relative to their
+    // anchors and staves that the page pass turns into page coordinates.
+    void FormatMeasures()
+    {
+        int m = 0;
+        while (Score.FormatMeasure(Piece->Index, m))
+            ++m;
+    }
     TCvMeasureLayout& Record(int m) const { return *Piece->MeasureLayouts.at(m); }
     std::string Dump(int m) const { return DumpMeasure(Record(m)); }
 

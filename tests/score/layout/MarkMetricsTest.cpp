@@ -35,7 +35,7 @@ TEST(MarkMetrics, GlyphAndTextMarksMeasureTheirVariant)
         mark->PutI16(MarkBlock::Word8, 8);
         mark->PutI16(MarkBlock::Word10, -16);
         TCodeMetricsScope metrics;
-        t.Format();
+        t.FormatMeasures();
         EXPECT_EQ(mark->Placement()->Box, (TRect{-c.Width / 2 + 8, -48 - 16, c.Width, 48 - 16}))
             << int(c.Kind) << "/" << c.Sub;
     }
@@ -49,7 +49,7 @@ TEST(MarkMetrics, DynamicsMakeEntriesAndHairpinsReachOn)
     hairpin->PutU16(MarkBlock::Length, 300);
     TCvMark* accent = t.Mark(0, 117, 384, 0);
     t.Measure(1);
-    t.Format();
+    t.FormatMeasures();
     const TCvMeasureLayout& r = t.Record(0);
     ASSERT_EQ(r.DynamicCount, 3);
     EXPECT_EQ(r.Dynamics[0].Item, forte);
@@ -87,7 +87,7 @@ TEST(MarkMetrics, LinesOpenTowardsTheirEndOffset)
         TCvMark* line = t.Mark(0, c.Kind, 0, 0);
         line->PutI16(MarkBlock::Word12, static_cast<int16_t>(c.End));
         line->PutU16(MarkBlock::Length, 128);
-        t.Format();
+        t.FormatMeasures();
         EXPECT_EQ(line->Placement()->Box, (TRect{-32, c.Top, 16, c.Bottom})) << int(c.Kind) << " " << c.End;
         EXPECT_EQ(line->Placement()->Reach, 128);
     }
@@ -114,7 +114,7 @@ TEST(MarkMetrics, StaccatoStandsAwayFromTheStemOrByItsVoice)
         staccato->PutU8(MarkBlock::Flags, 0x10);
         if (c.TwoVoices)
             t.Measure(0)->StaffVoices.assign(1, 0x01);
-        t.Format();
+        t.FormatMeasures();
         const TRect box = staccato->Placement()->Box;
         EXPECT_EQ(box, (TRect{-20, c.Centre - 16, 40, c.Centre + 16})) << c.TwoVoices << c.StemDown << c.Voice;
         EXPECT_EQ(staccato->Placement()->RowFlags, rfRowScaled);
@@ -129,7 +129,7 @@ TEST(MarkMetrics, AClosedHiHatUnderTheMarkPlaysOpen)
         t.Score.SetDrumMapEntry(42, "Closed hi-hat", true, MiddleC + 23, 255);
         TCvNote* note = t.Note(0, 0, 128, MiddleC);
         t.Mark(0, 131, 0, 0);
-        t.Format();
+        t.FormatMeasures();
         EXPECT_EQ(note->MidiPitch, percussion ? 46 : 60);
     }
 }
@@ -149,7 +149,7 @@ TEST(MarkMetrics, TextsAreMeasuredUnlessTheirSizeIsStored)
     turned->PutU16(20, 200);
     turned->PutI16(LyricBlock::Word16, 90);
     TCodeMetricsScope metrics;
-    t.Format();
+    t.FormatMeasures();
     EXPECT_EQ(stored->Placement()->Box, (TRect{-250, 0, 500, 200}));
     // Size 8 by default: an em of 85 pixels, 102 with leading.
     const int wide = 85000 + 'a' + 'b' + 'c' + 'd';
@@ -183,7 +183,7 @@ TEST(MarkMetrics, PerformanceTermsChangeTempoAndSendMidiData)
     auto* loud = static_cast<TCvLyric*>(t.Add(0, 34, 0, 0));
     loud->Lines() = {"forte"};
     t.Score.OnGetTerms = [](TObject*, int kind, void*, int&, int&, std::string&) { return kind == 0 ? 1 : 0; };
-    t.Format();
+    t.FormatMeasures();
     const TCvMeasureLayout& r = t.Record(0);
     EXPECT_DOUBLE_EQ(r.Duration, 256 * 7.8125 + 256 * 7.8125 * 0.9);
     ASSERT_EQ(r.TimeSlots.size(), 2u);
@@ -203,7 +203,7 @@ TEST(MarkMetrics, FermatasHoldAsLongAsTheirNotesAreLengthened)
     note->PutU16(NoteBlock::PlayLength, 192);
     TCvMark* fermata = t.Mark(0, 116, 128, 0);
     TCvMark* none = t.Mark(0, 116, 384, 0);
-    t.Format();
+    t.FormatMeasures();
     int hold = -1, nothing = -1;
     for (const TCvTimeSlot& s : t.Record(0).TimeSlots) {
         if (s.Item == fermata)
@@ -229,7 +229,7 @@ TEST(MarkMetrics, ChordSymbolPiecesFollowEachOther)
     bass.Settings[3] = 0; // after the root, under the seventh
     chord->Records() = {root, seventh, bass};
     TCodeMetricsScope metrics;
-    t.Format();
+    t.FormatMeasures();
     const auto& r = chord->Records();
     const int em = 85000; // size 64
     EXPECT_EQ(r[0].StartX, 0);

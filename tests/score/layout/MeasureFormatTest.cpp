@@ -13,7 +13,7 @@ TEST(MeasureFormat, PickupAndTimeSignaturesGiveTheLengths)
     t.Piece->SetPickup(0x0104);
     t.ColumnMark(0, 4, 0, 0, 0x0304);
     t.Measure(2);
-    t.Format();
+    t.FormatMeasures();
     EXPECT_EQ(t.Record(0).TimeSignature, 0x0104);
     EXPECT_EQ(t.Record(0).Length, 128);
     EXPECT_EQ(t.Record(1).TimeSignature, 0x0304);
@@ -23,7 +23,7 @@ TEST(MeasureFormat, PickupAndTimeSignaturesGiveTheLengths)
 
     // Without the item the following measure is in 4/4.
     delete t.Column(0)->GetItem(0);
-    t.Format();
+    t.FormatMeasures();
     EXPECT_EQ(t.Record(1).TimeSignature, 0x0404);
     EXPECT_EQ(t.Record(1).Length, 512);
 }
@@ -45,7 +45,7 @@ TEST(MeasureFormat, TimeSignatureWordsThatGiveNoMeasureCountAsFourFour)
         t.Column(1)->Block()[TCvColumn::TSettings::TimeSignature + 1] = c.Word >> 8;
         t.ColumnMark(0, 4, 0, 0, c.Word); // the next signature of measure 0
         t.Note(1, 0, 8, 35);
-        t.Format();
+        t.FormatMeasures();
         EXPECT_EQ(t.Record(1).TimeSignature, c.Signature) << std::hex << c.Word;
         EXPECT_EQ(t.Record(1).Length, c.Length) << std::hex << c.Word;
         EXPECT_EQ(t.Record(0).NextSignature, c.Signature) << std::hex << c.Word;
@@ -60,7 +60,7 @@ TEST(MeasureFormat, MeasureNumbersCountMultiMeasureRests)
     t.ColumnMark(1, 42, 0, 0, 4);
     t.ColumnMark(3, 27, 0, 0, 10);
     t.Measure(4);
-    t.Format();
+    t.FormatMeasures();
     std::string numbers;
     for (int m = 0; m < 5; ++m)
         numbers += std::to_string(t.Record(m).Number) + " ";
@@ -80,7 +80,7 @@ TEST(MeasureFormat, AccidentalsOfASecondStandFromTheHighestNoteOut)
     TCvNote* f = t.Note(0, 0, 128, 38); // F5
     TCvMark* eFlat = TLayoutScore::Attach(e, 50, 0);
     TCvMark* fFlat = TLayoutScore::Attach(f, 50, 0);
-    t.Format();
+    t.FormatMeasures();
     // The heads take 4 pixels; F's flat tucks next to them, E's overlaps it
     // and stands one width class (5) further out.
     EXPECT_EQ(fFlat->Placement()->LeftWidth, 9) << t.Dump(0);
@@ -97,20 +97,20 @@ TEST(MeasureFormat, TempoMarksSplitTheMeasureDuration)
     TLayoutScore t; // piece tempo 60: 7.8125 ms a tick
     TCvMark* tempo = t.ColumnMark(0, 6, 256, 2, 120);
     t.Measure(1);
-    t.Format();
+    t.FormatMeasures();
     EXPECT_DOUBLE_EQ(t.Record(0).Duration, 256 * 7.8125 + 256 * 3.90625);
     EXPECT_DOUBLE_EQ(t.Record(1).Duration, 512 * 3.90625);
 
     // A half-note beat at 60 is the same speed.
     tempo->PutU8(MarkBlock::Value, 1);
     tempo->PutU16(MarkBlock::Length, 60);
-    t.Format();
+    t.FormatMeasures();
     EXPECT_DOUBLE_EQ(t.Record(1).Duration, 512 * 3.90625);
 
     // A tempo of 0 counts as 1 beat a minute, in the piece and in a mark.
     t.Piece->SetTempo(0);
     tempo->PutU16(MarkBlock::Length, 0);
-    t.Format();
+    t.FormatMeasures();
     EXPECT_DOUBLE_EQ(t.Record(0).Duration, 256 * 468.75 + 256 * 234.375);
 }
 

@@ -25,7 +25,7 @@ TEST(NoteMetrics, ClefsGiveTheStaffPositions)
         TLayoutScore t;
         t.Mark(0, 2, 0, code);
         TCvNote* note = t.Note(0, 0, 128, MiddleC);
-        t.Format();
+        t.FormatMeasures();
         const int position = 10 + (type < 16 ? offsets[type] : 0);
         EXPECT_EQ(static_cast<int16_t>(note->StaffPosition), position) << "clef " << code;
         EXPECT_EQ(note->Placement()->Box.Top, position * D / 2 - D / 2) << "clef " << code;
@@ -37,7 +37,7 @@ TEST(NoteMetrics, ClefsGiveTheStaffPositions)
     TCvNote* before = t.Note(0, 0, 256, MiddleC);
     t.Mark(0, 2, 256, 4);
     TCvNote* after = t.Note(0, 256, 256, MiddleC);
-    t.Format();
+    t.FormatMeasures();
     EXPECT_EQ(before->StaffPosition, 10);
     EXPECT_EQ(after->StaffPosition, 17);
 }
@@ -52,7 +52,7 @@ TEST(NoteMetrics, AChordOfOneVoiceHasOneStem)
             notes[k] = t.Note(0, 0, 128, pitches[k]);
             notes[k]->PutU8(NoteBlock::Flags, static_cast<uint8_t>(nfChord | (down ? nfStemDown : 0)));
         }
-        t.Format();
+        t.FormatMeasures();
         const auto stems = t.Roles(0, prStem);
         ASSERT_EQ(stems.size(), 1u) << t.Dump(0);
         // Stem length 20 pixels; the head ends at the middle of each head.
@@ -75,7 +75,7 @@ TEST(NoteMetrics, AlterationsHoldPerStepForTheRestOfTheStaff)
     TLayoutScore::Attach(f5, 50, 4);
     TCvNote* f4 = t.Note(0, 256, 128, 31);
     TCvNote* c5 = t.Note(0, 384, 128, MiddleC);
-    t.Format();
+    t.FormatMeasures();
     EXPECT_EQ(sharp->MidiPitch, 54);
     EXPECT_EQ(f5->MidiPitch, 65);
     EXPECT_EQ(f5->SoundingAlteration, 0x80); // a natural, no semitones
@@ -102,7 +102,7 @@ TEST(NoteMetrics, SoundingPitchesStayInsideTheMidiRange)
         t.Part()->SetTransport(1, &step);
         TCvNote* note = t.Note(0, 0, 128, c.Diatonic);
         note->PutU8(NoteBlock::HeadStyle, static_cast<uint8_t>(c.Head));
-        t.Format();
+        t.FormatMeasures();
         EXPECT_EQ(note->MidiPitch, c.Pitch) << c.Diatonic << " shifted " << c.Shift;
     }
 }
@@ -117,7 +117,7 @@ TEST(NoteMetrics, ChannelProgramAndVoiceFromTheVoiceOrThePart)
     own->SetChannel(5);
     TCvNote* partNote = t.Note(0, 0, 128, MiddleC, 0x00);
     TCvNote* voiceNote = t.Note(0, 0, 128, MiddleC, 0x01);
-    t.Format();
+    t.FormatMeasures();
     EXPECT_EQ(partNote->Channel, 3);
     EXPECT_EQ(partNote->Program, 40);
     EXPECT_EQ(partNote->Voice, t.Staff(0)->GetVoice(0));
@@ -125,7 +125,7 @@ TEST(NoteMetrics, ChannelProgramAndVoiceFromTheVoiceOrThePart)
     EXPECT_EQ(voiceNote->Program, 20);
     // A channel the import has not settled yet plays on channel 0.
     t.Part()->SetChannel(255);
-    t.Format();
+    t.FormatMeasures();
     EXPECT_EQ(partNote->Channel, 0);
 }
 
@@ -140,7 +140,7 @@ TEST(NoteMetrics, PercussionNotesPlayTheDrumMapOnChannelTen)
     effect->PutU8(EffectBlock::Pitch, 0x52);
     TCvNote* unmapped = t.Note(0, 128, 128, MiddleC + 1);
     unmapped->PutU8(NoteBlock::HeadStyle, 7); // an instrument the score does not have
-    t.Format();
+    t.FormatMeasures();
     EXPECT_EQ(drum->Channel, 9);
     EXPECT_EQ(drum->Program, 0);
     EXPECT_EQ(drum->MidiPitch, 42);
@@ -161,11 +161,11 @@ TEST(NoteMetrics, RestWidthsByLength)
     for (const TCase& c : cases) {
         TLayoutScore t;
         TCvPause* rest = t.Rest(0, 0, c.Length);
-        t.Format();
+        t.FormatMeasures();
         EXPECT_EQ(rest->Placement()->LeftWidth, c.Left) << c.Length;
         EXPECT_EQ(rest->Placement()->RightWidth, c.Right) << c.Length;
         rest->PutU8(PauseBlock::Flags, 0x04); // in brackets
-        t.Format();
+        t.FormatMeasures();
         EXPECT_EQ(rest->Placement()->LeftWidth, c.Left + 3) << c.Length;
         EXPECT_EQ(rest->Placement()->RightWidth, c.Right + 3) << c.Length;
     }
@@ -173,7 +173,7 @@ TEST(NoteMetrics, RestWidthsByLength)
     TLayoutScore t;
     t.ColumnMark(0, 4, 0, 0, 0x0304);
     TCvPause* whole = t.Rest(0, 0, 384);
-    t.Format();
+    t.FormatMeasures();
     EXPECT_EQ(whole->Placement()->Box, (TRect{-24, D, D, D + D / 2}));
 }
 
@@ -185,7 +185,7 @@ TEST(NoteMetrics, TiesMarkTheNoteTheyEndOn)
     tie->PutU8(LigaBlock::Flags, lfTie);
     TCvNote* tied = t.Note(0, 128, 128, MiddleC);
     TCvNote* other = t.Note(0, 256, 128, MiddleC);
-    t.Format();
+    t.FormatMeasures();
     EXPECT_EQ(t.Record(0).Ties.size(), 1u);
     EXPECT_EQ(tie->Placement()->Reach, 128);
     EXPECT_NE(tied->State() & 0x80, 0);
@@ -207,7 +207,7 @@ TEST(NoteMetrics, GraceNotesStandBeforeTheirNoteWithoutAnExtraAdvance)
     t.Note(0, 128, 128, MiddleC);
     // One score-level item: no extra advance for short grace notes.
     CvEditor::CreateItem(200, &t.Score);
-    t.Format();
+    t.FormatMeasures();
     const int h = t.Score.GlyphWidths[12]; // small head at size 112
     const int x = 2 * (h + 20);             // heads and the grace spacing 30 * 2 / 3
     const int base = 8 * 4;                 // left of the main note's head
@@ -230,7 +230,7 @@ TEST(NoteMetrics, TablatureNotesTakeTheLowestFret)
         staff->SetTuning(s, tuning[s]);
     TCvNote* e = t.Note(0, 0, 128, MiddleC + 2);   // MIDI 64
     TCvNote* a = t.Note(0, 128, 128, MiddleC - 2); // MIDI 57
-    t.Format();
+    t.FormatMeasures();
     EXPECT_EQ(e->GetU8(24), 0);
     EXPECT_EQ(e->GetU8(25), 1); // fret 0 on the first string
     EXPECT_EQ(a->GetU8(24), 2);
@@ -282,7 +282,7 @@ TEST(NoteMetrics, BeamsCollectTheStemsOfTheirGroupAcrossTheBarline)
             notes.push_back(note);
         }
     }
-    t.Format();
+    t.FormatMeasures();
     const auto beams = t.Roles(0, prBeam);
     ASSERT_EQ(beams.size(), 1u);
     EXPECT_TRUE(t.Roles(1, prBeam).empty());

@@ -151,7 +151,7 @@ TEST(SystemSpacing, OverlappingSyllablesOfALineWidenTheSlotsBetweenThem)
         {"saturated", "an-exceedingly-long-syllable-that-asks-more-than-a-slot-byte-holds-in-any-spacing", false},
     };
     for (const TCase& c : cases) {
-        auto layout = [&](int SecondLine) {
+        auto layout = [&](int SecondLine, bool Full = true) {
             auto t = std::make_unique<TLayoutScore>();
             t->Score.SetNoteInterval(0);
             t->Score.SetAlign(1);
@@ -164,16 +164,22 @@ TEST(SystemSpacing, OverlappingSyllablesOfALineWidenTheSlotsBetweenThem)
             l->Lines() = {"la"};
             l->PutU8(LyricBlock::Byte3, c.Hyphen ? 1 : 0);
             l->PutU8(LyricBlock::Line, static_cast<uint8_t>(SecondLine));
-            t->Format();
+            if (Full)
+                t->Format();
+            else
+                t->FormatMeasures();
             return t;
         };
         auto apart = layout(1);
         auto t = layout(0);
+        // The syllables' boxes as the formatter made them, before the page pass.
+        auto formatted = layout(0, false);
         const TCvMeasureLayout& r = t->Record(0);
         const int d = apart->Record(0).Slots[64] - apart->Record(0).Slots[0];
-        const TCvCalcItem& E = *t->Elements(0, 33)[0];
-        const TCvCalcItem& L = *t->Elements(0, 33)[1];
-        EXPECT_EQ(static_cast<TCvLyric*>(E.Item)->NextSyllable, L.Item) << c.What;
+        EXPECT_EQ(static_cast<TCvLyric*>(t->Elements(0, 33)[0]->Item)->NextSyllable, t->Elements(0, 33)[1]->Item)
+            << c.What;
+        const TCvCalcItem& E = *formatted->Elements(0, 33)[0];
+        const TCvCalcItem& L = *formatted->Elements(0, 33)[1];
         auto canvas = CreateScreenCanvas();
         TFont font;
         font.Name = "Arial";

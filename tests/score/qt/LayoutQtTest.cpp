@@ -57,19 +57,21 @@ TEST(LayoutQt, SignsAndTextsAreMeasuredInTheRealFonts)
     time->PutU8(MarkBlock::Flags, 1); // common time sign
     TCvMark* rehearsal = Mark(piece->GetColumn(0), 28, 0, 1);
     score.EndUpdate();
+    // The page pass leaves every box with its right edge: the width is the measured one.
+    auto width = [](const TCvItem* item) { return item->Placement()->Box.Right - item->Placement()->Box.Left; };
 
     // Size 18 is an em of 24 pixels, 144 one of 192, text at 80 one of 107.
     const int clefPixels = SymbolWidth(-24, '"');
     EXPECT_GT(clefPixels, 0);
-    EXPECT_EQ(clef->Placement()->Box.Right, clefPixels * 8);
+    EXPECT_EQ(width(clef), clefPixels * 8);
     const int common = SymbolWidth(-192, '\'');
     EXPECT_GT(common, 0);
-    EXPECT_EQ(time->Placement()->Box.Right, common);
+    EXPECT_EQ(width(time), common);
     const int f = SymbolWidth(-192, 'i' + 6);
     EXPECT_GT(f, 0);
-    EXPECT_EQ(forte->Placement()->Box.Right, f);
-    EXPECT_EQ(note->Placement()->Box.Right, SymbolWidth(-192, '5'));
+    EXPECT_EQ(width(forte), f);
+    EXPECT_EQ(width(note), SymbolWidth(-192, '5'));
     const int letter = Width(score.TextFont, -107, "A");
     EXPECT_GT(letter, 0);
-    EXPECT_EQ(rehearsal->Placement()->Box.Right, letter);
+    EXPECT_EQ(width(rehearsal), letter);
 }

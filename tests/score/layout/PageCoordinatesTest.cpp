@@ -1,0 +1,170 @@
+// Page coordinates of the placed elements: beams joined on a line, boxes kept
+// on the page, octave lines in the played pitch, hidden barline segments and
+// the default shape of slurs.
+
+#include "LayoutFixture.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/PageLayouter.h"
+#include "score/model/Page.h"
+#include "score/model/items/Liga.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int MiddleC = 35;
+
+int StemEnd(const TCvCalcItem& Stem)
+{
+    return (Stem.Item->GetU8(NoteBlock::Flags) & nfStemDown) ? Stem.Box.Bottom : Stem.Box.Top;
+}
+
+} // namespace
+
+TEST(PageCoordinates, InnerStemsOfABeamEndOnTheLineBetweenItsOuterStems)
+{
+    TLayoutScore t;
+    t.Measure(0)->BeamGroups.assign(2, TCvMeasure::TBeamGroup());
+    const int pitches[4] = {MiddleC, MiddleC + 5, MiddleC + 1, MiddleC + 3};
+    for (int k = 0; k < 4; ++k)
+        t.Note(0, 64 * k, 64, pitches[k])->BeamGroup = 1;
+    t.Format();
+    const auto beams = t.Roles(0, prBeam);
+    ASSERT_EQ(beams.size(), 1u);
+    const auto& stems = beams[0]->Refs;
+    ASSERT_EQ(stems.size(), 4u);
+    const int x1 = stems[0]->Box.Left, x2 = stems[3]->Box.Right;
+    const int y1 = StemEnd(*stems[0]), y2 = StemEnd(*stems[3]);
+    ASSERT_NE(y1, y2) << "the line slants";
+    const double slope = double(y1 - y2) / (x2 - x1);
+    for (int k = 1; k < 3; ++k) {
+        EXPECT_EQ(StemEnd(*stems[k]), y1 - TCvPageLayouter::Rnd((stems[k]->Box.Left - x1) * slope)) << k;
+        EXPECT_GT(stems[k]->Box.Left, stems[k - 1]->Box.Left) << "stems in page x, left to right";
+    }
+}
+
+TEST(PageCoordinates, ABoxPastTheRightEdgeByMoreThanATenthIsPulledBack)
+{
+    // A fingering mark moved right by its x offset until it passes the page edge.
+    auto place = [](int XOffset) {
+        auto t = std::make_unique<TLayoutScore>();
+        t->Note(0, 0, 128, MiddleC);
+        t->Mark(0, 122, 0, 1)->PutI16(MarkBlock::Word8, static_cast<int16_t>(XOffset));
+        t->Format();
+        const TCvPage& page = *t->Score.Page();
+        const int pageWidth8 = TCvPageLayouter::Rnd(page.Tenths(TCvPage::diWidth) / 2.6458333333333333333) * 8;
+        const TCvCalcItem& e = *t->Elements(0, 122).at(0);
+        return std::make_tuple(e.Box, pageWidth8);
+    };
+    const auto [home, pageWidth8] = place(0);
+    const int width = home.Right - home.Left;
+    ASSERT_GT(width, 20);
+    const int tenth = width / 10;
+    struct TCase {
+        int Overhang;
+        bool PulledBack;
+    } cases[] = {{tenth, false}, {tenth + 1, true}, {width * 3, true}};
+    for (const TCase& c : cases) {
+        const auto [box, w8] = place(pageWidth8 + c.Overhang - home.Right);
+        EXPECT_EQ(box.Right - box.Left, width) << c.Overhang;
+        EXPECT_EQ(box.Right, c.PulledBack ? w8 : w8 + c.Overhang) << c.Overhang;
+        EXPECT_EQ(box.Top, home.Top) << c.Overhang;
+    }
+}
+
+TEST(PageCoordinates, OctaveLinesShiftThePlayedPitch)
+{
+    struct TCase {
+        const char* What;
+        std::vector<std::pair<int, int>> Lines; // type, position
+        int Shift;
+    } cases[] = {
+        {"none", {}, 0},
+        {"8va", {{0, 0}}, 12},
+        {"8vb", {{1, 0}}, -12},
+        {"15ma and 8va overlapping", {{0, 0}, {2, 64}}, 36},
+        {"15mb", {{3, 0}}, -24},
+        {"a line that ends before the note", {{0, 0}}, 0},
+    };
+    int plain = -1;
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        TCvNote* note = t.Note(0, 256, 128, MiddleC);
+        const bool early = std::string(c.What).find("ends before") != std::string::npos;
+        for (const auto& [type, position] : c.Lines)
+            t.Mark(0, 169, position, type)->PutU16(MarkBlock::Length, early ? 128 : 384);
+        t.Format();
+        if (plain < 0)
+            plain = note->MidiPitch;
+        EXPECT_EQ(note->MidiPitch, plain + c.Shift) << c.What;
+    }
+    EXPECT_EQ(plain, 60);
+}
+
+TEST(PageCoordinates, AnOctaveLineCarriedFromTheMeasureBeforeCounts)
+{
+    TLayoutScore t;
+    t.Note(0, 0, 512, MiddleC);
+    TCvNote* later = t.Note(1, 128, 128, MiddleC);
+    TCvNote* after = t.Note(1, 384, 128, MiddleC);
+    t.Mark(0, 169, 256, 0)->PutU16(MarkBlock::Length, 512); // to tick 256 of measure 1
+    t.Format();
+    EXPECT_EQ(later->MidiPitch, 72);
+    EXPECT_EQ(after->MidiPitch, 60);
+}
+
+TEST(PageCoordinates, ABarlineSegmentOverHiddenStavesIsFlaggedHidden)
+{
+    for (const bool content : {false, true}) {
+        TLayoutScore t(2);
+        t.Piece->HideEmptyRows = {1, 1};
+        t.Rest(0, 0, 512);
+        if (content)
+            t.Note(0, 0, 512, MiddleC, 0x10);
+        t.Format();
+        const auto barlines = t.Roles(0, prBarline);
+        ASSERT_EQ(barlines.size(), 1u);
+        const TCvCalcItem& b = *barlines[0];
+        EXPECT_EQ((b.RowFlags & 1) != 0, !content) << content;
+        const TCvLayoutPage& page = *t.Score.PageRecords()[0];
+        EXPECT_EQ(b.Box.Top, page.Rows[0]->FirstLine);
+        EXPECT_EQ(b.Box.Bottom, page.Rows[1]->LastLine);
+        EXPECT_EQ(b.Box.Left, t.Record(0).Right - 20);
+    }
+}
+
+TEST(PageCoordinates, ASlurWithoutControlPointsGetsTheDefaultCurve)
+{
+    for (const bool below : {false, true}) {
+        TLayoutScore t;
+        TCvNote* from = t.Note(0, 0, 128, MiddleC);
+        t.Note(0, 384, 128, MiddleC + 2);
+        TCvItem* slur = CvEditor::CreateItem(30, from);
+        slur->PutU16(LigaBlock::Extent, 384);
+        slur->PutU8(LigaBlock::Flags, below ? 1 : 0);
+        t.Format();
+        const TCvCalcItem& e = *slur->Placement();
+        const int length = e.Box2.Right - e.Box2.Left;
+        ASSERT_GE(length, 32);
+        const double a = below ? -0.34906585 : 0.34906585;
+        int n = length / 400;
+        n = n <= 1 ? 2 : std::clamp(n, 4, 20);
+        const int d = length / n;
+        EXPECT_EQ(slur->GetI16(12), TCvPageLayouter::Rnd(d * std::cos(a)) / 10) << below;
+        EXPECT_EQ(slur->GetI16(14), TCvPageLayouter::Rnd(-d * std::sin(a))) << below;
+        EXPECT_EQ(slur->GetI16(16), -(TCvPageLayouter::Rnd(d * std::cos(a)) / 10)) << below;
+        EXPECT_EQ(slur->GetI16(18), -TCvPageLayouter::Rnd(d * std::sin(a))) << below;
+        EXPECT_EQ(e.Extra, length);
+        // The start at the note, the end at the slot of its end tick.
+        EXPECT_LT(e.Box2.Left, from->Placement()->Box.Right);
+        EXPECT_GT(e.Box2.Right, from->Placement()->Box.Right);
+        EXPECT_LE(e.Box.Top, std::min(e.Box2.Top, e.Box2.Top + slur->GetI16(14)));
+        EXPECT_GE(e.Box.Bottom, std::max(e.Box2.Bottom, e.Box2.Bottom + slur->GetI16(18)));
+        // A shape once set stays as the user left it.
+        slur->PutI16(14, 5);
+        t.Format();
+        EXPECT_EQ(slur->GetI16(14), 5);
+    }
+}
