@@ -359,8 +359,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
             if (last + 1 < FPage->RowCount)
                 MoveY(E.Box, (lastRow.BottomLine + FPage->Rows[last + 1]->TopLine) / 2);
         }
-        shiftX(SlotX(M, position));
-        ToRightEdge(E.Box);
+        // Its x is the system's left already.
         break;
     }
     case ikMeasureRepeat:

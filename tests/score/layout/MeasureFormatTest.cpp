@@ -60,7 +60,7 @@ TEST(MeasureFormat, MeasureNumbersCountMultiMeasureRests)
     t.ColumnMark(1, 42, 0, 0, 4);
     t.ColumnMark(3, 27, 0, 0, 10);
     t.Measure(4);
-    t.FormatMeasures();
+    t.Format(); // measure numbers come with the page layout
     std::string numbers;
     for (int m = 0; m < 5; ++m)
         numbers += std::to_string(t.Record(m).Number) + " ";

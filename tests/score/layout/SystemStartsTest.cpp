@@ -110,7 +110,7 @@ TEST(SystemStarts, TheKeyInForceIsRepeatedButNotForATablaturePart)
         EXPECT_EQ(keys[1]->Next, keys[0]) << c.What;
         EXPECT_EQ(t.Record(3).Parts[0].KeyPlacement, keys[1]) << c.What;
         EXPECT_EQ(key->Placement(), keys[1]) << c.What;
-        EXPECT_EQ(keys[0]->Box.Right, c.Width) << c.What;
+        EXPECT_EQ(keys[0]->Box.Right - keys[0]->Box.Left, c.Width) << c.What; // in page coordinates
         // Measures inside the system repeat nothing.
         EXPECT_TRUE(t.Elements(4, 3).empty()) << c.What;
     }
@@ -150,7 +150,7 @@ TEST(SystemStarts, PartNamesMakeRoomAndTheMarkedOnesAreRepeated)
     const auto copies = t.Elements(3, 35);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0]->Item, brief);
-    EXPECT_EQ(copies[0]->Box.Right, 200);
+    EXPECT_EQ(copies[0]->Box.Right - copies[0]->Box.Left, 200); // in page coordinates
     EXPECT_EQ(brief->Placement(), copies[0]);
     EXPECT_TRUE(t.Elements(4, 35).empty());
 }
@@ -225,7 +225,12 @@ TEST(SystemStarts, ASystemSeparatorStandsBelowEverySystemButThePagesLast)
         EXPECT_EQ(Holding(t, 12, 37), expected) << from;
         const auto marks = t.Elements(6, 37);
         ASSERT_EQ(marks.size(), 1u);
-        EXPECT_EQ(marks[0]->Box, (TRect{SystemOf(t, 6).Left, -56, 128, 56}));
+        // In page coordinates: halfway between the system's last row and the next system.
+        const TCvLayoutSystem& system = SystemOf(t, 6);
+        const auto& rows = system.Page->Rows;
+        const int y = (rows[system.LastRow]->BottomLine + rows[system.LastRow + 1]->TopLine) / 2;
+        EXPECT_EQ(marks[0]->Row, rows[system.LastRow].get());
+        EXPECT_EQ(marks[0]->Box, (TRect{system.Left, y - 56, 128, y + 56}));
     }
 }
 
