@@ -472,13 +472,14 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
             PlaceLine(M, E, top);
             break;
         }
-        // Marks measured against the part's first staff in older files.
+        // Marks measured against the part's first staff in older files keep
+        // their place, now measured against their own staff.
         if (FScore.Version < 1027 && !FScore.LayoutDone && Row.SystemPart &&
             Row.SystemPart->FirstRow < FPage->RowCount && Row.RowIndex != Row.SystemPart->FirstRow &&
-            ((kind >= 6 && kind <= 8) || kind == 111 || kind == 112 || (kind >= 114 && kind <= 117) || kind == 121 ||
+            (kind == 6 || kind == 8 || kind == 111 || kind == 112 || (kind >= 114 && kind <= 117) || kind == 121 ||
              kind == 122 || kind == 124 || kind == 125 || (kind >= 131 && kind <= 133) || kind == 143 || kind == 173)) {
             const int first = FPage->Rows[Row.SystemPart->FirstRow]->TopLine;
-            const long long rebased = item.GetI16(MarkBlock::Word10) + static_cast<long long>(top - first) * 100 / SDiv();
+            const long long rebased = item.GetI16(MarkBlock::Word10) - static_cast<long long>(top - first) * 100 / SDiv();
             item.PutI16(MarkBlock::Word10, static_cast<int16_t>(std::clamp<long long>(rebased, -0x8000, 0x7FFF)));
             MoveY(E.Box, first - top);
         }

@@ -168,3 +168,25 @@ TEST(PageCoordinates, ASlurWithoutControlPointsGetsTheDefaultCurve)
         EXPECT_EQ(slur->GetI16(14), 5);
     }
 }
+
+TEST(PageCoordinates, AnOlderFilesMarkOnALowerStaffIsRebasedOnce)
+{
+    TLayoutScore t(2);
+    t.Note(0, 0, 512, MiddleC, 0x10);
+    TCvMark* mark = t.Mark(0, 124, 0, 0, 0x10); // measured against the part's first staff
+    mark->PutI16(MarkBlock::Word10, 40);
+    t.Score.Version = 1026;
+    t.Score.LayoutDone = false;
+    t.Format();
+    const TCvLayoutPage& page = *t.Score.PageRecords()[0];
+    const int first = page.Rows[0]->TopLine, own = page.Rows[1]->TopLine;
+    ASSERT_GT(own, first);
+    EXPECT_EQ(mark->GetI16(MarkBlock::Word10), 40 - (own - first) * 100 / t.Score.Scale());
+    const int top = t.Elements(0, 124).at(0)->Box.Top;
+    EXPECT_EQ(top, first + 40 - 48);
+    EXPECT_EQ(t.Score.Version, TCvScore::CurrentVersion);
+    // The next layout measures against its own staff and finds the same place.
+    t.Format();
+    EXPECT_EQ(mark->GetI16(MarkBlock::Word10), 40 - (own - first) * 100 / t.Score.Scale());
+    EXPECT_EQ(t.Elements(0, 124).at(0)->Box.Top, top);
+}
