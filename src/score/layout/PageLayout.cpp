@@ -589,6 +589,13 @@ void TCvPageLayouter::LayoutSeparatedPieces()
         if (!Separated(separated) ||
             !(separated->SeparatedPage() == 0 || separated->SeparatedPage() == FScore.PageCount + 1))
             continue;
+        // On each further page the piece starts again from its formatting,
+        // so that its system start and spanners are not added twice.
+        if (!separated->MeasureLayouts.empty() && separated->MeasureLayouts[0]->SlotsPlaced) {
+            int m = 0;
+            while (m < 0xFFFF && FScore.FormatMeasure(k, m))
+                ++m;
+        }
         FPiece = separated;
         FPieceIndex = k;
         NeedSystemRecord();

@@ -339,3 +339,43 @@ TEST(SystemStarts, ATieContinuesLevelOnTheSideItBends)
     }
     EXPECT_EQ(tops[1] - tops[0], 2 * (48 / 2 + 16));
 }
+
+TEST(SystemStarts, ASeparatedPieceOnEveryPageGetsItsElementsOnce)
+{
+    // A piece aside with a brace and a hairpin from its measure 0 into
+    // measure 1, on each of three pages: laid out alike on every page.
+    TLayoutScore t;
+    Systems(t, 2, {});
+    TCvPiece* aside = t.Score.AddPiece();
+    TCvPart* part = aside->AddPart();
+    part->AddStaff()->AddVoice();
+    TCvMeasure* first = part->AddMeasure();
+    part->AddMeasure();
+    aside->SetSeparatedStaves(1);
+    Bytes::PutU16(&aside->Block()[TCvPiece::TSettings::SeparatedPage], 0);
+    Bytes::PutI16(&aside->Block()[TCvPiece::TSettings::SeparatedX], 400);
+    Bytes::PutI16(&aside->Block()[TCvPiece::TSettings::SeparatedY], 1000);
+    auto add = [&](uint8_t kind, int position, int value) {
+        auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(kind, first));
+        mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
+        mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(value));
+        return mark;
+    };
+    add(1, 0, 0);
+    add(110, 256, 50)->PutU16(MarkBlock::Length, 512);
+    auto laidOut = [&](int pages) {
+        t.Score.SetMinPageCount(pages);
+        t.Format();
+        EXPECT_EQ(t.Score.PageCount, pages);
+
+        const TCvMeasureLayout& r = *aside->MeasureLayouts[0];
+        std::string s;
+        for (int k = 0; k < r.CalcCount; ++k)
+            if (const TCvCalcItem& e = *r.CalcItems[k]; e.Item && (e.Item->Kind() == 1 || e.Item->Kind() == 110))
+                s += std::to_string(e.Item->Kind()) + " " + std::to_string(e.Box.Left) + " " +
+                     std::to_string(e.Box.Right) + "; ";
+        return s;
+    };
+    const std::string once = laidOut(1);
+    EXPECT_EQ(laidOut(3), once);
+}
