@@ -121,9 +121,9 @@ void TCvPageLayouter::PageCoordinates()
         TCvLayoutSystem& system = *FPage->Systems[k];
         for (int m = 0; m < system.MeasureCount; ++m) {
             TCvMeasureLayout& record = *system.Measures[m];
-            // A piece shown on every page keeps the coordinates its first page gave.
-            if (!FPlacedRecords.insert(&record).second)
-                continue;
+            // A piece shown on every page is formatted again for each, so its
+            // records are placed afresh.
+            FPlacedRecords.insert(&record);
             for (int e = 0; e < record.CalcCount; ++e) {
                 TCvCalcItem& element = *record.CalcItems[e];
                 if (PlaceElement(system, record, element) && element.Role == prBeam)
