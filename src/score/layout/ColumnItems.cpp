@@ -303,6 +303,7 @@ void TCvMeasureFormatter::KeySignature(TCvMark& Key)
     if (k == 0 && o == 0)
         return;
     Key.SetPlacement(nullptr);
+    Key.ReplacedKey = static_cast<uint8_t>(o);
     if (o != 0)
         Key.Channel = static_cast<uint8_t>(o);
     int c = 0;

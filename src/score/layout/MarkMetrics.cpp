@@ -75,30 +75,6 @@ size_t VoiceKeyAt(int Kind)
     }
 }
 
-// Symbol character of a mark's variant; 0 when the variant has none.
-int MarkGlyph(int Kind, int Sub)
-{
-    switch (Kind) {
-    case ikDynamics: return Sub <= 12 ? 105 + Sub : 0;
-    case ikTrill: return Sub >= 1 && Sub <= 4 ? 156 + Sub : 0;
-    case ikTurn: return Sub <= 1 ? 124 : Sub == 2 ? 126 : Sub == 3 ? 127 : 0;
-    case ikMordent: return Sub <= 3 ? 134 + Sub : 0;
-    case ikFermata: {
-        static constexpr int Glyphs[9] = {140, 141, 0, 0, 0, 142, 143, 144, 145};
-        return Sub <= 8 ? Glyphs[Sub] : 0;
-    }
-    case ikAccent:
-        if (Sub >= 10 && Sub <= 23) return 168 + Sub - 10;
-        return Sub == 0 ? 164 : Sub == 1 ? 166 : Sub == 3 ? 165 : Sub == 9 ? 223 : 0;
-    case ikPedal: return Sub == 0 ? '{' : Sub == 1 ? 'z' : 0;
-    case ikStringNumber: return Sub >= 1 && Sub <= 8 ? 147 + Sub : 0;
-    case ikBreath: return 128;
-    case ikSign1: return 'g';
-    case ikSign2: return 'h';
-    case ikBow: return Sub == 0 ? 130 : Sub == 1 ? 131 : 0;
-    default: return 0;
-    }
-}
 
 int X(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word8); }
 int Y(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word10); }
@@ -154,14 +130,14 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
             LineMark(Item, e, position);
             R->AddDynamic(&Item, partIndex, position).Span = Item.GetU16(MarkBlock::Length);
         } else {
-            const int w = sub <= 12 ? SymbolWidth(Item.GetU8(MarkBlock::FontIndex), 144, MarkGlyph(kind, sub)) : 0;
+            const int w = sub <= 12 ? SymbolWidth(Item.GetU8(MarkBlock::FontIndex), 144, CvEditor::MarkGlyph(kind, sub)) : 0;
             e->Box = Scaled(-w / 2, -48, w, 48);
             MoveByOffsets(e->Box, X(Item), Y(Item));
             R->AddDynamic(&Item, partIndex, position);
         }
         break;
     case ikTrill: {
-        const int glyph = MarkGlyph(kind, sub);
+        const int glyph = CvEditor::MarkGlyph(kind, sub);
         const int w = glyph ? SymbolWidth(Item.GetU8(MarkBlock::FontIndex), 144, glyph) : 0;
         Spanning(Item, e, 64, -w / 2, w);
         LineMark(Item, e, position);
@@ -174,7 +150,7 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
     case ikPedal:
     case ikBreath:
     case ikBow: {
-        const int glyph = MarkGlyph(kind, sub);
+        const int glyph = CvEditor::MarkGlyph(kind, sub);
         const int w = glyph ? SymbolWidth(Item.GetU8(MarkBlock::FontIndex), 144, glyph) : 0;
         NoteAttached(Item, e, w, 48);
         if (kind == ikFermata) {
@@ -229,7 +205,7 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
         LineMark(Item, e, position);
         break;
     case ikFingering: {
-        static const char* const Digits[6] = {"0", "1", "2", "3", "4", "6"};
+        static const char* const Digits[6] = {"0", "1", "2", "3", "4", "5"};
         static const char* const Letters[5] = {"p", "i", "m", "a", "e"};
         const std::string text = sub <= 5 ? Digits[sub] : sub >= 11 && sub <= 15 ? Letters[sub - 11] : "";
         const int w = TextWidth(FScore.TextFont, sub > 9 ? 72 : 56, 0, text);
@@ -238,7 +214,7 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
         break;
     }
     case ikStringNumber: {
-        const int glyph = MarkGlyph(kind, sub);
+        const int glyph = CvEditor::MarkGlyph(kind, sub);
         const int w = glyph ? SymbolWidth(Item.GetU8(MarkBlock::FontIndex), 144, glyph) : 0;
         const bool length = Item.GetU16(MarkBlock::Length) != 0;
         Spanning(Item, e, 64, -w / 2, length ? 32 : w);
@@ -253,7 +229,7 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
     }
     case ikSign1:
     case ikSign2: {
-        const int w = SymbolWidth(Item.GetU8(MarkBlock::FontIndex), 144, MarkGlyph(kind, sub));
+        const int w = SymbolWidth(Item.GetU8(MarkBlock::FontIndex), 144, CvEditor::MarkGlyph(kind, sub));
         BelowAboveMark(Item, e, w, 32);
         if (PercussionAt(position)) {
             for (TCvItem* note : FMeasure->Items())

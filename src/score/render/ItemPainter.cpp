@@ -1,10 +1,252 @@
 #include "score/render/ItemPainter.h"
 
-// The drawing rules of the element kinds and of the graphic objects are not
-// built yet: the page shows its paper, staff lines and measure start lines.
+#include "platform/SymbolFont.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/MeasureLayout.h"
+#include "score/model/Item.h"
+#include "score/model/Page.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/items/Note.h"
+#include "score/render/ItemPaint.h"
+#include "score/render/Nearest.h"
+#include "score/render/PageDrawing.h"
+#include "score/render/Window.h"
 
-void CvEditor::PaintItem(PageDrawContext& /*Context*/) {}
+using CvRender::Nearest;
 
+namespace CvPaint {
+
+TItemPaint::TItemPaint(PageDrawContext& Context, TCvCalcItem& Element)
+    : C(Context), Canvas(*Context.Canvas), E(Element), Item(Element.Role == prBarline ? nullptr : Element.Item),
+      Score(*Context.Window->Score()), P(Element.StaffScale == 0 ? 100 : Element.StaffScale)
+{
+}
+
+TPoint TItemPaint::Drag() const
+{
+    return {PageDraw::ToDevice(E.DragOffset.X, C.ScaleX), PageDraw::ToDevice(E.DragOffset.Y, C.ScaleY)};
+}
+
+int TItemPaint::PageU(double K) const
+{
+    return Nearest(K * Score.Scale() * C.ScaleX / 10000);
+}
+
+int TItemPaint::U(double K) const
+{
+    if (P == 100)
+        return PageU(K);
+    return Nearest(K * C.ScaleX * Score.Scale() * P / 1000000);
+}
+
+int TItemPaint::F(int K) const
+{
+    const bool print = C.Window->FStyle == wsPrint;
+    if (P == 100)
+        return print ? Nearest(K * Score.Scale() / 100.0) : Nearest(static_cast<double>(K) * C.ScaleZoom / 10000);
+    return print ? Nearest(static_cast<double>(K) * Score.Scale() * P / 10000)
+                 : Nearest(static_cast<double>(K) * C.ScaleZoom * P / 1000000);
+}
+
+TCvStaff* TItemPaint::RowStaff() const { return E.Row ? E.Row->Staff : nullptr; }
+
+TCvPart* TItemPaint::RowPart() const
+{
+    TCvStaff* staff = RowStaff();
+    return staff ? staff->Part() : nullptr;
+}
+
+namespace {
+
+bool InContext(const TItemPaint& I, int Staff, int Voice, unsigned Tests)
+{
+    const TCvWindow& w = *I.C.Window;
+    if ((Tests & ctStaff) && Staff != w.FCursorStaff)
+        return false;
+    if ((Tests & ctVoice) && Voice != w.FCursorVoice)
+        return false;
+    const TCvPart* part = I.RowPart();
+    if (part && (Tests & ctPart) && part->Index != w.FCursorPart)
+        return false;
+    if (part && part->Piece() && (Tests & ctPiece) && part->Piece()->Index != w.FCursorPiece)
+        return false;
+    return true;
+}
+
+} // namespace
+
+bool TItemPaint::Greyed(int VoiceKey, unsigned Tests) const
+{
+    return C.Window->DataStyle() == dsActiveVoice && Tests != 0 &&
+           !InContext(*this, (VoiceKey >> 4) & 0x0F, VoiceKey & 0x0F, Tests);
+}
+
+TColor TItemPaint::Colour(TColor Own, int VoiceKey, unsigned Tests) const
+{
+    return Greyed(VoiceKey, Tests) ? clGray : Own;
+}
+
+TColor TItemPaint::RowStaffColour(TColor Own, int VoiceKey, unsigned Tests) const
+{
+    if (C.Window->DataStyle() != dsActiveVoice || Tests == 0)
+        return Own;
+    const TCvStaff* staff = RowStaff();
+    const int index = staff ? staff->Index : (VoiceKey >> 4) & 0x0F;
+    return InContext(*this, index, VoiceKey & 0x0F, Tests) ? Own : clGray;
+}
+
+const std::string& TItemPaint::SymbolFace(int Index) const
+{
+    static const std::string none;
+    const auto& fonts = Score.SymbolFonts;
+    if (fonts.empty())
+        return none;
+    return fonts[Index >= 0 && Index < static_cast<int>(fonts.size()) ? Index : 0];
+}
+
+void TItemPaint::SetFont(const std::string& Face, int Points, TColor Color, TFontStyles Style)
+{
+    TFont font = Canvas.Font();
+    font.Name = Face;
+    font.SetSize(Points);
+    font.Color = Color;
+    font.Style = Style;
+    font.Escapement = 0;
+    Canvas.SetFont(font);
+    Canvas.SetBrushStyle(bsClear);
+}
+
+void TItemPaint::Glyph(int X, int Y, int Code, uint8_t Quality)
+{
+    PageDraw::DrawGlyphText(C, X, Y, SymbolFont::SymbolText(Code), Quality);
+}
+
+int TItemPaint::StaffCorrection(int Position) const
+{
+    if (C.ScaleY == 100)
+        return 0;
+    const TCvStaff* staff = RowStaff();
+    const int ps = staff && staff->Scale() ? staff->Scale() : 100;
+    const double lineSpace = Score.Page()->Tenths(TCvPage::diLineSpace);
+    const int64_t r0 = Nearest(lineSpace * 96 * Score.Scale() * ps / 2540000);
+    const int64_t p = Position, d = C.PixelLineSpace;
+    return static_cast<int>((p * d - p * r0 * C.ScaleY / 100) / 2);
+}
+
+bool TItemPaint::Selected() const { return PageDraw::IsElementSelected(C, &E); }
+
+void TItemPaint::CornerMarks() const
+{
+    if (Selected())
+        PageDraw::DrawCornerMarks(C, R);
+}
+
+void TItemPaint::Solid(TColor Color, int PenWidth) const
+{
+    Canvas.SetPen(TPen{Color, PenWidth, psSolid, pmCopy});
+    Canvas.SetBrush(TBrush{Color, bsSolid});
+}
+
+void TItemPaint::Fill(const TRect& Rect, TColor Color) const
+{
+    Canvas.SetBrush(TBrush{Color, bsSolid});
+    Canvas.FillRect(Rect);
+}
+
+int StaffPosition(const TCvItem& Note)
+{
+    if (const auto* note = dynamic_cast<const TCvNote*>(&Note))
+        return static_cast<int16_t>(note->StaffPosition);
+    return 0;
+}
+
+TCvStaff* StaffOfKey(const TCvPart* Part, int VoiceKey)
+{
+    return Part ? Part->GetStaff((VoiceKey >> 4) & 0x0F) : nullptr;
+}
+
+} // namespace CvPaint
+
+namespace {
+
+using namespace CvPaint;
+
+void PaintFirstPass(PageDrawContext& C, TCvCalcItem& E)
+{
+    if (E.Row)
+        C.PixelLineSpace = E.Row->PaintedLineSpace;
+    if (E.Role == prStem || E.Role == prBeam || E.Role == prBarline) {
+        if (!E.Item && E.Role != prBarline)
+            return;
+        TItemPaint I(C, E);
+        if (E.Role == prStem)
+            PaintStem(I);
+        else if (E.Role == prBeam)
+            PaintBeam(I);
+        else
+            PaintGroupBarline(I);
+    } else if (E.Role == prItem && E.Item && E.Item->Kind() == ikNote) {
+        TItemPaint I(C, E);
+        PaintLedgerLines(I);
+    }
+}
+
+void PaintSecondPass(PageDrawContext& C, TCvCalcItem& E)
+{
+    if (E.Role != prItem || !E.Item)
+        return;
+    TItemPaint I(C, E);
+    switch (E.Item->Kind()) {
+    case 1: PaintAccolade(I); break;
+    case 2: PaintClef(I); break;
+    case 3: PaintKeySignature(I); break;
+    case 4: PaintTimeSignature(I); break;
+    case ikNote: PaintNote(I); break;
+    case ikPause: PaintRest(I); break;
+    case 30: PaintSlur(I); break;
+    case 45: PaintDots(I); break;
+    case ikAccidental: PaintAccidental(I); break;
+    case 70:
+    case 71:
+    case 72: PaintNoteSideMark(I); break;
+    case 85: PaintTuplet(I); break;
+    case 141: PaintStaccato(I); break;
+    case 142: PaintTenuto(I); break;
+    case 143: PaintTremolo(I); break;
+    case 153:
+    case 154: PaintJump(I); break;
+    case 155:
+    case 156:
+    case 157:
+    case 158:
+    case 159: PaintBarlineMark(I); break;
+    case 160: PaintUserSymbol(I); break;
+    case 171: PaintVolta(I); break;
+    default: PaintGlyphMark(I); break;
+    }
+}
+
+} // namespace
+
+void CvEditor::PaintItem(PageDrawContext& Context)
+{
+    TCvMeasureLayout* measure = Context.Measure;
+    if (!measure || !Context.Window || !Context.Window->Score() || !Context.Canvas)
+        return;
+    const int count = std::min<int>(measure->CalcCount, static_cast<int>(measure->CalcItems.size()));
+    for (int k = 0; k < count; ++k)
+        if (TCvCalcItem* e = measure->CalcItems[k].get())
+            PaintFirstPass(Context, *e);
+    for (int k = 0; k < count; ++k)
+        if (TCvCalcItem* e = measure->CalcItems[k].get())
+            PaintSecondPass(Context, *e);
+}
+
+// Graphic objects and page marks are drawn by the graphic-object painter,
+// which does not exist yet.
 void CvEditor::PaintObject(TCvItem* /*Item*/, PCvCalcItem /*Element*/, int /*DX*/, bool /*Behind*/, int /*DY*/,
                            PageDrawContext& /*Context*/)
 {

@@ -17,6 +17,11 @@ int MatchPassNumber(const TCvMark& Mark, int Pass);
 // 11..19 flats, 20 custom (table: 7 words, bits 8-11 the step altered).
 int KeyAltersStep(int Step, int KeyCode, const std::vector<uint16_t>& Table);
 
+// Symbol character of a one-character mark (dynamics, trills, turns,
+// mordents, fermatas, accents, pedal, string numbers, breath, signs, bow
+// marks, segno, coda) by kind and variant; 0 when the variant has none.
+int MarkGlyph(int Kind, int Sub);
+
 // Time position of an item by its kind; -1 for kinds not placed by time.
 int ItemTime(const TCvItem& Item);
 // Voice key of an item by its kind; -1 for kinds without one.

@@ -72,6 +72,9 @@ public:
     // to, and the MIDI channel of a key signature or pedal mark.
     TCvVoice* Voice = nullptr;
     uint8_t Channel = 0;
+    // Set by the layout: the code of the key signature in force before this
+    // one on its part, whose places a key of code 0 fills with naturals.
+    uint8_t ReplacedKey = 0;
     // Set by the layout: the bytes of a user symbol's MIDI data term.
     std::vector<uint8_t> MidiData;
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/Geometry.h"
+
+#include <cstdint>
+#include <string>
+
+class TCvItem;
+struct PageDrawContext;
+struct TCvCalcItem;
+
+// The page renderer's drawing routines that the item painter and the graphic
+// object painter share: box conversion, selection tests and marks, glyph
+// text, brackets and the staff-group sign.
+namespace PageDraw {
+
+// A box in eighths of a layout pixel to device pixels: x times ScaleX and y
+// times ScaleY div 100, then div 8, both truncating toward zero.
+TRect ElementRect(const PageDrawContext& C, const TRect& Box);
+// The same with the extra factor ObjectScale (graphic objects).
+TRect ObjectRect(const PageDrawContext& C, const TRect& Box);
+// One coordinate in eighths to device pixels at a scale in percent.
+int ToDevice(int Eighths, int Scale);
+
+// Whether the measure's selection holds a placement of the same item and role.
+bool IsElementSelected(const PageDrawContext& C, const TCvCalcItem* Element);
+// The same test on the view's selected page-level objects.
+bool IsObjectSelected(const PageDrawContext& C, const TCvCalcItem* Element);
+
+// Text drawn in a font made from the canvas font (its height, face and
+// boldness, upright, at Quality), with Y as the baseline; the canvas font is
+// put back afterwards.
+void DrawGlyphText(PageDrawContext& C, int X, int Y, const std::string& Text, uint8_t Quality);
+// Round (1), square (2) or curly (3) brackets in the score's text font at
+// page F(8): the opening one at (X1, Y1), the closing one at (X2, Y2).
+void DrawParentheses(PageDrawContext& C, int Type, int X1, int Y1, int X2, int Y2);
+// The staff-group sign of an accolade item over R; Percent is the staff size.
+void DrawAccolade(PageDrawContext& C, const TCvItem& Item, const TRect& R, int Percent);
+
+// Selection marks in red; none for an exported picture.
+void DrawCornerMarks(PageDrawContext& C, const TRect& R);
+void DrawGripMark(PageDrawContext& C, TPoint P);
+void DrawSizeHandles(PageDrawContext& C, const TRect& R);
+void DrawEndHandles(PageDrawContext& C, const TRect& R);
+void DrawLineHandle(PageDrawContext& C, const TRect& R);
+
+// (x, y) turned by the drawing angle whose cosine and sine are given.
+TPoint RotatePoint(TPoint P, double Cos, double Sin);
+// A drag mode (1 to 9) applied to a rectangle: the whole of it, a corner or an edge.
+void ApplyDrag(TRect& R, int Mode, TPoint Offset);
+
+} // namespace PageDraw
