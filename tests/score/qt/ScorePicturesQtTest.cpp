@@ -1,0 +1,189 @@
+// Pictures of laid-out scores painted headless with the real fonts: a piano
+// piece (two staves, beams, ties, slurs, accidentals, dynamics, ornaments) and
+// a piece with repeats, voltas, segno and coda. The PNGs go to the test
+// output folder for a person to look at; rerun this test to make them again.
+
+#include "platform/qt/QtCanvas.h"
+#include "score/layout/LayoutFixture.h"
+#include "score/layout/LayoutPage.h"
+#include "score/model/Page.h"
+#include "score/model/items/Liga.h"
+#include "score/render/PageDrawing.h"
+#include "score/render/PageDrawContext.h"
+#include "score/render/Window.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr int Zoom = 200;
+
+// Model pitches: octave * 7 + step, octave 5 holding middle C.
+enum : int { C4 = 35, D4, E4, F4, G4, A4, B4, C5, D5, E5, F5, G5, A5, B5 };
+constexpr int G2 = 25, A2 = 26, B2 = 27, C3 = 28, D3 = 29, E3 = 30, F3 = 31, G3 = 32;
+
+void Tie(TCvNote* From, bool Slur = false, int Extent = 0)
+{
+    TCvItem* liga = CvEditor::CreateItem(30, From);
+    liga->PutU16(LigaBlock::Extent, static_cast<uint16_t>(Slur ? Extent : From->GetU16(NoteBlock::Duration)));
+    liga->PutU8(LigaBlock::EndVoiceKey, From->GetU8(NoteBlock::VoiceKey));
+    liga->PutU8(LigaBlock::Flags, Slur ? 0 : lfTie);
+}
+
+// Treble and bass staves of one part, in G major and 4/4.
+void BuildPianoPiece(TLayoutScore& t)
+{
+    TCvScore& s = t.Score;
+    s.BeginUpdate();
+    s.Page()->SetDimension(TCvPage::diWidth, 180);
+    s.Page()->SetDimension(TCvPage::diHeight, 120);
+    for (int m = 0; m < 4; ++m)
+        t.Measure(m);
+    t.Mark(0, 2, 0, 1, 0x00);
+    t.Mark(0, 2, 0, 2, 0x10);
+    t.Mark(0, 3, 0, 1, 0x00);
+    t.ColumnMark(0, 4, 0, 0, 0x0404);
+    // Bar 1: a scale in beamed eighths over quarters in the bass; piano.
+    const int up[8] = {G4, A4, B4, C5, D5, E5, F5, G5};
+    for (int k = 0; k < 8; ++k)
+        t.Note(0, 64 * k, 64, up[k]);
+    t.Mark(0, 110, 0, 0, 0x00)->PutI16(MarkBlock::Word10, 96);
+    const int bass[4] = {G2, B2, D3, G3};
+    for (int k = 0; k < 4; ++k)
+        t.Note(0, 128 * k, 128, bass[k], 0x10);
+    // Bar 2: a half note tied over a quarter, a C sharp with a mordent; the bass holds a tie.
+    TCvNote* e = t.Note(1, 0, 256, E5);
+    Tie(e);
+    t.Note(1, 256, 128, E5);
+    TCvNote* cs = t.Note(1, 384, 128, C5);
+    TLayoutScore::Attach(cs, 50, 2);
+    t.Mark(1, 115, 384, 0, 0x00)->PutI16(MarkBlock::Word10, -48);
+    TCvNote* low = t.Note(1, 0, 256, C3, 0x10);
+    Tie(low);
+    t.Note(1, 256, 256, C3, 0x10);
+    // Bar 3: slurred sixteenths and eighths, forte, a flat and a natural in the bass.
+    const int run[4] = {D5, E5, F5, G5};
+    TCvNote* first = nullptr;
+    for (int k = 0; k < 4; ++k) {
+        TCvNote* n = t.Note(2, 32 * k, 32, run[k]);
+        if (!first)
+            first = n;
+    }
+    Tie(first, true, 96);
+    t.Note(2, 128, 64, A5);
+    t.Note(2, 192, 64, B5);
+    t.Rest(2, 256, 128);
+    t.Note(2, 384, 128, G5);
+    t.Mark(2, 110, 0, 6, 0x00)->PutI16(MarkBlock::Word10, 96);
+    TLayoutScore::Attach(t.Note(2, 0, 256, B2, 0x10), 50, 0);
+    TLayoutScore::Attach(t.Note(2, 256, 256, F3, 0x10), 50, 4);
+    // Bar 4: a turn, then a whole note under a fermata; a whole note in the bass.
+    t.Note(3, 0, 256, B4);
+    t.Mark(3, 114, 0, 0, 0x00)->PutI16(MarkBlock::Word10, -48);
+    t.Note(3, 256, 256, G4);
+    t.Mark(3, 116, 256, 0, 0x00)->PutI16(MarkBlock::Word10, -64);
+    t.Note(3, 0, 512, G2, 0x10);
+    for (int m = 0; m < 4; ++m)
+        t.Measure(m)->UpdateBeams(0, true);
+    s.EndUpdate();
+    t.Format();
+}
+
+// One staff through a repeat with two endings, a segno, a coda and D.S.
+void BuildRepeatPiece(TLayoutScore& t)
+{
+    TCvScore& s = t.Score;
+    s.BeginUpdate();
+    s.Page()->SetDimension(TCvPage::diWidth, 180);
+    s.Page()->SetDimension(TCvPage::diHeight, 100);
+    t.Mark(0, 2, 0, 1);
+    t.ColumnMark(0, 4, 0, 0, 0x0304);
+    const int tune[6][3] = {{G4, B4, D5}, {C5, E5, G5}, {A4, C5, E5}, {D5, F5, A5}, {B4, D5, G5}, {G4, G4, G4}};
+    for (int m = 0; m < 6; ++m)
+        for (int k = 0; k < 3; ++k)
+            t.Note(m, 128 * k, 128, tune[m][k]);
+    t.ColumnMark(0, 150, 0);
+    t.ColumnMark(1, 155, 0);
+    t.ColumnMark(2, 171, 0, 1, 1);
+    t.ColumnMark(2, 156, 384);
+    t.ColumnMark(3, 171, 0, 2, 1);
+    t.ColumnMark(3, 157, 384);
+    t.ColumnMark(4, 151, 0);
+    t.ColumnMark(4, 154, 384);
+    t.ColumnMark(5, 158, 384);
+    s.EndUpdate();
+    t.Format();
+}
+
+// Every page of the score painted at Zoom; returns the first page.
+QImage PaintPages(TCvScore& Score, const char* Name)
+{
+    TCvWindow view;
+    view.SetScore(&Score);
+    view.SetZoom(Zoom);
+    QImage first;
+    for (int p = 0; p < Score.PageCount; ++p) {
+        const TRect size = view.GetPageSize();
+        QImage image(size.Width(), size.Height(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            TQtCanvas canvas(&image);
+            view.PaintPageBackground(canvas);
+            const int z = Zoom * view.FPixelsPerInch / 96;
+            view.PaintPage(p, canvas, z, z, 0, 0);
+        }
+        const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/" + Name + "-" + std::to_string(p + 1) + ".png";
+        EXPECT_TRUE(image.save(QString::fromStdString(path)));
+        if (p == 0)
+            first = image;
+    }
+    view.SetScore(nullptr);
+    return first;
+}
+
+// Notes placed on the first page whose box holds no ink.
+int HeadsWithoutInk(TCvScore& Score, const QImage& Image)
+{
+    PageDrawContext c;
+    c.ScaleX = c.ScaleY = Zoom;
+    int missing = 0;
+    const TCvLayoutPage& page = *Score.PageRecords()[0];
+    for (int k = 0; k < page.SystemCount; ++k)
+        for (const TCvMeasureLayout* m : page.Systems[k]->Measures)
+            for (int i = 0; i < m->CalcCount; ++i) {
+                const TCvCalcItem& e = *m->CalcItems[i];
+                if (e.Role != prItem || !e.Item || e.Item->Kind() != ikNote)
+                    continue;
+                const TRect r = PageDraw::ElementRect(c, e.Box);
+                bool ink = false;
+                for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, Image.height()) && !ink; ++y)
+                    for (int x = std::max(r.Left, 0); x < std::min(r.Right, Image.width()) && !ink; ++x)
+                        ink = qGray(Image.pixel(x, y)) < 100;
+                missing += !ink;
+            }
+    return missing;
+}
+
+} // namespace
+
+TEST(ScorePictures, PianoPiece)
+{
+    TLayoutScore t(2);
+    BuildPianoPiece(t);
+    ASSERT_GE(t.Score.PageCount, 1);
+    const QImage page = PaintPages(t.Score, "piano-piece");
+    EXPECT_EQ(HeadsWithoutInk(t.Score, page), 0);
+}
+
+TEST(ScorePictures, RepeatsAndJumps)
+{
+    TLayoutScore t(1);
+    BuildRepeatPiece(t);
+    ASSERT_GE(t.Score.PageCount, 1);
+    const QImage page = PaintPages(t.Score, "repeats-and-jumps");
+    EXPECT_EQ(HeadsWithoutInk(t.Score, page), 0);
+}
