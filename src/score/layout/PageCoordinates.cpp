@@ -420,6 +420,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
             ToRightEdge(E.Box2);
         }
         break;
+    case 45: // augmentation dots stay relative to their row, as staccato and tenuto
     case 141:
     case 142:
     case 149:

@@ -7,6 +7,7 @@
 #include "score/layout/LayoutFixture.h"
 #include "score/layout/LayoutPage.h"
 #include "score/model/Page.h"
+#include "score/model/RhythmItems.h"
 #include "score/model/items/Liga.h"
 #include "score/render/PageDrawing.h"
 #include "score/render/PageDrawContext.h"
@@ -31,7 +32,19 @@ void Tie(TCvNote* From, bool Slur = false, int Extent = 0)
     TCvItem* liga = CvEditor::CreateItem(30, From);
     liga->PutU16(LigaBlock::Extent, static_cast<uint16_t>(Slur ? Extent : From->GetU16(NoteBlock::Duration)));
     liga->PutU8(LigaBlock::EndVoiceKey, From->GetU8(NoteBlock::VoiceKey));
-    liga->PutU8(LigaBlock::Flags, Slur ? 0 : lfTie);
+    // Bit 0: the note's stem points up, so the curve bends the other way.
+    const bool up = !(From->GetU8(NoteBlock::Flags) & nfStemDown);
+    liga->PutU8(LigaBlock::Flags, static_cast<uint8_t>((Slur ? 0 : lfTie) | (Slur && up ? 0x01 : 0)));
+}
+
+TCvNote* Join(TCvNote* Note, bool ToNext)
+{
+    // The beams beyond the first that a new note of its length carries.
+    const int length = Note->GetU16(NoteBlock::Length);
+    Note->PutU8(NoteBlock::Beam, static_cast<uint8_t>(length == 32 ? 0x10 : length == 16 ? 0x20 : 0));
+    if (ToNext)
+        CvRhythm::SetJoinBits(*Note, CvRhythm::jbJoin, 0);
+    return Note;
 }
 
 // Treble and bass staves of one part, in G major and 4/4.
@@ -43,6 +56,7 @@ void BuildPianoPiece(TLayoutScore& t)
     s.Page()->SetDimension(TCvPage::diHeight, 120);
     for (int m = 0; m < 4; ++m)
         t.Measure(m);
+    t.Mark(0, 1, 0, 0, 0x00); // the brace over both staves
     t.Mark(0, 2, 0, 1, 0x00);
     t.Mark(0, 2, 0, 2, 0x10);
     t.Mark(0, 3, 0, 1, 0x00);
@@ -50,8 +64,8 @@ void BuildPianoPiece(TLayoutScore& t)
     // Bar 1: a scale in beamed eighths over quarters in the bass; piano.
     const int up[8] = {G4, A4, B4, C5, D5, E5, F5, G5};
     for (int k = 0; k < 8; ++k)
-        t.Note(0, 64 * k, 64, up[k]);
-    t.Mark(0, 110, 0, 0, 0x00)->PutI16(MarkBlock::Word10, 96);
+        Join(t.Note(0, 64 * k, 64, up[k]), k % 4 != 3);
+    t.Mark(0, 110, 0, 0, 0x00)->PutI16(MarkBlock::Word10, 300);
     const int bass[4] = {G2, B2, D3, G3};
     for (int k = 0; k < 4; ++k)
         t.Note(0, 128 * k, 128, bass[k], 0x10);
@@ -69,16 +83,19 @@ void BuildPianoPiece(TLayoutScore& t)
     const int run[4] = {D5, E5, F5, G5};
     TCvNote* first = nullptr;
     for (int k = 0; k < 4; ++k) {
-        TCvNote* n = t.Note(2, 32 * k, 32, run[k]);
+        TCvNote* n = Join(t.Note(2, 32 * k, 32, run[k]), k != 3);
         if (!first)
             first = n;
     }
     Tie(first, true, 96);
-    t.Note(2, 128, 64, A5);
-    t.Note(2, 192, 64, B5);
+    // A dotted eighth and a sixteenth under one beam.
+    TCvNote* dotted = Join(t.Note(2, 128, 64, A5), true);
+    dotted->PutU16(NoteBlock::Duration, 96);
+    TLayoutScore::Attach(dotted, 45, 0);
+    Join(t.Note(2, 224, 32, B5), false);
     t.Rest(2, 256, 128);
     t.Note(2, 384, 128, G5);
-    t.Mark(2, 110, 0, 6, 0x00)->PutI16(MarkBlock::Word10, 96);
+    t.Mark(2, 110, 0, 6, 0x00)->PutI16(MarkBlock::Word10, 300);
     TLayoutScore::Attach(t.Note(2, 0, 256, B2, 0x10), 50, 0);
     TLayoutScore::Attach(t.Note(2, 256, 256, F3, 0x10), 50, 4);
     // Bar 4: a turn, then a whole note under a fermata; a whole note in the bass.
@@ -106,14 +123,16 @@ void BuildRepeatPiece(TLayoutScore& t)
     for (int m = 0; m < 6; ++m)
         for (int k = 0; k < 3; ++k)
             t.Note(m, 128 * k, 128, tune[m][k]);
-    t.ColumnMark(0, 150, 0);
+    // Signs and texts stand above the staff, 160 eighths up.
+    auto above = [](TCvMark* Mark, int Y = -160) { Mark->PutI16(MarkBlock::Word10, static_cast<int16_t>(Y)); };
     t.ColumnMark(1, 155, 0);
-    t.ColumnMark(2, 171, 0, 1, 1);
+    above(t.ColumnMark(1, 150, 0));
+    above(t.ColumnMark(2, 171, 0, 1, 1), -120);
     t.ColumnMark(2, 156, 384);
-    t.ColumnMark(3, 171, 0, 2, 1);
+    above(t.ColumnMark(3, 171, 0, 2, 1), -120);
     t.ColumnMark(3, 157, 384);
-    t.ColumnMark(4, 151, 0);
-    t.ColumnMark(4, 154, 384);
+    above(t.ColumnMark(4, 151, 0));
+    above(t.ColumnMark(4, 154, 384));
     t.ColumnMark(5, 158, 384);
     s.EndUpdate();
     t.Format();
@@ -145,12 +164,17 @@ QImage PaintPages(TCvScore& Score, const char* Name)
     return first;
 }
 
-// Notes placed on the first page whose box holds no ink.
-int HeadsWithoutInk(TCvScore& Score, const QImage& Image)
+struct TInk {
+    int Heads = 0;
+    int Missing = 0; // heads whose box holds no dark pixel
+};
+
+// The notes placed on the first page, and those drawn somewhere else.
+TInk HeadInk(TCvScore& Score, const QImage& Image)
 {
     PageDrawContext c;
     c.ScaleX = c.ScaleY = Zoom;
-    int missing = 0;
+    TInk ink;
     const TCvLayoutPage& page = *Score.PageRecords()[0];
     for (int k = 0; k < page.SystemCount; ++k)
         for (const TCvMeasureLayout* m : page.Systems[k]->Measures)
@@ -159,13 +183,14 @@ int HeadsWithoutInk(TCvScore& Score, const QImage& Image)
                 if (e.Role != prItem || !e.Item || e.Item->Kind() != ikNote)
                     continue;
                 const TRect r = PageDraw::ElementRect(c, e.Box);
-                bool ink = false;
-                for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, Image.height()) && !ink; ++y)
-                    for (int x = std::max(r.Left, 0); x < std::min(r.Right, Image.width()) && !ink; ++x)
-                        ink = qGray(Image.pixel(x, y)) < 100;
-                missing += !ink;
+                bool dark = false;
+                for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, Image.height()) && !dark; ++y)
+                    for (int x = std::max(r.Left, 0); x < std::min(r.Right, Image.width()) && !dark; ++x)
+                        dark = qGray(Image.pixel(x, y)) < 100;
+                ++ink.Heads;
+                ink.Missing += !dark;
             }
-    return missing;
+    return ink;
 }
 
 } // namespace
@@ -176,7 +201,9 @@ TEST(ScorePictures, PianoPiece)
     BuildPianoPiece(t);
     ASSERT_GE(t.Score.PageCount, 1);
     const QImage page = PaintPages(t.Score, "piano-piece");
-    EXPECT_EQ(HeadsWithoutInk(t.Score, page), 0);
+    const TInk ink = HeadInk(t.Score, page);
+    EXPECT_EQ(ink.Heads, 29);
+    EXPECT_EQ(ink.Missing, 0);
 }
 
 TEST(ScorePictures, RepeatsAndJumps)
@@ -185,5 +212,7 @@ TEST(ScorePictures, RepeatsAndJumps)
     BuildRepeatPiece(t);
     ASSERT_GE(t.Score.PageCount, 1);
     const QImage page = PaintPages(t.Score, "repeats-and-jumps");
-    EXPECT_EQ(HeadsWithoutInk(t.Score, page), 0);
+    const TInk ink = HeadInk(t.Score, page);
+    EXPECT_EQ(ink.Heads, 18);
+    EXPECT_EQ(ink.Missing, 0);
 }
