@@ -201,6 +201,8 @@ void TCvMeasureFormatter::Note(TCvNote& N)
             w = small ? widths[slot + 3] : widths[slot];
             if (head == 3)
                 w = small ? 32 : 48;
+            else if (length == 1024) // the breve's own head, as the painter draws it
+                w = SymbolWidth(N.GetU8(NoteBlock::ScoreByte), small ? 112 : 144, ')');
         } else if (head - 5 < FScore.DrumInstruments.Count()) {
             drum = FScore.GetDrumInstrument(head - 5);
             const int size = drum->HeadSize() * (small ? 112 : 144) / 100;

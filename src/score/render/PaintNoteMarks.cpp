@@ -169,12 +169,26 @@ void PaintTuplet(TItemPaint& I)
     const int flags = mark.GetU8(MarkBlock::Flags);
     if (!(flags & 0x20)) {
         const int hook = (flags & 0x10) ? -N : N;
-        const bool antialias = I.Canvas.Antialias();
-        I.Canvas.SetAntialias(I.C.Graphics != nullptr);
-        I.Canvas.SetPen(TPen{color, w, psSolid, pmCopy});
-        I.Canvas.Polyline({{L, T + hook}, {L, T}, {L + g1, T - Nearest(g1 * s)}});
-        I.Canvas.Polyline({{R, B + hook}, {R, B}, {L + g2, T - Nearest(g2 * s)}});
-        I.Canvas.SetAntialias(antialias);
+        const TPoint first[3] = {{L, T + hook}, {L, T}, {L + g1, T - Nearest(g1 * s)}};
+        const TPoint second[3] = {{R, B + hook}, {R, B}, {L + g2, T - Nearest(g2 * s)}};
+        if (I.C.Graphics) {
+            const bool antialias = I.Canvas.Antialias();
+            I.Canvas.SetAntialias(true);
+            I.Canvas.SetPen(TPen{color, w, psSolid, pmCopy});
+            I.Canvas.Polyline({first[0], first[1], first[2]});
+            I.Canvas.Polyline({second[0], second[1], second[2]});
+            I.Canvas.SetAntialias(antialias);
+        } else {
+            // Each half a filled band u(1) thick along its hook and its bar.
+            const int t = I.U(1);
+            I.Canvas.SetPen(TPen{color, 1, psClear, pmCopy});
+            I.Canvas.SetBrush(TBrush{color, bsSolid});
+            for (const TPoint* half : {first, second}) {
+                const int dx = half[2].X < half[1].X ? -t : t;
+                I.Canvas.Polygon({half[0], half[1], half[2], {half[2].X, half[2].Y + t}, {half[1].X + dx, half[1].Y + t},
+                                  {half[0].X + dx, half[0].Y}});
+            }
+        }
     }
     if (I.Selected()) {
         PageDraw::DrawGripMark(I.C, {R - I.PageU(3), B});

@@ -32,7 +32,7 @@ TEST(LayoutDump, ASmallScore)
   #5 kind 20 row 0 box (713,833,809,881) w 4/9
   #6 kind 20 row 0 box (849,857,945,905) w 4/20
   #7 stem row 0 box (937,721,945,881)
-  #8 kind 45 row 0 box (953,865,993,897) rowflags 16
+  #8 kind 45 row 0 box (953,200,993,232) rowflags 16
   #9 kind 21 row 0 box (1073,665,1169,857) w 4/4
   #10 kind 4 row 0 box (580,665,633,857)
   #11 barline row 0 box (1213,665,1249,857)

@@ -299,3 +299,15 @@ TEST(NoteMetrics, BeamsCollectTheStemsOfTheirGroupAcrossTheBarline)
     EXPECT_TRUE(t.Score.FormatMeasure(0, 1));
     EXPECT_EQ(stems(), "0:384 0:448 1:0 1:64 ");
 }
+
+TEST(NoteMetrics, ABreveIsMeasuredWithTheHeadItIsDrawnWith)
+{
+    TCodeMetricsScope metrics;
+    TLayoutScore t;
+    t.ColumnMark(0, 4, 0, 0, 0x0802);
+    TCvNote* whole = t.Note(0, 0, 512, MiddleC);
+    TCvNote* breve = t.Note(0, 512, 1024, MiddleC + 2);
+    t.FormatMeasures();
+    EXPECT_EQ(whole->Placement()->Box.Right, 192000 + '*');
+    EXPECT_EQ(breve->Placement()->Box.Right, 192000 + ')');
+}

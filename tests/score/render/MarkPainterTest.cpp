@@ -149,6 +149,15 @@ TEST(NoteMarkPainter, TupletsLeaveAGapForTheirNumber)
     ASSERT_EQ(halves.size(), 2u);
     EXPECT_EQ(halves[0]->Points, (std::vector<TPoint>{{200, 104}, {200, 100}, {247, 100}}));
     EXPECT_EQ(halves[1]->Points, (std::vector<TPoint>{{300, 104}, {300, 100}, {253, 100}}));
+    // Without smoothing each half is a band u(1) thick along the same points.
+    const auto plain = t.PaintPlain();
+    const auto bands = plain->Find("Polygon");
+    ASSERT_EQ(bands.size(), 2u);
+    EXPECT_EQ(bands[0]->Points,
+              (std::vector<TPoint>{{200, 104}, {200, 100}, {247, 100}, {247, 101}, {201, 101}, {201, 104}}));
+    EXPECT_EQ(bands[1]->Points,
+              (std::vector<TPoint>{{300, 104}, {300, 100}, {253, 100}, {253, 101}, {299, 101}, {299, 104}}));
+    EXPECT_EQ(bands[0]->Pen.Style, psClear);
 
     tuplet->PutU8(MarkBlock::Flags, 0x20);
     const auto numberOnly = t.Paint();
