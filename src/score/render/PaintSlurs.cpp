@@ -58,8 +58,9 @@ void PaintSlur(TItemPaint& I)
         if (level)
             y0 += dy;
     }
-    const int width = I.P == 100 && scale == 100 ? I.PageU(0.5)
-                                                  : Nearest(static_cast<double>(C.ScaleX) * scale * I.P / 1500000);
+    // Smoothed, the page's thin width needs the score at 100 % as well.
+    const bool pageWidth = I.P == 100 && (!gdi || scale == 100);
+    const int width = pageWidth ? I.PageU(0.5) : Nearest(static_cast<double>(C.ScaleX) * scale * I.P / 1500000);
     canvas.SetPen(TPen{color, width, static_cast<TPenStyle>(style <= psClear ? style : psSolid), pmCopy});
 
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;

@@ -3,6 +3,7 @@
 #include "PainterFixture.h"
 #include "score/model/items/Pause.h"
 #include "score/model/items/UserSymbol.h"
+#include "platform/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -317,4 +318,16 @@ TEST(FormMarkPainter, UserSymbolsBeyondTheListDrawNothing)
     t.Select(t.Place(symbol, Box));
     const auto canvas = t.Paint();
     EXPECT_TRUE(Red(*canvas, "Polyline").empty());
+}
+
+TEST(SlurPainter, ThinLinesAtTheScoreScale)
+{
+    // A score at 500 %: smoothed, the width follows the scale, nearest(3.33) = 3;
+    // plain, a staff at 100 % takes the page's u(0.5), nearest(2.5) = 2.
+    TSlur s(1);
+    Bytes::PutI32(&s.t.Score.Settings()[TCvScore::TSettings::Scale], 500);
+    const auto smooth = s.t.Paint();
+    EXPECT_EQ(smooth->Find("PolyBezier")[0]->Pen.Width, 3);
+    const auto plain = s.t.PaintPlain();
+    EXPECT_EQ(plain->Find("PolyBezier")[0]->Pen.Width, 2);
 }
