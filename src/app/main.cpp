@@ -1,5 +1,6 @@
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/QtFormatSettings.h"
 #include "platform/qt/QtScreenCanvas.h"
 #include "score/Version.h"
 #include "score/model/NotesClipboard.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     RegisterApplicationFonts();
     InstallQtScreenCanvas();
     InstallQtClipboard();
+    LoadSystemFormatSettings();
     CvEditor::Initialize();
 
     std::vector<std::unique_ptr<TScoreWindow>> windows;

@@ -57,10 +57,19 @@ inline void Leave(QWidget* w)
     QApplication::sendEvent(w, &event);
 }
 
-inline void Key(QWidget* w, int key)
+inline void Key(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
 {
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(w, &event);
+}
+
+// A typed character: the key event with its text.
+inline void Type(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        const int key = c.isLetter() ? c.toUpper().unicode() : c.unicode();
+        Key(w, key, Qt::NoModifier, QString(c));
+    }
 }
 
 // Frees the windows that released themselves.
@@ -86,6 +95,8 @@ public:
         }
     }
     uint64_t Now() { return FClock.TickCount(); }
+    // The date and time the program sees.
+    void SetNow(TDateTime Value) { FClock.SetNow(Value); }
 
 private:
     TFakeClock FClock;
