@@ -158,6 +158,7 @@ void TCustomGrid::SetRowCount(int Value)
 void TCustomGrid::SetFixedCols(int Value)
 {
     FFixedCols = std::clamp(Value, 0, ColCount() - 1);
+    FLeftCol = FFixedCols;
     ClampCurrent();
     UpdateScrollBars();
     InvalidateGrid();
@@ -166,6 +167,7 @@ void TCustomGrid::SetFixedCols(int Value)
 void TCustomGrid::SetFixedRows(int Value)
 {
     FFixedRows = std::clamp(Value, 0, FRowCount - 1);
+    FTopRow = FFixedRows;
     ClampCurrent();
     UpdateScrollBars();
     InvalidateGrid();
@@ -329,6 +331,17 @@ void TCustomGrid::UpdateScrollBars()
 {
     FSyncingScroll = true;
     const int rows = FRowCount - FFixedRows, visibleRows = std::max(VisibleRowCount(), 1);
+    // The view never scrolls further than needed to show the last row and column.
+    FTopRow = std::min(FTopRow, FFixedRows + std::max(0, rows - visibleRows));
+    int room = ClientSize().cx;
+    for (int c = 0; c < FFixedCols; ++c) room -= ColWidths(c) + LineWidthX(true);
+    int lastLeft = ColCount() - 1;
+    room -= ColWidths(lastLeft) + LineWidthX(false);
+    while (lastLeft > FFixedCols && room >= ColWidths(lastLeft - 1) + LineWidthX(false)) {
+        --lastLeft;
+        room -= ColWidths(lastLeft) + LineWidthX(false);
+    }
+    FLeftCol = std::min(FLeftCol, std::max(FFixedCols, lastLeft));
     verticalScrollBar()->setRange(0, std::max(0, rows - visibleRows));
     verticalScrollBar()->setPageStep(visibleRows);
     verticalScrollBar()->setValue(FTopRow - FFixedRows);
