@@ -106,7 +106,7 @@ bool TryStrToDate(const std::string& text, TDateTime& value)
         if ((l == 'y' || l == 'm' || l == 'd') && order.find(l) == std::string::npos) order += l;
     }
     if (order.size() != 3) order = "mdy";
-    int year, month, day, thisMonth, thisDay;
+    int year, thisMonth, thisDay;
     DecodeDate(Now(), year, thisMonth, thisDay);
     int y = year, m = 0, d = 0;
     if (n.size() == 2) {
