@@ -9,24 +9,20 @@
 #include "score/model/Staff.h"
 #include "score/render/ItemPainter.h"
 #include "score/render/Nearest.h"
+#include "score/render/PageDrawing.h"
 #include "score/render/PageDrawContext.h"
 #include "score/render/Window.h"
 
 #include <algorithm>
 
 using CvRender::Nearest;
+using PageDraw::ToDevice;
 
 namespace {
 
 constexpr TColor SelectionTint = 0xF1EEEC;
 constexpr TColor PieceLineColor = 0x808080;    // staff lines in the measures of the piece
 constexpr TColor AutoFillLineColor = 0xD9D9D9; // and in the auto-fill measures after its end
-
-// A layout coordinate in eighths to device pixels at a scale in percent.
-int ToDevice(int Eighths, int Scale)
-{
-    return static_cast<int>((static_cast<int64_t>(Eighths) * Scale / 100) >> 3);
-}
 
 } // namespace
 
