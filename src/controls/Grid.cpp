@@ -31,7 +31,6 @@ TInplaceEdit::TInplaceEdit(TCustomGrid* AGrid) : QLineEdit(AGrid->viewport()), F
 void TInplaceEdit::UpdateContents()
 {
     setText(ToQString(FGrid->GetEditText(FGrid->Col(), FGrid->Row())));
-    setReadOnly(!FGrid->CanEditModify());
     selectAll();
 }
 
@@ -494,6 +493,8 @@ void TCustomGrid::UpdateEdit()
     FEditorMode = true;
     FInplaceEdit->Move(CellRect(FCol, FRow));
     FInplaceEdit->UpdateContents();
+    // Loading the cell may have widened its column.
+    FInplaceEdit->Move(CellRect(FCol, FRow));
     if (!CellRect(FCol, FRow).IsEmpty()) {
         FInplaceEdit->show();
         if (hasFocus()) FInplaceEdit->setFocus();
@@ -711,6 +712,6 @@ void TStringGrid::DefaultDrawCell(int ACol, int ARow, const TRect& ARect, TGridD
 
 void TStringGrid::DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState AState)
 {
-    if (OnDrawCell) TCustomGrid::DrawCell(ACol, ARow, ARect, AState);
-    else DefaultDrawCell(ACol, ARow, ARect, AState);
+    DefaultDrawCell(ACol, ARow, ARect, AState);
+    TCustomGrid::DrawCell(ACol, ARow, ARect, AState);
 }

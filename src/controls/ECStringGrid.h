@@ -1,0 +1,154 @@
+#pragma once
+
+#include "controls/DropDownHost.h"
+#include "controls/Grid.h"
+#include "controls/Timer.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ECStringGrid {
+enum TEditType { etInteger, etReal, etCurrency, etString, etDate, etTime };
+enum TEditStyle { esReadOnly, esEdit, esDropDown, esEllipsis, esDropDownList, esChooseEllipsis, esUpDown };
+} // namespace ECStringGrid
+
+using TOnCanEditShow = std::function<void(TObject* Sender, bool& Accept)>;
+
+class TECStringGrid;
+class TECStringColumns;
+
+// One typed column: how its cells are edited and what they hold. Its index in
+// the collection is its grid column.
+class TECStringColumn : public TObject {
+public:
+    TECStringColumn(TECStringColumns* ACollection) : FCollection(ACollection) {}
+
+    int Index() const;
+    const std::vector<std::string>& DropDownList() const { return FDropDownList; }
+    void SetDropDownList(const std::vector<std::string>& Value) { FDropDownList = Value; }
+    ECStringGrid::TEditStyle EditStyle() const { return FEditStyle; }
+    void SetEditStyle(ECStringGrid::TEditStyle Value) { FEditStyle = Value; }
+    ECStringGrid::TEditType EditType() const { return FEditType; }
+    void SetEditType(ECStringGrid::TEditType Value) { FEditType = Value; }
+    // The column's cell in the first row, while the grid has a fixed row.
+    std::string Caption() const;
+    void SetCaption(const std::string& Value);
+    int Width() const;
+    void SetWidth(int Value);
+    bool DefaultDrawing() const { return FDefaultDrawing; }
+    void SetDefaultDrawing(bool Value) { FDefaultDrawing = Value; }
+    void Assign(const TECStringColumn& Source);
+
+private:
+    TECStringColumns* FCollection;
+    ECStringGrid::TEditType FEditType = ECStringGrid::etString;
+    ECStringGrid::TEditStyle FEditStyle = ECStringGrid::esReadOnly;
+    std::vector<std::string> FDropDownList;
+    bool FDefaultDrawing = true;
+};
+
+class TECStringColumns {
+public:
+    explicit TECStringColumns(TECStringGrid* AGrid) : FGrid(AGrid) {}
+    TECStringGrid* Grid() const { return FGrid; }
+    TECStringColumn* Add();
+    int Count() const { return static_cast<int>(FItems.size()); }
+    // Nil beyond the collection.
+    TECStringColumn* Items(int Index) const;
+    int IndexOf(const TECStringColumn* Column) const;
+    void Assign(const TECStringColumns& Source);
+    void Clear() { FItems.clear(); }
+
+private:
+    TECStringGrid* FGrid;
+    std::vector<std::unique_ptr<TECStringColumn>> FItems;
+};
+
+// The cell editor of the typed string grid: a button by the column's style
+// (list, ellipsis, up-down arrows) or, for plain number, date and time
+// columns, the calculator, calendar or time popup.
+class TStringInplaceEdit : public TInplaceEdit, private TDropDownClient {
+public:
+    enum TButtonKind { bkNone, bkEllipsis, bkList, bkUpDown };
+    explicit TStringInplaceEdit(TECStringGrid* AGrid);
+    ~TStringInplaceEdit() override;
+
+    void UpdateContents() override;
+    void BoundsChanged() override;
+    void DropDown() override;
+    void CloseUp(bool Accept) override;
+    void KeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
+    void KeyPress(QChar& Key) override;
+
+    TButtonKind ButtonKind() const { return FButtonKind; }
+    int ButtonWidth() const { return FHost.ButtonWidth; }
+    bool DroppedDown() const { return FHost.ListVisible; }
+    const TDropDownHost& DropDownHost() const { return FHost; }
+    // The canvas of a running paint, for an application that draws the cell.
+    TCanvas* Canvas() const { return FCanvas; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    TECStringGrid* StringGrid() const;
+    TECStringColumn* Column() const;
+    // With a button kind no strategy is in use; else the column type picks one.
+    void ChooseStrategy(TButtonKind Kind);
+    void SetButtonKind(TButtonKind Kind);
+    void PopupChange() override;
+    void StoreValue(const TVariant& Value);
+    void Step();
+    bool OverButton(int X, int Y) const;
+
+    TDropDownHost FHost;
+    TButtonKind FButtonKind = bkNone;
+    int FPressedHalf = 0; // 0 upper, 1 lower
+    TTimer* FRepeatTimer = nullptr;
+    bool FRepeatArmed = false;
+    TNotifyEvent FEndInput;
+    TCanvas* FCanvas = nullptr;
+};
+
+// The string grid of the table dialogs, with a collection of typed columns.
+class TECStringGrid : public TStringGrid {
+public:
+    explicit TECStringGrid(QWidget* AParent = nullptr);
+
+    TECStringColumns& Columns() { return FColumns; }
+    void SetColumns(const TECStringColumns& Value) { FColumns.Assign(Value); }
+    TECStringColumn* ColumnOf(int ACol) const { return FColumns.Items(ACol); }
+
+    TNotifyEvent OnChangeData;
+    TNotifyEvent OnEditButtonClick;
+    TNotifyEvent OnEndInput;
+    TOnCanEditShow OnCanEditShow;
+    TNotifyEvent OnScroll;
+
+    bool CanEditShow() override;
+    bool CanEditAcceptKey(QChar Key) override;
+    std::string GetEditText(int ACol, int ARow) override;
+    void SetEditText(int ACol, int ARow, const std::string& Value) override;
+    // Whether the application draws the column's cells.
+    bool IsOwnerDrawn(int ACol) const;
+
+protected:
+    TInplaceEdit* CreateEditor() override;
+    void DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState AState) override;
+    void Scrolled() override;
+
+private:
+    TECStringColumns FColumns;
+};
+
+// The text a typed column stores for a value.
+std::string FormatColumnValue(const TECStringColumn* Column, const TVariant& Value);
+// Whether a column of the type takes the typed character (the typed edit box's sets).
+bool ColumnTypeAccepts(ECStringGrid::TEditType Type, QChar Key);
