@@ -4,6 +4,7 @@
 #include "controls/EcCalculator.h"
 #include "controls/EcCalendar.h"
 #include "controls/ECTime.h"
+#include "platform/FormatSettings.h"
 #include "platform/qt/QtFonts.h"
 
 #include <QApplication>
@@ -14,6 +15,23 @@
 #include <QStyle>
 
 #include <algorithm>
+
+bool AcceptsTypedChar(TValueKind Kind, QChar Key, bool Exponent)
+{
+    const TFormatSettings& fs = FormatSettings();
+    const char16_t c = Key.unicode();
+    const bool digit = c >= '0' && c <= '9', sign = c == '+' || c == '-';
+    switch (Kind) {
+    case TValueKind::Integer: return digit || sign;
+    case TValueKind::Real:
+    case TValueKind::Currency:
+        return digit || sign || Key == QLatin1Char(fs.DecimalSeparator) ||
+            (Exponent && Kind == TValueKind::Real && (c == 'E' || c == 'e'));
+    case TValueKind::Date: return digit || Key == QLatin1Char(fs.DateSeparator);
+    case TValueKind::Time: return digit || Key == QLatin1Char(fs.TimeSeparator);
+    default: return true;
+    }
+}
 
 TDropDownHost::TDropDownHost(QLineEdit* AEdit, TDropDownClient* AClient)
     : ButtonWidth(QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent)), FEdit(AEdit), FClient(AClient)

@@ -11,6 +11,15 @@
 
 class QKeyEvent;
 
+// The kinds of value the typed edits hold.
+enum class TValueKind { Integer, Real, Currency, String, Date, Time, Boolean };
+
+// The characters a typed value takes: signs and digits for numbers, with the
+// decimal separator for reals and currency (and the exponent letter when
+// Exponent is set), digits and the date or time separator for dates and
+// times, any character otherwise.
+bool AcceptsTypedChar(TValueKind Kind, QChar Key, bool Exponent = false);
+
 // The popup kinds a host can keep a strategy for.
 enum class TOverKind { None, Calendar, Time, Calculator };
 

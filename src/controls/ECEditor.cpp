@@ -105,17 +105,9 @@ void TECEditor::SetValue(const TVariant& V)
 bool TECEditor::IsValidChar(QChar Key)
 {
     if (OnValidChar) return OnValidChar(this, Key);
-    const TFormatSettings& fs = FormatSettings();
-    const char16_t c = Key.unicode();
-    const bool digit = c >= '0' && c <= '9';
-    switch (FEditType) {
-    case etInteger: return digit || c == '+' || c == '-';
-    case etReal:
-    case etCurrency: return digit || c == '+' || c == '-' || Key == QLatin1Char(fs.DecimalSeparator);
-    case etDate: return digit || Key == QLatin1Char(fs.DateSeparator);
-    case etTime: return digit || Key == QLatin1Char(fs.TimeSeparator);
-    default: return true;
-    }
+    static constexpr TValueKind kinds[] = {TValueKind::Integer, TValueKind::Real, TValueKind::Currency,
+                                           TValueKind::String,  TValueKind::Date, TValueKind::Time};
+    return AcceptsTypedChar(kinds[FEditType], Key);
 }
 
 void TECEditor::DropDown()

@@ -1,5 +1,6 @@
 #include "controls/ECPropertyView.h"
 
+#include "controls/DropDownHost.h"
 #include "controls/PropInplaceEditor.h"
 #include "platform/FormatSettings.h"
 
@@ -593,21 +594,18 @@ bool TECPropertyView::CanEditModify()
     return !column || !column->ChooseOnly();
 }
 
+bool PropertyTypeAccepts(TEditType Type, QChar Key, bool Exponent)
+{
+    static constexpr TValueKind kinds[] = {TValueKind::String, TValueKind::Integer, TValueKind::Real,
+                                           TValueKind::Currency, TValueKind::Date, TValueKind::Time,
+                                           TValueKind::Boolean};
+    return AcceptsTypedChar(kinds[Type], Key, Exponent);
+}
+
 bool TECPropertyView::CanEditAcceptKey(QChar Key)
 {
     const TECPropertyNode* node = GetCurrentNode();
-    if (!node) return true;
-    const TFormatSettings& fs = FormatSettings();
-    const char16_t c = Key.unicode();
-    const bool digit = c >= '0' && c <= '9', sign = c == '+' || c == '-';
-    switch (GetEditType(node, Col())) {
-    case etInteger: return digit || sign;
-    case etReal: return digit || sign || c == 'E' || c == 'e' || Key == QLatin1Char(fs.DecimalSeparator);
-    case etCurrency: return digit || sign || Key == QLatin1Char(fs.DecimalSeparator);
-    case etDate: return digit || Key == QLatin1Char(fs.DateSeparator);
-    case etTime: return digit || Key == QLatin1Char(fs.TimeSeparator);
-    default: return true;
-    }
+    return !node || PropertyTypeAccepts(GetEditType(node, Col()), Key, true);
 }
 
 std::string TECPropertyView::GetEditText(int ACol, int ARow)

@@ -287,6 +287,10 @@ private:
     std::string FHint;
 };
 
+// Whether a cell of the type takes the typed character; with Exponent reals
+// also take the exponent letter.
+bool PropertyTypeAccepts(ECPropertyView::TEditType Type, QChar Key, bool Exponent);
+
 // Text drawn in a cell with a spacing and an alignment, cut with "..." when it
 // does not fit; nothing with less room than the spacing.
 void DrawCellText(TCanvas& Canvas, const TRect& Rect, int Spacing, TAlignment Alignment, std::string Text, int DY);

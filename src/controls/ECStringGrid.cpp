@@ -40,19 +40,11 @@ std::string FormatColumnValue(const TECStringColumn* Column, const TVariant& Val
     }
 }
 
-bool ColumnTypeAccepts(TEditType Type, QChar Key)
+bool ColumnTypeAccepts(TEditType Type, QChar Key, bool Exponent)
 {
-    const TFormatSettings& fs = FormatSettings();
-    const char16_t c = Key.unicode();
-    const bool digit = c >= '0' && c <= '9';
-    switch (Type) {
-    case etInteger: return digit || c == '+' || c == '-';
-    case etReal:
-    case etCurrency: return digit || c == '+' || c == '-' || Key == QLatin1Char(fs.DecimalSeparator);
-    case etDate: return digit || Key == QLatin1Char(fs.DateSeparator);
-    case etTime: return digit || Key == QLatin1Char(fs.TimeSeparator);
-    default: return true;
-    }
+    static constexpr TValueKind kinds[] = {TValueKind::Integer, TValueKind::Real, TValueKind::Currency,
+                                           TValueKind::String,  TValueKind::Date, TValueKind::Time};
+    return AcceptsTypedChar(kinds[Type], Key, Exponent);
 }
 
 // ---- TECStringColumn, TECStringColumns ----
@@ -136,12 +128,9 @@ bool TECStringGrid::CanEditShow()
 
 bool TECStringGrid::CanEditAcceptKey(QChar Key)
 {
-    const TECStringColumn* column = ColumnOf(Col());
-    if (!column) return true;
-    const char16_t c = Key.unicode();
     // Reals also take an exponent here; the editor's own filter refuses it.
-    if (column->EditType() == etReal && (c == 'E' || c == 'e')) return true;
-    return ColumnTypeAccepts(column->EditType(), Key);
+    const TECStringColumn* column = ColumnOf(Col());
+    return !column || ColumnTypeAccepts(column->EditType(), Key, true);
 }
 
 bool TECStringGrid::IsOwnerDrawn(int ACol) const

@@ -150,5 +150,6 @@ private:
 
 // The text a typed column stores for a value.
 std::string FormatColumnValue(const TECStringColumn* Column, const TVariant& Value);
-// Whether a column of the type takes the typed character (the typed edit box's sets).
-bool ColumnTypeAccepts(ECStringGrid::TEditType Type, QChar Key);
+// Whether a column of the type takes the typed character (the typed edit box's
+// sets; with Exponent reals also take the exponent letter).
+bool ColumnTypeAccepts(ECStringGrid::TEditType Type, QChar Key, bool Exponent = false);

@@ -190,17 +190,7 @@ void TPropInplaceEditor::TrackButton(int X, int Y)
 
 bool TPropInplaceEditor::IsValidChar(QChar Key) const
 {
-    const TFormatSettings& fs = FormatSettings();
-    const char16_t c = Key.unicode();
-    const bool digit = c >= '0' && c <= '9', sign = c == '+' || c == '-';
-    switch (View()->GetEditType(Node(), View()->Col())) {
-    case etInteger: return digit || sign;
-    case etReal:
-    case etCurrency: return digit || sign || Key == QLatin1Char(fs.DecimalSeparator);
-    case etDate: return digit || Key == QLatin1Char(fs.DateSeparator);
-    case etTime: return digit || Key == QLatin1Char(fs.TimeSeparator);
-    default: return true;
-    }
+    return PropertyTypeAccepts(View()->GetEditType(Node(), View()->Col()), Key, false);
 }
 
 void TPropInplaceEditor::keyPressEvent(QKeyEvent* event)
