@@ -25,6 +25,8 @@ constexpr int WholeNote = 512;
 
 // State flag: select the item in the active view after the next layout.
 constexpr uint8_t isSelectAfterLayout = 0x10;
+// State flag: a lyric that playback has lit.
+constexpr uint8_t isPlayLit = 0x40;
 
 // Everything in a score below measures, staves and voices: a kind code and a
 // fixed-size settings block stored byte for byte, plus what each class adds.

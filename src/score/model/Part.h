@@ -163,6 +163,8 @@ public:
     void* TreeNode = nullptr;
     uint16_t SettingsSize = TSettings::Size;
     int32_t Index = 0;
+    // Handle of the part's instrument plug-in (0 = none); set before playback.
+    intptr_t VSTHandle = 0;
     // While set, staves, measures and part items do not enter or leave the lists.
     bool LockLists = false;
     bool VoiceListLocked = false;

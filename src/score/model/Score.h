@@ -277,6 +277,9 @@ public:
     // and a clef, appended to the active view's piece and made the cursor's
     // part; nil without an active view.
     TCvPart* InsertPart();
+    // Asks OnGetVSTHandle for the plug-in handle of every part that names an
+    // instrument plug-in (0 for the others); nothing without the handler.
+    void UpdateVSTHandles();
     // A page mark (kind 215) on the active view's page (every page for a page
     // number, type 0); nothing without an active view.
     void AddPageMark(uint8_t Type, uint8_t Format, uint8_t Placement, int16_t X, int16_t Y,

@@ -3,6 +3,8 @@
 #include "score/layout/CalcItem.h"
 #include "score/model/Score.h"
 #include "score/model/items/OleObject.h"
+#include "score/play/PlayThread.h"
+#include "score/play/RecordThread.h"
 #include "score/render/WindowHost.h"
 
 #include <algorithm>
@@ -33,7 +35,12 @@ TCvWindow::TCvWindow() : FPixelsPerInch(ScreenPixelsPerInch)
 
 TCvWindow::~TCvWindow()
 {
+    FDestroying = true;
     Stop();
+    {
+        std::lock_guard<std::mutex> lock(FPostLock);
+        FPosted.clear();
+    }
     if (FScore)
         FScore->DetachWindow(this);
 }
@@ -247,6 +254,7 @@ void TCvWindow::CMEnabledChanged(bool Enabled)
 
 void TCvWindow::TimerTick()
 {
+    ProcessPosted();
     if (FScore && FScore->UpdateCount > 0)
         return;
     // No drag to auto-scroll and no cursor to blink yet.
@@ -258,12 +266,6 @@ void TCvWindow::DrawTimelineCursor(bool Show)
     // The mark lives on the navigator panel, which the view has not painted yet.
     if (!FScore || !FScore->NavigatorPanel)
         return;
-}
-
-void TCvWindow::Stop()
-{
-    // No play or record thread runs yet; only the flag is kept.
-    FPlaying = false;
 }
 
 void TCvWindow::PlayShortWhilePlaying(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2,

@@ -8,15 +8,19 @@
 #include "score/model/ScoreView.h"
 #include "score/render/Rule.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 class TCanvas;
 class TCvItem;
 class TCvScore;
+class TCvPlayThread;
+class TCvRecordThread;
 class TCvWindowHost;
 class TMemoryStream;
 struct PageDrawContext;
@@ -169,8 +173,44 @@ public:
     void TimerTick() override;
     // Hides or shows the navigator time line's cursor mark.
     void DrawTimelineCursor(bool Show) override;
-    // Ends playback or recording.
+    // Playback and recording (score/play). Play, Record and Stop are called
+    // from the window thread only.
+    void Play();
+    void Record();
+    // Ends playback, or else recording, and waits for the thread.
     void Stop();
+    // Tempo in quarter notes per minute in force at the cursor.
+    double TempoAtCursor() const;
+    // Play position and duration in milliseconds, at tempo scale 100.
+    double GetPlayTime();
+    double GetPlayDuration();
+    void SetPlayTime(double Time);
+    // Moves the cursor to the play or record position; the window timer calls it.
+    void FollowPlayPosition();
+    // The play thread has ended: fires OnStopPlay.
+    virtual void PlaybackStopped();
+    void SetPlayMetronome(bool Value);
+    void SetRecordRealTime(bool Value);
+    void SetRecordTrim(bool Value);
+    void SetRecordMetronome(bool Value);
+    void SetPlayRecord(bool Value);
+    bool IsRecordCountIn();
+    int GetRecordTicks();
+    int GetRecordTime();
+    int GetRecordMeasure();
+    void AdvanceRecordPosition();
+    // Queues a call for the window thread (the threads never touch the view's
+    // window themselves) and tells the host; ProcessPosted runs what waits.
+    void PostToWindow(std::function<void()> Call);
+    void ProcessPosted();
+
+    // Cursor moves of view input that playback uses.
+    void SetCursorPieceMeasure(int Piece, int Measure, int Time, bool Snap);
+    void SetCursorTime(int Time);
+    // Start tick of the note, rest or chord of the cursor's measure, staff and
+    // voice nearest to Time; 0 when there is none.
+    int NearestNoteTime(int Time) const;
+    void CursorRight();
 
     // Cursor, selection and feedback services of view input.
     void ClearSelection() override;
@@ -267,8 +307,48 @@ public:
     int32_t FRuleStaffTop = 0;
     int32_t FObjectLevel = -140;
 
-    // True from the start of playback until it stops.
-    bool FPlaying = false;
+    // Selection by score position (view input): count of selected items, start and end.
+    int32_t FSelCount = 0;
+    int32_t FSelStartPiece = 0, FSelStartMeasure = 0, FSelStartTime = 0;
+    int32_t FSelEndMeasure = 0, FSelEndTime = 0;
+
+    // Playback and recording. The locks live as long as the view, so that a
+    // reader that has just seen FPlaying or FRecording set can always take them.
+    std::atomic<bool> FPlaying{false};
+    std::mutex FPlayLock;
+    std::unique_ptr<TCvPlayThread> FPlayThread;
+    double FPlayDue = 0;
+    double FTickPeriod = 0;
+    int32_t FPlayPiece = 0;
+    int32_t FPlayEntry = 0;
+    int32_t FPlayTick = 0;
+    // What sounds or is lit, with the ticks each has left.
+    struct TSounding {
+        TCvItem* Item;
+        int32_t Remaining;
+    };
+    std::vector<TSounding> FSounding;
+    bool FPlayChanged = false;
+    std::atomic<bool> FRecording{false};
+    std::mutex FRecordLock;
+    std::unique_ptr<TCvRecordThread> FRecordThread;
+    double FRecordDue = 0;
+    double FRecordTickPeriod = 0;
+    int32_t FRecordMeasure = 0;
+    int32_t FRecordTime = 0;
+    bool FRecordRealTime = false;
+    bool FRecordTrim = false;
+    bool FRecordMetronome = false;
+    bool FPlayMetronome = false;
+    bool FPlayRecord = false;
+    bool FCountIn = false;
+    uint8_t FClickFirstVelocity = 127, FClickOtherVelocity = 100;
+    uint8_t FClickFirstChannel = 9, FClickOtherChannel = 9;
+    uint8_t FClickFirstKey = 33, FClickOtherKey = 33;
+    int32_t FRecordTicks = 0;
+    bool FLoopPlay = false;
+    // Set while the destructor runs: the end of playback leaves the cursor alone.
+    bool FDestroying = false;
 
 private:
     struct TPaintState;
@@ -306,4 +386,6 @@ private:
     TCvCursorType FCursorType = ctStaff;
     TColor FCursorColor = clYellow;
     TPaintState* FPaint = nullptr; // while Paint composes the pages
+    std::mutex FPostLock;
+    std::vector<std::function<void()>> FPosted;
 };

@@ -34,4 +34,8 @@ public:
     virtual void SetShowHint(bool Show) = 0;
     // Gives the keyboard focus to the view's window.
     virtual void SetFocus() = 0;
+    // Calls wait for the window thread (posted by the play and record
+    // threads): the host has the view's ProcessPosted run there soon. May be
+    // called from any thread.
+    virtual void PostedCallsWaiting() {}
 };

@@ -1,0 +1,153 @@
+#include "platform/Pacer.h"
+#include "score/layout/MeasureLayout.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/model/items/MIDIEvent.h"
+#include "score/model/items/Mark.h"
+#include "score/play/PlayItems.h"
+#include "score/play/RecordThread.h"
+#include "score/render/Window.h"
+
+#include <algorithm>
+#include <mutex>
+
+void TCvRecordThread::Execute()
+{
+    TCvWindow& v = *FView;
+    TCvScore* score = v.Score();
+    if (!score)
+        return;
+    TPacer& pacer = Pacer();
+    {
+        std::lock_guard<std::mutex> lock(v.FRecordLock);
+        FPiece = score->GetPiece(v.FCursorPiece);
+        v.FRecordMeasure = v.FCursorMeasure;
+        v.FRecordTime = v.FCursorTime;
+        FMeasureTick = v.FCursorTime;
+        v.FRecordDue = pacer.Now();
+        v.FRecordTicks = 0;
+        FNextBeat = 0;
+        v.FCountIn = v.FRecordRealTime;
+        ResetPrograms();
+    }
+    if (!FPiece)
+        return;
+    while (v.FRecording) {
+        if (!Tick())
+            return; // no measure to count: ends without the end marker
+        double due = 0;
+        {
+            std::lock_guard<std::mutex> lock(v.FRecordLock);
+            v.FRecordDue += v.FRecordTickPeriod;
+            due = v.FRecordDue;
+        }
+        if (due > pacer.Now())
+            pacer.SleepUntil(due, v.FRecording);
+    }
+    TCvWindow* view = FView;
+    std::lock_guard<std::mutex> lock(v.FRecordLock);
+    // The end marker stops the recording through the window thread.
+    view->PostToWindow([view] {
+        if (view->OnPlayShort)
+            view->OnPlayShort(view, 255, 47, 0, 0, true);
+        if (!view->FDestroying)
+            view->SetCursorTime(view->NearestNoteTime(view->FCursorTime));
+    });
+    SilenceAll();
+}
+
+bool TCvRecordThread::Tick()
+{
+    TCvWindow& v = *FView;
+    TCvScore& score = *v.Score();
+    std::lock_guard<std::mutex> lock(v.FRecordLock);
+    std::lock_guard<std::mutex> order(score.PlayOrderLock);
+    const int laidOut = std::min<int>(FPiece->MeasureCount, static_cast<int>(FPiece->MeasureLayouts.size()));
+    const TCvMeasureLayout* r = nullptr;
+    int signature = 0;
+    bool past = false;
+    if (v.FRecordMeasure >= 0 && v.FRecordMeasure < laidOut) {
+        r = FPiece->MeasureLayouts[v.FRecordMeasure].get();
+        signature = r->TimeSignature;
+    } else if (laidOut > 0 && FPiece->MeasureCount <= static_cast<int>(FPiece->MeasureLayouts.size())) {
+        r = FPiece->MeasureLayouts[laidOut - 1].get();
+        signature = r->NextSignature;
+        past = true;
+    } else {
+        return false;
+    }
+    const int denominator = signature & 0xFF;
+    const int beat = denominator > 0 ? std::max(512 / denominator, 1) : 128;
+    // Metronome.
+    if (FMeasureTick >= FNextBeat) {
+        if (v.FRecordMetronome)
+            Click(FNextBeat == 0);
+        FNextBeat += beat;
+    }
+    if (v.FPlayRecord && v.FRecordRealTime && !v.FCountIn && !past)
+        PlayAlong(*r);
+    // The counts of what plays along run on also while it is silenced.
+    Endings(false);
+    // Advance.
+    const int length = std::max<int>(r->Length, 1);
+    if (FMeasureTick < length - 1) {
+        ++FMeasureTick;
+    } else {
+        FMeasureTick = 0;
+        FNextBeat = 0;
+        if (v.FRecordRealTime && !v.FCountIn)
+            ++v.FRecordMeasure;
+        v.FCountIn = false;
+    }
+    if (v.FRecordRealTime && !v.FCountIn)
+        v.FRecordTime = FMeasureTick;
+    if (!v.FCountIn)
+        ++v.FRecordTicks;
+    return true;
+}
+
+void TCvRecordThread::PlayAlong(const TCvMeasureLayout& R)
+{
+    TCvWindow& v = *FView;
+    for (const TCvTimeSlot& slot : R.TimeSlots) {
+        if (slot.Position != v.FRecordTime || !slot.Item)
+            continue;
+        TCvItem& item = *slot.Item;
+        if (slot.SlotKind == tsMidiTerm) {
+            if (auto* lyric = dynamic_cast<TCvLyric*>(&item))
+                RawData(lyric->MidiData);
+            else if (auto* mark = dynamic_cast<TCvMark*>(&item))
+                RawData(mark->MidiData);
+            continue;
+        }
+        if (slot.SlotKind == tsTempoTerm) {
+            v.FRecordTickPeriod = PeriodAfterTerm(v.FRecordTickPeriod, slot.Duration);
+            continue;
+        }
+        switch (item.Kind()) {
+        case ikTempoMark:
+            v.FRecordTickPeriod = TickPeriodFor(TempoMarkQuarters(item), v.TempoScale());
+            break;
+        case ikNote:
+            if (slot.Duration != 0 && !CvPlay::VoiceMuted(static_cast<TCvNote&>(item).Voice))
+                StartNote(item, false);
+            break;
+        case ikEffectNote:
+            if (!CvPlay::VoiceMuted(CvPlay::EffectVoice(static_cast<TCvEffect&>(item))))
+                StartEffect(item);
+            break;
+        case ikPedalMark:
+            Pedal(item);
+            break;
+        case ikPortamento:
+            StartPortamento(item, slot.Duration);
+            break;
+        case ikMidiEventItem:
+            if (auto* event = dynamic_cast<TCvMIDIEvent*>(&item))
+                RawData(event->Data());
+            break;
+        default:
+            break;
+        }
+    }
+}

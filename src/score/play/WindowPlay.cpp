@@ -1,0 +1,390 @@
+#include "platform/Pacer.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/MeasureLayout.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/play/PlayItems.h"
+#include "score/play/PlayThread.h"
+#include "score/play/RecordThread.h"
+#include "score/render/Window.h"
+#include "score/render/WindowHost.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+const TCvMeasureLayout* LayoutOf(const TCvPiece& Piece, int Measure)
+{
+    if (Measure < 0 || Measure >= static_cast<int>(Piece.MeasureLayouts.size()))
+        return nullptr;
+    return Piece.MeasureLayouts[Measure].get();
+}
+
+bool Separate(const TCvPiece& Piece) { return Piece.SeparatedStaves() == 1; }
+
+// A lock taken only while Active: the window thread's readers lock the play
+// and record fields only while the thread runs.
+class TLockWhile {
+public:
+    TLockWhile(std::mutex& Lock, bool Active) : FLock(Active ? &Lock : nullptr)
+    {
+        if (FLock)
+            FLock->lock();
+    }
+    ~TLockWhile()
+    {
+        if (FLock)
+            FLock->unlock();
+    }
+    TLockWhile(const TLockWhile&) = delete;
+    TLockWhile& operator=(const TLockWhile&) = delete;
+
+private:
+    std::mutex* FLock;
+};
+
+} // namespace
+
+void TCvWindow::Play()
+{
+    if (!FScore)
+        return;
+    if (FPlayThread) { // a run that ended by itself and was not stopped yet
+        FPlayThread->WaitFor();
+        FPlayThread.reset();
+    }
+    FScore->UpdateVSTHandles();
+    if (FSelCount > 1)
+        SetCursorPieceMeasure(FSelStartPiece, FSelStartMeasure, FSelStartTime, false);
+    const double period = TickPeriodFor(TempoAtCursor(), FTempoScale);
+    {
+        std::lock_guard<std::mutex> lock(FPlayLock);
+        FTickPeriod = period;
+        FPlayChanged = true;
+    }
+    FPlayThread = std::make_unique<TCvPlayThread>(this);
+    FPlaying = true;
+    FPlayThread->Resume();
+}
+
+void TCvWindow::Record()
+{
+    if (!FScore)
+        return;
+    if (FRecordThread) {
+        FRecordThread->WaitFor();
+        FRecordThread.reset();
+    }
+    const double period = TickPeriodFor(TempoAtCursor(), FTempoScale);
+    {
+        std::lock_guard<std::mutex> lock(FRecordLock);
+        FRecordTickPeriod = period;
+    }
+    FRecordThread = std::make_unique<TCvRecordThread>(this);
+    FRecording = true;
+    FRecordThread->Resume();
+}
+
+void TCvWindow::Stop()
+{
+    if (FPlaying || FPlayThread) {
+        FPlaying = false;
+        Pacer().Wake();
+        if (FPlayThread) {
+            FPlayThread->WaitFor();
+            FPlayThread.reset();
+        }
+    } else if (FRecording || FRecordThread) {
+        FRecording = false;
+        Pacer().Wake();
+        if (FRecordThread) {
+            FRecordThread->WaitFor();
+            FRecordThread.reset();
+        }
+    }
+}
+
+void TCvWindow::SetTempoScale(int32_t Value)
+{
+    // A tempo scale near 0 would make the tick period endless.
+    Value = std::max<int32_t>(Value, MinTempoScale);
+    if (Value == FTempoScale)
+        return;
+    if (FPlaying) {
+        std::lock_guard<std::mutex> lock(FPlayLock);
+        FTempoScale = Value;
+        FTickPeriod = TickPeriodFor(TempoAtCursor(), FTempoScale);
+    } else {
+        FTempoScale = Value;
+    }
+}
+
+double TCvWindow::TempoAtCursor() const
+{
+    if (!FScore || FCursorPiece < 0 || FCursorPiece >= FScore->PieceCount())
+        return 60;
+    const TCvPiece& piece = *FScore->GetPiece(FCursorPiece);
+    std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
+    for (int k = std::min(FCursorMeasure, piece.PlayCount - 1); k >= 0; --k) {
+        const TCvMeasureLayout* r = LayoutOf(piece, piece.PlayOrder[k].Measure);
+        if (!r)
+            continue;
+        for (const TCvTimeSlot& slot : r->TimeSlots)
+            if (slot.Item && slot.Item->Kind() == ikTempoMark)
+                return TempoMarkQuarters(*slot.Item);
+    }
+    return piece.Tempo();
+}
+
+double TCvWindow::GetPlayTime()
+{
+    if (!FScore)
+        return 0;
+    std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
+    if (FPlaying || FStyle == wsRealTime) {
+        TLockWhile lock(FPlayLock, FPlaying);
+        const TCvPiece* piece = FScore->GetPiece(FPlayPiece);
+        if (!piece || FPlayEntry < 0 || FPlayEntry >= piece->PlayCount)
+            return 0;
+        const TCvPlayEntry& e = piece->PlayOrder[FPlayEntry];
+        const TCvMeasureLayout* r = LayoutOf(*piece, e.Measure);
+        return r ? e.StartTime + FPlayTick * r->MsPerTick : 0;
+    }
+    const TCvPiece* piece = FScore->GetPiece(FCursorPiece);
+    const TCvMeasureLayout* r = piece ? LayoutOf(*piece, FCursorMeasure) : nullptr;
+    return r ? r->StartTime + FCursorTime * r->MsPerTick : 0;
+}
+
+double TCvWindow::GetPlayDuration()
+{
+    if (!FScore)
+        return 0;
+    int index = FCursorPiece;
+    if (FPlaying || FStyle == wsRealTime) {
+        TLockWhile lock(FPlayLock, FPlaying);
+        index = FPlayPiece;
+    }
+    const TCvPiece* piece = FScore->GetPiece(index);
+    if (!piece)
+        return 0;
+    std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
+    return Separate(*piece) ? piece->PieceTime : FScore->ScoreTime;
+}
+
+void TCvWindow::SetPlayTime(double Time)
+{
+    if (!FScore)
+        return;
+    TLockWhile lock(FPlayLock, FPlaying);
+    std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
+    for (int p = FScore->PieceCount() - 1; p >= 0; --p) {
+        const TCvPiece& piece = *FScore->GetPiece(p);
+        for (int k = piece.PlayCount - 1; k >= 0; --k)
+            if (piece.PlayOrder[k].StartTime <= Time) {
+                FPlayPiece = p;
+                FPlayEntry = k;
+                FPlayTick = 0;
+                return;
+            }
+    }
+}
+
+// The page the cursor belongs on: a separate piece's own page, else the last
+// page with music that starts at or before the cursor. -1 when none is found.
+static int PageForCursor(TCvScore& Score, const TCvScoreView& View, int From, int To)
+{
+    const TCvPiece* piece = Score.GetPiece(View.FCursorPiece);
+    if (piece && Separate(*piece))
+        return piece->SeparatedPage() > 0 ? piece->SeparatedPage() - 1 : -1;
+    const auto& pages = Score.PageRecords();
+    const int last = std::min<int>(Score.PageCount, static_cast<int>(pages.size())) - 1;
+    const int step = From <= To ? 1 : -1;
+    for (int p = std::clamp(From, 0, std::max(last, 0)); last >= 0 && p != To + step; p += step) {
+        if (p < 0 || p > last)
+            break;
+        const TCvLayoutPage& page = *pages[p];
+        if (page.Empty)
+            continue;
+        if (page.PieceIndex < View.FCursorPiece ||
+            (page.PieceIndex == View.FCursorPiece && View.FCursorMeasure >= page.FirstMeasure))
+            return p;
+    }
+    return -1;
+}
+
+void TCvWindow::FollowPlayPosition()
+{
+    ProcessPosted();
+    if (!FScore)
+        return;
+    if (FPlaying) {
+        const TCvPiece* piece = FScore->GetPiece(FPlayPiece);
+        if (!piece)
+            return;
+        std::lock_guard<std::mutex> lock(FPlayLock);
+        std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
+        piece = FScore->GetPiece(FPlayPiece);
+        if (!piece || FPlayEntry < 0 || FPlayEntry >= piece->PlayCount)
+            return;
+        const int measure = piece->PlayOrder[FPlayEntry].Measure;
+        if (FPlayPiece != FCursorPiece || measure != FCursorMeasure || FPlayTick != FCursorTime) {
+            ShowCursor(false);
+            if (FPlayPiece != FCursorPiece) {
+                FCursorPiece = FPlayPiece;
+                DoActiveChanged(this);
+            }
+            FCursorMeasure = measure;
+            FCursorTime = FPlayTick;
+            const int page = PageForCursor(*FScore, *this, FScore->PageCount - 1, 0);
+            if (page >= 0 && page != FCursorPage) {
+                FCursorPage = page;
+                ArrangePageButtons();
+                UpdatePageButtons();
+            }
+            ScrollToCursor(FCursorPage, false);
+            UpdateRuleMarkers();
+            ShowCursor(true);
+        }
+        if (FPlayChanged) {
+            InvalidatePages();
+            FPlayChanged = false;
+        }
+    } else if (FRecording) {
+        std::lock_guard<std::mutex> lock(FRecordLock);
+        if (FCursorMeasure == FRecordMeasure && FCursorTime == FRecordTime)
+            return;
+        ShowCursor(false);
+        FCursorMeasure = FRecordMeasure;
+        FCursorTime = FRecordTime;
+        const int page = PageForCursor(*FScore, *this, FCursorPage + 1, FScore->PageCount - 1);
+        const bool skipped = FCursorPage >= 0 && FCursorPage < static_cast<int>(FScore->PageRecords().size()) &&
+                             FScore->PageRecords()[FCursorPage]->Empty;
+        if (page >= 0 && page != FCursorPage && !skipped) {
+            FCursorPage = page;
+            ArrangePageButtons();
+            UpdatePageButtons();
+        }
+        ScrollToCursor(FCursorPage, false);
+        UpdateRuleMarkers();
+        ShowCursor(true);
+    }
+}
+
+void TCvWindow::PlaybackStopped()
+{
+    {
+        std::lock_guard<std::mutex> lock(FPlayLock);
+        FPlayChanged = true;
+    }
+    if (OnStopPlay)
+        OnStopPlay(this);
+}
+
+void TCvWindow::SetPlayMetronome(bool Value)
+{
+    TLockWhile lock(FPlayLock, FPlaying);
+    FPlayMetronome = Value;
+}
+
+void TCvWindow::SetRecordRealTime(bool Value)
+{
+    TLockWhile lock(FRecordLock, FRecording);
+    FRecordRealTime = Value;
+    if (!Value)
+        FCountIn = false;
+}
+
+void TCvWindow::SetRecordTrim(bool Value)
+{
+    TLockWhile lock(FRecordLock, FRecording);
+    FRecordTrim = Value;
+}
+
+void TCvWindow::SetRecordMetronome(bool Value)
+{
+    TLockWhile lock(FRecordLock, FRecording);
+    FRecordMetronome = Value;
+}
+
+void TCvWindow::SetPlayRecord(bool Value)
+{
+    TLockWhile lock(FRecordLock, FRecording);
+    FPlayRecord = Value;
+    if (!FRecording || !OnPlayShort)
+        return;
+    for (const TSounding& s : FSounding) {
+        uint8_t channel = 0, key = 0;
+        if (s.Item->Kind() == ikNote) {
+            channel = static_cast<TCvNote*>(s.Item)->Channel;
+            key = static_cast<TCvNote*>(s.Item)->MidiPitch;
+        } else if (s.Item->Kind() == ikEffectNote) {
+            channel = static_cast<TCvEffect*>(s.Item)->Channel;
+            key = static_cast<TCvEffect*>(s.Item)->MidiPitch;
+        } else {
+            continue;
+        }
+        OnPlayShort(this, static_cast<uint8_t>(0x80 | (channel & 0x0F)), key & 0x7F, 0, 0, true);
+    }
+}
+
+bool TCvWindow::IsRecordCountIn()
+{
+    TLockWhile lock(FRecordLock, FRecording);
+    return FCountIn;
+}
+
+int TCvWindow::GetRecordTicks()
+{
+    if (!FRecording)
+        return 0;
+    std::lock_guard<std::mutex> lock(FRecordLock);
+    return FRecordTicks;
+}
+
+int TCvWindow::GetRecordTime()
+{
+    if (!FRecording)
+        return 0;
+    std::lock_guard<std::mutex> lock(FRecordLock);
+    return FRecordTime;
+}
+
+int TCvWindow::GetRecordMeasure()
+{
+    if (!FRecording)
+        return 0;
+    std::lock_guard<std::mutex> lock(FRecordLock);
+    return FRecordMeasure;
+}
+
+void TCvWindow::AdvanceRecordPosition()
+{
+    if (!FRecording)
+        return;
+    CursorRight();
+    std::lock_guard<std::mutex> lock(FRecordLock);
+    FRecordMeasure = FCursorMeasure;
+    FRecordTime = FCursorTime;
+}
+
+void TCvWindow::PostToWindow(std::function<void()> Call)
+{
+    {
+        std::lock_guard<std::mutex> lock(FPostLock);
+        FPosted.push_back(std::move(Call));
+    }
+    if (FHost)
+        FHost->PostedCallsWaiting();
+}
+
+void TCvWindow::ProcessPosted()
+{
+    std::vector<std::function<void()>> calls;
+    {
+        std::lock_guard<std::mutex> lock(FPostLock);
+        calls.swap(FPosted);
+    }
+    for (auto& call : calls)
+        call();
+}
