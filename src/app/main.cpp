@@ -1,3 +1,4 @@
+#include "platform/alsa/DesktopMidi.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtFormatSettings.h"
@@ -29,15 +30,22 @@ int main(int argc, char** argv)
     CvEditor::Initialize();
 
     std::vector<std::unique_ptr<TScoreWindow>> windows;
-    bool named = false;
+    std::unique_ptr<TMidiDevices> midi;
+    bool named = false, play = false;
+    for (int i = 1; i < argc; ++i)
+        play = play || std::string(argv[i]) == "/a";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "/a" || arg == "/p")
             continue;
         named = true;
+        if (!midi)
+            midi = CreateDesktopMidiDevices(); // the built-in synthesizer first
         try {
-            windows.push_back(std::make_unique<TScoreWindow>(arg));
+            windows.push_back(std::make_unique<TScoreWindow>(arg, midi->Output(0)));
             windows.back()->show();
+            if (play)
+                windows.back()->APlayExecute();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: %s\n", arg.c_str(), e.what());
         }
@@ -56,6 +64,7 @@ int main(int argc, char** argv)
         result = QApplication::exec();
     }
     windows.clear();
+    midi.reset();
     CvEditor::Finalize();
     return result;
 }

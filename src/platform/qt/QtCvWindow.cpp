@@ -25,7 +25,14 @@ TQtCvWindow::TQtCvWindow(QWidget* parent)
 
 TQtCvWindow::~TQtCvWindow()
 {
+    // The play thread ends before the window it posts to.
+    FView.Stop();
     FView.SetHost(nullptr);
+}
+
+void TQtCvWindow::PostedCallsWaiting()
+{
+    QMetaObject::invokeMethod(this, [this] { FView.ProcessPosted(); }, Qt::QueuedConnection);
 }
 
 QScrollBar* TQtCvWindow::BarOf(const TScrollBar& bar) const

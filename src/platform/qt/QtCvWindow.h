@@ -44,6 +44,7 @@ private:
     void ShowScrollBarHint(TScrollBar& Bar) override;
     void SetShowHint(bool Show) override { FShowHint = Show; }
     void SetFocus() override { setFocus(Qt::OtherFocusReason); }
+    void PostedCallsWaiting() override;
 
     QScrollBar* BarOf(const TScrollBar& bar) const;
     TScrollBar& ViewBarOf(const QScrollBar* bar);
