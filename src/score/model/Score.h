@@ -202,7 +202,8 @@ public:
     void WriteUserSymbols(TStream& Stream) const;
 
     // The score file. LoadFromFile chooses the reader by the extension (MIDI,
-    // MusicXML, else the native reader); SaveToFile replaces the file whole or
+    // MusicXML, else the native reader); SaveToFile writes a MIDI file for the
+    // MIDI extensions, else the native file, and replaces the file whole or
     // leaves it as it was. Both raise what fails.
     void LoadFromFile(const std::string& FileName);
     void SaveToFile(const std::string& FileName);
@@ -214,6 +215,9 @@ public:
     // The importers and exporters of the exchange formats. ReadMidiFile reads
     // a Standard MIDI File into one new piece with the import options above.
     void ReadMidiFile(TStream& Stream);
+    // The performance as a Standard MIDI File (format 1) at the stream's
+    // position, from the layout as it stands.
+    void WriteMidiFile(TStream& Stream);
     void ReadMusicXML(TStream& Stream);
     void WriteMusicXML(TStream& Stream);
 

@@ -201,7 +201,10 @@ void TCvScore::SaveToFile(const std::string& FileName)
     // The whole file is made in memory first; the target is replaced only by a
     // complete file and keeps its old content on any failure.
     TMemoryStream data;
-    WriteScoreStream(data);
+    if (KindOfFile(FileName) == fkMidi)
+        WriteMidiFile(data);
+    else
+        WriteScoreStream(data);
     AtomicReplace(FileName, [&](TStream& file) { file.WriteBuffer(data.Memory(), data.GetSize()); });
 }
 
