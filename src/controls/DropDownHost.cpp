@@ -256,7 +256,7 @@ void TDropDownHost::PaintUpDownButton(TCanvas& Canvas, int DownHalf)
 }
 
 void TDropDownHost::PaintComboText(TCanvas& Canvas, const std::string& Text, int Alignment, bool Highlight,
-                                   TColor Color, const TFont& Font)
+                                   TColor Color, const TFont& Font, bool Centred)
 {
     const int room = FEdit->width() - ButtonWidth;
     Canvas.SetFont(Font);
@@ -268,7 +268,7 @@ void TDropDownHost::PaintComboText(TCanvas& Canvas, const std::string& Text, int
     const int x = Alignment == 2 ? (room - size.cx) / 2 : Alignment == 1 ? room - size.cx - 3 : 2;
     Canvas.SaveDC();
     Canvas.IntersectClipRect(box);
-    Canvas.TextOut(x, (FEdit->height() - size.cy) / 2, Text);
+    Canvas.TextOut(x, Centred ? (FEdit->height() - size.cy) / 2 : 2, Text);
     Canvas.RestoreDC(-1);
     if (Highlight) {
         Canvas.SetPen({clHighlightText, 1, psDot});

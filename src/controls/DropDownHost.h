@@ -87,9 +87,10 @@ public:
     void PaintComboButton(TCanvas& Canvas);
     void PaintEllipsisButton(TCanvas& Canvas);
     void PaintUpDownButton(TCanvas& Canvas, int DownHalf);
-    // The text of a pick-only list cell, painted as a combo box shows it.
+    // The text of a pick-only list, painted as a combo box shows it: from the
+    // top at y = 2, or centred vertically.
     void PaintComboText(TCanvas& Canvas, const std::string& Text, int Alignment, bool Highlight, TColor Color,
-                        const TFont& Font);
+                        const TFont& Font, bool Centred);
 
     // The screen position of a drop-down of DropSize under a host at HostTopLeft.
     static QPoint DropDownPosition(QPoint HostTopLeft, QSize HostSize, QSize DropSize, int ScreenHeight);

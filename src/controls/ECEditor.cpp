@@ -254,7 +254,7 @@ void TECEditor::paintEvent(QPaintEvent* event)
     if (button && FEditStyle == esDropDownList) {
         TQtCanvas canvas(this);
         const bool highlight = hasFocus() && !FHost.ListVisible;
-        FHost.PaintComboText(canvas, Text(), 0, highlight, clWindow, FontFromQFont(font()));
+        FHost.PaintComboText(canvas, Text(), 0, highlight, clWindow, FontFromQFont(font()), false);
         FHost.PaintComboButton(canvas);
         return;
     }

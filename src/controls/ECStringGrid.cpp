@@ -399,7 +399,7 @@ void TStringInplaceEdit::paintEvent(QPaintEvent* event)
     if (button && FButtonKind == bkList && column && column->EditStyle() == esDropDownList) {
         TQtCanvas canvas(this);
         const bool highlight = hasFocus() && !FHost.ListVisible;
-        FHost.PaintComboText(canvas, FromQString(text()), 0, highlight, Grid()->Color(), FontFromQFont(font()));
+        FHost.PaintComboText(canvas, FromQString(text()), 0, highlight, Grid()->Color(), FontFromQFont(font()), false);
         FHost.PaintComboButton(canvas);
         return;
     }

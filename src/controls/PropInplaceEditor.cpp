@@ -324,7 +324,7 @@ void TPropInplaceEditor::paintEvent(QPaintEvent* event)
     if (FButtonKind == bkList && view->GetChooseOnly(Node(), view->Col())) {
         TQtCanvas canvas(this);
         const bool highlight = hasFocus() && !FHost.ListVisible;
-        FHost.PaintComboText(canvas, FromQString(text()), FAlignment, highlight, view->Color(), FontFromQFont(font()));
+        FHost.PaintComboText(canvas, FromQString(text()), FAlignment, highlight, view->Color(), FontFromQFont(font()), true);
         FHost.PaintComboButton(canvas);
         return;
     }
