@@ -1,5 +1,6 @@
 #include "score/layout/PageLayouter.h"
 #include "score/layout/PlacedItems.h"
+#include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
@@ -248,14 +249,19 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
             E.RowFlags |= rfHidden;
         break;
     }
-    case ikClef:
+    case ikClef: {
+        // A clef changed inside an earlier measure and repeated at a system
+        // start stands with the clefs at the measure's start.
+        const TCvMeasure* own = item.GetMeasure();
+        const bool inside = position > 0 && own && own->Index == M.Index;
         E.Box.Top += top;
         E.Box.Bottom += Row.BottomLine;
         E.Box2.Top = top;
         E.Box2.Bottom = Row.BottomLine;
-        shiftX(position > 0 ? SlotX(M, position) : M.Left + M.BeginWidth);
+        shiftX(inside ? SlotX(M, position) : M.Left + M.BeginWidth);
         ToRightEdge(E.Box);
         break;
+    }
     case ikKey: {
         if (E.Flags & pfCancelAtEnd)
             E.Box.Left += M.Right - M.RepeatEndWidth - M.CancelWidth;

@@ -379,3 +379,19 @@ TEST(SystemStarts, ASeparatedPieceOnEveryPageGetsItsElementsOnce)
     const std::string once = laidOut(1);
     EXPECT_EQ(laidOut(3), once);
 }
+
+TEST(SystemStarts, AClefChangedInsideAMeasureIsRepeatedAtTheNextSystemStart)
+{
+    TLayoutScore t;
+    t.Mark(0, 2, 0, 1);
+    TCvMark* bass = t.Mark(1, 2, 256, 4); // inside measure 1
+    Systems(t, 6, {2});
+    t.Format();
+    const auto clefs = t.Elements(3, 2);
+    ASSERT_EQ(clefs.size(), 1u);
+    EXPECT_EQ(clefs[0]->Item, bass);
+    EXPECT_EQ(clefs[0]->Next, t.Elements(1, 2)[0]);
+    // It stands where the measure's clefs stand, not at its tick 256.
+    const TCvMeasureLayout& m3 = t.Record(3);
+    EXPECT_EQ(clefs[0]->Box.Left, m3.Left + m3.BeginWidth);
+}
