@@ -215,7 +215,8 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
 {
     TCvItem& item = *E.Item;
     const int kind = item.Kind();
-    const bool fixedX = E.Flags == pfPageX;
+    // A lyric's flag 1 is the formatter's lyric mark, not a page x.
+    const bool fixedX = E.Flags == pfPageX && kind != ikLyric;
     const int top = Row.TopLine;
     const int position = CvPlaced::Position(item);
     const int header = Header(M);

@@ -395,3 +395,18 @@ TEST(SystemStarts, AClefChangedInsideAMeasureIsRepeatedAtTheNextSystemStart)
     const TCvMeasureLayout& m3 = t.Record(3);
     EXPECT_EQ(clefs[0]->Box.Left, m3.Left + m3.BeginWidth);
 }
+
+TEST(SystemStarts, ALyricIsPlacedAtItsTickThoughItsFlagReadsAsAPageX)
+{
+    TLayoutScore t;
+    TCvItem* lyric = t.Add(1, 33, 256, 0);
+    lyric->PutU16(18, 160); // the stored size
+    lyric->PutU16(20, 100);
+    Systems(t, 3, {});
+    t.Format();
+    const auto placed = t.Elements(1, 33);
+    ASSERT_EQ(placed.size(), 1u);
+    const TCvMeasureLayout& m1 = t.Record(1);
+    EXPECT_EQ(placed[0]->Box.Left, m1.Left + m1.Slots[256] - 80);
+    EXPECT_EQ(placed[0]->Box.Right - placed[0]->Box.Left, 160);
+}
