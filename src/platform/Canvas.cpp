@@ -3,6 +3,7 @@
 #include "platform/FixedFontMetrics.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -121,6 +122,47 @@ TPictureFormat DetectPictureFormat(const uint8_t* data, size_t size)
         std::memcmp(data + 40, " EMF", 4) == 0)
         return TPictureFormat::Emf;
     return TPictureFormat::Unknown;
+}
+
+TSize PictureSize(const uint8_t* data, size_t size)
+{
+    auto le16 = [&](size_t at) { return at + 2 <= size ? data[at] | data[at + 1] << 8 : 0; };
+    auto be16 = [&](size_t at) { return at + 2 <= size ? data[at] << 8 | data[at + 1] : 0; };
+    auto le32 = [&](size_t at) {
+        return at + 4 <= size ? static_cast<int32_t>(static_cast<uint32_t>(le16(at)) | static_cast<uint32_t>(le16(at + 2)) << 16)
+                              : 0;
+    };
+    switch (DetectPictureFormat(data, size)) {
+    case TPictureFormat::Bmp: return {std::abs(le32(18)), std::abs(le32(22))};
+    case TPictureFormat::Gif: return {le16(6), le16(8)};
+    case TPictureFormat::Png: return {be16(18), be16(22)};
+    case TPictureFormat::Ico: return {data[6] ? data[6] : 256, data[7] ? data[7] : 256};
+    case TPictureFormat::Jpeg:
+        // The first start-of-frame segment holds the size.
+        for (size_t at = 2; at + 9 <= size;) {
+            if (data[at] != 0xFF) return {0, 0};
+            const uint8_t marker = data[at + 1];
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+                return {be16(at + 7), be16(at + 5)};
+            at += 2 + static_cast<size_t>(be16(at + 2));
+        }
+        return {0, 0};
+    case TPictureFormat::Wmf: {
+        if (le16(0) != 0xCDD7) return {0, 0}; // a plain metafile does not know its size
+        const int inch = le16(14);
+        if (inch <= 0) return {0, 0};
+        auto span = [&](size_t a, size_t b) {
+            return static_cast<int>(std::abs(static_cast<int16_t>(le16(b)) - static_cast<int16_t>(le16(a))) * 96 / inch);
+        };
+        return {span(6, 10), span(8, 12)};
+    }
+    case TPictureFormat::Emf: {
+        // The frame in hundredths of a millimetre.
+        auto span = [&](size_t a, size_t b) { return static_cast<int>(std::abs(int64_t{le32(b)} - le32(a)) * 96 / 2540); };
+        return {span(24, 32), span(28, 36)};
+    }
+    default: return {0, 0};
+    }
 }
 
 const char* PictureFormatName(TPictureFormat format)

@@ -143,6 +143,9 @@ enum class TPictureFormat : uint8_t { Unknown, Bmp, Gif, Jpeg, Png, Ico, Wmf, Em
 // The format of encoded picture bytes, from their signature.
 TPictureFormat DetectPictureFormat(const uint8_t* data, size_t size);
 const char* PictureFormatName(TPictureFormat format);
+// The natural size in pixels of encoded picture bytes, read from their header
+// (metafiles at 96 dpi); {0, 0} when the header cannot be read.
+TSize PictureSize(const uint8_t* data, size_t size);
 
 constexpr TColor clrInvalid = -1; // GetPixel outside the device or on a device without pixels
 

@@ -244,10 +244,3 @@ void CvEditor::PaintItem(PageDrawContext& Context)
         if (TCvCalcItem* e = measure->CalcItems[k].get())
             PaintSecondPass(Context, *e);
 }
-
-// Graphic objects and page marks are drawn by the graphic-object painter,
-// which does not exist yet.
-void CvEditor::PaintObject(TCvItem* /*Item*/, PCvCalcItem /*Element*/, int /*DX*/, bool /*Behind*/, int /*DY*/,
-                           PageDrawContext& /*Context*/)
-{
-}
