@@ -114,6 +114,18 @@ void TQtCvWindow::InvalidateRect(const TRect& R, bool /*Erase*/)
     update(r);
 }
 
+void TQtCvWindow::DrawOnWindow(const TRect& Changed, const std::function<void(TCanvas&)>& Draw)
+{
+    FitImage();
+    {
+        TQtCanvas canvas(&FImage);
+        Draw(canvas);
+    }
+    const QRect r(Changed.Left, Changed.Top, Changed.Width(), Changed.Height());
+    if (!r.isEmpty())
+        update(r);
+}
+
 void TQtCvWindow::Update()
 {
     const QRegion region = FInvalid;

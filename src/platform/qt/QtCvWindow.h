@@ -45,6 +45,7 @@ private:
     void SetShowHint(bool Show) override { FShowHint = Show; }
     void SetFocus() override { setFocus(Qt::OtherFocusReason); }
     void PostedCallsWaiting() override;
+    void DrawOnWindow(const TRect& Changed, const std::function<void(TCanvas&)>& Draw) override;
 
     QScrollBar* BarOf(const TScrollBar& bar) const;
     TScrollBar& ViewBarOf(const QScrollBar* bar);

@@ -20,4 +20,13 @@ struct TCvSelPiece {
             return nullptr;
         return Measures[Index].get();
     }
+    // The list of a measure, made (and the measures grown) when missing.
+    std::vector<TCvCalcItem*>& MeasureList(int Index)
+    {
+        if (static_cast<int>(Measures.size()) <= Index)
+            Measures.resize(Index + 1);
+        if (!Measures[Index])
+            Measures[Index] = std::make_unique<std::vector<TCvCalcItem*>>();
+        return *Measures[Index];
+    }
 };

@@ -37,41 +37,6 @@ static TCvMeasure* CursorPartMeasure(TCvScore* Score, int Piece, int Part, int M
     return part ? part->GetMeasure(Measure) : nullptr;
 }
 
-void TCvWindow::SetCursorPieceMeasure(int Piece, int Measure, int Time, bool Snap)
-{
-    FCursorPiece = Piece;
-    FCursorMeasure = Measure;
-    FCursorTime = Time;
-    if (Snap)
-        FCursorTime = NearestNoteTime(Time);
-    ValidateCursor(false, 0);
-    ScrollToCursor(FCursorPage, false);
-    UpdateRuleMarkers();
-    UpdatePageButtons();
-    DoActiveChanged(this);
-}
-
-void TCvWindow::SetCursorTime(int Time)
-{
-    FCursorTime = Time;
-    ScrollToCursor(FCursorPage, false);
-}
-
-int TCvWindow::NearestNoteTime(int Time) const
-{
-    const TCvMeasure* m = CursorPartMeasure(FScore, FCursorPiece, FCursorPart, FCursorMeasure);
-    if (!m)
-        return 0;
-    const int key = FCursorStaff * 16 + FCursorVoice;
-    int best = -1;
-    for (const TCvItem* item : m->Items()) {
-        const int t = VoiceItemTime(*item, key);
-        if (t >= 0 && (best < 0 || std::abs(t - Time) < std::abs(best - Time)))
-            best = t;
-    }
-    return best < 0 ? 0 : best;
-}
-
 void TCvWindow::CursorRight()
 {
     const int key = FCursorStaff * 16 + FCursorVoice;
@@ -89,6 +54,6 @@ void TCvWindow::CursorRight()
             FCursorTime = 0;
         }
     }
-    ScrollToCursor(FCursorPage, false);
+    ScrollToCursor(-1, false);
     DoActiveChanged(this);
 }

@@ -107,6 +107,15 @@ public:
     TCvScoreView* ActiveWindow();
     void SetActiveWindow(TCvScoreView* W);
     void TickWindows();
+    // Selection through the views: every view's selection cleared; the
+    // symbols of a scope (remembered in FSelectScope) or the page objects
+    // selected in the active view.
+    void ClearAllSelections();
+    void SelectSymbols(uint8_t Scope);
+    void SelectDesignObjects(bool AllPages);
+    uint8_t FSelectScope = 0;
+    // The largest fret count of all staves; 255 when no staff has one.
+    uint8_t GetMaxFretCount() const;
     // Every attached view repaints its page area (deferred inside a bracket).
     void InvalidateWindows();
     // Every attached view repaints its rulers (deferred inside a bracket).

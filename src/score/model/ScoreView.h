@@ -65,6 +65,10 @@ public:
     // The view's selection, one record per piece; the score's commands on the
     // selected notes only read it.
     virtual const std::vector<std::unique_ptr<TCvSelPiece>>& SelectionList() const = 0;
+    // Selects every symbol of a scope (0 score, 1 the cursor's piece, 2 part,
+    // 3 staff, 4 voice), or the page objects of every page or the cursor's.
+    virtual void SelectAll(uint8_t Scope) = 0;
+    virtual void SelectPageObjects(bool AllPages) = 0;
 
     // Sends a short MIDI message through the view's playback while it plays;
     // nothing otherwise.

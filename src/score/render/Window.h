@@ -18,10 +18,18 @@
 
 class TCanvas;
 class TCvItem;
+class TCvMeasure;
+class TCvPart;
+class TCvPiece;
 class TCvScore;
 class TCvPlayThread;
 class TCvRecordThread;
+class TCvStaff;
+class TCvVoice;
 class TCvWindowHost;
+struct TCvLayoutRow;
+struct TCvLayoutSystem;
+struct TCvMeasureLayout;
 class TMemoryStream;
 struct PageDrawContext;
 
@@ -205,11 +213,6 @@ public:
     void ProcessPosted();
 
     // Cursor moves of view input that playback uses.
-    void SetCursorPieceMeasure(int Piece, int Measure, int Time, bool Snap);
-    void SetCursorTime(int Time);
-    // Start tick of the note, rest or chord of the cursor's measure, staff and
-    // voice nearest to Time; 0 when there is none.
-    int NearestNoteTime(int Time) const;
     void CursorRight();
 
     // Cursor, selection and feedback services of view input.
@@ -223,7 +226,68 @@ public:
     const std::vector<std::unique_ptr<TCvSelPiece>>& SelectionList() const override { return FSelection; }
     void DrawDragFeedback(bool Flag);
     void DrawMoveFeedback(bool Flag);
-    void PositionAtPoint(TPoint P, bool Flag);
+
+    // The cursor (input/WindowCursor.cpp). Setters do nothing when given the
+    // cursor's present values; they hide the cursor around the change.
+    void SetActivePage(int Page);
+    void SetActivePart(int Part);
+    void SetActiveMeasure(int Measure);
+    void SetCursorTime(int Time);
+    // Stores Step kept so that Step plus the clef offset at the cursor lies in 37..89.
+    void SetCursorStep(int Step);
+    void SetFret(uint8_t Fret);
+    void SetCursor(int Page, int Piece, int Part, int Measure, int Staff, int Voice, int Time, int Step);
+    void SetCursorPieceMeasure(int Piece, int Measure, int Time, bool Snap);
+    void SetCursorMeasure(int Measure, int Time, bool Snap);
+    // Moves the cursor to the pointer fields (or the caret to the point in text entry).
+    void SetCursorAtPointer(TPoint Point);
+    void RestartCursorBlink();
+    // The position of the cursor measure's event nearest to Time; 0 when none.
+    int NearestNoteTime(int Time) const;
+    // The objects at the cursor's indexes; nil when an index is out of range.
+    TCvPiece* CursorPiece() const;
+    TCvPart* CursorPart() const;
+    TCvStaff* CursorStaff() const;
+    TCvVoice* CursorVoice() const;
+    TCvMeasure* CursorMeasure() const;
+    TCvLayoutSystem* CursorSystem() const;
+    // The cursor's line: x and the y range in client pixels before scrolling
+    // and rulers, the voice shift b and the tick's y; false when it cannot be placed.
+    struct TCursorShape {
+        int X = 0, Y1 = 0, Y2 = 0, B = 0, TickY = 0;
+        bool Tick = false;
+    };
+    bool CursorShape(TCursorShape& Shape);
+
+    // The score position under a point (input/WindowPointer.cpp).
+    void PositionAtPoint(TPoint P, bool VoiceOnly);
+    // Staff steps the clef in force shifts a staff position by; -1 stands for the cursor's value.
+    int ClefOffset(int Part, int Staff, int Measure, int Time) const;
+    TPoint ClientToView(TPoint P) const;
+    TRect ClientRectToView(const TRect& R) const;
+    TPoint PositionPoint(int Piece, int Part, int Staff, int Measure, int Time, int Line, int Element) const;
+    TPoint PagePoint(int Page) const;
+    // Client pixels and 1/8 layout units of a page (an invalid page counts as origin 0, 0).
+    TRect ClientRectToModel(const TRect& R, int PageIndex) const;
+    TPoint ClientToModel(TPoint P, int PageIndex) const;
+    TRect ElementToClientRect(PCvCalcItem Element, const TRect& R, int PageIndex) const;
+    TPoint ElementPointToClient(PCvCalcItem Element, TPoint P, int PageIndex) const;
+    int ModelXToClient(int X, int PageIndex) const;
+    TPoint CursorPageOffset(TPoint P) const;
+
+    // The selection (input/WindowSelection.cpp).
+    bool AddToSelection(PCvCalcItem Element);
+    void RemoveFromSelection(PCvCalcItem Element);
+    bool IsSelected(PCvCalcItem Element) const;
+    void MarkSelectionForRelayout();
+    void SetHasSelection(bool Value);
+    bool SelectionHasKind(int Low, int High) const;
+    bool SelectionHasDesignObject() const;
+    bool SelectionHasChord() const;
+    void SelectAll(uint8_t Scope) override;
+    void SelectPageObjects(bool AllPages) override;
+    void ExtendSelectionToCursor(uint8_t Direction, uint16_t OldMeasure, uint16_t OldTime);
+    void SendProgramChange(uint8_t Channel);
     void ScrollBarMouseDown(TObject* Sender);
     // Rulers, page buttons and the insert/overwrite indicator.
     void UpdateRuleMarkers() override;
@@ -307,11 +371,6 @@ public:
     int32_t FRuleStaffTop = 0;
     int32_t FObjectLevel = -140;
 
-    // Selection by score position (view input): count of selected items, start and end.
-    int32_t FSelCount = 0;
-    int32_t FSelStartPiece = 0, FSelStartMeasure = 0, FSelStartTime = 0;
-    int32_t FSelEndMeasure = 0, FSelEndTime = 0;
-
     // Playback and recording. The locks live as long as the view, so that a
     // reader that has just seen FPlaying or FRecording set can always take them.
     std::atomic<bool> FPlaying{false};
@@ -350,6 +409,33 @@ public:
     // Set while the destructor runs: the end of playback leaves the cursor alone.
     bool FDestroying = false;
 
+    // Cursor: tablature string, the row a mouse press placed it on, the tick
+    // of the last blink toggle.
+    int32_t FCursorString = 0;
+    // The view's hint text (the fret chosen for tablature entry).
+    std::string FHint;
+    TCvLayoutRow* FCursorRow = nullptr;
+    uint32_t FCursorBlinkTick = 0;
+    // What PositionAtPoint found under the pointer; kept from call to call.
+    uint16_t FPointerPage = 0, FPointerPiece = 0, FPointerPart = 0, FPointerStaff = 0, FPointerMeasure = 0;
+    uint16_t FPointerStep = 0, FPointerString = 0, FPointerTime = 0;
+    int16_t FPointerRowOffset = 0;
+    TCvLayoutRow* FPointerRow = nullptr;
+    TCvMeasureLayout* FPointerMeasureRec = nullptr;
+    int32_t FPointerBarline = -1;
+    int32_t FPointerSystemY = 0, FPointerPartY = 0, FPointerStaffY = 0;
+    // Selection bookkeeping: the element added last, whether anything was
+    // added since the last clear, the batch flag that holds back
+    // OnSelectedChanged, the number of selected music items and their range
+    // of notes, rests and slashes as (piece, measure, tick). A start measure of
+    // 10000 or more and an end measure below 0 mean none.
+    PCvCalcItem FLastSelected = nullptr;
+    bool FHasSelection = false;
+    bool FSelectBatch = false;
+    int32_t FSelCount = 0;
+    int32_t FSelStartPiece = 10000, FSelStartMeasure = 10000, FSelStartTime = 10000;
+    int32_t FSelEndPiece = -1, FSelEndMeasure = -1, FSelEndTime = 0;
+
 private:
     struct TPaintState;
 
@@ -372,6 +458,14 @@ private:
     void PaintStaffLines(PageDrawContext& C);
     void DrawBarline(PageDrawContext& C, TColor Color);
     bool CountCursor(bool Visible);
+    void DrawCursor(TCanvas& Canvas, bool Visible);
+    // Client offset of a page's pixels: page origin plus rulers less scrolling.
+    TPoint PageClientOrigin(int PageIndex) const;
+    void InvalidateElement(PCvCalcItem E, int PageIndex, int Grow);
+    int ElementPage(PCvCalcItem E) const;
+    bool AddElementTo(std::vector<PCvCalcItem>& List, PCvCalcItem E, int PageIndex, int Grow);
+    void WidenSelRange(int Piece, int Measure, int Position, int End);
+    void RecountSelection();
 
     TCvWindowHost* FHost = nullptr;
     TCvRule FRule{this};

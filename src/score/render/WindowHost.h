@@ -2,6 +2,9 @@
 
 #include "platform/Geometry.h"
 
+#include <functional>
+
+class TCanvas;
 class TScrollBar;
 
 // The window a score view lives in, as the view sees it. A backend (Qt widget,
@@ -38,4 +41,9 @@ public:
     // threads): the host has the view's ProcessPosted run there soon. May be
     // called from any thread.
     virtual void PostedCallsWaiting() {}
+
+    // Draws on the window's image outside painting (the XOR cursor and
+    // feedback): Draw gets a canvas on the image in client pixels, then the
+    // host shows the rectangle Changed.
+    virtual void DrawOnWindow(const TRect& Changed, const std::function<void(TCanvas&)>& Draw) = 0;
 };

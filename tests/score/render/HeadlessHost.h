@@ -44,6 +44,14 @@ public:
     void ShowScrollBarHint(TScrollBar& Bar) override { ShownHints.push_back(Bar.Hint()); }
     void SetShowHint(bool Show) override { ShowHint = Show; }
     void SetFocus() override { ++FocusRequests; }
+    // Draws on WindowCanvas when a test set one; records what was shown.
+    void DrawOnWindow(const TRect& Changed, const std::function<void(TCanvas&)>& Draw) override
+    {
+        ++WindowDraws;
+        Shown.push_back(Changed);
+        if (WindowCanvas)
+            Draw(*WindowCanvas);
+    }
 
     // Has the view paint the invalid part (or the whole client area) on Canvas.
     void PaintInvalid(TCvWindow& View, TCanvas& Canvas)
@@ -54,7 +62,8 @@ public:
     void ClearLog()
     {
         Log.clear();
-        Invalidations = Updates = BarChanges = FocusRequests = 0;
+        Invalidations = Updates = BarChanges = FocusRequests = WindowDraws = 0;
+        Shown.clear();
         ShownHints.clear();
     }
 
@@ -67,6 +76,9 @@ public:
     int FocusRequests = 0;
     bool ShowHint = true;
     std::vector<std::string> ShownHints;
+    TCanvas* WindowCanvas = nullptr;
+    int WindowDraws = 0;
+    std::vector<TRect> Shown;
 
 private:
     int FWidth, FHeight;
