@@ -2,6 +2,7 @@
 #include "platform/Clock.h"
 #include "platform/Exception.h"
 #include "score/layout/LayoutPage.h"
+#include "score/input/MeasureRecord.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Item.h"
 #include "score/model/Measure.h"
@@ -18,27 +19,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-
-// The layout record of a measure of a piece, while it is valid.
-TCvMeasureLayout* Record(const TCvPiece& Piece, int Measure)
-{
-    const int count = std::min<int>(Piece.MeasureCount, static_cast<int>(Piece.MeasureLayouts.size()));
-    return Measure >= 0 && Measure < count ? Piece.MeasureLayouts[Measure].get() : nullptr;
-}
-
-// The position and voice key of a note, rest or slash; false for other items.
-bool EventOf(const TCvItem& Item, int& Position, int& Key)
-{
-    switch (Item.Kind()) {
-    case ikNote: Position = Item.GetU16(2); Key = Item.GetU8(13); return true;
-    case ikPause: Position = Item.GetU16(0); Key = Item.GetU8(6); return true;
-    case ikSlash: Position = Item.GetU16(2); Key = Item.GetU8(14); return true;
-    default: return false;
-    }
-}
-
-} // namespace
+using CvInput::EventOf;
+using CvInput::MeasureRecord;
 
 // Objects at the cursor --------------------------------------------------------------
 
@@ -74,7 +56,7 @@ TCvMeasure* TCvWindow::CursorMeasure() const
 TCvLayoutSystem* TCvWindow::CursorSystem() const
 {
     TCvPiece* piece = CursorPiece();
-    TCvMeasureLayout* record = piece ? Record(*piece, FCursorMeasure) : nullptr;
+    TCvMeasureLayout* record = piece ? MeasureRecord(*piece, FCursorMeasure) : nullptr;
     return record ? record->System : nullptr;
 }
 
@@ -82,7 +64,7 @@ int TCvWindow::NearestNoteTime(int Time) const
 {
     TCvMeasure* measure = CursorMeasure();
     TCvPiece* piece = CursorPiece();
-    const TCvMeasureLayout* record = piece ? Record(*piece, FCursorMeasure) : nullptr;
+    const TCvMeasureLayout* record = piece ? MeasureRecord(*piece, FCursorMeasure) : nullptr;
     if (!measure || !record)
         return 0;
     const bool all = measure->Block()[TCvMeasure::TSettings::Flags] & TCvMeasure::mfAllVoices;
@@ -155,7 +137,7 @@ bool TCvWindow::CursorShape(TCursorShape& S)
         return false;
     const TCvPageRect& pr = FPageRects[FCursorPage];
     const TCvLayoutPage& page = *FScore->PageRecords()[FCursorPage];
-    TCvMeasureLayout* m = Record(*piece, FCursorMeasure);
+    TCvMeasureLayout* m = MeasureRecord(*piece, FCursorMeasure);
     if (!m || m->Length == 0 || !m->System)
         return false;
     const int ticks = std::min<int>(m->Length, m->SlotCapacity());
@@ -425,7 +407,7 @@ void TCvWindow::SetActivePage(int Page)
     }
     FCursorPage = Page;
     TCvPiece* piece = CursorPiece();
-    const TCvMeasureLayout* m = piece ? Record(*piece, FCursorMeasure) : nullptr;
+    const TCvMeasureLayout* m = piece ? MeasureRecord(*piece, FCursorMeasure) : nullptr;
     if (m && FCursorTime >= m->Length)
         FCursorTime = 0;
     ShowCursor(true);
@@ -509,7 +491,7 @@ void TCvWindow::ScrollToCursor(int PreferredTop, bool AllowNextPage)
     if (!piece || FCursorPage < 0 || FCursorPage >= FPageCount ||
         FCursorPage >= std::min<int>(FScore->PageCount, static_cast<int>(FScore->PageRecords().size())))
         return;
-    const TCvMeasureLayout* m = Record(*piece, FCursorMeasure);
+    const TCvMeasureLayout* m = MeasureRecord(*piece, FCursorMeasure);
     if (!m || !m->System)
         return;
     const TCvLayoutSystem& system = *m->System;

@@ -1,5 +1,6 @@
 #include "score/layout/ClefTables.h"
 #include "score/layout/LayoutPage.h"
+#include "score/input/MeasureRecord.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Item.h"
 #include "score/model/Measure.h"
@@ -16,19 +17,16 @@
 
 using CvRender::Nearest;
 
+using CvInput::MeasureRecord;
+
 namespace {
 
-TCvMeasureLayout* Record(const TCvPiece& Piece, int Measure)
-{
-    const int count = std::min<int>(Piece.MeasureCount, static_cast<int>(Piece.MeasureLayouts.size()));
-    return Measure >= 0 && Measure < count ? Piece.MeasureLayouts[Measure].get() : nullptr;
-}
 
 // The clef offset in force at a place of a piece: the last clef of the
 // measure's list for the staff that does not stand after Time.
 int ClefOffsetIn(const TCvPiece& Piece, int Part, int Staff, int Measure, int Time)
 {
-    const TCvMeasureLayout* record = Record(Piece, Measure);
+    const TCvMeasureLayout* record = MeasureRecord(Piece, Measure);
     if (!record || Part < 0 || Part >= static_cast<int>(record->Parts.size()))
         return 0;
     const auto& staves = record->Parts[Part].Staves;
@@ -206,13 +204,9 @@ void TCvWindow::PositionAtPoint(TPoint P, bool VoiceOnly)
             if (measure) {
                 const bool all = measure->Block()[TCvMeasure::TSettings::Flags] & TCvMeasure::mfAllVoices;
                 for (const TCvItem* item : measure->Items()) {
-                    int position, key;
-                    switch (item->Kind()) {
-                    case ikNote: position = item->GetU16(2); key = item->GetU8(13); break;
-                    case ikPause: position = item->GetU16(0); key = item->GetU8(6); break;
-                    case ikSlash: position = item->GetU16(2); key = item->GetU8(14); break;
-                    default: continue;
-                    }
+                    int position = 0, key = 0;
+                    if (!CvInput::EventOf(*item, position, key))
+                        continue;
                     if (!all && ((key >> 4) != FPointerStaff || (VoiceOnly && (key & 0x0F) != FCursorVoice)))
                         continue;
                     if (std::abs(position - tick) < std::abs(tick - best))
@@ -286,7 +280,7 @@ TPoint TCvWindow::CursorPageOffset(TPoint P) const
 TPoint TCvWindow::PositionPoint(int Piece, int Part, int Staff, int Measure, int Time, int Line, int Element) const
 {
     const TCvPiece* piece = FScore ? FScore->GetPiece(Piece) : nullptr;
-    const TCvMeasureLayout* m = piece ? Record(*piece, Measure) : nullptr;
+    const TCvMeasureLayout* m = piece ? MeasureRecord(*piece, Measure) : nullptr;
     if (!m || FCursorPage < 0 || FCursorPage >= FPageCount ||
         FCursorPage >= std::min<int>(FScore->PageCount, static_cast<int>(FScore->PageRecords().size())))
         return {0, 0};

@@ -233,10 +233,21 @@ void TCvWindow::WidenSelRange(int Piece, int Measure, int Position, int End)
     }
 }
 
+namespace {
+
+// Set while the layout reselects: the item's chain still names elements of the
+// layout before, so the new element joins alone.
+bool LayoutReselecting = false;
+
+} // namespace
+
 void TCvWindow::AddToSelection(TCvScoreView* View, PCvCalcItem Element)
 {
-    if (auto* window = dynamic_cast<TCvWindow*>(View))
-        window->AddToSelection(Element);
+    auto* window = dynamic_cast<TCvWindow*>(View);
+    if (!window)
+        return;
+    LayoutReselecting = true;
+    TryFinally([&] { window->AddToSelection(Element); }, [] { LayoutReselecting = false; });
 }
 
 bool TCvWindow::AddToSelection(PCvCalcItem Element)
@@ -266,7 +277,7 @@ bool TCvWindow::AddToSelection(PCvCalcItem Element)
     // The item's placed elements; a chain that is not the present layout's
     // (the layout reselecting while it places the item anew) gives E alone.
     std::vector<PCvCalcItem> chain;
-    for (PCvCalcItem x = item->Placement(); x; x = x->Next) {
+    for (PCvCalcItem x = LayoutReselecting ? nullptr : item->Placement(); x; x = x->Next) {
         if (x->Item != item)
             continue;
         if (static_cast<int>(chain.size()) == MaxChain) {

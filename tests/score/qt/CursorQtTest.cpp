@@ -49,8 +49,8 @@ TEST(CursorQt, XorCursorOnAPage)
     const int x = s.X + area.Left, y1 = s.Y1 + s.B + area.Top, y2 = s.Y2 + s.B + area.Top;
     EXPECT_EQ(Pixel(image, x, y1 + 1), 0x0000FFu); // yellow XOR white paper
     EXPECT_EQ(Pixel(image, x, y2 - 1), 0x0000FFu);
-    EXPECT_EQ(Pixel(image, x + 10, (y1 + y2) / 2), 0xFFFFFFu);
-    EXPECT_EQ(Pixel(image, x - 3, s.TickY + area.Top), 0x0000FFu); // the tick at step 66
+    EXPECT_EQ(Pixel(image, x + 10, y1 + 1), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(image, x - 3, s.TickY + area.Top), 0x7F7F80u); // the tick on the middle line: grey XOR yellow
 
     // Hidden, the window shows the page alone; shown again, the same cursor.
     const QImage shown = image.copy();
