@@ -1,4 +1,4 @@
-#include "platform/alsa/DesktopMidi.h"
+#include "platform/qt/midi/DesktopMidi.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtFormatSettings.h"

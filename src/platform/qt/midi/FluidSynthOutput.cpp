@@ -1,4 +1,4 @@
-#include "platform/alsa/DesktopMidi.h"
+#include "platform/qt/midi/DesktopMidi.h"
 
 #include <fluidsynth.h>
 

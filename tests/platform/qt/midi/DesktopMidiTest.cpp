@@ -1,7 +1,7 @@
 // The desktop MIDI devices: the built-in synthesizer comes first and sounds;
 // a system without a sequencer or sound output is a normal state.
 
-#include "platform/alsa/DesktopMidi.h"
+#include "platform/qt/midi/DesktopMidi.h"
 
 #include <gtest/gtest.h>
 
