@@ -42,7 +42,7 @@ int main(int argc, char** argv)
         if (!midi)
             midi = CreateDesktopMidiDevices(); // the built-in synthesizer first
         try {
-            windows.push_back(std::make_unique<TScoreWindow>(arg, midi->Output(0)));
+            windows.push_back(std::make_unique<TScoreWindow>(arg, midi.get()));
             windows.back()->show();
             if (play)
                 windows.back()->APlayExecute();

@@ -3,13 +3,16 @@
 #include "platform/Midi.h"
 #include "platform/qt/QtCvWindow.h"
 
+#include <QActionGroup>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QTimer>
 
-TScoreWindow::TScoreWindow(const std::string& FileName, TMidiOutput* MidiOutput)
-    : FViewWindow(new TQtCvWindow(this)), FMidiOutput(MidiOutput), FPlayTimer(new QTimer(this))
+TScoreWindow::TScoreWindow(const std::string& FileName, TMidiDevices* Devices)
+    : FViewWindow(new TQtCvWindow(this)), FDevices(Devices), FPlayTimer(new QTimer(this))
 {
+    if (FDevices && FDevices->OutputCount() > 0)
+        FMidiOutput = FDevices->Output(0);
     FScore.LoadFromFile(FileName);
     setWindowTitle(QFileInfo(QString::fromStdString(FileName)).fileName());
     setCentralWidget(FViewWindow);
@@ -30,6 +33,16 @@ TScoreWindow::TScoreWindow(const std::string& FileName, TMidiOutput* MidiOutput)
     play->addAction("Stop", QKeySequence(Qt::Key_F6), this, [this] { AStopExecute(); });
     FRepeat = play->addAction("Repeat", this, [this] { ARepeatExecute(); });
     FRepeat->setCheckable(true);
+    play->addSeparator();
+    play->addAction("Record", QKeySequence(Qt::Key_F7), this, [this] { ARecordExecute(); });
+    FRecordRealTime = play->addAction("Real-time recording");
+    FRecordRealTime->setCheckable(true);
+    FRecordRealTime->setChecked(true);
+    FRecordMetronome = play->addAction("Metronome");
+    FRecordMetronome->setCheckable(true);
+    FRecordMetronome->setChecked(true);
+    play->addSeparator();
+    FillDeviceMenu(play->addMenu("MIDI Output"));
     FPlayTimer->setInterval(10);
     connect(FPlayTimer, &QTimer::timeout, this, [this] { PlayTimerTick(); });
     resize(1000, 800);
@@ -68,8 +81,56 @@ void TScoreWindow::APlayExecute()
     FStopPending = false;
     view.Play();
     view.FLoopPlay = FRepeat->isChecked();
-    FPlayTimer->start();
+    StartPlayTimer();
     view.SetCursorType(ctPiece);
+}
+
+void TScoreWindow::ARecordExecute()
+{
+    TCvWindow& view = FViewWindow->View();
+    AStopExecute();
+    view.FLoopPlay = FRepeat->isChecked();
+    view.SetRecordRealTime(FRecordRealTime->isChecked());
+    view.SetRecordMetronome(FRecordMetronome->isChecked());
+    view.Record();
+    StartPlayTimer();
+}
+
+void TScoreWindow::StartPlayTimer()
+{
+    FStopPending = false;
+    FRecordEnded = false;
+    FPlayTimer->start();
+}
+
+void TScoreWindow::FillDeviceMenu(QMenu* Menu)
+{
+    FOutputGroup = new QActionGroup(this);
+    const int count = FDevices ? FDevices->OutputCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        QAction* action = Menu->addAction(QString::fromStdString(FDevices->Output(i)->Name()));
+        action->setCheckable(true);
+        action->setChecked(FDevices->Output(i) == FMidiOutput.load());
+        FOutputGroup->addAction(action);
+        connect(action, &QAction::triggered, this, [this, i] { SelectMidiOutput(i); });
+    }
+    Menu->setEnabled(count > 0);
+}
+
+void TScoreWindow::SelectMidiOutput(int Index)
+{
+    if (!FDevices || Index < 0 || Index >= FDevices->OutputCount())
+        return;
+    TMidiOutput* chosen = FDevices->Output(Index);
+    if (chosen == FMidiOutput.load())
+        return;
+    AStopExecute(); // the threads send no more once the view has stopped
+    if (TMidiOutput* old = FMidiOutput.load())
+        old->Close();
+    FMidiOutput = chosen;
+    const auto actions = FOutputGroup->actions();
+    if (Index < actions.size())
+        actions[Index]->setChecked(true);
 }
 
 void TScoreWindow::AStopExecute()
@@ -91,34 +152,42 @@ void TScoreWindow::PlayTimerTick()
     view.ProcessPosted();
     if (FStopPending) {
         AStopExecute();
+        if (FRecordEnded.exchange(false)) {
+            view.SetCursorType(ctStaff);
+            view.SetCursorColor(clYellow);
+        }
         return;
     }
-    if (view.FPlaying)
+    // Step recording leaves the cursor where the user puts it.
+    if (view.FPlaying || (view.FRecording && view.FRecordRealTime))
         view.FollowPlayPosition();
 }
 
 bool TScoreWindow::OpenMidiOutput()
 {
-    return FMidiOutput && FMidiOutput->Open();
+    TMidiOutput* output = FMidiOutput.load();
+    return output && output->Open();
 }
 
 void TScoreWindow::CvWindowPlayShort(uint8_t Status, uint8_t Data1, uint8_t Data2)
 {
     if (Status == 255 && Data1 == 47) { // the end marker of recording
+        FRecordEnded = true;
         FStopPending = true;
         return;
     }
     if (OpenMidiOutput())
-        FMidiOutput->SendShort(Status, Data1, Data2);
+        FMidiOutput.load()->SendShort(Status, Data1, Data2);
 }
 
 void TScoreWindow::CvWindowPlayLong(const void* Data, uint16_t Length)
 {
     const auto* bytes = static_cast<const uint8_t*>(Data);
     if (Length > 1 && bytes[0] == 0xFF && bytes[1] == 47) {
+        FRecordEnded = true;
         FStopPending = true;
         return;
     }
     if (OpenMidiOutput())
-        FMidiOutput->SendLong(bytes, Length);
+        FMidiOutput.load()->SendLong(bytes, Length);
 }

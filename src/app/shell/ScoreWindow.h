@@ -10,16 +10,20 @@
 
 class QAction;
 class QTimer;
+class QActionGroup;
+class QMenu;
+class TMidiDevices;
 class TMidiOutput;
 class TQtCvWindow;
 
 // A window that shows one score file in a score view, with the zoom commands
-// of the Tools menu and the play commands of the Play menu. The view's MIDI
-// messages go to the MIDI output device given (none: they are dropped).
+// of the Tools menu, the play and record commands of the Play menu and the
+// choice of MIDI devices. The view's MIDI messages go to the chosen output
+// device (the first one of Devices at the start; none: they are dropped).
 class TScoreWindow : public QMainWindow {
 public:
     // Loads the file; raises what the score's reader raises.
-    explicit TScoreWindow(const std::string& FileName, TMidiOutput* MidiOutput = nullptr);
+    explicit TScoreWindow(const std::string& FileName, TMidiDevices* Devices = nullptr);
     ~TScoreWindow() override;
 
     TCvScore& Score() { return FScore; }
@@ -31,6 +35,10 @@ public:
     void APlayExecute();
     void AStopExecute();
     void ARepeatExecute();
+    void ARecordExecute();
+    // Chooses the output device by its index in Devices; playback stops first.
+    void SelectMidiOutput(int Index);
+    TMidiOutput* MidiOutput() const { return FMidiOutput; }
 
 private:
     // Handlers of the view's MIDI events (any thread) and of the play timer.
@@ -38,11 +46,19 @@ private:
     void CvWindowPlayLong(const void* Data, uint16_t Length);
     void PlayTimerTick();
     bool OpenMidiOutput();
+    void StartPlayTimer();
+    void FillDeviceMenu(QMenu* Menu);
 
     TCvScore FScore;
     TQtCvWindow* FViewWindow;
-    TMidiOutput* FMidiOutput;
+    TMidiDevices* FDevices;
+    // Read by the threads' MIDI handlers; changed only while nothing plays.
+    std::atomic<TMidiOutput*> FMidiOutput{nullptr};
     QAction* FRepeat;
+    QAction* FRecordRealTime;
+    QAction* FRecordMetronome;
+    QActionGroup* FOutputGroup;
     QTimer* FPlayTimer;
     std::atomic<bool> FStopPending{false};
+    std::atomic<bool> FRecordEnded{false};
 };
