@@ -481,7 +481,7 @@ public:
     // Navigator time line: its panel (nil until the time line is shown) and the
     // nesting count of its cursor mark (9999 = never shown).
     void* NavigatorPanel = nullptr;
-    double NavigatorPixelsPerMeasure = 0;
+    double TimelinePixelsPerMeasure = 0;
     int32_t TimelineCursorCount = 9999;
 
     double ScoreTime = 0; // milliseconds of the joined pieces' plays

@@ -260,14 +260,6 @@ void TCvWindow::TimerTick()
     // No drag to auto-scroll and no cursor to blink yet.
 }
 
-void TCvWindow::DrawTimelineCursor(bool Show)
-{
-    (void)Show;
-    // The mark lives on the navigator panel, which the view has not painted yet.
-    if (!FScore || !FScore->NavigatorPanel)
-        return;
-}
-
 void TCvWindow::PlayShortWhilePlaying(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2,
                                       int AVST, bool AShow)
 {

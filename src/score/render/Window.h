@@ -26,6 +26,7 @@ class TCvPlayThread;
 class TCvRecordThread;
 class TCvStaff;
 class TCvVoice;
+class TCvTimelinePanel;
 class TCvWindowHost;
 struct TCvLayoutRow;
 struct TCvLayoutSystem;
@@ -293,8 +294,17 @@ public:
     void UpdateRuleMarkers() override;
     void ArrangePageButtons();
     void UpdatePageButtons() override;
+    void ComputeRuleMarkers();
     void PaintRules(TCanvas& Canvas, const TRect& R);
+    void PaintRulesNow(const TRect& R);
+    void DrawRuleMarker(TCanvas& Canvas, int X, int Y, bool Ghost, int Shape);
+    void DrawRuleDragGuide(int X, int Y, bool DrawNew);
     void PaintPageButtons(TCanvas& Canvas);
+    // The navigator time line on a panel, and a click on it at panel x.
+    void PaintTimeline(TCvTimelinePanel& Panel);
+    void TimelineClick(int X);
+    // The voice at the cursor; nil when the cursor's part, staff or voice is missing.
+    TObject* CursorVoice() const;
 
     // OnPlayShort, while the view plays.
     void PlayShortWhilePlaying(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2, int AVST,
@@ -370,6 +380,16 @@ public:
     int32_t FRuleSystemLeft = 0, FRuleSystemRight = 0, FRuleMeasureOffset = 0, FRuleNoteOffset = 0;
     int32_t FRuleStaffTop = 0;
     int32_t FObjectLevel = -140;
+    // Bookmarks: set flag at byte 0, the left-ruler tag (Left, Top, Right,
+    // Bottom, 32-bit) at bytes 16..31.
+    uint8_t FBookmarks[10][32] = {};
+
+    // Page buttons: [0] the page label, [1] first, [2] previous, [3] choose,
+    // [4] next, [5] last, [6] plus, [7] minus; enabling by button number.
+    TRect FPageButtonRects[8] = {};
+    bool FPageButtonEnabled[9] = {};
+    int32_t FPressedPageButton = 0;
+    TRect FAddStateRect;
 
     // Playback and recording. The locks live as long as the view, so that a
     // reader that has just seen FPlaying or FRecording set can always take them.
@@ -466,6 +486,8 @@ private:
     bool AddElementTo(std::vector<PCvCalcItem>& List, PCvCalcItem E, int PageIndex, int Grow);
     void WidenSelRange(int Piece, int Measure, int Position, int End);
     void RecountSelection();
+    // What the time line shows as the playing time, milliseconds.
+    double TimelineDuration() const;
 
     TCvWindowHost* FHost = nullptr;
     TCvRule FRule{this};

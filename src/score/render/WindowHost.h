@@ -46,4 +46,6 @@ public:
     // feedback): Draw gets a canvas on the image in client pixels, then the
     // host shows the rectangle Changed.
     virtual void DrawOnWindow(const TRect& Changed, const std::function<void(TCanvas&)>& Draw) = 0;
+    // Whether buttons take the desktop's visual style.
+    virtual bool ThemesEnabled() const { return false; }
 };

@@ -18,6 +18,15 @@
 
 namespace {
 
+// How often the host was asked to repaint the view's page area.
+int PageAreaRepaints(const TCountingHost& Host, const TCvWindow& View)
+{
+    int n = 0;
+    for (const auto& i : Host.Log)
+        n += i.R == View.GetPageArea();
+    return n;
+}
+
 // A score shown in two views, each in a window that counts repaints.
 struct TTwoViews {
     TCvScore Score;
@@ -32,7 +41,8 @@ struct TTwoViews {
         View1.SetScore(&Score);
         View2.SetScore(&Score);
         Score.AddPiece(); // a score without pieces is not laid out
-        Host1.Invalidations = Host2.Invalidations = 0;
+        Host1.ClearLog();
+        Host2.ClearLog();
         Log.Clear();
     }
     ~TTwoViews()
@@ -68,12 +78,9 @@ TEST(ScoreUpdate, NestedBracketsRecalculateOnceFromTheLowestPage)
     EXPECT_EQ(t.Score.PendingPage, -1);
     EXPECT_EQ(t.Score.UpdateCount, 0);
     // Each view repaints its page area once the bracket has closed, however
-    // often it was asked inside it.
-    for (const TCountingHost* host : {&t.Host1, &t.Host2}) {
-        EXPECT_GE(host->Invalidations, 1);
-        for (const auto& i : host->Log)
-            EXPECT_EQ(i.R, t.View1.GetPageArea());
-    }
+    // often it was asked inside it (the page buttons follow the new pages).
+    for (const TCountingHost* host : {&t.Host1, &t.Host2})
+        EXPECT_GE(PageAreaRepaints(*host, t.View1), 1);
     EXPECT_FALSE(t.View1.FPagesInvalid);
     EXPECT_FALSE(t.View2.FPagesInvalid);
 }
@@ -114,13 +121,13 @@ TEST(ScoreUpdate, RecalculationOutsideABracket)
     t.Score.Version = 1024; // as read from an older file
     t.Score.Recalculate(-4);
     EXPECT_EQ(t.Log.Recalculations, 1);
-    EXPECT_EQ(t.Host1.Invalidations, 1);
+    EXPECT_EQ(PageAreaRepaints(t.Host1, t.View1), 1);
     EXPECT_EQ(t.Score.Version, 1027);
 
     t.Score.NoRecalcEvent = true;
     t.Score.Recalculate(0);
     EXPECT_EQ(t.Log.Recalculations, 1);
-    EXPECT_EQ(t.Host1.Invalidations, 2);
+    EXPECT_EQ(PageAreaRepaints(t.Host1, t.View1), 2);
 }
 
 TEST(ScoreViews, AttachDetachAndTheActiveView)

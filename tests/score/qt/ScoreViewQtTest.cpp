@@ -78,8 +78,9 @@ TEST(ScoreViewQt, HeadlessRenderingOfTwoPages)
     EXPECT_EQ(Pixel(image, 24 + 559 + 480, 24 + 56), 0xD9D9D9u);
     // The measure start line joins the staff and the tablature below it.
     EXPECT_EQ(Pixel(image, 24 + 37, 24 + 100), 0x808080u);
-    // The rulers' strips are the rulers' own: left as they were.
-    EXPECT_EQ(Pixel(image, 10, 100), 0xFFFFFFu);
+    // The left ruler: its face, and the light band between the margins.
+    EXPECT_NE(Pixel(image, 2, 100), 0xFFFFFFu);
+    EXPECT_GE(Pixel(image, 10, 100) & 0xFF, 0xF0u);
 }
 
 TEST(ScoreViewQt, WindowShowsWhatTheHeadlessViewPaints)
@@ -95,8 +96,15 @@ TEST(ScoreViewQt, WindowShowsWhatTheHeadlessViewPaints)
     QApplication::processEvents();
     window.PaintInvalid();
     EXPECT_EQ(window.Image().size(), QSize(Width, Height));
-    EXPECT_TRUE(window.Image().convertToFormat(QImage::Format_RGB32) == headless);
-    ASSERT_TRUE(window.grab().save(QString::fromStdString(OutputPath("score-view-window.png"))));
+    // The corner between the bars belongs to the window's bars.
+    QImage shown = window.Image().convertToFormat(QImage::Format_RGB32);
+    QImage painted = headless;
+    const QRect corner(Width - 17, Height - 18, 17, 18);
+    for (QImage* image : {&shown, &painted})
+        for (int y = corner.top(); y <= corner.bottom(); ++y)
+            for (int x = corner.left(); x <= corner.right(); ++x)
+                image->setPixel(x, y, 0);
+    EXPECT_TRUE(shown == painted);
 
     // The Qt bars show the view's: placed as the view places them, reaching
     // Max - PageSize.

@@ -1,0 +1,238 @@
+// Rulers: scale numbers, margin bands, markers and their geometry; page buttons.
+
+#include "ViewFixture.h"
+
+#include "platform/RecordingCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Ruler = 24;
+
+// The centres of the numbers written on the top ruler, in order.
+std::vector<int> TopNumberCentres(TCvWindow& View)
+{
+    TRecordingCanvas canvas;
+    View.PaintRules(canvas, View.GetClientArea());
+    TRecordingCanvas measure;
+    measure.SetFont(View.Rule().Font());
+    const int y = (Ruler - measure.TextHeight("A")) / 2;
+    std::vector<int> centres;
+    for (const TCanvasCall* c : canvas.Find("TextOut"))
+        if (c->Args[1] == y && c->Clip && c->Clip->Top == 0 && c->Clip->Bottom == Ruler)
+            centres.push_back(c->Args[0] + measure.TextWidth(c->Text) / 2);
+    return centres;
+}
+
+struct TScaleCase {
+    const char* Name;
+    TCvMetrix Metrix;
+    int Zoom;
+    std::vector<int> First; // the first three centres, from the page edge
+};
+
+class RulerScale : public ::testing::TestWithParam<TScaleCase> {};
+
+TEST_P(RulerScale, NumbersStandOneUnitApart)
+{
+    const TScaleCase& c = GetParam();
+    TViewedScore t(1200, 600);
+    t.SetPages(1);
+    t.Score.Page()->SetMetrix(c.Metrix);
+    t.View.SetZoom(c.Zoom);
+    const std::vector<int> centres = TopNumberCentres(t.View);
+    ASSERT_GE(centres.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(centres[i], c.First[i] + Ruler, 1) << "number " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, RulerScale,
+    ::testing::Values(TScaleCase{"Centimetres", rmMM, 100, {38, 76, 113}},
+                      TScaleCase{"Inches", rmInches, 100, {96, 192, 288}},
+                      TScaleCase{"PixelsEveryHundred", rmPixels, 100, {100, 200, 300}},
+                      TScaleCase{"PixelsAtDoubleZoom", rmPixels, 200, {200, 400, 600}},
+                      TScaleCase{"CentimetresAtHalfZoom", rmMM, 50, {19, 38, 57}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Ruler, NumbersStopAtThePrintableRightEdgeButTicksGoOn)
+{
+    TViewedScore t(1200, 600);
+    t.SetPages(1);
+    TCvPage& page = *t.Score.Page();
+    page.PushMetrix(rmPixels);
+    const int printRight = static_cast<int>(page.Width() - page.RightMargin() + 0.5);
+    page.PopMetrix();
+    const std::vector<int> centres = TopNumberCentres(t.View);
+    ASSERT_FALSE(centres.empty());
+    EXPECT_LE(centres.back(), Ruler + printRight + 1);
+    // One tick between each two positions, and one past the last number written.
+    TRecordingCanvas canvas;
+    t.View.PaintRules(canvas, t.View.GetClientArea());
+    int ticks = 0;
+    for (const TCanvasCall* c : canvas.Find("LineTo"))
+        if (c->Args[1] == Ruler / 2 + 2 && c->PenPos.X == c->Args[0])
+            ++ticks;
+    EXPECT_GT(ticks, static_cast<int>(centres.size()));
+}
+
+TEST(Ruler, HiddenRulersPaintNothing)
+{
+    TViewedScore t;
+    t.SetPages(1);
+    t.View.Rule().SetVisible(false);
+    TRecordingCanvas canvas;
+    t.View.PaintRules(canvas, t.View.GetClientArea());
+    EXPECT_TRUE(canvas.Calls().empty());
+    EXPECT_EQ(t.View.GetPageArea().Left, 0);
+}
+
+TEST(Ruler, BandsShowTheMargins)
+{
+    TViewedScore t(1200, 600);
+    t.SetPages(1);
+    TCvPage& page = *t.Score.Page();
+    page.PushMetrix(rmPixels);
+    const int left = static_cast<int>(page.LeftMargin() + 0.5);
+    page.PopMetrix();
+    TRecordingCanvas canvas;
+    t.View.PaintRules(canvas, t.View.GetClientArea());
+    std::vector<std::string> fills;
+    for (const TCanvasCall* c : canvas.Find("FillRect"))
+        if (c->Brush.Color == clGray || c->Brush.Color == clWhite)
+            fills.push_back(c->ToString());
+    ASSERT_GE(fills.size(), 3u);
+    EXPECT_NE(fills[0].find("FillRect(" + std::to_string(Ruler) + ", 5, " + std::to_string(Ruler + left - 1)),
+              std::string::npos)
+        << fills[0];
+}
+
+TEST(RuleMarkers, FollowTheCursorsRowMeasureAndNote)
+{
+    TLaidOutScore t({{}}, 4, 1200, 800);
+    t.AddSystem(0, 0, 4, 80, 2400, 400);
+    t.Show();
+    TCvMeasureLayout& record = *t.Piece->MeasureLayouts[2];
+    record.Length = 512;
+    record.Slots.assign(512, 0);
+    record.Slots[128] = 96;
+    t.Piece->MeasureOffsets = {0, 0, 16};
+    t.View.FCursorMeasure = 2;
+    t.View.FCursorTime = 128;
+    t.View.SetZoom(200);
+    t.View.ComputeRuleMarkers();
+    const TCvPageRect& P = t.View.FPageRects[0];
+    EXPECT_EQ(t.View.FRuleSystemLeft, t.View.Model8ToScreen(80) + Ruler + P.Left);
+    EXPECT_EQ(t.View.FRuleSystemRight, t.View.Model8ToScreen(2400) + Ruler + P.Left);
+    EXPECT_EQ(t.View.FRuleMeasureOffset, t.View.Model8ToScreen(record.Right + 16) + Ruler + P.Left);
+    EXPECT_EQ(t.View.FRuleNoteOffset, t.View.Model8ToScreen(record.Left + 96) + Ruler + P.Left);
+    EXPECT_EQ(t.View.FRuleStaffTop, 400 * 200 / 100 / 8 + Ruler + P.Top);
+
+    // A cursor on a missing staff leaves the markers where they were.
+    const int before = t.View.FRuleSystemLeft;
+    t.View.FCursorStaff = 5;
+    t.View.SetZoom(100);
+    t.View.ComputeRuleMarkers();
+    EXPECT_EQ(t.View.FRuleSystemLeft, before);
+}
+
+TEST(RuleMarkers, OnlyTheDraggedMarkerIsGrey)
+{
+    TLaidOutScore t({{}}, 2, 1200, 800);
+    t.AddSystem(0, 0, 2, 80, 2400, 400);
+    t.Show();
+    t.View.FRuleDrag = 1;
+    TRecordingCanvas canvas;
+    t.View.PaintRules(canvas, t.View.GetClientArea());
+    int grey = 0, black = 0;
+    for (const TCanvasCall* c : canvas.Find("Polygon"))
+        (c->Pen.Color == clGray ? grey : black) += 1;
+    EXPECT_EQ(grey, 1);
+    EXPECT_EQ(black, 3); // the other top-ruler markers; the left ruler waits for the drag
+    // Ghosts have no highlight: three highlights for the three others.
+    EXPECT_EQ(canvas.Find("Polyline").size(), 3u);
+}
+
+TEST(RuleMarkers, ShapesAreCentredOnTheirPosition)
+{
+    TCvWindow view;
+    TRecordingCanvas canvas;
+    view.DrawRuleMarker(canvas, 100, 3, false, 2);
+    const auto polygons = canvas.Find("Polygon");
+    ASSERT_EQ(polygons.size(), 1u);
+    EXPECT_EQ(polygons[0]->Points,
+              (std::vector<TPoint>{{100, 3}, {108, 3}, {108, 7}, {104, 11}, {100, 7}}));
+    EXPECT_EQ(canvas.Find("Polyline")[0]->Points, (std::vector<TPoint>{{101, 6}, {101, 4}, {107, 4}}));
+}
+
+TEST(PageButtons, EnablingFollowsTheCursorPage)
+{
+    struct TCase {
+        int Pages, Cursor;
+        bool First, Choose, Next;
+    } cases[] = {{1, 0, false, false, false}, {3, 0, false, true, true}, {3, 1, true, true, true},
+                 {3, 2, true, true, false}};
+    for (const TCase& c : cases) {
+        TViewedScore t;
+        t.SetPages(c.Pages);
+        t.View.FCursorPage = c.Cursor;
+        t.View.UpdatePageButtons();
+        const bool* e = t.View.FPageButtonEnabled;
+        EXPECT_EQ(e[1], c.First) << c.Pages << "/" << c.Cursor;
+        EXPECT_EQ(e[2], c.First);
+        EXPECT_EQ(e[3], c.Choose);
+        EXPECT_EQ(e[4], c.Next);
+        EXPECT_EQ(e[5], c.Next);
+        EXPECT_TRUE(e[6] && e[7] && e[8]);
+    }
+}
+
+TEST(PageButtons, RowOfSquaresWithALabelAsWideAsTheLastPage)
+{
+    TViewedScore t(800, 600);
+    t.View.SetButtonsOffset(3);
+    t.SetPages(12);
+    const TRect* r = t.View.FPageButtonRects;
+    const int b = t.View.HorzScrollBar().Height();
+    EXPECT_EQ(r[1], Rect(3, 600 - b, 3 + b, 600));
+    EXPECT_EQ(r[2], OffsetRect(r[1], b, 0));
+    EXPECT_EQ(r[0].Left, r[2].Right + 2);
+    TRecordingCanvas measure;
+    TFont font;
+    font.Name = "Arial";
+    font.SetSize(10);
+    measure.SetFont(font);
+    EXPECT_EQ(r[0].Width(), measure.TextWidth("12-12"));
+    EXPECT_EQ(r[3].Left, r[0].Right + 2);
+    for (int i = 4; i <= 7; ++i)
+        EXPECT_EQ(r[i], OffsetRect(r[i - 1], b, 0));
+    // The label's room does not change while paging.
+    t.View.FCursorPage = 5;
+    t.View.ArrangePageButtons();
+    EXPECT_EQ(t.View.FPageButtonRects[0].Width(), measure.TextWidth("12-12"));
+    EXPECT_EQ(t.View.FAddStateRect.Left, r[7].Right);
+}
+
+TEST(PageButtons, PreviewShowsOnlyTheStrip)
+{
+    TViewedScore t;
+    t.SetPages(2);
+    t.View.FStyle = wsPreview;
+    TRecordingCanvas canvas;
+    t.View.PaintPageButtons(canvas);
+    EXPECT_EQ(canvas.Find("FillRect").size(), 2u);
+    EXPECT_TRUE(canvas.Find("TextOut").empty());
+    t.View.FStyle = wsNormal;
+    canvas.Clear();
+    t.View.PaintPageButtons(canvas);
+    std::vector<std::string> texts;
+    for (const TCanvasCall* c : canvas.Find("TextOut"))
+        texts.push_back(c->Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"1-2", "Overwrite"}));
+}
+
+} // namespace
