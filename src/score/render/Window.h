@@ -303,8 +303,6 @@ public:
     // The navigator time line on a panel, and a click on it at panel x.
     void PaintTimeline(TCvTimelinePanel& Panel);
     void TimelineClick(int X);
-    // The voice at the cursor; nil when the cursor's part, staff or voice is missing.
-    TObject* CursorVoice() const;
 
     // OnPlayShort, while the view plays.
     void PlayShortWhilePlaying(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2, int AVST,

@@ -243,11 +243,3 @@ double TCvWindow::TimelineDuration() const
     auto* active = FScore ? dynamic_cast<TCvWindow*>(FScore->ActiveWindow()) : nullptr;
     return active ? active->GetPlayDuration() : 0;
 }
-
-TObject* TCvWindow::CursorVoice() const
-{
-    const TCvPiece* piece = FScore ? FScore->GetPiece(FCursorPiece) : nullptr;
-    const TCvPart* part = piece ? piece->GetPart(FCursorPart) : nullptr;
-    const TCvStaff* staff = part ? part->GetStaff(FCursorStaff) : nullptr;
-    return staff ? staff->GetVoice(FCursorVoice) : nullptr;
-}

@@ -39,6 +39,8 @@ TEST(CursorQt, XorCursorOnAPage)
     t.View.WMSetFocus();
     t.View.SetCursorStep(66);
     t.View.SetCursorTime(128);
+    // What the moves invalidated (the page buttons' corner) is painted, as the window would.
+    t.Host.PaintInvalid(t.View, canvas);
     ASSERT_EQ(t.View.FCursorShowCount, 0);
     ASSERT_TRUE(image.save(QString::fromStdString(std::string(CV_TEST_OUTPUT_DIR) + "/cursor-on-page.png")));
 
