@@ -1,5 +1,6 @@
 #include "platform/qt/midi/DesktopMidi.h"
 #include "platform/qt/QtClipboard.h"
+#include "platform/qt/QtPictures.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtFormatSettings.h"
 #include "platform/qt/QtScreenCanvas.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     RegisterApplicationFonts();
     InstallQtScreenCanvas();
     InstallQtClipboard();
+    InstallQtPictures();
     LoadSystemFormatSettings();
     CvEditor::Initialize();
 

@@ -35,6 +35,10 @@ private:
 TClipboardBackend* ClipboardBackend();
 TClipboardBackend* SetClipboardBackend(TClipboardBackend* backend);
 
+// The format of a picture on the clipboard: BMP file bytes, which a backend
+// hands to the system clipboard as an image.
+constexpr const char* ClipboardBitmapFormat = "Bitmap";
+
 // Private clipboard formats by name. The same name (compared without regard to
 // case) always gives the same number; numbers start at 0xC000.
 unsigned RegisterClipboardFormat(const std::string& name);

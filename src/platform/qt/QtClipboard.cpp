@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 
 QString TQtClipboardBackend::MimeType(const std::string& name)
@@ -28,9 +29,12 @@ bool TQtClipboardBackend::GetData(const std::string& name, std::vector<uint8_t>&
 void TQtClipboardBackend::SetData(const std::vector<TClipboardFormatData>& formats)
 {
     auto* data = new QMimeData;
-    for (const auto& [name, bytes] : formats)
+    for (const auto& [name, bytes] : formats) {
+        if (name == ClipboardBitmapFormat)
+            data->setImageData(QImage::fromData(bytes.data(), static_cast<int>(bytes.size()), "BMP"));
         data->setData(MimeType(name), QByteArray(reinterpret_cast<const char*>(bytes.data()),
                                                  static_cast<qsizetype>(bytes.size())));
+    }
     // The clipboard takes ownership of the data.
     QGuiApplication::clipboard()->setMimeData(data);
 }

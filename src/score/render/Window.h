@@ -3,6 +3,7 @@
 #include "platform/Colors.h"
 #include "platform/Geometry.h"
 #include "platform/Object.h"
+#include "platform/Printer.h"
 #include "platform/ScrollBar.h"
 #include "score/input/SelPiece.h"
 #include "score/model/ScoreView.h"
@@ -32,6 +33,7 @@ struct TCvLayoutRow;
 struct TCvLayoutSystem;
 struct TCvMeasureLayout;
 class TMemoryStream;
+class TStream;
 struct PageDrawContext;
 
 // A short MIDI message sent by playback: status byte, two data bytes, the VST
@@ -52,6 +54,8 @@ using TOnGetButtonHintEvent = std::function<std::string(TObject* Sender, int ABu
 enum TCvCursorType : uint8_t { ctStaff, ctPiece };
 enum TCvWindowStyle : uint8_t { wsNormal, wsPreview, wsPrint, wsView, wsExport, wsRealTime };
 enum TCvDataStyle : uint8_t { dsAll, dsActiveVoice };
+// Picture export formats, numbered as the export file types.
+enum TCvPictureFormat : uint8_t { pfBmp, pfGif, pfJpeg, pfWmf };
 
 // One layout page's rectangle in view pixels at the current zoom, relative to
 // the top-left corner of the page area before scrolling.
@@ -169,6 +173,18 @@ public:
     // scales are percent and include the device resolution.
     void PaintPage(int PageIndex, TCanvas& Canvas, int ScaleX, int ScaleY, int OriginX, int OriginY);
     void PaintPageBackground(TCanvas& Canvas);
+
+    // Printing on the current printer: the dialog's range, each page on its
+    // own sheet, the whole run repeated for each copy.
+    void Print(const TPrintDialog& Dialog);
+    void PrintPageSheets(int PageIndex);
+    // One picture of page FirstPage at Zoom pixels per inch (PixelFormat 0:
+    // 8 bits, a greyscale JPEG; 1: 32 bits). Its size: ExportSize.
+    void ExportPage(TStream& Stream, uint8_t Format, int FirstPage, int LastPage, int PixelFormat, uint8_t Quality,
+                    bool DoublePage);
+    TSize ExportSize() const;
+    // The selection rectangle of the cursor's page onto the clipboard as a bitmap.
+    void CopySelectionPicture();
 
     // Window events, as the host reports them.
     void WMSize();
@@ -488,6 +504,7 @@ private:
     double TimelineDuration() const;
 
     TCvWindowHost* FHost = nullptr;
+    TPrinterCaps FPrintCaps; // read once per print job
     TCvRule FRule{this};
     int32_t FZoom = 100;
     int32_t FTempoScale = 100;

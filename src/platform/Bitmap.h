@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/Canvas.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TStream;
+
+// A picture in memory: rows top to bottom, each pixel 0x00RRGGBB.
+struct TBitmap {
+    TBitmap() = default;
+    TBitmap(int AWidth, int AHeight, uint32_t Fill = 0xFFFFFF);
+
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint32_t> Pixels;
+
+    uint32_t Pixel(int X, int Y) const { return Pixels[static_cast<size_t>(Y) * Width + X]; }
+};
+
+// A canvas that draws into a bitmap (the pixels change as it draws). The
+// desktop backend installs the factory; without one there is none (nil).
+using TBitmapCanvasFactory = std::function<std::unique_ptr<TCanvas>(TBitmap&)>;
+std::unique_ptr<TCanvas> CreateBitmapCanvas(TBitmap& Bitmap);
+TBitmapCanvasFactory SetBitmapCanvasFactory(TBitmapCanvasFactory Factory);
+
+// At most 256 colours for a bitmap: its own colours when it has no more,
+// otherwise a fixed palette of a colour cube and a grey ramp, each pixel
+// taking the nearest entry.
+struct TPalettedBitmap {
+    std::vector<uint32_t> Palette; // 0x00RRGGBB
+    std::vector<uint8_t> Indexes;  // one per pixel, rows top to bottom
+};
+TPalettedBitmap QuantizeBitmap(const TBitmap& Bitmap);
+
+// Picture files. BMP: bottom-up, 8 bits with a palette or 32 bits, the
+// resolution fields 0. WMF: a placeable metafile holding the bitmap as one
+// stretched DIB, with Inch units per inch.
+void WriteBmp(TStream& Stream, const TBitmap& Bitmap, bool EightBit);
+void WriteWmf(TStream& Stream, const TBitmap& Bitmap, int Inch);
+
+// The encoders of the formats whose libraries live in a backend.
+class TPictureEncoder {
+public:
+    virtual ~TPictureEncoder() = default;
+    virtual void WriteGif(TStream& Stream, const TBitmap& Bitmap) = 0;
+    // A JFIF file; Grey writes one channel.
+    virtual void WriteJpeg(TStream& Stream, const TBitmap& Bitmap, bool Grey, int Quality) = 0;
+};
+// The encoder in use (nil until a backend installs one); returns the previous.
+TPictureEncoder* PictureEncoder();
+TPictureEncoder* SetPictureEncoder(TPictureEncoder* Encoder);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Printer.h"
+
+#include <QPainter>
+#include <QPrinter>
+
+#include <memory>
+
+class TQtCanvas;
+
+// A printer on Qt's printing: a system printer by name, or "PDF", the printer
+// the program always has, which writes a PDF file directly. Pages are laid on
+// the whole paper, so the printable area starts at its corner.
+class TQtPrinter : public TPrinter {
+public:
+    // PdfFile names the output of the "PDF" printer (and of any printer, for tests).
+    explicit TQtPrinter(const std::string& PrinterName, const std::string& PdfFile = {});
+    ~TQtPrinter() override;
+
+    static constexpr const char* PdfPrinterName = "PDF";
+
+    std::string Name() const override { return FName; }
+    void SetLandscape(bool Landscape) override;
+    void BeginDoc() override;
+    void NewPage() override;
+    void EndDoc() override;
+    TCanvas& Canvas() override;
+    TPrinterCaps Caps() const override;
+
+    QPrinter& Device() { return FPrinter; }
+
+private:
+    std::string FName;
+    QPrinter FPrinter;
+    std::unique_ptr<QPainter> FPainter;
+    std::unique_ptr<TQtCanvas> FCanvas;
+};

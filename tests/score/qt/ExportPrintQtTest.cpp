@@ -1,0 +1,286 @@
+// Pictures of a page (BMP, GIF, JPEG, WMF), printing on a fake printer and to
+// PDF. The files go to the test output folder.
+
+#include "platform/Bitmap.h"
+#include "platform/Bytes.h"
+#include "platform/Clipboard.h"
+#include "platform/Printer.h"
+#include "platform/RecordingCanvas.h"
+#include "platform/Stream.h"
+#include "platform/qt/QtPictures.h"
+#include "platform/qt/QtPrinter.h"
+#include "score/render/ViewFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string OutputPath(const std::string& Name)
+{
+    return std::string(CV_TEST_OUTPUT_DIR) + "/" + Name;
+}
+
+// An A4 score of Pages pages, one system each, the system lower on each page.
+struct TA4Score : TLaidOutScore {
+    explicit TA4Score(int Pages) : TLaidOutScore({{}}, Pages)
+    {
+        SetPageSize(210, 297);
+        for (int p = 0; p < Pages; ++p)
+            AddSystem(p, p, 1, 400, 5600, 800 + 400 * p);
+        Show();
+        InstallQtPictures();
+    }
+};
+
+std::vector<uint8_t> Bytes(TMemoryStream& Stream)
+{
+    return std::vector<uint8_t>(Stream.Memory(), Stream.Memory() + Stream.GetSize());
+}
+
+void Save(const std::vector<uint8_t>& Data, const std::string& Name)
+{
+    std::ofstream(OutputPath(Name), std::ios::binary).write(reinterpret_cast<const char*>(Data.data()),
+                                                          static_cast<std::streamsize>(Data.size()));
+}
+
+constexpr int Lead = 5; // bytes already in the stream before the picture
+
+TEST(ExportPage, BmpSizeAndResolutionFollowTheZoom)
+{
+    TA4Score t(1);
+    struct {
+        int Zoom, PixelFormat, Width, Height, PerMetre;
+    } cases[] = {{100, 1, 827, 1169, 3937}, {300, 0, 2481, 3508, 11812}};
+    for (const auto& c : cases) {
+        t.View.SetZoom(c.Zoom);
+        TMemoryStream stream;
+        stream.Write("lead!", Lead);
+        t.View.ExportPage(stream, pfBmp, 1, 1, c.PixelFormat, 90, false);
+        EXPECT_EQ(t.View.Style(), wsNormal);
+        const std::vector<uint8_t> b = Bytes(stream);
+        ASSERT_GT(b.size(), 60u);
+        const uint8_t* h = b.data() + Lead;
+        EXPECT_EQ(h[0], 'B');
+        EXPECT_EQ(Bytes::GetI32(h + 14 + 4), c.Width);
+        EXPECT_EQ(Bytes::GetI32(h + 14 + 8), c.Height);
+        EXPECT_EQ(Bytes::GetU16(h + 14 + 14), c.PixelFormat ? 32 : 8);
+        EXPECT_EQ(Bytes::GetI32(h + 14 + 24), c.PerMetre);
+        EXPECT_EQ(Bytes::GetI32(h + 14 + 28), c.PerMetre);
+        EXPECT_EQ(Bytes::GetU32(h + 2), b.size() - Lead);
+        if (c.Zoom == 100)
+            Save(std::vector<uint8_t>(b.begin() + Lead, b.end()), "export-a4.bmp");
+    }
+}
+
+TEST(ExportPage, JpegCarriesTheZoomAsDensity)
+{
+    TA4Score t(1);
+    for (int zoom : {100, 300}) {
+        t.View.SetZoom(zoom);
+        for (int format : {0, 1}) {
+            TMemoryStream stream;
+            stream.Write("lead!", Lead);
+            t.View.ExportPage(stream, pfJpeg, 1, 1, format, 80, false);
+            const std::vector<uint8_t> b = Bytes(stream);
+            ASSERT_GT(b.size(), 40u);
+            const uint8_t* j = b.data() + Lead;
+            EXPECT_EQ(j[0], 0xFF);
+            EXPECT_EQ(j[1], 0xD8);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(j + 6), 5), std::string("JFIF\0", 5));
+            EXPECT_EQ(j[6 + 7], 1);
+            EXPECT_EQ(j[6 + 8] << 8 | j[6 + 9], zoom);
+            EXPECT_EQ(j[6 + 10] << 8 | j[6 + 11], zoom);
+            if (zoom == 100 && format == 1)
+                Save(std::vector<uint8_t>(b.begin() + Lead, b.end()), "export-a4.jpg");
+        }
+    }
+}
+
+TEST(ExportPage, GifOfAtMost256Colours)
+{
+    TA4Score t(1);
+    TMemoryStream stream;
+    t.View.ExportPage(stream, pfGif, 1, 1, 0, 0, false);
+    const std::vector<uint8_t> b = Bytes(stream);
+    ASSERT_GT(b.size(), 20u);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 3), "GIF");
+    EXPECT_EQ(Bytes::GetU16(b.data() + 6), 827);
+    EXPECT_EQ(Bytes::GetU16(b.data() + 8), 1169);
+    Save(b, "export-a4.gif");
+
+    // More than 256 colours map to the nearest of the fixed palette.
+    TBitmap many(32, 32);
+    for (int i = 0; i < 1024; ++i)
+        many.Pixels[i] = static_cast<uint32_t>(i * 16411);
+    const TPalettedBitmap p = QuantizeBitmap(many);
+    EXPECT_EQ(p.Palette.size(), 256u);
+    EXPECT_EQ(p.Palette[p.Indexes[0]], 0u);
+}
+
+TEST(ExportPage, PlaceableMetafileWithTheZoomAsInch)
+{
+    TA4Score t(1);
+    t.View.SetZoom(50);
+    TMemoryStream stream;
+    t.View.ExportPage(stream, pfWmf, 1, 1, 1, 0, false);
+    const std::vector<uint8_t> b = Bytes(stream);
+    ASSERT_GT(b.size(), 40u);
+    EXPECT_EQ(Bytes::GetU32(b.data()), 0x9AC6CDD7u);
+    EXPECT_EQ(Bytes::GetI16(b.data() + 10), 413); // 827 / 2
+    EXPECT_EQ(Bytes::GetI16(b.data() + 12), 584);
+    EXPECT_EQ(Bytes::GetU16(b.data() + 14), 50);
+    uint16_t sum = 0;
+    for (int i = 0; i < 20; i += 2)
+        sum ^= Bytes::GetU16(b.data() + i);
+    EXPECT_EQ(Bytes::GetU16(b.data() + 20), sum);
+    // The standard header counts the words of the file after the placeable header.
+    EXPECT_EQ(Bytes::GetU32(b.data() + 22 + 6) * 2, b.size() - 22);
+    Save(b, "export-a4.wmf");
+    // Another program reads it.
+    const std::string svg = OutputPath("export-a4-wmf.svg");
+    std::remove(svg.c_str());
+    ASSERT_EQ(std::system("command -v wmf2svg >/dev/null 2>&1"), 0) << "wmf2svg (libwmf-bin) is not installed";
+    const std::string command = "wmf2svg -o '" + svg + "' '" + OutputPath("export-a4.wmf") + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(svg);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<svg"), std::string::npos);
+}
+
+TEST(CopySelectionPicture, PutsTheSelectedRectangleAsABitmap)
+{
+    TA4Score t(1);
+    TMemoryClipboardBackend clipboard;
+    TClipboardBackend* previous = SetClipboardBackend(&clipboard);
+    const unsigned format = RegisterClipboardFormat(ClipboardBitmapFormat);
+    struct {
+        TCvWindowStyle Style;
+        int Left, Top, Right, Bottom;
+        bool Copied;
+    } cases[] = {{wsNormal, 1000, 2000, 9000, 6000, true},
+                 {wsPreview, 1000, 2000, 9000, 6000, false},
+                 {wsNormal, 1000, 2000, 1000, 6000, false},
+                 {wsNormal, 1000, 2000, 9000, 2000, false}};
+    for (const auto& c : cases) {
+        clipboard.SetData({});
+        t.View.FStyle = c.Style;
+        t.View.FSelLeft = c.Left;
+        t.View.FSelTop = c.Top;
+        t.View.FSelRight = c.Right;
+        t.View.FSelBottom = c.Bottom;
+        t.View.CopySelectionPicture();
+        std::vector<uint8_t> bmp;
+        EXPECT_EQ(Clipboard()->GetBuffer(format, bmp), c.Copied) << c.Style << " " << c.Right << " " << c.Bottom;
+        if (!c.Copied)
+            continue;
+        EXPECT_EQ(t.View.Style(), wsNormal);
+        ASSERT_GT(bmp.size(), 54u);
+        EXPECT_EQ(Bytes::GetI32(bmp.data() + 14 + 4), t.View.ModelToScreen(c.Right - c.Left));
+        EXPECT_EQ(Bytes::GetI32(bmp.data() + 14 + 8), t.View.ModelToScreen(c.Bottom - c.Top));
+        Save(bmp, "copied-selection.bmp");
+    }
+    t.View.FStyle = wsNormal;
+    SetClipboardBackend(previous);
+}
+
+// A printer that records each sheet's drawing.
+class TFakePrinter : public TPrinter {
+public:
+    std::string Name() const override { return "Fake"; }
+    void SetLandscape(bool Landscape) override { this->Landscape = Landscape; }
+    void BeginDoc() override
+    {
+        ++Docs;
+        Sheets.assign(1, {});
+        FCanvas.Clear();
+    }
+    void NewPage() override
+    {
+        Sheets.back() = FCanvas.Calls();
+        FCanvas.Clear();
+        Sheets.emplace_back();
+    }
+    void EndDoc() override
+    {
+        Sheets.back() = FCanvas.Calls();
+        ++Ends;
+    }
+    TCanvas& Canvas() override { return FCanvas; }
+    TPrinterCaps Caps() const override { return {600, 600, 4960, 7016, 0, 0}; }
+
+    std::vector<std::vector<TCanvasCall>> Sheets;
+    int Docs = 0, Ends = 0;
+    bool Landscape = false;
+
+private:
+    TRecordingCanvas FCanvas;
+};
+
+// The page a sheet shows: its staff's top line tells (800 + 400 p eighths down).
+std::vector<int> PagesPrinted(const TFakePrinter& Printer)
+{
+    std::vector<int> pages;
+    for (const auto& sheet : Printer.Sheets) {
+        int page = -1;
+        for (const TCanvasCall& c : sheet)
+            if (c.Name == "LineTo") {
+                const int top8 = c.Args[1] * 8 * 96 / 625; // device pixels at 625 % back to eighths
+                page = (top8 - 800 + 200) / 400 + 1;
+                break;
+            }
+        pages.push_back(page);
+    }
+    return pages;
+}
+
+TEST(Print, RangeAndCopiesInOrder)
+{
+    TA4Score t(5);
+    TFakePrinter printer;
+    TPrinter* previous = SetPrinter(&printer);
+    struct {
+        TPrintRange Range;
+        int From, To, Copies;
+        std::vector<int> Pages;
+    } cases[] = {{prAllPages, 2, 3, 1, {1, 2, 3, 4, 5}},
+                 {prPageNums, 2, 3, 1, {2, 3}},
+                 {prPageNums, 2, 3, 2, {2, 3, 2, 3}},
+                 {prPageNums, 4, 9, 0, {4, 5}}};
+    for (const auto& c : cases) {
+        TPrintDialog dialog{c.Range, c.From, c.To, c.Copies};
+        t.View.Print(dialog);
+        EXPECT_EQ(PagesPrinted(printer), c.Pages) << c.From << "-" << c.To << " x" << c.Copies;
+        EXPECT_EQ(printer.Docs, printer.Ends);
+        EXPECT_EQ(t.View.Style(), wsNormal);
+    }
+    SetPrinter(previous);
+}
+
+TEST(Print, PdfPrinterWritesPagesPdftoppmReads)
+{
+    TA4Score t(2);
+    const std::string pdf = OutputPath("printed.pdf");
+    std::remove(pdf.c_str());
+    TQtPrinter printer(TQtPrinter::PdfPrinterName, pdf);
+    TPrinter* previous = SetPrinter(&printer);
+    t.View.Print(TPrintDialog{});
+    SetPrinter(previous);
+    std::ifstream in(pdf, std::ios::binary);
+    std::string head(5, '\0');
+    in.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+    ASSERT_EQ(std::system("command -v pdftoppm >/dev/null 2>&1"), 0) << "pdftoppm (poppler-utils) is not installed";
+    const std::string command =
+        "pdftoppm -r 40 -png '" + pdf + "' '" + OutputPath("printed-page") + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* page : {"printed-page-1.png", "printed-page-2.png"})
+        EXPECT_TRUE(std::ifstream(OutputPath(page)).good()) << page;
+}
+
+} // namespace
