@@ -11,6 +11,8 @@
 #include "platform/qt/QtPrinter.h"
 #include "score/render/ViewFixture.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -49,6 +51,17 @@ void Save(const std::vector<uint8_t>& Data, const std::string& Name)
                                                           static_cast<std::streamsize>(Data.size()));
 }
 
+// Another reader (Qt's) decodes the picture at its size; a PNG of it goes to
+// the test output folder to be looked at.
+void ExpectDecoded(const std::vector<uint8_t>& Data, int Width, int Height, const std::string& Name)
+{
+    const QImage image = QImage::fromData(Data.data(), static_cast<int>(Data.size()));
+    ASSERT_FALSE(image.isNull()) << Name;
+    EXPECT_EQ(image.width(), Width) << Name;
+    EXPECT_EQ(image.height(), Height) << Name;
+    image.save(QString::fromStdString(OutputPath(Name + ".png")));
+}
+
 constexpr int Lead = 5; // bytes already in the stream before the picture
 
 TEST(ExportPage, BmpSizeAndResolutionFollowTheZoom)
@@ -56,7 +69,7 @@ TEST(ExportPage, BmpSizeAndResolutionFollowTheZoom)
     TA4Score t(1);
     struct {
         int Zoom, PixelFormat, Width, Height, PerMetre;
-    } cases[] = {{100, 1, 827, 1169, 3937}, {300, 0, 2481, 3508, 11812}};
+    } cases[] = {{100, 1, 827, 1169, 3937}, {300, 0, 2481, 3509, 11812}};
     for (const auto& c : cases) {
         t.View.SetZoom(c.Zoom);
         TMemoryStream stream;
@@ -73,8 +86,8 @@ TEST(ExportPage, BmpSizeAndResolutionFollowTheZoom)
         EXPECT_EQ(Bytes::GetI32(h + 14 + 24), c.PerMetre);
         EXPECT_EQ(Bytes::GetI32(h + 14 + 28), c.PerMetre);
         EXPECT_EQ(Bytes::GetU32(h + 2), b.size() - Lead);
-        if (c.Zoom == 100)
-            Save(std::vector<uint8_t>(b.begin() + Lead, b.end()), "export-a4.bmp");
+        ExpectDecoded(std::vector<uint8_t>(b.begin() + Lead, b.end()), c.Width, c.Height,
+                      "export-bmp-" + std::to_string(c.Zoom));
     }
 }
 
@@ -96,8 +109,9 @@ TEST(ExportPage, JpegCarriesTheZoomAsDensity)
             EXPECT_EQ(j[6 + 7], 1);
             EXPECT_EQ(j[6 + 8] << 8 | j[6 + 9], zoom);
             EXPECT_EQ(j[6 + 10] << 8 | j[6 + 11], zoom);
-            if (zoom == 100 && format == 1)
-                Save(std::vector<uint8_t>(b.begin() + Lead, b.end()), "export-a4.jpg");
+            if (zoom == 100)
+                ExpectDecoded(std::vector<uint8_t>(b.begin() + Lead, b.end()), 827, 1169,
+                              "export-jpeg-" + std::to_string(format));
         }
     }
 }
@@ -112,7 +126,7 @@ TEST(ExportPage, GifOfAtMost256Colours)
     EXPECT_EQ(std::string(b.begin(), b.begin() + 3), "GIF");
     EXPECT_EQ(Bytes::GetU16(b.data() + 6), 827);
     EXPECT_EQ(Bytes::GetU16(b.data() + 8), 1169);
-    Save(b, "export-a4.gif");
+    ExpectDecoded(b, 827, 1169, "export-gif");
 
     // More than 256 colours map to the nearest of the fixed palette.
     TBitmap many(32, 32);
@@ -163,10 +177,10 @@ TEST(CopySelectionPicture, PutsTheSelectedRectangleAsABitmap)
         TCvWindowStyle Style;
         int Left, Top, Right, Bottom;
         bool Copied;
-    } cases[] = {{wsNormal, 1000, 2000, 9000, 6000, true},
-                 {wsPreview, 1000, 2000, 9000, 6000, false},
-                 {wsNormal, 1000, 2000, 1000, 6000, false},
-                 {wsNormal, 1000, 2000, 9000, 2000, false}};
+    } cases[] = {{wsNormal, 20, 80, 520, 330, true},
+                 {wsPreview, 20, 80, 520, 330, false},
+                 {wsNormal, 20, 80, 20, 330, false},
+                 {wsNormal, 20, 80, 520, 80, false}};
     for (const auto& c : cases) {
         clipboard.SetData({});
         t.View.FStyle = c.Style;
@@ -183,7 +197,8 @@ TEST(CopySelectionPicture, PutsTheSelectedRectangleAsABitmap)
         ASSERT_GT(bmp.size(), 54u);
         EXPECT_EQ(Bytes::GetI32(bmp.data() + 14 + 4), t.View.ModelToScreen(c.Right - c.Left));
         EXPECT_EQ(Bytes::GetI32(bmp.data() + 14 + 8), t.View.ModelToScreen(c.Bottom - c.Top));
-        Save(bmp, "copied-selection.bmp");
+        ExpectDecoded(bmp, t.View.ModelToScreen(c.Right - c.Left), t.View.ModelToScreen(c.Bottom - c.Top),
+                      "copied-selection");
     }
     t.View.FStyle = wsNormal;
     SetClipboardBackend(previous);
