@@ -1,3 +1,5 @@
+#include "score/edit/EditFrame.h"
+#include "score/edit/UndoStep.h"
 #include "score/model/Item.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Mark.h"
@@ -15,10 +17,10 @@ constexpr uint8_t ClefKind = 2;
 constexpr uint8_t TrebleClef = 1;
 } // namespace
 
-// The undo step of the new part comes with the undo engine.
 TCvPart* TCvScore::InsertPart()
 {
-    TCvScoreView* view = ActiveWindow();
+    TCvEditFrame frame(*this, ukInsertPart, false);
+    TCvScoreView* view = frame.View();
     if (!view)
         return nullptr;
     TCvPart* part = nullptr;
@@ -43,5 +45,7 @@ TCvPart* TCvScore::InsertPart()
         }
     });
     Changed();
+    // Recorded once it exists: the step names the new part at the cursor.
+    if (part) frame.Record(part);
     return part;
 }

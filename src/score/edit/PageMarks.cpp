@@ -1,3 +1,5 @@
+#include "score/edit/EditFrame.h"
+#include "score/edit/UndoStep.h"
 #include "score/model/items/PageMark.h"
 #include "score/model/Part.h"
 #include "score/model/Routins.h"
@@ -19,12 +21,12 @@ int PageIndex(const std::vector<TCvItem*>& Items, uint16_t Page)
 
 } // namespace
 
-// The undo step of the new mark comes with the undo engine.
 void TCvScore::AddPageMark(uint8_t Type, uint8_t Format, uint8_t Placement, int16_t X, int16_t Y,
                            const std::string& FontName, uint8_t FontSize, uint8_t FontStyle, int32_t Color,
                            uint16_t NumberOffset)
 {
-    TCvScoreView* view = ActiveWindow();
+    TCvEditFrame frame(*this, ukDrawing, false);
+    TCvScoreView* view = frame.View();
     if (!view)
         return;
     TCvPart* part = nullptr;
@@ -51,11 +53,13 @@ void TCvScore::AddPageMark(uint8_t Type, uint8_t Format, uint8_t Placement, int1
     mark->PutU16(PageMarkBlock::NumberOffset, NumberOffset);
     mark->PutU8(PageMarkBlock::Alignment, Placement);
     mark->SetText(FontName);
-    if (part)
-        part->InsertItem(PageIndex(part->Items(), page), mark);
-    else
-        InsertScoreItem(PageIndex(ScoreItems(), page), mark);
-    Recalculate(view->FCursorPage);
-    InvalidateWindows();
-    Changed();
+    frame.Run([&] {
+        if (part)
+            part->InsertItem(PageIndex(part->Items(), page), mark);
+        else
+            InsertScoreItem(PageIndex(ScoreItems(), page), mark);
+        // Recorded in its place: undo takes it away again.
+        frame.RecordObject(mark);
+        frame.Touch(view->FCursorPage);
+    });
 }

@@ -4,12 +4,72 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
-// One step of the score's undo or redo list, with the snapshot it restores.
+// Undo step kinds that the replay tells apart; the other kinds only name the
+// operation.
+enum : uint8_t {
+    ukNoteEntry = 1,
+    ukTextObject = 6,
+    ukPicture = 9,
+    ukDrawing = 10,
+    ukDeleteSelection = 16,
+    ukErase = 17,
+    ukInsertPiece = 40,
+    ukDeletePiece = 41,
+    ukInsertPart = 50,
+    ukDeletePart = 51,
+    ukInsertStaff = 60,
+    ukDeleteStaff = 61,
+    ukInsertVoice = 70,
+    ukDeleteVoice = 71,
+    ukInsertMeasures = 80,
+    ukDeleteMeasures = 81,
+    ukSpacing = 90,
+    ukTextTyped = 100,
+    ukTextDeleted = 101,
+    ukTextInserted = 102,
+};
+
+// Record tags of a step's snapshots and layout records.
+enum : uint8_t {
+    utLeftOffset = 230,
+    utRightOffset = 231,
+    utTopOffset = 232,
+    utMeasureSpace = 233,
+    utNoteSpace = 234,
+    utEmptyStaves = 235,
+    utItem = 244,
+    utColumn = 245,
+    utMeasure = 246,
+    utVoice = 247,
+    utStaff = 248,
+    utPart = 249,
+    utPiece = 250,
+};
+
+// Actions of a layout record.
+enum : uint8_t { laInserted = 80, laDeleted = 81 };
+
+// One step of the score's undo or redo list: the records that take an edit
+// back, written before the objects changed.
 struct TCvUndoStep {
     uint8_t Kind = 0;
+    int32_t SnapshotCount = 0;
     std::string Caption;
-    int32_t SnapshotCount = 0; // records in Stream
-    std::unique_ptr<TMemoryStream> Stream; // owned; nil when nothing was recorded
+    std::unique_ptr<TMemoryStream> Snapshots = std::make_unique<TMemoryStream>();
+    int32_t LayoutCount = 0;
+    std::unique_ptr<TMemoryStream> LayoutRecords; // made at the first layout record
+    // What the step has recorded already: an object with its tag, or a spacing
+    // entry. A second record would win on replay over the first, older one.
+    std::set<std::pair<const void*, int64_t>> Recorded;
+    // Set while the replay records objects it removes: their records carry the
+    // body even in a step of an insert kind, so that the other list can make
+    // them again.
+    bool KeepBodies = false;
+
+    // Whether a record of an object that a step of InsertKind made leaves its body out.
+    bool LeavesBodyOut(uint8_t InsertKind) const { return Kind == InsertKind && !KeepBodies; }
 };

@@ -1,69 +1,363 @@
-// Opening undo steps and writing measure snapshots into them.
+// Undo steps: opening them and writing the records that take an edit back.
 
 #include "platform/Exception.h"
 #include "score/edit/UndoStep.h"
+#include "score/layout/CalcItem.h"
+#include "score/model/Column.h"
+#include "score/model/Item.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
+
+#include <algorithm>
 
 namespace {
 
-constexpr uint8_t SnapshotMeasureTag = 246;
-constexpr uint8_t InsertMeasureKind = 80; // the step only names the measure
+constexpr int NoOverride = -1;
+constexpr uint8_t FirstLyricKind = 33, LastLyricKind = 35, TextObjectKind = 200;
+
+// Recorded-set keys: objects by their tag, spacing entries by the array's
+// owner and the tag with the entry's index (and tick).
+int64_t SpacingKey(uint8_t Tag, int Index, int Tick)
+{
+    return (static_cast<int64_t>(Tag) << 48) | (static_cast<int64_t>(static_cast<uint32_t>(Index)) << 16) |
+           static_cast<uint16_t>(Tick);
+}
+
+// Appends one record to Stream: Write puts it at the end, EndField (when not
+// below 0) is the offset of its end field from the record's start. Whatever
+// raises cuts the stream back and takes the count off again: a failed record
+// leaves nothing behind and the edit goes on.
+template <class F> bool AppendRecord(TMemoryStream& Stream, int32_t& Count, F&& Write)
+{
+    const int64_t start = Stream.GetSize();
+    ++Count;
+    try {
+        Stream.SetPosition(start);
+        Write(Stream);
+        Stream.SetPosition(Stream.GetSize());
+        return true;
+    } catch (...) {
+        NeverRaise([&] {
+            Stream.SetSize(start);
+            Stream.SetPosition(start);
+        });
+        --Count;
+        return false;
+    }
+}
+
+// Writes the end position into the u32 at EndField and returns to the end.
+void PatchEnd(TStream& S, int64_t EndField)
+{
+    const int64_t end = S.GetPosition();
+    S.SetPosition(EndField);
+    S.WriteU32(static_cast<uint32_t>(end));
+    S.SetPosition(end);
+}
+
+// Step limit: below 2 counts as 2 (0 or less records nothing).
+int StepLimit(int32_t MaxUndo) { return std::max(MaxUndo, 2); }
 
 } // namespace
 
-TCvUndoStep* TCvScore::BeginUndoStep(uint8_t Kind, const std::string& Caption)
+// Steps -----------------------------------------------------------------------
+
+TCvUndoStep* TCvScore::OpenStep(bool OnRedoList, uint8_t Kind, const std::string& Caption)
 {
-    if (IsUndoLocked()) return nullptr;
     auto step = std::make_unique<TCvUndoStep>();
     step->Kind = Kind;
     step->Caption = Caption;
-    step->Stream = std::make_unique<TMemoryStream>();
     TCvUndoStep* result = step.get();
-    FUndoList.push_back(std::move(step));
-    if (static_cast<int32_t>(FUndoList.size()) >= MaxUndo) FUndoList.erase(FUndoList.begin());
-    // Below 2 the new step itself is dropped: nothing is recorded.
-    if (FUndoList.empty() || FUndoList.back().get() != result) result = nullptr;
+    auto& list = OnRedoList ? FRedoList : FUndoList;
+    const size_t limit = static_cast<size_t>(StepLimit(MaxUndo));
+    if (OnRedoList) {
+        while (!list.empty() && list.size() >= limit)
+            list.erase(list.begin());
+        list.push_back(std::move(step));
+    } else {
+        list.push_back(std::move(step));
+        while (list.size() >= limit)
+            list.erase(list.begin());
+    }
     if (OnUndoChanged) OnUndoChanged(this);
     return result;
 }
 
-// Record: tag, end position, view style, the cursor (the measure's own piece
-// and part in place of the cursor's), then the index and the measure.
-void TCvScore::SnapshotMeasure(TCvUndoStep* Step, TCvMeasure* Measure, int Index)
+TCvUndoStep* TCvScore::BeginUndoStep(uint8_t Kind, const std::string& Caption)
 {
-    TCvScoreView* view = ActiveWindow();
-    if (!Step || !Step->Stream || !Measure || !view) return;
-    TMemoryStream& s = *Step->Stream;
-    const int64_t start = s.GetSize();
-    ++Step->SnapshotCount;
-    try {
-        s.SetPosition(start);
-        s.WriteU8(SnapshotMeasureTag);
+    if (IsUndoLocked() || MaxUndo <= 0) return nullptr;
+    // A new edit makes the redo steps stale: they restore states it overwrites.
+    FRedoList.clear();
+    return OpenStep(false, Kind, Caption);
+}
+
+TCvUndoStep* TCvScore::BeginRedoStep(uint8_t Kind, const std::string& Caption)
+{
+    return OpenStep(true, Kind, Caption);
+}
+
+TCvUndoStep* TCvScore::GetUndoStep(int Index) const
+{
+    return Index >= 0 && Index < GetUndoCount() ? FUndoList[Index].get() : nullptr;
+}
+
+TCvUndoStep* TCvScore::GetRedoStep(int Index) const
+{
+    return Index >= 0 && Index < GetRedoCount() ? FRedoList[Index].get() : nullptr;
+}
+
+// Snapshot records ------------------------------------------------------------
+
+namespace {
+
+// The part of a writer that every snapshot record shares: the once-per-step
+// test, the header (tag, end, view style, cursor with the object's own piece
+// and part where given) and the body, rolled back as one on failure.
+template <class F>
+void WriteSnapshot(TCvScore& Score, TCvUndoStep* Step, const void* Object, int64_t Key, uint8_t Tag, int Piece,
+                   int Part, F&& Body)
+{
+    TCvScoreView* view = Score.ActiveWindow();
+    if (!Step || !view || !Object) return;
+    const std::pair<const void*, int64_t> key{Object, Key};
+    if (Step->Recorded.count(key)) return;
+    const bool written = AppendRecord(*Step->Snapshots, Step->SnapshotCount, [&](TStream& s) {
+        s.WriteU8(Tag);
         const int64_t endField = s.GetPosition();
         s.WriteU32(0);
-        s.WriteU8(static_cast<uint8_t>(ViewStyle()));
-        TCvPart* part = Measure->Part();
-        TCvPiece* piece = part ? part->Piece() : nullptr;
+        s.WriteU8(static_cast<uint8_t>(Score.ViewStyle()));
         s.WriteI32(view->FCursorPage);
-        s.WriteI32(piece ? piece->IndexInScore() : view->FCursorPiece);
-        s.WriteI32(part ? part->Index : view->FCursorPart);
+        s.WriteI32(Piece != NoOverride ? Piece : view->FCursorPiece);
+        s.WriteI32(Part != NoOverride ? Part : view->FCursorPart);
         s.WriteI32(view->FCursorMeasure);
         s.WriteI32(view->FCursorStaff);
         s.WriteI32(view->FCursorVoice);
         s.WriteI32(view->FCursorTime);
+        Body(s);
+        PatchEnd(s, endField);
+    });
+    if (written) Step->Recorded.insert(key);
+}
+
+// Staff and voice records carry every measure of their part.
+void WritePartMeasures(TStream& S, const TCvPart* Part)
+{
+    const int n = Part ? Part->MeasureCount() : 0;
+    if (n > 0xFFFF) throw Exception("Too many measures for an undo record");
+    S.WriteU16(static_cast<uint16_t>(n));
+    for (int i = 0; i < n; ++i)
+        Part->GetMeasure(i)->SaveToStream(S);
+}
+
+} // namespace
+
+void TCvScore::SnapshotPiece(TCvUndoStep* Step, TCvPiece* Piece)
+{
+    WriteSnapshot(*this, Step, Piece, utPiece, utPiece, NoOverride, NoOverride, [&](TStream& s) {
+        if (!Step->LeavesBodyOut(ukInsertPiece)) Piece->SaveToStream(s);
+    });
+}
+
+void TCvScore::SnapshotPart(TCvUndoStep* Step, TCvPart* Part)
+{
+    WriteSnapshot(*this, Step, Part, utPart, utPart, NoOverride, NoOverride, [&](TStream& s) {
+        if (!Step->LeavesBodyOut(ukInsertPart)) Part->SaveToStream(s);
+    });
+}
+
+void TCvScore::SnapshotStaff(TCvUndoStep* Step, TCvStaff* Staff)
+{
+    WriteSnapshot(*this, Step, Staff, utStaff, utStaff, NoOverride, NoOverride, [&](TStream& s) {
+        if (Step->LeavesBodyOut(ukInsertStaff)) return;
+        Staff->SaveToStream(s);
+        WritePartMeasures(s, Staff->Part());
+    });
+}
+
+void TCvScore::SnapshotVoice(TCvUndoStep* Step, TCvVoice* Voice)
+{
+    WriteSnapshot(*this, Step, Voice, utVoice, utVoice, NoOverride, NoOverride, [&](TStream& s) {
+        if (Step->LeavesBodyOut(ukInsertVoice)) return;
+        Voice->SaveToStream(s);
+        WritePartMeasures(s, Voice->Staff() ? Voice->Staff()->Part() : nullptr);
+    });
+}
+
+void TCvScore::SnapshotMeasure(TCvUndoStep* Step, TCvMeasure* Measure, int Index)
+{
+    if (!Measure) return;
+    TCvPart* part = Measure->Part();
+    TCvPiece* piece = part->Piece();
+    WriteSnapshot(*this, Step, Measure, utMeasure, utMeasure, piece->IndexInScore(), part->Index, [&](TStream& s) {
         s.WriteU32(static_cast<uint32_t>(Index < 0 ? Measure->Index : Index));
-        if (Step->Kind != InsertMeasureKind) Measure->SaveToStream(s);
-        const int64_t end = s.GetPosition();
-        s.SetPosition(endField);
-        s.WriteU32(static_cast<uint32_t>(end));
-        s.SetPosition(end);
-    } catch (...) {
-        s.SetSize(start);
-        s.SetPosition(start);
-        --Step->SnapshotCount;
+        if (!Step->LeavesBodyOut(ukInsertMeasures)) Measure->SaveToStream(s);
+    });
+}
+
+void TCvScore::SnapshotColumn(TCvUndoStep* Step, TCvColumn* Column, int Index)
+{
+    if (!Column) return;
+    WriteSnapshot(*this, Step, Column, utColumn, utColumn, Column->Piece()->IndexInScore(), NoOverride,
+                  [&](TStream& s) {
+                      s.WriteU32(static_cast<uint32_t>(Index < 0 ? Column->Index : Index));
+                      if (!Step->LeavesBodyOut(ukInsertMeasures)) Column->SaveToStream(s);
+                  });
+}
+
+void TCvScore::SnapshotItem(TCvUndoStep* Step, TCvItem* Item)
+{
+    WriteSnapshot(*this, Step, Item, utItem, utItem, NoOverride, NoOverride, [&](TStream& s) {
+        s.WriteU32(static_cast<uint32_t>(Item->IndexInOwner()));
+        s.WriteU8(Item->Kind());
+        Item->SaveToStream(s);
+    });
+}
+
+// Spacing ---------------------------------------------------------------------
+
+int16_t* TCvScore::SpacingEntry(uint8_t Tag, int Index, bool Grow)
+{
+    TCvScoreView* view = ActiveWindow();
+    if (!view || Index < 0) return nullptr;
+    const bool composition = ViewStyle() == vsComposition;
+    TCvPiece* piece = GetPiece(view->FCursorPiece);
+    TCvPart* part = ActivePart();
+    TCvLayoutArrays* arrays = composition ? static_cast<TCvLayoutArrays*>(piece) : part;
+    auto entry = [&](auto& Array, int I) -> int16_t* {
+        using T = typename std::decay_t<decltype(Array)>::value_type;
+        static_assert(sizeof(T) == sizeof(int16_t));
+        if (I < 0) return nullptr;
+        if (static_cast<size_t>(I) >= Array.size()) {
+            if (!Grow) return nullptr;
+            Array.resize(static_cast<size_t>(I) + 1, 0);
+        }
+        return reinterpret_cast<int16_t*>(&Array[static_cast<size_t>(I)]);
+    };
+    switch (Tag) {
+    case utLeftOffset: return arrays ? entry(arrays->SystemLeftOffsets, Index) : nullptr;
+    case utRightOffset: return arrays ? entry(arrays->SystemRightOffsets, Index) : nullptr;
+    case utTopOffset: return arrays ? entry(arrays->StaffOffsets, Index) : nullptr;
+    case utMeasureSpace: return arrays ? entry(arrays->MeasureOffsets, Index) : nullptr;
+    case utNoteSpace:
+        // The space before the note at the cursor time of measure Index.
+        if (composition) {
+            TCvColumn* column = piece ? (Grow ? piece->NeedColumn(Index) : piece->GetColumn(Index)) : nullptr;
+            return column ? entry(column->DoleOffsets, view->FCursorTime) : nullptr;
+        } else {
+            TCvMeasure* measure = part ? (Grow ? part->NeedMeasure(Index) : part->GetMeasure(Index)) : nullptr;
+            return measure ? entry(measure->SpacingWords, view->FCursorTime) : nullptr;
+        }
+    default: return nullptr;
     }
+}
+
+uint8_t* TCvScore::EmptyStavesEntry(int Index, bool Grow)
+{
+    TCvScoreView* view = ActiveWindow();
+    if (!view || Index < 0) return nullptr;
+    TCvLayoutArrays* arrays = ViewStyle() == vsComposition ? static_cast<TCvLayoutArrays*>(GetPiece(view->FCursorPiece))
+                                                           : ActivePart();
+    if (!arrays) return nullptr;
+    auto& array = arrays->HideEmptyRows;
+    if (static_cast<size_t>(Index) >= array.size()) {
+        if (!Grow) return nullptr;
+        array.resize(static_cast<size_t>(Index) + 1, 0);
+    }
+    return &array[static_cast<size_t>(Index)];
+}
+
+void TCvScore::SnapshotSpacing(TCvUndoStep* Step, uint8_t Tag, int Index)
+{
+    TCvScoreView* view = ActiveWindow();
+    if (!view || Tag < utLeftOffset || Tag > utEmptyStaves) return;
+    // The array's owner keys the entry: the piece, or the part in vsPart.
+    const void* owner = ViewStyle() == vsComposition ? static_cast<const void*>(GetPiece(view->FCursorPiece))
+                                                     : static_cast<const void*>(ActivePart());
+    if (!owner) owner = this;
+    const int tick = Tag == utNoteSpace ? view->FCursorTime : 0;
+    WriteSnapshot(*this, Step, owner, SpacingKey(Tag, Index, tick), Tag, NoOverride, NoOverride, [&](TStream& s) {
+        s.WriteU32(static_cast<uint32_t>(Index));
+        // The whole value: an entry past the array stores 0.
+        if (Tag == utEmptyStaves) {
+            const uint8_t* b = EmptyStavesEntry(Index, false);
+            s.WriteU8(b ? *b : 0);
+        } else {
+            const int16_t* v = SpacingEntry(Tag, Index, false);
+            s.WriteI16(v ? *v : 0);
+        }
+    });
+}
+
+// Text entry ------------------------------------------------------------------
+
+void TCvScore::SnapshotTextEdit(TCvUndoStep* Step, PCvCalcItem Element)
+{
+    TCvScoreView* view = ActiveWindow();
+    TCvItem* item = Element ? Element->Item : nullptr;
+    if (!Step || !view || !item) return;
+    const std::pair<const void*, int64_t> key{item, ukTextTyped};
+    if (Step->Recorded.count(key)) return;
+    const bool written = AppendRecord(*Step->Snapshots, Step->SnapshotCount, [&](TStream& s) {
+        const uint8_t kind = item->Kind();
+        s.WriteU8(kind);
+        if (kind >= FirstLyricKind && kind <= LastLyricKind) {
+            TCvMeasure* measure = item->Owner() ? item->Owner()->AsMeasure() : nullptr;
+            if (!measure) throw Exception("The lyric stands in no measure");
+            s.WriteI32(measure->Part()->Piece()->IndexInScore());
+            s.WriteI32(measure->Part()->Index);
+            s.WriteI32(measure->Index);
+            s.WriteI32(item->IndexInOwner());
+        } else if (kind == TextObjectKind) {
+            s.WriteI32(item->IndexInOwner());
+        }
+        for (int32_t v : {view->FCaretChar, view->FCaretLine, view->FTextSelStartChar, view->FTextSelStartLine,
+                          view->FTextSelEndChar, view->FTextSelEndLine})
+            s.WriteI32(v);
+        item->SaveToStream(s);
+    });
+    if (written) Step->Recorded.insert(key);
+}
+
+// Layout records --------------------------------------------------------------
+
+namespace {
+
+template <class F> void WriteLayoutRecord(TCvUndoStep* Step, uint8_t Tag, uint8_t Action, F&& Body)
+{
+    if (!Step) return;
+    if (!Step->LayoutRecords) Step->LayoutRecords = std::make_unique<TMemoryStream>();
+    AppendRecord(*Step->LayoutRecords, Step->LayoutCount, [&](TStream& s) {
+        s.WriteU8(Tag);
+        const int64_t endField = s.GetPosition();
+        s.WriteU32(0);
+        s.WriteU8(Action);
+        Body(s);
+        PatchEnd(s, endField);
+    });
+}
+
+} // namespace
+
+void TCvScore::RecordColumnLayout(TCvUndoStep* Step, TCvColumn* Column, uint8_t Action)
+{
+    if (!Column) return;
+    WriteLayoutRecord(Step, utColumn, Action, [&](TStream& s) {
+        s.WriteI32(Column->Piece()->IndexInScore());
+        s.WriteI32(Column->Index);
+    });
+}
+
+void TCvScore::RecordMeasureLayout(TCvUndoStep* Step, TCvMeasure* Measure, uint8_t Action)
+{
+    if (!Measure) return;
+    WriteLayoutRecord(Step, utMeasure, Action, [&](TStream& s) {
+        s.WriteI32(Measure->Part()->Piece()->IndexInScore());
+        s.WriteI32(Measure->Part()->Index);
+        s.WriteI32(Measure->Index);
+    });
 }

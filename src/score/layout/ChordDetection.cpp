@@ -2,7 +2,7 @@
 // a chord symbol of their staff.
 
 #include "platform/Exception.h"
-#include "score/edit/UndoStep.h"
+#include "score/edit/EditFrame.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Note.h"
@@ -119,14 +119,14 @@ std::array<uint8_t, ChordDataSize> BuildChordData(const TChordNotes& Notes)
     return data;
 }
 
-// One call of the command: its undo step and the measures already recorded.
+// One call of the command; each measure is recorded before its first chord changes.
 class TChordWriter {
 public:
-    explicit TChordWriter(TCvScore& Score) : FScore(Score) {}
+    TChordWriter(TCvScore& Score, TCvEditFrame& Frame) : FScore(Score), FFrame(Frame) {}
 
     void Write(TCvMeasure* Measure, int VoiceKey, int Position, const std::array<uint8_t, ChordDataSize>& Data)
     {
-        Record(Measure);
+        FFrame.Record(Measure);
         const int staff = VoiceKey / 16;
         TCvChord* chord = nullptr;
         for (TCvItem* item : Measure->Items())
@@ -151,31 +151,18 @@ public:
 
 private:
     TCvScore& FScore;
-    TCvUndoStep* FStep = nullptr;
-    std::vector<const TCvMeasure*> FRecorded;
-
-    // Undo data is best effort: a failure leaves the chord to be written anyway.
-    void Record(TCvMeasure* Measure)
-    {
-        try {
-            if (!FStep) FStep = FScore.BeginUndoStep(ChordUndoKind, "");
-            if (FStep && std::find(FRecorded.begin(), FRecorded.end(), Measure) == FRecorded.end()) {
-                FRecorded.push_back(Measure);
-                FScore.SnapshotMeasure(FStep, Measure, -1);
-            }
-        } catch (...) {
-        }
-    }
+    TCvEditFrame& FFrame;
 };
 
 } // namespace
 
 void TCvScore::CalcSelectedChords()
 {
-    TCvScoreView* view = ActiveWindow();
+    TCvEditFrame frame(*this, ChordUndoKind, false);
+    TCvScoreView* view = frame.View();
     if (!view) return;
     bool changed = false;
-    TChordWriter writer(*this);
+    TChordWriter writer(*this, frame);
     auto name = [&](TCvMeasure* Measure, int VoiceKey, int Position) {
         TChordNotes notes;
         if (CollectChord(Measure, VoiceKey, Position, notes) < 2) return;

@@ -139,6 +139,15 @@ void TCvPiece::RegisterColumn(TCvColumn* Column)
     Column->Index = ColumnCount() - 1;
 }
 
+void TCvPiece::InsertColumn(TCvColumn* Column, int Index)
+{
+    if (LockLists)
+        return;
+    const int at = CvLists::InsertAt(FColumns, Index);
+    FColumns.insert(FColumns.begin() + at, Column);
+    CvLists::Renumber(FColumns, at);
+}
+
 void TCvPiece::RemoveColumn(TCvColumn* Column)
 {
     if (LockLists)

@@ -62,6 +62,8 @@ public:
     // index or when a new column does not enter the list (lists locked).
     TCvColumn* NeedColumn(int Index);
     void RegisterColumn(TCvColumn* Column);
+    // Puts a column made while the lists were locked at Index (past the end: last).
+    void InsertColumn(TCvColumn* Column, int Index);
     void RemoveColumn(TCvColumn* Column);
     void RenumberColumns();
     void ClearColumns();

@@ -288,6 +288,16 @@ void TCvScore::RegisterPiece(TCvPiece* Piece)
     DoAddItem(Piece, nullptr);
 }
 
+void TCvScore::InsertPieceAt(TCvPiece* Piece, int Index)
+{
+    if (LockLists)
+        return;
+    const int at = CvLists::InsertAt(FPieces, Index);
+    FPieces.insert(FPieces.begin() + at, Piece);
+    CvLists::Renumber(FPieces, at);
+    DoAddItem(Piece, nullptr);
+}
+
 void TCvScore::RemovePiece(TCvPiece* Piece)
 {
     DoDeleteItem(Piece, nullptr);

@@ -157,6 +157,8 @@ public:
     TCvPiece* GetPiece(int Index) const;
     TCvPiece* AddPiece();
     void RegisterPiece(TCvPiece* Piece);
+    // Puts a piece made while the lists were locked at Index (past the end: last).
+    void InsertPieceAt(TCvPiece* Piece, int Index);
     void RemovePiece(TCvPiece* Piece);
     void RenumberPieces();
     void ClearPieces();
@@ -282,10 +284,47 @@ public:
     // Undo recording is locked while the counter is above 0.
     void LockUndo(bool Lock) { UndoLockCount += Lock ? 1 : -1; }
     bool IsUndoLocked() const { return UndoLockCount > 0; }
-    // A new step on the undo list; nil while recording is locked.
+    // A new step on the undo list (the redo list is cleared); nil while
+    // recording is locked or MaxUndo is 0 or less. BeginRedoStep serves Undo.
     TCvUndoStep* BeginUndoStep(uint8_t Kind, const std::string& Caption);
-    // Records Measure into Step (under Index, -1 = its own) so that undo restores it.
+    TCvUndoStep* BeginRedoStep(uint8_t Kind, const std::string& Caption);
+    // Snapshot records: the state of an object before it changes, written once
+    // per object and step; nothing for a nil step or without an active view.
+    void SnapshotPiece(TCvUndoStep* Step, TCvPiece* Piece);
+    void SnapshotPart(TCvUndoStep* Step, TCvPart* Part);
+    void SnapshotStaff(TCvUndoStep* Step, TCvStaff* Staff);
+    void SnapshotVoice(TCvUndoStep* Step, TCvVoice* Voice);
+    // Index -1 = the object's own.
     void SnapshotMeasure(TCvUndoStep* Step, TCvMeasure* Measure, int Index);
+    void SnapshotColumn(TCvUndoStep* Step, TCvColumn* Column, int Index);
+    // A design object of a part or of the score.
+    void SnapshotItem(TCvUndoStep* Step, TCvItem* Item);
+    // The present value of one spacing entry (tags 230 to 235).
+    void SnapshotSpacing(TCvUndoStep* Step, uint8_t Tag, int Index);
+    // The text or lyric being typed into, with the view's caret and text selection.
+    void SnapshotTextEdit(TCvUndoStep* Step, PCvCalcItem Element);
+    void EndTextEditUndo() {}
+    // Layout records: a measure or column inserted (80) or deleted (81).
+    void RecordColumnLayout(TCvUndoStep* Step, TCvColumn* Column, uint8_t Action);
+    void RecordMeasureLayout(TCvUndoStep* Step, TCvMeasure* Measure, uint8_t Action);
+    // The spacing entry a tag 230 to 235 names at the active view's cursor
+    // (index: line, row slot or measure; the note space is at the cursor
+    // time); nil without one. Grow makes the entry when it lies past the array.
+    int16_t* SpacingEntry(uint8_t Tag, int Index, bool Grow);
+    uint8_t* EmptyStavesEntry(int Index, bool Grow);
+    // Undo and redo (Count steps, newest first).
+    void Undo(int Count);
+    void Redo(int Count);
+    bool CanUndo() const { return !FUndoList.empty(); }
+    bool CanRedo() const { return !FRedoList.empty(); }
+    int GetUndoCount() const { return static_cast<int>(FUndoList.size()); }
+    int GetRedoCount() const { return static_cast<int>(FRedoList.size()); }
+    TCvUndoStep* GetUndoStep(int Index) const;
+    TCvUndoStep* GetRedoStep(int Index) const;
+    // Every item of a staff or voice taken out of its part's measures; the
+    // items of later staves or voices renumbered.
+    void RemoveStaffItems(TCvStaff* Staff);
+    void RemoveVoiceItems(TCvVoice* Voice);
     // A part with one staff, one voice and a measure holding a key signature
     // and a clef, appended to the active view's piece and made the cursor's
     // part; nil without an active view.
@@ -511,4 +550,8 @@ private:
     std::vector<std::unique_ptr<TCvLayoutPage>> FPageRecords;
     std::vector<std::unique_ptr<TCvUndoStep>> FUndoList;
     std::vector<std::unique_ptr<TCvUndoStep>> FRedoList;
+
+    // Opening a step on either list; the replay of one step.
+    TCvUndoStep* OpenStep(bool OnRedoList, uint8_t Kind, const std::string& Caption);
+    void ReplaySteps(bool FromRedo, int Count);
 };

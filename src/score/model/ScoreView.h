@@ -30,6 +30,13 @@ public:
     int32_t FCursorVoice = 0;   // within the staff
     int32_t FCursorTime = 0;    // ticks from the measure start
     int32_t FCursorStep = 60;
+    // Text entry: the caret and the text selection (character, line).
+    int32_t FCaretChar = 0;
+    int32_t FCaretLine = 0;
+    int32_t FTextSelStartChar = 0;
+    int32_t FTextSelStartLine = 0;
+    int32_t FTextSelEndChar = 0;
+    int32_t FTextSelEndLine = 0;
 
     // Repaint requests; inside the score's update bracket they are only
     // recorded, and RepaintInvalid carries them out when the bracket ends.

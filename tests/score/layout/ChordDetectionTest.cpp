@@ -159,15 +159,15 @@ TEST(ChordDetection, RunningTwiceReplacesTheSymbolAndRecordsOneUndoStepEachTime)
         EXPECT_EQ(step->Kind, 5);
         EXPECT_TRUE(step->Caption.empty());
         EXPECT_EQ(step->SnapshotCount, 1);
-        ASSERT_TRUE(step->Stream);
-        const TBytes& bytes = step->Stream->Bytes();
+        ASSERT_TRUE(step->Snapshots);
+        const TBytes& bytes = step->Snapshots->Bytes();
         ASSERT_GT(bytes.size(), 38u);
         EXPECT_EQ(bytes[0], 246);                          // a measure record
         EXPECT_EQ(Bytes::GetU32(&bytes[1]), bytes.size()); // its end
         EXPECT_EQ(Bytes::GetU32(&bytes[34]), 0u);          // measure 0
     }
     // The first step holds the measure before its symbol, the second after.
-    EXPECT_LT(undo[0]->Stream->GetSize(), undo[1]->Stream->GetSize());
+    EXPECT_LT(undo[0]->Snapshots->GetSize(), undo[1]->Snapshots->GetSize());
 }
 
 TEST(ChordDetection, NothingHappensWithoutAChord)

@@ -161,6 +161,8 @@ void TCvScore::LoadFromFile(const std::string& FileName)
     stream.SetPosition(0);
 
     const TFileKind kind = KindOfFile(FileName);
+    // Opening a file is no edit: nothing it builds can be undone.
+    LockUndo(true);
     TryFinally(
         [&] {
             Bracketed(
@@ -192,7 +194,10 @@ void TCvScore::LoadFromFile(const std::string& FileName)
                         CalcAllEffects();
                     }
                 },
-                [&] { Importing = false; });
+                [&] {
+                    Importing = false;
+                    LockUndo(false);
+                });
         });
 }
 
@@ -210,6 +215,7 @@ void TCvScore::SaveToFile(const std::string& FileName)
 
 void TCvScore::ReadScoreStream(TStream& Stream)
 {
+    LockUndo(true);
     TryFinally(
         [&] {
             Bracketed([&] {
@@ -231,7 +237,10 @@ void TCvScore::ReadScoreStream(TStream& Stream)
                 RepairOldDefaults(*this);
             });
         },
-        [&] { RebuildDrumLookup(); });
+        [&] {
+            LockUndo(false);
+            RebuildDrumLookup();
+        });
 }
 
 void TCvScore::WriteScoreStream(TStream& Stream)

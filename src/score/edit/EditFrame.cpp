@@ -1,0 +1,116 @@
+#include "score/edit/EditFrame.h"
+
+#include "score/edit/UndoStep.h"
+#include "score/model/Column.h"
+#include "score/model/Item.h"
+#include "score/model/ItemOwner.h"
+#include "score/model/Measure.h"
+#include "score/model/ScoreView.h"
+
+TCvEditFrame::TCvEditFrame(TCvScore& Score, uint8_t Kind, bool ClearSelections, std::string Caption)
+    : FScore(Score), FView(nullptr), FKind(Kind), FCaption(std::move(Caption))
+{
+    if (ClearSelections) FScore.ClearAllSelections();
+    FView = FScore.ActiveWindow();
+}
+
+template <class F> void TCvEditFrame::Safely(F&& Call)
+{
+    try {
+        Call();
+    } catch (...) {
+    }
+}
+
+TCvUndoStep* TCvEditFrame::Step()
+{
+    if (!FOpened && FView) {
+        FOpened = true;
+        Safely([&] { FStep = FScore.BeginUndoStep(FKind, FCaption); });
+    }
+    return FStep;
+}
+
+void TCvEditFrame::Record(TCvPiece* Piece)
+{
+    Safely([&] { FScore.SnapshotPiece(Step(), Piece); });
+}
+
+void TCvEditFrame::Record(TCvPart* Part)
+{
+    Safely([&] { FScore.SnapshotPart(Step(), Part); });
+}
+
+void TCvEditFrame::Record(TCvStaff* Staff)
+{
+    Safely([&] { FScore.SnapshotStaff(Step(), Staff); });
+}
+
+void TCvEditFrame::Record(TCvVoice* Voice)
+{
+    Safely([&] { FScore.SnapshotVoice(Step(), Voice); });
+}
+
+void TCvEditFrame::Record(TCvMeasure* Measure, int Index)
+{
+    Safely([&] { FScore.SnapshotMeasure(Step(), Measure, Index); });
+}
+
+void TCvEditFrame::Record(TCvColumn* Column, int Index)
+{
+    Safely([&] { FScore.SnapshotColumn(Step(), Column, Index); });
+}
+
+void TCvEditFrame::RecordObject(TCvItem* Item)
+{
+    Safely([&] { FScore.SnapshotItem(Step(), Item); });
+}
+
+void TCvEditFrame::RecordOwner(TCvItem* Item)
+{
+    if (!Item) return;
+    if (auto* column = dynamic_cast<TCvColumn*>(Item->Owner()))
+        Record(column);
+    else
+        Record(Item->GetMeasure());
+}
+
+void TCvEditFrame::RecordSpacing(uint8_t Tag, int Index)
+{
+    Safely([&] { FScore.SnapshotSpacing(Step(), Tag, Index); });
+}
+
+void TCvEditFrame::RecordLayout(TCvMeasure* Measure, uint8_t Action)
+{
+    Safely([&] { FScore.RecordMeasureLayout(Step(), Measure, Action); });
+}
+
+void TCvEditFrame::RecordLayout(TCvColumn* Column, uint8_t Action)
+{
+    Safely([&] { FScore.RecordColumnLayout(Step(), Column, Action); });
+}
+
+void TCvEditFrame::FollowCursor(TObject* Active)
+{
+    FActive = Active;
+    if (FFollow || !FView) return;
+    FFollow = true;
+    FView->ShowCursor(false);
+}
+
+void TCvEditFrame::Finish()
+{
+    if (Touched()) {
+        FScore.Recalculate(FLowestPage);
+        FScore.InvalidateWindows();
+        FScore.Changed();
+    }
+    if (FFollow) {
+        FView->ValidateCursor(false, 0);
+        FView->ScrollToCursor(-1, false);
+        FView->UpdateRuleMarkers();
+        FView->UpdatePageButtons();
+        FView->DoActiveChanged(FActive);
+        FView->ShowCursor(true);
+    }
+}

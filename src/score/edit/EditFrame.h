@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/Exception.h"
+#include "score/model/Score.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+class TCvColumn;
+class TCvItem;
+class TCvMeasure;
+class TCvPart;
+class TCvPiece;
+class TCvScoreView;
+class TCvStaff;
+class TCvVoice;
+struct TCvUndoStep;
+
+// The frame of one editing operation of the score:
+//
+//   TCvEditFrame frame(*this, ukNoteEntry, true);
+//   if (!frame.View()) return;
+//   frame.Run([&] { frame.Record(measure); ...change...; frame.Touch(page); });
+//
+// It takes the active view (an operation does nothing without one), clears
+// the selections when asked, opens the undo step at the first record, records
+// each object once, and ends, also when the change raises halfway, with the
+// recalculation from the lowest page touched, the repaint and OnChanged (none
+// of them when no page was touched), then the view's follow-up when asked.
+// Opening the step and writing records never raise: a change that cannot be
+// recorded is made all the same.
+class TCvEditFrame {
+public:
+    static constexpr int NoPage = 100000;
+
+    TCvEditFrame(TCvScore& Score, uint8_t Kind, bool ClearSelections, std::string Caption = {});
+    TCvEditFrame(const TCvEditFrame&) = delete;
+    TCvEditFrame& operator=(const TCvEditFrame&) = delete;
+
+    TCvScore& Score() const { return FScore; }
+    TCvScoreView* View() const { return FView; }
+    // The operation's step, opened at the first call; nil when recording is
+    // locked or opening failed.
+    TCvUndoStep* Step();
+
+    // Records written before the object changes (after it exists, for the
+    // insert kinds). A measure's or column's own index unless given.
+    void Record(TCvPiece* Piece);
+    void Record(TCvPart* Part);
+    void Record(TCvStaff* Staff);
+    void Record(TCvVoice* Voice);
+    void Record(TCvMeasure* Measure, int Index = -1);
+    void Record(TCvColumn* Column, int Index = -1);
+    // A design object of a part or of the score.
+    void RecordObject(TCvItem* Item);
+    // The owner of a music item: its column, or its measure.
+    void RecordOwner(TCvItem* Item);
+    void RecordSpacing(uint8_t Tag, int Index);
+    void RecordLayout(TCvMeasure* Measure, uint8_t Action);
+    void RecordLayout(TCvColumn* Column, uint8_t Action);
+
+    // A page whose layout the change may have altered; the lowest one is
+    // recalculated from.
+    void Touch(int Page) { FLowestPage = std::min(FLowestPage, std::max(Page, 0)); }
+    bool Touched() const { return FLowestPage < NoPage; }
+    // Called before the cursor or the structure moves: hides the cursor; the
+    // end of the frame validates it, scrolls to it, updates the rulers and
+    // page buttons, fires OnActiveChanged for Active and shows it again.
+    void FollowCursor(TObject* Active);
+
+    // Runs the change, then the end of the frame on every path.
+    template <class F> void Run(F&& Change)
+    {
+        TryFinally(std::forward<F>(Change), [&] { Finish(); });
+    }
+
+private:
+    // Runs a recording call; what it raises is dropped.
+    template <class F> void Safely(F&& Call);
+    void Finish();
+
+    TCvScore& FScore;
+    TCvScoreView* FView;
+    uint8_t FKind;
+    std::string FCaption;
+    TCvUndoStep* FStep = nullptr;
+    bool FOpened = false;
+    int FLowestPage = NoPage;
+    bool FFollow = false;
+    TObject* FActive = nullptr;
+};

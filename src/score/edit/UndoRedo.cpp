@@ -1,0 +1,530 @@
+// Undo and redo: replaying a step's records, each object's present state
+// going first into a step of the same kind on the other list.
+
+#include "platform/Exception.h"
+#include "score/edit/UndoStep.h"
+#include "score/layout/CalcItem.h"
+#include "score/model/Column.h"
+#include "score/model/Item.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Text.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreView.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t FirstLyricKind = 33, LastLyricKind = 35, TextObjectKind = 200;
+constexpr int CaretValues = 6;
+
+bool IsOneOf(uint8_t Kind, std::initializer_list<uint8_t> Kinds)
+{
+    return std::find(Kinds.begin(), Kinds.end(), Kind) != Kinds.end();
+}
+
+// What a page-object record does in a step of a kind, replayed as undo:
+// the kinds that added objects take them away again, those that deleted
+// them make them again; redo the other way round.
+enum TObjectAction { oaIgnore, oaRemove, oaRestore, oaCreate };
+
+TObjectAction ObjectAction(uint8_t Kind, bool Redo)
+{
+    const bool added = IsOneOf(Kind, {ukTextObject, ukPicture, ukDrawing, 25});
+    const bool deleted = IsOneOf(Kind, {ukDeleteSelection, ukErase});
+    if (IsOneOf(Kind, {18, 20, 21, 22, 23, 32, 33})) return oaRestore;
+    if (added) return Redo ? oaCreate : oaRemove;
+    if (deleted) return Redo ? oaRemove : oaCreate;
+    return oaIgnore;
+}
+
+// Structure records: whether replaying makes the object again (true) or
+// takes it away (false); nothing for a step of another kind.
+enum TStructureAction { saIgnore, saCreate, saRemove };
+
+TStructureAction StructureAction(uint8_t Kind, uint8_t InsertKind, bool Redo)
+{
+    if (Kind == InsertKind) return Redo ? saCreate : saRemove;
+    if (Kind == InsertKind + 1) return Redo ? saRemove : saCreate;
+    return saIgnore;
+}
+
+// Sets an owner's attach lock while a new object is made, so that the caller
+// puts it where it belongs.
+template <class T> auto MadeLocked(bool& Lock, T&& Make)
+{
+    const bool was = Lock;
+    Lock = true;
+    try {
+        auto* made = Make();
+        Lock = was;
+        return made;
+    } catch (...) {
+        Lock = was;
+        throw;
+    }
+}
+
+class TReplay {
+public:
+    TReplay(TCvScore& Score, TCvScoreView& View, TCvUndoStep& Step, TCvUndoStep* Opposite, bool Redo)
+        : FScore(Score), FView(View), FStep(Step), FOpposite(Opposite), FRedo(Redo)
+    {
+    }
+
+    // False when a needed object was missing and the replay stopped early.
+    bool Run()
+    {
+        ReplayLayout();
+        return ReplaySnapshots();
+    }
+
+private:
+    TCvScore& FScore;
+    TCvScoreView& FView;
+    TCvUndoStep& FStep;
+    TCvUndoStep* FOpposite;
+    bool FRedo;
+    // Measures and columns the layout records removed: (tag, piece, part, index).
+    std::set<std::tuple<int, int, int, int>> FRemoved;
+
+    // Records into the opposite step are best effort.
+    template <class F> void Record(F&& Write)
+    {
+        NeverRaise(std::forward<F>(Write));
+    }
+    // A record of an object about to go away keeps its body whatever the kind.
+    template <class F> void RecordRemoved(F&& Write)
+    {
+        if (FOpposite) FOpposite->KeepBodies = true;
+        NeverRaise(std::forward<F>(Write));
+        if (FOpposite) FOpposite->KeepBodies = false;
+    }
+
+    // Layout records ----------------------------------------------------------
+
+    struct TLayoutRecord {
+        uint8_t Tag, Action;
+        int Piece, Part, Index;
+    };
+
+    void ReplayLayout()
+    {
+        if (!FStep.LayoutRecords) return;
+        TMemoryStream& s = *FStep.LayoutRecords;
+        s.SetPosition(0);
+        std::vector<TLayoutRecord> removals, creations;
+        for (int i = 0; i < FStep.LayoutCount && s.GetPosition() < s.GetSize(); ++i) {
+            TLayoutRecord r{};
+            r.Tag = s.ReadU8();
+            const uint32_t end = s.ReadU32();
+            r.Action = s.ReadU8();
+            r.Piece = s.ReadI32();
+            r.Part = r.Tag == utMeasure ? s.ReadI32() : -1;
+            r.Index = s.ReadI32();
+            s.SetPosition(end);
+            (r.Action == laInserted ? removals : creations).push_back(r);
+        }
+        // Removing from the highest index down keeps the lower ones valid;
+        // making them again from the lowest up puts each back in its place.
+        std::stable_sort(removals.begin(), removals.end(),
+                         [](const TLayoutRecord& a, const TLayoutRecord& b) { return a.Index > b.Index; });
+        std::stable_sort(creations.begin(), creations.end(),
+                         [](const TLayoutRecord& a, const TLayoutRecord& b) { return a.Index < b.Index; });
+        for (const TLayoutRecord& r : removals) Remove(r);
+        for (const TLayoutRecord& r : creations) Create(r);
+    }
+
+    void Remove(const TLayoutRecord& R)
+    {
+        TCvPiece* piece = FScore.GetPiece(R.Piece);
+        if (!piece) return;
+        if (R.Tag == utColumn) {
+            TCvColumn* column = piece->GetColumn(R.Index);
+            if (!column) return;
+            RecordRemoved([&] {
+                FScore.RecordColumnLayout(FOpposite, column, laDeleted);
+                FScore.SnapshotColumn(FOpposite, column, -1);
+            });
+            delete column;
+            piece->RenumberColumns();
+        } else {
+            TCvPart* part = piece->GetPart(R.Part);
+            TCvMeasure* measure = part ? part->GetMeasure(R.Index) : nullptr;
+            if (!measure) return;
+            RecordRemoved([&] {
+                FScore.RecordMeasureLayout(FOpposite, measure, laDeleted);
+                FScore.SnapshotMeasure(FOpposite, measure, -1);
+            });
+            delete measure;
+            part->RenumberMeasures();
+        }
+        FRemoved.insert({R.Tag, R.Piece, R.Part, R.Index});
+    }
+
+    void Create(const TLayoutRecord& R)
+    {
+        TCvPiece* piece = FScore.GetPiece(R.Piece);
+        if (!piece) return;
+        if (R.Tag == utColumn) {
+            auto* column = MadeLocked(piece->LockLists, [&] { return new TCvColumn(piece); });
+            piece->InsertColumn(column, R.Index);
+            piece->RenumberColumns();
+            Record([&] { FScore.RecordColumnLayout(FOpposite, column, laInserted); });
+        } else {
+            TCvPart* part = piece->GetPart(R.Part);
+            if (!part) return;
+            auto* measure = MadeLocked(part->LockLists, [&] { return new TCvMeasure(part); });
+            part->InsertMeasure(measure, R.Index);
+            part->RenumberMeasures();
+            Record([&] { FScore.RecordMeasureLayout(FOpposite, measure, laInserted); });
+        }
+    }
+
+    // Snapshot records --------------------------------------------------------
+
+    bool ReplaySnapshots()
+    {
+        TMemoryStream& s = *FStep.Snapshots;
+        s.SetPosition(0);
+        for (int i = 0; i < FStep.SnapshotCount && s.GetPosition() < s.GetSize(); ++i) {
+            bool goOn = true;
+            if (FStep.Kind >= ukTextTyped && FStep.Kind <= ukTextInserted) {
+                goOn = ReplayTextEdit(s);
+            } else {
+                const uint8_t tag = s.ReadU8();
+                const int64_t end = s.ReadU32();
+                RestoreHeader(s);
+                if (FStep.Kind == ukSpacing)
+                    ReplaySpacing(s, tag);
+                else
+                    goOn = ReplayObject(s, tag);
+                s.SetPosition(end);
+            }
+            if (!goOn) return false;
+        }
+        return true;
+    }
+
+    // The view style and the cursor as the record was written, stored plainly.
+    void RestoreHeader(TStream& S)
+    {
+        FScore.Settings()[TCvScore::TSettings::ViewStyle] = S.ReadU8();
+        for (int32_t* field : {&FView.FCursorPage, &FView.FCursorPiece, &FView.FCursorPart, &FView.FCursorMeasure,
+                               &FView.FCursorStaff, &FView.FCursorVoice, &FView.FCursorTime})
+            *field = S.ReadI32();
+    }
+
+    void ReplaySpacing(TStream& S, uint8_t Tag)
+    {
+        const int index = static_cast<int>(S.ReadU32());
+        Record([&] { FScore.SnapshotSpacing(FOpposite, Tag, index); });
+        if (Tag == utEmptyStaves) {
+            const uint8_t value = S.ReadU8();
+            if (uint8_t* entry = FScore.EmptyStavesEntry(index, true)) *entry = value;
+            return;
+        }
+        int16_t value = S.ReadI16();
+        if (Tag == utNoteSpace) value = std::max<int16_t>(value, 0);
+        if (int16_t* entry = FScore.SpacingEntry(Tag, index, true)) *entry = value;
+    }
+
+    // The design-object list the view style addresses; nil without an active part in vsPart.
+    TCvItemListOwner* ObjectList()
+    {
+        if (FScore.ViewStyle() == vsPart) return FScore.ActivePart();
+        return &FScore;
+    }
+
+    bool ReplayObject(TStream& S, uint8_t Tag)
+    {
+        switch (Tag) {
+        case utItem: return ReplayPageObject(S);
+        case utColumn: return ReplayColumn(S);
+        case utMeasure: return ReplayMeasure(S);
+        case utVoice: return ReplayVoice(S);
+        case utStaff: return ReplayStaff(S);
+        case utPart: return ReplayPart(S);
+        case utPiece: return ReplayPiece(S);
+        default: return true;
+        }
+    }
+
+    bool ReplayPageObject(TStream& S)
+    {
+        const int index = S.ReadI32();
+        TCvItemListOwner* list = ObjectList();
+        if (!list) return false;
+        TCvItem* item = list->GetItem(index);
+        switch (ObjectAction(FStep.Kind, FRedo)) {
+        case oaIgnore: break;
+        case oaRemove:
+            if (!item) break;
+            RecordRemoved([&] { FScore.SnapshotItem(FOpposite, item); });
+            delete item;
+            break;
+        case oaRestore: {
+            const uint8_t kind = S.ReadU8();
+            if (!item) break;
+            Record([&] { FScore.SnapshotItem(FOpposite, item); });
+            item->SetKind(kind);
+            item->LoadFromStream(S);
+            break;
+        }
+        case oaCreate: {
+            if (index < 0) break;
+            const uint8_t kind = S.ReadU8();
+            TCvPart* part = FScore.ViewStyle() == vsPart ? FScore.ActivePart() : nullptr;
+            bool& lock = part ? part->LockLists : FScore.LockLists;
+            TCvItem* made = MadeLocked(lock, [&] { return CvEditor::CreateItem(kind, list); });
+            if (!made) break;
+            try {
+                made->LoadFromStream(S);
+            } catch (...) {
+                delete made;
+                throw;
+            }
+            if (part)
+                part->InsertItem(index < part->ItemCount() ? index : -1, made);
+            else
+                FScore.InsertScoreItem(index < FScore.ScoreItemCount() ? index : -1, made);
+            Record([&] { FScore.SnapshotItem(FOpposite, made); });
+            break;
+        }
+        }
+        return true;
+    }
+
+    bool ReplayColumn(TStream& S)
+    {
+        const int index = static_cast<int>(S.ReadU32());
+        if (FRemoved.count({utColumn, FView.FCursorPiece, -1, index})) return true;
+        TCvColumn* column = FScore.NeedColumn(index);
+        if (!column) return false;
+        Record([&] { FScore.SnapshotColumn(FOpposite, column, -1); });
+        column->ClearItems();
+        column->LoadFromStream(S);
+        return true;
+    }
+
+    bool ReplayMeasure(TStream& S)
+    {
+        const int index = static_cast<int>(S.ReadU32());
+        if (FRemoved.count({utMeasure, FView.FCursorPiece, FView.FCursorPart, index})) return true;
+        TCvMeasure* measure = FScore.NeedMeasure(index);
+        if (!measure) return false;
+        Record([&] { FScore.SnapshotMeasure(FOpposite, measure, -1); });
+        measure->Clear();
+        measure->LoadFromStream(S);
+        return true;
+    }
+
+    // The measures a staff or voice record carries: every measure of the part.
+    void LoadPartMeasures(TStream& S)
+    {
+        const int n = S.ReadU16();
+        for (int i = 0; i < n; ++i) {
+            TCvMeasure* measure = FScore.NeedMeasure(i);
+            if (!measure) throw Exception("Undo data does not match the score");
+            measure->Clear();
+            measure->LoadFromStream(S);
+        }
+    }
+
+    bool ReplayVoice(TStream& S)
+    {
+        const TStructureAction action = StructureAction(FStep.Kind, ukInsertVoice, FRedo);
+        if (action == saIgnore) return true;
+        if (action == saRemove) {
+            TCvVoice* voice = FScore.ActiveVoice();
+            if (!voice) return false;
+            RecordRemoved([&] { FScore.SnapshotVoice(FOpposite, voice); });
+            FScore.RemoveVoiceItems(voice);
+            delete voice;
+            return true;
+        }
+        TCvStaff* staff = FScore.ActiveStaff();
+        if (!staff) return false;
+        auto* voice = MadeLocked(staff->Lock, [&] { return new TCvVoice(staff); });
+        staff->InsertVoice(voice, FView.FCursorVoice);
+        Record([&] { FScore.SnapshotVoice(FOpposite, voice); });
+        voice->LoadFromStream(S);
+        LoadPartMeasures(S);
+        return true;
+    }
+
+    bool ReplayStaff(TStream& S)
+    {
+        const TStructureAction action = StructureAction(FStep.Kind, ukInsertStaff, FRedo);
+        if (action == saIgnore) return true;
+        if (action == saRemove) {
+            TCvStaff* staff = FScore.ActiveStaff();
+            if (!staff) return false;
+            RecordRemoved([&] { FScore.SnapshotStaff(FOpposite, staff); });
+            FScore.RemoveStaffItems(staff);
+            delete staff;
+            return true;
+        }
+        TCvPart* part = FScore.ActivePart();
+        if (!part) return false;
+        auto* staff = MadeLocked(part->LockLists, [&] { return new TCvStaff(part); });
+        part->InsertStaff(staff, FView.FCursorStaff);
+        Record([&] { FScore.SnapshotStaff(FOpposite, staff); });
+        staff->LoadFromStream(S);
+        LoadPartMeasures(S);
+        return true;
+    }
+
+    bool ReplayPart(TStream& S)
+    {
+        const TStructureAction action = StructureAction(FStep.Kind, ukInsertPart, FRedo);
+        if (action == saIgnore) return true;
+        if (action == saRemove) {
+            TCvPart* part = FScore.ActivePart();
+            if (!part) return false;
+            RecordRemoved([&] { FScore.SnapshotPart(FOpposite, part); });
+            delete part;
+            return true;
+        }
+        TCvPiece* piece = FScore.ActivePiece();
+        if (!piece) return false;
+        auto* part = MadeLocked(piece->LockLists, [&] { return new TCvPart(piece); });
+        piece->InsertPart(part, FView.FCursorPart);
+        Record([&] { FScore.SnapshotPart(FOpposite, part); });
+        part->LoadFromStream(S);
+        return true;
+    }
+
+    bool ReplayPiece(TStream& S)
+    {
+        const TStructureAction action = StructureAction(FStep.Kind, ukInsertPiece, FRedo);
+        if (action == saIgnore) return true;
+        if (action == saRemove) {
+            TCvPiece* piece = FScore.ActivePiece();
+            if (!piece) return false;
+            RecordRemoved([&] { FScore.SnapshotPiece(FOpposite, piece); });
+            delete piece;
+            return true;
+        }
+        auto* piece = MadeLocked(FScore.LockLists, [&] { return new TCvPiece(&FScore); });
+        FScore.InsertPieceAt(piece, FView.FCursorPiece);
+        Record([&] { FScore.SnapshotPiece(FOpposite, piece); });
+        piece->LoadFromStream(S);
+        return true;
+    }
+
+    // Text entry ---------------------------------------------------------------
+
+    // The text or lyric a text-entry record names; nil when it is gone.
+    TCvItem* TextEditItem(TStream& S, uint8_t Kind, bool& Stop)
+    {
+        if (Kind >= FirstLyricKind && Kind <= LastLyricKind) {
+            const int piece = S.ReadI32(), part = S.ReadI32(), measure = S.ReadI32(), index = S.ReadI32();
+            TCvPiece* pc = FScore.GetPiece(piece);
+            TCvPart* pt = pc ? pc->GetPart(part) : nullptr;
+            TCvMeasure* m = pt ? pt->GetMeasure(measure) : nullptr;
+            return m ? m->GetItem(index) : nullptr;
+        }
+        if (Kind == TextObjectKind) {
+            const int index = S.ReadI32();
+            TCvItemListOwner* list = ObjectList();
+            if (!list) {
+                Stop = true;
+                return nullptr;
+            }
+            return list->GetItem(index);
+        }
+        return nullptr;
+    }
+
+    bool ReplayTextEdit(TStream& S)
+    {
+        const uint8_t kind = S.ReadU8();
+        bool stop = false;
+        TCvItem* item = TextEditItem(S, kind, stop);
+        if (stop) return false;
+        if (!item || item->Kind() != kind) {
+            // Past the caret values and the item's chunk.
+            S.Skip(CaretValues * 4);
+            S.Skip(S.ReadI32());
+            return true;
+        }
+        TCvCalcItem element;
+        element.Item = item;
+        Record([&] { FScore.SnapshotTextEdit(FOpposite, &element); });
+        if (auto* text = dynamic_cast<TCvText*>(item)) text->ClearLines();
+        if (auto* lyric = dynamic_cast<TCvLyric*>(item)) lyric->Lines().clear();
+        FView.ShowCursor(false);
+        TryFinally(
+            [&] {
+                for (int32_t* field : {&FView.FCaretChar, &FView.FCaretLine, &FView.FTextSelStartChar,
+                                       &FView.FTextSelStartLine, &FView.FTextSelEndChar, &FView.FTextSelEndLine})
+                    *field = S.ReadI32();
+                item->LoadFromStream(S);
+            },
+            [&] { FView.ShowCursor(true); });
+        return true;
+    }
+};
+
+} // namespace
+
+void TCvScore::Undo(int Count)
+{
+    ReplaySteps(false, Count);
+}
+
+void TCvScore::Redo(int Count)
+{
+    ReplaySteps(true, Count);
+}
+
+void TCvScore::ReplaySteps(bool FromRedo, int Count)
+{
+    TCvScoreView* view = ActiveWindow();
+    if (!view) return;
+    ClearAllSelections();
+    auto& list = FromRedo ? FRedoList : FUndoList;
+    for (int n = 0; n < Count && !list.empty(); ++n) {
+        TCvUndoStep* step = list.back().get();
+        bool complete = false;
+        TryFinally(
+            [&] {
+                step->Snapshots->SetPosition(0);
+                TCvUndoStep* opposite = nullptr;
+                // Redo records into the undo list without clearing the redo list.
+                try {
+                    if (!FromRedo)
+                        opposite = BeginRedoStep(step->Kind, "");
+                    else if (!IsUndoLocked() && MaxUndo > 0)
+                        opposite = OpenStep(false, step->Kind, "");
+                } catch (...) {
+                    opposite = nullptr;
+                }
+                view->ShowCursor(false);
+                complete = TReplay(*this, *view, *step, opposite, FromRedo).Run();
+            },
+            [&] {
+                Recalculate(0);
+                InvalidateWindows();
+                view->ScrollToCursor(-1, false);
+                view->ShowCursor(true);
+                Changed();
+                const auto it = std::find_if(list.begin(), list.end(), [&](const auto& s) { return s.get() == step; });
+                if (it != list.end()) {
+                    list.erase(it);
+                    if (OnUndoChanged) OnUndoChanged(this);
+                }
+            });
+        if (!complete) break;
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// A laid-out score shown in a headless view, with notes, a chord, column
+// marks and design objects, for the undo and redo tests; Saved gives the
+// score's file bytes.
+
+#include "score/input/InputFixture.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Text.h"
+
+#include <cstdint>
+#include <vector>
+
+struct TUndoScore : TViewedLayout {
+    TUndoScore() : TViewedLayout(2, 2)
+    {
+        constexpr int C4 = 28;
+        Score.MaxUndo = 100;
+        ColumnMark(0, 4, 0, 0, 4 * 256 + 4);
+        for (int m = 0; m < 4; ++m) {
+            Note(m, 0, 128, C4 + m);
+            Note(m, 128, 128, C4 + 2, 1);
+            Rest(m, 256, 256, 0);
+            Note(m, 0, 512, C4 - 7, 16);
+        }
+        Note(0, 0, 128, C4 + 2);
+        Note(0, 0, 128, C4 + 4);
+        CvEditor::CreateItem(200, &Score);
+        CvEditor::CreateItem(215, &Score);
+        CvEditor::CreateItem(200, Part());
+        Piece->SystemLeftOffsets = {0, 0, 0, 0};
+        Piece->StaffOffsets = {0, 0, 0, 0};
+        Part()->SystemLeftOffsets = {0, 0, 0, 0};
+        Lay();
+    }
+
+    std::vector<uint8_t> Saved()
+    {
+        TMemoryStream s;
+        Score.WriteScoreStream(s);
+        return s.TakeBytes();
+    }
+    void Cursor(int Piece, int Part, int Measure, int Staff, int Voice, int Time)
+    {
+        View.FCursorPiece = Piece;
+        View.FCursorPart = Part;
+        View.FCursorMeasure = Measure;
+        View.FCursorStaff = Staff;
+        View.FCursorVoice = Voice;
+        View.FCursorTime = Time;
+    }
+};

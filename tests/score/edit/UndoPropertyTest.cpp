@@ -1,0 +1,74 @@
+// Undo and redo of random editing operations on a fixture score: as many
+// undos as steps give back the score's saved bytes, as many redos the bytes
+// after the operations. Every editing operation has a row here.
+
+#include "UndoFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+using TRandom = std::mt19937;
+
+int Pick(TRandom& R, int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(R); }
+
+struct TOperation {
+    const char* Name;
+    std::function<void(TUndoScore&, TRandom&)> Run;
+};
+
+const std::vector<TOperation>& Operations()
+{
+    static const std::vector<TOperation> operations = {
+        {"InsertPart",
+         [](TUndoScore& t, TRandom& r) {
+             t.Cursor(0, Pick(r, 0, t.Piece->PartCount() - 1), Pick(r, 0, 3), 0, 0, 0);
+             t.Score.InsertPart();
+         }},
+        {"AddPageMark",
+         [](TUndoScore& t, TRandom& r) {
+             t.View.FCursorPage = 0;
+             t.Score.AddPageMark(static_cast<uint8_t>(Pick(r, 0, 1)), 1, 0, static_cast<int16_t>(Pick(r, 0, 800)),
+                                 static_cast<int16_t>(Pick(r, 0, 800)), "Arial", 12, 0, 0, 1);
+         }},
+        {"CalcSelectedChords at the cursor",
+         [](TUndoScore& t, TRandom& r) {
+             t.Cursor(0, 0, Pick(r, 0, 1), 0, 0, 0);
+             t.Score.CalcSelectedChords();
+         }},
+    };
+    return operations;
+}
+
+TEST(UndoProperty, UndoingAndRedoingRandomEditsGivesBackTheBytes)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        TRandom random(seed);
+        TUndoScore t;
+        const TBytes before = t.Saved();
+        std::string done;
+        const int count = Pick(random, 1, 6);
+        for (int k = 0; k < count; ++k) {
+            const TOperation& op = Operations()[Pick(random, 0, static_cast<int>(Operations().size()) - 1)];
+            done += std::string(op.Name) + "; ";
+            op.Run(t, random);
+        }
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ": " << done);
+        const int steps = t.Score.GetUndoCount();
+        ASSERT_GT(steps, 0);
+        const TBytes after = t.Saved();
+        for (int k = 0; k < steps; ++k) t.Score.Undo(1);
+        EXPECT_EQ(t.Saved(), before);
+        for (int k = 0; k < steps; ++k) t.Score.Redo(1);
+        EXPECT_EQ(t.Saved(), after);
+        EXPECT_EQ(t.Score.GetUndoCount(), steps);
+    }
+}
+
+} // namespace

@@ -1,0 +1,313 @@
+// Undo and redo: every kind of record replayed both ways gives back the
+// score's bytes; the lists, the cursor and the view style as the steps leave them.
+
+#include "UndoFixture.h"
+#include "score/edit/UndoStep.h"
+#include "score/layout/CalcItem.h"
+#include "score/model/items/Lyric.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+// An edit recorded by hand, as the operations of each kind record theirs.
+struct TManualEdit {
+    const char* Name;
+    std::function<void(TUndoScore&)> Edit;
+    std::function<void(TUndoScore&)> Prepare; // before the first bytes are taken
+};
+
+void DeleteMeasures(TUndoScore& t, uint8_t Kind, int First, int Count, bool Columns)
+{
+    TCvUndoStep* step = t.Score.BeginUndoStep(Kind, "");
+    t.Cursor(0, 0, First, 0, 0, 0);
+    for (int n = Count - 1; n >= 0; --n) {
+        TCvMeasure* m = t.Part()->GetMeasure(First + n);
+        t.Score.RecordMeasureLayout(step, m, laDeleted);
+        t.Score.SnapshotMeasure(step, m, -1);
+        delete m;
+        if (!Columns) continue;
+        TCvColumn* c = t.Piece->GetColumn(First + n);
+        if (!c) continue;
+        t.Score.RecordColumnLayout(step, c, laDeleted);
+        t.Score.SnapshotColumn(step, c, -1);
+        delete c;
+    }
+    t.Part()->RenumberMeasures();
+    t.Piece->RenumberColumns();
+}
+
+void InsertMeasures(TUndoScore& t, int After, int Count)
+{
+    TCvUndoStep* step = t.Score.BeginUndoStep(ukInsertMeasures, "");
+    for (int i = 0; i < Count; ++i) {
+        t.Part()->LockLists = true;
+        auto* m = new TCvMeasure(t.Part());
+        t.Part()->LockLists = false;
+        t.Part()->InsertMeasure(m, After + 1 + i);
+        t.Score.RecordMeasureLayout(step, m, laInserted);
+        t.Score.SnapshotMeasure(step, m, -1);
+        CvEditor::CreateItem(ikPause, m)->PutU16(PauseBlock::Length, 512);
+    }
+    t.Part()->RenumberMeasures();
+}
+
+const std::vector<TManualEdit>& ManualEdits()
+{
+    static const std::vector<TManualEdit> edits = {
+        {"measure changed (246)",
+         [](TUndoScore& t) {
+             t.Cursor(0, 0, 2, 0, 0, 128);
+             TCvUndoStep* step = t.Score.BeginUndoStep(ukNoteEntry, "");
+             t.Score.SnapshotMeasure(step, t.Measure(1), -1);
+             t.Score.SnapshotMeasure(step, t.Measure(2), -1);
+             delete t.Measure(1)->GetItem(0);
+             t.Note(2, 384, 128, 30);
+         }},
+        {"column changed (245)",
+         [](TUndoScore& t) {
+             TCvUndoStep* step = t.Score.BeginUndoStep(24, "");
+             t.Score.SnapshotColumn(step, t.Column(0), -1);
+             t.Column(0)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
+             delete t.Column(0)->GetItem(0);
+         }},
+        {"measures deleted (81)", [](TUndoScore& t) { DeleteMeasures(t, ukDeleteMeasures, 1, 2, false); }},
+        {"columns deleted with their measures (81)",
+         [](TUndoScore& t) { DeleteMeasures(t, ukDeleteMeasures, 0, 3, true); }, [](TUndoScore& t) { t.Column(3); }},
+        {"measures inserted (80)", [](TUndoScore& t) { InsertMeasures(t, 1, 3); }},
+        {"voice deleted (71)",
+         [](TUndoScore& t) {
+             t.Cursor(0, 0, 0, 0, 0, 0);
+             TCvVoice* voice = t.Staff(0)->GetVoice(0);
+             TCvUndoStep* step = t.Score.BeginUndoStep(ukDeleteVoice, "");
+             t.Score.SnapshotVoice(step, voice);
+             t.Score.RemoveVoiceItems(voice);
+             delete voice;
+         }},
+        {"voice inserted (70)",
+         [](TUndoScore& t) {
+             t.Cursor(0, 0, 0, 1, 2, 0);
+             TCvVoice* voice = t.Staff(1)->AddVoice();
+             t.Score.SnapshotVoice(t.Score.BeginUndoStep(ukInsertVoice, ""), voice);
+         }},
+        {"staff deleted (61)",
+         [](TUndoScore& t) {
+             t.Cursor(0, 0, 0, 0, 0, 0);
+             TCvStaff* staff = t.Staff(0);
+             TCvUndoStep* step = t.Score.BeginUndoStep(ukDeleteStaff, "");
+             t.Score.SnapshotStaff(step, staff);
+             t.Score.RemoveStaffItems(staff);
+             delete staff;
+         }},
+        {"staff inserted (60)",
+         [](TUndoScore& t) {
+             t.Cursor(0, 0, 0, 2, 0, 0);
+             TCvStaff* staff = t.Part()->AddStaff();
+             staff->AddVoice();
+             t.Score.SnapshotStaff(t.Score.BeginUndoStep(ukInsertStaff, ""), staff);
+         }},
+        {"part deleted (51)",
+         [](TUndoScore& t) {
+             t.AddPart(1)->AddMeasure();
+             t.Cursor(0, 0, 0, 0, 0, 0);
+             TCvUndoStep* step = t.Score.BeginUndoStep(ukDeletePart, "");
+             t.Score.SnapshotPart(step, t.Part(0));
+             delete t.Part(0);
+         }},
+        {"piece inserted (40) and deleted (41)",
+         [](TUndoScore& t) {
+             TCvPiece* piece = t.Score.AddPiece();
+             piece->AddPart()->AddStaff()->AddVoice();
+             t.Cursor(1, 0, 0, 0, 0, 0);
+             t.Score.SnapshotPiece(t.Score.BeginUndoStep(ukInsertPiece, ""), piece);
+             t.Cursor(0, 0, 0, 0, 0, 0);
+             TCvUndoStep* step = t.Score.BeginUndoStep(ukDeletePiece, "");
+             t.Score.SnapshotPiece(step, t.Piece);
+             delete t.Piece;
+         }},
+        {"page object added (10), changed (18), deleted (16)",
+         [](TUndoScore& t) {
+             TCvItem* made = CvEditor::CreateItem(202, &t.Score);
+             t.Score.SnapshotItem(t.Score.BeginUndoStep(ukDrawing, ""), made);
+             TCvItem* text = t.Score.GetScoreItem(0);
+             t.Score.SnapshotItem(t.Score.BeginUndoStep(18, ""), text);
+             text->PutU16(0, 77);
+             TCvItem* mark = t.Score.GetScoreItem(1);
+             t.Score.SnapshotItem(t.Score.BeginUndoStep(ukDeleteSelection, ""), mark);
+             delete mark;
+         }},
+        {"part's page object in vsPart",
+         [](TUndoScore& t) {
+             TCvItem* text = t.Part()->GetItem(0);
+             t.Score.SnapshotItem(t.Score.BeginUndoStep(ukErase, ""), text);
+             delete text;
+         },
+         [](TUndoScore& t) { t.Score.Settings()[TCvScore::TSettings::ViewStyle] = vsPart; }},
+        {"spacing (90)",
+         [](TUndoScore& t) {
+             t.Cursor(0, 0, 1, 0, 0, 128);
+             TCvUndoStep* step = t.Score.BeginUndoStep(ukSpacing, "");
+             t.Score.SnapshotSpacing(step, utLeftOffset, 1);
+             t.Piece->SystemLeftOffsets[1] = 13;
+             t.Score.SnapshotSpacing(step, utTopOffset, 2);
+             t.Piece->StaffOffsets[2] = -13;
+             t.Score.SnapshotSpacing(step, utNoteSpace, 1);
+             t.Column(1)->DoleOffsets[128] = 40;
+         },
+         [](TUndoScore& t) { t.Column(1)->DoleOffsets.assign(200, 0); }},
+        {"text typed (100)",
+         [](TUndoScore& t) {
+             auto* text = static_cast<TCvText*>(t.Score.GetScoreItem(0));
+             TCvCalcItem element;
+             element.Item = text;
+             t.View.FCaretChar = 3;
+             t.Score.SnapshotTextEdit(t.Score.BeginUndoStep(ukTextTyped, "abc"), &element);
+             text->Lines() = {"abc"};
+         }},
+    };
+    return edits;
+}
+
+TEST(UndoRedo, EveryRecordKindReplaysBothWays)
+{
+    for (const TManualEdit& e : ManualEdits()) {
+        SCOPED_TRACE(e.Name);
+        TUndoScore t;
+        if (e.Prepare) {
+            e.Prepare(t);
+            t.Score.Recalculate(0);
+        }
+        const TBytes before = t.Saved();
+        e.Edit(t);
+        const int steps = t.Score.GetUndoCount();
+        t.Score.Recalculate(0);
+        const TBytes after = t.Saved();
+        ASSERT_NE(before, after);
+        for (int round = 0; round < 2; ++round) {
+            for (int k = 0; k < steps; ++k) t.Score.Undo(1);
+            EXPECT_EQ(t.Score.GetUndoCount(), 0);
+            EXPECT_EQ(t.Score.GetRedoCount(), steps);
+            EXPECT_EQ(t.Saved(), before) << round;
+            for (int k = 0; k < steps; ++k) t.Score.Redo(1);
+            EXPECT_EQ(t.Score.GetRedoCount(), 0);
+            EXPECT_EQ(t.Saved(), after) << round;
+        }
+    }
+}
+
+TEST(UndoRedo, CountsListsAndNoView)
+{
+    TUndoScore t;
+    int changes = 0;
+    t.Score.OnUndoChanged = [&](TObject*) { ++changes; };
+    for (int k = 0; k < 2; ++k) t.Score.SnapshotMeasure(t.Score.BeginUndoStep(ukNoteEntry, ""), t.Measure(k), -1);
+    changes = 0;
+    t.Score.Undo(0);
+    EXPECT_EQ(t.Score.GetUndoCount(), 2);
+    t.Score.Undo(3);
+    EXPECT_EQ(t.Score.GetUndoCount(), 0);
+    EXPECT_EQ(t.Score.GetRedoCount(), 2);
+    EXPECT_EQ(changes, 4); // an opposite step opened and a step freed, twice
+    EXPECT_EQ(t.Score.GetRedoStep(0)->Kind, ukNoteEntry);
+
+    // Redo keeps what is left on the redo list; a new edit clears it.
+    t.Score.Redo(1);
+    EXPECT_EQ(t.Score.GetRedoCount(), 1);
+    EXPECT_EQ(t.Score.GetUndoCount(), 1);
+    t.Score.BeginUndoStep(ukNoteEntry, "");
+    EXPECT_EQ(t.Score.GetRedoCount(), 0);
+
+    // Without an active view nothing happens.
+    t.View.SetScore(nullptr);
+    t.Score.Undo(5);
+    EXPECT_EQ(t.Score.GetUndoCount(), 2);
+    t.View.SetScore(&t.Score);
+}
+
+TEST(UndoRedo, TheRecordsPutBackTheCursorAndTheViewStyle)
+{
+    TUndoScore t;
+    t.Cursor(0, 0, 1, 1, 0, 256);
+    t.Score.Settings()[TCvScore::TSettings::ViewStyle] = vsPart;
+    TCvUndoStep* step = t.Score.BeginUndoStep(ukSpacing, "");
+    t.Score.SnapshotSpacing(step, utLeftOffset, 2);
+    t.Part()->SystemLeftOffsets[2] = 24;
+    t.Score.Settings()[TCvScore::TSettings::ViewStyle] = vsComposition;
+    t.Cursor(0, 0, 3, 0, 0, 0);
+    t.Score.Undo(1);
+    EXPECT_EQ(t.Score.ViewStyle(), vsPart);
+    EXPECT_EQ(t.Part()->SystemLeftOffsets[2], 0);
+    EXPECT_EQ(t.View.FCursorMeasure, 1);
+    EXPECT_EQ(t.View.FCursorStaff, 1);
+    EXPECT_EQ(t.View.FCursorTime, 256);
+}
+
+TEST(UndoRedo, TextEntryComesBackWithItsCaret)
+{
+    TUndoScore t;
+    TCvItem* lyric = CvEditor::CreateItem(33, t.Measure(1));
+    static_cast<TCvLyric*>(lyric)->Lines() = {"la"};
+    TCvCalcItem element;
+    element.Item = lyric;
+    t.View.FCaretChar = 2;
+    t.View.FTextSelEndChar = 1;
+    t.Score.SnapshotTextEdit(t.Score.BeginUndoStep(ukTextTyped, "x"), &element);
+    static_cast<TCvLyric*>(lyric)->Lines() = {"lax"};
+    t.View.FCaretChar = 3;
+    t.View.FTextSelEndChar = 0;
+    t.Score.Undo(1);
+    EXPECT_EQ(static_cast<TCvLyric*>(lyric)->Lines(), std::vector<std::string>{"la"});
+    EXPECT_EQ(t.View.FCaretChar, 2);
+    EXPECT_EQ(t.View.FTextSelEndChar, 1);
+    t.Score.Redo(1);
+    EXPECT_EQ(static_cast<TCvLyric*>(lyric)->Lines(), std::vector<std::string>{"lax"});
+    EXPECT_EQ(t.View.FCaretChar, 3);
+
+    // A record whose lyric is gone is passed over.
+    t.Score.Undo(1);
+    t.Score.Redo(1);
+    t.Score.SnapshotTextEdit(t.Score.BeginUndoStep(ukTextTyped, "y"), &element);
+    delete lyric;
+    EXPECT_NO_THROW(t.Score.Undo(1));
+    EXPECT_EQ(t.Score.GetRedoCount(), 1);
+}
+
+TEST(UndoRedo, AMissingObjectStopsTheReplayAndKeepsTheOlderSteps)
+{
+    TUndoScore t;
+    t.Score.SnapshotMeasure(t.Score.BeginUndoStep(ukNoteEntry, ""), t.Measure(0), -1);
+    t.Cursor(0, 0, 0, 0, 0, 0);
+    t.Score.SnapshotVoice(t.Score.BeginUndoStep(ukInsertVoice, ""), t.Staff(0)->GetVoice(0));
+    // The voice the step names is gone: nothing to take away.
+    delete t.Staff(0)->GetVoice(1);
+    delete t.Staff(0)->GetVoice(0);
+    t.Score.Undo(2);
+    EXPECT_EQ(t.Score.GetUndoCount(), 1);
+}
+
+TEST(UndoRedo, OpeningAFileRecordsNothing)
+{
+    TUndoScore t;
+    const std::string file = std::string(CV_TEST_OUTPUT_DIR) + "/undo-open.cvs";
+    t.Score.SaveToFile(file);
+    std::vector<bool> locked;
+    t.Score.OnAddItem = [&](TObject*, TObject*) { locked.push_back(t.Score.IsUndoLocked()); };
+    t.Score.LoadFromFile(file);
+    ASSERT_FALSE(locked.empty());
+    EXPECT_EQ(std::count(locked.begin(), locked.end(), false), 0);
+    EXPECT_FALSE(t.Score.IsUndoLocked());
+    EXPECT_EQ(t.Score.GetUndoCount(), 0);
+    // Also after a failed read.
+    TMemoryStream bad(std::vector<uint8_t>{1, 2, 3});
+    EXPECT_ANY_THROW(t.Score.ReadScoreStream(bad));
+    EXPECT_FALSE(t.Score.IsUndoLocked());
+}
+
+} // namespace
