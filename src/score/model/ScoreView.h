@@ -30,7 +30,7 @@ public:
     int32_t FCursorVoice = 0;   // within the staff
     int32_t FCursorTime = 0;    // ticks from the measure start
     int32_t FCursorStep = 60;
-    // Text entry: the caret and the text selection (character, line).
+    // Text entry: the caret and the text selection (character in the line, line).
     int32_t FCaretChar = 0;
     int32_t FCaretLine = 0;
     int32_t FTextSelStartChar = 0;

@@ -141,8 +141,8 @@ void WriteEditedLine(TObjectPaint& O, int X, int Y, const std::string& Line, int
         return;
     }
     const int length = static_cast<int>(Text::Utf8ToUtf32(Line).size());
-    const int from = Index == w.FTextSelStartLine ? w.FTextSelStartColumn : 0;
-    const int to = Index == w.FTextSelEndLine ? w.FTextSelEndColumn : length;
+    const int from = Index == w.FTextSelStartLine ? w.FTextSelStartChar : 0;
+    const int to = Index == w.FTextSelEndLine ? w.FTextSelEndChar : length;
     const auto [before, rest] = SplitAt(Line, from);
     const auto [selected, after] = SplitAt(rest, to - from);
     int x = X;
@@ -188,7 +188,7 @@ void PaintText(TObjectPaint& O)
         WriteTurned(O, r, angle, lines, offsets, lineHeight, widest);
     } else {
         const bool highlight = edited && (w.FTextSelStartLine != w.FTextSelEndLine ||
-                                          w.FTextSelStartColumn != w.FTextSelEndColumn);
+                                          w.FTextSelStartChar != w.FTextSelEndChar);
         for (size_t k = 0; k < lines.size(); ++k) {
             const int x = r.Left + offsets[k], y = r.Top + static_cast<int>(k) * lineHeight;
             if (highlight)

@@ -367,11 +367,9 @@ public:
     bool FPagesInvalid = false;
     int32_t FPixelsPerInch;
 
-    // Text entry: the placement being edited (nil outside text entry), the
-    // caret and the text selection; columns count characters.
+    // Text entry: the placement being edited (nil outside text entry); the
+    // caret and the text selection are TCvScoreView's.
     PCvCalcItem FTextElement = nullptr;
-    int32_t FCaretColumn = 0, FCaretLine = 0;
-    int32_t FTextSelStartColumn = 0, FTextSelStartLine = 0, FTextSelEndColumn = 0, FTextSelEndLine = 0;
 
     // The selection rectangle on the cursor's page, layout units; empty when
     // FSelLeft = FSelRight or FSelTop = FSelBottom.

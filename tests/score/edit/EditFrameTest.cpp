@@ -106,11 +106,11 @@ TEST(EditFrame, SelectionsAndTheCursorFollowUp)
     TCvCalcItem element;
     element.Item = t.Measure(0)->GetItem(0);
     t.View.AddToSelection(&t.View, &element);
-    ASSERT_FALSE(t.View.SelectionList().empty());
+    ASSERT_GT(t.View.FSelCount, 0);
     t.CursorShown.clear();
     {
         TCvEditFrame frame(t.Score, ukNoteEntry, true);
-        EXPECT_TRUE(t.View.SelectionList().empty());
+        EXPECT_EQ(t.View.FSelCount, 0);
         frame.Run([&] {
             frame.FollowCursor(t.Part());
             t.View.FCursorMeasure = 2;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,9 +20,11 @@ using TBytes = std::vector<uint8_t>;
 
 // An edit recorded by hand, as the operations of each kind record theirs.
 struct TManualEdit {
+    using TStep = std::function<void(TUndoScore&)>;
+    TManualEdit(const char* N, TStep E, TStep P = nullptr) : Name(N), Edit(std::move(E)), Prepare(std::move(P)) {}
     const char* Name;
-    std::function<void(TUndoScore&)> Edit;
-    std::function<void(TUndoScore&)> Prepare; // before the first bytes are taken
+    TStep Edit;
+    TStep Prepare; // before the first bytes are taken
 };
 
 void DeleteMeasures(TUndoScore& t, uint8_t Kind, int First, int Count, bool Columns)
@@ -115,12 +118,12 @@ const std::vector<TManualEdit>& ManualEdits()
          }},
         {"part deleted (51)",
          [](TUndoScore& t) {
-             t.AddPart(1)->AddMeasure();
              t.Cursor(0, 0, 0, 0, 0, 0);
              TCvUndoStep* step = t.Score.BeginUndoStep(ukDeletePart, "");
              t.Score.SnapshotPart(step, t.Part(0));
              delete t.Part(0);
-         }},
+         },
+         [](TUndoScore& t) { t.AddPart(1)->AddMeasure(); }},
         {"piece inserted (40) and deleted (41)",
          [](TUndoScore& t) {
              TCvPiece* piece = t.Score.AddPiece();

@@ -118,8 +118,8 @@ TEST(ObjectPictures, EveryGraphicObjectKind)
     text(240, 70, {"Up 90"}, 0x00, 90, clPurple);
     TCvCalcItem* edited = text(320, 100, {"Being edited", "selection runs"}, 0x00, 45, clBlack);
     t.View.FTextElement = edited;
-    t.View.FTextSelStartLine = 0, t.View.FTextSelStartColumn = 6;
-    t.View.FTextSelEndLine = 1, t.View.FTextSelEndColumn = 9;
+    t.View.FTextSelStartLine = 0, t.View.FTextSelStartChar = 6;
+    t.View.FTextSelEndLine = 1, t.View.FTextSelEndChar = 9;
 
     auto picture = [&](int X, int Y, uint8_t Flags, TCvGraphicClass Class, std::vector<uint8_t> Bytes) {
         auto& item = t.Box<TCvImage>(201, X, Y, 100, 60);

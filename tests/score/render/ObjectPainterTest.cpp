@@ -150,8 +150,8 @@ TEST(ObjectPainter, EditedTextIsUprightWithItsSelectionHighlightedAndNoHandles)
     TCvCalcItem e = Element(text, {10, 10, 200, 100});
     f.View.FSelectedObjects.push_back(&e);
     f.View.FTextElement = &e;
-    f.View.FTextSelStartLine = 0, f.View.FTextSelStartColumn = 2;
-    f.View.FTextSelEndLine = 1, f.View.FTextSelEndColumn = 3;
+    f.View.FTextSelStartLine = 0, f.View.FTextSelStartChar = 2;
+    f.View.FTextSelEndLine = 1, f.View.FTextSelEndChar = 3;
     f.Paint(text, &e);
     std::vector<std::string> runs;
     for (const TCanvasCall* c : f.Drawn("TextOut")) {
