@@ -340,86 +340,90 @@ private:
         }
     }
 
-    bool ReplayVoice(TStream& S)
+    // A structure record: the step's kind and the direction decide whether
+    // the active object goes (its items with it) or a new one is made and
+    // loaded from the record. Nil from Active or Make stops the replay.
+    template <class T, class A, class D, class M, class L>
+    bool ReplayStructure(uint8_t InsertKind, void (TCvScore::*Snapshot)(TCvUndoStep*, T*), A&& Active,
+                         D&& BeforeFree, M&& Make, L&& Load)
     {
-        const TStructureAction action = StructureAction(FStep.Kind, ukInsertVoice, FRedo);
+        const TStructureAction action = StructureAction(FStep.Kind, InsertKind, FRedo);
         if (action == saIgnore) return true;
         if (action == saRemove) {
-            TCvVoice* voice = FScore.ActiveVoice();
-            if (!voice) return false;
-            RecordRemoved([&] { FScore.SnapshotVoice(FOpposite, voice); });
-            FScore.RemoveVoiceItems(voice);
-            delete voice;
+            T* object = Active();
+            if (!object) return false;
+            RecordRemoved([&] { (FScore.*Snapshot)(FOpposite, object); });
+            BeforeFree(object);
+            delete object;
             return true;
         }
-        TCvStaff* staff = FScore.ActiveStaff();
-        if (!staff) return false;
-        auto* voice = MadeLocked(staff->Lock, [&] { return new TCvVoice(staff); });
-        staff->InsertVoice(voice, FView.FCursorVoice);
-        Record([&] { FScore.SnapshotVoice(FOpposite, voice); });
-        voice->LoadFromStream(S);
-        LoadPartMeasures(S);
+        T* made = Make();
+        if (!made) return false;
+        Record([&] { (FScore.*Snapshot)(FOpposite, made); });
+        Load(made);
         return true;
+    }
+
+    bool ReplayVoice(TStream& S)
+    {
+        return ReplayStructure(
+            ukInsertVoice, &TCvScore::SnapshotVoice, [&] { return FScore.ActiveVoice(); },
+            [&](TCvVoice* Voice) { FScore.RemoveVoiceItems(Voice); },
+            [&]() -> TCvVoice* {
+                TCvStaff* staff = FScore.ActiveStaff();
+                if (!staff) return nullptr;
+                auto* voice = MadeLocked(staff->Lock, [&] { return new TCvVoice(staff); });
+                staff->InsertVoice(voice, FView.FCursorVoice);
+                return voice;
+            },
+            [&](TCvVoice* Voice) {
+                Voice->LoadFromStream(S);
+                LoadPartMeasures(S);
+            });
     }
 
     bool ReplayStaff(TStream& S)
     {
-        const TStructureAction action = StructureAction(FStep.Kind, ukInsertStaff, FRedo);
-        if (action == saIgnore) return true;
-        if (action == saRemove) {
-            TCvStaff* staff = FScore.ActiveStaff();
-            if (!staff) return false;
-            RecordRemoved([&] { FScore.SnapshotStaff(FOpposite, staff); });
-            FScore.RemoveStaffItems(staff);
-            delete staff;
-            return true;
-        }
-        TCvPart* part = FScore.ActivePart();
-        if (!part) return false;
-        auto* staff = MadeLocked(part->LockLists, [&] { return new TCvStaff(part); });
-        part->InsertStaff(staff, FView.FCursorStaff);
-        Record([&] { FScore.SnapshotStaff(FOpposite, staff); });
-        staff->LoadFromStream(S);
-        LoadPartMeasures(S);
-        return true;
+        return ReplayStructure(
+            ukInsertStaff, &TCvScore::SnapshotStaff, [&] { return FScore.ActiveStaff(); },
+            [&](TCvStaff* Staff) { FScore.RemoveStaffItems(Staff); },
+            [&]() -> TCvStaff* {
+                TCvPart* part = FScore.ActivePart();
+                if (!part) return nullptr;
+                auto* staff = MadeLocked(part->LockLists, [&] { return new TCvStaff(part); });
+                part->InsertStaff(staff, FView.FCursorStaff);
+                return staff;
+            },
+            [&](TCvStaff* Staff) {
+                Staff->LoadFromStream(S);
+                LoadPartMeasures(S);
+            });
     }
 
     bool ReplayPart(TStream& S)
     {
-        const TStructureAction action = StructureAction(FStep.Kind, ukInsertPart, FRedo);
-        if (action == saIgnore) return true;
-        if (action == saRemove) {
-            TCvPart* part = FScore.ActivePart();
-            if (!part) return false;
-            RecordRemoved([&] { FScore.SnapshotPart(FOpposite, part); });
-            delete part;
-            return true;
-        }
-        TCvPiece* piece = FScore.ActivePiece();
-        if (!piece) return false;
-        auto* part = MadeLocked(piece->LockLists, [&] { return new TCvPart(piece); });
-        piece->InsertPart(part, FView.FCursorPart);
-        Record([&] { FScore.SnapshotPart(FOpposite, part); });
-        part->LoadFromStream(S);
-        return true;
+        return ReplayStructure(
+            ukInsertPart, &TCvScore::SnapshotPart, [&] { return FScore.ActivePart(); }, [](TCvPart*) {},
+            [&]() -> TCvPart* {
+                TCvPiece* piece = FScore.ActivePiece();
+                if (!piece) return nullptr;
+                auto* part = MadeLocked(piece->LockLists, [&] { return new TCvPart(piece); });
+                piece->InsertPart(part, FView.FCursorPart);
+                return part;
+            },
+            [&](TCvPart* Part) { Part->LoadFromStream(S); });
     }
 
     bool ReplayPiece(TStream& S)
     {
-        const TStructureAction action = StructureAction(FStep.Kind, ukInsertPiece, FRedo);
-        if (action == saIgnore) return true;
-        if (action == saRemove) {
-            TCvPiece* piece = FScore.ActivePiece();
-            if (!piece) return false;
-            RecordRemoved([&] { FScore.SnapshotPiece(FOpposite, piece); });
-            delete piece;
-            return true;
-        }
-        auto* piece = MadeLocked(FScore.LockLists, [&] { return new TCvPiece(&FScore); });
-        FScore.InsertPieceAt(piece, FView.FCursorPiece);
-        Record([&] { FScore.SnapshotPiece(FOpposite, piece); });
-        piece->LoadFromStream(S);
-        return true;
+        return ReplayStructure(
+            ukInsertPiece, &TCvScore::SnapshotPiece, [&] { return FScore.ActivePiece(); }, [](TCvPiece*) {},
+            [&] {
+                auto* piece = MadeLocked(FScore.LockLists, [&] { return new TCvPiece(&FScore); });
+                FScore.InsertPieceAt(piece, FView.FCursorPiece);
+                return piece;
+            },
+            [&](TCvPiece* Piece) { Piece->LoadFromStream(S); });
     }
 
     // Text entry ---------------------------------------------------------------
