@@ -3,6 +3,7 @@
 // after the operations. Every editing operation has a row here.
 
 #include "UndoFixture.h"
+#include "score/edit/UndoStep.h"
 
 #include <gtest/gtest.h>
 
@@ -20,30 +21,46 @@ int Pick(TRandom& R, int Low, int High) { return std::uniform_int_distribution<i
 
 struct TOperation {
     const char* Name;
+    uint8_t Kind; // of the step it records
     std::function<void(TUndoScore&, TRandom&)> Run;
 };
 
 const std::vector<TOperation>& Operations()
 {
     static const std::vector<TOperation> operations = {
-        {"InsertPart",
+        {"InsertPart", 50,
          [](TUndoScore& t, TRandom& r) {
              t.Cursor(0, Pick(r, 0, t.Piece->PartCount() - 1), Pick(r, 0, 3), 0, 0, 0);
              t.Score.InsertPart();
          }},
-        {"AddPageMark",
+        {"AddPageMark", 10,
          [](TUndoScore& t, TRandom& r) {
              t.View.FCursorPage = 0;
              t.Score.AddPageMark(static_cast<uint8_t>(Pick(r, 0, 1)), 1, 0, static_cast<int16_t>(Pick(r, 0, 800)),
                                  static_cast<int16_t>(Pick(r, 0, 800)), "Arial", 12, 0, 0, 1);
          }},
-        {"CalcSelectedChords at the cursor",
+        {"CalcSelectedChords at the cursor", 5,
          [](TUndoScore& t, TRandom& r) {
              t.Cursor(0, 0, Pick(r, 0, 1), 0, 0, 0);
              t.Score.CalcSelectedChords();
          }},
     };
     return operations;
+}
+
+TEST(UndoProperty, EachOperationRecordsOneStepOfItsKind)
+{
+    for (const TOperation& op : Operations()) {
+        SCOPED_TRACE(op.Name);
+        TUndoScore t;
+        TRandom random(7);
+        t.Score.BeginRedoStep(op.Kind, "");
+        op.Run(t, random);
+        ASSERT_EQ(t.Score.GetUndoCount(), 1);
+        EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, op.Kind);
+        EXPECT_GT(t.Score.GetUndoStep(0)->SnapshotCount, 0);
+        EXPECT_FALSE(t.Score.CanRedo());
+    }
 }
 
 TEST(UndoProperty, UndoingAndRedoingRandomEditsGivesBackTheBytes)
