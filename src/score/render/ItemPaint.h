@@ -109,5 +109,15 @@ void PaintJump(TItemPaint& I);
 void PaintBarlineMark(TItemPaint& I);
 void PaintVolta(TItemPaint& I);
 void PaintUserSymbol(TItemPaint& I);
+void PaintSlantedBars(TItemPaint& I);
+// Beat-repeat slashes and the measure-repeat sign.
+void PaintRepeatSlashes(TItemPaint& I);
+void PaintMultiRest(TItemPaint& I);
+void PaintBend(TItemPaint& I);
+// A filled arrowhead with its tip at (X1, Y1), pointing from (X0, Y0) with
+// Extra added to the horizontal run.
+void DrawArrowHead(TItemPaint& I, int X0, int Y0, int X1, int Y1, int Extra);
+// "1/2" around (X, Y) in the current font.
+void DrawHalfSign(TItemPaint& I, int X, int Y);
 
 } // namespace CvPaint

@@ -207,6 +207,10 @@ void PaintSecondPass(PageDrawContext& C, TCvCalcItem& E)
     case ikNote: PaintNote(I); break;
     case ikPause: PaintRest(I); break;
     case 30: PaintSlur(I); break;
+    case 37: PaintSlantedBars(I); break;
+    case ikSlash:
+    case ikMeasureRepeat: PaintRepeatSlashes(I); break;
+    case 42: PaintMultiRest(I); break;
     case 45: PaintDots(I); break;
     case ikAccidental: PaintAccidental(I); break;
     case 70:
@@ -215,6 +219,7 @@ void PaintSecondPass(PageDrawContext& C, TCvCalcItem& E)
     case 85: PaintTuplet(I); break;
     case 141: PaintStaccato(I); break;
     case 142: PaintTenuto(I); break;
+    case 119: PaintBend(I); break;
     case 143: PaintTremolo(I); break;
     case 153:
     case 154: PaintJump(I); break;

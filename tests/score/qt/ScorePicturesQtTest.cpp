@@ -8,6 +8,7 @@
 #include "score/layout/LayoutPage.h"
 #include "score/model/Page.h"
 #include "score/model/RhythmItems.h"
+#include "score/model/items/Bend.h"
 #include "score/model/items/Liga.h"
 #include "score/render/PageDrawing.h"
 #include "score/render/PageDrawContext.h"
@@ -138,6 +139,50 @@ void BuildRepeatPiece(TLayoutScore& t)
     t.Format();
 }
 
+// A melody over a guitar tablature: a measure repeat, beat slashes, two
+// multi-measure rests, and string bends of each form on the tablature.
+void BuildRepeatRestPiece(TLayoutScore& t)
+{
+    TCvScore& s = t.Score;
+    s.BeginUpdate();
+    s.Page()->SetDimension(TCvPage::diWidth, 180);
+    s.Page()->SetDimension(TCvPage::diHeight, 100);
+    TCvStaff* tab = t.AddPart(1)->GetStaff(0);
+    tab->SetTablature(true);
+    tab->SetLineCount(6);
+    const uint8_t tuning[6] = {64, 59, 55, 50, 45, 40};
+    for (int k = 0; k < 6; ++k)
+        tab->SetTuning(k, tuning[k]);
+    t.Mark(0, 2, 0, 1);
+    t.ColumnMark(0, 4, 0, 0, 0x0404);
+    const int tune[4] = {E5, D5, B4, G4};
+    for (int m = 0; m < 4; ++m)
+        for (int k = 0; k < 4; ++k) {
+            t.Note(m, 128 * k, 128, tune[(m + k) % 4]);
+            t.Note(m, 128 * k, 128, tune[(m + k) % 4], 0, 1);
+        }
+    t.Mark(4, 41, 0, 0); // the measure before again
+    t.Note(5, 0, 256, G4);
+    t.Mark(5, 40, 256, 0); // the half before it again
+    t.Note(5, 0, 256, G4, 0, 1);
+    t.ColumnMark(6, 42, 0, 0, 3);
+    t.ColumnMark(7, 42, 0, 0, 12);
+    // Bends from the second note of each tablature measure: each form with its widths.
+    const int forms[4] = {0, 1, 3, 5};
+    for (int m = 0; m < 4; ++m) {
+        TCvItem* bend = t.Add(m, 119, 128, 0, 1);
+        bend->PutU8(BendBlock::Form, static_cast<uint8_t>(forms[m]));
+        bend->PutU8(BendBlock::VoiceKey, 0);
+        bend->PutU16(BendBlock::BendWidth, 96);
+        bend->PutU16(BendBlock::HoldWidth, 96);
+        bend->PutU16(BendBlock::ReleaseWidth, 96);
+        bend->PutI16(10, 120);
+        bend->PutI16(14, 24);
+    }
+    s.EndUpdate();
+    t.Format();
+}
+
 // Every page of the score painted at Zoom; returns the first page.
 QImage PaintPages(TCvScore& Score, const char* Name)
 {
@@ -169,8 +214,9 @@ struct TInk {
     int Missing = 0; // heads whose box holds no dark pixel
 };
 
-// The notes placed on the first page, and those drawn somewhere else.
-TInk HeadInk(TCvScore& Score, const QImage& Image)
+// The notes (or items of another kind) placed on the first page, and those
+// drawn somewhere else.
+TInk HeadInk(TCvScore& Score, const QImage& Image, int Kind = ikNote)
 {
     PageDrawContext c;
     c.ScaleX = c.ScaleY = Zoom;
@@ -180,7 +226,7 @@ TInk HeadInk(TCvScore& Score, const QImage& Image)
         for (const TCvMeasureLayout* m : page.Systems[k]->Measures)
             for (int i = 0; i < m->CalcCount; ++i) {
                 const TCvCalcItem& e = *m->CalcItems[i];
-                if (e.Role != prItem || !e.Item || e.Item->Kind() != ikNote)
+                if (e.Role != prItem || !e.Item || e.Item->Kind() != Kind)
                     continue;
                 const TRect r = PageDraw::ElementRect(c, e.Box);
                 bool dark = false;
@@ -215,4 +261,20 @@ TEST(ScorePictures, RepeatsAndJumps)
     const TInk ink = HeadInk(t.Score, page);
     EXPECT_EQ(ink.Heads, 18);
     EXPECT_EQ(ink.Missing, 0);
+}
+
+TEST(ScorePictures, RepeatsRestsAndBends)
+{
+    TLayoutScore t(1);
+    BuildRepeatRestPiece(t);
+    ASSERT_GE(t.Score.PageCount, 1);
+    const QImage page = PaintPages(t.Score, "repeats-rests-bends");
+    struct {
+        int Kind, Count;
+    } const kinds[] = {{40, 1}, {41, 1}, {42, 2}, {119, 4}};
+    for (const auto& k : kinds) {
+        const TInk ink = HeadInk(t.Score, page, k.Kind);
+        EXPECT_EQ(ink.Heads, k.Count) << k.Kind;
+        EXPECT_EQ(ink.Missing, 0) << k.Kind;
+    }
 }
