@@ -150,7 +150,7 @@ void BuildRepeatRestPiece(TLayoutScore& t)
     TCvStaff* tab = t.AddPart(1)->GetStaff(0);
     tab->SetTablature(true);
     tab->SetLineCount(6);
-    const uint8_t tuning[6] = {64, 59, 55, 50, 45, 40};
+    const uint8_t tuning[6] = {40, 45, 50, 55, 59, 64}; // from the lowest line up
     for (int k = 0; k < 6; ++k)
         tab->SetTuning(k, tuning[k]);
     t.Mark(0, 2, 0, 1);
@@ -177,7 +177,7 @@ void BuildRepeatRestPiece(TLayoutScore& t)
         bend->PutU16(BendBlock::HoldWidth, 96);
         bend->PutU16(BendBlock::ReleaseWidth, 96);
         bend->PutI16(10, 120);
-        bend->PutI16(14, 24);
+        bend->PutI16(14, -72);
     }
     s.EndUpdate();
     t.Format();
@@ -215,8 +215,8 @@ struct TInk {
 };
 
 // The notes (or items of another kind) placed on the first page, and those
-// drawn somewhere else.
-TInk HeadInk(TCvScore& Score, const QImage& Image, int Kind = ikNote)
+// not drawn in their box (Box, or another rectangle of the placement).
+TInk HeadInk(TCvScore& Score, const QImage& Image, int Kind = ikNote, TRect TCvCalcItem::*Box = &TCvCalcItem::Box)
 {
     PageDrawContext c;
     c.ScaleX = c.ScaleY = Zoom;
@@ -228,7 +228,7 @@ TInk HeadInk(TCvScore& Score, const QImage& Image, int Kind = ikNote)
                 const TCvCalcItem& e = *m->CalcItems[i];
                 if (e.Role != prItem || !e.Item || e.Item->Kind() != Kind)
                     continue;
-                const TRect r = PageDraw::ElementRect(c, e.Box);
+                const TRect r = PageDraw::ElementRect(c, e.*Box);
                 bool dark = false;
                 for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, Image.height()) && !dark; ++y)
                     for (int x = std::max(r.Left, 0); x < std::min(r.Right, Image.width()) && !dark; ++x)
@@ -271,9 +271,11 @@ TEST(ScorePictures, RepeatsRestsAndBends)
     const QImage page = PaintPages(t.Score, "repeats-rests-bends");
     struct {
         int Kind, Count;
-    } const kinds[] = {{40, 1}, {41, 1}, {42, 2}, {119, 4}};
+        TRect TCvCalcItem::*Box;
+    } const kinds[] = {{40, 1, &TCvCalcItem::Box}, {41, 1, &TCvCalcItem::Box}, {42, 2, &TCvCalcItem::Box2},
+                       {119, 4, &TCvCalcItem::Box2}};
     for (const auto& k : kinds) {
-        const TInk ink = HeadInk(t.Score, page, k.Kind);
+        const TInk ink = HeadInk(t.Score, page, k.Kind, k.Box);
         EXPECT_EQ(ink.Heads, k.Count) << k.Kind;
         EXPECT_EQ(ink.Missing, 0) << k.Kind;
     }
