@@ -119,5 +119,10 @@ void PaintBend(TItemPaint& I);
 void DrawArrowHead(TItemPaint& I, int X0, int Y0, int X1, int Y1, int Extra);
 // "1/2" around (X, Y) in the current font.
 void DrawHalfSign(TItemPaint& I, int X, int Y);
+void PaintHairpin(TItemPaint& I);
+void PaintArpeggio(TItemPaint& I);
+void PaintTrill(TItemPaint& I);
+void PaintVibrato(TItemPaint& I);
+void PaintStrumArrow(TItemPaint& I);
 
 } // namespace CvPaint

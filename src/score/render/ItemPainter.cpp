@@ -217,10 +217,18 @@ void PaintSecondPass(PageDrawContext& C, TCvCalcItem& E)
     case 71:
     case 72: PaintNoteSideMark(I); break;
     case 85: PaintTuplet(I); break;
+    case 110:
+        if (!PaintGlyphMark(I))
+            PaintHairpin(I);
+        break;
+    case 111: PaintArpeggio(I); break;
+    case 113: PaintTrill(I); break;
+    case 120: PaintVibrato(I); break;
     case 141: PaintStaccato(I); break;
     case 142: PaintTenuto(I); break;
     case 119: PaintBend(I); break;
     case 143: PaintTremolo(I); break;
+    case 149: PaintStrumArrow(I); break;
     case 153:
     case 154: PaintJump(I); break;
     case 155:

@@ -86,10 +86,14 @@ struct TPainterFixture : TLaidOutScore {
     }
     // The first measure's placements painted at 100 % without a smoothing
     // canvas, the context filled as the renderer fills it.
-    std::unique_ptr<TRecordingCanvas> PaintPlain()
+    std::unique_ptr<TRecordingCanvas> PaintPlain() { return PaintMeasure(100, false); }
+    // The same at a device scale, smoothed or not.
+    std::unique_ptr<TRecordingCanvas> PaintMeasure(int Scale, bool Smooth)
     {
         auto canvas = std::make_unique<TRecordingCanvas>(nullptr, TSize{4000, 4000});
         PageDrawContext c;
+        c.ScaleX = c.ScaleY = Scale;
+        c.Graphics = Smooth ? canvas.get() : nullptr;
         c.Window = &View;
         c.Canvas = canvas.get();
         c.Page = &Page(0);
@@ -97,7 +101,7 @@ struct TPainterFixture : TLaidOutScore {
         c.Measure = Piece->MeasureLayouts[0].get();
         c.SelPiece = View.FindSelPiece(Piece);
         c.MeasureSelection = c.SelPiece ? c.SelPiece->MeasureSelection(0) : nullptr;
-        c.ScaleZoom = 10000;
+        c.ScaleZoom = 100 * Scale;
         c.TextQuality = c.TextQualityLow = fqAntialiased;
         c.U1 = c.U2 = 1, c.U2 = 2, c.U3 = 3, c.U4 = 4, c.U5 = 5, c.U6 = 6, c.U7 = 7, c.U8 = 8, c.U10 = 10;
         c.F8 = 8;
