@@ -124,5 +124,13 @@ void PaintArpeggio(TItemPaint& I);
 void PaintTrill(TItemPaint& I);
 void PaintVibrato(TItemPaint& I);
 void PaintStrumArrow(TItemPaint& I);
+void PaintHang(TItemPaint& I);
+void PaintVerticalBracket(TItemPaint& I);
+void PaintHorizontalBracket(TItemPaint& I);
+void PaintStringNumber(TItemPaint& I);
+void PaintPalmMute(TItemPaint& I);
+void PaintOctaveLine(TItemPaint& I);
+void PaintBarre(TItemPaint& I);
+void PaintHarmonic(TItemPaint& I);
 
 } // namespace CvPaint

@@ -222,8 +222,12 @@ void PaintSecondPass(PageDrawContext& C, TCvCalcItem& E)
             PaintHairpin(I);
         break;
     case 111: PaintArpeggio(I); break;
+    case 112: PaintHang(I); break;
     case 113: PaintTrill(I); break;
+    case 118: PaintHorizontalBracket(I); break;
     case 120: PaintVibrato(I); break;
+    case 123: PaintStringNumber(I); break;
+    case 130: PaintPalmMute(I); break;
     case 141: PaintStaccato(I); break;
     case 142: PaintTenuto(I); break;
     case 119: PaintBend(I); break;
@@ -237,7 +241,11 @@ void PaintSecondPass(PageDrawContext& C, TCvCalcItem& E)
     case 158:
     case 159: PaintBarlineMark(I); break;
     case 160: PaintUserSymbol(I); break;
+    case 169: PaintOctaveLine(I); break;
+    case 170: PaintBarre(I); break;
     case 171: PaintVolta(I); break;
+    case 172: PaintHarmonic(I); break;
+    case 173: PaintVerticalBracket(I); break;
     default: PaintGlyphMark(I); break;
     }
 }

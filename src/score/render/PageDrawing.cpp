@@ -12,6 +12,7 @@
 #include "score/render/Window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -40,6 +41,45 @@ void Square(TCanvas& Canvas, int X, int Y, int H) { Canvas.Rectangle(X - H, Y - 
 int PageDraw::ToDevice(int Eighths, int Scale)
 {
     return static_cast<int>(static_cast<int64_t>(Eighths) * Scale / 100 / 8);
+}
+
+TCanvasPath PageDraw::ArcPath(const TRect& R, int Start, int Sweep, bool Pie)
+{
+    constexpr double Pi = 3.14159265358979323846;
+    const double cx = (R.Left + R.Right) / 2.0, cy = (R.Top + R.Bottom) / 2.0;
+    const double rx = R.Width() / 2.0, ry = R.Height() / 2.0;
+    // The ellipse's parameter of the ray at Degrees, in [0, 2 pi).
+    auto parameter = [&](double degrees) {
+        const double a = degrees * Pi / 180;
+        const double t = std::atan2(rx * std::sin(a), ry * std::cos(a));
+        return t < 0 ? t + 2 * Pi : t;
+    };
+    const double t0 = parameter(Start);
+    double span = Sweep >= 360 ? 2 * Pi : parameter(Start + Sweep) - t0;
+    if (span < 0)
+        span += 2 * Pi;
+    const double t1 = t0 + (Sweep == 0 ? 0 : span);
+    TCanvasPath path;
+    auto point = [&](double t) { return TPointF{cx + rx * std::cos(t), cy + ry * std::sin(t)}; };
+    const TPointF begin = point(t0);
+    if (Pie) {
+        path.MoveTo(cx, cy);
+        path.LineTo(begin.X, begin.Y);
+    } else {
+        path.MoveTo(begin.X, begin.Y);
+    }
+    const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(t1 - t0) / (Pi / 2) - 1e-9)));
+    const double step = (t1 - t0) / pieces;
+    const double k = 4.0 / 3 * std::tan(step / 4);
+    for (int n = 0; n < pieces && Sweep != 0; ++n) {
+        const double a = t0 + n * step, b = a + step;
+        path.BezierTo(cx + rx * (std::cos(a) - k * std::sin(a)), cy + ry * (std::sin(a) + k * std::cos(a)),
+                      cx + rx * (std::cos(b) + k * std::sin(b)), cy + ry * (std::sin(b) - k * std::cos(b)),
+                      cx + rx * std::cos(b), cy + ry * std::sin(b));
+    }
+    if (Pie)
+        path.CloseFigure();
+    return path;
 }
 
 TRect PageDraw::ElementRect(const PageDrawContext& C, const TRect& Box)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class TCanvasPath;
 class TCvItem;
 struct PageDrawContext;
 struct TCvCalcItem;
@@ -44,6 +45,10 @@ void DrawSizeHandles(PageDrawContext& C, const TRect& R);
 void DrawEndHandles(PageDrawContext& C, const TRect& R);
 void DrawLineHandle(PageDrawContext& C, const TRect& R);
 
+// The arc of the ellipse in R from Start degrees clockwise through Sweep
+// degrees (angles of rays from the centre), as Bezier pieces of at most 90
+// degrees; a pie closes through the centre.
+TCanvasPath ArcPath(const TRect& R, int Start, int Sweep, bool Pie);
 // (x, y) turned by the drawing angle whose cosine and sine are given.
 TPoint RotatePoint(TPoint P, double Cos, double Sin);
 // A drag mode (1 to 9) applied to a rectangle: the whole of it, a corner or an edge.

@@ -183,6 +183,40 @@ void BuildRepeatRestPiece(TLayoutScore& t)
     t.Format();
 }
 
+// One staff with a crescendo and a diminuendo, an arpeggiated chord, a trill
+// line, octave lines and a horizontal bracket.
+void BuildLinesPiece(TLayoutScore& t)
+{
+    TCvScore& s = t.Score;
+    s.BeginUpdate();
+    s.Page()->SetDimension(TCvPage::diWidth, 180);
+    s.Page()->SetDimension(TCvPage::diHeight, 100);
+    t.Mark(0, 2, 0, 1);
+    t.ColumnMark(0, 4, 0, 0, 0x0404);
+    const int tune[4][4] = {{C5, D5, E5, F5}, {G5, F5, E5, D5}, {C5, C5, D5, E5}, {G5, A5, B5, C5}};
+    for (int m = 0; m < 4; ++m)
+        for (int k = 0; k < 4; ++k)
+            if (m != 2 || k != 0)
+                t.Note(m, 128 * k, 128, tune[m][k]);
+    for (const int pitch : {C4, E4, G4, C5})
+        t.Note(2, 0, 128, pitch);
+    auto at = [](TCvMark* Mark, int Y, int Length, int K = 0) {
+        Mark->PutI16(MarkBlock::Word10, static_cast<int16_t>(Y));
+        Mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(Length));
+        Mark->PutI16(MarkBlock::Word12, static_cast<int16_t>(K));
+        return Mark;
+    };
+    at(t.Mark(0, 110, 0, 50), 320, 448);
+    at(t.Mark(1, 110, 0, 51), 320, 448, 48);
+    at(t.Mark(2, 111, 0, 0), 40, 3)->PutU8(MarkBlock::Flags, 1);
+    at(t.Mark(2, 113, 128, 1), -200, 320);
+    at(t.Mark(0, 169, 0, 0), -260, 512);
+    at(t.Mark(3, 169, 0, 2), -300, 448);
+    at(t.Mark(3, 118, 0, 1), 300, 448);
+    s.EndUpdate();
+    t.Format();
+}
+
 // Every page of the score painted at Zoom; returns the first page.
 QImage PaintPages(TCvScore& Score, const char* Name)
 {
@@ -278,5 +312,22 @@ TEST(ScorePictures, RepeatsRestsAndBends)
         const TInk ink = HeadInk(t.Score, page, k.Kind, k.Box);
         EXPECT_EQ(ink.Heads, k.Count) << k.Kind;
         EXPECT_EQ(ink.Missing, 0) << k.Kind;
+    }
+}
+
+TEST(ScorePictures, LinesAndBrackets)
+{
+    TLayoutScore t(1);
+    BuildLinesPiece(t);
+    ASSERT_GE(t.Score.PageCount, 1);
+    const QImage page = PaintPages(t.Score, "lines-and-brackets");
+    const TInk ink = HeadInk(t.Score, page);
+    EXPECT_EQ(ink.Heads, 19);
+    EXPECT_EQ(ink.Missing, 0);
+    // Hairpins, the arpeggio, the trill line, the bracket and the octave lines.
+    for (const auto& [kind, count] : {std::pair{110, 2}, {111, 1}, {113, 1}, {118, 1}, {169, 2}}) {
+        const TInk lines = HeadInk(t.Score, page, kind);
+        EXPECT_EQ(lines.Heads, count) << kind;
+        EXPECT_EQ(lines.Missing, 0) << kind;
     }
 }
