@@ -29,7 +29,6 @@ using CvRender::Nearest;
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-constexpr TColor TextSelectionColor = 0xB59284;
 
 struct TObjectPaint {
     PageDrawContext& C;
@@ -100,68 +99,6 @@ void SelectTextFont(TObjectPaint& O, const std::string& Name, int SizeByte, TFon
     O.Canvas.SetBrushStyle(bsClear);
 }
 
-// Lines of text turned by Angle degrees in the rectangle R: the block offset
-// keeps the turned block inside, each line's offset is turned with it.
-void WriteTurned(TObjectPaint& O, const TRect& R, int Angle, const std::vector<std::string>& Lines,
-                 const std::vector<int>& OffsetsX, int LineHeight, int Widest)
-{
-    const double a = Angle * Pi / 180;
-    const double s = std::sin(a), c = std::cos(a);
-    const double W = Widest, H = static_cast<double>(LineHeight) * static_cast<double>(Lines.size());
-    TPoint block;
-    if (Angle <= 90)
-        block = {0, Nearest(s * W)};
-    else if (Angle <= 180)
-        block = {-Nearest(c * W), Nearest(s * W - c * H)};
-    else if (Angle <= 270)
-        block = {-Nearest(c * W + s * H), -Nearest(c * H)};
-    else
-        block = {-Nearest(s * H), 0};
-    for (size_t k = 0; k < Lines.size(); ++k) {
-        const TPoint turned = PageDraw::RotatePoint({OffsetsX[k], static_cast<int>(k) * LineHeight}, c, s);
-        O.Canvas.TextOut(R.Left + turned.X + block.X, R.Top + turned.Y + block.Y, Lines[k]);
-    }
-}
-
-// The first Count characters of a UTF-8 line and the rest.
-std::pair<std::string, std::string> SplitAt(const std::string& Line, int Count)
-{
-    const std::u32string text = Text::Utf8ToUtf32(Line);
-    const size_t n = static_cast<size_t>(std::clamp<int>(Count, 0, static_cast<int>(text.size())));
-    return {Text::Utf32ToUtf8(text.substr(0, n)), Text::Utf32ToUtf8(text.substr(n))};
-}
-
-// A line of the text being edited, its selected run in white on the
-// selection colour.
-void WriteEditedLine(TObjectPaint& O, int X, int Y, const std::string& Line, int Index, TColor Color)
-{
-    const TCvWindow& w = *O.C.Window;
-    if (Index < w.FTextSelStartLine || Index > w.FTextSelEndLine) {
-        O.Canvas.TextOut(X, Y, Line);
-        return;
-    }
-    const int length = static_cast<int>(Text::Utf8ToUtf32(Line).size());
-    const int from = Index == w.FTextSelStartLine ? w.FTextSelStartChar : 0;
-    const int to = Index == w.FTextSelEndLine ? w.FTextSelEndChar : length;
-    const auto [before, rest] = SplitAt(Line, from);
-    const auto [selected, after] = SplitAt(rest, to - from);
-    int x = X;
-    if (!before.empty()) {
-        O.Canvas.TextOut(x, Y, before);
-        x += O.Canvas.TextWidth(before);
-    }
-    if (!selected.empty()) {
-        O.Canvas.SetFontColor(clWhite);
-        O.Canvas.SetBrush(TBrush{TextSelectionColor, bsSolid});
-        O.Canvas.TextOut(x, Y, selected);
-        x += O.Canvas.TextWidth(selected);
-        O.Canvas.SetFontColor(Color);
-        O.Canvas.SetBrushStyle(bsClear);
-    }
-    if (!after.empty())
-        O.Canvas.TextOut(x, Y, after);
-}
-
 void PaintText(TObjectPaint& O)
 {
     const auto& text = static_cast<const TCvText&>(O.Item);
@@ -185,14 +122,14 @@ void PaintText(TObjectPaint& O)
     if (turned) {
         SelectTextFont(O, text.FontName(), text.GetU8(TextBlock::FontSize), text.GetU8(TextBlock::FontStyle), color,
                        angle);
-        WriteTurned(O, r, angle, lines, offsets, lineHeight, widest);
+        PageDraw::WriteTurnedLines(O.Canvas, r, angle, lines, offsets, lineHeight, widest);
     } else {
         const bool highlight = edited && (w.FTextSelStartLine != w.FTextSelEndLine ||
                                           w.FTextSelStartChar != w.FTextSelEndChar);
         for (size_t k = 0; k < lines.size(); ++k) {
             const int x = r.Left + offsets[k], y = r.Top + static_cast<int>(k) * lineHeight;
             if (highlight)
-                WriteEditedLine(O, x, y, lines[k], static_cast<int>(k), color);
+                PageDraw::WriteEditedLine(O.Canvas, w, x, y, lines[k], static_cast<int>(k), color);
             else
                 O.Canvas.TextOut(x, y, lines[k]);
         }
@@ -224,7 +161,7 @@ void PaintPageMark(TObjectPaint& O)
         O.Canvas.SetFont(upright);
         const TSize extent = O.Canvas.TextExtent(text);
         O.Canvas.SetFont(turned);
-        WriteTurned(O, r, angle, {text}, {0}, extent.cy, extent.cx);
+        PageDraw::WriteTurnedLines(O.Canvas, r, angle, {text}, {0}, extent.cy, extent.cx);
     } else {
         O.Canvas.TextOut(r.Left, r.Top, text);
     }

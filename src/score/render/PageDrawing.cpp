@@ -3,6 +3,7 @@
 #include "platform/Canvas.h"
 #include "platform/Exception.h"
 #include "platform/SymbolFont.h"
+#include "platform/Text.h"
 #include "score/layout/CalcItem.h"
 #include "score/model/Item.h"
 #include "score/model/Score.h"
@@ -282,4 +283,68 @@ void PageDraw::ApplyDrag(TRect& R, int Mode, TPoint D)
     case 9: R.Left += D.X; break;
     default: break;
     }
+}
+
+void PageDraw::WriteTurnedLines(TCanvas& Canvas, const TRect& R, int Angle, const std::vector<std::string>& Lines,
+                                const std::vector<int>& OffsetsX, int LineHeight, int Widest)
+{
+    constexpr double Pi = 3.14159265358979323846;
+    using CvRender::Nearest;
+    const double a = Angle * Pi / 180;
+    const double s = std::sin(a), c = std::cos(a);
+    const double W = Widest, H = static_cast<double>(LineHeight) * static_cast<double>(Lines.size());
+    TPoint block;
+    if (Angle <= 90)
+        block = {0, Nearest(s * W)};
+    else if (Angle <= 180)
+        block = {-Nearest(c * W), Nearest(s * W - c * H)};
+    else if (Angle <= 270)
+        block = {-Nearest(c * W + s * H), -Nearest(c * H)};
+    else
+        block = {-Nearest(s * H), 0};
+    for (size_t k = 0; k < Lines.size(); ++k) {
+        const TPoint turned = RotatePoint({OffsetsX[k], static_cast<int>(k) * LineHeight}, c, s);
+        Canvas.TextOut(R.Left + turned.X + block.X, R.Top + turned.Y + block.Y, Lines[k]);
+    }
+}
+
+namespace {
+
+// The first Count characters of a UTF-8 line and the rest.
+std::pair<std::string, std::string> SplitAt(const std::string& Line, int Count)
+{
+    const std::u32string text = Text::Utf8ToUtf32(Line);
+    const size_t n = static_cast<size_t>(std::clamp<int>(Count, 0, static_cast<int>(text.size())));
+    return {Text::Utf32ToUtf8(text.substr(0, n)), Text::Utf32ToUtf8(text.substr(n))};
+}
+
+} // namespace
+
+void PageDraw::WriteEditedLine(TCanvas& Canvas, const TCvWindow& W, int X, int Y, const std::string& Line, int Index,
+                               TColor Color)
+{
+    if (Index < W.FTextSelStartLine || Index > W.FTextSelEndLine) {
+        Canvas.TextOut(X, Y, Line);
+        return;
+    }
+    const int length = static_cast<int>(Text::Utf8ToUtf32(Line).size());
+    const int from = Index == W.FTextSelStartLine ? W.FTextSelStartChar : 0;
+    const int to = Index == W.FTextSelEndLine ? W.FTextSelEndChar : length;
+    const auto [before, rest] = SplitAt(Line, from);
+    const auto [selected, after] = SplitAt(rest, to - from);
+    int x = X;
+    if (!before.empty()) {
+        Canvas.TextOut(x, Y, before);
+        x += Canvas.TextWidth(before);
+    }
+    if (!selected.empty()) {
+        Canvas.SetFontColor(clWhite);
+        Canvas.SetBrush(TBrush{TextSelectionColor, bsSolid});
+        Canvas.TextOut(x, Y, selected);
+        x += Canvas.TextWidth(selected);
+        Canvas.SetFontColor(Color);
+        Canvas.SetBrushStyle(bsClear);
+    }
+    if (!after.empty())
+        Canvas.TextOut(x, Y, after);
 }

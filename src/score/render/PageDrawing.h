@@ -1,12 +1,16 @@
 #pragma once
 
+#include "platform/Colors.h"
 #include "platform/Geometry.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+class TCanvas;
 class TCanvasPath;
 class TCvItem;
+class TCvWindow;
 struct PageDrawContext;
 struct TCvCalcItem;
 
@@ -53,5 +57,20 @@ TCanvasPath ArcPath(const TRect& R, int Start, int Sweep, bool Pie);
 TPoint RotatePoint(TPoint P, double Cos, double Sin);
 // A drag mode (1 to 9) applied to a rectangle: the whole of it, a corner or an edge.
 void ApplyDrag(TRect& R, int Mode, TPoint Offset);
+
+// Background of the selected run of a text being edited.
+constexpr TColor TextSelectionColor = 0xB59284;
+
+// Lines of text turned by Angle degrees from the top-left of R, in the
+// canvas font that carries the turn: the block is shifted so that it stays
+// inside, and each line's offset point (OffsetsX[k], k x LineHeight) is
+// turned with it.
+void WriteTurnedLines(TCanvas& Canvas, const TRect& R, int Angle, const std::vector<std::string>& Lines,
+                      const std::vector<int>& OffsetsX, int LineHeight, int Widest);
+// Line Index of a text being edited, at (X, Y): where the view's text
+// selection crosses it, the text before and after in Color and the selected
+// run in white on the selection colour; elsewhere the whole line.
+void WriteEditedLine(TCanvas& Canvas, const TCvWindow& W, int X, int Y, const std::string& Line, int Index,
+                     TColor Color);
 
 } // namespace PageDraw
