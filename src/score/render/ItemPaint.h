@@ -132,5 +132,9 @@ void PaintPalmMute(TItemPaint& I);
 void PaintOctaveLine(TItemPaint& I);
 void PaintBarre(TItemPaint& I);
 void PaintHarmonic(TItemPaint& I);
+void PaintMetronome(TItemPaint& I);
+void PaintSwingMark(TItemPaint& I);
+void PaintMeasureNumber(TItemPaint& I);
+void PaintRehearsalMark(TItemPaint& I);
 
 } // namespace CvPaint

@@ -204,8 +204,12 @@ void PaintSecondPass(PageDrawContext& C, TCvCalcItem& E)
     case 2: PaintClef(I); break;
     case 3: PaintKeySignature(I); break;
     case 4: PaintTimeSignature(I); break;
+    case 6: PaintMetronome(I); break;
+    case 8: PaintSwingMark(I); break;
     case ikNote: PaintNote(I); break;
     case ikPause: PaintRest(I); break;
+    case 27: PaintMeasureNumber(I); break;
+    case 28: PaintRehearsalMark(I); break;
     case 30: PaintSlur(I); break;
     case 37: PaintSlantedBars(I); break;
     case ikSlash:

@@ -142,3 +142,13 @@ inline std::vector<std::string> Texts(const TRecordingCanvas& Canvas)
         texts.push_back(c->Text);
     return texts;
 }
+
+// Calls of one name drawn with a pen of the given colour, in order.
+inline std::vector<const TCanvasCall*> WithPen(const TRecordingCanvas& Canvas, const char* Name, TColor Color)
+{
+    std::vector<const TCanvasCall*> calls;
+    for (const TCanvasCall* c : Canvas.Find(Name))
+        if (c->Pen.Color == Color)
+            calls.push_back(c);
+    return calls;
+}
