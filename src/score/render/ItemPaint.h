@@ -136,5 +136,8 @@ void PaintMetronome(TItemPaint& I);
 void PaintSwingMark(TItemPaint& I);
 void PaintMeasureNumber(TItemPaint& I);
 void PaintRehearsalMark(TItemPaint& I);
+void PaintChordSymbol(TItemPaint& I);
+void PaintLyric(TItemPaint& I);
+void PaintFrame(TItemPaint& I);
 
 } // namespace CvPaint

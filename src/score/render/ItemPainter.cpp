@@ -211,6 +211,11 @@ void PaintSecondPass(PageDrawContext& C, TCvCalcItem& E)
     case 27: PaintMeasureNumber(I); break;
     case 28: PaintRehearsalMark(I); break;
     case 30: PaintSlur(I); break;
+    case 31: PaintChordSymbol(I); break;
+    case 33:
+    case 34:
+    case 35: PaintLyric(I); break;
+    case 36: PaintFrame(I); break;
     case 37: PaintSlantedBars(I); break;
     case ikSlash:
     case ikMeasureRepeat: PaintRepeatSlashes(I); break;

@@ -3,7 +3,7 @@
 // a piece with repeats, voltas, segno and coda. The PNGs go to the test
 // output folder for a person to look at; rerun this test to make them again.
 
-#include "platform/qt/QtCanvas.h"
+#include "PagePictures.h"
 #include "score/layout/LayoutFixture.h"
 #include "score/layout/LayoutPage.h"
 #include "score/model/Page.h"
@@ -13,8 +13,6 @@
 #include "score/render/PageDrawing.h"
 #include "score/render/PageDrawContext.h"
 #include "score/render/Window.h"
-
-#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -217,32 +215,6 @@ void BuildLinesPiece(TLayoutScore& t)
     t.Format();
 }
 
-// Every page of the score painted at Zoom; returns the first page.
-QImage PaintPages(TCvScore& Score, const char* Name)
-{
-    TCvWindow view;
-    view.SetScore(&Score);
-    view.SetZoom(Zoom);
-    QImage first;
-    for (int p = 0; p < Score.PageCount; ++p) {
-        const TRect size = view.GetPageSize();
-        QImage image(size.Width(), size.Height(), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        {
-            TQtCanvas canvas(&image);
-            view.PaintPageBackground(canvas);
-            const int z = Zoom * view.FPixelsPerInch / 96;
-            view.PaintPage(p, canvas, z, z, 0, 0);
-        }
-        const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/" + Name + "-" + std::to_string(p + 1) + ".png";
-        EXPECT_TRUE(image.save(QString::fromStdString(path)));
-        if (p == 0)
-            first = image;
-    }
-    view.SetScore(nullptr);
-    return first;
-}
-
 struct TInk {
     int Heads = 0;
     int Missing = 0; // heads whose box holds no dark pixel
@@ -262,13 +234,8 @@ TInk HeadInk(TCvScore& Score, const QImage& Image, int Kind = ikNote, TRect TCvC
                 const TCvCalcItem& e = *m->CalcItems[i];
                 if (e.Role != prItem || !e.Item || e.Item->Kind() != Kind)
                     continue;
-                const TRect r = PageDraw::ElementRect(c, e.*Box);
-                bool dark = false;
-                for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, Image.height()) && !dark; ++y)
-                    for (int x = std::max(r.Left, 0); x < std::min(r.Right, Image.width()) && !dark; ++x)
-                        dark = qGray(Image.pixel(x, y)) < 100;
                 ++ink.Heads;
-                ink.Missing += !dark;
+                ink.Missing += !HasInk(Image, PageDraw::ElementRect(c, e.*Box), 100);
             }
     return ink;
 }

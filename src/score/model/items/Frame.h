@@ -13,6 +13,7 @@ constexpr size_t StringCount = 8;
 constexpr size_t Byte9 = 9;       // 24 when created; from the frame template
 constexpr size_t FretRows = 10;   // 5 when created
 constexpr size_t Byte11 = 11;     // from the frame template
+constexpr size_t Color = 12;      // u32 Windows colour
 constexpr uint16_t Size = 16;
 } // namespace FrameBlock
 
