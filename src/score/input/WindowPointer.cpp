@@ -332,3 +332,35 @@ TPoint TCvWindow::PagePoint(int Page) const
     const TRect area = GetPageArea();
     return {FPageRects[Page].Left + area.Left, FPageRects[Page].Top + area.Top};
 }
+
+int TCvWindow::PageCaptionButtonRight() const
+{
+    return FPageButtonRects[3].Right;
+}
+
+void CvEditor::ScrollButtonPoint(const TCvWindow& View, bool Horizontal, int Which, TPoint& Point)
+{
+    const TScrollBar& bar = Horizontal ? View.HorzScrollBar() : View.VertScrollBar();
+    const int left = bar.Left(), top = bar.Top(), width = bar.Width(), height = bar.Height();
+    if (Which != 0 && Which != 1)
+        return;
+    if (Horizontal)
+        Point = {Which == 0 ? left + height / 2 : left + width - height / 2, top + height / 2};
+    else
+        Point = {left + width / 2, Which == 0 ? top + width / 2 : top + height - width / 2};
+}
+
+void CvEditor::RuleMarkerPoint(const TCvWindow& View, int Marker, TPoint& Point)
+{
+    const int w = View.Rule().Width();
+    const int h = View.HorzScrollBar().Position(), v = View.VertScrollBar().Position();
+    switch (Marker) {
+    case 1: Point = {View.FRuleSystemLeft - h, w / 3}; break;
+    case 2: Point = {View.FRuleSystemRight - h, w / 3}; break;
+    case 3: Point = {w / 2, View.FRuleStaffTop - v}; break;
+    case 4: Point = {View.FRuleMeasureOffset - h, w / 3 * 2}; break;
+    case 5: Point = {View.FRuleNoteOffset - h, w / 3}; break;
+    case 6: Point = {w / 3 * 2, View.FRuleStaffTop - v}; break;
+    default: Point = {0, 0}; break;
+    }
+}

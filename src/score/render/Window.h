@@ -284,6 +284,8 @@ public:
     TRect ClientRectToView(const TRect& R) const;
     TPoint PositionPoint(int Piece, int Part, int Staff, int Measure, int Time, int Line, int Element) const;
     TPoint PagePoint(int Page) const;
+    // Right edge (client x) of the page chooser button.
+    int PageCaptionButtonRight() const;
     // Client pixels and 1/8 layout units of a page (an invalid page counts as origin 0, 0).
     TRect ClientRectToModel(const TRect& R, int PageIndex) const;
     TPoint ClientToModel(TPoint P, int PageIndex) const;
@@ -518,3 +520,13 @@ private:
     std::mutex FPostLock;
     std::vector<std::function<void()>> FPosted;
 };
+
+namespace CvEditor {
+
+// Centre of a scroll-bar arrow of a view (Which 0: left or up, 1: right or
+// down); other values of Which leave Point as it is.
+void ScrollButtonPoint(const TCvWindow& View, bool Horizontal, int Which, TPoint& Point);
+// Client point of ruler marker 1..6 of a view; (0, 0) for another number.
+void RuleMarkerPoint(const TCvWindow& View, int Marker, TPoint& Point);
+
+} // namespace CvEditor

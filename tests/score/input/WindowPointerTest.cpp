@@ -200,3 +200,57 @@ TEST(ClientCoordinates, ClientPixelsAndLayoutEighthsOfAPage)
 }
 
 } // namespace
+
+TEST(LessonPoints, ScrollArrowsRulerMarkersAndThePageChooser)
+{
+    TPointerScore t;
+    const TScrollBar& hb = t.View.HorzScrollBar();
+    const TScrollBar& vb = t.View.VertScrollBar();
+    ASSERT_GT(hb.Width(), hb.Height());
+    ASSERT_GT(vb.Height(), vb.Width());
+    const struct {
+        bool Horizontal;
+        int Which;
+        TPoint Expected;
+    } arrows[] = {
+        {true, 0, {hb.Left() + hb.Height() / 2, hb.Top() + hb.Height() / 2}},
+        {true, 1, {hb.Left() + hb.Width() - hb.Height() / 2, hb.Top() + hb.Height() / 2}},
+        {false, 0, {vb.Left() + vb.Width() / 2, vb.Top() + vb.Width() / 2}},
+        {false, 1, {vb.Left() + vb.Width() / 2, vb.Top() + vb.Height() - vb.Width() / 2}},
+        {true, 2, {-7, -7}},
+        {false, -1, {-7, -7}},
+    };
+    for (const auto& a : arrows) {
+        TPoint p{-7, -7};
+        CvEditor::ScrollButtonPoint(t.View, a.Horizontal, a.Which, p);
+        EXPECT_EQ(p.X, a.Expected.X) << a.Horizontal << a.Which;
+        EXPECT_EQ(p.Y, a.Expected.Y) << a.Horizontal << a.Which;
+    }
+
+    t.View.VertScrollBar().SetPosition(40);
+    const int v = vb.Position();
+    ASSERT_GT(v, 0);
+    t.View.FRuleSystemLeft = 100;
+    t.View.FRuleSystemRight = 700;
+    t.View.FRuleStaffTop = 300;
+    t.View.FRuleMeasureOffset = 400;
+    t.View.FRuleNoteOffset = 250;
+    const int h = hb.Position();
+    ASSERT_EQ(t.View.Rule().Width(), 24);
+    const struct {
+        int Marker;
+        TPoint Expected;
+    } markers[] = {{1, {100 - h, 8}}, {2, {700 - h, 8}}, {3, {12, 300 - v}}, {4, {400 - h, 16}},
+                   {5, {250 - h, 8}}, {6, {16, 300 - v}},  {0, {0, 0}},       {7, {0, 0}}};
+    for (const auto& m : markers) {
+        TPoint p{-7, -7};
+        CvEditor::RuleMarkerPoint(t.View, m.Marker, p);
+        EXPECT_EQ(p.X, m.Expected.X) << m.Marker;
+        EXPECT_EQ(p.Y, m.Expected.Y) << m.Marker;
+    }
+
+    // The chooser is the fourth button: after first, previous and the page label.
+    t.View.ArrangePageButtons();
+    const TRect& label = t.View.FPageButtonRects[0];
+    EXPECT_EQ(t.View.PageCaptionButtonRight(), label.Right + 2 + hb.Height());
+}
