@@ -289,6 +289,7 @@ void TCvWindow::DrawRuleDragGuide(int X, int Y, bool DrawNew)
     auto guide = [&](bool Vertical, int At) {
         const TRect line = Vertical ? Rect(At, rw, At + 1, bottom + 1) : Rect(rw, At, right, At + 1);
         FHost->DrawOnWindow(line, [&](TCanvas& Canvas) {
+            const int saved = Canvas.SaveDC();
             Canvas.IntersectClipRect(Rect(rw, rw, right, bottom));
             Canvas.SetPen(TPen{clBlack, 1, psDot, pmXor});
             if (Vertical) {
@@ -298,14 +299,17 @@ void TCvWindow::DrawRuleDragGuide(int X, int Y, bool DrawNew)
                 Canvas.MoveTo(rw, At);
                 Canvas.LineTo(right, At);
             }
+            Canvas.RestoreDC(saved);
         });
     };
     auto marker = [&](int MX, int MY, int Shape) {
         const TRect band = Shape <= 2 ? Rect(rw, 0, right, rw) : Rect(0, rw, rw, bottom + 1);
         FHost->DrawOnWindow(band, [&](TCanvas& Canvas) {
+            const int saved = Canvas.SaveDC();
             Canvas.IntersectClipRect(band);
             Canvas.SetViewportOrg({Shape <= 2 ? -h : 0, Shape <= 2 ? 0 : -v});
             DrawRuleMarker(Canvas, MX, MY, false, Shape);
+            Canvas.RestoreDC(saved);
         });
     };
     switch (FRuleDrag) {

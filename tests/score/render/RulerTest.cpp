@@ -169,6 +169,48 @@ TEST(RuleMarkers, ShapesAreCentredOnTheirPosition)
     EXPECT_EQ(canvas.Find("Polyline")[0]->Points, (std::vector<TPoint>{{101, 6}, {101, 4}, {107, 4}}));
 }
 
+TEST(RuleMarkers, DragGuidesAreDrawnOnTheWindow)
+{
+    TLaidOutScore t({{}}, 2, 1200, 800);
+    t.AddSystem(0, 0, 2, 80, 2400, 400);
+    t.Show();
+    TRecordingCanvas window(nullptr, {1200, 800});
+    t.Host.WindowCanvas = &window;
+    const int bottom = 800 - t.View.HorzScrollBar().Height() - 1;
+    const int right = 1200 - t.View.VertScrollBar().Width();
+    struct {
+        int Drag;
+        TPoint Last, Now;
+        std::vector<int> Guides; // the XOR lines: x of vertical ones, y of horizontal ones
+        TPoint Marker;           // the new marker's first outline point on the window
+    } cases[] = {{1, {300, 100}, {350, 120}, {300, 350}, {346, 3}},
+                 {4, {300, 100}, {350, 120}, {300, 350}, {346, 20}},
+                 {3, {300, 100}, {350, 120}, {100, 120}, {3, 116}}};
+    for (const auto& c : cases) {
+        window.Clear();
+        t.View.FRuleDrag = c.Drag;
+        t.View.FPointerPoint = c.Last;
+        t.View.DrawRuleDragGuide(c.Now.X, c.Now.Y, true);
+        std::vector<int> guides;
+        for (const TCanvasCall* l : window.Find("LineTo")) {
+            if (l->Pen.Mode != pmXor)
+                continue;
+            EXPECT_EQ(l->Pen.Style, psDot);
+            EXPECT_EQ(*l->Clip, Rect(Ruler, Ruler, right, bottom));
+            const bool vertical = l->PenPos.X == l->Args[0];
+            guides.push_back(vertical ? l->Args[0] : l->Args[1]);
+            EXPECT_EQ(vertical ? l->Args[1] : l->Args[0], vertical ? bottom : right);
+        }
+        EXPECT_EQ(guides, c.Guides) << c.Drag;
+        const auto markers = window.Find("Polygon");
+        ASSERT_FALSE(markers.empty()) << c.Drag;
+        const TCanvasCall* m = markers.back();
+        EXPECT_EQ(m->Points[0].X + m->Offset.X, c.Marker.X) << c.Drag;
+        EXPECT_EQ(m->Points[0].Y + m->Offset.Y, c.Marker.Y) << c.Drag;
+    }
+    EXPECT_GT(t.Host.WindowDraws, 0);
+}
+
 TEST(PageButtons, EnablingFollowsTheCursorPage)
 {
     struct TCase {
