@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -84,6 +85,7 @@ bool TCvMeasureFormatter::Run()
     EndPass(column);
     MinimumSpaces();
     R->Duration += (R->Length - FLastTempoTick) * R->MsPerTick;
+    PublishSlots();
     return FResult;
 }
 
@@ -114,8 +116,12 @@ void TCvMeasureFormatter::BuildStaffList()
 void TCvMeasureFormatter::PrepareRecord()
 {
     auto& records = FPiece.MeasureLayouts;
-    while (static_cast<int>(records.size()) <= FIndex)
-        records.push_back(std::make_unique<TCvMeasureLayout>());
+    if (static_cast<int>(records.size()) <= FIndex) {
+        // The player indexes the records under the lock; growing may move them.
+        std::lock_guard<std::mutex> lock(FScore.PlayOrderLock);
+        while (static_cast<int>(records.size()) <= FIndex)
+            records.push_back(std::make_unique<TCvMeasureLayout>());
+    }
     R = records[FIndex].get();
     Q = FIndex > 0 ? records[FIndex - 1].get() : nullptr;
     R->Index = static_cast<uint16_t>(FIndex);
@@ -225,11 +231,19 @@ void TCvMeasureFormatter::PrepareRecord()
     R->ClefWidth = R->KeyWidth = R->TimeWidth = R->Width = 0;
     R->BeginWidth = R->RepeatStartWidth = R->RepeatEndWidth = R->CancelWidth = 0;
     R->PlacedWidth = 0;
-    R->TimeSlots.clear();
+    FSlots.clear();
     R->DynamicCount = 0;
     R->ExtraMeasures = 0;
     R->Duration = 0;
     FLastTempoTick = 0;
+}
+
+// The player walks the slots under PlayOrderLock: the new list is swapped in
+// under it, and the old one is freed after.
+void TCvMeasureFormatter::PublishSlots()
+{
+    std::lock_guard<std::mutex> lock(FScore.PlayOrderLock);
+    R->TimeSlots.swap(FSlots);
 }
 
 // A two-measure repeat sign of the previous measure plays measure m - 2 again.
@@ -266,9 +280,9 @@ void TCvMeasureFormatter::CopyMeasure(int K, int PartIndex, int VoiceKey)
     }
 }
 
-void TCvMeasureFormatter::CopyWindow(const TCvMeasureLayout& Source, int VoiceKey, int Target, int End, int Start)
+void TCvMeasureFormatter::CopyWindow(const std::vector<TCvTimeSlot>& Source, int VoiceKey, int Target, int End, int Start)
 {
-    const std::vector<TCvTimeSlot> source = Source.TimeSlots;
+    const std::vector<TCvTimeSlot> source = Source;
     for (const TCvTimeSlot& slot : source) {
         const TCvItem* item = slot.Item;
         if (!item || item->Kind() != ikNote || item->GetU8(NoteBlock::VoiceKey) != VoiceKey)
@@ -289,7 +303,7 @@ void TCvMeasureFormatter::BeatRepeat(const TCvItem& Mark)
     const int t = Mark.GetU16(MarkBlock::Position);
     const int key = Mark.GetU8(MarkBlock::VoiceKey);
     if (t >= beat) {
-        CopyWindow(*R, key, t, t, t - beat);
+        CopyWindow(FSlots, key, t, t, t - beat);
         return;
     }
     // The measure played before this one in the play order as last built.
@@ -298,11 +312,11 @@ void TCvMeasureFormatter::BeatRepeat(const TCvItem& Mark)
         const int previous = FPiece.PlayOrder[R->PlayEntry - 1].Measure;
         if (previous >= 0 && previous < static_cast<int>(FPiece.MeasureLayouts.size()) && previous != FIndex) {
             const TCvMeasureLayout& before = *FPiece.MeasureLayouts[previous];
-            CopyWindow(before, key, t, before.Length, before.Length - (beat - t));
+            CopyWindow(before.TimeSlots, key, t, before.Length, before.Length - (beat - t));
         }
     }
     // This measure's part of the beat follows the part taken from before.
-    CopyWindow(*R, key, beat, t, 0);
+    CopyWindow(FSlots, key, beat, t, 0);
 }
 
 void TCvMeasureFormatter::CloseTempo(int Position)

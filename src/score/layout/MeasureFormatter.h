@@ -51,7 +51,9 @@ private:
     void PlaceAccidentals();
     void FinishGroup(int M);
     void CopyMeasure(int K, int PartIndex, int VoiceKey);
-    void CopyWindow(const TCvMeasureLayout& Source, int VoiceKey, int Target, int End, int Start);
+    void CopyWindow(const std::vector<TCvTimeSlot>& Source, int VoiceKey, int Target, int End, int Start);
+    // Hands the new time slots to the record under the player's lock.
+    void PublishSlots();
     void BeatRepeat(const TCvItem& Mark);
     void TempoChange(int Position, double NewMsPerTick);
     void CloseTempo(int Position);
@@ -135,8 +137,12 @@ public:
     int ClefOffset(int Position);
     // Whether a percussion clef is in force at a position of the current staff.
     bool PercussionAt(int Position);
-    // A time slot in the formatted measure.
-    TCvTimeSlot& AddSlot(TCvItem* Item, int Position) { return R->AddTimeSlot(Item, Position); }
+    // A time slot in the formatted measure; the slots are built aside and
+    // published when the measure is done.
+    TCvTimeSlot& AddSlot(TCvItem* Item, int Position)
+    {
+        return TCvMeasureLayout::InsertTimeSlot(FSlots, Item, Position);
+    }
     void SetContent(bool Rest);
 
 private:
@@ -159,6 +165,7 @@ private:
     int FStaffIndex = 0;              // its index in its part
     TCvMeasure* FMeasure = nullptr;   // the current part's measure
     int FLastTempoTick = 0;
+    std::vector<TCvTimeSlot> FSlots;  // the time slots being built
     int FGraceSpacing = 0;
     bool FResult = false;
     int S = 100;                      // score scale

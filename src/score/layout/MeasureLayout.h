@@ -119,7 +119,11 @@ struct TCvMeasureLayout {
     void ClearVoiceTexts();
     // Inserts a slot, keeping positions sorted: after the last entry of a
     // lower position, or TieBreak places after the last of the same one.
-    TCvTimeSlot& AddTimeSlot(TCvItem* Item, int Position, int TieBreak = 1);
+    TCvTimeSlot& AddTimeSlot(TCvItem* Item, int Position, int TieBreak = 1)
+    {
+        return InsertTimeSlot(TimeSlots, Item, Position, TieBreak);
+    }
+    static TCvTimeSlot& InsertTimeSlot(std::vector<TCvTimeSlot>& Slots, TCvItem* Item, int Position, int TieBreak = 1);
     // Appends a dynamics entry; one of the same part and position as the
     // last entry takes its place and moves it up one.
     TCvDynamicEntry& AddDynamic(TCvItem* Item, int PartIndex, int Position);

@@ -24,23 +24,23 @@ void TCvMeasureLayout::ClearVoiceTexts()
     FFreeTexts.clear();
 }
 
-TCvTimeSlot& TCvMeasureLayout::AddTimeSlot(TCvItem* Item, int Position, int TieBreak)
+TCvTimeSlot& TCvMeasureLayout::InsertTimeSlot(std::vector<TCvTimeSlot>& Slots, TCvItem* Item, int Position, int TieBreak)
 {
     TCvTimeSlot slot;
     slot.Item = Item;
     slot.Position = static_cast<uint16_t>(std::clamp(Position, 0, 0xFFFF));
     size_t at = 0;
-    for (size_t k = TimeSlots.size(); k-- > 0;) {
-        if (TimeSlots[k].Position < slot.Position) {
+    for (size_t k = Slots.size(); k-- > 0;) {
+        if (Slots[k].Position < slot.Position) {
             at = k + 1;
             break;
         }
-        if (TimeSlots[k].Position == slot.Position) {
-            at = std::min(k + static_cast<size_t>(std::max(TieBreak, 1)), TimeSlots.size());
+        if (Slots[k].Position == slot.Position) {
+            at = std::min(k + static_cast<size_t>(std::max(TieBreak, 1)), Slots.size());
             break;
         }
     }
-    return *TimeSlots.insert(TimeSlots.begin() + static_cast<std::ptrdiff_t>(at), slot);
+    return *Slots.insert(Slots.begin() + static_cast<std::ptrdiff_t>(at), slot);
 }
 
 TCvDynamicEntry& TCvMeasureLayout::AddDynamic(TCvItem* Item, int PartIndex, int Position)
