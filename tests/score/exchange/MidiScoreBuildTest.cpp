@@ -175,6 +175,26 @@ TEST(MidiScoreBuild, NoteValuesTakeDotsAndTies)
     }
 }
 
+TEST(MidiScoreBuild, ShortValuesCarryTheirFurtherBeams)
+{
+    // Value and beams beyond the first (block byte 17, bits 4-6) of each note.
+    // A beat of each value: eighths, sixteenths, 32nds and 64ths.
+    std::vector<std::pair<int, int>> expected;
+    for (int beams = 0; beams < 4; ++beams)
+        expected.insert(expected.end(), 2 << beams, {64 >> beams, beams});
+    TTrack t;
+    t.Program(0, 0, Violin);
+    for (const auto& [value, beams] : expected)
+        t.Note(0, 0, C4 + 12, static_cast<uint32_t>(value));
+    TCvScore score;
+    score.Quantize = 8; // a grid fine enough for 64ths
+    Import(score, File({t}));
+    std::vector<std::pair<int, int>> read;
+    for (const TCvItem* note : ItemsOfKind(Part(score, 0)->GetMeasure(0)->Items(), ikNote))
+        read.emplace_back(note->GetU16(NoteBlock::Length), (note->GetU8(NoteBlock::Beam) >> 4) & 7);
+    EXPECT_EQ(read, expected);
+}
+
 TEST(MidiScoreBuild, ANoteCutAtTheBarLinePlaysToItAndTiesOn)
 {
     TTrack t;

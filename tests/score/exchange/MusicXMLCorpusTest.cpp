@@ -218,3 +218,26 @@ TEST(MusicXMLCorpus, LyricsAndChordSymbols)
                   (std::vector<uint8_t>{3, 0, 4, 0x10, 0x20}));
     }
 }
+
+// A note's beams beyond the first come from its type and go out again as
+// beam elements of every level.
+TEST(MusicXMLCorpus, ShortValuesCarryTheirFurtherBeams)
+{
+    auto levels = [](const TCvScore& Score) {
+        std::vector<int> out;
+        for (const TCvItem* note : ItemsOf(Score, 0, 0, ikNote))
+            out.push_back(note->GetU16(NoteBlock::Length) << 8 | note->GetU8(NoteBlock::Beam) >> 4);
+        return out;
+    };
+    TCvScore read, back;
+    ReadFile(read, CorpusFile("03e-Rhythm-SecondaryBeamBreaks.musicxml"));
+    const std::vector<int> thirtySeconds(8, 16 << 8 | 2);
+    std::vector<int> first = levels(read);
+    first.resize(std::min<size_t>(first.size(), 8));
+    EXPECT_EQ(first, thirtySeconds);
+    LayOut(*read.GetPiece(0));
+    const std::string xml = WriteText(read);
+    EXPECT_NE(xml.find("<beam number=\"3\">begin</beam>"), std::string::npos);
+    ReadText(back, xml);
+    EXPECT_EQ(levels(back), levels(read));
+}

@@ -164,7 +164,8 @@ inline std::vector<std::string> Describe(const TCvScore& Score)
         o << "k" << int(kind) << " t" << CvEditor::ItemTime(*it) << " v" << CvEditor::ItemVoiceKey(*it);
         if (kind == ikNote) {
             o << " p" << int(it->GetU8(NoteBlock::Pitch)) << " l" << it->GetU16(NoteBlock::Length) << " d"
-              << it->GetU16(NoteBlock::Duration) << " c" << (it->GetU8(NoteBlock::Flags) & nfChord);
+              << it->GetU16(NoteBlock::Duration) << " c" << (it->GetU8(NoteBlock::Flags) & nfChord) << " b"
+              << (it->GetU8(NoteBlock::Beam) >> 4 & 7);
         } else if (kind == ikPause) {
             o << " l" << it->GetU16(PauseBlock::Length) << " d" << it->GetU16(PauseBlock::Duration) << " h"
               << (it->GetU8(PauseBlock::Flags) & 0x80);
