@@ -137,11 +137,11 @@ TEST(ColumnItems, RehearsalMarksCountLettersFromA)
     TCodeMetricsScope metrics;
     t.FormatMeasures();
     // Size 80 is an em of 107 pixels.
-    EXPECT_EQ(c->Placement()->Box.Right, 107000 + 'C');
-    EXPECT_EQ(d->Placement()->Box.Right, 107000 + 'D');
-    EXPECT_EQ(number->Placement()->Box.Right, 107000 + '5');
-    EXPECT_EQ(framed->Placement()->Box.Right, 107000 + 'F' + 64);
-    EXPECT_EQ(d->Placement()->Box, (TRect{-(107000 + 'D') / 2, -144, 107000 + 'D', 0}));
+    EXPECT_EQ(c->Placement()->Box.Right, 107 + 'C');
+    EXPECT_EQ(d->Placement()->Box.Right, 107 + 'D');
+    EXPECT_EQ(number->Placement()->Box.Right, 107 + '5');
+    EXPECT_EQ(framed->Placement()->Box.Right, 107 + 'F' + 64);
+    EXPECT_EQ(d->Placement()->Box, (TRect{-(107 + 'D') / 2, -144, 107 + 'D', 0}));
     EXPECT_EQ(t.Record(3).Rehearsal, 6);
     EXPECT_EQ(t.Record(1).RehearsalItem, d);
 }
@@ -214,8 +214,8 @@ TEST(ColumnItems, TimeSignaturesStandOnEveryStaff)
     };
     // Size 144 is an em of 192 pixels; bold text at 80 an em of 107.
     const TCase cases[] = {
-        {0x0404, 1, 192000 + '\''}, {0x0204, 2, 192000 + '('}, {0x0404, 2, 192000 + '('},
-        {0x0304, 1, 107000 + '4'},  {0x0C08, 0, 107000 + '1' + '2'}, // the wider of the two numbers
+        {0x0404, 1, 192 + '\''}, {0x0204, 2, 192 + '('}, {0x0404, 2, 192 + '('},
+        {0x0304, 1, 107 + '4'},  {0x0C08, 0, 107 + '1' + '2'}, // the wider of the two numbers
     };
     for (const TCase& c : cases) {
         TLayoutScore t(2);
@@ -229,6 +229,6 @@ TEST(ColumnItems, TimeSignaturesStandOnEveryStaff)
         EXPECT_EQ(placements[1]->Box, (TRect{5, 0, c.Width, 0})) << std::hex << c.Code;
         EXPECT_EQ(placements[1]->FirstRow, 1);
         EXPECT_EQ(time->Placement(), placements[1]);
-        EXPECT_EQ(t.Record(0).TimeWidth, static_cast<uint16_t>(c.Width));
+        EXPECT_EQ(t.Record(0).TimeWidth, c.Width);
     }
 }

@@ -30,14 +30,15 @@
 #include <vector>
 
 // Metrics that tell the measured text and size apart: a width is the em in
-// pixels times 1000 plus the codes of the characters (a symbol character
-// counts by its symbol code), so 96067 is "C" at size 72.
+// pixels plus the codes of the characters (a symbol character counts by its
+// symbol code), so 163 is "C" at size 72. Widths stay in the range of real
+// ones, which the layout keeps in 16-bit fields.
 class TCodeMetrics : public TFontMetricsProvider {
 public:
     TTextMetric GetTextMetrics(const TFont& font) override { return TFixedFontMetrics().GetTextMetrics(font); }
     int TextWidth(const TFont& font, const std::string& utf8) override
     {
-        int width = TFixedFontMetrics::EmPixels(font) * 1000;
+        int width = TFixedFontMetrics::EmPixels(font);
         for (char32_t c : Text::Utf8ToUtf32(utf8))
             width += static_cast<int>(c >= SymbolFont::FirstChar ? c - SymbolFont::FirstChar : c);
         return width;

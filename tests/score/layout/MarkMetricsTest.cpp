@@ -16,7 +16,7 @@ constexpr int D = 48;
 
 TEST(MarkMetrics, GlyphAndTextMarksMeasureTheirVariant)
 {
-    // Widths under TCodeMetrics: em x 1000 + the character. Size 144 is an
+    // Widths under TCodeMetrics: the em + the character. Size 144 is an
     // em of 192, 72 one of 96, 56 one of 75.
     struct TCase {
         uint8_t Kind;
@@ -24,10 +24,10 @@ TEST(MarkMetrics, GlyphAndTextMarksMeasureTheirVariant)
         int Width;
     };
     const TCase cases[] = {
-        {110, 0, 192000 + 'i'}, {110, 12, 192000 + 'u'}, {110, 13, 0},  // dynamics; past the signs: nothing
-        {122, 5, 75000 + '5'},  {122, 4, 75000 + '4'},  {122, 11, 96000 + 'p'}, {122, 8, 75000},
-        {116, 5, 192000 + 142}, {117, 9, 192000 + 223}, {117, 23, 192000 + 181}, {114, 2, 192000 + '~'},
-        {121, 1, 192000 + 'z'}, {133, 1, 192000 + 131},
+        {110, 0, 192 + 'i'}, {110, 12, 192 + 'u'}, {110, 13, 0},  // dynamics; past the signs: nothing
+        {122, 5, 75 + '5'},  {122, 4, 75 + '4'},  {122, 11, 96 + 'p'}, {122, 8, 75},
+        {116, 5, 192 + 142}, {117, 9, 192 + 223}, {117, 23, 192 + 181}, {114, 2, 192 + '~'},
+        {121, 1, 192 + 'z'}, {133, 1, 192 + 131},
     };
     for (const TCase& c : cases) {
         TLayoutScore t;
@@ -148,20 +148,23 @@ TEST(MarkMetrics, TextsAreMeasuredUnlessTheirSizeIsStored)
     turned->PutU16(18, 500);
     turned->PutU16(20, 200);
     turned->PutI16(LyricBlock::Word16, 90);
+    auto* longer = static_cast<TCvLyric*>(t.Add(0, 33, 384, 0));
+    longer->Lines() = {std::string(600, 'z')};
     TCodeMetricsScope metrics;
     t.FormatMeasures();
     EXPECT_EQ(stored->Placement()->Box, (TRect{-250, 0, 500, 200}));
     // Size 8 by default: an em of 85 pixels, 102 with leading.
-    const int wide = 85000 + 'a' + 'b' + 'c' + 'd';
+    const int wide = 85 + 'a' + 'b' + 'c' + 'd';
     EXPECT_EQ(fresh->Placement()->Box, (TRect{-wide / 2, 0, wide, 2 * 102 + 24}));
-    EXPECT_EQ(fresh->GetU16(18), std::min(wide, 0xFFFF)); // as far as the word holds
+    EXPECT_EQ(fresh->GetU16(18), wide);
+    EXPECT_EQ(longer->GetU16(18), 0xFFFF); // as far as the word holds
     EXPECT_EQ(fresh->GetU16(20), 2 * 102 + 24);
     // Turned a quarter: measured again, its box the turned rectangle, and
     // nothing stored.
-    const int w = 85000 + 'a' + 'b' + 'c', h = 102 + 24;
+    const int w = 85 + 'a' + 'b' + 'c', h = 102 + 24;
     EXPECT_EQ(turned->Placement()->Box, (TRect{-w / 2, -w, h, 0}));
     EXPECT_EQ(turned->GetU16(18), 500);
-    EXPECT_EQ(t.Record(0).Lyrics.size(), 3u);
+    EXPECT_EQ(t.Record(0).Lyrics.size(), 4u);
     EXPECT_EQ(stored->Placement()->Flags, pfLyric);
 }
 
@@ -231,7 +234,7 @@ TEST(MarkMetrics, ChordSymbolPiecesFollowEachOther)
     TCodeMetricsScope metrics;
     t.FormatMeasures();
     const auto& r = chord->Records();
-    const int em = 85000; // size 64
+    const int em = 85; // size 64
     EXPECT_EQ(r[0].StartX, 0);
     EXPECT_EQ(r[0].EndX, em + 'C');
     EXPECT_EQ(r[1].StartX, em + 'C');

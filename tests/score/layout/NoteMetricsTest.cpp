@@ -308,6 +308,6 @@ TEST(NoteMetrics, ABreveIsMeasuredWithTheHeadItIsDrawnWith)
     TCvNote* whole = t.Note(0, 0, 512, MiddleC);
     TCvNote* breve = t.Note(0, 512, 1024, MiddleC + 2);
     t.FormatMeasures();
-    EXPECT_EQ(whole->Placement()->Box.Right, 192000 + '*');
-    EXPECT_EQ(breve->Placement()->Box.Right, 192000 + ')');
+    EXPECT_EQ(whole->Placement()->Box.Right, 192 + '*');
+    EXPECT_EQ(breve->Placement()->Box.Right, 192 + ')');
 }
