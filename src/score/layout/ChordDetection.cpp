@@ -9,7 +9,6 @@
 #include "score/model/items/Vorschlag.h"
 #include "score/model/Measure.h"
 #include "score/model/Score.h"
-#include "score/model/ScoreView.h"
 
 #include <algorithm>
 #include <array>
@@ -156,25 +155,24 @@ private:
 
 } // namespace
 
-void TCvScore::CalcSelectedChords()
+void TCvScore::NameChords(const std::vector<TCvNote*>& Notes, TCvMeasure* Measure, int VoiceKey, int Position)
 {
     TCvEditFrame frame(*this, ChordUndoKind, false);
-    TCvScoreView* view = frame.View();
-    if (!view) return;
+    if (!frame.View()) return;
     bool changed = false;
     TChordWriter writer(*this, frame);
-    auto name = [&](TCvMeasure* Measure, int VoiceKey, int Position) {
+    auto name = [&](TCvMeasure* At, int Key, int Time) {
         TChordNotes notes;
-        if (CollectChord(Measure, VoiceKey, Position, notes) < 2) return;
-        writer.Write(Measure, VoiceKey, Position, BuildChordData(notes));
+        if (CollectChord(At, Key, Time, notes) < 2) return;
+        writer.Write(At, Key, Time, BuildChordData(notes));
         changed = true;
     };
     TryFinally(
         [&] {
-            for (TCvNote* note : SelectedNotes())
+            for (TCvNote* note : Notes)
                 if (!dynamic_cast<TCvVorschlag*>(note->Owner()))
                     name(note->GetMeasure(), note->GetU8(NoteBlock::VoiceKey), note->GetU16(NoteBlock::Position));
-            if (!changed) name(ActiveMeasure(), view->FCursorStaff * 16 + view->FCursorVoice, view->FCursorTime);
+            if (!changed) name(Measure, VoiceKey, Position);
         },
         [&] {
             if (!changed) return;

@@ -466,18 +466,3 @@ void TCvScore::CalcAllEffects()
             }
         }
 }
-
-void TCvScore::CalcSelectedEffects()
-{
-    if (!ActiveWindow()) return;
-    const std::vector<TCvNote*> notes = SelectedNotes();
-    bool changed = false;
-    for (TCvNote* note : notes)
-        if (!dynamic_cast<TCvVorschlag*>(note->Owner())) changed = CalcEffects(note) || changed;
-    for (TCvNote* note : notes)
-        if (auto* group = dynamic_cast<TCvVorschlag*>(note->Owner())) changed = CalcEffects(group) || changed;
-    if (!changed) return;
-    Recalculate(0);
-    if (OnChanged) OnChanged(this);
-    if (OnRecalculate) OnRecalculate(this);
-}

@@ -5,7 +5,6 @@
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
-#include "score/model/ScoreView.h"
 #include "score/model/items/Note.h"
 
 #include <algorithm>
@@ -69,24 +68,4 @@ void TCvScore::CalcAllVelocities()
                         item->PutU8(NoteBlock::Velocity, static_cast<uint8_t>(v));
                     }
         }
-}
-
-void TCvScore::CalcSelectedVelocities()
-{
-    TCvScoreView* view = ActiveWindow();
-    if (!view)
-        return;
-    bool changed = false;
-    for (TCvNote* note : SelectedNotes()) {
-        const int v = NoteVelocity(*note);
-        if (v >= 0 && v != note->GetU8(NoteBlock::Velocity)) {
-            note->PutU8(NoteBlock::Velocity, static_cast<uint8_t>(v));
-            changed = true;
-        }
-    }
-    if (!changed)
-        return;
-    Changed();
-    if (OnRecalculate)
-        OnRecalculate(this);
 }

@@ -276,6 +276,9 @@ public:
     void CalcSelectedEffects();
     // Names the chords of the selected notes (or of the cursor) in chord symbols.
     void CalcSelectedChords();
+    // Names the chords of the notes (grace notes aside); when none gets a name,
+    // the chord of the voice key at the position in the measure.
+    void NameChords(const std::vector<TCvNote*>& Notes, TCvMeasure* Measure, int VoiceKey, int Position);
     // The distinct notes of the active view's selection, in the order first met.
     std::vector<TCvNote*> SelectedNotes();
 
