@@ -166,10 +166,8 @@ void TECStringGrid::Scrolled()
 
 // ---- TStringInplaceEdit ----
 
-TStringInplaceEdit::TStringInplaceEdit(TECStringGrid* AGrid)
-    : TInplaceEdit(AGrid), FHost(this, this), FEndInput(AGrid->OnEndInput)
+TStringInplaceEdit::TStringInplaceEdit(TECStringGrid* AGrid) : TDropDownInplaceEdit(AGrid), FEndInput(AGrid->OnEndInput)
 {
-    setMouseTracking(true);
 }
 
 TStringInplaceEdit::~TStringInplaceEdit() = default;
@@ -215,23 +213,6 @@ void TStringInplaceEdit::ChooseStrategy(TButtonKind Kind)
     }
 }
 
-void TStringInplaceEdit::SetButtonKind(TButtonKind Kind)
-{
-    if (FHost.StrategyInUse) {
-        FButtonKind = Kind;
-        FHost.AttachPopup();
-    } else if (Kind != FButtonKind) {
-        FButtonKind = Kind;
-        FHost.ActiveDropDown = Kind == bkList ? FHost.EnsureList() : nullptr;
-    }
-    update();
-}
-
-void TStringInplaceEdit::BoundsChanged()
-{
-    setTextMargins(1, 1, FButtonKind != bkNone || FHost.StrategyInUse ? FHost.ButtonWidth : 0, 0);
-}
-
 void TStringInplaceEdit::DropDown()
 {
     if (FHost.ListVisible || isReadOnly() || !FHost.ActiveDropDown) return;
@@ -256,13 +237,9 @@ void TStringInplaceEdit::StoreValue(const TVariant& Value)
 
 void TStringInplaceEdit::CloseUp(bool Accept)
 {
-    if (!FHost.ListVisible || FHost.Updating) return;
-    const bool fromList = FHost.ActiveDropDown && FHost.ActiveDropDown == FHost.List;
     TVariant value;
-    if (fromList && FHost.List->ItemIndex() >= 0) value = TVariant(FHost.List->ItemText(FHost.List->ItemIndex()));
-    else if (FHost.StrategyInUse && FHost.Strategy) value = FHost.Strategy->GetValue();
-    FHost.Hide();
-    update();
+    bool fromList = false;
+    if (!TakeDropDownValue(value, fromList)) return;
     // A list closed with no line selected keeps the cell as it was.
     if (Accept && !value.IsEmpty()) StoreValue(value);
     if (FEndInput) FEndInput(this);
@@ -282,20 +259,6 @@ void TStringInplaceEdit::Step()
     const int value = StrToIntDef(StringGrid()->Cells(col, row), 0) + (FPressedHalf == 0 ? 1 : -1);
     StringGrid()->SetCells(col, row, std::to_string(value));
     setText(QString::number(value));
-}
-
-bool TStringInplaceEdit::OverButton(int X, int Y) const { return FHost.ButtonRect().Contains({X, Y}); }
-
-void TStringInplaceEdit::keyPressEvent(QKeyEvent* event)
-{
-    if (FButtonKind == bkList || FHost.StrategyInUse) {
-        const bool used = FHost.DropDownKeys(event, [this] {
-            if (FHost.ListVisible) CloseUp(true);
-            else DropDown();
-        });
-        if (used) return;
-    }
-    TInplaceEdit::keyPressEvent(event);
 }
 
 void TStringInplaceEdit::KeyDown(int& Key, Qt::KeyboardModifiers Shift)
@@ -329,10 +292,10 @@ void TStringInplaceEdit::KeyPress(QChar& Key)
 void TStringInplaceEdit::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && (FButtonKind != bkNone || FHost.StrategyInUse)) {
+    if (event->button() == Qt::LeftButton && HasButton()) {
         if (FHost.ListVisible) {
             CloseUp(false);
-        } else if (!isReadOnly() && OverButton(p.x(), p.y())) {
+        } else if (!isReadOnly() && ButtonRect().Contains({p.x(), p.y()})) {
             FHost.Tracking = true;
             FHost.Pressed = true;
             FPressedHalf = p.y() < height() / 2 ? 0 : 1;
@@ -359,8 +322,7 @@ void TStringInplaceEdit::mousePressEvent(QMouseEvent* event)
 void TStringInplaceEdit::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    setCursor(FButtonKind != bkNone || FHost.StrategyInUse ? (OverButton(p.x(), p.y()) ? Qt::ArrowCursor : Qt::IBeamCursor)
-                                                           : Qt::IBeamCursor);
+    setCursor(HasButton() && ButtonRect().Contains({p.x(), p.y()}) ? Qt::ArrowCursor : Qt::IBeamCursor);
     if (FHost.Tracking) {
         FHost.TrackButton(p.x(), p.y());
         FHost.PassDragToDropDown(p.x(), p.y());
@@ -382,13 +344,6 @@ void TStringInplaceEdit::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     TInplaceEdit::mouseReleaseEvent(event);
-}
-
-void TStringInplaceEdit::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    const QPoint p = event->position().toPoint();
-    if ((FButtonKind != bkNone || FHost.StrategyInUse) && OverButton(p.x(), p.y())) return;
-    TInplaceEdit::mouseDoubleClickEvent(event);
 }
 
 void TStringInplaceEdit::paintEvent(QPaintEvent* event)
@@ -415,14 +370,6 @@ void TStringInplaceEdit::paintEvent(QPaintEvent* event)
     }
     if (!button) return;
     TQtCanvas canvas(this);
-    if (FHost.StrategyInUse) FHost.PaintPictureButton(canvas);
-    else if (FButtonKind == bkList) FHost.PaintComboButton(canvas);
-    else if (FButtonKind == bkEllipsis) FHost.PaintEllipsisButton(canvas);
-    else if (FButtonKind == bkUpDown) FHost.PaintUpDownButton(canvas, FPressedHalf);
+    PaintButton(canvas, FPressedHalf);
 }
 
-void TStringInplaceEdit::focusOutEvent(QFocusEvent* event)
-{
-    TInplaceEdit::focusOutEvent(event);
-    CloseUp(false);
-}

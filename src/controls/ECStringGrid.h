@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/DropDownHost.h"
+#include "controls/DropDownInplaceEdit.h"
 #include "controls/Grid.h"
 #include "controls/Timer.h"
 
@@ -68,48 +68,35 @@ private:
 // The cell editor of the typed string grid: a button by the column's style
 // (list, ellipsis, up-down arrows) or, for plain number, date and time
 // columns, the calculator, calendar or time popup.
-class TStringInplaceEdit : public TInplaceEdit, private TDropDownClient {
+class TStringInplaceEdit : public TDropDownInplaceEdit {
 public:
-    enum TButtonKind { bkNone, bkEllipsis, bkList, bkUpDown };
     explicit TStringInplaceEdit(TECStringGrid* AGrid);
     ~TStringInplaceEdit() override;
 
     void UpdateContents() override;
-    void BoundsChanged() override;
     void DropDown() override;
     void CloseUp(bool Accept) override;
     void KeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
     void KeyPress(QChar& Key) override;
 
-    TButtonKind ButtonKind() const { return FButtonKind; }
-    int ButtonWidth() const { return FHost.ButtonWidth; }
-    bool DroppedDown() const { return FHost.ListVisible; }
-    const TDropDownHost& DropDownHost() const { return FHost; }
     // The canvas of a running paint, for an application that draws the cell.
     TCanvas* Canvas() const { return FCanvas; }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     TECStringGrid* StringGrid() const;
     TECStringColumn* Column() const;
     // With a button kind no strategy is in use; else the column type picks one.
     void ChooseStrategy(TButtonKind Kind);
-    void SetButtonKind(TButtonKind Kind);
     void PopupChange() override;
     void StoreValue(const TVariant& Value);
     void Step();
-    bool OverButton(int X, int Y) const;
 
-    TDropDownHost FHost;
-    TButtonKind FButtonKind = bkNone;
     int FPressedHalf = 0; // 0 upper, 1 lower
     TTimer* FRepeatTimer = nullptr;
     bool FRepeatArmed = false;

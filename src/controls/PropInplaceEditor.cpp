@@ -23,10 +23,9 @@ int ScrollBarWidth() { return QApplication::style()->pixelMetric(QStyle::PM_Scro
 
 } // namespace
 
-TPropInplaceEditor::TPropInplaceEditor(TECPropertyView* AGrid) : TInplaceEdit(AGrid), FHost(this, this)
+TPropInplaceEditor::TPropInplaceEditor(TECPropertyView* AGrid) : TDropDownInplaceEdit(AGrid)
 {
     FHost.ButtonWidth = ScrollBarWidth();
-    setMouseTracking(true);
 }
 
 TPropInplaceEditor::~TPropInplaceEditor() = default;
@@ -64,7 +63,7 @@ void TPropInplaceEditor::UpdateContents()
         if (!widened->RememberedWidth()) widened->SetRememberedWidth(widened->Width());
         widened->SetWidth(widened->RememberedWidth() + FHost.ButtonWidth);
     }
-    SetEditKind(kind);
+    SetButtonKind(kind, kListItemHeight);
     TInplaceEdit::UpdateContents();
     setFont(QFontFromFont(view->Font()));
     BoundsChanged();
@@ -89,32 +88,9 @@ void TPropInplaceEditor::PrepareOverEditor(TButtonKind Kind)
     }
 }
 
-void TPropInplaceEditor::SetEditKind(TButtonKind Kind)
-{
-    if (FHost.StrategyInUse) {
-        FButtonKind = Kind;
-        FHost.AttachPopup();
-    } else if (Kind != FButtonKind) {
-        FButtonKind = Kind;
-        if (Kind == bkList) {
-            TPopupListbox* list = FHost.EnsureList();
-            list->SetItemHeight(kListItemHeight);
-            FHost.ActiveDropDown = list;
-        } else {
-            FHost.ActiveDropDown = nullptr;
-        }
-    }
-    update();
-}
-
 TRect TPropInplaceEditor::ButtonRect() const
 {
     return FButtonKind == bkTrack ? TRect{0, 0, width(), height()} : FHost.ButtonRect();
-}
-
-void TPropInplaceEditor::BoundsChanged()
-{
-    setTextMargins(1, 1, FButtonKind != bkNone || FHost.StrategyInUse ? FHost.ButtonWidth : 0, 0);
 }
 
 void TPropInplaceEditor::ShowNodeValue()
@@ -141,13 +117,9 @@ void TPropInplaceEditor::DropDown()
 
 void TPropInplaceEditor::CloseUp(bool Accept)
 {
-    if (!FHost.ListVisible || FHost.Updating) return;
-    const bool fromList = FHost.ActiveDropDown && FHost.ActiveDropDown == FHost.List;
     TVariant value;
-    if (fromList && FHost.List->ItemIndex() >= 0) value = TVariant(FHost.List->ItemText(FHost.List->ItemIndex()));
-    else if (FHost.StrategyInUse && FHost.Strategy) value = FHost.Strategy->GetValue();
-    FHost.Hide();
-    update();
+    bool fromList = false;
+    if (!TakeDropDownValue(value, fromList)) return;
     TECPropertyNode* node = Node();
     if (!Accept || !node) return;
     // A list closed with no item selected keeps the value as it was.
@@ -191,18 +163,6 @@ void TPropInplaceEditor::TrackButton(int X, int Y)
 bool TPropInplaceEditor::IsValidChar(QChar Key) const
 {
     return PropertyTypeAccepts(View()->GetEditType(Node(), View()->Col()), Key, false);
-}
-
-void TPropInplaceEditor::keyPressEvent(QKeyEvent* event)
-{
-    if (FButtonKind == bkList || FHost.StrategyInUse) {
-        const bool used = FHost.DropDownKeys(event, [this] {
-            if (FHost.ListVisible) CloseUp(true);
-            else DropDown();
-        });
-        if (used) return;
-    }
-    TInplaceEdit::keyPressEvent(event);
 }
 
 void TPropInplaceEditor::KeyDown(int& Key, Qt::KeyboardModifiers Shift)
@@ -254,7 +214,7 @@ void TPropInplaceEditor::KeyPress(QChar& Key)
 void TPropInplaceEditor::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && (FButtonKind != bkNone || FHost.StrategyInUse)) {
+    if (event->button() == Qt::LeftButton && HasButton()) {
         if (FHost.ListVisible) {
             CloseUp(false);
         } else if (!isReadOnly() && ButtonRect().Contains({p.x(), p.y()})) {
@@ -279,8 +239,7 @@ void TPropInplaceEditor::mousePressEvent(QMouseEvent* event)
 void TPropInplaceEditor::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    const bool button = FButtonKind != bkNone || FHost.StrategyInUse;
-    setCursor(button && ButtonRect().Contains({p.x(), p.y()}) ? Qt::ArrowCursor : Qt::IBeamCursor);
+    setCursor(HasButton() && ButtonRect().Contains({p.x(), p.y()}) ? Qt::ArrowCursor : Qt::IBeamCursor);
     if (FHost.Tracking) {
         TrackButton(p.x(), p.y());
         if (FHost.PassDragToDropDown(p.x(), p.y())) return;
@@ -306,13 +265,6 @@ void TPropInplaceEditor::mouseReleaseEvent(QMouseEvent* event)
     TInplaceEdit::mouseReleaseEvent(event);
 }
 
-void TPropInplaceEditor::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    const QPoint p = event->position().toPoint();
-    if ((FButtonKind != bkNone || FHost.StrategyInUse) && ButtonRect().Contains({p.x(), p.y()})) return;
-    TInplaceEdit::mouseDoubleClickEvent(event);
-}
-
 void TPropInplaceEditor::paintEvent(QPaintEvent* event)
 {
     if (isReadOnly()) {
@@ -330,14 +282,6 @@ void TPropInplaceEditor::paintEvent(QPaintEvent* event)
     }
     if (FButtonKind != bkTrack) TInplaceEdit::paintEvent(event);
     TQtCanvas canvas(this);
-    if (FHost.StrategyInUse) FHost.PaintPictureButton(canvas);
-    else if (FButtonKind == bkList) FHost.PaintComboButton(canvas);
-    else if (FButtonKind == bkEllipsis) FHost.PaintEllipsisButton(canvas);
-    else if (FButtonKind == bkUpDown) FHost.PaintUpDownButton(canvas, FDownHalf);
+    PaintButton(canvas, FDownHalf);
 }
 
-void TPropInplaceEditor::focusOutEvent(QFocusEvent* event)
-{
-    TInplaceEdit::focusOutEvent(event);
-    CloseUp(false);
-}

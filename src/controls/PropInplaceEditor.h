@@ -1,7 +1,6 @@
 #pragma once
 
-#include "controls/DropDownHost.h"
-#include "controls/Grid.h"
+#include "controls/DropDownInplaceEdit.h"
 #include "controls/Timer.h"
 
 class TECPropertyView;
@@ -11,50 +10,38 @@ class TECPropertyNode;
 // text, or by the cell's style and type a list, an ellipsis that hands the
 // cell to the application, up/down arrows that step an integer, or the
 // calculator, calendar or time popup.
-class TPropInplaceEditor : public TInplaceEdit, private TDropDownClient {
+class TPropInplaceEditor : public TDropDownInplaceEdit {
 public:
-    enum TButtonKind { bkNone, bkEllipsis, bkList, bkUpDown, bkTrack };
     explicit TPropInplaceEditor(TECPropertyView* AGrid);
     ~TPropInplaceEditor() override;
 
     void UpdateContents() override;
-    void BoundsChanged() override;
     void DropDown() override;
     void CloseUp(bool Accept) override;
     void KeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
     void KeyPress(QChar& Key) override;
 
-    TButtonKind ButtonKind() const { return FButtonKind; }
-    int ButtonWidth() const { return FHost.ButtonWidth; }
-    bool DroppedDown() const { return FHost.ListVisible; }
-    const TDropDownHost& DropDownHost() const { return FHost; }
-    TRect ButtonRect() const;
+    TRect ButtonRect() const override;
     // One up/down step once the repeat has started (the first timer tick only starts it).
     void RepeatStep();
     bool IsValidChar(QChar Key) const;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     TECPropertyView* View() const;
     TECPropertyNode* Node() const;
     int ValueIndex() const;
     void PrepareOverEditor(TButtonKind Kind);
-    void SetEditKind(TButtonKind Kind);
     void PopupChange() override;
     void StepValue();
     void TrackButton(int X, int Y);
     void ShowNodeValue();
 
-    TDropDownHost FHost;
-    TButtonKind FButtonKind = bkNone;
     int FAlignment = 0;
     int FDownHalf = 0;
     TTimer* FRepeatTimer = nullptr;
