@@ -36,6 +36,19 @@ bool TDropDownInplaceEdit::TakeDropDownValue(TVariant& Value, bool& FromList)
     return true;
 }
 
+bool TDropDownInplaceEdit::PressButton(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !HasButton()) return false;
+    if (FHost.ListVisible) {
+        CloseUp(false);
+        return false;
+    }
+    const QPoint p = event->position().toPoint();
+    if (isReadOnly() || !ButtonRect().Contains({p.x(), p.y()})) return false;
+    FHost.Tracking = true;
+    return true;
+}
+
 void TDropDownInplaceEdit::PaintButton(TCanvas& Canvas, int PressedHalf)
 {
     if (FHost.StrategyInUse) FHost.PaintPictureButton(Canvas);

@@ -27,6 +27,9 @@ protected:
     // Hides the open drop-down; Value is the list's selected line or the
     // strategy's value. False when none is open or a live update runs.
     bool TakeDropDownValue(TVariant& Value, bool& FromList);
+    // A left press where a button stands: closes an open drop-down, or on the
+    // button starts tracking it. True when the press began on the button.
+    bool PressButton(QMouseEvent* event);
     // The button's picture by its kind; PressedHalf for the up/down arrows.
     void PaintButton(TCanvas& Canvas, int PressedHalf);
 

@@ -291,32 +291,26 @@ void TStringInplaceEdit::KeyPress(QChar& Key)
 
 void TStringInplaceEdit::mousePressEvent(QMouseEvent* event)
 {
-    const QPoint p = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && HasButton()) {
-        if (FHost.ListVisible) {
-            CloseUp(false);
-        } else if (!isReadOnly() && ButtonRect().Contains({p.x(), p.y()})) {
-            FHost.Tracking = true;
-            FHost.Pressed = true;
-            FPressedHalf = p.y() < height() / 2 ? 0 : 1;
-            update();
-            if (FButtonKind == bkUpDown) {
-                Step();
-                FRepeatArmed = false;
-                delete FRepeatTimer;
-                FRepeatTimer = new TTimer(this);
-                FRepeatTimer->SetInterval(kRepeatMs);
-                FRepeatTimer->SetOnTimer([this](TObject*) {
-                    if (FRepeatArmed) Step();
-                    FRepeatArmed = true;
-                });
-            } else if (FHost.ActiveDropDown) {
-                DropDown();
-            }
-            return;
-        }
+    if (!PressButton(event)) {
+        TInplaceEdit::mousePressEvent(event);
+        return;
     }
-    TInplaceEdit::mousePressEvent(event);
+    FHost.Pressed = true;
+    FPressedHalf = event->position().toPoint().y() < height() / 2 ? 0 : 1;
+    update();
+    if (FButtonKind == bkUpDown) {
+        Step();
+        FRepeatArmed = false;
+        delete FRepeatTimer;
+        FRepeatTimer = new TTimer(this);
+        FRepeatTimer->SetInterval(kRepeatMs);
+        FRepeatTimer->SetOnTimer([this](TObject*) {
+            if (FRepeatArmed) Step();
+            FRepeatArmed = true;
+        });
+    } else if (FHost.ActiveDropDown) {
+        DropDown();
+    }
 }
 
 void TStringInplaceEdit::mouseMoveEvent(QMouseEvent* event)

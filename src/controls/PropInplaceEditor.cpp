@@ -213,24 +213,19 @@ void TPropInplaceEditor::KeyPress(QChar& Key)
 
 void TPropInplaceEditor::mousePressEvent(QMouseEvent* event)
 {
-    const QPoint p = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && HasButton()) {
-        if (FHost.ListVisible) {
-            CloseUp(false);
-        } else if (!isReadOnly() && ButtonRect().Contains({p.x(), p.y()})) {
-            FHost.Tracking = true;
-            FHost.Pressed = false;
-            TrackButton(p.x(), p.y());
-            if (FButtonKind == bkUpDown) {
-                StepValue();
-                FRepeating = false;
-                delete FRepeatTimer;
-                FRepeatTimer = new TTimer(this);
-                FRepeatTimer->SetInterval(kFirstRepeatMs);
-                FRepeatTimer->SetOnTimer([this](TObject*) { RepeatStep(); });
-            } else if (FButtonKind != bkTrack && FHost.ActiveDropDown) {
-                DropDown();
-            }
+    if (PressButton(event)) {
+        const QPoint p = event->position().toPoint();
+        FHost.Pressed = false;
+        TrackButton(p.x(), p.y());
+        if (FButtonKind == bkUpDown) {
+            StepValue();
+            FRepeating = false;
+            delete FRepeatTimer;
+            FRepeatTimer = new TTimer(this);
+            FRepeatTimer->SetInterval(kFirstRepeatMs);
+            FRepeatTimer->SetOnTimer([this](TObject*) { RepeatStep(); });
+        } else if (FButtonKind != bkTrack && FHost.ActiveDropDown) {
+            DropDown();
         }
     }
     TInplaceEdit::mousePressEvent(event);
