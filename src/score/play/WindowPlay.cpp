@@ -362,7 +362,7 @@ void TCvWindow::AdvanceRecordPosition()
 {
     if (!FRecording)
         return;
-    CursorRight();
+    CursorRight(false);
     std::lock_guard<std::mutex> lock(FRecordLock);
     FRecordMeasure = FCursorMeasure;
     FRecordTime = FCursorTime;

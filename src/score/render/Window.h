@@ -20,6 +20,7 @@
 class TCanvas;
 class TCvItem;
 class TCvMeasure;
+class TCvNote;
 class TCvPart;
 class TCvPiece;
 class TCvScore;
@@ -229,8 +230,26 @@ public:
     void PostToWindow(std::function<void()> Call);
     void ProcessPosted();
 
-    // Cursor moves of view input that playback uses.
-    void CursorRight();
+    // Cursor moves (input/WindowCursorMoves.cpp). Extend grows the selection
+    // with the move; without it the selection is cleared first.
+    void CursorLeft(bool Extend);
+    void CursorRight(bool Extend);
+    void CursorUp();
+    void CursorDown();
+    void CursorLineStart(bool Extend);
+    void CursorLineEnd(bool Extend);
+    void CursorScoreStart(bool Extend);
+    void CursorScoreEnd(bool Extend);
+    void GotoBegin();
+    void GotoEnd();
+    // Moves Duration ticks on from (Measure, Time), -1 standing for the
+    // cursor's; AppendMeasures gives the cursor's part the measures it lacks.
+    void AdvanceCursor(int Duration, int Measure, int Time, bool AppendMeasures);
+    // The cursor to the nearest event of any voice within 1000 ticks.
+    void SnapCursorToNote();
+    // The highest or lowest note at the cursor, in the selection first; with
+    // Before also a note that ends there. Nil when none.
+    TCvNote* FindCursorNote(bool Before, bool Highest) const;
 
     // Cursor, selection and feedback services of view input.
     void ClearSelection() override;
@@ -471,6 +490,11 @@ public:
     int32_t FSelEndPiece = -1, FSelEndMeasure = -1, FSelEndTime = 0;
 
 private:
+    void FinishCursorMove(bool PageMayChange);
+    bool StepToPreviousMeasure();
+    bool StepToNextMeasure();
+    bool CursorRowPlace(int& Row, int& Left) const;
+    void MoveToRow(const TCvLayoutRow& Row, bool Upward, int OldLeft, int OldTime);
     struct TPaintState;
 
     int ClientWidth() const;
