@@ -107,6 +107,11 @@ public:
     TCvScoreView* ActiveWindow();
     void SetActiveWindow(TCvScoreView* W);
     void TickWindows();
+    // The bookmarks of the active view; nothing (false) without one. Toggling
+    // always sets: a set bookmark moves to the cursor.
+    bool IsBookmarkSet(uint16_t N);
+    void ToggleBookmark(uint16_t N);
+    void GotoBookmark(uint16_t N);
     // Selection through the views: every view's selection cleared; the
     // symbols of a scope (remembered in FSelectScope) or the page objects
     // selected in the active view.

@@ -49,6 +49,10 @@ public:
     virtual void UpdateScrollBars() = 0;
 
     virtual void TimerTick() = 0;
+    // The view's ten bookmarks of cursor positions.
+    virtual bool IsBookmarkSet(uint16_t N) const = 0;
+    virtual void SetBookmark(uint16_t N) = 0;
+    virtual void GotoBookmark(uint16_t N) = 0;
     virtual void DrawTimelineCursor(bool Show) = 0;
     virtual int32_t Zoom() const = 0;
     virtual void SetZoom(int32_t Value) = 0;

@@ -252,14 +252,6 @@ void TCvWindow::CMEnabledChanged(bool Enabled)
 
 // Services of later subsystems ----------------------------------------------------
 
-void TCvWindow::TimerTick()
-{
-    ProcessPosted();
-    if (FScore && FScore->UpdateCount > 0)
-        return;
-    // No drag to auto-scroll and no cursor to blink yet.
-}
-
 void TCvWindow::PlayShortWhilePlaying(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2,
                                       int AVST, bool AShow)
 {

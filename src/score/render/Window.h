@@ -9,6 +9,7 @@
 #include "score/model/ScoreView.h"
 #include "score/render/Rule.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -295,6 +296,63 @@ public:
     };
     bool CursorShape(TCursorShape& Shape);
 
+    // Queries at the cursor (input/WindowQueries.cpp); none changes the view
+    // or the score. The alteration in semitones in force for a diatonic step
+    // (0 = C .. 6 = B) at the cursor: the key, then earlier notes of the staff.
+    int AccidentalAtCursor(uint8_t Step) const;
+    int PartTransposition() const;
+    // The cursor piece's tempo word; 60 without one.
+    int PieceTempo() const;
+    // A note at the cursor: MIDI key, diatonic step, octave and the accidental
+    // code of its alteration (50 flat, 52 sharp).
+    struct TCvCursorNote {
+        int16_t Key = 0;
+        uint8_t Step = 0;
+        uint8_t Reserved[2] = {};
+        uint8_t Octave = 0;
+        uint8_t Accidental = 0;
+    };
+    static constexpr int CursorNoteRoom = 8;
+    // Fills the records with the cursor voice's notes at the cursor time, in
+    // list order, at most eight; Key and Step of the others become 0.
+    void GetCursorNotes(TCvCursorNote (&Notes)[CursorNoteRoom]) const;
+    // The chord data of the first chord symbol or guitar frame of the cursor
+    // staff's first voice at the cursor time, the item's own buffer; Data is
+    // left alone when there is none.
+    void CursorChordSymbol(const uint8_t*& Data) const;
+    void CursorFrameChord(const uint8_t*& Data) const;
+    // The first guitar frame there: its counts, start fret, fret-row flags and
+    // string records (as many as the caller's arrays hold); false when none.
+    static constexpr int FrameRoom = 24;
+    bool ReadCursorFrame(uint8_t (&FretFlags)[FrameRoom], uint8_t& StartFret, uint8_t& UsedFretCount,
+                         uint8_t& FretCount, uint8_t& StringCount,
+                         std::array<uint8_t, 3> (&StringMarks)[FrameRoom]) const;
+
+    // Bookmarks: ten cursor positions, each with its marker on the left ruler
+    // (client x; client y plus the vertical scroll position).
+    struct TCvBookmark {
+        bool Set = false;
+        uint16_t Page = 0, Piece = 0, Part = 0, Staff = 0, Voice = 0, Measure = 0, Time = 0;
+        TRect Marker;
+    };
+    static constexpr int BookmarkCount = 10;
+    std::array<TCvBookmark, BookmarkCount> FBookmarks{};
+    bool IsBookmarkSet(uint16_t N) const override;
+    void SetBookmark(uint16_t N) override;
+    void GotoBookmark(uint16_t N) override;
+    // Places the marker of a set bookmark; clears the bookmark when its place
+    // is no longer in the score.
+    void UpdateBookmarkMarker(uint16_t N);
+
+    // Drags (input/WindowTimer.cpp): the rubber band between FDragStart and a
+    // point, drawn in XOR (drawing it again erases it).
+    TRect GetBandRect(int X, int Y) const;
+    void DrawRubberBand(int X, int Y, bool Show);
+    // Auto-scroll step per timer tick while a drag is near an edge, in pixels.
+    int32_t FAutoScrollX = 0, FAutoScrollY = 0;
+    TPoint FDragStart, FDragPoint;
+    bool FBandActive = false;
+
     // The score position under a point (input/WindowPointer.cpp).
     void PositionAtPoint(TPoint P, bool VoiceOnly);
     // Staff steps the clef in force shifts a staff position by; -1 stands for the cursor's value.
@@ -413,9 +471,6 @@ public:
     int32_t FRuleSystemLeft = 0, FRuleSystemRight = 0, FRuleMeasureOffset = 0, FRuleNoteOffset = 0;
     int32_t FRuleStaffTop = 0;
     int32_t FObjectLevel = -140;
-    // Bookmarks: set flag at byte 0, the left-ruler tag (Left, Top, Right,
-    // Bottom, 32-bit) at bytes 16..31.
-    uint8_t FBookmarks[10][32] = {};
 
     // Page buttons: [0] the page label, [1] first, [2] previous, [3] choose,
     // [4] next, [5] last, [6] plus, [7] minus; enabling by button number.

@@ -253,12 +253,10 @@ void TCvWindow::PaintRules(TCanvas& Canvas, const TRect& R)
     Canvas.IntersectClipRect(Rect(0, rw, rw, R.Bottom));
     const TPoint org = Canvas.ViewportOrg();
     Canvas.SetViewportOrg({org.X, org.Y - v});
-    for (int i = 0; i < 10; ++i) {
-        const uint8_t* b = FBookmarks[i];
-        if (!b[0])
+    for (int i = 0; i < BookmarkCount; ++i) {
+        if (!FBookmarks[i].Set)
             continue;
-        const TRect tag = Rect(Bytes::GetI32(b + 16), Bytes::GetI32(b + 20), Bytes::GetI32(b + 24),
-                               Bytes::GetI32(b + 28));
+        const TRect tag = FBookmarks[i].Marker;
         Canvas.SetPen(TPen{clBlack, 1, psSolid, pmCopy});
         Canvas.SetBrush({clInfoBk, bsSolid});
         Canvas.SetFontColor(clBlack);

@@ -1,0 +1,233 @@
+#include "score/input/MeasureRecord.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/MeasureLayout.h"
+#include "score/layout/PartLayout.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/model/items/Chord.h"
+#include "score/model/items/Frame.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/render/Window.h"
+
+#include <algorithm>
+
+using CvInput::MeasureRecord;
+
+namespace {
+
+constexpr uint8_t ikChordSymbol = 31;
+constexpr uint8_t ikFrame = 36;
+constexpr uint8_t acFlat = 50, acSharp = 52;
+constexpr int CustomKey = 20;
+
+// Semitones of a note's layout alteration: bits 0-5 the amount, bit 6 down.
+int Alteration(const TCvNote& Note)
+{
+    const int amount = Note.SoundingAlteration & 0x3F;
+    return Note.SoundingAlteration & 0x40 ? -amount : amount;
+}
+
+// The alteration a key signature gives a diatonic step.
+int KeyAlteration(const TCvMark& Key, int Step)
+{
+    const int k = Key.GetU8(MarkBlock::Value);
+    if (k == CustomKey) {
+        for (uint16_t entry : Key.Table()) {
+            const int accidental = entry & 0xFF;
+            if (accidental == 0 || ((entry >> 8) & 0x0F) != Step)
+                continue;
+            switch (accidental) {
+            case 1: return -1;
+            case 2: return -2;
+            case 3: return 1;
+            case 4: return 2;
+            default: return 0;
+            }
+        }
+        return 0;
+    }
+    static constexpr int sharps[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
+    static constexpr int flats[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
+    if (k >= 1 && k <= 9)
+        return std::find(sharps, sharps + std::min(k, 7), Step) != sharps + std::min(k, 7) ? 1 : 0;
+    int count = 0;
+    if (k >= 11 && k <= 17)
+        count = k - 10;
+    else if (k == 18 || k == 19 || k > CustomKey)
+        count = 7;
+    return std::find(flats, flats + count, Step) != flats + count ? -1 : 0;
+}
+
+} // namespace
+
+int TCvWindow::AccidentalAtCursor(uint8_t Step) const
+{
+    const TCvMeasure* measure = CursorMeasure();
+    const TCvPiece* piece = CursorPiece();
+    const TCvMeasureLayout* record = piece ? MeasureRecord(*piece, FCursorMeasure) : nullptr;
+    if (!FScore || !measure || !record)
+        return 0;
+    const int step = std::min<int>(Step, 6);
+    int result = 0;
+    if (FCursorPart >= 0 && FCursorPart < static_cast<int>(record->Parts.size()))
+        if (const TCvCalcItem* key = record->Parts[FCursorPart].KeyPlacement)
+            if (const auto* mark = dynamic_cast<const TCvMark*>(key->Item))
+                result = KeyAlteration(*mark, step);
+    for (const TCvItem* item : measure->Items())
+        if (item->Kind() == ikNote && (item->GetU8(NoteBlock::VoiceKey) >> 4) == FCursorStaff &&
+            (item->GetU8(NoteBlock::Pitch) & 0x0F) == step && item->GetU16(NoteBlock::Position) < FCursorTime)
+            result = Alteration(static_cast<const TCvNote&>(*item));
+    return result;
+}
+
+int TCvWindow::PartTransposition() const
+{
+    const TCvPart* part = CursorPart();
+    return part ? part->TransportShift() : 0;
+}
+
+int TCvWindow::PieceTempo() const
+{
+    const TCvPiece* piece = CursorPiece();
+    return piece ? piece->Tempo() : 60;
+}
+
+void TCvWindow::GetCursorNotes(TCvCursorNote (&Notes)[CursorNoteRoom]) const
+{
+    for (TCvCursorNote& n : Notes) {
+        n.Key = 0;
+        n.Step = 0;
+    }
+    const TCvMeasure* measure = CursorMeasure();
+    if (!measure)
+        return;
+    static constexpr int semitones[7] = {0, 2, 4, 5, 7, 9, 11};
+    const int key = FCursorStaff * 16 + FCursorVoice;
+    int count = 0;
+    for (const TCvItem* item : measure->Items()) {
+        if (count == CursorNoteRoom)
+            break;
+        if (item->Kind() != ikNote || item->GetU8(NoteBlock::VoiceKey) != key ||
+            item->GetU16(NoteBlock::Position) != FCursorTime)
+            continue;
+        const auto& note = static_cast<const TCvNote&>(*item);
+        TCvCursorNote& n = Notes[count++];
+        const uint8_t pitch = note.GetU8(NoteBlock::Pitch);
+        n.Step = pitch & 0x0F;
+        n.Octave = pitch >> 4;
+        n.Key = static_cast<int16_t>(semitones[std::min<int>(n.Step, 6)] + 12 * n.Octave);
+        if (const int alteration = Alteration(note)) {
+            n.Key = static_cast<int16_t>(n.Key + alteration);
+            n.Accidental = alteration < 0 ? acFlat : acSharp;
+        }
+    }
+}
+
+// The first item of a kind in the cursor measure on the cursor staff's first
+// voice at the cursor time; nil when none.
+static const TCvItem* ChordItemAtCursor(const TCvWindow& View, uint8_t Kind, size_t VoiceKeyOffset)
+{
+    const TCvMeasure* measure = View.CursorMeasure();
+    if (!measure)
+        return nullptr;
+    for (const TCvItem* item : measure->Items())
+        if (item->Kind() == Kind && item->GetU8(VoiceKeyOffset) == View.FCursorStaff * 16 &&
+            item->GetU16(0) == View.FCursorTime)
+            return item;
+    return nullptr;
+}
+
+void TCvWindow::CursorChordSymbol(const uint8_t*& Data) const
+{
+    if (const auto* chord = dynamic_cast<const TCvChord*>(ChordItemAtCursor(*this, ikChordSymbol, 8)))
+        Data = chord->Data().data();
+}
+
+void TCvWindow::CursorFrameChord(const uint8_t*& Data) const
+{
+    if (const auto* frame = dynamic_cast<const TCvFrame*>(ChordItemAtCursor(*this, ikFrame, FrameBlock::VoiceKey)))
+        Data = frame->ChordData().data();
+}
+
+bool TCvWindow::ReadCursorFrame(uint8_t (&FretFlags)[FrameRoom], uint8_t& StartFret, uint8_t& UsedFretCount,
+                                uint8_t& FretCount, uint8_t& StringCount,
+                                std::array<uint8_t, 3> (&StringMarks)[FrameRoom]) const
+{
+    const auto* frame = dynamic_cast<const TCvFrame*>(ChordItemAtCursor(*this, ikFrame, FrameBlock::VoiceKey));
+    if (!frame)
+        return false;
+    StringCount = frame->GetU8(FrameBlock::StringCount);
+    FretCount = frame->GetU8(FrameBlock::Byte9);
+    UsedFretCount = frame->GetU8(FrameBlock::FretRows);
+    StartFret = frame->GetU8(FrameBlock::Byte11);
+    // The counts are bytes; the caller's arrays hold FrameRoom entries.
+    for (int r = 0; r < std::min<int>(UsedFretCount, FrameRoom); ++r)
+        FretFlags[r] = frame->GetFretFlag(r);
+    for (int s = 0; s < std::min<int>(StringCount, FrameRoom); ++s)
+        StringMarks[s] = frame->GetStringMark(s);
+    return true;
+}
+
+// Bookmarks ----------------------------------------------------------------------------
+
+bool TCvWindow::IsBookmarkSet(uint16_t N) const
+{
+    return N < BookmarkCount && FBookmarks[N].Set;
+}
+
+void TCvWindow::SetBookmark(uint16_t N)
+{
+    if (N >= BookmarkCount)
+        return;
+    TCvBookmark& b = FBookmarks[N];
+    const int v = FVertScrollBar.Position();
+    auto invalidate = [&] { Invalidate(OffsetRect(b.Marker, 0, -v), true); };
+    if (b.Set) {
+        b.Set = false;
+        invalidate();
+    }
+    b.Set = true;
+    b.Page = static_cast<uint16_t>(FCursorPage);
+    b.Piece = static_cast<uint16_t>(FCursorPiece);
+    b.Part = static_cast<uint16_t>(FCursorPart);
+    b.Staff = static_cast<uint16_t>(FCursorStaff);
+    b.Voice = static_cast<uint16_t>(FCursorVoice);
+    b.Measure = static_cast<uint16_t>(FCursorMeasure);
+    b.Time = static_cast<uint16_t>(FCursorTime);
+    UpdateBookmarkMarker(N);
+    invalidate();
+}
+
+void TCvWindow::GotoBookmark(uint16_t N)
+{
+    if (N >= BookmarkCount)
+        return;
+    const TCvBookmark& b = FBookmarks[N];
+    SetCursor(b.Page, b.Piece, b.Part, b.Measure, b.Staff, b.Voice, b.Time, FCursorStep);
+}
+
+void TCvWindow::UpdateBookmarkMarker(uint16_t N)
+{
+    if (N >= BookmarkCount || !FScore || !FBookmarks[N].Set)
+        return;
+    TCvBookmark& b = FBookmarks[N];
+    b.Set = false;
+    const auto& pages = FScore->PageRecords();
+    if (b.Page >= FPageCount || b.Page >= static_cast<int>(pages.size()) || b.Piece >= FScore->PieceCount())
+        return;
+    const TCvMeasureLayout* record = MeasureRecord(*FScore->GetPiece(b.Piece), b.Measure);
+    if (!record || !record->System || b.Part >= record->System->Parts.size() || !record->System->Parts[b.Part])
+        return;
+    const TCvLayoutPage& page = *pages[b.Page];
+    const int r = record->System->Parts[b.Part]->FirstRow + b.Staff;
+    if (r >= std::min<int>(page.RowCount, static_cast<int>(page.Rows.size())))
+        return;
+    const TCvLayoutRow& row = *page.Rows[r];
+    const int w = FRule.Width();
+    const int c = Model8ToScreen(row.TopLine + row.BottomLine) / 2 + FPageRects[b.Page].Top + w;
+    b.Marker = Rect(w - 10, c - 7, w - 1, c + 7);
+    b.Set = true;
+}
