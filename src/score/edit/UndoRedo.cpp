@@ -18,6 +18,7 @@
 #include "score/model/Voice.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -39,6 +40,8 @@ enum TObjectAction { oaIgnore, oaRemove, oaRestore, oaCreate };
 
 TObjectAction ObjectAction(uint8_t Kind, bool Redo)
 {
+    // Added: placed texts, pictures, drawings, pasted notes. Changed: style,
+    // moves, size, nudge, alignment.
     const bool added = IsOneOf(Kind, {ukTextObject, ukPicture, ukDrawing, 25});
     const bool deleted = IsOneOf(Kind, {ukDeleteSelection, ukErase});
     if (IsOneOf(Kind, {18, 20, 21, 22, 23, 32, 33})) return oaRestore;
@@ -47,8 +50,8 @@ TObjectAction ObjectAction(uint8_t Kind, bool Redo)
     return oaIgnore;
 }
 
-// Structure records: whether replaying makes the object again (true) or
-// takes it away (false); nothing for a step of another kind.
+// Structure records: whether replaying makes the object again or takes it
+// away; they are ignored in a step of another kind.
 enum TStructureAction { saIgnore, saCreate, saRemove };
 
 TStructureAction StructureAction(uint8_t Kind, uint8_t InsertKind, bool Redo)
