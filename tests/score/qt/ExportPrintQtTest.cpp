@@ -9,12 +9,14 @@
 #include "platform/Stream.h"
 #include "platform/qt/QtPictures.h"
 #include "platform/qt/QtPrinter.h"
+#include "score/render/HeadlessHost.h"
 #include "score/render/ViewFixture.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -296,6 +298,54 @@ TEST(Print, PdfPrinterWritesPagesPdftoppmReads)
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char* page : {"printed-page-1.png", "printed-page-2.png"})
         EXPECT_TRUE(std::ifstream(OutputPath(page)).good()) << page;
+}
+
+// A real score (the corpus's pitches over several systems) printed to PDF and
+// its first page rasterised by pdftoppm: the page has music on it.
+TEST(Print, CorpusScoreToPdfHasMusicOnItsPages)
+{
+    TCvScore score;
+    score.LoadFromFile(std::string(CV_CORPUS_DIR) + "/musicxml/01a-Pitches-Pitches.xml");
+    score.BeginUpdate();
+    score.Page()->SetDimension(TCvPage::diWidth, 210);
+    score.Page()->SetDimension(TCvPage::diHeight, 297);
+    score.EndUpdate();
+    TCvHeadlessHost host;
+    TCvWindow view;
+    view.SetHost(&host);
+    view.SetScore(&score);
+    view.WMSize();
+    InstallQtPictures();
+
+    const std::string pdf = OutputPath("printed-song.pdf");
+    std::remove(pdf.c_str());
+    TQtPrinter printer(TQtPrinter::PdfPrinterName, pdf);
+    TPrinter* previous = SetPrinter(&printer);
+    view.Print(TPrintDialog{});
+    SetPrinter(previous);
+    view.SetScore(nullptr);
+
+    ASSERT_EQ(std::system("command -v pdftoppm >/dev/null 2>&1"), 0) << "pdftoppm (poppler-utils) is not installed";
+    const std::string command = "pdftoppm -r 100 -png -f 1 -l 1 '" + pdf + "' '" + OutputPath("printed-song") +
+                                "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    QImage page(QString::fromStdString(OutputPath("printed-song-1.png")));
+    ASSERT_FALSE(page.isNull());
+    // A4 at 100 dpi.
+    EXPECT_NEAR(page.width(), 827, 2);
+    EXPECT_NEAR(page.height(), 1169, 2);
+    // Staff lines, noteheads and accidentals: thousands of dark pixels, across
+    // most of the page's width.
+    int dark = 0, left = page.width(), right = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 96) {
+                ++dark;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GT(dark, 3000);
+    EXPECT_GT(right - left, page.width() / 2);
 }
 
 } // namespace
