@@ -38,6 +38,12 @@ const std::vector<uint8_t>* TermData(const TCvItem& Item)
 
 } // namespace
 
+TCvPlayThread::TCvPlayThread(TCvWindow* View)
+    : TCvMidiThread(View), FSelRange(View->FSelCount > 1), FSelStartTime(View->FSelStartTime),
+      FSelEndMeasure(View->FSelEndMeasure), FSelEndTime(View->FSelEndTime)
+{
+}
+
 void TCvPlayThread::Execute()
 {
     TCvWindow& v = *FView;
@@ -175,11 +181,11 @@ TCvPlayThread::TStep TCvPlayThread::Tick()
     if (v.FPlayTick < entry.FirstTick)
         v.FPlayTick = entry.FirstTick;
     // Selection end.
-    if (v.FSelCount > 1 &&
-        (entry.Measure > v.FSelEndMeasure || (entry.Measure == v.FSelEndMeasure && v.FPlayTick >= v.FSelEndTime))) {
+    if (FSelRange &&
+        (entry.Measure > FSelEndMeasure || (entry.Measure == FSelEndMeasure && v.FPlayTick >= FSelEndTime))) {
         if (v.FLoopPlay) {
             v.FPlayEntry = FStartEntry;
-            v.FPlayTick = v.FSelStartTime;
+            v.FPlayTick = FSelStartTime;
             FEventIndex = FStartEvent;
             return stAtOnce;
         }

@@ -82,7 +82,9 @@ private:
 // Plays the score of one view in real time.
 class TCvPlayThread : public TCvMidiThread {
 public:
-    using TCvMidiThread::TCvMidiThread;
+    // Takes the view's selection range: the window thread may change the
+    // selection while the thread plays.
+    explicit TCvPlayThread(TCvWindow* View);
 
 protected:
     void Execute() override;
@@ -106,4 +108,9 @@ private:
     int FStartEvent = 0;
     bool FHolding = false;
     int FHoldCount = 0;
+    // The selection as playback started: two or more items end the run there.
+    bool FSelRange = false;
+    int FSelStartTime = 0;
+    int FSelEndMeasure = 0;
+    int FSelEndTime = 0;
 };

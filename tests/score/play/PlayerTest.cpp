@@ -142,7 +142,12 @@ TEST(Player, LoopsTheSelectionOrStopsAtItsEnd)
         t.View.FLoopPlay = loop;
         int ons = 0;
         t.OnShort = [&](uint8_t Status, uint8_t) {
-            if ((Status & 0xF0) == 0x90 && ++ons == 6)
+            if ((Status & 0xF0) != 0x90)
+                return;
+            ++ons;
+            if (ons == 1)
+                t.View.FSelCount = 0; // the user selects elsewhere: the run keeps its range
+            if (ons == 6)
                 t.View.FPlaying = false; // as Stop does
         };
         t.PlayToEnd();
