@@ -21,8 +21,10 @@
 
 class TCvColumn;
 class TCvItem;
+class TCvMark;
 class TCvMeasure;
 class TCvNote;
+class TCvPause;
 class TCvPage;
 class TCvPart;
 class TCvPiece;
@@ -286,6 +288,21 @@ public:
     void NameChords(const std::vector<TCvNote*>& Notes, TCvMeasure* Measure, int VoiceKey, int Position);
     // The distinct notes of the active view's selection, in the order first met.
     std::vector<TCvNote*> SelectedNotes();
+
+    // Entry at the active view's cursor, one undo step each (edit/NoteEntry.cpp,
+    // edit/RestEntry.cpp). Duration is the written value in ticks; Modifiers
+    // lists palette codes (dots, ties, tuplets, accidentals, marks) and loses
+    // its dot and tie codes when the value is split at a bar line. Both return
+    // the last item made, nil when nothing was entered.
+    TCvNote* InsertNote(int Octave, int Step, int Duration, std::vector<int>* Modifiers, uint8_t Bracket,
+                        int HeadStyle, bool Tablature);
+    TCvPause* InsertRest(int Duration, std::vector<int>* Modifiers, uint8_t Bracket);
+    // A tuplet mark of Count notes of value Unit, inserted in Measure's list.
+    TCvMark* InsertTuplet(TCvMeasure* Measure, uint8_t Count, uint8_t VoiceKey, uint16_t Time, uint16_t Unit);
+    // The duration of the last note or rest entered, before any split.
+    uint16_t FLastEntryDuration = 0;
+    // Set by the piano palette around its entries: they overwrite even in insert mode.
+    uint8_t FForceOverwrite = 0;
 
     // Where an item of a voice key and position belongs in a measure's list.
     int FindItemInsertIndex(const TCvMeasure* Measure, int VoiceKey, int StartIndex, int Position) const;

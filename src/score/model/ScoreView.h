@@ -30,6 +30,8 @@ public:
     int32_t FCursorVoice = 0;   // within the staff
     int32_t FCursorTime = 0;    // ticks from the measure start
     int32_t FCursorStep = 60;
+    int32_t FCursorString = 0; // tablature string
+    int32_t FCursorFret = 0;   // tablature fret, 0 = the open string
     // Text entry: the caret and the text selection (character in the line, line).
     int32_t FCaretChar = 0;
     int32_t FCaretLine = 0;
@@ -60,6 +62,8 @@ public:
     virtual void SetTempoScale(int32_t Value) = 0;
     // Shows or hides the view's rulers (stored only; no repaint).
     virtual void SetRuleVisible(bool Visible) = 0;
+    // Staff steps the clef in force shifts a staff position by; -1 stands for the cursor's value.
+    virtual int ClefOffset(int Part, int Staff, int Measure, int Time) const = 0;
     // Running number, within its piece, of the system that holds the cursor measure.
     virtual int CursorSystemIndex() const = 0;
 

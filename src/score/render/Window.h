@@ -356,7 +356,7 @@ public:
     // The score position under a point (input/WindowPointer.cpp).
     void PositionAtPoint(TPoint P, bool VoiceOnly);
     // Staff steps the clef in force shifts a staff position by; -1 stands for the cursor's value.
-    int ClefOffset(int Part, int Staff, int Measure, int Time) const;
+    int ClefOffset(int Part, int Staff, int Measure, int Time) const override;
     TPoint ClientToView(TPoint P) const;
     TRect ClientRectToView(const TRect& R) const;
     TPoint PositionPoint(int Piece, int Part, int Staff, int Measure, int Time, int Line, int Element) const;
@@ -517,9 +517,8 @@ public:
     // Set while the destructor runs: the end of playback leaves the cursor alone.
     bool FDestroying = false;
 
-    // Cursor: tablature string, the row a mouse press placed it on, the tick
-    // of the last blink toggle.
-    int32_t FCursorString = 0;
+    // Cursor: the row a mouse press placed it on, the tick of the last blink
+    // toggle.
     // The view's hint text (the fret chosen for tablature entry).
     std::string FHint;
     TCvLayoutRow* FCursorRow = nullptr;

@@ -44,6 +44,24 @@ const std::vector<TOperation>& Operations()
              t.Cursor(0, 0, Pick(r, 0, 1), 0, 0, 0);
              t.Score.CalcSelectedChords();
          }},
+        {"InsertNote", 1,
+         [](TUndoScore& t, TRandom& r) {
+             t.Cursor(0, 0, Pick(r, 0, 3), Pick(r, 0, 1), Pick(r, 0, 1), Pick(r, 0, 7) * 64);
+             t.Score.AddState = Pick(r, 0, 1) ? asInsert : asOverwrite;
+             std::vector<int> codes;
+             for (int code : {45, 31, 88, 117, 52})
+                 if (Pick(r, 0, 3) == 0) codes.push_back(code);
+             t.Score.InsertNote(4, Pick(r, 0, 6), 32 << Pick(r, 0, 4), &codes, 0, 0, false);
+         }},
+        {"InsertRest", 2,
+         [](TUndoScore& t, TRandom& r) {
+             t.Cursor(0, 0, Pick(r, 0, 3), Pick(r, 0, 1), Pick(r, 0, 1), Pick(r, 0, 7) * 64);
+             t.Score.AddState = Pick(r, 0, 1) ? asInsert : asOverwrite;
+             std::vector<int> codes;
+             for (int code : {45, 88})
+                 if (Pick(r, 0, 3) == 0) codes.push_back(code);
+             t.Score.InsertRest(32 << Pick(r, 0, 4), &codes, 0);
+         }},
     };
     return operations;
 }
@@ -65,7 +83,7 @@ TEST(UndoProperty, EachOperationRecordsOneStepOfItsKind)
 
 TEST(UndoProperty, UndoingAndRedoingRandomEditsGivesBackTheBytes)
 {
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    for (unsigned seed = 1; seed <= 24; ++seed) {
         TRandom random(seed);
         TUndoScore t;
         const TBytes before = t.Saved();
@@ -78,7 +96,11 @@ TEST(UndoProperty, UndoingAndRedoingRandomEditsGivesBackTheBytes)
         }
         SCOPED_TRACE(testing::Message() << "seed " << seed << ": " << done);
         const int steps = t.Score.GetUndoCount();
-        ASSERT_GT(steps, 0);
+        if (steps == 0) {
+            // Operations that found nothing to do record nothing and change nothing.
+            EXPECT_EQ(t.Saved(), before);
+            continue;
+        }
         const TBytes after = t.Saved();
         for (int k = 0; k < steps; ++k) t.Score.Undo(1);
         EXPECT_EQ(t.Saved(), before);

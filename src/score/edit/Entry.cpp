@@ -1,0 +1,191 @@
+#include "score/edit/Entry.h"
+
+#include "score/edit/UndoStep.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/MeasureLayout.h"
+#include "score/model/Column.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/RhythmItems.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreView.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Pause.h"
+
+#include <algorithm>
+
+using namespace CvRhythm;
+
+namespace CvEntry {
+
+namespace {
+
+constexpr int LastPowerOfTwo = WholeNote;
+
+// The page a measure's own layout record stands on; -1 when it has none.
+int PageOfMeasure(const TCvPiece& Piece, int Index)
+{
+    if (Index < 0 || Index >= static_cast<int>(Piece.MeasureLayouts.size())) return -1;
+    const TCvMeasureLayout* record = Piece.MeasureLayouts[Index].get();
+    if (!record || record->Index != Index || !record->System || !record->System->Page) return -1;
+    return record->System->Page->PageIndex;
+}
+
+const TCvMeasureLayout* OwnRecord(const TCvPiece& Piece, int Index)
+{
+    if (Index < 0 || Index >= static_cast<int>(Piece.MeasureLayouts.size())) return nullptr;
+    const TCvMeasureLayout* record = Piece.MeasureLayouts[Index].get();
+    return record && record->Index == Index ? record : nullptr;
+}
+
+} // namespace
+
+bool InsertMode(const TCvScore& Score) { return Score.AddState == asInsert && Score.FForceOverwrite == 0; }
+
+TCvMeasure* NeedMeasure(TEntry& E, int Index)
+{
+    const int before = E.Part->MeasureCount();
+    TCvMeasure* measure = E.Part->NeedMeasure(Index);
+    for (int m = before; m < E.Part->MeasureCount(); ++m) E.Frame.RecordLayout(E.Part->GetMeasure(m), laInserted);
+    return measure;
+}
+
+bool MeasureTime(const TCvMeasure& Measure, int& Length, int& Beat)
+{
+    TMeasureTime time;
+    if (!GetMeasureTime(Measure, time)) return false;
+    Length = time.Length;
+    Beat = std::max(1, time.Length / time.Numerator);
+    return true;
+}
+
+void FillEarlierMeasures(TEntry& E, int Index, int& Page)
+{
+    int last = Page;
+    for (int m = 0; m < Index && m < E.Part->MeasureCount(); ++m) {
+        TCvMeasure* measure = E.Part->GetMeasure(m);
+        const int page = PageOfMeasure(*E.Piece, m);
+        if (page >= 0) last = page;
+        const TCvMeasureLayout* record = OwnRecord(*E.Piece, m);
+        if (record && (record->Flags & mlMultiRest)) continue;
+        if (E.Staff < static_cast<int>(measure->StaffCounts.size()) && measure->StaffCounts[E.Staff] != 0) continue;
+        E.Frame.Record(measure);
+        Page = std::min(Page, page >= 0 ? page : last);
+        E.Frame.Touch(Page);
+        auto* rest = static_cast<TCvPause*>(measure->NewUnlistedItem(ikPause));
+        SetStart(*rest, 0);
+        SetLengths(*rest, WholeNote, WholeNote);
+        rest->PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>(E.Key));
+        rest->PutU32(PauseBlock::Color, E.Score.TextColor);
+        rest->PutU8(PauseBlock::FontIndex, static_cast<uint8_t>(E.Score.SymbolFontIndex));
+        const int at = E.Score.FindItemInsertIndex(measure, E.Key, 0, 0);
+        measure->InsertItem(std::clamp(at, 0, measure->ItemCount()), rest);
+    }
+}
+
+int ApplyModifiers(TEntry& E, TCvMeasure& Measure, const std::vector<int>* Modifiers, int D, int LastTupletCode,
+                   TCvMark*& Tuplet)
+{
+    int d = D;
+    if (!Modifiers) return d;
+    const int time = E.View.FCursorTime;
+    for (int code : *Modifiers) {
+        if (code == 45)
+            d = D + D / 2;
+        else if (code == 46)
+            d = D + D / 2 + D / 4;
+        else if (code == 47)
+            d = D + D / 2 + D / 4 + D / 8;
+        else if (code >= 85 && code <= LastTupletCode && !Tuplet) {
+            const auto count = static_cast<uint8_t>(code - 85);
+            // The later items move on before the mark stands at the cursor,
+            // so that they are not taken as the tuplet's own.
+            if (E.Insert) Measure.InsertTime(E.Key, time, CvRoutins::TupletSpan(count, static_cast<uint16_t>(D)));
+            Tuplet = E.Score.InsertTuplet(&Measure, count, static_cast<uint8_t>(E.Key), static_cast<uint16_t>(time),
+                                          static_cast<uint16_t>(D));
+        }
+    }
+    return d;
+}
+
+void TupletSlot(const TCvMark& Tuplet, int Time, int& D, int& Duration)
+{
+    const int from = Time - Start(Tuplet);
+    const int unit = Tuplet.GetU16(MarkBlock::Length);
+    int s = 0;
+    for (uint16_t slot : Tuplet.Table()) {
+        s += slot;
+        if (from >= s) continue;
+        int shift = 0;
+        if (unit > D)
+            for (int k = 8; k >= 0; --k)
+                if ((unit >> k) <= D) shift = k;
+        Duration = slot >> shift;
+        // A shortened note that would end one tick before the place's end takes the tick.
+        if (shift > 0 && from + Duration + 1 == s) ++Duration;
+        D = unit >> shift;
+        return;
+    }
+}
+
+int SlotIndex(const TEntry& E, const TCvMeasure& Measure, int Time)
+{
+    const bool all = AllVoices(Measure);
+    for (int x = 0; x < Measure.ItemCount(); ++x) {
+        const TCvItem* item = Measure.GetItem(x);
+        if (!TakesTime(item)) continue;
+        const int s = Start(*item), staff = Key(*item) / 16, voice = Key(*item) % 16;
+        if (s > Time) return x;
+        if (s == Time && (all || staff > E.Staff || (staff == E.Staff && voice >= E.Voice))) return x;
+    }
+    return Measure.ItemCount();
+}
+
+void DropMultiRests(TEntry& E, int Index)
+{
+    TCvColumn* column = E.Piece->GetColumn(Index);
+    if (!column) return;
+    E.Frame.Record(column);
+    column->DeleteKind42Items();
+}
+
+int SplitValue(int Rest, int Time, int Length)
+{
+    int value = 0;
+    for (int s = 1; s <= LastPowerOfTwo; s *= 2)
+        if (s <= Rest && Time + s <= Length) value = s;
+    return value;
+}
+
+void RemoveCode(std::vector<int>* Modifiers, int Code)
+{
+    if (Modifiers) Modifiers->erase(std::remove(Modifiers->begin(), Modifiers->end(), Code), Modifiers->end());
+}
+
+bool HasCode(const std::vector<int>* Modifiers, int Code)
+{
+    return Modifiers && std::find(Modifiers->begin(), Modifiers->end(), Code) != Modifiers->end();
+}
+
+void Stamp(const TCvScore& Score, TCvItem& Item)
+{
+    const auto font = static_cast<uint8_t>(Score.SymbolFontIndex);
+    if (dynamic_cast<TCvLiga*>(&Item)) {
+        Item.PutU32(LigaBlock::Color, Score.TextColor);
+        Item.PutU8(LigaBlock::FontIndex, font);
+    } else if (dynamic_cast<TCvMark*>(&Item)) {
+        Item.PutU32(MarkBlock::Color, Score.TextColor);
+        Item.PutU8(MarkBlock::FontIndex, font);
+    }
+}
+
+void ShowHiddenRests(const TEntry& E, TCvMeasure& Measure)
+{
+    if (E.Score.AutoFillMeasure == fmNone || (E.Score.AutoFillMeasure == fmFirst && E.Voice != 0))
+        Measure.ShowRests(E.Key);
+}
+
+} // namespace CvEntry

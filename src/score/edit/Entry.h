@@ -1,0 +1,77 @@
+#pragma once
+
+// What note and rest entry at the cursor share: the mode, the measures the
+// entry writes into, the tuplet slot at the cursor, the overwrite slot and
+// the whole-measure rests of earlier empty measures.
+
+#include "score/edit/EditFrame.h"
+
+#include <cstdint>
+#include <vector>
+
+class TCvItem;
+class TCvMark;
+class TCvMeasure;
+class TCvPart;
+class TCvPiece;
+class TCvScore;
+class TCvScoreView;
+
+namespace CvEntry {
+
+struct TEntry {
+    TCvScore& Score;
+    TCvEditFrame& Frame;
+    TCvScoreView& View;
+    TCvPart* Part;
+    TCvPiece* Piece;
+    int Staff;
+    int Voice;
+    int Key;     // Staff * 16 + Voice
+    bool Insert; // later items of the voice move on
+};
+
+bool InsertMode(const TCvScore& Score);
+
+// The part's measure Index, appended when missing; appended measures are
+// recorded so that undo takes them away again.
+TCvMeasure* NeedMeasure(TEntry& E, int Index);
+
+// Length and beat of the measure from its record; false when it has none.
+bool MeasureTime(const TCvMeasure& Measure, int& Length, int& Beat);
+
+// A whole-measure rest for the entry's voice in every earlier measure of the
+// part the layout left empty on the cursor staff; lowers Page to the first.
+void FillEarlierMeasures(TEntry& E, int Index, int& Page);
+
+// The dot codes set D's duration; the first tuplet code of the list makes
+// the tuplet at the cursor unless Tuplet is set. Rests accept more tuplet codes.
+int ApplyModifiers(TEntry& E, TCvMeasure& Measure, const std::vector<int>* Modifiers, int D, int LastTupletCode,
+                   TCvMark*& Tuplet);
+
+// The duration and written value of the tuplet place the cursor stands in.
+void TupletSlot(const TCvMark& Tuplet, int Time, int& D, int& Duration);
+
+// Overwrite mode: the index of the first note, rest or slash item that starts
+// after Time, or at Time for the cursor's voice or a later one; the item count
+// when none does.
+int SlotIndex(const TEntry& E, const TCvMeasure& Measure, int Time);
+
+// The multi-measure rest marks of the column of Index go.
+void DropMultiRests(TEntry& E, int Index);
+
+// The largest power of two up to a whole note not above Rest that fits
+// between Time and Length; 0 when none fits.
+int SplitValue(int Rest, int Time, int Length);
+
+// Removes every Code from the list.
+void RemoveCode(std::vector<int>* Modifiers, int Code);
+bool HasCode(const std::vector<int>* Modifiers, int Code);
+
+// The score's current colour and symbol font on a new item.
+void Stamp(const TCvScore& Score, TCvItem& Item);
+
+// Shows the hidden rests of the voice when the fill setting asks for it.
+void ShowHiddenRests(const TEntry& E, TCvMeasure& Measure);
+
+} // namespace CvEntry

@@ -1,0 +1,274 @@
+// Note and rest entry at the cursor: the pieces a value becomes in its
+// measures, chords, overwriting, tuplets, dots, and one undo step.
+
+#include "score/edit/UndoStep.h"
+#include "score/input/InputFixture.h"
+#include "score/model/RhythmItems.h"
+#include "score/model/items/Liga.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace CvRhythm;
+
+constexpr int C4 = 4 * 7; // diatonic pitch of middle C
+
+// One part, one staff, one voice in 4/4 (or Signature), Measures measures of
+// a whole rest each, laid out and shown.
+struct TEntryScore : TViewedLayout {
+    explicit TEntryScore(int Measures = 2, int Signature = 4 * 256 + 4, int Staves = 1, int Voices = 1)
+        : TViewedLayout(Staves, Voices)
+    {
+        ColumnMark(0, 4, 0, 0, Signature);
+        for (int m = 0; m < Measures; ++m) Rest(m, 0, 512);
+        Lay();
+    }
+    void At(int Measure, int Time, int Staff = 0, int Voice = 0)
+    {
+        View.FCursorMeasure = Measure;
+        View.FCursorTime = Time;
+        View.FCursorStaff = Staff;
+        View.FCursorVoice = Voice;
+    }
+    TCvNote* Enter(int Diatonic, int Value, std::vector<int> Codes = {})
+    {
+        return Score.InsertNote(Diatonic / 7, Diatonic % 7, Value, &Codes, 0, 0, false);
+    }
+    TCvPause* EnterRest(int Value, std::vector<int> Codes = {}) { return Score.InsertRest(Value, &Codes, 0); }
+
+    // The timed items of a measure: "N" note or "R" rest, position, written
+    // value / duration, "~" tied, "." per dot mark value + 1, "c" chord member.
+    std::string Dump(int M)
+    {
+        std::string s;
+        if (M >= Part()->MeasureCount()) return "(none)";
+        for (const TCvItem* item : Part()->GetMeasure(M)->Items()) {
+            if (!TakesTime(item)) continue;
+            if (!s.empty()) s += ' ';
+            s += IsNote(item) ? 'N' : 'R';
+            s += std::to_string(Start(*item)) + ':' + std::to_string(Notated(*item)) + '/' +
+                 std::to_string(Duration(*item));
+            const auto* owner = dynamic_cast<const TCvItemListOwner*>(item);
+            for (const TCvItem* attached : owner->Items()) {
+                if (attached->Kind() == 30 && (attached->GetU8(LigaBlock::Flags) & 0xFE) == 16) s += '~';
+                if (attached->Kind() == 45) s += std::string(attached->GetU16(MarkBlock::Length) + 1, '.');
+            }
+            if (IsNote(item) && (NoteFlags(*item) & nfChord)) s += 'c';
+        }
+        return s;
+    }
+    std::vector<uint8_t> Saved()
+    {
+        TMemoryStream s;
+        Score.WriteScoreStream(s);
+        return s.TakeBytes();
+    }
+};
+
+struct TNoteCase {
+    const char* Name;
+    int Time, Value;
+    std::vector<int> Codes;
+    const char* First;  // the cursor measure afterwards
+    const char* Second; // the next measure
+    int LastEntry;
+};
+
+TEST(NoteEntry, ValuesBecomePiecesInTheirMeasures)
+{
+    const std::vector<TNoteCase> cases = {
+        {"fits", 0, 128, {}, "N0:128/128 R128:256/256 R384:128/128", "(none)", 128},
+        {"dotted", 0, 128, {45}, "N0:128/192. R192:64/64 R256:256/256", "(none)", 192},
+        {"double dotted", 0, 128, {46}, "N0:128/224.. R224:32/32 R256:256/256", "(none)", 224},
+        {"tied over the bar line", 448, 128, {}, "N448:64/64~", "N0:64/64 R64:64/64 R128:256/256 R384:128/128", 128},
+        {"whole from the second beat", 128, 512, {}, "N128:256/256~ N384:128/128~", "N0:128/128 R128:256/256 R384:128/128", 512},
+        {"dotted value split undotted", 384, 256, {45}, "N384:128/128~", "N0:256/256 R256:256/256", 384},
+    };
+    for (const TNoteCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEntryScore t(1);
+        t.At(0, c.Time);
+        ASSERT_NE(t.Enter(C4, c.Value, c.Codes), nullptr);
+        EXPECT_EQ(t.Dump(0), c.First);
+        EXPECT_EQ(t.Dump(1), c.Second);
+        EXPECT_EQ(t.Score.FLastEntryDuration, c.LastEntry);
+    }
+}
+
+TEST(NoteEntry, SameTimeValueAndVoiceJoinsAChord)
+{
+    TEntryScore t;
+    t.At(0, 0);
+    t.Enter(C4, 128, {45});
+    TCvNote* second = t.Enter(C4 + 2, 128);
+    EXPECT_EQ(t.Dump(0), "N0:128/192.c N0:128/192.c R192:64/64 R256:256/256");
+    const TCvMeasure* m = t.Part()->GetMeasure(0);
+    EXPECT_EQ(NoteFlags(*m->GetItem(0)) & nfStemDown, NoteFlags(*second) & nfStemDown);
+}
+
+TEST(NoteEntry, OverwritingRests)
+{
+    TEntryScore t;
+    t.At(0, 0);
+    t.Enter(C4, 512);
+    EXPECT_EQ(t.Dump(0), "N0:512/512");
+    t.At(1, 128);
+    t.Enter(C4, 64);
+    // The rest is cleared where it overlaps; rests fill only after the note.
+    EXPECT_EQ(t.Dump(1), "N128:64/64 R192:64/64 R256:256/256");
+}
+
+TEST(NoteEntry, ATripletCodeMakesTheTupletAndTheNoteTakesItsFirstPlace)
+{
+    TEntryScore t;
+    t.At(0, 0);
+    TCvNote* note = t.Enter(C4, 64, {88});
+    ASSERT_NE(note, nullptr);
+    const TCvMark* tuplet = static_cast<const TCvMark*>(t.Part()->GetMeasure(0)->FindTuplet(0, 0));
+    ASSERT_NE(tuplet, nullptr);
+    EXPECT_EQ(tuplet->GetU8(MarkBlock::Value), 3);
+    EXPECT_EQ(tuplet->GetU16(MarkBlock::Length), 64);
+    EXPECT_EQ(tuplet->Table(), (std::vector<uint16_t>{42, 43, 43}));
+    EXPECT_EQ(Notated(*note), 64);
+    EXPECT_EQ(Duration(*note), 42);
+    EXPECT_EQ(t.Score.FLastEntryDuration, 42);
+}
+
+TEST(NoteEntry, PitchesAreClampedToThePianoRange)
+{
+    struct {
+        int Octave, Step, WantOctave, WantStep;
+    } cases[] = {{0, 3, 1, 5}, {1, 4, 1, 5}, {1, 5, 1, 5}, {9, 0, 9, 0}, {9, 3, 9, 0}, {4, 2, 4, 2}};
+    for (const auto& c : cases) {
+        TEntryScore t;
+        std::vector<int> none;
+        TCvNote* note = t.Score.InsertNote(c.Octave, c.Step, 128, &none, 0, 0, false);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->GetU8(NoteBlock::Pitch), c.WantOctave * 16 + c.WantStep) << c.Octave << "," << c.Step;
+    }
+}
+
+TEST(NoteEntry, InsertModeMovesLaterNotesOnUnlessThePianoForcesOverwrite)
+{
+    for (uint8_t force : {0, 1}) {
+        TEntryScore t;
+        t.Score.AddState = asInsert;
+        t.At(0, 0);
+        t.Enter(C4, 128);
+        t.Score.FForceOverwrite = force;
+        t.At(0, 0);
+        t.Enter(C4 + 4, 128);
+        const TCvMeasure* m = t.Part()->GetMeasure(0);
+        int notes = 0;
+        for (const TCvItem* item : m->Items()) notes += IsNote(item) && !(NoteFlags(*item) & nfChord);
+        // Overwriting at the same value makes a chord; inserting puts the first note behind.
+        EXPECT_EQ(notes, force ? 0 : 2) << t.Dump(0);
+    }
+}
+
+TEST(NoteEntry, EarlierEmptyMeasuresGetAWholeRestUnlessAMultiMeasureRestStartsThere)
+{
+    TEntryScore t(0);
+    t.Measure(2);
+    t.Lay();
+    t.Record(1).Flags |= mlMultiRest;
+    t.At(2, 0);
+    t.Enter(C4, 128);
+    EXPECT_EQ(t.Dump(0), "R0:512/512");
+    EXPECT_EQ(t.Dump(1), "");
+}
+
+TEST(RestEntry, ValuesBecomeRestsInTheirMeasures)
+{
+    struct TRestCase {
+        const char* Name;
+        int Signature, Time, Value;
+        std::vector<int> Codes;
+        const char* First;
+        const char* Second;
+    };
+    const std::vector<TRestCase> cases = {
+        {"whole rest in 3/4 stays whole", 3 * 256 + 4, 0, 512, {}, "R0:512/512", "(none)"},
+        {"split at the bar line, undotted", 4 * 256 + 4, 384, 256, {}, "R0:256/256 R384:128/128",
+         "R0:128/128 R128:256/256 R384:128/128"},
+        {"dotted half", 4 * 256 + 4, 0, 256, {45}, "R0:256/384. R384:128/128", "(none)"},
+        {"exact replacement", 4 * 256 + 4, 256, 256, {}, "R0:256/256 R256:256/256", "(none)"},
+    };
+    for (const TRestCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEntryScore t(0, c.Signature);
+        t.Measure(0);
+        if (c.Time) {
+            t.Rest(0, 0, 256);
+            t.Rest(0, 256, 256);
+        }
+        t.Lay();
+        t.At(0, c.Time);
+        ASSERT_NE(t.EnterRest(c.Value, c.Codes), nullptr);
+        EXPECT_EQ(t.Dump(0), c.First);
+        EXPECT_EQ(t.Dump(1), c.Second);
+    }
+}
+
+TEST(RestEntry, TwoVoicesMoveTheirRestsApart)
+{
+    for (int voice : {0, 1}) {
+        TEntryScore t(1, 4 * 256 + 4, 1, 2);
+        t.Note(0, 256, 256, C4, 0);
+        t.Note(0, 256, 256, C4 - 7, 1);
+        t.Part()->GetMeasure(0)->UpdateStaffVoices(0);
+        t.At(0, 0, 0, voice);
+        TCvPause* rest = t.EnterRest(128);
+        ASSERT_NE(rest, nullptr);
+        EXPECT_EQ(rest->GetI16(PauseBlock::Offset), voice == 0 ? -96 : 96);
+    }
+}
+
+TEST(RestEntry, ASlashItemOfTheVoiceStopsTheRestButNotTheStep)
+{
+    TEntryScore t(0);
+    t.Measure(0);
+    TCvItem* slash = t.Add(0, ikSlash, 0, 0);
+    SetLengths(*slash, 512, 512);
+    t.Lay();
+    t.At(0, 0);
+    EXPECT_EQ(t.EnterRest(128), nullptr);
+    EXPECT_EQ(t.Score.GetUndoCount(), 1);
+}
+
+TEST(NoteEntry, EachEntryIsOneStepWhoseUndoGivesBackTheBytes)
+{
+    struct {
+        const char* Name;
+        bool Rest;
+        int Measure, Time, Value;
+        std::vector<int> Codes;
+    } cases[] = {
+        {"note in place", false, 0, 128, 128, {117, 50}},
+        {"note across the bar line into a new measure", false, 1, 448, 512, {}},
+        {"triplet", false, 0, 0, 64, {88}},
+        {"rest across the bar line", true, 1, 384, 256, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEntryScore t;
+        t.Score.MaxUndo = 10;
+        const std::vector<uint8_t> before = t.Saved();
+        t.At(c.Measure, c.Time);
+        c.Rest ? (void)t.EnterRest(c.Value, c.Codes) : (void)t.Enter(C4, c.Value, c.Codes);
+        ASSERT_EQ(t.Score.GetUndoCount(), 1);
+        EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, c.Rest ? 2 : 1);
+        const std::vector<uint8_t> after = t.Saved();
+        EXPECT_NE(after, before);
+        t.Score.Undo(1);
+        EXPECT_EQ(t.Saved(), before);
+        t.Score.Redo(1);
+        EXPECT_EQ(t.Saved(), after);
+    }
+}
+
+} // namespace
