@@ -299,6 +299,10 @@ public:
     TCvPause* InsertRest(int Duration, std::vector<int>* Modifiers, uint8_t Bracket);
     // A tuplet mark of Count notes of value Unit, inserted in Measure's list.
     TCvMark* InsertTuplet(TCvMeasure* Measure, uint8_t Count, uint8_t VoiceKey, uint16_t Time, uint16_t Unit);
+    // A mark of the measure at the cursor, or the equal one already there,
+    // made like the given values; nil without an active view or measure.
+    TCvMark* InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uint8_t Flags, int16_t OffsetY,
+                        uint8_t Placement);
     // The duration of the last note or rest entered, before any split.
     uint16_t FLastEntryDuration = 0;
     // Set by the piano palette around its entries: they overwrite even in insert mode.

@@ -32,6 +32,8 @@ public:
     int32_t FCursorStep = 60;
     int32_t FCursorString = 0; // tablature string
     int32_t FCursorFret = 0;   // tablature fret, 0 = the open string
+    // The measure whose right barline lies near the point last positioned; -1 when none.
+    int32_t FPointerBarline = -1;
     // Text entry: the caret and the text selection (character in the line, line).
     int32_t FCaretChar = 0;
     int32_t FCaretLine = 0;

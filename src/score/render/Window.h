@@ -529,7 +529,6 @@ public:
     int16_t FPointerRowOffset = 0;
     TCvLayoutRow* FPointerRow = nullptr;
     TCvMeasureLayout* FPointerMeasureRec = nullptr;
-    int32_t FPointerBarline = -1;
     int32_t FPointerSystemY = 0, FPointerPartY = 0, FPointerStaffY = 0;
     // Selection bookkeeping: the element added last, whether anything was
     // added since the last clear, the batch flag that holds back

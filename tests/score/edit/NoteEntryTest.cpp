@@ -1,10 +1,7 @@
 // Note and rest entry at the cursor: the pieces a value becomes in its
-// measures, chords, overwriting, tuplets, dots, and one undo step.
+// measures, chords, overwriting, tuplets and dots.
 
-#include "score/edit/UndoStep.h"
-#include "score/input/InputFixture.h"
-#include "score/model/RhythmItems.h"
-#include "score/model/items/Liga.h"
+#include "EntryFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,60 +11,6 @@
 namespace {
 
 using namespace CvRhythm;
-
-constexpr int C4 = 4 * 7; // diatonic pitch of middle C
-
-// One part, one staff, one voice in 4/4 (or Signature), Measures measures of
-// a whole rest each, laid out and shown.
-struct TEntryScore : TViewedLayout {
-    explicit TEntryScore(int Measures = 2, int Signature = 4 * 256 + 4, int Staves = 1, int Voices = 1)
-        : TViewedLayout(Staves, Voices)
-    {
-        ColumnMark(0, 4, 0, 0, Signature);
-        for (int m = 0; m < Measures; ++m) Rest(m, 0, 512);
-        Lay();
-    }
-    void At(int Measure, int Time, int Staff = 0, int Voice = 0)
-    {
-        View.FCursorMeasure = Measure;
-        View.FCursorTime = Time;
-        View.FCursorStaff = Staff;
-        View.FCursorVoice = Voice;
-    }
-    TCvNote* Enter(int Diatonic, int Value, std::vector<int> Codes = {})
-    {
-        return Score.InsertNote(Diatonic / 7, Diatonic % 7, Value, &Codes, 0, 0, false);
-    }
-    TCvPause* EnterRest(int Value, std::vector<int> Codes = {}) { return Score.InsertRest(Value, &Codes, 0); }
-
-    // The timed items of a measure: "N" note or "R" rest, position, written
-    // value / duration, "~" tied, "." per dot mark value + 1, "c" chord member.
-    std::string Dump(int M)
-    {
-        std::string s;
-        if (M >= Part()->MeasureCount()) return "(none)";
-        for (const TCvItem* item : Part()->GetMeasure(M)->Items()) {
-            if (!TakesTime(item)) continue;
-            if (!s.empty()) s += ' ';
-            s += IsNote(item) ? 'N' : 'R';
-            s += std::to_string(Start(*item)) + ':' + std::to_string(Notated(*item)) + '/' +
-                 std::to_string(Duration(*item));
-            const auto* owner = dynamic_cast<const TCvItemListOwner*>(item);
-            for (const TCvItem* attached : owner->Items()) {
-                if (attached->Kind() == 30 && (attached->GetU8(LigaBlock::Flags) & 0xFE) == 16) s += '~';
-                if (attached->Kind() == 45) s += std::string(attached->GetU16(MarkBlock::Length) + 1, '.');
-            }
-            if (IsNote(item) && (NoteFlags(*item) & nfChord)) s += 'c';
-        }
-        return s;
-    }
-    std::vector<uint8_t> Saved()
-    {
-        TMemoryStream s;
-        Score.WriteScoreStream(s);
-        return s.TakeBytes();
-    }
-};
 
 struct TNoteCase {
     const char* Name;
@@ -238,37 +181,6 @@ TEST(RestEntry, ASlashItemOfTheVoiceStopsTheRestButNotTheStep)
     t.At(0, 0);
     EXPECT_EQ(t.EnterRest(128), nullptr);
     EXPECT_EQ(t.Score.GetUndoCount(), 1);
-}
-
-TEST(NoteEntry, EachEntryIsOneStepWhoseUndoGivesBackTheBytes)
-{
-    struct {
-        const char* Name;
-        bool Rest;
-        int Measure, Time, Value;
-        std::vector<int> Codes;
-    } cases[] = {
-        {"note in place", false, 0, 128, 128, {117, 50}},
-        {"note across the bar line into a new measure", false, 1, 448, 512, {}},
-        {"triplet", false, 0, 0, 64, {88}},
-        {"rest across the bar line", true, 1, 384, 256, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TEntryScore t;
-        t.Score.MaxUndo = 10;
-        const std::vector<uint8_t> before = t.Saved();
-        t.At(c.Measure, c.Time);
-        c.Rest ? (void)t.EnterRest(c.Value, c.Codes) : (void)t.Enter(C4, c.Value, c.Codes);
-        ASSERT_EQ(t.Score.GetUndoCount(), 1);
-        EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, c.Rest ? 2 : 1);
-        const std::vector<uint8_t> after = t.Saved();
-        EXPECT_NE(after, before);
-        t.Score.Undo(1);
-        EXPECT_EQ(t.Saved(), before);
-        t.Score.Redo(1);
-        EXPECT_EQ(t.Saved(), after);
-    }
 }
 
 } // namespace

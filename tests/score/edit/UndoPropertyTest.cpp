@@ -62,6 +62,14 @@ const std::vector<TOperation>& Operations()
                  if (Pick(r, 0, 3) == 0) codes.push_back(code);
              t.Score.InsertRest(32 << Pick(r, 0, 4), &codes, 0);
          }},
+        {"InsertMark", 3,
+         [](TUndoScore& t, TRandom& r) {
+             t.Cursor(0, 0, Pick(r, 0, 3), Pick(r, 0, 1), Pick(r, 0, 1), Pick(r, 0, 7) * 64);
+             static const uint8_t kinds[] = {110, 116, 40, 41, 122};
+             const uint8_t kind = kinds[Pick(r, 0, 4)];
+             t.View.FPointerBarline = kind == 41 ? Pick(r, -1, 3) : -1;
+             t.Score.InsertMark(kind, static_cast<uint8_t>(Pick(r, 0, 2)), 0, 0, 0, 2);
+         }},
     };
     return operations;
 }

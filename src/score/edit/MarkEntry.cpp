@@ -1,0 +1,204 @@
+#include "score/edit/Entry.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/RhythmItems.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreView.h"
+#include "score/model/Staff.h"
+#include "score/model/items/Mark.h"
+
+#include <algorithm>
+
+using namespace CvEntry;
+using namespace CvRhythm;
+
+namespace {
+
+enum : uint8_t {
+    ukMarkEntry = 3,
+    mkAccolade = 1,
+    mkClef = 2,
+    mkRepeatBeat = 40,
+    mkMeasureRepeat = 41,
+    mkDynamic = 110,
+    mkArpeggio = 111,
+    mkTrill = 113,
+    mkGruppetto = 114,
+    mkMordent = 115,
+    mkFermata = 116,
+    mkAccent = 117,
+    mkBracket = 118,
+    mkFingering = 122,
+    mkStringNumber = 123,
+    mkSlurSign = 124,
+    mkMuting = 130,
+    mkStaccato = 141,
+    mkTremolo = 143,
+    mfOverBarline = 0x01,
+};
+constexpr int TwoVoiceOffset = 96;
+
+bool Wedge(int SubCode) { return SubCode == 50 || SubCode == 51; }
+
+// Whether Item is the mark a new one of these values would stand for.
+bool Same(const TCvItem& Item, uint8_t Kind, uint8_t SubCode, int VoiceKey, int Time)
+{
+    if (Item.Kind() != Kind) return false;
+    const int key = Item.GetU8(MarkBlock::VoiceKey), at = Item.GetU16(MarkBlock::Position);
+    const int sub = Item.GetU8(MarkBlock::Value);
+    switch (Kind) {
+    case mkAccolade:
+    case mkFingering:
+    case mkStringNumber:
+    case mkSlurSign: return false;
+    case mkMeasureRepeat: return key == VoiceKey;
+    case mkRepeatBeat:
+    case mkFermata: return key == VoiceKey && at == Time;
+    case mkClef: return at == Time && (key / 16 == VoiceKey / 16 || key == VoiceKey);
+    case mkDynamic: return key == VoiceKey && at == Time && Wedge(sub) == Wedge(SubCode);
+    default: return key == VoiceKey && at == Time && !(Wedge(sub) && !Wedge(SubCode));
+    }
+}
+
+TCvMark* FindEqual(const TCvMeasure& M, uint8_t Kind, uint8_t SubCode, int VoiceKey, int Time)
+{
+    for (TCvItem* item : M.Items())
+        if (Same(*item, Kind, SubCode, VoiceKey, Time)) return dynamic_cast<TCvMark*>(item);
+    return nullptr;
+}
+
+// Frees what takes time in the voice, with its repeat signs and tuplets.
+void ClearVoice(TCvMeasure& M, int VoiceKey)
+{
+    for (int i = M.ItemCount() - 1; i >= 0; --i) {
+        TCvItem* item = M.GetItem(i);
+        const uint8_t kind = item->Kind();
+        if ((TakesTime(item) || kind == mkMeasureRepeat || kind == mkTuplet) && Key(*item) == VoiceKey) delete item;
+    }
+}
+
+bool KeepsPlacement(uint8_t Kind, uint8_t SubCode)
+{
+    return Kind == mkBracket || (Kind == mkMuting && SubCode == 2);
+}
+
+int TwoVoiceOffsetY(const TEntry& E, int OffsetY)
+{
+    const TCvStaff* staff = E.Part->GetStaff(E.Staff);
+    if (!staff || staff->VoiceCount() != 2) return OffsetY;
+    return E.Voice == 0 ? -TwoVoiceOffset : TwoVoiceOffset;
+}
+
+} // namespace
+
+TCvMark* TCvScore::InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uint8_t Flags, int16_t OffsetY,
+                              uint8_t Placement)
+{
+    TCvEditFrame frame(*this, ukMarkEntry, true);
+    TCvScoreView* view = frame.View();
+    TCvPart* part = ActivePart();
+    if (!view || !part || !part->Piece()) return nullptr;
+    TEntry E{*this, frame, *view, part, part->Piece(), view->FCursorStaff, view->FCursorVoice,
+             view->FCursorStaff * 16 + view->FCursorVoice, false};
+    const int barline = view->FPointerBarline;
+    const bool overBarline = Kind == mkMeasureRepeat && barline >= 0;
+    TCvMeasure* M = CvEntry::NeedMeasure(E, overBarline ? barline : view->FCursorMeasure);
+    if (!M) return nullptr;
+    const int t = view->FCursorTime, page = view->FCursorPage, cursorMeasure = view->FCursorMeasure;
+    TCvMark* mark = FindEqual(*M, Kind, SubCode, E.Key, t);
+    if (Kind == mkRepeatBeat) {
+        Value = SubCode == 1 ? 128 : SubCode == 2 ? 64 : 256;
+        if (M->FindTuplet(E.Key, t)) return mark;
+    }
+    frame.Record(M);
+
+    bool unchanged = false;
+    TryFinally(
+        [&] {
+            if (Kind == mkRepeatBeat) {
+                const int length = Value;
+                int fill = 0;
+                int x = SlotIndex(E, *M, t);
+                TCvItem* slot = M->GetItem(x);
+                const bool ours = slot && Start(*slot) == t && Key(*slot) == E.Key && Duration(*slot) == length;
+                if (ours && IsSlash(slot)) {
+                    unchanged = true;
+                    return;
+                }
+                if (ours && (IsNote(slot) || IsRest(slot))) {
+                    delete slot;
+                    fill = t + length;
+                    slot = nullptr;
+                } else {
+                    fill = std::max(fill, M->ClearRange(E.Key, t, length));
+                }
+                const int kept = slot ? M->IndexOfItem(slot) : -1;
+                x = kept >= 0 ? kept : FindItemInsertIndex(M, E.Key, 0, t);
+                DropMultiRests(E, cursorMeasure);
+                mark = static_cast<TCvMark*>(M->NewUnlistedItem(mkRepeatBeat));
+                mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(E.Key));
+                mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(t));
+                M->InsertItem(std::clamp(x, 0, M->ItemCount()), mark);
+                OffsetY = static_cast<int16_t>(TwoVoiceOffsetY(E, OffsetY));
+                int beat = 1;
+                if (fill <= 0) MeasureTime(*M, fill, beat);
+                if (t + length < fill) M->FillGap(E.Key, t + length, fill, M->IndexOfItem(mark), 0);
+            } else if (!mark) {
+                const int at = Kind == mkMeasureRepeat ? 0 : t;
+                if (Kind == mkMeasureRepeat) {
+                    ClearVoice(*M, E.Key);
+                    DropMultiRests(E, cursorMeasure);
+                    if (overBarline) {
+                        TCvMeasure* next = CvEntry::NeedMeasure(E, M->Index + 1);
+                        if (next) {
+                            frame.Record(next);
+                            ClearVoice(*next, E.Key);
+                        }
+                        DropMultiRests(E, cursorMeasure + 1);
+                    }
+                    OffsetY = static_cast<int16_t>(TwoVoiceOffsetY(E, OffsetY));
+                }
+                mark = static_cast<TCvMark*>(M->NewUnlistedItem(Kind));
+                if (!mark) return;
+                mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(E.Key));
+                mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(at));
+                M->InsertItem(std::clamp(FindItemInsertIndex(M, E.Key, 0, at), 0, M->ItemCount()), mark);
+            } else if (mark->GetU16(MarkBlock::Length) == Value && mark->GetU8(MarkBlock::Value) == SubCode &&
+                       mark->GetU8(MarkBlock::Flags) == Flags) {
+                mark->PutI16(MarkBlock::Word10, OffsetY);
+                mark->PutI16(MarkBlock::Word8, 0);
+                if (!KeepsPlacement(Kind, SubCode)) mark->PutU8(MarkBlock::Extra, Placement);
+                Recalculate(page);
+                InvalidateWindows();
+                return;
+            }
+            mark->PutU8(MarkBlock::Value, SubCode);
+            mark->PutU16(MarkBlock::Length, Value);
+            mark->PutU8(MarkBlock::Flags, static_cast<uint8_t>(Flags | (overBarline ? mfOverBarline : 0)));
+            mark->PutI16(MarkBlock::Word10, OffsetY);
+            mark->PutI16(MarkBlock::Word8, 0);
+            Stamp(*this, *mark);
+            mark->PutU8(MarkBlock::Extra, KeepsPlacement(Kind, SubCode) ? 0 : Placement);
+
+            NoRecalcEvent = true;
+            switch (Kind) {
+            case mkArpeggio: case mkTrill: case mkGruppetto: case mkMordent:
+            case mkFermata: case mkStaccato: case mkTremolo:
+                if (AutoEffect) M->UpdatePerformance(t, 0);
+                break;
+            default: break;
+            }
+            Recalculate(page);
+            InvalidateWindows();
+            if ((Kind == mkDynamic || Kind == mkAccent) && AutoVelocity)
+                part->UpdateVelocities(M->Index, t, Kind == mkDynamic);
+        },
+        [&] {
+            NoRecalcEvent = false;
+            if (unchanged) return;
+            if (OnRecalculate) OnRecalculate(this);
+            Changed();
+        });
+    return mark;
+}

@@ -1,0 +1,88 @@
+// Marks at the cursor: the equal mark re-used or replaced, repeat signs that
+// take the voice's time, signs over a barline.
+
+#include "EntryFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The marks of a kind in a measure: "sub-code/value@position".
+std::string Marks(TEntryScore& T, int M, uint8_t Kind)
+{
+    std::string s;
+    for (const TCvItem* item : T.Part()->GetMeasure(M)->Items())
+        if (item->Kind() == Kind) {
+            if (!s.empty()) s += ' ';
+            s += std::to_string(item->GetU8(MarkBlock::Value)) + '/' + std::to_string(item->GetU16(MarkBlock::Length)) +
+                 '@' + std::to_string(item->GetU16(MarkBlock::Position));
+        }
+    return s;
+}
+
+TEST(MarkEntry, EqualMarksAreReusedReplacedOrJoined)
+{
+    struct {
+        const char* Name;
+        uint8_t Kind, FirstSub, SecondSub;
+        const char* Want;
+    } cases[] = {
+        {"the same dynamic twice", 110, 5, 5, "5/0@128"},
+        {"forte over piano", 110, 3, 7, "7/0@128"},
+        {"crescendo beside a forte", 110, 7, 50, "7/0@128 50/0@128"},
+        {"crescendo over a diminuendo", 110, 51, 50, "50/0@128"},
+        {"fingering twice", 122, 1, 1, "1/0@128 1/0@128"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEntryScore t;
+        t.At(0, 128);
+        TCvMark* first = t.Score.InsertMark(c.Kind, c.FirstSub, 0, 0, 40, 2);
+        ASSERT_NE(first, nullptr);
+        first->PutI16(MarkBlock::Word8, 12);
+        TCvMark* second = t.Score.InsertMark(c.Kind, c.SecondSub, 0, 0, -8, 2);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(Marks(t, 0, c.Kind), c.Want);
+        EXPECT_EQ(second->GetI16(MarkBlock::Word8), 0);
+        EXPECT_EQ(second->GetI16(MarkBlock::Word10), -8);
+        EXPECT_EQ(t.Score.GetUndoCount(), 2);
+    }
+}
+
+TEST(MarkEntry, RepeatBeatTakesItsLengthOfTheVoice)
+{
+    TEntryScore t(0);
+    t.Note(0, 0, 128, C4);
+    t.Rest(0, 128, 128);
+    t.Rest(0, 256, 256);
+    t.Lay();
+    t.At(0, 0);
+    ASSERT_NE(t.Score.InsertMark(40, 2, 0, 0, 0, 2), nullptr);
+    EXPECT_EQ(t.Dump(0), "S0:64/64 R64:64/64 R128:128/128 R256:256/256");
+    // The same sign again changes nothing.
+    const std::vector<uint8_t> before = t.Saved();
+    t.Score.InsertMark(40, 2, 0, 0, 0, 2);
+    EXPECT_EQ(t.Saved(), before);
+}
+
+TEST(MarkEntry, MeasureRepeatOverABarlineClearsBothMeasuresAndIsReused)
+{
+    TEntryScore t(0);
+    t.Note(0, 0, 512, C4);
+    t.Note(1, 0, 512, C4);
+    t.Lay();
+    t.At(0, 0);
+    t.View.FPointerBarline = 0;
+    TCvMark* sign = t.Score.InsertMark(41, 0, 0, 0, 0, 2);
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(sign->GetU8(MarkBlock::Flags) & 0x01, 0x01);
+    EXPECT_EQ(t.Dump(0), "");
+    EXPECT_EQ(t.Dump(1), "");
+    EXPECT_EQ(t.Score.InsertMark(41, 0, 0, 0, 0, 2), sign);
+    EXPECT_EQ(Marks(t, 0, 41), "0/0@0");
+}
+
+} // namespace
