@@ -354,10 +354,25 @@ public:
     // items of later staves or voices renumbered.
     void RemoveStaffItems(TCvStaff* Staff);
     void RemoveVoiceItems(TCvVoice* Voice);
-    // A part with one staff, one voice and a measure holding a key signature
-    // and a clef, appended to the active view's piece and made the cursor's
-    // part; nil without an active view.
+    // Structure edits at the active view's cursor, one undo step each.
+    // Count measures after the cursor measure (before it when Before) in the
+    // active part, or in every part of the active piece with their columns.
+    void InsertMeasures(int Count, bool ActivePartOnly, bool Before);
+    // Count measures from the cursor measure on, or as many as there are.
+    void DeleteMeasures(int Count, bool ActivePartOnly);
+    // A piece (4/4) or part appended with one staff, one voice and a measure
+    // holding a key signature and a clef; a staff appended to the active part
+    // with its clef, a voice to the active staff. The cursor moves onto the
+    // new object; nil when it could not be made (or without an active view).
+    TCvPiece* InsertPiece();
     TCvPart* InsertPart();
+    TCvStaff* InsertStaff();
+    TCvVoice* InsertVoice();
+    // The active piece, part, staff or voice; never the last of its owner.
+    void DeletePiece();
+    void DeletePart();
+    void DeleteStaff();
+    void DeleteVoice();
     // Asks OnGetVSTHandle for the plug-in handle of every part that names an
     // instrument plug-in (0 for the others); nothing without the handler.
     void UpdateVSTHandles();

@@ -77,6 +77,10 @@ public:
     virtual void UpdateRuleMarkers() = 0;
     virtual void UpdatePageButtons() = 0;
     virtual void DoActiveChanged(TObject* Obj) = 0;
+    // The running number of the staff row that holds the cursor; 0 when none.
+    virtual int CursorStaffSlot() const = 0;
+    // Forgets the staff row under the pointer, before the rows are rebuilt.
+    virtual void ClearPointerRow() = 0;
     // A placed element of an item flagged for selection joins View's selection.
     virtual void AddToSelection(TCvScoreView* View, PCvCalcItem Element) = 0;
     // The view's selection, one record per piece; the score's commands on the

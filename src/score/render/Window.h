@@ -161,7 +161,8 @@ public:
 
     // Where the cursor stands in the layout; 0 when anything is missing.
     int CursorRowIndex() const;
-    int CursorStaffSlot() const;
+    int CursorStaffSlot() const override;
+    void ClearPointerRow() override { FPointerRow = nullptr; }
     int CursorSystemIndex() const override;
 
     // Selection records.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -25,13 +26,94 @@ struct TOperation {
     std::function<void(TUndoScore&, TRandom&)> Run;
 };
 
+// The cursor on a random voice and measure of the tree as it stands, among
+// the places that Fits.
+template <class F> bool RandomCursor(TUndoScore& t, TRandom& R, F&& Fits)
+{
+    struct TPlace {
+        int Piece, Part, Staff, Voice;
+    };
+    std::vector<TPlace> places;
+    for (int pc = 0; pc < t.Score.PieceCount(); ++pc) {
+        TCvPiece* piece = t.Score.GetPiece(pc);
+        for (int pt = 0; pt < piece->PartCount(); ++pt) {
+            TCvPart* part = piece->GetPart(pt);
+            for (int s = 0; s < part->StaffCount(); ++s)
+                for (int v = 0; v < part->GetStaff(s)->VoiceCount(); ++v)
+                    if (Fits(*piece, *part, *part->GetStaff(s))) places.push_back({pc, pt, s, v});
+        }
+    }
+    if (places.empty()) return false;
+    const TPlace& p = places[static_cast<size_t>(Pick(R, 0, static_cast<int>(places.size()) - 1))];
+    const int measures = t.Score.GetPiece(p.Piece)->GetPart(p.Part)->MeasureCount();
+    t.Cursor(p.Piece, p.Part, Pick(R, 0, std::max(measures - 1, 0)), p.Staff, p.Voice, 0);
+    return true;
+}
+
+void RandomCursor(TUndoScore& t, TRandom& R)
+{
+    RandomCursor(t, R, [](const TCvPiece&, const TCvPart&, const TCvStaff&) { return true; });
+}
+
+// A second piece and a second part, made without a step, so that every
+// level has one to delete.
+void AddPieceAndPart(TUndoScore& t)
+{
+    t.Score.LockUndo(true);
+    t.Score.InsertPiece();
+    t.Cursor(0, 0, 0, 0, 0, 0);
+    t.Score.InsertPart();
+    t.Score.LockUndo(false);
+}
+
 const std::vector<TOperation>& Operations()
 {
     static const std::vector<TOperation> operations = {
         {"InsertPart", 50,
          [](TUndoScore& t, TRandom& r) {
-             t.Cursor(0, Pick(r, 0, t.Piece->PartCount() - 1), Pick(r, 0, 3), 0, 0, 0);
+             RandomCursor(t, r);
              t.Score.InsertPart();
+         }},
+        {"InsertMeasures", 80,
+         [](TUndoScore& t, TRandom& r) {
+             RandomCursor(t, r);
+             t.Score.InsertMeasures(Pick(r, 1, 3), Pick(r, 0, 1) == 1, Pick(r, 0, 1) == 1);
+         }},
+        {"DeleteMeasures", 81,
+         [](TUndoScore& t, TRandom& r) {
+             RandomCursor(t, r);
+             t.Score.DeleteMeasures(Pick(r, 1, 3), Pick(r, 0, 1) == 1);
+         }},
+        {"InsertPiece", 40, [](TUndoScore& t, TRandom&) { t.Score.InsertPiece(); }},
+        {"InsertStaff", 60,
+         [](TUndoScore& t, TRandom& r) {
+             RandomCursor(t, r);
+             t.Score.InsertStaff();
+         }},
+        {"InsertVoice", 70,
+         [](TUndoScore& t, TRandom& r) {
+             RandomCursor(t, r);
+             t.Score.InsertVoice();
+         }},
+        {"DeletePiece", 41,
+         [](TUndoScore& t, TRandom& r) {
+             RandomCursor(t, r);
+             t.Score.DeletePiece();
+         }},
+        {"DeletePart", 51,
+         [](TUndoScore& t, TRandom& r) {
+             RandomCursor(t, r, [](const TCvPiece& p, const TCvPart&, const TCvStaff&) { return p.PartCount() > 1; });
+             t.Score.DeletePart();
+         }},
+        {"DeleteStaff", 61,
+         [](TUndoScore& t, TRandom& r) {
+             RandomCursor(t, r, [](const TCvPiece&, const TCvPart& p, const TCvStaff&) { return p.StaffCount() > 1; });
+             t.Score.DeleteStaff();
+         }},
+        {"DeleteVoice", 71,
+         [](TUndoScore& t, TRandom& r) {
+             RandomCursor(t, r, [](const TCvPiece&, const TCvPart&, const TCvStaff& s) { return s.VoiceCount() > 1; });
+             t.Score.DeleteVoice();
          }},
         {"AddPageMark", 10,
          [](TUndoScore& t, TRandom& r) {
@@ -79,21 +161,25 @@ TEST(UndoProperty, EachOperationRecordsOneStepOfItsKind)
     for (const TOperation& op : Operations()) {
         SCOPED_TRACE(op.Name);
         TUndoScore t;
+        AddPieceAndPart(t);
         TRandom random(7);
         t.Score.BeginRedoStep(op.Kind, "");
         op.Run(t, random);
         ASSERT_EQ(t.Score.GetUndoCount(), 1);
         EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, op.Kind);
-        EXPECT_GT(t.Score.GetUndoStep(0)->SnapshotCount, 0);
+        EXPECT_GT(t.Score.GetUndoStep(0)->SnapshotCount + t.Score.GetUndoStep(0)->LayoutCount, 0);
         EXPECT_FALSE(t.Score.CanRedo());
     }
 }
 
 TEST(UndoProperty, UndoingAndRedoingRandomEditsGivesBackTheBytes)
 {
-    for (unsigned seed = 1; seed <= 24; ++seed) {
+    constexpr unsigned Seeds = 100;
+    unsigned recorded = 0;
+    for (unsigned seed = 1; seed <= Seeds; ++seed) {
         TRandom random(seed);
         TUndoScore t;
+        if (seed % 2 == 0) AddPieceAndPart(t);
         const TBytes before = t.Saved();
         std::string done;
         const int count = Pick(random, 1, 6);
@@ -109,6 +195,7 @@ TEST(UndoProperty, UndoingAndRedoingRandomEditsGivesBackTheBytes)
             EXPECT_EQ(t.Saved(), before);
             continue;
         }
+        ++recorded;
         const TBytes after = t.Saved();
         for (int k = 0; k < steps; ++k) t.Score.Undo(1);
         EXPECT_EQ(t.Saved(), before);
@@ -116,6 +203,7 @@ TEST(UndoProperty, UndoingAndRedoingRandomEditsGivesBackTheBytes)
         EXPECT_EQ(t.Saved(), after);
         EXPECT_EQ(t.Score.GetUndoCount(), steps);
     }
+    EXPECT_GT(recorded, Seeds * 3 / 4);
 }
 
 } // namespace

@@ -1,0 +1,310 @@
+// Measures, pieces, parts, staves and voices inserted and deleted at the
+// cursor: the tree they leave, the cursor, one step each that undo takes back
+// to the same bytes.
+
+#include "UndoFixture.h"
+#include "score/edit/UndoStep.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+// The layout records of a step as "m80:4" (measure inserted at 4) or "c81:2".
+std::vector<std::string> LayoutRecords(const TCvUndoStep& Step)
+{
+    std::vector<std::string> out;
+    if (!Step.LayoutRecords) return out;
+    TMemoryStream& s = *Step.LayoutRecords;
+    s.SetPosition(0);
+    for (int i = 0; i < Step.LayoutCount; ++i) {
+        const uint8_t tag = s.ReadU8();
+        const uint32_t end = s.ReadU32();
+        const uint8_t action = s.ReadU8();
+        s.ReadI32();
+        if (tag == utMeasure) s.ReadI32();
+        const int index = s.ReadI32();
+        s.SetPosition(end);
+        out.push_back((tag == utMeasure ? "m" : "c") + std::to_string(action) + ":" + std::to_string(index));
+    }
+    return out;
+}
+
+int Count(const TCvMeasure* M, uint8_t Kind)
+{
+    int n = 0;
+    for (const TCvItem* item : M->Items()) n += item->Kind() == Kind;
+    return n;
+}
+
+// The step an operation left: exactly one, of Kind; undoing it gives back Before.
+void ExpectOneStepUndone(TUndoScore& t, uint8_t Kind, const TBytes& Before)
+{
+    ASSERT_EQ(t.Score.GetUndoCount(), 1);
+    EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, Kind);
+    t.Score.Undo(1);
+    EXPECT_EQ(t.Saved(), Before);
+}
+
+TEST(StructureEdits, InsertingMeasures)
+{
+    struct TCase {
+        const char* Name;
+        int Cursor, Count;
+        bool PartOnly, Before;
+        std::vector<int> Measures; // per part after
+        int Columns, CursorAfter;
+        std::vector<std::string> Records;
+    };
+    const std::vector<TCase> cases = {
+        {"two after measure 3 in every part", 3, 2, false, false, {6, 6, 6}, 6, 4,
+         {"m80:4", "m80:5", "m80:4", "m80:5", "m80:4", "m80:5", "c80:4", "c80:4"}},
+        {"one before measure 0 in the active part", 0, 1, true, true, {5, 4, 4}, 4, 0, {"m80:0"}},
+        {"two before measure 2 in every part", 2, 2, false, true, {6, 6, 6}, 6, 2,
+         {"m80:2", "m80:3", "m80:2", "m80:3", "m80:2", "m80:3", "c80:2", "c80:2"}},
+        {"past the last measure: nothing", 4, 1, false, false, {4, 4, 4}, 4, 4, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TUndoScore t;
+        t.AddPart(1);
+        t.AddPart(1);
+        for (int p = 1; p < 3; ++p) t.Measure(3, p);
+        t.Column(3);
+        t.Lay();
+        t.Cursor(0, 0, c.Cursor, 0, 0, 64);
+        const TBytes before = t.Saved();
+        t.Score.InsertMeasures(c.Count, c.PartOnly, c.Before);
+        for (int p = 0; p < 3; ++p) EXPECT_EQ(t.Part(p)->MeasureCount(), c.Measures[p]) << "part " << p;
+        EXPECT_EQ(t.Piece->ColumnCount(), c.Columns);
+        EXPECT_EQ(t.View.FCursorMeasure, c.CursorAfter);
+        if (c.Records.empty()) {
+            EXPECT_EQ(t.Score.GetUndoCount(), 0);
+            continue;
+        }
+        EXPECT_EQ(LayoutRecords(*t.Score.GetUndoStep(0)), c.Records);
+        EXPECT_EQ(t.View.FCursorTime, 0);
+        // The new measures of the active part are empty but for their rests.
+        const int first = c.Before ? c.Cursor : c.Cursor + 1;
+        for (int m = first; m < first + c.Count; ++m) {
+            EXPECT_EQ(t.Part()->GetMeasure(m)->Index, m);
+            EXPECT_EQ(Count(t.Part()->GetMeasure(m), ikNote), 0);
+            EXPECT_GT(Count(t.Part()->GetMeasure(m), ikPause), 0);
+        }
+        ExpectOneStepUndone(t, ukInsertMeasures, before);
+    }
+}
+
+TEST(StructureEdits, DeletingMeasures)
+{
+    struct TCase {
+        const char* Name;
+        int Cursor, Count;
+        bool PartOnly;
+        int Measures, OtherMeasures, Columns;
+        std::vector<std::string> Records;
+    };
+    const std::vector<TCase> cases = {
+        {"three from the last in the active part", 3, 3, true, 3, 4, 4, {"m81:3"}},
+        {"two columns from measure 1", 1, 2, false, 2, 2, 2, {"m81:2", "m81:1", "m81:2", "m81:1", "c81:2", "c81:1"}},
+        {"past the end: nothing", 5, 1, false, 4, 4, 4, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TUndoScore t;
+        t.AddPart(1);
+        t.Measure(3, 1);
+        t.Column(3);
+        t.Lay();
+        t.Cursor(0, 0, c.Cursor, 0, 0, 0);
+        const TBytes before = t.Saved();
+        TCvMeasure* kept = t.Part()->GetMeasure(3);
+        t.Score.DeleteMeasures(c.Count, c.PartOnly);
+        EXPECT_EQ(t.Part()->MeasureCount(), c.Measures);
+        EXPECT_EQ(t.Part(1)->MeasureCount(), c.OtherMeasures);
+        EXPECT_EQ(t.Piece->ColumnCount(), c.Columns);
+        if (c.Records.empty()) {
+            EXPECT_EQ(t.Score.GetUndoCount(), 0);
+            continue;
+        }
+        EXPECT_EQ(LayoutRecords(*t.Score.GetUndoStep(0)), c.Records);
+        if (c.Cursor == 1) EXPECT_EQ(t.Part()->GetMeasure(1), kept); // renumbered
+        EXPECT_EQ(t.Score.GetUndoStep(0)->SnapshotCount, static_cast<int>(c.Records.size()));
+        ExpectOneStepUndone(t, ukDeleteMeasures, before);
+    }
+}
+
+TEST(StructureEdits, InsertingObjectsMovesTheCursorOntoThem)
+{
+    struct TCase {
+        const char* Name;
+        uint8_t Kind;
+        std::function<TObject*(TUndoScore&)> Insert;
+        std::function<void(TUndoScore&, TObject*)> Check;
+    };
+    const std::vector<TCase> cases = {
+        {"piece in 4/4 with one part", ukInsertPiece, [](TUndoScore& t) -> TObject* { return t.Score.InsertPiece(); },
+         [](TUndoScore& t, TObject* made) {
+             ASSERT_EQ(t.Score.PieceCount(), 2);
+             TCvPiece* piece = t.Score.GetPiece(1);
+             EXPECT_EQ(made, piece);
+             EXPECT_EQ(t.View.FCursorPiece, 1);
+             ASSERT_EQ(piece->ColumnCount(), 1);
+             const TCvColumn* column = piece->GetColumn(0);
+             ASSERT_EQ(column->ItemCount(), 2);
+             EXPECT_EQ(column->GetItem(0)->Kind(), 4);
+             EXPECT_EQ(column->GetItem(0)->GetU16(MarkBlock::Length), 1028);
+             EXPECT_EQ(column->GetItem(1)->Kind(), 27);
+             EXPECT_EQ(column->GetItem(1)->GetU16(MarkBlock::Length), 1);
+             ASSERT_EQ(piece->PartCount(), 1);
+             const TCvPart* part = piece->GetPart(0);
+             ASSERT_EQ(part->MeasureCount(), 1);
+             EXPECT_EQ(part->StaffCount(), 1);
+             EXPECT_EQ(part->GetStaff(0)->VoiceCount(), 1);
+             EXPECT_EQ(Count(part->GetMeasure(0), 3), 1);
+             EXPECT_EQ(Count(part->GetMeasure(0), 2), 1);
+         }},
+        {"part on the first free channel", ukInsertPart,
+         [](TUndoScore& t) -> TObject* {
+             for (int c = 1; c <= 8; ++c) t.AddPart(1)->Block()[TCvPart::TSettings::Channel] = static_cast<uint8_t>(c);
+             return t.Score.InsertPart();
+         },
+         [](TUndoScore& t, TObject* made) {
+             ASSERT_EQ(t.Piece->PartCount(), 10);
+             EXPECT_EQ(made, t.Part(9));
+             EXPECT_EQ(t.Part(9)->Channel(), 10);
+             EXPECT_EQ(t.View.FCursorPart, 9);
+             EXPECT_EQ(t.Part(9)->StaffCount(), 1);
+         }},
+        {"staff appended with its clef", ukInsertStaff, [](TUndoScore& t) -> TObject* { return t.Score.InsertStaff(); },
+         [](TUndoScore& t, TObject* made) {
+             ASSERT_EQ(t.Part()->StaffCount(), 3);
+             EXPECT_EQ(made, t.Staff(2));
+             EXPECT_EQ(t.Staff(2)->VoiceCount(), 1);
+             EXPECT_EQ(t.View.FCursorStaff, 2);
+             const TCvMeasure* first = t.Part()->GetMeasure(0);
+             ASSERT_EQ(Count(first, 2), 1);
+             for (const TCvItem* item : first->Items())
+                 if (item->Kind() == 2) EXPECT_EQ(item->GetU8(MarkBlock::VoiceKey), 32);
+         }},
+        {"voice appended", ukInsertVoice, [](TUndoScore& t) -> TObject* { return t.Score.InsertVoice(); },
+         [](TUndoScore& t, TObject* made) {
+             ASSERT_EQ(t.Staff(0)->VoiceCount(), 3);
+             EXPECT_EQ(made, t.Staff(0)->GetVoice(2));
+             EXPECT_EQ(t.View.FCursorVoice, 2);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TUndoScore t;
+        const TBytes before = t.Saved();
+        TObject* made = c.Insert(t);
+        c.Check(t, made);
+        if (c.Kind == ukInsertPart) continue; // the parts added by hand are not undone
+        ExpectOneStepUndone(t, c.Kind, before);
+    }
+}
+
+// A staff or voice deleted takes every item keyed to it along and moves the
+// items of the later ones down; clefs and chord symbols belong to the staff
+// and stay when one of its voices goes.
+TEST(StructureEdits, DeletingAStaffOrVoiceRenumbersEveryKeyedKind)
+{
+    using TKeys = std::vector<std::pair<int, int>>; // old key, new key (-1 = freed)
+    struct TCase {
+        const char* Name;
+        int Staff, Voice;
+        bool DeleteStaff;
+        TKeys Keys, StaffKeys;
+    };
+    const std::vector<TCase> cases = {
+        {"staff 1 of 3", 1, 0, true, {{0x00, 0x00}, {0x11, -1}, {0x10, -1}, {0x21, 0x11}, {0x20, 0x10}},
+         {{0x00, 0x00}, {0x10, -1}, {0x20, 0x10}}},
+        {"voice 0 of staff 1", 1, 0, false, {{0x10, -1}, {0x11, 0x10}, {0x00, 0x00}, {0x21, 0x21}},
+         {{0x10, 0x10}, {0x11, 0x10}, {0x20, 0x20}}},
+        {"voice 1 of staff 0", 0, 1, false, {{0x01, -1}, {0x00, 0x00}, {0x10, 0x10}, {0x11, 0x11}},
+         {{0x00, 0x00}, {0x01, 0x00}}},
+    };
+    const std::vector<uint8_t> voiceKinds = {ikNote, ikPause, ikGraceGroup, 33, 34, 36, 40, 85, 110, 143, 169, 173};
+    const std::vector<uint8_t> staffKinds = {2, 31};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TUndoScore t;
+        t.Part()->AddStaff()->AddVoice();
+        t.Staff(2)->AddVoice();
+        TCvMeasure* m = t.Measure(3);
+        m->Clear();
+        std::vector<std::pair<int, int>> wanted; // kind, key
+        auto add = [&](const std::vector<uint8_t>& Kinds, const TKeys& Keys) {
+            for (uint8_t kind : Kinds)
+                for (auto [from, to] : Keys) {
+                    t.Add(3, kind, 0, from);
+                    if (to >= 0) wanted.push_back({kind, to});
+                }
+        };
+        add(voiceKinds, c.Keys);
+        add(staffKinds, c.StaffKeys);
+        t.Lay(); // texts measured, as undo leaves them
+        t.Cursor(0, 0, 0, c.Staff, c.Voice, 0);
+        const TBytes before = t.Saved();
+        if (c.DeleteStaff)
+            t.Score.DeleteStaff();
+        else
+            t.Score.DeleteVoice();
+        std::vector<std::pair<int, int>> left;
+        for (const TCvItem* item : m->Items()) left.push_back({item->Kind(), CvEditor::ItemVoiceKey(*item)});
+        std::sort(left.begin(), left.end());
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(left, wanted);
+        ExpectOneStepUndone(t, c.DeleteStaff ? ukDeleteStaff : ukDeleteVoice, before);
+    }
+}
+
+TEST(StructureEdits, TheLastOfEachLevelStays)
+{
+    TUndoScore t; // one piece, one part, two staves of two voices
+    t.Score.DeletePiece();
+    t.Score.DeletePart();
+    EXPECT_EQ(t.Score.PieceCount(), 1);
+    EXPECT_EQ(t.Piece->PartCount(), 1);
+    t.Cursor(0, 0, 0, 1, 0, 0);
+    t.Score.DeleteVoice();
+    t.Score.DeleteVoice();
+    EXPECT_EQ(t.Staff(1)->VoiceCount(), 1);
+    t.Score.DeleteStaff();
+    t.Score.DeleteStaff();
+    EXPECT_EQ(t.Part()->StaffCount(), 1);
+    EXPECT_EQ(t.Score.GetUndoCount(), 2);
+}
+
+TEST(StructureEdits, DeletingPiecesAndPartsKeepsTheCursorInTheTree)
+{
+    for (bool piece : {true, false}) {
+        SCOPED_TRACE(piece ? "piece" : "part");
+        TUndoScore t;
+        if (piece)
+            t.Score.InsertPiece();
+        else
+            t.Score.InsertPart();
+        const TBytes before = t.Saved();
+        const int steps = t.Score.GetUndoCount();
+        if (piece)
+            t.Score.DeletePiece();
+        else
+            t.Score.DeletePart();
+        EXPECT_EQ(piece ? t.Score.PieceCount() : t.Piece->PartCount(), 1);
+        EXPECT_EQ(piece ? t.View.FCursorPiece : t.View.FCursorPart, 0);
+        ASSERT_EQ(t.Score.GetUndoCount(), steps + 1);
+        EXPECT_EQ(t.Score.GetUndoStep(steps)->Kind, piece ? ukDeletePiece : ukDeletePart);
+        t.Score.Undo(1);
+        EXPECT_EQ(t.Saved(), before);
+    }
+}
+
+} // namespace
