@@ -130,6 +130,8 @@ void TCvWindow::PaintCursor(TCanvas* Canvas, bool Visible)
 
 bool TCvWindow::CursorShape(TCursorShape& S)
 {
+    if (FTextElement)
+        return CaretShape(S);
     S = {};
     TCvPiece* piece = CursorPiece();
     if (!piece || FCursorPage < 0 || FCursorPage >= FPageCount ||
@@ -337,12 +339,13 @@ void TCvWindow::SetCursorMeasure(int Measure, int Time, bool Snap)
     SetCursorPieceMeasure(FCursorPiece, Measure, Time, Snap);
 }
 
-void TCvWindow::SetCursorAtPointer(TPoint /*Point*/)
+void TCvWindow::SetCursorAtPointer(TPoint Point)
 {
     RestartCursorBlink();
-    // Text entry places its caret itself.
-    if (FTextElement)
+    if (FTextElement) {
+        PlaceCaretAtPointer(Point);
         return;
+    }
     if (FPointerPage == FCursorPage && FPointerPiece == FCursorPiece && FPointerPart == FCursorPart &&
         FPointerStaff == FCursorStaff && FPointerMeasure == FCursorMeasure && FPointerTime == FCursorTime &&
         FPointerStep == FCursorStep && FPointerString == FCursorString)
@@ -487,6 +490,10 @@ void TCvWindow::ScrollToCursor(int PreferredTop, bool AllowNextPage)
 {
     if (!FScore || FScore->UpdateCount > 0 || !FHost)
         return;
+    if (FTextElement) {
+        ScrollToCaret();
+        return;
+    }
     TCvPiece* piece = CursorPiece();
     if (!piece || FCursorPage < 0 || FCursorPage >= FPageCount ||
         FCursorPage >= std::min<int>(FScore->PageCount, static_cast<int>(FScore->PageRecords().size())))
@@ -542,15 +549,21 @@ void TCvWindow::ScrollToCursor(int PreferredTop, bool AllowNextPage)
     if (following)
         vertical(Model8ToScreen(page.Rows[r]->TopLine) + pr.Top, Model8ToScreen(page.Rows[r]->BottomLine) + pr.Top,
                  false);
-    const bool both = nh != h && nv != v;
-    if (nh != h) {
+    ScrollTo(nh, nv);
+}
+
+void TCvWindow::ScrollTo(int H, int V)
+{
+    const int h = FHorzScrollBar.Position(), v = FVertScrollBar.Position();
+    const bool both = H != h && V != v;
+    if (H != h) {
         const bool batch = FBatchScroll;
         if (both)
             FBatchScroll = true;
-        TryFinally([&] { ScrollBarScroll(FHorzScrollBar, scPosition, nh); }, [&] { FBatchScroll = batch; });
+        TryFinally([&] { ScrollBarScroll(FHorzScrollBar, scPosition, H); }, [&] { FBatchScroll = batch; });
     }
-    if (nv != v)
-        ScrollBarScroll(FVertScrollBar, scPosition, nv);
+    if (V != v)
+        ScrollBarScroll(FVertScrollBar, scPosition, V);
 }
 
 // Feedback that later input adds ---------------------------------------------------------

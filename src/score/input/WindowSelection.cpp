@@ -378,11 +378,8 @@ void TCvWindow::ClearSelection()
         FSelBottom = FSelTop;
     }
     // Leaves text entry: the caret gives way to the cursor.
-    if (FTextElement) {
-        ShowCursor(false);
-        FTextElement = nullptr;
-        ShowCursor(true);
-    }
+    if (FTextElement)
+        SetTextElement(nullptr);
     for (const auto& sel : FSelection)
         for (auto& list : sel->Measures) {
             if (!list)

@@ -354,6 +354,41 @@ public:
     TPoint FDragStart, FDragPoint;
     bool FBandActive = false;
 
+    // Text entry (input/WindowText.cpp): enters it on Element (texts and
+    // lyric-class items only) or leaves it with nil; the element re-measured
+    // locally, Rotate giving the turned text's bounding box.
+    void SetTextElement(PCvCalcItem Element);
+    void MeasureTextElement(PCvCalcItem Element, bool Rotate, bool Remeasure);
+    // The element being edited, found again through its item after a recalculation.
+    PCvCalcItem CurrentTextElement();
+    // Caret keys; Shift extends the text selection, Ctrl steps by words.
+    void CaretHome(bool Shift);
+    void CaretEnd(bool Shift);
+    void CaretLeft(bool Shift, bool Ctrl);
+    void CaretRight(bool Shift, bool Ctrl);
+    void CaretUp(bool Shift);
+    void CaretDown(bool Shift);
+    // Store, and when changed repaint the element and fire OnPasteChanged.
+    void SetTextSelStart(int Line, int Char);
+    void SetTextSelEnd(int Line, int Char);
+    void SetTextSelection(int StartLine, int StartChar, int EndChar, int EndLine);
+    bool HasTextSelection() const;
+    // Text entry: a text selection exists; otherwise the view has a selection.
+    bool CanCopy() const;
+    // The selected lines joined by CR LF; empty unless CanCopy.
+    std::string GetSelectedText() const;
+    // Opens a text-edit step (kind 100 typing, 101 deleting, 102 pasting)
+    // unless one is open for the present run of typing.
+    void BeginTextUndo(uint8_t Kind, const std::string& Caption);
+    // The caret's line in client pixels before scrolling; false without lines.
+    bool CaretShape(TCursorShape& S);
+    void ScrollToCaret();
+    // Text entry: the caret to the client point when it lies in the element's
+    // update rectangle; a held press grows the selection.
+    void PlaceCaretAtPointer(TPoint P);
+    // Sets the scroll positions, both as one scroll when both change.
+    void ScrollTo(int H, int V);
+
     // The score position under a point (input/WindowPointer.cpp).
     void PositionAtPoint(TPoint P, bool VoiceOnly);
     // Staff steps the clef in force shifts a staff position by; -1 stands for the cursor's value.
@@ -447,9 +482,16 @@ public:
     bool FPagesInvalid = false;
     int32_t FPixelsPerInch;
 
-    // Text entry: the placement being edited (nil outside text entry); the
-    // caret and the text selection are TCvScoreView's.
+    // Text entry: the placement being edited (nil outside text entry) and its
+    // item; the caret and the text selection are TCvScoreView's. FTextUndoOpen:
+    // a text-edit undo step is open for the present run of typing;
+    // FTextModified: the text changed since text entry began on it.
     PCvCalcItem FTextElement = nullptr;
+    TCvItem* FTextItem = nullptr;
+    bool FTextUndoOpen = false;
+    bool FTextModified = false;
+    // A press that began inside the edited element is held.
+    bool FPressTracking = false;
 
     // The selection rectangle on the cursor's page, layout units; empty when
     // FSelLeft = FSelRight or FSelTop = FSelBottom.
@@ -574,6 +616,10 @@ private:
     // Client offset of a page's pixels: page origin plus rulers less scrolling.
     TPoint PageClientOrigin(int PageIndex) const;
     void InvalidateElement(PCvCalcItem E, int PageIndex, int Grow);
+    void InvalidateTextElement();
+    void LimitCaret(const std::vector<std::string>& Lines);
+    void MoveCaret(bool Shift, bool TowardStart, const std::function<bool(const std::vector<std::string>&)>& Move);
+    void PlaceLyricRect(PCvCalcItem Element, TRect& R) const;
     int ElementPage(PCvCalcItem E) const;
     bool AddElementTo(std::vector<PCvCalcItem>& List, PCvCalcItem E, int PageIndex, int Grow);
     void WidenSelRange(int Piece, int Measure, int Position, int End);

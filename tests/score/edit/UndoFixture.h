@@ -40,6 +40,13 @@ struct TUndoScore : TViewedLayout {
         Score.WriteScoreStream(s);
         return s.TakeBytes();
     }
+    // The score's first text object.
+    TCvText* Text()
+    {
+        for (TCvItem* item : Score.ScoreItems())
+            if (item->Kind() == 200) return static_cast<TCvText*>(item);
+        return nullptr;
+    }
     void Cursor(int Piece, int Part, int Measure, int Staff, int Voice, int Time)
     {
         View.FCursorPiece = Piece;

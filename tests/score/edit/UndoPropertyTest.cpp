@@ -4,6 +4,7 @@
 
 #include "UndoFixture.h"
 #include "score/edit/UndoStep.h"
+#include "score/layout/CalcItem.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,19 @@ const std::vector<TOperation>& Operations()
              t.View.FCursorPage = 0;
              t.Score.AddPageMark(static_cast<uint8_t>(Pick(r, 0, 1)), 1, 0, static_cast<int16_t>(Pick(r, 0, 800)),
                                  static_cast<int16_t>(Pick(r, 0, 800)), "Arial", 12, 0, 0, 1);
+         }},
+        {"Typing into a text and leaving it", ukTextTyped,
+         [](TUndoScore& t, TRandom& r) {
+             auto* text = t.Text();
+             TCvCalcItem e;
+             e.Item = text;
+             t.View.FTextElement = &e;
+             t.View.FTextItem = text;
+             t.View.BeginTextUndo(ukTextTyped, "Typing");
+             if (text->Lines().empty()) text->Lines().emplace_back();
+             text->Lines()[0] += static_cast<char>('a' + Pick(r, 0, 25));
+             t.View.FTextModified = true;
+             t.View.SetTextElement(nullptr);
          }},
         {"CalcSelectedChords at the cursor", 5,
          [](TUndoScore& t, TRandom& r) {

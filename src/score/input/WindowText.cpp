@@ -1,0 +1,575 @@
+// Text entry in the score view: entering and leaving it, the caret and the
+// text selection, the selected text, text-edit undo steps and the local
+// re-measuring of the element being edited.
+
+#include "platform/Canvas.h"
+#include "platform/Exception.h"
+#include "platform/ScreenCanvas.h"
+#include "platform/Text.h"
+#include "score/edit/UndoStep.h"
+#include "score/layout/CalcItem.h"
+#include "score/layout/LayoutPage.h"
+#include "score/layout/MeasureLayout.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Score.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Text.h"
+#include "score/render/Window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+using Text::Utf8ToUtf32;
+using Text::Utf32ToUtf8;
+
+namespace {
+
+constexpr uint8_t TextKind = 200, SyllableKind = 33, TermKind = 34, MeasureLyricKind = 35;
+// Measured width and height of a lyric, and its angle.
+constexpr size_t LyricWidth = 18, LyricHeight = 20, LyricAngle = 16;
+// Style byte bits.
+constexpr uint8_t AlignShift = 4, AlignMask = 3, AlignCentre = 1, AlignRight = 2;
+
+bool IsLyricKind(uint8_t Kind)
+{
+    return Kind >= SyllableKind && Kind <= MeasureLyricKind;
+}
+
+// The lines of an editable item; nil for every other kind.
+std::vector<std::string>* EditLines(TCvItem* Item)
+{
+    if (!Item) return nullptr;
+    if (Item->Kind() == TextKind)
+        if (auto* text = dynamic_cast<TCvText*>(Item)) return &text->Lines();
+    if (IsLyricKind(Item->Kind()))
+        if (auto* lyric = dynamic_cast<TCvLyric*>(Item)) return &lyric->Lines();
+    return nullptr;
+}
+
+std::vector<std::string>* EditLines(PCvCalcItem Element)
+{
+    return Element ? EditLines(Element->Item) : nullptr;
+}
+
+// Font name, size (points), style byte and style byte offset of an editable item.
+struct TTextFont {
+    std::string Name;
+    int Size = 0;
+    uint8_t Style = 0;
+    uint8_t Flags = 0;
+};
+
+TTextFont ItemFont(const TCvItem& Item)
+{
+    TTextFont f;
+    if (Item.Kind() == TextKind) {
+        f.Name = static_cast<const TCvText&>(Item).FontName();
+        f.Size = Item.GetU8(TextBlock::FontSize);
+        f.Style = Item.GetU8(TextBlock::FontStyle);
+        f.Flags = Item.GetU8(TextBlock::Flags);
+    } else {
+        f.Name = static_cast<const TCvLyric&>(Item).Text();
+        f.Size = Item.GetU8(LyricBlock::FontSize);
+        f.Style = Item.GetU8(LyricBlock::FontStyle);
+        f.Flags = Item.GetU8(LyricBlock::Byte3);
+    }
+    if (f.Name.empty()) f.Name = "Arial";
+    return f;
+}
+
+void SetCanvasFont(TCanvas& Canvas, const TTextFont& Font, int Size)
+{
+    Canvas.SetFontName(Font.Name);
+    Canvas.SetFontSize(Size);
+    Canvas.SetFontStyle(Font.Style);
+}
+
+int LineLength(const std::string& Line)
+{
+    return static_cast<int>(Utf8ToUtf32(Line).size());
+}
+
+bool IsWordSeparator(char32_t C)
+{
+    return C == U' ' || C == U'(' || C == U')' || C == U',' || C == U'.' || C == U';' || C == U'[' || C == U']' ||
+           C == U'{' || C == U'}';
+}
+
+using TPlace = std::pair<int32_t, int32_t>; // line, character
+
+// Where a line starts between Left and Right by the alignment bits of a style byte.
+int AlignedLeft(TCanvas& Canvas, uint8_t Flags, int Left, int Right, const std::string& Line)
+{
+    switch ((Flags >> AlignShift) & AlignMask) {
+    case AlignCentre: return Left + (Right - Left - Canvas.TextWidth(Line)) / 2;
+    case AlignRight: return Right - Canvas.TextWidth(Line);
+    default: return Left;
+    }
+}
+
+} // namespace
+
+// Caret and selection ----------------------------------------------------------------
+
+void TCvWindow::LimitCaret(const std::vector<std::string>& Lines)
+{
+    const int count = static_cast<int>(Lines.size());
+    FCaretLine = std::clamp(FCaretLine, 0, std::max(count - 1, 0));
+    FCaretChar = std::clamp(FCaretChar, 0, count ? LineLength(Lines[FCaretLine]) : 0);
+}
+
+void TCvWindow::InvalidateTextElement()
+{
+    if (FTextElement) InvalidateElement(FTextElement, ElementPage(FTextElement), 0);
+}
+
+void TCvWindow::SetTextSelStart(int Line, int Char)
+{
+    SetTextSelection(Line, Char, FTextSelEndChar, FTextSelEndLine);
+}
+
+void TCvWindow::SetTextSelEnd(int Line, int Char)
+{
+    SetTextSelection(FTextSelStartLine, FTextSelStartChar, Char, Line);
+}
+
+void TCvWindow::SetTextSelection(int StartLine, int StartChar, int EndChar, int EndLine)
+{
+    if (StartLine == FTextSelStartLine && StartChar == FTextSelStartChar && EndChar == FTextSelEndChar &&
+        EndLine == FTextSelEndLine)
+        return;
+    FTextSelStartLine = StartLine;
+    FTextSelStartChar = StartChar;
+    FTextSelEndChar = EndChar;
+    FTextSelEndLine = EndLine;
+    InvalidateTextElement();
+    if (OnPasteChanged) OnPasteChanged(this);
+}
+
+bool TCvWindow::HasTextSelection() const
+{
+    return TPlace{FTextSelStartLine, FTextSelStartChar} < TPlace{FTextSelEndLine, FTextSelEndChar};
+}
+
+bool TCvWindow::CanCopy() const
+{
+    return FTextElement ? HasTextSelection() : FHasSelection;
+}
+
+void TCvWindow::MoveCaret(bool Shift, bool TowardStart, const std::function<bool(const std::vector<std::string>&)>& Move)
+{
+    std::vector<std::string>* lines = EditLines(FTextElement);
+    if (!lines) return;
+    ShowCursor(false);
+    TryFinally(
+        [&] {
+            LimitCaret(*lines);
+            if (lines->empty() || !Move(*lines)) return;
+            const TPlace caret{FCaretLine, FCaretChar};
+            if (!Shift)
+                SetTextSelection(FCaretLine, FCaretChar, FCaretChar, FCaretLine);
+            else if (TowardStart ? caret < TPlace{FTextSelStartLine, FTextSelStartChar}
+                                 : !(TPlace{FTextSelEndLine, FTextSelEndChar} < caret))
+                SetTextSelStart(FCaretLine, FCaretChar);
+            else
+                SetTextSelEnd(FCaretLine, FCaretChar);
+            FTextUndoOpen = false;
+            ScrollToCursor(-1, false);
+        },
+        [&] { ShowCursor(true); });
+}
+
+namespace {
+
+// One character left or right across line ends; false at the text's start or end.
+bool StepLeft(const std::vector<std::string>& Lines, int32_t& Line, int32_t& Char)
+{
+    if (Char > 0) {
+        --Char;
+        return true;
+    }
+    if (Line == 0) return false;
+    --Line;
+    Char = LineLength(Lines[Line]);
+    return true;
+}
+
+bool StepRight(const std::vector<std::string>& Lines, int32_t& Line, int32_t& Char)
+{
+    if (Char < LineLength(Lines[Line])) {
+        ++Char;
+        return true;
+    }
+    if (Line + 1 >= static_cast<int>(Lines.size())) return false;
+    ++Line;
+    Char = 0;
+    return true;
+}
+
+// Scans from the caret in one direction: over word characters until a
+// separator is passed, over separators, stopping at the first word character
+// after a separator; lines are crossed, the text's ends stop the scan.
+void WordStep(const std::vector<std::string>& Lines, int32_t& Line, int32_t& Char, bool Right)
+{
+    bool passed = false;
+    std::u32string text = Utf8ToUtf32(Lines[Line]);
+    for (;;) {
+        const bool inLine = Right ? Char < static_cast<int>(text.size()) : Char > 0;
+        if (!inLine) {
+            if (Right ? Line + 1 >= static_cast<int>(Lines.size()) : Line == 0) return;
+            Line += Right ? 1 : -1;
+            text = Utf8ToUtf32(Lines[Line]);
+            Char = Right ? 0 : static_cast<int>(text.size());
+            continue;
+        }
+        const char32_t c = text[Right ? Char : Char - 1];
+        if (IsWordSeparator(c))
+            passed = true;
+        else if (passed)
+            return;
+        Char += Right ? 1 : -1;
+    }
+}
+
+} // namespace
+
+void TCvWindow::CaretHome(bool Shift)
+{
+    MoveCaret(Shift, true, [&](const std::vector<std::string>&) {
+        if (FCaretChar == 0) return false;
+        FCaretChar = 0;
+        return true;
+    });
+}
+
+void TCvWindow::CaretEnd(bool Shift)
+{
+    MoveCaret(Shift, false, [&](const std::vector<std::string>& Lines) {
+        const int end = LineLength(Lines[FCaretLine]);
+        if (FCaretChar == end) return false;
+        FCaretChar = end;
+        return true;
+    });
+}
+
+void TCvWindow::CaretLeft(bool Shift, bool Ctrl)
+{
+    MoveCaret(Shift, true, [&](const std::vector<std::string>& Lines) {
+        if (!StepLeft(Lines, FCaretLine, FCaretChar)) return false;
+        if (Ctrl) WordStep(Lines, FCaretLine, FCaretChar, false);
+        return true;
+    });
+}
+
+void TCvWindow::CaretRight(bool Shift, bool Ctrl)
+{
+    MoveCaret(Shift, false, [&](const std::vector<std::string>& Lines) {
+        if (!StepRight(Lines, FCaretLine, FCaretChar)) return false;
+        if (Ctrl) WordStep(Lines, FCaretLine, FCaretChar, true);
+        return true;
+    });
+}
+
+void TCvWindow::CaretUp(bool Shift)
+{
+    MoveCaret(Shift, true, [&](const std::vector<std::string>& Lines) {
+        if (FCaretLine == 0) return false;
+        --FCaretLine;
+        FCaretChar = std::min(FCaretChar, LineLength(Lines[FCaretLine]));
+        return true;
+    });
+}
+
+void TCvWindow::CaretDown(bool Shift)
+{
+    MoveCaret(Shift, false, [&](const std::vector<std::string>& Lines) {
+        if (FCaretLine + 1 >= static_cast<int>(Lines.size())) return false;
+        ++FCaretLine;
+        FCaretChar = std::min(FCaretChar, LineLength(Lines[FCaretLine]));
+        return true;
+    });
+}
+
+std::string TCvWindow::GetSelectedText() const
+{
+    const std::vector<std::string>* lines = EditLines(FTextElement);
+    if (!lines || !CanCopy()) return {};
+    std::u32string result;
+    const int last = std::min<int>(FTextSelEndLine, static_cast<int>(lines->size()) - 1);
+    for (int l = std::max(FTextSelStartLine, 0); l <= last; ++l) {
+        const std::u32string line = Utf8ToUtf32((*lines)[l]);
+        const int size = static_cast<int>(line.size());
+        const int from = std::clamp(l == FTextSelStartLine ? FTextSelStartChar : 0, 0, size);
+        const int to = std::clamp(l == FTextSelEndLine ? FTextSelEndChar : size, from, size);
+        if (!result.empty()) result += U"\r\n";
+        result += line.substr(from, to - from);
+    }
+    return Utf32ToUtf8(result);
+}
+
+void TCvWindow::BeginTextUndo(uint8_t Kind, const std::string& Caption)
+{
+    if (!FScore || !FTextElement) return;
+    if (FTextUndoOpen) {
+        FScore->EndTextEditUndo();
+        return;
+    }
+    FScore->SnapshotTextEdit(FScore->BeginUndoStep(Kind, Caption), FTextElement);
+    FTextUndoOpen = true;
+}
+
+// Entering and leaving --------------------------------------------------------------
+
+PCvCalcItem TCvWindow::CurrentTextElement()
+{
+    // A recalculation refills the pooled placements: when the held one now
+    // shows another item, the item's placement is looked up again.
+    if (!FTextElement || FTextElement->Item == FTextItem) return FTextElement;
+    TCvMeasureLayout* m = FTextElement->Layout;
+    FTextElement = nullptr;
+    if (m)
+        for (int i = 0; i < std::min<int>(m->CalcCount, static_cast<int>(m->CalcItems.size())) && !FTextElement; ++i)
+            if (m->CalcItems[i]->Item == FTextItem) FTextElement = m->CalcItems[i].get();
+    if (FScore && !FTextElement)
+        for (const auto& page : FScore->PageRecords()) {
+            const int n = std::min<int>(page->PageItemCount, static_cast<int>(page->PageItems.size()));
+            for (int i = 0; i < n && !FTextElement; ++i)
+                if (page->PageItems[i]->Item == FTextItem) FTextElement = page->PageItems[i].get();
+        }
+    if (!FTextElement) FTextItem = nullptr;
+    return FTextElement;
+}
+
+void TCvWindow::SetTextElement(PCvCalcItem Element)
+{
+    PCvCalcItem present = CurrentTextElement();
+    if (Element == present) return;
+    if (present) FTextSelStartChar = FTextSelStartLine = FTextSelEndChar = FTextSelEndLine = 0;
+    TCvItem* item = present ? present->Item : nullptr;
+    const uint8_t kind = item ? item->Kind() : 0;
+    const std::vector<std::string>* lines = EditLines(item);
+    if (!Element && lines && (kind == SyllableKind || kind == MeasureLyricKind) &&
+        (lines->empty() || (lines->size() == 1 && lines->front().empty()))) {
+        // An empty lyric is deleted as it is left; failures to record it are
+        // ignored. The step is a deletion: text-entry steps replay only
+        // text-edit records, not the measure record this one holds.
+        TCvUndoStep* step = nullptr;
+        try {
+            step = FScore->BeginUndoStep(ukDeleteSelection, "");
+            FScore->SnapshotMeasure(step, item->GetMeasure(), -1);
+        } catch (const std::exception&) {
+        }
+        ShowCursor(false);
+        FTextElement = nullptr;
+        FTextItem = nullptr;
+        delete item;
+        FScore->Recalculate(0);
+        InvalidatePages();
+        ShowCursor(true);
+    } else if (FTextModified && !Element && lines) {
+        const bool text = kind == TextKind;
+        item->PutI16(text ? TextBlock::Word4 : LyricWidth, 0);
+        item->PutI16(text ? TextBlock::Word6 : LyricHeight, 0);
+        if (kind == SyllableKind || kind == MeasureLyricKind) {
+            if (kind == MeasureLyricKind) item->PutI16(LyricBlock::Word4, 0);
+            FScore->Recalculate(0);
+            InvalidatePages();
+            present = CurrentTextElement();
+        } else {
+            MeasureTextElement(present, true, true);
+        }
+    } else {
+        MeasureTextElement(present, true, true);
+    }
+    ShowCursor(false);
+    TryFinally(
+        [&] {
+            FTextElement = Element;
+            FTextItem = Element ? Element->Item : nullptr;
+            MeasureTextElement(Element, false, true);
+            FTextUndoOpen = false;
+            FTextModified = false;
+        },
+        [&] { ShowCursor(true); });
+    if (OnPasteChanged) OnPasteChanged(this);
+}
+
+// Measuring --------------------------------------------------------------------------
+
+void TCvWindow::MeasureTextElement(PCvCalcItem Element, bool Rotate, bool Remeasure)
+{
+    if (!Element) return;
+    TCvItem* item = Element->Item;
+    const std::vector<std::string>* lines = EditLines(item);
+    if (!lines) return;
+    if (Remeasure) {
+        InvalidateElement(Element, ElementPage(Element), 0);
+        const uint8_t kind = item->Kind();
+        const bool text = kind == TextKind;
+        const TTextFont font = ItemFont(*item);
+        std::unique_ptr<TCanvas> canvas = CreateScreenCanvas();
+        SetCanvasFont(*canvas, font, font.Size ? font.Size * 8 : 64);
+        int w = 0, h = 0;
+        for (const std::string& line : *lines)
+            w = std::max(w, canvas->TextWidth(line));
+        const int count = static_cast<int>(lines->size());
+        TRect r;
+        if (text) {
+            w = std::max(w, 128);
+            h = canvas->TextHeight("A") * count;
+            if (h == 0) h = 128;
+            const int x = item->GetI16(TextBlock::X), y = item->GetI16(TextBlock::Y);
+            r = Rect(x - 24, y - 24, x + w + 24, y + h + 24);
+        } else {
+            if (lines->empty()) w = canvas->TextWidth("Empty");
+            w = std::max(w, 64);
+            h = canvas->TextHeight("A") * count + 24;
+            const int scale = FScore ? FScore->Scale() : 100;
+            const int xo = item->GetI16(LyricBlock::Word4) * scale / 100;
+            const int yo = item->GetI16(LyricBlock::Word6) * scale / 100;
+            const int left = kind == MeasureLyricKind ? 0 : kind == SyllableKind ? xo - w / 2 : xo;
+            r = Rect(left, yo, left + w, yo + h);
+        }
+        const int angle = item->GetI16(text ? TextBlock::Angle : LyricAngle);
+        const size_t widthAt = text ? TextBlock::Word4 : LyricWidth;
+        const size_t heightAt = text ? TextBlock::Word6 : LyricHeight;
+        if (Rotate && angle != 0) {
+            const double a = angle * std::numbers::pi / 180.0;
+            const double c = std::cos(a), s = std::sin(a);
+            TRect b = Rect(0, 0, 0, 0);
+            for (const TPoint p : {Point(r.Width(), 0), Point(0, r.Height()), Point(r.Width(), r.Height())}) {
+                const int x = static_cast<int>(std::lround(p.X * c + p.Y * s));
+                const int y = static_cast<int>(std::lround(-p.X * s + p.Y * c));
+                b = Rect(std::min(b.Left, x), std::min(b.Top, y), std::max(b.Right, x), std::max(b.Bottom, y));
+            }
+            r = Rect(r.Left + b.Left, r.Top + b.Top, r.Left + b.Right, r.Top + b.Bottom);
+            item->PutI16(widthAt, 0);
+            item->PutI16(heightAt, 0);
+        } else {
+            item->PutI16(widthAt, static_cast<int16_t>(w));
+            item->PutI16(heightAt, static_cast<int16_t>(h));
+        }
+        if (!text) PlaceLyricRect(Element, r);
+        Element->Box = r;
+        Element->Box2 = r;
+    }
+    InvalidateElement(Element, ElementPage(Element), 0);
+}
+
+void TCvWindow::PlaceLyricRect(PCvCalcItem Element, TRect& R) const
+{
+    TCvItem* item = Element->Item;
+    const TCvMeasureLayout* m = Element->Layout;
+    TCvMeasure* measure = item->GetMeasure();
+    if (!m || !m->System || !m->System->Page || !measure || !measure->Part()) return;
+    const TCvLayoutSystem& system = *m->System;
+    const TCvLayoutPage& page = *system.Page;
+    const int partIndex = measure->Part()->Index;
+    if (partIndex < 0 || partIndex >= static_cast<int>(system.Parts.size()) || !system.Parts[partIndex]) return;
+    const int firstRow = system.Parts[partIndex]->FirstRow;
+    const int rows = std::min<int>(page.RowCount, static_cast<int>(page.Rows.size()));
+    const uint8_t kind = item->Kind();
+    int dy = 0, dx = m->Left;
+    if (kind == MeasureLyricKind) {
+        if (firstRow >= rows) return;
+        const TCvLayoutRow& row = *page.Rows[firstRow];
+        dy = (row.UpperBound + row.LowerBound) / 2;
+        dx += item->GetI16(LyricBlock::Word4) * (FScore ? FScore->Scale() : 100) / 100;
+    } else {
+        const int r = firstRow + (item->GetU8(LyricBlock::VoiceKey) >> 4);
+        if (r >= rows) return;
+        dy = page.Rows[r]->TopLine;
+        const int pos = item->GetU16(LyricBlock::Position);
+        if (pos < m->SlotCapacity()) dx += m->Slots[pos];
+    }
+    R = Rect(R.Left + dx, R.Top + dy, R.Right + dx, R.Bottom + dy);
+}
+
+// The caret ----------------------------------------------------------------------------
+
+bool TCvWindow::CaretShape(TCursorShape& S)
+{
+    S = {};
+    PCvCalcItem e = CurrentTextElement();
+    const std::vector<std::string>* lines = EditLines(e);
+    if (!lines || lines->empty()) return false;
+    const int pageIndex = ElementPage(e);
+    if (pageIndex < 0 || pageIndex >= FPageCount) return false;
+    const TCvPageRect& pr = FPageRects[pageIndex];
+    const TTextFont font = ItemFont(*e->Item);
+    std::unique_ptr<TCanvas> canvas = CreateScreenCanvas();
+    SetCanvasFont(*canvas, font, ModelToScreen(font.Size ? font.Size : 8));
+    const int line = std::clamp(FCaretLine, 0, static_cast<int>(lines->size()) - 1);
+    const std::u32string text = Utf8ToUtf32((*lines)[line]);
+    const int left = Model8ToScreen(e->Box.Left), right = Model8ToScreen(e->Box.Right);
+    int x = AlignedLeft(*canvas, font.Flags, left, right, (*lines)[line]) + pr.Left;
+    const int chars = std::clamp(FCaretChar, 0, static_cast<int>(text.size()));
+    x += canvas->TextWidth(Utf32ToUtf8(text.substr(0, chars)));
+    const int a = canvas->TextHeight("A");
+    S.X = x;
+    S.Y1 = Model8ToScreen(e->Box.Top) + pr.Top + a * line;
+    S.Y2 = S.Y1 + a;
+    return true;
+}
+
+void TCvWindow::ScrollToCaret()
+{
+    TCursorShape s;
+    if (!CaretShape(s)) return;
+    const int rw = FRule.Visible() ? FRule.Width() : 0;
+    const int h = FHorzScrollBar.Position(), v = FVertScrollBar.Position();
+    const int vbar = FVertScrollBar.Width(), hbar = FHorzScrollBar.Height();
+    const int cw = ClientWidth(), ch = ClientHeight();
+    const int nh = s.X < h ? s.X : cw - vbar - rw < s.X - h ? s.X + vbar + rw - cw : h;
+    const int nv = s.Y1 < v ? s.Y1 : ch - hbar - rw < s.Y2 - v ? s.Y2 + hbar + rw - ch : v;
+    ScrollTo(nh, nv);
+}
+
+void TCvWindow::PlaceCaretAtPointer(TPoint P)
+{
+    PCvCalcItem e = CurrentTextElement();
+    std::vector<std::string>* lines = EditLines(e);
+    if (!lines) return;
+    const int pageIndex = ElementPage(e);
+    const TPoint o = PageClientOrigin(pageIndex);
+    TRect r = ElementUpdateRect(e, e->Box);
+    r = Rect(r.Left + o.X, r.Top + o.Y, r.Right + o.X, r.Bottom + o.Y);
+    if (P.X < r.Left || P.X >= r.Right || P.Y < r.Top || P.Y >= r.Bottom) return;
+    const TTextFont font = ItemFont(*e->Item);
+    std::unique_ptr<TCanvas> canvas = CreateScreenCanvas();
+    SetCanvasFont(*canvas, font, ModelToScreen(font.Size ? font.Size : 8));
+    if (lines->empty()) lines->emplace_back();
+    ShowCursor(false);
+    TryFinally(
+        [&] {
+            const int a = std::max(canvas->TextHeight("A"), 1);
+            const int line =
+                std::clamp((P.Y - r.Top - ModelToScreen(3)) / a, 0, static_cast<int>(lines->size()) - 1);
+            const std::u32string text = Utf8ToUtf32((*lines)[line]);
+            const int boxLeft = Model8ToScreen(e->Box.Left);
+            int left = r.Left + ModelToScreen(3) +
+                       AlignedLeft(*canvas, font.Flags, boxLeft, Model8ToScreen(e->Box.Right), (*lines)[line]) - boxLeft;
+            int chars = static_cast<int>(text.size());
+            for (int i = 0; i < static_cast<int>(text.size()); ++i) {
+                const int w = canvas->TextWidth(Utf32ToUtf8(text.substr(i, 1)));
+                if (P.X - w - left <= 0) {
+                    chars = i;
+                    break;
+                }
+                left += w;
+            }
+            FCaretLine = line;
+            FCaretChar = chars;
+            const TPlace caret{line, chars};
+            if (!FPressTracking)
+                SetTextSelection(line, chars, chars, line);
+            else if (caret < TPlace{FTextSelEndLine, FTextSelEndChar})
+                SetTextSelStart(line, chars);
+            else if (TPlace{FTextSelStartLine, FTextSelStartChar} < caret)
+                SetTextSelEnd(line, chars);
+        },
+        [&] { ShowCursor(true); });
+}
