@@ -328,17 +328,7 @@ PCvCalcItem TCvWindow::CurrentTextElement()
     // A recalculation refills the pooled placements: when the held one now
     // shows another item, the item's placement is looked up again.
     if (!FTextElement || FTextElement->Item == FTextItem) return FTextElement;
-    TCvMeasureLayout* m = FTextElement->Layout;
-    FTextElement = nullptr;
-    if (m)
-        for (int i = 0; i < std::min<int>(m->CalcCount, static_cast<int>(m->CalcItems.size())) && !FTextElement; ++i)
-            if (m->CalcItems[i]->Item == FTextItem) FTextElement = m->CalcItems[i].get();
-    if (FScore && !FTextElement)
-        for (const auto& page : FScore->PageRecords()) {
-            const int n = std::min<int>(page->PageItemCount, static_cast<int>(page->PageItems.size()));
-            for (int i = 0; i < n && !FTextElement; ++i)
-                if (page->PageItems[i]->Item == FTextItem) FTextElement = page->PageItems[i].get();
-        }
+    FTextElement = FScore ? FScore->FindItemPlacement(FTextItem, -1) : nullptr;
     if (!FTextElement) FTextItem = nullptr;
     return FTextElement;
 }

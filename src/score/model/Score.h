@@ -308,6 +308,9 @@ public:
     // Set by the piano palette around its entries: they overwrite even in insert mode.
     uint8_t FForceOverwrite = 0;
 
+    // The placed element of a text object or lyric-class item on a laid-out
+    // page (every page, first to last, when Page is out of range); nil for any other kind.
+    PCvCalcItem FindItemPlacement(const TCvItem* Item, int Page) const;
     // Where an item of a voice key and position belongs in a measure's list.
     int FindItemInsertIndex(const TCvMeasure* Measure, int VoiceKey, int StartIndex, int Position) const;
     // Undo recording is locked while the counter is above 0.

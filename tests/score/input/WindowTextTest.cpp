@@ -265,3 +265,39 @@ TEST(TextEntry, TheCaretStandsWhereAClickPutsIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextEntry, TheEditedElementIsFoundAgainAfterARecalculation)
+{
+    TViewedLayout t;
+    auto newText = [&](const char* Line) {
+        auto* text = static_cast<TCvText*>(CvEditor::CreateItem(200, &t.Score));
+        text->Lines() = {Line};
+        text->PutU8(TextBlock::Page, 1);
+        return text;
+    };
+    TCvText* a = newText("a");
+    TCvText* b = newText("b");
+    TCvItem* line = CvEditor::CreateItem(202, &t.Score);
+    line->PutU16(8, 1);
+    t.Lay();
+    PCvCalcItem e = t.Score.FindItemPlacement(a, -1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Item, a);
+    EXPECT_EQ(t.Score.FindItemPlacement(a, 0), e);
+    EXPECT_EQ(t.Score.FindItemPlacement(line, -1), nullptr);
+    EXPECT_EQ(t.Score.FindItemPlacement(nullptr, -1), nullptr);
+    t.View.SetTextElement(e);
+    // After a to the end of the list: its old pooled element now shows b.
+    a->MoveToOwner(nullptr);
+    a->MoveToOwner(&t.Score);
+    t.Lay();
+    ASSERT_EQ(e->Item, b);
+    PCvCalcItem now = t.View.CurrentTextElement();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->Item, a);
+    EXPECT_EQ(t.View.FTextElement, now);
+}
+
+} // namespace
