@@ -12,6 +12,7 @@
 // operation.
 enum : uint8_t {
     ukNoteEntry = 1,
+    ukInsertSymbol = 3,
     ukTextObject = 6,
     ukPicture = 9,
     ukDrawing = 10,

@@ -22,6 +22,7 @@
 class TCvColumn;
 class TCvItem;
 class TCvMark;
+class TCvMIDIEvent;
 class TCvMeasure;
 class TCvNote;
 class TCvPause;
@@ -384,6 +385,30 @@ public:
     void AddPageMark(uint8_t Type, uint8_t Format, uint8_t Placement, int16_t X, int16_t Y,
                      const std::string& FontName, uint8_t FontSize, uint8_t FontStyle, int32_t Color,
                      uint16_t NumberOffset);
+    // The key signature of the cursor measure set to Code (Table: the seven
+    // words of a custom key, nil for the built-in codes); with ToneModify the
+    // following notes keep their pitches. Nil without an active view or measure.
+    TCvMark* InsertKeySignature(uint8_t Code, const uint16_t* Table, uint8_t Style);
+    // Rewrites the accidentals of the active part from StartMeasure on, up to
+    // the next key signature, so that every note sounds as under the old key.
+    // StartMeasure is recorded by the caller, later measures here.
+    void UpdateAccidentals(int StartMeasure, uint8_t OldCode, uint8_t NewCode, const uint16_t* OldTable,
+                           const uint16_t* NewTable, TCvUndoStep* Step);
+    // Long-short playback of equal eighth or sixteenth pairs under the triplet-feel
+    // marks, from StartMeasure of the active piece up to the next measure that
+    // carries its own mark. Needs a current layout.
+    void ApplySwingPairs(int StartMeasure, TCvUndoStep* Step);
+    // A mark of a whole measure column at the cursor measure, created or the
+    // first of its kind updated; a time signature of another measure length
+    // re-bars the piece first. Nil without an active view or column.
+    TCvMark* InsertColumnMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uint8_t Flags, int16_t OffsetY,
+                              const std::string& Text);
+    // Moves the music of the cursor piece from StartMeasure up to the next
+    // time signature into measures of Signature's length, splitting notes at
+    // the new bar lines into tied pieces and refilling the rests.
+    void RebarMeasures(TCvUndoStep* Step, int StartMeasure, uint16_t Signature);
+    // A raw MIDI event at Time of the cursor measure's column; nil without one.
+    TCvMIDIEvent* InsertMIDIEvent(uint16_t Time, const uint8_t* Data, int Length);
 
     // Events fired by the tree.
     void DoAddItem(TObject* Sender, TObject* Owner);
@@ -476,6 +501,8 @@ public:
     bool AutoEffect = false;
     bool AutoVelocity = true;
     bool AutoLyric = true;
+    // A new key signature rewrites the accidentals after it ("ToneModify").
+    bool ToneModify = false;
     TCvAutoFillMeasure AutoFillMeasure = fmFirst;
     bool AutoFillPage = false;
     uint8_t AutoFillPageExtra = 0; // copied by Assign, read by the layout

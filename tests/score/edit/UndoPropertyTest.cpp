@@ -122,6 +122,33 @@ const std::vector<TOperation>& Operations()
              t.Score.AddPageMark(static_cast<uint8_t>(Pick(r, 0, 1)), 1, 0, static_cast<int16_t>(Pick(r, 0, 800)),
                                  static_cast<int16_t>(Pick(r, 0, 800)), "Arial", 12, 0, 0, 1);
          }},
+        {"InsertKeySignature", 3,
+         [](TUndoScore& t, TRandom& r) {
+             t.Cursor(0, Pick(r, 0, t.Piece->PartCount() - 1), Pick(r, 0, 3), 0, 0, Pick(r, 0, 3) * 128);
+             t.Score.ToneModify = Pick(r, 0, 1) != 0;
+             t.Score.InsertKeySignature(static_cast<uint8_t>(Pick(r, 0, 17)), nullptr, static_cast<uint8_t>(Pick(r, 0, 2)));
+         }},
+        {"InsertColumnMark time signature", 3,
+         [](TUndoScore& t, TRandom& r) {
+             static const uint16_t meters[] = {0x0204, 0x0304, 0x0608, 0x0504, 0x0404, 0x0308, 0x0004};
+             t.Cursor(0, 0, Pick(r, 0, 3), 0, 0, 0);
+             t.Score.InsertColumnMark(4, 0, meters[Pick(r, 0, 6)], static_cast<uint8_t>(Pick(r, 0, 2)), 0, "");
+         }},
+        {"InsertColumnMark", 3,
+         [](TUndoScore& t, TRandom& r) {
+             static const uint8_t kinds[] = {6, 8, 27, 28, 37, 42, 150, 151, 153, 156, 158, 171};
+             const uint8_t kind = kinds[Pick(r, 0, 11)];
+             t.Cursor(0, 0, Pick(r, 0, 3), 0, 0, Pick(r, 0, 3) * 128);
+             t.Score.InsertColumnMark(kind, static_cast<uint8_t>(Pick(r, 0, 3)),
+                                      static_cast<uint16_t>(kind == 8 ? 32 * Pick(r, 1, 2) : Pick(r, 1, 120)), 0,
+                                      static_cast<int16_t>(Pick(r, -50, 50)), kind == 171 ? "1." : "");
+         }},
+        {"InsertMIDIEvent", 3,
+         [](TUndoScore& t, TRandom& r) {
+             const uint8_t data[] = {0xB0, static_cast<uint8_t>(Pick(r, 0, 127)), 64};
+             t.Cursor(0, 0, Pick(r, 0, 3), 0, 0, 0);
+             t.Score.InsertMIDIEvent(static_cast<uint16_t>(Pick(r, 0, 511)), data, Pick(r, 1, 3));
+         }},
         {"Typing into a text and leaving it", ukTextTyped,
          [](TUndoScore& t, TRandom& r) {
              auto* text = t.Text();

@@ -17,6 +17,26 @@ void TCvMIDIEvent::SetData(const uint8_t* Bytes, size_t Length)
     PutU16(MIDIEventBlock::Length, static_cast<uint16_t>(Length));
 }
 
+std::vector<uint8_t> TCvMIDIEvent::ParseHex(const std::string& Text)
+{
+    auto digit = [](char C) {
+        if (C >= '0' && C <= '9') return C - '0';
+        if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+        if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+        return -1;
+    };
+    if (Text.size() % 2 != 0)
+        throw Exception("The MIDI event needs two hexadecimal digits for each byte");
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < Text.size(); i += 2) {
+        const int high = digit(Text[i]), low = digit(Text[i + 1]);
+        if (high < 0 || low < 0)
+            throw Exception("The MIDI event may hold hexadecimal digits only (0-9, A-F)");
+        bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+    }
+    return bytes;
+}
+
 void TCvMIDIEvent::Assign(const TCvItem& Source)
 {
     const auto* event = dynamic_cast<const TCvMIDIEvent*>(&Source);

@@ -2,6 +2,7 @@
 
 #include "score/model/Item.h"
 
+#include <string>
 #include <vector>
 
 // Block offsets of a raw MIDI event.
@@ -26,6 +27,10 @@ public:
     const std::vector<uint8_t>& Data() const { return FData; }
     // Copies the message and sets the length word; raises beyond 65535 bytes.
     void SetData(const uint8_t* Bytes, size_t Length);
+
+    // The message typed as hexadecimal digit pairs ("903C64"); raises for any
+    // other character or an odd count of digits.
+    static std::vector<uint8_t> ParseHex(const std::string& Text);
 
 private:
     std::vector<uint8_t> FData;
