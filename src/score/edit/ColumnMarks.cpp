@@ -293,13 +293,13 @@ private:
                 tie->PutU8(LigaBlock::Flags, (piece->GetU8(NoteBlock::Flags) & nfStemDown) ? 16 : 17);
                 tie->PutU16(LigaBlock::Extent, static_cast<uint16_t>(e));
             }
+            rem -= std::min(rem, e);
             if (t + e < FLength) {
                 t += e;
-            } else {
+            } else if (rem > 0) {
                 target = NewMeasure(Part, ++J);
                 t = 0;
             }
-            rem -= std::min(rem, e);
             piece = nullptr;
         }
     }

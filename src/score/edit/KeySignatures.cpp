@@ -69,6 +69,27 @@ uint8_t AccidentalFor(int D, int NewAlteration, uint8_t Otherwise)
     }
 }
 
+// The alteration byte of a note's own accidental, its last one: magnitude,
+// 0x40 for a lowering, 0x80 for the natural kinds; 0 without one.
+uint8_t ExplicitAlteration(const TCvNote* Note)
+{
+    uint8_t alteration = 0;
+    for (const TCvItem* item : Note->Items()) {
+        if (!item || item->Kind() != ikAccidental) continue;
+        switch (item->GetU8(MarkBlock::Value)) {
+        case acFlat: alteration = AlterationDown | 1; break;
+        case acDoubleFlat: alteration = AlterationDown | 2; break;
+        case acSharp: alteration = 1; break;
+        case acDoubleSharp: alteration = 2; break;
+        case acNatural: alteration = AlterationNatural; break;
+        case acNaturalFlat: alteration = AlterationNatural | AlterationDown | 1; break;
+        case acNaturalSharp: alteration = AlterationNatural | 1; break;
+        default: alteration = 0; break;
+        }
+    }
+    return alteration;
+}
+
 std::vector<TCvItem*> Accidentals(TCvNote* Note)
 {
     std::vector<TCvItem*> found;
@@ -83,7 +104,7 @@ void KeepPitch(TCvNote* Note, TKey& O, TKey& N)
     const int s = Note->GetU8(NoteBlock::Pitch) & 0x0F;
     if (s > 6 || O[s] == N[s]) return;
     const int old = O[s];
-    const uint8_t alteration = Note->SoundingAlteration;
+    const uint8_t alteration = ExplicitAlteration(Note);
     const int magnitude = alteration & AlterationAmount;
     const bool natural = (alteration & AlterationNatural) != 0;
     int d = 0;
@@ -92,13 +113,10 @@ void KeepPitch(TCvNote* Note, TKey& O, TKey& N)
     } else {
         d = N[s] - O[s];
         if (magnitude != 0) {
-            if (alteration & AlterationDown) {
-                O[s] = -magnitude;
-                d += magnitude;
-            } else {
-                O[s] = magnitude;
-                d -= magnitude;
-            }
+            // The note's own accidental sets its alteration whatever the old
+            // key gave the step.
+            O[s] = (alteration & AlterationDown) ? -magnitude : magnitude;
+            d = N[s] - O[s];
         }
     }
     std::vector<TCvItem*> marks = Accidentals(Note);

@@ -6,13 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int F4 = 31, B4 = 35;
+constexpr int F4 = 31, B4 = 34;
 enum : int { Flat = 0, Sharp = 2, Natural = 4, None = -1 };
 
 struct TKeyScore : TViewedLayout {
@@ -71,6 +72,7 @@ TEST(KeySignatures, NewKeyKeepsThePitchesAfterIt)
         {"C to F: B natural keeps it, the next B gets one", 0, 11, B4, Natural, {Natural}, {Natural}},
         {"C to F: B flat loses its flat", 0, 11, B4, Flat, {}, {}},
         {"same key: nothing", 3, 3, F4, None, {}, {}},
+        {"D to C: an F sharp the old key made redundant keeps its sharp", 2, 0, F4, Sharp, {Sharp}, {}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -147,13 +149,18 @@ TEST(KeySignatures, KeyChangesKeepEverySoundingPitch)
 {
     const int codes[] = {0, 1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17};
     const int signs[] = {None, None, Flat, Sharp, Natural};
-    for (unsigned seed = 1; seed <= 6; ++seed) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 random(seed);
         auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
         TKeyScore t(codes[pick(15)]);
         std::vector<TCvNote*> notes;
-        for (int m = 0; m < 4; ++m)
-            for (int p = 0; p < 4; ++p) notes.push_back(t.Put(m, p * 128, 28 + pick(7), signs[pick(5)]));
+        // Steps differ within a measure: the layout reads an accidental
+        // relative to an earlier one of the same step.
+        for (int m = 0; m < 4; ++m) {
+            std::vector<int> steps = {0, 1, 2, 3, 4, 5, 6};
+            std::shuffle(steps.begin(), steps.end(), random);
+            for (int p = 0; p < 4; ++p) notes.push_back(t.Put(m, p * 128, 28 + steps[p], signs[pick(5)]));
+        }
         t.Lay();
         t.Score.ToneModify = true;
         auto pitches = [&] {
