@@ -72,6 +72,18 @@ TCvItem* FirstOfKind(const TCvItemListOwner* Owner, uint8_t Kind)
     return nullptr;
 }
 
+// The cursor measure's column, appended with those before it when missing;
+// the appended columns are recorded as inserted.
+TCvColumn* NeedCursorColumn(TCvScore& Score, TCvEditFrame& Frame)
+{
+    TCvPiece* piece = Score.ActivePiece();
+    const int had = piece ? piece->ColumnCount() : 0;
+    TCvColumn* column = Score.NeedColumn(-1);
+    if (column && piece)
+        for (int i = had; i < piece->ColumnCount(); ++i) Frame.RecordLayout(piece->GetColumn(i), laInserted);
+    return column;
+}
+
 // Runs a recording call; what it raises is dropped.
 template <class F> void Safely(F&& Call)
 {
@@ -106,6 +118,8 @@ public:
         uint64_t off = 0;
         size_t count = 0;
         bool stopped = false;
+        // The first column is replaced even when nothing moves into it.
+        if (FStart < FPiece->ColumnCount() && FStart < records) NewColumn(0);
         for (int a = FStart; a < records; ++a) {
             const uint32_t oldLength = FPiece->MeasureLayouts[a]->Length;
             uint64_t extra = 0;
@@ -376,7 +390,7 @@ TCvMark* TCvScore::InsertColumnMark(uint8_t Kind, uint8_t SubCode, uint16_t Valu
     TCvEditFrame frame(*this, ukInsertSymbol, true);
     TCvScoreView* view = frame.View();
     if (!view) return nullptr;
-    TCvColumn* column = NeedColumn(-1);
+    TCvColumn* column = NeedCursorColumn(*this, frame);
     if (!column) return nullptr;
     TCvPiece* piece = column->Piece();
     const int page = view->FCursorPage;
@@ -388,7 +402,7 @@ TCvMark* TCvScore::InsertColumnMark(uint8_t Kind, uint8_t SubCode, uint16_t Valu
         const uint16_t length = CvTime::Length(Value);
         if ((!mark && length != WholeNote) || (mark && CvTime::Length(mark->GetU16(MarkBlock::Length)) != length)) {
             RebarMeasures(frame.Step(), cursor, Value);
-            column = NeedColumn(-1);
+            column = NeedCursorColumn(*this, frame);
             if (!column) return nullptr;
             mark = static_cast<TCvMark*>(FirstOfKind(column, Kind));
         }
@@ -455,10 +469,9 @@ void TCvScore::RebarMeasures(TCvUndoStep* Step, int StartMeasure, uint16_t Signa
 
 TCvMIDIEvent* TCvScore::InsertMIDIEvent(uint16_t Time, const uint8_t* Data, int Length)
 {
-    ClearAllSelections();
-    TCvColumn* column = NeedColumn(-1);
+    TCvEditFrame frame(*this, ukInsertSymbol, true);
+    TCvColumn* column = NeedCursorColumn(*this, frame);
     if (!column) return nullptr;
-    TCvEditFrame frame(*this, ukInsertSymbol, false);
     frame.Record(column);
     auto* event = static_cast<TCvMIDIEvent*>(CvEditor::CreateItem(ckMIDIEvent, column));
     event->PutU16(MIDIEventBlock::Word0, Time);
