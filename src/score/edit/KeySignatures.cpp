@@ -163,8 +163,12 @@ TCvMark* TCvScore::InsertKeySignature(uint8_t Code, const uint16_t* Table, uint8
     TCvEditFrame frame(*this, ukInsertSymbol, true);
     TCvScoreView* view = frame.View();
     if (!view) return nullptr;
+    TCvPart* part = ActivePart();
+    const int had = part ? part->MeasureCount() : 0;
     TCvMeasure* measure = NeedMeasure(-1);
     if (!measure) return nullptr;
+    // Measures appended up to the cursor go with the step.
+    for (int i = had; i < part->MeasureCount(); ++i) frame.RecordLayout(part->GetMeasure(i), laInserted);
     const int key = view->FCursorStaff * 16 + view->FCursorVoice;
     const int time = view->FCursorTime;
 

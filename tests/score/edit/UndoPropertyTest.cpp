@@ -124,7 +124,9 @@ const std::vector<TOperation>& Operations()
          }},
         {"InsertKeySignature", 3,
          [](TUndoScore& t, TRandom& r) {
-             t.Cursor(0, Pick(r, 0, t.Piece->PartCount() - 1), Pick(r, 0, 3), 0, 0, Pick(r, 0, 3) * 128);
+             const TCvPiece* piece = t.Score.GetPiece(0); // t.Piece may have been deleted
+             t.Cursor(0, Pick(r, 0, piece ? std::max(piece->PartCount() - 1, 0) : 0), Pick(r, 0, 3), 0, 0,
+                      Pick(r, 0, 3) * 128);
              t.Score.ToneModify = Pick(r, 0, 1) != 0;
              t.Score.InsertKeySignature(static_cast<uint8_t>(Pick(r, 0, 17)), nullptr, static_cast<uint8_t>(Pick(r, 0, 2)));
          }},
