@@ -45,6 +45,16 @@ const TCvMeasureLayout* OwnRecord(const TCvPiece& Piece, int Index)
 
 bool InsertMode(const TCvScore& Score) { return Score.AddState == asInsert && Score.FForceOverwrite == 0; }
 
+std::optional<TEntry> EntryAtCursor(TCvScore& Score, TCvEditFrame& Frame, bool Insert)
+{
+    TCvScoreView* view = Frame.View();
+    TCvPart* part = Score.ActivePart();
+    if (!view || !part || !part->Piece())
+        return std::nullopt;
+    return TEntry{Score, Frame, *view, part, part->Piece(), view->FCursorStaff, view->FCursorVoice,
+                  view->FCursorStaff * 16 + view->FCursorVoice, Insert};
+}
+
 TCvMeasure* NeedMeasure(TEntry& E, int Index)
 {
     const int before = E.Part->MeasureCount();

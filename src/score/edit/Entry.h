@@ -7,6 +7,7 @@
 #include "score/edit/EditFrame.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class TCvItem;
@@ -32,6 +33,10 @@ struct TEntry {
 };
 
 bool InsertMode(const TCvScore& Score);
+
+// The entry at the cursor of the frame's view, in the score's active part;
+// nothing without a view or a part in a piece.
+std::optional<TEntry> EntryAtCursor(TCvScore& Score, TCvEditFrame& Frame, bool Insert);
 
 // The part's measure Index, appended when missing; appended measures are
 // recorded so that undo takes them away again.

@@ -97,10 +97,9 @@ TCvMark* TCvScore::InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uin
 {
     TCvEditFrame frame(*this, ukMarkEntry, true);
     TCvScoreView* view = frame.View();
-    TCvPart* part = ActivePart();
-    if (!view || !part || !part->Piece()) return nullptr;
-    TEntry E{*this, frame, *view, part, part->Piece(), view->FCursorStaff, view->FCursorVoice,
-             view->FCursorStaff * 16 + view->FCursorVoice, false};
+    std::optional<TEntry> entry = CvEntry::EntryAtCursor(*this, frame, false);
+    if (!entry) return nullptr;
+    TEntry& E = *entry;
     const int barline = view->FPointerBarline;
     const bool overBarline = Kind == mkMeasureRepeat && barline >= 0;
     TCvMeasure* M = CvEntry::NeedMeasure(E, overBarline ? barline : view->FCursorMeasure);
@@ -192,7 +191,7 @@ TCvMark* TCvScore::InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uin
             Recalculate(page);
             InvalidateWindows();
             if ((Kind == mkDynamic || Kind == mkAccent) && AutoVelocity)
-                part->UpdateVelocities(M->Index, t, Kind == mkDynamic);
+                E.Part->UpdateVelocities(M->Index, t, Kind == mkDynamic);
         },
         [&] {
             NoRecalcEvent = false;

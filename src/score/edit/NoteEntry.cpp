@@ -299,10 +299,9 @@ TCvNote* TCvScore::InsertNote(int Octave, int Step, int Duration, std::vector<in
     CvRoutins::ClampPitch(Octave, Step);
     TCvEditFrame frame(*this, ukNoteEntry, true);
     TCvScoreView* view = frame.View();
-    TCvPart* part = ActivePart();
-    if (!view || !part || !part->Piece()) return nullptr;
-    TEntry E{*this, frame, *view, part, part->Piece(), view->FCursorStaff, view->FCursorVoice,
-             view->FCursorStaff * 16 + view->FCursorVoice, InsertMode(*this)};
+    std::optional<TEntry> entry = CvEntry::EntryAtCursor(*this, frame, InsertMode(*this));
+    if (!entry) return nullptr;
+    TEntry& E = *entry;
     TCvMeasure* M = CvEntry::NeedMeasure(E, view->FCursorMeasure);
     if (!M) return nullptr;
     int i = view->FCursorMeasure;
@@ -373,7 +372,7 @@ TCvNote* TCvScore::InsertNote(int Octave, int Step, int Duration, std::vector<in
             }
         }
         if (view->FCursorMeasure > 0) {
-            TCvMeasure* previous = part->GetMeasure(view->FCursorMeasure - 1);
+            TCvMeasure* previous = E.Part->GetMeasure(view->FCursorMeasure - 1);
             if (previous && (previous->Block()[TCvMeasure::TSettings::Flags] & TCvMeasure::mfBeamOn))
                 previous->UpdateBeams(0, true);
         }

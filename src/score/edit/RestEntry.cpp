@@ -90,10 +90,9 @@ TCvPause* TCvScore::InsertRest(int Duration, std::vector<int>* Modifiers, uint8_
 {
     TCvEditFrame frame(*this, ukRestEntry, true);
     TCvScoreView* view = frame.View();
-    TCvPart* part = ActivePart();
-    if (!view || !part || !part->Piece()) return nullptr;
-    TEntry E{*this, frame, *view, part, part->Piece(), view->FCursorStaff, view->FCursorVoice,
-             view->FCursorStaff * 16 + view->FCursorVoice, InsertMode(*this)};
+    std::optional<TEntry> entry = CvEntry::EntryAtCursor(*this, frame, InsertMode(*this));
+    if (!entry) return nullptr;
+    TEntry& E = *entry;
     TCvMeasure* M = CvEntry::NeedMeasure(E, view->FCursorMeasure);
     if (!M) return nullptr;
     int i = view->FCursorMeasure;
