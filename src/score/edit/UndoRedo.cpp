@@ -230,15 +230,16 @@ private:
     void ReplaySpacing(TStream& S, uint8_t Tag)
     {
         const int index = static_cast<int>(S.ReadU32());
+        const uint32_t count = S.ReadU32();
         Record([&] { FScore.SnapshotSpacing(FOpposite, Tag, index); });
+        int value = 0;
         if (Tag == utEmptyStaves) {
-            const uint8_t value = S.ReadU8();
-            if (uint8_t* entry = FScore.EmptyStavesEntry(index, true)) *entry = value;
-            return;
+            value = S.ReadU8();
+        } else {
+            value = S.ReadI16();
+            if (Tag == utNoteSpace) value = std::max(value, 0);
         }
-        int16_t value = S.ReadI16();
-        if (Tag == utNoteSpace) value = std::max<int16_t>(value, 0);
-        if (int16_t* entry = FScore.SpacingEntry(Tag, index, true)) *entry = value;
+        FScore.RestoreSpacing(Tag, index, count, value);
     }
 
     // The design-object list the view style addresses; nil without an active part in vsPart.

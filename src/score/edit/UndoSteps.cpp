@@ -14,6 +14,7 @@
 #include "score/model/Voice.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -220,55 +221,77 @@ void TCvScore::SnapshotItem(TCvUndoStep* Step, TCvItem* Item)
 
 // Spacing ---------------------------------------------------------------------
 
+namespace {
+
+// Calls Use with the array Tag addresses at the cursor (for the space before
+// a note: the column or measure Index, made when Make and missing); false
+// when there is none.
+template <class F> bool WithSpacingArray(TCvScore& Score, uint8_t Tag, int Index, bool Make, F&& Use)
+{
+    TCvScoreView* view = Score.ActiveWindow();
+    if (!view || Index < 0) return false;
+    const bool composition = Score.ViewStyle() == vsComposition;
+    TCvPiece* piece = Score.GetPiece(view->FCursorPiece);
+    TCvPart* part = Score.ActivePart();
+    TCvLayoutArrays* arrays = composition ? static_cast<TCvLayoutArrays*>(piece) : part;
+    switch (Tag) {
+    case utLeftOffset: return arrays && (Use(arrays->SystemLeftOffsets), true);
+    case utRightOffset: return arrays && (Use(arrays->SystemRightOffsets), true);
+    case utTopOffset: return arrays && (Use(arrays->StaffOffsets), true);
+    case utMeasureSpace: return arrays && (Use(arrays->MeasureOffsets), true);
+    case utEmptyStaves: return arrays && (Use(arrays->HideEmptyRows), true);
+    case utNoteSpace:
+        if (composition) {
+            TCvColumn* column = piece ? (Make ? piece->NeedColumn(Index) : piece->GetColumn(Index)) : nullptr;
+            return column && (Use(column->DoleOffsets), true);
+        } else {
+            TCvMeasure* measure = part ? (Make ? part->NeedMeasure(Index) : part->GetMeasure(Index)) : nullptr;
+            return measure && (Use(measure->SpacingWords), true);
+        }
+    default: return false;
+    }
+}
+
+// Where the entry of Tag lies in its array: the cursor time for the space
+// before a note, else Index.
+size_t SpacingSlot(TCvScore& Score, uint8_t Tag, int Index)
+{
+    return static_cast<size_t>(Tag == utNoteSpace ? Score.ActiveWindow()->FCursorTime : Index);
+}
+
+// The entry at Slot, the array grown to Slot + 1 when Grow; nil past it.
+template <class A> auto* EntryAt(A& Array, size_t Slot, bool Grow)
+{
+    if (Slot >= Array.size()) {
+        if (!Grow) return static_cast<typename A::value_type*>(nullptr);
+        Array.resize(Slot + 1, 0);
+    }
+    return &Array[Slot];
+}
+
+} // namespace
+
 int16_t* TCvScore::SpacingEntry(uint8_t Tag, int Index, bool Grow)
 {
-    TCvScoreView* view = ActiveWindow();
-    if (!view || Index < 0) return nullptr;
-    const bool composition = ViewStyle() == vsComposition;
-    TCvPiece* piece = GetPiece(view->FCursorPiece);
-    TCvPart* part = ActivePart();
-    TCvLayoutArrays* arrays = composition ? static_cast<TCvLayoutArrays*>(piece) : part;
-    auto entry = [&](auto& Array, int I) -> int16_t* {
+    int16_t* found = nullptr;
+    if (Tag == utEmptyStaves || (Tag == utNoteSpace && ActiveWindow() && ActiveWindow()->FCursorTime < 0))
+        return nullptr;
+    WithSpacingArray(*this, Tag, Index, Grow, [&](auto& Array) {
         using T = typename std::decay_t<decltype(Array)>::value_type;
-        static_assert(sizeof(T) == sizeof(int16_t));
-        if (I < 0) return nullptr;
-        if (static_cast<size_t>(I) >= Array.size()) {
-            if (!Grow) return nullptr;
-            Array.resize(static_cast<size_t>(I) + 1, 0);
-        }
-        return reinterpret_cast<int16_t*>(&Array[static_cast<size_t>(I)]);
-    };
-    switch (Tag) {
-    case utLeftOffset: return arrays ? entry(arrays->SystemLeftOffsets, Index) : nullptr;
-    case utRightOffset: return arrays ? entry(arrays->SystemRightOffsets, Index) : nullptr;
-    case utTopOffset: return arrays ? entry(arrays->StaffOffsets, Index) : nullptr;
-    case utMeasureSpace: return arrays ? entry(arrays->MeasureOffsets, Index) : nullptr;
-    case utNoteSpace:
-        // The space before the note at the cursor time of measure Index.
-        if (composition) {
-            TCvColumn* column = piece ? (Grow ? piece->NeedColumn(Index) : piece->GetColumn(Index)) : nullptr;
-            return column ? entry(column->DoleOffsets, view->FCursorTime) : nullptr;
-        } else {
-            TCvMeasure* measure = part ? (Grow ? part->NeedMeasure(Index) : part->GetMeasure(Index)) : nullptr;
-            return measure ? entry(measure->SpacingWords, view->FCursorTime) : nullptr;
-        }
-    default: return nullptr;
-    }
+        if constexpr (sizeof(T) == sizeof(int16_t))
+            found = reinterpret_cast<int16_t*>(EntryAt(Array, SpacingSlot(*this, Tag, Index), Grow));
+    });
+    return found;
 }
 
 uint8_t* TCvScore::EmptyStavesEntry(int Index, bool Grow)
 {
-    TCvScoreView* view = ActiveWindow();
-    if (!view || Index < 0) return nullptr;
-    TCvLayoutArrays* arrays = ViewStyle() == vsComposition ? static_cast<TCvLayoutArrays*>(GetPiece(view->FCursorPiece))
-                                                           : ActivePart();
-    if (!arrays) return nullptr;
-    auto& array = arrays->HideEmptyRows;
-    if (static_cast<size_t>(Index) >= array.size()) {
-        if (!Grow) return nullptr;
-        array.resize(static_cast<size_t>(Index) + 1, 0);
-    }
-    return &array[static_cast<size_t>(Index)];
+    uint8_t* found = nullptr;
+    WithSpacingArray(*this, utEmptyStaves, Index, false, [&](auto& Array) {
+        using T = typename std::decay_t<decltype(Array)>::value_type;
+        if constexpr (std::is_same_v<T, uint8_t>) found = EntryAt(Array, static_cast<size_t>(Index), Grow);
+    });
+    return found;
 }
 
 void TCvScore::SnapshotSpacing(TCvUndoStep* Step, uint8_t Tag, int Index)
@@ -282,7 +305,11 @@ void TCvScore::SnapshotSpacing(TCvUndoStep* Step, uint8_t Tag, int Index)
     const int tick = Tag == utNoteSpace ? view->FCursorTime : 0;
     WriteSnapshot(*this, Step, owner, SpacingKey(Tag, Index, tick), Tag, NoOverride, NoOverride, [&](TStream& s) {
         s.WriteU32(static_cast<uint32_t>(Index));
-        // The whole value: an entry past the array stores 0.
+        // The array's count (0 without its owner), so that undo takes back a
+        // growth, then the whole value: an entry past the array stores 0.
+        uint32_t count = 0;
+        WithSpacingArray(*this, Tag, Index, false, [&](auto& Array) { count = static_cast<uint32_t>(Array.size()); });
+        s.WriteU32(count);
         if (Tag == utEmptyStaves) {
             const uint8_t* b = EmptyStavesEntry(Index, false);
             s.WriteU8(b ? *b : 0);
@@ -290,6 +317,19 @@ void TCvScore::SnapshotSpacing(TCvUndoStep* Step, uint8_t Tag, int Index)
             const int16_t* v = SpacingEntry(Tag, Index, false);
             s.WriteI16(v ? *v : 0);
         }
+    });
+}
+
+void TCvScore::RestoreSpacing(uint8_t Tag, int Index, uint32_t Count, int Value)
+{
+    if (Tag == utNoteSpace && ActiveWindow() && ActiveWindow()->FCursorTime < 0) return;
+    // A column or measure the step made is gone again by now (layout records
+    // replay first) and is not made anew.
+    WithSpacingArray(*this, Tag, Index, false, [&](auto& Array) {
+        using T = typename std::decay_t<decltype(Array)>::value_type;
+        Array.resize(Count, 0);
+        const size_t slot = SpacingSlot(*this, Tag, Index);
+        if (slot < Array.size()) Array[slot] = static_cast<T>(Value);
     });
 }
 

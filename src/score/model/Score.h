@@ -345,6 +345,46 @@ public:
     // time); nil without one. Grow makes the entry when it lies past the array.
     int16_t* SpacingEntry(uint8_t Tag, int Index, bool Grow);
     uint8_t* EmptyStavesEntry(int Index, bool Grow);
+    // Puts the array Tag addresses back to Count entries and its entry at
+    // Index to Value (undo and redo of spacing records).
+    void RestoreSpacing(uint8_t Tag, int Index, uint32_t Count, int Value);
+    // Manual spacing at the active view's cursor, in the piece's arrays in
+    // vsComposition and the part's in vsPart. Index -1 = the cursor's staff
+    // row slot or system line; the value is set when Absolute, else added;
+    // the old value is recorded into Step when it is not nil.
+    void ApplyStaffTopOffset(int32_t Value, int Index, TCvUndoStep* Step, bool Absolute);
+    void ApplyStaffLeftOffset(int32_t Value, int Index, TCvUndoStep* Step, bool Absolute);
+    void ApplyStaffRightOffset(int32_t Value, int Index, TCvUndoStep* Step, bool Absolute);
+    // The space after the cursor measure; a relative change stops at 0.
+    void ApplyMeasureOffset(int32_t Value, bool Absolute, TCvUndoStep* Step);
+    // The space before the note at the cursor time; below 0 only when allowed.
+    void ApplyDoleOffset(int32_t Value, bool AllowNegative, TCvUndoStep* Step, bool Absolute);
+    // Switch bytes := Set or (old and Keep): empty staves of a staff row,
+    // measure alignment of the cursor's system line, staff alignment of a
+    // page (-1 = the cursor page; the score's in vsComposition).
+    void SetEmptyStaffs(uint8_t Set, uint8_t Keep, TCvUndoStep* Step, int Index);
+    void SetMeasureAlign(uint8_t Set, uint8_t Keep);
+    void SetStaffAlign(uint8_t Set, uint8_t Keep, int Unused, int Page);
+    // The values at the cursor; 0 without an active view or past the array.
+    int16_t GetStaffTopOffset();
+    int16_t GetStaffLeftOffset();
+    int16_t GetStaffRightOffset();
+    int16_t GetMeasureOffset();
+    int16_t GetDoleOffset();
+    uint8_t GetMeasureAlign();
+    uint8_t GetStaffAlign();
+    // One spacing step each: the value set at the cursor (the space before a
+    // note never below 0); the spaces or the offsets back to 0.
+    void SetStaffTopOffset(int16_t Value);
+    void SetStaffLeftOffset(int16_t Value);
+    void SetStaffRightOffset(int16_t Value);
+    void SetMeasureOffset(int16_t Value);
+    void SetDoleOffset(int16_t Value);
+    void DefaultSpace();
+    void DefaultOffset();
+    // The manual positions of the selected items and measure columns reset
+    // (without a selection: the rests at the cursor time), one step.
+    void DefaultPosition();
     // Undo and redo (Count steps, newest first).
     void Undo(int Count);
     void Redo(int Count);

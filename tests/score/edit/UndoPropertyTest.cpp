@@ -67,9 +67,44 @@ void AddPieceAndPart(TUndoScore& t)
     t.Score.LockUndo(false);
 }
 
+// A spacing setter at a random cursor, time 0.
+TOperation Setter(const char* Name, void (TCvScore::*Set)(int16_t))
+{
+    return {Name, ukSpacing, [Set](TUndoScore& t, TRandom& r) {
+                RandomCursor(t, r);
+                (t.Score.*Set)(static_cast<int16_t>(Pick(r, -64, 64)));
+            }};
+}
+
 const std::vector<TOperation>& Operations()
 {
     static const std::vector<TOperation> operations = {
+        Setter("SetStaffTopOffset", &TCvScore::SetStaffTopOffset),
+        Setter("SetStaffLeftOffset", &TCvScore::SetStaffLeftOffset),
+        Setter("SetStaffRightOffset", &TCvScore::SetStaffRightOffset),
+        Setter("SetMeasureOffset", &TCvScore::SetMeasureOffset),
+        Setter("SetDoleOffset", &TCvScore::SetDoleOffset),
+        {"SetEmptyStaffs", ukSpacing,
+         [](TUndoScore& t, TRandom& r) {
+             RandomCursor(t, r);
+             t.Score.SetEmptyStaffs(static_cast<uint8_t>(Pick(r, 0, 1)), 254, t.Score.BeginUndoStep(ukSpacing, ""), -1);
+         }},
+        {"DefaultSpace", ukSpacing,
+         [](TUndoScore& t, TRandom& r) {
+             RandomCursor(t, r);
+             t.Score.DefaultSpace();
+         }},
+        {"DefaultOffset", ukSpacing,
+         [](TUndoScore& t, TRandom& r) {
+             RandomCursor(t, r);
+             t.Score.DefaultOffset();
+         }},
+        {"DefaultPosition of the rests at the cursor", 21,
+         [](TUndoScore& t, TRandom& r) {
+             RandomCursor(t, r);
+             t.View.FCursorTime = 256;
+             t.Score.DefaultPosition();
+         }},
         {"InsertPart", 50,
          [](TUndoScore& t, TRandom& r) {
              RandomCursor(t, r);
