@@ -207,7 +207,8 @@ private:
                 const uint8_t tag = s.ReadU8();
                 const int64_t end = s.ReadU32();
                 RestoreHeader(s);
-                if (FStep.Kind == ukSpacing)
+                // A spacing step also keeps the bodies of columns and measures it made.
+                if (tag >= utLeftOffset && tag <= utEmptyStaves)
                     ReplaySpacing(s, tag);
                 else
                     goOn = ReplayObject(s, tag);

@@ -302,6 +302,9 @@ void TCvScore::SnapshotSpacing(TCvUndoStep* Step, uint8_t Tag, int Index)
     const void* owner = ViewStyle() == vsComposition ? static_cast<const void*>(GetPiece(view->FCursorPiece))
                                                      : static_cast<const void*>(ActivePart());
     if (!owner) owner = this;
+    // Without its column or measure the space before a note is kept by the
+    // layout record and the body of the owner taken away.
+    if (Tag == utNoteSpace && !WithSpacingArray(*this, Tag, Index, false, [](auto&) {})) return;
     const int tick = Tag == utNoteSpace ? view->FCursorTime : 0;
     WriteSnapshot(*this, Step, owner, SpacingKey(Tag, Index, tick), Tag, NoOverride, NoOverride, [&](TStream& s) {
         s.WriteU32(static_cast<uint32_t>(Index));

@@ -19,7 +19,7 @@ using TBytes = std::vector<uint8_t>;
 constexpr int CursorMeasure = 1, CursorTime = 128;
 
 // Arrays grown beforehand in the piece, the part and measure 1's column and
-// measure, so that undo gives back the same bytes.
+// measure, so that the cases can read them in place.
 struct TSpacedScore : TUndoScore {
     int Changes = 0;
     explicit TSpacedScore(TCvViewStyle Style)
@@ -81,6 +81,34 @@ TEST(Spacing, EachSetterStoresAtTheCursorInOneStep)
             EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, ukSpacing);
             t.Score.Undo(1);
             EXPECT_EQ(t.Saved(), before);
+        }
+}
+
+// Arrays grown and a column or measure made by a step: undo gives back the
+// bytes, redo the bytes after.
+TEST(Spacing, UndoTakesBackGrownArraysAndMadeOwners)
+{
+    for (TCvViewStyle style : {vsComposition, vsPart})
+        for (int measure : {CursorMeasure, 5}) {
+            SCOPED_TRACE(testing::Message() << (style == vsPart ? "vsPart" : "vsComposition") << ", measure "
+                                            << measure);
+            TUndoScore t;
+            t.Score.SetViewStyle(style);
+            t.Lay();
+            t.Cursor(0, 0, measure, 0, 0, CursorTime);
+            const TBytes before = t.Saved();
+            t.Score.SetDoleOffset(24);
+            t.Score.SetMeasureOffset(8);
+            t.Score.SetStaffRightOffset(8);
+            t.Score.SetEmptyStaffs(1, 254, t.Score.BeginUndoStep(ukSpacing, ""), -1);
+            EXPECT_EQ(t.Score.GetDoleOffset(), 24);
+            const TBytes after = t.Saved();
+            ASSERT_EQ(t.Score.GetUndoCount(), 4);
+            t.Score.Undo(4);
+            EXPECT_EQ(t.Saved(), before);
+            t.Score.Redo(4);
+            EXPECT_EQ(t.Saved(), after);
+            EXPECT_EQ(t.Score.GetDoleOffset(), 24);
         }
 }
 
@@ -208,7 +236,9 @@ TEST(Spacing, DefaultPositionResetsTheSelectedItemsByKind)
         for (TCvCalcItem* e : elements) t.View.AddToSelection(&t.View, e);
         const TBytes before = t.Saved();
         t.Score.DefaultPosition();
-        if (c.Horizontal != 99) EXPECT_EQ(item->GetI16(c.Horizontal), 0);
+        if (c.Horizontal != 99) {
+            EXPECT_EQ(item->GetI16(c.Horizontal), 0);
+        }
         EXPECT_EQ(item->GetI16(c.Vertical), c.Reset);
         EXPECT_EQ(t.Changes, 1);
         ASSERT_EQ(t.Score.GetUndoCount(), 1);
