@@ -204,12 +204,13 @@ private:
             if (FStep.Kind >= ukTextTyped && FStep.Kind <= ukTextInserted) {
                 goOn = ReplayTextEdit(s);
             } else {
+                const int64_t start = s.GetPosition();
                 const uint8_t tag = s.ReadU8();
                 const int64_t end = s.ReadU32();
                 RestoreHeader(s);
                 // A spacing step also keeps the bodies of columns and measures it made.
                 if (tag >= utLeftOffset && tag <= utEmptyStaves)
-                    ReplaySpacing(s, tag);
+                    ReplaySpacing(s, tag, start);
                 else
                     goOn = ReplayObject(s, tag);
                 s.SetPosition(end);
@@ -228,10 +229,13 @@ private:
             *field = S.ReadI32();
     }
 
-    void ReplaySpacing(TStream& S, uint8_t Tag)
+    void ReplaySpacing(TStream& S, uint8_t Tag, int64_t Start)
     {
         const int index = static_cast<int>(S.ReadU32());
-        const uint32_t count = S.ReadU32();
+        const auto known = FStep.SpacingCounts.find(Start);
+        // A column or measure the step made is gone by now (layout records
+        // replay first); its removal record keeps its body.
+        if (Tag == utNoteSpace && known != FStep.SpacingCounts.end() && !NoteSpaceOwner(index)) return;
         Record([&] { FScore.SnapshotSpacing(FOpposite, Tag, index); });
         int value = 0;
         if (Tag == utEmptyStaves) {
@@ -240,7 +244,21 @@ private:
             value = S.ReadI16();
             if (Tag == utNoteSpace) value = std::max(value, 0);
         }
-        FScore.RestoreSpacing(Tag, index, count, value);
+        if (known != FStep.SpacingCounts.end()) {
+            FScore.RestoreSpacing(Tag, index, known->second, value);
+        } else if (Tag == utEmptyStaves) {
+            if (uint8_t* entry = FScore.EmptyStavesEntry(index, true)) *entry = static_cast<uint8_t>(value);
+        } else if (int16_t* entry = FScore.SpacingEntry(Tag, index, true)) {
+            *entry = static_cast<int16_t>(value);
+        }
+    }
+
+    bool NoteSpaceOwner(int Index)
+    {
+        TCvPiece* piece = FScore.GetPiece(FView.FCursorPiece);
+        if (FScore.ViewStyle() == vsComposition) return piece && piece->GetColumn(Index);
+        TCvPart* part = FScore.ActivePart();
+        return part && part->GetMeasure(Index);
     }
 
     // The design-object list the view style addresses; nil without an active part in vsPart.

@@ -3,6 +3,7 @@
 #include "platform/Stream.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -70,6 +71,9 @@ struct TCvUndoStep {
     // body even in a step of an insert kind, so that the other list can make
     // them again.
     bool KeepBodies = false;
+    // The count of the array each spacing record's entry lies in, by the
+    // record's offset: undo takes a growth back.
+    std::map<int64_t, uint32_t> SpacingCounts;
 
     // Whether a record of an object that a step of InsertKind made leaves its body out.
     bool LeavesBodyOut(uint8_t InsertKind) const { return Kind == InsertKind && !KeepBodies; }

@@ -302,17 +302,14 @@ void TCvScore::SnapshotSpacing(TCvUndoStep* Step, uint8_t Tag, int Index)
     const void* owner = ViewStyle() == vsComposition ? static_cast<const void*>(GetPiece(view->FCursorPiece))
                                                      : static_cast<const void*>(ActivePart());
     if (!owner) owner = this;
-    // Without its column or measure the space before a note is kept by the
-    // layout record and the body of the owner taken away.
-    if (Tag == utNoteSpace && !WithSpacingArray(*this, Tag, Index, false, [](auto&) {})) return;
     const int tick = Tag == utNoteSpace ? view->FCursorTime : 0;
+    uint32_t count = 0;
+    WithSpacingArray(*this, Tag, Index, false, [&](auto& Array) { count = static_cast<uint32_t>(Array.size()); });
+    const int64_t at = Step && Step->Snapshots ? Step->Snapshots->GetSize() : -1;
+    const int32_t records = Step ? Step->SnapshotCount : 0;
     WriteSnapshot(*this, Step, owner, SpacingKey(Tag, Index, tick), Tag, NoOverride, NoOverride, [&](TStream& s) {
         s.WriteU32(static_cast<uint32_t>(Index));
-        // The array's count (0 without its owner), so that undo takes back a
-        // growth, then the whole value: an entry past the array stores 0.
-        uint32_t count = 0;
-        WithSpacingArray(*this, Tag, Index, false, [&](auto& Array) { count = static_cast<uint32_t>(Array.size()); });
-        s.WriteU32(count);
+        // The whole value: an entry past the array stores 0.
         if (Tag == utEmptyStaves) {
             const uint8_t* b = EmptyStavesEntry(Index, false);
             s.WriteU8(b ? *b : 0);
@@ -321,6 +318,7 @@ void TCvScore::SnapshotSpacing(TCvUndoStep* Step, uint8_t Tag, int Index)
             s.WriteI16(v ? *v : 0);
         }
     });
+    if (Step && at >= 0 && Step->SnapshotCount > records) Step->SpacingCounts[at] = count;
 }
 
 void TCvScore::RestoreSpacing(uint8_t Tag, int Index, uint32_t Count, int Value)
