@@ -6,6 +6,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
+#include "score/model/items/Bend.h"
 #include "score/model/items/Mark.h"
 
 #include <algorithm>
@@ -200,4 +201,53 @@ TCvMark* TCvScore::InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uin
             Changed();
         });
     return mark;
+}
+
+TCvBend* TCvScore::InsertBend(uint8_t Kind, uint8_t BendType, uint16_t OffsetY)
+{
+    TCvEditFrame frame(*this, ukMarkEntry, true);
+    TCvScoreView* view = frame.View();
+    std::optional<TEntry> entry = CvEntry::EntryAtCursor(*this, frame, false);
+    if (!entry) return nullptr;
+    TEntry& E = *entry;
+    TCvMeasure* M = CvEntry::NeedMeasure(E, view->FCursorMeasure);
+    if (!M) return nullptr;
+    const int t = view->FCursorTime, page = view->FCursorPage;
+    TCvBend* bend = nullptr;
+    for (TCvItem* item : M->Items())
+        if (item->Kind() == Kind && (item->GetU8(BendBlock::VoiceKey) & 0xF0) == (E.Key & 0xF0) &&
+            item->GetU16(BendBlock::Position) == t) {
+            bend = static_cast<TCvBend*>(item);
+            break;
+        }
+    if (bend && bend->GetU8(BendBlock::Form) == BendType) return bend;
+    frame.Record(M);
+    TryFinally(
+        [&] {
+            if (!bend) {
+                bend = dynamic_cast<TCvBend*>(M->NewUnlistedItem(Kind));
+                if (!bend) return;
+                bend->PutU8(BendBlock::VoiceKey, static_cast<uint8_t>(E.Key));
+                bend->PutU16(BendBlock::Position, static_cast<uint16_t>(t));
+                M->InsertItem(std::clamp(FindItemInsertIndex(M, E.Key, 0, t), 0, M->ItemCount()), bend);
+            }
+            bend->PutU8(BendBlock::Form, BendType);
+            bend->PutU16(BendBlock::Value, OffsetY);
+            bend->PutI16(BendBlock::Word10, 160);
+            bend->PutU32(BendBlock::Color, TextColor);
+            // Which of the three points rise, by type; risen points stay.
+            static const uint8_t rising[6] = {0, 1, 2, 3, 6, 7};
+            const size_t points[3] = {BendBlock::BendWidth, BendBlock::HoldWidth, BendBlock::ReleaseWidth};
+            for (int p = 0; p < 3; ++p)
+                if (BendType < 6 && (rising[BendType] & (1 << p))) bend->PutI16(points[p], 80);
+            NoRecalcEvent = true;
+            Recalculate(page);
+            InvalidateWindows();
+        },
+        [&] {
+            NoRecalcEvent = false;
+            if (OnRecalculate) OnRecalculate(this);
+            Changed();
+        });
+    return bend;
 }

@@ -21,6 +21,7 @@
 
 class TCvColumn;
 class TCvItem;
+class TCvBend;
 class TCvMark;
 class TCvMIDIEvent;
 class TCvMeasure;
@@ -304,6 +305,9 @@ public:
     // made like the given values; nil without an active view or measure.
     TCvMark* InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uint8_t Flags, int16_t OffsetY,
                         uint8_t Placement);
+    // A string bend (kind 119) at the cursor, or the equal one re-used; one
+    // undo step. BendType 0..5 sets which of the three bend points rise.
+    TCvBend* InsertBend(uint8_t Kind, uint8_t BendType, uint16_t OffsetY);
     // The duration of the last note or rest entered, before any split.
     uint16_t FLastEntryDuration = 0;
     // Set by the piano palette around its entries: they overwrite even in insert mode.

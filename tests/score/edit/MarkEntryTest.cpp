@@ -2,6 +2,7 @@
 // take the voice's time, signs over a barline.
 
 #include "EntryFixture.h"
+#include "score/model/items/Bend.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,41 @@ TEST(MarkEntry, MeasureRepeatOverABarlineClearsBothMeasuresAndIsReused)
     EXPECT_EQ(t.Dump(1), "");
     EXPECT_EQ(t.Score.InsertMark(41, 0, 0, 0, 0, 2), sign);
     EXPECT_EQ(Marks(t, 0, 41), "0/0@0");
+}
+
+TEST(MarkEntry, BendsRaiseTheirPointsByTypeAndAreReusedOnTheirStaff)
+{
+    struct {
+        uint8_t Type;
+        int16_t P1, P2, P3;
+    } cases[] = {{0, 0, 0, 0}, {1, 80, 0, 0}, {2, 0, 80, 0}, {3, 80, 80, 0}, {4, 0, 80, 80}, {5, 80, 80, 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Type));
+        TEntryScore t;
+        t.At(0, 128);
+        TCvBend* bend = t.Score.InsertBend(119, c.Type, 30);
+        ASSERT_NE(bend, nullptr);
+        EXPECT_EQ(bend->GetU16(BendBlock::Position), 128);
+        EXPECT_EQ(bend->GetI16(BendBlock::BendWidth), c.P1);
+        EXPECT_EQ(bend->GetI16(BendBlock::HoldWidth), c.P2);
+        EXPECT_EQ(bend->GetI16(BendBlock::ReleaseWidth), c.P3);
+        EXPECT_EQ(bend->GetI16(BendBlock::Word10), 160);
+        EXPECT_EQ(bend->GetU16(BendBlock::Value), 30);
+        EXPECT_EQ(t.Score.GetUndoCount(), 1);
+    }
+
+    // Type 5 over a type-1 bend at the same time and staff keeps the bend and
+    // raises all three points; the same type again changes nothing.
+    TEntryScore t;
+    t.At(0, 128);
+    TCvBend* first = t.Score.InsertBend(119, 1, 30);
+    TCvBend* second = t.Score.InsertBend(119, 5, 40);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first->GetI16(BendBlock::ReleaseWidth), 80);
+    EXPECT_EQ(first->GetU16(BendBlock::Value), 40);
+    EXPECT_EQ(t.Score.InsertBend(119, 5, 50), first);
+    EXPECT_EQ(first->GetU16(BendBlock::Value), 40);
+    EXPECT_EQ(t.Score.GetUndoCount(), 2);
 }
 
 } // namespace

@@ -222,6 +222,11 @@ const std::vector<TOperation>& Operations()
                  if (Pick(r, 0, 3) == 0) codes.push_back(code);
              t.Score.InsertRest(32 << Pick(r, 0, 4), &codes, 0);
          }},
+        {"InsertBend", 3,
+         [](TUndoScore& t, TRandom& r) {
+             RandomCursor(t, r);
+             t.Score.InsertBend(119, static_cast<uint8_t>(Pick(r, 0, 5)), static_cast<uint16_t>(Pick(r, 0, 200)));
+         }},
         {"InsertMark", 3,
          [](TUndoScore& t, TRandom& r) {
              t.Cursor(0, 0, Pick(r, 0, 3), Pick(r, 0, 1), Pick(r, 0, 1), Pick(r, 0, 7) * 64);
