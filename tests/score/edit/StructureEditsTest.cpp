@@ -134,7 +134,9 @@ TEST(StructureEdits, DeletingMeasures)
             continue;
         }
         EXPECT_EQ(LayoutRecords(*t.Score.GetUndoStep(0)), c.Records);
-        if (c.Cursor == 1) EXPECT_EQ(t.Part()->GetMeasure(1), kept); // renumbered
+        if (c.Cursor == 1) {
+            EXPECT_EQ(t.Part()->GetMeasure(1), kept); // renumbered
+        }
         EXPECT_EQ(t.Score.GetUndoStep(0)->SnapshotCount, static_cast<int>(c.Records.size()));
         ExpectOneStepUndone(t, ukDeleteMeasures, before);
     }
@@ -191,7 +193,9 @@ TEST(StructureEdits, InsertingObjectsMovesTheCursorOntoThem)
              const TCvMeasure* first = t.Part()->GetMeasure(0);
              ASSERT_EQ(Count(first, 2), 1);
              for (const TCvItem* item : first->Items())
-                 if (item->Kind() == 2) EXPECT_EQ(item->GetU8(MarkBlock::VoiceKey), 32);
+                 if (item->Kind() == 2) {
+                     EXPECT_EQ(item->GetU8(MarkBlock::VoiceKey), 32);
+                 }
          }},
         {"voice appended", ukInsertVoice, [](TUndoScore& t) -> TObject* { return t.Score.InsertVoice(); },
          [](TUndoScore& t, TObject* made) {
