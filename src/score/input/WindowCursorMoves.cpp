@@ -87,34 +87,7 @@ bool TCvWindow::StepToPreviousMeasure()
 
 void TCvWindow::CursorLeft(bool Extend)
 {
-    TCvPart* part = CursorPart();
-    if (!FScore || !part)
-        return;
-    if (!Extend)
-        ClearSelection();
-    const int oldMeasure = FCursorMeasure, oldTime = FCursorTime;
-    if (const TCvMeasure* measure = part->GetMeasure(FCursorMeasure)) {
-        const bool all = AllVoices(*measure);
-        const int length = RecordLength(*CursorPiece(), FCursorMeasure);
-        const auto& items = measure->Items();
-        int found = -1;
-        for (auto it = items.rbegin(); it != items.rend() && found < 0; ++it) {
-            int position = 0, key = 0;
-            if (EventOf(**it, position, key) && position < length && position < FCursorTime &&
-                (key >> 4) == FCursorStaff && (all || (key & 0x0F) == FCursorVoice))
-                found = position;
-        }
-        if (found >= 0) {
-            SetCursorTime(found);
-            DoActiveChanged(CursorVoice());
-        } else {
-            StepToPreviousMeasure();
-        }
-    } else {
-        StepToPreviousMeasure();
-    }
-    if (Extend)
-        ExtendSelectionToCursor(0, static_cast<uint16_t>(oldMeasure), static_cast<uint16_t>(oldTime));
+    CursorByEvent(Extend, false);
 }
 
 // Right --------------------------------------------------------------------------------
@@ -141,7 +114,11 @@ bool TCvWindow::StepToNextMeasure()
     return true;
 }
 
-void TCvWindow::CursorRight(bool Extend)
+// To the previous or next event of the cursor measure, else into the
+// neighbouring measure. Leftward the cursor staff's events count (any voice
+// when the measure shows all voices); rightward the cursor voice's, or every
+// event when the measure shows all voices.
+void TCvWindow::CursorByEvent(bool Extend, bool Forward)
 {
     TCvPart* part = CursorPart();
     if (!FScore || !part)
@@ -149,30 +126,39 @@ void TCvWindow::CursorRight(bool Extend)
     if (!Extend)
         ClearSelection();
     const int oldMeasure = FCursorMeasure, oldTime = FCursorTime;
+    int found = -1;
     if (const TCvMeasure* measure = part->GetMeasure(FCursorMeasure)) {
         const bool all = AllVoices(*measure);
         const int length = RecordLength(*CursorPiece(), FCursorMeasure);
         const int cursorKey = FCursorStaff * 16 + FCursorVoice;
-        int found = -1;
         for (const TCvItem* item : measure->Items()) {
             int position = 0, key = 0;
-            if (EventOf(*item, position, key) && position < length && position > FCursorTime &&
-                (all || key == cursorKey)) {
+            if (!EventOf(*item, position, key) || position >= length)
+                continue;
+            if (Forward && position > FCursorTime && (all || key == cursorKey)) {
                 found = position;
                 break;
             }
+            if (!Forward && position < FCursorTime && (key >> 4) == FCursorStaff &&
+                (all || (key & 0x0F) == FCursorVoice))
+                found = position; // the last one before the cursor
         }
-        if (found >= 0) {
-            SetCursorTime(found);
-            DoActiveChanged(CursorVoice());
-        } else {
-            StepToNextMeasure();
-        }
-    } else {
+    }
+    if (found >= 0) {
+        SetCursorTime(found);
+        DoActiveChanged(CursorVoice());
+    } else if (Forward) {
         StepToNextMeasure();
+    } else {
+        StepToPreviousMeasure();
     }
     if (Extend)
-        ExtendSelectionToCursor(1, static_cast<uint16_t>(oldMeasure), static_cast<uint16_t>(oldTime));
+        ExtendSelectionToCursor(Forward ? 1 : 0, static_cast<uint16_t>(oldMeasure), static_cast<uint16_t>(oldTime));
+}
+
+void TCvWindow::CursorRight(bool Extend)
+{
+    CursorByEvent(Extend, true);
 }
 
 // Up and down --------------------------------------------------------------------------

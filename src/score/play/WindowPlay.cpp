@@ -334,28 +334,28 @@ bool TCvWindow::IsRecordCountIn()
     return FCountIn;
 }
 
-int TCvWindow::GetRecordTicks()
+// A record field read under the record lock; 0 while nothing records.
+int TCvWindow::RecordField(const int32_t& Field)
 {
     if (!FRecording)
         return 0;
     std::lock_guard<std::mutex> lock(FRecordLock);
-    return FRecordTicks;
+    return Field;
+}
+
+int TCvWindow::GetRecordTicks()
+{
+    return RecordField(FRecordTicks);
 }
 
 int TCvWindow::GetRecordTime()
 {
-    if (!FRecording)
-        return 0;
-    std::lock_guard<std::mutex> lock(FRecordLock);
-    return FRecordTime;
+    return RecordField(FRecordTime);
 }
 
 int TCvWindow::GetRecordMeasure()
 {
-    if (!FRecording)
-        return 0;
-    std::lock_guard<std::mutex> lock(FRecordLock);
-    return FRecordMeasure;
+    return RecordField(FRecordMeasure);
 }
 
 void TCvWindow::AdvanceRecordPosition()

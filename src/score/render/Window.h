@@ -589,6 +589,8 @@ private:
     void FinishCursorMove(bool PageMayChange);
     bool StepToPreviousMeasure();
     bool StepToNextMeasure();
+    void CursorByEvent(bool Extend, bool Forward);
+    int RecordField(const int32_t& Field);
     bool CursorRowPlace(int& Row, int& Left) const;
     void MoveToRow(const TCvLayoutRow& Row, bool Upward, int OldLeft, int OldTime);
     struct TPaintState;
