@@ -85,8 +85,9 @@ TEST(PositionAtPoint, ClientPointsGiveTheirScorePlace)
                                   t.View.FPointerMeasure, t.View.FPointerTime, t.View.FPointerBarline),
                   std::make_tuple(0, 0, 0, c.Staff, c.Measure, c.Time, c.Barline))
             << c.Name;
-        if (c.Step >= 0)
+        if (c.Step >= 0) {
             EXPECT_EQ(t.View.FPointerStep, c.Step) << c.Name;
+        }
         EXPECT_EQ(t.View.FPointerMeasureRec, &t.Record(c.Measure)) << c.Name;
     }
 }

@@ -247,7 +247,9 @@ TEST(TextEntry, TheCaretStandsWhereAClickPutsIt)
                 t.View.FCaretChar = ch;
                 TCvWindow::TCursorShape s;
                 ASSERT_TRUE(t.View.CaretShape(s));
-                if (line == 0) EXPECT_GT(s.X, lastX);
+                if (line == 0) {
+                    EXPECT_GT(s.X, lastX);
+                }
                 lastX = s.X;
                 EXPECT_GT(s.Y2, s.Y1);
                 // A click just right of the caret's place, halfway down its line, puts it back there.

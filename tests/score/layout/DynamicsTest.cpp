@@ -307,8 +307,9 @@ TEST(Dynamics, BracketedHeadsTakeTheHostsSignedAmount)
             return ItemType == 30 && Kind == 0 ? c.Answer : 0;
         };
         EXPECT_EQ(score.BracketedHeadVelocity(c.Flags, c.Velocity), c.Expected) << int(c.Flags) << " " << c.Answer;
-        if (!senders.empty())
+        if (!senders.empty()) {
             EXPECT_EQ(senders.front(), &score);
+        }
     }
     TCvScore plain;
     EXPECT_EQ(plain.BracketedHeadVelocity(0x0C, 10), 10);
