@@ -1,71 +1,47 @@
 // Undo and redo of random editing operations on a fixture score: as many
 // undos as steps give back the score's saved bytes, as many redos the bytes
-// after the operations. Every editing operation has a row here.
+// after the operations. Every editing operation has a row (UndoOperations.h).
 
-#include "UndoFixture.h"
-#include "score/edit/UndoStep.h"
 #include "score/layout/CalcItem.h"
+#include "UndoOperations.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
-#include <random>
 #include <string>
-#include <vector>
+
+namespace UndoRows {
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
-using TRandom = std::mt19937;
-
-int Pick(TRandom& R, int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(R); }
-
-struct TOperation {
-    const char* Name;
-    uint8_t Kind; // of the step it records
-    std::function<void(TUndoScore&, TRandom&)> Run;
-};
-
-// The cursor on a random voice and measure of the tree as it stands, among
-// the places that Fits.
-template <class F> bool RandomCursor(TUndoScore& t, TRandom& R, F&& Fits)
+std::vector<TOperation>& Registered()
 {
-    struct TPlace {
-        int Piece, Part, Staff, Voice;
-    };
-    std::vector<TPlace> places;
-    for (int pc = 0; pc < t.Score.PieceCount(); ++pc) {
-        TCvPiece* piece = t.Score.GetPiece(pc);
-        for (int pt = 0; pt < piece->PartCount(); ++pt) {
-            TCvPart* part = piece->GetPart(pt);
-            for (int s = 0; s < part->StaffCount(); ++s)
-                for (int v = 0; v < part->GetStaff(s)->VoiceCount(); ++v)
-                    if (Fits(*piece, *part, *part->GetStaff(s))) places.push_back({pc, pt, s, v});
-        }
-    }
-    if (places.empty()) return false;
-    const TPlace& p = places[static_cast<size_t>(Pick(R, 0, static_cast<int>(places.size()) - 1))];
-    const int measures = t.Score.GetPiece(p.Piece)->GetPart(p.Part)->MeasureCount();
-    t.Cursor(p.Piece, p.Part, Pick(R, 0, std::max(measures - 1, 0)), p.Staff, p.Voice, 0);
-    return true;
+    static std::vector<TOperation> rows;
+    return rows;
 }
 
-void RandomCursor(TUndoScore& t, TRandom& R)
+} // namespace
+
+TUndoRows::TUndoRows(std::vector<TOperation> Rows)
 {
-    RandomCursor(t, R, [](const TCvPiece&, const TCvPart&, const TCvStaff&) { return true; });
+    for (TOperation& row : Rows) Registered().push_back(std::move(row));
 }
 
-// A second piece and a second part, made without a step, so that every
-// level has one to delete.
-void AddPieceAndPart(TUndoScore& t)
+const std::vector<TOperation>& Operations()
 {
-    t.Score.LockUndo(true);
-    t.Score.InsertPiece();
-    t.Cursor(0, 0, 0, 0, 0, 0);
-    t.Score.InsertPart();
-    t.Score.LockUndo(false);
+    static const std::vector<TOperation> sorted = [] {
+        std::vector<TOperation> rows = Registered();
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const TOperation& a, const TOperation& b) { return std::string(a.Name) < b.Name; });
+        return rows;
+    }();
+    return sorted;
 }
+
+} // namespace UndoRows
+
+namespace {
+
+using namespace UndoRows;
 
 // A spacing setter at a random cursor, time 0.
 TOperation Setter(const char* Name, void (TCvScore::*Set)(int16_t))
@@ -76,168 +52,164 @@ TOperation Setter(const char* Name, void (TCvScore::*Set)(int16_t))
             }};
 }
 
-const std::vector<TOperation>& Operations()
-{
-    static const std::vector<TOperation> operations = {
-        Setter("SetStaffTopOffset", &TCvScore::SetStaffTopOffset),
-        Setter("SetStaffLeftOffset", &TCvScore::SetStaffLeftOffset),
-        Setter("SetStaffRightOffset", &TCvScore::SetStaffRightOffset),
-        Setter("SetMeasureOffset", &TCvScore::SetMeasureOffset),
-        Setter("SetDoleOffset", &TCvScore::SetDoleOffset),
-        {"SetEmptyStaffs", ukSpacing,
-         [](TUndoScore& t, TRandom& r) {
-             RandomCursor(t, r);
-             t.Score.SetEmptyStaffs(static_cast<uint8_t>(Pick(r, 0, 1)), 254, t.Score.BeginUndoStep(ukSpacing, ""), -1);
-         }},
-        {"DefaultSpace", ukSpacing,
-         [](TUndoScore& t, TRandom& r) {
-             RandomCursor(t, r);
-             t.Score.DefaultSpace();
-         }},
-        {"DefaultOffset", ukSpacing,
-         [](TUndoScore& t, TRandom& r) {
-             RandomCursor(t, r);
-             t.Score.DefaultOffset();
-         }},
-        {"DefaultPosition of the rests at the cursor", 21,
-         [](TUndoScore& t, TRandom& r) {
-             RandomCursor(t, r);
-             t.View.FCursorTime = 256;
-             t.Score.DefaultPosition();
-         }},
-        {"InsertPart", 50,
-         [](TUndoScore& t, TRandom& r) {
-             RandomCursor(t, r);
-             t.Score.InsertPart();
-         }},
-        {"InsertMeasures", 80,
-         [](TUndoScore& t, TRandom& r) {
-             RandomCursor(t, r);
-             t.Score.InsertMeasures(Pick(r, 1, 3), Pick(r, 0, 1) == 1, Pick(r, 0, 1) == 1);
-         }},
-        {"DeleteMeasures", 81,
-         [](TUndoScore& t, TRandom& r) {
-             RandomCursor(t, r);
-             t.Score.DeleteMeasures(Pick(r, 1, 3), Pick(r, 0, 1) == 1);
-         }},
-        {"InsertPiece", 40, [](TUndoScore& t, TRandom&) { t.Score.InsertPiece(); }},
-        {"InsertStaff", 60,
-         [](TUndoScore& t, TRandom& r) {
-             RandomCursor(t, r);
-             t.Score.InsertStaff();
-         }},
-        {"InsertVoice", 70,
-         [](TUndoScore& t, TRandom& r) {
-             RandomCursor(t, r);
-             t.Score.InsertVoice();
-         }},
-        {"DeletePiece", 41,
-         [](TUndoScore& t, TRandom& r) {
-             RandomCursor(t, r);
-             t.Score.DeletePiece();
-         }},
-        {"DeletePart", 51,
-         [](TUndoScore& t, TRandom& r) {
-             RandomCursor(t, r, [](const TCvPiece& p, const TCvPart&, const TCvStaff&) { return p.PartCount() > 1; });
-             t.Score.DeletePart();
-         }},
-        {"DeleteStaff", 61,
-         [](TUndoScore& t, TRandom& r) {
-             RandomCursor(t, r, [](const TCvPiece&, const TCvPart& p, const TCvStaff&) { return p.StaffCount() > 1; });
-             t.Score.DeleteStaff();
-         }},
-        {"DeleteVoice", 71,
-         [](TUndoScore& t, TRandom& r) {
-             RandomCursor(t, r, [](const TCvPiece&, const TCvPart&, const TCvStaff& s) { return s.VoiceCount() > 1; });
-             t.Score.DeleteVoice();
-         }},
-        {"AddPageMark", 10,
-         [](TUndoScore& t, TRandom& r) {
-             t.View.FCursorPage = 0;
-             t.Score.AddPageMark(static_cast<uint8_t>(Pick(r, 0, 1)), 1, 0, static_cast<int16_t>(Pick(r, 0, 800)),
-                                 static_cast<int16_t>(Pick(r, 0, 800)), "Arial", 12, 0, 0, 1);
-         }},
-        {"InsertKeySignature", 3,
-         [](TUndoScore& t, TRandom& r) {
-             const TCvPiece* piece = t.Score.GetPiece(0); // t.Piece may have been deleted
-             t.Cursor(0, Pick(r, 0, piece ? std::max(piece->PartCount() - 1, 0) : 0), Pick(r, 0, 3), 0, 0,
-                      Pick(r, 0, 3) * 128);
-             t.Score.ToneModify = Pick(r, 0, 1) != 0;
-             t.Score.InsertKeySignature(static_cast<uint8_t>(Pick(r, 0, 17)), nullptr, static_cast<uint8_t>(Pick(r, 0, 2)));
-         }},
-        {"InsertColumnMark time signature", 3,
-         [](TUndoScore& t, TRandom& r) {
-             static const uint16_t meters[] = {0x0204, 0x0304, 0x0608, 0x0504, 0x0404, 0x0308, 0x0004};
-             t.Cursor(0, 0, Pick(r, 0, 3), 0, 0, 0);
-             t.Score.InsertColumnMark(4, 0, meters[Pick(r, 0, 6)], static_cast<uint8_t>(Pick(r, 0, 2)), 0, "");
-         }},
-        {"InsertColumnMark", 3,
-         [](TUndoScore& t, TRandom& r) {
-             static const uint8_t kinds[] = {6, 8, 27, 28, 37, 42, 150, 151, 153, 156, 158, 171};
-             const uint8_t kind = kinds[Pick(r, 0, 11)];
-             t.Cursor(0, 0, Pick(r, 0, 3), 0, 0, Pick(r, 0, 3) * 128);
-             t.Score.InsertColumnMark(kind, static_cast<uint8_t>(Pick(r, 0, 3)),
-                                      static_cast<uint16_t>(kind == 8 ? 32 * Pick(r, 1, 2) : Pick(r, 1, 120)), 0,
-                                      static_cast<int16_t>(Pick(r, -50, 50)), kind == 171 ? "1." : "");
-         }},
-        {"InsertMIDIEvent", 3,
-         [](TUndoScore& t, TRandom& r) {
-             const uint8_t data[] = {0xB0, static_cast<uint8_t>(Pick(r, 0, 127)), 64};
-             t.Cursor(0, 0, Pick(r, 0, 3), 0, 0, 0);
-             t.Score.InsertMIDIEvent(static_cast<uint16_t>(Pick(r, 0, 511)), data, Pick(r, 1, 3));
-         }},
-        {"Typing into a text and leaving it", ukTextTyped,
-         [](TUndoScore& t, TRandom& r) {
-             auto* text = t.Text();
-             TCvCalcItem e;
-             e.Item = text;
-             t.View.FTextElement = &e;
-             t.View.FTextItem = text;
-             t.View.BeginTextUndo(ukTextTyped, "Typing");
-             if (text->Lines().empty()) text->Lines().emplace_back();
-             text->Lines()[0] += static_cast<char>('a' + Pick(r, 0, 25));
-             t.View.FTextModified = true;
-             t.View.SetTextElement(nullptr);
-         }},
-        {"CalcSelectedChords at the cursor", 5,
-         [](TUndoScore& t, TRandom& r) {
-             t.Cursor(0, 0, Pick(r, 0, 1), 0, 0, 0);
-             t.Score.CalcSelectedChords();
-         }},
-        {"InsertNote", 1,
-         [](TUndoScore& t, TRandom& r) {
-             t.Cursor(0, 0, Pick(r, 0, 3), Pick(r, 0, 1), Pick(r, 0, 1), Pick(r, 0, 7) * 64);
-             t.Score.AddState = Pick(r, 0, 1) ? asInsert : asOverwrite;
-             std::vector<int> codes;
-             for (int code : {45, 31, 88, 117, 52})
-                 if (Pick(r, 0, 3) == 0) codes.push_back(code);
-             t.Score.InsertNote(4, Pick(r, 0, 6), 32 << Pick(r, 0, 4), &codes, 0, 0, false);
-         }},
-        {"InsertRest", 2,
-         [](TUndoScore& t, TRandom& r) {
-             t.Cursor(0, 0, Pick(r, 0, 3), Pick(r, 0, 1), Pick(r, 0, 1), Pick(r, 0, 7) * 64);
-             t.Score.AddState = Pick(r, 0, 1) ? asInsert : asOverwrite;
-             std::vector<int> codes;
-             for (int code : {45, 88})
-                 if (Pick(r, 0, 3) == 0) codes.push_back(code);
-             t.Score.InsertRest(32 << Pick(r, 0, 4), &codes, 0);
-         }},
-        {"InsertBend", 3,
-         [](TUndoScore& t, TRandom& r) {
-             RandomCursor(t, r);
-             t.Score.InsertBend(119, static_cast<uint8_t>(Pick(r, 0, 5)), static_cast<uint16_t>(Pick(r, 0, 200)));
-         }},
-        {"InsertMark", 3,
-         [](TUndoScore& t, TRandom& r) {
-             t.Cursor(0, 0, Pick(r, 0, 3), Pick(r, 0, 1), Pick(r, 0, 1), Pick(r, 0, 7) * 64);
-             static const uint8_t kinds[] = {110, 116, 40, 41, 122};
-             const uint8_t kind = kinds[Pick(r, 0, 4)];
-             t.View.FPointerBarline = kind == 41 ? Pick(r, -1, 3) : -1;
-             t.Score.InsertMark(kind, static_cast<uint8_t>(Pick(r, 0, 2)), 0, 0, 0, 2);
-         }},
-    };
-    return operations;
-}
+const TUndoRows EditingRows({
+    Setter("SetStaffTopOffset", &TCvScore::SetStaffTopOffset),
+    Setter("SetStaffLeftOffset", &TCvScore::SetStaffLeftOffset),
+    Setter("SetStaffRightOffset", &TCvScore::SetStaffRightOffset),
+    Setter("SetMeasureOffset", &TCvScore::SetMeasureOffset),
+    Setter("SetDoleOffset", &TCvScore::SetDoleOffset),
+    {"SetEmptyStaffs", ukSpacing,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.Score.SetEmptyStaffs(static_cast<uint8_t>(Pick(r, 0, 1)), 254, t.Score.BeginUndoStep(ukSpacing, ""), -1);
+     }},
+    {"DefaultSpace", ukSpacing,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.Score.DefaultSpace();
+     }},
+    {"DefaultOffset", ukSpacing,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.Score.DefaultOffset();
+     }},
+    {"DefaultPosition of the rests at the cursor", 21,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.View.FCursorTime = 256;
+         t.Score.DefaultPosition();
+     }},
+    {"InsertPart", 50,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.Score.InsertPart();
+     }},
+    {"InsertMeasures", 80,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.Score.InsertMeasures(Pick(r, 1, 3), Pick(r, 0, 1) == 1, Pick(r, 0, 1) == 1);
+     }},
+    {"DeleteMeasures", 81,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.Score.DeleteMeasures(Pick(r, 1, 3), Pick(r, 0, 1) == 1);
+     }},
+    {"InsertPiece", 40, [](TUndoScore& t, TRandom&) { t.Score.InsertPiece(); }},
+    {"InsertStaff", 60,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.Score.InsertStaff();
+     }},
+    {"InsertVoice", 70,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.Score.InsertVoice();
+     }},
+    {"DeletePiece", 41,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.Score.DeletePiece();
+     }},
+    {"DeletePart", 51,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r, [](const TCvPiece& p, const TCvPart&, const TCvStaff&) { return p.PartCount() > 1; });
+         t.Score.DeletePart();
+     }},
+    {"DeleteStaff", 61,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r, [](const TCvPiece&, const TCvPart& p, const TCvStaff&) { return p.StaffCount() > 1; });
+         t.Score.DeleteStaff();
+     }},
+    {"DeleteVoice", 71,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r, [](const TCvPiece&, const TCvPart&, const TCvStaff& s) { return s.VoiceCount() > 1; });
+         t.Score.DeleteVoice();
+     }},
+    {"AddPageMark", 10,
+     [](TUndoScore& t, TRandom& r) {
+         t.View.FCursorPage = 0;
+         t.Score.AddPageMark(static_cast<uint8_t>(Pick(r, 0, 1)), 1, 0, static_cast<int16_t>(Pick(r, 0, 800)),
+                             static_cast<int16_t>(Pick(r, 0, 800)), "Arial", 12, 0, 0, 1);
+     }},
+    {"InsertKeySignature", 3,
+     [](TUndoScore& t, TRandom& r) {
+         const TCvPiece* piece = t.Score.GetPiece(0); // t.Piece may have been deleted
+         t.Cursor(0, Pick(r, 0, piece ? std::max(piece->PartCount() - 1, 0) : 0), Pick(r, 0, 3), 0, 0,
+                  Pick(r, 0, 3) * 128);
+         t.Score.ToneModify = Pick(r, 0, 1) != 0;
+         t.Score.InsertKeySignature(static_cast<uint8_t>(Pick(r, 0, 17)), nullptr, static_cast<uint8_t>(Pick(r, 0, 2)));
+     }},
+    {"InsertColumnMark time signature", 3,
+     [](TUndoScore& t, TRandom& r) {
+         static const uint16_t meters[] = {0x0204, 0x0304, 0x0608, 0x0504, 0x0404, 0x0308, 0x0004};
+         t.Cursor(0, 0, Pick(r, 0, 3), 0, 0, 0);
+         t.Score.InsertColumnMark(4, 0, meters[Pick(r, 0, 6)], static_cast<uint8_t>(Pick(r, 0, 2)), 0, "");
+     }},
+    {"InsertColumnMark", 3,
+     [](TUndoScore& t, TRandom& r) {
+         static const uint8_t kinds[] = {6, 8, 27, 28, 37, 42, 150, 151, 153, 156, 158, 171};
+         const uint8_t kind = kinds[Pick(r, 0, 11)];
+         t.Cursor(0, 0, Pick(r, 0, 3), 0, 0, Pick(r, 0, 3) * 128);
+         t.Score.InsertColumnMark(kind, static_cast<uint8_t>(Pick(r, 0, 3)),
+                                  static_cast<uint16_t>(kind == 8 ? 32 * Pick(r, 1, 2) : Pick(r, 1, 120)), 0,
+                                  static_cast<int16_t>(Pick(r, -50, 50)), kind == 171 ? "1." : "");
+     }},
+    {"InsertMIDIEvent", 3,
+     [](TUndoScore& t, TRandom& r) {
+         const uint8_t data[] = {0xB0, static_cast<uint8_t>(Pick(r, 0, 127)), 64};
+         t.Cursor(0, 0, Pick(r, 0, 3), 0, 0, 0);
+         t.Score.InsertMIDIEvent(static_cast<uint16_t>(Pick(r, 0, 511)), data, Pick(r, 1, 3));
+     }},
+    {"Typing into a text and leaving it", ukTextTyped,
+     [](TUndoScore& t, TRandom& r) {
+         auto* text = t.Text();
+         TCvCalcItem e;
+         e.Item = text;
+         t.View.FTextElement = &e;
+         t.View.FTextItem = text;
+         t.View.BeginTextUndo(ukTextTyped, "Typing");
+         if (text->Lines().empty()) text->Lines().emplace_back();
+         text->Lines()[0] += static_cast<char>('a' + Pick(r, 0, 25));
+         t.View.FTextModified = true;
+         t.View.SetTextElement(nullptr);
+     }},
+    {"CalcSelectedChords at the cursor", 5,
+     [](TUndoScore& t, TRandom& r) {
+         t.Cursor(0, 0, Pick(r, 0, 1), 0, 0, 0);
+         t.Score.CalcSelectedChords();
+     }},
+    {"InsertNote", 1,
+     [](TUndoScore& t, TRandom& r) {
+         t.Cursor(0, 0, Pick(r, 0, 3), Pick(r, 0, 1), Pick(r, 0, 1), Pick(r, 0, 7) * 64);
+         t.Score.AddState = Pick(r, 0, 1) ? asInsert : asOverwrite;
+         std::vector<int> codes;
+         for (int code : {45, 31, 88, 117, 52})
+             if (Pick(r, 0, 3) == 0) codes.push_back(code);
+         t.Score.InsertNote(4, Pick(r, 0, 6), 32 << Pick(r, 0, 4), &codes, 0, 0, false);
+     }},
+    {"InsertRest", 2,
+     [](TUndoScore& t, TRandom& r) {
+         t.Cursor(0, 0, Pick(r, 0, 3), Pick(r, 0, 1), Pick(r, 0, 1), Pick(r, 0, 7) * 64);
+         t.Score.AddState = Pick(r, 0, 1) ? asInsert : asOverwrite;
+         std::vector<int> codes;
+         for (int code : {45, 88})
+             if (Pick(r, 0, 3) == 0) codes.push_back(code);
+         t.Score.InsertRest(32 << Pick(r, 0, 4), &codes, 0);
+     }},
+    {"InsertBend", 3,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.Score.InsertBend(119, static_cast<uint8_t>(Pick(r, 0, 5)), static_cast<uint16_t>(Pick(r, 0, 200)));
+     }},
+    {"InsertMark", 3,
+     [](TUndoScore& t, TRandom& r) {
+         t.Cursor(0, 0, Pick(r, 0, 3), Pick(r, 0, 1), Pick(r, 0, 1), Pick(r, 0, 7) * 64);
+         static const uint8_t kinds[] = {110, 116, 40, 41, 122};
+         const uint8_t kind = kinds[Pick(r, 0, 4)];
+         t.View.FPointerBarline = kind == 41 ? Pick(r, -1, 3) : -1;
+         t.Score.InsertMark(kind, static_cast<uint8_t>(Pick(r, 0, 2)), 0, 0, 0, 2);
+     }},
+});
 
 TEST(UndoProperty, EachOperationRecordsOneStepOfItsKind)
 {
@@ -257,7 +229,7 @@ TEST(UndoProperty, EachOperationRecordsOneStepOfItsKind)
 
 TEST(UndoProperty, UndoingAndRedoingRandomEditsGivesBackTheBytes)
 {
-    constexpr unsigned Seeds = 100;
+    constexpr unsigned Seeds = 300;
     unsigned recorded = 0;
     for (unsigned seed = 1; seed <= Seeds; ++seed) {
         TRandom random(seed);

@@ -1,0 +1,77 @@
+#pragma once
+
+// The rows of the undo and redo property test: one row per editing
+// operation. Each group of operations registers its rows from its own test
+// file with a TUndoRows object; the test runs them ordered by name.
+
+#include "score/edit/UndoStep.h"
+#include "UndoFixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace UndoRows {
+
+using TBytes = std::vector<uint8_t>;
+using TRandom = std::mt19937;
+
+inline int Pick(TRandom& R, int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(R); }
+
+struct TOperation {
+    const char* Name;
+    uint8_t Kind; // of the step it records
+    std::function<void(TUndoScore&, TRandom&)> Run;
+};
+
+// Registers rows at start-up: `const UndoRows::TUndoRows Rows({...});`.
+struct TUndoRows {
+    explicit TUndoRows(std::vector<TOperation> Rows);
+};
+
+// Every registered row, ordered by name.
+const std::vector<TOperation>& Operations();
+
+// The cursor on a random voice and measure of the tree as it stands, among
+// the places that Fits.
+template <class F> bool RandomCursor(TUndoScore& t, TRandom& R, F&& Fits)
+{
+    struct TPlace {
+        int Piece, Part, Staff, Voice;
+    };
+    std::vector<TPlace> places;
+    for (int pc = 0; pc < t.Score.PieceCount(); ++pc) {
+        TCvPiece* piece = t.Score.GetPiece(pc);
+        for (int pt = 0; pt < piece->PartCount(); ++pt) {
+            TCvPart* part = piece->GetPart(pt);
+            for (int s = 0; s < part->StaffCount(); ++s)
+                for (int v = 0; v < part->GetStaff(s)->VoiceCount(); ++v)
+                    if (Fits(*piece, *part, *part->GetStaff(s))) places.push_back({pc, pt, s, v});
+        }
+    }
+    if (places.empty()) return false;
+    const TPlace& p = places[static_cast<size_t>(Pick(R, 0, static_cast<int>(places.size()) - 1))];
+    const int measures = t.Score.GetPiece(p.Piece)->GetPart(p.Part)->MeasureCount();
+    t.Cursor(p.Piece, p.Part, Pick(R, 0, std::max(measures - 1, 0)), p.Staff, p.Voice, 0);
+    return true;
+}
+
+inline void RandomCursor(TUndoScore& t, TRandom& R)
+{
+    RandomCursor(t, R, [](const TCvPiece&, const TCvPart&, const TCvStaff&) { return true; });
+}
+
+// A second piece and a second part, made without a step, so that every
+// level has one to delete.
+inline void AddPieceAndPart(TUndoScore& t)
+{
+    t.Score.LockUndo(true);
+    t.Score.InsertPiece();
+    t.Cursor(0, 0, 0, 0, 0, 0);
+    t.Score.InsertPart();
+    t.Score.LockUndo(false);
+}
+
+} // namespace UndoRows
