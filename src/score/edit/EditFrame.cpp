@@ -66,6 +66,11 @@ void TCvEditFrame::RecordObject(TCvItem* Item)
     Safely([&] { FScore.SnapshotItem(Step(), Item); });
 }
 
+void TCvEditFrame::RecordList(TCvItemListOwner* List)
+{
+    Safely([&] { FScore.SnapshotObjectList(Step(), List); });
+}
+
 void TCvEditFrame::RecordOwner(TCvItem* Item)
 {
     if (!Item) return;

@@ -55,6 +55,8 @@ public:
     void Record(TCvColumn* Column, int Index = -1);
     // A design object of a part or of the score.
     void RecordObject(TCvItem* Item);
+    // A whole design-object list, before objects move within it.
+    void RecordList(TCvItemListOwner* List);
     // The owner of a music item: its column, or its measure.
     void RecordOwner(TCvItem* Item);
     void RecordSpacing(uint8_t Tag, int Index);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -272,6 +273,7 @@ private:
     {
         switch (Tag) {
         case utItem: return ReplayPageObject(S);
+        case utObjectList: return ReplayObjectList(S);
         case utColumn: return ReplayColumn(S);
         case utMeasure: return ReplayMeasure(S);
         case utVoice: return ReplayVoice(S);
@@ -323,6 +325,36 @@ private:
             Record([&] { FScore.SnapshotItem(FOpposite, made); });
             break;
         }
+        }
+        return true;
+    }
+
+    // A whole list put back as recorded: its part is the one the header made
+    // the active one.
+    bool ReplayObjectList(TStream& S)
+    {
+        const bool ofPart = S.ReadU8() != 0;
+        TCvPart* part = ofPart ? FScore.ActivePart() : nullptr;
+        if (ofPart && !part) return false;
+        TCvItemListOwner* list = part ? static_cast<TCvItemListOwner*>(part) : &FScore;
+        bool& lock = part ? part->LockLists : FScore.LockLists;
+        const int64_t count = S.ReadU32();
+        if (count > S.Remaining()) return true; // damaged: left alone
+        std::vector<std::unique_ptr<TCvItem>> items;
+        for (int64_t i = 0; i < count; ++i) {
+            const uint8_t kind = S.ReadU8();
+            std::unique_ptr<TCvItem> made(MadeLocked(lock, [&] { return CvEditor::CreateItem(kind, list); }));
+            if (!made) return true;
+            made->LoadFromStream(S);
+            items.push_back(std::move(made));
+        }
+        Record([&] { FScore.SnapshotObjectList(FOpposite, list); });
+        list->ClearItems();
+        for (auto& item : items) {
+            if (part)
+                part->InsertItem(-1, item.release());
+            else
+                FScore.InsertScoreItem(-1, item.release());
         }
         return true;
     }

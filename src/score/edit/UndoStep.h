@@ -17,6 +17,7 @@ enum : uint8_t {
     ukTextObject = 6,
     ukPicture = 9,
     ukDrawing = 10,
+    ukObjectOrder = 11, // objects put on every page or on one, drawing order
     ukDeleteSelection = 16,
     ukErase = 17,
     ukInsertPiece = 40,
@@ -43,6 +44,7 @@ enum : uint8_t {
     utMeasureSpace = 233,
     utNoteSpace = 234,
     utEmptyStaves = 235,
+    utObjectList = 243, // a whole design-object list, whatever the step's kind
     utItem = 244,
     utColumn = 245,
     utMeasure = 246,

@@ -219,6 +219,22 @@ void TCvScore::SnapshotItem(TCvUndoStep* Step, TCvItem* Item)
     });
 }
 
+void TCvScore::SnapshotObjectList(TCvUndoStep* Step, TCvItemListOwner* List)
+{
+    if (!List) return;
+    auto* part = dynamic_cast<TCvPart*>(List);
+    const int piece = part ? part->Piece()->IndexInScore() : NoOverride;
+    WriteSnapshot(*this, Step, List, utObjectList, utObjectList, piece, part ? part->Index : NoOverride,
+                  [&](TStream& s) {
+                      s.WriteU8(part ? 1 : 0);
+                      s.WriteU32(static_cast<uint32_t>(List->ItemCount()));
+                      for (const TCvItem* item : List->Items()) {
+                          s.WriteU8(item->Kind());
+                          item->SaveToStream(s);
+                      }
+                  });
+}
+
 // Spacing ---------------------------------------------------------------------
 
 namespace {

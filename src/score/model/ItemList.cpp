@@ -48,6 +48,14 @@ void TCvItemList::Clear()
     }
 }
 
+void TCvItemListOwner::MoveItem(int From, int To)
+{
+    TCvItem* item = FItems.Get(From);
+    if (!item) return;
+    FItems.Remove(item);
+    FItems.Insert(To, item);
+}
+
 void TCvItemListOwner::AppendCopies(const std::vector<TCvItem*>& Sources)
 {
     const std::vector<TCvItem*> sources = Sources; // fixed before appending

@@ -46,6 +46,8 @@ public:
     const std::vector<TCvItem*>& Items() const { return FItems.Items(); }
     // Frees every item.
     void ClearItems() { FItems.Clear(); }
+    // Takes the item at From out and puts it at To (clamped to the list).
+    void MoveItem(int From, int To);
     // Appends copies of Sources, which may be this owner's own list; kinds the
     // factory does not know and copies the owner declines are left out.
     void AppendCopies(const std::vector<TCvItem*>& Sources);

@@ -221,4 +221,16 @@ uint16_t GetGraphicFlags(const TCvItem& Item)
     return offset < 0 ? 0 : Item.GetU16(static_cast<size_t>(offset) + 2);
 }
 
+void SetGraphicPage(TCvItem& Item, uint16_t Page)
+{
+    int offset = GraphicPageOffset(Item.Kind());
+    if (offset >= 0) Item.PutU16(static_cast<size_t>(offset), Page);
+}
+
+void SetGraphicFlags(TCvItem& Item, uint16_t Flags)
+{
+    int offset = GraphicPageOffset(Item.Kind());
+    if (offset >= 0) Item.PutU16(static_cast<size_t>(offset) + 2, Flags);
+}
+
 } // namespace CvRoutins

@@ -76,5 +76,8 @@ void ClampPitch(int& Octave, int& Step);
 // flag word after it; 0 for other kinds.
 uint16_t GetGraphicPage(const TCvItem& Item);
 uint16_t GetGraphicFlags(const TCvItem& Item);
+// Their setters; nothing for other kinds.
+void SetGraphicPage(TCvItem& Item, uint16_t Page);
+void SetGraphicFlags(TCvItem& Item, uint16_t Flags);
 
 } // namespace CvRoutins

@@ -39,6 +39,7 @@ struct TCvLayoutPage;
 struct TCvMeasureLayout;
 using PCvCalcItem = TCvCalcItem*;
 struct TCvUndoStep;
+struct TCvGraphic;
 
 // A piece, part, staff or voice entered, left, changed or moved in its owner's
 // list; Owner is the second staff when the event concerns a voice shown there.
@@ -336,6 +337,9 @@ public:
     void SnapshotColumn(TCvUndoStep* Step, TCvColumn* Column, int Index);
     // A design object of a part or of the score.
     void SnapshotItem(TCvUndoStep* Step, TCvItem* Item);
+    // The whole design-object list of a part or of the score, in order: the
+    // record of an edit that moves objects within the list.
+    void SnapshotObjectList(TCvUndoStep* Step, TCvItemListOwner* List);
     // The present value of one spacing entry (tags 230 to 235).
     void SnapshotSpacing(TCvUndoStep* Step, uint8_t Tag, int Index);
     // The text or lyric being typed into, with the view's caret and text selection.
@@ -424,6 +428,31 @@ public:
     // Asks OnGetVSTHandle for the plug-in handle of every part that names an
     // instrument plug-in (0 for the others); nothing without the handler.
     void UpdateVSTHandles();
+    // Design objects placed on the active view's cursor page, in page order in
+    // the design-object list of the view style (the active part's in
+    // vsPart), one undo step each; nothing without an active view. A new text
+    // is entered for editing. Positions and sizes in 1/8 layout units.
+    void AddText(int16_t X, int16_t Y, const std::vector<std::string>& Lines, const std::string& FontName,
+                 uint8_t FontSize, uint8_t FontStyle, int32_t Color, uint8_t Flags);
+    void AddLine(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2, uint8_t LineWidth, int32_t LineColor,
+                 uint8_t LineStyle, uint8_t PointStyles);
+    // Kind 203 rectangle, 204 ellipse; AddArc: 205 arc, 206 pie, 207 segment.
+    void AddRectangle(uint8_t Kind, int16_t X, int16_t Y, int16_t Width, int16_t Height, uint8_t LineWidth,
+                      int32_t LineColor, uint8_t LineStyle, int32_t BrushColor, uint8_t BrushStyle);
+    void AddArc(uint8_t Kind, int16_t X, int16_t Y, int16_t Width, int16_t Height, uint8_t LineWidth,
+                int32_t LineColor, uint8_t LineStyle, int32_t BrushColor, uint8_t BrushStyle);
+    void AddImage(int16_t X, int16_t Y, int16_t Width, int16_t Height, const TCvGraphic& Picture, bool Centred,
+                  bool Stretched, bool Transparent);
+    // Runs the insert-object dialog of a new container (CreateOleContainer);
+    // a width or height of 0 takes the container's size. What the dialog
+    // raises passes to the caller, with nothing changed.
+    void AddOleObject(int16_t X, int16_t Y, int16_t Width, int16_t Height);
+    // A piece of one part, staff, voice and 4/4 measure laid out on its own
+    // at (X, Y) of the cursor page; the cursor moves onto it.
+    void AddMusicalInsertion(int16_t X, int16_t Y);
+    // The selected design objects (page-number marks aside) put on every page
+    // or, from every page, on the cursor page; one undo step.
+    void SetObjectsPage(bool OnEveryPage);
     // A page mark (kind 215) on the active view's page (every page for a page
     // number, type 0); nothing without an active view.
     void AddPageMark(uint8_t Type, uint8_t Format, uint8_t Placement, int16_t X, int16_t Y,

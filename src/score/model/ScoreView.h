@@ -90,6 +90,10 @@ public:
     // 3 staff, 4 voice), or the page objects of every page or the cursor's.
     virtual void SelectAll(uint8_t Scope) = 0;
     virtual void SelectPageObjects(bool AllPages) = 0;
+    // The placed elements of the selected page objects.
+    virtual std::vector<PCvCalcItem>& SelectedObjects() = 0;
+    // Enters text entry on a placed text or lyric (nil leaves it).
+    virtual void SetTextElement(PCvCalcItem Element) = 0;
 
     // Sends a short MIDI message through the view's playback while it plays;
     // nothing otherwise.

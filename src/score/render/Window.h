@@ -357,7 +357,7 @@ public:
     // Text entry (input/WindowText.cpp): enters it on Element (texts and
     // lyric-class items only) or leaves it with nil; the element re-measured
     // locally, Rotate giving the turned text's bounding box.
-    void SetTextElement(PCvCalcItem Element);
+    void SetTextElement(PCvCalcItem Element) override;
     void MeasureTextElement(PCvCalcItem Element, bool Rotate, bool Remeasure);
     // The element being edited, found again through its item after a recalculation.
     PCvCalcItem CurrentTextElement();
@@ -418,6 +418,11 @@ public:
     bool SelectionHasChord() const;
     void SelectAll(uint8_t Scope) override;
     void SelectPageObjects(bool AllPages) override;
+    std::vector<PCvCalcItem>& SelectedObjects() override { return FSelectedObjects; }
+    // The selected page objects stacked behind the others of their page (and
+    // the music), or in front of them; one undo step.
+    void SendSelectionToBack();
+    void BringSelectionToFront();
     void ExtendSelectionToCursor(uint8_t Direction, uint16_t OldMeasure, uint16_t OldTime);
     void SendProgramChange(uint8_t Channel);
     void ScrollBarMouseDown(TObject* Sender);

@@ -2,6 +2,7 @@
 
 #include "score/model/Item.h"
 
+#include <string>
 #include <vector>
 
 // Block offsets of a picture object.
@@ -24,6 +25,17 @@ enum TCvGraphicClass : uint16_t {
     gcIcon = 259,
     gcMetafile = 260,
 };
+
+// A picture as a picture object keeps it: its graphic class and its bytes.
+struct TCvGraphic {
+    TCvGraphicClass GraphicClass = gcNone;
+    std::vector<uint8_t> Data;
+};
+
+// Reads a picture file: BMP, GIF, JPEG, ICO and metafiles are kept as they
+// are; a PNG, which no graphic class holds, is drawn through the bitmap canvas
+// and kept as a BMP. Raises for other contents.
+TCvGraphic ReadGraphicFile(const std::string& FileName);
 
 // A picture placed on a page (kind 201). The graphic keeps the bytes it was
 // stored with (a BMP, GIF, JPEG, ICO or metafile stream), so that saving gives

@@ -2,6 +2,7 @@
 
 #include "score/model/Item.h"
 
+#include <utility>
 #include <vector>
 
 // Block offsets of an embedded object.
@@ -30,6 +31,7 @@ public:
 
     // Everything stored after the block, as read.
     const std::vector<uint8_t>& ObjectData() const { return FObjectData; }
+    void SetObjectData(std::vector<uint8_t> Data) { FObjectData = std::move(Data); }
 
 private:
     std::vector<uint8_t> FObjectData;
