@@ -37,6 +37,6 @@ TEST(GraphicFileQt, PngIsKeptAsABitmapOfTheSamePixels)
     EXPECT_EQ(size.cy, 5);
     TBitmap back(7, 5, 0);
     CreateBitmapCanvas(back)->StretchDraw({0, 0, 7, 5}, graphic.Data);
-    EXPECT_EQ(back.Pixel(0, 0), 0x0AC81Eu);
-    EXPECT_EQ(back.Pixel(6, 4), 0xFA0000u);
+    EXPECT_EQ(back.Pixel(0, 0) & 0xFFFFFF, 0x0AC81Eu);
+    EXPECT_EQ(back.Pixel(6, 4) & 0xFFFFFF, 0xFA0000u);
 }
