@@ -20,7 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -489,12 +493,6 @@ using namespace UndoRows;
 // A design object's end of the page, as the random rows pick it.
 int16_t Coordinate(TRandom& r) { return static_cast<int16_t>(Pick(r, 0, 800)); }
 
-// Every page object of the list the view style shows, selected.
-void SelectAllObjects(TUndoScore& t)
-{
-    t.View.SelectPageObjects(true);
-}
-
 const TUndoRows DesignObjectRows({
     {"AddText", ukTextObject,
      [](TUndoScore& t, TRandom& r) {
@@ -541,20 +539,20 @@ const TUndoRows DesignObjectRows({
     {"SetObjectsPage", ukObjectOrder,
      [](TUndoScore& t, TRandom&) {
          t.Lay();
-         SelectAllObjects(t);
+         t.View.SelectPageObjects(true);
          const TCvText* text = t.Text();
          t.Score.SetObjectsPage(text && CvRoutins::GetGraphicPage(*text) != 0);
      }},
     {"SendSelectionToBack", ukObjectOrder,
      [](TUndoScore& t, TRandom&) {
          t.Lay();
-         SelectAllObjects(t);
+         t.View.SelectPageObjects(true);
          t.View.SendSelectionToBack();
      }},
     {"BringSelectionToFront", ukObjectOrder,
      [](TUndoScore& t, TRandom&) {
          t.Lay();
-         SelectAllObjects(t);
+         t.View.SelectPageObjects(true);
          t.View.BringSelectionToFront();
      }},
 });
