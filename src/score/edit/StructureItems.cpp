@@ -1,70 +1,17 @@
 // The items of a staff or voice taken out of the measures of its part.
 
-#include "score/model/Item.h"
-#include "score/model/items/Chord.h"
-#include "score/model/items/Frame.h"
-#include "score/model/items/Lyric.h"
-#include "score/model/items/Mark.h"
-#include "score/model/items/Note.h"
-#include "score/model/items/Pause.h"
-#include "score/model/items/Vorschlag.h"
-#include "score/model/Measure.h"
-#include "score/model/Part.h"
+#include "score/edit/KeyedItems.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
 
-namespace {
-
-constexpr uint8_t ClefKind = 2;
-constexpr uint8_t ChordSymbolKind = 31;
-
-// Where an item that belongs to a voice or staff keeps its voice key; -1 for
-// the kinds that belong to neither.
-int VoiceKeyOffset(uint8_t Kind)
-{
-    switch (Kind) {
-    case ikNote: return static_cast<int>(NoteBlock::VoiceKey);
-    case ikPause: return static_cast<int>(PauseBlock::VoiceKey);
-    case ChordSymbolKind: return static_cast<int>(ChordBlock::VoiceKey);
-    case ikGraceGroup: return static_cast<int>(GraceBlock::VoiceKey);
-    case 33: case 34: return static_cast<int>(LyricBlock::VoiceKey);
-    case 36: return static_cast<int>(FrameBlock::VoiceKey);
-    case ClefKind: case 40: case 41: case 85:
-    case 110: case 111: case 112: case 113: case 114: case 115: case 116: case 117: case 118:
-    case 120: case 121: case 122: case 123: case 124: case 125:
-    case 130: case 131: case 132: case 133: case 141: case 142: case 143: case 149:
-    case 169: case 170: case 172: case 173:
-        return static_cast<int>(MarkBlock::VoiceKey);
-    default: return -1;
-    }
-}
-
-// Visits the keyed items of every measure of Part from the last item to the
-// first; Visit may change the key and returns false to free the item.
-template <class F> void ForKeyedItems(TCvPart* Part, F&& Visit)
-{
-    for (TCvMeasure* measure : Part->Measures()) {
-        for (int i = measure->ItemCount() - 1; i >= 0; --i) {
-            TCvItem* item = measure->GetItem(i);
-            const int offset = item ? VoiceKeyOffset(item->Kind()) : -1;
-            if (offset < 0) continue;
-            uint8_t key = item->GetU8(static_cast<size_t>(offset));
-            if (Visit(item->Kind(), key))
-                item->PutU8(static_cast<size_t>(offset), key);
-            else
-                delete item;
-        }
-    }
-}
-
-} // namespace
+using namespace CvKeyed;
 
 void TCvScore::RemoveStaffItems(TCvStaff* Staff)
 {
     if (!Staff || !Staff->Part()) return;
     const int s = Staff->Index;
-    ForKeyedItems(Staff->Part(), [&](uint8_t, uint8_t& Key) {
+    ForKeyedItems(Staff->Part(), [&](TCvItem*, uint8_t& Key) {
         const int staff = Key >> 4;
         if (staff == s) return false;
         if (staff > s) Key = static_cast<uint8_t>(((staff - 1) << 4) | (Key & 0x0F));
@@ -77,12 +24,12 @@ void TCvScore::RemoveVoiceItems(TCvVoice* Voice)
     if (!Voice || !Voice->Staff() || !Voice->Staff()->Part()) return;
     const int s = Voice->Staff()->Index;
     const int v = Voice->Index;
-    ForKeyedItems(Voice->Staff()->Part(), [&](uint8_t Kind, uint8_t& Key) {
+    ForKeyedItems(Voice->Staff()->Part(), [&](TCvItem* Item, uint8_t& Key) {
         if ((Key >> 4) != s) return true;
         const int voice = Key & 0x0F;
         // Clefs and chord symbols belong to the staff: they stay, on a voice
         // that is left.
-        if (Kind == ClefKind || Kind == ChordSymbolKind) {
+        if (Item->Kind() == ClefKind || Item->Kind() == ChordSymbolKind) {
             if (voice >= v && voice > 0) --Key;
             return true;
         }

@@ -89,7 +89,9 @@ public:
     bool Run()
     {
         ReplayLayout();
-        return ReplaySnapshots();
+        bool complete = false;
+        TryFinally([&] { complete = ReplaySnapshots(); }, [&] { FreeRemovedObjects(); });
+        return complete;
     }
 
 private:
@@ -98,6 +100,14 @@ private:
     TCvUndoStep& FStep;
     TCvUndoStep* FOpposite;
     bool FRedo;
+    // Page objects the records take away: freed once every record has found
+    // its own by index, or before a whole list is put back.
+    std::vector<TCvItem*> FRemovedObjects;
+    void FreeRemovedObjects()
+    {
+        for (TCvItem* item : FRemovedObjects) delete item;
+        FRemovedObjects.clear();
+    }
     // Measures and columns the layout records removed: (tag, piece, part, index).
     std::set<std::tuple<int, int, int, int>> FRemoved;
 
@@ -280,6 +290,7 @@ private:
         case utStaff: return ReplayStaff(S);
         case utPart: return ReplayPart(S);
         case utPiece: return ReplayPiece(S);
+        case utMove: return ReplayMove(S);
         default: return true;
         }
     }
@@ -293,9 +304,10 @@ private:
         switch (ObjectAction(FStep.Kind, FRedo)) {
         case oaIgnore: break;
         case oaRemove:
-            if (!item) break;
+            if (!item || std::find(FRemovedObjects.begin(), FRemovedObjects.end(), item) != FRemovedObjects.end())
+                break;
             RecordRemoved([&] { FScore.SnapshotItem(FOpposite, item); });
-            delete item;
+            FRemovedObjects.push_back(item);
             break;
         case oaRestore: {
             const uint8_t kind = S.ReadU8();
@@ -333,6 +345,7 @@ private:
     // the active one.
     bool ReplayObjectList(TStream& S)
     {
+        FreeRemovedObjects();
         const bool ofPart = S.ReadU8() != 0;
         TCvPart* part = ofPart ? FScore.ActivePart() : nullptr;
         if (ofPart && !part) return false;
@@ -479,6 +492,20 @@ private:
                 return piece;
             },
             [&](TCvPiece* Piece) { Piece->LoadFromStream(S); });
+    }
+
+    // A moved piece, part, staff or voice goes back to its old place.
+    bool ReplayMove(TStream& S)
+    {
+        TCvTreeMove move;
+        move.Level = S.ReadU8();
+        for (int32_t* v : {&move.FromPiece, &move.FromPart, &move.FromStaff, &move.From, &move.ToPiece, &move.ToPart,
+                           &move.ToStaff, &move.To})
+            *v = S.ReadI32();
+        const TCvTreeMove back = move.Reversed();
+        if (!FScore.MoveTreeEntry(back)) return false;
+        Record([&] { FScore.SnapshotMove(FOpposite, back); });
+        return true;
     }
 
     // Text entry ---------------------------------------------------------------

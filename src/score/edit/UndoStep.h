@@ -28,6 +28,7 @@ enum : uint8_t {
     ukDeleteStaff = 61,
     ukInsertVoice = 70,
     ukDeleteVoice = 71,
+    ukReorder = 45,
     ukInsertMeasures = 80,
     ukDeleteMeasures = 81,
     ukSpacing = 90,
@@ -44,6 +45,7 @@ enum : uint8_t {
     utMeasureSpace = 233,
     utNoteSpace = 234,
     utEmptyStaves = 235,
+    utMove = 242,
     utObjectList = 243, // a whole design-object list, whatever the step's kind
     utItem = 244,
     utColumn = 245,
@@ -52,6 +54,21 @@ enum : uint8_t {
     utStaff = 248,
     utPart = 249,
     utPiece = 250,
+};
+
+// A piece, part, staff or voice moved in the tree: its level, and the owner
+// (piece, part, staff indexes as the level needs them) and index it had and
+// has.
+struct TCvTreeMove {
+    enum TLevel : uint8_t { tlPiece, tlPart, tlStaff, tlVoice };
+    uint8_t Level = tlPiece;
+    int32_t FromPiece = 0, FromPart = 0, FromStaff = 0, From = 0;
+    int32_t ToPiece = 0, ToPart = 0, ToStaff = 0, To = 0;
+
+    TCvTreeMove Reversed() const
+    {
+        return {Level, ToPiece, ToPart, ToStaff, To, FromPiece, FromPart, FromStaff, From};
+    }
 };
 
 // Actions of a layout record.

@@ -235,6 +235,18 @@ void TCvScore::SnapshotObjectList(TCvUndoStep* Step, TCvItemListOwner* List)
                   });
 }
 
+void TCvScore::SnapshotMove(TCvUndoStep* Step, const TCvTreeMove& Move)
+{
+    // Every move is a record of its own: keyed by its place in the step.
+    WriteSnapshot(*this, Step, Step, static_cast<int64_t>(utMove) << 32 | (Step ? Step->SnapshotCount : 0), utMove,
+                  NoOverride, NoOverride, [&](TStream& s) {
+                      s.WriteU8(Move.Level);
+                      for (int32_t v : {Move.FromPiece, Move.FromPart, Move.FromStaff, Move.From, Move.ToPiece,
+                                        Move.ToPart, Move.ToStaff, Move.To})
+                          s.WriteI32(v);
+                  });
+}
+
 // Spacing ---------------------------------------------------------------------
 
 namespace {

@@ -41,6 +41,19 @@ template <class T> int EraseOne(std::vector<T*>& List, const T* P)
     return index;
 }
 
+// Moves the entry at From to To, those between shifting by one toward From;
+// false when either lies outside the list.
+template <class T> bool Move(std::vector<T*>& List, int From, int To)
+{
+    const int count = static_cast<int>(List.size());
+    if (From < 0 || From >= count || To < 0 || To >= count)
+        return false;
+    T* p = List[From];
+    List.erase(List.begin() + From);
+    List.insert(List.begin() + To, p);
+    return true;
+}
+
 // Frees the entries from the last to the first. An entry leaves the list in
 // its destructor unless the list is locked; the loop ends either way.
 template <class T> void FreeAll(std::vector<T*>& List)

@@ -110,6 +110,14 @@ void TCvPart::RemoveStaff(TCvStaff* Staff)
         RenumberStaves(at);
 }
 
+bool TCvPart::MoveStaffEntry(int From, int To)
+{
+    if (!CvLists::Move(FStaves, From, To))
+        return false;
+    RenumberStaves();
+    return true;
+}
+
 void TCvPart::RenumberStaves(int From)
 {
     for (int i = StaffCount() - 1; i >= std::max(From, 0); --i) {

@@ -60,6 +60,8 @@ public:
     // Gives the staves from position From on their positions, firing
     // OnItemChanged for each staff whose index changes.
     void RenumberStaves(int From = 0);
+    // Moves the staff at From to To and renumbers; false when either is outside.
+    bool MoveStaffEntry(int From, int To);
     void ClearStaves();
 
     // Measures.

@@ -94,6 +94,14 @@ void TCvPiece::RemovePart(TCvPart* Part)
     CvLists::Renumber(FParts, CvLists::EraseOne(FParts, Part));
 }
 
+bool TCvPiece::MovePartEntry(int From, int To)
+{
+    if (!CvLists::Move(FParts, From, To))
+        return false;
+    CvLists::Renumber(FParts);
+    return true;
+}
+
 void TCvPiece::RenumberParts()
 {
     CvLists::Renumber(FParts);

@@ -51,6 +51,8 @@ public:
     void InsertPart(TCvPart* Part, int Index);
     void RemovePart(TCvPart* Part);
     void RenumberParts();
+    // Moves the part at From to To and renumbers; false when either is outside.
+    bool MovePartEntry(int From, int To);
     void ClearParts();
 
     // Columns.

@@ -40,6 +40,7 @@ struct TCvMeasureLayout;
 using PCvCalcItem = TCvCalcItem*;
 struct TCvUndoStep;
 struct TCvGraphic;
+struct TCvTreeMove;
 
 // A piece, part, staff or voice entered, left, changed or moved in its owner's
 // list; Owner is the second staff when the event concerns a voice shown there.
@@ -402,6 +403,18 @@ public:
     int GetRedoCount() const { return static_cast<int>(FRedoList.size()); }
     TCvUndoStep* GetUndoStep(int Index) const;
     TCvUndoStep* GetRedoStep(int Index) const;
+    // Reordering at the active view's cursor, one undo step each: the piece,
+    // part, staff or voice moved Delta places within its list (clamped to
+    // it); the voice keys of the part's items follow moved staves and voices.
+    void MovePiece(int32_t Delta);
+    void MovePart(int32_t Delta);
+    void MoveStaff(int32_t Delta);
+    void MoveVoice(int32_t Delta);
+    // Moves the entry a move names from its old place to its new one; false
+    // when either place is missing.
+    bool MoveTreeEntry(const TCvTreeMove& Move);
+    // The record of a move (tag 242): replaying it moves the entry back.
+    void SnapshotMove(TCvUndoStep* Step, const TCvTreeMove& Move);
     // Every item of a staff or voice taken out of its part's measures; the
     // items of later staves or voices renumbered.
     void RemoveStaffItems(TCvStaff* Staff);

@@ -111,6 +111,15 @@ void TCvStaff::RemoveVoice(TCvVoice* Voice)
     FPart->RebuildVoiceList(false);
 }
 
+bool TCvStaff::MoveVoiceEntry(int From, int To)
+{
+    if (!CvLists::Move(FVoices, From, To))
+        return false;
+    RenumberVoices();
+    FPart->RebuildVoiceList(false);
+    return true;
+}
+
 void TCvStaff::RenumberVoices(int From)
 {
     for (int i = VoiceCount() - 1; i >= std::max(From, 0); --i)

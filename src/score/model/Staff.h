@@ -51,6 +51,8 @@ public:
     // Gives the voices from position From on their places (a voice shown here
     // from the staff above keeps its place in its own staff).
     void RenumberVoices(int From = 0);
+    // Moves the voice at From to To and renumbers; false when either is outside.
+    bool MoveVoiceEntry(int From, int To);
     // Frees the staff's own voices; voices shown here from the staff above
     // only leave the list.
     void ClearVoices();

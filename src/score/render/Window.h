@@ -407,6 +407,11 @@ public:
     int ModelXToClient(int X, int PageIndex) const;
     TPoint CursorPageOffset(TPoint P) const;
 
+    // Deleting (input/WindowDelete.cpp). DeleteSelection removes every
+    // selected item in one undo step, repairs what depended on them and
+    // empties the selection; true when anything was deletable.
+    bool DeleteSelection();
+
     // The selection (input/WindowSelection.cpp).
     bool AddToSelection(PCvCalcItem Element);
     void RemoveFromSelection(PCvCalcItem Element);

@@ -1,0 +1,163 @@
+// Moving pieces, parts, staves and voices within their lists: the voice keys
+// that follow, the cursor, one undo step each, and the undo property rows.
+
+#include "score/model/RhythmItems.h"
+#include "UndoOperations.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace UndoRows;
+
+// Staff numbers of the fixture's keyed items of part 0, measure 0, in list order.
+std::string Staves(TUndoScore& t)
+{
+    std::string s;
+    for (const TCvItem* item : t.Part()->GetMeasure(0)->Items())
+        if (item->Kind() == ikNote || item->Kind() == ikPause) s += std::to_string(CvRhythm::Key(*item) >> 4);
+    return s;
+}
+
+TEST(MoveStaff, TheItemsFollowTheirStaves)
+{
+    struct TCase {
+        int From, Delta;
+        std::vector<int> Map; // new staff number of each old one
+    };
+    const TCase cases[] = {
+        {0, 1, {1, 0, 2}}, {2, -2, {1, 2, 0}}, {1, 5, {0, 2, 1}}, // clamped to the last place
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.From * 10 + c.Delta);
+        TUndoScore t;
+        t.Part()->AddStaff()->AddVoice();
+        t.Note(0, 384, 128, 30, 0x20);
+        std::vector<TCvStaff*> staves = t.Part()->Staves();
+        std::vector<int> keys;
+        for (const TCvItem* item : t.Part()->GetMeasure(0)->Items())
+            keys.push_back(item->Kind() == ikNote ? CvRhythm::Key(*item) : -1);
+        t.Cursor(0, 0, 0, c.From, 0, 0);
+        t.Score.MoveStaff(c.Delta);
+        for (int s = 0; s < 3; ++s) EXPECT_EQ(t.Part()->GetStaff(c.Map[s]), staves[s]);
+        EXPECT_EQ(t.View.FCursorStaff, c.Map[c.From]);
+        size_t n = 0;
+        for (const TCvItem* item : t.Part()->GetMeasure(0)->Items()) {
+            const int key = keys[n++];
+            if (key >= 0) {
+                EXPECT_EQ(CvRhythm::Key(*item), c.Map[key >> 4] * 16 + (key & 15));
+            }
+        }
+        ASSERT_EQ(t.Score.GetUndoCount(), 1);
+        EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, ukReorder);
+    }
+}
+
+TEST(MoveAtCursor, AMoveOntoItsOwnPlaceDoesNothing)
+{
+    TUndoScore t;
+    int events = 0;
+    t.Score.OnChanged = [&](TObject*) { ++events; };
+    t.Score.OnItemMoved = [&](TObject*, TObject*) { ++events; };
+    const std::vector<uint8_t> before = t.Saved();
+    t.Cursor(0, 0, 0, 0, 0, 0);
+    t.Score.MovePiece(-1);
+    t.Score.MovePart(1);
+    t.Score.MoveStaff(-3);
+    t.Score.MoveVoice(-1);
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(t.Score.GetUndoCount(), 0);
+    EXPECT_EQ(t.Saved(), before);
+}
+
+TEST(MovePart, ThePartAndTheCursorMoveAndUndoMovesThemBack)
+{
+    TUndoScore t;
+    AddPieceAndPart(t);
+    TCvPart* first = t.Score.GetPiece(0)->GetPart(0);
+    TObject* moved = nullptr;
+    t.Score.OnItemMoved = [&](TObject* Sender, TObject*) { moved = Sender; };
+    const std::vector<uint8_t> before = t.Saved();
+    t.Cursor(0, 0, 0, 0, 0, 0);
+    t.Score.MovePart(1);
+    EXPECT_EQ(t.Score.GetPiece(0)->GetPart(1), first);
+    EXPECT_EQ(first->Index, 1);
+    EXPECT_EQ(t.View.FCursorPart, 1);
+    EXPECT_EQ(moved, first);
+    t.Score.Undo(1);
+    EXPECT_EQ(t.Score.GetPiece(0)->GetPart(0), first);
+    EXPECT_EQ(t.Saved(), before);
+}
+
+TEST(MoveVoice, RenumbersAndPlacesOnlyTheMovedStaff)
+{
+    TUndoScore t;
+    t.Cursor(0, 0, 0, 0, 0, 0);
+    const std::string staves = Staves(t);
+    std::vector<uint8_t> other;
+    for (const TCvItem* item : t.Part()->GetMeasure(0)->Items())
+        if ((item->Kind() == ikNote || item->Kind() == ikPause) && CvRhythm::Key(*item) >> 4 == 1)
+            other.push_back(item->Block()[item->Kind() == ikNote ? 16 : 8]);
+    t.Score.MoveVoice(1);
+    EXPECT_EQ(Staves(t), staves);
+    std::vector<uint8_t> after;
+    for (const TCvItem* item : t.Part()->GetMeasure(0)->Items()) {
+        if (item->Kind() != ikNote && item->Kind() != ikPause) continue;
+        const int key = CvRhythm::Key(*item);
+        if (key >> 4 == 1) {
+            after.push_back(item->Block()[item->Kind() == ikNote ? 16 : 8]);
+            continue;
+        }
+        // Staff 0, two voices: stems and rests by the voice.
+        if (item->Kind() == ikNote) {
+            EXPECT_EQ((CvRhythm::NoteFlags(*item) & nfStemDown) != 0, (key & 15) != 0);
+        } else {
+            EXPECT_EQ(item->GetI16(PauseBlock::Offset), (key & 15) != 0 ? 96 : -96);
+        }
+    }
+    EXPECT_EQ(after, other);
+    // The pitches at 0 of voice 0 went to voice 1.
+    int voice1 = 0;
+    for (const TCvItem* item : t.Part()->GetMeasure(0)->Items())
+        if (item->Kind() == ikNote && CvRhythm::Key(*item) == 1 && CvRhythm::Start(*item) == 0) ++voice1;
+    EXPECT_EQ(voice1, 3);
+    EXPECT_EQ(t.View.FCursorVoice, 1);
+}
+
+// A delta that moves the cursor's entry of a list of Count: away from the end it stands at.
+int Delta(TRandom& r, int Index, int Count)
+{
+    const int step = Pick(r, 1, 2);
+    return Index + 1 < Count ? step : -step;
+}
+
+const TUndoRows MoveRows({
+    {"MovePiece", ukReorder,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.Score.MovePiece(Delta(r, t.View.FCursorPiece, t.Score.PieceCount()));
+     }},
+    {"MovePart", ukReorder,
+     [](TUndoScore& t, TRandom& r) {
+         if (!RandomCursor(t, r, [](const TCvPiece& p, const TCvPart&, const TCvStaff&) { return p.PartCount() > 1; }))
+             return;
+         t.Score.MovePart(Delta(r, t.View.FCursorPart, t.Score.ActivePiece()->PartCount()));
+     }},
+    {"MoveStaff", ukReorder,
+     [](TUndoScore& t, TRandom& r) {
+         if (!RandomCursor(t, r, [](const TCvPiece&, const TCvPart& p, const TCvStaff&) { return p.StaffCount() > 1; }))
+             return;
+         t.Score.MoveStaff(Delta(r, t.View.FCursorStaff, t.Score.ActivePart()->StaffCount()));
+     }},
+    {"MoveVoice", ukReorder,
+     [](TUndoScore& t, TRandom& r) {
+         if (!RandomCursor(t, r, [](const TCvPiece&, const TCvPart&, const TCvStaff& s) { return s.VoiceCount() > 1; }))
+             return;
+         t.Score.MoveVoice(Delta(r, t.View.FCursorVoice, t.Score.ActiveStaff()->VoiceCount()));
+     }},
+});
+
+} // namespace
