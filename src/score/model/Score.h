@@ -22,6 +22,7 @@
 class TCvColumn;
 class TCvItem;
 class TCvBend;
+class TCvLiga;
 class TCvMark;
 class TCvMIDIEvent;
 class TCvMeasure;
@@ -310,6 +311,24 @@ public:
     // A string bend (kind 119) at the cursor, or the equal one re-used; one
     // undo step. BendType 0..5 sets which of the three bend points rise.
     TCvBend* InsertBend(uint8_t Kind, uint8_t BendType, uint16_t OffsetY);
+    // A palette code applied to Item (a note, rest or accidental), or with
+    // Item nil to every selected note and rest of the active view; one step.
+    // Returns the mark made or re-used last, nil when none.
+    TCvMark* ApplyNoteSymbol(TCvItem* Item, uint8_t Code, int Variant, int Extra, int Bracket);
+    // A slur or tie attached to Note; nil without an active view.
+    TCvLiga* AddLiga(TCvItem* Note, uint8_t Flags, uint16_t Span, uint8_t VoiceKey, int16_t Offset);
+    // The user symbol Name at the cursor, defined from Items when the score
+    // does not know it yet (a known definition is re-used unchanged).
+    TCvMark* InsertUserSymbol(const std::string& Name, const std::vector<TCvItem*>& Items, uint16_t Value1,
+                              uint16_t Value2, int16_t Offset);
+    // Removes a clicked item (a rest is hidden or shown instead, unrecorded).
+    void EraseItem(TCvItem* Item);
+    // A grace note added to the group of the cursor voice at the cursor time
+    // (made when missing; Flags bit 0 after the main note, bit 4 short
+    // style); one step. Always 0: the cursor stays.
+    int InsertGraceNote(int Octave, int Step, uint16_t Duration, uint8_t Flags, uint8_t Spacing,
+                        uint16_t DurationSetting, uint8_t Slur, const std::vector<int>* Modifiers, uint8_t Bracket,
+                        uint8_t HeadStyle);
     // The duration of the last note or rest entered, before any split.
     uint16_t FLastEntryDuration = 0;
     // Set by the piano palette around its entries: they overwrite even in insert mode.

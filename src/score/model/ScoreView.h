@@ -86,6 +86,11 @@ public:
     // The view's selection, one record per piece; the score's commands on the
     // selected notes only read it.
     virtual const std::vector<std::unique_ptr<TCvSelPiece>>& SelectionList() const = 0;
+    // The same for a command that frees the lists as it walks them.
+    virtual std::vector<std::unique_ptr<TCvSelPiece>>& SelectionList() = 0;
+    // The selected items are flagged to be selected again after the next
+    // layout, and the selection lists are freed.
+    virtual void MarkSelectionForRelayout() = 0;
     // Selects every symbol of a scope (0 score, 1 the cursor's piece, 2 part,
     // 3 staff, 4 voice), or the page objects of every page or the cursor's.
     virtual void SelectAll(uint8_t Scope) = 0;

@@ -262,6 +262,7 @@ public:
     void DoActiveChanged(TObject* Obj) override;
     void AddToSelection(TCvScoreView* View, PCvCalcItem Element) override;
     const std::vector<std::unique_ptr<TCvSelPiece>>& SelectionList() const override { return FSelection; }
+    std::vector<std::unique_ptr<TCvSelPiece>>& SelectionList() override { return FSelection; }
     void DrawDragFeedback(bool Flag);
     void DrawMoveFeedback(bool Flag);
 
@@ -416,7 +417,7 @@ public:
     bool AddToSelection(PCvCalcItem Element);
     void RemoveFromSelection(PCvCalcItem Element);
     bool IsSelected(PCvCalcItem Element) const;
-    void MarkSelectionForRelayout();
+    void MarkSelectionForRelayout() override;
     void SetHasSelection(bool Value);
     bool SelectionHasKind(int Low, int High) const;
     bool SelectionHasDesignObject() const;

@@ -1,17 +1,21 @@
 #pragma once
 
 // A laid-out score shown in a headless view, with notes, a chord, column
-// marks and design objects, for the undo and redo tests; Saved gives the
-// score's file bytes.
+// marks, design objects and a user symbol, for the undo and redo tests;
+// Saved gives the score's file bytes.
 
 #include "score/input/InputFixture.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Text.h"
+#include "score/model/items/UserSymbol.h"
 
 #include <cstdint>
 #include <vector>
 
 struct TUndoScore : TViewedLayout {
+    // A user symbol the score defines.
+    static constexpr const char* SymbolName = "Sign";
+
     TUndoScore() : TViewedLayout(2, 2)
     {
         constexpr int C4 = 28;
@@ -31,6 +35,7 @@ struct TUndoScore : TViewedLayout {
         Piece->SystemLeftOffsets = {0, 0, 0, 0};
         Piece->StaffOffsets = {0, 0, 0, 0};
         Part()->SystemLeftOffsets = {0, 0, 0, 0};
+        Score.UserSymbols.AddObject(SymbolName, new TCvUserSymbol);
         Lay();
     }
 

@@ -52,6 +52,8 @@ public:
 
     // Attached items. AddItem is ignored while Lock is set.
     void AddItem(TCvItem* Item) { RegisterItem(Item); }
+    // Inserts at an index, locked or not (a caller that locks places the item itself).
+    void InsertItem(int Index, TCvItem* Item) { FItems.Insert(Index, Item); }
     void RemoveItem(TCvItem* Item) { UnregisterItem(Item); }
 
     // Pitch from a MIDI key, keeping the attached accidental in step (C sharp is spelled D flat).
