@@ -12,7 +12,9 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/items/Liga.h"
+#include "score/model/items/ItemFactory.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
 
 #include <algorithm>
@@ -190,6 +192,31 @@ void Stamp(const TCvScore& Score, TCvItem& Item)
         Item.PutU32(MarkBlock::Color, Score.TextColor);
         Item.PutU8(MarkBlock::FontIndex, font);
     }
+}
+
+TCvMark* AttachMark(const TCvScore& Score, TCvItem& Owner, uint8_t Kind, int SubCode, int Value, bool First)
+{
+    auto* note = dynamic_cast<TCvNote*>(&Owner);
+    auto* rest = dynamic_cast<TCvPause*>(&Owner);
+    if (!note && !rest) return nullptr;
+    bool& lock = note ? note->Lock : rest->Lock;
+    TCvItemOwner* list = note ? static_cast<TCvItemOwner*>(note) : rest;
+    lock = true;
+    TCvItem* made = nullptr;
+    TryFinally([&] { made = CvEditor::CreateItem(Kind, list); }, [&] { lock = false; });
+    auto* mark = dynamic_cast<TCvMark*>(made);
+    if (!mark) {
+        delete made;
+        return nullptr;
+    }
+    mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(SubCode));
+    mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(Value));
+    Stamp(Score, *mark);
+    if (note)
+        note->InsertItem(First ? 0 : note->ItemCount(), mark);
+    else
+        rest->InsertItem(First ? 0 : rest->ItemCount(), mark);
+    return mark;
 }
 
 void ShowHiddenRests(const TEntry& E, TCvMeasure& Measure)

@@ -76,6 +76,10 @@ bool HasCode(const std::vector<int>* Modifiers, int Code);
 // The score's current colour and symbol font on a new item.
 void Stamp(const TCvScore& Score, TCvItem& Item);
 
+// A mark attached to a note or rest, stamped, first or last in its list (the
+// owner's lock keeps it from appending itself); nil for any other owner.
+TCvMark* AttachMark(const TCvScore& Score, TCvItem& Owner, uint8_t Kind, int SubCode, int Value, bool First);
+
 // Shows the hidden rests of the voice when the fill setting asks for it.
 void ShowHiddenRests(const TEntry& E, TCvMeasure& Measure);
 

@@ -43,14 +43,7 @@ uint8_t GraceFlagCount(int Duration)
 
 void Attach(const TCvScore& Score, TCvNote& Note, uint8_t Kind, int SubCode, int Value, bool First)
 {
-    Note.Lock = true;
-    TCvItem* made = nullptr;
-    TryFinally([&] { made = CvEditor::CreateItem(Kind, &Note); }, [&] { Note.Lock = false; });
-    if (!made) return;
-    made->PutU8(MarkBlock::Value, static_cast<uint8_t>(SubCode));
-    made->PutU16(MarkBlock::Length, static_cast<uint16_t>(Value));
-    CvEntry::Stamp(Score, *made);
-    Note.InsertItem(First ? 0 : Note.ItemCount(), made);
+    CvEntry::AttachMark(Score, Note, Kind, SubCode, Value, First);
 }
 
 // The marks the modifier codes ask for; dots, ties, tuplets and articulations are no grace-note business.

@@ -105,33 +105,14 @@ void ToggleHead(TCvItem& Note, int Style)
     Note.PutU8(NoteBlock::HeadStyle, Note.GetU8(NoteBlock::HeadStyle) != 0 ? 0 : static_cast<uint8_t>(Style));
 }
 
-// An attached mark of a note or rest, placed at the front or the end of its list.
+// An attached mark of the palette: the owner's voice, the bracket style.
 TCvMark* AttachMark(const TCvScore& Score, TCvItem& Owner, uint8_t Kind, int SubCode, int Extra, int Bracket,
                     bool First)
 {
-    auto* note = dynamic_cast<TCvNote*>(&Owner);
-    auto* rest = dynamic_cast<TCvPause*>(&Owner);
-    if (!note && !rest) return nullptr;
-    bool& lock = note ? note->Lock : rest->Lock;
-    auto* list = static_cast<TCvItemListOwner*>(note ? static_cast<TCvItemListOwner*>(note) : rest);
-    lock = true;
-    TCvItem* made = nullptr;
-    TryFinally([&] { made = CvEditor::CreateItem(Kind, list); }, [&] { lock = false; });
-    auto* mark = dynamic_cast<TCvMark*>(made);
-    if (!mark) {
-        delete made;
-        return nullptr;
-    }
-    mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(SubCode));
+    TCvMark* mark = CvEntry::AttachMark(Score, Owner, Kind, SubCode, Extra, First);
+    if (!mark) return nullptr;
     mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(Key(Owner)));
-    mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(Extra));
     mark->PutU8(MarkBlock::Flags, static_cast<uint8_t>(mark->GetU8(MarkBlock::Flags) | ((Bracket * 4) & 0xFF)));
-    CvEntry::Stamp(Score, *mark);
-    const int at = First ? 0 : list->ItemCount();
-    if (note)
-        note->InsertItem(at, mark);
-    else
-        rest->InsertItem(at, mark);
     return mark;
 }
 
