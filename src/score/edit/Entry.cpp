@@ -219,6 +219,26 @@ TCvMark* AttachMark(const TCvScore& Score, TCvItem& Owner, uint8_t Kind, int Sub
     return mark;
 }
 
+bool AttachPitchMark(const TCvScore& Score, TCvItem& Note, int Code)
+{
+    enum : uint8_t { mkGlissando = 70, mkFall = 71, mkLift = 72 };
+    if (Code >= 50 && Code <= 53)
+        AttachMark(Score, Note, ikAccidental, Code - 50, 0, false);
+    else if (Code >= 54 && Code <= 56)
+        AttachMark(Score, Note, ikAccidental, Code - 50, 0, true);
+    else if (Code == 66 || Code == 67)
+        AttachMark(Score, Note, mkGlissando, Code - 66, 0, true);
+    else if (Code == 68 || Code == 69)
+        AttachMark(Score, Note, mkFall, Code - 68, 0, true);
+    else if (Code == 72)
+        AttachMark(Score, Note, mkLift, 0, 0, true);
+    else if ((Code >= 101 && Code <= 104) || (Code >= 133 && Code <= 138))
+        AttachMark(Score, Note, ikAccidental, Code, 0, false);
+    else
+        return false;
+    return true;
+}
+
 void ShowHiddenRests(const TEntry& E, TCvMeasure& Measure)
 {
     if (E.Score.AutoFillMeasure == fmNone || (E.Score.AutoFillMeasure == fmFirst && E.Voice != 0))

@@ -80,6 +80,10 @@ void Stamp(const TCvScore& Score, TCvItem& Item);
 // owner's lock keeps it from appending itself); nil for any other owner.
 TCvMark* AttachMark(const TCvScore& Score, TCvItem& Owner, uint8_t Kind, int SubCode, int Value, bool First);
 
+// The accidental, glissando, fall or lift a modifier code attaches to a note;
+// false for the other codes.
+bool AttachPitchMark(const TCvScore& Score, TCvItem& Note, int Code);
+
 // Shows the hidden rests of the voice when the fill setting asks for it.
 void ShowHiddenRests(const TEntry& E, TCvMeasure& Measure);
 

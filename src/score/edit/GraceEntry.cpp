@@ -22,9 +22,6 @@ enum : uint8_t {
     gfAfter = 0x01,
     gfShort = 0x10,
     ikLiga = 30,
-    mkGlissando = 70,
-    mkFall = 71,
-    mkLift = 72,
     mkTremolo = 143,
     bfJoin = 0x01,
     lfGraceSlur = 0x01,
@@ -41,31 +38,13 @@ uint8_t GraceFlagCount(int Duration)
     }
 }
 
-void Attach(const TCvScore& Score, TCvNote& Note, uint8_t Kind, int SubCode, int Value, bool First)
-{
-    CvEntry::AttachMark(Score, Note, Kind, SubCode, Value, First);
-}
-
 // The marks the modifier codes ask for; dots, ties, tuplets and articulations are no grace-note business.
 void ApplyGraceCodes(const TCvScore& Score, TCvNote& Note, const std::vector<int>* Modifiers)
 {
     if (!Modifiers) return;
-    for (int code : *Modifiers) {
-        if (code >= 50 && code <= 53)
-            Attach(Score, Note, ikAccidental, code - 50, 0, false);
-        else if (code >= 54 && code <= 56)
-            Attach(Score, Note, ikAccidental, code - 50, 0, true);
-        else if (code == 66 || code == 67)
-            Attach(Score, Note, mkGlissando, code - 66, 0, true);
-        else if (code == 68 || code == 69)
-            Attach(Score, Note, mkFall, code - 68, 0, true);
-        else if (code == 72)
-            Attach(Score, Note, mkLift, 0, 0, true);
-        else if ((code >= 101 && code <= 104) || (code >= 133 && code <= 138))
-            Attach(Score, Note, ikAccidental, code, 0, false);
-        else if (code >= 143 && code <= 147)
-            Attach(Score, Note, mkTremolo, 0, code - 143, false);
-    }
+    for (int code : *Modifiers)
+        if (!CvEntry::AttachPitchMark(Score, Note, code) && code >= 143 && code <= 147)
+            CvEntry::AttachMark(Score, Note, mkTremolo, 0, code - 143, false);
 }
 
 void AttachSlur(TCvNote& Note, int VoiceKey, int Offset)

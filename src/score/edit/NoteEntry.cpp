@@ -23,10 +23,6 @@ namespace {
 enum : uint8_t {
     ikLiga = 30,
     ikDot = 45,
-    ikAccidental = 50,
-    ikGlissando = 70,
-    ikFall = 71,
-    ikLift = 72,
     lfSlide = 8,
     lfTieBelow = 16,
     lfTieAbove = 17,
@@ -113,18 +109,8 @@ void ApplyCodes(const TCvScore& Score, TCvMeasure& Measure, TCvNote& Note, const
             AttachLiga(Score, Note, down ? lfTieBelow : lfTieAbove);
         else if (code >= 45 && code <= 47) {
             if (!SkipDots) AttachMark(Score, Note, ikDot, 0, code - 45, false);
-        } else if (code >= 50 && code <= 53)
-            AttachMark(Score, Note, ikAccidental, code - 50, 0, false);
-        else if (code >= 54 && code <= 56)
-            AttachMark(Score, Note, ikAccidental, code - 50, 0, true);
-        else if (code == 66 || code == 67)
-            AttachMark(Score, Note, ikGlissando, code - 66, 0, true);
-        else if (code == 68 || code == 69)
-            AttachMark(Score, Note, ikFall, code - 68, 0, true);
-        else if (code == 72)
-            AttachMark(Score, Note, ikLift, 0, 0, true);
-        else if ((code >= 101 && code <= 104) || (code >= 133 && code <= 138))
-            AttachMark(Score, Note, ikAccidental, code, 0, false);
+        } else if (AttachPitchMark(Score, Note, code))
+            continue;
         else if (code == 117)
             MeasureMark(Score, Measure, Note, 117, 0, 0);
         else if (code == 118)
