@@ -1,20 +1,24 @@
-// Pieces, parts, staves and voices moved within their lists at the active
-// view's cursor; the voice keys of the part's items follow staves and voices.
+// Pieces, parts, staves and voices moved at the active view's cursor, within
+// their lists or into another owner; the voice keys of the items follow
+// moved staves and voices, and their items go with them.
 
 #include "platform/Exception.h"
 #include "score/edit/EditFrame.h"
 #include "score/edit/KeyedItems.h"
 #include "score/edit/UndoStep.h"
+#include "score/model/items/ItemRoutines.h"
 #include "score/model/Measure.h"
 #include "score/model/OwnedList.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace CvKeyed;
 
@@ -54,27 +58,136 @@ bool MovesWithVoice(uint8_t Kind)
     }
 }
 
+// The kinds that go with a voice into another staff.
+bool GoesWithVoice(uint8_t Kind)
+{
+    switch (Kind) {
+    case ikNote:
+    case ikPause:
+    case ikGraceGroup:
+    case 40:
+    case 41:
+    case 85:
+    case 111:
+    case 112:
+    case 173: return true;
+    default: return false;
+    }
+}
+
+// A note's stem and a rest's height by the voice rule of Staff: tablature,
+// stems up; one voice, stems by the pitch against the clef and rests on the
+// middle; several, voice 0 up and the others down.
+void PlaceByVoice(TCvItem* Item, const TCvStaff& Staff, int Clef)
+{
+    const bool several = Staff.VoiceCount() >= 2;
+    const int voice = Item->GetU8(static_cast<size_t>(VoiceKeyOffset(Item->Kind()))) & 0x0F;
+    if (Item->Kind() == ikNote) {
+        const uint8_t pitch = Item->GetU8(NoteBlock::Pitch);
+        const bool down =
+            !Staff.Tablature() && (several ? voice != 0 : (pitch & 15) + (pitch >> 4) * 7 - Clef > StemUpLimit);
+        const uint8_t flags = Item->GetU8(NoteBlock::Flags);
+        Item->PutU8(NoteBlock::Flags, down ? flags | nfStemDown : flags & ~nfStemDown);
+    } else if (Item->Kind() == ikPause) {
+        Item->PutI16(PauseBlock::Offset, !several ? 0 : voice != 0 ? RestShift : -RestShift);
+    }
+}
+
+// Measure Index of Part, appended measures recorded so that undo takes them away.
+TCvMeasure* NeedPartMeasure(TCvEditFrame& Frame, TCvPart* Part, int Index)
+{
+    const int before = Part->MeasureCount();
+    TCvMeasure* measure = Part->NeedMeasure(Index);
+    for (int m = before; m < Part->MeasureCount(); ++m) Frame.RecordLayout(Part->GetMeasure(m), laInserted);
+    return measure;
+}
+
+// Items taken out of a measure (gathered from the last to the first) go into
+// Target in their old order, each at the place for its key and its own time.
+void InsertAtTheirTime(TCvScore& Score, TCvMeasure* Target, const std::vector<TCvItem*>& Taken)
+{
+    for (auto it = Taken.rbegin(); it != Taken.rend(); ++it) {
+        TCvItem* item = *it;
+        Target->NoRegister = true;
+        item->MoveToOwner(Target);
+        Target->NoRegister = false;
+        const int key = item->GetU8(static_cast<size_t>(VoiceKeyOffset(item->Kind())));
+        Target->InsertItem(Score.FindItemInsertIndex(Target, key, 0, CvEditor::ItemTime(*item)), item);
+    }
+}
+
+// The end of a move into another owner, also when it raises: the layout,
+// the cursor shown where it now stands, OnChanged and the view's event.
+template <class F, class E> void FinishMove(TCvScore& Score, TCvScoreView& View, F&& Change, E&& Event)
+{
+    View.ShowCursor(false);
+    TryFinally(
+        [&] {
+            Change();
+            Score.Recalculate(0);
+            Score.InvalidateWindows();
+        },
+        [&] {
+            View.ScrollToCursor(-1, false);
+            View.UpdateRuleMarkers();
+            View.ShowCursor(true);
+            Score.Changed();
+            Event();
+        });
+}
+
 } // namespace
 
 bool TCvScore::MoveTreeEntry(const TCvTreeMove& Move)
 {
-    // Entries move within one list.
-    if (Move.FromPiece != Move.ToPiece || (Move.Level >= TCvTreeMove::tlStaff && Move.FromPart != Move.ToPart) ||
-        (Move.Level == TCvTreeMove::tlVoice && Move.FromStaff != Move.ToStaff))
-        return false;
     if (Move.Level == TCvTreeMove::tlPiece) {
         if (!CvLists::Move(FPieces, Move.From, Move.To)) return false;
         CvLists::Renumber(FPieces);
         return true;
     }
-    TCvPiece* piece = GetPiece(Move.FromPiece);
-    if (!piece) return false;
-    if (Move.Level == TCvTreeMove::tlPart) return piece->MovePartEntry(Move.From, Move.To);
-    TCvPart* part = piece->GetPart(Move.FromPart);
-    if (!part) return false;
-    if (Move.Level == TCvTreeMove::tlStaff) return part->MoveStaffEntry(Move.From, Move.To);
-    TCvStaff* staff = part->GetStaff(Move.FromStaff);
-    return staff && staff->MoveVoiceEntry(Move.From, Move.To);
+    TCvPiece* fromPiece = GetPiece(Move.FromPiece);
+    TCvPiece* toPiece = GetPiece(Move.ToPiece);
+    if (!fromPiece || !toPiece) return false;
+    if (Move.Level == TCvTreeMove::tlPart) {
+        if (fromPiece == toPiece) return fromPiece->MovePartEntry(Move.From, Move.To);
+        TCvPart* part = fromPiece->GetPart(Move.From);
+        if (!part || Move.To < 0 || Move.To > toPiece->PartCount()) return false;
+        fromPiece->RemovePart(part);
+        part->SetPiece(toPiece);
+        toPiece->InsertPart(part, Move.To);
+        // The project tree lists its staves and voices again.
+        for (TCvStaff* staff : part->Staves()) {
+            DoAddItem(staff, nullptr);
+            for (TCvVoice* voice : staff->Voices()) DoAddItem(voice, voice->Staff() == staff ? nullptr : staff);
+        }
+        return true;
+    }
+    TCvPart* fromPart = fromPiece->GetPart(Move.FromPart);
+    TCvPart* toPart = toPiece->GetPart(Move.ToPart);
+    if (!fromPart || !toPart) return false;
+    if (Move.Level == TCvTreeMove::tlStaff) {
+        if (fromPart == toPart) return fromPart->MoveStaffEntry(Move.From, Move.To);
+        TCvStaff* staff = fromPart->GetStaff(Move.From);
+        if (!staff || Move.To < 0 || Move.To > toPart->StaffCount()) return false;
+        fromPart->RemoveStaff(staff);
+        staff->SetPart(toPart);
+        toPart->InsertStaff(staff, Move.To);
+        for (TCvVoice* voice : staff->Voices()) DoAddItem(voice, voice->Staff() == staff ? nullptr : staff);
+        toPart->RenumberStaves();
+        fromPart->RebuildVoiceList(false);
+        toPart->RebuildVoiceList(false);
+        return true;
+    }
+    TCvStaff* fromStaff = fromPart->GetStaff(Move.FromStaff);
+    TCvStaff* toStaff = toPart->GetStaff(Move.ToStaff);
+    if (!fromStaff || !toStaff) return false;
+    if (fromStaff == toStaff) return fromStaff->MoveVoiceEntry(Move.From, Move.To);
+    TCvVoice* voice = fromStaff->GetVoice(Move.From);
+    if (!voice || voice->Staff() != fromStaff || Move.To < 0 || Move.To > toStaff->VoiceCount()) return false;
+    fromStaff->RemoveVoice(voice);
+    voice->SetStaff(toStaff);
+    toStaff->InsertVoice(voice, Move.To);
+    return true;
 }
 
 namespace {
@@ -165,7 +278,6 @@ void TCvScore::MoveVoice(int32_t Delta)
     const int s = staff->Index;
     MoveAtCursor(*this, TCvTreeMove::tlVoice, staff->VoiceCount(), view->FCursorVoice, Delta, part,
                  [&](int Old, int New) {
-                     const bool several = staff->VoiceCount() >= 2;
                      const int clef = view->ClefOffset(-1, -1, -1, -1);
                      for (TCvMeasure* measure : part->Measures())
                          ForKeyedItems(measure, [&](TCvItem* Item, uint8_t& Key) {
@@ -173,18 +285,185 @@ void TCvScore::MoveVoice(int32_t Delta)
                              if ((Key >> 4) != s) return true;
                              if (MovesWithVoice(Item->Kind()))
                                  Key = static_cast<uint8_t>(s << 4 | Renumbered(Key & 0x0F, Old, New));
-                             const int voice = Key & 0x0F;
-                             if (Item->Kind() == ikNote) {
-                                 // Tablature: up; one voice: by the pitch against the clef; several: by the voice.
-                                 const uint8_t pitch = Item->GetU8(NoteBlock::Pitch);
-                                 const bool down = !staff->Tablature() &&
-                                     (several ? voice != 0 : (pitch & 15) + (pitch >> 4) * 7 - clef > StemUpLimit);
-                                 const uint8_t flags = Item->GetU8(NoteBlock::Flags);
-                                 Item->PutU8(NoteBlock::Flags, down ? flags | nfStemDown : flags & ~nfStemDown);
-                             } else if (Item->Kind() == ikPause) {
-                                 Item->PutI16(PauseBlock::Offset, !several ? 0 : voice != 0 ? RestShift : -RestShift);
-                             }
+                             Item->PutU8(static_cast<size_t>(VoiceKeyOffset(Item->Kind())), Key);
+                             PlaceByVoice(Item, *staff, clef);
                              return true;
                          });
                  });
+}
+
+void TCvScore::MovePartToPiece(TCvPiece* Target, int32_t Index)
+{
+    TCvEditFrame frame(*this, ukReorder, false);
+    TCvScoreView* view = frame.View();
+    TCvPart* part = ActivePart();
+    if (!view || !part || !Target) return;
+    TCvPiece* from = part->Piece();
+    const int count = Target->PartCount() - (Target == from ? 1 : 0);
+    const int index = Index < 0 || Index > count ? count : Index;
+    if (Target == from && index == part->Index) return;
+    const TCvTreeMove move{
+        TCvTreeMove::tlPart, from->IndexInScore(), 0, 0, part->Index, Target->IndexInScore(), 0, 0, index};
+    NeverRaise([&] { SnapshotMove(frame.Step(), move); });
+    if (!MoveTreeEntry(move)) return;
+    FinishMove(
+        *this, *view,
+        [&] {
+            view->FCursorPiece = Target->IndexInScore();
+            view->FCursorPart = part->Index;
+        },
+        [&] {
+            if (OnItemMoved) OnItemMoved(part, nullptr);
+        });
+}
+
+void TCvScore::MoveStaffToPart(TCvPart* Target, int32_t Index)
+{
+    TCvEditFrame frame(*this, ukReorder, false);
+    TCvScoreView* view = frame.View();
+    TCvStaff* staff = ActiveStaff();
+    if (!view || !staff || !Target) return;
+    TCvPart* from = staff->Part();
+    const int s = staff->Index;
+    // Its own part: a move within the list, to the end for an index outside it.
+    if (Target == from) {
+        MoveStaff((Index < 0 || Index >= from->StaffCount() ? from->StaffCount() - 1 : Index) - s);
+        return;
+    }
+    const int index = Index < 0 || Index > Target->StaffCount() ? Target->StaffCount() : Index;
+    const TCvTreeMove move{TCvTreeMove::tlStaff,
+                           from->Piece()->IndexInScore(),
+                           from->Index,
+                           0,
+                           s,
+                           Target->Piece()->IndexInScore(),
+                           Target->Index,
+                           0,
+                           index};
+    NeverRaise([&] { SnapshotMove(frame.Step(), move); });
+    for (TCvPart* part : {from, Target})
+        for (TCvMeasure* measure : part->Measures()) frame.Record(measure);
+    if (!MoveTreeEntry(move)) return;
+    FinishMove(
+        *this, *view,
+        [&] {
+            view->FCursorPiece = Target->Piece()->IndexInScore();
+            view->FCursorPart = Target->Index;
+            view->FCursorStaff = index;
+            // The target's staves from the new one on move down a place.
+            for (TCvMeasure* measure : Target->Measures()) {
+                ForKeyedItems(measure, [&](TCvItem*, uint8_t& Key) {
+                    if ((Key >> 4) >= index) Key = static_cast<uint8_t>(Key + 16);
+                    return true;
+                });
+                measure->UpdateBeams(0, true);
+            }
+            for (int i = 0; i < from->MeasureCount(); ++i) {
+                TCvMeasure* source = from->GetMeasure(i);
+                TCvMeasure* target = NeedPartMeasure(frame, Target, i);
+                if (!target) break;
+                std::vector<TCvItem*> taken;
+                for (int n = source->ItemCount() - 1; n >= 0; --n) {
+                    TCvItem* item = source->GetItem(n);
+                    const int offset = VoiceKeyOffset(item->Kind());
+                    if (offset < 0) continue;
+                    const uint8_t key = item->GetU8(static_cast<size_t>(offset));
+                    if ((key >> 4) == s) {
+                        item->PutU8(static_cast<size_t>(offset), static_cast<uint8_t>(index * 16 + (key & 0x0F)));
+                        source->UnregisterItem(item);
+                        taken.push_back(item);
+                    } else if ((key >> 4) > s) {
+                        item->PutU8(static_cast<size_t>(offset), static_cast<uint8_t>(key - 16));
+                    }
+                }
+                InsertAtTheirTime(*this, target, taken);
+                source->UpdateBeams(0, true);
+                target->UpdateBeams(0, true);
+            }
+        },
+        [&] { view->DoActiveChanged(ActiveStaff()); });
+}
+
+void TCvScore::MoveVoiceToStaff(TCvStaff* Target, int32_t Index)
+{
+    TCvEditFrame frame(*this, ukReorder, false);
+    TCvScoreView* view = frame.View();
+    TCvVoice* voice = ActiveVoice();
+    if (!view || !voice || !Target || voice->Staff() != ActiveStaff()) return;
+    TCvStaff* staff = voice->Staff();
+    TCvPart* from = staff->Part();
+    TCvPart* to = Target->Part();
+    const int s = staff->Index, v = voice->Index, t = Target->Index;
+    // Its own staff: a move within the list, to the end for an index outside it.
+    if (Target == staff) {
+        MoveVoice((Index < 0 || Index >= staff->VoiceCount() ? staff->VoiceCount() - 1 : Index) - v);
+        return;
+    }
+    const int index = Index < 0 || Index > Target->VoiceCount() ? Target->VoiceCount() : Index;
+    const TCvTreeMove move{TCvTreeMove::tlVoice,
+                           from->Piece()->IndexInScore(),
+                           from->Index,
+                           s,
+                           v,
+                           to->Piece()->IndexInScore(),
+                           to->Index,
+                           t,
+                           index};
+    NeverRaise([&] { SnapshotMove(frame.Step(), move); });
+    for (TCvPart* part : {from, to})
+        for (TCvMeasure* measure : part->Measures()) frame.Record(measure);
+    if (!MoveTreeEntry(move)) return;
+    FinishMove(
+        *this, *view,
+        [&] {
+            view->FCursorPiece = to->Piece()->IndexInScore();
+            view->FCursorPart = to->Index;
+            view->FCursorStaff = t;
+            view->FCursorVoice = index;
+            const int clef = view->ClefOffset(-1, -1, -1, -1);
+            // The target's voices from the new one on move down a place.
+            for (TCvMeasure* measure : to->Measures()) {
+                ForKeyedItems(measure, [&](TCvItem* Item, uint8_t& Key) {
+                    if (GoesWithVoice(Item->Kind()) && (Key >> 4) == t && (Key & 0x0F) >= index)
+                        Key = static_cast<uint8_t>(Key + 1);
+                    return true;
+                });
+                measure->UpdateBeams(0, true);
+            }
+            for (int i = 0; i < from->MeasureCount(); ++i) {
+                TCvMeasure* source = from->GetMeasure(i);
+                TCvMeasure* target = NeedPartMeasure(frame, to, i);
+                if (!target) break;
+                std::vector<TCvItem*> taken;
+                for (int n = source->ItemCount() - 1; n >= 0; --n) {
+                    TCvItem* item = source->GetItem(n);
+                    if (!GoesWithVoice(item->Kind())) continue;
+                    const auto offset = static_cast<size_t>(VoiceKeyOffset(item->Kind()));
+                    const uint8_t key = item->GetU8(offset);
+                    if ((key >> 4) != s) continue;
+                    if ((key & 0x0F) == v) {
+                        item->PutU8(offset, static_cast<uint8_t>(t * 16 + index));
+                        if (from != to) {
+                            source->UnregisterItem(item);
+                            taken.push_back(item);
+                        }
+                    } else if ((key & 0x0F) > v) {
+                        item->PutU8(offset, static_cast<uint8_t>(key - 1));
+                    }
+                }
+                if (from != to) {
+                    InsertAtTheirTime(*this, target, taken);
+                    // What stays on the old staff stands by its voices there.
+                    for (TCvItem* item : source->Items())
+                        if ((item->Kind() == ikNote || item->Kind() == ikPause) && CvRhythm::Key(*item) >> 4 == s)
+                            PlaceByVoice(item, *staff, clef);
+                }
+                for (TCvItem* item : target->Items())
+                    if ((item->Kind() == ikNote || item->Kind() == ikPause) && CvRhythm::Key(*item) >> 4 == t)
+                        PlaceByVoice(item, *Target, clef);
+                source->UpdateBeams(0, true);
+                target->UpdateBeams(0, true);
+            }
+        },
+        [&] { view->DoActiveChanged(ActiveVoice()); });
 }

@@ -115,6 +115,7 @@ bool TCvPart::MoveStaffEntry(int From, int To)
     if (!CvLists::Move(FStaves, From, To))
         return false;
     RenumberStaves();
+    RebuildVoiceList(false);
     return true;
 }
 

@@ -49,6 +49,8 @@ public:
     void Assign(const TCvPart& Source);
 
     TCvPiece* Piece() const { return FPiece; }
+    // Only while the part is in no piece's list, as it moves to another piece.
+    void SetPiece(TCvPiece* Piece) { FPiece = Piece; }
 
     // Staves.
     int StaffCount() const { return static_cast<int>(FStaves.size()); }

@@ -429,8 +429,14 @@ public:
     void MovePart(int32_t Delta);
     void MoveStaff(int32_t Delta);
     void MoveVoice(int32_t Delta);
-    // Moves the entry a move names from its old place to its new one; false
-    // when either place is missing.
+    // The active part, staff or voice moved into another piece, part or staff
+    // at Index (-1 or past the end: the end); the moved staff's or voice's
+    // items go with it, each at its own time.
+    void MovePartToPiece(TCvPiece* Target, int32_t Index);
+    void MoveStaffToPart(TCvPart* Target, int32_t Index);
+    void MoveVoiceToStaff(TCvStaff* Target, int32_t Index);
+    // Moves the entry a move names from its old place to its new one, in
+    // its list or into another owner's; false when either place is missing.
     bool MoveTreeEntry(const TCvTreeMove& Move);
     // The record of a move (tag 242): replaying it moves the entry back.
     void SnapshotMove(TCvUndoStep* Step, const TCvTreeMove& Move);

@@ -41,6 +41,8 @@ public:
     void Assign(const TCvStaff& Source);
 
     TCvPart* Part() const { return FPart; }
+    // Only while the staff is in no part's list, as it moves to another part.
+    void SetPart(TCvPart* Part) { FPart = Part; }
 
     int VoiceCount() const { return static_cast<int>(FVoices.size()); }
     TCvVoice* GetVoice(int Index) const;

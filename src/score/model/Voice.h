@@ -32,6 +32,8 @@ public:
     void Assign(const TCvVoice& Source);
 
     TCvStaff* Staff() const { return FStaff; }
+    // Only while the voice is in no staff's list, as it moves to another staff.
+    void SetStaff(TCvStaff* Staff) { FStaff = Staff; }
     TCvStaff* SecondStaff() const { return FSecondStaff; }
     // Shows the voice also on the next staff of its part, or stops doing so.
     void SetTwoStaves(bool On);

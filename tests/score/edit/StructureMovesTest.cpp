@@ -127,6 +127,85 @@ TEST(MoveVoice, RenumbersAndPlacesOnlyTheMovedStaff)
     EXPECT_EQ(t.View.FCursorVoice, 1);
 }
 
+// Key and time of the notes and rests of a measure, in list order.
+std::string Keys(const TCvMeasure* M)
+{
+    std::string s;
+    for (const TCvItem* item : M->Items())
+        if (item->Kind() == ikNote || item->Kind() == ikPause)
+            s += std::to_string(CvRhythm::Key(*item)) + "@" + std::to_string(CvRhythm::Start(*item)) + " ";
+    return s;
+}
+
+TEST(MoveStaffToPart, TheStaffTakesItsItemsAlongAtTheirTimes)
+{
+    // Part 0: three staves with a note each at 128 (and the fixture's items);
+    // part 1: two staves with a rest each.
+    TUndoScore t;
+    t.Part()->AddStaff()->AddVoice();
+    t.Note(0, 256, 128, 30, 0x20);
+    TCvPart* target = t.AddPart(2);
+    t.Rest(0, 0, 512, 0x00, 1);
+    t.Rest(0, 0, 512, 0x10, 1);
+    t.Lay();
+    const std::vector<uint8_t> before = t.Saved();
+    TCvStaff* moved = t.Staff(1);
+    t.Cursor(0, 0, 0, 1, 0, 0);
+    t.Score.MoveStaffToPart(target, 1);
+    EXPECT_EQ(target->GetStaff(1), moved);
+    EXPECT_EQ(moved->Part(), target);
+    EXPECT_EQ(t.Part()->StaffCount(), 2);
+    EXPECT_EQ(t.View.FCursorPart, 1);
+    EXPECT_EQ(t.View.FCursorStaff, 1);
+    // The old part's staff 2 became staff 1; the target's staff 1 became 2 and
+    // the moved staff's note came in as staff 1 at its own time.
+    EXPECT_EQ(Keys(t.Part(0)->GetMeasure(0)), "0@0 0@0 0@0 1@128 0@256 16@256 ");
+    EXPECT_EQ(Keys(target->GetMeasure(0)), "0@0 16@0 32@0 ");
+    ASSERT_EQ(t.Score.GetUndoCount(), 1);
+    t.Score.Undo(1);
+    EXPECT_EQ(t.Saved(), before);
+}
+
+TEST(MoveVoiceToStaff, TheVoiceTakesItsItemsAndTheOldStaffStandsAlone)
+{
+    TUndoScore t;
+    TCvPart* target = t.AddPart(1);
+    t.Rest(0, 0, 512, 0x00, 1);
+    t.Lay();
+    const std::vector<uint8_t> before = t.Saved();
+    t.Cursor(0, 0, 0, 0, 1, 0);
+    t.Score.MoveVoiceToStaff(target->GetStaff(0), -1);
+    EXPECT_EQ(target->GetStaff(0)->VoiceCount(), 2);
+    EXPECT_EQ(t.Staff(0)->VoiceCount(), 1);
+    EXPECT_EQ(t.View.FCursorVoice, 1);
+    EXPECT_EQ(Keys(target->GetMeasure(0)), "0@0 1@128 ");
+    // Staff 0 has one voice now: rests on the middle line, stems by the pitch.
+    for (const TCvItem* item : t.Part(0)->GetMeasure(0)->Items()) {
+        if (CvRhythm::Key(*item) >> 4 != 0) continue;
+        if (item->Kind() == ikPause) EXPECT_EQ(item->GetI16(PauseBlock::Offset), 0);
+        if (item->Kind() == ikNote) EXPECT_FALSE(CvRhythm::NoteFlags(*item) & nfStemDown);
+    }
+    t.Score.Undo(1);
+    EXPECT_EQ(t.Saved(), before);
+}
+
+TEST(MovePartToPiece, AnIndexOutsideAppendsAndTheCursorFollows)
+{
+    TUndoScore t;
+    AddPieceAndPart(t);
+    TCvPart* part = t.Score.GetPiece(0)->GetPart(1);
+    TCvPiece* target = t.Score.GetPiece(1);
+    const std::vector<uint8_t> before = t.Saved();
+    t.Cursor(0, 1, 0, 0, 0, 0);
+    t.Score.MovePartToPiece(target, -1);
+    EXPECT_EQ(target->GetPart(1), part);
+    EXPECT_EQ(part->Piece(), target);
+    EXPECT_EQ(t.View.FCursorPiece, 1);
+    EXPECT_EQ(t.View.FCursorPart, 1);
+    t.Score.Undo(1);
+    EXPECT_EQ(t.Saved(), before);
+}
+
 // A delta that moves the cursor's entry of a list of Count: away from the end it stands at.
 int Delta(TRandom& r, int Index, int Count)
 {
@@ -157,6 +236,26 @@ const TUndoRows MoveRows({
          if (!RandomCursor(t, r, [](const TCvPiece&, const TCvPart&, const TCvStaff& s) { return s.VoiceCount() > 1; }))
              return;
          t.Score.MoveVoice(Delta(r, t.View.FCursorVoice, t.Score.ActiveStaff()->VoiceCount()));
+     }},
+    {"MovePartToPiece", ukReorder,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.Score.MovePartToPiece(t.Score.GetPiece(Pick(r, 0, t.Score.PieceCount() - 1)), Pick(r, -1, 2));
+     }},
+    {"MoveStaffToPart", ukReorder,
+     [](TUndoScore& t, TRandom& r) {
+         if (!RandomCursor(t, r, [](const TCvPiece&, const TCvPart& p, const TCvStaff&) { return p.StaffCount() > 1; }))
+             return;
+         TCvPiece* piece = t.Score.GetPiece(Pick(r, 0, t.Score.PieceCount() - 1));
+         t.Score.MoveStaffToPart(piece->GetPart(Pick(r, 0, piece->PartCount() - 1)), Pick(r, -1, 2));
+     }},
+    {"MoveVoiceToStaff", ukReorder,
+     [](TUndoScore& t, TRandom& r) {
+         if (!RandomCursor(t, r, [](const TCvPiece&, const TCvPart&, const TCvStaff& s) { return s.VoiceCount() > 1; }))
+             return;
+         TCvPiece* piece = t.Score.GetPiece(Pick(r, 0, t.Score.PieceCount() - 1));
+         TCvPart* part = piece->GetPart(Pick(r, 0, piece->PartCount() - 1));
+         t.Score.MoveVoiceToStaff(part->GetStaff(Pick(r, 0, part->StaffCount() - 1)), Pick(r, -1, 2));
      }},
 });
 
