@@ -450,8 +450,8 @@ const UndoRows::TUndoRows SymbolRows({
     {"EraseItem", 17,
      [](TUndoScore& t, UndoRows::TRandom& r) {
          t.Cursor(0, 0, 0, 0, 0, 0);
-         // Rests are hidden or shown without a step.
-         if (TCvItem* item = RandomItem(t, r, [](const TCvItem& i) { return i.Kind() != ikPause; }))
+         // Rests are hidden or shown without a step; the texts stay for the rows that type into them.
+         if (TCvItem* item = RandomItem(t, r, [](const TCvItem& i) { return i.Kind() != ikPause && i.Kind() != 200; }))
              t.Score.EraseItem(item);
      }},
 });

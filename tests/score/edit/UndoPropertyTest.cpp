@@ -163,6 +163,7 @@ const TUndoRows EditingRows({
     {"Typing into a text and leaving it", ukTextTyped,
      [](TUndoScore& t, TRandom& r) {
          auto* text = t.Text();
+         if (!text) return; // a deletion took the score's texts
          TCvCalcItem e;
          e.Item = text;
          t.View.FTextElement = &e;
