@@ -38,6 +38,11 @@ TClipboardBackend* SetClipboardBackend(TClipboardBackend* backend);
 // The format of a picture on the clipboard: BMP file bytes, which a backend
 // hands to the system clipboard as an image.
 constexpr const char* ClipboardBitmapFormat = "Bitmap";
+// Text: Unicode text as UTF-16LE with its terminating zero character, and
+// ANSI text (Windows-1252 bytes, zero-terminated). A backend maps both onto
+// the system clipboard's plain text.
+constexpr const char* ClipboardUnicodeTextFormat = "UnicodeText";
+constexpr const char* ClipboardAnsiTextFormat = "Text";
 
 // Private clipboard formats by name. The same name (compared without regard to
 // case) always gives the same number; numbers start at 0xC000.

@@ -156,7 +156,8 @@ bool TCvWindow::HasTextSelection() const
 
 bool TCvWindow::CanCopy() const
 {
-    return FTextElement ? HasTextSelection() : FHasSelection;
+    if (!FTextElement) return FHasSelection;
+    return HasTextSelection() && FCaretLine >= FTextSelStartLine && FCaretLine <= FTextSelEndLine;
 }
 
 void TCvWindow::MoveCaret(bool Shift, bool TowardStart, const std::function<bool(const std::vector<std::string>&)>& Move)

@@ -457,6 +457,23 @@ public:
     void WriteSectionClipboard(TMemoryStream& Stream) override;
     void ReadNotesClipboard(TMemoryStream& Stream) override;
     void ReadSectionClipboard(TMemoryStream& Stream) override;
+    // Clipboard commands (edit/WindowClipboard.cpp); none does anything in
+    // wsPreview. Copying puts the selected text in text entry, else the
+    // selection as a notes block; each copy replaces the clipboard's content.
+    void CopyToClipboard();
+    void CopyMeasuresToClipboard();
+    void CopySectionToClipboard();
+    // Mode 0 pastes as copied, 1 to the cursor's staff, 2 to the cursor's
+    // staff and voice; the whole paste is one undo step.
+    void PasteFromClipboard(uint8_t Mode);
+    // Appends the clipboard's piece at the end of the score.
+    void PasteSectionFromClipboard();
+    bool CanPaste() const;
+    bool CanPasteSection() const;
+    // The selection rectangle on the cursor's page is not empty.
+    bool HasSelectionRect() const;
+    // The mode of the paste that runs; 0 outside a paste.
+    uint8_t FPasteMode = 0;
 
     // Published events.
     TNotifyEvent OnScoreClick;

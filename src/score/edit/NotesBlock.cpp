@@ -1,0 +1,86 @@
+#include "score/edit/NotesBlock.h"
+
+#include "score/model/Item.h"
+
+#include <limits>
+
+namespace CvNotesBlock {
+
+namespace {
+
+// The least an entry takes: its kind byte and its chunk's length word.
+constexpr int64_t EntryBytes = 5;
+// The group header, and the object count with the page word.
+constexpr int64_t GroupBytes = 6;
+constexpr int64_t ObjectsHeaderBytes = 4;
+
+bool InRange(uint8_t Kind, uint8_t Low, uint8_t High) { return Kind >= Low && Kind <= High; }
+
+// Reads Count entries, each a kind byte and a chunk skipped by its length;
+// Reserve bytes must stay after them.
+bool ReadEntries(TStream& Stream, unsigned Count, int64_t Reserve, std::vector<TEntry>& Entries)
+{
+    if (Stream.Remaining() - Reserve < int64_t{Count} * EntryBytes) return false;
+    Entries.reserve(Count);
+    for (unsigned i = 0; i < Count; ++i) {
+        if (Stream.Remaining() - Reserve < EntryBytes) return false;
+        TEntry entry;
+        entry.Kind = Stream.ReadU8();
+        entry.Chunk = Stream.GetPosition();
+        const int32_t length = Stream.ReadI32();
+        if (length < 0 || Stream.Remaining() - Reserve < length) return false;
+        Stream.Skip(length);
+        Entries.push_back(entry);
+    }
+    return true;
+}
+
+} // namespace
+
+int CopiedTimeField(uint8_t Kind)
+{
+    switch (Kind) {
+    case 1: case 2: case 3: case 4: case 6: case 8: case 27: case 28: case 37: case 40: case 41: case 42: case 45:
+    case 50: case 70: case 71: case 72: case 85: case 141: case 142: case 143:
+    case 20: case 119:
+        return 2;
+    case 21: case 32: case 33: case 34: case 35: case 36:
+        return 0;
+    default:
+        break;
+    }
+    if (InRange(Kind, 110, 118) || InRange(Kind, 120, 125) || InRange(Kind, 130, 133) || InRange(Kind, 149, 151) ||
+        InRange(Kind, 153, 160) || InRange(Kind, 169, 173))
+        return 2;
+    return -1;
+}
+
+bool Parse(TStream& Stream, TBlock& Block)
+{
+    Block = TBlock();
+    try {
+        if (Stream.Remaining() < 2 + ObjectsHeaderBytes) return false;
+        const uint16_t groups = Stream.ReadU16();
+        if (Stream.Remaining() - ObjectsHeaderBytes < int64_t{groups} * GroupBytes) return false;
+        Block.Groups.resize(groups);
+        for (TGroup& group : Block.Groups) {
+            if (Stream.Remaining() - ObjectsHeaderBytes < GroupBytes) return false;
+            group.TimeOffset = Stream.ReadI32();
+            const uint16_t items = Stream.ReadU16();
+            if (!ReadEntries(Stream, items, ObjectsHeaderBytes, group.Items)) return false;
+        }
+        const uint16_t objects = Stream.ReadU16();
+        Block.PageWord = Stream.ReadU16();
+        return ReadEntries(Stream, objects, 0, Block.Objects);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void WriteEntry(TStream& Stream, const TCvItem& Item)
+{
+    Stream.WriteU8(Item.Kind());
+    Item.SaveToStream(Stream);
+}
+
+} // namespace CvNotesBlock

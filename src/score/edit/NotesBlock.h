@@ -1,0 +1,49 @@
+#pragma once
+
+// The "CvNotes" clipboard block:
+//   u16 group count, per group: i32 ticks from the base time to the group's
+//   measure start, u16 item count, the items (kind byte and chunk);
+//   u16 object count, u16 page word of the first object, the objects.
+// The block comes from outside (any program can put one on the clipboard):
+// Parse checks its whole structure before anything is read from it.
+
+#include "platform/Stream.h"
+
+#include <cstdint>
+#include <vector>
+
+class TCvItem;
+
+namespace CvNotesBlock {
+
+// One item or object of the block: its kind and where its chunk (the length
+// word first) lies in the stream.
+struct TEntry {
+    uint8_t Kind = 0;
+    int64_t Chunk = 0;
+};
+
+struct TGroup {
+    int32_t TimeOffset = 0;
+    std::vector<TEntry> Items;
+};
+
+struct TBlock {
+    std::vector<TGroup> Groups;
+    uint16_t PageWord = 0;
+    std::vector<TEntry> Objects;
+};
+
+// The offset of the time position that a copy measures its base time from,
+// by item kind; -1 for kinds without one.
+int CopiedTimeField(uint8_t Kind);
+
+// Reads the structure from the stream's position: every count must fit the
+// bytes left and every chunk must lie inside the block. False (Block then
+// undefined) for a malformed block; bytes after the objects are ignored.
+bool Parse(TStream& Stream, TBlock& Block);
+
+// Writes a list entry: the kind byte and the item's chunk.
+void WriteEntry(TStream& Stream, const TCvItem& Item);
+
+} // namespace CvNotesBlock

@@ -1,0 +1,677 @@
+// Copying the selection as a notes block and pasting notes, rests, marks,
+// column items, page objects and sections at the cursor: the block's bytes,
+// where each item lands, one undo step per paste, and blocks from outside
+// that are malformed.
+
+#include "EntryFixture.h"
+#include "UndoOperations.h"
+#include "platform/Clipboard.h"
+#include "score/edit/NotesBlock.h"
+#include "score/layout/CalcItem.h"
+#include "score/model/NotesClipboard.h"
+#include "score/model/items/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+// The clipboard in the process for each test, empty at the start.
+struct TClipboardScope {
+    TMemoryClipboardBackend Backend;
+    TClipboardBackend* Previous = SetClipboardBackend(&Backend);
+    ~TClipboardScope() { SetClipboardBackend(Previous); }
+};
+
+TBytes ChunkOf(const TCvItem& Item)
+{
+    TMemoryStream s;
+    CvNotesBlock::WriteEntry(s, Item);
+    return s.TakeBytes();
+}
+
+// A block of one group at TimeOffset holding Items, and no objects.
+TBytes Block(const std::vector<const TCvItem*>& Items, int32_t TimeOffset = 0,
+             const std::vector<const TCvItem*>& Objects = {})
+{
+    TMemoryStream s;
+    s.WriteU16(Items.empty() ? 0 : 1);
+    if (!Items.empty()) {
+        s.WriteI32(TimeOffset);
+        s.WriteU16(static_cast<uint16_t>(Items.size()));
+        for (const TCvItem* item : Items) s.WriteBytes(ChunkOf(*item));
+    }
+    s.WriteU16(static_cast<uint16_t>(Objects.size()));
+    s.WriteU16(0);
+    for (const TCvItem* object : Objects) s.WriteBytes(ChunkOf(*object));
+    return s.TakeBytes();
+}
+
+void PutNotes(const TBytes& Bytes)
+{
+    TCvNotesClipboard clipboard;
+    clipboard.SetBuffer(CvEditor::NotesFormat(), Bytes.data(), Bytes.size());
+}
+
+TBytes ClipboardNotes()
+{
+    TBytes data;
+    TCvNotesClipboard().GetBuffer(CvEditor::NotesFormat(), data);
+    return data;
+}
+
+// Free-standing items to build blocks from.
+std::unique_ptr<TCvNote> MakeNote(int Position, int Display, int Duration, int Key = 0, int Diatonic = C4)
+{
+    std::unique_ptr<TCvNote> note(static_cast<TCvNote*>(CvEditor::CreateItem(ikNote, nullptr)));
+    note->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((Diatonic / 7) * 16 + Diatonic % 7));
+    note->PutU16(NoteBlock::Position, static_cast<uint16_t>(Position));
+    note->PutU16(NoteBlock::Length, static_cast<uint16_t>(Display));
+    note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(Duration));
+    note->PutU8(NoteBlock::VoiceKey, static_cast<uint8_t>(Key));
+    return note;
+}
+
+std::unique_ptr<TCvPause> MakeRest(int Position, int Display, int Length, int Key = 0)
+{
+    std::unique_ptr<TCvPause> rest(static_cast<TCvPause*>(CvEditor::CreateItem(ikPause, nullptr)));
+    rest->PutU16(PauseBlock::Position, static_cast<uint16_t>(Position));
+    rest->PutI16(PauseBlock::Length, static_cast<int16_t>(Display));
+    rest->PutI16(PauseBlock::Duration, static_cast<int16_t>(Length));
+    rest->PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>(Key));
+    return rest;
+}
+
+std::unique_ptr<TCvItem> MakeMark(uint8_t Kind, int Position, int Key = 0)
+{
+    std::unique_ptr<TCvItem> mark(CvEditor::CreateItem(Kind, nullptr));
+    mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(Position));
+    mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(Key));
+    return mark;
+}
+
+void Select(TEntryScore& t, TCvItem* Item)
+{
+    ASSERT_NE(Item->Placement(), nullptr);
+    t.View.AddToSelection(Item->Placement());
+}
+
+int Count(const TCvMeasure* M, uint8_t Kind)
+{
+    int n = 0;
+    for (const TCvItem* item : M->Items()) n += item->Kind() == Kind;
+    return n;
+}
+
+// Copying --------------------------------------------------------------------------
+
+TEST(NotesClipboardBlock, CopyWritesGroupsByMeasureFromTheEarliestPosition)
+{
+    TClipboardScope clipboard;
+    TEntryScore t(5);
+    TCvNote* a = t.Note(3, 128, 128, C4);
+    TCvNote* b = t.Note(3, 256, 128, C4 + 2);
+    TCvNote* c = t.Note(4, 0, 128, C4 + 4);
+    t.Lay();
+    Select(t, a);
+    Select(t, b);
+    Select(t, c);
+    t.View.CopyToClipboard();
+
+    TMemoryStream want;
+    want.WriteU16(2);
+    want.WriteI32(-128);
+    want.WriteU16(2);
+    want.WriteBytes(ChunkOf(*a));
+    want.WriteBytes(ChunkOf(*b));
+    want.WriteI32(384);
+    want.WriteU16(1);
+    want.WriteBytes(ChunkOf(*c));
+    want.WriteU16(0);
+    want.WriteU16(0);
+    EXPECT_EQ(ClipboardNotes(), want.Bytes());
+
+    // An earlier item selected after a later one still counts from the earliest.
+    t.View.ClearSelection();
+    Select(t, b);
+    Select(t, a);
+    t.View.CopyToClipboard();
+    const TBytes block = ClipboardNotes();
+    TMemoryStream s(block);
+    EXPECT_EQ(s.ReadU16(), 1);
+    EXPECT_EQ(s.ReadI32(), -128);
+
+    // Nothing selected: six bytes, put on the clipboard all the same.
+    t.View.ClearSelection();
+    t.View.CopyToClipboard();
+    EXPECT_EQ(ClipboardNotes(), TBytes(6, 0));
+}
+
+TEST(NotesClipboardBlock, GraceGroupsOnceAndOnlyTheCursorsPiece)
+{
+    TClipboardScope clipboard;
+    TEntryScore t(2);
+    TCvItem* group = t.Add(0, ikGraceGroup, 64, 0);
+    auto* g1 = static_cast<TCvNote*>(CvEditor::CreateItem(ikNote, dynamic_cast<TCvItemOwner*>(group)));
+    auto* g2 = static_cast<TCvNote*>(CvEditor::CreateItem(ikNote, dynamic_cast<TCvItemOwner*>(group)));
+    TCvNote* n = t.Note(1, 0, 128, C4);
+    TCvPiece* other = t.Score.AddPiece();
+    TCvNote* elsewhere = t.Note(0, 0, 128, C4, 0, 0); // a note of the first piece, selected as if of the other
+    // Selection records made by hand: the other piece's first, in list order.
+    TCvCalcItem e1, e2, e3, e4;
+    e1.Item = g1;
+    e2.Item = g2;
+    e3.Item = n;
+    e4.Item = elsewhere;
+    auto& selOther = *t.View.FSelection.emplace_back(std::make_unique<TCvSelPiece>());
+    selOther.Owner = other;
+    selOther.MeasureList(0).push_back(&e4);
+    auto& sel = *t.View.FSelection.emplace_back(std::make_unique<TCvSelPiece>());
+    sel.Owner = t.Piece;
+    sel.MeasureList(0) = {&e1, &e2};
+    sel.MeasureList(1).push_back(&e3);
+    TMemoryStream s;
+    t.View.WriteNotesClipboard(s);
+    t.View.FSelection.clear();
+
+    TMemoryStream want;
+    want.WriteU16(2);
+    want.WriteI32(-64);
+    want.WriteU16(1);
+    want.WriteBytes(ChunkOf(*group));
+    want.WriteI32(512 - 64);
+    want.WriteU16(1);
+    want.WriteBytes(ChunkOf(*n));
+    want.WriteU16(0);
+    want.WriteU16(0);
+    EXPECT_EQ(s.Bytes(), want.Bytes());
+}
+
+// Pasting notes and rests ------------------------------------------------------------
+
+TEST(NotesClipboardPaste, NotesAndRestsFitIntoTheMeasures)
+{
+    struct TCase {
+        const char* Name;
+        int Signature;
+        std::function<std::unique_ptr<TCvItem>()> Make;
+        int Time;
+        std::vector<std::string> Want; // measures 0 and 1
+    };
+    auto dotted = [] {
+        auto note = MakeNote(0, 256, 384);
+        TLayoutScore::Attach(note.get(), 45, 0);
+        TLayoutScore::Attach(note.get(), ikAccidental, 52);
+        return std::unique_ptr<TCvItem>(note.release());
+    };
+    const std::vector<TCase> cases = {
+        {"a dotted half at 0 stays whole", 0x0404, dotted, 0, {"N0:256/384. R384:128/128", "R0:512/512"}},
+        {"a dotted half at 384 is tied over the bar line", 0x0404, dotted, 384,
+         {"R0:256/256 R256:128/128 N384:128/128~", "N0:256/256 R256:256/256"}},
+        {"512 sounding 768 without a dot in 6/4", 0x0604, [] { return std::unique_ptr<TCvItem>(MakeNote(0, 512, 768)); },
+         0, {"N0:512/512~ N512:256/256", "R0:512/512"}},
+        {"a triplet eighth without a tuplet: 32 and 8, the rest dropped", 0x0404,
+         [] { return std::unique_ptr<TCvItem>(MakeNote(0, 64, 43)); }, 0,
+         {"N0:32/32~ N32:8/8 R40:8/8 R48:16/16 R64:64/64 R128:128/128 R256:256/256", "R0:512/512"}},
+        {"a whole rest of 3/4 in 4/4: a half and a quarter rest", 0x0404,
+         [] { return std::unique_ptr<TCvItem>(MakeRest(0, 512, 384)); }, 0,
+         {"R0:256/256 R256:128/128 R384:128/128", "R0:512/512"}},
+        {"a quarter note at 448: an eighth tied to an eighth", 0x0404,
+         [] { return std::unique_ptr<TCvItem>(MakeNote(0, 128, 128)); }, 448,
+         {"R0:256/256 R256:128/128 R384:64/64 N448:64/64~", "N0:64/64 R64:64/64 R128:128/128 R256:256/256"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TClipboardScope clipboard;
+        TEntryScore t(2, c.Signature);
+        auto item = c.Make();
+        PutNotes(Block({item.get()}));
+        t.At(0, c.Time);
+        t.View.PasteFromClipboard(0);
+        EXPECT_EQ(t.Dump(0), c.Want[0]);
+        EXPECT_EQ(t.Dump(1), c.Want[1]);
+    }
+}
+
+TEST(NotesClipboardPaste, SplitPiecesCarryTheAccidentalsAndAreReselected)
+{
+    TClipboardScope clipboard;
+    TEntryScore t(2);
+    auto note = MakeNote(0, 256, 384);
+    TLayoutScore::Attach(note.get(), 45, 0);
+    TLayoutScore::Attach(note.get(), ikAccidental, 52);
+    PutNotes(Block({note.get()}));
+    t.At(0, 384);
+    t.View.PasteFromClipboard(0);
+    const TCvItem* second = t.Part()->GetMeasure(1)->GetItem(0);
+    ASSERT_EQ(second->Kind(), ikNote);
+    ASSERT_EQ(static_cast<const TCvNote*>(second)->ItemCount(), 1);
+    EXPECT_EQ(static_cast<const TCvNote*>(second)->GetItem(0)->Kind(), ikAccidental);
+    EXPECT_EQ(t.View.FSelCount, 2); // both pieces selected by the layout
+}
+
+TEST(NotesClipboardPaste, EqualNotesChordRestsReplaceAndTupletsSnap)
+{
+    TClipboardScope clipboard;
+    {
+        SCOPED_TRACE("onto an equal note: a sorted chord");
+        TEntryScore t(1);
+        t.Measure(0)->Clear();
+        t.Note(0, 0, 128, C4 + 4);
+        t.Lay();
+        auto note = MakeNote(0, 128, 128, 0, C4);
+        PutNotes(Block({note.get()}));
+        t.At(0, 0);
+        t.View.PasteFromClipboard(0);
+        EXPECT_EQ(t.Dump(0), "N0:128/128c N0:128/128c R128:128/128 R256:256/256");
+        EXPECT_EQ(CvRhythm::Diatonic(*t.Part()->GetMeasure(0)->GetItem(0)), C4);
+    }
+    {
+        SCOPED_TRACE("a rest onto notes clears them");
+        TEntryScore t(1);
+        t.Measure(0)->Clear();
+        t.Note(0, 0, 128, C4);
+        t.Note(0, 128, 128, C4);
+        t.Rest(0, 256, 256);
+        t.Lay();
+        auto rest = MakeRest(0, 256, 256);
+        PutNotes(Block({rest.get()}));
+        t.At(0, 0);
+        t.View.PasteFromClipboard(0);
+        EXPECT_EQ(t.Dump(0), "R0:256/256 R256:256/256");
+    }
+    {
+        SCOPED_TRACE("into a triplet: the place under the position");
+        TEntryScore t(1);
+        t.Measure(0)->Clear();
+        t.Score.InsertTuplet(t.Part()->GetMeasure(0), 3, 0, 0, 64);
+        t.Lay();
+        auto note = MakeNote(0, 128, 128);
+        PutNotes(Block({note.get()}));
+        t.At(0, 50);
+        t.View.PasteFromClipboard(0);
+        const std::string dump = t.Dump(0); // the tuplet's places: 42, 43, 43
+        EXPECT_EQ(dump, "R0:64/42 N42:64/43 R85:64/43 R128:128/128 R256:256/256");
+    }
+}
+
+TEST(NotesClipboardPaste, TwoNotesCopiedApartLandAcrossTheBarLine)
+{
+    TClipboardScope clipboard;
+    TEntryScore t(3);
+    t.Measure(0)->Clear();
+    TCvNote* a = t.Note(0, 0, 64, C4);
+    TCvNote* b = t.Note(0, 128, 64, C4 + 1);
+    t.Lay();
+    Select(t, a);
+    Select(t, b);
+    t.View.CopyToClipboard();
+    t.At(1, 448);
+    t.View.PasteFromClipboard(0);
+    EXPECT_EQ(t.Dump(1), "R0:256/256 R256:128/128 R384:64/64 N448:64/64");
+    EXPECT_EQ(t.Dump(2), "R0:64/64 N64:64/64 R128:128/128 R256:256/256");
+    ASSERT_EQ(t.Score.GetUndoCount(), 1);
+    EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, 25);
+}
+
+TEST(NotesClipboardPaste, ModesAndVoiceKeysInThePart)
+{
+    struct TCase {
+        const char* Name;
+        int Key, Mode, CursorStaff, CursorVoice, WantKey;
+    };
+    const TCase cases[] = {
+        {"as copied", 0x12, 0, 0, 0, 0x12},
+        {"to the cursor's staff", 0x12, 1, 0, 1, 0x02},
+        {"to the cursor's voice", 0x12, 2, 0, 0, 0x00},
+        {"a staff past the part's: the last staff", 0x52, 0, 0, 0, 0x12},
+        {"a voice past its staff's: the last voice", 0x1F, 0, 0, 0, 0x12},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TClipboardScope clipboard;
+        TEntryScore t(1, 0x0404, 2, 3);
+        auto note = MakeNote(0, 128, 128, c.Key);
+        PutNotes(Block({note.get()}));
+        t.At(0, 0, c.CursorStaff, c.CursorVoice);
+        t.View.PasteFromClipboard(static_cast<uint8_t>(c.Mode));
+        EXPECT_EQ(t.View.FPasteMode, 0);
+        int key = -1;
+        for (const TCvItem* item : t.Part()->GetMeasure(0)->Items())
+            if (item->Kind() == ikNote) key = item->GetU8(NoteBlock::VoiceKey);
+        EXPECT_EQ(key, c.WantKey);
+    }
+}
+
+// Marks, column items and page objects --------------------------------------------
+
+TEST(NotesClipboardPaste, KindsThatArePlacedAndKindsThatAreDropped)
+{
+    TClipboardScope clipboard;
+    TEntryScore t(2);
+    const TBytes before = t.Saved();
+    for (uint8_t kind : {uint8_t{4}, uint8_t{6}, uint8_t{30}, uint8_t{50}}) {
+        auto mark = MakeMark(kind, 0);
+        PutNotes(Block({mark.get()}));
+        t.View.PasteFromClipboard(0);
+    }
+    EXPECT_EQ(t.Saved(), before) << "time signature, tempo, slur and accidental alone";
+    EXPECT_EQ(t.Score.GetUndoCount(), 0);
+
+    auto accent = MakeMark(110, 128);
+    PutNotes(Block({accent.get()}));
+    t.At(1, 128);
+    t.View.PasteFromClipboard(0);
+    ASSERT_EQ(Count(t.Part()->GetMeasure(1), 110), 1);
+
+    // A column item whose time is the measure's length stands at its end; a
+    // second one of the kind in that column is dropped.
+    auto repeat = MakeMark(151, 512);
+    PutNotes(Block({repeat.get()}));
+    t.At(0, 0);
+    t.View.PasteFromClipboard(0);
+    t.View.PasteFromClipboard(0);
+    int repeats = 0;
+    for (const TCvItem* item : t.Piece->GetColumn(0)->Items()) repeats += item->Kind() == 151;
+    EXPECT_EQ(repeats, 1);
+    EXPECT_EQ(t.Piece->ColumnCount(), 1);
+}
+
+TEST(NotesClipboardPaste, PageObjectsMoveOnTheirPageOrTakeTheCursorsPage)
+{
+    struct TCase {
+        const char* Name;
+        int Page, WantPage, WantX;
+    };
+    const TCase cases[] = {
+        {"onto its own page: 64 right and down", 1, 1, 164},
+        {"on every page: 64 right and down", 0, 0, 164},
+        {"from another page: the cursor's page, the place kept", 3, 1, 100},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TClipboardScope clipboard;
+        TEntryScore t(1);
+        std::unique_ptr<TCvItem> text(CvEditor::CreateItem(200, nullptr));
+        text->PutI16(0, 100);
+        text->PutI16(2, 100);
+        text->PutU16(8, static_cast<uint16_t>(c.Page));
+        PutNotes(Block({}, 0, {text.get()}));
+        t.View.FCursorPage = 0;
+        const int before = t.Score.ScoreItemCount();
+        t.View.PasteFromClipboard(0);
+        ASSERT_EQ(t.Score.ScoreItemCount(), before + 1);
+        const TCvItem* pasted = t.Score.GetScoreItem(before);
+        EXPECT_EQ(pasted->GetU16(8), c.WantPage);
+        EXPECT_EQ(pasted->GetI16(0), c.WantX);
+        EXPECT_EQ(pasted->GetI16(2), c.WantX);
+        ASSERT_EQ(t.Score.GetUndoCount(), 1);
+        t.Score.Undo(1);
+        EXPECT_EQ(t.Score.ScoreItemCount(), before);
+    }
+}
+
+// Undo, sections, text ---------------------------------------------------------------
+
+TEST(NotesClipboardPaste, EachPasteIsOneStepThatUndoTakesBack)
+{
+    TClipboardScope clipboard;
+    TUndoScore t;
+    for (TCvItem* item : t.Part()->GetMeasure(1)->Items())
+        if (item->Placement()) t.View.AddToSelection(item->Placement());
+    t.View.CopyToClipboard();
+    const struct {
+        int Measure, Time, Mode;
+    } pastes[] = {{3, 0, 0}, {2, 320, 1}, {3, 448, 2}, {0, 128, 0}};
+    for (const auto& p : pastes) {
+        SCOPED_TRACE(p.Measure * 1000 + p.Time);
+        const TBytes before = t.Saved();
+        const int steps = t.Score.GetUndoCount();
+        t.Cursor(0, 0, p.Measure, 1, 1, p.Time);
+        t.View.PasteFromClipboard(static_cast<uint8_t>(p.Mode));
+        ASSERT_EQ(t.Score.GetUndoCount(), steps + 1);
+        EXPECT_EQ(t.Score.GetUndoStep(steps)->Kind, 25);
+        const TBytes after = t.Saved();
+        EXPECT_NE(after, before);
+        t.Score.Undo(1);
+        EXPECT_EQ(t.Saved(), before);
+        t.Score.Redo(1);
+        EXPECT_EQ(t.Saved(), after);
+    }
+}
+
+TEST(NotesClipboardPaste, ASectionCopiedIntoAnotherScore)
+{
+    TClipboardScope clipboard;
+    TUndoScore from;
+    TEntryScore to(2);
+    from.View.CopySectionToClipboard();
+    EXPECT_TRUE(to.View.CanPasteSection());
+    const TBytes before = to.Saved();
+    int changed = 0;
+    to.Score.OnChanged = [&](TObject* sender) { changed += sender == &to.View; };
+    to.View.PasteSectionFromClipboard();
+    ASSERT_EQ(to.Score.PieceCount(), 2);
+    TMemoryStream a, b;
+    from.Piece->SaveToStream(a);
+    to.Score.GetPiece(1)->SaveToStream(b);
+    EXPECT_EQ(a.Bytes(), b.Bytes());
+    EXPECT_EQ(to.View.FCursorPiece, 1);
+    EXPECT_EQ(changed, 1);
+    ASSERT_EQ(to.Score.GetUndoCount(), 1);
+    EXPECT_EQ(to.Score.GetUndoStep(0)->Kind, ukInsertPiece);
+    to.Score.Undo(1);
+    EXPECT_EQ(to.Saved(), before);
+
+    // A section block that is not one whole piece chunk is not pasted.
+    for (const TBytes& bad : {TBytes{}, TBytes{1, 0, 0, 0}, TBytes{0xFF, 0xFF, 0xFF, 0xFF, 1}}) {
+        TCvNotesClipboard().SetBuffer(CvEditor::SectionFormat(), bad.data(), bad.size());
+        to.View.PasteSectionFromClipboard();
+        EXPECT_EQ(to.Score.PieceCount(), 1);
+    }
+}
+
+TEST(NotesClipboardText, CopyingTextPutsTheCharactersAndAZero)
+{
+    TClipboardScope clipboard;
+    TUndoScore t;
+    TCvText* text = t.Text();
+    text->Lines() = {"Grüße", "zwei"};
+    TCvCalcItem e;
+    e.Item = text;
+    t.View.FTextElement = &e;
+    t.View.FTextItem = text;
+    t.View.FCaretLine = 0;
+    t.View.SetTextSelection(0, 2, 2, 1);
+    ASSERT_TRUE(t.View.CanCopy());
+    int pasteChanged = 0;
+    t.View.OnPasteChanged = [&](TObject*) { ++pasteChanged; };
+    t.View.CopyToClipboard();
+    EXPECT_EQ(pasteChanged, 1);
+    TBytes data;
+    ASSERT_TRUE(TCvNotesClipboard().GetBuffer(RegisterClipboardFormat(ClipboardUnicodeTextFormat), data));
+    const std::u16string want = u"\u00fc\u00dfe\r\nzw";
+    ASSERT_EQ(data.size(), 2 * want.size() + 2);
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(data[2 * i] | data[2 * i + 1] << 8, want[i]) << i;
+    EXPECT_EQ(data[data.size() - 2] | data.back(), 0);
+    EXPECT_TRUE(t.View.CanPaste());
+
+    // The caret outside the selected lines: nothing to copy.
+    t.View.FCaretLine = 2;
+    EXPECT_FALSE(t.View.CanCopy());
+    t.View.FTextElement = nullptr;
+    t.View.FTextItem = nullptr;
+}
+
+TEST(NotesClipboardText, QueriesOfTheMainWindowsActions)
+{
+    TClipboardScope clipboard;
+    TEntryScore t(1);
+    EXPECT_FALSE(t.View.CanPaste());
+    EXPECT_FALSE(t.View.CanPasteSection());
+    EXPECT_FALSE(t.View.HasSelectionRect());
+    t.View.CopyToClipboard();
+    EXPECT_TRUE(t.View.CanPaste());
+    EXPECT_FALSE(t.View.CanPasteSection());
+    t.View.CopySectionToClipboard();
+    EXPECT_FALSE(t.View.CanPaste()) << "a copy replaces what the clipboard held";
+    EXPECT_TRUE(t.View.CanPasteSection());
+    t.View.FSelLeft = 10;
+    t.View.FSelRight = 20;
+    EXPECT_FALSE(t.View.HasSelectionRect());
+    t.View.FSelBottom = 5;
+    EXPECT_TRUE(t.View.HasSelectionRect());
+    t.View.FSelRight = t.View.FSelLeft = t.View.FSelBottom = 0;
+}
+
+// Blocks from outside ----------------------------------------------------------------
+
+TEST(NotesClipboardInput, MalformedBlocksPasteNothing)
+{
+    auto note = MakeNote(0, 128, 128);
+    const TBytes chunk = ChunkOf(*note);
+    auto withHeader = [&](uint16_t Groups, int32_t Offset, uint16_t Items, TBytes Tail) {
+        TMemoryStream s;
+        s.WriteU16(Groups);
+        s.WriteI32(Offset);
+        s.WriteU16(Items);
+        s.WriteBytes(Tail);
+        return s.TakeBytes();
+    };
+    TBytes chunkAndEnd = chunk;
+    chunkAndEnd.insert(chunkAndEnd.end(), 4, 0);
+    TBytes longChunk = chunkAndEnd;
+    longChunk[1] = 0x7F; // the chunk's length runs past the block
+    const struct {
+        const char* Name;
+        TBytes Bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"no objects header", {0, 0}},
+        {"more groups than bytes", withHeader(900, 0, 1, chunkAndEnd)},
+        {"more items than bytes", withHeader(1, 0, 900, chunkAndEnd)},
+        {"a chunk past the end", withHeader(1, 0, 1, longChunk)},
+        {"a negative chunk length", withHeader(1, 0, 1, {20, 0, 0, 0, 0x80, 0, 0, 0, 0})},
+        {"objects missing", withHeader(1, 0, 1, chunk)},
+        {"more objects than bytes", [] { return TBytes{0, 0, 9, 0, 0, 0}; }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TClipboardScope clipboard;
+        TEntryScore t(1);
+        const TBytes before = t.Saved();
+        PutNotes(c.Bytes);
+        t.View.PasteFromClipboard(0);
+        EXPECT_EQ(t.Saved(), before);
+        EXPECT_EQ(t.Score.GetUndoCount(), 0);
+    }
+}
+
+TEST(NotesClipboardInput, PositionsOutOfReachAreRefused)
+{
+    TClipboardScope clipboard;
+    TEntryScore t(2);
+    auto note = MakeNote(0, 128, 128);
+    const TBytes before = t.Saved();
+    for (int32_t offset : {-1, 2000000000, -2000000000}) {
+        PutNotes(Block({note.get()}, offset));
+        t.View.PasteFromClipboard(0);
+    }
+    EXPECT_EQ(t.Saved(), before);
+    // Measures of no length past the laid-out ones end the walk.
+    for (auto& record : t.Piece->MeasureLayouts) record->Length = 0;
+    PutNotes(Block({note.get()}, 5000));
+    t.View.PasteFromClipboard(0);
+    EXPECT_EQ(t.Part()->MeasureCount(), 2);
+}
+
+TEST(NotesClipboardInput, MutatedBlocksNeverHarmTheScore)
+{
+    TClipboardScope clipboard;
+    TUndoScore t;
+    TCvMeasure* m = t.Part()->GetMeasure(1);
+    t.Mark(1, 85, 0, 3, 0)->PutU16(MarkBlock::Length, 64);
+    t.Add(1, 31, 128, 0);
+    t.Add(1, 33, 0, 16);
+    t.Lay();
+    for (TCvItem* item : m->Items())
+        if (item->Placement()) t.View.AddToSelection(item->Placement());
+    TMemoryStream s;
+    t.View.WriteNotesClipboard(s);
+    TBytes block = s.TakeBytes();
+    // Page objects at the end of the block.
+    block.resize(block.size() - 4);
+    const TBytes text = ChunkOf(*t.Text());
+    TMemoryStream tail;
+    tail.WriteU16(1);
+    tail.WriteU16(1);
+    tail.WriteBytes(text);
+    block.insert(block.end(), tail.Bytes().begin(), tail.Bytes().end());
+    t.View.ClearSelection();
+
+    std::mt19937 random(11);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    int pasted = 0;
+    for (int k = 0; k < 150; ++k) {
+        TBytes mutated = block;
+        const int edits = pick(1, 3);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = static_cast<size_t>(pick(0, static_cast<int>(mutated.size()) - 1));
+            switch (pick(0, 3)) {
+            case 0: mutated[at] = static_cast<uint8_t>(pick(0, 255)); break;
+            case 1: mutated[at] ^= static_cast<uint8_t>(1 << pick(0, 7)); break;
+            case 2: mutated.resize(at); break;
+            default: mutated.insert(mutated.begin() + static_cast<long>(at), static_cast<uint8_t>(pick(0, 255))); break;
+            }
+            if (mutated.empty()) break;
+        }
+        SCOPED_TRACE(k);
+        const TBytes before = t.Saved();
+        PutNotes(mutated);
+        t.Cursor(0, 0, pick(0, 3), pick(0, 1), pick(0, 1), pick(0, 7) * 64);
+        t.View.PasteFromClipboard(static_cast<uint8_t>(pick(0, 2)));
+        if (t.Score.GetUndoCount() > 0) {
+            ++pasted;
+            ASSERT_EQ(t.Score.GetUndoCount(), 1);
+            t.Score.Undo(1);
+            t.Score.ClearRedo();
+        }
+        ASSERT_EQ(t.Saved(), before);
+    }
+    EXPECT_GT(pasted, 10);
+}
+
+// Rows of the undo property test.
+const UndoRows::TUndoRows ClipboardRows({
+    {"PasteFromClipboard of copied notes", 25,
+     [](TUndoScore& t, UndoRows::TRandom& r) {
+         using UndoRows::Pick;
+         TCvPiece* piece = t.Score.GetPiece(0);
+         TCvPart* part = piece ? piece->GetPart(0) : nullptr;
+         TCvMeasure* m = part ? part->GetMeasure(Pick(r, 0, std::max(part->MeasureCount() - 1, 0))) : nullptr;
+         t.View.ClearSelection();
+         t.Cursor(0, 0, 0, 0, 0, 0);
+         if (m)
+             for (TCvItem* item : m->Items())
+                 if (item->Placement() && Pick(r, 0, 3) > 0) t.View.AddToSelection(item->Placement());
+         t.View.CopyToClipboard();
+         UndoRows::RandomCursor(t, r);
+         t.View.FCursorTime = Pick(r, 0, 7) * 64;
+         t.View.PasteFromClipboard(static_cast<uint8_t>(Pick(r, 0, 2)));
+     }},
+    {"PasteSectionFromClipboard of the copied piece", ukInsertPiece,
+     [](TUndoScore& t, UndoRows::TRandom& r) {
+         UndoRows::RandomCursor(t, r);
+         t.View.CopySectionToClipboard();
+         t.View.PasteSectionFromClipboard();
+     }},
+});
+
+} // namespace
