@@ -1,6 +1,9 @@
 // The clipboard class through the Qt clipboard (offscreen platform).
 
 #include "platform/qt/QtClipboard.h"
+#include "score/edit/EntryFixture.h"
+#include "score/layout/CalcItem.h"
+#include "score/model/items/Text.h"
 #include "score/model/NotesClipboard.h"
 #include "score/model/ScoreFileSamples.h"
 #include "score/render/Window.h"
@@ -89,4 +92,52 @@ TEST(NotesClipboardQt, SectionCopyAndPaste)
     EXPECT_EQ(a.Bytes(), b.Bytes());
     otherView.SetScore(nullptr);
     view.SetScore(nullptr);
+}
+
+TEST(NotesClipboardQt, NotesCopiedInOneScoreArePastedInAnother)
+{
+    TQtClipboardScope scope;
+    TEntryScore from(2);
+    from.Measure(0)->Clear();
+    TCvNote* a = from.Note(0, 0, 128, C4);
+    TCvNote* b = from.Note(0, 128, 128, C4 + 2);
+    from.Lay();
+    from.View.AddToSelection(a->Placement());
+    from.View.AddToSelection(b->Placement());
+    from.View.CopyToClipboard();
+    EXPECT_GT(QtData("application/x-corvantide5-cvnotes").size(), 6);
+
+    TEntryScore to(2);
+    ASSERT_TRUE(to.View.CanPaste());
+    to.At(1, 256);
+    to.View.PasteFromClipboard(0);
+    EXPECT_EQ(to.Dump(1), "R0:256/256 N256:128/128 N384:128/128");
+    ASSERT_EQ(to.Score.GetUndoCount(), 1);
+    // The copy replaced the whole clipboard: a section copy leaves no notes behind.
+    from.View.CopySectionToClipboard();
+    EXPECT_FALSE(to.View.CanPaste());
+    EXPECT_TRUE(to.View.CanPasteSection());
+}
+
+TEST(NotesClipboardQt, TextOfTextEntryTravelsAsPlainText)
+{
+    TQtClipboardScope scope;
+    TEntryScore t(1);
+    std::unique_ptr<TCvItem> owned(CvEditor::CreateItem(200, nullptr));
+    auto* text = static_cast<TCvText*>(owned.get());
+    text->Lines() = {"Grüße", "zwei"};
+    TCvCalcItem e;
+    e.Item = text;
+    t.View.FTextElement = &e;
+    t.View.FTextItem = text;
+    t.View.SetTextSelection(0, 2, 2, 1);
+    t.View.CopyToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("üße\r\nzw"));
+
+    // Text another program put there can be pasted in text entry only.
+    QGuiApplication::clipboard()->setText("abc");
+    EXPECT_TRUE(t.View.CanPaste());
+    t.View.FTextElement = nullptr;
+    t.View.FTextItem = nullptr;
+    EXPECT_FALSE(t.View.CanPaste());
 }
