@@ -260,7 +260,7 @@ void TCvNotesPaste::PlaceMark(std::unique_ptr<TCvItem> Item, TCvMeasure& M, int 
     // Slash items take the time of notes: they replace what stands in their span.
     int length = 0;
     const int span = Item->GetU16(MarkBlock::Length);
-    if (!MeasureLength(M, length) || position + span > length) return;
+    if (span <= 0 || !MeasureLength(M, length) || position + span > length) return;
     int index = -1;
     if (TCvItem* x = FirstAt(M, Key, position)) {
         if ((IsRest(x) || IsSlash(x)) && Start(*x) == position && Duration(*x) == span && CvRhythm::Key(*x) == Key) {
@@ -411,8 +411,8 @@ void TCvNotesPaste::PlaceNote(std::unique_ptr<TCvItem> Item, TCvMeasure* M, int 
         }
     }
     int length = 0;
-    if (!MeasureLength(*M, length)) return;
     const int display = Notated(N), duration = N.GetU16(NoteBlock::Duration);
+    if (duration <= 0 || !MeasureLength(*M, length)) return; // a note of no time has no place
     if (Position + duration <= length && (display == duration || HasDot(N))) {
         piece(display, duration, false);
         return;
@@ -483,8 +483,8 @@ void TCvNotesPaste::PlaceRest(std::unique_ptr<TCvItem> Item, TCvMeasure* M, int 
         }
     }
     int length = 0;
-    if (!MeasureLength(*M, length)) return;
     const int display = Notated(R), duration = R.GetU16(PauseBlock::Duration);
+    if (duration <= 0 || !MeasureLength(*M, length)) return;
     if (Position + duration <= length && (display == duration || HasDot(R))) {
         piece(display, duration);
         return;

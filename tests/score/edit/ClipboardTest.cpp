@@ -325,6 +325,7 @@ TEST(NotesClipboardPaste, ModesAndVoiceKeysInThePart)
     struct TCase {
         const char* Name;
         int Key, Mode, CursorStaff, CursorVoice, WantKey;
+        int Voices = 3; // of the second staff
     };
     const TCase cases[] = {
         {"as copied", 0x12, 0, 0, 0, 0x12},
@@ -332,11 +333,13 @@ TEST(NotesClipboardPaste, ModesAndVoiceKeysInThePart)
         {"to the cursor's voice", 0x12, 2, 0, 0, 0x00},
         {"a staff past the part's: the last staff", 0x52, 0, 0, 0, 0x12},
         {"a voice past its staff's: the last voice", 0x1F, 0, 0, 0, 0x12},
+        {"a voice its staff lacks, the cursor's staff having it", 0x12, 0, 0, 2, 0x10, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TClipboardScope clipboard;
         TEntryScore t(1, 0x0404, 2, 3);
+        while (t.Staff(1)->VoiceCount() > c.Voices) delete t.Staff(1)->GetVoice(c.Voices);
         auto note = MakeNote(0, 128, 128, c.Key);
         PutNotes(Block({note.get()}));
         t.At(0, 0, c.CursorStaff, c.CursorVoice);
