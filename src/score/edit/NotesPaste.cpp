@@ -33,6 +33,8 @@ constexpr int ShortestPiece = 8;
 constexpr int WholeVoice = 10000;
 constexpr size_t CopiedNoteBytes = 24;
 constexpr uint8_t TieDown = lfTie, TieUp = lfTie | lfStemUp;
+// The bits of a note's beam byte that count its flags beyond the eighth's.
+constexpr uint8_t FlagBits = 0x70;
 
 enum TTreatment : uint8_t {
     trDiscard,
@@ -283,7 +285,8 @@ void TCvNotesPaste::PlaceMeasureRepeat(std::unique_ptr<TCvItem> Item, TCvMeasure
     if (!FPart.GetMeasureRecord(M.Index) || !LimitKey(Key)) return;
     M.ClearRange(Key, 0, WholeVoice);
     Item->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(Key));
-    Insert(M, Item.release(), Key, 0);
+    const int position = Item->GetU16(MarkBlock::Position);
+    Insert(M, Item.release(), Key, position);
 }
 
 void TCvNotesPaste::PlaceTuplet(std::unique_ptr<TCvItem> Item, TCvMeasure& M, int Key)
@@ -385,6 +388,8 @@ void TCvNotesPaste::PlaceNote(std::unique_ptr<TCvItem> Item, TCvMeasure* M, int 
         SetStart(*C, Position);
         C->SetState(isSelectAfterLayout);
         Insert(*M, C, Key, Position);
+        // The flag count of the piece's own value, not what the copied note had.
+        SetBits(*C, NoteBlock::Beam, FlagBits, false);
         if (Display == 8)
             SetBits(*C, NoteBlock::Beam, 0x30, true);
         else if (Display == 16)

@@ -254,6 +254,18 @@ TEST(NotesClipboardPaste, SplitPiecesCarryTheAccidentalsAndAreReselected)
     ASSERT_EQ(static_cast<const TCvNote*>(second)->ItemCount(), 1);
     EXPECT_EQ(static_cast<const TCvNote*>(second)->GetItem(0)->Kind(), ikAccidental);
     EXPECT_EQ(t.View.FSelCount, 2); // both pieces selected by the layout
+
+    // A sixteenth split into two thirty-seconds: each piece counts its own flags.
+    auto sixteenth = MakeNote(0, 32, 32);
+    sixteenth->PutU8(NoteBlock::Beam, 0x10);
+    PutNotes(Block({sixteenth.get()}));
+    t.At(0, 496);
+    t.View.PasteFromClipboard(0);
+    const TCvItem* before = t.Part()->GetMeasure(0)->Items().back();
+    const TCvItem* after = t.Part()->GetMeasure(1)->GetItem(0);
+    ASSERT_TRUE(before->Kind() == ikNote && after->Kind() == ikNote);
+    EXPECT_EQ(before->GetU8(NoteBlock::Beam) & 0x70, 0x20);
+    EXPECT_EQ(after->GetU8(NoteBlock::Beam) & 0x70, 0x20);
 }
 
 TEST(NotesClipboardPaste, EqualNotesChordRestsReplaceAndTupletsSnap)
