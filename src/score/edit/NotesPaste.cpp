@@ -339,94 +339,32 @@ void TCvNotesPaste::ClearColumnMeasures(int Index)
 
 // Notes and rests --------------------------------------------------------------------
 
-void TCvNotesPaste::PlaceNote(std::unique_ptr<TCvItem> Item, TCvMeasure* M, int Index, int Position, int Key)
+void TCvNotesPaste::Fit(TCvItemListOwner& Item, TCvMeasure* M, int Index, int Position, int Key,
+                        const TPieceFn& Piece)
 {
-    if (!LimitKey(Key)) return;
-    auto& N = static_cast<TCvNote&>(*Item);
-    N.PutU8(NoteBlock::VoiceKey, static_cast<uint8_t>(Key));
-    bool stem = (NoteFlags(N) & nfStemDown) != 0;
-    bool first = true;
-
-    // One piece at Position of M; the first is N itself.
-    auto piece = [&](int Display, int Sounding, bool Tie) {
-        bool chord = false;
-        if (TCvItem* x = FirstAt(*M, Key, Position)) {
-            const bool here = Start(*x) == Position && Duration(*x) == Sounding && CvRhythm::Key(*x) == Key;
-            if (here && IsNote(x)) {
-                SetNoteFlags(*x, nfChord, 0);
-                chord = true;
-                stem = (NoteFlags(*x) & nfStemDown) != 0;
-            } else if (here && (IsRest(x) || IsSlash(x)))
-                delete x;
-            else
-                M->ClearRange(Key, Position, Sounding);
-        } else {
-            // What reaches into the piece from before it goes too: nothing overlaps.
-            M->ClearRange(Key, Position, Sounding);
-        }
-        TCvNote* C = nullptr;
-        if (first) {
-            C = static_cast<TCvNote*>(Item.release());
-            for (TCvItem* attached : C->Items())
-                if (attached->Kind() == 30) attached->PutU8(LigaBlock::EndVoiceKey, static_cast<uint8_t>(Key));
-            if (C->Owner() != M) Adopt(*C, *M);
-        } else {
-            const bool was = M->NoRegister;
-            M->NoRegister = true;
-            C = static_cast<TCvNote*>(CvEditor::CreateItem(ikNote, M));
-            M->NoRegister = was;
-            std::copy_n(N.Block().begin(), CopiedNoteBytes, C->Block().begin());
-            std::vector<TCvItem*> marks;
-            for (TCvItem* attached : N.Items())
-                if (attached->Kind() == ikAccidental || InRange(attached->Kind(), 70, 72)) marks.push_back(attached);
-            C->AppendCopies(marks);
-        }
-        first = false;
-        SetNoteFlags(*C, chord ? nfChord : 0, chord ? 0 : nfChord);
-        SetNoteFlags(*C, stem ? nfStemDown : 0, stem ? 0 : nfStemDown);
-        SetLengths(*C, Display, Sounding);
-        SetStart(*C, Position);
-        C->SetState(isSelectAfterLayout);
-        Insert(*M, C, Key, Position);
-        // The flag count of the piece's own value, not what the copied note had.
-        SetBits(*C, NoteBlock::Beam, FlagBits, false);
-        if (Display == 8)
-            SetBits(*C, NoteBlock::Beam, 0x30, true);
-        else if (Display == 16)
-            SetBits(*C, NoteBlock::Beam, 0x20, true);
-        else if (Display == 32)
-            SetBits(*C, NoteBlock::Beam, 0x10, true);
-        if (Tie)
-            if (TCvItem* tie = CvEditor::CreateItem(30, C)) {
-                tie->PutU16(LigaBlock::Extent, static_cast<uint16_t>(Sounding));
-                tie->PutU8(LigaBlock::EndVoiceKey, static_cast<uint8_t>(Key));
-                tie->PutU8(LigaBlock::Flags, stem ? TieDown : TieUp);
-            }
-        if (chord) M->SortChord(Key, Position, true);
-    };
-
-    // Inside a tuplet of the voice the note takes the place under it.
+    TCvItem& item = *Item.AsItem();
+    // Inside a tuplet of the voice the item takes the place under it.
     if (auto* tuplet = static_cast<TCvMark*>(M->FindTuplet(Key, Position))) {
         int start = 0, duration = 0;
         if (TupletPlace(*tuplet, Position, start, duration)) {
-            FreeDots(N);
-            Position = start;
-            piece(tuplet->GetU16(MarkBlock::Length), duration, false);
+            FreeDots(Item);
+            Piece(*M, start, tuplet->GetU16(MarkBlock::Length), duration, false);
             return;
         }
     }
     int length = 0;
-    const int display = Notated(N), duration = N.GetU16(NoteBlock::Duration);
-    if (duration <= 0 || !MeasureLength(*M, length)) return; // a note of no time has no place
-    if (Position + duration <= length && (display == duration || HasDot(N))) {
-        piece(display, duration, false);
+    const int display = Notated(item), duration = Duration(item);
+    if (duration <= 0 || !MeasureLength(*M, length)) return; // what takes no time has no place
+    if (Position + duration <= length && (display == duration || HasDot(Item))) {
+        Piece(*M, Position, display, duration, false);
         return;
     }
-    FreeDots(N);
+    // Split at powers of two, over the bar lines.
+    FreeDots(Item);
     for (int remaining = duration; remaining > 0;) {
         const int value = CvEntry::SplitValue(remaining, Position, length);
         if (value < ShortestPiece) break;
-        piece(value, value, remaining - value >= ShortestPiece);
+        Piece(*M, Position, value, value, remaining - value >= ShortestPiece);
         remaining -= value;
         if (Position + value < length)
             Position += value;
@@ -441,6 +379,73 @@ void TCvNotesPaste::PlaceNote(std::unique_ptr<TCvItem> Item, TCvMeasure* M, int 
     }
 }
 
+void TCvNotesPaste::PlaceNote(std::unique_ptr<TCvItem> Item, TCvMeasure* M, int Index, int Position, int Key)
+{
+    if (!LimitKey(Key)) return;
+    auto& N = static_cast<TCvNote&>(*Item);
+    N.PutU8(NoteBlock::VoiceKey, static_cast<uint8_t>(Key));
+    bool stem = (NoteFlags(N) & nfStemDown) != 0;
+    bool first = true;
+
+    // One piece; the first is N itself, the others copies of it.
+    Fit(N, M, Index, Position, Key, [&](TCvMeasure& At, int Place, int Display, int Sounding, bool Tie) {
+        bool chord = false;
+        if (TCvItem* x = FirstAt(At, Key, Place)) {
+            const bool here = Start(*x) == Place && Duration(*x) == Sounding && CvRhythm::Key(*x) == Key;
+            if (here && IsNote(x)) {
+                SetNoteFlags(*x, nfChord, 0);
+                chord = true;
+                stem = (NoteFlags(*x) & nfStemDown) != 0;
+            } else if (here && (IsRest(x) || IsSlash(x)))
+                delete x;
+            else
+                At.ClearRange(Key, Place, Sounding);
+        } else {
+            // What reaches into the piece from before it goes too: nothing overlaps.
+            At.ClearRange(Key, Place, Sounding);
+        }
+        TCvNote* C = nullptr;
+        if (first) {
+            C = static_cast<TCvNote*>(Item.release());
+            for (TCvItem* attached : C->Items())
+                if (attached->Kind() == 30) attached->PutU8(LigaBlock::EndVoiceKey, static_cast<uint8_t>(Key));
+            if (C->Owner() != &At) Adopt(*C, At);
+        } else {
+            const bool was = At.NoRegister;
+            At.NoRegister = true;
+            C = static_cast<TCvNote*>(CvEditor::CreateItem(ikNote, &At));
+            At.NoRegister = was;
+            std::copy_n(N.Block().begin(), CopiedNoteBytes, C->Block().begin());
+            std::vector<TCvItem*> marks;
+            for (TCvItem* attached : N.Items())
+                if (attached->Kind() == ikAccidental || InRange(attached->Kind(), 70, 72)) marks.push_back(attached);
+            C->AppendCopies(marks);
+        }
+        first = false;
+        SetNoteFlags(*C, chord ? nfChord : 0, chord ? 0 : nfChord);
+        SetNoteFlags(*C, stem ? nfStemDown : 0, stem ? 0 : nfStemDown);
+        SetLengths(*C, Display, Sounding);
+        SetStart(*C, Place);
+        C->SetState(isSelectAfterLayout);
+        Insert(At, C, Key, Place);
+        // The flag count of the piece's own value, not what the copied note had.
+        SetBits(*C, NoteBlock::Beam, FlagBits, false);
+        if (Display == 8)
+            SetBits(*C, NoteBlock::Beam, 0x30, true);
+        else if (Display == 16)
+            SetBits(*C, NoteBlock::Beam, 0x20, true);
+        else if (Display == 32)
+            SetBits(*C, NoteBlock::Beam, 0x10, true);
+        if (Tie)
+            if (TCvItem* tie = CvEditor::CreateItem(30, C)) {
+                tie->PutU16(LigaBlock::Extent, static_cast<uint16_t>(Sounding));
+                tie->PutU8(LigaBlock::EndVoiceKey, static_cast<uint8_t>(Key));
+                tie->PutU8(LigaBlock::Flags, stem ? TieDown : TieUp);
+            }
+        if (chord) At.SortChord(Key, Place, true);
+    });
+}
+
 void TCvNotesPaste::PlaceRest(std::unique_ptr<TCvItem> Item, TCvMeasure* M, int Index, int Position, int Key)
 {
     if (!LimitKey(Key)) return;
@@ -448,68 +453,33 @@ void TCvNotesPaste::PlaceRest(std::unique_ptr<TCvItem> Item, TCvMeasure* M, int 
     R.PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>(Key));
     bool first = true;
 
-    auto piece = [&](int Display, int Length) {
-        if (TCvItem* x = FirstAt(*M, Key, Position)) {
-            if (IsNote(x)) {
-                M->ClearRange(Key, Position, Length);
-                M->UpdateBeams(0, true);
-            } else if (Start(*x) == Position && Duration(*x) == Length && CvRhythm::Key(*x) == Key)
-                delete x;
-            else
-                M->ClearRange(Key, Position, Length);
+    // One piece, without ties; the first is R itself, the others take over its data.
+    Fit(R, M, Index, Position, Key, [&](TCvMeasure& At, int Place, int Display, int Length, bool) {
+        TCvItem* x = FirstAt(At, Key, Place);
+        if (x && !IsNote(x) && Start(*x) == Place && Duration(*x) == Length && CvRhythm::Key(*x) == Key) {
+            delete x;
         } else {
-            M->ClearRange(Key, Position, Length);
+            const bool note = x && IsNote(x);
+            At.ClearRange(Key, Place, Length);
+            if (note) At.UpdateBeams(0, true);
         }
         TCvPause* C = nullptr;
         if (first) {
             C = static_cast<TCvPause*>(Item.release());
-            if (C->Owner() != M) Adopt(*C, *M);
+            if (C->Owner() != &At) Adopt(*C, At);
         } else {
-            const bool was = M->NoRegister;
-            M->NoRegister = true;
-            C = static_cast<TCvPause*>(CvEditor::CreateItem(ikPause, M));
-            M->NoRegister = was;
+            const bool was = At.NoRegister;
+            At.NoRegister = true;
+            C = static_cast<TCvPause*>(CvEditor::CreateItem(ikPause, &At));
+            At.NoRegister = was;
             C->Assign(R);
         }
         first = false;
         SetLengths(*C, Display, Length);
-        SetStart(*C, Position);
+        SetStart(*C, Place);
         C->PutU8(PauseBlock::FontIndex, static_cast<uint8_t>(FScore.SymbolFontIndex));
-        Insert(*M, C, Key, Position);
-    };
-
-    if (auto* tuplet = static_cast<TCvMark*>(M->FindTuplet(Key, Position))) {
-        int start = 0, duration = 0;
-        if (TupletPlace(*tuplet, Position, start, duration)) {
-            FreeDots(R);
-            Position = start;
-            piece(tuplet->GetU16(MarkBlock::Length), duration);
-            return;
-        }
-    }
-    int length = 0;
-    const int display = Notated(R), duration = R.GetU16(PauseBlock::Duration);
-    if (duration <= 0 || !MeasureLength(*M, length)) return;
-    if (Position + duration <= length && (display == duration || HasDot(R))) {
-        piece(display, duration);
-        return;
-    }
-    FreeDots(R);
-    for (int remaining = duration; remaining > 0;) {
-        const int value = CvEntry::SplitValue(remaining, Position, length);
-        if (value < ShortestPiece) break;
-        piece(value, value);
-        remaining -= value;
-        if (Position + value < length)
-            Position += value;
-        else if (remaining >= ShortestPiece) {
-            M = NeedMeasure(++Index);
-            if (!M || !MeasureLength(*M, length)) break;
-            Position = 0;
-            Touch(M);
-        } else
-            break;
-    }
+        Insert(At, C, Key, Place);
+    });
 }
 
 void TCvNotesPaste::RepairTouched()

@@ -5,6 +5,7 @@
 // kind, and recorded in the paste's undo step.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -12,6 +13,7 @@
 class TCvColumn;
 class TCvEditFrame;
 class TCvItem;
+class TCvItemListOwner;
 class TCvMeasure;
 class TCvPart;
 class TCvPiece;
@@ -59,6 +61,12 @@ private:
     void PlaceTuplet(std::unique_ptr<TCvItem> Item, TCvMeasure& M, int Key);
     void PlaceSorted(std::unique_ptr<TCvItem> Item, TCvMeasure& M, int KeyField, int Key);
     void PlaceColumnItem(std::unique_ptr<TCvItem> Item, int Index);
+    // One piece of a note or rest: its measure, position, written and
+    // sounding length, and whether more of it follows.
+    using TPieceFn = std::function<void(TCvMeasure& M, int Position, int Display, int Sounding, bool More)>;
+    // Fits a note or rest at Position of measure Index: into the tuplet place
+    // under it, whole, or split at powers of two over the bar lines.
+    void Fit(TCvItemListOwner& Item, TCvMeasure* M, int Index, int Position, int Key, const TPieceFn& Piece);
     void PlaceNote(std::unique_ptr<TCvItem> Item, TCvMeasure* M, int Index, int Position, int Key);
     void PlaceRest(std::unique_ptr<TCvItem> Item, TCvMeasure* M, int Index, int Position, int Key);
     // Frees the notes, rests, slash items and tuplets of every part's measure of a column.
