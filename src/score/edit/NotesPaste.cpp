@@ -411,10 +411,7 @@ void TCvNotesPaste::PlaceNote(std::unique_ptr<TCvItem> Item, TCvMeasure* M, int 
                 if (attached->Kind() == 30) attached->PutU8(LigaBlock::EndVoiceKey, static_cast<uint8_t>(Key));
             if (C->Owner() != &At) Adopt(*C, At);
         } else {
-            const bool was = At.NoRegister;
-            At.NoRegister = true;
-            C = static_cast<TCvNote*>(CvEditor::CreateItem(ikNote, &At));
-            At.NoRegister = was;
+            C = static_cast<TCvNote*>(At.NewUnlistedItem(ikNote));
             std::copy_n(N.Block().begin(), CopiedNoteBytes, C->Block().begin());
             std::vector<TCvItem*> marks;
             for (TCvItem* attached : N.Items())
@@ -468,10 +465,7 @@ void TCvNotesPaste::PlaceRest(std::unique_ptr<TCvItem> Item, TCvMeasure* M, int 
             C = static_cast<TCvPause*>(Item.release());
             if (C->Owner() != &At) Adopt(*C, At);
         } else {
-            const bool was = At.NoRegister;
-            At.NoRegister = true;
-            C = static_cast<TCvPause*>(CvEditor::CreateItem(ikPause, &At));
-            At.NoRegister = was;
+            C = static_cast<TCvPause*>(At.NewUnlistedItem(ikPause));
             C->Assign(R);
         }
         first = false;
