@@ -6,6 +6,7 @@
 #include "platform/Exception.h"
 #include "platform/ScreenCanvas.h"
 #include "platform/Text.h"
+#include "score/edit/LyricSlots.h"
 #include "score/edit/UndoStep.h"
 #include "score/layout/CalcItem.h"
 #include "score/layout/LayoutPage.h"
@@ -300,12 +301,15 @@ std::string TCvWindow::GetSelectedText() const
     if (!lines || !CanCopy()) return {};
     std::u32string result;
     const int last = std::min<int>(FTextSelEndLine, static_cast<int>(lines->size()) - 1);
-    for (int l = std::max(FTextSelStartLine, 0); l <= last; ++l) {
+    // Every line after the first begins with its break, also when the
+    // selection starts at the end of the first.
+    const int first = std::max(FTextSelStartLine, 0);
+    for (int l = first; l <= last; ++l) {
         const std::u32string line = Utf8ToUtf32((*lines)[l]);
         const int size = static_cast<int>(line.size());
         const int from = std::clamp(l == FTextSelStartLine ? FTextSelStartChar : 0, 0, size);
         const int to = std::clamp(l == FTextSelEndLine ? FTextSelEndChar : size, from, size);
-        if (!result.empty()) result += U"\r\n";
+        if (l > first) result += U"\r\n";
         result += line.substr(from, to - from);
     }
     return Utf32ToUtf8(result);
@@ -338,6 +342,9 @@ void TCvWindow::SetTextElement(PCvCalcItem Element)
 {
     PCvCalcItem present = CurrentTextElement();
     if (Element == present) return;
+    // Leaving may recalculate, which refills the pooled placements: the
+    // element to enter is then found again through its item.
+    const TCvItem* target = Element ? Element->Item : nullptr;
     if (present) FTextSelStartChar = FTextSelStartLine = FTextSelEndChar = FTextSelEndLine = 0;
     TCvItem* item = present ? present->Item : nullptr;
     const uint8_t kind = item ? item->Kind() : 0;
@@ -375,6 +382,7 @@ void TCvWindow::SetTextElement(PCvCalcItem Element)
     } else {
         MeasureTextElement(present, true, true);
     }
+    if (Element && Element->Item != target) Element = FScore ? FScore->FindItemPlacement(target, -1) : nullptr;
     ShowCursor(false);
     TryFinally(
         [&] {
@@ -563,4 +571,315 @@ void TCvWindow::PlaceCaretAtPointer(TPoint P)
                 SetTextSelEnd(line, chars);
         },
         [&] { ShowCursor(true); });
+}
+
+// Editing the lines ---------------------------------------------------------------------
+
+namespace {
+
+constexpr uint8_t ReverseBit = 8, HyphenBit = 1, SpaceKeptBits = 0x0E;
+constexpr uint8_t ukLyricEntry = 7;
+
+bool Reversed(const TCvItem& Item)
+{
+    return (ItemFont(Item).Flags & ReverseBit) != 0;
+}
+
+std::string OneChar(char32_t C)
+{
+    return Utf32ToUtf8(std::u32string(1, C));
+}
+
+// The lines of a pasted text: CR LF, CR and LF each end one; blank lines stay.
+std::vector<std::u32string> SplitLines(const std::u32string& Text)
+{
+    std::vector<std::u32string> lines(1);
+    for (size_t i = 0; i < Text.size(); ++i) {
+        const char32_t c = Text[i];
+        if (c == U'\r' || c == U'\n') {
+            if (c == U'\r' && i + 1 < Text.size() && Text[i + 1] == U'\n') ++i;
+            lines.emplace_back();
+        } else {
+            lines.back() += c;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+void TCvWindow::EditText(const std::function<void(std::vector<std::string>&)>& Change)
+{
+    std::vector<std::string>* lines = EditLines(CurrentTextElement());
+    if (!lines) return;
+    ShowCursor(false);
+    TryFinally(
+        [&] {
+            LimitCaret(*lines);
+            MeasureTextElement(FTextElement, false, false);
+            Change(*lines);
+        },
+        [&] {
+            ScrollToCursor(-1, false);
+            ShowCursor(true);
+        });
+}
+
+void TCvWindow::CollapseTextSelection()
+{
+    SetTextSelection(FCaretLine, FCaretChar, FCaretChar, FCaretLine);
+}
+
+void TCvWindow::TextEdited()
+{
+    MeasureTextElement(FTextElement, false, true);
+    if (FScore) FScore->DoChanged(this);
+    CollapseTextSelection();
+    FTextModified = true;
+}
+
+bool TCvWindow::DeleteTextSelection()
+{
+    bool deleted = false;
+    EditText([&](std::vector<std::string>& Lines) {
+        if (Lines.empty() || !HasTextSelection() || FCaretLine < FTextSelStartLine || FCaretLine > FTextSelEndLine)
+            return;
+        const int last = static_cast<int>(Lines.size()) - 1;
+        const int startLine = std::clamp(FTextSelStartLine, 0, last), endLine = std::clamp(FTextSelEndLine, 0, last);
+        const std::u32string start = Utf8ToUtf32(Lines[startLine]), end = Utf8ToUtf32(Lines[endLine]);
+        const int startChar = std::clamp(FTextSelStartChar, 0, static_cast<int>(start.size()));
+        int endChar = std::clamp(FTextSelEndChar, 0, static_cast<int>(end.size()));
+        if (endLine == startLine) endChar = std::max(endChar, startChar);
+        BeginTextUndo(ukTextDeleted, "");
+        Lines[startLine] = Utf32ToUtf8(start.substr(0, startChar) + end.substr(endChar));
+        Lines.erase(Lines.begin() + startLine + 1, Lines.begin() + std::max(endLine, startLine) + 1);
+        FCaretLine = startLine;
+        FCaretChar = startChar;
+        TextEdited();
+        deleted = true;
+    });
+    return deleted;
+}
+
+void TCvWindow::TextInputChar(char16_t Character16, bool Ctrl)
+{
+    if (Character16 <= 27) return;
+    // Characters outside the basic plane come as two units.
+    char32_t c = Character16;
+    if (Character16 >= 0xD800 && Character16 <= 0xDBFF) {
+        FHighSurrogate = Character16;
+        return;
+    }
+    if (Character16 >= 0xDC00 && Character16 <= 0xDFFF) {
+        if (!FHighSurrogate) return;
+        c = 0x10000 + ((FHighSurrogate - 0xD800) << 10) + (Character16 - 0xDC00);
+    }
+    FHighSurrogate = 0;
+    PCvCalcItem element = CurrentTextElement();
+    if (!EditLines(element)) return;
+    if (element->Item->Kind() == SyllableKind && (c == U' ' || c == U'-') && !Ctrl) {
+        NextSyllable(c);
+        return;
+    }
+    EditText([&](std::vector<std::string>& Lines) {
+        BeginTextUndo(ukTextTyped, OneChar(c));
+        DeleteTextSelection();
+        if (Lines.empty()) Lines.emplace_back();
+        LimitCaret(Lines);
+        std::u32string line = Utf8ToUtf32(Lines[FCaretLine]);
+        line.insert(line.begin() + FCaretChar, c);
+        Lines[FCaretLine] = Utf32ToUtf8(line);
+        if (!Reversed(*FTextElement->Item)) ++FCaretChar;
+        TextEdited();
+    });
+}
+
+void TCvWindow::MoveCursorInTextEntry(bool Forward)
+{
+    // Moving clears the selection, which would leave text entry: the
+    // element stays in it until the next one is entered.
+    const PCvCalcItem element = FTextElement;
+    TCvItem* item = FTextItem;
+    FTextElement = nullptr;
+    FTextItem = nullptr;
+    TryFinally([&] { Forward ? CursorRight(false) : CursorLeft(false); },
+               [&] {
+                   FTextElement = element;
+                   FTextItem = item;
+               });
+}
+
+void TCvWindow::NextSyllable(char32_t Character)
+{
+    auto* left = static_cast<TCvLyric*>(FTextElement->Item);
+    TCvMeasure* measure = left->GetMeasure();
+    if (!FScore || !measure || !measure->Part()) return;
+    ShowCursor(false);
+    TryFinally(
+        [&] {
+            SetActiveMeasure(measure->Index);
+            SetCursorTime(left->GetU16(LyricBlock::Position));
+            SetActivePart(measure->Part()->Index);
+            TCvLyric kept(nullptr);
+            kept.Assign(*left);
+            MoveCursorInTextEntry(true);
+            TCvPart* part = FScore->ActivePart();
+            const int count = part ? part->MeasureCount() : 0;
+            TCvMeasure* next = FScore->NeedMeasure(-1);
+            if (!next) return;
+            // The selection goes before the step opens: a text step it makes
+            // addresses the syllable by its index before this step inserts one.
+            DeleteTextSelection();
+            try {
+                TCvUndoStep* step = FScore->BeginUndoStep(ukLyricEntry, "");
+                CvLyrics::RecordAppended(*FScore, step, *part, count);
+                FScore->SnapshotMeasure(step, next, -1);
+            } catch (const std::exception&) {
+            }
+            const int key = kept.GetU8(LyricBlock::VoiceKey), verse = kept.GetU8(LyricBlock::Line);
+            TCvLyric* lyric = CvLyrics::FindSyllable(*next, FCursorTime, key, verse, false);
+            if (!lyric) {
+                lyric = CvLyrics::NewLyric(*FScore, *next, SyllableKind, FCursorTime);
+                lyric->Lines().assign(1, std::string());
+            }
+            lyric->SetText(kept.Text());
+            for (size_t at : {LyricBlock::FontStyle, LyricBlock::FontSize, LyricBlock::VoiceKey, LyricBlock::Line})
+                lyric->PutU8(at, kept.GetU8(at));
+            lyric->PutU32(LyricBlock::Color, kept.GetU32(LyricBlock::Color));
+            lyric->PutI16(LyricBlock::Word6, kept.GetI16(LyricBlock::Word6));
+            const uint8_t style = kept.GetU8(LyricBlock::Byte3);
+            lyric->PutU8(LyricBlock::Byte3,
+                         static_cast<uint8_t>(Character == U'-' ? style | HyphenBit : style & SpaceKeptBits));
+            FCaretLine = FCaretChar = 0;
+            FScore->Recalculate(FCursorPage);
+            SetTextElement(FScore->FindItemPlacement(lyric, -1));
+            CollapseTextSelection();
+            FScore->InvalidateWindows();
+            FScore->DoChanged(this);
+            FTextModified = true;
+        },
+        [&] {
+            ScrollToCursor(-1, false);
+            ShowCursor(true);
+        });
+}
+
+bool TCvWindow::PreviousSyllable()
+{
+    TCvItem* item = FTextElement->Item;
+    const std::vector<std::string>& lines = *EditLines(item);
+    const bool leftEmpty = lines.empty() || lines.front().empty();
+    const int verse = IsLyricKind(item->Kind()) ? item->GetU8(LyricBlock::Line) : 0;
+    MoveCursorInTextEntry(false);
+    // Only an existing measure can hold the syllable; one made here would
+    // change the score with no undo step.
+    TCvMeasure* measure = FScore ? FScore->ActiveMeasure() : nullptr;
+    TCvLyric* lyric = measure ? CvLyrics::FindSyllable(*measure, FCursorTime, CvLyrics::AnyVoice, verse, false) : nullptr;
+    if (!lyric) return false;
+    FCaretLine = 0;
+    FCaretChar = Reversed(*lyric) || lyric->Lines().empty() ? 0 : LineLength(lyric->Lines().front());
+    SetTextElement(FScore->FindItemPlacement(lyric, -1));
+    CollapseTextSelection();
+    if (!leftEmpty) MeasureTextElement(FTextElement, false, true);
+    return true;
+}
+
+void TCvWindow::TextBackspace()
+{
+    if (DeleteTextSelection()) return;
+    EditText([&](std::vector<std::string>& Lines) {
+        const bool reverse = Reversed(*FTextElement->Item);
+        std::u32string line = Lines.empty() ? std::u32string() : Utf8ToUtf32(Lines[FCaretLine]);
+        const int length = static_cast<int>(line.size());
+        if (reverse ? FCaretChar == length : FCaretChar == 0) {
+            if (FCaretLine == 0) {
+                if (!PreviousSyllable()) return;
+            } else {
+                BeginTextUndo(ukTextDeleted, "");
+                std::string& previous = Lines[FCaretLine - 1];
+                FCaretChar = reverse ? length : LineLength(previous);
+                previous = reverse ? Lines[FCaretLine] + previous : previous + Lines[FCaretLine];
+                Lines.erase(Lines.begin() + FCaretLine);
+                --FCaretLine;
+            }
+        } else {
+            const int at = reverse ? FCaretChar : FCaretChar - 1;
+            BeginTextUndo(ukTextDeleted, OneChar(line[at]));
+            line.erase(line.begin() + at);
+            Lines[FCaretLine] = Utf32ToUtf8(line);
+            FCaretChar = at;
+        }
+        TextEdited();
+    });
+}
+
+void TCvWindow::TextDeleteChar()
+{
+    if (DeleteTextSelection()) return;
+    EditText([&](std::vector<std::string>& Lines) {
+        if (!Lines.empty()) {
+            std::u32string line = Utf8ToUtf32(Lines[FCaretLine]);
+            if (FCaretChar < static_cast<int>(line.size())) {
+                BeginTextUndo(ukTextDeleted, OneChar(line[FCaretChar]));
+                line.erase(line.begin() + FCaretChar);
+                Lines[FCaretLine] = Utf32ToUtf8(line);
+                MeasureTextElement(FTextElement, false, true);
+                if (FScore) FScore->DoChanged(this);
+            } else if (FCaretLine + 1 < static_cast<int>(Lines.size())) {
+                BeginTextUndo(ukTextDeleted, "");
+                Lines[FCaretLine] += Lines[FCaretLine + 1];
+                Lines.erase(Lines.begin() + FCaretLine + 1);
+                MeasureTextElement(FTextElement, false, true);
+                CollapseTextSelection();
+                if (FScore) FScore->DoChanged(this);
+            }
+        }
+        FTextModified = true;
+    });
+}
+
+void TCvWindow::TextNewLine()
+{
+    DeleteTextSelection();
+    EditText([&](std::vector<std::string>& Lines) {
+        BeginTextUndo(ukTextTyped, "");
+        if (Lines.empty()) Lines.emplace_back();
+        const std::u32string line = Utf8ToUtf32(Lines[FCaretLine]);
+        const std::string before = Utf32ToUtf8(line.substr(0, FCaretChar)), after = Utf32ToUtf8(line.substr(FCaretChar));
+        const bool reverse = Reversed(*FTextElement->Item);
+        Lines.insert(Lines.begin() + FCaretLine + 1, reverse ? before : after);
+        Lines[FCaretLine] = reverse ? after : before;
+        ++FCaretLine;
+        FCaretChar = 0;
+        TextEdited();
+    });
+}
+
+void TCvWindow::InsertText(const char16_t* Text, int32_t ByteCount)
+{
+    if (!Text || ByteCount < 2) return;
+    const std::u16string units(Text, static_cast<size_t>(ByteCount / 2));
+    const std::vector<std::u32string> pasted = SplitLines(Utf8ToUtf32(Text::Utf16ToUtf8(units)));
+    EditText([&](std::vector<std::string>& Lines) {
+        TryFinally(
+            [&] {
+                BeginTextUndo(ukTextInserted, "");
+                if (Lines.empty()) Lines.emplace_back();
+                LimitCaret(Lines);
+                const std::u32string line = Utf8ToUtf32(Lines[FCaretLine]);
+                const std::u32string before = line.substr(0, FCaretChar), after = line.substr(FCaretChar);
+                Lines[FCaretLine] = Utf32ToUtf8(before + pasted.front());
+                for (size_t k = 1; k < pasted.size(); ++k)
+                    Lines.insert(Lines.begin() + FCaretLine + static_cast<int>(k), Utf32ToUtf8(pasted[k]));
+                FCaretLine += static_cast<int>(pasted.size()) - 1;
+                FCaretChar = static_cast<int>((pasted.size() == 1 ? before.size() : 0) + pasted.back().size());
+                Lines[FCaretLine] += Utf32ToUtf8(after);
+                if (FScore) FScore->DoChanged(this);
+                FTextModified = true;
+            },
+            [&] {
+                CollapseTextSelection();
+                MeasureTextElement(FTextElement, false, true);
+            });
+    });
 }

@@ -25,6 +25,7 @@ class TCvBend;
 class TCvLiga;
 class TCvMark;
 class TCvMIDIEvent;
+class TCvLyric;
 class TCvMeasure;
 class TCvNote;
 class TCvPause;
@@ -520,6 +521,27 @@ public:
     void RebarMeasures(TCvUndoStep* Step, int StartMeasure, uint16_t Signature);
     // A raw MIDI event at Time of the cursor measure's column; nil without one.
     TCvMIDIEvent* InsertMIDIEvent(uint16_t Time, const uint8_t* Data, int Length);
+    // A lyric (kind 33) or inscription (34) at the cursor, on voice 0 of the
+    // cursor staff, one line number above the lyrics standing there, in the
+    // score's text font; Enter starts text entry on it. Nil without an active
+    // view or a cursor measure.
+    TCvLyric* AddLyric(uint8_t Kind, const std::vector<std::string>* Lines, bool Enter, uint8_t Flags,
+                       int16_t OffsetX, int16_t OffsetY);
+    // An instrument name (kind 35; ShortName 1 for the short one) in the first
+    // measure of the active part, at the cursor time.
+    TCvLyric* AddVoiceText(const std::vector<std::string>* Lines, const std::string& FontName, int16_t OffsetY,
+                           uint8_t ShortName, uint8_t FontSize, uint8_t FontStyle, int32_t Color);
+    // The lyric of line Line under the next (previous) note of VoiceKey after
+    // (before) Time of the active part's measure Measure, found or made with one
+    // empty line; measures are appended as needed. What changes is recorded
+    // into Step (nil: nothing); nil without an active part, and for the
+    // previous note when measure 0 has none.
+    TCvLyric* LyricAtNextNote(int32_t Measure, int32_t Time, uint8_t VoiceKey, uint8_t Line, TCvUndoStep* Step);
+    TCvLyric* LyricAtPreviousNote(int32_t Measure, int32_t Time, uint8_t VoiceKey, uint8_t Line,
+                                  TCvUndoStep* Step);
+    // The first mark of Kind at the cursor time of the active measure, any
+    // staff or voice; nil for kinds that are no marks.
+    TCvItem* FindMarkAtCursor(uint8_t Kind);
 
     // Events fired by the tree.
     void DoAddItem(TObject* Sender, TObject* Owner);

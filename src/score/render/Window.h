@@ -387,6 +387,17 @@ public:
     // Text entry: the caret to the client point when it lies in the element's
     // update rectangle; a held press grows the selection.
     void PlaceCaretAtPointer(TPoint P);
+    // Editing the text in text entry: a typed character (one UTF-16 unit; a
+    // space or hyphen in a lyric syllable moves on to the next note's lyric
+    // unless Ctrl is held), Backspace, Delete, Enter, and pasted text
+    // (ByteCount / 2 UTF-16 units; CR, CR LF and LF break lines).
+    void TextInputChar(char16_t Character, bool Ctrl);
+    void TextBackspace();
+    void TextDeleteChar();
+    void TextNewLine();
+    void InsertText(const char16_t* Text, int32_t ByteCount);
+    // Deletes the selected text; true when there was some to delete.
+    bool DeleteTextSelection();
     // Sets the scroll positions, both as one scroll when both change.
     void ScrollTo(int H, int V);
 
@@ -649,6 +660,22 @@ private:
     void InvalidateTextElement();
     void LimitCaret(const std::vector<std::string>& Lines);
     void MoveCaret(bool Shift, bool TowardStart, const std::function<bool(const std::vector<std::string>&)>& Move);
+    // The frame of a text edit: nothing unless an editable item is in text
+    // entry; the cursor hidden and the caret limited while Change runs on the
+    // lines; on every path scrolled to the caret and the cursor shown again.
+    void EditText(const std::function<void(std::vector<std::string>&)>& Change);
+    // After a change of the lines: re-measured, OnChanged, the selection
+    // collapsed at the caret, the text marked modified.
+    void TextEdited();
+    void CollapseTextSelection();
+    // Lyric entry moving on to the next note's syllable, or back to the previous one's.
+    // PreviousSyllable is false when the cursor found none to enter.
+    void NextSyllable(char32_t Character);
+    bool PreviousSyllable();
+    // The cursor one event on or back while the element stays in text entry.
+    void MoveCursorInTextEntry(bool Forward);
+    // The high half of a surrogate pair typed before its low half.
+    char16_t FHighSurrogate = 0;
     void PlaceLyricRect(PCvCalcItem Element, TRect& R) const;
     int ElementPage(PCvCalcItem E) const;
     bool AddElementTo(std::vector<PCvCalcItem>& List, PCvCalcItem E, int PageIndex, int Grow);

@@ -1,11 +1,12 @@
 #pragma once
 
 // A laid-out score shown in a headless view, with notes, a chord, column
-// marks, design objects and a user symbol, for the undo and redo tests;
-// Saved gives the score's file bytes.
+// marks, two lyric syllables, design objects and a user symbol, for the
+// undo and redo tests; Saved gives the score's file bytes.
 
 #include "score/input/InputFixture.h"
 #include "score/model/items/ItemFactory.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/items/Text.h"
 #include "score/model/items/UserSymbol.h"
 
@@ -29,6 +30,9 @@ struct TUndoScore : TViewedLayout {
         }
         Note(0, 0, 128, C4 + 2);
         Note(0, 0, 128, C4 + 4);
+        // Two syllables of voice 0, under the note at 0 and the rest at 256.
+        static_cast<TCvLyric*>(Add(2, 33, 0, 0))->Lines() = {"la"};
+        static_cast<TCvLyric*>(Add(2, 33, 256, 0))->Lines() = {"lo"};
         CvEditor::CreateItem(200, &Score);
         CvEditor::CreateItem(215, &Score);
         CvEditor::CreateItem(200, Part());

@@ -112,7 +112,7 @@ TEST(TextEntry, SelectedTextJoinsTheLinesWithCrLf)
     } const cases[] = {
         {{"abcd", "efgh", "ijk"}, 0, 2, 2, 1, "cd\r\nefgh\r\ni"},
         {{"ab", "efgh", "ijk"}, 0, 1, 2, 1, "b\r\nefgh\r\ni"},
-        {{"ab", "efgh", "ijk"}, 0, 2, 1, 2, "ef"},  // from a line end: no CR LF first
+        {{"ab", "efgh", "ijk"}, 0, 2, 1, 2, "\r\nef"}, // from a line end: its break first
         {{"ab", "", "ijk"}, 0, 0, 2, 1, "ab\r\n\r\ni"},
         {{"h\xC3\xA9llo"}, 0, 1, 0, 3, "\xC3\xA9l"}, // characters, not bytes
         {{"abcd"}, 0, 2, 0, 2, ""},                  // no selection
