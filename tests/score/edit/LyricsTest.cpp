@@ -165,7 +165,7 @@ TEST(Lyrics, TheLaneFindsOrMakesTheLyricOfTheNextOrPreviousNote)
         {"a rest is no note: the next measure's start", true, 0, 0, 0, 1, 1, 0},
         {"after the last measure one is made", true, 3, 128, 1, 0, 4, 0},
         {"previous note in the measure", false, 1, 200, 1, 2, 1, 128},
-        {"previous note at the measure start", false, 3, 128, 0, 0, 3, 0},
+        {"previous note at the measure start", false, 2, 128, 0, 0, 2, 0},
         {"none before time 0: the previous measure at that time", false, 2, 0, 0, 0, 1, 0},
         {"none in measure 0", false, 0, 0, 0, 0, -1, -1},
         {"another staff's note", false, 3, 300, 16, 0, 3, 0},

@@ -30,9 +30,9 @@ struct TUndoScore : TViewedLayout {
         }
         Note(0, 0, 128, C4 + 2);
         Note(0, 0, 128, C4 + 4);
-        // Two syllables of voice 0, under the note at 0 and the rest at 256.
-        static_cast<TCvLyric*>(Add(2, 33, 0, 0))->Lines() = {"la"};
-        static_cast<TCvLyric*>(Add(2, 33, 256, 0))->Lines() = {"lo"};
+        // Two syllables of voice 0 in the last measure, under the note at 0 and the rest at 256.
+        static_cast<TCvLyric*>(Add(3, 33, 0, 0))->Lines() = {"la"};
+        static_cast<TCvLyric*>(Add(3, 33, 256, 0))->Lines() = {"lo"};
         CvEditor::CreateItem(200, &Score);
         CvEditor::CreateItem(215, &Score);
         CvEditor::CreateItem(200, Part());

@@ -231,7 +231,7 @@ TEST(LyricEntry, SpaceAndHyphenMoveOnFromNoteToNote)
     t.Cursor(0, 0, 0, 0, 0, 0);
     t.Score.TextFontSize = 12;
     const auto before = t.Saved();
-    // Measure 0: notes of voice 0 at 0 and a rest at 256; measure 2 holds
+    // Measure 0: notes of voice 0 at 0 and a rest at 256; measure 3 holds
     // the syllables "la" at 0 and "lo" at 256.
     TCvLyric* first = t.Score.AddLyric(33, nullptr, true, 0x80 | 0x10, 0, 40);
     ASSERT_NE(first, nullptr);
@@ -273,19 +273,19 @@ TEST(LyricEntry, AnExistingSyllableKeepsItsTextAndTakesTheStyle)
         SCOPED_TRACE(static_cast<char>(c));
         TUndoScore t;
         TCvLyric* la = nullptr;
-        for (TCvItem* item : t.Part()->GetMeasure(2)->Items())
+        for (TCvItem* item : t.Part()->GetMeasure(3)->Items())
             if (item->Kind() == 33 && !la) la = static_cast<TCvLyric*>(item);
         ASSERT_NE(la, nullptr);
         la->PutU8(LyricBlock::Byte3, 0xFE);
         la->PutU8(LyricBlock::FontSize, 9);
         t.Lay();
-        t.Cursor(0, 0, 2, 0, 0, 0);
+        t.Cursor(0, 0, 3, 0, 0, 0);
         t.View.SetTextElement(t.Score.FindItemPlacement(la, -1));
         ASSERT_NE(t.View.FTextElement, nullptr);
         // Entering stores the measured size in the block: the bytes from there on.
         const auto before = t.Saved();
         Keys(t.View, std::u16string(1, c));
-        EXPECT_EQ(Syllables(t, 2), c == u'-' ? "la@0/254 lo@256/255" : "la@0/254 lo@256/14");
+        EXPECT_EQ(Syllables(t, 3), c == u'-' ? "la@0/254 lo@256/255" : "la@0/254 lo@256/14");
         ASSERT_NE(t.View.FTextElement, nullptr);
         EXPECT_EQ(t.View.FTextElement->Item->GetU8(LyricBlock::FontSize), 9);
         EXPECT_EQ(t.Score.GetUndoCount(), 1);
@@ -298,11 +298,11 @@ TEST(LyricEntry, AnExistingSyllableKeepsItsTextAndTakesTheStyle)
 TEST(LyricEntry, BackspaceAtTheStartOfATextMovesTheCursorBack)
 {
     TTextEntry t({"", "x"});
-    t.Cursor(0, 0, 2, 0, 1, 256);
+    t.Cursor(0, 0, 3, 0, 1, 256);
     t.View.FCaretLine = 0;
     t.View.FCaretChar = 0;
     Keys(t.View, u"\b");
-    EXPECT_EQ(t.View.FCursorMeasure, 2);
+    EXPECT_EQ(t.View.FCursorMeasure, 3);
     EXPECT_EQ(t.View.FCursorTime, 128);
     // No syllable at 128: text entry stays on the text.
     EXPECT_EQ(t.View.FTextElement, &t.Element);
