@@ -25,6 +25,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -257,7 +258,27 @@ void TCvWindow::PasteFromClipboard(uint8_t Mode)
     FPasteMode = Mode;
     TryFinally(
         [&] {
-            if (!FTextElement && CvRoutins::HasNotesFormat()) NotesClipboard().PasteNotes(this);
+            if (FTextElement) {
+                DeleteTextSelection();
+                TClipboard& clipboard = *Clipboard();
+                clipboard.Open();
+                TryFinally(
+                    [&] {
+                        std::vector<uint8_t> bytes;
+                        if (!clipboard.GetBuffer(UnicodeTextFormat(), bytes)) return;
+                        // Up to the terminating zero, at most 9999 characters.
+                        std::u16string text;
+                        for (size_t i = 0; i + 1 < bytes.size() && text.size() < 9999; i += 2) {
+                            const auto unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
+                            if (unit == 0) break;
+                            text += unit;
+                        }
+                        InsertText(text.data(), static_cast<int32_t>(text.size() * 2));
+                    },
+                    [&] { clipboard.Close(); });
+            } else if (CvRoutins::HasNotesFormat()) {
+                NotesClipboard().PasteNotes(this);
+            }
         },
         [&] {
             FPasteMode = 0;

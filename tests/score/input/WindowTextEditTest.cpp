@@ -1,6 +1,8 @@
 // Editing in text entry: typing, Backspace, Delete, Enter and pasted text in
 // texts and lyrics, lyric entry from note to note, and their undo steps.
 
+#include "platform/Clipboard.h"
+#include "platform/Text.h"
 #include "score/edit/UndoStep.h"
 #include "score/model/Measure.h"
 #include "score/model/RhythmItems.h"
@@ -208,6 +210,20 @@ TEST(TextEditing, AMovedCaretBeginsANewStep)
     t.View.SetTextElement(nullptr);
     t.Score.Undo(3);
     EXPECT_EQ(t.Saved(), before);
+}
+
+TEST(TextEditing, PastingFromTheClipboardReplacesTheSelection)
+{
+    TTextEntry t({"abcd"});
+    const std::u16string text = u"x\ny";
+    std::vector<uint8_t> bytes = Text::Utf8ToUtf16LeBytes(Text::Utf16ToUtf8(text));
+    bytes.insert(bytes.end(), {0, 0, 'z', 0});
+    Clipboard()->SetBuffer(RegisterClipboardFormat(ClipboardUnicodeTextFormat), bytes.data(), bytes.size());
+    t.View.FCaretChar = 3;
+    t.View.SetTextSelection(0, 1, 3, 0);
+    t.View.PasteFromClipboard(0);
+    EXPECT_EQ(t.Text()->Lines(), (std::vector<std::string>{"ax", "yd"}));
+    EXPECT_EQ(t.Score.GetUndoCount(), 1);
 }
 
 // The syllables of voice 0 in a measure: "text@position/style".
