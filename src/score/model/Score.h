@@ -414,6 +414,20 @@ public:
     // The manual positions of the selected items and measure columns reset
     // (without a selection: the rests at the cursor time), one step.
     void DefaultPosition();
+    // Size, vertical place and alignment of the selected items
+    // (edit/SelectionShape.cpp), one step each; Direction -1 or +1.
+    void ResizeSelection(int Direction);
+    void NudgeSelectionVertically(int Direction);
+    void AlignSelectionHorizontally();
+    void AlignSelectionVertically();
+    // Stems, beams, hidden rests and note pairs of the selected notes
+    // (edit/SelectionStems.cpp), one step each.
+    void SetSelectionUpDown(int Direction);
+    void ToggleHidden();
+    void JoinNotes(bool Unjoin);
+    void ChangeBeam(int Amount, bool ByStem);
+    void OffsetNotes();
+    void SplitNotePairs(bool Split);
     // Undo and redo (Count steps, newest first).
     void Undo(int Count);
     void Redo(int Count);

@@ -429,6 +429,8 @@ public:
     void RemoveFromSelection(PCvCalcItem Element);
     bool IsSelected(PCvCalcItem Element) const;
     void MarkSelectionForRelayout() override;
+    // The page an element stands on; -1 when none.
+    int ElementPage(PCvCalcItem E) const;
     void SetHasSelection(bool Value);
     bool SelectionHasKind(int Low, int High) const;
     bool SelectionHasDesignObject() const;
@@ -677,7 +679,6 @@ private:
     // The high half of a surrogate pair typed before its low half.
     char16_t FHighSurrogate = 0;
     void PlaceLyricRect(PCvCalcItem Element, TRect& R) const;
-    int ElementPage(PCvCalcItem E) const;
     bool AddElementTo(std::vector<PCvCalcItem>& List, PCvCalcItem E, int PageIndex, int Grow);
     void WidenSelRange(int Piece, int Measure, int Position, int End);
     void RecountSelection();

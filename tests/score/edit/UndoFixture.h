@@ -1,8 +1,8 @@
 #pragma once
 
-// A laid-out score shown in a headless view, with notes, a chord, column
-// marks, two lyric syllables, design objects and a user symbol, for the
-// undo and redo tests; Saved gives the score's file bytes.
+// A laid-out score shown in a headless view, with notes, a chord, hairpins,
+// column marks, two lyric syllables, design objects and a user symbol, for
+// the undo and redo tests; Saved gives the score's file bytes.
 
 #include "score/input/InputFixture.h"
 #include "score/model/items/ItemFactory.h"
@@ -27,6 +27,7 @@ struct TUndoScore : TViewedLayout {
             Note(m, 128, 128, C4 + 2, 1);
             Rest(m, 256, 256, 0);
             Note(m, 0, 512, C4 - 7, 16);
+            Mark(m, 110, 0, 50)->PutU16(MarkBlock::Length, 256); // a hairpin
         }
         Note(0, 0, 128, C4 + 2);
         Note(0, 0, 128, C4 + 4);

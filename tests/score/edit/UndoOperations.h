@@ -5,10 +5,12 @@
 // file with a TUndoRows object; the test runs them ordered by name.
 
 #include "score/edit/UndoStep.h"
+#include "score/layout/CalcItem.h"
 #include "UndoFixture.h"
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <utility>
 #include <vector>
@@ -61,6 +63,40 @@ template <class F> bool RandomCursor(TUndoScore& t, TRandom& R, F&& Fits)
 inline void RandomCursor(TUndoScore& t, TRandom& R)
 {
     RandomCursor(t, R, [](const TCvPiece&, const TCvPart&, const TCvStaff&) { return true; });
+}
+
+// A selection of up to Count placed items of the kinds (and of the items
+// attached to notes and rests) anywhere in the score; Count 0 clears it.
+inline void RandomSelection(TUndoScore& t, TRandom& R, std::initializer_list<int> Kinds, int Count)
+{
+    std::vector<TCvItem*> found;
+    auto take = [&](TCvItem* Item) {
+        for (int kind : Kinds)
+            if (Item->Kind() == kind && Item->Placement() && Item->Placement()->Item == Item) found.push_back(Item);
+    };
+    for (int pc = 0; pc < t.Score.PieceCount(); ++pc)
+        for (int pt = 0; pt < t.Score.GetPiece(pc)->PartCount(); ++pt) {
+            TCvPart* part = t.Score.GetPiece(pc)->GetPart(pt);
+            for (int m = 0; m < part->MeasureCount(); ++m)
+                for (TCvItem* item : part->GetMeasure(m)->Items()) {
+                    take(item);
+                    if (auto* owner = dynamic_cast<TCvItemListOwner*>(item))
+                        for (TCvItem* attached : owner->Items()) take(attached);
+                }
+        }
+    t.View.ClearSelection();
+    for (int k = 0; k < Count && !found.empty(); ++k)
+        t.View.AddToSelection(found[static_cast<size_t>(Pick(R, 0, static_cast<int>(found.size()) - 1))]->Placement());
+}
+
+// Runs Command on a random selection (RandomSelection) and leaves no
+// selection behind: a later operation that frees layout records (deleting a
+// piece) would leave it pointing at freed elements.
+template <class F> void OnRandomSelection(TUndoScore& t, TRandom& R, std::initializer_list<int> Kinds, int Count, F&& Command)
+{
+    RandomSelection(t, R, Kinds, Count);
+    Command();
+    t.View.ClearSelection();
 }
 
 // A second piece and a second part, made without a step, so that every
