@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 namespace {
 
 bool Down(const TCvItem* Note) { return TSelectionScore::Flags(Note) & nfStemDown; }
@@ -215,6 +218,33 @@ TEST(SelectionStems, JoinAPairOfTiedNotes)
     ASSERT_EQ(first->ItemCount(), 1);
     EXPECT_EQ(first->GetItem(0)->GetU16(LigaBlock::Extent), 128);
     EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, 28);
+}
+
+TEST(SelectionStems, TheSelectionCommandsDoNothingWithoutAView)
+{
+    const std::function<void(TCvScore&)> commands[] = {
+        [](TCvScore& s) { s.ResizeSelection(-1); },     [](TCvScore& s) { s.NudgeSelectionVertically(1); },
+        [](TCvScore& s) { s.AlignSelectionHorizontally(); }, [](TCvScore& s) { s.AlignSelectionVertically(); },
+        [](TCvScore& s) { s.SetSelectionUpDown(1); },   [](TCvScore& s) { s.ToggleHidden(); },
+        [](TCvScore& s) { s.JoinNotes(false); },        [](TCvScore& s) { s.ChangeBeam(2, false); },
+        [](TCvScore& s) { s.OffsetNotes(); },           [](TCvScore& s) { s.SplitNotePairs(true); },
+    };
+    for (size_t k = 0; k < std::size(commands); ++k) {
+        TLayoutScore t;
+        t.ColumnMark(0, 4, 0, 0, 4 * 256 + 4);
+        t.Note(0, 0, 256, C4);
+        t.Rest(0, 256, 256);
+        t.Format();
+        auto saved = [&] {
+            TMemoryStream s;
+            t.Score.WriteScoreStream(s);
+            return s.TakeBytes();
+        };
+        const std::vector<uint8_t> before = saved();
+        commands[k](t.Score);
+        EXPECT_EQ(saved(), before) << k;
+        EXPECT_EQ(t.Score.GetUndoCount(), 0) << k;
+    }
 }
 
 // Rows of the undo property test.
