@@ -2,6 +2,7 @@
 
 #include "platform/Midi.h"
 #include "platform/qt/QtCvWindow.h"
+#include "score/play/RecordInput.h"
 
 #include <QActionGroup>
 #include <QFileInfo>
@@ -13,6 +14,8 @@ TScoreWindow::TScoreWindow(const std::string& FileName, TMidiDevices* Devices)
 {
     if (FDevices && FDevices->OutputCount() > 0)
         FMidiOutput = FDevices->Output(0);
+    if (FDevices && FDevices->InputCount() > 0)
+        FMidiInput = FDevices->Input(0);
     FScore.LoadFromFile(FileName);
     setWindowTitle(QFileInfo(QString::fromStdString(FileName)).fileName());
     setCentralWidget(FViewWindow);
@@ -43,6 +46,7 @@ TScoreWindow::TScoreWindow(const std::string& FileName, TMidiDevices* Devices)
     FRecordMetronome->setChecked(true);
     play->addSeparator();
     FillDeviceMenu(play->addMenu("MIDI Output"));
+    FillInputMenu(play->addMenu("MIDI Input"));
     FPlayTimer->setInterval(10);
     connect(FPlayTimer, &QTimer::timeout, this, [this] { PlayTimerTick(); });
     resize(1000, 800);
@@ -92,8 +96,54 @@ void TScoreWindow::ARecordExecute()
     view.FLoopPlay = FRepeat->isChecked();
     view.SetRecordRealTime(FRecordRealTime->isChecked());
     view.SetRecordMetronome(FRecordMetronome->isChecked());
+    FScore.FRecordTwoHands = true;
     view.Record();
+    FRecordInput = std::make_unique<TCvRecordInput>(view);
+    if (FMidiInput && !FMidiInput->IsOpen())
+        FMidiInput->Open([this](const uint8_t* Data, size_t Count) { MidiInputMessage(Data, Count); });
     StartPlayTimer();
+}
+
+void TScoreWindow::MidiInputMessage(const uint8_t* Data, size_t Count)
+{
+    if (Count < 3 || !FRecordInput)
+        return;
+    const uint8_t kind = Data[0] & 0xF0;
+    if (kind != 0x80 && kind != 0x90)
+        return;
+    if (FViewWindow->View().IsRecordCountIn())
+        return;
+    FRecordInput->MidiInput(Data[0], Data[1], Data[2]);
+    if (OpenMidiOutput())
+        FMidiOutput.load()->SendShort(Data[0], Data[1], Data[2]);
+}
+
+void TScoreWindow::FillInputMenu(QMenu* Menu)
+{
+    FInputGroup = new QActionGroup(this);
+    const int count = FDevices ? FDevices->InputCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        QAction* action = Menu->addAction(QString::fromStdString(FDevices->Input(i)->Name()));
+        action->setCheckable(true);
+        action->setChecked(FDevices->Input(i) == FMidiInput);
+        FInputGroup->addAction(action);
+        connect(action, &QAction::triggered, this, [this, i] { SelectMidiInput(i); });
+    }
+    Menu->setEnabled(count > 0);
+}
+
+void TScoreWindow::SelectMidiInput(int Index)
+{
+    if (!FDevices || Index < 0 || Index >= FDevices->InputCount())
+        return;
+    TMidiInput* chosen = FDevices->Input(Index);
+    if (chosen == FMidiInput)
+        return;
+    AStopExecute(); // closes the old device
+    FMidiInput = chosen;
+    const auto actions = FInputGroup->actions();
+    if (Index < actions.size())
+        actions[Index]->setChecked(true);
 }
 
 void TScoreWindow::StartPlayTimer()
@@ -136,8 +186,12 @@ void TScoreWindow::SelectMidiOutput(int Index)
 void TScoreWindow::AStopExecute()
 {
     FPlayTimer->stop();
+    // No key arrives once the device is closed.
+    if (FMidiInput && FMidiInput->IsOpen())
+        FMidiInput->Close();
     FViewWindow->View().Stop();
     FViewWindow->View().ProcessPosted();
+    FRecordInput.reset();
     FStopPending = false;
 }
 
@@ -161,6 +215,8 @@ void TScoreWindow::PlayTimerTick()
     // Step recording leaves the cursor where the user puts it.
     if (view.FPlaying || (view.FRecording && view.FRecordRealTime))
         view.FollowPlayPosition();
+    if (view.FRecording && FRecordInput)
+        FRecordInput->RecordTick(TCvRecordInput::TChoices());
 }
 
 bool TScoreWindow::OpenMidiOutput()

@@ -6,13 +6,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QAction;
 class QTimer;
 class QActionGroup;
 class QMenu;
+class TCvRecordInput;
 class TMidiDevices;
+class TMidiInput;
 class TMidiOutput;
 class TQtCvWindow;
 
@@ -20,6 +23,8 @@ class TQtCvWindow;
 // of the Tools menu, the play and record commands of the Play menu and the
 // choice of MIDI devices. The view's MIDI messages go to the chosen output
 // device (the first one of Devices at the start; none: they are dropped).
+// While recording, the keys played on the chosen input device are echoed to
+// the output and entered into the score.
 class TScoreWindow : public QMainWindow {
 public:
     // Loads the file; raises what the score's reader raises.
@@ -39,6 +44,9 @@ public:
     // Chooses the output device by its index in Devices; playback stops first.
     void SelectMidiOutput(int Index);
     TMidiOutput* MidiOutput() const { return FMidiOutput; }
+    // Chooses the input device by its index in Devices; recording stops first.
+    void SelectMidiInput(int Index);
+    TMidiInput* MidiInput() const { return FMidiInput; }
 
 private:
     // Handlers of the view's MIDI events (any thread) and of the play timer.
@@ -48,6 +56,9 @@ private:
     bool OpenMidiOutput();
     void StartPlayTimer();
     void FillDeviceMenu(QMenu* Menu);
+    void FillInputMenu(QMenu* Menu);
+    // The input device's message (its own thread).
+    void MidiInputMessage(const uint8_t* Data, size_t Count);
 
     TCvScore FScore;
     TQtCvWindow* FViewWindow;
@@ -58,6 +69,10 @@ private:
     QAction* FRecordRealTime;
     QAction* FRecordMetronome;
     QActionGroup* FOutputGroup;
+    QActionGroup* FInputGroup;
+    // The input device, open while recording; the keys it queued.
+    TMidiInput* FMidiInput = nullptr;
+    std::unique_ptr<TCvRecordInput> FRecordInput;
     QTimer* FPlayTimer;
     std::atomic<bool> FStopPending{false};
     std::atomic<bool> FRecordEnded{false};

@@ -26,7 +26,10 @@ TCvUndoStep* TCvEditFrame::Step()
 {
     if (!FOpened && FView) {
         FOpened = true;
-        Safely([&] { FStep = FScore.BeginUndoStep(FKind, FCaption); });
+        if (FScore.UndoJoinStep)
+            FStep = FScore.UndoJoinStep;
+        else
+            Safely([&] { FStep = FScore.BeginUndoStep(FKind, FCaption); });
     }
     return FStep;
 }

@@ -41,8 +41,9 @@ public:
 
     TCvScore& Score() const { return FScore; }
     TCvScoreView* View() const { return FView; }
-    // The operation's step, opened at the first call; nil when recording is
-    // locked or opening failed.
+    // The operation's step, opened at the first call (the enclosing
+    // operation's while the score's UndoJoinStep is set); nil when recording
+    // is locked or opening failed.
     TCvUndoStep* Step();
 
     // Records written before the object changes (after it exists, for the

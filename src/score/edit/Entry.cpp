@@ -25,6 +25,14 @@ namespace CvEntry {
 
 namespace {
 
+enum : uint8_t {
+    ikLiga = 30,
+    ikDot = 45,
+    lfSlide = 8,
+    lfTieBelow = 16,
+    lfTieAbove = 17,
+    mfMeasureMark = 0x10,
+};
 constexpr int LastPowerOfTwo = WholeNote;
 
 // The page a measure's own layout record stands on; -1 when it has none.
@@ -123,7 +131,7 @@ int ApplyModifiers(TEntry& E, TCvMeasure& Measure, const std::vector<int>* Modif
     return d;
 }
 
-void TupletSlot(const TCvMark& Tuplet, int Time, int& D, int& Duration)
+void TupletSlot(const TCvMark& Tuplet, int Time, int& D, int& Duration, bool WidenToEnd)
 {
     const int from = Time - Start(Tuplet);
     const int unit = Tuplet.GetU16(MarkBlock::Length);
@@ -137,7 +145,7 @@ void TupletSlot(const TCvMark& Tuplet, int Time, int& D, int& Duration)
                 if ((unit >> k) <= D) shift = k;
         Duration = slot >> shift;
         // A shortened note that would end one tick before the place's end takes the tick.
-        if (shift > 0 && from + Duration + 1 == s) ++Duration;
+        if (WidenToEnd && shift > 0 && from + Duration + 1 == s) ++Duration;
         D = unit >> shift;
         return;
     }
@@ -237,6 +245,61 @@ bool AttachPitchMark(const TCvScore& Score, TCvItem& Note, int Code)
     else
         return false;
     return true;
+}
+
+void AttachLiga(const TCvScore& Score, TCvNote& Note, uint8_t Flags)
+{
+    if (TCvItem* liga = CvEditor::CreateItem(ikLiga, &Note)) {
+        Stamp(Score, *liga);
+        liga->PutU8(LigaBlock::Flags, Flags);
+        liga->PutU16(LigaBlock::Extent, static_cast<uint16_t>(Duration(Note)));
+    }
+}
+
+void MeasureMark(const TCvScore& Score, TCvMeasure& Measure, TCvNote& Note, uint8_t Kind, int SubCode, int Value)
+{
+    TCvItem* mark = Measure.NewUnlistedItem(Kind);
+    if (!mark) return;
+    mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(SubCode));
+    mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(Value));
+    mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(Start(Note)));
+    mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(Key(Note)));
+    mark->PutU8(MarkBlock::Flags, mfMeasureMark);
+    Stamp(Score, *mark);
+    Measure.InsertItem(std::max(Measure.IndexOfItem(&Note), 0), mark);
+}
+
+void ApplyCodes(const TCvScore& Score, TCvMeasure& Measure, TCvNote& Note, const std::vector<int>* Modifiers,
+                bool SkipDots)
+{
+    if (!Modifiers) return;
+    const bool down = NoteFlags(Note) & nfStemDown;
+    for (int code : *Modifiers) {
+        if (code == 29)
+            AttachLiga(Score, Note, lfSlide);
+        else if (code == 30 || code == 31)
+            AttachLiga(Score, Note, down ? lfTieBelow : lfTieAbove);
+        else if (code >= 45 && code <= 47) {
+            if (!SkipDots) AttachMark(Score, Note, ikDot, 0, code - 45, false);
+        } else if (AttachPitchMark(Score, Note, code))
+            continue;
+        else if (code == 117)
+            MeasureMark(Score, Measure, Note, 117, 0, 0);
+        else if (code == 118)
+            MeasureMark(Score, Measure, Note, 117, 3, 0);
+        else if (code == 131 || code == 132 || code == 141 || code == 142)
+            MeasureMark(Score, Measure, Note, static_cast<uint8_t>(code), 0, 0);
+        else if (code >= 143 && code <= 147)
+            MeasureMark(Score, Measure, Note, 143, 0, code - 143);
+        else if (code == 148 || code == 149)
+            MeasureMark(Score, Measure, Note, 149, code - 148, 0);
+    }
+}
+
+uint8_t BeamingMode(const TCvScore& Score, const TCvMeasure& Measure, bool& Own)
+{
+    Own = Measure.Block()[TCvMeasure::TSettings::OwnBeaming] != 0;
+    return Own ? Measure.Block()[TCvMeasure::TSettings::Beaming] : Score.AutoJoin();
 }
 
 void ShowHiddenRests(const TEntry& E, TCvMeasure& Measure)

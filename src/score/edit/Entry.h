@@ -13,6 +13,7 @@
 class TCvItem;
 class TCvMark;
 class TCvMeasure;
+class TCvNote;
 class TCvPart;
 class TCvPiece;
 class TCvScore;
@@ -54,8 +55,10 @@ void FillEarlierMeasures(TEntry& E, int Index, int& Page);
 int ApplyModifiers(TEntry& E, TCvMeasure& Measure, const std::vector<int>* Modifiers, int D, int LastTupletCode,
                    TCvMark*& Tuplet);
 
-// The duration and written value of the tuplet place the cursor stands in.
-void TupletSlot(const TCvMark& Tuplet, int Time, int& D, int& Duration);
+// The duration and written value of the tuplet place Time stands in. A
+// shortened value that would end one tick before the place's end takes the
+// tick when WidenToEnd.
+void TupletSlot(const TCvMark& Tuplet, int Time, int& D, int& Duration, bool WidenToEnd = true);
 
 // Overwrite mode: the index of the first note, rest or slash item that starts
 // after Time, or at Time for the cursor's voice or a later one; the item count
@@ -83,6 +86,16 @@ TCvMark* AttachMark(const TCvScore& Score, TCvItem& Owner, uint8_t Kind, int Sub
 // The accidental, glissando, fall or lift a modifier code attaches to a note;
 // false for the other codes.
 bool AttachPitchMark(const TCvScore& Score, TCvItem& Note, int Code);
+
+// A tie or slide spanning the note's duration.
+void AttachLiga(const TCvScore& Score, TCvNote& Note, uint8_t Flags);
+// A mark of the measure directly before the note, at its position and voice.
+void MeasureMark(const TCvScore& Score, TCvMeasure& Measure, TCvNote& Note, uint8_t Kind, int SubCode, int Value);
+// The attached items and measure marks the modifier codes ask for.
+void ApplyCodes(const TCvScore& Score, TCvMeasure& Measure, TCvNote& Note, const std::vector<int>* Modifiers,
+                bool SkipDots);
+// The measure's own beaming style (Own set) or the score's AutoJoin.
+uint8_t BeamingMode(const TCvScore& Score, const TCvMeasure& Measure, bool& Own);
 
 // Shows the hidden rests of the voice when the fill setting asks for it.
 void ShowHiddenRests(const TEntry& E, TCvMeasure& Measure);

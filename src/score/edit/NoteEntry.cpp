@@ -21,13 +21,8 @@ using namespace CvRhythm;
 namespace {
 
 enum : uint8_t {
-    ikLiga = 30,
     ikDot = 45,
-    lfSlide = 8,
-    lfTieBelow = 16,
-    lfTieAbove = 17,
     mfTupletStemDown = 0x10,
-    mfMeasureMark = 0x10,
 };
 constexpr int LastNoteTupletCode = 95;
 constexpr int MaxStemAbove = 40; // staff position up to which a lone voice's stem points up
@@ -46,84 +41,6 @@ struct TNoteArgs {
     uint8_t StemDown;
 };
 
-void MoveToFront(TCvNote& Note, TCvItem* Item)
-{
-    std::vector<TCvItem*> others;
-    for (TCvItem* i : Note.Items())
-        if (i != Item) others.push_back(i);
-    for (TCvItem* i : others) Note.RemoveItem(i);
-    Note.RemoveItem(Item);
-    Note.AddItem(Item);
-    for (TCvItem* i : others) Note.AddItem(i);
-}
-
-TCvItem* Attach(const TCvScore& Score, TCvNote& Note, uint8_t Kind, bool First)
-{
-    TCvItem* item = CvEditor::CreateItem(Kind, &Note);
-    if (!item) return nullptr;
-    Stamp(Score, *item);
-    if (First) MoveToFront(Note, item);
-    return item;
-}
-
-void AttachMark(const TCvScore& Score, TCvNote& Note, uint8_t Kind, int SubCode, int Value, bool First)
-{
-    if (TCvItem* mark = Attach(Score, Note, Kind, First)) {
-        mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(SubCode));
-        mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(Value));
-    }
-}
-
-void AttachLiga(const TCvScore& Score, TCvNote& Note, uint8_t Flags)
-{
-    if (TCvItem* liga = Attach(Score, Note, ikLiga, false)) {
-        liga->PutU8(LigaBlock::Flags, Flags);
-        liga->PutU16(LigaBlock::Extent, static_cast<uint16_t>(Duration(Note)));
-    }
-}
-
-// A mark of the measure directly before the note, at its position and voice.
-void MeasureMark(const TCvScore& Score, TCvMeasure& Measure, TCvNote& Note, uint8_t Kind, int SubCode, int Value)
-{
-    TCvItem* mark = Measure.NewUnlistedItem(Kind);
-    if (!mark) return;
-    mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(SubCode));
-    mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(Value));
-    mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(Start(Note)));
-    mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(Key(Note)));
-    mark->PutU8(MarkBlock::Flags, mfMeasureMark);
-    Stamp(Score, *mark);
-    Measure.InsertItem(std::max(Measure.IndexOfItem(&Note), 0), mark);
-}
-
-// The attached items and measure marks the modifier codes ask for.
-void ApplyCodes(const TCvScore& Score, TCvMeasure& Measure, TCvNote& Note, const std::vector<int>* Modifiers,
-                bool SkipDots)
-{
-    if (!Modifiers) return;
-    const bool down = NoteFlags(Note) & nfStemDown;
-    for (int code : *Modifiers) {
-        if (code == 29)
-            AttachLiga(Score, Note, lfSlide);
-        else if (code == 30 || code == 31)
-            AttachLiga(Score, Note, down ? lfTieBelow : lfTieAbove);
-        else if (code >= 45 && code <= 47) {
-            if (!SkipDots) AttachMark(Score, Note, ikDot, 0, code - 45, false);
-        } else if (AttachPitchMark(Score, Note, code))
-            continue;
-        else if (code == 117)
-            MeasureMark(Score, Measure, Note, 117, 0, 0);
-        else if (code == 118)
-            MeasureMark(Score, Measure, Note, 117, 3, 0);
-        else if (code == 131 || code == 132 || code == 141 || code == 142)
-            MeasureMark(Score, Measure, Note, static_cast<uint8_t>(code), 0, 0);
-        else if (code >= 143 && code <= 147)
-            MeasureMark(Score, Measure, Note, 143, 0, code - 143);
-        else if (code == 148 || code == 149)
-            MeasureMark(Score, Measure, Note, 149, code - 148, 0);
-    }
-}
-
 uint8_t FlagCount(int Notated)
 {
     switch (Notated) {
@@ -133,12 +50,6 @@ uint8_t FlagCount(int Notated)
     case 4: return 4;
     default: return 0;
     }
-}
-
-uint8_t BeamingMode(const TCvScore& Score, const TCvMeasure& Measure, bool& Own)
-{
-    Own = Measure.Block()[TCvMeasure::TSettings::OwnBeaming] != 0;
-    return Own ? Measure.Block()[TCvMeasure::TSettings::Beaming] : Score.AutoJoin();
 }
 
 // One note at T into Measure (the note step of entry).

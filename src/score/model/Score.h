@@ -43,6 +43,17 @@ using PCvCalcItem = TCvCalcItem*;
 struct TCvUndoStep;
 struct TCvGraphic;
 struct TCvTreeMove;
+struct TCvChordRecord;
+
+// One note of a chord that the chord and guitar palettes enter.
+struct TCvChordNote {
+    int16_t Key = 0;     // MIDI key; 0 = none
+    uint8_t Step = 0;    // step + 1 (1 = C .. 7 = B); 0 = from the key
+    uint8_t String = 0;  // tablature string (key notes)
+    uint8_t Fret = 0;    // tablature fret + 1 (key notes)
+    uint8_t Octave = 0;  // step notes
+    uint8_t Modifier = 0; // a note-entry code, 0 = none (step notes)
+};
 
 // A piece, part, staff or voice entered, left, changed or moved in its owner's
 // list; Owner is the second staff when the event concerns a voice shown there.
@@ -335,6 +346,40 @@ public:
     // Set by the piano palette around its entries: they overwrite even in insert mode.
     uint8_t FForceOverwrite = 0;
 
+    // Chords, chord symbols, guitar frames and breaks at the active view's
+    // cursor (edit/ChordEntry.cpp, edit/Breaks.cpp). InsertChordNotes enters
+    // Count records of Notes as one chord of Duration in one undo step.
+    void InsertChordNotes(int Count, const TCvChordNote* Notes, bool Spell, int Duration);
+    // Data: a counted chord buffer (2 + a + b bytes); Texts nil or empty asks
+    // GetChordText for the symbol's texts.
+    void SetChordSymbol(const uint8_t* Data, size_t DataSize, const std::vector<TCvChordRecord>* Texts,
+                        int Offset);
+    // FretFlags: UsedFretCount bytes; Strings: StringCount three-byte records.
+    void SetChordFrame(const uint8_t* Data, size_t DataSize, const uint8_t* FretFlags, const uint8_t* Strings,
+                       int StringCount, int FretCount, int UsedFretCount, int StartFret, int Offset);
+    // Length not 0: the chord notes of the cursor voice from the cursor time
+    // to Length ticks later; 0: the first chord symbol or frame at the cursor
+    // time, from the end of the list. One undo step when anything went.
+    void RemoveChord(int Length);
+    // The page-break value or staff-break flag of the cursor measure (vsPart)
+    // or column (vsComposition); an equal value changes nothing.
+    void SetPageBreak(int16_t Value);
+    void SetStaffBreak(int16_t Value);
+    // The first lines of the inscriptions of the measures before the cursor,
+    // nearest first.
+    void GetPrecedingInscriptions(TStringList& Strings);
+
+    // Recorded entry (edit/RecordedEntry.cpp): a played note or rest of the
+    // active part, quantised to FRecordQuantize and put in as overwrite entry
+    // does, split into tied pieces at bar lines. No undo step.
+    void RecordNote(uint16_t MeasureIndex, uint16_t Time, int Octave, int Step, int Duration,
+                    std::vector<int>* Modifiers, uint8_t Velocity, uint8_t HeadStyle);
+    void RecordRest(uint16_t MeasureIndex, uint16_t Time, int Duration, std::vector<int>* Modifiers);
+    // The recording grid in ticks (below 1 counts as 1).
+    uint16_t FRecordQuantize = 32;
+    // Notes below the G below middle C go to the lower staff of a two-staff part.
+    bool FRecordTwoHands = false;
+
     // The placed element of a text object or lyric-class item on a laid-out
     // page (every page, first to last, when Page is out of range); nil for any other kind.
     PCvCalcItem FindItemPlacement(const TCvItem* Item, int Page) const;
@@ -342,6 +387,9 @@ public:
     int FindItemInsertIndex(const TCvMeasure* Measure, int VoiceKey, int StartIndex, int Position) const;
     // Undo recording is locked while the counter is above 0.
     void LockUndo(bool Lock) { UndoLockCount += Lock ? 1 : -1; }
+    // While set, the editing frames of nested operations record into this
+    // step of an enclosing operation instead of opening their own.
+    TCvUndoStep* UndoJoinStep = nullptr;
     bool IsUndoLocked() const { return UndoLockCount > 0; }
     // A new step on the undo list (the redo list is cleared); nil while
     // recording is locked or MaxUndo is 0 or less. BeginRedoStep serves Undo.

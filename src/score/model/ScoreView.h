@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TCvScore;
@@ -99,6 +100,19 @@ public:
     virtual std::vector<PCvCalcItem>& SelectedObjects() = 0;
     // Enters text entry on a placed text or lyric (nil leaves it).
     virtual void SetTextElement(PCvCalcItem Element) = 0;
+
+    // The recording flags that recorded entry reads. While recording runs,
+    // the record lock that guards them is taken into Lock for the caller.
+    struct TRecordFlags {
+        bool Recording = false;
+        bool Metronome = false;
+        bool Trim = false;
+    };
+    virtual TRecordFlags LockRecordFlags(std::unique_lock<std::mutex>& Lock)
+    {
+        (void)Lock;
+        return {};
+    }
 
     // Sends a short MIDI message through the view's playback while it plays;
     // nothing otherwise.

@@ -368,6 +368,13 @@ void TCvWindow::AdvanceRecordPosition()
     FRecordTime = FCursorTime;
 }
 
+TCvScoreView::TRecordFlags TCvWindow::LockRecordFlags(std::unique_lock<std::mutex>& Lock)
+{
+    if (FRecording)
+        Lock = std::unique_lock<std::mutex>(FRecordLock);
+    return {FRecording, FRecordMetronome, FRecordTrim};
+}
+
 void TCvWindow::PostToWindow(std::function<void()> Call)
 {
     {

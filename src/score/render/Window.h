@@ -227,6 +227,7 @@ public:
     int GetRecordTime();
     int GetRecordMeasure();
     void AdvanceRecordPosition();
+    TRecordFlags LockRecordFlags(std::unique_lock<std::mutex>& Lock) override;
     // Queues a call for the window thread (the threads never touch the view's
     // window themselves) and tells the host; ProcessPosted runs what waits.
     void PostToWindow(std::function<void()> Call);

@@ -34,6 +34,13 @@ struct TUndoScore : TViewedLayout {
         // Two syllables of voice 0 in the last measure, under the note at 0 and the rest at 256.
         static_cast<TCvLyric*>(Add(3, 33, 0, 0))->Lines() = {"la"};
         static_cast<TCvLyric*>(Add(3, 33, 256, 0))->Lines() = {"lo"};
+        // The chord at the start carries its member flags, a chord symbol and a frame.
+        for (TCvItem* item : Part()->GetMeasure(0)->Items())
+            if (item->Kind() == ikNote && item->GetU16(NoteBlock::Position) == 0 &&
+                item->GetU8(NoteBlock::VoiceKey) == 0)
+                item->PutU8(NoteBlock::Flags, static_cast<uint8_t>(item->GetU8(NoteBlock::Flags) | nfChord));
+        Add(0, 31, 0, 0);
+        Add(0, 36, 0, 0);
         CvEditor::CreateItem(200, &Score);
         CvEditor::CreateItem(215, &Score);
         CvEditor::CreateItem(200, Part());
