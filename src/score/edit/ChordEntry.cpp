@@ -49,6 +49,23 @@ TCvMeasure* NeedCursorMeasure(TCvScore& Score, TCvEditFrame& Frame)
     return measure;
 }
 
+// Runs Change as one step of its own on the cursor measure of the active part
+// (made when missing), recorded before it changes; the end lays the score out
+// from the cursor page.
+template <class F> void AtCursorMeasure(TCvScore& Score, F&& Change)
+{
+    TCvEditFrame frame(Score, ukChord, true);
+    TCvScoreView* view = frame.View();
+    if (!view) return;
+    TCvMeasure* M = NeedCursorMeasure(Score, frame);
+    if (!M) return;
+    frame.Record(M);
+    frame.Run([&] {
+        frame.Touch(view->FCursorPage);
+        Change(frame, view, M);
+    });
+}
+
 // The first item of Kind at Time on Staff, from the start of the list.
 template <class T> T* FindAt(const TCvMeasure& M, uint8_t Kind, size_t PositionAt, size_t KeyAt, int Time, int Staff)
 {
@@ -103,14 +120,7 @@ void DropDoubleRests(TCvEditFrame& Frame, TCvMeasure& M, int VoiceKey)
 
 void TCvScore::InsertChordNotes(int Count, const TCvChordNote* Notes, bool Spell, int Duration)
 {
-    TCvEditFrame frame(*this, ukChord, true);
-    TCvScoreView* view = frame.View();
-    if (!view) return;
-    TCvMeasure* M = NeedCursorMeasure(*this, frame);
-    if (!M) return;
-    frame.Record(M);
-    frame.Run([&] {
-        frame.Touch(view->FCursorPage);
+    AtCursorMeasure(*this, [&]([[maybe_unused]] TCvEditFrame& frame, TCvScoreView* view, TCvMeasure* M) {
         M->ClearRange(view->FCursorStaff * 16 + view->FCursorVoice, view->FCursorTime, Duration);
         M->FillWithRests(true, 0, false, -1);
         // The note entries record what they touch into this one step and lay
@@ -174,14 +184,7 @@ void TCvScore::InsertChordNotes(int Count, const TCvChordNote* Notes, bool Spell
 void TCvScore::SetChordSymbol(const uint8_t* Data, size_t DataSize, const std::vector<TCvChordRecord>* Texts,
                               int Offset)
 {
-    TCvEditFrame frame(*this, ukChord, true);
-    TCvScoreView* view = frame.View();
-    if (!view) return;
-    TCvMeasure* M = NeedCursorMeasure(*this, frame);
-    if (!M) return;
-    frame.Record(M);
-    frame.Run([&] {
-        frame.Touch(view->FCursorPage);
+    AtCursorMeasure(*this, [&]([[maybe_unused]] TCvEditFrame& frame, TCvScoreView* view, TCvMeasure* M) {
         auto* chord =
             FindAt<TCvChord>(*M, ikChordSymbol, ChordBlock::Position, ChordBlock::VoiceKey, view->FCursorTime,
                              view->FCursorStaff);
@@ -207,14 +210,7 @@ void TCvScore::SetChordSymbol(const uint8_t* Data, size_t DataSize, const std::v
 void TCvScore::SetChordFrame(const uint8_t* Data, size_t DataSize, const uint8_t* FretFlags, const uint8_t* Strings,
                              int StringCount, int FretCount, int UsedFretCount, int StartFret, int Offset)
 {
-    TCvEditFrame frame(*this, ukChord, true);
-    TCvScoreView* view = frame.View();
-    if (!view) return;
-    TCvMeasure* M = NeedCursorMeasure(*this, frame);
-    if (!M) return;
-    frame.Record(M);
-    frame.Run([&] {
-        frame.Touch(view->FCursorPage);
+    AtCursorMeasure(*this, [&]([[maybe_unused]] TCvEditFrame& frame, TCvScoreView* view, TCvMeasure* M) {
         auto* chordFrame = FindAt<TCvFrame>(*M, ikChordFrame, FrameBlock::Position, FrameBlock::VoiceKey,
                                             view->FCursorTime, view->FCursorStaff);
         if (!chordFrame) {
