@@ -247,6 +247,7 @@ const TUndoRows MoveRows({
          if (!RandomCursor(t, r, [](const TCvPiece&, const TCvPart& p, const TCvStaff&) { return p.StaffCount() > 1; }))
              return;
          TCvPiece* piece = t.Score.GetPiece(Pick(r, 0, t.Score.PieceCount() - 1));
+         if (piece->PartCount() == 0) return; // emptied by an earlier move
          t.Score.MoveStaffToPart(piece->GetPart(Pick(r, 0, piece->PartCount() - 1)), Pick(r, -1, 2));
      }},
     {"MoveVoiceToStaff", ukReorder,
@@ -254,6 +255,7 @@ const TUndoRows MoveRows({
          if (!RandomCursor(t, r, [](const TCvPiece&, const TCvPart&, const TCvStaff& s) { return s.VoiceCount() > 1; }))
              return;
          TCvPiece* piece = t.Score.GetPiece(Pick(r, 0, t.Score.PieceCount() - 1));
+         if (piece->PartCount() == 0) return; // emptied by an earlier move
          TCvPart* part = piece->GetPart(Pick(r, 0, piece->PartCount() - 1));
          t.Score.MoveVoiceToStaff(part->GetStaff(Pick(r, 0, part->StaffCount() - 1)), Pick(r, -1, 2));
      }},
