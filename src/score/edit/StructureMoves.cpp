@@ -116,6 +116,41 @@ void InsertAtTheirTime(TCvScore& Score, TCvMeasure* Target, const std::vector<TC
     }
 }
 
+// An insertion index: the end (Count) for one outside 0..Count.
+int EndIfOutside(int Index, int Count) { return Index < 0 || Index > Count ? Count : Index; }
+
+// A staff or voice move from a place of one part to a place of another.
+TCvTreeMove MoveBetween(uint8_t Level, const TCvPart* From, int FromStaff, int FromIndex, const TCvPart* To,
+                        int ToStaff, int ToIndex)
+{
+    return {Level,     From->Piece()->IndexInScore(), From->Index, FromStaff,
+            FromIndex, To->Piece()->IndexInScore(),   To->Index,   ToStaff,
+            ToIndex};
+}
+
+// The start of a move that takes items from one part into another: the
+// move's record, the measures of both parts as they stand, then the move.
+bool StartMoveBetweenParts(TCvScore& Score, TCvEditFrame& Frame, const TCvTreeMove& Move, TCvPart* From, TCvPart* To)
+{
+    NeverRaise([&] { Score.SnapshotMove(Frame.Step(), Move); });
+    for (TCvPart* part : {From, To})
+        for (TCvMeasure* measure : part->Measures()) Frame.Record(measure);
+    return Score.MoveTreeEntry(Move);
+}
+
+// Every keyed item of a part's measures gets the key Shift gives it; then
+// the beams are made again.
+template <class F> void ShiftKeys(TCvPart* Part, F&& Shift)
+{
+    for (TCvMeasure* measure : Part->Measures()) {
+        ForKeyedItems(measure, [&](TCvItem* Item, uint8_t& Key) {
+            Key = static_cast<uint8_t>(Shift(Item, Key));
+            return true;
+        });
+        measure->UpdateBeams(0, true);
+    }
+}
+
 // The end of a move into another owner, also when it raises: the layout,
 // the cursor shown where it now stands, OnChanged and the view's event.
 template <class F, class E> void FinishMove(TCvScore& Score, TCvScoreView& View, F&& Change, E&& Event)
@@ -299,8 +334,7 @@ void TCvScore::MovePartToPiece(TCvPiece* Target, int32_t Index)
     TCvPart* part = ActivePart();
     if (!view || !part || !Target) return;
     TCvPiece* from = part->Piece();
-    const int count = Target->PartCount() - (Target == from ? 1 : 0);
-    const int index = Index < 0 || Index > count ? count : Index;
+    const int index = EndIfOutside(Index, Target->PartCount() - (Target == from ? 1 : 0));
     if (Target == from && index == part->Index) return;
     const TCvTreeMove move{
         TCvTreeMove::tlPart, from->IndexInScore(), 0, 0, part->Index, Target->IndexInScore(), 0, 0, index};
@@ -327,23 +361,12 @@ void TCvScore::MoveStaffToPart(TCvPart* Target, int32_t Index)
     const int s = staff->Index;
     // Its own part: a move within the list, to the end for an index outside it.
     if (Target == from) {
-        MoveStaff((Index < 0 || Index >= from->StaffCount() ? from->StaffCount() - 1 : Index) - s);
+        MoveStaff(EndIfOutside(Index, from->StaffCount() - 1) - s);
         return;
     }
-    const int index = Index < 0 || Index > Target->StaffCount() ? Target->StaffCount() : Index;
-    const TCvTreeMove move{TCvTreeMove::tlStaff,
-                           from->Piece()->IndexInScore(),
-                           from->Index,
-                           0,
-                           s,
-                           Target->Piece()->IndexInScore(),
-                           Target->Index,
-                           0,
-                           index};
-    NeverRaise([&] { SnapshotMove(frame.Step(), move); });
-    for (TCvPart* part : {from, Target})
-        for (TCvMeasure* measure : part->Measures()) frame.Record(measure);
-    if (!MoveTreeEntry(move)) return;
+    const int index = EndIfOutside(Index, Target->StaffCount());
+    const TCvTreeMove move = MoveBetween(TCvTreeMove::tlStaff, from, 0, s, Target, 0, index);
+    if (!StartMoveBetweenParts(*this, frame, move, from, Target)) return;
     FinishMove(
         *this, *view,
         [&] {
@@ -351,13 +374,7 @@ void TCvScore::MoveStaffToPart(TCvPart* Target, int32_t Index)
             view->FCursorPart = Target->Index;
             view->FCursorStaff = index;
             // The target's staves from the new one on move down a place.
-            for (TCvMeasure* measure : Target->Measures()) {
-                ForKeyedItems(measure, [&](TCvItem*, uint8_t& Key) {
-                    if ((Key >> 4) >= index) Key = static_cast<uint8_t>(Key + 16);
-                    return true;
-                });
-                measure->UpdateBeams(0, true);
-            }
+            ShiftKeys(Target, [&](TCvItem*, int Key) { return (Key >> 4) >= index ? Key + 16 : Key; });
             for (int i = 0; i < from->MeasureCount(); ++i) {
                 TCvMeasure* source = from->GetMeasure(i);
                 TCvMeasure* target = NeedPartMeasure(frame, Target, i);
@@ -396,23 +413,12 @@ void TCvScore::MoveVoiceToStaff(TCvStaff* Target, int32_t Index)
     const int s = staff->Index, v = voice->Index, t = Target->Index;
     // Its own staff: a move within the list, to the end for an index outside it.
     if (Target == staff) {
-        MoveVoice((Index < 0 || Index >= staff->VoiceCount() ? staff->VoiceCount() - 1 : Index) - v);
+        MoveVoice(EndIfOutside(Index, staff->VoiceCount() - 1) - v);
         return;
     }
-    const int index = Index < 0 || Index > Target->VoiceCount() ? Target->VoiceCount() : Index;
-    const TCvTreeMove move{TCvTreeMove::tlVoice,
-                           from->Piece()->IndexInScore(),
-                           from->Index,
-                           s,
-                           v,
-                           to->Piece()->IndexInScore(),
-                           to->Index,
-                           t,
-                           index};
-    NeverRaise([&] { SnapshotMove(frame.Step(), move); });
-    for (TCvPart* part : {from, to})
-        for (TCvMeasure* measure : part->Measures()) frame.Record(measure);
-    if (!MoveTreeEntry(move)) return;
+    const int index = EndIfOutside(Index, Target->VoiceCount());
+    const TCvTreeMove move = MoveBetween(TCvTreeMove::tlVoice, from, s, v, to, t, index);
+    if (!StartMoveBetweenParts(*this, frame, move, from, to)) return;
     FinishMove(
         *this, *view,
         [&] {
@@ -422,14 +428,9 @@ void TCvScore::MoveVoiceToStaff(TCvStaff* Target, int32_t Index)
             view->FCursorVoice = index;
             const int clef = view->ClefOffset(-1, -1, -1, -1);
             // The target's voices from the new one on move down a place.
-            for (TCvMeasure* measure : to->Measures()) {
-                ForKeyedItems(measure, [&](TCvItem* Item, uint8_t& Key) {
-                    if (GoesWithVoice(Item->Kind()) && (Key >> 4) == t && (Key & 0x0F) >= index)
-                        Key = static_cast<uint8_t>(Key + 1);
-                    return true;
-                });
-                measure->UpdateBeams(0, true);
-            }
+            ShiftKeys(to, [&](TCvItem* Item, int Key) {
+                return GoesWithVoice(Item->Kind()) && (Key >> 4) == t && (Key & 0x0F) >= index ? Key + 1 : Key;
+            });
             for (int i = 0; i < from->MeasureCount(); ++i) {
                 TCvMeasure* source = from->GetMeasure(i);
                 TCvMeasure* target = NeedPartMeasure(frame, to, i);
