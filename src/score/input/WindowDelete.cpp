@@ -1,4 +1,5 @@
-// Deleting in the score view: everything selected, with the rests, bars, accidentals, velocities,
+// Delete and Backspace in the score view: the notes at the cursor, or
+// everything selected, with the rests, bars, accidentals, velocities,
 // playback effects and swing that depended on the removed items repaired.
 
 #include "platform/Exception.h"
@@ -361,4 +362,67 @@ bool TCvWindow::DeleteSelection()
         [&] { deletion.Repair(); });
     SetHasSelection(false);
     return result;
+}
+
+void TCvWindow::DeleteCursorNotes(bool& Changed)
+{
+    TCvPart* part = CursorPart();
+    TCvMeasure* m = part ? part->GetMeasure(FCursorMeasure) : nullptr;
+    if (!m) return;
+    // Only the cursor's own voice, whatever the measure's all-voices flag.
+    const int k = FCursorStaff * 16 + FCursorVoice;
+    const bool insert = FScore->AddState == asInsert;
+    TCvEditFrame frame(*FScore, ukDeleteCursorNotes, false);
+    // A chord keeps its time: its members count as they stood before any went.
+    std::set<const TCvItem*> chord;
+    for (const TCvItem* item : m->Items())
+        if (IsNote(item) && (NoteFlags(*item) & nfChord)) chord.insert(item);
+    bool recorded = false;
+    auto record = [&] {
+        if (recorded) return;
+        recorded = true;
+        frame.Record(m);
+    };
+    for (int i = m->ItemCount() - 1; i >= 0; --i) {
+        TCvItem* item = m->GetItem(i);
+        if (!item || !TakesTime(item) || IsSlash(item) || Start(*item) != FCursorTime || Key(*item) != k) continue;
+        if (IsNote(item)) {
+            record();
+            if (insert && !chord.count(item)) m->RemoveTime(k, FCursorTime, Duration(*item));
+            m->UnregisterItem(item);
+            m->SortChord(k, FCursorTime, true);
+            delete item; // its attached items with it
+            Changed = true;
+        } else if (insert) {
+            record();
+            m->RemoveTime(k, FCursorTime, Duration(*item));
+            delete item;
+            Changed = true;
+        }
+    }
+    if (!Changed) return;
+    m->UpdateStaffVoices(FCursorStaff);
+    m->FillWithRests(true, 0, false, -1);
+    m->UpdateBeams(0, true);
+}
+
+void TCvWindow::DeleteAtCursor(bool Backspace)
+{
+    if (!FScore || FStyle == wsPreview) return;
+    // Text entry keeps its keys: the text editing deletes the character.
+    if (FTextElement) return;
+    if (DeleteSelection()) return;
+    bool changed = false;
+    if (Backspace) {
+        const int time = FCursorTime, measure = FCursorMeasure, piece = FCursorPiece;
+        CursorLeft(false);
+        if (time != FCursorTime || measure != FCursorMeasure || piece != FCursorPiece) DeleteCursorNotes(changed);
+    } else {
+        DeleteCursorNotes(changed);
+    }
+    if (!changed) return;
+    FScore->Recalculate(FCursorPage);
+    FScore->InvalidateWindows();
+    // The document learns of the change as after any other deletion.
+    if (FScore->OnChanged) FScore->OnChanged(this);
 }

@@ -420,9 +420,12 @@ public:
     int ModelXToClient(int X, int PageIndex) const;
     TPoint CursorPageOffset(TPoint P) const;
 
-    // Deleting (input/WindowDelete.cpp). DeleteSelection removes every
-    // selected item in one undo step, repairs what depended on them and
-    // empties the selection; true when anything was deletable.
+    // Deleting (input/WindowDelete.cpp). DeleteAtCursor: nothing in text
+    // entry, else the selection, else the cursor voice's notes at the cursor
+    // (Backspace first steps left). DeleteSelection removes every selected
+    // item in one undo step, repairs what depended on them and empties the
+    // selection; true when anything was deletable.
+    void DeleteAtCursor(bool Backspace);
     bool DeleteSelection();
 
     // The selection (input/WindowSelection.cpp).
@@ -629,6 +632,7 @@ public:
 
 private:
     void FinishCursorMove(bool PageMayChange);
+    void DeleteCursorNotes(bool& Changed);
     bool StepToPreviousMeasure();
     bool StepToNextMeasure();
     void CursorByEvent(bool Extend, bool Forward);

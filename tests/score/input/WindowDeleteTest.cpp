@@ -1,5 +1,6 @@
-// Deleting the selection with its repairs (rests, bars, note values), one
-// undo step each, and the rows of the undo property test.
+// Delete and Backspace: the notes at the cursor in both add states, the
+// selection with its repairs (rests, bars, note values), one undo step each,
+// and the rows of the undo property test.
 
 #include "score/edit/EntryFixture.h"
 #include "score/edit/UndoOperations.h"
@@ -36,6 +37,97 @@ struct TDeleteScore : TEntryScore {
         return nullptr;
     }
 };
+
+struct TCursorCase {
+    const char* Name;
+    TCvAddState State;
+    bool Backspace;
+    bool Chord;
+    int Time;
+    const char* After; // measure 0; "" = unchanged and nothing recorded
+    int CursorTime;
+};
+
+TEST(DeleteAtCursor, DeletesTheCursorVoiceAtTheCursorTime)
+{
+    const TCursorCase cases[] = {
+        {"overwrite: a quarter becomes a rest", asOverwrite, false, false, 128,
+         "N0:128/128 R128:128/128 N256:128/128 N384:128/128", 128},
+        {"insert: the later notes move on", asInsert, false, false, 128,
+         "N0:128/128 N128:128/128 N256:128/128 R384:128/128", 128},
+        {"insert: a chord keeps its time", asInsert, false, true, 128,
+         "N0:128/128 R128:128/128 N256:128/128 N384:128/128", 128},
+        {"Backspace deletes the event before", asOverwrite, true, false, 128,
+         "R0:128/128 N128:128/128 N256:128/128 N384:128/128", 0},
+        {"Backspace at the first event does nothing", asOverwrite, true, false, 0, "", 0},
+    };
+    for (const TCursorCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDeleteScore t(c.Chord);
+        t.Score.AddState = c.State;
+        t.At(0, c.Time);
+        const std::string before = t.Dump(0);
+        int changed = 0;
+        t.Score.OnChanged = [&](TObject* Sender) { changed += Sender == &t.View ? 1 : 100; };
+        t.View.DeleteAtCursor(c.Backspace);
+        EXPECT_EQ(t.View.FCursorTime, c.CursorTime);
+        if (*c.After == 0) {
+            EXPECT_EQ(t.Dump(0), before);
+            EXPECT_EQ(t.Score.GetUndoCount(), 0);
+            EXPECT_EQ(changed, 0);
+            continue;
+        }
+        EXPECT_EQ(t.Dump(0), c.After);
+        ASSERT_EQ(t.Score.GetUndoCount(), 1);
+        EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, 15);
+        EXPECT_EQ(changed, 1);
+        t.Score.Undo(1);
+        EXPECT_EQ(t.Dump(0), before);
+    }
+}
+
+TEST(DeleteAtCursor, ARestGoesOnlyInInsertMode)
+{
+    for (TCvAddState state : {asOverwrite, asInsert}) {
+        TDeleteScore t;
+        t.At(0, 0);
+        t.View.DeleteAtCursor(false); // the quarter at 0 becomes a rest
+        t.Score.ClearUndo();
+        t.Score.AddState = state;
+        const std::string before = t.Dump(0);
+        t.View.DeleteAtCursor(false);
+        if (state == asOverwrite) {
+            EXPECT_EQ(t.Dump(0), before);
+            EXPECT_EQ(t.Score.GetUndoCount(), 0);
+        } else {
+            EXPECT_EQ(t.Dump(0), "N0:128/128 N128:128/128 N256:128/128 R384:128/128");
+            EXPECT_EQ(t.Score.GetUndoCount(), 1);
+        }
+    }
+}
+
+TEST(DeleteAtCursor, TheSelectionGoesFirstAndStaffElementsDoNotCount)
+{
+    TDeleteScore t;
+    t.View.AddToSelection(t.E(t.ItemAt(0, ikNote, 384)));
+    t.At(0, 0);
+    t.View.DeleteAtCursor(false);
+    EXPECT_EQ(t.Dump(0), "N0:128/128 N128:128/128 N256:128/128 R384:128/128");
+    EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, ukDeleteSelection);
+    EXPECT_FALSE(t.View.FHasSelection);
+
+    // Only a staff element (a barline segment) selected: nothing of it goes,
+    // the cursor's note does.
+    const auto barlines = t.Roles(0, prBarline);
+    ASSERT_FALSE(barlines.empty());
+    t.View.FSelection.at(0)->MeasureList(0).push_back(barlines[0]);
+    EXPECT_FALSE(t.View.DeleteSelection());
+    EXPECT_TRUE(t.View.FSelection.at(0)->Measures.at(0) == nullptr);
+    t.View.FSelection.at(0)->MeasureList(0).push_back(barlines[0]);
+    t.View.DeleteAtCursor(false);
+    EXPECT_EQ(t.Dump(0), "R0:128/128 N128:128/128 N256:128/128 R384:128/128");
+    EXPECT_EQ(t.Score.GetUndoCount(), 2);
+}
 
 // The view's selection list of a measure of the first piece.
 std::vector<PCvCalcItem>& Selected(TViewedLayout& t, int Measure)
@@ -194,6 +286,38 @@ TEST(DeleteSelection, PageObjectsLeaveTheSelectionAndComeBackOnUndo)
     EXPECT_EQ(t.Saved(), after);
 }
 
+TEST(DeleteSelection, AKeySignatureLeavesTheNotesAfterItSoundingWithToneModify)
+{
+    constexpr int F4 = 31, Sharp = 2;
+    for (bool tone : {false, true}) {
+        SCOPED_TRACE(tone);
+        TViewedLayout t;
+        t.Mark(0, mkKeySignature, 0, 0);
+        TCvMark* key = t.Mark(1, mkKeySignature, 0, 1); // G major: F sounds F sharp
+        TCvNote* f = t.Note(1, 128, 128, F4);
+        t.Measure(2);
+        t.Lay();
+        t.Score.ToneModify = tone;
+        TCvCalcItem e = Element(key);
+        Selected(t, 1).push_back(&e);
+        EXPECT_TRUE(t.View.DeleteSelection());
+        std::vector<int> signs;
+        for (const TCvItem* item : f->Items())
+            if (item->Kind() == ikAccidental) signs.push_back(item->GetU8(MarkBlock::Value));
+        EXPECT_EQ(signs, tone ? std::vector<int>{Sharp} : std::vector<int>{});
+        ASSERT_EQ(t.Score.GetUndoCount(), 1);
+        t.Score.Undo(1);
+        int keys = 0, accidentals = 0;
+        for (const TCvItem* item : t.Measure(1)->Items()) {
+            keys += item->Kind() == mkKeySignature;
+            if (item->Kind() == ikNote)
+                accidentals += static_cast<int>(static_cast<const TCvNote*>(item)->Items().size());
+        }
+        EXPECT_EQ(keys, 1);
+        EXPECT_EQ(accidentals, 0);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -210,6 +334,15 @@ PCvCalcItem PageElement(TCvScore& Score, const TCvItem* Item)
 }
 
 const TUndoRows DeleteRows({
+    {"DeleteAtCursor", 15,
+     [](TUndoScore& t, TRandom& r) {
+         // At one of the fixture's notes: voice 0 at 0, voice 1 at 128, staff 1 at 0.
+         static const int places[][3] = {{0, 0, 0}, {0, 1, 128}, {1, 0, 0}};
+         const auto& p = places[Pick(r, 0, 2)];
+         t.Cursor(0, 0, Pick(r, 0, 3), p[0], p[1], p[2]);
+         t.Score.AddState = Pick(r, 0, 1) ? asInsert : asOverwrite;
+         t.View.DeleteAtCursor(false);
+     }},
     {"DeleteSelection", ukDeleteSelection,
      [](TUndoScore& t, TRandom& r) {
          t.Cursor(0, 0, 0, 0, 0, 0);
