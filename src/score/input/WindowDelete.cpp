@@ -409,8 +409,10 @@ void TCvWindow::DeleteCursorNotes(bool& Changed)
 void TCvWindow::DeleteAtCursor(bool Backspace)
 {
     if (!FScore || FStyle == wsPreview) return;
-    // Text entry keeps its keys: the text editing deletes the character.
-    if (FTextElement) return;
+    if (FTextElement) {
+        TextDeleteChar();
+        return;
+    }
     if (DeleteSelection()) return;
     bool changed = false;
     if (Backspace) {

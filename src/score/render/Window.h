@@ -420,8 +420,8 @@ public:
     int ModelXToClient(int X, int PageIndex) const;
     TPoint CursorPageOffset(TPoint P) const;
 
-    // Deleting (input/WindowDelete.cpp). DeleteAtCursor: nothing in text
-    // entry, else the selection, else the cursor voice's notes at the cursor
+    // Deleting (input/WindowDelete.cpp). DeleteAtCursor: in text entry the
+    // character at the caret, else the selection, else the cursor voice's notes at the cursor
     // (Backspace first steps left). DeleteSelection removes every selected
     // item in one undo step, repairs what depended on them and empties the
     // selection; true when anything was deletable.
