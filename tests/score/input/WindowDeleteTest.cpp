@@ -348,7 +348,8 @@ const TUndoRows DeleteRows({
          t.Cursor(0, 0, 0, 0, 0, 0);
          t.Score.AddState = Pick(r, 0, 1) ? asInsert : asOverwrite;
          t.Score.ToneModify = Pick(r, 0, 1) != 0;
-         TCvPart* part = t.Score.GetPiece(0)->GetPart(0);
+         TCvPart* part = t.Score.GetPiece(0)->GetPart(0); // nil once its parts moved to another piece
+         if (!part || part->MeasureCount() == 0) return;
          const int m = Pick(r, 0, part->MeasureCount() - 1);
          // One note at least, then any of the measure's and its column's items.
          bool note = false;
