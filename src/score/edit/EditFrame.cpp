@@ -109,7 +109,10 @@ void TCvEditFrame::FollowCursor(TObject* Active)
 void TCvEditFrame::Finish()
 {
     if (Touched()) {
+        if (FKeepSelection && FView) FView->ReselectFromPage(FLowestPage);
         FScore.Recalculate(FLowestPage);
+    }
+    if (Touched() || FRepaint) {
         FScore.InvalidateWindows();
         FScore.Changed();
     }

@@ -68,6 +68,11 @@ public:
     // recalculated from.
     void Touch(int Page) { FLowestPage = std::min(FLowestPage, std::max(Page, 0)); }
     bool Touched() const { return FLowestPage < NoPage; }
+    // A change that needs no recalculation: the end of the frame still
+    // repaints and fires OnChanged.
+    void Repaint() { FRepaint = true; }
+    // The selected elements the recalculation places anew are selected again.
+    void KeepSelection() { FKeepSelection = true; }
     // Called before the cursor or the structure moves: hides the cursor; the
     // end of the frame validates it, scrolls to it, updates the rulers and
     // page buttons, fires OnActiveChanged for Active and shows it again.
@@ -92,5 +97,7 @@ private:
     bool FOpened = false;
     int FLowestPage = NoPage;
     bool FFollow = false;
+    bool FRepaint = false;
+    bool FKeepSelection = false;
     TObject* FActive = nullptr;
 };

@@ -428,6 +428,36 @@ void TCvWindow::MarkSelectionForRelayout()
     FLastSelected = nullptr;
 }
 
+void TCvWindow::ReselectFromPage(int FromPage)
+{
+    // Barline spans have no item to mark: they stay as they are.
+    auto replaced = [&](PCvCalcItem e) {
+        if (!e || !e->Item)
+            return false;
+        const int page = ElementPage(e);
+        if (page >= 0 && page < FromPage)
+            return false;
+        e->Item->SetState(e->Item->State() | isSelectAfterLayout);
+        return true;
+    };
+    bool removed = false;
+    auto sweep = [&](std::vector<PCvCalcItem>& list) {
+        const auto end = std::remove_if(list.begin(), list.end(), replaced);
+        removed = removed || end != list.end();
+        list.erase(end, list.end());
+    };
+    for (const auto& sel : FSelection)
+        for (auto& list : sel->Measures)
+            if (list)
+                sweep(*list);
+    sweep(FSelectedObjects);
+    if (!removed)
+        return;
+    if (FLastSelected && FLastSelected->Item && (FLastSelected->Item->State() & isSelectAfterLayout))
+        FLastSelected = nullptr;
+    RecountSelection();
+}
+
 void TCvWindow::SetHasSelection(bool Value)
 {
     if (Value == FHasSelection)

@@ -605,6 +605,85 @@ public:
     // staff or voice; nil for kinds that are no marks.
     TCvItem* FindMarkAtCursor(uint8_t Kind);
 
+    // Text style and drawing attributes (edit/SelectionAttributes.cpp): of the
+    // text or lyric being typed into where the setter serves text entry, else
+    // of every selected item that has the attribute; one undo step at the
+    // first change, nothing when no field differs (the line style and width
+    // of music items and barlines are written whatever they hold). The colour
+    // setters repaint without recalculating. Fonts changed are measured anew.
+    void SetTextColor(int32_t Color);
+    void SetTextStyle(uint8_t Style);
+    void SetTextFont(const std::string& FontName);
+    void SetTextSize(uint8_t Size);
+    // 0 left, 16 centre, 32 right, 48 full width: bits 4-5 of the flag byte.
+    void SetTextAlignment(uint8_t Alignment);
+    void SetTextRotation(uint16_t Angle);
+    void SetSelectionSymbolFont(uint8_t Index);
+    void SetLineStyle(uint8_t Style);
+    void SetLineWidth(uint8_t Width);
+    void SetPointStyles(uint8_t Styles);
+    void SetLineColor(int32_t Color);
+    void SetBrushColor(int32_t Color);
+    void SetBrushStyle(uint8_t Style);
+    // The text attribute the toolbar shows: of the text being typed into
+    // (true even when it has none), else of the last selected item that has
+    // it (false when none has); false without an active view.
+    bool GetSelectionTextColor(int32_t& Color);
+    bool GetSelectionTextStyle(uint8_t& Style);
+    bool GetSelectionFontName(std::string& FontName);
+    bool GetSelectionFontSize(int32_t& Size);
+    // Whether the active view's selection holds an item of a kind in Low..High.
+    bool SelectionHasKind(int Low, int High);
+
+    // The property dialogs' pairs (edit/ItemProperties.cpp): a get routine
+    // reads one selected item (the variables stay as they were when there is
+    // none); an apply routine writes every selected item of its kind without
+    // comparing, one undo step, and recalculates from the lowest page.
+    // Texts and pictures come from the selected page objects.
+    void GetTextProperties(std::vector<std::string>& Lines, std::string& FontName, int32_t& Size, uint8_t& Style,
+                           uint8_t& Flags, int32_t& Color);
+    void ApplyTextProperties(const std::vector<std::string>& Lines, const std::string& FontName, uint8_t Size,
+                             uint8_t Style, uint8_t Flags, int32_t Color);
+    // Lyrics: flag bits 0 and 3; inscriptions and instrument names: bit 0.
+    void GetLyricProperties(std::vector<std::string>& Lines, std::string& FontName, int32_t& Size, uint8_t& Style,
+                            uint8_t& Flags, int32_t& Color);
+    void ApplyLyricProperties(const std::vector<std::string>& Lines, const std::string& FontName, uint8_t Size,
+                              uint8_t Style, uint8_t Flags, int32_t Color);
+    void GetInscriptionProperties(std::vector<std::string>& Lines, std::string& FontName, int32_t& Size,
+                                  uint8_t& Style, uint8_t& Flags, int32_t& Color);
+    void ApplyInscriptionProperties(const std::vector<std::string>& Lines, const std::string& FontName, uint8_t Size,
+                                    uint8_t Style, uint8_t Flags, int32_t Color);
+    // The action of an inscription or user symbol; type 0 has none.
+    void GetItemAction(uint8_t& Type, uint16_t& Origin, uint16_t& Value, std::string& Data);
+    void ApplyItemAction(uint8_t Type, uint16_t Origin, uint16_t Value, const std::string& Data);
+    void GetImageProperties(int32_t& Width, int32_t& Height, TCvGraphic& Picture, uint8_t& Flags);
+    void ApplyImageProperties(uint16_t Width, uint16_t Height, const TCvGraphic& Picture, uint8_t Flags);
+    // Get appends copies of the chord symbol's tokens to List.
+    void GetChordSymbolTokens(std::vector<TCvChordRecord>& List);
+    void ApplyChordSymbolTokens(const std::vector<TCvChordRecord>& List);
+    void GetTempoMark(uint8_t& Note, uint16_t& Tempo);
+    void ApplyTempoMark(uint8_t Note, uint16_t Tempo);
+    // The grace-note group of a selected note.
+    void GetVorschlagProperties(uint8_t& Flags, int16_t& Duration, uint8_t& Interval);
+    void ApplyVorschlagProperties(uint8_t Flags, int16_t Duration, uint8_t Interval);
+    void GetBarreProperties(uint8_t& Fret, uint8_t& Style, uint8_t& LineStyle);
+    void ApplyBarreProperties(uint8_t Fret, uint8_t Style, uint8_t LineStyle);
+    void GetFlajoletProperties(uint8_t& Button, uint8_t& Continue, uint8_t& LineStyle);
+    void ApplyFlajoletProperties(uint8_t Button, uint8_t Continue, uint8_t LineStyle);
+
+    // The cursor measure's own beaming rule (edit/MeasureProperties.cpp):
+    // On nonzero puts Style in place of the score's AutoJoin. The getters
+    // give 0 for what is missing.
+    void GetMeasureUnion(uint8_t& On, uint8_t& Style);
+    void SetMeasureUnion(uint8_t On, uint8_t Style);
+    // With the time signature, staff break and page break of its column; a
+    // new time signature cuts or fills the measure of every part to its
+    // length. One undo step.
+    void GetMeasureProperties(uint16_t& TimeSignature, uint16_t& StaffBreak, uint16_t& PageBreak, uint8_t& On,
+                              uint8_t& Style);
+    void ApplyMeasureProperties(uint16_t TimeSignature, uint16_t StaffBreak, uint16_t PageBreak, uint8_t On,
+                                uint8_t Style);
+
     // Events fired by the tree.
     void DoAddItem(TObject* Sender, TObject* Owner);
     void DoDeleteItem(TObject* Sender, TObject* Owner);   // handler errors swallowed

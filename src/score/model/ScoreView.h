@@ -100,6 +100,16 @@ public:
     virtual std::vector<PCvCalcItem>& SelectedObjects() = 0;
     // Enters text entry on a placed text or lyric (nil leaves it).
     virtual void SetTextElement(PCvCalcItem Element) = 0;
+    // The placed text or lyric being typed into; nil outside text entry.
+    virtual PCvCalcItem TextElement() = 0;
+    // Whether the selection holds an item of a kind in Low..High (High 0: Low alone).
+    virtual bool SelectionHasKind(int Low, int High) const = 0;
+    // The layout page a placed element stands on; -1 when it stands on none.
+    virtual int ElementPage(PCvCalcItem E) const = 0;
+    // Before a recalculation from FromPage: the selected elements it will
+    // place anew leave the selection, their items marked to be selected again
+    // as the layout places them.
+    virtual void ReselectFromPage(int FromPage) = 0;
 
     // The recording flags that recorded entry reads. While recording runs,
     // the record lock that guards them is taken into Lock for the caller.

@@ -363,6 +363,7 @@ public:
     void MeasureTextElement(PCvCalcItem Element, bool Rotate, bool Remeasure);
     // The element being edited, found again through its item after a recalculation.
     PCvCalcItem CurrentTextElement();
+    PCvCalcItem TextElement() override { return CurrentTextElement(); }
     // Caret keys; Shift extends the text selection, Ctrl steps by words.
     void CaretHome(bool Shift);
     void CaretEnd(bool Shift);
@@ -433,10 +434,11 @@ public:
     void RemoveFromSelection(PCvCalcItem Element);
     bool IsSelected(PCvCalcItem Element) const;
     void MarkSelectionForRelayout() override;
-    // The page an element stands on; -1 when none.
-    int ElementPage(PCvCalcItem E) const;
+    void ReselectFromPage(int FromPage) override;
     void SetHasSelection(bool Value);
-    bool SelectionHasKind(int Low, int High) const;
+    bool SelectionHasKind(int Low, int High) const override;
+    // The page an element stands on; -1 when none.
+    int ElementPage(PCvCalcItem E) const override;
     bool SelectionHasDesignObject() const;
     bool SelectionHasChord() const;
     void SelectAll(uint8_t Scope) override;

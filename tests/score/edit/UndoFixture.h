@@ -6,9 +6,12 @@
 
 #include "score/input/InputFixture.h"
 #include "score/model/items/ItemFactory.h"
+#include "score/model/Routins.h"
+#include "score/model/items/Note.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Text.h"
 #include "score/model/items/UserSymbol.h"
+#include "score/model/items/Vorschlag.h"
 
 #include <cstdint>
 #include <vector>
@@ -44,6 +47,16 @@ struct TUndoScore : TViewedLayout {
         CvEditor::CreateItem(200, &Score);
         CvEditor::CreateItem(215, &Score);
         CvEditor::CreateItem(200, Part());
+        // What the property dialogs edit: items of the last measure, a grace
+        // group, drawings and a picture on the first page.
+        for (uint8_t kind : {31, 34, 170, 172}) Add(3, kind, 256, 0);
+        ColumnMark(3, 6, 256, 2, 120);
+        auto* group = static_cast<TCvVorschlag*>(Add(3, ikGraceGroup, 0, 0));
+        auto* grace = static_cast<TCvNote*>(CvEditor::CreateItem(ikNote, group));
+        grace->PutU8(NoteBlock::Pitch, C4 / 7 * 16 + C4 % 7);
+        grace->PutU16(NoteBlock::Length, 64);
+        grace->PutU16(NoteBlock::Duration, 64);
+        for (uint8_t kind : {201, 202, 203, 206}) CvRoutins::SetGraphicPage(*CvEditor::CreateItem(kind, &Score), 1);
         Piece->SystemLeftOffsets = {0, 0, 0, 0};
         Piece->StaffOffsets = {0, 0, 0, 0};
         Part()->SystemLeftOffsets = {0, 0, 0, 0};
