@@ -214,6 +214,19 @@ void TCvWindow::CopyToClipboard()
     if (FHost) FHost->SetFocus();
 }
 
+void TCvWindow::CutToClipboard()
+{
+    if (FStyle == wsPreview) return;
+    if (FTextElement) {
+        CopyToClipboard();
+        DeleteTextSelection();
+    } else {
+        NotesClipboard().CopyNotes(this);
+        DeleteSelection();
+    }
+    if (FHost) FHost->SetFocus();
+}
+
 void TCvWindow::CopyMeasuresToClipboard()
 {
     if (FStyle == wsPreview) return;
@@ -258,32 +271,45 @@ void TCvWindow::PasteFromClipboard(uint8_t Mode)
     FPasteMode = Mode;
     TryFinally(
         [&] {
-            if (FTextElement) {
-                DeleteTextSelection();
-                TClipboard& clipboard = *Clipboard();
-                clipboard.Open();
-                TryFinally(
-                    [&] {
-                        std::vector<uint8_t> bytes;
-                        if (!clipboard.GetBuffer(UnicodeTextFormat(), bytes)) return;
-                        // Up to the terminating zero, at most 9999 characters.
-                        std::u16string text;
-                        for (size_t i = 0; i + 1 < bytes.size() && text.size() < 9999; i += 2) {
-                            const auto unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
-                            if (unit == 0) break;
-                            text += unit;
-                        }
-                        InsertText(text.data(), static_cast<int32_t>(text.size() * 2));
-                    },
-                    [&] { clipboard.Close(); });
-            } else if (CvRoutins::HasNotesFormat()) {
+            if (FTextElement)
+                PasteText();
+            else if (CvRoutins::HasNotesFormat())
                 NotesClipboard().PasteNotes(this);
-            }
         },
         [&] {
             FPasteMode = 0;
             if (FHost) FHost->SetFocus();
         });
+}
+
+void TCvWindow::PasteText()
+{
+    DeleteTextSelection();
+    TClipboard& clipboard = *Clipboard();
+    clipboard.Open();
+    TryFinally(
+        [&] {
+            std::u16string text;
+            std::vector<uint8_t> data;
+            if (clipboard.GetBuffer(UnicodeTextFormat(), data)) {
+                for (size_t i = 0; i + 1 < data.size(); i += 2) {
+                    const auto unit = static_cast<char16_t>(data[i] | data[i + 1] << 8);
+                    if (unit == 0) break;
+                    text += unit;
+                }
+            } else if (clipboard.GetBuffer(AnsiTextFormat(), data)) {
+                // ANSI text is taken as the system would convert it.
+                const std::string ansi(data.begin(), std::find(data.begin(), data.end(), uint8_t{0}));
+                text = Text::Utf8ToUtf16(Text::AnsiToUtf8(ansi));
+            }
+            if (text.size() > MaxPastedText) {
+                text.resize(MaxPastedText);
+                // No half of a surrogate pair at the cut.
+                if (text.back() >= 0xD800 && text.back() <= 0xDBFF) text.pop_back();
+            }
+            if (!text.empty()) InsertText(text.data(), static_cast<int32_t>(2 * text.size()));
+        },
+        [&] { clipboard.Close(); });
 }
 
 void TCvWindow::PasteSectionFromClipboard()

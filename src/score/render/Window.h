@@ -482,6 +482,8 @@ public:
     void CopyToClipboard();
     void CopyMeasuresToClipboard();
     void CopySectionToClipboard();
+    // Copies, then deletes the selected text or the selection.
+    void CutToClipboard();
     // Mode 0 pastes as copied, 1 to the cursor's staff, 2 to the cursor's
     // staff and voice; the whole paste is one undo step.
     void PasteFromClipboard(uint8_t Mode);
@@ -493,6 +495,8 @@ public:
     bool HasSelectionRect() const;
     // The mode of the paste that runs; 0 outside a paste.
     uint8_t FPasteMode = 0;
+    // Text entry: the clipboard's text in place of the text selection.
+    void PasteText();
 
     // Published events.
     TNotifyEvent OnScoreClick;

@@ -525,6 +525,91 @@ TEST(NotesClipboardText, CopyingTextPutsTheCharactersAndAZero)
     t.View.FTextItem = nullptr;
 }
 
+TEST(NotesClipboardText, PastingAndCuttingTextInTextEntry)
+{
+    struct TCase {
+        const char* Name;
+        std::string Format;
+        TBytes Data;
+        std::vector<std::string> Want;
+    };
+    auto unicode = [](const std::u16string& Text) {
+        TBytes bytes;
+        for (char16_t c : Text) {
+            bytes.push_back(static_cast<uint8_t>(c & 0xFF));
+            bytes.push_back(static_cast<uint8_t>(c >> 8));
+        }
+        bytes.insert(bytes.end(), {0, 0, 'x', 0}); // nothing after the zero counts
+        return bytes;
+    };
+    const std::vector<TCase> cases = {
+        {"unicode text with a line break", ClipboardUnicodeTextFormat, unicode(u"x\ny"), {"Gx", "yße"}},
+        {"ANSI text converted", ClipboardAnsiTextFormat, {0xE4, 0}, {"G\xc3\xa4\xc3\x9f" "e"}},
+        {"text past 9999 characters cut", ClipboardUnicodeTextFormat, unicode(std::u16string(10005, u'z')),
+         {"G" + std::string(9999, 'z') + "\xc3\x9f" "e"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TClipboardScope clipboard;
+        TUndoScore t;
+        TCvText* text = t.Text();
+        text->Lines() = {"Gr\xc3\xbc\xc3\x9f" "e"};
+        TCvCalcItem e;
+        e.Item = text;
+        t.View.SetTextElement(&e);
+        t.View.FCaretLine = 0;
+        t.View.FCaretChar = 1;
+        t.View.SetTextSelection(0, 1, 3, 0); // "rü" goes
+        TCvNotesClipboard().SetBuffer(RegisterClipboardFormat(c.Format), c.Data.data(), c.Data.size());
+        ASSERT_TRUE(t.View.CanPaste());
+        t.View.PasteFromClipboard(0);
+        EXPECT_EQ(text->Lines(), c.Want);
+        t.View.SetTextElement(nullptr);
+    }
+
+    TClipboardScope clipboard;
+    TUndoScore t;
+    TCvText* text = t.Text();
+    text->Lines() = {"abcd"};
+    TCvCalcItem e;
+    e.Item = text;
+    t.View.SetTextElement(&e);
+    t.View.FCaretLine = 0;
+    t.View.FCaretChar = 1;
+    t.View.SetTextSelection(0, 1, 3, 0);
+    t.View.CutToClipboard();
+    EXPECT_EQ(text->Lines(), std::vector<std::string>{"ad"});
+    TBytes data;
+    ASSERT_TRUE(TCvNotesClipboard().GetBuffer(RegisterClipboardFormat(ClipboardUnicodeTextFormat), data));
+    EXPECT_EQ(data, (TBytes{'b', 0, 'c', 0, 0, 0}));
+    t.View.SetTextElement(nullptr);
+}
+
+TEST(NotesClipboardPaste, CuttingNotesCopiesThemAndDeletesThemInOneStep)
+{
+    TClipboardScope clipboard;
+    TEntryScore t(2);
+    t.Measure(0)->Clear();
+    TCvNote* a = t.Note(0, 0, 128, C4);
+    t.Rest(0, 128, 128);
+    t.Rest(0, 256, 256);
+    t.Lay();
+    const TBytes note = ChunkOf(*a);
+    Select(t, a);
+    int pasteChanged = 0;
+    t.View.OnPasteChanged = [&](TObject*) { ++pasteChanged; };
+    t.View.CutToClipboard();
+    EXPECT_EQ(pasteChanged, 0);
+    const TBytes block = ClipboardNotes();
+    ASSERT_GT(block.size(), 8 + note.size());
+    EXPECT_EQ(TBytes(block.begin() + 8, block.begin() + 8 + static_cast<long>(note.size())), note);
+    EXPECT_EQ(t.Dump(0).find('N'), std::string::npos) << t.Dump(0);
+    EXPECT_EQ(t.Score.GetUndoCount(), 1);
+    t.At(1, 0);
+    t.View.PasteFromClipboard(0);
+    EXPECT_EQ(t.Dump(1).substr(0, 10), "N0:128/128");
+}
+
 TEST(NotesClipboardText, QueriesOfTheMainWindowsActions)
 {
     TClipboardScope clipboard;
