@@ -176,7 +176,7 @@ void TCvScore::InsertMeasures(int Count, bool ActivePartOnly, bool Before)
 
 void TCvScore::DeleteMeasures(int Count, bool ActivePartOnly)
 {
-    TCvEditFrame frame(*this, ukDeleteMeasures, false);
+    TCvEditFrame frame(*this, ukDeleteMeasures, true);
     TCvScoreView* view = frame.View();
     if (!view) return;
     bool deleted = false;
@@ -313,9 +313,10 @@ struct TDeletion {
     bool Validate = true;     // the cursor is validated again on every path
 };
 
+// The selection is cleared first: the deletion frees placed elements it may hold.
 template <class T, class F> void DeleteAtCursor(TCvScore& Score, uint8_t Kind, T* Object, TDeletion How, F&& Remove)
 {
-    TCvEditFrame frame(Score, Kind, false);
+    TCvEditFrame frame(Score, Kind, true);
     TCvScoreView* view = frame.View();
     if (!view || !Object) return;
     frame.Record(Object);

@@ -3,6 +3,7 @@
 // to the same bytes.
 
 #include "UndoFixture.h"
+#include "UndoOperations.h"
 #include "score/edit/UndoStep.h"
 
 #include <gtest/gtest.h>
@@ -307,6 +308,30 @@ TEST(StructureEdits, DeletingPiecesAndPartsKeepsTheCursorInTheTree)
         ASSERT_EQ(t.Score.GetUndoCount(), steps + 1);
         EXPECT_EQ(t.Score.GetUndoStep(steps)->Kind, piece ? ukDeletePiece : ukDeletePart);
         t.Score.Undo(1);
+        EXPECT_EQ(t.Saved(), before);
+    }
+}
+
+TEST(StructureEdits, DeletionsClearTheSelectionTheyWouldLeaveStale)
+{
+    const std::pair<const char*, std::function<void(TCvScore&)>> deletions[] = {
+        {"measures", [](TCvScore& s) { s.DeleteMeasures(2, false); }},
+        {"piece", [](TCvScore& s) { s.DeletePiece(); }},
+        {"part", [](TCvScore& s) { s.DeletePart(); }},
+        {"staff", [](TCvScore& s) { s.DeleteStaff(); }},
+        {"voice", [](TCvScore& s) { s.DeleteVoice(); }},
+    };
+    for (const auto& [name, remove] : deletions) {
+        SCOPED_TRACE(name);
+        TUndoScore t;
+        UndoRows::AddPieceAndPart(t);
+        UndoRows::TRandom random(1);
+        UndoRows::RandomSelection(t, random, {1, 2}, 1000);
+        ASSERT_TRUE(t.View.FHasSelection);
+        const TBytes before = t.Saved();
+        remove(t.Score);
+        EXPECT_FALSE(t.View.FHasSelection);
+        t.Score.Undo(1); // clears the selection again: read nothing freed
         EXPECT_EQ(t.Saved(), before);
     }
 }

@@ -90,8 +90,7 @@ inline void RandomSelection(TUndoScore& t, TRandom& R, std::initializer_list<int
 }
 
 // Runs Command on a random selection (RandomSelection) and leaves no
-// selection behind: a later operation that frees layout records (deleting a
-// piece) would leave it pointing at freed elements.
+// selection behind.
 template <class F> void OnRandomSelection(TUndoScore& t, TRandom& R, std::initializer_list<int> Kinds, int Count, F&& Command)
 {
     RandomSelection(t, R, Kinds, Count);
