@@ -1,5 +1,6 @@
 #include "score/input/KeyTable.h"
 #include "score/model/Score.h"
+#include "score/model/Voice.h"
 #include "score/render/Window.h"
 
 namespace {
