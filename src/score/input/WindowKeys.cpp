@@ -47,9 +47,9 @@ public:
     void CursorDown() override { V.CursorDown(); }
     void DeleteAtCursor(bool) override {} // not yet offered
 
-    void CopyToClipboard() override {}       // not yet offered
-    void CutToClipboard() override {}        // not yet offered
-    void PasteFromClipboard(int) override {} // not yet offered
+    void CopyToClipboard() override { V.CopyToClipboard(); }
+    void CutToClipboard() override {} // not yet offered
+    void PasteFromClipboard(int Mode) override { V.PasteFromClipboard(static_cast<uint8_t>(Mode)); }
 
     void InsertMeasures(int Count, bool ActivePartOnly, bool Before) override
     {
