@@ -24,9 +24,9 @@ public:
         V.ScrollBarScroll(Bar(Horizontal), scPosition, Position);
     }
 
-    void TextBackspace() override {}  // not yet offered
-    void TextNewLine() override {}    // not yet offered
-    void TextDeleteChar() override {} // not yet offered
+    void TextBackspace() override { V.TextBackspace(); }
+    void TextNewLine() override { V.TextNewLine(); }
+    void TextDeleteChar() override { V.TextDeleteChar(); }
     void LeaveTextEntry() override { V.SetTextElement(nullptr); }
     void CaretHome(bool Shift) override { V.CaretHome(Shift); }
     void CaretEnd(bool Shift) override { V.CaretEnd(Shift); }
@@ -68,9 +68,6 @@ public:
     void Undo(int Count) override { S.Undo(Count); }
     void Redo(int Count) override { S.Redo(Count); }
 
-    // Text entry's character input.
-    void TextInputChar(uint16_t, bool) {} // not yet offered
-
 private:
     TScrollBar& Bar(bool Horizontal) const { return Horizontal ? V.HorzScrollBar() : V.VertScrollBar(); }
 
@@ -101,9 +98,8 @@ void TCvWindow::WMChar(uint16_t Char, bool Ctrl)
 {
     if (OnKeyPress)
         OnKeyPress(this, Char);
-    // Control characters act through their keys.
-    if (FTextElement && FScore && Char > 27)
-        TCvWindowKeyCommands(*this).TextInputChar(Char, Ctrl);
+    if (FTextElement)
+        TextInputChar(static_cast<char16_t>(Char), Ctrl);
 }
 
 bool TCvWindow::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos)
