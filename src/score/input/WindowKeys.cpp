@@ -59,11 +59,11 @@ public:
     void MoveSymbolsToNote(int) override {}        // not yet offered
     void MoveSelectionInTime(int) override {}      // not yet offered
     void MoveSelectionAlt(int) override {}         // an empty operation of the score
-    void ResizeSelection(int) override {}          // not yet offered
+    void ResizeSelection(int Direction) override { S.ResizeSelection(Direction); }
     void MoveStaff(int Delta) override { S.MoveStaff(Delta); }
     void MoveSelectionUpDown(int) override {}      // not yet offered
-    void NudgeSelectionVertically(int) override {} // not yet offered
-    void SetSelectionUpDown(int) override {}       // not yet offered
+    void NudgeSelectionVertically(int Direction) override { S.NudgeSelectionVertically(Direction); }
+    void SetSelectionUpDown(int Direction) override { S.SetSelectionUpDown(Direction); }
     void StepTabFret(bool) override {}             // not yet offered
     void Undo(int Count) override { S.Undo(Count); }
     void Redo(int Count) override { S.Redo(Count); }
