@@ -4,10 +4,13 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <exception>
@@ -18,6 +21,8 @@ TQtCvWindow::TQtCvWindow(QWidget* parent)
     // Paint covers every pixel of the image; nothing is erased before it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    // Input methods commit their text to the view as typed characters.
+    setAttribute(Qt::WA_InputMethodEnabled);
     ConnectBar(FHorz);
     ConnectBar(FVert);
     FView.SetHost(this);
@@ -213,4 +218,118 @@ bool TQtCvWindow::event(QEvent* event)
     if (event->type() == QEvent::ToolTip && !FShowHint)
         return true;
     return QWidget::event(event);
+}
+
+namespace {
+
+TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons = Qt::NoButton)
+{
+    TShiftState s = 0;
+    if (Modifiers & Qt::ShiftModifier)
+        s |= ssShift;
+    if (Modifiers & Qt::AltModifier)
+        s |= ssAlt;
+    if (Modifiers & Qt::ControlModifier)
+        s |= ssCtrl;
+    if (Buttons & Qt::LeftButton)
+        s |= ssLeft;
+    if (Buttons & Qt::RightButton)
+        s |= ssRight;
+    if (Buttons & Qt::MiddleButton)
+        s |= ssMiddle;
+    return s;
+}
+
+// The virtual-key code of a key event; 0 for a key the views do not name.
+uint16_t VirtualKey(const QKeyEvent& E)
+{
+    const int key = E.key();
+    const bool keypad = E.modifiers() & Qt::KeypadModifier;
+    if (keypad && key >= Qt::Key_0 && key <= Qt::Key_9)
+        return static_cast<uint16_t>(VKey::Numpad0 + (key - Qt::Key_0));
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return static_cast<uint16_t>(key); // the same codes as ASCII upper case
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return static_cast<uint16_t>(VKey::F1 + (key - Qt::Key_F1));
+    switch (key) {
+    case Qt::Key_Backspace: return VKey::Back;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VKey::Tab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VKey::Return;
+    case Qt::Key_Escape: return VKey::Escape;
+    case Qt::Key_Space: return VKey::Space;
+    case Qt::Key_PageUp: return VKey::Prior;
+    case Qt::Key_PageDown: return VKey::Next;
+    case Qt::Key_End: return VKey::End;
+    case Qt::Key_Home: return VKey::Home;
+    case Qt::Key_Left: return VKey::Left;
+    case Qt::Key_Up: return VKey::Up;
+    case Qt::Key_Right: return VKey::Right;
+    case Qt::Key_Down: return VKey::Down;
+    case Qt::Key_Insert: return VKey::Insert;
+    case Qt::Key_Delete: return VKey::Delete;
+    // Only the keypad's + and - are the fret keys; the main keyboard's are characters.
+    case Qt::Key_Plus: return keypad ? VKey::Add : 0;
+    case Qt::Key_Minus: return keypad ? VKey::Subtract : 0;
+    case Qt::Key_Asterisk: return keypad ? VKey::Multiply : 0;
+    case Qt::Key_Slash: return keypad ? VKey::Divide : 0;
+    case Qt::Key_Period:
+    case Qt::Key_Comma: return keypad ? VKey::Decimal : 0;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void TQtCvWindow::keyPressEvent(QKeyEvent* event)
+{
+    // One event carries both the key and its text: the key first, then each
+    // UTF-16 unit of the text as a typed character.
+    const TShiftState shift = ShiftOf(event->modifiers());
+    uint16_t key = VirtualKey(*event);
+    try {
+        FView.KeyDown(key, shift);
+        for (const QChar c : event->text())
+            FView.WMChar(c.unicode(), shift & ssCtrl);
+    } catch (const std::exception& e) {
+        qWarning("A key of the score view failed: %s", e.what());
+    }
+    event->accept();
+}
+
+void TQtCvWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    uint16_t key = VirtualKey(*event);
+    FView.KeyUp(key, ShiftOf(event->modifiers()));
+    event->accept();
+}
+
+void TQtCvWindow::inputMethodEvent(QInputMethodEvent* event)
+{
+    try {
+        for (const QChar c : event->commitString())
+            FView.WMChar(c.unicode(), false);
+    } catch (const std::exception& e) {
+        qWarning("Text input of the score view failed: %s", e.what());
+    }
+    event->accept();
+}
+
+void TQtCvWindow::wheelEvent(QWheelEvent* event)
+{
+    const TShiftState shift = ShiftOf(event->modifiers(), event->buttons());
+    // With Alt held some platforms report the vertical wheel as horizontal.
+    const QPoint angle = event->angleDelta();
+    const int delta = angle.y() != 0 ? angle.y() : (shift & ssAlt) ? angle.x() : 0;
+    const QPoint p = event->position().toPoint();
+    bool handled = false;
+    if (delta != 0) {
+        try {
+            handled = FView.WheelTurn(shift, delta, TPoint{p.x(), p.y()});
+        } catch (const std::exception& e) {
+            qWarning("A wheel turn in the score view failed: %s", e.what());
+        }
+    }
+    event->setAccepted(handled);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Colors.h"
 #include "platform/Geometry.h"
+#include "platform/Keys.h"
 #include "platform/Object.h"
 #include "platform/Printer.h"
 #include "platform/ScrollBar.h"
@@ -402,6 +403,23 @@ public:
     bool DeleteTextSelection();
     // Sets the scroll positions, both as one scroll when both change.
     void ScrollTo(int H, int V);
+
+    // Keyboard and wheel (input/WindowKeys.cpp). KeyDown runs the key table
+    // and fires OnKeyDown for keys it has no row for; KeyUp fires OnKeyUp.
+    void KeyDown(uint16_t& Key, TShiftState Shift);
+    void KeyUp(uint16_t& Key, TShiftState Shift);
+    // A typed character (one UTF-16 unit): OnKeyPress, then text entry.
+    void WMChar(uint16_t Char, bool Ctrl);
+    // True when the turn was handled.
+    bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+    // A turn as a device reports it: a turn that steps (pages, zoom, fret,
+    // pitch step) acts once per whole notch gathered, a plain scroll at once.
+    bool WheelTurn(TShiftState Shift, int WheelDelta, TPoint MousePos);
+    TKeyEvent OnKeyDown;
+    TKeyEvent OnKeyUp;
+    TKeyPressEvent OnKeyPress;
+    TMouseWheelEvent OnMouseWheel;
+    TWheelNotches FWheelNotches;
 
     // The score position under a point (input/WindowPointer.cpp).
     void PositionAtPoint(TPoint P, bool VoiceOnly);
