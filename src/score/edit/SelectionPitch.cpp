@@ -7,6 +7,7 @@
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Item.h"
 #include "score/model/items/ItemFactory.h"
+#include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
@@ -148,28 +149,7 @@ int KeyAlteration(const TCvMeasure& M, int StepIndex)
     const TCvCalcItem* placement = record->Parts[static_cast<size_t>(part->Index)].KeyPlacement;
     const auto* key = placement ? dynamic_cast<const TCvMark*>(placement->Item) : nullptr;
     if (!key) return 0;
-    const int code = key->GetU8(MarkBlock::Value);
-    if (code == 20) {
-        for (uint16_t entry : key->Table()) {
-            if ((entry & 0xFF) == 0 || ((entry >> 8) & 0x0F) != StepIndex) continue;
-            switch (entry & 0xFF) {
-            case 1: return -1;
-            case 2: return -2;
-            case 3: return 1;
-            case 4: return 2;
-            default: return 0;
-            }
-        }
-        return 0;
-    }
-    static const int sharps[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
-    static const int flats[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
-    const bool sharp = code >= 1 && code <= 9;
-    const int count = sharp ? code : code - 10;
-    if (code == 0 || code == 10) return 0;
-    for (int k = 0; k < std::min(count, 7); ++k)
-        if ((sharp ? sharps : flats)[k] == StepIndex) return sharp ? 1 : -1;
-    return 0;
+    return CvEditor::KeyStepAlteration(*key, StepIndex);
 }
 
 // The alteration in force for a step at a time on the staff of Key: the key
