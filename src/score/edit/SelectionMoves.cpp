@@ -292,6 +292,9 @@ void TCvScore::MoveSelectionInTime(int Direction)
                             work.Add(item);
                 if (!work.Items.empty()) work.Touch(view->FCursorPage);
             }
+            // Rests are left alone, and filling and merging may free them.
+            for (TCvItem* item : work.Items)
+                if (item && item->Kind() == ikPause) work.Drop(item);
             view->MarkSelectionForRelayout();
 
             TTimeMove move(work, Direction, s);
