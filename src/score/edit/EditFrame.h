@@ -45,6 +45,11 @@ public:
     // operation's while the score's UndoJoinStep is set); nil when recording
     // is locked or opening failed.
     TCvUndoStep* Step();
+    // The kind the step opens with, while it is not open yet.
+    void SetKind(uint8_t Kind)
+    {
+        if (!FOpened) FKind = Kind;
+    }
 
     // Records written before the object changes (after it exists, for the
     // insert kinds). A measure's or column's own index unless given.

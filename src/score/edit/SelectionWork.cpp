@@ -66,9 +66,20 @@ void TCvSelectionWork::GatherObjects()
     }
 }
 
+bool TCvSelectionWork::Contains(const TCvItem* Item) const
+{
+    return Item && std::find(Items.begin(), Items.end(), Item) != Items.end();
+}
+
 void TCvSelectionWork::Drop(const TCvItem* Item)
 {
     std::replace(Items.begin(), Items.end(), const_cast<TCvItem*>(Item), static_cast<TCvItem*>(nullptr));
+}
+
+void TCvSelectionWork::Free(TCvItem* Item)
+{
+    Drop(Item);
+    delete Item;
 }
 
 int TCvSelectionWork::ClearRange(TCvMeasure& Measure, int VoiceKey, int From, int Length)
@@ -123,6 +134,11 @@ std::vector<TCvItem*> ChordPartners(const TCvMeasure& Measure, const TCvItem& No
             item->GetU16(NoteBlock::Position) == at)
             notes.push_back(item);
     return notes;
+}
+
+void NudgeWords(TCvItem& Item, const TNudgeWords& Words, int S)
+{
+    for (size_t offset : Words.Words) Item.PutI16(offset, static_cast<int16_t>(Item.GetI16(offset) + S));
 }
 
 } // namespace CvSelection

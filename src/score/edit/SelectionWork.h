@@ -27,6 +27,7 @@ public:
 
     TCvScore& Score() const { return FFrame.Score(); }
     TCvWindow* View() const { return FView; }
+    TCvEditFrame& Frame() { return FFrame; }
     // One screen pixel at the view's zoom in eighths of a layout unit, 1 to 8,
     // with the sign of Direction.
     int NudgeStep(int Direction) const;
@@ -44,7 +45,10 @@ public:
 
     // The work list; an item that leaves it is set to nil in place.
     std::vector<TCvItem*> Items;
+    bool Contains(const TCvItem* Item) const;
     void Drop(const TCvItem* Item);
+    // Frees an item of the score; it leaves the list.
+    void Free(TCvItem* Item);
     // Clears [From, From + Length) of a voice of Measure; the freed items
     // leave the list. The latest end of a freed item, -1 when none.
     int ClearRange(TCvMeasure& Measure, int VoiceKey, int From, int Length);
@@ -83,5 +87,14 @@ void SetFlagCount(TCvItem& Note);
 bool IsChordMember(const TCvItem& Note);
 // The other notes of Measure at Note's voice key and position.
 std::vector<TCvItem*> ChordPartners(const TCvMeasure& Measure, const TCvItem& Note);
+
+// The signed words of an item that a nudge moves, and whether the item is a
+// page object (recorded by itself, not through its owner).
+struct TNudgeWords {
+    std::vector<size_t> Words;
+    bool PageObject = false;
+    size_t Count() const { return Words.size(); }
+};
+void NudgeWords(TCvItem& Item, const TNudgeWords& Words, int S);
 
 } // namespace CvSelection

@@ -8,6 +8,7 @@
 #include "score/model/Score.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Frame.h"
+#include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/render/Window.h"
@@ -21,44 +22,12 @@ namespace {
 constexpr uint8_t ikChordSymbol = 31;
 constexpr uint8_t ikFrame = 36;
 constexpr uint8_t acFlat = 50, acSharp = 52;
-constexpr int CustomKey = 20;
 
 // Semitones of a note's layout alteration: bits 0-5 the amount, bit 6 down.
 int Alteration(const TCvNote& Note)
 {
     const int amount = Note.SoundingAlteration & 0x3F;
     return Note.SoundingAlteration & 0x40 ? -amount : amount;
-}
-
-// The alteration a key signature gives a diatonic step.
-int KeyAlteration(const TCvMark& Key, int Step)
-{
-    const int k = Key.GetU8(MarkBlock::Value);
-    if (k == CustomKey) {
-        for (uint16_t entry : Key.Table()) {
-            const int accidental = entry & 0xFF;
-            if (accidental == 0 || ((entry >> 8) & 0x0F) != Step)
-                continue;
-            switch (accidental) {
-            case 1: return -1;
-            case 2: return -2;
-            case 3: return 1;
-            case 4: return 2;
-            default: return 0;
-            }
-        }
-        return 0;
-    }
-    static constexpr int sharps[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
-    static constexpr int flats[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
-    if (k >= 1 && k <= 9)
-        return std::find(sharps, sharps + std::min(k, 7), Step) != sharps + std::min(k, 7) ? 1 : 0;
-    int count = 0;
-    if (k >= 11 && k <= 17)
-        count = k - 10;
-    else if (k == 18 || k == 19 || k > CustomKey)
-        count = 7;
-    return std::find(flats, flats + count, Step) != flats + count ? -1 : 0;
 }
 
 } // namespace
@@ -75,7 +44,7 @@ int TCvWindow::AccidentalAtCursor(uint8_t Step) const
     if (FCursorPart >= 0 && FCursorPart < static_cast<int>(record->Parts.size()))
         if (const TCvCalcItem* key = record->Parts[FCursorPart].KeyPlacement)
             if (const auto* mark = dynamic_cast<const TCvMark*>(key->Item))
-                result = KeyAlteration(*mark, step);
+                result = CvEditor::KeyStepAlteration(*mark, step);
     for (const TCvItem* item : measure->Items())
         if (item->Kind() == ikNote && (item->GetU8(NoteBlock::VoiceKey) >> 4) == FCursorStaff &&
             (item->GetU8(NoteBlock::Pitch) & 0x0F) == step && item->GetU16(NoteBlock::Position) < FCursorTime)

@@ -306,6 +306,19 @@ public:
     // The distinct notes of the active view's selection, in the order first met.
     std::vector<TCvNote*> SelectedNotes();
 
+    // Commands on the active view's selection, one undo step each
+    // (edit/SelectionMoves.cpp, edit/SelectionPitch.cpp). Direction -1 goes
+    // left or up, +1 right or down; MoveSelectionUpDown also takes -7 and +7
+    // for an octave. TransposeSelection takes semitones, positive up.
+    void MoveSelectionInTime(int Direction);
+    void MoveSymbolsToNote(int Direction);
+    // Does nothing.
+    void MoveSelectionAlt(int Direction);
+    void MoveSelectionUpDown(int Direction);
+    void TransposeSelection(int Interval);
+    void HalfToneSelection();
+    void StepTabFret(bool Up);
+
     // Entry at the active view's cursor, one undo step each (edit/NoteEntry.cpp,
     // edit/RestEntry.cpp). Duration is the written value in ticks; Modifiers
     // lists palette codes (dots, ties, tuplets, accidentals, marks) and loses

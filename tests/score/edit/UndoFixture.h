@@ -1,8 +1,9 @@
 #pragma once
 
 // A laid-out score shown in a headless view, with notes, a chord, hairpins,
-// column marks, two lyric syllables, design objects and a user symbol, for
-// the undo and redo tests; Saved gives the score's file bytes.
+// a dynamic, column marks, two lyric syllables, a tablature staff (the
+// second), design objects and a user symbol, for the undo and redo tests;
+// Saved gives the score's file bytes.
 
 #include "score/input/InputFixture.h"
 #include "score/model/items/ItemFactory.h"
@@ -44,6 +45,8 @@ struct TUndoScore : TViewedLayout {
                 item->PutU8(NoteBlock::Flags, static_cast<uint8_t>(item->GetU8(NoteBlock::Flags) | nfChord));
         Add(0, 31, 0, 0);
         Add(0, 36, 0, 0);
+        Mark(1, 110, 128, 3);
+        Staff(1)->SetTablature(true);
         CvEditor::CreateItem(200, &Score);
         CvEditor::CreateItem(215, &Score);
         CvEditor::CreateItem(200, Part());

@@ -82,6 +82,30 @@ int KeyAltersStep(int Step, int KeyCode, const std::vector<uint16_t>& Table)
     return 0;
 }
 
+int KeyStepAlteration(const TCvMark& Key, int Step)
+{
+    const int k = Key.GetU8(MarkBlock::Value);
+    if (k == 20) {
+        for (uint16_t entry : Key.Table()) {
+            const int accidental = entry & 0xFF;
+            if (accidental == 0 || ((entry >> 8) & 0x0F) != Step) continue;
+            switch (accidental) {
+            case 1: return -1;
+            case 2: return -2;
+            case 3: return 1;
+            case 4: return 2;
+            default: return 0;
+            }
+        }
+        return 0;
+    }
+    static constexpr int sharps[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
+    static constexpr int flats[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
+    if (k >= 1 && k <= 9) return std::find(sharps, sharps + std::min(k, 7), Step) != sharps + std::min(k, 7) ? 1 : 0;
+    const int count = k >= 11 ? std::min(k - 10, 7) : 0;
+    return std::find(flats, flats + count, Step) != flats + count ? -1 : 0;
+}
+
 int ItemTime(const TCvItem& Item)
 {
     const uint8_t kind = Item.Kind();

@@ -16,6 +16,10 @@ int MatchPassNumber(const TCvMark& Mark, int Pass);
 // 1 when a key signature alters step (0..6 for C..B), else 0. Codes 1..9 sharps,
 // 11..19 flats, 20 custom (table: 7 words, bits 8-11 the step altered).
 int KeyAltersStep(int Step, int KeyCode, const std::vector<uint16_t>& Table);
+// The alteration in semitones a key signature mark gives a step (0..6 for
+// C..B): codes 1..9 sharp the first steps of F C G D A E B, 11..19 flat the
+// first of B E A D G C F (all seven from 7 on), 20 takes its table.
+int KeyStepAlteration(const TCvMark& Key, int Step);
 
 // Symbol character of a one-character mark (dynamics, trills, turns,
 // mordents, fermatas, accents, pedal, string numbers, breath, signs, bow

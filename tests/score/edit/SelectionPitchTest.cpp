@@ -1,0 +1,315 @@
+// Pitch commands on the selection: steps and octaves, vertical nudges,
+// transposition against the alterations in force, the enharmonic rewrite and
+// the tablature fret step.
+
+#include "EntryFixture.h"
+#include "UndoOperations.h"
+#include "score/model/Staff.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int C = 0, D = 1, E = 2, F = 3, G = 4, B = 6;
+
+void Select(TEntryScore& T, const std::vector<TCvItem*>& Items)
+{
+    for (TCvItem* item : Items) ASSERT_TRUE(T.View.AddToSelection(item->Placement()));
+}
+
+// "octave:step" and the note's accidental sub-codes, as "4:3 b" style text:
+// b flat, bb double flat, # sharp, x double sharp, n natural.
+std::string Written(const TCvNote& N)
+{
+    static const char* names[] = {"b", "bb", "#", "x", "n", "nb", "n#"};
+    const int pitch = N.GetU8(NoteBlock::Pitch);
+    std::string s = std::to_string(pitch >> 4) + ':' + std::to_string(pitch & 0x0F);
+    for (const TCvItem* item : N.Items())
+        if (item->Kind() == 50) {
+            const int code = item->GetU8(MarkBlock::Value);
+            s += std::string(" ") + (code <= 6 ? names[code] : "?");
+        }
+    return s;
+}
+
+TCvNote* NoteAt(TEntryScore& T, int Octave, int Step, int Position = 128, std::vector<int> Accidentals = {})
+{
+    TCvNote* n = T.Note(0, Position, 128, Octave * 7 + Step);
+    for (int code : Accidentals) TLayoutScore::Attach(n, 50, code);
+    return n;
+}
+
+TEST(SelectionPitch, StepsAndOctaves)
+{
+    struct {
+        const char* Name;
+        int Octave, Step, Direction;
+        const char* Want;
+    } cases[] = {
+        {"up a step", 4, C, -1, "4:1"},      {"up an octave", 4, C, -7, "5:0"},
+        {"down a step", 4, C, 1, "3:6"},     {"at the lowest step", 1, 5, 1, "1:5"},
+        {"at the highest step", 9, 0, -1, "9:0"}, {"down an octave", 4, B, 7, "3:6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEntryScore t(0);
+        TCvNote* n = NoteAt(t, c.Octave, c.Step, 0, {2});
+        t.Lay();
+        Select(t, {n});
+        const std::vector<uint8_t> before = t.Saved();
+        t.Score.MoveSelectionUpDown(c.Direction);
+        EXPECT_EQ(Written(*n), std::string(c.Want) + " #"); // the accidental stays
+        EXPECT_EQ(t.Score.GetUndoCount(), t.Saved() == before ? 0 : 1);
+    }
+}
+
+TEST(SelectionPitch, MarksMoveWithTheirNoteOrByTheNudgeStep)
+{
+    TEntryScore t(0);
+    TCvNote* n = NoteAt(t, 4, C, 0);
+    TCvMark* staccato = TLayoutScore::Attach(n, 70, 0);
+    TCvMark* dynamic = t.Mark(0, 110, 0, 3);
+    TCvPause* rest = t.Rest(0, 128, 128);
+    t.Lay();
+    Select(t, {n, staccato});
+    t.Score.MoveSelectionUpDown(-1);
+    EXPECT_EQ(Written(*n), "4:1");
+    EXPECT_EQ(staccato->GetI16(MarkBlock::Word10), 0);
+    t.View.ClearSelection();
+    Select(t, {staccato, dynamic, rest});
+    t.Score.MoveSelectionUpDown(-1);
+    EXPECT_EQ(staccato->GetI16(MarkBlock::Word10), -8);
+    EXPECT_EQ(dynamic->GetI16(MarkBlock::Word10), -8);
+    EXPECT_EQ(rest->GetI16(PauseBlock::Offset), -8);
+    EXPECT_EQ(t.Score.GetUndoCount(), 2);
+    EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, 21);
+}
+
+TEST(SelectionPitch, WithNothingSelectedEveryVoiceAtTheCursorMoves)
+{
+    TEntryScore t(0, 4 * 256 + 4, 2, 2);
+    TCvNote* a = t.Note(0, 128, 128, 4 * 7);
+    TCvNote* b = t.Note(0, 128, 128, 3 * 7, 0x11);
+    TCvNote* other = t.Note(0, 0, 128, 4 * 7);
+    TCvPause* rest = t.Rest(0, 128, 128, 0x01);
+    t.Lay();
+    t.At(0, 128);
+    t.Score.MoveSelectionUpDown(-1);
+    EXPECT_EQ(Written(*a), "4:1");
+    EXPECT_EQ(Written(*b), "3:1");
+    EXPECT_EQ(Written(*other), "4:0");
+    EXPECT_EQ(rest->GetI16(PauseBlock::Offset), -8);
+}
+
+TEST(SelectionPitch, TranspositionWritesAgainstTheAlterationsInForce)
+{
+    struct {
+        const char* Name;
+        int Key; // key signature code, -1 none
+        int Octave, Step;
+        std::vector<int> Accidentals;
+        int Interval;
+        const char* Want;
+    } cases[] = {
+        {"E up a semitone", -1, 4, E, {}, 1, "4:3"},
+        {"C down a semitone", -1, 4, C, {}, -1, "3:6"},
+        {"C up: D flat", -1, 4, C, {}, 1, "4:1 b"},
+        {"D up: D sharp", -1, 4, D, {}, 1, "4:1 #"},
+        {"F in G major up", 1, 4, F, {}, 1, "4:4"},
+        {"F natural in G major up: the key's sharp", 1, 4, F, {4}, 1, "4:3"},
+        {"two accidentals leave one", -1, 4, D, {0, 0}, 1, "4:1 b"},
+        {"clamped to key 127", -1, 4, C, {}, 200, "10:4"},
+        {"B under seven flats up", 17, 4, B, {}, 1, "4:6 n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEntryScore t(0);
+        if (c.Key >= 0) t.Mark(0, mkKeySignature, 0, c.Key);
+        TCvNote* n = NoteAt(t, c.Octave, c.Step, 128, c.Accidentals);
+        t.Lay();
+        Select(t, {n});
+        t.Score.TransposeSelection(c.Interval);
+        EXPECT_EQ(Written(*n), c.Want);
+        EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, 21);
+    }
+}
+
+TEST(SelectionPitch, TransposingUpAndBackDownGivesTheBytesBack)
+{
+    for (int interval = 1; interval <= 12; ++interval) {
+        SCOPED_TRACE(interval);
+        TEntryScore t(0);
+        // Spellings that transposition writes: sharps, and D flat.
+        TCvNote* notes[] = {NoteAt(t, 4, C, 0), NoteAt(t, 4, D, 128, {2}), NoteAt(t, 4, F, 256),
+                            NoteAt(t, 3, G, 384, {2})};
+        t.Lay();
+        const std::vector<uint8_t> before = t.Saved();
+        Select(t, {notes[0], notes[1], notes[2], notes[3]});
+        t.Score.TransposeSelection(interval);
+        t.Lay();
+        Select(t, {notes[0], notes[1], notes[2], notes[3]});
+        t.Score.TransposeSelection(-interval);
+        EXPECT_EQ(t.Saved(), before);
+    }
+}
+
+TEST(SelectionPitch, HalfToneRewritesEnharmonically)
+{
+    struct {
+        const char* Name;
+        int Octave, Step;
+        std::vector<int> Accidentals;
+        const char* Want;
+        bool Changed;
+    } cases[] = {
+        {"C sharp: D flat", 4, C, {2}, "4:1 b", true},
+        {"D flat: C sharp", 4, D, {0}, "4:0 #", true},
+        {"B sharp: C above", 4, B, {2}, "5:0", true},
+        {"C flat: B below", 4, C, {0}, "3:6", true},
+        {"F flat: E", 4, F, {0}, "4:2", true},
+        {"E sharp: F", 4, E, {2}, "4:3", true},
+        {"plain E: F flat", 4, E, {}, "4:3 b", true},
+        {"plain C: B sharp below", 4, C, {}, "3:6 #", true},
+        {"plain D stays", 4, D, {}, "4:1", false},
+        {"double sharp blocks", 4, C, {3}, "4:0 x", true},
+        {"natural stepped over", 4, C, {4, 2}, "4:1 n b", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEntryScore t(0);
+        TCvNote* n = NoteAt(t, c.Octave, c.Step, 128, c.Accidentals);
+        t.Lay();
+        Select(t, {n});
+        int changes = 0, recalculations = 0;
+        t.Score.OnChanged = [&](TObject*) { ++changes; };
+        t.Score.OnRecalculate = [&](TObject*) { ++recalculations; };
+        const std::vector<uint8_t> before = t.Saved();
+        t.Score.HalfToneSelection();
+        EXPECT_EQ(Written(*n), c.Want);
+        EXPECT_EQ(changes, c.Changed ? 1 : 0);
+        EXPECT_EQ(recalculations > 0, c.Changed);
+        if (t.Saved() != before) {
+            ASSERT_EQ(t.Score.GetUndoCount(), 1);
+            EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, 29);
+            t.Score.Undo(1);
+            EXPECT_EQ(t.Saved(), before);
+        }
+    }
+    // Nothing selected: the notes at the cursor, in every voice.
+    TEntryScore t(0, 4 * 256 + 4, 1, 2);
+    TCvNote* a = NoteAt(t, 4, E, 128);
+    TCvNote* b = t.Note(0, 128, 128, 4 * 7 + B, 0x01);
+    t.Lay();
+    t.At(0, 128);
+    t.Score.HalfToneSelection();
+    EXPECT_EQ(Written(*a), "4:3 b");
+    EXPECT_EQ(Written(*b), "5:0 b");
+}
+
+TEST(SelectionPitch, TablatureFretsAndStrings)
+{
+    struct {
+        int Fret; // stored byte: the fret + 1
+        bool Up;
+        int Want;
+        const char* Pitch; // on the string tuned to E (52)
+    } cases[] = {{1, true, 2, "4:3"},    {24, true, 1, "4:2"}, {5, false, 4, "4:4"},
+                 {1, false, 24, "6:1 #"}, {0, false, 24, "6:1 #"}, {0, true, 1, "4:2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Fret << (c.Up ? " up" : " down"));
+        TEntryScore t(0);
+        TCvStaff* staff = t.Staff(0);
+        staff->SetTablature(true);
+        staff->SetFretCount(24);
+        staff->SetTuning(1, 52);
+        TCvNote* n = NoteAt(t, 4, C, 0);
+        t.Lay();
+        // As the layout may have chosen a string and fret for the note.
+        n->PutU8(NoteBlock::StringNumber, 1);
+        n->PutU8(NoteBlock::Fret, static_cast<uint8_t>(c.Fret));
+        Select(t, {n});
+        t.Score.StepTabFret(c.Up);
+        EXPECT_EQ(n->GetU8(NoteBlock::Fret), c.Want);
+        EXPECT_EQ(Written(*n), c.Pitch);
+        EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, 18);
+    }
+    // Ctrl+Up on a tablature note takes the string above; the fret stays.
+    TEntryScore t(0);
+    t.Staff(0)->SetTablature(true);
+    TCvNote* n = NoteAt(t, 4, C, 0);
+    t.Lay();
+    n->PutU8(NoteBlock::StringNumber, 2);
+    n->PutU8(NoteBlock::Fret, 3);
+    Select(t, {n});
+    t.Score.MoveSelectionUpDown(-1);
+    EXPECT_EQ(n->GetU8(NoteBlock::StringNumber), 3);
+    EXPECT_EQ(n->GetU8(NoteBlock::Fret), 3);
+    // Below string 0 nothing changes.
+    n->PutU8(NoteBlock::StringNumber, 0);
+    t.Lay();
+    Select(t, {n});
+    t.Score.MoveSelectionUpDown(1);
+    EXPECT_EQ(n->GetU8(NoteBlock::StringNumber), 0);
+}
+
+using namespace UndoRows;
+
+// A random few notes of a measure of the first part, and with them the
+// first note of voice 1, an E in the fixture.
+void SelectNotes(TUndoScore& t, TRandom& r)
+{
+    t.View.ClearSelection();
+    TCvPiece* piece = t.Score.GetPiece(0);
+    if (!piece || piece->PartCount() == 0 || piece->GetPart(0)->MeasureCount() == 0) return;
+    TCvPart* part = piece->GetPart(0);
+    const int m = Pick(r, 0, part->MeasureCount() - 1);
+    t.Cursor(0, 0, m, 0, 0, 128);
+    bool first = true;
+    for (TCvItem* item : part->GetMeasure(m)->Items()) {
+        if (item->Kind() != ikNote || !item->Placement()) continue;
+        const bool voice1 = first && item->GetU8(NoteBlock::VoiceKey) == 1;
+        if (voice1) first = false;
+        if (voice1 || Pick(r, 0, 2) == 0) t.View.AddToSelection(item->Placement());
+    }
+}
+
+const TUndoRows SelectionPitchRows({
+    {"MoveSelectionUpDown", 21,
+     [](TUndoScore& t, TRandom& r) {
+         SelectNotes(t, r);
+         static const int directions[] = {-7, -1, 1, 7};
+         t.Score.MoveSelectionUpDown(directions[Pick(r, 0, 3)]);
+         t.View.ClearSelection();
+     }},
+    {"TransposeSelection", 21,
+     [](TUndoScore& t, TRandom& r) {
+         SelectNotes(t, r);
+         t.Score.TransposeSelection(Pick(r, -13, 13));
+         t.View.ClearSelection();
+     }},
+    {"StepTabFret on the tablature staff", 18,
+     [](TUndoScore& t, TRandom& r) {
+         t.View.ClearSelection();
+         TCvPiece* piece = t.Score.GetPiece(0);
+         if (!piece || piece->PartCount() == 0) return;
+         TCvPart* part = piece->GetPart(0);
+         const int m = Pick(r, 0, std::max(part->MeasureCount() - 1, 0));
+         if (m >= part->MeasureCount()) return;
+         for (TCvItem* item : part->GetMeasure(m)->Items())
+             if (item->Kind() == ikNote && item->Placement() && (item->GetU8(NoteBlock::VoiceKey) >> 4) == 1)
+                 t.View.AddToSelection(item->Placement());
+         t.Score.StepTabFret(Pick(r, 0, 1) == 1);
+         t.View.ClearSelection();
+     }},
+    {"HalfToneSelection", 29,
+     [](TUndoScore& t, TRandom& r) {
+         SelectNotes(t, r);
+         t.Score.HalfToneSelection();
+         t.View.ClearSelection();
+     }},
+});
+
+} // namespace
