@@ -5,9 +5,7 @@
 
 namespace {
 
-// The key table's commands on a view and its score. Commands whose operation
-// the view or the score does not offer yet are marked "not yet offered": the
-// key is consumed and nothing changes.
+// The key table's commands on a view and its score.
 class TCvWindowKeyCommands final : public TCvKeyCommands {
 public:
     explicit TCvWindowKeyCommands(TCvWindow& View) : V(View), S(*View.Score()) {}
@@ -45,10 +43,10 @@ public:
     void CursorRight(bool Shift) override { V.CursorRight(Shift); }
     void CursorUp() override { V.CursorUp(); }
     void CursorDown() override { V.CursorDown(); }
-    void DeleteAtCursor(bool) override {} // not yet offered
+    void DeleteAtCursor(bool Backspace) override { V.DeleteAtCursor(Backspace); }
 
     void CopyToClipboard() override { V.CopyToClipboard(); }
-    void CutToClipboard() override {} // not yet offered
+    void CutToClipboard() override { V.CutToClipboard(); }
     void PasteFromClipboard(int Mode) override { V.PasteFromClipboard(static_cast<uint8_t>(Mode)); }
 
     void InsertMeasures(int Count, bool ActivePartOnly, bool Before) override
@@ -56,15 +54,15 @@ public:
         S.InsertMeasures(Count, ActivePartOnly, Before);
     }
     void DeleteMeasures(int Count, bool ActivePartOnly) override { S.DeleteMeasures(Count, ActivePartOnly); }
-    void MoveSymbolsToNote(int) override {}        // not yet offered
-    void MoveSelectionInTime(int) override {}      // not yet offered
+    void MoveSymbolsToNote(int Direction) override { S.MoveSymbolsToNote(Direction); }
+    void MoveSelectionInTime(int Direction) override { S.MoveSelectionInTime(Direction); }
     void MoveSelectionAlt(int) override {}         // an empty operation of the score
     void ResizeSelection(int Direction) override { S.ResizeSelection(Direction); }
     void MoveStaff(int Delta) override { S.MoveStaff(Delta); }
-    void MoveSelectionUpDown(int) override {}      // not yet offered
+    void MoveSelectionUpDown(int Direction) override { S.MoveSelectionUpDown(Direction); }
     void NudgeSelectionVertically(int Direction) override { S.NudgeSelectionVertically(Direction); }
     void SetSelectionUpDown(int Direction) override { S.SetSelectionUpDown(Direction); }
-    void StepTabFret(bool) override {}             // not yet offered
+    void StepTabFret(bool Up) override { S.StepTabFret(Up); }
     void Undo(int Count) override { S.Undo(Count); }
     void Redo(int Count) override { S.Redo(Count); }
 
