@@ -7,6 +7,7 @@
 #include "score/layout/CalcItem.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/layout/PlacedItems.h"
 #include "score/model/Column.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
@@ -208,13 +209,6 @@ TCvMark* ApplyToItem(TCvScore& Score, TCvItem& Item, uint8_t Code, int Variant, 
     }
 }
 
-int ElementPage(const TCvCalcItem& E)
-{
-    if (E.Row && E.Row->Page) return E.Row->Page->PageIndex;
-    if (E.Layout && E.Layout->System && E.Layout->System->Page) return E.Layout->System->Page->PageIndex;
-    return NoSelectionPage;
-}
-
 bool DesignObjectOwner(const TCvItem& Item)
 {
     return dynamic_cast<TCvScore*>(Item.Owner()) || dynamic_cast<TCvPart*>(Item.Owner());
@@ -252,7 +246,7 @@ TCvMark* TCvScore::ApplyNoteSymbol(TCvItem* Item, uint8_t Code, int Variant, int
             if (!list) continue;
             for (const TCvCalcItem* e : *list) {
                 if (!e || !e->Item || (e->Item->Kind() != ikNote && e->Item->Kind() != ikPause)) continue;
-                low = std::min(low, ElementPage(*e));
+                if (const int page = CvPlaced::PlacedPage(*e); page >= 0) low = std::min(low, page);
                 if (std::find(work.begin(), work.end(), e->Item) != work.end()) continue;
                 work.push_back(e->Item);
                 measures.push_back(e->Item->GetMeasure());

@@ -3,6 +3,7 @@
 // into tied pieces. The played timing is kept in the note's playback values.
 
 #include "score/edit/Entry.h"
+#include "score/edit/SelectionWork.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/RhythmItems.h"
@@ -168,23 +169,6 @@ struct TRecordedNote {
     bool Trim;
 };
 
-// Flag count of a duration in bits 4-6 of the second flag byte; other
-// durations leave the bits as they are.
-void SetFlagCount(TCvNote& Note, int d)
-{
-    int count = -1;
-    switch (d) {
-    case 4: count = 4; break;
-    case 8: count = 3; break;
-    case 16: count = 2; break;
-    case 32: count = 1; break;
-    case 64: count = 0; break;
-    default: return;
-    }
-    const uint8_t old = Note.GetU8(NoteBlock::Beam);
-    Note.PutU8(NoteBlock::Beam, static_cast<uint8_t>((old & 0x8F) | (count << 4)));
-}
-
 // One note (or one tied piece) at t; the length it took, which a chord it
 // joins decides.
 TCvNote* NoteStep(const TRecordedNote& A, TCvMeasure& M, int t, int D, int& d, int Rem, int L,
@@ -221,7 +205,7 @@ TCvNote* NoteStep(const TRecordedNote& A, TCvMeasure& M, int t, int D, int& d, i
     note->PutU8(NoteBlock::ScoreByte, static_cast<uint8_t>(score.SymbolFontIndex));
     if (!A.Trim) note->PutI16(NoteBlock::PlayOffset, static_cast<int16_t>(A.Offset));
     M.InsertItem(std::clamp(score.FindItemInsertIndex(&M, A.Key, 0, t), 0, M.ItemCount()), note);
-    SetFlagCount(*note, d);
+    CvSelection::SetFlagCount(*note, d);
     if (chord) M.SortChord(A.Key, t, true);
 
     bool own = false;

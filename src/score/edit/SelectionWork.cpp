@@ -105,10 +105,12 @@ void TCvSelectionWork::End(bool MarkAgain, bool Quiet)
 
 namespace CvSelection {
 
-void SetFlagCount(TCvItem& Note)
+void SetFlagCount(TCvItem& Note) { SetFlagCount(Note, Note.GetU16(NoteBlock::Length)); }
+
+void SetFlagCount(TCvItem& Note, int Notated)
 {
     int count;
-    switch (Note.GetU16(NoteBlock::Length)) {
+    switch (Notated) {
     case 4: count = 4; break;
     case 8: count = 3; break;
     case 16: count = 2; break;

@@ -82,8 +82,9 @@ namespace CvSelection {
 
 // The flag count of a note (bits 4-6 of block byte 17) from its notated
 // value: 4 for 4 ticks, 3 for 8, 2 for 16, 1 for 32, 0 for 64; other values
-// leave the bits.
+// leave the bits. The first form takes the value from the note's length.
 void SetFlagCount(TCvItem& Note);
+void SetFlagCount(TCvItem& Note, int Notated);
 bool IsChordMember(const TCvItem& Note);
 // The other notes of Measure at Note's voice key and position.
 std::vector<TCvItem*> ChordPartners(const TCvMeasure& Measure, const TCvItem& Note);

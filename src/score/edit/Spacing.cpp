@@ -10,6 +10,7 @@
 #include "score/layout/CalcItem.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/layout/PlacedItems.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/items/Mark.h"
@@ -299,15 +300,6 @@ bool ResetOffsets(TCvItem& Item)
     return true;
 }
 
-// The layout page an element stands on; -1 when it is not placed.
-int ElementPage(const TCvCalcItem& Element)
-{
-    if (Element.Row && Element.Row->Page) return Element.Row->Page->PageIndex;
-    if (Element.Layout && Element.Layout->System && Element.Layout->System->Page)
-        return Element.Layout->System->Page->PageIndex;
-    return -1;
-}
-
 } // namespace
 
 void TCvScore::DefaultPosition()
@@ -327,7 +319,7 @@ void TCvScore::DefaultPosition()
             for (TCvCalcItem* element : *sel->Measures[index]) {
                 if (!element) continue;
                 selected = true;
-                const int at = ElementPage(*element);
+                const int at = CvPlaced::PlacedPage(*element);
                 if (element->Role == prBarline) {
                     if (!piece) continue;
                     const int before = piece->ColumnCount();

@@ -2,6 +2,7 @@
 #include "score/layout/CalcItem.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/layout/PlacedItems.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/Measure.h"
@@ -180,10 +181,8 @@ TPoint TCvWindow::PageClientOrigin(int PageIndex) const
 
 int TCvWindow::ElementPage(PCvCalcItem E) const
 {
-    if (E->Row && E->Row->Page)
-        return E->Row->Page->PageIndex;
-    if (E->Layout && E->Layout->System && E->Layout->System->Page)
-        return E->Layout->System->Page->PageIndex;
+    if (const int placed = CvPlaced::PlacedPage(*E); placed >= 0)
+        return placed;
     if (!FScore)
         return -1;
     // A page object: the page whose items hold it.

@@ -1,6 +1,7 @@
 #include "score/layout/PlacedItems.h"
 
 #include "platform/Text.h"
+#include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
@@ -11,6 +12,14 @@
 #include "score/model/items/Vorschlag.h"
 
 namespace CvPlaced {
+
+int PlacedPage(const TCvCalcItem& Element)
+{
+    if (Element.Row && Element.Row->Page) return Element.Row->Page->PageIndex;
+    if (Element.Layout && Element.Layout->System && Element.Layout->System->Page)
+        return Element.Layout->System->Page->PageIndex;
+    return -1;
+}
 
 bool Separated(const TCvPiece* Piece) { return Piece && Piece->SeparatedStaves() != 0; }
 

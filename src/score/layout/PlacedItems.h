@@ -23,6 +23,9 @@ int NotePosition(const TCvItem& Note);
 // The time position an element is spaced and placed at: a note's as above,
 // an accidental's or a dot's that of the note or rest it belongs to.
 int Position(const TCvItem& Item);
+// The layout page an element stands on, through its row or its system; -1
+// when it is not placed.
+int PlacedPage(const TCvCalcItem& Element);
 // The element's item is the only note or rest of its staff in the measure.
 bool AloneOnStaff(const TCvMeasureLayout& Record, const TCvCalcItem& Element);
 
