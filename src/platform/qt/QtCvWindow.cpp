@@ -110,6 +110,42 @@ void TQtCvWindow::ShowScrollBarHint(TScrollBar& Bar)
     QToolTip::showText(QCursor::pos(), QString::fromStdString(Bar.Hint()), q);
 }
 
+void TQtCvWindow::ShowHintAt(TPoint P, const std::string& Text)
+{
+    if (Text.empty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(mapToGlobal(QPoint(P.X, P.Y)), QString::fromStdString(Text), this);
+}
+
+void TQtCvWindow::SetPointerShape(TCursor Shape)
+{
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (Shape) {
+    case crNone: shape = Qt::BlankCursor; break;
+    case crCross: shape = Qt::CrossCursor; break;
+    case crIBeam: shape = Qt::IBeamCursor; break;
+    case crSizeNESW: shape = Qt::SizeBDiagCursor; break;
+    case crSizeNS: shape = Qt::SizeVerCursor; break;
+    case crSizeNWSE: shape = Qt::SizeFDiagCursor; break;
+    case crSizeWE: shape = Qt::SizeHorCursor; break;
+    case crUpArrow: shape = Qt::UpArrowCursor; break;
+    case crHourGlass: shape = Qt::WaitCursor; break;
+    case crDrag:
+    case crMultiDrag: shape = Qt::DragMoveCursor; break;
+    case crNoDrop:
+    case crNo: shape = Qt::ForbiddenCursor; break;
+    case crHSplit: shape = Qt::SplitHCursor; break;
+    case crVSplit: shape = Qt::SplitVCursor; break;
+    case crAppStart: shape = Qt::BusyCursor; break;
+    case crHelp: shape = Qt::WhatsThisCursor; break;
+    case crHandPoint: shape = Qt::PointingHandCursor; break;
+    case crSizeAll: shape = Qt::SizeAllCursor; break;
+    default: break;
+    }
+    setCursor(QCursor(shape));
+}
+
 void TQtCvWindow::InvalidateRect(const TRect& R, bool /*Erase*/)
 {
     const QRect r(R.Left, R.Top, R.Width(), R.Height());

@@ -50,6 +50,8 @@ private:
     void SetFocus() override { setFocus(Qt::OtherFocusReason); }
     void PostedCallsWaiting() override;
     void DrawOnWindow(const TRect& Changed, const std::function<void(TCanvas&)>& Draw) override;
+    void ShowHintAt(TPoint P, const std::string& Text) override;
+    void SetPointerShape(TCursor Shape) override;
 
     QScrollBar* BarOf(const TScrollBar& bar) const;
     TScrollBar& ViewBarOf(const QScrollBar* bar);

@@ -55,6 +55,7 @@ struct TCvCalcItem {
     uint8_t RowFlags = 0;
     TRect Box;
     TRect Box2;
-    TPoint DragOffset;
+    TPoint DragOffset;                  // drag offsets while the low four bits of Flags hold a drag state
+    uint16_t RefWidth = 0;              // slur: width at which its control offsets were set, 0 none
 };
 using PCvCalcItem = TCvCalcItem*;

@@ -82,6 +82,7 @@ PCvCalcItem TCvScore::NewMeasureElement(TCvMeasureLayout& Record, TCvItem* Item,
     e->RightWidth = 0;
     e->Extra = 0;
     e->RowFlags = 0;
+    e->RefWidth = 0;
     e->Box = TRect{};
     e->Box2 = TRect{};
     e->DragOffset = TPoint{};

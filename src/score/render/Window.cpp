@@ -163,6 +163,15 @@ void TCvWindow::SetShowNoteNames(bool Value)
     InvalidatePages();
 }
 
+void TCvWindow::SetPointerShape(TCursor Value)
+{
+    if (Value == FPointerShape)
+        return;
+    FPointerShape = Value;
+    if (FHost)
+        FHost->SetPointerShape(Value);
+}
+
 void TCvWindow::SetInsertKind(uint8_t Kind)
 {
     if (Kind == FInsertKind)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Colors.h"
+#include "platform/Cursors.h"
 #include "platform/Geometry.h"
 #include "platform/Keys.h"
 #include "platform/Object.h"
@@ -356,6 +357,41 @@ public:
     int32_t FAutoScrollX = 0, FAutoScrollY = 0;
     TPoint FDragStart, FDragPoint;
     bool FBandActive = false;
+
+    // Mouse drags of objects, handles and the selection. The drawing object
+    // being created (0 none; 30 slur, tie or slide in FSlurStyle, 202..207
+    // design objects), the handle grabbed and its element, what a handle drag
+    // would change (written by its feedback), and whether the drag feedback
+    // is on the window.
+    static constexpr int HandleSize = 6;
+    int32_t FDragKind = 0;
+    uint8_t FSlurStyle = 0; // 0 above, 1 below, 8 slide
+    int32_t FDragHandle = 0;
+    PCvCalcItem FDragElement = nullptr;
+    TCvPart* FDragTargetPart = nullptr;
+    TCvStaff* FDragTargetStaff = nullptr;
+    int32_t FDragTargetValue = 0;
+    bool FDragFeedbackShown = false;
+    // A press hit an element and armed a move of the selection, which waits
+    // for the pointer to pass the threshold; Ctrl with one element selected
+    // re-anchors instead. The notes palette arms note entry.
+    bool FItemPressed = false;
+    bool FMoveArmed = false;
+    bool FMoveWaiting = false;
+    bool FReanchorMove = false;
+    bool FNoteEntryArmed = false;
+    // The anchor the move feedback chose last: a measure record and the tick
+    // from its start. Kept from drag to drag.
+    TCvMeasureLayout* FAnchorMeasureRec = nullptr;
+    int32_t FAnchorTime = 0;
+    // The pointer shape over the window; the host shows it.
+    TCursor PointerShape() const { return FPointerShape; }
+    void SetPointerShape(TCursor Value);
+    TCursor FPointerShape = crDefault;
+    // Insert marker: the step last shown (diatonic steps, 0 = middle C) and
+    // whether the note tool shows the note-name hint.
+    int32_t FInsertStep = 0;
+    bool FShowInsertHint = true;
 
     // Text entry (input/WindowText.cpp): enters it on Element (texts and
     // lyric-class items only) or leaves it with nil; the element re-measured

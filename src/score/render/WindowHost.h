@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/Cursors.h"
 #include "platform/Geometry.h"
 
 #include <functional>
+#include <string>
 
 class TCanvas;
 class TScrollBar;
@@ -46,6 +48,10 @@ public:
     // feedback): Draw gets a canvas on the image in client pixels, then the
     // host shows the rectangle Changed.
     virtual void DrawOnWindow(const TRect& Changed, const std::function<void(TCanvas&)>& Draw) = 0;
+    // Shows Text as a tool tip at P (client pixels); an empty text hides it.
+    virtual void ShowHintAt(TPoint /*P*/, const std::string& /*Text*/) {}
+    // The pointer shape over the view's window.
+    virtual void SetPointerShape(TCursor /*Shape*/) {}
     // Whether buttons take the desktop's visual style.
     virtual bool ThemesEnabled() const { return false; }
 };

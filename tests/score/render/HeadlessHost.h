@@ -44,6 +44,12 @@ public:
     void ShowScrollBarHint(TScrollBar& Bar) override { ShownHints.push_back(Bar.Hint()); }
     void SetShowHint(bool Show) override { ShowHint = Show; }
     void SetFocus() override { ++FocusRequests; }
+    void ShowHintAt(TPoint P, const std::string& Text) override
+    {
+        HintPoint = P;
+        HintText = Text;
+    }
+    void SetPointerShape(TCursor Shape) override { PointerShape = Shape; }
     // Draws on WindowCanvas when a test set one; records what was shown.
     void DrawOnWindow(const TRect& Changed, const std::function<void(TCanvas&)>& Draw) override
     {
@@ -76,6 +82,9 @@ public:
     int FocusRequests = 0;
     bool ShowHint = true;
     std::vector<std::string> ShownHints;
+    TPoint HintPoint;
+    std::string HintText;
+    TCursor PointerShape = crDefault;
     TCanvas* WindowCanvas = nullptr;
     int WindowDraws = 0;
     std::vector<TRect> Shown;
