@@ -393,6 +393,12 @@ public:
     int32_t FInsertStep = 0;
     bool FShowInsertHint = true;
 
+    // Applying a selection move (input/WindowSelectionMove.cpp): every
+    // selected element shifted by DX, DY client pixels, notes to another pitch
+    // or string, page objects across pages, one element re-anchored while
+    // FReanchorMove is set; one undo step, then the recalculation.
+    void ApplySelectionMove(int32_t DX, int32_t DY);
+
     // Text entry (input/WindowText.cpp): enters it on Element (texts and
     // lyric-class items only) or leaves it with nil; the element re-measured
     // locally, Rotate giving the turned text's bounding box.
@@ -775,5 +781,7 @@ namespace CvEditor {
 void ScrollButtonPoint(const TCvWindow& View, bool Horizontal, int Which, TPoint& Point);
 // Client point of ruler marker 1..6 of a view; (0, 0) for another number.
 void RuleMarkerPoint(const TCvWindow& View, int Marker, TPoint& Point);
+// The selection record of a view for Owner (a piece); nil when it has none.
+TCvSelPiece* FindWindowSelPiece(const TCvWindow& View, const TObject* Owner);
 
 } // namespace CvEditor
