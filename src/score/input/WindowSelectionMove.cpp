@@ -234,7 +234,12 @@ private:
     void Object(TCvItem& Item)
     {
         Frame.SetKind(ukMoveObjects);
-        Frame.RecordObject(&Item);
+        const TCvUndoStep* step = Frame.Step();
+        // A step of owners gives back no single objects: their whole list is recorded.
+        if (step && step->Kind != ukMoveObjects)
+            Frame.RecordList(dynamic_cast<TCvItemListOwner*>(Item.Owner()));
+        else
+            Frame.RecordObject(&Item);
     }
 
     // A staff element stands for its measure column: the column's offset moves.

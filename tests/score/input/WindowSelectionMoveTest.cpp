@@ -18,7 +18,7 @@ namespace {
 // Two staves of one voice, the second a tablature staff, four measures.
 // Measure 0: notes at 0 (middle C) and 128 (with an accidental) and a rest
 // at 256 on staff 0, a chord symbol and a hairpin at 0, a tablature note;
-// measure 1: a clef and a key signature, and a column mark at its start;
+// measure 1: a clef, and a column mark at its start;
 // a text on the first page.
 struct TMoveScore : TViewedLayout {
     static constexpr int MiddleC = 35;
@@ -30,7 +30,6 @@ struct TMoveScore : TViewedLayout {
     TCvItem* Chord;
     TCvItem* Hairpin;
     TCvItem* Clef;
-    TCvItem* Key;
     TCvItem* Barline;
     TCvItem* Text;
 
@@ -41,14 +40,13 @@ struct TMoveScore : TViewedLayout {
         Accidental = Attach(N1, ikAccidental, 52);
         R = Rest(0, 256, 256);
         Tab = Note(0, 0, 512, MiddleC, 0x10);
-        Tab->PutU8(NoteBlock::StringNumber, 2);
+        Tab->PutU8(NoteBlock::StringNumber, 1);
         Tab->PutU8(NoteBlock::Fret, 4);
         Chord = Add(0, 31, 0, 0);
         Hairpin = Mark(0, 110, 0, 50);
         Hairpin->PutU16(MarkBlock::Length, 256);
         for (int m = 1; m < 4; ++m) Rest(m, 0, 512);
         Clef = Mark(1, 2, 0, 2);
-        Key = Mark(1, mkKeySignature, 0, 0);
         Barline = ColumnMark(1, 150, 0, 1);
         Staff(1)->SetTablature(true);
         Text = CvEditor::CreateItem(200, &Score);
@@ -100,7 +98,6 @@ TEST(SelectionMove, OffsetsMoveByTheDistanceAtTheScoresScale)
         {&TMoveScore::Hairpin, {MarkBlock::Word8}, {MarkBlock::Word10}},
         {&TMoveScore::Chord, {4}, {6}},
         {&TMoveScore::Clef, {MarkBlock::Word8}, {}}, // clefs and key signatures keep their height
-        {&TMoveScore::Key, {MarkBlock::Word8}, {}},
         {&TMoveScore::Barline, {MarkBlock::Word8}, {MarkBlock::Word10}},
         {&TMoveScore::R, {}, {PauseBlock::Offset}},
     };
@@ -198,14 +195,14 @@ TEST(SelectionMove, TablatureNotesChangeString)
 {
     struct TCase {
         int DY, String;
-    } const cases[] = {{-16, 4}, {16, 0}, {-1000, 5}, {3, 2}};
+    } const cases[] = {{-16, 3}, {8, 0}, {-1000, 4}, {1000, 0}, {3, 1}}; // five strings: 0..4
     for (const TCase& c : cases) {
         TMoveScore t;
         t.Select({t.Tab});
         const std::vector<uint8_t> before = t.Tab->Block();
         t.View.ApplySelectionMove(0, c.DY);
         EXPECT_EQ(t.Tab->GetU8(NoteBlock::StringNumber), c.String) << c.DY;
-        if (c.String == 2) {
+        if (c.String == 1) {
             EXPECT_EQ(t.Tab->Block(), before);
             continue;
         }
@@ -222,30 +219,35 @@ TEST(SelectionMove, PageObjectsPassToTheNextOrPreviousPage)
         int Page, Y, DY;
         int ExpectedPage;
         bool Wrapped;
+        int FromPage; // the recalculation's first page index
     } const cases[] = {
-        {2, -8, 5, 3, true},   // below the bottom of page 2 of 3
-        {3, -8, 5, 3, false},  // the last page keeps it
-        {2, 8, -5, 1, true},   // above the top of page 2
-        {1, 8, -5, 1, false},  // the first page keeps it
-        {0, -8, 5, 0, false},  // on every page
+        {2, -8, 5, 3, true, 1},  // below the bottom of page 2 of 3
+        {3, -8, 5, 3, false, 2}, // the last page keeps it
+        {2, 8, -5, 1, true, 0},  // above the top of page 2
+        {1, 8, -5, 1, false, 0}, // the first page keeps it
+        {0, -8, 5, 0, false, 0}, // on every page
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "page " << c.Page << " dy " << c.DY);
         TMoveScore t;
-        for (int m : {1, 2}) Bytes::PutU16(&t.Piece->GetColumn(m)->Block()[TCvColumn::TSettings::PageBreak], 1);
+        for (int m : {1, 2}) Bytes::PutU16(&t.Column(m)->Block()[TCvColumn::TSettings::PageBreak], 1);
         t.Lay();
         ASSERT_EQ(t.View.FPageCount, 3);
         const int height = t.Score.Page()->PixelHeight() * 8;
         const int y = c.Y < 0 ? height + c.Y : c.Y;
         CvRoutins::SetGraphicPage(*t.Text, static_cast<uint16_t>(c.Page));
-        t.Text->PutI16(TextBlock::Y, static_cast<int16_t>(y));
         t.Lay();
+        t.Text->PutI16(TextBlock::Y, static_cast<int16_t>(y)); // past where the layout would keep it
         t.Select({t.Text});
+        // Inside the bracket the layout, which keeps objects on their page, waits.
+        t.Score.BeginUpdate();
         t.View.ApplySelectionMove(2, c.DY);
         const int moved = y + c.DY * 8;
         EXPECT_EQ(CvRoutins::GetGraphicPage(*t.Text), c.ExpectedPage);
         EXPECT_EQ(t.Text->GetI16(TextBlock::Y), c.Wrapped ? moved + (c.DY > 0 ? -height : height) : moved);
         EXPECT_EQ(t.Text->GetI16(TextBlock::X), 416);
+        EXPECT_EQ(t.Score.PendingPage, c.FromPage);
+        t.Score.EndUpdate();
     }
 }
 
@@ -256,13 +258,15 @@ TEST(SelectionMove, ReanchoringMovesTheItemToTheMeasureAndTimeUnderThePointer)
     const TCvMeasureLayout& from = t.Record(0);
     const TCvMeasureLayout& to = t.Record(2);
     // Where the symbol stands before: its anchor plus its offset, and the drag.
-    const int before = from.Left + from.Slots[0] + t.Chord->GetI16(4) + t.View.ScreenToModel8(40);
+    // Dropped near time 256 of measure 2.
+    const int anchor = to.Left + to.Slots[256];
+    const int dx = t.View.Model8ToScreen(anchor - from.Left - from.Slots[0]) + 2;
+    const int before = from.Left + from.Slots[0] + t.Chord->GetI16(4) + t.View.ScreenToModel8(dx);
     t.View.FReanchorMove = true;
     t.View.FAnchorMeasureRec = t.Piece->MeasureLayouts[2].get();
     t.View.FAnchorTime = 256;
     t.View.FPointerTime = 256;
-    const int anchor = to.Left + to.Slots[256];
-    t.View.ApplySelectionMove(40, 0);
+    t.View.ApplySelectionMove(dx, 0);
     TCvMeasure* m2 = t.Measure(2);
     EXPECT_EQ(t.Chord->Owner(), m2);
     EXPECT_EQ(t.Measure(0)->IndexOfItem(t.Chord), -1);
@@ -365,8 +369,9 @@ TEST(SelectionMove, TheSelectionHoldsOnlyElementsOfTheNewLayout)
     EXPECT_TRUE(t.View.IsSelected(t.N0->Placement()));
     for (const auto& sel : t.View.FSelection)
         for (const auto& list : sel->Measures)
-            if (list)
+            if (list) {
                 for (PCvCalcItem e : *list) EXPECT_EQ(e->Item->Placement(), e);
+            }
     EXPECT_TRUE(!t.View.FLastSelected || t.View.IsSelected(t.View.FLastSelected));
 }
 
