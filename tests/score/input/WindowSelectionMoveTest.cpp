@@ -77,6 +77,13 @@ struct TMoveScore : TViewedLayout {
     int16_t ColumnOffset(int m) { return Piece->GetColumn(m)->NumberOffset(); }
 };
 
+std::vector<uint8_t> Saved(TCvScore& Score)
+{
+    TMemoryStream s;
+    Score.WriteScoreStream(s);
+    return s.TakeBytes();
+}
+
 // The words a move changes in one kind, which the distance moves.
 struct TWords {
     TCvItem* TMoveScore::*Item;
@@ -254,6 +261,7 @@ TEST(SelectionMove, PageObjectsPassToTheNextOrPreviousPage)
 TEST(SelectionMove, ReanchoringMovesTheItemToTheMeasureAndTimeUnderThePointer)
 {
     TMoveScore t;
+    const auto saved = Saved(t.Score);
     t.Select({t.Chord});
     const TCvMeasureLayout& from = t.Record(0);
     const TCvMeasureLayout& to = t.Record(2);
@@ -274,6 +282,8 @@ TEST(SelectionMove, ReanchoringMovesTheItemToTheMeasureAndTimeUnderThePointer)
     EXPECT_EQ(t.Chord->GetU16(0), 256);
     EXPECT_EQ(anchor + t.Chord->GetI16(4), before); // it stays where it was dropped
     EXPECT_TRUE(t.View.IsSelected(t.Chord->Placement()));
+    t.Score.Undo(1);
+    EXPECT_EQ(Saved(t.Score), saved);
 }
 
 TEST(SelectionMove, ReanchoringInItsOwnMeasureTakesTheSortedPlace)
@@ -299,14 +309,19 @@ TEST(SelectionMove, ReanchoredColumnMarksGoToTheEndOfTheAnchorsColumn)
         TMoveScore t;
         t.Barline->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
         t.Lay();
+        ASSERT_LT(t.Piece->ColumnCount(), 4);
+        const auto before = Saved(t.Score);
         t.Select({t.Barline});
         t.View.FReanchorMove = true;
         t.View.FAnchorMeasureRec = t.Piece->MeasureLayouts[3].get();
         t.View.ApplySelectionMove(0, 0);
-        TCvColumn* c3 = t.Piece->GetColumn(3);
+        TCvColumn* c3 = t.Piece->GetColumn(3); // made for it
+        ASSERT_NE(c3, nullptr);
         EXPECT_EQ(t.Barline->Owner(), c3);
         EXPECT_EQ(c3->Items().back(), t.Barline);
         EXPECT_EQ(t.Barline->GetU16(MarkBlock::Position), position ? 512 : 0);
+        t.Score.Undo(1);
+        EXPECT_EQ(Saved(t.Score), before);
     }
 }
 
