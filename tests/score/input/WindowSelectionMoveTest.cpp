@@ -390,6 +390,34 @@ TEST(SelectionMove, TheSelectionHoldsOnlyElementsOfTheNewLayout)
     EXPECT_TRUE(!t.View.FLastSelected || t.View.IsSelected(t.View.FLastSelected));
 }
 
+TEST(SelectionMove, ReanchoredDynamicsAskForTheirRecalculation)
+{
+    struct TCase {
+        bool Reanchor;
+        TCvItem* TMoveScore::*Item;
+        bool AutoVelocity;
+        int Fired;
+    } const cases[] = {
+        {true, &TMoveScore::Hairpin, true, 1},
+        {false, &TMoveScore::Hairpin, true, 0},
+        {true, &TMoveScore::Hairpin, false, 0},
+        {true, &TMoveScore::Chord, true, 0},
+    };
+    for (const TCase& c : cases) {
+        TMoveScore t;
+        t.Score.AutoVelocity = c.AutoVelocity;
+        t.Score.AutoEffect = false;
+        int fired = 0;
+        t.Score.OnRecalculate = [&](TObject* Sender) { fired += Sender == &t.View; };
+        t.Select({t.*c.Item});
+        t.View.FReanchorMove = c.Reanchor;
+        t.View.FAnchorMeasureRec = t.Piece->MeasureLayouts[0].get();
+        t.View.FAnchorTime = 0;
+        t.View.ApplySelectionMove(4, 4);
+        EXPECT_EQ(fired, c.Fired) << c.Reanchor << c.AutoVelocity;
+    }
+}
+
 TEST(SelectionMove, FindWindowSelPieceGivesTheViewsRecordOfAPiece)
 {
     TMoveScore t;
