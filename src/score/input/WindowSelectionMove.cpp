@@ -35,6 +35,7 @@
 #include "score/render/Window.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <initializer_list>
 #include <unordered_set>
@@ -136,11 +137,11 @@ int TickX(const TCvMeasureLayout& R, int T)
 class TSelectionMove {
 public:
     TSelectionMove(TCvWindow& View, TCvScore& Score, int DX, int DY)
-        : V(View), S(Score), Frame(Score, ukMoveOwners, false), DX(DX), DY(DY)
+        : V(View), S(Score), Frame(Score, ukMoveOwners, false), DY(DY)
     {
         ScalePercent = S.Scale() > 0 ? S.Scale() : 100;
-        MusicX = V.ScreenToModel8(static_cast<int>(static_cast<int64_t>(DX) * 100 / ScalePercent));
-        MusicY = V.ScreenToModel8(static_cast<int>(static_cast<int64_t>(DY) * 100 / ScalePercent));
+        MusicX = V.ScreenToModel8(AtScale(DX));
+        MusicY = V.ScreenToModel8(AtScale(DY));
         PageX = V.ScreenToModel8(DX);
         PageY = V.ScreenToModel8(DY);
     }
@@ -413,13 +414,18 @@ private:
         return measure;
     }
 
+    // A screen distance as the score's scale enlarges or shrinks it.
+    int AtScale(int Pixels) const
+    {
+        return static_cast<int>(std::clamp<int64_t>(int64_t{Pixels} * 100 / ScalePercent, INT_MIN, INT_MAX));
+    }
     // A layout distance as an offset at the score's scale.
     int64_t Rescaled(int64_t Distance) const { return Distance * 100 / ScalePercent; }
 
     TCvWindow& V;
     TCvScore& S;
     TCvEditFrame Frame;
-    const int DX, DY;
+    const int DY;
     int ScalePercent = 100;
     int MusicX = 0, MusicY = 0, PageX = 0, PageY = 0;
     std::vector<TCvItem*> Items;

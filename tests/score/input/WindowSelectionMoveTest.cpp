@@ -186,6 +186,25 @@ TEST(SelectionMove, NotesChangeStep)
     }
 }
 
+TEST(SelectionMove, ScalesThatComeToNothingAreTakenAsTheLeastThatCounts)
+{
+    TMoveScore t;
+    t.Select({t.Hairpin, t.N0});
+    t.View.FLastSelected = nullptr;
+    const int x = t.Hairpin->GetI16(MarkBlock::Word8);
+    // Inside the bracket the layout never sees the settings.
+    t.Score.BeginUpdate();
+    const double space = t.Score.Page()->GetDimension(TCvPage::diLineSpace);
+    t.Score.Page()->SetDimension(TCvPage::diLineSpace, 0);
+    t.Score.SetScale(0);
+    t.View.ApplySelectionMove(3, 2);
+    EXPECT_EQ(t.Hairpin->GetI16(MarkBlock::Word8), x + 24);    // as at scale 100
+    EXPECT_EQ(TMoveScore::Step(*t.N0), TMoveScore::MiddleC - 4); // a staff space of one pixel
+    t.Score.SetScale(100);
+    t.Score.Page()->SetDimension(TCvPage::diLineSpace, space);
+    t.Score.EndUpdate();
+}
+
 TEST(SelectionMove, OtherNotesFollowTheDistanceAndAccidentalsStay)
 {
     TMoveScore t;
