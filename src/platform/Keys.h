@@ -33,9 +33,11 @@ constexpr uint16_t Divide = 0x6F;
 constexpr uint16_t F1 = 0x70;
 } // namespace VKey
 
-// Modifier keys and mouse buttons held during an input event.
+// Modifier keys and mouse buttons held during an input event; ssDouble marks
+// the press of a double click.
 using TShiftState = uint8_t;
-enum : TShiftState { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32 };
+enum : TShiftState { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
+enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 
 // Key events of a control: the key (set to 0 to consume it) and the shift state.
 using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
@@ -44,6 +46,10 @@ using TKeyPressEvent = std::function<void(TObject* Sender, uint16_t& Key)>;
 // A wheel turn; Handled set to true stops the control's own handling.
 using TMouseWheelEvent =
     std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
+
+// Mouse events of a view: the button (press and release), the shift state and client pixels.
+using TViewMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TViewMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 
 // Sums wheel turns so that a fine-grained device (a touchpad) steps no
 // faster than a notched wheel: a step for each whole notch of 120.

@@ -47,6 +47,10 @@ TScoreWindow::TScoreWindow(const std::string& FileName, TMidiDevices* Devices)
     play->addSeparator();
     FillDeviceMenu(play->addMenu("MIDI Output"));
     FillInputMenu(play->addMenu("MIDI Input"));
+    // The views' timer step: auto-scroll while dragging, the cursor's blink.
+    auto* tick = new QTimer(this);
+    connect(tick, &QTimer::timeout, this, [this] { FScore.TickWindows(); });
+    tick->start(20);
     FPlayTimer->setInterval(10);
     connect(FPlayTimer, &QTimer::timeout, this, [this] { PlayTimerTick(); });
     resize(1000, 800);

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -23,6 +24,8 @@ TQtCvWindow::TQtCvWindow(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     // Input methods commit their text to the view as typed characters.
     setAttribute(Qt::WA_InputMethodEnabled);
+    // Moves without a button reach the view too (hover cursors, hints, insert feedback).
+    setMouseTracking(true);
     ConnectBar(FHorz);
     ConnectBar(FVert);
     FView.SetHost(this);
@@ -368,4 +371,53 @@ void TQtCvWindow::wheelEvent(QWheelEvent* event)
         }
     }
     event->setAccepted(handled);
+}
+
+void TQtCvWindow::MouseButton(QMouseEvent* event, bool Press, TShiftState Extra)
+{
+    TMouseButton button;
+    switch (event->button()) {
+    case Qt::LeftButton: button = mbLeft; break;
+    case Qt::RightButton: button = mbRight; break;
+    case Qt::MiddleButton: button = mbMiddle; break;
+    default: event->ignore(); return;
+    }
+    // A press reports the buttons held with it; a release those still held.
+    const TShiftState shift = ShiftOf(event->modifiers(), event->buttons()) | Extra;
+    const QPoint p = event->position().toPoint();
+    try {
+        if (Press)
+            FView.MouseDown(button, shift, p.x(), p.y());
+        else
+            FView.MouseUp(button, shift, p.x(), p.y());
+    } catch (const std::exception& e) {
+        qWarning("A mouse click in the score view failed: %s", e.what());
+    }
+    event->accept();
+}
+
+void TQtCvWindow::mousePressEvent(QMouseEvent* event)
+{
+    MouseButton(event, true, 0);
+}
+
+void TQtCvWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    MouseButton(event, true, ssDouble);
+}
+
+void TQtCvWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    MouseButton(event, false, 0);
+}
+
+void TQtCvWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    try {
+        FView.MouseMove(ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
+    } catch (const std::exception& e) {
+        qWarning("A mouse move in the score view failed: %s", e.what());
+    }
+    event->accept();
 }

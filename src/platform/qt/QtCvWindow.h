@@ -38,6 +38,10 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     int ClientWidth() const override { return width(); }
@@ -58,6 +62,8 @@ private:
     void ConnectBar(QScrollBar* bar);
     // A new image when the size or the device-pixel ratio changed.
     void FitImage();
+    // Hands a press (with ssDouble for a double click) or a release to the view.
+    void MouseButton(QMouseEvent* event, bool Press, TShiftState Extra);
 
     QScrollBar* FHorz;
     QScrollBar* FVert;

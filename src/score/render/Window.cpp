@@ -250,6 +250,7 @@ void TCvWindow::CMMouseEnter() {}
 void TCvWindow::CMMouseLeave()
 {
     DrawDragFeedback(false);
+    FDragFeedbackShown = false;
     FMouseInside = false;
 }
 

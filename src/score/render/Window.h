@@ -399,6 +399,28 @@ public:
     // FReanchorMove is set; one undo step, then the recalculation.
     void ApplySelectionMove(int32_t DX, int32_t DY);
 
+    // Mouse gestures (input/WindowMouse.cpp): X, Y client pixels; Shift holds
+    // the modifiers, the buttons and ssDouble. The ruler marker (1..6) and
+    // the visible page button (1..8) under a client point, 0 for none.
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void MouseMove(TShiftState Shift, int X, int Y);
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    int RuleMarkerAt(int X, int Y) const;
+    int PageButtonAt(int X, int Y) const;
+    // A slur, tie or slide (FSlurStyle) from the pressed note to the release point.
+    void AddSlurFromDrag(int X, int Y);
+    // Release steps: the band's selection, a ruler marker's change by D eighths, the drawn object.
+    void FinishBand(int X, int Y, bool Exclusive);
+    void ApplyRuleDrag(int Kind, int D);
+    void CreateDraggedObject();
+    TViewMouseEvent OnMouseDown, OnMouseUp;
+    TViewMouseMoveEvent OnMouseMove;
+    // Shown over the page area: the hand while panning, an armed tool's cursor.
+    TCursor FPageCursor = crDefault;
+    // Pen and fill of the drawing object a drag creates, set by whoever arms it.
+    uint8_t FLineWidth = 1, FLineStyle = 0, FPointStyles = 0, FBrushStyle = 1;
+    int32_t FLineColor = 0, FBrushColor = 0xFFFFFF;
+
     // Text entry (input/WindowText.cpp): enters it on Element (texts and
     // lyric-class items only) or leaves it with nil; the element re-measured
     // locally, Rotate giving the turned text's bounding box.

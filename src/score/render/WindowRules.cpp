@@ -282,7 +282,7 @@ void TCvWindow::DrawRuleDragGuide(int X, int Y, bool DrawNew)
     const int rw = FRule.Width();
     const int right = ClientWidth() - FVertScrollBar.Width();
     const int bottom = ClientHeight() - FHorzScrollBar.Height() - 1;
-    const int px = FPointerPoint.X, py = FPointerPoint.Y;
+    const int px = FDragPoint.X, py = FDragPoint.Y;
     const int h = FHorzScrollBar.Position(), v = FVertScrollBar.Position();
     auto guide = [&](bool Vertical, int At) {
         const TRect line = Vertical ? Rect(At, rw, At + 1, bottom + 1) : Rect(rw, At, right, At + 1);

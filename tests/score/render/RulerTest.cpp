@@ -189,7 +189,7 @@ TEST(RuleMarkers, DragGuidesAreDrawnOnTheWindow)
     for (const auto& c : cases) {
         window.Clear();
         t.View.FRuleDrag = c.Drag;
-        t.View.FPointerPoint = c.Last;
+        t.View.FDragPoint = c.Last;
         t.View.DrawRuleDragGuide(c.Now.X, c.Now.Y, true);
         std::vector<int> guides;
         for (const TCanvasCall* l : window.Find("LineTo")) {

@@ -1,0 +1,229 @@
+// Mouse gestures of the score view driven through the headless host: ruler
+// markers, page buttons, panning, hints and drawing objects made by a drag.
+
+#include "InputFixture.h"
+#include "score/model/items/Line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// One part of one staff, eight measures of quarter notes; the events the
+// view fires are counted.
+struct TGestureView : TViewedLayout {
+    std::vector<std::string> Events;
+
+    explicit TGestureView(int Measures = 8)
+    {
+        for (int m = 0; m < Measures; ++m)
+            for (int q = 0; q < 4; ++q)
+                Note(m, q * 128, 128, 30 + q);
+        Lay();
+        // As the document window places the strip: right of the left ruler.
+        View.SetButtonsOffset(90);
+        View.UpdateRuleMarkers();
+        View.OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) { Events.push_back("down"); };
+        View.OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) { Events.push_back("up"); };
+        View.OnItemClick = [this](TObject*, PCvCalcItem) { Events.push_back("item"); };
+        View.OnScoreClick = [this](TObject*) { Events.push_back("score"); };
+        View.OnChangeLevel = [this](TObject*) { Events.push_back("level"); };
+        View.OnChoosePage = [this](TObject*) { Events.push_back("choose"); };
+        View.OnAddState = [this](TObject*) { Events.push_back("addstate"); };
+    }
+
+    void Drag(TPoint From, TPoint To, TShiftState Shift = 0)
+    {
+        View.MouseDown(mbLeft, Shift | ssLeft, From.X, From.Y);
+        View.MouseMove(Shift | ssLeft, To.X, To.Y);
+        View.MouseUp(mbLeft, Shift, To.X, To.Y);
+    }
+    int W() const { return View.Rule().Width(); }
+    // A point inside each ruler marker's hit rectangle, in client pixels.
+    TPoint Marker(int Kind) const
+    {
+        const int h = View.HorzScrollBar().Position(), v = View.VertScrollBar().Position();
+        switch (Kind) {
+        case 1: return {View.FRuleSystemLeft - h, 4};
+        case 2: return {View.FRuleSystemRight - h, 4};
+        case 4: return {View.FRuleMeasureOffset - h, W() / 2 + 2};
+        case 5: return {View.FRuleNoteOffset - h, 4};
+        case 3: return {4, View.FRuleStaffTop - v};
+        default: return {W() / 2 + 2, View.FRuleStaffTop + View.FObjectLevel / 8 - v};
+        }
+    }
+};
+
+using TGetter = int16_t (TCvScore::*)();
+
+// Each marker applies its drag as a relative spacing change in one undo
+// step; the press fires OnMouseDown but no click event.
+TEST(MouseGestures, RulerMarkerDragsChangeSpacingInOneUndoStep)
+{
+    struct {
+        int Kind;
+        TGetter Get;
+    } cases[] = {{1, &TCvScore::GetStaffLeftOffset},
+                 {2, &TCvScore::GetStaffRightOffset},
+                 {4, &TCvScore::GetMeasureOffset},
+                 {5, &TCvScore::GetDoleOffset},
+                 {3, &TCvScore::GetStaffTopOffset}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        TGestureView t;
+        const TPoint from = t.Marker(c.Kind);
+        const bool horizontal = c.Kind != 3;
+        const TPoint to = horizontal ? TPoint{from.X + 16, from.Y} : TPoint{from.X, from.Y + 16};
+        const int undo = t.Score.GetUndoCount();
+        t.View.MouseDown(mbLeft, ssLeft, from.X, from.Y);
+        EXPECT_EQ(t.View.FRuleDrag, c.Kind);
+        t.View.MouseMove(ssLeft, to.X, to.Y);
+        t.View.MouseUp(mbLeft, 0, to.X, to.Y);
+        EXPECT_EQ(t.View.FRuleDrag, 0);
+        EXPECT_EQ(t.Events, (std::vector<std::string>{"down", "up"}));
+        // 16 pixels past the marker at zoom 100: 128 eighths.
+        EXPECT_EQ((t.Score.*c.Get)(), 128);
+        EXPECT_EQ(t.Score.GetUndoCount(), undo + 1);
+        t.Score.Undo(1);
+        EXPECT_EQ((t.Score.*c.Get)(), 0);
+    }
+}
+
+TEST(MouseGestures, LevelMarkerMovesWithoutTouchingTheScore)
+{
+    TGestureView t;
+    const TPoint from = t.Marker(6);
+    const int undo = t.Score.GetUndoCount();
+    t.Drag(from, {from.X, t.View.FRuleStaffTop + 10});
+    EXPECT_EQ(t.View.FObjectLevel, 80);
+    EXPECT_EQ(t.Score.GetUndoCount(), undo);
+    EXPECT_EQ(t.Events, (std::vector<std::string>{"down", "up", "level"}));
+}
+
+TEST(MouseGestures, PressOnTheRulersAwayFromMarkersDoesNothingElse)
+{
+    TGestureView t;
+    const int x = t.View.FRuleSystemRight + 40;
+    t.Drag({x, 4}, {x + 30, 4});
+    EXPECT_EQ(t.View.FRuleDrag, 0);
+    EXPECT_FALSE(t.View.FBandActive);
+    EXPECT_EQ(t.Events, (std::vector<std::string>{"down", "up"}));
+}
+
+// Page buttons act at the release, wherever the pointer is then; the strip
+// never reaches the score.
+TEST(MouseGestures, PageButtonsActOnRelease)
+{
+    struct {
+        int Button, MinBefore, MinAfter;
+        const char* Event;
+    } cases[] = {{6, 0, 2, ""}, {6, 2, 3, ""}, {7, 3, 2, ""}, {3, 2, 2, "choose"}, {8, 0, 0, "addstate"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Button);
+        TGestureView t;
+        t.Score.SetMinPageCount(c.MinBefore);
+        t.View.UpdatePageButtons();
+        const TRect r = c.Button == 8 ? t.View.FAddStateRect : t.View.FPageButtonRects[c.Button];
+        t.View.MouseDown(mbLeft, ssLeft, r.Left + 2, r.Top + 2);
+        EXPECT_EQ(t.View.FPressedPageButton, c.Button);
+        t.View.MouseUp(mbLeft, 0, 300, 200);
+        EXPECT_EQ(t.View.FPressedPageButton, 0);
+        EXPECT_EQ(t.Score.GetMinPageCount(), c.MinAfter);
+        std::vector<std::string> expected{"down", "up"};
+        if (*c.Event)
+            expected.push_back(c.Event);
+        EXPECT_EQ(t.Events, expected);
+    }
+}
+
+TEST(MouseGestures, PageButtonsTurnPages)
+{
+    TGestureView t(120);
+    ASSERT_GE(t.Score.PageCount, 2);
+    const int last = t.Score.PageCount - 1;
+    auto click = [&](int Button) {
+        const TRect r = t.View.FPageButtonRects[Button];
+        t.View.MouseDown(mbLeft, ssLeft, r.Left + 2, r.Top + 2);
+        t.View.MouseUp(mbLeft, 0, r.Left + 2, r.Top + 2);
+        return t.View.FCursorPage;
+    };
+    EXPECT_EQ(click(4), 1);
+    EXPECT_EQ(click(2), 0);
+    EXPECT_EQ(click(5), last);
+    EXPECT_EQ(click(1), 0);
+    // A disabled button (no page before the first) is not pressed.
+    const TRect first = t.View.FPageButtonRects[1];
+    t.View.MouseDown(mbLeft, ssLeft, first.Left + 2, first.Top + 2);
+    EXPECT_EQ(t.View.FPressedPageButton, 0);
+}
+
+// Shift+drag in the normal style pans: the pages follow the hand.
+TEST(MouseGestures, ShiftDragPansInsteadOfDrawingABand)
+{
+    TGestureView t;
+    t.View.SetZoom(300);
+    t.View.ScrollTo(200, 300);
+    const int h = t.View.HorzScrollBar().Position(), v = t.View.VertScrollBar().Position();
+    t.View.MouseDown(mbLeft, ssLeft | ssShift, 400, 300);
+    EXPECT_EQ(t.Host.PointerShape, crHandPoint);
+    t.View.MouseMove(ssLeft | ssShift, 370, 340);
+    t.View.MouseMove(ssLeft | ssShift, 350, 340);
+    EXPECT_FALSE(t.View.FBandActive);
+    EXPECT_EQ(t.View.HorzScrollBar().Position(), h + 50);
+    EXPECT_EQ(t.View.VertScrollBar().Position(), v - 40);
+    t.View.MouseUp(mbLeft, ssShift, 350, 340);
+    EXPECT_EQ(t.View.FPageCursor, crDefault);
+    EXPECT_EQ(t.Host.PointerShape, crDefault);
+    EXPECT_FALSE(t.View.FPressTracking);
+}
+
+TEST(MouseGestures, RulerHintStaysOverItsMarkerAndClearsAway)
+{
+    TGestureView t;
+    std::vector<int> asked;
+    t.View.OnGetRuleButton = [&](TObject*, int Kind) {
+        asked.push_back(Kind);
+        return "marker " + std::to_string(Kind);
+    };
+    const TPoint p = t.Marker(2);
+    t.View.MouseMove(0, p.X, p.Y);
+    EXPECT_EQ(t.Host.HintText, "marker 2");
+    t.Host.HintText = "kept";
+    t.View.MouseMove(0, p.X + 1, p.Y);
+    EXPECT_EQ(t.Host.HintText, "kept"); // the same hint is not shown again
+    t.View.MouseMove(0, p.X + 40, p.Y);
+    EXPECT_EQ(t.Host.HintText, "");
+    EXPECT_EQ(t.View.FHint, "");
+    EXPECT_EQ(asked, (std::vector<int>{2, 2}));
+}
+
+// A drawing tool armed by the OnMouseDown handler: the line runs from the
+// release point to the press point, in layout eighths of the cursor page.
+TEST(MouseGestures, DraggedLineIsStoredFromReleaseToPress)
+{
+    TGestureView t;
+    t.View.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int X, int Y) {
+        t.View.FDragKind = 202;
+        t.View.FDragStart = t.View.FDragPoint = {X, Y};
+    };
+    const TRect area = t.View.GetPageArea();
+    const TCvPageRect page = t.View.FPageRects[0];
+    const TPoint press{area.Left + page.Left + 50, area.Top + page.Top + 60};
+    const TPoint release{press.X + 100, press.Y + 30};
+    t.View.FLineWidth = 3;
+    t.View.FLineColor = 0x0000FF;
+    t.Drag(press, release);
+    EXPECT_EQ(t.View.FDragKind, 0);
+    ASSERT_EQ(t.Score.ScoreItemCount(), 1);
+    const TCvItem* line = t.Score.GetScoreItem(0);
+    ASSERT_EQ(line->Kind(), 202);
+    EXPECT_EQ(line->GetU8(LineBlock::Width), 3);
+    EXPECT_EQ(line->GetI16(LineBlock::X1), 150 * 8);
+    EXPECT_EQ(line->GetI16(LineBlock::Y1), 90 * 8);
+    EXPECT_EQ(line->GetI16(LineBlock::X2), 50 * 8);
+    EXPECT_EQ(line->GetI16(LineBlock::Y2), 60 * 8);
+}
+
+} // namespace
