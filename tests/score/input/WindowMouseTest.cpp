@@ -2,7 +2,9 @@
 // markers, page buttons, panning, hints and drawing objects made by a drag.
 
 #include "InputFixture.h"
+#include "score/model/items/Liga.h"
 #include "score/model/items/Line.h"
+#include "score/model/items/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +226,83 @@ TEST(MouseGestures, DraggedLineIsStoredFromReleaseToPress)
     EXPECT_EQ(line->GetI16(LineBlock::Y1), 90 * 8);
     EXPECT_EQ(line->GetI16(LineBlock::X2), 50 * 8);
     EXPECT_EQ(line->GetI16(LineBlock::Y2), 60 * 8);
+}
+
+// A slur drag armed on a note (the third quarter of measure 1) ends at the
+// pointer's place: the span sums the measures between; backwards makes
+// nothing; released on its own note it spans the note and is marked.
+TEST(MouseGestures, SlurDragSpansToThePointer)
+{
+    struct {
+        int Measure, Tick;
+        bool Made;
+        int Span;
+        uint8_t Flags;
+    } cases[] = {{1, 384, true, 128, 0}, {3, 128, true, 256 + 512 + 128, 0}, {1, 128, false, 0, 0},
+                 {1, 256, true, 128, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Measure * 1000 + c.Tick);
+        TGestureView t;
+        TCvNote* note = static_cast<TCvNote*>(t.Measure(1)->Items()[2]);
+        ASSERT_TRUE(t.View.AddToSelection(note->Placement()));
+        const TPoint press = t.At(1, 256, t.Row(0, 0), 70);
+        t.View.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int X, int Y) {
+            t.View.FSlurStyle = 0;
+            t.View.FDragKind = 30;
+            t.View.FDragStart = t.View.FDragPoint = {X, Y};
+        };
+        t.Drag(press, t.At(c.Measure, c.Tick, t.Row(0, 0), 72));
+        TCvItem* made = nullptr;
+        for (TCvItem* item : note->Items())
+            if (item->Kind() == 30)
+                made = item;
+        ASSERT_EQ(made != nullptr, c.Made);
+        if (!made)
+            continue;
+        EXPECT_EQ(made->GetU16(LigaBlock::Extent), c.Span);
+        EXPECT_EQ(made->GetU8(LigaBlock::Flags), c.Flags);
+        EXPECT_EQ(t.View.FDragKind, 0);
+    }
+}
+
+// In text entry a press places the caret and a drag selects text; no
+// rubber band starts.
+TEST(MouseGestures, DragInTextEntrySelectsText)
+{
+    TGestureView t;
+    auto* text = static_cast<TCvText*>(CvEditor::CreateItem(200, &t.Score));
+    text->Lines() = {"one two"};
+    text->PutU8(TextBlock::Page, 1);
+    text->PutI16(TextBlock::X, 800);
+    text->PutI16(TextBlock::Y, 2400);
+    text->PutU8(TextBlock::FontSize, 12);
+    t.Lay();
+    PCvCalcItem e = nullptr;
+    for (const auto& p : t.Page(0).PageItems)
+        if (p->Item == text)
+            e = p.get();
+    ASSERT_NE(e, nullptr);
+    t.View.SetTextElement(e);
+    const TRect area = t.View.GetPageArea();
+    TCvWindow::TCursorShape s;
+    auto caretPoint = [&](int Char) {
+        t.View.FCaretChar = Char;
+        EXPECT_TRUE(t.View.CaretShape(s));
+        return TPoint{area.Left + s.X + 2 - t.View.HorzScrollBar().Position(),
+                      area.Top + (s.Y1 + s.Y2) / 2 - t.View.VertScrollBar().Position()};
+    };
+    const TPoint from = caretPoint(1), to = caretPoint(5);
+    t.View.FCaretChar = 0;
+    t.View.MouseDown(mbLeft, ssLeft, from.X, from.Y);
+    EXPECT_TRUE(t.View.FPressTracking);
+    EXPECT_FALSE(t.View.FBandActive);
+    t.View.MouseMove(ssLeft, to.X, to.Y);
+    t.View.MouseUp(mbLeft, 0, to.X, to.Y);
+    EXPECT_FALSE(t.View.FPressTracking);
+    EXPECT_EQ(t.View.FTextSelStartChar, 1);
+    EXPECT_EQ(t.View.FTextSelEndChar, 5);
+    EXPECT_EQ(t.View.GetSelectedText(), "ne t");
+    t.View.SetTextElement(nullptr);
 }
 
 } // namespace
