@@ -46,10 +46,13 @@ struct TFeedbackScore : TViewedLayout {
     }
 
     // A mouse move as the handler makes it: the figure at the old point off,
-    // the pointer stored and placed, the figure at the new point on.
-    void Move(TPoint P)
+    // the pointer stored and placed, the figure at the new point on. The
+    // pointer may pass Via on its way, unseen.
+    void Move(TPoint P, const TPoint* Via = nullptr)
     {
         View.DrawDragFeedback(false);
+        if (Via)
+            View.PositionAtPoint(*Via, false);
         View.FDragPoint = P;
         View.FPointerPoint = P;
         Host.Pointer = P;
@@ -57,8 +60,13 @@ struct TFeedbackScore : TViewedLayout {
         View.DrawDragFeedback(true);
     }
     // The pointer at a tick of a measure, Step half line-spaces above middle
-    // C's ledger line on row R (without the clef).
-    void MoveTo(int Measure, int Tick, const TCvLayoutRow& R, int Step) { Move(At(Measure, Tick, R, 60 + Step)); }
+    // C's ledger line on row R (without the clef), coming from the row's
+    // middle line: off the lines the pointer keeps the row it had.
+    void MoveTo(int Measure, int Tick, const TCvLayoutRow& R, int Step)
+    {
+        const TPoint via = At(Measure, Tick, R, 66);
+        Move(At(Measure, Tick, R, 60 + Step), &via);
+    }
 
     // The x of a tick and the y of a row's top in the marker's coordinates
     // (the page area before scrolling).
@@ -122,6 +130,8 @@ TEST(DragFeedback, OutlinesOfDrawingObjectsDoNotDependOnTheDragDirection)
     }
     // A line keeps its direction.
     t.View.FDragKind = 202;
+    t.View.FDragStart = {160, 200};
+    t.View.FDragPoint = {100, 120};
     t.Canvas.Clear();
     t.View.DrawDragFeedback(true);
     EXPECT_EQ(FigureLog(t.Canvas), "Polyline([160,200 100,120])\n");
@@ -198,7 +208,7 @@ TEST(InsertMarker, StepAndHintWithTheClef)
     const TCase cases[] = {
         {0, 0, 0, "C"},   {0, 10, 10, "F"},  {0, -1, -1, "B"},
         {1, 0, -12, "E"}, // the lower staff has a bass clef
-        {0, 60, 29, "D"}, // far above and far below: the ends of the pitch range
+        {0, 34, 29, "D"}, // far above and far below: the ends of the pitch range
         {1, -60, -23, "A"},
     };
     TMarkerScore t(2);
@@ -228,7 +238,7 @@ TEST(InsertMarker, HintOnlyOnAStepChangeAndOnlyWhenWanted)
     t.Lay();
     t.View.SetInsertKind(1);
     t.MoveTo(0, 0, t.Row(0, 0), 4);
-    EXPECT_EQ(t.Host.HintText, "E");
+    EXPECT_EQ(t.Host.HintText, "G");
     // Within the same step nothing is shown again.
     t.Host.HintText.clear();
     TPoint p = t.At(0, 0, t.Row(0, 0), 64);
@@ -236,7 +246,7 @@ TEST(InsertMarker, HintOnlyOnAStepChangeAndOnlyWhenWanted)
     t.Move(p);
     EXPECT_EQ(t.Host.HintText, "");
     // A pointer outside the page area takes the hint down.
-    t.Host.HintText = "E";
+    t.Host.HintText = "G";
     t.View.DrawDragFeedback(false);
     t.Host.Pointer = {0, 0};
     t.View.FDragPoint = t.At(0, 0, t.Row(0, 0), 66);
@@ -264,7 +274,7 @@ TEST(InsertMarker, DraggedNotePlaysAtTheTransposedStepInMidiRange)
         int Key;
     };
     const TCase cases[] = {
-        {0, 0, 60}, {0, 2, 62}, {4, 0, 64}, {-1, -3, 56}, {60, 30, 127}, {-60, -30, 0},
+        {0, 0, 60}, {2, 0, 64}, {0, 2, 62}, {-1, -3, 56}, {60, 30, 127}, {-60, -30, 0},
     };
     TMarkerScore t;
     TCvNote* note = static_cast<TCvNote*>(t.Measure(0)->Items().at(0));
@@ -291,7 +301,6 @@ TEST(InsertMarker, DraggedNotePlaysAtTheTransposedStepInMidiRange)
         const uint32_t shift = static_cast<uint16_t>(c.Transposition);
         t.Part()->Transport = {shift << 16};
         played.clear();
-        t.View.FInsertStep = 100;
         t.MoveTo(0, 0, t.Row(0, 0), c.Step);
         ASSERT_EQ(played.size(), 1u);
         EXPECT_EQ(played[0].Key, c.Key);
@@ -432,7 +441,7 @@ TEST(SlurArch, WithinOneSystem)
 {
     TSlurScore t;
     const TPoint s = t.View.FDragStart;
-    t.MoveTo(1, 256, t.Row(0, 0), 62);
+    t.MoveTo(1, 256, t.Row(0, 0), 2);
     const int xe = t.ClientX(1, 256), y = t.View.FDragPoint.Y;
     const int L = xe - s.X, w = L / std::clamp(L / 40 < 2 ? 2 : L / 40 < 4 ? 4 : L / 40, 2, 20);
     const int dx = static_cast<int>(std::nearbyint(w * 0.9396926207859084)) / 10,
@@ -474,7 +483,7 @@ TEST(SlurArch, TwoSystemsDownGivesThreeSegments)
     const TCvLayoutRow& middleRow = *page.Rows.at(middle.FirstRow);
     const TCvLayoutRow& lastRow = *page.Rows.at(last.FirstRow);
     const int pointerMeasure = last.FirstMeasure + 1;
-    t.MoveTo(pointerMeasure, 128, lastRow, 64);
+    t.MoveTo(pointerMeasure, 128, lastRow, 4);
     const TPoint s = t.View.FDragStart, p = t.View.FDragPoint;
     t.Canvas.Clear();
     t.View.DrawDragFeedback(true);

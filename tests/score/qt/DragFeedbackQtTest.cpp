@@ -50,9 +50,10 @@ struct TFeedbackPicture : TViewedLayout {
         Draw();
         Host.WindowCanvas = nullptr;
     }
-    // The pointer placed at P and the feedback drawn there.
-    void ShowAt(TPoint P)
+    // The pointer placed at P, coming from Via, and the feedback drawn there.
+    void ShowAt(TPoint P, TPoint Via)
     {
+        View.PositionAtPoint(Via, false);
         View.FDragPoint = P;
         Host.Pointer = P;
         View.PositionAtPoint(P, false);
@@ -128,7 +129,7 @@ TEST(DragFeedbackQt, EveryFigureDrawnTwiceLeavesTheImageAsItWas)
         SCOPED_TRACE(f.Name);
         f.Arm();
         const QImage before = t.Image.copy();
-        t.ShowAt(f.Pointer);
+        t.ShowAt(f.Pointer, t.At(1, 0, first, 66));
         EXPECT_FALSE(t.Image == before);
         const QImage shown = t.Image.copy();
         // A repaint keeps the figure.
@@ -148,18 +149,22 @@ TEST(DragFeedbackQt, PicturesOfInsertMarkersAndASlurArch)
     t.View.SetInsertKind(1);
     const int steps[8] = {-6, -1, 0, 4, 11, 12, 13, 17};
     for (int i = 0; i < 8; ++i)
-        t.ShowAt(t.At(1 + i / 4, 128 * (i % 4), first, 60 + steps[i]));
-    const QRect band = t.RowBand(first, 40, 40);
+        t.ShowAt(t.At(1 + i / 4, 128 * (i % 4), first, 60 + steps[i]), t.At(1, 0, first, 66));
+    const QRect band = t.RowBand(first, 36, 40);
     t.Save("insert-markers.png", QRect(t.At(1, 0, first, 60).X - 20, band.top(), 260, band.height()), 3);
 
-    // A slur from the first note dragged into the next system.
-    t.View.SetInsertKind(0);
+    // A slur from the first note dragged into the next system, the slur tool
+    // pointing at the nearest note.
+    t.View.FDragFeedbackShown = false;
+    t.View.SetInsertKind(2);
     t.Paint();
+    t.View.FDragFeedbackShown = true;
     const TCvLayoutPage& page = t.Page(0);
     const TCvLayoutRow& second = *page.Rows.at(page.Systems[1]->FirstRow);
     t.View.FDragKind = 30;
     t.View.FDragStart = t.At(0, 0, first, 62);
-    t.ShowAt(t.At(page.Systems[1]->FirstMeasure + 1, 256, second, 66));
+    const TPoint end = t.At(page.Systems[1]->FirstMeasure + 1, 256, second, 66);
+    t.ShowAt(end, end);
     const QRect both = t.RowBand(first, 40, 0).united(t.RowBand(second, 0, 30));
     t.Save("slur-arch-two-systems.png", both, 2);
 }
