@@ -121,6 +121,12 @@ void TQtCvWindow::ShowHintAt(TPoint P, const std::string& Text)
         QToolTip::showText(mapToGlobal(QPoint(P.X, P.Y)), QString::fromStdString(Text), this);
 }
 
+TPoint TQtCvWindow::PointerPosition() const
+{
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    return {p.x(), p.y()};
+}
+
 void TQtCvWindow::SetPointerShape(TCursor Shape)
 {
     Qt::CursorShape shape = Qt::ArrowCursor;

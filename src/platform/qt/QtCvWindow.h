@@ -55,6 +55,7 @@ private:
     void PostedCallsWaiting() override;
     void DrawOnWindow(const TRect& Changed, const std::function<void(TCanvas&)>& Draw) override;
     void ShowHintAt(TPoint P, const std::string& Text) override;
+    TPoint PointerPosition() const override;
     void SetPointerShape(TCursor Shape) override;
 
     QScrollBar* BarOf(const TScrollBar& bar) const;

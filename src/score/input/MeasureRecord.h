@@ -26,4 +26,9 @@ inline bool EventOf(const TCvItem& Item, int& Position, int& Key)
     }
 }
 
+// The staff steps of the clef in force at a tick of a measure of a piece:
+// the last of the record's clefs for the staff that does not stand after the
+// tick (the first counts as tick 0) or that stands in an earlier measure.
+int ClefOffsetAt(const TCvPiece& Piece, int Part, int Staff, int Measure, int Time);
+
 } // namespace CvInput

@@ -568,11 +568,6 @@ void TCvWindow::ScrollTo(int H, int V)
 
 // Feedback that later input adds ---------------------------------------------------------
 
-void TCvWindow::DrawDragFeedback(bool /*Flag*/)
-{
-    // No drag and no armed kind have a feedback shape yet.
-}
-
 void TCvWindow::DrawMoveFeedback(bool /*Flag*/)
 {
     // No selection is dragged yet.

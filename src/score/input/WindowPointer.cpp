@@ -19,12 +19,7 @@ using CvRender::Nearest;
 
 using CvInput::MeasureRecord;
 
-namespace {
-
-
-// The clef offset in force at a place of a piece: the last clef of the
-// measure's list for the staff that does not stand after Time.
-int ClefOffsetIn(const TCvPiece& Piece, int Part, int Staff, int Measure, int Time)
+int CvInput::ClefOffsetAt(const TCvPiece& Piece, int Part, int Staff, int Measure, int Time)
 {
     const TCvMeasureLayout* record = MeasureRecord(Piece, Measure);
     if (!record || Part < 0 || Part >= static_cast<int>(record->Parts.size()))
@@ -38,14 +33,13 @@ int ClefOffsetIn(const TCvPiece& Piece, int Part, int Staff, int Measure, int Ti
         if (!e || !e->Item)
             continue;
         const int position = i == 0 ? 0 : e->Item->GetU16(2);
-        if (i > 0 && position > Time)
+        const TCvMeasure* holder = e->Item->GetMeasure();
+        if (i > 0 && position > Time && !(holder && holder->Index < record->Index))
             continue;
         return CvClef::Offset(e->Item->GetU8(0));
     }
     return 0;
 }
-
-} // namespace
 
 // Clef offsets ------------------------------------------------------------------------
 
@@ -66,7 +60,7 @@ int TCvWindow::ClefOffset(int Part, int Staff, int Measure, int Time) const
         Staff = FCursorStaff;
     if (Time == -1)
         Time = FCursorTime;
-    return ClefOffsetIn(*piece, Part, Staff, Measure, Time);
+    return CvInput::ClefOffsetAt(*piece, Part, Staff, Measure, Time);
 }
 
 // The position under a point ---------------------------------------------------------------
@@ -218,7 +212,7 @@ void TCvWindow::PositionAtPoint(TPoint P, bool VoiceOnly)
     }
     // The pitch range holds with the clef in force at the pointer.
     const TCvPiece* piece = system ? system->Piece : nullptr;
-    const int g = piece ? ClefOffsetIn(*piece, FPointerPart, FPointerStaff, FPointerMeasure, tick) : 0;
+    const int g = piece ? CvInput::ClefOffsetAt(*piece, FPointerPart, FPointerStaff, FPointerMeasure, tick) : 0;
     FPointerStep = static_cast<uint16_t>(std::clamp(step, 37 - g, 89 - g));
 }
 

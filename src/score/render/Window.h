@@ -437,6 +437,23 @@ public:
     uint8_t FLineWidth = 1, FLineStyle = 0, FPointStyles = 0, FBrushStyle = 1;
     int32_t FLineColor = 0, FBrushColor = 0xFFFFFF;
 
+    // Drag feedback (input/WindowDragFeedback.cpp, WindowInsertMarker.cpp).
+    // Figures go onto the window in XOR: on the canvas of a Paint under way,
+    // else through the host, which then shows the client rectangle Changed.
+    void DrawOnWindow(const TRect& Changed, const std::function<void(TCanvas&)>& Draw);
+    TCanvas* FPaintCanvas = nullptr;
+    // The outline of the drawing object being created, and the arch of a slur
+    // dragged out from the cursor's note to the pointer.
+    void DrawObjectOutline(TCanvas& Canvas);
+    void DrawSlurArch(TCanvas& Canvas);
+    // The marker of the armed insert kind at the pointer; it stores the
+    // pointer's step, shows the note name and previews a dragged note.
+    void DrawInsertMarker(TCanvas& Canvas);
+    // The note name of FInsertStep (the fret on tablature) as the view's hint.
+    void ShowInsertHint(TPoint P, bool OnTablature);
+    // Diatonic steps from middle C the marker reports.
+    static constexpr int MinInsertStep = -23, MaxInsertStep = 29;
+
     // Text entry (input/WindowText.cpp): enters it on Element (texts and
     // lyric-class items only) or leaves it with nil; the element re-measured
     // locally, Rotate giving the turned text's bounding box.

@@ -50,6 +50,9 @@ public:
     virtual void DrawOnWindow(const TRect& Changed, const std::function<void(TCanvas&)>& Draw) = 0;
     // Shows Text as a tool tip at P (client pixels); an empty text hides it.
     virtual void ShowHintAt(TPoint /*P*/, const std::string& /*Text*/) {}
+    // Where the mouse pointer is now, in client pixels (it may lie outside
+    // the window).
+    virtual TPoint PointerPosition() const { return {-1, -1}; }
     // The pointer shape over the view's window.
     virtual void SetPointerShape(TCursor /*Shape*/) {}
     // Whether buttons take the desktop's visual style.

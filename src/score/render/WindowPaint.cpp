@@ -43,6 +43,8 @@ struct TCvWindow::TPaintState {
 void TCvWindow::Paint(TCanvas& Canvas, const TRect& R)
 {
     const int saved = Canvas.SaveDC();
+    // The overlays taken off and put on again around the pages go onto this canvas.
+    FPaintCanvas = &Canvas;
     TryFinally(
         [&] {
             Canvas.IntersectClipRect(R);
@@ -57,7 +59,10 @@ void TCvWindow::Paint(TCanvas& Canvas, const TRect& R)
             PaintRules(Canvas, GetClientArea());
             PaintPageButtons(Canvas);
         },
-        [&] { Canvas.RestoreDC(saved); });
+        [&] {
+            FPaintCanvas = nullptr;
+            Canvas.RestoreDC(saved);
+        });
 }
 
 // The window's image is already off screen, so the pages are composed in it

@@ -50,6 +50,7 @@ public:
         HintText = Text;
     }
     void SetPointerShape(TCursor Shape) override { PointerShape = Shape; }
+    TPoint PointerPosition() const override { return Pointer; }
     // Draws on WindowCanvas when a test set one; records what was shown.
     void DrawOnWindow(const TRect& Changed, const std::function<void(TCanvas&)>& Draw) override
     {
@@ -85,6 +86,8 @@ public:
     TPoint HintPoint;
     std::string HintText;
     TCursor PointerShape = crDefault;
+    // Where a test puts the mouse pointer.
+    TPoint Pointer{-1, -1};
     TCanvas* WindowCanvas = nullptr;
     int WindowDraws = 0;
     std::vector<TRect> Shown;
