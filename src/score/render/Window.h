@@ -453,6 +453,12 @@ public:
     void ShowInsertHint(TPoint P, bool OnTablature);
     // Diatonic steps from middle C the marker reports.
     static constexpr int MinInsertStep = -23, MaxInsertStep = 29;
+    // Handle-drag feedback (input/WindowHandleFeedback.cpp). Show stores the
+    // drag in the grabbed element (state and offsets, the snapped targets),
+    // repainting its old and new shape; every call XOR-draws the overlays of
+    // a staff-group barline and of a dragged slur start, so that the next
+    // call erases them.
+    void DrawHandleFeedback(TCanvas& Canvas, bool Show);
 
     // Text entry (input/WindowText.cpp): enters it on Element (texts and
     // lyric-class items only) or leaves it with nil; the element re-measured
