@@ -25,9 +25,10 @@ TItemPaint::TItemPaint(PageDrawContext& Context, TCvCalcItem& Element)
 {
 }
 
+// Drag offsets are window pixels, as the page is drawn on the window.
 TPoint TItemPaint::Drag() const
 {
-    return {PageDraw::ToDevice(E.DragOffset.X, C.ScaleX), PageDraw::ToDevice(E.DragOffset.Y, C.ScaleY)};
+    return E.DragOffset;
 }
 
 int TItemPaint::PageU(double K) const

@@ -421,6 +421,14 @@ public:
     uint8_t FLineWidth = 1, FLineStyle = 0, FPointStyles = 0, FBrushStyle = 1;
     int32_t FLineColor = 0, FBrushColor = 0xFFFFFF;
 
+    // Move feedback (input/WindowMoveFeedback.cpp). While Paint composes the
+    // pages, the XOR overlays come off and go back on its canvas
+    // (FFeedbackCanvas); otherwise they go on the window through the host.
+    TCanvas* FFeedbackCanvas = nullptr;
+    void DrawOnFeedbackCanvas(const TRect& Changed, const std::function<void(TCanvas&)>& Draw);
+    // Draws the drag and move feedback once more on Canvas (Paint's).
+    void FeedbackOverlays(TCanvas& Canvas);
+
     // Text entry (input/WindowText.cpp): enters it on Element (texts and
     // lyric-class items only) or leaves it with nil; the element re-measured
     // locally, Rotate giving the turned text's bounding box.
