@@ -160,7 +160,7 @@ TEST(WavePainter, TrillWaveStartsAfterItsGlyphAndReturns)
 
 TEST(WavePainter, TrillWithoutCountOrDragShowsOnlyItsGlyph)
 {
-    for (const auto& [mode, dx, lines] : {std::tuple{0, 0, false}, {2, -16, false}, {2, 16, true}}) {
+    for (const auto& [mode, dx, lines] : {std::tuple{0, 0, false}, {2, -2, false}, {2, 2, true}}) {
         TLine l(113, 2, {1600, 800, 2400, 880});
         l.E->Flags = static_cast<uint8_t>(mode);
         l.E->DragOffset = {dx, 0};
@@ -224,7 +224,7 @@ TEST(StrumArrowPainter, ArrowheadAtTheEndItPointsTo)
     for (const TCase& c : cases) {
         TLine l(149, c.Sub, {1600, 800, 1680, 1200});
         l.E->Flags = 3;
-        l.E->DragOffset = {0, 8};
+        l.E->DragOffset = {0, 1};
         l.t.Select(l.E);
         const auto canvas = l.t.Paint();
         EXPECT_EQ(Segs(*canvas), c.Segs) << c.Sub;
