@@ -566,13 +566,6 @@ void TCvWindow::ScrollTo(int H, int V)
         ScrollBarScroll(FVertScrollBar, scPosition, V);
 }
 
-// Feedback that later input adds ---------------------------------------------------------
-
-void TCvWindow::DrawMoveFeedback(bool /*Flag*/)
-{
-    // No selection is dragged yet.
-}
-
 void TCvWindow::ScrollBarMouseDown(TObject* /*Sender*/)
 {
     if (FHost)

@@ -62,7 +62,7 @@ void TCvWindow::DrawOnWindow(const TRect& Changed, const std::function<void(TCan
     }
 }
 
-void TCvWindow::DrawDragFeedback(bool /*Show*/)
+void TCvWindow::DrawDragFeedback(bool Show)
 {
     if (!FDragFeedbackShown)
         return;
@@ -81,7 +81,7 @@ void TCvWindow::DrawDragFeedback(bool /*Show*/)
     if (FDragKind != 0)
         clipped([this](TCanvas& C) { DrawObjectOutline(C); });
     else if (FDragHandle != 0)
-        clipped([](TCanvas&) {}); // the reshaped element's own feedback goes here
+        clipped([this, Show](TCanvas& C) { DrawHandleFeedback(C, Show); });
     else if (FScore && FInsertKind != 0) {
         const int rw = FRule.Visible() ? FRule.Width() : 0;
         DrawOnWindow(Rect(rw, rw, ClientWidth() - FVertScrollBar.Width(), ClientHeight() - FHorzScrollBar.Height()),

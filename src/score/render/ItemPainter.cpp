@@ -25,6 +25,7 @@ TItemPaint::TItemPaint(PageDrawContext& Context, TCvCalcItem& Element)
 {
 }
 
+// Drag offsets are window pixels, as the page is drawn on the window.
 TPoint TItemPaint::Drag() const
 {
     return E.DragOffset;

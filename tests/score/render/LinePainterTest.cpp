@@ -160,7 +160,7 @@ TEST(WavePainter, TrillWaveStartsAfterItsGlyphAndReturns)
 
 TEST(WavePainter, TrillWithoutCountOrDragShowsOnlyItsGlyph)
 {
-    for (const auto& [mode, dx, lines] : {std::tuple{0, 0, false}, {2, -16, false}, {2, 16, true}}) {
+    for (const auto& [mode, dx, lines] : {std::tuple{0, 0, false}, {2, -2, false}, {2, 2, true}}) {
         TLine l(113, 2, {1600, 800, 2400, 880});
         l.E->Flags = static_cast<uint8_t>(mode);
         l.E->DragOffset = {dx, 0};
