@@ -43,7 +43,8 @@ struct TItemPaint {
     TRect R;       // device rectangle, set by the branch
 
     int Mode() const { return E.Flags & 0x0F; }
-    // The drag offset in device pixels.
+    // The drag offset: the pointer's movement in client pixels, which are
+    // the device pixels of the view's own window.
     TPoint Drag() const;
     // u(k) at the placement's staff size; PageU(k) at the page's.
     int U(double K) const;

@@ -27,7 +27,7 @@ TItemPaint::TItemPaint(PageDrawContext& Context, TCvCalcItem& Element)
 
 TPoint TItemPaint::Drag() const
 {
-    return {PageDraw::ToDevice(E.DragOffset.X, C.ScaleX), PageDraw::ToDevice(E.DragOffset.Y, C.ScaleY)};
+    return E.DragOffset;
 }
 
 int TItemPaint::PageU(double K) const

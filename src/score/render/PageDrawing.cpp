@@ -285,6 +285,17 @@ void PageDraw::ApplyDrag(TRect& R, int Mode, TPoint D)
     }
 }
 
+std::vector<TPoint> PageDraw::ArrowHead(TPoint Tip, int DX, int DY, int A, int B)
+{
+    constexpr double HalfPi = 1.57079632679489661923;
+    const double theta = DX == 0 ? HalfPi : std::fabs(std::atan(static_cast<double>(DY) / DX));
+    const int sx = DX > 0 ? -1 : 1, sy = DY > 0 ? -1 : 1;
+    const double c = std::cos(theta), s = std::sin(theta);
+    return {Tip,
+            {Tip.X + sx * CvRender::Nearest(A * c + B * s), Tip.Y + sy * CvRender::Nearest(A * s - B * c)},
+            {Tip.X + sx * CvRender::Nearest(A * c - B * s), Tip.Y + sy * CvRender::Nearest(A * s + B * c)}};
+}
+
 void PageDraw::WriteTurnedLines(TCanvas& Canvas, const TRect& R, int Angle, const std::vector<std::string>& Lines,
                                 const std::vector<int>& OffsetsX, int LineHeight, int Widest)
 {

@@ -57,6 +57,9 @@ TCanvasPath ArcPath(const TRect& R, int Start, int Sweep, bool Pie);
 TPoint RotatePoint(TPoint P, double Cos, double Sin);
 // A drag mode (1 to 9) applied to a rectangle: the whole of it, a corner or an edge.
 void ApplyDrag(TRect& R, int Mode, TPoint Offset);
+// The three corners of an arrowhead with its tip at Tip on a line running
+// along (DX, DY): A pixels back along the line, B to either side.
+std::vector<TPoint> ArrowHead(TPoint Tip, int DX, int DY, int A, int B);
 
 // Background of the selected run of a text being edited.
 constexpr TColor TextSelectionColor = 0xB59284;

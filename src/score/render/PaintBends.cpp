@@ -8,7 +8,6 @@
 #include "score/render/PageDrawing.h"
 
 #include <cmath>
-#include <numbers>
 
 using CvRender::Nearest;
 
@@ -16,15 +15,9 @@ namespace CvPaint {
 
 void DrawArrowHead(TItemPaint& I, int X0, int Y0, int X1, int Y1, int Extra)
 {
-    const int dx = X1 - X0 + Extra, dy = Y1 - Y0;
-    const double theta = dx == 0 ? std::numbers::pi / 2 : std::fabs(std::atan(static_cast<double>(dy) / dx));
-    const int sx = dx > 0 ? -1 : 1, sy = dy > 0 ? -1 : 1;
     // The size follows the zoom only, whatever the element's staff size.
-    const int a = 5 * I.C.ScaleZoom / 10000, b = I.C.ScaleZoom / 10000;
-    const double c = std::cos(theta), s = std::sin(theta);
-    I.Canvas.Polygon({{X1, Y1},
-                      {X1 + sx * Nearest(a * c + b * s), Y1 + sy * Nearest(a * s - b * c)},
-                      {X1 + sx * Nearest(a * c - b * s), Y1 + sy * Nearest(a * s + b * c)}});
+    I.Canvas.Polygon(PageDraw::ArrowHead({X1, Y1}, X1 - X0 + Extra, Y1 - Y0, 5 * I.C.ScaleZoom / 10000,
+                                         I.C.ScaleZoom / 10000));
 }
 
 void DrawHalfSign(TItemPaint& I, int X, int Y)

@@ -17,10 +17,6 @@ namespace {
 
 // Block of a slur as the painter reads it.
 constexpr size_t SlurFlags = 3;   // 0x10 ends level, bits 2-3 = 2 straight
-constexpr size_t Control1X = 12;  // i16 control offsets, eighths at scale 100
-constexpr size_t Control1Y = 14;
-constexpr size_t Control2X = 16;
-constexpr size_t Control2Y = 18;
 constexpr size_t LineStyle = 24;  // pen style, 0 solid
 constexpr size_t Thick = 25;
 
@@ -68,8 +64,8 @@ void PaintSlur(TItemPaint& I)
         const TRect& b = I.E.Box2;
         auto scaled = [&](size_t Offset) { return Nearest(slur.GetI16(Offset) * scale / 100.0); };
         const TRect controls = PageDraw::ElementRect(
-            C, {b.Left + scaled(Control1X), b.Top + scaled(Control1Y), b.Right + scaled(Control2X),
-                b.Bottom + scaled(Control2Y)});
+            C, {b.Left + scaled(LigaBlock::Control1X), b.Top + scaled(LigaBlock::Control1Y),
+                b.Right + scaled(LigaBlock::Control2X), b.Bottom + scaled(LigaBlock::Control2Y)});
         x1 = controls.Left, y1 = controls.Top, x2 = controls.Right, y2 = controls.Bottom;
         if (!gdi) {
             // A control point beyond the other end is pulled back along the curve.

@@ -185,7 +185,7 @@ void PaintBeam(TItemPaint& I)
         const TColor color = grey ? clGray : NoteColor(*ni);
         TRect r = PageDraw::ElementRect(C, stem.Box);
         if (gdi && (stem.Flags & 0x0F) == 1) {
-            const int dy = PageDraw::ToDevice(stem.DragOffset.Y, C.ScaleY);
+            const int dy = stem.DragOffset.Y;
             if (beamNoteDown) {
                 r.Bottom += dy;
                 if (r.Bottom < r.Top)
@@ -243,9 +243,9 @@ void PaintBeam(TItemPaint& I)
     const int x0 = line.Left, x1 = line.Right;
     int y0 = line.Top, y1 = line.Bottom;
     if (gdi && (a.Flags & 0x0F) == 1)
-        y0 += PageDraw::ToDevice(a.DragOffset.Y, C.ScaleY);
+        y0 += a.DragOffset.Y;
     if (gdi && (b.Flags & 0x0F) == 1)
-        y1 += PageDraw::ToDevice(b.DragOffset.Y, C.ScaleY);
+        y1 += b.DragOffset.Y;
     const bool grace = GraceGroup(first) != nullptr;
     const int t = grace ? I.U(2) : I.U(3);
     int g = grace ? I.U(3) : I.U(4);

@@ -421,6 +421,13 @@ public:
     uint8_t FLineWidth = 1, FLineStyle = 0, FPointStyles = 0, FBrushStyle = 1;
     int32_t FLineColor = 0, FBrushColor = 0xFFFFFF;
 
+    // Handle-drag feedback (input/WindowHandleFeedback.cpp). Show stores the
+    // drag in the grabbed element (state and offsets, the snapped targets),
+    // repainting its old and new shape; every call XOR-draws the overlays of
+    // a staff-group barline and of a dragged slur start, so that the next
+    // call erases them.
+    void DrawHandleFeedback(TCanvas& Canvas, bool Show);
+
     // Text entry (input/WindowText.cpp): enters it on Element (texts and
     // lyric-class items only) or leaves it with nil; the element re-measured
     // locally, Rotate giving the turned text's bounding box.

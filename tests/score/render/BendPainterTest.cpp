@@ -145,7 +145,7 @@ TEST(BendPainter, DragModeFourSharesTheHorizontalDragAmongTheSegments)
         SCOPED_TRACE(c.Form);
         TBend b(c.Form);
         b.E->Flags = 4;
-        b.E->DragOffset = {72, -16};
+        b.E->DragOffset = {9, -2};
         b.t.Select(b.E);
         const auto canvas = b.t.PaintPlain();
         std::vector<int> ends;

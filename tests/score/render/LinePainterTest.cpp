@@ -224,7 +224,7 @@ TEST(StrumArrowPainter, ArrowheadAtTheEndItPointsTo)
     for (const TCase& c : cases) {
         TLine l(149, c.Sub, {1600, 800, 1680, 1200});
         l.E->Flags = 3;
-        l.E->DragOffset = {0, 8};
+        l.E->DragOffset = {0, 1};
         l.t.Select(l.E);
         const auto canvas = l.t.Paint();
         EXPECT_EQ(Segs(*canvas), c.Segs) << c.Sub;

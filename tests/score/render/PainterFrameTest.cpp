@@ -110,7 +110,7 @@ TEST(PainterFrame, OnlyNamedDragModesMoveAnElement)
         TPainterFixture t;
         PCvCalcItem e = t.Place(t.Mark(110, 6), Box);
         e->Flags = static_cast<uint8_t>(mode);
-        e->DragOffset = {32, 0};
+        e->DragOffset = {4, 0};
         const auto canvas = t.Paint();
         const auto glyphs = Glyphs(*canvas);
         ASSERT_EQ(glyphs.size(), 1u);
