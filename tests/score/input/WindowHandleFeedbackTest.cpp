@@ -279,4 +279,58 @@ TEST(HandleFeedback, BoxHandlesMoveTheirEdges)
     }
 }
 
+TEST(HandleFeedback, DraggedSlurStartPointsBackToItsNote)
+{
+    THandleScore t;
+    TCvNote* from = t.Note(2, 0, 256, 35);
+    t.Note(2, 256, 256, 37);
+    TCvItem* slur = CvEditor::CreateItem(30, from);
+    slur->PutU16(LigaBlock::Extent, 256);
+    slur->PutI16(LigaBlock::EndOffset, -8); // the end well above the first note
+    t.Lay();
+    const auto slurs = t.Elements(2, 30);
+    ASSERT_EQ(slurs.size(), 1u);
+    PCvCalcItem e = slurs[0];
+    const TRect ends = t.Client(e, e->Box2);
+    const TRect n = t.Client(from->Placement(), from->Placement()->Box);
+    ASSERT_LT(ends.Bottom, n.Top); // a slur above its notes
+    struct TCase {
+        TPoint D;
+        TPoint From, To;
+    };
+    const TCase cases[] = {
+        // Below the note: from the dragged start to the note's bottom corner.
+        {{-5, n.Bottom - ends.Top + 3}, {ends.Left - 5, n.Bottom + 3}, {n.Left, n.Bottom}},
+        // Above it: from the start's x at the end's height to its top corner.
+        {{4, -2}, {ends.Left + 4, ends.Bottom}, {n.Left, n.Top}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.D.Y);
+        TRecordingCanvas canvas;
+        TPen dotted;
+        dotted.Style = psDot;
+        dotted.Mode = pmXor;
+        canvas.SetPen(dotted);
+        t.Drag(e, 1, ends.TopLeft(), {ends.Left + c.D.X, ends.Top + c.D.Y}, canvas);
+        EXPECT_EQ(e->Flags & 0x0F, 2);
+        EXPECT_EQ(e->DragOffset, c.D);
+        const auto lines = canvas.Find("Polyline");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]->Points, (std::vector<TPoint>{c.From, c.To}));
+        EXPECT_EQ(lines[0]->Pen.Style, psDot);
+        const auto heads = canvas.Find("Polygon");
+        ASSERT_EQ(heads.size(), 1u);
+        ASSERT_EQ(heads[0]->Points.size(), 3u);
+        EXPECT_EQ(heads[0]->Points[0], c.To);
+        EXPECT_EQ(heads[0]->Pen.Style, psSolid);
+        EXPECT_EQ(heads[0]->Pen.Mode, pmXor);
+        EXPECT_EQ(canvas.Pen().Style, psDot); // the dotted pen back for the caller
+    }
+    // Dragging the end point draws no connector.
+    TRecordingCanvas canvas;
+    t.Drag(e, 3, ends.BottomRight(), {ends.Right + 5, ends.Bottom}, canvas);
+    EXPECT_EQ(e->Flags & 0x0F, 2 | 4);
+    EXPECT_TRUE(canvas.Find("Polyline").empty());
+}
+
 } // namespace
