@@ -1,6 +1,7 @@
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
+#include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 #include "score/render/WindowHost.h"
@@ -9,8 +10,7 @@
 
 TRect TCvWindow::GetBandRect(int X, int Y) const
 {
-    return Rect(std::min(FDragStart.X, X), std::min(FDragStart.Y, Y), std::max(FDragStart.X, X),
-                std::max(FDragStart.Y, Y));
+    return CvRoutins::NormalizeRect(Rect(FDragStart.X, FDragStart.Y, X, Y));
 }
 
 void TCvWindow::DrawRubberBand(int X, int Y, bool Show)

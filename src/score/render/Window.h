@@ -398,6 +398,22 @@ public:
     // or string, page objects across pages, one element re-anchored while
     // FReanchorMove is set; one undo step, then the recalculation.
     void ApplySelectionMove(int32_t DX, int32_t DY);
+    // Handles and drag kinds (input/WindowHandles.cpp). BeginObjectDrag starts
+    // dragging out a drawing object of kind AKind from (X, Y); HitTestHandle
+    // gives the code of the first handle of the selection under a client point
+    // (0 none) and keeps its element in FDragElement; SetHandleCursor shows
+    // the pointer shape of a handle code; SlurDragStart is the client point a
+    // slur (Style 0 above, 1 below) or slide (8) drag starts from at a note.
+    void BeginObjectDrag(uint8_t AKind, int X, int Y);
+    int HitTestHandle(TPoint P);
+    void SetHandleCursor(int Code);
+    TPoint SlurDragStart(PCvCalcItem Note, uint8_t Style) const;
+    // Selecting by click and by rectangle (input/WindowClicks.cpp): P and R in
+    // client pixels; PointNearLine takes a view point and the line's page.
+    bool SelectAtPoint(TPoint P, bool Select, bool Exclusive, bool Alt);
+    bool SelectInRect(const TRect& R, bool Exclusive);
+    bool EditTextAtPoint(TPoint P);
+    bool PointNearLine(const TCvItem& Line, TPoint P, int PageIndex) const;
 
     // Mouse gestures (input/WindowMouse.cpp): X, Y client pixels; Shift holds
     // the modifiers, the buttons and ssDouble. The ruler marker (1..6) and
