@@ -19,13 +19,14 @@ namespace {
 // One part, one staff of two voices; measures 0 and 1 make the first system,
 // 2 and 3 the second, under a clef and a time signature. Voice 0 has notes,
 // voice 1 rests. A lyric under N0, a
-// text and a diagonal line on the page.
+// volta over the second system; a text and a diagonal line on the page.
 struct TClickScore : TViewedLayout {
     TCvNote* N[6];
     TCvItem* R[4];
     TCvLyric* Lyric;
     TCvText* Text;
     TCvItem* Line;
+    TCvItem* Volta;
     std::map<const TCvItem*, std::string> Names;
     int Changed = 0;
 
@@ -44,6 +45,8 @@ struct TClickScore : TViewedLayout {
         Lyric = static_cast<TCvLyric*>(Add(0, 33, 0, 0));
         Lyric->Lines() = {"Hallo"};
         Column(1)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
+        Volta = ColumnMark(2, 171, 0, 1, 2);
+        Volta->PutU16(MarkBlock::Word10, static_cast<uint16_t>(-160)); // its top 20 pixels above the staff
         Text = static_cast<TCvText*>(CvEditor::CreateItem(200, &Score));
         Text->PutU16(TextBlock::X, 800);
         Text->PutU16(TextBlock::Y, 4000);
@@ -63,6 +66,7 @@ struct TClickScore : TViewedLayout {
         Names[Lyric] = "Ly";
         Names[Text] = "T";
         Names[Line] = "L";
+        Names[Volta] = "V";
         View.OnSelectedChanged = [this](TObject*) { ++Changed; };
     }
 
@@ -197,6 +201,31 @@ TEST(SelectAtPoint, AMusicHitSetsThePointerFields)
     t.View.SetTextElement(t.E(t.Text));
     EXPECT_FALSE(t.View.SelectAtPoint(t.Centre(t.Text), true, true, false));
     EXPECT_EQ(t.View.FTextElement, t.E(t.Text));
+}
+
+TEST(SelectAtPoint, AVoltaTakesClicksOnItsTopStripAndRightEnd)
+{
+    TClickScore t;
+    const auto voltas = t.Elements(2, 171);
+    ASSERT_FALSE(voltas.empty());
+    const TRect r = t.View.ElementToClientRect(voltas[0], voltas[0]->Box, 0);
+    // 8 units of top strip and 2 of right end at zoom 100 and 96 pixels per inch.
+    ASSERT_GT(r.Height(), 10);
+    ASSERT_GT(r.Width(), 10);
+    struct {
+        TPoint P;
+        bool Hit;
+    } const cases[] = {
+        {{r.Left, r.Top}, true},          {{r.Left + 1, r.Top + 8}, true}, {{r.Left + 1, r.Top + 9}, false},
+        {{r.Right - 2, r.Bottom - 1}, true}, {{r.Right - 3, r.Bottom - 1}, false},
+    };
+    for (const auto& c : cases) {
+        t.View.ClearSelection();
+        t.Select({t.N[0]});
+        EXPECT_EQ(t.View.SelectAtPoint(c.P, true, false, false), c.Hit) << c.P.X - r.Left << "," << c.P.Y - r.Top;
+        const std::set<std::string> after = c.Hit ? std::set<std::string>{"N0", "V"} : std::set<std::string>{"N0"};
+        EXPECT_EQ(t.Selected(), after);
+    }
 }
 
 TEST(SelectInRect, BandsMeetElements)
