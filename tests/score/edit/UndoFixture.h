@@ -2,8 +2,8 @@
 
 // A laid-out score shown in a headless view, with notes, a chord, hairpins,
 // a dynamic, column marks, two lyric syllables, a tablature staff (the
-// second), design objects and a user symbol, for the undo and redo tests;
-// Saved gives the score's file bytes.
+// second), design objects, a user symbol and items that handles reshape,
+// for the undo and redo tests; Saved gives the score's file bytes.
 
 #include "score/input/InputFixture.h"
 #include "score/model/items/ItemFactory.h"
@@ -60,6 +60,16 @@ struct TUndoScore : TViewedLayout {
         grace->PutU16(NoteBlock::Length, 64);
         grace->PutU16(NoteBlock::Duration, 64);
         for (uint8_t kind : {201, 202, 203, 206}) CvRoutins::SetGraphicPage(*CvEditor::CreateItem(kind, &Score), 1);
+        // What handle edits reshape: a slur, a tuplet, marks set by their
+        // height, a bend, an accolade and a volta.
+        for (TCvItem* item : Part()->GetMeasure(2)->Items())
+            if (item->Kind() == ikNote) {
+                CvEditor::CreateItem(30, dynamic_cast<TCvItemOwner*>(item));
+                break;
+            }
+        for (uint8_t kind : {85, 111, 112, 119, 149}) Add(2, kind, 0, 0);
+        Add(0, 1, 0, 0);
+        ColumnMark(2, 171, 0, 0, 1);
         Piece->SystemLeftOffsets = {0, 0, 0, 0};
         Piece->StaffOffsets = {0, 0, 0, 0};
         Part()->SystemLeftOffsets = {0, 0, 0, 0};
