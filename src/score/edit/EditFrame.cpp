@@ -49,6 +49,11 @@ void TCvEditFrame::Record(TCvStaff* Staff)
     Safely([&] { FScore.SnapshotStaff(Step(), Staff); });
 }
 
+void TCvEditFrame::RecordSettings(TCvStaff* Staff)
+{
+    Safely([&] { FScore.SnapshotStaffSettings(Step(), Staff); });
+}
+
 void TCvEditFrame::Record(TCvVoice* Voice)
 {
     Safely([&] { FScore.SnapshotVoice(Step(), Voice); });

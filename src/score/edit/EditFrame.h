@@ -56,6 +56,8 @@ public:
     void Record(TCvPiece* Piece);
     void Record(TCvPart* Part);
     void Record(TCvStaff* Staff);
+    // A staff's settings block alone, for a change of its settings.
+    void RecordSettings(TCvStaff* Staff);
     void Record(TCvVoice* Voice);
     void Record(TCvMeasure* Measure, int Index = -1);
     void Record(TCvColumn* Column, int Index = -1);

@@ -288,6 +288,7 @@ private:
         case utMeasure: return ReplayMeasure(S);
         case utVoice: return ReplayVoice(S);
         case utStaff: return ReplayStaff(S);
+        case utStaffSettings: return ReplayStaffSettings(S);
         case utPart: return ReplayPart(S);
         case utPiece: return ReplayPiece(S);
         case utMove: return ReplayMove(S);
@@ -466,6 +467,21 @@ private:
                 Staff->LoadFromStream(S);
                 LoadPartMeasures(S);
             });
+    }
+
+    // The staff of the record's part and index gets its settings block back.
+    bool ReplayStaffSettings(TStream& S)
+    {
+        const int index = static_cast<int>(S.ReadU32());
+        TCvPart* part = FScore.ActivePart();
+        TCvStaff* staff = part ? part->GetStaff(index) : nullptr;
+        if (!staff) return false;
+        std::vector<uint8_t> block(S.ReadU16());
+        if (block.size() < TCvStaff::TSettings::Size) return false;
+        S.ReadBuffer(block.data(), static_cast<int64_t>(block.size()));
+        Record([&] { FScore.SnapshotStaffSettings(FOpposite, staff); });
+        staff->Block() = std::move(block);
+        return true;
     }
 
     bool ReplayPart(TStream& S)

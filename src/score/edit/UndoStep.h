@@ -45,6 +45,7 @@ enum : uint8_t {
     utMeasureSpace = 233,
     utNoteSpace = 234,
     utEmptyStaves = 235,
+    utStaffSettings = 241, // a staff's settings block, restored in place whatever the step's kind
     utMove = 242,
     utObjectList = 243, // a whole design-object list, whatever the step's kind
     utItem = 244,

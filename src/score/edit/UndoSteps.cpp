@@ -180,6 +180,18 @@ void TCvScore::SnapshotStaff(TCvUndoStep* Step, TCvStaff* Staff)
     });
 }
 
+void TCvScore::SnapshotStaffSettings(TCvUndoStep* Step, TCvStaff* Staff)
+{
+    const TCvPart* part = Staff ? Staff->Part() : nullptr;
+    if (!part || !part->Piece()) return;
+    WriteSnapshot(*this, Step, Staff, utStaffSettings, utStaffSettings, part->Piece()->IndexInScore(), part->Index,
+                  [&](TStream& s) {
+                      s.WriteU32(static_cast<uint32_t>(Staff->Index));
+                      s.WriteU16(static_cast<uint16_t>(Staff->Block().size()));
+                      s.WriteBuffer(Staff->Block().data(), static_cast<int64_t>(Staff->Block().size()));
+                  });
+}
+
 void TCvScore::SnapshotVoice(TCvUndoStep* Step, TCvVoice* Voice)
 {
     WriteSnapshot(*this, Step, Voice, utVoice, utVoice, NoOverride, NoOverride, [&](TStream& s) {

@@ -199,7 +199,7 @@ void TCvWindow::ApplyHandleEdit(int32_t DX, int32_t DY)
         while (q < count && staves[q]->Interval() == g) ++q;
         auto setGroup = [&](TCvStaff* Staff, int16_t Value) {
             if (Staff->Interval() == Value) return;
-            frame.Record(Staff);
+            frame.RecordSettings(Staff);
             Bytes::PutI16(&Staff->Block()[TCvStaff::TSettings::Interval], Value);
         };
         if (q < count && q <= target) {

@@ -413,6 +413,8 @@ public:
     void SnapshotPiece(TCvUndoStep* Step, TCvPiece* Piece);
     void SnapshotPart(TCvUndoStep* Step, TCvPart* Part);
     void SnapshotStaff(TCvUndoStep* Step, TCvStaff* Staff);
+    // A staff's settings block alone, put back in place by a step of any kind.
+    void SnapshotStaffSettings(TCvUndoStep* Step, TCvStaff* Staff);
     void SnapshotVoice(TCvUndoStep* Step, TCvVoice* Voice);
     // Index -1 = the object's own.
     void SnapshotMeasure(TCvUndoStep* Step, TCvMeasure* Measure, int Index);

@@ -45,13 +45,19 @@ struct THandleScore : TViewedLayout {
         View.FDragHandle = Handle;
         View.ApplyHandleEdit(DX, DY);
     }
-    // The step count, and whether one undo gives back the block.
-    void ExpectOneUndo(TCvItem& Item, const std::vector<uint8_t>& Before)
+    std::vector<uint8_t> Saved()
+    {
+        TMemoryStream s;
+        Score.WriteScoreStream(s);
+        return s.TakeBytes();
+    }
+    // One step, and one undo gives back the score's bytes.
+    void ExpectOneUndo(const std::vector<uint8_t>& Before)
     {
         ASSERT_EQ(Score.GetUndoCount(), 1);
         EXPECT_EQ(Score.GetUndoStep(0)->Kind, 21);
         Score.Undo(1);
-        EXPECT_EQ(Item.Block(), Before);
+        EXPECT_EQ(Saved(), Before);
     }
 
     std::vector<TObject*> ChangedBy, RecalculatedBy;
@@ -92,10 +98,10 @@ TEST(HandleEdit, BoxRulesOfPageObjectsAndLyricBoxes)
                                                                             RectangleBlock::Width, RectangleBlock::Height};
             for (int k = 0; k < 4; ++k) item->PutI16(box[k], static_cast<int16_t>(std::array{1000, 2000, 300, 150}[k]));
             t.Lay();
-            const std::vector<uint8_t> before = item->Block();
+            const std::vector<uint8_t> before = t.Saved();
             t.Drag(t.Element(item), c.Handle, c.DX, c.DY);
             EXPECT_EQ(Words(*item, box), c.Box);
-            t.ExpectOneUndo(*item, before);
+            t.ExpectOneUndo(before);
         }
 }
 
@@ -121,12 +127,12 @@ TEST(HandleEdit, ArcRules)
         TCvItem* arc = CvEditor::CreateItem(205, &t.Score);
         const int start[8] = {100, 200, 300, 400, 10, 20, 30, 40};
         for (int k = 0; k < 8; ++k) arc->PutI16(offsets[k], static_cast<int16_t>(start[k]));
-        const std::vector<uint8_t> before = arc->Block();
+        const std::vector<uint8_t> before = t.Saved();
         t.Drag(t.Element(arc), c.Handle, 2, 3);
         std::array<int, 8> words{};
         for (int k = 0; k < 8; ++k) words[k] = arc->GetI16(offsets[k]);
         EXPECT_EQ(words, c.Words);
-        t.ExpectOneUndo(*arc, before);
+        t.ExpectOneUndo(before);
     }
 }
 
@@ -166,12 +172,12 @@ TEST(HandleEdit, StemLengthsOfNotesAndChords)
         note->PutU8(NoteBlock::StemLength, static_cast<uint8_t>(c.Length));
         note->PutU8(NoteBlock::Flags, c.Down ? nfStemDown : 0);
         t.Lay();
-        const std::vector<uint8_t> before = note->Block();
+        const std::vector<uint8_t> before = t.Saved();
         PCvCalcItem stem = t.Element(note, prStem);
         stem->Row = note->Placement()->Row;
         t.Drag(stem, 0, 0, c.DY);
         EXPECT_EQ(note->GetU8(NoteBlock::StemLength), c.Expected);
-        t.ExpectOneUndo(*note, before);
+        t.ExpectOneUndo(before);
     }
 
     // The stem of a chord: its other notes of the voice and time follow.
@@ -196,10 +202,10 @@ TEST(HandleEdit, SlurEndsAndControlPoints)
         int Handle, DX, DY;
         bool Tie;
         uint16_t RefWidth; // of a slur 800 eighths wide
-        std::array<int, 8> Words; // ends x, y, x, y; control points x, y, x, y
+        std::array<int, 8> Moves; // ends x, y, x, y; control points x, y, x, y
     } cases[] = {
         {1, 3, 2, false, 0, {24, 16, 0, 0, 0, 0, 0, 0}},
-        {1, 3, 2, true, 0, {24, 16, 0, 16, 0, 0, 0, 0}}, // both ends at one height
+        {1, 3, 2, true, 0, {24, 16, 0, 16, 0, 0, 0, 0}}, // both ends at one height (both at 0 before)
         {3, -3, 2, true, 0, {0, 16, -24, 16, 0, 0, 0, 0}},
         {9, 10, -5, false, 0, {0, 0, 0, 0, 80, -40, 0, 0}},
         {10, 10, -5, false, 200, {0, 0, 0, 0, 0, 0, 40, -20}}, // a quarter of the width: half the way
@@ -214,15 +220,16 @@ TEST(HandleEdit, SlurEndsAndControlPoints)
         TCvItem* slur = CvEditor::CreateItem(30, note);
         slur->PutU8(LigaBlock::Flags, c.Tie ? lfTie : 0);
         t.Lay();
-        const std::vector<uint8_t> before = slur->Block();
+        const std::vector<uint8_t> before = t.Saved();
+        std::array<int, 8> moves{};
+        for (int k = 0; k < 8; ++k) moves[k] = -slur->GetI16(offsets[k]);
         PCvCalcItem e = t.Element(slur);
         e->Box2 = {100, 0, 900, 50};
         e->RefWidth = c.RefWidth;
         t.Drag(e, c.Handle, c.DX, c.DY);
-        std::array<int, 8> words{};
-        for (int k = 0; k < 8; ++k) words[k] = slur->GetI16(offsets[k]);
-        EXPECT_EQ(words, c.Words);
-        t.ExpectOneUndo(*slur, before);
+        for (int k = 0; k < 8; ++k) moves[k] += slur->GetI16(offsets[k]);
+        EXPECT_EQ(moves, c.Moves);
+        t.ExpectOneUndo(before);
     }
 }
 
@@ -345,13 +352,20 @@ TEST(HandleEdit, NoStaleElementIsKept)
     rect->PutI16(RectangleBlock::Width, 400);
     rect->PutI16(RectangleBlock::Height, 400);
     t.Lay();
-    ASSERT_NE(rect->Placement(), nullptr);
-    t.View.AddToSelection(&t.View, rect->Placement());
-    t.Drag(rect->Placement(), 4, 10, 0);
+    auto placed = [&]() -> PCvCalcItem {
+        const TCvLayoutPage& page = t.Page(0);
+        for (int k = 0; k < page.PageItemCount; ++k)
+            if (page.PageItems[k]->Item == rect) return page.PageItems[k].get();
+        return nullptr;
+    };
+    ASSERT_NE(placed(), nullptr);
+    t.View.AddToSelection(&t.View, placed());
+    t.Drag(placed(), 4, 10, 0);
     EXPECT_EQ(rect->GetI16(RectangleBlock::Width), 480);
     EXPECT_EQ(t.View.FDragElement, nullptr);
+    // Selected again as the layout placed it anew.
     ASSERT_EQ(t.View.SelectedObjects().size(), 1u);
-    EXPECT_EQ(t.View.SelectedObjects()[0], rect->Placement());
+    EXPECT_EQ(t.View.SelectedObjects()[0], placed());
 }
 
 // Rows of the undo property test ------------------------------------------------
@@ -359,7 +373,7 @@ TEST(HandleEdit, NoStaleElementIsKept)
 using namespace UndoRows;
 
 // Every item of the kinds in the score: in measures, attached to notes and
-// rests, in columns, and the design objects of the score and its parts.
+// rests, in columns, and the design objects of the score.
 std::vector<TCvItem*> ItemsOfKinds(TUndoScore& t, std::initializer_list<int> Kinds)
 {
     std::vector<TCvItem*> found;
@@ -369,6 +383,7 @@ std::vector<TCvItem*> ItemsOfKinds(TUndoScore& t, std::initializer_list<int> Kin
             for (TCvItem* attached : owner->Items())
                 if (std::find(Kinds.begin(), Kinds.end(), attached->Kind()) != Kinds.end()) found.push_back(attached);
     };
+    // Design objects of a part are shown, and reshaped, in the part view only.
     for (TCvItem* item : t.Score.ScoreItems()) take(item);
     for (int pc = 0; pc < t.Score.PieceCount(); ++pc) {
         TCvPiece* piece = t.Score.GetPiece(pc);
@@ -376,7 +391,6 @@ std::vector<TCvItem*> ItemsOfKinds(TUndoScore& t, std::initializer_list<int> Kin
             for (TCvItem* item : piece->GetColumn(c)->Items()) take(item);
         for (int pt = 0; pt < piece->PartCount(); ++pt) {
             TCvPart* part = piece->GetPart(pt);
-            for (TCvItem* item : part->Items()) take(item);
             for (int m = 0; m < part->MeasureCount(); ++m)
                 for (TCvItem* item : part->GetMeasure(m)->Items()) take(item);
         }
@@ -404,7 +418,7 @@ void DragRandom(TUndoScore& t, TRandom& r, std::initializer_list<int> Kinds, int
 
 const TUndoRows HandleRows({
     {"Handle edit of a page object's box", 21,
-     [](TUndoScore& t, TRandom& r) { DragRandom(t, r, {200, 201, 203, 204}, Pick(r, 1, 8)); }},
+     [](TUndoScore& t, TRandom& r) { DragRandom(t, r, {161, 200, 201, 203, 204}, Pick(r, 1, 8)); }},
     {"Handle edit of an arc", 21, [](TUndoScore& t, TRandom& r) { DragRandom(t, r, {205, 206, 207}, Pick(r, 1, 10)); }},
     {"Handle edit of a line", 21, [](TUndoScore& t, TRandom& r) { DragRandom(t, r, {202}, Pick(r, 1, 2)); }},
     {"Handle edit of a lyric box", 21, [](TUndoScore& t, TRandom& r) { DragRandom(t, r, {33, 34, 35}, Pick(r, 1, 8)); }},
