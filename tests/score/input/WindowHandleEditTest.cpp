@@ -233,6 +233,42 @@ TEST(HandleEdit, SlurEndsAndControlPoints)
     }
 }
 
+TEST(HandleEdit, BendsAndMarkHeights)
+{
+    // Words 4, 6, 8 and 10 at 100 before; dragged by dx 3 (24 eighths) or -3, dy -5.
+    struct TCase {
+        int Kind, Form, DX;
+        std::array<int, 4> Words;
+    } cases[] = {
+        {119, 0, 3, {124, 100, 100, 105}},
+        {119, 2, 3, {112, 112, 100, 105}}, // bend and release share the width
+        {119, 4, -3, {92, 92, 92, 105}},   // bend, hold and release: a third each
+        {111, 0, 3, {100, 100, 100, 100}}, // whole layout units by eight: -5 gives 0
+        {112, 0, 3, {60, 100, 100, 100}},
+        {173, 0, 3, {60, 100, 100, 100}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.Kind << " form " << c.Form);
+        THandleScore t;
+        t.Note(0, 0, 512, 30);
+        TCvItem* item = t.Add(0, static_cast<uint8_t>(c.Kind), 0, 0);
+        item->PutU8(0, static_cast<uint8_t>(c.Form));
+        for (size_t offset : {4, 6, 8, 10}) item->PutI16(offset, 100);
+        t.Lay();
+        const std::vector<uint8_t> before = t.Saved();
+        t.Drag(t.Element(item), 5, c.DX, -5);
+        EXPECT_EQ(Words(*item, {4, 6, 8, 10}), c.Words);
+        t.ExpectOneUndo(before);
+    }
+    // Mark 111 counts in whole steps of eight units.
+    THandleScore t;
+    t.Note(0, 0, 512, 30);
+    TCvItem* mark = t.Add(0, 111, 0, 0);
+    t.Lay();
+    t.Drag(t.Element(mark), 5, 0, 20);
+    EXPECT_EQ(mark->GetU16(4), 2);
+}
+
 TEST(HandleEdit, AccoladeSpansThePartsBelowItsOwn)
 {
     THandleScore t;
