@@ -41,7 +41,6 @@ bool Horizontal(int Kind) { return Kind == 1 || Kind == 2 || Kind == 4 || Kind =
 bool PENDING_EditTextAtPoint(TPoint) { return false; }
 int PENDING_HitTestHandle(TPoint) { return 0; }
 bool PENDING_SelectAtPoint(TPoint, bool, bool, bool) { return false; }
-void PENDING_ApplyHandleEdit(int, int) {}
 bool PENDING_SelectInRect(const TRect&, bool) { return false; }
 
 } // namespace
@@ -334,9 +333,9 @@ void TCvWindow::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
             DrawDragFeedback(false);
             SetPointerShape(crDefault);
             const TPoint start = FDragStart, end = FDragPoint;
-            FDragHandle = 0;
             if (!(end == start))
-                PENDING_ApplyHandleEdit(end.X - start.X, end.Y - start.Y);
+                ApplyHandleEdit(end.X - start.X, end.Y - start.Y);
+            FDragHandle = 0;
             // The recalculation replaced the grabbed element.
             FDragElement = nullptr;
         } else if (FMoveArmed) {
