@@ -573,11 +573,6 @@ void TCvWindow::DrawDragFeedback(bool /*Flag*/)
     // No drag and no armed kind have a feedback shape yet.
 }
 
-void TCvWindow::DrawMoveFeedback(bool /*Flag*/)
-{
-    // No selection is dragged yet.
-}
-
 void TCvWindow::ScrollBarMouseDown(TObject* /*Sender*/)
 {
     if (FHost)

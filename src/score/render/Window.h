@@ -428,6 +428,14 @@ public:
     // call erases them.
     void DrawHandleFeedback(TCanvas& Canvas, bool Show);
 
+    // Move feedback (input/WindowMoveFeedback.cpp). While Paint composes the
+    // pages, the XOR overlays come off and go back on its canvas
+    // (FFeedbackCanvas); otherwise they go on the window through the host.
+    TCanvas* FFeedbackCanvas = nullptr;
+    void DrawOnFeedbackCanvas(const TRect& Changed, const std::function<void(TCanvas&)>& Draw);
+    // Draws the drag and move feedback once more on Canvas (Paint's).
+    void FeedbackOverlays(TCanvas& Canvas);
+
     // Text entry (input/WindowText.cpp): enters it on Element (texts and
     // lyric-class items only) or leaves it with nil; the element re-measured
     // locally, Rotate giving the turned text's bounding box.

@@ -66,8 +66,7 @@ void TCvWindow::Paint(TCanvas& Canvas, const TRect& R)
 void TCvWindow::PaintPages(TCanvas& Canvas, const TRect& A)
 {
     PaintCursor(&Canvas, false);
-    DrawDragFeedback(false);
-    DrawMoveFeedback(false);
+    FeedbackOverlays(Canvas);
     TPaintState state{Canvas, A, {Canvas.ViewportOrg().X + A.Left, Canvas.ViewportOrg().Y + A.Top}};
     state.ShortRight = A.Width();
     const int saved = Canvas.SaveDC();
@@ -121,8 +120,7 @@ void TCvWindow::PaintPages(TCanvas& Canvas, const TRect& A)
         [&] {
             FPaint = nullptr;
             Canvas.RestoreDC(saved);
-            DrawDragFeedback(false);
-            DrawMoveFeedback(false);
+            FeedbackOverlays(Canvas);
             PaintCursor(&Canvas, true);
         });
 }
