@@ -333,10 +333,9 @@ void TCvWindow::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         } else if (FDragHandle != 0) {
             DrawDragFeedback(false);
             SetPointerShape(crDefault);
-            const TPoint start = FDragStart, end = FDragPoint;
+            if (!(FDragPoint == FDragStart))
+                PENDING_ApplyHandleEdit(FDragPoint.X - FDragStart.X, FDragPoint.Y - FDragStart.Y);
             FDragHandle = 0;
-            if (!(end == start))
-                PENDING_ApplyHandleEdit(end.X - start.X, end.Y - start.Y);
             // The recalculation replaced the grabbed element.
             FDragElement = nullptr;
         } else if (FMoveArmed) {
