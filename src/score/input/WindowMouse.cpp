@@ -23,12 +23,6 @@
 
 namespace {
 
-// The pointer shape of handle codes 1..10.
-constexpr TCursor HandleCursors[11] = {crDefault,  crSizeNWSE, crSizeNS, crSizeNESW, crSizeWE, crSizeNWSE,
-                                       crSizeNS,   crSizeNESW, crSizeWE, crSizeNWSE, crSizeNESW};
-
-bool IsSizingCursor(TCursor C) { return C == crSizeNWSE || C == crSizeNS || C == crSizeNESW || C == crSizeWE; }
-
 bool Holds(int Left, int Top, int Right, int Bottom, int X, int Y)
 {
     return X >= Left && X < Right && Y >= Top && Y < Bottom;
@@ -36,12 +30,6 @@ bool Holds(int Left, int Top, int Right, int Bottom, int X, int Y)
 
 // Top-ruler markers move along x, the left ruler's along y.
 bool Horizontal(int Kind) { return Kind == 1 || Kind == 2 || Kind == 4 || Kind == 5; }
-
-// Not on main yet.
-bool PENDING_EditTextAtPoint(TPoint) { return false; }
-int PENDING_HitTestHandle(TPoint) { return 0; }
-bool PENDING_SelectAtPoint(TPoint, bool, bool, bool) { return false; }
-bool PENDING_SelectInRect(const TRect&, bool) { return false; }
 
 } // namespace
 
@@ -82,7 +70,7 @@ void TCvWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
     FPointerPoint = P;
     if (!FFocused && FHost)
         FHost->SetFocus();
-    if (dbl && PENDING_EditTextAtPoint(P))
+    if (dbl && EditTextAtPoint(P))
         return;
     if (Button != mbLeft) {
         PositionAtPoint(P, FNoteEntryArmed);
@@ -125,11 +113,11 @@ void TCvWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
     SetCursorAtPointer(P);
     if (FTextElement)
         FPressTracking = true;
-    FDragHandle = PENDING_HitTestHandle(P);
+    FDragHandle = HitTestHandle(P);
     if (FDragHandle > 0 && !dbl) {
         FDragStart = FDragPoint = P;
         DrawDragFeedback(false);
-    } else if (PENDING_SelectAtPoint(P, true, !(Shift & ssCtrl), Shift & ssAlt)) {
+    } else if (SelectAtPoint(P, true, !(Shift & ssCtrl), Shift & ssAlt)) {
         SetCursorAtPointer(P);
         if (!dbl && FDragKind == 0 && FInsertKind == 0) {
             FItemPressed = true;
@@ -231,11 +219,7 @@ void TCvWindow::MouseMove(TShiftState Shift, int X, int Y)
             }
         } else {
             hovered = true;
-            const int code = PENDING_HitTestHandle(P);
-            if (code > 0 && code <= 10)
-                SetPointerShape(HandleCursors[code]);
-            else if (IsSizingCursor(FPointerShape))
-                SetPointerShape(crDefault);
+            SetHandleCursor(HitTestHandle(P));
         }
     }
     // Hints of the ruler markers and page buttons.
@@ -361,7 +345,7 @@ void TCvWindow::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 
 void TCvWindow::FinishBand(int X, int Y, bool Exclusive)
 {
-    PENDING_SelectInRect(GetBandRect(X, Y), Exclusive);
+    SelectInRect(GetBandRect(X, Y), Exclusive);
     const TRect band = GetBandRect(FDragPoint.X, FDragPoint.Y);
     const TRect area = GetPageArea();
     const TCvPageRect page =

@@ -305,4 +305,31 @@ TEST(MouseGestures, DragInTextEntrySelectsText)
     t.View.SetTextElement(nullptr);
 }
 
+// Near an edge a band scrolls by 8 pixels a tick, a ruler marker by 2 along
+// its ruler; the release stops both.
+TEST(MouseGestures, DragsNearAnEdgeSetTheAutoScrollSteps)
+{
+    struct {
+        bool Ruler;
+        TPoint To;
+        int X, Y;
+    } cases[] = {{false, {10, 300}, -8, 0},   {false, {795, 300}, 8, 0}, {false, {400, 10}, 0, -8},
+                 {false, {400, 590}, 0, 8},   {false, {400, 300}, 0, 0}, {true, {10, 300}, -2, 0},
+                 {true, {795, 4}, 2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.To.X << "," << c.To.Y);
+        TGestureView t;
+        const TPoint from = c.Ruler ? t.Marker(1) : TPoint{400, 500};
+        t.View.MouseDown(mbLeft, ssLeft, from.X, from.Y);
+        EXPECT_TRUE(c.Ruler ? t.View.FRuleDrag == 1 : t.View.FBandActive);
+        t.View.MouseMove(ssLeft, c.To.X, c.To.Y);
+        EXPECT_EQ(t.View.FAutoScrollX, c.X);
+        EXPECT_EQ(t.View.FAutoScrollY, c.Y);
+        t.View.MouseUp(mbLeft, 0, c.To.X, c.To.Y);
+        EXPECT_EQ(t.View.FAutoScrollX, 0);
+        EXPECT_EQ(t.View.FAutoScrollY, 0);
+        EXPECT_FALSE(t.View.FBandActive);
+    }
+}
+
 } // namespace
