@@ -5,6 +5,7 @@
 #include "platform/qt/QtCvWindow.h"
 #include "score/layout/LayoutFixture.h"
 #include "score/model/Page.h"
+#include "score/model/items/Note.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -86,6 +87,60 @@ TEST(ViewMouseQt, EventsReachTheViewWithButtonsAndModifiers)
     EXPECT_EQ(t.Log, (std::vector<std::string>{"down 1 " + std::to_string(ssCtrl | ssAlt | ssRight),
                                                "up 1 " + std::to_string(ssCtrl | ssAlt), "move 1",
                                                "down 0 " + std::to_string(ssLeft | ssDouble)}));
+}
+
+// What a person does in the program's window: click a note, rectangle-select
+// a measure, drag a note to another pitch, delete, undo and redo by keys.
+TEST(ViewMouseQt, SelectDragDeleteUndoAndRedo)
+{
+    TMouseWindow t;
+    TCvWindow& v = t.View();
+    auto box = [&](TCvItem* Item) {
+        PCvCalcItem e = Item->Placement();
+        return v.ElementToClientRect(e, e->Box, v.ElementPage(e));
+    };
+    auto centre = [&](TCvItem* Item) {
+        const TRect r = box(Item);
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    };
+    auto notes = [&](int m) {
+        std::vector<TCvItem*> found;
+        for (TCvItem* item : t.Layout.Measure(m)->Items())
+            if (item->Kind() == ikNote)
+                found.push_back(item);
+        return found;
+    };
+    TCvItem* a = notes(0)[0];
+    const QPoint c = centre(a);
+    t.Mouse(QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+    t.Mouse(QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(v.FSelCount, 1);
+    EXPECT_TRUE(v.IsSelected(a->Placement()));
+
+    // A band from empty paper above the staff around measure 1's notes.
+    const std::vector<TCvItem*> m1 = notes(1);
+    const TRect first = box(m1.front()), last = box(m1.back());
+    t.Drag(QPoint(first.Left - 3, first.Top - 40), QPoint(last.Right + 3, last.Bottom + 40));
+    EXPECT_EQ(v.FSelCount, 4);
+    for (TCvItem* n : m1)
+        EXPECT_TRUE(v.IsSelected(n->Placement()));
+
+    // Click the first note again and drag it a staff space (two steps) up.
+    const uint8_t pitch = a->GetU8(NoteBlock::Pitch);
+    t.Mouse(QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+    t.Mouse(QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton);
+    t.Drag(c, c + QPoint(0, -6));
+    a = notes(0)[0];
+    EXPECT_EQ(a->GetU8(NoteBlock::Pitch), pitch + 2);
+
+    // Delete, undo and redo from the keyboard.
+    const size_t count = notes(0).size();
+    t.Key(Qt::Key_Delete);
+    EXPECT_EQ(notes(0).size(), count - 1);
+    t.Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(notes(0).size(), count);
+    t.Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(notes(0).size(), count - 1);
 }
 
 } // namespace
