@@ -464,11 +464,6 @@ public:
     // the score as one undo step, then recalculates from the element's page.
     void ApplyHandleEdit(int32_t DX, int32_t DY);
 
-    // Handle edits (input/WindowHandleEdit.cpp): writes the reshaping of
-    // FDragElement by handle FDragHandle, dragged DX, DY client pixels, into
-    // the score as one undo step, then recalculates from the element's page.
-    void ApplyHandleEdit(int32_t DX, int32_t DY);
-
     // Text entry (input/WindowText.cpp): enters it on Element (texts and
     // lyric-class items only) or leaves it with nil; the element re-measured
     // locally, Rotate giving the turned text's bounding box.
