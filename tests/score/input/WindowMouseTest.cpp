@@ -245,7 +245,10 @@ TEST(MouseGestures, SlurDragSpansToThePointer)
         TGestureView t;
         TCvNote* note = static_cast<TCvNote*>(t.Measure(1)->Items()[2]);
         ASSERT_TRUE(t.View.AddToSelection(note->Placement()));
-        const TPoint press = t.At(1, 256, t.Row(0, 0), 70);
+        // The press lands on the note's head, which the click selects.
+        const TRect head = t.View.ElementToClientRect(note->Placement(), note->Placement()->Box,
+                                                      t.View.ElementPage(note->Placement()));
+        const TPoint press{(head.Left + head.Right) / 2, (head.Top + head.Bottom) / 2};
         t.View.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int X, int Y) {
             t.View.FSlurStyle = 0;
             t.View.FDragKind = 30;
