@@ -323,14 +323,16 @@ void TCvWindow::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
             // The recalculation replaced the grabbed element.
             FDragElement = nullptr;
         } else if (FMoveArmed) {
-            FMoveArmed = false;
             if (!FMoveWaiting) {
                 DrawDragFeedback(false);
                 SetInsertKind(0);
+                // Erased while still armed: disarmed, the move feedback draws nothing.
                 DrawMoveFeedback(false);
+                FMoveArmed = false;
                 if (!(FDragPoint == FDragStart))
                     ApplySelectionMove(FDragPoint.X - FDragStart.X, FDragPoint.Y - FDragStart.Y);
             }
+            FMoveArmed = false;
         } else if (FBandActive) {
             DrawRubberBand(X, Y, false);
             FBandActive = false;

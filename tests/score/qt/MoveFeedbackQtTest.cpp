@@ -97,3 +97,38 @@ TEST(MoveFeedbackQt, DraggedSelectionWithItsAnchorLinks)
     t.Host.PaintInvalid(t.View, canvas);
     EXPECT_TRUE(image == second);
 }
+
+// A drag that comes back to its press point and is released there changes
+// nothing and takes its anchor links off the window.
+TEST(MoveFeedbackQt, ReleaseAtThePressPointLeavesNoLinks)
+{
+    TViewedLayout t;
+    for (int m = 0; m < 2; ++m)
+        for (int k = 0; k < 4; ++k) t.Note(m, 128 * k, 128, 35 + k);
+    t.ColumnMark(0, 6, 128, 2, 96); // tempo mark
+    t.Lay();
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TQtCanvas canvas(&image);
+    t.Host.WindowCanvas = &canvas;
+    t.Host.Invalid = Rect(0, 0, 800, 600);
+    t.Host.PaintInvalid(t.View, canvas);
+    const std::vector<PCvCalcItem> tempo = t.Elements(0, 6);
+    ASSERT_FALSE(tempo.empty());
+    const TRect r = t.View.ElementToClientRect(tempo[0], tempo[0]->Box, t.View.ElementPage(tempo[0]));
+    const TPoint press{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    t.View.MouseDown(mbLeft, ssLeft, press.X, press.Y);
+    ASSERT_TRUE(t.View.FMoveArmed);
+    t.Host.PaintInvalid(t.View, canvas);
+    const QImage selected = image.copy();
+    t.View.MouseMove(ssLeft, press.X + 30, press.Y + 20);
+    t.Host.PaintInvalid(t.View, canvas);
+    EXPECT_GT(Differing(image, selected), 0);
+    t.View.MouseMove(ssLeft, press.X, press.Y);
+    t.Host.PaintInvalid(t.View, canvas);
+    t.View.MouseUp(mbLeft, 0, press.X, press.Y);
+    // Only what the release asked for is repainted.
+    if (!t.Host.Invalid.IsEmpty())
+        t.Host.PaintInvalid(t.View, canvas);
+    EXPECT_EQ(Differing(image, selected), 0);
+}
