@@ -210,6 +210,8 @@ bool TCvWindow::SelectAtPoint(TPoint P, bool Select, bool Exclusive, bool Alt)
         return false;
     const TPoint v = ClientToView(P);
     bool result = false;
+    // A miss clears the selection inside the batch; its listeners are told too.
+    const bool had = FHasSelection;
     FSelectBatch = true;
     TryFinally(
         [&] {
@@ -313,7 +315,7 @@ bool TCvWindow::SelectAtPoint(TPoint P, bool Select, bool Exclusive, bool Alt)
         },
         [&] {
             FSelectBatch = false;
-            if (result && OnSelectedChanged)
+            if ((result || FHasSelection != had) && OnSelectedChanged)
                 OnSelectedChanged(this);
         });
     return result;

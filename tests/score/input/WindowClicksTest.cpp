@@ -172,13 +172,12 @@ TEST(SelectAtPoint, ClickScenarios)
     for (const TClickCase& c : ClickCases) {
         TClickScore t;
         const TPoint p = c.Where(t);
-        c.Before(t);
+        const bool had = !c.Before(t).empty();
         EXPECT_EQ(t.View.SelectAtPoint(p, true, !c.Ctrl, c.Alt), c.Result) << c.Name;
         EXPECT_EQ(t.Selected(), c.After) << c.Name;
         EXPECT_FALSE(t.View.FSelectBatch) << c.Name;
-        EXPECT_LE(t.Changed, 1) << c.Name;
-        if (c.Result)
-            EXPECT_EQ(t.Changed, 1) << c.Name;
+        // Listeners are told once when anything was hit or the selection went away.
+        EXPECT_EQ(t.Changed, c.Result || (had && c.After.empty()) ? 1 : 0) << c.Name;
     }
 }
 
