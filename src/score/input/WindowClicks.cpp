@@ -158,6 +158,12 @@ bool TCvWindow::PointNearLine(const TCvItem& Line, TPoint P, int PageIndex) cons
     return static_cast<double>(FZoom) * 6 * FPixelsPerInch / 9600 > distance;
 }
 
+int TCvWindow::WalkedPageCount() const
+{
+    return std::min<int>({FScore->PageCount, static_cast<int>(FScore->PageRecords().size()), FPageCount,
+                          static_cast<int>(FPageRects.size())});
+}
+
 bool TCvWindow::SelectInRect(const TRect& R, bool Exclusive)
 {
     if (!FScore)
@@ -168,8 +174,7 @@ bool TCvWindow::SelectInRect(const TRect& R, bool Exclusive)
     TryFinally(
         [&] {
             const auto& pages = FScore->PageRecords();
-            const int count = std::min<int>({FScore->PageCount, static_cast<int>(pages.size()), FPageCount,
-                                             static_cast<int>(FPageRects.size())});
+            const int count = WalkedPageCount();
             auto take = [&](PCvCalcItem E, const TCvPageRect& Origin) {
                 if (!Meet(OffsetRect(ElementToScreenRect(E, E->Box), Origin.Left, Origin.Top), band))
                     return;
@@ -216,8 +221,7 @@ bool TCvWindow::SelectAtPoint(TPoint P, bool Select, bool Exclusive, bool Alt)
     TryFinally(
         [&] {
             const auto& pages = FScore->PageRecords();
-            const int count = std::min<int>({FScore->PageCount, static_cast<int>(pages.size()), FPageCount,
-                                             static_cast<int>(FPageRects.size())});
+            const int count = WalkedPageCount();
             PCvCalcItem hit = nullptr;
             TCvMeasureLayout* hitRecord = nullptr;
             for (int p = 0; p < count && !hit; ++p) {
@@ -331,8 +335,7 @@ bool TCvWindow::EditTextAtPoint(TPoint P)
     TryFinally(
         [&] {
             const auto& pages = FScore->PageRecords();
-            const int count = std::min<int>({FScore->PageCount, static_cast<int>(pages.size()), FPageCount,
-                                             static_cast<int>(FPageRects.size())});
+            const int count = WalkedPageCount();
             for (int p = 0; p < count; ++p) {
                 const TCvPageRect& origin = FPageRects[p];
                 if (!InPage(origin, v))

@@ -413,6 +413,8 @@ public:
     bool SelectAtPoint(TPoint P, bool Select, bool Exclusive, bool Alt);
     bool SelectInRect(const TRect& R, bool Exclusive);
     bool EditTextAtPoint(TPoint P);
+    // Pages both laid out and placed in the view, which the hit tests walk.
+    int WalkedPageCount() const;
     bool PointNearLine(const TCvItem& Line, TPoint P, int PageIndex) const;
 
     // Mouse gestures (input/WindowMouse.cpp): X, Y client pixels; Shift holds
