@@ -3,7 +3,6 @@
 #include "platform/Geometry.h"
 #include "score/layout/CalcItem.h"
 
-#include <array>
 #include <cstdint>
 
 class TCvItem;
@@ -17,9 +16,6 @@ namespace CvMoveLinks {
 // Start point P on the moved rectangle M and end point Q on the anchor A of a
 // link. FromLeft starts at M's left edge where the middle would be taken.
 void LinkPoints(const TRect& M, const TRect& A, bool FromLeft, TPoint& P, TPoint& Q);
-// The arrowhead at Q of a link from P: a triangle 6 pixels long and 2 wide.
-std::array<TPoint, 3> ArrowHead(TPoint P, TPoint Q);
-
 // The first placed element of Record that is Item's own (role 0); nil when none.
 PCvCalcItem FindPlacedElement(const TCvMeasureLayout& Record, const TCvItem* Item);
 // The note of Part at Time on VoiceKey's staff among Record's elements, or the

@@ -12,13 +12,13 @@
 #include "score/model/Staff.h"
 #include "score/model/items/Note.h"
 #include "score/render/Nearest.h"
+#include "score/render/PageDrawing.h"
 #include "score/render/Window.h"
 #include "score/render/WindowHost.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 #include <string>
 
 using CvRender::Nearest;
@@ -252,14 +252,8 @@ void TCvWindow::DrawInsertMarker(TCanvas& Canvas)
                     Canvas.MoveTo(ptX, ptY);
                     Canvas.LineTo(ax, ey);
                     // The arrowhead at the anchor, pointing away from the pointer.
-                    const int dx = ax - ptX, dy = ey - ptY;
-                    const double a = dx == 0 ? std::numbers::pi / 2 : std::fabs(std::atan(static_cast<double>(dy) / dx));
-                    const int sx = dx > 0 ? -1 : 1, sy = dy > 0 ? -1 : 1;
-                    const double ca = std::cos(a), sa = std::sin(a);
                     Canvas.SetPenStyle(psSolid);
-                    Canvas.Polygon({{ax, ey},
-                                    {ax + sx * Nearest(6 * ca + sa), ey + sy * Nearest(6 * sa - ca)},
-                                    {ax + sx * Nearest(6 * ca - sa), ey + sy * Nearest(6 * sa + ca)}});
+                    Canvas.Polygon(PageDraw::ArrowHead({ax, ey}, ax - ptX, ey - ptY, 6, 1));
                 });
         }
     }

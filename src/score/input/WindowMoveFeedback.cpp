@@ -2,6 +2,7 @@
 #include "platform/Exception.h"
 #include "score/input/MeasureRecord.h"
 #include "score/input/MoveLinks.h"
+#include "score/render/PageDrawing.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Item.h"
@@ -44,17 +45,6 @@ void CvMoveLinks::LinkPoints(const TRect& M, const TRect& A, bool FromLeft, TPoi
         P = {x, M.Bottom};
         Q = {A.Left, ay};
     }
-}
-
-std::array<TPoint, 3> CvMoveLinks::ArrowHead(TPoint P, TPoint Q)
-{
-    constexpr double HalfPi = 1.57079632679489661923;
-    const int dx = Q.X - P.X, dy = Q.Y - P.Y;
-    const double a = dx == 0 ? HalfPi : std::fabs(std::atan(static_cast<double>(dy) / dx));
-    const int sx = dx > 0 ? -1 : 1, sy = dy > 0 ? -1 : 1;
-    const double c = std::cos(a), s = std::sin(a);
-    return {Q, TPoint{Q.X + sx * Nearest(6 * c + s), Q.Y + sy * Nearest(6 * s - c)},
-            TPoint{Q.X + sx * Nearest(6 * c - s), Q.Y + sy * Nearest(6 * s + c)}};
 }
 
 // Searches in the layout ---------------------------------------------------------------------
@@ -271,8 +261,7 @@ void TAnchorLinker::Link(const TRect& A, bool FromLeft)
     C->MoveTo(p.X, p.Y);
     C->LineTo(q.X, q.Y);
     C->SetPenStyle(psSolid);
-    const auto head = ArrowHead(p, q);
-    C->Polygon({head.begin(), head.end()});
+    C->Polygon(PageDraw::ArrowHead(q, q.X - p.X, q.Y - p.Y, 6, 1));
 }
 
 void TAnchorLinker::ExtenderEnd()

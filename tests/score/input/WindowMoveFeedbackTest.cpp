@@ -5,6 +5,7 @@
 #include "InputFixture.h"
 #include "platform/RecordingCanvas.h"
 #include "score/input/MoveLinks.h"
+#include "score/render/PageDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(MoveLinks, ArrowHeadPointsBackAlongTheLink)
         {{0, 0}, {-20, 10}, {-14, 8}, {-15, 6}}, // down-left
     };
     for (const TCase& c : cases) {
-        const auto head = ArrowHead(c.P, c.Q);
+        const auto head = PageDraw::ArrowHead(c.Q, c.Q.X - c.P.X, c.Q.Y - c.P.Y, 6, 1);
         EXPECT_EQ(head[0], c.Q);
         EXPECT_EQ(head[1], c.B) << c.Q.X << "," << c.Q.Y;
         EXPECT_EQ(head[2], c.C) << c.Q.X << "," << c.Q.Y;
