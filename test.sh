@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Sets up, builds the debug preset (sanitizers on) and runs every test.
+# CV_REQUIRE_CORPUS=1 makes tests that read ../shared/corpus fail when it is
+# missing (they skip otherwise); CV_TEST_ROUNDS=N runs property and fuzz tests
+# N times longer.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 cmake --preset debug >/dev/null
 cmake --build --preset debug
 export QT_QPA_PLATFORM=offscreen
-ctest --preset debug "$@"
+ctest --preset debug --parallel "$(nproc)" "$@"

@@ -2,6 +2,7 @@
 // undos as steps give back the score's saved bytes, as many redos the bytes
 // after the operations. Every editing operation has a row (UndoOperations.h).
 
+#include "TestSupport.h"
 #include "score/layout/CalcItem.h"
 #include "UndoOperations.h"
 
@@ -230,7 +231,7 @@ TEST(UndoProperty, EachOperationRecordsOneStepOfItsKind)
 
 TEST(UndoProperty, UndoingAndRedoingRandomEditsGivesBackTheBytes)
 {
-    constexpr unsigned Seeds = 300;
+    const unsigned Seeds = static_cast<unsigned>(CvTest::Rounds(300));
     unsigned recorded = 0;
     for (unsigned seed = 1; seed <= Seeds; ++seed) {
         TRandom random(seed);

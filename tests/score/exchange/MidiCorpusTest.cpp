@@ -1,6 +1,7 @@
 // Every file of the shared MIDI corpus opens, or is refused with a message,
 // and leaves the score usable.
 
+#include "TestSupport.h"
 #include "MidiFiles.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,8 @@ std::vector<uint8_t> ReadAll(const fs::path& path)
 
 TEST(MidiCorpus, EveryFileOpensOrIsRefusedClearly)
 {
-    const fs::path folder = fs::path(CV_CORPUS_DIR) / "midi";
-    if (!fs::exists(folder))
-        GTEST_SKIP() << "no corpus at " << folder;
+    const fs::path folder = CvTest::CorpusFolder() / "midi";
+    CV_NEED_CORPUS(folder);
     // What is no Standard MIDI File, or a damaged one.
     const std::set<std::string> refused = {"LICENSE.md",
                                            "test-corrupt-file-extra-byte.mid",
@@ -66,9 +66,8 @@ TEST(MidiCorpus, EveryFileOpensOrIsRefusedClearly)
 TEST(MidiCorpus, ScaleFilesGiveTheScaleInQuarters)
 {
     // Plain, running-status and non-MIDI-chunk variants of one C major scale in quarters.
-    const fs::path folder = fs::path(CV_CORPUS_DIR) / "midi";
-    if (!fs::exists(folder))
-        GTEST_SKIP() << "no corpus at " << folder;
+    const fs::path folder = CvTest::CorpusFolder() / "midi";
+    CV_NEED_CORPUS(folder);
     for (const char* name : {"test-c-major-scale.mid", "test-running-status-metaevent.mid",
                              "test-running-status-sysex.mid", "test-non-midi-track.mid", "test-vlq-4-byte.mid"}) {
         TCvScore score;

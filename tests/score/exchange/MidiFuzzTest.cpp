@@ -1,6 +1,7 @@
 // Random mutations of Standard MIDI Files: the import never crashes or hangs,
 // raises only the system's own errors, and what it builds saves and reads back.
 
+#include "TestSupport.h"
 #include "MidiFiles.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ TEST(MidiFuzz, MutatedFilesNeverCrashAndBuildSavableScores)
 {
     const std::vector<TSeed> seeds = Seeds();
     std::mt19937 rng(20261221);
-    const int iterations = 600;
+    const int iterations = CvTest::Rounds(200);
     int opened = 0;
     for (int i = 0; i < iterations; ++i) {
         TSeed seed = seeds[rng() % seeds.size()];

@@ -2,6 +2,7 @@
 // holds read back as they are written.
 
 #include "MusicXMLTestScore.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,14 @@ constexpr uint8_t ikClef = 2, ikTime = 4, ikTuplet = 85, ikLyric = 33, ikChord =
 
 uint16_t U16(const TCvItem* Item, size_t Offset) { return Item->GetU16(Offset); }
 
+class MusicXMLCorpus : public testing::Test {
+protected:
+    void SetUp() override { CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml"); }
+};
+
 } // namespace
 
-TEST(MusicXMLCorpus, EveryFileOpensOrIsRefusedClearly)
+TEST_F(MusicXMLCorpus, EveryFileOpensOrIsRefusedClearly)
 {
     int read = 0, refused = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(CV_CORPUS_DIR) / "musicxml")) {
@@ -40,7 +46,7 @@ TEST(MusicXMLCorpus, EveryFileOpensOrIsRefusedClearly)
     EXPECT_EQ(refused, 1);
 }
 
-TEST(MusicXMLCorpus, PitchesAndAccidentals)
+TEST_F(MusicXMLCorpus, PitchesAndAccidentals)
 {
     TCvScore pitches;
     pitches.LoadFromFile(CorpusFile("01a-Pitches-Pitches.xml"));
@@ -62,7 +68,7 @@ TEST(MusicXMLCorpus, PitchesAndAccidentals)
     EXPECT_EQ(static_cast<const TCvNote*>(sharp)->SoundingAlteration, 1);
 }
 
-TEST(MusicXMLCorpus, RestsAndDurations)
+TEST_F(MusicXMLCorpus, RestsAndDurations)
 {
     TCvScore rests;
     ReadFile(rests, CorpusFile("02a-Rests-Durations.xml"));
@@ -96,7 +102,7 @@ TEST(MusicXMLCorpus, RestsAndDurations)
     EXPECT_EQ(dotted->GetItem(0)->Kind(), 45);
 }
 
-TEST(MusicXMLCorpus, ClefsKeysAndTimes)
+TEST_F(MusicXMLCorpus, ClefsKeysAndTimes)
 {
     TCvScore clefs;
     ReadFile(clefs, CorpusFile("12aa-Clefs_Pitch_Traditional.xml"));
@@ -134,7 +140,7 @@ TEST(MusicXMLCorpus, ClefsKeysAndTimes)
     EXPECT_EQ(compound.GetPiece(0)->Pickup(), 0);
 }
 
-TEST(MusicXMLCorpus, ChordsTupletsAndGraceNotes)
+TEST_F(MusicXMLCorpus, ChordsTupletsAndGraceNotes)
 {
     TCvScore chord;
     ReadFile(chord, CorpusFile("21a-Chord-Basic.xml"));
@@ -171,7 +177,7 @@ TEST(MusicXMLCorpus, ChordsTupletsAndGraceNotes)
     EXPECT_EQ(ItemsOf(grace, 0, 0, ikNote).size(), 4u);
 }
 
-TEST(MusicXMLCorpus, RepeatsAndVoltas)
+TEST_F(MusicXMLCorpus, RepeatsAndVoltas)
 {
     TCvScore simple;
     ReadFile(simple, CorpusFile("45a-SimpleRepeat.xml"));
@@ -189,7 +195,7 @@ TEST(MusicXMLCorpus, RepeatsAndVoltas)
     EXPECT_EQ(ColumnItems(voltas, 3, 158).size(), 1u);
 }
 
-TEST(MusicXMLCorpus, LyricsAndChordSymbols)
+TEST_F(MusicXMLCorpus, LyricsAndChordSymbols)
 {
     TCvScore lyrics;
     ReadFile(lyrics, CorpusFile("61a-Lyrics.xml"));
@@ -221,7 +227,7 @@ TEST(MusicXMLCorpus, LyricsAndChordSymbols)
 
 // A note's beams beyond the first come from its type and go out again as
 // beam elements of every level.
-TEST(MusicXMLCorpus, ShortValuesCarryTheirFurtherBeams)
+TEST_F(MusicXMLCorpus, ShortValuesCarryTheirFurtherBeams)
 {
     auto levels = [](const TCvScore& Score) {
         std::vector<int> out;

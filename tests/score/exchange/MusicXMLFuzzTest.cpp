@@ -2,6 +2,7 @@
 // fails in any other way than with the system's exception, and whatever was
 // read writes and reads again.
 
+#include "TestSupport.h"
 #include "MusicXMLTestScore.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,7 @@ void Mutate(std::string& Doc, std::mt19937& Rng)
 
 TEST(MusicXMLFuzz, MutatedDocumentsNeverCrashAndStayWritable)
 {
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml");
     std::vector<std::string> seeds;
     for (const char* name : {"01b-Pitches-Intervals.xml", "03b-Rhythm-Backup.xml", "23b-Tuplets-Styles.xml",
                              "24b-ChordAsGraceNote.xml", "33c-Spanners-Slurs.xml", "43a-PianoStaff.xml",
@@ -65,7 +67,7 @@ TEST(MusicXMLFuzz, MutatedDocumentsNeverCrashAndStayWritable)
         seeds.push_back(MusicXMLTest::WriteText(score));
     }
     std::mt19937 rng(20260105);
-    const int iterations = 1000;
+    const int iterations = CvTest::Rounds(500);
     int read = 0;
     for (int i = 0; i < iterations; ++i) {
         std::string doc = seeds[rng() % seeds.size()];

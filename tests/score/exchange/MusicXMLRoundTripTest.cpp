@@ -2,6 +2,7 @@
 // same tree.
 
 #include "MusicXMLTestScore.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@ void WriteAndReadBack(TCvScore& Source, TCvScore& Target, const std::string& Nam
 // carries here; writing that and reading it back changes nothing.
 TEST(MusicXMLRoundTrip, CorpusScoresWriteWellFormedAndReadBackTheSame)
 {
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml");
     const fs::path dir = fs::path(CV_CORPUS_DIR) / "musicxml";
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
@@ -56,6 +58,7 @@ TEST(MusicXMLRoundTrip, CorpusScoresWriteWellFormedAndReadBackTheSame)
 // The files the model holds whole read back as they were read.
 TEST(MusicXMLRoundTrip, FilesTheModelHoldsReadBackAsRead)
 {
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml");
     for (const char* name : {"01a-Pitches-Pitches.xml", "01b-Pitches-Intervals.xml", "03ab-Rhythm-Durations.xml",
                              "12aa-Clefs_Pitch_Traditional.xml", "13a-KeySignatures.xml",
                              "11b-TimeSignatures-NoTime.xml", "21a-Chord-Basic.xml", "23b-Tuplets-Styles.xml",

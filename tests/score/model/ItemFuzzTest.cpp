@@ -1,6 +1,7 @@
 // Random mutations of stored items: reading must never crash or leave its chunk,
 // and whatever was read must save and read again.
 
+#include "TestSupport.h"
 #include "ElementSamples.h"
 #include "SampleItems.h"
 #include "TestOwner.h"
@@ -45,7 +46,7 @@ TEST(ItemFuzz, MutatedItemsNeverCrashAndStayReadable)
     std::vector<std::vector<uint8_t>> seeds = LoadSeeds();
     ASSERT_FALSE(seeds.empty());
     std::mt19937 rng(20261212);
-    const int iterations = 25000;
+    const int iterations = CvTest::Rounds(25000);
     int read = 0;
     for (int i = 0; i < iterations; ++i) {
         std::vector<uint8_t> bytes = seeds[rng() % seeds.size()];

@@ -1,5 +1,6 @@
 // Older score files read, saved in the current chunks and read back; and a
 // bounded mutation run of the reader.
+#include "TestSupport.h"
 #include "LegacyWriter.h"
 
 #include "score/model/Item.h"
@@ -89,7 +90,7 @@ TEST(LegacyFuzzTest, MutatedFilesNeverCrash)
     for (uint16_t v : {640, 847, 850, 852, 853, 880})
         seeds.push_back(Write(Sample(v)));
     seeds.push_back(Write(Sample(768, 250)));
-    constexpr int Rounds = 1000;
+    const int Rounds = CvTest::Rounds(250);
     int failures = 0;
     for (int round = 0; round < Rounds; ++round) {
         TBytes bytes = seeds[random() % seeds.size()];

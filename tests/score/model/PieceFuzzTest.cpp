@@ -1,6 +1,7 @@
 // Random mutations of stored pieces: reading never crashes or leaves its chunk,
 // and whatever was read saves and reads again to the same bytes.
 
+#include "TestSupport.h"
 #include "score/model/file/Chunk.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemFactory.h"
@@ -80,7 +81,8 @@ TEST(PieceFuzz, MutatedPiecesNeverCrashAndStayReadable)
 {
     const std::vector<uint8_t> seed = Seed();
     std::mt19937 rng(20261213);
-    for (int i = 0; i < 3000; ++i) {
+    const int rounds = CvTest::Rounds(1000);
+    for (int i = 0; i < rounds; ++i) {
         std::vector<uint8_t> bytes = seed;
         Mutate(bytes, rng);
         // The piece inside an enclosing chunk, then a sentinel after it.

@@ -1,6 +1,7 @@
 // Random mutations of score files: reading never crashes, always closes its
 // update bracket, and what it read saves and reads back unchanged.
 
+#include "TestSupport.h"
 #include "score/render/Window.h"
 #include "ScoreFileSamples.h"
 
@@ -52,7 +53,7 @@ TEST(ScoreFileFuzz, MutatedFilesNeverCrashAndStayReadable)
 {
     const std::vector<std::vector<uint8_t>> seeds = LoadSeeds();
     std::mt19937 rng(20261212);
-    const int iterations = 1500;
+    const int iterations = CvTest::Rounds(1500);
     int read = 0;
     TCvScore score;
     TCvWindow view;

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "score/model/file/FileVersion.h"
 #include "score/model/Page.h"
 #include "score/render/Window.h"
@@ -399,8 +400,8 @@ TEST(ScoreFile, CorpusFilesAreRefusedClearly)
 {
     // The corpus holds MIDI and MusicXML files only; the native reader must
     // refuse each with a message of its own and leave the score usable.
-    const fs::path corpus = CV_CORPUS_DIR;
-    if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    const fs::path corpus = CvTest::CorpusFolder();
+    CV_NEED_CORPUS(corpus);
     int files = 0;
     TCvScore score;
     for (const auto& entry : fs::recursive_directory_iterator(corpus)) {

@@ -1,6 +1,7 @@
 // Pictures of a page (BMP, GIF, JPEG, WMF), printing on a fake printer and to
 // PDF. The files go to the test output folder.
 
+#include "TestSupport.h"
 #include "platform/Bitmap.h"
 #include "platform/Bytes.h"
 #include "platform/Clipboard.h"
@@ -304,8 +305,9 @@ TEST(Print, PdfPrinterWritesPagesPdftoppmReads)
 // its first page rasterised by pdftoppm: the page has music on it.
 TEST(Print, CorpusScoreToPdfHasMusicOnItsPages)
 {
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml/01a-Pitches-Pitches.xml");
     TCvScore score;
-    score.LoadFromFile(std::string(CV_CORPUS_DIR) + "/musicxml/01a-Pitches-Pitches.xml");
+    score.LoadFromFile((CvTest::CorpusFolder() / "musicxml/01a-Pitches-Pitches.xml").string());
     score.BeginUpdate();
     score.Page()->SetDimension(TCvPage::diWidth, 210);
     score.Page()->SetDimension(TCvPage::diHeight, 297);

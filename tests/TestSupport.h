@@ -1,0 +1,44 @@
+#pragma once
+// Helpers every test program shares: the size of long randomised runs and
+// the shared corpus that some tests read in place.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace CvTest {
+
+// Rounds of a property or fuzz run: Default, times CV_TEST_ROUNDS when that is
+// set (CV_TEST_ROUNDS=20 for a long run; the default run stays quick).
+inline int Rounds(int Default)
+{
+    const char* factor = std::getenv("CV_TEST_ROUNDS");
+    if (!factor || !*factor) return Default;
+    const long n = std::strtol(factor, nullptr, 10);
+    if (n < 1) return Default;
+    return static_cast<int>(std::min<long>(static_cast<long>(Default) * n, 100000000L));
+}
+
+// True when CV_REQUIRE_CORPUS=1: a missing corpus is then a failure, not a skip.
+inline bool CorpusRequired()
+{
+    const char* v = std::getenv("CV_REQUIRE_CORPUS");
+    return v && std::string(v) == "1";
+}
+
+inline std::filesystem::path CorpusFolder() { return std::filesystem::path(CV_CORPUS_DIR); }
+
+} // namespace CvTest
+
+// Skips the test when Path (a corpus file or folder) is absent, naming it; fails
+// instead under CV_REQUIRE_CORPUS=1.
+#define CV_NEED_CORPUS(Path)                                                                                          \
+    do {                                                                                                              \
+        const std::filesystem::path cvCorpusPath_(Path);                                                              \
+        if (!std::filesystem::exists(cvCorpusPath_)) {                                                                \
+            if (CvTest::CorpusRequired()) FAIL() << "the corpus is missing: " << cvCorpusPath_;                      \
+            GTEST_SKIP() << "no corpus at " << cvCorpusPath_ << " (../shared/corpus beside the project)";            \
+        }                                                                                                             \
+    } while (0)
