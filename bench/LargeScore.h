@@ -6,16 +6,16 @@
 
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
-#include "score/model/Measure.h"
-#include "score/model/Part.h"
-#include "score/model/Piece.h"
-#include "score/model/Score.h"
-#include "score/model/Staff.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
 
 #include <algorithm>
 #include <memory>
@@ -71,9 +71,10 @@ inline void FillPart(TCvPart* Part, int Index, int Measures)
         const int count = eighths ? 8 : 4, length = eighths ? 64 : 128;
         for (int i = 0; i < count; ++i) {
             const int pitch = base + (m * 3 + i * (eighths ? 1 : 2)) % 11;
-            TCvNote* note = Note(measure, i * length, tieFrom && i == 0 ? tieFrom->GetU8(NoteBlock::Pitch) / 16 * 7 +
-                                                                              tieFrom->GetU8(NoteBlock::Pitch) % 16
-                                                                        : pitch,
+            TCvNote* note = Note(measure, i * length,
+                                 tieFrom && i == 0
+                                     ? tieFrom->GetU8(NoteBlock::Pitch) / 16 * 7 + tieFrom->GetU8(NoteBlock::Pitch) % 16
+                                     : pitch,
                                  length);
             if (eighths && i % 4 != 3) note->PutU8(NoteBlock::Beam, 1);
             if (tieFrom && i == 0) tieFrom = nullptr;

@@ -25,8 +25,7 @@ double PeakMegabytes()
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     return 0;
 }
 
@@ -36,8 +35,7 @@ std::string ScoreFile(int Measures)
     static std::map<int, std::string> files;
     std::string& name = files[Measures];
     if (name.empty()) {
-        name = (std::filesystem::temp_directory_path() /
-                ("cv-layout-bench-" + std::to_string(Measures) + ".sfd"))
+        name = (std::filesystem::temp_directory_path() / ("cv-layout-bench-" + std::to_string(Measures) + ".sfd"))
                    .string();
         TCvScore score;
         CvBench::BuildLargeScore(score, Measures);
@@ -51,8 +49,7 @@ int PageOf(TCvScore& Score, int M)
 {
     for (int p = 0; p < Score.PageCount; ++p) {
         const TCvLayoutPage& page = *Score.PageRecords()[p];
-        if (!page.Empty && page.FirstMeasure <= M && M <= page.LastMeasure)
-            return p;
+        if (!page.Empty && page.FirstMeasure <= M && M <= page.LastMeasure) return p;
     }
     return 0;
 }
@@ -92,8 +89,7 @@ TCvScore& Loaded(int Measures)
 void BM_FullRecalculate(benchmark::State& State)
 {
     TCvScore& score = Loaded(static_cast<int>(State.range(0)));
-    for (auto _ : State)
-        score.Recalculate(0);
+    for (auto _ : State) score.Recalculate(0);
     Report(State, score);
 }
 BENCHMARK(BM_FullRecalculate)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
@@ -108,8 +104,7 @@ void EditBench(benchmark::State& State, int M)
     TCvMeasure* measure = piece.GetPart(7)->GetMeasure(M);
     TCvItem* note = nullptr;
     for (TCvItem* item : measure->Items())
-        if (item->Kind() == ikNote)
-            note = item;
+        if (item->Kind() == ikNote) note = item;
     const uint8_t pitch = note->GetU8(NoteBlock::Pitch);
     const int page = PageOf(score, M);
     bool up = true;

@@ -9,15 +9,15 @@
 #include "platform/Pacer.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/items/ItemFactory.h"
-#include "score/model/items/Lyric.h"
-#include "score/model/items/Mark.h"
-#include "score/model/items/Note.h"
 #include "score/render/Window.h"
 
 #include <benchmark/benchmark.h>
@@ -66,8 +66,7 @@ void BuildScore(TCvScore& Score)
             }
         }
     }
-    for (int m = 0; m < Measures; ++m)
-        piece->AddColumn();
+    for (int m = 0; m < Measures; ++m) piece->AddColumn();
     for (int m : {8, 16}) {
         auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(6, piece->GetColumn(m)));
         mark->PutU8(MarkBlock::Value, 2);
@@ -126,24 +125,23 @@ void BM_PlaybackTiming(benchmark::State& State)
         for (unsigned i = 1; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
             load.emplace_back([&] {
                 volatile double x = 0;
-                while (busy)
-                    x = x + 1;
+                while (busy) x = x + 1;
             });
     for (auto _ : State) {
         offsets.clear();
         firstCpu = -1;
         view.Play();
-        while (view.FPlaying)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (view.FPlaying) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         view.Stop();
     }
     busy = false;
-    for (auto& t : load)
-        t.join();
+    for (auto& t : load) t.join();
     view.SetScore(nullptr);
 
     std::sort(offsets.begin(), offsets.end());
-    auto at = [&](double q) { return offsets.empty() ? 0 : offsets[std::min(offsets.size() - 1, size_t(q * offsets.size()))]; };
+    auto at = [&](double q) {
+        return offsets.empty() ? 0 : offsets[std::min(offsets.size() - 1, size_t(q * offsets.size()))];
+    };
     State.counters["messages"] = static_cast<double>(offsets.size());
     State.counters["median_ms"] = at(0.5);
     State.counters["p99_ms"] = at(0.99);

@@ -6,11 +6,11 @@
 #include "LargeScore.h"
 
 #include "platform/Printer.h"
-#include "platform/Stream.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPictures.h"
 #include "platform/qt/QtPrinter.h"
 #include "platform/qt/QtScreenCanvas.h"
+#include "platform/Stream.h"
 #include "score/model/Page.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
@@ -29,10 +29,7 @@
 
 namespace {
 
-std::string TempPath(const std::string& Name)
-{
-    return (std::filesystem::temp_directory_path() / Name).string();
-}
+std::string TempPath(const std::string& Name) { return (std::filesystem::temp_directory_path() / Name).string(); }
 
 // The Qt services the program installs at start-up, without a display.
 void StartQt()

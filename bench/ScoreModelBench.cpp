@@ -45,8 +45,7 @@ TBytes StavesOfManyVoices(int staves, int voices)
         part->VoiceBatch([&] {
             for (int s = 0; s < staves; ++s) {
                 TCvStaff* staff = part->AddStaff();
-                for (int v = 0; v < voices; ++v)
-                    staff->AddVoice();
+                for (int v = 0; v < voices; ++v) staff->AddVoice();
             }
         });
     });
@@ -55,8 +54,7 @@ TBytes StavesOfManyVoices(int staves, int voices)
 TBytes ManyParts(int parts)
 {
     return NativeFile([&](TCvScore&, TCvPiece& piece) {
-        for (int p = 0; p < parts; ++p)
-            piece.AddPart()->AddStaff()->AddVoice();
+        for (int p = 0; p < parts; ++p) piece.AddPart()->AddStaff()->AddVoice();
     });
 }
 
@@ -65,8 +63,7 @@ TBytes ManyMeasures(int measures)
     return NativeFile([&](TCvScore&, TCvPiece& piece) {
         TCvPart* part = piece.AddPart();
         part->AddStaff()->AddVoice();
-        for (int m = 0; m < measures; ++m)
-            part->AddMeasure();
+        for (int m = 0; m < measures; ++m) part->AddMeasure();
     });
 }
 
@@ -80,24 +77,22 @@ TBytes OlderFileOfStaves(int staves, bool onePart)
     s.WriteU8(245);
     s.WriteU16(5);
     s.WriteBuffer("Score", 5);
-    s.WriteU16(880);       // version
-    s.WriteU16(0);         // header fields
+    s.WriteU16(880); // version
+    s.WriteU16(0);   // header fields
     s.WriteU16(onePart ? 1 : 2);
     const int64_t start = s.GetPosition();
-    s.WriteU8(251);        // part record
-    s.WriteI32(0);         // length, patched below
-    s.WriteU16(0);         // part fields
+    s.WriteU8(251); // part record
+    s.WriteI32(0);  // length, patched below
+    s.WriteU16(0);  // part fields
     s.WriteU16(static_cast<uint16_t>(staves));
-    for (int i = 0; i < staves; ++i)
-        s.WriteU8(0);
-    s.WriteU16(0);         // column record lists
-    s.WriteU16(0);         // graphic objects
+    for (int i = 0; i < staves; ++i) s.WriteU8(0);
+    s.WriteU16(0); // column record lists
+    s.WriteU16(0); // graphic objects
     const int64_t end = s.GetPosition();
     s.SetPosition(start + 1);
     s.WriteI32(static_cast<int32_t>(end - start));
     s.SetPosition(end);
-    if (!onePart)
-        s.WriteU8(0);      // a second part record that ends at its tag
+    if (!onePart) s.WriteU8(0); // a second part record that ends at its tag
     return s.TakeBytes();
 }
 

@@ -34,11 +34,11 @@ inline std::filesystem::path CorpusFolder() { return std::filesystem::path(CV_CO
 
 // Skips the test when Path (a corpus file or folder) is absent, naming it; fails
 // instead under CV_REQUIRE_CORPUS=1.
-#define CV_NEED_CORPUS(Path)                                                                                          \
-    do {                                                                                                              \
-        const std::filesystem::path cvCorpusPath_(Path);                                                              \
-        if (!std::filesystem::exists(cvCorpusPath_)) {                                                                \
-            if (CvTest::CorpusRequired()) FAIL() << "the corpus is missing: " << cvCorpusPath_;                      \
-            GTEST_SKIP() << "no corpus at " << cvCorpusPath_ << " (../shared/corpus beside the project)";            \
-        }                                                                                                             \
+#define CV_NEED_CORPUS(Path)                                                                                           \
+    do {                                                                                                               \
+        const std::filesystem::path cvCorpusPath_(Path);                                                               \
+        if (!std::filesystem::exists(cvCorpusPath_)) {                                                                 \
+            if (CvTest::CorpusRequired()) FAIL() << "the corpus is missing: " << cvCorpusPath_;                        \
+            GTEST_SKIP() << "no corpus at " << cvCorpusPath_ << " (../shared/corpus beside the project)";              \
+        }                                                                                                              \
     } while (0)

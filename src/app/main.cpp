@@ -1,11 +1,11 @@
 #include "platform/qt/midi/DesktopMidi.h"
 #include "platform/qt/QtClipboard.h"
-#include "platform/qt/QtPictures.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtFormatSettings.h"
+#include "platform/qt/QtPictures.h"
 #include "platform/qt/QtScreenCanvas.h"
-#include "score/Version.h"
 #include "score/model/NotesClipboard.h"
+#include "score/Version.h"
 #include "shell/ScoreWindow.h"
 
 #include <QApplication>
@@ -34,20 +34,16 @@ int main(int argc, char** argv)
     std::vector<std::unique_ptr<TScoreWindow>> windows;
     std::unique_ptr<TMidiDevices> midi;
     bool named = false, play = false;
-    for (int i = 1; i < argc; ++i)
-        play = play || std::string(argv[i]) == "/a";
+    for (int i = 1; i < argc; ++i) play = play || std::string(argv[i]) == "/a";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "/a" || arg == "/p")
-            continue;
+        if (arg == "/a" || arg == "/p") continue;
         named = true;
-        if (!midi)
-            midi = CreateDesktopMidiDevices(); // the built-in synthesizer first
+        if (!midi) midi = CreateDesktopMidiDevices(); // the built-in synthesizer first
         try {
             windows.push_back(std::make_unique<TScoreWindow>(arg, midi.get()));
             windows.back()->show();
-            if (play)
-                windows.back()->APlayExecute();
+            if (play) windows.back()->APlayExecute();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: %s\n", arg.c_str(), e.what());
         }

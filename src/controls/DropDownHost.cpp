@@ -34,7 +34,9 @@ bool AcceptsTypedChar(TValueKind Kind, QChar Key, bool Exponent)
 }
 
 TDropDownHost::TDropDownHost(QLineEdit* AEdit, TDropDownClient* AClient)
-    : ButtonWidth(QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent)), FEdit(AEdit), FClient(AClient)
+    : ButtonWidth(QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent)),
+      FEdit(AEdit),
+      FClient(AClient)
 {
 }
 
@@ -76,8 +78,8 @@ TPopupListbox* TDropDownHost::EnsureList()
     return List;
 }
 
-void TDropDownHost::FillList(const std::vector<std::string>& Lines, const std::string& Text, int MaxRows,
-                             TColor Color, const TFont& Font)
+void TDropDownHost::FillList(const std::vector<std::string>& Lines, const std::string& Text, int MaxRows, TColor Color,
+                             const TFont& Font)
 {
     TPopupListbox* list = EnsureList();
     list->SetColors(Color, Font);

@@ -29,8 +29,10 @@ bool TDropDownInplaceEdit::TakeDropDownValue(TVariant& Value, bool& FromList)
     if (!FHost.ListVisible || FHost.Updating) return false;
     FromList = FHost.ActiveDropDown && FHost.ActiveDropDown == FHost.List;
     Value = TVariant();
-    if (FromList && FHost.List->ItemIndex() >= 0) Value = TVariant(FHost.List->ItemText(FHost.List->ItemIndex()));
-    else if (FHost.StrategyInUse && FHost.Strategy) Value = FHost.Strategy->GetValue();
+    if (FromList && FHost.List->ItemIndex() >= 0)
+        Value = TVariant(FHost.List->ItemText(FHost.List->ItemIndex()));
+    else if (FHost.StrategyInUse && FHost.Strategy)
+        Value = FHost.Strategy->GetValue();
     FHost.Hide();
     update();
     return true;
@@ -51,18 +53,24 @@ bool TDropDownInplaceEdit::PressButton(QMouseEvent* event)
 
 void TDropDownInplaceEdit::PaintButton(TCanvas& Canvas, int PressedHalf)
 {
-    if (FHost.StrategyInUse) FHost.PaintPictureButton(Canvas);
-    else if (FButtonKind == bkList) FHost.PaintComboButton(Canvas);
-    else if (FButtonKind == bkEllipsis) FHost.PaintEllipsisButton(Canvas);
-    else if (FButtonKind == bkUpDown) FHost.PaintUpDownButton(Canvas, PressedHalf);
+    if (FHost.StrategyInUse)
+        FHost.PaintPictureButton(Canvas);
+    else if (FButtonKind == bkList)
+        FHost.PaintComboButton(Canvas);
+    else if (FButtonKind == bkEllipsis)
+        FHost.PaintEllipsisButton(Canvas);
+    else if (FButtonKind == bkUpDown)
+        FHost.PaintUpDownButton(Canvas, PressedHalf);
 }
 
 void TDropDownInplaceEdit::keyPressEvent(QKeyEvent* event)
 {
     if (FButtonKind == bkList || FHost.StrategyInUse) {
         const bool used = FHost.DropDownKeys(event, [this] {
-            if (FHost.ListVisible) CloseUp(true);
-            else DropDown();
+            if (FHost.ListVisible)
+                CloseUp(true);
+            else
+                DropDown();
         });
         if (used) return;
     }

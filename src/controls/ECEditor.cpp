@@ -37,9 +37,12 @@ void TECEditor::SetEditType(TEditType Value)
     if (Value == FEditType && !FLoading) return;
     FEditType = Value;
     const TFormatSettings& fs = FormatSettings();
-    if (Value == etDate) SetText(FormatDateTime(fs.ShortDateFormat, Date()));
-    else if (Value == etTime) SetText(FormatDateTime(fs.LongTimeFormat, Now()));
-    else if (IsNumberType(Value)) SetText("0");
+    if (Value == etDate)
+        SetText(FormatDateTime(fs.ShortDateFormat, Date()));
+    else if (Value == etTime)
+        SetText(FormatDateTime(fs.LongTimeFormat, Now()));
+    else if (IsNumberType(Value))
+        SetText("0");
     UpdateButton();
 }
 
@@ -79,10 +82,7 @@ void TECEditor::UpdateButton()
     update();
 }
 
-void TECEditor::UpdateEditRect()
-{
-    setTextMargins(1, 0, HasButton() ? FHost.ButtonWidth + 2 : 0, 0);
-}
+void TECEditor::UpdateEditRect() { setTextMargins(1, 0, HasButton() ? FHost.ButtonWidth + 2 : 0, 0); }
 
 TVariant TECEditor::GetValue() const
 {
@@ -128,8 +128,10 @@ void TECEditor::CloseUp(bool Accept)
     if (!FHost.ListVisible || FHost.Updating) return;
     const bool fromList = FHost.ActiveDropDown && FHost.ActiveDropDown == FHost.List;
     std::string value;
-    if (fromList && FHost.List->ItemIndex() >= 0) value = FHost.List->ItemText(FHost.List->ItemIndex());
-    else if (FHost.StrategyInUse && FHost.Strategy) value = FHost.Strategy->GetText();
+    if (fromList && FHost.List->ItemIndex() >= 0)
+        value = FHost.List->ItemText(FHost.List->ItemIndex());
+    else if (FHost.StrategyInUse && FHost.Strategy)
+        value = FHost.Strategy->GetText();
     FHost.Hide();
     update();
     if (!Accept || value.empty()) return;
@@ -160,8 +162,10 @@ void TECEditor::AltArrow()
     if (FEditStyle == esEllipsis) {
         if (OnEditButtonClick) OnEditButtonClick(this);
     } else if (FEditStyle == esDropDown || FEditStyle == esDropDownList) {
-        if (FHost.ListVisible) CloseUp(true);
-        else DropDown();
+        if (FHost.ListVisible)
+            CloseUp(true);
+        else
+            DropDown();
     }
 }
 
@@ -261,9 +265,12 @@ void TECEditor::paintEvent(QPaintEvent* event)
     QLineEdit::paintEvent(event);
     if (!button) return;
     TQtCanvas canvas(this);
-    if (FHost.StrategyInUse) FHost.PaintPictureButton(canvas);
-    else if (FEditStyle == esDropDown) FHost.PaintComboButton(canvas);
-    else if (FEditStyle == esEllipsis) FHost.PaintEllipsisButton(canvas);
+    if (FHost.StrategyInUse)
+        FHost.PaintPictureButton(canvas);
+    else if (FEditStyle == esDropDown)
+        FHost.PaintComboButton(canvas);
+    else if (FEditStyle == esEllipsis)
+        FHost.PaintEllipsisButton(canvas);
 }
 
 void TECEditor::focusInEvent(QFocusEvent* event)

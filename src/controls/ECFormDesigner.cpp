@@ -244,10 +244,7 @@ TECFormButton* TECFormButtons::Add()
     return FItems.back().get();
 }
 
-void TECFormButtons::Delete(int Index)
-{
-    FItems.erase(FItems.begin() + Index);
-}
+void TECFormButtons::Delete(int Index) { FItems.erase(FItems.begin() + Index); }
 
 void TECFormButtons::Clear() { FItems.clear(); }
 
@@ -359,20 +356,11 @@ void TECFormDesigner::Loaded()
     RefreshFrame();
 }
 
-bool TECFormDesigner::IsSkinned() const
-{
-    return FActive && FForm->isWindow();
-}
+bool TECFormDesigner::IsSkinned() const { return FActive && FForm->isWindow(); }
 
-bool TECFormDesigner::Updatable() const
-{
-    return FForm && FActive && !FUpdating && !Loading();
-}
+bool TECFormDesigner::Updatable() const { return FForm && FActive && !FUpdating && !Loading(); }
 
-bool TECFormDesigner::FormIsActive() const
-{
-    return FForm->isActiveWindow();
-}
+bool TECFormDesigner::FormIsActive() const { return FForm->isActiveWindow(); }
 
 QMargins TECFormDesigner::FrameMargins() const
 {
@@ -489,7 +477,8 @@ void TECFormDesigner::PaintFrame(TCanvas& Canvas, int Mode)
                 const TPicture& leftCorner = FBorder.Chosen(P::bpLeftBottom, active);
                 leftCorner.Draw(Canvas, 0, y);
                 int x = leftCorner.Width();
-                const TPicture& rightCorner = active ? FBorder.Picture(P::bpRightBottom) : FBorder.DePicture(P::bpRightBottom);
+                const TPicture& rightCorner =
+                    active ? FBorder.Picture(P::bpRightBottom) : FBorder.DePicture(P::bpRightBottom);
                 const int end = width - rightCorner.Width();
                 const TPicture& bottom = FBorder.Chosen(P::bpBottom, active);
                 if (!bottom.Empty())
@@ -647,9 +636,7 @@ bool TECFormDesigner::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched != FForm) return false;
     switch (Event->type()) {
-    case QEvent::Move:
-        UpdateRegion();
-        return false;
+    case QEvent::Move: UpdateRegion(); return false;
     case QEvent::Resize:
         static_cast<QObject*>(FForm)->event(Event);
         UpdateRegion();
@@ -707,7 +694,6 @@ bool TECFormDesigner::eventFilter(QObject* Watched, QEvent* Event)
         if (FHotButton) FHotButton->SetState(0);
         FHotButton = nullptr;
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }

@@ -3,8 +3,8 @@
 #include "controls/ECLanguage.h"
 #include "controls/PublishedProperty.h"
 #include "platform/CaseFold.h"
-#include "platform/Text.h"
 #include "platform/qt/QtStrings.h"
+#include "platform/Text.h"
 
 #include <charconv>
 #include <optional>
@@ -76,8 +76,7 @@ void Assign(const TPublishedProperty& property, const TLanguageValue& value)
     case TPublishedProperty::pkFont:
         if (const auto* font = std::get_if<TLanguageFont>(&value)) property.SetFont(FontOf(*font));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -144,18 +143,14 @@ void TECFormLanguage::ApplyValue(const std::string& Path, const TLanguageValue& 
             if (current != FOwner) return;
             current = OwnedComponent(FOwner, segment.Name);
             break;
-        case TPublishedProperty::pkComponent:
-            current = property.Component();
-            break;
+        case TPublishedProperty::pkComponent: current = property.Component(); break;
         case TPublishedProperty::pkCollection: {
             const QObjectList items = property.Collection();
             if (!segment.Index || *segment.Index < 0 || *segment.Index >= items.size()) return;
             current = items[*segment.Index];
             break;
         }
-        default:
-            Assign(property, Value);
-            return;
+        default: Assign(property, Value); return;
         }
         if (!current || dot == std::string::npos) return;
         start = dot + 1;

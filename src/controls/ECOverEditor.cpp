@@ -9,17 +9,14 @@ const std::map<std::string, std::vector<const char*>>& Pictures()
 {
     static const std::map<std::string, std::vector<const char*>> pictures = {
         {"CALENDARIMAGE",
-         {"..............", ".############.", ".#rrrrrrrrrr#.", ".############.", ".#ww#ww#ww#w#.",
-          ".############.", ".#ww#ww#ww#w#.", ".############.", ".#ww#ww#bb#w#.", ".############.",
-          ".#ww#ww#ww#w#.", ".############."}},
+         {"..............", ".############.", ".#rrrrrrrrrr#.", ".############.", ".#ww#ww#ww#w#.", ".############.",
+          ".#ww#ww#ww#w#.", ".############.", ".#ww#ww#bb#w#.", ".############.", ".#ww#ww#ww#w#.", ".############."}},
         {"TIMEIMAGE",
-         {"....######....", "..##wwwwww##..", ".#www#wwwwww#.", ".#www#wwwwww#.", "#wwww#wwwwwww#",
-          "#wwww#wwwwwww#", "#wwww######ww#", "#wwwwwwwwwwww#", ".#wwwwwwwwww#.", ".#wwwwwwwwww#.",
-          "..##wwwwww##..", "....######...."}},
+         {"....######....", "..##wwwwww##..", ".#www#wwwwww#.", ".#www#wwwwww#.", "#wwww#wwwwwww#", "#wwww#wwwwwww#",
+          "#wwww######ww#", "#wwwwwwwwwwww#", ".#wwwwwwwwww#.", ".#wwwwwwwwww#.", "..##wwwwww##..", "....######...."}},
         {"CALCIMAGE",
-         {"..##########..", "..#oooooooo#..", "..#owwwwwwo#..", "..#oooooooo#..", "..#w#w#w#w.#..",
-          "..#oooooooo#..", "..#w#w#w#w.#..", "..#oooooooo#..", "..#w#w#w#w.#..", "..#oooooooo#..",
-          "..#w#w#w#w.#..", "..##########.."}},
+         {"..##########..", "..#oooooooo#..", "..#owwwwwwo#..", "..#oooooooo#..", "..#w#w#w#w.#..", "..#oooooooo#..",
+          "..#w#w#w#w.#..", "..#oooooooo#..", "..#w#w#w#w.#..", "..#oooooooo#..", "..#w#w#w#w.#..", "..##########.."}},
         {"PREV2", {"...#...#", "..##..##", ".###.###", ".###.###", "..##..##", "...#...#"}},
         {"PREV1", {".....#..", "....##..", "...###..", "...###..", "....##..", ".....#.."}},
         {"NEXT1", {"..#.....", "..##....", "..###...", "..###...", "..##....", "..#....."}},
@@ -74,10 +71,7 @@ void TECOverKind::SetValue(const TVariant& V)
     if (FPopup) FPopup->SetValue(V);
 }
 
-bool TECOverKind::IsPopupComponent(QObject* C)
-{
-    return C && FPopup && (C == FPopup || C->parent() == FPopup);
-}
+bool TECOverKind::IsPopupComponent(QObject* C) { return C && FPopup && (C == FPopup || C->parent() == FPopup); }
 
 TEcPopupWindow* TECOverKind::GetPopup(QObject*)
 {

@@ -312,8 +312,7 @@ bool TECTabSheet::event(QEvent* Event)
             FSettingParent = false;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QWidget::event(Event);
 }
@@ -393,7 +392,10 @@ void TECPageControl::SetImages(TCustomImageList* Value)
     if (Value) {
         Value->RegisterChanges(&FImageChangeLink);
         // A freed list is detached: the tabs lose their pictures.
-        FImagesFreed = QObject::connect(Value, &QObject::destroyed, this, [this] { FImages = nullptr; update(); });
+        FImagesFreed = QObject::connect(Value, &QObject::destroyed, this, [this] {
+            FImages = nullptr;
+            update();
+        });
     }
     update();
 }
@@ -493,7 +495,11 @@ int TECPageControl::TrailingSlant(const TLayout& L) const
 // The edge a strip's tabs run along: 0 right, 1 bottom, 2 left, 3 top.
 static int StripSide(const TECPageControl::TLayout& L, int Strip)
 {
-    if (!L.Double) return static_cast<int>(L.Orientation) == poLeft ? 0 : L.Orientation == poTop ? 1 : L.Orientation == poRight ? 2 : 3;
+    if (!L.Double)
+        return static_cast<int>(L.Orientation) == poLeft ? 0
+            : L.Orientation == poTop                     ? 1
+            : L.Orientation == poRight                   ? 2
+                                                         : 3;
     if (L.Vertical()) return Strip == 0 ? 2 : 0;
     return Strip == 0 ? 3 : 1;
 }
@@ -1079,8 +1085,7 @@ bool TECPageControl::eventFilter(QObject* Watched, QEvent* Event)
             page->SetTabVisible(visible);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return QWidget::eventFilter(Watched, Event);

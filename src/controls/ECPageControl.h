@@ -278,8 +278,8 @@ public:
         bool Double = false;
         TECPageOrientation Orientation = poLeft;
         int M = 0, D = 0, N = 0, A = -1, Split = 0;
-        int X = 0;                         // total tab extent
-        std::vector<TECTabSheet*> Tabs;    // the pages that have a tab, by tab number
+        int X = 0;                      // total tab extent
+        std::vector<TECTabSheet*> Tabs; // the pages that have a tab, by tab number
         std::vector<int> Lengths, Positions;
         TECTabSheet* Current = nullptr;
         bool Vertical() const { return Orientation == poLeft || Orientation == poRight; }

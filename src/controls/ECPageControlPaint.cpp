@@ -15,10 +15,7 @@ const int SpiralShift[2][3] = {{4, 7, 4}, {7, 4, 4}};
 
 } // namespace
 
-std::string FitTabText(TCanvas& Canvas, const std::string& Text, int Limit)
-{
-    return FitText(Canvas, Text, Limit);
-}
+std::string FitTabText(TCanvas& Canvas, const std::string& Text, int Limit) { return FitText(Canvas, Text, Limit); }
 
 void DrawRotatedText(TCanvas& Canvas, const std::string& Text, int Angle, const TRect& Rect)
 {
@@ -196,20 +193,20 @@ void TECPageControl::PaintTab(TCanvas& Canvas, const TLayout& L, int Tab, TRect 
     std::vector<TPoint> shape;
     switch (Side) {
     case 3:
-        shape = {{x1 - s1, y2 + g}, {x1, y1 + 3}, {x1 + 1, y1 + 2}, {x1 + 2, y1 + 1}, {x1 + 3, y1},
-                 {x2 - 3, y1},      {x2 - 2, y1 + 1}, {x2 - 1, y1 + 2}, {x2, y1 + 3}, {x2 + s2, y2 + g}};
+        shape = {{x1 - s1, y2 + g}, {x1, y1 + 3},     {x1 + 1, y1 + 2}, {x1 + 2, y1 + 1}, {x1 + 3, y1},
+                 {x2 - 3, y1},      {x2 - 2, y1 + 1}, {x2 - 1, y1 + 2}, {x2, y1 + 3},     {x2 + s2, y2 + g}};
         break;
     case 1:
-        shape = {{x1 - s1, y1 - g}, {x1, y2 - 3}, {x1 + 1, y2 - 2}, {x1 + 2, y2 - 1}, {x1 + 3, y2},
-                 {x2 - 3, y2},      {x2 - 2, y2 - 1}, {x2 - 1, y2 - 2}, {x2, y2 - 3}, {x2 + s2, y1 - g}};
+        shape = {{x1 - s1, y1 - g}, {x1, y2 - 3},     {x1 + 1, y2 - 2}, {x1 + 2, y2 - 1}, {x1 + 3, y2},
+                 {x2 - 3, y2},      {x2 - 2, y2 - 1}, {x2 - 1, y2 - 2}, {x2, y2 - 3},     {x2 + s2, y1 - g}};
         break;
     case 2:
-        shape = {{x2 + g, y2 + s2}, {x1 + 3, y2}, {x1 + 2, y2 - 1}, {x1 + 1, y2 - 2}, {x1, y2 - 3},
-                 {x1, y1 + 3},      {x1 + 1, y1 + 2}, {x1 + 2, y1 + 1}, {x1 + 3, y1}, {x2 + g, y1 - s1}};
+        shape = {{x2 + g, y2 + s2}, {x1 + 3, y2},     {x1 + 2, y2 - 1}, {x1 + 1, y2 - 2}, {x1, y2 - 3},
+                 {x1, y1 + 3},      {x1 + 1, y1 + 2}, {x1 + 2, y1 + 1}, {x1 + 3, y1},     {x2 + g, y1 - s1}};
         break;
     default:
-        shape = {{x1 - g, y2 + s2}, {x2 - 3, y2}, {x2 - 2, y2 - 1}, {x2 - 1, y2 - 2}, {x2, y2 - 3},
-                 {x2, y1 + 3},      {x2 - 1, y1 + 2}, {x2 - 2, y1 + 1}, {x2 - 3, y1}, {x1 - g, y1 - s1}};
+        shape = {{x1 - g, y2 + s2}, {x2 - 3, y2},     {x2 - 2, y2 - 1}, {x2 - 1, y2 - 2}, {x2, y2 - 3},
+                 {x2, y1 + 3},      {x2 - 1, y1 + 2}, {x2 - 2, y1 + 1}, {x2 - 3, y1},     {x1 - g, y1 - s1}};
         break;
     }
     if ((page->Picture().Empty() && FBeveled) || current) {
@@ -222,7 +219,8 @@ void TECPageControl::PaintTab(TCanvas& Canvas, const TLayout& L, int Tab, TRect 
     if (FBeveled) {
         auto run = [&](TColor color, size_t from, size_t to) {
             Canvas.SetPenColor(color);
-            Canvas.Polyline(std::vector<TPoint>(shape.begin() + static_cast<long>(from), shape.begin() + static_cast<long>(to)));
+            Canvas.Polyline(
+                std::vector<TPoint>(shape.begin() + static_cast<long>(from), shape.begin() + static_cast<long>(to)));
         };
         switch (Side) {
         case 3:

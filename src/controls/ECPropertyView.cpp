@@ -28,8 +28,7 @@ void DrawCellText(TCanvas& Canvas, const TRect& Rect, int Spacing, TAlignment Al
         if (free > 0)
             while (!Text.empty() && Canvas.TextWidth(Text) >= free) {
                 // Whole characters: drop continuation bytes with their lead byte.
-                do
-                    Text.pop_back();
+                do Text.pop_back();
                 while (!Text.empty() && (static_cast<unsigned char>(Text.back()) & 0xC0) == 0x80);
                 if (!Text.empty() && static_cast<unsigned char>(Text.back()) >= 0xC0) Text.pop_back();
             }
@@ -37,7 +36,8 @@ void DrawCellText(TCanvas& Canvas, const TRect& Rect, int Spacing, TAlignment Al
         width = Canvas.TextWidth(Text);
     }
     int x = Rect.Left + Spacing;
-    if (Alignment == TAlignment::taRightJustify) x = Rect.Right - width - Spacing;
+    if (Alignment == TAlignment::taRightJustify)
+        x = Rect.Right - width - Spacing;
     else if (Alignment == TAlignment::taCenter)
         x = Rect.Left + static_cast<int>(static_cast<unsigned>(room) / 2 - static_cast<unsigned>(width) / 2);
     Canvas.TextOut(x, Rect.Top + DY, Text);
@@ -46,7 +46,9 @@ void DrawCellText(TCanvas& Canvas, const TRect& Rect, int Spacing, TAlignment Al
 // ---- TECPropertyNode ----
 
 TECPropertyNode::TECPropertyNode(TECPropertyView* AView, TECPropertyNode* AParent)
-    : FView(AView), FParent(AParent), FLevel(AParent ? AParent->FLevel + 1 : 0)
+    : FView(AView),
+      FParent(AParent),
+      FLevel(AParent ? AParent->FLevel + 1 : 0)
 {
     FFont = AView->Font();
 }
@@ -234,7 +236,8 @@ void TECPropertyNode::DrawCell(TCanvas& Canvas, const TRect& Rect, int Col)
         const TVariant value = GetValue(Col - 1);
         if (value.Type() == varBoolean && value.AsBoolean()) {
             Canvas.SetBrush({clBlack, bsSolid});
-            Canvas.Polygon({{l, mid}, {l, mid + 1}, {l + 2, mid + 3}, {l + 7, mid - 2}, {l + 7, mid - 3}, {l + 2, mid + 2}});
+            Canvas.Polygon(
+                {{l, mid}, {l, mid + 1}, {l + 2, mid + 3}, {l + 7, mid - 2}, {l + 7, mid - 3}, {l + 2, mid + 2}});
         }
         return;
     }
@@ -596,8 +599,8 @@ bool TECPropertyView::CanEditModify()
 
 bool PropertyTypeAccepts(TEditType Type, QChar Key, bool Exponent)
 {
-    static constexpr TValueKind kinds[] = {TValueKind::String, TValueKind::Integer, TValueKind::Real,
-                                           TValueKind::Currency, TValueKind::Date, TValueKind::Time,
+    static constexpr TValueKind kinds[] = {TValueKind::String,   TValueKind::Integer, TValueKind::Real,
+                                           TValueKind::Currency, TValueKind::Date,    TValueKind::Time,
                                            TValueKind::Boolean};
     return AcceptsTypedChar(kinds[Type], Key, Exponent);
 }

@@ -59,10 +59,7 @@ void TItemScrollBar::SetTracking(bool Value)
     Bar()->setTracking(Value); // the bar reports thumb moves while dragged only when tracking
 }
 
-void TItemScrollBar::SetIncrement(int Value)
-{
-    FIncrement = std::clamp(Value, 1, 32767);
-}
+void TItemScrollBar::SetIncrement(int Value) { FIncrement = std::clamp(Value, 1, 32767); }
 
 void TItemScrollBar::SetMargin(int Value)
 {
@@ -119,7 +116,9 @@ void TItemScrollBar::Assign(const TItemScrollBar& Source)
 // ---------------------------------------------------------------- scrolling machinery
 
 TECScrolling::TECScrolling(QWidget* AParent)
-    : QAbstractScrollArea(AParent), FHorzScrollBar(this, sbHorizontal), FVertScrollBar(this, sbVertical)
+    : QAbstractScrollArea(AParent),
+      FHorzScrollBar(this, sbHorizontal),
+      FVertScrollBar(this, sbVertical)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -242,7 +241,7 @@ void TECScrolling::ApplyFlatLook(TItemScrollBar& Item)
     QScrollBar* bar = Item.Bar();
     const bool horizontal = Item.Kind() == sbHorizontal;
     const bool plain = Item.FStyle == ssRegular && Item.FSize <= 0 && Item.FButtonSize <= 0 && Item.FThumbSize <= 0 &&
-                       Item.FParentColor;
+        Item.FParentColor;
     if (plain) {
         bar->setStyleSheet(QString());
         return;
@@ -344,8 +343,7 @@ bool TECScrolling::eventFilter(QObject* Watched, QEvent* Event)
     case QEvent::HideToParent:
         if (Watched != viewport()) CalcAutoRange();
         break;
-    default:
-        break;
+    default: break;
     }
     return QAbstractScrollArea::eventFilter(Watched, Event);
 }

@@ -139,10 +139,7 @@ bool TECStringGrid::IsOwnerDrawn(int ACol) const
     return column && !column->DefaultDrawing() && OnDrawCell;
 }
 
-std::string TECStringGrid::GetEditText(int ACol, int ARow)
-{
-    return IsOwnerDrawn(ACol) ? "" : Cells(ACol, ARow);
-}
+std::string TECStringGrid::GetEditText(int ACol, int ARow) { return IsOwnerDrawn(ACol) ? "" : Cells(ACol, ARow); }
 
 void TECStringGrid::SetEditText(int ACol, int ARow, const std::string& Value)
 {
@@ -154,8 +151,10 @@ void TECStringGrid::SetEditText(int ACol, int ARow, const std::string& Value)
 
 void TECStringGrid::DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState AState)
 {
-    if (ARow < FixedRows() || !IsOwnerDrawn(ACol)) TStringGrid::DrawCell(ACol, ARow, ARect, AState);
-    else OnDrawCell(this, ACol, ARow, ARect, AState);
+    if (ARow < FixedRows() || !IsOwnerDrawn(ACol))
+        TStringGrid::DrawCell(ACol, ARow, ARect, AState);
+    else
+        OnDrawCell(this, ACol, ARow, ARect, AState);
 }
 
 void TECStringGrid::Scrolled()
@@ -357,8 +356,11 @@ void TStringInplaceEdit::paintEvent(QPaintEvent* event)
         FCanvas = &canvas;
         canvas.SetBrush({Grid()->Color(), bsSolid});
         canvas.FillRect({0, 0, width(), height()});
-        TryFinally([&] { Grid()->OnDrawCell(this, Grid()->Col(), Grid()->Row(), {0, 0, width(), height()}, 0); },
-                   [&] { FCanvas = nullptr; });
+        TryFinally(
+            [&] {
+                Grid()->OnDrawCell(this, Grid()->Col(), Grid()->Row(), {0, 0, width(), height()}, 0);
+            },
+            [&] { FCanvas = nullptr; });
     } else {
         TInplaceEdit::paintEvent(event);
     }
@@ -366,4 +368,3 @@ void TStringInplaceEdit::paintEvent(QPaintEvent* event)
     TQtCanvas canvas(this);
     PaintButton(canvas, FPressedHalf);
 }
-

@@ -23,8 +23,8 @@ struct TKeyPlace {
 
 // The keypad by rows; "=" is two keys wide.
 constexpr TKeyPlace kKeypad[] = {
-    {8, 6, 6},   {9, 29, 6},   {10, 52, 6},  {13, 75, 6},  {5, 6, 29},  {6, 29, 29},  {7, 52, 29},
-    {14, 75, 29}, {2, 6, 52},  {3, 29, 52},  {4, 52, 52},  {15, 75, 52}, {1, 6, 75},  {12, 29, 75},
+    {8, 6, 6},    {9, 29, 6},   {10, 52, 6}, {13, 75, 6},  {5, 6, 29},   {6, 29, 29}, {7, 52, 29},
+    {14, 75, 29}, {2, 6, 52},   {3, 29, 52}, {4, 52, 52},  {15, 75, 52}, {1, 6, 75},  {12, 29, 75},
     {11, 52, 75}, {16, 75, 75}, {22, 6, 98}, {21, 29, 98}, {20, 52, 98},
 };
 
@@ -46,10 +46,14 @@ TFont CalculatorFont()
 TECCalcButton::TECCalcButton(QWidget* AParent, int AKind) : TSpeedButton(AParent), FKind(AKind)
 {
     Tag = AKind >= 1 && AKind <= 22 ? AKind - 1 : -1;
-    if (AKind <= 10) SetCaption(std::to_string(AKind - 1));
-    else if (AKind == 12) SetCaption(std::string(1, FormatSettings().DecimalSeparator));
-    else if (AKind == 21) SetCaption("<-");
-    else SetCaption(FromQString(QString(KeyChar() == QLatin1Char('_') ? QLatin1Char('-') : KeyChar())));
+    if (AKind <= 10)
+        SetCaption(std::to_string(AKind - 1));
+    else if (AKind == 12)
+        SetCaption(std::string(1, FormatSettings().DecimalSeparator));
+    else if (AKind == 21)
+        SetCaption("<-");
+    else
+        SetCaption(FromQString(QString(KeyChar() == QLatin1Char('_') ? QLatin1Char('-') : KeyChar())));
     TFont font = CalculatorFont();
     font.Color = AKind >= 13 && AKind <= 20 ? clPurple : AKind == 21 || AKind == 22 ? clMaroon : clBtnText;
     SetFont(font);
@@ -148,8 +152,10 @@ void TECCalculatorPanel::Paste()
     const std::string& currency = FormatSettings().CurrencyString;
     for (size_t at; !currency.empty() && (at = s.find(currency)) != std::string::npos;) s.erase(at, currency.size());
     double value = 0;
-    if (TryStrToFloat(Trim(s), value)) SetDisplay(value);
-    else SetText("0", true);
+    if (TryStrToFloat(Trim(s), value))
+        SetDisplay(value);
+    else
+        SetText("0", true);
 }
 
 void TECCalculatorPanel::CalcKey(QChar Key)
@@ -168,16 +174,21 @@ void TECCalculatorPanel::CalcKey(QChar Key)
         CheckFirst();
         if (FText == "0") SetText("", false);
         if (FText.find('E') != std::string::npos) return;
-        const size_t limit = static_cast<size_t>(std::max(2, Precision)) + (FText.find('-') != std::string::npos ? 1 : 0);
-        if (FText.size() < limit) SetText(FText + static_cast<char>(k), true);
-        else if (BeepOnError) MessageBeep();
+        const size_t limit =
+            static_cast<size_t>(std::max(2, Precision)) + (FText.find('-') != std::string::npos ? 1 : 0);
+        if (FText.size() < limit)
+            SetText(FText + static_cast<char>(k), true);
+        else if (BeepOnError)
+            MessageBeep();
         return;
     }
     switch (k) {
     case 8:
         CheckFirst();
-        if (FText.size() == 1 || (FText.size() == 2 && FText[0] == '-')) SetText("0", true);
-        else SetText(FText.substr(0, FText.size() - 1), true);
+        if (FText.size() == 1 || (FText.size() == 2 && FText[0] == '-'))
+            SetText("0", true);
+        else
+            SetText(FText.substr(0, FText.size() - 1), true);
         break;
     case '_': SetDisplay(-GetDisplay()); break;
     case 'Q':
@@ -205,16 +216,20 @@ void TECCalculatorPanel::CalcKey(QChar Key)
             double r = GetDisplay();
             const char16_t op = FOperator.unicode();
             if (k == '%') {
-                if (op == '*' || op == '/') r /= 100;
-                else if (op == '+' || op == '-') r = FOperand * r / 100;
+                if (op == '*' || op == '/')
+                    r /= 100;
+                else if (op == '+' || op == '-')
+                    r = FOperand * r / 100;
             }
             switch (op) {
             case '+': SetDisplay(FOperand + r); break;
             case '-': SetDisplay(FOperand - r); break;
             case '*': SetDisplay(FOperand * r); break;
             case '/':
-                if (r == 0) Error();
-                else SetDisplay(FOperand / r);
+                if (r == 0)
+                    Error();
+                else
+                    SetDisplay(FOperand / r);
                 break;
             default: break;
             }
@@ -241,9 +256,12 @@ void TECCalculatorPanel::BtnClick(TObject* Sender)
 TECCalcButton* TECCalculatorPanel::FindButton(QChar Key) const
 {
     const char sep = FormatSettings().DecimalSeparator;
-    if (Key == QLatin1Char(',') || Key == QLatin1Char('.') || Key == QLatin1Char(sep)) Key = QLatin1Char('.');
-    else if (Key == QChar(13)) Key = QLatin1Char('=');
-    else if (Key == QChar(27)) Key = QLatin1Char('C');
+    if (Key == QLatin1Char(',') || Key == QLatin1Char('.') || Key == QLatin1Char(sep))
+        Key = QLatin1Char('.');
+    else if (Key == QChar(13))
+        Key = QLatin1Char('=');
+    else if (Key == QChar(27))
+        Key = QLatin1Char('C');
     const qsizetype tag = KeyList().indexOf(Key.toUpper());
     if (tag < 0) return nullptr;
     for (QObject* child : children())

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controls/ECOverEditor.h"
-#include "controls/MessageBeep.h"
 #include "controls/ECPopupWindow.h"
+#include "controls/MessageBeep.h"
 #include "controls/SpeedButton.h"
 #include "controls/Timer.h"
 

@@ -151,8 +151,10 @@ void TECCalendar::LayoutMonth(bool DayOnly)
             int c, r;
             DayCell(d, c, r);
             FocusCell(c, r);
-            if (DayOnly) viewport()->repaint();
-            else InvalidateGrid();
+            if (DayOnly)
+                viewport()->repaint();
+            else
+                InvalidateGrid();
         },
         [&] { FUpdating = false; });
 }
@@ -213,15 +215,19 @@ void TECCalendar::KeyDown(int& Key, Qt::KeyboardModifiers Shift)
         case Qt::Key_Left:
         case Qt::Key_Minus:
             if (Key == Qt::Key_Minus && !keypad) break;
-            if (Day() == 1) SetCalendarDate(FDate - 1);
-            else SetDay(Day() - 1);
+            if (Day() == 1)
+                SetCalendarDate(FDate - 1);
+            else
+                SetDay(Day() - 1);
             Key = 0;
             return;
         case Qt::Key_Right:
         case Qt::Key_Plus:
             if (Key == Qt::Key_Plus && !keypad) break;
-            if (Day() == DaysInAMonth(Year(), Month())) SetCalendarDate(FDate + 1);
-            else SetDay(Day() + 1);
+            if (Day() == DaysInAMonth(Year(), Month()))
+                SetCalendarDate(FDate + 1);
+            else
+                SetDay(Day() + 1);
             Key = 0;
             return;
         default: break;

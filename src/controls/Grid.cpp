@@ -221,8 +221,10 @@ void TCustomGrid::SetOptions(TGridOptions Value)
 {
     if (Value == FOptions) return;
     FOptions = Value;
-    if (FOptions & goAlwaysShowEditor) ShowEditor();
-    else if (!(FOptions & goEditing)) HideEditor();
+    if (FOptions & goAlwaysShowEditor)
+        ShowEditor();
+    else if (!(FOptions & goEditing))
+        HideEditor();
     InvalidateGrid();
 }
 
@@ -387,11 +389,14 @@ void TCustomGrid::ScrollInView(int ACol, int ARow)
 {
     if (ARow >= FFixedRows) {
         const int visible = std::max(VisibleRowCount(), 1);
-        if (ARow < FTopRow) SetTopRow(ARow);
-        else if (ARow >= FTopRow + visible) SetTopRow(ARow - visible + 1);
+        if (ARow < FTopRow)
+            SetTopRow(ARow);
+        else if (ARow >= FTopRow + visible)
+            SetTopRow(ARow - visible + 1);
     }
     if (ACol >= FFixedCols) {
-        if (ACol < FLeftCol) SetLeftCol(ACol);
+        if (ACol < FLeftCol)
+            SetLeftCol(ACol);
         else
             while (ACol > FLeftCol && ColLeft(ACol) + ColWidths(ACol) > ClientSize().cx) SetLeftCol(FLeftCol + 1);
     }
@@ -438,14 +443,18 @@ void TCustomGrid::MoveColRow(int ACol, int ARow)
     ARow = std::clamp(ARow, FFixedRows, FRowCount - 1);
     const bool moved = ACol != FCol || ARow != FRow;
     if (moved) {
-        if (FOptions & goRowSelect) InvalidateRow(FRow);
-        else InvalidateCell(FCol, FRow);
+        if (FOptions & goRowSelect)
+            InvalidateRow(FRow);
+        else
+            InvalidateCell(FCol, FRow);
         FCol = ACol;
         FRow = ARow;
     }
     ScrollInView(ACol, ARow);
-    if (FOptions & goRowSelect) InvalidateRow(FRow);
-    else InvalidateCell(FCol, FRow);
+    if (FOptions & goRowSelect)
+        InvalidateRow(FRow);
+    else
+        InvalidateCell(FCol, FRow);
     if (moved || FEditorMode || FOptions & goAlwaysShowEditor) UpdateEdit();
     if (moved) Click();
 }
@@ -462,8 +471,10 @@ TInplaceEdit* TCustomGrid::CreateEditor() { return new TInplaceEdit(this); }
 
 void TCustomGrid::SetEditorMode(bool Value)
 {
-    if (Value) ShowEditor();
-    else HideEditor();
+    if (Value)
+        ShowEditor();
+    else
+        HideEditor();
 }
 
 void TCustomGrid::ShowEditor()
@@ -505,8 +516,10 @@ void TCustomGrid::InvalidateEditor()
 {
     if (!FInplaceEdit || !FInplaceEdit->isVisible()) return;
     const TRect r = CellRect(FCol, FRow);
-    if (r.IsEmpty()) FInplaceEdit->hide();
-    else FInplaceEdit->Move(r);
+    if (r.IsEmpty())
+        FInplaceEdit->hide();
+    else
+        FInplaceEdit->Move(r);
 }
 
 void TCustomGrid::DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState AState)
@@ -569,8 +582,10 @@ bool TCustomGrid::viewportEvent(QEvent* event)
         auto* e = static_cast<QMouseEvent*>(event);
         const QPoint p = e->position().toPoint();
         if (focusPolicy() != Qt::NoFocus && !hasFocus()) setFocus(Qt::MouseFocusReason);
-        if (event->type() == QEvent::MouseButtonDblClick) DblClick(p.x(), p.y());
-        else MouseDown(e->button(), e->modifiers(), p.x(), p.y());
+        if (event->type() == QEvent::MouseButtonDblClick)
+            DblClick(p.x(), p.y());
+        else
+            MouseDown(e->button(), e->modifiers(), p.x(), p.y());
         return true;
     }
     case QEvent::MouseMove: {
@@ -593,8 +608,10 @@ void TCustomGrid::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
         int c, r;
         MouseToCell(X, Y, c, r);
         if (c >= FFixedCols && r >= FFixedRows) {
-            if (c == FCol && r == FRow && FOptions & goEditing) ShowEditor();
-            else FocusCell(c, r);
+            if (c == FCol && r == FRow && FOptions & goEditing)
+                ShowEditor();
+            else
+                FocusCell(c, r);
         }
     }
     if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
@@ -640,8 +657,10 @@ void TCustomGrid::KeyDown(int& Key, Qt::KeyboardModifiers Shift)
 void TCustomGrid::KeyPress(QChar& Key)
 {
     if (Key == QChar(13) && !(FOptions & goAlwaysShowEditor)) {
-        if (FEditorMode) HideEditor();
-        else ShowEditor();
+        if (FEditorMode)
+            HideEditor();
+        else
+            ShowEditor();
         Key = QChar();
     }
 }

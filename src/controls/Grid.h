@@ -14,9 +14,9 @@
 
 // Grid options as the class library numbers them.
 using TGridOptions = unsigned;
-constexpr TGridOptions goFixedVertLine = 1, goFixedHorzLine = 2, goVertLine = 4, goHorzLine = 8,
-                       goRangeSelect = 0x10, goDrawFocusSelected = 0x20, goEditing = 0x200, goTabs = 0x400,
-                       goRowSelect = 0x800, goAlwaysShowEditor = 0x1000, goThumbTracking = 0x2000;
+constexpr TGridOptions goFixedVertLine = 1, goFixedHorzLine = 2, goVertLine = 4, goHorzLine = 8, goRangeSelect = 0x10,
+                       goDrawFocusSelected = 0x20, goEditing = 0x200, goTabs = 0x400, goRowSelect = 0x800,
+                       goAlwaysShowEditor = 0x1000, goThumbTracking = 0x2000;
 constexpr TGridOptions goDefaultOptions = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
 
 using TGridDrawState = unsigned;

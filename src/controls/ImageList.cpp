@@ -8,7 +8,9 @@ TChangeLink::~TChangeLink()
 }
 
 TCustomImageList::TCustomImageList(QObject* AOwner, int AWidth, int AHeight)
-    : TComponent(AOwner), FWidth(AWidth), FHeight(AHeight)
+    : TComponent(AOwner),
+      FWidth(AWidth),
+      FHeight(AHeight)
 {
 }
 

@@ -15,7 +15,9 @@ namespace {
 class TBlockReader {
 public:
     TBlockReader(const TLanguageBlock& block, uint64_t position)
-        : FData(block.Data()), FSize(block.Size()), FPos(position)
+        : FData(block.Data()),
+          FSize(block.Size()),
+          FPos(position)
     {
     }
 
@@ -93,9 +95,7 @@ bool ReadEntry(TBlockReader& r, TLanguageEntry& entry, bool& hasValue)
         entry.Value = std::move(font);
         return true;
     }
-    default:
-        hasValue = false;
-        return true;
+    default: hasValue = false; return true;
     }
 }
 

@@ -10,10 +10,7 @@ void TPicture::SetImage(const QImage& Image)
     if (OnChange) OnChange(nullptr);
 }
 
-void TPicture::LoadFromFile(const QString& FileName)
-{
-    SetImage(QImage(FileName));
-}
+void TPicture::LoadFromFile(const QString& FileName) { SetImage(QImage(FileName)); }
 
 const std::vector<uint8_t>& TPicture::Encoded(bool Transparent) const
 {

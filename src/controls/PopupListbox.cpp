@@ -23,8 +23,7 @@ bool StartsWithNoCase(const QString& text, const QString& prefix)
 
 } // namespace
 
-TPopupListbox::TPopupListbox(QWidget* AOwner)
-    : QListWidget(AOwner)
+TPopupListbox::TPopupListbox(QWidget* AOwner) : QListWidget(AOwner)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                    Qt::BypassWindowManagerHint);

@@ -271,7 +271,8 @@ void TPropInplaceEditor::paintEvent(QPaintEvent* event)
     if (FButtonKind == bkList && view->GetChooseOnly(Node(), view->Col())) {
         TQtCanvas canvas(this);
         const bool highlight = hasFocus() && !FHost.ListVisible;
-        FHost.PaintComboText(canvas, FromQString(text()), FAlignment, highlight, view->Color(), FontFromQFont(font()), true);
+        FHost.PaintComboText(canvas, FromQString(text()), FAlignment, highlight, view->Color(), FontFromQFont(font()),
+                             true);
         FHost.PaintComboButton(canvas);
         return;
     }
@@ -279,4 +280,3 @@ void TPropInplaceEditor::paintEvent(QPaintEvent* event)
     TQtCanvas canvas(this);
     PaintButton(canvas, FDownHalf);
 }
-

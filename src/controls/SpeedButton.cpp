@@ -85,8 +85,10 @@ void TSpeedButton::mouseReleaseEvent(QMouseEvent* event)
 
 void TSpeedButton::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (OnDblClick) OnDblClick(this);
-    else mousePressEvent(event);
+    if (OnDblClick)
+        OnDblClick(this);
+    else
+        mousePressEvent(event);
 }
 
 // ---- TUpDown ----

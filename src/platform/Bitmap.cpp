@@ -10,7 +10,8 @@
 using namespace Bytes;
 
 TBitmap::TBitmap(int AWidth, int AHeight, uint32_t Fill)
-    : Width(std::max(AWidth, 0)), Height(std::max(AHeight, 0)),
+    : Width(std::max(AWidth, 0)),
+      Height(std::max(AHeight, 0)),
       Pixels(static_cast<size_t>(Width) * Height, Fill)
 {
 }
@@ -33,15 +34,11 @@ TPictureEncoder*& Encoder()
 constexpr int FileHeaderSize = 14;
 constexpr int InfoHeaderSize = 40;
 
-int RowBytes(int Width, int Bits)
-{
-    return (Width * Bits + 31) / 32 * 4;
-}
+int RowBytes(int Width, int Bits) { return (Width * Bits + 31) / 32 * 4; }
 
 void Put(std::vector<uint8_t>& Out, uint32_t Value, int Bytes)
 {
-    for (int i = 0; i < Bytes; ++i)
-        Out.push_back(static_cast<uint8_t>(Value >> (8 * i)));
+    for (int i = 0; i < Bytes; ++i) Out.push_back(static_cast<uint8_t>(Value >> (8 * i)));
 }
 
 void PutInfoHeader(std::vector<uint8_t>& Out, const TBitmap& Bitmap, int Bits, int Colors)
@@ -67,8 +64,7 @@ std::vector<uint8_t> Dib(const TBitmap& Bitmap, int Bits)
     if (Bits == 8) {
         const TPalettedBitmap p = QuantizeBitmap(Bitmap);
         PutInfoHeader(out, Bitmap, 8, 256);
-        for (int i = 0; i < 256; ++i)
-            Put(out, i < static_cast<int>(p.Palette.size()) ? p.Palette[i] : 0, 4);
+        for (int i = 0; i < 256; ++i) Put(out, i < static_cast<int>(p.Palette.size()) ? p.Palette[i] : 0, 4);
         for (int y = Bitmap.Height - 1; y >= 0; --y) {
             const uint8_t* src = p.Indexes.data() + static_cast<size_t>(y) * Bitmap.Width;
             out.insert(out.end(), src, src + Bitmap.Width);
@@ -95,16 +91,12 @@ void WriteAll(TStream& Stream, const std::vector<uint8_t>& Bytes)
 // Metafile coordinates are 16-bit.
 void CheckWmfExtent(const TBitmap& Bitmap)
 {
-    if (Bitmap.Width > 32767 || Bitmap.Height > 32767)
-        throw Exception("The picture is too large for a metafile");
+    if (Bitmap.Width > 32767 || Bitmap.Height > 32767) throw Exception("The picture is too large for a metafile");
 }
 
 } // namespace
 
-std::unique_ptr<TCanvas> CreateBitmapCanvas(TBitmap& Bitmap)
-{
-    return Factory() ? Factory()(Bitmap) : nullptr;
-}
+std::unique_ptr<TCanvas> CreateBitmapCanvas(TBitmap& Bitmap) { return Factory() ? Factory()(Bitmap) : nullptr; }
 
 TBitmapCanvasFactory SetBitmapCanvasFactory(TBitmapCanvasFactory F)
 {
@@ -113,10 +105,7 @@ TBitmapCanvasFactory SetBitmapCanvasFactory(TBitmapCanvasFactory F)
     return previous;
 }
 
-TPictureEncoder* PictureEncoder()
-{
-    return Encoder();
-}
+TPictureEncoder* PictureEncoder() { return Encoder(); }
 
 TPictureEncoder* SetPictureEncoder(TPictureEncoder* E)
 {
@@ -133,8 +122,7 @@ TPalettedBitmap QuantizeBitmap(const TBitmap& Bitmap)
     bool fits = true;
     for (uint32_t c : Bitmap.Pixels) {
         c &= 0xFFFFFF;
-        if (index.count(c))
-            continue;
+        if (index.count(c)) continue;
         if (index.size() == 256) {
             fits = false;
             break;
@@ -143,8 +131,7 @@ TPalettedBitmap QuantizeBitmap(const TBitmap& Bitmap)
         out.Palette.push_back(c);
     }
     if (fits) {
-        for (size_t i = 0; i < Bitmap.Pixels.size(); ++i)
-            out.Indexes[i] = index[Bitmap.Pixels[i] & 0xFFFFFF];
+        for (size_t i = 0; i < Bitmap.Pixels.size(); ++i) out.Indexes[i] = index[Bitmap.Pixels[i] & 0xFFFFFF];
         return out;
     }
     // A 6 x 6 x 6 colour cube and 40 greys between its steps.
@@ -152,8 +139,7 @@ TPalettedBitmap QuantizeBitmap(const TBitmap& Bitmap)
     static const int cube[6] = {0, 51, 102, 153, 204, 255};
     for (int r : cube)
         for (int g : cube)
-            for (int b : cube)
-                out.Palette.push_back(static_cast<uint32_t>(r << 16 | g << 8 | b));
+            for (int b : cube) out.Palette.push_back(static_cast<uint32_t>(r << 16 | g << 8 | b));
     for (int i = 0; i < 40; ++i) {
         const int v = 3 + i * 249 / 39;
         out.Palette.push_back(static_cast<uint32_t>(v << 16 | v << 8 | v));
@@ -211,8 +197,7 @@ void WriteWmf(TStream& Stream, const TBitmap& Bitmap, int Inch)
     Put(out, static_cast<uint16_t>(Inch), 2);
     Put(out, 0, 4);
     uint16_t checksum = 0;
-    for (size_t i = 0; i < 20; i += 2)
-        checksum ^= GetU16(out.data() + i);
+    for (size_t i = 0; i < 20; i += 2) checksum ^= GetU16(out.data() + i);
     Put(out, checksum, 2);
 
     const std::vector<uint8_t> dib = Dib(Bitmap, 24);
@@ -223,14 +208,12 @@ void WriteWmf(TStream& Stream, const TBitmap& Bitmap, int Inch)
         maxRecord = std::max(maxRecord, size);
         Put(records, size, 4);
         Put(records, Function, 2);
-        for (uint16_t v : Words)
-            Put(records, v, 2);
+        for (uint16_t v : Words) Put(records, v, 2);
         records.insert(records.end(), Tail.begin(), Tail.end());
-        if (Tail.size() % 2)
-            records.push_back(0);
+        if (Tail.size() % 2) records.push_back(0);
     };
-    record(0x020B, {0, 0}, {});                                                   // SETWINDOWORG (y, x)
-    record(0x020C, {static_cast<uint16_t>(h), static_cast<uint16_t>(w)}, {});     // SETWINDOWEXT (y, x)
+    record(0x020B, {0, 0}, {});                                               // SETWINDOWORG (y, x)
+    record(0x020C, {static_cast<uint16_t>(h), static_cast<uint16_t>(w)}, {}); // SETWINDOWEXT (y, x)
     // STRETCHDIB: SRCCOPY, DIB_RGB_COLORS, source and destination extents (last parameter first).
     record(0x0F43,
            {0x0020, 0x00CC, 0, static_cast<uint16_t>(h), static_cast<uint16_t>(w), 0, 0, static_cast<uint16_t>(h),

@@ -49,7 +49,10 @@ TRect DeviceClipRect(const TRect& r, TPoint offset)
 
 std::string SubstituteFontFace(const std::string& face)
 {
-    static const struct { const char* Windows; const char* Here; } table[] = {
+    static const struct {
+        const char* Windows;
+        const char* Here;
+    } table[] = {
         {"Arial", "Liberation Sans"},
         {"MS Sans Serif", "Liberation Sans"},
         {"Times New Roman", "Liberation Serif"},
@@ -90,10 +93,21 @@ std::string TCanvasPath::ToString() const
     for (const TElement& e : FElements) {
         if (!s.empty()) s += ' ';
         switch (e.Kind) {
-        case pkMoveTo: s += "M "; pt(e.P1); break;
-        case pkLineTo: s += "L "; pt(e.P1); break;
+        case pkMoveTo:
+            s += "M ";
+            pt(e.P1);
+            break;
+        case pkLineTo:
+            s += "L ";
+            pt(e.P1);
+            break;
         case pkBezierTo:
-            s += "C "; pt(e.P1); s += ' '; pt(e.P2); s += ' '; pt(e.P3);
+            s += "C ";
+            pt(e.P1);
+            s += ' ';
+            pt(e.P2);
+            s += ' ';
+            pt(e.P3);
             break;
         case pkClose: s += 'Z'; break;
         }
@@ -115,8 +129,8 @@ TPictureFormat DetectPictureFormat(const uint8_t* data, size_t size)
     if (starts("\x00\x00\x01\x00", 4) && size >= 6 && (data[4] | data[5]) != 0) return TPictureFormat::Ico;
     if (starts("\xD7\xCD\xC6\x9A", 4)) return TPictureFormat::Wmf; // placeable metafile
     // Plain metafile header: type 1 (memory) or 2 (disk), header size 9 words, version 0x100 or 0x300.
-    if (size >= 18 && (data[0] == 1 || data[0] == 2) && data[1] == 0 && data[2] == 9 && data[3] == 0 &&
-        data[4] == 0 && (data[5] == 1 || data[5] == 3))
+    if (size >= 18 && (data[0] == 1 || data[0] == 2) && data[1] == 0 && data[2] == 9 && data[3] == 0 && data[4] == 0 &&
+        (data[5] == 1 || data[5] == 3))
         return TPictureFormat::Wmf;
     if (size >= 44 && data[0] == 1 && data[1] == 0 && data[2] == 0 && data[3] == 0 &&
         std::memcmp(data + 40, " EMF", 4) == 0)
@@ -129,8 +143,9 @@ TSize PictureSize(const uint8_t* data, size_t size)
     auto le16 = [&](size_t at) { return at + 2 <= size ? data[at] | data[at + 1] << 8 : 0; };
     auto be16 = [&](size_t at) { return at + 2 <= size ? data[at] << 8 | data[at + 1] : 0; };
     auto le32 = [&](size_t at) {
-        return at + 4 <= size ? static_cast<int32_t>(static_cast<uint32_t>(le16(at)) | static_cast<uint32_t>(le16(at + 2)) << 16)
-                              : 0;
+        return at + 4 <= size
+            ? static_cast<int32_t>(static_cast<uint32_t>(le16(at)) | static_cast<uint32_t>(le16(at + 2)) << 16)
+            : 0;
     };
     switch (DetectPictureFormat(data, size)) {
     case TPictureFormat::Bmp: return {std::abs(le32(18)), std::abs(le32(22))};
@@ -152,13 +167,16 @@ TSize PictureSize(const uint8_t* data, size_t size)
         const int inch = le16(14);
         if (inch <= 0) return {0, 0};
         auto span = [&](size_t a, size_t b) {
-            return static_cast<int>(std::abs(static_cast<int16_t>(le16(b)) - static_cast<int16_t>(le16(a))) * 96 / inch);
+            return static_cast<int>(std::abs(static_cast<int16_t>(le16(b)) - static_cast<int16_t>(le16(a))) * 96 /
+                                    inch);
         };
         return {span(6, 10), span(8, 12)};
     }
     case TPictureFormat::Emf: {
         // The frame in hundredths of a millimetre.
-        auto span = [&](size_t a, size_t b) { return static_cast<int>(std::abs(int64_t{le32(b)} - le32(a)) * 96 / 2540); };
+        auto span = [&](size_t a, size_t b) {
+            return static_cast<int>(std::abs(int64_t{le32(b)} - le32(a)) * 96 / 2540);
+        };
         return {span(24, 32), span(28, 36)};
     }
     default: return {0, 0};
@@ -184,19 +202,84 @@ const char* PictureFormatName(TPictureFormat format)
 
 TCanvas::TCanvas(TFontMetricsProvider* metrics) : FMetrics(metrics ? metrics : &DefaultMetrics()) {}
 
-void TCanvas::SetPenColor(TColor color) { TPen p = Pen(); p.Color = color; SetPen(p); }
-void TCanvas::SetPenWidth(int width) { TPen p = Pen(); p.Width = width; SetPen(p); }
-void TCanvas::SetPenStyle(TPenStyle style) { TPen p = Pen(); p.Style = style; SetPen(p); }
-void TCanvas::SetPenMode(TPenMode mode) { TPen p = Pen(); p.Mode = mode; SetPen(p); }
-void TCanvas::SetBrushColor(TColor color) { TBrush b = Brush(); b.Color = color; SetBrush(b); }
-void TCanvas::SetBrushStyle(TBrushStyle style) { TBrush b = Brush(); b.Style = style; SetBrush(b); }
-void TCanvas::SetFontName(const std::string& name) { TFont f = Font(); f.Name = name; SetFont(f); }
-void TCanvas::SetFontSize(int points) { TFont f = Font(); f.SetSize(points); SetFont(f); }
-void TCanvas::SetFontHeight(int height) { TFont f = Font(); f.Height = height; SetFont(f); }
-void TCanvas::SetFontStyle(TFontStyles style) { TFont f = Font(); f.Style = style; SetFont(f); }
-void TCanvas::SetFontColor(TColor color) { TFont f = Font(); f.Color = color; SetFont(f); }
-void TCanvas::SetFontEscapement(int tenths) { TFont f = Font(); f.Escapement = tenths; SetFont(f); }
-void TCanvas::SetFontQuality(TFontQuality quality) { TFont f = Font(); f.Quality = quality; SetFont(f); }
+void TCanvas::SetPenColor(TColor color)
+{
+    TPen p = Pen();
+    p.Color = color;
+    SetPen(p);
+}
+void TCanvas::SetPenWidth(int width)
+{
+    TPen p = Pen();
+    p.Width = width;
+    SetPen(p);
+}
+void TCanvas::SetPenStyle(TPenStyle style)
+{
+    TPen p = Pen();
+    p.Style = style;
+    SetPen(p);
+}
+void TCanvas::SetPenMode(TPenMode mode)
+{
+    TPen p = Pen();
+    p.Mode = mode;
+    SetPen(p);
+}
+void TCanvas::SetBrushColor(TColor color)
+{
+    TBrush b = Brush();
+    b.Color = color;
+    SetBrush(b);
+}
+void TCanvas::SetBrushStyle(TBrushStyle style)
+{
+    TBrush b = Brush();
+    b.Style = style;
+    SetBrush(b);
+}
+void TCanvas::SetFontName(const std::string& name)
+{
+    TFont f = Font();
+    f.Name = name;
+    SetFont(f);
+}
+void TCanvas::SetFontSize(int points)
+{
+    TFont f = Font();
+    f.SetSize(points);
+    SetFont(f);
+}
+void TCanvas::SetFontHeight(int height)
+{
+    TFont f = Font();
+    f.Height = height;
+    SetFont(f);
+}
+void TCanvas::SetFontStyle(TFontStyles style)
+{
+    TFont f = Font();
+    f.Style = style;
+    SetFont(f);
+}
+void TCanvas::SetFontColor(TColor color)
+{
+    TFont f = Font();
+    f.Color = color;
+    SetFont(f);
+}
+void TCanvas::SetFontEscapement(int tenths)
+{
+    TFont f = Font();
+    f.Escapement = tenths;
+    SetFont(f);
+}
+void TCanvas::SetFontQuality(TFontQuality quality)
+{
+    TFont f = Font();
+    f.Quality = quality;
+    SetFont(f);
+}
 
 TTextAlign TCanvas::SetTextAlign(TTextAlign align)
 {

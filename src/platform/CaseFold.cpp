@@ -47,8 +47,10 @@ template <class Map> std::string MapText(const std::string& s, Map map)
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
         char32_t c = NextCodePoint(s, i);
-        if (c >= kRawByte) out.push_back(static_cast<char>(c - kRawByte));
-        else Text::AppendUtf8(out, map(c));
+        if (c >= kRawByte)
+            out.push_back(static_cast<char>(c - kRawByte));
+        else
+            Text::AppendUtf8(out, map(c));
     }
     return out;
 }

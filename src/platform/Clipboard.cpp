@@ -50,10 +50,7 @@ bool TMemoryClipboardBackend::GetData(const std::string& name, std::vector<uint8
     return false;
 }
 
-TClipboardBackend* ClipboardBackend()
-{
-    return CurrentBackend() ? CurrentBackend() : &MemoryBackend();
-}
+TClipboardBackend* ClipboardBackend() { return CurrentBackend() ? CurrentBackend() : &MemoryBackend(); }
 
 TClipboardBackend* SetClipboardBackend(TClipboardBackend* backend)
 {

@@ -52,7 +52,4 @@ void SetSysColor(int index, TColor rgb)
     if (index >= 0 && index < kSystemColorCount) SysColors[index].store(rgb & 0xFFFFFF, std::memory_order_relaxed);
 }
 
-TColor ColorToRGB(TColor color)
-{
-    return color < 0 ? GetSysColor(color & 0xFF) : color;
-}
+TColor ColorToRGB(TColor color) { return color < 0 ? GetSysColor(color & 0xFF) : color; }

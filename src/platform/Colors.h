@@ -6,10 +6,7 @@
 // colours carry 0x80000000 and the index of the Windows system colour.
 using TColor = int32_t;
 
-constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b)
-{
-    return static_cast<TColor>(r | (g << 8) | (b << 16));
-}
+constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b) { return static_cast<TColor>(r | (g << 8) | (b << 16)); }
 constexpr uint8_t GetRValue(TColor c) { return static_cast<uint8_t>(c); }
 constexpr uint8_t GetGValue(TColor c) { return static_cast<uint8_t>(c >> 8); }
 constexpr uint8_t GetBValue(TColor c) { return static_cast<uint8_t>(c >> 16); }

@@ -62,13 +62,13 @@ double ToDouble(const uint8_t* p10)
     // the smallest normal. Unnormals are taken at their numeric value.
     const int e = exp == 0 ? 1 : exp;
     const int lz = std::countl_zero(mantissa);
-    const uint64_t m = mantissa << lz;            // leading bit at 63
-    int lead = e - kExtBias - lz;                 // exponent of the leading bit
+    const uint64_t m = mantissa << lz; // leading bit at 63
+    int lead = e - kExtBias - lz;      // exponent of the leading bit
     if (lead > kDoubleBias) return FromBits(sign | (uint64_t(0x7FF) << 52));
 
     if (lead >= 1 - kDoubleBias) {
-        uint64_t q = ShiftRound(m, 11);           // 53 significant bits
-        if (q >> 53) {                            // rounding carried out
+        uint64_t q = ShiftRound(m, 11); // 53 significant bits
+        if (q >> 53) {                  // rounding carried out
             q >>= 1;
             ++lead;
             if (lead > kDoubleBias) return FromBits(sign | (uint64_t(0x7FF) << 52));

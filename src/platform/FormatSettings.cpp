@@ -120,8 +120,10 @@ bool TryStrToDate(const std::string& text, TDateTime& value)
             // Two-digit years fall within 50 years of this year.
             const int century = year / 100 * 100;
             y += century;
-            if (y > year + 50) y -= 100;
-            else if (y <= year - 50) y += 100;
+            if (y > year + 50)
+                y -= 100;
+            else if (y <= year - 50)
+                y += 100;
         }
     }
     return TryEncodeDate(y, m, d, value);
@@ -259,17 +261,26 @@ std::string FormatDateTime(const std::string& Format, TDateTime Value)
         const int run = CountRun(Format, i, l);
         switch (l) {
         case 'd':
-            if (run == 1) out += std::to_string(day);
-            else if (run == 2) out += Pad(day, 2);
-            else if (run == 3) out += fs.ShortDayNames[DayOfWeek(Value) - 1];
-            else out += fs.LongDayNames[DayOfWeek(Value) - 1];
+            if (run == 1)
+                out += std::to_string(day);
+            else if (run == 2)
+                out += Pad(day, 2);
+            else if (run == 3)
+                out += fs.ShortDayNames[DayOfWeek(Value) - 1];
+            else
+                out += fs.LongDayNames[DayOfWeek(Value) - 1];
             break;
         case 'm':
-            if (afterHour && run <= 2) out += run == 1 ? std::to_string(minute) : Pad(minute, 2);
-            else if (run == 1) out += std::to_string(month);
-            else if (run == 2) out += Pad(month, 2);
-            else if (run == 3) out += fs.ShortMonthNames[month - 1];
-            else out += fs.LongMonthNames[month - 1];
+            if (afterHour && run <= 2)
+                out += run == 1 ? std::to_string(minute) : Pad(minute, 2);
+            else if (run == 1)
+                out += std::to_string(month);
+            else if (run == 2)
+                out += Pad(month, 2);
+            else if (run == 3)
+                out += fs.ShortMonthNames[month - 1];
+            else
+                out += fs.LongMonthNames[month - 1];
             break;
         case 'y': out += run <= 2 ? Pad(year % 100, 2) : Pad(year, 4); break;
         case 'h': {
@@ -284,8 +295,10 @@ std::string FormatDateTime(const std::string& Format, TDateTime Value)
         case ':': out.append(static_cast<size_t>(run), fs.TimeSeparator); break;
         default: out.append(static_cast<size_t>(run), c); break;
         }
-        if (l == 'h') afterHour = true;
-        else if (std::string("dmynsz").find(l) != std::string::npos) afterHour = false;
+        if (l == 'h')
+            afterHour = true;
+        else if (std::string("dmynsz").find(l) != std::string::npos)
+            afterHour = false;
         i += static_cast<size_t>(run);
     }
     return out;
@@ -320,8 +333,7 @@ TDateTime StrToDateTime(const std::string& S)
     const std::string s = Trim(S);
     TDateTime date = 0, time = 0;
     const size_t blank = s.find(' ');
-    if (blank != std::string::npos && TryStrToDate(s.substr(0, blank), date) &&
-        TryStrToTime(s.substr(blank + 1), time))
+    if (blank != std::string::npos && TryStrToDate(s.substr(0, blank), date) && TryStrToTime(s.substr(blank + 1), time))
         return date >= 0 ? date + time : date - time;
     if (TryStrToDate(s, date)) return date;
     if (TryStrToTime(s, time)) return time;
@@ -426,7 +438,8 @@ int StrToInt(const std::string& S)
     const size_t start = i;
     for (; i < s.size(); ++i) {
         const int d = std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0'
-            : hex && std::isxdigit(static_cast<unsigned char>(s[i])) ? std::tolower(static_cast<unsigned char>(s[i])) - 'a' + 10
+            : hex && std::isxdigit(static_cast<unsigned char>(s[i]))
+            ? std::tolower(static_cast<unsigned char>(s[i])) - 'a' + 10
             : -1;
         if (d < 0) break;
         v = v * (hex ? 16 : 10) + d;

@@ -42,8 +42,14 @@ inline TRect Rect(int left, int top, int right, int bottom) { return {left, top,
 inline TRect Bounds(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
 inline bool PtInRect(const TRect& r, TPoint p) { return r.Contains(p); }
 
-inline TRect OffsetRect(const TRect& r, int dx, int dy) { return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy}; }
-inline TRect InflateRect(const TRect& r, int dx, int dy) { return {r.Left - dx, r.Top - dy, r.Right + dx, r.Bottom + dy}; }
+inline TRect OffsetRect(const TRect& r, int dx, int dy)
+{
+    return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+}
+inline TRect InflateRect(const TRect& r, int dx, int dy)
+{
+    return {r.Left - dx, r.Top - dy, r.Right + dx, r.Bottom + dy};
+}
 
 // The common part of two rectangles; an empty result is (0, 0, 0, 0), as Windows gives it.
 inline TRect IntersectRect(const TRect& a, const TRect& b)

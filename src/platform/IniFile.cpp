@@ -75,10 +75,10 @@ bool ParseInteger(const std::string& text, int& result)
     uint64_t v = 0;
     for (; i < text.size(); ++i) {
         char c = text[i];
-        int d = c >= '0' && c <= '9' ? c - '0'
-              : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
-              : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                   : -1;
+        int d = c >= '0' && c <= '9'             ? c - '0'
+            : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
         if (d < 0) return false;
         v = v * base + d;
         if (v > 0xFFFFFFFFull) return false;

@@ -26,7 +26,7 @@ constexpr uint16_t Insert = 0x2D;
 constexpr uint16_t Delete = 0x2E;
 constexpr uint16_t Numpad0 = 0x60;
 constexpr uint16_t Multiply = 0x6A;
-constexpr uint16_t Add = 0x6B; // keypad +
+constexpr uint16_t Add = 0x6B;      // keypad +
 constexpr uint16_t Subtract = 0x6D; // keypad -
 constexpr uint16_t Decimal = 0x6E;
 constexpr uint16_t Divide = 0x6F;
@@ -60,8 +60,7 @@ public:
     // a turn against the direction of the rest starts afresh.
     int Add(int Delta)
     {
-        if ((Delta > 0 && FRest < 0) || (Delta < 0 && FRest > 0))
-            FRest = 0;
+        if ((Delta > 0 && FRest < 0) || (Delta < 0 && FRest > 0)) FRest = 0;
         FRest += Delta;
         const int notches = FRest / Notch;
         FRest -= notches * Notch;

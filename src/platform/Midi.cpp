@@ -5,16 +5,14 @@
 bool TMidiOutput::Open()
 {
     std::lock_guard<std::mutex> lock(FLock);
-    if (!FOpen)
-        FOpen = DoOpen();
+    if (!FOpen) FOpen = DoOpen();
     return FOpen;
 }
 
 void TMidiOutput::Close()
 {
     std::lock_guard<std::mutex> lock(FLock);
-    if (FOpen)
-        DoClose();
+    if (FOpen) DoClose();
     FOpen = false;
 }
 
@@ -27,15 +25,13 @@ bool TMidiOutput::IsOpen() const
 void TMidiOutput::SendShort(uint8_t Status, uint8_t Data1, uint8_t Data2)
 {
     std::lock_guard<std::mutex> lock(FLock);
-    if (FOpen)
-        DoSendShort(Status, Data1, Data2);
+    if (FOpen) DoSendShort(Status, Data1, Data2);
 }
 
 void TMidiOutput::SendLong(const uint8_t* Data, size_t Count)
 {
     std::lock_guard<std::mutex> lock(FLock);
-    if (FOpen && Data && Count > 0)
-        DoSendLong(Data, Count);
+    if (FOpen && Data && Count > 0) DoSendLong(Data, Count);
 }
 
 TMidiLogSink::TMidiLogSink(TTimeSource Time) : FTime(std::move(Time))
@@ -69,10 +65,7 @@ void TMidiLogSink::DoSendShort(uint8_t Status, uint8_t Data1, uint8_t Data2)
         Add({Status, Data1, Data2});
 }
 
-void TMidiLogSink::DoSendLong(const uint8_t* Data, size_t Count)
-{
-    Add(std::vector<uint8_t>(Data, Data + Count));
-}
+void TMidiLogSink::DoSendLong(const uint8_t* Data, size_t Count) { Add(std::vector<uint8_t>(Data, Data + Count)); }
 
 void TMidiLogSink::Add(std::vector<uint8_t> Data)
 {
@@ -83,28 +76,21 @@ void TMidiLogSink::Add(std::vector<uint8_t> Data)
 
 void TMidiDevices::AddBackend(std::unique_ptr<TMidiBackend> Backend)
 {
-    if (!Backend)
-        return;
-    for (auto& out : Backend->Outputs())
-        FOutputs.push_back(std::move(out));
-    for (auto& in : Backend->Inputs())
-        FInputs.push_back(std::move(in));
+    if (!Backend) return;
+    for (auto& out : Backend->Outputs()) FOutputs.push_back(std::move(out));
+    for (auto& in : Backend->Inputs()) FInputs.push_back(std::move(in));
     FBackends.push_back(std::move(Backend));
 }
 
 void TMidiDevices::Refresh()
 {
-    for (auto& out : FOutputs)
-        out->Close();
-    for (auto& in : FInputs)
-        in->Close();
+    for (auto& out : FOutputs) out->Close();
+    for (auto& in : FInputs) in->Close();
     FOutputs.clear();
     FInputs.clear();
     for (auto& backend : FBackends) {
-        for (auto& out : backend->Outputs())
-            FOutputs.push_back(std::move(out));
-        for (auto& in : backend->Inputs())
-            FInputs.push_back(std::move(in));
+        for (auto& out : backend->Outputs()) FOutputs.push_back(std::move(out));
+        for (auto& in : backend->Inputs()) FInputs.push_back(std::move(in));
     }
 }
 
@@ -121,31 +107,27 @@ TMidiInput* TMidiDevices::Input(int Index) const
 std::vector<std::string> TMidiDevices::OutputNames() const
 {
     std::vector<std::string> names;
-    for (const auto& out : FOutputs)
-        names.push_back(out->Name());
+    for (const auto& out : FOutputs) names.push_back(out->Name());
     return names;
 }
 
 std::vector<std::string> TMidiDevices::InputNames() const
 {
     std::vector<std::string> names;
-    for (const auto& in : FInputs)
-        names.push_back(in->Name());
+    for (const auto& in : FInputs) names.push_back(in->Name());
     return names;
 }
 
 TMidiOutput* TMidiDevices::FindOutput(const std::string& Name) const
 {
     for (const auto& out : FOutputs)
-        if (out->Name() == Name)
-            return out.get();
+        if (out->Name() == Name) return out.get();
     return nullptr;
 }
 
 TMidiInput* TMidiDevices::FindInput(const std::string& Name) const
 {
     for (const auto& in : FInputs)
-        if (in->Name() == Name)
-            return in.get();
+        if (in->Name() == Name) return in.get();
     return nullptr;
 }

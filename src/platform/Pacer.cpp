@@ -30,7 +30,9 @@ void TSystemPacer::SleepUntil(double Due, const std::atomic<bool>& Running)
 void TSystemPacer::Wake()
 {
     // Taking the lock orders the caller's cleared flag before a sleeper's look at it.
-    { std::lock_guard<std::mutex> lock(FLock); }
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+    }
     FWake.notify_all();
 }
 
@@ -44,8 +46,7 @@ void TFakePacer::SleepUntil(double Due, const std::atomic<bool>& /*Running*/)
 {
     std::lock_guard<std::mutex> lock(FLock);
     FSleeps.push_back(Due);
-    if (Due > FNow)
-        FNow = Due;
+    if (Due > FNow) FNow = Due;
 }
 
 void TFakePacer::Advance(double Milliseconds)

@@ -10,10 +10,7 @@ TPrinter*& Current()
 
 } // namespace
 
-TPrinter* Printer()
-{
-    return Current();
-}
+TPrinter* Printer() { return Current(); }
 
 TPrinter* SetPrinter(TPrinter* P)
 {

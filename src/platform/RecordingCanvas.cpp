@@ -21,14 +21,17 @@ const char* PenModeName(TPenMode m) { return m == pmXor ? "pmXor" : m == pmCopy 
 
 const char* BrushStyleName(TBrushStyle s)
 {
-    static const char* names[] = {"bsSolid", "bsClear", "bsHorizontal", "bsVertical",
-                                  "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"};
+    static const char* names[] = {"bsSolid",     "bsClear",     "bsHorizontal", "bsVertical",
+                                  "bsFDiagonal", "bsBDiagonal", "bsCross",      "bsDiagCross"};
     return s <= bsDiagCross ? names[s] : "bs?";
 }
 
 std::string FontStyleNames(TFontStyles s)
 {
-    static const struct { TFontStyles Flag; const char* Name; } flags[] = {
+    static const struct {
+        TFontStyles Flag;
+        const char* Name;
+    } flags[] = {
         {fsBold, "fsBold"}, {fsItalic, "fsItalic"}, {fsUnderline, "fsUnderline"}, {fsStrikeOut, "fsStrikeOut"}};
     std::string r;
     for (const auto& f : flags)
@@ -53,18 +56,24 @@ std::string TCanvasCall::ToString() const
     std::string s = Name + "(";
     if (Name == "SetPen") {
         s += "color=" + Hex(Pen.Color) + " width=" + std::to_string(Pen.Width) + " style=" + PenStyleName(Pen.Style) +
-             " mode=" + PenModeName(Pen.Mode);
+            " mode=" + PenModeName(Pen.Mode);
     } else if (Name == "SetBrush") {
         s += "color=" + Hex(Brush.Color) + " style=" + BrushStyleName(Brush.Style);
     } else if (Name == "SetFont") {
-        s += "name=" + Quoted(Font.Name) + " height=" + std::to_string(Font.Height) + " style=" +
-             FontStyleNames(Font.Style) + " color=" + Hex(Font.Color) + " escapement=" +
-             std::to_string(Font.Escapement) + " quality=" + std::to_string(Font.Quality) +
-             " ppi=" + std::to_string(Font.PixelsPerInch);
+        s += "name=" + Quoted(Font.Name) + " height=" + std::to_string(Font.Height) +
+            " style=" + FontStyleNames(Font.Style) + " color=" + Hex(Font.Color) +
+            " escapement=" + std::to_string(Font.Escapement) + " quality=" + std::to_string(Font.Quality) +
+            " ppi=" + std::to_string(Font.PixelsPerInch);
     } else {
         bool first = true;
-        auto sep = [&] { if (!first) s += ", "; first = false; };
-        for (int a : Args) { sep(); s += std::to_string(a); }
+        auto sep = [&] {
+            if (!first) s += ", ";
+            first = false;
+        };
+        for (int a : Args) {
+            sep();
+            s += std::to_string(a);
+        }
         if (!Points.empty()) {
             sep();
             s += "[";
@@ -81,7 +90,8 @@ std::string TCanvasCall::ToString() const
 }
 
 TRecordingCanvas::TRecordingCanvas(TFontMetricsProvider* metrics, TSize deviceSize)
-    : TCanvas(metrics), FDeviceSize(deviceSize)
+    : TCanvas(metrics),
+      FDeviceSize(deviceSize)
 {
 }
 

@@ -10,18 +10,18 @@
 // One call made on a recording canvas: its name and arguments, with the
 // drawing state in force when it was made.
 struct TCanvasCall {
-    std::string Name;              // "LineTo", "SetPen", "TextOut"...
-    std::vector<int> Args;         // integer arguments in call order (logical coordinates)
-    std::vector<TPoint> Points;    // point lists (Polyline, Polygon, PolyBezier)
-    std::string Text;              // text, path or picture description
+    std::string Name;           // "LineTo", "SetPen", "TextOut"...
+    std::vector<int> Args;      // integer arguments in call order (logical coordinates)
+    std::vector<TPoint> Points; // point lists (Polyline, Polygon, PolyBezier)
+    std::string Text;           // text, path or picture description
     TPen Pen;
     TBrush Brush;
     TFont Font;
     TTextAlign TextAlign = 0;
     bool Antialias = false;
-    TPoint Offset;                 // logical to device offset
-    std::optional<TRect> Clip;     // device clip
-    TPoint PenPos;                 // pen position before the call
+    TPoint Offset;             // logical to device offset
+    std::optional<TRect> Clip; // device clip
+    TPoint PenPos;             // pen position before the call
 
     // Readable form, e.g. "LineTo(10, 20)" or "SetPen(color=$0000FF width=1 style=psSolid mode=pmCopy)".
     std::string ToString() const;

@@ -4,14 +4,12 @@
 
 void TScrollBar::Changed()
 {
-    if (OnChange)
-        OnChange(*this);
+    if (OnChange) OnChange(*this);
 }
 
 void TScrollBar::SetMax(int value)
 {
-    if (value == FMax)
-        return;
+    if (value == FMax) return;
     FMax = value;
     FPosition = std::clamp(FPosition, FMin, std::max(FMin, FMax));
     Changed();
@@ -19,8 +17,7 @@ void TScrollBar::SetMax(int value)
 
 void TScrollBar::SetPageSize(int value)
 {
-    if (value == FPageSize)
-        return;
+    if (value == FPageSize) return;
     FPageSize = value;
     Changed();
 }
@@ -28,32 +25,28 @@ void TScrollBar::SetPageSize(int value)
 void TScrollBar::SetPosition(int value)
 {
     value = std::clamp(value, FMin, std::max(FMin, FMax));
-    if (value == FPosition)
-        return;
+    if (value == FPosition) return;
     FPosition = value;
     Changed();
 }
 
 void TScrollBar::SetSmallChange(int value)
 {
-    if (value == FSmallChange)
-        return;
+    if (value == FSmallChange) return;
     FSmallChange = value;
     Changed();
 }
 
 void TScrollBar::SetLargeChange(int value)
 {
-    if (value == FLargeChange)
-        return;
+    if (value == FLargeChange) return;
     FLargeChange = value;
     Changed();
 }
 
 void TScrollBar::SetVisible(bool value)
 {
-    if (value == FVisible)
-        return;
+    if (value == FVisible) return;
     FVisible = value;
     Changed();
 }
@@ -61,24 +54,21 @@ void TScrollBar::SetVisible(bool value)
 void TScrollBar::SetBounds(int left, int top, int width, int height)
 {
     const TRect r = Bounds(left, top, width, height);
-    if (r == FBounds)
-        return;
+    if (r == FBounds) return;
     FBounds = r;
     Changed();
 }
 
 void TScrollBar::SetHint(const std::string& value)
 {
-    if (value == FHint)
-        return;
+    if (value == FHint) return;
     FHint = value;
     Changed();
 }
 
 void TScrollBar::SetShowHint(bool value)
 {
-    if (value == FShowHint)
-        return;
+    if (value == FShowHint) return;
     FShowHint = value;
     Changed();
 }
@@ -98,7 +88,6 @@ void TScrollBar::Scroll(TScrollCode code, int trackPos)
     case scEndScroll: break;
     }
     pos = std::clamp(pos, FMin, std::max(FMin, FMax));
-    if (OnScroll)
-        OnScroll(*this, code, pos);
+    if (OnScroll) OnScroll(*this, code, pos);
     SetPosition(pos);
 }

@@ -107,8 +107,9 @@ void TStringList::Sort()
 
 bool TStringList::Find(const std::string& s, int& index) const
 {
-    auto it = std::lower_bound(FItems.begin(), FItems.end(), s,
-                               [](const TItem& item, const std::string& key) { return AnsiCompareText(item.Text, key) < 0; });
+    auto it = std::lower_bound(FItems.begin(), FItems.end(), s, [](const TItem& item, const std::string& key) {
+        return AnsiCompareText(item.Text, key) < 0;
+    });
     index = static_cast<int>(it - FItems.begin());
     return it != FItems.end() && AnsiSameText(it->Text, s);
 }

@@ -6,8 +6,7 @@ namespace SymbolFont {
 
 char32_t SymbolChar(int code)
 {
-    if (code < 0 || code > 255)
-        code = 0;
+    if (code < 0 || code > 255) code = 0;
     return FirstChar + static_cast<char32_t>(code);
 }
 

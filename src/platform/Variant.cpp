@@ -25,7 +25,8 @@ bool SameTextAs(const std::string& s, const char* word)
 {
     size_t i = 0;
     for (; word[i]; ++i)
-        if (i >= s.size() || std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(word[i])))
+        if (i >= s.size() ||
+            std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(word[i])))
             return false;
     return i == s.size();
 }

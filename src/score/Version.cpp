@@ -2,4 +2,4 @@
 
 namespace CvVersion {
 const char* Text() { return "5.0.0"; }
-}
+} // namespace CvVersion

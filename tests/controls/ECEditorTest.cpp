@@ -158,8 +158,7 @@ TEST_F(Editor, ListGeometry)
         {{100, 550}, {60, 80}, {160, 470}}, // near the bottom: above
         {{10, 100}, {187, 124}, {0, 121}},  // wider than the room on the left: at 0
     };
-    for (const auto& p : places)
-        EXPECT_EQ(TDropDownHost::DropDownPosition(p.Host, QSize(120, 21), p.Drop, 600), p.At);
+    for (const auto& p : places) EXPECT_EQ(TDropDownHost::DropDownPosition(p.Host, QSize(120, 21), p.Drop, 600), p.At);
 }
 
 TEST_F(Editor, ButtonClickAndEllipsis)

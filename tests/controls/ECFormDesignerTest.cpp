@@ -1,8 +1,8 @@
 #include "controls/ECFormDesigner.h"
 
 #include "controls/QtColor.h"
-#include "platform/RecordingCanvas.h"
 #include "platform/qt/QtCanvas.h"
+#include "platform/RecordingCanvas.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,8 +87,8 @@ struct TSkinnedForm {
     void Mouse(QEvent::Type type, int x, int y, Qt::MouseButton button = Qt::LeftButton)
     {
         const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
-        QMouseEvent e(type, QPointF(x, y), Form->mapToGlobal(QPointF(x, y)), type == QEvent::MouseMove ? Qt::NoButton : button,
-                      held, {});
+        QMouseEvent e(type, QPointF(x, y), Form->mapToGlobal(QPointF(x, y)),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, {});
         QApplication::sendEvent(Form.get(), &e);
     }
 };
@@ -105,7 +105,11 @@ TEST(ECFormDesigner, OnlyAFormWithoutASkinTakesOne)
         {"no owner", [](QWidget*) -> QObject* { return nullptr; }, "Component must be have class"},
         {"a plain object", [](QWidget* form) -> QObject* { return new QObject(form); }, "Owner must be a TForm class"},
         {"a control", [](QWidget* form) -> QObject* { return new QLabel(form); }, "Owner must be a TForm class"},
-        {"a skinned form", [](QWidget* form) -> QObject* { new TECFormDesigner(form); return form; },
+        {"a skinned form",
+         [](QWidget* form) -> QObject* {
+             new TECFormDesigner(form);
+             return form;
+         },
          "May be only one TECFormDisigner component on the Form"},
     };
     for (const auto& c : cases) {
@@ -161,9 +165,9 @@ TEST(ECFormDesigner, HitTestAreas)
         int X, Y;
         THitTest Sizeable, Fixed;
     } cases[] = {
-        {100, 10, HTCAPTION, HTCAPTION},   {1, 10, HTCAPTION, HTCAPTION},     {100, 80, HTCLIENT, HTCLIENT},
-        {1, 80, HTLEFT, HTBORDER},         {238, 80, HTRIGHT, HTBORDER},      {100, 158, HTBOTTOM, HTBORDER},
-        {2, 158, HTBOTTOMLEFT, HTBORDER},  {237, 157, HTBOTTOMRIGHT, HTBORDER}, {240, 80, HTNOWHERE, HTNOWHERE},
+        {100, 10, HTCAPTION, HTCAPTION},  {1, 10, HTCAPTION, HTCAPTION},       {100, 80, HTCLIENT, HTCLIENT},
+        {1, 80, HTLEFT, HTBORDER},        {238, 80, HTRIGHT, HTBORDER},        {100, 158, HTBOTTOM, HTBORDER},
+        {2, 158, HTBOTTOMLEFT, HTBORDER}, {237, 157, HTBOTTOMRIGHT, HTBORDER}, {240, 80, HTNOWHERE, HTNOWHERE},
     };
     for (const auto& c : cases) EXPECT_EQ(f.Designer->HitTest(c.X, c.Y), c.Sizeable) << c.X << "," << c.Y;
     f.Form->setFixedSize(240, 160);
@@ -222,9 +226,10 @@ TEST(ECFormDesigner, ButtonFramesFollowStateActivityAndStripWidth)
         TWindowState Window;
         int Frame;
     } cases[] = {
-        {4, 0, true, wsNormal, 0},  {4, 0, false, wsNormal, 3}, {4, 0, false, wsMinimized, 0}, {3, 0, false, wsNormal, 0},
-        {4, 1, true, wsNormal, 1},  {1, 1, true, wsNormal, 0},  {4, 1, false, wsNormal, 3},    {1, 1, false, wsNormal, 3},
-        {4, 2, true, wsNormal, 2},  {2, 2, false, wsNormal, 0},
+        {4, 0, true, wsNormal, 0},  {4, 0, false, wsNormal, 3}, {4, 0, false, wsMinimized, 0},
+        {3, 0, false, wsNormal, 0}, {4, 1, true, wsNormal, 1},  {1, 1, true, wsNormal, 0},
+        {4, 1, false, wsNormal, 3}, {1, 1, false, wsNormal, 3}, {4, 2, true, wsNormal, 2},
+        {2, 2, false, wsNormal, 0},
     };
     for (const auto& c : cases) {
         button.Picture().SetImage(Solid(10 * c.StripFrames, 8));

@@ -121,12 +121,13 @@ struct TTestForm {
         return {
             {"Caption", Window.windowTitle()},
             {"LTitle", Title->text()},
-            {"LTitle.Font", Title->font().family() + QString::number(Title->font().pointSize()) +
-                                (Title->font().bold() ? "b" : "")},
+            {"LTitle.Font",
+             Title->font().family() + QString::number(Title->font().pointSize()) + (Title->font().bold() ? "b" : "")},
             {"TSGeneral", Pages->tabText(0) + "/" + Pages->widget(0)->windowTitle()},
             {"GBOptions", Group->title()},
-            {"CBStyle", Style->itemText(0) + "|" + Style->itemText(1) + "|" + Style->itemText(2) + "@" +
-                            QString::number(Style->count()) + "/" + QString::number(Style->currentIndex())},
+            {"CBStyle",
+             Style->itemText(0) + "|" + Style->itemText(1) + "|" + Style->itemText(2) + "@" +
+                 QString::number(Style->count()) + "/" + QString::number(Style->currentIndex())},
             {"BBClose", Close->text()},
             {"BBClose.Hint", Close->toolTip() + "/" + Close->statusTip()},
             {"MNotes", Notes->toPlainText()},
@@ -163,8 +164,13 @@ std::vector<TLanguageForm> GermanForms()
           {"TSGeneral.Caption", std::string("Allgemein")},
           {"GBOptions.Caption", std::string("Stil")},
           {"CBStyle.Items", TLines{"Normal", "Fett", "Kursiv"}},
-          {"BBClose.Caption", std::string("Schlie\xDF" "en")},
-          {"BBClose.Hint", std::string("Schlie\xDF" "t|Schlie\xDF" "t das Fenster")},
+          {"BBClose.Caption",
+           std::string("Schlie\xDF"
+                       "en")},
+          {"BBClose.Hint",
+           std::string("Schlie\xDF"
+                       "t|Schlie\xDF"
+                       "t das Fenster")},
           {"MNotes.Lines", TLines{"Erste Zeile", "Zweite Zeile"}},
           {"APlay.Caption", std::string("Spielen")},
           {"LVList.Columns[1].Caption", std::string("Spalte 1")}},
@@ -192,7 +198,9 @@ TEST(FormLanguage, TranslatesNestedWidgetsListsAndFontsByPath)
         {"TSGeneral", "Allgemein/"},
         {"GBOptions", "Stil"},
         {"CBStyle", "Normal|Fett|Kursiv@3/1"},
-        {"BBClose", QString::fromUtf8("Schlie\xC3\x9F" "en")},
+        {"BBClose",
+         QString::fromUtf8("Schlie\xC3\x9F"
+                           "en")},
         {"BBClose.Hint", QString::fromUtf8("Schlie\xC3\x9Ft/Schlie\xC3\x9Ft das Fenster")},
         {"MNotes", "Erste Zeile\nZweite Zeile"},
         {"APlay", "Spielen/Spielen"},
@@ -273,7 +281,9 @@ TEST(FormLanguage, LanguageFormNameAndLoadingDecideWhatIsTranslated)
     engine.LoadLanguage(deu);
 
     TTestForm form; // translated when complete
-    EXPECT_EQ(form.Close->text(), QString::fromUtf8("Schlie\xC3\x9F" "en"));
+    EXPECT_EQ(form.Close->text(),
+              QString::fromUtf8("Schlie\xC3\x9F"
+                                "en"));
 
     TButtonWindow editor("FEditorWindow");
     editor.Client->SetFormName("FFileEditor");
@@ -288,21 +298,25 @@ TEST(FormLanguage, LanguageFormNameAndLoadingDecideWhatIsTranslated)
     form.Client->Translate();
     EXPECT_EQ(form.Close->text(), "Close");
     form.Client->SetLanguage("ENU"); // a new code outside reading translates
-    EXPECT_EQ(form.Close->text(), QString::fromUtf8("Schlie\xC3\x9F" "en"));
+    EXPECT_EQ(form.Close->text(),
+              QString::fromUtf8("Schlie\xC3\x9F"
+                                "en"));
 
     TTestForm reading;
     reading.Close->setText("Close");
     reading.Client->ReadState([&] { reading.Client->SetLanguage("DEU"); });
     EXPECT_EQ(reading.Close->text(), "Close");
     reading.Client->Loaded();
-    EXPECT_EQ(reading.Close->text(), QString::fromUtf8("Schlie\xC3\x9F" "en"));
+    EXPECT_EQ(reading.Close->text(),
+              QString::fromUtf8("Schlie\xC3\x9F"
+                                "en"));
 }
 
 TEST(FormLanguage, MessagesComeFromTheLoadedLanguageElseFromTheShippedEnglish)
 {
     TLanguageFiles files;
     const std::string deu = files.Write("DEU", GermanForms());
-    TButtonWindow window;          // English fixture: three messages
+    TButtonWindow window; // English fixture: three messages
     TButtonWindow none("FNoMessages");
     TButtonWindow unknown("FUnknown");
 

@@ -41,7 +41,9 @@ struct TChangeCounter {
 TEST(LanguageEngine, LoadingKeepsThePreviousDataWhenAFileIsMissingOrForeign)
 {
     TLanguageFiles files;
-    const std::string deu = files.Write("DEU", ButtonForms("Schlie\xDF" "en"));
+    const std::string deu = files.Write("DEU",
+                                        ButtonForms("Schlie\xDF"
+                                                    "en"));
     const std::string f15 = files.Write("F15", Format15(ButtonForms("Falsch")));
     const std::string empty = files.Write("EMP", std::vector<uint8_t>(WriteLanguageFile("EMP", {})));
     QObject owner;
@@ -54,9 +56,18 @@ TEST(LanguageEngine, LoadingKeepsThePreviousDataWhenAFileIsMissingOrForeign)
         bool HasRecord;
     } steps[] = {
         {TLanguageFiles::Missing("NON"), "changed", false}, // no file: nothing loaded, the designed text stays
-        {deu, QString::fromUtf8("Schlie\xC3\x9F" "en"), true},
-        {TLanguageFiles::Missing("ITA"), QString::fromUtf8("Schlie\xC3\x9F" "en"), true}, // German stays and is applied again
-        {f15, QString::fromUtf8("Schlie\xC3\x9F" "en"), true}, // format 15 is ignored as a whole
+        {deu,
+         QString::fromUtf8("Schlie\xC3\x9F"
+                           "en"),
+         true},
+        {TLanguageFiles::Missing("ITA"),
+         QString::fromUtf8("Schlie\xC3\x9F"
+                           "en"),
+         true}, // German stays and is applied again
+        {f15,
+         QString::fromUtf8("Schlie\xC3\x9F"
+                           "en"),
+         true},                    // format 15 is ignored as a whole
         {empty, "changed", false}, // a file without forms is loaded and finds nothing
     };
     for (const TStep& step : steps) {
@@ -218,7 +229,8 @@ TEST(LanguageEngine, ACodeNeverLeadsIntoAnotherFolder)
     const std::string folder = program + ".x" + TLanguageFiles::Missing("");
     const std::string name = TLanguageFiles::Missing("LEAK");
     std::filesystem::create_directory(folder);
-    TMemoryStream(WriteLanguageFile("LEAK", ButtonForms("Leaked"))).SaveToFile(ExtractFilePath(program) + name + ".lrf");
+    TMemoryStream(WriteLanguageFile("LEAK", ButtonForms("Leaked")))
+        .SaveToFile(ExtractFilePath(program) + name + ".lrf");
     const std::string code = "x" + TLanguageFiles::Missing("") + "/../" + name;
     ASSERT_TRUE(std::filesystem::exists(ChangeFileExt(program, "." + code + ".lrf")));
 

@@ -1,8 +1,8 @@
 #include "controls/ECPageControl.h"
 
 #include "platform/FixedFontMetrics.h"
-#include "platform/RecordingCanvas.h"
 #include "platform/qt/QtStrings.h"
+#include "platform/RecordingCanvas.h"
 
 #include <QDir>
 #include <QLabel>
@@ -130,8 +130,9 @@ TEST(ECPageControlPaint, TabShapesOfTheCurrentPageOrOfBeveledTabs)
     auto shapes = polygons(calls);
     ASSERT_EQ(shapes.size(), 1u);
     // Slot x 40..80, y 0..20, reaching 2 pixels into the page.
-    EXPECT_EQ(shapes[0]->Points, (std::vector<TPoint>{{40, 22}, {40, 3}, {41, 2}, {42, 1}, {43, 0},
-                                                      {77, 0}, {78, 1}, {79, 2}, {80, 3}, {80, 22}}));
+    EXPECT_EQ(shapes[0]->Points,
+              (std::vector<TPoint>{
+                  {40, 22}, {40, 3}, {41, 2}, {42, 1}, {43, 0}, {77, 0}, {78, 1}, {79, 2}, {80, 3}, {80, 22}}));
     EXPECT_EQ(shapes[0]->Pen.Color, clGray);
 
     book.Control->SetBeveled(true);
@@ -180,7 +181,7 @@ TEST(ECPageControlPaint, FitTabTextCutsWithTwoDots)
         int Limit;
         const char* Expected;
     } cases[] = {{"abcdef", 60, "abcdef"}, {"abcdef", 59, "abc.."}, {"abcdef", 30, "a.."},
-                 {"abcdef", 29, ".."},     {"abcdef", 0, ".."},      {"", 0, ""}};
+                 {"abcdef", 29, ".."},     {"abcdef", 0, ".."},     {"", 0, ""}};
     for (const auto& c : cases) {
         std::string fitted = FitTabText(canvas, c.Text, c.Limit);
         EXPECT_EQ(fitted, c.Expected) << c.Text << " " << c.Limit;
@@ -215,9 +216,9 @@ TEST(ECPageControlPaint, NotebooksForAPersonToLookAt)
         TECPageOrientation Orientation;
         bool Double;
         int Active;
-    } cases[] = {{"notebook-left.png", poLeft, false, 1},    {"notebook-top.png", poTop, false, 0},
-                 {"notebook-right.png", poRight, false, 2},  {"notebook-bottom.png", poBottom, false, 1},
-                 {"notebook-double.png", poLeft, true, 1},   {"notebook-double-horizontal.png", poTop, true, 2}};
+    } cases[] = {{"notebook-left.png", poLeft, false, 1},   {"notebook-top.png", poTop, false, 0},
+                 {"notebook-right.png", poRight, false, 2}, {"notebook-bottom.png", poBottom, false, 1},
+                 {"notebook-double.png", poLeft, true, 1},  {"notebook-double-horizontal.png", poTop, true, 2}};
     for (const auto& c : cases) {
         TPaintedNotebook book(360, 240, c.Orientation, 4, c.Double);
         book.Form->resize(380, 260);

@@ -32,8 +32,11 @@ struct TNotebook {
         Form->resize(400, 300);
         Control->setGeometry(0, 0, 300, 200);
         Control->PageSetting().SetDoubleSheet(false);
-        for (int i = 0; i < count; ++i) Add("Page " + std::to_string(i), i < static_cast<int>(widths.size()) ? widths[i] : 0);
-        Control->OnPageChanging = [this](TObject*, TECTabSheet* page, bool&) { Events.push_back("changing " + Name(page)); };
+        for (int i = 0; i < count; ++i)
+            Add("Page " + std::to_string(i), i < static_cast<int>(widths.size()) ? widths[i] : 0);
+        Control->OnPageChanging = [this](TObject*, TECTabSheet* page, bool&) {
+            Events.push_back("changing " + Name(page));
+        };
         Control->OnPageChange = [this](TObject*) { Events.push_back("change " + Name(Control->ActivePage())); };
     }
     TECTabSheet* Add(const std::string& caption, int tabWidth = 0)
@@ -46,10 +49,7 @@ struct TNotebook {
         Pages.push_back(page);
         return page;
     }
-    std::string Name(TECTabSheet* page) const
-    {
-        return page ? FromQString(page->objectName()) : std::string("nil");
-    }
+    std::string Name(TECTabSheet* page) const { return page ? FromQString(page->objectName()) : std::string("nil"); }
     TRect TabRect(int i) const
     {
         TRect r;
@@ -63,9 +63,11 @@ struct TNotebook {
     }
     void Click(int x, int y, Qt::MouseButton button = Qt::LeftButton)
     {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, y), Control->mapToGlobal(QPointF(x, y)), button, button, {});
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, y), Control->mapToGlobal(QPointF(x, y)), button, button,
+                          {});
         QApplication::sendEvent(Control, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, y), Control->mapToGlobal(QPointF(x, y)), button, {}, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, y), Control->mapToGlobal(QPointF(x, y)), button, {},
+                            {});
         QApplication::sendEvent(Control, &release);
     }
     void Key(int key)
@@ -101,9 +103,12 @@ TEST(ECPageControl, TabLengthsAreMeasuredWithTheBoldCaptionFont)
         {"caption", [] {}, 12 + caption},
         {"fixed width", [&] { page->SetTabWidth(7); }, 7},
         {"empty caption", [&] { page->SetTabWidth(0), page->SetCaption(""); }, 20},
-        {"round style", [&] { page->SetCaption("Page 0"), book.Control->TabSetting().SetStyle(tsRound); }, 8 + 12 + caption},
-        {"picture along a vertical strip", [&] { book.Control->SetImages(images.get()), page->SetImage(0); }, 8 + 12 + caption + 12 + 4},
-        {"picture along a horizontal strip", [&] { book.Control->PageSetting().SetOrientation(poTop); }, 8 + 12 + caption + 16 + 4},
+        {"round style", [&] { page->SetCaption("Page 0"), book.Control->TabSetting().SetStyle(tsRound); },
+         8 + 12 + caption},
+        {"picture along a vertical strip", [&] { book.Control->SetImages(images.get()), page->SetImage(0); },
+         8 + 12 + caption + 12 + 4},
+        {"picture along a horizontal strip", [&] { book.Control->PageSetting().SetOrientation(poTop); },
+         8 + 12 + caption + 16 + 4},
         {"index past the list", [&] { page->SetImage(1); }, 8 + 12 + caption},
         {"page of no control", [&] { page->SetImage(0), page->SetPageControl(nullptr); }, 12 + caption},
     };
@@ -195,7 +200,7 @@ TEST(ECPageControl, FindNextPageWrapsAndSkipsPagesWithoutTabs)
         bool Forward, Check;
         int Expected;
     } cases[] = {
-        {0, true, true, 1}, {1, true, true, 3}, {3, true, true, 0},  {0, false, true, 3},
+        {0, true, true, 1},  {1, true, true, 3},  {3, true, true, 0},  {0, false, true, 3},
         {3, false, true, 1}, {1, true, false, 2}, {-1, true, true, 0}, {-1, false, true, 3},
     };
     for (const auto& c : cases) {
@@ -334,13 +339,19 @@ TEST(ECPageControl, DoubleSheetShowsPairsOfPages)
         std::vector<TRect> Tabs;
     } cases[] = {
         // Page 0 alone on the second side: every tab on the right strip.
-        {0, {second, second, second, second, second},
-         {Rect(279, 0, 299, 30), Rect(279, 30, 299, 60), Rect(279, 60, 299, 90), Rect(279, 90, 299, 120), Rect(279, 120, 299, 150)}},
+        {0,
+         {second, second, second, second, second},
+         {Rect(279, 0, 299, 30), Rect(279, 30, 299, 60), Rect(279, 60, 299, 90), Rect(279, 90, 299, 120),
+          Rect(279, 120, 299, 150)}},
         // Pages 3 and 4: tabs 0-3 on the left strip, tab 4 on the right where tab 3 ends.
-        {3, {first, first, first, first, second},
-         {Rect(0, 0, 20, 30), Rect(0, 30, 20, 60), Rect(0, 60, 20, 90), Rect(0, 90, 20, 120), Rect(279, 120, 299, 150)}},
-        {2, {first, first, second, second, second},
-         {Rect(0, 0, 20, 30), Rect(0, 30, 20, 60), Rect(279, 60, 299, 90), Rect(279, 90, 299, 120), Rect(279, 120, 299, 150)}},
+        {3,
+         {first, first, first, first, second},
+         {Rect(0, 0, 20, 30), Rect(0, 30, 20, 60), Rect(0, 60, 20, 90), Rect(0, 90, 20, 120),
+          Rect(279, 120, 299, 150)}},
+        {2,
+         {first, first, second, second, second},
+         {Rect(0, 0, 20, 30), Rect(0, 30, 20, 60), Rect(279, 60, 299, 90), Rect(279, 90, 299, 120),
+          Rect(279, 120, 299, 150)}},
     };
     for (const auto& c : cases) {
         book.Control->SetActivePage(book.Pages[static_cast<size_t>(c.Active)]);
@@ -416,7 +427,8 @@ TEST(ECPageControl, HeldScrollButtonsRepeat)
     // Two repeat intervals, then release: two steps and none at the release.
     QElapsedTimer wait;
     wait.start();
-    while (book.Control->ScrollOffset(0) < 20 && wait.elapsed() < 5000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 25);
+    while (book.Control->ScrollOffset(0) < 20 && wait.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 25);
     const int held = book.Control->ScrollOffset(0);
     EXPECT_GE(held, 20);
     mouse(QEvent::MouseButtonRelease);

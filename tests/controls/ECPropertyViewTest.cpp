@@ -1,5 +1,5 @@
-#include "controls/EcCalendar.h"
 #include "controls/ECPropertyView.h"
+#include "controls/EcCalendar.h"
 #include "controls/PropInplaceEditor.h"
 #include "platform/FormatSettings.h"
 #include "platform/RecordingCanvas.h"

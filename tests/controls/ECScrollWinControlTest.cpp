@@ -127,10 +127,10 @@ TEST(ECScrollWinControl, LinePageAndEndSteps)
     struct {
         int Action, Expected;
     } steps[] = {
-        {QAbstractSlider::SliderSingleStepAdd, 8},  {QAbstractSlider::SliderPageStepAdd, 108},
+        {QAbstractSlider::SliderSingleStepAdd, 8},   {QAbstractSlider::SliderPageStepAdd, 108},
         {QAbstractSlider::SliderSingleStepSub, 100}, {QAbstractSlider::SliderToMaximum, 900},
-        {QAbstractSlider::SliderPageStepAdd, 900},  {QAbstractSlider::SliderPageStepSub, 800},
-        {QAbstractSlider::SliderToMinimum, 0},      {QAbstractSlider::SliderSingleStepSub, 0},
+        {QAbstractSlider::SliderPageStepAdd, 900},   {QAbstractSlider::SliderPageStepSub, 800},
+        {QAbstractSlider::SliderToMinimum, 0},       {QAbstractSlider::SliderSingleStepSub, 0},
     };
     for (const auto& s : steps) {
         box.Control->verticalScrollBar()->triggerAction(static_cast<QAbstractSlider::SliderAction>(s.Action));
@@ -191,7 +191,8 @@ TEST(ECScrollWinControl, SmoothStepsAreAnimatedWithoutBlocking)
     EXPECT_TRUE(box.Control->SmoothScrolling());
     QElapsedTimer wait;
     wait.start();
-    while (box.Control->SmoothScrolling() && wait.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (box.Control->SmoothScrolling() && wait.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(v.Position(), 180);
 
     // A line of 18: four steps of 4 and the remaining 2; a new step finishes the one under way.
@@ -199,7 +200,8 @@ TEST(ECScrollWinControl, SmoothStepsAreAnimatedWithoutBlocking)
     EXPECT_EQ(v.Position(), 184);
     box.Control->ScrollAction(sbVertical, QAbstractSlider::SliderSingleStepSub);
     EXPECT_EQ(v.Position(), 198 - 4);
-    while (box.Control->SmoothScrolling() && wait.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (box.Control->SmoothScrolling() && wait.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(v.Position(), 180);
 }
 

@@ -1,6 +1,6 @@
+#include "controls/ECStringGrid.h"
 #include "controls/EcCalculator.h"
 #include "controls/EcCalendar.h"
-#include "controls/ECStringGrid.h"
 #include "platform/FormatSettings.h"
 
 #include "ControlTestSupport.h"
@@ -99,9 +99,12 @@ TEST_F(StringGrid, ValuesFormattedByColumnType)
         TVariant Value;
         const char* Text;
     } cases[] = {
-        {etInteger, TVariant(7.8), "7"},          {etInteger, TVariant(-7.8), "-7"},
-        {etCurrency, TVariant(2.999), "2.99"},    {etCurrency, TVariant(2.99), "2.99"},
-        {etCurrency, TVariant(-2.999), "-2.99"},  {etReal, TVariant(2.5), "2.5"},
+        {etInteger, TVariant(7.8), "7"},
+        {etInteger, TVariant(-7.8), "-7"},
+        {etCurrency, TVariant(2.999), "2.99"},
+        {etCurrency, TVariant(2.99), "2.99"},
+        {etCurrency, TVariant(-2.999), "-2.99"},
+        {etReal, TVariant(2.5), "2.5"},
         {etDate, TVariant::Date(EncodeDate(2008, 2, 29)), "2/29/2008"},
         {etTime, TVariant::Date(EncodeTime(7, 5, 0, 0)), "07:05:00"},
     };
@@ -124,7 +127,7 @@ TEST_F(StringGrid, CharacterFiltersOfTheColumns)
     EXPECT_EQ(FBeeps, 1);
     EXPECT_EQ(FGrid->Cells(4, 1), "1.5-2");
     EXPECT_TRUE(FGrid->CanEditAcceptKey(QLatin1Char('e'))); // the grid's own filter takes it
-    edit = EditAt(0, 2); // pick-only list
+    edit = EditAt(0, 2);                                    // pick-only list
     FBeeps = 0;
     Type(edit, "C");
     Key(edit, Qt::Key_Delete);

@@ -55,8 +55,8 @@ TEST_F(TimePopup, ArrowsWrapAndReportChanges)
     popup->resize(68, 54);
     popup->show();
     EXPECT_EQ(panel->OkButton()->geometry(), QRect(7, panel->height() - 22, panel->width() - 14, 17));
-    EXPECT_EQ(panel->MinuteControl()->geometry(), QRect(4 + (panel->width() - 8) / 3, 4, (panel->width() - 8) / 3,
-                                                        panel->height() - 28));
+    EXPECT_EQ(panel->MinuteControl()->geometry(),
+              QRect(4 + (panel->width() - 8) / 3, 4, (panel->width() - 8) / 3, panel->height() - 28));
     Render(popup).save(QString::fromStdString(TestPicturePath("time-popup.png")));
     std::vector<TModalResult> results;
     strategy.SetOnResult([&](TObject*, TModalResult r) { results.push_back(r); });

@@ -38,12 +38,14 @@ TEST_F(Calculator, ImmediateExecution)
         const char* Display;
         TCalcState State;
     } cases[] = {
-        {"2+3*", "5", csFirst},      {"2+3*4=", "20", csFirst},  {"2+3+", "5", csFirst},  {"2+3+1=", "6", csFirst},
-        {"200+10%", "220", csFirst}, {"50*10%", "5", csFirst},   {"12+3\r", "15", csFirst}, {"05", "5", csValid},
-        {"12\b", "1", csValid},      {"12\b\b", "0", csValid},   {"5_\b", "0", csValid},  {"9Q", "3", csFirst},
-        {"4R", "0.25", csFirst},     {"4_Q", "Error", csError},  {"0R", "Error", csError}, {"7/0=", "Error", csError},
-        {"7/0=5+", "Error", csError}, {"7/0=5C", "0", csFirst},  {"1.5.", "1.5", csValid}, {".5", "0.5", csValid},
-        {"3_", "-3", csValid},       {"1e", "1", csValid},       {"8-10=", "-2", csFirst},  {"1/3=", "0.333333333333333", csFirst},
+        {"2+3*", "5", csFirst},     {"2+3*4=", "20", csFirst},    {"2+3+", "5", csFirst},
+        {"2+3+1=", "6", csFirst},   {"200+10%", "220", csFirst},  {"50*10%", "5", csFirst},
+        {"12+3\r", "15", csFirst},  {"05", "5", csValid},         {"12\b", "1", csValid},
+        {"12\b\b", "0", csValid},   {"5_\b", "0", csValid},       {"9Q", "3", csFirst},
+        {"4R", "0.25", csFirst},    {"4_Q", "Error", csError},    {"0R", "Error", csError},
+        {"7/0=", "Error", csError}, {"7/0=5+", "Error", csError}, {"7/0=5C", "0", csFirst},
+        {"1.5.", "1.5", csValid},   {".5", "0.5", csValid},       {"3_", "-3", csValid},
+        {"1e", "1", csValid},       {"8-10=", "-2", csFirst},     {"1/3=", "0.333333333333333", csFirst},
     };
     for (const auto& c : cases) {
         TECCalculatorPanel panel(nullptr);
@@ -108,7 +110,7 @@ TEST_F(Calculator, KeysFlashOnATimerThenClick)
     ASSERT_NE(seven, nullptr);
     EXPECT_EQ(seven->geometry(), QRect(6, 6, 21, 21));
     EXPECT_EQ(panel->FindButton(QChar(13)), panel->FindButton(QLatin1Char('=')));
-    EXPECT_EQ(panel->FindButton(QLatin1Char('=')) ->width(), 44);
+    EXPECT_EQ(panel->FindButton(QLatin1Char('='))->width(), 44);
     EXPECT_EQ(panel->FindButton(QLatin1Char('Q')), nullptr);
     Type(popup, "7");
     EXPECT_TRUE(seven->Down());

@@ -61,8 +61,8 @@ TEST_F(Calendar, MonthAndYearStepsCutTheDay)
         void (TECCalendar::*Step)();
         int ToY, ToM, ToD;
     } cases[] = {
-        {2007, 1, 31, &TECCalendar::NextMonth, 2007, 2, 28}, {2008, 1, 31, &TECCalendar::NextMonth, 2008, 2, 29},
-        {2007, 3, 31, &TECCalendar::PrevMonth, 2007, 2, 28}, {2007, 12, 15, &TECCalendar::NextMonth, 2008, 1, 15},
+        {2007, 1, 31, &TECCalendar::NextMonth, 2007, 2, 28},  {2008, 1, 31, &TECCalendar::NextMonth, 2008, 2, 29},
+        {2007, 3, 31, &TECCalendar::PrevMonth, 2007, 2, 28},  {2007, 12, 15, &TECCalendar::NextMonth, 2008, 1, 15},
         {2007, 1, 15, &TECCalendar::PrevMonth, 2006, 12, 15}, {2008, 2, 29, &TECCalendar::NextYear, 2009, 2, 28},
         {2008, 2, 29, &TECCalendar::PrevYear, 2007, 2, 28},
     };
@@ -95,7 +95,7 @@ TEST_F(Calendar, KeyboardCrossesMonthsAndRefusesEmptyCells)
     calendar.SetCalendarDate(EncodeDate(2008, 3, 1));
     Key(&calendar, Qt::Key_Left);
     EXPECT_EQ(calendar.CalendarDate(), EncodeDate(2008, 2, 29));
-    Key(&calendar, Qt::Key_Down); // the grid's own move: a week later
+    Key(&calendar, Qt::Key_Down);  // the grid's own move: a week later
     EXPECT_EQ(calendar.Day(), 29); // no day below the 29th in February 2008 (Friday, last row)
     Key(&calendar, Qt::Key_Up);
     EXPECT_EQ(calendar.Day(), 22);

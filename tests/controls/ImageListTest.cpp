@@ -1,7 +1,7 @@
 #include "controls/ImageList.h"
 
-#include "platform/RecordingCanvas.h"
 #include "platform/qt/QtCanvas.h"
+#include "platform/RecordingCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +72,8 @@ TEST(Picture, TheSpiralPicturesHaveTheirSizes)
     const struct {
         const char* Name;
         int Width, Height;
-    } cases[] = {{"LEFT", 17, 10}, {"LEFTHOLE", 17, 7},  {"RIGHT", 14, 11}, {"RIGHTHOLE", 17, 7},
-                 {"TOP", 10, 18},  {"TOPHOLE", 7, 18},   {"BOTTOM", 10, 14}, {"BOTTOMHOLE", 7, 17}};
+    } cases[] = {{"LEFT", 17, 10}, {"LEFTHOLE", 17, 7}, {"RIGHT", 14, 11},  {"RIGHTHOLE", 17, 7},
+                 {"TOP", 10, 18},  {"TOPHOLE", 7, 18},  {"BOTTOM", 10, 14}, {"BOTTOMHOLE", 7, 17}};
     for (const auto& c : cases) {
         QImage image = ControlPicture(c.Name);
         EXPECT_EQ(image.size(), QSize(c.Width, c.Height)) << c.Name;

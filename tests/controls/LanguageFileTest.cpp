@@ -85,7 +85,9 @@ TEST(LanguageFile, EveryKindOfValueAndEveryMessageReadsBack)
 {
     std::vector<TLanguageForm> forms = {
         {"FMain",
-         {{"BBClose.Caption", std::string("Schlie\xDF" "en")},
+         {{"BBClose.Caption",
+           std::string("Schlie\xDF"
+                       "en")},
           {"CBStyle.Items", std::vector<std::string>{"Normal", "", std::string(MaxTextLength, 'x')}},
           {"LTitle.Font", TLanguageFont{"Arial", 204, 10}},
           {"Empty.Items", std::vector<std::string>{}}},
@@ -98,7 +100,8 @@ TEST(LanguageFile, EveryKindOfValueAndEveryMessageReadsBack)
         auto record = block.FindFormRecord(form.Name);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->Entries(), form.Entries);
-        for (size_t i = 0; i < form.Messages.size(); ++i) EXPECT_EQ(record->Message(static_cast<int>(i)), form.Messages[i]);
+        for (size_t i = 0; i < form.Messages.size(); ++i)
+            EXPECT_EQ(record->Message(static_cast<int>(i)), form.Messages[i]);
         EXPECT_EQ(record->Message(static_cast<int>(form.Messages.size())), std::nullopt);
         EXPECT_EQ(record->Message(-1), std::nullopt);
     }
@@ -128,11 +131,11 @@ TEST(LanguageFile, IndexOfManyNamesFindsEachNameAndNothingElse)
 TEST(LanguageFile, IndexLookUpsStayInsideTheBlock)
 {
     TBlockBuilder b;
-    b.Node('a', 0, 0, 4, 0xFFFF);       // 0: equal leads to 11; higher far past the end
-    b.Node('b', 44, 6, 0, 30);          // 11: lower leads to 22; higher to 50, a node not wholly inside
-    b.Node('B', 52, 0, 0, 0);           // 22: a record offset leaving no room for six bytes
+    b.Node('a', 0, 0, 4, 0xFFFF); // 0: equal leads to 11; higher far past the end
+    b.Node('b', 44, 6, 0, 30);    // 11: lower leads to 22; higher to 50, a node not wholly inside
+    b.Node('B', 52, 0, 0, 0);     // 22: a record offset leaving no room for six bytes
     b.Raw(std::string(11, '\0'));
-    b.U32(6).U16(0).U32(6).U16(0);      // 44: the record of "ab"
+    b.U32(6).U16(0).U32(6).U16(0); // 44: the record of "ab"
     const TLanguageBlock block = b.Block();
     ASSERT_EQ(block.Size(), 56u);
 
@@ -140,12 +143,11 @@ TEST(LanguageFile, IndexLookUpsStayInsideTheBlock)
         const char* Name;
         bool Found;
     } cases[] = {
-        {"ab", true},
-        {"a", false},   // ends on a node without record
-        {"b", false},   // higher link leads out of the block
-        {"aB", false},  // record offset too near the end
-        {"ac", false},  // higher link to a node that is not wholly inside
-        {"abc", false}, // equal link 0
+        {"ab", true},   {"a", false}, // ends on a node without record
+        {"b", false},                 // higher link leads out of the block
+        {"aB", false},                // record offset too near the end
+        {"ac", false},                // higher link to a node that is not wholly inside
+        {"abc", false},               // equal link 0
         {"", false},
     };
     for (const TCase& c : cases) EXPECT_EQ(block.FindFormRecord(c.Name).has_value(), c.Found) << c.Name;
@@ -158,7 +160,9 @@ TEST(LanguageFile, EntryLimitsAndDamagedEntries)
     auto texts = [](int count, size_t longAt = SIZE_MAX) {
         return [=](TBlockBuilder& b) {
             for (int i = 0; i < count; ++i)
-                b.Text("P" + std::to_string(i)).U8(KindText).Text(std::string(i == static_cast<int>(longAt) ? 1025 : 1, 'v'));
+                b.Text("P" + std::to_string(i))
+                    .U8(KindText)
+                    .Text(std::string(i == static_cast<int>(longAt) ? 1025 : 1, 'v'));
         };
     };
     struct TCase {
@@ -173,13 +177,18 @@ TEST(LanguageFile, EntryLimitsAndDamagedEntries)
         {"kind 7 followed directly by the next entry",
          RecordBlock([](TBlockBuilder& b) { b.Text("A.Tag").U8(7).Text("B.Caption").U8(KindText2).Text("b"); }, 2), 1},
         {"a list line running past the end",
-         RecordBlock([](TBlockBuilder& b) { b.Text("A.Items").U8(KindTextList).U16(2).Text("x").U16(5).Raw("ab"); }, 1), 0},
+         RecordBlock([](TBlockBuilder& b) { b.Text("A.Items").U8(KindTextList).U16(2).Text("x").U16(5).Raw("ab"); }, 1),
+         0},
         {"a list line of 1025 bytes",
-         RecordBlock([](TBlockBuilder& b) { b.Text("A.Items").U8(KindTextList).U16(1).Text(std::string(1025, 'l')); }, 1), 0},
+         RecordBlock([](TBlockBuilder& b) { b.Text("A.Items").U8(KindTextList).U16(1).Text(std::string(1025, 'l')); },
+                     1),
+         0},
         {"a font without its size",
          RecordBlock([](TBlockBuilder& b) { b.Text("A.Font").U8(KindFont).Text("Arial").U16(204); }, 1), 0},
         {"a font name of 1025 bytes",
-         RecordBlock([](TBlockBuilder& b) { b.Text("A.Font").U8(KindFont).Text(std::string(1025, 'f')).U16(0).U16(8); }, 1), 0},
+         RecordBlock([](TBlockBuilder& b) { b.Text("A.Font").U8(KindFont).Text(std::string(1025, 'f')).U16(0).U16(8); },
+                     1),
+         0},
         {"a path running past the end", RecordBlock([](TBlockBuilder& b) { b.U16(40).Raw("A.Caption"); }, 1), 0},
     };
     for (const TCase& c : cases) {

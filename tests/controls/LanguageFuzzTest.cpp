@@ -47,7 +47,8 @@ TEST(LanguageFileMutation, DamagedFilesNeverReadOutsideTheirBlock)
     const std::vector<uint8_t> valid = WriteLanguageFile("ENU", SampleForms());
     EXPECT_EQ(ReadAll(valid), 1u + 7u + 2u + 1u); // entries and messages
 
-    for (size_t n = 0; n < valid.size(); ++n) ReadAll(std::vector<uint8_t>(valid.begin(), valid.begin() + static_cast<long>(n)));
+    for (size_t n = 0; n < valid.size(); ++n)
+        ReadAll(std::vector<uint8_t>(valid.begin(), valid.begin() + static_cast<long>(n)));
 
     std::mt19937 random(20240611);
     for (int round = 0; round < 4000; ++round) {

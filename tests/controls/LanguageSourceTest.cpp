@@ -4,27 +4,29 @@
 
 TEST(LanguageSource, ReadsFormsEntriesListsFontsAndMessages)
 {
-    const std::string source =
-        "# comment\r\n"
-        "\n"
-        "[FAboutModule]\n"
-        "  BBClose.Caption = \"Schlie\xC3\x9F" "en\"\n"
-        "CBStyle.Items = {\n"
-        "    \"Normal\"\n"
-        "    # a comment inside the list\n"
-        "    \"Say \\\"hi\\\"\\n\\tand \\\\ go\"\n"
-        "}\n"
-        "Empty.Items = {\n"
-        "}\n"
-        "LTitle.Font = font( \"Arial\" , 204, 10 )\n"
-        "message 0 = \"First\"\n"
-        "message 1 = \"\"\n"
-        "[F2]\n";
+    const std::string source = "# comment\r\n"
+                               "\n"
+                               "[FAboutModule]\n"
+                               "  BBClose.Caption = \"Schlie\xC3\x9F"
+                               "en\"\n"
+                               "CBStyle.Items = {\n"
+                               "    \"Normal\"\n"
+                               "    # a comment inside the list\n"
+                               "    \"Say \\\"hi\\\"\\n\\tand \\\\ go\"\n"
+                               "}\n"
+                               "Empty.Items = {\n"
+                               "}\n"
+                               "LTitle.Font = font( \"Arial\" , 204, 10 )\n"
+                               "message 0 = \"First\"\n"
+                               "message 1 = \"\"\n"
+                               "[F2]\n";
     std::vector<TLanguageForm> forms = ParseLanguageSource(source, "DEU.txt");
     ASSERT_EQ(forms.size(), 2u);
     EXPECT_EQ(forms[0].Name, "FAboutModule");
     const std::vector<TLanguageEntry> entries = {
-        {"BBClose.Caption", std::string("Schlie\xDF" "en")}, // Windows-1252
+        {"BBClose.Caption",
+         std::string("Schlie\xDF"
+                     "en")}, // Windows-1252
         {"CBStyle.Items", std::vector<std::string>{"Normal", "Say \"hi\"\n\tand \\ go"}},
         {"Empty.Items", std::vector<std::string>{}},
         {"LTitle.Font", TLanguageFont{"Arial", 204, 10}},

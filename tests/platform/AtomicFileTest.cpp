@@ -15,7 +15,8 @@ class AtomicFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FDir = fs::path(CV_TEST_OUTPUT_DIR) / "atomic" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        FDir =
+            fs::path(CV_TEST_OUTPUT_DIR) / "atomic" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(FDir);
         fs::create_directories(FDir);
     }

@@ -28,10 +28,7 @@ protected:
     std::unique_ptr<TCanvas> C;
 };
 
-inline std::string CanvasFactoryName(const ::testing::TestParamInfo<TCanvasFactory>& info)
-{
-    return info.param.Name;
-}
+inline std::string CanvasFactoryName(const ::testing::TestParamInfo<TCanvasFactory>& info) { return info.param.Name; }
 
 TEST_P(CanvasContract, RestoreDCBringsBackEveryPieceOfState)
 {
@@ -219,7 +216,9 @@ TEST_P(RasterCanvasContract, SlopedLinesLightTheNearestPixelOfEachStep)
 {
     // One pixel per column (or row) along the longer axis, the one whose centre
     // lies nearest the line; the first pixel is drawn, the last left out.
-    struct Case { TPoint From, To; };
+    struct Case {
+        TPoint From, To;
+    };
     const Case cases[] = {
         {{100, 100}, {111, 104}}, {{100, 100}, {104, 111}}, {{100, 100}, {96, 111}}, {{100, 100}, {89, 104}},
         {{100, 100}, {89, 96}},   {{100, 100}, {96, 89}},   {{100, 100}, {104, 89}}, {{100, 100}, {111, 96}},
@@ -231,14 +230,16 @@ TEST_P(RasterCanvasContract, SlopedLinesLightTheNearestPixelOfEachStep)
         C->LineTo(t.To.X, t.To.Y);
         const int dx = t.To.X - t.From.X, dy = t.To.Y - t.From.Y;
         const int major = std::max(std::abs(dx), std::abs(dy)), minor = std::min(std::abs(dx), std::abs(dy));
-        auto nearest = [&](int k, int d) { return static_cast<int>(std::floor((2.0 * k * d + major) / (2.0 * major))); };
+        auto nearest = [&](int k, int d) {
+            return static_cast<int>(std::floor((2.0 * k * d + major) / (2.0 * major)));
+        };
         std::set<std::pair<int, int>> expected;
         for (int k = 0; k < major; ++k) {
             ASSERT_NE(2 * k * minor % (2 * major), major) << "a step half-way between two pixels";
             expected.insert({t.From.X + nearest(k, dx), t.From.Y + nearest(k, dy)});
         }
-        const TRect area{std::min(t.From.X, t.To.X) - 2, std::min(t.From.Y, t.To.Y) - 2,
-                         std::max(t.From.X, t.To.X) + 3, std::max(t.From.Y, t.To.Y) + 3};
+        const TRect area{std::min(t.From.X, t.To.X) - 2, std::min(t.From.Y, t.To.Y) - 2, std::max(t.From.X, t.To.X) + 3,
+                         std::max(t.From.Y, t.To.Y) + 3};
         EXPECT_EQ(Lit(area), expected) << t.From.X << "," << t.From.Y << " to " << t.To.X << "," << t.To.Y;
     }
 }
@@ -246,10 +247,13 @@ TEST_P(RasterCanvasContract, SlopedLinesLightTheNearestPixelOfEachStep)
 TEST_P(RasterCanvasContract, CurvesAreSymmetricAboutTheCentreOfTheirBox)
 {
     enum TKind { kEllipse, kRoundRect, kArc };
-    struct Case { TKind Kind; TRect Box; };
+    struct Case {
+        TKind Kind;
+        TRect Box;
+    };
     const Case cases[] = {
-        {kEllipse, {10, 10, 15, 15}},   {kEllipse, {20, 10, 26, 16}},   {kEllipse, {30, 10, 37, 17}},
-        {kEllipse, {60, 60, 141, 141}}, {kEllipse, {10, 30, 41, 50}},   {kRoundRect, {10, 150, 50, 174}},
+        {kEllipse, {10, 10, 15, 15}},   {kEllipse, {20, 10, 26, 16}}, {kEllipse, {30, 10, 37, 17}},
+        {kEllipse, {60, 60, 141, 141}}, {kEllipse, {10, 30, 41, 50}}, {kRoundRect, {10, 150, 50, 174}},
         {kArc, {150, 10, 170, 21}},
     };
     for (const Case& t : cases) {
@@ -270,7 +274,10 @@ TEST_P(RasterCanvasContract, CurvesAreSymmetricAboutTheCentreOfTheirBox)
         EXPECT_EQ(mapped([&](int x, int y) { return std::pair{sx - x, y}; }), lit) << b.Left << "," << b.Top;
         EXPECT_EQ(mapped([&](int x, int y) { return std::pair{x, sy - y}; }), lit) << b.Left << "," << b.Top;
         if (b.Width() == b.Height()) {
-            EXPECT_EQ(mapped([&](int x, int y) { return std::pair{b.Left + y - b.Top, b.Top + x - b.Left}; }), lit)
+            EXPECT_EQ(mapped([&](int x, int y) {
+                          return std::pair{b.Left + y - b.Top, b.Top + x - b.Left};
+                      }),
+                      lit)
                 << b.Left << "," << b.Top;
         }
         int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;

@@ -9,7 +9,9 @@ TEST(Canvas, FontSizeAndHeightConvertThroughTheResolution)
 {
     TFont f;
     EXPECT_EQ(f.Size(), 8); // the VCL default: 8 points, height -11 at 96 pixels per inch
-    struct Case { int ppi, points, height; };
+    struct Case {
+        int ppi, points, height;
+    };
     const Case cases[] = {{96, 18, -24}, {96, 10, -13}, {96, 144, -192}, {600, 18, -150}, {96, 0, 0}, {96, -12, 16}};
     for (const Case& c : cases) {
         f.PixelsPerInch = c.ppi;
@@ -52,10 +54,19 @@ TEST(Canvas, PathsListTheirFigures)
 
 TEST(Canvas, PictureFormatsAreKnownByTheirSignature)
 {
-    struct Case { std::vector<uint8_t> bytes; TPictureFormat format; };
-    auto padded = [](std::vector<uint8_t> head, size_t size) { head.resize(size, 0); return head; };
+    struct Case {
+        std::vector<uint8_t> bytes;
+        TPictureFormat format;
+    };
+    auto padded = [](std::vector<uint8_t> head, size_t size) {
+        head.resize(size, 0);
+        return head;
+    };
     std::vector<uint8_t> emf = padded({1, 0, 0, 0}, 48);
-    emf[40] = ' '; emf[41] = 'E'; emf[42] = 'M'; emf[43] = 'F';
+    emf[40] = ' ';
+    emf[41] = 'E';
+    emf[42] = 'M';
+    emf[43] = 'F';
     const Case cases[] = {
         {padded({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, 40), TPictureFormat::Png},
         {padded({0xFF, 0xD8, 0xFF, 0xE0}, 20), TPictureFormat::Jpeg},
@@ -65,7 +76,7 @@ TEST(Canvas, PictureFormatsAreKnownByTheirSignature)
         {padded({0xD7, 0xCD, 0xC6, 0x9A}, 30), TPictureFormat::Wmf},
         {padded({1, 0, 9, 0, 0, 3}, 30), TPictureFormat::Wmf},
         {emf, TPictureFormat::Emf},
-        {{'B', 'M'}, TPictureFormat::Unknown},                   // too short for a header
+        {{'B', 'M'}, TPictureFormat::Unknown},                     // too short for a header
         {padded({0, 0, 1, 0, 0, 0}, 30), TPictureFormat::Unknown}, // icon directory without images
         {{0x89, 'P', 'N'}, TPictureFormat::Unknown},
         {{}, TPictureFormat::Unknown},
@@ -84,12 +95,12 @@ TEST(Canvas, FixedMetricsAreKnownInAdvance)
     EXPECT_EQ(m, (TTextMetric{24, 20, 4, 4, 0, 10, 10}));
     EXPECT_EQ(metrics.TextWidth(f, "abc"), 30);
     EXPECT_EQ(metrics.TextWidth(f, "\xE2\x99\xAF\xF0\x9D\x84\x9E"), 20); // two characters, whatever their bytes
-    f.Height = 24; // a cell height holds the em and a fifth of it
+    f.Height = 24;                                                       // a cell height holds the em and a fifth of it
     EXPECT_EQ(metrics.GetTextMetrics(f).Height, 24);
     f.Height = 0;
     EXPECT_EQ(TFixedFontMetrics::EmPixels(f), 12);
     f.Height = -1;
-    EXPECT_EQ(metrics.TextWidth(f, "ab"), 2); // never less than a pixel per character
+    EXPECT_EQ(metrics.TextWidth(f, "ab"), 2);        // never less than a pixel per character
     for (int height : {INT_MIN, -100000, INT_MAX}) { // heights beyond any font take the largest em
         f.Height = height;
         EXPECT_EQ(TFixedFontMetrics::EmPixels(f), 16384) << height;

@@ -56,7 +56,7 @@ TEST(Clipboard, ACopyPutsAllItsFormatsAtOnce)
     clipboard.Close();
     EXPECT_EQ(scope.Backend.Sets, 1); // still inside the outer Open
     clipboard.SetBuffer(a, two, 1);
-    clipboard.SetBuffer(a, one, 2);   // the last data of a format counts
+    clipboard.SetBuffer(a, one, 2); // the last data of a format counts
     clipboard.Close();
     EXPECT_EQ(scope.Backend.Sets, 2);
 

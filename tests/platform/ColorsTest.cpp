@@ -22,9 +22,15 @@ TEST(Colors, ColorToRGBResolvesSystemColours)
         TColor rgb;
     };
     const Case cases[] = {
-        {clBtnFace, RGB(212, 208, 200)}, {clWindow, clWhite},          {clWindowText, clBlack},
-        {clHighlight, RGB(10, 36, 106)}, {clInfoBk, RGB(255, 255, 225)}, {cl3DDkShadow, RGB(64, 64, 64)},
-        {clBtnShadow, clGray},           {clRed, clRed},                {clNone, clNone},
+        {clBtnFace, RGB(212, 208, 200)},
+        {clWindow, clWhite},
+        {clWindowText, clBlack},
+        {clHighlight, RGB(10, 36, 106)},
+        {clInfoBk, RGB(255, 255, 225)},
+        {cl3DDkShadow, RGB(64, 64, 64)},
+        {clBtnShadow, clGray},
+        {clRed, clRed},
+        {clNone, clNone},
         {SystemColor(200), 0},
     };
     for (const Case& c : cases) EXPECT_EQ(ColorToRGB(c.color), c.rgb) << std::hex << c.color;

@@ -11,8 +11,7 @@ TEST(TryFinally, CleanupRunsOnEveryPathAndTheErrorGoesOn)
     EXPECT_EQ(log, "body cleanup");
 
     log.clear();
-    EXPECT_THROW(TryFinally([&] { throw EReadError("Stream read error"); }, [&] { log += "cleanup"; }),
-                 EReadError);
+    EXPECT_THROW(TryFinally([&] { throw EReadError("Stream read error"); }, [&] { log += "cleanup"; }), EReadError);
     EXPECT_EQ(log, "cleanup");
 
     // What the cleanup raises takes the body's place.

@@ -64,10 +64,28 @@ TEST(Extended, KnownBytePatterns)
 TEST(Extended, EveryKindOfDoubleRoundTripsExactly)
 {
     using L = std::numeric_limits<double>;
-    const double values[] = {1.0, -1.0, 0.1, 1.0 / 3.0, 3.141592653589793, 1e300, -1e-300, 254.0 / 96.0,
-                             L::max(), -L::max(), L::min(), L::min() / 2, L::min() - L::denorm_min(),
-                             L::denorm_min(), 3 * L::denorm_min(), L::epsilon(), 1 + L::epsilon(),
-                             4503599627370497.0, 0.0, -0.0, L::infinity(), -L::infinity()};
+    const double values[] = {1.0,
+                             -1.0,
+                             0.1,
+                             1.0 / 3.0,
+                             3.141592653589793,
+                             1e300,
+                             -1e-300,
+                             254.0 / 96.0,
+                             L::max(),
+                             -L::max(),
+                             L::min(),
+                             L::min() / 2,
+                             L::min() - L::denorm_min(),
+                             L::denorm_min(),
+                             3 * L::denorm_min(),
+                             L::epsilon(),
+                             1 + L::epsilon(),
+                             4503599627370497.0,
+                             0.0,
+                             -0.0,
+                             L::infinity(),
+                             -L::infinity()};
     for (double d : values) {
         SCOPED_TRACE(d);
         EXPECT_EQ(BitsOf(Extended::ToDouble(Encode(d).data())), BitsOf(d));

@@ -28,12 +28,14 @@ TEST(Geometry, IntersectAndUnion)
 
 TEST(Geometry, MulDivRoundsHalfAwayFromZero)
 {
-    struct Case { int a, b, c, expected; };
+    struct Case {
+        int a, b, c, expected;
+    };
     const Case cases[] = {
-        {18, 96, 72, 24}, {8, 96, 72, 11},  {9, 96, 72, 12},  {10, 96, 72, 13}, // 13.33
-        {5, 3, 2, 8},     {-5, 3, 2, -8},   {5, -3, 2, -8},   {-5, 3, -2, 8},  // exact halves
-        {7, 1, 3, 2},     {-7, 1, 3, -2},   {1, 1, 0, -1},                      // c = 0 fails
-        {2000000000, 3, 2, -1},                                                 // overflow fails
+        {18, 96, 72, 24},       {8, 96, 72, 11}, {9, 96, 72, 12}, {10, 96, 72, 13}, // 13.33
+        {5, 3, 2, 8},           {-5, 3, 2, -8},  {5, -3, 2, -8},  {-5, 3, -2, 8},   // exact halves
+        {7, 1, 3, 2},           {-7, 1, 3, -2},  {1, 1, 0, -1},                     // c = 0 fails
+        {2000000000, 3, 2, -1},                                                     // overflow fails
         {-24, 72, 96, -18},
     };
     for (const Case& t : cases) EXPECT_EQ(MulDiv(t.a, t.b, t.c), t.expected) << t.a << "*" << t.b << "/" << t.c;

@@ -17,7 +17,8 @@ protected:
     {
         fs::path dir = fs::path(CV_TEST_OUTPUT_DIR) / "ini";
         fs::create_directories(dir);
-        FName = (dir / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".ini")).string();
+        FName =
+            (dir / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".ini")).string();
         fs::remove(FName);
     }
     void Put(const std::string& text) const { std::ofstream(FName, std::ios::binary) << text; }
@@ -74,15 +75,23 @@ TEST_F(IniFile, ReadsWindowsProfileSyntax)
 
 TEST_F(IniFile, TypedValues)
 {
-    Put("[T]\nDec=-42\nHex=0x1F\nDollar=$FFFFFFFF\nBig=2147483648\nMin=-2147483648\nBad=12a\nSpace=\" 7\"\nTrail=\"7 \"\n"
+    Put("[T]\nDec=-42\nHex=0x1F\nDollar=$FFFFFFFF\nBig=2147483648\nMin=-2147483648\nBad=12a\nSpace=\" 7\"\nTrail=\"7 "
+        "\"\n"
         "On=1\nOther=5\nOff=0\nWord=yes\nF=2.5\nComma=2,5\nExp=1E-3\nFBad=2.5.1\n");
     TIniFile ini(FName);
     struct IntCase {
         const char* key;
         int expect;
     };
-    for (IntCase c : {IntCase{"Dec", -42}, {"Hex", 31}, {"Dollar", -1}, {"Big", 77}, {"Min", INT32_MIN},
-                      {"Bad", 77}, {"Space", 7}, {"Trail", 77}, {"Missing", 77}}) {
+    for (IntCase c : {IntCase{"Dec", -42},
+                      {"Hex", 31},
+                      {"Dollar", -1},
+                      {"Big", 77},
+                      {"Min", INT32_MIN},
+                      {"Bad", 77},
+                      {"Space", 7},
+                      {"Trail", 77},
+                      {"Missing", 77}}) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(ini.ReadInteger("T", c.key, 77), c.expect);
     }

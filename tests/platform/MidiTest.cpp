@@ -15,8 +15,7 @@ public:
     std::vector<std::unique_ptr<TMidiOutput>> Outputs() override
     {
         std::vector<std::unique_ptr<TMidiOutput>> list;
-        for (size_t i = 0; i < FNames.size(); ++i)
-            list.push_back(std::make_unique<TMidiLogSink>());
+        for (size_t i = 0; i < FNames.size(); ++i) list.push_back(std::make_unique<TMidiLogSink>());
         return list;
     }
     std::vector<std::unique_ptr<TMidiInput>> Inputs() override { return {}; }
@@ -56,16 +55,14 @@ TEST(Midi, MessagesFromTwoThreadsArriveWhole)
     TMidiLogSink sink;
     sink.Open();
     auto send = [&](uint8_t status) {
-        for (int i = 0; i < 2000; ++i)
-            sink.SendShort(status, static_cast<uint8_t>(i & 0x7F), 1);
+        for (int i = 0; i < 2000; ++i) sink.SendShort(status, static_cast<uint8_t>(i & 0x7F), 1);
     };
     std::thread a(send, 0x90), b(send, 0x81);
     a.join();
     b.join();
     const auto log = sink.Entries();
     ASSERT_EQ(log.size(), 4000u);
-    for (const TMidiLogEntry& e : log)
-        ASSERT_EQ(e.Data.size(), 3u);
+    for (const TMidiLogEntry& e : log) ASSERT_EQ(e.Data.size(), 3u);
 }
 
 TEST(Midi, DevicesListTheBackendsInOrderAndNoDeviceIsNormal)

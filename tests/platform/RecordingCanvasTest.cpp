@@ -1,13 +1,16 @@
 #include "platform/RecordingCanvas.h"
 
-#include "platform/FixedFontMetrics.h"
 #include "CanvasContract.h"
+#include "platform/FixedFontMetrics.h"
 
 #include <gtest/gtest.h>
 
 INSTANTIATE_TEST_SUITE_P(Recording, CanvasContract,
-                         ::testing::Values(TCanvasFactory{"Recording",
-                                                          [] { return std::make_unique<TRecordingCanvas>(nullptr, TSize{200, 200}); }}),
+                         ::testing::Values(TCanvasFactory{
+                             "Recording",
+                             [] {
+                                 return std::make_unique<TRecordingCanvas>(nullptr, TSize{200, 200});
+                             }}),
                          CanvasFactoryName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RasterCanvasContract); // it draws no pixels
 
@@ -30,20 +33,21 @@ TEST(RecordingCanvas, ListsCallsInOrderWithReadableArguments)
     const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0};
     EXPECT_TRUE(c.StretchDraw(Rect(0, 0, 8, 8), png));
     EXPECT_FALSE(c.StretchDraw(Rect(0, 0, 8, 8), std::vector<uint8_t>{0xD7, 0xCD, 0xC6, 0x9A, 0}));
-    EXPECT_EQ(c.Log(),
-              "SetPen(color=$0000FF width=1 style=psSolid mode=pmCopy)\n"
-              "SetBrush(color=$FFFFFF style=bsClear)\n"
-              "MoveTo(1, 2)\n"
-              "LineTo(10, 2)\n"
-              "Rectangle(0, 0, 5, 6)\n"
-              "Polygon([0,0 4,0 4,4])\n"
-              "Arc(0, 0, 10, 10, 10, 5, 0, 5)\n"
-              "SetFont(name=\"Arial\" height=-11 style=[] color=$80000008 escapement=0 quality=0 ppi=96)\n"
-              "SetFont(name=\"Arial\" height=-11 style=[fsBold+fsUnderline] color=$80000008 escapement=0 quality=0 ppi=96)\n"
-              "TextOut(3, 4, \"a \\\"b\\\"\")\n"
-              "FillPath(M 0,0 L 1,1 L 2,0 Z)\n"
-              "StretchDraw(0, 0, 8, 8, PNG 10 bytes)\n"
-              "StretchDraw(0, 0, 8, 8, WMF 5 bytes)\n");
+    EXPECT_EQ(
+        c.Log(),
+        "SetPen(color=$0000FF width=1 style=psSolid mode=pmCopy)\n"
+        "SetBrush(color=$FFFFFF style=bsClear)\n"
+        "MoveTo(1, 2)\n"
+        "LineTo(10, 2)\n"
+        "Rectangle(0, 0, 5, 6)\n"
+        "Polygon([0,0 4,0 4,4])\n"
+        "Arc(0, 0, 10, 10, 10, 5, 0, 5)\n"
+        "SetFont(name=\"Arial\" height=-11 style=[] color=$80000008 escapement=0 quality=0 ppi=96)\n"
+        "SetFont(name=\"Arial\" height=-11 style=[fsBold+fsUnderline] color=$80000008 escapement=0 quality=0 ppi=96)\n"
+        "TextOut(3, 4, \"a \\\"b\\\"\")\n"
+        "FillPath(M 0,0 L 1,1 L 2,0 Z)\n"
+        "StretchDraw(0, 0, 8, 8, PNG 10 bytes)\n"
+        "StretchDraw(0, 0, 8, 8, WMF 5 bytes)\n");
 }
 
 TEST(RecordingCanvas, DrawingCallsCarryTheStateInForce)

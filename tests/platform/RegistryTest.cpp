@@ -61,6 +61,8 @@ TEST(Registry, DefaultStoreIsInTheUserSettingsFolder)
     }
     TIniFile store((home / "Corvantide5" / "Registry.ini").string());
     EXPECT_EQ(store.ReadInteger("Software\\Vendor", "Device", 0), 2);
-    if (old) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }

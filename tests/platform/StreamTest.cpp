@@ -13,8 +13,8 @@ TEST(Stream, TypedValuesAreLittleEndianAndRoundTrip)
     s.WriteI16(-3);
     s.WriteU32(0xDEADBEEF);
     s.WriteI32(-100000);
-    const std::vector<uint8_t> expect = {0xAB, 0xFE, 0x34, 0x12, 0xFD, 0xFF, 0xEF, 0xBE, 0xAD, 0xDE,
-                                         0x60, 0x79, 0xFE, 0xFF};
+    const std::vector<uint8_t> expect = {0xAB, 0xFE, 0x34, 0x12, 0xFD, 0xFF, 0xEF,
+                                         0xBE, 0xAD, 0xDE, 0x60, 0x79, 0xFE, 0xFF};
     EXPECT_EQ(s.Bytes(), expect);
     s.SetPosition(0);
     EXPECT_EQ(s.ReadU8(), 0xAB);
@@ -54,9 +54,8 @@ TEST(Stream, SkipAndReadBytesAreBoundedByTheDataAtHand)
         bool Fits;
     };
     const TCase cases[] = {
-        {"nothing", 1, 0, true},         {"up to the end", 1, 4, true},
-        {"one past the end", 1, 5, false}, {"negative", 2, -1, false},
-        {"from past the end", 9, 1, false}, {"a huge count", 0, INT64_MAX, false},
+        {"nothing", 1, 0, true},    {"up to the end", 1, 4, true},      {"one past the end", 1, 5, false},
+        {"negative", 2, -1, false}, {"from past the end", 9, 1, false}, {"a huge count", 0, INT64_MAX, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

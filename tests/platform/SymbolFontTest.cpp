@@ -4,13 +4,16 @@
 
 TEST(SymbolFont, CodesMapToPrivateUseCharacters)
 {
-    struct Case { int code; char32_t ch; const char* utf8; };
+    struct Case {
+        int code;
+        char32_t ch;
+        const char* utf8;
+    };
     const Case cases[] = {
         {33, 0xF021, "\xEF\x80\xA1"},  // brace
         {53, 0xF035, "\xEF\x80\xB5"},  // black notehead
         {127, 0xF07F, "\xEF\x81\xBF"}, // no control character
-        {128, 0xF080, "\xEF\x82\x80"},
-        {255, 0xF0FF, "\xEF\x83\xBF"},
+        {128, 0xF080, "\xEF\x82\x80"}, {255, 0xF0FF, "\xEF\x83\xBF"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SymbolFont::SymbolChar(c.code), c.ch) << c.code;
@@ -20,6 +23,5 @@ TEST(SymbolFont, CodesMapToPrivateUseCharacters)
 
 TEST(SymbolFont, CodesOutsideAByteGiveTheBlankCharacter)
 {
-    for (int code : {-1, 256, 1 << 20})
-        EXPECT_EQ(SymbolFont::SymbolChar(code), SymbolFont::FirstChar) << code;
+    for (int code : {-1, 256, 1 << 20}) EXPECT_EQ(SymbolFont::SymbolChar(code), SymbolFont::FirstChar) << code;
 }

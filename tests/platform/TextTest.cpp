@@ -4,13 +4,15 @@
 
 TEST(Text, AnsiToUtf8MapsEveryByte)
 {
-    struct Case { std::string ansi, utf8; };
+    struct Case {
+        std::string ansi, utf8;
+    };
     const Case cases[] = {
         {"abc", "abc"},
-        {"\x80", "\xE2\x82\xAC"},          // euro sign
-        {"\x9F", "\xC5\xB8"},              // Y with diaeresis
+        {"\x80", "\xE2\x82\xAC"},           // euro sign
+        {"\x9F", "\xC5\xB8"},               // Y with diaeresis
         {"\xE9t\xE9", "\xC3\xA9t\xC3\xA9"}, // été
-        {"\x81", "\xEF\xBF\xBD"},          // unassigned
+        {"\x81", "\xEF\xBF\xBD"},           // unassigned
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     for (const Case& c : cases) EXPECT_EQ(Text::AnsiToUtf8(c.ansi), c.utf8) << c.ansi;
@@ -19,9 +21,9 @@ TEST(Text, AnsiToUtf8MapsEveryByte)
 TEST(Text, Utf8ToAnsiUsesQuestionMarkForUnmappable)
 {
     EXPECT_EQ(Text::Utf8ToAnsi("\xC3\xA9\xE2\x82\xAC"), "\xE9\x80");
-    EXPECT_EQ(Text::Utf8ToAnsi("\xE2\x99\xAF x"), "? x");         // sharp sign
-    EXPECT_EQ(Text::Utf8ToAnsi("\xF0\x9D\x84\x9E"), "?");          // G clef, astral
-    EXPECT_EQ(Text::Utf8ToAnsi("\xC3"), "?");                      // truncated
+    EXPECT_EQ(Text::Utf8ToAnsi("\xE2\x99\xAF x"), "? x"); // sharp sign
+    EXPECT_EQ(Text::Utf8ToAnsi("\xF0\x9D\x84\x9E"), "?"); // G clef, astral
+    EXPECT_EQ(Text::Utf8ToAnsi("\xC3"), "?");             // truncated
     for (int b = 0; b < 256; ++b) {
         if (b >= 0x80 && b < 0xA0 && (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)) continue;
         std::string one(1, static_cast<char>(b));
@@ -41,6 +43,8 @@ TEST(Text, Utf16RoundTripsAndRepairsBrokenSurrogates)
     EXPECT_EQ(Text::Utf16LeBytesToUtf8(le.data(), 2), "A\xC3\xBC");
 
     std::u16string lone = {u'a', char16_t(0xD800), u'b', char16_t(0xDC00)};
-    EXPECT_EQ(Text::Utf16ToUtf8(lone), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(Text::Utf16ToUtf8(lone),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
     EXPECT_EQ(Text::Utf8ToUtf16("\xED\xA0\x80"), std::u16string(1, char16_t(0xFFFD))); // encoded surrogate
 }

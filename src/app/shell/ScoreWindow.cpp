@@ -10,12 +10,12 @@
 #include <QTimer>
 
 TScoreWindow::TScoreWindow(const std::string& FileName, TMidiDevices* Devices)
-    : FViewWindow(new TQtCvWindow(this)), FDevices(Devices), FPlayTimer(new QTimer(this))
+    : FViewWindow(new TQtCvWindow(this)),
+      FDevices(Devices),
+      FPlayTimer(new QTimer(this))
 {
-    if (FDevices && FDevices->OutputCount() > 0)
-        FMidiOutput = FDevices->Output(0);
-    if (FDevices && FDevices->InputCount() > 0)
-        FMidiInput = FDevices->Input(0);
+    if (FDevices && FDevices->OutputCount() > 0) FMidiOutput = FDevices->Output(0);
+    if (FDevices && FDevices->InputCount() > 0) FMidiInput = FDevices->Input(0);
     FScore.LoadFromFile(FileName);
     setWindowTitle(QFileInfo(QString::fromStdString(FileName)).fileName());
     setCentralWidget(FViewWindow);
@@ -66,21 +66,16 @@ TScoreWindow::~TScoreWindow()
 void TScoreWindow::AZoomInExecute()
 {
     TCvWindow& view = FViewWindow->View();
-    if (view.Zoom() < 900)
-        view.SetZoom(view.Zoom() + 25);
+    if (view.Zoom() < 900) view.SetZoom(view.Zoom() + 25);
 }
 
 void TScoreWindow::AZoomOutExecute()
 {
     TCvWindow& view = FViewWindow->View();
-    if (view.Zoom() > 25)
-        view.SetZoom(view.Zoom() - 25);
+    if (view.Zoom() > 25) view.SetZoom(view.Zoom() - 25);
 }
 
-void TScoreWindow::AActualScaleExecute()
-{
-    FViewWindow->View().SetZoom(100);
-}
+void TScoreWindow::AActualScaleExecute() { FViewWindow->View().SetZoom(100); }
 
 void TScoreWindow::APlayExecute()
 {
@@ -110,16 +105,12 @@ void TScoreWindow::ARecordExecute()
 
 void TScoreWindow::MidiInputMessage(const uint8_t* Data, size_t Count)
 {
-    if (Count < 3 || !FRecordInput)
-        return;
+    if (Count < 3 || !FRecordInput) return;
     const uint8_t kind = Data[0] & 0xF0;
-    if (kind != 0x80 && kind != 0x90)
-        return;
-    if (FViewWindow->View().IsRecordCountIn())
-        return;
+    if (kind != 0x80 && kind != 0x90) return;
+    if (FViewWindow->View().IsRecordCountIn()) return;
     FRecordInput->MidiInput(Data[0], Data[1], Data[2]);
-    if (OpenMidiOutput())
-        FMidiOutput.load()->SendShort(Data[0], Data[1], Data[2]);
+    if (OpenMidiOutput()) FMidiOutput.load()->SendShort(Data[0], Data[1], Data[2]);
 }
 
 void TScoreWindow::FillInputMenu(QMenu* Menu)
@@ -138,16 +129,13 @@ void TScoreWindow::FillInputMenu(QMenu* Menu)
 
 void TScoreWindow::SelectMidiInput(int Index)
 {
-    if (!FDevices || Index < 0 || Index >= FDevices->InputCount())
-        return;
+    if (!FDevices || Index < 0 || Index >= FDevices->InputCount()) return;
     TMidiInput* chosen = FDevices->Input(Index);
-    if (chosen == FMidiInput)
-        return;
+    if (chosen == FMidiInput) return;
     AStopExecute(); // closes the old device
     FMidiInput = chosen;
     const auto actions = FInputGroup->actions();
-    if (Index < actions.size())
-        actions[Index]->setChecked(true);
+    if (Index < actions.size()) actions[Index]->setChecked(true);
 }
 
 void TScoreWindow::StartPlayTimer()
@@ -173,36 +161,28 @@ void TScoreWindow::FillDeviceMenu(QMenu* Menu)
 
 void TScoreWindow::SelectMidiOutput(int Index)
 {
-    if (!FDevices || Index < 0 || Index >= FDevices->OutputCount())
-        return;
+    if (!FDevices || Index < 0 || Index >= FDevices->OutputCount()) return;
     TMidiOutput* chosen = FDevices->Output(Index);
-    if (chosen == FMidiOutput.load())
-        return;
+    if (chosen == FMidiOutput.load()) return;
     AStopExecute(); // the threads send no more once the view has stopped
-    if (TMidiOutput* old = FMidiOutput.load())
-        old->Close();
+    if (TMidiOutput* old = FMidiOutput.load()) old->Close();
     FMidiOutput = chosen;
     const auto actions = FOutputGroup->actions();
-    if (Index < actions.size())
-        actions[Index]->setChecked(true);
+    if (Index < actions.size()) actions[Index]->setChecked(true);
 }
 
 void TScoreWindow::AStopExecute()
 {
     FPlayTimer->stop();
     // No key arrives once the device is closed.
-    if (FMidiInput && FMidiInput->IsOpen())
-        FMidiInput->Close();
+    if (FMidiInput && FMidiInput->IsOpen()) FMidiInput->Close();
     FViewWindow->View().Stop();
     FViewWindow->View().ProcessPosted();
     FRecordInput.reset();
     FStopPending = false;
 }
 
-void TScoreWindow::ARepeatExecute()
-{
-    FViewWindow->View().FLoopPlay = FRepeat->isChecked();
-}
+void TScoreWindow::ARepeatExecute() { FViewWindow->View().FLoopPlay = FRepeat->isChecked(); }
 
 void TScoreWindow::PlayTimerTick()
 {
@@ -217,10 +197,8 @@ void TScoreWindow::PlayTimerTick()
         return;
     }
     // Step recording leaves the cursor where the user puts it.
-    if (view.FPlaying || (view.FRecording && view.FRecordRealTime))
-        view.FollowPlayPosition();
-    if (view.FRecording && FRecordInput)
-        FRecordInput->RecordTick(TCvRecordInput::TChoices());
+    if (view.FPlaying || (view.FRecording && view.FRecordRealTime)) view.FollowPlayPosition();
+    if (view.FRecording && FRecordInput) FRecordInput->RecordTick(TCvRecordInput::TChoices());
 }
 
 bool TScoreWindow::OpenMidiOutput()
@@ -236,8 +214,7 @@ void TScoreWindow::CvWindowPlayShort(uint8_t Status, uint8_t Data1, uint8_t Data
         FStopPending = true;
         return;
     }
-    if (OpenMidiOutput())
-        FMidiOutput.load()->SendShort(Status, Data1, Data2);
+    if (OpenMidiOutput()) FMidiOutput.load()->SendShort(Status, Data1, Data2);
 }
 
 void TScoreWindow::CvWindowPlayLong(const void* Data, uint16_t Length)
@@ -248,6 +225,5 @@ void TScoreWindow::CvWindowPlayLong(const void* Data, uint16_t Length)
         FStopPending = true;
         return;
     }
-    if (OpenMidiOutput())
-        FMidiOutput.load()->SendLong(bytes, Length);
+    if (OpenMidiOutput()) FMidiOutput.load()->SendLong(bytes, Length);
 }

@@ -144,7 +144,8 @@ std::vector<QPoint> RoundBoxPixels(int left, int top, int right, int bottom, int
     ch = std::max(1, std::abs(std::clamp(ch, -h, h)));
     const std::vector<QPoint> quarter = QuarterEllipse(cw - 1, ch - 1);
     // The corner ellipses' centres, doubled.
-    const int east = 2 * right - cw - 1, west = 2 * left + cw - 1, north = 2 * top + ch - 1, south = 2 * bottom - ch - 1;
+    const int east = 2 * right - cw - 1, west = 2 * left + cw - 1, north = 2 * top + ch - 1,
+              south = 2 * bottom - ch - 1;
     std::vector<QPoint> corners;
     auto add = [&](int cx, int cy, int sx, int sy, bool backwards) {
         for (size_t i = 0; i < quarter.size(); ++i) {
@@ -164,7 +165,8 @@ std::vector<QPoint> RoundBoxPixels(int left, int top, int right, int bottom, int
 } // namespace
 
 TQtCanvas::TQtCanvas(QPaintDevice* device, int pixelsPerInch)
-    : TCanvas(&TQtFontMetrics::Instance()), FOwnPainter(std::make_unique<QPainter>(device))
+    : TCanvas(&TQtFontMetrics::Instance()),
+      FOwnPainter(std::make_unique<QPainter>(device))
 {
     FPainter = FOwnPainter.get();
     Init(pixelsPerInch);
@@ -262,7 +264,7 @@ QPen TQtCanvas::MakePen() const
 QBrush TQtCanvas::MakeBrush() const
 {
     const TBrush& b = Brush();
-    static const Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush,       Qt::HorPattern,  Qt::VerPattern,
+    static const Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush,      Qt::HorPattern,   Qt::VerPattern,
                                             Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
     Qt::BrushStyle style = b.Style <= bsDiagCross ? styles[b.Style] : Qt::NoBrush;
     return style == Qt::NoBrush ? QBrush(Qt::NoBrush) : QBrush(ToQColor(b.Color), style);
@@ -273,7 +275,7 @@ QBrush TQtCanvas::MakeBrush() const
 bool TQtCanvas::DashGapsOpaque() const
 {
     return !Antialias() && Pen().Style != psSolid && Pen().Style != psClear && Pen().Width <= 1 &&
-           Pen().Mode == pmCopy && Brush().Style == bsSolid;
+        Pen().Mode == pmCopy && Brush().Style == bsSolid;
 }
 
 void TQtCanvas::StrokeLines(const QPolygonF& points, bool closed)
@@ -312,8 +314,8 @@ bool TQtCanvas::DrawsPixels(const QPen& pen, const QRectF& bounds) const
 {
     constexpr double extent = 1 << 16, reach = 1 << 28;
     return FRaster && pen.isCosmetic() && pen.widthF() == 0 && !Antialias() && bounds.width() <= extent &&
-           bounds.height() <= extent && std::abs(bounds.left()) <= reach && std::abs(bounds.top()) <= reach &&
-           std::abs(bounds.right()) <= reach && std::abs(bounds.bottom()) <= reach;
+        bounds.height() <= extent && std::abs(bounds.left()) <= reach && std::abs(bounds.top()) <= reach &&
+        std::abs(bounds.right()) <= reach && std::abs(bounds.bottom()) <= reach;
 }
 
 // Fills the pixels in drawing order, dashes counted in canvas pixels along
@@ -343,8 +345,7 @@ void TQtCanvas::FillPixels(const std::vector<QPoint>& pixels, const QPen& pen)
             continue;
         }
         const QPoint& p = pixels[k];
-        const bool extends =
-            !run.isNull() &&
+        const bool extends = !run.isNull() &&
             ((run.height() == 1 && p.y() == run.top() && (p.x() == run.right() + 1 || p.x() == run.left() - 1)) ||
              (run.width() == 1 && p.x() == run.left() && (p.y() == run.bottom() + 1 || p.y() == run.top() - 1)));
         if (extends) {
@@ -473,7 +474,9 @@ void TQtCanvas::DrawArcShape(int kind, int left, int top, int right, int bottom,
     QPointF c = box.center();
     double rx = std::max(box.width() / 2, 1e-9), ry = std::max(box.height() / 2, 1e-9);
     // The radial through a point meets the ellipse at this parameter angle (degrees, counter-clockwise).
-    auto angle = [&](int x, int y) { return std::atan2(-(y - c.y()) / ry, (x - c.x()) / rx) * 180.0 / std::numbers::pi; };
+    auto angle = [&](int x, int y) {
+        return std::atan2(-(y - c.y()) / ry, (x - c.x()) / rx) * 180.0 / std::numbers::pi;
+    };
     double start = angle(x3, y3);
     double sweep = angle(x4, y4) - start;
     while (sweep <= 1e-9) sweep += 360.0;
@@ -574,8 +577,10 @@ void TQtCanvas::TextOut(int x, int y, const std::string& utf8)
     default: break;
     }
     int baseline = m.Ascent;
-    if ((TextAlign() & taVerticalMask) == taBaseline) baseline = 0;
-    else if ((TextAlign() & taVerticalMask) == taBottom) baseline = -m.Descent;
+    if ((TextAlign() & taVerticalMask) == taBaseline)
+        baseline = 0;
+    else if ((TextAlign() & taVerticalMask) == taBottom)
+        baseline = -m.Descent;
 
     // Text is not subject to the pen's raster operation.
     if (!Prepare(uExact, false)) return;

@@ -70,8 +70,8 @@ void TQtClipboardBackend::SetData(const std::vector<TClipboardFormatData>& forma
             data->setText(QString::fromStdString(Text::Utf16LeBytesToUtf8(bytes.data(), units)));
             continue;
         }
-        data->setData(MimeType(name), QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<qsizetype>(bytes.size())));
+        data->setData(MimeType(name),
+                      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
     }
     // The clipboard takes ownership of the data.
     QGuiApplication::clipboard()->setMimeData(data);

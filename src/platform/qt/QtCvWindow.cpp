@@ -17,7 +17,9 @@
 #include <exception>
 
 TQtCvWindow::TQtCvWindow(QWidget* parent)
-    : QWidget(parent), FHorz(new QScrollBar(Qt::Horizontal, this)), FVert(new QScrollBar(Qt::Vertical, this))
+    : QWidget(parent),
+      FHorz(new QScrollBar(Qt::Horizontal, this)),
+      FVert(new QScrollBar(Qt::Vertical, this))
 {
     // Paint covers every pixel of the image; nothing is erased before it.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -40,13 +42,11 @@ TQtCvWindow::~TQtCvWindow()
 
 void TQtCvWindow::PostedCallsWaiting()
 {
-    QMetaObject::invokeMethod(this, [this] { FView.ProcessPosted(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { FView.ProcessPosted(); }, Qt::QueuedConnection);
 }
 
-QScrollBar* TQtCvWindow::BarOf(const TScrollBar& bar) const
-{
-    return &bar == &FView.HorzScrollBar() ? FHorz : FVert;
-}
+QScrollBar* TQtCvWindow::BarOf(const TScrollBar& bar) const { return &bar == &FView.HorzScrollBar() ? FHorz : FVert; }
 
 TScrollBar& TQtCvWindow::ViewBarOf(const QScrollBar* bar)
 {
@@ -87,8 +87,7 @@ bool TQtCvWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress && (watched == FHorz || watched == FVert)) {
         TScrollBar& bar = ViewBarOf(static_cast<QScrollBar*>(watched));
-        if (bar.OnMouseDown)
-            bar.OnMouseDown(&bar);
+        if (bar.OnMouseDown) bar.OnMouseDown(&bar);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -101,8 +100,7 @@ void TQtCvWindow::ScrollBarChanged(TScrollBar& Bar)
     q->setRange(Bar.Min(), std::max(Bar.Min(), Bar.Max() - Bar.PageSize()));
     q->setPageStep(std::max(Bar.PageSize(), 1));
     q->setSingleStep(Bar.SmallChange());
-    if (!FInAction)
-        q->setValue(Bar.Position());
+    if (!FInAction) q->setValue(Bar.Position());
     q->setToolTip(Bar.ShowHint() ? QString::fromStdString(Bar.Hint()) : QString());
     q->setVisible(Bar.Visible());
 }
@@ -158,8 +156,7 @@ void TQtCvWindow::SetPointerShape(TCursor Shape)
 void TQtCvWindow::InvalidateRect(const TRect& R, bool /*Erase*/)
 {
     const QRect r(R.Left, R.Top, R.Width(), R.Height());
-    if (r.isEmpty())
-        return;
+    if (r.isEmpty()) return;
     FInvalid += r;
     update(r);
 }
@@ -172,8 +169,7 @@ void TQtCvWindow::DrawOnWindow(const TRect& Changed, const std::function<void(TC
         Draw(canvas);
     }
     const QRect r(Changed.Left, Changed.Top, Changed.Width(), Changed.Height());
-    if (!r.isEmpty())
-        update(r);
+    if (!r.isEmpty()) update(r);
 }
 
 void TQtCvWindow::Update()
@@ -187,8 +183,7 @@ void TQtCvWindow::FitImage()
 {
     const qreal ratio = devicePixelRatioF();
     const QSize size = QSize(std::max(width(), 1), std::max(height(), 1)) * ratio;
-    if (FImage.size() == size && FImage.devicePixelRatio() == ratio)
-        return;
+    if (FImage.size() == size && FImage.devicePixelRatio() == ratio) return;
     FImage = QImage(size, QImage::Format_RGB32);
     FImage.setDevicePixelRatio(ratio);
     FImage.fill(Qt::white);
@@ -198,8 +193,7 @@ void TQtCvWindow::FitImage()
 void TQtCvWindow::PaintInvalid()
 {
     FitImage();
-    if (FInvalid.isEmpty())
-        return;
+    if (FInvalid.isEmpty()) return;
     const QRect r = FInvalid.boundingRect();
     FInvalid = QRegion();
     try {
@@ -254,14 +248,12 @@ void TQtCvWindow::leaveEvent(QEvent* event)
 void TQtCvWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange)
-        FView.CMEnabledChanged(isEnabled());
+    if (event->type() == QEvent::EnabledChange) FView.CMEnabledChanged(isEnabled());
 }
 
 bool TQtCvWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::ToolTip && !FShowHint)
-        return true;
+    if (event->type() == QEvent::ToolTip && !FShowHint) return true;
     return QWidget::event(event);
 }
 
@@ -270,18 +262,12 @@ namespace {
 TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons = Qt::NoButton)
 {
     TShiftState s = 0;
-    if (Modifiers & Qt::ShiftModifier)
-        s |= ssShift;
-    if (Modifiers & Qt::AltModifier)
-        s |= ssAlt;
-    if (Modifiers & Qt::ControlModifier)
-        s |= ssCtrl;
-    if (Buttons & Qt::LeftButton)
-        s |= ssLeft;
-    if (Buttons & Qt::RightButton)
-        s |= ssRight;
-    if (Buttons & Qt::MiddleButton)
-        s |= ssMiddle;
+    if (Modifiers & Qt::ShiftModifier) s |= ssShift;
+    if (Modifiers & Qt::AltModifier) s |= ssAlt;
+    if (Modifiers & Qt::ControlModifier) s |= ssCtrl;
+    if (Buttons & Qt::LeftButton) s |= ssLeft;
+    if (Buttons & Qt::RightButton) s |= ssRight;
+    if (Buttons & Qt::MiddleButton) s |= ssMiddle;
     return s;
 }
 
@@ -290,12 +276,10 @@ uint16_t VirtualKey(const QKeyEvent& E)
 {
     const int key = E.key();
     const bool keypad = E.modifiers() & Qt::KeypadModifier;
-    if (keypad && key >= Qt::Key_0 && key <= Qt::Key_9)
-        return static_cast<uint16_t>(VKey::Numpad0 + (key - Qt::Key_0));
+    if (keypad && key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<uint16_t>(VKey::Numpad0 + (key - Qt::Key_0));
     if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
         return static_cast<uint16_t>(key); // the same codes as ASCII upper case
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return static_cast<uint16_t>(VKey::F1 + (key - Qt::Key_F1));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<uint16_t>(VKey::F1 + (key - Qt::Key_F1));
     switch (key) {
     case Qt::Key_Backspace: return VKey::Back;
     case Qt::Key_Tab:
@@ -335,8 +319,7 @@ void TQtCvWindow::keyPressEvent(QKeyEvent* event)
     uint16_t key = VirtualKey(*event);
     try {
         FView.KeyDown(key, shift);
-        for (const QChar c : event->text())
-            FView.WMChar(c.unicode(), shift & ssCtrl);
+        for (const QChar c : event->text()) FView.WMChar(c.unicode(), shift & ssCtrl);
     } catch (const std::exception& e) {
         qWarning("A key of the score view failed: %s", e.what());
     }
@@ -353,8 +336,7 @@ void TQtCvWindow::keyReleaseEvent(QKeyEvent* event)
 void TQtCvWindow::inputMethodEvent(QInputMethodEvent* event)
 {
     try {
-        for (const QChar c : event->commitString())
-            FView.WMChar(c.unicode(), false);
+        for (const QChar c : event->commitString()) FView.WMChar(c.unicode(), false);
     } catch (const std::exception& e) {
         qWarning("Text input of the score view failed: %s", e.what());
     }
@@ -402,20 +384,11 @@ void TQtCvWindow::MouseButton(QMouseEvent* event, bool Press, TShiftState Extra)
     event->accept();
 }
 
-void TQtCvWindow::mousePressEvent(QMouseEvent* event)
-{
-    MouseButton(event, true, 0);
-}
+void TQtCvWindow::mousePressEvent(QMouseEvent* event) { MouseButton(event, true, 0); }
 
-void TQtCvWindow::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    MouseButton(event, true, ssDouble);
-}
+void TQtCvWindow::mouseDoubleClickEvent(QMouseEvent* event) { MouseButton(event, true, ssDouble); }
 
-void TQtCvWindow::mouseReleaseEvent(QMouseEvent* event)
-{
-    MouseButton(event, false, 0);
-}
+void TQtCvWindow::mouseReleaseEvent(QMouseEvent* event) { MouseButton(event, false, 0); }
 
 void TQtCvWindow::mouseMoveEvent(QMouseEvent* event)
 {

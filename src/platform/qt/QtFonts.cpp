@@ -1,7 +1,7 @@
 #include "platform/qt/QtFonts.h"
 
-#include "platform/Text.h"
 #include "platform/qt/QtStrings.h"
+#include "platform/Text.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -13,7 +13,7 @@
 namespace {
 
 const char* const LiberationDir = "/usr/share/fonts/truetype/liberation2";
-constexpr int MaxEm = 16384;    // larger fonts are drawn at this size
+constexpr int MaxEm = 16384; // larger fonts are drawn at this size
 constexpr size_t MaxCachedFonts = 512;
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
@@ -169,8 +169,9 @@ std::vector<TQtGlyph> TQtFontMetrics::Layout(const TFont& font, const std::strin
         g.Chars = QString::fromUcs4(&cp, 1);
         quint32 index = 0;
         int count = 1;
-        if (r.Raw.isValid() && r.Raw.glyphIndexesForChars(g.Chars.constData(), static_cast<int>(g.Chars.size()),
-                                                          &index, &count) && count == 1)
+        if (r.Raw.isValid() &&
+            r.Raw.glyphIndexesForChars(g.Chars.constData(), static_cast<int>(g.Chars.size()), &index, &count) &&
+            count == 1)
             g.Glyph = index;
         if (g.Glyph != 0) {
             indexes = {g.Glyph};

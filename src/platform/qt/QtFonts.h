@@ -21,7 +21,7 @@ QStringList RegisterApplicationFonts();
 // A logical font realised as GDI would at 96 pixels per inch: the em in whole
 // pixels, metrics from the face's Windows tables, integer advances.
 struct TQtRealizedFont {
-    QFont Font;    // pixel size = the em; used for characters the face lacks
+    QFont Font; // pixel size = the em; used for characters the face lacks
     QRawFont Raw;
     int Em = 0;
     TTextMetric Metric;

@@ -41,8 +41,10 @@ char SeparatorOf(const QString& format, char fallback)
 {
     bool quoted = false;
     for (QChar c : format) {
-        if (c == QLatin1Char('\'')) quoted = !quoted;
-        else if (!quoted && !c.isLetter() && c != QLatin1Char(' ') && c.unicode() < 128) return static_cast<char>(c.unicode());
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && !c.isLetter() && c != QLatin1Char(' ') && c.unicode() < 128)
+            return static_cast<char>(c.unicode());
     }
     return fallback;
 }
@@ -53,7 +55,8 @@ TFormatSettings FormatSettingsFromLocale(const QLocale& Locale)
 {
     TFormatSettings fs;
     const QString decimal = Locale.decimalPoint();
-    if (decimal.size() == 1 && decimal[0].unicode() < 128) fs.DecimalSeparator = static_cast<char>(decimal[0].unicode());
+    if (decimal.size() == 1 && decimal[0].unicode() < 128)
+        fs.DecimalSeparator = static_cast<char>(decimal[0].unicode());
     const QString shortDate = Locale.dateFormat(QLocale::ShortFormat);
     const QString longTime = Locale.timeFormat(QLocale::LongFormat);
     fs.DateSeparator = SeparatorOf(shortDate, '/');

@@ -1,8 +1,8 @@
 #include "platform/qt/QtPictures.h"
 
 #include "platform/Exception.h"
-#include "platform/Stream.h"
 #include "platform/qt/QtCanvas.h"
+#include "platform/Stream.h"
 
 #include <QImage>
 
@@ -26,10 +26,9 @@ private:
 
 std::unique_ptr<TCanvas> BitmapCanvas(TBitmap& Bitmap)
 {
-    if (Bitmap.Width <= 0 || Bitmap.Height <= 0)
-        return nullptr;
-    auto image = std::make_unique<QImage>(reinterpret_cast<uchar*>(Bitmap.Pixels.data()), Bitmap.Width,
-                                          Bitmap.Height, Bitmap.Width * 4, QImage::Format_RGB32);
+    if (Bitmap.Width <= 0 || Bitmap.Height <= 0) return nullptr;
+    auto image = std::make_unique<QImage>(reinterpret_cast<uchar*>(Bitmap.Pixels.data()), Bitmap.Width, Bitmap.Height,
+                                          Bitmap.Width * 4, QImage::Format_RGB32);
     return std::make_unique<TBitmapCanvas>(std::move(image));
 }
 
@@ -46,24 +45,21 @@ public:
         const TPalettedBitmap p = QuantizeBitmap(Bitmap);
         int error = 0;
         GifFileType* gif = EGifOpen(&Stream, GifOutput, &error);
-        if (!gif)
-            throw Exception("GIF writer failed");
+        if (!gif) throw Exception("GIF writer failed");
         int bits = 1;
-        while ((1 << bits) < static_cast<int>(p.Palette.size()))
-            ++bits;
+        while ((1 << bits) < static_cast<int>(p.Palette.size())) ++bits;
         std::vector<GifColorType> colors(1u << bits);
         for (size_t i = 0; i < p.Palette.size(); ++i)
             colors[i] = {static_cast<GifByteType>(p.Palette[i] >> 16), static_cast<GifByteType>(p.Palette[i] >> 8),
                          static_cast<GifByteType>(p.Palette[i])};
         ColorMapObject* map = GifMakeMapObject(1 << bits, colors.data());
         bool ok = map && EGifPutScreenDesc(gif, Bitmap.Width, Bitmap.Height, bits, 0, map) == GIF_OK &&
-                  EGifPutImageDesc(gif, 0, 0, Bitmap.Width, Bitmap.Height, false, nullptr) == GIF_OK;
+            EGifPutImageDesc(gif, 0, 0, Bitmap.Width, Bitmap.Height, false, nullptr) == GIF_OK;
         for (int y = 0; ok && y < Bitmap.Height; ++y)
             ok = EGifPutLine(gif, const_cast<GifPixelType*>(p.Indexes.data() + static_cast<size_t>(y) * Bitmap.Width),
                              Bitmap.Width) == GIF_OK;
         GifFreeMapObject(map);
-        if (EGifCloseFile(gif, &error) != GIF_OK || !ok)
-            throw Exception("GIF writer failed");
+        if (EGifCloseFile(gif, &error) != GIF_OK || !ok) throw Exception("GIF writer failed");
     }
 
     void WriteJpeg(TStream& Stream, const TBitmap& Bitmap, bool Grey, int Quality) override
@@ -109,8 +105,7 @@ public:
         jpeg_destroy_compress(&info);
         const int64_t written = Stream.Write(buffer, static_cast<int64_t>(size));
         std::free(buffer);
-        if (written != static_cast<int64_t>(size))
-            throw Exception("Stream write error");
+        if (written != static_cast<int64_t>(size)) throw Exception("Stream write error");
     }
 };
 

@@ -6,7 +6,8 @@
 #include <QPageLayout>
 
 TQtPrinter::TQtPrinter(const std::string& PrinterName, const std::string& PdfFile)
-    : FName(PrinterName), FPrinter(QPrinter::HighResolution)
+    : FName(PrinterName),
+      FPrinter(QPrinter::HighResolution)
 {
     if (PrinterName == PdfPrinterName || !PdfFile.empty()) {
         FPrinter.setOutputFormat(QPrinter::PdfFormat);
@@ -19,8 +20,7 @@ TQtPrinter::TQtPrinter(const std::string& PrinterName, const std::string& PdfFil
 
 TQtPrinter::~TQtPrinter()
 {
-    if (FPainter)
-        EndDoc();
+    if (FPainter) EndDoc();
 }
 
 void TQtPrinter::SetLandscape(bool Landscape)
@@ -40,22 +40,19 @@ void TQtPrinter::BeginDoc()
 
 void TQtPrinter::NewPage()
 {
-    if (FPainter)
-        FPrinter.newPage();
+    if (FPainter) FPrinter.newPage();
 }
 
 void TQtPrinter::EndDoc()
 {
     FCanvas.reset();
-    if (FPainter)
-        FPainter->end();
+    if (FPainter) FPainter->end();
     FPainter.reset();
 }
 
 TCanvas& TQtPrinter::Canvas()
 {
-    if (!FCanvas)
-        throw Exception("Printing has not begun");
+    if (!FCanvas) throw Exception("Printing has not begun");
     return *FCanvas;
 }
 

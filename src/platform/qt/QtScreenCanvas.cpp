@@ -1,8 +1,8 @@
 #include "platform/qt/QtScreenCanvas.h"
 
+#include "platform/qt/QtFonts.h"
 #include "platform/RecordingCanvas.h"
 #include "platform/ScreenCanvas.h"
-#include "platform/qt/QtFonts.h"
 
 void InstallQtScreenCanvas()
 {

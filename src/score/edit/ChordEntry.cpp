@@ -3,15 +3,15 @@
 
 #include "score/edit/EditFrame.h"
 #include "score/edit/UndoStep.h"
+#include "score/model/items/Chord.h"
+#include "score/model/items/Frame.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
-#include "score/model/items/Chord.h"
-#include "score/model/items/Frame.h"
-#include "score/model/items/ItemFactory.h"
-#include "score/model/items/Note.h"
 
 #include <algorithm>
 #include <utility>
@@ -185,9 +185,8 @@ void TCvScore::SetChordSymbol(const uint8_t* Data, size_t DataSize, const std::v
                               int Offset)
 {
     AtCursorMeasure(*this, [&]([[maybe_unused]] TCvEditFrame& frame, TCvScoreView* view, TCvMeasure* M) {
-        auto* chord =
-            FindAt<TCvChord>(*M, ikChordSymbol, ChordBlock::Position, ChordBlock::VoiceKey, view->FCursorTime,
-                             view->FCursorStaff);
+        auto* chord = FindAt<TCvChord>(*M, ikChordSymbol, ChordBlock::Position, ChordBlock::VoiceKey, view->FCursorTime,
+                                       view->FCursorStaff);
         if (chord) {
             chord->SetData(Data, DataSize);
             FillTexts(*this, *chord, Texts);

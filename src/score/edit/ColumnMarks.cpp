@@ -10,8 +10,8 @@
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Liga.h"
-#include "score/model/items/MIDIEvent.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/MIDIEvent.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
@@ -47,10 +47,7 @@ enum : uint8_t {
 };
 
 // Time of an item in its measure or column; -1 for an item not placed by time.
-int TimeOf(const TCvItem& Item)
-{
-    return Item.Kind() == ckMIDIEvent ? Item.GetU16(0) : CvEditor::ItemTime(Item);
-}
+int TimeOf(const TCvItem& Item) { return Item.Kind() == ckMIDIEvent ? Item.GetU16(0) : CvEditor::ItemTime(Item); }
 
 void SetTimeOf(TCvItem& Item, uint32_t Time)
 {
@@ -97,7 +94,11 @@ template <class F> void Safely(F&& Call)
 class TRebar {
 public:
     TRebar(TCvScore& Score, TCvUndoStep* Step, TCvPiece* Piece, int Start, uint16_t Signature)
-        : FScore(Score), FStep(Step), FPiece(Piece), FStart(Start), FMeasures(Piece->PartCount())
+        : FScore(Score),
+          FStep(Step),
+          FPiece(Piece),
+          FStart(Start),
+          FMeasures(Piece->PartCount())
     {
         const uint16_t signature = CvTime::Checked(Signature);
         FLength = std::max<uint32_t>(CvTime::Length(signature), 1);
@@ -264,7 +265,8 @@ private:
         for (const TCvItem* item : FMeasures[Part][J]->Items())
             if (item->Kind() == mkTuplet && CvEditor::ItemVoiceKey(*item) == key) {
                 const uint32_t start = TimeOf(*item);
-                const uint32_t span = CvRoutins::TupletSpan(item->GetU8(MarkBlock::Value), item->GetU16(MarkBlock::Length));
+                const uint32_t span =
+                    CvRoutins::TupletSpan(item->GetU8(MarkBlock::Value), item->GetU16(MarkBlock::Length));
                 if (start <= Q && Q < start + span) return;
             }
         if (Old->FindTuplet(key, OldTime) || Q + d > FLength) Split(Note, Part, J, Q);
@@ -364,8 +366,8 @@ private:
             }
             FColumns[i] = nullptr;
         }
-        for (int x = std::min(Last, FPiece->ColumnCount() - 1); x >= std::max(FStart + static_cast<int>(FColumns.size()), 1);
-             --x) {
+        for (int x = std::min(Last, FPiece->ColumnCount() - 1);
+             x >= std::max(FStart + static_cast<int>(FColumns.size()), 1); --x) {
             TCvColumn* old = FPiece->GetColumn(x);
             Safely([&] { FScore.RecordColumnLayout(FStep, old, laDeleted); });
             delete old;
@@ -408,9 +410,7 @@ TCvMark* TCvScore::InsertColumnMark(uint8_t Kind, uint8_t SubCode, uint16_t Valu
         }
     }
     const int records = RecordCount(piece);
-    auto measureEnd = [&] {
-        return cursor < records - 1 ? piece->MeasureLayouts[cursor]->Length : 0;
-    };
+    auto measureEnd = [&] { return cursor < records - 1 ? piece->MeasureLayouts[cursor]->Length : 0; };
     if (!mark) {
         mark = static_cast<TCvMark*>(CvEditor::CreateItem(Kind, column));
         int position = view->FCursorTime;

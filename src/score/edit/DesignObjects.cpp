@@ -5,7 +5,6 @@
 #include "score/edit/EditFrame.h"
 #include "score/edit/UndoStep.h"
 #include "score/model/Column.h"
-#include "score/model/Measure.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Image.h"
 #include "score/model/items/Line.h"
@@ -13,6 +12,7 @@
 #include "score/model/items/PageMark.h"
 #include "score/model/items/Rectangle.h"
 #include "score/model/items/Text.h"
+#include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
@@ -148,9 +148,8 @@ void TCvScore::AddText(int16_t X, int16_t Y, const std::vector<std::string>& Lin
     text->PutU8(TextBlock::FontStyle, FontStyle);
     text->PutI32(TextBlock::Color, Color);
     text->PutU8(TextBlock::Flags, Flags);
-    place.Finish(std::move(text), index, ukTextObject, [&](TCvText& made) {
-        place.View()->SetTextElement(FindItemPlacement(&made, place.CursorPage()));
-    });
+    place.Finish(std::move(text), index, ukTextObject,
+                 [&](TCvText& made) { place.View()->SetTextElement(FindItemPlacement(&made, place.CursorPage())); });
 }
 
 void TCvScore::AddLine(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2, uint8_t LineWidth, int32_t LineColor,
@@ -196,8 +195,9 @@ void TCvScore::AddArc(uint8_t Kind, int16_t X, int16_t Y, int16_t Width, int16_t
     auto arc = place.Make<TCvArc>();
     const int index = place.CursorPageIndex();
     arc->SetKind(Kind);
-    PutBox(*arc, {ArcBlock::LineWidth, ArcBlock::LineColor, ArcBlock::PenStyle, ArcBlock::FillColor, ArcBlock::FillStyle},
-           X, Y, Width, Height, LineWidth, LineColor, LineStyle, BrushColor, BrushStyle);
+    PutBox(*arc,
+           {ArcBlock::LineWidth, ArcBlock::LineColor, ArcBlock::PenStyle, ArcBlock::FillColor, ArcBlock::FillStyle}, X,
+           Y, Width, Height, LineWidth, LineColor, LineStyle, BrushColor, BrushStyle);
     // The radials run through the box's corners; the sums wrap as words.
     arc->PutI16(ArcBlock::StartX, X);
     arc->PutI16(ArcBlock::StartY, Y);

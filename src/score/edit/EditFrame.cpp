@@ -8,7 +8,10 @@
 #include "score/model/ScoreView.h"
 
 TCvEditFrame::TCvEditFrame(TCvScore& Score, uint8_t Kind, bool ClearSelections, std::string Caption)
-    : FScore(Score), FView(nullptr), FKind(Kind), FCaption(std::move(Caption))
+    : FScore(Score),
+      FView(nullptr),
+      FKind(Kind),
+      FCaption(std::move(Caption))
 {
     if (ClearSelections) FScore.ClearAllSelections();
     FView = FScore.ActiveWindow();

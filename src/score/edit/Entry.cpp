@@ -4,6 +4,11 @@
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -11,11 +16,6 @@
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
-#include "score/model/items/Liga.h"
-#include "score/model/items/ItemFactory.h"
-#include "score/model/items/Mark.h"
-#include "score/model/items/Note.h"
-#include "score/model/items/Pause.h"
 
 #include <algorithm>
 
@@ -59,10 +59,16 @@ std::optional<TEntry> EntryAtCursor(TCvScore& Score, TCvEditFrame& Frame, bool I
 {
     TCvScoreView* view = Frame.View();
     TCvPart* part = Score.ActivePart();
-    if (!view || !part || !part->Piece())
-        return std::nullopt;
-    return TEntry{Score, Frame, *view, part, part->Piece(), view->FCursorStaff, view->FCursorVoice,
-                  view->FCursorStaff * 16 + view->FCursorVoice, Insert};
+    if (!view || !part || !part->Piece()) return std::nullopt;
+    return TEntry{Score,
+                  Frame,
+                  *view,
+                  part,
+                  part->Piece(),
+                  view->FCursorStaff,
+                  view->FCursorVoice,
+                  view->FCursorStaff * 16 + view->FCursorVoice,
+                  Insert};
 }
 
 TCvMeasure* NeedMeasure(TEntry& E, int Index)

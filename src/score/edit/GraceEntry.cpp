@@ -1,16 +1,16 @@
 #include "score/edit/Entry.h"
 #include "score/edit/UndoStep.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Vorschlag.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
-#include "score/model/items/ItemFactory.h"
-#include "score/model/items/Liga.h"
-#include "score/model/items/Mark.h"
-#include "score/model/items/Note.h"
-#include "score/model/items/Vorschlag.h"
 
 #include <algorithm>
 

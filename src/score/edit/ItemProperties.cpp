@@ -7,10 +7,6 @@
 #include "score/edit/SelectionWalk.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
-#include "score/model/Measure.h"
-#include "score/model/Part.h"
-#include "score/model/Score.h"
-#include "score/model/ScoreView.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Image.h"
 #include "score/model/items/Lyric.h"
@@ -18,6 +14,10 @@
 #include "score/model/items/TermRecord.h"
 #include "score/model/items/Text.h"
 #include "score/model/items/Vorschlag.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreView.h"
 
 #include <algorithm>
 #include <string>
@@ -126,8 +126,8 @@ void ReadLyricClass(const TCvLyric& Item, uint8_t Mask, std::vector<std::string>
     Color = Item.GetI32(LyricBlock::Color);
 }
 
-void WriteLyricClass(TCvLyric& Item, uint8_t Mask, const std::vector<std::string>& Lines,
-                     const std::string& FontName, uint8_t Size, uint8_t Style, uint8_t Flags, int32_t Color)
+void WriteLyricClass(TCvLyric& Item, uint8_t Mask, const std::vector<std::string>& Lines, const std::string& FontName,
+                     uint8_t Size, uint8_t Style, uint8_t Flags, int32_t Color)
 {
     Item.SetText(FontName);
     Item.PutU8(LyricBlock::FontSize, Size);
@@ -199,8 +199,8 @@ void SetActionOf(TCvItem& Item, const TCvTermRecord* Action)
 
 } // namespace
 
-void TCvScore::GetTextProperties(std::vector<std::string>& Lines, std::string& FontName, int32_t& Size,
-                                 uint8_t& Style, uint8_t& Flags, int32_t& Color)
+void TCvScore::GetTextProperties(std::vector<std::string>& Lines, std::string& FontName, int32_t& Size, uint8_t& Style,
+                                 uint8_t& Flags, int32_t& Color)
 {
     TCvScoreView* view = ActiveWindow();
     if (!view) return;
@@ -230,8 +230,8 @@ void TCvScore::ApplyTextProperties(const std::vector<std::string>& Lines, const 
     });
 }
 
-void TCvScore::GetLyricProperties(std::vector<std::string>& Lines, std::string& FontName, int32_t& Size,
-                                  uint8_t& Style, uint8_t& Flags, int32_t& Color)
+void TCvScore::GetLyricProperties(std::vector<std::string>& Lines, std::string& FontName, int32_t& Size, uint8_t& Style,
+                                  uint8_t& Flags, int32_t& Color)
 {
     GetLyricClass(*this, IsLyric, LyricFlags, Lines, FontName, Size, Style, Flags, Color);
 }
@@ -331,7 +331,8 @@ void TCvScore::ApplyImageProperties(uint16_t Width, uint16_t Height, const TCvGr
         if (!image) return;
         image->PutU16(ImageBlock::Width, Width);
         image->PutU16(ImageBlock::Height, Height);
-        image->PutU8(ImageBlock::Flags, static_cast<uint8_t>((image->GetU8(ImageBlock::Flags) & ImageKeptFlags) | Flags));
+        image->PutU8(ImageBlock::Flags,
+                     static_cast<uint8_t>((image->GetU8(ImageBlock::Flags) & ImageKeptFlags) | Flags));
         image->SetGraphic(Picture.GraphicClass, Picture.Data);
     });
 }

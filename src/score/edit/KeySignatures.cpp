@@ -25,8 +25,15 @@ constexpr int FlatOrder[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
 constexpr uint8_t CustomKey = 20;
 
 // Accidental sub-codes.
-enum : uint8_t { acFlat = 0, acDoubleFlat = 1, acSharp = 2, acDoubleSharp = 3, acNatural = 4, acNaturalFlat = 5,
-                 acNaturalSharp = 6 };
+enum : uint8_t {
+    acFlat = 0,
+    acDoubleFlat = 1,
+    acSharp = 2,
+    acDoubleSharp = 3,
+    acNatural = 4,
+    acNaturalFlat = 5,
+    acNaturalSharp = 6
+};
 
 constexpr uint8_t AlterationAmount = 0x3F, AlterationDown = 0x40, AlterationNatural = 0x80;
 
@@ -124,8 +131,10 @@ void KeepPitch(TCvNote* Note, TKey& O, TKey& N)
         TCvItem* mark = marks.back();
         const uint8_t sub = mark->GetU8(MarkBlock::Value);
         if (old == 0 && N[s] != 0) {
-            if (sub == acFlat) N[s] = -1;
-            else if (sub == acSharp) N[s] = 1;
+            if (sub == acFlat)
+                N[s] = -1;
+            else if (sub == acSharp)
+                N[s] = 1;
             else {
                 mark->PutU8(MarkBlock::Value, acNatural);
                 N[s] = 0;
@@ -186,8 +195,7 @@ TCvMark* TCvScore::InsertKeySignature(uint8_t Code, const uint16_t* Table, uint8
     if (!mark) {
         measure->NoRegister = true;
         TCvItem* item = nullptr;
-        TryFinally([&] { item = CvEditor::CreateItem(mkKeySignature, measure); },
-                   [&] { measure->NoRegister = false; });
+        TryFinally([&] { item = CvEditor::CreateItem(mkKeySignature, measure); }, [&] { measure->NoRegister = false; });
         mark = static_cast<TCvMark*>(item);
         mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
         mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(time));
@@ -204,7 +212,8 @@ TCvMark* TCvScore::InsertKeySignature(uint8_t Code, const uint16_t* Table, uint8
         mark->Table().resize(TCvMark::KeyTableWords, 0);
     }
 
-    const bool changed = Code != oldCode || !Table || !std::equal(Table, Table + TCvMark::KeyTableWords, oldTable.begin());
+    const bool changed =
+        Code != oldCode || !Table || !std::equal(Table, Table + TCvMark::KeyTableWords, oldTable.begin());
     TryFinally(
         [&] {
             if (ToneModify && changed)

@@ -5,13 +5,13 @@
 #include "score/edit/EditFrame.h"
 #include "score/edit/LyricSlots.h"
 #include "score/edit/UndoStep.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
-#include "score/model/items/Lyric.h"
-#include "score/model/items/Mark.h"
 
 #include <algorithm>
 
@@ -28,10 +28,7 @@ template <class F> void Quietly(F&& Call)
 }
 
 // A lyric syllable (not an inscription or instrument name).
-bool IsSyllable(const TCvItem& Item)
-{
-    return Item.Kind() == CvLyrics::SyllableKind;
-}
+bool IsSyllable(const TCvItem& Item) { return Item.Kind() == CvLyrics::SyllableKind; }
 
 // The measure's length from its layout record (4/4 without one).
 int MeasureLength(const TCvMeasure& Measure)

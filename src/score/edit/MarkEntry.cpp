@@ -1,4 +1,6 @@
 #include "score/edit/Entry.h"
+#include "score/model/items/Bend.h"
+#include "score/model/items/Mark.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -6,8 +8,6 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
-#include "score/model/items/Bend.h"
-#include "score/model/items/Mark.h"
 
 #include <algorithm>
 
@@ -79,10 +79,7 @@ void ClearVoice(TCvMeasure& M, int VoiceKey)
     }
 }
 
-bool KeepsPlacement(uint8_t Kind, uint8_t SubCode)
-{
-    return Kind == mkBracket || (Kind == mkMuting && SubCode == 2);
-}
+bool KeepsPlacement(uint8_t Kind, uint8_t SubCode) { return Kind == mkBracket || (Kind == mkMuting && SubCode == 2); }
 
 int TwoVoiceOffsetY(const TEntry& E, int OffsetY)
 {
@@ -183,8 +180,13 @@ TCvMark* TCvScore::InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uin
 
             NoRecalcEvent = true;
             switch (Kind) {
-            case mkArpeggio: case mkTrill: case mkGruppetto: case mkMordent:
-            case mkFermata: case mkStaccato: case mkTremolo:
+            case mkArpeggio:
+            case mkTrill:
+            case mkGruppetto:
+            case mkMordent:
+            case mkFermata:
+            case mkStaccato:
+            case mkTremolo:
                 if (AutoEffect) M->UpdatePerformance(t, 0);
                 break;
             default: break;

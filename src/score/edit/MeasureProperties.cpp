@@ -8,13 +8,13 @@
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
+#include "score/model/items/Mark.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
-#include "score/model/items/Mark.h"
 
 #include <vector>
 
@@ -47,8 +47,8 @@ const TCvMeasureLayout* RecordOf(const TCvPiece& Piece, int Index)
 bool DroppedAtByte2(uint8_t K)
 {
     return K == 2 || K == 6 || K == 8 || K == 22 || (K >= 70 && K <= 72) || K == 85 || (K >= 110 && K <= 125) ||
-           (K >= 130 && K <= 133) || (K >= 141 && K <= 143) || K == 149 || (K >= 155 && K <= 160) || K == 169 ||
-           K == 170 || K == 172 || K == 173;
+        (K >= 130 && K <= 133) || (K >= 141 && K <= 143) || K == 149 || (K >= 155 && K <= 160) || K == 169 ||
+        K == 170 || K == 172 || K == 173;
 }
 
 bool DroppedAtByte0(uint8_t K) { return K == 31 || K == 32 || K == 33 || K == 34 || K == 36 || K == 220; }
@@ -167,9 +167,11 @@ void TCvScore::ApplyMeasureProperties(uint16_t TimeSignature, uint16_t StaffBrea
         TCvColumn* column = piece ? CvSelectionWalk::NeedColumn(*this, frame, m) : nullptr;
         // A time signature without a length cannot size the measures: the
         // column keeps the one it has.
-        if (column && TimeSignature != 0 && SignatureLength(TimeSignature) == 0) TimeSignature = column->TimeSignature();
-        if (column && (column->TimeSignature() != TimeSignature || column->StaffBreak() != StaffBreak ||
-                       column->PageBreak() != PageBreak)) {
+        if (column && TimeSignature != 0 && SignatureLength(TimeSignature) == 0)
+            TimeSignature = column->TimeSignature();
+        if (column &&
+            (column->TimeSignature() != TimeSignature || column->StaffBreak() != StaffBreak ||
+             column->PageBreak() != PageBreak)) {
             frame.Record(column);
             const bool newSignature = column->TimeSignature() != TimeSignature;
             std::vector<TCvMeasure*> measures;

@@ -1,5 +1,9 @@
 #include "score/edit/Entry.h"
 #include "score/edit/UndoStep.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -8,10 +12,6 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
-#include "score/model/items/ItemFactory.h"
-#include "score/model/items/Liga.h"
-#include "score/model/items/Mark.h"
-#include "score/model/items/Note.h"
 
 #include <algorithm>
 
@@ -88,8 +88,7 @@ TCvNote* NoteStep(TEntry& E, TCvMeasure& M, int Index, int T, int D, int d, TCvM
             delete slot;
             endMax = T + d;
         } else {
-            const bool laterRest =
-                slot && IsRest(slot) && Key(*slot) == E.Key && Start(*slot) > T + d;
+            const bool laterRest = slot && IsRest(slot) && Key(*slot) == E.Key && Start(*slot) > T + d;
             const int restStart = laterRest ? Start(*slot) : 0;
             endMax = std::max(endMax, M.ClearRange(E.Key, T, d));
             if (laterRest && endMax == 0) endMax = restStart;
@@ -108,8 +107,8 @@ TCvNote* NoteStep(TEntry& E, TCvMeasure& M, int Index, int T, int D, int d, TCvM
     note->PutU8(NoteBlock::VoiceKey, static_cast<uint8_t>(E.Key));
     note->PutU8(NoteBlock::HeadStyle, static_cast<uint8_t>(A.HeadStyle));
     note->PutU8(NoteBlock::StemLength, static_cast<uint8_t>(score.StemLength() & 0xFF));
-    note->PutU8(NoteBlock::Flags, static_cast<uint8_t>((chord ? nfChord : 0) | stemDown |
-                                                        (HasCode(Modifiers, 43) ? nfSmall : 0)));
+    note->PutU8(NoteBlock::Flags,
+                static_cast<uint8_t>((chord ? nfChord : 0) | stemDown | (HasCode(Modifiers, 43) ? nfSmall : 0)));
     note->PutU8(NoteBlock::Beam, static_cast<uint8_t>(((A.Bracket & 0x03) << 2) | (FlagCount(D) << 4)));
     note->PutU32(NoteBlock::Color, score.TextColor);
     note->PutU8(NoteBlock::ScoreByte, static_cast<uint8_t>(score.SymbolFontIndex));
@@ -140,8 +139,7 @@ TCvNote* NoteStep(TEntry& E, TCvMeasure& M, int Index, int T, int D, int d, TCvM
     M.UpdateStaffVoices(E.Staff);
 
     if (!E.Insert) {
-        const bool fewPlaced =
-            E.Staff >= static_cast<int>(M.StaffCounts.size()) || M.StaffCounts[E.Staff] <= 1;
+        const bool fewPlaced = E.Staff >= static_cast<int>(M.StaffCounts.size()) || M.StaffCounts[E.Staff] <= 1;
         if (endMax == 0 || fewPlaced) endMax = Length;
         const int from = T + Duration(*note);
         if (from < endMax) M.FillGap(E.Key, from, endMax, M.IndexOfItem(note), 0);
@@ -183,8 +181,7 @@ TCvMark* TCvScore::InsertTuplet(TCvMeasure* Measure, uint8_t Count, uint8_t Voic
     std::vector<uint16_t>& slots = tuplet->Table();
     slots.assign(Count, 0);
     // The remainders fall on the later places.
-    for (long i = 0; i < Count; ++i)
-        slots[i] = static_cast<uint16_t>((i + 1) * span / Count - i * span / Count);
+    for (long i = 0; i < Count; ++i) slots[i] = static_cast<uint16_t>((i + 1) * span / Count - i * span / Count);
     const int at = FindItemInsertIndex(Measure, VoiceKey, 0, Time);
     Measure->InsertItem(std::clamp(at, 0, Measure->ItemCount()), tuplet);
     return tuplet;
@@ -282,8 +279,9 @@ TCvNote* TCvScore::InsertNote(int Octave, int Step, int Duration, std::vector<in
         SetStem(*M, *last);
         if (last->BeamGroup != 0) M->UpdateBeams(0, true);
         if (T)
-            T->PutU8(MarkBlock::Flags, static_cast<uint8_t>((T->GetU8(MarkBlock::Flags) & ~mfTupletStemDown) |
-                                                            ((NoteFlags(*last) & nfStemDown) ? mfTupletStemDown : 0)));
+            T->PutU8(MarkBlock::Flags,
+                     static_cast<uint8_t>((T->GetU8(MarkBlock::Flags) & ~mfTupletStemDown) |
+                                          ((NoteFlags(*last) & nfStemDown) ? mfTupletStemDown : 0)));
         ShowHiddenRests(E, *M);
     });
     return last;

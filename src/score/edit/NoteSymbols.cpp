@@ -9,12 +9,6 @@
 #include "score/layout/MeasureLayout.h"
 #include "score/layout/PlacedItems.h"
 #include "score/model/Column.h"
-#include "score/model/Measure.h"
-#include "score/model/Part.h"
-#include "score/model/Piece.h"
-#include "score/model/RhythmItems.h"
-#include "score/model/Score.h"
-#include "score/model/ScoreView.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Mark.h"
@@ -22,6 +16,12 @@
 #include "score/model/items/Pause.h"
 #include "score/model/items/UserSymbol.h"
 #include "score/model/items/Vorschlag.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/RhythmItems.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreView.h"
 
 #include <algorithm>
 #include <memory>
@@ -74,21 +74,18 @@ void SetPending(TCvItem& Item, bool On)
 }
 
 // Whether the item marked pending is still in M (read without touching a freed item).
-bool StillThere(const TCvMeasure& M, const TCvItem* Item)
-{
-    return Holds(M, Item) && (Item->State() & isPending);
-}
+bool StillThere(const TCvMeasure& M, const TCvItem* Item) { return Holds(M, Item) && (Item->State() & isPending); }
 
 bool IsMeasureMarkCode(int Code)
 {
     return (Code >= 114 && Code <= 117) || Code == 121 || Code == 123 || Code == 125 || (Code >= 131 && Code <= 133) ||
-           (Code >= 141 && Code <= 143) || Code == 149;
+        (Code >= 141 && Code <= 143) || Code == 149;
 }
 
 bool IsColumnItemKind(int Kind)
 {
     return Kind == 4 || Kind == 6 || Kind == mkSwing || Kind == 27 || Kind == 42 || Kind == 76 || Kind == 150 ||
-           Kind == 151 || (Kind >= 153 && Kind <= 159) || Kind == mkVolta;
+        Kind == 151 || (Kind >= 153 && Kind <= 159) || Kind == mkVolta;
 }
 
 bool IsPageObjectKind(int Kind) { return Kind == 161 || Kind == 200 || (Kind >= 202 && Kind <= 207); }
@@ -347,8 +344,7 @@ void TCvScore::EraseItem(TCvItem* Item)
                     // measure of that index is recorded too.
                     if (TCvPart* part = ActivePart()) frame.Record(part->GetMeasure(M->Index));
                     const std::vector<uint16_t> table = KeyTable(*static_cast<TCvMark*>(Item));
-                    UpdateAccidentals(M->Index, Item->GetU8(MarkBlock::Value), 0, table.data(), nullptr,
-                                      frame.Step());
+                    UpdateAccidentals(M->Index, Item->GetU8(MarkBlock::Value), 0, table.data(), nullptr, frame.Step());
                 }
                 delete Item;
                 --page;

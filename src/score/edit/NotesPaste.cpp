@@ -5,6 +5,11 @@
 #include "score/edit/UndoStep.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -13,11 +18,6 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
-#include "score/model/items/ItemFactory.h"
-#include "score/model/items/Liga.h"
-#include "score/model/items/Mark.h"
-#include "score/model/items/Note.h"
-#include "score/model/items/Pause.h"
 
 #include <algorithm>
 
@@ -64,12 +64,25 @@ TRule RuleOf(uint8_t Kind)
     case ikMeasureRepeat: return {trMeasureRepeat, MarkBlock::Position, MarkBlock::VoiceKey};
     case mkTuplet: return {trTuplet, MarkBlock::Position, MarkBlock::VoiceKey};
     case 31: return {trSorted, 0, 8};
-    case ikGraceGroup: case 33: case 34: case 35: return {trSorted, 0, 2};
+    case ikGraceGroup:
+    case 33:
+    case 34:
+    case 35: return {trSorted, 0, 2};
     case 36: return {trSorted, 0, 6};
     case 42: return {trMultiRest, MarkBlock::Position, 0};
-    case 1: case 28: case 150: case 151: case 171: return {trColumn, MarkBlock::Position, 0};
-    case 2: case 3: case ikSlash: case 149: case 169: case 170: case 172: case 173:
-        return {trMark, MarkBlock::Position, MarkBlock::VoiceKey};
+    case 1:
+    case 28:
+    case 150:
+    case 151:
+    case 171: return {trColumn, MarkBlock::Position, 0};
+    case 2:
+    case 3:
+    case ikSlash:
+    case 149:
+    case 169:
+    case 170:
+    case 172:
+    case 173: return {trMark, MarkBlock::Position, MarkBlock::VoiceKey};
     default: break;
     }
     if (InRange(Kind, 153, 159)) return {trColumn, MarkBlock::Position, 0};
@@ -80,10 +93,7 @@ TRule RuleOf(uint8_t Kind)
 
 bool IsDot(const TCvItem* Item) { return InRange(Item->Kind(), 45, 47); }
 
-bool HasDot(const TCvItemListOwner& Owner)
-{
-    return std::any_of(Owner.Items().begin(), Owner.Items().end(), IsDot);
-}
+bool HasDot(const TCvItemListOwner& Owner) { return std::any_of(Owner.Items().begin(), Owner.Items().end(), IsDot); }
 
 void FreeDots(TCvItemListOwner& Owner)
 {
@@ -116,9 +126,14 @@ bool TupletPlace(const TCvMark& Tuplet, int Position, int& Start, int& Duration)
 
 } // namespace
 
-TCvNotesPaste::TCvNotesPaste(TCvScore& Score, TCvScoreView& View, TCvEditFrame& Frame, TCvPiece& Piece,
-                             TCvPart& Part, uint8_t Mode)
-    : FScore(Score), FView(View), FFrame(Frame), FPiece(Piece), FPart(Part), FMode(Mode)
+TCvNotesPaste::TCvNotesPaste(TCvScore& Score, TCvScoreView& View, TCvEditFrame& Frame, TCvPiece& Piece, TCvPart& Part,
+                             uint8_t Mode)
+    : FScore(Score),
+      FView(View),
+      FFrame(Frame),
+      FPiece(Piece),
+      FPart(Part),
+      FMode(Mode)
 {
 }
 
@@ -147,8 +162,15 @@ bool TCvNotesPaste::Locate(int64_t Time, bool AtEnd, TPlace& Place) const
 
 TCvMeasure* TCvNotesPaste::NeedMeasure(int Index)
 {
-    CvEntry::TEntry entry{FScore, FFrame, FView, &FPart, &FPiece, FView.FCursorStaff, FView.FCursorVoice,
-                          FView.FCursorStaff * 16 + FView.FCursorVoice, false};
+    CvEntry::TEntry entry{FScore,
+                          FFrame,
+                          FView,
+                          &FPart,
+                          &FPiece,
+                          FView.FCursorStaff,
+                          FView.FCursorVoice,
+                          FView.FCursorStaff * 16 + FView.FCursorVoice,
+                          false};
     return CvEntry::NeedMeasure(entry, Index);
 }
 
@@ -339,8 +361,7 @@ void TCvNotesPaste::ClearColumnMeasures(int Index)
 
 // Notes and rests --------------------------------------------------------------------
 
-void TCvNotesPaste::Fit(TCvItemListOwner& Item, TCvMeasure* M, int Index, int Position, int Key,
-                        const TPieceFn& Piece)
+void TCvNotesPaste::Fit(TCvItemListOwner& Item, TCvMeasure* M, int Index, int Position, int Key, const TPieceFn& Piece)
 {
     TCvItem& item = *Item.AsItem();
     // Inside a tuplet of the voice the item takes the place under it.
@@ -532,6 +553,7 @@ void TCvNotesPaste::PlaceObject(std::unique_ptr<TCvItem> Object)
     if (page != 0 && page != cursorPage)
         object->PutU16(moved.Page, cursorPage);
     else
-        for (size_t offset : moved.Coordinates) object->PutI16(offset, static_cast<int16_t>(object->GetI16(offset) + 64));
+        for (size_t offset : moved.Coordinates)
+            object->PutI16(offset, static_cast<int16_t>(object->GetI16(offset) + 64));
     object->SetState(isSelectAfterLayout);
 }

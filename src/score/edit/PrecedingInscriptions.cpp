@@ -1,9 +1,9 @@
+#include "score/model/items/Lyric.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
-#include "score/model/items/Lyric.h"
 
 namespace {
 constexpr uint8_t ikInscription = 34;

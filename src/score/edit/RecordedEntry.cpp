@@ -4,16 +4,16 @@
 
 #include "score/edit/Entry.h"
 #include "score/edit/SelectionWork.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
-#include "score/model/items/ItemFactory.h"
-#include "score/model/items/Mark.h"
-#include "score/model/items/Note.h"
-#include "score/model/items/Pause.h"
 
 #include <algorithm>
 #include <mutex>
@@ -26,7 +26,7 @@ namespace {
 
 enum : uint8_t { ikDot = 45, lfTieBelow = 16, lfTieAbove = 17 };
 constexpr int FirstTupletCode = 85, LastTupletCode = 95;
-constexpr int MaxStemAbove = 40;  // 7 * octave + step up to which a lone voice's stem points up
+constexpr int MaxStemAbove = 40;   // 7 * octave + step up to which a lone voice's stem points up
 constexpr int LowerHandBelow = 29; // 7 * octave + step below which two hands put a note on the lower staff
 
 // X rounded to the nearest multiple of G, a half to the even multiple.
@@ -108,9 +108,8 @@ void MakeRoom(TCvMeasure& M, TCvItem* Slot, int T, int Key, int d)
 // dotted where they can be, measure by measure. Piece(M, t, D, d, Rem, Codes)
 // enters one piece and gives the length it took; Leave(M) runs on a measure
 // that the pieces fill to its end. Codes carries only the piece's own dot.
-template <class P, class F>
-void PutPieces(TCvScore& Score, TCvMeasure* M, int Index, int q, int D, int d, int L, int b,
-               std::vector<int>* Modifiers, P&& Piece, F&& Leave)
+template <class P, class F> void PutPieces(TCvScore& Score, TCvMeasure* M, int Index, int q, int D, int d, int L, int b,
+                                           std::vector<int>* Modifiers, P&& Piece, F&& Leave)
 {
     if (q + d <= L) {
         Piece(*M, q, D, d, d, Modifiers);

@@ -1,15 +1,15 @@
 #include "score/edit/Entry.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
-#include "score/model/items/ItemFactory.h"
-#include "score/model/items/Mark.h"
-#include "score/model/items/Note.h"
-#include "score/model/items/Pause.h"
 
 #include <algorithm>
 

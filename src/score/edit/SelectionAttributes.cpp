@@ -7,16 +7,16 @@
 #include "score/edit/UndoStep.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
-#include "score/model/Part.h"
-#include "score/model/Piece.h"
-#include "score/model/Routins.h"
-#include "score/model/Score.h"
-#include "score/model/ScoreView.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/PageMark.h"
 #include "score/model/items/Text.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreView.h"
 
 #include <string>
 
@@ -105,8 +105,7 @@ TField FieldOf(TAttribute A, const TCvItem& Item)
     switch (k) {
     case ikNote: return A == atColor ? Long(20) : A == atSymbolFont ? Byte(26) : None;
     case ikPause: return A == atColor ? Long(12) : A == atSymbolFont ? Byte(16) : None;
-    case Slur:
-        return A == atColor ? Long(20) : A == atSymbolFont ? Byte(25) : A == atLineStyle ? Byte(24) : None;
+    case Slur: return A == atColor ? Long(20) : A == atSymbolFont ? Byte(25) : A == atLineStyle ? Byte(24) : None;
     case ChordSymbol: return A == atColor ? Long(12) : A == atFont ? Name : A == atSize ? Byte(16) : None;
     case 36: return A == atColor ? Long(12) : None;
     case 119: return A == atColor ? Long(20) : None;
@@ -238,10 +237,7 @@ void ResetMeasured(TAttribute A, TCvItem& Item)
         Item.PutU16(LyricMeasured, 0);
 }
 
-bool Recalculates(TAttribute A)
-{
-    return A != atColor && A != atLineColor && A != atBrushColor && A != atBrushStyle;
-}
+bool Recalculates(TAttribute A) { return A != atColor && A != atLineColor && A != atBrushColor && A != atBrushStyle; }
 
 bool HasTextEntry(TAttribute A)
 {

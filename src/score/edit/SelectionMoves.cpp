@@ -5,6 +5,7 @@
 #include "score/edit/SelectionWork.h"
 #include "score/edit/UndoStep.h"
 #include "score/layout/CalcItem.h"
+#include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/items/Mark.h"
@@ -13,10 +14,9 @@
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
-#include "score/model/Staff.h"
-#include "score/layout/MeasureLayout.h"
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
+#include "score/model/Staff.h"
 #include "score/render/Window.h"
 
 #include <algorithm>
@@ -40,21 +40,79 @@ constexpr size_t MarkFlags = 6;
 TNudgeWords HorizontalWords(uint8_t Kind)
 {
     switch (Kind) {
-    case 1: case 2: case 3: case 4: case 6: case 8: case 27: case 28: case 37: case 40: case 41: case 42:
-    case 45: case 50: case 70: case 71: case 72: case 85:
-    case 110: case 111: case 112: case 113: case 114: case 115: case 116: case 117: case 118:
-    case 120: case 121: case 122: case 123: case 124: case 125: case 130: case 131: case 132: case 133:
-    case 141: case 142: case 143: case 149: case 150: case 151:
-    case 153: case 154: case 155: case 156: case 157: case 158: case 159: case 160:
-    case 169: case 170: case 171: case 172: case 173:
-        return {{8}};
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 8:
+    case 27:
+    case 28:
+    case 37:
+    case 40:
+    case 41:
+    case 42:
+    case 45:
+    case 50:
+    case 70:
+    case 71:
+    case 72:
+    case 85:
+    case 110:
+    case 111:
+    case 112:
+    case 113:
+    case 114:
+    case 115:
+    case 116:
+    case 117:
+    case 118:
+    case 120:
+    case 121:
+    case 122:
+    case 123:
+    case 124:
+    case 125:
+    case 130:
+    case 131:
+    case 132:
+    case 133:
+    case 141:
+    case 142:
+    case 143:
+    case 149:
+    case 150:
+    case 151:
+    case 153:
+    case 154:
+    case 155:
+    case 156:
+    case 157:
+    case 158:
+    case 159:
+    case 160:
+    case 169:
+    case 170:
+    case 171:
+    case 172:
+    case 173: return {{8}};
     case 30: return {{4, 8}};
-    case 31: case 33: case 34: case 35: return {{4}};
+    case 31:
+    case 33:
+    case 34:
+    case 35: return {{4}};
     case 36: return {{2}};
     case 119: return {{12}};
-    case 161: case 200: case 201: case 203: case 204: case 215: return {{0}, true};
+    case 161:
+    case 200:
+    case 201:
+    case 203:
+    case 204:
+    case 215: return {{0}, true};
     case 202: return {{0, 4}, true};
-    case 205: case 206: case 207: return {{0, 8, 12}, true};
+    case 205:
+    case 206:
+    case 207: return {{0, 8, 12}, true};
     default: return {};
     }
 }
@@ -249,7 +307,7 @@ void TCvScore::MoveSelectionInTime(int Direction)
         const int position = Note->GetU16(NoteBlock::Position);
         const auto later = std::find_if(work.Items.begin(), work.Items.end(), [&](const TCvItem* x) {
             return x && x->Kind() == ikNote && x->GetU8(NoteBlock::VoiceKey) == key &&
-                   x->GetU16(NoteBlock::Position) > position;
+                x->GetU16(NoteBlock::Position) > position;
         });
         work.Items.insert(later, Note);
     };
@@ -356,9 +414,34 @@ void TCvScore::MoveSymbolsToNote(int Direction)
                 const int old = item->GetU16(MarkBlock::Position);
                 int time = old;
                 switch (kind) {
-                case 2: case 110: case 111: case 112: case 113: case 114: case 115: case 116: case 117: case 118:
-                case 120: case 121: case 122: case 123: case 124: case 125: case 130: case 131: case 132: case 133:
-                case 141: case 142: case 149: case 160: case 169: case 170: case 172: case 173: {
+                case 2:
+                case 110:
+                case 111:
+                case 112:
+                case 113:
+                case 114:
+                case 115:
+                case 116:
+                case 117:
+                case 118:
+                case 120:
+                case 121:
+                case 122:
+                case 123:
+                case 124:
+                case 125:
+                case 130:
+                case 131:
+                case 132:
+                case 133:
+                case 141:
+                case 142:
+                case 149:
+                case 160:
+                case 169:
+                case 170:
+                case 172:
+                case 173: {
                     const TCvMeasure* measure = item->GetMeasure();
                     if (!measure || !measure->Part()) continue;
                     const auto at = static_cast<uint16_t>(old);
@@ -366,7 +449,10 @@ void TCvScore::MoveSymbolsToNote(int Direction)
                                 : measure->Part()->NextItemStart(measure->Index, at);
                     break;
                 }
-                case 6: case 8: case 155: case 156: {
+                case 6:
+                case 8:
+                case 155:
+                case 156: {
                     const auto* column = dynamic_cast<const TCvColumn*>(item->Owner());
                     if (!column || !column->Piece()) continue;
                     const auto at = static_cast<uint16_t>(old);
@@ -385,6 +471,4 @@ void TCvScore::MoveSymbolsToNote(int Direction)
         [&] { work.End(false, false); });
 }
 
-void TCvScore::MoveSelectionAlt(int)
-{
-}
+void TCvScore::MoveSelectionAlt(int) {}

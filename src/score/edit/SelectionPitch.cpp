@@ -14,8 +14,8 @@
 #include "score/model/Part.h"
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
-#include "score/render/Window.h"
 #include "score/model/Staff.h"
+#include "score/render/Window.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -30,7 +30,15 @@ constexpr uint8_t HalfToneKind = 29;
 constexpr uint8_t FretKind = 18;
 
 constexpr uint8_t AccidentalKind = 50;
-enum : uint8_t { acFlat = 0, acDoubleFlat = 1, acSharp = 2, acDoubleSharp = 3, acNatural = 4, acNaturalFlat = 5, acNaturalSharp = 6 };
+enum : uint8_t {
+    acFlat = 0,
+    acDoubleFlat = 1,
+    acSharp = 2,
+    acDoubleSharp = 3,
+    acNatural = 4,
+    acNaturalFlat = 5,
+    acNaturalSharp = 6
+};
 
 constexpr int Semitone[7] = {0, 2, 4, 5, 7, 9, 11};
 constexpr int StepOfClass[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
@@ -52,29 +60,80 @@ TNudgeWords VerticalWords(uint8_t Kind)
 {
     switch (Kind) {
     case ikPause: return {{8}};
-    case 1: case 2: case 3: case 4: case 6: case 8: case 27: case 28: case 37: case 40: case 41: case 42:
-    case 45: case 50: case 70: case 71: case 72: case 85:
-    case 110: case 111: case 112: case 113: case 114: case 115: case 116: case 117: case 118:
-    case 120: case 121: case 122: case 123: case 124: case 125: case 130: case 131: case 132: case 133:
-    case 141: case 142: case 143: case 149: case 150: case 151: case 153: case 154: case 160:
-    case 169: case 170: case 171: case 172: case 173:
-        return {{10}};
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 8:
+    case 27:
+    case 28:
+    case 37:
+    case 40:
+    case 41:
+    case 42:
+    case 45:
+    case 50:
+    case 70:
+    case 71:
+    case 72:
+    case 85:
+    case 110:
+    case 111:
+    case 112:
+    case 113:
+    case 114:
+    case 115:
+    case 116:
+    case 117:
+    case 118:
+    case 120:
+    case 121:
+    case 122:
+    case 123:
+    case 124:
+    case 125:
+    case 130:
+    case 131:
+    case 132:
+    case 133:
+    case 141:
+    case 142:
+    case 143:
+    case 149:
+    case 150:
+    case 151:
+    case 153:
+    case 154:
+    case 160:
+    case 169:
+    case 170:
+    case 171:
+    case 172:
+    case 173: return {{10}};
     case 30: return {{6, 10}};
-    case 31: case 33: case 34: case 35: return {{6}};
+    case 31:
+    case 33:
+    case 34:
+    case 35: return {{6}};
     case 36: return {{4}};
     case 119: return {{14}};
-    case 161: case 200: case 201: case 203: case 204: case 215: return {{2}, true};
+    case 161:
+    case 200:
+    case 201:
+    case 203:
+    case 204:
+    case 215: return {{2}, true};
     case 202: return {{2, 6}, true};
-    case 205: case 206: case 207: return {{2, 10, 14}, true};
+    case 205:
+    case 206:
+    case 207: return {{2, 10, 14}, true};
     default: return {};
     }
 }
 
 // A mark attached to a note or rest; it moves with its owner.
-bool AttachedMark(uint8_t Kind)
-{
-    return Kind == 45 || Kind == 50 || Kind == 70 || Kind == 71 || Kind == 72;
-}
+bool AttachedMark(uint8_t Kind) { return Kind == 45 || Kind == 50 || Kind == 70 || Kind == 71 || Kind == 72; }
 
 // A step or octave up or down: Direction -1 one step up, -7 an octave.
 bool StepNote(TCvSelectionWork& Work, TCvNote& N, int Direction)
@@ -115,9 +174,19 @@ struct TEffect {
 TEffect EffectOf(int Code)
 {
     switch (Code) {
-    case acFlat: case 101: case 103: case 133: case 135: case 137: return {-1, false};
+    case acFlat:
+    case 101:
+    case 103:
+    case 133:
+    case 135:
+    case 137: return {-1, false};
     case acDoubleFlat: return {-2, false};
-    case acSharp: case 102: case 104: case 134: case 136: case 138: return {1, false};
+    case acSharp:
+    case 102:
+    case 104:
+    case 134:
+    case 136:
+    case 138: return {1, false};
     case acDoubleSharp: return {2, false};
     case acNatural: return {0, true};
     case acNaturalFlat: return {-1, true};
@@ -184,7 +253,8 @@ void Transpose(TCvSelectionWork& Work, TCvNote& N, int InForceBefore, int Interv
     Apply(N, own, &natural);
     const int key = N.GetU8(NoteBlock::VoiceKey);
     const int position = N.GetU16(NoteBlock::Position);
-    const int k = std::clamp(12 * Octave(N) + Semitone[Step(N)] + (natural ? 0 : InForceBefore) + own + Interval, 0, 127);
+    const int k =
+        std::clamp(12 * Octave(N) + Semitone[Step(N)] + (natural ? 0 : InForceBefore) + own + Interval, 0, 127);
     const int pc = k % 12;
     int d = 0;
     if (pc == 1)
@@ -205,7 +275,8 @@ void Transpose(TCvSelectionWork& Work, TCvNote& N, int InForceBefore, int Interv
         }
     }
     if (d != f)
-        CvEditor::CreateItem(AccidentalKind, &N)->PutU8(MarkBlock::Value, d == 0 ? uint8_t{acNatural} : AccidentalFor(d, f));
+        CvEditor::CreateItem(AccidentalKind, &N)
+            ->PutU8(MarkBlock::Value, d == 0 ? uint8_t{acNatural} : AccidentalFor(d, f));
     if (N.GetU8(NoteBlock::Flags) & nfChord) m->SortChord(key, position, true);
     if (N.BeamGroup != 0) m->UpdateBeams(N.BeamGroup, true);
     Work.Changed = true;
@@ -251,10 +322,20 @@ bool HalfTone(TCvSelectionWork& Work, TCvNote& N)
     int newOctave = octave, newStep = step;
     uint8_t code = acSharp;
     switch (step) {
-    case 0: newOctave = octave - 1; newStep = 6; break;
+    case 0:
+        newOctave = octave - 1;
+        newStep = 6;
+        break;
     case 3: newStep = 2; break;
-    case 6: newOctave = octave + 1; newStep = 0; code = acFlat; break;
-    case 2: newStep = 3; code = acFlat; break;
+    case 6:
+        newOctave = octave + 1;
+        newStep = 0;
+        code = acFlat;
+        break;
+    case 2:
+        newStep = 3;
+        code = acFlat;
+        break;
     default: return false;
     }
     if (newOctave < 0 || newOctave > 15) return false; // at the edge of the octave range
@@ -336,9 +417,9 @@ void TCvScore::TransposeSelection(int Interval)
             std::vector<int> before;
             for (TCvItem* item : work.Items) {
                 const TCvMeasure* m = item->GetMeasure();
-                before.push_back(m ? InForce(*m, Step(*item), item->GetU16(NoteBlock::Position),
-                                             item->GetU8(NoteBlock::VoiceKey))
-                                   : 0);
+                before.push_back(
+                    m ? InForce(*m, Step(*item), item->GetU16(NoteBlock::Position), item->GetU8(NoteBlock::VoiceKey))
+                      : 0);
             }
             for (size_t k = 0; k < work.Items.size(); ++k)
                 Transpose(work, static_cast<TCvNote&>(*work.Items[k]), before[k], Interval);
@@ -357,7 +438,8 @@ void TCvScore::HalfToneSelection()
             if (!work.Items.empty()) {
                 view->MarkSelectionForRelayout();
                 for (TCvItem* item : work.Items)
-                    if (item->Kind() == ikNote) work.Changed = HalfTone(work, static_cast<TCvNote&>(*item)) || work.Changed;
+                    if (item->Kind() == ikNote)
+                        work.Changed = HalfTone(work, static_cast<TCvNote&>(*item)) || work.Changed;
             } else if (TCvMeasure* measure = ActiveMeasure()) {
                 for (TCvItem* item : measure->Items())
                     if (item->Kind() == ikNote && CvRhythm::Start(*item) == view->FCursorTime)
@@ -385,7 +467,8 @@ void TCvScore::StepTabFret(bool Up)
                 const int count = staff->FretCount();
                 const int next = Up ? (fret < count ? fret + 1 : 1) : (fret < 2 ? count : fret - 1);
                 item->PutU8(NoteBlock::Fret, static_cast<uint8_t>(next));
-                static_cast<TCvNote*>(item)->SetMidiPitch(staff->GetTuning(item->GetU8(NoteBlock::StringNumber)) + next - 1);
+                static_cast<TCvNote*>(item)->SetMidiPitch(staff->GetTuning(item->GetU8(NoteBlock::StringNumber)) +
+                                                          next - 1);
                 work.Changed = true;
             }
         },

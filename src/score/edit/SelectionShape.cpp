@@ -5,16 +5,16 @@
 #include "platform/Bytes.h"
 #include "score/layout/CalcItem.h"
 #include "score/layout/LayoutPage.h"
-#include "score/model/Measure.h"
-#include "score/model/Part.h"
-#include "score/model/Piece.h"
-#include "score/model/RhythmItems.h"
-#include "score/model/Staff.h"
 #include "score/model/items/Bend.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
 #include "score/model/items/Vorschlag.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/RhythmItems.h"
+#include "score/model/Staff.h"
 #include "score/render/Window.h"
 
 #include <algorithm>
@@ -153,8 +153,8 @@ void Regroup(TCvStaff* S, int Direction)
 int AlignedOffset(int Kind, bool Vertical)
 {
     const bool mark = IsOneOf(Kind, {6, 8, 27, 28, 85, 110, 143, 149, 150, 151, 153, 154, 160}) ||
-                      InRange(Kind, 112, 118) || InRange(Kind, 120, 125) || InRange(Kind, 130, 133) ||
-                      InRange(Kind, 169, 173) || (!Vertical && (Kind == 141 || Kind == 142));
+        InRange(Kind, 112, 118) || InRange(Kind, 120, 125) || InRange(Kind, 130, 133) || InRange(Kind, 169, 173) ||
+        (!Vertical && (Kind == 141 || Kind == 142));
     if (mark) return Vertical ? MarkBlock::Word8 : MarkBlock::Word10;
     if (Kind == 31 || InRange(Kind, 33, 35)) return Vertical ? 4 : 6;
     if (Kind == 36) return Vertical ? 2 : 4;
@@ -206,8 +206,7 @@ void TCvScore::ResizeSelection(int Direction)
                     if (snapped == span) continue;
                     item->PutU16(MarkBlock::Length, static_cast<uint16_t>(snapped));
                     w.Changed = true;
-                    if (kind == 110 && AutoVelocity && (!velocities || Earlier(*item, *velocities)))
-                        velocities = item;
+                    if (kind == 110 && AutoVelocity && (!velocities || Earlier(*item, *velocities))) velocities = item;
                 } else if (kind == 119) {
                     w.Record(item);
                     for (size_t offset : {BendBlock::BendWidth, BendBlock::HoldWidth, BendBlock::ReleaseWidth})
@@ -297,7 +296,8 @@ void TCvScore::NudgeSelectionVertically(int Direction)
                 } else if (kind == mkTuplet) {
                     w.Record(item);
                     AddI16(*item, MarkBlock::Word12, s);
-                } else if (kind == 110 && (item->GetU8(MarkBlock::Value) == 50 || item->GetU8(MarkBlock::Value) == 51)) {
+                } else if (kind == 110 &&
+                           (item->GetU8(MarkBlock::Value) == 50 || item->GetU8(MarkBlock::Value) == 51)) {
                     const int b = item->GetU8(MarkBlock::Flags);
                     if (d > 0 && b + d <= 96) {
                         w.Record(item);
@@ -381,12 +381,6 @@ void AlignItems(TCvScore& Score, uint8_t Kind, bool Vertical)
 
 } // namespace
 
-void TCvScore::AlignSelectionHorizontally()
-{
-    AlignItems(*this, AlignHorizontalKind, false);
-}
+void TCvScore::AlignSelectionHorizontally() { AlignItems(*this, AlignHorizontalKind, false); }
 
-void TCvScore::AlignSelectionVertically()
-{
-    AlignItems(*this, AlignVerticalKind, true);
-}
+void TCvScore::AlignSelectionVertically() { AlignItems(*this, AlignVerticalKind, true); }

@@ -2,15 +2,15 @@
 
 #include "score/edit/SelectionWork.h"
 
-#include "score/model/Measure.h"
-#include "score/model/Part.h"
-#include "score/model/RhythmItems.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
 #include "score/model/items/Vorschlag.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/RhythmItems.h"
 #include "score/render/Window.h"
 
 #include <algorithm>
@@ -101,7 +101,8 @@ void SwitchSubCode(TCvItem& Mark, int Direction)
 // The stem length plus Delta, not below 0 nor past a byte.
 void AddStemLength(TCvItem& Note, int Delta)
 {
-    Note.PutU8(NoteBlock::StemLength, static_cast<uint8_t>(std::clamp(Note.GetU8(NoteBlock::StemLength) + Delta, 0, 255)));
+    Note.PutU8(NoteBlock::StemLength,
+               static_cast<uint8_t>(std::clamp(Note.GetU8(NoteBlock::StemLength) + Delta, 0, 255)));
 }
 
 // The beam-join bit of a note.
@@ -195,9 +196,7 @@ void JoinPair(TCvSelectionWork& W, TCvMeasure& M, TCvNote& N)
         }
     if (!P) return;
     W.Drop(P);
-    auto add = [&](size_t Offset) {
-        N.PutU16(Offset, static_cast<uint16_t>(N.GetU16(Offset) + P->GetU16(Offset)));
-    };
+    auto add = [&](size_t Offset) { N.PutU16(Offset, static_cast<uint16_t>(N.GetU16(Offset) + P->GetU16(Offset))); };
     add(NoteBlock::Length);
     add(NoteBlock::Duration);
     if (N.GetU16(NoteBlock::PlayLength) != 0 && P->GetU16(NoteBlock::PlayLength) != 0) add(NoteBlock::PlayLength);
@@ -260,7 +259,8 @@ void TCvScore::SetSelectionUpDown(int Direction)
                     }
                 }
             } else {
-                for (TCvItem* note : CursorItems(*this, *view, ikNote, true)) StemStep(w, static_cast<TCvNote&>(*note), d);
+                for (TCvItem* note : CursorItems(*this, *view, ikNote, true))
+                    StemStep(w, static_cast<TCvNote&>(*note), d);
                 if (w.Changed) w.Low = view->FCursorPage;
             }
         },

@@ -2,16 +2,17 @@
 
 #include "score/input/SelPiece.h"
 #include "score/layout/CalcItem.h"
+#include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/RhythmItems.h"
-#include "score/model/items/Note.h"
 #include "score/render/Window.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 TCvSelectionWork::TCvSelectionWork(TCvScore& Score, uint8_t Kind)
-    : FFrame(Score, Kind, false), FView(dynamic_cast<TCvWindow*>(FFrame.View()))
+    : FFrame(Score, Kind, false),
+      FView(dynamic_cast<TCvWindow*>(FFrame.View()))
 {
 }
 
@@ -23,10 +24,7 @@ int TCvSelectionWork::NudgeStep(int Direction) const
     return Direction < 0 ? -s : s;
 }
 
-void TCvSelectionWork::Touch(int Page)
-{
-    Low = std::min(Low, std::max(Page, 0));
-}
+void TCvSelectionWork::Touch(int Page) { Low = std::min(Low, std::max(Page, 0)); }
 
 void TCvSelectionWork::Add(TCvItem* Item)
 {
@@ -122,10 +120,7 @@ void SetFlagCount(TCvItem& Note, int Notated)
     Note.PutU8(NoteBlock::Beam, static_cast<uint8_t>((flags & ~0x70) | (count << 4)));
 }
 
-bool IsChordMember(const TCvItem& Note)
-{
-    return (Note.GetU8(NoteBlock::Flags) & nfChord) != 0;
-}
+bool IsChordMember(const TCvItem& Note) { return (Note.GetU8(NoteBlock::Flags) & nfChord) != 0; }
 
 std::vector<TCvItem*> ChordPartners(const TCvMeasure& Measure, const TCvItem& Note)
 {

@@ -60,10 +60,7 @@ public:
     void RecordObject(TCvItem* Item) { FFrame.RecordObject(Item); }
 
     // Runs the walk, then the end, also when the walk raises.
-    template <class W, class E> void Run(W&& Walk, E&& End)
-    {
-        TryFinally(std::forward<W>(Walk), std::forward<E>(End));
-    }
+    template <class W, class E> void Run(W&& Walk, E&& End) { TryFinally(std::forward<W>(Walk), std::forward<E>(End)); }
     // The common end, with a page touched: when anything changed the
     // selection marked for relayout (when asked) and the recalculation from
     // the lowest page; then the repaint and the notification. Quiet: nothing

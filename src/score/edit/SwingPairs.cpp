@@ -20,7 +20,7 @@ constexpr uint8_t TripletFeelKind = 8;
 bool SwingCandidate(const TCvItem* Item)
 {
     return Item && Item->Kind() == ikNote && !(Item->GetU8(NoteBlock::Flags) & nfChord) &&
-           Item->GetU16(NoteBlock::Length) == Item->GetU16(NoteBlock::Duration);
+        Item->GetU16(NoteBlock::Length) == Item->GetU16(NoteBlock::Duration);
 }
 
 } // namespace

@@ -81,7 +81,11 @@ template <class T> auto MadeLocked(bool& Lock, T&& Make)
 class TReplay {
 public:
     TReplay(TCvScore& Score, TCvScoreView& View, TCvUndoStep& Step, TCvUndoStep* Opposite, bool Redo)
-        : FScore(Score), FView(View), FStep(Step), FOpposite(Opposite), FRedo(Redo)
+        : FScore(Score),
+          FView(View),
+          FStep(Step),
+          FOpposite(Opposite),
+          FRedo(Redo)
     {
     }
 
@@ -112,10 +116,7 @@ private:
     std::set<std::tuple<int, int, int, int>> FRemoved;
 
     // Records into the opposite step are best effort.
-    template <class F> void Record(F&& Write)
-    {
-        NeverRaise(std::forward<F>(Write));
-    }
+    template <class F> void Record(F&& Write) { NeverRaise(std::forward<F>(Write)); }
     // A record of an object about to go away keeps its body whatever the kind.
     template <class F> void RecordRemoved(F&& Write)
     {
@@ -413,8 +414,8 @@ private:
     // the active object goes (its items with it) or a new one is made and
     // loaded from the record. Nil from Active or Make stops the replay.
     template <class T, class A, class D, class M, class L>
-    bool ReplayStructure(uint8_t InsertKind, void (TCvScore::*Snapshot)(TCvUndoStep*, T*), A&& Active,
-                         D&& BeforeFree, M&& Make, L&& Load)
+    bool ReplayStructure(uint8_t InsertKind, void (TCvScore::*Snapshot)(TCvUndoStep*, T*), A&& Active, D&& BeforeFree,
+                         M&& Make, L&& Load)
     {
         const TStructureAction action = StructureAction(FStep.Kind, InsertKind, FRedo);
         if (action == saIgnore) return true;
@@ -580,15 +581,9 @@ private:
 
 } // namespace
 
-void TCvScore::Undo(int Count)
-{
-    ReplaySteps(false, Count);
-}
+void TCvScore::Undo(int Count) { ReplaySteps(false, Count); }
 
-void TCvScore::Redo(int Count)
-{
-    ReplaySteps(true, Count);
-}
+void TCvScore::Redo(int Count) { ReplaySteps(true, Count); }
 
 void TCvScore::ReplaySteps(bool FromRedo, int Count)
 {

@@ -66,10 +66,7 @@ struct TCvTreeMove {
     int32_t FromPiece = 0, FromPart = 0, FromStaff = 0, From = 0;
     int32_t ToPiece = 0, ToPart = 0, ToStaff = 0, To = 0;
 
-    TCvTreeMove Reversed() const
-    {
-        return {Level, ToPiece, ToPart, ToStaff, To, FromPiece, FromPart, FromStaff, From};
-    }
+    TCvTreeMove Reversed() const { return {Level, ToPiece, ToPart, ToStaff, To, FromPiece, FromPart, FromStaff, From}; }
 };
 
 // Actions of a layout record.

@@ -26,7 +26,7 @@ constexpr uint8_t FirstLyricKind = 33, LastLyricKind = 35, TextObjectKind = 200;
 int64_t SpacingKey(uint8_t Tag, int Index, int Tick)
 {
     return (static_cast<int64_t>(Tag) << 48) | (static_cast<int64_t>(static_cast<uint32_t>(Index)) << 16) |
-           static_cast<uint16_t>(Tick);
+        static_cast<uint16_t>(Tick);
 }
 
 // Appends one record to Stream: Write puts it at the end, EndField (when not
@@ -77,13 +77,11 @@ TCvUndoStep* TCvScore::OpenStep(bool OnRedoList, uint8_t Kind, const std::string
     auto& list = OnRedoList ? FRedoList : FUndoList;
     const size_t limit = static_cast<size_t>(StepLimit(MaxUndo));
     if (OnRedoList) {
-        while (!list.empty() && list.size() >= limit)
-            list.erase(list.begin());
+        while (!list.empty() && list.size() >= limit) list.erase(list.begin());
         list.push_back(std::move(step));
     } else {
         list.push_back(std::move(step));
-        while (list.size() >= limit)
-            list.erase(list.begin());
+        while (list.size() >= limit) list.erase(list.begin());
     }
     if (OnUndoChanged) OnUndoChanged(this);
     return result;
@@ -97,10 +95,7 @@ TCvUndoStep* TCvScore::BeginUndoStep(uint8_t Kind, const std::string& Caption)
     return OpenStep(false, Kind, Caption);
 }
 
-TCvUndoStep* TCvScore::BeginRedoStep(uint8_t Kind, const std::string& Caption)
-{
-    return OpenStep(true, Kind, Caption);
-}
+TCvUndoStep* TCvScore::BeginRedoStep(uint8_t Kind, const std::string& Caption) { return OpenStep(true, Kind, Caption); }
 
 TCvUndoStep* TCvScore::GetUndoStep(int Index) const
 {
@@ -119,9 +114,8 @@ namespace {
 // The part of a writer that every snapshot record shares: the once-per-step
 // test, the header (tag, end, view style, cursor with the object's own piece
 // and part where given) and the body, rolled back as one on failure.
-template <class F>
-void WriteSnapshot(TCvScore& Score, TCvUndoStep* Step, const void* Object, int64_t Key, uint8_t Tag, int Piece,
-                   int Part, F&& Body)
+template <class F> void WriteSnapshot(TCvScore& Score, TCvUndoStep* Step, const void* Object, int64_t Key, uint8_t Tag,
+                                      int Piece, int Part, F&& Body)
 {
     TCvScoreView* view = Score.ActiveWindow();
     if (!Step || !view || !Object) return;
@@ -151,8 +145,7 @@ void WritePartMeasures(TStream& S, const TCvPart* Part)
     const int n = Part ? Part->MeasureCount() : 0;
     if (n > 0xFFFF) throw Exception("Too many measures for an undo record");
     S.WriteU16(static_cast<uint16_t>(n));
-    for (int i = 0; i < n; ++i)
-        Part->GetMeasure(i)->SaveToStream(S);
+    for (int i = 0; i < n; ++i) Part->GetMeasure(i)->SaveToStream(S);
 }
 
 } // namespace

@@ -4,8 +4,7 @@
 
 void TCvScore::UpdateVSTHandles()
 {
-    if (!OnGetVSTHandle)
-        return;
+    if (!OnGetVSTHandle) return;
     for (TCvPiece* piece : FPieces)
         for (TCvPart* part : piece->Parts())
             part->VSTHandle = part->VSTName().empty() ? 0 : OnGetVSTHandle(this, part->VSTName());

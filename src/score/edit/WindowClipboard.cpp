@@ -10,14 +10,14 @@
 #include "score/edit/UndoStep.h"
 #include "score/layout/CalcItem.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/Item.h"
+#include "score/model/items/ItemFactory.h"
 #include "score/model/NotesClipboard.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
-#include "score/model/file/Chunk.h"
-#include "score/model/items/ItemFactory.h"
 #include "score/render/Window.h"
 #include "score/render/WindowHost.h"
 
@@ -45,10 +45,7 @@ int MeasureLength(const TCvPiece& Piece, int Index)
 }
 
 // Page objects may be pasted: the kinds that stand on a page.
-bool IsPageObjectKind(uint8_t Kind)
-{
-    return Kind == 161 || (Kind >= 200 && Kind <= 207) || Kind == 215;
-}
+bool IsPageObjectKind(uint8_t Kind) { return Kind == 161 || (Kind >= 200 && Kind <= 207) || Kind == 215; }
 
 // Makes an item of Kind and reads its chunk at Chunk; nil for a kind the
 // factory does not know. Raises when the chunk cannot be read.
@@ -163,8 +160,8 @@ void TCvWindow::WriteNotesClipboard(TMemoryStream& Stream)
         };
         for (const TGroup& g : groups) {
             const int64_t offset = startOf(g.Measure) - baseTime;
-            Stream.WriteI32(static_cast<int32_t>(std::clamp<int64_t>(offset, std::numeric_limits<int32_t>::min(),
-                                                                     std::numeric_limits<int32_t>::max())));
+            Stream.WriteI32(static_cast<int32_t>(
+                std::clamp<int64_t>(offset, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
             CvRoutins::WriteCount(Stream, g.Items.size());
             for (const TCvItem* item : g.Items) CvNotesBlock::WriteEntry(Stream, *item);
         }
@@ -248,20 +245,13 @@ void TCvWindow::CopySectionToClipboard()
 bool TCvWindow::CanPaste() const
 {
     if (!FScore) return false;
-    if (FTextElement)
-        return Clipboard()->HasFormat(AnsiTextFormat()) || Clipboard()->HasFormat(UnicodeTextFormat());
+    if (FTextElement) return Clipboard()->HasFormat(AnsiTextFormat()) || Clipboard()->HasFormat(UnicodeTextFormat());
     return CvRoutins::HasNotesFormat();
 }
 
-bool TCvWindow::CanPasteSection() const
-{
-    return FScore && CvRoutins::HasSectionFormat();
-}
+bool TCvWindow::CanPasteSection() const { return FScore && CvRoutins::HasSectionFormat(); }
 
-bool TCvWindow::HasSelectionRect() const
-{
-    return FSelLeft != FSelRight && FSelTop != FSelBottom;
-}
+bool TCvWindow::HasSelectionRect() const { return FSelLeft != FSelRight && FSelTop != FSelBottom; }
 
 // Pasting ----------------------------------------------------------------------------
 

@@ -3,12 +3,12 @@
 #include "platform/CaseFold.h"
 #include "platform/Text.h"
 #include "score/model/Drums.h"
-#include "score/model/Routins.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/Routins.h"
 #include "score/model/Score.h"
 
 #include <algorithm>
@@ -33,16 +33,24 @@ constexpr int DrumChannel = 9;
 constexpr uint8_t UnknownChannel = 255;
 constexpr uint8_t NoDrumInstrument = 255;
 constexpr int DrumHeadBase = 5;
-constexpr int LowNoteIndex = 36;   // pitch index below which a part counts as reaching low
-constexpr int MaxPitchIndex = 74;  // G of octave 10, key 127
+constexpr int LowNoteIndex = 36;  // pitch index below which a part counts as reaching low
+constexpr int MaxPitchIndex = 74; // G of octave 10, key 127
 constexpr uint8_t BlackKeyMark = 52;
 constexpr int32_t MicrosecondsPerMinute = 60000000;
 constexpr uint8_t QuarterNote = 2;
 constexpr int MaxDenominatorExponent = 7;
 
 enum : uint8_t {
-    meText = 1, meRights = 2, meTrackName = 3, meInstrument = 4, meLyric = 5, meMarker = 6, meCue = 7,
-    meTempo = 0x51, meTimeSignature = 0x58, meKeySignature = 0x59,
+    meText = 1,
+    meRights = 2,
+    meTrackName = 3,
+    meInstrument = 4,
+    meLyric = 5,
+    meMarker = 6,
+    meCue = 7,
+    meTempo = 0x51,
+    meTimeSignature = 0x58,
+    meKeySignature = 0x59,
 };
 enum : uint8_t { mkTempo = 6, LyricKind = 33, TermKind = 34 };
 enum : uint8_t { lfHyphen = 0x01, lfLineStart = 0x02 };
@@ -58,8 +66,7 @@ constexpr bool BlackKey[12] = {false, true, false, true, false, false, true, fal
 uint32_t BigEndian(const uint8_t* P, int N)
 {
     uint32_t v = 0;
-    for (int i = 0; i < N; ++i)
-        v = v << 8 | P[i];
+    for (int i = 0; i < N; ++i) v = v << 8 | P[i];
     return v;
 }
 
@@ -74,10 +81,8 @@ std::string MetaText(const std::vector<uint8_t>& Data)
 std::string Trim(const std::string& S)
 {
     size_t b = 0, e = S.size();
-    while (b < e && static_cast<unsigned char>(S[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(S[e - 1]) <= ' ')
-        --e;
+    while (b < e && static_cast<unsigned char>(S[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(S[e - 1]) <= ' ') --e;
     return S.substr(b, e - b);
 }
 
@@ -91,8 +96,7 @@ std::vector<uint8_t> UnwrapRiff(std::vector<uint8_t> Bytes)
         const uint8_t* head = Bytes.data() + at;
         const uint32_t length = head[4] | head[5] << 8 | head[6] << 16 | static_cast<uint32_t>(head[7]) << 24;
         at += ChunkHeadSize;
-        if (length > Bytes.size() - at)
-            throw Exception(DamagedFile);
+        if (length > Bytes.size() - at) throw Exception(DamagedFile);
         if (std::memcmp(head, "data", 4) == 0)
             return std::vector<uint8_t>(Bytes.begin() + static_cast<long>(at),
                                         Bytes.begin() + static_cast<long>(at + length));
@@ -111,8 +115,7 @@ public:
     bool More() const { return FPos + 1 < FBody.size(); }
     bool Byte(uint8_t& B)
     {
-        if (FPos >= FBody.size())
-            return false;
+        if (FPos >= FBody.size()) return false;
         B = FBody[FPos++];
         return true;
     }
@@ -123,26 +126,22 @@ public:
         V = 0;
         for (int i = 0; i < MaxQuantityBytes; ++i) {
             uint8_t b;
-            if (!Byte(b))
-                return false;
+            if (!Byte(b)) return false;
             V = V << 7 | (b & 0x7F);
-            if (!(b & 0x80))
-                return true;
+            if (!(b & 0x80)) return true;
         }
         return false;
     }
     bool Bytes(uint32_t N, std::vector<uint8_t>& Out)
     {
-        if (N > FBody.size() - FPos)
-            return false;
+        if (N > FBody.size() - FPos) return false;
         Out.assign(FBody.begin() + static_cast<long>(FPos), FBody.begin() + static_cast<long>(FPos + N));
         FPos += N;
         return true;
     }
     bool Skip(uint32_t N)
     {
-        if (N > FBody.size() - FPos)
-            return false;
+        if (N > FBody.size() - FPos) return false;
         FPos += N;
         return true;
     }
@@ -159,10 +158,7 @@ private:
     size_t FPos = 0;
 };
 
-TCvMidiImport::TCvMidiImport(TCvScore& Score) : FScore(Score)
-{
-    FPiece = FScore.AddPiece();
-}
+TCvMidiImport::TCvMidiImport(TCvScore& Score) : FScore(Score) { FPiece = FScore.AddPiece(); }
 
 TCvMidiImport::~TCvMidiImport() = default;
 
@@ -173,43 +169,35 @@ void TCvMidiImport::ReadChunks(TStream& Stream)
     std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(Stream.Remaining(), 0)));
     Stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     TMemoryStream file(UnwrapRiff(std::move(bytes)));
-    while (file.GetPosition() < file.GetSize())
-        ReadChunk(file);
-    if (!FHeaderRead)
-        throw Exception(NotMidiFile);
+    while (file.GetPosition() < file.GetSize()) ReadChunk(file);
+    if (!FHeaderRead) throw Exception(NotMidiFile);
 }
 
 void TCvMidiImport::ReadChunk(TStream& Stream)
 {
     const char* broken = FHeaderRead ? DamagedFile : NotMidiFile;
     uint8_t head[ChunkHeadSize];
-    if (Stream.Remaining() < ChunkHeadSize)
-        throw Exception(broken);
+    if (Stream.Remaining() < ChunkHeadSize) throw Exception(broken);
     Stream.ReadBuffer(head, ChunkHeadSize);
     const uint32_t length = BigEndian(head + 4, 4);
-    if (length > Stream.Remaining())
-        throw Exception(broken);
+    if (length > Stream.Remaining()) throw Exception(broken);
     const bool header = std::memcmp(head, "MThd", 4) == 0;
     const bool track = std::memcmp(head, "MTrk", 4) == 0;
     if (!header && !track) {
         Stream.Seek(length, soCurrent);
         return;
     }
-    if (track && !FHeaderRead)
-        throw Exception(NotMidiFile);
+    if (track && !FHeaderRead) throw Exception(NotMidiFile);
     std::vector<uint8_t> body(length);
     Stream.ReadBuffer(body.data(), length);
     if (track) {
         ReadTrack(body);
         return;
     }
-    if (length < DivisionAt + 2)
-        throw Exception(DamagedFile);
+    if (length < DivisionAt + 2) throw Exception(DamagedFile);
     const uint32_t division = BigEndian(&body[DivisionAt], 2);
-    if (division & 0x8000)
-        throw Exception(SmpteDivision);
-    if (division == 0)
-        throw Exception(NoDivision);
+    if (division & 0x8000) throw Exception(SmpteDivision);
+    if (division == 0) throw Exception(NoDivision);
     FDivision = static_cast<int>(division);
     FHeaderRead = true;
 }
@@ -229,35 +217,29 @@ void TCvMidiImport::ReadTrack(const std::vector<uint8_t>& Body)
     std::vector<uint8_t> data;
     while (track.More()) {
         uint32_t delta;
-        if (!track.Quantity(delta) || delta > MaxDelta)
-            return;
+        if (!track.Quantity(delta) || delta > MaxDelta) return;
         track.Time += delta;
         const int32_t time = ScoreTime(track.Time);
         uint8_t b;
-        if (!track.Byte(b))
-            return;
+        if (!track.Byte(b)) return;
         if (b == 0xFF) {
             uint8_t type;
             uint32_t length;
-            if (!track.Byte(type) || !track.Quantity(length) || !track.Bytes(length, data))
-                return;
+            if (!track.Byte(type) || !track.Quantity(length) || !track.Bytes(length, data)) return;
             MetaEvent(track, type, data, time);
             continue;
         }
         if (b == 0xF0 || b == 0xF7) {
             uint32_t length;
-            if (!track.Quantity(length) || !track.Skip(length))
-                return;
+            if (!track.Quantity(length) || !track.Skip(length)) return;
             continue;
         }
         uint8_t status = track.RunningStatus;
         uint8_t d1 = b;
         if (b & 0x80) {
             status = track.RunningStatus = b;
-            if (status >= 0xF0)
-                continue; // a system message has no place in a file: nothing to do
-            if (!track.Byte(d1))
-                return;
+            if (status >= 0xF0) continue; // a system message has no place in a file: nothing to do
+            if (!track.Byte(d1)) return;
         } else if (status < 0x80 || status >= 0xF0) {
             // No channel status in force: the byte is read again as a delta.
             track.Unread();
@@ -271,22 +253,18 @@ void TCvMidiImport::ReadTrack(const std::vector<uint8_t>& Body)
         case 0xA0:
         case 0xB0:
         case 0xE0:
-            if (!track.Byte(d2))
-                return;
+            if (!track.Byte(d2)) return;
             break;
-        default:
-            break;
+        default: break;
         }
-        if ((d1 | d2) & 0x80)
-            continue; // data bytes out of range never reach the score
+        if ((d1 | d2) & 0x80) continue; // data bytes out of range never reach the score
         switch (status & 0xF0) {
         case 0x80: NoteOff(track, channel, d1, time); break;
         case 0x90: NoteOn(track, channel, d1, d2, time); break;
         case 0xB0:
             if (d1 == 7 || d1 == 10) {
                 NeedCurrentPart(track);
-                if (track.Current)
-                    d1 == 7 ? track.Current->Part->SetVolume(d2) : track.Current->Part->SetPan(d2);
+                if (track.Current) d1 == 7 ? track.Current->Part->SetVolume(d2) : track.Current->Part->SetPan(d2);
             }
             break;
         case 0xC0: ProgramChange(track, channel, d1); break;
@@ -305,8 +283,7 @@ TCvImportPart* TCvMidiImport::NewPart(bool Append, uint8_t Channel)
     part->Block()[TCvPart::TSettings::Channel] = Channel;
     FParts.push_back(std::make_unique<TCvImportPart>());
     FParts.back()->Part = part;
-    if (Channel < FFirstPart.size() && !FFirstPart[Channel])
-        FFirstPart[Channel] = FParts.back().get();
+    if (Channel < FFirstPart.size() && !FFirstPart[Channel]) FFirstPart[Channel] = FParts.back().get();
     return FParts.back().get();
 }
 
@@ -314,8 +291,7 @@ void TCvMidiImport::SetChannel(TCvImportPart& Lists, int Channel)
 {
     Lists.Part->Block()[TCvPart::TSettings::Channel] = static_cast<uint8_t>(Channel);
     TCvImportPart*& first = FFirstPart[static_cast<size_t>(Channel)];
-    if (!first || Lists.Part->Index < first->Part->Index)
-        first = &Lists;
+    if (!first || Lists.Part->Index < first->Part->Index) first = &Lists;
 }
 
 TCvImportPart* TCvMidiImport::PartForChannel(TTrack& Track, int Channel, bool Create)
@@ -326,16 +302,14 @@ TCvImportPart* TCvMidiImport::PartForChannel(TTrack& Track, int Channel, bool Cr
         return current;
     }
     TCvImportPart* found = FFirstPart[static_cast<size_t>(Channel)];
-    if (!found && Create)
-        found = NewPart(true, static_cast<uint8_t>(Channel));
+    if (!found && Create) found = NewPart(true, static_cast<uint8_t>(Channel));
     Track.Current = found;
     return found;
 }
 
 void TCvMidiImport::NeedCurrentPart(TTrack& Track)
 {
-    if (!Track.Current)
-        Track.Current = NewPart(false, UnknownChannel);
+    if (!Track.Current) Track.Current = NewPart(false, UnknownChannel);
 }
 
 // Channel messages ------------------------------------------------------------------
@@ -343,16 +317,14 @@ void TCvMidiImport::NeedCurrentPart(TTrack& Track)
 void TCvMidiImport::NoteOff(TTrack& Track, int Channel, uint8_t Key, int32_t Time)
 {
     Track.LastChannel = Channel;
-    if (TCvImportPart* lists = PartForChannel(Track, Channel, false))
-        CloseNote(*lists, Key, Time);
+    if (TCvImportPart* lists = PartForChannel(Track, Channel, false)) CloseNote(*lists, Key, Time);
 }
 
 void TCvMidiImport::NoteOn(TTrack& Track, int Channel, uint8_t Key, uint8_t Velocity, int32_t Time)
 {
     Track.LastChannel = Channel;
     TCvImportPart* lists = PartForChannel(Track, Channel, true);
-    if (!lists)
-        return;
+    if (!lists) return;
     int octave, step;
     uint8_t head = 0, alteration = 0;
     const TCvDrumMapEntry* drum = Channel == DrumChannel ? FScore.DrumEntryForKey(Key) : nullptr;
@@ -368,11 +340,9 @@ void TCvMidiImport::NoteOn(TTrack& Track, int Channel, uint8_t Key, uint8_t Velo
         step = KeyStep[Key % 12];
         alteration = BlackKey[Key % 12] ? BlackKeyMark : 0;
     }
-    if (octave * 7 + step < LowNoteIndex)
-        lists->LowNotes = true;
+    if (octave * 7 + step < LowNoteIndex) lists->LowNotes = true;
     CloseNote(*lists, Key, Time);
-    if (Velocity == 0)
-        return;
+    if (Velocity == 0) return;
     auto event = std::make_unique<TCvImportEvent>();
     event->Time = Time;
     event->Key = Key;
@@ -388,8 +358,7 @@ void TCvMidiImport::NoteOn(TTrack& Track, int Channel, uint8_t Key, uint8_t Velo
 void TCvMidiImport::CloseNote(TCvImportPart& Lists, uint8_t Key, int32_t Time)
 {
     auto open = std::find_if(Lists.Open.begin(), Lists.Open.end(), [&](const auto& e) { return e->Key == Key; });
-    if (open == Lists.Open.end())
-        return;
+    if (open == Lists.Open.end()) return;
     // Tracks that share a part may close a note before it began.
     (*open)->Length = static_cast<uint16_t>(std::clamp<int64_t>(int64_t{Time} - (*open)->Time, 0, UINT16_MAX));
     Lists.Finished.push_back(std::move(*open));
@@ -404,10 +373,8 @@ void TCvMidiImport::ProgramChange(TTrack& Track, int Channel, uint8_t Program)
         SetChannel(*current, Channel);
     else if (current && current->Part->Channel() != Channel)
         current = FFirstPart[static_cast<size_t>(Channel)];
-    if (!current)
-        current = NewPart(true, static_cast<uint8_t>(Channel));
-    if (current)
-        current->Part->Block()[TCvPart::TSettings::Instrument] = Program;
+    if (!current) current = NewPart(true, static_cast<uint8_t>(Channel));
+    if (current) current->Part->Block()[TCvPart::TSettings::Instrument] = Program;
 }
 
 // Meta events -----------------------------------------------------------------------
@@ -424,8 +391,7 @@ void TCvMidiImport::MetaEvent(TTrack& Track, uint8_t Type, const std::vector<uin
     case meTrackName:
     case meInstrument:
         NeedCurrentPart(Track);
-        if (Track.Current)
-            Track.Current->Part->SetName(text);
+        if (Track.Current) Track.Current->Part->SetName(text);
         break;
     case meTempo: AddTempo(Data, Time); break;
     case meTimeSignature:
@@ -444,18 +410,14 @@ void TCvMidiImport::MetaEvent(TTrack& Track, uint8_t Type, const std::vector<uin
 
 void TCvMidiImport::Syllable(TTrack& Track, uint8_t Type, const std::string& Text, int32_t Time)
 {
-    if (Text.empty())
-        return;
-    if (Text[0] == '/')
-        Track.SlashSeen = true;
-    if (Text[0] == '@')
-        return;
+    if (Text.empty()) return;
+    if (Text[0] == '/') Track.SlashSeen = true;
+    if (Text[0] == '@') return;
     if (!Track.SlashSeen && Type != meText && Type != meMarker && Type != meCue) {
         if (FDescription.empty())
             for (const std::string& line : FScore.Description)
                 FDescription.insert(AnsiLowerCase(Text::AnsiToUtf8(line)));
-        if (FDescription.insert(AnsiLowerCase(Text::AnsiToUtf8(Text))).second)
-            FScore.Description.push_back(Text);
+        if (FDescription.insert(AnsiLowerCase(Text::AnsiToUtf8(Text))).second) FScore.Description.push_back(Text);
         return;
     }
     std::string s = Trim(Text);
@@ -464,12 +426,10 @@ void TCvMidiImport::Syllable(TTrack& Track, uint8_t Type, const std::string& Tex
         s.erase(0, 1);
         flags |= lfLineStart;
     }
-    if (Track.HyphenPending)
-        flags |= lfHyphen;
+    if (Track.HyphenPending) flags |= lfHyphen;
     if (!s.empty()) {
         Track.HyphenPending = s.back() == '-';
-        if (Track.HyphenPending)
-            s.pop_back();
+        if (Track.HyphenPending) s.pop_back();
     }
     auto lyric = std::make_unique<TCvLyric>(nullptr);
     lyric->SetKind(Type == meText || Type == meLyric ? LyricKind : TermKind);
@@ -478,8 +438,7 @@ void TCvMidiImport::Syllable(TTrack& Track, uint8_t Type, const std::string& Tex
     lyric->Lines().assign(1, Text::AnsiToUtf8(s));
     TCvImportPart* lists = PartForChannel(Track, 0, true);
     Track.LastChannel = 0;
-    if (!lists)
-        return;
+    if (!lists) return;
     auto event = std::make_unique<TCvImportEvent>();
     event->Time = Time;
     event->Item = std::move(lyric);
@@ -488,11 +447,9 @@ void TCvMidiImport::Syllable(TTrack& Track, uint8_t Type, const std::string& Tex
 
 void TCvMidiImport::AddTempo(const std::vector<uint8_t>& Data, int32_t Time)
 {
-    if (Data.size() < 3)
-        return;
+    if (Data.size() < 3) return;
     const uint32_t perQuarter = BigEndian(Data.data(), 3);
-    if (perQuarter == 0)
-        return; // no tempo
+    if (perQuarter == 0) return; // no tempo
     auto mark = std::make_unique<TCvMark>(nullptr);
     mark->SetKind(mkTempo);
     mark->PutU8(MarkBlock::Value, QuarterNote);
@@ -506,14 +463,11 @@ void TCvMidiImport::AddTempo(const std::vector<uint8_t>& Data, int32_t Time)
 
 void TCvMidiImport::AddKeySignature(TTrack& Track, const std::vector<uint8_t>& Data, int32_t Time)
 {
-    if (Data.size() < 2)
-        return;
+    if (Data.size() < 2) return;
     const int sharps = static_cast<int8_t>(Data[0]);
-    if (sharps == 0 || sharps < -7 || sharps > 7 || Data[1] > 1)
-        return;
+    if (sharps == 0 || sharps < -7 || sharps > 7 || Data[1] > 1) return;
     TCvImportPart* lists = PartForChannel(Track, Track.LastChannel, true);
-    if (!lists)
-        return;
+    if (!lists) return;
     auto mark = std::make_unique<TCvMark>(nullptr);
     mark->SetKind(mkKeySignature);
     mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(sharps > 0 ? sharps : 10 - sharps));

@@ -3,16 +3,16 @@
 
 #include "platform/Text.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/model/items/Effect.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/MIDIEvent.h"
+#include "score/model/items/Note.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
-#include "score/model/items/Effect.h"
-#include "score/model/items/Lyric.h"
-#include "score/model/items/MIDIEvent.h"
-#include "score/model/items/Mark.h"
-#include "score/model/items/Note.h"
 
 #include <algorithm>
 #include <array>
@@ -22,13 +22,13 @@
 
 namespace {
 
-constexpr uint16_t FileDivision = 384;       // file ticks per quarter note
-constexpr int64_t FileTicksPerTick = 3;      // score ticks run 128 to the quarter
+constexpr uint16_t FileDivision = 384;  // file ticks per quarter note
+constexpr int64_t FileTicksPerTick = 3; // score ticks run 128 to the quarter
 constexpr int ChannelCount = 16;
 constexpr uint32_t NoProgram = 0xFFFF;
 constexpr uint16_t CommonTime = 0x0404;
 constexpr int64_t MicrosecondsPerMinute = 60000000;
-constexpr int64_t MaxTempo = 0xFFFFFF;       // a tempo event holds 24 bits
+constexpr int64_t MaxTempo = 0xFFFFFF; // a tempo event holds 24 bits
 
 enum : uint8_t {
     ikKeySignature = 3,
@@ -43,12 +43,21 @@ enum : uint8_t {
 };
 
 enum : uint8_t {
-    meText = 0x01, meRights = 0x02, meEndOfTrack = 0x2F, meTempo = 0x51, meTimeSignature = 0x58,
+    meText = 0x01,
+    meRights = 0x02,
+    meEndOfTrack = 0x2F,
+    meTempo = 0x51,
+    meTimeSignature = 0x58,
     meKeySignature = 0x59,
 };
 
 enum : uint8_t {
-    stNoteOff = 0x80, stNoteOn = 0x90, stController = 0xB0, stProgram = 0xC0, stSysEx = 0xF0, stEscape = 0xF7,
+    stNoteOff = 0x80,
+    stNoteOn = 0x90,
+    stController = 0xB0,
+    stProgram = 0xC0,
+    stSysEx = 0xF0,
+    stEscape = 0xF7,
     stMeta = 0xFF,
 };
 
@@ -75,8 +84,7 @@ bool ContinuesTie(const TCvNote& Note)
 // Kinds written also when the walk has passed their tick.
 bool WrittenLate(uint8_t Kind)
 {
-    return Kind == ikKeySignature || Kind == ikFermata || Kind == ikPedal || Kind == ikPortamento ||
-           Kind == ikRawMidi;
+    return Kind == ikKeySignature || Kind == ikFermata || Kind == ikPedal || Kind == ikPortamento || Kind == ikRawMidi;
 }
 
 void PutQuantity(std::vector<uint8_t>& Out, uint64_t Value)
@@ -87,15 +95,13 @@ void PutQuantity(std::vector<uint8_t>& Out, uint64_t Value)
         groups[n++] = static_cast<uint8_t>(Value & 0x7F);
         Value >>= 7;
     } while (Value);
-    while (n > 1)
-        Out.push_back(static_cast<uint8_t>(0x80 | groups[--n]));
+    while (n > 1) Out.push_back(static_cast<uint8_t>(0x80 | groups[--n]));
     Out.push_back(groups[0]);
 }
 
 void PutBigEndian(std::vector<uint8_t>& Out, uint32_t Value, int Bytes)
 {
-    for (int i = Bytes - 1; i >= 0; --i)
-        Out.push_back(static_cast<uint8_t>(Value >> (8 * i)));
+    for (int i = Bytes - 1; i >= 0; --i) Out.push_back(static_cast<uint8_t>(Value >> (8 * i)));
 }
 
 // One track's events, each behind its delta from the event before.
@@ -146,11 +152,9 @@ public:
     {
         Text(meText, FScore.Composer);
         Text(meRights, FScore.Rights);
-        for (const std::string& line : FScore.Description)
-            Text(meText, line);
+        for (const std::string& line : FScore.Description) Text(meText, line);
         for (int p = 0; p < FScore.PieceCount(); ++p)
-            if (TCvPiece* piece = FScore.GetPiece(p))
-                Piece(*piece);
+            if (TCvPiece* piece = FScore.GetPiece(p)) Piece(*piece);
         Output(Stream);
     }
 
@@ -169,7 +173,7 @@ private:
     int64_t FTempo = 0;
     bool FHolding = false; // a fermata holds the tick
     int FHold = 0;
-    int64_t FTime = 0;     // file time of the iteration
+    int64_t FTime = 0; // file time of the iteration
 
     TTrackBuffer& Channel(int Ch) { return FChannels[ChannelOf(Ch)]; }
 
@@ -182,16 +186,16 @@ private:
     {
         const int denominator = Word & 0xFF;
         uint8_t power = 0;
-        while (power < 7 && (2 << power) <= denominator)
-            ++power;
+        while (power < 7 && (2 << power) <= denominator) ++power;
         FConductor.Event(FTime, {stMeta, meTimeSignature, 4, static_cast<uint8_t>(Word >> 8), power, 0x60, 0x08});
     }
 
     void Tempo()
     {
         const auto t = static_cast<uint32_t>(FTempo);
-        FConductor.Event(FTime, {stMeta, meTempo, 3, static_cast<uint8_t>(t >> 16), static_cast<uint8_t>(t >> 8),
-                                 static_cast<uint8_t>(t)});
+        FConductor.Event(
+            FTime,
+            {stMeta, meTempo, 3, static_cast<uint8_t>(t >> 16), static_cast<uint8_t>(t >> 8), static_cast<uint8_t>(t)});
     }
 
     void Controller(int Ch, uint8_t Number, int Value)
@@ -209,13 +213,10 @@ private:
     void Program(int Ch, uint32_t Word)
     {
         const uint8_t ch = ChannelOf(Ch);
-        if (Word == FLastProgram[ch] || FRawProgram[ch] != NoProgram)
-            return;
+        if (Word == FLastProgram[ch] || FRawProgram[ch] != NoProgram) return;
         const uint8_t coarse = static_cast<uint8_t>(Word >> 16), fine = static_cast<uint8_t>(Word >> 8);
-        if (coarse & 0x80)
-            Controller(ch, ccBankCoarse, coarse & 0x7F);
-        if (fine & 0x80)
-            Controller(ch, ccBankFine, fine & 0x7F);
+        if (coarse & 0x80) Controller(ch, ccBankCoarse, coarse & 0x7F);
+        if (fine & 0x80) Controller(ch, ccBankFine, fine & 0x7F);
         Channel(ch).Event(FTime, {static_cast<uint8_t>(stProgram | ch), static_cast<uint8_t>(Word & 0x7F)});
         FLastProgram[ch] = Word;
     }
@@ -226,13 +227,11 @@ private:
     // length, bytes) so that the track stays readable.
     void RawData(const std::vector<uint8_t>& Data)
     {
-        if (Data.empty())
-            return;
+        if (Data.empty()) return;
         const uint8_t first = Data[0];
         if (first >= stNoteOff && first < stSysEx) {
             Channel(first & 0x0F).Event(FTime, Data);
-            if (Data.size() > 1 && (first & 0xF0) == stProgram)
-                FRawProgram[first & 0x0F] = Data[1];
+            if (Data.size() > 1 && (first & 0xF0) == stProgram) FRawProgram[first & 0x0F] = Data[1];
         } else if (first == stSysEx) {
             FConductor.Sized(FTime, {stSysEx}, Data.data() + 1, Data.size() - 1);
         } else if (first == stMeta) {
@@ -244,8 +243,7 @@ private:
 
     static TCvMeasureLayout* Layout(const TCvPiece& Piece, int Index)
     {
-        if (Index < 0 || Index >= static_cast<int>(Piece.MeasureLayouts.size()))
-            return nullptr;
+        if (Index < 0 || Index >= static_cast<int>(Piece.MeasureLayouts.size())) return nullptr;
         return Piece.MeasureLayouts[static_cast<size_t>(Index)].get();
     }
 
@@ -262,10 +260,8 @@ private:
         FPending.clear();
         FHolding = false;
         for (const TCvPart* part : P.Parts()) {
-            if (part->Volume() != 255)
-                Controller(part->Channel(), ccVolume, part->Volume());
-            if (part->Pan() != 255)
-                Controller(part->Channel(), ccPan, part->Pan());
+            if (part->Volume() != 255) Controller(part->Channel(), ccVolume, part->Volume());
+            if (part->Pan() != 255) Controller(part->Channel(), ccPan, part->Pan());
         }
 
         const int entries = std::min<int>(P.PlayCount, static_cast<int>(P.PlayOrder.size()));
@@ -274,8 +270,7 @@ private:
         while (entry < entries) {
             const TCvPlayEntry& e = P.PlayOrder[static_cast<size_t>(entry)];
             const TCvMeasureLayout* r = Layout(P, e.Measure);
-            if (!r)
-                break;
+            if (!r) break;
             FTime = FCount * FileTicksPerTick;
             if (r->TimeSignature != FSignature) {
                 FSignature = r->TimeSignature;
@@ -284,10 +279,8 @@ private:
             tick = std::max<int>(tick, e.FirstTick);
             for (; event < r->TimeSlots.size(); ++event) {
                 const TCvTimeSlot& slot = r->TimeSlots[event];
-                if (slot.Position > tick)
-                    break;
-                if (slot.Item && (slot.Position == tick || WrittenLate(slot.Item->Kind())))
-                    Event(slot);
+                if (slot.Position > tick) break;
+                if (slot.Item && (slot.Position == tick || WrittenLate(slot.Item->Kind()))) Event(slot);
             }
             Endings();
             // Advance: a fermata repeats its tick, else the next tick or entry.
@@ -307,8 +300,7 @@ private:
             ++FCount;
         }
         for (size_t k = FPending.size(); k-- > 0;)
-            if (FPending[k].Kind != ikPortamento)
-                NoteOff(FPending[k]);
+            if (FPending[k].Kind != ikPortamento) NoteOff(FPending[k]);
         FPending.clear();
     }
 
@@ -317,12 +309,10 @@ private:
         TCvItem& item = *Slot.Item;
         switch (item.Kind()) {
         case ikNote:
-            if (auto* note = dynamic_cast<TCvNote*>(&item))
-                Note(*note, Slot.Duration);
+            if (auto* note = dynamic_cast<TCvNote*>(&item)) Note(*note, Slot.Duration);
             break;
         case ikEffectNote:
-            if (auto* effect = dynamic_cast<TCvEffect*>(&item))
-                EffectNote(*effect);
+            if (auto* effect = dynamic_cast<TCvEffect*>(&item)) EffectNote(*effect);
             break;
         case ikTempoMark: {
             const int value = std::min<int>(item.GetU8(MarkBlock::Value), 9);
@@ -332,13 +322,11 @@ private:
             break;
         }
         case ikLyric:
-            if (auto* lyric = dynamic_cast<TCvLyric*>(&item))
-                Lyric(*lyric);
+            if (auto* lyric = dynamic_cast<TCvLyric*>(&item)) Lyric(*lyric);
             break;
         case ikTerm:
             if (Slot.SlotKind == tsMidiTerm) {
-                if (auto* term = dynamic_cast<TCvLyric*>(&item))
-                    RawData(term->MidiData);
+                if (auto* term = dynamic_cast<TCvLyric*>(&item)) RawData(term->MidiData);
             } else {
                 FTempo = ClampTempo(FTempo - (Slot.Duration - 100) * FTempo / 100);
                 Tempo();
@@ -363,31 +351,26 @@ private:
             }
             break;
         case ikRawMidi:
-            if (auto* raw = dynamic_cast<TCvMIDIEvent*>(&item))
-                RawData(raw->Data());
+            if (auto* raw = dynamic_cast<TCvMIDIEvent*>(&item)) RawData(raw->Data());
             break;
         case ikKeySignature:
-            if (auto* key = dynamic_cast<TCvMark*>(&item))
-                KeySignature(*key);
+            if (auto* key = dynamic_cast<TCvMark*>(&item)) KeySignature(*key);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
     // The first pending element of a kind, channel and key; end() when none.
     std::vector<TPending>::iterator Sounding(uint8_t Kind, uint8_t Ch, uint8_t Key)
     {
-        return std::find_if(FPending.begin(), FPending.end(), [&](const TPending& P) {
-            return P.Kind == Kind && P.Channel == Ch && P.Key == Key;
-        });
+        return std::find_if(FPending.begin(), FPending.end(),
+                            [&](const TPending& P) { return P.Kind == Kind && P.Channel == Ch && P.Key == Key; });
     }
 
     void Note(TCvNote& N, int Value)
     {
         const uint8_t head = N.GetU8(NoteBlock::HeadStyle);
-        if (Value == 0 || head == 2 || head == 4)
-            return;
+        if (Value == 0 || head == 2 || head == 4) return;
         const uint8_t ch = ChannelOf(N.Channel), key = DataByte(N.MidiPitch);
         // A tie carries only a key that sounds: a note flagged as continuing
         // a tie where nothing sounds (the first play of a repeated measure)
@@ -395,13 +378,13 @@ private:
         const auto it = Sounding(ikNote, ch, key);
         const bool carried = it != FPending.end() && ContinuesTie(N);
         if (it != FPending.end()) {
-            if (!carried)
-                NoteOff(*it);
+            if (!carried) NoteOff(*it);
             FPending.erase(it);
         }
         if (!carried) {
             Program(ch, N.Program);
-            Channel(ch).Event(FTime, {static_cast<uint8_t>(stNoteOn | ch), key, DataByte(N.GetU8(NoteBlock::Velocity))});
+            Channel(ch).Event(FTime,
+                              {static_cast<uint8_t>(stNoteOn | ch), key, DataByte(N.GetU8(NoteBlock::Velocity))});
         }
         FPending.push_back({ikNote, ch, key, Value});
     }
@@ -411,8 +394,7 @@ private:
         const auto* owner = E.Owner() ? dynamic_cast<const TCvNote*>(E.Owner()->AsItem()) : nullptr;
         if (const TCvVoice* voice = owner ? owner->Voice : nullptr) {
             const TCvPart* part = voice->Staff() ? voice->Staff()->Part() : nullptr;
-            if (voice->Mute() || (part && part->Mute()))
-                return;
+            if (voice->Mute() || (part && part->Mute())) return;
         }
         const uint8_t ch = ChannelOf(E.Channel), key = DataByte(E.MidiPitch);
         if (auto it = Sounding(ikEffectNote, ch, key); it != FPending.end()) {
@@ -420,18 +402,15 @@ private:
             FPending.erase(it);
         }
         Program(ch, E.Program);
-        Channel(ch).Event(FTime,
-                          {static_cast<uint8_t>(stNoteOn | ch), key, DataByte(E.GetU8(EffectBlock::Velocity))});
+        Channel(ch).Event(FTime, {static_cast<uint8_t>(stNoteOn | ch), key, DataByte(E.GetU8(EffectBlock::Velocity))});
         FPending.push_back({ikEffectNote, ch, key, E.GetI16(EffectBlock::Length)});
     }
 
     void Lyric(const TCvLyric& L)
     {
         std::string text = L.Lines().empty() ? std::string() : Text::Utf8ToAnsi(L.Lines().front());
-        if ((L.GetU8(LyricFlagsAt) & lfLineStart) || !FLyricWritten)
-            text.insert(0, "/");
-        if (L.NextSyllable && (L.NextSyllable->GetU8(LyricFlagsAt) & lfHyphen))
-            text += '-';
+        if ((L.GetU8(LyricFlagsAt) & lfLineStart) || !FLyricWritten) text.insert(0, "/");
+        if (L.NextSyllable && (L.NextSyllable->GetU8(LyricFlagsAt) & lfHyphen)) text += '-';
         Text(meText, text, FTime);
         FLyricWritten = true;
     }
@@ -442,10 +421,11 @@ private:
     {
         const int code = Key.GetU8(MarkBlock::Value);
         const int sf = code < 10 ? code : 10 - code;
-        if (sf < -MaxFlats || sf > MaxFlats)
-            return;
-        Channel(Key.Channel).Event(FTime, {stMeta, meKeySignature, 2, static_cast<uint8_t>(sf),
-                                           static_cast<uint8_t>(Key.GetU8(KeyModeAt) ? 1 : 0)});
+        if (sf < -MaxFlats || sf > MaxFlats) return;
+        Channel(Key.Channel)
+            .Event(FTime,
+                   {stMeta, meKeySignature, 2, static_cast<uint8_t>(sf),
+                    static_cast<uint8_t>(Key.GetU8(KeyModeAt) ? 1 : 0)});
     }
 
     // The tick's endings, from the last pending element to the first.
@@ -469,8 +449,7 @@ private:
     {
         std::vector<TTrackBuffer*> tracks{&FConductor};
         for (TTrackBuffer& channel : FChannels)
-            if (!channel.Bytes.empty())
-                tracks.push_back(&channel);
+            if (!channel.Bytes.empty()) tracks.push_back(&channel);
         std::vector<uint8_t> out{'M', 'T', 'h', 'd'};
         PutBigEndian(out, 6, 4);
         PutBigEndian(out, 1, 2);
@@ -488,7 +467,4 @@ private:
 
 } // namespace
 
-void TCvScore::WriteMidiFile(TStream& Stream)
-{
-    TMidiFileWriter(*this).Write(Stream);
-}
+void TCvScore::WriteMidiFile(TStream& Stream) { TMidiFileWriter(*this).Write(Stream); }

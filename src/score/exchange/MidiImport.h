@@ -29,11 +29,11 @@ constexpr uint8_t Continues = 30;
 // A note, syllable, key signature or tempo mark found in a track, with the
 // item it carries until the item is placed in the score.
 struct TCvImportEvent {
-    int32_t Time = 0;      // score ticks from the start; the offset in its measure once distributed
-    uint16_t Length = 0;   // score ticks as played
-    uint8_t Key = 0;       // MIDI key
+    int32_t Time = 0;    // score ticks from the start; the offset in its measure once distributed
+    uint16_t Length = 0; // score ticks as played
+    uint8_t Key = 0;     // MIDI key
     uint8_t Velocity = 0;
-    uint8_t ReadFlags = 0; // Continues while the note goes on in the next measure
+    uint8_t ReadFlags = 0;         // Continues while the note goes on in the next measure
     std::unique_ptr<TCvItem> Item; // owned here, not by the score
 };
 using TCvImportEvents = std::vector<std::unique_ptr<TCvImportEvent>>;
@@ -118,8 +118,8 @@ private:
     void PlaceNote(TCvImportEvent& Event, int Index);
     // One piece of a note in measure Index; nil when the same key stands there
     // in the voice already. A piece that joins a chord takes the chord's value.
-    TCvNote* PlacePiece(TCvImportEvent& Event, TCvNote* First, int Index, int Position, int Display,
-                        int Duration, int Dots, int Staff, int Offset);
+    TCvNote* PlacePiece(TCvImportEvent& Event, TCvNote* First, int Index, int Position, int Display, int Duration,
+                        int Dots, int Staff, int Offset);
     int ChooseVoice(const TCvMeasure& Measure, int Staff, int Position, int Duration);
     void PlaceLyric(TCvImportEvent& Event, TCvMeasure* Measure);
     void FinishMeasures();
@@ -138,7 +138,7 @@ private:
     TCvImportEvents FTempi;
     std::vector<TCvLyric*> FTrackNames; // the texts made, owned by their measures
     std::vector<std::unique_ptr<TCvImportPart>> FParts;
-    std::array<TCvImportPart*, 16> FFirstPart{}; // the piece's first part of each channel
+    std::array<TCvImportPart*, 16> FFirstPart{};  // the piece's first part of each channel
     std::unordered_set<std::string> FDescription; // the description's lines folded to small letters
 
     // The part being built: its lists per measure, the key signature in force
@@ -147,8 +147,8 @@ private:
     std::vector<TCvImportEvents> FMeasureLists;
     const TCvItem* FKeyInForce = nullptr;
     std::unordered_map<const TCvItem*, uint8_t> FPlacedKeys; // MIDI key of each note placed
-    int FVoice = -1;          // voice of the note being placed, -1 before its first piece
-    uint8_t FSpelling = 0;    // its spelling mark
+    int FVoice = -1;       // voice of the note being placed, -1 before its first piece
+    uint8_t FSpelling = 0; // its spelling mark
 };
 
 } // namespace CvMidiImport

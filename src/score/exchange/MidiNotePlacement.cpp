@@ -20,8 +20,14 @@ namespace {
 enum : uint8_t { mkDots = 45 };
 enum : uint8_t { acFlat = 0, acSharp = 2, acNatural = 4, acNaturalFlat = 5, acNaturalSharp = 6 };
 // Alteration bytes: semitones in bits 0-5, bit 6 downwards, bit 7 cancels an alteration in force.
-enum : uint8_t { alNone = 0, alSharp = 0x01, alFlat = 0x41, alNaturalSharp = 0x81, alNaturalFlat = 0xC1,
-                 alNatural = 0x80 };
+enum : uint8_t {
+    alNone = 0,
+    alSharp = 0x01,
+    alFlat = 0x41,
+    alNaturalSharp = 0x81,
+    alNaturalFlat = 0xC1,
+    alNatural = 0x80
+};
 constexpr uint8_t BlackKeyMark = 52;
 constexpr uint8_t RespelledFlat = 1; // spelling of the later pieces of a note written as a flat
 constexpr int MaxVoices = 4;
@@ -46,31 +52,26 @@ int Semitones(uint8_t Alteration)
 void KeyTable(const TCvItem* Key, int Table[7])
 {
     std::fill(Table, Table + 7, 0);
-    if (!Key)
-        return;
+    if (!Key) return;
     const int value = Key->GetU8(MarkBlock::Value);
     if (value >= 1 && value <= 7)
-        for (int i = 0; i < value; ++i)
-            Table[SharpOrder[i]] = 1;
+        for (int i = 0; i < value; ++i) Table[SharpOrder[i]] = 1;
     else if (value >= 11 && value <= 17)
-        for (int i = 0; i < value - 10; ++i)
-            Table[FlatOrder[i]] = -1;
+        for (int i = 0; i < value - 10; ++i) Table[FlatOrder[i]] = -1;
     else if (value == OwnTableKey)
         if (const auto* mark = dynamic_cast<const TCvMark*>(Key))
             for (uint16_t word : mark->Table()) {
                 const int step = (word >> 8) & 0x0F;
                 static const int Codes[6] = {0, -1, -2, 1, 2, 0};
                 const int code = word & 0xFF;
-                if (step < 7 && code >= 1 && code <= 5)
-                    Table[step] = Codes[code];
+                if (step < 7 && code >= 1 && code <= 5) Table[step] = Codes[code];
             }
 }
 
 int DotsOf(const TCvNote& Note)
 {
     for (const TCvItem* item : Note.Items())
-        if (item->Kind() == mkDots)
-            return item->GetU16(MarkBlock::Length) + 1;
+        if (item->Kind() == mkDots) return item->GetU16(MarkBlock::Length) + 1;
     return 0;
 }
 
@@ -89,8 +90,7 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
 {
     const TCvItem& carried = *Event.Item;
     TCvMeasure* measure = NeedMeasure(Index);
-    if (!measure)
-        return;
+    if (!measure) return;
     const int staffCount = FPart->StaffCount();
     measure->StaffVoices.resize(static_cast<size_t>(staffCount));
     int position = carried.GetU16(NoteBlock::Position);
@@ -113,19 +113,16 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
         const std::vector<uint16_t>& slots = tuplet->Table();
         int start = tuplet->GetU16(MarkBlock::Position);
         size_t k = 0;
-        while (k + 1 < slots.size() && position >= start + slots[k])
-            start += slots[k++];
+        while (k + 1 < slots.size() && position >= start + slots[k]) start += slots[k++];
         const int duration = slots.empty() ? tuplet->GetU16(MarkBlock::Length) : slots[k];
         last = PlacePiece(Event, nullptr, index, start, tuplet->GetU16(MarkBlock::Length), duration, 0, staff, offset);
-        if (!last)
-            return;
+        if (!last) return;
         placed = last->GetU16(NoteBlock::Duration);
     } else {
         while (remaining > 0) {
             int v = WholeNote;
             if (position < length)
-                while (v > remaining || position + v > length)
-                    v /= 2;
+                while (v > remaining || position + v > length) v /= 2;
             int dots = 0;
             if (position + v + v / 2 + v / 4 < length && std::abs(v / 2 + v / 4 - extra) < 4)
                 dots = 2;
@@ -133,22 +130,18 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
                 dots = 1;
             const int duration = v + (dots >= 1 ? v / 2 : 0) + (dots == 2 ? v / 4 : 0);
             TCvNote* piece = PlacePiece(Event, first, index, position, v, duration, dots, staff, offset);
-            if (!piece)
-                return; // the same key stands there already
-            if (!first)
-                first = piece;
+            if (!piece) return; // the same key stands there already
+            if (!first) first = piece;
             last = piece;
             const int step = DotsOf(*piece) ? piece->GetU16(NoteBlock::Duration) : piece->GetU16(NoteBlock::Length);
-            if (remaining - step > 0)
-                AttachTie(*piece, StemDown(*piece) ? TieAbove : TieBelow, step);
+            if (remaining - step > 0) AttachTie(*piece, StemDown(*piece) ? TieAbove : TieBelow, step);
             placed += step;
             if (position + step < length)
                 position += step;
             else {
                 // The next piece, if any, goes into the next measure, which is made in any case.
                 measure = NeedMeasure(++index);
-                if (!measure)
-                    break;
+                if (!measure) break;
                 measure->StaffVoices.resize(static_cast<size_t>(staffCount));
                 position = 0;
                 length = FSignatures.Length(index);
@@ -177,19 +170,16 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
 int TCvMidiImport::ChooseVoice(const TCvMeasure& Measure, int Staff, int Position, int Duration)
 {
     TCvStaff* staff = FPart->GetStaff(Staff);
-    if (!staff)
-        return 0;
+    if (!staff) return 0;
     for (int v = 0; v < staff->VoiceCount(); ++v) {
         // A note that starts with this one makes a chord with it and leaves the voice free.
         const bool taken = std::any_of(Measure.Items().begin(), Measure.Items().end(), [&](const TCvItem* item) {
-            if (item->Kind() != ikNote || item->GetU8(NoteBlock::VoiceKey) != Staff * 16 + v)
-                return false;
+            if (item->Kind() != ikNote || item->GetU8(NoteBlock::VoiceKey) != Staff * 16 + v) return false;
             const int start = item->GetU16(NoteBlock::Position);
             return start != Position && start < Position + Duration &&
-                   start + item->GetU16(NoteBlock::Duration) > Position;
+                start + item->GetU16(NoteBlock::Duration) > Position;
         });
-        if (!taken)
-            return v;
+        if (!taken) return v;
     }
     if (staff->VoiceCount() < MaxVoices) {
         staff->AddVoice();
@@ -209,15 +199,13 @@ TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int In
     // The stem is decided while the note still counts as voice 0.
     const TCvStaff* staff = FPart->GetStaff(Staff);
     bool down = staff && staff->VoiceCount() > 1 ? FVoice > 0 : CvRhythm::Diatonic(source) > StemDownAbove;
-    if (FVoice < 0)
-        FVoice = ChooseVoice(measure, Staff, Position, Duration);
+    if (FVoice < 0) FVoice = ChooseVoice(measure, Staff, Position, Duration);
     const int voiceKey = Staff * 16 + FVoice;
 
     int at = measure.ItemCount();
     for (int i = 0; i < measure.ItemCount(); ++i) {
         const TCvItem* item = measure.GetItem(i);
-        if (item->Kind() != ikNote)
-            continue;
+        if (item->Kind() != ikNote) continue;
         const int p = item->GetU16(NoteBlock::Position), key = item->GetU8(NoteBlock::VoiceKey);
         if (p < Position) {
             if (key / 16 == Staff)
@@ -234,8 +222,7 @@ TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int In
         auto* there = static_cast<TCvNote*>(measure.GetItem(at));
         if (there->GetU16(NoteBlock::Position) == Position && there->GetU8(NoteBlock::VoiceKey) == voiceKey) {
             const auto key = FPlacedKeys.find(there);
-            if (key != FPlacedKeys.end() && key->second == Event.Key)
-                return nullptr;
+            if (key != FPlacedKeys.end() && key->second == Event.Key) return nullptr;
             chordNote = there;
             chordNote->PutU8(NoteBlock::Flags, chordNote->GetU8(NoteBlock::Flags) | nfChord);
             down = StemDown(*chordNote);
@@ -298,15 +285,14 @@ TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int In
     piece->PutU8(NoteBlock::VoiceKey, static_cast<uint8_t>(voiceKey));
     piece->PutU16(NoteBlock::Length, static_cast<uint16_t>(Display));
     piece->PutU16(NoteBlock::Duration, static_cast<uint16_t>(Duration));
-    piece->PutU8(NoteBlock::Flags, static_cast<uint8_t>(piece->GetU8(NoteBlock::Flags) | (down ? nfStemDown : 0) |
-                                                        (chordNote ? nfChord : 0)));
+    piece->PutU8(
+        NoteBlock::Flags,
+        static_cast<uint8_t>(piece->GetU8(NoteBlock::Flags) | (down ? nfStemDown : 0) | (chordNote ? nfChord : 0)));
     piece->PutU8(NoteBlock::Velocity, Event.Velocity);
     const int beams = Display == 32 ? 1 : Display == 16 ? 2 : Display == 8 ? 3 : Display == 4 ? 4 : 0;
     piece->PutU8(NoteBlock::Beam, static_cast<uint8_t>((piece->GetU8(NoteBlock::Beam) & 0x8F) | beams << 4));
     measure.InsertItem(at, piece);
-    if (Dots > 0)
-        CvEditor::CreateItem(mkDots, piece)->PutU16(MarkBlock::Length, static_cast<uint16_t>(Dots - 1));
-    if (chordNote)
-        measure.SortChord(voiceKey, Position, true);
+    if (Dots > 0) CvEditor::CreateItem(mkDots, piece)->PutU16(MarkBlock::Length, static_cast<uint16_t>(Dots - 1));
+    if (chordNote) measure.SortChord(voiceKey, Position, true);
     return piece;
 }

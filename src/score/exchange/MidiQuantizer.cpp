@@ -44,16 +44,14 @@ struct TCvAlignTreoles {
     {
         int best = 0;
         for (int j = 1; j < TripletCount; ++j)
-            if (std::abs(FromStart - Offsets[j]) < std::abs(FromStart - Offsets[best]))
-                best = j;
+            if (std::abs(FromStart - Offsets[j]) < std::abs(FromStart - Offsets[best])) best = j;
         return best;
     }
 };
 
 void SetStarts(std::vector<TCvAlignBlock>& Blocks, int Length)
 {
-    for (size_t i = 0; i < Blocks.size(); ++i)
-        Blocks[i].Start = static_cast<int>(i) * Length;
+    for (size_t i = 0; i < Blocks.size(); ++i) Blocks[i].Start = static_cast<int>(i) * Length;
 }
 
 struct TChoice {
@@ -70,8 +68,7 @@ TCvNote* NoteOf(const TCvImportEvent& Event)
 bool Passes(const TCvImportEvent& Event, TCvStaffFilter Filter)
 {
     const TCvNote* note = NoteOf(Event);
-    if (!note)
-        return false;
+    if (!note) return false;
     switch (Filter) {
     case sfUpper: return CvRhythm::Diatonic(*note) > 28;
     case sfLower: return CvRhythm::Diatonic(*note) < 29;
@@ -91,13 +88,11 @@ void SetLength(TCvImportEvent& Event, int L)
 // down to the quantisation unit, and their triplet counterparts.
 class TBlockChoice {
 public:
-    TBlockChoice(int MeasureLength, int Beats, int Quantum, bool Triplets)
-        : FTriplets(Triplets)
+    TBlockChoice(int MeasureLength, int Beats, int Quantum, bool Triplets) : FTriplets(Triplets)
     {
         const int beat = MeasureLength / Beats;
         int levels = 2;
-        for (int b = beat / 2; b >= Quantum; b /= 2)
-            ++levels;
+        for (int b = beat / 2; b >= Quantum; b /= 2) ++levels;
         FBinary.resize(static_cast<size_t>(levels));
         FBinary[0].Length = MeasureLength;
         FBinary[0].Blocks.resize(1);
@@ -114,10 +109,8 @@ public:
             t.Blocks.resize(static_cast<size_t>(Beats) << k);
             FTreoles.push_back(std::move(t));
         }
-        for (TCvAlignBlocks& level : FBinary)
-            SetStarts(level.Blocks, level.Length);
-        for (TCvAlignTreoles& level : FTreoles)
-            SetStarts(level.Blocks, level.Length);
+        for (TCvAlignBlocks& level : FBinary) SetStarts(level.Blocks, level.Length);
+        for (TCvAlignTreoles& level : FTreoles) SetStarts(level.Blocks, level.Length);
     }
 
     int Levels() const { return static_cast<int>(FBinary.size()); }
@@ -127,13 +120,13 @@ public:
         const int p = Position(Event);
         for (TCvAlignBlocks& level : FBinary) {
             const int last = static_cast<int>(level.Blocks.size()) - 1;
-            level.Blocks[static_cast<size_t>(std::min(static_cast<int>(RoundHalfEven(p, level.Length)), last))].Items.push_back(&Event);
+            level.Blocks[static_cast<size_t>(std::min(static_cast<int>(RoundHalfEven(p, level.Length)), last))]
+                .Items.push_back(&Event);
         }
         for (TCvAlignTreoles& level : FTreoles) {
             const int last = static_cast<int>(level.Blocks.size()) - 1;
             int index = p / level.Length;
-            if (6 * (p % level.Length) > 5 * level.Length)
-                ++index;
+            if (6 * (p % level.Length) > 5 * level.Length) ++index;
             level.Blocks[static_cast<size_t>(std::min(index, last))].Items.push_back(&Event);
         }
     }
@@ -152,12 +145,12 @@ public:
                 for (const TCvImportEvent* event : block.Items) {
                     const int p = Position(*event), l = Length(*event);
                     const int j = level.NearestThird(p - block.Start);
-                    block.Cost += TripletCostFactor * (std::abs(p - block.Start - level.Offsets[j]) +
-                                                       std::abs(p + l - (block.Start + level.Offsets[j + 1])));
+                    block.Cost += TripletCostFactor *
+                        (std::abs(p - block.Start - level.Offsets[j]) +
+                         std::abs(p + l - (block.Start + level.Offsets[j + 1])));
                     used[j] = true;
                 }
-                if (std::count(std::begin(used), std::end(used), true) < 2)
-                    block.Cost = UnusableCost;
+                if (std::count(std::begin(used), std::end(used), true) < 2) block.Cost = UnusableCost;
             }
     }
 
@@ -194,8 +187,7 @@ private:
     {
         const int b = FChosen[static_cast<size_t>(I)].Level;
         const int c = FChosen[static_cast<size_t>(I)].Block;
-        if (b >= Levels() - 1)
-            return I;
+        if (b >= Levels() - 1) return I;
         std::vector<TChoice> children;
         if (b == 0)
             for (int k = 0; k < static_cast<int>(Binary(1).Blocks.size()); ++k)
@@ -211,8 +203,7 @@ private:
         bool ownTriplet;
         const int64_t own = b == 0 ? Binary(0).Blocks[0].Cost : BlockCost(b, c, ownTriplet);
         const bool holdsNotes = !Binary(b).Blocks[static_cast<size_t>(c)].Items.empty();
-        if (own <= sum && (holdsNotes || notes == 0))
-            return I;
+        if (own <= sum && (holdsNotes || notes == 0)) return I;
         FChosen[static_cast<size_t>(I)] = children[0];
         int last = ChooseBlocks(I);
         for (size_t k = 1; k < children.size(); ++k) {
@@ -238,10 +229,8 @@ void TCvMidiImport::QuantizeMeasure(int Index, TCvStaffFilter Filter, int Staff)
     const bool next = Index + 1 < MaxMeasures;
     std::vector<TCvImportEvent*> notes;
     for (const auto& event : FMeasureLists[static_cast<size_t>(Index)])
-        if (Passes(*event, Filter))
-            notes.push_back(event.get());
-    if (notes.empty())
-        return;
+        if (Passes(*event, Filter)) notes.push_back(event.get());
+    if (notes.empty()) return;
 
     TBlockChoice choice(m, beats, quantum, FScore.Triplet);
     std::vector<std::unique_ptr<TCvImportEvent>> continuations;
@@ -307,9 +296,10 @@ void TCvMidiImport::QuantizeMeasure(int Index, TCvStaffFilter Filter, int Staff)
         } else {
             const int blockLength = choice.Binary(block.Level).Length;
             const int l = Length(*event);
-            SetLength(*event, blockLength < l || continues
-                                  ? blockLength
-                                  : std::max(quantum * static_cast<int>(RoundHalfEven(l, quantum)), quantum));
+            SetLength(*event,
+                      blockLength < l || continues
+                          ? blockLength
+                          : std::max(quantum * static_cast<int>(RoundHalfEven(l, quantum)), quantum));
             SetPosition(*event, start);
         }
     }
@@ -317,12 +307,9 @@ void TCvMidiImport::QuantizeMeasure(int Index, TCvStaffFilter Filter, int Staff)
     // Tuplet marks for the triplet blocks.
     TCvMeasure* measure = nullptr;
     for (const TChoice& block : chosen) {
-        if (!block.Triplet)
-            continue;
-        if (!measure)
-            measure = NeedMeasure(Index);
-        if (!measure)
-            break;
+        if (!block.Triplet) continue;
+        if (!measure) measure = NeedMeasure(Index);
+        if (!measure) break;
         const TCvAlignTreoles& t = choice.Treoles(block.Level);
         auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(mkTuplet, measure));
         mark->PutU8(MarkBlock::Value, TripletCount);
@@ -339,11 +326,9 @@ void TCvMidiImport::QuantizeMeasure(int Index, TCvStaffFilter Filter, int Staff)
     for (size_t k = 0; k < notes.size(); ++k) {
         TCvImportEvent& event = *notes[k];
         const int p = Position(event), l = Length(event);
-        if ((tuplets && tuplets->FindTuplet(0, p)) || l + l / 2 >= event.Length)
-            continue;
+        if ((tuplets && tuplets->FindTuplet(0, p)) || l + l / 2 >= event.Length) continue;
         const auto later = std::find_if(notes.begin() + static_cast<long>(k) + 1, notes.end(),
                                         [&](const TCvImportEvent* e) { return Position(*e) > p; });
-        if (later != notes.end() ? Position(**later) >= p + 2 * l : p + 2 * l <= m)
-            SetLength(event, 2 * l);
+        if (later != notes.end() ? Position(**later) >= p + 2 * l : p + 2 * l <= m) SetLength(event, 2 * l);
     }
 }

@@ -24,7 +24,12 @@ using namespace CvMidiImport;
 namespace {
 
 enum : uint8_t {
-    mkAccolade = 1, mkClef = 2, mkTimeSignature = 4, mkTempo = 6, mkNumbering = 27, mkSlantedBars = 37,
+    mkAccolade = 1,
+    mkClef = 2,
+    mkTimeSignature = 4,
+    mkTempo = 6,
+    mkNumbering = 27,
+    mkSlantedBars = 37,
     TrackNameKind = 35,
 };
 enum : uint8_t { TrebleClef = 1, BassClef = 2, HighTrebleClef = 4, PercussionClef = 15 };
@@ -46,10 +51,7 @@ TCvColumn* FirstPieceColumn(TCvScore& Score, int Index)
     return piece ? piece->NeedColumn(Index) : nullptr;
 }
 
-int16_t PageUnits(int V)
-{
-    return static_cast<int16_t>(std::clamp(V, INT16_MIN, INT16_MAX));
-}
+int16_t PageUnits(int V) { return static_cast<int16_t>(std::clamp(V, INT16_MIN, INT16_MAX)); }
 
 } // namespace
 
@@ -57,8 +59,7 @@ int64_t CvMidiImport::RoundHalfEven(int64_t A, int64_t B)
 {
     int64_t q = A / B;
     const int64_t twice = 2 * (A % B);
-    if (twice > B || (twice == B && (q & 1)))
-        ++q;
+    if (twice > B || (twice == B && (q & 1))) ++q;
     return q;
 }
 
@@ -66,15 +67,13 @@ void TCvMidiImport::BuildScore()
 {
     WriteColumnMarks();
     // The parts entered the piece in the order their lists were made.
-    for (auto lists = FParts.rbegin(); lists != FParts.rend(); ++lists)
-        BuildPart(**lists);
+    for (auto lists = FParts.rbegin(); lists != FParts.rend(); ++lists) BuildPart(**lists);
     AlignTrackNames();
     const TCvPage& page = *FScore.Page();
     const int x = 4 * page.PixelWidth() - 36;
     const int y = 8 * (page.PixelHeight() - page.PixelBottomMargin()) - 96;
     FScore.AddPageMark(0, 1, 0, PageUnits(x), PageUnits(y), TrackNameFont, 8, 0, 0, 0);
-    if (FPiece->PartCount() == 0)
-        FScore.InsertPart();
+    if (FPiece->PartCount() == 0) FScore.InsertPart();
 }
 
 void TCvMidiImport::WriteColumnMarks()
@@ -82,11 +81,9 @@ void TCvMidiImport::WriteColumnMarks()
     if (TCvColumn* column = FirstPieceColumn(FScore, 0))
         CvEditor::CreateItem(mkNumbering, column)->PutU16(MarkBlock::Length, 1);
     for (int i = 0; i < FSignatures.Count(); ++i) {
-        if (i > 0 && FSignatures.Word(i) == FSignatures.Word(i - 1))
-            continue;
+        if (i > 0 && FSignatures.Word(i) == FSignatures.Word(i - 1)) continue;
         TCvColumn* column = FirstPieceColumn(FScore, i);
-        if (!column)
-            break;
+        if (!column) break;
         CvEditor::CreateItem(mkTimeSignature, column)->PutU16(MarkBlock::Length, FSignatures.Word(i));
         CvEditor::CreateItem(mkSlantedBars, column);
     }
@@ -94,11 +91,9 @@ void TCvMidiImport::WriteColumnMarks()
     for (auto& event : FTempi) {
         const int64_t t = quantum * RoundHalfEven(std::max(event->Time, 0), quantum);
         int measure, offset;
-        if (!FSignatures.Locate(static_cast<int32_t>(std::min<int64_t>(t, INT32_MAX)), measure, offset))
-            continue;
+        if (!FSignatures.Locate(static_cast<int32_t>(std::min<int64_t>(t, INT32_MAX)), measure, offset)) continue;
         TCvColumn* column = FirstPieceColumn(FScore, measure);
-        if (!column)
-            continue;
+        if (!column) continue;
         const uint16_t tempo = event->Item->GetU16(MarkBlock::Length);
         const auto same = std::find_if(column->Items().begin(), column->Items().end(), [&](const TCvItem* item) {
             return item->Kind() == mkTempo && item->GetU16(MarkBlock::Position) == offset;
@@ -128,9 +123,10 @@ void TCvMidiImport::BuildPart(TCvImportPart& Lists)
     for (int s = 0; s < (twoStaves ? 2 : 1); ++s) {
         TCvItem* clef = CvEditor::CreateItem(mkClef, first);
         clef->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(s * 16));
-        clef->PutU8(MarkBlock::Value, part->Channel() == DrumChannel                        ? PercussionClef
-                                      : s == 0 || part->Instrument() > MaxPianoProgram ? TrebleClef
-                                                                                         : BassClef);
+        clef->PutU8(MarkBlock::Value,
+                    part->Channel() == DrumChannel                       ? PercussionClef
+                        : s == 0 || part->Instrument() > MaxPianoProgram ? TrebleClef
+                                                                         : BassClef);
         part->AddStaff()->AddVoice();
     }
     if (Lists.Finished.empty()) {
@@ -143,27 +139,20 @@ void TCvMidiImport::BuildPart(TCvImportPart& Lists)
     DistributeEvents(Lists);
     Lists.Open.clear(); // notes without a note-off
     FinishMeasures();
-    if (FScore.AutoClefs && part->Channel() != DrumChannel && part->StaffCount() == 1)
-        PlaceClefChanges();
-    if (part->Channel() == UnknownChannel)
-        part->Block()[TCvPart::TSettings::Channel] = 0;
+    if (FScore.AutoClefs && part->Channel() != DrumChannel && part->StaffCount() == 1) PlaceClefChanges();
+    if (part->Channel() == UnknownChannel) part->Block()[TCvPart::TSettings::Channel] = 0;
     FScore.DoItemChangedSafe(part, nullptr);
     AddTrackName();
-    if (FScore.OnGetInstrument)
-        FScore.OnGetInstrument(&FScore, part);
+    if (FScore.OnGetInstrument) FScore.OnGetInstrument(&FScore, part);
 }
 
 TCvImportEvents& TCvMidiImport::MeasureList(int Index)
 {
-    if (static_cast<int>(FMeasureLists.size()) <= Index)
-        FMeasureLists.resize(static_cast<size_t>(Index) + 1);
+    if (static_cast<int>(FMeasureLists.size()) <= Index) FMeasureLists.resize(static_cast<size_t>(Index) + 1);
     return FMeasureLists[static_cast<size_t>(Index)];
 }
 
-TCvMeasure* TCvMidiImport::NeedMeasure(int Index)
-{
-    return Index < MaxMeasures ? FPart->NeedMeasure(Index) : nullptr;
-}
+TCvMeasure* TCvMidiImport::NeedMeasure(int Index) { return Index < MaxMeasures ? FPart->NeedMeasure(Index) : nullptr; }
 
 void TCvMidiImport::DistributeEvents(TCvImportPart& Lists)
 {
@@ -172,8 +161,7 @@ void TCvMidiImport::DistributeEvents(TCvImportPart& Lists)
     FPlacedKeys.clear();
     for (auto& event : Lists.Finished) {
         int measure, offset;
-        if (!FSignatures.Locate(event->Time, measure, offset))
-            continue; // past the measures an import fills
+        if (!FSignatures.Locate(event->Time, measure, offset)) continue; // past the measures an import fills
         TCvItem& item = *event->Item;
         if (IsLyricKind(item.Kind()))
             item.PutU16(LyricBlock::Position, static_cast<uint16_t>(offset));
@@ -197,8 +185,7 @@ void TCvMidiImport::DistributeEvents(TCvImportPart& Lists)
         TCvImportEvents list = std::move(FMeasureLists[i]);
         for (auto& event : list) {
             TCvMeasure* measure = NeedMeasure(index);
-            if (!measure)
-                break;
+            if (!measure) break;
             const uint8_t kind = event->Item->Kind();
             if (kind == ikNote)
                 PlaceNote(*event, index);
@@ -218,8 +205,8 @@ void TCvMidiImport::PlaceLyric(TCvImportEvent& Event, TCvMeasure* Measure)
 {
     TCvItem* lyric = Measure->NewUnlistedItem(Event.Item->Kind());
     lyric->Assign(*Event.Item);
-    const int index = FScore.FindItemInsertIndex(Measure, lyric->GetU8(LyricBlock::VoiceKey), 0,
-                                                 lyric->GetU16(LyricBlock::Position));
+    const int index =
+        FScore.FindItemInsertIndex(Measure, lyric->GetU8(LyricBlock::VoiceKey), 0, lyric->GetU16(LyricBlock::Position));
     Measure->InsertItem(std::min(index, Measure->ItemCount()), lyric);
 }
 
@@ -231,20 +218,17 @@ void TCvMidiImport::FinishMeasures()
         const int denominator = std::max(word & 0xFF, 1);
         std::vector<TCvNote*> notes;
         for (TCvItem* item : measure->Items())
-            if (item->Kind() == ikNote)
-                notes.push_back(static_cast<TCvNote*>(item));
-        for (TCvNote* note : notes)
-            measure->JoinNote(note, WholeNote / denominator);
+            if (item->Kind() == ikNote) notes.push_back(static_cast<TCvNote*>(item));
+        for (TCvNote* note : notes) measure->JoinNote(note, WholeNote / denominator);
         measure->UpdateBeams(0, true);
         measure->FillWithRests(true, FSignatures.Length(i), false, -1);
         for (int s = 0; s < FPart->StaffCount(); ++s) {
             const bool used = std::any_of(measure->Items().begin(), measure->Items().end(), [&](const TCvItem* item) {
                 return (item->Kind() == ikNote && item->GetU8(NoteBlock::VoiceKey) / 16 == s) ||
-                       (item->Kind() == ikPause && item->GetU8(PauseBlock::VoiceKey) == s * 16);
+                    (item->Kind() == ikPause && item->GetU8(PauseBlock::VoiceKey) == s * 16);
             });
             // An empty staff may hold the whole rest that filling gave it already.
-            if (used)
-                continue;
+            if (used) continue;
             TCvItem* rest = measure->NewUnlistedItem(ikPause);
             rest->PutU16(PauseBlock::Length, WholeNote);
             rest->PutU16(PauseBlock::Duration, WholeNote);
@@ -262,13 +246,11 @@ void TCvMidiImport::PlaceClefChanges()
     bool firstNote = true;
     auto writeSpan = [&] {
         TCvMeasure* measure = FPart->GetMeasure(spanMeasure);
-        if (!measure)
-            return;
+        if (!measure) return;
         if (spanMeasure == 0 && spanTime == 0) {
             const auto clef = std::find_if(measure->Items().begin(), measure->Items().end(),
                                            [](const TCvItem* item) { return item->Kind() == mkClef; });
-            if (clef != measure->Items().end())
-                (*clef)->PutU8(MarkBlock::Value, static_cast<uint8_t>(state));
+            if (clef != measure->Items().end()) (*clef)->PutU8(MarkBlock::Value, static_cast<uint8_t>(state));
         } else {
             TCvItem* clef = measure->NewUnlistedItem(mkClef);
             clef->PutU8(MarkBlock::Value, static_cast<uint8_t>(state));
@@ -276,9 +258,9 @@ void TCvMidiImport::PlaceClefChanges()
             int at = measure->ItemCount();
             for (int k = 0; k < measure->ItemCount(); ++k) {
                 const TCvItem* item = measure->GetItem(k);
-                const int position = item->Kind() == ikNote    ? item->GetU16(NoteBlock::Position)
-                                     : item->Kind() == ikPause ? item->GetU16(PauseBlock::Position)
-                                                               : -1;
+                const int position = item->Kind() == ikNote ? item->GetU16(NoteBlock::Position)
+                    : item->Kind() == ikPause               ? item->GetU16(PauseBlock::Position)
+                                                            : -1;
                 if (position >= spanTime) {
                     at = k;
                     break;
@@ -291,8 +273,7 @@ void TCvMidiImport::PlaceClefChanges()
     for (int m = 0; m < FPart->MeasureCount(); ++m) {
         const std::vector<TCvItem*> items = FPart->GetMeasure(m)->Items();
         for (const TCvItem* item : items) {
-            if (item->Kind() != ikNote)
-                continue;
+            if (item->Kind() != ikNote) continue;
             const int p = CvRhythm::Diatonic(*item);
             int next = state;
             switch (state) {
@@ -303,8 +284,7 @@ void TCvMidiImport::PlaceClefChanges()
             if (next != state) {
                 const int t = item->GetU16(NoteBlock::Position);
                 if (!firstNote) {
-                    if (m != spanMeasure || (t != spanTime && written != state))
-                        writeSpan();
+                    if (m != spanMeasure || (t != spanTime && written != state)) writeSpan();
                     spanMeasure = m;
                     spanTime = t;
                 }
@@ -318,8 +298,7 @@ void TCvMidiImport::PlaceClefChanges()
 
 void TCvMidiImport::AddTrackName()
 {
-    if (!FScore.TrackNames || FPart->Name().empty())
-        return;
+    if (!FScore.TrackNames || FPart->Name().empty()) return;
     TCvMeasure* measure = FPart->GetMeasure(0);
     auto* text = static_cast<TCvLyric*>(measure->NewUnlistedItem(TrackNameKind));
     text->PutU8(LyricFontSizeAt, TrackNameSize);
@@ -331,8 +310,7 @@ void TCvMidiImport::AddTrackName()
 
 void TCvMidiImport::AlignTrackNames()
 {
-    if (FTrackNames.empty())
-        return;
+    if (FTrackNames.empty()) return;
     std::unique_ptr<TCanvas> canvas = CreateScreenCanvas();
     int widest = 0;
     for (const TCvLyric* text : FTrackNames) {
@@ -343,6 +321,5 @@ void TCvMidiImport::AlignTrackNames()
         canvas->SetFont(font);
         widest = std::max(widest, canvas->TextWidth(text->Lines().empty() ? std::string() : text->Lines()[0]));
     }
-    for (TCvLyric* text : FTrackNames)
-        text->PutI16(LyricBlock::Word4, static_cast<int16_t>(-widest));
+    for (TCvLyric* text : FTrackNames) text->PutI16(LyricBlock::Word4, static_cast<int16_t>(-widest));
 }

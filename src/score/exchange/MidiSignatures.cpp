@@ -16,29 +16,22 @@ uint16_t TCvSignatureList::Word(int Measure) const
     return FWords[static_cast<size_t>(std::clamp(Measure, 0, Count() - 1))];
 }
 
-int TCvSignatureList::Length(int Measure) const
-{
-    return WordLength(Word(Measure));
-}
+int TCvSignatureList::Length(int Measure) const { return WordLength(Word(Measure)); }
 
 bool TCvSignatureList::Set(uint8_t Numerator, uint8_t Denominator, int32_t Time)
 {
     const uint16_t word = static_cast<uint16_t>(Numerator << 8 | Denominator);
-    if (WordLength(word) <= 0)
-        return false;
+    if (WordLength(word) <= 0) return false;
     int64_t sum = 0;
     int index = 0;
-    while (index < Count() && sum < Time)
-        sum += Length(index++);
+    while (index < Count() && sum < Time) sum += Length(index++);
     if (sum < Time) {
         // Past the list every measure repeats the last signature.
         const int64_t last = Length(Count() - 1);
         index += static_cast<int>((Time - sum + last - 1) / last);
     }
-    if (index >= MaxMeasures)
-        return false;
-    if (index >= Count())
-        FWords.resize(static_cast<size_t>(index), FWords.back());
+    if (index >= MaxMeasures) return false;
+    if (index >= Count()) FWords.resize(static_cast<size_t>(index), FWords.back());
     if (index == Count())
         FWords.push_back(word);
     else
@@ -69,8 +62,7 @@ bool TCvSignatureList::Locate(int32_t Time, int& Measure, int& Offset) const
         measure = Count() + (t - listed) / last;
         offset = (t - listed) % last;
     }
-    if (measure >= MaxMeasures)
-        return false;
+    if (measure >= MaxMeasures) return false;
     Measure = static_cast<int>(measure);
     Offset = static_cast<int>(offset);
     return true;

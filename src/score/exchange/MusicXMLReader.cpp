@@ -11,13 +11,6 @@
 #include "platform/Text.h"
 #include "score/exchange/MusicXMLValues.h"
 #include "score/model/Column.h"
-#include "score/model/Measure.h"
-#include "score/model/Page.h"
-#include "score/model/Part.h"
-#include "score/model/Piece.h"
-#include "score/model/Score.h"
-#include "score/model/Staff.h"
-#include "score/model/Voice.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Liga.h"
@@ -26,6 +19,13 @@
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
 #include "score/model/items/Text.h"
+#include "score/model/Measure.h"
+#include "score/model/Page.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,8 +42,7 @@ constexpr int MaxStaves = 16; // the staff nibble of a voice key
 
 constexpr uint8_t ikAccolade = 1, ikClef = 2, ikTime = 4, ikTempo = 6, ikMeasureNumber = 27;
 constexpr uint8_t ikChord = 31, ikLyric = 33, ikWords = 34, ikDynamics = 110, ikPedal = 121;
-constexpr uint8_t ikRepeatStart = 155, ikRepeatEnd = 156, ikDoubleBar = 157, ikFinalBar = 158,
-                  ikHeavyLight = 159;
+constexpr uint8_t ikRepeatStart = 155, ikRepeatEnd = 156, ikDoubleBar = 157, ikFinalBar = 158, ikHeavyLight = 159;
 constexpr uint8_t DynamicCrescendo = 50, DynamicDiminuendo = 51;
 
 // Rounding of the layout: halves to the even neighbour.
@@ -220,8 +219,9 @@ void TMusicXMLReader::Walk(size_t First)
         size_t end = i + 1;
         while (end < tags.size() && tags[end].IsAttribute) ++end;
         if (end - i > 2)
-            std::stable_partition(tags.begin() + static_cast<long>(i) + 1, tags.begin() + static_cast<long>(end),
-                                  [](const TCvTag& t) { return SameText(t.Name, "type") || SameText(t.Name, "number"); });
+            std::stable_partition(
+                tags.begin() + static_cast<long>(i) + 1, tags.begin() + static_cast<long>(end),
+                [](const TCvTag& t) { return SameText(t.Name, "type") || SameText(t.Name, "number"); });
         i = end - 1;
     }
     for (size_t i = First; i < tags.size(); ++i) {
@@ -259,9 +259,11 @@ void TMusicXMLReader::HeaderElement(const TCvTag& Tag, int Name, int Parent, boo
 {
     const TCvPage& page = *Score.Page();
     switch (Name) {
-    case xnWork: case xnIdentification: case xnPartList: case xnPart: case xnDefaults:
-        Open = true;
-        break;
+    case xnWork:
+    case xnIdentification:
+    case xnPartList:
+    case xnPart:
+    case xnDefaults: Open = true; break;
     case xnCreator:
         if (!Is(Parent, xnIdentification)) break;
         Open = true;
@@ -272,7 +274,7 @@ void TMusicXMLReader::HeaderElement(const TCvTag& Tag, int Name, int Parent, boo
         if (SameText(Tag.Text, "composer")) {
             Score.Composer = Text::Utf8ToAnsi(CreatorText);
             const int x = PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin)) -
-                          TextWidth(CreatorText, 10);
+                TextWidth(CreatorText, 10);
             AddTitleText(CreatorText, 10, x, 512);
         } else if (SameText(Tag.Text, "poet")) {
             Score.Poet = Text::Utf8ToAnsi(CreatorText);
@@ -285,17 +287,12 @@ void TMusicXMLReader::HeaderElement(const TCvTag& Tag, int Name, int Parent, boo
         AddTitleText(Tag.Text, 10, (PageUnits(page.Tenths(TCvPage::diWidth)) - TextWidth(Tag.Text, 10)) / 2,
                      PageUnits(page.Tenths(TCvPage::diHeight) - page.Tenths(TCvPage::diBottomMargin)) - 80);
         break;
-    case xnEncoding:
-        Open = Is(Parent, xnIdentification);
-        break;
-    case xnWorkNumber: case xnWorkTitle:
-        WorkText(Tag.Text, Name == xnWorkTitle, false);
-        break;
-    case xnMovementNumber: case xnMovementTitle:
-        WorkText(Tag.Text, Name == xnMovementTitle, true);
-        break;
-    default:
-        break;
+    case xnEncoding: Open = Is(Parent, xnIdentification); break;
+    case xnWorkNumber:
+    case xnWorkTitle: WorkText(Tag.Text, Name == xnWorkTitle, false); break;
+    case xnMovementNumber:
+    case xnMovementTitle: WorkText(Tag.Text, Name == xnMovementTitle, true); break;
+    default: break;
     }
 }
 
@@ -321,9 +318,8 @@ void TMusicXMLReader::PartElement(const TCvTag& Tag, int Name, int Parent, bool&
     case xnPartName:
         if (Is(Parent, xnScorePart) && Part) Part->SetName(Text::Utf8ToAnsi(Tag.Text));
         break;
-    case xnScoreInstrument: case xnMidiInstrument:
-        Open = Is(Parent, xnScorePart);
-        break;
+    case xnScoreInstrument:
+    case xnMidiInstrument: Open = Is(Parent, xnScorePart); break;
     case xnMidiChannel: {
         // Channels 1..16; anything else leaves the part's channel.
         const int channel = IntOf(Tag.Text, 1);
@@ -337,8 +333,7 @@ void TMusicXMLReader::PartElement(const TCvTag& Tag, int Name, int Parent, bool&
             Part->Block()[TCvPart::TSettings::Instrument] = static_cast<uint8_t>(program - 1);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -358,18 +353,14 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         if (Measure) Lengths[Measure] = MeasureLen;
         Tracker.Start = 0;
         break;
-    case xnAttributes:
-        Open = Is(Parent, xnMeasure);
-        break;
+    case xnAttributes: Open = Is(Parent, xnMeasure); break;
     case xnDivisions: {
         // A divisor below 1 would divide by zero or turn time back: refused.
         const int divisions = IntOf(tag.Text, 1);
         if (Is(Parent, xnAttributes) && divisions >= 1) Divisions = divisions;
         break;
     }
-    case xnKey:
-        Open = Is(Parent, xnAttributes);
-        break;
+    case xnKey: Open = Is(Parent, xnAttributes); break;
     case xnFifths:
         if (Is(Parent, xnKey) && Measure) {
             // The key codes hold seven sharps (1..7) or flats (11..17) at most.
@@ -493,8 +484,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
             Staff->SetTuning(TuningIndex, static_cast<uint8_t>(std::clamp(key, 0, 127)));
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -504,7 +494,7 @@ void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, boo
 {
     auto barline = [&]() -> TCvMark* {
         return MarkInHand && MarkInHand->Kind() >= ikRepeatStart && MarkInHand->Kind() <= ikHeavyLight ? MarkInHand
-                                                                                                     : nullptr;
+                                                                                                       : nullptr;
     };
     switch (Name) {
     case xnBarline:
@@ -519,18 +509,19 @@ void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, boo
     case xnBarStyle:
         if (Is(Parent, xnBarline) && barline()) {
             TCvMark* mark = barline();
-            if (SameText(Tag.Text, "light-heavy")) mark->SetKind(ikFinalBar);
-            else if (SameText(Tag.Text, "light-light") || SameText(Tag.Text, "heavy-heavy")) mark->SetKind(ikDoubleBar);
-            else if (SameText(Tag.Text, "heavy-light")) mark->SetKind(ikHeavyLight);
+            if (SameText(Tag.Text, "light-heavy"))
+                mark->SetKind(ikFinalBar);
+            else if (SameText(Tag.Text, "light-light") || SameText(Tag.Text, "heavy-heavy"))
+                mark->SetKind(ikDoubleBar);
+            else if (SameText(Tag.Text, "heavy-light"))
+                mark->SetKind(ikHeavyLight);
             else {
                 DeleteItem(mark);
                 MarkInHand = nullptr;
             }
         }
         break;
-    case xnRepeat:
-        Open = Is(Parent, xnBarline);
-        break;
+    case xnRepeat: Open = Is(Parent, xnBarline); break;
     case xnDirection:
         if (Is(Parent, xnRepeat) && barline())
             barline()->SetKind(SameText(Tag.Text, "backward") ? ikRepeatEnd : ikRepeatStart);
@@ -542,9 +533,7 @@ void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, boo
         if (Is(Parent, xnBarline) && barline())
             barline()->PutU16(MarkBlock::Position, SameText(Tag.Text, "right") ? ToU16(MeasureLen) : 0);
         break;
-    case xnPrint:
-        Open = Is(Parent, xnMeasure);
-        break;
+    case xnPrint: Open = Is(Parent, xnMeasure); break;
     case xnNewSystem:
         if (Is(Parent, xnPrint) && Measure && SameText(Tag.Text, "yes") && Measure->Index > 0)
             ColumnAt(Measure->Index - 1)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
@@ -553,9 +542,7 @@ void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, boo
         if (Is(Parent, xnPrint) && Measure && SameText(Tag.Text, "yes"))
             Bytes::PutU16(&ColumnAt(Measure->Index)->Block()[TCvColumn::TSettings::PageBreak], 1);
         break;
-    case xnSound:
-        Open = Is(Parent, xnMeasure) || Is(Parent, xnDirection);
-        break;
+    case xnSound: Open = Is(Parent, xnMeasure) || Is(Parent, xnDirection); break;
     case xnTempo:
         if (Is(Parent, xnSound)) {
             // A decimal tempo is rounded; tempi below 1 are none: the default.
@@ -579,8 +566,7 @@ void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, boo
             }
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -591,53 +577,48 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
     auto store = [&](int Dimension) {
         double v;
         if (PageLength(DecimalOf(Tag.Text), Millimeters, Tenths, v)) {
-            static const size_t offsets[] = {TCvPage::TBlock::Width, TCvPage::TBlock::Height,
-                                             TCvPage::TBlock::LeftMargin, TCvPage::TBlock::TopMargin,
+            static const size_t offsets[] = {TCvPage::TBlock::Width,       TCvPage::TBlock::Height,
+                                             TCvPage::TBlock::LeftMargin,  TCvPage::TBlock::TopMargin,
                                              TCvPage::TBlock::RightMargin, TCvPage::TBlock::BottomMargin,
                                              TCvPage::TBlock::Interval};
             Extended::FromDouble(v, &Score.Page()->Block()[offsets[Dimension]]);
         }
     };
     switch (Name) {
-    case xnScaling: case xnPageLayout:
-        Open = Is(Parent, xnDefaults);
-        break;
-    case xnMillimeters: case xnTenths:
+    case xnScaling:
+    case xnPageLayout: Open = Is(Parent, xnDefaults); break;
+    case xnMillimeters:
+    case xnTenths:
         if (Is(Parent, xnScaling)) {
             // A scale of zero or less would make every length infinite: refused.
             const double v = DecimalOf(Tag.Text);
             if (v > 0) (Name == xnMillimeters ? Millimeters : Tenths) = v;
         }
         break;
-    case xnPageHeight: case xnPageWidth:
+    case xnPageHeight:
+    case xnPageWidth:
         if (Is(Parent, xnPageLayout)) store(Name == xnPageWidth ? TCvPage::diWidth : TCvPage::diHeight);
         break;
-    case xnPageMargins:
-        Open = Is(Parent, xnPageLayout);
-        break;
-    case xnLeftMargin: case xnTopMargin: case xnRightMargin: case xnBottomMargin:
+    case xnPageMargins: Open = Is(Parent, xnPageLayout); break;
+    case xnLeftMargin:
+    case xnTopMargin:
+    case xnRightMargin:
+    case xnBottomMargin:
         if (Is(Parent, xnPageMargins)) {
-            const int dimension = Name == xnLeftMargin    ? TCvPage::diLeftMargin
-                                  : Name == xnTopMargin   ? TCvPage::diTopMargin
-                                  : Name == xnRightMargin ? TCvPage::diRightMargin
-                                                          : TCvPage::diBottomMargin;
+            const int dimension = Name == xnLeftMargin ? TCvPage::diLeftMargin
+                : Name == xnTopMargin                  ? TCvPage::diTopMargin
+                : Name == xnRightMargin                ? TCvPage::diRightMargin
+                                                       : TCvPage::diBottomMargin;
             store(dimension);
         }
         break;
-    case xnSystemLayout:
-        Open = Is(Parent, xnDefaults) || Is(Parent, xnPrint);
-        break;
+    case xnSystemLayout: Open = Is(Parent, xnDefaults) || Is(Parent, xnPrint); break;
     case xnSystemDistance:
         if (Is(Parent, xnSystemLayout)) store(TCvPage::diInterval);
         break;
-    case xnSystemMargins:
-        Open = Is(Parent, xnSystemLayout);
-        break;
-    case xnStaffLayout:
-        Open = Is(Parent, xnPrint);
-        break;
-    default:
-        break;
+    case xnSystemMargins: Open = Is(Parent, xnSystemLayout); break;
+    case xnStaffLayout: Open = Is(Parent, xnPrint); break;
+    default: break;
     }
 }
 
@@ -658,20 +639,18 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         return MarkInHand != nullptr;
     };
     switch (Name) {
-    case xnDirection:
-        Open = Is(Parent, xnMeasure);
-        break;
+    case xnDirection: Open = Is(Parent, xnMeasure); break;
     case xnPlacement:
         if (Is(Parent, xnDirection)) Above = SameText(Tag.Text, "above");
         break;
-    case xnDirectionType:
-        Open = Is(Parent, xnDirection);
-        break;
+    case xnDirectionType: Open = Is(Parent, xnDirection); break;
     case xnStaff:
         if (Is(Parent, xnDirection) && IntOf(Tag.Text, 0) == 2) {
             const int down = PageUnits(4 * page.Tenths(TCvPage::diLineSpace) + page.Tenths(TCvPage::diInterval));
-            if (MarkInHand) AddToI16(MarkInHand, MarkBlock::Word10, down);
-            else if (LyricInHand) AddToI16(LyricInHand, LyricBlock::Word6, down);
+            if (MarkInHand)
+                AddToI16(MarkInHand, MarkBlock::Word10, down);
+            else if (LyricInHand)
+                AddToI16(LyricInHand, LyricBlock::Word6, down);
         }
         break;
     case xnDynamics:
@@ -679,8 +658,19 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         Open = true;
         markInHand(ikDynamics);
         break;
-    case xnFFF: case xnFF: case xnF: case xnFP: case xnP: case xnPP: case xnPPP:
-    case xnMP: case xnMF: case xnSF: case xnESF: case xnFZ: case xnSFZ:
+    case xnFFF:
+    case xnFF:
+    case xnF:
+    case xnFP:
+    case xnP:
+    case xnPP:
+    case xnPPP:
+    case xnMP:
+    case xnMF:
+    case xnSF:
+    case xnESF:
+    case xnFZ:
+    case xnSFZ:
         if (Is(Parent, xnDynamics) && MarkInHand && MarkInHand->Kind() == ikDynamics) {
             uint8_t value;
             switch (Name) {
@@ -701,18 +691,18 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
             MarkInHand->PutU8(MarkBlock::Value, value);
         }
         break;
-    case xnWedge:
-        Open = Is(Parent, xnDirectionType);
-        break;
+    case xnWedge: Open = Is(Parent, xnDirectionType); break;
     case xnType:
         if (Is(Parent, xnWedge)) {
             if (SameText(Tag.Text, "crescendo") || SameText(Tag.Text, "diminuendo")) {
                 if (!Measure) break;
                 WedgeMark = NewItem<TCvMark>(ikDynamics, Measure);
-                WedgeMark->PutU8(MarkBlock::Value, SameText(Tag.Text, "crescendo") ? DynamicCrescendo : DynamicDiminuendo);
+                WedgeMark->PutU8(MarkBlock::Value,
+                                 SameText(Tag.Text, "crescendo") ? DynamicCrescendo : DynamicDiminuendo);
                 placeMark(WedgeMark);
             } else if (SameText(Tag.Text, "stop") && WedgeMark) {
-                int span = SpanTicks(WedgeMark->GetMeasure(), WedgeMark->GetU16(MarkBlock::Position), Measure, CurrentTime);
+                int span =
+                    SpanTicks(WedgeMark->GetMeasure(), WedgeMark->GetU16(MarkBlock::Position), Measure, CurrentTime);
                 if (span != 0) span -= 2;
                 WedgeMark->PutU16(MarkBlock::Length, static_cast<uint16_t>(span));
             }
@@ -733,15 +723,18 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
             MarkInHand = nullptr;
         }
         break;
-    case xnFontStyle: case xnFontWeight:
+    case xnFontStyle:
+    case xnFontWeight:
         if (Is(Parent, xnWords) && LyricInHand) {
             const bool on = Name == xnFontStyle ? SameText(Tag.Text, "italic") : SameText(Tag.Text, "bold");
             if (on)
-                LyricInHand->PutU8(LyricBlock::FontStyle,
-                                   static_cast<uint8_t>(LyricInHand->GetU8(LyricBlock::FontStyle) | (Name == xnFontStyle ? 2 : 1)));
+                LyricInHand->PutU8(
+                    LyricBlock::FontStyle,
+                    static_cast<uint8_t>(LyricInHand->GetU8(LyricBlock::FontStyle) | (Name == xnFontStyle ? 2 : 1)));
         }
         break;
-    case xnDefaultX: case xnDefaultY:
+    case xnDefaultX:
+    case xnDefaultY:
         if (Is(Parent, xnWords) && LyricInHand)
             LyricInHand->PutI16(Name == xnDefaultX ? LyricBlock::Word4 : LyricBlock::Word6,
                                 ToI16(-static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5));
@@ -752,7 +745,8 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         if (markInHand(ikPedal))
             MarkInHand->PutU16(MarkBlock::Position, ToU16(CurrentTime < MeasureLen ? CurrentTime : MeasureLen - 1));
         break;
-    case xnRelativeY: case xnRelativeX: {
+    case xnRelativeY:
+    case xnRelativeX: {
         const long long amount = static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5;
         const bool y = Name == xnRelativeY;
         if (Is(Parent, xnWedge) && WedgeMark)
@@ -770,8 +764,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
             MarkInHand = nullptr;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -782,9 +775,7 @@ void TMusicXMLReader::HarmonyElement(const TCvTag& Tag, int Name, int Parent, bo
     std::vector<uint8_t> data = ChordInHand ? ChordInHand->Data() : std::vector<uint8_t>();
     auto store = [&] { ChordInHand->SetData(data.data(), data.size()); };
     switch (Name) {
-    case xnHarmony:
-        Open = Is(Parent, xnMeasure);
-        break;
+    case xnHarmony: Open = Is(Parent, xnMeasure); break;
     case xnRoot:
         if (!Is(Parent, xnHarmony)) break;
         Open = true;
@@ -803,7 +794,8 @@ void TMusicXMLReader::HarmonyElement(const TCvTag& Tag, int Name, int Parent, bo
             store();
         }
         break;
-    case xnRootAlter: case xnBassAlter: {
+    case xnRootAlter:
+    case xnBassAlter: {
         const bool root = Name == xnRootAlter;
         if (!Is(Parent, root ? xnRoot : xnBass) || !ChordInHand || data.size() < 3) break;
         // A natural (0) marks nothing.
@@ -817,9 +809,9 @@ void TMusicXMLReader::HarmonyElement(const TCvTag& Tag, int Name, int Parent, bo
     case xnKind:
         if (Is(Parent, xnHarmony) && ChordInHand) {
             static const std::pair<int, uint8_t> pairs[HarmonyKindCount] = {
-                {16, 0x30}, {16, 0x20}, {0, 0}, {0, 0}, {0, 0}, {18, 0x30}, {18, 0x20}, {0, 0},
-                {0, 0}, {0, 0}, {17, 0x30}, {17, 0x20}, {0, 0}, {19, 0x30}, {19, 0x20}, {0, 0},
-                {20, 0x30}, {20, 0x20}, {0, 0}, {21, 0x30}, {21, 0x20}};
+                {16, 0x30}, {16, 0x20}, {0, 0},     {0, 0},     {0, 0},     {18, 0x30}, {18, 0x20},
+                {0, 0},     {0, 0},     {0, 0},     {17, 0x30}, {17, 0x20}, {0, 0},     {19, 0x30},
+                {19, 0x20}, {0, 0},     {20, 0x30}, {20, 0x20}, {0, 0},     {21, 0x30}, {21, 0x20}};
             const auto& pair = pairs[HarmonyKindIndex(Tag.Text)];
             if (pair.first == 0) break;
             data.resize(std::max<size_t>(data.size(), 5), 0);
@@ -829,9 +821,7 @@ void TMusicXMLReader::HarmonyElement(const TCvTag& Tag, int Name, int Parent, bo
             store();
         }
         break;
-    case xnBass:
-        Open = Is(Parent, xnHarmony);
-        break;
+    case xnBass: Open = Is(Parent, xnHarmony); break;
     case xnBassStep:
         if (Is(Parent, xnBass) && ChordInHand && !data.empty()) {
             data.resize(static_cast<size_t>(data[0]) + 3, 0);
@@ -840,14 +830,10 @@ void TMusicXMLReader::HarmonyElement(const TCvTag& Tag, int Name, int Parent, bo
             store();
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 } // namespace CvExchange
 
-void TCvScore::ReadMusicXML(TStream& Stream)
-{
-    CvExchange::TMusicXMLReader(*this).Read(Stream);
-}
+void TCvScore::ReadMusicXML(TStream& Stream) { CvExchange::TMusicXMLReader(*this).Read(Stream); }

@@ -45,9 +45,9 @@ private:
     // What the walk notes about a note or rest until the finishing pass.
     struct TReadFlags {
         bool Grace = false;
-        bool OwnChord = false;  // the note carried its own chord element
-        uint8_t Tuplet = 0;     // actual-notes of its time modification
-        int Alter = 0;          // chromatic alteration from the pitch
+        bool OwnChord = false; // the note carried its own chord element
+        uint8_t Tuplet = 0;    // actual-notes of its time modification
+        int Alter = 0;         // chromatic alteration from the pitch
     };
     // What the walk notes about a slur.
     struct TSlurState {
@@ -160,7 +160,7 @@ private:
     std::unordered_map<const TCvMeasure*, int> Lengths;
     std::unordered_map<const TCvLiga*, TSlurState> Slurs;
     std::vector<TCvLiga*> OpenSlurs;
-    std::unordered_set<const TCvItem*> EndNotes; // notes that end a slur
+    std::unordered_set<const TCvItem*> EndNotes;      // notes that end a slur
     std::vector<std::unique_ptr<TCvLiga>> LooseSlurs; // stops read before any start
 };
 

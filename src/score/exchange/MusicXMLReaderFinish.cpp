@@ -8,13 +8,6 @@
 
 #include "platform/Bytes.h"
 #include "score/model/Column.h"
-#include "score/model/Measure.h"
-#include "score/model/Page.h"
-#include "score/model/Part.h"
-#include "score/model/Piece.h"
-#include "score/model/Routins.h"
-#include "score/model/Score.h"
-#include "score/model/Staff.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/ItemRoutines.h"
@@ -23,6 +16,13 @@
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
 #include "score/model/items/Vorschlag.h"
+#include "score/model/Measure.h"
+#include "score/model/Page.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
 
 #include <algorithm>
 #include <array>
@@ -32,8 +32,8 @@ namespace CvExchange {
 
 namespace {
 
-constexpr uint8_t ikChord = 31, ikTie = 30, ikFermata = 116, ikAccent = 117, ikStaccato = 141,
-                  ikPortamento = 142, ikEndRepeat = 156, ikDoubleBar = 157, ikFinalBar = 158;
+constexpr uint8_t ikChord = 31, ikTie = 30, ikFermata = 116, ikAccent = 117, ikStaccato = 141, ikPortamento = 142,
+                  ikEndRepeat = 156, ikDoubleBar = 157, ikFinalBar = 158;
 constexpr int PercussionChannel = 9;
 constexpr int StaffPositionOfKeyZero = 23;
 
@@ -56,8 +56,8 @@ int Start(const TCvItem* Item) { return CvEditor::ItemTime(*Item); }
 void SetKey(TCvItem* Item, int Key)
 {
     const size_t at = Item->Kind() == ikNote ? NoteBlock::VoiceKey
-                      : Item->Kind() == ikPause ? PauseBlock::VoiceKey
-                                                : MarkBlock::VoiceKey;
+        : Item->Kind() == ikPause            ? PauseBlock::VoiceKey
+                                             : MarkBlock::VoiceKey;
     Item->PutU8(at, static_cast<uint8_t>(Key));
 }
 
@@ -149,7 +149,8 @@ void TMusicXMLReader::AddTupletMark(TCvMeasure* M, TCvItem* Item, uint8_t Count)
     mark->PutU16(MarkBlock::Length, display);
     const int span = CvRoutins::TupletSpan(Count, display);
     mark->Table().assign(Count, 0);
-    for (int i = 0; i < Count; ++i) mark->Table()[static_cast<size_t>(i)] = static_cast<uint16_t>(span * (i + 1) / Count - span * i / Count);
+    for (int i = 0; i < Count; ++i)
+        mark->Table()[static_cast<size_t>(i)] = static_cast<uint16_t>(span * (i + 1) / Count - span * i / Count);
 }
 
 // Accidentals from the alterations of the pitches: a note gets one whenever
@@ -203,9 +204,10 @@ void TMusicXMLReader::MapDrum(TCvNote* Note)
     const int p = entry->StaffPosition() - StaffPositionOfKeyZero;
     if (p < 0) return;
     Note->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((p / 7) * 16 + p % 7));
-    Note->PutU8(NoteBlock::HeadStyle, entry->DrumInstrument() == TCvDrumMapEntry::AnyInstrument
-                                          ? TCvDrumMapEntry::AnyInstrument
-                                          : static_cast<uint8_t>(entry->DrumInstrument() + 5));
+    Note->PutU8(NoteBlock::HeadStyle,
+                entry->DrumInstrument() == TCvDrumMapEntry::AnyInstrument
+                    ? TCvDrumMapEntry::AnyInstrument
+                    : static_cast<uint8_t>(entry->DrumInstrument() + 5));
 }
 
 // Grace notes go into the grace group of their voice and time; inside it they
@@ -256,7 +258,8 @@ void TMusicXMLReader::DetectPickup()
     while (k < 9 && ((end >> k) & 1) == 0) ++k;
     // A pickup whose numerator needs more than a byte is not representable.
     if ((end >> k) <= 255)
-        Bytes::PutU16(&Piece->Block()[TCvPiece::TSettings::Pickup], static_cast<uint16_t>(((end >> k) << 8) | (512 >> k)));
+        Bytes::PutU16(&Piece->Block()[TCvPiece::TSettings::Pickup],
+                      static_cast<uint16_t>(((end >> k) << 8) | (512 >> k)));
     for (const TCvPart* part : Piece->Parts())
         if (const TCvMeasure* first = part->GetMeasure(0)) Lengths[first] = end;
 }
@@ -285,8 +288,10 @@ void TMusicXMLReader::PlaceSpanners(TCvNote* N, int Position)
         auto offset = [below](const TCvNote* note, size_t at, TCvLiga* slur) {
             const int b = note->GetU8(NoteBlock::StemLength);
             const bool down = (note->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
-            if (!down && !below) slur->PutI16(at, static_cast<int16_t>(48 - 8 * b));
-            else if (down && below) slur->PutI16(at, static_cast<int16_t>(8 * b - 48));
+            if (!down && !below)
+                slur->PutI16(at, static_cast<int16_t>(48 - 8 * b));
+            else if (down && below)
+                slur->PutI16(at, static_cast<int16_t>(8 * b - 48));
         };
         offset(N, LigaBlock::StartOffset, liga);
         auto state = Slurs.find(liga);
@@ -320,7 +325,8 @@ void TMusicXMLReader::PlaceBarlines()
     for (int c = 0; c < std::min(Piece->ColumnCount(), first->MeasureCount()); ++c)
         for (TCvItem* item : Piece->GetColumn(c)->Items())
             if (item->Kind() == ikEndRepeat || item->Kind() == ikDoubleBar || item->Kind() == ikFinalBar)
-                item->PutU16(MarkBlock::Position, static_cast<uint16_t>(std::clamp(MeasureLength(first->GetMeasure(c)), 0, 0xFFFF)));
+                item->PutU16(MarkBlock::Position,
+                             static_cast<uint16_t>(std::clamp(MeasureLength(first->GetMeasure(c)), 0, 0xFFFF)));
 }
 
 } // namespace CvExchange

@@ -5,13 +5,6 @@
 #include "score/exchange/MusicXMLReader.h"
 
 #include "score/exchange/MusicXMLValues.h"
-#include "score/model/Measure.h"
-#include "score/model/Page.h"
-#include "score/model/Part.h"
-#include "score/model/Routins.h"
-#include "score/model/Score.h"
-#include "score/model/Staff.h"
-#include "score/model/Voice.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Liga.h"
@@ -20,6 +13,13 @@
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
 #include "score/model/items/Text.h"
+#include "score/model/Measure.h"
+#include "score/model/Page.h"
+#include "score/model/Part.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,8 +30,8 @@ namespace CvExchange {
 
 namespace {
 
-constexpr int MaxVoices = 16;      // the voice nibble of a voice key
-constexpr int MaxStaves = 16;      // the staff nibble
+constexpr int MaxVoices = 16; // the voice nibble of a voice key
+constexpr int MaxStaves = 16; // the staff nibble
 constexpr int MaxTupletCount = 255;
 constexpr int MaxLyricLine = 19; // twenty verses
 constexpr uint8_t ikTie = 30, ikLyric = 33, ikDot = 45, ikFermata = 116, ikAccent = 117;
@@ -94,8 +94,7 @@ int TMusicXMLReader::MapVoiceKey(int Key) const
     TCvStaff* staff = Part ? Part->GetStaff(Key / 16) : nullptr;
     if (!staff) return Key;
     for (int i = 0; i < staff->VoiceCount(); ++i)
-        if (staff->GetVoice(i)->Staff() == staff && Binding(staff->GetVoice(i)) == (Key & 15))
-            return (Key & 0xF0) | i;
+        if (staff->GetVoice(i)->Staff() == staff && Binding(staff->GetVoice(i)) == (Key & 15)) return (Key & 0xF0) | i;
     return Key;
 }
 
@@ -119,7 +118,8 @@ void TMusicXMLReader::Forget(TCvItem* Item)
     if (held(ChordInHand)) ChordInHand = nullptr;
     if (held(SlurInHand)) SlurInHand = nullptr;
     // Only a note that ends a slur or holds attached items can hold slurs' references.
-    const bool slurs = EndNotes.erase(Item) > 0 || (Item->Kind() == ikNote && static_cast<TCvNote*>(Item)->ItemCount() > 0);
+    const bool slurs =
+        EndNotes.erase(Item) > 0 || (Item->Kind() == ikNote && static_cast<TCvNote*>(Item)->ItemCount() > 0);
     for (auto it = Slurs.begin(); slurs && it != Slurs.end();) {
         if (it->second.EndNote == Item) it->second.EndNote = nullptr;
         if (held(it->first)) {
@@ -253,9 +253,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         Note->PutU16(NoteBlock::Length, 64);
         Note->PutU16(NoteBlock::Position, ToU16(CurrentTime));
         break;
-    case xnPitch:
-        Open = inNote;
-        break;
+    case xnPitch: Open = inNote; break;
     case xnStep:
         if (Is(Parent, xnPitch) && Note) OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>(StepIndex(tag.Text)));
         break;
@@ -300,9 +298,8 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         }
         break;
     }
-    case xnBackup: case xnForward:
-        Open = Is(Parent, xnMeasure);
-        break;
+    case xnBackup:
+    case xnForward: Open = Is(Parent, xnMeasure); break;
     case xnType:
         if (NoteTypeTicks(tag.Text) == 0) break;
         if (inNote) {
@@ -324,7 +321,8 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         if (inNote)
             Note->PutU8(NoteBlock::VoiceKey, static_cast<uint8_t>((Note->GetU8(NoteBlock::VoiceKey) & 0xF0) | (v - 1)));
         else if (inRest)
-            Rest->PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>((Rest->GetU8(PauseBlock::VoiceKey) & 0xF0) | (v - 1)));
+            Rest->PutU8(PauseBlock::VoiceKey,
+                        static_cast<uint8_t>((Rest->GetU8(PauseBlock::VoiceKey) & 0xF0) | (v - 1)));
         else if (Is(Parent, xnForward) && Rest)
             Rest->PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>(v - 1));
         break;
@@ -366,7 +364,8 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         }
         break;
     }
-    case xnDot: case xnDoubleDot: {
+    case xnDot:
+    case xnDoubleDot: {
         if (!inNote) break;
         const int display = Note->GetU16(NoteBlock::Length);
         // A second dot element makes the dot a double dot, as MusicXML writes one.
@@ -382,21 +381,13 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         Note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(display + display / 2 + (two ? display / 4 : 0)));
         break;
     }
-    case xnTimeModification:
-        Open = inNote || inRest;
-        break;
+    case xnTimeModification: Open = inNote || inRest; break;
     case xnActualNotes:
         if (Is(Parent, xnTimeModification)) TupletStep(IntOf(tag.Text, 3));
         break;
-    case xnNotations:
-        Open = inNote;
-        break;
-    case xnTie:
-        Open = inNote;
-        break;
-    case xnTied:
-        Open = Is(Parent, xnNotations) && Note;
-        break;
+    case xnNotations: Open = inNote; break;
+    case xnTie: Open = inNote; break;
+    case xnTied: Open = Is(Parent, xnNotations) && Note; break;
     case xnOrientation:
         if (Is(Parent, xnTied) && SlurInHand) {
             if (SameText(tag.Text, "over"))
@@ -415,10 +406,10 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         for (size_t i = Index + 1; i < Doc.Tags.size() && Doc.Tags[i].IsAttribute; ++i)
             if (SameText(Doc.Tags[i].Name, "number")) SlurNumberSeen = false;
         break;
-    case xnArticulations: case xnTechnical:
-        Open = Is(Parent, xnNotations) && Note;
-        break;
-    case xnStaccato: case xnPortamento:
+    case xnArticulations:
+    case xnTechnical: Open = Is(Parent, xnNotations) && Note; break;
+    case xnStaccato:
+    case xnPortamento:
         if (Is(Parent, xnArticulations) && Note && Measure) NoteMark(Name == xnStaccato ? ikStaccato : ikPortamento);
         break;
     case xnAccent:
@@ -432,7 +423,8 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         NoteMark(ikFermata);
         break;
     case xnString:
-        if (Is(Parent, xnTechnical) && Note) Note->PutU8(NoteBlock::StringNumber, static_cast<uint8_t>(IntOf(tag.Text, 0) - 1));
+        if (Is(Parent, xnTechnical) && Note)
+            Note->PutU8(NoteBlock::StringNumber, static_cast<uint8_t>(IntOf(tag.Text, 0) - 1));
         break;
     case xnFret:
         if (Is(Parent, xnTechnical) && Note) Note->PutU8(NoteBlock::Fret, static_cast<uint8_t>(IntOf(tag.Text, 0) + 1));
@@ -452,8 +444,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     case xnText:
         if (Is(Parent, xnLyric) && LyricInHand) LyricInHand->Lines().push_back(tag.Text);
         break;
-    default:
-        break;
+    default: break;
     }
 
     // Attributes whose names other elements share.
@@ -467,8 +458,10 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             SlurStart = SameText(tag.Text, "start");
             MatchSlur();
         } else if (Is(Parent, xnFermata) && MarkInHand && MarkInHand->Kind() == ikFermata) {
-            if (SameText(tag.Text, "upright")) MarkInHand->PutU8(MarkBlock::Value, 1);
-            else if (SameText(tag.Text, "inverted")) MarkInHand->PutU8(MarkBlock::Value, 0);
+            if (SameText(tag.Text, "upright"))
+                MarkInHand->PutU8(MarkBlock::Value, 1);
+            else if (SameText(tag.Text, "inverted"))
+                MarkInHand->PutU8(MarkBlock::Value, 0);
         }
     } else if (Name == xnNumber) {
         if (Is(Parent, xnSlur) && Note) {

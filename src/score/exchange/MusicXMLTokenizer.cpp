@@ -60,10 +60,20 @@ size_t Utf8SequenceLength(std::string_view s, size_t i)
     if (b0 < 0x80) return 1;
     size_t len;
     char32_t cp, min;
-    if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; min = 0x80; }
-    else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; min = 0x800; }
-    else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; min = 0x10000; }
-    else return 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b0 & 0x1F;
+        min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b0 & 0x0F;
+        min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b0 & 0x07;
+        min = 0x10000;
+    } else
+        return 0;
     if (i + len > s.size()) return 0;
     for (size_t k = 1; k < len; ++k) {
         const auto b = static_cast<uint8_t>(s[i + k]);
@@ -135,21 +145,26 @@ void AppendDecoded(std::string& out, std::string_view s, bool attribute)
             if (semi != std::string_view::npos && semi - i <= 12) {
                 const std::string_view name = s.substr(i + 1, semi - i - 1);
                 char32_t cp = 0;
-                if (name == "lt") cp = '<';
-                else if (name == "gt") cp = '>';
-                else if (name == "amp") cp = '&';
-                else if (name == "quot") cp = '"';
-                else if (name == "apos") cp = '\'';
+                if (name == "lt")
+                    cp = '<';
+                else if (name == "gt")
+                    cp = '>';
+                else if (name == "amp")
+                    cp = '&';
+                else if (name == "quot")
+                    cp = '"';
+                else if (name == "apos")
+                    cp = '\'';
                 else if (name.size() >= 2 && name[0] == '#') {
                     const bool hex = name[1] == 'x' || name[1] == 'X';
                     const std::string_view digits = name.substr(hex ? 2 : 1);
                     uint32_t v = 0;
                     bool ok = !digits.empty();
                     for (char d : digits) {
-                        int k = d >= '0' && d <= '9' ? d - '0'
-                                : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
-                                : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
-                                                              : -1;
+                        int k = d >= '0' && d <= '9'      ? d - '0'
+                            : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
+                            : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                                          : -1;
                         if (k < 0 || v > 0x10FFFF) {
                             ok = false;
                             break;

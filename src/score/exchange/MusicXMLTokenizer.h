@@ -11,9 +11,9 @@ namespace CvTypes {
 // One tokenized tag: an element or one of its attributes. An element's
 // attributes follow it in the array, one level deeper, like its children.
 struct TCvTag {
-    std::string Name;    // as written
-    std::string Text;    // element: its character data (CR, LF and TAB dropped); attribute: its value
-    int32_t Level = 0;   // nesting depth of the element; attributes one deeper
+    std::string Name;  // as written
+    std::string Text;  // element: its character data (CR, LF and TAB dropped); attribute: its value
+    int32_t Level = 0; // nesting depth of the element; attributes one deeper
     uint8_t IsAttribute = 0;
 };
 

@@ -7,15 +7,15 @@
 #include "score/exchange/MusicXMLNames.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
+#include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/items/ItemRoutines.h"
-#include "score/model/items/Lyric.h"
-#include "score/model/items/Mark.h"
-#include "score/model/items/Note.h"
 
 #include <algorithm>
 
@@ -26,8 +26,7 @@ namespace CvExchange {
 namespace {
 
 constexpr uint8_t ikClef = 2, ikTime = 4, ikTempo = 6, ikVoiceText = 35;
-constexpr uint8_t ikRepeatStart = 155, ikRepeatEnd = 156, ikDoubleBar = 157, ikFinalBar = 158,
-                  ikHeavyLight = 159;
+constexpr uint8_t ikRepeatStart = 155, ikRepeatEnd = 156, ikDoubleBar = 157, ikFinalBar = 158, ikHeavyLight = 159;
 constexpr size_t FlushSize = 1 << 16;
 
 std::string Tag(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name] + ">"; }
@@ -71,10 +70,7 @@ void TMusicXMLWriter::Flush()
     Out.clear();
 }
 
-int TMusicXMLWriter::ColumnLength() const
-{
-    return Piece->MeasureLayouts[static_cast<size_t>(MeasureIndex)]->Length;
-}
+int TMusicXMLWriter::ColumnLength() const { return Piece->MeasureLayouts[static_cast<size_t>(MeasureIndex)]->Length; }
 
 void TMusicXMLWriter::Write()
 {
@@ -87,10 +83,12 @@ void TMusicXMLWriter::Write()
          0);
     Line("<score-partwise>", 0);
     Line(Tag(xnIdentification), 1);
-    Line("<" + std::string(MusicXMLNames[xnCreator]) + R"( type="composer">)" + XmlText(Text::AnsiToUtf8(Score.Composer)) +
-             End(xnCreator), 2);
+    Line("<" + std::string(MusicXMLNames[xnCreator]) + R"( type="composer">)" +
+             XmlText(Text::AnsiToUtf8(Score.Composer)) + End(xnCreator),
+         2);
     Line("<" + std::string(MusicXMLNames[xnCreator]) + R"( type="poet">)" + XmlText(Text::AnsiToUtf8(Score.Poet)) +
-             End(xnCreator), 2);
+             End(xnCreator),
+         2);
     Line(Element(xnRights, XmlText(Text::AnsiToUtf8(Score.Rights))), 2);
     Line(Tag(xnEncoding), 2);
     Line(Element(xnSoftware, "Corvantide"), 3);
@@ -121,10 +119,14 @@ void TMusicXMLWriter::WritePartList()
                 }
         Line("<" + std::string(MusicXMLNames[xnScorePart]) + " " + MusicXMLNames[xnId] + "=\"" + id + "\">", 2);
         Line(Element(xnPartName, XmlText(name)), 3);
-        Line("<" + std::string(MusicXMLNames[xnScoreInstrument]) + " " + MusicXMLNames[xnId] + "=\"" + instrument + "\">", 3);
+        Line("<" + std::string(MusicXMLNames[xnScoreInstrument]) + " " + MusicXMLNames[xnId] + "=\"" + instrument +
+                 "\">",
+             3);
         Line(Element(xnInstrumentName, XmlText(Text::AnsiToUtf8(part->Name()))), 4);
         Line(End(xnScoreInstrument), 3);
-        Line("<" + std::string(MusicXMLNames[xnMidiInstrument]) + " " + MusicXMLNames[xnId] + "=\"" + instrument + "\">", 3);
+        Line("<" + std::string(MusicXMLNames[xnMidiInstrument]) + " " + MusicXMLNames[xnId] + "=\"" + instrument +
+                 "\">",
+             3);
         Line(Element(xnMidiChannel, std::to_string(part->Channel() + 1)), 4);
         Line(Element(xnMidiProgram, std::to_string(part->Instrument() + 1)), 4);
         Line(End(xnMidiInstrument), 3);
@@ -136,7 +138,8 @@ void TMusicXMLWriter::WritePart(int Number)
 {
     Part = Piece->GetPart(Number - 1);
     PartNumber = Number;
-    Line("<" + std::string(MusicXMLNames[xnPart]) + " " + MusicXMLNames[xnId] + "=\"P" + std::to_string(Number) + "\">", 1);
+    Line("<" + std::string(MusicXMLNames[xnPart]) + " " + MusicXMLNames[xnId] + "=\"P" + std::to_string(Number) + "\">",
+         1);
     OpenSpanners.clear();
     Notations.clear();
     WrittenLyrics.clear();
@@ -160,14 +163,16 @@ void TMusicXMLWriter::WriteMeasure(int Index)
     Measure = m;
     Line("<" + std::string(MusicXMLNames[xnMeasure]) + " number=\"" + std::to_string(Index + 1) + "\">", 2);
     WriteAttributes(Index, m, column);
-    if (Index == 0) Line("<" + std::string(MusicXMLNames[xnSound]) + " tempo=\"" + std::to_string(Piece->Tempo()) + "\"/>", 3);
+    if (Index == 0)
+        Line("<" + std::string(MusicXMLNames[xnSound]) + " tempo=\"" + std::to_string(Piece->Tempo()) + "\"/>", 3);
     if (column)
         for (const TCvItem* item : column->Items()) {
             if (item->Kind() == ikTempo) {
                 const int shift = item->GetU8(MarkBlock::Value);
                 const long long beat = shift < 16 ? 512 >> shift : 0;
                 Line("<" + std::string(MusicXMLNames[xnSound]) + " tempo=\"" +
-                         std::to_string(item->GetU16(MarkBlock::Length) * beat / 128) + "\"/>", 3);
+                         std::to_string(item->GetU16(MarkBlock::Length) * beat / 128) + "\"/>",
+                     3);
             } else if (item->Kind() == ikRepeatStart ||
                        (item->Kind() == ikHeavyLight && item->GetU16(MarkBlock::Position) == 0)) {
                 Line("<" + std::string(MusicXMLNames[xnBarline]) + " location=\"left\">", 3);
@@ -190,10 +195,16 @@ void TMusicXMLWriter::WriteMeasure(int Index)
             // A barline stands at the end of the measure unless it stands at its start.
             const uint8_t kind = item->Kind();
             const bool start = item->GetU16(MarkBlock::Position) == 0;
-            if (kind == ikHeavyLight ? start : kind != ikRepeatEnd && kind != ikFinalBar && kind != ikDoubleBar) continue;
+            if (kind == ikHeavyLight ? start : kind != ikRepeatEnd && kind != ikFinalBar && kind != ikDoubleBar)
+                continue;
             const bool left = kind != ikRepeatEnd && start;
-            Line("<" + std::string(MusicXMLNames[xnBarline]) + (left ? " location=\"left\">" : " location=\"right\">"), 3);
-            Line(Element(xnBarStyle, kind == ikDoubleBar ? "light-light" : kind == ikHeavyLight ? "heavy-light" : "light-heavy"), 4);
+            Line("<" + std::string(MusicXMLNames[xnBarline]) + (left ? " location=\"left\">" : " location=\"right\">"),
+                 3);
+            Line(Element(xnBarStyle,
+                         kind == ikDoubleBar        ? "light-light"
+                             : kind == ikHeavyLight ? "heavy-light"
+                                                    : "light-heavy"),
+                 4);
             if (kind == ikRepeatEnd) Line("<" + std::string(MusicXMLNames[xnRepeat]) + " direction=\"backward\"/>", 4);
             Line(End(xnBarline), 3);
         }
@@ -232,7 +243,8 @@ void TMusicXMLWriter::WriteAttributes(int Index, const TCvMeasure* M, const TCvC
     if (Index == 0 && Part->StaffCount() >= 2) Line(Element(xnStaves, std::to_string(Part->StaffCount())), 4);
     if (M)
         for (const TCvItem* item : M->Items())
-            if (item->Kind() == ikClef && item->GetU16(MarkBlock::Position) == 0) WriteClef(*static_cast<const TCvMark*>(item), 4);
+            if (item->Kind() == ikClef && item->GetU16(MarkBlock::Position) == 0)
+                WriteClef(*static_cast<const TCvMark*>(item), 4);
     WriteStaffDetails();
     Line(End(xnAttributes), 3);
 }
@@ -243,15 +255,38 @@ void TMusicXMLWriter::WriteClef(const TCvMark& Clef, int Tabs)
         Line(Tag(xnClef), Tabs);
     else
         Line("<" + std::string(MusicXMLNames[xnClef]) + " number=\"" +
-                 std::to_string(Clef.GetU8(MarkBlock::VoiceKey) / 16 + 1) + "\">", Tabs);
+                 std::to_string(Clef.GetU8(MarkBlock::VoiceKey) / 16 + 1) + "\">",
+             Tabs);
     const char* sign = "";
     const char* line = nullptr;
     switch (Clef.GetU8(MarkBlock::Value)) {
-    case 1: case 4: case 5: case 12: sign = "G"; line = "2"; break;
-    case 2: case 6: case 7: sign = "F"; line = "4"; break;
-    case 3: case 8: case 9: case 10: case 11: sign = "C"; line = "2"; break;
-    case 13: sign = "TAB"; line = "5"; break;
-    case 14: case 15: sign = "Percussion"; break;
+    case 1:
+    case 4:
+    case 5:
+    case 12:
+        sign = "G";
+        line = "2";
+        break;
+    case 2:
+    case 6:
+    case 7:
+        sign = "F";
+        line = "4";
+        break;
+    case 3:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+        sign = "C";
+        line = "2";
+        break;
+    case 13:
+        sign = "TAB";
+        line = "5";
+        break;
+    case 14:
+    case 15: sign = "Percussion"; break;
     default: break;
     }
     Line(Element(xnSign, sign), Tabs + 1);
@@ -326,7 +361,8 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
         case 34: WriteWords(item); break;
         case 110: WriteDynamics(item); break;
         case 121: WritePedal(item); break;
-        case ikClef: case mkKeySignature: WriteMidMeasureAttribute(item, Key); break;
+        case ikClef:
+        case mkKeySignature: WriteMidMeasureAttribute(item, Key); break;
         default: break;
         }
     }
@@ -354,7 +390,4 @@ void TMusicXMLWriter::WriteMidMeasureAttribute(const TCvItem* Item, int Key)
 
 } // namespace CvExchange
 
-void TCvScore::WriteMusicXML(TStream& Stream)
-{
-    CvExchange::TMusicXMLWriter(*this, Stream).Write();
-}
+void TCvScore::WriteMusicXML(TStream& Stream) { CvExchange::TMusicXMLWriter(*this, Stream).Write(); }

@@ -6,13 +6,6 @@
 #include "score/exchange/MusicXMLNames.h"
 #include "score/exchange/MusicXMLValues.h"
 #include "score/layout/MeasureLayout.h"
-#include "score/model/Measure.h"
-#include "score/model/Part.h"
-#include "score/model/Piece.h"
-#include "score/model/Routins.h"
-#include "score/model/Score.h"
-#include "score/model/Staff.h"
-#include "score/model/Voice.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Liga.h"
@@ -21,6 +14,13 @@
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
 #include "score/model/items/Vorschlag.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
 
 #include <algorithm>
 
@@ -73,7 +73,8 @@ void TMusicXMLWriter::FindAlterations(const TCvMeasure* M)
         int alter = table[static_cast<size_t>(step)];
         for (const TCvItem* attached : static_cast<const TCvNote*>(item)->Items()) {
             int a;
-            if (attached->Kind() == ikAccidental && AccidentalAlteration(attached->GetU8(MarkBlock::Value), a)) alter = a;
+            if (attached->Kind() == ikAccidental && AccidentalAlteration(attached->GetU8(MarkBlock::Value), a))
+                alter = a;
         }
         if (update) table[static_cast<size_t>(step)] = alter;
         Alterations[item] = alter;
@@ -242,7 +243,8 @@ void TMusicXMLWriter::WriteGraceGroup(TCvItem* Group)
 void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool Grace)
 {
     if (Note->GetU8(NoteBlock::Flags) & nfChord) {
-        if (PrevChordNote && Start(PrevChordNote) == Start(Note)) Line("<" + std::string(MusicXMLNames[xnChord]) + "/>", 4);
+        if (PrevChordNote && Start(PrevChordNote) == Start(Note))
+            Line("<" + std::string(MusicXMLNames[xnChord]) + "/>", 4);
         PrevChordNote = Note;
     } else {
         PrevChordNote = nullptr;
@@ -303,11 +305,16 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
             const TLigaState& state = Ligas[liga];
             const std::string number = std::to_string(state.Number + 1);
             if (IsTie(liga) && state.Started)
-                Line((liga->GetU8(LigaBlock::Flags) & 1) ? R"(<tied type="start"/>)" : R"(<tied type="start" orientation="over"/>)", 5);
+                Line((liga->GetU8(LigaBlock::Flags) & 1) ? R"(<tied type="start"/>)"
+                                                         : R"(<tied type="start" orientation="over"/>)",
+                     5);
             else if (IsTie(liga))
                 Line(R"(<tied type="stop"/>)", 5);
             else if (state.Started)
-                Line(R"(<slur type="start" number=")" + number + ((liga->GetU8(LigaBlock::Flags) & 1) ? R"(" placement="below"/>)" : R"(" placement="above"/>)"), 5);
+                Line(
+                    R"(<slur type="start" number=")" + number +
+                        ((liga->GetU8(LigaBlock::Flags) & 1) ? R"(" placement="below"/>)" : R"(" placement="above"/>)"),
+                    5);
             else
                 Line(R"(<slur type="stop" number=")" + number + "\"/>", 5);
         }
@@ -379,11 +386,15 @@ void TMusicXMLWriter::WriteTimeModification(int Position, int Display)
     const int n = Tuplet->GetU8(MarkBlock::Value);
     int normal = 0;
     switch (n) {
-    case 2: case 4: normal = 3; break;
+    case 2:
+    case 4: normal = 3; break;
     case 3: normal = 2; break;
-    case 5: case 6: normal = 4; break;
+    case 5:
+    case 6: normal = 4; break;
     case 8: normal = 6; break;
-    case 7: case 9: case 10: normal = 8; break;
+    case 7:
+    case 9:
+    case 10: normal = 8; break;
     default: break;
     }
     Line(Tag(xnTimeModification), 4);
@@ -475,8 +486,10 @@ void TMusicXMLWriter::WriteHarmony(const TCvItem* Item)
     const size_t a = data.size() > 0 ? data[0] : 0, b = data.size() > 1 ? data[1] : 0;
     auto stepAndAlter = [&](uint8_t byte, TMusicXMLName step, TMusicXMLName alter) {
         if ((byte & 0x0F) < 7) Line(Element(step, std::string(1, StepLetters[byte & 0x0F])), 5);
-        if ((byte >> 4) == 1) Line(Element(alter, "1"), 5);
-        else if ((byte >> 4) == 2) Line(Element(alter, "-1"), 5);
+        if ((byte >> 4) == 1)
+            Line(Element(alter, "1"), 5);
+        else if ((byte >> 4) == 2)
+            Line(Element(alter, "-1"), 5);
     };
     if (a == 0 || data.size() < 3) {
         Line(End(xnRoot), 4);
@@ -487,9 +500,12 @@ void TMusicXMLWriter::WriteHarmony(const TCvItem* Item)
         int kind = -1, minor = 0;
         for (size_t i = 3; i <= a + 1 && i < data.size(); ++i) {
             const int high = data[i] >> 4, low = data[i] & 0x0F;
-            if (high == 1 && low < 6) kind = kinds[low];
-            else if (high == 2) minor = 1;
-            else if (high == 3) minor = 0;
+            if (high == 1 && low < 6)
+                kind = kinds[low];
+            else if (high == 2)
+                minor = 1;
+            else if (high == 3)
+                minor = 0;
         }
         if (kind >= 0) Line(Element(xnKind, HarmonyKindNames[kind + minor]), 4);
         if (b > 0 && 2 + a < data.size()) {
@@ -523,7 +539,9 @@ void TMusicXMLWriter::WriteWords(const TCvItem* Item)
     OpenDirection(Item, LyricBlock::Word6);
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) text += (i ? " " : "") + lines[i];
-    Line(Open(xnWords) + OffsetAttributes(Item, LyricBlock::Word6, LyricBlock::Word4) + ">" + XmlText(text) + End(xnWords), 5);
+    Line(Open(xnWords) + OffsetAttributes(Item, LyricBlock::Word6, LyricBlock::Word4) + ">" + XmlText(text) +
+             End(xnWords),
+         5);
     Line(End(xnDirectionType), 4);
     if (Score.OnGetTerms) {
         std::vector<std::string> terms = lines;
@@ -539,8 +557,8 @@ void TMusicXMLWriter::WriteWords(const TCvItem* Item)
 
 void TMusicXMLWriter::WriteDynamics(TCvItem* Item)
 {
-    static const char* const marks[13] = {"<p/>", "<pp/>", "<ppp/>", "<mp/>", "<fp/>", "<mf/>", "<f/>",
-                                          "<ff/>", "<fff/>", "<sf/>", "<esf/>", "<fz/>", "<sfz/>"};
+    static const char* const marks[13] = {"<p/>",  "<pp/>",  "<ppp/>", "<mp/>",  "<fp/>", "<mf/>", "<f/>",
+                                          "<ff/>", "<fff/>", "<sf/>",  "<esf/>", "<fz/>", "<sfz/>"};
     const int value = Item->GetU8(MarkBlock::Value);
     OpenDirection(Item, MarkBlock::Word10);
     const std::string a = OffsetAttributes(Item, MarkBlock::Word10, MarkBlock::Word8);
@@ -550,7 +568,8 @@ void TMusicXMLWriter::WriteDynamics(TCvItem* Item)
         Line(End(xnDynamics), 5);
     } else if (value == DynamicCrescendo || value == DynamicDiminuendo) {
         Line(Open(xnWedge) + (value == DynamicCrescendo ? R"( type="crescendo")" : R"( type="diminuendo")") +
-                 " spread=\"0\"" + a + "/>", 5);
+                 " spread=\"0\"" + a + "/>",
+             5);
     }
     Line(End(xnDirectionType), 4);
     if (value <= 12) {
@@ -567,7 +586,8 @@ void TMusicXMLWriter::WritePedal(const TCvItem* Item)
 {
     OpenDirection(Item, MarkBlock::Word10);
     Line(Open(xnPedal) + (Item->GetU8(MarkBlock::Value) == 1 ? R"( type="start")" : R"( type="stop")") +
-             OffsetAttributes(Item, MarkBlock::Word10, MarkBlock::Word8) + "/>", 5);
+             OffsetAttributes(Item, MarkBlock::Word10, MarkBlock::Word8) + "/>",
+         5);
     Line(End(xnDirectionType), 4);
     Line(End(xnDirection), 3);
 }

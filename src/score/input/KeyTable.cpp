@@ -65,9 +65,7 @@ bool RunKeyTable(TCvKeyCommands& C, uint16_t Key, TShiftState Shift)
         else if (ctrl)
             C.InsertMeasures(1, false, false);
         return true;
-    case VKey::Escape:
-        C.LeaveTextEntry();
-        return true;
+    case VKey::Escape: C.LeaveTextEntry(); return true;
     case VKey::Prior:
     case VKey::Next: {
         const bool up = Key == VKey::Prior;
@@ -132,16 +130,13 @@ bool RunKeyTable(TCvKeyCommands& C, uint16_t Key, TShiftState Shift)
             C.DeleteAtCursor(false);
         return true;
     case 'C':
-        if (ctrl)
-            C.CopyToClipboard();
+        if (ctrl) C.CopyToClipboard();
         return true;
     case 'V':
-        if (ctrl)
-            C.PasteFromClipboard(0);
+        if (ctrl) C.PasteFromClipboard(0);
         return true;
     case 'X':
-        if (ctrl)
-            C.CutToClipboard();
+        if (ctrl) C.CutToClipboard();
         return true;
     case 'Z':
         if (ctrl && shift)
@@ -149,13 +144,8 @@ bool RunKeyTable(TCvKeyCommands& C, uint16_t Key, TShiftState Shift)
         else if (ctrl)
             C.Undo(1);
         return true;
-    case VKey::Add:
-        C.StepTabFret(true);
-        return true;
-    case VKey::Subtract:
-        C.StepTabFret(false);
-        return true;
-    default:
-        return false;
+    case VKey::Add: C.StepTabFret(true); return true;
+    case VKey::Subtract: C.StepTabFret(false); return true;
+    default: return false;
     }
 }

@@ -19,9 +19,18 @@ inline TCvMeasureLayout* MeasureRecord(const TCvPiece& Piece, int Measure)
 inline bool EventOf(const TCvItem& Item, int& Position, int& Key)
 {
     switch (Item.Kind()) {
-    case ikNote: Position = Item.GetU16(2); Key = Item.GetU8(13); return true;
-    case ikPause: Position = Item.GetU16(0); Key = Item.GetU8(6); return true;
-    case ikSlash: Position = Item.GetU16(2); Key = Item.GetU8(14); return true;
+    case ikNote:
+        Position = Item.GetU16(2);
+        Key = Item.GetU8(13);
+        return true;
+    case ikPause:
+        Position = Item.GetU16(0);
+        Key = Item.GetU8(6);
+        return true;
+    case ikSlash:
+        Position = Item.GetU16(2);
+        Key = Item.GetU8(14);
+        return true;
     default: return false;
     }
 }

@@ -9,12 +9,10 @@ bool TCvScore::IsBookmarkSet(uint16_t N)
 
 void TCvScore::ToggleBookmark(uint16_t N)
 {
-    if (TCvScoreView* w = ActiveWindow())
-        w->SetBookmark(N);
+    if (TCvScoreView* w = ActiveWindow()) w->SetBookmark(N);
 }
 
 void TCvScore::GotoBookmark(uint16_t N)
 {
-    if (TCvScoreView* w = ActiveWindow())
-        w->GotoBookmark(N);
+    if (TCvScoreView* w = ActiveWindow()) w->GotoBookmark(N);
 }

@@ -8,21 +8,18 @@
 
 void TCvScore::ClearAllSelections()
 {
-    for (TCvScoreView* w : FWindows)
-        w->ClearSelection();
+    for (TCvScoreView* w : FWindows) w->ClearSelection();
 }
 
 void TCvScore::SelectSymbols(uint8_t Scope)
 {
     FSelectScope = Scope;
-    if (TCvScoreView* w = ActiveWindow())
-        w->SelectAll(Scope);
+    if (TCvScoreView* w = ActiveWindow()) w->SelectAll(Scope);
 }
 
 void TCvScore::SelectDesignObjects(bool AllPages)
 {
-    if (TCvScoreView* w = ActiveWindow())
-        w->SelectPageObjects(AllPages);
+    if (TCvScoreView* w = ActiveWindow()) w->SelectPageObjects(AllPages);
 }
 
 uint8_t TCvScore::GetMaxFretCount() const
@@ -30,7 +27,6 @@ uint8_t TCvScore::GetMaxFretCount() const
     uint8_t most = 0;
     for (const TCvPiece* piece : FPieces)
         for (const TCvPart* part : piece->Parts())
-            for (const TCvStaff* staff : part->Staves())
-                most = std::max(most, staff->FretCount());
+            for (const TCvStaff* staff : part->Staves()) most = std::max(most, staff->FretCount());
     return most == 0 ? 255 : most;
 }

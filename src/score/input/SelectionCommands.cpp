@@ -30,8 +30,7 @@ std::vector<TCvNote*> TCvScore::SelectedNotes()
 void TCvScore::CalcSelectedVelocities()
 {
     TCvScoreView* view = ActiveWindow();
-    if (!view)
-        return;
+    if (!view) return;
     bool changed = false;
     for (TCvNote* note : SelectedNotes()) {
         const int v = NoteVelocity(*note);
@@ -40,11 +39,9 @@ void TCvScore::CalcSelectedVelocities()
             changed = true;
         }
     }
-    if (!changed)
-        return;
+    if (!changed) return;
     Changed();
-    if (OnRecalculate)
-        OnRecalculate(this);
+    if (OnRecalculate) OnRecalculate(this);
 }
 
 void TCvScore::CalcSelectedEffects()

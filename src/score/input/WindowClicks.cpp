@@ -7,13 +7,13 @@
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
+#include "score/model/items/Mark.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/items/Mark.h"
 #include "score/render/Window.h"
 
 #include <cmath>
@@ -31,12 +31,10 @@ bool WalkMusic(const TCvLayoutPage& Page, bool Backward,
     const int systems = std::min<int>(Page.SystemCount, static_cast<int>(Page.Systems.size()));
     for (int s = 0; s < systems; ++s)
         for (TCvMeasureLayout* record : Page.Systems[s]->Measures) {
-            if (!record)
-                continue;
+            if (!record) continue;
             const int n = std::min<int>(record->CalcCount, static_cast<int>(record->CalcItems.size()));
             for (int i = 0; i < n; ++i)
-                if (Visit(*record, record->CalcItems[Backward ? n - 1 - i : i].get()))
-                    return true;
+                if (Visit(*record, record->CalcItems[Backward ? n - 1 - i : i].get())) return true;
         }
     return false;
 }
@@ -52,10 +50,7 @@ bool Meet(const TRect& A, const TRect& B)
     return !(A.Right < B.Left || A.Left > B.Right || A.Bottom < B.Top || A.Top > B.Bottom);
 }
 
-bool InPage(const TCvPageRect& R, TPoint P)
-{
-    return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom;
-}
+bool InPage(const TCvPageRect& R, TPoint P) { return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom; }
 
 // The layer bit of a page object's graphic flags: drawn behind the music.
 bool Behind(const TCvItem& Item) { return CvRoutins::GetGraphicFlags(Item) & 1; }
@@ -64,10 +59,9 @@ bool MarkKind(int K)
 {
     static const int singles[] = {1, 2, 3, 6, 8, 27, 28, 45, 50, 85, 149, 150, 151};
     for (int s : singles)
-        if (K == s)
-            return true;
+        if (K == s) return true;
     return (K >= 40 && K <= 42) || (K >= 70 && K <= 72) || (K >= 110 && K <= 118) || (K >= 120 && K <= 125) ||
-           (K >= 130 && K <= 133) || (K >= 141 && K <= 143) || (K >= 153 && K <= 160) || (K >= 169 && K <= 173);
+        (K >= 130 && K <= 133) || (K >= 141 && K <= 143) || (K >= 153 && K <= 160) || (K >= 169 && K <= 173);
 }
 
 int PartIndexOf(const TCvItem& Item)
@@ -95,8 +89,7 @@ TClickFacts ClickFacts(const TCvItem& Item, const TCvLayoutRow* Row)
         f.Part = PartIndexOf(Item);
         f.Staff = Item.GetU8(KeyByte) >> 4;
         f.Time = Item.GetU16(TimeWord);
-        if (Like)
-            f.Key = static_cast<int>(KeyByte);
+        if (Like) f.Key = static_cast<int>(KeyByte);
     };
     const TCvItemOwner* owner = Item.Owner();
     const TCvItem* ownerItem = owner ? owner->AsItem() : nullptr;
@@ -112,18 +105,20 @@ TClickFacts ClickFacts(const TCvItem& Item, const TCvLayoutRow* Row)
         return f;
     case ikPause: keyed(6, 0, true); return f;
     case 31: keyed(8, 0, true); return f;
-    case 33: keyed(2, 0, true); f.Line = true; return f;
-    case 34: case 35: keyed(2, 0, true); return f;
+    case 33:
+        keyed(2, 0, true);
+        f.Line = true;
+        return f;
+    case 34:
+    case 35: keyed(2, 0, true); return f;
     case 36: keyed(6, 0, true); return f;
     case 119: keyed(18, 2, true); return f;
     default: break;
     }
-    if (!MarkKind(k))
-        return f;
+    if (!MarkKind(k)) return f;
     if (dynamic_cast<const TCvColumn*>(owner)) {
         const TCvStaff* staff = Row ? Row->Staff : nullptr;
-        if (!staff)
-            return f;
+        if (!staff) return f;
         f.Known = true;
         f.Part = staff->Part() ? staff->Part()->Index : -1;
         f.Staff = staff->Index;
@@ -131,8 +126,7 @@ TClickFacts ClickFacts(const TCvItem& Item, const TCvLayoutRow* Row)
         return f;
     }
     if (ownerItem) {
-        if (ownerItem->Kind() != ikNote)
-            return f;
+        if (ownerItem->Kind() != ikNote) return f;
         f.Known = true;
         f.Part = PartIndexOf(Item);
         f.Staff = ownerItem->GetU8(13) >> 4;
@@ -151,10 +145,9 @@ bool TCvWindow::PointNearLine(const TCvItem& Line, TPoint P, int PageIndex) cons
         PageIndex >= 0 && PageIndex < static_cast<int>(FPageRects.size()) ? FPageRects[PageIndex] : TCvPageRect{};
     const double x1 = Model8ToScreen(Line.GetI16(0)) + page.Left, y1 = Model8ToScreen(Line.GetI16(2)) + page.Top;
     const double x2 = Model8ToScreen(Line.GetI16(4)) + page.Left, y2 = Model8ToScreen(Line.GetI16(6)) + page.Top;
-    if (x1 == x2 && y1 == y2)
-        return true;
+    if (x1 == x2 && y1 == y2) return true;
     const double distance = std::fabs(P.X * (y2 - y1) - P.Y * (x2 - x1) - x1 * y2 + x2 * y1) /
-                            std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+        std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     return static_cast<double>(FZoom) * 6 * FPixelsPerInch / 9600 > distance;
 }
 
@@ -166,8 +159,7 @@ int TCvWindow::WalkedPageCount() const
 
 bool TCvWindow::SelectInRect(const TRect& R, bool Exclusive)
 {
-    if (!FScore)
-        return false;
+    if (!FScore) return false;
     const TRect band = ClientRectToView(R);
     bool result = false;
     FSelectBatch = true;
@@ -176,43 +168,36 @@ bool TCvWindow::SelectInRect(const TRect& R, bool Exclusive)
             const auto& pages = FScore->PageRecords();
             const int count = WalkedPageCount();
             auto take = [&](PCvCalcItem E, const TCvPageRect& Origin) {
-                if (!Meet(OffsetRect(ElementToScreenRect(E, E->Box), Origin.Left, Origin.Top), band))
-                    return;
-                if (Exclusive && !result)
-                    ClearSelection();
+                if (!Meet(OffsetRect(ElementToScreenRect(E, E->Box), Origin.Left, Origin.Top), band)) return;
+                if (Exclusive && !result) ClearSelection();
                 result = AddToSelection(E) || result;
             };
             for (int p = 0; p < count; ++p) {
                 const TCvLayoutPage& page = *pages[p];
                 const TCvPageRect& origin = FPageRects[p];
                 WalkMusic(page, false, [&](TCvMeasureLayout&, PCvCalcItem E) {
-                    if (E->Role == prBarline)
-                        return false;
+                    if (E->Role == prBarline) return false;
                     if (const TCvItem* item = E->Item) {
                         const int k = item->Kind();
                         const TCvMeasure* m = item->GetMeasure();
-                        if (k == 1 || k == 3 || k == 4 || k == 27 || (k == 2 && m && m->Index == 0))
-                            return false;
+                        if (k == 1 || k == 3 || k == 4 || k == 27 || (k == 2 && m && m->Index == 0)) return false;
                     }
                     take(E, origin);
                     return false;
                 });
-                for (int i = PageObjectCount(page) - 1; i >= 0; --i)
-                    take(page.PageItems[i].get(), origin);
+                for (int i = PageObjectCount(page) - 1; i >= 0; --i) take(page.PageItems[i].get(), origin);
             }
         },
         [&] {
             FSelectBatch = false;
-            if (result && OnSelectedChanged)
-                OnSelectedChanged(this);
+            if (result && OnSelectedChanged) OnSelectedChanged(this);
         });
     return result;
 }
 
 bool TCvWindow::SelectAtPoint(TPoint P, bool Select, bool Exclusive, bool Alt)
 {
-    if (!FScore)
-        return false;
+    if (!FScore) return false;
     const TPoint v = ClientToView(P);
     bool result = false;
     // A miss clears the selection inside the batch; its listeners are told too.
@@ -226,63 +211,49 @@ bool TCvWindow::SelectAtPoint(TPoint P, bool Select, bool Exclusive, bool Alt)
             TCvMeasureLayout* hitRecord = nullptr;
             for (int p = 0; p < count && !hit; ++p) {
                 const TCvPageRect& origin = FPageRects[p];
-                if (!InPage(origin, v))
-                    continue;
+                if (!InPage(origin, v)) continue;
                 const TCvLayoutPage& page = *pages[p];
                 auto hits = [&](PCvCalcItem E) {
                     const TRect r = OffsetRect(ElementToScreenRect(E, E->Box), origin.Left, origin.Top);
-                    if (!r.Contains(v))
-                        return false;
+                    if (!r.Contains(v)) return false;
                     const int k = E->Item ? E->Item->Kind() : 0;
-                    if (k == 202)
-                        return PointNearLine(*E->Item, v, p);
-                    if (k == 171)
-                        return v.Y <= r.Top + ModelToScreen(8) || v.X >= r.Right - ModelToScreen(2);
+                    if (k == 202) return PointNearLine(*E->Item, v, p);
+                    if (k == 171) return v.Y <= r.Top + ModelToScreen(8) || v.X >= r.Right - ModelToScreen(2);
                     return true;
                 };
                 auto objects = [&](bool Back) {
                     for (int i = PageObjectCount(page) - 1; i >= 0 && !hit; --i) {
                         PCvCalcItem e = page.PageItems[i].get();
-                        if (e->Item && Behind(*e->Item) == Back && hits(e))
-                            hit = e;
+                        if (e->Item && Behind(*e->Item) == Back && hits(e)) hit = e;
                     }
                 };
                 objects(false);
                 if (!hit)
                     WalkMusic(page, true, [&](TCvMeasureLayout& Record, PCvCalcItem E) {
-                        if (E->Item && !(E->Row && (E->Row->Flags & lrShown)))
-                            return false;
-                        if (!hits(E))
-                            return false;
+                        if (E->Item && !(E->Row && (E->Row->Flags & lrShown))) return false;
+                        if (!hits(E)) return false;
                         hit = E;
                         hitRecord = &Record;
                         return true;
                     });
-                if (!hit)
-                    objects(true);
+                if (!hit) objects(true);
             }
             if (!hit) {
-                if (Exclusive)
-                    ClearSelection();
+                if (Exclusive) ClearSelection();
                 return;
             }
-            if (hit == FTextElement)
-                return;
+            if (hit == FTextElement) return;
             const bool music = hitRecord != nullptr;
             const bool sel = IsSelected(hit);
-            if (Exclusive && !sel && !(music && Alt))
-                ClearSelection();
-            if (!Exclusive && sel && !(music && Alt))
-                RemoveFromSelection(hit);
+            if (Exclusive && !sel && !(music && Alt)) ClearSelection();
+            if (!Exclusive && sel && !(music && Alt)) RemoveFromSelection(hit);
             result = Select && !sel ? AddToSelection(hit) : true;
-            if (!music)
-                return;
+            if (!music) return;
             TCvLayoutSystem* system = hitRecord->System;
             TCvPiece* piece = system ? system->Piece : nullptr;
             FPointerRow = hit->Row;
             FPointerMeasureRec = hitRecord;
-            if (piece)
-                FPointerPiece = static_cast<uint16_t>(piece->Index);
+            if (piece) FPointerPiece = static_cast<uint16_t>(piece->Index);
             if (const TCvItem* item = hit->Item) {
                 const TClickFacts f = ClickFacts(*item, hit->Row);
                 if (f.Known) {
@@ -305,13 +276,12 @@ bool TCvWindow::SelectAtPoint(TPoint P, bool Select, bool Exclusive, bool Alt)
                     if (Exclusive) {
                         if (system)
                             for (TCvMeasureLayout* record : system->Measures)
-                                if (record)
-                                    like(*record);
+                                if (record) like(*record);
                     } else if (piece) {
-                        const int measures = std::min<int>(piece->MeasureCount, static_cast<int>(piece->MeasureLayouts.size()));
+                        const int measures =
+                            std::min<int>(piece->MeasureCount, static_cast<int>(piece->MeasureLayouts.size()));
                         for (int m = 0; m < measures; ++m)
-                            if (TCvMeasureLayout* record = piece->MeasureLayouts[m].get())
-                                like(*record);
+                            if (TCvMeasureLayout* record = piece->MeasureLayouts[m].get()) like(*record);
                     }
                 }
             }
@@ -319,16 +289,14 @@ bool TCvWindow::SelectAtPoint(TPoint P, bool Select, bool Exclusive, bool Alt)
         },
         [&] {
             FSelectBatch = false;
-            if ((result || FHasSelection != had) && OnSelectedChanged)
-                OnSelectedChanged(this);
+            if ((result || FHasSelection != had) && OnSelectedChanged) OnSelectedChanged(this);
         });
     return result;
 }
 
 bool TCvWindow::EditTextAtPoint(TPoint P)
 {
-    if (!FScore)
-        return false;
+    if (!FScore) return false;
     const TPoint v = ClientToView(P);
     bool result = false;
     FSelectBatch = true;
@@ -338,8 +306,7 @@ bool TCvWindow::EditTextAtPoint(TPoint P)
             const int count = WalkedPageCount();
             for (int p = 0; p < count; ++p) {
                 const TCvPageRect& origin = FPageRects[p];
-                if (!InPage(origin, v))
-                    continue;
+                if (!InPage(origin, v)) continue;
                 const TCvLayoutPage& page = *pages[p];
                 auto hits = [&](PCvCalcItem E) {
                     return OffsetRect(ElementToScreenRect(E, E->Box), origin.Left, origin.Top).Contains(v);
@@ -351,22 +318,18 @@ bool TCvWindow::EditTextAtPoint(TPoint P)
                 };
                 PCvCalcItem hit = nullptr;
                 WalkMusic(page, true, [&](TCvMeasureLayout&, PCvCalcItem E) {
-                    if (hits(E))
-                        hit = E;
+                    if (hits(E)) hit = E;
                     return hit != nullptr;
                 });
                 if (hit) {
                     const int k = hit->Item ? hit->Item->Kind() : 0;
-                    if (k >= 33 && k <= 35)
-                        enter(hit);
+                    if (k >= 33 && k <= 35) enter(hit);
                     return;
                 }
                 for (int i = 0; i < PageObjectCount(page); ++i) {
                     PCvCalcItem e = page.PageItems[i].get();
-                    if (!hits(e))
-                        continue;
-                    if (e->Item && e->Item->Kind() == 200)
-                        enter(e);
+                    if (!hits(e)) continue;
+                    if (e->Item && e->Item->Kind() == 200) enter(e);
                     return;
                 }
             }

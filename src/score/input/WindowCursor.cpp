@@ -1,8 +1,8 @@
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
-#include "score/layout/LayoutPage.h"
 #include "score/input/MeasureRecord.h"
+#include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Item.h"
 #include "score/model/Measure.h"
@@ -24,10 +24,7 @@ using CvInput::MeasureRecord;
 
 // Objects at the cursor --------------------------------------------------------------
 
-TCvPiece* TCvWindow::CursorPiece() const
-{
-    return FScore ? FScore->GetPiece(FCursorPiece) : nullptr;
-}
+TCvPiece* TCvWindow::CursorPiece() const { return FScore ? FScore->GetPiece(FCursorPiece) : nullptr; }
 
 TCvPart* TCvWindow::CursorPart() const
 {
@@ -65,14 +62,12 @@ int TCvWindow::NearestNoteTime(int Time) const
     TCvMeasure* measure = CursorMeasure();
     TCvPiece* piece = CursorPiece();
     const TCvMeasureLayout* record = piece ? MeasureRecord(*piece, FCursorMeasure) : nullptr;
-    if (!measure || !record)
-        return 0;
+    if (!measure || !record) return 0;
     const bool all = measure->Block()[TCvMeasure::TSettings::Flags] & TCvMeasure::mfAllVoices;
     int best = 0, distance = 100000;
     for (const TCvItem* item : measure->Items()) {
         int position = 0, key = 0;
-        if (!EventOf(*item, position, key))
-            continue;
+        if (!EventOf(*item, position, key)) continue;
         if (!all && (position >= record->Length || (key >> 4) != FCursorStaff || (key & 0x0F) != FCursorVoice))
             continue;
         if (std::abs(position - Time) < distance) {
@@ -104,34 +99,28 @@ bool TCvWindow::CountCursor(bool Visible)
 
 void TCvWindow::PaintCursor(TCanvas* Canvas, bool Visible)
 {
-    if (FStyle == wsPreview || FStyle == wsPrint || FStyle == wsExport)
-        return;
-    if (!CountCursor(Visible))
-        return;
-    if (OnCursorChanged)
-        OnCursorChanged(this, Visible);
-    if (!FScore || FPageCount == 0)
-        return;
+    if (FStyle == wsPreview || FStyle == wsPrint || FStyle == wsExport) return;
+    if (!CountCursor(Visible)) return;
+    if (OnCursorChanged) OnCursorChanged(this, Visible);
+    if (!FScore || FPageCount == 0) return;
     if (Canvas) {
         DrawCursor(*Canvas, Visible);
     } else if (FHost) {
         TCursorShape s;
-        if (!CursorShape(s))
-            return;
+        if (!CursorShape(s)) return;
         const TPoint o = PageClientOrigin(-1);
         const int reach = ModelToScreen(4) + ModelToScreen(2) * std::max(FScore->Scale(), 0) / 100 + 2;
-        const TRect changed = IntersectRect(
-            Rect(s.X + o.X - reach, std::min(s.Y1 + s.B, s.TickY) + o.Y - reach, s.X + o.X + reach + 1,
-                 std::max(s.Y2 + s.B, s.TickY) + o.Y + reach + 1),
-            GetPageArea());
+        const TRect changed =
+            IntersectRect(Rect(s.X + o.X - reach, std::min(s.Y1 + s.B, s.TickY) + o.Y - reach, s.X + o.X + reach + 1,
+                               std::max(s.Y2 + s.B, s.TickY) + o.Y + reach + 1),
+                          GetPageArea());
         FHost->DrawOnWindow(changed, [&](TCanvas& C) { DrawCursor(C, Visible); });
     }
 }
 
 bool TCvWindow::CursorShape(TCursorShape& S)
 {
-    if (FTextElement)
-        return CaretShape(S);
+    if (FTextElement) return CaretShape(S);
     S = {};
     TCvPiece* piece = CursorPiece();
     if (!piece || FCursorPage < 0 || FCursorPage >= FPageCount ||
@@ -140,11 +129,9 @@ bool TCvWindow::CursorShape(TCursorShape& S)
     const TCvPageRect& pr = FPageRects[FCursorPage];
     const TCvLayoutPage& page = *FScore->PageRecords()[FCursorPage];
     TCvMeasureLayout* m = MeasureRecord(*piece, FCursorMeasure);
-    if (!m || m->Length == 0 || !m->System)
-        return false;
+    if (!m || m->Length == 0 || !m->System) return false;
     const int ticks = std::min<int>(m->Length, m->SlotCapacity());
-    if (FCursorTime < 0 || FCursorTime >= ticks)
-        return false;
+    if (FCursorTime < 0 || FCursorTime >= ticks) return false;
     S.X = Model8ToScreen(m->Left + m->Slots[FCursorTime]) + pr.Left - ModelToScreen(3);
     const TCvLayoutSystem& system = *m->System;
     if (FCursorType == ctPiece) {
@@ -155,21 +142,18 @@ bool TCvWindow::CursorShape(TCursorShape& S)
     if (FCursorPart < 0 || FCursorPart >= static_cast<int>(system.Parts.size()) || !system.Parts[FCursorPart])
         return false;
     const int r = system.Parts[FCursorPart]->FirstRow + FCursorStaff;
-    if (r < 0 || r >= std::min<int>(page.RowCount, static_cast<int>(page.Rows.size())))
-        return false;
+    if (r < 0 || r >= std::min<int>(page.RowCount, static_cast<int>(page.Rows.size()))) return false;
     const TCvLayoutRow& row = *page.Rows[r];
     S.Y1 = Model8ToScreen(row.TopLine) + pr.Top;
     S.Y2 = Model8ToScreen(row.BottomLine) + pr.Top;
     const TCvStaff* staff = row.Staff;
-    if (!staff)
-        return true;
+    if (!staff) return true;
     const double scale = staff->Scale() ? staff->Scale() : 100;
-    double f = FPixelsPerInch * FScore->Page()->Tenths(TCvPage::diLineSpace) * FScore->Scale() * scale * FZoom / 254000000.0;
-    if (staff->Tablature())
-        f = f * 13 / 10;
+    double f =
+        FPixelsPerInch * FScore->Page()->Tenths(TCvPage::diLineSpace) * FScore->Scale() * scale * FZoom / 254000000.0;
+    if (staff->Tablature()) f = f * 13 / 10;
     const int e = CvRender::Nearest(f);
-    if (staff->VoiceCount() > 1)
-        S.B = FCursorVoice != 0 ? e : -e;
+    if (staff->VoiceCount() > 1) S.B = FCursorVoice != 0 ? e : -e;
     S.Tick = !FTextElement && FStyle != wsView;
     S.TickY = staff->Tablature() ? S.Y1 - e * (FCursorString - staff->LineCount() + 1)
                                  : S.Y1 + 5 * e - e * (FCursorStep - 60) / 2;
@@ -179,15 +163,14 @@ bool TCvWindow::CursorShape(TCursorShape& S)
 void TCvWindow::DrawCursor(TCanvas& Canvas, bool /*Visible*/)
 {
     TCursorShape s;
-    if (!CursorShape(s))
-        return;
+    if (!CursorShape(s)) return;
     const int rw = FRule.Visible() ? FRule.Width() : 0;
     const TPoint o = PageClientOrigin(-1);
     const int saved = Canvas.SaveDC();
     TryFinally(
         [&] {
-            Canvas.IntersectClipRect(Rect(rw, rw, ClientWidth() - FVertScrollBar.Width(),
-                                          ClientHeight() - FHorzScrollBar.Height() - 1));
+            Canvas.IntersectClipRect(
+                Rect(rw, rw, ClientWidth() - FVertScrollBar.Width(), ClientHeight() - FHorzScrollBar.Height() - 1));
             Canvas.SetAntialias(false);
             TPen pen;
             pen.Color = FFocused ? FCursorColor : clTeal;
@@ -208,25 +191,21 @@ void TCvWindow::DrawCursor(TCanvas& Canvas, bool /*Visible*/)
 
 void TCvWindow::RestartCursorBlink()
 {
-    if (FCursorShowCount < 0)
-        ShowCursor(true);
+    if (FCursorShowCount < 0) ShowCursor(true);
     FCursorBlinkTick = GetTickCount();
 }
 
 void TCvWindow::DoActiveChanged(TObject* Obj)
 {
-    if (FDataStyle != dsAll)
-        InvalidatePages();
-    if (OnActiveChanged)
-        OnActiveChanged(Obj);
+    if (FDataStyle != dsAll) InvalidatePages();
+    if (OnActiveChanged) OnActiveChanged(Obj);
 }
 
 // Setters ----------------------------------------------------------------------------
 
 void TCvWindow::SetActivePart(int Part)
 {
-    if (Part == FCursorPart)
-        return;
+    if (Part == FCursorPart) return;
     ShowCursor(false);
     FCursorPart = Part;
     if (FScore && FScore->ViewStyle() == vsPart) {
@@ -240,8 +219,7 @@ void TCvWindow::SetActivePart(int Part)
 
 void TCvWindow::SetActiveMeasure(int Measure)
 {
-    if (Measure == FCursorMeasure)
-        return;
+    if (Measure == FCursorMeasure) return;
     ShowCursor(false);
     FCursorMeasure = Measure;
     ShowCursor(true);
@@ -251,8 +229,7 @@ void TCvWindow::SetActiveMeasure(int Measure)
 
 void TCvWindow::SetCursorTime(int Time)
 {
-    if (Time == FCursorTime)
-        return;
+    if (Time == FCursorTime) return;
     ShowCursor(false);
     FCursorTime = Time;
     ScrollToCursor(-1, false);
@@ -266,8 +243,7 @@ void TCvWindow::SetCursorStep(int Step)
         Step = 37 - g;
     else if (Step + g > 89)
         Step = 89 - g;
-    if (Step == FCursorStep)
-        return;
+    if (Step == FCursorStep) return;
     ShowCursor(false);
     FCursorStep = Step;
     ShowCursor(true);
@@ -282,8 +258,7 @@ void TCvWindow::SetFret(uint8_t Fret)
         else if (Fret >= most)
             Fret = 0;
     }
-    if (Fret == FFret)
-        return;
+    if (Fret == FFret) return;
     FFret = Fret;
     FHint = std::to_string(Fret);
 }
@@ -318,8 +293,7 @@ void TCvWindow::SetCursor(int Page, int Piece, int Part, int Measure, int Staff,
 
 void TCvWindow::SetCursorPieceMeasure(int Piece, int Measure, int Time, bool Snap)
 {
-    if (Piece == FCursorPiece && Measure == FCursorMeasure && Time == FCursorTime)
-        return;
+    if (Piece == FCursorPiece && Measure == FCursorMeasure && Time == FCursorTime) return;
     ShowCursor(false);
     FCursorPiece = Piece;
     FCursorMeasure = Measure;
@@ -334,8 +308,7 @@ void TCvWindow::SetCursorPieceMeasure(int Piece, int Measure, int Time, bool Sna
 
 void TCvWindow::SetCursorMeasure(int Measure, int Time, bool Snap)
 {
-    if (Measure == FCursorMeasure && Time == FCursorTime)
-        return;
+    if (Measure == FCursorMeasure && Time == FCursorTime) return;
     SetCursorPieceMeasure(FCursorPiece, Measure, Time, Snap);
 }
 
@@ -369,17 +342,15 @@ void TCvWindow::SetCursorAtPointer(TPoint Point)
 
 void TCvWindow::SetActivePage(int Page)
 {
-    if (!FScore)
-        return;
+    if (!FScore) return;
     Page = std::max(Page, 0);
-    if (Page >= FScore->PageCount)
-        Page = FScore->PageCount - 1;
+    if (Page >= FScore->PageCount) Page = FScore->PageCount - 1;
     const auto& pages = FScore->PageRecords();
-    if (Page == FCursorPage || Page < 0 || Page >= static_cast<int>(pages.size()))
-        return;
+    if (Page == FCursorPage || Page < 0 || Page >= static_cast<int>(pages.size())) return;
     ShowCursor(false);
     const int r = CursorRowIndex();
-    const bool oldValid = FCursorPage >= 0 && FCursorPage < std::min<int>(FScore->PageCount, static_cast<int>(pages.size()));
+    const bool oldValid =
+        FCursorPage >= 0 && FCursorPage < std::min<int>(FScore->PageCount, static_cast<int>(pages.size()));
     const TCvLayoutPage& to = *pages[Page];
     if (oldValid && !pages[FCursorPage]->Empty && !to.Empty) {
         const TCvLayoutPage& from = *pages[FCursorPage];
@@ -391,18 +362,17 @@ void TCvWindow::SetActivePage(int Page)
             if (oldRow.System && newRow.System) {
                 const TCvLayoutSystem& ns = *newRow.System;
                 const int offset = FCursorMeasure - oldRow.System->FirstMeasure;
-                FCursorMeasure = offset < ns.MeasureCount ? ns.FirstMeasure + offset : ns.FirstMeasure + ns.MeasureCount - 1;
+                FCursorMeasure =
+                    offset < ns.MeasureCount ? ns.FirstMeasure + offset : ns.FirstMeasure + ns.MeasureCount - 1;
                 if (ns.Piece) {
                     FCursorPiece = ns.Piece->Index;
                     auto limit = [](int32_t& index, int count) {
-                        if (index >= count)
-                            index = count - 1;
+                        if (index >= count) index = count - 1;
                     };
                     limit(FCursorPart, ns.Piece->PartCount());
                     if (TCvPart* part = ns.Piece->GetPart(FCursorPart)) {
                         limit(FCursorStaff, part->StaffCount());
-                        if (TCvStaff* staff = part->GetStaff(FCursorStaff))
-                            limit(FCursorVoice, staff->VoiceCount());
+                        if (TCvStaff* staff = part->GetStaff(FCursorStaff)) limit(FCursorVoice, staff->VoiceCount());
                     }
                 }
             }
@@ -411,51 +381,39 @@ void TCvWindow::SetActivePage(int Page)
     FCursorPage = Page;
     TCvPiece* piece = CursorPiece();
     const TCvMeasureLayout* m = piece ? MeasureRecord(*piece, FCursorMeasure) : nullptr;
-    if (m && FCursorTime >= m->Length)
-        FCursorTime = 0;
+    if (m && FCursorTime >= m->Length) FCursorTime = 0;
     ShowCursor(true);
     ScrollToCursor(FPageCount > Page ? FPageRects[Page].Top : -1, false);
     UpdateRuleMarkers();
     ArrangePageButtons();
     UpdatePageButtons();
-    if (FStyle == wsPreview)
-        InvalidatePages();
+    if (FStyle == wsPreview) InvalidatePages();
 }
 
 // Validation and scrolling --------------------------------------------------------------
 
 void TCvWindow::ValidateCursor(bool OnlyIfNotShown, int /*Reserved*/)
 {
-    if (!FScore || FScore->PieceCount() == 0)
-        return;
-    if (FCursorPiece >= FScore->PieceCount())
-        FCursorPiece = FScore->PieceCount() - 1;
-    if (FCursorPiece < 0)
-        FCursorPiece = 0;
+    if (!FScore || FScore->PieceCount() == 0) return;
+    if (FCursorPiece >= FScore->PieceCount()) FCursorPiece = FScore->PieceCount() - 1;
+    if (FCursorPiece < 0) FCursorPiece = 0;
     TCvPiece* piece = FScore->GetPiece(FCursorPiece);
-    if (piece->PartCount() == 0)
-        return;
+    if (piece->PartCount() == 0) return;
     auto limit = [](int32_t& index, int count) {
-        if (count > 0 && index >= count)
-            index = count - 1;
-        if (index < 0)
-            index = 0;
+        if (count > 0 && index >= count) index = count - 1;
+        if (index < 0) index = 0;
     };
     limit(FCursorPart, piece->PartCount());
     if (TCvPart* part = piece->GetPart(FCursorPart)) {
         limit(FCursorStaff, part->StaffCount());
-        if (TCvStaff* staff = part->GetStaff(FCursorStaff))
-            limit(FCursorVoice, staff->VoiceCount());
+        if (TCvStaff* staff = part->GetStaff(FCursorStaff)) limit(FCursorVoice, staff->VoiceCount());
     }
-    if (piece->MeasureCount > 0 && FCursorMeasure >= piece->MeasureCount)
-        FCursorMeasure = piece->MeasureCount - 1;
-    if (FCursorMeasure < 0)
-        FCursorMeasure = 0;
+    if (piece->MeasureCount > 0 && FCursorMeasure >= piece->MeasureCount) FCursorMeasure = piece->MeasureCount - 1;
+    if (FCursorMeasure < 0) FCursorMeasure = 0;
     const TCvMeasureLayout* m = FCursorMeasure < static_cast<int>(piece->MeasureLayouts.size())
-                                    ? piece->MeasureLayouts[FCursorMeasure].get()
-                                    : nullptr;
-    if (!m || FCursorTime >= m->Length || FCursorTime < 0)
-        FCursorTime = 0;
+        ? piece->MeasureLayouts[FCursorMeasure].get()
+        : nullptr;
+    if (!m || FCursorTime >= m->Length || FCursorTime < 0) FCursorTime = 0;
 
     const auto& pages = FScore->PageRecords();
     const int count = std::min<int>(FScore->PageCount, static_cast<int>(pages.size()));
@@ -463,21 +421,19 @@ void TCvWindow::ValidateCursor(bool OnlyIfNotShown, int /*Reserved*/)
     int page = -1;
     if (piece->SeparatedStaves() != 0) {
         const int number = piece->SeparatedPage();
-        if (number == 0 || number == FCursorPage + 1 || (OnlyIfNotShown && cursorBlank))
-            return;
+        if (number == 0 || number == FCursorPage + 1 || (OnlyIfNotShown && cursorBlank)) return;
         page = number - 1;
     } else {
         for (int p = count - 1; p >= 0; --p) {
             const TCvLayoutPage& lp = *pages[p];
-            if (lp.Empty)
-                continue;
-            if (lp.RestartPiece < FCursorPiece || (lp.RestartPiece == FCursorPiece && lp.FirstMeasure <= FCursorMeasure)) {
+            if (lp.Empty) continue;
+            if (lp.RestartPiece < FCursorPiece ||
+                (lp.RestartPiece == FCursorPiece && lp.FirstMeasure <= FCursorMeasure)) {
                 page = p;
                 break;
             }
         }
-        if (page < 0 || page == FCursorPage || (OnlyIfNotShown && cursorBlank))
-            return;
+        if (page < 0 || page == FCursorPage || (OnlyIfNotShown && cursorBlank)) return;
     }
     FCursorPage = page;
     ScrollToCursor(-1, false);
@@ -488,8 +444,7 @@ void TCvWindow::ValidateCursor(bool OnlyIfNotShown, int /*Reserved*/)
 
 void TCvWindow::ScrollToCursor(int PreferredTop, bool AllowNextPage)
 {
-    if (!FScore || FScore->UpdateCount > 0 || !FHost)
-        return;
+    if (!FScore || FScore->UpdateCount > 0 || !FHost) return;
     if (FTextElement) {
         ScrollToCaret();
         return;
@@ -499,17 +454,14 @@ void TCvWindow::ScrollToCursor(int PreferredTop, bool AllowNextPage)
         FCursorPage >= std::min<int>(FScore->PageCount, static_cast<int>(FScore->PageRecords().size())))
         return;
     const TCvMeasureLayout* m = MeasureRecord(*piece, FCursorMeasure);
-    if (!m || !m->System)
-        return;
+    if (!m || !m->System) return;
     const TCvLayoutSystem& system = *m->System;
     const TCvLayoutPage& page = *FScore->PageRecords()[FCursorPage];
     const TCvPageRect& pr = FPageRects[FCursorPage];
     const int rows = std::min<int>(page.RowCount, static_cast<int>(page.Rows.size()));
-    if (FCursorPart < 0 || FCursorPart >= static_cast<int>(system.Parts.size()) || !system.Parts[FCursorPart])
-        return;
+    if (FCursorPart < 0 || FCursorPart >= static_cast<int>(system.Parts.size()) || !system.Parts[FCursorPart]) return;
     const int r = system.Parts[FCursorPart]->FirstRow + FCursorStaff;
-    if (r < 0 || r >= rows)
-        return;
+    if (r < 0 || r >= rows) return;
     const int rw = FRule.Visible() ? FRule.Width() : 0;
     const int h = FHorzScrollBar.Position(), v = FVertScrollBar.Position();
     const int vbar = FVertScrollBar.Width(), hbar = FHorzScrollBar.Height();
@@ -535,8 +487,7 @@ void TCvWindow::ScrollToCursor(int PreferredTop, bool AllowNextPage)
     }
     int nv = PreferredTop > 0 ? PreferredTop : v;
     auto above = [&](int Y1) {
-        if (Y1 < nv)
-            nv = r == 0 ? pr.Top : margin < Y1 ? Y1 - margin : Y1;
+        if (Y1 < nv) nv = r == 0 ? pr.Top : margin < Y1 ? Y1 - margin : Y1;
     };
     auto vertical = [&](int Y1, int Y2, bool NextPage) {
         if (Y1 < nv)
@@ -558,16 +509,13 @@ void TCvWindow::ScrollTo(int H, int V)
     const bool both = H != h && V != v;
     if (H != h) {
         const bool batch = FBatchScroll;
-        if (both)
-            FBatchScroll = true;
+        if (both) FBatchScroll = true;
         TryFinally([&] { ScrollBarScroll(FHorzScrollBar, scPosition, H); }, [&] { FBatchScroll = batch; });
     }
-    if (V != v)
-        ScrollBarScroll(FVertScrollBar, scPosition, V);
+    if (V != v) ScrollBarScroll(FVertScrollBar, scPosition, V);
 }
 
 void TCvWindow::ScrollBarMouseDown(TObject* /*Sender*/)
 {
-    if (FHost)
-        FHost->SetFocus();
+    if (FHost) FHost->SetFocus();
 }

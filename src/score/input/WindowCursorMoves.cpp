@@ -1,13 +1,13 @@
 #include "score/input/MeasureRecord.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
-#include "score/model/items/Note.h"
 #include "score/render/Window.h"
 
 #include <algorithm>
@@ -42,8 +42,7 @@ int MeasureBelow(const TCvLayoutSystem& System, int X)
 {
     if (const TCvPiece* piece = System.Piece)
         for (int m = System.FirstMeasure + System.MeasureCount - 1; m >= System.FirstMeasure; --m)
-            if (const TCvMeasureLayout* record = MeasureRecord(*piece, m); record && record->Left <= X)
-                return m;
+            if (const TCvMeasureLayout* record = MeasureRecord(*piece, m); record && record->Left <= X) return m;
     return System.FirstMeasure;
 }
 
@@ -56,8 +55,7 @@ void TCvWindow::FinishCursorMove(bool PageMayChange)
     ShowCursor(true);
     ScrollToCursor(-1, false);
     UpdateRuleMarkers();
-    if (PageMayChange)
-        UpdatePageButtons();
+    if (PageMayChange) UpdatePageButtons();
     DoActiveChanged(CursorVoice());
 }
 
@@ -67,15 +65,13 @@ bool TCvWindow::StepToPreviousMeasure()
 {
     TCvPiece* piece = CursorPiece();
     if (FCursorMeasure <= 0) {
-        if (FCursorPiece <= 0)
-            return false;
+        if (FCursorPiece <= 0) return false;
         ShowCursor(false);
         --FCursorPiece;
         ValidateCursor(false, 0);
         FCursorMeasure = CursorPiece()->MeasureCount - 1;
     } else {
-        if (!piece)
-            return false;
+        if (!piece) return false;
         ShowCursor(false);
         --FCursorMeasure;
     }
@@ -85,24 +81,19 @@ bool TCvWindow::StepToPreviousMeasure()
     return true;
 }
 
-void TCvWindow::CursorLeft(bool Extend)
-{
-    CursorByEvent(Extend, false);
-}
+void TCvWindow::CursorLeft(bool Extend) { CursorByEvent(Extend, false); }
 
 // Right --------------------------------------------------------------------------------
 
 bool TCvWindow::StepToNextMeasure()
 {
     TCvPiece* piece = CursorPiece();
-    if (!piece)
-        return false;
+    if (!piece) return false;
     if (FCursorMeasure < piece->MeasureCount - 1) {
         ShowCursor(false);
         ++FCursorMeasure;
     } else {
-        if (FCursorPiece >= FScore->PieceCount() - 1)
-            return false;
+        if (FCursorPiece >= FScore->PieceCount() - 1) return false;
         ShowCursor(false);
         ++FCursorPiece;
         ValidateCursor(false, 0);
@@ -121,10 +112,8 @@ bool TCvWindow::StepToNextMeasure()
 void TCvWindow::CursorByEvent(bool Extend, bool Forward)
 {
     TCvPart* part = CursorPart();
-    if (!FScore || !part)
-        return;
-    if (!Extend)
-        ClearSelection();
+    if (!FScore || !part) return;
+    if (!Extend) ClearSelection();
     const int oldMeasure = FCursorMeasure, oldTime = FCursorTime;
     int found = -1;
     if (const TCvMeasure* measure = part->GetMeasure(FCursorMeasure)) {
@@ -133,8 +122,7 @@ void TCvWindow::CursorByEvent(bool Extend, bool Forward)
         const int cursorKey = FCursorStaff * 16 + FCursorVoice;
         for (const TCvItem* item : measure->Items()) {
             int position = 0, key = 0;
-            if (!EventOf(*item, position, key) || position >= length)
-                continue;
+            if (!EventOf(*item, position, key) || position >= length) continue;
             if (Forward && position > FCursorTime && (all || key == cursorKey)) {
                 found = position;
                 break;
@@ -156,10 +144,7 @@ void TCvWindow::CursorByEvent(bool Extend, bool Forward)
         ExtendSelectionToCursor(Forward ? 1 : 0, static_cast<uint16_t>(oldMeasure), static_cast<uint16_t>(oldTime));
 }
 
-void TCvWindow::CursorRight(bool Extend)
-{
-    CursorByEvent(Extend, true);
-}
+void TCvWindow::CursorRight(bool Extend) { CursorByEvent(Extend, true); }
 
 // Up and down --------------------------------------------------------------------------
 
@@ -169,17 +154,14 @@ void TCvWindow::CursorRight(bool Extend)
 void TCvWindow::MoveToRow(const TCvLayoutRow& Row, bool Upward, int OldLeft, int OldTime)
 {
     const TCvLayoutSystem& system = *Row.System;
-    if (system.Piece)
-        FCursorPiece = system.Piece->Index;
+    if (system.Piece) FCursorPiece = system.Piece->Index;
     const bool partView = FScore->ViewStyle() == vsPart;
     if (Upward) {
-        if (!partView && system.Piece)
-            FCursorPart = system.Piece->PartCount() - 1;
+        if (!partView && system.Piece) FCursorPart = system.Piece->PartCount() - 1;
         FCursorStaff = Row.Staff && Row.Staff->Part() ? Row.Staff->Part()->StaffCount() - 1 : 0;
         FCursorVoice = Row.Staff ? Row.Staff->VoiceCount() - 1 : 0;
     } else {
-        if (!partView)
-            FCursorPart = 0;
+        if (!partView) FCursorPart = 0;
         FCursorStaff = 0;
         FCursorVoice = 0;
     }
@@ -196,8 +178,7 @@ bool TCvWindow::CursorRowPlace(int& Row, int& Left) const
     if (!piece || FCursorPage < 0 || FCursorPage >= std::min<int>(FScore->PageCount, static_cast<int>(pages.size())))
         return false;
     const TCvMeasureLayout* record = MeasureRecord(*piece, FCursorMeasure);
-    if (!record || !record->System)
-        return false;
+    if (!record || !record->System) return false;
     const TCvLayoutSystem& system = *record->System;
     if (FCursorPart < 0 || FCursorPart >= static_cast<int>(system.Parts.size()) || !system.Parts[FCursorPart])
         return false;
@@ -208,8 +189,7 @@ bool TCvWindow::CursorRowPlace(int& Row, int& Left) const
 
 void TCvWindow::CursorUp()
 {
-    if (!FScore)
-        return;
+    if (!FScore) return;
     ClearSelection();
     if (FCursorVoice > 0) {
         ShowCursor(false);
@@ -220,8 +200,7 @@ void TCvWindow::CursorUp()
     }
     TCvPiece* piece = CursorPiece();
     TCvPart* part = CursorPart();
-    if (!piece || !part || !CursorStaff())
-        return;
+    if (!piece || !part || !CursorStaff()) return;
     if (FCursorStaff > 0) {
         ShowCursor(false);
         --FCursorStaff;
@@ -242,29 +221,24 @@ void TCvWindow::CursorUp()
         return;
     }
     int r = 0, left = 0;
-    if (!CursorRowPlace(r, left))
-        return;
+    if (!CursorRowPlace(r, left)) return;
     const auto& pages = FScore->PageRecords();
     const TCvLayoutRow* target = nullptr;
     bool pageChanged = false;
     if (r == 0) {
-        if (FCursorPage == 0)
-            return;
+        if (FCursorPage == 0) return;
         const TCvLayoutPage& page = *pages[FCursorPage - 1];
         target = PageRow(page, std::min<int>(page.RowCount, static_cast<int>(page.Rows.size())) - 1);
         pageChanged = true;
     } else {
         target = PageRow(*pages[FCursorPage], r - 1);
     }
-    if (!target || !target->System)
-        return;
+    if (!target || !target->System) return;
     ShowCursor(false);
-    if (pageChanged)
-        --FCursorPage;
+    if (pageChanged) --FCursorPage;
     MoveToRow(*target, true, left, FCursorTime);
     FinishCursorMove(pageChanged);
-    if (FDataStyle == dsActiveVoice)
-        InvalidatePages();
+    if (FDataStyle == dsActiveVoice) InvalidatePages();
 }
 
 void TCvWindow::CursorDown()
@@ -272,8 +246,7 @@ void TCvWindow::CursorDown()
     TCvPiece* piece = CursorPiece();
     TCvPart* part = CursorPart();
     TCvStaff* staff = CursorStaff();
-    if (!FScore || !piece || !part || !staff)
-        return;
+    if (!FScore || !piece || !part || !staff) return;
     ClearSelection();
     if (FCursorVoice < staff->VoiceCount() - 1) {
         ShowCursor(false);
@@ -289,8 +262,7 @@ void TCvWindow::CursorDown()
         FCursorVoice = 0;
     } else {
         int r = 0, left = 0;
-        if (!CursorRowPlace(r, left))
-            return;
+        if (!CursorRowPlace(r, left)) return;
         const auto& pages = FScore->PageRecords();
         const TCvLayoutPage& page = *pages[FCursorPage];
         const TCvLayoutRow* target = nullptr;
@@ -301,11 +273,9 @@ void TCvWindow::CursorDown()
             target = PageRow(*pages[FCursorPage + 1], 0);
             pageChanged = true;
         }
-        if (!target || !target->System)
-            return;
+        if (!target || !target->System) return;
         ShowCursor(false);
-        if (pageChanged)
-            ++FCursorPage;
+        if (pageChanged) ++FCursorPage;
         MoveToRow(*target, false, left, FCursorTime);
         FinishCursorMove(pageChanged);
         return;
@@ -319,51 +289,42 @@ void TCvWindow::CursorDown()
 void TCvWindow::CursorLineStart(bool Extend)
 {
     const TCvLayoutSystem* system = CursorSystem();
-    if (!system)
-        return;
-    if (!Extend)
-        ClearSelection();
+    if (!system) return;
+    if (!Extend) ClearSelection();
     const int oldMeasure = FCursorMeasure, oldTime = FCursorTime;
     ShowCursor(false);
     FCursorMeasure = system->FirstMeasure;
     FCursorTime = NearestNoteTime(0);
     FinishCursorMove(false);
-    if (Extend)
-        ExtendSelectionToCursor(0, static_cast<uint16_t>(oldMeasure), static_cast<uint16_t>(oldTime));
+    if (Extend) ExtendSelectionToCursor(0, static_cast<uint16_t>(oldMeasure), static_cast<uint16_t>(oldTime));
 }
 
 void TCvWindow::CursorLineEnd(bool Extend)
 {
     const TCvLayoutSystem* system = CursorSystem();
-    if (!system)
-        return;
-    if (!Extend)
-        ClearSelection();
+    if (!system) return;
+    if (!Extend) ClearSelection();
     const int oldMeasure = FCursorMeasure, oldTime = FCursorTime;
     ShowCursor(false);
     FCursorMeasure = system->FirstMeasure + system->MeasureCount - 1;
     FCursorTime = NearestNoteTime(10000);
     FinishCursorMove(false);
-    if (Extend)
-        ExtendSelectionToCursor(1, static_cast<uint16_t>(oldMeasure), static_cast<uint16_t>(oldTime));
+    if (Extend) ExtendSelectionToCursor(1, static_cast<uint16_t>(oldMeasure), static_cast<uint16_t>(oldTime));
 }
 
 // Ctrl+Home goes to the start of the score: the first event of piece 0 on
 // the page that shows it.
 void TCvWindow::CursorScoreStart(bool Extend)
 {
-    if (!FScore || FCursorPage >= FScore->PageCount || FScore->PieceCount() == 0)
-        return;
-    if (!Extend)
-        ClearSelection();
+    if (!FScore || FCursorPage >= FScore->PageCount || FScore->PieceCount() == 0) return;
+    if (!Extend) ClearSelection();
     const int oldPiece = FCursorPiece, oldMeasure = FCursorMeasure, oldTime = FCursorTime;
     FCursorPiece = 0;
     FCursorMeasure = 0;
     const int time = NearestNoteTime(0);
     FCursorPiece = oldPiece;
     FCursorMeasure = oldMeasure;
-    if (oldPiece == 0 && oldMeasure == 0 && oldTime == time)
-        return;
+    if (oldPiece == 0 && oldMeasure == 0 && oldTime == time) return;
     ShowCursor(false);
     FCursorPage = 0;
     FCursorPiece = 0;
@@ -371,24 +332,19 @@ void TCvWindow::CursorScoreStart(bool Extend)
     FCursorTime = time;
     ValidateCursor(false, 0);
     FinishCursorMove(false);
-    if (Extend)
-        ExtendSelectionToCursor(0, static_cast<uint16_t>(oldMeasure), static_cast<uint16_t>(oldTime));
+    if (Extend) ExtendSelectionToCursor(0, static_cast<uint16_t>(oldMeasure), static_cast<uint16_t>(oldTime));
 }
 
 void TCvWindow::CursorScoreEnd(bool Extend)
 {
-    if (!FScore || FCursorPage >= FScore->PageCount)
-        return;
-    if (!Extend)
-        ClearSelection();
+    if (!FScore || FCursorPage >= FScore->PageCount) return;
+    if (!Extend) ClearSelection();
     const auto& pages = FScore->PageRecords();
-    if (FCursorPage < 0 || FCursorPage >= static_cast<int>(pages.size()))
-        return;
+    if (FCursorPage < 0 || FCursorPage >= static_cast<int>(pages.size())) return;
     const TCvLayoutPage& page = *pages[FCursorPage];
     const int systems = std::min<int>(page.SystemCount, static_cast<int>(page.Systems.size()));
     const TCvPiece* last = systems > 0 ? page.Systems[systems - 1]->Piece : nullptr;
-    if (!last)
-        return;
+    if (!last) return;
     const int p = last->Index, m = last->MeasureCount - 1;
     const int oldPiece = FCursorPiece, oldMeasure = FCursorMeasure, oldTime = FCursorTime;
     FCursorPiece = p;
@@ -396,8 +352,7 @@ void TCvWindow::CursorScoreEnd(bool Extend)
     const int t = NearestNoteTime(10000);
     FCursorPiece = oldPiece;
     FCursorMeasure = oldMeasure;
-    if (p == oldPiece && m == oldMeasure && t == oldTime)
-        return;
+    if (p == oldPiece && m == oldMeasure && t == oldTime) return;
     ShowCursor(false);
     FCursorPiece = p;
     FCursorMeasure = m;
@@ -406,16 +361,13 @@ void TCvWindow::CursorScoreEnd(bool Extend)
     ScrollToCursor(-1, false);
     UpdateRuleMarkers();
     ShowCursor(true);
-    if (OnActiveChanged)
-        OnActiveChanged(CursorVoice());
-    if (Extend)
-        ExtendSelectionToCursor(1, static_cast<uint16_t>(oldMeasure), static_cast<uint16_t>(oldTime));
+    if (OnActiveChanged) OnActiveChanged(CursorVoice());
+    if (Extend) ExtendSelectionToCursor(1, static_cast<uint16_t>(oldMeasure), static_cast<uint16_t>(oldTime));
 }
 
 void TCvWindow::GotoBegin()
 {
-    if (!FScore)
-        return;
+    if (!FScore) return;
     if (FStyle == wsRealTime) {
         SetPlayTime(0);
         return;
@@ -433,8 +385,7 @@ void TCvWindow::GotoBegin()
 
 void TCvWindow::GotoEnd()
 {
-    if (!FScore)
-        return;
+    if (!FScore) return;
     if (FStyle == wsRealTime) {
         TCvWindow* active = dynamic_cast<TCvWindow*>(FScore->ActiveWindow());
         SetPlayTime(active ? active->GetPlayDuration() : 0);
@@ -460,12 +411,9 @@ void TCvWindow::GotoEnd()
 void TCvWindow::AdvanceCursor(int Duration, int Measure, int Time, bool AppendMeasures)
 {
     TCvPiece* piece = CursorPiece();
-    if (!FScore || !piece)
-        return;
-    if (Measure == -1)
-        Measure = FCursorMeasure;
-    if (Time == -1)
-        Time = FCursorTime;
+    if (!FScore || !piece) return;
+    if (Measure == -1) Measure = FCursorMeasure;
+    if (Time == -1) Time = FCursorTime;
     auto land = [&](int M, int T) {
         ShowCursor(false);
         if (AppendMeasures && M != Measure) {
@@ -483,8 +431,7 @@ void TCvWindow::AdvanceCursor(int Duration, int Measure, int Time, bool AppendMe
         ShowCursor(true);
     };
     const TCvMeasureLayout* record = MeasureRecord(*piece, Measure);
-    if (!record || Duration < 0)
-        return;
+    if (!record || Duration < 0) return;
     if (Duration < record->Length - Time) {
         land(Measure, Time + Duration);
         return;
@@ -493,8 +440,7 @@ void TCvWindow::AdvanceCursor(int Duration, int Measure, int Time, bool AppendMe
     // Past the piece's last measure record the cursor stays where it is.
     for (int m = Measure + 1; Duration >= 0; ++m) {
         record = MeasureRecord(*piece, m);
-        if (!record)
-            return;
+        if (!record) return;
         if (Duration < record->Length) {
             land(m, Duration);
             return;
@@ -508,8 +454,7 @@ void TCvWindow::AdvanceCursor(int Duration, int Measure, int Time, bool AppendMe
 void TCvWindow::SnapCursorToNote()
 {
     const TCvMeasure* measure = CursorMeasure();
-    if (!measure)
-        return;
+    if (!measure) return;
     int best = FCursorTime, distance = 1000;
     for (const TCvItem* item : measure->Items()) {
         int position = 0, key = 0;
@@ -518,8 +463,7 @@ void TCvWindow::SnapCursorToNote()
             best = position;
         }
     }
-    if (best == FCursorTime)
-        return;
+    if (best == FCursorTime) return;
     ShowCursor(false);
     FCursorTime = best;
     ShowCursor(true);
@@ -529,8 +473,7 @@ TCvNote* TCvWindow::FindCursorNote(bool Before, bool Highest) const
 {
     const TCvPiece* piece = CursorPiece();
     const TCvPart* part = CursorPart();
-    if (!piece || !part)
-        return nullptr;
+    if (!piece || !part) return nullptr;
     int measure = FCursorMeasure, time = FCursorTime;
     if (Before && time == 0 && measure > 0) {
         --measure;
@@ -538,24 +481,18 @@ TCvNote* TCvWindow::FindCursorNote(bool Before, bool Highest) const
     }
     TCvNote* best = nullptr;
     auto consider = [&](TCvItem* Item) {
-        if (Item->Kind() != ikNote)
-            return;
+        if (Item->Kind() != ikNote) return;
         auto* note = static_cast<TCvNote*>(Item);
         const int position = note->GetU16(NoteBlock::Position);
-        if (position != time && !(Before && position + note->GetU16(NoteBlock::Duration) == time))
-            return;
-        if (!best || (Highest ? note->MidiPitch > best->MidiPitch : note->MidiPitch < best->MidiPitch))
-            best = note;
+        if (position != time && !(Before && position + note->GetU16(NoteBlock::Duration) == time)) return;
+        if (!best || (Highest ? note->MidiPitch > best->MidiPitch : note->MidiPitch < best->MidiPitch)) best = note;
     };
     if (const TCvSelPiece* sel = FindSelPiece(piece))
         if (const auto* list = sel->MeasureSelection(measure))
             for (const TCvCalcItem* e : *list)
-                if (e && e->Item)
-                    consider(e->Item);
-    if (best)
-        return best;
+                if (e && e->Item) consider(e->Item);
+    if (best) return best;
     if (const TCvMeasure* m = part->GetMeasure(measure))
-        for (TCvItem* item : m->Items())
-            consider(item);
+        for (TCvItem* item : m->Items()) consider(item);
     return best;
 }

@@ -34,8 +34,7 @@ int ArchStep(int L)
 // record has no slot there.
 bool SlotX(const TCvMeasureLayout* M, int Tick, int& X)
 {
-    if (!M || Tick < 0 || Tick >= std::min<int>(M->Length, M->SlotCapacity()))
-        return false;
+    if (!M || Tick < 0 || Tick >= std::min<int>(M->Length, M->SlotCapacity())) return false;
     X = M->Left + M->Slots[Tick];
     return true;
 }
@@ -64,8 +63,7 @@ void TCvWindow::DrawOnWindow(const TRect& Changed, const std::function<void(TCan
 
 void TCvWindow::DrawDragFeedback(bool Show)
 {
-    if (!FDragFeedbackShown)
-        return;
+    if (!FDragFeedbackShown) return;
     const TRect area = GetPageArea();
     // Object and handle drags: a dotted XOR pen inside the page area.
     auto clipped = [&](const std::function<void(TCanvas&)>& Draw) {
@@ -117,17 +115,14 @@ void TCvWindow::DrawObjectOutline(TCanvas& Canvas)
 
 void TCvWindow::DrawSlurArch(TCanvas& Canvas)
 {
-    if (!FPointerRow || !FScore)
-        return;
+    if (!FPointerRow || !FScore) return;
     const auto& pages = FScore->PageRecords();
     const int pageCount = std::min({FPageCount, FScore->PageCount, static_cast<int>(pages.size())});
-    if (FCursorPage < 0 || FCursorPage >= pageCount)
-        return;
+    if (FCursorPage < 0 || FCursorPage >= pageCount) return;
     const TCvLayoutRow* cursorRow = RowOf(*pages[FCursorPage], CursorRowIndex());
     const TCvLayoutSystem* first = cursorRow ? cursorRow->System : nullptr;
     const TCvLayoutSystem* last = FPointerRow->System;
-    if (!first || !last)
-        return;
+    if (!first || !last) return;
 
     // 20 degrees, upward for a slur above the notes.
     const double a = FSlurStyle == 0 ? 0.349065850398866 : -0.349065850398866;
@@ -138,8 +133,7 @@ void TCvWindow::DrawSlurArch(TCanvas& Canvas)
     // The client x of a tick of a measure on a page.
     auto tickX = [this](const TCvMeasureLayout* M, int Tick, int Page, int& X) {
         int x = 0;
-        if (!SlotX(M, Tick, x))
-            return false;
+        if (!SlotX(M, Tick, x)) return false;
         X = ModelXToClient(x, Page);
         return true;
     };
@@ -159,8 +153,7 @@ void TCvWindow::DrawSlurArch(TCanvas& Canvas)
         [&] {
             int xe = 0;
             if (first == last) {
-                if (!tickX(FPointerMeasureRec, FPointerTime, FPointerPage, xe) || xe < s.X)
-                    return;
+                if (!tickX(FPointerMeasureRec, FPointerTime, FPointerPage, xe) || xe < s.X) return;
                 if (slide) {
                     const int d = ModelToScreen(8) * FScore->Scale() / 100;
                     Canvas.Polyline({{s.X + d, s.Y}, {xe - d, p.Y}});
@@ -169,8 +162,7 @@ void TCvWindow::DrawSlurArch(TCanvas& Canvas)
                 return;
             }
             xe = ModelXToClient(first->Right, FCursorPage);
-            if (xe < s.X)
-                return;
+            if (xe < s.X) return;
             segment(s.X, s.Y, xe, s.Y, true);
             // The systems in between, in score order, across the whole width.
             int page = FCursorPage;
@@ -178,33 +170,28 @@ void TCvWindow::DrawSlurArch(TCanvas& Canvas)
             const auto systemsOf = [&](int Page) {
                 return std::min<int>(pages[Page]->SystemCount, static_cast<int>(pages[Page]->Systems.size()));
             };
-            while (index < systemsOf(page) && pages[page]->Systems[index].get() != first)
-                ++index;
-            if (index >= systemsOf(page))
-                return;
+            while (index < systemsOf(page) && pages[page]->Systems[index].get() != first) ++index;
+            if (index >= systemsOf(page)) return;
             for (;;) {
                 if (++index >= systemsOf(page)) {
                     index = 0;
-                    while (++page < pageCount && systemsOf(page) == 0) {
-                    }
-                    if (page >= pageCount)
-                        return;
+                    while (++page < pageCount && systemsOf(page) == 0) {}
+                    if (page >= pageCount) return;
                 }
                 const TCvLayoutSystem* system = pages[page]->Systems[index].get();
-                if (system == last)
-                    break;
+                if (system == last) break;
                 const TCvLayoutRow* row = RowOf(*pages[page], system->FirstRow);
                 const TCvMeasureLayout* m = system->Measures.empty() ? nullptr : system->Measures.front();
                 int x1 = 0;
-                if (!row || !tickX(m, 0, page, x1))
-                    continue;
+                if (!row || !tickX(m, 0, page, x1)) continue;
                 const int y = clientY(FSlurStyle == 1 ? row->BottomLine : row->TopLine, page);
                 segment(x1, y, ModelXToClient(system->Right, page), y, false);
             }
             const TCvMeasureLayout* m = last->Measures.empty() ? nullptr : last->Measures.front();
             int x1 = 0, x2 = 0;
             if (!m || !tickX(m, 0, FPointerPage, x1) || !FPointerMeasureRec ||
-                FPointerMeasureRec->Index < last->FirstMeasure || !tickX(FPointerMeasureRec, FPointerTime, FPointerPage, x2))
+                FPointerMeasureRec->Index < last->FirstMeasure ||
+                !tickX(FPointerMeasureRec, FPointerTime, FPointerPage, x2))
                 return;
             segment(x1, p.Y, x2, p.Y, false);
         },

@@ -14,10 +14,7 @@ namespace {
 
 constexpr uint16_t BehindBit = 0x01;
 
-bool IsPageObjectKind(uint8_t Kind)
-{
-    return Kind == 161 || (Kind >= 200 && Kind <= 207) || Kind == 215;
-}
+bool IsPageObjectKind(uint8_t Kind) { return Kind == 161 || (Kind >= 200 && Kind <= 207) || Kind == 215; }
 
 uint16_t PageOf(const std::vector<TCvItem*>& Items, int Index)
 {
@@ -85,12 +82,6 @@ void Restack(TCvWindow& View, bool ToBack)
 
 } // namespace
 
-void TCvWindow::SendSelectionToBack()
-{
-    Restack(*this, true);
-}
+void TCvWindow::SendSelectionToBack() { Restack(*this, true); }
 
-void TCvWindow::BringSelectionToFront()
-{
-    Restack(*this, false);
-}
+void TCvWindow::BringSelectionToFront() { Restack(*this, false); }

@@ -7,19 +7,19 @@
 #include "score/layout/CalcItem.h"
 #include "score/layout/LayoutPage.h"
 #include "score/model/Column.h"
+#include "score/model/items/Arc.h"
+#include "score/model/items/Bend.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Line.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Rectangle.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/items/Arc.h"
-#include "score/model/items/Bend.h"
-#include "score/model/items/Line.h"
-#include "score/model/items/Liga.h"
-#include "score/model/items/Lyric.h"
-#include "score/model/items/Mark.h"
-#include "score/model/items/Note.h"
-#include "score/model/items/Rectangle.h"
 #include "score/render/Window.h"
 
 #include <algorithm>
@@ -59,7 +59,15 @@ void AddU16(TCvItem& Item, size_t Offset, int64_t Delta) { PutU16(Item, Offset, 
 bool IsExtenderLine(int Kind)
 {
     switch (Kind) {
-    case 110: case 113: case 118: case 120: case 123: case 130: case 169: case 170: case 172: return true;
+    case 110:
+    case 113:
+    case 118:
+    case 120:
+    case 123:
+    case 130:
+    case 169:
+    case 170:
+    case 172: return true;
     default: return false;
     }
 }

@@ -3,8 +3,8 @@
 
 #include "score/layout/CalcItem.h"
 #include "score/model/Item.h"
-#include "score/model/Score.h"
 #include "score/model/items/Note.h"
+#include "score/model/Score.h"
 #include "score/render/Window.h"
 
 #include <cmath>
@@ -31,33 +31,26 @@ int BoxHandle(const TRect& R, TPoint P)
         Rect(R.Left, R.Bottom - S, R.Left + S, R.Bottom),   Rect(R.Left, my - Half, R.Left + S, my + Half),
     };
     for (int i = 0; i < 8; ++i)
-        if (squares[i].Contains(P))
-            return i + 1;
+        if (squares[i].Contains(P)) return i + 1;
     return 0;
 }
 
 // Squares on the two corner points of R: First at left-top, Second at right-bottom.
 int PointHandles(const TRect& R, TPoint P, int First, int Second)
 {
-    if (Square(R.Left, R.Top).Contains(P))
-        return First;
-    if (Square(R.Right, R.Bottom).Contains(P))
-        return Second;
+    if (Square(R.Left, R.Top).Contains(P)) return First;
+    if (Square(R.Right, R.Bottom).Contains(P)) return Second;
     return 0;
 }
 
 // The bottom-centre square of the accolade, staff-group barline and the
 // vertically dragged marks.
-int BottomCentre(const TRect& R, TPoint P)
-{
-    return Square(Middle(R.Left, R.Right), R.Bottom).Contains(P) ? 2 : 0;
-}
+int BottomCentre(const TRect& R, TPoint P) { return Square(Middle(R.Left, R.Right), R.Bottom).Contains(P) ? 2 : 0; }
 
 bool OneOf(int Kind, std::initializer_list<int> Kinds)
 {
     for (int k : Kinds)
-        if (k == Kind)
-            return true;
+        if (k == Kind) return true;
     return false;
 }
 
@@ -78,8 +71,7 @@ TPoint TCvWindow::SlurDragStart(PCvCalcItem Note, uint8_t Style) const
     const TRect r = ElementToClientRect(Note, Note->Box, ElementPage(Note));
     const int x = Middle(r.Left, r.Right);
     const int lift = FScore ? FScore->Scale() * 4 / 100 : 0;
-    if (Style & 0x08)
-        return {x, r.Top};
+    if (Style & 0x08) return {x, r.Top};
     return Style & 0x01 ? TPoint{x, r.Bottom + lift} : TPoint{x, r.Top - lift};
 }
 
@@ -95,29 +87,24 @@ int TCvWindow::HitTestHandle(TPoint P)
             const int y = E->Item->GetU8(NoteBlock::Flags) & nfStemDown ? r.Bottom : r.Top;
             return Rect(r.Left - 2, y - Half, r.Right + 2, y + Half).Contains(P) ? 2 : 0;
         }
-        if (E->Role == prBarline)
-            return BottomCentre(client(E, E->Box), P);
-        if (E->Role != prItem || !E->Item || E->Item == edited)
-            return 0;
+        if (E->Role == prBarline) return BottomCentre(client(E, E->Box), P);
+        if (E->Role != prItem || !E->Item || E->Item == edited) return 0;
         const TCvItem& item = *E->Item;
         const int k = item.Kind();
         const int sub = item.GetU8(0);
         if (k == 30) {
-            if (const int code = PointHandles(client(E, E->Box2), P, 1, 3))
-                return code;
-            const long double f =
-                E->RefWidth == 0 ? 1.0L
-                                 : std::sqrt(std::fabs(static_cast<long double>(E->Box2.Right - E->Box2.Left) / E->RefWidth));
+            if (const int code = PointHandles(client(E, E->Box2), P, 1, 3)) return code;
+            const long double f = E->RefWidth == 0
+                ? 1.0L
+                : std::sqrt(std::fabs(static_cast<long double>(E->Box2.Right - E->Box2.Left) / E->RefWidth));
             const long double scale = FScore ? FScore->Scale() : 100;
             auto offset = [&](size_t Word) { return Nearest(item.GetI16(Word) * scale * f / 100); };
-            const TRect controls = Rect(E->Box2.Left + offset(12), E->Box2.Top + offset(14),
-                                        E->Box2.Right + offset(16), E->Box2.Bottom + offset(18));
+            const TRect controls = Rect(E->Box2.Left + offset(12), E->Box2.Top + offset(14), E->Box2.Right + offset(16),
+                                        E->Box2.Bottom + offset(18));
             return PointHandles(client(E, controls), P, 9, 10);
         }
-        if (k == 1 || OneOf(k, {111, 112, 173}))
-            return BottomCentre(client(E, E->Box), P);
-        if (k >= 33 && k <= 35)
-            return BoxHandle(client(E, E->Box), P);
+        if (k == 1 || OneOf(k, {111, 112, 173})) return BottomCentre(client(E, E->Box), P);
+        if (k >= 33 && k <= 35) return BoxHandle(client(E, E->Box), P);
         if (k == 85) {
             const TRect r = client(E, E->Box2);
             return Rect(r.Right - 6, r.Bottom - Half, r.Right, r.Bottom + Half).Contains(P) ? 6 : 0;
@@ -126,8 +113,7 @@ int TCvWindow::HitTestHandle(TPoint P)
             const TRect r = client(E, E->Box);
             const int level = E->Box2.Top + item.GetI16(12);
             const int y = client(E, Rect(E->Box.Left, level, E->Box.Right, level)).Top;
-            if (Rect(r.Right - Half, y - Half, r.Right + Half, y + Half).Contains(P))
-                return 4;
+            if (Rect(r.Right - Half, y - Half, r.Right + Half, y + Half).Contains(P)) return 4;
             const bool mover = !(k == 113 || k == 120 || (k == 130 && sub == 2));
             return mover && Rect(r.Right - 9, y - Half, r.Right - 5, y + Half).Contains(P) ? 6 : 0;
         }
@@ -148,17 +134,15 @@ int TCvWindow::HitTestHandle(TPoint P)
 
     // Page objects: lines, boxes and the arc family.
     auto object = [&](PCvCalcItem E) -> int {
-        if (E->Role != prItem || !E->Item || E->Item == edited)
-            return 0;
+        if (E->Role != prItem || !E->Item || E->Item == edited) return 0;
         const TCvItem& item = *E->Item;
         const int k = item.Kind();
         if (k == 202)
-            return PointHandles(client(E, Rect(item.GetI16(0), item.GetI16(2), item.GetI16(4), item.GetI16(6))), P, 1, 3);
-        if (OneOf(k, {161, 200, 201, 203, 204}))
-            return BoxHandle(client(E, E->Box), P);
+            return PointHandles(client(E, Rect(item.GetI16(0), item.GetI16(2), item.GetI16(4), item.GetI16(6))), P, 1,
+                                3);
+        if (OneOf(k, {161, 200, 201, 203, 204})) return BoxHandle(client(E, E->Box), P);
         if (k >= 205 && k <= 207) {
-            if (const int code = BoxHandle(client(E, E->Box2), P))
-                return code;
+            if (const int code = BoxHandle(client(E, E->Box2), P)) return code;
             return PointHandles(client(E, Rect(item.GetI16(8), item.GetI16(10), item.GetI16(12), item.GetI16(14))), P,
                                 9, 10);
         }
@@ -184,10 +168,16 @@ int TCvWindow::HitTestHandle(TPoint P)
 void TCvWindow::SetHandleCursor(int Code)
 {
     switch (Code) {
-    case 1: case 5: case 9: SetPointerShape(crSizeNWSE); break;
-    case 2: case 6: SetPointerShape(crSizeNS); break;
-    case 3: case 7: case 10: SetPointerShape(crSizeNESW); break;
-    case 4: case 8: SetPointerShape(crSizeWE); break;
+    case 1:
+    case 5:
+    case 9: SetPointerShape(crSizeNWSE); break;
+    case 2:
+    case 6: SetPointerShape(crSizeNS); break;
+    case 3:
+    case 7:
+    case 10: SetPointerShape(crSizeNESW); break;
+    case 4:
+    case 8: SetPointerShape(crSizeWE); break;
     default:
         if (FPointerShape == crSizeNWSE || FPointerShape == crSizeNS || FPointerShape == crSizeNESW ||
             FPointerShape == crSizeWE)

@@ -4,13 +4,13 @@
 #include "score/input/MeasureRecord.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/items/Note.h"
 #include "score/render/Nearest.h"
 #include "score/render/PageDrawing.h"
 #include "score/render/Window.h"
@@ -62,8 +62,7 @@ void TCvWindow::DrawInsertMarker(TCanvas& Canvas)
     const TCvLayoutSystem* system = row.System;
     const TCvLayoutPage* page = row.Page;
     const TCvMeasureLayout& measure = *FPointerMeasureRec;
-    if (FPointerTime >= std::min<int>(measure.Length, measure.SlotCapacity()))
-        return;
+    if (FPointerTime >= std::min<int>(measure.Length, measure.SlotCapacity())) return;
     const TRect area = GetPageArea();
     const int h = FHorzScrollBar.Position(), v = FVertScrollBar.Position();
     const int ptX = FDragPoint.X - area.Left + h, ptY = FDragPoint.Y - area.Top + v;
@@ -79,8 +78,7 @@ void TCvWindow::DrawInsertMarker(TCanvas& Canvas)
     const double size =
         FPixelsPerInch * FScore->Page()->Tenths(TCvPage::diLineSpace) * FScore->Scale() * staffScale * FZoom;
     const int f = tablature ? Nearest(size * 13 / 2540000000.0) : Nearest(size / 254000000.0);
-    if (f <= 0)
-        return;
+    if (f <= 0) return;
 
     const int rw = FRule.Visible() ? FRule.Width() : 0;
     auto prepared = [&](const std::function<void()>& Draw) {
@@ -168,7 +166,7 @@ void TCvWindow::DrawInsertMarker(TCanvas& Canvas)
                         !(e->Item->Kind() == ikNote || (FInsertKind == insOnEvent && e->Item->Kind() == ikPause)))
                         continue;
                     const int d = std::abs((e->Box.Left + e->Box.Right) / 2 - p8.X) +
-                                  std::abs((e->Box.Top + e->Box.Bottom) / 2 - p8.Y);
+                        std::abs((e->Box.Top + e->Box.Bottom) / 2 - p8.Y);
                     if (d < best) {
                         best = d;
                         nearest = e;
@@ -196,8 +194,7 @@ void TCvWindow::DrawInsertMarker(TCanvas& Canvas)
             case insPartAtTime:
             case insPartStart:
                 found = partFirst && partLast;
-                if (!found)
-                    break;
+                if (!found) break;
                 c = Y(partFirst->TopLine);
                 b = Y(partLast->BottomLine);
                 if (FInsertKind == insPartStart) {
@@ -220,14 +217,12 @@ void TCvWindow::DrawInsertMarker(TCanvas& Canvas)
                 break;
             case insBetweenSystems: {
                 found = systemFirst && systemLast;
-                if (!found)
-                    break;
+                if (!found) break;
                 ax = X(systemFirst->Left + 56);
                 // Halfway to the next system from the first one of a page, else from the previous one.
                 const int systems = std::min<int>(page->SystemCount, static_cast<int>(page->Systems.size()));
                 int i = 0;
-                while (i < systems && page->Systems[i].get() != system)
-                    ++i;
+                while (i < systems && page->Systems[i].get() != system) ++i;
                 const TCvLayoutSystem* upper = system;
                 const TCvLayoutSystem* lower = nullptr;
                 if (i == 0 && systems > 1)
@@ -264,15 +259,13 @@ void TCvWindow::DrawInsertMarker(TCanvas& Canvas)
         step += CvInput::ClefOffsetAt(*system->Piece, FPointerPart, FPointerStaff, FPointerMeasure, FPointerTime);
     step = std::clamp(step, MinInsertStep, MaxInsertStep);
     FPointerRowOffset = static_cast<int16_t>(step);
-    if (step == FInsertStep)
-        return;
+    if (step == FInsertStep) return;
     FInsertStep = step;
     if (FShowInsertHint && FInsertKind == insNoteTool && FHost) {
         const TPoint mouse = FHost->PointerPosition();
         if (PtInRect(area, mouse)) {
             TPoint at{x + rw - h, markerY + rw - v};
-            if (mouse.X >= at.X && mouse.X < at.X + 32 && mouse.Y >= at.Y && mouse.Y < at.Y + 32)
-                at.X -= 16;
+            if (mouse.X >= at.X && mouse.X < at.X + 32 && mouse.Y >= at.Y && mouse.Y < at.Y + 32) at.X -= 16;
             ShowInsertHint(at, tablature);
         } else
             FHost->ShowHintAt({}, "");
@@ -290,15 +283,13 @@ void TCvWindow::DrawInsertMarker(TCanvas& Canvas)
 
 void TCvWindow::ShowInsertHint(TPoint /*P*/, bool OnTablature)
 {
-    if (FInsertKind == 0 || !FScore)
-        return;
+    if (FInsertKind == 0 || !FScore) return;
     const size_t index = static_cast<size_t>(((FInsertStep + 35) % 7 + 7) % 7);
     if (OnTablature)
         FHint = std::to_string(FCursorFret);
     else
         FHint = index < FScore->NoteNames.size() ? Text::AnsiToUtf8(FScore->NoteNames.substr(index, 1)) : "";
-    if (!FHost)
-        return;
+    if (!FHost) return;
     FHost->ShowHintAt({}, "");
     FHost->SetShowHint(true);
     FHost->ShowHintAt(FHost->PointerPosition(), FHint);

@@ -56,7 +56,7 @@ public:
     void DeleteMeasures(int Count, bool ActivePartOnly) override { S.DeleteMeasures(Count, ActivePartOnly); }
     void MoveSymbolsToNote(int Direction) override { S.MoveSymbolsToNote(Direction); }
     void MoveSelectionInTime(int Direction) override { S.MoveSelectionInTime(Direction); }
-    void MoveSelectionAlt(int) override {}         // an empty operation of the score
+    void MoveSelectionAlt(int) override {} // an empty operation of the score
     void ResizeSelection(int Direction) override { S.ResizeSelection(Direction); }
     void MoveStaff(int Delta) override { S.MoveStaff(Delta); }
     void MoveSelectionUpDown(int Direction) override { S.MoveSelectionUpDown(Direction); }
@@ -79,34 +79,27 @@ void TCvWindow::KeyDown(uint16_t& Key, TShiftState Shift)
 {
     // A key press keeps the cursor visible for the next blink period.
     RestartCursorBlink();
-    if (!FScore)
-        return;
+    if (!FScore) return;
     TCvWindowKeyCommands commands(*this);
-    if (!RunKeyTable(commands, Key, Shift) && OnKeyDown)
-        OnKeyDown(this, Key, Shift);
+    if (!RunKeyTable(commands, Key, Shift) && OnKeyDown) OnKeyDown(this, Key, Shift);
 }
 
 void TCvWindow::KeyUp(uint16_t& Key, TShiftState Shift)
 {
-    if (OnKeyUp)
-        OnKeyUp(this, Key, Shift);
+    if (OnKeyUp) OnKeyUp(this, Key, Shift);
 }
 
 void TCvWindow::WMChar(uint16_t Char, bool Ctrl)
 {
-    if (OnKeyPress)
-        OnKeyPress(this, Char);
-    if (FTextElement)
-        TextInputChar(static_cast<char16_t>(Char), Ctrl);
+    if (OnKeyPress) OnKeyPress(this, Char);
+    if (FTextElement) TextInputChar(static_cast<char16_t>(Char), Ctrl);
 }
 
 bool TCvWindow::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos)
 {
     bool handled = false;
-    if (OnMouseWheel)
-        OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
-    if (handled)
-        return true;
+    if (OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
+    if (handled) return true;
     if (FStyle == wsPreview) {
         SetActivePage(WheelDelta > 0 ? FCursorPage - 1 : FCursorPage + 1);
         DoActiveChanged(CursorVoice());

@@ -9,12 +9,12 @@
 #include "score/layout/CalcItem.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/model/items/Note.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/items/Note.h"
 #include "score/render/Nearest.h"
 #include "score/render/Window.h"
 #include "score/render/WindowHost.h"
@@ -38,18 +38,12 @@ int TCvWindow::RuleMarkerAt(int X, int Y) const
     const int w = FRule.Width(), half = w / 2;
     const int tx = X + FHorzScrollBar.Position(), ly = Y + FVertScrollBar.Position();
     const int level = FRuleStaffTop + FObjectLevel / 8;
-    if (Holds(FRuleSystemLeft - 4, 2, FRuleSystemLeft + 5, half, tx, Y))
-        return 1;
-    if (Holds(FRuleSystemRight - 5, 2, FRuleSystemRight + 5, half, tx, Y))
-        return 2;
-    if (Holds(FRuleMeasureOffset - 5, half, FRuleMeasureOffset + 5, w, tx, Y))
-        return 4;
-    if (Holds(FRuleNoteOffset - 5, 2, FRuleNoteOffset + 5, half, tx, Y))
-        return 5;
-    if (Holds(2, FRuleStaffTop - 5, half, FRuleStaffTop + 5, X, ly))
-        return 3;
-    if (Holds(half, level - 5, w, level + 5, X, ly))
-        return 6;
+    if (Holds(FRuleSystemLeft - 4, 2, FRuleSystemLeft + 5, half, tx, Y)) return 1;
+    if (Holds(FRuleSystemRight - 5, 2, FRuleSystemRight + 5, half, tx, Y)) return 2;
+    if (Holds(FRuleMeasureOffset - 5, half, FRuleMeasureOffset + 5, w, tx, Y)) return 4;
+    if (Holds(FRuleNoteOffset - 5, 2, FRuleNoteOffset + 5, half, tx, Y)) return 5;
+    if (Holds(2, FRuleStaffTop - 5, half, FRuleStaffTop + 5, X, ly)) return 3;
+    if (Holds(half, level - 5, w, level + 5, X, ly)) return 6;
     return 0;
 }
 
@@ -57,8 +51,7 @@ int TCvWindow::PageButtonAt(int X, int Y) const
 {
     for (int i = 1; i <= 8; ++i) {
         const TRect& r = i == 8 ? FAddStateRect : FPageButtonRects[i];
-        if (FPageButtonEnabled[i] && Holds(r.Left, r.Top, r.Right, r.Bottom, X, Y))
-            return i;
+        if (FPageButtonEnabled[i] && Holds(r.Left, r.Top, r.Right, r.Bottom, X, Y)) return i;
     }
     return 0;
 }
@@ -68,19 +61,15 @@ void TCvWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
     const TPoint P{X, Y};
     const bool dbl = Shift & ssDouble;
     FPointerPoint = P;
-    if (!FFocused && FHost)
-        FHost->SetFocus();
-    if (dbl && EditTextAtPoint(P))
-        return;
+    if (!FFocused && FHost) FHost->SetFocus();
+    if (dbl && EditTextAtPoint(P)) return;
     if (Button != mbLeft) {
         PositionAtPoint(P, FNoteEntryArmed);
         SetCursorAtPointer(P);
-        if (OnMouseDown)
-            OnMouseDown(this, Button, Shift, X, Y);
+        if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
         return;
     }
-    if (OnMouseDown)
-        OnMouseDown(this, Button, Shift, X, Y);
+    if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
     const int w = FRule.Width();
     if (FRule.Visible() && (Y <= w || X <= w)) {
         if (const int kind = RuleMarkerAt(X, Y)) {
@@ -111,8 +100,7 @@ void TCvWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
     FDragStart = FDragPoint = P;
     PositionAtPoint(P, FNoteEntryArmed);
     SetCursorAtPointer(P);
-    if (FTextElement)
-        FPressTracking = true;
+    if (FTextElement) FPressTracking = true;
     FDragHandle = HitTestHandle(P);
     if (FDragHandle > 0 && !dbl) {
         FDragStart = FDragPoint = P;
@@ -147,8 +135,7 @@ void TCvWindow::MouseMove(TShiftState Shift, int X, int Y)
 {
     const TPoint P{X, Y};
     FPointerPoint = P;
-    if (OnMouseMove)
-        OnMouseMove(this, Shift, X, Y);
+    if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
     const int w = FRule.Width();
     const int bottom = ClientHeight() - FHorzScrollBar.Height();
     const int right = ClientWidth() - FVertScrollBar.Width();
@@ -177,8 +164,7 @@ void TCvWindow::MouseMove(TShiftState Shift, int X, int Y)
             FAutoScrollX = X < w ? -2 : X > right ? 2 : 0;
         else
             FAutoScrollY = Y < w ? -2 : Y > bottom ? 2 : 0;
-        if (horizontal ? X == FDragPoint.X : Y == FDragPoint.Y)
-            return;
+        if (horizontal ? X == FDragPoint.X : Y == FDragPoint.Y) return;
         DrawRuleDragGuide(X, Y, true);
         FDragPoint = P;
     } else {
@@ -189,8 +175,7 @@ void TCvWindow::MouseMove(TShiftState Shift, int X, int Y)
         } else if ((FInsertKind != 0 && !FMoveArmed) || FDragKind != 0 || (FDragHandle > 0 && FDragElement)) {
             if (!(P == FDragPoint)) {
                 PositionAtPoint(FDragPoint, FNoteEntryArmed);
-                if (FDragFeedbackShown)
-                    DrawDragFeedback(false);
+                if (FDragFeedbackShown) DrawDragFeedback(false);
                 FDragFeedbackShown = true;
                 FDragPoint = P;
                 PositionAtPoint(P, FNoteEntryArmed);
@@ -206,10 +191,8 @@ void TCvWindow::MouseMove(TShiftState Shift, int X, int Y)
             edgeScroll(8);
             const bool passed = std::abs(X - FDragPoint.X) > 2 || std::abs(Y - FDragPoint.Y) > 2;
             if ((FMoveWaiting && passed) || (!FMoveWaiting && !(P == FDragPoint))) {
-                if (FLastSelected && FLastSelected->Item && FLastSelected->Item->Kind() == ikNote)
-                    SetInsertKind(1);
-                if (!FMoveWaiting)
-                    DrawDragFeedback(false);
+                if (FLastSelected && FLastSelected->Item && FLastSelected->Item->Kind() == ikNote) SetInsertKind(1);
+                if (!FMoveWaiting) DrawDragFeedback(false);
                 DrawMoveFeedback(false);
                 FMoveWaiting = false;
                 FDragPoint = P;
@@ -224,8 +207,7 @@ void TCvWindow::MouseMove(TShiftState Shift, int X, int Y)
     }
     // Hints of the ruler markers and page buttons.
     auto offer = [&](const std::string& Text) {
-        if (Text.empty() || Text == FHint)
-            return;
+        if (Text.empty() || Text == FHint) return;
         FHint = Text;
         if (FHost) {
             FHost->ShowHintAt(P, "");
@@ -234,11 +216,9 @@ void TCvWindow::MouseMove(TShiftState Shift, int X, int Y)
         }
     };
     auto clearHint = [&] {
-        if (FHint.empty())
-            return;
+        if (FHint.empty()) return;
         FHint.clear();
-        if (FHost)
-            FHost->ShowHintAt(P, "");
+        if (FHost) FHost->ShowHintAt(P, "");
     };
     if (FRule.Visible() && OnGetRuleButton && (Y <= w || X <= w)) {
         const int kind = RuleMarkerAt(X, Y);
@@ -248,8 +228,7 @@ void TCvWindow::MouseMove(TShiftState Shift, int X, int Y)
         else
             offer(text);
     } else if (OnGetPageButton && Y >= bottom) {
-        if (const int button = PageButtonAt(X, Y))
-            offer(OnGetPageButton(this, button));
+        if (const int button = PageButtonAt(X, Y)) offer(OnGetPageButton(this, button));
     } else if (hovered) {
         clearHint();
     }
@@ -260,8 +239,7 @@ void TCvWindow::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     const TPoint P{X, Y};
     FPointerPoint = P;
-    if (OnMouseUp)
-        OnMouseUp(this, Button, Shift, X, Y);
+    if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
     FAutoScrollX = FAutoScrollY = 0;
     if (Button == mbLeft) {
         if ((FStyle == wsPreview || FStyle == wsView || (Shift & ssShift)) && FPressTracking) {
@@ -276,8 +254,7 @@ void TCvWindow::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
             case 1: GotoBegin(); break;
             case 2: SetActivePage(FCursorPage - 1); break;
             case 3:
-                if (OnChoosePage)
-                    OnChoosePage(this);
+                if (OnChoosePage) OnChoosePage(this);
                 break;
             case 4: SetActivePage(FCursorPage + 1); break;
             case 5: GotoEnd(); break;
@@ -290,19 +267,18 @@ void TCvWindow::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
                 }
                 break;
             case 8:
-                if (OnAddState)
-                    OnAddState(this);
+                if (OnAddState) OnAddState(this);
                 break;
             default: break;
             }
         } else if (FRuleDrag >= 1 && FRuleDrag <= 6) {
             DrawRuleDragGuide(X, Y, false);
             const int kind = FRuleDrag;
-            const int marker = kind == 1   ? FRuleSystemLeft
-                               : kind == 2 ? FRuleSystemRight
-                               : kind == 4 ? FRuleMeasureOffset
-                               : kind == 5 ? FRuleNoteOffset
-                                           : FRuleStaffTop;
+            const int marker = kind == 1 ? FRuleSystemLeft
+                : kind == 2              ? FRuleSystemRight
+                : kind == 4              ? FRuleMeasureOffset
+                : kind == 5              ? FRuleNoteOffset
+                                         : FRuleStaffTop;
             const int d = Horizontal(kind) ? ScreenToModel8(X + FHorzScrollBar.Position() - marker)
                                            : ScreenToModel8(Y + FVertScrollBar.Position() - FRuleStaffTop);
             FRuleDrag = 0;
@@ -317,8 +293,7 @@ void TCvWindow::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
             DrawDragFeedback(false);
             SetPointerShape(crDefault);
             const TPoint start = FDragStart, end = FDragPoint;
-            if (!(end == start))
-                ApplyHandleEdit(end.X - start.X, end.Y - start.Y);
+            if (!(end == start)) ApplyHandleEdit(end.X - start.X, end.Y - start.Y);
             FDragHandle = 0;
             // The recalculation replaced the grabbed element.
             FDragElement = nullptr;
@@ -336,8 +311,7 @@ void TCvWindow::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         } else if (FBandActive) {
             DrawRubberBand(X, Y, false);
             FBandActive = false;
-            if (!(FDragPoint == FDragStart) && !FTextElement)
-                FinishBand(X, Y, !(Shift & ssAlt));
+            if (!(FDragPoint == FDragStart) && !FTextElement) FinishBand(X, Y, !(Shift & ssAlt));
         }
         FPressTracking = false;
     }
@@ -359,14 +333,12 @@ void TCvWindow::FinishBand(int X, int Y, bool Exclusive)
     FSelRight = modelX(band.Right);
     FSelBottom = modelY(band.Bottom);
     Invalidate(Rect(band.Left - 1, band.Top - 1, band.Right + 1, band.Bottom + 1), false);
-    if (OnSelectedChanged)
-        OnSelectedChanged(this);
+    if (OnSelectedChanged) OnSelectedChanged(this);
 }
 
 void TCvWindow::ApplyRuleDrag(int Kind, int D)
 {
-    if (!FScore)
-        return;
+    if (!FScore) return;
     TCvPiece* piece = CursorPiece();
     const bool own = piece && piece->SeparatedStaves() == 1;
     // A piece laid out on its own keeps its own offsets, unrecorded.
@@ -399,15 +371,13 @@ void TCvWindow::ApplyRuleDrag(int Kind, int D)
         levelRow();
         FObjectLevel = D;
         levelRow();
-        if (OnChangeLevel)
-            OnChangeLevel(this);
+        if (OnChangeLevel) OnChangeLevel(this);
         return;
     }
     default: break;
     }
     TCvEditFrame frame(*FScore, ukSpacing, false);
-    if (!frame.View())
-        return;
+    if (!frame.View()) return;
     switch (Kind) {
     case 1: FScore->ApplyStaffLeftOffset(D, -1, frame.Step(), false); break;
     case 2: FScore->ApplyStaffRightOffset(D, -1, frame.Step(), false); break;
@@ -420,19 +390,16 @@ void TCvWindow::ApplyRuleDrag(int Kind, int D)
 
 void TCvWindow::CreateDraggedObject()
 {
-    if (!FScore)
-        return;
+    if (!FScore) return;
     if (FDragKind == 30) {
         AddSlurFromDrag(FDragPoint.X, FDragPoint.Y);
         return;
     }
     // Client pixels to 1/8 layout units of the cursor page.
     const TPoint origin = FCursorPage >= 0 && FCursorPage < static_cast<int>(FPageRects.size())
-                              ? TPoint{FPageRects[FCursorPage].Left, FPageRects[FCursorPage].Top}
-                              : TPoint{0, 0};
-    auto model = [&](const TRect& R) {
-        return ClientRectToModel(OffsetRect(R, -origin.X, -origin.Y), -1);
-    };
+        ? TPoint{FPageRects[FCursorPage].Left, FPageRects[FCursorPage].Top}
+        : TPoint{0, 0};
+    auto model = [&](const TRect& R) { return ClientRectToModel(OffsetRect(R, -origin.X, -origin.Y), -1); };
     auto i16 = [](int V) { return static_cast<int16_t>(V); };
     if (FDragKind == 202) {
         const TRect r = model(Rect(FDragPoint.X, FDragPoint.Y, FDragStart.X, FDragStart.Y));
@@ -453,40 +420,34 @@ void TCvWindow::CreateDraggedObject()
 void TCvWindow::AddSlurFromDrag(int /*X*/, int Y)
 {
     TCvPiece* piece = CursorPiece();
-    if (!FScore || !piece)
-        return;
-    if (FPointerMeasure < FCursorMeasure || (FPointerMeasure == FCursorMeasure && FPointerTime < FCursorTime))
-        return;
+    if (!FScore || !piece) return;
+    if (FPointerMeasure < FCursorMeasure || (FPointerMeasure == FCursorMeasure && FPointerTime < FCursorTime)) return;
     auto length = [&](int M) {
         return M >= 0 && M < static_cast<int>(piece->MeasureLayouts.size()) && piece->MeasureLayouts[M]
-                   ? static_cast<int>(piece->MeasureLayouts[M]->Length)
-                   : 0;
+            ? static_cast<int>(piece->MeasureLayouts[M]->Length)
+            : 0;
     };
     int span = 0;
     if (FPointerMeasure == FCursorMeasure) {
         span = FPointerTime - FCursorTime;
     } else {
         span = length(FCursorMeasure) - FCursorTime + FPointerTime;
-        for (int m = FCursorMeasure + 1; m < FPointerMeasure; ++m)
-            span += length(m);
+        for (int m = FCursorMeasure + 1; m < FPointerMeasure; ++m) span += length(m);
     }
     const TCvPart* part = piece->GetPart(FCursorPart);
     const TCvStaff* staff = part ? part->GetStaff(FPointerStaff) : nullptr;
-    TCvItem* note = FLastSelected && FLastSelected->Item && FLastSelected->Item->Kind() == ikNote
-                        ? FLastSelected->Item
-                        : nullptr;
-    if (!staff || !note || !FPointerRow || FPointerPage >= FPageRects.size())
-        return;
+    TCvItem* note =
+        FLastSelected && FLastSelected->Item && FLastSelected->Item->Kind() == ikNote ? FLastSelected->Item : nullptr;
+    if (!staff || !note || !FPointerRow || FPointerPage >= FPageRects.size()) return;
     const TRect area = GetPageArea();
     int height = (Y - area.Top + FVertScrollBar.Position() - FPageRects[FPointerPage].Top) * 8 -
-                 ModelToScreen(FPointerRow->TopLine);
+        ModelToScreen(FPointerRow->TopLine);
     FPointerRowOffset = static_cast<int16_t>(height);
     uint8_t style = FSlurStyle;
     int clef = 0;
     const TCvItem* owner = note->Owner() ? note->Owner()->AsItem() : nullptr;
     if (span == 0 && !(owner && owner->Kind() == ikGraceGroup)) {
-        if (style != 8)
-            style |= 16;
+        if (style != 8) style |= 16;
         height = 0;
         FPointerRowOffset = 0;
         span = note->GetU16(NoteBlock::Duration);
@@ -494,8 +455,7 @@ void TCvWindow::AddSlurFromDrag(int /*X*/, int Y)
         clef = ClefOffset(FCursorPart, FCursorStaff, FPointerMeasure, FPointerTime);
     }
     const int scale = FScore->Scale(), percent = staff->Scale() ? staff->Scale() : 100;
-    if (scale == 0)
-        return;
+    if (scale == 0) return;
     const int p = static_cast<int>(CvRender::Nearest(96.0 * FScore->Page()->Tenths(TCvPage::diLineSpace) / 254));
     const int offset = ScreenToModel(height) * 10000 / scale / percent - clef * p * 8 / 2;
     FScore->AddLiga(note, style, static_cast<uint16_t>(span), static_cast<uint8_t>(FPointerStaff * 16),

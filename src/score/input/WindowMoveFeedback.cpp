@@ -2,7 +2,6 @@
 #include "platform/Exception.h"
 #include "score/input/MeasureRecord.h"
 #include "score/input/MoveLinks.h"
-#include "score/render/PageDrawing.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Item.h"
@@ -14,6 +13,7 @@
 #include "score/model/Routins.h"
 #include "score/model/Staff.h"
 #include "score/render/Nearest.h"
+#include "score/render/PageDrawing.h"
 #include "score/render/Window.h"
 #include "score/render/WindowHost.h"
 

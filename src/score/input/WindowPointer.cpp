@@ -1,6 +1,6 @@
+#include "score/input/MeasureRecord.h"
 #include "score/layout/ClefTables.h"
 #include "score/layout/LayoutPage.h"
-#include "score/input/MeasureRecord.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Item.h"
 #include "score/model/Measure.h"
@@ -22,20 +22,16 @@ using CvInput::MeasureRecord;
 int CvInput::ClefOffsetAt(const TCvPiece& Piece, int Part, int Staff, int Measure, int Time)
 {
     const TCvMeasureLayout* record = MeasureRecord(Piece, Measure);
-    if (!record || Part < 0 || Part >= static_cast<int>(record->Parts.size()))
-        return 0;
+    if (!record || Part < 0 || Part >= static_cast<int>(record->Parts.size())) return 0;
     const auto& staves = record->Parts[Part].Staves;
-    if (Staff < 0 || Staff >= static_cast<int>(staves.size()))
-        return 0;
+    if (Staff < 0 || Staff >= static_cast<int>(staves.size())) return 0;
     const auto& clefs = staves[Staff].Clefs;
     for (int i = static_cast<int>(clefs.size()) - 1; i >= 0; --i) {
         const TCvCalcItem* e = clefs[i];
-        if (!e || !e->Item)
-            continue;
+        if (!e || !e->Item) continue;
         const int position = i == 0 ? 0 : e->Item->GetU16(2);
         const TCvMeasure* holder = e->Item->GetMeasure();
-        if (i > 0 && position > Time && !(holder && holder->Index < record->Index))
-            continue;
+        if (i > 0 && position > Time && !(holder && holder->Index < record->Index)) continue;
         return CvClef::Offset(e->Item->GetU8(0));
     }
     return 0;
@@ -46,20 +42,15 @@ int CvInput::ClefOffsetAt(const TCvPiece& Piece, int Part, int Staff, int Measur
 int TCvWindow::ClefOffset(int Part, int Staff, int Measure, int Time) const
 {
     const TCvPiece* piece = FScore ? FScore->GetPiece(FCursorPiece) : nullptr;
-    if (!piece)
-        return 0;
-    if (Measure == -1)
-        Measure = FCursorMeasure;
-    if (Measure >= piece->MeasureCount)
-        return 0;
+    if (!piece) return 0;
+    if (Measure == -1) Measure = FCursorMeasure;
+    if (Measure >= piece->MeasureCount) return 0;
     if (Part == -1)
         Part = FCursorPart;
     else if (Part >= piece->PartCount())
         return 0;
-    if (Staff == -1)
-        Staff = FCursorStaff;
-    if (Time == -1)
-        Time = FCursorTime;
+    if (Staff == -1) Staff = FCursorStaff;
+    if (Time == -1) Time = FCursorTime;
     return CvInput::ClefOffsetAt(*piece, Part, Staff, Measure, Time);
 }
 
@@ -72,8 +63,7 @@ void TCvWindow::PositionAtPoint(TPoint P, bool VoiceOnly)
     const int y = P.Y - area.Top + FVertScrollBar.Position();
     FPointerMeasureRec = nullptr;
     FPointerBarline = -1;
-    if (!FScore)
-        return;
+    if (!FScore) return;
     const auto& records = FScore->PageRecords();
     const int pages = std::min({FPageCount, FScore->PageCount, static_cast<int>(records.size())});
     const double ppi = FPixelsPerInch, lineSpace = FScore->Page()->Tenths(TCvPage::diLineSpace);
@@ -90,23 +80,20 @@ void TCvWindow::PositionAtPoint(TPoint P, bool VoiceOnly)
     int pointPage = -1;
     for (int i = 0; i < pages; ++i) {
         const TCvPageRect& pr = FPageRects[i];
-        if (x < pr.Left || x >= pr.Right || y < pr.Top || y >= pr.Bottom)
-            continue;
+        if (x < pr.Left || x >= pr.Right || y < pr.Top || y >= pr.Bottom) continue;
         pointPage = i;
         const int xp = x - pr.Left, yp = y - pr.Top;
         const TCvLayoutPage& page = *records[i];
         TCvLayoutRow* hit = nullptr;
         for (int r = shownRows(page) - 1; r >= 0 && !hit; --r) {
             TCvLayoutRow* row = page.Rows[r].get();
-            if ((row->Flags & lrShown) && onLines(*row, yp) && px(row->Left) <= xp && xp <= px(row->Right))
-                hit = row;
+            if ((row->Flags & lrShown) && onLines(*row, yp) && px(row->Left) <= xp && xp <= px(row->Right)) hit = row;
         }
         // Beside the staves: the bands between them, or the lines alone while a tool is armed.
         for (int r = shownRows(page) - 1; r >= 0 && !hit; --r) {
             TCvLayoutRow* row = page.Rows[r].get();
-            const bool match = (row->Flags & lrShown) && (FInsertKind != 0 ? onLines(*row, yp)
-                                                                          : px(row->UpperBound) <= yp &&
-                                                                                yp <= px(row->LowerBound));
+            const bool match = (row->Flags & lrShown) &&
+                (FInsertKind != 0 ? onLines(*row, yp) : px(row->UpperBound) <= yp && yp <= px(row->LowerBound));
             if (match)
                 hit = row;
             else if (i != FPointerPage)
@@ -126,31 +113,26 @@ void TCvWindow::PositionAtPoint(TPoint P, bool VoiceOnly)
         const int yp = y - FPageRects[pointPage].Top;
         for (int r = shownRows(page) - 1; r >= 0; --r) {
             TCvLayoutRow* row = page.Rows[r].get();
-            if (!(row->Flags & lrShown))
-                continue;
+            if (!(row->Flags & lrShown)) continue;
             if ((px(row->LowerBound) <= yp && FPointerRow->UpperBound < row->UpperBound) ||
                 (px(row->UpperBound) >= yp && row->UpperBound < FPointerRow->UpperBound))
                 FPointerRow = row;
         }
     }
-    if (!FPointerRow || FPointerPage >= pages)
-        return;
+    if (!FPointerRow || FPointerPage >= pages) return;
     const TCvLayoutRow& row = *FPointerRow;
     const TCvPageRect& pr = FPageRects[FPointerPage];
     const TCvLayoutPage& page = *records[FPointerPage];
     const int xp = x - pr.Left, yp = y - pr.Top;
     FPointerRowOffset = static_cast<int16_t>(8 * yp - ModelToScreen(row.TopLine));
     const TCvLayoutSystem* system = row.System;
-    if (system && system->Piece)
-        FPointerPiece = static_cast<uint16_t>(system->Piece->Index);
+    if (system && system->Piece) FPointerPiece = static_cast<uint16_t>(system->Piece->Index);
     const TCvStaff* staff = row.Staff;
-    if (staff && staff->Part())
-        FPointerPart = static_cast<uint16_t>(staff->Part()->Index);
+    if (staff && staff->Part()) FPointerPart = static_cast<uint16_t>(staff->Part()->Index);
 
     const double staffScale = staff && staff->Scale() ? staff->Scale() : 100;
     double ef = ppi * lineSpace * scale * staffScale * FZoom * ppi / 96 / 254000000;
-    if (staff && staff->Tablature())
-        ef = ef * 13 / 10;
+    if (staff && staff->Tablature()) ef = ef * 13 / 10;
     const int e = Nearest(ef);
     int step = FPointerStep;
     if (e != 0) {
@@ -177,8 +159,7 @@ void TCvWindow::PositionAtPoint(TPoint P, bool VoiceOnly)
     const int measures = system ? std::min<int>(system->MeasureCount, static_cast<int>(system->Measures.size())) : 0;
     if (measures > 0) {
         int k = measures - 1;
-        while (k > 0 && !(system->Measures[k] && px(system->Measures[k]->Left) <= xp))
-            --k;
+        while (k > 0 && !(system->Measures[k] && px(system->Measures[k]->Left) <= xp)) --k;
         TCvMeasureLayout* m = system->Measures[k];
         if (m) {
             const int l = px(m->Left), r = px(m->Right), t = ModelToScreen(10);
@@ -199,12 +180,9 @@ void TCvWindow::PositionAtPoint(TPoint P, bool VoiceOnly)
                 const bool all = measure->Block()[TCvMeasure::TSettings::Flags] & TCvMeasure::mfAllVoices;
                 for (const TCvItem* item : measure->Items()) {
                     int position = 0, key = 0;
-                    if (!CvInput::EventOf(*item, position, key))
-                        continue;
-                    if (!all && ((key >> 4) != FPointerStaff || (VoiceOnly && (key & 0x0F) != FCursorVoice)))
-                        continue;
-                    if (std::abs(position - tick) < std::abs(tick - best))
-                        best = position;
+                    if (!CvInput::EventOf(*item, position, key)) continue;
+                    if (!all && ((key >> 4) != FPointerStaff || (VoiceOnly && (key & 0x0F) != FCursorVoice))) continue;
+                    if (std::abs(position - tick) < std::abs(tick - best)) best = position;
                 }
             }
             FPointerTime = static_cast<uint16_t>(best);
@@ -257,15 +235,11 @@ TRect TCvWindow::ElementToClientRect(PCvCalcItem Element, const TRect& R, int Pa
     return Rect(r.Left + o.X, r.Top + o.Y, r.Right + o.X, r.Bottom + o.Y);
 }
 
-int TCvWindow::ModelXToClient(int X, int PageIndex) const
-{
-    return Model8ToScreen(X) + PageClientOrigin(PageIndex).X;
-}
+int TCvWindow::ModelXToClient(int X, int PageIndex) const { return Model8ToScreen(X) + PageClientOrigin(PageIndex).X; }
 
 TPoint TCvWindow::CursorPageOffset(TPoint P) const
 {
-    if (FCursorPage < 0 || FCursorPage >= static_cast<int>(FPageRects.size()))
-        return P;
+    if (FCursorPage < 0 || FCursorPage >= static_cast<int>(FPageRects.size())) return P;
     return {P.X - FPageRects[FCursorPage].Left, P.Y - FPageRects[FCursorPage].Top};
 }
 
@@ -296,9 +270,8 @@ TPoint TCvWindow::PositionPoint(int Piece, int Part, int Staff, int Measure, int
                 const double ppi = FPixelsPerInch;
                 const double staffScale = staff && staff->Scale() ? staff->Scale() : 100;
                 double ef = ppi * FScore->Page()->Tenths(TCvPage::diLineSpace) * FScore->Scale() * staffScale * FZoom *
-                            ppi / 96 / 254000000;
-                if (staff && staff->Tablature())
-                    ef = ef * 13 / 10;
+                    ppi / 96 / 254000000;
+                if (staff && staff->Tablature()) ef = ef * 13 / 10;
                 p.Y = Model8ToScreen(row.TopLine) + pr.Top + area.Top + (Line * Nearest(ef)) / 2 - v;
             }
         }
@@ -310,7 +283,8 @@ TPoint TCvWindow::PositionPoint(int Piece, int Part, int Staff, int Measure, int
         const TCvCalcItem* e = m->CalcItems[i].get();
         const TCvItem* item = e->Item;
         if (!item || e->Role != prItem ||
-            !((item->Kind() == ikNote && item->GetU16(2) == Time) || (item->Kind() == ikPause && item->GetU16(0) == Time)))
+            !((item->Kind() == ikNote && item->GetU16(2) == Time) ||
+              (item->Kind() == ikPause && item->GetU16(0) == Time)))
             continue;
         if (number++ == Element)
             return {Model8ToScreen(e->Box.Left + e->Box.Right) / 2 + pr.Left + area.Left - h,
@@ -321,23 +295,18 @@ TPoint TCvWindow::PositionPoint(int Piece, int Part, int Staff, int Measure, int
 
 TPoint TCvWindow::PagePoint(int Page) const
 {
-    if (!FScore || Page < 0 || Page >= FPageCount)
-        return {0, 0};
+    if (!FScore || Page < 0 || Page >= FPageCount) return {0, 0};
     const TRect area = GetPageArea();
     return {FPageRects[Page].Left + area.Left, FPageRects[Page].Top + area.Top};
 }
 
-int TCvWindow::PageCaptionButtonRight() const
-{
-    return FPageButtonRects[3].Right;
-}
+int TCvWindow::PageCaptionButtonRight() const { return FPageButtonRects[3].Right; }
 
 void CvEditor::ScrollButtonPoint(const TCvWindow& View, bool Horizontal, int Which, TPoint& Point)
 {
     const TScrollBar& bar = Horizontal ? View.HorzScrollBar() : View.VertScrollBar();
     const int left = bar.Left(), top = bar.Top(), width = bar.Width(), height = bar.Height();
-    if (Which != 0 && Which != 1)
-        return;
+    if (Which != 0 && Which != 1) return;
     if (Horizontal)
         Point = {Which == 0 ? left + height / 2 : left + width - height / 2, top + height / 2};
     else

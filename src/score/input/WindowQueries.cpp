@@ -2,15 +2,15 @@
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/layout/PartLayout.h"
-#include "score/model/Measure.h"
-#include "score/model/Part.h"
-#include "score/model/Piece.h"
-#include "score/model/Score.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Frame.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
 #include "score/render/Window.h"
 
 #include <algorithm>
@@ -37,8 +37,7 @@ int TCvWindow::AccidentalAtCursor(uint8_t Step) const
     const TCvMeasure* measure = CursorMeasure();
     const TCvPiece* piece = CursorPiece();
     const TCvMeasureLayout* record = piece ? MeasureRecord(*piece, FCursorMeasure) : nullptr;
-    if (!FScore || !measure || !record)
-        return 0;
+    if (!FScore || !measure || !record) return 0;
     const int step = std::min<int>(Step, 6);
     int result = 0;
     if (FCursorPart >= 0 && FCursorPart < static_cast<int>(record->Parts.size()))
@@ -71,14 +70,12 @@ void TCvWindow::GetCursorNotes(TCvCursorNote (&Notes)[CursorNoteRoom]) const
         n.Step = 0;
     }
     const TCvMeasure* measure = CursorMeasure();
-    if (!measure)
-        return;
+    if (!measure) return;
     static constexpr int semitones[7] = {0, 2, 4, 5, 7, 9, 11};
     const int key = FCursorStaff * 16 + FCursorVoice;
     int count = 0;
     for (const TCvItem* item : measure->Items()) {
-        if (count == CursorNoteRoom)
-            break;
+        if (count == CursorNoteRoom) break;
         if (item->Kind() != ikNote || item->GetU8(NoteBlock::VoiceKey) != key ||
             item->GetU16(NoteBlock::Position) != FCursorTime)
             continue;
@@ -100,8 +97,7 @@ void TCvWindow::GetCursorNotes(TCvCursorNote (&Notes)[CursorNoteRoom]) const
 static const TCvItem* ChordItemAtCursor(const TCvWindow& View, uint8_t Kind, size_t VoiceKeyOffset)
 {
     const TCvMeasure* measure = View.CursorMeasure();
-    if (!measure)
-        return nullptr;
+    if (!measure) return nullptr;
     for (const TCvItem* item : measure->Items())
         if (item->Kind() == Kind && item->GetU8(VoiceKeyOffset) == View.FCursorStaff * 16 &&
             item->GetU16(0) == View.FCursorTime)
@@ -126,31 +122,24 @@ bool TCvWindow::ReadCursorFrame(uint8_t (&FretFlags)[FrameRoom], uint8_t& StartF
                                 std::array<uint8_t, 3> (&StringMarks)[FrameRoom]) const
 {
     const auto* frame = dynamic_cast<const TCvFrame*>(ChordItemAtCursor(*this, ikFrame, FrameBlock::VoiceKey));
-    if (!frame)
-        return false;
+    if (!frame) return false;
     StringCount = frame->GetU8(FrameBlock::StringCount);
     FretCount = frame->GetU8(FrameBlock::Byte9);
     UsedFretCount = frame->GetU8(FrameBlock::FretRows);
     StartFret = frame->GetU8(FrameBlock::Byte11);
     // The counts are bytes; the caller's arrays hold FrameRoom entries.
-    for (int r = 0; r < std::min<int>(UsedFretCount, FrameRoom); ++r)
-        FretFlags[r] = frame->GetFretFlag(r);
-    for (int s = 0; s < std::min<int>(StringCount, FrameRoom); ++s)
-        StringMarks[s] = frame->GetStringMark(s);
+    for (int r = 0; r < std::min<int>(UsedFretCount, FrameRoom); ++r) FretFlags[r] = frame->GetFretFlag(r);
+    for (int s = 0; s < std::min<int>(StringCount, FrameRoom); ++s) StringMarks[s] = frame->GetStringMark(s);
     return true;
 }
 
 // Bookmarks ----------------------------------------------------------------------------
 
-bool TCvWindow::IsBookmarkSet(uint16_t N) const
-{
-    return N < BookmarkCount && FBookmarks[N].Set;
-}
+bool TCvWindow::IsBookmarkSet(uint16_t N) const { return N < BookmarkCount && FBookmarks[N].Set; }
 
 void TCvWindow::SetBookmark(uint16_t N)
 {
-    if (N >= BookmarkCount)
-        return;
+    if (N >= BookmarkCount) return;
     TCvBookmark& b = FBookmarks[N];
     const int v = FVertScrollBar.Position();
     auto invalidate = [&] { Invalidate(OffsetRect(b.Marker, 0, -v), true); };
@@ -172,28 +161,23 @@ void TCvWindow::SetBookmark(uint16_t N)
 
 void TCvWindow::GotoBookmark(uint16_t N)
 {
-    if (N >= BookmarkCount)
-        return;
+    if (N >= BookmarkCount) return;
     const TCvBookmark& b = FBookmarks[N];
     SetCursor(b.Page, b.Piece, b.Part, b.Measure, b.Staff, b.Voice, b.Time, FCursorStep);
 }
 
 void TCvWindow::UpdateBookmarkMarker(uint16_t N)
 {
-    if (N >= BookmarkCount || !FScore || !FBookmarks[N].Set)
-        return;
+    if (N >= BookmarkCount || !FScore || !FBookmarks[N].Set) return;
     TCvBookmark& b = FBookmarks[N];
     b.Set = false;
     const auto& pages = FScore->PageRecords();
-    if (b.Page >= FPageCount || b.Page >= static_cast<int>(pages.size()) || b.Piece >= FScore->PieceCount())
-        return;
+    if (b.Page >= FPageCount || b.Page >= static_cast<int>(pages.size()) || b.Piece >= FScore->PieceCount()) return;
     const TCvMeasureLayout* record = MeasureRecord(*FScore->GetPiece(b.Piece), b.Measure);
-    if (!record || !record->System || b.Part >= record->System->Parts.size() || !record->System->Parts[b.Part])
-        return;
+    if (!record || !record->System || b.Part >= record->System->Parts.size() || !record->System->Parts[b.Part]) return;
     const TCvLayoutPage& page = *pages[b.Page];
     const int r = record->System->Parts[b.Part]->FirstRow + b.Staff;
-    if (r >= std::min<int>(page.RowCount, static_cast<int>(page.Rows.size())))
-        return;
+    if (r >= std::min<int>(page.RowCount, static_cast<int>(page.Rows.size()))) return;
     const TCvLayoutRow& row = *page.Rows[r];
     const int w = FRule.Width();
     const int c = Model8ToScreen(row.TopLine + row.BottomLine) / 2 + FPageRects[b.Page].Top + w;

@@ -27,35 +27,25 @@ bool Contains(const std::vector<PCvCalcItem>& List, PCvCalcItem E)
     return std::find(List.begin(), List.end(), E) != List.end();
 }
 
-TCvColumn* ColumnOf(const TCvItem& Item)
-{
-    return dynamic_cast<TCvColumn*>(Item.Owner());
-}
+TCvColumn* ColumnOf(const TCvItem& Item) { return dynamic_cast<TCvColumn*>(Item.Owner()); }
 
 // The piece whose selection record holds an element; nil for page-level objects.
 TCvPiece* PieceOf(PCvCalcItem E)
 {
-    if (E->Role == prBarline)
-        return E->Staff && E->Staff->Part() ? E->Staff->Part()->Piece() : nullptr;
-    if (!E->Item)
-        return nullptr;
-    if (TCvMeasure* m = E->Item->GetMeasure())
-        return m->Part() ? m->Part()->Piece() : nullptr;
-    if (TCvColumn* c = ColumnOf(*E->Item))
-        return c->Piece();
+    if (E->Role == prBarline) return E->Staff && E->Staff->Part() ? E->Staff->Part()->Piece() : nullptr;
+    if (!E->Item) return nullptr;
+    if (TCvMeasure* m = E->Item->GetMeasure()) return m->Part() ? m->Part()->Piece() : nullptr;
+    if (TCvColumn* c = ColumnOf(*E->Item)) return c->Piece();
     return nullptr;
 }
 
 // The measure index of an element's measure list.
 int MeasureIndexOf(PCvCalcItem E)
 {
-    if (E->Layout)
-        return E->Layout->Index;
+    if (E->Layout) return E->Layout->Index;
     if (E->Item) {
-        if (TCvMeasure* m = E->Item->GetMeasure())
-            return m->Index;
-        if (TCvColumn* c = ColumnOf(*E->Item))
-            return c->Index;
+        if (TCvMeasure* m = E->Item->GetMeasure()) return m->Index;
+        if (TCvColumn* c = ColumnOf(*E->Item)) return c->Index;
     }
     return 0;
 }
@@ -74,8 +64,7 @@ bool TimedSpan(const TCvItem& Item, int& Position, int& Length)
         Position = Item.GetU16(0);
         Length = Item.GetU16(2);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -96,7 +85,7 @@ bool InList(int Kind, std::initializer_list<int> Kinds)
 bool MarkKind(int k)
 {
     return InList(k, {3, 40, 41, 85, 149, 160, 169, 170, 172, 173}) || (k >= 110 && k <= 118) ||
-           (k >= 120 && k <= 125) || (k >= 130 && k <= 133) || (k >= 141 && k <= 143);
+        (k >= 120 && k <= 125) || (k >= 130 && k <= 133) || (k >= 141 && k <= 143);
 }
 
 // False when the item takes no part in the operation.
@@ -123,44 +112,62 @@ bool RangeFacts(const TCvItem& Item, TRangeOp Op, TRangeFacts& F)
         }
     };
     switch (k) {
-    case ikNote: part(); key(13, true); F.Time = Item.GetU16(2); return true;
-    case ikPause: part(); key(6, true); F.Time = Item.GetU16(0); return true;
-    case 2: part(); key(14, false); F.Time = Item.GetU16(2); return true;
-    case 31: part(); key(8, false); F.Time = Item.GetU16(0); return true;
-    case 33: case 34: case 35: part(); key(2, false); F.Time = Item.GetU16(0); return true;
-    case 36: part(); key(6, false); F.Time = Item.GetU16(0); return true;
+    case ikNote:
+        part();
+        key(13, true);
+        F.Time = Item.GetU16(2);
+        return true;
+    case ikPause:
+        part();
+        key(6, true);
+        F.Time = Item.GetU16(0);
+        return true;
+    case 2:
+        part();
+        key(14, false);
+        F.Time = Item.GetU16(2);
+        return true;
+    case 31:
+        part();
+        key(8, false);
+        F.Time = Item.GetU16(0);
+        return true;
+    case 33:
+    case 34:
+    case 35:
+        part();
+        key(2, false);
+        F.Time = Item.GetU16(0);
+        return true;
+    case 36:
+        part();
+        key(6, false);
+        F.Time = Item.GetU16(0);
+        return true;
     case 119:
         part();
-        if (Op == roAdd)
-            key(18, false);
+        if (Op == roAdd) key(18, false);
         F.Time = Item.GetU16(2);
         return true;
     default: break;
     }
     F.Time = Item.GetU16(2);
     if (MarkKind(k)) {
-        if (Op != roAdd)
-            part();
+        if (Op != roAdd) part();
         return true;
     }
-    if (InList(k, {4, 28, 42, 150, 151, 153, 154, 171}))
-        return true;
-    if (k >= 155 && k <= 159)
-        return Op != roWiden;
+    if (InList(k, {4, 28, 42, 150, 151, 153, 154, 171})) return true;
+    if (k >= 155 && k <= 159) return Op != roWiden;
     return false;
 }
 
 // Whether (M, T) lies between (M1, T1) and (M2, T2), both ends included.
 bool Between(int M, int T, int M1, int T1, int M2, int T2)
 {
-    if (M1 < M && M < M2)
-        return true;
-    if (M == M1 && M == M2)
-        return T1 <= T && T <= T2;
-    if (M == M1)
-        return T >= T1;
-    if (M == M2)
-        return T <= T2;
+    if (M1 < M && M < M2) return true;
+    if (M == M1 && M == M2) return T1 <= T && T <= T2;
+    if (M == M1) return T >= T1;
+    if (M == M2) return T <= T2;
     return false;
 }
 
@@ -181,10 +188,8 @@ TPoint TCvWindow::PageClientOrigin(int PageIndex) const
 
 int TCvWindow::ElementPage(PCvCalcItem E) const
 {
-    if (const int placed = CvPlaced::PlacedPage(*E); placed >= 0)
-        return placed;
-    if (!FScore)
-        return -1;
+    if (const int placed = CvPlaced::PlacedPage(*E); placed >= 0) return placed;
+    if (!FScore) return -1;
     // A page object: the page whose items hold it.
     const auto& pages = FScore->PageRecords();
     const int count = std::min<int>(FScore->PageCount, static_cast<int>(pages.size()));
@@ -192,16 +197,14 @@ int TCvWindow::ElementPage(PCvCalcItem E) const
         const TCvLayoutPage& page = *pages[p];
         const int n = std::min<int>(page.PageItemCount, static_cast<int>(page.PageItems.size()));
         for (int i = 0; i < n; ++i)
-            if (page.PageItems[i].get() == E)
-                return p;
+            if (page.PageItems[i].get() == E) return p;
     }
     return -1;
 }
 
 void TCvWindow::InvalidateElement(PCvCalcItem E, int PageIndex, int Grow)
 {
-    if (PageIndex < 0)
-        return;
+    if (PageIndex < 0) return;
     TRect r = ElementUpdateRect(E, InflateRect(E->Box, Grow, Grow));
     const TPoint o = PageClientOrigin(PageIndex);
     r = Rect(r.Left + o.X, r.Top + o.Y, r.Right + o.X, r.Bottom + o.Y);
@@ -210,8 +213,7 @@ void TCvWindow::InvalidateElement(PCvCalcItem E, int PageIndex, int Grow)
 
 bool TCvWindow::AddElementTo(std::vector<PCvCalcItem>& List, PCvCalcItem E, int PageIndex, int Grow)
 {
-    if (Contains(List, E))
-        return false;
+    if (Contains(List, E)) return false;
     List.push_back(E);
     InvalidateElement(E, PageIndex, Grow);
     return true;
@@ -243,51 +245,43 @@ bool LayoutReselecting = false;
 void TCvWindow::AddToSelection(TCvScoreView* View, PCvCalcItem Element)
 {
     auto* window = dynamic_cast<TCvWindow*>(View);
-    if (!window)
-        return;
+    if (!window) return;
     LayoutReselecting = true;
     TryFinally([&] { window->AddToSelection(Element); }, [] { LayoutReselecting = false; });
 }
 
 bool TCvWindow::AddToSelection(PCvCalcItem Element)
 {
-    if (!Element)
-        return false;
+    if (!Element) return false;
     PCvCalcItem E = Element;
     TCvPiece* piece = PieceOf(E);
     auto record = [&]() -> TCvSelPiece& {
-        if (TCvSelPiece* sel = FindSelPiece(piece))
-            return *sel;
+        if (TCvSelPiece* sel = FindSelPiece(piece)) return *sel;
         TCvSelPiece& sel = *FSelection.emplace_back(std::make_unique<TCvSelPiece>());
         sel.Owner = piece;
         return sel;
     };
     if (E->Role == prBarline) {
-        if (!piece)
-            return false;
+        if (!piece) return false;
         AddElementTo(record().MeasureList(MeasureIndexOf(E)), E, ElementPage(E), 4);
         SetHasSelection(true);
         return true;
     }
-    if (!E->Item)
-        return false;
+    if (!E->Item) return false;
     TCvItem* item = E->Item;
     FLastSelected = E;
     // The item's placed elements; a chain that is not the present layout's
     // (the layout reselecting while it places the item anew) gives E alone.
     std::vector<PCvCalcItem> chain;
     for (PCvCalcItem x = LayoutReselecting ? nullptr : item->Placement(); x; x = x->Next) {
-        if (x->Item != item)
-            continue;
+        if (x->Item != item) continue;
         if (static_cast<int>(chain.size()) == MaxChain) {
-            if (!piece)
-                throw Exception("Out of repeat add selected");
+            if (!piece) throw Exception("Out of repeat add selected");
             break;
         }
         chain.push_back(x);
     }
-    if (!Contains(chain, E) && (chain.empty() || !piece))
-        chain.insert(chain.begin(), E);
+    if (!Contains(chain, E) && (chain.empty() || !piece)) chain.insert(chain.begin(), E);
     bool added = false, present = false;
     if (piece) {
         TCvSelPiece& sel = record();
@@ -302,8 +296,7 @@ bool TCvWindow::AddToSelection(PCvCalcItem Element)
                 WidenSelRange(piece->Index, measure->Index, position, position + length);
         }
     } else {
-        for (PCvCalcItem x : chain)
-            AddElementTo(FSelectedObjects, x, ElementPage(x), 4);
+        for (PCvCalcItem x : chain) AddElementTo(FSelectedObjects, x, ElementPage(x), 4);
     }
     SetHasSelection(true);
     return true;
@@ -320,27 +313,23 @@ void TCvWindow::RecountSelection()
         for (const auto& list : sel->Measures)
             if (list)
                 for (PCvCalcItem e : *list) {
-                    if (!e->Item || e->Role == prBarline || !seen.insert(e->Item).second)
-                        continue;
+                    if (!e->Item || e->Role == prBarline || !seen.insert(e->Item).second) continue;
                     ++FSelCount;
                     int position = 0, length = 0;
                     TCvMeasure* measure = e->Item->GetMeasure();
                     if (measure && TimedSpan(*e->Item, position, length))
                         if (auto* piece = dynamic_cast<TCvPiece*>(sel->Owner))
-                            WidenSelRange(piece->Index, measure->Index, position,
-                                      position + length);
+                            WidenSelRange(piece->Index, measure->Index, position, position + length);
                 }
 }
 
 void TCvWindow::RemoveFromSelection(PCvCalcItem Element)
 {
-    if (!Element)
-        return;
+    if (!Element) return;
     bool removed = false;
     for (const auto& sel : FSelection)
         for (const auto& list : sel->Measures) {
-            if (!list)
-                continue;
+            if (!list) continue;
             for (int i = static_cast<int>(list->size()) - 1; i >= 0; --i) {
                 PCvCalcItem e = (*list)[i];
                 if (e->Item == Element->Item && e->Role == Element->Role) {
@@ -357,8 +346,7 @@ void TCvWindow::RemoveFromSelection(PCvCalcItem Element)
             InvalidateElement(e, ElementPage(e), 0);
         }
     }
-    if (removed)
-        RecountSelection();
+    if (removed) RecountSelection();
 }
 
 void TCvWindow::ClearSelection()
@@ -377,22 +365,18 @@ void TCvWindow::ClearSelection()
         FSelBottom = FSelTop;
     }
     // Leaves text entry: the caret gives way to the cursor.
-    if (FTextElement)
-        SetTextElement(nullptr);
+    if (FTextElement) SetTextElement(nullptr);
     for (const auto& sel : FSelection)
         for (auto& list : sel->Measures) {
-            if (!list)
-                continue;
+            if (!list) continue;
             try {
-                for (PCvCalcItem e : *list)
-                    InvalidateElement(e, ElementPage(e), 4);
+                for (PCvCalcItem e : *list) InvalidateElement(e, ElementPage(e), 4);
             } catch (const std::exception&) {
             }
             list.reset();
         }
     try {
-        for (PCvCalcItem e : FSelectedObjects)
-            InvalidateElement(e, ElementPage(e), 0);
+        for (PCvCalcItem e : FSelectedObjects) InvalidateElement(e, ElementPage(e), 0);
     } catch (const std::exception&) {
     }
     FSelectedObjects.clear();
@@ -403,8 +387,7 @@ bool TCvWindow::IsSelected(PCvCalcItem Element) const
 {
     for (const auto& sel : FSelection)
         for (const auto& list : sel->Measures)
-            if (list && Contains(*list, Element))
-                return true;
+            if (list && Contains(*list, Element)) return true;
     return Contains(FSelectedObjects, Element);
 }
 
@@ -412,11 +395,9 @@ void TCvWindow::MarkSelectionForRelayout()
 {
     for (const auto& sel : FSelection)
         for (auto& list : sel->Measures) {
-            if (!list)
-                continue;
+            if (!list) continue;
             for (PCvCalcItem e : *list)
-                if (e->Item)
-                    e->Item->SetState(e->Item->State() | isSelectAfterLayout);
+                if (e->Item) e->Item->SetState(e->Item->State() | isSelectAfterLayout);
             list.reset();
         }
     // The layout adds the items again and counts them anew.
@@ -431,11 +412,9 @@ void TCvWindow::ReselectFromPage(int FromPage)
 {
     // Barline spans have no item to mark: they stay as they are.
     auto replaced = [&](PCvCalcItem e) {
-        if (!e || !e->Item)
-            return false;
+        if (!e || !e->Item) return false;
         const int page = ElementPage(e);
-        if (page >= 0 && page < FromPage)
-            return false;
+        if (page >= 0 && page < FromPage) return false;
         e->Item->SetState(e->Item->State() | isSelectAfterLayout);
         return true;
     };
@@ -447,11 +426,9 @@ void TCvWindow::ReselectFromPage(int FromPage)
     };
     for (const auto& sel : FSelection)
         for (auto& list : sel->Measures)
-            if (list)
-                sweep(*list);
+            if (list) sweep(*list);
     sweep(FSelectedObjects);
-    if (!removed)
-        return;
+    if (!removed) return;
     if (FLastSelected && FLastSelected->Item && (FLastSelected->Item->State() & isSelectAfterLayout))
         FLastSelected = nullptr;
     RecountSelection();
@@ -459,41 +436,35 @@ void TCvWindow::ReselectFromPage(int FromPage)
 
 void TCvWindow::SetHasSelection(bool Value)
 {
-    if (Value == FHasSelection)
-        return;
+    if (Value == FHasSelection) return;
     FHasSelection = Value;
-    if (!FSelectBatch && OnSelectedChanged)
-        OnSelectedChanged(this);
+    if (!FSelectBatch && OnSelectedChanged) OnSelectedChanged(this);
 }
 
 // Queries ----------------------------------------------------------------------
 
 bool TCvWindow::SelectionHasKind(int Low, int High) const
 {
-    if (High == 0)
-        High = Low;
+    if (High == 0) High = Low;
     auto inRange = [&](const TCvItem* item) { return item && item->Kind() >= Low && item->Kind() <= High; };
     for (const auto& sel : FSelection)
         for (const auto& list : sel->Measures)
             if (list)
                 for (PCvCalcItem e : *list) {
-                    if (inRange(e->Item))
-                        return true;
+                    if (inRange(e->Item)) return true;
                     if (Low == ikGraceGroup && e->Item && e->Item->Kind() == ikNote && e->Item->Owner() &&
                         e->Item->Owner()->AsItem() && e->Item->Owner()->AsItem()->Kind() == ikGraceGroup)
                         return true;
                 }
     for (PCvCalcItem e : FSelectedObjects)
-        if (inRange(e->Item))
-            return true;
+        if (inRange(e->Item)) return true;
     return false;
 }
 
 bool TCvWindow::SelectionHasDesignObject() const
 {
     for (PCvCalcItem e : FSelectedObjects)
-        if (e->Role == prItem && e->Item && e->Item->Kind() >= 200 && e->Item->Kind() <= 207)
-            return true;
+        if (e->Role == prItem && e->Item && e->Item->Kind() >= 200 && e->Item->Kind() <= 207) return true;
     return false;
 }
 
@@ -520,8 +491,7 @@ bool TCvWindow::SelectionHasChord() const
 
 void TCvWindow::SelectAll(uint8_t Scope)
 {
-    if (!FScore)
-        return;
+    if (!FScore) return;
     ClearSelection();
     const auto& pages = FScore->PageRecords();
     const int count = std::min<int>(FScore->PageCount, static_cast<int>(pages.size()));
@@ -530,17 +500,14 @@ void TCvWindow::SelectAll(uint8_t Scope)
         const int systems = std::min<int>(page.SystemCount, static_cast<int>(page.Systems.size()));
         for (int s = 0; s < systems; ++s) {
             const TCvLayoutSystem& system = *page.Systems[s];
-            if (Scope == 1 && (!system.Piece || system.Piece->Index != FCursorPiece))
-                continue;
+            if (Scope == 1 && (!system.Piece || system.Piece->Index != FCursorPiece)) continue;
             for (TCvMeasureLayout* record : system.Measures) {
-                if (!record)
-                    continue;
+                if (!record) continue;
                 const int n = std::min<int>(record->CalcCount, static_cast<int>(record->CalcItems.size()));
                 for (int i = 0; i < n; ++i) {
                     PCvCalcItem e = record->CalcItems[i].get();
                     const TCvItem* item = e->Item;
-                    if (e->Role == prBarline)
-                        continue;
+                    if (e->Role == prBarline) continue;
                     if (item) {
                         const int k = item->Kind();
                         if (k == 1 || k == 4 || k == 27 || (k == 2 && item->GetU16(2) == 0 && record->Index == 0))
@@ -548,8 +515,7 @@ void TCvWindow::SelectAll(uint8_t Scope)
                     }
                     if (Scope >= 2) {
                         TCvMeasure* measure = item ? item->GetMeasure() : nullptr;
-                        if (!measure || !measure->Part() || measure->Part()->Index != FCursorPart)
-                            continue;
+                        if (!measure || !measure->Part() || measure->Part()->Index != FCursorPart) continue;
                         const int k = item->Kind();
                         if (Scope >= 3) {
                             size_t key;
@@ -565,10 +531,10 @@ void TCvWindow::SelectAll(uint8_t Scope)
                             else
                                 continue;
                             const uint8_t b = item->GetU8(key);
-                            if ((b >> 4) != FCursorStaff)
-                                continue;
-                            if (Scope == 4 && (!(k == ikNote || k == ikPause || k == ikSlash || k == ikMeasureRepeat) ||
-                                               (b & 0x0F) != FCursorVoice))
+                            if ((b >> 4) != FCursorStaff) continue;
+                            if (Scope == 4 &&
+                                (!(k == ikNote || k == ikPause || k == ikSlash || k == ikMeasureRepeat) ||
+                                 (b & 0x0F) != FCursorVoice))
                                 continue;
                         }
                     }
@@ -584,34 +550,27 @@ void TCvWindow::SelectAll(uint8_t Scope)
 
 void TCvWindow::SelectPageObjects(bool AllPages)
 {
-    if (!FScore)
-        return;
+    if (!FScore) return;
     ClearSelection();
     const auto& pages = FScore->PageRecords();
     const int count = std::min<int>(FScore->PageCount, static_cast<int>(pages.size()));
     for (int p = AllPages ? 0 : FCursorPage; p < count && (AllPages || p == FCursorPage); ++p) {
-        if (p < 0)
-            break;
+        if (p < 0) break;
         const TCvLayoutPage& page = *pages[p];
         const int n = std::min<int>(page.PageItemCount, static_cast<int>(page.PageItems.size()));
-        for (int i = 0; i < n; ++i)
-            AddToSelection(page.PageItems[i].get());
+        for (int i = 0; i < n; ++i) AddToSelection(page.PageItems[i].get());
     }
 }
 
 void TCvWindow::ExtendSelectionToCursor(uint8_t Direction, uint16_t OldMeasure, uint16_t OldTime)
 {
     TCvPiece* piece = CursorPiece();
-    if (!piece)
-        return;
+    if (!piece) return;
     const uint8_t scope = FScore->FSelectScope;
     auto passes = [&](const TRangeFacts& f) {
-        if (scope < 2)
-            return true;
-        if (!f.HasPart || f.Part != FCursorPart)
-            return false;
-        if (scope >= 3 && (!f.HasStaff || f.Staff != FCursorStaff))
-            return false;
+        if (scope < 2) return true;
+        if (!f.HasPart || f.Part != FCursorPart) return false;
+        if (scope >= 3 && (!f.HasStaff || f.Staff != FCursorStaff)) return false;
         return scope < 4 || (f.HasVoice && f.Voice == FCursorVoice);
     };
     using TAt = std::pair<int, int>;
@@ -631,13 +590,11 @@ void TCvWindow::ExtendSelectionToCursor(uint8_t Direction, uint16_t OldMeasure, 
         const int count = std::min<int>(piece->MeasureCount, static_cast<int>(piece->MeasureLayouts.size()));
         for (int m = std::max(From.first, 0); m <= To.first && m < count; ++m) {
             TCvMeasureLayout* record = piece->MeasureLayouts[m].get();
-            if (!record)
-                continue;
+            if (!record) continue;
             const int n = std::min<int>(record->CalcCount, static_cast<int>(record->CalcItems.size()));
             for (int i = 0; i < n; ++i) {
                 PCvCalcItem e = record->CalcItems[i].get();
-                if (e->Role != prItem || !e->Item || e->Next || !RangeFacts(*e->Item, roAdd, f) || !passes(f))
-                    continue;
+                if (e->Role != prItem || !e->Item || e->Next || !RangeFacts(*e->Item, roAdd, f) || !passes(f)) continue;
                 if (Between(m, f.Time, From.first, From.second, To.first, To.second) && AddToSelection(e))
                     changed = true;
             }
@@ -646,8 +603,7 @@ void TCvWindow::ExtendSelectionToCursor(uint8_t Direction, uint16_t OldMeasure, 
     auto removeRange = [&](TAt From, TAt To) {
         for (const auto& sel : FSelection)
             for (const auto& list : sel->Measures) {
-                if (!list)
-                    continue;
+                if (!list) continue;
                 for (int i = static_cast<int>(list->size()) - 1; i >= 0; --i) {
                     PCvCalcItem e = (*list)[i];
                     if (e->Item && RangeFacts(*e->Item, roRemove, f) && passes(f) &&
@@ -657,8 +613,7 @@ void TCvWindow::ExtendSelectionToCursor(uint8_t Direction, uint16_t OldMeasure, 
                     }
                 }
             }
-        if (changed)
-            RecountSelection();
+        if (changed) RecountSelection();
     };
     if (start.first <= end.first) {
         if (Direction == 0) {
@@ -673,19 +628,15 @@ void TCvWindow::ExtendSelectionToCursor(uint8_t Direction, uint16_t OldMeasure, 
                 removeRange(start, cursor);
         }
     }
-    if (changed)
-        InvalidatePages();
+    if (changed) InvalidatePages();
 }
 
 void TCvWindow::SendProgramChange(uint8_t Channel)
 {
-    if (!FScore || !OnPlayShort)
-        return;
+    if (!FScore || !OnPlayShort) return;
     TCvVoice* voice = FScore->ActiveVoice();
-    if (!voice)
-        return;
+    if (!voice) return;
     uint8_t program = voice->Instrument();
-    if (program == 255 && voice->Staff() && voice->Staff()->Part())
-        program = voice->Staff()->Part()->Instrument();
+    if (program == 255 && voice->Staff() && voice->Staff()->Part()) program = voice->Staff()->Part()->Instrument();
     OnPlayShort(this, static_cast<uint8_t>(0xC0 + Channel % 16), program, 0, 0, true);
 }

@@ -12,13 +12,6 @@
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
-#include "score/model/Measure.h"
-#include "score/model/Page.h"
-#include "score/model/Part.h"
-#include "score/model/Piece.h"
-#include "score/model/Routins.h"
-#include "score/model/Score.h"
-#include "score/model/Staff.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Bend.h"
 #include "score/model/items/Chord.h"
@@ -31,6 +24,13 @@
 #include "score/model/items/PageMark.h"
 #include "score/model/items/Pause.h"
 #include "score/model/items/Text.h"
+#include "score/model/Measure.h"
+#include "score/model/Page.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
 #include "score/render/Nearest.h"
 #include "score/render/Window.h"
 
@@ -63,15 +63,52 @@ constexpr int MiddleC = 35;
 constexpr int ChordFrameX = 2; // horizontal offset of a chord frame
 constexpr int BendX = 12;      // horizontal offset of a bend
 
-enum TMoveClass { mcNone, mcMark, mcNote, mcRest, mcSlur, mcAnchored, mcColumnMark, mcPageObject, mcLine, mcArc, mcPageMark };
+enum TMoveClass {
+    mcNone,
+    mcMark,
+    mcNote,
+    mcRest,
+    mcSlur,
+    mcAnchored,
+    mcColumnMark,
+    mcPageObject,
+    mcLine,
+    mcArc,
+    mcPageMark
+};
 
 bool IsMeasureMark(uint8_t Kind)
 {
     switch (Kind) {
-    case 110: case 111: case 112: case 113: case 114: case 115: case 116: case 117: case 118:
-    case 120: case 121: case 122: case 123: case 124: case 125: case 130: case 131: case 132: case 133:
-    case 141: case 142: case 143: case 149: case 160: case 169: case 170: case 171: case 172: case 173:
-        return true;
+    case 110:
+    case 111:
+    case 112:
+    case 113:
+    case 114:
+    case 115:
+    case 116:
+    case 117:
+    case 118:
+    case 120:
+    case 121:
+    case 122:
+    case 123:
+    case 124:
+    case 125:
+    case 130:
+    case 131:
+    case 132:
+    case 133:
+    case 141:
+    case 142:
+    case 143:
+    case 149:
+    case 160:
+    case 169:
+    case 170:
+    case 171:
+    case 172:
+    case 173: return true;
     default: return false;
     }
 }
@@ -79,17 +116,51 @@ bool IsMeasureMark(uint8_t Kind)
 TMoveClass MoveClass(uint8_t Kind)
 {
     switch (Kind) {
-    case 1: case 2: case 3: case 4: case 6: case 8: case 27: case 28: case 37: case 40: case 41: case 42:
-    case 45: case 50: case 70: case 71: case 72: case 85:
-        return mcMark;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 8:
+    case 27:
+    case 28:
+    case 37:
+    case 40:
+    case 41:
+    case 42:
+    case 45:
+    case 50:
+    case 70:
+    case 71:
+    case 72:
+    case 85: return mcMark;
     case ikNote: return mcNote;
     case ikPause: return mcRest;
     case 30: return mcSlur;
-    case 31: case 33: case 34: case 35: case 36: case 119: return mcAnchored;
-    case 150: case 151: case 153: case 154: case 155: case 156: case 157: case 158: case 159: return mcColumnMark;
-    case 161: case 200: case 201: case 203: case 204: return mcPageObject;
+    case 31:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+    case 119: return mcAnchored;
+    case 150:
+    case 151:
+    case 153:
+    case 154:
+    case 155:
+    case 156:
+    case 157:
+    case 158:
+    case 159: return mcColumnMark;
+    case 161:
+    case 200:
+    case 201:
+    case 203:
+    case 204: return mcPageObject;
     case 202: return mcLine;
-    case 205: case 206: case 207: return mcArc;
+    case 205:
+    case 206:
+    case 207: return mcArc;
     case 215: return mcPageMark;
     default: return IsMeasureMark(Kind) ? mcAnchored : mcNone;
     }
@@ -111,12 +182,14 @@ TAnchorWords AnchorWords(uint8_t Kind)
 {
     switch (Kind) {
     case 31: return {ChordBlock::Position, ChordBlock::VoiceKey, ChordBlock::Word4, ChordBlock::Level};
-    case 33: case 34: case 35: return {LyricBlock::Position, LyricBlock::VoiceKey, LyricBlock::Word4, LyricBlock::Word6};
+    case 33:
+    case 34:
+    case 35: return {LyricBlock::Position, LyricBlock::VoiceKey, LyricBlock::Word4, LyricBlock::Word6};
     case 36: return {FrameBlock::Position, FrameBlock::VoiceKey, ChordFrameX, FrameBlock::VerticalOffset};
     case 119: return {BendBlock::Position, BendBlock::VoiceKey, BendX, BendBlock::Value};
     default:
-        return {MarkBlock::Position, MarkBlock::VoiceKey, MarkBlock::Word8, MarkBlock::Word10, -OffsetLimit,
-                MarkBelowLimit};
+        return {MarkBlock::Position, MarkBlock::VoiceKey, MarkBlock::Word8,
+                MarkBlock::Word10,   -OffsetLimit,        MarkBelowLimit};
     }
 }
 
@@ -137,7 +210,10 @@ int TickX(const TCvMeasureLayout& R, int T)
 class TSelectionMove {
 public:
     TSelectionMove(TCvWindow& View, TCvScore& Score, int DX, int DY)
-        : V(View), S(Score), Frame(Score, ukMoveOwners, false), DY(DY)
+        : V(View),
+          S(Score),
+          Frame(Score, ukMoveOwners, false),
+          DY(DY)
     {
         ScalePercent = S.Scale() > 0 ? S.Scale() : 100;
         MusicX = V.ScreenToModel8(AtScale(DX));
@@ -189,8 +265,8 @@ public:
             case mcPageObject: PageObject(*item, {TextBlock::X}, {TextBlock::Y}, true); break;
             case mcLine: PageObject(*item, {LineBlock::X1, LineBlock::X2}, {LineBlock::Y1, LineBlock::Y2}, true); break;
             case mcArc:
-                PageObject(*item, {ArcBlock::X, ArcBlock::StartX, ArcBlock::EndX}, {ArcBlock::Y, ArcBlock::StartY, ArcBlock::EndY},
-                           true);
+                PageObject(*item, {ArcBlock::X, ArcBlock::StartX, ArcBlock::EndX},
+                           {ArcBlock::Y, ArcBlock::StartY, ArcBlock::EndY}, true);
                 break;
             case mcPageMark: PageObject(*item, {PageMarkBlock::X}, {PageMarkBlock::Y}, false); break;
             case mcNone: break;
@@ -257,7 +333,8 @@ private:
         for (int c = had; c < piece->ColumnCount(); ++c) Frame.RecordLayout(piece->GetColumn(c), laInserted);
         Frame.Record(column);
         auto* word = &column->Block()[TCvColumn::TSettings::NumberOffset];
-        Bytes::PutI16(word, static_cast<int16_t>(std::clamp<int64_t>(int64_t{Bytes::GetI16(word)} + MusicX, 0, OffsetLimit)));
+        Bytes::PutI16(word,
+                      static_cast<int16_t>(std::clamp<int64_t>(int64_t{Bytes::GetI16(word)} + MusicX, 0, OffsetLimit)));
         Touch(V.ElementPage(const_cast<PCvCalcItem>(&E)));
     }
 
@@ -279,7 +356,7 @@ private:
         // One staff space (a string distance: 1.3 of them) in screen pixels.
         const double p = V.FPixelsPerInch;
         const double space = p * (S.Page() ? S.Page()->Tenths(TCvPage::diLineSpace) : 0) * ScalePercent *
-                             (staff->Scale() ? staff->Scale() : 100) * V.Zoom() * p / 96;
+            (staff->Scale() ? staff->Scale() : 100) * V.Zoom() * p / 96;
         if (staff->Tablature()) {
             const int distance = std::max(1, Nearest(space * 13 / 2540000000.0));
             const int string = N.GetU8(NoteBlock::StringNumber);
@@ -440,7 +517,12 @@ void TCvWindow::ApplySelectionMove(int32_t DX, int32_t DY)
 {
     if (!FScore) return;
     TSelectionMove move(*this, *FScore, DX, DY);
-    TryFinally([&] { move.Collect(); move.Move(); }, [&] { move.Finish(); });
+    TryFinally(
+        [&] {
+            move.Collect();
+            move.Move();
+        },
+        [&] { move.Finish(); });
 }
 
 namespace CvEditor {

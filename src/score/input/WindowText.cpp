@@ -11,11 +11,11 @@
 #include "score/layout/CalcItem.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Text.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Score.h"
-#include "score/model/items/Lyric.h"
-#include "score/model/items/Text.h"
 #include "score/render/Window.h"
 
 #include <algorithm>
@@ -23,8 +23,8 @@
 #include <numbers>
 #include <utility>
 
-using Text::Utf8ToUtf32;
 using Text::Utf32ToUtf8;
+using Text::Utf8ToUtf32;
 
 namespace {
 
@@ -34,10 +34,7 @@ constexpr size_t LyricWidth = 18, LyricHeight = 20, LyricAngle = 16;
 // Style byte bits.
 constexpr uint8_t AlignShift = 4, AlignMask = 3, AlignCentre = 1, AlignRight = 2;
 
-bool IsLyricKind(uint8_t Kind)
-{
-    return Kind >= SyllableKind && Kind <= MeasureLyricKind;
-}
+bool IsLyricKind(uint8_t Kind) { return Kind >= SyllableKind && Kind <= MeasureLyricKind; }
 
 // The lines of an editable item; nil for every other kind.
 std::vector<std::string>* EditLines(TCvItem* Item)
@@ -50,10 +47,7 @@ std::vector<std::string>* EditLines(TCvItem* Item)
     return nullptr;
 }
 
-std::vector<std::string>* EditLines(PCvCalcItem Element)
-{
-    return Element ? EditLines(Element->Item) : nullptr;
-}
+std::vector<std::string>* EditLines(PCvCalcItem Element) { return Element ? EditLines(Element->Item) : nullptr; }
 
 // Font name, size (points), style byte and style byte offset of an editable item.
 struct TTextFont {
@@ -88,15 +82,12 @@ void SetCanvasFont(TCanvas& Canvas, const TTextFont& Font, int Size)
     Canvas.SetFontStyle(Font.Style);
 }
 
-int LineLength(const std::string& Line)
-{
-    return static_cast<int>(Utf8ToUtf32(Line).size());
-}
+int LineLength(const std::string& Line) { return static_cast<int>(Utf8ToUtf32(Line).size()); }
 
 bool IsWordSeparator(char32_t C)
 {
     return C == U' ' || C == U'(' || C == U')' || C == U',' || C == U'.' || C == U';' || C == U'[' || C == U']' ||
-           C == U'{' || C == U'}';
+        C == U'{' || C == U'}';
 }
 
 using TPlace = std::pair<int32_t, int32_t>; // line, character
@@ -127,10 +118,7 @@ void TCvWindow::InvalidateTextElement()
     if (FTextElement) InvalidateElement(FTextElement, ElementPage(FTextElement), 0);
 }
 
-void TCvWindow::SetTextSelStart(int Line, int Char)
-{
-    SetTextSelection(Line, Char, FTextSelEndChar, FTextSelEndLine);
-}
+void TCvWindow::SetTextSelStart(int Line, int Char) { SetTextSelection(Line, Char, FTextSelEndChar, FTextSelEndLine); }
 
 void TCvWindow::SetTextSelEnd(int Line, int Char)
 {
@@ -161,7 +149,8 @@ bool TCvWindow::CanCopy() const
     return HasTextSelection() && FCaretLine >= FTextSelStartLine && FCaretLine <= FTextSelEndLine;
 }
 
-void TCvWindow::MoveCaret(bool Shift, bool TowardStart, const std::function<bool(const std::vector<std::string>&)>& Move)
+void TCvWindow::MoveCaret(bool Shift, bool TowardStart,
+                          const std::function<bool(const std::vector<std::string>&)>& Move)
 {
     std::vector<std::string>* lines = EditLines(FTextElement);
     if (!lines) return;
@@ -412,8 +401,7 @@ void TCvWindow::MeasureTextElement(PCvCalcItem Element, bool Rotate, bool Remeas
         std::unique_ptr<TCanvas> canvas = CreateScreenCanvas();
         SetCanvasFont(*canvas, font, font.Size ? font.Size * 8 : 64);
         int w = 0, h = 0;
-        for (const std::string& line : *lines)
-            w = std::max(w, canvas->TextWidth(line));
+        for (const std::string& line : *lines) w = std::max(w, canvas->TextWidth(line));
         const int count = static_cast<int>(lines->size());
         TRect r;
         if (text) {
@@ -545,12 +533,11 @@ void TCvWindow::PlaceCaretAtPointer(TPoint P)
     TryFinally(
         [&] {
             const int a = std::max(canvas->TextHeight("A"), 1);
-            const int line =
-                std::clamp((P.Y - r.Top - ModelToScreen(3)) / a, 0, static_cast<int>(lines->size()) - 1);
+            const int line = std::clamp((P.Y - r.Top - ModelToScreen(3)) / a, 0, static_cast<int>(lines->size()) - 1);
             const std::u32string text = Utf8ToUtf32((*lines)[line]);
             const int boxLeft = Model8ToScreen(e->Box.Left);
             int left = r.Left + ModelToScreen(3) +
-                       AlignedLeft(*canvas, font.Flags, boxLeft, Model8ToScreen(e->Box.Right), (*lines)[line]) - boxLeft;
+                AlignedLeft(*canvas, font.Flags, boxLeft, Model8ToScreen(e->Box.Right), (*lines)[line]) - boxLeft;
             int chars = static_cast<int>(text.size());
             for (int i = 0; i < static_cast<int>(text.size()); ++i) {
                 const int w = canvas->TextWidth(Utf32ToUtf8(text.substr(i, 1)));
@@ -580,15 +567,9 @@ namespace {
 constexpr uint8_t ReverseBit = 8, HyphenBit = 1, SpaceKeptBits = 0x0E;
 constexpr uint8_t ukLyricEntry = 7;
 
-bool Reversed(const TCvItem& Item)
-{
-    return (ItemFont(Item).Flags & ReverseBit) != 0;
-}
+bool Reversed(const TCvItem& Item) { return (ItemFont(Item).Flags & ReverseBit) != 0; }
 
-std::string OneChar(char32_t C)
-{
-    return Utf32ToUtf8(std::u32string(1, C));
-}
+std::string OneChar(char32_t C) { return Utf32ToUtf8(std::u32string(1, C)); }
 
 // The lines of a pasted text: CR LF, CR and LF each end one; blank lines stay.
 std::vector<std::u32string> SplitLines(const std::u32string& Text)
@@ -625,10 +606,7 @@ void TCvWindow::EditText(const std::function<void(std::vector<std::string>&)>& C
         });
 }
 
-void TCvWindow::CollapseTextSelection()
-{
-    SetTextSelection(FCaretLine, FCaretChar, FCaretChar, FCaretLine);
-}
+void TCvWindow::CollapseTextSelection() { SetTextSelection(FCaretLine, FCaretChar, FCaretChar, FCaretLine); }
 
 void TCvWindow::TextEdited()
 {
@@ -774,7 +752,8 @@ bool TCvWindow::PreviousSyllable()
     // Only an existing measure can hold the syllable; one made here would
     // change the score with no undo step.
     TCvMeasure* measure = FScore ? FScore->ActiveMeasure() : nullptr;
-    TCvLyric* lyric = measure ? CvLyrics::FindSyllable(*measure, FCursorTime, CvLyrics::AnyVoice, verse, false) : nullptr;
+    TCvLyric* lyric =
+        measure ? CvLyrics::FindSyllable(*measure, FCursorTime, CvLyrics::AnyVoice, verse, false) : nullptr;
     if (!lyric) return false;
     FCaretLine = 0;
     FCaretChar = Reversed(*lyric) || lyric->Lines().empty() ? 0 : LineLength(lyric->Lines().front());
@@ -845,7 +824,8 @@ void TCvWindow::TextNewLine()
         BeginTextUndo(ukTextTyped, "");
         if (Lines.empty()) Lines.emplace_back();
         const std::u32string line = Utf8ToUtf32(Lines[FCaretLine]);
-        const std::string before = Utf32ToUtf8(line.substr(0, FCaretChar)), after = Utf32ToUtf8(line.substr(FCaretChar));
+        const std::string before = Utf32ToUtf8(line.substr(0, FCaretChar)),
+                          after = Utf32ToUtf8(line.substr(FCaretChar));
         const bool reverse = Reversed(*FTextElement->Item);
         Lines.insert(Lines.begin() + FCaretLine + 1, reverse ? before : after);
         Lines[FCaretLine] = reverse ? after : before;

@@ -15,8 +15,7 @@ TRect TCvWindow::GetBandRect(int X, int Y) const
 
 void TCvWindow::DrawRubberBand(int X, int Y, bool Show)
 {
-    if (!FHost)
-        return;
+    if (!FHost) return;
     const int rw = FRule.Visible() ? FRule.Width() : 0;
     const int h = FHorzScrollBar.Position(), v = FVertScrollBar.Position();
     const TRect area = GetPageArea();
@@ -25,15 +24,14 @@ void TCvWindow::DrawRubberBand(int X, int Y, bool Show)
     const TRect now = OffsetRect(GetBandRect(X, Y), h - area.Left, v - area.Top);
     const TPoint origin{rw - h, rw - v};
     TRect changed = OffsetRect(old, origin.X, origin.Y);
-    if (Show)
-        changed = UnionRect(changed, OffsetRect(now, origin.X, origin.Y));
+    if (Show) changed = UnionRect(changed, OffsetRect(now, origin.X, origin.Y));
     changed = IntersectRect(Rect(changed.Left - 1, changed.Top - 1, changed.Right + 1, changed.Bottom + 1), area);
     FHost->DrawOnWindow(changed, [&](TCanvas& C) {
         const int saved = C.SaveDC();
         TryFinally(
             [&] {
-                C.IntersectClipRect(Rect(rw, rw, ClientWidth() - FVertScrollBar.Width(),
-                                         ClientHeight() - FHorzScrollBar.Height() - 1));
+                C.IntersectClipRect(
+                    Rect(rw, rw, ClientWidth() - FVertScrollBar.Width(), ClientHeight() - FHorzScrollBar.Height() - 1));
                 C.SetViewportOrg(origin);
                 C.SetAntialias(false);
                 TPen pen;
@@ -45,8 +43,7 @@ void TCvWindow::DrawRubberBand(int X, int Y, bool Show)
                 brush.Style = bsClear;
                 C.SetBrush(brush);
                 C.Rectangle(old.Left, old.Top, old.Right, old.Bottom);
-                if (Show)
-                    C.Rectangle(now.Left, now.Top, now.Right, now.Bottom);
+                if (Show) C.Rectangle(now.Left, now.Top, now.Right, now.Bottom);
             },
             [&] { C.RestoreDC(saved); });
     });
@@ -55,11 +52,9 @@ void TCvWindow::DrawRubberBand(int X, int Y, bool Show)
 void TCvWindow::TimerTick()
 {
     ProcessPosted();
-    if (FScore && FScore->UpdateCount > 0)
-        return;
+    if (FScore && FScore->UpdateCount > 0) return;
     const bool band = FBandActive && (FAutoScrollX != 0 || FAutoScrollY != 0);
-    if (band)
-        DrawRubberBand(FDragPoint.X, FDragPoint.Y, false);
+    if (band) DrawRubberBand(FDragPoint.X, FDragPoint.Y, false);
     TryFinally(
         [&] {
             auto scroll = [&](TScrollBar& Bar, int Step, int32_t& Start) {
@@ -70,18 +65,14 @@ void TCvWindow::TimerTick()
                 Start += old - now;
                 DrawMoveFeedback(false);
             };
-            if (FAutoScrollX != 0)
-                scroll(FHorzScrollBar, FAutoScrollX, FDragStart.X);
-            if (FAutoScrollY != 0)
-                scroll(FVertScrollBar, FAutoScrollY, FDragStart.Y);
+            if (FAutoScrollX != 0) scroll(FHorzScrollBar, FAutoScrollX, FDragStart.X);
+            if (FAutoScrollY != 0) scroll(FVertScrollBar, FAutoScrollY, FDragStart.Y);
         },
         [&] {
-            if (band)
-                DrawRubberBand(FDragPoint.X, FDragPoint.Y, false);
+            if (band) DrawRubberBand(FDragPoint.X, FDragPoint.Y, false);
         });
     if (FPlaying || FRecording) {
-        if (FCursorShowCount < 0)
-            ShowCursor(true);
+        if (FCursorShowCount < 0) ShowCursor(true);
         return;
     }
     const uint32_t now = GetTickCount();

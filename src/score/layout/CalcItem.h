@@ -44,18 +44,18 @@ struct TCvCalcItem {
     int32_t FirstRow = 0;               // row index of the element's staff
     int32_t LastRow = 0;                // last row of an element across staves
     uint8_t Role = prItem;
-    std::vector<TCvCalcItem*> Refs;     // beam: its stems; key cancellation: the key it cancels
+    std::vector<TCvCalcItem*> Refs; // beam: its stems; key cancellation: the key it cancels
     std::string Text;
     uint8_t Flags = 0;
-    uint8_t StaffScale = 0;             // staff size percent
-    int16_t Reach = 0;                  // end tick, measure or staff count, part index: per kind
-    uint16_t LeftWidth = 0;             // layout pixels needed left of the time position
-    int16_t RightWidth = 0;             // and right of it
+    uint8_t StaffScale = 0; // staff size percent
+    int16_t Reach = 0;      // end tick, measure or staff count, part index: per kind
+    uint16_t LeftWidth = 0; // layout pixels needed left of the time position
+    int16_t RightWidth = 0; // and right of it
     uint16_t Extra = 0;
     uint8_t RowFlags = 0;
     TRect Box;
     TRect Box2;
-    TPoint DragOffset;                  // drag offsets while the low four bits of Flags hold a drag state
-    uint16_t RefWidth = 0;              // slur: width at which its control offsets were set, 0 none
+    TPoint DragOffset;     // drag offsets while the low four bits of Flags hold a drag state
+    uint16_t RefWidth = 0; // slur: width at which its control offsets were set, 0 none
 };
 using PCvCalcItem = TCvCalcItem*;

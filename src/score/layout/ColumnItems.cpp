@@ -7,6 +7,9 @@
 #include "score/layout/MeasureFormatter.h"
 #include "score/layout/TimeSignature.h"
 #include "score/model/Column.h"
+#include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/MIDIEvent.h"
 #include "score/model/Measure.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
@@ -14,9 +17,6 @@
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/items/ItemRoutines.h"
-#include "score/model/items/MIDIEvent.h"
-#include "score/model/items/Mark.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,18 +62,14 @@ int Word4(const TCvItem& Mark) { return Mark.GetU16(MarkBlock::Length); }
 int PlainKeyWidth(const TCvMark& Key)
 {
     const int a = Key.GetU8(MarkBlock::Value);
-    if (a == 0)
-        return 0;
+    if (a == 0) return 0;
     if (a == 20) {
         int n = 0;
-        for (size_t k = 0; k < TCvMark::KeyTableWords && k < Key.Table().size(); ++k)
-            n += (Key.Table()[k] & 0xFF) != 0;
+        for (size_t k = 0; k < TCvMark::KeyTableWords && k < Key.Table().size(); ++k) n += (Key.Table()[k] & 0xFF) != 0;
         return CustomStepWidth * n;
     }
-    if (a <= 10)
-        return KeyStepWidth * a;
-    if (a <= 19)
-        return KeyStepWidth * (a - 10);
+    if (a <= 10) return KeyStepWidth * a;
+    if (a <= 19) return KeyStepWidth * (a - 10);
     return WideKeyWidth;
 }
 
@@ -86,8 +82,7 @@ int CancelKeyWidth(const TCvMark& Old, const TCvMark& New)
     if (a == 20) {
         int n = 0;
         for (size_t k = 0; k < TCvMark::KeyTableWords && k < Old.Table().size(); ++k)
-            if ((Old.Table()[k] & 0xFF) != 0 && !keeps((Old.Table()[k] >> 8) & 0x0F))
-                ++n;
+            if ((Old.Table()[k] & 0xFF) != 0 && !keeps((Old.Table()[k] >> 8) & 0x0F)) ++n;
         return CustomStepWidth * n;
     }
     static constexpr int Flats[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
@@ -95,8 +90,7 @@ int CancelKeyWidth(const TCvMark& Old, const TCvMark& New)
     const bool flats = a >= 10;
     const int count = std::min(7, std::max(1, flats ? a - 10 : a));
     int c = 0;
-    for (int k = 0; k < count; ++k)
-        c += !keeps(flats ? Flats[k] : Sharps[k]);
+    for (int k = 0; k < count; ++k) c += !keeps(flats ? Flats[k] : Sharps[k]);
     return flats ? KeyStepWidth * c + 8 : KeyStepWidth * c;
 }
 
@@ -112,8 +106,7 @@ void TCvMeasureFormatter::ColumnPass(TCvColumn& Column)
     for (TCvItem* item : items) {
         auto* mark = dynamic_cast<TCvMark*>(item);
         if (IsBarline(item->Kind())) {
-            if (mark)
-                ColumnBarline(*mark);
+            if (mark) ColumnBarline(*mark);
             R->ColumnMarks.push_back(item);
             continue;
         }
@@ -126,18 +119,15 @@ void TCvMeasureFormatter::ColumnPass(TCvColumn& Column)
             if (!fixed) {
                 R->TimeSignature = code;
                 R->Length = R->NextLength;
-                if (R->SlotCapacity() < R->Length)
-                    R->Slots.resize(R->Length, 0);
+                if (R->SlotCapacity() < R->Length) R->Slots.resize(R->Length, 0);
             }
             break;
         }
         case ikTempo:
-            if (mark)
-                ColumnTempo(*mark);
+            if (mark) ColumnTempo(*mark);
             break;
         case ikTempoRelation: {
-            if (!mark)
-                break;
+            if (!mark) break;
             const bool carried = !R->TempoMarks.empty() && R->TempoMarks.back()->GetU8(MarkBlock::Value) != 0;
             if (mark->GetU8(MarkBlock::Value) != 0 || carried) {
                 PCvCalcItem e = NewElement(mark);
@@ -148,17 +138,14 @@ void TCvMeasureFormatter::ColumnPass(TCvColumn& Column)
                 if (mark->GetU8(MarkBlock::Value) == 0)
                     mark->PutU16(MarkBlock::Length, R->TempoMarks.back()->GetU16(MarkBlock::Length));
             }
-            if (Position(*mark) == 0)
-                R->TempoMarks.clear();
+            if (Position(*mark) == 0) R->TempoMarks.clear();
             R->TempoMarks.push_back(mark);
             break;
         }
         case ikNumber: {
-            if (!mark)
-                break;
+            if (!mark) break;
             PCvCalcItem e = NewElement(mark);
-            if (Word4(*mark) != 0)
-                R->Number = static_cast<uint16_t>(Word4(*mark));
+            if (Word4(*mark) != 0) R->Number = static_cast<uint16_t>(Word4(*mark));
             const std::string font = mark->Text().empty() ? FScore.TextFont : Text::AnsiToUtf8(mark->Text());
             const int w = TextWidth(font, 48, 0, std::to_string(R->Number));
             e->Box = Scaled(0, -128, w, -48);
@@ -168,12 +155,9 @@ void TCvMeasureFormatter::ColumnPass(TCvColumn& Column)
             break;
         }
         case ikRehearsal:
-            if (mark)
-                ColumnRehearsal(*mark);
+            if (mark) ColumnRehearsal(*mark);
             break;
-        case ikSlantedBars:
-            R->Kind37Item = item;
-            break;
+        case ikSlantedBars: R->Kind37Item = item; break;
         case ikMultiRest:
             R->ColumnMarks.push_back(item);
             R->ExtraMeasures = static_cast<int16_t>(R->ExtraMeasures + Word4(*item) - 1);
@@ -186,8 +170,7 @@ void TCvMeasureFormatter::ColumnPass(TCvColumn& Column)
             e->Box = Scaled(-w / 2, -48, w, 48);
             MoveByOffsets(e->Box, X(*item), Y(*item));
             R->ColumnMarks.push_back(item);
-            if (item->Kind() == ikCoda)
-                R->CodaItem = item;
+            if (item->Kind() == ikCoda) R->CodaItem = item;
             break;
         }
         case ikDaCapo:
@@ -205,16 +188,12 @@ void TCvMeasureFormatter::ColumnPass(TCvColumn& Column)
             e->Reach = static_cast<int16_t>(count - 1);
             e->Box = {ByScale(X(*item)), ByScale(Y(*item)), 0, 0};
             R->VoltaItem = item;
-            if (count > 1)
-                R->Continuing.push_back(e);
+            if (count > 1) R->Continuing.push_back(e);
             R->ColumnMarks.push_back(item);
             break;
         }
-        case ikMidiEvent:
-            AddSlot(item, item->GetU16(MIDIEventBlock::Word0));
-            break;
-        default:
-            break;
+        case ikMidiEvent: AddSlot(item, item->GetU16(MIDIEventBlock::Word0)); break;
+        default: break;
         }
     }
 }
@@ -245,8 +224,7 @@ void TCvMeasureFormatter::ColumnRehearsal(TCvMark& Mark)
     else
         ++R->Rehearsal;
     const int style = Mark.GetI16(MarkBlock::Flags);
-    const std::string text =
-        style < -64 ? std::to_string(R->Rehearsal) : CvRoutins::IntToLetters(R->Rehearsal - 1);
+    const std::string text = style < -64 ? std::to_string(R->Rehearsal) : CvRoutins::IntToLetters(R->Rehearsal - 1);
     int w = TextWidth(FScore.TextFont, 80, 0, text);
     const int frame = style & 0x0C;
     w += frame == 8 ? 64 : frame == 4 || frame == 12 ? 32 : 0;
@@ -278,16 +256,14 @@ void TCvMeasureFormatter::PartItems()
         if (item->Kind() == ikAccolade)
             Accolade(*item, first);
         else if (item->Kind() == ikKey)
-            if (auto* key = dynamic_cast<TCvMark*>(item))
-                KeySignature(*key);
+            if (auto* key = dynamic_cast<TCvMark*>(item)) KeySignature(*key);
     }
 }
 
 void TCvMeasureFormatter::Accolade(TCvItem& Mark, bool& First)
 {
     TCvPartLayout& part = R->Parts[FPart->Index];
-    if (First)
-        part.Braces.clear();
+    if (First) part.Braces.clear();
     First = false;
     part.BracesSet = 1;
     part.Braces.push_back(&Mark);
@@ -300,12 +276,10 @@ void TCvMeasureFormatter::KeySignature(TCvMark& Key)
     PCvCalcItem kp = part.KeyPlacement;
     const auto* old = kp ? dynamic_cast<const TCvMark*>(kp->Item) : nullptr;
     const int o = old ? old->GetU8(MarkBlock::Value) : 0;
-    if (k == 0 && o == 0)
-        return;
+    if (k == 0 && o == 0) return;
     Key.SetPlacement(nullptr);
     Key.ReplacedKey = static_cast<uint8_t>(o);
-    if (o != 0)
-        Key.Channel = static_cast<uint8_t>(o);
+    if (o != 0) Key.Channel = static_cast<uint8_t>(o);
     int c = 0;
     int width;
     if (o != 0 && k != 0 && FIndex > 0) {
@@ -329,8 +303,7 @@ void TCvMeasureFormatter::KeySignature(TCvMark& Key)
                 // this key from an earlier formatting are used again.
                 std::vector<PCvCalcItem> reuse;
                 for (uint16_t i = 0; i < Q->CalcCount; ++i)
-                    if (Q->CalcItems[i]->Item == &Key)
-                        reuse.push_back(Q->CalcItems[i].get());
+                    if (Q->CalcItems[i]->Item == &Key) reuse.push_back(Q->CalcItems[i].get());
                 PlaceKey(*Q, Key, w, 0, kp, &reuse);
                 Q->CancelWidth = static_cast<uint16_t>(std::max<int>(Q->CancelWidth, space));
             }
@@ -354,16 +327,15 @@ void TCvMeasureFormatter::KeySignature(TCvMark& Key)
 // One placement of the key per staff of the part that is not a tablature
 // staff, chained; a cancellation refers to the key it cancels and, at the
 // end of the previous measure, keeps its row and stands before the barline.
-void TCvMeasureFormatter::PlaceKey(TCvMeasureLayout& Record, TCvMark& Key, int Width, int Shift,
-                                   PCvCalcItem Cancelled, std::vector<PCvCalcItem>* Reuse)
+void TCvMeasureFormatter::PlaceKey(TCvMeasureLayout& Record, TCvMark& Key, int Width, int Shift, PCvCalcItem Cancelled,
+                                   std::vector<PCvCalcItem>* Reuse)
 {
     const bool before = &Record != R;
     TCvStaff* current = FStaff;
     const int percent = P;
     size_t reused = 0;
     for (TCvStaff* staff : FPart->Staves()) {
-        if (staff->Tablature())
-            continue;
+        if (staff->Tablature()) continue;
         FStaff = staff;
         P = StaffPercent(staff);
         PCvCalcItem e;
@@ -386,8 +358,7 @@ void TCvMeasureFormatter::PlaceKey(TCvMeasureLayout& Record, TCvMark& Key, int W
         e->Box.Right = Width;
         MoveByOffsets(e->Box, X(Key), Y(Key));
         e->Box.Left += ByScale(Shift);
-        if (Cancelled)
-            e->Refs.push_back(Cancelled);
+        if (Cancelled) e->Refs.push_back(Cancelled);
         if (before) {
             e->Flags = pfCancelAtEnd;
             e->Box.Left -= Record.RepeatEndWidth;
@@ -461,8 +432,7 @@ void TCvMeasureFormatter::EndPass(TCvColumn* Column)
         const std::vector<TCvItem*> items = Column->Items();
         for (TCvItem* item : items) {
             auto* mark = dynamic_cast<TCvMark*>(item);
-            if (!mark)
-                continue;
+            if (!mark) continue;
             if (item->Kind() == ikTime)
                 EndTimeSignature(*mark);
             else if (item->Kind() == ikMultiRest)
@@ -473,20 +443,17 @@ void TCvMeasureFormatter::EndPass(TCvColumn* Column)
             }
         }
         ended = lastBarline && Position(*lastBarline) >= R->Length &&
-                (lastBarline->Kind() == ikEndRepeat || lastBarline->Kind() == ikDoubleBar ||
-                 lastBarline->Kind() == ikFinalBar);
+            (lastBarline->Kind() == ikEndRepeat || lastBarline->Kind() == ikDoubleBar ||
+             lastBarline->Kind() == ikFinalBar);
     }
-    if (!ended)
-        DefaultBarlines();
+    if (!ended) DefaultBarlines();
 }
 
 int TCvMeasureFormatter::TimeSignatureWidth(int Code, int Style)
 {
     const int size = 144 * S / 100;
-    if (Code == 0x0404 && Style == 1)
-        return SymbolWidth(-1, size, '\'');
-    if ((Code == 0x0404 || Code == 0x0204) && Style == 2)
-        return SymbolWidth(-1, size, '(');
+    if (Code == 0x0404 && Style == 1) return SymbolWidth(-1, size, '\'');
+    if ((Code == 0x0404 || Code == 0x0204) && Style == 2) return SymbolWidth(-1, size, '(');
     const int textSize = 80 * S / 100;
     return std::max(TextWidth(FScore.TextFont, textSize, fsBold, std::to_string(Code >> 8)),
                     TextWidth(FScore.TextFont, textSize, fsBold, std::to_string(Code & 0xFF)));
@@ -521,8 +488,7 @@ void TCvMeasureFormatter::EndMultiRest(TCvMark& Mark)
         FStaff = staff;
         P = StaffPercent(staff);
         double v = lineSpace * 96.0 * S * P / 2540000.0;
-        if (!std::isfinite(v))
-            v = 0;
+        if (!std::isfinite(v)) v = 0;
         const int e8 = static_cast<int>(std::nearbyint(std::clamp(v, -1e6, 1e6))) * 8;
         PCvCalcItem e = FScore.NewMeasureElement(*R, &Mark, true, staff);
         e->Next = Mark.Placement();
@@ -557,8 +523,7 @@ void TCvMeasureFormatter::EndBarline(TCvMark& Mark)
         last->LastRow = FStaves[end]->RowIndex;
         last->Box = {ByScale(x), 0, 8 * e, 0};
     }
-    if (last)
-        last->Reach = static_cast<int16_t>(FStaves.back()->Part()->Index);
+    if (last) last->Reach = static_cast<int16_t>(FStaves.back()->Part()->Index);
     FStaff = current;
 }
 
@@ -584,8 +549,7 @@ std::vector<std::pair<size_t, size_t>> TCvMeasureFormatter::StaffGroups() const
     std::vector<std::pair<size_t, size_t>> groups;
     for (size_t first = 0; first < FStaves.size();) {
         size_t last = first;
-        while (last + 1 < FStaves.size() && FStaves[last + 1]->Interval() == FStaves[first]->Interval())
-            ++last;
+        while (last + 1 < FStaves.size() && FStaves[last + 1]->Interval() == FStaves[first]->Interval()) ++last;
         groups.emplace_back(first, last);
         first = last + 1;
     }

@@ -69,8 +69,8 @@ struct TCvLayoutSystem {
     uint16_t LastRow = 0;
     uint16_t FirstMeasure = 0;
     uint16_t MeasureCount = 0;
-    std::vector<TCvMeasureLayout*> Measures;                  // the piece's records of its measures
-    std::vector<std::unique_ptr<TCvLayoutSystemPart>> Parts;  // by part index; never shrinks
+    std::vector<TCvMeasureLayout*> Measures;                 // the piece's records of its measures
+    std::vector<std::unique_ptr<TCvLayoutSystemPart>> Parts; // by part index; never shrinks
     uint8_t Flags = 0;
 };
 
@@ -100,7 +100,7 @@ struct TCvLayoutPage {
     uint16_t SystemNumber = 0;
     uint16_t PageItemCount = 0;
     std::vector<std::unique_ptr<TCvCalcItem>> PageItems; // graphic objects and page marks
-    uint8_t Empty = 0; // the page holds no music
+    uint8_t Empty = 0;                                   // the page holds no music
     int16_t PendingEmpty = 0;
     uint16_t RealMeasures = 0;
     uint16_t AllMeasures = 0;

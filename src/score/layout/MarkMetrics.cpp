@@ -4,12 +4,6 @@
 #include "platform/Bytes.h"
 #include "platform/Text.h"
 #include "score/layout/MeasureFormatter.h"
-#include "score/model/Measure.h"
-#include "score/model/Part.h"
-#include "score/model/Routins.h"
-#include "score/model/Score.h"
-#include "score/model/Staff.h"
-#include "score/model/Voice.h"
 #include "score/model/items/Bend.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Frame.h"
@@ -18,6 +12,12 @@
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/UserSymbol.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +75,6 @@ size_t VoiceKeyAt(int Kind)
     }
 }
 
-
 int X(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word8); }
 int Y(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word10); }
 
@@ -87,12 +86,10 @@ void TCvMeasureFormatter::MarkPass()
     for (TCvItem* item : items) {
         const int kind = item->Kind();
         const bool mark = kind == ikChord || (kind >= ikLyric && kind <= ikFrame) || kind == ikDynamics ||
-                          (kind >= ikTrill && kind <= ikBreath) || (kind >= ikMuting && kind <= ikBow) ||
-                          kind == ikStaccato || kind == ikTenuto || kind == ikStrum || kind == ikUserSymbol ||
-                          kind == ikBarre || kind == ikHarmonic ||
-                          (kind == ikTremolo && (item->GetU8(MarkBlock::Flags) & msAttached));
-        if (mark)
-            Mark(*item);
+            (kind >= ikTrill && kind <= ikBreath) || (kind >= ikMuting && kind <= ikBow) || kind == ikStaccato ||
+            kind == ikTenuto || kind == ikStrum || kind == ikUserSymbol || kind == ikBarre || kind == ikHarmonic ||
+            (kind == ikTremolo && (item->GetU8(MarkBlock::Flags) & msAttached));
+        if (mark) Mark(*item);
     }
 }
 
@@ -112,17 +109,11 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
     const int sub = Item.GetU8(MarkBlock::Value);
     const int partIndex = FPart->Index;
     switch (kind) {
-    case ikChord:
-        ChordSymbol(Item, e);
-        break;
+    case ikChord: ChordSymbol(Item, e); break;
     case ikLyric:
     case ikTerm:
-    case ikVoiceText:
-        Lyric(Item, e);
-        break;
-    case ikFrame:
-        Frame(Item, e);
-        break;
+    case ikVoiceText: Lyric(Item, e); break;
+    case ikFrame: Frame(Item, e); break;
     case ikDynamics:
         if (sub == 50 || sub == 51) {
             const int opening = Item.GetU8(MarkBlock::Flags);
@@ -130,7 +121,8 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
             LineMark(Item, e, position);
             R->AddDynamic(&Item, partIndex, position).Span = Item.GetU16(MarkBlock::Length);
         } else {
-            const int w = sub <= 12 ? SymbolWidth(Item.GetU8(MarkBlock::FontIndex), 144, CvEditor::MarkGlyph(kind, sub)) : 0;
+            const int w =
+                sub <= 12 ? SymbolWidth(Item.GetU8(MarkBlock::FontIndex), 144, CvEditor::MarkGlyph(kind, sub)) : 0;
             e->Box = Scaled(-w / 2, -48, w, 48);
             MoveByOffsets(e->Box, X(Item), Y(Item));
             R->AddDynamic(&Item, partIndex, position);
@@ -179,10 +171,8 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
     case ikBend: {
         const int form = Item.GetU8(BendBlock::Form);
         int width = Item.GetI16(4);
-        if (form >= 2)
-            width += Item.GetI16(6);
-        if (form >= 4)
-            width += Item.GetI16(8);
+        if (form >= 2) width += Item.GetI16(6);
+        if (form >= 4) width += Item.GetI16(8);
         e->Box2 = Scaled(0, -Item.GetI16(10), width, 0);
         const int y = ByScale(Item.GetI16(14));
         e->Box2.Top += y;
@@ -281,8 +271,7 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
         Term(Item, position);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -293,16 +282,14 @@ void TCvMeasureFormatter::ChordSymbol(TCvItem& Item, PCvCalcItem E)
     const std::string font = chord.Text().empty() ? FScore.TextFont : Text::AnsiToUtf8(chord.Text());
     const int factor = chord.GetU8(ChordBlock::FontSize);
     int size = factor ? factor * 8 : 64;
-    if (factor)
-        size = size * factor / 8;
+    if (factor) size = size * factor / 8;
     int wmax = 0, lowest = 0, highest = 0, height = 0;
     auto& records = chord.Records();
     for (size_t k = 0; k < records.size(); ++k) {
         TCvChordRecord& piece = records[k];
         const size_t anchor = piece.Settings[3];
         int start = k == 0 ? 0 : records[k - 1].EndX;
-        if (anchor < k)
-            start = records[anchor].EndX;
+        if (anchor < k) start = records[anchor].EndX;
         piece.StartX = start;
         piece.EndX = start + TextWidth(font, size, FScore.TextFontStyle, Text::AnsiToUtf8(piece.Text));
         const int level = static_cast<int8_t>(piece.Settings[2]) * 32;
@@ -311,8 +298,7 @@ void TCvMeasureFormatter::ChordSymbol(TCvItem& Item, PCvCalcItem E)
         highest = k == 0 ? level : std::max(highest, level);
         height = FCanvas->TextHeight("A");
     }
-    for (TCvChordRecord& piece : records)
-        piece.LevelOffset = static_cast<int8_t>(piece.Settings[2]) * 32 - lowest;
+    for (TCvChordRecord& piece : records) piece.LevelOffset = static_cast<int8_t>(piece.Settings[2]) * 32 - lowest;
     E->Box = Scaled(-wmax / 2, lowest - 48, wmax, highest + height - 48);
     MoveByOffsets(E->Box, chord.GetI16(ChordBlock::Word4), chord.GetI16(ChordBlock::Level));
 }
@@ -331,15 +317,13 @@ void TCvMeasureFormatter::Lyric(TCvItem& Item, PCvCalcItem E)
         const int size = sizeByte ? sizeByte * 8 : 64;
         const TFontStyles style = lyric.GetU8(LyricBlock::FontStyle);
         w = 0;
-        for (const std::string& line : lyric.Lines())
-            w = std::max(w, TextWidth(font, size, style, line));
+        for (const std::string& line : lyric.Lines()) w = std::max(w, TextWidth(font, size, style, line));
         if (lyric.Lines().empty())
             w = TextWidth(font, size, style, "Empty");
         else
             w = std::max(w, 64);
         h = TextHeight(font, size, style) * std::max<int>(1, static_cast<int>(lyric.Lines().size())) + 24;
-        if (h == 0)
-            h = 128;
+        if (h == 0) h = 128;
         if (angle == 0) {
             lyric.PutU16(WidthAt, static_cast<uint16_t>(std::clamp(w, 0, 0xFFFF)));
             lyric.PutU16(HeightAt, static_cast<uint16_t>(std::clamp(h, 0, 0xFFFF)));
@@ -436,9 +420,7 @@ void TCvMeasureFormatter::Term(TCvItem& Item, int Position)
         channel = value2;
     }
     switch (kind) {
-    case 1:
-        R->AddDynamic(&Item, FPart->Index, Position);
-        break;
+    case 1: R->AddDynamic(&Item, FPart->Index, Position); break;
     case 2: {
         TCvTimeSlot& slot = AddSlot(&Item, Position);
         slot.SlotKind = tsTempoTerm;
@@ -457,8 +439,7 @@ void TCvMeasureFormatter::Term(TCvItem& Item, int Position)
             (*data)[0] = static_cast<uint8_t>(((*data)[0] & 0xF0) | (FPart->Channel() & 0x0F));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -485,8 +466,7 @@ void TCvMeasureFormatter::NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W
         return;
     }
     const uint8_t flags = note->Item->GetU8(NoteBlock::Flags);
-    if (flags & nfHeadDisplaced)
-        E->Box.Left += flags & nfStemDown ? -note->Box.Right : note->Box.Right;
+    if (flags & nfHeadDisplaced) E->Box.Left += flags & nfStemDown ? -note->Box.Right : note->Box.Right;
     const int ext = 8 * note->Item->GetU8(NoteBlock::StemLength);
     int dy;
     if (FStaff->VoiceCount() < 2)
@@ -511,12 +491,12 @@ void TCvMeasureFormatter::BelowAboveMark(const TCvItem& Mark, PCvCalcItem E, int
         return;
     }
     const int ext = 8 * note->Item->GetU8(NoteBlock::StemLength);
-    const bool voices = FStaffIndex < static_cast<int>(FMeasure->StaffVoices.size()) &&
-                        (FMeasure->StaffVoices[FStaffIndex] & 0x01);
+    const bool voices =
+        FStaffIndex < static_cast<int>(FMeasure->StaffVoices.size()) && (FMeasure->StaffVoices[FStaffIndex] & 0x01);
     int dy;
     if (voices)
         dy = (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) ? note->Box.Bottom + ext + FScore.OffsetStem()
-                                                       : note->Box.Top - ext - FScore.OffsetStem();
+                                                      : note->Box.Top - ext - FScore.OffsetStem();
     else
         dy = note->Item->GetU8(NoteBlock::Flags) & nfStemDown ? note->Box.Bottom + 4 * D : note->Box.Top - 4 * D;
     dy += ByScale(Y(Mark));
@@ -530,8 +510,7 @@ void TCvMeasureFormatter::LineMark(const TCvItem& Mark, PCvCalcItem E, int Posit
 {
     const int end = Position + Mark.GetU16(MarkBlock::Length);
     E->Reach = static_cast<int16_t>(end);
-    if (end >= R->Length)
-        R->Continuing.push_back(E);
+    if (end >= R->Length) R->Continuing.push_back(E);
 }
 
 // Lines along the staff: the box opens towards the end offset.

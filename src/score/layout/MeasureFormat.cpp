@@ -4,6 +4,10 @@
 #include "score/layout/MeasureFormatter.h"
 #include "score/layout/TimeSignature.h"
 #include "score/model/Column.h"
+#include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Vorschlag.h"
 #include "score/model/Measure.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
@@ -11,10 +15,6 @@
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
-#include "score/model/items/ItemRoutines.h"
-#include "score/model/items/Mark.h"
-#include "score/model/items/Note.h"
-#include "score/model/items/Vorschlag.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,8 +30,7 @@ constexpr uint8_t ikVolta = 171;
 int LineDistance(double TenthsMM, int Scale, int Percent, int Factor)
 {
     double v = TenthsMM * Factor * 96.0 * Scale * Percent / (2540000.0 * 10);
-    if (!std::isfinite(v))
-        v = 0;
+    if (!std::isfinite(v)) v = 0;
     return static_cast<int>(std::nearbyint(std::clamp(v, -1e6, 1e6))) * 8;
 }
 
@@ -40,14 +39,15 @@ int LineDistance(double TenthsMM, int Scale, int Percent, int Factor)
 bool TCvScore::FormatMeasure(int PieceIndex, int MeasureIndex)
 {
     TCvPiece* piece = GetPiece(PieceIndex);
-    if (!piece || MeasureIndex < 0 || MeasureIndex > 0xFFFF)
-        return false;
+    if (!piece || MeasureIndex < 0 || MeasureIndex > 0xFFFF) return false;
     TCvMeasureFormatter formatter(*this, *piece, MeasureIndex);
     return formatter.Run();
 }
 
 TCvMeasureFormatter::TCvMeasureFormatter(TCvScore& Score, TCvPiece& Piece, int MeasureIndex)
-    : FScore(Score), FPiece(Piece), FIndex(MeasureIndex)
+    : FScore(Score),
+      FPiece(Piece),
+      FIndex(MeasureIndex)
 {
 }
 
@@ -64,8 +64,7 @@ bool TCvMeasureFormatter::Run()
     font.SetSize(144);
     FCanvas->SetFont(font);
     BuildStaffList();
-    if (FStaves.empty())
-        return false;
+    if (FStaves.empty()) return false;
     FGraceSpacing = std::clamp(FScore.NoteInterval(), -0x7FFF, 0x7FFF) * 2 / 3;
     PrepareRecord();
     CarryRepeats();
@@ -95,10 +94,8 @@ void TCvMeasureFormatter::BuildStaffList()
         // The cursor's part; in a piece other than the cursor's (one formatted
         // for a separated cursor piece) the part of the same index.
         TCvPart* part = FScore.ActivePart();
-        if (part && part->Piece() != &FPiece)
-            part = FPiece.GetPart(part->Index);
-        if (part)
-            FParts.push_back(part);
+        if (part && part->Piece() != &FPiece) part = FPiece.GetPart(part->Index);
+        if (part) FParts.push_back(part);
     } else {
         FParts = FPiece.Parts();
     }
@@ -106,8 +103,7 @@ void TCvMeasureFormatter::BuildStaffList()
         for (TCvStaff* staff : part->Staves()) {
             staff->RowIndex = static_cast<int>(FStaves.size());
             FStaves.push_back(staff);
-            for (TCvVoice* voice : staff->Voices())
-                voice->RunningTime = 0;
+            for (TCvVoice* voice : staff->Voices()) voice->RunningTime = 0;
         }
 }
 
@@ -119,8 +115,7 @@ void TCvMeasureFormatter::PrepareRecord()
     if (static_cast<int>(records.size()) <= FIndex) {
         // The player indexes the records under the lock; growing may move them.
         std::lock_guard<std::mutex> lock(FScore.PlayOrderLock);
-        while (static_cast<int>(records.size()) <= FIndex)
-            records.push_back(std::make_unique<TCvMeasureLayout>());
+        while (static_cast<int>(records.size()) <= FIndex) records.push_back(std::make_unique<TCvMeasureLayout>());
     }
     R = records[FIndex].get();
     Q = FIndex > 0 ? records[FIndex - 1].get() : nullptr;
@@ -180,8 +175,7 @@ void TCvMeasureFormatter::PrepareRecord()
         const bool tripletOn = !Q->TempoMarks.empty() && Q->TempoMarks.back()->GetU8(MarkBlock::Value) != 0;
         TCvItem* carried = tripletOn ? Q->TempoMarks.back() : nullptr;
         R->TempoMarks.clear();
-        if (carried)
-            R->TempoMarks.push_back(carried);
+        if (carried) R->TempoMarks.push_back(carried);
         R->Rehearsal = Q->Rehearsal;
         R->Kind37Item = Q->Kind37Item;
         R->MsPerTick = Q->MsPerTick;
@@ -196,8 +190,7 @@ void TCvMeasureFormatter::PrepareRecord()
                 const TCvStaffLayout* prev = before && s < before->Staves.size() ? &before->Staves[s] : nullptr;
                 staff.ClefPlacement = prev ? prev->ClefPlacement : nullptr;
                 staff.Clefs.clear();
-                if (staff.ClefPlacement)
-                    staff.Clefs.push_back(staff.ClefPlacement);
+                if (staff.ClefPlacement) staff.Clefs.push_back(staff.ClefPlacement);
                 staff.ClefAtStart = 0;
                 staff.HasNotes = 0;
             }
@@ -207,18 +200,15 @@ void TCvMeasureFormatter::PrepareRecord()
         R->Continuing.clear();
         for (TCvCalcItem* c : Q->Continuing) {
             const TCvMeasureLayout* holder = c->Layout;
-            if (!holder)
-                continue;
+            if (!holder) continue;
             const int kind = c->Item ? c->Item->Kind() : 0;
             const bool reaches = kind == ikMeasureRepeat || kind == ikVolta
-                                     ? holder->Index + c->Reach >= FIndex
-                                     : static_cast<int64_t>(holder->StartTick) + c->Reach >= R->StartTick;
-            if (reaches)
-                R->Continuing.push_back(c);
+                ? holder->Index + c->Reach >= FIndex
+                : static_cast<int64_t>(holder->StartTick) + c->Reach >= R->StartTick;
+            if (reaches) R->Continuing.push_back(c);
         }
     }
-    if (R->SlotCapacity() < R->Length)
-        R->Slots.resize(R->Length, 0);
+    if (R->SlotCapacity() < R->Length) R->Slots.resize(R->Length, 0);
     std::fill(R->Slots.begin(), R->Slots.end(), 0);
     R->RehearsalItem = nullptr;
     R->VoltaItem = nullptr;
@@ -251,19 +241,16 @@ void TCvMeasureFormatter::CarryRepeats()
 {
     const std::vector<TCvCalcItem*> continuing = R->Continuing;
     for (const TCvCalcItem* c : continuing) {
-        if (!c->Item || c->Item->Kind() != ikMeasureRepeat)
-            continue;
+        if (!c->Item || c->Item->Kind() != ikMeasureRepeat) continue;
         const TCvMeasure* holder = c->Item->GetMeasure();
-        if (holder)
-            CopyMeasure(FIndex - 2, holder->Part()->Index, c->Item->GetU8(MarkBlock::VoiceKey));
+        if (holder) CopyMeasure(FIndex - 2, holder->Part()->Index, c->Item->GetU8(MarkBlock::VoiceKey));
     }
 }
 
 void TCvMeasureFormatter::CopyMeasure(int K, int PartIndex, int VoiceKey)
 {
     auto& records = FPiece.MeasureLayouts;
-    if (K < 0 || K >= static_cast<int>(records.size()) || K == FIndex)
-        return;
+    if (K < 0 || K >= static_cast<int>(records.size()) || K == FIndex) return;
     const std::vector<TCvTimeSlot> source = records[K]->TimeSlots;
     for (const TCvTimeSlot& slot : source) {
         const TCvItem* item = slot.Item;
@@ -280,13 +267,13 @@ void TCvMeasureFormatter::CopyMeasure(int K, int PartIndex, int VoiceKey)
     }
 }
 
-void TCvMeasureFormatter::CopyWindow(const std::vector<TCvTimeSlot>& Source, int VoiceKey, int Target, int End, int Start)
+void TCvMeasureFormatter::CopyWindow(const std::vector<TCvTimeSlot>& Source, int VoiceKey, int Target, int End,
+                                     int Start)
 {
     const std::vector<TCvTimeSlot> source = Source;
     for (const TCvTimeSlot& slot : source) {
         const TCvItem* item = slot.Item;
-        if (!item || item->Kind() != ikNote || item->GetU8(NoteBlock::VoiceKey) != VoiceKey)
-            continue;
+        if (!item || item->Kind() != ikNote || item->GetU8(NoteBlock::VoiceKey) != VoiceKey) continue;
         if (slot.Position >= Start && slot.Position + slot.Duration <= End) {
             TCvTimeSlot& copy = AddSlot(slot.Item, slot.Position + Target - Start);
             copy.Duration = slot.Duration;
@@ -336,23 +323,18 @@ void TCvMeasureFormatter::TempoChange(int Position, double NewMsPerTick)
 void TCvMeasureFormatter::PartPass()
 {
     FMeasure = FPart->GetMeasure(FIndex);
-    if (!FMeasure)
-        return;
+    if (!FMeasure) return;
     FResult = true;
     const size_t staves = FPart->Staves().size();
     FMeasure->StaffCounts.assign(staves, 0);
     FMeasure->StaffVoices.resize(staves, 0);
-    for (TCvMeasure::TBeamGroup& group : FMeasure->BeamGroups)
-        group.Beam = nullptr;
+    for (TCvMeasure::TBeamGroup& group : FMeasure->BeamGroups) group.Beam = nullptr;
     FMeasure->Layout = R;
-    for (auto& entry : FOccupancy)
-        entry = {};
-    if (staves == 0)
-        return; // nothing of the part can stand without a staff
+    for (auto& entry : FOccupancy) entry = {};
+    if (staves == 0) return; // nothing of the part can stand without a staff
     SelectStaff(0);
     PartItems();
-    for (int j = 0; j < static_cast<int>(staves); ++j)
-        StaffPass(j);
+    for (int j = 0; j < static_cast<int>(staves); ++j) StaffPass(j);
     MarkPass();
 }
 
@@ -381,42 +363,23 @@ void TCvMeasureFormatter::StaffPass(int J)
         const int key = CvEditor::ItemVoiceKey(*item);
         const int kind = item->Kind();
         const int staff = kind == ikNote && allVoices ? 0 : key >> 4;
-        if (key < 0 || staff != J)
-            continue;
+        if (key < 0 || staff != J) continue;
         switch (kind) {
-        case 2:
-            Clef(static_cast<TCvMark&>(*item));
-            break;
-        case ikNote:
-            Note(static_cast<TCvNote&>(*item));
-            break;
-        case ikPause:
-            Rest(*item);
-            break;
-        case ikGraceGroup:
-            GraceGroup(static_cast<TCvVorschlag&>(*item));
-            break;
+        case 2: Clef(static_cast<TCvMark&>(*item)); break;
+        case ikNote: Note(static_cast<TCvNote&>(*item)); break;
+        case ikPause: Rest(*item); break;
+        case ikGraceGroup: GraceGroup(static_cast<TCvVorschlag&>(*item)); break;
         case 40:
-        case 41:
-            RepeatSign(static_cast<TCvMark&>(*item));
-            break;
-        case 85:
-            Tuplet(static_cast<TCvMark&>(*item));
-            break;
+        case 41: RepeatSign(static_cast<TCvMark&>(*item)); break;
+        case 85: Tuplet(static_cast<TCvMark&>(*item)); break;
         case 111:
         case 112:
-        case 173:
-            GroupMark(static_cast<TCvMark&>(*item));
-            break;
+        case 173: GroupMark(static_cast<TCvMark&>(*item)); break;
         case 143:
-            if (!(item->GetU8(MarkBlock::Flags) & 0x10))
-                GroupMark(static_cast<TCvMark&>(*item));
+            if (!(item->GetU8(MarkBlock::Flags) & 0x10)) GroupMark(static_cast<TCvMark&>(*item));
             break;
-        case 169:
-            OctaveLine(static_cast<TCvMark&>(*item));
-            break;
-        default:
-            break;
+        case 169: OctaveLine(static_cast<TCvMark&>(*item)); break;
+        default: break;
         }
     }
     Flush();
@@ -426,12 +389,10 @@ void TCvMeasureFormatter::BuildKeyTable()
 {
     FAlter.fill(0);
     FKeyStep.fill(false);
-    const TCvCalcItem* placement = FPart->Index < static_cast<int>(R->Parts.size())
-                                       ? R->Parts[FPart->Index].KeyPlacement
-                                       : nullptr;
+    const TCvCalcItem* placement =
+        FPart->Index < static_cast<int>(R->Parts.size()) ? R->Parts[FPart->Index].KeyPlacement : nullptr;
     const auto* key = placement ? dynamic_cast<const TCvMark*>(placement->Item) : nullptr;
-    if (!key)
-        return;
+    if (!key) return;
     const int code = key->GetU8(MarkBlock::Value);
     static constexpr int Sharps[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
     static constexpr int Flats[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
@@ -473,17 +434,17 @@ void TCvMeasureFormatter::Flush()
 {
     PlaceAccidentals();
     int m = 0;
-    for (const auto& entry : FOccupancy)
-        m = std::max<int>(m, entry[2]);
+    for (const auto& entry : FOccupancy) m = std::max<int>(m, entry[2]);
     FinishGroup(m);
     FGroup.clear();
-    for (auto& entry : FOccupancy)
-        entry = {};
+    for (auto& entry : FOccupancy) entry = {};
 }
 
 void TCvMeasureFormatter::MinimumSpaces()
 {
-    auto atLeast = [](uint8_t current, int value) { return static_cast<uint8_t>(std::max<int>(current, std::clamp(value, 0, 255))); };
+    auto atLeast = [](uint8_t current, int value) {
+        return static_cast<uint8_t>(std::max<int>(current, std::clamp(value, 0, 255)));
+    };
     if (R->Length > 0 && R->SlotCapacity() >= R->Length) {
         uint16_t& first = R->Slots[0];
         first = static_cast<uint16_t>(atLeast(first >> 8, FScore.DefaultStartDole() / 8) << 8 | (first & 0xFF));
@@ -498,15 +459,11 @@ void TCvMeasureFormatter::MinimumSpaces()
 PCvCalcItem TCvMeasureFormatter::NewElement(TCvItem* Item, bool ClearRow)
 {
     PCvCalcItem e = FScore.NewMeasureElement(*R, Item, ClearRow, FStaff);
-    if (Item)
-        Item->SetPlacement(e);
+    if (Item) Item->SetPlacement(e);
     return e;
 }
 
-int TCvMeasureFormatter::StaffPercent(const TCvStaff* Staff)
-{
-    return Staff && Staff->Scale() ? Staff->Scale() : 100;
-}
+int TCvMeasureFormatter::StaffPercent(const TCvStaff* Staff) { return Staff && Staff->Scale() ? Staff->Scale() : 100; }
 
 int TCvMeasureFormatter::Scaled(int V) const
 {
@@ -518,10 +475,7 @@ TRect TCvMeasureFormatter::Scaled(int Left, int Top, int Right, int Bottom) cons
     return {Scaled(Left), Scaled(Top), Scaled(Right), Scaled(Bottom)};
 }
 
-int TCvMeasureFormatter::ByScale(int V) const
-{
-    return static_cast<int>(static_cast<int64_t>(V) * S / 100);
-}
+int TCvMeasureFormatter::ByScale(int V) const { return static_cast<int>(static_cast<int64_t>(V) * S / 100); }
 
 void TCvMeasureFormatter::MoveByOffsets(TRect& Box, int X, int Y) const
 {

@@ -154,30 +154,30 @@ private:
 
     TCvScore& FScore;
     TCvPiece& FPiece;
-    int FIndex;                       // the measure index
-    TCvMeasureLayout* R = nullptr;    // its record
-    TCvMeasureLayout* Q = nullptr;    // the previous record, nil for measure 0
+    int FIndex;                    // the measure index
+    TCvMeasureLayout* R = nullptr; // its record
+    TCvMeasureLayout* Q = nullptr; // the previous record, nil for measure 0
     std::unique_ptr<TCanvas> FCanvas;
-    std::vector<TCvStaff*> FStaves;   // the formatted staves, parts in order
-    std::vector<TCvPart*> FParts;     // the formatted parts
-    TCvPart* FPart = nullptr;         // current part
-    TCvStaff* FStaff = nullptr;       // current staff
-    int FStaffIndex = 0;              // its index in its part
-    TCvMeasure* FMeasure = nullptr;   // the current part's measure
+    std::vector<TCvStaff*> FStaves; // the formatted staves, parts in order
+    std::vector<TCvPart*> FParts;   // the formatted parts
+    TCvPart* FPart = nullptr;       // current part
+    TCvStaff* FStaff = nullptr;     // current staff
+    int FStaffIndex = 0;            // its index in its part
+    TCvMeasure* FMeasure = nullptr; // the current part's measure
     int FLastTempoTick = 0;
-    std::vector<TCvTimeSlot> FSlots;  // the time slots being built
+    std::vector<TCvTimeSlot> FSlots; // the time slots being built
     int FGraceSpacing = 0;
     bool FResult = false;
-    int S = 100;                      // score scale
-    int P = 100;                      // current staff size
-    int D = 0, DT = 0;                // line distances of the current staff
+    int S = 100;       // score scale
+    int P = 100;       // current staff size
+    int D = 0, DT = 0; // line distances of the current staff
     bool FPercussion = false;
-    std::array<int, 7> FAlter{};      // alteration by step
-    std::array<bool, 7> FKeyStep{};   // the key alters the step
-    std::vector<PCvCalcItem> FGroup;  // pending group
+    std::array<int, 7> FAlter{};     // alteration by step
+    std::array<bool, 7> FKeyStep{};  // the key alters the step
+    std::vector<PCvCalcItem> FGroup; // pending group
     int FGroupPosition = -1;
     std::array<std::array<uint8_t, 3>, 128> FOccupancy{}; // head, inner, outer per diatonic step
     std::array<TStemLink, 16> FStemLinks{};
-    int FNoteAlteration = 0;          // of the note being formatted
+    int FNoteAlteration = 0; // of the note being formatted
     bool FNoteNatural = false;
 };

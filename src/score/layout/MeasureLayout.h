@@ -41,10 +41,10 @@ struct TCvDynamicEntry {
 // Content class (bits 4-5 of Flags) and the other flag bits.
 enum : uint8_t {
     mlContentMask = 0x30,
-    mlOneRest = 0x10,    // exactly one rest and nothing else
-    mlContent = 0x20,    // notes or other timed content
-    mlSpaced = 0x01,     // placed in a system: set by the spacing step of the page layout
-    mlMultiRest = 0x80,  // a multi-measure rest stands in the column
+    mlOneRest = 0x10,   // exactly one rest and nothing else
+    mlContent = 0x20,   // notes or other timed content
+    mlSpaced = 0x01,    // placed in a system: set by the spacing step of the page layout
+    mlMultiRest = 0x80, // a multi-measure rest stands in the column
 };
 
 // What the layout computes for one measure index of a piece: timing, running
@@ -56,7 +56,7 @@ struct TCvMeasureLayout {
     TCvMeasureLayout& operator=(const TCvMeasureLayout&) = delete;
 
     TCvLayoutSystem* System = nullptr;
-    uint16_t Index = 0;         // the measure index
+    uint16_t Index = 0; // the measure index
     uint16_t PlayEntry = 0;
     int32_t Left = 0;
     int32_t TopY = 0;
@@ -81,8 +81,8 @@ struct TCvMeasureLayout {
     uint16_t Rehearsal = 0;
     std::vector<TCvItem*> TempoMarks;
     TCvItem* Kind37Item = nullptr;
-    std::vector<TCvPartLayout> Parts;       // by part index
-    std::vector<TCvCalcItem*> Continuing;   // earlier placements reaching into this measure
+    std::vector<TCvPartLayout> Parts;     // by part index
+    std::vector<TCvCalcItem*> Continuing; // earlier placements reaching into this measure
     uint16_t ClefWidth = 0;
     uint16_t KeyWidth = 0;
     uint16_t TimeWidth = 0;

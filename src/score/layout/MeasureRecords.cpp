@@ -1,13 +1,12 @@
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Item.h"
 #include "score/model/Score.h"
-#include "score/model/Staff.h"
 #include "score/model/ScoreView.h"
+#include "score/model/Staff.h"
 
 TCvCalcItem* TCvMeasureLayout::TakeElement()
 {
-    if (CalcCount >= CalcItems.size())
-        CalcItems.push_back(std::make_unique<TCvCalcItem>());
+    if (CalcCount >= CalcItems.size()) CalcItems.push_back(std::make_unique<TCvCalcItem>());
     return CalcItems[CalcCount++].get();
 }
 
@@ -24,7 +23,8 @@ void TCvMeasureLayout::ClearVoiceTexts()
     FFreeTexts.clear();
 }
 
-TCvTimeSlot& TCvMeasureLayout::InsertTimeSlot(std::vector<TCvTimeSlot>& Slots, TCvItem* Item, int Position, int TieBreak)
+TCvTimeSlot& TCvMeasureLayout::InsertTimeSlot(std::vector<TCvTimeSlot>& Slots, TCvItem* Item, int Position,
+                                              int TieBreak)
 {
     TCvTimeSlot slot;
     slot.Item = Item;
@@ -45,8 +45,7 @@ TCvTimeSlot& TCvMeasureLayout::InsertTimeSlot(std::vector<TCvTimeSlot>& Slots, T
 
 TCvDynamicEntry& TCvMeasureLayout::AddDynamic(TCvItem* Item, int PartIndex, int Position)
 {
-    if (DynamicCount >= Dynamics.size())
-        Dynamics.emplace_back();
+    if (DynamicCount >= Dynamics.size()) Dynamics.emplace_back();
     TCvDynamicEntry entry;
     entry.Item = Item;
     entry.PartIndex = static_cast<uint16_t>(PartIndex);
@@ -88,8 +87,7 @@ PCvCalcItem TCvScore::NewMeasureElement(TCvMeasureLayout& Record, TCvItem* Item,
     e->DragOffset = TPoint{};
     if (Item && (Item->State() & isSelectAfterLayout)) {
         Item->SetState(Item->State() & ~isSelectAfterLayout);
-        if (TCvScoreView* view = ActiveWindow())
-            view->AddToSelection(view, e);
+        if (TCvScoreView* view = ActiveWindow()) view->AddToSelection(view, e);
     }
     return e;
 }

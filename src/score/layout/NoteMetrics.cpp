@@ -4,18 +4,18 @@
 #include "score/layout/ClefTables.h"
 #include "score/layout/MeasureFormatter.h"
 #include "score/model/Drums.h"
-#include "score/model/Measure.h"
-#include "score/model/Part.h"
-#include "score/model/Piece.h"
-#include "score/model/Score.h"
-#include "score/model/Staff.h"
-#include "score/model/Voice.h"
 #include "score/model/items/Effect.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
 #include "score/model/items/Vorschlag.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
 
 #include <algorithm>
 #include <string>
@@ -32,10 +32,10 @@ enum : uint8_t {
     ikBeatRepeat = 40,
 };
 
-constexpr uint8_t tsTiedTo = 0x80; // run-time state: the note continues a tie
+constexpr uint8_t tsTiedTo = 0x80;                       // run-time state: the note continues a tie
 constexpr size_t FretByte = NoteBlock::StringNumber + 1; // fret + 1 on a tablature staff, 0 = none
-constexpr size_t GraceGap = 7;     // grace group: extra gap between its notes, pixels
-constexpr size_t GraceXOffset = 8; // grace group: i16 horizontal offset
+constexpr size_t GraceGap = 7;                           // grace group: extra gap between its notes, pixels
+constexpr size_t GraceXOffset = 8;                       // grace group: i16 horizontal offset
 constexpr int StepSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 
 // Glyph slots of TCvScore::GlyphWidths.
@@ -54,14 +54,24 @@ enum class TFamily { None, Flat, DoubleSharp, SharpNatural };
 TFamily FamilyOf(int Code)
 {
     switch (Code) {
-    case 0: case 1: case 101: case 103: case 133: case 135: case 137:
-        return TFamily::Flat;
-    case 3:
-        return TFamily::DoubleSharp;
-    case 2: case 4: case 5: case 6: case 102: case 104: case 134: case 136: case 138:
-        return TFamily::SharpNatural;
-    default:
-        return TFamily::None;
+    case 0:
+    case 1:
+    case 101:
+    case 103:
+    case 133:
+    case 135:
+    case 137: return TFamily::Flat;
+    case 3: return TFamily::DoubleSharp;
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 102:
+    case 104:
+    case 134:
+    case 136:
+    case 138: return TFamily::SharpNatural;
+    default: return TFamily::None;
     }
 }
 
@@ -69,10 +79,22 @@ TFamily FamilyOf(int Code)
 int WidthClass(int Code)
 {
     switch (Code) {
-    case 0: case 101: case 2: case 4: return 5;
-    case 1: case 103: case 5: case 6: return 9;
-    case 133: case 135: case 137: case 104: return 7;
-    case 3: case 134: case 136: case 138: return 6;
+    case 0:
+    case 101:
+    case 2:
+    case 4: return 5;
+    case 1:
+    case 103:
+    case 5:
+    case 6: return 9;
+    case 133:
+    case 135:
+    case 137:
+    case 104: return 7;
+    case 3:
+    case 134:
+    case 136:
+    case 138: return 6;
     case 102: return 4;
     default: return 0;
     }
@@ -82,10 +104,8 @@ int WidthClass(int Code)
 // codes whose widths the score measured once.
 int AccidentalChar(int Code)
 {
-    if (Code >= 101 && Code <= 104)
-        return 230 + Code - 101;
-    if (Code >= 133 && Code <= 138)
-        return 234 + Code - 133;
+    if (Code >= 101 && Code <= 104) return 230 + Code - 101;
+    if (Code >= 133 && Code <= 138) return 234 + Code - 133;
     return -1;
 }
 
@@ -105,14 +125,11 @@ TAlteration AlterationOf(int Code)
     case 4: return {0, false, true};
     case 5: return {-1, false, true};
     case 6: return {1, false, true};
-    default:
-        break;
+    default: break;
     }
     const TFamily family = FamilyOf(Code);
-    if (family == TFamily::Flat)
-        return {-1, true, false};
-    if (family == TFamily::SharpNatural)
-        return {1, true, false};
+    if (family == TFamily::Flat) return {-1, true, false};
+    if (family == TFamily::SharpNatural) return {1, true, false};
     return {0, true, false};
 }
 
@@ -131,8 +148,7 @@ int TCvMeasureFormatter::ClefOffset(int Position)
     const std::vector<TCvCalcItem*>& clefs = R->Parts[FPart->Index].Staves[FStaffIndex].Clefs;
     for (size_t k = clefs.size(); k-- > 0;) {
         const TCvItem* clef = clefs[k] ? clefs[k]->Item : nullptr;
-        if (!clef)
-            continue;
+        if (!clef) continue;
         const int at = k == 0 ? 0 : clef->GetU16(MarkBlock::Position);
         const TCvMeasure* holder = clef->GetMeasure();
         if (at <= Position || (holder && holder->Index < FIndex)) {
@@ -160,8 +176,7 @@ void TCvMeasureFormatter::Note(TCvNote& N)
 {
     const int key = N.GetU8(NoteBlock::VoiceKey);
     const int position = N.GetU16(NoteBlock::Position);
-    if ((key & 0x0F) >= FStaff->VoiceCount() || position >= R->Length)
-        return;
+    if ((key & 0x0F) >= FStaff->VoiceCount() || position >= R->Length) return;
     SetContent(false);
     TCvStaffLayout& staffRecord = R->Parts[FPart->Index].Staves[FStaffIndex];
     staffRecord.HasNotes |= 1;
@@ -245,20 +260,16 @@ void TCvMeasureFormatter::Note(TCvNote& N)
                 if (stemDown) {
                     shift -= w - 3;
                     left += w / 8;
-                    if (right == 5)
-                        right = std::max(0, right - w / 8);
-                    if (head == 0)
-                        e1 -= 16;
+                    if (right == 5) right = std::max(0, right - w / 8);
+                    if (head == 0) e1 -= 16;
                 } else {
                     shift += w - 3;
                     left = std::max(0, left - w / 8);
                     right = std::max(right, w / 8 + 5);
-                    if (head == 0)
-                        e2 += 16;
+                    if (head == 0) e2 += 16;
                 }
             }
-            if (flags & nfCollision)
-                c = stemDown ? w - 8 : 8 - w;
+            if (flags & nfCollision) c = stemDown ? w - 8 : 8 - w;
             shift += c;
             e->Box = Scaled(shift - w / 2, 0, w, D);
             e->Box.Top += dy;
@@ -266,8 +277,7 @@ void TCvMeasureFormatter::Note(TCvNote& N)
             left += brackets;
             right += brackets;
         }
-        if (length < 512)
-            Stem(N, w, c, dy, e1, e2);
+        if (length < 512) Stem(N, w, c, dy, e1, e2);
         e->LeftWidth = static_cast<uint16_t>(left);
         e->RightWidth = static_cast<int16_t>(right);
         if (diatonic >= 0 && diatonic < 127) {
@@ -299,17 +309,14 @@ void TCvMeasureFormatter::TablatureHead(TCvNote& N, PCvCalcItem Head)
     for (const TCvItem* item : N.Items())
         if (item->Kind() == ikAccidental) {
             const TAlteration a = AlterationOf(item->GetU8(MarkBlock::Value));
-            if (a.Relative)
-                alteration = FAlter[stepIndex] + a.Value;
+            if (a.Relative) alteration = FAlter[stepIndex] + a.Value;
         }
-    if (N.GetU8(FretByte) == 0)
-        ChooseString(N, StepKey(Diatonic(pitch)) + FPart->TransportShift() + alteration);
+    if (N.GetU8(FretByte) == 0) ChooseString(N, StepKey(Diatonic(pitch)) + FPart->TransportShift() + alteration);
     const int fret = N.GetU8(FretByte);
     const std::string text = fret == 0 ? "N" : std::to_string(fret - 1);
     const int width = TextWidth(FScore.TextFont, 56, 0, text);
     int left = width / 16, right = width / 8 - left;
-    if (NoteLength(N) < 512)
-        right = std::max(right, 5);
+    if (NoteLength(N) < 512) right = std::max(right, 5);
     if (HeadBrackets(N) || (NoteLength(N) > 128 && FStaff->ShowDuration())) {
         left += 3;
         right += 3;
@@ -334,8 +341,7 @@ void TCvMeasureFormatter::Stem(TCvNote& N, int W, int C, int Dy, int E1, int E2)
     const int dy = Dy + D / 2;
     const int ext = N.GetU8(NoteBlock::StemLength);
     TStemLink& link = FStemLinks[voice];
-    if (!chord || link.Position != position)
-        link = TStemLink{};
+    if (!chord || link.Position != position) link = TStemLink{};
     if (link.Stem) {
         link.Stem->Box.Top = stemDown ? dy + E1 : dy - Scaled(8 * ext + FScore.OffsetStem());
         return;
@@ -350,8 +356,9 @@ void TCvMeasureFormatter::Stem(TCvNote& N, int W, int C, int Dy, int E1, int E2)
                 // The stems an earlier formatting of this measure gave it go.
                 group.Beam = before->BeamGroups.back().Beam;
                 auto& refs = group.Beam->Refs;
-                refs.erase(std::remove_if(refs.begin(), refs.end(), [&](const TCvCalcItem* e) { return e->Layout == R; }),
-                           refs.end());
+                refs.erase(
+                    std::remove_if(refs.begin(), refs.end(), [&](const TCvCalcItem* e) { return e->Layout == R; }),
+                    refs.end());
             }
         }
         if (!group.Beam) {
@@ -366,8 +373,7 @@ void TCvMeasureFormatter::Stem(TCvNote& N, int W, int C, int Dy, int E1, int E2)
         stem->Box = Scaled(W + C - W / 2 - 8, -8 * ext - FScore.OffsetStem(), 8, E2);
     stem->Box.Top += dy;
     stem->Box.Bottom += dy;
-    if (chord)
-        link = TStemLink{stem, position};
+    if (chord) link = TStemLink{stem, position};
 }
 
 // Attached items ------------------------------------------------------------
@@ -393,23 +399,16 @@ void TCvMeasureFormatter::Attachments(TCvItem& Owner, PCvCalcItem Head, int& Ext
             }
             break;
         case ikTie:
-            if (note)
-                Tie(*note, *item, Head);
+            if (note) Tie(*note, *item, Head);
             break;
-        case ikDot:
-            Dot(Owner, *item, Head, ExtraRight, FlagShown);
-            break;
+        case ikDot: Dot(Owner, *item, Head, ExtraRight, FlagShown); break;
         case ikAccidental:
-            if (note)
-                Accidental(*note, *item);
+            if (note) Accidental(*note, *item);
             break;
         case ikSideMark:
         case ikSideMark2:
-        case ikSideMark3:
-            SideMark(*item, Head, ExtraRight, FlagShown);
-            break;
-        default:
-            break;
+        case ikSideMark3: SideMark(*item, Head, ExtraRight, FlagShown); break;
+        default: break;
         }
     }
 }
@@ -419,8 +418,7 @@ void TCvMeasureFormatter::Tie(TCvNote& N, TCvItem& Tie, PCvCalcItem Head)
     // The end's voice key names a staff and voice of the part.
     int endKey = Tie.GetU8(2);
     int staff = endKey >> 4, voice = endKey & 0x0F;
-    if (staff >= FPart->StaffCount())
-        staff = N.GetU8(NoteBlock::VoiceKey) >> 4;
+    if (staff >= FPart->StaffCount()) staff = N.GetU8(NoteBlock::VoiceKey) >> 4;
     if (const TCvStaff* s = FPart->GetStaff(staff); s && voice >= s->VoiceCount())
         voice = N.GetU8(NoteBlock::VoiceKey) & 0x0F;
     Tie.PutU8(2, static_cast<uint8_t>(staff << 4 | voice));
@@ -463,14 +461,12 @@ void TCvMeasureFormatter::Tie(TCvNote& N, TCvItem& Tie, PCvCalcItem Head)
         int hook = 0;
         if (hooked) {
             hook = Scaled(64);
-            if (!(N.GetU8(NoteBlock::Flags) & nfStemDown))
-                hook -= Head->Box.Right;
+            if (!(N.GetU8(NoteBlock::Flags) & nfStemDown)) hook -= Head->Box.Right;
         }
         e->Box2.Left = ByScale(x1) + hook;
         e->Box2.Right = ByScale(x2) - hook;
     }
-    if (span == N.GetU16(NoteBlock::Duration) || (flags & lfTie))
-        R->Ties.push_back(e);
+    if (span == N.GetU16(NoteBlock::Duration) || (flags & lfTie)) R->Ties.push_back(e);
 }
 
 void TCvMeasureFormatter::Dot(TCvItem& Owner, TCvItem& Dot, PCvCalcItem Head, int& ExtraRight, int FlagShown)
@@ -478,19 +474,19 @@ void TCvMeasureFormatter::Dot(TCvItem& Owner, TCvItem& Dot, PCvCalcItem Head, in
     PCvCalcItem e = NewElement(&Dot);
     e->RowFlags = rfRowScaled;
     const int count = Dot.GetU16(MarkBlock::Length);
-    const bool brackets = Owner.Kind() == ikNote ? HeadBrackets(Owner) != 0
-                                                 : (Owner.GetU8(PauseBlock::Flags) & 0x0C) != 0;
+    const bool brackets =
+        Owner.Kind() == ikNote ? HeadBrackets(Owner) != 0 : (Owner.GetU8(PauseBlock::Flags) & 0x0C) != 0;
     const int b = brackets ? 24 : 0;
     e->Box = Scaled(b + 8, 8, 40 * count + 40, -8);
     e->Box.Left += ByScale(Dot.GetI16(MarkBlock::Word8)) + Head->Box.Left + Head->Box.Right;
     const int y = ByScale(Dot.GetI16(MarkBlock::Word10));
     e->Box.Top += y + Head->Box.Top;
     e->Box.Bottom += y + Head->Box.Bottom;
-    if (const auto* note = dynamic_cast<const TCvNote*>(&Owner); note && !FStaff->Tablature() &&
-                                                                   static_cast<int16_t>(note->StaffPosition) % 2 == 0) {
+    if (const auto* note = dynamic_cast<const TCvNote*>(&Owner);
+        note && !FStaff->Tablature() && static_cast<int16_t>(note->StaffPosition) % 2 == 0) {
         const int key = note->GetU8(NoteBlock::VoiceKey);
-        const bool voices = FStaffIndex < static_cast<int>(FMeasure->StaffVoices.size()) &&
-                            (FMeasure->StaffVoices[FStaffIndex] & 0x01);
+        const bool voices =
+            FStaffIndex < static_cast<int>(FMeasure->StaffVoices.size()) && (FMeasure->StaffVoices[FStaffIndex] & 0x01);
         const int move = voices && (key & 0x0F) != 0 ? D / 2 : -(D / 2);
         e->Box.Top += move;
         e->Box.Bottom += move;
@@ -562,8 +558,7 @@ void TCvMeasureFormatter::PlaybackValues(TCvNote& N)
     const int pitch = N.GetU8(NoteBlock::Pitch);
     const int key = N.GetU8(NoteBlock::VoiceKey);
     int sounding = StepKey(Diatonic(pitch)) + FNoteAlteration + FPart->TransportShift();
-    if (N.GetU8(NoteBlock::HeadStyle) == 3)
-        sounding += 12;
+    if (N.GetU8(NoteBlock::HeadStyle) == 3) sounding += 12;
     sounding = std::clamp(sounding, 0, 127);
     SetPlayValues(N, sounding, key & 0x0F);
     const int position = N.GetU16(NoteBlock::Position);
@@ -600,8 +595,7 @@ void TCvMeasureFormatter::SetPlayValues(TCvNote& N, int Sounding, int Voice)
         channel = own ? voice->Channel() : FPart->Channel();
         program = own ? voice->Instrument() : FPart->Instrument();
     }
-    if (channel > 15)
-        channel = 0;
+    if (channel > 15) channel = 0;
     N.MidiPitch = static_cast<uint8_t>(Sounding);
     N.Channel = static_cast<uint8_t>(channel);
     N.Program = static_cast<uint16_t>(program);
@@ -610,8 +604,7 @@ void TCvMeasureFormatter::SetPlayValues(TCvNote& N, int Sounding, int Voice)
             auto& effect = static_cast<TCvEffect&>(*item);
             effect.Channel = N.Channel;
             effect.Program = N.Program;
-            if (FPercussion)
-                effect.MidiPitch = N.MidiPitch;
+            if (FPercussion) effect.MidiPitch = N.MidiPitch;
         }
 }
 
@@ -645,8 +638,7 @@ void TCvMeasureFormatter::Rest(TCvItem& Rest)
 {
     auto& rest = static_cast<TCvPause&>(Rest);
     const int position = rest.GetU16(PauseBlock::Position);
-    if (position >= R->Length)
-        return;
+    if (position >= R->Length) return;
     rest.Voice = FStaff->GetVoice(rest.GetU8(PauseBlock::VoiceKey) & 0x0F);
     SetContent(true);
     ++FMeasure->StaffCounts[FStaffIndex];
@@ -656,8 +648,9 @@ void TCvMeasureFormatter::Rest(TCvItem& Rest)
     }
     PCvCalcItem e = NewElement(&rest);
     const int length = rest.GetI16(PauseBlock::Length);
-    static constexpr struct { int Below, Left, Right; } Widths[] = {
-        {16, 5, 8}, {32, 5, 7}, {64, 4, 6}, {128, 4, 4}, {256, 3, 4}, {0x7FFF, 3, 3}};
+    static constexpr struct {
+        int Below, Left, Right;
+    } Widths[] = {{16, 5, 8}, {32, 5, 7}, {64, 4, 6}, {128, 4, 4}, {256, 3, 4}, {0x7FFF, 3, 3}};
     int left = 3, right = 3;
     for (const auto& row : Widths)
         if (length < row.Below) {
@@ -701,8 +694,7 @@ void TCvMeasureFormatter::Rest(TCvItem& Rest)
 void TCvMeasureFormatter::GraceGroup(TCvVorschlag& Group)
 {
     const int position = Group.GetU16(GraceBlock::Position);
-    if (position >= R->Length)
-        return;
+    if (position >= R->Length) return;
     SetContent(false);
     Join(NewElement(&Group), position);
 }
@@ -724,16 +716,14 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
     bool joined = false;
     for (int n = 0; n < count; ++n) {
         auto* note = dynamic_cast<TCvNote*>(group.GetNote(after ? n : count - 1 - n));
-        if (!note)
-            continue;
+        if (!note) continue;
         FPercussion = false;
         PCvCalcItem head = NewElement(note);
         const int pitch = note->GetU8(NoteBlock::Pitch);
         const int length = NoteLength(*note);
         int m, h;
         if (tab) {
-            if (note->GetU8(FretByte) == 0)
-                ChooseString(*note, note->MidiPitch);
+            if (note->GetU8(FretByte) == 0) ChooseString(*note, note->MidiPitch);
             const int fret = note->GetU8(FretByte);
             m = (FStaff->LineCount() - note->GetU8(NoteBlock::StringNumber) - 1) * DT - DT / 2;
             h = TextWidth(FScore.TextFont, 40, 0, fret == 0 ? "N" : std::to_string(fret - 1));
@@ -748,8 +738,7 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
         // Accidentals side by side before the head; ties as for notes.
         int u = 0;
         for (TCvItem* item : note->Items()) {
-            if (item->Kind() != ikAccidental)
-                continue;
+            if (item->Kind() != ikAccidental) continue;
             const int code = item->GetU8(MarkBlock::Value);
             int glyph = code <= 6 ? (code == 0 ? 64 : 'A' + code - 1) : AccidentalChar(code);
             const int w = glyph < 0 ? 0 : SymbolWidth(item->GetU8(MarkBlock::FontIndex), 112, glyph);
@@ -778,13 +767,13 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
         head->Box.Top += m;
         head->Box.Bottom += m;
         for (TCvItem* item : note->Items())
-            if (item->Kind() == ikTie)
-                Tie(*note, *item, head);
+            if (item->Kind() == ikTie) Tie(*note, *item, head);
         if (length < 512) {
             const int ext = note->GetU8(NoteBlock::StemLength);
             const bool stemDown = (note->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
             const int ym = m + Scaled(24);
-            if (stemLink && linkedNote && linkedNote->GetU16(NoteBlock::Position) == note->GetU16(NoteBlock::Position) &&
+            if (stemLink && linkedNote &&
+                linkedNote->GetU16(NoteBlock::Position) == note->GetU16(NoteBlock::Position) &&
                 (linkedNote->GetU8(NoteBlock::Flags) & nfChord)) {
                 if (Diatonic(linkedNote->GetU8(NoteBlock::Pitch)) < Diatonic(pitch))
                     stemLink->Box.Top = ym - Scaled(8 * ext);
@@ -793,7 +782,8 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
             } else {
                 const int len = Scaled(6 * ext + FScore.OffsetStem() * 3 / 4);
                 const int x0 = tab ? head->Box.Left + head->Box.Right / 2
-                                   : stemDown ? head->Box.Left : head->Box.Left + head->Box.Right - 6;
+                    : stemDown     ? head->Box.Left
+                                   : head->Box.Left + head->Box.Right - 6;
                 PCvCalcItem stem = FScore.NewMeasureElement(*R, note, true, FStaff);
                 stem->Role = prStem;
                 stem->Box = stemDown ? TRect{x0, ym, 6, ym + len} : TRect{x0, ym - len, 6, ym};
@@ -813,8 +803,7 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
         }
         GraceSound(group, *note, position);
     }
-    if (beam && !after)
-        std::reverse(beam->Refs.begin(), beam->Refs.end());
+    if (beam && !after) std::reverse(beam->Refs.begin(), beam->Refs.end());
     const int width = (x + base) / 8 + 2;
     if (after)
         E->RightWidth = static_cast<int16_t>(width);
@@ -877,8 +866,7 @@ void TCvMeasureFormatter::OctaveLine(TCvMark& Mark)
     const int position = Mark.GetU16(MarkBlock::Position);
     const int end = position + Mark.GetU16(MarkBlock::Length);
     e->Reach = static_cast<int16_t>(end);
-    if (end > R->Length)
-        R->Continuing.push_back(e);
+    if (end > R->Length) R->Continuing.push_back(e);
     R->OctaveLines.push_back(e);
     const int height = Mark.GetU8(MarkBlock::Flags);
     const int f = height ? height * 8 : 32;
@@ -911,8 +899,7 @@ void TCvMeasureFormatter::GroupMark(TCvMark& Mark)
     SetContent(false);
     PCvCalcItem e = NewElement(&Mark);
     Join(e, position);
-    if (Mark.Kind() == 143)
-        R->AddDynamic(&Mark, FPart->Index, position);
+    if (Mark.Kind() == 143) R->AddDynamic(&Mark, FPart->Index, position);
 }
 
 // Second pass of a flush: the group's elements that stand left of the chord.
@@ -920,21 +907,16 @@ void TCvMeasureFormatter::FinishGroup(int M)
 {
     for (PCvCalcItem e : FGroup) {
         TCvItem* item = e->Item;
-        if (!item)
-            continue;
+        if (!item) continue;
         switch (item->Kind()) {
-        case 2:
-            ClefInGroup(e, M);
-            break;
-        case ikGraceGroup:
-            PlaceGrace(e, M);
-            break;
+        case 2: ClefInGroup(e, M); break;
+        case ikGraceGroup: PlaceGrace(e, M); break;
         case 111:
         case 112:
         case 173: {
             const int w = item->Kind() == 111 ? 4 : 6;
-            const int height = item->Kind() == 111 ? 64 * item->GetU16(MarkBlock::Length) + 48
-                                                   : item->GetI16(MarkBlock::Length);
+            const int height =
+                item->Kind() == 111 ? 64 * item->GetU16(MarkBlock::Length) + 48 : item->GetI16(MarkBlock::Length);
             e->Box = Scaled(-(w + M) * 8, -24, w * 8, height - 24);
             MoveByOffsets(e->Box, item->GetI16(MarkBlock::Word8), item->GetI16(MarkBlock::Word10));
             e->LeftWidth = static_cast<uint16_t>(w + M);
@@ -947,8 +929,7 @@ void TCvMeasureFormatter::FinishGroup(int M)
             MoveByOffsets(e->Box, item->GetI16(MarkBlock::Word8), item->GetI16(MarkBlock::Word10));
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -958,13 +939,11 @@ void TCvMeasureFormatter::FinishGroup(int M)
 void TCvMeasureFormatter::PlaceAccidentals()
 {
     auto noteOf = [](const PCvCalcItem e) -> const TCvNote* {
-        if (!e->Item || e->Item->Kind() != ikAccidental || !e->Item->Owner())
-            return nullptr;
+        if (!e->Item || e->Item->Kind() != ikAccidental || !e->Item->Owner()) return nullptr;
         return dynamic_cast<const TCvNote*>(e->Item->Owner()->AsItem());
     };
     for (size_t i = 0; i < FGroup.size(); ++i) {
-        if (!noteOf(FGroup[i]))
-            continue;
+        if (!noteOf(FGroup[i])) continue;
         for (size_t j = i + 1; j < FGroup.size(); ++j) {
             const TCvNote* a = noteOf(FGroup[i]);
             const TCvNote* b = noteOf(FGroup[j]);
@@ -974,13 +953,11 @@ void TCvMeasureFormatter::PlaceAccidentals()
     }
     for (PCvCalcItem e : FGroup) {
         const TCvNote* note = noteOf(e);
-        if (!note)
-            continue;
+        if (!note) continue;
         const int code = e->Item->GetU8(MarkBlock::Value);
         const TFamily family = FamilyOf(code);
         int c = WidthClass(code);
-        if (family == TFamily::None || c == 0)
-            continue;
+        if (family == TFamily::None || c == 0) continue;
         int b = 0;
         if (e->Item->GetU8(MarkBlock::Flags) & 0x0C) {
             b += 3;
@@ -992,8 +969,7 @@ void TCvMeasureFormatter::PlaceAccidentals()
         int L = 0;
         bool fit = true;
         for (int k = top; k >= bottom; --k) {
-            if (k < 0 || k >= static_cast<int>(FOccupancy.size()))
-                continue;
+            if (k < 0 || k >= static_cast<int>(FOccupancy.size())) continue;
             const auto& entry = FOccupancy[k];
             if (entry[1] - entry[0] >= c && fit)
                 L = entry[0] + c;
@@ -1003,11 +979,9 @@ void TCvMeasureFormatter::PlaceAccidentals()
             }
         }
         for (int k = top; k >= bottom; --k) {
-            if (k < 0 || k >= static_cast<int>(FOccupancy.size()))
-                continue;
+            if (k < 0 || k >= static_cast<int>(FOccupancy.size())) continue;
             auto& entry = FOccupancy[k];
-            if (entry[2] < L)
-                entry[2] = static_cast<uint8_t>(std::min(L, 255));
+            if (entry[2] < L) entry[2] = static_cast<uint8_t>(std::min(L, 255));
             entry[1] = static_cast<uint8_t>(std::clamp(L - c, 0, 255));
         }
         const int dy = static_cast<int16_t>(note->StaffPosition) * D / 2 - D / 2;
@@ -1024,12 +998,8 @@ void TCvMeasureFormatter::BoxAccidental(PCvCalcItem E, int L, int Dy, int B)
                             : SymbolWidth(accidental.GetU8(MarkBlock::FontIndex), 144, glyph);
     const int left = B * 8 - L * 8;
     switch (FamilyOf(code)) {
-    case TFamily::Flat:
-        E->Box = Scaled(left, -96, w, 24);
-        break;
-    case TFamily::DoubleSharp:
-        E->Box = Scaled(left, -24, w, 24);
-        break;
+    case TFamily::Flat: E->Box = Scaled(left, -96, w, 24); break;
+    case TFamily::DoubleSharp: E->Box = Scaled(left, -24, w, 24); break;
     default:
         E->Box = accidental.GetU16(MarkBlock::Length) == 5 ? Scaled(0, -84, w, 60) : Scaled(left, -72, w, 72);
         break;

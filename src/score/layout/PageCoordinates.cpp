@@ -1,16 +1,16 @@
 #include "score/layout/PageLayouter.h"
 #include "score/layout/PlacedItems.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/items/Liga.h"
-#include "score/model/items/Lyric.h"
-#include "score/model/items/Mark.h"
-#include "score/model/items/Note.h"
-#include "score/model/items/Pause.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +48,14 @@ constexpr uint8_t rfRestOutside = 0x02;
 bool IsLine(int Kind)
 {
     switch (Kind) {
-    case 113: case 118: case 120: case 123: case 130: case 169: case 170: case 172: return true;
+    case 113:
+    case 118:
+    case 120:
+    case 123:
+    case 130:
+    case 169:
+    case 170:
+    case 172: return true;
     default: return false;
     }
 }
@@ -57,8 +64,7 @@ bool IsLine(int Kind)
 int SlotX(const TCvMeasureLayout& M, int T)
 {
     const int n = std::min<int>(M.Length, M.SlotCapacity());
-    if (n <= 0)
-        return M.Left;
+    if (n <= 0) return M.Left;
     return M.Left + M.Slots[std::clamp(T, 0, n - 1)];
 }
 
@@ -77,16 +83,14 @@ void ToRightEdge(TRect& B) { B.Right += B.Left; }
 bool AnyShown(const TCvLayoutPage& Page, int First, int Last)
 {
     for (int r = std::max(First, 0); r <= Last && r < Page.RowCount; ++r)
-        if (Page.Rows[r]->Flags & lrShown)
-            return true;
+        if (Page.Rows[r]->Flags & lrShown) return true;
     return false;
 }
 
 // The clef type in force on the staff of a row in a measure.
 int ClefType(const TCvMeasureLayout& M, const TCvLayoutRow& Row)
 {
-    if (!Row.Staff || !Row.Staff->Part())
-        return 0;
+    if (!Row.Staff || !Row.Staff->Part()) return 0;
     const int p = Row.Staff->Part()->Index, s = Row.Staff->Index;
     if (p < 0 || p >= static_cast<int>(M.Parts.size()) || s < 0 || s >= static_cast<int>(M.Parts[p].Staves.size()))
         return 0;
@@ -106,8 +110,7 @@ void TCvPageLayouter::PageCoordinates()
             system.BottomLineY = rows[std::min<int>(system.LastRow, FPage->RowCount - 1)]->BottomLine;
         }
         for (auto& part : system.Parts) {
-            if (!part->Part || part->FirstRow > part->LastRow || part->LastRow >= FPage->RowCount)
-                continue;
+            if (!part->Part || part->FirstRow > part->LastRow || part->LastRow >= FPage->RowCount) continue;
             part->TopLineY = rows[part->FirstRow]->TopLine;
             part->BottomLineY = rows[part->LastRow]->BottomLine;
         }
@@ -127,29 +130,25 @@ void TCvPageLayouter::PageCoordinates()
             FPlacedRecords.insert(&record);
             for (int e = 0; e < record.CalcCount; ++e) {
                 TCvCalcItem& element = *record.CalcItems[e];
-                if (PlaceElement(system, record, element) && element.Role == prBeam)
-                    beams.push_back(&element);
+                if (PlaceElement(system, record, element) && element.Role == prBeam) beams.push_back(&element);
             }
         }
     }
     // Stems first, then the beams that join them.
-    for (TCvCalcItem* beam : beams)
-        JoinBeam(*beam);
+    for (TCvCalcItem* beam : beams) JoinBeam(*beam);
 }
 
 TCvLayoutRow* TCvPageLayouter::ElementRow(const TCvLayoutSystem& System, int FirstRow) const
 {
     const int r = System.FirstRow + FirstRow;
-    if (FirstRow < 0 || r > System.LastRow || r >= FPage->RowCount)
-        return nullptr;
+    if (FirstRow < 0 || r > System.LastRow || r >= FPage->RowCount) return nullptr;
     return FPage->Rows[r].get();
 }
 
 bool TCvPageLayouter::PlaceElement(TCvLayoutSystem& System, TCvMeasureLayout& M, TCvCalcItem& E)
 {
     TCvLayoutRow* row = ElementRow(System, E.FirstRow);
-    if (!row)
-        return false;
+    if (!row) return false;
     const int staffY = row->Staff && row->Staff->Tablature() ? row->FirstLine : row->TopLine;
     switch (E.Role) {
     case prBarline: {
@@ -157,15 +156,13 @@ bool TCvPageLayouter::PlaceElement(TCvLayoutSystem& System, TCvMeasureLayout& M,
         const TCvLayoutRow* last = ElementRow(System, E.LastRow);
         E.Box = {M.Right + E.Box.Left, row->FirstLine, M.Right + E.Box.Right, last ? last->LastLine : row->LastLine};
         E.RowFlags = 0;
-        if (!AnyShown(*FPage, row->RowIndex, last ? last->RowIndex : row->RowIndex))
-            E.RowFlags |= rfHidden;
+        if (!AnyShown(*FPage, row->RowIndex, last ? last->RowIndex : row->RowIndex)) E.RowFlags |= rfHidden;
         break;
     }
     case prStem:
         E.Row = row;
         MoveY(E.Box, staffY);
-        if (E.Item)
-            E.Box.Left += SlotX(M, CvPlaced::NotePosition(*E.Item));
+        if (E.Item) E.Box.Left += SlotX(M, CvPlaced::NotePosition(*E.Item));
         ToRightEdge(E.Box);
         break;
     case prBeam:
@@ -173,11 +170,9 @@ bool TCvPageLayouter::PlaceElement(TCvLayoutSystem& System, TCvMeasureLayout& M,
         MoveY(E.Box, staffY);
         break;
     case prItem:
-        if (E.Item)
-            PlaceItem(System, M, E, *row);
+        if (E.Item) PlaceItem(System, M, E, *row);
         break;
-    default:
-        break;
+    default: break;
     }
     KeepOnPage(E);
     return true;
@@ -222,15 +217,13 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
     const int header = Header(M);
     E.Row = &Row;
     auto shiftX = [&](int Dx) {
-        if (!fixedX)
-            E.Box.Left += Dx;
+        if (!fixedX) E.Box.Left += Dx;
     };
     // What most kinds do: down by the top line, right by the slot of the position.
     auto standard = [&] {
         MoveY(E.Box, top);
         shiftX(SlotX(M, position));
-        if (!fixedX)
-            ToRightEdge(E.Box);
+        if (!fixedX) ToRightEdge(E.Box);
     };
     switch (kind) {
     case ikAccolade: {
@@ -239,15 +232,14 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         int last = p;
         if (!FPartView)
             last = std::clamp<int>(p + item.GetU16(MarkBlock::Length), p, static_cast<int>(System.Parts.size()) - 1);
-        const TCvLayoutSystemPart* end = last >= 0 && last < static_cast<int>(System.Parts.size()) ? System.Parts[last].get() : own;
-        if (!end || !end->Part)
-            end = own;
+        const TCvLayoutSystemPart* end =
+            last >= 0 && last < static_cast<int>(System.Parts.size()) ? System.Parts[last].get() : own;
+        if (!end || !end->Part) end = own;
         shiftX(M.Left);
         ToRightEdge(E.Box);
         E.Box.Top += own ? own->TopLineY : top;
         E.Box.Bottom += end ? end->BottomLineY : Row.BottomLine;
-        if (own && end && !AnyShown(*FPage, own->FirstRow, end->LastRow))
-            E.RowFlags |= rfHidden;
+        if (own && end && !AnyShown(*FPage, own->FirstRow, end->LastRow)) E.RowFlags |= rfHidden;
         break;
     }
     case ikClef: {
@@ -318,11 +310,8 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         shiftX(M.Left + header);
         ToRightEdge(E.Box);
         break;
-    case ikSlur:
-        PlaceSlur(M, E, top);
-        break;
-    case ikGraceGroup:
-        break;
+    case ikSlur: PlaceSlur(M, E, top); break;
+    case ikGraceGroup: break;
     case ikLyric:
     case ikTerm:
         standard();
@@ -349,7 +338,8 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         }
         if (item.GetI16(LyricBlock::Word4) >= 0) {
             const long long width = static_cast<long long>(E.Box.Right) * 10000 / scale;
-            item.PutI16(LyricBlock::Word4, static_cast<int16_t>(std::clamp<long long>(-width / s - 64, -0x8000, 0x7FFF)));
+            item.PutI16(LyricBlock::Word4,
+                        static_cast<int16_t>(std::clamp<long long>(-width / s - 64, -0x8000, 0x7FFF)));
         }
         if (!fixedX)
             E.Box.Left = static_cast<int>(M.Left + E.Box.Left +
@@ -363,8 +353,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         if (last < FPage->RowCount) {
             TCvLayoutRow& lastRow = *FPage->Rows[last];
             E.Row = &lastRow;
-            if (last + 1 < FPage->RowCount)
-                MoveY(E.Box, (lastRow.BottomLine + FPage->Rows[last + 1]->TopLine) / 2);
+            if (last + 1 < FPage->RowCount) MoveY(E.Box, (lastRow.BottomLine + FPage->Rows[last + 1]->TopLine) / 2);
         }
         // Its x is the system's left already.
         break;
@@ -432,8 +421,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
     case 142:
     case 149:
         shiftX(SlotX(M, position));
-        if (!fixedX)
-            ToRightEdge(E.Box);
+        if (!fixedX) ToRightEdge(E.Box);
         break;
     case 150:
     case 151:
@@ -487,7 +475,8 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
             (kind == 6 || kind == 8 || kind == 111 || kind == 112 || (kind >= 114 && kind <= 117) || kind == 121 ||
              kind == 122 || kind == 124 || kind == 125 || (kind >= 131 && kind <= 133) || kind == 143 || kind == 173)) {
             const int first = FPage->Rows[Row.SystemPart->FirstRow]->TopLine;
-            const long long rebased = item.GetI16(MarkBlock::Word10) - static_cast<long long>(top - first) * 100 / SDiv();
+            const long long rebased =
+                item.GetI16(MarkBlock::Word10) - static_cast<long long>(top - first) * 100 / SDiv();
             item.PutI16(MarkBlock::Word10, static_cast<int16_t>(std::clamp<long long>(rebased, -0x8000, 0x7FFF)));
             MoveY(E.Box, first - top);
         }
@@ -562,8 +551,7 @@ void TCvPageLayouter::PlaceLine(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
         E.Box.Left += SlotX(M, CvPlaced::Position(item));
         E.Box.Right = SlotX(M, E.Reach);
     }
-    if (kind != 123 && kind != 170 && kind != 172)
-        return;
+    if (kind != 123 && kind != 170 && kind != 172) return;
     // The line of the previous element of the same kind and voice ends before this one.
     const TCvLayoutSystemPart* part = E.Row ? E.Row->SystemPart : nullptr;
     const int partIndex = part && part->Part ? part->Part->Index : 0;
@@ -571,8 +559,7 @@ void TCvPageLayouter::PlaceLine(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
     TCvCalcItem*& previous = FLastLines[key];
     if (previous && previous->Item && previous->Item->Kind() == kind) {
         const int cut = kind == 172 ? E.Box.Left : E.Box.Left - 8;
-        if (previous->Box.Right > cut)
-            previous->Box.Right = std::max(cut, previous->Box.Left);
+        if (previous->Box.Right > cut) previous->Box.Right = std::max(cut, previous->Box.Left);
     }
     previous = &E;
 }
@@ -587,14 +574,12 @@ int TCvPageLayouter::OctaveShift(const TCvMeasureLayout& M, const TCvCalcItem& N
     auto consider = [&](const TCvCalcItem* Line) {
         if (!Line->Item || Line->Item->Kind() != ikOctaveLine || !Line->Layout || Line->FirstRow != Note.FirstRow)
             return;
-        if (row && Line->Row && Line->Row != row)
-            return;
+        if (row && Line->Row && Line->Row != row) return;
         // Ticks of the line's holder before this measure carry its span back.
         const long long back = static_cast<long long>(M.StartTick) - Line->Layout->StartTick;
         const long long from = Line->Item->GetU16(MarkBlock::Position) - back;
         const long long to = Line->Reach - back;
-        if (from >= end || to <= start)
-            return;
+        if (from >= end || to <= start) return;
         switch (Line->Item->GetU8(MarkBlock::Value)) {
         case 0: shift += 12; break;
         case 1: shift -= 12; break;
@@ -603,8 +588,7 @@ int TCvPageLayouter::OctaveShift(const TCvMeasureLayout& M, const TCvCalcItem& N
         default: break;
         }
     };
-    for (const TCvCalcItem* line : M.OctaveLines)
-        consider(line);
+    for (const TCvCalcItem* line : M.OctaveLines) consider(line);
     for (const TCvCalcItem* line : M.Continuing)
         if (line->Layout != &M && std::find(M.OctaveLines.begin(), M.OctaveLines.end(), line) == M.OctaveLines.end())
             consider(line);
@@ -617,17 +601,14 @@ const TCvCalcItem* TCvPageLayouter::PreviousSyllable(const TCvLayoutSystem& Syst
     const CvPlaced::TLyricPlace self(E);
     int at = -1;
     for (int m = 0; m < System.MeasureCount; ++m)
-        if (System.Measures[m] == &M)
-            at = m;
+        if (System.Measures[m] == &M) at = m;
     for (int m = at; m >= 0; --m) {
         const TCvMeasureLayout& record = *System.Measures[m];
         for (auto k = record.Lyrics.rbegin(); k != record.Lyrics.rend(); ++k) {
             const TCvCalcItem* candidate = *k;
-            if (candidate == &E)
-                continue;
+            if (candidate == &E) continue;
             const CvPlaced::TLyricPlace place(*candidate);
-            if (place.Before(self) && place.VoiceKey == self.VoiceKey)
-                return candidate;
+            if (place.Before(self) && place.VoiceKey == self.VoiceKey) return candidate;
         }
     }
     return nullptr;
@@ -645,26 +626,23 @@ void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const T
     std::vector<int> targets;
     for (int k = 0; k < M.CalcCount; ++k) {
         const TCvCalcItem& e = *M.CalcItems[k];
-        if (e.Role != prItem || !e.Item || e.FirstRow != E.FirstRow)
-            continue;
+        if (e.Role != prItem || !e.Item || e.FirstRow != E.FirstRow) continue;
         const TCvItem& it = *e.Item;
         if (it.Kind() == ikNote) {
             if (it.GetU8(NoteBlock::VoiceKey) != voice || (it.GetU8(NoteBlock::Flags) & nfChord) ||
                 it.Owner() != tuplet.Owner())
                 continue;
             const int at = it.GetU16(NoteBlock::Position);
-            if (at < start || at >= end)
-                continue;
+            if (at < start || at >= end) continue;
             // The note's y from the middle line, then its stem end.
-            const int y = Row.TopLine + 2 * LineSpace8 + (static_cast<const TCvNote&>(it).StaffPosition - 5) * LineSpace8 / 2;
+            const int y =
+                Row.TopLine + 2 * LineSpace8 + (static_cast<const TCvNote&>(it).StaffPosition - 5) * LineSpace8 / 2;
             const bool down = (it.GetU8(NoteBlock::Flags) & nfStemDown) != 0;
             targets.push_back(down ? y + stem : y - stem);
         } else if (it.Kind() == ikPause) {
-            if (it.GetU8(PauseBlock::VoiceKey) != voice)
-                continue;
+            if (it.GetU8(PauseBlock::VoiceKey) != voice) continue;
             const int at = it.GetU16(PauseBlock::Position);
-            if (at < start || at >= end)
-                continue;
+            if (at < start || at >= end) continue;
             targets.push_back(below ? e.Box.Bottom + stem : e.Box.Top - stem);
         }
     }
@@ -682,11 +660,9 @@ void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const T
 void TCvPageLayouter::JoinBeam(TCvCalcItem& Beam)
 {
     auto& stems = Beam.Refs;
-    if (stems.size() < 3)
-        return;
+    if (stems.size() < 3) return;
     for (const TCvCalcItem* stem : stems)
-        if (!stem->Item || !FPlacedRecords.count(stem->Layout))
-            return;
+        if (!stem->Item || !FPlacedRecords.count(stem->Layout)) return;
     auto down = [](const TCvCalcItem* Stem) { return (Stem->Item->GetU8(NoteBlock::Flags) & nfStemDown) != 0; };
     auto endOf = [&](const TCvCalcItem* Stem) { return down(Stem) ? Stem->Box.Bottom : Stem->Box.Top; };
     const TCvCalcItem& first = *stems.front();

@@ -41,8 +41,7 @@ int TCvPageLayouter::Rnd(double V)
     // Coordinates stay far inside the integer range, so that sums and
     // eighths of them cannot overflow.
     constexpr double Limit = 1 << 27;
-    if (!std::isfinite(V))
-        return 0;
+    if (!std::isfinite(V)) return 0;
     return static_cast<int>(std::nearbyint(std::clamp(V, -Limit, Limit)));
 }
 
@@ -54,8 +53,7 @@ bool TCvPageLayouter::Start(int FromPage)
 {
     FView = FScore.ActiveWindow();
     FPartView = FScore.ViewStyle() == vsPart;
-    if (FScore.PieceCount() == 0 || (!FView && FPartView))
-        return false;
+    if (FScore.PieceCount() == 0 || (!FView && FPartView)) return false;
     // The formatter starts at the first measure when the page is not one of
     // the last layout, and the part view formats its whole piece: the pages
     // before such a start must be laid out again too.
@@ -113,8 +111,7 @@ void TCvPageLayouter::PageLoop()
         LayoutSeparatedPieces();
         PageCoordinates();
         EndPage();
-        if (Ended && FScore.PageCount >= MinPages)
-            break;
+        if (Ended && FScore.PageCount >= MinPages) break;
         if (FScore.PageCount > LastPageIndex) {
             FScore.LayoutTruncated = !Ended;
             break;
@@ -138,16 +135,14 @@ void TCvPageLayouter::PageGeometry()
 TCvLayoutPage& TCvPageLayouter::NeedPageRecord()
 {
     auto& records = FScore.PageRecords();
-    while (static_cast<int>(records.size()) <= FScore.PageCount)
-        records.push_back(std::make_unique<TCvLayoutPage>());
+    while (static_cast<int>(records.size()) <= FScore.PageCount) records.push_back(std::make_unique<TCvLayoutPage>());
     return *records[FScore.PageCount];
 }
 
 int TCvPageLayouter::NextJoinedPiece(int K) const
 {
     const int count = FScore.PieceCount();
-    while (K < count && Separated(FScore.GetPiece(K)))
-        ++K;
+    while (K < count && Separated(FScore.GetPiece(K))) ++K;
     return std::min(K, count);
 }
 
@@ -155,15 +150,11 @@ bool TCvPageLayouter::PieceFinished() const
 {
     // Nothing of a piece without staves can be laid out.
     bool staves = false;
-    for (const TCvPart* part : LaidParts())
-        staves = staves || part->StaffCount() > 0;
-    if (!staves)
-        return true;
-    if (I < FPiece->ColumnCount())
-        return false;
+    for (const TCvPart* part : LaidParts()) staves = staves || part->StaffCount() > 0;
+    if (!staves) return true;
+    if (I < FPiece->ColumnCount()) return false;
     for (const TCvPart* part : FPiece->Parts())
-        if (I < part->MeasureCount())
-            return false;
+        if (I < part->MeasureCount()) return false;
     return true;
 }
 
@@ -226,8 +217,7 @@ void TCvPageLayouter::StartPage()
     }
     FPieceIndex = index;
     FPiece = index < count ? FScore.GetPiece(index) : nullptr;
-    if (!FPiece)
-        page.RestartPiece = static_cast<uint16_t>(page.RestartPiece + 1);
+    if (!FPiece) page.RestartPiece = static_cast<uint16_t>(page.RestartPiece + 1);
     page.PieceIndex = static_cast<uint16_t>(index);
     page.SystemNumber = page.FirstSystemNumber;
     page.RowNumber = page.FirstRowNumber;
@@ -237,18 +227,15 @@ void TCvPageLayouter::StartPage()
     if (FPartView) {
         // The cursor's part; in another piece the part of the same index.
         FCursorPart = FScore.ActivePart();
-        if (FCursorPart && FPiece && FCursorPart->Piece() != FPiece)
-            FCursorPart = FPiece->GetPart(FCursorPart->Index);
-        if (!FPiece)
-            FCursorPart = nullptr;
+        if (FCursorPart && FPiece && FCursorPart->Piece() != FPiece) FCursorPart = FPiece->GetPart(FCursorPart->Index);
+        if (!FPiece) FCursorPart = nullptr;
         MinPages = FCursorPart ? FCursorPart->MinPageCount() : 0;
     }
 }
 
 std::vector<TCvPart*> TCvPageLayouter::LaidParts() const
 {
-    if (!FPiece)
-        return {};
+    if (!FPiece) return {};
     if (FPartView && !Separated(FPiece))
         return FCursorPart ? std::vector<TCvPart*>{FCursorPart} : std::vector<TCvPart*>{};
     return FPiece->Parts();
@@ -258,11 +245,9 @@ int TCvPageLayouter::RunningIndex(const TCvStaff& Staff) const
 {
     const TCvPart* part = Staff.Part();
     int index = Staff.Index;
-    if (FPartView && !Separated(part->Piece()))
-        return index;
+    if (FPartView && !Separated(part->Piece())) return index;
     for (const TCvPart* p : part->Piece()->Parts()) {
-        if (p == part)
-            break;
+        if (p == part) break;
         index += p->StaffCount();
     }
     return index;
@@ -270,8 +255,7 @@ int TCvPageLayouter::RunningIndex(const TCvStaff& Staff) const
 
 const TCvLayoutArrays& TCvPageLayouter::Arrays() const
 {
-    if (FPartView && FCursorPart && !Separated(FPiece))
-        return *FCursorPart;
+    if (FPartView && FCursorPart && !Separated(FPiece)) return *FCursorPart;
     return *FPiece;
 }
 
@@ -318,26 +302,24 @@ void TCvPageLayouter::SystemLoop()
 {
     for (;;) {
         SystemHeight = 0;
-        for (const TCvPart* part : LaidParts())
-            EstimatePartHeight(*part);
+        for (const TCvPart* part : LaidParts()) EstimatePartHeight(*part);
         // While importing, page 0 grows until the whole score fits on it;
         // the growth comes first, or a second system would end the page.
         if (FScore.PageCount == 0 && BottomMM < Y + SystemHeight && FScore.Importing) {
             TCvPage& page = *FScore.Page();
             const double height = Y + SystemHeight + page.Tenths(TCvPage::diBottomMargin);
-            const double width = PageHeight8 ? double(PageWidth8) * height / PageHeight8 : page.Tenths(TCvPage::diWidth);
+            const double width =
+                PageHeight8 ? double(PageWidth8) * height / PageHeight8 : page.Tenths(TCvPage::diWidth);
             Extended::FromDouble(height, &page.Block()[TCvPage::TBlock::Height]);
             Extended::FromDouble(width, &page.Block()[TCvPage::TBlock::Width]);
             PageGeometry();
         }
-        if (FPage->SystemCount > 0 && BottomMM < Y + SystemHeight)
-            break;
+        if (FPage->SystemCount > 0 && BottomMM < Y + SystemHeight) break;
         const double top = Y;
         NeedSystemRecord();
         InitSystem();
         SystemSpacing();
-        for (TCvPart* part : LaidParts())
-            AddStaffRows(*part);
+        for (TCvPart* part : LaidParts()) AddStaffRows(*part);
         FSystem->LastRow = static_cast<uint16_t>(FPage->RowCount - 1);
         X = FSystem->Left;
         RightLimit = FSystem->Right;
@@ -358,22 +340,17 @@ void TCvPageLayouter::SystemLoop()
             PlaceMeasure();
             if (!FScore.AutoFillPage) {
                 Ended = PieceFinished();
-                if (Ended)
-                    break;
+                if (Ended) break;
             }
         }
         FinishSystem();
         Ended = PieceFinished();
         // A piece without staves is passed over: it has no systems.
-        while (Ended && ContinueWithNextPiece())
-            Ended = PieceFinished();
-        if (FPage->PendingEmpty > 0)
-            break;
-        if (!((NumberingContinues && !Ended) || FScore.AutoFillPage || !Ended))
-            break;
+        while (Ended && ContinueWithNextPiece()) Ended = PieceFinished();
+        if (FPage->PendingEmpty > 0) break;
+        if (!((NumberingContinues && !Ended) || FScore.AutoFillPage || !Ended)) break;
         // Filler systems that take no height would never fill the page.
-        if (Ended && Y <= top)
-            break;
+        if (Ended && Y <= top) break;
     }
 }
 
@@ -402,8 +379,7 @@ void TCvPageLayouter::NeedSystemRecord()
     FSystem->Measures = std::move(measures);
     FSystem->Parts = std::move(parts);
     if (!Separated(FPiece)) {
-        if (!NumberingContinues)
-            ++FPage->SystemNumber;
+        if (!NumberingContinues) ++FPage->SystemNumber;
         FSystem->SystemNumber = FPage->SystemNumber;
     }
     FSystem->Flags = 0;
@@ -419,8 +395,7 @@ void TCvPageLayouter::InitSystem()
     FSystem->FirstRow = FPage->RowCount;
     FSystem->LastRow = FPage->RowCount;
     auto& parts = FSystem->Parts;
-    for (auto& part : parts)
-        *part = TCvLayoutSystemPart{};
+    for (auto& part : parts) *part = TCvLayoutSystemPart{};
     while (static_cast<int>(parts.size()) < FPiece->PartCount())
         parts.push_back(std::make_unique<TCvLayoutSystemPart>());
 }
@@ -431,25 +406,20 @@ void TCvPageLayouter::SystemSpacing()
     int spacing = align;
     NoteInterval = std::clamp(FScore.NoteInterval(), -0x7FFF, 0x7FFF);
     const int own = At(Arrays().MeasureAlign, FSystem->SystemNumber);
-    if (own != 0)
-        spacing = own;
+    if (own != 0) spacing = own;
     Stretch = (spacing & 0x80) != 0;
     spacing &= 0x7F;
-    if (spacing <= 1)
-        spacing = align;
-    if (spacing >= 10 && spacing < 50)
-        NoteInterval = (spacing - 10) * 8;
+    if (spacing <= 1) spacing = align;
+    if (spacing >= 10 && spacing < 50) NoteInterval = (spacing - 10) * 8;
     MinGap = NoteInterval * 2 / 3;
-    if (Separated(FPiece) && spacing >= 100)
-        spacing = 50;
+    if (Separated(FPiece) && spacing >= 100) spacing = 50;
     Spacing = static_cast<uint8_t>(spacing);
 }
 
 TCvLayoutRow& TCvPageLayouter::NewRow()
 {
     auto& rows = FPage->Rows;
-    while (static_cast<int>(rows.size()) <= FPage->RowCount)
-        rows.push_back(std::make_unique<TCvLayoutRow>());
+    while (static_cast<int>(rows.size()) <= FPage->RowCount) rows.push_back(std::make_unique<TCvLayoutRow>());
     TCvLayoutRow& row = *rows[FPage->RowCount];
     // A reused record starts as a new one would; the renderer's fields stay.
     const int32_t painted = row.PaintedOffset;
@@ -461,8 +431,7 @@ TCvLayoutRow& TCvPageLayouter::NewRow()
     row.System = FSystem;
     row.RowIndex = FPage->RowCount;
     if (!Separated(FPiece)) {
-        if (!NumberingContinues)
-            ++FPage->RowNumber;
+        if (!NumberingContinues) ++FPage->RowNumber;
         row.RowNumber = FPage->RowNumber;
         row.Flags = 0;
     } else {
@@ -498,23 +467,20 @@ void TCvPageLayouter::AddStaffRows(TCvPart& Part)
 void TCvPageLayouter::AttachMeasure()
 {
     auto& measures = FSystem->Measures;
-    if (static_cast<int>(measures.size()) <= FSystem->MeasureCount)
-        measures.resize(FSystem->MeasureCount + 1, nullptr);
+    if (static_cast<int>(measures.size()) <= FSystem->MeasureCount) measures.resize(FSystem->MeasureCount + 1, nullptr);
     measures[FSystem->MeasureCount] = FRecord;
     FRecord->System = FSystem;
-    if (!Separated(FPiece))
-        FPage->LastMeasure = I;
+    if (!Separated(FPiece)) FPage->LastMeasure = I;
     const auto& hide = Arrays().HideEmptyRows;
     for (const TCvPart* part : LaidParts()) {
         const TCvPartLayout* partRecord =
             part->Index < static_cast<int>(FRecord->Parts.size()) ? &FRecord->Parts[part->Index] : nullptr;
         for (const TCvStaff* staff : part->Staves()) {
             const int r = FSystem->FirstRow + RunningIndex(*staff);
-            if (r >= FPage->RowCount)
-                continue;
+            if (r >= FPage->RowCount) continue;
             TCvLayoutRow& row = *FPage->Rows[r];
             const bool content = partRecord && staff->Index < static_cast<int>(partRecord->Staves.size()) &&
-                                 (partRecord->Staves[staff->Index].HasNotes & 1);
+                (partRecord->Staves[staff->Index].HasNotes & 1);
             if (row.RowNumber >= hide.size() || !(hide[row.RowNumber] & 1) || content) {
                 row.Flags |= lrShown;
                 FSystem->Flags |= lsShown;
@@ -532,8 +498,7 @@ void TCvPageLayouter::PlaceMeasure()
     SlotPositions();
     ++FPage->MeasureCount;
     ++FPage->AllMeasures;
-    if (I < FPiece->MeasureCount)
-        FPage->RealMeasures = FPage->AllMeasures;
+    if (I < FPiece->MeasureCount) FPage->RealMeasures = FPage->AllMeasures;
     FRecord->Left = X;
     FRecord->Right = X + Width;
     X += At(Arrays().MeasureOffsets, I);
@@ -557,11 +522,9 @@ void TCvPageLayouter::FinishSystem()
 
 bool TCvPageLayouter::ContinueWithNextPiece()
 {
-    if (FPartView)
-        return false;
+    if (FPartView) return false;
     const int k = NextJoinedPiece(FPieceIndex + 1);
-    if (k >= FScore.PieceCount())
-        return false;
+    if (k >= FScore.PieceCount()) return false;
     NumberingContinues = true;
     StoreMeasureCount();
     TCvPiece* next = FScore.GetPiece(k);
@@ -579,8 +542,7 @@ bool TCvPageLayouter::ContinueWithNextPiece()
 
 void TCvPageLayouter::LayoutSeparatedPieces()
 {
-    if (FPartView)
-        return;
+    if (FPartView) return;
     TCvPiece* const piece = FPiece;
     const int pieceIndex = FPieceIndex;
     const int measure = I;
@@ -593,8 +555,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
         // so that its system start and spanners are not added twice.
         if (!separated->MeasureLayouts.empty() && separated->MeasureLayouts[0]->SlotsPlaced) {
             int m = 0;
-            while (m < 0xFFFF && FScore.FormatMeasure(k, m))
-                ++m;
+            while (m < 0xFFFF && FScore.FormatMeasure(k, m)) ++m;
         }
         FPiece = separated;
         FPieceIndex = k;
@@ -645,8 +606,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
         const int last = FSystem->LastRow;
         FSystem->Bottom = half + (last < FPage->RowCount ? FPage->Rows[last]->BottomLine : 0);
         FSystem->Right = X;
-        for (int r = FSystem->FirstRow; r < FPage->RowCount; ++r)
-            FPage->Rows[r]->Right = X;
+        for (int r = FSystem->FirstRow; r < FPage->RowCount; ++r) FPage->Rows[r]->Right = X;
         Spanners();
         ++FPage->SystemCount;
     }
@@ -657,15 +617,13 @@ void TCvPageLayouter::LayoutSeparatedPieces()
 
 void TCvPageLayouter::EndPage()
 {
-    if (FPage->PendingEmpty > 0)
-        --FPage->PendingEmpty;
+    if (FPage->PendingEmpty > 0) --FPage->PendingEmpty;
     ++FScore.PageCount;
 }
 
 void TCvPageLayouter::StoreMeasureCount()
 {
-    if (FPiece)
-        FPiece->MeasureCount = I;
+    if (FPiece) FPiece->MeasureCount = I;
 }
 
 // Rollback --------------------------------------------------------------------
@@ -682,26 +640,22 @@ void TCvPageLayouter::BeginRollback()
 
 void TCvPageLayouter::Remember(TCvCalcItem*& Field)
 {
-    if (FRollback.Record)
-        FRollback.Pointers.emplace_back(&Field, Field);
+    if (FRollback.Record) FRollback.Pointers.emplace_back(&Field, Field);
 }
 
 void TCvPageLayouter::RememberPlacement(TCvItem* Item)
 {
-    if (FRollback.Record && Item)
-        FRollback.Placements.emplace_back(Item, Item->Placement());
+    if (FRollback.Record && Item) FRollback.Placements.emplace_back(Item, Item->Placement());
 }
 
 void TCvPageLayouter::Rollback()
 {
     TCvMeasureLayout* record = FRollback.Record;
-    if (!record)
-        return;
+    if (!record) return;
     // Last change first, so that a field changed twice gets its first value.
     for (auto k = FRollback.Placements.rbegin(); k != FRollback.Placements.rend(); ++k)
         k->first->SetPlacement(k->second);
-    for (auto k = FRollback.Pointers.rbegin(); k != FRollback.Pointers.rend(); ++k)
-        *k->first = k->second;
+    for (auto k = FRollback.Pointers.rbegin(); k != FRollback.Pointers.rend(); ++k) *k->first = k->second;
     record->CalcCount = FRollback.CalcCount;
     record->ClefWidth = FRollback.ClefWidth;
     record->KeyWidth = FRollback.KeyWidth;

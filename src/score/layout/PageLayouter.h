@@ -177,7 +177,7 @@ private:
     int PageWidth8 = 0, PageHeight8 = 0;
     double Interval = 0, LineSpaceMM = 0;
     int LineSpace8 = 0, TabLineSpace8 = 0;
-    int S = 100;                   // the score's scale, percent
+    int S = 100;                           // the score's scale, percent
     int SDiv() const { return S ? S : 1; } // the scale as a divisor
     int NoteInterval = 0;
     int MinGap = 0;
@@ -187,7 +187,7 @@ private:
 
     TCvPiece* FPiece = nullptr; // current piece, nil when none
     int FPieceIndex = 0;
-    int I = 0;                  // current measure index
+    int I = 0; // current measure index
     TCvLayoutPage* FPage = nullptr;
     TCvLayoutSystem* FSystem = nullptr;
     TCvMeasureLayout* FRecord = nullptr;

@@ -1,11 +1,6 @@
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "score/layout/PageLayouter.h"
-#include "score/model/Page.h"
-#include "score/model/Part.h"
-#include "score/model/Routins.h"
-#include "score/model/Score.h"
-#include "score/model/ScoreView.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Image.h"
 #include "score/model/items/Line.h"
@@ -13,6 +8,11 @@
 #include "score/model/items/PageMark.h"
 #include "score/model/items/Rectangle.h"
 #include "score/model/items/Text.h"
+#include "score/model/Page.h"
+#include "score/model/Part.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreView.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,10 +30,7 @@ int MarginEighths(int Pixels)
     return static_cast<int>(std::clamp<int64_t>(int64_t{Pixels} * 8, -Limit, Limit));
 }
 
-bool IsPageObject(uint8_t Kind)
-{
-    return Kind == 161 || (Kind >= 200 && Kind <= 207) || Kind == 215;
-}
+bool IsPageObject(uint8_t Kind) { return Kind == 161 || (Kind >= 200 && Kind <= 207) || Kind == 215; }
 
 // Little- and big-endian words of a picture's bytes; 0 past the end.
 int Le16(const std::vector<uint8_t>& B, size_t At) { return At + 1 < B.size() ? B[At] | B[At + 1] << 8 : 0; }
@@ -96,8 +93,7 @@ void PictureSize(const TCvImage& Image, int& Width, int& Height)
             Height = std::abs(Le32(b, 20) - Le32(b, 12)) + 1;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -163,8 +159,7 @@ std::string NumberText(int Style, int PageIndex, int Offset)
     case 1: return "-" + std::to_string(n) + "-";
     case 2: {
         std::string s = CvRoutins::IntToLetters(n - 1);
-        for (char& c : s)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return s;
     }
     case 3: return CvRoutins::IntToLetters(n - 1);
@@ -178,8 +173,7 @@ std::string NumberText(int Style, int PageIndex, int Offset)
 std::string TCvPageLayouter::PageMarkText(const TCvItem& Mark, int PageIndex)
 {
     const int style = Mark.GetU8(PageMarkBlock::Field) >> 4;
-    if (Mark.GetU8(PageMarkBlock::IsDate))
-        return DateText(style, Now());
+    if (Mark.GetU8(PageMarkBlock::IsDate)) return DateText(style, Now());
     return NumberText(style, PageIndex, Mark.GetU16(PageMarkBlock::NumberOffset));
 }
 
@@ -193,22 +187,18 @@ void TCvPageLayouter::PlacePageObjects()
             FPreviousPlaced[placed->Item] = placed;
     if (FPartView) {
         TCvPart* part = FScore.ActivePart();
-        if (!part)
-            return;
+        if (!part) return;
         const std::vector<TCvItem*>& items = part->Items();
         for (TCvItem* item : items) {
-            if (CvRoutins::GetGraphicPage(*item) != 0)
-                break;
-            if (IsPageObject(item->Kind()))
-                PlaceEveryPageObject(*item);
+            if (CvRoutins::GetGraphicPage(*item) != 0) break;
+            if (IsPageObject(item->Kind())) PlaceEveryPageObject(*item);
         }
         ScanPageItems(items, FPage->PageIndex + 1);
         return;
     }
     const std::vector<TCvItem*>& items = FScore.ScoreItems();
     for (TCvItem* item : items)
-        if (IsPageObject(item->Kind()) && CvRoutins::GetGraphicPage(*item) == 0)
-            PlaceEveryPageObject(*item);
+        if (IsPageObject(item->Kind()) && CvRoutins::GetGraphicPage(*item) == 0) PlaceEveryPageObject(*item);
     ScanPageItems(items, FScore.PageCount + 1);
 }
 
@@ -226,8 +216,7 @@ void TCvPageLayouter::ScanPageItems(const std::vector<TCvItem*>& Items, int Page
 TCvCalcItem& TCvPageLayouter::NewPageItem(TCvItem& Object)
 {
     auto& items = FPage->PageItems;
-    while (static_cast<int>(items.size()) <= FPage->PageItemCount)
-        items.push_back(std::make_unique<TCvCalcItem>());
+    while (static_cast<int>(items.size()) <= FPage->PageItemCount) items.push_back(std::make_unique<TCvCalcItem>());
     TCvCalcItem& e = *items[FPage->PageItemCount++];
     e = TCvCalcItem{};
     e.Item = &Object;
@@ -250,17 +239,17 @@ void TCvPageLayouter::PlaceEveryPageObject(TCvItem& Object)
 
 void TCvPageLayouter::Fit(int& X, int& Y, int W, int H) const
 {
-    if (X + W > PageWidth8)
-        X = PageWidth8 - W;
-    if (Y + H > PageHeight8)
-        Y = PageHeight8 - H;
+    if (X + W > PageWidth8) X = PageWidth8 - W;
+    if (Y + H > PageHeight8) Y = PageHeight8 - H;
 }
 
 void TCvPageLayouter::PlaceObject(TCvCalcItem& E)
 {
     TCvItem& item = *E.Item;
     const uint8_t kind = item.Kind();
-    auto box = [&](int X, int Y, int W, int H) { return TRect{X - Margin, Y - Margin, X + W + Margin, Y + H + Margin}; };
+    auto box = [&](int X, int Y, int W, int H) {
+        return TRect{X - Margin, Y - Margin, X + W + Margin, Y + H + Margin};
+    };
     // Objects with a position, a width and a height at block offsets 0 to 6.
     int x = item.GetI16(0), y = item.GetI16(2);
     int w = item.GetU16(4), h = item.GetU16(6);
@@ -291,8 +280,9 @@ void TCvPageLayouter::PlaceObject(TCvCalcItem& E)
         E.Box = box(x, y, w, h);
         break;
     case 202: {
-        const TRect r = CvRoutins::NormalizeRect({item.GetI16(LineBlock::X1) - Margin, item.GetI16(LineBlock::Y1) - Margin,
-                                                  item.GetI16(LineBlock::X2) + Margin, item.GetI16(LineBlock::Y2) + Margin});
+        const TRect r =
+            CvRoutins::NormalizeRect({item.GetI16(LineBlock::X1) - Margin, item.GetI16(LineBlock::Y1) - Margin,
+                                      item.GetI16(LineBlock::X2) + Margin, item.GetI16(LineBlock::Y2) + Margin});
         E.Box = {r.Left - 64, r.Top - 64, r.Right + 64, r.Bottom + 64};
         break;
     }
@@ -312,14 +302,10 @@ void TCvPageLayouter::PlaceObject(TCvCalcItem& E)
             ey += To - y;
             y = To;
         };
-        if (x < 0)
-            moveX(0);
-        if (y < 0)
-            moveY(0);
-        if (x + w > PageWidth8)
-            moveX(PageWidth8 - w);
-        if (y + h > PageHeight8)
-            moveY(PageHeight8 - h);
+        if (x < 0) moveX(0);
+        if (y < 0) moveY(0);
+        if (x + w > PageWidth8) moveX(PageWidth8 - w);
+        if (y + h > PageHeight8) moveY(PageHeight8 - h);
         store();
         item.PutI16(ArcBlock::StartX, static_cast<int16_t>(sx));
         item.PutI16(ArcBlock::StartY, static_cast<int16_t>(sy));
@@ -349,12 +335,10 @@ void TCvPageLayouter::PlaceObject(TCvCalcItem& E)
             const int size = item.GetU8(TextBlock::FontSize) ? item.GetU8(TextBlock::FontSize) * 8 : 64;
             const uint8_t style = item.GetU8(TextBlock::FontStyle);
             w = 0;
-            for (const std::string& line : text.Lines())
-                w = std::max(w, TextWidth(font, size, style, line));
+            for (const std::string& line : text.Lines()) w = std::max(w, TextWidth(font, size, style, line));
             w = std::max(w, 128);
             h = TextHeight(font, size, style, "A") * static_cast<int>(text.Lines().size());
-            if (h == 0)
-                h = 128;
+            if (h == 0) h = 128;
             Fit(x, y, w, h);
             store();
             E.Box = box(x, y, w, h);
@@ -366,23 +350,18 @@ void TCvPageLayouter::PlaceObject(TCvCalcItem& E)
         Rotate(E, angle);
         break;
     }
-    case 215:
-        PlacePageMark(E);
-        break;
-    default:
-        break;
+    case 215: PlacePageMark(E); break;
+    default: break;
     }
     if (item.State() & isSelectAfterLayout) {
-        if (FView)
-            FView->AddToSelection(FView, &E);
+        if (FView) FView->AddToSelection(FView, &E);
         item.SetState(0);
     }
 }
 
 void TCvPageLayouter::Rotate(TCvCalcItem& E, int Angle)
 {
-    if (Angle == 0)
-        return;
+    if (Angle == 0) return;
     const double a = Angle * 3.14159265358979323846 / 180;
     const int left = E.Box.Left, top = E.Box.Top;
     const int w = E.Box.Width(), h = E.Box.Height();
@@ -409,8 +388,7 @@ void TCvPageLayouter::PlacePageMark(TCvCalcItem& E)
     const uint8_t style = mark.GetU8(PageMarkBlock::FontStyle);
     const int w = TextWidth(font, size, style, E.Text);
     int h = TextHeight(font, size, style, E.Text);
-    if (h == 0)
-        h = 128;
+    if (h == 0) h = 128;
     const TCvPage& page = *FScore.Page();
     const int align = mark.GetU8(PageMarkBlock::Alignment);
     const int horizontal = align & 3;

@@ -4,12 +4,12 @@
 
 #include "score/layout/LevelWalk.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
-#include "score/model/items/Lyric.h"
-#include "score/model/items/Mark.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -70,21 +70,18 @@ void TCvPiece::RebuildDynamics()
     const int records = ValidRecords(*this);
     for (int m = 0; m < records; ++m) {
         TCvMeasureLayout* record = MeasureLayouts[m].get();
-        if (!record)
-            continue;
+        if (!record) continue;
         const int count = ValidEntries(*record);
         for (int k = 0; k < count; ++k) {
             TCvDynamicEntry& e = record->Dynamics[k];
-            if (!e.Item || e.PartIndex >= levels.size())
-                continue;
+            if (!e.Item || e.PartIndex >= levels.size()) continue;
             int& level = levels[e.PartIndex];
             TCvItem& item = *e.Item;
             const int sub = item.GetU8(MarkBlock::Value);
             switch (item.Kind()) {
             case ikTerm: {
                 auto* text = dynamic_cast<TCvLyric*>(&item);
-                if (!text)
-                    break;
+                if (!text) break;
                 if (const TCvTermRecord* term = text->Term()) {
                     ApplyTerm(e, *record, term->Mode, term->Value, level);
                 } else if (score.OnGetTerms && !text->Lines().empty()) {
@@ -100,8 +97,7 @@ void TCvPiece::RebuildDynamics()
             }
             case ikDynamics:
                 if (sub <= LastLetter) {
-                    if (score.OnGetDinamics)
-                        level = Clamped(ask(ikDynamics, sub));
+                    if (score.OnGetDinamics) level = Clamped(ask(ikDynamics, sub));
                     e.StartLevel = static_cast<uint8_t>(level);
                     e.Span = 0;
                 } else if (sub <= LastHairpin) {
@@ -136,8 +132,7 @@ namespace {
 // they were made with and say nothing about the part's loudness.
 bool GivesLevel(const TCvDynamicEntry& E)
 {
-    if (!E.Item)
-        return false;
+    if (!E.Item) return false;
     const int sub = E.Item->GetU8(MarkBlock::Value);
     switch (E.Item->Kind()) {
     case ikTerm:
@@ -158,11 +153,9 @@ const TCvDynamicEntry* DecidingEntry(const TCvMeasureLayout& Record, int P, bool
     const TCvDynamicEntry* best = nullptr;
     for (int k = ValidEntries(Record); k-- > 0;) {
         const TCvDynamicEntry& e = Record.Dynamics[k];
-        if (e.Unresolved || e.PartIndex != P || !GivesLevel(e))
-            continue;
+        if (e.Unresolved || e.PartIndex != P || !GivesLevel(e)) continue;
         const bool inForce = e.NoteOnly ? Own && e.Position == Time : !Own || e.Position <= Time;
-        if (inForce && (!best || e.Position > best->Position))
-            best = &e;
+        if (inForce && (!best || e.Position > best->Position)) best = &e;
     }
     return best;
 }
@@ -171,12 +164,10 @@ const TCvDynamicEntry* DecidingEntry(const TCvMeasureLayout& Record, int P, bool
 // gradual change interpolated from its start.
 int LevelOf(const TCvPiece& Piece, int R, const TCvDynamicEntry& E, int M, int Time)
 {
-    if (E.Span == 0)
-        return E.StartLevel;
+    if (E.Span == 0) return E.StartLevel;
     const int rest = E.Span - (Time - E.Position); // ticks of measures R..M-1 that end the change
     const int elapsed = Piece.MeasuresDuration(R, M - 1, rest) + Time - E.Position;
-    if (elapsed >= E.Span)
-        return E.EndLevel;
+    if (elapsed >= E.Span) return E.EndLevel;
     return Clamped(E.StartLevel + (E.EndLevel - E.StartLevel) * elapsed / E.Span);
 }
 
@@ -184,12 +175,10 @@ int LevelOf(const TCvPiece& Piece, int R, const TCvDynamicEntry& E, int M, int T
 
 int TCvPiece::VelocityAt(const TCvMeasure* Measure, int Time) const
 {
-    if (!Measure || !Measure->Part())
-        return NeutralLevel;
+    if (!Measure || !Measure->Part()) return NeutralLevel;
     const int M = Measure->Index;
     const int P = Measure->Part()->Index;
-    if (M < 0)
-        return NeutralLevel;
+    if (M < 0) return NeutralLevel;
     for (int m = std::min(M, ValidRecords(*this) - 1); m >= 0; --m) {
         const TCvMeasureLayout* record = MeasureLayouts[m].get();
         if (const TCvDynamicEntry* e = record ? DecidingEntry(*record, P, m == M, Time) : nullptr)
@@ -199,14 +188,15 @@ int TCvPiece::VelocityAt(const TCvMeasure* Measure, int Time) const
 }
 
 TCvLevelWalk::TCvLevelWalk(const TCvPiece& Piece, int PartIndex)
-    : FPiece(Piece), FPart(PartIndex), FRecords(ValidRecords(Piece))
+    : FPiece(Piece),
+      FPart(PartIndex),
+      FRecords(ValidRecords(Piece))
 {
 }
 
 int TCvLevelWalk::At(int MeasureIndex, int Time)
 {
-    if (MeasureIndex < 0)
-        return NeutralLevel;
+    if (MeasureIndex < 0) return NeutralLevel;
     if (MeasureIndex < FFolded) {
         FFolded = 0;
         FDeciding = -1;

@@ -3,13 +3,13 @@
 #include "platform/Text.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Vorschlag.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
-#include "score/model/items/ItemRoutines.h"
-#include "score/model/items/Lyric.h"
-#include "score/model/items/Vorschlag.h"
 
 namespace CvPlaced {
 
@@ -26,40 +26,33 @@ bool Separated(const TCvPiece* Piece) { return Piece && Piece->SeparatedStaves()
 TCvPiece* PartViewPiece(TCvScore& Score)
 {
     TCvPiece* active = Score.ActivePiece();
-    if (!Separated(active))
-        return active;
+    if (!Separated(active)) return active;
     const int at = active->Index;
     for (int k = at - 1; k >= 0; --k)
-        if (!Separated(Score.GetPiece(k)))
-            return Score.GetPiece(k);
+        if (!Separated(Score.GetPiece(k))) return Score.GetPiece(k);
     for (int k = at + 1; k < Score.PieceCount(); ++k)
-        if (!Separated(Score.GetPiece(k)))
-            return Score.GetPiece(k);
+        if (!Separated(Score.GetPiece(k))) return Score.GetPiece(k);
     return active;
 }
 
 int NotePosition(const TCvItem& Note)
 {
     const TCvItem* group = Note.Owner() ? Note.Owner()->AsItem() : nullptr;
-    if (group && group->Kind() == ikGraceGroup)
-        return group->GetU16(GraceBlock::Position);
+    if (group && group->Kind() == ikGraceGroup) return group->GetU16(GraceBlock::Position);
     return CvEditor::ItemTime(Note);
 }
 
 int Position(const TCvItem& Item)
 {
     switch (Item.Kind()) {
-    case ikNote:
-        return NotePosition(Item);
+    case ikNote: return NotePosition(Item);
     case 45:
     case ikAccidental: {
         const TCvItem* owner = Item.Owner() ? Item.Owner()->AsItem() : nullptr;
-        if (owner)
-            return owner->Kind() == ikNote ? NotePosition(*owner) : CvEditor::ItemTime(*owner);
+        if (owner) return owner->Kind() == ikNote ? NotePosition(*owner) : CvEditor::ItemTime(*owner);
         return CvEditor::ItemTime(Item);
     }
-    default:
-        return CvEditor::ItemTime(Item);
+    default: return CvEditor::ItemTime(Item);
     }
 }
 
@@ -67,10 +60,8 @@ bool AloneOnStaff(const TCvMeasureLayout& Record, const TCvCalcItem& Element)
 {
     for (int k = 0; k < Record.CalcCount; ++k) {
         const TCvCalcItem& e = *Record.CalcItems[k];
-        if (&e == &Element || e.Role != prItem || !e.Item || e.FirstRow != Element.FirstRow)
-            continue;
-        if (e.Item->Kind() == ikNote || e.Item->Kind() == ikPause)
-            return false;
+        if (&e == &Element || e.Role != prItem || !e.Item || e.FirstRow != Element.FirstRow) continue;
+        if (e.Item->Kind() == ikNote || e.Item->Kind() == ikPause) return false;
     }
     return true;
 }
@@ -78,8 +69,7 @@ bool AloneOnStaff(const TCvMeasureLayout& Record, const TCvCalcItem& Element)
 TLyricPlace::TLyricPlace(const TCvCalcItem& Element)
 {
     Lyric = dynamic_cast<TCvLyric*>(Element.Item);
-    if (!Lyric)
-        return;
+    if (!Lyric) return;
     if (const TCvMeasure* measure = Lyric->GetMeasure()) {
         Part = measure->Part() ? measure->Part()->Index : -1;
         Measure = measure->Index;
@@ -95,8 +85,7 @@ TLyricPlace::TLyricPlace(const TCvCalcItem& Element)
 
 bool TLyricPlace::Before(const TLyricPlace& Later) const
 {
-    if (!Lyric || !Later.Lyric || Part < 0 || Part != Later.Part || Line != Later.Line)
-        return false;
+    if (!Lyric || !Later.Lyric || Part < 0 || Part != Later.Part || Line != Later.Line) return false;
     return Measure < Later.Measure || (Measure == Later.Measure && Position < Later.Position);
 }
 

@@ -2,15 +2,15 @@
 #include "score/layout/CalcItem.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
-#include "score/model/Measure.h"
-#include "score/model/Piece.h"
-#include "score/model/Score.h"
-#include "score/model/Staff.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
+#include "score/model/Measure.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
 
 #include <algorithm>
 #include <mutex>
@@ -51,11 +51,9 @@ constexpr int MaxSteps = 1 << 22; // measures walked, played or skipped
 const TCvTermRecord* TermOf(const TCvItem& Item)
 {
     if (Item.Kind() == ikTermText)
-        if (auto* lyric = dynamic_cast<const TCvLyric*>(&Item))
-            return lyric->Term();
+        if (auto* lyric = dynamic_cast<const TCvLyric*>(&Item)) return lyric->Term();
     if (Item.Kind() == ikUserSymbol)
-        if (auto* mark = dynamic_cast<const TCvMark*>(&Item))
-            return mark->Term();
+        if (auto* mark = dynamic_cast<const TCvMark*>(&Item)) return mark->Term();
     return nullptr;
 }
 
@@ -63,8 +61,7 @@ int MultiRestCount(const TCvItem& Item) { return Item.GetU16(MarkBlock::Length);
 
 bool VoltaPlays(const TCvMeasureLayout& R, int Pass)
 {
-    if (!R.VoltaItem)
-        return true;
+    if (!R.VoltaItem) return true;
     auto* volta = dynamic_cast<const TCvMark*>(R.VoltaItem);
     return volta && CvEditor::MatchPassNumber(*volta, Pass + 1) == 0;
 }
@@ -73,7 +70,9 @@ bool VoltaPlays(const TCvMeasureLayout& R, int Pass)
 class TPlayOrderBuilder {
 public:
     TPlayOrderBuilder(TCvPiece& Piece, double& ScoreTime)
-        : FPiece(Piece), FScoreTime(ScoreTime), FSeparated(Piece.SeparatedStaves() == 1)
+        : FPiece(Piece),
+          FScoreTime(ScoreTime),
+          FSeparated(Piece.SeparatedStaves() == 1)
     {
         FCount = std::min<int>(Piece.RealMeasureCount, static_cast<int>(Piece.MeasureLayouts.size()));
         FStartTimes.assign(FCount, -1);
@@ -83,13 +82,12 @@ public:
     void Build()
     {
         for (int m = 0; m < FCount && !FFull; ++m)
-            if (!VisitMeasure(m))
-                break;
+            if (!VisitMeasure(m)) break;
     }
 
     std::vector<TCvPlayEntry> Plays;
     double PieceTime = 0;
-    std::vector<double> FStartTimes;     // -1: not visited
+    std::vector<double> FStartTimes; // -1: not visited
     std::vector<uint16_t> FPlayEntries;
 
     double Clock() const { return FSeparated ? PieceTime : FScoreTime; }
@@ -127,8 +125,7 @@ private:
     void AddRestPlays(const TCvMeasureLayout& M, const TCvItem& Item)
     {
         const int count = MultiRestCount(Item);
-        for (int k = 1; k < count && !FFull; ++k)
-            AddPlay(M);
+        for (int k = 1; k < count && !FFull; ++k) AddPlay(M);
     }
 
     bool VisitMeasure(int m)
@@ -137,20 +134,17 @@ private:
         FStartTimes[m] = Clock();
         if (VoltaPlays(M, FPass)) {
             AddPlay(M);
-            if (!FFull)
-                FPlayEntries[m] = static_cast<uint16_t>(Plays.size() - 1);
+            if (!FFull) FPlayEntries[m] = static_cast<uint16_t>(Plays.size() - 1);
         }
         return ApplyColumnMarks(m) && !FFull;
     }
 
     int JumpTarget(int m, const TCvTermRecord& Term) const
     {
-        if (Term.Mode == 0)
-            return 0;
+        if (Term.Mode == 0) return 0;
         if (Term.Mode == 1) {
             for (int t = 0; t < m; ++t)
-                if (Record(t).Number >= Term.Value)
-                    return t;
+                if (Record(t).Number >= Term.Value) return t;
             return m;
         }
         return FindLabelBack(m, Term.Data);
@@ -162,8 +156,7 @@ private:
         bool result = true;
         const std::vector<TCvItem*> marks = M.ColumnMarks;
         for (TCvItem* item : marks) {
-            if (FFull)
-                break;
+            if (FFull) break;
             const TCvTermRecord* term = TermOf(*item);
             switch (item->Kind()) {
             case ikTermText:
@@ -176,9 +169,7 @@ private:
                     result = false;
                 }
                 break;
-            case ikMultiRest:
-                AddRestPlays(M, *item);
-                break;
+            case ikMultiRest: AddRestPlays(M, *item); break;
             case ikDaCapo:
                 FPass = -1;
                 result = PlayRange(item, FindMarkBack(m, 0), m) && result;
@@ -188,18 +179,12 @@ private:
                 result = PlayRange(item, FindMarkBack(m, ikSegno), m) && result;
                 break;
             case ikBeginRepeat:
-                if (FPass > 0)
-                    --FPass;
+                if (FPass > 0) --FPass;
                 break;
-            case ikEndRepeat:
-                result = PlayRange(item, FindRepeatStart(m), m) && result;
-                break;
+            case ikEndRepeat: result = PlayRange(item, FindRepeatStart(m), m) && result; break;
             case ikDoubleBar:
-            case ikFinalBar:
-                FPass = 0;
-                break;
-            default:
-                break;
+            case ikFinalBar: FPass = 0; break;
+            default: break;
             }
         }
         return result;
@@ -210,8 +195,7 @@ private:
     {
         ++FPass;
         bool result = true;
-        if (To < From || FDepth >= MaxReplayDepth)
-            return result;
+        if (To < From || FDepth >= MaxReplayDepth) return result;
         ++FDepth;
         bool skipping = false;
         for (int r = From; r <= To && !FFull; ++r) {
@@ -220,13 +204,10 @@ private:
                 break;
             }
             TCvMeasureLayout& R = Record(r);
-            if (R.CodaItem)
-                skipping = !skipping;
-            if (!skipping && VoltaPlays(R, FPass))
-                AddPlay(R);
+            if (R.CodaItem) skipping = !skipping;
+            if (!skipping && VoltaPlays(R, FPass)) AddPlay(R);
             for (TCvItem* item : R.ColumnMarks) {
-                if (FFull)
-                    break;
+                if (FFull) break;
                 const TCvTermRecord* term = TermOf(*item);
                 if (item->Kind() == ikTermText && term && term->TermKind == tkStop && FPass >= term->Value - 1)
                     result = false;
@@ -235,8 +216,7 @@ private:
                 else if (item->Kind() == ikEndRepeat && item != Trigger && item->Owner() != Trigger->Owner())
                     PlayRange(item, FindRepeatStart(r), r);
             }
-            if (!result)
-                break;
+            if (!result) break;
         }
         --FDepth;
         return result;
@@ -248,8 +228,7 @@ private:
         for (int m = From; m >= 0; --m) {
             for (const TCvItem* item : Record(m).ColumnMarks) {
                 if (item->Kind() == ikBeginRepeat) {
-                    if (depth == 0)
-                        return m;
+                    if (depth == 0) return m;
                     --depth;
                 } else if (item->Kind() == ikEndRepeat && m < From) {
                     ++depth;
@@ -263,8 +242,7 @@ private:
     {
         for (int m = From; m >= 0; --m)
             for (const TCvItem* item : Record(m).ColumnMarks)
-                if (item->Kind() == Kind)
-                    return m;
+                if (item->Kind() == Kind) return m;
         return 0;
     }
 
@@ -274,8 +252,7 @@ private:
             for (const TCvItem* item : Record(m).ColumnMarks)
                 if (item->Kind() == ikTermText)
                     if (auto* lyric = dynamic_cast<const TCvLyric*>(item))
-                        if (!lyric->Lines().empty() && AnsiSameText(lyric->Lines().front(), Text))
-                            return m;
+                        if (!lyric->Lines().empty() && AnsiSameText(lyric->Lines().front(), Text)) return m;
         return 0;
     }
 };
@@ -286,26 +263,20 @@ int Semitone(uint8_t PitchByte)
     return steps[(PitchByte & 0x0F) % 7] + (PitchByte >> 4) * 12;
 }
 
-const TCvMeasure* MeasureOf(const TCvItem& Item)
-{
-    return dynamic_cast<const TCvMeasure*>(Item.Owner());
-}
+const TCvMeasure* MeasureOf(const TCvItem& Item) { return dynamic_cast<const TCvMeasure*>(Item.Owner()); }
 
 // The arc of tie T of RA drawn again at the start of RB, where the play order
 // jumps; an arc made by an earlier build of the same layout is reused.
 void AddTieContinuation(TCvScore& Score, const TCvMeasureLayout& RA, TCvMeasureLayout& RB, TCvCalcItem& T)
 {
     TCvLayoutSystem* system = RB.System;
-    if (!system || !system->Page || system->FirstRow >= system->Page->Rows.size())
-        return;
+    if (!system || !system->Page || system->FirstRow >= system->Page->Rows.size()) return;
     TCvLayoutRow* row = system->Page->Rows[system->FirstRow].get();
     TCvItem* tie = T.Item;
     TCvCalcItem* L = nullptr;
     for (int k = 0; k < RB.CalcCount && !L; ++k)
-        if (RB.CalcItems[k]->Item == tie && RB.CalcItems[k]->Next == &T)
-            L = RB.CalcItems[k].get();
-    if (!L)
-        L = Score.NewMeasureElement(RB, tie, true, row->Staff);
+        if (RB.CalcItems[k]->Item == tie && RB.CalcItems[k]->Next == &T) L = RB.CalcItems[k].get();
+    if (!L) L = Score.NewMeasureElement(RB, tie, true, row->Staff);
     L->Next = &T;
     tie->SetPlacement(L);
     L->Row = row;
@@ -325,35 +296,28 @@ void AddTieContinuation(TCvScore& Score, const TCvMeasureLayout& RA, TCvMeasureL
 // drawn again at the start of B.
 void CarryTies(TCvScore& Score, const TCvMeasureLayout& RA, TCvMeasureLayout& RB)
 {
-    if (RA.Ties.empty() || RB.CalcCount == 0)
-        return;
+    if (RA.Ties.empty() || RB.CalcCount == 0) return;
     const bool jump = RB.Index != RA.Index + 1;
     const int count = RB.CalcCount; // continuations are appended past these
     for (int k = 0; k < count; ++k) {
         const TCvCalcItem& P = *RB.CalcItems[k];
-        if (P.Role != prItem || !P.Item || P.Item->Kind() != ikNote)
-            continue;
+        if (P.Role != prItem || !P.Item || P.Item->Kind() != ikNote) continue;
         auto* note = dynamic_cast<TCvNote*>(P.Item);
-        if (!note || note->GetU16(NoteBlock::Position) != 0)
-            continue;
+        if (!note || note->GetU16(NoteBlock::Position) != 0) continue;
         for (TCvCalcItem* T : RA.Ties) {
-            if (!T->Item)
-                continue;
+            if (!T->Item) continue;
             auto* N = dynamic_cast<TCvNote*>(T->Item->Owner() ? T->Item->Owner()->AsItem() : nullptr);
-            if (!N || (N->LayoutByte & nrNoTieCarry))
-                continue;
+            if (!N || (N->LayoutByte & nrNoTieCarry)) continue;
             if (N->GetU8(NoteBlock::VoiceKey) != note->GetU8(NoteBlock::VoiceKey) ||
                 Semitone(N->GetU8(NoteBlock::Pitch)) != Semitone(note->GetU8(NoteBlock::Pitch)) ||
                 N->GetU16(NoteBlock::Position) + N->GetU16(NoteBlock::Duration) != RA.Length)
                 continue;
             const TCvMeasure* ma = MeasureOf(*N);
             const TCvMeasure* mb = MeasureOf(*note);
-            if (!ma || !mb || ma->Part() != mb->Part())
-                continue;
+            if (!ma || !mb || ma->Part() != mb->Part()) continue;
             note->MidiPitch = N->MidiPitch;
             note->LayoutByte |= nrTieContinued;
-            if (jump)
-                AddTieContinuation(Score, RA, RB, *T);
+            if (jump) AddTieContinuation(Score, RA, RB, *T);
         }
     }
 }
@@ -384,8 +348,7 @@ int TCvScore::BuildPlayOrder()
                 }
             }
             const int all = std::min<int>(piece->MeasureCount, static_cast<int>(piece->MeasureLayouts.size()));
-            for (int m = count; m < all; ++m)
-                piece->MeasureLayouts[m]->StartTime = clock;
+            for (int m = count; m < all; ++m) piece->MeasureLayouts[m]->StartTime = clock;
             ScoreTime = scoreTime;
         }
         for (int k = 1; k < piece->PlayCount; ++k)

@@ -17,8 +17,7 @@ namespace {
 void FormatPiece(TCvScore& Score, TCvPiece& Piece, int PieceIndex, int From)
 {
     int m = From;
-    while (Score.FormatMeasure(PieceIndex, m))
-        ++m;
+    while (Score.FormatMeasure(PieceIndex, m)) ++m;
     Piece.MeasureCount = m;
     Piece.RealMeasureCount = m;
 }
@@ -27,19 +26,15 @@ void FormatPiece(TCvScore& Score, TCvPiece& Piece, int PieceIndex, int From)
 
 void TCvScore::Recalculate(int FromPage, int /*Reserved*/)
 {
-    if (Loading)
-        return;
-    if (FromPage < 0)
-        FromPage = 0;
+    if (Loading) return;
+    if (FromPage < 0) FromPage = 0;
     if (UpdateCount > 0) {
-        if (PendingPage == -1 || FromPage < PendingPage)
-            PendingPage = FromPage;
+        if (PendingPage == -1 || FromPage < PendingPage) PendingPage = FromPage;
         return;
     }
     if (ViewStyle() == vsPart) {
         TCvPiece* piece = CvPlaced::PartViewPiece(*this);
-        if (!piece)
-            return;
+        if (!piece) return;
         if (piece->SeparatedStaves() == 1) {
             piece->MeasureCount = 0;
             piece->RealMeasureCount = 0;
@@ -54,8 +49,7 @@ void TCvScore::Recalculate(int FromPage, int /*Reserved*/)
         }
         for (int p = firstPiece; p < PieceCount(); ++p) {
             TCvPiece* piece = GetPiece(p);
-            if (piece->SeparatedStaves() != 1)
-                FormatPiece(*this, *piece, p, p == firstPiece ? firstMeasure : 0);
+            if (piece->SeparatedStaves() != 1) FormatPiece(*this, *piece, p, p == firstPiece ? firstMeasure : 0);
         }
         for (int p = 0; p < PieceCount(); ++p) {
             TCvPiece* piece = GetPiece(p);
@@ -65,8 +59,7 @@ void TCvScore::Recalculate(int FromPage, int /*Reserved*/)
     }
     LayoutPages(FromPage);
     BuildPlayOrder();
-    if (!NoRecalcEvent && OnRecalculate)
-        OnRecalculate(this);
+    if (!NoRecalcEvent && OnRecalculate) OnRecalculate(this);
     Version = CurrentVersion;
 }
 
@@ -85,8 +78,7 @@ void TCvScore::RecalculateAllMeasures()
 {
     for (const TCvPiece* piece : FPieces)
         for (const TCvPart* part : piece->Parts())
-            for (TCvMeasure* measure : part->Measures())
-                measure->UpdateBeams(0, true);
+            for (TCvMeasure* measure : part->Measures()) measure->UpdateBeams(0, true);
     FullPassPending = false;
     Recalculate(0);
 }
@@ -96,18 +88,14 @@ void TCvScore::RecalculateAllMeasures()
 void TCvScore::LayoutPages(int FromPage)
 {
     TCvPageLayouter layouter(*this);
-    if (!layouter.Start(FromPage))
-        return;
+    if (!layouter.Start(FromPage)) return;
     TryFinally([&] { layouter.Run(); },
                [&] {
                    layouter.Finish();
-                   for (TCvScoreView* w : FWindows)
-                       w->BuildPageRects();
+                   for (TCvScoreView* w : FWindows) w->BuildPageRects();
                    UpdateScrollBars();
-                   if (AutoVelocity)
-                       RebuildDynamics();
+                   if (AutoVelocity) RebuildDynamics();
                    LayoutDone = true;
                });
-    for (TCvScoreView* w : FWindows)
-        w->InvalidatePages();
+    for (TCvScoreView* w : FWindows) w->InvalidatePages();
 }

@@ -47,8 +47,7 @@ void TCvPageLayouter::RowPlacement()
             // nearest shown one, as a hidden row has no lines yet.
             TCvLayoutRow* previous = nullptr;
             for (int k = r - 1; k >= (separated ? first : 0) && !previous; --k)
-                if (Shown(*rows[k]))
-                    previous = rows[k].get();
+                if (Shown(*rows[k])) previous = rows[k].get();
             if (previous) {
                 const int m = (previous->BottomLine + row.TopLine) / 2;
                 previous->LowerBound = m;
@@ -81,9 +80,8 @@ void TCvPageLayouter::RowPlacement()
             row.LastLine = row.BottomLine - margin;
             row.LowerBound = interval8 + row.BottomLine;
             const TCvPart* part = staff.Part();
-            const double gap = part->StaffInterval() != 0 && staff.Index < part->StaffCount() - 1
-                                   ? part->StaffInterval()
-                                   : Interval;
+            const double gap =
+                part->StaffInterval() != 0 && staff.Index < part->StaffCount() - 1 ? part->StaffInterval() : Interval;
             Y += S != 100 ? gap * S / 100 : gap;
             row.Height = Y - row.Height;
             continue;
@@ -93,25 +91,20 @@ void TCvPageLayouter::RowPlacement()
         const TCvLayoutSystemPart* part = row.SystemPart;
         TCvLayoutRow* found = nullptr;
         for (int k = r - 1; !found && k >= first && rows[k]->SystemPart == part; --k)
-            if (Shown(*rows[k]))
-                found = rows[k].get();
+            if (Shown(*rows[k])) found = rows[k].get();
         for (int k = r + 1; !found && k <= last && rows[k]->SystemPart == part; ++k)
-            if (Shown(*rows[k]))
-                found = rows[k].get();
+            if (Shown(*rows[k])) found = rows[k].get();
         for (int k = r - 1; !found && k >= first; --k)
-            if (Shown(*rows[k]))
-                found = rows[k].get();
+            if (Shown(*rows[k])) found = rows[k].get();
         for (int k = r + 1; !found && k <= last; ++k)
-            if (Shown(*rows[k]))
-                found = rows[k].get();
+            if (Shown(*rows[k])) found = rows[k].get();
         row.Substitute = found;
     }
     for (const TCvPart* part : LaidParts()) {
         TCvLayoutSystemPart& sp = *FSystem->Parts[part->Index];
         sp.Flags = 1;
         for (int r = sp.FirstRow; r <= sp.LastRow && r < FPage->RowCount; ++r)
-            if (Shown(*rows[r]))
-                sp.Flags = 0;
+            if (Shown(*rows[r])) sp.Flags = 0;
     }
 }
 
@@ -119,8 +112,7 @@ void TCvPageLayouter::VerticalJustify()
 {
     const int page = FPage->PageIndex;
     const std::vector<uint8_t>& align = FPartView && FCursorPart ? FCursorPart->StaffAlign : FScore.ExtraData;
-    if (!((At(align, page) & 1) || (FScore.AutoFillPage && FScore.VertAlign())))
-        return;
+    if (!((At(align, page) & 1) || (FScore.AutoFillPage && FScore.VertAlign()))) return;
     auto& rows = FPage->Rows;
     int shown = 0;
     const TCvLayoutRow* lastShown = nullptr;
@@ -129,17 +121,14 @@ void TCvPageLayouter::VerticalJustify()
             ++shown;
             lastShown = rows[r].get();
         }
-    if (!lastShown)
-        return;
+    if (!lastShown) return;
     // The target is met by the last shown row: a hidden one has no lines yet.
     const double share = ((BottomMM - Interval) * 8 * 96 / 254 - lastShown->BottomLine) / std::max(shown, 1);
     double acc = 0;
     for (int r = 1; r < FPage->RowCount; ++r) {
         TCvLayoutRow& row = *rows[r];
-        if (!row.Substitute)
-            MoveRow(row, Rnd(acc));
-        if (Shown(row))
-            acc += share;
+        if (!row.Substitute) MoveRow(row, Rnd(acc));
+        if (Shown(row)) acc += share;
     }
 }
 
@@ -149,8 +138,7 @@ void TCvPageLayouter::HiddenRowGeometry()
     for (int r = 0; r < FPage->RowCount; ++r) {
         TCvLayoutRow& row = *rows[r];
         const TCvLayoutRow* sub = row.Substitute;
-        if (!sub)
-            continue;
+        if (!sub) continue;
         if (row.TopLine == 0 && row.BottomLine == 0) {
             row.TopLine = sub->TopLine;
             row.BottomLine = sub->BottomLine;

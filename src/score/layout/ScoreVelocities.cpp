@@ -1,11 +1,11 @@
 // Note velocities from the dynamic levels of the pieces.
 
 #include "score/layout/LevelWalk.h"
+#include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
-#include "score/model/items/Note.h"
 
 #include <algorithm>
 #include <vector>
@@ -19,8 +19,7 @@ constexpr int ikBracketedHead = 30;
 
 void TCvScore::RebuildDynamics()
 {
-    for (TCvPiece* piece : FPieces)
-        piece->RebuildDynamics();
+    for (TCvPiece* piece : FPieces) piece->RebuildDynamics();
 }
 
 int TCvScore::ActivePieceDuration(int First, int Last)
@@ -31,8 +30,7 @@ int TCvScore::ActivePieceDuration(int First, int Last)
 
 int TCvScore::BracketedHeadVelocity(uint8_t Flags, int Velocity)
 {
-    if ((Flags & BracketMask) == 0 || !OnGetDinamics)
-        return Velocity;
+    if ((Flags & BracketMask) == 0 || !OnGetDinamics) return Velocity;
     const int v = Velocity + static_cast<int16_t>(OnGetDinamics(this, ikBracketedHead, 0));
     return v <= 0 ? 0 : std::min(v, 127);
 }
@@ -41,18 +39,15 @@ int TCvScore::NoteVelocity(const TCvItem& Note)
 {
     const TCvMeasure* measure = Note.GetMeasure();
     const TCvPiece* piece = measure && measure->Part() ? measure->Part()->Piece() : nullptr;
-    if (!piece)
-        return -1;
+    if (!piece) return -1;
     const int level = piece->VelocityAt(measure, Note.GetU16(NoteBlock::Position));
     return BracketedHeadVelocity(Note.GetU8(NoteBlock::Beam), level);
 }
 
 void TCvScore::CalcNoteVelocity(TCvItem* Item)
 {
-    if (!Item || Item->Kind() != ikNote)
-        return;
-    if (const int v = NoteVelocity(*Item); v >= 0)
-        Item->PutU8(NoteBlock::Velocity, static_cast<uint8_t>(v));
+    if (!Item || Item->Kind() != ikNote) return;
+    if (const int v = NoteVelocity(*Item); v >= 0) Item->PutU8(NoteBlock::Velocity, static_cast<uint8_t>(v));
 }
 
 void TCvScore::CalcAllVelocities()

@@ -2,13 +2,13 @@
 #include "score/layout/PageLayouter.h"
 #include "score/layout/PlacedItems.h"
 #include "score/model/Column.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
-#include "score/model/items/Lyric.h"
-#include "score/model/items/Note.h"
-#include "score/model/items/Pause.h"
 
 #include <algorithm>
 
@@ -33,16 +33,11 @@ bool Wide(const TCvMeasureLayout& M) { return (M.Flags & mlContentMask) >= mlCon
 // Units after a note or rest in proportional spacing (k = Spacing - 49).
 int Proportional(int K, int Length)
 {
-    if (Length > 256)
-        return K * 32;
-    if (Length > 128)
-        return K * 16;
-    if (Length > 64)
-        return K * 8;
-    if (Length > 32)
-        return K * 4;
-    if (Length > 16)
-        return K * 2;
+    if (Length > 256) return K * 32;
+    if (Length > 128) return K * 16;
+    if (Length > 64) return K * 8;
+    if (Length > 32) return K * 4;
+    if (Length > 16) return K * 2;
     return K;
 }
 
@@ -51,8 +46,7 @@ int Proportional(int K, int Length)
 void TCvPageLayouter::RaiseSlot(int Tick, int Before, int After)
 {
     TCvMeasureLayout& r = *FRecord;
-    if (Tick < 0 || Tick >= r.Length || Tick >= r.SlotCapacity())
-        return;
+    if (Tick < 0 || Tick >= r.Length || Tick >= r.SlotCapacity()) return;
     const uint16_t slot = r.Slots[Tick];
     r.Slots[Tick] = Word(std::max<int>(High(slot), Before), std::max<int>(Low(slot), After));
 }
@@ -88,8 +82,7 @@ void TCvPageLayouter::MeasureWidth()
         const int k = Spacing - 49;
         for (int n = 0; n < r.CalcCount; ++n) {
             const TCvCalcItem& e = *r.CalcItems[n];
-            if (e.Role != prItem || !e.Item)
-                continue;
+            if (e.Role != prItem || !e.Item) continue;
             const TCvItem& item = *e.Item;
             const int pos = CvPlaced::Position(item);
             switch (item.Kind()) {
@@ -108,25 +101,19 @@ void TCvPageLayouter::MeasureWidth()
                         m = k;
                     after = std::max(after, m);
                     for (int t = pos + 1; t <= pos + length && t < r.Length && after > 4; ++t, --after)
-                        if (t < r.SlotCapacity() && Low(r.Slots[t]) == 0)
-                            r.Slots[t] = Word(High(r.Slots[t]), 1);
+                        if (t < r.SlotCapacity() && Low(r.Slots[t]) == 0) r.Slots[t] = Word(High(r.Slots[t]), 1);
                 }
                 RaiseSlot(pos, 0, after);
                 break;
             }
             case ikSlash:
-            case ikGraceGroup:
-                RaiseSlot(pos, e.LeftWidth, e.RightWidth);
-                break;
+            case ikGraceGroup: RaiseSlot(pos, e.LeftWidth, e.RightWidth); break;
             case ikAccidental:
             case 2:
             case 111:
             case 112:
-            case 173:
-                RaiseSlot(pos, e.LeftWidth, 0);
-                break;
-            default:
-                break;
+            case 173: RaiseSlot(pos, e.LeftWidth, 0); break;
+            default: break;
             }
         }
     }
@@ -139,11 +126,9 @@ void TCvPageLayouter::MeasureWidth()
     for (int t = 0; t + 1 < length; ++t) {
         const int g = (Low(r.Slots[t]) + High(r.Slots[t + 1])) * 8;
         long long term = g;
-        if (g != 0 && NoteInterval > 0)
-            term += NoteInterval;
+        if (g != 0 && NoteInterval > 0) term += NoteInterval;
         term = term * S / 100;
-        if (g != 0 || Spacing >= 100)
-            term += UserOffset(t);
+        if (g != 0 || Spacing >= 100) term += UserOffset(t);
         content += term;
     }
     content = std::max<long long>(content, 0);
@@ -155,8 +140,7 @@ void TCvPageLayouter::MeasureWidth()
     Width = header + r.Width;
     if (Spacing <= 100) {
         const int least = FScore.DefaultEndDole() + FScore.MinContentWidth();
-        if (least > r.Width)
-            Width = header + least;
+        if (least > r.Width) Width = header + least;
         Width = std::max<int>(Width, FScore.DefaultWidth());
     }
     r.Flags |= mlSpaced;
@@ -164,12 +148,10 @@ void TCvPageLayouter::MeasureWidth()
 
 void TCvPageLayouter::CarryPrevious()
 {
-    if (I <= 0 || I - 1 >= static_cast<int>(FPiece->MeasureLayouts.size()))
-        return;
+    if (I <= 0 || I - 1 >= static_cast<int>(FPiece->MeasureLayouts.size())) return;
     TCvMeasureLayout& r = *FRecord;
     const TCvMeasureLayout& p = *FPiece->MeasureLayouts[I - 1];
-    if (!r.NumberShown)
-        r.NumberPlacement = p.NumberPlacement;
+    if (!r.NumberShown) r.NumberPlacement = p.NumberPlacement;
     const size_t parts = std::min(r.Parts.size(), p.Parts.size());
     for (size_t k = 0; k < parts; ++k) {
         TCvPartLayout& part = r.Parts[k];
@@ -178,18 +160,15 @@ void TCvPageLayouter::CarryPrevious()
         for (size_t s = 0; s < staves; ++s) {
             TCvStaffLayout& staff = part.Staves[s];
             const TCvStaffLayout& prev = before.Staves[s];
-            if (staff.Clefs.empty() || prev.Clefs.empty())
-                continue;
+            if (staff.Clefs.empty() || prev.Clefs.empty()) continue;
             // The clef in force where the previous measure ends: its last,
             // which is its first unless the clef changed inside it.
             TCvCalcItem* carried = prev.Clefs.back();
-            if (staff.ClefPlacement == staff.Clefs.front())
-                staff.ClefPlacement = carried;
+            if (staff.ClefPlacement == staff.Clefs.front()) staff.ClefPlacement = carried;
             staff.Clefs.front() = carried;
         }
         // A key signature of the measure's own stays in force.
-        if (!(part.KeyPlacement && part.KeyPlacement->Layout == &r))
-            part.KeyPlacement = before.KeyPlacement;
+        if (!(part.KeyPlacement && part.KeyPlacement->Layout == &r)) part.KeyPlacement = before.KeyPlacement;
     }
 }
 
@@ -197,38 +176,32 @@ void TCvPageLayouter::CarryPrevious()
 
 void TCvPageLayouter::LyricSpacing()
 {
-    if (!FRecord)
-        return;
+    if (!FRecord) return;
     const std::vector<TCvCalcItem*>& lyrics = FRecord->Lyrics;
     const int count = static_cast<int>(lyrics.size());
     if (Spacing > 100) {
         for (int l = count - 1; l >= 0; --l)
             for (int e = 0; e < l; ++e) {
                 CvPlaced::TLyricPlace E(*lyrics[e]), L(*lyrics[l]);
-                if (E.Before(L))
-                    E.Lyric->NextSyllable = L.Lyric;
+                if (E.Before(L)) E.Lyric->NextSyllable = L.Lyric;
             }
         return;
     }
     for (int l = count - 1; l >= 0; --l) {
         for (int e = l - 1; e >= 0; --e)
-            if (LyricGap(*lyrics[e], *lyrics[l]))
-                break;
+            if (LyricGap(*lyrics[e], *lyrics[l])) break;
         for (int m = FSystem->MeasureCount - 1; m >= 0; --m) {
             const TCvMeasureLayout* placed = FSystem->Measures[m];
-            if (!placed)
-                continue;
+            if (!placed) continue;
             for (int e = static_cast<int>(placed->Lyrics.size()) - 1; e >= 0; --e)
-                if (LyricGap(*placed->Lyrics[e], *lyrics[l]))
-                    break;
+                if (LyricGap(*placed->Lyrics[e], *lyrics[l])) break;
         }
     }
 }
 
 bool TCvPageLayouter::SlotCounts(const TCvMeasureLayout& M, int T, int T1, int EPosition) const
 {
-    if (T >= M.SlotCapacity())
-        return false;
+    if (T >= M.SlotCapacity()) return false;
     const uint16_t slot = M.Slots[T];
     return (High(slot) != 0 && T < T1) || (Low(slot) != 0 && (T > EPosition || T == 0));
 }
@@ -236,16 +209,13 @@ bool TCvPageLayouter::SlotCounts(const TCvMeasureLayout& M, int T, int T1, int E
 bool TCvPageLayouter::LyricGap(TCvCalcItem& EPlaced, TCvCalcItem& LPlaced)
 {
     const CvPlaced::TLyricPlace E(EPlaced), L(LPlaced);
-    if (!E.Before(L))
-        return false;
+    if (!E.Before(L)) return false;
     E.Lyric->NextSyllable = L.Lyric;
     const TRect& eb = EPlaced.Box;
     const TRect& lb = LPlaced.Box;
-    if (!(lb.Top < eb.Bottom - 64 && lb.Bottom > eb.Top + 64))
-        return false;
+    if (!(lb.Top < eb.Bottom - 64 && lb.Bottom > eb.Top + 64)) return false;
     const auto& records = FPiece->MeasureLayouts;
-    if (L.Measure >= static_cast<int>(records.size()))
-        return false;
+    if (L.Measure >= static_cast<int>(records.size())) return false;
     const bool wideAlign = FScore.Align() > 100;
     long long d = 0;
     int counted = 0;
@@ -259,25 +229,21 @@ bool TCvPageLayouter::LyricGap(TCvCalcItem& EPlaced, TCvCalcItem& LPlaced)
         } else {
             t0 = 0;
             d += Leading(m);
-            if (mi < L.Measure)
-                skipped += Leading(m);
+            if (mi < L.Measure) skipped += Leading(m);
         }
         if (mi == L.Measure) {
             t1 = L.Position;
         } else {
             t1 = m.Length - 1;
             d += Trailing(m);
-            if (mi < L.Measure)
-                skipped += Trailing(m);
+            if (mi < L.Measure) skipped += Trailing(m);
         }
         if (mi < L.Measure) {
-            if (t0 >= 0 && t1 >= 0 && t0 < m.SlotCapacity() && t1 < m.SlotCapacity())
-                d += m.Slots[t1] - m.Slots[t0];
+            if (t0 >= 0 && t1 >= 0 && t0 < m.SlotCapacity() && t1 < m.SlotCapacity()) d += m.Slots[t1] - m.Slots[t0];
             continue;
         }
         for (int t = t0; t <= t1 && t < m.SlotCapacity(); ++t) {
-            if (!SlotCounts(m, t, t1, E.Position))
-                continue;
+            if (!SlotCounts(m, t, t1, E.Position)) continue;
             ++counted;
             const uint16_t slot = m.Slots[t];
             if (t == E.Position)
@@ -289,9 +255,9 @@ bool TCvPageLayouter::LyricGap(TCvCalcItem& EPlaced, TCvCalcItem& LPlaced)
         }
     }
     const std::string gap = (L.Lyric->GetU8(LyricBlock::Byte3) & 1) ? "- " : "  ";
-    long long missing = static_cast<long long>(eb.Left) + eb.Right - d - lb.Left + TextWidth(E.FontName, E.FontSize, E.FontStyle, gap);
-    if (counted == 0 || missing <= 0 || X + skipped >= RightLimit)
-        return true;
+    long long missing =
+        static_cast<long long>(eb.Left) + eb.Right - d - lb.Left + TextWidth(E.FontName, E.FontSize, E.FontStyle, gap);
+    if (counted == 0 || missing <= 0 || X + skipped >= RightLimit) return true;
     const int s = LPlaced.StaffScale ? LPlaced.StaffScale : 100;
     const uint16_t u = static_cast<uint16_t>(((Rnd(double(missing) / counted) / 8) * 10000 / SDiv()) / s);
     const uint16_t w = static_cast<uint16_t>(static_cast<long long>(u) * 8 * s * S / 10000);
@@ -304,8 +270,7 @@ bool TCvPageLayouter::LyricGap(TCvCalcItem& EPlaced, TCvCalcItem& LPlaced)
         t0 = E.Position;
     }
     for (int t = t0; t <= L.Position && t < m.SlotCapacity() && missing > 0; ++t) {
-        if (!SlotCounts(m, t, L.Position, E.Position))
-            continue;
+        if (!SlotCounts(m, t, L.Position, E.Position)) continue;
         // Widened slots stop at a full byte.
         const uint16_t slot = m.Slots[t];
         if (t == E.Position)
@@ -345,8 +310,7 @@ int TCvPageLayouter::TextHeight(const std::string& Font, int Size, uint8_t Style
 void TCvPageLayouter::SlotPositions()
 {
     TCvMeasureLayout& r = *FRecord;
-    if (r.SlotsPlaced)
-        return;
+    if (r.SlotsPlaced) return;
     const int length = std::min<int>(r.Length, r.SlotCapacity());
     long long p = (length > 0 ? High(r.Slots[0]) : 0) * 8LL * S / 100 + Leading(r);
     const bool wideAlign = FScore.Align() > 100;
@@ -357,42 +321,34 @@ void TCvPageLayouter::SlotPositions()
         // An empty or rest-only measure: even steps over its free width.
         const long long free = r.PlacedWidth - p;
         const int step = free <= 256 ? 32 : free <= 512 ? 16 : 8;
-        for (int t = step; t < length; t += step)
-            r.Slots[t] = 1;
+        for (int t = step; t < length; t += step) r.Slots[t] = 1;
     }
     for (int t = 0; t < length; ++t) {
         long long g = (Low(r.Slots[t]) + (t + 1 < length ? High(r.Slots[t + 1]) : 0)) * 8;
-        if (!wideAlign && g != 0 && e > 0)
-            g += e;
+        if (!wideAlign && g != 0 && e > 0) g += e;
         g = g * S / 100;
-        if (g != 0 || Spacing >= 100)
-            p += UserOffset(t);
+        if (g != 0 || Spacing >= 100) p += UserOffset(t);
         p = std::max<long long>(p, 0);
         r.Slots[t] = static_cast<uint16_t>(std::min<long long>(p, 0xFFFF));
         p += g;
     }
-    if (length > 0)
-        r.Slots[length - 1] = static_cast<uint16_t>(std::clamp<long long>(p, 0, 0xFFFF));
+    if (length > 0) r.Slots[length - 1] = static_cast<uint16_t>(std::clamp<long long>(p, 0, 0xFFFF));
     r.SlotsPlaced = 1;
 }
 
 void TCvPageLayouter::Justify()
 {
     const bool joined = !CvPlaced::Separated(FPiece);
-    if (Spacing <= 100 && !Stretch && !(FScore.HorzAlign() && FScore.AutoFillPage && joined))
-        return;
+    if (Spacing <= 100 && !Stretch && !(FScore.HorzAlign() && FScore.AutoFillPage && joined)) return;
     const int count = FSystem->MeasureCount;
-    if (count == 0)
-        return;
+    if (count == 0) return;
     auto& measures = FSystem->Measures;
     const TCvMeasureLayout& last = *measures[count - 1];
     if (Spacing > 100) {
         const int free = RightLimit - last.Right;
         long long total = 0;
-        for (int k = 0; k < count; ++k)
-            total += measures[k]->Length;
-        if (total == 0)
-            return;
+        for (int k = 0; k < count; ++k) total += measures[k]->Length;
+        if (total == 0) return;
         if (free > 0) {
             const double per = double(free) / total;
             const int step = Rnd(per);
@@ -416,8 +372,7 @@ void TCvPageLayouter::Justify()
     } else {
         int free = (RightLimit - last.Right) / 8 * 8;
         int longest = 0;
-        for (int k = 0; k < count; ++k)
-            longest = std::max<int>(longest, measures[k]->Length);
+        for (int k = 0; k < count; ++k) longest = std::max<int>(longest, measures[k]->Length);
         bool used = true;
         while (free > 0 && used) {
             used = false;
@@ -425,12 +380,10 @@ void TCvPageLayouter::Justify()
                 for (int e = d - 1; e < longest && free > 0; e += d)
                     for (int k = count - 1; k >= 0 && free > 0; --k) {
                         TCvMeasureLayout& m = *measures[k];
-                        if (e >= m.Length)
-                            continue;
+                        if (e >= m.Length) continue;
                         free -= 8;
                         const int length = std::min<int>(m.Length, m.SlotCapacity());
-                        for (int t = e; t < length; ++t)
-                            m.Slots[t] = static_cast<uint16_t>(m.Slots[t] + 8);
+                        for (int t = e; t < length; ++t) m.Slots[t] = static_cast<uint16_t>(m.Slots[t] + 8);
                         m.PlacedWidth = static_cast<uint16_t>(m.PlacedWidth + 8);
                         used = true;
                     }

@@ -7,15 +7,15 @@
 #include "score/layout/ClefTables.h"
 #include "score/layout/PageLayouter.h"
 #include "score/layout/PlacedItems.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/items/Liga.h"
-#include "score/model/items/Lyric.h"
-#include "score/model/items/Mark.h"
-#include "score/model/items/Note.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -53,16 +53,12 @@ int YOffset(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word10); }
 int StartKeyWidth(const TCvMark& Key)
 {
     const int a = Key.GetU8(MarkBlock::Value);
-    if (a == 0)
-        return 0;
-    if (a <= 10)
-        return a * 40 + 8;
-    if (a <= 19)
-        return (a - 10) * 40 + 8;
+    if (a == 0) return 0;
+    if (a <= 10) return a * 40 + 8;
+    if (a <= 19) return (a - 10) * 40 + 8;
     if (a == 20) {
         int n = 0;
-        for (size_t k = 0; k < TCvMark::KeyTableWords && k < Key.Table().size(); ++k)
-            n += (Key.Table()[k] & 0xFF) != 0;
+        for (size_t k = 0; k < TCvMark::KeyTableWords && k < Key.Table().size(); ++k) n += (Key.Table()[k] & 0xFF) != 0;
         return 48 * n;
     }
     return 248;
@@ -71,19 +67,15 @@ int StartKeyWidth(const TCvMark& Key)
 // The clef offset in force at tick T of a staff in a measure record.
 int ClefOffsetAt(const TCvMeasureLayout& Record, int PartIndex, int StaffIndex, int T)
 {
-    if (PartIndex < 0 || PartIndex >= static_cast<int>(Record.Parts.size()))
-        return 0;
+    if (PartIndex < 0 || PartIndex >= static_cast<int>(Record.Parts.size())) return 0;
     const auto& staves = Record.Parts[PartIndex].Staves;
-    if (StaffIndex < 0 || StaffIndex >= static_cast<int>(staves.size()))
-        return 0;
+    if (StaffIndex < 0 || StaffIndex >= static_cast<int>(staves.size())) return 0;
     const std::vector<TCvCalcItem*>& clefs = staves[StaffIndex].Clefs;
     for (size_t k = clefs.size(); k-- > 0;) {
         const TCvItem* clef = clefs[k] ? clefs[k]->Item : nullptr;
-        if (!clef)
-            continue;
+        if (!clef) continue;
         const int at = k == 0 ? 0 : clef->GetU16(MarkBlock::Position);
-        if (at <= T)
-            return CvClef::Offset(clef->GetU8(MarkBlock::Value));
+        if (at <= T) return CvClef::Offset(clef->GetU8(MarkBlock::Value));
     }
     return 0;
 }
@@ -93,8 +85,7 @@ int ClefOffsetAt(const TCvMeasureLayout& Record, int PartIndex, int StaffIndex, 
 int SlotX(const TCvMeasureLayout& M, int64_t T)
 {
     const int length = std::min<int>(M.Length, M.SlotCapacity());
-    if (length <= 0)
-        return 0;
+    if (length <= 0) return 0;
     return M.Slots[static_cast<size_t>(std::clamp<int64_t>(T, 0, length - 1))];
 }
 
@@ -103,8 +94,7 @@ TCvStaff* StaffByVoiceKey(const TCvItem& Item)
 {
     const TCvMeasure* measure = Item.GetMeasure();
     const TCvPart* part = measure ? measure->Part() : nullptr;
-    if (!part || part->StaffCount() == 0)
-        return nullptr;
+    if (!part || part->StaffCount() == 0) return nullptr;
     const int staff = Item.GetU8(MarkBlock::VoiceKey) >> 4;
     return part->GetStaff(staff < part->StaffCount() ? staff : 0);
 }
@@ -114,16 +104,14 @@ TCvStaff* StaffByVoiceKey(const TCvItem& Item)
 TCvCalcItem* TCvPageLayouter::NewCalcItem(TCvItem* Item)
 {
     TCvCalcItem* e = FScore.NewMeasureElement(*FRecord, Item, true, FStaff);
-    if (FStaff)
-        e->FirstRow = e->LastRow = RunningIndex(*FStaff);
+    if (FStaff) e->FirstRow = e->LastRow = RunningIndex(*FStaff);
     return e;
 }
 
 TRect TCvPageLayouter::ScaledRect(int Left, int Top, int Right, int Bottom) const
 {
     const int p = FStaff && FStaff->Scale() ? FStaff->Scale() : 100;
-    if (S == 100 && p == 100)
-        return {Left, Top, Right, Bottom};
+    if (S == 100 && p == 100) return {Left, Top, Right, Bottom};
     auto scale = [&](int v) { return static_cast<int>(static_cast<int64_t>(v) * S * p / 10000); };
     return {scale(Left), scale(Top), scale(Right), scale(Bottom)};
 }
@@ -137,10 +125,9 @@ TRect TCvPageLayouter::ScaledRect100(int Left, int Top, int Right, int Bottom) c
 int TCvPageLayouter::SymbolWidth(int FontIndex, int Size, int Code)
 {
     const auto& fonts = FScore.SymbolFonts;
-    const std::string& name = fonts.empty() ? FScore.SymbolFont
-                                            : fonts[FontIndex >= 0 && FontIndex < static_cast<int>(fonts.size())
-                                                        ? FontIndex
-                                                        : 0];
+    const std::string& name = fonts.empty()
+        ? FScore.SymbolFont
+        : fonts[FontIndex >= 0 && FontIndex < static_cast<int>(fonts.size()) ? FontIndex : 0];
     TFont font = FCanvas->Font();
     font.Name = name;
     font.Style = 0;
@@ -159,15 +146,13 @@ void TCvPageLayouter::SystemStartElements()
     if (first) {
         // The clef and the key in force, repeated on every staff.
         for (TCvPart* part : LaidParts()) {
-            if (part->Index >= static_cast<int>(r.Parts.size()))
-                continue;
+            if (part->Index >= static_cast<int>(r.Parts.size())) continue;
             TCvPartLayout& pr = r.Parts[part->Index];
             for (int s = 0; s < part->StaffCount() && s < static_cast<int>(pr.Staves.size()); ++s) {
                 TCvStaffLayout& sr = pr.Staves[s];
                 // A clef of this measure's own is no carried one.
                 TCvCalcItem* p = sr.Clefs.empty() ? nullptr : sr.Clefs.front();
-                if (sr.ClefAtStart || !p || !p->Item || p->Layout == &r)
-                    continue;
+                if (sr.ClefAtStart || !p || !p->Item || p->Layout == &r) continue;
                 FStaff = part->GetStaff(s);
                 TCvItem& clef = *p->Item;
                 const int type = clef.GetU8(MarkBlock::Value);
@@ -223,17 +208,14 @@ void TCvPageLayouter::SystemStartElements()
         if (!FPiece->MeasureLayouts.empty()) {
             const std::vector<TCvCalcItem*> texts = FPiece->MeasureLayouts[0]->VoiceTexts;
             for (const TCvCalcItem* t : texts) {
-                if (!t || !t->Item || t->Item->Kind() != ikVoiceText)
-                    continue;
+                if (!t || !t->Item || t->Item->Kind() != ikVoiceText) continue;
                 const bool repeated = (t->Item->GetU8(LyricBlock::Byte3) & vtRepeated) != 0;
                 if (I == 0) {
-                    if (!repeated)
-                        a = std::max(a, t->Box.Right);
+                    if (!repeated) a = std::max(a, t->Box.Right);
                 } else if (repeated) {
                     const TCvMeasure* measure = t->Item->GetMeasure();
                     const TCvPart* part = measure ? measure->Part() : nullptr;
-                    if (!part || part->StaffCount() == 0)
-                        continue;
+                    if (!part || part->StaffCount() == 0) continue;
                     FStaff = part->GetStaff(0);
                     TCvCalcItem* e = NewCalcItem(t->Item);
                     e->Next = t->Item->Placement();
@@ -253,15 +235,13 @@ void TCvPageLayouter::SystemStartElements()
     int depth = 0;
     int saved = 0;
     for (TCvPart* part : LaidParts()) {
-        if (part->Index >= static_cast<int>(r.Parts.size()))
-            continue;
+        if (part->Index >= static_cast<int>(r.Parts.size())) continue;
         TCvPartLayout& pr = r.Parts[part->Index];
         int x = depth > 0 ? saved : 0;
         if ((first || pr.BracesSet) && part->StaffCount() > 0) {
             FStaff = part->GetStaff(0);
             for (TCvItem* b : pr.Braces) {
-                if (!b || b->Kind() != ikAccolade)
-                    continue;
+                if (!b || b->Kind() != ikAccolade) continue;
                 const int w = b->GetU8(MarkBlock::Value) == 0 ? 80 : 48;
                 TCvCalcItem* e = NewCalcItem(b);
                 e->Next = b->Placement();
@@ -276,8 +256,7 @@ void TCvPageLayouter::SystemStartElements()
                 }
             }
         }
-        if (depth > 0)
-            --depth;
+        if (depth > 0) --depth;
     }
     FStaff = current;
 }
@@ -288,8 +267,7 @@ void TCvPageLayouter::MeasureNumber()
 {
     TCvMeasureLayout& r = *FRecord;
     TCvCalcItem* p = r.NumberPlacement;
-    if (r.NumberShown || !p || !p->Item)
-        return;
+    if (r.NumberShown || !p || !p->Item) return;
     TCvItem& item = *p->Item;
     bool shown;
     switch (item.GetU8(MarkBlock::Flags) & 0x0F) {
@@ -299,8 +277,7 @@ void TCvPageLayouter::MeasureNumber()
     case 3: shown = r.Number >= 2 && r.Number % 10 == 0; break;
     default: shown = false; break;
     }
-    if (!shown || FSystem->FirstRow >= FPage->RowCount)
-        return;
+    if (!shown || FSystem->FirstRow >= FPage->RowCount) return;
     TCvStaff* const current = FStaff;
     FStaff = FPage->Rows[FSystem->FirstRow]->Staff;
     TCvCalcItem* e = NewCalcItem(&item);
@@ -322,12 +299,10 @@ void TCvPageLayouter::SystemMarks()
     TCvStaff* const current = FStaff;
     for (int k = 0; k + 1 < FPage->SystemCount; ++k) {
         const TCvLayoutSystem& system = *FPage->Systems[k];
-        if (system.MeasureCount == 0 || !system.Measures[0] || system.LastRow >= FPage->RowCount)
-            continue;
+        if (system.MeasureCount == 0 || !system.Measures[0] || system.LastRow >= FPage->RowCount) continue;
         TCvMeasureLayout& first = *system.Measures[0];
         TCvItem* item = first.Kind37Item;
-        if (!item)
-            continue;
+        if (!item) continue;
         const TCvLayoutRow& row = *FPage->Rows[system.LastRow];
         FRecord = &first;
         FStaff = row.Staff;
@@ -348,8 +323,7 @@ void TCvPageLayouter::Spanners()
 {
     TCvLayoutSystem& system = *FSystem;
     const int count = system.MeasureCount;
-    if (count == 0)
-        return;
+    if (count == 0) return;
     TCvMeasureLayout& s0 = *system.Measures[0];
     const TCvMeasureLayout& last = *system.Measures[count - 1];
     TCvMeasureLayout* const record = FRecord;
@@ -365,8 +339,7 @@ void TCvPageLayouter::Spanners()
         const bool lastMeasure = k == count - 1;
         for (size_t n = m.Continuing.size(); n-- > 0;) {
             TCvCalcItem* c = m.Continuing[n];
-            if (!c || !c->Item || !c->Layout)
-                continue;
+            if (!c || !c->Item || !c->Layout) continue;
             TCvItem& item = *c->Item;
             const TCvMeasureLayout& home = *c->Layout;
             const bool before = home.StartTick < s0.StartTick;
@@ -376,12 +349,10 @@ void TCvPageLayouter::Spanners()
                 // Every measure under the bracket plays by its numbers.
                 m.VoltaItem = &item;
                 const int rem = m.Index + 1 - home.Index - c->Reach;
-                if (!lastMeasure && rem <= 0)
-                    continue;
+                if (!lastMeasure && rem <= 0) continue;
                 TCvCalcItem* e = c;
                 if (before) {
-                    if (system.FirstRow >= FPage->RowCount)
-                        continue;
+                    if (system.FirstRow >= FPage->RowCount) continue;
                     FRecord = &s0;
                     FStaff = FPage->Rows[system.FirstRow]->Staff;
                     e = NewCalcItem(&item);
@@ -397,16 +368,13 @@ void TCvPageLayouter::Spanners()
 
             const int64_t endTick = static_cast<int64_t>(home.StartTick) + c->Reach - m.StartTick;
             const bool ends = static_cast<int64_t>(m.Length) - endTick > 0;
-            if (!lastMeasure && !ends)
-                continue;
+            if (!lastMeasure && !ends) continue;
 
             if (kind == ikSlur) {
                 const int r = system.FirstRow + c->FirstRow;
-                if (r < system.FirstRow || r > system.LastRow || r >= FPage->RowCount)
-                    continue;
+                if (r < system.FirstRow || r > system.LastRow || r >= FPage->RowCount) continue;
                 TCvStaff* staff = FPage->Rows[r]->Staff;
-                if (!staff || !staff->Part())
-                    continue;
+                if (!staff || !staff->Part()) continue;
                 FStaff = staff;
                 const int part = staff->Part()->Index;
                 const uint8_t flags = item.GetU8(LigaBlock::Flags);
@@ -415,8 +383,7 @@ void TCvPageLayouter::Spanners()
                 const int xOffset = item.GetI16(4);
                 const int yOffset = item.GetI16(LigaBlock::StartOffset);
                 const TCvItem* note = item.Owner() ? item.Owner()->AsItem() : nullptr;
-                if (note && note->Kind() != ikNote)
-                    note = nullptr;
+                if (note && note->Kind() != ikNote) note = nullptr;
                 const int endAt = static_cast<int>(std::clamp<int64_t>(endTick, 0, std::max(m.Length - 1, 0)));
                 // The height of an end on the staff, relative to its top line.
                 auto height = [&](const TCvMeasureLayout& at, int tick) {
@@ -427,15 +394,15 @@ void TCvPageLayouter::Spanners()
                                    : scaled(yOffset);
                     if (tie) {
                         const int pitch = note ? note->GetU8(NoteBlock::Pitch) : 0;
-                        const int step = ClefOffsetAt(m, part, staff->Index, endAt) - (pitch >> 4) * 7 - (pitch & 0x0F) + 45;
+                        const int step =
+                            ClefOffsetAt(m, part, staff->Index, endAt) - (pitch >> 4) * 7 - (pitch & 0x0F) + 45;
                         return step * LineSpace8 / 2 + yOffset + (lower ? LineSpace8 / 2 + 16 : -(LineSpace8 / 2 + 16));
                     }
                     return scaled(ClefOffsetAt(at, part, staff->Index, tick) * LineSpace8 / 2 + yOffset);
                 };
                 if (flags & lfShaped) {
                     // A shaped tie's end piece, from its end note to the measure's end.
-                    if (!ends)
-                        continue;
+                    if (!ends) continue;
                     FRecord = &m;
                     TCvCalcItem* e = NewCalcItem(&item);
                     const int h = scaled(ClefOffsetAt(m, part, staff->Index, endAt) * LineSpace8 / 2 + yOffset);
@@ -479,14 +446,17 @@ void TCvPageLayouter::Spanners()
                 const int sub = item.GetU8(MarkBlock::Value);
                 const bool trill = kind == ikTrill;
                 const bool known = trill ? sub >= 1 && sub <= 4 : sub >= 1 && sub <= 8;
-                const int w =
-                    known ? SymbolWidth(item.GetU8(MarkBlock::FontIndex), 144, (trill ? 156 : 147) + sub) : 0;
+                const int w = known ? SymbolWidth(item.GetU8(MarkBlock::FontIndex), 144, (trill ? 156 : 147) + sub) : 0;
                 box = {-w / 2, -48, w, 48};
                 break;
             }
             case ikBracket: box = {-32, -32, 16, 16}; break;
-            case ikVibrato: box = item.GetU8(MarkBlock::Value) ? TRect{-32, -64, 32, 64} : TRect{-32, -32, 32, 32}; break;
-            case ikMuting: box = item.GetU8(MarkBlock::Value) ? TRect{-32, -64, 24, 64} : TRect{-32, -32, 24, 24}; break;
+            case ikVibrato:
+                box = item.GetU8(MarkBlock::Value) ? TRect{-32, -64, 32, 64} : TRect{-32, -32, 32, 32};
+                break;
+            case ikMuting:
+                box = item.GetU8(MarkBlock::Value) ? TRect{-32, -64, 24, 64} : TRect{-32, -32, 24, 24};
+                break;
             case ikOctaveLine: box = {-32, -32, 32, 32}; break;
             case ikBarre:
             case ikHarmonic: box = {-32, -64, 32, 64}; break;
@@ -495,8 +465,7 @@ void TCvPageLayouter::Spanners()
             TCvCalcItem* e = c;
             if (before) {
                 TCvStaff* staff = StaffByVoiceKey(item);
-                if (!staff)
-                    continue;
+                if (!staff) continue;
                 FRecord = &s0;
                 FStaff = staff;
                 e = NewCalcItem(&item);

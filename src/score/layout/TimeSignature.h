@@ -13,8 +13,7 @@ constexpr int MaxLength = 8192; // ticks, 16 whole notes
 constexpr bool IsValid(uint16_t Code)
 {
     const int numerator = Code >> 8, denominator = Code & 0xFF;
-    if (numerator < 1 || denominator < 1 || denominator > 64 || (denominator & (denominator - 1)) != 0)
-        return false;
+    if (numerator < 1 || denominator < 1 || denominator > 64 || (denominator & (denominator - 1)) != 0) return false;
     return numerator * 512 / denominator <= MaxLength;
 }
 constexpr uint16_t Checked(uint16_t Code) { return IsValid(Code) ? Code : Common; }

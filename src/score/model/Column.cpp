@@ -9,8 +9,7 @@
 
 TCvColumn::TCvColumn(TCvPiece* Piece) : FPiece(Piece), FBlock(TSettings::Size, 0)
 {
-    if (!Piece)
-        throw Exception("Is not owner of the Piece");
+    if (!Piece) throw Exception("Is not owner of the Piece");
     Piece->RegisterColumn(this);
 }
 
@@ -22,8 +21,7 @@ TCvColumn::~TCvColumn()
 
 void TCvColumn::Assign(const TCvColumn& Source)
 {
-    if (&Source == this)
-        return;
+    if (&Source == this) return;
     ClearItems();
     std::copy_n(Source.FBlock.begin(), std::min(Source.FBlock.size(), FBlock.size()), FBlock.begin());
     DoleOffsets = Source.DoleOffsets;
@@ -55,9 +53,7 @@ void TCvColumn::LoadFromStream(TStream& Stream)
     TCvChunkReader chunk(Stream);
     chunk.Guard([&] {
         chunk.ReadBlock(FBlock);
-        if (chunk.Has(2))
-            ReadItemList(chunk.Stream(), this, "Error reading column items");
-        if (chunk.Has(3))
-            CvArrays::Read(chunk.Stream(), DoleOffsets);
+        if (chunk.Has(2)) ReadItemList(chunk.Stream(), this, "Error reading column items");
+        if (chunk.Has(3)) CvArrays::Read(chunk.Stream(), DoleOffsets);
     });
 }

@@ -7,12 +7,12 @@
 #include "score/model/Item.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/UserSymbol.h"
 #include "score/model/Measure.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
-#include "score/model/items/UserSymbol.h"
 
 #include <algorithm>
 
@@ -46,8 +46,8 @@ TCvUserSymbol* TCvScore::GetUserSymbol(int Index) const
 }
 
 int TCvScore::AddDrumInstrument(const std::string& Name, int16_t StemOffsetDown, int16_t StemOffsetUp,
-                                uint8_t StyleFlags, uint16_t HeadChar, const std::string& HeadFont,
-                                uint8_t HeadSize, uint8_t StyleByte)
+                                uint8_t StyleFlags, uint16_t HeadChar, const std::string& HeadFont, uint8_t HeadSize,
+                                uint8_t StyleByte)
 {
     // Names are bytes of the file's code page; compare them as the user reads them.
     const std::string name = Text::AnsiToUtf8(Name);
@@ -157,7 +157,8 @@ void TCvScore::MapDrumNote(uint8_t DrumInstrument, int& Channel, int& Pitch)
     // or standing in an earlier measure.
     uint8_t clef = 0;
     const size_t index = static_cast<size_t>(w->FCursorMeasure);
-    const TCvMeasureLayout* record = index < piece->MeasureLayouts.size() ? piece->MeasureLayouts[index].get() : nullptr;
+    const TCvMeasureLayout* record =
+        index < piece->MeasureLayouts.size() ? piece->MeasureLayouts[index].get() : nullptr;
     const size_t part = static_cast<size_t>(w->FCursorPart), staff = static_cast<size_t>(w->FCursorStaff);
     if (record && part < record->Parts.size() && staff < record->Parts[part].Staves.size()) {
         const std::vector<TCvCalcItem*>& clefs = record->Parts[part].Staves[staff].Clefs;

@@ -17,10 +17,7 @@ TCvItem::~TCvItem()
     if (FOwner) FOwner->UnregisterItem(this);
 }
 
-TCvItem* TCvItem::Create(TCvItemOwner* Owner) const
-{
-    return new TCvItem(Owner);
-}
+TCvItem* TCvItem::Create(TCvItemOwner* Owner) const { return new TCvItem(Owner); }
 
 void TCvItem::LoadFromStream(TStream&)
 {
@@ -56,10 +53,7 @@ void TCvItem::AssignError(const TCvItem& Source) const
     throw Exception(std::string("Cannot assign a ") + Source.ClassName() + " to a " + ClassName());
 }
 
-uint8_t TCvItem::GetU8(size_t Offset) const
-{
-    return Offset < FBlock.size() ? FBlock[Offset] : 0;
-}
+uint8_t TCvItem::GetU8(size_t Offset) const { return Offset < FBlock.size() ? FBlock[Offset] : 0; }
 
 uint16_t TCvItem::GetU16(size_t Offset) const
 {
@@ -108,10 +102,7 @@ TCvMeasure* TCvItem::GetMeasure() const
     return owner ? owner->AsMeasure() : nullptr;
 }
 
-int TCvItem::IndexInOwner() const
-{
-    return FOwner ? FOwner->IndexOfItem(this) : -1;
-}
+int TCvItem::IndexInOwner() const { return FOwner ? FOwner->IndexOfItem(this) : -1; }
 
 void TCvItem::MoveToOwner(TCvItemOwner* Owner)
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 class TCvChunkReader;
-struct TCvCalcItem;                 // placed element, defined by the layout
+struct TCvCalcItem; // placed element, defined by the layout
 using PCvCalcItem = TCvCalcItem*;
 
 // Item kind codes that more than one class refers to.

@@ -17,8 +17,6 @@ void TCvLayoutArrays::ReadOffsets(TCvChunkReader& Chunk, unsigned First)
     TStream& s = Chunk.Stream();
     std::vector<int16_t>* offsets[] = {&StaffOffsets, &SystemLeftOffsets, &SystemRightOffsets, &MeasureOffsets};
     for (unsigned k = 0; k < 4; ++k)
-        if (Chunk.Has(First + k))
-            CvArrays::Read(s, *offsets[k]);
-    if (Chunk.Has(First + 4))
-        CvArrays::ReadAlign(s, MeasureAlign);
+        if (Chunk.Has(First + k)) CvArrays::Read(s, *offsets[k]);
+    if (Chunk.Has(First + 4)) CvArrays::ReadAlign(s, MeasureAlign);
 }

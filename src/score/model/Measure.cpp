@@ -28,15 +28,12 @@ int Diatonic(const TCvItem* Note)
 bool ComesBefore(const TCvItem* Q, const TCvItem* C, const TCvItem* AtI)
 {
     const int tq = CvEditor::ItemTime(*Q), tc = CvEditor::ItemTime(*C);
-    if (tq != tc)
-        return tq < tc;
+    if (tq != tc) return tq < tc;
     const int kq = CvEditor::ItemVoiceKey(*Q), kc = CvEditor::ItemVoiceKey(*C);
-    if (kq / 16 != kc / 16)
-        return kq / 16 < kc / 16;
+    if (kq / 16 != kc / 16) return kq / 16 < kc / 16;
     const bool iNote = AtI->Kind() == ikNote, iRest = AtI->Kind() == ikPause;
     const bool qNote = Q->Kind() == ikNote, qRest = Q->Kind() == ikPause;
-    if (kq % 16 < kc % 16 && (iNote || qRest || (iRest && qNote)))
-        return true;
+    if (kq % 16 < kc % 16 && (iNote || qRest || (iRest && qNote))) return true;
     return iNote && qNote && C->Kind() == ikNote && kq == kc && Diatonic(Q) < Diatonic(C);
 }
 
@@ -44,8 +41,7 @@ bool ComesBefore(const TCvItem* Q, const TCvItem* C, const TCvItem* AtI)
 
 TCvMeasure::TCvMeasure(TCvPart* Part) : FPart(Part), FBlock(TSettings::Size, 0)
 {
-    if (!Part)
-        throw Exception("Is not owner of the measure");
+    if (!Part) throw Exception("Is not owner of the measure");
     FBlock[4] = CreatedByte4;
     Part->InsertMeasure(this);
 }
@@ -58,8 +54,7 @@ TCvMeasure::~TCvMeasure()
 
 void TCvMeasure::Assign(const TCvMeasure& Source)
 {
-    if (&Source == this)
-        return;
+    if (&Source == this) return;
     Clear();
     std::copy_n(Source.FBlock.begin(), std::min(Source.FBlock.size(), FBlock.size()), FBlock.begin());
     SpacingWords = Source.SpacingWords;
@@ -76,10 +71,7 @@ TCvItem* TCvMeasure::NewUnlistedItem(uint8_t Kind)
     return item;
 }
 
-void TCvMeasure::InsertItem(int Index, TCvItem* Item)
-{
-    FItems.Insert(Index, Item);
-}
+void TCvMeasure::InsertItem(int Index, TCvItem* Item) { FItems.Insert(Index, Item); }
 
 void TCvMeasure::Clear()
 {
@@ -92,13 +84,11 @@ void TCvMeasure::SortItems()
     const int n = ItemCount();
     for (int i = 0; i < n; ++i) {
         const TCvItem* atI = FItems.Get(i);
-        if (CvEditor::ItemTime(*atI) == -1)
-            continue;
+        if (CvEditor::ItemTime(*atI) == -1) continue;
         TCvItem* choice = FItems.Get(i);
         for (int j = i + 1; j < n; ++j) {
             TCvItem* q = FItems.Get(j);
-            if (CvEditor::ItemTime(*q) != -1 && ComesBefore(q, choice, atI))
-                choice = q;
+            if (CvEditor::ItemTime(*q) != -1 && ComesBefore(q, choice, atI)) choice = q;
         }
         if (choice != atI) {
             FItems.Remove(choice);
@@ -110,12 +100,10 @@ void TCvMeasure::SortItems()
 TCvItem* TCvMeasure::FindTuplet(int VoiceKey, int Position) const
 {
     for (TCvItem* item : FItems.Items()) {
-        if (item->Kind() != mkTuplet || CvEditor::ItemVoiceKey(*item) != VoiceKey)
-            continue;
+        if (item->Kind() != mkTuplet || CvEditor::ItemVoiceKey(*item) != VoiceKey) continue;
         const int start = CvEditor::ItemTime(*item);
         const int span = CvRoutins::TupletSpan(item->GetU8(MarkBlock::Value), item->GetU16(MarkBlock::Length));
-        if (start <= Position && Position < start + span)
-            return item;
+        if (start <= Position && Position < start + span) return item;
     }
     return nullptr;
 }
@@ -123,8 +111,7 @@ TCvItem* TCvMeasure::FindTuplet(int VoiceKey, int Position) const
 void TCvMeasure::UpdatePerformance(int From, int Length)
 {
     TCvScore* score = CvRhythm::ScoreOf(*this);
-    if (!score)
-        return;
+    if (!score) return;
     const int64_t to = int64_t{From} + Length;
     auto inRange = [&](const TCvItem* Item) {
         const int p = CvEditor::ItemTime(*Item);
@@ -133,36 +120,30 @@ void TCvMeasure::UpdatePerformance(int From, int Length)
     for (uint8_t kind : {ikNote, ikGraceGroup}) {
         const std::vector<TCvItem*> items = FItems.Items();
         for (TCvItem* item : items)
-            if (item->Kind() == kind && inRange(item))
-                score->CalcEffects(item);
+            if (item->Kind() == kind && inRange(item)) score->CalcEffects(item);
     }
 }
 
 // Registration ----------------------------------------------------------------
 
-void TCvMeasure::NoteDestroyed(TCvItem* Note)
-{
-    ForgetBeamedNote(Note);
-}
+void TCvMeasure::NoteDestroyed(TCvItem* Note) { ForgetBeamedNote(Note); }
 
 void TCvMeasure::ForgetBeamedNote(TCvItem* Note)
 {
     auto forget = [Note](std::vector<TCvNote*>& notes) {
-        notes.erase(std::remove_if(notes.begin(), notes.end(),
-                                   [Note](TCvNote* n) { return static_cast<TCvItem*>(n) == Note; }),
-                    notes.end());
+        notes.erase(
+            std::remove_if(notes.begin(), notes.end(), [Note](TCvNote* n) { return static_cast<TCvItem*>(n) == Note; }),
+            notes.end());
     };
     forget(BeamedNotes);
     // Only a note with nfBeamFromPrevious stands there, but its flags are
     // plain block bytes that an edit may have overwritten.
-    if (TCvMeasure* previous = Neighbour(-1))
-        forget(previous->BeamedNotes);
+    if (TCvMeasure* previous = Neighbour(-1)) forget(previous->BeamedNotes);
 }
 
 TCvMeasure* TCvMeasure::Neighbour(int Step) const
 {
-    if (FPart->GetMeasure(Index) != this)
-        return nullptr;
+    if (FPart->GetMeasure(Index) != this) return nullptr;
     return FPart->GetMeasure(Index + Step);
 }
 
@@ -183,18 +164,14 @@ void TCvMeasure::LoadFromStream(TStream& Stream)
     TCvChunkReader chunk(Stream);
     chunk.Guard([&] {
         chunk.ReadBlock(FBlock);
-        if (chunk.Has(2))
-            ReadItemList(chunk.Stream(), this, "Error reading measure items");
-        if (chunk.Has(3))
-            CvArrays::Read(chunk.Stream(), SpacingWords);
-        if (chunk.Has(4))
-            CvArrays::Read(chunk.Stream(), StaffVoices);
+        if (chunk.Has(2)) ReadItemList(chunk.Stream(), this, "Error reading measure items");
+        if (chunk.Has(3)) CvArrays::Read(chunk.Stream(), SpacingWords);
+        if (chunk.Has(4)) CvArrays::Read(chunk.Stream(), StaffVoices);
     });
     // The beams are derived from the items, also from those of a damaged
     // chunk. A group of the previous measure may go on into this one now
     // that its notes exist, so that measure is grouped again first.
     TCvMeasure* previous = Neighbour(-1);
-    if (previous && (previous->FBlock[TSettings::Flags] & mfBeamOn))
-        previous->UpdateBeams(0, false);
+    if (previous && (previous->FBlock[TSettings::Flags] & mfBeamOn)) previous->UpdateBeams(0, false);
     UpdateBeams(0, false);
 }

@@ -19,12 +19,12 @@ struct TCvMeasureLayout;
 class TCvMeasure : public TCvItemListOwner {
 public:
     struct TSettings {
-        static constexpr size_t Beaming = 0;        // 0 none, 1 all, 2 by time signature, n: n - 1 groups
-        static constexpr size_t OwnBeaming = 1;     // 0: the score's AutoJoin applies
-        static constexpr size_t Flags = 2;          // mfAllVoices, mfBeamOn
+        static constexpr size_t Beaming = 0;    // 0 none, 1 all, 2 by time signature, n: n - 1 groups
+        static constexpr size_t OwnBeaming = 1; // 0: the score's AutoJoin applies
+        static constexpr size_t Flags = 2;      // mfAllVoices, mfBeamOn
         // The part's own breaks, read when the part is laid out alone; as in a column.
-        static constexpr size_t PageBreak = 10;     // u16: 0 none, n = n - 1 empty pages follow
-        static constexpr size_t StaffBreak = 12;    // byte: 1 = the system ends here
+        static constexpr size_t PageBreak = 10;  // u16: 0 none, n = n - 1 empty pages follow
+        static constexpr size_t StaffBreak = 12; // byte: 1 = the system ends here
         static constexpr size_t Size = 24;
     };
     enum : uint8_t {

@@ -4,13 +4,13 @@
 #include "score/layout/MeasureLayout.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
+#include "score/model/items/Vorschlag.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
-#include "score/model/items/Pause.h"
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/items/Vorschlag.h"
 
 #include <algorithm>
 #include <climits>
@@ -21,7 +21,7 @@ using namespace CvRhythm;
 
 namespace {
 
-constexpr int MiddleLine = 40;      // height of the staff's middle line
+constexpr int MiddleLine = 40; // height of the staff's middle line
 constexpr int Quarter = 128;
 constexpr double PixelsPerInch = 96; // the model computes at a fixed resolution
 // The page's staff line spacing and distance between staves, tenths of a
@@ -42,28 +42,19 @@ constexpr int ClefOffsets[16] = {0, 0, -12, -6, 7, -7, -19, -10, -8, -2, -4, -10
 bool SeveralVoices(const TCvMeasure& Measure, int Staff)
 {
     return Staff >= 0 && Staff < static_cast<int>(Measure.StaffVoices.size()) &&
-           (Measure.StaffVoices[Staff] & 0x01) != 0;
+        (Measure.StaffVoices[Staff] & 0x01) != 0;
 }
 
-bool StemDown(const TCvItem& Note)
-{
-    return (NoteFlags(Note) & nfStemDown) != 0;
-}
+bool StemDown(const TCvItem& Note) { return (NoteFlags(Note) & nfStemDown) != 0; }
 
-void SetStemDown(TCvItem& Note, bool Down)
-{
-    SetNoteFlags(Note, Down ? nfStemDown : 0, Down ? 0 : nfStemDown);
-}
+void SetStemDown(TCvItem& Note, bool Down) { SetNoteFlags(Note, Down ? nfStemDown : 0, Down ? 0 : nfStemDown); }
 
 void SetStemLength(TCvItem& Note, int Length)
 {
     Note.PutU8(NoteBlock::StemLength, static_cast<uint8_t>(std::clamp(Length, 0, 255)));
 }
 
-int StemLengthOf(const TCvItem& Note)
-{
-    return Note.GetU8(NoteBlock::StemLength);
-}
+int StemLengthOf(const TCvItem& Note) { return Note.GetU8(NoteBlock::StemLength); }
 
 // Offset of the clef in force on a staff of the measure at a position: the
 // clef placements of the layout record are walked from the last; one counts
@@ -73,16 +64,13 @@ int ClefOffset(const TCvMeasure& Measure, int Staff, int Position)
 {
     const TCvMeasureLayout* record = MeasureRecord(Measure);
     const int part = Measure.Part()->Index;
-    if (!record || part < 0 || part >= static_cast<int>(record->Parts.size()))
-        return 0;
+    if (!record || part < 0 || part >= static_cast<int>(record->Parts.size())) return 0;
     const std::vector<TCvStaffLayout>& staves = record->Parts[part].Staves;
-    if (Staff < 0 || Staff >= static_cast<int>(staves.size()))
-        return 0;
+    if (Staff < 0 || Staff >= static_cast<int>(staves.size())) return 0;
     const std::vector<TCvCalcItem*>& clefs = staves[Staff].Clefs;
     for (int k = static_cast<int>(clefs.size()) - 1; k >= 0; --k) {
         const TCvItem* clef = clefs[k] ? clefs[k]->Item : nullptr;
-        if (!clef)
-            continue;
+        if (!clef) continue;
         const int at = k == 0 ? 0 : Start(*clef);
         const TCvMeasure* holder = clef->GetMeasure();
         if (Position >= at || (holder && holder->Index < record->Index)) {
@@ -111,8 +99,7 @@ bool SameChord(const TCvItem& A, const TCvItem& B)
 bool ChordFollows(const std::vector<TCvItem*>& Items, size_t Index)
 {
     const TCvItem& note = *Items[Index];
-    if (!(NoteFlags(note) & nfChord))
-        return false;
+    if (!(NoteFlags(note) & nfChord)) return false;
     for (size_t k = Index + 1; k < Items.size(); ++k)
         if (IsNote(Items[k]) && Key(*Items[k]) == Key(note) && Start(*Items[k]) == Start(note) &&
             Duration(*Items[k]) == Duration(note))
@@ -126,10 +113,7 @@ bool Contains(const std::vector<TCvNote*>& Notes, const TCvItem* Note)
 }
 
 // Nearest integer, a half to the even one; kept far inside the int range.
-int NearestInt(double V)
-{
-    return static_cast<int>(std::nearbyint(std::clamp(V, -1e9, 1e9)));
-}
+int NearestInt(double V) { return static_cast<int>(std::nearbyint(std::clamp(V, -1e9, 1e9))); }
 
 // What the stem pass of UpdateBeams takes from the score and its page: the
 // stem length, the scale, the page's line spacing and staff distance (tenths
@@ -150,11 +134,9 @@ void BeamEnds(const std::vector<TCvNote*>& Notes, int First, int Last, int& F, i
     F = First;
     L = Last;
     if ((NoteFlags(*Notes[F]) & nfChord) && !StemDown(*Notes[F]))
-        while (F < L && SameChord(*Notes[F + 1], *Notes[F]))
-            ++F;
+        while (F < L && SameChord(*Notes[F + 1], *Notes[F])) ++F;
     if ((NoteFlags(*Notes[L]) & nfChord) && StemDown(*Notes[L]))
-        while (L > F && SameChord(*Notes[L - 1], *Notes[L]))
-            --L;
+        while (L > F && SameChord(*Notes[L - 1], *Notes[L])) --L;
 }
 
 // Notes of two staves beamed together: the beam runs between the staves.
@@ -196,8 +178,7 @@ void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, co
     auto height = [&](const TCvNote& n) { return tab ? n.GetU8(NoteBlock::StringNumber) * 2 : Height(n); };
     const bool down = StemDown(fn);
     if (StemDown(ln) != down)
-        for (int k = First; k <= Last; ++k)
-            SetStemDown(*Notes[k], down);
+        for (int k = First; k <= Last; ++k) SetStemDown(*Notes[k], down);
 
     const int hf = height(fn), hl = height(ln);
     SetStemLength(fn, M.Stem);
@@ -205,8 +186,7 @@ void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, co
     TCvNote& farther = (down ? hf > hl : hf < hl) ? fn : ln;
     TCvNote& reference = &farther == &fn ? ln : fn;
     const int d = std::abs(hf - hl);
-    if (d > 2 || places > 2)
-        SetStemLength(farther, M.Stem + (places <= 3 ? unit * (d - 2) : unit * d));
+    if (d > 2 || places > 2) SetStemLength(farther, M.Stem + (places <= 3 ? unit * (d - 2) : unit * d));
     const int hr = height(reference);
     int shortfall = 0;
     for (int k = f + 1; k < l; ++k) {
@@ -217,8 +197,7 @@ void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, co
     }
     if (shortfall > 0) {
         SetStemLength(fn, StemLengthOf(fn) + shortfall);
-        if (&ln != &fn)
-            SetStemLength(ln, StemLengthOf(ln) + shortfall);
+        if (&ln != &fn) SetStemLength(ln, StemLengthOf(ln) + shortfall);
     }
 }
 
@@ -250,8 +229,7 @@ public:
         note.BeamGroup = 0;
         const bool chord = ChordFollows(Scope, Index);
         const bool joined = JoinBits(note) != 0;
-        if (FOpen || chord || joined)
-            Join(note, false);
+        if (FOpen || chord || joined) Join(note, false);
         if (!chord && !joined) {
             FOpen = false;
             Close();
@@ -262,17 +240,14 @@ public:
     // notes of the voice; stops where the group closes.
     void Continue(const std::vector<TCvItem*>& Scope, const std::vector<size_t>& Notes)
     {
-        if (!FOpen || !HasGroup())
-            return;
+        if (!FOpen || !HasGroup()) return;
         for (size_t index : Notes) {
             auto* note = static_cast<TCvNote*>(Scope[index]);
-            if (Notated(*note) >= Quarter)
-                break;
+            if (Notated(*note) >= Quarter) break;
             const bool chord = ChordFollows(Scope, index);
             const bool joined = JoinBits(*note) != 0;
             Join(*note, true);
-            if (!chord && !joined)
-                break;
+            if (!chord && !joined) break;
         }
     }
 
@@ -289,8 +264,7 @@ public:
         FMeasure.BeamGroups.assign(static_cast<size_t>(FCounter) + 1, TCvMeasure::TBeamGroup());
         for (int k = 0; k < static_cast<int>(FPlaces.size()); ++k) {
             TCvMeasure::TBeamGroup& g = FMeasure.BeamGroups[FGroups[k]];
-            if (k == 0 || FGroups[k - 1] != FGroups[k])
-                g.First = static_cast<int16_t>(k);
+            if (k == 0 || FGroups[k - 1] != FGroups[k]) g.First = static_cast<int16_t>(k);
             g.Last = static_cast<int16_t>(k);
         }
     }
@@ -315,8 +289,7 @@ private:
         FPlaces.push_back(&Note);
         FGroups.push_back(FCounter);
         Note.BeamGroup = static_cast<uint8_t>(FCounter);
-        if (FromNext)
-            SetNoteFlags(Note, nfBeamFromPrevious, 0);
+        if (FromNext) SetNoteFlags(Note, nfBeamFromPrevious, 0);
         FOpen = true;
         FNewGroup = false;
     }
@@ -325,8 +298,7 @@ private:
     // otherwise its notes leave it and its places and number are reused.
     void Close()
     {
-        if (!HasGroup())
-            return;
+        if (!HasGroup()) return;
         const TCvNote* first = FPlaces[FGroupStart];
         bool spread = false;
         for (size_t k = FGroupStart + 1; k < FPlaces.size() && !spread; ++k)
@@ -359,16 +331,14 @@ bool TCvMeasure::SortChord(int VoiceKey, int Position, bool Clear)
     std::vector<int> places;
     for (int i = 0; i < ItemCount(); ++i) {
         const TCvItem* item = GetItem(i);
-        if (IsNote(item) && Key(*item) == VoiceKey && Start(*item) == Position)
-            places.push_back(i);
+        if (IsNote(item) && Key(*item) == VoiceKey && Start(*item) == Position) places.push_back(i);
     }
     bool moved = false;
     for (size_t a = 0; a < places.size(); ++a)
         for (size_t b = a + 1; b < places.size(); ++b) {
             TCvItem* x = GetItem(places[a]);
             TCvItem* y = GetItem(places[b]);
-            if (Diatonic(*y) >= Diatonic(*x))
-                continue;
+            if (Diatonic(*y) >= Diatonic(*x)) continue;
             FItems.Remove(y);
             FItems.Remove(x);
             FItems.Insert(places[a], y);
@@ -376,8 +346,7 @@ bool TCvMeasure::SortChord(int VoiceKey, int Position, bool Clear)
             moved = true;
         }
     if (places.size() <= 1) {
-        if (Clear && places.size() == 1)
-            SetNoteFlags(*GetItem(places[0]), 0, nfChord | nfHeadDisplaced);
+        if (Clear && places.size() == 1) SetNoteFlags(*GetItem(places[0]), 0, nfChord | nfHeadDisplaced);
         return moved;
     }
 
@@ -385,19 +354,17 @@ bool TCvMeasure::SortChord(int VoiceKey, int Position, bool Clear)
     // stem: the lower one with the stem up, the upper one with the stem down.
     std::vector<TCvItem*> members; // highest first
     for (auto at = places.rbegin(); at != places.rend(); ++at)
-        if (NoteFlags(*GetItem(*at)) & nfChord)
-            members.push_back(GetItem(*at));
+        if (NoteFlags(*GetItem(*at)) & nfChord) members.push_back(GetItem(*at));
     bool lowerOfPair = false;
     for (size_t j = 0; j < members.size(); ++j) {
         TCvItem& note = *members[j];
-        const bool pairsBelow = !lowerOfPair && j + 1 < members.size() &&
-                                Diatonic(note) - Diatonic(*members[j + 1]) < 2;
+        const bool pairsBelow =
+            !lowerOfPair && j + 1 < members.size() && Diatonic(note) - Diatonic(*members[j + 1]) < 2;
         const bool displaced = StemDown(note) ? pairsBelow : lowerOfPair;
         SetNoteFlags(note, displaced ? nfHeadDisplaced : 0, displaced ? 0 : nfHeadDisplaced);
         lowerOfPair = pairsBelow;
     }
-    if (!members.empty() && StemDown(*members.back()))
-        SetNoteFlags(*members.back(), 0, nfHeadDisplaced);
+    if (!members.empty() && StemDown(*members.back())) SetNoteFlags(*members.back(), 0, nfHeadDisplaced);
     return moved;
 }
 
@@ -405,8 +372,7 @@ void TCvMeasure::UpdateStaffVoices(int Staff)
 {
     const int count = Part()->StaffCount();
     StaffVoices.resize(count, 0);
-    if (Staff >= count)
-        return;
+    if (Staff >= count) return;
     for (int s = Staff < 0 ? 0 : Staff; s < (Staff < 0 ? count : Staff + 1); ++s) {
         int firstKey = -1;
         bool several = false;
@@ -418,15 +384,13 @@ void TCvMeasure::UpdateStaffVoices(int Staff)
                     several = true;
             }
         const bool bit = (StaffVoices[s] & 0x01) != 0;
-        if (several == bit)
-            continue;
+        if (several == bit) continue;
         if (several)
             StaffVoices[s] |= 0x01;
         else
             StaffVoices[s] &= 0xF0;
         for (TCvItem* item : Items()) {
-            if (Key(*item) / 16 != s)
-                continue;
+            if (Key(*item) / 16 != s) continue;
             if (IsNote(item)) {
                 CheckCollision(Key(*item), Start(*item));
                 SetStemDirection(static_cast<TCvNote*>(item)->BeamGroup, Key(*item), Start(*item));
@@ -443,25 +407,21 @@ void TCvMeasure::CheckCollision(int VoiceKey, int Position)
     const int staff = VoiceKey / 16, first = staff * 16;
     std::vector<TCvItem*> main, others;
     for (TCvItem* item : Items()) {
-        if (!IsNote(item) || Key(*item) / 16 != staff || Start(*item) != Position)
-            continue;
+        if (!IsNote(item) || Key(*item) / 16 != staff || Start(*item) != Position) continue;
         (Key(*item) == first ? main : others).push_back(item);
     }
     bool collide = false;
     if (SeveralVoices(*this, staff))
         for (const TCvItem* a : main)
-            for (const TCvItem* b : others)
-                collide = collide || std::abs(Diatonic(*a) - Diatonic(*b)) == 1;
-    for (TCvItem* note : others)
-        SetNoteFlags(*note, collide ? nfCollision : 0, collide ? 0 : nfCollision);
+            for (const TCvItem* b : others) collide = collide || std::abs(Diatonic(*a) - Diatonic(*b)) == 1;
+    for (TCvItem* note : others) SetNoteFlags(*note, collide ? nfCollision : 0, collide ? 0 : nfCollision);
 }
 
 void TCvMeasure::CheckAllCollisions()
 {
     for (int i = 0; i < ItemCount(); ++i) {
         const TCvItem* item = GetItem(i);
-        if (IsNote(item))
-            CheckCollision(Key(*item), Start(*item));
+        if (IsNote(item)) CheckCollision(Key(*item), Start(*item));
     }
 }
 
@@ -489,11 +449,9 @@ void TCvMeasure::SetStemDirection(int Group, int VoiceKey, int Position)
         }
         down = below < above;
     }
-    for (TCvItem* note : notes)
-        SetStemDown(*note, down);
+    for (TCvItem* note : notes) SetStemDown(*note, down);
     for (TCvItem* item : Items())
-        if (IsTuplet(item) && OfVoice(*this, *item, VoiceKey) && Start(*item) <= Position &&
-            Position < End(*item)) {
+        if (IsTuplet(item) && OfVoice(*this, *item, VoiceKey) && Start(*item) <= Position && Position < End(*item)) {
             const uint8_t flags = item->GetU8(MarkBlock::Flags);
             item->PutU8(MarkBlock::Flags, static_cast<uint8_t>(down ? flags | 0x10 : flags & ~0x10));
         }
@@ -502,12 +460,10 @@ void TCvMeasure::SetStemDirection(int Group, int VoiceKey, int Position)
 void TCvMeasure::AutoBeam()
 {
     const TCvScore* score = ScoreOf(*this);
-    const int setting = FBlock[TSettings::OwnBeaming] ? FBlock[TSettings::Beaming]
-                                                      : (score ? score->AutoJoin() : 0);
+    const int setting = FBlock[TSettings::OwnBeaming] ? FBlock[TSettings::Beaming] : (score ? score->AutoJoin() : 0);
     for (int i = ItemCount() - 1; i >= 0; --i) {
         TCvItem* item = GetItem(i);
-        if (!IsNote(item))
-            continue;
+        if (!IsNote(item)) continue;
         if (setting > 1) {
             const TCvItem* tuplet = FindTuplet(Key(*item), Start(*item));
             if (tuplet && End(*item) < End(*tuplet))
@@ -524,13 +480,11 @@ void TCvMeasure::AutoBeam()
 
 void TCvMeasure::JoinNote(TCvNote* Note, int GroupLength)
 {
-    if (!Note)
-        return;
+    if (!Note) return;
     int g = GroupLength;
     if (g <= 0) {
         TMeasureTime time;
-        if (!GetMeasureTime(*this, time))
-            return;
+        if (!GetMeasureTime(*this, time)) return;
         const TCvScore* score = ScoreOf(*this);
         const bool own = FBlock[TSettings::OwnBeaming] != 0;
         const int setting = FBlock[TSettings::Beaming];
@@ -544,20 +498,17 @@ void TCvMeasure::JoinNote(TCvNote* Note, int GroupLength)
         else
             return;
     }
-    if (g <= 0)
-        return;
+    if (g <= 0) return;
     const int key = Key(*Note), at = Start(*Note), length = Duration(*Note);
     bool laterInGroup = false;
     for (int i = ItemCount() - 1; i >= 0; --i) {
         TCvItem* item = GetItem(i);
-        if (!IsNote(item) || !OfVoice(*this, *item, key))
-            continue;
+        if (!IsNote(item) || !OfVoice(*this, *item, key)) continue;
         const int p = Start(*item);
         if (p > at)
             laterInGroup = p / g == at / g;
         else if (p == at) {
-            if (Duration(*item) == length)
-                SetJoinBits(*item, laterInGroup ? jbJoin : 0, laterInGroup ? 0 : jbJoinBits);
+            if (Duration(*item) == length) SetJoinBits(*item, laterInGroup ? jbJoin : 0, laterInGroup ? 0 : jbJoinBits);
         } else {
             if (p / g != at / g)
                 SetJoinBits(*item, 0, jbJoinBits);
@@ -565,8 +516,7 @@ void TCvMeasure::JoinNote(TCvNote* Note, int GroupLength)
                 SetJoinBits(*item, jbJoin, 0);
                 for (int j = i - 1; j >= 0; --j) {
                     TCvItem* chord = GetItem(j);
-                    if (!IsNote(chord) || Key(*chord) != Key(*item) || Start(*chord) != p)
-                        break;
+                    if (!IsNote(chord) || Key(*chord) != Key(*item) || Start(*chord) != p) break;
                     SetJoinBits(*chord, jbJoin, 0);
                 }
             }
@@ -601,8 +551,7 @@ void TCvMeasure::GroupBeams()
         return continuing && (NoteFlags(*note) & nfBeamFromPrevious) && Contains(previous->BeamedNotes, note);
     };
     for (TCvItem* item : Items())
-        if (IsNote(item) && !carried(item))
-            static_cast<TCvNote*>(item)->BeamGroup = 0;
+        if (IsNote(item) && !carried(item)) static_cast<TCvNote*>(item)->BeamGroup = 0;
 
     TBeamWalk walk(*this);
     std::vector<int> keys;
@@ -610,8 +559,7 @@ void TCvMeasure::GroupBeams()
         keys.push_back(-1);
     else
         for (int s = 0; s < part->StaffCount(); ++s)
-            for (int v = 0; v < std::min(part->GetStaff(s)->VoiceCount(), 16); ++v)
-                keys.push_back(s * 16 + v);
+            for (int v = 0; v < std::min(part->GetStaff(s)->VoiceCount(), 16); ++v) keys.push_back(s * 16 + v);
     auto inVoice = [&](const TCvItem* item, int key) { return key < 0 || Key(*item) == key; };
 
     for (int key : keys) {
@@ -619,11 +567,9 @@ void TCvMeasure::GroupBeams()
         const std::vector<TCvItem*>& items = Items();
         for (size_t i = 0; i < items.size(); ++i) {
             const TCvItem* item = items[i];
-            if (!IsNote(item) || !inVoice(item, key))
-                continue;
+            if (!IsNote(item) || !inVoice(item, key)) continue;
             auto* note = static_cast<const TCvNote*>(item);
-            if ((note->LayoutByte & 0x01) || carried(note))
-                continue;
+            if ((note->LayoutByte & 0x01) || carried(note)) continue;
             walk.Visit(items, i);
         }
         if (next && (FBlock[TSettings::Flags] & mfBeamOn)) {
@@ -640,16 +586,13 @@ void TCvMeasure::GroupBeams()
 
     // Grace notes beam within their own group.
     for (TCvItem* item : Items()) {
-        if (item->Kind() != ikGraceGroup)
-            continue;
+        if (item->Kind() != ikGraceGroup) continue;
         auto* grace = dynamic_cast<TCvVorschlag*>(item);
-        if (!grace || std::none_of(keys.begin(), keys.end(), [&](int key) { return inVoice(item, key); }))
-            continue;
+        if (!grace || std::none_of(keys.begin(), keys.end(), [&](int key) { return inVoice(item, key); })) continue;
         walk.StartVoice();
         const std::vector<TCvItem*>& notes = grace->Notes();
         for (size_t i = 0; i < notes.size(); ++i)
-            if (IsNote(notes[i]) && !(static_cast<const TCvNote*>(notes[i])->LayoutByte & 0x01))
-                walk.Visit(notes, i);
+            if (IsNote(notes[i]) && !(static_cast<const TCvNote*>(notes[i])->LayoutByte & 0x01)) walk.Visit(notes, i);
         walk.EndVoice();
     }
     walk.Finish();
@@ -670,11 +613,9 @@ void TCvMeasure::SetBeamStems(int Group)
     m.TabStep = NearestInt(PixelsPerInch * m.LineSpace * 13 / 254 / 20);
     const bool all = AllVoices(*this);
     for (int g = 1; g < static_cast<int>(BeamGroups.size()); ++g) {
-        if (Group != 0 && g != Group)
-            continue;
+        if (Group != 0 && g != Group) continue;
         const int first = BeamGroups[g].First, last = BeamGroups[g].Last;
-        if (first < 0 || last < first || last >= static_cast<int>(BeamedNotes.size()))
-            continue;
+        if (first < 0 || last < first || last >= static_cast<int>(BeamedNotes.size())) continue;
         if (all)
             StemsAcrossStaves(BeamedNotes, first, last, m);
         else
@@ -685,6 +626,5 @@ void TCvMeasure::SetBeamStems(int Group)
 void TCvMeasure::UpdateBeams(int Group, bool Stems)
 {
     GroupBeams();
-    if (Stems)
-        SetBeamStems(Group);
+    if (Stems) SetBeamStems(Group);
 }

@@ -3,8 +3,8 @@
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
-#include "score/model/Part.h"
 #include "score/model/items/Pause.h"
+#include "score/model/Part.h"
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
@@ -15,14 +15,13 @@ using namespace CvRhythm;
 
 namespace {
 
-constexpr int RestOffset = 96;   // rests of two voices on one staff move apart
+constexpr int RestOffset = 96; // rests of two voices on one staff move apart
 constexpr int MinHalvedLength = 8;
 
 // Frees an item and drops it from a caller's list.
 void FreeItem(TCvItem* Item, std::vector<TCvItem*>* List)
 {
-    if (List)
-        List->erase(std::remove(List->begin(), List->end(), Item), List->end());
+    if (List) List->erase(std::remove(List->begin(), List->end(), Item), List->end());
     delete Item;
 }
 
@@ -30,21 +29,19 @@ void FreeItem(TCvItem* Item, std::vector<TCvItem*>* List)
 int PowerOfTwoFloor(int V)
 {
     int p = 1;
-    while (p * 2 <= V)
-        p *= 2;
+    while (p * 2 <= V) p *= 2;
     return p;
 }
 
 bool SeveralVoices(const TCvMeasure& Measure, int Staff)
 {
     return Staff >= 0 && Staff < static_cast<int>(Measure.StaffVoices.size()) &&
-           (Measure.StaffVoices[Staff] & 0x01) != 0;
+        (Measure.StaffVoices[Staff] & 0x01) != 0;
 }
 
 int RestOffsetFor(const TCvMeasure& Measure, int Key)
 {
-    if (!SeveralVoices(Measure, Key / 16))
-        return 0;
+    if (!SeveralVoices(Measure, Key / 16)) return 0;
     return Key % 16 == 0 ? -RestOffset : RestOffset;
 }
 
@@ -66,16 +63,15 @@ TCvPause* NewRest(TCvMeasure& Measure, int Key, int Position, int Notated, int L
 void InsertRest(TCvMeasure& Measure, TCvPause* Rest, int StartIndex)
 {
     const TCvScore* score = ScoreOf(Measure);
-    int index = score ? score->FindItemInsertIndex(&Measure, Key(*Rest), StartIndex, Start(*Rest))
-                      : Measure.ItemCount();
+    int index =
+        score ? score->FindItemInsertIndex(&Measure, Key(*Rest), StartIndex, Start(*Rest)) : Measure.ItemCount();
     Measure.InsertItem(std::clamp(index, 0, Measure.ItemCount()), Rest);
 }
 
 bool NoteAtOrAfter(const TCvMeasure& Measure, int VoiceKey, int Position)
 {
     for (const TCvItem* item : Measure.Items())
-        if (IsNote(item) && Key(*item) == VoiceKey && Start(*item) >= Position)
-            return true;
+        if (IsNote(item) && Key(*item) == VoiceKey && Start(*item) >= Position) return true;
     return false;
 }
 
@@ -85,8 +81,7 @@ bool LaterMeasureUsesStaff(const TCvMeasure& Measure, int Staff)
     const TCvPart* part = Measure.Part();
     for (int m = Measure.Index + 1; m < part->MeasureCount(); ++m)
         for (const TCvItem* item : part->GetMeasure(m)->Items())
-            if ((TakesTime(item) || IsMeasureRepeat(item)) && Key(*item) / 16 == Staff)
-                return true;
+            if ((TakesTime(item) || IsMeasureRepeat(item)) && Key(*item) / 16 == Staff) return true;
     return false;
 }
 
@@ -111,8 +106,7 @@ void Subtract(std::vector<TInterval>& Free, int S, int E)
 {
     for (int j = static_cast<int>(Free.size()) - 1; j >= 0; --j) {
         TInterval& f = Free[j];
-        if (f.Start > S || E > f.End)
-            continue;
+        if (f.Start > S || E > f.End) continue;
         if (f.Start == S && f.End == E)
             Free.erase(Free.begin() + j);
         else if (f.Start == S)
@@ -137,24 +131,19 @@ int TCvMeasure::ClearRange(int VoiceKey, int Start, int Length, std::vector<TCvI
     bool beams = false;
     for (int i = ItemCount() - 1; i >= 0; --i) {
         TCvItem* item = GetItem(i);
-        if (!OfVoice(*this, *item, VoiceKey))
-            continue;
+        if (!OfVoice(*this, *item, VoiceKey)) continue;
         if (IsMeasureRepeat(item)) {
             FreeItem(item, List);
             continue;
         }
-        if (!TakesTime(item))
-            continue;
+        if (!TakesTime(item)) continue;
         const int s = CvRhythm::Start(*item), e = End(*item);
-        if (s >= stop || e <= Start)
-            continue;
+        if (s >= stop || e <= Start) continue;
         latest = std::max(latest, e);
-        if (IsNote(item) && static_cast<TCvNote*>(item)->BeamGroup != 0)
-            beams = true;
+        if (IsNote(item) && static_cast<TCvNote*>(item)->BeamGroup != 0) beams = true;
         FreeItem(item, List);
     }
-    if (beams)
-        UpdateBeams(0, true);
+    if (beams) UpdateBeams(0, true);
     return latest;
 }
 
@@ -166,11 +155,9 @@ int TCvMeasure::InsertTime(int VoiceKey, int Position, int Amount, std::vector<T
         const int stop = Start(*tuplet) + Duration(*tuplet);
         for (int i = ItemCount() - 1; i >= 0; --i) {
             TCvItem* item = GetItem(i);
-            if (!(IsNote(item) || IsRest(item)) || !OfVoice(*this, *item, VoiceKey))
-                continue;
+            if (!(IsNote(item) || IsRest(item)) || !OfVoice(*this, *item, VoiceKey)) continue;
             const int s = Start(*item), e = End(*item);
-            if (p >= e || s >= stop)
-                continue;
+            if (p >= e || s >= stop) continue;
             if (e + a <= stop)
                 SetStart(*item, s + a);
             else
@@ -186,8 +173,7 @@ int TCvMeasure::InsertTime(int VoiceKey, int Position, int Amount, std::vector<T
                 FreeItem(item, List);
                 continue;
             }
-            if ((TakesTime(item) || IsTuplet(item)) && p < End(*item))
-                SetStart(*item, Start(*item) + a);
+            if ((TakesTime(item) || IsTuplet(item)) && p < End(*item)) SetStart(*item, Start(*item) + a);
         }
         ++i;
     }
@@ -199,24 +185,21 @@ int TCvMeasure::InsertTime(int VoiceKey, int Position, int Amount, std::vector<T
     // A tuplet pushed past the end goes with the notes and rests in its span.
     auto pastEnd = [&]() -> TCvItem* {
         for (TCvItem* item : Items())
-            if (IsTuplet(item) && OfVoice(*this, *item, VoiceKey) && End(*item) > length)
-                return item;
+            if (IsTuplet(item) && OfVoice(*this, *item, VoiceKey) && End(*item) > length) return item;
         return nullptr;
     };
     while (TCvItem* tuplet = pastEnd()) {
         const int s = Start(*tuplet), e = End(*tuplet);
         for (int i = ItemCount() - 1; i >= 0; --i) {
             TCvItem* item = GetItem(i);
-            if ((IsNote(item) || IsRest(item)) && OfVoice(*this, *item, VoiceKey) && Start(*item) < e &&
-                End(*item) > s)
+            if ((IsNote(item) || IsRest(item)) && OfVoice(*this, *item, VoiceKey) && Start(*item) < e && End(*item) > s)
                 FreeItem(item, List);
         }
         FreeItem(tuplet, List);
     }
     for (int i = ItemCount() - 1; i >= 0; --i) {
         TCvItem* item = GetItem(i);
-        if (!TakesTime(item) || !OfVoice(*this, *item, VoiceKey) || End(*item) <= length)
-            continue;
+        if (!TakesTime(item) || !OfVoice(*this, *item, VoiceKey) || End(*item) <= length) continue;
         const int s = Start(*item);
         int notated = Notated(*item), duration = Duration(*item);
         while (s < length && duration > MinHalvedLength && s + duration > length) {
@@ -238,20 +221,17 @@ void TCvMeasure::RemoveTime(int VoiceKey, int Position, int Amount)
         return;
     }
     for (TCvItem* item : Items()) {
-        if (!(TakesTime(item) || IsTuplet(item)) || !OfVoice(*this, *item, VoiceKey))
-            continue;
+        if (!(TakesTime(item) || IsTuplet(item)) || !OfVoice(*this, *item, VoiceKey)) continue;
         const int s = Start(*item);
         // Never earlier than the point the time is taken out at.
-        if (s > Position)
-            SetStart(*item, std::max(s - Amount, Position));
+        if (s > Position) SetStart(*item, std::max(s - Amount, Position));
     }
 }
 
 void TCvMeasure::ApplyTuplet(TCvItem* Tuplet)
 {
     const TCvMark* tuplet = AsTuplet(Tuplet);
-    if (!tuplet)
-        return;
+    if (!tuplet) return;
     const int places = TupletPlaces(*tuplet);
     const std::vector<uint16_t>& widths = tuplet->Table();
     const int unit = tuplet->GetU16(MarkBlock::Length);
@@ -263,8 +243,7 @@ void TCvMeasure::ApplyTuplet(TCvItem* Tuplet)
     };
     std::vector<TMember> members;
     for (TCvItem* item : Items())
-        if ((IsNote(item) || IsRest(item)) && OfVoice(*this, *item, key) && Start(*item) < stop &&
-            End(*item) > begin)
+        if ((IsNote(item) || IsRest(item)) && OfVoice(*this, *item, key) && Start(*item) < stop && End(*item) > begin)
             members.push_back({item, Start(*item)});
 
     int running = begin, place = 0, placeStart = begin;
@@ -272,18 +251,14 @@ void TCvMeasure::ApplyTuplet(TCvItem* Tuplet)
         TCvItem& item = *members[k].Item;
         const int width = widths[place];
         int shift = 0;
-        while (shift < 16 && Notated(item) < (unit >> shift))
-            ++shift;
+        while (shift < 16 && Notated(item) < (unit >> shift)) ++shift;
         const int length = width >> shift;
         SetStart(item, running);
         SetLengths(item, Notated(item), length);
         // The members of a chord share the position; it advances after the last.
-        const bool chordFollows = IsNote(&item) && k + 1 < members.size() &&
-                                  IsNote(members[k + 1].Item) &&
-                                  Key(*members[k + 1].Item) == Key(item) &&
-                                  members[k + 1].Start == members[k].Start;
-        if (chordFollows)
-            continue;
+        const bool chordFollows = IsNote(&item) && k + 1 < members.size() && IsNote(members[k + 1].Item) &&
+            Key(*members[k + 1].Item) == Key(item) && members[k + 1].Start == members[k].Start;
+        if (chordFollows) continue;
         running += length;
         if (running >= width + placeStart - 1) {
             placeStart += width;
@@ -297,15 +272,12 @@ void TCvMeasure::FillWithRests(bool ClearEmpty, int Length, bool WholeRest, int 
     TMeasureTime time;
     const bool hasRecord = GetMeasureTime(*this, time);
     if (Length == 0) {
-        if (!hasRecord)
-            return;
+        if (!hasRecord) return;
         Length = time.Length;
     }
-    if (Length <= 0)
-        return;
+    if (Length <= 0) return;
     const int staffCount = Part()->StaffCount();
-    if (Staff >= staffCount)
-        return;
+    if (Staff >= staffCount) return;
     const bool all = AllVoices(*this);
 
     std::vector<TInterval> free;
@@ -314,30 +286,24 @@ void TCvMeasure::FillWithRests(bool ClearEmpty, int Length, bool WholeRest, int 
         free.assign(1, TInterval{0, Length});
         used = false;
         for (const TCvItem* item : Items()) {
-            if (!TakesTime(item) || !OfVoice(*this, *item, key))
-                continue;
-            if (!IsRest(item))
-                used = true;
+            if (!TakesTime(item) || !OfVoice(*this, *item, key)) continue;
+            if (!IsRest(item)) used = true;
             const int s = Start(*item), e = End(*item);
-            if (e > s)
-                Subtract(free, s, e);
+            if (e > s) Subtract(free, s, e);
         }
     };
     auto finish = [&](int key) {
         if (!(ClearEmpty && !used)) {
-            for (const TInterval& f : free)
-                FillGap(key, f.Start, f.End, -1, Length);
+            for (const TInterval& f : free) FillGap(key, f.Start, f.End, -1, Length);
             return;
         }
         for (int i = ItemCount() - 1; i >= 0; --i) {
             TCvItem* item = GetItem(i);
-            if (IsRest(item) && Key(*item) == key)
-                delete item;
+            if (IsRest(item) && Key(*item) == key) delete item;
         }
         const int staff = key / 16;
         for (const TCvItem* item : Items())
-            if (IsNote(item) && Key(*item) / 16 == staff)
-                return;
+            if (IsNote(item) && Key(*item) / 16 == staff) return;
         if (key % 16 == 0 && (WholeRest || LaterMeasureUsesStaff(*this, staff))) {
             // A whole rest stands for the empty measure; it takes no more time than the measure.
             TCvPause* rest = NewRest(*this, key, 0, WholeNote, std::min(WholeNote, Length));
@@ -351,12 +317,10 @@ void TCvMeasure::FillWithRests(bool ClearEmpty, int Length, bool WholeRest, int 
         for (int v = 0; v < voices; ++v) {
             collect(s * 16 + v);
             collected = true;
-            if (!all)
-                finish(s * 16 + v);
+            if (!all) finish(s * 16 + v);
         }
     }
-    if (all && collected)
-        finish(0);
+    if (all && collected) finish(0);
 }
 
 void TCvMeasure::FillGap(int VoiceKey, int From, int To, int InsertIndex, int Beat)
@@ -374,8 +338,7 @@ void TCvMeasure::FillGap(int VoiceKey, int From, int To, int InsertIndex, int Be
     Beat = std::max(Beat, 1);
     const int staff = VoiceKey / 16, voice = VoiceKey % 16;
     // A whole empty measure of a secondary voice stays empty.
-    if (SeveralVoices(*this, staff) && voice != 0 && From == 0 && Beat == To)
-        return;
+    if (SeveralVoices(*this, staff) && voice != 0 && From == 0 && Beat == To) return;
     const TCvScore* score = ScoreOf(*this);
     const TCvAutoFillMeasure fill = score ? score->AutoFillMeasure : fmFirst;
 
@@ -388,16 +351,14 @@ void TCvMeasure::FillGap(int VoiceKey, int From, int To, int InsertIndex, int Be
             const int places = TupletPlaces(*tuplet), begin = Start(*tuplet);
             const int unit = tuplet->GetU16(MarkBlock::Length);
             int before = 0, i = 0;
-            while (i < places && From - begin >= before + widths[i])
-                before += widths[i++];
+            while (i < places && From - begin >= before + widths[i]) before += widths[i++];
             if (i < places) {
                 const int width = widths[i];
                 int shift = 0;
                 if (To < From + width || before < From - begin) {
                     const int room = To < From + width ? To - From : begin + before + width - From;
                     shift = 1;
-                    while (shift < 9 && (width >> shift) > room)
-                        ++shift;
+                    while (shift < 9 && (width >> shift) > room) ++shift;
                 }
                 length = std::min(width >> shift, gap);
                 notated = unit >> shift;
@@ -418,8 +379,7 @@ void TCvMeasure::FillGap(int VoiceKey, int From, int To, int InsertIndex, int Be
                 length = gap < WholeNote ? PowerOfTwoFloor(gap) : WholeNote;
             notated = length;
         }
-        if (length < 2)
-            break;
+        if (length < 2) break;
 
         TCvPause* rest = NewRest(*this, VoiceKey, From, notated, length);
         if ((fill == fmNone || (fill == fmFirst && voice != 0)) && !NoteAtOrAfter(*this, VoiceKey, From))
@@ -434,10 +394,8 @@ void TCvMeasure::ShowRests(int VoiceKey)
     int last = ItemCount() - 1;
     for (; last >= 0; --last) {
         const TCvItem* item = GetItem(last);
-        if (Key(*item) != VoiceKey)
-            continue;
-        if (IsNote(item) || (IsRest(item) && !(item->GetU8(PauseBlock::Flags) & 0x80)))
-            break;
+        if (Key(*item) != VoiceKey) continue;
+        if (IsNote(item) || (IsRest(item) && !(item->GetU8(PauseBlock::Flags) & 0x80))) break;
     }
     for (int i = last; i >= 0; --i) {
         TCvItem* item = GetItem(i);
@@ -455,11 +413,9 @@ void TCvMeasure::MergeRests(int VoiceKey, int From, int To)
     std::vector<TCvItem*> spare;
     std::vector<TCvItem*> run;
     auto close = [&] {
-        if (run.size() < 2)
-            return;
+        if (run.size() < 2) return;
         int sum = 0;
-        for (const TCvItem* rest : run)
-            sum += Notated(*rest);
+        for (const TCvItem* rest : run) sum += Notated(*rest);
         std::vector<int> pieces;
         while (sum > 0) {
             const int piece = sum < WholeNote ? PowerOfTwoFloor(sum) : beat;
@@ -467,8 +423,7 @@ void TCvMeasure::MergeRests(int VoiceKey, int From, int To)
             sum -= piece;
         }
         // A run whose time needs more rests than it has stays as it is.
-        if (pieces.size() > run.size())
-            return;
+        if (pieces.size() > run.size()) return;
         int at = Start(*run.front());
         for (size_t k = 0; k < pieces.size(); ++k) {
             SetStart(*run[k], at);
@@ -479,11 +434,9 @@ void TCvMeasure::MergeRests(int VoiceKey, int From, int To)
     };
 
     for (TCvItem* item : Items()) {
-        if (!IsRest(item) || Key(*item) != VoiceKey)
-            continue;
+        if (!IsRest(item) || Key(*item) != VoiceKey) continue;
         const int p = Start(*item);
-        if (p < From || p >= To || Notated(*item) <= 0 || Notated(*item) != Duration(*item))
-            continue;
+        if (p < From || p >= To || Notated(*item) <= 0 || Notated(*item) != Duration(*item)) continue;
         if (!run.empty()) {
             const TCvItem& last = *run.back();
             if (p == Start(last) + Notated(last) && p / beat == Start(last) / beat) {
@@ -495,6 +448,5 @@ void TCvMeasure::MergeRests(int VoiceKey, int From, int To)
         run.assign(1, item);
     }
     close();
-    for (TCvItem* rest : spare)
-        delete rest;
+    for (TCvItem* rest : spare) delete rest;
 }

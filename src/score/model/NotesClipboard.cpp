@@ -118,14 +118,8 @@ void Finalize()
 
 namespace CvRoutins {
 
-bool HasNotesFormat()
-{
-    return Clipboard()->HasFormat(CvEditor::NotesFormat());
-}
+bool HasNotesFormat() { return Clipboard()->HasFormat(CvEditor::NotesFormat()); }
 
-bool HasSectionFormat()
-{
-    return Clipboard()->HasFormat(CvEditor::SectionFormat());
-}
+bool HasSectionFormat() { return Clipboard()->HasFormat(CvEditor::SectionFormat()); }
 
 } // namespace CvRoutins

@@ -17,8 +17,7 @@ template <class T> T* At(const std::vector<T*>& List, int Index)
 // those before it have not moved.
 template <class T> void Renumber(const std::vector<T*>& List, int From = 0)
 {
-    for (int i = static_cast<int>(List.size()) - 1; i >= std::max(From, 0); --i)
-        List[i]->Index = i;
+    for (int i = static_cast<int>(List.size()) - 1; i >= std::max(From, 0); --i) List[i]->Index = i;
 }
 
 // The position at which an entry goes for an insertion index: the end for an
@@ -34,8 +33,7 @@ template <class T> int InsertAt(const std::vector<T*>& List, int Index)
 template <class T> int EraseOne(std::vector<T*>& List, const T* P)
 {
     const auto it = std::find(List.rbegin(), List.rend(), P);
-    if (it == List.rend())
-        return -1;
+    if (it == List.rend()) return -1;
     const int index = static_cast<int>(List.rend() - it) - 1;
     List.erase(std::next(it).base());
     return index;
@@ -46,8 +44,7 @@ template <class T> int EraseOne(std::vector<T*>& List, const T* P)
 template <class T> bool Move(std::vector<T*>& List, int From, int To)
 {
     const int count = static_cast<int>(List.size());
-    if (From < 0 || From >= count || To < 0 || To >= count)
-        return false;
+    if (From < 0 || From >= count || To < 0 || To >= count) return false;
     T* p = List[From];
     List.erase(List.begin() + From);
     List.insert(List.begin() + To, p);
@@ -61,8 +58,7 @@ template <class T> void FreeAll(std::vector<T*>& List)
     while (!List.empty()) {
         T* p = List.back();
         delete p;
-        if (!List.empty() && List.back() == p)
-            List.pop_back();
+        if (!List.empty() && List.back() == p) List.pop_back();
     }
 }
 

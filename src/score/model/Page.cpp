@@ -14,9 +14,9 @@ namespace {
 
 // Offsets of the lengths in the order of the dimension indexes.
 constexpr size_t DimensionOffset[TCvPage::DimensionCount] = {
-    TCvPage::TBlock::Width,      TCvPage::TBlock::Height,       TCvPage::TBlock::LeftMargin,
-    TCvPage::TBlock::TopMargin,  TCvPage::TBlock::RightMargin,  TCvPage::TBlock::BottomMargin,
-    TCvPage::TBlock::Interval,   TCvPage::TBlock::LineSpace,
+    TCvPage::TBlock::Width,     TCvPage::TBlock::Height,      TCvPage::TBlock::LeftMargin,
+    TCvPage::TBlock::TopMargin, TCvPage::TBlock::RightMargin, TCvPage::TBlock::BottomMargin,
+    TCvPage::TBlock::Interval,  TCvPage::TBlock::LineSpace,
 };
 
 struct TPaper {
@@ -25,33 +25,33 @@ struct TPaper {
 
 // Indexed by TCvPaperSize; Default and Custom have no size.
 constexpr TPaper PaperSizes[] = {
-    {0, 0},          // Default
-    {215.9, 279.4},  // Letter
-    {215.9, 279.4},  // LetterSmall
-    {279.4, 431.8},  // Tabloid
-    {431.8, 279.4},  // Ledger
-    {215.9, 355.6},  // Ligal
-    {139.7, 215.9},  // Statement
-    {190.5, 254},    // Executive
-    {297, 420},      // A3
-    {210, 297},      // A4
-    {210, 297},      // A4Small
-    {148, 210},      // A5
-    {250, 354},      // B4
-    {182, 257},      // B5
-    {215.9, 330.2},  // Folio
-    {215, 275},      // Quarto
-    {254, 355.6},    // qr10X14
-    {279.4, 431.8},  // qr11X17
-    {215.9, 279},    // Note
-    {98.43, 225.4},  // Env9
-    {104.8, 241.3},  // Env10
-    {114.3, 263.5},  // Env11
-    {101.6, 279.4},  // Env12
-    {127, 292.1},    // Env14
-    {100, 100},      // CSheet
-    {100, 100},      // DSheet
-    {100, 100},      // ESheet
+    {0, 0},         // Default
+    {215.9, 279.4}, // Letter
+    {215.9, 279.4}, // LetterSmall
+    {279.4, 431.8}, // Tabloid
+    {431.8, 279.4}, // Ledger
+    {215.9, 355.6}, // Ligal
+    {139.7, 215.9}, // Statement
+    {190.5, 254},   // Executive
+    {297, 420},     // A3
+    {210, 297},     // A4
+    {210, 297},     // A4Small
+    {148, 210},     // A5
+    {250, 354},     // B4
+    {182, 257},     // B5
+    {215.9, 330.2}, // Folio
+    {215, 275},     // Quarto
+    {254, 355.6},   // qr10X14
+    {279.4, 431.8}, // qr11X17
+    {215.9, 279},   // Note
+    {98.43, 225.4}, // Env9
+    {104.8, 241.3}, // Env10
+    {114.3, 263.5}, // Env11
+    {101.6, 279.4}, // Env12
+    {127, 292.1},   // Env14
+    {100, 100},     // CSheet
+    {100, 100},     // DSheet
+    {100, 100},     // ESheet
 };
 static_assert(std::size(PaperSizes) == Custom);
 
@@ -113,15 +113,9 @@ void TCvPage::Assign(const TCvPage& Source)
     if (FScore) PaperChanged(true);
 }
 
-double TCvPage::GetTenths(size_t Offset) const
-{
-    return Extended::ToDouble(&FBlock[Offset]);
-}
+double TCvPage::GetTenths(size_t Offset) const { return Extended::ToDouble(&FBlock[Offset]); }
 
-void TCvPage::PutTenths(size_t Offset, double V)
-{
-    Extended::FromDouble(V, &FBlock[Offset]);
-}
+void TCvPage::PutTenths(size_t Offset, double V) { Extended::FromDouble(V, &FBlock[Offset]); }
 
 double TCvPage::Tenths(int Index) const
 {
@@ -233,10 +227,7 @@ int TCvPage::PixelWidth() const
     return Pixels(px);
 }
 
-int TCvPage::PixelsOf(size_t Offset) const
-{
-    return Pixels(CvEditor::UnitsToMetrix(rmPixels, GetTenths(Offset)));
-}
+int TCvPage::PixelsOf(size_t Offset) const { return Pixels(CvEditor::UnitsToMetrix(rmPixels, GetTenths(Offset))); }
 
 int TCvPage::PixelHeight() const { return PixelsOf(TBlock::Height); }
 int TCvPage::PixelLeftMargin() const { return PixelsOf(TBlock::LeftMargin); }
@@ -250,10 +241,7 @@ void TCvPage::PushMetrix(TCvMetrix M)
     FBlock[TBlock::Metrix] = M;
 }
 
-void TCvPage::PopMetrix()
-{
-    FBlock[TBlock::Metrix] = FSavedMetrix;
-}
+void TCvPage::PopMetrix() { FBlock[TBlock::Metrix] = FSavedMetrix; }
 
 void TCvPage::PaperChanged(bool Rules)
 {

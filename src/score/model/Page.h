@@ -16,8 +16,34 @@ enum TCvMetrix : uint8_t { rmMM, rmInches, rmPixels };
 enum TPrinterOrientation : uint8_t { poPortrait, poLandscape };
 
 enum TCvPaperSize : uint8_t {
-    Default, Letter, LetterSmall, Tabloid, Ledger, Ligal, Statement, Executive, A3, A4, A4Small, A5, B4, B5,
-    Folio, Quarto, qr10X14, qr11X17, Note, Env9, Env10, Env11, Env12, Env14, CSheet, DSheet, ESheet, Custom
+    Default,
+    Letter,
+    LetterSmall,
+    Tabloid,
+    Ledger,
+    Ligal,
+    Statement,
+    Executive,
+    A3,
+    A4,
+    A4Small,
+    A5,
+    B4,
+    B5,
+    Folio,
+    Quarto,
+    qr10X14,
+    qr11X17,
+    Note,
+    Env9,
+    Env10,
+    Env11,
+    Env12,
+    Env14,
+    CSheet,
+    DSheet,
+    ESheet,
+    Custom
 };
 
 namespace CvEditor {
@@ -45,7 +71,7 @@ public:
     // Byte offsets of the stored block. Each length is an 80-bit extended
     // value followed by 6 filler bytes (LineSpace has none).
     struct TBlock {
-        static constexpr size_t Color = 0;        // u32
+        static constexpr size_t Color = 0; // u32
         static constexpr size_t Width = 4;
         static constexpr size_t Height = 20;
         static constexpr size_t TopMargin = 36;

@@ -31,8 +31,7 @@ constexpr int MaxMeasureWalk = 10000;
 
 TCvPart::TCvPart(TCvPiece* Piece) : FPiece(Piece), FBlock(TSettings::Size, 0)
 {
-    if (!Piece)
-        throw Exception("Is not owner of the Piece");
+    if (!Piece) throw Exception("Is not owner of the Piece");
     FBlock[TSettings::Volume] = 255;
     FBlock[TSettings::Pan] = 255;
     // A raising OnAddItem handler ends the construction: no destructor will
@@ -56,8 +55,7 @@ TCvPart::~TCvPart()
 
 void TCvPart::Assign(const TCvPart& Source)
 {
-    if (&Source == this)
-        return;
+    if (&Source == this) return;
     ClearStaves();
     ClearMeasures();
     std::copy_n(Source.FBlock.begin(), std::min(Source.FBlock.size(), FBlock.size()), FBlock.begin());
@@ -66,21 +64,16 @@ void TCvPart::Assign(const TCvPart& Source)
     StaffAlign = Source.StaffAlign;
     Transport = Source.Transport;
     VoiceBatch([&] {
-        for (const TCvStaff* src : Source.FStaves)
-            AddStaff()->Assign(*src);
+        for (const TCvStaff* src : Source.FStaves) AddStaff()->Assign(*src);
     });
-    for (const TCvMeasure* src : Source.FMeasures)
-        AddMeasure()->Assign(*src);
+    for (const TCvMeasure* src : Source.FMeasures) AddMeasure()->Assign(*src);
     AppendCopies(Source.Items());
     FPiece->Score()->DoItemChanged(this, nullptr);
 }
 
 // Staves ----------------------------------------------------------------------
 
-TCvStaff* TCvPart::GetStaff(int Index) const
-{
-    return CvLists::At(FStaves, Index);
-}
+TCvStaff* TCvPart::GetStaff(int Index) const { return CvLists::At(FStaves, Index); }
 
 TCvStaff* TCvPart::AddStaff()
 {
@@ -92,8 +85,7 @@ TCvStaff* TCvPart::AddStaff()
 
 void TCvPart::InsertStaff(TCvStaff* Staff, int Index)
 {
-    if (LockLists)
-        return;
+    if (LockLists) return;
     const int at = CvLists::InsertAt(FStaves, Index);
     FStaves.insert(FStaves.begin() + at, Staff);
     RenumberStaves(at);
@@ -102,18 +94,15 @@ void TCvPart::InsertStaff(TCvStaff* Staff, int Index)
 
 void TCvPart::RemoveStaff(TCvStaff* Staff)
 {
-    if (LockLists)
-        return;
+    if (LockLists) return;
     FPiece->Score()->DoDeleteItem(Staff, nullptr);
     const int at = CvLists::EraseOne(FStaves, Staff);
-    if (at >= 0)
-        RenumberStaves(at);
+    if (at >= 0) RenumberStaves(at);
 }
 
 bool TCvPart::MoveStaffEntry(int From, int To)
 {
-    if (!CvLists::Move(FStaves, From, To))
-        return false;
+    if (!CvLists::Move(FStaves, From, To)) return false;
     RenumberStaves();
     RebuildVoiceList(false);
     return true;
@@ -136,20 +125,13 @@ void TCvPart::ClearStaves()
 
 // Measures --------------------------------------------------------------------
 
-TCvMeasure* TCvPart::GetMeasure(int Index) const
-{
-    return CvLists::At(FMeasures, Index);
-}
+TCvMeasure* TCvPart::GetMeasure(int Index) const { return CvLists::At(FMeasures, Index); }
 
-TCvMeasure* TCvPart::AddMeasure()
-{
-    return new TCvMeasure(this);
-}
+TCvMeasure* TCvPart::AddMeasure() { return new TCvMeasure(this); }
 
 TCvMeasure* TCvPart::NeedMeasure(int N)
 {
-    if (N < 0)
-        return nullptr;
+    if (N < 0) return nullptr;
     while (MeasureCount() <= N) {
         const int before = MeasureCount();
         TCvMeasure* measure = AddMeasure();
@@ -164,8 +146,7 @@ TCvMeasure* TCvPart::NeedMeasure(int N)
 
 void TCvPart::InsertMeasure(TCvMeasure* Measure, int Index)
 {
-    if (LockLists)
-        return;
+    if (LockLists) return;
     if (Index < 0 || Index >= MeasureCount()) {
         // The last measure's beam list holds none but its own notes.
         FMeasures.push_back(Measure);
@@ -179,11 +160,9 @@ void TCvPart::InsertMeasure(TCvMeasure* Measure, int Index)
 
 void TCvPart::RemoveMeasure(TCvMeasure* Measure)
 {
-    if (LockLists)
-        return;
+    if (LockLists) return;
     const int index = CvLists::EraseOne(FMeasures, Measure);
-    if (index < 0)
-        return;
+    if (index < 0) return;
     CvLists::Renumber(FMeasures, index);
     // Out of the list first: it lets go of the notes of its old next measure.
     Measure->UpdateBeams(0, false);
@@ -192,31 +171,21 @@ void TCvPart::RemoveMeasure(TCvMeasure* Measure)
 
 void TCvPart::RegroupBeams(int From, int To)
 {
-    for (int i = std::max(From, 0); i <= To && i < MeasureCount(); ++i)
-        FMeasures[i]->UpdateBeams(0, false);
+    for (int i = std::max(From, 0); i <= To && i < MeasureCount(); ++i) FMeasures[i]->UpdateBeams(0, false);
 }
 
-void TCvPart::RenumberMeasures()
-{
-    CvLists::Renumber(FMeasures);
-}
+void TCvPart::RenumberMeasures() { CvLists::Renumber(FMeasures); }
 
-void TCvPart::ClearMeasures()
-{
-    CvLists::FreeAll(FMeasures);
-}
+void TCvPart::ClearMeasures() { CvLists::FreeAll(FMeasures); }
 
 // Part items ------------------------------------------------------------------
 
 TCvMeasureLayout* TCvPart::GetMeasureRecord(int N) const
 {
     const int count = FPiece->MeasureCount;
-    if (count <= 0)
-        return nullptr;
-    if (N >= count)
-        N = count - 1;
-    if (N < 0 || N >= static_cast<int>(FPiece->MeasureLayouts.size()))
-        return nullptr;
+    if (count <= 0) return nullptr;
+    if (N >= count) N = count - 1;
+    if (N < 0 || N >= static_cast<int>(FPiece->MeasureLayouts.size())) return nullptr;
     return FPiece->MeasureLayouts[N].get();
 }
 
@@ -230,32 +199,28 @@ void TCvPart::NotifyChanged()
 
 void TCvPart::SetName(const std::string& S)
 {
-    if (S == FName)
-        return;
+    if (S == FName) return;
     FName = S;
     NotifyChanged();
 }
 
 void TCvPart::SetBriefName(const std::string& S)
 {
-    if (S == FBriefName)
-        return;
+    if (S == FBriefName) return;
     FBriefName = S;
     FPiece->Score()->Changed();
 }
 
 void TCvPart::SetVSTName(const std::string& S)
 {
-    if (S == FVSTName)
-        return;
+    if (S == FVSTName) return;
     FVSTName = S;
     FPiece->Score()->Changed();
 }
 
 void TCvPart::SetInstrument(uint8_t P)
 {
-    if (P == Instrument())
-        return;
+    if (P == Instrument()) return;
     FBlock[TSettings::Instrument] = P;
     FPiece->Score()->Recalculate(0);
     NotifyChanged();
@@ -263,8 +228,7 @@ void TCvPart::SetInstrument(uint8_t P)
 
 void TCvPart::SetChannel(uint8_t C)
 {
-    if (C == Channel())
-        return;
+    if (C == Channel()) return;
     FBlock[TSettings::Channel] = C;
     FPiece->Score()->Recalculate(0);
     NotifyChanged();
@@ -273,8 +237,7 @@ void TCvPart::SetChannel(uint8_t C)
 namespace {
 
 // Sends a controller change through the active view while it plays.
-void SendController(TCvScore* Score, TObject* Sender, uint8_t Channel, uint8_t Controller, uint8_t Value,
-                    uint8_t Unset)
+void SendController(TCvScore* Score, TObject* Sender, uint8_t Channel, uint8_t Controller, uint8_t Value, uint8_t Unset)
 {
     if (TCvScoreView* w = Score->ActiveWindow())
         w->PlayShortWhilePlaying(Sender, static_cast<uint8_t>(0xB0 + (Channel & 15)), Controller,
@@ -285,8 +248,7 @@ void SendController(TCvScore* Score, TObject* Sender, uint8_t Channel, uint8_t C
 
 void TCvPart::SetVolume(uint8_t V)
 {
-    if (V == Volume())
-        return;
+    if (V == Volume()) return;
     FBlock[TSettings::Volume] = V;
     NotifyChanged();
     SendController(FPiece->Score(), this, Channel(), 7, V, 127);
@@ -294,8 +256,7 @@ void TCvPart::SetVolume(uint8_t V)
 
 void TCvPart::SetPan(uint8_t V)
 {
-    if (V == Pan())
-        return;
+    if (V == Pan()) return;
     FBlock[TSettings::Pan] = V;
     NotifyChanged();
     SendController(FPiece->Score(), this, Channel(), 10, V, 63);
@@ -303,25 +264,20 @@ void TCvPart::SetPan(uint8_t V)
 
 void TCvPart::SetMute(bool B)
 {
-    if (B == Mute())
-        return;
+    if (B == Mute()) return;
     FBlock[TSettings::Mute] = B ? 1 : 0;
     NotifyChanged();
 }
 
 void TCvPart::SetBank(int16_t W)
 {
-    if (W == Bank())
-        return;
+    if (W == Bank()) return;
     Bytes::PutI16(&FBlock[TSettings::Bank], W);
     FPiece->Score()->Recalculate(0);
     FPiece->Score()->Changed();
 }
 
-double TCvPart::StaffInterval() const
-{
-    return Extended::ToDouble(&FBlock[TSettings::StaffInterval]);
-}
+double TCvPart::StaffInterval() const { return Extended::ToDouble(&FBlock[TSettings::StaffInterval]); }
 
 double TCvPart::GetStaffInterval() const
 {
@@ -331,8 +287,7 @@ double TCvPart::GetStaffInterval() const
 void TCvPart::SetStaffInterval(double X)
 {
     const double tenths = CvEditor::MetrixToUnits(FPiece->Score()->Page()->Metrix(), X);
-    if (!std::isfinite(tenths) || tenths == StaffInterval())
-        return;
+    if (!std::isfinite(tenths) || tenths == StaffInterval()) return;
     Extended::FromDouble(tenths, &FBlock[TSettings::StaffInterval]);
     TCvScore* score = FPiece->Score();
     score->Recalculate(0);
@@ -343,11 +298,9 @@ void TCvPart::SetStaffInterval(double X)
 void TCvPart::SetSystemSpacing(int16_t Value, bool Replace)
 {
     TCvScoreView* view = FPiece->Score()->ActiveWindow();
-    if (!view)
-        return;
+    if (!view) return;
     const int system = std::max(0, view->CursorSystemIndex());
-    if (static_cast<int>(SystemLeftOffsets.size()) <= system)
-        SystemLeftOffsets.resize(system + 1, 0);
+    if (static_cast<int>(SystemLeftOffsets.size()) <= system) SystemLeftOffsets.resize(system + 1, 0);
     int16_t& offset = SystemLeftOffsets[system];
     offset = Replace ? Value : static_cast<int16_t>(offset + Value);
 }
@@ -365,8 +318,7 @@ void TCvPart::SetTransport(int Count, const uint32_t* Steps)
 int TCvPart::TransportShift() const
 {
     int shift = 0;
-    for (uint32_t step : Transport)
-        shift += static_cast<int16_t>(step >> 16);
+    for (uint32_t step : Transport) shift += static_cast<int16_t>(step >> 16);
     return shift;
 }
 
@@ -395,19 +347,15 @@ namespace {
 bool WalkSpan(const TCvPiece* Piece, int N, int P, int Span, bool Strict, int& K, int& L, int& E)
 {
     const int records = static_cast<int>(Piece->MeasureLayouts.size());
-    if (N < 0 || N >= records)
-        return false;
+    if (N < 0 || N >= records) return false;
     int a = 0;
     for (K = N; K < records; ++K) {
         L = Piece->MeasureLayouts[K] ? Piece->MeasureLayouts[K]->Length : 0;
         a += L;
-        if (K == N)
-            a -= P;
-        if ((Strict ? a > Span : a >= Span) || K > MaxMeasureWalk)
-            break;
+        if (K == N) a -= P;
+        if ((Strict ? a > Span : a >= Span) || K > MaxMeasureWalk) break;
     }
-    if (K >= records)
-        K = records - 1; // the span runs past the laid-out measures: end in the last one
+    if (K >= records) K = records - 1; // the span runs past the laid-out measures: end in the last one
     E = L - a + Span;
     return true;
 }
@@ -416,17 +364,14 @@ bool WalkSpan(const TCvPiece* Piece, int N, int P, int Span, bool Strict, int& K
 
 int TCvPart::SnapSpanBack(int N, int P, int Span) const
 {
-    if (!GetMeasure(N))
-        return Span;
+    if (!GetMeasure(N)) return Span;
     int k = 0, L = 0, E = 0;
-    if (!WalkSpan(FPiece, N, P, Span, false, k, L, E))
-        return Span;
+    if (!WalkSpan(FPiece, N, P, Span, false, k, L, E)) return Span;
     int result = Span - E;
     if (const TCvMeasure* measure = GetMeasure(k)) {
         const auto& items = measure->Items();
         for (auto it = items.rbegin(); it != items.rend(); ++it) {
-            if (!CvRhythm::TakesTime(*it))
-                continue;
+            if (!CvRhythm::TakesTime(*it)) continue;
             const int start = CvEditor::ItemTime(**it);
             if (start < E) {
                 result = Span - E + start;
@@ -439,18 +384,14 @@ int TCvPart::SnapSpanBack(int N, int P, int Span) const
 
 int TCvPart::SnapSpanForward(int N, int P, int Span) const
 {
-    if (!GetMeasure(N))
-        return Span;
+    if (!GetMeasure(N)) return Span;
     int k = 0, L = 0, E = 0;
-    if (!WalkSpan(FPiece, N, P, Span, true, k, L, E))
-        return Span;
+    if (!WalkSpan(FPiece, N, P, Span, true, k, L, E)) return Span;
     if (const TCvMeasure* measure = GetMeasure(k)) {
         for (const TCvItem* item : measure->Items()) {
-            if (!CvRhythm::TakesTime(item))
-                continue;
+            if (!CvRhythm::TakesTime(item)) continue;
             const int start = CvEditor::ItemTime(*item);
-            if (start > E)
-                return Span - E + start;
+            if (start > E) return Span - E + start;
         }
     }
     return Span + L - E;
@@ -458,16 +399,14 @@ int TCvPart::SnapSpanForward(int N, int P, int Span) const
 
 void TCvPart::UpdateVelocities(int Start, int Position, bool All)
 {
-    if (Start >= MeasureCount())
-        return;
+    if (Start >= MeasureCount()) return;
     TCvScore& score = *FPiece->Score();
     TCvLevelWalk levels(*FPiece, Index);
     const int last = All ? MeasureCount() - 1 : Start;
     for (int m = std::max(Start, 0); m <= last; ++m) {
         const TCvMeasure* measure = GetMeasure(m);
         for (TCvItem* item : measure->Items()) {
-            if (item->Kind() != ikNote)
-                continue;
+            if (item->Kind() != ikNote) continue;
             const int start = item->GetU16(NoteBlock::Position);
             if (All ? m > Start || start >= Position : start == Position) {
                 const int level = levels.At(measure->Index, start);
@@ -478,15 +417,11 @@ void TCvPart::UpdateVelocities(int Start, int Position, bool All)
     }
 }
 
-TCvVoice* TCvPart::GetVoice(int Index) const
-{
-    return CvLists::At(FVoices, Index);
-}
+TCvVoice* TCvPart::GetVoice(int Index) const { return CvLists::At(FVoices, Index); }
 
 void TCvPart::RebuildVoiceList(bool All)
 {
-    if (VoiceListLocked)
-        return;
+    if (VoiceListLocked) return;
     FVoices.clear();
     TCvScore* score = FPiece->Score();
     int r = 0;
@@ -494,13 +429,11 @@ void TCvPart::RebuildVoiceList(bool All)
         for (int i = 0; i < staff->VoiceCount(); ++i) {
             TCvVoice* voice = staff->GetVoice(i);
             // A voice shown in two staves counts at its own staff only.
-            if (voice->SecondStaff() == staff)
-                continue;
+            if (voice->SecondStaff() == staff) continue;
             if (voice->Number != r || All) {
                 voice->Number = r;
                 score->DoItemChanged(voice, nullptr);
-                if (voice->SecondStaff())
-                    score->DoItemChanged(voice, voice->SecondStaff());
+                if (voice->SecondStaff()) score->DoItemChanged(voice, voice->SecondStaff());
             }
             FVoices.push_back(voice);
             ++r;
@@ -516,11 +449,9 @@ void TCvPart::SaveToStream(TStream& Stream) const
     chunk.WriteBlock(FBlock);
     CvRoutins::WriteString(Stream, FName);
     CvRoutins::WriteCount(Stream, FStaves.size());
-    for (const TCvStaff* staff : FStaves)
-        staff->SaveToStream(Stream);
+    for (const TCvStaff* staff : FStaves) staff->SaveToStream(Stream);
     CvRoutins::WriteCount(Stream, FMeasures.size());
-    for (const TCvMeasure* measure : FMeasures)
-        measure->SaveToStream(Stream);
+    for (const TCvMeasure* measure : FMeasures) measure->SaveToStream(Stream);
     WriteItemList(Stream, FItems.Items());
     WriteOffsets(Stream);
     CvArrays::Write(Stream, Transport);
@@ -536,12 +467,10 @@ void TCvPart::LoadFromStream(TStream& Stream)
         ReadChunk(Stream);
     } catch (...) {
         // Not even the chunk's length could be read: the part still gets its staff.
-        if (StaffCount() == 0)
-            AddStaff();
+        if (StaffCount() == 0) AddStaff();
         throw;
     }
-    if (StaffCount() == 0)
-        AddStaff();
+    if (StaffCount() == 0) AddStaff();
     FPiece->Score()->DoItemChangedSafe(this, nullptr);
 }
 
@@ -551,30 +480,22 @@ void TCvPart::ReadChunk(TStream& Stream)
     chunk.Guard([&] {
         TStream& s = chunk.Stream();
         chunk.ReadBlock(FBlock);
-        if (chunk.Has(2))
-            CvRoutins::ReadString(s, FName);
+        if (chunk.Has(2)) CvRoutins::ReadString(s, FName);
         if (chunk.Has(3)) {
             const unsigned count = chunk.ReadCount(ChunkEntryBytes, "Error reading staffs");
             VoiceBatch([&] {
-                for (unsigned i = 0; i < count; ++i)
-                    AddStaff()->LoadFromStream(s);
+                for (unsigned i = 0; i < count; ++i) AddStaff()->LoadFromStream(s);
             });
         }
         if (chunk.Has(4)) {
             const unsigned count = chunk.ReadCount(ChunkEntryBytes, "Error reading measures");
-            for (unsigned i = 0; i < count; ++i)
-                AddMeasure()->LoadFromStream(s);
+            for (unsigned i = 0; i < count; ++i) AddMeasure()->LoadFromStream(s);
         }
-        if (chunk.Has(5))
-            ReadItemList(chunk.Stream(), this, "Error reading score items");
+        if (chunk.Has(5)) ReadItemList(chunk.Stream(), this, "Error reading score items");
         ReadOffsets(chunk, 6);
-        if (chunk.Has(11))
-            CvArrays::Read(s, Transport);
-        if (chunk.Has(12))
-            CvRoutins::ReadString(s, FVSTName);
-        if (chunk.Has(13))
-            CvArrays::Read(s, HideEmptyRows);
-        if (chunk.Has(14))
-            CvRoutins::ReadString(s, FBriefName);
+        if (chunk.Has(11)) CvArrays::Read(s, Transport);
+        if (chunk.Has(12)) CvRoutins::ReadString(s, FVSTName);
+        if (chunk.Has(13)) CvArrays::Read(s, HideEmptyRows);
+        if (chunk.Has(14)) CvRoutins::ReadString(s, FBriefName);
     });
 }

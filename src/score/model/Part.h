@@ -26,14 +26,14 @@ struct TCvMeasureLayout;
 class TCvPart : public TObject, public TCvItemListOwner, public TCvLayoutArrays {
 public:
     struct TSettings {
-        static constexpr size_t Instrument = 0;    // MIDI program
-        static constexpr size_t Channel = 1;       // 0..15
-        static constexpr size_t Volume = 2;        // 0..127, 255 = not set
-        static constexpr size_t Pan = 3;           // 0..127, 255 = not set
+        static constexpr size_t Instrument = 0; // MIDI program
+        static constexpr size_t Channel = 1;    // 0..15
+        static constexpr size_t Volume = 2;     // 0..127, 255 = not set
+        static constexpr size_t Pan = 3;        // 0..127, 255 = not set
         static constexpr size_t Mute = 4;
-        static constexpr size_t MinPageCount = 8;  // i32, pages when shown alone
+        static constexpr size_t MinPageCount = 8;   // i32, pages when shown alone
         static constexpr size_t StaffInterval = 16; // 80-bit extended, 0.1 mm, 0 = the page's
-        static constexpr size_t Bank = 26;         // i16
+        static constexpr size_t Bank = 26;          // i16
         static constexpr size_t Size = 28;
     };
     // Sections 1-13 as ever; 14 holds the brief name, which older readers skip.

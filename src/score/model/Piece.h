@@ -23,12 +23,12 @@ class TCvScore;
 class TCvPiece : public TObject, public TCvLayoutArrays {
 public:
     struct TSettings {
-        static constexpr size_t Tempo = 4;           // i16, beats per minute
-        static constexpr size_t Pickup = 6;          // u16, count * 256 + note value
+        static constexpr size_t Tempo = 4;            // i16, beats per minute
+        static constexpr size_t Pickup = 6;           // u16, count * 256 + note value
         static constexpr size_t SeparatedStaves = 12; // byte
-        static constexpr size_t SeparatedPage = 14;  // u16, 1-based, 0 = every page
-        static constexpr size_t SeparatedX = 16;     // i16, 1/8 units
-        static constexpr size_t SeparatedY = 18;     // i16, 1/8 units
+        static constexpr size_t SeparatedPage = 14;   // u16, 1-based, 0 = every page
+        static constexpr size_t SeparatedX = 16;      // i16, 1/8 units
+        static constexpr size_t SeparatedY = 18;      // i16, 1/8 units
         static constexpr size_t Size = 20;
     };
     static constexpr uint16_t SectionCount = 10;

@@ -3,10 +3,10 @@
 #include "score/layout/MeasureLayout.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Mark.h"
-#include "score/model/Measure.h"
 #include "score/model/items/Note.h"
-#include "score/model/Part.h"
 #include "score/model/items/Pause.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 
@@ -14,10 +14,7 @@
 
 namespace CvRhythm {
 
-bool IsTuplet(const TCvItem* Item)
-{
-    return Item->Kind() == mkTuplet;
-}
+bool IsTuplet(const TCvItem* Item) { return Item->Kind() == mkTuplet; }
 
 int LastStartBefore(const TCvMeasure& Measure, int T)
 {
@@ -25,8 +22,7 @@ int LastStartBefore(const TCvMeasure& Measure, int T)
     for (const TCvItem* item : Measure.Items())
         if (TakesTime(item)) {
             const int start = CvEditor::ItemTime(*item);
-            if (start < T && start > best)
-                best = start;
+            if (start < T && start > best) best = start;
         }
     return best;
 }
@@ -37,16 +33,12 @@ int FirstStartAfter(const TCvMeasure& Measure, int T)
     for (const TCvItem* item : Measure.Items())
         if (TakesTime(item)) {
             const int start = CvEditor::ItemTime(*item);
-            if (start > T && start < best)
-                best = start;
+            if (start > T && start < best) best = start;
         }
     return best;
 }
 
-int Start(const TCvItem& Item)
-{
-    return std::max(CvEditor::ItemTime(Item), 0);
-}
+int Start(const TCvItem& Item) { return std::max(CvEditor::ItemTime(Item), 0); }
 
 void SetStart(TCvItem& Item, int Position)
 {
@@ -54,38 +46,26 @@ void SetStart(TCvItem& Item, int Position)
     Item.PutU16(IsRest(&Item) ? PauseBlock::Position : NoteBlock::Position, v);
 }
 
-int Key(const TCvItem& Item)
-{
-    return CvEditor::ItemVoiceKey(Item);
-}
+int Key(const TCvItem& Item) { return CvEditor::ItemVoiceKey(Item); }
 
 int Duration(const TCvItem& Item)
 {
     switch (Item.Kind()) {
-    case ikNote:
-        return Item.GetU16(NoteBlock::Duration);
-    case ikPause:
-        return std::max<int>(Item.GetI16(PauseBlock::Duration), 0);
-    case ikSlash:
-        return Item.GetU16(MarkBlock::Length);
-    case mkTuplet:
-        return CvRoutins::TupletSpan(Item.GetU8(MarkBlock::Value), Item.GetU16(MarkBlock::Length));
-    default:
-        return 0;
+    case ikNote: return Item.GetU16(NoteBlock::Duration);
+    case ikPause: return std::max<int>(Item.GetI16(PauseBlock::Duration), 0);
+    case ikSlash: return Item.GetU16(MarkBlock::Length);
+    case mkTuplet: return CvRoutins::TupletSpan(Item.GetU8(MarkBlock::Value), Item.GetU16(MarkBlock::Length));
+    default: return 0;
     }
 }
 
 int Notated(const TCvItem& Item)
 {
     switch (Item.Kind()) {
-    case ikNote:
-        return Item.GetU16(NoteBlock::Length);
-    case ikPause:
-        return std::max<int>(Item.GetI16(PauseBlock::Length), 0);
-    case ikSlash:
-        return Item.GetU16(MarkBlock::Length);
-    default:
-        return 0;
+    case ikNote: return Item.GetU16(NoteBlock::Length);
+    case ikPause: return std::max<int>(Item.GetI16(PauseBlock::Length), 0);
+    case ikSlash: return Item.GetU16(MarkBlock::Length);
+    default: return 0;
     }
 }
 
@@ -102,11 +82,8 @@ void SetLengths(TCvItem& Item, int Notated, int Duration)
         Item.PutI16(PauseBlock::Length, static_cast<int16_t>(std::min(Notated, 0x7FFF)));
         Item.PutI16(PauseBlock::Duration, static_cast<int16_t>(std::min(Duration, 0x7FFF)));
         break;
-    case ikSlash:
-        Item.PutU16(MarkBlock::Length, d);
-        break;
-    default:
-        break;
+    case ikSlash: Item.PutU16(MarkBlock::Length, d); break;
+    default: break;
     }
 }
 
@@ -116,20 +93,14 @@ int Diatonic(const TCvItem& Note)
     return (pitch & 0x0F) + 7 * (pitch >> 4);
 }
 
-uint8_t NoteFlags(const TCvItem& Note)
-{
-    return Note.GetU8(NoteBlock::Flags);
-}
+uint8_t NoteFlags(const TCvItem& Note) { return Note.GetU8(NoteBlock::Flags); }
 
 void SetNoteFlags(TCvItem& Note, uint8_t Set, uint8_t Clear)
 {
     Note.PutU8(NoteBlock::Flags, static_cast<uint8_t>((NoteFlags(Note) & ~Clear) | Set));
 }
 
-uint8_t JoinBits(const TCvItem& Note)
-{
-    return Note.GetU8(NoteBlock::Beam) & jbJoinBits;
-}
+uint8_t JoinBits(const TCvItem& Note) { return Note.GetU8(NoteBlock::Beam) & jbJoinBits; }
 
 void SetJoinBits(TCvItem& Note, uint8_t Set, uint8_t Clear)
 {
@@ -149,8 +120,7 @@ bool OfVoice(const TCvMeasure& Measure, const TCvItem& Item, int VoiceKey)
 
 const TCvMeasureLayout* MeasureRecord(const TCvMeasure& Measure)
 {
-    if (Measure.Layout)
-        return Measure.Layout;
+    if (Measure.Layout) return Measure.Layout;
     return Measure.Part()->GetMeasureRecord(Measure.Index);
 }
 
@@ -158,8 +128,7 @@ bool GetMeasureTime(const TCvMeasure& Measure, TMeasureTime& Time)
 {
     Time = TMeasureTime();
     const TCvMeasureLayout* record = MeasureRecord(Measure);
-    if (!record)
-        return false;
+    if (!record) return false;
     const bool own = record->Index == Measure.Index;
     const int signature = own ? record->TimeSignature : record->NextSignature;
     const int length = own ? record->Length : record->NextLength;

@@ -46,8 +46,7 @@ std::string ReadWideString(TStream& Stream)
 void WriteWideString(TStream& Stream, const std::string& Utf8)
 {
     std::vector<uint8_t> units = Text::Utf8ToUtf16LeBytes(Utf8);
-    if (units.size() / 2 > MaxStoredLength)
-        throw Exception("Text too long to store (more than 65535 characters)");
+    if (units.size() / 2 > MaxStoredLength) throw Exception("Text too long to store (more than 65535 characters)");
     Stream.WriteU16(static_cast<uint16_t>(units.size() / 2));
     Stream.WriteBytes(units);
 }
@@ -153,8 +152,7 @@ uint8_t CharToDigit(char C)
 
 TRect NormalizeRect(const TRect& R)
 {
-    return {std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), std::max(R.Left, R.Right),
-            std::max(R.Top, R.Bottom)};
+    return {std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), std::max(R.Left, R.Right), std::max(R.Top, R.Bottom)};
 }
 
 TRect RectToBounds(const TRect& R)
@@ -167,10 +165,14 @@ uint16_t TupletSpan(uint8_t N, uint16_t Length)
 {
     unsigned factor;
     switch (N) {
-    case 2: case 4: factor = 3; break;
+    case 2:
+    case 4: factor = 3; break;
     case 3: factor = 2; break;
-    case 5: case 6: factor = 4; break;
-    case 7: case 9: case 10: factor = 8; break;
+    case 5:
+    case 6: factor = 4; break;
+    case 7:
+    case 9:
+    case 10: factor = 8; break;
     case 8: factor = 6; break;
     default: factor = 1; break;
     }
@@ -200,8 +202,15 @@ namespace {
 int GraphicPageOffset(uint8_t Kind)
 {
     switch (Kind) {
-    case 161: case 200: case 201: case 202: case 203: case 204: return 8;
-    case 205: case 206: case 207: return 16;
+    case 161:
+    case 200:
+    case 201:
+    case 202:
+    case 203:
+    case 204: return 8;
+    case 205:
+    case 206:
+    case 207: return 16;
     case 215: return 10;
     default: return -1;
     }

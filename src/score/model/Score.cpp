@@ -57,8 +57,7 @@ TCvScore::~TCvScore()
 {
     // Views outlive a score only by a host's mistake; leave them without one
     // rather than pointing at freed memory.
-    for (TCvScoreView* w : FWindows)
-        w->FScore = nullptr;
+    for (TCvScoreView* w : FWindows) w->FScore = nullptr;
     FWindows.clear();
     NeverRaise([&] { ClearPieces(); });
     NeverRaise([&] { ClearScoreItems(); });
@@ -72,8 +71,7 @@ TCvScore::~TCvScore()
 
 void TCvScore::Assign(const TCvScore& Source)
 {
-    if (&Source == this)
-        return;
+    if (&Source == this) return;
     Bracketed([&] {
         FPage->Assign(*Source.FPage);
         ClearPieces();
@@ -86,8 +84,7 @@ void TCvScore::Assign(const TCvScore& Source)
             std::copy_n(&Source.FSettings[o], 2, &FSettings[o]);
         AutoFillPage = Source.AutoFillPage;
         AutoFillPageExtra = Source.AutoFillPageExtra;
-        for (const TCvPiece* src : Source.FPieces)
-            AddPiece()->Assign(*src);
+        for (const TCvPiece* src : Source.FPieces) AddPiece()->Assign(*src);
         AssignDrumInstruments(Source.DrumInstruments);
         ExtraData = Source.ExtraData;
         Bytes::PutU16(&FSettings[TSettings::ExtraDataSize], Source.ExtraDataSize());
@@ -97,14 +94,12 @@ void TCvScore::Assign(const TCvScore& Source)
 
 void TCvScore::Changed()
 {
-    if (OnChanged)
-        OnChanged(this);
+    if (OnChanged) OnChanged(this);
 }
 
 void TCvScore::SetScale(int32_t Value)
 {
-    if (Value == Scale())
-        return;
+    if (Value == Scale()) return;
     Bytes::PutI32(&FSettings[TSettings::Scale], Value);
     Recalculate(0);
     InvalidateWindows();
@@ -115,25 +110,21 @@ void TCvScore::SetScale(int32_t Value)
 
 void TCvScore::AttachWindow(TCvScoreView* W)
 {
-    if (!W)
-        return;
+    if (!W) return;
     FWindows.push_back(W);
     W->FScore = this;
-    if (ActiveWindowIndex < 0)
-        ActiveWindowIndex = 0;
+    if (ActiveWindowIndex < 0) ActiveWindowIndex = 0;
 }
 
 void TCvScore::DetachWindow(TCvScoreView* W)
 {
     CvLists::EraseOne(FWindows, W);
-    if (W && W->FScore == this)
-        W->FScore = nullptr;
+    if (W && W->FScore == this) W->FScore = nullptr;
 }
 
 TCvScoreView* TCvScore::GetWindow(int Index) const
 {
-    if (Index < 0 || Index >= WindowCount())
-        return nullptr;
+    if (Index < 0 || Index >= WindowCount()) return nullptr;
     return FWindows[Index];
 }
 
@@ -148,40 +139,33 @@ TCvScoreView* TCvScore::ActiveWindow()
 void TCvScore::SetActiveWindow(TCvScoreView* W)
 {
     const int c = TimelineCursorCount;
-    if (c > 0 && GetWindow(ActiveWindowIndex))
-        FWindows[ActiveWindowIndex]->DrawTimelineCursor(false);
+    if (c > 0 && GetWindow(ActiveWindowIndex)) FWindows[ActiveWindowIndex]->DrawTimelineCursor(false);
     auto it = std::find(FWindows.begin(), FWindows.end(), W);
     ActiveWindowIndex = it == FWindows.end() ? -1 : static_cast<int32_t>(it - FWindows.begin());
-    if (c > 0 && GetWindow(ActiveWindowIndex))
-        FWindows[ActiveWindowIndex]->DrawTimelineCursor(true);
-    if (OnActiveWindowChanged)
-        OnActiveWindowChanged(this);
+    if (c > 0 && GetWindow(ActiveWindowIndex)) FWindows[ActiveWindowIndex]->DrawTimelineCursor(true);
+    if (OnActiveWindowChanged) OnActiveWindowChanged(this);
 }
 
 void TCvScore::TickWindows()
 {
     // A tick may detach a view; walk a copy.
     const std::vector<TCvScoreView*> windows = FWindows;
-    for (TCvScoreView* w : windows)
-        w->TimerTick();
+    for (TCvScoreView* w : windows) w->TimerTick();
 }
 
 void TCvScore::InvalidateWindows()
 {
-    for (TCvScoreView* w : FWindows)
-        w->InvalidatePages();
+    for (TCvScoreView* w : FWindows) w->InvalidatePages();
 }
 
 void TCvScore::InvalidateRules()
 {
-    for (TCvScoreView* w : FWindows)
-        w->InvalidateRules();
+    for (TCvScoreView* w : FWindows) w->InvalidateRules();
 }
 
 void TCvScore::UpdateScrollBars()
 {
-    for (TCvScoreView* w : FWindows)
-        w->UpdateScrollBars();
+    for (TCvScoreView* w : FWindows) w->UpdateScrollBars();
 }
 
 // Update bracket ------------------------------------------------------------
@@ -193,12 +177,9 @@ void TCvScore::EndUpdate()
         return;
     }
     UpdateCount = 0;
-    if (PendingPage >= 0)
-        Recalculate(PendingPage);
-    for (TCvScoreView* w : FWindows)
-        w->RepaintInvalid();
-    if (FullPassPending)
-        RecalculateAllMeasures();
+    if (PendingPage >= 0) Recalculate(PendingPage);
+    for (TCvScoreView* w : FWindows) w->RepaintInvalid();
+    if (FullPassPending) RecalculateAllMeasures();
 }
 
 // Cursor accessors ------------------------------------------------------------
@@ -242,10 +223,8 @@ TCvMeasure* TCvScore::ActiveMeasure()
 TCvMeasure* TCvScore::NeedMeasure(int N)
 {
     TCvPart* part = ActivePart();
-    if (!part)
-        return nullptr;
-    if (N < 0)
-        N = ActiveWindow()->FCursorMeasure;
+    if (!part) return nullptr;
+    if (N < 0) N = ActiveWindow()->FCursorMeasure;
     return part->NeedMeasure(N);
 }
 
@@ -254,11 +233,9 @@ TCvColumn* TCvScore::NeedColumn(int N)
     TCvPiece* piece = nullptr;
     if (TCvScoreView* w = ActiveWindow()) {
         piece = GetPiece(w->FCursorPiece);
-        if (N < 0)
-            N = w->FCursorMeasure;
+        if (N < 0) N = w->FCursorMeasure;
     } else {
-        if (N < 0)
-            return nullptr;
+        if (N < 0) return nullptr;
         piece = GetPiece(0);
     }
     return piece ? piece->NeedColumn(N) : nullptr;
@@ -266,10 +243,7 @@ TCvColumn* TCvScore::NeedColumn(int N)
 
 // Pieces --------------------------------------------------------------------
 
-TCvPiece* TCvScore::GetPiece(int Index) const
-{
-    return CvLists::At(FPieces, Index);
-}
+TCvPiece* TCvScore::GetPiece(int Index) const { return CvLists::At(FPieces, Index); }
 
 TCvPiece* TCvScore::AddPiece()
 {
@@ -281,8 +255,7 @@ TCvPiece* TCvScore::AddPiece()
 
 void TCvScore::RegisterPiece(TCvPiece* Piece)
 {
-    if (LockLists)
-        return;
+    if (LockLists) return;
     FPieces.push_back(Piece);
     Piece->Index = PieceCount() - 1;
     DoAddItem(Piece, nullptr);
@@ -290,8 +263,7 @@ void TCvScore::RegisterPiece(TCvPiece* Piece)
 
 void TCvScore::InsertPieceAt(TCvPiece* Piece, int Index)
 {
-    if (LockLists)
-        return;
+    if (LockLists) return;
     const int at = CvLists::InsertAt(FPieces, Index);
     FPieces.insert(FPieces.begin() + at, Piece);
     CvLists::Renumber(FPieces, at);
@@ -304,15 +276,9 @@ void TCvScore::RemovePiece(TCvPiece* Piece)
     CvLists::Renumber(FPieces, CvLists::EraseOne(FPieces, Piece));
 }
 
-void TCvScore::RenumberPieces()
-{
-    CvLists::Renumber(FPieces);
-}
+void TCvScore::RenumberPieces() { CvLists::Renumber(FPieces); }
 
-void TCvScore::ClearPieces()
-{
-    CvLists::FreeAll(FPieces);
-}
+void TCvScore::ClearPieces() { CvLists::FreeAll(FPieces); }
 
 // Score items -----------------------------------------------------------------
 
@@ -321,50 +287,42 @@ void TCvScore::ClearPieces()
 void TCvScore::ClearLayoutPages()
 {
     // Last first, as the records may refer to earlier ones.
-    while (!FPageRecords.empty())
-        FPageRecords.pop_back();
+    while (!FPageRecords.empty()) FPageRecords.pop_back();
 }
 
 void TCvScore::ClearUndo()
 {
-    while (!FUndoList.empty())
-        FUndoList.pop_back();
+    while (!FUndoList.empty()) FUndoList.pop_back();
 }
 
 void TCvScore::ClearRedo()
 {
-    while (!FRedoList.empty())
-        FRedoList.pop_back();
+    while (!FRedoList.empty()) FRedoList.pop_back();
 }
 
 // Events ----------------------------------------------------------------------
 
 void TCvScore::DoAddItem(TObject* Sender, TObject* Owner)
 {
-    if (OnAddItem)
-        OnAddItem(Sender, Owner);
+    if (OnAddItem) OnAddItem(Sender, Owner);
 }
 
 void TCvScore::DoDeleteItem(TObject* Sender, TObject* Owner)
 {
-    if (OnDeleteItem)
-        NeverRaise([&] { OnDeleteItem(Sender, Owner); });
+    if (OnDeleteItem) NeverRaise([&] { OnDeleteItem(Sender, Owner); });
 }
 
 void TCvScore::DoItemChanged(TObject* Sender, TObject* Owner)
 {
-    if (OnItemChanged)
-        OnItemChanged(Sender, Owner);
+    if (OnItemChanged) OnItemChanged(Sender, Owner);
 }
 
 void TCvScore::DoItemChangedSafe(TObject* Sender, TObject* Owner)
 {
-    if (OnItemChanged)
-        NeverRaise([&] { OnItemChanged(Sender, Owner); });
+    if (OnItemChanged) NeverRaise([&] { OnItemChanged(Sender, Owner); });
 }
 
 void TCvScore::DoChanged(TObject* Sender)
 {
-    if (OnChanged)
-        OnChanged(Sender);
+    if (OnChanged) OnChanged(Sender);
 }

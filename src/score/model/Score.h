@@ -47,11 +47,11 @@ struct TCvChordRecord;
 
 // One note of a chord that the chord and guitar palettes enter.
 struct TCvChordNote {
-    int16_t Key = 0;     // MIDI key; 0 = none
-    uint8_t Step = 0;    // step + 1 (1 = C .. 7 = B); 0 = from the key
-    uint8_t String = 0;  // tablature string (key notes)
-    uint8_t Fret = 0;    // tablature fret + 1 (key notes)
-    uint8_t Octave = 0;  // step notes
+    int16_t Key = 0;      // MIDI key; 0 = none
+    uint8_t Step = 0;     // step + 1 (1 = C .. 7 = B); 0 = from the key
+    uint8_t String = 0;   // tablature string (key notes)
+    uint8_t Fret = 0;     // tablature fret + 1 (key notes)
+    uint8_t Octave = 0;   // step notes
     uint8_t Modifier = 0; // a note-entry code, 0 = none (step notes)
 };
 
@@ -61,8 +61,8 @@ using TCvOnChangeItem = std::function<void(TObject* Sender, TObject* Owner)>;
 using TCvGetChordTextEvent = std::function<void(TObject* Sender, const uint8_t* Flags, void* Text)>;
 using TCvGetChordLevelEvent = std::function<int(TObject* Sender)>;
 using TCvOnGetDinamicsEvent = std::function<int(TObject* Sender, int ItemType, int Kind)>;
-using TCvOnGetTermsEvent = std::function<int(TObject* Sender, int Kind, void* Text, int& Value1,
-                                             int& Value2, std::string& Data)>;
+using TCvOnGetTermsEvent =
+    std::function<int(TObject* Sender, int Kind, void* Text, int& Value1, int& Value2, std::string& Data)>;
 using TCvOnGetInstrument = std::function<void(TObject* Sender, TCvPart* Part)>;
 using TCvOnGetVSTHandle = std::function<intptr_t(TObject* Sender, const std::string& Name)>;
 
@@ -80,31 +80,31 @@ class TCvScore : public TObject, public TCvItemListOwner {
 public:
     // Byte offsets of the settings block.
     struct TSettings {
-        static constexpr size_t Scale = 0;              // i32
-        static constexpr size_t Optimization = 4;       // byte
-        static constexpr size_t NoteInterval = 16;      // i32
-        static constexpr size_t StemLength = 20;        // i32
-        static constexpr size_t ViewStyle = 24;         // byte
-        static constexpr size_t Align = 25;             // byte
-        static constexpr size_t AutoJoin = 26;          // byte
-        static constexpr size_t HorzAlign = 27;         // byte
-        static constexpr size_t VertAlign = 28;         // byte
+        static constexpr size_t Scale = 0;         // i32
+        static constexpr size_t Optimization = 4;  // byte
+        static constexpr size_t NoteInterval = 16; // i32
+        static constexpr size_t StemLength = 20;   // i32
+        static constexpr size_t ViewStyle = 24;    // byte
+        static constexpr size_t Align = 25;        // byte
+        static constexpr size_t AutoJoin = 26;     // byte
+        static constexpr size_t HorzAlign = 27;    // byte
+        static constexpr size_t VertAlign = 28;    // byte
         static constexpr size_t PrintEmptyMeasures = 29;
         static constexpr size_t PrintEmptyLines = 30;
         static constexpr size_t PrintMeasureNumbers = 31;
-        static constexpr size_t MinPageCount = 32;      // i32
-        static constexpr size_t EmptyPagesBefore = 38;  // i16
-        static constexpr size_t UnreadWord = 40;        // i16, 192
-        static constexpr size_t DefaultWidth = 42;      // u16
-        static constexpr size_t DefaultStartDole = 44;  // i16
-        static constexpr size_t MinContentWidth = 46;   // i16
-        static constexpr size_t DefaultEndDole = 48;    // u16
-        static constexpr size_t ExtraDataSize = 50;     // u16
-        static constexpr size_t OffsetAfterSize = 56;   // i16
-        static constexpr size_t OffsetAfterClef = 58;   // u16
-        static constexpr size_t OffsetAfterTone = 60;   // u16
-        static constexpr size_t OffsetAfterStart = 62;  // i16
-        static constexpr size_t OffsetStem = 64;        // i16
+        static constexpr size_t MinPageCount = 32;     // i32
+        static constexpr size_t EmptyPagesBefore = 38; // i16
+        static constexpr size_t UnreadWord = 40;       // i16, 192
+        static constexpr size_t DefaultWidth = 42;     // u16
+        static constexpr size_t DefaultStartDole = 44; // i16
+        static constexpr size_t MinContentWidth = 46;  // i16
+        static constexpr size_t DefaultEndDole = 48;   // u16
+        static constexpr size_t ExtraDataSize = 50;    // u16
+        static constexpr size_t OffsetAfterSize = 56;  // i16
+        static constexpr size_t OffsetAfterClef = 58;  // u16
+        static constexpr size_t OffsetAfterTone = 60;  // u16
+        static constexpr size_t OffsetAfterStart = 62; // i16
+        static constexpr size_t OffsetStem = 64;       // i16
         static constexpr size_t Size = 68;
     };
     static constexpr uint16_t CurrentVersion = 1027;
@@ -212,9 +212,8 @@ public:
     TCvUserSymbol* GetUserSymbol(int Index) const;
     // The index of the instrument of that name (compared without regard to case),
     // appended when there is none.
-    int AddDrumInstrument(const std::string& Name, int16_t StemOffsetDown, int16_t StemOffsetUp,
-                          uint8_t StyleFlags, uint16_t HeadChar, const std::string& HeadFont, uint8_t HeadSize,
-                          uint8_t StyleByte);
+    int AddDrumInstrument(const std::string& Name, int16_t StemOffsetDown, int16_t StemOffsetUp, uint8_t StyleFlags,
+                          uint16_t HeadChar, const std::string& HeadFont, uint8_t HeadSize, uint8_t StyleByte);
     // Replaces the instruments by copies of Lines' records.
     void AssignDrumInstruments(const TStringList& Lines);
     void ClearDrumInstruments();
@@ -324,8 +323,8 @@ public:
     // lists palette codes (dots, ties, tuplets, accidentals, marks) and loses
     // its dot and tie codes when the value is split at a bar line. Both return
     // the last item made, nil when nothing was entered.
-    TCvNote* InsertNote(int Octave, int Step, int Duration, std::vector<int>* Modifiers, uint8_t Bracket,
-                        int HeadStyle, bool Tablature);
+    TCvNote* InsertNote(int Octave, int Step, int Duration, std::vector<int>* Modifiers, uint8_t Bracket, int HeadStyle,
+                        bool Tablature);
     TCvPause* InsertRest(int Duration, std::vector<int>* Modifiers, uint8_t Bracket);
     // A tuplet mark of Count notes of value Unit, inserted in Measure's list.
     TCvMark* InsertTuplet(TCvMeasure* Measure, uint8_t Count, uint8_t VoiceKey, uint16_t Time, uint16_t Unit);
@@ -365,8 +364,7 @@ public:
     void InsertChordNotes(int Count, const TCvChordNote* Notes, bool Spell, int Duration);
     // Data: a counted chord buffer (2 + a + b bytes); Texts nil or empty asks
     // GetChordText for the symbol's texts.
-    void SetChordSymbol(const uint8_t* Data, size_t DataSize, const std::vector<TCvChordRecord>* Texts,
-                        int Offset);
+    void SetChordSymbol(const uint8_t* Data, size_t DataSize, const std::vector<TCvChordRecord>* Texts, int Offset);
     // FretFlags: UsedFretCount bytes; Strings: StringCount three-byte records.
     void SetChordFrame(const uint8_t* Data, size_t DataSize, const uint8_t* FretFlags, const uint8_t* Strings,
                        int StringCount, int FretCount, int UsedFretCount, int StartFret, int Offset);
@@ -555,8 +553,8 @@ public:
     // Kind 203 rectangle, 204 ellipse; AddArc: 205 arc, 206 pie, 207 segment.
     void AddRectangle(uint8_t Kind, int16_t X, int16_t Y, int16_t Width, int16_t Height, uint8_t LineWidth,
                       int32_t LineColor, uint8_t LineStyle, int32_t BrushColor, uint8_t BrushStyle);
-    void AddArc(uint8_t Kind, int16_t X, int16_t Y, int16_t Width, int16_t Height, uint8_t LineWidth,
-                int32_t LineColor, uint8_t LineStyle, int32_t BrushColor, uint8_t BrushStyle);
+    void AddArc(uint8_t Kind, int16_t X, int16_t Y, int16_t Width, int16_t Height, uint8_t LineWidth, int32_t LineColor,
+                uint8_t LineStyle, int32_t BrushColor, uint8_t BrushStyle);
     void AddImage(int16_t X, int16_t Y, int16_t Width, int16_t Height, const TCvGraphic& Picture, bool Centred,
                   bool Stretched, bool Transparent);
     // Runs the insert-object dialog of a new container (CreateOleContainer);
@@ -571,9 +569,8 @@ public:
     void SetObjectsPage(bool OnEveryPage);
     // A page mark (kind 215) on the active view's page (every page for a page
     // number, type 0); nothing without an active view.
-    void AddPageMark(uint8_t Type, uint8_t Format, uint8_t Placement, int16_t X, int16_t Y,
-                     const std::string& FontName, uint8_t FontSize, uint8_t FontStyle, int32_t Color,
-                     uint16_t NumberOffset);
+    void AddPageMark(uint8_t Type, uint8_t Format, uint8_t Placement, int16_t X, int16_t Y, const std::string& FontName,
+                     uint8_t FontSize, uint8_t FontStyle, int32_t Color, uint16_t NumberOffset);
     // The key signature of the cursor measure set to Code (Table: the seven
     // words of a custom key, nil for the built-in codes); with ToneModify the
     // following notes keep their pitches. Nil without an active view or measure.
@@ -602,8 +599,8 @@ public:
     // cursor staff, one line number above the lyrics standing there, in the
     // score's text font; Enter starts text entry on it. Nil without an active
     // view or a cursor measure.
-    TCvLyric* AddLyric(uint8_t Kind, const std::vector<std::string>* Lines, bool Enter, uint8_t Flags,
-                       int16_t OffsetX, int16_t OffsetY);
+    TCvLyric* AddLyric(uint8_t Kind, const std::vector<std::string>* Lines, bool Enter, uint8_t Flags, int16_t OffsetX,
+                       int16_t OffsetY);
     // An instrument name (kind 35; ShortName 1 for the short one) in the first
     // measure of the active part, at the cursor time.
     TCvLyric* AddVoiceText(const std::vector<std::string>* Lines, const std::string& FontName, int16_t OffsetY,
@@ -614,8 +611,7 @@ public:
     // into Step (nil: nothing); nil without an active part, and for the
     // previous note when measure 0 has none.
     TCvLyric* LyricAtNextNote(int32_t Measure, int32_t Time, uint8_t VoiceKey, uint8_t Line, TCvUndoStep* Step);
-    TCvLyric* LyricAtPreviousNote(int32_t Measure, int32_t Time, uint8_t VoiceKey, uint8_t Line,
-                                  TCvUndoStep* Step);
+    TCvLyric* LyricAtPreviousNote(int32_t Measure, int32_t Time, uint8_t VoiceKey, uint8_t Line, TCvUndoStep* Step);
     // The first mark of Kind at the cursor time of the active measure, any
     // staff or voice; nil for kinds that are no marks.
     TCvItem* FindMarkAtCursor(uint8_t Kind);
@@ -664,8 +660,8 @@ public:
                             uint8_t& Flags, int32_t& Color);
     void ApplyLyricProperties(const std::vector<std::string>& Lines, const std::string& FontName, uint8_t Size,
                               uint8_t Style, uint8_t Flags, int32_t Color);
-    void GetInscriptionProperties(std::vector<std::string>& Lines, std::string& FontName, int32_t& Size,
-                                  uint8_t& Style, uint8_t& Flags, int32_t& Color);
+    void GetInscriptionProperties(std::vector<std::string>& Lines, std::string& FontName, int32_t& Size, uint8_t& Style,
+                                  uint8_t& Flags, int32_t& Color);
     void ApplyInscriptionProperties(const std::vector<std::string>& Lines, const std::string& FontName, uint8_t Size,
                                     uint8_t Style, uint8_t Flags, int32_t Color);
     // The action of an inscription or user symbol; type 0 has none.
@@ -701,7 +697,7 @@ public:
 
     // Events fired by the tree.
     void DoAddItem(TObject* Sender, TObject* Owner);
-    void DoDeleteItem(TObject* Sender, TObject* Owner);   // handler errors swallowed
+    void DoDeleteItem(TObject* Sender, TObject* Owner); // handler errors swallowed
     void DoItemChanged(TObject* Sender, TObject* Owner);
     void DoItemChangedSafe(TObject* Sender, TObject* Owner); // handler errors swallowed
     void DoChanged(TObject* Sender);
@@ -869,11 +865,11 @@ public:
     bool LockLists = false;
 
     // MIDI import options, set by the host before a MIDI file is opened.
-    bool OneStaff = false;    // every part gets one staff
-    bool TrackNames = false;  // a text with the part's name before its first measure
-    bool Triplet = false;     // the quantiser may choose triplet grids
-    uint16_t Quantize = 32;   // quantisation unit in ticks (also the recording's)
-    bool AutoClefs = false;   // clef changes placed by pitch range
+    bool OneStaff = false;   // every part gets one staff
+    bool TrackNames = false; // a text with the part's name before its first measure
+    bool Triplet = false;    // the quantiser may choose triplet grids
+    uint16_t Quantize = 32;  // quantisation unit in ticks (also the recording's)
+    bool AutoClefs = false;  // clef changes placed by pitch range
     bool HideEmpty = false;
     uint8_t ImportTwoHands = 0;
     uint8_t ImportReaderFlag = 0; // HideEmpty of the last MIDI import
@@ -908,8 +904,8 @@ private:
 
     std::vector<uint8_t> FSettings;
     std::unique_ptr<TCvPage> FPage;
-    std::vector<TCvPiece*> FPieces;        // owned
-    std::vector<TCvScoreView*> FWindows;   // not owned
+    std::vector<TCvPiece*> FPieces;      // owned
+    std::vector<TCvScoreView*> FWindows; // not owned
     std::vector<std::unique_ptr<TCvLayoutPage>> FPageRecords;
     std::vector<std::unique_ptr<TCvUndoStep>> FUndoList;
     std::vector<std::unique_ptr<TCvUndoStep>> FRedoList;

@@ -2,17 +2,14 @@
 #include "platform/SymbolFont.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
-#include "score/model/Voice.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
+#include "score/model/Voice.h"
 
 #include <cstring>
 #include <type_traits>
 
-void TCvScore::SetPage(const TCvPage& Value)
-{
-    FPage->Assign(Value);
-}
+void TCvScore::SetPage(const TCvPage& Value) { FPage->Assign(Value); }
 
 template <class T> bool TCvScore::PutSetting(size_t Offset, T Value)
 {

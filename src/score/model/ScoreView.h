@@ -126,8 +126,8 @@ public:
 
     // Sends a short MIDI message through the view's playback while it plays;
     // nothing otherwise.
-    virtual void PlayShortWhilePlaying(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2,
-                                       int AVST, bool AShow) = 0;
+    virtual void PlayShortWhilePlaying(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2, int AVST,
+                                       bool AShow) = 0;
 
     // The clipboard streams that the notes clipboard moves.
     virtual void WriteNotesClipboard(TMemoryStream& Stream) = 0;

@@ -19,24 +19,19 @@ constexpr uint8_t DefaultScale = 100;
 // Files up to this version did not store whether tablature shows durations.
 constexpr uint16_t LastVersionWithoutShowDuration = 1024;
 
-TCvScore* ScoreOf(const TCvPart* Part)
-{
-    return Part->Piece()->Score();
-}
+TCvScore* ScoreOf(const TCvPart* Part) { return Part->Piece()->Score(); }
 
 } // namespace
 
 TCvStaff::TCvStaff(TCvPart* Part) : FPart(Part), FBlock(TSettings::Size, 0)
 {
-    if (!Part)
-        throw Exception("Is not owner of the Line");
+    if (!Part) throw Exception("Is not owner of the Line");
     FBlock[TSettings::LineCount] = DefaultLines;
     FBlock[TSettings::FretCount] = DefaultFrets;
     // The part's value comes from a file and may be no number at all.
     const double stored = Part->StaffInterval();
     const double interval = std::isnan(stored) ? 0 : std::nearbyint(stored);
-    Bytes::PutI16(&FBlock[TSettings::Interval],
-                  static_cast<int16_t>(std::clamp(interval, -32768.0, 32767.0)));
+    Bytes::PutI16(&FBlock[TSettings::Interval], static_cast<int16_t>(std::clamp(interval, -32768.0, 32767.0)));
     FBlock[TSettings::Scale] = DefaultScale;
     FBlock[TSettings::ShowDuration] = 1;
     // A raising OnAddItem handler ends the construction: no destructor will
@@ -56,8 +51,7 @@ TCvStaff::~TCvStaff()
     // the handler runs). The part numbers its voices once, when all have left.
     NeverRaise([&] {
         FPart->VoiceBatch([&] {
-            while (!FVoices.empty())
-                NeverRaise([&] { ClearVoices(); });
+            while (!FVoices.empty()) NeverRaise([&] { ClearVoices(); });
         });
     });
     NeverRaise([&] { FPart->RemoveStaff(this); });
@@ -65,35 +59,26 @@ TCvStaff::~TCvStaff()
 
 void TCvStaff::Assign(const TCvStaff& Source)
 {
-    if (&Source == this)
-        return;
+    if (&Source == this) return;
     FPart->VoiceBatch([&] {
         ClearVoices();
         std::copy_n(Source.FBlock.begin(), std::min(Source.FBlock.size(), FBlock.size()), FBlock.begin());
         FTuning = Source.FTuning;
         // A voice the source shows from the staff above becomes a voice of this staff.
-        for (const TCvVoice* src : Source.FVoices)
-            AddVoice()->Assign(*src);
+        for (const TCvVoice* src : Source.FVoices) AddVoice()->Assign(*src);
     });
     ScoreOf(FPart)->DoItemChanged(this, nullptr);
 }
 
 // Voices ----------------------------------------------------------------------
 
-TCvVoice* TCvStaff::GetVoice(int Index) const
-{
-    return CvLists::At(FVoices, Index);
-}
+TCvVoice* TCvStaff::GetVoice(int Index) const { return CvLists::At(FVoices, Index); }
 
-TCvVoice* TCvStaff::AddVoice()
-{
-    return new TCvVoice(this);
-}
+TCvVoice* TCvStaff::AddVoice() { return new TCvVoice(this); }
 
 void TCvStaff::InsertVoice(TCvVoice* Voice, int Index)
 {
-    if (Lock)
-        return;
+    if (Lock) return;
     const int at = CvLists::InsertAt(FVoices, Index);
     FVoices.insert(FVoices.begin() + at, Voice);
     RenumberVoices(at);
@@ -103,8 +88,7 @@ void TCvStaff::InsertVoice(TCvVoice* Voice, int Index)
 
 void TCvStaff::RemoveVoice(TCvVoice* Voice)
 {
-    if (std::find(FVoices.rbegin(), FVoices.rend(), Voice) == FVoices.rend())
-        return;
+    if (std::find(FVoices.rbegin(), FVoices.rend(), Voice) == FVoices.rend()) return;
     ScoreOf(FPart)->DoDeleteItem(Voice, Voice->Staff() == this ? nullptr : this);
     // The handler may have changed the list.
     RenumberVoices(CvLists::EraseOne(FVoices, Voice));
@@ -113,8 +97,7 @@ void TCvStaff::RemoveVoice(TCvVoice* Voice)
 
 bool TCvStaff::MoveVoiceEntry(int From, int To)
 {
-    if (!CvLists::Move(FVoices, From, To))
-        return false;
+    if (!CvLists::Move(FVoices, From, To)) return false;
     RenumberVoices();
     FPart->RebuildVoiceList(false);
     return true;
@@ -123,8 +106,7 @@ bool TCvStaff::MoveVoiceEntry(int From, int To)
 void TCvStaff::RenumberVoices(int From)
 {
     for (int i = VoiceCount() - 1; i >= std::max(From, 0); --i)
-        if (FVoices[i]->Staff() == this)
-            FVoices[i]->Index = i;
+        if (FVoices[i]->Staff() == this) FVoices[i]->Index = i;
 }
 
 void TCvStaff::ClearVoices()
@@ -141,8 +123,7 @@ void TCvStaff::ClearVoices()
             } unlink{voice};
             RemoveVoice(voice);
         }
-        if (!FVoices.empty() && FVoices.back() == voice)
-            FVoices.pop_back();
+        if (!FVoices.empty() && FVoices.back() == voice) FVoices.pop_back();
     }
 }
 
@@ -151,30 +132,24 @@ bool TCvStaff::LinkVoice(TCvVoice* Home, int Index)
     // Set first, so that the part's voice list counts the voice at its own staff only.
     Home->FSecondStaff = this;
     InsertVoice(Home, Index);
-    if (std::find(FVoices.begin(), FVoices.end(), Home) != FVoices.end())
-        return true;
+    if (std::find(FVoices.begin(), FVoices.end(), Home) != FVoices.end()) return true;
     Home->FSecondStaff = nullptr; // the list is locked: no link without the entry
     return false;
 }
 
 // Settings --------------------------------------------------------------------
 
-int16_t TCvStaff::Interval() const
-{
-    return Bytes::GetI16(&FBlock[TSettings::Interval]);
-}
+int16_t TCvStaff::Interval() const { return Bytes::GetI16(&FBlock[TSettings::Interval]); }
 
 uint8_t TCvStaff::GetTuning(int String) const
 {
-    if (String < 0 || String >= TuningSize)
-        return 0;
+    if (String < 0 || String >= TuningSize) return 0;
     return FTuning[String];
 }
 
 void TCvStaff::SetTuning(int String, uint8_t Value)
 {
-    if (String < 0 || String >= TuningSize || FTuning[String] == Value)
-        return;
+    if (String < 0 || String >= TuningSize || FTuning[String] == Value) return;
     FTuning[String] = Value;
     Relayout();
 }
@@ -188,8 +163,7 @@ void TCvStaff::NotifyChanged()
 
 void TCvStaff::SetMute(bool B)
 {
-    if (B == Mute())
-        return;
+    if (B == Mute()) return;
     FBlock[TSettings::Mute] = B ? 1 : 0;
     NotifyChanged();
 }
@@ -204,8 +178,7 @@ void TCvStaff::Relayout()
 
 void TCvStaff::SetLayoutByte(size_t Offset, uint8_t Value)
 {
-    if (FBlock[Offset] == Value)
-        return;
+    if (FBlock[Offset] == Value) return;
     FBlock[Offset] = Value;
     Relayout();
 }
@@ -229,8 +202,7 @@ void TCvStaff::SaveToStream(TStream& Stream) const
     TCvChunkWriter chunk(Stream, links.empty() ? SectionCount : SectionCountWithLinks);
     chunk.WriteBlock(FBlock);
     CvRoutins::WriteCount(Stream, FVoices.size());
-    for (const TCvVoice* voice : FVoices)
-        voice->SaveToStream(Stream);
+    for (const TCvVoice* voice : FVoices) voice->SaveToStream(Stream);
     // One tuning byte per line; lines past the table carry no tuning.
     std::vector<uint8_t> tuning(LineCount(), 0);
     std::copy_n(FTuning.begin(), std::min<size_t>(tuning.size(), TuningSize), tuning.begin());
@@ -250,10 +222,8 @@ void TCvStaff::LoadFromStream(TStream& Stream)
     TCvChunkReader chunk(Stream);
     chunk.Guard([&] { FPart->VoiceBatch([&] { ReadSections(chunk); }); });
     // Also after a damaged block, so that what is kept reads back the same.
-    if (FBlock[TSettings::Scale] == 0)
-        FBlock[TSettings::Scale] = DefaultScale;
-    if (ScoreOf(FPart)->Version <= LastVersionWithoutShowDuration)
-        FBlock[TSettings::ShowDuration] = 1;
+    if (FBlock[TSettings::Scale] == 0) FBlock[TSettings::Scale] = DefaultScale;
+    if (ScoreOf(FPart)->Version <= LastVersionWithoutShowDuration) FBlock[TSettings::ShowDuration] = 1;
     ScoreOf(FPart)->DoItemChangedSafe(this, nullptr);
 }
 
@@ -263,8 +233,7 @@ void TCvStaff::ReadSections(TCvChunkReader& Chunk)
     Chunk.ReadBlock(FBlock);
     if (Chunk.Has(2)) {
         const unsigned count = Chunk.ReadCount(ChunkEntryBytes, "Error reading voices");
-        for (unsigned i = 0; i < count; ++i)
-            AddVoice()->LoadFromStream(s);
+        for (unsigned i = 0; i < count; ++i) AddVoice()->LoadFromStream(s);
     }
     if (Chunk.Has(3)) {
         const int lines = LineCount();

@@ -18,12 +18,12 @@ class TCvStaff : public TObject {
 public:
     struct TSettings {
         static constexpr size_t Mute = 0;
-        static constexpr size_t LineCount = 1;     // 5
+        static constexpr size_t LineCount = 1; // 5
         static constexpr size_t Tablature = 2;
-        static constexpr size_t FretCount = 3;     // 24
-        static constexpr size_t Interval = 4;      // i16, the part's staff interval
-        static constexpr size_t Scale = 6;         // percent, 0 reads as 100
-        static constexpr size_t ShowDuration = 7;  // tablature shows durations
+        static constexpr size_t FretCount = 3;    // 24
+        static constexpr size_t Interval = 4;     // i16, the part's staff interval
+        static constexpr size_t Scale = 6;        // percent, 0 reads as 100
+        static constexpr size_t ShowDuration = 7; // tablature shows durations
         static constexpr size_t Size = 8;
     };
     static constexpr int TuningSize = 24;

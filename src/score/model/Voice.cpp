@@ -13,17 +13,13 @@ namespace {
 
 constexpr uint8_t NotSet = 255;
 
-TCvScore* ScoreOf(const TCvStaff* Staff)
-{
-    return Staff->Part()->Piece()->Score();
-}
+TCvScore* ScoreOf(const TCvStaff* Staff) { return Staff->Part()->Piece()->Score(); }
 
 } // namespace
 
 TCvVoice::TCvVoice(TCvStaff* Staff) : FStaff(Staff), FBlock(TSettings::Size, 0)
 {
-    if (!Staff)
-        throw Exception("Is not owner of the Voice");
+    if (!Staff) throw Exception("Is not owner of the Voice");
     FBlock[TSettings::Instrument] = NotSet;
     FBlock[TSettings::Volume] = NotSet;
     FBlock[TSettings::Pan] = NotSet;
@@ -42,14 +38,12 @@ TCvVoice::~TCvVoice()
     // A raising event handler cannot leave a destructor; the voice has left
     // the list before the handlers of the renumbering run.
     NeverRaise([&] { FStaff->RemoveVoice(this); });
-    if (FSecondStaff)
-        NeverRaise([&] { FSecondStaff->RemoveVoice(this); });
+    if (FSecondStaff) NeverRaise([&] { FSecondStaff->RemoveVoice(this); });
 }
 
 void TCvVoice::Assign(const TCvVoice& Source)
 {
-    if (&Source == this)
-        return;
+    if (&Source == this) return;
     std::copy_n(Source.FBlock.begin(), std::min(Source.FBlock.size(), FBlock.size()), FBlock.begin());
     ScoreOf(FStaff)->DoItemChanged(this, nullptr);
 }
@@ -59,11 +53,9 @@ void TCvVoice::SetTwoStaves(bool On)
     TCvPart* part = FStaff->Part();
     if (On) {
         TCvStaff* next = part->GetStaff(FStaff->Index + 1);
-        if (FSecondStaff || !next || !next->LinkVoice(this, 0))
-            return;
+        if (FSecondStaff || !next || !next->LinkVoice(this, 0)) return;
     } else {
-        if (!FSecondStaff)
-            return;
+        if (!FSecondStaff) return;
         TCvStaff* second = FSecondStaff;
         second->RemoveVoice(this);
         FSecondStaff = nullptr;
@@ -82,8 +74,7 @@ void TCvVoice::NotifyChanged()
 
 void TCvVoice::SetInstrument(uint8_t P)
 {
-    if (P == Instrument())
-        return;
+    if (P == Instrument()) return;
     FBlock[TSettings::Instrument] = P;
     ScoreOf(FStaff)->Recalculate(0);
     NotifyChanged();
@@ -91,8 +82,7 @@ void TCvVoice::SetInstrument(uint8_t P)
 
 void TCvVoice::SetChannel(uint8_t C)
 {
-    if (C == Channel())
-        return;
+    if (C == Channel()) return;
     FBlock[TSettings::Channel] = C;
     ScoreOf(FStaff)->Recalculate(0);
     NotifyChanged();
@@ -100,8 +90,7 @@ void TCvVoice::SetChannel(uint8_t C)
 
 void TCvVoice::SetMute(bool B)
 {
-    if (B == Mute())
-        return;
+    if (B == Mute()) return;
     FBlock[TSettings::Mute] = B ? 1 : 0;
     NotifyChanged();
 }
@@ -120,8 +109,7 @@ void SendController(TCvVoice* Voice, uint8_t Controller, uint8_t Value, uint8_t 
 
 void TCvVoice::SetVolume(uint8_t V)
 {
-    if (V == Volume())
-        return;
+    if (V == Volume()) return;
     FBlock[TSettings::Volume] = V;
     NotifyChanged();
     SendController(this, 7, V, 127);
@@ -129,8 +117,7 @@ void TCvVoice::SetVolume(uint8_t V)
 
 void TCvVoice::SetPan(uint8_t V)
 {
-    if (V == Pan())
-        return;
+    if (V == Pan()) return;
     FBlock[TSettings::Pan] = V;
     NotifyChanged();
     SendController(this, 10, V, 63);
@@ -138,8 +125,7 @@ void TCvVoice::SetPan(uint8_t V)
 
 void TCvVoice::SetBank(uint16_t W)
 {
-    if (W == Bank())
-        return;
+    if (W == Bank()) return;
     Bytes::PutU16(&FBlock[TSettings::Bank], W);
     TCvScore* score = ScoreOf(FStaff);
     score->DoChanged(this);

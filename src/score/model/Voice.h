@@ -17,9 +17,9 @@ public:
         static constexpr size_t Instrument = 0; // 255 = not set
         static constexpr size_t Channel = 1;    // low 4 bits
         static constexpr size_t Mute = 2;
-        static constexpr size_t Volume = 4;     // 255 = not set
-        static constexpr size_t Pan = 5;        // 255 = not set
-        static constexpr size_t Bank = 6;       // u16
+        static constexpr size_t Volume = 4; // 255 = not set
+        static constexpr size_t Pan = 5;    // 255 = not set
+        static constexpr size_t Bank = 6;   // u16
         static constexpr size_t Size = 8;
     };
     static constexpr uint16_t SectionCount = 1;
@@ -61,8 +61,8 @@ public:
     void* TreeNode = nullptr;
     void* PropertyNode = nullptr;
     uint16_t SettingsSize = TSettings::Size;
-    int32_t Index = 0;  // place in its staff
-    int32_t Number = 0;  // running number in its part
+    int32_t Index = 0;       // place in its staff
+    int32_t Number = 0;      // running number in its part
     int32_t RunningTime = 0; // reset by the measure formatter
 
 private:

@@ -1,13 +1,13 @@
 #include "platform/Pacer.h"
 #include "score/layout/MeasureLayout.h"
-#include "score/model/Measure.h"
-#include "score/model/Part.h"
-#include "score/model/Staff.h"
-#include "score/model/Voice.h"
 #include "score/model/items/Effect.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
 #include "score/play/PlayItems.h"
 #include "score/play/PlayThread.h"
 #include "score/render/Window.h"
@@ -34,15 +34,11 @@ double TempoMarkQuarters(const TCvItem& Mark)
     return std::ldexp(1.0, 9 - v) * b / 128.0;
 }
 
-TCvMidiThread::~TCvMidiThread()
-{
-    WaitFor();
-}
+TCvMidiThread::~TCvMidiThread() { WaitFor(); }
 
 void TCvMidiThread::Resume()
 {
-    if (FThread.joinable())
-        return;
+    if (FThread.joinable()) return;
     FThread = std::thread([this] {
         SetThreadTimeCritical();
         Execute();
@@ -52,8 +48,7 @@ void TCvMidiThread::Resume()
 
 void TCvMidiThread::WaitFor()
 {
-    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
-        FThread.join();
+    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
 }
 
 void TCvMidiThread::ResetPrograms()
@@ -62,15 +57,11 @@ void TCvMidiThread::ResetPrograms()
     FRawProgram.fill(0xFFFF);
 }
 
-intptr_t TCvMidiThread::HandleOf(const TCvPart* Part) const
-{
-    return Part ? Part->VSTHandle : 0;
-}
+intptr_t TCvMidiThread::HandleOf(const TCvPart* Part) const { return Part ? Part->VSTHandle : 0; }
 
 void TCvMidiThread::Short(uint8_t Status, uint8_t Data1, uint8_t Data2, intptr_t Handle, bool Show)
 {
-    if (FView->OnPlayShort)
-        FView->OnPlayShort(this, Status, Data1, Data2, static_cast<int>(Handle), Show);
+    if (FView->OnPlayShort) FView->OnPlayShort(this, Status, Data1, Data2, static_cast<int>(Handle), Show);
 }
 
 void TCvMidiThread::Long(const std::vector<uint8_t>& Data)
@@ -82,21 +73,17 @@ void TCvMidiThread::Long(const std::vector<uint8_t>& Data)
 void TCvMidiThread::RawData(const std::vector<uint8_t>& Data)
 {
     Long(Data);
-    if (Data.size() > 1 && (Data[0] & 0xF0) == 0xC0)
-        FRawProgram[Data[0] & 0x0F] = Data[1];
+    if (Data.size() > 1 && (Data[0] & 0xF0) == 0xC0) FRawProgram[Data[0] & 0x0F] = Data[1];
 }
 
 void TCvMidiThread::ProgramFor(int Channel, uint32_t Program, intptr_t Handle)
 {
     Channel &= 0x0F;
-    if (Program == FLastProgram[Channel] || FRawProgram[Channel] != 0xFFFF)
-        return;
+    if (Program == FLastProgram[Channel] || FRawProgram[Channel] != 0xFFFF) return;
     const uint8_t status = static_cast<uint8_t>(0xB0 | Channel);
     const uint8_t coarse = (Program >> 16) & 0xFF, fine = (Program >> 8) & 0xFF;
-    if (coarse & 0x80)
-        Short(status, 0, coarse & 0x7F, Handle, true);
-    if (fine & 0x80)
-        Short(status, 32, fine & 0x7F, Handle, true);
+    if (coarse & 0x80) Short(status, 0, coarse & 0x7F, Handle, true);
+    if (fine & 0x80) Short(status, 32, fine & 0x7F, Handle, true);
     Short(static_cast<uint8_t>(0xC0 | Channel), Program & 0x7F, 0, Handle, true);
     FLastProgram[Channel] = Program;
 }
@@ -121,11 +108,9 @@ void TCvMidiThread::StartNote(TCvItem& Item, bool Light)
     bool tied = false;
     auto& list = FView->FSounding;
     for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->Item->Kind() != ikNote)
-            continue;
+        if (it->Item->Kind() != ikNote) continue;
         auto& old = static_cast<TCvNote&>(*it->Item);
-        if (old.Channel != note.Channel || old.MidiPitch != note.MidiPitch)
-            continue;
+        if (old.Channel != note.Channel || old.MidiPitch != note.MidiPitch) continue;
         tied = (note.LayoutByte & CvPlay::nrTieContinued) != 0;
         if (!tied)
             Short(static_cast<uint8_t>(0x80 | (old.Channel & 0x0F)), old.MidiPitch & 0x7F, 0,
@@ -155,11 +140,9 @@ void TCvMidiThread::StartEffect(TCvItem& Item)
     const intptr_t handle = HandleOf(CvPlay::VoicePart(CvPlay::EffectVoice(effect)));
     auto& list = FView->FSounding;
     for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->Item->Kind() != ikEffectNote)
-            continue;
+        if (it->Item->Kind() != ikEffectNote) continue;
         auto& old = static_cast<TCvEffect&>(*it->Item);
-        if (old.Channel != effect.Channel || old.MidiPitch != effect.MidiPitch)
-            continue;
+        if (old.Channel != effect.Channel || old.MidiPitch != effect.MidiPitch) continue;
         Short(static_cast<uint8_t>(0x80 | (old.Channel & 0x0F)), old.MidiPitch & 0x7F, 0,
               HandleOf(CvPlay::VoicePart(CvPlay::EffectVoice(old))), true);
         list.erase(it);
@@ -174,8 +157,7 @@ void TCvMidiThread::StartEffect(TCvItem& Item)
 void TCvMidiThread::Pedal(TCvItem& Item)
 {
     auto& mark = static_cast<TCvMark&>(Item);
-    Short(static_cast<uint8_t>(0xB0 | (mark.Channel & 0x0F)), 64, mark.GetU8(MarkBlock::Value) == 1 ? 127 : 0,
-          0, true);
+    Short(static_cast<uint8_t>(0xB0 | (mark.Channel & 0x0F)), 64, mark.GetU8(MarkBlock::Value) == 1 ? 127 : 0, 0, true);
 }
 
 void TCvMidiThread::StartPortamento(TCvItem& Item, int Length)
@@ -189,8 +171,7 @@ void TCvMidiThread::Endings(bool ReleaseLyrics)
 {
     auto& list = FView->FSounding;
     for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
-        if (i >= static_cast<int>(list.size()))
-            continue;
+        if (i >= static_cast<int>(list.size())) continue;
         TCvItem* item = list[i].Item;
         int& remaining = list[i].Remaining;
         switch (item->Kind()) {
@@ -202,8 +183,7 @@ void TCvMidiThread::Endings(bool ReleaseLyrics)
                 note.LayoutByte &= ~CvPlay::nrSounding;
                 FView->FPlayChanged = true;
                 list.erase(list.begin() + i);
-                if (ReleaseLyrics)
-                    CvPlay::ReleaseLyrics(*FView, i, note, note.GetU16(NoteBlock::Position), true);
+                if (ReleaseLyrics) CvPlay::ReleaseLyrics(*FView, i, note, note.GetU16(NoteBlock::Position), true);
             } else {
                 --remaining;
             }

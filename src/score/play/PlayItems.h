@@ -4,14 +4,14 @@
 // the voice and part an item plays in and whether it is muted.
 
 #include "score/model/Item.h"
-#include "score/model/Measure.h"
-#include "score/model/Part.h"
-#include "score/model/Staff.h"
-#include "score/model/Voice.h"
 #include "score/model/items/Effect.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
 #include "score/render/Window.h"
 
 #include <cstdint>
@@ -34,16 +34,12 @@ namespace CvPlay {
 constexpr uint8_t nrSounding = 0x40;
 constexpr uint8_t nrTieContinued = 0x80;
 
-inline TCvPart* VoicePart(const TCvVoice* Voice)
-{
-    return Voice && Voice->Staff() ? Voice->Staff()->Part() : nullptr;
-}
+inline TCvPart* VoicePart(const TCvVoice* Voice) { return Voice && Voice->Staff() ? Voice->Staff()->Part() : nullptr; }
 
 // A voice is muted with its staff and its part; no voice is never muted.
 inline bool VoiceMuted(const TCvVoice* Voice)
 {
-    if (!Voice)
-        return false;
+    if (!Voice) return false;
     const TCvStaff* staff = Voice->Staff();
     const TCvPart* part = VoicePart(Voice);
     return Voice->Mute() || (staff && staff->Mute()) || (part && part->Mute());

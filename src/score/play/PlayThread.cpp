@@ -1,11 +1,11 @@
+#include "score/play/PlayThread.h"
 #include "platform/Pacer.h"
 #include "score/layout/MeasureLayout.h"
-#include "score/model/Piece.h"
-#include "score/model/Score.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/MIDIEvent.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
 #include "score/play/PlayItems.h"
-#include "score/play/PlayThread.h"
 #include "score/render/Window.h"
 
 #include <mutex>
@@ -16,8 +16,7 @@ bool Separate(const TCvPiece& Piece) { return Piece.SeparatedStaves() == 1; }
 
 const TCvMeasureLayout* LayoutOf(const TCvPiece& Piece, int Measure)
 {
-    if (Measure < 0 || Measure >= static_cast<int>(Piece.MeasureLayouts.size()))
-        return nullptr;
+    if (Measure < 0 || Measure >= static_cast<int>(Piece.MeasureLayouts.size())) return nullptr;
     return Piece.MeasureLayouts[Measure].get();
 }
 
@@ -29,18 +28,19 @@ int BeatLength(const TCvMeasureLayout& R)
 
 const std::vector<uint8_t>* TermData(const TCvItem& Item)
 {
-    if (auto* lyric = dynamic_cast<const TCvLyric*>(&Item))
-        return &lyric->MidiData;
-    if (auto* mark = dynamic_cast<const TCvMark*>(&Item))
-        return &mark->MidiData;
+    if (auto* lyric = dynamic_cast<const TCvLyric*>(&Item)) return &lyric->MidiData;
+    if (auto* mark = dynamic_cast<const TCvMark*>(&Item)) return &mark->MidiData;
     return nullptr;
 }
 
 } // namespace
 
 TCvPlayThread::TCvPlayThread(TCvWindow* View)
-    : TCvMidiThread(View), FSelRange(View->FSelCount > 1), FSelStartTime(View->FSelStartTime),
-      FSelEndMeasure(View->FSelEndMeasure), FSelEndTime(View->FSelEndTime)
+    : TCvMidiThread(View),
+      FSelRange(View->FSelCount > 1),
+      FSelStartTime(View->FSelStartTime),
+      FSelEndMeasure(View->FSelEndMeasure),
+      FSelEndTime(View->FSelEndTime)
 {
 }
 
@@ -48,8 +48,7 @@ void TCvPlayThread::Execute()
 {
     TCvWindow& v = *FView;
     TCvScore* score = v.Score();
-    if (!score || !v.OnPlayShort || !v.OnPlayLong)
-        return;
+    if (!score || !v.OnPlayShort || !v.OnPlayLong) return;
     TPacer& pacer = Pacer();
     ResetPrograms();
     {
@@ -78,22 +77,18 @@ void TCvPlayThread::Execute()
         v.FSounding.clear();
         FNextBeat = 0;
     }
-    if (!FPiece)
-        v.FPlaying = false;
+    if (!FPiece) v.FPlaying = false;
     while (v.FPlaying) {
         double due = 0;
         const TStep step = Tick();
-        if (step == stEnd)
-            break;
-        if (step == stAtOnce)
-            continue;
+        if (step == stEnd) break;
+        if (step == stAtOnce) continue;
         {
             std::lock_guard<std::mutex> lock(v.FPlayLock);
             v.FPlayDue += v.FTickPeriod;
             due = v.FPlayDue;
         }
-        if (due > pacer.Now())
-            pacer.SleepUntil(due, v.FPlaying);
+        if (due > pacer.Now()) pacer.SleepUntil(due, v.FPlaying);
     }
     End();
 }
@@ -106,8 +101,7 @@ void TCvPlayThread::Chase()
         const TCvPlayEntry& e = FPiece->PlayOrder[k];
         if (const TCvMeasureLayout* r = LayoutOf(*FPiece, e.Measure))
             for (const TCvTimeSlot& slot : r->TimeSlots)
-                if (e.Measure < target || slot.Position <= v.FPlayTick)
-                    HandleEvent(slot, true);
+                if (e.Measure < target || slot.Position <= v.FPlayTick) HandleEvent(slot, true);
         if (e.Measure == target) {
             v.FPlayEntry = k;
             break;
@@ -120,19 +114,14 @@ void TCvPlayThread::ChannelSetup(const TCvPiece& Piece)
     for (const TCvPart* part : Piece.Parts()) {
         const intptr_t handle = HandleOf(part);
         const uint8_t status = static_cast<uint8_t>(0xB0 | (part->Channel() & 0x0F));
-        if (part->Volume() != 255)
-            Short(status, 7, part->Volume() & 0x7F, handle, true);
-        if (part->Pan() != 255)
-            Short(status, 10, part->Pan() & 0x7F, handle, true);
+        if (part->Volume() != 255) Short(status, 7, part->Volume() & 0x7F, handle, true);
+        if (part->Pan() != 255) Short(status, 10, part->Pan() & 0x7F, handle, true);
         for (const TCvStaff* staff : part->Staves())
             for (const TCvVoice* voice : staff->Voices()) {
-                if (voice->Instrument() == 255)
-                    continue;
+                if (voice->Instrument() == 255) continue;
                 const uint8_t vs = static_cast<uint8_t>(0xB0 | (voice->Channel() & 0x0F));
-                if (voice->Volume() != 255)
-                    Short(vs, 7, voice->Volume() & 0x7F, handle, true);
-                if (voice->Pan() != 255)
-                    Short(vs, 10, voice->Pan() & 0x7F, handle, true);
+                if (voice->Volume() != 255) Short(vs, 7, voice->Volume() & 0x7F, handle, true);
+                if (voice->Pan() != 255) Short(vs, 10, voice->Pan() & 0x7F, handle, true);
             }
     }
 }
@@ -152,11 +141,9 @@ TCvPlayThread::TStep TCvPlayThread::Tick()
         if (score.ViewStyle() != vsPart && !Separate(*FPiece))
             for (int p = FPiece->IndexInScore() + 1; p < score.PieceCount() && !next; ++p) {
                 TCvPiece* candidate = score.GetPiece(p);
-                if (candidate->PlayCount > 0 && !Separate(*candidate))
-                    next = candidate;
+                if (candidate->PlayCount > 0 && !Separate(*candidate)) next = candidate;
             }
-        if (next)
-            r = LayoutOf(*next, next->PlayOrder[0].Measure);
+        if (next) r = LayoutOf(*next, next->PlayOrder[0].Measure);
         if (!r) {
             if (v.FLoopPlay && score.PieceCount() > 0) {
                 FPiece = score.GetPiece(0);
@@ -178,8 +165,7 @@ TCvPlayThread::TStep TCvPlayThread::Tick()
     }
     const TCvPlayEntry& entry = FPiece->PlayOrder[v.FPlayEntry];
     FBeatLength = BeatLength(*r);
-    if (v.FPlayTick < entry.FirstTick)
-        v.FPlayTick = entry.FirstTick;
+    if (v.FPlayTick < entry.FirstTick) v.FPlayTick = entry.FirstTick;
     // Selection end.
     if (FSelRange &&
         (entry.Measure > FSelEndMeasure || (entry.Measure == FSelEndMeasure && v.FPlayTick >= FSelEndTime))) {
@@ -194,18 +180,15 @@ TCvPlayThread::TStep TCvPlayThread::Tick()
     }
     // Metronome.
     if (v.FPlayTick >= FNextBeat) {
-        if (v.FPlayMetronome)
-            Click(FNextBeat == 0);
+        if (v.FPlayMetronome) Click(FNextBeat == 0);
         FNextBeat += FBeatLength;
     }
     // Events.
     const auto& slots = r->TimeSlots;
     while (FEventIndex < static_cast<int>(slots.size())) {
         const TCvTimeSlot& slot = slots[FEventIndex];
-        if (slot.Position > v.FPlayTick)
-            break;
-        if (slot.Position >= entry.FirstTick)
-            HandleEvent(slot, false);
+        if (slot.Position > v.FPlayTick) break;
+        if (slot.Position >= entry.FirstTick) HandleEvent(slot, false);
         ++FEventIndex;
     }
     Endings(true);
@@ -231,13 +214,11 @@ void TCvPlayThread::HandleEvent(const TCvTimeSlot& Slot, bool ChaseOnly)
 {
     TCvWindow& v = *FView;
     TCvItem* item = Slot.Item;
-    if (!item)
-        return;
+    if (!item) return;
     const int kind = item->Kind();
     // Terms (texts or user symbols) by the kind of their slot.
     if (Slot.SlotKind == tsMidiTerm) {
-        if (const std::vector<uint8_t>* data = TermData(*item))
-            RawData(*data);
+        if (const std::vector<uint8_t>* data = TermData(*item)) RawData(*data);
         return;
     }
     if (Slot.SlotKind == tsTempoTerm) {
@@ -245,41 +226,30 @@ void TCvPlayThread::HandleEvent(const TCvTimeSlot& Slot, bool ChaseOnly)
         return;
     }
     if (kind == ikMidiEventItem) {
-        if (auto* event = dynamic_cast<TCvMIDIEvent*>(item))
-            RawData(event->Data());
+        if (auto* event = dynamic_cast<TCvMIDIEvent*>(item)) RawData(event->Data());
         return;
     }
     if (kind == ikPedalMark) {
-        if (!CvPlay::PartMuted(*item))
-            Pedal(*item);
+        if (!CvPlay::PartMuted(*item)) Pedal(*item);
         return;
     }
-    if (ChaseOnly)
-        return;
+    if (ChaseOnly) return;
     switch (kind) {
-    case ikTempoMark:
-        v.FTickPeriod = TickPeriodFor(TempoMarkQuarters(*item), v.TempoScale());
-        break;
+    case ikTempoMark: v.FTickPeriod = TickPeriodFor(TempoMarkQuarters(*item), v.TempoScale()); break;
     case ikNote: {
         auto& note = static_cast<TCvNote&>(*item);
         const int head = note.GetU8(NoteBlock::HeadStyle);
-        if (head == 2 || head == 4 || Slot.Duration == 0 || CvPlay::VoiceMuted(note.Voice))
-            break;
+        if (head == 2 || head == 4 || Slot.Duration == 0 || CvPlay::VoiceMuted(note.Voice)) break;
         StartNote(note, true);
         break;
     }
-    case ikPause:
-        CvPlay::ReleaseLyrics(v, 0, *item, Slot.Position, false);
-        break;
+    case ikPause: CvPlay::ReleaseLyrics(v, 0, *item, Slot.Position, false); break;
     case ikEffectNote: {
         auto& effect = static_cast<TCvEffect&>(*item);
-        if (!CvPlay::VoiceMuted(CvPlay::EffectVoice(effect)))
-            StartEffect(effect);
+        if (!CvPlay::VoiceMuted(CvPlay::EffectVoice(effect))) StartEffect(effect);
         break;
     }
-    case ikLyricItem:
-        LightLyric(*item);
-        break;
+    case ikLyricItem: LightLyric(*item); break;
     case ikFermataMark:
         if (!FHolding) {
             FHolding = true;
@@ -294,8 +264,7 @@ void TCvPlayThread::HandleEvent(const TCvTimeSlot& Slot, bool ChaseOnly)
             StartPortamento(*item, Slot.Duration);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -329,7 +298,6 @@ void TCvPlayThread::End()
     TCvWindow* view = FView;
     v.PostToWindow([view] {
         view->PlaybackStopped();
-        if (!view->FDestroying)
-            view->SetCursorTime(view->NearestNoteTime(view->FCursorTime));
+        if (!view->FDestroying) view->SetCursorTime(view->NearestNoteTime(view->FCursorTime));
     });
 }

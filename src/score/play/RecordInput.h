@@ -42,7 +42,7 @@ private:
         int32_t Ticks = 0; // at the press; after the release the ticks held
         int32_t Measure = 0;
         int32_t Time = 0;
-        bool Seen = false;     // by a timer step
+        bool Seen = false; // by a timer step
         bool Released = false;
     };
     void Enter(const TKey& K, const TChoices& Choices);

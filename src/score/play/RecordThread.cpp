@@ -1,11 +1,11 @@
+#include "score/play/RecordThread.h"
 #include "platform/Pacer.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/MIDIEvent.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
-#include "score/model/items/MIDIEvent.h"
-#include "score/model/items/Mark.h"
 #include "score/play/PlayItems.h"
-#include "score/play/RecordThread.h"
 #include "score/render/Window.h"
 
 #include <algorithm>
@@ -15,8 +15,7 @@ void TCvRecordThread::Execute()
 {
     TCvWindow& v = *FView;
     TCvScore* score = v.Score();
-    if (!score)
-        return;
+    if (!score) return;
     TPacer& pacer = Pacer();
     {
         std::lock_guard<std::mutex> lock(v.FRecordLock);
@@ -30,28 +29,23 @@ void TCvRecordThread::Execute()
         v.FCountIn = v.FRecordRealTime;
         ResetPrograms();
     }
-    if (!FPiece)
-        return;
+    if (!FPiece) return;
     while (v.FRecording) {
-        if (!Tick())
-            return; // no measure to count: ends without the end marker
+        if (!Tick()) return; // no measure to count: ends without the end marker
         double due = 0;
         {
             std::lock_guard<std::mutex> lock(v.FRecordLock);
             v.FRecordDue += v.FRecordTickPeriod;
             due = v.FRecordDue;
         }
-        if (due > pacer.Now())
-            pacer.SleepUntil(due, v.FRecording);
+        if (due > pacer.Now()) pacer.SleepUntil(due, v.FRecording);
     }
     TCvWindow* view = FView;
     std::lock_guard<std::mutex> lock(v.FRecordLock);
     // The end marker stops the recording through the window thread.
     view->PostToWindow([view] {
-        if (view->OnPlayShort)
-            view->OnPlayShort(view, 255, 47, 0, 0, true);
-        if (!view->FDestroying)
-            view->SetCursorTime(view->NearestNoteTime(view->FCursorTime));
+        if (view->OnPlayShort) view->OnPlayShort(view, 255, 47, 0, 0, true);
+        if (!view->FDestroying) view->SetCursorTime(view->NearestNoteTime(view->FCursorTime));
     });
     SilenceAll();
 }
@@ -80,12 +74,10 @@ bool TCvRecordThread::Tick()
     const int beat = denominator > 0 ? std::max(512 / denominator, 1) : 128;
     // Metronome.
     if (FMeasureTick >= FNextBeat) {
-        if (v.FRecordMetronome)
-            Click(FNextBeat == 0);
+        if (v.FRecordMetronome) Click(FNextBeat == 0);
         FNextBeat += beat;
     }
-    if (v.FPlayRecord && v.FRecordRealTime && !v.FCountIn && !past)
-        PlayAlong(*r);
+    if (v.FPlayRecord && v.FRecordRealTime && !v.FCountIn && !past) PlayAlong(*r);
     // The counts of what plays along run on also while it is silenced.
     Endings(false);
     // Advance.
@@ -95,14 +87,11 @@ bool TCvRecordThread::Tick()
     } else {
         FMeasureTick = 0;
         FNextBeat = 0;
-        if (v.FRecordRealTime && !v.FCountIn)
-            ++v.FRecordMeasure;
+        if (v.FRecordRealTime && !v.FCountIn) ++v.FRecordMeasure;
         v.FCountIn = false;
     }
-    if (v.FRecordRealTime && !v.FCountIn)
-        v.FRecordTime = FMeasureTick;
-    if (!v.FCountIn)
-        ++v.FRecordTicks;
+    if (v.FRecordRealTime && !v.FCountIn) v.FRecordTime = FMeasureTick;
+    if (!v.FCountIn) ++v.FRecordTicks;
     return true;
 }
 
@@ -110,8 +99,7 @@ void TCvRecordThread::PlayAlong(const TCvMeasureLayout& R)
 {
     TCvWindow& v = *FView;
     for (const TCvTimeSlot& slot : R.TimeSlots) {
-        if (slot.Position != v.FRecordTime || !slot.Item)
-            continue;
+        if (slot.Position != v.FRecordTime || !slot.Item) continue;
         TCvItem& item = *slot.Item;
         if (slot.SlotKind == tsMidiTerm) {
             if (auto* lyric = dynamic_cast<TCvLyric*>(&item))
@@ -125,29 +113,19 @@ void TCvRecordThread::PlayAlong(const TCvMeasureLayout& R)
             continue;
         }
         switch (item.Kind()) {
-        case ikTempoMark:
-            v.FRecordTickPeriod = TickPeriodFor(TempoMarkQuarters(item), v.TempoScale());
-            break;
+        case ikTempoMark: v.FRecordTickPeriod = TickPeriodFor(TempoMarkQuarters(item), v.TempoScale()); break;
         case ikNote:
-            if (slot.Duration != 0 && !CvPlay::VoiceMuted(static_cast<TCvNote&>(item).Voice))
-                StartNote(item, false);
+            if (slot.Duration != 0 && !CvPlay::VoiceMuted(static_cast<TCvNote&>(item).Voice)) StartNote(item, false);
             break;
         case ikEffectNote:
-            if (!CvPlay::VoiceMuted(CvPlay::EffectVoice(static_cast<TCvEffect&>(item))))
-                StartEffect(item);
+            if (!CvPlay::VoiceMuted(CvPlay::EffectVoice(static_cast<TCvEffect&>(item)))) StartEffect(item);
             break;
-        case ikPedalMark:
-            Pedal(item);
-            break;
-        case ikPortamento:
-            StartPortamento(item, slot.Duration);
-            break;
+        case ikPedalMark: Pedal(item); break;
+        case ikPortamento: StartPortamento(item, slot.Duration); break;
         case ikMidiEventItem:
-            if (auto* event = dynamic_cast<TCvMIDIEvent*>(&item))
-                RawData(event->Data());
+            if (auto* event = dynamic_cast<TCvMIDIEvent*>(&item)) RawData(event->Data());
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

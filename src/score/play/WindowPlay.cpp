@@ -16,8 +16,7 @@ namespace {
 
 const TCvMeasureLayout* LayoutOf(const TCvPiece& Piece, int Measure)
 {
-    if (Measure < 0 || Measure >= static_cast<int>(Piece.MeasureLayouts.size()))
-        return nullptr;
+    if (Measure < 0 || Measure >= static_cast<int>(Piece.MeasureLayouts.size())) return nullptr;
     return Piece.MeasureLayouts[Measure].get();
 }
 
@@ -29,13 +28,11 @@ class TLockWhile {
 public:
     TLockWhile(std::mutex& Lock, bool Active) : FLock(Active ? &Lock : nullptr)
     {
-        if (FLock)
-            FLock->lock();
+        if (FLock) FLock->lock();
     }
     ~TLockWhile()
     {
-        if (FLock)
-            FLock->unlock();
+        if (FLock) FLock->unlock();
     }
     TLockWhile(const TLockWhile&) = delete;
     TLockWhile& operator=(const TLockWhile&) = delete;
@@ -48,15 +45,13 @@ private:
 
 void TCvWindow::Play()
 {
-    if (!FScore)
-        return;
+    if (!FScore) return;
     if (FPlayThread) { // a run that ended by itself and was not stopped yet
         FPlayThread->WaitFor();
         FPlayThread.reset();
     }
     FScore->UpdateVSTHandles();
-    if (FSelCount > 1)
-        SetCursorPieceMeasure(FSelStartPiece, FSelStartMeasure, FSelStartTime, false);
+    if (FSelCount > 1) SetCursorPieceMeasure(FSelStartPiece, FSelStartMeasure, FSelStartTime, false);
     const double period = TickPeriodFor(TempoAtCursor(), FTempoScale);
     {
         std::lock_guard<std::mutex> lock(FPlayLock);
@@ -70,8 +65,7 @@ void TCvWindow::Play()
 
 void TCvWindow::Record()
 {
-    if (!FScore)
-        return;
+    if (!FScore) return;
     if (FRecordThread) {
         FRecordThread->WaitFor();
         FRecordThread.reset();
@@ -109,8 +103,7 @@ void TCvWindow::SetTempoScale(int32_t Value)
 {
     // A tempo scale near 0 would make the tick period endless.
     Value = std::max<int32_t>(Value, MinTempoScale);
-    if (Value == FTempoScale)
-        return;
+    if (Value == FTempoScale) return;
     if (FPlaying) {
         std::lock_guard<std::mutex> lock(FPlayLock);
         FTempoScale = Value;
@@ -122,31 +115,26 @@ void TCvWindow::SetTempoScale(int32_t Value)
 
 double TCvWindow::TempoAtCursor() const
 {
-    if (!FScore || FCursorPiece < 0 || FCursorPiece >= FScore->PieceCount())
-        return 60;
+    if (!FScore || FCursorPiece < 0 || FCursorPiece >= FScore->PieceCount()) return 60;
     const TCvPiece& piece = *FScore->GetPiece(FCursorPiece);
     std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
     for (int k = std::min(FCursorMeasure, piece.PlayCount - 1); k >= 0; --k) {
         const TCvMeasureLayout* r = LayoutOf(piece, piece.PlayOrder[k].Measure);
-        if (!r)
-            continue;
+        if (!r) continue;
         for (const TCvTimeSlot& slot : r->TimeSlots)
-            if (slot.Item && slot.Item->Kind() == ikTempoMark)
-                return TempoMarkQuarters(*slot.Item);
+            if (slot.Item && slot.Item->Kind() == ikTempoMark) return TempoMarkQuarters(*slot.Item);
     }
     return piece.Tempo();
 }
 
 double TCvWindow::GetPlayTime()
 {
-    if (!FScore)
-        return 0;
+    if (!FScore) return 0;
     std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
     if (FPlaying || FStyle == wsRealTime) {
         TLockWhile lock(FPlayLock, FPlaying);
         const TCvPiece* piece = FScore->GetPiece(FPlayPiece);
-        if (!piece || FPlayEntry < 0 || FPlayEntry >= piece->PlayCount)
-            return 0;
+        if (!piece || FPlayEntry < 0 || FPlayEntry >= piece->PlayCount) return 0;
         const TCvPlayEntry& e = piece->PlayOrder[FPlayEntry];
         const TCvMeasureLayout* r = LayoutOf(*piece, e.Measure);
         return r ? e.StartTime + FPlayTick * r->MsPerTick : 0;
@@ -158,24 +146,21 @@ double TCvWindow::GetPlayTime()
 
 double TCvWindow::GetPlayDuration()
 {
-    if (!FScore)
-        return 0;
+    if (!FScore) return 0;
     int index = FCursorPiece;
     if (FPlaying || FStyle == wsRealTime) {
         TLockWhile lock(FPlayLock, FPlaying);
         index = FPlayPiece;
     }
     const TCvPiece* piece = FScore->GetPiece(index);
-    if (!piece)
-        return 0;
+    if (!piece) return 0;
     std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
     return Separate(*piece) ? piece->PieceTime : FScore->ScoreTime;
 }
 
 void TCvWindow::SetPlayTime(double Time)
 {
-    if (!FScore)
-        return;
+    if (!FScore) return;
     TLockWhile lock(FPlayLock, FPlaying);
     std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
     for (int p = FScore->PieceCount() - 1; p >= 0; --p) {
@@ -195,17 +180,14 @@ void TCvWindow::SetPlayTime(double Time)
 static int PageForCursor(TCvScore& Score, const TCvScoreView& View, int From, int To)
 {
     const TCvPiece* piece = Score.GetPiece(View.FCursorPiece);
-    if (piece && Separate(*piece))
-        return piece->SeparatedPage() > 0 ? piece->SeparatedPage() - 1 : -1;
+    if (piece && Separate(*piece)) return piece->SeparatedPage() > 0 ? piece->SeparatedPage() - 1 : -1;
     const auto& pages = Score.PageRecords();
     const int last = std::min<int>(Score.PageCount, static_cast<int>(pages.size())) - 1;
     const int step = From <= To ? 1 : -1;
     for (int p = std::clamp(From, 0, std::max(last, 0)); last >= 0 && p != To + step; p += step) {
-        if (p < 0 || p > last)
-            break;
+        if (p < 0 || p > last) break;
         const TCvLayoutPage& page = *pages[p];
-        if (page.Empty)
-            continue;
+        if (page.Empty) continue;
         if (page.PieceIndex < View.FCursorPiece ||
             (page.PieceIndex == View.FCursorPiece && View.FCursorMeasure >= page.FirstMeasure))
             return p;
@@ -216,17 +198,14 @@ static int PageForCursor(TCvScore& Score, const TCvScoreView& View, int From, in
 void TCvWindow::FollowPlayPosition()
 {
     ProcessPosted();
-    if (!FScore)
-        return;
+    if (!FScore) return;
     if (FPlaying) {
         const TCvPiece* piece = FScore->GetPiece(FPlayPiece);
-        if (!piece)
-            return;
+        if (!piece) return;
         std::lock_guard<std::mutex> lock(FPlayLock);
         std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
         piece = FScore->GetPiece(FPlayPiece);
-        if (!piece || FPlayEntry < 0 || FPlayEntry >= piece->PlayCount)
-            return;
+        if (!piece || FPlayEntry < 0 || FPlayEntry >= piece->PlayCount) return;
         const int measure = piece->PlayOrder[FPlayEntry].Measure;
         if (FPlayPiece != FCursorPiece || measure != FCursorMeasure || FPlayTick != FCursorTime) {
             ShowCursor(false);
@@ -252,14 +231,13 @@ void TCvWindow::FollowPlayPosition()
         }
     } else if (FRecording) {
         std::lock_guard<std::mutex> lock(FRecordLock);
-        if (FCursorMeasure == FRecordMeasure && FCursorTime == FRecordTime)
-            return;
+        if (FCursorMeasure == FRecordMeasure && FCursorTime == FRecordTime) return;
         ShowCursor(false);
         FCursorMeasure = FRecordMeasure;
         FCursorTime = FRecordTime;
         const int page = PageForCursor(*FScore, *this, FCursorPage + 1, FScore->PageCount - 1);
         const bool skipped = FCursorPage >= 0 && FCursorPage < static_cast<int>(FScore->PageRecords().size()) &&
-                             FScore->PageRecords()[FCursorPage]->Empty;
+            FScore->PageRecords()[FCursorPage]->Empty;
         if (page >= 0 && page != FCursorPage && !skipped) {
             FCursorPage = page;
             ArrangePageButtons();
@@ -277,8 +255,7 @@ void TCvWindow::PlaybackStopped()
         std::lock_guard<std::mutex> lock(FPlayLock);
         FPlayChanged = true;
     }
-    if (OnStopPlay)
-        OnStopPlay(this);
+    if (OnStopPlay) OnStopPlay(this);
 }
 
 void TCvWindow::SetPlayMetronome(bool Value)
@@ -291,8 +268,7 @@ void TCvWindow::SetRecordRealTime(bool Value)
 {
     TLockWhile lock(FRecordLock, FRecording);
     FRecordRealTime = Value;
-    if (!Value)
-        FCountIn = false;
+    if (!Value) FCountIn = false;
 }
 
 void TCvWindow::SetRecordTrim(bool Value)
@@ -311,8 +287,7 @@ void TCvWindow::SetPlayRecord(bool Value)
 {
     TLockWhile lock(FRecordLock, FRecording);
     FPlayRecord = Value;
-    if (!FRecording || !OnPlayShort)
-        return;
+    if (!FRecording || !OnPlayShort) return;
     for (const TSounding& s : FSounding) {
         uint8_t channel = 0, key = 0;
         if (s.Item->Kind() == ikNote) {
@@ -337,31 +312,20 @@ bool TCvWindow::IsRecordCountIn()
 // A record field read under the record lock; 0 while nothing records.
 int TCvWindow::RecordField(const int32_t& Field)
 {
-    if (!FRecording)
-        return 0;
+    if (!FRecording) return 0;
     std::lock_guard<std::mutex> lock(FRecordLock);
     return Field;
 }
 
-int TCvWindow::GetRecordTicks()
-{
-    return RecordField(FRecordTicks);
-}
+int TCvWindow::GetRecordTicks() { return RecordField(FRecordTicks); }
 
-int TCvWindow::GetRecordTime()
-{
-    return RecordField(FRecordTime);
-}
+int TCvWindow::GetRecordTime() { return RecordField(FRecordTime); }
 
-int TCvWindow::GetRecordMeasure()
-{
-    return RecordField(FRecordMeasure);
-}
+int TCvWindow::GetRecordMeasure() { return RecordField(FRecordMeasure); }
 
 void TCvWindow::AdvanceRecordPosition()
 {
-    if (!FRecording)
-        return;
+    if (!FRecording) return;
     CursorRight(false);
     std::lock_guard<std::mutex> lock(FRecordLock);
     FRecordMeasure = FCursorMeasure;
@@ -370,8 +334,7 @@ void TCvWindow::AdvanceRecordPosition()
 
 TCvScoreView::TRecordFlags TCvWindow::LockRecordFlags(std::unique_lock<std::mutex>& Lock)
 {
-    if (FRecording)
-        Lock = std::unique_lock<std::mutex>(FRecordLock);
+    if (FRecording) Lock = std::unique_lock<std::mutex>(FRecordLock);
     return {FRecording, FRecordMetronome, FRecordTrim};
 }
 
@@ -381,8 +344,7 @@ void TCvWindow::PostToWindow(std::function<void()> Call)
         std::lock_guard<std::mutex> lock(FPostLock);
         FPosted.push_back(std::move(Call));
     }
-    if (FHost)
-        FHost->PostedCallsWaiting();
+    if (FHost) FHost->PostedCallsWaiting();
 }
 
 void TCvWindow::ProcessPosted()
@@ -392,6 +354,5 @@ void TCvWindow::ProcessPosted()
         std::lock_guard<std::mutex> lock(FPostLock);
         calls.swap(FPosted);
     }
-    for (auto& call : calls)
-        call();
+    for (auto& call : calls) call();
 }

@@ -39,8 +39,8 @@ struct TItemPaint {
     TCvCalcItem& E;
     TCvItem* Item; // nil for a barline segment
     TCvScore& Score;
-    int P;         // staff size percent of the placement
-    TRect R;       // device rectangle, set by the branch
+    int P;   // staff size percent of the placement
+    TRect R; // device rectangle, set by the branch
 
     int Mode() const { return E.Flags & 0x0F; }
     // The drag offset: the pointer's movement in client pixels, which are

@@ -4,12 +4,12 @@
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Item.h"
+#include "score/model/items/Note.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/items/Note.h"
 #include "score/render/ItemPaint.h"
 #include "score/render/Nearest.h"
 #include "score/render/PageDrawing.h"
@@ -20,26 +20,23 @@ using CvRender::Nearest;
 namespace CvPaint {
 
 TItemPaint::TItemPaint(PageDrawContext& Context, TCvCalcItem& Element)
-    : C(Context), Canvas(*Context.Canvas), E(Element), Item(Element.Role == prBarline ? nullptr : Element.Item),
-      Score(*Context.Window->Score()), P(Element.StaffScale == 0 ? 100 : Element.StaffScale)
+    : C(Context),
+      Canvas(*Context.Canvas),
+      E(Element),
+      Item(Element.Role == prBarline ? nullptr : Element.Item),
+      Score(*Context.Window->Score()),
+      P(Element.StaffScale == 0 ? 100 : Element.StaffScale)
 {
 }
 
 // Drag offsets are window pixels, as the page is drawn on the window.
-TPoint TItemPaint::Drag() const
-{
-    return E.DragOffset;
-}
+TPoint TItemPaint::Drag() const { return E.DragOffset; }
 
-int TItemPaint::PageU(double K) const
-{
-    return Nearest(K * Score.Scale() * C.ScaleX / 10000);
-}
+int TItemPaint::PageU(double K) const { return Nearest(K * Score.Scale() * C.ScaleX / 10000); }
 
 int TItemPaint::U(double K) const
 {
-    if (P == 100)
-        return PageU(K);
+    if (P == 100) return PageU(K);
     return Nearest(K * C.ScaleX * Score.Scale() * P / 1000000);
 }
 
@@ -65,15 +62,11 @@ namespace {
 bool InContext(const TItemPaint& I, int Staff, int Voice, unsigned Tests)
 {
     const TCvWindow& w = *I.C.Window;
-    if ((Tests & ctStaff) && Staff != w.FCursorStaff)
-        return false;
-    if ((Tests & ctVoice) && Voice != w.FCursorVoice)
-        return false;
+    if ((Tests & ctStaff) && Staff != w.FCursorStaff) return false;
+    if ((Tests & ctVoice) && Voice != w.FCursorVoice) return false;
     const TCvPart* part = I.RowPart();
-    if (part && (Tests & ctPart) && part->Index != w.FCursorPart)
-        return false;
-    if (part && part->Piece() && (Tests & ctPiece) && part->Piece()->Index != w.FCursorPiece)
-        return false;
+    if (part && (Tests & ctPart) && part->Index != w.FCursorPart) return false;
+    if (part && part->Piece() && (Tests & ctPiece) && part->Piece()->Index != w.FCursorPiece) return false;
     return true;
 }
 
@@ -82,7 +75,7 @@ bool InContext(const TItemPaint& I, int Staff, int Voice, unsigned Tests)
 bool TItemPaint::Greyed(int VoiceKey, unsigned Tests) const
 {
     return C.Window->DataStyle() == dsActiveVoice && Tests != 0 &&
-           !InContext(*this, (VoiceKey >> 4) & 0x0F, VoiceKey & 0x0F, Tests);
+        !InContext(*this, (VoiceKey >> 4) & 0x0F, VoiceKey & 0x0F, Tests);
 }
 
 TColor TItemPaint::Colour(TColor Own, int VoiceKey, unsigned Tests) const
@@ -92,8 +85,7 @@ TColor TItemPaint::Colour(TColor Own, int VoiceKey, unsigned Tests) const
 
 TColor TItemPaint::RowStaffColour(TColor Own, int VoiceKey, unsigned Tests) const
 {
-    if (C.Window->DataStyle() != dsActiveVoice || Tests == 0)
-        return Own;
+    if (C.Window->DataStyle() != dsActiveVoice || Tests == 0) return Own;
     const TCvStaff* staff = RowStaff();
     const int index = staff ? staff->Index : (VoiceKey >> 4) & 0x0F;
     return InContext(*this, index, VoiceKey & 0x0F, Tests) ? Own : clGray;
@@ -103,8 +95,7 @@ const std::string& TItemPaint::SymbolFace(int Index) const
 {
     static const std::string none;
     const auto& fonts = Score.SymbolFonts;
-    if (fonts.empty())
-        return none;
+    if (fonts.empty()) return none;
     return fonts[Index >= 0 && Index < static_cast<int>(fonts.size()) ? Index : 0];
 }
 
@@ -127,8 +118,7 @@ void TItemPaint::Glyph(int X, int Y, int Code, uint8_t Quality)
 
 int TItemPaint::StaffCorrection(int Position) const
 {
-    if (C.ScaleY == 100)
-        return 0;
+    if (C.ScaleY == 100) return 0;
     const TCvStaff* staff = RowStaff();
     const int ps = staff && staff->Scale() ? staff->Scale() : 100;
     const double lineSpace = Score.Page()->Tenths(TCvPage::diLineSpace);
@@ -141,8 +131,7 @@ bool TItemPaint::Selected() const { return PageDraw::IsElementSelected(C, &E); }
 
 void TItemPaint::CornerMarks() const
 {
-    if (Selected())
-        PageDraw::DrawCornerMarks(C, R);
+    if (Selected()) PageDraw::DrawCornerMarks(C, R);
 }
 
 void TItemPaint::Solid(TColor Color, int PenWidth) const
@@ -159,8 +148,7 @@ void TItemPaint::Fill(const TRect& Rect, TColor Color) const
 
 int StaffPosition(const TCvItem& Note)
 {
-    if (const auto* note = dynamic_cast<const TCvNote*>(&Note))
-        return static_cast<int16_t>(note->StaffPosition);
+    if (const auto* note = dynamic_cast<const TCvNote*>(&Note)) return static_cast<int16_t>(note->StaffPosition);
     return 0;
 }
 
@@ -177,11 +165,9 @@ using namespace CvPaint;
 
 void PaintFirstPass(PageDrawContext& C, TCvCalcItem& E)
 {
-    if (E.Row)
-        C.PixelLineSpace = E.Row->PaintedLineSpace;
+    if (E.Row) C.PixelLineSpace = E.Row->PaintedLineSpace;
     if (E.Role == prStem || E.Role == prBeam || E.Role == prBarline) {
-        if (!E.Item && E.Role != prBarline)
-            return;
+        if (!E.Item && E.Role != prBarline) return;
         TItemPaint I(C, E);
         if (E.Role == prStem)
             PaintStem(I);
@@ -197,8 +183,7 @@ void PaintFirstPass(PageDrawContext& C, TCvCalcItem& E)
 
 void PaintSecondPass(PageDrawContext& C, TCvCalcItem& E)
 {
-    if (E.Role != prItem || !E.Item)
-        return;
+    if (E.Role != prItem || !E.Item) return;
     TItemPaint I(C, E);
     switch (E.Item->Kind()) {
     case 1: PaintAccolade(I); break;
@@ -228,8 +213,7 @@ void PaintSecondPass(PageDrawContext& C, TCvCalcItem& E)
     case 72: PaintNoteSideMark(I); break;
     case 85: PaintTuplet(I); break;
     case 110:
-        if (!PaintGlyphMark(I))
-            PaintHairpin(I);
+        if (!PaintGlyphMark(I)) PaintHairpin(I);
         break;
     case 111: PaintArpeggio(I); break;
     case 112: PaintHang(I); break;
@@ -265,13 +249,10 @@ void PaintSecondPass(PageDrawContext& C, TCvCalcItem& E)
 void CvEditor::PaintItem(PageDrawContext& Context)
 {
     TCvMeasureLayout* measure = Context.Measure;
-    if (!measure || !Context.Window || !Context.Window->Score() || !Context.Canvas)
-        return;
+    if (!measure || !Context.Window || !Context.Window->Score() || !Context.Canvas) return;
     const int count = std::min<int>(measure->CalcCount, static_cast<int>(measure->CalcItems.size()));
     for (int k = 0; k < count; ++k)
-        if (TCvCalcItem* e = measure->CalcItems[k].get())
-            PaintFirstPass(Context, *e);
+        if (TCvCalcItem* e = measure->CalcItems[k].get()) PaintFirstPass(Context, *e);
     for (int k = 0; k < count; ++k)
-        if (TCvCalcItem* e = measure->CalcItems[k].get())
-            PaintSecondPass(Context, *e);
+        if (TCvCalcItem* e = measure->CalcItems[k].get()) PaintSecondPass(Context, *e);
 }

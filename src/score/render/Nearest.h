@@ -9,12 +9,9 @@ namespace CvRender {
 // beyond the integer range give its nearest end, NaN gives 0.
 inline int Nearest(double v)
 {
-    if (std::isnan(v))
-        return 0;
-    if (v >= INT_MAX)
-        return INT_MAX;
-    if (v <= INT_MIN)
-        return INT_MIN;
+    if (std::isnan(v)) return 0;
+    if (v >= INT_MAX) return INT_MAX;
+    if (v <= INT_MIN) return INT_MIN;
     return static_cast<int>(std::nearbyint(v));
 }
 

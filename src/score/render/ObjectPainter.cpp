@@ -5,7 +5,6 @@
 #include "platform/Text.h"
 #include "score/layout/CalcItem.h"
 #include "score/model/Item.h"
-#include "score/model/Score.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Image.h"
 #include "score/model/items/Line.h"
@@ -13,6 +12,7 @@
 #include "score/model/items/PageMark.h"
 #include "score/model/items/Rectangle.h"
 #include "score/model/items/Text.h"
+#include "score/model/Score.h"
 #include "score/render/ItemPainter.h"
 #include "score/render/Nearest.h"
 #include "score/render/PageDrawContext.h"
@@ -43,10 +43,7 @@ struct TObjectPaint {
     bool Selected() const { return E && PageDraw::IsObjectSelected(C, E); }
     int Scale() const { return C.Window->Score()->Scale(); }
     // A line width byte at the score's scale and the zoom.
-    int PenWidth(int Width) const
-    {
-        return static_cast<int>(int64_t{Width} * Scale() * C.ScaleX / 10000);
-    }
+    int PenWidth(int Width) const { return static_cast<int>(int64_t{Width} * Scale() * C.ScaleX / 10000); }
 
     // A box in eighths to device pixels with the origin.
     TRect Device(const TRect& Box) const
@@ -73,8 +70,7 @@ struct TObjectPaint {
     }
     void SizeHandles(const TRect& R) const
     {
-        if (Selected())
-            PageDraw::DrawSizeHandles(C, R);
+        if (Selected()) PageDraw::DrawSizeHandles(C, R);
     }
 };
 
@@ -83,12 +79,10 @@ void PenStyleSolid(TCanvas& Canvas) { Canvas.SetPenStyle(psSolid); }
 TPenStyle PenStyleOf(int Byte) { return Byte >= 0 && Byte <= 4 ? static_cast<TPenStyle>(Byte) : psSolid; }
 
 // A text font at a size byte (0 = 8): scaled by ScaleY except when printing.
-void SelectTextFont(TObjectPaint& O, const std::string& Name, int SizeByte, TFontStyles Style, TColor Color,
-                    int Angle)
+void SelectTextFont(TObjectPaint& O, const std::string& Name, int SizeByte, TFontStyles Style, TColor Color, int Angle)
 {
     int points = SizeByte == 0 ? 8 : SizeByte;
-    if (O.C.Window->FStyle != wsPrint)
-        points = Nearest(static_cast<double>(points) * O.C.ScaleY / 100);
+    if (O.C.Window->FStyle != wsPrint) points = Nearest(static_cast<double>(points) * O.C.ScaleY / 100);
     TFont font = O.Canvas.Font();
     font.Name = Name.empty() ? "Arial" : Text::AnsiToUtf8(Name);
     font.SetSize(points);
@@ -124,8 +118,8 @@ void PaintText(TObjectPaint& O)
                        angle);
         PageDraw::WriteTurnedLines(O.Canvas, r, angle, lines, offsets, lineHeight, widest);
     } else {
-        const bool highlight = edited && (w.FTextSelStartLine != w.FTextSelEndLine ||
-                                          w.FTextSelStartChar != w.FTextSelEndChar);
+        const bool highlight =
+            edited && (w.FTextSelStartLine != w.FTextSelEndLine || w.FTextSelStartChar != w.FTextSelEndChar);
         for (size_t k = 0; k < lines.size(); ++k) {
             const int x = r.Left + offsets[k], y = r.Top + static_cast<int>(k) * lineHeight;
             if (highlight)
@@ -138,8 +132,7 @@ void PaintText(TObjectPaint& O)
     font.Style = 0;
     font.Escapement = 0;
     O.Canvas.SetFont(font);
-    if (!edited)
-        O.SizeHandles(r);
+    if (!edited) O.SizeHandles(r);
 }
 
 void PaintPageMark(TObjectPaint& O)
@@ -147,8 +140,7 @@ void PaintPageMark(TObjectPaint& O)
     const auto& mark = static_cast<const TCvPageMark&>(O.Item);
     const int x = mark.GetI16(PageMarkBlock::X), y = mark.GetI16(PageMarkBlock::Y);
     TRect r = OffsetRect(PageDraw::ElementRect(O.C, O.E ? O.E->Box : TRect{x, y, x, y}), O.Origin.X, O.Origin.Y);
-    if (O.Mode() == 1)
-        PageDraw::ApplyDrag(r, 1, O.Drag());
+    if (O.Mode() == 1) PageDraw::ApplyDrag(r, 1, O.Drag());
     const TColor color = static_cast<TColor>(mark.GetU32(PageMarkBlock::Color));
     const int angle = mark.GetU16(PageMarkBlock::Angle);
     const std::string text = O.E ? O.E->Text : std::string();
@@ -185,8 +177,7 @@ void PaintPicture(TObjectPaint& O)
 {
     const auto& image = static_cast<const TCvImage&>(O.Item);
     const TRect r = O.BlockRect(ImageBlock::X, ImageBlock::Y, ImageBlock::Width, ImageBlock::Height);
-    if (!image.HasGraphic() || image.GraphicData().empty())
-        return;
+    if (!image.HasGraphic() || image.GraphicData().empty()) return;
     const auto& data = image.GraphicData();
     const uint8_t flags = image.GetU8(ImageBlock::Flags);
     const TSize natural = PictureSize(data.data(), data.size());
@@ -240,15 +231,12 @@ void DrawArrowhead(TCanvas& Canvas, TPoint Tip, int Style, double S, double Cc, 
 void PaintLine(TObjectPaint& O)
 {
     const TCvItem& line = O.Item;
-    const TRect points =
-        O.Device({line.GetI16(LineBlock::X1), line.GetI16(LineBlock::Y1), line.GetI16(LineBlock::X2),
-                  line.GetI16(LineBlock::Y2)});
+    const TRect points = O.Device({line.GetI16(LineBlock::X1), line.GetI16(LineBlock::Y1), line.GetI16(LineBlock::X2),
+                                   line.GetI16(LineBlock::Y2)});
     TPoint p1{points.Left, points.Top}, p2{points.Right, points.Bottom};
     const TPoint drag = O.Drag();
-    if (O.Mode() == 1 || O.Mode() == 2)
-        p1 = {p1.X + drag.X, p1.Y + drag.Y};
-    if (O.Mode() == 1 || O.Mode() == 3)
-        p2 = {p2.X + drag.X, p2.Y + drag.Y};
+    if (O.Mode() == 1 || O.Mode() == 2) p1 = {p1.X + drag.X, p1.Y + drag.Y};
+    if (O.Mode() == 1 || O.Mode() == 3) p2 = {p2.X + drag.X, p2.Y + drag.Y};
     const uint8_t arrows = line.GetU8(LineBlock::Arrows);
     const int first = arrows >> 4, second = arrows & 0x0F;
     const int lw = line.GetU8(LineBlock::Width);
@@ -271,10 +259,8 @@ void PaintLine(TObjectPaint& O)
             const TArrowSizes sizes{O.C.U6 + 2 * lw, a2, a1, 2 * a1, a3, O.C.U7 + 2 * lw};
             const TPoint cut{sx * Nearest(c * a2), sy * Nearest(s * a2)};
             TPoint q1 = p1, q2 = p2;
-            if (first)
-                q1 = {q1.X + cut.X, q1.Y + cut.Y};
-            if (second)
-                q2 = {q2.X - cut.X, q2.Y - cut.Y};
+            if (first) q1 = {q1.X + cut.X, q1.Y + cut.Y};
+            if (second) q2 = {q2.X - cut.X, q2.Y - cut.Y};
             canvas.MoveTo(q1.X, q1.Y);
             canvas.LineTo(q2.X, q2.Y);
             canvas.SetPen(TPen{color, 1, psClear, pmCopy});
@@ -296,16 +282,14 @@ void PaintLine(TObjectPaint& O)
         }
     }
     PenStyleSolid(canvas);
-    if (O.Selected())
-        PageDraw::DrawEndHandles(O.C, {p1.X, p1.Y, p2.X, p2.Y});
+    if (O.Selected()) PageDraw::DrawEndHandles(O.C, {p1.X, p1.Y, p2.X, p2.Y});
 }
 
 // The fill of a smoothed figure: solid, or a hatch in the fill colour on
 // white; nothing for style 1.
 template <class Figure> void SmoothFill(TCanvas& Canvas, int FillStyle, TColor FillColor, Figure Draw)
 {
-    if (FillStyle == 1)
-        return;
+    if (FillStyle == 1) return;
     Canvas.SetPen(TPen{FillColor, 1, psClear, pmCopy});
     if (FillStyle >= 2 && FillStyle <= 7) {
         Canvas.SetBrush(TBrush{clWhite, bsSolid});
@@ -356,8 +340,7 @@ void PaintRectangle(TObjectPaint& O, bool Ellipse)
 int Direction(TPoint P, TPoint Centre)
 {
     const int dx = P.X - Centre.X, dy = P.Y - Centre.Y;
-    if (dx == 0)
-        return dy > 0 ? 90 : dy < 0 ? 270 : 0;
+    if (dx == 0) return dy > 0 ? 90 : dy < 0 ? 270 : 0;
     int angle = Nearest(std::atan(static_cast<double>(dy) / dx) * 180 / Pi);
     if (dx < 0)
         angle += 180;
@@ -378,10 +361,8 @@ void PaintArc(TObjectPaint& O)
     const int mode = O.Mode();
     const TPoint drag = O.Drag();
     PageDraw::ApplyDrag(r, mode, drag);
-    if (mode == 1 || mode == 10)
-        S = {S.X + drag.X, S.Y + drag.Y};
-    if (mode == 1 || mode == 11)
-        E = {E.X + drag.X, E.Y + drag.Y};
+    if (mode == 1 || mode == 10) S = {S.X + drag.X, S.Y + drag.Y};
+    if (mode == 1 || mode == 11) E = {E.X + drag.X, E.Y + drag.Y};
     const int lw = item.GetU8(ArcBlock::LineWidth);
     const TColor line = static_cast<TColor>(item.GetU32(ArcBlock::LineColor));
     const TColor fill = static_cast<TColor>(item.GetU32(ArcBlock::FillColor));
@@ -392,13 +373,11 @@ void PaintArc(TObjectPaint& O)
         const TPoint centre{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
         const int start = Direction(E, centre);
         int sweep = Direction(S, centre) - start;
-        if (sweep < 0)
-            sweep += 360;
+        if (sweep < 0) sweep += 360;
         const bool antialias = canvas.Antialias();
         canvas.SetAntialias(true);
         const TCanvasPath path = PageDraw::ArcPath(r, start, sweep, kind == 206);
-        if (kind == 206)
-            SmoothFill(canvas, fillStyle, fill, [&] { canvas.FillPath(path); });
+        if (kind == 206) SmoothFill(canvas, fillStyle, fill, [&] { canvas.FillPath(path); });
         canvas.SetPen(TPen{line, O.PenWidth(lw), style, pmCopy});
         canvas.SetBrushStyle(bsClear);
         canvas.StrokePath(path);
@@ -447,12 +426,10 @@ bool BehindFlag(const TCvItem& Item)
 
 void CvEditor::PaintObject(TCvItem* Item, PCvCalcItem Element, int DX, bool Behind, int DY, PageDrawContext& Context)
 {
-    if (!Item || !Context.Canvas || !Context.Window || !Context.Window->Score())
-        return;
+    if (!Item || !Context.Canvas || !Context.Window || !Context.Window->Score()) return;
     const int kind = Item->Kind();
     const bool known = kind == 161 || (kind >= 200 && kind <= 207) || kind == 215;
-    if (!known || BehindFlag(*Item) != Behind)
-        return;
+    if (!known || BehindFlag(*Item) != Behind) return;
     TObjectPaint O{Context, *Context.Canvas, *Item, Element, {DX, DY}};
     switch (kind) {
     case 161: PaintOleObject(O); break;

@@ -6,8 +6,8 @@
 #include "platform/Text.h"
 #include "score/layout/CalcItem.h"
 #include "score/model/Item.h"
-#include "score/model/Score.h"
 #include "score/model/items/Mark.h"
+#include "score/model/Score.h"
 #include "score/render/Nearest.h"
 #include "score/render/PageDrawContext.h"
 #include "score/render/Window.h"
@@ -19,10 +19,7 @@
 namespace {
 
 // A rectangle of the selection marks' red one-pixel pen.
-void RedPen(TCanvas& Canvas, TPenStyle Style = psSolid)
-{
-    Canvas.SetPen(TPen{clRed, 1, Style, pmCopy});
-}
+void RedPen(TCanvas& Canvas, TPenStyle Style = psSolid) { Canvas.SetPen(TPen{clRed, 1, Style, pmCopy}); }
 
 bool Exporting(const PageDrawContext& C) { return C.Window && C.Window->FStyle == wsExport; }
 
@@ -30,8 +27,7 @@ const std::string& SymbolFace(const TCvScore& Score, int Index)
 {
     const auto& fonts = Score.SymbolFonts;
     static const std::string none;
-    if (fonts.empty())
-        return none;
+    if (fonts.empty()) return none;
     return fonts[Index >= 0 && Index < static_cast<int>(fonts.size()) ? Index : 0];
 }
 
@@ -57,8 +53,7 @@ TCanvasPath PageDraw::ArcPath(const TRect& R, int Start, int Sweep, bool Pie)
     };
     const double t0 = parameter(Start);
     double span = Sweep >= 360 ? 2 * Pi : parameter(Start + Sweep) - t0;
-    if (span < 0)
-        span += 2 * Pi;
+    if (span < 0) span += 2 * Pi;
     const double t1 = t0 + (Sweep == 0 ? 0 : span);
     TCanvasPath path;
     auto point = [&](double t) { return TPointF{cx + rx * std::cos(t), cy + ry * std::sin(t)}; };
@@ -78,8 +73,7 @@ TCanvasPath PageDraw::ArcPath(const TRect& R, int Start, int Sweep, bool Pie)
                       cx + rx * (std::cos(b) + k * std::sin(b)), cy + ry * (std::sin(b) - k * std::cos(b)),
                       cx + rx * std::cos(b), cy + ry * std::sin(b));
     }
-    if (Pie)
-        path.CloseFigure();
+    if (Pie) path.CloseFigure();
     return path;
 }
 
@@ -99,23 +93,19 @@ TRect PageDraw::ObjectRect(const PageDrawContext& C, const TRect& Box)
 
 bool PageDraw::IsElementSelected(const PageDrawContext& C, const TCvCalcItem* Element)
 {
-    if (!C.MeasureSelection || !Element)
-        return false;
+    if (!C.MeasureSelection || !Element) return false;
     const auto& list = *C.MeasureSelection;
     for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (*it && (*it)->Item == Element->Item && (*it)->Role == Element->Role)
-            return true;
+        if (*it && (*it)->Item == Element->Item && (*it)->Role == Element->Role) return true;
     return false;
 }
 
 bool PageDraw::IsObjectSelected(const PageDrawContext& C, const TCvCalcItem* Element)
 {
-    if (!C.Window || !Element)
-        return false;
+    if (!C.Window || !Element) return false;
     const auto& list = C.Window->FSelectedObjects;
     for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (*it && (*it)->Item == Element->Item && (*it)->Role == Element->Role)
-            return true;
+        if (*it && (*it)->Item == Element->Item && (*it)->Role == Element->Role) return true;
     return false;
 }
 
@@ -128,15 +118,13 @@ void PageDraw::DrawGlyphText(PageDrawContext& C, int X, int Y, const std::string
     font.Escapement = 0;
     font.Quality = static_cast<TFontQuality>(Quality);
     canvas.SetFont(font);
-    TryFinally([&] { canvas.TextOut(X, Y - canvas.GetTextMetrics().Ascent, Text); },
-               [&] { canvas.SetFont(previous); });
+    TryFinally([&] { canvas.TextOut(X, Y - canvas.GetTextMetrics().Ascent, Text); }, [&] { canvas.SetFont(previous); });
 }
 
 void PageDraw::DrawParentheses(PageDrawContext& C, int Type, int X1, int Y1, int X2, int Y2)
 {
     static const char* const Pairs[3][2] = {{"(", ")"}, {"[", "]"}, {"{", "}"}};
-    if (Type < 1 || Type > 3)
-        return;
+    if (Type < 1 || Type > 3) return;
     TCanvas& canvas = *C.Canvas;
     canvas.SetFontName(C.Window->Score()->TextFont);
     canvas.SetFontSize(C.F8);
@@ -199,8 +187,7 @@ void PageDraw::DrawAccolade(PageDrawContext& C, const TCvItem& Item, const TRect
 
 void PageDraw::DrawCornerMarks(PageDrawContext& C, const TRect& R)
 {
-    if (Exporting(C))
-        return;
+    if (Exporting(C)) return;
     TCanvas& canvas = *C.Canvas;
     RedPen(canvas);
     const int a = C.U2;
@@ -213,8 +200,7 @@ void PageDraw::DrawCornerMarks(PageDrawContext& C, const TRect& R)
 
 void PageDraw::DrawGripMark(PageDrawContext& C, TPoint P)
 {
-    if (Exporting(C))
-        return;
+    if (Exporting(C)) return;
     TCanvas& canvas = *C.Canvas;
     RedPen(canvas);
     canvas.SetBrushStyle(bsClear);
@@ -223,8 +209,7 @@ void PageDraw::DrawGripMark(PageDrawContext& C, TPoint P)
 
 void PageDraw::DrawSizeHandles(PageDrawContext& C, const TRect& R)
 {
-    if (Exporting(C))
-        return;
+    if (Exporting(C)) return;
     TCanvas& canvas = *C.Canvas;
     RedPen(canvas);
     canvas.SetBrushStyle(bsClear);
@@ -243,8 +228,7 @@ void PageDraw::DrawSizeHandles(PageDrawContext& C, const TRect& R)
 
 void PageDraw::DrawEndHandles(PageDrawContext& C, const TRect& R)
 {
-    if (Exporting(C))
-        return;
+    if (Exporting(C)) return;
     TCanvas& canvas = *C.Canvas;
     RedPen(canvas);
     canvas.SetBrushStyle(bsClear);
@@ -254,8 +238,7 @@ void PageDraw::DrawEndHandles(PageDrawContext& C, const TRect& R)
 
 void PageDraw::DrawLineHandle(PageDrawContext& C, const TRect& R)
 {
-    if (Exporting(C))
-        return;
+    if (Exporting(C)) return;
     TCanvas& canvas = *C.Canvas;
     RedPen(canvas);
     canvas.SetBrushStyle(bsClear);
@@ -356,6 +339,5 @@ void PageDraw::WriteEditedLine(TCanvas& Canvas, const TCvWindow& W, int X, int Y
         Canvas.SetFontColor(Color);
         Canvas.SetBrushStyle(bsClear);
     }
-    if (!after.empty())
-        Canvas.TextOut(x, Y, after);
+    if (!after.empty()) Canvas.TextOut(x, Y, after);
 }

@@ -1,8 +1,8 @@
 // String bends: the bend from the note, an optional hold and an optional
 // release, each arrow end labelled with a half sign. Always drawn plain.
 
-#include "score/model/Score.h"
 #include "score/model/items/Bend.h"
+#include "score/model/Score.h"
 #include "score/render/ItemPaint.h"
 #include "score/render/Nearest.h"
 #include "score/render/PageDrawing.h"
@@ -16,8 +16,8 @@ namespace CvPaint {
 void DrawArrowHead(TItemPaint& I, int X0, int Y0, int X1, int Y1, int Extra)
 {
     // The size follows the zoom only, whatever the element's staff size.
-    I.Canvas.Polygon(PageDraw::ArrowHead({X1, Y1}, X1 - X0 + Extra, Y1 - Y0, 5 * I.C.ScaleZoom / 10000,
-                                         I.C.ScaleZoom / 10000));
+    I.Canvas.Polygon(
+        PageDraw::ArrowHead({X1, Y1}, X1 - X0 + Extra, Y1 - Y0, 5 * I.C.ScaleZoom / 10000, I.C.ScaleZoom / 10000));
 }
 
 void DrawHalfSign(TItemPaint& I, int X, int Y)
@@ -41,18 +41,18 @@ void PaintBend(TItemPaint& I)
     const TPoint drag = I.Drag();
     const int mode = I.Mode();
     TRect r = PageDraw::ElementRect(C, I.E.Box2);
-    if (mode == 1 || mode == 4)
-        PageDraw::ApplyDrag(r, mode, drag);
+    if (mode == 1 || mode == 4) PageDraw::ApplyDrag(r, mode, drag);
     const int L = r.Left, T = r.Top, B = r.Bottom;
-    const int p = I.P == 100 ? I.PageU(0.5)
-                             : Nearest(static_cast<double>(C.ScaleX) * I.Score.Scale() * I.P / 1500000);
+    const int p = I.P == 100 ? I.PageU(0.5) : Nearest(static_cast<double>(C.ScaleX) * I.Score.Scale() * I.P / 1500000);
     const int O = I.U(2), s = I.U(6);
-    const TColor color = I.Colour(static_cast<TColor>(bend.GetU32(BendBlock::Color)),
-                                  bend.GetU8(BendBlock::VoiceKey), ctVoice | ctPart | ctPiece);
+    const TColor color = I.Colour(static_cast<TColor>(bend.GetU32(BendBlock::Color)), bend.GetU8(BendBlock::VoiceKey),
+                                  ctVoice | ctPart | ctPiece);
     TCanvas& canvas = I.Canvas;
     I.SetFont("Arial", canvas.Font().Size(), color);
     I.Solid(color, p);
-    auto sc = [&](size_t Offset) { return static_cast<int>(static_cast<int64_t>(bend.GetU16(Offset)) * C.ScaleX / 100 / 8); };
+    auto sc = [&](size_t Offset) {
+        return static_cast<int>(static_cast<int64_t>(bend.GetU16(Offset)) * C.ScaleX / 100 / 8);
+    };
 
     // In drag mode 4 the horizontal drag is shared among the segments.
     const int form = bend.GetU8(BendBlock::Form);
@@ -95,8 +95,7 @@ void PaintBend(TItemPaint& I)
     }
 
     I.R = PageDraw::ElementRect(C, I.E.Box);
-    if (mode == 1 || mode == 4)
-        PageDraw::ApplyDrag(I.R, mode, drag);
+    if (mode == 1 || mode == 4) PageDraw::ApplyDrag(I.R, mode, drag);
     if (I.Selected()) {
         PageDraw::DrawCornerMarks(I.C, I.R);
         PageDraw::DrawGripMark(I.C, {I.R.Right, I.R.Top});

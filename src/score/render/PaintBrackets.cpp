@@ -4,9 +4,9 @@
 // harmonics.
 
 #include "platform/SymbolFont.h"
+#include "score/model/items/Mark.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
-#include "score/model/items/Mark.h"
 #include "score/render/LineMark.h"
 #include "score/render/Nearest.h"
 #include "score/render/PageDrawing.h"
@@ -31,8 +31,7 @@ TPenStyle DashStyle(const TCvItem& Mark)
 // The thin pen of the unsmoothed lines; the muting arcs are a little wider.
 int ThinPen(const TItemPaint& I, bool Muting = false)
 {
-    if (!Muting && I.P == 100)
-        return I.PageU(0.5);
+    if (!Muting && I.P == 100) return I.PageU(0.5);
     const double product = static_cast<double>(I.C.ScaleX) * I.Score.Scale() * I.P;
     return Nearest(product / (Muting ? 1500000 : 2000000));
 }
@@ -53,8 +52,7 @@ int Band(TItemPaint& I, TColor Color, TPenStyle Style, int X1, int X2, int Y, in
 {
     I.Canvas.SetPen(TPen{Color, 1, Style, pmCopy});
     const int first = 1 - T / 2, last = std::max(T - T / 2, first);
-    for (int i = first; i <= last; ++i)
-        Line(I.Canvas, {X1, Y + i}, {X2, Y + i});
+    for (int i = first; i <= last; ++i) Line(I.Canvas, {X1, Y + i}, {X2, Y + i});
     return last;
 }
 
@@ -157,8 +155,7 @@ void PaintPalmMute(TItemPaint& I)
     const TCvItem& mark = *I.Item;
     TLineMark m = LineModel(I);
     const int sub = mark.GetU8(MarkBlock::Value);
-    if (sub == 2)
-        m.K = 0;
+    if (sub == 2) m.K = 0;
     const int w = I.U(1), y0 = m.Y0, K = m.K;
     const int L = I.R.Left, T = I.R.Top, R = I.R.Right, B = I.R.Bottom;
     const TPenStyle style = DashStyle(mark);
@@ -229,8 +226,7 @@ void PaintOctaveLine(TItemPaint& I)
         SmoothLine(I, m.Color, style, {R - w, y0 + K}, {R - w, y0 + K + hook});
     } else {
         canvas.SetPen(TPen{m.Color, 1, psDot, pmCopy});
-        for (int i = 1 - I.PageU(1) / 2; i <= w - w / 2; ++i)
-            Line(canvas, {x, y0 + i}, {R - w, y0 + K + i});
+        for (int i = 1 - I.PageU(1) / 2; i <= w - w / 2; ++i) Line(canvas, {x, y0 + i}, {R - w, y0 + K + i});
         canvas.SetPen(TPen{m.Color, w, psSolid, pmCopy});
         if (sub)
             Line(canvas, {R - w, y0 + w / 2}, {R - w, T + w});
@@ -256,8 +252,7 @@ void PaintBarre(TItemPaint& I)
         Line(canvas, {x + w, y0}, {x + N, y0});
         canvas.TextOut(x, y0 - canvas.TextHeight("A"), code == 4 || code == 5 ? "2" : "1");
         const char* denominator = code == 1 || code == 5 ? "6" : code == 2 || code == 4 ? "3" : code == 3 ? "2" : "";
-        if (*denominator)
-            canvas.TextOut(x, y0, denominator);
+        if (*denominator) canvas.TextOut(x, y0, denominator);
         x += N + O;
     }
     I.SetFont(face, I.F(8), m.Color);
@@ -272,13 +267,11 @@ void PaintBarre(TItemPaint& I)
         const bool tick = (flags & 0x80) != 0;
         if (I.C.Graphics) {
             SmoothLine(I, m.Color, DashStyle(mark), {x, y0}, {R - w, y0 + m.K});
-            if (tick)
-                SmoothLine(I, m.Color, psSolid, {R - w, y0 + m.K}, {R - w, y0 + m.K + 2 * w});
+            if (tick) SmoothLine(I, m.Color, psSolid, {R - w, y0 + m.K}, {R - w, y0 + m.K + 2 * w});
         } else {
             const int last = Band(I, m.Color, DashStyle(mark), x, R - w, y0, ThinPen(I));
             canvas.SetPen(TPen{m.Color, I.PageU(1), psSolid, pmCopy});
-            if (tick)
-                Line(canvas, {R - w, y0 + last}, {R - w, B - w});
+            if (tick) Line(canvas, {R - w, y0 + last}, {R - w, B - w});
         }
     }
     SelectionMarks(I, {{R, y0 + m.K}, {R - 8, y0 + m.K}});
@@ -291,7 +284,7 @@ void PaintHarmonic(TItemPaint& I)
     const int w = I.U(1), L = I.R.Left, R = I.R.Right, y0 = m.Y0;
     I.SetFont(FontOf(mark, I.Score.HarmonicFont), I.F(9), m.Color);
     const std::string text = ((mark.GetU8(MarkBlock::Flags) & 1) ? std::string() : I.Score.FlazholetName) +
-                             IntToRoman(mark.GetU8(MarkBlock::Value) + 1);
+        IntToRoman(mark.GetU8(MarkBlock::Value) + 1);
     CentredText(I, L, y0, text);
     const int tw = I.Canvas.TextWidth(text);
     if (LineContinues(I)) {

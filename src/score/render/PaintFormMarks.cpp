@@ -3,11 +3,11 @@
 // every data style.
 
 #include "score/layout/LayoutPage.h"
-#include "score/model/Score.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/UserSymbol.h"
-#include "score/render/ItemPainter.h"
+#include "score/model/Score.h"
 #include "score/render/ItemPaint.h"
+#include "score/render/ItemPainter.h"
 #include "score/render/PageDrawing.h"
 #include "score/render/Window.h"
 
@@ -26,8 +26,7 @@ void PaintJump(TItemPaint& I)
 {
     const TCvItem& mark = *I.Item;
     I.R = PageDraw::ElementRect(I.C, I.E.Box);
-    if (I.Mode() == 1)
-        PageDraw::ApplyDrag(I.R, 1, I.Drag());
+    if (I.Mode() == 1) PageDraw::ApplyDrag(I.R, 1, I.Drag());
     I.SetFont(I.Score.TextFont, I.F(8), MarkColor(mark), fsItalic);
     I.Canvas.TextOut(I.R.Left, I.R.Top, mark.Kind() == 153 ? "D.C." : "D.S.");
     I.Canvas.SetFontStyle(0);
@@ -47,8 +46,7 @@ void PaintBarlineMark(TItemPaint& I)
     }
     TCanvas& canvas = I.Canvas;
     canvas.SetBrush(TBrush{color, bsSolid});
-    if (kind == 155 || kind == 156)
-        canvas.SetPenColor(color);
+    if (kind == 155 || kind == 156) canvas.SetPenColor(color);
     canvas.SetPenWidth(1);
     const int w = std::max(I.U(1), 1), u2 = I.U(2), u3 = I.U(3), u4 = I.U(4);
     const int top = r.Top, bottom = r.Bottom + (I.E.Row ? I.E.Row->PaintedOffset : 0);
@@ -68,8 +66,7 @@ void PaintBarlineMark(TItemPaint& I)
         const int last = std::min<int>(I.C.System->LastRow, static_cast<int>(rows.size()) - 1);
         for (int k = I.C.System->FirstRow; k <= last; ++k) {
             const TCvLayoutRow* row = rows[k].get();
-            if (!row || !(row->Flags & lrShown))
-                continue;
+            if (!row || !(row->Flags & lrShown)) continue;
             const int d = row->PaintedLineSpace;
             const int y = PageDraw::ToDevice(row->TopLine, I.C.ScaleX) + d + d / 2;
             canvas.Ellipse(x - w, y - w, x + w, y + w);
@@ -92,15 +89,15 @@ void PaintVolta(TItemPaint& I)
     } else if (I.Mode() == 2) {
         r.Right += I.Drag().X;
     }
-    if (r.Right - I.PageU(8) < r.Left)
-        r.Left = r.Right - I.PageU(8);
+    if (r.Right - I.PageU(8) < r.Left) r.Left = r.Right - I.PageU(8);
     const int w = I.U(1), G = I.U(3), q = I.U(8);
     canvas.SetPen(TPen{color, w, psSolid, pmCopy});
     I.SetFont(I.Score.TextFont, I.F(6), color);
     const std::string text =
         !mark.PassList().empty() ? mark.PassList() : std::to_string(mark.GetU8(MarkBlock::Value)) + ".";
     canvas.TextOut(r.Left + G, r.Top + w, text);
-    canvas.Polyline({{r.Left + w, r.Top + q}, {r.Left + w, r.Top + w}, {r.Right - w, r.Top + w}, {r.Right - w, r.Bottom}});
+    canvas.Polyline(
+        {{r.Left + w, r.Top + q}, {r.Left + w, r.Top + w}, {r.Right - w, r.Top + w}, {r.Right - w, r.Bottom}});
     if (I.Selected()) {
         PageDraw::DrawCornerMarks(I.C, r);
         PageDraw::DrawGripMark(I.C, {r.Right - I.PageU(2), r.Top + I.PageU(2)});
@@ -112,18 +109,15 @@ void PaintUserSymbol(TItemPaint& I)
     const TCvItem& mark = *I.Item;
     const int index = mark.GetU16(MarkBlock::Length);
     const TCvUserSymbol* symbol = I.Score.GetUserSymbol(index);
-    if (!symbol)
-        return;
+    if (!symbol) return;
     const TPoint drag = I.Drag();
     const int x = PageDraw::ToDevice(I.E.Box.Left, I.C.ScaleX) + drag.X;
     const int y = PageDraw::ToDevice(I.E.Box.Top, I.C.ScaleX) + drag.Y;
     I.C.ObjectScale = I.Score.Scale();
     for (const bool behind : {true, false})
-        for (TCvItem* object : symbol->Items())
-            CvEditor::PaintObject(object, nullptr, x, behind, y, I.C);
+        for (TCvItem* object : symbol->Items()) CvEditor::PaintObject(object, nullptr, x, behind, y, I.C);
     I.R = PageDraw::ElementRect(I.C, I.E.Box);
-    if (I.Mode() == 1)
-        PageDraw::ApplyDrag(I.R, 1, drag);
+    if (I.Mode() == 1) PageDraw::ApplyDrag(I.R, 1, drag);
     I.CornerMarks();
 }
 

@@ -2,9 +2,9 @@
 // breath and bow marks, segno and coda from the symbol fonts; fingering and
 // technique letters in a text font.
 
-#include "score/model/Score.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Mark.h"
+#include "score/model/Score.h"
 #include "score/render/ItemPaint.h"
 #include "score/render/PageDrawing.h"
 #include "score/render/Window.h"
@@ -32,15 +32,14 @@ void LetterMark(TItemPaint& I)
         static const char* const Letters[4] = {"H", "P", "T", "S"};
         text = Letters[sub];
     }
-    const std::string& face =
-        !mark.Text().empty() ? mark.Text() : kind == 122 && sub >= 11 ? I.Score.FingeringFont : I.Score.TextFont;
+    const std::string& face = !mark.Text().empty() ? mark.Text()
+        : kind == 122 && sub >= 11                 ? I.Score.FingeringFont
+                                                   : I.Score.TextFont;
     const int size = kind == 122 ? (sub > 9 ? 9 : 7) : (sub > 9 ? 10 : 8);
     I.SetFont(face, I.F(size), I.Colour(MarkColor(mark), mark.GetU8(MarkBlock::VoiceKey), ctVoice | ctPart | ctPiece));
     I.R = PageDraw::ElementRect(I.C, I.E.Box);
-    if (I.Mode() == 1)
-        PageDraw::ApplyDrag(I.R, 1, I.Drag());
-    if (!text.empty())
-        I.Canvas.TextOut(I.R.Left, kind == 122 && sub >= 11 ? I.R.Top - I.U(4) : I.R.Top, text);
+    if (I.Mode() == 1) PageDraw::ApplyDrag(I.R, 1, I.Drag());
+    if (!text.empty()) I.Canvas.TextOut(I.R.Left, kind == 122 && sub >= 11 ? I.R.Top - I.U(4) : I.R.Top, text);
     I.CornerMarks();
 }
 
@@ -57,8 +56,7 @@ bool PaintGlyphMark(TItemPaint& I)
     unsigned tests = ctVoice | ctPart | ctPiece;
     switch (kind) {
     case 110:
-        if (sub == 50 || sub == 51)
-            return false; // hairpins are lines
+        if (sub == 50 || sub == 51) return false; // hairpins are lines
         break;
     case 114: tests = ctAll; break;
     case 115:
@@ -74,15 +72,13 @@ bool PaintGlyphMark(TItemPaint& I)
     default: return false;
     }
     int offset = kind == 131 || kind == 132 ? I.U(4) : kind == 121 && sub == 1 ? I.U(8) : I.U(6);
-    if (kind == 150 || kind == 151)
-        offset = I.PageU(6) * I.P / 100;
+    if (kind == 150 || kind == 151) offset = I.PageU(6) * I.P / 100;
     const TColor own = MarkColor(mark);
     const TColor color = kind == 114 ? I.RowStaffColour(own, mark.GetU8(MarkBlock::VoiceKey), tests)
                                      : I.Colour(own, mark.GetU8(MarkBlock::VoiceKey), tests);
     I.SetFont(I.SymbolFace(mark.GetU8(MarkBlock::FontIndex)), I.F(18), color);
     I.R = PageDraw::ElementRect(I.C, I.E.Box);
-    if (I.Mode() == 1)
-        PageDraw::ApplyDrag(I.R, 1, I.Drag());
+    if (I.Mode() == 1) PageDraw::ApplyDrag(I.R, 1, I.Drag());
     // Articulations keep the default font quality at every zoom.
     if (const int code = CvEditor::MarkGlyph(kind, sub))
         I.Glyph(I.R.Left, I.R.Top + offset, code, kind == 117 ? uint8_t{fqDefault} : I.C.TextQuality);

@@ -2,8 +2,8 @@
 // trill with its wavy continuation, the vibrato line and the strum arrow.
 
 #include "platform/SymbolFont.h"
-#include "score/model/Score.h"
 #include "score/model/items/Mark.h"
+#include "score/model/Score.h"
 #include "score/render/LineMark.h"
 #include "score/render/PageDrawing.h"
 #include "score/render/Window.h"
@@ -26,10 +26,7 @@ TColor LineColour(const TItemPaint& I)
 void Pen(TItemPaint& I, TColor Color, int Width) { I.Canvas.SetPen(TPen{Color, Width, psSolid, pmCopy}); }
 
 // 2Ka div n, the slope correction of a hairpin leg; 0 for a zero width.
-int LegCorrection(int K, int A, int N)
-{
-    return N == 0 ? 0 : static_cast<int>(2 * static_cast<int64_t>(K) * A / N);
-}
+int LegCorrection(int K, int A, int N) { return N == 0 ? 0 : static_cast<int>(2 * static_cast<int64_t>(K) * A / N); }
 
 } // namespace
 
@@ -60,11 +57,9 @@ bool LineContinues(const TItemPaint& I)
 
 void SelectionMarks(TItemPaint& I, std::initializer_list<TPoint> Grips)
 {
-    if (!I.Selected())
-        return;
+    if (!I.Selected()) return;
     PageDraw::DrawCornerMarks(I.C, I.R);
-    for (const TPoint& p : Grips)
-        PageDraw::DrawGripMark(I.C, p);
+    for (const TPoint& p : Grips) PageDraw::DrawGripMark(I.C, p);
 }
 
 void Line(TCanvas& Canvas, TPoint A, TPoint B)
@@ -77,8 +72,7 @@ void Lines(TCanvas& Canvas, std::initializer_list<TPoint> Points)
 {
     const TPoint* p = Points.begin();
     Canvas.MoveTo(p->X, p->Y);
-    while (++p != Points.end())
-        Canvas.LineTo(p->X, p->Y);
+    while (++p != Points.end()) Canvas.LineTo(p->X, p->Y);
 }
 
 int WaveStep(const TItemPaint& I) { return std::max(I.U(6), 1); }
@@ -124,8 +118,7 @@ void PaintArpeggio(TItemPaint& I)
     const int dx = mode == 1 ? d.X : 0;
     const int x = PageDraw::ToDevice(I.E.Box.Left, I.C.ScaleX) + dx;
     int n = mark.GetU16(MarkBlock::Length);
-    if (mode == 3)
-        n += PageDraw::ToDevice(I.E.DragOffset.Y, I.C.ScaleX);
+    if (mode == 3) n += PageDraw::ToDevice(I.E.DragOffset.Y, I.C.ScaleX);
     const int h = I.U(0.5), w = I.U(1), O = I.U(2), G = I.U(3), N = I.U(4), f = I.U(6), step = I.U(8);
     const int arrow = mark.GetU8(MarkBlock::Flags) & 3;
     const int top = PageDraw::ToDevice(I.E.Box.Top, I.C.ScaleY);
@@ -134,8 +127,7 @@ void PaintArpeggio(TItemPaint& I)
     if (arrow == 2) {
         int y = bottom + (mode == 1 || mode == 3 ? d.Y : 0) - f;
         Pen(I, color, O);
-        for (int k = 0; k < n; ++k, y -= step)
-            Line(canvas, {x + h, y - N}, {x + G - h, y});
+        for (int k = 0; k < n; ++k, y -= step) Line(canvas, {x + h, y - N}, {x + G - h, y});
         Pen(I, color, w);
         for (int i = 0; i <= n; ++i, y += step)
             Line(canvas, i == 0 ? TPoint{x + G / 2, y + N + h} : TPoint{x + G, y + h},
@@ -143,8 +135,7 @@ void PaintArpeggio(TItemPaint& I)
     } else {
         int y = top + (mode == 1 ? d.Y : 0) + f;
         Pen(I, color, O);
-        for (int k = 0; k < n; ++k, y += step)
-            Line(canvas, {x + h, y + N}, {x + G - h, y});
+        for (int k = 0; k < n; ++k, y += step) Line(canvas, {x + h, y + N}, {x + G - h, y});
         Pen(I, color, w);
         for (int i = 0; i <= n; ++i, y -= step)
             Line(canvas, i == 0 ? TPoint{x + G / 2, y - N - h} : TPoint{x + G, y - h},
@@ -187,8 +178,7 @@ void PaintTrill(TItemPaint& I)
         const int x0 = L + glyphWidth + w;
         int x = x0;
         Pen(I, m.Color, O);
-        for (; x < R - s; x += s)
-            Line(canvas, {x, y0 + h}, {x + G, y0 + O - h});
+        for (; x < R - s; x += s) Line(canvas, {x, y0 + h}, {x + G, y0 + O - h});
         Pen(I, m.Color, w);
         for (; x >= x0; x -= s)
             Line(canvas, x > x0 + s ? TPoint{x + h - G, y0 + O} : TPoint{x - G - h, y0 + w},
@@ -208,13 +198,11 @@ void PaintVibrato(TItemPaint& I)
     TCanvas& canvas = I.Canvas;
     int x = L + O;
     Pen(I, m.Color, sub == 2 ? w : O);
-    for (; x < R - s; x += s)
-        Line(canvas, {x, y0 + h}, {x + G, y0 + A2 - h});
+    for (; x < R - s; x += s) Line(canvas, {x, y0 + h}, {x + G, y0 + A2 - h});
     Pen(I, m.Color, w);
     for (; x >= L; x -= s) {
         if (sub == 2) {
-            if (x < R - s)
-                Line(canvas, {x + h - G, y0 + A2}, {x - h, y0});
+            if (x < R - s) Line(canvas, {x + h - G, y0 + A2}, {x - h, y0});
         } else {
             Line(canvas, x > L + s ? TPoint{x + h - G, y0 + A2} : TPoint{x - G - h, y0 + A1},
                  x < R - s ? TPoint{x - h, y0} : TPoint{x + h - w, y0 + A1});

@@ -3,10 +3,10 @@
 
 #include "platform/SymbolFont.h"
 #include "score/layout/LayoutPage.h"
-#include "score/model/Score.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
+#include "score/model/Score.h"
 #include "score/render/ItemPaint.h"
 #include "score/render/Nearest.h"
 #include "score/render/PageDrawing.h"
@@ -27,10 +27,8 @@ const TCvItem* OwnerItem(const TCvItem& Item) { return Item.Owner() ? Item.Owner
 // The voice key of the note or rest that holds a mark; -1 for other owners.
 int OwnerVoiceKey(const TCvItem* Owner)
 {
-    if (Owner && Owner->Kind() == ikNote)
-        return Owner->GetU8(NoteBlock::VoiceKey);
-    if (Owner && Owner->Kind() == ikPause)
-        return Owner->GetU8(PauseBlock::VoiceKey);
+    if (Owner && Owner->Kind() == ikNote) return Owner->GetU8(NoteBlock::VoiceKey);
+    if (Owner && Owner->Kind() == ikPause) return Owner->GetU8(PauseBlock::VoiceKey);
     return -1;
 }
 
@@ -45,8 +43,7 @@ TColor NoteMarkColor(const TItemPaint& I)
 
 void MoveWhole(TItemPaint& I)
 {
-    if (I.Mode() == 1)
-        PageDraw::ApplyDrag(I.R, 1, I.Drag());
+    if (I.Mode() == 1) PageDraw::ApplyDrag(I.R, 1, I.Drag());
 }
 
 } // namespace
@@ -56,19 +53,20 @@ void MoveWhole(TItemPaint& I)
 TRect StaffRelativeRect(const TItemPaint& I, const TRect& Box)
 {
     const TCvLayoutRow* row = I.E.Row;
-    if (!(I.E.RowFlags & rfRowScaled) || !row || row->LineSpace == 0)
-        return PageDraw::ElementRect(I.C, Box);
+    if (!(I.E.RowFlags & rfRowScaled) || !row || row->LineSpace == 0) return PageDraw::ElementRect(I.C, Box);
     const int top = PageDraw::ToDevice(row->TopLine, I.C.ScaleX);
-    auto y = [&](int v) { return static_cast<int>(static_cast<int64_t>(v) * row->PaintedLineSpace / row->LineSpace) + top; };
-    return {PageDraw::ToDevice(Box.Left, I.C.ScaleX), y(Box.Top), PageDraw::ToDevice(Box.Right, I.C.ScaleX), y(Box.Bottom)};
+    auto y = [&](int v) {
+        return static_cast<int>(static_cast<int64_t>(v) * row->PaintedLineSpace / row->LineSpace) + top;
+    };
+    return {PageDraw::ToDevice(Box.Left, I.C.ScaleX), y(Box.Top), PageDraw::ToDevice(Box.Right, I.C.ScaleX),
+            y(Box.Bottom)};
 }
 
 void PaintDots(TItemPaint& I)
 {
     const TCvItem& mark = *I.Item;
     const TCvItem* owner = OwnerItem(mark);
-    if (owner && owner->Kind() == ikPause && (owner->GetU8(PauseBlock::Flags) & 0x80))
-        return;
+    if (owner && owner->Kind() == ikPause && (owner->GetU8(PauseBlock::Flags) & 0x80)) return;
     I.R = StaffRelativeRect(I, I.E.Box);
     MoveWhole(I);
     const int w = I.U(1), O = I.U(2), step = I.U(5);
@@ -153,10 +151,8 @@ void PaintTuplet(TItemPaint& I)
     TRect& r = I.R;
     r = PageDraw::ElementRect(I.C, I.E.Box2);
     MoveWhole(I);
-    if (I.Mode() == 3)
-        r.Bottom += I.Drag().Y;
-    if (r.Left == r.Right)
-        return;
+    if (I.Mode() == 3) r.Bottom += I.Drag().Y;
+    if (r.Left == r.Right) return;
     const int w = I.U(1), O = I.U(2), N = I.U(4);
     const TColor color = I.Colour(MarkColor(mark), mark.GetU8(MarkBlock::VoiceKey), ctAll);
     const int L = r.Left, T = r.Top, R = r.Right, B = r.Bottom;
@@ -185,7 +181,11 @@ void PaintTuplet(TItemPaint& I)
             I.Canvas.SetBrush(TBrush{color, bsSolid});
             for (const TPoint* half : {first, second}) {
                 const int dx = half[2].X < half[1].X ? -t : t;
-                I.Canvas.Polygon({half[0], half[1], half[2], {half[2].X, half[2].Y + t}, {half[1].X + dx, half[1].Y + t},
+                I.Canvas.Polygon({half[0],
+                                  half[1],
+                                  half[2],
+                                  {half[2].X, half[2].Y + t},
+                                  {half[1].X + dx, half[1].Y + t},
                                   {half[0].X + dx, half[0].Y}});
             }
         }
@@ -193,8 +193,7 @@ void PaintTuplet(TItemPaint& I)
     if (I.Selected()) {
         PageDraw::DrawGripMark(I.C, {R - I.PageU(3), B});
         TRect box = PageDraw::ElementRect(I.C, I.E.Box);
-        if (I.Mode() == 1)
-            PageDraw::ApplyDrag(box, 1, I.Drag());
+        if (I.Mode() == 1) PageDraw::ApplyDrag(box, 1, I.Drag());
         PageDraw::DrawCornerMarks(I.C, box);
     }
 }

@@ -3,11 +3,11 @@
 #include "platform/SymbolFont.h"
 #include "score/layout/LayoutPage.h"
 #include "score/model/Drums.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
 #include "score/model/Page.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/items/Note.h"
-#include "score/model/items/Pause.h"
 #include "score/render/ItemPaint.h"
 #include "score/render/PageDrawing.h"
 #include "score/render/Window.h"
@@ -39,8 +39,7 @@ bool InGraceGroup(const TCvItem& Note)
 
 void Brackets(TItemPaint& I, int Type, int X1, int Y1, int X2, int Y2)
 {
-    if (Type != 0)
-        PageDraw::DrawParentheses(I.C, Type, X1, Y1, X2, Y2);
+    if (Type != 0) PageDraw::DrawParentheses(I.C, Type, X1, Y1, X2, Y2);
 }
 
 void TablatureNote(TItemPaint& I, const TCvItem& n, TColor Color, bool Grace)
@@ -50,8 +49,7 @@ void TablatureNote(TItemPaint& I, const TCvItem& n, TColor Color, bool Grace)
     // The number interrupts the staff lines behind it.
     I.Fill(r, I.Score.Page()->Color());
     I.Canvas.SetBrushStyle(bsClear);
-    if (!Grace)
-        r.Left += 1;
+    if (!Grace) r.Left += 1;
     const int fret = n.GetU8(NoteBlock::Fret);
     I.Canvas.TextOut(r.Left, r.Top - I.PageU(1), fret == 0 ? "N" : std::to_string(fret - 1));
     const TCvStaff* staff = I.RowStaff();
@@ -70,12 +68,12 @@ void LetteredHead(TItemPaint& I, const TCvItem& n, TColor Color, bool Small)
     I.SetFont(I.Score.TextFont, I.F(Small ? 4 : 5), Color, fsBold);
     if (I.C.Graphics) {
         const int u05 = I.PageU(0.5), u1 = I.PageU(1);
-        TRect box = Small ? Rect(r.Left, r.Top + u1, r.Right - u05, r.Bottom - u1) : Rect(r.Left, r.Top, r.Right - u05, r.Bottom);
+        TRect box = Small ? Rect(r.Left, r.Top + u1, r.Right - u05, r.Bottom - u1)
+                          : Rect(r.Left, r.Top, r.Right - u05, r.Bottom);
         const bool antialias = I.Canvas.Antialias();
         I.Canvas.SetAntialias(true);
         if (length >= 256) {
-            if (length < 512)
-                box.Left += 1;
+            if (length < 512) box.Left += 1;
             I.Canvas.SetPen(TPen{Color, u05, psSolid, pmCopy});
             I.Canvas.SetBrushStyle(bsClear);
             I.Canvas.Ellipse(box);
@@ -90,8 +88,7 @@ void LetteredHead(TItemPaint& I, const TCvItem& n, TColor Color, bool Small)
     I.Canvas.SetBrushStyle(bsClear);
     const std::string& names = I.Score.NoteNames;
     const size_t step = n.GetU8(NoteBlock::Pitch) & 0x0F;
-    if (names.empty())
-        return;
+    if (names.empty()) return;
     const std::string letter(1, names[step < names.size() ? step : 0]);
     const int width = I.Canvas.TextWidth(letter);
     const int height = I.Canvas.TextHeight("A");
@@ -104,12 +101,10 @@ void PaintNote(TItemPaint& I)
 {
     const TCvItem& n = *I.Item;
     PageDrawContext& C = I.C;
-    if (I.E.Row)
-        C.PixelLineSpace = I.E.Row->PaintedLineSpace;
+    if (I.E.Row) C.PixelLineSpace = I.E.Row->PaintedLineSpace;
     TRect& r = I.R;
     r = PageDraw::ElementRect(C, I.E.Box);
-    if (I.Mode() == 1)
-        PageDraw::ApplyDrag(r, 1, I.Drag());
+    if (I.Mode() == 1) PageDraw::ApplyDrag(r, 1, I.Drag());
     const int c = I.StaffCorrection(StaffPosition(n));
     r.Top += c, r.Bottom += c;
 
@@ -134,7 +129,8 @@ void PaintNote(TItemPaint& I)
         I.Canvas.Polygon({{r.Left, r.Bottom}, {r.Left, r.Top + d / 2}, {r.Right, r.Top}, {r.Right, r.Bottom - d / 2}});
     } else if (style == 4) {
         const int u2 = I.PageU(2);
-        const std::vector<TPoint> slash{{r.Left, r.Bottom}, {r.Right - u2, r.Top}, {r.Right, r.Top}, {r.Left + u2, r.Bottom}};
+        const std::vector<TPoint> slash{
+            {r.Left, r.Bottom}, {r.Right - u2, r.Top}, {r.Right, r.Top}, {r.Left + u2, r.Bottom}};
         const bool antialias = I.Canvas.Antialias();
         I.Canvas.SetAntialias(C.Graphics != nullptr);
         if (length <= 128) {
@@ -156,8 +152,7 @@ void PaintNote(TItemPaint& I)
         } else if (style >= 5 && style != 255) {
             if (const TCvDrumInstrument* drum = I.Score.GetDrumInstrument(style - 5)) {
                 code = drum->HeadChar() & 0xFF;
-                if (!drum->HeadFont.empty())
-                    face = drum->HeadFont;
+                if (!drum->HeadFont.empty()) face = drum->HeadFont;
                 size = size * drum->HeadSize() / 100;
             } else {
                 code = 211;
@@ -181,11 +176,11 @@ void PaintNote(TItemPaint& I)
 void PaintRest(TItemPaint& I)
 {
     const TCvLayoutRow* row = I.E.Row;
-    if (!row || !(row->Flags & lrShown))
-        return;
+    if (!row || !(row->Flags & lrShown)) return;
     const TCvItem& rest = *I.Item;
     PageDrawContext& C = I.C;
-    const TColor color = I.Colour(static_cast<TColor>(rest.GetU32(PauseBlock::Color)), rest.GetU8(PauseBlock::VoiceKey), ctAll);
+    const TColor color =
+        I.Colour(static_cast<TColor>(rest.GetU32(PauseBlock::Color)), rest.GetU8(PauseBlock::VoiceKey), ctAll);
     C.PixelLineSpace = row->PaintedLineSpace;
     TRect& r = I.R;
     r = PageDraw::ElementRect(C, I.E.Box);

@@ -2,8 +2,8 @@
 // slashes, the measure-repeat sign and the multi-measure rest.
 
 #include "score/layout/LayoutPage.h"
-#include "score/model/Score.h"
 #include "score/model/items/Mark.h"
+#include "score/model/Score.h"
 #include "score/render/ItemPaint.h"
 #include "score/render/PageDrawing.h"
 
@@ -20,8 +20,7 @@ TColor MarkColor(const TCvItem& Mark) { return static_cast<TColor>(Mark.GetU32(M
 void PlaceWhole(TItemPaint& I, const TRect& Box)
 {
     I.R = PageDraw::ElementRect(I.C, Box);
-    if (I.Mode() == 1)
-        PageDraw::ApplyDrag(I.R, 1, I.Drag());
+    if (I.Mode() == 1) PageDraw::ApplyDrag(I.R, 1, I.Drag());
 }
 
 int LineSpace(const TItemPaint& I) { return I.E.Row ? I.E.Row->PaintedLineSpace : I.C.PixelLineSpace; }
@@ -44,7 +43,9 @@ void PaintSlantedBars(TItemPaint& I)
         canvas.SetBrush(TBrush{MarkColor(*I.Item), bsSolid});
     }
     for (const int dy : {0, G + w})
-        canvas.Polygon({{r.Left, r.Top + rise + dy}, {r.Right, r.Top + dy}, {r.Right, r.Top + G + dy},
+        canvas.Polygon({{r.Left, r.Top + rise + dy},
+                        {r.Right, r.Top + dy},
+                        {r.Right, r.Top + G + dy},
                         {r.Left, r.Top + rise + G + dy}});
     canvas.SetAntialias(antialias);
     canvas.SetPenStyle(psSolid);
@@ -64,19 +65,16 @@ void PaintRepeatSlashes(TItemPaint& I)
     int x = I.R.Left;
     const int mid = (I.R.Top + I.R.Bottom) / 2;
     TCanvas& canvas = I.Canvas;
-    if (measure)
-        canvas.Ellipse(x + I.U(2), mid - h, x + h, mid - I.U(2));
+    if (measure) canvas.Ellipse(x + I.U(2), mid - h, x + h, mid - I.U(2));
     for (int n = mark.GetU8(MarkBlock::Value) + 1; n > 0; --n, x += step)
         canvas.Polygon({{x, mid + d}, {x + t, mid + d}, {x + 2 * h + t, mid - d}, {x + 2 * h, mid - d}});
-    if (measure)
-        canvas.Ellipse(x + I.U(3), mid + I.U(2), x + h + I.U(1), mid + h);
+    if (measure) canvas.Ellipse(x + I.U(3), mid + I.U(2), x + h + I.U(1), mid + h);
     I.CornerMarks();
 }
 
 void PaintMultiRest(TItemPaint& I)
 {
-    if (!I.E.Row || !(I.E.Row->Flags & lrShown))
-        return;
+    if (!I.E.Row || !(I.E.Row->Flags & lrShown)) return;
     const TCvItem& mark = *I.Item;
     PlaceWhole(I, I.E.Box2);
     const TColor color = I.RowStaffColour(MarkColor(mark), mark.GetU8(MarkBlock::VoiceKey), ctAll);
@@ -102,14 +100,12 @@ void PaintMultiRest(TItemPaint& I)
         break;
     default: blocks = {Rect(L, T, L + w, B), Rect(R - w, T, R, B), Rect(L + w, T + w, R - w, B - w)}; break;
     }
-    for (const TRect& block : blocks)
-        I.Canvas.FillRect(block);
+    for (const TRect& block : blocks) I.Canvas.FillRect(block);
     I.SetFont(I.Score.TextFont, I.F(9), color, fsBold);
     const std::string number = std::to_string(count);
     I.Canvas.TextOut((L + R - I.Canvas.TextWidth(number)) / 2, T - I.Canvas.TextHeight("A"), number);
     I.Canvas.SetFontStyle(0);
-    if (I.Selected())
-        PageDraw::DrawCornerMarks(I.C, PageDraw::ElementRect(I.C, I.E.Box));
+    if (I.Selected()) PageDraw::DrawCornerMarks(I.C, PageDraw::ElementRect(I.C, I.E.Box));
 }
 
 } // namespace CvPaint

@@ -2,11 +2,11 @@
 
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Mark.h"
 #include "score/model/Part.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/items/ItemRoutines.h"
-#include "score/model/items/Mark.h"
 #include "score/render/ItemPaint.h"
 #include "score/render/Nearest.h"
 #include "score/render/PageDrawing.h"
@@ -59,8 +59,7 @@ const TCvCalcItem* FirstClef(const TItemPaint& I)
     const TCvStaff* staff = I.RowStaff();
     const TCvPart* part = I.RowPart();
     const TCvMeasureLayout* m = I.C.Measure;
-    if (!staff || !part || !m || part->Index < 0 || part->Index >= static_cast<int>(m->Parts.size()))
-        return nullptr;
+    if (!staff || !part || !m || part->Index < 0 || part->Index >= static_cast<int>(m->Parts.size())) return nullptr;
     const auto& staves = m->Parts[part->Index].Staves;
     if (staff->Index < 0 || staff->Index >= static_cast<int>(staves.size()) || staves[staff->Index].Clefs.empty())
         return nullptr;
@@ -71,8 +70,7 @@ const TCvCalcItem* FirstClef(const TItemPaint& I)
 
 void PaintAccolade(TItemPaint& I)
 {
-    if (I.E.RowFlags & 0x01)
-        return;
+    if (I.E.RowFlags & 0x01) return;
     TRect& r = I.R;
     r = PageDraw::ElementRect(I.C, I.E.Box);
     if (I.Mode() == 1)
@@ -89,16 +87,14 @@ void PaintAccolade(TItemPaint& I)
 
 void PaintClef(TItemPaint& I)
 {
-    if (!RowShown(I))
-        return;
+    if (!RowShown(I)) return;
     const TCvItem& clef = *I.Item;
     PageDrawContext& C = I.C;
     TCanvas& canvas = I.Canvas;
     C.PixelLineSpace = I.E.Row->PaintedLineSpace;
     const TColor color = I.Colour(MarkColor(clef), VoiceKeyOf(clef), ctStaff | ctPart | ctPiece);
     const int code = clef.GetU8(MarkBlock::Value);
-    if (code < 13)
-        I.SetFont(I.SymbolFace(clef.GetU8(MarkBlock::FontIndex)), I.F(18), color);
+    if (code < 13) I.SetFont(I.SymbolFace(clef.GetU8(MarkBlock::FontIndex)), I.F(18), color);
     canvas.SetBrushStyle(code < 14 ? bsClear : bsSolid);
     TRect& r = I.R;
     r = PageDraw::ElementRect(C, I.E.Box);
@@ -135,8 +131,7 @@ void PaintClef(TItemPaint& I)
     case 6:
     case 7:
         I.Glyph(L, T + c6, '#', q);
-        if (code == 6)
-            octave(L + c6 + c8, T + 2 * c6 + 2 * c8, true);
+        if (code == 6) octave(L + c6 + c8, T + 2 * c6 + 2 * c8, true);
         break;
     case 3:
     case 8:
@@ -155,7 +150,8 @@ void PaintClef(TItemPaint& I)
         if (I.P == 100)
             size = print ? 9 : Nearest(static_cast<double>(C.ScaleZoom) * 9 / 10000);
         else
-            size = print ? Nearest(I.P * 9 / 100.0) : static_cast<int>(static_cast<int64_t>(C.ScaleZoom) * I.P * 9 / 1000000);
+            size = print ? Nearest(I.P * 9 / 100.0)
+                         : static_cast<int>(static_cast<int64_t>(C.ScaleZoom) * I.P * 9 / 1000000);
         I.SetFont(I.Score.TextFont, size, color, fsBold);
         const int w = I.U(1), a3 = I.U(3), a7 = I.U(7), a8 = I.U(8);
         canvas.TextOut(L + a3, mid - 2 * a8 - w, "T");
@@ -185,14 +181,12 @@ void PaintClef(TItemPaint& I)
 
 void PaintKeySignature(TItemPaint& I)
 {
-    if (!RowShown(I))
-        return;
+    if (!RowShown(I)) return;
     if (const TCvCalcItem* clef = FirstClef(I))
         if (clef->Item && (clef->Item->GetU8(MarkBlock::Value) == 14 || clef->Item->GetU8(MarkBlock::Value) == 15))
             return;
     const auto* key = dynamic_cast<const TCvMark*>(I.Item);
-    if (!key)
-        return;
+    if (!key) return;
     PageDrawContext& C = I.C;
     C.PixelLineSpace = I.E.Row->PaintedLineSpace;
     TRect& r = I.R;
@@ -219,11 +213,9 @@ void PaintKeySignature(TItemPaint& I)
                 if (const int code = AccidentalCode(table[i] & 0xFF))
                     I.Glyph(L + static_cast<int>(i) * s5, CustomY(table[i], y0, d), code, q);
         } else if (shown >= 1 && shown <= 7) {
-            for (int j = 0; j < shown; ++j)
-                I.Glyph(L + j * s5, SharpY(j, y0, d), sign ? sign : 'B', q);
+            for (int j = 0; j < shown; ++j) I.Glyph(L + j * s5, SharpY(j, y0, d), sign ? sign : 'B', q);
         } else if (shown >= 11 && shown <= 17) {
-            for (int j = 0; j < shown - 10; ++j)
-                I.Glyph(L + j * s5, FlatY(j, y0, d), sign ? sign : '@', q);
+            for (int j = 0; j < shown - 10; ++j) I.Glyph(L + j * s5, FlatY(j, y0, d), sign ? sign : '@', q);
         }
     } else {
         // Naturals, side by side, for the steps the cancelled key altered and
@@ -232,8 +224,7 @@ void PaintKeySignature(TItemPaint& I)
         const int o = old ? old->GetU8(MarkBlock::Value) : 0;
         int x = L;
         auto natural = [&](int Step, int Y) {
-            if (CvEditor::KeyAltersStep(Step, k, table))
-                return;
+            if (CvEditor::KeyAltersStep(Step, k, table)) return;
             I.Glyph(x, Y, 'D', q);
             x += s5;
         };
@@ -241,15 +232,12 @@ void PaintKeySignature(TItemPaint& I)
             const auto& t = old->Table();
             for (size_t i = 0; i < TCvMark::KeyTableWords && i < t.size(); ++i) {
                 const int a = t[i] & 0xFF;
-                if (a != 0 && a != 5)
-                    natural((t[i] >> 8) & 0x0F, CustomY(t[i], y0, d));
+                if (a != 0 && a != 5) natural((t[i] >> 8) & 0x0F, CustomY(t[i], y0, d));
             }
         } else if (o >= 10) {
-            for (int j = 0; j < 7 && (j == 0 || o > 10 + j); ++j)
-                natural(FlatSteps[j], FlatY(j, y0, d));
+            for (int j = 0; j < 7 && (j == 0 || o > 10 + j); ++j) natural(FlatSteps[j], FlatY(j, y0, d));
         } else {
-            for (int j = 0; j < 7 && (j == 0 || o > j); ++j)
-                natural(SharpSteps[j], SharpY(j, y0, d));
+            for (int j = 0; j < 7 && (j == 0 || o > j); ++j) natural(SharpSteps[j], SharpY(j, y0, d));
         }
     }
     I.CornerMarks();
@@ -257,17 +245,14 @@ void PaintKeySignature(TItemPaint& I)
 
 void PaintTimeSignature(TItemPaint& I)
 {
-    if (!RowShown(I))
-        return;
+    if (!RowShown(I)) return;
     const auto* mark = dynamic_cast<const TCvMark*>(I.Item);
-    if (!mark)
-        return;
+    if (!mark) return;
     PageDrawContext& C = I.C;
     C.PixelLineSpace = I.E.Row->PaintedLineSpace;
     TRect& r = I.R;
     r = PageDraw::ElementRect(C, I.E.Box);
-    if (I.Mode() == 1)
-        PageDraw::ApplyDrag(r, 1, I.Drag());
+    if (I.Mode() == 1) PageDraw::ApplyDrag(r, 1, I.Drag());
     const TColor color = I.Colour(MarkColor(*mark), VoiceKeyOf(*mark), ctPart | ctPiece);
     I.Canvas.SetFontColor(color);
     I.Canvas.SetBrushStyle(bsClear);

@@ -1,9 +1,9 @@
 // Slurs and ties: a Bézier from the start to the end point of the placement,
 // a filled crescent when drawn smooth and solid.
 
-#include "score/model/Score.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Note.h"
+#include "score/model/Score.h"
 #include "score/render/ItemPaint.h"
 #include "score/render/Nearest.h"
 #include "score/render/PageDrawing.h"
@@ -16,8 +16,8 @@ namespace CvPaint {
 namespace {
 
 // Block of a slur as the painter reads it.
-constexpr size_t SlurFlags = 3;   // 0x10 ends level, bits 2-3 = 2 straight
-constexpr size_t LineStyle = 24;  // pen style, 0 solid
+constexpr size_t SlurFlags = 3;  // 0x10 ends level, bits 2-3 = 2 straight
+constexpr size_t LineStyle = 24; // pen style, 0 solid
 constexpr size_t Thick = 25;
 
 } // namespace
@@ -30,7 +30,8 @@ void PaintSlur(TItemPaint& I)
     const TCvItem* owner = slur.Owner() ? slur.Owner()->AsItem() : nullptr;
     const bool onNote = owner && owner->Kind() == ikNote;
     const TColor own = static_cast<TColor>(onNote ? owner->GetU32(NoteBlock::Color) : slur.GetU32(LigaBlock::Color));
-    const TColor color = I.Colour(own, onNote ? owner->GetU8(NoteBlock::VoiceKey) : slur.GetU8(LigaBlock::EndVoiceKey), ctAll);
+    const TColor color =
+        I.Colour(own, onNote ? owner->GetU8(NoteBlock::VoiceKey) : slur.GetU8(LigaBlock::EndVoiceKey), ctAll);
     const int flags = slur.GetU8(SlurFlags);
     const bool level = (flags & 0x10) != 0;
     const bool straight = (flags & 0x0C) == 8;
@@ -47,12 +48,10 @@ void PaintSlur(TItemPaint& I)
         x0 += dx, y0 += dy, x3 += dx, y3 += dy;
     } else if (gdi && mode == 2) {
         x0 += dx, y0 += dy;
-        if (level)
-            y3 += dy;
+        if (level) y3 += dy;
     } else if (gdi && mode == 4) {
         x3 += dx, y3 += dy;
-        if (level)
-            y0 += dy;
+        if (level) y0 += dy;
     }
     // Smoothed, the page's thin width needs the score at 100 % as well.
     const bool pageWidth = I.P == 100 && (!gdi || scale == 100);
@@ -63,27 +62,24 @@ void PaintSlur(TItemPaint& I)
     if (!straight) {
         const TRect& b = I.E.Box2;
         auto scaled = [&](size_t Offset) { return Nearest(slur.GetI16(Offset) * scale / 100.0); };
-        const TRect controls = PageDraw::ElementRect(
-            C, {b.Left + scaled(LigaBlock::Control1X), b.Top + scaled(LigaBlock::Control1Y),
-                b.Right + scaled(LigaBlock::Control2X), b.Bottom + scaled(LigaBlock::Control2Y)});
+        const TRect controls =
+            PageDraw::ElementRect(C,
+                                  {b.Left + scaled(LigaBlock::Control1X), b.Top + scaled(LigaBlock::Control1Y),
+                                   b.Right + scaled(LigaBlock::Control2X), b.Bottom + scaled(LigaBlock::Control2Y)});
         x1 = controls.Left, y1 = controls.Top, x2 = controls.Right, y2 = controls.Bottom;
         if (!gdi) {
             // A control point beyond the other end is pulled back along the curve.
-            if (x3 < x1)
-                x1 = x0 + (x3 - x0) / 3;
-            if (x2 < x0)
-                x2 = x0 + (x3 - x0) / 3 * 2;
+            if (x3 < x1) x1 = x0 + (x3 - x0) / 3;
+            if (x2 < x0) x2 = x0 + (x3 - x0) / 3 * 2;
         }
         if (mode == 1) {
             x1 += dx, y1 += dy, x2 += dx, y2 += dy;
         } else if (gdi && (mode == 2 || mode == 10)) {
             x1 += dx, y1 += dy;
-            if (mode == 2 && level)
-                y2 += dy;
+            if (mode == 2 && level) y2 += dy;
         } else if (gdi && (mode == 4 || mode == 11)) {
             x2 += dx, y2 += dy;
-            if (mode == 4 && level)
-                y1 += dy;
+            if (mode == 4 && level) y1 += dy;
         }
     }
 

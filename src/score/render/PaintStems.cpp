@@ -4,11 +4,11 @@
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
+#include "score/model/items/Note.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/items/Note.h"
 #include "score/render/ItemPaint.h"
 #include "score/render/Nearest.h"
 #include "score/render/PageDrawing.h"
@@ -78,14 +78,12 @@ void FillQuad(TCanvas& Canvas, const std::vector<TPoint>& Points) { Canvas.Polyg
 void PaintStem(TItemPaint& I)
 {
     const TCvItem& n = *I.Item;
-    if (n.Kind() != ikNote)
-        return;
+    if (n.Kind() != ikNote) return;
     const TColor color = I.Colour(NoteColor(n), VoiceKey(n), ctAll);
     I.Canvas.SetPen(TPen{color, 1, psSolid, pmCopy});
     I.Canvas.SetBrush(TBrush{color, bsSolid});
     I.Canvas.SetFontColor(color);
-    if (!StemsShown(I, n))
-        return;
+    if (!StemsShown(I, n)) return;
     const bool down = StemDown(n);
     TRect& r = I.R;
     r = PageDraw::ElementRect(I.C, I.E.Box);
@@ -95,32 +93,26 @@ void PaintStem(TItemPaint& I)
         const int dy = I.Drag().Y;
         if (down) {
             r.Bottom += dy;
-            if (r.Bottom < r.Top)
-                r.Bottom = r.Top;
+            if (r.Bottom < r.Top) r.Bottom = r.Top;
         } else {
             r.Top += dy;
-            if (r.Top > r.Bottom)
-                r.Top = r.Bottom;
+            if (r.Top > r.Bottom) r.Top = r.Bottom;
         }
     }
     const int s = I.PageU(0.5);
     const bool special = SpecialTablature(I);
     if (special) {
-        if (r.Left == r.Right)
-            r.Right += 1;
+        if (r.Left == r.Right) r.Right += 1;
     } else if (down) {
         r.Right = s == 0 ? r.Left + 1 : r.Left + s;
-        if (!FullStem(I, n))
-            r.Top += I.PageU(1);
+        if (!FullStem(I, n)) r.Top += I.PageU(1);
     } else {
         r.Left = s == 0 ? r.Right - 1 : r.Right - s;
-        if (!FullStem(I, n))
-            r.Bottom -= I.PageU(1);
+        if (!FullStem(I, n)) r.Bottom -= I.PageU(1);
     }
     const int length = NoteLength(n);
     const auto* note = static_cast<const TCvNote*>(&n);
-    if (length < 128 && note->BeamGroup != 0)
-        return; // the beam draws the stems of its group
+    if (length < 128 && note->BeamGroup != 0) return; // the beam draws the stems of its group
     I.Canvas.FillRect(r);
     const TCvItem* grace = GraceGroup(n);
     if (length < 128) {
@@ -151,19 +143,16 @@ void PaintStem(TItemPaint& I)
             I.Canvas.LineTo(r.Right + I.PageU(4), mid - I.PageU(2));
         }
     }
-    if (I.Selected())
-        PageDraw::DrawGripMark(I.C, {r.Left, down ? r.Bottom : r.Top});
+    if (I.Selected()) PageDraw::DrawGripMark(I.C, {r.Left, down ? r.Bottom : r.Top});
 }
 
 void PaintBeam(TItemPaint& I)
 {
     const std::vector<TCvCalcItem*>& stems = I.E.Refs;
-    if (stems.size() < 2 || !NoteOf(stems.front()) || !NoteOf(stems.back()))
-        return;
+    if (stems.size() < 2 || !NoteOf(stems.front()) || !NoteOf(stems.back())) return;
     const TCvNote& first = *NoteOf(stems.front());
     const TCvNote& last = *NoteOf(stems.back());
-    if (!StemsShown(I, first))
-        return;
+    if (!StemsShown(I, first)) return;
     PageDrawContext& C = I.C;
     TCanvas& canvas = I.Canvas;
     const bool gdi = C.Graphics != nullptr;
@@ -171,8 +160,7 @@ void PaintBeam(TItemPaint& I)
     const TColor beamColor = grey ? clGray : NoteColor(first);
     const int s = I.U(0.5), w = I.U(1);
     const bool antialias = canvas.Antialias();
-    if (gdi)
-        canvas.SetAntialias(false);
+    if (gdi) canvas.SetAntialias(false);
     canvas.SetPen(TPen{beamColor, 1, psClear, pmCopy});
     canvas.SetBrush(TBrush{beamColor, bsSolid});
     const bool beamNoteDown = I.Item && I.Item->Kind() == ikNote ? StemDown(*I.Item) : StemDown(first);
@@ -180,20 +168,17 @@ void PaintBeam(TItemPaint& I)
     for (size_t i = 0; i < stems.size(); ++i) {
         const TCvCalcItem& stem = *stems[i];
         const TCvNote* ni = NoteOf(&stem);
-        if (!ni)
-            continue;
+        if (!ni) continue;
         const TColor color = grey ? clGray : NoteColor(*ni);
         TRect r = PageDraw::ElementRect(C, stem.Box);
         if (gdi && (stem.Flags & 0x0F) == 1) {
             const int dy = stem.DragOffset.Y;
             if (beamNoteDown) {
                 r.Bottom += dy;
-                if (r.Bottom < r.Top)
-                    r.Bottom = r.Top;
+                if (r.Bottom < r.Top) r.Bottom = r.Top;
             } else {
                 r.Top += dy;
-                if (r.Top > r.Bottom)
-                    r.Top = r.Bottom;
+                if (r.Top > r.Bottom) r.Top = r.Bottom;
             }
         }
         std::vector<TPoint> quad;
@@ -201,30 +186,25 @@ void PaintBeam(TItemPaint& I)
             Y = r.Right;
             r.Right = s == 0 ? r.Left + 1 : r.Left + s;
             Y -= r.Right;
-            if (!FullStem(I, *ni))
-                r.Top += w;
+            if (!FullStem(I, *ni)) r.Top += w;
             int cl = r.Bottom, cr = r.Bottom;
             if (stems.front()->Box.Bottom > stems.back()->Box.Bottom)
                 cr = r.Bottom - (r.Right - r.Left);
             else if (stems.front()->Box.Bottom < stems.back()->Box.Bottom)
                 cl = r.Bottom + (r.Right - r.Left);
-            if (gdi)
-                r.Top += I.StaffCorrection(StaffPosition(*ni));
+            if (gdi) r.Top += I.StaffCorrection(StaffPosition(*ni));
             quad = {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, cr - w}, {r.Left, cl - w}};
         } else {
             const int old = r.Left;
             r.Left = s == 0 ? r.Right - 1 : r.Right - s;
-            if (!gdi || i == 0)
-                P = r.Left - old;
-            if (!FullStem(I, *ni))
-                r.Bottom -= w;
+            if (!gdi || i == 0) P = r.Left - old;
+            if (!FullStem(I, *ni)) r.Bottom -= w;
             int cl = r.Top, cr = r.Top;
             if (stems.front()->Box.Top > stems.back()->Box.Top)
                 cl = r.Top + (r.Right - r.Left);
             else if (stems.front()->Box.Top < stems.back()->Box.Top)
                 cr = r.Top - (r.Right - r.Left);
-            if (gdi)
-                r.Bottom += I.StaffCorrection(StaffPosition(*ni));
+            if (gdi) r.Bottom += I.StaffCorrection(StaffPosition(*ni));
             quad = {{r.Left, cl + w}, {r.Right, cr + w}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
         }
         canvas.SetPen(TPen{color, 1, psClear, pmCopy});
@@ -242,15 +222,12 @@ void PaintBeam(TItemPaint& I)
         C, {a.Box.Left, firstDown ? a.Box.Bottom : a.Box.Top, b.Box.Right, lastDown ? b.Box.Bottom : b.Box.Top});
     const int x0 = line.Left, x1 = line.Right;
     int y0 = line.Top, y1 = line.Bottom;
-    if (gdi && (a.Flags & 0x0F) == 1)
-        y0 += a.DragOffset.Y;
-    if (gdi && (b.Flags & 0x0F) == 1)
-        y1 += b.DragOffset.Y;
+    if (gdi && (a.Flags & 0x0F) == 1) y0 += a.DragOffset.Y;
+    if (gdi && (b.Flags & 0x0F) == 1) y1 += b.DragOffset.Y;
     const bool grace = GraceGroup(first) != nullptr;
     const int t = grace ? I.U(2) : I.U(3);
     int g = grace ? I.U(3) : I.U(4);
-    if (firstDown)
-        g = -g;
+    if (firstDown) g = -g;
     const double k = x0 == x1 ? 1.0 : static_cast<double>(y0 - y1) / (x1 - x0);
     // A quadrilateral between the left band at (xl, yl) and the right one at (xr, yr).
     auto band = [&](int xl, int yl, int xr, int yr) {
@@ -277,8 +254,7 @@ void PaintBeam(TItemPaint& I)
         bool opened = false;
         for (size_t i = 0; i < stems.size(); ++i) {
             const TCvNote* ni = NoteOf(stems[i]);
-            if (!ni)
-                continue;
+            if (!ni) continue;
             const int e = ExtraBeams(*ni);
             const TRect box = PageDraw::ElementRect(C, stems[i]->Box);
             const bool lastStem = i + 1 == stems.size();
@@ -320,8 +296,7 @@ void PaintBeam(TItemPaint& I)
 
 void PaintGroupBarline(TItemPaint& I)
 {
-    if (I.E.RowFlags & 0x01)
-        return;
+    if (I.E.RowFlags & 0x01) return;
     PageDrawContext& C = I.C;
     TCanvas& canvas = I.Canvas;
     TRect& r = I.R;
@@ -338,9 +313,8 @@ void PaintGroupBarline(TItemPaint& I)
     const int x = r.Left + I.PageU(2);
     const int offset = I.E.Row ? I.E.Row->PaintedOffset : 0;
     const TCvPiece* piece = C.System ? C.System->Piece : nullptr;
-    const TCvColumn* column = piece && C.Measure && C.Measure->Index < piece->ColumnCount()
-                                  ? piece->GetColumn(C.Measure->Index)
-                                  : nullptr;
+    const TCvColumn* column =
+        piece && C.Measure && C.Measure->Index < piece->ColumnCount() ? piece->GetColumn(C.Measure->Index) : nullptr;
     const bool black = C.Window->FStyle == wsPrint || C.Window->FStyle == wsExport;
     if (C.Graphics) {
         int width = w, style = psSolid;
@@ -378,11 +352,9 @@ void PaintGroupBarline(TItemPaint& I)
 void PaintLedgerLines(TItemPaint& I)
 {
     const TCvLayoutRow* row = I.E.Row;
-    if (!row || !row->Staff || row->Staff->Tablature())
-        return;
+    if (!row || !row->Staff || row->Staff->Tablature()) return;
     const int p = StaffPosition(*I.Item);
-    if (p >= -1 && p <= 9)
-        return;
+    if (p >= -1 && p <= 9) return;
     PageDrawContext& C = I.C;
     const TRect r = PageDraw::ElementRect(C, I.E.Box);
     const bool black = C.Window->FStyle == wsPrint || C.Window->FStyle == wsExport;

@@ -5,9 +5,9 @@
 #include "platform/SymbolFont.h"
 #include "platform/Text.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/model/items/Mark.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
-#include "score/model/items/Mark.h"
 #include "score/render/ItemPaint.h"
 #include "score/render/PageDrawing.h"
 #include "score/render/Window.h"
@@ -24,8 +24,7 @@ TColor MarkColor(const TCvItem& Mark) { return static_cast<TColor>(Mark.GetU32(M
 void StartRect(TItemPaint& I)
 {
     I.R = PageDraw::ElementRect(I.C, I.E.Box);
-    if (I.Mode() == 1)
-        PageDraw::ApplyDrag(I.R, 1, I.Drag());
+    if (I.Mode() == 1) PageDraw::ApplyDrag(I.R, 1, I.Drag());
 }
 
 // The mark's own text font, or the score's.
@@ -40,7 +39,7 @@ std::string MarkFace(const TItemPaint& I, const TCvMark& Mark)
 struct TEquivalence {
     TItemPaint& I;
     TColor Color;
-    int Value;     // note value in ticks, 64 = eighths
+    int Value;      // note value in ticks, 64 = eighths
     int Y0, A, Top; // stem top, stem length, mark top
     int NoteSize;
     std::string Face; // symbol font
@@ -65,16 +64,12 @@ struct TEquivalence {
         I.Glyph(x, Y0 + A, '5', I.C.TextQuality);
         const int x2 = x + c;
         Flag = Triplet && Value == 64;
-        if (Flag)
-            I.Glyph(x2 - u1, Y0, '6', I.C.TextQuality);
+        if (Flag) I.Glyph(x2 - u1, Y0, '6', I.C.TextQuality);
         bar(Rect(x2 - u1, Y0, x2, Y0 + A));
         const bool shorter = Value < 64;
-        if (!Triplet || shorter)
-            bar(Rect(x1, Y0, x2, Y0 + u3));
-        if (!Triplet && shorter)
-            bar(Rect(x1, Y0 + u4, x2, Y0 + u3 + u4));
-        if (Triplet && shorter)
-            bar(Rect(x2 - I.PageU(6), Y0 + u4, x2, Y0 + u3 + u4));
+        if (!Triplet || shorter) bar(Rect(x1, Y0, x2, Y0 + u3));
+        if (!Triplet && shorter) bar(Rect(x1, Y0 + u4, x2, Y0 + u3 + u4));
+        if (Triplet && shorter) bar(Rect(x2 - I.PageU(6), Y0 + u4, x2, Y0 + u3 + u4));
         if (Triplet) {
             const int yb = Top + u3;
             bar(Rect(x1 - u3, yb, x1 + u1, yb + u1));
@@ -135,8 +130,7 @@ void PaintSwingMark(TItemPaint& I)
     x = pairs.Pair(x, tripletLeft, flag) + I.PageU(4);
     x += text(x, y0 + I.PageU(8), "=");
     x = pairs.Pair(x, !tripletLeft, flag) + I.PageU(2);
-    if (flag)
-        x += I.PageU(4);
+    if (flag) x += I.PageU(4);
     text(x, y0 + I.PageU(4), ")");
     I.CornerMarks();
 }
@@ -144,8 +138,7 @@ void PaintSwingMark(TItemPaint& I)
 void PaintMeasureNumber(TItemPaint& I)
 {
     const TCvWindowStyle style = I.C.Window->FStyle;
-    if (!I.Score.PrintMeasureNumbers() && (style == wsPreview || style == wsPrint || style == wsExport))
-        return;
+    if (!I.Score.PrintMeasureNumbers() && (style == wsPreview || style == wsPrint || style == wsExport)) return;
     const auto& mark = static_cast<const TCvMark&>(*I.Item);
     StartRect(I);
     I.SetFont(MarkFace(I, mark), I.F(7), MarkColor(mark));
@@ -164,8 +157,7 @@ void PaintRehearsalMark(TItemPaint& I)
     I.SetFont(MarkFace(I, mark), I.F(10), color);
     const int flags = mark.GetU8(MarkBlock::Flags);
     const int counter = I.C.Measure ? I.C.Measure->Rehearsal : 0;
-    const std::string text =
-        ((flags >> 6) & 3) == 2 ? std::to_string(counter) : CvRoutins::IntToLetters(counter - 1);
+    const std::string text = ((flags >> 6) & 3) == 2 ? std::to_string(counter) : CvRoutins::IntToLetters(counter - 1);
     const int w = I.U(1);
     if (const int frame = (flags >> 2) & 3) {
         canvas.SetPen(TPen{color, w, psSolid, pmCopy});

@@ -4,10 +4,10 @@
 
 #include "platform/Text.h"
 #include "score/layout/LayoutPage.h"
-#include "score/model/Routins.h"
-#include "score/model/Score.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Lyric.h"
+#include "score/model/Routins.h"
+#include "score/model/Score.h"
 #include "score/render/ItemPaint.h"
 #include "score/render/PageDrawing.h"
 #include "score/render/Window.h"
@@ -23,10 +23,7 @@ namespace {
 constexpr TColor DarkRed = 128;
 
 // An offset in eighths at 100 % to device pixels, truncating at both steps.
-int PieceOffset(int Eighths, int ScaleZoom)
-{
-    return static_cast<int>(int64_t{Eighths} * ScaleZoom / 10000 / 8);
-}
+int PieceOffset(int Eighths, int ScaleZoom) { return static_cast<int>(int64_t{Eighths} * ScaleZoom / 10000 / 8); }
 
 } // namespace
 
@@ -38,16 +35,13 @@ void PaintChordSymbol(TItemPaint& I)
                                   chord.GetU8(ChordBlock::VoiceKey), ctVoice | ctPart | ctPiece);
     TRect& r = I.R;
     r = PageDraw::ElementRect(I.C, I.E.Box);
-    if (I.Mode() == 1)
-        PageDraw::ApplyDrag(r, 1, I.Drag());
+    if (I.Mode() == 1) PageDraw::ApplyDrag(r, 1, I.Drag());
     const int size = chord.GetU8(ChordBlock::FontSize);
     const bool print = I.C.Window->FStyle == wsPrint;
     for (const TCvChordRecord& piece : chord.Records()) {
         int points = I.C.F8;
-        if (piece.Settings[0] != 0)
-            points = print ? size : static_cast<int>(int64_t{size} * I.C.ScaleZoom / 10000);
-        if (size != 0)
-            points = points * size / 8;
+        if (piece.Settings[0] != 0) points = print ? size : static_cast<int>(int64_t{size} * I.C.ScaleZoom / 10000);
+        if (size != 0) points = points * size / 8;
         I.SetFont(face, points, color, piece.Settings[1]);
         I.Canvas.TextOut(r.Left + PieceOffset(piece.StartX, I.C.ScaleZoom),
                          r.Top + PieceOffset(piece.LevelOffset, I.C.ScaleZoom), Text::AnsiToUtf8(piece.Text));
@@ -60,8 +54,7 @@ void PaintLyric(TItemPaint& I)
 {
     const auto& lyric = static_cast<const TCvLyric&>(*I.Item);
     const int kind = lyric.Kind();
-    if (kind == 35 && I.E.Row && I.E.Row->SystemPart && (I.E.Row->SystemPart->Flags & 0x01))
-        return;
+    if (kind == 35 && I.E.Row && I.E.Row->SystemPart && (I.E.Row->SystemPart->Flags & 0x01)) return;
     TCanvas& canvas = I.Canvas;
     const TCvWindow& view = *I.C.Window;
     const TColor own = static_cast<TColor>(lyric.GetU32(LyricBlock::Color));
@@ -72,18 +65,15 @@ void PaintLyric(TItemPaint& I)
         color = I.Colour(own, lyric.GetU8(LyricBlock::VoiceKey), ctVoice | ctPart | ctPiece);
 
     int points = lyric.GetU8(LyricBlock::FontSize);
-    if (points == 0)
-        points = 8;
-    if (view.FStyle != wsPrint)
-        points = points * I.C.ScaleY / 100;
+    if (points == 0) points = 8;
+    if (view.FStyle != wsPrint) points = points * I.C.ScaleY / 100;
     I.SetFont(lyric.Text().empty() ? std::string("Arial") : Text::AnsiToUtf8(lyric.Text()), points, color,
               lyric.GetU8(LyricBlock::FontStyle));
 
     const int flags = lyric.GetU8(LyricBlock::Byte3);
     if (kind == 33 && (flags & 0x01)) {
         TRect hyphen = PageDraw::ElementRect(I.C, I.E.Box);
-        if (I.Mode() == 1)
-            PageDraw::ApplyDrag(hyphen, 1, I.Drag());
+        if (I.Mode() == 1) PageDraw::ApplyDrag(hyphen, 1, I.Drag());
         canvas.TextOut(hyphen.Left, hyphen.Top, "-");
     }
 
@@ -109,12 +99,9 @@ void PaintLyric(TItemPaint& I)
     } else {
         canvas.SetFont(CvRoutins::CreateRotatedFont(font, 0));
         const bool selection = view.FTextSelStartLine < view.FTextSelEndLine ||
-                               (view.FTextSelStartLine == view.FTextSelEndLine &&
-                                view.FTextSelStartChar < view.FTextSelEndChar);
-        if (edited)
-            canvas.SetFontColor(own);
-        if (lines.empty())
-            canvas.TextOut(r.Left, r.Top, "Empty");
+            (view.FTextSelStartLine == view.FTextSelEndLine && view.FTextSelStartChar < view.FTextSelEndChar);
+        if (edited) canvas.SetFontColor(own);
+        if (lines.empty()) canvas.TextOut(r.Left, r.Top, "Empty");
         for (size_t k = 0; k < lines.size(); ++k) {
             const int x = r.Left + offsets[k], y = r.Top + static_cast<int>(k) * lineHeight;
             if (edited && selection)

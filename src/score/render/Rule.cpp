@@ -4,8 +4,7 @@
 
 TCvRule::TCvRule(TCvWindow* AWindow) : FWindow(AWindow)
 {
-    if (!AWindow)
-        throw Exception("Rule have not owner of the Window");
+    if (!AWindow) throw Exception("Rule have not owner of the Window");
     FFont.Name = "Times New Roman";
     FFont.SetSize(7);
     FFont.Color = clBlack;

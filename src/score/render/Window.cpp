@@ -1,8 +1,8 @@
 #include "score/render/Window.h"
 
 #include "score/layout/CalcItem.h"
-#include "score/model/Score.h"
 #include "score/model/items/OleObject.h"
+#include "score/model/Score.h"
 #include "score/play/PlayThread.h"
 #include "score/play/RecordThread.h"
 #include "score/render/WindowHost.h"
@@ -41,8 +41,7 @@ TCvWindow::~TCvWindow()
         std::lock_guard<std::mutex> lock(FPostLock);
         FPosted.clear();
     }
-    if (FScore)
-        FScore->DetachWindow(this);
+    if (FScore) FScore->DetachWindow(this);
 }
 
 void TCvWindow::SetHost(TCvWindowHost* Host)
@@ -54,36 +53,26 @@ void TCvWindow::SetHost(TCvWindowHost* Host)
     }
 }
 
-int TCvWindow::ClientWidth() const
-{
-    return FHost ? FHost->ClientWidth() : 0;
-}
+int TCvWindow::ClientWidth() const { return FHost ? FHost->ClientWidth() : 0; }
 
-int TCvWindow::ClientHeight() const
-{
-    return FHost ? FHost->ClientHeight() : 0;
-}
+int TCvWindow::ClientHeight() const { return FHost ? FHost->ClientHeight() : 0; }
 
 void TCvWindow::Invalidate(const TRect& R, bool Erase)
 {
-    if (FHost)
-        FHost->InvalidateRect(R, Erase);
+    if (FHost) FHost->InvalidateRect(R, Erase);
 }
 
 void TCvWindow::BarChanged(TScrollBar& Bar)
 {
-    if (FHost)
-        FHost->ScrollBarChanged(Bar);
+    if (FHost) FHost->ScrollBarChanged(Bar);
 }
 
 // Properties ------------------------------------------------------------------
 
 void TCvWindow::SetScore(TCvScore* Value)
 {
-    if (Value == FScore)
-        return;
-    if (FScore)
-        FScore->DetachWindow(this);
+    if (Value == FScore) return;
+    if (FScore) FScore->DetachWindow(this);
     FScore = nullptr;
     if (Value) {
         Value->AttachWindow(this);
@@ -103,8 +92,7 @@ void TCvWindow::SetPagePerHorz(int32_t Value)
 {
     // Rows of no page would leave nothing to scroll and divide by zero in the preview.
     Value = std::max(Value, 1);
-    if (Value == FPagePerHorz)
-        return;
+    if (Value == FPagePerHorz) return;
     FPagePerHorz = Value;
     ArrangePages();
     UpdateScrollBars();
@@ -113,8 +101,7 @@ void TCvWindow::SetPagePerHorz(int32_t Value)
 
 void TCvWindow::SetVertOffset(int32_t Value)
 {
-    if (Value == FVertOffset)
-        return;
+    if (Value == FVertOffset) return;
     FVertOffset = Value;
     FVertScrollBar.SetBounds(FVertScrollBar.Left(), Value, FVertScrollBar.Width(),
                              ClientHeight() - FHorzScrollBar.Height() - Value);
@@ -124,8 +111,7 @@ void TCvWindow::SetVertOffset(int32_t Value)
 
 void TCvWindow::SetButtonsOffset(int32_t Value)
 {
-    if (Value == FButtonsOffset)
-        return;
+    if (Value == FButtonsOffset) return;
     FButtonsOffset = Value;
     ArrangePageButtons();
     UpdatePageButtons();
@@ -133,8 +119,7 @@ void TCvWindow::SetButtonsOffset(int32_t Value)
 
 void TCvWindow::SetCursorType(TCvCursorType Value)
 {
-    if (Value == FCursorType)
-        return;
+    if (Value == FCursorType) return;
     ShowCursor(false);
     FCursorType = Value;
     ShowCursor(true);
@@ -142,8 +127,7 @@ void TCvWindow::SetCursorType(TCvCursorType Value)
 
 void TCvWindow::SetCursorColor(TColor Value)
 {
-    if (Value == FCursorColor)
-        return;
+    if (Value == FCursorColor) return;
     ShowCursor(false);
     FCursorColor = Value;
     ShowCursor(true);
@@ -151,8 +135,7 @@ void TCvWindow::SetCursorColor(TColor Value)
 
 void TCvWindow::SetDataStyle(TCvDataStyle Value)
 {
-    if (Value == FDataStyle)
-        return;
+    if (Value == FDataStyle) return;
     FDataStyle = Value;
     InvalidatePages();
 }
@@ -165,22 +148,18 @@ void TCvWindow::SetShowNoteNames(bool Value)
 
 void TCvWindow::SetPointerShape(TCursor Value)
 {
-    if (Value == FPointerShape)
-        return;
+    if (Value == FPointerShape) return;
     FPointerShape = Value;
-    if (FHost)
-        FHost->SetPointerShape(Value);
+    if (FHost) FHost->SetPointerShape(Value);
 }
 
 void TCvWindow::SetInsertKind(uint8_t Kind)
 {
-    if (Kind == FInsertKind)
-        return;
+    if (Kind == FInsertKind) return;
     DrawDragFeedback(false);
     FInsertKind = Kind;
     DrawDragFeedback(false);
-    if (Kind == 0 && FHost)
-        FHost->SetShowHint(false);
+    if (Kind == 0 && FHost) FHost->SetShowHint(false);
 }
 
 void TCvWindow::SetObjectLevel(int32_t Level)
@@ -200,16 +179,14 @@ void TCvWindow::SetObjectLevel(int32_t Level)
 TCvSelPiece* TCvWindow::FindSelPiece(const TObject* Owner) const
 {
     for (const auto& sel : FSelection)
-        if (sel->Owner == Owner)
-            return sel.get();
+        if (sel->Owner == Owner) return sel.get();
     return nullptr;
 }
 
 TCvItem* TCvWindow::SelectedOleObject() const
 {
     for (PCvCalcItem e : FSelectedObjects)
-        if (e && e->Item && e->Item->Kind() == OleObjectKind)
-            return e->Item;
+        if (e && e->Item && e->Item->Kind() == OleObjectKind) return e->Item;
     return nullptr;
 }
 
@@ -229,13 +206,11 @@ void TCvWindow::WMSize()
 
 void TCvWindow::WMSetFocus()
 {
-    if (FScore)
-        FScore->SetActiveWindow(this);
+    if (FScore) FScore->SetActiveWindow(this);
     ShowCursor(false);
     FFocused = true;
     ShowCursor(true);
-    if (OnSetFocus)
-        OnSetFocus(this);
+    if (OnSetFocus) OnSetFocus(this);
 }
 
 void TCvWindow::WMKillFocus()
@@ -262,9 +237,8 @@ void TCvWindow::CMEnabledChanged(bool Enabled)
 
 // Services of later subsystems ----------------------------------------------------
 
-void TCvWindow::PlayShortWhilePlaying(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2,
-                                      int AVST, bool AShow)
+void TCvWindow::PlayShortWhilePlaying(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2, int AVST,
+                                      bool AShow)
 {
-    if (FPlaying && OnPlayShort)
-        OnPlayShort(Sender, MidiMessage, Data1, Data2, AVST, AShow);
+    if (FPlaying && OnPlayShort) OnPlayShort(Sender, MidiMessage, Data1, Data2, AVST, AShow);
 }

@@ -42,11 +42,10 @@ struct PageDrawContext;
 
 // A short MIDI message sent by playback: status byte, two data bytes, the VST
 // plug-in handle (0 = the MIDI output) and whether the keyboard shows it.
-using TECOnPlayShortEvent = std::function<void(TObject* Sender, uint8_t MidiMessage, uint8_t Data1,
-                                               uint8_t Data2, int AVST, bool AShow)>;
+using TECOnPlayShortEvent =
+    std::function<void(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2, int AVST, bool AShow)>;
 // A system-exclusive message sent by playback.
-using TECOnPlayLongEvent =
-    std::function<void(TObject* Sender, const void* TheSysex, uint16_t msgLength, int AVST)>;
+using TECOnPlayLongEvent = std::function<void(TObject* Sender, const void* TheSysex, uint16_t msgLength, int AVST)>;
 // A single note sounded.
 using TECOnPlayNoteEvent = std::function<void(TObject* Sender, uint8_t AChannel, uint8_t ATembr, uint8_t APitch,
                                               uint16_t ADuration, uint8_t AVelocity, int AVST)>;

@@ -52,8 +52,7 @@ void PutBigEndian16(uint8_t* P, int Value)
 
 TSize TCvWindow::ExportSize() const
 {
-    if (!FScore)
-        return {};
+    if (!FScore) return {};
     const TCvPage& page = *FScore->Page();
     return {page.PixelWidth() * FZoom / FPixelsPerInch, page.PixelHeight() * FZoom / FPixelsPerInch};
 }
@@ -61,16 +60,14 @@ TSize TCvWindow::ExportSize() const
 void TCvWindow::ExportPage(TStream& Stream, uint8_t Format, int FirstPage, int /*LastPage*/, int PixelFormat,
                            uint8_t Quality, bool /*DoublePage*/)
 {
-    if (!FScore)
-        return;
+    if (!FScore) return;
     const TSize size = ExportSize();
     TStyleScope style(FStyle, wsExport);
     const int z = FZoom * 100 / 96;
     TBitmap bitmap(size.cx, size.cy);
     {
         std::unique_ptr<TCanvas> canvas = CreateBitmapCanvas(bitmap);
-        if (!canvas)
-            throw Exception("No picture can be drawn here");
+        if (!canvas) throw Exception("No picture can be drawn here");
         canvas->SetAntialias(true);
         PaintPage(FirstPage - 1, *canvas, z, z, 0, 0);
     }
@@ -92,8 +89,7 @@ void TCvWindow::ExportPage(TStream& Stream, uint8_t Format, int FirstPage, int /
     case pfGif:
     case pfJpeg: {
         TPictureEncoder* encoder = PictureEncoder();
-        if (!encoder)
-            throw Exception("No picture encoder is installed");
+        if (!encoder) throw Exception("No picture encoder is installed");
         if (Format == pfGif) {
             encoder->WriteGif(Stream, bitmap);
             break;
@@ -102,8 +98,7 @@ void TCvWindow::ExportPage(TStream& Stream, uint8_t Format, int FirstPage, int /
         const int64_t end = Stream.GetPosition();
         std::vector<uint8_t> head = ReadAt(Stream, start, JfifSearch);
         for (size_t k = 0; k + 5 <= head.size(); ++k) {
-            if (std::memcmp(head.data() + k, "JFIF", 5) != 0)
-                continue;
+            if (std::memcmp(head.data() + k, "JFIF", 5) != 0) continue;
             if (k + JfifDensityY + 2 <= head.size()) {
                 head[k + JfifUnits] = 1; // dots per inch
                 PutBigEndian16(head.data() + k + JfifDensityX, FZoom);
@@ -115,24 +110,19 @@ void TCvWindow::ExportPage(TStream& Stream, uint8_t Format, int FirstPage, int /
         Stream.SetPosition(end);
         break;
     }
-    case pfWmf:
-        WriteWmf(Stream, bitmap, FZoom);
-        break;
-    default:
-        break;
+    case pfWmf: WriteWmf(Stream, bitmap, FZoom); break;
+    default: break;
     }
 }
 
 void TCvWindow::CopySelectionPicture()
 {
-    if (FStyle == wsPreview || FSelLeft == FSelRight || FSelTop == FSelBottom || !FScore)
-        return;
+    if (FStyle == wsPreview || FSelLeft == FSelRight || FSelTop == FSelBottom || !FScore) return;
     TBitmap bitmap(ModelToScreen(FSelRight - FSelLeft), ModelToScreen(FSelBottom - FSelTop));
     {
         TStyleScope style(FStyle, wsExport);
         std::unique_ptr<TCanvas> canvas = CreateBitmapCanvas(bitmap);
-        if (!canvas)
-            return;
+        if (!canvas) return;
         canvas->SetAntialias(true);
         const int scale = FZoom * FPixelsPerInch / 96;
         const int x = -ModelToScreen(FSelLeft), y = -ModelToScreen(FSelTop);

@@ -15,16 +15,10 @@ using CvRender::Nearest;
 
 namespace {
 
-int Clamp32(int64_t v)
-{
-    return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
-}
+int Clamp32(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 // The step of a scroll bar is a 16-bit value.
-int StepValue(int v)
-{
-    return std::min(v, 32767);
-}
+int StepValue(int v) { return std::min(v, 32767); }
 
 } // namespace
 
@@ -42,8 +36,7 @@ void TCvWindow::BuildPageRects()
         return;
     }
     FPageCount = std::max(FScore->PageCount, 0);
-    if (static_cast<int>(FPageRects.size()) < FPageCount)
-        FPageRects.resize(FPageCount);
+    if (static_cast<int>(FPageRects.size()) < FPageCount) FPageRects.resize(FPageCount);
     FScore->Bracketed([&] {
         if (FPageCount > 0) {
             ArrangePageButtons();
@@ -56,8 +49,7 @@ void TCvWindow::BuildPageRects()
 
 TRect TCvWindow::GetPageSize() const
 {
-    if (!FScore)
-        return {};
+    if (!FScore) return {};
     TCvPage& page = *FScore->Page();
     page.PushMetrix(rmPixels);
     const double w = page.Width(), h = page.Height();
@@ -72,8 +64,7 @@ TRect TCvWindow::GetPageSize() const
 void TCvWindow::ArrangePages()
 {
     // Inside an update the layout is not finished; it builds the rectangles again.
-    if (!FScore || FScore->UpdateCount >= 1)
-        return;
+    if (!FScore || FScore->UpdateCount >= 1) return;
     const TRect size = GetPageSize();
     const int w = size.Width(), h = size.Height();
     FPageRows = 1;
@@ -82,8 +73,7 @@ void TCvWindow::ArrangePages()
     // Positions past the coordinate range stop at its half, so widths stay exact.
     const auto coord = [](int64_t v) { return static_cast<int>(std::min<int64_t>(v, INT_MAX / 2)); };
     auto place = [&](int i) {
-        if (i < FPageCount)
-            FPageRects[i] = {coord(x), coord(y), coord(x + w), coord(y + h)};
+        if (i < FPageCount) FPageRects[i] = {coord(x), coord(y), coord(x + w), coord(y + h)};
     };
     // The preview shows one row at a time, so its rows all lie at the top.
     auto advance = [&] {
@@ -94,8 +84,7 @@ void TCvWindow::ArrangePages()
         }
         column = 0;
         x = 0;
-        if (FStyle != wsPreview)
-            y += h;
+        if (FStyle != wsPreview) y += h;
         ++FPageRows;
     };
     if (BookSheets()) {
@@ -130,18 +119,15 @@ void TCvWindow::RefreshPageStrip()
 TRect TCvWindow::GetClientArea() const
 {
     TRect r = Rect(0, 0, ClientWidth(), ClientHeight());
-    if (FVertScrollBar.Visible())
-        r.Right -= FVertScrollBar.Width();
-    if (FHorzScrollBar.Visible())
-        r.Bottom -= FHorzScrollBar.Height() + 1;
+    if (FVertScrollBar.Visible()) r.Right -= FVertScrollBar.Width();
+    if (FHorzScrollBar.Visible()) r.Bottom -= FHorzScrollBar.Height() + 1;
     return r;
 }
 
 TRect TCvWindow::GetPageArea() const
 {
     TRect r = GetClientArea();
-    if (FRule.Visible())
-        r.Left = r.Top = FRule.Width();
+    if (FRule.Visible()) r.Left = r.Top = FRule.Width();
     return r;
 }
 
@@ -152,8 +138,7 @@ void TCvWindow::SetBarRange(TScrollBar& Bar, int Max, int Extent)
     Bar.SetPageSize(0); // so that a smaller Max is taken
     Bar.SetMax(Max);
     Bar.SetPageSize(std::min(Max, std::max(Extent, 0)));
-    if (Bar.Position() > Bar.Max() - Bar.PageSize())
-        Bar.SetPosition(Bar.Max() - Bar.PageSize());
+    if (Bar.Position() > Bar.Max() - Bar.PageSize()) Bar.SetPosition(Bar.Max() - Bar.PageSize());
 }
 
 void TCvWindow::ZoomScrollBars(bool FireEvent)
@@ -165,14 +150,12 @@ void TCvWindow::ZoomScrollBars(bool FireEvent)
         const TCvPageRect& last = FStyle == wsPreview ? FPageRects[0] : FPageRects[FPageCount - 1];
         SetBarRange(FVertScrollBar, last.Bottom, A.Height());
     }
-    if (FireEvent && OnZoomChanged)
-        OnZoomChanged(this);
+    if (FireEvent && OnZoomChanged) OnZoomChanged(this);
 }
 
 void TCvWindow::UpdateScrollBars()
 {
-    if (!FHost || FPageCount == 0)
-        return;
+    if (!FHost || FPageCount == 0) return;
     ZoomScrollBars(false);
     const TRect size = GetPageSize();
     FHorzScrollBar.SetLargeChange(StepValue(size.Width()));
@@ -197,19 +180,16 @@ void TCvWindow::ScrollBarScroll(TScrollBar& Sender, TScrollCode ScrollCode, int&
         Sender.SetPosition(ScrollPos);
         PositionAtPoint(FPointerPoint, false);
         Invalidate(region, false);
-        if (!FBatchScroll && FHost)
-            FHost->Update();
+        if (!FBatchScroll && FHost) FHost->Update();
     }
     if (!horizontal) {
         // The number of the first page reaching below the top of the view.
         int page = 0;
-        while (page < FPageCount && FPageRects[page].Bottom <= ScrollPos)
-            ++page;
+        while (page < FPageCount && FPageRects[page].Bottom <= ScrollPos) ++page;
         Sender.SetHint(std::to_string(page + 1));
         if (ScrollCode == scTrack) {
             Sender.SetShowHint(true);
-            if (FHost)
-                FHost->ShowScrollBarHint(Sender);
+            if (FHost) FHost->ShowScrollBarHint(Sender);
         }
     }
 }
@@ -218,8 +198,7 @@ void TCvWindow::ScrollBarScroll(TScrollBar& Sender, TScrollCode ScrollCode, int&
 
 void TCvWindow::InvalidatePages()
 {
-    if (!FScore || !FHost)
-        return;
+    if (!FScore || !FHost) return;
     if (FScore->UpdateCount > 0) {
         FPagesInvalid = true;
         return;
@@ -230,8 +209,7 @@ void TCvWindow::InvalidatePages()
 
 void TCvWindow::InvalidateRules()
 {
-    if (!FScore || !FRule.Visible())
-        return;
+    if (!FScore || !FRule.Visible()) return;
     if (FScore->UpdateCount > 0) {
         FRulesInvalid = true;
         return;
@@ -245,10 +223,8 @@ void TCvWindow::InvalidateRules()
 
 void TCvWindow::RepaintInvalid()
 {
-    if (FPagesInvalid)
-        InvalidatePages();
-    if (FRulesInvalid)
-        InvalidateRules();
+    if (FPagesInvalid) InvalidatePages();
+    if (FRulesInvalid) InvalidateRules();
 }
 
 void TCvWindow::InvalidateAddState()
@@ -259,20 +235,11 @@ void TCvWindow::InvalidateAddState()
 
 // Conversions -----------------------------------------------------------------------
 
-int TCvWindow::ScreenToModel(int X) const
-{
-    return Clamp32(static_cast<int64_t>(X) * 9600 / FZoom / FPixelsPerInch);
-}
+int TCvWindow::ScreenToModel(int X) const { return Clamp32(static_cast<int64_t>(X) * 9600 / FZoom / FPixelsPerInch); }
 
-int TCvWindow::ModelToScreen(int X) const
-{
-    return Clamp32(static_cast<int64_t>(X) * FZoom * FPixelsPerInch / 9600);
-}
+int TCvWindow::ModelToScreen(int X) const { return Clamp32(static_cast<int64_t>(X) * FZoom * FPixelsPerInch / 9600); }
 
-int TCvWindow::ScreenToModel8(int X) const
-{
-    return Clamp32(static_cast<int64_t>(X) * 76800 / FZoom / FPixelsPerInch);
-}
+int TCvWindow::ScreenToModel8(int X) const { return Clamp32(static_cast<int64_t>(X) * 76800 / FZoom / FPixelsPerInch); }
 
 int TCvWindow::Model8ToScreen(int X) const
 {
@@ -285,7 +252,9 @@ TRect TCvWindow::ElementToScreenRect(PCvCalcItem Element, const TRect& R) const
     if (Element && (Element->RowFlags & rfRowScaled) && row && row->LineSpace != 0) {
         // Placed relative to the row's top line, at the row's painted size.
         const int top = Model8ToScreen(row->TopLine);
-        auto scaled = [&](int v) { return Clamp32(static_cast<int64_t>(v) * row->PaintedLineSpace / row->LineSpace + top); };
+        auto scaled = [&](int v) {
+            return Clamp32(static_cast<int64_t>(v) * row->PaintedLineSpace / row->LineSpace + top);
+        };
         return Rect(Model8ToScreen(R.Left), scaled(R.Top), Model8ToScreen(R.Right), scaled(R.Bottom));
     }
     return Rect(Model8ToScreen(R.Left), Model8ToScreen(R.Top), Model8ToScreen(R.Right), Model8ToScreen(R.Bottom));
@@ -294,8 +263,7 @@ TRect TCvWindow::ElementToScreenRect(PCvCalcItem Element, const TRect& R) const
 TRect TCvWindow::ElementUpdateRect(PCvCalcItem Element, const TRect& R) const
 {
     const bool scaled = Element && (Element->RowFlags & rfRowScaled) && Element->Row && Element->Row->LineSpace != 0;
-    if (!scaled)
-        return ElementToScreenRect(Element, InflateRect(R, 32, 32));
+    if (!scaled) return ElementToScreenRect(Element, InflateRect(R, 32, 32));
     TRect s = ElementToScreenRect(Element, Rect(R.Left - 32, R.Top, R.Right + 32, R.Bottom));
     s.Top -= 32;
     s.Bottom += 32;
@@ -310,8 +278,7 @@ namespace {
 const TCvMeasureLayout* MeasureRecord(const TCvPiece& Piece, int Measure)
 {
     const int count = std::min<int>(Piece.MeasureCount, static_cast<int>(Piece.MeasureLayouts.size()));
-    if (Measure < 0 || Measure >= count)
-        return nullptr;
+    if (Measure < 0 || Measure >= count) return nullptr;
     return Piece.MeasureLayouts[Measure].get();
 }
 
@@ -335,19 +302,16 @@ int TCvWindow::CursorStaffSlot() const
         return 0;
     const TCvLayoutPage& page = *FScore->PageRecords()[FCursorPage];
     const int row = CursorRowIndex();
-    if (row < 0 || row >= page.RowCount || row >= static_cast<int>(page.Rows.size()))
-        return 0;
+    if (row < 0 || row >= page.RowCount || row >= static_cast<int>(page.Rows.size())) return 0;
     return page.Rows[row]->RowNumber;
 }
 
 int TCvWindow::CursorSystemIndex() const
 {
     const TCvPiece* piece = FScore ? FScore->GetPiece(FCursorPiece) : nullptr;
-    if (!piece || piece->SeparatedStaves() != 0)
-        return 0;
+    if (!piece || piece->SeparatedStaves() != 0) return 0;
     const TCvMeasureLayout* record = MeasureRecord(*piece, FCursorMeasure);
     const TCvLayoutSystem* system = record ? record->System : nullptr;
-    if (!system || FCursorPart < 0 || FCursorPart >= static_cast<int>(system->Parts.size()))
-        return 0;
+    if (!system || FCursorPart < 0 || FCursorPart >= static_cast<int>(system->Parts.size())) return 0;
     return system->SystemNumber;
 }

@@ -9,8 +9,8 @@
 #include "score/model/Staff.h"
 #include "score/render/ItemPainter.h"
 #include "score/render/Nearest.h"
-#include "score/render/PageDrawing.h"
 #include "score/render/PageDrawContext.h"
+#include "score/render/PageDrawing.h"
 #include "score/render/Window.h"
 
 #include <algorithm>
@@ -54,8 +54,7 @@ void TCvWindow::Paint(TCanvas& Canvas, const TRect& R)
                 return;
             }
             // Without Optimization the page area keeps what it shows.
-            if (FScore->Optimization())
-                PaintPages(Canvas, GetPageArea());
+            if (FScore->Optimization()) PaintPages(Canvas, GetPageArea());
             PaintRules(Canvas, GetClientArea());
             PaintPageButtons(Canvas);
         },
@@ -102,11 +101,9 @@ void TCvWindow::PaintPages(TCanvas& Canvas, const TRect& A)
                 // The row of pages that holds the cursor's page.
                 const int first = FPagePerHorz * (p / FPagePerHorz);
                 const int end = std::min(first + FPagePerHorz, FPageCount);
-                for (int i = first; i < end; ++i)
-                    PaintVisiblePage(i);
+                for (int i = first; i < end; ++i) PaintVisiblePage(i);
             } else {
-                for (int i = 0; i < FPageCount; ++i)
-                    PaintVisiblePage(i);
+                for (int i = 0; i < FPageCount; ++i) PaintVisiblePage(i);
             }
             // What no page covers: right of the pages, below them, and the
             // end of an incomplete last row.
@@ -116,8 +113,7 @@ void TCvWindow::PaintPages(TCanvas& Canvas, const TRect& A)
                 Canvas.FillRect(Rect(state.MaxRight, 0, aw, ah));
             else
                 state.MaxRight = aw;
-            if (state.MaxBottom < ah)
-                Canvas.FillRect(Rect(0, state.MaxBottom, state.MaxRight, ah));
+            if (state.MaxBottom < ah) Canvas.FillRect(Rect(0, state.MaxBottom, state.MaxRight, ah));
             if (state.ShortRight < state.MaxRight && state.MaxRight - state.LastWidth < aw &&
                 state.MaxBottom - state.LastHeight < ah)
                 Canvas.FillRect(
@@ -142,21 +138,18 @@ void TCvWindow::TrackRight(int Right)
 
 void TCvWindow::PaintVisiblePage(int Index)
 {
-    if (Index < 0 || Index >= FPageCount)
-        return;
+    if (Index < 0 || Index >= FPageCount) return;
     TPaintState& s = *FPaint;
     const TCvPageRect& R = FPageRects[Index];
     const int h = FHorzScrollBar.Position(), v = FVertScrollBar.Position();
-    if (R.Left >= h + s.A.Width() || R.Top >= v + s.A.Height() || h >= R.Right || v >= R.Bottom)
-        return;
+    if (R.Left >= h + s.A.Width() || R.Top >= v + s.A.Height() || h >= R.Right || v >= R.Bottom) return;
     const int x = R.Left - h, y = R.Top - v;
     const int saved = s.Canvas.SaveDC();
     TryFinally(
         [&] {
             s.Canvas.IntersectClipRect(Rect(x, y, R.Right - h, R.Bottom - v));
             s.Canvas.SetViewportOrg({s.Origin.X + x, s.Origin.Y + y});
-            if (!s.BookShown)
-                PaintPageBackground(s.Canvas);
+            if (!s.BookShown) PaintPageBackground(s.Canvas);
             // The selection rectangle lies under everything else of its page.
             if (Index == FCursorPage && FSelLeft != FSelRight && FSelTop != FSelBottom) {
                 s.Canvas.SetBrush({SelectionTint, bsSolid});
@@ -169,16 +162,13 @@ void TCvWindow::PaintVisiblePage(int Index)
         [&] { s.Canvas.RestoreDC(saved); });
     s.LastWidth = R.Width();
     s.LastHeight = R.Height();
-    if (!s.BookShown && h < R.Right)
-        TrackRight(R.Right - h);
-    if (v < R.Bottom)
-        s.MaxBottom = R.Bottom - v;
+    if (!s.BookShown && h < R.Right) TrackRight(R.Right - h);
+    if (v < R.Bottom) s.MaxBottom = R.Bottom - v;
 }
 
 void TCvWindow::PaintSpreadBackground(int Index, bool OuterSide)
 {
-    if (Index < 0 || Index >= FPageCount)
-        return;
+    if (Index < 0 || Index >= FPageCount) return;
     TPaintState& s = *FPaint;
     const TCvPageRect& R = FPageRects[Index];
     const int h = FHorzScrollBar.Position(), v = FVertScrollBar.Position();
@@ -194,14 +184,12 @@ void TCvWindow::PaintSpreadBackground(int Index, bool OuterSide)
             PaintPageBackground(s.Canvas);
         },
         [&] { s.Canvas.RestoreDC(saved); });
-    if (h < right)
-        TrackRight(right - h);
+    if (h < right) TrackRight(right - h);
 }
 
 void TCvWindow::PaintPageBackground(TCanvas& Canvas)
 {
-    if (!FScore || FScore->UpdateCount > 0)
-        return;
+    if (!FScore || FScore->UpdateCount > 0) return;
     const TRect size = GetPageSize();
     const TCvPage& page = *FScore->Page();
     const bool sheetSide = page.Book() && (FStyle == wsPreview || FStyle == wsView);
@@ -212,8 +200,8 @@ void TCvWindow::PaintPageBackground(TCanvas& Canvas)
 
 // The page renderer ----------------------------------------------------------------
 
-void TCvWindow::FillPageContext(PageDrawContext& C, int PageIndex, TCanvas& Canvas, int ScaleX, int ScaleY,
-                                int OriginX, int OriginY)
+void TCvWindow::FillPageContext(PageDrawContext& C, int PageIndex, TCanvas& Canvas, int ScaleX, int ScaleY, int OriginX,
+                                int OriginY)
 {
     const int scale = FScore->Scale();
     C.Window = this;
@@ -271,8 +259,7 @@ void TCvWindow::PaintPage(int PageIndex, TCanvas& Canvas, int ScaleX, int ScaleY
     const int systems = std::min<int>(page.SystemCount, static_cast<int>(page.Systems.size()));
     for (int k = 0; k < systems; ++k) {
         TCvLayoutSystem* system = page.Systems[k].get();
-        if (!(system->Flags & lsShown) || !system->Piece)
-            continue;
+        if (!(system->Flags & lsShown) || !system->Piece) continue;
         const TCvPiece& piece = *system->Piece;
         if (system->FirstMeasure + piece.MeasureNumberOffset >= FScore->RealMeasures && !page.Empty &&
             !FScore->PrintEmptyLines() && dropEmpty)
@@ -285,8 +272,9 @@ void TCvWindow::PaintPage(int PageIndex, TCanvas& Canvas, int ScaleX, int ScaleY
         const int measures = std::min<int>(system->MeasureCount, static_cast<int>(system->Measures.size()));
         for (int m = 0; m < measures; ++m) {
             TCvMeasureLayout* record = system->Measures[m];
-            if (!record || (record->Index + piece.MeasureNumberOffset >= FScore->RealMeasures && !page.Empty &&
-                            !FScore->PrintEmptyMeasures() && dropEmpty))
+            if (!record ||
+                (record->Index + piece.MeasureNumberOffset >= FScore->RealMeasures && !page.Empty &&
+                 !FScore->PrintEmptyMeasures() && dropEmpty))
                 continue;
             C.Measure = record;
             C.MeasureSelection = C.SelPiece ? C.SelPiece->MeasureSelection(record->Index) : nullptr;
@@ -303,8 +291,7 @@ void TCvWindow::PaintPageObjects(PageDrawContext& C, bool Behind)
     const int count = std::min<int>(page.PageItemCount, static_cast<int>(page.PageItems.size()));
     for (int k = 0; k < count; ++k) {
         TCvCalcItem* e = page.PageItems[k].get();
-        if (e && e->Role == prItem && e->Item)
-            CvEditor::PaintObject(e->Item, e, 0, Behind, 0, C);
+        if (e && e->Role == prItem && e->Item) CvEditor::PaintObject(e->Item, e, 0, Behind, 0, C);
     }
 }
 
@@ -318,14 +305,13 @@ void TCvWindow::PaintStaffLines(PageDrawContext& C)
     const bool black = FStyle == wsPrint || FStyle == wsExport;
     const bool dropEmpty = FStyle == wsPreview || FStyle == wsPrint || FStyle == wsExport;
     const bool emptyStart = system.FirstMeasure + system.Piece->MeasureNumberOffset >= FScore->RealMeasures &&
-                            system.Piece->SeparatedStaves() == 0 && !FScore->PrintEmptyMeasures() && dropEmpty;
+        system.Piece->SeparatedStaves() == 0 && !FScore->PrintEmptyMeasures() && dropEmpty;
     const int rows = std::min<int>(page.RowCount, static_cast<int>(page.Rows.size()));
     const int measures = std::min<int>(system.MeasureCount, static_cast<int>(system.Measures.size()));
     int previousX2 = 0;
     for (int m = 0; m < measures; ++m) {
         const TCvMeasureLayout* record = system.Measures[m];
-        if (!record)
-            continue;
+        if (!record) continue;
         C.MeasureX1 = ToDevice(record->Left, C.ScaleX);
         C.MeasureX2 = ToDevice(record->Right, C.ScaleX);
         C.FirstLineY = 0;
@@ -333,21 +319,18 @@ void TCvWindow::PaintStaffLines(PageDrawContext& C)
         const TColor color = black ? clBlack : (record->Flags & mlSpaced) ? PieceLineColor : AutoFillLineColor;
         for (int r = system.FirstRow; r <= system.LastRow && r < rows; ++r) {
             TCvLayoutRow* row = page.Rows[r].get();
-            if (!row || !(row->Flags & lrShown) || !row->Staff)
-                continue;
+            if (!row || !(row->Flags & lrShown) || !row->Staff) continue;
             const TCvStaff& staff = *row->Staff;
             C.Row = row;
             const int size = staff.Scale();
             double spacing = lineSpace * 96 * C.ScaleY / 25400 * (scale / 100.0) * (size / 100.0);
-            if (staff.Tablature())
-                spacing *= 1.3; // tablature lines lie 1.3 times as far apart
+            if (staff.Tablature()) spacing *= 1.3; // tablature lines lie 1.3 times as far apart
             const int s = Nearest(spacing);
             row->PaintedLineSpace = static_cast<uint16_t>(s);
             const int lines = staff.LineCount();
             int y = ToDevice(row->TopLine, C.ScaleY);
             y += lines == 1 ? 2 * s : lines == 2 ? s : lines == 4 ? s / 2 : 0;
-            if (C.FirstLineY == 0 || r == system.FirstRow)
-                C.FirstLineY = y;
+            if (C.FirstLineY == 0 || r == system.FirstRow) C.FirstLineY = y;
             const int width = size == 100 ? C.U1 : Nearest(static_cast<double>(scale) * C.ScaleX * size / 1000000);
             // Anti-aliased, with a pen of their own.
             const TPen pen = canvas.Pen();
@@ -364,8 +347,7 @@ void TCvWindow::PaintStaffLines(PageDrawContext& C)
             C.LastLineY = last;
             row->PaintedOffset = last - ToDevice(row->LastLine, C.ScaleY);
         }
-        if ((m == 0 || C.MeasureX1 != previousX2) && !emptyStart)
-            DrawBarline(C, color);
+        if ((m == 0 || C.MeasureX1 != previousX2) && !emptyStart) DrawBarline(C, color);
         previousX2 = C.MeasureX2;
     }
 }

@@ -8,8 +8,7 @@
 void TCvWindow::Print(const TPrintDialog& Dialog)
 {
     TPrinter* printer = ::Printer();
-    if (!FScore || !printer)
-        return;
+    if (!FScore || !printer) return;
     FStyle = wsPrint;
     TryFinally(
         [&] {
@@ -27,10 +26,8 @@ void TCvWindow::Print(const TPrintDialog& Dialog)
                     bool first = true;
                     for (int copy = 0; copy < copies; ++copy)
                         for (int page = from; page <= to; ++page) {
-                            if (page < 1 || page > FScore->PageCount)
-                                continue;
-                            if (!first)
-                                printer->NewPage();
+                            if (page < 1 || page > FScore->PageCount) continue;
+                            if (!first) printer->NewPage();
                             first = false;
                             PrintPageSheets(page - 1);
                         }

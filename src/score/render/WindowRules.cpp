@@ -80,8 +80,7 @@ void TCvWindow::ComputeRuleMarkers()
     const TCvLayoutArrays* arrays = piece;
     if (FScore->ViewStyle() != vsComposition) {
         const TCvPart* part = piece->GetPart(FCursorPart);
-        if (!part)
-            return;
+        if (!part) return;
         arrays = part;
     }
     const auto& offsets = arrays->MeasureOffsets;
@@ -95,10 +94,9 @@ void TCvWindow::ComputeRuleMarkers()
 
 void TCvWindow::UpdateRuleMarkers()
 {
-    if (!FScore || !FHost || FCursorPage < 0 || FCursorPage >= FScore->PageCount || FCursorPage >= FPageCount)
-        return;
-    const int left = FRuleSystemLeft, right = FRuleSystemRight, measure = FRuleMeasureOffset,
-              note = FRuleNoteOffset, top = FRuleStaffTop;
+    if (!FScore || !FHost || FCursorPage < 0 || FCursorPage >= FScore->PageCount || FCursorPage >= FPageCount) return;
+    const int left = FRuleSystemLeft, right = FRuleSystemRight, measure = FRuleMeasureOffset, note = FRuleNoteOffset,
+              top = FRuleStaffTop;
     ComputeRuleMarkers();
     const int h = FHorzScrollBar.Position(), v = FVertScrollBar.Position(), rw = FRule.Width();
     auto column = [&](int X, int From) { Invalidate(Rect(X - h + From, 2, X - h + 5, rw), false); };
@@ -123,20 +121,16 @@ void TCvWindow::UpdateRuleMarkers()
 
 void TCvWindow::DrawRuleMarker(TCanvas& Canvas, int X, int Y, bool Ghost, int Shape)
 {
-    if (Shape < 1 || Shape > 4)
-        return;
+    if (Shape < 1 || Shape > 4) return;
     const TMarkerShape& s = MarkerShapes[Shape - 1];
     std::vector<TPoint> outline;
-    for (const TPoint& p : s.Outline)
-        outline.push_back({X + p.X, Y + p.Y});
+    for (const TPoint& p : s.Outline) outline.push_back({X + p.X, Y + p.Y});
     Canvas.SetPen(TPen{Ghost ? clGray : clBlack, 1, psSolid, pmCopy});
     Canvas.SetBrush({clBtnFace, bsSolid});
     Canvas.Polygon(outline);
-    if (Ghost)
-        return;
+    if (Ghost) return;
     std::vector<TPoint> light;
-    for (const TPoint& p : s.Highlight)
-        light.push_back({X + p.X, Y + p.Y});
+    for (const TPoint& p : s.Highlight) light.push_back({X + p.X, Y + p.Y});
     Canvas.SetPenColor(clWhite);
     Canvas.Polyline(light);
 }
@@ -145,8 +139,7 @@ void TCvWindow::DrawRuleMarker(TCanvas& Canvas, int X, int Y, bool Ghost, int Sh
 
 void TCvWindow::PaintRules(TCanvas& Canvas, const TRect& R)
 {
-    if (!FScore || !FRule.Visible())
-        return;
+    if (!FScore || !FRule.Visible()) return;
     TCvPage& page = *FScore->Page();
     page.PushMetrix(rmPixels);
     auto screen = [&](double v) { return Nearest(v * FZoom / 100); };
@@ -168,8 +161,7 @@ void TCvWindow::PaintRules(TCanvas& Canvas, const TRect& R)
     const int mid = rw / 2;
     // The position of the n-th scale number from the page edge.
     auto mark = [&](int n) {
-        if (metrix == rmPixels)
-            return n * FZoom + rw;
+        if (metrix == rmPixels) return n * FZoom + rw;
         return Nearest(static_cast<double>(n) * step * FZoom * FPixelsPerInch / 254 / 100) + rw;
     };
     const int h = FHorzScrollBar.Position(), v = FVertScrollBar.Position();
@@ -177,8 +169,7 @@ void TCvWindow::PaintRules(TCanvas& Canvas, const TRect& R)
     if (FRuleDrag != 3 && FRuleDrag != 6) {
         for (int c = 0; c < FPagePerHorz; ++c) {
             const int X = c * pageWidth;
-            if (!(X - h <= R.Right && rw < X - h + pageWidth))
-                continue;
+            if (!(X - h <= R.Right && rw < X - h + pageWidth)) continue;
             const int saved = Canvas.SaveDC();
             Canvas.IntersectClipRect(Rect(rw, 0, R.Right, rw));
             const TPoint org = Canvas.ViewportOrg();
@@ -194,16 +185,14 @@ void TCvWindow::PaintRules(TCanvas& Canvas, const TRect& R)
                 d = mark(n);
                 const std::string number = std::to_string(n);
                 width = Canvas.TextWidth(number);
-                if (d <= rw + printRight)
-                    Canvas.TextOut(d - width / 2, (rw - textHeight) / 2, number);
+                if (d <= rw + printRight) Canvas.TextOut(d - width / 2, (rw - textHeight) / 2, number);
                 const int tick = (previous + d) / 2;
                 Canvas.MoveTo(tick, mid - 2);
                 Canvas.LineTo(tick, mid + 2);
                 Canvas.SetPixel(previous + (d - previous) / 4, mid, clBlack);
                 Canvas.SetPixel(d - (d - previous) / 4, mid, clBlack);
                 previous = d;
-                if (d >= rw + printRight + width)
-                    break;
+                if (d >= rw + printRight + width) break;
             }
             DrawRuleMarker(Canvas, FRuleSystemLeft - 4, UpperMarkerY, FRuleDrag == 1, 2);
             DrawRuleMarker(Canvas, FRuleSystemRight - 4, UpperMarkerY, FRuleDrag == 2, 2);
@@ -216,8 +205,7 @@ void TCvWindow::PaintRules(TCanvas& Canvas, const TRect& R)
     if (FRuleDrag == 0 || FRuleDrag == 3 || FRuleDrag == 6) {
         for (int r = 0; r < FPageRows; ++r) {
             const int Y = r * pageHeight;
-            if (!(Y - v <= R.Bottom && rw < Y - v + pageHeight))
-                continue;
+            if (!(Y - v <= R.Bottom && rw < Y - v + pageHeight)) continue;
             const int saved = Canvas.SaveDC();
             Canvas.IntersectClipRect(Rect(0, rw, rw, R.Bottom));
             const TPoint org = Canvas.ViewportOrg();
@@ -240,8 +228,7 @@ void TCvWindow::PaintRules(TCanvas& Canvas, const TRect& R)
                 Canvas.SetPixel(mid, previous + (e - previous) / 4, clBlack);
                 Canvas.SetPixel(mid, e - (e - previous) / 4, clBlack);
                 previous = e;
-                if (e >= rw + printBottom + textHeight)
-                    break;
+                if (e >= rw + printBottom + textHeight) break;
             }
             DrawRuleMarker(Canvas, UpperMarkerY, FRuleStaffTop - 4, FRuleDrag == 3, 4);
             DrawRuleMarker(Canvas, LowerMarkerY, FRuleStaffTop + FObjectLevel / 8 - 4, FRuleDrag == 6, 3);
@@ -254,8 +241,7 @@ void TCvWindow::PaintRules(TCanvas& Canvas, const TRect& R)
     const TPoint org = Canvas.ViewportOrg();
     Canvas.SetViewportOrg({org.X, org.Y - v});
     for (int i = 0; i < BookmarkCount; ++i) {
-        if (!FBookmarks[i].Set)
-            continue;
+        if (!FBookmarks[i].Set) continue;
         const TRect tag = FBookmarks[i].Marker;
         Canvas.SetPen(TPen{clBlack, 1, psSolid, pmCopy});
         Canvas.SetBrush({clInfoBk, bsSolid});
@@ -270,15 +256,13 @@ void TCvWindow::PaintRules(TCanvas& Canvas, const TRect& R)
 
 void TCvWindow::PaintRulesNow(const TRect& R)
 {
-    if (!FRule.Visible() || !FHost)
-        return;
+    if (!FRule.Visible() || !FHost) return;
     FHost->DrawOnWindow(R, [&](TCanvas& Canvas) { PaintRules(Canvas, R); });
 }
 
 void TCvWindow::DrawRuleDragGuide(int X, int Y, bool DrawNew)
 {
-    if (!FHost)
-        return;
+    if (!FHost) return;
     const int rw = FRule.Width();
     const int right = ClientWidth() - FVertScrollBar.Width();
     const int bottom = ClientHeight() - FHorzScrollBar.Height() - 1;
@@ -333,8 +317,7 @@ void TCvWindow::DrawRuleDragGuide(int X, int Y, bool DrawNew)
             guide(false, Y);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -342,8 +325,7 @@ void TCvWindow::DrawRuleDragGuide(int X, int Y, bool DrawNew)
 
 void TCvWindow::ArrangePageButtons()
 {
-    if (!FScore || !FHost || FScore->Loading)
-        return;
+    if (!FScore || !FHost || FScore->Loading) return;
     const int b = FHorzScrollBar.Height();
     const int h = ClientHeight();
     TRect r = Rect(FButtonsOffset, h - b, FButtonsOffset + b, h);
@@ -365,8 +347,7 @@ void TCvWindow::ArrangePageButtons()
 
 void TCvWindow::UpdatePageButtons()
 {
-    if (!FScore || !FHost || FScore->Loading)
-        return;
+    if (!FScore || !FHost || FScore->Loading) return;
     const int p = FCursorPage, n = FScore->PageCount;
     FPageButtonEnabled[1] = FPageButtonEnabled[2] = p > 0;
     FPageButtonEnabled[3] = n > 1;
@@ -435,8 +416,7 @@ void TCvWindow::PaintPageButtons(TCanvas& Canvas)
     Canvas.SetBrush({clBtnFace, bsSolid});
     Canvas.FillRect(Rect(0, h - b - 1, w / 2, h));
     Canvas.FillRect(Rect(w - FVertScrollBar.Width(), h - b - 1, w, h));
-    if (!FScore || FStyle == wsPreview || FStyle == wsView)
-        return;
+    if (!FScore || FStyle == wsPreview || FStyle == wsView) return;
     const bool themed = FHost && FHost->ThemesEnabled();
     for (int i = 1; i <= 7; ++i) {
         const TRect& r = FPageButtonRects[i];
@@ -448,16 +428,14 @@ void TCvWindow::PaintPageButtons(TCanvas& Canvas)
             Canvas.SetBrush({PageGlyphColor, bsSolid});
             if (i <= 5)
                 for (const TGlyphLine& l : ThemedLines[i])
-                    Canvas.Polyline({{r.Left + l.A.X, r.Top + l.A.Y}, {r.Left + l.B.X, r.Top + l.B.Y},
+                    Canvas.Polyline({{r.Left + l.A.X, r.Top + l.A.Y},
+                                     {r.Left + l.B.X, r.Top + l.B.Y},
                                      {r.Left + l.C.X, r.Top + l.C.Y}});
-            if (i == 1)
-                FillBar(Canvas, r, FirstBar, 0);
-            if (i == 5)
-                FillBar(Canvas, r, LastBar, 0);
+            if (i == 1) FillBar(Canvas, r, FirstBar, 0);
+            if (i == 5) FillBar(Canvas, r, LastBar, 0);
             if (i == 6 || i == 7) {
                 Canvas.SetBrush({clBackground, bsSolid});
-                for (int k = 0; k < (i == 6 ? 2 : 1); ++k)
-                    FillBar(Canvas, r, PlusBars[k], pressed ? 1 : 0);
+                for (int k = 0; k < (i == 6 ? 2 : 1); ++k) FillBar(Canvas, r, PlusBars[k], pressed ? 1 : 0);
             }
             continue;
         }
@@ -468,8 +446,7 @@ void TCvWindow::PaintPageButtons(TCanvas& Canvas)
         const int x = r.Left + o, y = r.Top + o;
         auto at = [&](std::initializer_list<TPoint> Points) {
             std::vector<TPoint> v;
-            for (const TPoint& p : Points)
-                v.push_back({x + p.X, y + p.Y});
+            for (const TPoint& p : Points) v.push_back({x + p.X, y + p.Y});
             return v;
         };
         switch (i) {
@@ -492,19 +469,12 @@ void TCvWindow::PaintPageButtons(TCanvas& Canvas)
                 Canvas.Polygon(at({{2, 8}, {3, 7}, {3, 8}, {2, 9}}));
             }
             break;
-        case 2:
-            Canvas.Polygon(at({{6, 1}, {2, 5}, {6, 9}}));
-            break;
-        case 3:
-            Canvas.Polygon(at({{1, 3}, {9, 3}, {5, 7}}));
-            break;
-        case 4:
-            Canvas.Polygon(at({{3, 1}, {7, 5}, {3, 9}}));
-            break;
+        case 2: Canvas.Polygon(at({{6, 1}, {2, 5}, {6, 9}})); break;
+        case 3: Canvas.Polygon(at({{1, 3}, {9, 3}, {5, 7}})); break;
+        case 4: Canvas.Polygon(at({{3, 1}, {7, 5}, {3, 9}})); break;
         default:
             Canvas.SetBrush({clBlack, bsSolid});
-            for (int k = 0; k < (i == 6 ? 2 : 1); ++k)
-                FillBar(Canvas, r, PlusBars[k], pressed ? 1 : 0);
+            for (int k = 0; k < (i == 6 ? 2 : 1); ++k) FillBar(Canvas, r, PlusBars[k], pressed ? 1 : 0);
             break;
         }
     }
@@ -521,6 +491,5 @@ void TCvWindow::PaintPageButtons(TCanvas& Canvas)
     Canvas.SetFont(font);
     const std::string& state = FScore->AddState == asInsert ? FScore->InsertName : FScore->OverwriteName;
     const TRect& minus = FPageButtonRects[7];
-    Canvas.TextOut(minus.Right + 2, (minus.Top + minus.Bottom - Canvas.TextHeight(state)) / 2,
-                   Text::AnsiToUtf8(state));
+    Canvas.TextOut(minus.Right + 2, (minus.Top + minus.Bottom - Canvas.TextHeight(state)) / 2, Text::AnsiToUtf8(state));
 }

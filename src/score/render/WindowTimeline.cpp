@@ -1,13 +1,13 @@
 #include "platform/Canvas.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
+#include "score/model/items/Mark.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
-#include "score/model/Staff.h"
-#include "score/model/Voice.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
-#include "score/model/items/Mark.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
 #include "score/render/Nearest.h"
 #include "score/render/Timeline.h"
 #include "score/render/Window.h"
@@ -55,12 +55,10 @@ template <class F> void WalkMeasures(TCvScore& Score, F&& Visit)
         const int systems = std::min<int>(page.SystemCount, static_cast<int>(page.Systems.size()));
         for (int k = 0; k < systems; ++k) {
             const TCvLayoutSystem& system = *page.Systems[k];
-            if (!system.Piece || system.Piece->SeparatedStaves() != 0)
-                continue;
+            if (!system.Piece || system.Piece->SeparatedStaves() != 0) continue;
             const int measures = std::min<int>(system.MeasureCount, static_cast<int>(system.Measures.size()));
             for (int m = 0; m < measures; ++m)
-                if (system.Measures[m] && !Visit(p, system.Piece, *system.Measures[m]))
-                    return;
+                if (system.Measures[m] && !Visit(p, system.Piece, *system.Measures[m])) return;
         }
     }
 }
@@ -69,10 +67,8 @@ template <class F> void WalkMeasures(TCvScore& Score, F&& Visit)
 
 void TCvWindow::PaintTimeline(TCvTimelinePanel& Panel)
 {
-    if (!FScore || FScore->LaidOutMeasures <= 0 || FPageCount == 0)
-        return;
-    if (!FScore->NavigatorPanel)
-        FScore->NavigatorPanel = &Panel;
+    if (!FScore || FScore->LaidOutMeasures <= 0 || FPageCount == 0) return;
+    if (!FScore->NavigatorPanel) FScore->NavigatorPanel = &Panel;
     DrawTimelineCursor(false);
     std::unique_ptr<TCanvas> canvasOwner = Panel.Canvas();
     if (!canvasOwner) {
@@ -126,8 +122,7 @@ void TCvWindow::PaintTimeline(TCvTimelinePanel& Panel)
             canvas.TextOut(h + 13, 7, label);
             canvas.SetBrush({clWhite, bsSolid});
         }
-        if (piece != previousPiece)
-            line(h + Left, Baseline, h + Left, 43);
+        if (piece != previousPiece) line(h + Left, Baseline, h + Left, 43);
         previousPiece = piece;
         if (c == d) {
             const std::string number = std::to_string(record.Number);
@@ -137,8 +132,7 @@ void TCvWindow::PaintTimeline(TCvTimelinePanel& Panel)
             line(h + Left, 35, h + Left, Baseline);
             c = 1;
         } else {
-            if (d < 100)
-                line(h + Left, 37, h + Left, Baseline);
+            if (d < 100) line(h + Left, 37, h + Left, Baseline);
             ++c;
         }
         x += p;
@@ -169,31 +163,26 @@ void TCvWindow::PaintTimeline(TCvTimelinePanel& Panel)
     canvas.TextOut(E + Left - totalWidth / 2, TimeY, total_);
     const std::string zero = "00:00";
     const int zeroWidth = canvas.TextWidth(zero);
-    if (E - totalWidth / 2.0 - zeroWidth / 2.0 > 0)
-        canvas.TextOut(Left - zeroWidth / 2, TimeY, zero);
+    if (E - totalWidth / 2.0 - zeroWidth / 2.0 > 0) canvas.TextOut(Left - zeroWidth / 2, TimeY, zero);
     canvasOwner.reset();
     DrawTimelineCursor(true);
 }
 
 void TCvWindow::DrawTimelineCursor(bool Show)
 {
-    if (!FScore || !FScore->NavigatorPanel)
-        return;
+    if (!FScore || !FScore->NavigatorPanel) return;
     int& count = FScore->TimelineCursorCount;
     if (!Show && count == 9999) {
         count = -1;
         return;
     }
     count += Show ? 1 : -1;
-    if (count != (Show ? 0 : -1))
-        return;
+    if (count != (Show ? 0 : -1)) return;
     const TCvPiece* piece = FScore->GetPiece(FCursorPiece);
-    if (!piece)
-        return;
+    if (!piece) return;
     auto& panel = *static_cast<TCvTimelinePanel*>(FScore->NavigatorPanel);
     std::unique_ptr<TCanvas> canvas = panel.Canvas();
-    if (!canvas)
-        return;
+    if (!canvas) return;
     const double p = FScore->TimelinePixelsPerMeasure;
     const int x = Nearest((piece->MeasureNumberOffset + FCursorMeasure) * p + p / 4) + Left;
     canvas->SetPen(TPen{clYellow, 2, psSolid, pmXor});
@@ -204,26 +193,21 @@ void TCvWindow::DrawTimelineCursor(bool Show)
 
 void TCvWindow::TimelineClick(int X)
 {
-    if (!FScore || !FScore->NavigatorPanel || FScore->TimelinePixelsPerMeasure <= 0)
-        return;
+    if (!FScore || !FScore->NavigatorPanel || FScore->TimelinePixelsPerMeasure <= 0) return;
     const double m = std::trunc((X - 6) / FScore->TimelinePixelsPerMeasure);
-    if (m < 0 || m > 1e9)
-        return;
+    if (m < 0 || m > 1e9) return;
     const long long target = static_cast<long long>(m);
     long long n = 0;
     int page = -1, pieceIndex = -1, measure = -1;
     WalkMeasures(*FScore, [&](int PageIndex, const TCvPiece* piece, const TCvMeasureLayout& record) {
-        if (n++ < target)
-            return true;
+        if (n++ < target) return true;
         page = PageIndex;
         for (int i = 0; i < FScore->PieceCount(); ++i)
-            if (FScore->GetPiece(i) == piece)
-                pieceIndex = i;
+            if (FScore->GetPiece(i) == piece) pieceIndex = i;
         measure = record.Index;
         return false;
     });
-    if (page < 0 || pieceIndex < 0 || (pieceIndex == FCursorPiece && measure == FCursorMeasure))
-        return;
+    if (page < 0 || pieceIndex < 0 || (pieceIndex == FCursorPiece && measure == FCursorMeasure)) return;
     ShowCursor(false);
     FCursorPage = page;
     FCursorPiece = pieceIndex;

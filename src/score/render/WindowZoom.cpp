@@ -9,8 +9,7 @@
 void TCvWindow::SetZoom(int32_t Value)
 {
     Value = std::clamp<int32_t>(Value, MinZoom, MaxZoom);
-    if (Value == FZoom)
-        return;
+    if (Value == FZoom) return;
     ShowCursor(false);
     struct TRange {
         TScrollBar& Bar;
@@ -41,17 +40,15 @@ void TCvWindow::SetZoom(int32_t Value)
 
 void TCvWindow::ZoomToPageWidth()
 {
-    if (!FScore)
-        return;
+    if (!FScore) return;
     const double width = FScore->Page()->Tenths(TCvPage::diWidth);
     SetZoom(CvRender::Nearest((ClientWidth() - FVertScrollBar.Width()) * 100.0 / (width / (254.0 / FPixelsPerInch))));
 }
 
 void TCvWindow::ZoomToPageHeight()
 {
-    if (!FScore)
-        return;
+    if (!FScore) return;
     const double height = FScore->Page()->Tenths(TCvPage::diHeight);
-    SetZoom(CvRender::Nearest((ClientHeight() - FHorzScrollBar.Height()) * 100.0 /
-                              (height / (254.0 / FPixelsPerInch))));
+    SetZoom(
+        CvRender::Nearest((ClientHeight() - FHorzScrollBar.Height()) * 100.0 / (height / (254.0 / FPixelsPerInch))));
 }

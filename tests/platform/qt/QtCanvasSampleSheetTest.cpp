@@ -1,5 +1,5 @@
-#include "platform/SymbolFont.h"
 #include "platform/qt/QtCanvas.h"
+#include "platform/SymbolFont.h"
 
 #include "QtTestImage.h"
 
@@ -50,7 +50,8 @@ void Cross(TCanvas& c, int x, int y)
 
 void Lines(TCanvas& c)
 {
-    Label(c, 10, 5, "Pens: solid, dash, dot, dash-dot, dash-dot-dot, clear, width 3, width 6 (GDI); dash over a solid brush");
+    Label(c, 10, 5,
+          "Pens: solid, dash, dot, dash-dot, dash-dot-dot, clear, width 3, width 6 (GDI); dash over a solid brush");
     const TPenStyle styles[] = {psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear};
     int y = 25;
     for (TPenStyle s : styles) {
@@ -85,7 +86,8 @@ void Lines(TCanvas& c)
 void Shapes(TCanvas& c)
 {
     Label(c, 10, 125, "Brushes: solid, horizontal, vertical, fdiagonal, bdiagonal, cross, diagcross, clear");
-    const TBrushStyle brushes[] = {bsSolid, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross, bsClear};
+    const TBrushStyle brushes[] = {bsSolid,     bsHorizontal, bsVertical,  bsFDiagonal,
+                                   bsBDiagonal, bsCross,      bsDiagCross, bsClear};
     int x = 10;
     for (TBrushStyle b : brushes) {
         c.SetPen({0x000000, 1, psSolid, pmCopy});
@@ -100,7 +102,8 @@ void Shapes(TCanvas& c)
     c.Rectangle(690, 145, 740, 195);
     Label(c, 500, 197, "round rect, ellipse, rectangle without pen");
 
-    Label(c, 10, 215, "Arc, pie, chord (counter-clockwise from the first radial), polygon (alternate fill), Bezier, paths");
+    Label(c, 10, 215,
+          "Arc, pie, chord (counter-clockwise from the first radial), polygon (alternate fill), Bezier, paths");
     c.SetPen({0x000000, 1, psSolid, pmCopy});
     c.SetBrush({0xFFC0C0, bsSolid});
     c.Arc(10, 235, 90, 295, 90, 235, 10, 235);
@@ -160,9 +163,13 @@ void Texts(TCanvas& c)
     c.SetFontStyle(0);
 
     // Alignment: each text at the same reference point.
-    struct { TTextAlign Align; const char* Text; int X, Y; } aligned[] = {
-        {taLeft | taTop, "left top", 420, 360}, {taRight | taBaseline, "right baseline", 700, 360},
-        {taCenter | taBottom, "centre bottom", 560, 420}};
+    struct {
+        TTextAlign Align;
+        const char* Text;
+        int X, Y;
+    } aligned[] = {{taLeft | taTop, "left top", 420, 360},
+                   {taRight | taBaseline, "right baseline", 700, 360},
+                   {taCenter | taBottom, "centre bottom", 560, 420}};
     for (const auto& a : aligned) {
         c.SetTextAlign(a.Align);
         c.TextOut(a.X, a.Y, a.Text);
@@ -220,8 +227,8 @@ void Rest(TCanvas& c)
         c.StretchDraw({x, 520, x + 40, 560}, Picture(format));
         x += 50;
     }
-    const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0,
-                                      ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, ';'};
+    const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0,  0,
+                                      0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 1, 0, ';'};
     c.StretchDraw({x, 520, x + 40, 560}, gif);
     x += 50;
     std::vector<uint8_t> wmf = {0xD7, 0xCD, 0xC6, 0x9A};

@@ -1,6 +1,6 @@
-#include "platform/RecordingCanvas.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/RecordingCanvas.h"
 
 #include "../CanvasContract.h"
 #include "QtTestImage.h"
@@ -19,11 +19,11 @@
 INSTANTIATE_TEST_SUITE_P(
     Qt, CanvasContract,
     ::testing::Values(TCanvasFactory{"QtImage", [] { return std::make_unique<TImageCanvas>(); }},
-                      TCanvasFactory{"RecordingWithQtMetrics",
-                                     [] {
-                                         return std::make_unique<TRecordingCanvas>(&TQtFontMetrics::Instance(),
-                                                                                   TSize{200, 200});
-                                     }}),
+                      TCanvasFactory{
+                          "RecordingWithQtMetrics",
+                          [] {
+                              return std::make_unique<TRecordingCanvas>(&TQtFontMetrics::Instance(), TSize{200, 200});
+                          }}),
     CanvasFactoryName);
 
 INSTANTIATE_TEST_SUITE_P(Qt, RasterCanvasContract,
@@ -58,7 +58,9 @@ TBox InkBox(const QImage& image)
 
 TEST(QtCanvas, LinesLeaveOutTheirEndPixel)
 {
-    struct Case { TPoint From, To; };
+    struct Case {
+        TPoint From, To;
+    };
     const Case cases[] = {{{10, 10}, {20, 10}}, {{20, 30}, {10, 30}}, {{40, 10}, {40, 30}},
                           {{50, 10}, {60, 20}}, {{80, 40}, {70, 10}}, {{90, 10}, {90, 10}}};
     for (const Case& c : cases) {
@@ -150,7 +152,10 @@ TEST(QtCanvas, XorDrawnTwiceRestoresTheImage)
     for (auto [x, y] : {std::pair{10, 10}, {29, 10}, {10, 19}, {29, 19}}) EXPECT_EQ(Rgb(frame.Image, x, y), 0xFF00FFu);
 
     // Outlines of curves too: XOR lights the pixels a plain pen lights.
-    struct Figure { const char* Name; std::function<void(TCanvas&)> Draw; };
+    struct Figure {
+        const char* Name;
+        std::function<void(TCanvas&)> Draw;
+    };
     const Figure figures[] = {
         {"ellipse", [](TCanvas& k) { k.Ellipse(10, 10, 50, 37); }},
         {"flat ellipse", [](TCanvas& k) { k.Ellipse(10, 10, 50, 11); }},
@@ -190,9 +195,12 @@ TEST(QtCanvas, FiguresFarBeyondTheImageStillDraw)
 
 TEST(QtCanvas, HatchBrushesDrawOnlyTheirLines)
 {
-    struct Case { TBrushStyle Style; int MinInk, MaxInk; };
-    const Case cases[] = {{bsHorizontal, 100, 400}, {bsVertical, 100, 400},  {bsFDiagonal, 100, 400},
-                          {bsBDiagonal, 100, 400},  {bsCross, 200, 700},     {bsDiagCross, 200, 700}};
+    struct Case {
+        TBrushStyle Style;
+        int MinInk, MaxInk;
+    };
+    const Case cases[] = {{bsHorizontal, 100, 400}, {bsVertical, 100, 400}, {bsFDiagonal, 100, 400},
+                          {bsBDiagonal, 100, 400},  {bsCross, 200, 700},    {bsDiagCross, 200, 700}};
     for (const Case& t : cases) {
         TImageCanvas c;
         c.SetBrush({Blue, t.Style});
@@ -266,7 +274,11 @@ TEST(QtCanvas, TextMetricsOfLiberationSansAreThoseOfGdiArial)
 
 TEST(QtCanvas, TextIsPlacedByItsAlignment)
 {
-    struct Case { TTextAlign Align; int Escapement; int Left, Top, Right, Bottom; }; // ink box relative to (100, 100), slack 2
+    struct Case {
+        TTextAlign Align;
+        int Escapement;
+        int Left, Top, Right, Bottom;
+    }; // ink box relative to (100, 100), slack 2
     TImageCanvas probe;
     probe.SetFontName("Arial");
     probe.SetFontHeight(-24);
@@ -331,8 +343,8 @@ QImage FourColours()
 }
 
 // A 1 x 1 GIF whose one pixel is red.
-const std::vector<uint8_t> RedGif = {
-    'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, ';'};
+const std::vector<uint8_t> RedGif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0,  0,
+                                     0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 1, 0, ';'};
 
 } // namespace
 
@@ -455,12 +467,15 @@ TEST(QtCanvas, UnderlineAndStrikeOutSpanTheText)
 TEST(QtCanvas, ArcsRunCounterClockwiseFromTheFirstRadial)
 {
     // Quadrants of the box (0, 0, 101, 101) around its centre (50, 50): which ones a pie fills.
-    struct Case { TPoint Start, End; bool TopRight, TopLeft, BottomLeft, BottomRight; };
+    struct Case {
+        TPoint Start, End;
+        bool TopRight, TopLeft, BottomLeft, BottomRight;
+    };
     const Case cases[] = {
-        {{100, 50}, {50, 0}, true, false, false, false},  // east to north: a quarter
-        {{50, 0}, {100, 50}, false, true, true, true},    // north to east: three quarters
-        {{0, 50}, {100, 50}, false, false, true, true},   // west to east: the lower half
-        {{100, 0}, {100, 0}, true, true, true, true},     // the same radial: the whole ellipse
+        {{100, 50}, {50, 0}, true, false, false, false},    // east to north: a quarter
+        {{50, 0}, {100, 50}, false, true, true, true},      // north to east: three quarters
+        {{0, 50}, {100, 50}, false, false, true, true},     // west to east: the lower half
+        {{100, 0}, {100, 0}, true, true, true, true},       // the same radial: the whole ellipse
         {{200, 50}, {50, -300}, true, false, false, false}, // radial points may lie outside the box
     };
     for (const Case& t : cases) {
@@ -517,8 +532,9 @@ TEST(QtCanvas, HighDensityImagesKeepLayoutPixels)
                 ASSERT_EQ(f.GetPixel(x, y), frame ? Red : Green) << ratio << ": " << x << "," << y;
             }
         const auto at = [&](double x, double y) { return Rgb(framed.Image, int(x * ratio), int(y * ratio)); };
-        for (int x = 30; x <= 40; ++x) EXPECT_EQ(at(x + 0.6, 10.6), x > 30 ? 0xFF0000u : 0xFFFFFFu) << ratio << ": " << x;
-        EXPECT_EQ(at(20, 20.6), 0xFFFFFFu) << ratio; // right of the frame
+        for (int x = 30; x <= 40; ++x)
+            EXPECT_EQ(at(x + 0.6, 10.6), x > 30 ? 0xFF0000u : 0xFFFFFFu) << ratio << ": " << x;
+        EXPECT_EQ(at(20, 20.6), 0xFFFFFFu) << ratio;   // right of the frame
         EXPECT_EQ(at(32.5, 20.6), 0xFF0000u) << ratio; // a dot three layout pixels long
         EXPECT_EQ(at(33.5, 20.6), 0x00FF00u) << ratio; // its gap in the brush colour
         EXPECT_EQ(at(40.5, 20.6), 0xFFFFFFu) << ratio;

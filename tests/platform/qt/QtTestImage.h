@@ -22,7 +22,8 @@ struct TTestImage {
 class TImageCanvas : public TTestImage, public TQtCanvas {
 public:
     explicit TImageCanvas(int width = 200, int height = 200, int ratio = 1)
-        : TTestImage(width, height, ratio), TQtCanvas(&Image)
+        : TTestImage(width, height, ratio),
+          TQtCanvas(&Image)
     {
     }
 };

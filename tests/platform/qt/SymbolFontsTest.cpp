@@ -32,8 +32,7 @@ class GuiEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        if (QCoreApplication::instance() == nullptr)
-            App = std::make_unique<QGuiApplication>(Argc, Argv);
+        if (QCoreApplication::instance() == nullptr) App = std::make_unique<QGuiApplication>(Argc, Argv);
     }
     void TearDown() override { App.reset(); }
 
@@ -44,8 +43,7 @@ private:
     std::unique_ptr<QGuiApplication> App;
 };
 
-[[maybe_unused]] testing::Environment* const GuiEnv =
-    testing::AddGlobalTestEnvironment(new GuiEnvironment);
+[[maybe_unused]] testing::Environment* const GuiEnv = testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 const QString FontsDir = QStringLiteral(CV_RESOURCES_DIR "/fonts/");
 
@@ -68,8 +66,7 @@ TGlyphTable LoadTable()
 {
     TGlyphTable table;
     QFile file(FontsDir + "glyphs.json");
-    if (!file.open(QIODevice::ReadOnly))
-        return table;
+    if (!file.open(QIODevice::ReadOnly)) return table;
     const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
     table.UnitsPerEm = root["unitsPerEm"].toInt();
     table.Space = root["space"].toInt();
@@ -118,8 +115,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        for (const TLoadedFont& f : Fonts)
-            QFontDatabase::removeApplicationFont(f.Id);
+        for (const TLoadedFont& f : Fonts) QFontDatabase::removeApplicationFont(f.Id);
         Fonts.clear();
     }
 
@@ -180,8 +176,7 @@ TEST_F(SymbolFonts, MeasuredGlyphsHaveTheSameAdvanceInBothFonts)
     const QRawFont& jass = Fonts[1].Raw;
     int measured = 0;
     for (const TGlyphEntry& g : Table.Glyphs) {
-        if (!g.SF)
-            continue;
+        if (!g.SF) continue;
         ++measured;
         EXPECT_DOUBLE_EQ(Advance(symbols, g.Code), Advance(jass, g.Code)) << "code " << g.Code;
     }
@@ -216,8 +211,7 @@ TEST_F(SymbolFonts, NoteheadsHaveNoSideBearings)
     int heads = 0;
     for (const TLoadedFont& f : Fonts) {
         for (const TGlyphEntry& g : Table.Glyphs) {
-            if (g.X != "exact")
-                continue;
+            if (g.X != "exact") continue;
             ++heads;
             const QRectF ink = f.Raw.boundingRect(GlyphIndex(f.Raw, g.Code));
             const double advance = Advance(f.Raw, g.Code);
@@ -232,7 +226,11 @@ TEST_F(SymbolFonts, NoteheadsHaveNoSideBearings)
 // (up is positive), for both fonts. Each case states where the anchor puts it.
 TEST_F(SymbolFonts, GlyphsSitAtTheirAnchors)
 {
-    struct Case { int code; double bottomMin, bottomMax, topMin, topMax; const char* anchor; };
+    struct Case {
+        int code;
+        double bottomMin, bottomMax, topMin, topMax;
+        const char* anchor;
+    };
     const Case cases[] = {
         {53, -0.7, -0.4, 0.4, 0.7, "notehead centred on the baseline"},
         {42, -0.7, -0.4, 0.4, 0.7, "whole notehead centred on the baseline"},
@@ -256,8 +254,8 @@ TEST_F(SymbolFonts, GlyphsSitAtTheirAnchors)
             // Qt's y runs down: bottom of the ink is -ink.bottom().
             const double bottom = -ink.bottom() / sp, top = -ink.top() / sp;
             EXPECT_TRUE(bottom >= c.bottomMin && bottom <= c.bottomMax && top >= c.topMin && top <= c.topMax)
-                << f.Family.toStdString() << " code " << c.code << " (" << c.anchor << "): ink "
-                << bottom << " .. " << top << " spaces";
+                << f.Family.toStdString() << " code " << c.code << " (" << c.anchor << "): ink " << bottom << " .. "
+                << top << " spaces";
         }
     }
 }
@@ -279,8 +277,7 @@ int InkIn(const QImage& image, const QRect& rect)
     const QRect r = rect.intersected(image.rect());
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
-            if (qGray(image.pixel(x, y)) < 128)
-                ++ink;
+            if (qGray(image.pixel(x, y)) < 128) ++ink;
     return ink;
 }
 
@@ -309,8 +306,7 @@ TEST_F(SymbolFonts, GlyphSheetShowsEveryCode)
             const int y0 = 30 + static_cast<int>(i / perRow) * cellH;
             const int bx = x0 + 40, by = y0 + 72; // glyph origin
             p.setPen(QColor(200, 200, 255));
-            for (int k = -2; k <= 2; ++k)
-                p.drawLine(bx - 6, by + k * em / 4, bx + 90, by + k * em / 4);
+            for (int k = -2; k <= 2; ++k) p.drawLine(bx - 6, by + k * em / 4, bx + 90, by + k * em / 4);
             p.setPen(QColor(255, 150, 150));
             p.drawLine(bx - 8, by, bx + 96, by); // baseline
             const double advance = QFontMetricsF(symbol).horizontalAdvance(Sym(code));
@@ -331,16 +327,15 @@ TEST_F(SymbolFonts, GlyphSheetShowsEveryCode)
     ASSERT_TRUE(sheet.save(path)) << path.toStdString();
     // Each code drew ink of its own (guide lines are light, so they do not count).
     for (size_t i = 0; i < glyphBoxes.size(); ++i)
-        EXPECT_GT(InkIn(sheet, glyphBoxes[i]), 3)
-            << Fonts[i / Table.Glyphs.size()].Family.toStdString() << " code "
-            << Table.Glyphs[i % Table.Glyphs.size()].Code;
+        EXPECT_GT(InkIn(sheet, glyphBoxes[i]), 3) << Fonts[i / Table.Glyphs.size()].Family.toStdString() << " code "
+                                                  << Table.Glyphs[i % Table.Glyphs.size()].Code;
 }
 
 // A staff fragment at the drawing size (18 pt at 96 dpi: em 24 px, line space
 // 6 px), each sign drawn at its anchor. Saved at scale 1 and magnified 4 times.
 void DrawStaffFragment(QPainter& p, const QString& family, int totalHeight)
 {
-    const int d = 6;                // line space
+    const int d = 6; // line space
     const int em = 24;
     const QFont symbol = [&] {
         QFont f(family);
@@ -357,8 +352,7 @@ void DrawStaffFragment(QPainter& p, const QString& family, int totalHeight)
     const int top1 = 20, top2 = 80; // top lines of the two staves
     p.setPen(QPen(Qt::black, 1));
     for (int top : {top1, top2})
-        for (int k = 0; k < 5; ++k)
-            p.drawLine(QPointF(left, top + k * d + 0.5), QPointF(right, top + k * d + 0.5));
+        for (int k = 0; k < 5; ++k) p.drawLine(QPointF(left, top + k * d + 0.5), QPointF(right, top + k * d + 0.5));
     p.drawLine(QPointF(left + 0.5, top1), QPointF(left + 0.5, top2 + 4 * d));
     p.setFont(symbol);
     p.setBrush(Qt::NoBrush);
@@ -397,16 +391,14 @@ void DrawStaffFragment(QPainter& p, const QString& family, int totalHeight)
         const double w = glyph(hx, centre, headCode);
         const double stemLeft = hx + w - 1, stemTop = centre - 3.5 * d;
         p.fillRect(QRectF(stemLeft, stemTop, 1, centre - stemTop), Qt::black);
-        if (flagCode != 0)
-            glyph(stemLeft, stemTop, flagCode);
+        if (flagCode != 0) glyph(stemLeft, stemTop, flagCode);
         return w;
     };
     auto stemDown = [&](double hx, double centre, int headCode, int flagCode) {
         const double w = glyph(hx, centre, headCode);
         const double stemBottom = centre + 3.5 * d;
         p.fillRect(QRectF(hx, centre, 1, stemBottom - centre), Qt::black);
-        if (flagCode != 0)
-            glyph(hx, stemBottom, flagCode);
+        if (flagCode != 0) glyph(hx, stemBottom, flagCode);
         return w;
     };
     // Treble staff: G4 quarter (second line), E4 eighth, D5 eighth stem down,
@@ -424,8 +416,7 @@ void DrawStaffFragment(QPainter& p, const QString& family, int totalHeight)
     glyph(x, top1 + 1.5 * d, 42);
     x += 20;
     const double restBaseline = top1 + 2.5 * d; // half a space below the middle line
-    for (int code : {77, 78, 79, 80})
-        x += glyph(x, restBaseline, code) + 6;
+    for (int code : {77, 78, 79, 80}) x += glyph(x, restBaseline, code) + 6;
     // Bass staff: notes and a flag down of the 32nd, and a rest.
     double bx = left + 4 + 24 + 16 + 18;
     stemUp(bx, top2 + 4 * d, 53, 58);

@@ -5,12 +5,12 @@
 
 #include "UndoFixture.h"
 
-#include <gtest/gtest.h>
 #include "score/edit/UndoStep.h"
 #include "score/input/SelPiece.h"
 #include "score/layout/CalcItem.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
+#include <gtest/gtest.h>
 
 #include <vector>
 

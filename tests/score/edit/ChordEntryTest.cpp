@@ -2,13 +2,13 @@
 // page and staff breaks, and the inscriptions before the cursor.
 
 #include "EntryFixture.h"
-#include "UndoOperations.h"
 #include "score/model/Column.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Frame.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
+#include "UndoOperations.h"
 
 #include <gtest/gtest.h>
 
@@ -278,8 +278,8 @@ TEST(Breaks, SetInTheMeasureOrTheColumnAndOnlyWhenChanged)
             EXPECT_EQ(t.Piece->ColumnCount(), columns);
             continue;
         }
-        const std::vector<uint8_t>& block = c.Style == vsPart ? t.Part()->GetMeasure(c.Measure)->Block()
-                                                               : t.Piece->GetColumn(c.Measure)->Block();
+        const std::vector<uint8_t>& block =
+            c.Style == vsPart ? t.Part()->GetMeasure(c.Measure)->Block() : t.Piece->GetColumn(c.Measure)->Block();
         const size_t at = c.Page ? TCvMeasure::TSettings::PageBreak : TCvMeasure::TSettings::StaffBreak;
         EXPECT_EQ(block[at], c.Value);
         EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, 3);

@@ -3,13 +3,13 @@
 // where each item lands, one undo step per paste, and blocks from outside
 // that are malformed.
 
-#include "EntryFixture.h"
-#include "UndoOperations.h"
 #include "platform/Clipboard.h"
+#include "EntryFixture.h"
 #include "score/edit/NotesBlock.h"
 #include "score/layout/CalcItem.h"
-#include "score/model/NotesClipboard.h"
 #include "score/model/items/Text.h"
+#include "score/model/NotesClipboard.h"
+#include "UndoOperations.h"
 
 #include <gtest/gtest.h>
 
@@ -212,18 +212,30 @@ TEST(NotesClipboardPaste, NotesAndRestsFitIntoTheMeasures)
     };
     const std::vector<TCase> cases = {
         {"a dotted half at 0 stays whole", 0x0404, dotted, 0, {"N0:256/384. R384:128/128", "R0:512/512"}},
-        {"a dotted half at 384 is tied over the bar line", 0x0404, dotted, 384,
+        {"a dotted half at 384 is tied over the bar line",
+         0x0404,
+         dotted,
+         384,
          {"R0:256/256 R256:128/128 N384:128/128~", "N0:256/256 R256:256/256"}},
-        {"512 sounding 768 without a dot in 6/4", 0x0604, [] { return std::unique_ptr<TCvItem>(MakeNote(0, 512, 768)); },
-         0, {"N0:512/512~ N512:256/256", "R0:512/512"}},
-        {"a triplet eighth without a tuplet: 32 and 8, the rest dropped", 0x0404,
-         [] { return std::unique_ptr<TCvItem>(MakeNote(0, 64, 43)); }, 0,
+        {"512 sounding 768 without a dot in 6/4",
+         0x0604,
+         [] { return std::unique_ptr<TCvItem>(MakeNote(0, 512, 768)); },
+         0,
+         {"N0:512/512~ N512:256/256", "R0:512/512"}},
+        {"a triplet eighth without a tuplet: 32 and 8, the rest dropped",
+         0x0404,
+         [] { return std::unique_ptr<TCvItem>(MakeNote(0, 64, 43)); },
+         0,
          {"N0:32/32~ N32:8/8 R40:8/8 R48:16/16 R64:64/64 R128:128/128 R256:256/256", "R0:512/512"}},
-        {"a whole rest of 3/4 in 4/4: a half and a quarter rest", 0x0404,
-         [] { return std::unique_ptr<TCvItem>(MakeRest(0, 512, 384)); }, 0,
+        {"a whole rest of 3/4 in 4/4: a half and a quarter rest",
+         0x0404,
+         [] { return std::unique_ptr<TCvItem>(MakeRest(0, 512, 384)); },
+         0,
          {"R0:256/256 R256:128/128 R384:128/128", "R0:512/512"}},
-        {"a quarter note at 448: an eighth tied to an eighth", 0x0404,
-         [] { return std::unique_ptr<TCvItem>(MakeNote(0, 128, 128)); }, 448,
+        {"a quarter note at 448: an eighth tied to an eighth",
+         0x0404,
+         [] { return std::unique_ptr<TCvItem>(MakeNote(0, 128, 128)); },
+         448,
          {"R0:256/256 R256:128/128 R384:64/64 N448:64/64~", "N0:64/64 R64:64/64 R128:128/128 R256:256/256"}},
     };
     for (const TCase& c : cases) {
@@ -513,8 +525,7 @@ TEST(NotesClipboardText, CopyingTextPutsTheCharactersAndAZero)
     ASSERT_TRUE(TCvNotesClipboard().GetBuffer(RegisterClipboardFormat(ClipboardUnicodeTextFormat), data));
     const std::u16string want = u"\u00fc\u00dfe\r\nzw";
     ASSERT_EQ(data.size(), 2 * want.size() + 2);
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_EQ(data[2 * i] | data[2 * i + 1] << 8, want[i]) << i;
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(data[2 * i] | data[2 * i + 1] << 8, want[i]) << i;
     EXPECT_EQ(data[data.size() - 2] | data.back(), 0);
     EXPECT_TRUE(t.View.CanPaste());
 
@@ -544,16 +555,25 @@ TEST(NotesClipboardText, PastingAndCuttingTextInTextEntry)
     };
     const std::vector<TCase> cases = {
         {"unicode text with a line break", ClipboardUnicodeTextFormat, unicode(u"x\ny"), {"Gx", "yße"}},
-        {"ANSI text converted", ClipboardAnsiTextFormat, {0xE4, 0}, {"G\xc3\xa4\xc3\x9f" "e"}},
-        {"text past 9999 characters cut", ClipboardUnicodeTextFormat, unicode(std::u16string(10005, u'z')),
-         {"G" + std::string(9999, 'z') + "\xc3\x9f" "e"}},
+        {"ANSI text converted",
+         ClipboardAnsiTextFormat,
+         {0xE4, 0},
+         {"G\xc3\xa4\xc3\x9f"
+          "e"}},
+        {"text past 9999 characters cut",
+         ClipboardUnicodeTextFormat,
+         unicode(std::u16string(10005, u'z')),
+         {"G" + std::string(9999, 'z') +
+          "\xc3\x9f"
+          "e"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TClipboardScope clipboard;
         TUndoScore t;
         TCvText* text = t.Text();
-        text->Lines() = {"Gr\xc3\xbc\xc3\x9f" "e"};
+        text->Lines() = {"Gr\xc3\xbc\xc3\x9f"
+                         "e"};
         TCvCalcItem e;
         e.Item = text;
         t.View.SetTextElement(&e);

@@ -5,8 +5,8 @@
 #include "score/input/InputFixture.h"
 #include "score/layout/TimeSignature.h"
 #include "score/model/items/ItemRoutines.h"
-#include "score/model/items/MIDIEvent.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/MIDIEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +51,8 @@ struct TColumnScore : TViewedLayout {
             if (item->Kind() != ikNote && item->Kind() != ikPause) continue;
             const bool note = item->Kind() == ikNote;
             text += (text.empty() ? "" : " ") + std::string(note ? "n" : "r") +
-                    std::to_string(CvEditor::ItemTime(*item)) + ":" +
-                    std::to_string(item->GetU16(note ? NoteBlock::Duration : PauseBlock::Duration));
+                std::to_string(CvEditor::ItemTime(*item)) + ":" +
+                std::to_string(item->GetU16(note ? NoteBlock::Duration : PauseBlock::Duration));
             if (note)
                 for (const TCvItem* attached : static_cast<const TCvNote*>(item)->Items())
                     text += attached->Kind() == 45 ? "." : attached->Kind() == 30 ? "~" : "";
@@ -130,7 +130,7 @@ TEST(ColumnMarks, SignaturesOfTheSameLengthDoNotRebar)
 {
     struct TCase {
         const char* Name;
-        bool Existing;     // a 3/4 signature already in column 0
+        bool Existing; // a 3/4 signature already in column 0
         uint16_t Signature;
     };
     const TCase cases[] = {
@@ -159,8 +159,8 @@ TEST(ColumnMarks, SignaturesOfTheSameLengthDoNotRebar)
 // every kind of item is still there, and no note or rest crosses its bar line.
 TEST(ColumnMarks, RebarringLosesNothingInAnyMeter)
 {
-    const uint16_t meters[] = {Meter(2, 4), Meter(3, 4), Meter(3, 8), Meter(5, 4), Meter(6, 8), Meter(7, 8),
-                               Meter(4, 0), Meter(1, 16)};
+    const uint16_t meters[] = {Meter(2, 4), Meter(3, 4), Meter(3, 8), Meter(5, 4),
+                               Meter(6, 8), Meter(7, 8), Meter(4, 0), Meter(1, 16)};
     for (uint16_t meter : meters) {
         SCOPED_TRACE(testing::Message() << (meter >> 8) << "/" << (meter & 0xFF));
         TColumnScore t(2);
@@ -169,11 +169,11 @@ TEST(ColumnMarks, RebarringLosesNothingInAnyMeter)
             t.Note(m, 192, 320, C4 + 1);
             t.Rest(m, 0, 512, 0, 1); // the second part holds nothing but rests
         }
-        t.Mark(0, 1, 0, 0);        // clef
-        t.Mark(1, 122, 64, 1);     // fingering
-        t.Mark(2, 143, 448, 0);    // hammer-on
-        t.Add(1, 31, 96, 0);       // guitar frame
-        t.ColumnMark(1, 37, 0);    // separator
+        t.Mark(0, 1, 0, 0);     // clef
+        t.Mark(1, 122, 64, 1);  // fingering
+        t.Mark(2, 143, 448, 0); // hammer-on
+        t.Add(1, 31, 96, 0);    // guitar frame
+        t.ColumnMark(1, 37, 0); // separator
         t.ColumnMark(1, 6, 256, 2, 120);
         auto* event = static_cast<TCvMIDIEvent*>(CvEditor::CreateItem(220, t.Column(2)));
         const uint8_t data[] = {0xC0, 5};
@@ -199,8 +199,8 @@ TEST(ColumnMarks, RebarringLosesNothingInAnyMeter)
         for (const TCvMeasure* m : t.Part(0)->Measures())
             for (const TCvItem* item : m->Items()) {
                 if (item->Kind() != ikNote && item->Kind() != ikPause) continue;
-                const int end = CvEditor::ItemTime(*item) + item->GetU16(item->Kind() == ikNote ? NoteBlock::Duration
-                                                                                                 : PauseBlock::Duration);
+                const int end = CvEditor::ItemTime(*item) +
+                    item->GetU16(item->Kind() == ikNote ? NoteBlock::Duration : PauseBlock::Duration);
                 EXPECT_LE(end, length);
                 if (item->Kind() == ikNote) sounding += item->GetU16(NoteBlock::Duration);
             }

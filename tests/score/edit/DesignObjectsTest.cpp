@@ -121,7 +121,10 @@ struct TFakeContainerScope {
 const std::map<std::string, std::function<void(TCvScore&)>>& Placers()
 {
     static const std::map<std::string, std::function<void(TCvScore&)>> placers = {
-        {"text", [](TCvScore& s) { s.AddText(80, 80, {"One", "Two"}, "Arial", 12, 1, 0xFF, 0x10); }},
+        {"text",
+         [](TCvScore& s) {
+             s.AddText(80, 80, {"One", "Two"}, "Arial", 12, 1, 0xFF, 0x10);
+         }},
         {"line", [](TCvScore& s) { s.AddLine(10, 20, 300, 400, 2, 0xFF00, 1, 0x21); }},
         {"rectangle", [](TCvScore& s) { s.AddRectangle(203, 10, 20, 300, 400, 3, 0xFF, 2, 0xFF0000, 4); }},
         {"ellipse", [](TCvScore& s) { s.AddRectangle(204, 10, 20, 300, 400, 3, 0xFF, 2, 0xFF0000, 4); }},
@@ -151,9 +154,9 @@ TEST(DesignObjects, NewObjectsGoToTheirPagesPlaceInTheList)
     };
     // The list holds objects of pages 0, 1 and 2.
     const TCase cases[] = {
-        {"line", 0, 2, 1, 10},        {"line", 1, 3, 2, 10},      {"date", 1, 2, 2, 10},
-        {"page number", 1, 0, 0, 10}, {"text", 0, 2, 1, 6},       {"picture", 2, 3, 3, 9},
-        {"ellipse", 1, 3, 2, 10},     {"pie", 0, 2, 1, 10},       {"OLE object", 0, 2, 1, 10},
+        {"line", 0, 2, 1, 10},        {"line", 1, 3, 2, 10}, {"date", 1, 2, 2, 10},
+        {"page number", 1, 0, 0, 10}, {"text", 0, 2, 1, 6},  {"picture", 2, 3, 3, 9},
+        {"ellipse", 1, 3, 2, 10},     {"pie", 0, 2, 1, 10},  {"OLE object", 0, 2, 1, 10},
     };
     TFakeContainerScope fake;
     for (const TCase& c : cases) {
@@ -261,11 +264,8 @@ TEST(DesignObjects, OleObjectsTakeTheirSizeOrAreRefused)
         int16_t StoredWidth, StoredHeight;
     };
     const TCase cases[] = {
-        {true, true, 0, 40, 1, 960, 720},
-        {true, true, 50, 0, 1, 960, 720},
-        {true, true, 50, 40, 1, 50, 40},
-        {true, false, 50, 40, 0, 0, 0},
-        {false, true, 50, 40, 0, 0, 0},
+        {true, true, 0, 40, 1, 960, 720}, {true, true, 50, 0, 1, 960, 720}, {true, true, 50, 40, 1, 50, 40},
+        {true, false, 50, 40, 0, 0, 0},   {false, true, 50, 40, 0, 0, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Installed << c.Inserts << " " << c.Width << "x" << c.Height);
@@ -497,8 +497,8 @@ const TUndoRows DesignObjectRows({
     {"AddText", ukTextObject,
      [](TUndoScore& t, TRandom& r) {
          t.View.FCursorPage = 0;
-         t.Score.AddText(Coordinate(r), Coordinate(r), {"Text"}, "Arial", static_cast<uint8_t>(Pick(r, 8, 20)), 0,
-                         0, 0);
+         t.Score.AddText(Coordinate(r), Coordinate(r), {"Text"}, "Arial", static_cast<uint8_t>(Pick(r, 8, 20)), 0, 0,
+                         0);
          t.View.SetTextElement(nullptr);
      }},
     {"AddLine", ukDrawing,

@@ -1,11 +1,11 @@
 // The frame of an editing operation: the view it needs, the step it opens at
 // the first record, and the end it runs on every path.
 
-#include "UndoFixture.h"
-#include "platform/Exception.h"
 #include "score/edit/EditFrame.h"
+#include "platform/Exception.h"
 #include "score/edit/UndoStep.h"
 #include "score/layout/CalcItem.h"
+#include "UndoFixture.h"
 
 #include <gtest/gtest.h>
 

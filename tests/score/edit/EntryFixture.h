@@ -4,8 +4,8 @@
 // cursor, with a compact dump of a measure's timed items.
 
 #include "score/input/InputFixture.h"
-#include "score/model/RhythmItems.h"
 #include "score/model/items/Liga.h"
+#include "score/model/RhythmItems.h"
 
 #include <string>
 #include <vector>
@@ -47,7 +47,7 @@ struct TEntryScore : TViewedLayout {
             if (!s.empty()) s += ' ';
             s += IsNote(item) ? 'N' : IsRest(item) ? 'R' : 'S';
             s += std::to_string(Start(*item)) + ':' + std::to_string(Notated(*item)) + '/' +
-                 std::to_string(Duration(*item));
+                std::to_string(Duration(*item));
             if (const auto* owner = dynamic_cast<const TCvItemListOwner*>(item)) {
                 for (const TCvItem* attached : owner->Items()) {
                     if (attached->Kind() == 30 && (attached->GetU8(LigaBlock::Flags) & 0xFE) == 16) s += '~';
@@ -65,4 +65,3 @@ struct TEntryScore : TViewedLayout {
         return s.TakeBytes();
     }
 };
-

@@ -1,8 +1,8 @@
 // Grace notes entered at the cursor into the group of the cursor voice.
 
 #include "EntryFixture.h"
-#include "UndoOperations.h"
 #include "score/model/items/Vorschlag.h"
+#include "UndoOperations.h"
 
 #include <gtest/gtest.h>
 
@@ -110,8 +110,8 @@ TEST(GraceEntry, OnlyTheFirstNoteOfANewGroupGetsTheSlur)
     struct {
         const char* Name;
         uint8_t Flags;
-        bool MainNote;   // a note of the voice at or after the cursor
-        int GraceSlurs;  // on the first grace note
+        bool MainNote;  // a note of the voice at or after the cursor
+        int GraceSlurs; // on the first grace note
         int MainSlurs;
     } cases[] = {
         {"before a note", Before, true, 1, 0},
@@ -173,7 +173,7 @@ TEST(GraceEntry, ModifierCodesMakeOnlyTheGraceNoteMarks)
         for (const TCvItem* item : t.GraceNote(0, 0)->Items()) {
             if (!got.empty()) got += ' ';
             got += std::to_string(item->Kind()) + '/' + std::to_string(item->GetU8(MarkBlock::Value)) + '/' +
-                   std::to_string(item->GetU16(MarkBlock::Length));
+                std::to_string(item->GetU16(MarkBlock::Length));
         }
         EXPECT_EQ(got, c.Want);
         EXPECT_EQ(t.Dump(0), "R0:128/128 N128:128/128 R256:256/256");

@@ -3,13 +3,13 @@
 // grace groups; every apply routine one step that undo takes back.
 
 #include "AttributeFixture.h"
-#include "UndoOperations.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Image.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/TermRecord.h"
 #include "score/model/items/Vorschlag.h"
+#include "UndoOperations.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@ constexpr uint8_t AttributeStep = 18;
 // The first item of a kind in the fixture's last measure or its column.
 TCvItem* Fixture(TAttributeScore& t, uint8_t Kind)
 {
-    for (const TCvItemListOwner* list : {static_cast<TCvItemListOwner*>(t.Measure(3)),
-                                         static_cast<TCvItemListOwner*>(t.Column(3))})
+    for (const TCvItemListOwner* list :
+         {static_cast<TCvItemListOwner*>(t.Measure(3)), static_cast<TCvItemListOwner*>(t.Column(3))})
         for (TCvItem* item : list->Items())
             if (item->Kind() == Kind) return item;
     return nullptr;
@@ -58,11 +58,13 @@ TEST(ItemProperties, EachApplyRoutineIsOneStep)
     };
     const std::vector<TCase> cases = {
         {"text", [](TAttributeScore& t) { return FirstObject(t, 200); },
-         [](TCvScore& s) { s.ApplyTextProperties({"A", "B"}, "Serif", 14, 1, 0x18, 0xFF); },
+         [](TCvScore& s) {
+             s.ApplyTextProperties({"A", "B"}, "Serif", 14, 1, 0x18, 0xFF);
+         },
          [](TAttributeScore&, TCvItem& i) {
              auto& text = static_cast<TCvText&>(i);
              return text.Lines() == TLines{"A", "B"} && text.FontName() == "Serif" &&
-                    text.GetU8(TextBlock::FontSize) == 14 && text.GetU8(TextBlock::Flags) == 0x18;
+                 text.GetU8(TextBlock::FontSize) == 14 && text.GetU8(TextBlock::Flags) == 0x18;
          }},
         {"lyric", [](TAttributeScore& t) { return Fixture(t, 33); },
          [](TCvScore& s) { s.ApplyLyricProperties({"la"}, "Serif", 12, 2, 1, 0xFF); },
@@ -79,7 +81,9 @@ TEST(ItemProperties, EachApplyRoutineIsOneStep)
              return a && a->TermKind == 2 && a->Mode == 3 && a->Value == 120 && a->Data == "x";
          }},
         {"picture", [](TAttributeScore& t) { return FirstObject(t, 201); },
-         [](TCvScore& s) { s.ApplyImageProperties(80, 60, TCvGraphic{gcBitmap, {'B', 'M'}}, 0x80); },
+         [](TCvScore& s) {
+             s.ApplyImageProperties(80, 60, TCvGraphic{gcBitmap, {'B', 'M'}}, 0x80);
+         },
          [](TAttributeScore&, TCvItem& i) {
              return i.GetU16(ImageBlock::Width) == 80 && static_cast<TCvImage&>(i).GraphicClass() == gcBitmap;
          }},
@@ -98,7 +102,8 @@ TEST(ItemProperties, EachApplyRoutineIsOneStep)
              const TCvItem& group = *Fixture(t, ikGraceGroup);
              return group.GetU8(3) == 0x11 && group.GetI16(4) == 48 && group.GetU8(7) == 2;
          }},
-        {"barre", [](TAttributeScore& t) { return Fixture(t, 170); }, [](TCvScore& s) { s.ApplyBarreProperties(5, 0x93, 2); },
+        {"barre", [](TAttributeScore& t) { return Fixture(t, 170); },
+         [](TCvScore& s) { s.ApplyBarreProperties(5, 0x93, 2); },
          [](TAttributeScore&, TCvItem& i) { return i.GetU8(0) == 5 && i.GetU8(6) == 0x93 && i.GetU8(20) == 2; }},
         {"flajolet", [](TAttributeScore& t) { return Fixture(t, 172); },
          [](TCvScore& s) { s.ApplyFlajoletProperties(4, 1, 3); },
@@ -309,19 +314,28 @@ TOperation Apply(const char* Name, std::function<void(TCvScore&, int)> Run)
 
 const TUndoRows PropertyRows({
     Apply("ApplyTextProperties",
-          [](TCvScore& s, int v) { s.ApplyTextProperties({"T", std::to_string(v)}, "Serif", 12, 1, 0x10, v); }),
+          [](TCvScore& s, int v) {
+              s.ApplyTextProperties({"T", std::to_string(v)}, "Serif", 12, 1, 0x10, v);
+          }),
     Apply("ApplyLyricProperties", [](TCvScore& s, int v) { s.ApplyLyricProperties({"la"}, "Serif", 12, 0, v & 9, v); }),
     Apply("ApplyInscriptionProperties",
           [](TCvScore& s, int v) { s.ApplyInscriptionProperties({"dolce"}, "Serif", 9, 2, v & 1, v); }),
     Apply("ApplyItemAction",
           [](TCvScore& s, int v) { s.ApplyItemAction(static_cast<uint8_t>(v % 4), 1, 64, v % 2 ? "p" : ""); }),
     Apply("ApplyImageProperties",
-          [](TCvScore& s, int v) { s.ApplyImageProperties(80, 40, TCvGraphic{gcBitmap, {'B', 'M'}}, v % 2 ? 0x40 : 0x80); }),
-    Apply("ApplyChordSymbolTokens", [](TCvScore& s, int v) { s.ApplyChordSymbolTokens(std::vector<TCvChordRecord>(v % 3 + 1)); }),
-    Apply("ApplyTempoMark", [](TCvScore& s, int v) { s.ApplyTempoMark(static_cast<uint8_t>(v % 5), static_cast<uint16_t>(v + 40)); }),
-    Apply("ApplyVorschlagProperties", [](TCvScore& s, int v) { s.ApplyVorschlagProperties(v % 2 ? 0x11 : 0, static_cast<int16_t>(v), 2); }),
-    Apply("ApplyBarreProperties", [](TCvScore& s, int v) { s.ApplyBarreProperties(static_cast<uint8_t>(v % 12), 0x12, 1); }),
-    Apply("ApplyFlajoletProperties", [](TCvScore& s, int v) { s.ApplyFlajoletProperties(static_cast<uint8_t>(v % 12), 1, 2); }),
+          [](TCvScore& s, int v) {
+              s.ApplyImageProperties(80, 40, TCvGraphic{gcBitmap, {'B', 'M'}}, v % 2 ? 0x40 : 0x80);
+          }),
+    Apply("ApplyChordSymbolTokens",
+          [](TCvScore& s, int v) { s.ApplyChordSymbolTokens(std::vector<TCvChordRecord>(v % 3 + 1)); }),
+    Apply("ApplyTempoMark",
+          [](TCvScore& s, int v) { s.ApplyTempoMark(static_cast<uint8_t>(v % 5), static_cast<uint16_t>(v + 40)); }),
+    Apply("ApplyVorschlagProperties",
+          [](TCvScore& s, int v) { s.ApplyVorschlagProperties(v % 2 ? 0x11 : 0, static_cast<int16_t>(v), 2); }),
+    Apply("ApplyBarreProperties",
+          [](TCvScore& s, int v) { s.ApplyBarreProperties(static_cast<uint8_t>(v % 12), 0x12, 1); }),
+    Apply("ApplyFlajoletProperties",
+          [](TCvScore& s, int v) { s.ApplyFlajoletProperties(static_cast<uint8_t>(v % 12), 1, 2); }),
 });
 
 } // namespace

@@ -62,7 +62,7 @@ TEST(KeySignatures, NewKeyKeepsThePitchesAfterIt)
         const char* Name;
         int OldCode, NewCode;
         int Diatonic, Accidental;
-        TSigns Expected;      // of the note in measure 1
+        TSigns Expected;       // of the note in measure 1
         TSigns SecondExpected; // of a plain note of the same step after it
     };
     const TCase cases[] = {

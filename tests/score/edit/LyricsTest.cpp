@@ -2,8 +2,8 @@
 // the next or previous note, and the mark at the cursor.
 
 #include "score/edit/UndoStep.h"
-#include "score/model/Measure.h"
 #include "score/model/items/Lyric.h"
+#include "score/model/Measure.h"
 #include "UndoOperations.h"
 
 #include <gtest/gtest.h>
@@ -216,10 +216,8 @@ TEST(Lyrics, TheMarkAtTheCursorIsLookedUpByKindAndTime)
         TCvItem* Want;
     } const cases[] = {
         {116, 1, 0, 128, fermata}, // staff and voice are not compared
-        {116, 1, 1, 64, nullptr},
-        {116, 2, 1, 128, nullptr},
-        {20, 1, 0, 0, nullptr},    // a note is no mark
-        {116, 9, 0, 128, nullptr}, // no measure at the cursor
+        {116, 1, 1, 64, nullptr},  {116, 2, 1, 128, nullptr}, {20, 1, 0, 0, nullptr}, // a note is no mark
+        {116, 9, 0, 128, nullptr},                                                    // no measure at the cursor
     };
     for (const auto& c : cases) {
         t.Cursor(0, 0, c.Measure, c.Staff, 0, c.Time);
@@ -229,10 +227,7 @@ TEST(Lyrics, TheMarkAtTheCursorIsLookedUpByKindAndTime)
 }
 
 // A random time of a measure, on an eighth.
-int RandomTime(TRandom& r)
-{
-    return Pick(r, 0, 7) * 64;
-}
+int RandomTime(TRandom& r) { return Pick(r, 0, 7) * 64; }
 
 const UndoRows::TUndoRows LyricRows({
     {"AddLyric", 7,

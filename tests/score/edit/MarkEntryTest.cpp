@@ -19,7 +19,7 @@ std::string Marks(TEntryScore& T, int M, uint8_t Kind)
         if (item->Kind() == Kind) {
             if (!s.empty()) s += ' ';
             s += std::to_string(item->GetU8(MarkBlock::Value)) + '/' + std::to_string(item->GetU16(MarkBlock::Length)) +
-                 '@' + std::to_string(item->GetU16(MarkBlock::Position));
+                '@' + std::to_string(item->GetU16(MarkBlock::Position));
         }
     return s;
 }

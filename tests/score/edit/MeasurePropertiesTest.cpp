@@ -3,9 +3,9 @@
 // measure, the inherited length, and one step that undo takes back whole.
 
 #include "AttributeFixture.h"
-#include "UndoOperations.h"
 #include "score/model/Column.h"
 #include "score/model/items/Mark.h"
+#include "UndoOperations.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +149,8 @@ TEST(MeasureProperties, NoTimeSignatureInheritsTheLength)
         TMeasureScore t;
         t.Column(0)->ClearItems();
         if (c.Mark) t.ColumnMark(0, 4, 0, 0, c.Mark);
-        if (c.Measure > 0) Bytes::PutU16(&t.Column(c.Measure - 1)->Block()[TCvColumn::TSettings::TimeSignature], c.Before);
+        if (c.Measure > 0)
+            Bytes::PutU16(&t.Column(c.Measure - 1)->Block()[TCvColumn::TSettings::TimeSignature], c.Before);
         Bytes::PutU16(&t.Column(c.Measure)->Block()[TCvColumn::TSettings::TimeSignature], c.Own);
         t.Lay();
         t.Cursor(0, 0, c.Measure, 0, 0, 0);

@@ -28,7 +28,13 @@ TEST(NoteEntry, ValuesBecomePiecesInTheirMeasures)
         {"dotted", 0, 128, {45}, "N0:128/192. R192:64/64 R256:256/256", "(none)", 192},
         {"double dotted", 0, 128, {46}, "N0:128/224.. R224:32/32 R256:256/256", "(none)", 224},
         {"tied over the bar line", 448, 128, {}, "N448:64/64~", "N0:64/64 R64:64/64 R128:256/256 R384:128/128", 128},
-        {"whole from the second beat", 128, 512, {}, "N128:256/256~ N384:128/128~", "N0:128/128 R128:256/256 R384:128/128", 512},
+        {"whole from the second beat",
+         128,
+         512,
+         {},
+         "N128:256/256~ N384:128/128~",
+         "N0:128/128 R128:256/256 R384:128/128",
+         512},
         {"dotted value split undotted", 384, 256, {45}, "N384:128/128~", "N0:256/256 R256:256/256", 384},
     };
     for (const TNoteCase& c : cases) {
@@ -136,7 +142,12 @@ TEST(RestEntry, ValuesBecomeRestsInTheirMeasures)
     };
     const std::vector<TRestCase> cases = {
         {"whole rest in 3/4 stays whole", 3 * 256 + 4, 0, 512, {}, "R0:512/512", "(none)"},
-        {"split at the bar line, undotted", 4 * 256 + 4, 384, 256, {}, "R0:256/256 R384:128/128",
+        {"split at the bar line, undotted",
+         4 * 256 + 4,
+         384,
+         256,
+         {},
+         "R0:256/256 R384:128/128",
          "R0:128/128 R128:256/256 R384:128/128"},
         {"dotted half", 4 * 256 + 4, 0, 256, {45}, "R0:256/384. R384:128/128", "(none)"},
         {"exact replacement", 4 * 256 + 4, 256, 256, {}, "R0:256/256 R256:256/256", "(none)"},

@@ -1,13 +1,13 @@
 // Palette symbols on notes and rests, slurs, user symbols and erasing.
 
 #include "EntryFixture.h"
-#include "UndoOperations.h"
 #include "score/layout/CalcItem.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/UserSymbol.h"
 #include "score/model/items/Vorschlag.h"
+#include "UndoOperations.h"
 
 #include <gtest/gtest.h>
 
@@ -278,8 +278,9 @@ TEST(EraseItem, DotMarksGiveBackTheWrittenLength)
         t.Score.EraseItem(dot);
         EXPECT_EQ(Duration(*item), 128);
         // The freed time is filled with rests, which stay apart.
-        EXPECT_EQ(t.Dump(0), rest ? "N0:128/128 R128:128/128 R256:64/64 R320:64/64 R384:128/128"
-                                  : "N0:128/128 R128:64/64 R192:64/64 R256:256/256");
+        EXPECT_EQ(t.Dump(0),
+                  rest ? "N0:128/128 R128:128/128 R256:64/64 R320:64/64 R384:128/128"
+                       : "N0:128/128 R128:64/64 R192:64/64 R256:256/256");
         ASSERT_EQ(t.Score.GetUndoCount(), 2);
         EXPECT_EQ(t.Score.GetUndoStep(1)->Kind, 17);
     }
@@ -418,7 +419,8 @@ const UndoRows::TUndoRows SymbolRows({
          static const struct {
              uint8_t Code;
              int Low, High;
-         } buttons[] = {{30, 0, 2}, {41, 2, 2}, {43, 1, 1}, {45, 0, 0}, {50, 0, 6}, {70, 0, 1}, {117, 0, 0}, {141, 0, 0}};
+         } buttons[] = {{30, 0, 2}, {41, 2, 2}, {43, 1, 1},  {45, 0, 0},
+                        {50, 0, 6}, {70, 0, 1}, {117, 0, 0}, {141, 0, 0}};
          t.Cursor(0, 0, 0, 0, 0, 0);
          TCvItem* item = RandomItem(t, r, IsNoteOrRest);
          if (!item) return;

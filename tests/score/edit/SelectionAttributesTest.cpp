@@ -4,7 +4,7 @@
 // measured sizes reset, barline spans, the getters, and the selection kept.
 
 #include "AttributeFixture.h"
-#include "UndoOperations.h"
+#include "score/model/Column.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Line.h"
@@ -12,7 +12,7 @@
 #include "score/model/items/Mark.h"
 #include "score/model/items/PageMark.h"
 #include "score/model/items/Rectangle.h"
-#include "score/model/Column.h"
+#include "UndoOperations.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +74,7 @@ TEST(SelectionAttributes, EachSetterWritesItsFieldInOneStep)
         {"line width of a line", line, [](TCvScore& s) { s.SetLineWidth(5); }, 11, 1, 5, true},
         {"point styles of a line", line, [](TCvScore& s) { s.SetPointStyles(0x21); }, 10, 1, 0x21, true},
         {"line colour of a pie", arc, [](TCvScore& s) { s.SetLineColor(0xFF); }, 20, 4, 0xFF, false},
-        {"brush colour of a rectangle", rectangle, [](TCvScore& s) { s.SetBrushColor(0xFF00); }, 20, 4, 0xFF00,
-         false},
+        {"brush colour of a rectangle", rectangle, [](TCvScore& s) { s.SetBrushColor(0xFF00); }, 20, 4, 0xFF00, false},
         {"brush style of a pie", arc, [](TCvScore& s) { s.SetBrushStyle(4); }, 32, 1, 4, false},
     };
     for (const TCase& c : cases) {
@@ -87,7 +86,9 @@ TEST(SelectionAttributes, EachSetterWritesItsFieldInOneStep)
         const TBytes before = t.Saved();
         t.Changes = t.Recalculations = 0;
         c.Set(t.Score);
-        const uint32_t value = c.Size == 1 ? item->GetU8(c.Offset) : c.Size == 2 ? item->GetU16(c.Offset) : item->GetU32(c.Offset);
+        const uint32_t value = c.Size == 1 ? item->GetU8(c.Offset)
+            : c.Size == 2                  ? item->GetU16(c.Offset)
+                                           : item->GetU32(c.Offset);
         EXPECT_EQ(value, c.Expected);
         EXPECT_EQ(t.Changes, 1);
         EXPECT_EQ(t.Recalculations > 0, c.Recalculates);
@@ -295,7 +296,8 @@ const TUndoRows AttributeRows({
     Attribute("SetTextSize", [](TCvScore& s, int v) { s.SetTextSize(static_cast<uint8_t>(v)); }),
     Attribute("SetTextAlignment", [](TCvScore& s, int v) { s.SetTextAlignment(static_cast<uint8_t>(v % 4 * 16)); }),
     Attribute("SetTextRotation", [](TCvScore& s, int v) { s.SetTextRotation(static_cast<uint16_t>(v * 6)); }),
-    Attribute("SetSelectionSymbolFont", [](TCvScore& s, int v) { s.SetSelectionSymbolFont(static_cast<uint8_t>(v % 2)); }),
+    Attribute("SetSelectionSymbolFont",
+              [](TCvScore& s, int v) { s.SetSelectionSymbolFont(static_cast<uint8_t>(v % 2)); }),
     Attribute("SetLineStyle", [](TCvScore& s, int v) { s.SetLineStyle(static_cast<uint8_t>(v % 5)); }),
     Attribute("SetLineWidth", [](TCvScore& s, int v) { s.SetLineWidth(static_cast<uint8_t>(v % 8)); }),
     Attribute("SetPointStyles", [](TCvScore& s, int v) { s.SetPointStyles(static_cast<uint8_t>(v)); }),

@@ -2,9 +2,9 @@
 // marks and barlines by the nudge step, symbols to the next or previous event.
 
 #include "EntryFixture.h"
-#include "UndoOperations.h"
 #include "score/layout/CalcItem.h"
 #include "score/model/Column.h"
+#include "UndoOperations.h"
 
 #include <gtest/gtest.h>
 
@@ -23,28 +23,64 @@ TEST(SelectionMoves, NotesMoveByTheEventBesideThem)
     struct {
         const char* Name;
         int Direction;
-        const char* Before;  // notes "position:length", rests "r position:length"
+        const char* Before;        // notes "position:length", rests "r position:length"
         std::vector<int> Selected; // indices among the notes
         const char* Want;
         int CursorFrom, CursorTo;
     } cases[] = {
-        {"left over the note before", -1, "0:128 128:128 r256:256", {1}, "N0:128/128 R128:128/128 R256:256/256", 128, 0},
-        {"right over the rest after", 1, "0:128 r128:128 r256:256", {0}, "R0:128/128 N128:128/128 R256:256/256", 0,
+        {"left over the note before",
+         -1,
+         "0:128 128:128 r256:256",
+         {1},
+         "N0:128/128 R128:128/128 R256:256/256",
+         128,
+         0},
+        {"right over the rest after",
+         1,
+         "0:128 r128:128 r256:256",
+         {0},
+         "R0:128/128 N128:128/128 R256:256/256",
+         0,
          128},
-        {"right within 8 ticks of the end", 1, "0:256 256:252 r508:4", {1}, "N0:256/256 N256:252/252 R508:4/4", 256,
+        {"right within 8 ticks of the end",
+         1,
+         "0:256 256:252 r508:4",
+         {1},
+         "N0:256/256 N256:252/252 R508:4/4",
+         256,
          256},
         {"left at the measure start", -1, "0:128 r128:128 r256:256", {0}, "N0:128/128 R128:128/128 R256:256/256", 0, 0},
         // No event ends at 4: the default distance 8 would go before the start.
-        {"left past the measure start", -1, "4:124 128:128 r256:256", {0}, "N4:124/124 N128:128/128 R256:256/256",
-         4, 4},
-        {"two notes of a voice, left, in time order", -1, "0:128 128:128 256:128 r384:128", {2, 1},
-         "N0:128/128 N128:128/128 R256:128/128 R384:128/128", 256, 0},
+        {"left past the measure start",
+         -1,
+         "4:124 128:128 r256:256",
+         {0},
+         "N4:124/124 N128:128/128 R256:256/256",
+         4,
+         4},
+        {"two notes of a voice, left, in time order",
+         -1,
+         "0:128 128:128 256:128 r384:128",
+         {2, 1},
+         "N0:128/128 N128:128/128 R256:128/128 R384:128/128",
+         256,
+         0},
         // The later note is handled first; the earlier one takes its distance.
-        {"two notes of a voice, right", 1, "0:128 128:128 r256:128 r384:128", {0, 1},
-         "R0:128/128 N128:128/128 N256:128/128 R384:128/128", 0, 256},
+        {"two notes of a voice, right",
+         1,
+         "0:128 128:128 r256:128 r384:128",
+         {0, 1},
+         "R0:128/128 N128:128/128 N256:128/128 R384:128/128",
+         0,
+         256},
         // The cursor, moved twice to the measure end, goes back to its start.
-        {"the distance of a measure is measured once", 1, "0:128 128:128 r256:256", {0, 1},
-         "R0:256/256 N256:128/128 N384:128/128", 0, 0},
+        {"the distance of a measure is measured once",
+         1,
+         "0:128 128:128 r256:256",
+         {0, 1},
+         "R0:256/256 N256:128/128 N384:128/128",
+         0,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -201,8 +237,8 @@ TEST(SelectionMoves, SymbolsMoveToTheNextOrPreviousEvent)
         int Direction;
         int Want; // position, or the flag byte of the glissando
     } steps[] = {
-        {dynamic, -1, 0}, {dynamic, -1, 0}, {dynamic, 1, 128}, {glissando, -1, 1}, {glissando, 1, 0},
-        {close, 1, 512},  {open, 1, 400},   {open, -1, 384},
+        {dynamic, -1, 0},  {dynamic, -1, 0}, {dynamic, 1, 128}, {glissando, -1, 1},
+        {glissando, 1, 0}, {close, 1, 512},  {open, 1, 400},    {open, -1, 384},
     };
     int recorded = 0;
     for (const auto& s : steps) {
@@ -253,7 +289,8 @@ void SelectRandom(TUndoScore& t, TRandom& r, bool Objects)
     if (Objects && !t.Score.PageRecords().empty()) {
         const TCvLayoutPage& page = *t.Score.PageRecords()[0];
         for (int k = 0; k < std::min<int>(page.PageItemCount, static_cast<int>(page.PageItems.size())); ++k)
-            if (page.PageItems[static_cast<size_t>(k)]->Item) t.View.AddToSelection(page.PageItems[static_cast<size_t>(k)].get());
+            if (page.PageItems[static_cast<size_t>(k)]->Item)
+                t.View.AddToSelection(page.PageItems[static_cast<size_t>(k)].get());
     }
 }
 

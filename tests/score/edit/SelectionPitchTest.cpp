@@ -3,8 +3,8 @@
 // the tablature fret step.
 
 #include "EntryFixture.h"
-#include "UndoOperations.h"
 #include "score/model/Staff.h"
+#include "UndoOperations.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +49,8 @@ TEST(SelectionPitch, StepsAndOctaves)
         int Octave, Step, Direction;
         const char* Want;
     } cases[] = {
-        {"up a step", 4, C, -1, "4:1"},      {"up an octave", 4, C, -7, "5:0"},
-        {"down a step", 4, C, 1, "3:6"},     {"at the lowest step", 1, 5, 1, "1:5"},
+        {"up a step", 4, C, -1, "4:1"},           {"up an octave", 4, C, -7, "5:0"},
+        {"down a step", 4, C, 1, "3:6"},          {"at the lowest step", 1, 5, 1, "1:5"},
         {"at the highest step", 9, 0, -1, "9:0"}, {"down an octave", 4, B, 7, "3:6"},
     };
     for (const auto& c : cases) {
@@ -216,7 +216,7 @@ TEST(SelectionPitch, TablatureFretsAndStrings)
         bool Up;
         int Want;
         const char* Pitch; // on the string tuned to E (52)
-    } cases[] = {{1, true, 2, "4:3"},    {24, true, 1, "4:2"}, {5, false, 4, "4:4"},
+    } cases[] = {{1, true, 2, "4:3"},     {24, true, 1, "4:2"},    {5, false, 4, "4:4"},
                  {1, false, 24, "6:1 #"}, {0, false, 24, "6:1 #"}, {0, true, 1, "4:2"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Fret << (c.Up ? " up" : " down"));

@@ -74,11 +74,10 @@ TEST(SelectionShape, ResizeWritesTheFlagCountOnlyForFlaggedValues)
     const struct {
         int Value, Direction, Before, After;
     } cases[] = {
-        {128, -1, 5, 0},  // an eighth has no flag count
-        {64, -1, 0, 1},   // a sixteenth one
-        {16, -1, 0, 3},
-        {512, -1, 2, 2},  // a half leaves the bits as they were
-        {64, 1, 6, 6},    // so does a quarter
+        {128, -1, 5, 0},                  // an eighth has no flag count
+        {64, -1, 0, 1},                   // a sixteenth one
+        {16, -1, 0, 3},  {512, -1, 2, 2}, // a half leaves the bits as they were
+        {64, 1, 6, 6},                    // so does a quarter
     };
     for (const auto& c : cases) {
         TSelectionScore t;
@@ -148,10 +147,9 @@ TEST(SelectionShape, NudgeChangesStemsHairpinsAndValuesWithinTheirLimits)
         TWhat What;
         int Before, Direction, After;
     } cases[] = {
-        {StemUp, 3, 1, 2},   {StemUp, 0, 1, 0},    {StemUp, 3, -1, 4},  {StemDown, 3, 1, 4},
-        {StemDown, 0, -1, 0}, {Hairpin, 0, 1, 5},  {Hairpin, 1, -1, 0}, {Hairpin, 0, -1, 0},
-        {Hairpin, 7, 1, 8},  {Hairpin, 96, 1, 96}, {Pedal, 100, 1, 100}, {Pedal, 1, -1, 1},
-        {Pedal, 1, 1, 2},    {Volta, 1000, 1, 1000}, {Volta, 999, 1, 1000},
+        {StemUp, 3, 1, 2},    {StemUp, 0, 1, 0},   {StemUp, 3, -1, 4},  {StemDown, 3, 1, 4},    {StemDown, 0, -1, 0},
+        {Hairpin, 0, 1, 5},   {Hairpin, 1, -1, 0}, {Hairpin, 0, -1, 0}, {Hairpin, 7, 1, 8},     {Hairpin, 96, 1, 96},
+        {Pedal, 100, 1, 100}, {Pedal, 1, -1, 1},   {Pedal, 1, 1, 2},    {Volta, 1000, 1, 1000}, {Volta, 999, 1, 1000},
     };
     for (const auto& c : cases) {
         TSelectionScore t;
@@ -206,11 +204,8 @@ TEST(SelectionShape, NudgingAStaffRegroupsTheStavesWithoutUndo)
         int Direction;
         std::vector<int> After;
     } cases[] = {
-        {{0, 0, 0}, -1, {0, 0, 1}},
-        {{0, 1, 1}, -1, {1, 1, 1}},
-        {{0, 0, 2}, -1, {0, 2, 2}},
-        {{0, 1, 2}, 1, {0, 0, 2}},
-        {{0, 0, 0}, 1, {0, 0, 0}},
+        {{0, 0, 0}, -1, {0, 0, 1}}, {{0, 1, 1}, -1, {1, 1, 1}}, {{0, 0, 2}, -1, {0, 2, 2}},
+        {{0, 1, 2}, 1, {0, 0, 2}},  {{0, 0, 0}, 1, {0, 0, 0}},
     };
     for (const auto& c : cases) {
         TSelectionScore t(2, 3);
@@ -291,7 +286,8 @@ const TUndoRows ShapeRows({
      }},
     {"NudgeSelectionVertically", 23,
      [](TUndoScore& t, TRandom& r) {
-         OnRandomSelection(t, r, {ikNote, 110}, Pick(r, 1, 3), [&] { t.Score.NudgeSelectionVertically(Pick(r, 0, 1) * 2 - 1); });
+         OnRandomSelection(t, r, {ikNote, 110}, Pick(r, 1, 3),
+                           [&] { t.Score.NudgeSelectionVertically(Pick(r, 0, 1) * 2 - 1); });
      }},
     {"AlignSelectionHorizontally", 32,
      [](TUndoScore& t, TRandom& r) {

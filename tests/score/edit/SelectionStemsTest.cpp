@@ -48,10 +48,12 @@ TEST(SelectionStems, UpDownSwitchesMarksSlursTupletsAndPedals)
         size_t Offset;
         int Before, Direction, After;
     } cases[] = {
-        {112, MarkBlock::Value, 10, 1, 11}, {112, MarkBlock::Value, 11, -1, 10}, {116, MarkBlock::Value, 1, -1, 0},
-        {169, MarkBlock::Value, 22, 1, 23},  {112, MarkBlock::Value, 5, 1, 5},   {112, MarkBlock::Value, 24, 1, 24},
-        {112, MarkBlock::Value, 10, -1, 10}, {85, MarkBlock::Flags, 0x21, 1, 0x31}, {85, MarkBlock::Flags, 0x31, -1, 0x21},
-        {111, MarkBlock::Flags, 0x42, -1, 0x41}, {111, MarkBlock::Flags, 0x41, 1, 0x42}, {111, MarkBlock::Flags, 0x43, 1, 0x40},
+        {112, MarkBlock::Value, 10, 1, 11},     {112, MarkBlock::Value, 11, -1, 10},
+        {116, MarkBlock::Value, 1, -1, 0},      {169, MarkBlock::Value, 22, 1, 23},
+        {112, MarkBlock::Value, 5, 1, 5},       {112, MarkBlock::Value, 24, 1, 24},
+        {112, MarkBlock::Value, 10, -1, 10},    {85, MarkBlock::Flags, 0x21, 1, 0x31},
+        {85, MarkBlock::Flags, 0x31, -1, 0x21}, {111, MarkBlock::Flags, 0x42, -1, 0x41},
+        {111, MarkBlock::Flags, 0x41, 1, 0x42}, {111, MarkBlock::Flags, 0x43, 1, 0x40},
     };
     for (const auto& c : cases) {
         TSelectionScore t;
@@ -128,7 +130,8 @@ TEST(SelectionStems, ChangeBeamMovesTheStemEnd)
         bool ByStem;
         int After;
     } cases[] = {
-        {true, 0, -1, true, 0}, {true, 4, -1, true, 3}, {false, 4, -1, true, 5}, {false, 4, 3, false, 7}, {false, 2, -3, false, 0},
+        {true, 0, -1, true, 0},  {true, 4, -1, true, 3},   {false, 4, -1, true, 5},
+        {false, 4, 3, false, 7}, {false, 2, -3, false, 0},
     };
     for (const auto& c : cases) {
         TSelectionScore t;
@@ -223,11 +226,16 @@ TEST(SelectionStems, JoinAPairOfTiedNotes)
 TEST(SelectionStems, TheSelectionCommandsDoNothingWithoutAView)
 {
     const std::function<void(TCvScore&)> commands[] = {
-        [](TCvScore& s) { s.ResizeSelection(-1); },     [](TCvScore& s) { s.NudgeSelectionVertically(1); },
-        [](TCvScore& s) { s.AlignSelectionHorizontally(); }, [](TCvScore& s) { s.AlignSelectionVertically(); },
-        [](TCvScore& s) { s.SetSelectionUpDown(1); },   [](TCvScore& s) { s.ToggleHidden(); },
-        [](TCvScore& s) { s.JoinNotes(false); },        [](TCvScore& s) { s.ChangeBeam(2, false); },
-        [](TCvScore& s) { s.OffsetNotes(); },           [](TCvScore& s) { s.SplitNotePairs(true); },
+        [](TCvScore& s) { s.ResizeSelection(-1); },
+        [](TCvScore& s) { s.NudgeSelectionVertically(1); },
+        [](TCvScore& s) { s.AlignSelectionHorizontally(); },
+        [](TCvScore& s) { s.AlignSelectionVertically(); },
+        [](TCvScore& s) { s.SetSelectionUpDown(1); },
+        [](TCvScore& s) { s.ToggleHidden(); },
+        [](TCvScore& s) { s.JoinNotes(false); },
+        [](TCvScore& s) { s.ChangeBeam(2, false); },
+        [](TCvScore& s) { s.OffsetNotes(); },
+        [](TCvScore& s) { s.SplitNotePairs(true); },
     };
     for (size_t k = 0; k < std::size(commands); ++k) {
         TLayoutScore t;
@@ -266,7 +274,8 @@ const TUndoRows StemRows({
      }},
     {"ChangeBeam", 29,
      [](TUndoScore& t, TRandom& r) {
-         OnRandomSelection(t, r, {ikNote}, Pick(r, 1, 3), [&] { t.Score.ChangeBeam(Pick(r, -3, 3), Pick(r, 0, 1) == 1); });
+         OnRandomSelection(t, r, {ikNote}, Pick(r, 1, 3),
+                           [&] { t.Score.ChangeBeam(Pick(r, -3, 3), Pick(r, 0, 1) == 1); });
      }},
     {"OffsetNotes", 29,
      [](TUndoScore& t, TRandom& r) {

@@ -2,10 +2,10 @@
 // the rules of relative changes, the switch bytes, and the reset of manual
 // positions; each setter and reset one step that undo takes back.
 
-#include "UndoFixture.h"
 #include "score/edit/UndoStep.h"
 #include "score/layout/CalcItem.h"
 #include "score/layout/MeasureLayout.h"
+#include "UndoFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,10 @@ struct TSpacedScore : TUndoScore {
         Cursor(0, 0, CursorMeasure, 0, 0, CursorTime);
         Score.OnChanged = [this](TObject*) { ++Changes; };
     }
-    TCvLayoutArrays& Arrays() { return Score.ViewStyle() == vsComposition ? *Piece : *static_cast<TCvLayoutArrays*>(Part()); }
+    TCvLayoutArrays& Arrays()
+    {
+        return Score.ViewStyle() == vsComposition ? *Piece : *static_cast<TCvLayoutArrays*>(Part());
+    }
     int Dole()
     {
         if (Score.ViewStyle() == vsComposition) return Column(CursorMeasure)->DoleOffsets[CursorTime];
@@ -90,8 +93,8 @@ TEST(Spacing, UndoTakesBackGrownArraysAndMadeOwners)
 {
     for (TCvViewStyle style : {vsComposition, vsPart})
         for (int measure : {CursorMeasure, 5}) {
-            SCOPED_TRACE(testing::Message() << (style == vsPart ? "vsPart" : "vsComposition") << ", measure "
-                                            << measure);
+            SCOPED_TRACE(testing::Message()
+                         << (style == vsPart ? "vsPart" : "vsComposition") << ", measure " << measure);
             TUndoScore t;
             t.Score.SetViewStyle(style);
             t.Lay();
@@ -227,7 +230,8 @@ TEST(Spacing, DefaultPositionResetsTheSelectedItemsByKind)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TSpacedScore t(vsComposition);
-        TCvItem* item = c.Kind == ikPause ? t.Measure(2)->GetItem(t.Measure(2)->ItemCount() - 1) : t.Add(2, c.Kind, 0, 0);
+        TCvItem* item =
+            c.Kind == ikPause ? t.Measure(2)->GetItem(t.Measure(2)->ItemCount() - 1) : t.Add(2, c.Kind, 0, 0);
         if (c.Horizontal != 99) item->PutI16(c.Horizontal, 40);
         item->PutI16(c.Vertical, 56);
         t.Lay();

@@ -2,9 +2,9 @@
 // cursor: the tree they leave, the cursor, one step each that undo takes back
 // to the same bytes.
 
+#include "score/edit/UndoStep.h"
 #include "UndoFixture.h"
 #include "UndoOperations.h"
-#include "score/edit/UndoStep.h"
 
 #include <gtest/gtest.h>
 
@@ -64,10 +64,24 @@ TEST(StructureEdits, InsertingMeasures)
         std::vector<std::string> Records;
     };
     const std::vector<TCase> cases = {
-        {"two after measure 3 in every part", 3, 2, false, false, {6, 6, 6}, 6, 4,
+        {"two after measure 3 in every part",
+         3,
+         2,
+         false,
+         false,
+         {6, 6, 6},
+         6,
+         4,
          {"m80:4", "m80:5", "m80:4", "m80:5", "m80:4", "m80:5", "c80:4", "c80:4"}},
         {"one before measure 0 in the active part", 0, 1, true, true, {5, 4, 4}, 4, 0, {"m80:0"}},
-        {"two before measure 2 in every part", 2, 2, false, true, {6, 6, 6}, 6, 2,
+        {"two before measure 2 in every part",
+         2,
+         2,
+         false,
+         true,
+         {6, 6, 6},
+         6,
+         2,
          {"m80:2", "m80:3", "m80:2", "m80:3", "m80:2", "m80:3", "c80:2", "c80:2"}},
         {"past the last measure: nothing", 4, 1, false, false, {4, 4, 4}, 4, 4, {}},
     };
@@ -229,11 +243,23 @@ TEST(StructureEdits, DeletingAStaffOrVoiceRenumbersEveryKeyedKind)
         TKeys Keys, StaffKeys;
     };
     const std::vector<TCase> cases = {
-        {"staff 1 of 3", 1, 0, true, {{0x00, 0x00}, {0x11, -1}, {0x10, -1}, {0x21, 0x11}, {0x20, 0x10}},
+        {"staff 1 of 3",
+         1,
+         0,
+         true,
+         {{0x00, 0x00}, {0x11, -1}, {0x10, -1}, {0x21, 0x11}, {0x20, 0x10}},
          {{0x00, 0x00}, {0x10, -1}, {0x20, 0x10}}},
-        {"voice 0 of staff 1", 1, 0, false, {{0x10, -1}, {0x11, 0x10}, {0x00, 0x00}, {0x21, 0x21}},
+        {"voice 0 of staff 1",
+         1,
+         0,
+         false,
+         {{0x10, -1}, {0x11, 0x10}, {0x00, 0x00}, {0x21, 0x21}},
          {{0x10, 0x10}, {0x11, 0x10}, {0x20, 0x20}}},
-        {"voice 1 of staff 0", 0, 1, false, {{0x01, -1}, {0x00, 0x00}, {0x10, 0x10}, {0x11, 0x11}},
+        {"voice 1 of staff 0",
+         0,
+         1,
+         false,
+         {{0x01, -1}, {0x00, 0x00}, {0x10, 0x10}, {0x11, 0x11}},
          {{0x00, 0x00}, {0x01, 0x00}}},
     };
     const std::vector<uint8_t> voiceKinds = {ikNote, ikPause, ikGraceGroup, 33, 34, 36, 40, 85, 110, 143, 169, 173};

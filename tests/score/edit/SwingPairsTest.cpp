@@ -47,8 +47,8 @@ TEST(SwingPairs, EqualNotesOfOneVoicePlayLongShort)
 {
     struct TCase {
         const char* Name;
-        int Sub, Value;  // of the mark at 0 of measure 0
-        int Length;      // of both notes
+        int Sub, Value; // of the mark at 0 of measure 0
+        int Length;     // of both notes
         std::vector<int> First, Second;
     };
     const TCase cases[] = {

@@ -7,12 +7,12 @@
 
 #include "score/input/InputFixture.h"
 #include "score/model/items/ItemFactory.h"
-#include "score/model/Routins.h"
-#include "score/model/items/Note.h"
 #include "score/model/items/Lyric.h"
+#include "score/model/items/Note.h"
 #include "score/model/items/Text.h"
 #include "score/model/items/UserSymbol.h"
 #include "score/model/items/Vorschlag.h"
+#include "score/model/Routins.h"
 
 #include <cstdint>
 #include <vector>

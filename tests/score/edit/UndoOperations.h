@@ -91,7 +91,8 @@ inline void RandomSelection(TUndoScore& t, TRandom& R, std::initializer_list<int
 
 // Runs Command on a random selection (RandomSelection) and leaves no
 // selection behind.
-template <class F> void OnRandomSelection(TUndoScore& t, TRandom& R, std::initializer_list<int> Kinds, int Count, F&& Command)
+template <class F>
+void OnRandomSelection(TUndoScore& t, TRandom& R, std::initializer_list<int> Kinds, int Count, F&& Command)
 {
     RandomSelection(t, R, Kinds, Count);
     Command();

@@ -2,8 +2,8 @@
 // undos as steps give back the score's saved bytes, as many redos the bytes
 // after the operations. Every editing operation has a row (UndoOperations.h).
 
-#include "TestSupport.h"
 #include "score/layout/CalcItem.h"
+#include "TestSupport.h"
 #include "UndoOperations.h"
 
 #include <gtest/gtest.h>

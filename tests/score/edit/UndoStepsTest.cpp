@@ -4,14 +4,14 @@
 #include "score/edit/UndoStep.h"
 #include "score/layout/CalcItem.h"
 #include "score/model/Column.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Text.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
-#include "score/model/items/ItemFactory.h"
-#include "score/model/items/Text.h"
 #include "score/render/Window.h"
 
 #include <gtest/gtest.h>
@@ -101,8 +101,8 @@ struct TRecordCase {
 const std::vector<TRecordCase>& RecordCases()
 {
     static const std::vector<TRecordCase> cases = {
-        {"piece", 41, 250, [](TRecordScore& t, TCvUndoStep* s) { t.Score.SnapshotPiece(s, t.Piece); }, nullptr,
-         nullptr, [](TRecordScore& t) { return Saved(*t.Piece); }},
+        {"piece", 41, 250, [](TRecordScore& t, TCvUndoStep* s) { t.Score.SnapshotPiece(s, t.Piece); }, nullptr, nullptr,
+         [](TRecordScore& t) { return Saved(*t.Piece); }},
         {"part", 51, 249, [](TRecordScore& t, TCvUndoStep* s) { t.Score.SnapshotPart(s, t.Part); }, nullptr, nullptr,
          [](TRecordScore& t) { return Saved(*t.Part); }},
         {"staff and its part's measures", 61, 248,
@@ -115,8 +115,8 @@ const std::vector<TRecordCase>& RecordCases()
              return b;
          }},
         {"voice and its part's measures", 71, 247,
-         [](TRecordScore& t, TCvUndoStep* s) { t.Score.SnapshotVoice(s, t.Part->GetStaff(1)->GetVoice(1)); },
-         nullptr, nullptr,
+         [](TRecordScore& t, TCvUndoStep* s) { t.Score.SnapshotVoice(s, t.Part->GetStaff(1)->GetVoice(1)); }, nullptr,
+         nullptr,
          [](TRecordScore& t) {
              TBytes b = Saved(*t.Part->GetStaff(1)->GetVoice(1));
              AppendU16(b, 2);
@@ -238,8 +238,7 @@ TEST(UndoRecords, EachObjectAndSpacingEntryIsRecordedOncePerStep)
     EXPECT_EQ(TBytes(step->Snapshots->Bytes().begin(), step->Snapshots->Bytes().begin() + first.size()), first);
 
     TCvUndoStep* spacing = t.Score.BeginUndoStep(90, "");
-    for (uint8_t tag : {230, 230, 231, 232, 232, 233, 234, 235, 235})
-        t.Score.SnapshotSpacing(spacing, tag, 2);
+    for (uint8_t tag : {230, 230, 231, 232, 232, 233, 234, 235, 235}) t.Score.SnapshotSpacing(spacing, tag, 2);
     t.Score.SnapshotSpacing(spacing, 230, 3);
     t.View.FCursorTime = 64; // another note of the measure
     t.Score.SnapshotSpacing(spacing, 234, 2);
@@ -270,9 +269,9 @@ TEST(UndoRecords, SpacingRecordsKeepTheWholeValue)
         int Value;
     };
     const TCase cases[] = {
-        {230, 1, 13}, {231, 1, -13}, {232, 1, 32767}, {233, 1, -32768}, {234, 1, 77}, {235, 1, 1},
-        {230, 5, 0},  // past the array
-        {234, 0, 0},  // a measure without offsets
+        {230, 1, 13}, {231, 1, -13}, {232, 1, 32767}, {233, 1, -32768},
+        {234, 1, 77}, {235, 1, 1},   {230, 5, 0}, // past the array
+        {234, 0, 0},                              // a measure without offsets
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.Tag) << " " << c.Index);
@@ -398,8 +397,7 @@ TEST(UndoSteps, TheListsKeepToMaxUndo)
         };
         score.MaxUndo = c.MaxUndo;
         TCvUndoStep* last = nullptr;
-        for (int k = 0; k < c.Opened; ++k)
-            last = score.BeginUndoStep(static_cast<uint8_t>(k), "step");
+        for (int k = 0; k < c.Opened; ++k) last = score.BeginUndoStep(static_cast<uint8_t>(k), "step");
         ASSERT_EQ(score.GetUndoCount(), static_cast<int>(c.Kept));
         EXPECT_EQ(changes, c.Kept ? c.Opened : 0);
         if (!c.Kept) continue;

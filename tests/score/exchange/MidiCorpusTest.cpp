@@ -1,8 +1,8 @@
 // Every file of the shared MIDI corpus opens, or is refused with a message,
 // and leaves the score usable.
 
-#include "TestSupport.h"
 #include "MidiFiles.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +29,12 @@ TEST(MidiCorpus, EveryFileOpensOrIsRefusedClearly)
     const fs::path folder = CvTest::CorpusFolder() / "midi";
     CV_NEED_CORPUS(folder);
     // What is no Standard MIDI File, or a damaged one.
-    const std::set<std::string> refused = {"LICENSE.md",
-                                           "test-corrupt-file-extra-byte.mid",
-                                           "test-corrupt-file-missing-byte.mid",
-                                           "test-empty-file.mid",
-                                           "test-not-a-midi-file.mid",
-                                           "test-syx-7e-06-01-id-request.syx"};
+    const std::set<std::string> refused = {
+        "LICENSE.md",          "test-corrupt-file-extra-byte.mid", "test-corrupt-file-missing-byte.mid",
+        "test-empty-file.mid", "test-not-a-midi-file.mid",         "test-syx-7e-06-01-id-request.syx"};
     int opened = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (!entry.is_regular_file())
-            continue;
+        if (!entry.is_regular_file()) continue;
         const std::string name = entry.path().filename().string();
         TCvScore score;
         score.Triplet = true;
@@ -56,8 +52,7 @@ TEST(MidiCorpus, EveryFileOpensOrIsRefusedClearly)
         EXPECT_EQ(score.UndoLockCount, 0) << name;
         ASSERT_GE(score.PieceCount(), 1) << name;
         if (error.empty()) {
-            for (const TCvPart* part : score.GetPiece(0)->Parts())
-                EXPECT_GE(part->MeasureCount(), 1) << name;
+            for (const TCvPart* part : score.GetPiece(0)->Parts()) EXPECT_GE(part->MeasureCount(), 1) << name;
         }
     }
     EXPECT_GT(opened, 60);
@@ -82,8 +77,7 @@ TEST(MidiCorpus, ScaleFilesGiveTheScaleInQuarters)
                 positions.push_back(m * 512 + n.Position);
                 EXPECT_EQ(n.Display, 128) << name;
             }
-        EXPECT_EQ(pitches, (std::vector<int>{PitchC, PitchD, PitchE, PitchF, PitchG, PitchA, PitchB, 6 * 16}))
-            << name;
+        EXPECT_EQ(pitches, (std::vector<int>{PitchC, PitchD, PitchE, PitchF, PitchG, PitchA, PitchB, 6 * 16})) << name;
         EXPECT_EQ(positions.back() - positions.front(), 7 * 128) << name;
     }
 }

@@ -23,8 +23,7 @@ namespace MidiFiles {
 inline std::vector<uint8_t> Quantity(uint32_t v)
 {
     std::vector<uint8_t> out{static_cast<uint8_t>(v & 0x7F)};
-    while (v >>= 7)
-        out.insert(out.begin(), static_cast<uint8_t>(0x80 | (v & 0x7F)));
+    while (v >>= 7) out.insert(out.begin(), static_cast<uint8_t>(0x80 | (v & 0x7F)));
     return out;
 }
 
@@ -37,17 +36,18 @@ inline std::vector<uint8_t> Chunk(const std::string& id, const std::vector<uint8
 {
     std::vector<uint8_t> out(id.begin(), id.end());
     const auto n = static_cast<uint32_t>(body.size());
-    Append(out, {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
-                 static_cast<uint8_t>(n)});
+    Append(out,
+           {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
+            static_cast<uint8_t>(n)});
     Append(out, body);
     return out;
 }
 
 inline std::vector<uint8_t> Header(uint16_t division, uint16_t format = 1, uint16_t tracks = 1)
 {
-    return Chunk("MThd", {0, static_cast<uint8_t>(format), static_cast<uint8_t>(tracks >> 8),
-                          static_cast<uint8_t>(tracks), static_cast<uint8_t>(division >> 8),
-                          static_cast<uint8_t>(division)});
+    return Chunk("MThd",
+                 {0, static_cast<uint8_t>(format), static_cast<uint8_t>(tracks >> 8), static_cast<uint8_t>(tracks),
+                  static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)});
 }
 
 // The events of one track; every event takes the delta from the one before.
@@ -61,8 +61,8 @@ public:
     }
     TTrack& On(uint32_t delta, int channel, int key, int velocity = 100)
     {
-        return Raw(delta, {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key),
-                           static_cast<uint8_t>(velocity)});
+        return Raw(delta,
+                   {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)});
     }
     TTrack& Off(uint32_t delta, int channel, int key)
     {
@@ -83,9 +83,9 @@ public:
     }
     TTrack& Tempo(uint32_t delta, uint32_t microsecondsPerQuarter)
     {
-        return Meta(delta, 0x51, {static_cast<char>(microsecondsPerQuarter >> 16),
-                                  static_cast<char>(microsecondsPerQuarter >> 8),
-                                  static_cast<char>(microsecondsPerQuarter)});
+        return Meta(delta, 0x51,
+                    {static_cast<char>(microsecondsPerQuarter >> 16), static_cast<char>(microsecondsPerQuarter >> 8),
+                     static_cast<char>(microsecondsPerQuarter)});
     }
     TTrack& TimeSignature(uint32_t delta, int numerator, int exponent)
     {
@@ -114,8 +114,7 @@ private:
 inline std::vector<uint8_t> File(const std::vector<TTrack>& tracks, uint16_t division = 128, uint16_t format = 1)
 {
     std::vector<uint8_t> out = Header(division, format, static_cast<uint16_t>(tracks.size()));
-    for (const TTrack& t : tracks)
-        Append(out, t.Bytes());
+    for (const TTrack& t : tracks) Append(out, t.Bytes());
     return out;
 }
 
@@ -137,8 +136,8 @@ struct TPlaced {
 
 inline std::ostream& operator<<(std::ostream& os, const TPlaced& n)
 {
-    return os << "{" << n.Position << ", " << n.Pitch << ", " << n.Display << ", " << n.Duration << ", "
-              << n.VoiceKey << "}";
+    return os << "{" << n.Position << ", " << n.Pitch << ", " << n.Display << ", " << n.Duration << ", " << n.VoiceKey
+              << "}";
 }
 
 inline std::vector<TPlaced> Notes(const TCvMeasure* measure)
@@ -157,8 +156,7 @@ inline std::vector<TPlaced> Notes(const TCvMeasure* measure)
 inline std::vector<std::vector<int>> Timing(const TCvMeasure* measure)
 {
     std::vector<std::vector<int>> out;
-    for (const TPlaced& n : Notes(measure))
-        out.push_back({n.Position, n.Display, n.Duration});
+    for (const TPlaced& n : Notes(measure)) out.push_back({n.Position, n.Display, n.Duration});
     return out;
 }
 
@@ -166,8 +164,7 @@ inline std::vector<const TCvItem*> ItemsOfKind(const std::vector<TCvItem*>& item
 {
     std::vector<const TCvItem*> out;
     for (const TCvItem* item : items)
-        if (item->Kind() == kind)
-            out.push_back(item);
+        if (item->Kind() == kind) out.push_back(item);
     return out;
 }
 
@@ -179,7 +176,7 @@ inline std::vector<const TCvItem*> Attached(const TCvItem* note, uint8_t kind)
 
 constexpr int C4 = 60;
 // Pitch bytes of the keys of octave 5 (MIDI 60..71).
-constexpr int PitchC = 5 * 16 + 0, PitchD = 5 * 16 + 1, PitchE = 5 * 16 + 2, PitchF = 5 * 16 + 3,
-              PitchG = 5 * 16 + 4, PitchA = 5 * 16 + 5, PitchB = 5 * 16 + 6;
+constexpr int PitchC = 5 * 16 + 0, PitchD = 5 * 16 + 1, PitchE = 5 * 16 + 2, PitchF = 5 * 16 + 3, PitchG = 5 * 16 + 4,
+              PitchA = 5 * 16 + 5, PitchB = 5 * 16 + 6;
 
 } // namespace MidiFiles

@@ -1,8 +1,8 @@
 // Random mutations of Standard MIDI Files: the import never crashes or hangs,
 // raises only the system's own errors, and what it builds saves and reads back.
 
-#include "TestSupport.h"
 #include "MidiFiles.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,7 @@ struct TSeed {
     std::vector<uint8_t> Bytes() const
     {
         std::vector<uint8_t> out = Header(Division, 1, static_cast<uint16_t>(Chunks.size()));
-        for (const auto& chunk : Chunks)
-            Append(out, chunk);
+        for (const auto& chunk : Chunks) Append(out, chunk);
         return out;
     }
 };
@@ -46,8 +45,8 @@ std::vector<TSeed> Seeds()
 
 void Mutate(std::vector<uint8_t>& bytes, std::mt19937& rng)
 {
-    static const uint8_t interesting[] = {0x00, 0x01, 0x02, 0x07, 0x7F, 0x80, 0x81, 0x90, 0xF0, 0xF7, 0xFF, 0x2F, 0x51,
-                                          0x58, 0x59};
+    static const uint8_t interesting[] = {0x00, 0x01, 0x02, 0x07, 0x7F, 0x80, 0x81, 0x90,
+                                          0xF0, 0xF7, 0xFF, 0x2F, 0x51, 0x58, 0x59};
     const int edits = 1 + static_cast<int>(rng() % 4);
     for (int e = 0; e < edits && !bytes.empty(); ++e) {
         const size_t at = rng() % bytes.size();
@@ -58,8 +57,7 @@ void Mutate(std::vector<uint8_t>& bytes, std::mt19937& rng)
         case 3: bytes.erase(bytes.begin() + static_cast<long>(at)); break;
         case 4: bytes.insert(bytes.begin() + static_cast<long>(at), static_cast<uint8_t>(rng())); break;
         default:
-            for (size_t k = at; k < std::min(at + 4, bytes.size()); ++k)
-                bytes[k] = static_cast<uint8_t>(rng());
+            for (size_t k = at; k < std::min(at + 4, bytes.size()); ++k) bytes[k] = static_cast<uint8_t>(rng());
             break;
         }
     }

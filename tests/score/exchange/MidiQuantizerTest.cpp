@@ -29,10 +29,7 @@ TCvScore& ImportNotes(TCvScore& score, const std::vector<TPlayed>& notes)
     return score;
 }
 
-const TCvMeasure* Measure(const TCvScore& score, int index)
-{
-    return score.GetPiece(0)->GetPart(0)->GetMeasure(index);
-}
+const TCvMeasure* Measure(const TCvScore& score, int index) { return score.GetPiece(0)->GetPart(0)->GetMeasure(index); }
 
 } // namespace
 
@@ -46,15 +43,31 @@ TEST(MidiQuantizer, NotesSnapToTheCoarsestFittingGrid)
         std::vector<std::vector<int>> Written;
         size_t Tuplets;
     } cases[] = {
-        {"three thirds of a beat as a triplet", 32, true, {{0, 42}, {43, 42}, {85, 43}},
-         {{0, 64, 42}, {42, 64, 43}, {85, 64, 43}}, 1},
-        {"the same without triplets", 32, false, {{0, 42}, {43, 42}, {85, 43}},
-         {{0, 32, 32}, {64, 32, 32}, {96, 32, 32}}, 0},
-        {"a grid of beats finds no triplet", 128, true, {{0, 42}, {43, 42}, {85, 43}},
-         {{0, 128, 128}, {0, 128, 128}, {128, 128, 128}}, 0},
+        {"three thirds of a beat as a triplet",
+         32,
+         true,
+         {{0, 42}, {43, 42}, {85, 43}},
+         {{0, 64, 42}, {42, 64, 43}, {85, 64, 43}},
+         1},
+        {"the same without triplets",
+         32,
+         false,
+         {{0, 42}, {43, 42}, {85, 43}},
+         {{0, 32, 32}, {64, 32, 32}, {96, 32, 32}},
+         0},
+        {"a grid of beats finds no triplet",
+         128,
+         true,
+         {{0, 42}, {43, 42}, {85, 43}},
+         {{0, 128, 128}, {0, 128, 128}, {128, 128, 128}},
+         0},
         {"a long note alone becomes a half", 32, false, {{0, 300}}, {{0, 256, 256}}, 0},
-        {"eighths stay eighths", 32, true, {{0, 60}, {66, 60}, {130, 126}},
-         {{0, 64, 64}, {64, 64, 64}, {128, 128, 128}}, 0},
+        {"eighths stay eighths",
+         32,
+         true,
+         {{0, 60}, {66, 60}, {130, 126}},
+         {{0, 64, 64}, {64, 64, 64}, {128, 128, 128}},
+         0},
         {"no quantisation unit still ends", 0, true, {{0, 128}}, {{0, 128, 128}}, 0},
     };
     for (const auto& c : cases) {

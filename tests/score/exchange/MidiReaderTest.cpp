@@ -14,8 +14,7 @@ namespace {
 std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
 {
     std::vector<uint8_t> out;
-    for (const auto& p : parts)
-        Append(out, p);
+    for (const auto& p : parts) Append(out, p);
     return out;
 }
 
@@ -30,8 +29,7 @@ std::vector<const TCvItem*> Lyrics(const TCvPart* part)
     std::vector<const TCvItem*> out;
     for (const TCvMeasure* m : part->Measures())
         for (const TCvItem* item : m->Items())
-            if (item->Kind() == 33 || item->Kind() == 34)
-                out.push_back(item);
+            if (item->Kind() == 33 || item->Kind() == 34) out.push_back(item);
     return out;
 }
 
@@ -58,11 +56,14 @@ TEST(MidiReader, RefusesWhatItCannotRead)
         const char* Message;
     } cases[] = {
         {"empty", {}, "This is not a MIDI file"},
-        {"text", {'n', 'o', 't', ' ', 'a', ' ', 'm', 'i', 'd', 'i', ' ', 'f', 'i', 'l', 'e'}, "This is not a MIDI file"},
+        {"text",
+         {'n', 'o', 't', ' ', 'a', ' ', 'm', 'i', 'd', 'i', ' ', 'f', 'i', 'l', 'e'},
+         "This is not a MIDI file"},
         {"track before header", Concat({scale.Bytes(), Header(128)}), "This is not a MIDI file"},
         {"no header at all", Chunk("Junk", {1, 2, 3}), "This is not a MIDI file"},
         {"division 0", Concat({Header(0), scale.Bytes()}), "The MIDI file gives 0 ticks per quarter note"},
-        {"SMPTE division", Concat({Header(0xE728), scale.Bytes()}), "MIDI files timed in SMPTE frames are not supported"},
+        {"SMPTE division", Concat({Header(0xE728), scale.Bytes()}),
+         "MIDI files timed in SMPTE frames are not supported"},
         {"short header", Concat({Chunk("MThd", {0, 0, 0, 1}), scale.Bytes()}),
          "The MIDI file is damaged: a chunk runs past the end of the file"},
         {"last chunk cut", cut, "The MIDI file is damaged: a chunk runs past the end of the file"},
@@ -86,20 +87,20 @@ TEST(MidiReader, NoteOnsAndOffsMakeTheNotes)
 {
     TTrack t;
     t.On(0, 0, C4);
-    t.Raw(128, {C4, 0});          // running status; velocity 0 closes
-    t.Raw(0, {C4 + 2, 90});       // D on at 128
-    t.Raw(128, {C4 + 2, 80});     // D struck again at 256: the first D ends there
-    t.Off(128, 0, C4 + 2);        // the second D ends at 384
-    t.Off(0, 1, C4);              // channel 1 has no part: ignored
-    t.On(0, 0, C4 + 7);           // G never ends: dropped
+    t.Raw(128, {C4, 0});      // running status; velocity 0 closes
+    t.Raw(0, {C4 + 2, 90});   // D on at 128
+    t.Raw(128, {C4 + 2, 80}); // D struck again at 256: the first D ends there
+    t.Off(128, 0, C4 + 2);    // the second D ends at 384
+    t.Off(0, 1, C4);          // channel 1 has no part: ignored
+    t.On(0, 0, C4 + 7);       // G never ends: dropped
     TCvScore score;
     Import(score, File({t}));
     const TCvPart* part = OnlyPart(score);
     ASSERT_TRUE(part);
     EXPECT_EQ(part->Channel(), 0);
     const TCvMeasure* m = part->GetMeasure(0);
-    EXPECT_EQ(Notes(m), (std::vector<TPlaced>{
-                            {0, PitchC, 128, 128, 0}, {128, PitchD, 128, 128, 0}, {256, PitchD, 128, 128, 0}}));
+    EXPECT_EQ(Notes(m),
+              (std::vector<TPlaced>{{0, PitchC, 128, 128, 0}, {128, PitchD, 128, 128, 0}, {256, PitchD, 128, 128, 0}}));
     const auto notes = ItemsOfKind(m->Items(), ikNote);
     EXPECT_EQ(notes[1]->GetU8(NoteBlock::Velocity), 90);
     EXPECT_EQ(notes[2]->GetU8(NoteBlock::Velocity), 80);
@@ -169,9 +170,9 @@ TEST(MidiReader, NamesVolumePanAndRightsGoToTheScore)
 TEST(MidiReader, DataBytesOutOfRangeNeverReachTheScore)
 {
     TTrack t;
-    t.Raw(0, {0xC0, 0x85});             // program beyond 127
-    t.Raw(0, {0xB0, 7, 0x90});          // volume beyond 127
-    t.Raw(0, {0x90, C4, 0xC8});         // velocity beyond 127
+    t.Raw(0, {0xC0, 0x85});     // program beyond 127
+    t.Raw(0, {0xB0, 7, 0x90});  // volume beyond 127
+    t.Raw(0, {0x90, C4, 0xC8}); // velocity beyond 127
     t.KeySignature(0, 9).KeySignature(0, -8).KeySignature(0, 2, 5);
     t.Note(0, 0, C4 + 2, 128);
     TCvScore score;

@@ -18,10 +18,7 @@ namespace {
 
 constexpr uint8_t Violin = 40;
 
-const TCvPart* Part(const TCvScore& score, int index)
-{
-    return score.GetPiece(0)->GetPart(index);
-}
+const TCvPart* Part(const TCvScore& score, int index) { return score.GetPiece(0)->GetPart(index); }
 
 // Accidental codes of a measure's notes in order; -1 for a note without one.
 std::vector<int> Accidentals(const TCvMeasure* measure)
@@ -37,8 +34,7 @@ std::vector<int> Accidentals(const TCvMeasure* measure)
 std::vector<int> Pitches(const TCvMeasure* measure)
 {
     std::vector<int> out;
-    for (const TPlaced& n : Notes(measure))
-        out.push_back(n.Pitch);
+    for (const TPlaced& n : Notes(measure)) out.push_back(n.Pitch);
     return out;
 }
 
@@ -70,8 +66,7 @@ TEST(MidiScoreBuild, WithAViewAnEmptyImportGetsADefaultPartAndEveryImportAPageNu
         view.SetScore(&score);
         TTrack t;
         t.Meta(0, 3, "Only a name");
-        if (withNotes)
-            t.Note(0, 0, C4 + 12, 128);
+        if (withNotes) t.Note(0, 0, C4 + 12, 128);
         Import(score, File({t}));
         const TCvPiece* piece = score.GetPiece(0);
         ASSERT_EQ(piece->PartCount(), 1) << withNotes;
@@ -106,7 +101,7 @@ TEST(MidiScoreBuild, LowPianoPartsGetTwoStaves)
         uint8_t Program;
         bool OneStaff;
         int Staves;
-        std::vector<int> Clefs; // value of each clef of measure 0
+        std::vector<int> Clefs;     // value of each clef of measure 0
         std::vector<int> VoiceKeys; // of the notes on keys 72, 50, 49
     } cases[] = {
         {"piano", 0, false, 2, {1, 2}, {0, 0, 16}},
@@ -124,12 +119,10 @@ TEST(MidiScoreBuild, LowPianoPartsGetTwoStaves)
         const TCvMeasure* m = part->GetMeasure(0);
         EXPECT_EQ(ItemsOfKind(m->Items(), 1).size(), c.Staves == 2 ? 1u : 0u) << c.Name;
         std::vector<int> clefs;
-        for (const TCvItem* clef : ItemsOfKind(m->Items(), 2))
-            clefs.push_back(clef->GetU8(MarkBlock::Value));
+        for (const TCvItem* clef : ItemsOfKind(m->Items(), 2)) clefs.push_back(clef->GetU8(MarkBlock::Value));
         EXPECT_EQ(clefs, c.Clefs) << c.Name;
         std::vector<int> keys;
-        for (const TPlaced& n : Notes(m))
-            keys.push_back(n.VoiceKey);
+        for (const TPlaced& n : Notes(m)) keys.push_back(n.VoiceKey);
         std::sort(keys.begin(), keys.end());
         EXPECT_EQ(keys, (std::vector<int>{c.VoiceKeys.begin(), c.VoiceKeys.end()})) << c.Name;
     }
@@ -180,12 +173,10 @@ TEST(MidiScoreBuild, ShortValuesCarryTheirFurtherBeams)
     // Value and beams beyond the first (block byte 17, bits 4-6) of each note.
     // A beat of each value: eighths, sixteenths, 32nds and 64ths.
     std::vector<std::pair<int, int>> expected;
-    for (int beams = 0; beams < 4; ++beams)
-        expected.insert(expected.end(), 2 << beams, {64 >> beams, beams});
+    for (int beams = 0; beams < 4; ++beams) expected.insert(expected.end(), 2 << beams, {64 >> beams, beams});
     TTrack t;
     t.Program(0, 0, Violin);
-    for (const auto& [value, beams] : expected)
-        t.Note(0, 0, C4 + 12, static_cast<uint32_t>(value));
+    for (const auto& [value, beams] : expected) t.Note(0, 0, C4 + 12, static_cast<uint32_t>(value));
     TCvScore score;
     score.Quantize = 8; // a grid fine enough for 64ths
     Import(score, File({t}));
@@ -215,8 +206,8 @@ TEST(MidiScoreBuild, ChordsJoinAndRepeatedKeysDrop)
 {
     TTrack first, again, third;
     first.Program(0, 0, Violin).Note(0, 0, C4 + 12, 128);
-    again.Note(0, 0, C4 + 12, 128);    // the same key at the same place: dropped
-    third.Note(0, 0, C4 + 16, 256);    // another key: a chord, then tied on
+    again.Note(0, 0, C4 + 12, 128); // the same key at the same place: dropped
+    third.Note(0, 0, C4 + 16, 256); // another key: a chord, then tied on
     TCvScore score;
     Import(score, File({first, again, third}));
     const TCvMeasure* m = Part(score, 0)->GetMeasure(0);
@@ -272,8 +263,7 @@ TEST(MidiScoreBuild, BlackKeysAreSpelledAgainstTheKeyAndTheMeasure)
         std::vector<int> Accidentals; // 0 flat, 2 sharp, 4 natural, 5 natural-flat, 6 natural-sharp
     } cases[] = {
         {"sharps and respelled flats", 0, {Cs, Cs, Ds, As}, {PitchC, PitchC, Eb, Bb}, {2, -1, 0, 0}},
-        {"the key's sharp needs none", 1, {Fs, F, Fs, C4 + 12}, {PitchF, PitchF, PitchF, 6 * 16},
-         {-1, 4, 2, -1}},
+        {"the key's sharp needs none", 1, {Fs, F, Fs, C4 + 12}, {PitchF, PitchF, PitchF, 6 * 16}, {-1, 4, 2, -1}},
         {"flats of the key", -3, {Ds, As, 64, 71}, {Eb, Bb, PitchE, PitchB}, {-1, -1, 4, 4}},
         {"flats against sharps of the key", 6, {Ds, 68}, {Eb, PitchG}, {5, -1}},
         {"sharps against flats of the key", -5, {68, 66}, {PitchG, PitchF}, {6, 2}},
@@ -281,10 +271,8 @@ TEST(MidiScoreBuild, BlackKeysAreSpelledAgainstTheKeyAndTheMeasure)
     for (const auto& c : cases) {
         TTrack t;
         t.Program(0, 0, Violin);
-        if (c.Sharps)
-            t.KeySignature(0, c.Sharps);
-        for (int key : c.Keys)
-            t.Note(0, 0, key, 128);
+        if (c.Sharps) t.KeySignature(0, c.Sharps);
+        for (int key : c.Keys) t.Note(0, 0, key, 128);
         TCvScore score;
         Import(score, File({t}));
         const TCvMeasure* m = Part(score, 0)->GetMeasure(0);

@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -185,39 +185,35 @@ std::filesystem::path OutputFile(const std::string& Name, const std::vector<uint
     const std::filesystem::path dir = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "midiwriter";
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / Name;
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()),
-                                                static_cast<std::streamsize>(Bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
     return file;
 }
 
 // The system's python3, which the Debian package python3-mido serves, before
 // any other on the path.
-std::string Python()
-{
-    return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-}
+std::string Python() { return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
 bool HavePython() { return std::system((Python() + " -c pass >/dev/null 2>&1").c_str()) == 0; }
 
 // The notes of a file as python3-mido reads them, in the form of Notes().
 std::string MidoNotes(const std::filesystem::path& File, std::vector<std::string>& Lines)
 {
-    const std::string script =
-        "import sys, mido\n"
-        "f = mido.MidiFile(sys.argv[1])\n"
-        "assert f.type == 1 and f.ticks_per_beat == 384\n"
-        "notes = []\n"
-        "for track in f.tracks:\n"
-        "    now = 0; open = {}\n"
-        "    for m in track:\n"
-        "        now += m.time\n"
-        "        if m.type == 'note_on' and m.velocity > 0:\n"
-        "            open[(m.channel, m.note)] = (now, m.velocity)\n"
-        "        elif m.type in ('note_on', 'note_off'):\n"
-        "            s, v = open.pop((m.channel, m.note))\n"
-        "            notes.append((s, m.channel, m.note, now - s, v))\n"
-        "    assert not open, open\n"
-        "for s, c, k, l, v in sorted(notes):\n"
-        "    print(s, k, l, v, c)\n";
+    const std::string script = "import sys, mido\n"
+                               "f = mido.MidiFile(sys.argv[1])\n"
+                               "assert f.type == 1 and f.ticks_per_beat == 384\n"
+                               "notes = []\n"
+                               "for track in f.tracks:\n"
+                               "    now = 0; open = {}\n"
+                               "    for m in track:\n"
+                               "        now += m.time\n"
+                               "        if m.type == 'note_on' and m.velocity > 0:\n"
+                               "            open[(m.channel, m.note)] = (now, m.velocity)\n"
+                               "        elif m.type in ('note_on', 'note_off'):\n"
+                               "            s, v = open.pop((m.channel, m.note))\n"
+                               "            notes.append((s, m.channel, m.note, now - s, v))\n"
+                               "    assert not open, open\n"
+                               "for s, c, k, l, v in sorted(notes):\n"
+                               "    print(s, k, l, v, c)\n";
     const std::filesystem::path py = File.parent_path() / (File.stem().string() + ".py");
     std::ofstream(py) << script;
     const std::string command = Python() + " \"" + py.string() + "\" \"" + File.string() + "\" 2>&1";
@@ -231,7 +227,6 @@ std::string MidoNotes(const std::filesystem::path& File, std::vector<std::string
     while (std::getline(in, line)) Lines.push_back(line);
     return status == 0 ? "" : out;
 }
-
 
 TCvLyric* TermText(TLayoutScore& t, int m, int position, uint8_t kind, int16_t value, const std::string& data = "")
 {
@@ -260,14 +255,13 @@ TEST(MidiWriter, OneQuarterNoteGivesTheConductorAndOneChannelTrackByteForByte)
     t.Format();
     const uint8_t key = note->MidiPitch, velocity = note->GetU8(NoteBlock::Velocity);
 
-    const std::vector<uint8_t> conductor = {
-        0x00, 0xFF, 0x01, 0x00,                                     // composer
-        0x00, 0xFF, 0x02, 0x00,                                     // rights
-        0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x60, 0x08,             // 4/4
-        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,                   // 500,000 us a quarter
-        0x00, 0xFF, 0x2F, 0x00};
-    const std::vector<uint8_t> channel0 = {0x00, 0xC0, 0x00, 0x00, 0x90, key, velocity, 0x83, 0x00, 0x80, key, 0x00,
-                                           0x00, 0xFF, 0x2F, 0x00};
+    const std::vector<uint8_t> conductor = {0x00, 0xFF, 0x01, 0x00,                         // composer
+                                            0x00, 0xFF, 0x02, 0x00,                         // rights
+                                            0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x60, 0x08, // 4/4
+                                            0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,       // 500,000 us a quarter
+                                            0x00, 0xFF, 0x2F, 0x00};
+    const std::vector<uint8_t> channel0 = {0x00, 0xC0, 0x00, 0x00, 0x90, key,  velocity, 0x83,
+                                           0x00, 0x80, key,  0x00, 0x00, 0xFF, 0x2F,     0x00};
     std::vector<uint8_t> expected = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0x80};
     for (const auto* track : {&conductor, &channel0}) {
         const auto n = static_cast<uint8_t>(track->size());
@@ -285,9 +279,9 @@ TEST(MidiWriter, AScoreWithoutPiecesWritesTheConductorAlone)
     const TParsed p = Parse(Write(score));
     ASSERT_EQ(p.Error, "");
     EXPECT_EQ(p.Declared, 1);
-    EXPECT_EQ(p.Tracks, (std::vector<std::vector<std::string>>{
-                            {"0: FF 01 01 41", "0: FF 02 00", "0: FF 01 03 6F 6E 65", "0: FF 01 03 74 77 6F",
-                             "0: FF 2F 00"}}));
+    EXPECT_EQ(p.Tracks,
+              (std::vector<std::vector<std::string>>{
+                  {"0: FF 01 01 41", "0: FF 02 00", "0: FF 01 03 6F 6E 65", "0: FF 01 03 74 77 6F", "0: FF 2F 00"}}));
 }
 
 TEST(MidiWriter, ThePerformanceFollowsThePlayOrderAndItsTies)
@@ -363,8 +357,8 @@ TEST(MidiWriter, PartsAndPiecesSetTheirChannelsTempiAndSignatures)
     // 1536 file ticks of the first piece; the term cuts 500,000 by a tenth.
     EXPECT_EQ(Select(p.Tracks[0], "FF 51"),
               (std::vector<std::string>{"0: FF 51 03 07 A1 20", "768: FF 51 03 06 DD D0", "1536: FF 51 03 0F 42 40"}));
-    EXPECT_EQ(Select(p.Tracks[0], "FF 58"), (std::vector<std::string>{"0: FF 58 04 04 02 60 08",
-                                                                     "1536: FF 58 04 04 02 60 08"}));
+    EXPECT_EQ(Select(p.Tracks[0], "FF 58"),
+              (std::vector<std::string>{"0: FF 58 04 04 02 60 08", "1536: FF 58 04 04 02 60 08"}));
     // Volume and pan at the start; one program change for the channel's one program word.
     EXPECT_EQ(Select(p.Tracks[1], "B0"), (std::vector<std::string>{"0: B0 07 64", "0: B0 0A 14"}));
     EXPECT_EQ(Select(p.Tracks[1], "C0"), (std::vector<std::string>{"0: C0 00"}));
@@ -421,11 +415,10 @@ TEST(MidiWriter, LongTextsLongDeltasAndRawDataKeepTheFileReadable)
     t.Score.Composer = std::string(200, 'x');
     t.Note(0, 0, Quarter, C4);
     TCvNote* last = t.Note(2, 0, Quarter, C4);
-    const std::vector<std::vector<uint8_t>> raw = {
-        {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, // system exclusive
-        {0xF8},                               // a real-time byte
-        {0x93, 0x40, 0x50},                   // a channel message
-        {}};
+    const std::vector<std::vector<uint8_t>> raw = {{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, // system exclusive
+                                                   {0xF8},                               // a real-time byte
+                                                   {0x93, 0x40, 0x50},                   // a channel message
+                                                   {}};
     for (const auto& bytes : raw) {
         auto* event = static_cast<TCvMIDIEvent*>(CvEditor::CreateItem(220, t.Column(0)));
         event->SetData(bytes.data(), bytes.size());
@@ -443,8 +436,8 @@ TEST(MidiWriter, LongTextsLongDeltasAndRawDataKeepTheFileReadable)
     ASSERT_EQ(p.Tracks.size(), 3u);
     EXPECT_EQ(Select(p.Tracks[0], "F"),
               (std::vector<std::string>{"0: FF 01 81 48 " + Hex(std::vector<uint8_t>(200, 'x')), "0: FF 02 00",
-                                        "0: FF 58 04 04 02 60 08", "0: FF 51 03 0F 42 40",
-                                        "0: F0 05 7E 7F 09 01 F7", "0: F7 01 F8", "0: FF 2F 00"}));
+                                        "0: FF 58 04 04 02 60 08", "0: FF 51 03 0F 42 40", "0: F0 05 7E 7F 09 01 F7",
+                                        "0: F7 01 F8", "0: FF 2F 00"}));
     EXPECT_EQ(p.Tracks[2], (std::vector<std::string>{"0: 93 40 50", "0: FF 2F 00"}));
     const int64_t time = 1401 * 1536;
     EXPECT_EQ(Select(p.Tracks[1], "90").back(), std::to_string(time) + ": 90 " + Hex({last->MidiPitch, 0x40}));
@@ -455,7 +448,9 @@ TEST(MidiWriter, LongTextsLongDeltasAndRawDataKeepTheFileReadable)
     const std::vector<uint8_t> quantity = {static_cast<uint8_t>(0x80 | (delta >> 21)),
                                            static_cast<uint8_t>(0x80 | ((delta >> 14) & 0x7F)),
                                            static_cast<uint8_t>(0x80 | ((delta >> 7) & 0x7F)),
-                                           static_cast<uint8_t>(delta & 0x7F), 0x90, last->MidiPitch};
+                                           static_cast<uint8_t>(delta & 0x7F),
+                                           0x90,
+                                           last->MidiPitch};
     EXPECT_NE(std::search(file.begin(), file.end(), quantity.begin(), quantity.end()), file.end());
 }
 
@@ -510,14 +505,14 @@ TEST(MidiWriter, TheFixtureReadsBackWithTheSameNotesEverywhere)
     // The tie joins the repeat's last C to the first C of the repeat; after
     // the D.C. that first C is struck again. The piece ends at its last tick.
     const std::vector<std::string> expected = {
-        "0 60 768 40 0",      "768 64 768 40 0",     "1536 67 768 40 0",    "2304 60 1536 40 0",
-        "3840 64 768 40 0",   "4608 67 768 40 0",    "5376 60 768 40 0",    "6144 62 1536 100 0",
-        "7680 64 1536 100 0", "9216 60 768 40 0",    "9984 64 768 40 0",    "10752 67 768 40 0",
-        "11520 60 1536 40 0", "13056 64 768 40 0",   "13824 67 768 40 0",   "14592 60 768 40 0",
-        "15360 62 1536 100 0", "16896 64 1533 100 0"};
+        "0 60 768 40 0",     "768 64 768 40 0",     "1536 67 768 40 0",   "2304 60 1536 40 0",  "3840 64 768 40 0",
+        "4608 67 768 40 0",  "5376 60 768 40 0",    "6144 62 1536 100 0", "7680 64 1536 100 0", "9216 60 768 40 0",
+        "9984 64 768 40 0",  "10752 67 768 40 0",   "11520 60 1536 40 0", "13056 64 768 40 0",  "13824 67 768 40 0",
+        "14592 60 768 40 0", "15360 62 1536 100 0", "16896 64 1533 100 0"};
     EXPECT_EQ(Notes(p), expected);
-    EXPECT_EQ(Select(p.Tracks[0], "FF 51"),
-              (std::vector<std::string>{"0: FF 51 03 09 27 C0", "6144: FF 51 03 06 1A 80", "15360: FF 51 03 06 1A 80"}));
+    EXPECT_EQ(
+        Select(p.Tracks[0], "FF 51"),
+        (std::vector<std::string>{"0: FF 51 03 09 27 C0", "6144: FF 51 03 06 1A 80", "15360: FF 51 03 06 1A 80"}));
 
     // The independent reader.
     const std::filesystem::path path = OutputFile("fixture.mid", file);

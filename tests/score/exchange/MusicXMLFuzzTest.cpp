@@ -2,8 +2,8 @@
 // fails in any other way than with the system's exception, and whatever was
 // read writes and reads again.
 
-#include "TestSupport.h"
 #include "MusicXMLTestScore.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,12 @@ std::string ReadWhole(const std::string& Path)
 
 void Mutate(std::string& Doc, std::mt19937& Rng)
 {
-    static const char* const pieces[] = {"<", ">", "/>", "</note>", "<note>", "<chord/>", "<grace/>", "&", "&#0;",
-                                         "\"", "'", "<![CDATA[", "<!--", "<backup><duration>9</duration></backup>",
-                                         "<staff>", "<voice>", "\xFF", "\xC3"};
-    static const char* const numbers[] = {"0", "-1", "255", "256", "65535", "65536", "2147483648", "-99999", "1e9", "x"};
+    static const char* const pieces[] = {
+        "<",       ">",       "/>",   "</note>", "<note>",    "<chord/>", "<grace/>",
+        "&",       "&#0;",    "\"",   "'",       "<![CDATA[", "<!--",     "<backup><duration>9</duration></backup>",
+        "<staff>", "<voice>", "\xFF", "\xC3"};
+    static const char* const numbers[] = {"0",     "-1",         "255",    "256", "65535",
+                                          "65536", "2147483648", "-99999", "1e9", "x"};
     const int edits = 1 + static_cast<int>(Rng() % 4);
     for (int e = 0; e < edits && !Doc.empty(); ++e) {
         const size_t at = Rng() % Doc.size();
@@ -42,7 +44,8 @@ void Mutate(std::string& Doc, std::mt19937& Rng)
             const size_t digit = Doc.find_first_of("0123456789", at);
             if (digit == std::string::npos) break;
             const size_t end = Doc.find_first_not_of("0123456789", digit);
-            Doc.replace(digit, (end == std::string::npos ? Doc.size() : end) - digit, numbers[Rng() % std::size(numbers)]);
+            Doc.replace(digit, (end == std::string::npos ? Doc.size() : end) - digit,
+                        numbers[Rng() % std::size(numbers)]);
             break;
         }
         }
@@ -55,9 +58,10 @@ TEST(MusicXMLFuzz, MutatedDocumentsNeverCrashAndStayWritable)
 {
     CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml");
     std::vector<std::string> seeds;
-    for (const char* name : {"01b-Pitches-Intervals.xml", "03b-Rhythm-Backup.xml", "23b-Tuplets-Styles.xml",
-                             "24b-ChordAsGraceNote.xml", "33c-Spanners-Slurs.xml", "43a-PianoStaff.xml",
-                             "45b-RepeatWithAlternatives.xml", "61a-Lyrics.xml", "71a-Chordnames.xml", "71e-TabStaves.xml"})
+    for (const char* name :
+         {"01b-Pitches-Intervals.xml", "03b-Rhythm-Backup.xml", "23b-Tuplets-Styles.xml", "24b-ChordAsGraceNote.xml",
+          "33c-Spanners-Slurs.xml", "43a-PianoStaff.xml", "45b-RepeatWithAlternatives.xml", "61a-Lyrics.xml",
+          "71a-Chordnames.xml", "71e-TabStaves.xml"})
         seeds.push_back(ReadWhole(MusicXMLTest::CorpusFile(name)));
     {
         // A document of this writer as a seed too.

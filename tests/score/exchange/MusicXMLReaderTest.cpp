@@ -3,8 +3,8 @@
 
 #include "MusicXMLTestScore.h"
 
-#include "score/model/Page.h"
 #include "score/model/items/Text.h"
+#include "score/model/Page.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +34,10 @@ const std::string Start = "<attributes><divisions>1</divisions><key><fifths>0</f
 std::string NoteXml(const std::string& Pitch, int Duration, const std::string& More = "")
 {
     std::string step(1, Pitch[0]), octave = Pitch.substr(Pitch.size() - 1), alter;
-    if (Pitch.size() > 2) alter = "<alter>" + std::string(Pitch[1] == '#' ? "1" : Pitch[1] == 'b' ? "-1" : "0") + "</alter>";
+    if (Pitch.size() > 2)
+        alter = "<alter>" + std::string(Pitch[1] == '#' ? "1" : Pitch[1] == 'b' ? "-1" : "0") + "</alter>";
     return "<note><pitch><step>" + step + "</step>" + alter + "<octave>" + octave + "</octave></pitch><duration>" +
-           std::to_string(Duration) + "</duration>" + More + "</note>";
+        std::to_string(Duration) + "</duration>" + More + "</note>";
 }
 
 std::string RestXml(int Duration, const std::string& More = "")
@@ -69,7 +70,8 @@ TEST(MusicXMLReader, RefusesWhatIsNoMusicXMLAndReadsNoOtherKind)
         EXPECT_EQ(ColumnItems(score, 0, 27).size(), 1u);
     }
     TCvScore timewise;
-    Read(timewise, R"(<?xml version="1.0"?><score-timewise><part-list><score-part id="P1"/></part-list></score-timewise>)");
+    Read(timewise,
+         R"(<?xml version="1.0"?><score-timewise><part-list><score-part id="P1"/></part-list></score-timewise>)");
     EXPECT_EQ(timewise.GetPiece(0)->PartCount(), 0);
     EXPECT_EQ(timewise.GetPiece(0)->Tempo(), 100);
 }
@@ -106,13 +108,14 @@ TEST(MusicXMLReader, PartsTheirIdsAndMidiSettings)
 TEST(MusicXMLReader, AttributesAndTheirLimits)
 {
     TCvScore score;
-    Read(score, Doc(Measure(R"(<attributes><divisions>0</divisions><key><fifths>-9</fifths><mode>minor</mode></key>
+    Read(score,
+         Doc(Measure(R"(<attributes><divisions>0</divisions><key><fifths>-9</fifths><mode>minor</mode></key>
 <time><beats>3</beats><beat-type>0</beat-type></time><staves>40</staves>
 <clef number="2"><sign>F</sign></clef><clef number="0"><sign>C</sign></clef><clef><sign>A</sign></clef>
 <staff-details number="2"><staff-lines>4</staff-lines>
 <staff-tuning line="1"><tuning-step>E</tuning-step><tuning-octave>3</tuning-octave></staff-tuning>
 <staff-tuning line="30"><tuning-step>A</tuning-step></staff-tuning></staff-details></attributes>)" +
-                            RestXml(1))));
+                     RestXml(1))));
     // Divisions 0 is refused (1 stays); beat type 0 reads as 4.
     EXPECT_EQ(U16(ItemsOf(score, 0, 0, ikPause).at(0), PauseBlock::Duration), 128);
     EXPECT_EQ(ColumnItems(score, 0, ikTime).at(0)->GetU16(MarkBlock::Length), 0x0304);
@@ -152,15 +155,16 @@ TEST(MusicXMLReader, TimeSignaturesAreSharedByTheParts)
 TEST(MusicXMLReader, DurationsDotsChordsAndTime)
 {
     TCvScore score;
-    Read(score, Doc(Measure("<attributes><divisions>6</divisions></attributes>" +
-                            NoteXml("C4", 9, "<type>quarter</type><dot/>") +
-                            NoteXml("E4", 9, "<type>quarter</type><dot/>") + "<note><chord/><pitch><step>G</step><octave>4</octave></pitch><duration>9</duration>"
-                            "<type>quarter</type><dot/></note>" +
-                            NoteXml("D4", 7, "<type>eighth</type><dot/><dot/>") +
-                            NoteXml("F4", 7, "<type>eighth</type><double-dot/>") +
-                            "<backup><duration>100</duration></backup>" + NoteXml("A3", 6, "<voice>2</voice>") +
-                            "<forward><duration>6</duration><voice>2</voice></forward>" +
-                            NoteXml("B3", 6, "<voice>2</voice>"))));
+    Read(
+        score,
+        Doc(Measure("<attributes><divisions>6</divisions></attributes>" +
+                    NoteXml("C4", 9, "<type>quarter</type><dot/>") + NoteXml("E4", 9, "<type>quarter</type><dot/>") +
+                    "<note><chord/><pitch><step>G</step><octave>4</octave></pitch><duration>9</duration>"
+                    "<type>quarter</type><dot/></note>" +
+                    NoteXml("D4", 7, "<type>eighth</type><dot/><dot/>") +
+                    NoteXml("F4", 7, "<type>eighth</type><double-dot/>") + "<backup><duration>100</duration></backup>" +
+                    NoteXml("A3", 6, "<voice>2</voice>") + "<forward><duration>6</duration><voice>2</voice></forward>" +
+                    NoteXml("B3", 6, "<voice>2</voice>"))));
     // In pitch order of the document: C4 E4 G4 D4 F4 A3 B3.
     std::vector<TCvItem*> notes;
     for (const char* pitch : {"C4", "E4", "G4", "D4", "F4", "A3", "B3"})
@@ -198,15 +202,17 @@ TEST(MusicXMLReader, TupletsAndGraceNotes)
     const std::string triplet = "<type>eighth</type><time-modification><actual-notes>3</actual-notes>"
                                 "<normal-notes>2</normal-notes></time-modification>";
     TCvScore score;
-    Read(score, Doc(Measure("<attributes><divisions>3</divisions></attributes>" + NoteXml("C5", 1, triplet) +
-                            NoteXml("D5", 1, triplet) + NoteXml("E5", 1, triplet) +
-                            "<note><grace/><pitch><step>F</step><octave>5</octave></pitch><type>16th</type></note>"
-                            "<note><grace/><chord/><pitch><step>A</step><octave>5</octave></pitch><type>16th</type></note>"
-                            "<note><grace/><pitch><step>G</step><octave>5</octave></pitch><type>eighth</type>"
-                            "<time-modification><actual-notes>3</actual-notes></time-modification></note>" +
-                            NoteXml("F5", 3, "<type>quarter</type>") +
-                            NoteXml("C4", 1, "<type>eighth</type><time-modification><actual-notes>0</actual-notes>"
-                                          "</time-modification>"))));
+    Read(score,
+         Doc(Measure("<attributes><divisions>3</divisions></attributes>" + NoteXml("C5", 1, triplet) +
+                     NoteXml("D5", 1, triplet) + NoteXml("E5", 1, triplet) +
+                     "<note><grace/><pitch><step>F</step><octave>5</octave></pitch><type>16th</type></note>"
+                     "<note><grace/><chord/><pitch><step>A</step><octave>5</octave></pitch><type>16th</type></note>"
+                     "<note><grace/><pitch><step>G</step><octave>5</octave></pitch><type>eighth</type>"
+                     "<time-modification><actual-notes>3</actual-notes></time-modification></note>" +
+                     NoteXml("F5", 3, "<type>quarter</type>") +
+                     NoteXml("C4", 1,
+                             "<type>eighth</type><time-modification><actual-notes>0</actual-notes>"
+                             "</time-modification>"))));
     const std::vector<TCvItem*> notes = ItemsOf(score, 0, 0, ikNote);
     ASSERT_EQ(notes.size(), 5u);
     // Slots 42, 43, 43: the group takes a quarter.
@@ -240,9 +246,10 @@ TEST(MusicXMLReader, AccidentalsSoundAsWritten)
     // G major: F sharp needs no sign; F natural does, and sounds natural for
     // the rest of the measure; the next measure starts from the key again.
     TCvScore score;
-    Read(score, Doc(Measure("<attributes><divisions>1</divisions><key><fifths>1</fifths></key></attributes>" +
-                            NoteXml("F#4", 1) + NoteXml("Fn4", 1) + NoteXml("Fn5", 1) + NoteXml("F#4", 1)) +
-                    Measure(NoteXml("F#4", 1) + NoteXml("Bb4", 1) + NoteXml("Bb4", 1) + NoteXml("Bn4", 1))));
+    Read(score,
+         Doc(Measure("<attributes><divisions>1</divisions><key><fifths>1</fifths></key></attributes>" +
+                     NoteXml("F#4", 1) + NoteXml("Fn4", 1) + NoteXml("Fn5", 1) + NoteXml("F#4", 1)) +
+             Measure(NoteXml("F#4", 1) + NoteXml("Bb4", 1) + NoteXml("Bb4", 1) + NoteXml("Bn4", 1))));
     EXPECT_EQ(Pitches(score, 0, 0), "F4 Fn4 F5 F#4");
     EXPECT_EQ(Pitches(score, 0, 1), "F4 Bb4 B4 Bn4");
     EXPECT_EQ(static_cast<const TCvNote*>(ItemsOf(score, 0, 1, ikNote)[1])->SoundingAlteration, 0x41);
@@ -251,13 +258,14 @@ TEST(MusicXMLReader, AccidentalsSoundAsWritten)
 TEST(MusicXMLReader, DocumentVoicesGetVoicesOfTheirOwn)
 {
     TCvScore score;
-    Read(score, Doc(Measure(Start + "<attributes><staves>2</staves></attributes>" +
-                            NoteXml("C5", 4, "<voice>1</voice><staff>1</staff>") + "<backup><duration>4</duration></backup>" +
-                            NoteXml("A4", 4, "<voice>2</voice><staff>1</staff>") + "<backup><duration>4</duration></backup>" +
-                            NoteXml("C3", 4, "<voice>5</voice><staff>2</staff>")) +
-                    Measure(NoteXml("D5", 4, "<voice>1</voice><staff>1</staff>") + "<backup><duration>4</duration></backup>" +
-                            NoteXml("B4", 4, "<voice>2</voice><staff>1</staff>") + "<backup><duration>4</duration></backup>" +
-                            NoteXml("D3", 4, "<voice>5</voice><staff>2</staff>"))));
+    Read(score,
+         Doc(Measure(Start + "<attributes><staves>2</staves></attributes>" +
+                     NoteXml("C5", 4, "<voice>1</voice><staff>1</staff>") + "<backup><duration>4</duration></backup>" +
+                     NoteXml("A4", 4, "<voice>2</voice><staff>1</staff>") + "<backup><duration>4</duration></backup>" +
+                     NoteXml("C3", 4, "<voice>5</voice><staff>2</staff>")) +
+             Measure(NoteXml("D5", 4, "<voice>1</voice><staff>1</staff>") + "<backup><duration>4</duration></backup>" +
+                     NoteXml("B4", 4, "<voice>2</voice><staff>1</staff>") + "<backup><duration>4</duration></backup>" +
+                     NoteXml("D3", 4, "<voice>5</voice><staff>2</staff>"))));
     const TCvPart* part = score.GetPiece(0)->GetPart(0);
     EXPECT_EQ(part->GetStaff(0)->VoiceCount(), 2);
     EXPECT_EQ(part->GetStaff(1)->VoiceCount(), 1);
@@ -270,8 +278,9 @@ TEST(MusicXMLReader, DocumentVoicesGetVoicesOfTheirOwn)
 
     // Without staff elements a second document voice still gets a voice.
     TCvScore single;
-    Read(single, Doc(Measure(Start + NoteXml("C5", 4) + "<backup><duration>4</duration></backup>" +
-                             NoteXml("A4", 4, "<voice>2</voice>"))));
+    Read(single,
+         Doc(Measure(Start + NoteXml("C5", 4) + "<backup><duration>4</duration></backup>" +
+                     NoteXml("A4", 4, "<voice>2</voice>"))));
     EXPECT_EQ(single.GetPiece(0)->GetPart(0)->GetStaff(0)->VoiceCount(), 2);
     EXPECT_EQ(ItemsOf(single, 0, 0, ikNote).at(1)->GetU8(NoteBlock::VoiceKey), 1);
 }
@@ -279,12 +288,16 @@ TEST(MusicXMLReader, DocumentVoicesGetVoicesOfTheirOwn)
 TEST(MusicXMLReader, TiesAndSlurs)
 {
     TCvScore score;
-    Read(score, Doc(Measure(Start + NoteXml("C5", 2, "<tie type=\"start\"/><notations><tied type=\"start\"/>"
-                                                 "<slur type=\"start\"/></notations>") +
-                            NoteXml("C5", 1, "<tie type=\"stop\"/>") +
-                            NoteXml("D5", 1, "<notations><slur type=\"start\" number=\"2\" placement=\"below\"/></notations>")) +
-                    Measure(NoteXml("E5", 2, "<notations><slur type=\"stop\"/></notations>") +
-                            NoteXml("F5", 2, "<notations><slur type=\"stop\" number=\"3\"/></notations>"))));
+    Read(score,
+         Doc(Measure(
+                 Start +
+                 NoteXml("C5", 2,
+                         "<tie type=\"start\"/><notations><tied type=\"start\"/>"
+                         "<slur type=\"start\"/></notations>") +
+                 NoteXml("C5", 1, "<tie type=\"stop\"/>") +
+                 NoteXml("D5", 1, "<notations><slur type=\"start\" number=\"2\" placement=\"below\"/></notations>")) +
+             Measure(NoteXml("E5", 2, "<notations><slur type=\"stop\"/></notations>") +
+                     NoteXml("F5", 2, "<notations><slur type=\"stop\" number=\"3\"/></notations>"))));
     const auto* first = static_cast<const TCvNote*>(ItemsOf(score, 0, 0, ikNote)[0]);
     ASSERT_EQ(first->ItemCount(), 2);
     const TCvItem* tie = first->GetItem(0);
@@ -304,8 +317,10 @@ TEST(MusicXMLReader, TiesAndSlurs)
 TEST(MusicXMLReader, PickupMeasure)
 {
     TCvScore score;
-    Read(score, Doc(Measure(Start + NoteXml("G4", 1) + "<barline location=\"right\"><bar-style>light-light</bar-style></barline>") +
-                    Measure(NoteXml("C5", 4))));
+    Read(score,
+         Doc(Measure(Start + NoteXml("G4", 1) +
+                     "<barline location=\"right\"><bar-style>light-light</bar-style></barline>") +
+             Measure(NoteXml("C5", 4))));
     EXPECT_EQ(score.GetPiece(0)->Pickup(), 0x0104);
     // A barline at the end of the pickup stands at its end.
     EXPECT_EQ(U16(ColumnItems(score, 0, 157).at(0), MarkBlock::Position), 128);
@@ -314,9 +329,12 @@ TEST(MusicXMLReader, PickupMeasure)
 TEST(MusicXMLReader, LyricsKeepTheirVerse)
 {
     TCvScore score;
-    Read(score, Doc(Measure(Start + NoteXml("C5", 2, "<lyric number=\"1\"><syllabic>begin</syllabic><text>Hal</text></lyric>"
-                                                 "<lyric number=\"2\"><text>Oh &amp; ah</text></lyric>") +
-                            NoteXml("D5", 2, "<lyric number=\"1\"><syllabic>end</syllabic><text>lo</text></lyric>"))));
+    Read(score,
+         Doc(Measure(Start +
+                     NoteXml("C5", 2,
+                             "<lyric number=\"1\"><syllabic>begin</syllabic><text>Hal</text></lyric>"
+                             "<lyric number=\"2\"><text>Oh &amp; ah</text></lyric>") +
+                     NoteXml("D5", 2, "<lyric number=\"1\"><syllabic>end</syllabic><text>lo</text></lyric>"))));
     const std::vector<TCvItem*> lyrics = ItemsOf(score, 0, 0, ikLyric);
     ASSERT_EQ(lyrics.size(), 3u);
     const auto line = [](const TCvItem* l) { return static_cast<const TCvLyric*>(l)->Lines().at(0); };
@@ -334,7 +352,8 @@ TEST(MusicXMLReader, LyricsKeepTheirVerse)
 
 TEST(MusicXMLReader, DirectionsDynamicsWedgesWordsAndPedals)
 {
-    const std::string two = R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="A"/><score-part id="B"/></part-list>
+    const std::string two =
+        R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="A"/><score-part id="B"/></part-list>
 <part id="A"><measure><attributes><divisions>1</divisions></attributes>
 <direction placement="above"><direction-type><dynamics><mf/></dynamics></direction-type></direction>
 <direction><direction-type><wedge type="crescendo"/></direction-type></direction>
@@ -373,22 +392,25 @@ TEST(MusicXMLReader, DirectionsDynamicsWedgesWordsAndPedals)
 TEST(MusicXMLReader, ChordSymbols)
 {
     TCvScore score;
-    Read(score, Doc(Measure(Start + R"(<harmony><root><root-step>F</root-step><root-alter>1</root-alter></root>
+    Read(score,
+         Doc(Measure(Start + R"(<harmony><root><root-step>F</root-step><root-alter>1</root-alter></root>
 <kind text="m7">minor-seventh</kind><bass><bass-step>E</bass-step><bass-alter>-1</bass-alter></bass></harmony>
 <harmony><root><root-step>B</root-step><root-alter>0</root-alter></root><kind>dominant</kind></harmony>)" +
-                            NoteXml("C4", 4, "<lyric><text>la</text></lyric>"))));
+                     NoteXml("C4", 4, "<lyric><text>la</text></lyric>"))));
     const std::vector<TCvItem*> chords = ItemsOf(score, 0, 0, ikChord);
     ASSERT_EQ(chords.size(), 2u);
     EXPECT_EQ(static_cast<const TCvChord*>(chords[0])->Data(), (std::vector<uint8_t>{3, 1, 0x13, 0x12, 0x20, 0x22}));
     // A natural root is no flat; a kind the data does not hold leaves the root alone.
     EXPECT_EQ(static_cast<const TCvChord*>(chords[1])->Data(), (std::vector<uint8_t>{1, 0, 6}));
     // The kind's text attribute is no lyric text.
-    EXPECT_EQ(static_cast<const TCvLyric*>(ItemsOf(score, 0, 0, ikLyric).at(0))->Lines(), (std::vector<std::string>{"la"}));
+    EXPECT_EQ(static_cast<const TCvLyric*>(ItemsOf(score, 0, 0, ikLyric).at(0))->Lines(),
+              (std::vector<std::string>{"la"}));
 }
 
 TEST(MusicXMLReader, TempoBarlinesAndBreaks)
 {
-    const std::string doc = R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="A"/><score-part id="B"/></part-list>
+    const std::string doc =
+        R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="A"/><score-part id="B"/></part-list>
 <part id="A"><measure><attributes><divisions>1</divisions></attributes><sound tempo="72.5"/>
 <note><rest/><duration>4</duration></note><sound tempo="0"/>
 <barline location="right"><bar-style>light-heavy</bar-style><repeat direction="backward"/></barline></measure>
@@ -417,7 +439,8 @@ TEST(MusicXMLReader, TitlesAndPageDefaults)
     TCvScore score;
     score.Page()->SetDimension(TCvPage::diWidth, 200);
     score.Page()->SetDimension(TCvPage::diRightMargin, 20);
-    Read(score, R"(<?xml version="1.0"?><score-partwise><work><work-title>Ab</work-title><work-number>7</work-number></work>
+    Read(score,
+         R"(<?xml version="1.0"?><score-partwise><work><work-title>Ab</work-title><work-number>7</work-number></work>
 <identification><creator type="composer">Bach</creator><rights>&#169; X</rights></identification>
 <defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>
 <page-layout><page-height>1600</page-height><page-width>1200</page-width>
@@ -444,8 +467,9 @@ TEST(MusicXMLReader, TitlesAndPageDefaults)
 
     TCvScore bad;
     try {
-        Read(bad, R"(<?xml version="1.0"?><score-partwise><defaults><scaling><millimeters>7,5</millimeters>)"
-                  "</scaling></defaults></score-partwise>");
+        Read(bad,
+             R"(<?xml version="1.0"?><score-partwise><defaults><scaling><millimeters>7,5</millimeters>)"
+             "</scaling></defaults></score-partwise>");
         ADD_FAILURE() << "a length that is no number was read";
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "'7,5' is not a valid floating point value");
@@ -456,10 +480,11 @@ TEST(MusicXMLReader, DrumNotesTakeTheirPlaceFromTheDrumMap)
 {
     TCvScore score;
     score.SetDrumMapEntry(38, "Snare", true, 23 + 4 * 7 + 2, 3); // E4's staff place, instrument 3
-    Read(score, R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="D">
+    Read(score,
+         R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="D">
 <midi-instrument id="d"><midi-channel>10</midi-channel></midi-instrument></score-part></part-list>
 <part id="D"><measure><attributes><divisions>1</divisions></attributes>)" +
-                    NoteXml("D2", 4) + "</measure></part></score-partwise>");
+             NoteXml("D2", 4) + "</measure></part></score-partwise>");
     const TCvItem* note = ItemsOf(score, 0, 0, ikNote).at(0);
     EXPECT_EQ(note->GetU8(NoteBlock::Pitch), 4 * 16 + 2);
     EXPECT_EQ(note->GetU8(NoteBlock::HeadStyle), 8);
@@ -470,8 +495,9 @@ TEST(MusicXMLReader, AFailingFinishIsReportedNotHidden)
     TCvScore score;
     score.GetChordText = [](TObject*, const uint8_t*, void*) { throw Exception("no chord names"); };
     try {
-        Read(score, Doc(Measure(Start + "<harmony><root><root-step>C</root-step></root><kind>major</kind></harmony>" +
-                                NoteXml("C4", 4))));
+        Read(score,
+             Doc(Measure(Start + "<harmony><root><root-step>C</root-step></root><kind>major</kind></harmony>" +
+                         NoteXml("C4", 4))));
         ADD_FAILURE() << "the failure was swallowed";
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "The MusicXML file could not be read completely: no chord names");

@@ -17,7 +17,8 @@ std::string FirstDifference(const std::vector<std::string>& A, const std::vector
     size_t i = 0;
     while (i < A.size() && i < B.size() && A[i] == B[i]) ++i;
     if (i == A.size() && i == B.size()) return {};
-    return "line " + std::to_string(i) + ":\n  " + (i < A.size() ? A[i] : "(end)") + "\n  " + (i < B.size() ? B[i] : "(end)");
+    return "line " + std::to_string(i) + ":\n  " + (i < A.size() ? A[i] : "(end)") + "\n  " +
+        (i < B.size() ? B[i] : "(end)");
 }
 
 // The score written (after the layout stand-in) and read again; the written
@@ -59,11 +60,11 @@ TEST(MusicXMLRoundTrip, CorpusScoresWriteWellFormedAndReadBackTheSame)
 TEST(MusicXMLRoundTrip, FilesTheModelHoldsReadBackAsRead)
 {
     CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml");
-    for (const char* name : {"01a-Pitches-Pitches.xml", "01b-Pitches-Intervals.xml", "03ab-Rhythm-Durations.xml",
-                             "12aa-Clefs_Pitch_Traditional.xml", "13a-KeySignatures.xml",
-                             "11b-TimeSignatures-NoTime.xml", "21a-Chord-Basic.xml", "23b-Tuplets-Styles.xml",
-                             "24b-ChordAsGraceNote.xml", "45a-SimpleRepeat.xml", "45b-RepeatWithAlternatives.xml",
-                             "61a-Lyrics.xml", "71a-Chordnames.xml", "71c-ChordsFrets.xml"}) {
+    for (const char* name :
+         {"01a-Pitches-Pitches.xml", "01b-Pitches-Intervals.xml", "03ab-Rhythm-Durations.xml",
+          "12aa-Clefs_Pitch_Traditional.xml", "13a-KeySignatures.xml", "11b-TimeSignatures-NoTime.xml",
+          "21a-Chord-Basic.xml", "23b-Tuplets-Styles.xml", "24b-ChordAsGraceNote.xml", "45a-SimpleRepeat.xml",
+          "45b-RepeatWithAlternatives.xml", "61a-Lyrics.xml", "71a-Chordnames.xml", "71c-ChordsFrets.xml"}) {
         SCOPED_TRACE(name);
         TCvScore read, back;
         ReadFile(read, CorpusFile(name));

@@ -6,11 +6,6 @@
 
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
-#include "score/model/Measure.h"
-#include "score/model/Part.h"
-#include "score/model/Piece.h"
-#include "score/model/Score.h"
-#include "score/model/Staff.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Liga.h"
@@ -19,6 +14,11 @@
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
 #include "score/model/items/Vorschlag.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -67,7 +67,8 @@ inline std::string PitchName(const TCvItem* Note)
     const uint8_t pitch = Note->GetU8(NoteBlock::Pitch);
     std::string name(1, "CDEFGAB"[(pitch & 15) % 7]);
     for (const TCvItem* a : static_cast<const TCvNote*>(Note)->Items())
-        if (a->Kind() == ikAccidental && a->GetU8(MarkBlock::Value) < 7) name += accidentals[a->GetU8(MarkBlock::Value)];
+        if (a->Kind() == ikAccidental && a->GetU8(MarkBlock::Value) < 7)
+            name += accidentals[a->GetU8(MarkBlock::Value)];
     return name + std::to_string((pitch >> 4) - 1);
 }
 
@@ -75,7 +76,8 @@ inline std::string PitchName(const TCvItem* Note)
 inline std::string Pitches(const TCvScore& Score, int Part, int Measure)
 {
     std::string text;
-    for (const TCvItem* note : ItemsOf(Score, Part, Measure, ikNote)) text += (text.empty() ? "" : " ") + PitchName(note);
+    for (const TCvItem* note : ItemsOf(Score, Part, Measure, ikNote))
+        text += (text.empty() ? "" : " ") + PitchName(note);
     return text;
 }
 
@@ -206,7 +208,8 @@ inline std::vector<std::string> Describe(const TCvScore& Score)
                             std::to_string(part->Instrument()));
             for (const TCvStaff* staff : part->Staves()) {
                 std::string tuning;
-                for (int i = 0; staff->Tablature() && i < staff->LineCount(); ++i) tuning += " " + std::to_string(staff->GetTuning(i));
+                for (int i = 0; staff->Tablature() && i < staff->LineCount(); ++i)
+                    tuning += " " + std::to_string(staff->GetTuning(i));
                 lines.push_back(" staff voices " + std::to_string(staff->VoiceCount()) + " lines " +
                                 std::to_string(staff->LineCount()) + " tab" + tuning);
             }

@@ -1,7 +1,7 @@
 // The element-name table and the lexer that turns a document into tag records.
 
-#include "score/exchange/MusicXMLNames.h"
 #include "score/exchange/MusicXMLTokenizer.h"
+#include "score/exchange/MusicXMLNames.h"
 
 #include <gtest/gtest.h>
 
@@ -48,10 +48,10 @@ TEST(MusicXMLNames, TableAndLookup)
         int Code;
     } cases[] = {
         {"note", xnNote + 1},
-        {" Note\t", xnNote + 1},          // trimmed, any case
+        {" Note\t", xnNote + 1}, // trimmed, any case
         {"SCORE-PART", xnScorePart + 1},
-        {"notehead", 0},                  // only begins with a name
-        {"instrument-name", 0},           // the writer's own names are not looked up
+        {"notehead", 0},        // only begins with a name
+        {"instrument-name", 0}, // the writer's own names are not looked up
         {"steal-time-previous", 0},
         {"", 0},
     };
@@ -71,8 +71,7 @@ TEST(MusicXMLTokenizer, RecordsAndLevels)
         const char* Records;
     } cases[] = {
         // Elements, attributes one level down, empty elements, text of leaves.
-        {R"(<?xml version="1.0"?><a><b/><c d="1"><e>v w</e></c></a>)",
-         "0:?xml | 0:a | 1:b | 1:c | 2:@d=1 | 2:e=v w"},
+        {R"(<?xml version="1.0"?><a><b/><c d="1"><e>v w</e></c></a>)", "0:?xml | 0:a | 1:b | 1:c | 2:@d=1 | 2:e=v w"},
         // References decoded; unknown ones stay as written.
         {"<a>x &lt;&amp;&gt;&quot;&apos; &#65;&#x42;&#0; &nbsp; y</a>", "0:a=x <&>\"' AB&#0; &nbsp; y"},
         // Single and double quotes, blanks around "=", whitespace in values.
@@ -111,15 +110,15 @@ TEST(MusicXMLTokenizer, Encodings)
     EXPECT_EQ(Flat(Tokenize(utf16(false))), "0:?xml | 0:a=x");
     EXPECT_EQ(Flat(Tokenize(utf16(true))), "0:?xml | 0:a=x");
     // UTF-16 with a character beyond Latin-1 and a surrogate pair.
-    std::vector<uint8_t> wide = {0xFF, 0xFE, '<', 0, 'a', 0, '>', 0, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE,
-                                 '<', 0, '/', 0, 'a', 0, '>', 0};
+    std::vector<uint8_t> wide = {0xFF, 0xFE, '<',  0,   'a', 0,   '>', 0,   0xAC, 0x20, 0x3D,
+                                 0xD8, 0x00, 0xDE, '<', 0,   '/', 0,   'a', 0,    '>',  0};
     EXPECT_EQ(Tokenize(wide).Tags.at(0).Text, "\xE2\x82\xAC\xF0\x9F\x98\x80");
 
     const struct {
         std::string Bytes;
         std::string Text; // UTF-8
     } cases[] = {
-        {"\xEF\xBB\xBF<a>\xC3\xA9</a>", "\xC3\xA9"},                                      // UTF-8 with its mark
+        {"\xEF\xBB\xBF<a>\xC3\xA9</a>", "\xC3\xA9"},                                            // UTF-8 with its mark
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9\x80</a>", "\xC3\xA9\xC2\x80"}, // Latin-1
         {"<?xml version='1.0' encoding='windows-1252'?><a>\x80</a>", "\xE2\x82\xAC"},
         {"<a>\xE9t\xC3\xA9</a>", "\xC3\xA9t\xC3\xA9"}, // a stray byte in UTF-8 taken as windows-1252

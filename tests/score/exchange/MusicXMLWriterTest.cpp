@@ -3,10 +3,10 @@
 
 #include "MusicXMLTestScore.h"
 
-#include "score/model/Staff.h"
-#include "score/model/Voice.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Text.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
 #include "score/render/Window.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,10 @@ struct TWriterScore {
         mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(Value));
         return mark;
     }
-    TCvMark* Mark(int M, uint8_t Kind, int Position, int Value) { return Mark(Part->GetMeasure(M), Kind, Position, Value); }
+    TCvMark* Mark(int M, uint8_t Kind, int Position, int Value)
+    {
+        return Mark(Part->GetMeasure(M), Kind, Position, Value);
+    }
 
     // Pitch as octave * 16 + step (stored octave: the document's + 1).
     TCvNote* Note(int M, int Position, int Pitch, int Length, int Duration = 0, int Key = 0)
@@ -105,13 +108,19 @@ TEST(MusicXMLWriter, DocumentFrameAndTexts)
     w.Part->SetName("Fl\xFBte & co");
     w.Rest(0, 0, 512);
     const std::string xml = w.Write();
-    EXPECT_EQ(xml.rfind(R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)" "\r\n", 0), 0u);
-    EXPECT_NE(xml.find("<creator type=\"composer\">J. \xC3\xA9 &lt;&amp;&gt; &quot;B&quot;</creator>"), std::string::npos);
+    EXPECT_EQ(xml.rfind(R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)"
+                        "\r\n",
+                        0),
+              0u);
+    EXPECT_NE(xml.find("<creator type=\"composer\">J. \xC3\xA9 &lt;&amp;&gt; &quot;B&quot;</creator>"),
+              std::string::npos);
     EXPECT_NE(xml.find("<creator type=\"poet\"></creator>"), std::string::npos);
     EXPECT_NE(xml.find("\t\t\t<part-name>Fl\xC3\xBBte &amp; co</part-name>\r\n"), std::string::npos);
-    EXPECT_TRUE(InOrder(xml, {"<score-part id=\"P1\">", "<score-instrument id=\"P1-I1\">", "<midi-channel>1</midi-channel>",
-                              "<midi-program>1</midi-program>", "<part id=\"P1\">", "<measure number=\"1\">",
-                              "<divisions>192</divisions>", "<sound tempo=\"60\"/>", "</score-partwise>"})) << xml;
+    EXPECT_TRUE(InOrder(xml,
+                        {"<score-part id=\"P1\">", "<score-instrument id=\"P1-I1\">", "<midi-channel>1</midi-channel>",
+                         "<midi-program>1</midi-program>", "<part id=\"P1\">", "<measure number=\"1\">",
+                         "<divisions>192</divisions>", "<sound tempo=\"60\"/>", "</score-partwise>"}))
+        << xml;
     EXPECT_EQ(WellFormedness(xml, "frame.xml"), "");
 }
 
@@ -149,42 +158,48 @@ TEST(MusicXMLWriter, Attributes)
     w.Mark(w.Piece->AddColumn(), ikTempo, 0, 1)->PutU16(MarkBlock::Length, 60); // 60 half notes
     w.Rest(1, 0, 512, 16);
     const std::string xml = w.Write();
-    EXPECT_TRUE(InOrder(xml, {"<key>", "<fifths>-3</fifths>", "<mode>minor</mode>", "<time symbol=\"common\">",
-                              "<beats>4</beats>", "<staves>2</staves>", "<clef number=\"1\">", "<sign>C</sign>",
-                              "<line>2</line>", "<clef number=\"2\">", "<sign>TAB</sign>", "<staff-details number=\"2\">",
-                              "<staff-lines>1</staff-lines>", "<staff-tuning line=\"1\">", "<tuning-step>E</tuning-step>",
-                              "<tuning-octave>3</tuning-octave>"})) << xml;
+    EXPECT_TRUE(
+        InOrder(xml,
+                {"<key>", "<fifths>-3</fifths>", "<mode>minor</mode>", "<time symbol=\"common\">", "<beats>4</beats>",
+                 "<staves>2</staves>", "<clef number=\"1\">", "<sign>C</sign>", "<line>2</line>", "<clef number=\"2\">",
+                 "<sign>TAB</sign>", "<staff-details number=\"2\">", "<staff-lines>1</staff-lines>",
+                 "<staff-tuning line=\"1\">", "<tuning-step>E</tuning-step>", "<tuning-octave>3</tuning-octave>"}))
+        << xml;
     // The second measure: its tempo, the rest of the second staff's voice
     // (the part's second), then back to the clef where it changes.
-    EXPECT_TRUE(InOrder(xml, {"<measure number=\"2\">", "<sound tempo=\"120\"/>", "<rest/>", "<voice>2</voice>",
-                              "<staff>2</staff>", "</note>", "<backup>", "<duration>384</duration>",
-                              "<attributes>", "<clef number=\"2\">", "<sign>F</sign>", "</measure>"})) << xml;
+    EXPECT_TRUE(InOrder(xml,
+                        {"<measure number=\"2\">", "<sound tempo=\"120\"/>", "<rest/>", "<voice>2</voice>",
+                         "<staff>2</staff>", "</note>", "<backup>", "<duration>384</duration>", "<attributes>",
+                         "<clef number=\"2\">", "<sign>F</sign>", "</measure>"}))
+        << xml;
 }
 
 TEST(MusicXMLWriter, NotesSoundAsTheyArePlayed)
 {
     TWriterScore w(1, 2);
-    w.Mark(0, mkKeySignature, 0, 1); // G major
-    w.Note(0, 0, 0x53, 128);         // F: sharp by the key
+    w.Mark(0, mkKeySignature, 0, 1);                                                           // G major
+    w.Note(0, 0, 0x53, 128);                                                                   // F: sharp by the key
     CvEditor::CreateItem(ikAccidental, w.Note(0, 128, 0x53, 128))->PutU8(MarkBlock::Value, 4); // F natural
-    w.Note(0, 256, 0x63, 128);       // F an octave up: natural still
+    w.Note(0, 256, 0x63, 128); // F an octave up: natural still
     CvEditor::CreateItem(ikAccidental, w.Note(0, 384, 0x56, 128))->PutU8(MarkBlock::Value, 1); // B double flat
-    w.Note(1, 0, 0x53, 512);         // a new measure: sharp again
+    w.Note(1, 0, 0x53, 512); // a new measure: sharp again
     const std::string xml = w.Write();
     EXPECT_EQ(Count(xml, "<alter>"), 3u);
-    EXPECT_TRUE(InOrder(xml, {"<step>F</step>", "<alter>1</alter>", "<step>F</step>", "<octave>4</octave>",
-                              "<step>F</step>", "<octave>5</octave>", "<step>B</step>", "<alter>-2</alter>",
-                              "<measure number=\"2\">", "<alter>1</alter>"})) << xml;
+    EXPECT_TRUE(InOrder(xml,
+                        {"<step>F</step>", "<alter>1</alter>", "<step>F</step>", "<octave>4</octave>", "<step>F</step>",
+                         "<octave>5</octave>", "<step>B</step>", "<alter>-2</alter>", "<measure number=\"2\">",
+                         "<alter>1</alter>"}))
+        << xml;
     EXPECT_EQ(WellFormedness(xml, "alter.xml"), "");
 }
 
 TEST(MusicXMLWriter, DurationsTypesDotsTupletsChordsAndBeams)
 {
     TWriterScore w;
-    CvEditor::CreateItem(ikDot, w.Note(0, 0, 0x60, 128, 192));                     // dotted quarter
+    CvEditor::CreateItem(ikDot, w.Note(0, 0, 0x60, 128, 192));                               // dotted quarter
     CvEditor::CreateItem(ikDot, w.Note(0, 192, 0x60, 32, 56))->PutU16(MarkBlock::Length, 1); // double-dotted 16th
-    w.Note(0, 248, 0x60, 8);                                                      // 64th
-    for (int i = 0; i < 3; ++i) {                                                 // a triplet of eighths
+    w.Note(0, 248, 0x60, 8);                                                                 // 64th
+    for (int i = 0; i < 3; ++i) {                                                            // a triplet of eighths
         TCvNote* n = w.Note(0, 256 + 42 * i + (i > 0), 0x62, 64, i ? 43 : 42);
         n->PutU8(NoteBlock::Beam, i < 2 ? 1 : 0);
     }
@@ -194,19 +209,23 @@ TEST(MusicXMLWriter, DurationsTypesDotsTupletsChordsAndBeams)
     w.Note(0, 384, 0x60, 128)->PutU8(NoteBlock::Flags, nfChord); // a chord of two
     w.Note(0, 384, 0x64, 128)->PutU8(NoteBlock::Flags, nfChord | nfStemDown);
     const std::string xml = w.Write();
-    EXPECT_TRUE(InOrder(xml, {"<duration>288</duration>", "<type>quarter</type>", "<dot/>",
-                              "<duration>84</duration>", "<type>16th</type>", "<dot/>", "<dot/>",
-                              "<duration>12</duration>", "<type>64th</type>"})) << xml;
+    EXPECT_TRUE(InOrder(xml,
+                        {"<duration>288</duration>", "<type>quarter</type>", "<dot/>", "<duration>84</duration>",
+                         "<type>16th</type>", "<dot/>", "<dot/>", "<duration>12</duration>", "<type>64th</type>"}))
+        << xml;
     EXPECT_EQ(Count(xml, "<double-dot/>"), 0u);
     // Each triplet note: 64 divisions, actual 3 and normal 2; the first needs no normal type.
     EXPECT_EQ(Count(xml, "<duration>64</duration>"), 3u);
     EXPECT_EQ(Count(xml, "<actual-notes>3</actual-notes>"), 3u);
     EXPECT_EQ(Count(xml, "<normal-notes>2</normal-notes>"), 3u);
     EXPECT_EQ(Count(xml, "<normal-type>"), 0u);
-    EXPECT_TRUE(InOrder(xml, {"<beam number=\"1\">begin</beam>", "<beam number=\"1\">continue</beam>",
-                              "<beam number=\"1\">end</beam>"})) << xml;
+    EXPECT_TRUE(InOrder(
+        xml,
+        {"<beam number=\"1\">begin</beam>", "<beam number=\"1\">continue</beam>", "<beam number=\"1\">end</beam>"}))
+        << xml;
     EXPECT_EQ(Count(xml, "<chord/>"), 1u);
-    EXPECT_TRUE(InOrder(xml, {"<step>C</step>", "<stem>up</stem>", "<chord/>", "<step>G</step>", "<stem>down</stem>"})) << xml;
+    EXPECT_TRUE(InOrder(xml, {"<step>C</step>", "<stem>up</stem>", "<chord/>", "<step>G</step>", "<stem>down</stem>"}))
+        << xml;
 }
 
 TEST(MusicXMLWriter, GapsGraceNotesAndHiddenRests)
@@ -219,12 +238,14 @@ TEST(MusicXMLWriter, GapsGraceNotesAndHiddenRests)
     grace->PutU8(NoteBlock::Pitch, 0x61);
     grace->PutU16(NoteBlock::Length, 32);
     grace->PutU16(NoteBlock::Duration, 32);
-    w.Note(0, 256, 0x60, 128);                          // after a gap of a quarter
+    w.Note(0, 256, 0x60, 128);                           // after a gap of a quarter
     w.Rest(0, 384, 128)->PutU8(PauseBlock::Flags, 0x80); // hidden
     const std::string xml = w.Write();
-    EXPECT_TRUE(InOrder(xml, {"<duration>192</duration>", "<forward>", "<duration>192</duration>", "</forward>",
-                              "<grace/>", "<step>D</step>", "</note>", "<step>C</step>", "<forward>",
-                              "<duration>192</duration>", "<voice>1</voice>", "</forward>"})) << xml;
+    EXPECT_TRUE(InOrder(xml,
+                        {"<duration>192</duration>", "<forward>", "<duration>192</duration>", "</forward>", "<grace/>",
+                         "<step>D</step>", "</note>", "<step>C</step>", "<forward>", "<duration>192</duration>",
+                         "<voice>1</voice>", "</forward>"}))
+        << xml;
     // A grace note takes no time: no duration.
     const size_t at = xml.find("<grace/>");
     EXPECT_EQ(xml.substr(at, xml.find("</note>", at) - at).find("<duration>"), std::string::npos);
@@ -243,9 +264,11 @@ TEST(MusicXMLWriter, LyricsKeepTheScoreAsItIs)
         lyric->Lines().push_back(syllables[i]);
     }
     const std::string xml = w.Write();
-    EXPECT_TRUE(InOrder(xml, {"<lyric number=\"1\">", "<syllabic>begin</syllabic>", "<text>Hal</text>",
-                              "<syllabic>middle</syllabic>", "<text>le</text>", "<syllabic>end</syllabic>",
-                              "<text>lu</text>", "<lyric number=\"20\">", "<syllabic>end</syllabic>", "<text>jah</text>"})) << xml;
+    EXPECT_TRUE(InOrder(xml,
+                        {"<lyric number=\"1\">", "<syllabic>begin</syllabic>", "<text>Hal</text>",
+                         "<syllabic>middle</syllabic>", "<text>le</text>", "<syllabic>end</syllabic>",
+                         "<text>lu</text>", "<lyric number=\"20\">", "<syllabic>end</syllabic>", "<text>jah</text>"}))
+        << xml;
     // The verse beyond the twentieth is clamped in the document only.
     EXPECT_EQ(ItemsOf(w.Score, 0, 0, ikLyric).back()->GetU8(LyricBlock::Line), 25);
 }
@@ -265,11 +288,13 @@ TEST(MusicXMLWriter, TiesSlursAndWedgesEndWhereTheyEnd)
     auto* wedge = w.Mark(0, ikDynamics, 0, 50);
     wedge->PutU16(MarkBlock::Length, 200);
     const std::string xml = w.Write();
-    EXPECT_TRUE(InOrder(xml, {"<wedge type=\"crescendo\" spread=\"0\"/>", "<staff>1</staff>", "<step>D</step>",
-                              "<wedge type=\"stop\" spread=\"15\"/>", "<step>C</step>", "<tie type=\"start\"/>",
-                              "<tied type=\"start\"/>", "<slur type=\"start\" number=\"1\" placement=\"above\"/>",
-                              "<measure number=\"2\">", "<tie type=\"stop\"/>", "<tied type=\"stop\"/>", "<step>E</step>",
-                              "<slur type=\"stop\" number=\"1\"/>"})) << xml;
+    EXPECT_TRUE(InOrder(xml,
+                        {"<wedge type=\"crescendo\" spread=\"0\"/>", "<staff>1</staff>", "<step>D</step>",
+                         "<wedge type=\"stop\" spread=\"15\"/>", "<step>C</step>", "<tie type=\"start\"/>",
+                         "<tied type=\"start\"/>", "<slur type=\"start\" number=\"1\" placement=\"above\"/>",
+                         "<measure number=\"2\">", "<tie type=\"stop\"/>", "<tied type=\"stop\"/>", "<step>E</step>",
+                         "<slur type=\"stop\" number=\"1\"/>"}))
+        << xml;
     EXPECT_EQ(WellFormedness(xml, "spanners.xml"), "");
 
     // Read back: the tie and the slur come back with their spans.

@@ -46,9 +46,10 @@ struct TViewedLayout : TLayoutScore {
         const TCvMeasureLayout& m = Record(Measure);
         const TCvPageRect& pr = View.FPageRects.at(R.Page->PageIndex);
         const TRect area = View.GetPageArea();
-        const int x = area.Left + pr.Left + View.Model8ToScreen(m.Left + m.Slots.at(Tick)) - View.HorzScrollBar().Position();
+        const int x =
+            area.Left + pr.Left + View.Model8ToScreen(m.Left + m.Slots.at(Tick)) - View.HorzScrollBar().Position();
         const int y = area.Top + pr.Top + View.Model8ToScreen(R.TopLine) + (70 - Step) * LineSpace / 2 -
-                      View.VertScrollBar().Position();
+            View.VertScrollBar().Position();
         return {x, y};
     }
 };

@@ -67,8 +67,7 @@ public:
     void Redo(int Count) override { Log("Redo", Count); }
 
 private:
-    template <typename... A>
-    void Log(const std::string& Name, A... Args)
+    template <typename... A> void Log(const std::string& Name, A... Args)
     {
         std::string s = Name;
         if constexpr (sizeof...(Args) > 0) {
@@ -186,8 +185,7 @@ TEST(KeyTable, EachKeyRunsTheRowItsModeAndModifiersSelect)
         r.Prev = c.Mode == Preview;
         const bool consumed = RunKeyTable(r, c.Key, c.Shift);
         std::string calls;
-        for (const std::string& s : r.Calls)
-            calls += s;
+        for (const std::string& s : r.Calls) calls += s;
         const std::string expected = c.Call;
         SCOPED_TRACE(testing::Message() << "key " << c.Key << " shift " << int(c.Shift) << " mode " << c.Mode);
         EXPECT_EQ(consumed, expected != "pass");
@@ -210,10 +208,10 @@ TEST(WheelNotches, StepsOncePerWholeNotchAndRestartsWhenTurnedBack)
         int Delta, Notches, Rest;
     };
     const TTurn turns[] = {
-        {40, 0, 40}, {40, 0, 80}, {40, 1, 0},      // a touchpad's small turns make one notch
-        {120, 1, 0}, {360, 3, 0}, {250, 2, 10},    // whole notches at once
-        {-30, 0, -30},                             // turned back: the forward rest is dropped
-        {-100, -1, -10}, {-230, -2, 0}, {0, 0, 0}, //
+        {40, 0, 40},     {40, 0, 80},   {40, 1, 0},   // a touchpad's small turns make one notch
+        {120, 1, 0},     {360, 3, 0},   {250, 2, 10}, // whole notches at once
+        {-30, 0, -30},                                // turned back: the forward rest is dropped
+        {-100, -1, -10}, {-230, -2, 0}, {0, 0, 0},    //
     };
     TWheelNotches w;
     for (const TTurn& t : turns) {

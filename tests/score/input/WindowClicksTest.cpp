@@ -2,10 +2,10 @@
 // by double click.
 
 #include "InputFixture.h"
-#include "score/model/Routins.h"
 #include "score/model/items/Line.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Text.h"
+#include "score/model/Routins.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,7 @@ struct TClickScore : TViewedLayout {
         N[3] = Note(1, 0, 512, 35);
         N[4] = Note(2, 0, 512, 35);
         N[5] = Note(3, 0, 512, 35);
-        for (int m = 0; m < 4; ++m)
-            R[m] = Rest(m, 0, 512, 0x01);
+        for (int m = 0; m < 4; ++m) R[m] = Rest(m, 0, 512, 0x01);
         Lyric = static_cast<TCvLyric*>(Add(0, 33, 0, 0));
         Lyric->Lines() = {"Hallo"};
         Column(1)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
@@ -59,10 +58,8 @@ struct TClickScore : TViewedLayout {
         Line->PutU16(LineBlock::Y2, 8000);
         Line->PutU16(LineBlock::Page, 1);
         Lay();
-        for (int k = 0; k < 6; ++k)
-            Names[N[k]] = "N" + std::to_string(k);
-        for (int k = 0; k < 4; ++k)
-            Names[R[k]] = "R" + std::to_string(k);
+        for (int k = 0; k < 6; ++k) Names[N[k]] = "N" + std::to_string(k);
+        for (int k = 0; k < 4; ++k) Names[R[k]] = "R" + std::to_string(k);
         Names[Lyric] = "Ly";
         Names[Text] = "T";
         Names[Line] = "L";
@@ -73,11 +70,9 @@ struct TClickScore : TViewedLayout {
     // The item's placed element; a page object's from its page.
     PCvCalcItem E(const TCvItem* Item)
     {
-        if (Item->Placement())
-            return Item->Placement();
+        if (Item->Placement()) return Item->Placement();
         for (const auto& e : Page(0).PageItems)
-            if (e->Item == Item)
-                return e.get();
+            if (e->Item == Item) return e.get();
         return nullptr;
     }
     TRect Client(const TCvItem* Item)
@@ -94,24 +89,20 @@ struct TClickScore : TViewedLayout {
     {
         std::set<std::string> s;
         auto name = [&](PCvCalcItem e) {
-            if (!e->Item)
-                return;
+            if (!e->Item) return;
             const auto it = Names.find(e->Item);
             s.insert(it == Names.end() ? "kind " + std::to_string(e->Item->Kind()) : it->second);
         };
         for (const auto& sel : View.FSelection)
             for (const auto& list : sel->Measures)
                 if (list)
-                    for (PCvCalcItem e : *list)
-                        name(e);
-        for (PCvCalcItem e : View.FSelectedObjects)
-            name(e);
+                    for (PCvCalcItem e : *list) name(e);
+        for (PCvCalcItem e : View.FSelectedObjects) name(e);
         return s;
     }
     void Select(std::initializer_list<const TCvItem*> Items)
     {
-        for (const TCvItem* item : Items)
-            View.AddToSelection(E(item));
+        for (const TCvItem* item : Items) View.AddToSelection(E(item));
         Changed = 0;
     }
 };
@@ -133,38 +124,139 @@ struct TClickCase {
 };
 
 const TClickCase ClickCases[] = {
-    {"plain click on an unselected note", [](TClickScore& t) { return t.Centre(t.N[1]); }, false, false,
-     [](TClickScore& t) { t.Select({t.N[0]}); return t.Selected(); }, true, {"N1"}},
-    {"plain click on a selected note keeps the selection", [](TClickScore& t) { return t.Centre(t.N[0]); }, false,
-     false, [](TClickScore& t) { t.Select({t.N[0], t.N[2]}); return t.Selected(); }, true, {"N0", "N2"}},
-    {"Ctrl+click on a selected note removes it", [](TClickScore& t) { return t.Centre(t.N[0]); }, true, false,
-     [](TClickScore& t) { t.Select({t.N[0], t.N[2]}); return t.Selected(); }, true, {"N2"}},
-    {"Ctrl+click on an unselected note adds it", [](TClickScore& t) { return t.Centre(t.N[1]); }, true, false,
-     [](TClickScore& t) { t.Select({t.N[0]}); return t.Selected(); }, true, {"N0", "N1"}},
-    {"plain click on empty paper clears", Paper, false, false,
-     [](TClickScore& t) { t.Select({t.N[0]}); return t.Selected(); }, false, {}},
-    {"Ctrl+click on empty paper keeps", Paper, true, false,
-     [](TClickScore& t) { t.Select({t.N[0]}); return t.Selected(); }, false, {"N0"}},
-    {"Alt+click: the notes of the part and voice in the system, added", [](TClickScore& t) { return t.Centre(t.N[1]); },
-     false, true, [](TClickScore& t) { t.Select({t.R[2]}); return t.Selected(); }, true,
+    {"plain click on an unselected note",
+     [](TClickScore& t) { return t.Centre(t.N[1]); },
+     false,
+     false,
+     [](TClickScore& t) {
+         t.Select({t.N[0]});
+         return t.Selected();
+     },
+     true,
+     {"N1"}},
+    {"plain click on a selected note keeps the selection",
+     [](TClickScore& t) { return t.Centre(t.N[0]); },
+     false,
+     false,
+     [](TClickScore& t) {
+         t.Select({t.N[0], t.N[2]});
+         return t.Selected();
+     },
+     true,
+     {"N0", "N2"}},
+    {"Ctrl+click on a selected note removes it",
+     [](TClickScore& t) { return t.Centre(t.N[0]); },
+     true,
+     false,
+     [](TClickScore& t) {
+         t.Select({t.N[0], t.N[2]});
+         return t.Selected();
+     },
+     true,
+     {"N2"}},
+    {"Ctrl+click on an unselected note adds it",
+     [](TClickScore& t) { return t.Centre(t.N[1]); },
+     true,
+     false,
+     [](TClickScore& t) {
+         t.Select({t.N[0]});
+         return t.Selected();
+     },
+     true,
+     {"N0", "N1"}},
+    {"plain click on empty paper clears",
+     Paper,
+     false,
+     false,
+     [](TClickScore& t) {
+         t.Select({t.N[0]});
+         return t.Selected();
+     },
+     false,
+     {}},
+    {"Ctrl+click on empty paper keeps",
+     Paper,
+     true,
+     false,
+     [](TClickScore& t) {
+         t.Select({t.N[0]});
+         return t.Selected();
+     },
+     false,
+     {"N0"}},
+    {"Alt+click: the notes of the part and voice in the system, added",
+     [](TClickScore& t) { return t.Centre(t.N[1]); },
+     false,
+     true,
+     [](TClickScore& t) {
+         t.Select({t.R[2]});
+         return t.Selected();
+     },
+     true,
      {"N0", "N1", "N2", "N3", "R2"}},
-    {"Alt+Ctrl+click: the notes of the part and voice in the piece", [](TClickScore& t) { return t.Centre(t.N[1]); },
-     true, true, [](TClickScore& t) { t.Select({t.R[2]}); return t.Selected(); }, true,
+    {"Alt+Ctrl+click: the notes of the part and voice in the piece",
+     [](TClickScore& t) { return t.Centre(t.N[1]); },
+     true,
+     true,
+     [](TClickScore& t) {
+         t.Select({t.R[2]});
+         return t.Selected();
+     },
+     true,
      {"N0", "N1", "N2", "N3", "N4", "N5", "R2"}},
-    {"Alt+click on a rest: the rests of the voice in the system", [](TClickScore& t) { return t.Centre(t.R[3]); },
-     false, true, [](TClickScore& t) { t.Select({}); return t.Selected(); }, true, {"R2", "R3"}},
-    {"Alt+click on a selected note keeps it", [](TClickScore& t) { return t.Centre(t.N[4]); }, true, true,
-     [](TClickScore& t) { t.Select({t.N[4]}); return t.Selected(); }, true, {"N0", "N1", "N2", "N3", "N4", "N5"}},
-    {"click on the text object", [](TClickScore& t) { return t.Centre(t.Text); }, false, false,
-     [](TClickScore& t) { t.Select({t.N[0]}); return t.Selected(); }, true, {"T"}},
-    {"click on the diagonal line", [](TClickScore& t) { return t.Centre(t.Line); }, false, false,
-     [](TClickScore& t) { t.Select({t.N[0]}); return t.Selected(); }, true, {"L"}},
+    {"Alt+click on a rest: the rests of the voice in the system",
+     [](TClickScore& t) { return t.Centre(t.R[3]); },
+     false,
+     true,
+     [](TClickScore& t) {
+         t.Select({});
+         return t.Selected();
+     },
+     true,
+     {"R2", "R3"}},
+    {"Alt+click on a selected note keeps it",
+     [](TClickScore& t) { return t.Centre(t.N[4]); },
+     true,
+     true,
+     [](TClickScore& t) {
+         t.Select({t.N[4]});
+         return t.Selected();
+     },
+     true,
+     {"N0", "N1", "N2", "N3", "N4", "N5"}},
+    {"click on the text object",
+     [](TClickScore& t) { return t.Centre(t.Text); },
+     false,
+     false,
+     [](TClickScore& t) {
+         t.Select({t.N[0]});
+         return t.Selected();
+     },
+     true,
+     {"T"}},
+    {"click on the diagonal line",
+     [](TClickScore& t) { return t.Centre(t.Line); },
+     false,
+     false,
+     [](TClickScore& t) {
+         t.Select({t.N[0]});
+         return t.Selected();
+     },
+     true,
+     {"L"}},
     {"click in the line's box far from the line",
      [](TClickScore& t) {
          const TRect r = t.Client(t.Line);
          return TPoint{r.Right - 4, r.Top + 4};
      },
-     false, false, [](TClickScore& t) { t.Select({t.N[0]}); return t.Selected(); }, false, {}},
+     false,
+     false,
+     [](TClickScore& t) {
+         t.Select({t.N[0]});
+         return t.Selected();
+     },
+     false,
+     {}},
 };
 
 TEST(SelectAtPoint, ClickScenarios)
@@ -215,8 +307,11 @@ TEST(SelectAtPoint, AVoltaTakesClicksOnItsTopStripAndRightEnd)
         TPoint P;
         bool Hit;
     } const cases[] = {
-        {{r.Left, r.Top}, true},          {{r.Left + 1, r.Top + 8}, true}, {{r.Left + 1, r.Top + 9}, false},
-        {{r.Right - 2, r.Bottom - 1}, true}, {{r.Right - 3, r.Bottom - 1}, false},
+        {{r.Left, r.Top}, true},
+        {{r.Left + 1, r.Top + 8}, true},
+        {{r.Left + 1, r.Top + 9}, false},
+        {{r.Right - 2, r.Bottom - 1}, true},
+        {{r.Right - 3, r.Bottom - 1}, false},
     };
     for (const auto& c : cases) {
         t.View.ClearSelection();
@@ -258,8 +353,7 @@ TEST(SelectInRect, TheFirstClefAndTheTimeSignatureAreNotTaken)
     t.Select({t.N[3]});
     TRect band;
     for (int kind : {2, 4})
-        for (PCvCalcItem e : t.Elements(0, kind))
-            band = UnionRect(band, t.View.ElementToClientRect(e, e->Box, 0));
+        for (PCvCalcItem e : t.Elements(0, kind)) band = UnionRect(band, t.View.ElementToClientRect(e, e->Box, 0));
     ASSERT_FALSE(band.IsEmpty());
     const TRect n0 = t.Client(t.N[0]);
     ASSERT_LT(band.Right, n0.Left) << "the band must stay clear of the first note";
@@ -280,8 +374,7 @@ TEST(PointNearLine, TheLinesPageAndTheScreenResolution)
     // to (1200, 250) in view pixels; 6 units are 12 pixels.
     const auto saved = t.View.FPageRects;
     t.View.FPixelsPerInch = 192;
-    if (t.View.FPageRects.size() < 2)
-        t.View.FPageRects.resize(2);
+    if (t.View.FPageRects.size() < 2) t.View.FPageRects.resize(2);
     t.View.FPageRects[1] = {1000, 50, 2000, 1500};
     struct {
         TPoint P;
@@ -290,8 +383,7 @@ TEST(PointNearLine, TheLinesPageAndTheScreenResolution)
         {{1100, 150}, true},  {{1200, 250}, true}, {{1108, 142}, true},
         {{1109, 141}, false}, {{100, 100}, false}, {{1150, 150}, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(t.View.PointNearLine(line, c.P, 1), c.Near) << c.P.X << "," << c.P.Y;
+    for (const auto& c : cases) EXPECT_EQ(t.View.PointNearLine(line, c.P, 1), c.Near) << c.P.X << "," << c.P.Y;
     // Both ends in one point: always near.
     line.PutU16(LineBlock::X2, 0);
     line.PutU16(LineBlock::Y2, 0);

@@ -37,11 +37,9 @@ struct TMoveScore : TViewedLayout {
         for (int m = 0; m < Measures; ++m) {
             Rest(m, 0, 512, 0x10);
             Rest(m, 0, 512, 0, 1);
-            if (m > 1)
-                Rest(m, 0, 512);
+            if (m > 1) Rest(m, 0, 512);
         }
-        for (int t = 0; t < 512; t += 128)
-            Note(0, t, 128, 30 + t / 128);
+        for (int t = 0; t < 512; t += 128) Note(0, t, 128, 30 + t / 128);
         Rest(0, 0, 256, 0x01);
         Note(0, 256, 256, 28, 0x01);
         Note(1, 0, 256, 30);
@@ -62,8 +60,8 @@ struct TMoveScore : TViewedLayout {
 
     TAt At() const
     {
-        return {View.FCursorPiece, View.FCursorPart, View.FCursorStaff, View.FCursorVoice, View.FCursorMeasure,
-                View.FCursorTime};
+        return {View.FCursorPiece, View.FCursorPart,    View.FCursorStaff,
+                View.FCursorVoice, View.FCursorMeasure, View.FCursorTime};
     }
     void Put(const TAt& a)
     {
@@ -123,21 +121,22 @@ TEST(CursorMoves, LeftAndRightLandOnTheEventsOfTheCursorVoice)
 {
     TMoveScore t;
     const int last = t.LastMeasure(*t.First);
-    RunMoves(t, {
-        {"next event", {0, 0, 0, 0, 0, 0}, mvRight, {0, 0, 0, 0, 0, 128}, 1},
-        {"last event to the next measure's first", {0, 0, 0, 0, 0, 384}, mvRight, {0, 0, 0, 0, 1, 0}, 1},
-        {"not onto an event past the measure end", {0, 0, 0, 0, 1, 256}, mvRight, {0, 0, 0, 0, 2, 0}, 1},
-        {"previous event", {0, 0, 0, 0, 0, 384}, mvLeft, {0, 0, 0, 0, 0, 256}, 1},
-        {"first event to the previous measure's last", {0, 0, 0, 0, 1, 0}, mvLeft, {0, 0, 0, 0, 0, 384}, 1},
-        {"second voice", {0, 0, 0, 1, 0, 0}, mvRight, {0, 0, 0, 1, 0, 256}, 1},
-        {"second voice back", {0, 0, 0, 1, 0, 256}, mvLeft, {0, 0, 0, 1, 0, 0}, 1},
-        {"empty voice: into the next measure at 0", {0, 0, 1, 1, 0, 0}, mvRight, {0, 0, 1, 1, 1, 0}, 1},
-        {"empty voice: into the previous measure at 0", {0, 0, 1, 1, 2, 0}, mvLeft, {0, 0, 1, 1, 1, 0}, 1},
-        {"first event of the score", {0, 0, 0, 0, 0, 0}, mvLeft, {0, 0, 0, 0, 0, 0}, 0},
-        {"into the next piece, indexes limited to it", {0, 0, 1, 1, last, 0}, mvRight, {1, 0, 0, 0, 0, 0}, 1},
-        {"back into the previous piece", {1, 0, 0, 0, 0, 0}, mvLeft, {0, 0, 0, 0, last, 0}, 1},
-        {"last event of the score", {1, 0, 0, 0, 1, 0}, mvRight, {1, 0, 0, 0, 1, 0}, 0},
-    });
+    RunMoves(t,
+             {
+                 {"next event", {0, 0, 0, 0, 0, 0}, mvRight, {0, 0, 0, 0, 0, 128}, 1},
+                 {"last event to the next measure's first", {0, 0, 0, 0, 0, 384}, mvRight, {0, 0, 0, 0, 1, 0}, 1},
+                 {"not onto an event past the measure end", {0, 0, 0, 0, 1, 256}, mvRight, {0, 0, 0, 0, 2, 0}, 1},
+                 {"previous event", {0, 0, 0, 0, 0, 384}, mvLeft, {0, 0, 0, 0, 0, 256}, 1},
+                 {"first event to the previous measure's last", {0, 0, 0, 0, 1, 0}, mvLeft, {0, 0, 0, 0, 0, 384}, 1},
+                 {"second voice", {0, 0, 0, 1, 0, 0}, mvRight, {0, 0, 0, 1, 0, 256}, 1},
+                 {"second voice back", {0, 0, 0, 1, 0, 256}, mvLeft, {0, 0, 0, 1, 0, 0}, 1},
+                 {"empty voice: into the next measure at 0", {0, 0, 1, 1, 0, 0}, mvRight, {0, 0, 1, 1, 1, 0}, 1},
+                 {"empty voice: into the previous measure at 0", {0, 0, 1, 1, 2, 0}, mvLeft, {0, 0, 1, 1, 1, 0}, 1},
+                 {"first event of the score", {0, 0, 0, 0, 0, 0}, mvLeft, {0, 0, 0, 0, 0, 0}, 0},
+                 {"into the next piece, indexes limited to it", {0, 0, 1, 1, last, 0}, mvRight, {1, 0, 0, 0, 0, 0}, 1},
+                 {"back into the previous piece", {1, 0, 0, 0, 0, 0}, mvLeft, {0, 0, 0, 0, last, 0}, 1},
+                 {"last event of the score", {1, 0, 0, 0, 1, 0}, mvRight, {1, 0, 0, 0, 1, 0}, 0},
+             });
 }
 
 TEST(CursorMoves, AllVoicesFlagDropsTheVoiceTestLeftAndStaffAndVoiceRight)
@@ -147,23 +146,29 @@ TEST(CursorMoves, AllVoicesFlagDropsTheVoiceTestLeftAndStaffAndVoiceRight)
     t.Note(3, 320, 64, 40, 0x01);  // staff 0, voice 1
     t.Measure(3)->Block()[TCvMeasure::TSettings::Flags] |= TCvMeasure::mfAllVoices;
     t.Lay();
-    RunMoves(t, {
-        {"right: any staff and voice", {0, 0, 0, 0, 3, 0}, mvRight, {0, 0, 0, 0, 3, 128}, 1},
-        {"left: the cursor's staff, any voice", {0, 0, 0, 0, 3, 448}, mvLeft, {0, 0, 0, 0, 3, 320}, 1},
-    });
+    RunMoves(t,
+             {
+                 {"right: any staff and voice", {0, 0, 0, 0, 3, 0}, mvRight, {0, 0, 0, 0, 3, 128}, 1},
+                 {"left: the cursor's staff, any voice", {0, 0, 0, 0, 3, 448}, mvLeft, {0, 0, 0, 0, 3, 320}, 1},
+             });
 }
 
 TEST(CursorMoves, UpAndDownThroughVoicesStavesAndParts)
 {
     TMoveScore t;
-    RunMoves(t, {
-        {"up: voice 1 to voice 0", {0, 0, 0, 1, 0, 256}, mvUp, {0, 0, 0, 0, 0, 256}, 1},
-        {"up: staff 1 to the last voice of staff 0", {0, 0, 1, 0, 0, 384}, mvUp, {0, 0, 0, 1, 0, 256}, 1},
-        {"up: part 1 to the last voice of the last staff of part 0", {0, 1, 0, 0, 0, 0}, mvUp, {0, 0, 1, 1, 0, 0}, 1},
-        {"down: voice 0 to voice 1, time snapped", {0, 0, 0, 0, 0, 128}, mvDown, {0, 0, 0, 1, 0, 0}, 1},
-        {"down: last voice to the next staff", {0, 0, 0, 1, 0, 256}, mvDown, {0, 0, 1, 0, 0, 0}, 1},
-        {"down: last staff to the next part", {0, 0, 1, 1, 0, 0}, mvDown, {0, 1, 0, 0, 0, 0}, 1},
-    });
+    RunMoves(t,
+             {
+                 {"up: voice 1 to voice 0", {0, 0, 0, 1, 0, 256}, mvUp, {0, 0, 0, 0, 0, 256}, 1},
+                 {"up: staff 1 to the last voice of staff 0", {0, 0, 1, 0, 0, 384}, mvUp, {0, 0, 0, 1, 0, 256}, 1},
+                 {"up: part 1 to the last voice of the last staff of part 0",
+                  {0, 1, 0, 0, 0, 0},
+                  mvUp,
+                  {0, 0, 1, 1, 0, 0},
+                  1},
+                 {"down: voice 0 to voice 1, time snapped", {0, 0, 0, 0, 0, 128}, mvDown, {0, 0, 0, 1, 0, 0}, 1},
+                 {"down: last voice to the next staff", {0, 0, 0, 1, 0, 256}, mvDown, {0, 0, 1, 0, 0, 0}, 1},
+                 {"down: last staff to the next part", {0, 0, 1, 1, 0, 0}, mvDown, {0, 1, 0, 0, 0, 0}, 1},
+             });
 }
 
 // Measure lefts set by hand so that the measure under the old one is known.
@@ -188,17 +193,30 @@ TEST(CursorMoves, RowsUpAndDownPickTheMeasureByItsLeftEdge)
     SetLefts(t, s0, {100, 400, 800});
     SetLefts(t, above, {100, 200, 450});
     const int m = s1.FirstMeasure + 2; // left 500
-    RunMoves(t, {
-        {"up a row: the system above, last part, staff and voice", {0, 0, 0, 0, m, 0}, mvUp,
-         {0, 1, 0, 0, s0.FirstMeasure + 1, 0}, 1},
-        {"down a row: the first voice of the system below", {0, 1, 0, 0, s0.FirstMeasure + 2, 0}, mvDown,
-         {0, 0, 0, 0, s1.FirstMeasure + 3, 0}, 1},
-        {"up from the page's top row: the last row of the page before", {0, 0, 0, 0, s0.FirstMeasure + 1, 0},
-         mvUp, {0, 1, 0, 0, above.FirstMeasure + 1, 0}, 1},
-        {"down from the page's last row to the next page", {0, 1, 0, 0, above.FirstMeasure + 2, 0}, mvDown,
-         {0, 0, 0, 0, s0.FirstMeasure + 1, 0}, 1},
-        {"up from the first row of the score", {0, 0, 0, 0, 1, 0}, mvUp, {0, 0, 0, 0, 1, 0}, 0},
-    });
+    RunMoves(t,
+             {
+                 {"up a row: the system above, last part, staff and voice",
+                  {0, 0, 0, 0, m, 0},
+                  mvUp,
+                  {0, 1, 0, 0, s0.FirstMeasure + 1, 0},
+                  1},
+                 {"down a row: the first voice of the system below",
+                  {0, 1, 0, 0, s0.FirstMeasure + 2, 0},
+                  mvDown,
+                  {0, 0, 0, 0, s1.FirstMeasure + 3, 0},
+                  1},
+                 {"up from the page's top row: the last row of the page before",
+                  {0, 0, 0, 0, s0.FirstMeasure + 1, 0},
+                  mvUp,
+                  {0, 1, 0, 0, above.FirstMeasure + 1, 0},
+                  1},
+                 {"down from the page's last row to the next page",
+                  {0, 1, 0, 0, above.FirstMeasure + 2, 0},
+                  mvDown,
+                  {0, 0, 0, 0, s0.FirstMeasure + 1, 0},
+                  1},
+                 {"up from the first row of the score", {0, 0, 0, 0, 1, 0}, mvUp, {0, 0, 0, 0, 1, 0}, 0},
+             });
     // The page changes with the row.
     t.Put({0, 0, 0, 0, s0.FirstMeasure + 1, 0});
     EXPECT_EQ(t.View.FCursorPage, 1);
@@ -222,10 +240,19 @@ TEST(CursorMoves, PartViewGoesToTheSystemAboveInsteadOfTheOtherPart)
     ASSERT_EQ(t.Score.ViewStyle(), vsPart);
     const TCvLayoutSystem& s = t.SystemOf(t.View.FCursorMeasure);
     const TCvLayoutSystem& next = *t.Page(0).Systems.at(1);
-    RunMoves(t, {
-        {"down: the next system, same part", {0, 1, 0, 0, s.FirstMeasure, 0}, mvDown, {0, 1, 0, 0, next.FirstMeasure, 0}, 1},
-        {"up: the system above, same part", {0, 1, 0, 0, next.FirstMeasure, 0}, mvUp, {0, 1, 0, 0, s.FirstMeasure, 0}, 1},
-    });
+    RunMoves(t,
+             {
+                 {"down: the next system, same part",
+                  {0, 1, 0, 0, s.FirstMeasure, 0},
+                  mvDown,
+                  {0, 1, 0, 0, next.FirstMeasure, 0},
+                  1},
+                 {"up: the system above, same part",
+                  {0, 1, 0, 0, next.FirstMeasure, 0},
+                  mvUp,
+                  {0, 1, 0, 0, s.FirstMeasure, 0},
+                  1},
+             });
 }
 
 TEST(CursorMoves, LineScoreAndPieceEnds)
@@ -238,19 +265,25 @@ TEST(CursorMoves, LineScoreAndPieceEnds)
     ASSERT_EQ(t.Page(0).Systems.at(t.Page(0).SystemCount - 1)->Piece, t.First);
     const int lastPage = t.Score.PageCount - 1;
     ASSERT_EQ(t.Page(lastPage).Systems.at(t.Page(lastPage).SystemCount - 1)->Piece, t.Second);
-    RunMoves(t, {
-        {"home", {0, 0, 0, 0, 5, 0}, mvHome, {0, 0, 0, 0, s.FirstMeasure, 0}, 1},
-        {"end: the last event of the line", {0, 0, 0, 0, 0, 128}, mvEnd, {0, 0, 0, 0, t.SystemOf(0).FirstMeasure + t.SystemOf(0).MeasureCount - 1, 0}, 1},
-        {"home on the first line: its first event", {0, 0, 0, 0, 0, 256}, mvHome, {0, 0, 0, 0, 0, 0}, 1},
-        {"end from a middle line", {0, 0, 1, 0, 5, 0}, mvEnd, {0, 0, 1, 0, lineEnd, 0}, 1},
-        {"ctrl+home from piece 1", {1, 0, 0, 0, 1, 0}, mvScoreStart, {0, 0, 0, 0, 0, 0}, 1},
-        {"ctrl+home at the start", {0, 0, 0, 0, 0, 0}, mvScoreStart, {0, 0, 0, 0, 0, 0}, 0},
-        {"ctrl+end on page 0: the end of its last piece", {0, 0, 0, 0, 0, 0}, mvScoreEnd, {0, 0, 0, 0, last, 0}, 1},
-        {"ctrl+end on the last page: the end of piece 1", {1, 0, 0, 0, 0, 0}, mvScoreEnd, {1, 0, 0, 0, 1, 0}, 1},
-        {"ctrl+end at the end", {1, 0, 0, 0, 1, 0}, mvScoreEnd, {1, 0, 0, 0, 1, 0}, 0},
-        {"go to beginning", {1, 0, 0, 0, 1, 0}, mvBegin, {0, 0, 0, 0, 0, 0}, 1},
-        {"go to end: the last event of the last piece", {0, 0, 0, 0, 0, 0}, mvEndOfScore, {1, 0, 0, 0, 1, 0}, 1},
-    });
+    RunMoves(
+        t,
+        {
+            {"home", {0, 0, 0, 0, 5, 0}, mvHome, {0, 0, 0, 0, s.FirstMeasure, 0}, 1},
+            {"end: the last event of the line",
+             {0, 0, 0, 0, 0, 128},
+             mvEnd,
+             {0, 0, 0, 0, t.SystemOf(0).FirstMeasure + t.SystemOf(0).MeasureCount - 1, 0},
+             1},
+            {"home on the first line: its first event", {0, 0, 0, 0, 0, 256}, mvHome, {0, 0, 0, 0, 0, 0}, 1},
+            {"end from a middle line", {0, 0, 1, 0, 5, 0}, mvEnd, {0, 0, 1, 0, lineEnd, 0}, 1},
+            {"ctrl+home from piece 1", {1, 0, 0, 0, 1, 0}, mvScoreStart, {0, 0, 0, 0, 0, 0}, 1},
+            {"ctrl+home at the start", {0, 0, 0, 0, 0, 0}, mvScoreStart, {0, 0, 0, 0, 0, 0}, 0},
+            {"ctrl+end on page 0: the end of its last piece", {0, 0, 0, 0, 0, 0}, mvScoreEnd, {0, 0, 0, 0, last, 0}, 1},
+            {"ctrl+end on the last page: the end of piece 1", {1, 0, 0, 0, 0, 0}, mvScoreEnd, {1, 0, 0, 0, 1, 0}, 1},
+            {"ctrl+end at the end", {1, 0, 0, 0, 1, 0}, mvScoreEnd, {1, 0, 0, 0, 1, 0}, 0},
+            {"go to beginning", {1, 0, 0, 0, 1, 0}, mvBegin, {0, 0, 0, 0, 0, 0}, 1},
+            {"go to end: the last event of the last piece", {0, 0, 0, 0, 0, 0}, mvEndOfScore, {1, 0, 0, 0, 1, 0}, 1},
+        });
 }
 
 TEST(CursorMoves, ShiftMovesGrowTheSelectionFromTheOldPlace)
@@ -260,16 +293,18 @@ TEST(CursorMoves, ShiftMovesGrowTheSelectionFromTheOldPlace)
     t.View.CursorRight(true);
     t.View.CursorRight(true);
     EXPECT_GT(t.View.FSelCount, 0);
-    EXPECT_EQ(std::vector<int>({t.View.FSelStartMeasure, t.View.FSelStartTime, t.View.FSelEndMeasure, t.View.FSelEndTime}),
-              std::vector<int>({0, 128, 0, 512}));
+    EXPECT_EQ(
+        std::vector<int>({t.View.FSelStartMeasure, t.View.FSelStartTime, t.View.FSelEndMeasure, t.View.FSelEndTime}),
+        std::vector<int>({0, 128, 0, 512}));
     // Ctrl+End with Shift grows from where the cursor was; at the end it does nothing.
     t.View.CursorLeft(false);
     EXPECT_EQ(t.View.FSelCount, 0);
     t.Put({1, 0, 0, 0, 0, 256});
     t.View.CursorScoreEnd(true);
     EXPECT_EQ(t.At(), (TAt{1, 0, 0, 0, 1, 0}));
-    EXPECT_EQ(std::vector<int>({t.View.FSelStartPiece, t.View.FSelStartMeasure, t.View.FSelStartTime, t.View.FSelEndMeasure}),
-              std::vector<int>({1, 0, 256, 1}));
+    EXPECT_EQ(
+        std::vector<int>({t.View.FSelStartPiece, t.View.FSelStartMeasure, t.View.FSelStartTime, t.View.FSelEndMeasure}),
+        std::vector<int>({1, 0, 256, 1}));
     const int count = t.View.FSelCount;
     t.View.CursorScoreEnd(true);
     EXPECT_EQ(t.View.FSelCount, count);
@@ -284,7 +319,7 @@ TEST(CursorMoves, AdvanceByADuration)
         {0, 448, 128, 1, 64},
         {0, 0, 512, 1, 0},
         {0, 256, 2 * 512 + 10, 2, 266},
-        {0, 0, -1, 0, 0},                       // nothing
+        {0, 0, -1, 0, 0},                         // nothing
         {Measures - 1, 0, 4096, Measures - 1, 0}, // past the piece's end: stays
     };
     for (const auto& c : cases) {
@@ -303,8 +338,7 @@ TEST(CursorMoves, AdvanceAppendsTheMeasuresThePartLacks)
 {
     TMoveScore t;
     // Part 1 ends after measure 1; the piece has more measure columns from part 0.
-    while (t.Part(1)->MeasureCount() > 2)
-        delete t.Part(1)->GetMeasure(t.Part(1)->MeasureCount() - 1);
+    while (t.Part(1)->MeasureCount() > 2) delete t.Part(1)->GetMeasure(t.Part(1)->MeasureCount() - 1);
     t.Lay();
     t.Put({0, 1, 0, 0, 1, 0});
     t.View.AdvanceCursor(512 * 3, -1, -1, false);
@@ -351,8 +385,8 @@ TEST(CursorSearch, NearestEventSnapAndTheNoteAtTheCursor)
         int Pitch; // diatonic, -1 none
     } const found[] = {
         {6, 256, false, true, 34}, {6, 256, false, false, 30},
-        {7, 0, true, true, 34}, {7, 0, true, false, 30}, // ending where the measure ends
-        {7, 0, false, true, 36}, {6, 128, false, true, -1},
+        {7, 0, true, true, 34},    {7, 0, true, false, 30}, // ending where the measure ends
+        {7, 0, false, true, 36},   {6, 128, false, true, -1},
     };
     auto pitch = [](const TCvNote* n) {
         return n ? (n->GetU8(NoteBlock::Pitch) >> 4) * 7 + (n->GetU8(NoteBlock::Pitch) & 15) : -1;
@@ -365,8 +399,7 @@ TEST(CursorSearch, NearestEventSnapAndTheNoteAtTheCursor)
     // A selected note is looked for first.
     t.Put({0, 0, 0, 0, 6, 256});
     for (TCvCalcItem* e : t.Elements(6, ikNote))
-        if (pitch(static_cast<const TCvNote*>(e->Item)) == 32)
-            t.View.AddToSelection(e);
+        if (pitch(static_cast<const TCvNote*>(e->Item)) == 32) t.View.AddToSelection(e);
     EXPECT_EQ(pitch(t.View.FindCursorNote(false, true)), 32);
 }
 

@@ -27,10 +27,7 @@ struct TCursorScore : TViewedLayout {
     }
 };
 
-std::string Str(TPoint p)
-{
-    return "(" + std::to_string(p.X) + ", " + std::to_string(p.Y) + ")";
-}
+std::string Str(TPoint p) { return "(" + std::to_string(p.X) + ", " + std::to_string(p.Y) + ")"; }
 
 // The XOR lines drawn.
 std::vector<std::string> Lines(const TRecordingCanvas& c)
@@ -38,9 +35,9 @@ std::vector<std::string> Lines(const TRecordingCanvas& c)
     std::vector<std::string> lines;
     for (const TCanvasCall* call : c.Find("LineTo"))
         if (call->Pen.Mode == pmXor)
-        lines.push_back(Str(call->PenPos) + "-" + Str({call->Args[0], call->Args[1]}) + " $" +
-                        std::to_string(call->Pen.Color) + (call->Pen.Mode == pmXor ? " xor" : " copy") + " w" +
-                        std::to_string(call->Pen.Width));
+            lines.push_back(Str(call->PenPos) + "-" + Str({call->Args[0], call->Args[1]}) + " $" +
+                            std::to_string(call->Pen.Color) + (call->Pen.Mode == pmXor ? " xor" : " copy") + " w" +
+                            std::to_string(call->Pen.Width));
     return lines;
 }
 
@@ -51,8 +48,8 @@ TEST(CursorSetters, StepStaysInThePitchRangeOfTheClefAtTheCursor)
     struct {
         int Staff, Measure, Request, Stored;
     } const cases[] = {
-        {0, 0, 35, 37}, {0, 0, 95, 89}, {0, 0, 60, 60}, {1, 1, 100, 100}, {1, 1, 102, 101}, {1, 1, 30, 49},
-        {1, 0, 30, 37}, // before the clef change: offset 0
+        {0, 0, 35, 37},   {0, 0, 95, 89}, {0, 0, 60, 60}, {1, 1, 100, 100},
+        {1, 1, 102, 101}, {1, 1, 30, 49}, {1, 0, 30, 37}, // before the clef change: offset 0
     };
     for (const auto& c : cases) {
         TCursorScore t;
@@ -109,8 +106,7 @@ TEST(CursorValidation, IndexesAndPageFollowTheScore)
 {
     TCursorScore t;
     // Three more pieces' worth of measures put the last ones on a second page.
-    for (int m = 3; m < 150; ++m)
-        t.Rest(m, 0, 512);
+    for (int m = 3; m < 150; ++m) t.Rest(m, 0, 512);
     t.Lay();
     ASSERT_GT(t.Score.PageCount, 1);
     const int last = t.Piece->MeasureCount - 1;
@@ -198,15 +194,15 @@ TEST(CursorShow, LineTickColourAndVoiceShift)
     t.View.ShowCursor(true);
     const auto lines = Lines(window);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "(" + std::to_string(x) + ", " + std::to_string(top + e) + ")-(" + std::to_string(x) + ", " +
-                            std::to_string(bottom + e) + ") $" + std::to_string(clYellow) + " xor w2");
+    EXPECT_EQ(lines[0],
+              "(" + std::to_string(x) + ", " + std::to_string(top + e) + ")-(" + std::to_string(x) + ", " +
+                  std::to_string(bottom + e) + ") $" + std::to_string(clYellow) + " xor w2");
 }
 
 TEST(CursorPage, ActivePageKeepsTheRowAndTheMeasureOffsetInTheSystem)
 {
     TCursorScore t;
-    for (int m = 3; m < 150; ++m)
-        t.Rest(m, 0, 512);
+    for (int m = 3; m < 150; ++m) t.Rest(m, 0, 512);
     t.Lay();
     ASSERT_GT(t.Score.PageCount, 1);
     const TCvLayoutPage& second = t.Page(1);

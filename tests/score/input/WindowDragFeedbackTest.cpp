@@ -17,20 +17,18 @@ namespace {
 // Canvas calls that draw (state changes left out).
 std::vector<const TCanvasCall*> Figures(const TRecordingCanvas& C)
 {
-    static const std::vector<std::string> drawing = {"LineTo", "Polyline", "PolyBezier", "Polygon", "Rectangle",
-                                                     "Ellipse", "Arc", "Pie", "Chord"};
+    static const std::vector<std::string> drawing = {"LineTo",  "Polyline", "PolyBezier", "Polygon", "Rectangle",
+                                                     "Ellipse", "Arc",      "Pie",        "Chord"};
     std::vector<const TCanvasCall*> found;
     for (const TCanvasCall& c : C.Calls())
-        if (std::find(drawing.begin(), drawing.end(), c.Name) != drawing.end())
-            found.push_back(&c);
+        if (std::find(drawing.begin(), drawing.end(), c.Name) != drawing.end()) found.push_back(&c);
     return found;
 }
 
 std::string FigureLog(const TRecordingCanvas& C)
 {
     std::string s;
-    for (const TCanvasCall* c : Figures(C))
-        s += c->ToString() + "\n";
+    for (const TCanvasCall* c : Figures(C)) s += c->ToString() + "\n";
     return s;
 }
 
@@ -51,8 +49,7 @@ struct TFeedbackScore : TViewedLayout {
     void Move(TPoint P, const TPoint* Via = nullptr)
     {
         View.DrawDragFeedback(false);
-        if (Via)
-            View.PositionAtPoint(*Via, false);
+        if (Via) View.PositionAtPoint(*Via, false);
         View.FDragPoint = P;
         View.FPointerPoint = P;
         Host.Pointer = P;
@@ -87,8 +84,7 @@ struct TMarkerScore : TFeedbackScore {
     {
         for (int m = 0; m < 4; ++m)
             for (int s = 0; s < Staves; ++s)
-                for (int q = 0; q < 4; ++q)
-                    Note(m, 128 * q, 128, 35 + q, s << 4);
+                for (int q = 0; q < 4; ++q) Note(m, 128 * q, 128, 35 + q, s << 4);
     }
 };
 
@@ -113,8 +109,9 @@ TEST(DragFeedback, OutlinesOfDrawingObjectsDoNotDependOnTheDragDirection)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Kind);
         t.View.FDragKind = c.Kind;
-        for (const auto& [s, p] : {std::pair{TPoint{100, 120}, TPoint{160, 200}}, std::pair{TPoint{160, 200}, TPoint{100, 120}},
-                                   std::pair{TPoint{100, 200}, TPoint{160, 120}}}) {
+        for (const auto& [s, p] :
+             {std::pair{TPoint{100, 120}, TPoint{160, 200}}, std::pair{TPoint{160, 200}, TPoint{100, 120}},
+              std::pair{TPoint{100, 200}, TPoint{160, 120}}}) {
             t.Canvas.Clear();
             t.View.FDragStart = s;
             t.View.FDragPoint = p;
@@ -206,8 +203,7 @@ TEST(InsertMarker, StepAndHintWithTheClef)
         const char* Hint;
     };
     const TCase cases[] = {
-        {0, 0, 0, "C"},   {0, 10, 10, "F"},  {0, -1, -1, "B"},
-        {1, 0, -12, "E"}, // the lower staff has a bass clef
+        {0, 0, 0, "C"},     {0, 10, 10, "F"}, {0, -1, -1, "B"}, {1, 0, -12, "E"}, // the lower staff has a bass clef
         {0, 34, 29, "D"}, // far above and far below: the ends of the pitch range
         {1, -60, -23, "A"},
     };
@@ -338,8 +334,9 @@ TEST(InsertMarker, TablatureBoxStaysOnTheStrings)
         t.Canvas.Clear();
         t.View.DrawDragFeedback(true);
         const int y = base - c.String * K;
-        EXPECT_EQ(FigureLog(t.Canvas), "Rectangle(" + std::to_string(x - 4) + ", " + std::to_string(y - 4) + ", " +
-                                           std::to_string(x + 4) + ", " + std::to_string(y + 4) + ")\n");
+        EXPECT_EQ(FigureLog(t.Canvas),
+                  "Rectangle(" + std::to_string(x - 4) + ", " + std::to_string(y - 4) + ", " + std::to_string(x + 4) +
+                      ", " + std::to_string(y + 4) + ")\n");
         EXPECT_EQ(Figures(t.Canvas)[0]->Brush.Style, bsClear);
     }
     t.View.FInsertStep = 100;
@@ -365,7 +362,7 @@ TEST(InsertMarker, ArrowToTheAnchorOfTheArmedKind)
         TPoint Anchor; // the arrow's tip
     };
     const TCase cases[] = {
-        {2, {thirdX, thirdTop}},      // the nearest note, from above
+        {2, {thirdX, thirdTop}},     // the nearest note, from above
         {4, {t.TickX(1, 256), top}}, // the row at the time
         {8, {t.TickX(1, 256), top}}, // the system at the time
         {9, {left, top}},            // measure start
@@ -419,8 +416,7 @@ struct TSlurScore : TMarkerScore {
     TSlurScore()
     {
         for (int m = 8; m < 24; ++m)
-            for (int q = 0; q < 4; ++q)
-                Note(m, 128 * q, 128, 35 + q);
+            for (int q = 0; q < 4; ++q) Note(m, 128 * q, 128, 35 + q);
         Lay();
         View.SetCursor(0, 0, 0, 0, 0, 0, 0, 60);
         View.FDragKind = 30;
@@ -431,8 +427,7 @@ struct TSlurScore : TMarkerScore {
     std::vector<std::vector<TPoint>> Arches() const
     {
         std::vector<std::vector<TPoint>> found;
-        for (const TCanvasCall* c : Canvas.Find("PolyBezier"))
-            found.push_back(c->Points);
+        for (const TCanvasCall* c : Canvas.Find("PolyBezier")) found.push_back(c->Points);
         return found;
     }
 };
@@ -448,8 +443,7 @@ TEST(SlurArch, WithinOneSystem)
               dy = static_cast<int>(std::nearbyint(w * 0.3420201433256687));
     t.Canvas.Clear();
     t.View.DrawDragFeedback(true);
-    EXPECT_EQ(t.Arches(),
-              (std::vector<std::vector<TPoint>>{{s, {s.X + dx, s.Y - dy}, {xe - dx, y - dy}, {xe, y}}}));
+    EXPECT_EQ(t.Arches(), (std::vector<std::vector<TPoint>>{{s, {s.X + dx, s.Y - dy}, {xe - dx, y - dy}, {xe, y}}}));
     // Below the notes the arch bends down.
     t.View.FSlurStyle = 1;
     t.Canvas.Clear();

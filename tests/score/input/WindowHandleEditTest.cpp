@@ -79,7 +79,8 @@ TEST(HandleEdit, BoxRulesOfPageObjectsAndLyricBoxes)
         std::array<int, 4> Box; // x, y, width, height after
     } cases[] = {
         {1, 5, 5, {1040, 2040, 260, 110}},
-        {2, 5, 10, {1000, 2080, 300, 64}}, // 150 - 80 is not above 99; y moves all the same
+        {2, 5, 10, {1000, 2080, 300, 64}}, // 150 - 80 is not above 99; y moves all
+                                           // the same
         {3, 5, -5, {1000, 1960, 340, 190}},
         {4, -50, 0, {1000, 2000, 64, 150}}, // 300 - 400 is not above 0; x stays
         {5, 5, 5, {1000, 2000, 340, 190}},
@@ -93,9 +94,10 @@ TEST(HandleEdit, BoxRulesOfPageObjectsAndLyricBoxes)
             SCOPED_TRACE(testing::Message() << (lyric ? "lyric" : "rectangle") << " handle " << c.Handle);
             THandleScore t;
             TCvItem* item = lyric ? t.Add(0, 33, 0, 0) : CvEditor::CreateItem(203, &t.Score);
-            const std::array<size_t, 4> box = lyric ? std::array<size_t, 4>{LyricBlock::Word4, LyricBlock::Word6, 18, 20}
-                                                    : std::array<size_t, 4>{RectangleBlock::X, RectangleBlock::Y,
-                                                                            RectangleBlock::Width, RectangleBlock::Height};
+            const std::array<size_t, 4> box = lyric
+                ? std::array<size_t, 4>{LyricBlock::Word4, LyricBlock::Word6, 18, 20}
+                : std::array<size_t, 4>{RectangleBlock::X, RectangleBlock::Y, RectangleBlock::Width,
+                                        RectangleBlock::Height};
             for (int k = 0; k < 4; ++k) item->PutI16(box[k], static_cast<int16_t>(std::array{1000, 2000, 300, 150}[k]));
             t.Lay();
             const std::vector<uint8_t> before = t.Saved();
@@ -119,7 +121,7 @@ TEST(HandleEdit, ArcRules)
         {7, {116, 200, 284, 424, 10, 20, 30, 40}}, {8, {116, 200, 284, 400, 10, 20, 30, 40}},
         {9, {100, 200, 300, 400, 26, 44, 30, 40}}, {10, {100, 200, 300, 400, 10, 20, 46, 64}},
     };
-    constexpr size_t offsets[8] = {ArcBlock::X,      ArcBlock::Y,    ArcBlock::Width, ArcBlock::Height,
+    constexpr size_t offsets[8] = {ArcBlock::X,      ArcBlock::Y,      ArcBlock::Width, ArcBlock::Height,
                                    ArcBlock::StartX, ArcBlock::StartY, ArcBlock::EndX,  ArcBlock::EndY};
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "handle " << c.Handle);
@@ -157,9 +159,8 @@ TEST(HandleEdit, StemLengthsOfNotesAndChords)
         int Length, DY, Scale, StaffPercent, Expected;
     } cases[] = {
         {false, 10, 100, 100, 100, 0}, // pulled past the head: not below 0
-        {true, 10, 5, 100, 100, 15},
-        {false, 10, -5, 100, 100, 15},
-        {true, 10, 5, 100, 50, 20},    // a small staff's units are worth more
+        {true, 10, 5, 100, 100, 15},    {false, 10, -5, 100, 100, 15},
+        {true, 10, 5, 100, 50, 20},     // a small staff's units are worth more
         {true, 250, 20, 100, 100, 255}, // the byte does not wrap
         {true, 10, 1, 0, 0, 110},       // Scale 0 divides as 1, staff size 0 reads 100
     };
@@ -182,8 +183,8 @@ TEST(HandleEdit, StemLengthsOfNotesAndChords)
 
     // The stem of a chord: its other notes of the voice and time follow.
     THandleScore t;
-    TCvNote* notes[] = {t.Note(0, 0, 128, 28), t.Note(0, 0, 128, 30), t.Note(0, 0, 128, 32),
-                        t.Note(0, 0, 128, 35, 1), t.Note(0, 128, 128, 30)};
+    TCvNote* notes[] = {t.Note(0, 0, 128, 28), t.Note(0, 0, 128, 30), t.Note(0, 0, 128, 32), t.Note(0, 0, 128, 35, 1),
+                        t.Note(0, 128, 128, 30)};
     const int lengths[] = {10, 20, 30, 10, 10};
     for (int k = 0; k < 5; ++k) {
         notes[k]->PutU8(NoteBlock::StemLength, static_cast<uint8_t>(lengths[k]));
@@ -201,7 +202,7 @@ TEST(HandleEdit, SlurEndsAndControlPoints)
     struct TCase {
         int Handle, DX, DY;
         bool Tie;
-        uint16_t RefWidth; // of a slur 800 eighths wide
+        uint16_t RefWidth;        // of a slur 800 eighths wide
         std::array<int, 8> Moves; // ends x, y, x, y; control points x, y, x, y
     } cases[] = {
         {1, 3, 2, false, 0, {24, 16, 0, 0, 0, 0, 0, 0}},
@@ -211,8 +212,8 @@ TEST(HandleEdit, SlurEndsAndControlPoints)
         {10, 10, -5, false, 200, {0, 0, 0, 0, 0, 0, 40, -20}}, // a quarter of the width: half the way
         {2, 10, 10, false, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
     };
-    constexpr size_t offsets[8] = {LigaBlock::StartX, LigaBlock::StartOffset, LigaBlock::EndX, LigaBlock::EndOffset,
-                                   12, 14, 16, 18};
+    constexpr size_t offsets[8] = {
+        LigaBlock::StartX, LigaBlock::StartOffset, LigaBlock::EndX, LigaBlock::EndOffset, 12, 14, 16, 18};
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "handle " << c.Handle);
         THandleScore t;
@@ -240,12 +241,10 @@ TEST(HandleEdit, BendsAndMarkHeights)
         int Kind, Form, DX;
         std::array<int, 4> Words;
     } cases[] = {
-        {119, 0, 3, {124, 100, 100, 105}},
-        {119, 2, 3, {112, 112, 100, 105}}, // bend and release share the width
-        {119, 4, -3, {92, 92, 92, 105}},   // bend, hold and release: a third each
-        {111, 0, 3, {100, 100, 100, 100}}, // whole layout units by eight: -5 gives 0
-        {112, 0, 3, {60, 100, 100, 100}},
-        {173, 0, 3, {60, 100, 100, 100}},
+        {119, 0, 3, {124, 100, 100, 105}}, {119, 2, 3, {112, 112, 100, 105}}, // bend and release share the width
+        {119, 4, -3, {92, 92, 92, 105}},                                      // bend, hold and release: a third each
+        {111, 0, 3, {100, 100, 100, 100}},                                    // whole layout units by eight: -5 gives 0
+        {112, 0, 3, {60, 100, 100, 100}},  {173, 0, 3, {60, 100, 100, 100}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.Kind << " form " << c.Form);
@@ -294,8 +293,7 @@ TEST(HandleEdit, StaffGroupBarlines)
     } cases[] = {
         {{0, 0, 1, 2}, 0, 2, {0, 0, 0, 2}}, // joined down to c
         {{0, 0, 0, 2}, 0, 0, {0, 2, 2, 2}}, // split after a: the rest join the next group
-        {{0, 1, 1, 2}, 1, 3, {0, 1, 1, 1}},
-        {{0, 0, 1, 2}, 0, 3, {0, 0, 0, 0}},
+        {{0, 1, 1, 2}, 1, 3, {0, 1, 1, 1}}, {{0, 0, 1, 2}, 0, 3, {0, 0, 0, 0}},
         {{4, 4, 4, 4}, 1, 1, {4, 4, 5, 5}}, // no later group: a new word
         {{4, 4, 4, 4}, 0, 3, {4, 4, 4, 4}}, // nothing to change, nothing recorded
     };
@@ -344,26 +342,76 @@ TEST(HandleEdit, EndingsAndEventsByKind)
         int Steps;
         std::vector<TObject*> Changed, Recalculated;
     } cases[] = {
-        {"tuplet height", [&] { t.Drag(t.Element(tuplet), 5, 0, 2); }, [&] { return tuplet->GetI16(MarkBlock::Word12); },
-         16, 1, {score}, {}},
-        {"mark 149 up", [&] { t.Drag(t.Element(mark), 5, 0, 7); }, [&] { return mark->GetU16(MarkBlock::Length); }, 7, 1,
-         {view}, {}},
-        {"mark 149 not below 0", [&] { t.Drag(t.Element(mark), 5, 0, -20); },
-         [&] { return mark->GetU16(MarkBlock::Length); }, 0, 1, {view}, {}},
-        {"mark 149 unchanged", [&] { t.Drag(t.Element(mark), 5, 0, -20); },
-         [&] { return mark->GetU16(MarkBlock::Length); }, 0, 0, {}, {}},
-        {"volta", [&] { t.View.FDragTargetValue = 3, t.Drag(t.Element(volta), 4, 40, 0); },
-         [&] { return volta->GetU16(MarkBlock::Length); }, 3, 1, {view}, {view}},
-        {"volta below 0", [&] { t.View.FDragTargetValue = -1, t.Drag(t.Element(volta), 4, -40, 0); },
-         [&] { return volta->GetU16(MarkBlock::Length); }, 0, 1, {view}, {view}},
-        {"hairpin length", [&] { t.View.FDragTargetValue = 384, t.Drag(t.Element(hairpin), 4, 20, 0); },
-         [&] { return hairpin->GetU16(MarkBlock::Length); }, 384, 1, {view}, {view}},
-        {"hairpin length below 0", [&] { t.View.FDragTargetValue = -5, t.Drag(t.Element(hairpin), 4, -20, 0); },
-         [&] { return hairpin->GetU16(MarkBlock::Length); }, 0, 1, {view}, {view}},
-        {"hairpin height", [&] { t.Drag(t.Element(hairpin), 2, 0, -3); },
-         [&] { return hairpin->GetI16(MarkBlock::Word12); }, -24, 1, {view}, {}},
-        {"rectangle", [&] { t.Drag(t.Element(rect), 6, 0, 30); }, [&] { return rect->GetI16(RectangleBlock::Height); },
-         240, 1, {view}, {}},
+        {"tuplet height",
+         [&] { t.Drag(t.Element(tuplet), 5, 0, 2); },
+         [&] { return tuplet->GetI16(MarkBlock::Word12); },
+         16,
+         1,
+         {score},
+         {}},
+        {"mark 149 up",
+         [&] { t.Drag(t.Element(mark), 5, 0, 7); },
+         [&] { return mark->GetU16(MarkBlock::Length); },
+         7,
+         1,
+         {view},
+         {}},
+        {"mark 149 not below 0",
+         [&] { t.Drag(t.Element(mark), 5, 0, -20); },
+         [&] { return mark->GetU16(MarkBlock::Length); },
+         0,
+         1,
+         {view},
+         {}},
+        {"mark 149 unchanged",
+         [&] { t.Drag(t.Element(mark), 5, 0, -20); },
+         [&] { return mark->GetU16(MarkBlock::Length); },
+         0,
+         0,
+         {},
+         {}},
+        {"volta",
+         [&] { t.View.FDragTargetValue = 3, t.Drag(t.Element(volta), 4, 40, 0); },
+         [&] { return volta->GetU16(MarkBlock::Length); },
+         3,
+         1,
+         {view},
+         {view}},
+        {"volta below 0",
+         [&] { t.View.FDragTargetValue = -1, t.Drag(t.Element(volta), 4, -40, 0); },
+         [&] { return volta->GetU16(MarkBlock::Length); },
+         0,
+         1,
+         {view},
+         {view}},
+        {"hairpin length",
+         [&] { t.View.FDragTargetValue = 384, t.Drag(t.Element(hairpin), 4, 20, 0); },
+         [&] { return hairpin->GetU16(MarkBlock::Length); },
+         384,
+         1,
+         {view},
+         {view}},
+        {"hairpin length below 0",
+         [&] { t.View.FDragTargetValue = -5, t.Drag(t.Element(hairpin), 4, -20, 0); },
+         [&] { return hairpin->GetU16(MarkBlock::Length); },
+         0,
+         1,
+         {view},
+         {view}},
+        {"hairpin height",
+         [&] { t.Drag(t.Element(hairpin), 2, 0, -3); },
+         [&] { return hairpin->GetI16(MarkBlock::Word12); },
+         -24,
+         1,
+         {view},
+         {}},
+        {"rectangle",
+         [&] { t.Drag(t.Element(rect), 6, 0, 30); },
+         [&] { return rect->GetI16(RectangleBlock::Height); },
+         240,
+         1,
+         {view},
+         {}},
         {"nothing dragged", [&] { t.Drag(nullptr, 1, 5, 5); }, [] { return 0; }, 0, 0, {}, {}},
     };
     for (const TCase& c : cases) {
@@ -454,10 +502,18 @@ void DragRandom(TUndoScore& t, TRandom& r, std::initializer_list<int> Kinds, int
 
 const TUndoRows HandleRows({
     {"Handle edit of a page object's box", 21,
-     [](TUndoScore& t, TRandom& r) { DragRandom(t, r, {161, 200, 201, 203, 204}, Pick(r, 1, 8)); }},
-    {"Handle edit of an arc", 21, [](TUndoScore& t, TRandom& r) { DragRandom(t, r, {205, 206, 207}, Pick(r, 1, 10)); }},
+     [](TUndoScore& t, TRandom& r) {
+         DragRandom(t, r, {161, 200, 201, 203, 204}, Pick(r, 1, 8));
+     }},
+    {"Handle edit of an arc", 21,
+     [](TUndoScore& t, TRandom& r) {
+         DragRandom(t, r, {205, 206, 207}, Pick(r, 1, 10));
+     }},
     {"Handle edit of a line", 21, [](TUndoScore& t, TRandom& r) { DragRandom(t, r, {202}, Pick(r, 1, 2)); }},
-    {"Handle edit of a lyric box", 21, [](TUndoScore& t, TRandom& r) { DragRandom(t, r, {33, 34, 35}, Pick(r, 1, 8)); }},
+    {"Handle edit of a lyric box", 21,
+     [](TUndoScore& t, TRandom& r) {
+         DragRandom(t, r, {33, 34, 35}, Pick(r, 1, 8));
+     }},
     {"Handle edit of a stem", 21, [](TUndoScore& t, TRandom& r) { DragRandom(t, r, {ikNote}, 0, prStem); }},
     {"Handle edit of a slur", 21,
      [](TUndoScore& t, TRandom& r) {
@@ -465,7 +521,10 @@ const TUndoRows HandleRows({
          DragRandom(t, r, {30}, handles[Pick(r, 0, 3)]);
      }},
     {"Handle edit of a tuplet's height", 21, [](TUndoScore& t, TRandom& r) { DragRandom(t, r, {85}, 5); }},
-    {"Handle edit of a mark's height", 21, [](TUndoScore& t, TRandom& r) { DragRandom(t, r, {111, 112, 173}, 5); }},
+    {"Handle edit of a mark's height", 21,
+     [](TUndoScore& t, TRandom& r) {
+         DragRandom(t, r, {111, 112, 173}, 5);
+     }},
     {"Handle edit of a bend", 21, [](TUndoScore& t, TRandom& r) { DragRandom(t, r, {119}, 5); }},
     {"Handle edit of mark 149", 21,
      [](TUndoScore& t, TRandom& r) {
@@ -509,7 +568,8 @@ const TUndoRows HandleRows({
              if (staves.size() >= 2) pieces.push_back(staves);
          }
          if (pieces.empty()) return;
-         const std::vector<TCvStaff*>& staves = pieces[static_cast<size_t>(Pick(r, 0, static_cast<int>(pieces.size()) - 1))];
+         const std::vector<TCvStaff*>& staves =
+             pieces[static_cast<size_t>(Pick(r, 0, static_cast<int>(pieces.size()) - 1))];
          TCvCalcItem e;
          e.Role = prBarline;
          e.Staff = staves[static_cast<size_t>(Pick(r, 0, static_cast<int>(staves.size()) - 1))];

@@ -59,8 +59,7 @@ struct THandleScore : TViewedLayout {
             TCvItem* item = CvEditor::CreateItem(static_cast<uint8_t>(S.Kind), nullptr);
             item->PutU8(0, static_cast<uint8_t>(S.Sub));
             item->PutU8(NoteBlock::Flags, S.NoteFlags);
-            for (const auto& [offset, value] : S.Words)
-                item->PutU16(offset, static_cast<uint16_t>(value));
+            for (const auto& [offset, value] : S.Words) item->PutU16(offset, static_cast<uint16_t>(value));
             e->Item = item;
             Items.emplace_back(item);
         }
@@ -69,8 +68,7 @@ struct THandleScore : TViewedLayout {
     PCvCalcItem Music(const TShape& S, int Measure = 0)
     {
         PCvCalcItem e = Make(S);
-        if (View.FSelection.empty())
-            View.FSelection.push_back(std::make_unique<TCvSelPiece>());
+        if (View.FSelection.empty()) View.FSelection.push_back(std::make_unique<TCvSelPiece>());
         View.FSelection[0]->MeasureList(Measure).push_back(e);
         return e;
     }
@@ -113,10 +111,16 @@ const THandleCase HandleCases[] = {
     {"stem up: bar at the top", {20, 0, prStem, Rect(200, 300, 202, 340)}, false, {198, 297}, 2},
     {"stem up: widened bar's right edge", {20, 0, prStem, Rect(200, 300, 202, 340)}, false, {204, 300}, 0},
     {"stem up: no bar at the bottom", {20, 0, prStem, Rect(200, 300, 202, 340)}, false, {200, 339}, 0},
-    {"stem down: bar at the bottom", {20, 0, prStem, Rect(200, 300, 202, 340), {}, {}, 0, nfStemDown}, false,
-     {203, 342}, 2},
-    {"stem down: no bar at the top", {20, 0, prStem, Rect(200, 300, 202, 340), {}, {}, 0, nfStemDown}, false,
-     {200, 300}, 0},
+    {"stem down: bar at the bottom",
+     {20, 0, prStem, Rect(200, 300, 202, 340), {}, {}, 0, nfStemDown},
+     false,
+     {203, 342},
+     2},
+    {"stem down: no bar at the top",
+     {20, 0, prStem, Rect(200, 300, 202, 340), {}, {}, 0, nfStemDown},
+     false,
+     {200, 300},
+     0},
     // Bottom-centre squares.
     {"staff-group barline", {0, 0, prBarline, Rect(200, 300, 204, 400)}, false, {199, 397}, 2},
     {"staff-group barline: right edge", {0, 0, prBarline, Rect(200, 300, 204, 400)}, false, {205, 400}, 0},
@@ -130,21 +134,31 @@ const THandleCase HandleCases[] = {
     {"slur end", {30, 0, prItem, B, Rect(400, 500, 480, 460)}, false, {482, 462}, 3},
     {"slur end: square's right edge", {30, 0, prItem, B, Rect(400, 500, 480, 460)}, false, {483, 460}, 0},
     {"slur control points at factor 1 when RefWidth is 0",
-     {30, 0, prItem, B, Rect(400, 500, 480, 460), {{12, 165}, {14, 161}, {16, -40}, {18, -80}}}, false,
-     {565, 661}, 9},
+     {30, 0, prItem, B, Rect(400, 500, 480, 460), {{12, 165}, {14, 161}, {16, -40}, {18, -80}}},
+     false,
+     {565, 661},
+     9},
     {"slur second control point, RefWidth 0",
-     {30, 0, prItem, B, Rect(400, 500, 480, 460), {{12, 165}, {14, 161}, {16, -40}, {18, -80}}}, false,
-     {440, 380}, 10},
+     {30, 0, prItem, B, Rect(400, 500, 480, 460), {{12, 165}, {14, 161}, {16, -40}, {18, -80}}},
+     false,
+     {440, 380},
+     10},
     // Width 80 at RefWidth 320: factor 1/2, 82.5 and 80.5 round to the even 82 and 80.
     {"slur control point scaled by the width, halves to even",
-     {30, 0, prItem, B, Rect(400, 500, 480, 460), {{12, 165}, {14, 161}, {16, -40}, {18, -80}}, 320}, false,
-     {479, 577}, 9},
+     {30, 0, prItem, B, Rect(400, 500, 480, 460), {{12, 165}, {14, 161}, {16, -40}, {18, -80}}, 320},
+     false,
+     {479, 577},
+     9},
     {"slur second control point scaled by the width",
-     {30, 0, prItem, B, Rect(400, 500, 480, 460), {{12, 165}, {14, 161}, {16, -40}, {18, -80}}, 320}, false,
-     {460, 420}, 10},
+     {30, 0, prItem, B, Rect(400, 500, 480, 460), {{12, 165}, {14, 161}, {16, -40}, {18, -80}}, 320},
+     false,
+     {460, 420},
+     10},
     {"slur: the unscaled place is no handle when RefWidth is set",
-     {30, 0, prItem, B, Rect(400, 500, 480, 460), {{12, 165}, {14, 161}, {16, -40}, {18, -80}}, 320}, false,
-     {565, 661}, 0},
+     {30, 0, prItem, B, Rect(400, 500, 480, 460), {{12, 165}, {14, 161}, {16, -40}, {18, -80}}, 320},
+     false,
+     {565, 661},
+     0},
     // Extender lines: the end at the right edge, the mover left of it, at
     // Box2.Top plus the vertical offset of word 12.
     {"hairpin end", {110, 50, prItem, B, Rect(0, 310, 0, 0), {{12, 10}}}, false, {277, 317}, 4},
@@ -177,17 +191,26 @@ const THandleCase HandleCases[] = {
     {"line first point", {202, 0, prItem, B, {}, {{0, 100}, {2, 120}, {4, 300}, {6, 200}}}, true, {97, 117}, 1},
     {"line second point", {202, 0, prItem, B, {}, {{0, 100}, {2, 120}, {4, 300}, {6, 200}}}, true, {302, 202}, 3},
     {"line middle", {202, 0, prItem, B, {}, {{0, 100}, {2, 120}, {4, 300}, {6, 200}}}, true, {200, 160}, 0},
-    {"line: not the box's corner", {202, 0, prItem, B, {}, {{0, 100}, {2, 120}, {4, 300}, {6, 200}}}, true,
-     {200, 300}, 0},
+    {"line: not the box's corner",
+     {202, 0, prItem, B, {}, {{0, 100}, {2, 120}, {4, 300}, {6, 200}}},
+     true,
+     {200, 300},
+     0},
     {"text box", {200, 0, prItem, B}, true, {279, 339}, 5},
     {"ellipse box", {204, 0, prItem, B}, true, {200, 300}, 1},
     {"picture box", {201, 0, prItem, B}, true, {205, 322}, 8},
     {"arc box from Box2", {205, 0, prItem, B, Rect(400, 460, 480, 500)}, true, {400, 460}, 1},
     {"arc: not Box's corner", {205, 0, prItem, B, Rect(400, 460, 480, 500)}, true, {200, 300}, 0},
-    {"arc start radial point", {206, 0, prItem, B, Rect(400, 460, 480, 500), {{8, 600}, {10, 600}, {12, 700}, {14, 650}}},
-     true, {600, 600}, 9},
+    {"arc start radial point",
+     {206, 0, prItem, B, Rect(400, 460, 480, 500), {{8, 600}, {10, 600}, {12, 700}, {14, 650}}},
+     true,
+     {600, 600},
+     9},
     {"segment end radial point",
-     {207, 0, prItem, B, Rect(400, 460, 480, 500), {{8, 600}, {10, 600}, {12, 700}, {14, 650}}}, true, {702, 652}, 10},
+     {207, 0, prItem, B, Rect(400, 460, 480, 500), {{8, 600}, {10, 600}, {12, 700}, {14, 650}}},
+     true,
+     {702, 652},
+     10},
     {"page mark has no handles", {215, 0, prItem, B}, true, {200, 300}, 0},
 };
 
@@ -238,8 +261,8 @@ TEST(HitTestHandle, SearchOrder)
 TEST(HitTestHandle, PointerShapePerCode)
 {
     THandleScore t;
-    const TCursor shapes[] = {crSizeNWSE, crSizeNS, crSizeNESW, crSizeWE, crSizeNWSE,
-                              crSizeNS,   crSizeNESW, crSizeWE, crSizeNWSE, crSizeNESW};
+    const TCursor shapes[] = {crSizeNWSE, crSizeNS,   crSizeNESW, crSizeWE,   crSizeNWSE,
+                              crSizeNS,   crSizeNESW, crSizeWE,   crSizeNWSE, crSizeNESW};
     for (int code = 1; code <= 10; ++code) {
         t.View.SetHandleCursor(code);
         EXPECT_EQ(t.View.PointerShape(), shapes[code - 1]) << code;

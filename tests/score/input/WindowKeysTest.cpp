@@ -16,8 +16,7 @@ struct TKeysScore : TViewedLayout {
     std::vector<uint16_t> KeyDowns;
     TKeysScore()
     {
-        for (int m = 0; m < 3; ++m)
-            Rest(m, 0, 512);
+        for (int m = 0; m < 3; ++m) Rest(m, 0, 512);
         Lay();
         View.OnKeyDown = [this](TObject*, uint16_t& Key, TShiftState) { KeyDowns.push_back(Key); };
     }
@@ -30,9 +29,8 @@ TEST(WindowKeys, OnlyKeysWithoutARowReachOnKeyDown)
         TShiftState Shift;
         bool Fires;
     } const cases[] = {
-        {'A', 0, true},          {'A', ssCtrl, true},   {VKey::F1, 0, true}, {VKey::Escape, 0, false},
-        {'C', 0, false},         {'V', 0, false},       {'X', 0, false},     {'Z', 0, false},
-        {VKey::Insert, 0, false}, {VKey::Return, 0, false},
+        {'A', 0, true},  {'A', ssCtrl, true}, {VKey::F1, 0, true}, {VKey::Escape, 0, false}, {'C', 0, false},
+        {'V', 0, false}, {'X', 0, false},     {'Z', 0, false},     {VKey::Insert, 0, false}, {VKey::Return, 0, false},
     };
     for (const auto& c : cases) {
         TKeysScore t;
@@ -86,8 +84,7 @@ TEST(WindowKeys, TypedCharactersPassOnKeyPress)
     TKeysScore t;
     std::vector<uint16_t> pressed;
     t.View.OnKeyPress = [&](TObject*, uint16_t& Key) { pressed.push_back(Key); };
-    for (uint16_t c : {uint16_t('c'), uint16_t(0x00E9), uint16_t(0xD834), uint16_t(0xDD1E)})
-        t.View.WMChar(c, false);
+    for (uint16_t c : {uint16_t('c'), uint16_t(0x00E9), uint16_t(0xD834), uint16_t(0xDD1E)}) t.View.WMChar(c, false);
     EXPECT_EQ(pressed, (std::vector<uint16_t>{'c', 0x00E9, 0xD834, 0xDD1E}));
 }
 
@@ -129,8 +126,7 @@ TEST(WindowWheel, ATurnZoomsStepsTheFretAndPitchOrScrolls)
         EXPECT_EQ(t.View.Zoom(), c.Zoom);
         EXPECT_EQ(t.View.FFret, c.Fret < 0 ? highest : c.Fret);
         EXPECT_EQ(t.View.FCursorStep, step + c.StepChange);
-        if (c.Scroll >= 0)
-            EXPECT_EQ(t.View.VertScrollBar().Position(), c.Scroll);
+        if (c.Scroll >= 0) EXPECT_EQ(t.View.VertScrollBar().Position(), c.Scroll);
     }
 }
 

@@ -21,8 +21,7 @@ struct TGestureView : TViewedLayout {
     explicit TGestureView(int Measures = 8)
     {
         for (int m = 0; m < Measures; ++m)
-            for (int q = 0; q < 4; ++q)
-                Note(m, q * 128, 128, 30 + q);
+            for (int q = 0; q < 4; ++q) Note(m, q * 128, 128, 30 + q);
         Lay();
         // As the document window places the strip: right of the left ruler.
         View.SetButtonsOffset(90);
@@ -134,8 +133,7 @@ TEST(MouseGestures, PageButtonsActOnRelease)
         EXPECT_EQ(t.View.FPressedPageButton, 0);
         EXPECT_EQ(t.Score.GetMinPageCount(), c.MinAfter);
         std::vector<std::string> expected{"down", "up"};
-        if (*c.Event)
-            expected.push_back(c.Event);
+        if (*c.Event) expected.push_back(c.Event);
         EXPECT_EQ(t.Events, expected);
     }
 }
@@ -238,8 +236,8 @@ TEST(MouseGestures, SlurDragSpansToThePointer)
         bool Made;
         int Span;
         uint8_t Flags;
-    } cases[] = {{1, 384, true, 128, 0}, {3, 128, true, 256 + 512 + 128, 0}, {1, 128, false, 0, 0},
-                 {1, 256, true, 128, 16}};
+    } cases[] = {
+        {1, 384, true, 128, 0}, {3, 128, true, 256 + 512 + 128, 0}, {1, 128, false, 0, 0}, {1, 256, true, 128, 16}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Measure * 1000 + c.Tick);
         TGestureView t;
@@ -257,11 +255,9 @@ TEST(MouseGestures, SlurDragSpansToThePointer)
         t.Drag(press, t.At(c.Measure, c.Tick, t.Row(0, 0), 72));
         TCvItem* made = nullptr;
         for (TCvItem* item : note->Items())
-            if (item->Kind() == 30)
-                made = item;
+            if (item->Kind() == 30) made = item;
         ASSERT_EQ(made != nullptr, c.Made);
-        if (!made)
-            continue;
+        if (!made) continue;
         EXPECT_EQ(made->GetU16(LigaBlock::Extent), c.Span);
         EXPECT_EQ(made->GetU8(LigaBlock::Flags), c.Flags);
         EXPECT_EQ(t.View.FDragKind, 0);
@@ -282,8 +278,7 @@ TEST(MouseGestures, DragInTextEntrySelectsText)
     t.Lay();
     PCvCalcItem e = nullptr;
     for (const auto& p : t.Page(0).PageItems)
-        if (p->Item == text)
-            e = p.get();
+        if (p->Item == text) e = p.get();
     ASSERT_NE(e, nullptr);
     t.View.SetTextElement(e);
     const TRect area = t.View.GetPageArea();
@@ -316,8 +311,8 @@ TEST(MouseGestures, DragsNearAnEdgeSetTheAutoScrollSteps)
         bool Ruler;
         TPoint To;
         int X, Y;
-    } cases[] = {{false, {10, 300}, -8, 0},   {false, {795, 300}, 8, 0}, {false, {400, 10}, 0, -8},
-                 {false, {400, 590}, 0, 8},   {false, {400, 300}, 0, 0}, {true, {10, 300}, -2, 0},
+    } cases[] = {{false, {10, 300}, -8, 0}, {false, {795, 300}, 8, 0}, {false, {400, 10}, 0, -8},
+                 {false, {400, 590}, 0, 8}, {false, {400, 300}, 0, 0}, {true, {10, 300}, -2, 0},
                  {true, {795, 4}, 2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.To.X << "," << c.To.Y);

@@ -38,9 +38,19 @@ const TPointerCase PointerCases[] = {
     {"bottom line", [](TPointerScore& t) { return t.At(0, 0, t.Row(0, 0), 62); }, 0, 0, 62, 0, -1},
     {"top line", [](TPointerScore& t) { return t.At(0, 128, t.Row(0, 0), 70); }, 0, 0, 70, 128, -1},
     {"a pixel right of event 128 takes 128",
-     [](TPointerScore& t) { TPoint p = t.At(0, 128, t.Row(0, 0), 66); ++p.X; return p; }, 0, 0, 66, 128, -1},
+     [](TPointerScore& t) {
+         TPoint p = t.At(0, 128, t.Row(0, 0), 66);
+         ++p.X;
+         return p;
+     },
+     0, 0, 66, 128, -1},
     {"a pixel left of event 384 takes 384",
-     [](TPointerScore& t) { TPoint p = t.At(0, 384, t.Row(0, 0), 66); --p.X; return p; }, 0, 0, 66, 384, -1},
+     [](TPointerScore& t) {
+         TPoint p = t.At(0, 384, t.Row(0, 0), 66);
+         --p.X;
+         return p;
+     },
+     0, 0, 66, 384, -1},
     {"5 units left of measure 1's barline",
      [](TPointerScore& t) {
          TPoint p = t.At(1, 0, t.Row(0, 0), 66);
@@ -142,12 +152,12 @@ TEST(ClefOffset, TheClefInForceAtAPlace)
     struct {
         int Part, Staff, Measure, Time, Offset;
     } const cases[] = {
-        {0, 0, -1, -1, 0},  // the upper staff at the cursor
-        {0, 1, 0, 0, 0},    // the lower staff before its clef
-        {0, 1, 1, 0, -12},  // from the clef on
+        {0, 0, -1, -1, 0},   // the upper staff at the cursor
+        {0, 1, 0, 0, 0},     // the lower staff before its clef
+        {0, 1, 1, 0, -12},   // from the clef on
         {0, 1, 3, 100, -12}, // carried into later measures
-        {1, 0, 1, 0, 0},    // an explicit part equal to the part count
-        {0, 1, 9, 0, 0},    // a measure past the piece
+        {1, 0, 1, 0, 0},     // an explicit part equal to the part count
+        {0, 1, 9, 0, 0},     // a measure past the piece
     };
     for (const auto& c : cases)
         EXPECT_EQ(t.View.ClefOffset(c.Part, c.Staff, c.Measure, c.Time), c.Offset)
@@ -196,8 +206,7 @@ TEST(ClientCoordinates, ClientPixelsAndLayoutEighthsOfAPage)
     const auto notes = t.Elements(0, ikNote);
     ASSERT_FALSE(notes.empty());
     const TRect r = t.View.ElementToScreenRect(notes[0], notes[0]->Box);
-    EXPECT_EQ(t.View.ElementToClientRect(notes[0], notes[0]->Box, 0),
-              Rect(r.Left, r.Top - sy, r.Right, r.Bottom - sy));
+    EXPECT_EQ(t.View.ElementToClientRect(notes[0], notes[0]->Box, 0), Rect(r.Left, r.Top - sy, r.Right, r.Bottom - sy));
 }
 
 } // namespace
@@ -241,8 +250,8 @@ TEST(LessonPoints, ScrollArrowsRulerMarkersAndThePageChooser)
     const struct {
         int Marker;
         TPoint Expected;
-    } markers[] = {{1, {100 - h, 8}}, {2, {700 - h, 8}}, {3, {12, 300 - v}}, {4, {400 - h, 16}},
-                   {5, {250 - h, 8}}, {6, {16, 300 - v}},  {0, {0, 0}},       {7, {0, 0}}};
+    } markers[] = {{1, {100 - h, 8}}, {2, {700 - h, 8}},  {3, {12, 300 - v}}, {4, {400 - h, 16}},
+                   {5, {250 - h, 8}}, {6, {16, 300 - v}}, {0, {0, 0}},        {7, {0, 0}}};
     for (const auto& m : markers) {
         TPoint p{-7, -7};
         CvEditor::RuleMarkerPoint(t.View, m.Marker, p);

@@ -39,11 +39,12 @@ TEST(CursorQueries, AccidentalOfTheKeyInForce)
 {
     struct {
         int Key, Step, Alteration;
-    } const cases[] = {
-        {1, 3, 1},   {1, 0, 0},   {12, 6, -1}, {12, 2, -1}, {12, 5, 0}, {11, 6, -1}, {11, 2, 0},
-        {7, 6, 1},   {9, 0, 1},   {17, 3, -1}, {18, 0, -1}, {19, 4, -1}, {21, 2, -1}, {10, 6, 0},
-        {5, 9, 0},   {7, 9, 1}, // steps above 6 count as B
-    };
+    } const cases[] =
+        {
+            {1, 3, 1},   {1, 0, 0},  {12, 6, -1}, {12, 2, -1}, {12, 5, 0},  {11, 6, -1},
+            {11, 2, 0},  {7, 6, 1},  {9, 0, 1},   {17, 3, -1}, {18, 0, -1}, {19, 4, -1},
+            {21, 2, -1}, {10, 6, 0}, {5, 9, 0},   {7, 9, 1}, // steps above 6 count as B
+        };
     for (const auto& c : cases) {
         TQueryScore t;
         t.Mark(0, 3, 0, c.Key);
@@ -55,8 +56,7 @@ TEST(CursorQueries, AccidentalOfTheKeyInForce)
     TQueryScore t;
     t.Mark(0, 3, 0, 8);
     t.Lay();
-    for (int step = 0; step < 7; ++step)
-        EXPECT_EQ(t.View.AccidentalAtCursor(static_cast<uint8_t>(step)), 1) << step;
+    for (int step = 0; step < 7; ++step) EXPECT_EQ(t.View.AccidentalAtCursor(static_cast<uint8_t>(step)), 1) << step;
     // No key and no cursor measure.
     TQueryScore none;
     EXPECT_EQ(none.View.AccidentalAtCursor(3), 0);
@@ -70,9 +70,9 @@ TEST(CursorQueries, CustomKeyTakesTheFirstEntryOfTheStep)
     TCvMark* key = t.Mark(0, 3, 0, 20);
     key->Table() = {
         static_cast<uint16_t>(3 << 8 | 5), static_cast<uint16_t>(3 << 8 | 3), // F: natural first
-        static_cast<uint16_t>(0 << 8 | 1),                                     // C: flat
-        static_cast<uint16_t>(4 << 8 | 0), static_cast<uint16_t>(4 << 8 | 4),  // G: empty entry skipped, double sharp
-        static_cast<uint16_t>(6 << 8 | 2), static_cast<uint16_t>(5 << 8 | 9),  // B double flat, A above 5
+        static_cast<uint16_t>(0 << 8 | 1),                                    // C: flat
+        static_cast<uint16_t>(4 << 8 | 0), static_cast<uint16_t>(4 << 8 | 4), // G: empty entry skipped, double sharp
+        static_cast<uint16_t>(6 << 8 | 2), static_cast<uint16_t>(5 << 8 | 9), // B double flat, A above 5
     };
     t.Lay();
     const int expected[7] = {-1, 0, 0, 0, 2, 0, -2};
@@ -84,8 +84,8 @@ TEST(CursorQueries, EarlierNotesOfTheStaffOverrideTheKey)
 {
     TQueryScore t;
     t.Mark(1, 3, 0, 0);
-    TCvNote* sharp = t.Note(1, 0, 64, 4 * 7 + 3);         // F4
-    TCvNote* flat = t.Note(1, 64, 64, 5 * 7 + 3);         // F5, later in the list
+    TCvNote* sharp = t.Note(1, 0, 64, 4 * 7 + 3);        // F4
+    TCvNote* flat = t.Note(1, 64, 64, 5 * 7 + 3);        // F5, later in the list
     TCvNote* other = t.Note(1, 64, 64, 4 * 7 + 3, 0x10); // F4 on the other staff
     TCvNote* atCursor = t.Note(1, 256, 64, 4 * 7 + 3);
     t.Lay();
@@ -106,12 +106,10 @@ TEST(CursorQueries, EarlierNotesOfTheStaffOverrideTheKey)
 TEST(CursorQueries, NotesAtTheCursorFillAtMostEightRecords)
 {
     TQueryScore t;
-    for (int d : {28, 30, 32})
-        t.Note(3, 128, 128, d); // C4 E4 G4
-    t.Note(3, 128, 128, 31, 0x10); // another staff
-    TCvNote* altered = t.Note(4, 0, 128, 31); // F4, sharpened
-    for (int k = 0; k < 9; ++k)
-        t.Note(5, 0, 128, 28 + k);
+    for (int d : {28, 30, 32}) t.Note(3, 128, 128, d); // C4 E4 G4
+    t.Note(3, 128, 128, 31, 0x10);                     // another staff
+    TCvNote* altered = t.Note(4, 0, 128, 31);          // F4, sharpened
+    for (int k = 0; k < 9; ++k) t.Note(5, 0, 128, 28 + k);
     t.Lay();
     altered->SoundingAlteration = 0x01;
     struct {
@@ -119,8 +117,7 @@ TEST(CursorQueries, NotesAtTheCursorFillAtMostEightRecords)
         TCvWindow::TCvCursorNote Guard;
     } out;
     auto fill = [&](int Measure, int Time) {
-        for (auto& n : out.Notes)
-            n = {7, 7, {9, 9}, 9, 9};
+        for (auto& n : out.Notes) n = {7, 7, {9, 9}, 9, 9};
         out.Guard = {1234, 99, {99, 99}, 99, 99};
         t.CursorAt(Measure, Time);
         t.View.GetCursorNotes(out.Notes);
@@ -149,7 +146,8 @@ TEST(CursorQueries, NotesAtTheCursorFillAtMostEightRecords)
     EXPECT_EQ(out.Guard.Step, 99);
     // No cursor measure: only Key and Step are cleared.
     fill(40, 0);
-    EXPECT_EQ(std::vector<int>({out.Notes[0].Key, out.Notes[0].Step, out.Notes[0].Octave}), std::vector<int>({0, 0, 9}));
+    EXPECT_EQ(std::vector<int>({out.Notes[0].Key, out.Notes[0].Step, out.Notes[0].Octave}),
+              std::vector<int>({0, 0, 9}));
 }
 
 TEST(CursorQueries, ChordSymbolAndGuitarFrameOfTheStaffsFirstVoice)
@@ -165,10 +163,8 @@ TEST(CursorQueries, ChordSymbolAndGuitarFrameOfTheStaffsFirstVoice)
     frame->SetFretCount(5);
     frame->PutU8(FrameBlock::Byte9, 24);
     frame->PutU8(FrameBlock::Byte11, 3);
-    for (int r = 0; r < 5; ++r)
-        frame->SetFretFlag(r, static_cast<uint8_t>(0x10 + r));
-    for (int s = 0; s < 6; ++s)
-        frame->SetStringMark(s, {static_cast<uint8_t>(s), 1, 2});
+    for (int r = 0; r < 5; ++r) frame->SetFretFlag(r, static_cast<uint8_t>(0x10 + r));
+    for (int s = 0; s < 6; ++s) frame->SetStringMark(s, {static_cast<uint8_t>(s), 1, 2});
     frame->SetChordData(data, sizeof data);
 
     const uint8_t* got = nullptr;
@@ -204,8 +200,7 @@ TEST(CursorQueries, FrameCountsBeyondTheCallersRoomAreCut)
     auto* frame = static_cast<TCvFrame*>(t.Add(2, 36, 0, 0x00));
     frame->SetStringCount(200);
     frame->SetFretCount(200);
-    for (int r = 0; r < 200; ++r)
-        frame->SetFretFlag(r, 1);
+    for (int r = 0; r < 200; ++r) frame->SetFretFlag(r, 1);
     struct {
         uint8_t Flags[TCvWindow::FrameRoom];
         uint8_t Guard[4];

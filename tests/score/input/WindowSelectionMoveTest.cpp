@@ -5,8 +5,8 @@
 #include "InputFixture.h"
 #include "score/edit/UndoOperations.h"
 #include "score/input/MeasureRecord.h"
-#include "score/model/Routins.h"
 #include "score/model/items/Text.h"
+#include "score/model/Routins.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +144,8 @@ TEST(SelectionMove, StaffElementsMoveTheirColumnNeverLeftOfIt)
     } const cases[] = {{0, 5, 40}, {16, -50, 0}, {700, 50, 800}};
     for (const TCase& c : cases) {
         TMoveScore t;
-        Bytes::PutI16(&t.Piece->GetColumn(1)->Block()[TCvColumn::TSettings::NumberOffset], static_cast<int16_t>(c.Start));
+        Bytes::PutI16(&t.Piece->GetColumn(1)->Block()[TCvColumn::TSettings::NumberOffset],
+                      static_cast<int16_t>(c.Start));
         t.Lay();
         const auto staffElements = t.Roles(1, prBarline);
         ASSERT_FALSE(staffElements.empty());
@@ -198,7 +199,7 @@ TEST(SelectionMove, ScalesThatComeToNothingAreTakenAsTheLeastThatCounts)
     t.Score.Page()->SetDimension(TCvPage::diLineSpace, 0);
     t.Score.SetScale(0);
     t.View.ApplySelectionMove(3, 2);
-    EXPECT_EQ(t.Hairpin->GetI16(MarkBlock::Word8), x + 24);    // as at scale 100
+    EXPECT_EQ(t.Hairpin->GetI16(MarkBlock::Word8), x + 24);      // as at scale 100
     EXPECT_EQ(TMoveScore::Step(*t.N0), TMoveScore::MiddleC - 4); // a staff space of one pixel
     t.Score.SetScale(100);
     t.Score.Page()->SetDimension(TCvPage::diLineSpace, space);
@@ -470,7 +471,7 @@ const TUndoRows MoveRows({
          RandomSelection(t, r, {ikNote}, Pick(r, 1, 3));
          if (Pick(r, 0, 1)) t.View.FLastSelected = nullptr;
          t.View.FInsertStep = Pick(r, 8, 20); // above the fixture's notes: the grabbed one moves
-         Move(t, r, -Pick(r, 12, 60)); // up: a tablature note on its lowest string moves too
+         Move(t, r, -Pick(r, 12, 60));        // up: a tablature note on its lowest string moves too
      }},
     {"ApplySelectionMove of marks and staff elements", 24,
      [](TUndoScore& t, TRandom& r) {

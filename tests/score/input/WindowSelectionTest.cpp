@@ -23,8 +23,7 @@ struct TSelScore : TViewedLayout {
 
     TSelScore() : TViewedLayout(2, 2)
     {
-        for (int k = 0; k < 4; ++k)
-            N[k] = Note(0, 128 * k, 128, 35 + k);
+        for (int k = 0; k < 4; ++k) N[k] = Note(0, 128 * k, 128, 35 + k);
         Rest(0, 0, 512, 0x01);
         Rest(0, 0, 512, 0x10);
         Add(0, 33, 0, 0x10);
@@ -52,16 +51,16 @@ struct TSelScore : TViewedLayout {
                         if (e->Item)
                             s.insert(std::to_string(e->Item->Kind()) + ":" + std::to_string(e->Layout->Index) + ":" +
                                      std::to_string(CvEditor::ItemTime(*e->Item)) + ":" +
-                                     std::to_string(e->Item->GetU8(e->Item->Kind() == ikNote ? 13
-                                                                   : e->Item->Kind() == ikPause ? 6
-                                                                   : e->Item->Kind() == 33      ? 2
-                                                                                                : 14)));
+                                     std::to_string(e->Item->GetU8(e->Item->Kind() == ikNote        ? 13
+                                                                       : e->Item->Kind() == ikPause ? 6
+                                                                       : e->Item->Kind() == 33      ? 2
+                                                                                                    : 14)));
         return s;
     }
     std::vector<int> Range() const
     {
-        return {View.FSelCount,       View.FSelStartPiece, View.FSelStartMeasure, View.FSelStartTime,
-                View.FSelEndMeasure, View.FSelEndTime};
+        return {View.FSelCount,     View.FSelStartPiece, View.FSelStartMeasure,
+                View.FSelStartTime, View.FSelEndMeasure, View.FSelEndTime};
     }
 };
 
@@ -192,8 +191,7 @@ TEST(SelectAll, ScopesOfScorePiecePartStaffAndVoice)
     EXPECT_EQ(all.count("2:1:0:16"), 1u);
     EXPECT_EQ(all.count("20:0:0:0"), 1u);
     EXPECT_EQ(all.count("40:1:0:1"), 1u);
-    for (const std::string& s : all)
-        EXPECT_NE(s.substr(0, 4), "2:0:") << s;
+    for (const std::string& s : all) EXPECT_NE(s.substr(0, 4), "2:0:") << s;
     EXPECT_TRUE(t.View.FSelectedObjects.empty());
     // Page objects of the cursor's page, then of every page.
     t.View.FCursorPage = 1;
@@ -242,9 +240,7 @@ TEST(SendProgramChange, TheVoiceOrItsPartsInstrument)
 {
     TSelScore t;
     std::vector<int> sent;
-    t.View.OnPlayShort = [&](TObject*, uint8_t m, uint8_t d1, uint8_t d2, int, bool show) {
-        sent = {m, d1, d2, show};
-    };
+    t.View.OnPlayShort = [&](TObject*, uint8_t m, uint8_t d1, uint8_t d2, int, bool show) { sent = {m, d1, d2, show}; };
     t.Part()->Block()[TCvPart::TSettings::Instrument] = 40;
     t.Staff(0)->GetVoice(0)->SetInstrument(255);
     t.View.SendProgramChange(18);

@@ -2,9 +2,9 @@
 // text, entering and leaving, and the deletion of an empty lyric as it is left.
 
 #include "score/edit/UndoStep.h"
-#include "score/model/Measure.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Text.h"
+#include "score/model/Measure.h"
 #include "score/render/Window.h"
 
 #include "../edit/UndoFixture.h"
@@ -95,7 +95,7 @@ TEST(TextEntry, CaretKeysMoveTheCaretAndTheSelection)
         EXPECT_EQ(t.View.FTextSelEndLine, c.WantEndLine);
         EXPECT_EQ(t.View.FTextSelEndChar, c.WantEndChar);
         const bool selectionChanged = c.SelStartLine != c.WantStartLine || c.SelStartChar != c.WantStartChar ||
-                                      c.SelEndLine != c.WantEndLine || c.SelEndChar != c.WantEndChar;
+            c.SelEndLine != c.WantEndLine || c.SelEndChar != c.WantEndChar;
         EXPECT_EQ(t.PasteChanged, selectionChanged ? 1 : 0);
         // A move ends the run of typing; a key that does nothing leaves it.
         const bool moved = c.Line != c.WantLine || (c.Char != c.WantChar && c.Line < static_cast<int>(c.Lines.size()));
@@ -151,8 +151,8 @@ TEST(TextEntry, EnteringMeasuresAndFiresOncePerChange)
     t.Text.PutU16(TextBlock::Angle, 90);
     const TRect straight = t.Element.Box;
     t.View.MeasureTextElement(&t.Element, true, true);
-    EXPECT_EQ(t.Element.Box, Rect(straight.Left, straight.Top - straight.Width(), straight.Left + straight.Height(),
-                                  straight.Top));
+    EXPECT_EQ(t.Element.Box,
+              Rect(straight.Left, straight.Top - straight.Width(), straight.Left + straight.Height(), straight.Top));
     EXPECT_EQ(t.Text.GetI16(TextBlock::Word4), 0);
     t.View.FTextSelEndChar = 1;
     t.View.SetTextElement(nullptr);
@@ -189,7 +189,8 @@ TEST(TextEntry, LeavingAnEmptyLyricDeletesItUndoably)
         std::vector<std::string> Lines;
         bool Deleted;
     } const cases[] = {
-        {33, {}, true}, {33, {""}, true}, {35, {""}, true}, {33, {" "}, false}, {34, {""}, false}, {33, {"", ""}, false},
+        {33, {}, true},     {33, {""}, true},  {35, {""}, true},
+        {33, {" "}, false}, {34, {""}, false}, {33, {"", ""}, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.Kind) << " with " << c.Lines.size() << " lines");

@@ -11,8 +11,7 @@ std::vector<TCvCalcItem*> Placements(const TCvMeasureLayout& r, const TCvItem* i
 {
     std::vector<TCvCalcItem*> found;
     for (int k = 0; k < r.CalcCount; ++k)
-        if (r.CalcItems[k]->Item == item)
-            found.push_back(r.CalcItems[k].get());
+        if (r.CalcItems[k]->Item == item) found.push_back(r.CalcItems[k].get());
     return found;
 }
 
@@ -27,8 +26,7 @@ TEST(ColumnItems, KeyChangeCancelsTheOldKeysSteps)
         TLayoutScore t;
         TCvMark* sharps = t.Mark(0, 3, 0, 3);
         TCvMark* flats = t.Mark(4, 3, 0, 12);
-        if (before != Nothing)
-            t.ColumnMark(3, before == EndRepeat ? 156 : 158, 512);
+        if (before != Nothing) t.ColumnMark(3, before == EndRepeat ? 156 : 158, 512);
         t.FormatMeasures();
         const TCvMeasureLayout& q = t.Record(3);
         const TCvMeasureLayout& r = t.Record(4);
@@ -78,8 +76,7 @@ TEST(ColumnItems, KeyCancellationsAreMadeOnceWhateverTheFormattings)
     t.FormatMeasures();
     const int before = t.Record(0).CalcCount;
     // Measure 1 formatted again on its own, as when a later page recalculates.
-    for (int k = 0; k < 3; ++k)
-        EXPECT_TRUE(t.Score.FormatMeasure(0, 1));
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(t.Score.FormatMeasure(0, 1));
     EXPECT_EQ(t.Record(0).CalcCount, before);
     EXPECT_EQ(Placements(t.Record(0), flats).size(), 1u);
 }
@@ -108,10 +105,9 @@ TEST(ColumnItems, ClefWidthsAndExtentsByType)
         int Type, Pixels, Top, Bottom;
     };
     const TCase cases[] = {
-        {1, 12, -96, 96}, {2, 13, 0, 0},   {3, 15, 0, 0},    {4, 16, -96, 96}, {5, 16, -96, 96},
-        {6, 17, 0, 0},    {7, 15, 48, 48}, {8, 15, -48, -48}, {9, 15, 96, 96}, {10, 15, 48, 48},
-        {11, 15, -96, -96}, {12, 18, -96, 96}, {13, 9, -24, 24}, {14, 8, 0, 0}, {15, 6, 0, 0},
-        {0, 0, 0, 0},     {99, 0, 0, 0},
+        {1, 12, -96, 96}, {2, 13, 0, 0},     {3, 15, 0, 0},   {4, 16, -96, 96}, {5, 16, -96, 96},   {6, 17, 0, 0},
+        {7, 15, 48, 48},  {8, 15, -48, -48}, {9, 15, 96, 96}, {10, 15, 48, 48}, {11, 15, -96, -96}, {12, 18, -96, 96},
+        {13, 9, -24, 24}, {14, 8, 0, 0},     {15, 6, 0, 0},   {0, 0, 0, 0},     {99, 0, 0, 0},
     };
     for (const TCase& c : cases) {
         TLayoutScore t;
@@ -183,8 +179,7 @@ TEST(ColumnItems, DefaultBarlineSegmentsRunOverStavesOfOneGroupWord)
     };
     for (const TCase& c : cases) {
         TLayoutScore t(c.Parts[0]);
-        for (size_t p = 1; p < c.Parts.size(); ++p)
-            t.AddPart(c.Parts[p]);
+        for (size_t p = 1; p < c.Parts.size(); ++p) t.AddPart(c.Parts[p]);
         size_t k = 0;
         for (size_t p = 0; p < c.Parts.size(); ++p)
             for (int s = 0; s < c.Parts[p]; ++s, ++k) {
@@ -214,7 +209,7 @@ TEST(ColumnItems, TimeSignaturesStandOnEveryStaff)
     };
     // Size 144 is an em of 192 pixels; bold text at 80 an em of 107.
     const TCase cases[] = {
-        {0x0404, 1, 192 + '\''}, {0x0204, 2, 192 + '('}, {0x0404, 2, 192 + '('},
+        {0x0404, 1, 192 + '\''}, {0x0204, 2, 192 + '('},       {0x0404, 2, 192 + '('},
         {0x0304, 1, 107 + '4'},  {0x0C08, 0, 107 + '1' + '2'}, // the wider of the two numbers
     };
     for (const TCase& c : cases) {

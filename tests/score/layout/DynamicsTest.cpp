@@ -33,8 +33,7 @@ struct TDynamicsTable {
         Score.OnGetDinamics = [this](TObject* Sender, int ItemType, int Kind) {
             Senders.push_back(Sender);
             for (const TAnswer& a : Answers)
-                if (a.ItemType == ItemType && a.Kind == Kind)
-                    return a.Value;
+                if (a.ItemType == ItemType && a.Kind == Kind) return a.Value;
             return 0;
         };
     }
@@ -71,8 +70,7 @@ TEST(Dynamics, CrescendoRisesOverItsSpanAndHoldsItsEndLevel)
     t.Mark(0, 110, 0, Piano);
     TCvMark* hairpin = Hairpin(t, 1, 0, Crescendo, 256);
     std::vector<TCvNote*> notes;
-    for (int position : {0, 128, 255, 256, 384})
-        notes.push_back(t.Note(1, position, 1, C));
+    for (int position : {0, 128, 255, 256, 384}) notes.push_back(t.Note(1, position, 1, C));
     TCvNote* later = t.Note(3, 0, 128, C);
     t.Format();
 
@@ -83,8 +81,7 @@ TEST(Dynamics, CrescendoRisesOverItsSpanAndHoldsItsEndLevel)
     EXPECT_EQ(e.Span, 256);
     t.Score.CalcAllVelocities();
     const int expected[] = {40, 55, 40 + 30 * 255 / 256, 70, 70};
-    for (size_t k = 0; k < notes.size(); ++k)
-        EXPECT_EQ(Velocity(notes[k]), expected[k]) << k;
+    for (size_t k = 0; k < notes.size(); ++k) EXPECT_EQ(Velocity(notes[k]), expected[k]) << k;
     EXPECT_EQ(Velocity(later), 70);
     EXPECT_EQ(t.Piece->VelocityAt(t.Measure(1), 128), 55);
     // The piece is the sender of the rebuild's questions.
@@ -125,10 +122,10 @@ TEST(Dynamics, GradualChangesCarryIntoTheNextMeasureTruncatingTowardZero)
 TEST(Dynamics, TermsStepOrChangeGraduallyToTheMeasureEnd)
 {
     TLayoutScore t;
-    Term(t, 0, 0, 0, 100);        // a step to 100
-    Term(t, 1, 128, 1, -40);      // down by 40 from 128 to the end
-    Term(t, 2, 0, 0, 300);        // clamped to 127
-    Term(t, 3, 600, 1, -20);      // past the measure's end: nothing left to run over
+    Term(t, 0, 0, 0, 100);   // a step to 100
+    Term(t, 1, 128, 1, -40); // down by 40 from 128 to the end
+    Term(t, 2, 0, 0, 300);   // clamped to 127
+    Term(t, 3, 600, 1, -20); // past the measure's end: nothing left to run over
     TCvNote* mid = t.Note(1, 320, 64, C);
     t.Format();
     const TCvDynamicEntry& step = t.Record(0).Dynamics[0];
@@ -160,11 +157,9 @@ TEST(Dynamics, TextsWithoutTermRecordAskTheHost)
     std::vector<TObject*> senders;
     t.Score.OnGetTerms = [&](TObject* Sender, int Kind, void* Text, int& Value1, int& Value2, std::string&) {
         const std::string& line = static_cast<std::vector<std::string>*>(Text)->front();
-        if (Kind == 0)
-            return 1; // the formatter's question: every text is a dynamics term
+        if (Kind == 0) return 1; // the formatter's question: every text is a dynamics term
         senders.push_back(Sender);
-        if (line != "loud")
-            return 0;
+        if (line != "loud") return 0;
         Value1 = 0;
         Value2 = 110;
         return 1;
@@ -225,13 +220,11 @@ TEST(Dynamics, WithoutHandlersEveryLevelStaysNeutral)
     Hairpin(t, 0, 128, Crescendo, 128);
     t.Mark(0, 117, 256, 0);
     std::vector<TCvNote*> notes;
-    for (int position : {0, 192, 256, 384})
-        notes.push_back(t.Note(0, position, 128, C));
+    for (int position : {0, 192, 256, 384}) notes.push_back(t.Note(0, position, 128, C));
     notes.front()->PutU8(NoteBlock::Beam, 0x04); // bracketed: no handler, no change
     t.Format();
     t.Score.CalcAllVelocities();
-    for (const TCvNote* note : notes)
-        EXPECT_EQ(Velocity(note), 64);
+    for (const TCvNote* note : notes) EXPECT_EQ(Velocity(note), 64);
 }
 
 TEST(Dynamics, EachPartKeepsItsOwnLevel)
@@ -295,9 +288,9 @@ TEST(Dynamics, BracketedHeadsTakeTheHostsSignedAmount)
         int Answer, Velocity, Expected;
     };
     const TCase cases[] = {
-        {0x04, -20, 10, 0},   {0x08, -20, 20, 0},    {0x0C, -20, 21, 1}, {0x04, 30, 100, 127},
-        {0x04, 0xFFEC, 30, 10}, // a 16-bit answer of -20
-        {0x03, -20, 50, 50},  {0xF3, 100, 50, 50}, // no bracket bits
+        {0x04, -20, 10, 0},   {0x08, -20, 20, 0},     {0x0C, -20, 21, 1},
+        {0x04, 30, 100, 127}, {0x04, 0xFFEC, 30, 10}, // a 16-bit answer of -20
+        {0x03, -20, 50, 50},  {0xF3, 100, 50, 50},    // no bracket bits
     };
     for (const TCase& c : cases) {
         TCvScore score;
@@ -338,10 +331,8 @@ TEST(Dynamics, UpdateVelocitiesFromAPlaceOnOrAtItOnly)
     auto build = [](TLayoutScore& t, std::vector<TCvNote*>& notes) {
         t.Mark(0, 110, 0, Forte);
         for (int m = 0; m < 3; ++m)
-            for (int position : {0, 128, 256})
-                notes.push_back(t.Note(m, position, 128, C));
-        for (TCvNote* note : notes)
-            note->PutU8(NoteBlock::Velocity, 1);
+            for (int position : {0, 128, 256}) notes.push_back(t.Note(m, position, 128, C));
+        for (TCvNote* note : notes) note->PutU8(NoteBlock::Velocity, 1);
         t.Format();
     };
     struct TCase {
@@ -375,20 +366,17 @@ TEST(Dynamics, CalcAllVelocitiesAgreesWithVelocityAtEverywhere)
     // still get what VelocityAt answers for it alone.
     TLayoutScore t;
     t.AddPart(1);
-    TDynamicsTable table{{{110, Piano, 30}, {110, Forte, 100}, {110, Crescendo, 50}, {110, Diminuendo, 45},
-                          {117, 1, 15}}};
+    TDynamicsTable table{
+        {{110, Piano, 30}, {110, Forte, 100}, {110, Crescendo, 50}, {110, Diminuendo, 45}, {117, 1, 15}}};
     table.Install(t.Score);
     std::vector<TCvNote*> notes;
     for (int m = 0; m < 12; ++m)
         for (int p = 0; p < 2; ++p) {
-            if ((m + p) % 5 == 0)
-                t.Mark(m, 110, 0, (m + p) % 2 ? Forte : Piano, 0, p);
+            if ((m + p) % 5 == 0) t.Mark(m, 110, 0, (m + p) % 2 ? Forte : Piano, 0, p);
             if ((m + 2 * p) % 3 == 1) // some reach over one or two bar lines
                 Hairpin(t, m, 128 * ((m + p) % 4), m % 2 ? Crescendo : Diminuendo, 300 + 250 * (m % 3), p);
-            if (m % 3 == p)
-                t.Mark(m, 117, 256, 1, 0, p);
-            for (int position = 0; position < 512; position += 64)
-                notes.push_back(t.Note(m, position, 64, C, 0, p));
+            if (m % 3 == p) t.Mark(m, 117, 256, 1, 0, p);
+            for (int position = 0; position < 512; position += 64) notes.push_back(t.Note(m, position, 64, C, 0, p));
         }
     t.Format();
     t.Score.CalcAllVelocities();
@@ -432,8 +420,8 @@ TEST(Dynamics, SelectedNotesAreWrittenWhenTheyChange)
 
     auto sel = std::make_unique<TCvSelPiece>();
     sel->Owner = t.Piece;
-    sel->Measures.emplace_back(std::make_unique<std::vector<TCvCalcItem*>>(std::vector<TCvCalcItem*>{
-        selected->Placement(), selected->Placement(), t.Elements(0, ikPause).at(0)}));
+    sel->Measures.emplace_back(std::make_unique<std::vector<TCvCalcItem*>>(
+        std::vector<TCvCalcItem*>{selected->Placement(), selected->Placement(), t.Elements(0, ikPause).at(0)}));
     sel->Measures.emplace_back(); // a measure without selection
     view.FSelection.push_back(std::move(sel));
     t.Score.CalcSelectedVelocities();
@@ -485,8 +473,7 @@ TEST(Dynamics, OpeningMusicXMLComputesLevelsAndVelocities)
     EXPECT_FALSE(score.Importing);
     const TCvItem* note = nullptr;
     for (const TCvItem* item : score.GetPiece(0)->GetPart(0)->GetMeasure(0)->Items())
-        if (item->Kind() == ikNote)
-            note = item;
+        if (item->Kind() == ikNote) note = item;
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->GetU8(NoteBlock::Velocity), 99);
 }

@@ -476,8 +476,7 @@ TEST(Effects, TheTimeSlotsLetGoOfEffectNotesThatAreFreed)
     t.Score.CalcEffects(n);
     EXPECT_TRUE(Effects(n).empty());
     for (const TCvTimeSlot& slot : t.Record(0).TimeSlots)
-        for (const TCvEffect* freed : effects)
-            EXPECT_NE(slot.Item, freed);
+        for (const TCvEffect* freed : effects) EXPECT_NE(slot.Item, freed);
 }
 
 TEST(Effects, OldEffectItemsAreKeptOnlyByTheFirstItemOfTheMeasure)

@@ -7,10 +7,10 @@
 TEST(LayoutDump, ASmallScore)
 {
     TLayoutScore t;
-    t.Mark(0, 2, 0, 1);                       // treble clef
-    t.Mark(0, 3, 0, 3);                       // three sharps
-    t.ColumnMark(0, 4, 0, 0, 0x0304);         // 3/4
-    TCvNote* c = t.Note(0, 0, 128, 35);       // C sharp and E, a chord
+    t.Mark(0, 2, 0, 1);                 // treble clef
+    t.Mark(0, 3, 0, 3);                 // three sharps
+    t.ColumnMark(0, 4, 0, 0, 0x0304);   // 3/4
+    TCvNote* c = t.Note(0, 0, 128, 35); // C sharp and E, a chord
     TCvNote* e = t.Note(0, 0, 128, 37);
     c->PutU8(NoteBlock::Flags, nfChord);
     e->PutU8(NoteBlock::Flags, nfChord);

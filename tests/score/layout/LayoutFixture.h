@@ -13,17 +13,17 @@
 #include "platform/Text.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
-#include "score/model/items/ItemFactory.h"
-#include "score/model/items/ItemRoutines.h"
-#include "score/model/items/Mark.h"
-#include "score/model/items/Note.h"
-#include "score/model/items/Pause.h"
 
 #include <cstdint>
 #include <string>
@@ -79,8 +79,7 @@ struct TLayoutScore {
         TCvPart* part = Piece->AddPart();
         for (int s = 0; s < staves; ++s) {
             TCvStaff* staff = part->AddStaff();
-            for (int v = 0; v < voices; ++v)
-                staff->AddVoice();
+            for (int v = 0; v < voices; ++v) staff->AddVoice();
         }
         return part;
     }
@@ -89,14 +88,12 @@ struct TLayoutScore {
 
     TCvMeasure* Measure(int m, int p = 0)
     {
-        while (Part(p)->MeasureCount() <= m)
-            Part(p)->AddMeasure();
+        while (Part(p)->MeasureCount() <= m) Part(p)->AddMeasure();
         return Part(p)->GetMeasure(m);
     }
     TCvColumn* Column(int m)
     {
-        while (Piece->ColumnCount() <= m)
-            Piece->AddColumn();
+        while (Piece->ColumnCount() <= m) Piece->AddColumn();
         return Piece->GetColumn(m);
     }
 
@@ -110,8 +107,7 @@ struct TLayoutScore {
         SetTime(*item, position, key);
         int at = 0;
         const auto& items = measure->Items();
-        while (at < static_cast<int>(items.size()) && CvEditor::ItemTime(*items[at]) <= position)
-            ++at;
+        while (at < static_cast<int>(items.size()) && CvEditor::ItemTime(*items[at]) <= position) ++at;
         measure->InsertItem(at, item);
         return item;
     }
@@ -158,8 +154,7 @@ struct TLayoutScore {
     void FormatMeasures()
     {
         int m = 0;
-        while (Score.FormatMeasure(Piece->Index, m))
-            ++m;
+        while (Score.FormatMeasure(Piece->Index, m)) ++m;
     }
     TCvMeasureLayout& Record(int m) const { return *Piece->MeasureLayouts.at(m); }
     std::string Dump(int m) const { return DumpMeasure(Record(m)); }
@@ -179,8 +174,7 @@ struct TLayoutScore {
         std::vector<TCvCalcItem*> found;
         const TCvMeasureLayout& r = Record(m);
         for (int k = 0; k < r.CalcCount; ++k)
-            if (r.CalcItems[k]->Role == role)
-                found.push_back(r.CalcItems[k].get());
+            if (r.CalcItems[k]->Role == role) found.push_back(r.CalcItems[k].get());
         return found;
     }
 

@@ -24,10 +24,9 @@ TEST(MarkMetrics, GlyphAndTextMarksMeasureTheirVariant)
         int Width;
     };
     const TCase cases[] = {
-        {110, 0, 192 + 'i'}, {110, 12, 192 + 'u'}, {110, 13, 0},  // dynamics; past the signs: nothing
-        {122, 5, 75 + '5'},  {122, 4, 75 + '4'},  {122, 11, 96 + 'p'}, {122, 8, 75},
-        {116, 5, 192 + 142}, {117, 9, 192 + 223}, {117, 23, 192 + 181}, {114, 2, 192 + '~'},
-        {121, 1, 192 + 'z'}, {133, 1, 192 + 131},
+        {110, 0, 192 + 'i'}, {110, 12, 192 + 'u'}, {110, 13, 0}, // dynamics; past the signs: nothing
+        {122, 5, 75 + '5'},  {122, 4, 75 + '4'},   {122, 11, 96 + 'p'}, {122, 8, 75},        {116, 5, 192 + 142},
+        {117, 9, 192 + 223}, {117, 23, 192 + 181}, {114, 2, 192 + '~'}, {121, 1, 192 + 'z'}, {133, 1, 192 + 131},
     };
     for (const TCase& c : cases) {
         TLayoutScore t;
@@ -78,9 +77,8 @@ TEST(MarkMetrics, LinesOpenTowardsTheirEndOffset)
         int Top, Bottom;
     };
     const TCase cases[] = {
-        {118, -40, -72, 16},  {118, -20, -52, -4}, {118, 20, -12, 36}, {118, 40, -32, 56},
-        {170, -40, -104, 64}, {170, -20, -52, 44}, {170, 32, -32, 96},  {170, 33, -64, 97},
-        {172, 40, -64, 104},
+        {118, -40, -72, 16}, {118, -20, -52, -4}, {118, 20, -12, 36}, {118, 40, -32, 56},  {170, -40, -104, 64},
+        {170, -20, -52, 44}, {170, 32, -32, 96},  {170, 33, -64, 97}, {172, 40, -64, 104},
     };
     for (const TCase& c : cases) {
         TLayoutScore t;
@@ -103,8 +101,10 @@ TEST(MarkMetrics, StaccatoStandsAwayFromTheStemOrByItsVoice)
     };
     const int top = 216, bottom = 264; // middle C's head
     const TCase cases[] = {
-        {false, true, 0, bottom + 4 * D}, {false, false, 0, top - 4 * D},
-        {true, true, 0, top - 160},       {true, false, 1, bottom + 160},
+        {false, true, 0, bottom + 4 * D},
+        {false, false, 0, top - 4 * D},
+        {true, true, 0, top - 160},
+        {true, false, 1, bottom + 160},
     };
     for (const TCase& c : cases) {
         TLayoutScore t(1, 2);
@@ -112,8 +112,7 @@ TEST(MarkMetrics, StaccatoStandsAwayFromTheStemOrByItsVoice)
         note->PutU8(NoteBlock::Flags, c.StemDown ? nfStemDown : 0);
         TCvMark* staccato = t.Mark(0, 141, 0, 0, c.Voice);
         staccato->PutU8(MarkBlock::Flags, 0x10);
-        if (c.TwoVoices)
-            t.Measure(0)->StaffVoices.assign(1, 0x01);
+        if (c.TwoVoices) t.Measure(0)->StaffVoices.assign(1, 0x01);
         t.FormatMeasures();
         const TRect box = staccato->Placement()->Box;
         EXPECT_EQ(box, (TRect{-20, c.Centre - 16, 40, c.Centre + 16})) << c.TwoVoices << c.StemDown << c.Voice;
@@ -209,10 +208,8 @@ TEST(MarkMetrics, FermatasHoldAsLongAsTheirNotesAreLengthened)
     t.FormatMeasures();
     int hold = -1, nothing = -1;
     for (const TCvTimeSlot& s : t.Record(0).TimeSlots) {
-        if (s.Item == fermata)
-            hold = s.Duration;
-        if (s.Item == none)
-            nothing = s.Duration;
+        if (s.Item == fermata) hold = s.Duration;
+        if (s.Item == none) nothing = s.Duration;
     }
     EXPECT_EQ(hold, 64);
     EXPECT_EQ(nothing, 0);

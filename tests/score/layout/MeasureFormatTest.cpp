@@ -34,10 +34,10 @@ TEST(MeasureFormat, TimeSignatureWordsThatGiveNoMeasureCountAsFourFour)
         uint16_t Word, Signature, Length;
     };
     const TCase cases[] = {
-        {0x0308, 0x0308, 192},  {0x0140, 0x0140, 8},    {0x4004, 0x4004, 8192}, // at the limits
-        {0x0400, 0x0404, 512},  {0x0004, 0x0404, 512},                          // a zero part
-        {0x4104, 0x0404, 512},                                                  // longer than 8192 ticks
-        {0x0403, 0x0404, 512},  {0x0480, 0x0404, 512},                          // no power of two up to 64
+        {0x0308, 0x0308, 192}, {0x0140, 0x0140, 8},   {0x4004, 0x4004, 8192}, // at the limits
+        {0x0400, 0x0404, 512}, {0x0004, 0x0404, 512},                         // a zero part
+        {0x4104, 0x0404, 512},                                                // longer than 8192 ticks
+        {0x0403, 0x0404, 512}, {0x0480, 0x0404, 512},                         // no power of two up to 64
     };
     for (const TCase& c : cases) {
         TLayoutScore t;
@@ -62,8 +62,7 @@ TEST(MeasureFormat, MeasureNumbersCountMultiMeasureRests)
     t.Measure(4);
     t.Format(); // measure numbers come with the page layout
     std::string numbers;
-    for (int m = 0; m < 5; ++m)
-        numbers += std::to_string(t.Record(m).Number) + " ";
+    for (int m = 0; m < 5; ++m) numbers += std::to_string(t.Record(m).Number) + " ";
     EXPECT_EQ(numbers, "1 2 6 10 11 ");
     EXPECT_EQ(t.Record(1).ExtraMeasures, 3);
     EXPECT_EQ(t.Record(1).Flags & mlMultiRest, mlMultiRest);
@@ -123,8 +122,8 @@ TEST(MeasureFormat, TheRecordPastTheLastMeasureIsPrepared)
     const TCvMeasureLayout& r = t.Record(2);
     EXPECT_EQ(r.Index, 2);
     EXPECT_EQ(r.StartTick, 1024u);
-    EXPECT_EQ(r.BeginWidth, 30);          // the space after the begin
-    EXPECT_EQ(r.Slots[0] >> 8, 128 / 8);  // the least space before the first tick
+    EXPECT_EQ(r.BeginWidth, 30);            // the space after the begin
+    EXPECT_EQ(r.Slots[0] >> 8, 128 / 8);    // the least space before the first tick
     EXPECT_EQ(r.Slots[511] & 0xFF, 64 / 8); // and after the last
     EXPECT_EQ(t.Roles(2, prBarline).size(), 1u);
 

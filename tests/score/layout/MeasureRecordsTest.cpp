@@ -13,16 +13,14 @@
 TEST(MeasureRecords, PooledElementsAreReusedAndReset)
 {
     TLayoutScore t;
-    for (int k = 0; k < 10; ++k)
-        t.Rest(0, k * 32, 32);
+    for (int k = 0; k < 10; ++k) t.Rest(0, k * 32, 32);
     t.Format();
     const TCvMeasureLayout& r = t.Record(0);
     const int many = r.CalcCount;
     ASSERT_GE(many, 10);
 
     // Fewer items: the count drops, the pool keeps its records.
-    while (t.Measure(0)->ItemCount() > 3)
-        delete t.Measure(0)->GetItem(3);
+    while (t.Measure(0)->ItemCount() > 3) delete t.Measure(0)->GetItem(3);
     t.Format();
     EXPECT_EQ(r.CalcCount, many - 7);
     EXPECT_GE(static_cast<int>(r.CalcItems.size()), many);
@@ -57,11 +55,9 @@ TEST(MeasureRecords, TimeSlotsStaySortedAndKeepTheOrderOfEqualPositions)
 {
     TCvMeasureLayout r;
     TCvItem* items[6] = {};
-    for (int k = 0; k < 6; ++k)
-        items[k] = reinterpret_cast<TCvItem*>(static_cast<uintptr_t>(0x100 * (k + 1)));
+    for (int k = 0; k < 6; ++k) items[k] = reinterpret_cast<TCvItem*>(static_cast<uintptr_t>(0x100 * (k + 1)));
     const int positions[6] = {128, 0, 128, 64, 0, -5};
-    for (int k = 0; k < 6; ++k)
-        r.AddTimeSlot(items[k], positions[k]);
+    for (int k = 0; k < 6; ++k) r.AddTimeSlot(items[k], positions[k]);
     std::string order;
     for (const TCvTimeSlot& s : r.TimeSlots)
         order += std::to_string(s.Position) + ":" + std::to_string(reinterpret_cast<uintptr_t>(s.Item) / 0x100) + " ";
@@ -100,12 +96,12 @@ TEST(MeasureRecords, ElementsReachOnIntoLaterMeasures)
     tie->PutU16(LigaBlock::Extent, 256);
     // A volta over three measures.
     t.ColumnMark(0, 171, 0, 1, 3);
-    for (int m = 1; m < 5; ++m)
-        t.Measure(m);
+    for (int m = 1; m < 5; ++m) t.Measure(m);
     t.Format();
     auto holds = [&](int m, int kind) {
         const auto& c = t.Record(m).Continuing;
-        return std::any_of(c.begin(), c.end(), [&](const TCvCalcItem* e) { return e->Item && e->Item->Kind() == kind; });
+        return std::any_of(c.begin(), c.end(),
+                           [&](const TCvCalcItem* e) { return e->Item && e->Item->Kind() == kind; });
     };
     EXPECT_TRUE(holds(1, 30)) << t.Dump(1);
     EXPECT_FALSE(holds(2, 30));
@@ -117,8 +113,7 @@ TEST(MeasureRecords, ElementsReachOnIntoLaterMeasures)
 TEST(MeasureRecords, StartTicksCarryLinesPastSixteenBits)
 {
     TLayoutScore t;
-    for (int m = 0; m < 130; ++m)
-        t.Measure(m);
+    for (int m = 0; m < 130; ++m) t.Measure(m);
     // A hairpin from measure 126 (tick 64512) that ends at tick 66012.
     TCvMark* hairpin = t.Mark(126, 110, 0, 50);
     hairpin->PutU16(MarkBlock::Length, 1500);
@@ -171,8 +166,7 @@ TEST(MeasureRecords, FreeVoiceTextsStandOutsideThePool)
         EXPECT_EQ(r.VoiceTexts[1], free->Placement());
         const auto pooled = [&](const TCvCalcItem* e) {
             for (int k = 0; k < r.CalcCount; ++k)
-                if (r.CalcItems[k].get() == e)
-                    return true;
+                if (r.CalcItems[k].get() == e) return true;
             return false;
         };
         EXPECT_TRUE(pooled(onStaff->Placement()));

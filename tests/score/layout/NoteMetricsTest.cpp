@@ -70,8 +70,8 @@ TEST(NoteMetrics, AlterationsHoldPerStepForTheRestOfTheStaff)
     // in any octave; the key's F sharp before it stands.
     TLayoutScore t;
     t.Mark(0, 3, 0, 1);
-    TCvNote* sharp = t.Note(0, 0, 128, 31);  // F4
-    TCvNote* f5 = t.Note(0, 128, 128, 38);   // F5 with a natural
+    TCvNote* sharp = t.Note(0, 0, 128, 31); // F4
+    TCvNote* f5 = t.Note(0, 128, 128, 38);  // F5 with a natural
     TLayoutScore::Attach(f5, 50, 4);
     TCvNote* f4 = t.Note(0, 256, 128, 31);
     TCvNote* c5 = t.Note(0, 384, 128, MiddleC);
@@ -92,9 +92,9 @@ TEST(NoteMetrics, SoundingPitchesStayInsideTheMidiRange)
         int Pitch;
     };
     const TCase cases[] = {
-        {MiddleC, 0, 0, 60}, {MiddleC, 5, 0, 65}, {MiddleC, 0, 3, 72}, // cross head: an octave up
-        {15 * 7 + 6, 0, 0, 127}, {MiddleC, 100, 0, 127},               // above: 127
-        {MiddleC, -100, 0, 0},   {0, -1, 0, 0},                        // below: 0
+        {MiddleC, 0, 0, 60},     {MiddleC, 5, 0, 65},    {MiddleC, 0, 3, 72}, // cross head: an octave up
+        {15 * 7 + 6, 0, 0, 127}, {MiddleC, 100, 0, 127},                      // above: 127
+        {MiddleC, -100, 0, 0},   {0, -1, 0, 0},                               // below: 0
     };
     for (const TCase& c : cases) {
         TLayoutScore t;
@@ -156,7 +156,7 @@ TEST(NoteMetrics, RestWidthsByLength)
     struct TCase {
         int Length, Left, Right;
     };
-    const TCase cases[] = {{4, 5, 8}, {15, 5, 8}, {16, 5, 7}, {32, 4, 6}, {64, 4, 4},
+    const TCase cases[] = {{4, 5, 8},   {15, 5, 8},  {16, 5, 7},  {32, 4, 6}, {64, 4, 4},
                            {128, 3, 4}, {255, 3, 4}, {256, 3, 3}, {512, 3, 3}};
     for (const TCase& c : cases) {
         TLayoutScore t;
@@ -209,8 +209,8 @@ TEST(NoteMetrics, GraceNotesStandBeforeTheirNoteWithoutAnExtraAdvance)
     CvEditor::CreateItem(200, &t.Score);
     t.FormatMeasures();
     const int h = t.Score.GlyphWidths[12]; // small head at size 112
-    const int x = 2 * (h + 20);             // heads and the grace spacing 30 * 2 / 3
-    const int base = 8 * 4;                 // left of the main note's head
+    const int x = 2 * (h + 20);            // heads and the grace spacing 30 * 2 / 3
+    const int base = 8 * 4;                // left of the main note's head
     EXPECT_EQ(group->Placement()->LeftWidth, (x + base) / 8 + 2) << t.Dump(0);
     // Placed backwards from the last note: the first stands furthest left.
     EXPECT_EQ(group->GetNote(1)->Placement()->Box.Left, -base - (h + 20));
@@ -226,8 +226,7 @@ TEST(NoteMetrics, TablatureNotesTakeTheLowestFret)
     staff->SetTablature(true);
     staff->SetLineCount(6);
     const uint8_t tuning[6] = {64, 59, 55, 50, 45, 40};
-    for (int s = 0; s < 6; ++s)
-        staff->SetTuning(s, tuning[s]);
+    for (int s = 0; s < 6; ++s) staff->SetTuning(s, tuning[s]);
     TCvNote* e = t.Note(0, 0, 128, MiddleC + 2);   // MIDI 64
     TCvNote* a = t.Note(0, 128, 128, MiddleC - 2); // MIDI 57
     t.FormatMeasures();
@@ -260,9 +259,9 @@ TEST(NoteMetrics, RepeatSignsPlayWhatTheyRepeat)
                 s += std::to_string(slot.Position) + ":" + std::to_string(slot.Item->GetU8(NoteBlock::Pitch)) + " ";
         return s;
     };
-    EXPECT_EQ(plays(2), "384:82 ");        // measure 1
-    EXPECT_EQ(plays(3), "384:82 ");        // measure 1 (two back)
-    EXPECT_EQ(plays(4), "384:82 ");        // measure 2, which repeats measure 1
+    EXPECT_EQ(plays(2), "384:82 ");             // measure 1
+    EXPECT_EQ(plays(3), "384:82 ");             // measure 1 (two back)
+    EXPECT_EQ(plays(4), "384:82 ");             // measure 2, which repeats measure 1
     EXPECT_EQ(plays(5), "0:83 256:83 448:85 "); // the half note again
     // The quarter before 64: measure 5's last 64 ticks, then measure 6's first 64.
     EXPECT_EQ(plays(6), "0:84 64:85 128:84 ");
@@ -277,8 +276,7 @@ TEST(NoteMetrics, BeamsCollectTheStemsOfTheirGroupAcrossTheBarline)
         for (int k = 0; k < 2; ++k) {
             TCvNote* note = t.Note(m, m == 0 ? 384 + 64 * k : 64 * k, 64, MiddleC + k);
             note->BeamGroup = 1;
-            if (m == 1)
-                note->PutU8(NoteBlock::Flags, nfBeamFromPrevious);
+            if (m == 1) note->PutU8(NoteBlock::Flags, nfBeamFromPrevious);
             notes.push_back(note);
         }
     }
@@ -289,7 +287,8 @@ TEST(NoteMetrics, BeamsCollectTheStemsOfTheirGroupAcrossTheBarline)
     auto stems = [&] {
         std::string s;
         for (const TCvCalcItem* stem : beams[0]->Refs)
-            s += std::to_string(stem->Layout->Index) + ":" + std::to_string(stem->Item->GetU16(NoteBlock::Position)) + " ";
+            s += std::to_string(stem->Layout->Index) + ":" + std::to_string(stem->Item->GetU16(NoteBlock::Position)) +
+                " ";
         return s;
     };
     EXPECT_EQ(stems(), "0:384 0:448 1:0 1:64 ");

@@ -15,8 +15,7 @@ namespace {
 // Measures 0..n-1 of the fixture's part, each with a whole rest.
 void Rests(TLayoutScore& t, int n, int p = 0)
 {
-    for (int m = 0; m < n; ++m)
-        t.Rest(m, 0, 512, 0, p);
+    for (int m = 0; m < n; ++m) t.Rest(m, 0, 512, 0, p);
 }
 
 void PageBreak(TLayoutScore& t, int m, int count)
@@ -31,15 +30,12 @@ std::string Shape(TCvScore& Score)
     for (int p = 0; p < Score.PageCount; ++p) {
         const TCvLayoutPage& page = *Score.PageRecords()[p];
         s << (p ? " " : "") << p << ":";
-        if (page.Empty)
-            s << "-";
+        if (page.Empty) s << "-";
         for (int k = 0; k < page.SystemCount; ++k) {
             const TCvLayoutSystem& system = *page.Systems[k];
-            if (system.Piece && system.Piece->SeparatedStaves())
-                s << "S";
+            if (system.Piece && system.Piece->SeparatedStaves()) s << "S";
             s << "[" << system.FirstMeasure;
-            if (system.MeasureCount > 1)
-                s << "-" << system.FirstMeasure + system.MeasureCount - 1;
+            if (system.MeasureCount > 1) s << "-" << system.FirstMeasure + system.MeasureCount - 1;
             s << "]";
         }
     }
@@ -71,8 +67,7 @@ TEST(PageBreaking, MeasuresGoIntoSystemsWhileTheyFit)
         TLayoutScore t;
         Rests(t, c.Measures);
         if (c.Align > 100)
-            for (int m = 0; m < c.Measures; ++m)
-                t.Column(m)->DoleOffsets = {static_cast<int16_t>(c.DefaultWidth)};
+            for (int m = 0; m < c.Measures; ++m) t.Column(m)->DoleOffsets = {static_cast<int16_t>(c.DefaultWidth)};
         t.Score.SetDefaultWidth(static_cast<int16_t>(c.DefaultWidth));
         t.Score.SetAlign(c.Align);
         t.Format();
@@ -92,8 +87,8 @@ TEST(PageBreaking, BreaksAndEmptyPages)
 {
     struct TCase {
         const char* What;
-        int Break;      // page-break count on measure 1
-        int Before;     // EmptyPagesBefore
+        int Break;  // page-break count on measure 1
+        int Before; // EmptyPagesBefore
         int MinPages;
         bool SystemBreak; // on measure 0
         const char* Shape;

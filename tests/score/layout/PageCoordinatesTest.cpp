@@ -5,8 +5,8 @@
 #include "LayoutFixture.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/PageLayouter.h"
-#include "score/model/Page.h"
 #include "score/model/items/Liga.h"
+#include "score/model/Page.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,7 @@ TEST(PageCoordinates, InnerStemsOfABeamEndOnTheLineBetweenItsOuterStems)
     TLayoutScore t;
     t.Measure(0)->BeamGroups.assign(2, TCvMeasure::TBeamGroup());
     const int pitches[4] = {MiddleC, MiddleC + 5, MiddleC + 1, MiddleC + 3};
-    for (int k = 0; k < 4; ++k)
-        t.Note(0, 64 * k, 64, pitches[k])->BeamGroup = 1;
+    for (int k = 0; k < 4; ++k) t.Note(0, 64 * k, 64, pitches[k])->BeamGroup = 1;
     t.Format();
     const auto beams = t.Roles(0, prBeam);
     ASSERT_EQ(beams.size(), 1u);
@@ -81,12 +80,9 @@ TEST(PageCoordinates, OctaveLinesShiftThePlayedPitch)
         std::vector<std::pair<int, int>> Lines; // type, position
         int Shift;
     } cases[] = {
-        {"none", {}, 0},
-        {"8va", {{0, 0}}, 12},
-        {"8vb", {{1, 0}}, -12},
-        {"15ma and 8va overlapping", {{0, 0}, {2, 64}}, 36},
-        {"15mb", {{3, 0}}, -24},
-        {"a line that ends before the note", {{0, 0}}, 0},
+        {"none", {}, 0},         {"8va", {{0, 0}}, 12},
+        {"8vb", {{1, 0}}, -12},  {"15ma and 8va overlapping", {{0, 0}, {2, 64}}, 36},
+        {"15mb", {{3, 0}}, -24}, {"a line that ends before the note", {{0, 0}}, 0},
     };
     int plain = -1;
     for (const TCase& c : cases) {
@@ -96,8 +92,7 @@ TEST(PageCoordinates, OctaveLinesShiftThePlayedPitch)
         for (const auto& [type, position] : c.Lines)
             t.Mark(0, 169, position, type)->PutU16(MarkBlock::Length, early ? 128 : 384);
         t.Format();
-        if (plain < 0)
-            plain = note->MidiPitch;
+        if (plain < 0) plain = note->MidiPitch;
         EXPECT_EQ(note->MidiPitch, plain + c.Shift) << c.What;
     }
     EXPECT_EQ(plain, 60);
@@ -121,8 +116,7 @@ TEST(PageCoordinates, ABarlineSegmentOverHiddenStavesIsFlaggedHidden)
         TLayoutScore t(2);
         t.Piece->HideEmptyRows = {1, 1};
         t.Rest(0, 0, 512);
-        if (content)
-            t.Note(0, 0, 512, MiddleC, 0x10);
+        if (content) t.Note(0, 0, 512, MiddleC, 0x10);
         t.Format();
         const auto barlines = t.Roles(0, prBarline);
         ASSERT_EQ(barlines.size(), 1u);

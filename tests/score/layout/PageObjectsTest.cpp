@@ -6,12 +6,12 @@
 #include "platform/Clock.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/PageLayouter.h"
-#include "score/model/Page.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Image.h"
 #include "score/model/items/Line.h"
 #include "score/model/items/PageMark.h"
 #include "score/model/items/Text.h"
+#include "score/model/Page.h"
 #include "score/render/Window.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +22,14 @@ namespace {
 struct TPages : TLayoutScore {
     TPages()
     {
-        for (int m = 0; m < 30; ++m)
-            Rest(m, 0, 512);
+        for (int m = 0; m < 30; ++m) Rest(m, 0, 512);
     }
     TCvItem* Object(uint8_t Kind, int Page)
     {
         TCvItem* item = CvEditor::CreateItem(Kind, &Score);
-        item->PutU16(Kind == 215 ? PageMarkBlock::Page : Kind >= 205 && Kind <= 207 ? ArcBlock::Page : 8,
+        item->PutU16(Kind == 215                      ? PageMarkBlock::Page
+                         : Kind >= 205 && Kind <= 207 ? ArcBlock::Page
+                                                      : 8,
                      static_cast<uint16_t>(Page));
         return item;
     }
@@ -57,8 +58,8 @@ TEST(PageObjects, PageMarkTexts)
         const char* Text;
     };
     const TCase numbers[] = {
-        {1, 2, 0, "-3-"}, {1, 2, 4, "-7-"}, {0, 2, 0, "3"},   {5, 9, 0, "10"},   {2, 0, 0, "a"},
-        {2, 25, 0, "z"},  {2, 26, 0, "aa"}, {2, 27, 0, "ab"}, {3, 27, 1, "AC"},  {4, 13, 0, "XIV"},
+        {1, 2, 0, "-3-"}, {1, 2, 4, "-7-"}, {0, 2, 0, "3"},   {5, 9, 0, "10"},  {2, 0, 0, "a"},
+        {2, 25, 0, "z"},  {2, 26, 0, "aa"}, {2, 27, 0, "ab"}, {3, 27, 1, "AC"}, {4, 13, 0, "XIV"},
     };
     for (const TCase& c : numbers)
         EXPECT_EQ(TCvPageLayouter::PageMarkText(*PageMark(c.Style, false, c.Offset), c.Page), c.Text)
@@ -67,9 +68,9 @@ TEST(PageObjects, PageMarkTexts)
     TFakeClock clock;
     clock.SetNow(EncodeDateTime(2024, 3, 7, 9, 5, 2, 0));
     SetClock(&clock);
-    const char* const dates[] = {"07.03.2024",       "07/03/2024", "07.03.2024 09:05", "07.03.2024 09:05:02",
-                                 "03/07/2024",       "03.07.2024", "03/07/2024 09:05", "03/07/2024 09:05:02",
-                                 "09:05",            "09:05:02"};
+    const char* const dates[] = {"07.03.2024", "07/03/2024", "07.03.2024 09:05", "07.03.2024 09:05:02",
+                                 "03/07/2024", "03.07.2024", "03/07/2024 09:05", "03/07/2024 09:05:02",
+                                 "09:05",      "09:05:02"};
     for (int style = 0; style < 10; ++style)
         EXPECT_EQ(TCvPageLayouter::PageMarkText(*PageMark(style, true, 0), 0), dates[style]) << style;
     SetClock(nullptr);
@@ -88,8 +89,7 @@ TEST(PageObjects, EveryPageObjectsAreChainedFromPageToPage)
     EXPECT_EQ(t.PageRecord(0).PageItemCount, 1);
     EXPECT_EQ(t.PageRecord(1).PageItemCount, 2);
     EXPECT_EQ(t.PageRecord(1).PageItems[1]->Item, own);
-    for (int p = 0; p < 3; ++p)
-        EXPECT_EQ(t.Element(p).Text, std::to_string(p + 1));
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(t.Element(p).Text, std::to_string(p + 1));
     EXPECT_EQ(mark->Placement(), &t.Element(2));
     EXPECT_EQ(t.Element(2).Next, &t.Element(1));
     EXPECT_EQ(t.Element(1).Next, &t.Element(0));

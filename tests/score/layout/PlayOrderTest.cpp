@@ -16,8 +16,7 @@ namespace {
 // Measures 0..Count-1 holding a whole rest each.
 void Measures(TLayoutScore& t, int Count)
 {
-    for (int m = 0; m < Count; ++m)
-        t.Rest(m, 0, 512);
+    for (int m = 0; m < Count; ++m) t.Rest(m, 0, 512);
 }
 
 TCvLyric* Term(TLayoutScore& t, int m, uint8_t kind, uint16_t mode, int16_t value)
@@ -37,8 +36,8 @@ std::string Plays(const TCvPiece& piece)
 {
     std::string s;
     for (int k = 0; k < piece.PlayCount; ++k)
-        s += (k ? " " : "") + std::to_string(piece.PlayOrder[k].Measure) + ":" +
-             std::to_string(piece.PlayOrder[k].Pass);
+        s +=
+            (k ? " " : "") + std::to_string(piece.PlayOrder[k].Measure) + ":" + std::to_string(piece.PlayOrder[k].Pass);
     return s;
 }
 
@@ -167,8 +166,7 @@ TEST(PlayOrder, EndRepeatsWithoutAStartStayBounded)
 {
     TLayoutScore t;
     Measures(t, 30);
-    for (int m = 0; m < 30; ++m)
-        t.ColumnMark(m, 156, 0);
+    for (int m = 0; m < 30; ++m) t.ColumnMark(m, 156, 0);
     t.Format();
     EXPECT_EQ(t.Piece->PlayCount, 65535);
     EXPECT_EQ(Plays(*t.Piece).substr(0, 23), "0:0 0:1 1:1 0:2 0:3 1:3");

@@ -23,8 +23,7 @@ struct TPieces {
             TCvPiece* piece = Score.AddPiece();
             TCvPart* part = piece->AddPart();
             part->AddStaff()->AddVoice();
-            for (int m = 0; m < measures; ++m)
-                part->AddMeasure();
+            for (int m = 0; m < measures; ++m) part->AddMeasure();
             piece->SetSeparatedStaves(c == 'S' ? 1 : 0);
         }
         Score.EndUpdate();
@@ -51,7 +50,7 @@ struct TPieces {
         std::string s;
         for (int p = 0; p < Score.PieceCount(); ++p)
             s += (p ? " " : "") + std::to_string(Score.GetPiece(p)->MeasureCount) + "/" +
-                 std::to_string(Score.GetPiece(p)->RealMeasureCount);
+                std::to_string(Score.GetPiece(p)->RealMeasureCount);
         return s;
     }
 };

@@ -70,8 +70,7 @@ TEST(RowPlacement, RowsSpreadDownToTheBottomMargin)
     t.Rest(0, 0, 512);
     t.Format();
     int before[3];
-    for (int r = 0; r < 3; ++r)
-        before[r] = Row(t, r).TopLine;
+    for (int r = 0; r < 3; ++r) before[r] = Row(t, r).TopLine;
     // The target: the bottom margin less an interval, 2419 - 302 - 363 = 1754.
     const double share = (1753.7007874015749 - Row(t, 2).BottomLine) / 3;
     t.Score.ExtraData = {1};
@@ -88,9 +87,9 @@ TEST(RowPlacement, HiddenRowsTakeANeighboursPlace)
 {
     TLayoutScore t(3);
     TCvPart* second = t.AddPart(1);
-    t.Note(0, 0, 512, 30, 0x00);    // staff 0
-    t.Note(0, 0, 512, 30, 0x20);    // staff 2; staff 1 stays empty
-    t.Rest(0, 0, 512, 0, 1);        // the second part has a rest only
+    t.Note(0, 0, 512, 30, 0x00); // staff 0
+    t.Note(0, 0, 512, 30, 0x20); // staff 2; staff 1 stays empty
+    t.Rest(0, 0, 512, 0, 1);     // the second part has a rest only
     t.Piece->HideEmptyRows = {0, 1, 0, 1};
     t.Format();
     const TCvLayoutRow& above = Row(t, 0);

@@ -17,16 +17,14 @@ namespace {
 std::vector<int> Steps(const TCvMeasureLayout& R, int Count)
 {
     std::vector<int> steps;
-    for (int t = 0; t + 1 < Count; ++t)
-        steps.push_back(R.Slots[t + 1] - R.Slots[t]);
+    for (int t = 0; t + 1 < Count; ++t) steps.push_back(R.Slots[t + 1] - R.Slots[t]);
     return steps;
 }
 
 int CountOf(const std::vector<int>& V, int Value)
 {
     int n = 0;
-    for (int v : V)
-        n += v == Value;
+    for (int v : V) n += v == Value;
     return n;
 }
 
@@ -42,8 +40,8 @@ TEST(SystemSpacing, EmptyMeasuresTakeTheLeastWidth)
     // The default width, or the header and 320 (end space and least content).
     EXPECT_EQ(t.Record(0).PlacedWidth, 448);
     const TCvMeasureLayout& r = t.Record(1);
-    const int header = r.BeginWidth + r.ClefWidth + r.KeyWidth + r.TimeWidth + r.RepeatStartWidth +
-                       r.RepeatEndWidth + r.CancelWidth;
+    const int header =
+        r.BeginWidth + r.ClefWidth + r.KeyWidth + r.TimeWidth + r.RepeatStartWidth + r.RepeatEndWidth + r.CancelWidth;
     ASSERT_GT(header + 320, 448);
     EXPECT_EQ(r.PlacedWidth, header + 320);
     EXPECT_TRUE(r.Flags & mlSpaced);
@@ -75,8 +73,7 @@ TEST(SystemSpacing, ProportionalSlotsFollowTheLengths)
             t.Rest(0, 0, c.Length);
         else
             t.Note(0, 0, c.Length, 30);
-        if (c.Length < 512)
-            t.Rest(0, c.Length, 512 - c.Length);
+        if (c.Length < 512) t.Rest(0, c.Length, 512 - c.Length);
         t.Format();
         const std::vector<int> steps = Steps(t.Record(0), c.Length);
         EXPECT_EQ(CountOf(steps, 8), c.Ones) << c.What;
@@ -115,8 +112,7 @@ TEST(SystemSpacing, CountedSystemsStretchInProportionToTheLengths)
     t.ColumnMark(1, 4, 0, 0, 0x0204); // 2/4
     t.ColumnMark(2, 4, 0, 0, 0x0404);
     t.ColumnMark(3, 4, 0, 0, 0x0204);
-    for (int m = 0; m < 4; ++m)
-        t.Rest(m, 0, m % 2 ? 256 : 512);
+    for (int m = 0; m < 4; ++m) t.Rest(m, 0, m % 2 ? 256 : 512);
     t.Score.SetAlign(104);
     t.Format();
     const TCvLayoutSystem& system = *t.Score.PageRecords()[0]->Systems[0];
@@ -127,7 +123,7 @@ TEST(SystemSpacing, CountedSystemsStretchInProportionToTheLengths)
     for (int m = 0; m < 4; ++m) {
         const TCvMeasureLayout& r = t.Record(m);
         const int header = r.BeginWidth + r.ClefWidth + r.KeyWidth + r.TimeWidth + r.RepeatStartWidth +
-                           r.RepeatEndWidth + r.CancelWidth;
+            r.RepeatEndWidth + r.CancelWidth;
         grown.push_back(r.PlacedWidth - header - r.Width);
     }
     EXPECT_GT(grown[1], 100);

@@ -20,25 +20,19 @@ void Systems(TLayoutScore& t, int n, std::initializer_list<int> Breaks)
 {
     for (int p = 0; p < t.Piece->PartCount(); ++p)
         for (int m = 0; m < n; ++m)
-            for (int s = 0; s < t.Part(p)->StaffCount(); ++s)
-                t.Rest(m, 0, 512, s << 4, p);
-    for (int m : Breaks)
-        t.Column(m)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
+            for (int s = 0; s < t.Part(p)->StaffCount(); ++s) t.Rest(m, 0, 512, s << 4, p);
+    for (int m : Breaks) t.Column(m)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
     t.Column(n - 1);
 }
 
-const TCvLayoutSystem& SystemOf(const TLayoutScore& t, int m)
-{
-    return *t.Record(m).System;
-}
+const TCvLayoutSystem& SystemOf(const TLayoutScore& t, int m) { return *t.Record(m).System; }
 
 // The measures of 0..n-1 holding an element of the kind.
 std::set<int> Holding(const TLayoutScore& t, int n, int kind)
 {
     std::set<int> found;
     for (int m = 0; m < n; ++m)
-        if (!t.Elements(m, kind).empty())
-            found.insert(m);
+        if (!t.Elements(m, kind).empty()) found.insert(m);
     return found;
 }
 
@@ -103,8 +97,7 @@ TEST(SystemStarts, TheKeyInForceIsRepeatedButNotForATablaturePart)
         const auto keys = t.Elements(3, 3);
         ASSERT_EQ(static_cast<int>(keys.size()), c.Elements) << c.What;
         EXPECT_EQ(t.Record(3).KeyWidth, c.Width) << c.What;
-        if (keys.empty())
-            continue;
+        if (keys.empty()) continue;
         EXPECT_EQ(keys[0]->Reach, 0) << c.What;
         EXPECT_EQ(keys[1]->Reach, 1) << c.What;
         EXPECT_EQ(keys[1]->Next, keys[0]) << c.What;
@@ -159,7 +152,7 @@ TEST(SystemStarts, BracketsStandAtSystemStartsAndWhereTheyChange)
 {
     TLayoutScore t;
     t.AddPart(1);
-    TCvMark* brace = t.Mark(0, 1, 0, 0);     // over both parts
+    TCvMark* brace = t.Mark(0, 1, 0, 0); // over both parts
     brace->PutU16(MarkBlock::Length, 1);
     TCvMark* bracket = t.Mark(0, 1, 0, 1, 0, 1); // part 1 alone
     TCvMark* later = t.Mark(4, 1, 0, 2, 0, 1);   // part 1 changes in measure 4
@@ -240,8 +233,7 @@ TEST(SystemStarts, AVoltaAcrossABreakIsDrawnInTwoPiecesAndHoldsForEveryMeasure)
     TCvMark* volta = t.ColumnMark(1, mkVolta, 0, 1, 4); // measures 1-4
     Systems(t, 6, {2});
     t.Format();
-    for (int m = 1; m <= 4; ++m)
-        EXPECT_EQ(t.Record(m).VoltaItem, volta) << m;
+    for (int m = 1; m <= 4; ++m) EXPECT_EQ(t.Record(m).VoltaItem, volta) << m;
     EXPECT_EQ(t.Record(5).VoltaItem, nullptr);
     const auto first = t.Elements(1, mkVolta);
     const auto second = t.Elements(3, mkVolta);
@@ -263,8 +255,7 @@ TEST(SystemStarts, TheSecondPassSkipsEveryMeasureOfTheFirstVolta)
     Systems(t, 6, {2});
     t.Format();
     std::string plays;
-    for (int k = 0; k < t.Piece->PlayCount; ++k)
-        plays += std::to_string(t.Piece->PlayOrder[k].Measure) + " ";
+    for (int k = 0; k < t.Piece->PlayCount; ++k) plays += std::to_string(t.Piece->PlayOrder[k].Measure) + " ";
     EXPECT_EQ(plays, "0 1 2 3 0 1 4 5 ");
 }
 
@@ -280,8 +271,7 @@ TEST(SystemStarts, LinesAcrossTwoBreaksContinueAtEachFollowingSystemStart)
         t.Format();
         const std::set<int> expected{1, 3, 6};
         EXPECT_EQ(Holding(t, 9, kind), expected) << kind;
-        if (kind == 110)
-            continue; // the page coordinates place a hairpin's ends anew
+        if (kind == 110) continue; // the page coordinates place a hairpin's ends anew
         const TCvCalcItem& cut = *t.Elements(1, kind)[0];
         const TCvCalcItem& middle = *t.Elements(3, kind)[0];
         const TCvCalcItem& end = *t.Elements(6, kind)[0];
@@ -373,7 +363,7 @@ TEST(SystemStarts, ASeparatedPieceOnEveryPageGetsItsElementsOnce)
         for (int k = 0; k < r.CalcCount; ++k)
             if (const TCvCalcItem& e = *r.CalcItems[k]; e.Item && (e.Item->Kind() == 1 || e.Item->Kind() == 110))
                 s += std::to_string(e.Item->Kind()) + " " + std::to_string(e.Box.Left) + " " +
-                     std::to_string(e.Box.Right) + "; ";
+                    std::to_string(e.Box.Right) + "; ";
         return s;
     };
     const std::string once = laidOut(1);

@@ -1,11 +1,11 @@
 // Chord symbols and chord frames: chord data, text records, string and fret arrays.
 
 #include "ElementSamples.h"
-#include "SavedBytes.h"
-#include "TestOwner.h"
 #include "platform/Bytes.h"
+#include "SavedBytes.h"
 #include "score/model/file/Chunk.h"
 #include "score/model/Routins.h"
+#include "TestOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,9 @@ TEST(ChordFrame, ChordDataNeverShorterThanItsCounts)
         {"empty", {}, {}},
         {"consistent", {1, 2, 7, 8, 9}, {1, 2, 7, 8, 9}},
         {"longer than counted: kept", {0, 1, 5, 6}, {0, 1, 5, 6}},
-        {"counts beyond the stored size", {10, 10, 1, 2}, [] {
+        {"counts beyond the stored size",
+         {10, 10, 1, 2},
+         [] {
              std::vector<uint8_t> v = {10, 10, 1, 2};
              v.resize(22, 0);
              return v;
@@ -135,11 +137,8 @@ TEST(ChordFrame, ChordDataNeverShorterThanItsCounts)
 TEST(ChordFrame, RecordSizesAndCountsAreBoundedByTheChunk)
 {
     // record 1 stored with 9 bytes, record 2 with 3; then the data and the font
-    std::vector<uint8_t> body = {2, 0,
-                                 9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 2, 0, 'C', '7',
-                                 3, 0, 7, 7, 7, 1, 0, 'm',
-                                 2, 0, 0, 0,
-                                 1, 0, 'X'};
+    std::vector<uint8_t> body = {2,   0, 9, 0, 1, 2, 3, 4, 5,   6, 7, 8, 9, 2, 0, 'C',
+                                 '7', 3, 0, 7, 7, 7, 1, 0, 'm', 2, 0, 0, 0, 1, 0, 'X'};
     TMemoryStream s = ChordStream(4, body);
     TCvChord chord(nullptr);
     chord.LoadFromStream(s);

@@ -55,8 +55,7 @@ TEST(Chunk, BlockAndSectionSkew)
             chunk.ReadBlock(own);
             if (chunk.Has(2)) CvRoutins::ReadString(chunk.Stream(), second);
         });
-        for (size_t i = 0; i < own.size(); ++i)
-            EXPECT_EQ(own[i], i < c.stored ? uint8_t(1 + i) : 0xAA) << i;
+        for (size_t i = 0; i < own.size(); ++i) EXPECT_EQ(own[i], i < c.stored ? uint8_t(1 + i) : 0xAA) << i;
         EXPECT_EQ(second, c.sections >= 2 ? "s2" : "default");
         EXPECT_FALSE(chunk.Failed());
         EXPECT_EQ(s.ReadU16(), 0xBEEF); // extra sections skipped, nothing more read
@@ -139,9 +138,9 @@ TEST(Chunk, CountsBeyondTheDataRaiseTheListMessage)
         int64_t entryBytes;
         size_t dataBytes;
         bool fits;
-    } cases[] = {{10001, ChunkEntryBytes, 40004, true},  {10001, ChunkEntryBytes, 40003, false},
-                 {65535, ItemEntryBytes, 327675, true},  {65535, ItemEntryBytes, 327674, false},
-                 {0, ChunkEntryBytes, 0, true},          {1, ItemEntryBytes, 4, false}};
+    } cases[] = {{10001, ChunkEntryBytes, 40004, true}, {10001, ChunkEntryBytes, 40003, false},
+                 {65535, ItemEntryBytes, 327675, true}, {65535, ItemEntryBytes, 327674, false},
+                 {0, ChunkEntryBytes, 0, true},         {1, ItemEntryBytes, 4, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         TMemoryStream s;

@@ -9,9 +9,9 @@
 #include "score/render/Window.h"
 
 #include "score/model/items/ItemFactory.h"
+#include "score/model/items/UserSymbol.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
-#include "score/model/items/UserSymbol.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +29,10 @@ TEST(Drums, LookupsHoldPlayingEntriesLaterOnesWinning)
     score.AddDrumInstrument("Snare", 0, 0, 0, 0, "", 100, 0);
     score.AddDrumInstrument("Cross", 0, 0, 0, 0, "", 100, 0);
     score.DrumLookupLocked = true;
-    score.SetDrumMapEntry(38, "Snare", true, 64, 0);      // staff position 64 = key 71
-    score.SetDrumMapEntry(40, "Electric", true, 64, 0);   // same place and instrument: wins
-    score.SetDrumMapEntry(42, "Hi-hat", true, 66, 255);  // no particular instrument: slot 2
-    score.SetDrumMapEntry(44, "Pedal", false, 60, 1);    // not playing
+    score.SetDrumMapEntry(38, "Snare", true, 64, 0);    // staff position 64 = key 71
+    score.SetDrumMapEntry(40, "Electric", true, 64, 0); // same place and instrument: wins
+    score.SetDrumMapEntry(42, "Hi-hat", true, 66, 255); // no particular instrument: slot 2
+    score.SetDrumMapEntry(44, "Pedal", false, 60, 1);   // not playing
     score.SetDrumMapEntry(49, "Crash", true, 67, 1);
     EXPECT_EQ(score.DrumEntryForKey(38), nullptr); // locked: nothing rebuilt
     score.DrumLookupLocked = false;
@@ -186,11 +186,11 @@ TEST(Drums, MapDrumNoteOnPercussionStaves)
         int Pitch;
         int ExpectChannel, ExpectPitch;
     } cases[] = {
-        {0, 0, 71, 9, 38},    // percussion clef: the drum's key
-        {0, 255, 74, 9, 42},  // 255 takes the slot after the instruments
-        {0, 0, 74, 9, 74},    // no drum of that instrument there: channel only
-        {0, 0, 200, 9, 200},  // a pitch outside the keys is left
-        {300, 0, 71, 2, 71},  // after the treble clef: nothing changes
+        {0, 0, 71, 9, 38},   // percussion clef: the drum's key
+        {0, 255, 74, 9, 42}, // 255 takes the slot after the instruments
+        {0, 0, 74, 9, 74},   // no drum of that instrument there: channel only
+        {0, 0, 200, 9, 200}, // a pitch outside the keys is left
+        {300, 0, 71, 2, 71}, // after the treble clef: nothing changes
     };
     for (const TCase& c : cases) {
         view.FCursorTime = c.Time;

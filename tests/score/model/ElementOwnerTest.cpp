@@ -1,13 +1,13 @@
 // Rests and grace groups as owners of their attached items and grace notes.
 
 #include "ElementSamples.h"
-#include "SavedBytes.h"
-#include "TestOwner.h"
 #include "platform/Bytes.h"
+#include "SavedBytes.h"
 #include "score/model/file/Chunk.h"
 #include "score/model/file/FileVersion.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/UserSymbol.h"
+#include "TestOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -142,8 +142,7 @@ TEST(ElementOwner, OwnersFreeTheirItemsFromTheLastToTheFirst)
         {"grace group", [&] { return new TCvVorschlag(&measure); },
          [](TCvItemOwner* o) { static_cast<TCvVorschlag*>(o)->ClearNotes(); },
          [](TCvItemOwner* o) { return static_cast<TCvVorschlag*>(o)->NoteCount(); }},
-        {"note", [&] { return new TCvNote(&measure); },
-         [](TCvItemOwner* o) { static_cast<TCvNote*>(o)->ClearItems(); },
+        {"note", [&] { return new TCvNote(&measure); }, [](TCvItemOwner* o) { static_cast<TCvNote*>(o)->ClearItems(); },
          [](TCvItemOwner* o) { return static_cast<TCvNote*>(o)->ItemCount(); }},
         {"user symbol", [] { return new TCvUserSymbol(); },
          [](TCvItemOwner* o) { static_cast<TCvUserSymbol*>(o)->Clear(); },
@@ -153,8 +152,7 @@ TEST(ElementOwner, OwnersFreeTheirItemsFromTheLastToTheFirst)
         SCOPED_TRACE(c.owner);
         TCvItemOwner* owner = c.make();
         std::vector<int> log;
-        for (int id = 0; id < 4; ++id)
-            new TLoggedItem(owner, log, id);
+        for (int id = 0; id < 4; ++id) new TLoggedItem(owner, log, id);
         ASSERT_EQ(c.count(owner), 4);
         c.clear(owner);
         EXPECT_EQ(log, (std::vector<int>{3, 2, 1, 0}));

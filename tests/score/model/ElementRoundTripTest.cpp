@@ -104,10 +104,10 @@ TEST(ElementRoundTrip, ChunkLayouts)
         // Effects say two sections but store only the block.
         {"effect", [&] { return CvEditor::CreateItem(22, &owner); },
          cat({{2, 0, 9, 0}, block({0, 0, 0, 0, 0, 0, 64}, 9)})},
-        {"slur", [&] { return CvEditor::CreateItem(30, &owner); },
-         cat({{1, 0, 26, 0}, block({}, 26)})},
+        {"slur", [&] { return CvEditor::CreateItem(30, &owner); }, cat({{1, 0, 26, 0}, block({}, 26)})},
         // A lyric without record writes u16 0 in section 4.
-        {"lyric without record", [&] {
+        {"lyric without record",
+         [&] {
              auto* lyric = static_cast<TCvLyric*>(CvEditor::CreateItem(33, &owner));
              lyric->Lines() = {"la"};
              lyric->SetText("A");
@@ -118,15 +118,20 @@ TEST(ElementRoundTrip, ChunkLayouts)
         {"chord without data", [&] { return CvEditor::CreateItem(31, &owner); },
          cat({{4, 0, 20, 0}, block({}, 20), {0, 0}, {2, 0, 0, 0}, {0, 0}})},
         // 6 strings and 5 fret rows: 5 flag bytes and 18 record bytes.
-        {"frame", [&] {
+        {"frame",
+         [&] {
              auto* frame = static_cast<TCvFrame*>(CvEditor::CreateItem(36, &owner));
              frame->SetStringCount(6);
              frame->SetFretFlag(4, 0x44);
              frame->SetStringMark(5, {7, 8, 9});
              return frame;
          },
-         cat({{4, 0, 16, 0}, block({0, 0, 0, 0, 0, 0, 0, 0, 6, 24, 5}, 16), {2, 0, 0, 0},
-              {0, 0, 0, 0, 0x44}, std::vector<uint8_t>(15, 0), {7, 8, 9}})},
+         cat({{4, 0, 16, 0},
+              block({0, 0, 0, 0, 0, 0, 0, 0, 6, 24, 5}, 16),
+              {2, 0, 0, 0},
+              {0, 0, 0, 0, 0x44},
+              std::vector<uint8_t>(15, 0),
+              {7, 8, 9}})},
         {"rest", [&] { return CvEditor::CreateItem(21, &owner); },
          cat({{2, 0, 20, 0}, block({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100}, 20), {0, 0}})},
     };

@@ -22,8 +22,8 @@
 #include "score/model/items/Text.h"
 #include "score/model/items/Vorschlag.h"
 
-#include "score/model/file/Chunk.h"
 #include "SampleItems.h"
+#include "score/model/file/Chunk.h"
 
 #include <cstdint>
 #include <functional>
@@ -47,7 +47,9 @@ inline TCvChord* MakeChord(TCvItemOwner* owner, std::mt19937& rng)
 {
     auto* chord = static_cast<TCvChord*>(CvEditor::CreateItem(31, owner));
     FillBlock(*chord, rng);
-    for (const char* text : {"C", "m7", "\xB9" "5"}) {
+    for (const char* text : {"C", "m7",
+                             "\xB9"
+                             "5"}) {
         TCvChordRecord record;
         for (uint8_t& b : record.Settings) b = static_cast<uint8_t>(rng());
         record.Text = text;
@@ -124,7 +126,8 @@ inline TCvText* MakeText(TCvItemOwner* owner, std::mt19937& rng)
 inline std::vector<uint8_t> GraphicBytes(TCvGraphicClass graphicClass)
 {
     switch (graphicClass) {
-    case gcBitmap: return {'B', 'M', 30, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 1, 0, 1, 0, 1, 0, 24, 0, 0, 0, 0xFF, 0};
+    case gcBitmap:
+        return {'B', 'M', 30, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 1, 0, 1, 0, 1, 0, 24, 0, 0, 0, 0xFF, 0};
     case gcGif: return {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'};
     case gcJpeg: return {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0, 0xFF, 0xD9};
     case gcIcon: return {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 22, 0, 0, 0};
@@ -187,7 +190,10 @@ inline std::vector<TSampleKind> Kinds()
     return {
         {"rest with attached items", [](TCvItemOwner* o, std::mt19937& r) { return MakePause(o, r); }},
         {"empty rest", [](TCvItemOwner* o, std::mt19937& r) { return MakeBlockOnly(o, 21, r); }},
-        {"grace group", [](TCvItemOwner* o, std::mt19937& r) { return MakeGraceGroup(o, r, {20, 20, 20}); }},
+        {"grace group",
+         [](TCvItemOwner* o, std::mt19937& r) {
+             return MakeGraceGroup(o, r, {20, 20, 20});
+         }},
         {"slur", [](TCvItemOwner* o, std::mt19937& r) { return MakeBlockOnly(o, 30, r); }},
         {"chord symbol", [](TCvItemOwner* o, std::mt19937& r) { return MakeChord(o, r); }},
         {"chord symbol without data", [](TCvItemOwner* o, std::mt19937& r) { return MakeBlockOnly(o, 31, r); }},
@@ -212,8 +218,12 @@ inline std::vector<TSampleKind> Kinds()
         {"chord of an ellipse", [](TCvItemOwner* o, std::mt19937& r) { return MakeBlockOnly(o, 207, r); }},
         {"page field", [](TCvItemOwner* o, std::mt19937& r) { return MakePageMark(o, r); }},
         {"embedded object", [](TCvItemOwner* o, std::mt19937& r) { return MakeOleObject(o, r); }},
-        {"MIDI channel message", [](TCvItemOwner* o, std::mt19937& r) { return MakeMIDIEvent(o, {0x90, 60, 100}, r); }},
-        {"MIDI system exclusive", [](TCvItemOwner* o, std::mt19937& r) {
+        {"MIDI channel message",
+         [](TCvItemOwner* o, std::mt19937& r) {
+             return MakeMIDIEvent(o, {0x90, 60, 100}, r);
+         }},
+        {"MIDI system exclusive",
+         [](TCvItemOwner* o, std::mt19937& r) {
              return MakeMIDIEvent(o, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, r);
          }},
     };

@@ -1,7 +1,7 @@
 #include "ElementSamples.h"
+#include "platform/Bytes.h"
 #include "SavedBytes.h"
 #include "TestOwner.h"
-#include "platform/Bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Page objects, pictures, page fields, embedded objects, MIDI events and user symbols.
 
 #include "ElementSamples.h"
-#include "SavedBytes.h"
-#include "TestOwner.h"
 #include "platform/Bytes.h"
+#include "SavedBytes.h"
 #include "score/model/file/FileVersion.h"
-#include "score/model/Routins.h"
 #include "score/model/items/UserSymbol.h"
+#include "score/model/Routins.h"
+#include "TestOwner.h"
 
 #include <gtest/gtest.h>
 

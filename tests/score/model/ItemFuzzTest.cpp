@@ -1,15 +1,14 @@
 // Random mutations of stored items: reading must never crash or leave its chunk,
 // and whatever was read must save and read again.
 
-#include "TestSupport.h"
 #include "ElementSamples.h"
 #include "SampleItems.h"
 #include "TestOwner.h"
+#include "TestSupport.h"
 
 #include "score/model/file/Chunk.h"
 
 #include <gtest/gtest.h>
-
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "score/model/Item.h"
 
 #include "score/model/file/Chunk.h"
-#include "score/model/items/ItemFactory.h"
 #include "score/model/ItemList.h"
+#include "score/model/items/ItemFactory.h"
 #include "TestOwner.h"
 
 #include <gtest/gtest.h>
@@ -51,9 +51,12 @@ TEST(Item, GetMeasureFollowsNotesRestsAndGraceGroups)
         TCvItemOwner* owner;
         TCvMeasure* expect;
     };
-    const Case cases[] = {{"in the measure", &measure, m},    {"on a note", note, m},
-                          {"on a rest", rest, m},             {"in a grace group", group, m},
-                          {"on a grace note", graceNote, m},  {"on a mark", mark, nullptr},
+    const Case cases[] = {{"in the measure", &measure, m},
+                          {"on a note", note, m},
+                          {"on a rest", rest, m},
+                          {"in a grace group", group, m},
+                          {"on a grace note", graceNote, m},
+                          {"on a mark", mark, nullptr},
                           {"in a column", &column, nullptr}};
     for (const Case& c : cases) {
         TCvItem item(c.owner);
@@ -80,8 +83,8 @@ TEST(Item, BlockAccessorsStayInsideTheBlock)
 TEST(Item, FactoryMakesNothingForCodesOutsideTheTable)
 {
     TTestOwner owner;
-    for (int code : {0, 5, 7, 9, 19, 23, 29, 38, 43, 44, 46, 49, 51, 69, 73, 84, 86, 109, 126, 129, 134,
-                     140, 144, 148, 152, 162, 168, 174, 199, 208, 214, 216, 219, 221, 255}) {
+    for (int code : {0,   5,   7,   9,   19,  23,  29,  38,  43,  44,  46,  49,  51,  69,  73,  84,  86, 109,
+                     126, 129, 134, 140, 144, 148, 152, 162, 168, 174, 199, 208, 214, 216, 219, 221, 255}) {
         EXPECT_EQ(CvEditor::CreateItem(static_cast<uint8_t>(code), &owner), nullptr) << code;
     }
     EXPECT_TRUE(owner.Items.empty());

@@ -1,30 +1,30 @@
 // Older score layouts read through generated files of every version threshold.
 #include "LegacyWriter.h"
 
-#include "score/model/items/Chord.h"
 #include "score/model/Column.h"
 #include "score/model/Drums.h"
-#include "score/model/Page.h"
 #include "score/model/Item.h"
+#include "score/model/items/Chord.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
-#include "score/model/Measure.h"
 #include "score/model/items/Note.h"
-#include "score/model/Part.h"
 #include "score/model/items/Pause.h"
+#include "score/model/items/Text.h"
+#include "score/model/items/Vorschlag.h"
+#include "score/model/Measure.h"
+#include "score/model/Page.h"
+#include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/items/Text.h"
-#include "score/model/items/Vorschlag.h"
 #include "score/render/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
-#include <climits>
 #include <memory>
 #include <stdexcept>
 
@@ -59,8 +59,7 @@ template <class TOwner> std::vector<TCvItem*> OfKind(const TOwner* owner, uint8_
 {
     std::vector<TCvItem*> out;
     for (TCvItem* item : owner->Items())
-        if (item->Kind() == kind)
-            out.push_back(item);
+        if (item->Kind() == kind) out.push_back(item);
     return out;
 }
 
@@ -85,20 +84,13 @@ template <class TOwner> void CheckKinds(const TOwner* owner, const std::vector<T
             EXPECT_GT(count, 0);
         else
             EXPECT_EQ(count, row.Count);
-        if (count > 0 && (row.Count == AnyCount || count == row.Count) && row.Check)
-            row.Check(items);
+        if (count > 0 && (row.Count == AnyCount || count == row.Count) && row.Check) row.Check(items);
     }
 }
 
-TCvMeasure* Measure(TCvScore& s, int part, int index)
-{
-    return s.GetPiece(0)->GetPart(part)->GetMeasure(index);
-}
+TCvMeasure* Measure(TCvScore& s, int part, int index) { return s.GetPiece(0)->GetPart(part)->GetMeasure(index); }
 
-int Y(double step, double base)
-{
-    return 8 * static_cast<int>(std::nearbyint((step * 15.875 / 2 + base) * 96 / 254));
-}
+int Y(double step, double base) { return 8 * static_cast<int>(std::nearbyint((step * 15.875 / 2 + base) * 96 / 254)); }
 
 } // namespace
 
@@ -132,7 +124,7 @@ TEST(LegacyHeaderTest, FieldsReachTheScorePieceAndFirstColumn)
     EXPECT_EQ(score.Composer, "Composer");
     EXPECT_EQ(score.Description, std::vector<std::string>{"Line one"});
     EXPECT_EQ(score.Rights, "Rights");
-    EXPECT_EQ(score.AutoJoin(), 6);           // 3 turns beaming off, then 5 + 1
+    EXPECT_EQ(score.AutoJoin(), 6); // 3 turns beaming off, then 5 + 1
     EXPECT_EQ(score.Align(), 107);
     EXPECT_EQ(score.VertAlign(), 1);
     EXPECT_EQ(score.HorzAlign(), 2);
@@ -205,7 +197,10 @@ TEST(LegacyHeaderTest, ExtremeNumbersKeepTheirStoredLowBits)
         {"beam groups", [](TFile& f) { f.AutoJoin2 = INT32_MAX; }, [](TCvScore& s) { EXPECT_EQ(s.AutoJoin(), 0); }},
         {"staff channel", [](TFile& f) { f.Parts[0].Staves[0].Channel = INT32_MIN; },
          [](TCvScore& s) { EXPECT_EQ(s.GetPiece(0)->GetPart(0)->Channel(), 0xFF); }},
-        {"piece rows", [&](TFile& f) { f.Parts[0].Rows = {TRow{big, big, 0, 0, 0, 0, {big}}}; },
+        {"piece rows",
+         [&](TFile& f) {
+             f.Parts[0].Rows = {TRow{big, big, 0, 0, 0, 0, {big}}};
+         },
          [](TCvScore& s) {
              TCvPiece* piece = s.GetPiece(0);
              EXPECT_EQ(piece->SystemLeftOffsets, std::vector<int16_t>{8});
@@ -253,11 +248,8 @@ TEST(LegacyHeaderTest, TimeSignatureWordAndStyle)
         uint8_t expectStyle;
         uint16_t autoJoin; // field 22 (fields < 22 leave the default)
     } cases[] = {
-        {29, 0x0101, 0, 0x0404, 1, 2},
-        {29, 0x0102, 0, 0x0204, 2, 2},
-        {30, 0x0101, 2, 0x0101, 2, 2},
-        {33, 0x0608, 0, 0x0608, 0, 2},
-        {33, 0x0004, 0, 0x0404, 0, 2}, // no time: 4/4
+        {29, 0x0101, 0, 0x0404, 1, 2}, {29, 0x0102, 0, 0x0204, 2, 2}, {30, 0x0101, 2, 0x0101, 2, 2},
+        {33, 0x0608, 0, 0x0608, 0, 2}, {33, 0x0004, 0, 0x0404, 0, 2}, // no time: 4/4
         {8, 0, 0, 0x0404, 0, 0},
     };
     for (const Case& c : cases) {
@@ -328,8 +320,7 @@ TEST(LegacyPartTest, MusicIsKeptWithAndWithoutAView)
         Load(score, Write(f));
         ASSERT_EQ(score.GetPiece(0)->PartCount(), 2);
         EXPECT_EQ(score.GetPiece(0)->GetPart(1)->Name(), "Second");
-        for (int p = 0; p < 2; ++p)
-            EXPECT_EQ(OfKind(Measure(score, p, 0), ikNote).size(), 1u);
+        for (int p = 0; p < 2; ++p) EXPECT_EQ(OfKind(Measure(score, p, 0), ikNote).size(), 1u);
         if (view) {
             EXPECT_EQ(window.FCursorPart, 0);
             EXPECT_EQ(window.FCursorMeasure, 0);
@@ -345,11 +336,7 @@ TEST(LegacyPartTest, SinglePartStavesSplitByGroups)
         std::vector<uint16_t> groups;
         std::vector<int> partStaves;
     } cases[] = {
-        {4, {2, 2}, {2, 2}},
-        {4, {}, {1, 1, 1, 1}},
-        {4, {4}, {1, 1, 1, 1}},
-        {2, {}, {2}},
-        {3, {1, 2}, {1, 2}},
+        {4, {2, 2}, {2, 2}}, {4, {}, {1, 1, 1, 1}}, {4, {4}, {1, 1, 1, 1}}, {2, {}, {2}}, {3, {1, 2}, {1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.staves);
@@ -357,8 +344,7 @@ TEST(LegacyPartTest, SinglePartStavesSplitByGroups)
         f.Parts[0].Groups = c.groups;
         f.Parts[0].Brace = 2;
         f.Parts[0].Staves.assign(static_cast<size_t>(c.staves), TStaff{});
-        for (int i = 0; i < c.staves; ++i)
-            f.Parts[0].Staves[static_cast<size_t>(i)].Instrument = 10 + i;
+        for (int i = 0; i < c.staves; ++i) f.Parts[0].Staves[static_cast<size_t>(i)].Instrument = 10 + i;
         TCvScore score;
         Load(score, Write(f));
         TCvPiece* piece = score.GetPiece(0);
@@ -372,8 +358,7 @@ TEST(LegacyPartTest, SinglePartStavesSplitByGroups)
             EXPECT_EQ(part->Instrument(), 10 + staff - 1);
             auto braces = OfKind(part->GetMeasure(0), 1);
             EXPECT_EQ(braces.size(), static_cast<size_t>(part->StaffCount() - 1));
-            for (TCvItem* b : braces)
-                EXPECT_EQ(b->GetU8(MarkBlock::Value), 2);
+            for (TCvItem* b : braces) EXPECT_EQ(b->GetU8(MarkBlock::Value), 2);
             // An empty staff gets a clef in the first measure.
             EXPECT_EQ(OfKind(part->GetMeasure(0), 2).size(), static_cast<size_t>(part->StaffCount()));
         }
@@ -431,8 +416,7 @@ TEST(LegacyPartTest, RecordLengthsShortOfTheirHeadStillMoveOn)
     ASSERT_EQ(piece->PartCount(), 3);
     EXPECT_EQ(piece->GetPart(0)->MeasureCount(), 1);
     int staves = 0;
-    for (int p = 0; p < piece->PartCount(); ++p)
-        staves += piece->GetPart(p)->StaffCount();
+    for (int p = 0; p < piece->PartCount(); ++p) staves += piece->GetPart(p)->StaffCount();
     EXPECT_LE(staves, 4);
 }
 
@@ -450,10 +434,9 @@ TEST(LegacyPartTest, CountsBeyondTheFileMakeNoMoreThanItsBytes)
         s.U16(manyParts ? 65535 : 2);
         s.U8(251);
         s.I32(1000);
-        s.U16(0);     // part fields
-        s.U16(65535); // staves
-        for (int i = 0; i < 20; ++i)
-            s.U8(0); // staff records that end at their tags
+        s.U16(0);                             // part fields
+        s.U16(65535);                         // staves
+        for (int i = 0; i < 20; ++i) s.U8(0); // staff records that end at their tags
         TCvScore score;
         try {
             Load(score, s.Data);
@@ -462,8 +445,7 @@ TEST(LegacyPartTest, CountsBeyondTheFileMakeNoMoreThanItsBytes)
         }
         TCvPiece* piece = score.GetPiece(0);
         int staves = 0;
-        for (int p = 0; p < piece->PartCount(); ++p)
-            staves += piece->GetPart(p)->StaffCount();
+        for (int p = 0; p < piece->PartCount(); ++p) staves += piece->GetPart(p)->StaffCount();
         EXPECT_LE(piece->PartCount() + staves, 2 * 21);
     }
 }
@@ -484,8 +466,7 @@ TEST(LegacyPartTest, SystemRowsBecomeLayoutAdjustments)
             f.Parts[0].Rows = {row, row};
             f.Parts[0].RowSize = 21; // larger rows keep their first 17 bytes
             f.Parts[0].Staves.push_back(TStaff{});
-            for (int p = 1; p < parts; ++p)
-                f.Parts.push_back(f.Parts[0]);
+            for (int p = 1; p < parts; ++p) f.Parts.push_back(f.Parts[0]);
             TCvScore score;
             Load(score, Write(f));
             TCvPiece* piece = score.GetPiece(0);
@@ -495,10 +476,12 @@ TEST(LegacyPartTest, SystemRowsBecomeLayoutAdjustments)
             const auto& align = parts == 1 ? piece->MeasureAlign : part->MeasureAlign;
             const auto& staff = parts == 1 ? piece->StaffOffsets : part->StaffOffsets;
             EXPECT_EQ(left, (std::vector<int16_t>{24, 24}));
-            EXPECT_EQ(right, (std::vector<int16_t>{static_cast<int16_t>(parts == 1 ? -40 : 40),
-                                                    static_cast<int16_t>(parts == 1 ? -40 : 40)}));
-            EXPECT_EQ(align, (std::vector<uint8_t>{static_cast<uint8_t>(version >= 853 ? 104 : 0),
-                                                   static_cast<uint8_t>(version >= 853 ? 104 : 0)}));
+            EXPECT_EQ(right,
+                      (std::vector<int16_t>{static_cast<int16_t>(parts == 1 ? -40 : 40),
+                                            static_cast<int16_t>(parts == 1 ? -40 : 40)}));
+            EXPECT_EQ(align,
+                      (std::vector<uint8_t>{static_cast<uint8_t>(version >= 853 ? 104 : 0),
+                                            static_cast<uint8_t>(version >= 853 ? 104 : 0)}));
             // Two staves per part: entries 1 and 3 (row 1 starts at 2).
             EXPECT_EQ(staff, (std::vector<int16_t>{0, 48, 0, 48}));
         }
@@ -508,20 +491,17 @@ TEST(LegacyPartTest, SystemRowsBecomeLayoutAdjustments)
 TEST(LegacyPartTest, GraphicObjectsGetKindsAndOwners)
 {
     TFile f = OnePart(880, {});
-    f.Parts[0].Graphics = {Text(10, 20, 1, "Times", {"Caf\xe9"}), Shape('>', 1010, 1020, 5, 6),
-                           Shape('?', 1001, 1002, 1003, 1004), Shape('@', 1000, 1000, 2, 3),
-                           Shape('A', 1000, 1000, 2, 3), Shape('B', 1000, 1000, 2, 3),
-                           Shape('C', 1000, 1000, 2, 3), Shape('D', 1000, 1000, 2, 3, 5),
-                           Shape('Z', 0, 0, 0, 0)};
+    f.Parts[0].Graphics = {
+        Text(10, 20, 1, "Times", {"Caf\xe9"}), Shape('>', 1010, 1020, 5, 6),    Shape('?', 1001, 1002, 1003, 1004),
+        Shape('@', 1000, 1000, 2, 3),          Shape('A', 1000, 1000, 2, 3),    Shape('B', 1000, 1000, 2, 3),
+        Shape('C', 1000, 1000, 2, 3),          Shape('D', 1000, 1000, 2, 3, 5), Shape('Z', 0, 0, 0, 0)};
     f.Parts.push_back(f.Parts[0]);
     TCvScore score;
     Load(score, Write(f));
     // Rectangles belong to the score; the rest to the part in a file of several parts.
     std::vector<uint8_t> scoreKinds, partKinds;
-    for (TCvItem* item : score.ScoreItems())
-        scoreKinds.push_back(item->Kind());
-    for (TCvItem* item : score.GetPiece(0)->GetPart(1)->Items())
-        partKinds.push_back(item->Kind());
+    for (TCvItem* item : score.ScoreItems()) scoreKinds.push_back(item->Kind());
+    for (TCvItem* item : score.GetPiece(0)->GetPart(1)->Items()) partKinds.push_back(item->Kind());
     EXPECT_EQ(scoreKinds, (std::vector<uint8_t>{203, 204, 203, 204}));
     EXPECT_EQ(partKinds, (std::vector<uint8_t>{200, 201, 202, 205, 206, 207}));
     TCvPart* part = score.GetPiece(0)->GetPart(1);
@@ -532,9 +512,9 @@ TEST(LegacyPartTest, GraphicObjectsGetKindsAndOwners)
     EXPECT_EQ(text->GetU16(TextBlock::Angle), 45);
     EXPECT_EQ(text->FontName(), "Times");
     EXPECT_EQ(text->Lines(), std::vector<std::string>{"Caf\xc3\xa9"});
-    EXPECT_EQ(part->GetItem(1)->GetU16(0), 80);    // 1010 * 8 - 8000
-    EXPECT_EQ(part->GetItem(2)->GetU16(6), 32);    // 1004 * 8 - 8000
-    EXPECT_EQ(part->GetItem(5)->GetU16(0), 0);     // short record: bytes past it read as 0
+    EXPECT_EQ(part->GetItem(1)->GetU16(0), 80); // 1010 * 8 - 8000
+    EXPECT_EQ(part->GetItem(2)->GetU16(6), 32); // 1004 * 8 - 8000
+    EXPECT_EQ(part->GetItem(5)->GetU16(0), 0);  // short record: bytes past it read as 0
     EXPECT_EQ(part->GetItem(5)->GetU16(6), 0);
     EXPECT_EQ(part->GetItem(5)->GetU16(8), static_cast<uint16_t>(-1000));
 }
@@ -629,14 +609,12 @@ TEST(LegacyMeasureTest, SignsClefKeyAndOneTimeMarkPerStaffRecord)
     // Three staff records (two staves of the first part, one of the second).
     auto time = OfKind(piece->GetColumn(1), 4);
     ASSERT_EQ(time.size(), 3u);
-    for (const TCvItem* mark : time)
-        EXPECT_EQ(mark->GetU16(MarkBlock::Length), 0x0304);
+    for (const TCvItem* mark : time) EXPECT_EQ(mark->GetU16(MarkBlock::Length), 0x0304);
     // The header's mark keeps its word beside those of the records.
     time = OfKind(piece->GetColumn(0), 4);
     ASSERT_EQ(time.size(), 4u);
     EXPECT_EQ(time[0]->GetU16(MarkBlock::Length), 0x0404);
-    for (size_t i = 1; i < time.size(); ++i)
-        EXPECT_EQ(time[i]->GetU16(MarkBlock::Length), 0x0608);
+    for (size_t i = 1; i < time.size(); ++i) EXPECT_EQ(time[i]->GetU16(MarkBlock::Length), 0x0608);
     TCvMeasure* m0 = Measure(score, 0, 0);
     // The key signature stands first, from the first staff only.
     EXPECT_EQ(m0->GetItem(0)->Kind(), mkKeySignature);
@@ -653,10 +631,8 @@ TEST(LegacyMeasureTest, SignsClefKeyAndOneTimeMarkPerStaffRecord)
     int clef = -1, note = -1;
     for (int i = 0; i < m1->ItemCount(); ++i) {
         TCvItem* item = m1->GetItem(i);
-        if (item == clefs[1])
-            clef = i;
-        if (item->Kind() == ikNote && item->GetU16(NoteBlock::Position) == 128 && note < 0)
-            note = i;
+        if (item == clefs[1]) clef = i;
+        if (item->Kind() == ikNote && item->GetU16(NoteBlock::Position) == 128 && note < 0) note = i;
     }
     EXPECT_GT(clef, 1);
     EXPECT_LT(clef, note);
@@ -681,8 +657,7 @@ TEST(LegacyMeasureTest, VoicesAreAddedUpToTheIndex)
     EXPECT_EQ(notes[2]->GetU8(NoteBlock::VoiceKey), 15);
     TCvItem* dotted = nullptr;
     for (TCvItem* rest : OfKind(Measure(score, 0, 0), ikPause))
-        if (rest->GetU16(PauseBlock::Position) == 128 && rest->GetU8(PauseBlock::VoiceKey) == 0)
-            dotted = rest;
+        if (rest->GetU16(PauseBlock::Position) == 128 && rest->GetU8(PauseBlock::VoiceKey) == 0) dotted = rest;
     ASSERT_NE(dotted, nullptr);
     EXPECT_EQ(dotted->GetI16(PauseBlock::Offset), -96);
     EXPECT_EQ(static_cast<TCvPause*>(dotted)->ItemCount(), 1);
@@ -765,8 +740,16 @@ TEST(LegacyMeasureTest, AttachedSignsAndGraceGroups)
     for (uint16_t v : {863, 864}) {
         SCOPED_TRACE(v);
         TNote n;
-        n.Attached = {Attach(101), Attach(102), Attach(105), Attach(116), Attach(125), Attach(128),
-                      Attach(199), Attach(153), Attach(108, 1), Attach(119),
+        n.Attached = {Attach(101),
+                      Attach(102),
+                      Attach(105),
+                      Attach(116),
+                      Attach(125),
+                      Attach(128),
+                      Attach(199),
+                      Attach(153),
+                      Attach(108, 1),
+                      Attach(119),
                       Grace(v, 0xE0, 32, {{1, 5, 0, 70, 107}, {2, 5, 32, 71, 0}})};
         n.Attached[7].Tail = {1, 0, 2, 0, 3, 0};
         TMeasure m;
@@ -776,40 +759,40 @@ TEST(LegacyMeasureTest, AttachedSignsAndGraceGroups)
         TCvMeasure* measure = Measure(score, 0, 0);
         auto* note = static_cast<TCvNote*>(OfKind(measure, ikNote)[0]);
         std::vector<std::pair<int, int>> attached;
-        for (TCvItem* item : note->Items())
-            attached.emplace_back(item->Kind(), item->GetU8(0));
+        for (TCvItem* item : note->Items()) attached.emplace_back(item->Kind(), item->GetU8(0));
         // Code 199 gives a mark of no kind: dropped.
         EXPECT_EQ(attached, (std::vector<std::pair<int, int>>{{45, 0}, {45, 0}, {50, 2}, {50, 6}, {70, 1}, {72, 0}}));
         EXPECT_EQ(note->GetItem(1)->GetU16(MarkBlock::Length), 1);
-        CheckKinds(measure, {
-            {"accent beside the note", 142, 1,
-             [](const std::vector<TCvItem*>& items) {
-                 EXPECT_EQ(items[0]->GetU8(MarkBlock::Flags), 0x10);
-                 EXPECT_EQ(items[0]->GetU16(MarkBlock::Word10), Y(45 - 28, 15.875) + 8);
-             }},
-            {"hook beside the note", 149, 1,
-             [](const std::vector<TCvItem*>& items) {
-                 EXPECT_EQ(items[0]->GetU8(0), 1);
-                 EXPECT_EQ(items[0]->GetU16(MarkBlock::Word10), Y(45 - 28, 0));
-             }},
-            {"grace group with its notes and their signs", ikGraceGroup, 1,
-             [](const std::vector<TCvItem*>& items) {
-                 auto* group = static_cast<TCvVorschlag*>(items[0]);
-                 EXPECT_EQ(group->GetU8(GraceBlock::Flags), 0x11);
-                 ASSERT_EQ(group->NoteCount(), 2);
-                 auto* grace = static_cast<TCvNote*>(group->GetNote(0));
-                 EXPECT_EQ(grace->GetU8(NoteBlock::Pitch), 0x51);
-                 EXPECT_EQ(grace->GetU16(NoteBlock::Length), 32);
-                 EXPECT_EQ(grace->GetU8(NoteBlock::Beam), 0x11);
-                 EXPECT_EQ(grace->GetU8(NoteBlock::Velocity), 70);
-                 EXPECT_EQ(group->GetNote(1)->GetU16(NoteBlock::Position), 32);
-                 ASSERT_EQ(grace->ItemCount(), 2);
-                 EXPECT_EQ(grace->GetItem(0)->Kind(), ikAccidental);
-                 EXPECT_EQ(grace->GetItem(0)->GetU8(0), 4);
-                 EXPECT_EQ(grace->GetItem(1)->Kind(), 30);
-                 EXPECT_EQ(grace->GetItem(1)->GetU8(3), 0x01);
-             }},
-        });
+        CheckKinds(measure,
+                   {
+                       {"accent beside the note", 142, 1,
+                        [](const std::vector<TCvItem*>& items) {
+                            EXPECT_EQ(items[0]->GetU8(MarkBlock::Flags), 0x10);
+                            EXPECT_EQ(items[0]->GetU16(MarkBlock::Word10), Y(45 - 28, 15.875) + 8);
+                        }},
+                       {"hook beside the note", 149, 1,
+                        [](const std::vector<TCvItem*>& items) {
+                            EXPECT_EQ(items[0]->GetU8(0), 1);
+                            EXPECT_EQ(items[0]->GetU16(MarkBlock::Word10), Y(45 - 28, 0));
+                        }},
+                       {"grace group with its notes and their signs", ikGraceGroup, 1,
+                        [](const std::vector<TCvItem*>& items) {
+                            auto* group = static_cast<TCvVorschlag*>(items[0]);
+                            EXPECT_EQ(group->GetU8(GraceBlock::Flags), 0x11);
+                            ASSERT_EQ(group->NoteCount(), 2);
+                            auto* grace = static_cast<TCvNote*>(group->GetNote(0));
+                            EXPECT_EQ(grace->GetU8(NoteBlock::Pitch), 0x51);
+                            EXPECT_EQ(grace->GetU16(NoteBlock::Length), 32);
+                            EXPECT_EQ(grace->GetU8(NoteBlock::Beam), 0x11);
+                            EXPECT_EQ(grace->GetU8(NoteBlock::Velocity), 70);
+                            EXPECT_EQ(group->GetNote(1)->GetU16(NoteBlock::Position), 32);
+                            ASSERT_EQ(grace->ItemCount(), 2);
+                            EXPECT_EQ(grace->GetItem(0)->Kind(), ikAccidental);
+                            EXPECT_EQ(grace->GetItem(0)->GetU8(0), 4);
+                            EXPECT_EQ(grace->GetItem(1)->Kind(), 30);
+                            EXPECT_EQ(grace->GetItem(1)->GetU8(3), 0x01);
+                        }},
+                   });
     }
 }
 
@@ -837,8 +820,9 @@ TEST(LegacyMeasureTest, TripletSlotsAndFit)
         EXPECT_EQ(t->GetU16(MarkBlock::Length), 64);
         EXPECT_EQ(t->GetU16(MarkBlock::Word10), 5);
         const int k = v < 851 ? 2 : 1;
-        EXPECT_EQ(t->Table(), (std::vector<uint16_t>{static_cast<uint16_t>(43 * k), static_cast<uint16_t>(42 * k),
-                                                     static_cast<uint16_t>(43 * k)}));
+        EXPECT_EQ(t->Table(),
+                  (std::vector<uint16_t>{static_cast<uint16_t>(43 * k), static_cast<uint16_t>(42 * k),
+                                         static_cast<uint16_t>(43 * k)}));
         EXPECT_EQ(t->GetU8(MarkBlock::Flags), 0x10); // stem-down notes of one voice
         if (v >= 851) {
             auto notes = OfKind(measure, ikNote);
@@ -855,9 +839,14 @@ TEST(LegacyMeasureTest, OtherItemsAtEveryThreshold)
     for (uint16_t v : Thresholds) {
         SCOPED_TRACE(v);
         TMeasure m;
-        m.Others = {Lyric(v, 128, 2, 3, "Arial", {"la", "l\xe0"}), Chord(v, 128, 130, "C7", "Chords"),
-                    Mark(v, 162, 128, 2, 1, 4), Mark(v, 131, 128, 3, 1, 4), Mark(v, 10, 0, 1, 0, 0),
-                    Clef(v, 256, 7), Bend(v, 128, 1001, 990, 1003, 1007), TRecord{{228, 1, 2, 3}, {}},
+        m.Others = {Lyric(v, 128, 2, 3, "Arial", {"la", "l\xe0"}),
+                    Chord(v, 128, 130, "C7", "Chords"),
+                    Mark(v, 162, 128, 2, 1, 4),
+                    Mark(v, 131, 128, 3, 1, 4),
+                    Mark(v, 10, 0, 1, 0, 0),
+                    Clef(v, 256, 7),
+                    Bend(v, 128, 1001, 990, 1003, 1007),
+                    TRecord{{228, 1, 2, 3}, {}},
                     TRecord{{200}, {1, 0, 2, '=', 0, 0, 0, 0, 0}}};
         m.RawItems = {Item28(v, 28, 64, 32, 1, 5), Item28(v, 29, 64, 32, 1, 5)};
         TCvScore score;
@@ -943,7 +932,11 @@ TEST(LegacyColumnTest, ColumnMarksAndTempoCodes)
         TFile f = OnePart(c.version, {m0, m1});
         f.Parts[0].Columns = {
             {{'G', 1, 255}, {'G', 3, 3}, {'L', 2}, {'P', 7, 1}, {'U'}, {'U'}, {'W', 2, 3, 0}, {'X', 4}, {'3'}},
-            {{'Q'}, {'V'}, {'V'}, Tempo(c.version, 64, 90, c.value, 3), Tempo(c.version, 64, 60, 8),
+            {{'Q'},
+             {'V'},
+             {'V'},
+             Tempo(c.version, 64, 90, c.value, 3),
+             Tempo(c.version, 64, 60, 8),
              Tempo(c.version, 128, 0, 8)},
         };
         f.Parts.push_back(f.Parts[0]);
@@ -951,37 +944,40 @@ TEST(LegacyColumnTest, ColumnMarksAndTempoCodes)
         Load(score, Write(f));
         TCvPiece* piece = score.GetPiece(0);
         SCOPED_TRACE("column 0");
-        CheckKinds(piece->GetColumn(0), {
-            {"segno", 150, 1,
-             [](const std::vector<TCvItem*>& items) {
-                 EXPECT_EQ(items[0]->GetI16(MarkBlock::Word8), 255 * 8 - 2040);
-                 EXPECT_EQ(items[0]->GetI16(MarkBlock::Word10), 8);
-             }},
-            {"record L", 155, 1, nullptr},
-            {"two records U", 28, 2, nullptr},
-            {"volta", mkVolta, 2,
-             [](const std::vector<TCvItem*>& items) {
-                 EXPECT_EQ(items[0]->GetU8(0), 2);
-                 EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), 3);
-                 EXPECT_EQ(items[0]->GetI16(MarkBlock::Word10), -192);
-             }},
-            {"multi-measure rest", 42, AnyCount,
-             [](const std::vector<TCvItem*>& items) { EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), 4); }},
-        });
+        CheckKinds(piece->GetColumn(0),
+                   {
+                       {"segno", 150, 1,
+                        [](const std::vector<TCvItem*>& items) {
+                            EXPECT_EQ(items[0]->GetI16(MarkBlock::Word8), 255 * 8 - 2040);
+                            EXPECT_EQ(items[0]->GetI16(MarkBlock::Word10), 8);
+                        }},
+                       {"record L", 155, 1, nullptr},
+                       {"two records U", 28, 2, nullptr},
+                       {"volta", mkVolta, 2,
+                        [](const std::vector<TCvItem*>& items) {
+                            EXPECT_EQ(items[0]->GetU8(0), 2);
+                            EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), 3);
+                            EXPECT_EQ(items[0]->GetI16(MarkBlock::Word10), -192);
+                        }},
+                       {"multi-measure rest", 42, AnyCount,
+                        [](const std::vector<TCvItem*>& items) { EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), 4); }},
+                   });
         SCOPED_TRACE("column 1");
-        CheckKinds(piece->GetColumn(1), {
-            {"barline at the length of measure 1", 158, 1,
-             [](const std::vector<TCvItem*>& items) { EXPECT_EQ(items[0]->GetU16(MarkBlock::Position), 384); }},
-            {"record V", 156, 1, nullptr},
-            {"the one tempo mark kept, its code by version", 6, 1,
-             [&](const std::vector<TCvItem*>& items) {
-                 EXPECT_EQ(items[0]->GetU16(MarkBlock::Position), c.position);
-                 EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), 90);
-                 EXPECT_EQ(items[0]->GetU8(0), c.code);
-                 EXPECT_EQ(items[0]->GetI16(MarkBlock::Word10), 24 - 384);
-                 EXPECT_EQ(items[0]->GetI16(MarkBlock::Word8), c.version >= 852 ? 130 * 8 - 2048 : 0);
-             }},
-        });
+        CheckKinds(
+            piece->GetColumn(1),
+            {
+                {"barline at the length of measure 1", 158, 1,
+                 [](const std::vector<TCvItem*>& items) { EXPECT_EQ(items[0]->GetU16(MarkBlock::Position), 384); }},
+                {"record V", 156, 1, nullptr},
+                {"the one tempo mark kept, its code by version", 6, 1,
+                 [&](const std::vector<TCvItem*>& items) {
+                     EXPECT_EQ(items[0]->GetU16(MarkBlock::Position), c.position);
+                     EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), 90);
+                     EXPECT_EQ(items[0]->GetU8(0), c.code);
+                     EXPECT_EQ(items[0]->GetI16(MarkBlock::Word10), 24 - 384);
+                     EXPECT_EQ(items[0]->GetI16(MarkBlock::Word8), c.version >= 852 ? 130 * 8 - 2048 : 0);
+                 }},
+            });
     }
 }
 
@@ -994,8 +990,7 @@ TEST(LegacyMeasureTest, EndOfMeasureFillsTheVoiceWithRests)
     Load(score, Write(OnePart(880, {m})));
     int covered = 0;
     for (TCvItem* item : Measure(score, 0, 0)->Items()) {
-        if (item->Kind() == ikNote)
-            covered += item->GetU16(NoteBlock::Duration);
+        if (item->Kind() == ikNote) covered += item->GetU16(NoteBlock::Duration);
         if (item->Kind() == ikPause && item->GetU8(PauseBlock::VoiceKey) == 0)
             covered += item->GetU16(PauseBlock::Duration);
     }

@@ -1,7 +1,7 @@
 // Older score files read, saved in the current chunks and read back; and a
 // bounded mutation run of the reader.
-#include "TestSupport.h"
 #include "LegacyWriter.h"
+#include "TestSupport.h"
 
 #include "score/model/Item.h"
 #include "score/model/items/ItemFactory.h"
@@ -30,8 +30,7 @@ TBytes Save(const TCvScore& score)
 {
     TMemoryStream stream;
     stream.WriteU16(static_cast<uint16_t>(score.PieceCount()));
-    for (int i = 0; i < score.PieceCount(); ++i)
-        score.GetPiece(i)->SaveToStream(stream);
+    for (int i = 0; i < score.PieceCount(); ++i) score.GetPiece(i)->SaveToStream(stream);
     WriteItemList(stream, score.ScoreItems());
     return stream.TakeBytes();
 }
@@ -40,8 +39,7 @@ void Reload(TCvScore& score, const TBytes& bytes)
 {
     TMemoryStream stream(bytes);
     const int pieces = stream.ReadU16();
-    for (int i = 0; i < pieces; ++i)
-        score.AddPiece()->LoadFromStream(stream);
+    for (int i = 0; i < pieces; ++i) score.AddPiece()->LoadFromStream(stream);
     const int count = stream.ReadU16();
     for (int i = 0; i < count; ++i) {
         const uint8_t kind = stream.ReadU8();
@@ -57,8 +55,7 @@ size_t CountItems(const TCvScore& score)
     for (int p = 0; p < score.PieceCount(); ++p)
         for (const TCvPart* part : score.GetPiece(p)->Parts()) {
             n += part->Items().size();
-            for (const TCvMeasure* m : part->Measures())
-                n += m->Items().size();
+            for (const TCvMeasure* m : part->Measures()) n += m->Items().size();
         }
     return n;
 }
@@ -87,8 +84,7 @@ TEST(LegacyFuzzTest, MutatedFilesNeverCrash)
 {
     std::mt19937 random(20261212);
     std::vector<TBytes> seeds;
-    for (uint16_t v : {640, 847, 850, 852, 853, 880})
-        seeds.push_back(Write(Sample(v)));
+    for (uint16_t v : {640, 847, 850, 852, 853, 880}) seeds.push_back(Write(Sample(v)));
     seeds.push_back(Write(Sample(768, 250)));
     const int Rounds = CvTest::Rounds(250);
     int failures = 0;

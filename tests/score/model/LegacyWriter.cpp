@@ -82,10 +82,16 @@ void WriteMeasure(TSink& s, const TFile& f, const TMeasure& m)
     s.U16(0);
     const int signs = m.SignCount >= 0 ? m.SignCount : (v >= 640 ? 3 : 2);
     s.U16(signs);
-    if (v >= 640 || signs >= 1) s.Rec8({m.Clef, static_cast<uint8_t>(m.ClefPosition), static_cast<uint8_t>(m.ClefPosition >> 8)});
+    if (v >= 640 || signs >= 1)
+        s.Rec8({m.Clef, static_cast<uint8_t>(m.ClefPosition), static_cast<uint8_t>(m.ClefPosition >> 8)});
     if (v >= 640 || signs >= 2) s.Rec8({m.Key});
-    if (v >= 640) s.Rec8({static_cast<uint8_t>(m.Time ? 1 : 0), 0, static_cast<uint8_t>(m.Time), static_cast<uint8_t>(m.Time >> 8)});
-    if (v >= 853) { s.U8(0); s.I32(0); }
+    if (v >= 640)
+        s.Rec8(
+            {static_cast<uint8_t>(m.Time ? 1 : 0), 0, static_cast<uint8_t>(m.Time), static_cast<uint8_t>(m.Time >> 8)});
+    if (v >= 853) {
+        s.U8(0);
+        s.I32(0);
+    }
     s.U16(static_cast<int>(m.Notes.size() + m.RawItems.size()));
     for (const TNote& n : m.Notes) {
         s.Rec8(NoteRecord(v, n));
@@ -157,16 +163,25 @@ void WriteRows(TSink& s, const TFile& f, const TPart& p)
     for (const TRow& r : p.Rows) {
         if (v >= 853) {
             TBytes b;
-            Put16(b, 0, r.Left & 0xFFFF); Put16(b, 2, (r.Left >> 16) & 0xFFFF);
-            Put16(b, 4, r.Right & 0xFFFF); Put16(b, 6, (r.Right >> 16) & 0xFFFF);
-            Put8(b, 12, r.OwnSpacing); Put8(b, 13, r.Even); Put8(b, 14, r.Mode); Put8(b, 15, r.Count);
+            Put16(b, 0, r.Left & 0xFFFF);
+            Put16(b, 2, (r.Left >> 16) & 0xFFFF);
+            Put16(b, 4, r.Right & 0xFFFF);
+            Put16(b, 6, (r.Right >> 16) & 0xFFFF);
+            Put8(b, 12, r.OwnSpacing);
+            Put8(b, 13, r.Even);
+            Put8(b, 14, r.Mode);
+            Put8(b, 15, r.Count);
             b.resize(static_cast<size_t>(p.RowSize), 0);
             s.Raw(b);
         } else if (v >= 640) {
-            s.I32(r.Left); s.I32(r.Right); s.I32(0);
+            s.I32(r.Left);
+            s.I32(r.Right);
+            s.I32(0);
         } else {
             for (int j = 0; j < 3; ++j) s.I32(j < static_cast<int>(r.StaffOffsets.size()) ? r.StaffOffsets[j] : 0);
-            s.I32(r.Left); s.I32(r.Right); s.I32(0);
+            s.I32(r.Left);
+            s.I32(r.Right);
+            s.I32(0);
             continue;
         }
         s.U16(static_cast<int>(r.StaffOffsets.size()));
@@ -218,10 +233,7 @@ void TSink::Ext(double v)
     Data.insert(Data.end(), b, b + Extended::kSize);
 }
 
-int Units(uint16_t version, int ticks)
-{
-    return ticks / (version < 848 ? 8 : 4);
-}
+int Units(uint16_t version, int ticks) { return ticks / (version < 848 ? 8 : 4); }
 
 TBytes Write(const TFile& f)
 {
@@ -234,7 +246,10 @@ TBytes Write(const TFile& f)
     s.U16(f.HeaderFields);
     for (int field = 1; field <= f.HeaderFields && field <= 33; ++field) {
         switch (field) {
-        case 1: case 2: case 3: case 4: s.I32(3); break;
+        case 1:
+        case 2:
+        case 3:
+        case 4: s.I32(3); break;
         case 5: s.U16(0); break;
         case 6: s.I32(f.Tempo); break;
         case 7: s.U16(0); break;
@@ -245,9 +260,12 @@ TBytes Write(const TFile& f)
             const double lengths[] = {2100.0, 2970.0, 100.0, 100.0, 100.0, 100.0};
             const uint16_t words[] = {0, 0, f.RuleVisible, 0};
             for (int i = 1; i <= f.PageValues && i <= 11; ++i) {
-                if (i <= 6) s.Ext(lengths[i - 1]);
-                else if (i <= 10) s.U16(words[i - 7]);
-                else s.Ext(f.Interval);
+                if (i <= 6)
+                    s.Ext(lengths[i - 1]);
+                else if (i <= 10)
+                    s.U16(words[i - 7]);
+                else
+                    s.Ext(f.Interval);
             }
             break;
         }
@@ -289,7 +307,10 @@ TBytes Write(const TFile& f)
         case 28: s.I32(f.AlignV); break;
         case 29:
             s.U16(f.Drums ? 1 : 0);
-            if (f.Drums) { s.Rec8({38, 0, 1, 2, 1}); s.Str("Snare"); }
+            if (f.Drums) {
+                s.Rec8({38, 0, 1, 2, 1});
+                s.Str("Snare");
+            }
             break;
         case 30: s.U8(f.TimeStyle); break;
         case 31: s.Str(f.Rights); break;
@@ -302,10 +323,7 @@ TBytes Write(const TFile& f)
     return s.Data;
 }
 
-TRecord Attach(uint8_t code, uint8_t b1)
-{
-    return {{code, b1}, {}};
-}
+TRecord Attach(uint8_t code, uint8_t b1) { return {{code, b1}, {}}; }
 
 TRecord Slur(uint8_t code, int staff, int measure, int note, uint8_t dx, uint8_t dy)
 {
@@ -361,8 +379,13 @@ TRecord Tuplet(uint16_t v, int position, int count, int voice, int unit, uint8_t
     TBytes b;
     Put8(b, 0, 140);
     size_t p;
-    if (v >= 852) { Put16(b, 1, Units(v, position)); p = 5; }
-    else { Put8(b, 1, Units(v, position)); p = 3; }
+    if (v >= 852) {
+        Put16(b, 1, Units(v, position));
+        p = 5;
+    } else {
+        Put8(b, 1, Units(v, position));
+        p = 3;
+    }
     Put8(b, p, count);
     Put8(b, p + 1, voice);
     Put8(b, p + 2, Units(v, unit));
@@ -380,13 +403,24 @@ TRecord Lyric(uint16_t v, int position, int step, int octave, const std::string&
     Put8(b, 0, 240);
     if (v >= 852) {
         Put16(b, 1, Units(v, position));
-        Put8(b, 3, 10); Put8(b, 4, 1); Put8(b, 5, step); Put8(b, 6, octave); Put8(b, 7, 3);
+        Put8(b, 3, 10);
+        Put8(b, 4, 1);
+        Put8(b, 5, step);
+        Put8(b, 6, octave);
+        Put8(b, 7, 3);
         Put8(b, 14, 2);
     } else {
         Put8(b, 1, Units(v, position));
-        Put8(b, 2, 10); Put8(b, 3, 1); Put8(b, 4, step); Put8(b, 5, octave); Put8(b, 6, 3);
+        Put8(b, 2, 10);
+        Put8(b, 3, 1);
+        Put8(b, 4, step);
+        Put8(b, 5, octave);
+        Put8(b, 6, 3);
     }
-    Put8(b, 8, 0x11); Put8(b, 9, 0x22); Put8(b, 10, 0x33); Put8(b, 11, 0);
+    Put8(b, 8, 0x11);
+    Put8(b, 9, 0x22);
+    Put8(b, 10, 0x33);
+    Put8(b, 11, 0);
     Put16(b, 12, 7);
     TSink tail;
     tail.Str(font);
@@ -412,7 +446,8 @@ TRecord Chord(uint16_t v, int position, uint8_t level, const std::string& text, 
         Put16(b, 6, Units(v, position));
         Put8(b, 8, level);
         Put8(b, 9, 0x44);
-        Put8(b, 13, 1); Put8(b, 14, 2);
+        Put8(b, 13, 1);
+        Put8(b, 14, 2);
         Put8(b, 15, 1);
         tail.Str(text);
     }
@@ -427,11 +462,13 @@ TRecord Mark(uint16_t v, uint8_t code, int position, int length, int step, int o
     if (v >= 852) {
         Put16(b, 1, Units(v, position));
         Put16(b, 3, length);
-        Put8(b, 5, step); Put8(b, 6, octave);
+        Put8(b, 5, step);
+        Put8(b, 6, octave);
     } else {
         Put8(b, 1, Units(v, position));
         Put16(b, 2, length);
-        Put8(b, 4, step); Put8(b, 5, octave);
+        Put8(b, 4, step);
+        Put8(b, 5, octave);
     }
     return {b, {}};
 }
@@ -440,8 +477,13 @@ TRecord Clef(uint16_t v, int position, uint8_t code)
 {
     TBytes b;
     Put8(b, 0, 20);
-    if (v >= 852) { Put16(b, 1, Units(v, position)); Put8(b, 3, code); }
-    else { Put8(b, 1, Units(v, position)); Put8(b, 2, code); }
+    if (v >= 852) {
+        Put16(b, 1, Units(v, position));
+        Put8(b, 3, code);
+    } else {
+        Put8(b, 1, Units(v, position));
+        Put8(b, 2, code);
+    }
     return {b, {}};
 }
 
@@ -450,9 +492,19 @@ TRecord Bend(uint16_t v, int position, int a, int b2, int c, int d)
     TBytes b;
     Put8(b, 0, 230);
     const size_t o = v >= 852 ? 6 : 5;
-    if (v >= 852) { Put16(b, 1, Units(v, position)); Put8(b, 4, 2); Put8(b, 5, 4); }
-    else { Put8(b, 1, Units(v, position)); Put8(b, 3, 2); Put8(b, 4, 4); }
-    Put16(b, o, a); Put16(b, o + 2, b2); Put16(b, o + 4, c); Put16(b, o + 8, d);
+    if (v >= 852) {
+        Put16(b, 1, Units(v, position));
+        Put8(b, 4, 2);
+        Put8(b, 5, 4);
+    } else {
+        Put8(b, 1, Units(v, position));
+        Put8(b, 3, 2);
+        Put8(b, 4, 4);
+    }
+    Put16(b, o, a);
+    Put16(b, o + 2, b2);
+    Put16(b, o + 4, c);
+    Put16(b, o + 8, d);
     return {b, {}};
 }
 
@@ -461,9 +513,15 @@ TRecord Item28(uint16_t v, uint8_t code, int position, int length, int voice, ui
     TBytes b;
     Put8(b, 0, code);
     if (v >= 850) {
-        Put16(b, 2, length / 4); Put16(b, 4, position / 4); Put8(b, 16, voice); Put8(b, 17, flags);
+        Put16(b, 2, length / 4);
+        Put16(b, 4, position / 4);
+        Put8(b, 16, voice);
+        Put8(b, 17, flags);
     } else {
-        Put8(b, 2, length / 4); Put8(b, 3, position / 4); Put8(b, 12, voice); Put8(b, 13, flags);
+        Put8(b, 2, length / 4);
+        Put8(b, 3, position / 4);
+        Put8(b, 12, voice);
+        Put8(b, 13, flags);
     }
     return {b, {}};
 }
@@ -472,8 +530,13 @@ TBytes Tempo(uint16_t v, int position, int tempo, int value, uint8_t b6)
 {
     TBytes b;
     Put8(b, 0, 'c');
-    if (v >= 852) { Put16(b, 1, Units(v, position)); Put8(b, 3, value); }
-    else { Put8(b, 1, Units(v, position)); Put8(b, 2, value); }
+    if (v >= 852) {
+        Put16(b, 1, Units(v, position));
+        Put8(b, 3, value);
+    } else {
+        Put8(b, 1, Units(v, position));
+        Put8(b, 2, value);
+    }
     Put16(b, 4, tempo);
     Put8(b, 6, b6);
     if (v >= 852) Put8(b, 7, 130);
@@ -484,9 +547,14 @@ TRecord Text(int x, int y, uint8_t page, const std::string& font, const std::vec
 {
     TBytes b(18, 0);
     b[0] = '=';
-    Put16(b, 2, x); Put16(b, 4, y);
-    b[6] = page; b[7] = 12; b[8] = 1; b[9] = 0;
-    b[12] = 0x10; b[16] = 45;
+    Put16(b, 2, x);
+    Put16(b, 4, y);
+    b[6] = page;
+    b[7] = 12;
+    b[8] = 1;
+    b[9] = 0;
+    b[12] = 0x10;
+    b[16] = 45;
     TSink tail;
     tail.Str(font);
     tail.Strs(lines);
@@ -497,10 +565,17 @@ TRecord Shape(char code, int x, int y, int w, int h, uint8_t size)
 {
     TBytes b(size, 0);
     b[0] = static_cast<uint8_t>(code);
-    Put16(b, 2, x); Put16(b, 4, y); Put16(b, 6, w); Put16(b, 8, h);
+    Put16(b, 2, x);
+    Put16(b, 4, y);
+    Put16(b, 6, w);
+    Put16(b, 8, h);
     b.resize(size);
     TSink tail;
-    if (code == '>') { tail.U16(1); tail.U16(0); tail.I32(0); }
+    if (code == '>') {
+        tail.U16(1);
+        tail.U16(0);
+        tail.I32(0);
+    }
     return {b, tail.Data};
 }
 
@@ -535,10 +610,15 @@ TFile Sample(uint16_t v, uint8_t layout)
     m0.Notes.insert(m0.Notes.begin() + 1, chord);
     m0.Notes[2].Attached.push_back(Grace(f.Version, 0xA0, 32, {{1, 5, 0, 70, 103}, {3, 5, 32, 70, 0}}));
     m0.Rests.push_back(TRest{352, 32, -1, 1, {101, 99}});
-    m0.Others = {Lyric(f.Version, 0, 2, 3, "Arial", {"la"}), Chord(f.Version, 128, 10, "Dm", "Chords"),
-                 Mark(f.Version, 165, 0, 2, 1, 4), Mark(f.Version, 221, 0, 64, 1, 4), Clef(f.Version, 256, 4),
-                 Bend(f.Version, 0, 1001, 990, 1003, 1007), Tuplet(f.Version, 256, 3, 0, 32),
-                 TRecord{{228, 1, 2, 3}, {}}, TRecord{{200}, {1, 0, 2, '=', 0, 0, 0, 0, 0}}};
+    m0.Others = {Lyric(f.Version, 0, 2, 3, "Arial", {"la"}),
+                 Chord(f.Version, 128, 10, "Dm", "Chords"),
+                 Mark(f.Version, 165, 0, 2, 1, 4),
+                 Mark(f.Version, 221, 0, 64, 1, 4),
+                 Clef(f.Version, 256, 4),
+                 Bend(f.Version, 0, 1001, 990, 1003, 1007),
+                 Tuplet(f.Version, 256, 3, 0, 32),
+                 TRecord{{228, 1, 2, 3}, {}},
+                 TRecord{{200}, {1, 0, 2, '=', 0, 0, 0, 0, 0}}};
     m0.RawItems = {Item28(f.Version, 28, 0, 32, 0, 1), Item28(f.Version, 29, 0, 32, 0, 1)};
     TMeasure m1;
     TNote tied = m0.Notes[3];
@@ -564,8 +644,8 @@ TFile Sample(uint16_t v, uint8_t layout)
     p.Staves = {s0, s1};
     p.Columns = {{{'G', 1, 2}, {'P', 3, 4}, {'U'}, {'W', 1, 2, 3}, {'X', 2}, Tempo(f.Version, 0, 100, 32)},
                  {{'Q'}, {'R'}, {'L', 1}}};
-    p.Graphics = {Text(10, 20, 0, "Times", {"x"}), Shape('>', 1001, 1002, 3, 4), Shape('?', 1001, 1002, 1003, 1004),
-                  Shape('@', 1001, 1002, 3, 4), Shape('A', 1001, 1002, 3, 4), Shape('B', 1001, 1002, 3, 4),
+    p.Graphics = {Text(10, 20, 0, "Times", {"x"}),  Shape('>', 1001, 1002, 3, 4), Shape('?', 1001, 1002, 1003, 1004),
+                  Shape('@', 1001, 1002, 3, 4),     Shape('A', 1001, 1002, 3, 4), Shape('B', 1001, 1002, 3, 4),
                   Shape('C', 1001, 1002, 3, 4, 12), Shape('D', 1001, 1002, 3, 4)};
     TPart q = p;
     q.Staves = {s0};

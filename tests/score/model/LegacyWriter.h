@@ -16,13 +16,37 @@ using TBytes = std::vector<uint8_t>;
 struct TSink {
     TBytes Data;
     void U8(int v) { Data.push_back(static_cast<uint8_t>(v)); }
-    void U16(int v) { U8(v & 0xFF); U8((v >> 8) & 0xFF); }
-    void I32(int32_t v) { U16(v & 0xFFFF); U16((static_cast<uint32_t>(v) >> 16) & 0xFFFF); }
-    void Str(const std::string& s) { U16(static_cast<int>(s.size())); Data.insert(Data.end(), s.begin(), s.end()); }
-    void Strs(const std::vector<std::string>& list) { U16(static_cast<int>(list.size())); for (const auto& s : list) Str(s); }
+    void U16(int v)
+    {
+        U8(v & 0xFF);
+        U8((v >> 8) & 0xFF);
+    }
+    void I32(int32_t v)
+    {
+        U16(v & 0xFFFF);
+        U16((static_cast<uint32_t>(v) >> 16) & 0xFFFF);
+    }
+    void Str(const std::string& s)
+    {
+        U16(static_cast<int>(s.size()));
+        Data.insert(Data.end(), s.begin(), s.end());
+    }
+    void Strs(const std::vector<std::string>& list)
+    {
+        U16(static_cast<int>(list.size()));
+        for (const auto& s : list) Str(s);
+    }
     void Raw(const TBytes& b) { Data.insert(Data.end(), b.begin(), b.end()); }
-    void Rec8(const TBytes& b) { U8(static_cast<int>(b.size())); Raw(b); }
-    void Rec16(const TBytes& b) { U16(static_cast<int>(b.size())); Raw(b); }
+    void Rec8(const TBytes& b)
+    {
+        U8(static_cast<int>(b.size()));
+        Raw(b);
+    }
+    void Rec16(const TBytes& b)
+    {
+        U16(static_cast<int>(b.size()));
+        Raw(b);
+    }
     void Ext(double v);
 };
 
@@ -40,7 +64,7 @@ struct TNote {
     int Velocity = 100, Voice = 0;
     bool StemDown = false, Chord = false;
     int Tremolo = 0;
-    int HeadStyle = -1;                 // -1: none
+    int HeadStyle = -1; // -1: none
     std::vector<TRecord> Attached;
     std::vector<TBytes> Effects;
 };
@@ -53,9 +77,9 @@ struct TRest {
 struct TMeasure {
     uint8_t Clef = 0;
     uint16_t ClefPosition = 0;
-    uint8_t Key = 0;       // stored code (key + 30), 0 none
-    uint16_t Time = 0;     // numerator * 256 + denominator, 0 none
-    int SignCount = -1;    // -1: 3 (2 before version 640)
+    uint8_t Key = 0;    // stored code (key + 30), 0 none
+    uint16_t Time = 0;  // numerator * 256 + denominator, 0 none
+    int SignCount = -1; // -1: 3 (2 before version 640)
     std::vector<TNote> Notes;
     std::vector<TRecord> RawItems; // records 28 / 29, written after the notes
     std::vector<TRest> Rests;
@@ -96,8 +120,8 @@ struct TFile {
     int Tempo = 120;
     uint16_t Time = 0x0404;
     double Interval = 120;
-    int PageValues = 11;       // the count stored; at most 11 values follow
-    uint16_t RuleVisible = 0;  // page value 9
+    int PageValues = 11;      // the count stored; at most 11 values follow
+    uint16_t RuleVisible = 0; // page value 9
     uint16_t Pickup = 0;
     std::string Composer = "Composer";
     std::vector<std::string> Description{"Line one"};
@@ -106,9 +130,9 @@ struct TFile {
     int32_t FirstNumber = 0; // field 23
     uint8_t Align = 0, AlignC = 1;
     int32_t AlignV = 0;
-    uint8_t TimeStyle = 0;   // field 30
+    uint8_t TimeStyle = 0; // field 30
     std::string Rights = "Rights";
-    int32_t AutoJoin2 = 0;   // field 33
+    int32_t AutoJoin2 = 0; // field 33
     bool Drums = false;
     std::vector<TPart> Parts;
 };

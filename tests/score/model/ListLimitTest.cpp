@@ -27,11 +27,20 @@ TCvPiece* Piece(const TCvScore& s) { return s.GetPiece(0); }
 TCvPart* Part(const TCvScore& s) { return Piece(s)->GetPart(0); }
 
 const TList Lists[] = {
-    {"Parts", [](TCvScore& s, int n) { for (int i = 1; i < n; ++i) Piece(s)->AddPart()->AddStaff(); },
+    {"Parts",
+     [](TCvScore& s, int n) {
+         for (int i = 1; i < n; ++i) Piece(s)->AddPart()->AddStaff();
+     },
      [](const TCvScore& s) { return Piece(s)->PartCount(); }},
-    {"Pieces", [](TCvScore& s, int n) { for (int i = 1; i < n; ++i) s.AddPiece(); },
+    {"Pieces",
+     [](TCvScore& s, int n) {
+         for (int i = 1; i < n; ++i) s.AddPiece();
+     },
      [](const TCvScore& s) { return s.PieceCount(); }},
-    {"Staves", [](TCvScore& s, int n) { for (int i = 1; i < n; ++i) Part(s)->AddStaff(); },
+    {"Staves",
+     [](TCvScore& s, int n) {
+         for (int i = 1; i < n; ++i) Part(s)->AddStaff();
+     },
      [](const TCvScore& s) { return Part(s)->StaffCount(); }},
     {"Voices",
      [](TCvScore& s, int n) {
@@ -40,9 +49,15 @@ const TList Lists[] = {
          });
      },
      [](const TCvScore& s) { return Part(s)->GetStaff(0)->VoiceCount(); }},
-    {"Measures", [](TCvScore& s, int n) { for (int i = 0; i < n; ++i) Part(s)->AddMeasure(); },
+    {"Measures",
+     [](TCvScore& s, int n) {
+         for (int i = 0; i < n; ++i) Part(s)->AddMeasure();
+     },
      [](const TCvScore& s) { return Part(s)->MeasureCount(); }},
-    {"Columns", [](TCvScore& s, int n) { for (int i = 0; i < n; ++i) Piece(s)->AddColumn(); },
+    {"Columns",
+     [](TCvScore& s, int n) {
+         for (int i = 0; i < n; ++i) Piece(s)->AddColumn();
+     },
      [](const TCvScore& s) { return Piece(s)->ColumnCount(); }},
     {"MeasureItems",
      [](TCvScore& s, int n) {
@@ -50,7 +65,10 @@ const TList Lists[] = {
          for (int i = 0; i < n; ++i) CvEditor::CreateItem(31, m);
      },
      [](const TCvScore& s) { return Part(s)->GetMeasure(0)->ItemCount(); }},
-    {"ScoreItems", [](TCvScore& s, int n) { for (int i = 0; i < n; ++i) CvEditor::CreateItem(202, &s); },
+    {"ScoreItems",
+     [](TCvScore& s, int n) {
+         for (int i = 0; i < n; ++i) CvEditor::CreateItem(202, &s);
+     },
      [](const TCvScore& s) { return s.ScoreItemCount(); }},
 };
 

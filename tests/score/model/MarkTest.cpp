@@ -1,9 +1,9 @@
 #include "score/model/items/Mark.h"
 
-#include "score/model/file/Chunk.h"
-#include "score/model/Routins.h"
 #include "SampleItems.h"
 #include "SavedBytes.h"
+#include "score/model/file/Chunk.h"
+#include "score/model/Routins.h"
 #include "TestOwner.h"
 
 #include <gtest/gtest.h>

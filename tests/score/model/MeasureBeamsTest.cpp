@@ -1,8 +1,8 @@
 #include "MeasureFixture.h"
 
-#include "score/model/Page.h"
-#include "score/model/items/Vorschlag.h"
 #include "platform/Bytes.h"
+#include "score/model/items/Vorschlag.h"
+#include "score/model/Page.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,7 @@ constexpr int C = 35, D = 36, E = 37, F = 38; // diatonic values, octave 5
 std::string Join(const std::vector<int>& values)
 {
     std::string s;
-    for (int v : values)
-        s += (s.empty() ? "" : " ") + std::to_string(v);
+    for (int v : values) s += (s.empty() ? "" : " ") + std::to_string(v);
     return s;
 }
 
@@ -33,8 +32,7 @@ std::string JoinBitsOf(const TCvMeasure& m)
 {
     std::vector<int> v;
     for (const TCvItem* item : m.Items())
-        if (item->Kind() == ikNote)
-            v.push_back(item->GetU8(NoteBlock::Beam) & 0x01);
+        if (item->Kind() == ikNote) v.push_back(item->GetU8(NoteBlock::Beam) & 0x01);
     return Join(v);
 }
 int Diatonic(const TCvItem& note)
@@ -42,22 +40,10 @@ int Diatonic(const TCvItem& note)
     const uint8_t pitch = note.GetU8(NoteBlock::Pitch);
     return (pitch & 0x0F) + 7 * (pitch >> 4);
 }
-int Stem(const TCvItem* note)
-{
-    return note->GetU8(NoteBlock::StemLength);
-}
-bool Down(const TCvItem* note)
-{
-    return (note->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
-}
-void SetFlags(TCvItem* note, uint8_t flags)
-{
-    note->PutU8(NoteBlock::Flags, flags);
-}
-void SetAutoJoin(TCvScore& score, uint8_t value)
-{
-    score.Settings()[TCvScore::TSettings::AutoJoin] = value;
-}
+int Stem(const TCvItem* note) { return note->GetU8(NoteBlock::StemLength); }
+bool Down(const TCvItem* note) { return (note->GetU8(NoteBlock::Flags) & nfStemDown) != 0; }
+void SetFlags(TCvItem* note, uint8_t flags) { note->PutU8(NoteBlock::Flags, flags); }
+void SetAutoJoin(TCvScore& score, uint8_t value) { score.Settings()[TCvScore::TSettings::AutoJoin] = value; }
 void SetStemLength(TCvScore& score, int32_t value)
 {
     Bytes::PutI32(&score.Settings()[TCvScore::TSettings::StemLength], value);
@@ -71,7 +57,7 @@ struct TChordCase {
     const char* Name;
     std::vector<int> Pitches; // in list order
     bool StemDown;
-    const char* Displaced;    // per note, lowest first
+    const char* Displaced; // per note, lowest first
 };
 
 class SortChordTest : public testing::TestWithParam<TChordCase> {};
@@ -81,7 +67,8 @@ TEST_P(SortChordTest, OrdersAndDisplacesSeconds)
     const TChordCase& c = GetParam();
     TMeasureFixture f;
     for (int pitch : c.Pitches)
-        SetFlags(f.Note(0, 0, 128, -1, pitch), static_cast<uint8_t>(nfChord | nfHeadDisplaced | (c.StemDown ? nfStemDown : 0)));
+        SetFlags(f.Note(0, 0, 128, -1, pitch),
+                 static_cast<uint8_t>(nfChord | nfHeadDisplaced | (c.StemDown ? nfStemDown : 0)));
     f.Note(0, 128, 128, -1, C);
     std::vector<int> sorted = c.Pitches;
     std::sort(sorted.begin(), sorted.end());
@@ -97,16 +84,15 @@ TEST_P(SortChordTest, OrdersAndDisplacesSeconds)
     EXPECT_EQ(Diatonic(*f.M->GetItem(f.M->ItemCount() - 1)), C); // the next position stays last
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SortChordTest,
-    testing::Values(TChordCase{"CDEUp", {E, C, D}, false, "0 1 0"},
-                    TChordCase{"CDEStemDown", {D, E, C}, true, "0 0 1"},
-                    TChordCase{"SecondUp", {C, D}, false, "1 0"},
-                    TChordCase{"SecondDown", {D, C}, true, "0 1"},
-                    TChordCase{"ThirdNothing", {C, E}, false, "0 0"},
-                    TChordCase{"TwoPairsUp", {C, D, E, F}, false, "1 0 1 0"},
-                    TChordCase{"TwoPairsDown", {C, D, E, F}, true, "0 1 0 1"}),
-    [](const testing::TestParamInfo<TChordCase>& i) { return i.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, SortChordTest,
+                         testing::Values(TChordCase{"CDEUp", {E, C, D}, false, "0 1 0"},
+                                         TChordCase{"CDEStemDown", {D, E, C}, true, "0 0 1"},
+                                         TChordCase{"SecondUp", {C, D}, false, "1 0"},
+                                         TChordCase{"SecondDown", {D, C}, true, "0 1"},
+                                         TChordCase{"ThirdNothing", {C, E}, false, "0 0"},
+                                         TChordCase{"TwoPairsUp", {C, D, E, F}, false, "1 0 1 0"},
+                                         TChordCase{"TwoPairsDown", {C, D, E, F}, true, "0 1 0 1"}),
+                         [](const testing::TestParamInfo<TChordCase>& i) { return i.param.Name; });
 
 TEST(MeasureChords, SingleNoteLosesItsChordFlagsWhenAsked)
 {
@@ -177,11 +163,9 @@ TEST(MeasureStems, DirectionByTheNoteFarthestFromTheMiddleLine)
     for (const TCase& c : cases) {
         TMeasureFixture f;
         std::vector<TCvNote*> notes;
-        for (int p : c.Pitches)
-            notes.push_back(f.Note(0, 128, 128, -1, p));
+        for (int p : c.Pitches) notes.push_back(f.Note(0, 128, 128, -1, p));
         f.M->SetStemDirection(0, 0, 128);
-        for (TCvNote* n : notes)
-            EXPECT_EQ(Down(n), c.Down) << c.Pitches[0];
+        for (TCvNote* n : notes) EXPECT_EQ(Down(n), c.Down) << c.Pitches[0];
     }
 }
 
@@ -195,9 +179,9 @@ TEST(MeasureStems, ClefInForceShiftsTheHeight)
     // start, as it stands in an earlier measure, until the change at 256.
     f.AddClef(0, 0, 2, 400);
     f.Records[1]->Parts[0].Staves[0].Clefs.push_back(f.Records[0]->Parts[0].Staves[0].Clefs.back());
-    f.AddClef(1, 0, 4, 256);  // this measure, from 256: offset 7
-    TCvNote* early = f.Note(0, 0, 128, -1, 30, m1);   // 30 + 12 = 42: down
-    TCvNote* late = f.Note(0, 256, 128, -1, 45, m1);  // 45 - 7 = 38: up
+    f.AddClef(1, 0, 4, 256);                         // this measure, from 256: offset 7
+    TCvNote* early = f.Note(0, 0, 128, -1, 30, m1);  // 30 + 12 = 42: down
+    TCvNote* late = f.Note(0, 256, 128, -1, 45, m1); // 45 - 7 = 38: up
     m1->SetStemDirection(0, 0, 0);
     m1->SetStemDirection(0, 0, 256);
     EXPECT_TRUE(Down(early));
@@ -213,7 +197,7 @@ TEST(MeasureStems, SeveralVoicesAndTupletSide)
     TCvMark* tuplet = f.Tuplet(1, 0, 3, 64, {43, 42, 43});
     f.M->SetStemDirection(0, 1, 0);
     f.M->SetStemDirection(0, 0, 0);
-    EXPECT_TRUE(Down(low));   // the second voice points down whatever its height
+    EXPECT_TRUE(Down(low)); // the second voice points down whatever its height
     EXPECT_FALSE(Down(high));
     EXPECT_EQ(tuplet->GetU8(MarkBlock::Flags) & 0x10, 0x10);
 }
@@ -247,8 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         TBeamCase{"EveryRunWithAutoJoin1", 1, "N0:128 N128:64 N192:64 N256:64 N320:128 N448:32 N480:32",
                   "0 1 1 1 0 2 2"},
         TBeamCase{"NothingWithAutoJoin0", 0, "N0:64 N64:64 N128:64 N192:64", "0 0 0 0"},
-        TBeamCase{"HalvesWithAutoJoin3", 3, "N0:64 N64:64 N128:64 N192:64 N256:64 N320:64 N384:128",
-                  "1 1 1 1 2 2 0"},
+        TBeamCase{"HalvesWithAutoJoin3", 3, "N0:64 N64:64 N128:64 N192:64 N256:64 N320:64 N384:128", "1 1 1 1 2 2 0"},
         // An eighth alone in its beat starts a group after a quarter, which then dissolves.
         TBeamCase{"EighthAloneInItsBeat", 2, "N0:128 N128:64 N192:128 N320:64 N384:64 N448:64", "0 0 0 0 1 1"}),
     [](const testing::TestParamInfo<TBeamCase>& i) { return i.param.Name; });
@@ -427,8 +410,7 @@ TEST(MeasureBeams, InsertedMeasureEndsTheGroupBeforeIt)
     EXPECT_FALSE(carried->GetU8(NoteBlock::Flags) & nfBeamFromPrevious);
 
     delete carried;
-    for (TCvMeasure* m : f.Part->Measures())
-        m->UpdateBeams(0, false);
+    for (TCvMeasure* m : f.Part->Measures()) m->UpdateBeams(0, false);
     ExpectBeamListsHoldNeighbours(*f.Part);
     EXPECT_EQ(m0->BeamedNotes.size(), 2u);
 }
@@ -476,7 +458,7 @@ struct TStemCase {
     std::vector<int> Pitches; // eighths from 0, beamed together
     bool Down;
     int StemLength;
-    std::vector<int> Stems;   // expected, first and last note
+    std::vector<int> Stems; // expected, first and last note
 };
 
 class StemLengthTest : public testing::TestWithParam<TStemCase> {};
@@ -498,20 +480,19 @@ TEST_P(StemLengthTest, BeamedEnds)
 }
 
 // A staff step is 3 pixels at 96 dpi with the default line spacing.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StemLengthTest,
-    testing::Values(TStemCase{"TwoUpLowerLonger", {35, 38}, false, 20, {23, 20}},
-                    TStemCase{"TwoDownHigherLonger", {45, 48}, true, 20, {20, 23}},
-                    TStemCase{"StepOfTwoStaysEven", {35, 37}, false, 20, {20, 20}},
-                    TStemCase{"MiddleNoteAboveTheBeamLine", {30, 34, 32, 30}, false, 20, {32, 32}},
-                    TStemCase{"LongGroupSlope", {30, 31, 32, 33}, false, 20, {29, 20}},
-                    // Stem lengths are one byte: clamped to 0..255.
-                    TStemCase{"ClampedHigh", {20, 40}, false, 250, {255, 250}},
-                    TStemCase{"ClampedLow", {30, 30, 30}, false, 0, {0, 0}},
-                    // The score's stem length is a 32-bit value of the file.
-                    TStemCase{"StoredAtTheTopOfItsRange", {20, 40}, false, INT32_MAX, {255, 255}},
-                    TStemCase{"StoredAtTheBottomOfItsRange", {40, 20}, true, INT32_MIN, {0, 0}}),
-    [](const testing::TestParamInfo<TStemCase>& i) { return i.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, StemLengthTest,
+                         testing::Values(TStemCase{"TwoUpLowerLonger", {35, 38}, false, 20, {23, 20}},
+                                         TStemCase{"TwoDownHigherLonger", {45, 48}, true, 20, {20, 23}},
+                                         TStemCase{"StepOfTwoStaysEven", {35, 37}, false, 20, {20, 20}},
+                                         TStemCase{"MiddleNoteAboveTheBeamLine", {30, 34, 32, 30}, false, 20, {32, 32}},
+                                         TStemCase{"LongGroupSlope", {30, 31, 32, 33}, false, 20, {29, 20}},
+                                         // Stem lengths are one byte: clamped to 0..255.
+                                         TStemCase{"ClampedHigh", {20, 40}, false, 250, {255, 250}},
+                                         TStemCase{"ClampedLow", {30, 30, 30}, false, 0, {0, 0}},
+                                         // The score's stem length is a 32-bit value of the file.
+                                         TStemCase{"StoredAtTheTopOfItsRange", {20, 40}, false, INT32_MAX, {255, 255}},
+                                         TStemCase{"StoredAtTheBottomOfItsRange", {40, 20}, true, INT32_MIN, {0, 0}}),
+                         [](const testing::TestParamInfo<TStemCase>& i) { return i.param.Name; });
 
 TEST(MeasureStems, StepFollowsThePageLineSpacing)
 {
@@ -595,8 +576,7 @@ TEST(MeasureBeams, FullPassRebuildsEveryMeasure)
     TMeasureFixture f(1, 1, 0x0404, 2);
     f.Build(0, "N0:64 N64:64 N128:128");
     f.Build(0, "N0:32 N32:32", f.Part->GetMeasure(1));
-    for (TCvMeasure* m : f.Part->Measures())
-        m->GetItem(0)->PutU8(NoteBlock::Beam, 1);
+    for (TCvMeasure* m : f.Part->Measures()) m->GetItem(0)->PutU8(NoteBlock::Beam, 1);
     f.Score.RecalculateAllMeasures();
     EXPECT_EQ(Groups(*f.M), "1 1 0");
     EXPECT_EQ(Groups(*f.Part->GetMeasure(1)), "1 1");

@@ -7,10 +7,10 @@
 #include "score/layout/MeasureLayout.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Mark.h"
-#include "score/model/Measure.h"
 #include "score/model/items/Note.h"
-#include "score/model/Part.h"
 #include "score/model/items/Pause.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
@@ -35,8 +35,7 @@ struct TMeasureFixture {
         Part = Piece->AddPart();
         for (int s = 0; s < staves; ++s) {
             TCvStaff* staff = Part->AddStaff();
-            for (int v = 0; v < voices; ++v)
-                staff->AddVoice();
+            for (int v = 0; v < voices; ++v) staff->AddVoice();
         }
         for (int i = 0; i < measures; ++i) {
             TCvMeasure* m = Part->AddMeasure();
@@ -121,8 +120,7 @@ struct TMeasureFixture {
             const size_t end = std::min(text.find(' ', at), text.size());
             const std::string token = text.substr(at, end - at);
             at = end + 1;
-            if (token.empty())
-                continue;
+            if (token.empty()) continue;
             const size_t colon = token.find(':'), slash = token.find('/');
             const int pos = std::stoi(token.substr(1, colon - 1));
             const int notated = std::stoi(token.substr(colon + 1, slash - colon - 1));
@@ -133,8 +131,7 @@ struct TMeasureFixture {
                 Slash(key, pos, notated, m);
             else {
                 TCvPause* rest = Rest(key, pos, notated, duration, m);
-                if (token[0] == 'r')
-                    rest->PutU8(PauseBlock::Flags, 0x80);
+                if (token[0] == 'r') rest->PutU8(PauseBlock::Flags, 0x80);
             }
         }
     }
@@ -174,11 +171,9 @@ struct TMeasureFixture {
                 notated = duration = item->GetU16(MarkBlock::Length);
             } else
                 continue;
-            if (!s.empty())
-                s += ' ';
+            if (!s.empty()) s += ' ';
             s += c + std::to_string(pos) + ':' + std::to_string(notated);
-            if (duration != notated)
-                s += '/' + std::to_string(duration);
+            if (duration != notated) s += '/' + std::to_string(duration);
         }
         return s;
     }

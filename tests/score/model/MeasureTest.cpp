@@ -1,5 +1,7 @@
 #include "score/model/Measure.h"
 
+#include "SampleItems.h"
+#include "SavedBytes.h"
 #include "score/model/file/Chunk.h"
 #include "score/model/Item.h"
 #include "score/model/items/ItemFactory.h"
@@ -9,8 +11,6 @@
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "SampleItems.h"
-#include "SavedBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +102,7 @@ TEST(Measure, ChunkRoundTripAndSkew)
 {
     TMeasureFixture t;
     std::mt19937 rng(5);
-    for (size_t i = 0; i < 24; ++i)
-        t.Measure->Block()[i] = static_cast<uint8_t>(i * 3);
+    for (size_t i = 0; i < 24; ++i) t.Measure->Block()[i] = static_cast<uint8_t>(i * 3);
     Sample::MakeNote(t.Measure, rng);
     Sample::MakeMark(t.Measure, 110, rng);
     t.Rest(64);
@@ -192,24 +191,23 @@ TEST(Measure, FreedNotesLeaveTheBeamedNotes)
 TEST(FindItemInsertIndex, SortedPlaceOfAVoiceKeyAndPosition)
 {
     TMeasureFixture t;
-    t.Mark(2, 0);       // 0: clef, skipped
-    t.Note(0, 0x00);    // 1
-    t.Note(0, 0x01);    // 2
-    t.Note(0, 0x10);    // 3
-    t.Rest(128, 0x00);  // 4
-    t.Note(256, 0x00);  // 5
+    t.Mark(2, 0);      // 0: clef, skipped
+    t.Note(0, 0x00);   // 1
+    t.Note(0, 0x01);   // 2
+    t.Note(0, 0x10);   // 3
+    t.Rest(128, 0x00); // 4
+    t.Note(256, 0x00); // 5
     struct Case {
         int key, start, position, expected;
     };
     const Case cases[] = {
-        {0x00, 0, 0, 2},    // after the same voice, before voice 1
-        {0x01, 0, 0, 3},    // after voice 1, before the next staff
-        {0x10, 0, 0, 4},    // after the lower staff's note
-        {0x00, 0, 64, 4},   // between positions
-        {0x00, 0, 128, 5},
-        {0x00, 0, 300, 6},  // at the end
-        {0x00, -5, 0, 2},   // a negative start counts as 0
-        {0x00, 5, 0, 5},    // scanning starts at the given index
+        {0x00, 0, 0, 2},                      // after the same voice, before voice 1
+        {0x01, 0, 0, 3},                      // after voice 1, before the next staff
+        {0x10, 0, 0, 4},                      // after the lower staff's note
+        {0x00, 0, 64, 4},                     // between positions
+        {0x00, 0, 128, 5}, {0x00, 0, 300, 6}, // at the end
+        {0x00, -5, 0, 2},                     // a negative start counts as 0
+        {0x00, 5, 0, 5},                      // scanning starts at the given index
     };
     for (const Case& c : cases)
         EXPECT_EQ(t.Score.FindItemInsertIndex(t.Measure, c.key, c.start, c.position), c.expected)
@@ -232,8 +230,7 @@ TEST(Measure, ReadingRebuildsTheBeamsAlsoOfADamagedChunk)
     const std::vector<uint8_t> bytes = Saved(*t.Measure);
     for (bool damaged : {false, true}) {
         std::vector<uint8_t> b = bytes;
-        if (damaged)
-            b.resize(b.size() - 3); // cut inside the spacing section, after the items
+        if (damaged) b.resize(b.size() - 3); // cut inside the spacing section, after the items
         TMemoryStream s(b);
         TCvMeasure* copy = t.Part->AddMeasure();
         copy->LoadFromStream(s);

@@ -11,8 +11,8 @@ const std::vector<uint16_t> Triplet{43, 42, 43}; // three eighths in the time of
 
 int CountKind(const TCvMeasure& m, uint8_t kind)
 {
-    return static_cast<int>(std::count_if(m.Items().begin(), m.Items().end(),
-                                          [kind](const TCvItem* i) { return i->Kind() == kind; }));
+    return static_cast<int>(
+        std::count_if(m.Items().begin(), m.Items().end(), [kind](const TCvItem* i) { return i->Kind() == kind; }));
 }
 
 } // namespace
@@ -36,19 +36,18 @@ TEST_P(FillGapTest, RestsFollowTheBeatGrid)
     EXPECT_EQ(f.Voice(0), c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FillGapTest,
-    testing::Values(
-        // Up to the next beat by a power of two dividing the way, then the largest that fits.
-        TFillGapCase{"OffBeatIn44", Time44, 96, 512, 0, "R96:32 R128:256 R384:128"},
-        TFillGapCase{"WholeMeasure", Time44, 0, 512, 0, "R0:512"},
-        TFillGapCase{"EndLimitedToTheMeasure", Time34, 0, 512, 0, "R0:256 R256:128"},
-        TFillGapCase{"SixEight", Time68, 32, 384, 0, "R32:32 R64:256 R320:64"},
-        TFillGapCase{"MeasureLengthAsBeat", Time44, 96, 512, 512, "R96:32 R128:128 R256:256"},
-        TFillGapCase{"ZeroDenominatorIsFourFour", 0x0400, 96, 512, 0, "R96:32 R128:256 R384:128"},
-        TFillGapCase{"ZeroSignatureIsFourFour", 0x0000, 0, 512, 0, "R0:512"},
-        TFillGapCase{"OneTickLeftEndsTheLoop", Time44, 0, 3, 128, "R0:2"}),
-    [](const testing::TestParamInfo<TFillGapCase>& i) { return i.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, FillGapTest,
+                         testing::Values(
+                             // Up to the next beat by a power of two dividing the way, then the largest that fits.
+                             TFillGapCase{"OffBeatIn44", Time44, 96, 512, 0, "R96:32 R128:256 R384:128"},
+                             TFillGapCase{"WholeMeasure", Time44, 0, 512, 0, "R0:512"},
+                             TFillGapCase{"EndLimitedToTheMeasure", Time34, 0, 512, 0, "R0:256 R256:128"},
+                             TFillGapCase{"SixEight", Time68, 32, 384, 0, "R32:32 R64:256 R320:64"},
+                             TFillGapCase{"MeasureLengthAsBeat", Time44, 96, 512, 512, "R96:32 R128:128 R256:256"},
+                             TFillGapCase{"ZeroDenominatorIsFourFour", 0x0400, 96, 512, 0, "R96:32 R128:256 R384:128"},
+                             TFillGapCase{"ZeroSignatureIsFourFour", 0x0000, 0, 512, 0, "R0:512"},
+                             TFillGapCase{"OneTickLeftEndsTheLoop", Time44, 0, 3, 128, "R0:2"}),
+                         [](const testing::TestParamInfo<TFillGapCase>& i) { return i.param.Name; });
 
 TEST(MeasureFill, FillGapWithoutRecordFillsUpToItsEnd)
 {
@@ -163,8 +162,7 @@ TEST(MeasureFill, ClearEmptyVoice)
     for (const TCase& c : cases) {
         TMeasureFixture f(1, 1, c.Signature, 2);
         f.Build(0, "R0:128 R128:128 R256:256");
-        if (c.LaterNote)
-            f.Note(0, 0, 128, -1, 35, f.Part->GetMeasure(1));
+        if (c.LaterNote) f.Note(0, 0, 128, -1, 35, f.Part->GetMeasure(1));
         f.M->FillWithRests(true, 0, c.WholeRest, -1);
         EXPECT_EQ(f.Voice(0), c.Expected) << c.Expected;
     }
@@ -351,22 +349,25 @@ TEST_P(ApplyTupletTest, LaysTheNotesOutByTheTable)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyTupletTest,
-    testing::Values(
-        TTupletCase{"Eighths", 3, Triplet, "N0:64 N40:64 N80:64 N128:128", "N0:64/43 N43:64/42 N85:64/43 N128:128"},
-        TTupletCase{"SixteenthsShareAPlace", 3, Triplet, "N0:64 N40:32 N60:32 N80:64",
-                    "N0:64/43 N43:32/21 N64:32/21 N85:64/43"},
-        TTupletCase{"RestsToo", 3, Triplet, "R0:64 N40:64 R80:64", "R0:64/43 N43:64/42 R85:64/43"},
-        TTupletCase{"ChordAdvancesOnce", 3, Triplet, "N0:64 N0:64 N40:64 N80:64",
-                    "N0:64/43 N0:64/43 N43:64/42 N85:64/43"},
-        TTupletCase{"ThreeNoteChord", 3, Triplet, "N0:64 N40:64 N40:64 N40:64 N80:64",
-                    "N0:64/43 N43:64/42 N43:64/42 N43:64/42 N85:64/43"},
-        TTupletCase{"QuintupletOfSixteenths", 5, {26, 26, 25, 26, 25}, "N0:64 N26:64 N52:64 N78:64 N104:64",
-                    "N0:64/26 N26:64/26 N52:64/25 N77:64/26 N103:64/25"},
-        // More notes than places: those past the table keep their times.
-        TTupletCase{"MoreNotesThanPlaces", 3, Triplet, "N0:64 N30:64 N60:64 N90:64",
-                    "N0:64/43 N43:64/42 N85:64/43 N90:64"},
-        TTupletCase{"TableShorterThanNumber", 3, {43}, "N0:64 N40:64 N80:64", "N0:64/43 N40:64 N80:64"},
-        TTupletCase{"NumberZero", 0, {}, "N0:64 N40:64", "N0:64 N40:64"}),
+    testing::Values(TTupletCase{"Eighths", 3, Triplet, "N0:64 N40:64 N80:64 N128:128",
+                                "N0:64/43 N43:64/42 N85:64/43 N128:128"},
+                    TTupletCase{"SixteenthsShareAPlace", 3, Triplet, "N0:64 N40:32 N60:32 N80:64",
+                                "N0:64/43 N43:32/21 N64:32/21 N85:64/43"},
+                    TTupletCase{"RestsToo", 3, Triplet, "R0:64 N40:64 R80:64", "R0:64/43 N43:64/42 R85:64/43"},
+                    TTupletCase{"ChordAdvancesOnce", 3, Triplet, "N0:64 N0:64 N40:64 N80:64",
+                                "N0:64/43 N0:64/43 N43:64/42 N85:64/43"},
+                    TTupletCase{"ThreeNoteChord", 3, Triplet, "N0:64 N40:64 N40:64 N40:64 N80:64",
+                                "N0:64/43 N43:64/42 N43:64/42 N43:64/42 N85:64/43"},
+                    TTupletCase{"QuintupletOfSixteenths",
+                                5,
+                                {26, 26, 25, 26, 25},
+                                "N0:64 N26:64 N52:64 N78:64 N104:64",
+                                "N0:64/26 N26:64/26 N52:64/25 N77:64/26 N103:64/25"},
+                    // More notes than places: those past the table keep their times.
+                    TTupletCase{"MoreNotesThanPlaces", 3, Triplet, "N0:64 N30:64 N60:64 N90:64",
+                                "N0:64/43 N43:64/42 N85:64/43 N90:64"},
+                    TTupletCase{"TableShorterThanNumber", 3, {43}, "N0:64 N40:64 N80:64", "N0:64/43 N40:64 N80:64"},
+                    TTupletCase{"NumberZero", 0, {}, "N0:64 N40:64", "N0:64 N40:64"}),
     [](const testing::TestParamInfo<TTupletCase>& i) { return i.param.Name; });
 
 TEST(MeasureTime, ApplyTupletIgnoresOtherItems)
@@ -405,8 +406,8 @@ INSTANTIATE_TEST_SUITE_P(
         TMergeCase{"TwoEighths", Time44, "R0:64 R64:64 N128:384", 0, 512, "R0:128 N128:384"},
         TMergeCase{"AcrossBeatsNothing", Time44, "N0:64 R64:64 R128:64 N192:320", 0, 512,
                    "N0:64 R64:64 R128:64 N192:320"},
-        TMergeCase{"ThreeSixteenthsAndAnEighth", Time44, "R0:32 R32:32 R64:32 N96:32 R128:32 R160:32 R192:64", 0,
-                   512, "R0:64 R64:32 N96:32 R128:128"},
+        TMergeCase{"ThreeSixteenthsAndAnEighth", Time44, "R0:32 R32:32 R64:32 N96:32 R128:32 R160:32 R192:64", 0, 512,
+                   "R0:64 R64:32 N96:32 R128:128"},
         TMergeCase{"DottedRestLeftAlone", Time44, "R0:64/96 R96:32", 0, 512, "R0:64/96 R96:32"},
         TMergeCase{"HalfBeatsInTwoTwo", Time22, "R0:64 R64:64 R128:128 N256:256", 0, 512, "R0:256 N256:256"},
         TMergeCase{"ZeroDenominatorIsAQuarterBeat", 0x0200, "R0:64 R64:64 R128:128", 0, 512, "R0:128 R128:128"},

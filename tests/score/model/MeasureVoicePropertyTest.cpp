@@ -21,16 +21,14 @@ public:
         switch (Random(8)) {
         case 0: {
             const int p = FreePoint(), a = 32 << Random(4);
-            if (p < 0)
-                return "insert: no room";
+            if (p < 0) return "insert: no room";
             F.M->InsertTime(Key, p, a, nullptr);
             Fill();
             return "insert " + std::to_string(a) + " at " + std::to_string(p);
         }
         case 1: {
             int p, a;
-            if (!FreeRange(32, p, a))
-                return "remove: no room";
+            if (!FreeRange(32, p, a)) return "remove: no room";
             F.M->ClearRange(Key, p, a, nullptr);
             F.M->RemoveTime(Key, p, a);
             Fill();
@@ -38,8 +36,7 @@ public:
         }
         case 2: {
             int p, a;
-            if (!FreeRange(32, p, a))
-                return "clear: no room";
+            if (!FreeRange(32, p, a)) return "clear: no room";
             F.M->ClearRange(Key, p, a, nullptr);
             Fill();
             return "clear " + std::to_string(a) + " at " + std::to_string(p);
@@ -49,10 +46,8 @@ public:
             // member, or a member and its time go out; the tuplet is laid out again.
             std::vector<int> members;
             for (const TCvItem* item : F.M->Items())
-                if (TakesTime(item) && InTuplet(Start(*item)))
-                    members.push_back(Start(*item));
-            if (members.empty())
-                return "in tuplet: none";
+                if (TakesTime(item) && InTuplet(Start(*item))) members.push_back(Start(*item));
+            if (members.empty()) return "in tuplet: none";
             const int p = members[Random(static_cast<int>(members.size()))];
             TCvItem* tuplet = F.M->FindTuplet(Key, p);
             const int way = Random(3);
@@ -67,25 +62,24 @@ public:
                 F.M->RemoveTime(Key, p, 43);
             }
             Fill();
-            return std::string(way == 0 ? "clear" : way == 1 ? "insert before" : "remove") +
-                   " tuplet member at " + std::to_string(p);
+            return std::string(way == 0       ? "clear"
+                                   : way == 1 ? "insert before"
+                                              : "remove") +
+                " tuplet member at " + std::to_string(p);
         }
         case 4: {
             const int p = 128 * Random(L / 128);
-            if (p + 128 > L || !Free(p, p + 128))
-                return "tuplet: no room";
+            if (p + 128 > L || !Free(p, p + 128)) return "tuplet: no room";
             F.M->ClearRange(Key, p, 128, nullptr);
             TCvMark* tuplet = F.Tuplet(Key, p, 3, 64, Triplet);
-            for (int i = 0; i < 3; ++i)
-                F.Note(Key, p + 40 * i, 64, 40);
+            for (int i = 0; i < 3; ++i) F.Note(Key, p + 40 * i, 64, 40);
             F.M->ApplyTuplet(tuplet);
             Fill();
             return "tuplet at " + std::to_string(p);
         }
         case 5: {
             int p, a;
-            if (!FreeRange(32, p, a))
-                return "note: no room";
+            if (!FreeRange(32, p, a)) return "note: no room";
             a = 1 << (31 - __builtin_clz(static_cast<unsigned>(a)));
             F.M->ClearRange(Key, p, a, nullptr);
             F.Note(Key, p, a);
@@ -116,14 +110,10 @@ public:
     {
         int at = 0;
         for (const TCvItem* item : F.M->Items()) {
-            if (IsTuplet(item) && End(*item) > L)
-                return "tuplet past the end at " + std::to_string(Start(*item));
-            if (!TakesTime(item))
-                continue;
-            if (Start(*item) != at)
-                return (Start(*item) < at ? "overlap at " : "gap at ") + std::to_string(at);
-            if (Duration(*item) <= 0)
-                return "empty item at " + std::to_string(at);
+            if (IsTuplet(item) && End(*item) > L) return "tuplet past the end at " + std::to_string(Start(*item));
+            if (!TakesTime(item)) continue;
+            if (Start(*item) != at) return (Start(*item) < at ? "overlap at " : "gap at ") + std::to_string(at);
+            if (Duration(*item) <= 0) return "empty item at " + std::to_string(at);
             at = End(*item);
         }
         return at == L ? "" : "voice ends at " + std::to_string(at);
@@ -138,10 +128,8 @@ private:
     }
     static int Duration(const TCvItem& item)
     {
-        if (item.Kind() == ikPause)
-            return item.GetI16(PauseBlock::Duration);
-        if (item.Kind() == mkTuplet)
-            return 128;
+        if (item.Kind() == ikPause) return item.GetI16(PauseBlock::Duration);
+        if (item.Kind() == mkTuplet) return 128;
         return item.GetU16(NoteBlock::Duration);
     }
     static int End(const TCvItem& item) { return Start(item) + Duration(item); }
@@ -152,23 +140,20 @@ private:
     bool InTuplet(int p) const
     {
         for (const TCvItem* item : F.M->Items())
-            if (IsTuplet(item) && Start(*item) <= p && p < End(*item))
-                return true;
+            if (IsTuplet(item) && Start(*item) <= p && p < End(*item)) return true;
         return false;
     }
     bool Free(int a, int b) const
     {
         for (const TCvItem* item : F.M->Items())
-            if (IsTuplet(item) && Start(*item) < b && a < End(*item))
-                return false;
+            if (IsTuplet(item) && Start(*item) < b && a < End(*item)) return false;
         return true;
     }
     int FreePoint()
     {
         for (int tries = 0; tries < 20; ++tries) {
             const int p = 32 * Random(L / 32);
-            if (!InTuplet(p))
-                return p;
+            if (!InTuplet(p)) return p;
         }
         return -1;
     }
@@ -177,8 +162,7 @@ private:
         for (int tries = 0; tries < 20; ++tries) {
             p = grid * Random(L / grid);
             a = grid * (1 + Random((L - p) / grid));
-            if (p + a <= L && Free(p, p + a))
-                return true;
+            if (p + a <= L && Free(p, p + a)) return true;
         }
         return false;
     }
@@ -203,8 +187,7 @@ TEST(MeasureVoiceProperty, RandomEditsKeepTheVoiceCovered)
             const std::string fault = edits.Check();
             if (!fault.empty()) {
                 std::string trail;
-                for (size_t k = log.size() > 6 ? log.size() - 6 : 0; k < log.size(); ++k)
-                    trail += "\n  " + log[k];
+                for (size_t k = log.size() > 6 ? log.size() - 6 : 0; k < log.size(); ++k) trail += "\n  " + log[k];
                 FAIL() << "signature " << signature << ", edit " << i << ": " << fault << trail << "\n  voice "
                        << f.Voice(Key);
             }

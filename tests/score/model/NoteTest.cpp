@@ -1,10 +1,10 @@
 #include "score/model/items/Note.h"
 
 #include "platform/Bytes.h"
-#include "score/model/file/Chunk.h"
-#include "score/model/Routins.h"
 #include "SampleItems.h"
 #include "SavedBytes.h"
+#include "score/model/file/Chunk.h"
+#include "score/model/Routins.h"
 #include "TestOwner.h"
 
 #include <gtest/gtest.h>
@@ -62,9 +62,9 @@ TEST(Note, SetMidiPitchSpellsAndKeepsOneAccidental)
         uint8_t pitch;
         int accidental; // code, -1 none
     };
-    const Case cases[] = {{60, 0x50, -1}, {61, 0x51, 0}, {62, 0x51, -1}, {63, 0x51, 2}, {64, 0x52, -1},
-                          {65, 0x53, -1}, {66, 0x53, 2}, {68, 0x54, 2},  {70, 0x55, 2}, {71, 0x56, -1},
-                          {72, 0x60, -1}, {73, 0x61, 0}, {21, 0x15, -1}, {0, 0x00, -1}, {127, 0xA4, -1},
+    const Case cases[] = {{60, 0x50, -1}, {61, 0x51, 0},  {62, 0x51, -1}, {63, 0x51, 2}, {64, 0x52, -1},
+                          {65, 0x53, -1}, {66, 0x53, 2},  {68, 0x54, 2},  {70, 0x55, 2}, {71, 0x56, -1},
+                          {72, 0x60, -1}, {73, 0x61, 0},  {21, 0x15, -1}, {0, 0x00, -1}, {127, 0xA4, -1},
                           {-5, 0x00, -1}, {300, 0xA4, -1}};
     // start without accidentals, with one, and with two (the later one is kept)
     for (int start = 0; start < 3; ++start) {

@@ -12,10 +12,7 @@
 
 namespace {
 
-double Stored(const TCvPage& page, size_t offset)
-{
-    return Extended::ToDouble(&page.Block()[offset]);
-}
+double Stored(const TCvPage& page, size_t offset) { return Extended::ToDouble(&page.Block()[offset]); }
 
 // A score shown in a view; the bracket stays open so that the view records
 // which repaints were asked for.
@@ -45,7 +42,7 @@ TEST(PageUnits, ConvertBothWays)
         TCvMetrix Unit;
         double Tenths, Shown;
     } cases[] = {
-        {rmMM, 254, 25.4},   {rmMM, 15.875, 1.5875}, {rmInches, 254, 1.0},
+        {rmMM, 254, 25.4},    {rmMM, 15.875, 1.5875},  {rmInches, 254, 1.0},
         {rmInches, 127, 0.5}, {rmPixels, 15.875, 6.0}, {rmPixels, 2100, 2100 * 96 / 254.0},
     };
     for (const TCase& c : cases) {
@@ -111,13 +108,13 @@ TEST(Page, PaperSizeTable)
         TCvPaperSize Size;
         double W, H;
     } cases[] = {
-        {Letter, 215.9, 279.4}, {LetterSmall, 215.9, 279.4}, {Tabloid, 279.4, 431.8}, {Ledger, 431.8, 279.4},
-        {Ligal, 215.9, 355.6},  {Statement, 139.7, 215.9},   {Executive, 190.5, 254},  {A3, 297, 420},
-        {A4, 210, 297},         {A4Small, 210, 297},         {A5, 148, 210},           {B4, 250, 354},
-        {B5, 182, 257},         {Folio, 215.9, 330.2},       {Quarto, 215, 275},       {qr10X14, 254, 355.6},
-        {qr11X17, 279.4, 431.8}, {Note, 215.9, 279},         {Env9, 98.43, 225.4},     {Env10, 104.8, 241.3},
-        {Env11, 114.3, 263.5},  {Env12, 101.6, 279.4},       {Env14, 127, 292.1},      {CSheet, 100, 100},
-        {DSheet, 100, 100},     {ESheet, 100, 100},
+        {Letter, 215.9, 279.4},  {LetterSmall, 215.9, 279.4}, {Tabloid, 279.4, 431.8}, {Ledger, 431.8, 279.4},
+        {Ligal, 215.9, 355.6},   {Statement, 139.7, 215.9},   {Executive, 190.5, 254}, {A3, 297, 420},
+        {A4, 210, 297},          {A4Small, 210, 297},         {A5, 148, 210},          {B4, 250, 354},
+        {B5, 182, 257},          {Folio, 215.9, 330.2},       {Quarto, 215, 275},      {qr10X14, 254, 355.6},
+        {qr11X17, 279.4, 431.8}, {Note, 215.9, 279},          {Env9, 98.43, 225.4},    {Env10, 104.8, 241.3},
+        {Env11, 114.3, 263.5},   {Env12, 101.6, 279.4},       {Env14, 127, 292.1},     {CSheet, 100, 100},
+        {DSheet, 100, 100},      {ESheet, 100, 100},
     };
     ASSERT_EQ(std::size(cases), size_t(Custom - 1));
     for (const TCase& c : cases) {
@@ -208,14 +205,27 @@ TEST(Page, SettersFollowTheRule)
         bool Recalc, Rules, Changed, Repaint;
     } cases[] = {
         {"Color", [](TCvPage& p) { p.SetColor(0x123456); }, false, false, true, true},
-        {"Brush", [](TCvPage& p) { p.SetBrush({0x10, bsCross}); }, false, false, true, true},
-        {"Picture", [](TCvPage& p) { p.SetPicture({1, 2, 3}); }, false, false, true, true},
+        {"Brush",
+         [](TCvPage& p) {
+             p.SetBrush({0x10, bsCross});
+         },
+         false, false, true, true},
+        {"Picture",
+         [](TCvPage& p) {
+             p.SetPicture({1, 2, 3});
+         },
+         false, false, true, true},
         {"Orientation", [](TCvPage& p) { p.SetOrientation(poLandscape); }, true, true, true, true},
         {"PaperSize", [](TCvPage& p) { p.SetPaperSize(A4); }, true, true, true, true},
         {"Metrix", [](TCvPage& p) { p.SetMetrix(rmInches); }, false, true, false, false},
         {"Book", [](TCvPage& p) { p.SetBook(true); }, true, false, true, true},
         {"Dimension", [](TCvPage& p) { p.SetDimension(TCvPage::diInterval, 20); }, true, false, true, true},
-        {"Assign", [](TCvPage& p) { TCvPage other(nullptr); p.Assign(other); }, true, true, false, true},
+        {"Assign",
+         [](TCvPage& p) {
+             TCvPage other(nullptr);
+             p.Assign(other);
+         },
+         true, true, false, true},
     };
     for (const TCase& c : cases) {
         TPageFixture f;

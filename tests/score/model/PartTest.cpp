@@ -1,6 +1,7 @@
 #include "score/model/Part.h"
 
 #include "platform/Extended.h"
+#include "SavedBytes.h"
 #include "score/model/file/Chunk.h"
 #include "score/model/Item.h"
 #include "score/model/items/ItemFactory.h"
@@ -9,7 +10,6 @@
 #include "score/model/Piece.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
-#include "SavedBytes.h"
 #include "ScoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -292,10 +292,11 @@ TEST(Part, VoiceListNumbersASharedVoiceOnce)
     TEventLog log(t.Score);
     t.Part->RebuildVoiceList(true);
     // Every voice is reported; the shared one a second time with its second staff.
-    EXPECT_EQ(log.Events, (std::vector<TEventLog::TEntry>{{"ItemChanged", a, nullptr},
-                                                         {"ItemChanged", b, nullptr},
-                                                         {"ItemChanged", b, lower},
-                                                         {"ItemChanged", c, nullptr}}));
+    EXPECT_EQ(log.Events,
+              (std::vector<TEventLog::TEntry>{{"ItemChanged", a, nullptr},
+                                              {"ItemChanged", b, nullptr},
+                                              {"ItemChanged", b, lower},
+                                              {"ItemChanged", c, nullptr}}));
     log.Clear();
     t.Part->VoiceListLocked = true;
     t.Part->RebuildVoiceList(true);

@@ -1,9 +1,10 @@
 // Random mutations of stored pieces: reading never crashes or leaves its chunk,
 // and whatever was read saves and reads again to the same bytes.
 
-#include "TestSupport.h"
-#include "score/model/file/Chunk.h"
+#include "SampleItems.h"
+#include "SavedBytes.h"
 #include "score/model/Column.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
@@ -11,8 +12,7 @@
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
-#include "SampleItems.h"
-#include "SavedBytes.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +68,7 @@ void Mutate(std::vector<uint8_t>& bytes, std::mt19937& rng)
         case 2: bytes.resize(at); break;
         case 3: bytes.erase(bytes.begin() + static_cast<long>(at)); break;
         default:
-            if (at + 2 <= bytes.size())
-                bytes[at] = bytes[at + 1] = 0xFF;
+            if (at + 2 <= bytes.size()) bytes[at] = bytes[at + 1] = 0xFF;
             break;
         }
     }

@@ -1,14 +1,14 @@
 #include "score/model/Piece.h"
 
-#include "score/model/file/Chunk.h"
+#include "SavedBytes.h"
 #include "score/model/Column.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/Item.h"
 #include "score/model/items/ItemFactory.h"
-#include "score/model/Measure.h"
 #include "score/model/items/Note.h"
+#include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Routins.h"
-#include "SavedBytes.h"
 #include "ScoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +62,7 @@ TEST(Piece, FindFreeChannel)
     for (const Case& c : cases) {
         TCvScore score;
         TCvPiece* piece = score.AddPiece();
-        for (uint8_t channel : c.used)
-            piece->AddPart()->SetChannel(channel);
+        for (uint8_t channel : c.used) piece->AddPart()->SetChannel(channel);
         EXPECT_EQ(piece->FindFreeChannel(), c.expected);
     }
 }
@@ -144,15 +143,15 @@ TEST(Piece, SettersFireOnlyOnChange)
     EXPECT_EQ(log.Recalculations, 0);
 
     piece->SetName("Allegro");
-    EXPECT_EQ(log.Events, (std::vector<TEventLog::TEntry>{{"ItemChanged", piece, nullptr},
-                                                         {"Changed", piece, nullptr}}));
+    EXPECT_EQ(log.Events,
+              (std::vector<TEventLog::TEntry>{{"ItemChanged", piece, nullptr}, {"Changed", piece, nullptr}}));
     log.Clear();
     piece->SetTempo(120);
     EXPECT_EQ(log.Events, (std::vector<TEventLog::TEntry>{{"Changed", piece, nullptr}}));
     log.Clear();
     piece->SetSeparatedStaves(1);
-    EXPECT_EQ(log.Events, (std::vector<TEventLog::TEntry>{{"ItemChanged", piece, nullptr},
-                                                         {"Changed", piece, nullptr}}));
+    EXPECT_EQ(log.Events,
+              (std::vector<TEventLog::TEntry>{{"ItemChanged", piece, nullptr}, {"Changed", piece, nullptr}}));
 }
 
 TEST(Piece, AssignCopiesPartsAndColumnsButKeepsTheName)
@@ -240,8 +239,7 @@ TEST(Column, ChunkAndBlockSkew)
     TCvScore score;
     TCvPiece* piece = score.AddPiece();
     TCvColumn* column = piece->AddColumn();
-    for (size_t i = 0; i < 36; ++i)
-        column->Block()[i] = static_cast<uint8_t>(i + 1);
+    for (size_t i = 0; i < 36; ++i) column->Block()[i] = static_cast<uint8_t>(i + 1);
     column->DoleOffsets = {3, -4};
     CvEditor::CreateItem(4, column);
     CvEditor::CreateItem(42, column);

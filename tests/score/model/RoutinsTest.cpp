@@ -69,10 +69,30 @@ TEST(Routins, ReadsStopAtTheChunkEnd)
         void (*read)(TStream&);
     };
     const Reader readers[] = {
-        {"string", [](TStream& st) { std::string t = "keep"; EXPECT_THROW(ReadString(st, t), EReadError); EXPECT_EQ(t, "keep"); }},
-        {"wide", [](TStream& st) { std::string t = "keep"; EXPECT_THROW(ReadWideString(st, t), EReadError); EXPECT_EQ(t, "keep"); }},
-        {"strings", [](TStream& st) { std::vector<std::string> l{"x"}; EXPECT_THROW(ReadStrings(st, l), EReadError); EXPECT_TRUE(l.empty()); }},
-        {"widelist", [](TStream& st) { std::vector<std::string> l{"x"}; EXPECT_THROW(ReadWideList(st, l), EReadError); EXPECT_TRUE(l.empty()); }},
+        {"string",
+         [](TStream& st) {
+             std::string t = "keep";
+             EXPECT_THROW(ReadString(st, t), EReadError);
+             EXPECT_EQ(t, "keep");
+         }},
+        {"wide",
+         [](TStream& st) {
+             std::string t = "keep";
+             EXPECT_THROW(ReadWideString(st, t), EReadError);
+             EXPECT_EQ(t, "keep");
+         }},
+        {"strings",
+         [](TStream& st) {
+             std::vector<std::string> l{"x"};
+             EXPECT_THROW(ReadStrings(st, l), EReadError);
+             EXPECT_TRUE(l.empty());
+         }},
+        {"widelist",
+         [](TStream& st) {
+             std::vector<std::string> l{"x"};
+             EXPECT_THROW(ReadWideList(st, l), EReadError);
+             EXPECT_TRUE(l.empty());
+         }},
     };
     for (const Reader& r : readers) {
         SCOPED_TRACE(r.name);
@@ -93,7 +113,10 @@ TEST(Routins, RotatedFontKeepsFaceAndStyleAndTakesItsHeightFromTheSize)
     font.SetSize(18);
     font.Style = fsBold | fsItalic;
     font.Quality = fqAntialiased;
-    struct Case { double angle; int escapement; };
+    struct Case {
+        double angle;
+        int escapement;
+    };
     const Case cases[] = {{0, 0}, {90, 900}, {-30, -300}, {12.34, 123}, {450, 900}};
     for (const Case& c : cases) {
         const TFont r = CreateRotatedFont(font, c.angle);
@@ -113,9 +136,8 @@ TEST(Routins, LabelsAndNumerals)
     const std::pair<int, const char*> letters[] = {{0, "A"},   {25, "Z"},  {26, "AA"},  {27, "AB"},
                                                    {51, "AZ"}, {52, "BA"}, {701, "ZZ"}, {702, "AAA"}};
     for (auto [n, text] : letters) EXPECT_EQ(IntToLetters(n), text) << n;
-    const std::pair<int, const char*> roman[] = {{0, ""},     {1, "I"},       {4, "IV"},   {9, "IX"},
-                                                 {10, "X"},   {14, "XIV"},    {23, "XXIII"}, {40, "XXXX"},
-                                                 {-3, ""}};
+    const std::pair<int, const char*> roman[] = {{0, ""},     {1, "I"},      {4, "IV"},    {9, "IX"}, {10, "X"},
+                                                 {14, "XIV"}, {23, "XXIII"}, {40, "XXXX"}, {-3, ""}};
     for (auto [n, text] : roman) EXPECT_EQ(IntToRoman(n), text) << n;
     const std::pair<char, int> digits[] = {{'0', 0}, {'9', 9}, {'A', 10}, {'F', 15}, {'a', 42}};
     for (auto [c, v] : digits) EXPECT_EQ(CharToDigit(c), v) << c;
@@ -142,7 +164,7 @@ TEST(Routins, ClampPitchKeepsThePianoRange)
     struct Case {
         int octave, step, outOctave, outStep;
     };
-    const Case cases[] = {{0, 6, 1, 5}, {1, 4, 1, 5}, {1, 5, 1, 5}, {5, 3, 5, 3},
+    const Case cases[] = {{0, 6, 1, 5}, {1, 4, 1, 5}, {1, 5, 1, 5},  {5, 3, 5, 3},
                           {9, 0, 9, 0}, {9, 1, 9, 0}, {10, 0, 9, 0}, {-1, 0, 1, 5}};
     for (const Case& c : cases) {
         int o = c.octave, st = c.step;
@@ -171,9 +193,15 @@ TEST(Routins, GraphicPageAndFlagsByKind)
         uint16_t size;
         uint16_t page, flags;
     };
-    const Case cases[] = {{161, 16, 0x0908, 0x0B0A}, {200, 24, 0x0908, 0x0B0A}, {204, 26, 0x0908, 0x0B0A},
-                          {205, 34, 0x1110, 0x1312}, {207, 34, 0x1110, 0x1312}, {215, 28, 0x0B0A, 0x0D0C},
-                          {20, 28, 0, 0},            {220, 4, 0, 0},            {201, 4, 0, 0}};
+    const Case cases[] = {{161, 16, 0x0908, 0x0B0A},
+                          {200, 24, 0x0908, 0x0B0A},
+                          {204, 26, 0x0908, 0x0B0A},
+                          {205, 34, 0x1110, 0x1312},
+                          {207, 34, 0x1110, 0x1312},
+                          {215, 28, 0x0B0A, 0x0D0C},
+                          {20, 28, 0, 0},
+                          {220, 4, 0, 0},
+                          {201, 4, 0, 0}};
     for (const Case& c : cases) {
         TBlockItem item(c.kind, c.size);
         EXPECT_EQ(GetGraphicPage(item), c.page) << int(c.kind);
@@ -218,10 +246,8 @@ TEST(Routins, Rectangles)
         TRect in, normal, bounds;
     };
     const Case cases[] = {
-        {{1, 2, 5, 9}, {1, 2, 5, 9}, {1, 2, 4, 7}},
-        {{5, 9, 1, 2}, {1, 2, 5, 9}, {1, 2, 4, 7}},
-        {{5, 2, 1, 9}, {1, 2, 5, 9}, {1, 2, 4, 7}},
-        {{-3, -1, -8, 4}, {-8, -1, -3, 4}, {-8, -1, 5, 5}},
+        {{1, 2, 5, 9}, {1, 2, 5, 9}, {1, 2, 4, 7}}, {{5, 9, 1, 2}, {1, 2, 5, 9}, {1, 2, 4, 7}},
+        {{5, 2, 1, 9}, {1, 2, 5, 9}, {1, 2, 4, 7}}, {{-3, -1, -8, 4}, {-8, -1, -3, 4}, {-8, -1, 5, 5}},
         {{3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 0, 0}},
     };
     for (const Case& c : cases) {

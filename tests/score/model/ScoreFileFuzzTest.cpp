@@ -1,12 +1,11 @@
 // Random mutations of score files: reading never crashes, always closes its
 // update bracket, and what it read saves and reads back unchanged.
 
-#include "TestSupport.h"
 #include "score/render/Window.h"
 #include "ScoreFileSamples.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -90,7 +89,8 @@ TEST(ScoreFileFuzz, MutatedFilesNeverCrashAndStayReadable)
         if (resaved != saved) {
             size_t d = 0;
             while (d < saved.size() && d < resaved.size() && saved[d] == resaved[d]) ++d;
-            ADD_FAILURE() << "iteration " << i << ": differ at " << d << " of " << saved.size() << "/" << resaved.size();
+            ADD_FAILURE() << "iteration " << i << ": differ at " << d << " of " << saved.size() << "/"
+                          << resaved.size();
             return;
         }
         againView.SetScore(nullptr);

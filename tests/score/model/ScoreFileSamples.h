@@ -3,17 +3,17 @@
 // A score with something in every section of the native file, and the folder
 // where the file tests leave the files they wrote (seeds of the file fuzz test).
 
+#include "SampleItems.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemFactory.h"
+#include "score/model/items/UserSymbol.h"
 #include "score/model/Measure.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/items/UserSymbol.h"
 #include "score/model/Voice.h"
-#include "SampleItems.h"
 
 #include <filesystem>
 #include <random>
@@ -49,7 +49,8 @@ inline void BuildScore(TCvScore& score, unsigned seed = 5)
             Sample::MakeMark(column, 4, rng);
         }
     }
-    for (uint8_t kind : {uint8_t(200), uint8_t(202), uint8_t(215)}) CvEditor::CreateItem(kind, &score)->Block()[0] = kind;
+    for (uint8_t kind : {uint8_t(200), uint8_t(202), uint8_t(215)})
+        CvEditor::CreateItem(kind, &score)->Block()[0] = kind;
     score.Composer = "Composer \xC4";
     score.Poet = "Poet";
     score.Rights = "(c) 2026";

@@ -1,9 +1,9 @@
-#include "TestSupport.h"
 #include "score/model/file/FileVersion.h"
 #include "score/model/Page.h"
 #include "score/render/Window.h"
 #include "ScoreFileSamples.h"
 #include "ScoreFixture.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +140,7 @@ TEST(ScoreFile, SettingsBlockOfAnotherSize)
     EXPECT_EQ(smaller.OffsetAfterStart(), 33); // at 62: beyond the stored 60 bytes
     EXPECT_EQ(smaller.OffsetStem(), 0);
     EXPECT_EQ(smaller.Settings()[67], 0x99);
-    EXPECT_EQ(smaller.OffsetAfterSize(), 16);  // at 56: read
+    EXPECT_EQ(smaller.OffsetAfterSize(), 16); // at 56: read
     EXPECT_EQ(smaller.Composer, "After the block");
 }
 
@@ -181,10 +181,7 @@ TEST(ScoreFile, ZoomAndTempoScaleGoThroughTheViewsLimits)
         int32_t ExpectZoom, ExpectTempo;
     } cases[] = {
         {1200, 100, 120, 100}, // 1000 and more: ignored
-        {80, 300, 80, 300},
-        {990, 5, 975, 10},
-        {0, 0, 25, 10},
-        {-5, -70, 25, 10},
+        {80, 300, 80, 300},    {990, 5, 975, 10}, {0, 0, 25, 10}, {-5, -70, 25, 10},
     };
     for (const TCase& c : cases) {
         std::vector<uint8_t> f = file;
@@ -274,10 +271,28 @@ TEST(ScoreFile, WhatIsNotAScoreFileRaises)
         std::string Message; // empty: the stream's read error
     } cases[] = {
         {"first byte", {0x00, 0x11, 0x00}, "This is not Brevant file"},
-        {"header", [&] { auto b = good; b[5] = 'E'; return b; }(), "This is not Brevant file"},
+        {"header",
+         [&] {
+             auto b = good;
+             b[5] = 'E';
+             return b;
+         }(),
+         "This is not Brevant file"},
         {"header cut", {0xFB, 0x11, 0x00, 'B'}, "This is not Brevant file"},
-        {"pieces", [&] { auto b = good; Bytes::PutU16(&b[PiecesAt], 10001); return b; }(), "Error reading pieces"},
-        {"items", [&] { auto b = good; Bytes::PutU16(&b[PiecesAt + 2], 10001); return b; }(), "Error reading score items"},
+        {"pieces",
+         [&] {
+             auto b = good;
+             Bytes::PutU16(&b[PiecesAt], 10001);
+             return b;
+         }(),
+         "Error reading pieces"},
+        {"items",
+         [&] {
+             auto b = good;
+             Bytes::PutU16(&b[PiecesAt + 2], 10001);
+             return b;
+         }(),
+         "Error reading score items"},
         {"cut", std::vector<uint8_t>(good.begin(), good.end() - 3), ""},
         {"empty", {}, ""},
     };

@@ -3,8 +3,8 @@
 // A score with a counting view and an event log, for the tests of the tree.
 
 #include "score/model/Score.h"
-#include "score/render/Window.h"
 #include "score/render/HeadlessHost.h"
+#include "score/render/Window.h"
 
 #include <string>
 #include <vector>
@@ -34,15 +34,11 @@ public:
     TEventLog(const TEventLog&) = delete;
     TEventLog& operator=(const TEventLog&) = delete;
 
-    void Add(const char* event, TObject* sender, TObject* owner)
-    {
-        Events.push_back({event, sender, owner});
-    }
+    void Add(const char* event, TObject* sender, TObject* owner) { Events.push_back({event, sender, owner}); }
     int Count(const std::string& event, const TObject* sender = nullptr) const
     {
         int n = 0;
-        for (const auto& e : Events)
-            n += e.Event == event && (!sender || e.Sender == sender);
+        for (const auto& e : Events) n += e.Event == event && (!sender || e.Sender == sender);
         return n;
     }
     void Clear()
@@ -55,10 +51,7 @@ public:
         std::string Event;
         TObject* Sender;
         TObject* Owner;
-        bool operator==(const TEntry& o) const
-        {
-            return Event == o.Event && Sender == o.Sender && Owner == o.Owner;
-        }
+        bool operator==(const TEntry& o) const { return Event == o.Event && Sender == o.Sender && Owner == o.Owner; }
     };
     std::vector<TEntry> Events;
     int Recalculations = 0;

@@ -1,17 +1,17 @@
 // A whole score tree built in code survives a save and load, and Assign,
 // byte for byte.
 
-#include "score/model/file/Chunk.h"
+#include "SampleItems.h"
 #include "score/model/Column.h"
+#include "score/model/file/Chunk.h"
 #include "score/model/Item.h"
-#include "score/model/Measure.h"
 #include "score/model/items/Note.h"
+#include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
-#include "SampleItems.h"
 #include "ScoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +29,7 @@ const uint8_t OtherKinds[] = {21, 22, 30, 31, 32, 33, 34, 36, 119, 161, 200, 201
 
 void AddOtherItems(TCvItemOwner* owner)
 {
-    for (uint8_t kind : OtherKinds)
-        CvEditor::CreateItem(kind, owner);
+    for (uint8_t kind : OtherKinds) CvEditor::CreateItem(kind, owner);
 }
 
 void FillPart(TCvPart& part, std::mt19937& rng, int staves, int measures)
@@ -65,8 +64,7 @@ void FillPart(TCvPart& part, std::mt19937& rng, int staves, int measures)
         measure->StaffVoices.assign(static_cast<size_t>(staves), 1);
         // The first voice's eighths at the end of the first measure beam on
         // into the second.
-        if (m == 0)
-            measure->Block()[TCvMeasure::TSettings::Flags] = TCvMeasure::mfBeamOn;
+        if (m == 0) measure->Block()[TCvMeasure::TSettings::Flags] = TCvMeasure::mfBeamOn;
         for (int n = 0; n < 3; ++n) {
             TCvNote* note = Sample::MakeNote(measure, rng);
             note->PutU8(NoteBlock::VoiceKey, 0);
@@ -74,8 +72,7 @@ void FillPart(TCvPart& part, std::mt19937& rng, int staves, int measures)
             note->PutU16(NoteBlock::Length, 64);
             note->PutU8(NoteBlock::Beam, 1);
         }
-        for (uint8_t kind : {uint8_t(2), uint8_t(85), uint8_t(110), uint8_t(171)})
-            Sample::MakeMark(measure, kind, rng);
+        for (uint8_t kind : {uint8_t(2), uint8_t(85), uint8_t(110), uint8_t(171)}) Sample::MakeMark(measure, kind, rng);
         AddOtherItems(measure);
     }
     Sample::MakeMark(&part, 118, rng);
@@ -96,8 +93,7 @@ void BuildScore(TCvScore& score)
         piece->SystemRightOffsets = {-8};
         piece->MeasureAlign = {1, 2, 0x83};
         piece->HideEmptyRows = {1};
-        for (int a = 0; a < 2 + p; ++a)
-            FillPart(*piece->AddPart(), rng, 2 + a, 2);
+        for (int a = 0; a < 2 + p; ++a) FillPart(*piece->AddPart(), rng, 2 + a, 2);
         for (int c = 0; c < 3; ++c) {
             TCvColumn* column = piece->AddColumn();
             column->Block()[14] = 4;
@@ -123,8 +119,7 @@ std::vector<uint8_t> SaveTree(const TCvScore& score)
     TCvChunkWriter chunk(s, 3);
     chunk.WriteBlock(score.Settings());
     CvRoutins::WriteCount(s, static_cast<size_t>(score.PieceCount()));
-    for (int p = 0; p < score.PieceCount(); ++p)
-        score.GetPiece(p)->SaveToStream(s);
+    for (int p = 0; p < score.PieceCount(); ++p) score.GetPiece(p)->SaveToStream(s);
     WriteItemList(s, score.ScoreItems());
     chunk.Finish();
     return s.TakeBytes();
@@ -136,8 +131,7 @@ void LoadTree(TCvScore& score, const std::vector<uint8_t>& bytes)
     TCvChunkReader chunk(s);
     chunk.ReadBlock(score.Settings());
     const unsigned pieces = chunk.Stream().ReadU16();
-    for (unsigned p = 0; p < pieces; ++p)
-        score.AddPiece()->LoadFromStream(chunk.Stream());
+    for (unsigned p = 0; p < pieces; ++p) score.AddPiece()->LoadFromStream(chunk.Stream());
     ReadItemList(chunk.Stream(), &score);
     chunk.End();
 }
@@ -239,8 +233,7 @@ TEST(ScoreRoundTrip, AssignReplacesWhatTheTargetHeld)
     BuildScore(source);
     TCvScore target;
     TEventLog log(target);
-    for (int i = 0; i < 3; ++i)
-        target.AddPiece()->AddPart();
+    for (int i = 0; i < 3; ++i) target.AddPiece()->AddPart();
     CvEditor::CreateItem(2, &target);
     Bytes::PutI16(&target.Settings()[TCvScore::TSettings::OffsetAfterStart], 44);
     Bytes::PutI16(&source.Settings()[TCvScore::TSettings::OffsetAfterStart], 12);

@@ -120,7 +120,11 @@ TEST(ScoreSettings, SettersFollowTheRule)
         {"OverwriteName", [](TCvScore& s) { s.SetOverwriteName("Ovr"); }, false, true, false},
         {"AddState", [](TCvScore& s) { s.SetAddState(asInsert); }, false, true, false},
         {"ViewStyle", [](TCvScore& s) { s.SetViewStyle(vsPart); }, true, true, false},
-        {"Description", [](TCvScore& s) { s.SetDescription({"a", "b"}); }, false, false, false},
+        {"Description",
+         [](TCvScore& s) {
+             s.SetDescription({"a", "b"});
+         },
+         false, false, false},
     };
     for (const TSetterCase& c : cases) CheckSetter(c);
 }
@@ -205,7 +209,7 @@ TEST(ScoreSettings, ViewStyleWithAViewValidatesTheCursor)
     EXPECT_EQ(view.FCursorPart, 0);
     EXPECT_EQ(view.FCursorMeasure, 0);
     EXPECT_EQ(activeChanged, 1);
-    EXPECT_EQ(active, nullptr); // the staff has no voice
+    EXPECT_EQ(active, nullptr);          // the staff has no voice
     EXPECT_EQ(view.FCursorShowCount, 0); // hidden once (the first hide starts at -1), shown again
     view.SetScore(nullptr);
 }
@@ -231,8 +235,8 @@ TEST(ScoreSettings, MeasureGlyphsFillsTheSlotsInOrder)
     TCvScore s;
     SetScreenCanvasFactory(previous);
 
-    const int codes[19] = {64, 'A', 'B', 'C', 'D', 'E', 'F', '*', '4', '5', '*', '4', '5',
-                           'M', 'N', 'O', 'P', 'Q', 'R'};
+    const int codes[19] = {64,  'A', 'B', 'C', 'D', 'E', 'F', '*', '4', '5',
+                           '*', '4', '5', 'M', 'N', 'O', 'P', 'Q', 'R'};
     for (int i = 0; i < 19; ++i) {
         const int em = i >= 10 && i < 13 ? 149 : 192; // sizes 112 and 144 at 96 pixels per inch
         EXPECT_EQ(s.GlyphWidths[i], codes[i] * 1000 + em) << i;

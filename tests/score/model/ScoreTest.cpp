@@ -22,8 +22,7 @@ namespace {
 int PageAreaRepaints(const TCountingHost& Host, const TCvWindow& View)
 {
     int n = 0;
-    for (const auto& i : Host.Log)
-        n += i.R == View.GetPageArea();
+    for (const auto& i : Host.Log) n += i.R == View.GetPageArea();
     return n;
 }
 
@@ -59,8 +58,7 @@ TEST(ScoreUpdate, NestedBracketsRecalculateOnceFromTheLowestPage)
     TTwoViews t;
     t.Score.BeginUpdate();
     t.Score.BeginUpdate();
-    for (int page : {5, 2, 7})
-        t.Score.Recalculate(page);
+    for (int page : {5, 2, 7}) t.Score.Recalculate(page);
     t.Score.InvalidateWindows();
     t.Score.InvalidateWindows();
     EXPECT_EQ(t.Score.PendingPage, 2);
@@ -79,8 +77,7 @@ TEST(ScoreUpdate, NestedBracketsRecalculateOnceFromTheLowestPage)
     EXPECT_EQ(t.Score.UpdateCount, 0);
     // Each view repaints its page area once the bracket has closed, however
     // often it was asked inside it (the page buttons follow the new pages).
-    for (const TCountingHost* host : {&t.Host1, &t.Host2})
-        EXPECT_GE(PageAreaRepaints(*host, t.View1), 1);
+    for (const TCountingHost* host : {&t.Host1, &t.Host2}) EXPECT_GE(PageAreaRepaints(*host, t.View1), 1);
     EXPECT_FALSE(t.View1.FPagesInvalid);
     EXPECT_FALSE(t.View2.FPagesInvalid);
 }
@@ -246,8 +243,7 @@ TEST(ScoreTree, AnAdditionWhoseHandlerRaisesLeavesNoEntryBehind)
     };
     const TCase cases[] = {
         {"piece", [](TCvScore& s) { s.AddPiece(); }, [](TCvScore& s) { return s.PieceCount(); }},
-        {"part", [](TCvScore& s) { s.GetPiece(0)->AddPart(); },
-         [](TCvScore& s) { return s.GetPiece(0)->PartCount(); }},
+        {"part", [](TCvScore& s) { s.GetPiece(0)->AddPart(); }, [](TCvScore& s) { return s.GetPiece(0)->PartCount(); }},
         {"staff", [](TCvScore& s) { s.GetPiece(0)->GetPart(0)->AddStaff(); },
          [](TCvScore& s) { return s.GetPiece(0)->GetPart(0)->StaffCount(); }},
         {"voice", [](TCvScore& s) { s.GetPiece(0)->GetPart(0)->GetStaff(0)->AddVoice(); },

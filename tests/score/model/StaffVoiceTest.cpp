@@ -1,11 +1,11 @@
 #include "score/model/Staff.h"
 
 #include "platform/Extended.h"
+#include "SavedBytes.h"
 #include "score/model/file/Chunk.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Voice.h"
-#include "SavedBytes.h"
 #include "ScoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -87,13 +87,11 @@ TEST(Staff, TuningIsBoundedByItsTable)
 
     // Six lines store six tuning bytes.
     staff->SetLineCount(6);
-    for (int i = 0; i < 6; ++i)
-        staff->SetTuning(i, static_cast<uint8_t>(50 + i));
+    for (int i = 0; i < 6; ++i) staff->SetTuning(i, static_cast<uint8_t>(50 + i));
     const std::vector<uint8_t> six = Saved(*staff);
     TCvStaff* copy = t.Part->AddStaff();
     Load(*copy, six);
-    for (int i = 0; i < 24; ++i)
-        EXPECT_EQ(copy->GetTuning(i), i < 6 ? 50 + i : 0) << i;
+    for (int i = 0; i < 24; ++i) EXPECT_EQ(copy->GetTuning(i), i < 6 ? 50 + i : 0) << i;
 
     // 200 lines: 200 bytes stored, the table's 24 read back, the rest skipped.
     staff->SetLineCount(200);
@@ -350,11 +348,12 @@ TEST(ScoreEvents, ReadingAPartReportsEachObjectInOrder)
     ASSERT_EQ(part->StaffCount(), 1);
     TCvStaff* staff = part->GetStaff(0);
     TCvVoice* voice = staff->GetVoice(0);
-    EXPECT_EQ(log.Events, (std::vector<TEventLog::TEntry>{
-                              {"Add", staff, nullptr},
-                              {"Add", voice, nullptr},
-                              {"ItemChanged", voice, nullptr}, // read
-                              {"ItemChanged", staff, nullptr},
-                              {"ItemChanged", part, nullptr},
-                          }));
+    EXPECT_EQ(log.Events,
+              (std::vector<TEventLog::TEntry>{
+                  {"Add", staff, nullptr},
+                  {"Add", voice, nullptr},
+                  {"ItemChanged", voice, nullptr}, // read
+                  {"ItemChanged", staff, nullptr},
+                  {"ItemChanged", part, nullptr},
+              }));
 }

@@ -30,15 +30,15 @@ public:
         ++FAsleep;
         FChanged.notify_all();
         FChanged.wait(lock, [&] { return FReleases > 0 || !Running; });
-        if (FReleases > 0)
-            --FReleases;
+        if (FReleases > 0) --FReleases;
         --FAsleep;
-        if (Due > FNow)
-            FNow = Due;
+        if (Due > FNow) FNow = Due;
     }
     void Wake() override
     {
-        { std::lock_guard<std::mutex> lock(FLock); }
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+        }
         FChanged.notify_all();
     }
     // Waits until the thread sleeps its Count-th sleep; false after 10 seconds.
@@ -91,15 +91,16 @@ struct TPlayedScore : TLayoutScore {
     std::function<void(uint8_t Status, uint8_t Data1)> OnShort;
 
     explicit TPlayedScore(TPacer* Pacer = nullptr)
-        : Clock(Pacer ? Pacer : &Fake), Scope(Clock), Sink([this] { return Clock->Now(); })
+        : Clock(Pacer ? Pacer : &Fake),
+          Scope(Clock),
+          Sink([this] { return Clock->Now(); })
     {
         Sink.Open();
         Piece->SetTempo(120);
         View.SetScore(&Score);
         View.OnPlayShort = [this](TObject*, uint8_t Status, uint8_t Data1, uint8_t Data2, int, bool) {
             Sink.SendShort(Status, Data1, Data2);
-            if (OnShort)
-                OnShort(Status, Data1);
+            if (OnShort) OnShort(Status, Data1);
         };
         View.OnPlayLong = [this](TObject*, const void* Data, uint16_t Length, int) {
             Sink.SendLong(static_cast<const uint8_t*>(Data), Length);
@@ -121,8 +122,7 @@ struct TPlayedScore : TLayoutScore {
     }
     void WaitEnd()
     {
-        for (int i = 0; i < 10000 && View.FPlaying; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 10000 && View.FPlaying; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         View.Stop();
         View.ProcessPosted();
     }

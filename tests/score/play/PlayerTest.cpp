@@ -30,15 +30,13 @@ std::string Hex(std::initializer_list<int> Bytes)
 // Whole notes of one pitch in measures 0..Count-1.
 void WholeNotes(TLayoutScore& t, int Count, int Diatonic = 35)
 {
-    for (int m = 0; m < Count; ++m)
-        t.Note(m, 0, 512, Diatonic);
+    for (int m = 0; m < Count; ++m) t.Note(m, 0, 512, Diatonic);
 }
 
 std::string Plays(const TCvPiece& piece)
 {
     std::string s;
-    for (int k = 0; k < piece.PlayCount; ++k)
-        s += (k ? " " : "") + std::to_string(piece.PlayOrder[k].Measure);
+    for (int k = 0; k < piece.PlayCount; ++k) s += (k ? " " : "") + std::to_string(piece.PlayOrder[k].Measure);
     return s;
 }
 
@@ -71,22 +69,18 @@ TEST(Player, PlaysRepeatsDaCapoTempoDynamicsAndATieAcrossARepeatAtTheirTicks)
     t.PlayToEnd();
 
     // From the tempo mark on a tick lasts two ticks of 120.
-    const std::string expected = "0:" + Hex({0xC0, 0}) + "\n" +
-                                 "0:" + Hex({0x90, a, 40}) + "\n" +
-                                 // the tied note is struck again in consecutive plays
-                                 "512:" + Hex({0x80, a, 0}) + "\n" + "512:" + Hex({0x90, a, 40}) + "\n" +
-                                 // into the repeat the tie holds the key: nothing at 1024
-                                 "1536:" + Hex({0x80, a, 0}) + "\n" + "1536:" + Hex({0x90, a, 40}) + "\n" +
-                                 "2048:" + Hex({0x90, b, 100}) + "\n" + "2048:" + Hex({0x80, a, 0}) + "\n" +
-                                 "2176:" + Hex({0x80, b, 0}) + "\n" +
-                                 "2560:" + Hex({0x90, c, 100}) + "\n" + "2816:" + Hex({0x80, c, 0}) + "\n" +
-                                 // D.C.: the first note continues a tie but nothing sounds, so it is struck
-                                 "3584:" + Hex({0x90, a, 40}) + "\n" +
-                                 "4608:" + Hex({0x80, a, 0}) + "\n" + "4608:" + Hex({0x90, a, 40}) + "\n" +
-                                 "6656:" + Hex({0x80, a, 0}) + "\n" + "6656:" + Hex({0x90, a, 40}) + "\n" +
-                                 "7680:" + Hex({0x90, b, 100}) + "\n" + "7680:" + Hex({0x80, a, 0}) + "\n" +
-                                 "7936:" + Hex({0x80, b, 0}) + "\n" +
-                                 "8704:" + Hex({0x90, c, 100}) + "\n" + "8960:" + Hex({0x80, c, 0}) + "\n";
+    const std::string expected = "0:" + Hex({0xC0, 0}) + "\n" + "0:" + Hex({0x90, a, 40}) + "\n" +
+        // the tied note is struck again in consecutive plays
+        "512:" + Hex({0x80, a, 0}) + "\n" + "512:" + Hex({0x90, a, 40}) + "\n" +
+        // into the repeat the tie holds the key: nothing at 1024
+        "1536:" + Hex({0x80, a, 0}) + "\n" + "1536:" + Hex({0x90, a, 40}) + "\n" + "2048:" + Hex({0x90, b, 100}) +
+        "\n" + "2048:" + Hex({0x80, a, 0}) + "\n" + "2176:" + Hex({0x80, b, 0}) + "\n" + "2560:" + Hex({0x90, c, 100}) +
+        "\n" + "2816:" + Hex({0x80, c, 0}) + "\n" +
+        // D.C.: the first note continues a tie but nothing sounds, so it is struck
+        "3584:" + Hex({0x90, a, 40}) + "\n" + "4608:" + Hex({0x80, a, 0}) + "\n" + "4608:" + Hex({0x90, a, 40}) + "\n" +
+        "6656:" + Hex({0x80, a, 0}) + "\n" + "6656:" + Hex({0x90, a, 40}) + "\n" + "7680:" + Hex({0x90, b, 100}) +
+        "\n" + "7680:" + Hex({0x80, a, 0}) + "\n" + "7936:" + Hex({0x80, b, 0}) + "\n" + "8704:" + Hex({0x90, c, 100}) +
+        "\n" + "8960:" + Hex({0x80, c, 0}) + "\n";
     EXPECT_EQ(t.Log(), expected);
     EXPECT_FALSE(t.View.FPlaying);
     EXPECT_EQ(t.StopCount, 1);
@@ -101,12 +95,10 @@ TEST(Player, StopCutsWhatSoundsAndReportsTheEndOnTheWindowThread)
     t.Format();
     std::atomic<int> ons{0};
     t.OnShort = [&](uint8_t Status, uint8_t) {
-        if ((Status & 0xF0) == 0x90)
-            ++ons;
+        if ((Status & 0xF0) == 0x90) ++ons;
     };
     t.View.Play();
-    for (int i = 0; i < 5000 && ons == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && ons == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_GT(ons.load(), 0);
     t.View.Stop();
     EXPECT_FALSE(t.View.FPlaying);
@@ -116,8 +108,7 @@ TEST(Player, StopCutsWhatSoundsAndReportsTheEndOnTheWindowThread)
     const auto log = t.Sink.Entries();
     ASSERT_FALSE(log.empty());
     int sounding = 0;
-    for (const TMidiLogEntry& e : log)
-        sounding += (e.Data[0] & 0xF0) == 0x90 ? 1 : (e.Data[0] & 0xF0) == 0x80 ? -1 : 0;
+    for (const TMidiLogEntry& e : log) sounding += (e.Data[0] & 0xF0) == 0x90 ? 1 : (e.Data[0] & 0xF0) == 0x80 ? -1 : 0;
     EXPECT_EQ(sounding, 0);
     EXPECT_EQ(log.back().Data[0] & 0xF0, 0x80);
 }
@@ -132,7 +123,8 @@ TEST(Player, LoopsTheSelectionOrStopsAtItsEnd)
         t.Note(1, 256, 256, 33);
         t.Note(2, 0, 512, 34);
         t.Format();
-        const int b = t.Measure(1)->GetItem(0)->Kind() == ikNote ? static_cast<TCvNote*>(t.Measure(1)->GetItem(0))->MidiPitch : 0;
+        const int b =
+            t.Measure(1)->GetItem(0)->Kind() == ikNote ? static_cast<TCvNote*>(t.Measure(1)->GetItem(0))->MidiPitch : 0;
         t.View.FSelCount = 2;
         t.View.FSelStartPiece = 0;
         t.View.FSelStartMeasure = 1;
@@ -142,13 +134,10 @@ TEST(Player, LoopsTheSelectionOrStopsAtItsEnd)
         t.View.FLoopPlay = loop;
         int ons = 0;
         t.OnShort = [&](uint8_t Status, uint8_t) {
-            if ((Status & 0xF0) != 0x90)
-                return;
+            if ((Status & 0xF0) != 0x90) return;
             ++ons;
-            if (ons == 1)
-                t.View.FSelCount = 0; // the user selects elsewhere: the run keeps its range
-            if (ons == 6)
-                t.View.FPlaying = false; // as Stop does
+            if (ons == 1) t.View.FSelCount = 0;    // the user selects elsewhere: the run keeps its range
+            if (ons == 6) t.View.FPlaying = false; // as Stop does
         };
         t.PlayToEnd();
         EXPECT_EQ(t.View.FCursorMeasure, 1); // moved to the selection start
@@ -156,7 +145,7 @@ TEST(Player, LoopsTheSelectionOrStopsAtItsEnd)
         for (const TMidiLogEntry& e : t.Sink.Entries())
             if ((e.Data[0] & 0xF0) == 0x90)
                 lines += std::to_string(static_cast<int>((e.Time - 1000) / Period120 + 0.5)) + ":" +
-                         std::to_string(e.Data[1] == b ? 1 : 2) + " ";
+                    std::to_string(e.Data[1] == b ? 1 : 2) + " ";
         EXPECT_EQ(lines, loop ? "0:1 256:2 512:1 768:2 1024:1 1280:2 " : "0:1 256:2 ");
     }
 }
@@ -201,14 +190,13 @@ TEST(Player, ALateTickDoesNotShiftTheTicksAfterIt)
     // tick 3 on every sleep is to the due time of the first tick's schedule.
     const std::vector<double> sleeps = t.Fake.Sleeps();
     ASSERT_GT(sleeps.size(), 600u);
-    for (size_t k = 0; k < sleeps.size(); ++k)
-        ASSERT_DOUBLE_EQ(sleeps[k], 1000 + (k + 3) * Period120) << k;
+    for (size_t k = 0; k < sleeps.size(); ++k) ASSERT_DOUBLE_EQ(sleeps[k], 1000 + (k + 3) * Period120) << k;
     std::string ons;
     for (const TMidiLogEntry& e : t.Sink.Entries())
-        if ((e.Data[0] & 0xF0) == 0x90)
-            ons += std::to_string(e.Time) + " ";
-    EXPECT_EQ(ons, std::to_string(1000.0) + " " + std::to_string(1000 + 512 * Period120) + " " +
-                       std::to_string(1000 + 1024 * Period120) + " ");
+        if ((e.Data[0] & 0xF0) == 0x90) ons += std::to_string(e.Time) + " ";
+    EXPECT_EQ(ons,
+              std::to_string(1000.0) + " " + std::to_string(1000 + 512 * Period120) + " " +
+                  std::to_string(1000 + 1024 * Period120) + " ");
 }
 
 TEST(Player, TempoArithmeticIsGuarded)
@@ -218,7 +206,7 @@ TEST(Player, TempoArithmeticIsGuarded)
     EXPECT_DOUBLE_EQ(TickPeriodFor(0, 100), TickPeriodFor(1, 100)); // tempo 0
     EXPECT_DOUBLE_EQ(TickPeriodFor(120, 0), TickPeriodFor(120, 1));
     EXPECT_DOUBLE_EQ(TickPeriodFor(1e12, 100), MinTickPeriod);
-    EXPECT_DOUBLE_EQ(PeriodAfterTerm(10, 90), 11);  // -10 %
+    EXPECT_DOUBLE_EQ(PeriodAfterTerm(10, 90), 11);             // -10 %
     EXPECT_DOUBLE_EQ(PeriodAfterTerm(10, 200), MinTickPeriod); // +100 % never reaches 0
     EXPECT_DOUBLE_EQ(PeriodAfterTerm(10, 500), MinTickPeriod);
 }

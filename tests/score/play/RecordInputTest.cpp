@@ -1,10 +1,10 @@
 // Keys of a simulated MIDI keyboard, queued with the record position on a
 // stepping clock and entered into the score by the timer step.
 
+#include "score/play/RecordInput.h"
 #include "PlayFixture.h"
 #include "score/model/items/Mark.h"
 #include "score/model/RhythmItems.h"
-#include "score/play/RecordInput.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ struct TRecording {
             if (!TakesTime(item)) continue;
             if (!s.empty()) s += ' ';
             s += (IsNote(item) ? "N" : "R") + std::to_string(Start(*item)) + ':' + std::to_string(Notated(*item)) +
-                 '/' + std::to_string(Duration(*item));
+                '/' + std::to_string(Duration(*item));
         }
         return s;
     }

@@ -16,10 +16,7 @@ struct TStamp {
     bool operator==(const TStamp&) const = default;
 };
 
-TStamp Stamp(TCvWindow& View)
-{
-    return {View.GetRecordMeasure(), View.GetRecordTime(), View.GetRecordTicks()};
-}
+TStamp Stamp(TCvWindow& View) { return {View.GetRecordMeasure(), View.GetRecordTime(), View.GetRecordTicks()}; }
 
 } // namespace
 
@@ -29,8 +26,7 @@ TEST(Recorder, CountsInOneMeasureThenRecordsFromItsStartAndPlaysAlong)
     TPlayedScore t(&stepping);
     TCvNote* note = t.Note(0, 0, 128, 30);
     t.Rest(0, 128, 384);
-    for (int m = 1; m < 3; ++m)
-        t.Rest(m, 0, 512);
+    for (int m = 1; m < 3; ++m) t.Rest(m, 0, 512);
     t.Format();
     t.View.SetRecordRealTime(true);
     t.View.SetRecordMetronome(true);
@@ -74,8 +70,9 @@ TEST(Recorder, CountsInOneMeasureThenRecordsFromItsStartAndPlaysAlong)
         else if ((e.Data[0] & 0xF0) == 0x80 && e.Data[1] == key)
             log += std::to_string(tick) + ":off ";
     }
-    EXPECT_EQ(log, "0:first 128:click 256:click 384:click 512:first 512:on 640:click 640:off 768:click 896:click "
-                   "1024:first ");
+    EXPECT_EQ(log,
+              "0:first 128:click 256:click 384:click 512:first 512:on 640:click 640:off 768:click 896:click "
+              "1024:first ");
 
     int endMarkers = 0;
     t.View.OnPlayShort = [&](TObject*, uint8_t Status, uint8_t Data1, uint8_t, int, bool) {

@@ -24,8 +24,7 @@ struct TFeedbackPicture : TViewedLayout {
     TFeedbackPicture()
     {
         for (int m = 0; m < 24; ++m)
-            for (int q = 0; q < 4; ++q)
-                Note(m, 128 * q, 128, 33 + 2 * q);
+            for (int q = 0; q < 4; ++q) Note(m, 128 * q, 128, 33 + 2 * q);
         Lay();
         Image.fill(Qt::white);
         View.SetCursor(0, 0, 0, 0, 0, 0, 0, 60);
@@ -148,8 +147,7 @@ TEST(DragFeedbackQt, PicturesOfInsertMarkersAndASlurArch)
     // Ledger-line markers at the four quarters of measures 1 and 2, drawn side by side.
     t.View.SetInsertKind(1);
     const int steps[8] = {-6, -1, 0, 4, 11, 12, 13, 17};
-    for (int i = 0; i < 8; ++i)
-        t.ShowAt(t.At(1 + i / 4, 128 * (i % 4), first, 60 + steps[i]), t.At(1, 0, first, 66));
+    for (int i = 0; i < 8; ++i) t.ShowAt(t.At(1 + i / 4, 128 * (i % 4), first, 60 + steps[i]), t.At(1, 0, first, 66));
     const QRect band = t.RowBand(first, 36, 40);
     t.Save("insert-markers.png", QRect(t.At(1, 0, first, 60).X - 20, band.top(), 260, band.height()), 3);
 

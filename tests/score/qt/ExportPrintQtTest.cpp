@@ -1,17 +1,17 @@
 // Pictures of a page (BMP, GIF, JPEG, WMF), printing on a fake printer and to
 // PDF. The files go to the test output folder.
 
-#include "TestSupport.h"
 #include "platform/Bitmap.h"
 #include "platform/Bytes.h"
 #include "platform/Clipboard.h"
 #include "platform/Printer.h"
-#include "platform/RecordingCanvas.h"
-#include "platform/Stream.h"
 #include "platform/qt/QtPictures.h"
 #include "platform/qt/QtPrinter.h"
+#include "platform/RecordingCanvas.h"
+#include "platform/Stream.h"
 #include "score/render/HeadlessHost.h"
 #include "score/render/ViewFixture.h"
+#include "TestSupport.h"
 
 #include <QImage>
 
@@ -26,18 +26,14 @@
 
 namespace {
 
-std::string OutputPath(const std::string& Name)
-{
-    return std::string(CV_TEST_OUTPUT_DIR) + "/" + Name;
-}
+std::string OutputPath(const std::string& Name) { return std::string(CV_TEST_OUTPUT_DIR) + "/" + Name; }
 
 // An A4 score of Pages pages, one system each, the system lower on each page.
 struct TA4Score : TLaidOutScore {
     explicit TA4Score(int Pages) : TLaidOutScore({{}}, Pages)
     {
         SetPageSize(210, 297);
-        for (int p = 0; p < Pages; ++p)
-            AddSystem(p, p, 1, 400, 5600, 800 + 400 * p);
+        for (int p = 0; p < Pages; ++p) AddSystem(p, p, 1, 400, 5600, 800 + 400 * p);
         Show();
         InstallQtPictures();
     }
@@ -50,8 +46,8 @@ std::vector<uint8_t> Bytes(TMemoryStream& Stream)
 
 void Save(const std::vector<uint8_t>& Data, const std::string& Name)
 {
-    std::ofstream(OutputPath(Name), std::ios::binary).write(reinterpret_cast<const char*>(Data.data()),
-                                                          static_cast<std::streamsize>(Data.size()));
+    std::ofstream(OutputPath(Name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(Data.data()), static_cast<std::streamsize>(Data.size()));
 }
 
 // Another reader (Qt's) decodes the picture at its size; a PNG of it goes to
@@ -133,8 +129,7 @@ TEST(ExportPage, GifOfAtMost256Colours)
 
     // More than 256 colours map to the nearest of the fixed palette.
     TBitmap many(32, 32);
-    for (int i = 0; i < 1024; ++i)
-        many.Pixels[i] = static_cast<uint32_t>(i * 16411);
+    for (int i = 0; i < 1024; ++i) many.Pixels[i] = static_cast<uint32_t>(i * 16411);
     const TPalettedBitmap p = QuantizeBitmap(many);
     EXPECT_EQ(p.Palette.size(), 256u);
     EXPECT_EQ(p.Palette[p.Indexes[0]], 0u);
@@ -153,8 +148,7 @@ TEST(ExportPage, PlaceableMetafileWithTheZoomAsInch)
     EXPECT_EQ(Bytes::GetI16(b.data() + 12), 584);
     EXPECT_EQ(Bytes::GetU16(b.data() + 14), 50);
     uint16_t sum = 0;
-    for (int i = 0; i < 20; i += 2)
-        sum ^= Bytes::GetU16(b.data() + i);
+    for (int i = 0; i < 20; i += 2) sum ^= Bytes::GetU16(b.data() + i);
     EXPECT_EQ(Bytes::GetU16(b.data() + 20), sum);
     // The standard header counts the words of the file after the placeable header.
     EXPECT_EQ(Bytes::GetU32(b.data() + 22 + 6) * 2, b.size() - 22);
@@ -194,8 +188,7 @@ TEST(CopySelectionPicture, PutsTheSelectedRectangleAsABitmap)
         t.View.CopySelectionPicture();
         std::vector<uint8_t> bmp;
         EXPECT_EQ(Clipboard()->GetBuffer(format, bmp), c.Copied) << c.Style << " " << c.Right << " " << c.Bottom;
-        if (!c.Copied)
-            continue;
+        if (!c.Copied) continue;
         EXPECT_EQ(t.View.Style(), wsNormal);
         ASSERT_GT(bmp.size(), 54u);
         EXPECT_EQ(Bytes::GetI32(bmp.data() + 14 + 4), t.View.ModelToScreen(c.Right - c.Left));
@@ -328,8 +321,8 @@ TEST(Print, CorpusScoreToPdfHasMusicOnItsPages)
     view.SetScore(nullptr);
 
     ASSERT_EQ(std::system("command -v pdftoppm >/dev/null 2>&1"), 0) << "pdftoppm (poppler-utils) is not installed";
-    const std::string command = "pdftoppm -r 100 -png -f 1 -l 1 '" + pdf + "' '" + OutputPath("printed-song") +
-                                "' >/dev/null 2>&1";
+    const std::string command =
+        "pdftoppm -r 100 -png -f 1 -l 1 '" + pdf + "' '" + OutputPath("printed-song") + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     QImage page(QString::fromStdString(OutputPath("printed-song-1.png")));
     ASSERT_FALSE(page.isNull());

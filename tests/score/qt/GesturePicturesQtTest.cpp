@@ -5,10 +5,10 @@
 #include "platform/qt/QtCvWindow.h"
 #include "score/layout/LayoutFixture.h"
 #include "score/layout/LayoutPage.h"
-#include "score/model/Page.h"
-#include "score/model/Routins.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Text.h"
+#include "score/model/Page.h"
+#include "score/model/Routins.h"
 
 #include <QApplication>
 #include <QImage>
@@ -32,8 +32,7 @@ struct TDragPictures {
         s.Page()->SetDimension(TCvPage::diWidth, 180);
         s.Page()->SetDimension(TCvPage::diHeight, 110);
         for (int m = 0; m < 3; ++m)
-            for (int q = 0; q < 4; ++q)
-                Layout.Note(m, q * 128, 128, 35 + q);
+            for (int q = 0; q < 4; ++q) Layout.Note(m, q * 128, 128, 35 + q);
         Chord = static_cast<TCvChord*>(Layout.Add(0, 31, 0, 0));
         Chord->PutI16(ChordBlock::Level, -420);
         Chord->PutU8(ChordBlock::FontSize, 12);
@@ -62,11 +61,9 @@ struct TDragPictures {
         PCvCalcItem e = Item->Placement();
         for (const auto& page : Layout.Score.PageRecords())
             for (int i = 0; !e && i < page->PageItemCount; ++i)
-                if (page->PageItems[i]->Item == Item)
-                    e = page->PageItems[i].get();
+                if (page->PageItems[i]->Item == Item) e = page->PageItems[i].get();
         EXPECT_NE(e, nullptr);
-        if (!e)
-            return {0, 0};
+        if (!e) return {0, 0};
         const TRect r = v.ElementToClientRect(e, e->Box, v.ElementPage(e));
         return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
     }

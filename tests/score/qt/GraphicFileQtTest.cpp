@@ -2,8 +2,8 @@
 // same pixels through the desktop's bitmap canvas.
 
 #include "platform/Bitmap.h"
-#include "platform/Stream.h"
 #include "platform/qt/QtPictures.h"
+#include "platform/Stream.h"
 #include "score/model/items/Image.h"
 
 #include <QBuffer>

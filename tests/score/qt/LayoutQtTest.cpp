@@ -1,19 +1,19 @@
 // The layout measures the program's own music font and the text font through
 // the screen canvas.
 
-#include "platform/SymbolFont.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/SymbolFont.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
-#include "score/model/items/ItemFactory.h"
-#include "score/model/items/Mark.h"
-#include "score/model/items/Note.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The score measures the music font the program ships, through the screen canvas.
 
-#include "platform/SymbolFont.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/SymbolFont.h"
 #include "score/model/Score.h"
 
 #include <gtest/gtest.h>

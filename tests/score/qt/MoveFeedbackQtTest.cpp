@@ -128,7 +128,6 @@ TEST(MoveFeedbackQt, ReleaseAtThePressPointLeavesNoLinks)
     t.Host.PaintInvalid(t.View, canvas);
     t.View.MouseUp(mbLeft, 0, press.X, press.Y);
     // Only what the release asked for is repainted.
-    if (!t.Host.Invalid.IsEmpty())
-        t.Host.PaintInvalid(t.View, canvas);
+    if (!t.Host.Invalid.IsEmpty()) t.Host.PaintInvalid(t.View, canvas);
     EXPECT_EQ(Differing(image, selected), 0);
 }

@@ -6,7 +6,6 @@
 
 #include "platform/qt/QtCanvas.h"
 #include "score/layout/CalcItem.h"
-#include "score/model/Score.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Image.h"
 #include "score/model/items/Line.h"
@@ -14,6 +13,7 @@
 #include "score/model/items/PageMark.h"
 #include "score/model/items/Rectangle.h"
 #include "score/model/items/Text.h"
+#include "score/model/Score.h"
 #include "score/render/ItemPainter.h"
 #include "score/render/PageDrawContext.h"
 #include "score/render/Window.h"
@@ -200,8 +200,7 @@ TEST(ObjectPictures, EveryGraphicObjectKind)
         const int d = 100 + (Zoom - 100) / 4;
         c.Mark3D100 = 3 * d / 100, c.Mark6D100 = 6 * d / 100, c.MarkD10 = d / 10, c.MarkD20 = d / 20;
         for (bool behind : {true, false})
-            for (auto [item, element] : objects)
-                CvEditor::PaintObject(item, element, 0, behind, 0, c);
+            for (auto [item, element] : objects) CvEditor::PaintObject(item, element, 0, behind, 0, c);
     }
     const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/graphic-objects.png";
     EXPECT_TRUE(image.save(QString::fromStdString(path)));

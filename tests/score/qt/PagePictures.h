@@ -33,8 +33,7 @@ inline QImage PaintPages(TCvScore& Score, const char* Name, int Zoom = 200)
         }
         const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/" + Name + "-" + std::to_string(p + 1) + ".png";
         EXPECT_TRUE(image.save(QString::fromStdString(path)));
-        if (p == 0)
-            first = image;
+        if (p == 0) first = image;
     }
     view.SetScore(nullptr);
     return first;
@@ -45,7 +44,6 @@ inline bool HasInk(const QImage& Image, const TRect& R, int Gray)
 {
     for (int y = std::max(R.Top, 0); y < std::min(R.Bottom, Image.height()); ++y)
         for (int x = std::max(R.Left, 0); x < std::min(R.Right, Image.width()); ++x)
-            if (qGray(Image.pixel(x, y)) < Gray)
-                return true;
+            if (qGray(Image.pixel(x, y)) < Gray) return true;
     return false;
 }

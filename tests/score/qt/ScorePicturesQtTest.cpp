@@ -6,12 +6,12 @@
 #include "PagePictures.h"
 #include "score/layout/LayoutFixture.h"
 #include "score/layout/LayoutPage.h"
-#include "score/model/Page.h"
-#include "score/model/RhythmItems.h"
 #include "score/model/items/Bend.h"
 #include "score/model/items/Liga.h"
-#include "score/render/PageDrawing.h"
+#include "score/model/Page.h"
+#include "score/model/RhythmItems.h"
 #include "score/render/PageDrawContext.h"
+#include "score/render/PageDrawing.h"
 #include "score/render/Window.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +41,7 @@ TCvNote* Join(TCvNote* Note, bool ToNext)
     // The beams beyond the first that a new note of its length carries.
     const int length = Note->GetU16(NoteBlock::Length);
     Note->PutU8(NoteBlock::Beam, static_cast<uint8_t>(length == 32 ? 0x10 : length == 16 ? 0x20 : 0));
-    if (ToNext)
-        CvRhythm::SetJoinBits(*Note, CvRhythm::jbJoin, 0);
+    if (ToNext) CvRhythm::SetJoinBits(*Note, CvRhythm::jbJoin, 0);
     return Note;
 }
 
@@ -53,8 +52,7 @@ void BuildPianoPiece(TLayoutScore& t)
     s.BeginUpdate();
     s.Page()->SetDimension(TCvPage::diWidth, 180);
     s.Page()->SetDimension(TCvPage::diHeight, 120);
-    for (int m = 0; m < 4; ++m)
-        t.Measure(m);
+    for (int m = 0; m < 4; ++m) t.Measure(m);
     t.Mark(0, 1, 0, 0, 0x00); // the brace over both staves
     t.Mark(0, 2, 0, 1, 0x00);
     t.Mark(0, 2, 0, 2, 0x10);
@@ -62,12 +60,10 @@ void BuildPianoPiece(TLayoutScore& t)
     t.ColumnMark(0, 4, 0, 0, 0x0404);
     // Bar 1: a scale in beamed eighths over quarters in the bass; piano.
     const int up[8] = {G4, A4, B4, C5, D5, E5, F5, G5};
-    for (int k = 0; k < 8; ++k)
-        Join(t.Note(0, 64 * k, 64, up[k]), k % 4 != 3);
+    for (int k = 0; k < 8; ++k) Join(t.Note(0, 64 * k, 64, up[k]), k % 4 != 3);
     t.Mark(0, 110, 0, 0, 0x00)->PutI16(MarkBlock::Word10, 300);
     const int bass[4] = {G2, B2, D3, G3};
-    for (int k = 0; k < 4; ++k)
-        t.Note(0, 128 * k, 128, bass[k], 0x10);
+    for (int k = 0; k < 4; ++k) t.Note(0, 128 * k, 128, bass[k], 0x10);
     // Bar 2: a half note tied over a quarter, a C sharp with a mordent; the bass holds a tie.
     TCvNote* e = t.Note(1, 0, 256, E5);
     Tie(e);
@@ -83,8 +79,7 @@ void BuildPianoPiece(TLayoutScore& t)
     TCvNote* first = nullptr;
     for (int k = 0; k < 4; ++k) {
         TCvNote* n = Join(t.Note(2, 32 * k, 32, run[k]), k != 3);
-        if (!first)
-            first = n;
+        if (!first) first = n;
     }
     Tie(first, true, 96);
     // A dotted eighth and a sixteenth under one beam.
@@ -103,8 +98,7 @@ void BuildPianoPiece(TLayoutScore& t)
     t.Note(3, 256, 256, G4);
     t.Mark(3, 116, 256, 0, 0x00)->PutI16(MarkBlock::Word10, -64);
     t.Note(3, 0, 512, G2, 0x10);
-    for (int m = 0; m < 4; ++m)
-        t.Measure(m)->UpdateBeams(0, true);
+    for (int m = 0; m < 4; ++m) t.Measure(m)->UpdateBeams(0, true);
     s.EndUpdate();
     t.Format();
 }
@@ -120,8 +114,7 @@ void BuildRepeatPiece(TLayoutScore& t)
     t.ColumnMark(0, 4, 0, 0, 0x0304);
     const int tune[6][3] = {{G4, B4, D5}, {C5, E5, G5}, {A4, C5, E5}, {D5, F5, A5}, {B4, D5, G5}, {G4, G4, G4}};
     for (int m = 0; m < 6; ++m)
-        for (int k = 0; k < 3; ++k)
-            t.Note(m, 128 * k, 128, tune[m][k]);
+        for (int k = 0; k < 3; ++k) t.Note(m, 128 * k, 128, tune[m][k]);
     // Signs and texts stand above the staff, 160 eighths up.
     auto above = [](TCvMark* Mark, int Y = -160) { Mark->PutI16(MarkBlock::Word10, static_cast<int16_t>(Y)); };
     t.ColumnMark(1, 155, 0);
@@ -149,8 +142,7 @@ void BuildRepeatRestPiece(TLayoutScore& t)
     tab->SetTablature(true);
     tab->SetLineCount(6);
     const uint8_t tuning[6] = {40, 45, 50, 55, 59, 64}; // from the lowest line up
-    for (int k = 0; k < 6; ++k)
-        tab->SetTuning(k, tuning[k]);
+    for (int k = 0; k < 6; ++k) tab->SetTuning(k, tuning[k]);
     t.Mark(0, 2, 0, 1);
     t.ColumnMark(0, 4, 0, 0, 0x0404);
     const int tune[4] = {E5, D5, B4, G4};
@@ -194,10 +186,8 @@ void BuildLinesPiece(TLayoutScore& t)
     const int tune[4][4] = {{C5, D5, E5, F5}, {G5, F5, E5, D5}, {C5, C5, D5, E5}, {G5, A5, B5, C5}};
     for (int m = 0; m < 4; ++m)
         for (int k = 0; k < 4; ++k)
-            if (m != 2 || k != 0)
-                t.Note(m, 128 * k, 128, tune[m][k]);
-    for (const int pitch : {C4, E4, G4, C5})
-        t.Note(2, 0, 128, pitch);
+            if (m != 2 || k != 0) t.Note(m, 128 * k, 128, tune[m][k]);
+    for (const int pitch : {C4, E4, G4, C5}) t.Note(2, 0, 128, pitch);
     auto at = [](TCvMark* Mark, int Y, int Length, int K = 0) {
         Mark->PutI16(MarkBlock::Word10, static_cast<int16_t>(Y));
         Mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(Length));
@@ -232,8 +222,7 @@ TInk HeadInk(TCvScore& Score, const QImage& Image, int Kind = ikNote, TRect TCvC
         for (const TCvMeasureLayout* m : page.Systems[k]->Measures)
             for (int i = 0; i < m->CalcCount; ++i) {
                 const TCvCalcItem& e = *m->CalcItems[i];
-                if (e.Role != prItem || !e.Item || e.Item->Kind() != Kind)
-                    continue;
+                if (e.Role != prItem || !e.Item || e.Item->Kind() != Kind) continue;
                 ++ink.Heads;
                 ink.Missing += !HasInk(Image, PageDraw::ElementRect(c, e.*Box), 100);
             }
@@ -273,7 +262,9 @@ TEST(ScorePictures, RepeatsRestsAndBends)
     struct {
         int Kind, Count;
         TRect TCvCalcItem::*Box;
-    } const kinds[] = {{40, 1, &TCvCalcItem::Box}, {41, 1, &TCvCalcItem::Box}, {42, 2, &TCvCalcItem::Box2},
+    } const kinds[] = {{40, 1, &TCvCalcItem::Box},
+                       {41, 1, &TCvCalcItem::Box},
+                       {42, 2, &TCvCalcItem::Box2},
                        {119, 4, &TCvCalcItem::Box2}};
     for (const auto& k : kinds) {
         const TInk ink = HeadInk(t.Score, page, k.Kind, k.Box);

@@ -35,10 +35,7 @@ struct TSmallScore : TLaidOutScore {
     }
 };
 
-QRgb Pixel(const QImage& image, int x, int y)
-{
-    return image.pixel(x, y) & 0xFFFFFF;
-}
+QRgb Pixel(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
 // The view's client area painted through the headless window.
 QImage PaintHeadless(TSmallScore& t)
@@ -52,10 +49,7 @@ QImage PaintHeadless(TSmallScore& t)
     return image;
 }
 
-std::string OutputPath(const char* name)
-{
-    return std::string(CV_TEST_OUTPUT_DIR) + "/" + name;
-}
+std::string OutputPath(const char* name) { return std::string(CV_TEST_OUTPUT_DIR) + "/" + name; }
 
 } // namespace
 
@@ -67,9 +61,9 @@ TEST(ScoreViewQt, HeadlessRenderingOfTwoPages)
 
     // Pages of 559 x 397 pixels from (24, 24), side by side.
     EXPECT_EQ(t.View.FPageRects[1], (TCvPageRect{559, 0, 1118, 397}));
-    EXPECT_EQ(Pixel(image, 24, 200), 0x000000u);          // the paper's outline
-    EXPECT_EQ(Pixel(image, 300, 380), 0xFFFFFFu);         // paper
-    EXPECT_EQ(Pixel(image, 1150, 100), 0x808080u);        // right of the pages
+    EXPECT_EQ(Pixel(image, 24, 200), 0x000000u);           // the paper's outline
+    EXPECT_EQ(Pixel(image, 300, 380), 0xFFFFFFu);          // paper
+    EXPECT_EQ(Pixel(image, 1150, 100), 0x808080u);         // right of the pages
     EXPECT_EQ(Pixel(image, 300, 24 + 397 + 5), 0x808080u); // below them
     // The top line of the first staff, 454 eighths down, and of the first
     // staff on the second page; the auto-fill measure in light grey.
@@ -102,8 +96,7 @@ TEST(ScoreViewQt, WindowShowsWhatTheHeadlessViewPaints)
     const QRect corner(Width - 17, Height - 18, 17, 18);
     for (QImage* image : {&shown, &painted})
         for (int y = corner.top(); y <= corner.bottom(); ++y)
-            for (int x = corner.left(); x <= corner.right(); ++x)
-                image->setPixel(x, y, 0);
+            for (int x = corner.left(); x <= corner.right(); ++x) image->setPixel(x, y, 0);
     EXPECT_TRUE(shown == painted);
 
     // The Qt bars show the view's: placed as the view places them, reaching

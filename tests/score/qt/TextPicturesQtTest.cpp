@@ -6,12 +6,12 @@
 #include "PagePictures.h"
 #include "score/layout/LayoutFixture.h"
 #include "score/layout/LayoutPage.h"
-#include "score/model/Page.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Frame.h"
 #include "score/model/items/Lyric.h"
-#include "score/render/PageDrawing.h"
+#include "score/model/Page.h"
 #include "score/render/PageDrawContext.h"
+#include "score/render/PageDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -51,10 +51,9 @@ void ChordWithFrame(TLayoutScore& t, int Measure, const char* Root, const char* 
     frame->SetFretCount(4);
     frame->PutU8(FrameBlock::Byte11, static_cast<uint8_t>(StartFret));
     for (size_t i = 0; i < Strings.size(); ++i)
-        frame->SetStringMark(static_cast<int>(i), {0, static_cast<uint8_t>(Strings[i].first),
-                                                   static_cast<uint8_t>(Strings[i].second)});
-    if (Barre)
-        frame->SetFretFlag(Barre - 1, 1);
+        frame->SetStringMark(static_cast<int>(i),
+                             {0, static_cast<uint8_t>(Strings[i].first), static_cast<uint8_t>(Strings[i].second)});
+    if (Barre) frame->SetFretFlag(Barre - 1, 1);
 }
 
 // A syllable of a verse under the note at Position; Hyphen joins it to the one before.
@@ -91,25 +90,23 @@ void BuildSong(TLayoutScore& t)
     t.ColumnMark(0, 27, 0);
     const int tune[4][4] = {{G4, G4, A4, B4}, {C5, B4, A4, G4}, {A4, B4, C5, D5}, {B4, A4, G4, G4}};
     for (int m = 0; m < 4; ++m)
-        for (int k = 0; k < 4; ++k)
-            t.Note(m, 128 * k, 128, tune[m][k]);
+        for (int k = 0; k < 4; ++k) t.Note(m, 128 * k, 128, tune[m][k]);
     ChordWithFrame(t, 0, "G", "", {{3, 3}, {2, 2}, {0, 0}, {0, 0}, {0, 0}, {4, 3}});
     ChordWithFrame(t, 1, "C", "maj7", {{255, 0}, {3, 3}, {2, 2}, {0, 0}, {0, 0}, {0, 0}});
     ChordWithFrame(t, 2, "A", "m7", {{1, 1}, {3, 3}, {1, 1}, {1, 1}, {1, 1}, {1, 1}}, 1, 4);
     ChordWithFrame(t, 3, "D", "7", {{255, 0}, {255, 0}, {0, 0}, {2, 2}, {1, 1}, {3, 2}});
     const char* verses[2][16] = {
-        {"Morn", "ing", "has", "bro", "ken", "like", "the", "first", "morn", "ing", "black", "bird", "has", "spo", "ken",
-         "now"},
+        {"Morn", "ing", "has", "bro", "ken", "like", "the", "first", "morn", "ing", "black", "bird", "has", "spo",
+         "ken", "now"},
         {"Sweet", "the", "rain's", "new", "fall", "sun", "lit", "from", "hea", "ven", "like", "the", "first", "dew",
          "fall", "here"},
     };
-    const bool joined[2][16] = {{false, true, false, false, true, false, false, false, false, true, false, true, false,
-                                 false, true, false},
-                                {false, false, false, false, false, false, false, false, false, true, false, false,
-                                 false, false, false, false}};
+    const bool joined[2][16] = {
+        {false, true, false, false, true, false, false, false, false, true, false, true, false, false, true, false},
+        {false, false, false, false, false, false, false, false, false, true, false, false, false, false, false,
+         false}};
     for (int v = 0; v < 2; ++v)
-        for (int k = 0; k < 16; ++k)
-            Syllable(t, k / 4, 128 * (k % 4), v, verses[v][k], joined[v][k]);
+        for (int k = 0; k < 16; ++k) Syllable(t, k / 4, 128 * (k % 4), v, verses[v][k], joined[v][k]);
     s.EndUpdate();
     t.Format();
 }
@@ -133,8 +130,7 @@ TEST(TextPictures, SongWithChordsFramesLyricsAndMarks)
             for (int i = 0; i < m->CalcCount; ++i) {
                 const TCvCalcItem& e = *m->CalcItems[i];
                 const int kind = e.Role == prItem && e.Item ? e.Item->Kind() : 0;
-                if (kind != 31 && kind != 33 && kind != 36)
-                    continue;
+                if (kind != 31 && kind != 33 && kind != 36) continue;
                 ++placed;
                 blank += !HasInk(image, PageDraw::ElementRect(c, kind == 33 ? e.Box2 : e.Box), 128);
             }

@@ -56,7 +56,10 @@ TEST(ViewKeysQt, TheKeyComesFirstThenEachUnitOfItsText)
         {Qt::Key_Plus, Qt::ShiftModifier, "+", {"down 0 1", "char 43"}},
         {Qt::Key_1, Qt::KeypadModifier, "1", {"down 97 0", "char 49"}},
         {Qt::Key_F2, Qt::AltModifier, "", {"down 113 2"}},
-        {Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\xF0\x9D\x84\x9E"), {"down 0 0", "char 55348", "char 56606"}},
+        {Qt::Key_unknown,
+         Qt::NoModifier,
+         QString::fromUtf8("\xF0\x9D\x84\x9E"),
+         {"down 0 0", "char 55348", "char 56606"}},
     };
     for (const auto& c : cases) {
         TKeyWindow t;
@@ -79,8 +82,7 @@ TEST(ViewKeysQt, WheelStepsGatherWholeNotches)
 {
     TKeyWindow t;
     const auto turn = [&](QPoint Angle, Qt::KeyboardModifiers Modifiers) {
-        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), Angle, Qt::NoButton, Modifiers, Qt::NoScrollPhase,
-                      false);
+        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), Angle, Qt::NoButton, Modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&t.Window, &e);
     };
     for (int z : {100, 100, 125}) {

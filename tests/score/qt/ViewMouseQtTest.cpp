@@ -4,8 +4,8 @@
 
 #include "platform/qt/QtCvWindow.h"
 #include "score/layout/LayoutFixture.h"
-#include "score/model/Page.h"
 #include "score/model/items/Note.h"
+#include "score/model/Page.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -31,8 +31,7 @@ struct TMouseWindow {
         Layout.Score.Page()->SetDimension(TCvPage::diWidth, 210);
         Layout.Score.Page()->SetDimension(TCvPage::diHeight, 297);
         for (int m = 0; m < 4; ++m)
-            for (int q = 0; q < 4; ++q)
-                Layout.Note(m, q * 128, 128, 30 + q);
+            for (int q = 0; q < 4; ++q) Layout.Note(m, q * 128, 128, 30 + q);
         Layout.Score.EndUpdate();
         Window.resize(900, 700);
         Window.View().SetScore(&Layout.Score);
@@ -84,9 +83,10 @@ TEST(ViewMouseQt, EventsReachTheViewWithButtonsAndModifiers)
     t.Mouse(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton, Qt::ShiftModifier);
     t.Mouse(QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
     t.Mouse(QEvent::MouseButtonPress, p, Qt::BackButton, Qt::BackButton);
-    EXPECT_EQ(t.Log, (std::vector<std::string>{"down 1 " + std::to_string(ssCtrl | ssAlt | ssRight),
-                                               "up 1 " + std::to_string(ssCtrl | ssAlt), "move 1",
-                                               "down 0 " + std::to_string(ssLeft | ssDouble)}));
+    EXPECT_EQ(t.Log,
+              (std::vector<std::string>{"down 1 " + std::to_string(ssCtrl | ssAlt | ssRight),
+                                        "up 1 " + std::to_string(ssCtrl | ssAlt), "move 1",
+                                        "down 0 " + std::to_string(ssLeft | ssDouble)}));
 }
 
 // What a person does in the program's window: click a note, rectangle-select
@@ -106,8 +106,7 @@ TEST(ViewMouseQt, SelectDragDeleteUndoAndRedo)
     auto notes = [&](int m) {
         std::vector<TCvItem*> found;
         for (TCvItem* item : t.Layout.Measure(m)->Items())
-            if (item->Kind() == ikNote)
-                found.push_back(item);
+            if (item->Kind() == ikNote) found.push_back(item);
         return found;
     };
     TCvItem* a = notes(0)[0];
@@ -122,8 +121,7 @@ TEST(ViewMouseQt, SelectDragDeleteUndoAndRedo)
     const TRect first = box(m1.front()), last = box(m1.back());
     t.Drag(QPoint(first.Left - 3, first.Top - 40), QPoint(last.Right + 3, last.Bottom + 40));
     EXPECT_EQ(v.FSelCount, 4);
-    for (TCvItem* n : m1)
-        EXPECT_TRUE(v.IsSelected(n->Placement()));
+    for (TCvItem* n : m1) EXPECT_TRUE(v.IsSelected(n->Placement()));
 
     // Click the first note again and drag it a staff space (two steps) up.
     const uint8_t pitch = a->GetU8(NoteBlock::Pitch);

@@ -34,16 +34,14 @@ std::vector<std::vector<int>> BlueLines(const TRecordingCanvas& Canvas)
 {
     std::vector<std::vector<int>> lines;
     for (const TCanvasCall* c : Canvas.Find("LineTo"))
-        if (c->Pen.Color == clBlue)
-            lines.push_back(Line(*c));
+        if (c->Pen.Color == clBlue) lines.push_back(Line(*c));
     return lines;
 }
 
 std::vector<std::pair<std::string, TPoint>> Labels(const TRecordingCanvas& Canvas)
 {
     std::vector<std::pair<std::string, TPoint>> labels;
-    for (const TCanvasCall* c : Canvas.Find("TextOut"))
-        labels.push_back({c->Text, {c->Args[0], c->Args[1]}});
+    for (const TCanvasCall* c : Canvas.Find("TextOut")) labels.push_back({c->Text, {c->Args[0], c->Args[1]}});
     return labels;
 }
 
@@ -61,13 +59,13 @@ TEST(BendPainter, ArrowHeadsPointAlongTheirSegment)
         int Zoom, X0, Y0, X1, Y1, Extra, StaffScale;
         std::vector<TPoint> Head;
     } cases[] = {
-        {10000, 0, 10, 10, 0, 0, 100, {{10, 0}, {6, 3}, {7, 4}}},    // up and right
-        {10000, 0, 0, 10, 10, 0, 100, {{10, 10}, {6, 7}, {7, 6}}},   // down and right
-        {10000, 10, 10, 10, 0, 0, 100, {{10, 0}, {11, 5}, {9, 5}}},  // straight up
+        {10000, 0, 10, 10, 0, 0, 100, {{10, 0}, {6, 3}, {7, 4}}},      // up and right
+        {10000, 0, 0, 10, 10, 0, 100, {{10, 10}, {6, 7}, {7, 6}}},     // down and right
+        {10000, 10, 10, 10, 0, 0, 100, {{10, 0}, {11, 5}, {9, 5}}},    // straight up
         {10000, 0, 0, 15, 10, -15, 100, {{15, 10}, {16, 5}, {14, 5}}}, // the extra makes it vertical
-        {10000, 0, 12, 20, 0, -15, 100, {{20, 0}, {17, 4}, {19, 5}}}, // a curve's steeper direction
-        {20000, 0, 0, 20, 0, 0, 100, {{20, 0}, {10, -2}, {10, 2}}},  // twice the zoom, twice the size
-        {20000, 0, 0, 20, 0, 0, 50, {{20, 0}, {10, -2}, {10, 2}}},   // the staff size does not enter
+        {10000, 0, 12, 20, 0, -15, 100, {{20, 0}, {17, 4}, {19, 5}}},  // a curve's steeper direction
+        {20000, 0, 0, 20, 0, 0, 100, {{20, 0}, {10, -2}, {10, 2}}},    // twice the zoom, twice the size
+        {20000, 0, 0, 20, 0, 0, 50, {{20, 0}, {10, -2}, {10, 2}}},     // the staff size does not enter
     };
     for (const TCase& k : cases) {
         SCOPED_TRACE(k.X1 * 100 + k.Extra);
@@ -90,16 +88,24 @@ TEST(BendPainter, SegmentsByForm)
         std::vector<std::vector<TPoint>> Heads;
         std::vector<std::pair<std::string, TPoint>> Labels;
     } cases[] = {
-        {0, {{200, 112, 220, 100}, {218, 96, 222, 92}}, {}, {{{220, 100}, {215, 102}, {216, 103}}},
+        {0,
+         {{200, 112, 220, 100}, {218, 96, 222, 92}},
+         {},
+         {{{220, 100}, {215, 102}, {216, 103}}},
          {{"1", up1}, {"2", up2}}},
-        {1, {{218, 96, 222, 92}}, {{180, 112, 220, 88, 200, 112, 220, 100}}, {{{220, 100}, {217, 104}, {219, 105}}},
+        {1,
+         {{218, 96, 222, 92}},
+         {{180, 112, 220, 88, 200, 112, 220, 100}},
+         {{{220, 100}, {217, 104}, {219, 105}}},
          {{"1", up1}, {"2", up2}}},
         // The release falls 10 pixels to the right; its half sign u(2) under the note.
-        {3, {{228, 116, 232, 112}},
+        {3,
+         {{228, 116, 232, 112}},
          {{180, 112, 220, 88, 200, 112, 220, 100}, {210, 124, 230, 100, 230, 112, 220, 100}},
          {{{220, 100}, {217, 104}, {219, 105}}, {{230, 112}, {228, 107}, {230, 107}}},
          {{"1", {226, 110}}, {"2", {230, 114}}}},
-        {4, {{200, 112, 220, 100}, {220, 100, 230, 100}, {243, 116, 247, 112}},
+        {4,
+         {{200, 112, 220, 100}, {220, 100, 230, 100}, {243, 116, 247, 112}},
          {{215, 124, 245, 100, 245, 112, 230, 100}},
          {{{220, 100}, {215, 102}, {216, 103}}, {{245, 112}, {242, 108}, {244, 107}}},
          {{"1", {241, 110}}, {"2", {245, 114}}}},
@@ -110,8 +116,7 @@ TEST(BendPainter, SegmentsByForm)
         const auto canvas = b.t.PaintPlain();
         EXPECT_EQ(BlueLines(*canvas), c.Lines);
         std::vector<std::vector<int>> arcs;
-        for (const TCanvasCall* a : canvas->Find("Arc"))
-            arcs.push_back(a->Args);
+        for (const TCanvasCall* a : canvas->Find("Arc")) arcs.push_back(a->Args);
         EXPECT_EQ(arcs, c.Arcs);
         std::vector<std::vector<TPoint>> heads;
         for (const TCanvasCall* p : canvas->Find("Polygon")) {
@@ -150,18 +155,14 @@ TEST(BendPainter, DragModeFourSharesTheHorizontalDragAmongTheSegments)
         const auto canvas = b.t.PaintPlain();
         std::vector<int> ends;
         const auto arcs = canvas->Find("Arc");
-        if (c.Form & 1)
-            ends.push_back(arcs[0]->Args[6]);
+        if (c.Form & 1) ends.push_back(arcs[0]->Args[6]);
         for (const auto& line : BlueLines(*canvas))
-            if (line[3] == 98)
-                ends.push_back(line[2]);
-        if (c.Form >= 2)
-            ends.push_back(arcs.back()->Args[4]);
+            if (line[3] == 98) ends.push_back(line[2]);
+        if (c.Form >= 2) ends.push_back(arcs.back()->Args[4]);
         EXPECT_EQ(ends, c.Ends);
         // The selection box: Box with dx on its right and dy on its top; the grip at its top right.
         std::vector<std::vector<TPoint>> corners;
-        for (const TCanvasCall* p : canvas->Find("Polyline"))
-            corners.push_back(p->Points);
+        for (const TCanvasCall* p : canvas->Find("Polyline")) corners.push_back(p->Points);
         ASSERT_EQ(corners.size(), 4u);
         EXPECT_EQ(corners[0], (std::vector<TPoint>{{196, 92}, {196, 90}, {198, 90}}));
         EXPECT_EQ(corners[2], (std::vector<TPoint>{{281, 110}, {281, 112}, {279, 112}}));

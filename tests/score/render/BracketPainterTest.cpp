@@ -23,8 +23,7 @@ std::vector<TTextAt> TextsAt(const TRecordingCanvas& Canvas)
 {
     std::vector<TTextAt> found;
     for (const TCanvasCall* c : Canvas.Find("TextOut")) {
-        if (c->Font.Color != Ink)
-            continue;
+        if (c->Font.Color != Ink) continue;
         TRecordingCanvas measure;
         measure.SetFont(c->Font);
         found.push_back({c->Text, c->Args[0], c->Args[1], measure.TextWidth(c->Text), measure.TextHeight("A")});
@@ -88,7 +87,8 @@ TEST(BracketPainter, HorizontalBracketOpensUpOrDown)
 
 TEST(BracketPainter, OctaveLinesLabelAndHook)
 {
-    for (const auto& [sub, label, hook] : {std::tuple{0, "8va", 110}, {1, "8va", 100}, {2, "15ma", 110}, {3, "15ma", 100}}) {
+    for (const auto& [sub, label, hook] :
+         {std::tuple{0, "8va", 110}, {1, "8va", 100}, {2, "15ma", 110}, {3, "15ma", 100}}) {
         TLine l(169, sub, Wide);
         const auto canvas = l.t.Paint();
         const auto texts = TextsAt(*canvas);
@@ -104,7 +104,8 @@ TEST(BracketPainter, OctaveLinesLabelAndHook)
 TEST(BracketPainter, PlainOctaveLineIsADottedBandWithASolidHook)
 {
     // At 200 %: y0 210, w 2, page u(1) 2; the band's lines lie at offsets 0 and 1.
-    for (const auto& [sub, hook] : {std::pair{0, TSeg{{598, 209}, {598, 208}, 2}}, {1, TSeg{{598, 211}, {598, 202}, 2}}}) {
+    for (const auto& [sub, hook] :
+         {std::pair{0, TSeg{{598, 209}, {598, 208}, 2}}, {1, TSeg{{598, 211}, {598, 202}, 2}}}) {
         TLine l(169, sub, Wide);
         const auto canvas = l.t.PaintMeasure(200, false);
         const auto segs = Segs(*canvas);
@@ -125,11 +126,10 @@ TEST(GuitarLinePainter, PalmMuteLineAfterItsTextWhenLongEnough)
         size_t Lines;
     };
     const TCase cases[] = {
-        {0, 0, 2400, true, 2},  // no text, always a line and its tick
-        {1, 0, 2400, true, 0},  // the text alone
-        {1, 1, 2400, true, 2},
-        {1, 1, 1640, true, 0},  // too short for the line
-        {0, 0, 2400, false, 2}, // a band of one line and the tick
+        {0, 0, 2400, true, 2},                         // no text, always a line and its tick
+        {1, 0, 2400, true, 0},                         // the text alone
+        {1, 1, 2400, true, 2},  {1, 1, 1640, true, 0}, // too short for the line
+        {0, 0, 2400, false, 2},                        // a band of one line and the tick
     };
     for (const TCase& c : cases) {
         TLine l(130, c.Sub, {1600, 800, c.Right, 880}, 840, 0, 0, c.Count);
@@ -138,8 +138,7 @@ TEST(GuitarLinePainter, PalmMuteLineAfterItsTextWhenLongEnough)
         ASSERT_EQ(segs.size(), c.Lines) << c.Sub << " " << c.Count << " " << c.Right;
         const auto texts = TextsAt(*canvas);
         EXPECT_EQ(texts.size(), c.Sub == 1 ? 1u : 0u);
-        if (c.Lines == 0)
-            continue;
+        if (c.Lines == 0) continue;
         const int tw = texts.empty() ? 0 : texts[0].Width;
         EXPECT_EQ(segs[0].A, (TPoint{201 + tw, c.Smooth ? 105 : 106}));
         const TSeg tick = c.Smooth ? TSeg{{299, 103}, {299, 107}, 1} : TSeg{{299, 103}, {299, 109}, 1};
@@ -173,16 +172,15 @@ TEST(GuitarLinePainter, BarreFractionLetterAndNumeral)
         std::vector<std::string> Texts;
     };
     const TCase cases[] = {
-        {0x03, {"1", "2", "V"}},  {0x05, {"2", "6", "V"}}, {0x01, {"1", "6", "V"}}, {0x02, {"1", "3", "V"}},
-        {0x04, {"2", "3", "V"}},  {0x06, {"1", "V"}},      {0x0F, {"1", "V"}},      {0x10, {"B", "V"}},
-        {0x20, {"C", "V"}},       {0x00, {"V"}},
+        {0x03, {"1", "2", "V"}}, {0x05, {"2", "6", "V"}}, {0x01, {"1", "6", "V"}}, {0x02, {"1", "3", "V"}},
+        {0x04, {"2", "3", "V"}}, {0x06, {"1", "V"}},      {0x0F, {"1", "V"}},      {0x10, {"B", "V"}},
+        {0x20, {"C", "V"}},      {0x00, {"V"}},
     };
     for (const TCase& c : cases) {
         TLine l(170, 5, Wide, 840, 0, c.Flags);
         const auto canvas = l.t.Paint();
         std::vector<std::string> texts;
-        for (const TTextAt& t : TextsAt(*canvas))
-            texts.push_back(t.Text);
+        for (const TTextAt& t : TextsAt(*canvas)) texts.push_back(t.Text);
         EXPECT_EQ(texts, c.Texts) << c.Flags;
     }
     {
@@ -228,7 +226,8 @@ TEST(GuitarLinePainter, HarmonicAndStringNumberTexts)
     TRecordingCanvas measure;
     measure.SetFont(glyphs[0].Call->Font);
     // Unsmoothed: one line of the band at the rectangle's middle, offset 1.
-    EXPECT_EQ(Segs(*canvas), (std::vector<TSeg>{{{200 + measure.TextWidth(SymbolFont::SymbolText(150)), 106}, {299, 106}, 1}}));
+    EXPECT_EQ(Segs(*canvas),
+              (std::vector<TSeg>{{{200 + measure.TextWidth(SymbolFont::SymbolText(150)), 106}, {299, 106}, 1}}));
 }
 
 TEST(GuitarLinePainter, ThinPenFollowsZoomScoreScaleAndStaffSize)

@@ -29,10 +29,9 @@ struct TFramePage {
         Frame->PutU8(FrameBlock::Byte11, static_cast<uint8_t>(StartFret));
         Frame->PutU32(FrameBlock::Color, static_cast<uint32_t>(Ink));
         for (size_t i = 0; i < Strings.size(); ++i)
-            Frame->SetStringMark(static_cast<int>(i), {0, static_cast<uint8_t>(Strings[i].first),
-                                                       static_cast<uint8_t>(Strings[i].second)});
-        if (BarreRow)
-            Frame->SetFretFlag(BarreRow - 1, 1);
+            Frame->SetStringMark(static_cast<int>(i),
+                                 {0, static_cast<uint8_t>(Strings[i].first), static_cast<uint8_t>(Strings[i].second)});
+        if (BarreRow) Frame->SetFretFlag(BarreRow - 1, 1);
         t.Score.FrameOrientation = Orientation;
         E = t.Place(Frame, Box);
     }
@@ -43,16 +42,14 @@ using TRects = std::vector<std::vector<int>>;
 TRects Inked(const TRecordingCanvas& Canvas, const char* Name)
 {
     TRects calls;
-    for (const TCanvasCall* c : WithPen(Canvas, Name, Ink))
-        calls.push_back(c->Args);
+    for (const TCanvasCall* c : WithPen(Canvas, Name, Ink)) calls.push_back(c->Args);
     return calls;
 }
 
 std::vector<std::pair<std::string, std::vector<int>>> Marks(const TRecordingCanvas& Canvas)
 {
     std::vector<std::pair<std::string, std::vector<int>>> marks;
-    for (const TCanvasCall* c : Canvas.Find("TextOut"))
-        marks.push_back({c->Text, c->Args});
+    for (const TCanvasCall* c : Canvas.Find("TextOut")) marks.push_back({c->Text, c->Args});
     return marks;
 }
 
@@ -116,8 +113,7 @@ TEST(FramePainter, FingersArePillsJoinedByFingerAndRow)
             pills.push_back(r);
         }
         EXPECT_EQ(Inked(*canvas, "RoundRect"), pills) << c.Barre;
-        for (const TCanvasCall* pill : canvas->Find("RoundRect"))
-            EXPECT_EQ(pill->Pen.Width, 2);
+        for (const TCanvasCall* pill : canvas->Find("RoundRect")) EXPECT_EQ(pill->Pen.Width, 2);
     }
 }
 
@@ -127,8 +123,8 @@ TEST(FramePainter, StringsRunAcrossWhenTheNutIsAtTheLeft)
     const auto canvas = p.t.Paint(200);
     const TRects grid = Inked(*canvas, "Rectangle");
     ASSERT_EQ(grid.size(), 1u + 4 + 5 + 3);
-    const TRects first{{416, 206, 418, 268}, {420, 206, 422, 266}, {420, 206, 470, 208}, {420, 266, 470, 268},
-                       {468, 206, 470, 268}, {420, 206, 470, 208}};
+    const TRects first{{416, 206, 418, 268}, {420, 206, 422, 266}, {420, 206, 470, 208},
+                       {420, 266, 470, 268}, {468, 206, 470, 268}, {420, 206, 470, 208}};
     EXPECT_EQ(TRects(grid.begin(), grid.begin() + 6), first);
     EXPECT_EQ(grid.back(), (std::vector<int>{456, 206, 458, 268}));
     const TRects pills = Inked(*canvas, "RoundRect");

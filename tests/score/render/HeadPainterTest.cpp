@@ -1,8 +1,8 @@
 // Noteheads, fret numbers, lettered heads and rests.
 
 #include "PainterFixture.h"
-#include "score/model/Page.h"
 #include "score/model/items/Pause.h"
+#include "score/model/Page.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,7 @@ std::vector<const TCanvasCall*> RedPolylines(const TRecordingCanvas& Canvas)
 {
     std::vector<const TCanvasCall*> marks;
     for (const TCanvasCall* c : Canvas.Find("Polyline"))
-        if (c->Pen.Color == clRed)
-            marks.push_back(c);
+        if (c->Pen.Color == clRed) marks.push_back(c);
     return marks;
 }
 
@@ -23,9 +22,10 @@ std::vector<const TCanvasCall*> RedPolylines(const TRecordingCanvas& Canvas)
 
 TEST(HeadPainter, SoundingNotesAreRedWhilePlaying)
 {
-    for (const auto& [own, playing, sounding, drawn] :
-         {std::tuple{TColor{0x00AA00}, true, true, TColor{clRed}}, {clRed, true, true, TColor{0x000080}},
-          {TColor{0x00AA00}, true, false, TColor{0x00AA00}}, {TColor{0x00AA00}, false, true, TColor{0x00AA00}}}) {
+    for (const auto& [own, playing, sounding, drawn] : {std::tuple{TColor{0x00AA00}, true, true, TColor{clRed}},
+                                                        {clRed, true, true, TColor{0x000080}},
+                                                        {TColor{0x00AA00}, true, false, TColor{0x00AA00}},
+                                                        {TColor{0x00AA00}, false, true, TColor{0x00AA00}}}) {
         TPainterFixture t;
         TCvNote* n = t.Note(128, 4);
         n->PutU32(NoteBlock::Color, own);
@@ -107,12 +107,12 @@ TEST(RestPainter, BlocksWithShortLinesOutsideTheStaff)
     t.Place(half, {2400, 800, 2560, 848})->RowFlags = 0x02;
     const auto canvas = t.Paint();
     std::vector<std::vector<int>> fills;
-    for (const TCanvasCall* c : canvas->Find("FillRect"))
-        fills.push_back(c->Args);
+    for (const TCanvasCall* c : canvas->Find("FillRect")) fills.push_back(c->Args);
     ASSERT_GE(fills.size(), 4u);
     fills.erase(fills.begin(), fills.end() - 4);
-    EXPECT_EQ(fills, (std::vector<std::vector<int>>{
-                         {200, 100, 220, 106}, {197, 99, 223, 100}, {300, 100, 320, 106}, {297, 106, 323, 107}}));
+    EXPECT_EQ(fills,
+              (std::vector<std::vector<int>>{
+                  {200, 100, 220, 106}, {197, 99, 223, 100}, {300, 100, 320, 106}, {297, 106, 323, 107}}));
 }
 
 TEST(RestPainter, HiddenRestsShowOnlyTheirSelection)

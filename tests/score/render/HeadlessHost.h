@@ -56,8 +56,7 @@ public:
     {
         ++WindowDraws;
         Shown.push_back(Changed);
-        if (WindowCanvas)
-            Draw(*WindowCanvas);
+        if (WindowCanvas) Draw(*WindowCanvas);
     }
 
     // Has the view paint the invalid part (or the whole client area) on Canvas.

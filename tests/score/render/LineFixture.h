@@ -25,8 +25,7 @@ inline std::vector<TSeg> Segs(const TRecordingCanvas& Canvas)
 {
     std::vector<TSeg> segs;
     for (const TCanvasCall* c : Canvas.Find("LineTo"))
-        if (c->Pen.Color == Ink)
-            segs.push_back({c->PenPos, {c->Args[0], c->Args[1]}, c->Pen.Width});
+        if (c->Pen.Color == Ink) segs.push_back({c->PenPos, {c->Args[0], c->Args[1]}, c->Pen.Width});
     return segs;
 }
 
@@ -34,8 +33,7 @@ inline std::vector<TPoint> GripCentres(const TRecordingCanvas& Canvas)
 {
     std::vector<TPoint> centres;
     for (const TCanvasCall* c : Canvas.Find("Rectangle"))
-        if (c->Pen.Color == clRed)
-            centres.push_back({(c->Args[0] + c->Args[2]) / 2, (c->Args[1] + c->Args[3]) / 2});
+        if (c->Pen.Color == clRed) centres.push_back({(c->Args[0] + c->Args[2]) / 2, (c->Args[1] + c->Args[3]) / 2});
     return centres;
 }
 

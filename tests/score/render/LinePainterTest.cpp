@@ -13,8 +13,7 @@ std::vector<const TCanvasCall*> Arrowheads(const TRecordingCanvas& Canvas)
 {
     std::vector<const TCanvasCall*> found;
     for (const TCanvasCall* c : Canvas.Find("Polygon"))
-        if (c->Brush.Color == Ink)
-            found.push_back(c);
+        if (c->Brush.Color == Ink) found.push_back(c);
     return found;
 }
 
@@ -28,8 +27,8 @@ TEST(HairpinPainter, SmoothedLegsAreShortenedOnTheSideTheSlopeOpens)
         TPoint P1, Tip, P2;
     };
     const TCase cases[] = {
-        {50, 400, {299, 151}, {201, 105}, {295, 159}},  // slopes down: the lower leg is shorter
-        {50, -400, {295, 51}, {201, 105}, {299, 59}},   // slopes up: the upper leg
+        {50, 400, {299, 151}, {201, 105}, {295, 159}}, // slopes down: the lower leg is shorter
+        {50, -400, {295, 51}, {201, 105}, {299, 59}},  // slopes up: the upper leg
         {51, 400, {205, 101}, {299, 155}, {201, 109}},
         {51, -400, {201, 101}, {299, 55}, {205, 109}},
     };
@@ -62,8 +61,7 @@ TEST(HairpinPainter, PlainHairpinsSpanTheRectangle)
         TLine l(110, sub, {1600, 800, 2400, 880}, 840, 400);
         const auto canvas = l.t.PaintPlain();
         const int open = sub == 50 ? 300 : 200, tip = sub == 50 ? 200 : 300;
-        EXPECT_EQ(Segs(*canvas),
-                  (std::vector<TSeg>{{{open, 105}, {tip, 105}, 1}, {{tip, 105}, {open, 113}, 1}}));
+        EXPECT_EQ(Segs(*canvas), (std::vector<TSeg>{{{open, 105}, {tip, 105}, 1}, {{tip, 105}, {open, 113}, 1}}));
     }
 }
 
@@ -98,9 +96,33 @@ TEST(ArpeggioPainter, WavesRunFromTheArrowlessEnd)
     };
     const TCase cases[] = {
         {0, 2, 0, 0, 2, 3, {{401, 220}, {405, 212}, 4}, {{406, 211}, {403, 205}, 2}, {}},
-        {1, 2, 0, 0, 2, 3, {{401, 220}, {405, 212}, 4}, {{406, 211}, {403, 205}, 2}, {{404, 200}, {408, 208}, {400, 208}}},
-        {2, 2, 0, 0, 2, 3, {{401, 280}, {405, 288}, 4}, {{406, 289}, {403, 295}, 2}, {{404, 300}, {408, 292}, {400, 292}}},
-        {3, 2, 0, 0, 2, 3, {{401, 220}, {405, 212}, 4}, {{406, 211}, {403, 205}, 2}, {{404, 300}, {408, 292}, {400, 292}}},
+        {1,
+         2,
+         0,
+         0,
+         2,
+         3,
+         {{401, 220}, {405, 212}, 4},
+         {{406, 211}, {403, 205}, 2},
+         {{404, 200}, {408, 208}, {400, 208}}},
+        {2,
+         2,
+         0,
+         0,
+         2,
+         3,
+         {{401, 280}, {405, 288}, 4},
+         {{406, 289}, {403, 295}, 2},
+         {{404, 300}, {408, 292}, {400, 292}}},
+        {3,
+         2,
+         0,
+         0,
+         2,
+         3,
+         {{401, 220}, {405, 212}, 4},
+         {{406, 211}, {403, 205}, 2},
+         {{404, 300}, {408, 292}, {400, 292}}},
         // Count 0: one thin stroke from the middle of the wave.
         {1, 0, 0, 0, 0, 1, {}, {{403, 203}, {403, 205}, 2}, {{404, 200}, {408, 208}, {400, 208}}},
         // Dragging the end down adds a wave per scaled eighth.
@@ -151,8 +173,7 @@ TEST(WavePainter, TrillWaveStartsAfterItsGlyphAndReturns)
     ASSERT_FALSE(segs.empty());
     EXPECT_EQ(segs.front(), (TSeg{{x0, 105}, {x0 + 3, 107}, 2}));
     int forward = 0;
-    for (const TSeg& s : segs)
-        forward += s.Width == 2;
+    for (const TSeg& s : segs) forward += s.Width == 2;
     EXPECT_EQ(forward, (254 - x0 + 5) / 6);
     EXPECT_EQ(static_cast<int>(segs.size()), 2 * forward + 1);
     EXPECT_EQ(segs.back(), (TSeg{{x0 - 3, 106}, {x0, 105}, 1}));
@@ -178,14 +199,26 @@ TEST(WavePainter, VibratoStrokesBySubKind)
         std::vector<TSeg> Segs;
     };
     const TCase cases[] = {
-        {0, 1760,
-         {{{202, 105}, {205, 107}, 2}, {{208, 105}, {211, 107}, 2},
-          {{211, 107}, {213, 106}, 1}, {{205, 107}, {208, 105}, 1}, {{199, 106}, {202, 105}, 1}}},
-        {1, 1760,
-         {{{202, 105}, {205, 109}, 2}, {{208, 105}, {211, 109}, 2},
-          {{211, 109}, {213, 107}, 1}, {{205, 109}, {208, 105}, 1}, {{199, 107}, {202, 105}, 1}}},
-        {2, 1760,
-         {{{202, 105}, {205, 109}, 1}, {{208, 105}, {211, 109}, 1}, {{205, 109}, {208, 105}, 1}, {{199, 109}, {202, 105}, 1}}},
+        {0,
+         1760,
+         {{{202, 105}, {205, 107}, 2},
+          {{208, 105}, {211, 107}, 2},
+          {{211, 107}, {213, 106}, 1},
+          {{205, 107}, {208, 105}, 1},
+          {{199, 106}, {202, 105}, 1}}},
+        {1,
+         1760,
+         {{{202, 105}, {205, 109}, 2},
+          {{208, 105}, {211, 109}, 2},
+          {{211, 109}, {213, 107}, 1},
+          {{205, 109}, {208, 105}, 1},
+          {{199, 107}, {202, 105}, 1}}},
+        {2,
+         1760,
+         {{{202, 105}, {205, 109}, 1},
+          {{208, 105}, {211, 109}, 1},
+          {{205, 109}, {208, 105}, 1},
+          {{199, 109}, {202, 105}, 1}}},
         // Not longer than u(6) + u(2): no forward strokes.
         {0, 1664, {{{199, 106}, {201, 106}, 1}}},
     };

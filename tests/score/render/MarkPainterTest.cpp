@@ -1,9 +1,9 @@
 // Slurs and ties, note marks, one-character marks and the form marks.
 
 #include "PainterFixture.h"
+#include "platform/Bytes.h"
 #include "score/model/items/Pause.h"
 #include "score/model/items/UserSymbol.h"
-#include "platform/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,7 @@ std::vector<const TCanvasCall*> Red(const TRecordingCanvas& Canvas, const char* 
 {
     std::vector<const TCanvasCall*> calls;
     for (const TCanvasCall* c : Canvas.Find(Name))
-        if (c->Pen.Color == clRed)
-            calls.push_back(c);
+        if (c->Pen.Color == clRed) calls.push_back(c);
     return calls;
 }
 
@@ -188,9 +187,9 @@ TEST(NoteMarkPainter, TremoloStrokesAndOnlyVoiceTestsForStaccato)
     const auto canvas = t.Paint();
     std::vector<std::vector<int>> strokes;
     for (const TCanvasCall* c : canvas->Find("LineTo"))
-        if (c->Pen.Width == 2)
-            strokes.push_back({c->PenPos.X, c->PenPos.Y, c->Args[0], c->Args[1]});
-    EXPECT_EQ(strokes, (std::vector<std::vector<int>>{{200, 104, 220, 101}, {200, 107, 220, 104}, {200, 110, 220, 107}}));
+        if (c->Pen.Width == 2) strokes.push_back({c->PenPos.X, c->PenPos.Y, c->Args[0], c->Args[1]});
+    EXPECT_EQ(strokes,
+              (std::vector<std::vector<int>>{{200, 104, 220, 101}, {200, 107, 220, 104}, {200, 110, 220, 107}}));
     ASSERT_EQ(canvas->Find("Ellipse").size(), 1u);
     EXPECT_EQ(canvas->Find("Ellipse")[0]->Brush.Color, 0x0000AAu);
 }
@@ -261,8 +260,7 @@ TEST(FormMarkPainter, RepeatDotsStandOnEveryShownStaffOfTheSystem)
     EXPECT_EQ(ellipses[0]->Brush.Color, 0x0000AAu);
     // The thick and the thin bar from the top to the bottom line.
     std::vector<std::vector<int>> bars;
-    for (const TCanvasCall* c : canvas->Find("FillRect"))
-        bars.push_back(c->Args);
+    for (const TCanvasCall* c : canvas->Find("FillRect")) bars.push_back(c->Args);
     EXPECT_EQ(bars, (std::vector<std::vector<int>>{{200, 100, 202, 124}, {204, 100, 205, 124}}));
 }
 
@@ -274,8 +272,7 @@ TEST(FormMarkPainter, BarlineMarksDragSideways)
     e->DragOffset = {2, 5};
     const auto canvas = t.Paint();
     std::vector<std::vector<int>> bars;
-    for (const TCanvasCall* c : canvas->Find("FillRect"))
-        bars.push_back(c->Args);
+    for (const TCanvasCall* c : canvas->Find("FillRect")) bars.push_back(c->Args);
     EXPECT_EQ(bars, (std::vector<std::vector<int>>{{207, 100, 208, 124}, {210, 100, 212, 124}}));
 }
 
@@ -289,8 +286,7 @@ TEST(FormMarkPainter, VoltasAreAtLeastPageUnitsEightWideAndNumbered)
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0]->Text, "2.");
     EXPECT_EQ(texts[0]->Args, (std::vector<int>{197, 81}));
-    EXPECT_EQ(canvas->Find("Polyline")[0]->Points,
-              (std::vector<TPoint>{{195, 88}, {195, 81}, {201, 81}, {201, 90}}));
+    EXPECT_EQ(canvas->Find("Polyline")[0]->Points, (std::vector<TPoint>{{195, 88}, {195, 81}, {201, 81}, {201, 90}}));
     volta->SetPassList("1-3");
     const auto listed = t.Paint();
     EXPECT_EQ(listed->Find("TextOut")[0]->Text, "1-3");

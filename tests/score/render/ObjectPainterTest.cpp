@@ -2,7 +2,6 @@
 // (size, alignment, turning, editing highlight), pictures, lines with
 // arrowheads, fills, arcs and selection marks.
 
-#include "ViewFixture.h"
 #include "platform/RecordingCanvas.h"
 #include "score/layout/CalcItem.h"
 #include "score/model/items/Arc.h"
@@ -14,6 +13,7 @@
 #include "score/model/items/Text.h"
 #include "score/render/ItemPainter.h"
 #include "score/render/PageDrawContext.h"
+#include "ViewFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -210,8 +210,8 @@ TEST(ObjectPainter, PicturesAtNaturalSizeCentredOrStretched)
         f.Paint(image);
         const auto drawn = f.Drawn("StretchDraw");
         ASSERT_EQ(drawn.size(), 1u);
-        EXPECT_EQ(drawn[0]->Args, (std::vector<int>{c.Expected.Left, c.Expected.Top, c.Expected.Right,
-                                                     c.Expected.Bottom}))
+        EXPECT_EQ(drawn[0]->Args,
+                  (std::vector<int>{c.Expected.Left, c.Expected.Top, c.Expected.Right, c.Expected.Bottom}))
             << int(c.Flags);
     }
 }
@@ -220,8 +220,8 @@ TEST(ObjectPainter, PictureSizesFromTheirHeaders)
 {
     const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0x2C, 0x01, 0x20, 0x00};
     EXPECT_EQ(PictureSize(gif.data(), gif.size()), (TSize{300, 32}));
-    const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0, 0,
-                                       0xFF, 0xC0, 0x00, 0x11, 8, 0x00, 0x30, 0x00, 0x40};
+    const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0,    0,   0xFF,
+                                       0xC0, 0x00, 0x11, 8,    0x00, 0x30, 0x00, 0x40};
     EXPECT_EQ(PictureSize(jpeg.data(), jpeg.size()), (TSize{64, 48}));
     const std::vector<uint8_t> ico = {0, 0, 1, 0, 1, 0, 0, 16};
     EXPECT_EQ(PictureSize(ico.data(), ico.size()), (TSize{256, 16}));
@@ -330,8 +330,7 @@ TEST(ObjectPainter, RectangleFillStyles)
 {
     TObjectFixture f;
     TCvRectangle rect(nullptr);
-    Place(rect, {10, 10, 60, 40}, RectangleBlock::X, RectangleBlock::Y, RectangleBlock::Width,
-          RectangleBlock::Height);
+    Place(rect, {10, 10, 60, 40}, RectangleBlock::X, RectangleBlock::Y, RectangleBlock::Width, RectangleBlock::Height);
     rect.PutU32(RectangleBlock::LineColor, clBlack);
     rect.PutU32(RectangleBlock::FillColor, clGreen);
     rect.PutU8(RectangleBlock::LineWidth, 3);
@@ -352,8 +351,7 @@ TEST(ObjectPainter, RectangleFillStyles)
     };
     EXPECT_EQ(brushes(1), (std::vector<TBrush>{{clGreen, bsClear}}));
     EXPECT_EQ(brushes(0), (std::vector<TBrush>{{clGreen, bsSolid}, {clGreen, bsClear}}));
-    EXPECT_EQ(brushes(7),
-              (std::vector<TBrush>{{clWhite, bsSolid}, {clGreen, bsDiagCross}, {clGreen, bsClear}}));
+    EXPECT_EQ(brushes(7), (std::vector<TBrush>{{clWhite, bsSolid}, {clGreen, bsDiagCross}, {clGreen, bsClear}}));
 
     // Plain drawing: one figure with the fill style as the brush, pen width u(1).
     TObjectFixture plain(false);

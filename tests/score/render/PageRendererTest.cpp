@@ -2,9 +2,9 @@
 // hand-made layout, the values it writes back into the rows, and which
 // systems a printed page leaves out.
 
-#include "ViewFixture.h"
 #include "platform/Bytes.h"
 #include "platform/RecordingCanvas.h"
+#include "ViewFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +62,7 @@ TEST_P(StaffLines, SpacingMarginAndPenFollowTheStaff)
     std::vector<TLine> expected;
     for (int m = 0; m < 2; ++m) {
         const int x1 = m == 0 ? 100 : 350, x2 = m == 0 ? 350 : 600;
-        for (int l = 0; l < 5; ++l)
-            expected.push_back({x1, 100 + 6 * l, x2, 100 + 6 * l, Grey, 1, true});
+        for (int l = 0; l < 5; ++l) expected.push_back({x1, 100 + 6 * l, x2, 100 + 6 * l, Grey, 1, true});
         const int y = 160 + c.Margin; // second row's top line: 800 + 480 eighths
         for (int l = 0; l < c.Staff.Lines; ++l)
             expected.push_back({x1, y + c.Spacing * l, x2, y + c.Spacing * l, Grey, c.Width, true});
@@ -78,21 +77,21 @@ TEST_P(StaffLines, SpacingMarginAndPenFollowTheStaff)
     EXPECT_EQ(row.PaintedOffset, 160 + c.Margin + c.Spacing * (c.Staff.Lines - 1) - (1280 + 192) / 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StaffLines,
-    ::testing::Values(TStaffCase{"OneLineTwoSpacesDown", {1, false, 100}, 6, 12, 1},
-                      TStaffCase{"TwoLinesOneSpaceDown", {2, false, 100}, 6, 6, 1},
-                      TStaffCase{"FourLinesHalfASpaceDown", {4, false, 100}, 6, 3, 1},
-                      TStaffCase{"TablatureLinesFurtherApart", {6, true, 100}, 8, 0, 1},     // 7.8
-                      TStaffCase{"SmallStaffRoundsHalfToEven", {5, false, 75}, 4, 0, 1},     // 4.5, pen 0.75
-                      TStaffCase{"LargeStaffHasAThickerPen", {5, false, 150}, 9, 0, 2}),    // pen 1.5
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StaffLines,
+                         ::testing::Values(TStaffCase{"OneLineTwoSpacesDown", {1, false, 100}, 6, 12, 1},
+                                           TStaffCase{"TwoLinesOneSpaceDown", {2, false, 100}, 6, 6, 1},
+                                           TStaffCase{"FourLinesHalfASpaceDown", {4, false, 100}, 6, 3, 1},
+                                           TStaffCase{"TablatureLinesFurtherApart", {6, true, 100}, 8, 0, 1}, // 7.8
+                                           TStaffCase{
+                                               "SmallStaffRoundsHalfToEven", {5, false, 75}, 4, 0, 1}, // 4.5, pen 0.75
+                                           TStaffCase{"LargeStaffHasAThickerPen", {5, false, 150}, 9, 0, 2}), // pen 1.5
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PageRenderer, AutoFillMeasuresAreLightAndGapsStartANewLine)
 {
     TLaidOutScore t({{}}, 3);
     t.AddSystem(0, 0, 3, 800, 3200, 800);
-    t.Piece->MeasureLayouts[2]->Flags = 0; // after the piece's end
+    t.Piece->MeasureLayouts[2]->Flags = 0;  // after the piece's end
     t.Piece->MeasureLayouts[2]->Left += 80; // 10 pixels of gap
     t.Show();
     TRecordingCanvas canvas;
@@ -156,8 +155,8 @@ struct TEmptyCase {
     bool PrintEmptyLines;
     bool PrintEmptyMeasures;
     bool EmptyPage;
-    bool Drawn;      // the system after the music
-    bool StartLine;  // and its measure start line
+    bool Drawn;     // the system after the music
+    bool StartLine; // and its measure start line
 };
 
 class SystemsAfterTheMusic : public ::testing::TestWithParam<TEmptyCase> {};
@@ -178,8 +177,7 @@ TEST_P(SystemsAfterTheMusic, AreLeftOutOfPrintedPages)
     t.View.PaintPage(0, canvas, 100, 100, 0, 0);
     int staff = 0, start = 0;
     for (const TLine& l : Lines(canvas)) {
-        if (l.Y1 < 300)
-            continue;
+        if (l.Y1 < 300) continue;
         ++(l.X1 == l.X2 ? start : staff);
     }
     EXPECT_EQ(staff, c.Drawn ? 10 : 0);
@@ -210,7 +208,7 @@ TEST(PageRenderer, HiddenRowsAndSystemsAndMissingPagesDrawNothing)
     t.View.PaintPage(0, canvas, 100, 100, 0, 0);
     const std::vector<TLine> lines = Lines(canvas);
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[0].Y1, 160);                                 // only the second row
+    EXPECT_EQ(lines[0].Y1, 160);                                      // only the second row
     EXPECT_EQ(lines[5], (TLine{100, 160, 100, 184, Grey, 1, false})); // its start line
     canvas.Clear();
     t.View.PaintPage(1, canvas, 100, 100, 0, 0);

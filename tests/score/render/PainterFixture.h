@@ -4,17 +4,17 @@
 // spec is a part of its own, its row's top line 800 eighths down (device y
 // 100 at 100 %), staff lines 6 pixels apart.
 
-#include "ViewFixture.h"
 #include "platform/FixedFontMetrics.h"
 #include "platform/RecordingCanvas.h"
 #include "platform/SymbolFont.h"
 #include "platform/Text.h"
-#include "score/model/Measure.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
+#include "score/model/Measure.h"
 #include "score/render/ItemPainter.h"
 #include "score/render/PageDrawContext.h"
+#include "ViewFixture.h"
 
 #include <memory>
 #include <string>
@@ -106,8 +106,7 @@ struct TPainterFixture : TLaidOutScore {
         c.U1 = c.U2 = 1, c.U2 = 2, c.U3 = 3, c.U4 = 4, c.U5 = 5, c.U6 = 6, c.U7 = 7, c.U8 = 8, c.U10 = 10;
         c.F8 = 8;
         c.Mark3D100 = 3, c.Mark6D100 = 6;
-        for (auto& row : Page(0).Rows)
-            row->PaintedLineSpace = 6;
+        for (auto& row : Page(0).Rows) row->PaintedLineSpace = 6;
         CvEditor::PaintItem(c);
         return canvas;
     }
@@ -126,8 +125,7 @@ inline std::vector<TGlyphCall> Glyphs(const TRecordingCanvas& Canvas)
     std::vector<TGlyphCall> glyphs;
     for (const TCanvasCall* c : Canvas.Find("TextOut")) {
         const std::u32string text = Text::Utf8ToUtf32(c->Text);
-        if (text.size() != 1 || text[0] < SymbolFont::FirstChar || text[0] > SymbolFont::FirstChar + 255)
-            continue;
+        if (text.size() != 1 || text[0] < SymbolFont::FirstChar || text[0] > SymbolFont::FirstChar + 255) continue;
         glyphs.push_back({static_cast<int>(text[0] - SymbolFont::FirstChar), c->Args[0],
                           c->Args[1] + TFixedFontMetrics().GetTextMetrics(c->Font).Ascent, c});
     }
@@ -138,8 +136,7 @@ inline std::vector<TGlyphCall> Glyphs(const TRecordingCanvas& Canvas)
 inline std::vector<std::string> Texts(const TRecordingCanvas& Canvas)
 {
     std::vector<std::string> texts;
-    for (const TCanvasCall* c : Canvas.Find("TextOut"))
-        texts.push_back(c->Text);
+    for (const TCanvasCall* c : Canvas.Find("TextOut")) texts.push_back(c->Text);
     return texts;
 }
 
@@ -148,7 +145,6 @@ inline std::vector<const TCanvasCall*> WithPen(const TRecordingCanvas& Canvas, c
 {
     std::vector<const TCanvasCall*> calls;
     for (const TCanvasCall* c : Canvas.Find(Name))
-        if (c->Pen.Color == Color)
-            calls.push_back(c);
+        if (c->Pen.Color == Color) calls.push_back(c);
     return calls;
 }

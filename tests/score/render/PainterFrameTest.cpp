@@ -15,8 +15,7 @@ std::vector<const TCanvasCall*> RedLines(const TRecordingCanvas& Canvas)
 {
     std::vector<const TCanvasCall*> marks;
     for (const TCanvasCall* c : Canvas.Find("Polyline"))
-        if (c->Pen.Color == clRed)
-            marks.push_back(c);
+        if (c->Pen.Color == clRed) marks.push_back(c);
     return marks;
 }
 
@@ -125,8 +124,7 @@ TEST(PainterFrame, ActiveVoiceGreysOtherVoicesAndLedgerLinesFollowTheStaff)
     TCvNote* mine = t.Note(128, -4);
     TCvNote* other = t.Note(128, -4);
     other->PutU8(NoteBlock::VoiceKey, 0x01);
-    for (TCvNote* n : {mine, other})
-        n->PutU32(NoteBlock::Color, 0x0000AA);
+    for (TCvNote* n : {mine, other}) n->PutU32(NoteBlock::Color, 0x0000AA);
     t.Place(mine, Box);
     t.Place(mine, {1600, 600, 1608, 800}, 0, prStem);
     t.Place(other, {2000, 800, 2160, 848});
@@ -152,6 +150,5 @@ TEST(PainterFrame, ActiveVoiceGreysOtherVoicesAndLedgerLinesFollowTheStaff)
     t.View.FStyle = wsPrint;
     const auto printed = t.Paint();
     for (const TCanvasCall* c : printed->Find("LineTo"))
-        if (c->Args[1] < 100)
-            EXPECT_EQ(c->Pen.Color, clBlack);
+        if (c->Args[1] < 100) EXPECT_EQ(c->Pen.Color, clBlack);
 }

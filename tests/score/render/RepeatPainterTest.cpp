@@ -13,8 +13,7 @@ std::vector<std::vector<TPoint>> Polygons(const TRecordingCanvas& Canvas, TColor
 {
     std::vector<std::vector<TPoint>> shapes;
     for (const TCanvasCall* c : Canvas.Find("Polygon"))
-        if (c->Brush.Color == Brush)
-            shapes.push_back(c->Points);
+        if (c->Brush.Color == Brush) shapes.push_back(c->Points);
     return shapes;
 }
 
@@ -22,8 +21,7 @@ std::vector<std::vector<int>> Calls(const TRecordingCanvas& Canvas, const char* 
 {
     std::vector<std::vector<int>> args;
     for (const TCanvasCall* c : Canvas.Find(Name))
-        if (c->Brush.Color == Brush)
-            args.push_back(c->Args);
+        if (c->Brush.Color == Brush) args.push_back(c->Args);
     return args;
 }
 
@@ -79,12 +77,10 @@ TEST(RepeatPainter, BeatSlashesIgnoreTheVoiceAndMeasureRepeatsTheKeysStaff)
         int Kind, VoiceKey;
         bool Grey;
     } cases[] = {
-        {40, 0x01, false}, // another voice
-        {40, 0x10, true},  // another staff by the key
-        {41, 0x01, true},
-        {41, 0x10, false}, // the staff is the row's
-        {42, 0x01, true},
-        {42, 0x10, false},
+        {40, 0x01, false},                    // another voice
+        {40, 0x10, true},                     // another staff by the key
+        {41, 0x01, true},  {41, 0x10, false}, // the staff is the row's
+        {42, 0x01, true},  {42, 0x10, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Kind * 1000 + c.VoiceKey);
@@ -141,8 +137,9 @@ TEST(RepeatPainter, MultiMeasureRestBlocksByCount)
         const TCanvasCall& text = *texts[0];
         EXPECT_EQ(text.Text, std::to_string(c.Count));
         TFixedFontMetrics metrics;
-        EXPECT_EQ(text.Args, (std::vector<int>{(440 - metrics.TextWidth(text.Font, text.Text)) / 2,
-                                               100 - metrics.GetTextMetrics(text.Font).Height}));
+        EXPECT_EQ(text.Args,
+                  (std::vector<int>{(440 - metrics.TextWidth(text.Font, text.Text)) / 2,
+                                    100 - metrics.GetTextMetrics(text.Font).Height}));
         EXPECT_EQ(text.Font.Size(), 9);
         EXPECT_EQ(text.Font.Style, fsBold);
         EXPECT_EQ(text.Font.Color, clBlue);

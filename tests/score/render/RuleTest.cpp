@@ -1,6 +1,6 @@
 #include "score/render/Rule.h"
-#include "score/render/Window.h"
 #include "platform/Exception.h"
+#include "score/render/Window.h"
 
 #include <gtest/gtest.h>
 

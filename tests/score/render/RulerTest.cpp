@@ -46,18 +46,16 @@ TEST_P(RulerScale, NumbersStandOneUnitApart)
     t.View.SetZoom(c.Zoom);
     const std::vector<int> centres = TopNumberCentres(t.View);
     ASSERT_GE(centres.size(), 3u);
-    for (size_t i = 0; i < 3; ++i)
-        EXPECT_NEAR(centres[i], c.First[i] + Ruler, 1) << "number " << i + 1;
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(centres[i], c.First[i] + Ruler, 1) << "number " << i + 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Units, RulerScale,
-    ::testing::Values(TScaleCase{"Centimetres", rmMM, 100, {38, 76, 113}},
-                      TScaleCase{"Inches", rmInches, 100, {96, 192, 288}},
-                      TScaleCase{"PixelsEveryHundred", rmPixels, 100, {100, 200, 300}},
-                      TScaleCase{"PixelsAtDoubleZoom", rmPixels, 200, {200, 400, 600}},
-                      TScaleCase{"CentimetresAtHalfZoom", rmMM, 50, {19, 38, 57}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Units, RulerScale,
+                         ::testing::Values(TScaleCase{"Centimetres", rmMM, 100, {38, 76, 113}},
+                                           TScaleCase{"Inches", rmInches, 100, {96, 192, 288}},
+                                           TScaleCase{"PixelsEveryHundred", rmPixels, 100, {100, 200, 300}},
+                                           TScaleCase{"PixelsAtDoubleZoom", rmPixels, 200, {200, 400, 600}},
+                                           TScaleCase{"CentimetresAtHalfZoom", rmMM, 50, {19, 38, 57}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Ruler, NumbersStopAtThePrintableRightEdgeButTicksGoOn)
 {
@@ -75,8 +73,7 @@ TEST(Ruler, NumbersStopAtThePrintableRightEdgeButTicksGoOn)
     t.View.PaintRules(canvas, t.View.GetClientArea());
     int ticks = 0;
     for (const TCanvasCall* c : canvas.Find("LineTo"))
-        if (c->Args[1] == Ruler / 2 + 2 && c->PenPos.X == c->Args[0])
-            ++ticks;
+        if (c->Args[1] == Ruler / 2 + 2 && c->PenPos.X == c->Args[0]) ++ticks;
     EXPECT_GT(ticks, static_cast<int>(centres.size()));
 }
 
@@ -103,8 +100,7 @@ TEST(Ruler, BandsShowTheMargins)
     t.View.PaintRules(canvas, t.View.GetClientArea());
     std::vector<std::string> fills;
     for (const TCanvasCall* c : canvas.Find("FillRect"))
-        if (c->Brush.Color == clGray || c->Brush.Color == clWhite)
-            fills.push_back(c->ToString());
+        if (c->Brush.Color == clGray || c->Brush.Color == clWhite) fills.push_back(c->ToString());
     ASSERT_GE(fills.size(), 3u);
     EXPECT_NE(fills[0].find("FillRect(" + std::to_string(Ruler) + ", 5, " + std::to_string(Ruler + left - 1)),
               std::string::npos)
@@ -149,8 +145,7 @@ TEST(RuleMarkers, OnlyTheDraggedMarkerIsGrey)
     TRecordingCanvas canvas;
     t.View.PaintRules(canvas, t.View.GetClientArea());
     int grey = 0, black = 0;
-    for (const TCanvasCall* c : canvas.Find("Polygon"))
-        (c->Pen.Color == clGray ? grey : black) += 1;
+    for (const TCanvasCall* c : canvas.Find("Polygon")) (c->Pen.Color == clGray ? grey : black) += 1;
     EXPECT_EQ(grey, 1);
     EXPECT_EQ(black, 3); // the other top-ruler markers; the left ruler waits for the drag
     // Ghosts have no highlight: three highlights for the three others.
@@ -164,8 +159,7 @@ TEST(RuleMarkers, ShapesAreCentredOnTheirPosition)
     view.DrawRuleMarker(canvas, 100, 3, false, 2);
     const auto polygons = canvas.Find("Polygon");
     ASSERT_EQ(polygons.size(), 1u);
-    EXPECT_EQ(polygons[0]->Points,
-              (std::vector<TPoint>{{100, 3}, {108, 3}, {108, 7}, {104, 11}, {100, 7}}));
+    EXPECT_EQ(polygons[0]->Points, (std::vector<TPoint>{{100, 3}, {108, 3}, {108, 7}, {104, 11}, {100, 7}}));
     EXPECT_EQ(canvas.Find("Polyline")[0]->Points, (std::vector<TPoint>{{101, 6}, {101, 4}, {107, 4}}));
 }
 
@@ -193,8 +187,7 @@ TEST(RuleMarkers, DragGuidesAreDrawnOnTheWindow)
         t.View.DrawRuleDragGuide(c.Now.X, c.Now.Y, true);
         std::vector<int> guides;
         for (const TCanvasCall* l : window.Find("LineTo")) {
-            if (l->Pen.Mode != pmXor)
-                continue;
+            if (l->Pen.Mode != pmXor) continue;
             EXPECT_EQ(l->Pen.Style, psDot);
             EXPECT_EQ(*l->Clip, Rect(Ruler, Ruler, right, bottom));
             const bool vertical = l->PenPos.X == l->Args[0];
@@ -216,8 +209,8 @@ TEST(PageButtons, EnablingFollowsTheCursorPage)
     struct TCase {
         int Pages, Cursor;
         bool First, Choose, Next;
-    } cases[] = {{1, 0, false, false, false}, {3, 0, false, true, true}, {3, 1, true, true, true},
-                 {3, 2, true, true, false}};
+    } cases[] = {
+        {1, 0, false, false, false}, {3, 0, false, true, true}, {3, 1, true, true, true}, {3, 2, true, true, false}};
     for (const TCase& c : cases) {
         TViewedScore t;
         t.SetPages(c.Pages);
@@ -250,8 +243,7 @@ TEST(PageButtons, RowOfSquaresWithALabelAsWideAsTheLastPage)
     measure.SetFont(font);
     EXPECT_EQ(r[0].Width(), measure.TextWidth("12-12"));
     EXPECT_EQ(r[3].Left, r[0].Right + 2);
-    for (int i = 4; i <= 7; ++i)
-        EXPECT_EQ(r[i], OffsetRect(r[i - 1], b, 0));
+    for (int i = 4; i <= 7; ++i) EXPECT_EQ(r[i], OffsetRect(r[i - 1], b, 0));
     // The label's room does not change while paging.
     t.View.FCursorPage = 5;
     t.View.ArrangePageButtons();
@@ -272,8 +264,7 @@ TEST(PageButtons, PreviewShowsOnlyTheStrip)
     canvas.Clear();
     t.View.PaintPageButtons(canvas);
     std::vector<std::string> texts;
-    for (const TCanvasCall* c : canvas.Find("TextOut"))
-        texts.push_back(c->Text);
+    for (const TCanvasCall* c : canvas.Find("TextOut")) texts.push_back(c->Text);
     EXPECT_EQ(texts, (std::vector<std::string>{"1-2", "Overwrite"}));
 }
 

@@ -15,8 +15,7 @@ using TGlyphs = std::vector<std::pair<int, TPoint>>; // code at (x, baseline)
 TGlyphs Drawn(const TRecordingCanvas& Canvas)
 {
     TGlyphs drawn;
-    for (const TGlyphCall& g : Glyphs(Canvas))
-        drawn.push_back({g.Code, {g.X, g.Baseline}});
+    for (const TGlyphCall& g : Glyphs(Canvas)) drawn.push_back({g.Code, {g.X, g.Baseline}});
     return drawn;
 }
 
@@ -124,8 +123,7 @@ TEST(ClefPainter, OctaveFiguresInItalicsOrThroughTheGlyphRoutine)
     const auto canvas = t.Paint();
     std::vector<const TCanvasCall*> eights;
     for (const TCanvasCall* c : canvas->Find("TextOut"))
-        if (c->Text == "8")
-            eights.push_back(c);
+        if (c->Text == "8") eights.push_back(c);
     ASSERT_EQ(eights.size(), 2u);
     // Below the treble clef: (L + c6 + c8, T + 3 c6 + 2 c8), italic.
     EXPECT_EQ(eights[0]->Args, (std::vector<int>{214, 134}));

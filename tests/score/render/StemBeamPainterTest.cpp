@@ -23,10 +23,9 @@ struct TBeamed {
             TCvNote* n = t.Note(ExtraBeams[i] ? 32 : 64, 4);
             n->BeamGroup = 1;
             n->PutU8(NoteBlock::Beam, static_cast<uint8_t>(ExtraBeams[i] << 4));
-            Stems.push_back(t.Place(n, UpStem(200 + 100 * static_cast<int>(i), i < Tops.size() ? Tops[i] : 400), 0,
-                                    prStem));
-            if (!beam)
-                beam = t.Place(n, {}, 0, prBeam);
+            Stems.push_back(
+                t.Place(n, UpStem(200 + 100 * static_cast<int>(i), i < Tops.size() ? Tops[i] : 400), 0, prStem));
+            if (!beam) beam = t.Place(n, {}, 0, prBeam);
         }
         beam->Refs = Stems;
     }
@@ -35,8 +34,7 @@ struct TBeamed {
 std::vector<std::vector<TPoint>> Polygons(const TRecordingCanvas& Canvas)
 {
     std::vector<std::vector<TPoint>> polygons;
-    for (const TCanvasCall* c : Canvas.Find("Polygon"))
-        polygons.push_back(c->Points);
+    for (const TCanvasCall* c : Canvas.Find("Polygon")) polygons.push_back(c->Points);
     return polygons;
 }
 
@@ -172,8 +170,8 @@ TEST(LedgerLines, OnlyOutsideTheStaffAndItsOuterSpaces)
         int Position;
         std::vector<int> Ys;
     };
-    for (const TCase& c : std::vector<TCase>{{-1, {}}, {9, {}}, {-2, {94}}, {-3, {94}}, {-4, {94, 88}},
-                                             {10, {130}}, {11, {130}}, {13, {130, 136}}}) {
+    for (const TCase& c : std::vector<TCase>{
+             {-1, {}}, {9, {}}, {-2, {94}}, {-3, {94}}, {-4, {94, 88}}, {10, {130}}, {11, {130}}, {13, {130, 136}}}) {
         TPainterFixture t;
         t.Place(t.Note(128, c.Position), {1600, 800, 1760, 848});
         const auto canvas = t.Paint();

@@ -28,8 +28,7 @@ std::vector<TRect> Fills(const TRecordingCanvas& Canvas)
 {
     std::vector<TRect> fills;
     for (const TCanvasCall* c : Canvas.Find("FillRect"))
-        if (c->Brush.Color == Ink)
-            fills.push_back({c->Args[0], c->Args[1], c->Args[2], c->Args[3]});
+        if (c->Brush.Color == Ink) fills.push_back({c->Args[0], c->Args[1], c->Args[2], c->Args[3]});
     return fills;
 }
 
@@ -67,16 +66,35 @@ TEST(TempoMarkPainter, SwingMarkPairsBeamsAndBracket)
     };
     // At 100 %: "(" 6 wide, note heads 9 wide, stems from y0 = 107 down 16.
     const TCase cases[] = {
-        {0, 32,
-         {{214, 107, 215, 123}, {227, 107, 228, 123}, {215, 107, 228, 110}, {222, 111, 228, 114}, // triplet: short beam
-          {212, 103, 216, 104}, {212, 103, 213, 105}, {225, 103, 229, 104}, {228, 103, 229, 105}, // bracket
-          {246, 107, 247, 123}, {259, 107, 260, 123}, {247, 107, 260, 110}, {247, 111, 260, 114}}, // double beam
-         false, 262},
-        {1, 64,
-         {{214, 107, 215, 123}, {227, 107, 228, 123}, {215, 107, 228, 110}, // straight eighths: one beam
-          {246, 107, 247, 123}, {259, 107, 260, 123},                       // quarter and flagged eighth
-          {244, 103, 248, 104}, {244, 103, 245, 105}, {257, 103, 261, 104}, {260, 103, 261, 105}},
-         true, 266},
+        {0,
+         32,
+         {{214, 107, 215, 123},
+          {227, 107, 228, 123},
+          {215, 107, 228, 110},
+          {222, 111, 228, 114}, // triplet: short beam
+          {212, 103, 216, 104},
+          {212, 103, 213, 105},
+          {225, 103, 229, 104},
+          {228, 103, 229, 105}, // bracket
+          {246, 107, 247, 123},
+          {259, 107, 260, 123},
+          {247, 107, 260, 110},
+          {247, 111, 260, 114}}, // double beam
+         false,
+         262},
+        {1,
+         64,
+         {{214, 107, 215, 123},
+          {227, 107, 228, 123},
+          {215, 107, 228, 110}, // straight eighths: one beam
+          {246, 107, 247, 123},
+          {259, 107, 260, 123}, // quarter and flagged eighth
+          {244, 103, 248, 104},
+          {244, 103, 245, 105},
+          {257, 103, 261, 104},
+          {260, 103, 261, 105}},
+         true,
+         266},
     };
     for (const TCase& c : cases) {
         TMarked m(8, c.Side, 0, c.Value);
@@ -113,7 +131,7 @@ TEST(TempoMarkPainter, MeasureNumbersHideInPrintedStylesUnlessPrinted)
         bool Drawn;
     };
     const TCase cases[] = {
-        {wsNormal, false, true}, {wsView, false, true},   {wsPreview, false, false},
+        {wsNormal, false, true}, {wsView, false, true},    {wsPreview, false, false},
         {wsPrint, false, false}, {wsExport, false, false}, {wsPreview, true, true},
     };
     for (const TCase& c : cases) {
@@ -155,9 +173,8 @@ TEST(TempoMarkPainter, RehearsalMarksCountInLettersOrNumbersInTheirFrame)
         const char* Frame;
     };
     const TCase cases[] = {
-        {1, 0x00, "A", nullptr},         {26, 0x00, "Z", nullptr},    {27, 0x00, "AA", nullptr},
-        {27, 0x80, "27", nullptr},       {27, 0x40, "AA", nullptr},   {3, 0x08, "C", "Ellipse"},
-        {3, 0x04, "C", "Rectangle"},     {3, 0x0C, "C", "Rectangle"},
+        {1, 0x00, "A", nullptr},   {26, 0x00, "Z", nullptr},  {27, 0x00, "AA", nullptr},   {27, 0x80, "27", nullptr},
+        {27, 0x40, "AA", nullptr}, {3, 0x08, "C", "Ellipse"}, {3, 0x04, "C", "Rectangle"}, {3, 0x0C, "C", "Rectangle"},
     };
     for (const TCase& c : cases) {
         TMarked m(28, 0, c.Flags);
@@ -170,8 +187,7 @@ TEST(TempoMarkPainter, RehearsalMarksCountInLettersOrNumbersInTheirFrame)
         const int width = 6 * static_cast<int>(std::string(c.Text).size());
         EXPECT_EQ(texts[0]->Args, (std::vector<int>{(420 - width) / 2, 101}));
         std::vector<const TCanvasCall*> frames = WithPen(*canvas, "Ellipse", Ink);
-        for (const TCanvasCall* call : WithPen(*canvas, "Rectangle", Ink))
-            frames.push_back(call);
+        for (const TCanvasCall* call : WithPen(*canvas, "Rectangle", Ink)) frames.push_back(call);
         ASSERT_EQ(frames.size(), c.Frame ? 1u : 0u);
         if (c.Frame) {
             const TCanvasCall* frame = frames[0];

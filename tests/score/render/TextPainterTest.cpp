@@ -12,8 +12,8 @@
 namespace {
 
 constexpr TColor Ink = 0x123456;
-const TRect Box{1600, 800, 1760, 848};   // device (200, 100)-(220, 106) at 100 %
-const TRect Box2{1600, 880, 2080, 960};  // device (200, 110)-(260, 120) at 100 %
+const TRect Box{1600, 800, 1760, 848};  // device (200, 100)-(220, 106) at 100 %
+const TRect Box2{1600, 880, 2080, 960}; // device (200, 110)-(260, 120) at 100 %
 
 struct TChordCase {
     int SizeByte;
@@ -28,12 +28,9 @@ struct TChordCase {
 // Size 8 and no own size keep F(8); 12 makes it one and a half times; an own
 // size follows the zoom except in print; offsets truncate toward zero.
 const TChordCase ChordCases[] = {
-    {0, false, 100, wsNormal, 0, 0, 8, 200, 100},
-    {8, false, 100, wsNormal, -16, 40, 8, 198, 105},
-    {12, false, 100, wsNormal, -9, 0, 12, 199, 100},
-    {12, true, 100, wsNormal, 80, 0, 18, 210, 100},
-    {12, true, 200, wsNormal, -16, 0, 36, 396, 200},
-    {10, true, 200, wsPrint, 0, 16, 12, 400, 204},
+    {0, false, 100, wsNormal, 0, 0, 8, 200, 100},    {8, false, 100, wsNormal, -16, 40, 8, 198, 105},
+    {12, false, 100, wsNormal, -9, 0, 12, 199, 100}, {12, true, 100, wsNormal, 80, 0, 18, 210, 100},
+    {12, true, 200, wsNormal, -16, 0, 36, 396, 200}, {10, true, 200, wsPrint, 0, 16, 12, 400, 204},
 };
 
 } // namespace
@@ -173,9 +170,8 @@ TEST(LyricPainter, TheLyricBeingEditedIsUprightWithItsSelectionRuns)
         bool Solid;
     };
     const TRun runs[] = {
-        {"he", 200, 110, Ink, false},          {"llo", 210, 110, clWhite, true},
-        {"wor", 200, 123, clWhite, true},      {"ld", 215, 123, Ink, false},
-        {"again", 200, 136, Ink, false},
+        {"he", 200, 110, Ink, false}, {"llo", 210, 110, clWhite, true}, {"wor", 200, 123, clWhite, true},
+        {"ld", 215, 123, Ink, false}, {"again", 200, 136, Ink, false},
     };
     const auto texts = canvas->Find("TextOut");
     ASSERT_EQ(texts.size(), std::size(runs));
@@ -185,8 +181,7 @@ TEST(LyricPainter, TheLyricBeingEditedIsUprightWithItsSelectionRuns)
         EXPECT_EQ(texts[k]->Font.Color, runs[k].Color) << runs[k].Text;
         EXPECT_EQ(texts[k]->Font.Escapement, 0);
         EXPECT_EQ(texts[k]->Brush.Style, runs[k].Solid ? bsSolid : bsClear) << runs[k].Text;
-        if (runs[k].Solid)
-            EXPECT_EQ(texts[k]->Brush.Color, TColor{11899524});
+        if (runs[k].Solid) EXPECT_EQ(texts[k]->Brush.Color, TColor{11899524});
     }
     EXPECT_TRUE(WithPen(*canvas, "Rectangle", clRed).empty());
 }
@@ -211,8 +206,7 @@ TEST(LyricPainter, EditedWithoutSelectionAndNotEditedColours)
         p.Lyric->PutU32(LyricBlock::Color, static_cast<uint32_t>(c.Own));
         p.t.View.SetDataStyle(dsActiveVoice);
         p.t.View.FCursorVoice = 3;
-        if (c.Edited)
-            p.Edit(0, 2, 0, c.EndColumn);
+        if (c.Edited) p.Edit(0, 2, 0, c.EndColumn);
         if (c.Playing) {
             p.t.View.FPlaying = true;
             p.Lyric->SetState(isPlayLit);

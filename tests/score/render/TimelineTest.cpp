@@ -38,8 +38,7 @@ std::vector<const TCanvasCall*> Named(const TRecordingPanel& Panel, const std::s
 {
     std::vector<const TCanvasCall*> found;
     for (const TCanvasCall& c : Panel.Calls)
-        if (c.Name == Name)
-            found.push_back(&c);
+        if (c.Name == Name) found.push_back(&c);
     return found;
 }
 
@@ -49,8 +48,7 @@ struct TTimelineScore : TLaidOutScore {
     {
         AddSystem(0, 0, Measures, 80, 2400, 400);
         Page(0).MeasureCount = static_cast<uint16_t>(Measures);
-        for (int m = 0; m < Measures; ++m)
-            Piece->MeasureLayouts[m]->Number = static_cast<uint16_t>(m + 1);
+        for (int m = 0; m < Measures; ++m) Piece->MeasureLayouts[m]->Number = static_cast<uint16_t>(m + 1);
         Score.LaidOutMeasures = Measures;
         Show();
     }
@@ -60,8 +58,7 @@ std::vector<std::string> Texts(const TRecordingPanel& Panel, int Y)
 {
     std::vector<std::string> texts;
     for (const TCanvasCall* c : Named(Panel, "TextOut"))
-        if (c->Args[1] == Y)
-            texts.push_back(c->Text);
+        if (c->Args[1] == Y) texts.push_back(c->Text);
     return texts;
 }
 
@@ -70,10 +67,9 @@ TEST(FormatMinutesSeconds, MinutesAndSecondsWithHoursWhenLonger)
     struct {
         int Ms;
         const char* Text;
-    } cases[] = {{0, "00:00"},     {999, "00:00"},      {125000, "02:05"},      {3599999, "59:59"},
+    } cases[] = {{0, "00:00"},         {999, "00:00"},       {125000, "02:05"},      {3599999, "59:59"},
                  {3600000, "1:00:00"}, {3725000, "1:02:05"}, {36000000, "10:00:00"}, {-5, "00:00"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(CvEditor::FormatMinutesSeconds(c.Ms), c.Text) << c.Ms;
+    for (const auto& c : cases) EXPECT_EQ(CvEditor::FormatMinutesSeconds(c.Ms), c.Text) << c.Ms;
 }
 
 TEST(Timeline, EveryTenthNumberOnAHundredMeasures)
@@ -83,8 +79,7 @@ TEST(Timeline, EveryTenthNumberOnAHundredMeasures)
     t.View.PaintTimeline(panel);
     EXPECT_DOUBLE_EQ(t.Score.TimelinePixelsPerMeasure, 10.0);
     EXPECT_EQ(t.Score.NavigatorPanel, &panel);
-    EXPECT_EQ(Texts(panel, 26),
-              (std::vector<std::string>{"1", "11", "21", "31", "41", "51", "61", "71", "81", "91"}));
+    EXPECT_EQ(Texts(panel, 26), (std::vector<std::string>{"1", "11", "21", "31", "41", "51", "61", "71", "81", "91"}));
     // The real music as a black bar, and the line's ends.
     const auto rects = Named(panel, "Rectangle");
     ASSERT_FALSE(rects.empty());
@@ -97,9 +92,9 @@ TEST(Timeline, LabelStepFollowsTheMeasureWidth)
     struct {
         int Width, Measures, Numbers, SmallTicks;
     } cases[] = {
-        {320, 200, 4, 200 - 4},   // p = 1.5: step 50
-        {620, 2000, 20, 0},       // p = 0.3: step 100, no one-pixel ticks
-        {520, 2000, 2, 0},        // p = 0.25: step 1000
+        {320, 200, 4, 200 - 4}, // p = 1.5: step 50
+        {620, 2000, 20, 0},     // p = 0.3: step 100, no one-pixel ticks
+        {520, 2000, 2, 0},      // p = 0.25: step 1000
     };
     for (const auto& c : cases) {
         TTimelineScore t(c.Measures);
@@ -108,8 +103,7 @@ TEST(Timeline, LabelStepFollowsTheMeasureWidth)
         EXPECT_EQ(static_cast<int>(Texts(panel, 26).size()), c.Numbers) << c.Width;
         int small = 0;
         for (const TCanvasCall* l : Named(panel, "LineTo"))
-            if (l->PenPos.Y == 37 && l->Args[1] == 38)
-                ++small;
+            if (l->PenPos.Y == 37 && l->Args[1] == 38) ++small;
         EXPECT_EQ(small, c.SmallTicks) << c.Width;
     }
 }
@@ -142,8 +136,7 @@ TEST(Timeline, CursorMarkDrawnOnceAfterTheFirstHide)
     auto marks = [&] {
         int n = 0;
         for (const TCanvasCall* c : Named(panel, "LineTo"))
-            if (c->Pen.Mode == pmXor && c->Pen.Color == clYellow)
-                ++n;
+            if (c->Pen.Mode == pmXor && c->Pen.Color == clYellow) ++n;
         return n;
     };
     EXPECT_EQ(marks(), 1);

@@ -3,7 +3,6 @@
 // A score shown in a view in a headless window, and a score laid out by hand
 // into pages, systems and staff rows for the page renderer.
 
-#include "score/render/HeadlessHost.h"
 #include "score/layout/LayoutPage.h"
 #include "score/layout/MeasureLayout.h"
 #include "score/model/Page.h"
@@ -11,6 +10,7 @@
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
+#include "score/render/HeadlessHost.h"
 #include "score/render/Window.h"
 
 #include <memory>
@@ -35,8 +35,7 @@ struct TViewedScore {
     {
         Score.PageCount = Count;
         auto& records = Score.PageRecords();
-        while (static_cast<int>(records.size()) < Count)
-            records.push_back(std::make_unique<TCvLayoutPage>());
+        while (static_cast<int>(records.size()) < Count) records.push_back(std::make_unique<TCvLayoutPage>());
         View.BuildPageRects();
         View.UpdateScrollBars();
     }
@@ -74,8 +73,7 @@ struct TLaidOutScore : TViewedScore {
             staff->SetTablature(spec.Tablature);
             staff->SetScale(static_cast<uint8_t>(spec.Size));
             Staves.push_back(staff);
-            for (int m = 0; m < Measures; ++m)
-                part->AddMeasure();
+            for (int m = 0; m < Measures; ++m) part->AddMeasure();
         }
         // The layout is the one made below, not a recalculated one.
         Score.PendingPage = -1;
@@ -106,10 +104,8 @@ struct TLaidOutScore : TViewedScore {
     TCvLayoutPage& Page(int Index)
     {
         auto& records = Score.PageRecords();
-        while (static_cast<int>(records.size()) <= Index)
-            records.push_back(std::make_unique<TCvLayoutPage>());
-        if (Score.PageCount <= Index)
-            Score.PageCount = Index + 1;
+        while (static_cast<int>(records.size()) <= Index) records.push_back(std::make_unique<TCvLayoutPage>());
+        if (Score.PageCount <= Index) Score.PageCount = Index + 1;
         return *records[Index];
     }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int Bar = 17;  // scroll-bar thickness
+constexpr int Bar = 17;   // scroll-bar thickness
 constexpr int Ruler = 24; // ruler width
 
 // A page rectangle in page widths and heights, or none.
@@ -60,10 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         TArrangeCase{"OnePerRowTwoPages", 2, 1, wsNormal, false, {{0, 0}, {0, 1}}, 3, 1, 2},
         TArrangeCase{"PreviewRowsLieAtTheTop", 3, 1, wsPreview, false, {{0, 0}, {0, 0}, {0, 0}}, 4, 1, 1},
         // 1-based: [4 | 1], [2 | 3], [- | 5], [6 | -].
-        TArrangeCase{"BookSheetsOfSixPages", 6, 1, wsView, true,
-                     {{1, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 2}, {0, 3}}, 5, 2, 4},
-        TArrangeCase{"BookSheetsInThePreview", 6, 1, wsPreview, true,
-                     {{1, 0}, {0, 0}, {1, 0}, {0, 0}, {1, 0}, {0, 0}}, 5, 2, 1},
+        TArrangeCase{
+            "BookSheetsOfSixPages", 6, 1, wsView, true, {{1, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 2}, {0, 3}}, 5, 2, 4},
+        TArrangeCase{
+            "BookSheetsInThePreview", 6, 1, wsPreview, true, {{1, 0}, {0, 0}, {1, 0}, {0, 0}, {1, 0}, {0, 0}}, 5, 2, 1},
         TArrangeCase{"BookOfOnePage", 1, 1, wsView, true, {{1, 0}}, 3, 2, 1},
         // The editing view shows book pages one by one, each half a sheet wide.
         TArrangeCase{"BookPagesInTheEditor", 2, 1, wsNormal, true, {{0, 0}, {0, 1}}, 3, 1, 2}),
@@ -150,8 +150,8 @@ TEST(ScrollBars, FitThePagesAndLeaveBarsAloneWithoutPages)
 struct TScrollCase {
     const char* Name;
     bool Vertical;
-    int From, To;     // positions
-    int Expected;     // position after the clamp
+    int From, To; // positions
+    int Expected; // position after the clamp
     bool Batch;
 };
 
@@ -298,8 +298,7 @@ TEST(Conversions, TruncateTowardZeroWith64BitIntermediates)
     TCvWindow view;
     EXPECT_EQ(view.Model8ToScreen(-12), -1);
     EXPECT_EQ(view.Model8ToScreen(12), 1);
-    for (int x : {-37, 0, 1, 999})
-        EXPECT_EQ(view.ModelToScreen(x), x);
+    for (int x : {-37, 0, 1, 999}) EXPECT_EQ(view.ModelToScreen(x), x);
     EXPECT_EQ(view.ScreenToModel8(10), 80);
     EXPECT_EQ(view.ScreenToModel(-7), -7);
     // Products past 32 bits.
@@ -387,9 +386,11 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TViewedScore& t) { return t.View.Zoom() == 125 && t.Host.Invalidations > 0; }},
         TSetterCase{"PagePerHorz", [](TCvWindow& v, TCvScore&, bool other) { v.SetPagePerHorz(other ? 2 : 1); },
                     [](const TViewedScore& t) { return t.View.FPageRects[1].Top == 0 && t.Host.Invalidations > 0; }},
-        TSetterCase{"CursorType", [](TCvWindow& v, TCvScore&, bool other) { v.SetCursorType(other ? ctPiece : ctStaff); },
+        TSetterCase{"CursorType",
+                    [](TCvWindow& v, TCvScore&, bool other) { v.SetCursorType(other ? ctPiece : ctStaff); },
                     [](const TViewedScore& t) { return t.View.CursorType() == ctPiece; }},
-        TSetterCase{"CursorColor", [](TCvWindow& v, TCvScore&, bool other) { v.SetCursorColor(other ? clRed : clYellow); },
+        TSetterCase{"CursorColor",
+                    [](TCvWindow& v, TCvScore&, bool other) { v.SetCursorColor(other ? clRed : clYellow); },
                     [](const TViewedScore& t) { return t.View.CursorColor() == clRed; }},
         TSetterCase{"ButtonsOffset", [](TCvWindow& v, TCvScore&, bool other) { v.SetButtonsOffset(other ? 40 : 0); },
                     [](const TViewedScore& t) { return t.View.ButtonsOffset() == 40; }},
@@ -397,14 +398,13 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TViewedScore& t) {
                         return t.View.VertScrollBar().Top() == 20 && t.Host.Last == Rect(0, 0, 800, 600);
                     }},
-        TSetterCase{"DataStyle",
-                    [](TCvWindow& v, TCvScore&, bool other) { v.SetDataStyle(other ? dsActiveVoice : dsAll); },
-                    [](const TViewedScore& t) { return t.View.DataStyle() == dsActiveVoice && t.Host.Invalidations > 0; }},
+        TSetterCase{
+            "DataStyle", [](TCvWindow& v, TCvScore&, bool other) { v.SetDataStyle(other ? dsActiveVoice : dsAll); },
+            [](const TViewedScore& t) { return t.View.DataStyle() == dsActiveVoice && t.Host.Invalidations > 0; }},
         TSetterCase{"InsertKind",
                     [](TCvWindow& v, TCvScore&, bool other) {
                         v.SetInsertKind(other ? 20 : 0);
-                        if (other)
-                            v.SetInsertKind(0); // back to none: hints off
+                        if (other) v.SetInsertKind(0); // back to none: hints off
                     },
                     [](const TViewedScore& t) { return !t.Host.ShowHint; }}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -425,8 +425,7 @@ TEST(Invalidation, WaitsForTheScoresUpdateBracket)
     EXPECT_EQ(t.Host.Log[0].R, t.View.GetPageArea());
     EXPECT_EQ(t.Host.Log[1].R, Rect(0, 0, 800 - Bar, Ruler));
     EXPECT_EQ(t.Host.Log[2].R, Rect(0, 0, Ruler, 600 - Bar));
-    for (const auto& i : t.Host.Log)
-        EXPECT_TRUE(i.Erase);
+    for (const auto& i : t.Host.Log) EXPECT_TRUE(i.Erase);
 
     // Hidden rulers ask for nothing; the indicator strip is the bottom left half.
     t.Host.ClearLog();
@@ -479,8 +478,7 @@ TEST(CursorInLayout, RowSlotAndSystemOfTheCursor)
     TCvLayoutSystem& first = t.AddSystem(0, 0, 2, 0, 2000, 800);
     TCvLayoutSystem& second = t.AddSystem(0, 2, 2, 0, 2000, 3000);
     second.SystemNumber = 7;
-    for (int r = 0; r < t.Page(0).RowCount; ++r)
-        t.Page(0).Rows[r]->RowNumber = static_cast<uint16_t>(40 + r);
+    for (int r = 0; r < t.Page(0).RowCount; ++r) t.Page(0).Rows[r]->RowNumber = static_cast<uint16_t>(40 + r);
     t.Show();
     (void)first;
     t.View.FCursorMeasure = 3;

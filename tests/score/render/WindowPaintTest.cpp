@@ -1,8 +1,8 @@
 // Painting the view: the page area, its paper and grey margins, the selection
 // tint, book sheets and the preview's row.
 
-#include "ViewFixture.h"
 #include "platform/RecordingCanvas.h"
+#include "ViewFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,7 @@ std::string Shapes(const TRecordingCanvas& canvas, const std::string& name, TCol
 {
     std::string s;
     for (const TCanvasCall* c : canvas.Find(name)) {
-        if (only != clNone && c->Brush.Color != only)
-            continue;
+        if (only != clNone && c->Brush.Color != only) continue;
         const int x = c->Args[0] + c->Offset.X, y = c->Args[1] + c->Offset.Y;
         char buf[96];
         std::snprintf(buf, sizeof buf, "%s(%d,%d %dx%d $%06X) ", name.c_str(), x, y, c->Args[2] - c->Args[0],
@@ -72,14 +71,15 @@ TEST_P(PaintWithoutPages, FillsWhatTheViewOwns)
 }
 
 // The page area lies inside the rulers (24) and the bars (17, and one line more below).
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PaintWithoutPages,
-    ::testing::Values(
-        TPaintCase{"NoScoreIsWhite", false, true, "FillRect(0,0 300x200 $FFFFFF) ", Rect(10, 20, 110, 70)},
-        TPaintCase{"NoPagesIsGrey", true, true, "FillRect(24,24 259x158 $808080) FillRect(24,24 0x158 $808080) ",
-                   Rect(24, 24, 110, 70)},
-        TPaintCase{"WithoutOptimizationThePageAreaIsLeftAlone", true, false, "", {}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PaintWithoutPages,
+                         ::testing::Values(TPaintCase{"NoScoreIsWhite", false, true, "FillRect(0,0 300x200 $FFFFFF) ",
+                                                      Rect(10, 20, 110, 70)},
+                                           TPaintCase{"NoPagesIsGrey", true, true,
+                                                      "FillRect(24,24 259x158 $808080) FillRect(24,24 0x158 $808080) ",
+                                                      Rect(24, 24, 110, 70)},
+                                           TPaintCase{
+                                               "WithoutOptimizationThePageAreaIsLeftAlone", true, false, "", {}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Paint, GreyWhereNoPageLies)
 {
@@ -91,8 +91,7 @@ TEST(Paint, GreyWhereNoPageLies)
     // Paper with a black outline, at each page's corner in the page area.
     EXPECT_EQ(Shapes(canvas, "Rectangle"),
               "Rectangle(24,24 378x302 $FFFFFF) Rectangle(402,24 378x302 $FFFFFF) Rectangle(24,326 378x302 $FFFFFF) ");
-    for (const TCanvasCall* r : canvas.Find("Rectangle"))
-        EXPECT_EQ(r->Pen.Color, clBlack);
+    for (const TCanvasCall* r : canvas.Find("Rectangle")) EXPECT_EQ(r->Pen.Color, clBlack);
     // Right of the pages, below them, and the end of the short last row.
     const int aw = 1000 - Bar - Ruler, ah = 800 - Bar - 1 - Ruler;
     char grey[200];
@@ -102,8 +101,7 @@ TEST(Paint, GreyWhereNoPageLies)
     EXPECT_EQ(Shapes(canvas, "FillRect", clGray).substr(0, std::strlen(grey)), grey);
     // The page area is clipped; the rulers and buttons paint the rest.
     for (const TCanvasCall* f : canvas.Find("FillRect"))
-        if (f->Clip == Rect(Ruler, Ruler, 1000 - Bar, 800 - Bar - 1))
-            EXPECT_EQ(f->Brush.Color, clGray);
+        if (f->Clip == Rect(Ruler, Ruler, 1000 - Bar, 800 - Bar - 1)) EXPECT_EQ(f->Brush.Color, clGray);
 
     // Pages scrolled out of sight are not painted.
     t.View.VertScrollBar().SetPosition(310);
@@ -129,8 +127,7 @@ TEST(Paint, SelectionTintOnlyOnTheCursorPage)
     // Under everything else of the page: right after its paper.
     const auto& calls = canvas.Calls();
     for (size_t k = 1; k < calls.size(); ++k)
-        if (calls[k].Name == "FillRect" && calls[k].Brush.Color == 0xF1EEEC)
-            EXPECT_EQ(calls[k - 2].Name, "Rectangle");
+        if (calls[k].Name == "FillRect" && calls[k].Brush.Color == 0xF1EEEC) EXPECT_EQ(calls[k - 2].Name, "Rectangle");
 
     // An empty rectangle tints nothing.
     t.View.FSelBottom = t.View.FSelTop;

@@ -13,8 +13,7 @@ namespace {
 // The SoundFont shipped by the distribution; CV_SOUNDFONT names another.
 std::string SoundFontPath()
 {
-    if (const char* path = std::getenv("CV_SOUNDFONT"))
-        return path;
+    if (const char* path = std::getenv("CV_SOUNDFONT")) return path;
     return "/usr/share/sounds/sf2/TimGM6mb.sf2";
 }
 
@@ -30,11 +29,9 @@ public:
 protected:
     bool DoOpen() override
     {
-        for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
-            fluid_set_log_function(level, Quiet, nullptr);
+        for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, Quiet, nullptr);
         FSettings = new_fluid_settings();
-        if (!FSettings)
-            return false;
+        if (!FSettings) return false;
         fluid_settings_setnum(FSettings, "synth.gain", 0.6);
         FSynth = new_fluid_synth(FSettings);
         if (!FSynth) {
@@ -42,8 +39,7 @@ protected:
             return false;
         }
         const std::string font = SoundFontPath();
-        if (access(font.c_str(), R_OK) == 0)
-            fluid_synth_sfload(FSynth, font.c_str(), 1);
+        if (access(font.c_str(), R_OK) == 0) fluid_synth_sfload(FSynth, font.c_str(), 1);
         if (FAudio != "none") {
             if (FAudio.rfind("file:", 0) == 0) {
                 fluid_settings_setstr(FSettings, "audio.driver", "file");
@@ -60,12 +56,9 @@ protected:
     }
     void DoClose() override
     {
-        if (FDriver)
-            delete_fluid_audio_driver(FDriver);
-        if (FSynth)
-            delete_fluid_synth(FSynth);
-        if (FSettings)
-            delete_fluid_settings(FSettings);
+        if (FDriver) delete_fluid_audio_driver(FDriver);
+        if (FSynth) delete_fluid_synth(FSynth);
+        if (FSettings) delete_fluid_settings(FSettings);
         FDriver = nullptr;
         FSynth = nullptr;
         FSettings = nullptr;
@@ -94,8 +87,7 @@ protected:
         if (Data[0] == 0xF0) {
             // System exclusive: the synthesizer takes the bytes between F0 and F7.
             size_t end = 1;
-            while (end < Count && Data[end] != 0xF7)
-                ++end;
+            while (end < Count && Data[end] != 0xF7) ++end;
             fluid_synth_sysex(FSynth, reinterpret_cast<const char*>(Data + 1), static_cast<int>(end - 1), nullptr,
                               nullptr, nullptr, 0);
             return;
@@ -103,14 +95,11 @@ protected:
         // Raw channel messages, one after another (running status kept).
         uint8_t status = 0;
         for (size_t i = 0; i < Count;) {
-            if (Data[i] & 0x80)
-                status = Data[i++];
-            if (status < 0x80 || status >= 0xF0)
-                break;
+            if (Data[i] & 0x80) status = Data[i++];
+            if (status < 0x80 || status >= 0xF0) break;
             const int kind = status & 0xF0;
             const size_t need = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-            if (i + need > Count)
-                break;
+            if (i + need > Count) break;
             DoSendShort(status, Data[i], need == 2 ? Data[i + 1] : 0);
             i += need;
         }

@@ -30,14 +30,12 @@ protected:
     bool DoOpen() override
     {
         FOut = MakePort<RtMidiOut>();
-        if (!FOut)
-            return false;
+        if (!FOut) return false;
         try {
             FOut->openPort(FPort, ClientName);
         } catch (const RtMidiError&) {
         }
-        if (!FOut->isPortOpen())
-            FOut.reset();
+        if (!FOut->isPortOpen()) FOut.reset();
         return FOut != nullptr;
     }
     void DoClose() override { FOut.reset(); }
@@ -73,15 +71,13 @@ public:
         Close();
         FHandler = std::move(Handler);
         FIn = MakePort<RtMidiIn>();
-        if (!FIn)
-            return false;
+        if (!FIn) return false;
         try {
             FIn->openPort(FPort, ClientName);
             FIn->setCallback(&TSequencerInput::Received, this);
         } catch (const RtMidiError&) {
         }
-        if (!FIn->isPortOpen())
-            FIn.reset();
+        if (!FIn->isPortOpen()) FIn.reset();
         return FIn != nullptr;
     }
     void Close() override { FIn.reset(); }
@@ -91,8 +87,7 @@ private:
     static void Received(double, std::vector<unsigned char>* Message, void* Self)
     {
         auto* input = static_cast<TSequencerInput*>(Self);
-        if (Message && !Message->empty() && input->FHandler)
-            input->FHandler(Message->data(), Message->size());
+        if (Message && !Message->empty() && input->FHandler) input->FHandler(Message->data(), Message->size());
     }
 
     unsigned FPort;
@@ -123,7 +118,4 @@ public:
 
 } // namespace
 
-std::unique_ptr<TMidiBackend> CreateSequencerBackend()
-{
-    return std::make_unique<TSequencerBackend>();
-}
+std::unique_ptr<TMidiBackend> CreateSequencerBackend() { return std::make_unique<TSequencerBackend>(); }

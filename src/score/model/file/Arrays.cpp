@@ -10,24 +10,22 @@ template <class T> void Write(TStream& Stream, const std::vector<T>& Values)
     std::vector<uint8_t> bytes(Values.size() * sizeof(T));
     for (size_t i = 0; i < Values.size(); ++i) {
         auto v = static_cast<std::make_unsigned_t<T>>(Values[i]);
-        for (size_t b = 0; b < sizeof(T); ++b)
-            bytes[i * sizeof(T) + b] = static_cast<uint8_t>(v >> (8 * b));
+        for (size_t b = 0; b < sizeof(T); ++b) bytes[i * sizeof(T) + b] = static_cast<uint8_t>(v >> (8 * b));
     }
-    if (!bytes.empty())
-        Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    if (!bytes.empty()) Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 template <class T> void Read(TStream& Stream, std::vector<T>& Values)
 {
     const uint16_t count = Stream.ReadU16();
     std::vector<uint8_t> bytes(size_t(count) * sizeof(T));
-    if (!bytes.empty())
-        Stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    if (!bytes.empty()) Stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     std::vector<T> result(count);
     for (size_t i = 0; i < count; ++i) {
         std::make_unsigned_t<T> v = 0;
         for (size_t b = 0; b < sizeof(T); ++b)
-            v = static_cast<std::make_unsigned_t<T>>(v | (std::make_unsigned_t<T>(bytes[i * sizeof(T) + b]) << (8 * b)));
+            v = static_cast<std::make_unsigned_t<T>>(v |
+                                                     (std::make_unsigned_t<T>(bytes[i * sizeof(T) + b]) << (8 * b)));
         result[i] = static_cast<T>(v);
     }
     Values = std::move(result);
@@ -38,16 +36,14 @@ void WriteAlign(TStream& Stream, const std::vector<uint8_t>& Values)
     CvRoutins::WriteCount(Stream, Values.size());
     std::vector<uint8_t> bytes(Values);
     bytes.resize(Values.size() * 2, 0);
-    if (!bytes.empty())
-        Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    if (!bytes.empty()) Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 void ReadAlign(TStream& Stream, std::vector<uint8_t>& Values)
 {
     const uint16_t count = Stream.ReadU16();
     std::vector<uint8_t> bytes(size_t(count) * 2);
-    if (!bytes.empty())
-        Stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    if (!bytes.empty()) Stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     bytes.resize(count);
     Values = std::move(bytes);
 }

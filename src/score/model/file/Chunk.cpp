@@ -23,15 +23,12 @@ int64_t TCvChunkView::Seek(int64_t Offset, TSeekOrigin Origin)
     return FBase.Seek(Offset, Origin);
 }
 
-void TCvChunkView::SetSize(int64_t)
-{
-    throw EStreamError("Stream write error");
-}
+void TCvChunkView::SetSize(int64_t) { throw EStreamError("Stream write error"); }
 
 namespace {
 thread_local int WriteDepth = 0;
 thread_local int ReadDepth = 0;
-}
+} // namespace
 
 // ---- TCvChunkWriter ----
 
@@ -70,10 +67,7 @@ void TCvChunkWriter::Finish()
 
 // ---- TCvChunkReader ----
 
-bool TCvChunkReader::CanNest()
-{
-    return ReadDepth < MaxChunkDepth;
-}
+bool TCvChunkReader::CanNest() { return ReadDepth < MaxChunkDepth; }
 
 TCvChunkReader::TCvChunkReader(TStream& Stream) : FStream(Stream), FView(Stream, 0)
 {

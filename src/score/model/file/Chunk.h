@@ -90,8 +90,8 @@ public:
     TCvChunkReader& operator=(const TCvChunkReader&) = delete;
 
     TStream& Stream() { return FView; }
-    int64_t Start() const { return FStart; }      // first byte after the length
-    int64_t EndPosition() const { return FEnd; }  // first byte after the chunk
+    int64_t Start() const { return FStart; }     // first byte after the length
+    int64_t EndPosition() const { return FEnd; } // first byte after the chunk
     int64_t StoredLength() const { return FStoredLength; }
     bool Damaged() const { return FDamaged; }
 

@@ -9,19 +9,10 @@ uint16_t GReadingVersion = CurrentFileVersion;
 
 } // namespace
 
-uint16_t ReadingFileVersion()
-{
-    return GReadingVersion;
-}
+uint16_t ReadingFileVersion() { return GReadingVersion; }
 
-TCvFileVersionScope::TCvFileVersionScope(uint16_t Version) : FSaved(GReadingVersion)
-{
-    GReadingVersion = Version;
-}
+TCvFileVersionScope::TCvFileVersionScope(uint16_t Version) : FSaved(GReadingVersion) { GReadingVersion = Version; }
 
-TCvFileVersionScope::~TCvFileVersionScope()
-{
-    GReadingVersion = FSaved;
-}
+TCvFileVersionScope::~TCvFileVersionScope() { GReadingVersion = FSaved; }
 
 } // namespace CvEditor

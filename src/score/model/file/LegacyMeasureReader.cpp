@@ -2,25 +2,25 @@
 #include "score/model/file/LegacyReader.h"
 
 #include "platform/Text.h"
+#include "score/model/Column.h"
 #include "score/model/items/Bend.h"
 #include "score/model/items/Chord.h"
-#include "score/model/Column.h"
 #include "score/model/items/Effect.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
-#include "score/model/Measure.h"
 #include "score/model/items/Note.h"
-#include "score/model/Part.h"
 #include "score/model/items/Pause.h"
+#include "score/model/items/Vorschlag.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
-#include "score/model/items/Vorschlag.h"
 
 #include <algorithm>
 #include <memory>
@@ -51,11 +51,10 @@ struct TOtherMark {
     uint8_t From, To, Kind, FirstValue;
 };
 constexpr TOtherMark OtherMarks[] = {
-    {131, 131, 111, 0}, {132, 132, 143, 0}, {133, 134, 112, 0}, {160, 172, 110, 0},
-    {175, 175, 123, 0}, {179, 180, 121, 0}, {184, 187, 113, 1}, {188, 191, 115, 0},
-    {195, 196, 116, 0}, {198, 198, 117, 0}, {199, 199, 117, 3}, {216, 220, 122, 1},
-    {221, 222, 110, 50}, {223, 224, 169, 0}, {225, 225, 120, 0}, {226, 227, 118, 0},
-    {229, 229, 130, 0},
+    {131, 131, 111, 0}, {132, 132, 143, 0}, {133, 134, 112, 0},  {160, 172, 110, 0}, {175, 175, 123, 0},
+    {179, 180, 121, 0}, {184, 187, 113, 1}, {188, 191, 115, 0},  {195, 196, 116, 0}, {198, 198, 117, 0},
+    {199, 199, 117, 3}, {216, 220, 122, 1}, {221, 222, 110, 50}, {223, 224, 169, 0}, {225, 225, 120, 0},
+    {226, 227, 118, 0}, {229, 229, 130, 0},
 };
 
 void OtherMarkKind(uint8_t Code, uint8_t& Kind, uint8_t& Sub)
@@ -124,16 +123,12 @@ void TCvLegacyReader::AddVoices(TCvStaff* Staff, int Voice)
     }
 }
 
-int TCvLegacyReader::Voices() const
-{
-    return FStaff ? FStaff->VoiceCount() : 1;
-}
+int TCvLegacyReader::Voices() const { return FStaff ? FStaff->VoiceCount() : 1; }
 
 int TCvLegacyReader::MeasureLength(int Index) const
 {
     const auto it = FLengths.find(FPart);
-    if (it == FLengths.end() || it->second.empty())
-        return FMeasureLength;
+    if (it == FLengths.end() || it->second.empty()) return FMeasureLength;
     const auto& lengths = it->second;
     return lengths[std::min<size_t>(static_cast<size_t>(Index), lengths.size() - 1)];
 }
@@ -143,8 +138,7 @@ int TCvLegacyReader::MeasureLength(int Index) const
 void TCvLegacyReader::ReadMeasure(int Index)
 {
     const int64_t start = FStream.GetPosition();
-    if (FStream.ReadU8() != MeasureTag)
-        return;
+    if (FStream.ReadU8() != MeasureTag) return;
     const int64_t length = FStream.ReadU16();
     // Never back into the record's own head: the next measure would read it again.
     const int64_t end = std::max(start + length, FStream.GetPosition());
@@ -156,11 +150,9 @@ void TCvLegacyReader::ReadMeasure(int Index)
     FMeasureIndex = Index;
     FLastNote = nullptr;
     auto& notes = FNotes[FStaff];
-    if (notes.size() <= static_cast<size_t>(Index))
-        notes.resize(static_cast<size_t>(Index) + 1);
+    if (notes.size() <= static_cast<size_t>(Index)) notes.resize(static_cast<size_t>(Index) + 1);
     auto& lengths = FLengths[FPart];
-    if (lengths.size() <= static_cast<size_t>(Index))
-        lengths.resize(static_cast<size_t>(Index) + 1, FMeasureLength);
+    if (lengths.size() <= static_cast<size_t>(Index)) lengths.resize(static_cast<size_t>(Index) + 1, FMeasureLength);
     try {
         const int signCount = FStream.ReadU16();
         ReadSigns(measure, Index, signCount);
@@ -172,17 +164,14 @@ void TCvLegacyReader::ReadMeasure(int Index)
         const int items = FStream.ReadU16();
         for (int i = 0; i < items; ++i) {
             ReadItem(measure);
-            if (FVersion >= 816)
-                ReadEffects();
+            if (FVersion >= 816) ReadEffects();
         }
         if (FLayout == 245) {
             const int rests = FStream.ReadU16();
-            for (int i = 0; i < rests; ++i)
-                ReadRest(measure);
+            for (int i = 0; i < rests; ++i) ReadRest(measure);
         }
         const int others = FStream.ReadU16();
-        for (int i = 0; i < others; ++i)
-            ReadOther(measure);
+        for (int i = 0; i < others; ++i) ReadOther(measure);
     } catch (const std::exception&) {
         FStream.SetPosition(end);
     }
@@ -221,8 +210,7 @@ void TCvLegacyReader::ReadSigns(TCvMeasure* Measure, int Index, int SignCount)
         if (time.U8(0) != 0 && num != 0 && den != 0) {
             // One mark for every staff record that holds the block.
             if (TCvColumn* column = Column(Index))
-                if (TCvMark* mark = AddColumnMark(column, 4, 0, false))
-                    mark->PutU16(MarkBlock::Length, word);
+                if (TCvMark* mark = AddColumnMark(column, 4, 0, false)) mark->PutU16(MarkBlock::Length, word);
             FMeasureLength = num * WholeNote / den;
             FBeat = std::max(1, WholeNote / den);
         }
@@ -233,8 +221,7 @@ void TCvLegacyReader::ReadItem(TCvMeasure* Measure)
 {
     const TCvLegacyRecord r = TCvLegacyRecord::Read8(FStream);
     const uint8_t code = r.U8(0);
-    if (code == 29)
-        return; // a kind no reader knows: dropped so that a saved file reads back
+    if (code == 29) return; // a kind no reader knows: dropped so that a saved file reads back
     if (code != 28) {
         ReadNote(Measure, r);
         return;
@@ -325,8 +312,7 @@ void TCvLegacyReader::ReadNote(TCvMeasure* Measure, const TCvLegacyRecord& R)
         note->PutU8(NoteBlock::Beam, note->GetU8(NoteBlock::Beam) | 0x01);
     else if (setting > 1)
         Measure->JoinNote(note, FBeat);
-    if (chord)
-        Measure->SortChord(key, position, false);
+    if (chord) Measure->SortChord(key, position, false);
     ReadAttached(Measure, note);
 }
 
@@ -343,8 +329,7 @@ void TCvLegacyReader::ReadAttached(TCvMeasure* Measure, TCvNote* Note)
         };
         if (code == 101 || code == 102) {
             TCvItem* dot = attach(45, 0);
-            if (code == 102)
-                dot->PutU16(MarkBlock::Length, 1);
+            if (code == 102) dot->PutU16(MarkBlock::Length, 1);
         } else if (code >= 103 && code <= 107) {
             attach(ikAccidental, static_cast<uint8_t>(code - 103));
         } else if (code == 115 || code == 116) {
@@ -358,10 +343,22 @@ void TCvLegacyReader::ReadAttached(TCvMeasure* Measure, TCvNote* Note)
         } else if (code == 108 || code == 109 || code == 117 || code == 118 || code == 114 || code == 119) {
             uint8_t kind = 149, sub = 0, flags = 0;
             switch (code) {
-            case 108: kind = 142; flags = MarkOnStaffSide; break;
-            case 109: kind = 141; flags = MarkOnStaffSide; break;
-            case 117: kind = 131; flags = MarkOnStaffSide; break;
-            case 118: kind = 132; flags = MarkOnStaffSide; break;
+            case 108:
+                kind = 142;
+                flags = MarkOnStaffSide;
+                break;
+            case 109:
+                kind = 141;
+                flags = MarkOnStaffSide;
+                break;
+            case 117:
+                kind = 131;
+                flags = MarkOnStaffSide;
+                break;
+            case 118:
+                kind = 132;
+                flags = MarkOnStaffSide;
+                break;
             case 119: sub = 1; break;
             }
             double base = 0;
@@ -372,8 +369,8 @@ void TCvLegacyReader::ReadAttached(TCvMeasure* Measure, TCvNote* Note)
             mark->PutU8(MarkBlock::Flags, flags);
             mark->PutU8(MarkBlock::VoiceKey, Note->GetU8(NoteBlock::VoiceKey));
             mark->PutU16(MarkBlock::Position, Note->GetU16(NoteBlock::Position));
-            mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(
-                Y(45 - Octave(*Note) * 7 - Step(*Note), base) + Signed(r.U8(1))));
+            mark->PutU16(MarkBlock::Word10,
+                         static_cast<uint16_t>(Y(45 - Octave(*Note) * 7 - Step(*Note), base) + Signed(r.U8(1))));
             Insert(Measure, mark.release());
         } else if (code == 120) {
             ReadGraceGroup(Measure, Note, r);
@@ -422,8 +419,7 @@ void TCvLegacyReader::ReadGraceGroup(TCvMeasure* Measure, TCvNote* Note, const T
         };
         attachAccidental(accidental);
         const int further = FStream.ReadU16();
-        for (int j = 0; j < further; ++j)
-            attachAccidental(TCvLegacyRecord::Read8(FStream).U8(0));
+        for (int j = 0; j < further; ++j) attachAccidental(TCvLegacyRecord::Read8(FStream).U8(0));
         if (i == 0 && slur) {
             TCvItem* liga = CvEditor::CreateItem(30, grace);
             liga->PutU8(LigaBlock::Flags, lfStemUp);
@@ -448,20 +444,18 @@ void TCvLegacyReader::ReadSlur(TCvNote* Note, const TCvLegacyRecord& R)
         return;
     }
     const size_t i = FStream.ReadU16();
-    if (i >= lists->second[m].size())
-        return;
+    if (i >= lists->second[m].size()) return;
     TCvNote* from = lists->second[m][i];
     const int position = Note->GetU16(NoteBlock::Position);
     const int index = FMeasureIndex;
     const bool sameNote = from->GetU8(NoteBlock::VoiceKey) == Note->GetU8(NoteBlock::VoiceKey) &&
-                          from->GetU8(NoteBlock::Pitch) == Note->GetU8(NoteBlock::Pitch);
-    const bool tie = sameNote && ((static_cast<int>(m) == index && NoteEnd(*from) == position) ||
-                                  (position == 0 && static_cast<int>(m) + 1 == index &&
-                                   NoteEnd(*from) == FMeasureLength));
+        from->GetU8(NoteBlock::Pitch) == Note->GetU8(NoteBlock::Pitch);
+    const bool tie = sameNote &&
+        ((static_cast<int>(m) == index && NoteEnd(*from) == position) ||
+         (position == 0 && static_cast<int>(m) + 1 == index && NoteEnd(*from) == FMeasureLength));
     // Many long measures pass the int range; the block keeps the low 16 bits.
     int64_t span = position - from->GetU16(NoteBlock::Position);
-    for (int k = static_cast<int>(m); k < index; ++k)
-        span += MeasureLength(k);
+    for (int k = static_cast<int>(m); k < index; ++k) span += MeasureLength(k);
     TCvItem* liga = CvEditor::CreateItem(30, from);
     liga->PutU16(LigaBlock::Extent, static_cast<uint16_t>(span));
     uint8_t flags = tie ? lfTie : 0;
@@ -472,8 +466,7 @@ void TCvLegacyReader::ReadSlur(TCvNote* Note, const TCvLegacyRecord& R)
     }
     liga->PutU8(LigaBlock::Flags, flags);
     liga->PutU8(2, Note->GetU8(NoteBlock::VoiceKey));
-    if (!tie)
-        liga->PutU16(10, static_cast<uint16_t>(Y(45 - Octave(*Note) * 7 - Step(*Note), base)));
+    if (!tie) liga->PutU16(10, static_cast<uint16_t>(Y(45 - Octave(*Note) * 7 - Step(*Note), base)));
     liga->PutU16(4, static_cast<uint16_t>(liga->GetU16(4) + Signed(R.U8(1))));
     liga->PutU16(8, static_cast<uint16_t>(liga->GetU16(8) + Signed(R.U8(2))));
 }
@@ -483,8 +476,7 @@ void TCvLegacyReader::ReadEffects()
     const int count = FStream.ReadU16();
     for (int i = 0; i < count; ++i) {
         const TCvLegacyRecord r = TCvLegacyRecord::Read8(FStream);
-        if (!FLastNote)
-            continue;
+        if (!FLastNote) continue;
         TCvItem* effect = CvEditor::CreateItem(22, FLastNote);
         effect->PutU8(EffectBlock::Pitch, static_cast<uint8_t>((r.U8(2) * 16) | static_cast<uint8_t>(r.U8(1) - 1)));
         if (FVersion >= 864) {
@@ -526,13 +518,11 @@ void TCvLegacyReader::ReadRest(TCvMeasure* Measure)
             const uint8_t code = TCvLegacyRecord::Read8(FStream).U8(0);
             if (code == 101 || code == 102) {
                 TCvItem* dot = CvEditor::CreateItem(45, rest);
-                if (code == 102)
-                    dot->PutU16(MarkBlock::Length, 1);
+                if (code == 102) dot->PutU16(MarkBlock::Length, 1);
             }
         }
     }
-    if (Voices() > 1)
-        rest->PutI16(PauseBlock::Offset, voice == 0 ? -96 : 96);
+    if (Voices() > 1) rest->PutI16(PauseBlock::Offset, voice == 0 ? -96 : 96);
 }
 
 // Other items ----------------------------------------------------------------
@@ -550,8 +540,7 @@ void TCvLegacyReader::ReadOther(TCvMeasure* Measure)
             if (TCvLegacyRecord::Read8(FStream).U8(0) == '=') {
                 CvRoutins::ReadString(FStream);
                 const int lines = FStream.ReadU16();
-                for (int j = 0; j < lines; ++j)
-                    CvRoutins::ReadString(FStream);
+                for (int j = 0; j < lines; ++j) CvRoutins::ReadString(FStream);
             }
         }
         break;
@@ -579,14 +568,12 @@ void TCvLegacyReader::ReadChord(TCvMeasure* Measure, const TCvLegacyRecord& R)
             // The settings hold 5 bytes; longer records keep their first 5.
             const TCvLegacyRecord settings = TCvLegacyRecord::Read8(FStream);
             TCvChordRecord record;
-            for (size_t k = 0; k < TCvChordRecord::SettingsSize; ++k)
-                record.Settings[k] = settings.U8(k);
+            for (size_t k = 0; k < TCvChordRecord::SettingsSize; ++k) record.Settings[k] = settings.U8(k);
             CvRoutins::ReadString(FStream, record.Text);
             records.push_back(std::move(record));
         }
         const TCvLegacyRecord chordData = TCvLegacyRecord::Read8(FStream);
-        for (size_t k = 0; k < chordData.Size(); ++k)
-            data.push_back(chordData.U8(k));
+        for (size_t k = 0; k < chordData.Size(); ++k) data.push_back(chordData.U8(k));
     } else {
         position = R.U16(6) * 4;
         word6 = static_cast<uint16_t>(Signed126(R.U8(8)));
@@ -601,17 +588,14 @@ void TCvLegacyReader::ReadChord(TCvMeasure* Measure, const TCvLegacyRecord& R)
     }
     word6 = static_cast<uint16_t>(word6 + 8 * Nearest(FLineSpace * 8 * 96 / 254));
     std::string font;
-    if (FVersion >= 816)
-        CvRoutins::ReadString(FStream, font);
-    if (Old())
-        position *= 2;
+    if (FVersion >= 816) CvRoutins::ReadString(FStream, font);
+    if (Old()) position *= 2;
     std::unique_ptr<TCvItem> item(Measure->NewUnlistedItem(31));
     auto* chord = static_cast<TCvChord*>(item.get());
     chord->PutU16(ChordBlock::Position, static_cast<uint16_t>(position));
     chord->PutU16(ChordBlock::Word4, word4);
     chord->PutU16(ChordBlock::Level, word6);
-    for (size_t k = 0; k < 4; ++k)
-        chord->PutU8(ChordBlock::Color + k, R.U8(colorFrom + k));
+    for (size_t k = 0; k < 4; ++k) chord->PutU8(ChordBlock::Color + k, R.U8(colorFrom + k));
     chord->Records() = std::move(records);
     chord->SetData(data.data(), data.size());
     chord->SetText(font);
@@ -641,14 +625,11 @@ void TCvLegacyReader::ReadLyric(TCvMeasure* Measure, const TCvLegacyRecord& R)
         lyric->PutU16(LyricBlock::Word6, static_cast<uint16_t>(Y(46 - R.U8(5) * 7 - R.U8(4), FOrigin)));
         lyric->PutU8(LyricBlock::Byte3, R.U8(6));
     }
-    for (size_t k = 0; k < 4; ++k)
-        lyric->PutU8(LyricBlock::Color + k, R.U8(8 + k));
+    for (size_t k = 0; k < 4; ++k) lyric->PutU8(LyricBlock::Color + k, R.U8(8 + k));
     lyric->PutU16(LyricBlock::Word16, R.U16(12));
     lyric->SetText(font);
-    for (const std::string& line : lines)
-        lyric->Lines().push_back(Text::AnsiToUtf8(line));
-    if (Old())
-        position *= 2;
+    for (const std::string& line : lines) lyric->Lines().push_back(Text::AnsiToUtf8(line));
+    if (Old()) position *= 2;
     lyric->PutU16(LyricBlock::Position, static_cast<uint16_t>(position));
     lyric->PutU8(LyricBlock::VoiceKey, static_cast<uint8_t>(FStaffIndex * 16));
     Insert(Measure, item.release());
@@ -676,8 +657,7 @@ void TCvLegacyReader::ReadTuplet(TCvMeasure* Measure, const TCvLegacyRecord& R)
         span *= 2;
     }
     // A tuplet of no notes or no time cannot be laid out: dropped.
-    if (count == 0 || span == 0)
-        return;
+    if (count == 0 || span == 0) return;
     const int total = CvRoutins::TupletSpan(count, static_cast<uint16_t>(span));
     const double a = static_cast<double>(total) / count;
     std::vector<uint16_t> slots(count);
@@ -697,23 +677,19 @@ void TCvLegacyReader::ReadTuplet(TCvMeasure* Measure, const TCvLegacyRecord& R)
     tuplet->PutU16(MarkBlock::Word10, R.U8(p + 3));
     Insert(Measure, item.release());
     if (FVersion < 851)
-        for (uint16_t& slot : slots)
-            slot = static_cast<uint16_t>(slot * 2);
+        for (uint16_t& slot : slots) slot = static_cast<uint16_t>(slot * 2);
     tuplet->Table() = slots;
-    if (Voices() > 1 && voice != 0)
-        tuplet->PutU8(MarkBlock::Flags, tuplet->GetU8(MarkBlock::Flags) | 0x10);
+    if (Voices() > 1 && voice != 0) tuplet->PutU8(MarkBlock::Flags, tuplet->GetU8(MarkBlock::Flags) | 0x10);
 
     // Notes and rests inside the tuplet take the start and length of their slot.
     const int end = position + total;
     for (TCvItem* q : Measure->Items()) {
         const bool note = q->Kind() == ikNote, rest = q->Kind() == ikPause;
-        if ((!note && !rest) || CvEditor::ItemVoiceKey(*q) != key)
-            continue;
+        if ((!note && !rest) || CvEditor::ItemVoiceKey(*q) != key) continue;
         const size_t at = note ? NoteBlock::Position : PauseBlock::Position;
         const size_t duration = note ? NoteBlock::Duration : PauseBlock::Duration;
         const int start = q->GetU16(at);
-        if (start < position || start + q->GetU16(duration) > end)
-            continue;
+        if (start < position || start + q->GetU16(duration) > end) continue;
         int slotStart = position;
         for (uint16_t slot : slots) {
             if (start >= slotStart && start < slotStart + slot) {
@@ -726,15 +702,11 @@ void TCvLegacyReader::ReadTuplet(TCvMeasure* Measure, const TCvLegacyRecord& R)
     }
     const int last = position + total - slots.back();
     for (TCvItem* q : Measure->Items()) {
-        if (q->Kind() != ikNote || q->GetU8(NoteBlock::VoiceKey) != key)
-            continue;
+        if (q->Kind() != ikNote || q->GetU8(NoteBlock::VoiceKey) != key) continue;
         const int start = q->GetU16(NoteBlock::Position);
-        if (start < position || start > last)
-            continue;
-        if (start == last)
-            q->PutU8(NoteBlock::Beam, q->GetU8(NoteBlock::Beam) & ~0x07);
-        if (Voices() == 1 && !(tuplet->GetU8(MarkBlock::Flags) & 0x10) &&
-            (q->GetU8(NoteBlock::Flags) & nfStemDown))
+        if (start < position || start > last) continue;
+        if (start == last) q->PutU8(NoteBlock::Beam, q->GetU8(NoteBlock::Beam) & ~0x07);
+        if (Voices() == 1 && !(tuplet->GetU8(MarkBlock::Flags) & 0x10) && (q->GetU8(NoteBlock::Flags) & nfStemDown))
             tuplet->PutU8(MarkBlock::Flags, tuplet->GetU8(MarkBlock::Flags) | 0x10);
     }
 }
@@ -750,10 +722,8 @@ void TCvLegacyReader::ReadBend(TCvMeasure* Measure, const TCvLegacyRecord& R)
     bend->PutU16(14, static_cast<uint16_t>(y));
     bend->PutU16(4, static_cast<uint16_t>(a * 8 - 8000));
     bend->PutU16(10, static_cast<uint16_t>(8000 - b * 8));
-    if (a < c)
-        bend->PutU16(6, static_cast<uint16_t>((c - a) * 8));
-    if (c < d)
-        bend->PutU16(8, static_cast<uint16_t>((d - c) * 8));
+    if (a < c) bend->PutU16(6, static_cast<uint16_t>((c - a) * 8));
+    if (c < d) bend->PutU16(8, static_cast<uint16_t>((d - c) * 8));
     Insert(Measure, bend.release());
 }
 
@@ -761,8 +731,7 @@ void TCvLegacyReader::ReadOtherMark(TCvMeasure* Measure, const TCvLegacyRecord& 
 {
     const uint8_t code = R.U8(0);
     uint8_t kind = 2, sub = 0;
-    if (code != 20)
-        OtherMarkKind(code, kind, sub);
+    if (code != 20) OtherMarkKind(code, kind, sub);
     const bool clef = kind == 2;
     const bool current = FVersion >= 852;
     int position = (current ? R.U16(1) : R.U8(1)) * 4;
@@ -779,8 +748,7 @@ void TCvLegacyReader::ReadOtherMark(TCvMeasure* Measure, const TCvLegacyRecord& 
     }
     if (Old()) {
         position *= 2;
-        if (!clef)
-            length *= 2;
+        if (!clef) length *= 2;
     }
     std::unique_ptr<TCvItem> mark(Measure->NewUnlistedItem(kind));
     mark->PutU8(MarkBlock::Value, sub);
@@ -812,11 +780,9 @@ void TCvLegacyReader::FinishMeasure(TCvMeasure* Measure)
     const auto& items = Measure->Items();
     for (size_t i = 0; i < items.size(); ++i) {
         TCvItem* first = items[i];
-        if (first->Kind() != ikNote || !(first->GetU8(NoteBlock::Flags) & nfChord))
-            continue;
+        if (first->Kind() != ikNote || !(first->GetU8(NoteBlock::Flags) & nfChord)) continue;
         const uint8_t bit = oneVoice ? stemOf(first) : byVoice(first);
-        if (!oneVoice)
-            setStem(first, bit);
+        if (!oneVoice) setStem(first, bit);
         for (size_t j = i + 1; j < items.size(); ++j) {
             TCvItem* q = items[j];
             if (q->Kind() == ikNote && q->GetU8(NoteBlock::VoiceKey) == first->GetU8(NoteBlock::VoiceKey) &&
@@ -827,8 +793,7 @@ void TCvLegacyReader::FinishMeasure(TCvMeasure* Measure)
     // So do beam groups.
     const auto& beamed = Measure->BeamedNotes;
     for (const TCvMeasure::TBeamGroup& group : Measure->BeamGroups) {
-        if (group.First < 0 || group.Last < group.First || static_cast<size_t>(group.Last) >= beamed.size())
-            continue;
+        if (group.First < 0 || group.Last < group.First || static_cast<size_t>(group.Last) >= beamed.size()) continue;
         const TCvNote* first = beamed[static_cast<size_t>(group.First)];
         const uint8_t bit = oneVoice ? stemOf(first) : byVoice(first);
         for (int k = group.First + (oneVoice ? 1 : 0); k <= group.Last; ++k)
@@ -845,8 +810,7 @@ void TCvLegacyReader::ReadColumnRecords(int Index)
     TCvColumn* column = Column(Index);
     for (int i = 0; i < count; ++i) {
         const TCvLegacyRecord r = TCvLegacyRecord::Read16(FStream);
-        if (column && r.Size() > 0)
-            ReadColumnRecord(column, Index, r);
+        if (column && r.Size() > 0) ReadColumnRecord(column, Index, r);
     }
 }
 
@@ -854,7 +818,11 @@ void TCvLegacyReader::ReadColumnRecord(TCvColumn* Column, int Index, const TCvLe
 {
     const char code = static_cast<char>(R.U8(0));
     switch (code) {
-    case 'G': case 'H': case 'I': case 'J': case 'K': {
+    case 'G':
+    case 'H':
+    case 'I':
+    case 'J':
+    case 'K': {
         const uint8_t kind = code == 'G' ? 150 : code == 'J' ? 153 : code == 'K' ? 154 : 151;
         if (TCvMark* mark = AddColumnMark(Column, kind, 0, true)) {
             mark->PutU16(MarkBlock::Word8, static_cast<uint16_t>(Signed(R.U8(2))));
@@ -872,7 +840,9 @@ void TCvLegacyReader::ReadColumnRecord(TCvColumn* Column, int Index, const TCvLe
             mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(Signed(R.U8(2))));
         }
         break;
-    case 'Q': case 'R': case 'V': {
+    case 'Q':
+    case 'R':
+    case 'V': {
         const uint8_t kind = code == 'Q' ? 158 : code == 'R' ? 157 : 156;
         AddColumnMark(Column, kind, MeasureLength(Index), true);
         break;
@@ -887,32 +857,25 @@ void TCvLegacyReader::ReadColumnRecord(TCvColumn* Column, int Index, const TCvLe
         }
         break;
     case 'X':
-        if (TCvMark* mark = AddColumnMark(Column, 42, 0, false))
-            mark->PutU16(MarkBlock::Length, R.U8(1));
+        if (TCvMark* mark = AddColumnMark(Column, 42, 0, false)) mark->PutU16(MarkBlock::Length, R.U8(1));
         break;
     case 'c': {
         const bool current = FVersion >= 852;
         int position = (current ? R.U16(1) : R.U8(1)) * 4;
         const uint16_t tempo = R.U16(4);
         int value = current ? R.U8(3) : R.U8(2);
-        if (Old())
-            position *= 2;
-        if (FVersion < 851)
-            value *= 2;
+        if (Old()) position *= 2;
+        if (FVersion < 851) value *= 2;
         // A tempo of 0 has no time: dropped.
-        if (tempo == 0)
-            break;
+        if (tempo == 0) break;
         TCvMark* mark = AddColumnMark(Column, 6, position, true);
-        if (!mark)
-            break;
+        if (!mark) break;
         mark->PutU16(MarkBlock::Length, tempo);
         mark->PutU8(MarkBlock::Value, DurationCode(value));
-        if (current)
-            mark->PutU16(MarkBlock::Word8, static_cast<uint16_t>(R.U8(7) * 8 - (R.U8(7) >= 128 ? 2048 : 0)));
+        if (current) mark->PutU16(MarkBlock::Word8, static_cast<uint16_t>(R.U8(7) * 8 - (R.U8(7) >= 128 ? 2048 : 0)));
         mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(Signed(R.U8(6)) - 384));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }

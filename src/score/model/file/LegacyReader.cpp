@@ -4,24 +4,24 @@
 #include "platform/Bytes.h"
 #include "platform/Extended.h"
 #include "platform/Text.h"
-#include "score/model/items/Arc.h"
 #include "score/model/Column.h"
+#include "score/model/Drums.h"
 #include "score/model/file/FileVersion.h"
+#include "score/model/items/Arc.h"
 #include "score/model/items/Image.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Line.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/Rectangle.h"
+#include "score/model/items/Text.h"
 #include "score/model/Measure.h"
 #include "score/model/Page.h"
-#include "score/model/Drums.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
-#include "score/model/items/Rectangle.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
-#include "score/model/items/Text.h"
 #include "score/model/Voice.h"
 
 #include <algorithm>
@@ -40,24 +40,15 @@ constexpr size_t RowBytes = 17;
 // The stored arrays hold at most this many entries.
 constexpr size_t MaxArray = 0xFFFF;
 
-uint8_t AutoJoinOf(uint8_t B)
-{
-    return B == 0 ? 1 : B == 3 ? 0 : 2;
-}
+uint8_t AutoJoinOf(uint8_t B) { return B == 0 ? 1 : B == 3 ? 0 : 2; }
 
 } // namespace
 
 // Records --------------------------------------------------------------------
 
-TCvLegacyRecord TCvLegacyRecord::Read8(TStream& Stream)
-{
-    return TCvLegacyRecord(Stream.ReadBytes(Stream.ReadU8()));
-}
+TCvLegacyRecord TCvLegacyRecord::Read8(TStream& Stream) { return TCvLegacyRecord(Stream.ReadBytes(Stream.ReadU8())); }
 
-TCvLegacyRecord TCvLegacyRecord::Read16(TStream& Stream)
-{
-    return TCvLegacyRecord(Stream.ReadBytes(Stream.ReadU16()));
-}
+TCvLegacyRecord TCvLegacyRecord::Read16(TStream& Stream) { return TCvLegacyRecord(Stream.ReadBytes(Stream.ReadU16())); }
 
 // Score entry point ------------------------------------------------------------
 
@@ -70,7 +61,9 @@ void TCvScore::ReadLegacy(TStream& Stream, uint8_t FirstByte)
 // Reader ---------------------------------------------------------------------
 
 TCvLegacyReader::TCvLegacyReader(TCvScore& Score, TStream& Stream, uint8_t Layout)
-    : FScore(Score), FStream(Stream), FLayout(Layout)
+    : FScore(Score),
+      FStream(Stream),
+      FLayout(Layout)
 {
 }
 
@@ -85,11 +78,9 @@ void TCvLegacyReader::Read()
     Bytes::PutI32(&FScore.Settings()[TCvScore::TSettings::StemLength], 24);
     // The page's spacing places the vertical offsets of the old records.
     const double lineSpace = FScore.Page()->Tenths(TCvPage::diLineSpace);
-    if (std::isfinite(lineSpace) && lineSpace > 0 && lineSpace < 10000)
-        FLineSpace = lineSpace;
+    if (std::isfinite(lineSpace) && lineSpace > 0 && lineSpace < 10000) FLineSpace = lineSpace;
     const double interval = FScore.Page()->Tenths(TCvPage::diInterval);
-    if (std::isfinite(interval) && interval >= 0 && interval < 10000)
-        FInterval = interval;
+    if (std::isfinite(interval) && interval >= 0 && interval < 10000) FInterval = interval;
 
     FPiece = FScore.AddPiece();
     if (!FPiece || FPiece->Score() != &FScore || FPiece->IndexInScore() < 0) {
@@ -123,33 +114,27 @@ void TCvLegacyReader::StartPart()
 {
     FPart = FPiece->AddPart();
     FPart->VoiceListLocked = true;
-    if (TCvScoreView* w = FScore.ActiveWindow())
-        w->FCursorPart = FPart->Index;
+    if (TCvScoreView* w = FScore.ActiveWindow()) w->FCursorPart = FPart->Index;
 }
 
 // A piece without parts gets one, as a new part of the editor has: a channel,
 // a first measure with clef and key signature, and a first staff.
 void TCvLegacyReader::EnsurePart()
 {
-    if (TCvScoreView* w = FScore.ActiveWindow())
-        w->FCursorPart = 0;
+    if (TCvScoreView* w = FScore.ActiveWindow()) w->FCursorPart = 0;
     // A part whose record was skipped or broke off early still gets a staff
     // and a first measure, as every part has.
     for (TCvPart* part : FPiece->Parts()) {
-        if (part->StaffCount() == 0)
-            new TCvVoice(new TCvStaff(part));
+        if (part->StaffCount() == 0) new TCvVoice(new TCvStaff(part));
         part->NeedMeasure(0);
     }
-    if (FPiece->PartCount() > 0)
-        return;
+    if (FPiece->PartCount() > 0) return;
     const int channel = FPiece->FindFreeChannel();
     TCvPart* part = FPiece->AddPart();
-    if (part->Channel() == 0 && channel > 0)
-        part->SetChannel(static_cast<uint8_t>(channel));
+    if (part->Channel() == 0 && channel > 0) part->SetChannel(static_cast<uint8_t>(channel));
     FScore.DoItemChanged(part, nullptr);
     if (TCvMeasure* measure = part->NeedMeasure(0)) {
-        if (TCvItem* clef = CvEditor::CreateItem(2, measure))
-            clef->PutU8(MarkBlock::Value, 1);
+        if (TCvItem* clef = CvEditor::CreateItem(2, measure)) clef->PutU8(MarkBlock::Value, 1);
         CvEditor::CreateItem(mkKeySignature, measure);
     }
     new TCvVoice(new TCvStaff(part));
@@ -166,11 +151,13 @@ void TCvLegacyReader::ReadHeader(int FieldCount)
     int firstNumber = 0;
     for (int field = 1; field <= n; ++field) {
         switch (field) {
-        case 1: case 2: case 3: case 4:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
             FStream.ReadI32();
             if (view) {
-                int32_t* cursor[] = {&view->FCursorPage, &view->FCursorPart, &view->FCursorMeasure,
-                                     &view->FCursorTime};
+                int32_t* cursor[] = {&view->FCursorPage, &view->FCursorPart, &view->FCursorMeasure, &view->FCursorTime};
                 *cursor[field - 1] = 0;
             }
             break;
@@ -183,16 +170,20 @@ void TCvLegacyReader::ReadHeader(int FieldCount)
         case 7: FScore.Page()->Block()[TCvPage::TBlock::Metrix] = static_cast<uint8_t>(FStream.ReadU16()); break;
         case 8: {
             const int32_t zoom = FStream.ReadI32();
-            if (view)
-                view->SetZoom(zoom);
+            if (view) view->SetZoom(zoom);
             break;
         }
         case 9: {
             uint16_t word = FStream.ReadU16();
             uint8_t style = 0;
             if (FieldCount < 30) {
-                if (word == 0x0101) { word = 0x0404; style = 1; }
-                else if (word == 0x0102) { word = 0x0204; style = 2; }
+                if (word == 0x0101) {
+                    word = 0x0404;
+                    style = 1;
+                } else if (word == 0x0102) {
+                    word = 0x0204;
+                    style = 2;
+                }
             }
             const int num = word >> 8, den = word & 0xFF;
             if (num == 0 || den == 0) {
@@ -208,9 +199,7 @@ void TCvLegacyReader::ReadHeader(int FieldCount)
         }
         case 10: ReadPageValues(); break;
         case 11: FStream.ReadU8(); break;
-        case 12:
-            Bytes::PutU16(&FPiece->Block()[TCvPiece::TSettings::Pickup], FStream.ReadU16());
-            break;
+        case 12: Bytes::PutU16(&FPiece->Block()[TCvPiece::TSettings::Pickup], FStream.ReadU16()); break;
         case 13: {
             const int64_t count = FStream.ReadU16();
             FStream.Skip(count * (FMeasureLength / 8) * 2);
@@ -234,18 +223,15 @@ void TCvLegacyReader::ReadHeader(int FieldCount)
             break;
         case 26: {
             const uint8_t b = FStream.ReadU8();
-            if (b <= 2)
-                settings[S::Align] = b == 0 ? 10 : b == 1 ? 50 : 101;
+            if (b <= 2) settings[S::Align] = b == 0 ? 10 : b == 1 ? 50 : 101;
             break;
         }
         case 27:
-            if (FStream.ReadU8() == 0 && settings[S::Align] == 10)
-                settings[S::Align] = 12;
+            if (FStream.ReadU8() == 0 && settings[S::Align] == 10) settings[S::Align] = 12;
             break;
         case 28: {
             const uint32_t v = FStream.ReadU32();
-            if (settings[S::Align] == 101)
-                settings[S::Align] = static_cast<uint8_t>(100 + (v & 0xFF));
+            if (settings[S::Align] == 101) settings[S::Align] = static_cast<uint8_t>(100 + (v & 0xFF));
             break;
         }
         case 29:
@@ -256,14 +242,12 @@ void TCvLegacyReader::ReadHeader(int FieldCount)
         case 31: CvRoutins::ReadString(FStream, FScore.Rights); break;
         case 32: {
             const int32_t scale = FStream.ReadI32();
-            if (view)
-                view->SetTempoScale(std::max(scale, 10));
+            if (view) view->SetTempoScale(std::max(scale, 10));
             break;
         }
         case 33: {
             const int32_t b = FStream.ReadI32();
-            if (b > 2)
-                settings[S::AutoJoin] = static_cast<uint8_t>(int64_t{b} + 1);
+            if (b > 2) settings[S::AutoJoin] = static_cast<uint8_t>(int64_t{b} + 1);
             break;
         }
         }
@@ -271,8 +255,7 @@ void TCvLegacyReader::ReadHeader(int FieldCount)
     FFirstNumber = firstNumber;
 
     TCvColumn* column = Column(0);
-    if (!column)
-        return;
+    if (!column) return;
     if (TCvMark* time = AddColumnMark(column, 4, 0, false)) {
         time->PutU16(MarkBlock::Length, FTimeWord);
         time->PutU8(MarkBlock::Value, FTimeStyle);
@@ -288,19 +271,16 @@ void TCvLegacyReader::ReadPageValues()
     TCvPage* page = FScore.Page();
     auto& block = page->Block();
     // Lengths in tenths of a millimetre, by their place in the list.
-    const size_t lengths[] = {TCvPage::TBlock::Width, TCvPage::TBlock::Height, TCvPage::TBlock::TopMargin,
-                              TCvPage::TBlock::LeftMargin, TCvPage::TBlock::RightMargin,
-                              TCvPage::TBlock::BottomMargin};
+    const size_t lengths[] = {TCvPage::TBlock::Width,      TCvPage::TBlock::Height,      TCvPage::TBlock::TopMargin,
+                              TCvPage::TBlock::LeftMargin, TCvPage::TBlock::RightMargin, TCvPage::TBlock::BottomMargin};
     for (int i = 1; i <= count; ++i) {
         if (i <= 6 || i == 11) {
             uint8_t bytes[Extended::kSize];
             FStream.ReadBuffer(bytes, sizeof bytes);
             const double value = Extended::ToDouble(bytes);
-            if (!std::isfinite(value) || value < 0 || value > TCvPage::MaxDimension)
-                continue;
+            if (!std::isfinite(value) || value < 0 || value > TCvPage::MaxDimension) continue;
             Extended::FromDouble(value, &block[i == 11 ? TCvPage::TBlock::Interval : lengths[i - 1]]);
-            if (i == 11)
-                FInterval = value;
+            if (i == 11) FInterval = value;
         } else {
             const uint8_t b = static_cast<uint8_t>(FStream.ReadU16());
             if (i == 7)
@@ -308,10 +288,8 @@ void TCvLegacyReader::ReadPageValues()
             else if (i == 8)
                 block[TCvPage::TBlock::PaperSize] = b;
             else if (i == 9) {
-                if (TCvScoreView* view = FScore.ActiveWindow())
-                    view->SetRuleVisible(b != 0);
-            }
-            else if (i == 10)
+                if (TCvScoreView* view = FScore.ActiveWindow()) view->SetRuleVisible(b != 0);
+            } else if (i == 10)
                 block[TCvPage::TBlock::Metrix] = b;
         }
     }
@@ -335,8 +313,7 @@ void TCvLegacyReader::ReadDrumInstruments()
             if (sub.Size() > 0 && sub.U8(0) == '=') {
                 std::string last = CvRoutins::ReadString(FStream);
                 const int more = FStream.ReadU16();
-                for (int m = 0; m < more; ++m)
-                    last = CvRoutins::ReadString(FStream);
+                for (int m = 0; m < more; ++m) last = CvRoutins::ReadString(FStream);
                 if (!last.empty())
                     Bytes::PutU16(&drum->Data[TCvDrumInstrument::HeadCharAt], static_cast<uint8_t>(last[0]));
             }
@@ -351,8 +328,7 @@ void TCvLegacyReader::ReadDrumInstruments()
 void TCvLegacyReader::ReadPart()
 {
     const int64_t start = FStream.GetPosition();
-    if (FStream.ReadU8() != PartTag)
-        return;
+    if (FStream.ReadU8() != PartTag) return;
     const int64_t length = FStream.ReadI32();
     const int64_t headEnd = FStream.GetPosition();
     FBraceStyle = 0;
@@ -367,8 +343,7 @@ void TCvLegacyReader::ReadPart()
         FPart->NeedMeasure(0);
         FStaffCount = FStream.ReadU16();
         for (int i = 0; i < FStaffCount; ++i) {
-            if (FSinglePart && StartsNewPart(i))
-                NewPart();
+            if (FSinglePart && StartsNewPart(i)) NewPart();
             FStaff = new TCvStaff(FPart);
             new TCvVoice(FStaff);
             FStaffIndex = FStaff->Index;
@@ -376,19 +351,15 @@ void TCvLegacyReader::ReadPart()
             ReadStaff();
             if (FSinglePart) {
                 FScore.DoItemChanged(FPart, nullptr);
-                if (FPart->StaffCount() > 1)
-                    AddBrace(FPart);
+                if (FPart->StaffCount() > 1) AddBrace(FPart);
             }
         }
-        if (!FSinglePart && FPart->StaffCount() > 1)
-            AddBrace(FPart);
+        if (!FSinglePart && FPart->StaffCount() > 1) AddBrace(FPart);
         FNotes.clear();
         const int columns = FStream.ReadU16();
-        for (int c = 0; c < columns; ++c)
-            ReadColumnRecords(c);
+        for (int c = 0; c < columns; ++c) ReadColumnRecords(c);
         const int objects = FStream.ReadU16();
-        for (int g = 0; g < objects; ++g)
-            ReadGraphicObject();
+        for (int g = 0; g < objects; ++g) ReadGraphicObject();
         ApplySystemRows();
     } catch (const std::exception&) {
         FNotes.clear();
@@ -414,8 +385,7 @@ void TCvLegacyReader::ReadPartFields(int FieldCount)
             const int count = FStream.ReadU16();
             for (int i = 0; i < count; ++i) {
                 FStream.ReadU16();
-                if (FVersion > 640)
-                    FStream.ReadU8();
+                if (FVersion > 640) FStream.ReadU8();
                 if (FVersion >= 640)
                     FStream.Skip(int64_t{FStream.ReadU16()} * 2);
                 else
@@ -426,8 +396,7 @@ void TCvLegacyReader::ReadPartFields(int FieldCount)
         case 8: FBraceStyle = FStream.ReadU8(); break;
         case 9: {
             const int count = FStream.ReadU16();
-            for (int i = 0; i < count; ++i)
-                FGroups.push_back(FStream.ReadU16() & 0xFF);
+            for (int i = 0; i < count; ++i) FGroups.push_back(FStream.ReadU16() & 0xFF);
             break;
         }
         case 10: FStream.ReadU8(); break;
@@ -441,14 +410,12 @@ void TCvLegacyReader::ReadSystemRows()
 {
     const int count = FStream.ReadU16();
     size_t rowSize = 0;
-    if (FVersion >= 853)
-        rowSize = FStream.ReadU8();
+    if (FVersion >= 853) rowSize = FStream.ReadU8();
     for (int r = 0; r < count; ++r) {
         TRow row;
         if (FVersion >= 853) {
             std::vector<uint8_t> bytes(rowSize);
-            if (rowSize)
-                FStream.ReadBuffer(bytes.data(), static_cast<int64_t>(rowSize));
+            if (rowSize) FStream.ReadBuffer(bytes.data(), static_cast<int64_t>(rowSize));
             // Bytes beyond the row's own 17 are skipped.
             bytes.resize(std::min(rowSize, RowBytes));
             const TCvLegacyRecord rec(std::move(bytes));
@@ -463,8 +430,7 @@ void TCvLegacyReader::ReadSystemRows()
             row.Right = FStream.ReadI32();
             FStream.ReadI32();
         } else {
-            for (int j = 0; j < 3; ++j)
-                row.StaffOffsets.push_back(FStream.ReadI32());
+            for (int j = 0; j < 3; ++j) row.StaffOffsets.push_back(FStream.ReadI32());
             row.Left = FStream.ReadI32();
             row.Right = FStream.ReadI32();
             FStream.ReadI32();
@@ -472,8 +438,7 @@ void TCvLegacyReader::ReadSystemRows()
         if (FVersion >= 640) {
             const int k = FStream.ReadU16();
             FStream.RequireAvailable(int64_t{k} * 4);
-            for (int j = 0; j < k; ++j)
-                row.StaffOffsets.push_back(FStream.ReadI32());
+            for (int j = 0; j < k; ++j) row.StaffOffsets.push_back(FStream.ReadI32());
         }
         FRows.push_back(std::move(row));
     }
@@ -481,8 +446,7 @@ void TCvLegacyReader::ReadSystemRows()
 
 void TCvLegacyReader::ApplySystemRows()
 {
-    if (FRows.empty())
-        return;
+    if (FRows.empty()) return;
     const bool piece = FSinglePart;
     std::vector<int16_t> left, right, offsets;
     std::vector<uint8_t> align;
@@ -502,13 +466,10 @@ void TCvLegacyReader::ApplySystemRows()
         }
         align.push_back(a);
         for (size_t j = 0; j < row.StaffOffsets.size(); ++j) {
-            if (row.StaffOffsets[j] == 0)
-                continue;
+            if (row.StaffOffsets[j] == 0) continue;
             const size_t entry = staves * r + j;
-            if (entry >= MaxArray)
-                continue;
-            if (offsets.size() <= entry)
-                offsets.resize(entry + 1, 0);
+            if (entry >= MaxArray) continue;
+            if (offsets.size() <= entry) offsets.resize(entry + 1, 0);
             offsets[entry] = static_cast<int16_t>(int64_t{row.StaffOffsets[j]} * 8);
         }
     }
@@ -516,23 +477,19 @@ void TCvLegacyReader::ApplySystemRows()
         FPiece->SystemLeftOffsets = left;
         FPiece->SystemRightOffsets = right;
         FPiece->MeasureAlign = align;
-        if (!offsets.empty())
-            FPiece->StaffOffsets = offsets;
+        if (!offsets.empty()) FPiece->StaffOffsets = offsets;
     } else {
         FPart->SystemLeftOffsets = left;
         FPart->SystemRightOffsets = right;
         FPart->MeasureAlign = align;
-        if (!offsets.empty())
-            FPart->StaffOffsets = offsets;
+        if (!offsets.empty()) FPart->StaffOffsets = offsets;
     }
 }
 
 bool TCvLegacyReader::StartsNewPart(int I) const
 {
-    if (FGroup < FGroups.size() && I >= FGroups[FGroup] + FGrouped)
-        return true;
-    if (!FGroups.empty() && FGroups[0] >= FStaffCount && FStaffCount > 2 && I > 0)
-        return true;
+    if (FGroup < FGroups.size() && I >= FGroups[FGroup] + FGrouped) return true;
+    if (!FGroups.empty() && FGroups[0] >= FStaffCount && FStaffCount > 2 && I > 0) return true;
     return FGroups.empty() && FStaffCount > 2 && I > 0;
 }
 
@@ -549,10 +506,8 @@ void TCvLegacyReader::NewPart()
 void TCvLegacyReader::AddBrace(TCvPart* Part)
 {
     TCvMeasure* first = Part->NeedMeasure(0);
-    if (!first)
-        return;
-    if (TCvItem* brace = CvEditor::CreateItem(1, first))
-        brace->PutU8(MarkBlock::Value, FBraceStyle);
+    if (!first) return;
+    if (TCvItem* brace = CvEditor::CreateItem(1, first)) brace->PutU8(MarkBlock::Value, FBraceStyle);
 }
 
 // Staves ---------------------------------------------------------------------
@@ -560,8 +515,7 @@ void TCvLegacyReader::AddBrace(TCvPart* Part)
 void TCvLegacyReader::ReadStaff()
 {
     const int64_t start = FStream.GetPosition();
-    if (FStream.ReadU8() != StaffTag)
-        return;
+    if (FStream.ReadU8() != StaffTag) return;
     const int64_t length = FStream.ReadI32();
     const int64_t headEnd = FStream.GetPosition();
     try {
@@ -572,34 +526,29 @@ void TCvLegacyReader::ReadStaff()
             switch (field) {
             case 1: FStaff->Block()[TCvStaff::TSettings::LineCount] = static_cast<uint8_t>(FStream.ReadU16()); break;
             case 2:
-                if (FStream.ReadU8())
-                    FStaff->Block()[TCvStaff::TSettings::LineCount] = 5;
+                if (FStream.ReadU8()) FStaff->Block()[TCvStaff::TSettings::LineCount] = 5;
                 break;
             case 3: {
                 const int32_t v = FStream.ReadI32();
-                if (FSinglePart)
-                    part[P::Instrument] = v >= 0 && v <= 128 ? static_cast<uint8_t>(v) : 0;
+                if (FSinglePart) part[P::Instrument] = v >= 0 && v <= 128 ? static_cast<uint8_t>(v) : 0;
                 break;
             }
             case 4: CvRoutins::ReadString(FStream); break;
             case 5: {
                 const int32_t v = FStream.ReadI32();
-                if (FSinglePart)
-                    part[P::Channel] = static_cast<uint8_t>(int64_t{v} - 1);
+                if (FSinglePart) part[P::Channel] = static_cast<uint8_t>(int64_t{v} - 1);
                 break;
             }
             case 6: FStaff->Block()[TCvStaff::TSettings::Mute] = FStream.ReadU8(); break;
             case 7: FStream.ReadU8(); break;
             case 8: {
                 const int32_t v = FStream.ReadI32();
-                if (FSinglePart)
-                    part[P::Volume] = static_cast<uint8_t>(v);
+                if (FSinglePart) part[P::Volume] = static_cast<uint8_t>(v);
                 break;
             }
             case 9: {
                 const int32_t v = FStream.ReadI32();
-                if (FSinglePart)
-                    part[P::Pan] = static_cast<uint8_t>(v);
+                if (FSinglePart) part[P::Pan] = static_cast<uint8_t>(v);
                 break;
             }
             }
@@ -612,8 +561,7 @@ void TCvLegacyReader::ReadStaff()
                     clef->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(FStaffIndex * 16));
                 }
         }
-        for (int m = 0; m < measures; ++m)
-            ReadMeasure(m);
+        for (int m = 0; m < measures; ++m) ReadMeasure(m);
     } catch (const std::exception&) {
         FStream.SetPosition(std::max(start + length, headEnd));
     }
@@ -625,14 +573,12 @@ void TCvLegacyReader::ReadStaff()
 void TCvLegacyReader::ReadGraphicObject()
 {
     const TCvLegacyRecord r = TCvLegacyRecord::Read16(FStream);
-    if (r.Size() == 0)
-        return;
+    if (r.Size() == 0) return;
     TCvItemOwner* owner = FSinglePart ? static_cast<TCvItemOwner*>(&FScore) : static_cast<TCvItemOwner*>(FPart);
     auto coord = [&](size_t at) { return static_cast<uint16_t>(r.U16(at) * 8 - 8000); };
     auto scaled = [&](size_t at) { return static_cast<uint16_t>(r.U16(at) * 8); };
     auto copy = [&](TCvItem* item, size_t to, size_t from, size_t count) {
-        for (size_t i = 0; i < count; ++i)
-            item->PutU8(to + i, r.U8(from + i));
+        for (size_t i = 0; i < count; ++i) item->PutU8(to + i, r.U8(from + i));
     };
     const uint8_t code = r.U8(0);
     switch (code) {
@@ -643,17 +589,14 @@ void TCvLegacyReader::ReadGraphicObject()
         auto* text = static_cast<TCvText*>(CvEditor::CreateItem(200, owner));
         text->PutU16(TextBlock::X, scaled(2));
         text->PutU16(TextBlock::Y, scaled(4));
-        if (!(r.U8(9) & 0x08))
-            text->PutU16(TextBlock::Page, static_cast<uint16_t>(r.U8(6) + 1));
+        if (!(r.U8(9) & 0x08)) text->PutU16(TextBlock::Page, static_cast<uint16_t>(r.U8(6) + 1));
         text->PutU8(10, r.U8(9));
         text->PutU8(11, r.U8(7));
         text->PutU8(12, r.U8(8));
         copy(text, 16, 12, 4);
-        if (r.Size() > 16)
-            text->PutU16(TextBlock::Angle, r.U16(16));
+        if (r.Size() > 16) text->PutU16(TextBlock::Angle, r.U16(16));
         text->SetFontName(font);
-        for (const std::string& line : lines)
-            text->Lines().push_back(Text::AnsiToUtf8(line));
+        for (const std::string& line : lines) text->Lines().push_back(Text::AnsiToUtf8(line));
         break;
     }
     case '>': {
@@ -667,8 +610,7 @@ void TCvLegacyReader::ReadGraphicObject()
         image->PutU16(ImageBlock::Y, coord(4));
         image->PutU16(ImageBlock::Width, scaled(6));
         image->PutU16(ImageBlock::Height, scaled(8));
-        if (!(r.U8(11) & 0x08))
-            image->PutU16(ImageBlock::Page, static_cast<uint16_t>(r.U8(10) + 1));
+        if (!(r.U8(11) & 0x08)) image->PutU16(ImageBlock::Page, static_cast<uint16_t>(r.U8(10) + 1));
         image->PutU8(ImageBlock::Flags, r.U8(11));
         if (kind >= gcBitmap && kind <= gcMetafile)
             image->SetGraphic(static_cast<TCvGraphicClass>(kind), std::move(data));
@@ -676,25 +618,23 @@ void TCvLegacyReader::ReadGraphicObject()
     }
     case '?': {
         TCvItem* line = CvEditor::CreateItem(202, owner);
-        for (size_t i = 0; i < 4; ++i)
-            line->PutU16(2 * i, coord(2 + 2 * i));
-        if (!(r.U8(18) & 0x08))
-            line->PutU16(LineBlock::Page, static_cast<uint16_t>(r.U8(19) + 1));
+        for (size_t i = 0; i < 4; ++i) line->PutU16(2 * i, coord(2 + 2 * i));
+        if (!(r.U8(18) & 0x08)) line->PutU16(LineBlock::Page, static_cast<uint16_t>(r.U8(19) + 1));
         line->PutU8(10, r.U8(17));
         line->PutU8(11, r.U8(10));
         copy(line, 12, 12, 4);
         line->PutU8(16, r.U8(16));
         break;
     }
-    case '@': case 'A': {
+    case '@':
+    case 'A': {
         // Rectangles belong to the score whatever the file's parts.
         TCvItem* rect = CvEditor::CreateItem(code == '@' ? 203 : 204, &FScore);
         rect->PutU16(RectangleBlock::X, coord(2));
         rect->PutU16(RectangleBlock::Y, coord(4));
         rect->PutU16(RectangleBlock::Width, scaled(6));
         rect->PutU16(RectangleBlock::Height, scaled(8));
-        if (!(r.U8(25) & 0x08))
-            rect->PutU16(RectangleBlock::Page, static_cast<uint16_t>(r.U8(26) + 1));
+        if (!(r.U8(25) & 0x08)) rect->PutU16(RectangleBlock::Page, static_cast<uint16_t>(r.U8(26) + 1));
         rect->PutU8(11, r.U8(10));
         copy(rect, 12, 12, 4);
         rect->PutU8(16, r.U8(16));
@@ -702,16 +642,16 @@ void TCvLegacyReader::ReadGraphicObject()
         rect->PutU8(24, r.U8(24));
         break;
     }
-    case 'B': case 'C': case 'D': {
+    case 'B':
+    case 'C':
+    case 'D': {
         TCvItem* arc = CvEditor::CreateItem(static_cast<uint8_t>(205 + (code - 'B')), owner);
         arc->PutU16(ArcBlock::X, coord(2));
         arc->PutU16(ArcBlock::Y, coord(4));
         arc->PutU16(ArcBlock::Width, scaled(6));
         arc->PutU16(ArcBlock::Height, scaled(8));
-        for (size_t i = 0; i < 4; ++i)
-            arc->PutU16(8 + 2 * i, static_cast<uint16_t>(r.U16(10 + 2 * i) - 1000));
-        if (!(r.U8(33) & 0x08))
-            arc->PutU16(ArcBlock::Page, static_cast<uint16_t>(r.U8(34) + 1));
+        for (size_t i = 0; i < 4; ++i) arc->PutU16(8 + 2 * i, static_cast<uint16_t>(r.U16(10 + 2 * i) - 1000));
+        if (!(r.U8(33) & 0x08)) arc->PutU16(ArcBlock::Page, static_cast<uint16_t>(r.U8(34) + 1));
         arc->PutU8(19, r.U8(18));
         copy(arc, 20, 20, 4);
         arc->PutU8(24, r.U8(24));
@@ -719,17 +659,13 @@ void TCvLegacyReader::ReadGraphicObject()
         arc->PutU8(32, r.U8(32));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
 // Shared helpers -------------------------------------------------------------
 
-TCvColumn* TCvLegacyReader::Column(int Index)
-{
-    return FPiece->NeedColumn(Index);
-}
+TCvColumn* TCvLegacyReader::Column(int Index) { return FPiece->NeedColumn(Index); }
 
 TCvMark* TCvLegacyReader::AddColumnMark(TCvColumn* Column, uint8_t Kind, int Position, bool UnlessPresent)
 {
@@ -738,15 +674,13 @@ TCvMark* TCvLegacyReader::AddColumnMark(TCvColumn* Column, uint8_t Kind, int Pos
             if (item->Kind() == Kind && item->GetU16(MarkBlock::Position) == static_cast<uint16_t>(Position))
                 return nullptr;
     auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(Kind, Column));
-    if (mark)
-        mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(Position));
+    if (mark) mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(Position));
     return mark;
 }
 
 int TCvLegacyReader::Nearest(double V)
 {
-    if (!std::isfinite(V))
-        return 0;
+    if (!std::isfinite(V)) return 0;
     return static_cast<int>(std::nearbyint(std::clamp(V, -1e8, 1e8)));
 }
 

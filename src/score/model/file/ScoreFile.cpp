@@ -117,8 +117,7 @@ void ReadContentSections(TCvScore& Score, TStream& Stream, uint16_t Sections)
 
 // Sections 12 to 15: the view's zoom and tempo scale, the empty pages before
 // the music and the extra data of ExtraSize bytes.
-void ReadTrailingSections(TCvScore& Score, TCvScoreView* View, TStream& Stream, uint16_t Sections,
-                          uint16_t ExtraSize)
+void ReadTrailingSections(TCvScore& Score, TCvScoreView* View, TStream& Stream, uint16_t Sections, uint16_t ExtraSize)
 {
     using S = TCvScore::TSettings;
     // Zoom and tempo scale go through the view's limits, so that a damaged

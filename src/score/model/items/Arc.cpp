@@ -6,17 +6,8 @@ TCvArc::TCvArc(TCvItemOwner* Owner) : TCvItem(Owner)
     SetBlockSize(ArcBlock::Size);
 }
 
-void TCvArc::Assign(const TCvItem& Source)
-{
-    AssignBlock<TCvArc>(Source);
-}
+void TCvArc::Assign(const TCvItem& Source) { AssignBlock<TCvArc>(Source); }
 
-void TCvArc::LoadFromStream(TStream& Stream)
-{
-    LoadBlockChunk(Stream);
-}
+void TCvArc::LoadFromStream(TStream& Stream) { LoadBlockChunk(Stream); }
 
-void TCvArc::SaveToStream(TStream& Stream) const
-{
-    SaveBlockChunk(Stream);
-}
+void TCvArc::SaveToStream(TStream& Stream) const { SaveBlockChunk(Stream); }

@@ -4,16 +4,16 @@
 
 // Block offsets of an arc object.
 namespace ArcBlock {
-constexpr size_t X = 0;           // i16 ellipse rectangle, eighths of a layout unit
+constexpr size_t X = 0; // i16 ellipse rectangle, eighths of a layout unit
 constexpr size_t Y = 2;
 constexpr size_t Width = 4;
 constexpr size_t Height = 6;
-constexpr size_t StartX = 8;      // i16 start and end points
+constexpr size_t StartX = 8; // i16 start and end points
 constexpr size_t StartY = 10;
 constexpr size_t EndX = 12;
 constexpr size_t EndY = 14;
-constexpr size_t Page = 16;       // 1-based page number
-constexpr size_t Flags = 18;      // bit 0 behind the music
+constexpr size_t Page = 16;  // 1-based page number
+constexpr size_t Flags = 18; // bit 0 behind the music
 constexpr size_t LineWidth = 19;
 constexpr size_t LineColor = 20; // u32 Windows colour
 constexpr size_t PenStyle = 24;

@@ -7,17 +7,8 @@ TCvBend::TCvBend(TCvItemOwner* Owner) : TCvItem(Owner)
     PutU8(BendBlock::Byte19, 100);
 }
 
-void TCvBend::Assign(const TCvItem& Source)
-{
-    AssignBlock<TCvBend>(Source);
-}
+void TCvBend::Assign(const TCvItem& Source) { AssignBlock<TCvBend>(Source); }
 
-void TCvBend::LoadFromStream(TStream& Stream)
-{
-    LoadBlockChunk(Stream);
-}
+void TCvBend::LoadFromStream(TStream& Stream) { LoadBlockChunk(Stream); }
 
-void TCvBend::SaveToStream(TStream& Stream) const
-{
-    SaveBlockChunk(Stream);
-}
+void TCvBend::SaveToStream(TStream& Stream) const { SaveBlockChunk(Stream); }

@@ -12,10 +12,7 @@ TCvChord::TCvChord(TCvItemOwner* Owner) : TCvItem(Owner)
     SetBlockSize(ChordBlock::Size);
 }
 
-void TCvChord::SetData(const uint8_t* Data, size_t Available)
-{
-    FData = CvElements::CopyChordData(Data, Available);
-}
+void TCvChord::SetData(const uint8_t* Data, size_t Available) { FData = CvElements::CopyChordData(Data, Available); }
 
 void TCvChord::SetDataSize(size_t Size)
 {

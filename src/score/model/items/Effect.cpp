@@ -7,15 +7,9 @@ TCvEffect::TCvEffect(TCvItemOwner* Owner) : TCvItem(Owner)
     PutU8(EffectBlock::Velocity, 64);
 }
 
-void TCvEffect::Assign(const TCvItem& Source)
-{
-    AssignBlock<TCvEffect>(Source);
-}
+void TCvEffect::Assign(const TCvItem& Source) { AssignBlock<TCvEffect>(Source); }
 
-void TCvEffect::LoadFromStream(TStream& Stream)
-{
-    LoadBlockChunk(Stream);
-}
+void TCvEffect::LoadFromStream(TStream& Stream) { LoadBlockChunk(Stream); }
 
 void TCvEffect::SaveToStream(TStream& Stream) const
 {

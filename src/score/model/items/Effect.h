@@ -5,11 +5,11 @@
 // Block offsets of a playback effect note.
 namespace EffectBlock {
 constexpr size_t Pitch = 0;
-constexpr size_t Position = 2; // i16 ticks
-constexpr size_t Length = 4; // i16 ticks
-constexpr size_t Velocity = 6; // 64 when created
+constexpr size_t Position = 2;   // i16 ticks
+constexpr size_t Length = 4;     // i16 ticks
+constexpr size_t Velocity = 6;   // 64 when created
 constexpr size_t Accidental = 7; // 0 none, 50 flat, 52 sharp, 54 natural
-constexpr size_t MarkKind = 8; // 113, 114, 115 or 143
+constexpr size_t MarkKind = 8;   // 113, 114, 115 or 143
 constexpr uint16_t Size = 9;
 } // namespace EffectBlock
 

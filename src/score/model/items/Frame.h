@@ -7,14 +7,14 @@
 
 // Block offsets of a chord frame.
 namespace FrameBlock {
-constexpr size_t Position = 0;    // u16 ticks
+constexpr size_t Position = 0;       // u16 ticks
 constexpr size_t VerticalOffset = 4; // i16
 constexpr size_t VoiceKey = 6;
 constexpr size_t StringCount = 8;
-constexpr size_t Byte9 = 9;       // fret count; 24 when created
-constexpr size_t FretRows = 10;   // 5 when created
-constexpr size_t Byte11 = 11;     // start fret
-constexpr size_t Color = 12;      // u32 Windows colour
+constexpr size_t Byte9 = 9;     // fret count; 24 when created
+constexpr size_t FretRows = 10; // 5 when created
+constexpr size_t Byte11 = 11;   // start fret
+constexpr size_t Color = 12;    // u32 Windows colour
 constexpr uint16_t Size = 16;
 } // namespace FrameBlock
 

@@ -9,10 +9,7 @@ namespace {
 // Picture section: u16 1 when a graphic follows, u16 graphic class, i32 size, the graphic.
 constexpr uint16_t GraphicFollows = 1;
 
-bool IsGraphicClass(uint16_t Value)
-{
-    return Value >= gcBitmap && Value <= gcMetafile;
-}
+bool IsGraphicClass(uint16_t Value) { return Value >= gcBitmap && Value <= gcMetafile; }
 
 } // namespace
 

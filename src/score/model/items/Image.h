@@ -7,12 +7,12 @@
 
 // Block offsets of a picture object.
 namespace ImageBlock {
-constexpr size_t X = 0;       // i16, eighths of a layout unit
+constexpr size_t X = 0; // i16, eighths of a layout unit
 constexpr size_t Y = 2;
 constexpr size_t Width = 4;
 constexpr size_t Height = 6;
-constexpr size_t Page = 8;    // 1-based page number
-constexpr size_t Flags = 10;  // bit 0 behind, bit 5 transparent, bit 6 stretched, bit 7 centred
+constexpr size_t Page = 8;   // 1-based page number
+constexpr size_t Flags = 10; // bit 0 behind, bit 5 transparent, bit 6 stretched, bit 7 centred
 constexpr uint16_t Size = 16;
 } // namespace ImageBlock
 

@@ -6,17 +6,8 @@ TCvLiga::TCvLiga(TCvItemOwner* Owner) : TCvItem(Owner)
     SetBlockSize(LigaBlock::Size);
 }
 
-void TCvLiga::Assign(const TCvItem& Source)
-{
-    AssignBlock<TCvLiga>(Source);
-}
+void TCvLiga::Assign(const TCvItem& Source) { AssignBlock<TCvLiga>(Source); }
 
-void TCvLiga::LoadFromStream(TStream& Stream)
-{
-    LoadBlockChunk(Stream);
-}
+void TCvLiga::LoadFromStream(TStream& Stream) { LoadBlockChunk(Stream); }
 
-void TCvLiga::SaveToStream(TStream& Stream) const
-{
-    SaveBlockChunk(Stream);
-}
+void TCvLiga::SaveToStream(TStream& Stream) const { SaveBlockChunk(Stream); }

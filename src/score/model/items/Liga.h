@@ -6,10 +6,10 @@
 namespace LigaBlock {
 constexpr size_t Extent = 0; // u16 ticks from the owning note's position
 constexpr size_t EndVoiceKey = 2;
-constexpr size_t Flags = 3; // lfTie, lfStemUp
-constexpr size_t StartX = 4; // i16, horizontal, layout units
+constexpr size_t Flags = 3;       // lfTie, lfStemUp
+constexpr size_t StartX = 4;      // i16, horizontal, layout units
 constexpr size_t StartOffset = 6; // i16, vertical, layout units
-constexpr size_t EndX = 8; // i16
+constexpr size_t EndX = 8;        // i16
 constexpr size_t EndOffset = 10;  // i16
 constexpr size_t Control1X = 12;  // i16 control offsets from the ends, eighths at scale 100
 constexpr size_t Control1Y = 14;

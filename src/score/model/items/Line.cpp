@@ -6,17 +6,8 @@ TCvLine::TCvLine(TCvItemOwner* Owner) : TCvItem(Owner)
     SetBlockSize(LineBlock::Size);
 }
 
-void TCvLine::Assign(const TCvItem& Source)
-{
-    AssignBlock<TCvLine>(Source);
-}
+void TCvLine::Assign(const TCvItem& Source) { AssignBlock<TCvLine>(Source); }
 
-void TCvLine::LoadFromStream(TStream& Stream)
-{
-    LoadBlockChunk(Stream);
-}
+void TCvLine::LoadFromStream(TStream& Stream) { LoadBlockChunk(Stream); }
 
-void TCvLine::SaveToStream(TStream& Stream) const
-{
-    SaveBlockChunk(Stream);
-}
+void TCvLine::SaveToStream(TStream& Stream) const { SaveBlockChunk(Stream); }

@@ -9,11 +9,11 @@
 
 // Block offsets of a lyric.
 namespace LyricBlock {
-constexpr size_t Position = 0;  // u16 ticks
+constexpr size_t Position = 0; // u16 ticks
 constexpr size_t VoiceKey = 2;
-constexpr size_t Byte3 = 3;     // set by the lyric command
-constexpr size_t Word4 = 4;     // i16, set by the lyric command
-constexpr size_t Word6 = 6;     // i16, set by the lyric command
+constexpr size_t Byte3 = 3; // set by the lyric command
+constexpr size_t Word4 = 4; // i16, set by the lyric command
+constexpr size_t Word6 = 6; // i16, set by the lyric command
 constexpr size_t FontSize = 8;
 constexpr size_t FontStyle = 9; // 0x01 bold, 0x02 italic, 0x04 underline, 0x08 strike-out
 constexpr size_t Color = 12;    // u32 Windows colour

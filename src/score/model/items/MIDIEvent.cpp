@@ -25,13 +25,11 @@ std::vector<uint8_t> TCvMIDIEvent::ParseHex(const std::string& Text)
         if (C >= 'a' && C <= 'f') return C - 'a' + 10;
         return -1;
     };
-    if (Text.size() % 2 != 0)
-        throw Exception("The MIDI event needs two hexadecimal digits for each byte");
+    if (Text.size() % 2 != 0) throw Exception("The MIDI event needs two hexadecimal digits for each byte");
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < Text.size(); i += 2) {
         const int high = digit(Text[i]), low = digit(Text[i + 1]);
-        if (high < 0 || low < 0)
-            throw Exception("The MIDI event may hold hexadecimal digits only (0-9, A-F)");
+        if (high < 0 || low < 0) throw Exception("The MIDI event may hold hexadecimal digits only (0-9, A-F)");
         bytes.push_back(static_cast<uint8_t>(high * 16 + low));
     }
     return bytes;

@@ -17,31 +17,82 @@ TCvMark::TCvMark(TCvItemOwner* Owner) : TCvItem(Owner)
 bool TCvMark::IsMarkKind(uint8_t Code)
 {
     switch (Code) {
-    case 1: case 2: case 3: case 4: case 6: case 8: case 27: case 28:
-    case 37: case ikSlash: case ikMeasureRepeat: case 42: case 45: case 50: case 70: case 71: case 72: case 85:
-    case 110: case 111: case 112: case 113: case 114: case 115: case 116: case 117: case 118:
-    case 120: case 121: case 122: case 123: case 124: case 125:
-    case 130: case 131: case 132: case 133: case 141: case 142: case 143: case 149:
-    case 150: case 151: case 153: case 154: case 155: case 156: case 157: case 158: case 159: case 160:
-    case 169: case 170: case 171: case 172: case 173:
-        return true;
-    default:
-        return false;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 8:
+    case 27:
+    case 28:
+    case 37:
+    case ikSlash:
+    case ikMeasureRepeat:
+    case 42:
+    case 45:
+    case 50:
+    case 70:
+    case 71:
+    case 72:
+    case 85:
+    case 110:
+    case 111:
+    case 112:
+    case 113:
+    case 114:
+    case 115:
+    case 116:
+    case 117:
+    case 118:
+    case 120:
+    case 121:
+    case 122:
+    case 123:
+    case 124:
+    case 125:
+    case 130:
+    case 131:
+    case 132:
+    case 133:
+    case 141:
+    case 142:
+    case 143:
+    case 149:
+    case 150:
+    case 151:
+    case 153:
+    case 154:
+    case 155:
+    case 156:
+    case 157:
+    case 158:
+    case 159:
+    case 160:
+    case 169:
+    case 170:
+    case 171:
+    case 172:
+    case 173: return true;
+    default: return false;
     }
 }
 
 bool TCvMark::HasText(uint8_t Code)
 {
     switch (Code) {
-    case 4: case 27: case 28: case 122: case 123: case 124: case 170: case 172: return true;
+    case 4:
+    case 27:
+    case 28:
+    case 122:
+    case 123:
+    case 124:
+    case 170:
+    case 172: return true;
     default: return false;
     }
 }
 
-bool TCvMark::HasExtraByte(uint8_t Code)
-{
-    return Code == 123 || Code == 170 || Code == 172;
-}
+bool TCvMark::HasExtraByte(uint8_t Code) { return Code == 123 || Code == 170 || Code == 172; }
 
 void TCvMark::SetKind(uint8_t Kind)
 {
@@ -49,10 +100,7 @@ void TCvMark::SetKind(uint8_t Kind)
     if (Kind == mkKeySignature) FTable.assign(KeyTableWords, 0);
 }
 
-void TCvMark::SetTerm(const TCvTermRecord* Term)
-{
-    FTerm = Term ? std::make_unique<TCvTermRecord>(*Term) : nullptr;
-}
+void TCvMark::SetTerm(const TCvTermRecord* Term) { FTerm = Term ? std::make_unique<TCvTermRecord>(*Term) : nullptr; }
 
 void TCvMark::Assign(const TCvItem& Source)
 {

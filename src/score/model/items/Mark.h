@@ -11,17 +11,17 @@ class TCvVoice;
 
 // Block offsets of a mark.
 namespace MarkBlock {
-constexpr size_t Value = 0;     // clef, key, accidental code, tuplet number, dynamic ...
-constexpr size_t Position = 2;  // u16 ticks
-constexpr size_t Length = 4;    // u16, per kind
+constexpr size_t Value = 0;    // clef, key, accidental code, tuplet number, dynamic ...
+constexpr size_t Position = 2; // u16 ticks
+constexpr size_t Length = 4;   // u16, per kind
 constexpr size_t Flags = 6;
-constexpr size_t Word8 = 8;     // i16, per kind
+constexpr size_t Word8 = 8; // i16, per kind
 constexpr size_t Word10 = 10;
 constexpr size_t Word12 = 12;
 constexpr size_t VoiceKey = 14;
-constexpr size_t Byte15 = 15;   // 100 when created
-constexpr size_t Color = 16;    // u32 Windows colour
-constexpr size_t Extra = 20;    // per-kind byte, 2 when created
+constexpr size_t Byte15 = 15; // 100 when created
+constexpr size_t Color = 16;  // u32 Windows colour
+constexpr size_t Extra = 20;  // per-kind byte, 2 when created
 constexpr size_t FontIndex = 21;
 constexpr uint16_t Size = 24;
 } // namespace MarkBlock

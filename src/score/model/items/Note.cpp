@@ -9,7 +9,7 @@
 namespace {
 constexpr uint16_t NoteSections = 2;
 constexpr uint8_t HeadStyleSmallOld = 1; // older files marked small notes by their head style
-}
+} // namespace
 
 TCvNote::TCvNote(TCvItemOwner* Owner) : TCvItem(Owner)
 {
@@ -48,8 +48,7 @@ void TCvNote::LoadFromStream(TStream& Stream)
         chunk.ReadBlock(Block());
         if (chunk.Has(2)) ReadItemList(chunk.Stream(), this);
     });
-    if (GetU8(NoteBlock::HeadStyle) == HeadStyleSmallOld)
-        PutU8(NoteBlock::Flags, GetU8(NoteBlock::Flags) | nfSmall);
+    if (GetU8(NoteBlock::HeadStyle) == HeadStyleSmallOld) PutU8(NoteBlock::Flags, GetU8(NoteBlock::Flags) | nfSmall);
 }
 
 namespace {
@@ -74,8 +73,14 @@ void TCvNote::SetMidiPitch(int Key)
     Key = std::clamp(Key, 0, 127);
     int alteration = 0;
     switch (Key % 12) {
-    case 1: Key += 2; alteration = -1; break; // C sharp is written D flat
-    case 3: case 6: case 8: case 10: alteration = 1; break;
+    case 1:
+        Key += 2;
+        alteration = -1;
+        break; // C sharp is written D flat
+    case 3:
+    case 6:
+    case 8:
+    case 10: alteration = 1; break;
     default: break;
     }
     PutU8(NoteBlock::Pitch, static_cast<uint8_t>((Key / 12) * 16 + steps[Key % 12]));

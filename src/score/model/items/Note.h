@@ -5,24 +5,23 @@
 
 class TCvVoice;
 
-
 // Block offsets of a note.
 namespace NoteBlock {
-constexpr size_t Pitch = 0;         // octave * 16 + step
-constexpr size_t Position = 2;      // u16 ticks
-constexpr size_t Length = 4;        // u16 notated length, dots not included
-constexpr size_t Duration = 6;      // u16 sounding length
-constexpr size_t PlayOffset = 8;    // i16
-constexpr size_t PlayLength = 10;   // u16, 0 = the sounding length
+constexpr size_t Pitch = 0;       // octave * 16 + step
+constexpr size_t Position = 2;    // u16 ticks
+constexpr size_t Length = 4;      // u16 notated length, dots not included
+constexpr size_t Duration = 6;    // u16 sounding length
+constexpr size_t PlayOffset = 8;  // i16
+constexpr size_t PlayLength = 10; // u16, 0 = the sounding length
 constexpr size_t Velocity = 12;
 constexpr size_t VoiceKey = 13;
 constexpr size_t HeadStyle = 14;
 constexpr size_t StemLength = 15;
-constexpr size_t Flags = 16;        // nfChord ...
+constexpr size_t Flags = 16; // nfChord ...
 constexpr size_t Beam = 17;
-constexpr size_t Color = 20;        // u32 Windows colour
+constexpr size_t Color = 20; // u32 Windows colour
 constexpr size_t StringNumber = 24;
-constexpr size_t Fret = 25;         // fret + 1, 0 = none chosen
+constexpr size_t Fret = 25; // fret + 1, 0 = none chosen
 constexpr size_t ScoreByte = 26;
 constexpr uint16_t Size = 28;
 } // namespace NoteBlock

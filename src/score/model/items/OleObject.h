@@ -7,9 +7,9 @@
 
 // Block offsets of an embedded object.
 namespace OleObjectBlock {
-constexpr size_t X = 0;      // i16, eighths of a layout unit
+constexpr size_t X = 0; // i16, eighths of a layout unit
 constexpr size_t Y = 2;
-constexpr size_t Width = 4;  // 8 times the object's size in pixels
+constexpr size_t Width = 4; // 8 times the object's size in pixels
 constexpr size_t Height = 6;
 constexpr size_t Page = 8;   // 1-based page number
 constexpr size_t Flags = 10; // bit 0 behind the music

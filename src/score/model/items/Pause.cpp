@@ -9,10 +9,7 @@ TCvPause::TCvPause(TCvItemOwner* Owner) : TCvItem(Owner)
     PutU8(PauseBlock::Byte17, 100);
 }
 
-TCvPause::~TCvPause()
-{
-    ClearItems();
-}
+TCvPause::~TCvPause() { ClearItems(); }
 
 void TCvPause::Assign(const TCvItem& Source)
 {

@@ -10,7 +10,7 @@ class TCvVoice;
 // Block offsets of a rest.
 namespace PauseBlock {
 constexpr size_t Position = 0; // u16 ticks
-constexpr size_t Length = 2; // i16 notated length, dots not included
+constexpr size_t Length = 2;   // i16 notated length, dots not included
 constexpr size_t Duration = 4; // i16 length with dots
 constexpr size_t VoiceKey = 6;
 constexpr size_t Offset = 8; // i16 vertical offset in layout units

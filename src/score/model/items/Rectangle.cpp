@@ -6,17 +6,8 @@ TCvRectangle::TCvRectangle(TCvItemOwner* Owner) : TCvItem(Owner)
     SetBlockSize(RectangleBlock::Size);
 }
 
-void TCvRectangle::Assign(const TCvItem& Source)
-{
-    AssignBlock<TCvRectangle>(Source);
-}
+void TCvRectangle::Assign(const TCvItem& Source) { AssignBlock<TCvRectangle>(Source); }
 
-void TCvRectangle::LoadFromStream(TStream& Stream)
-{
-    LoadBlockChunk(Stream);
-}
+void TCvRectangle::LoadFromStream(TStream& Stream) { LoadBlockChunk(Stream); }
 
-void TCvRectangle::SaveToStream(TStream& Stream) const
-{
-    SaveBlockChunk(Stream);
-}
+void TCvRectangle::SaveToStream(TStream& Stream) const { SaveBlockChunk(Stream); }

@@ -4,12 +4,12 @@
 
 // Block offsets of a rectangle or ellipse object.
 namespace RectangleBlock {
-constexpr size_t X = 0;           // i16, eighths of a layout unit
+constexpr size_t X = 0; // i16, eighths of a layout unit
 constexpr size_t Y = 2;
 constexpr size_t Width = 4;
 constexpr size_t Height = 6;
-constexpr size_t Page = 8;        // 1-based page number
-constexpr size_t Flags = 10;      // bit 0 behind the music
+constexpr size_t Page = 8;   // 1-based page number
+constexpr size_t Flags = 10; // bit 0 behind the music
 constexpr size_t LineWidth = 11;
 constexpr size_t LineColor = 12; // u32 Windows colour
 constexpr size_t PenStyle = 16;

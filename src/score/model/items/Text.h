@@ -7,16 +7,16 @@
 
 // Block offsets of a text object.
 namespace TextBlock {
-constexpr size_t X = 0;         // i16, eighths of a layout unit
+constexpr size_t X = 0; // i16, eighths of a layout unit
 constexpr size_t Y = 2;
-constexpr size_t Word4 = 4;     // i16, 0 in a copy
-constexpr size_t Word6 = 6;     // i16, 0 in a copy
-constexpr size_t Page = 8;      // 1-based page number
-constexpr size_t Flags = 10;    // bit 0 behind the music; bits 4-5 alignment (1 centred, 2 right)
-constexpr size_t FontSize = 11; // points, 0 = 8
+constexpr size_t Word4 = 4;      // i16, 0 in a copy
+constexpr size_t Word6 = 6;      // i16, 0 in a copy
+constexpr size_t Page = 8;       // 1-based page number
+constexpr size_t Flags = 10;     // bit 0 behind the music; bits 4-5 alignment (1 centred, 2 right)
+constexpr size_t FontSize = 11;  // points, 0 = 8
 constexpr size_t FontStyle = 12; // 0x01 bold, 0x02 italic, 0x04 underline, 0x08 strike-out
-constexpr size_t Color = 16;    // u32 Windows colour
-constexpr size_t Angle = 20;    // u16 degrees
+constexpr size_t Color = 16;     // u32 Windows colour
+constexpr size_t Angle = 20;     // u16 degrees
 constexpr uint16_t Size = 24;
 } // namespace TextBlock
 

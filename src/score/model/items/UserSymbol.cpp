@@ -5,10 +5,7 @@
 
 TCvUserSymbol::TCvUserSymbol() : FBlock(UserSymbolBlock::Size, 0) {}
 
-TCvUserSymbol::~TCvUserSymbol()
-{
-    Clear();
-}
+TCvUserSymbol::~TCvUserSymbol() { Clear(); }
 
 void TCvUserSymbol::LoadFromStream(TStream& Stream)
 {

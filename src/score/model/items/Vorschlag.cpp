@@ -17,10 +17,7 @@ TCvVorschlag::TCvVorschlag(TCvItemOwner* Owner) : TCvItem(Owner)
     SetBlockSize(GraceBlock::Size);
 }
 
-TCvVorschlag::~TCvVorschlag()
-{
-    ClearNotes();
-}
+TCvVorschlag::~TCvVorschlag() { ClearNotes(); }
 
 void TCvVorschlag::Assign(const TCvItem& Source)
 {

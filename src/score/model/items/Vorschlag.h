@@ -9,9 +9,9 @@
 namespace GraceBlock {
 constexpr size_t Position = 0; // u16 ticks
 constexpr size_t VoiceKey = 2;
-constexpr size_t Flags = 3; // 0x01, 0x10: how the group is played
+constexpr size_t Flags = 3;      // 0x01, 0x10: how the group is played
 constexpr size_t NoteLength = 4; // u16 fixed length of each note, 0 = their own
-constexpr size_t Spacing = 7; // space between the notes
+constexpr size_t Spacing = 7;    // space between the notes
 constexpr uint16_t Size = 12;
 } // namespace GraceBlock
 

@@ -21,8 +21,7 @@ TEST(DesktopMidi, TheBuiltInSynthesizerIsTheFirstOutputAndOpensWithoutASoundCard
     EXPECT_EQ(devices->Output(0)->Name(), BuiltInSynthName);
     EXPECT_EQ(devices->FindOutput(BuiltInSynthName), devices->Output(0));
     // Every sequencer port is listed after it, none when there is no sequencer.
-    for (int i = 1; i < devices->OutputCount(); ++i)
-        EXPECT_NE(devices->Output(i)->Name(), BuiltInSynthName);
+    for (int i = 1; i < devices->OutputCount(); ++i) EXPECT_NE(devices->Output(i)->Name(), BuiltInSynthName);
 
     auto synth = CreateSynthBackend("none")->Outputs();
     ASSERT_EQ(synth.size(), 1u);
@@ -55,7 +54,8 @@ TEST(DesktopMidi, TheSynthesizerRendersANoteWithTheGeneralMidiSoundFont)
     ASSERT_GT(bytes.size(), 4000u);
     int peak = 0;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const int sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+        const int sample =
+            static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
         peak = std::max(peak, std::abs(sample));
     }
     EXPECT_GT(peak, 1000); // audible, not silence
