@@ -11,7 +11,11 @@
 
 namespace {
 
-QString AnsiToQString(const std::string& ansi) { return ToQString(Text::AnsiToUtf8(ansi)); }
+// Texts of the loaded language data, in its code page.
+QString LanguageText(const std::string& bytes)
+{
+    return ToQString(Text::CodePageToUtf8(bytes, GlobalLanguage() ? GlobalLanguage()->CodePage() : 1252));
+}
 
 // One segment of a property path: a name, optionally followed by "[i]".
 struct TPathSegment {
@@ -48,7 +52,7 @@ QObject* OwnedComponent(QObject* window, const QString& name)
 // A new font with the entry's name and size: no style, default pitch.
 QFont FontOf(const TLanguageFont& value)
 {
-    QFont font(AnsiToQString(value.Name));
+    QFont font(LanguageText(value.Name));
     if (value.Size > 0) font.setPointSize(value.Size);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
@@ -64,12 +68,12 @@ void Assign(const TPublishedProperty& property, const TLanguageValue& value)
     switch (property.Kind()) {
     case TPublishedProperty::pkText:
         if (const auto* text = std::get_if<std::string>(&value))
-            property.SetText(AnsiToQString(text->substr(0, text->find('\0'))));
+            property.SetText(LanguageText(text->substr(0, text->find('\0'))));
         break;
     case TPublishedProperty::pkTextList:
         if (const auto* lines = std::get_if<std::vector<std::string>>(&value)) {
             QStringList list;
-            for (const std::string& line : *lines) list.append(AnsiToQString(line));
+            for (const std::string& line : *lines) list.append(LanguageText(line));
             property.SetTextList(list);
         }
         break;
@@ -163,8 +167,9 @@ std::string TECFormLanguage::GetMessage(int Index) const
     auto messageOf = [Index](const std::optional<TLanguageRecord>& record) {
         return record ? record->Message(Index) : std::nullopt;
     };
-    std::optional<std::string> text;
-    if (GlobalLanguage()) text = messageOf(GlobalLanguage()->FindFormRecord(form));
-    if (!text) text = messageOf(ShippedEnglishData().FindFormRecord(form));
-    return text ? Text::AnsiToUtf8(*text) : std::string();
+    if (GlobalLanguage())
+        if (std::optional<std::string> text = messageOf(GlobalLanguage()->FindFormRecord(form)))
+            return Text::CodePageToUtf8(*text, GlobalLanguage()->CodePage());
+    std::optional<std::string> english = messageOf(ShippedEnglishData().FindFormRecord(form));
+    return english ? Text::AnsiToUtf8(*english) : std::string();
 }
