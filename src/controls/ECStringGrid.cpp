@@ -51,6 +51,13 @@ bool ColumnTypeAccepts(TEditType Type, QChar Key, bool Exponent)
 
 int TECStringColumn::Index() const { return FCollection->IndexOf(this); }
 
+QObjectList TECStringColumns::Objects() const
+{
+    QObjectList objects;
+    for (const auto& item : FItems) objects.append(item.get());
+    return objects;
+}
+
 std::string TECStringColumn::Caption() const
 {
     const TECStringGrid* grid = FCollection->Grid();
