@@ -262,7 +262,7 @@ void TStringInplaceEdit::PopupChange()
 void TStringInplaceEdit::Step()
 {
     const int col = Grid()->Col(), row = Grid()->Row();
-    const int value = StrToIntDef(StringGrid()->Cells(col, row), 0) + (FPressedHalf == 0 ? 1 : -1);
+    const int value = StepInteger(StrToIntDef(StringGrid()->Cells(col, row), 0), FPressedHalf == 0 ? 1 : -1);
     StringGrid()->SetCells(col, row, std::to_string(value));
     setText(QString::number(value));
 }
