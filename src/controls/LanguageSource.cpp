@@ -194,8 +194,7 @@ private:
 
 } // namespace
 
-std::vector<TLanguageForm> ParseLanguageSource(const std::string& text, const std::string& sourceName,
-                                               int codePage)
+std::vector<TLanguageForm> ParseLanguageSource(const std::string& text, const std::string& sourceName, int codePage)
 {
     return TSourceParser(text, sourceName, codePage).Parse();
 }

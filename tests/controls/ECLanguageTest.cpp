@@ -96,8 +96,9 @@ TEST(LanguageEngine, CyrillicTextsRoundTripThroughTheCompilerAndTheClient)
     EXPECT_EQ(engine.CodePage(), 1251);
     const QString close = QString::fromUtf8("\xD0\x97\xD0\xB0\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD1\x8C");
     EXPECT_EQ(window.Button->text(), close);
-    EXPECT_EQ(window.Window.windowTitle(), QString::fromUtf8("\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82\xD0\xBE\xD0\xB2"
-                                                             "\xD0\xB0\xD1\x8F \xD1\x84\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0"));
+    EXPECT_EQ(window.Window.windowTitle(),
+              QString::fromUtf8("\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82\xD0\xBE\xD0\xB2"
+                                "\xD0\xB0\xD1\x8F \xD1\x84\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0"));
     EXPECT_EQ(engine.FindFormRecord("FTestForm")->Entries()[1].Value,
               TLanguageValue(std::string("\xC7\xE0\xEA\xF0\xFB\xF2\xFC")));
     EXPECT_EQ(QString::fromStdString(window.Client->GetMessage(0)),

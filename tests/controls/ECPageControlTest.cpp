@@ -378,8 +378,16 @@ TEST(ECPageControl, DoubleSheetShowsPairsOfPages)
     EXPECT_TRUE(book.Pages[1]->isEnabled());
     EXPECT_FALSE(book.Pages[2]->isEnabled());
     EXPECT_FALSE(label->isEnabled());
-    const QImage partner = Render(label);
-    EXPECT_EQ(partner, active);
+    EXPECT_EQ(Render(label), active);
+
+    // Assigning a single-sheet setting lays the pages out again.
+    TECPageSetting single;
+    single.Assign(book.Control->PageSetting());
+    single.SetDoubleSheet(false);
+    book.Control->SetPageSetting(single);
+    TNotebook reference(5, {30, 30, 30, 30, 30});
+    reference.Control->SetActivePage(reference.Pages[1]);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(book.Bounds(i), reference.Bounds(i)) << i;
 }
 
 TEST(ECPageControl, TabStopLetsTheControlTakeTheFocusForItsArrowKeys)

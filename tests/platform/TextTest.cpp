@@ -37,7 +37,7 @@ TEST(Text, Cyrillic1251RoundTripsEveryAssignedByte)
     EXPECT_EQ(Text::Utf8ToCodePage("\xD0\x97\xD0\xB0\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD1\x8C", 1251),
               "\xC7\xE0\xEA\xF0\xFB\xF2\xFC");
     EXPECT_EQ(Text::CodePageToUtf8("\xA5\xAA\xB2\xAF", 1251), "\xD2\x90\xD0\x84\xD0\x86\xD0\x87");
-    EXPECT_EQ(Text::Utf8ToCodePage("\xC3\xA9", 1251), "?"); // é is not in it
+    EXPECT_EQ(Text::Utf8ToCodePage("\xC3\xA9", 1251), "?");        // é is not in it
     EXPECT_EQ(Text::CodePageToUtf8("\x98", 1251), "\xEF\xBF\xBD"); // unassigned
     for (int b = 0; b < 256; ++b) {
         if (b == 0x98) continue;
