@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int MaxScale = 10000; // percent
-constexpr uint8_t ikVolta = 171;
 
 // Line distance in eighths: the nearest whole pixel of a tenth-millimetre
 // distance at the score's scale and the staff's size.

@@ -18,27 +18,6 @@
 
 namespace {
 
-enum : uint8_t {
-    ikAccolade = 1,
-    ikClef = 2,
-    ikKey = 3,
-    ikTime = 4,
-    ikNumber = 27,
-    ikRehearsal = 28,
-    ikSlur = 30,
-    ikLyric = 33,
-    ikTerm = 34,
-    ikVoiceText = 35,
-    ikSeparator = 37,
-    ikMultiRest = 42,
-    ikDot = 45,
-    ikTuplet = 85,
-    ikDynamics = 110,
-    ikBend = 119,
-    ikVolta = 171,
-    ikOctaveLine = 169,
-};
-
 // Placement flag: the box is already in page coordinates (spanner pieces).
 constexpr uint8_t pfPageX = 1;
 // Row flags written here.
@@ -255,7 +234,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         ToRightEdge(E.Box);
         break;
     }
-    case ikKey: {
+    case ikKeySignature: {
         if (E.Flags & pfCancelAtEnd)
             E.Box.Left += M.Right - M.RepeatEndWidth - M.CancelWidth;
         else
@@ -274,7 +253,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         MoveY(E.Box, dy);
         break;
     }
-    case ikTime:
+    case ikTimeSignature:
         E.Box.Left += M.Left + M.BeginWidth + M.ClefWidth + M.KeyWidth;
         ToRightEdge(E.Box);
         E.Box.Top += top;
@@ -304,7 +283,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         ToRightEdge(E.Box);
         break;
     }
-    case ikNumber:
+    case ikMeasureNumber:
     case ikRehearsal:
         MoveY(E.Box, top);
         shiftX(M.Left + header);
@@ -313,7 +292,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
     case ikSlur: PlaceSlur(M, E, top); break;
     case ikGraceGroup: break;
     case ikLyric:
-    case ikTerm:
+    case ikInscription:
         standard();
         E.Box2 = E.Box;
         if (kind == ikLyric && (item.GetU8(LyricBlock::Byte3) & 1)) {
@@ -325,7 +304,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
                 E.Box.Left -= dash;
         }
         break;
-    case ikVoiceText: {
+    case ikInstrumentName: {
         const TCvLayoutSystemPart* part = Row.SystemPart;
         const int height = E.Box.Bottom - E.Box.Top;
         MoveY(E.Box, part ? (part->TopLineY + part->BottomLineY - height) / 2 : top);
@@ -348,7 +327,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         E.Box2 = E.Box;
         break;
     }
-    case ikSeparator: {
+    case ikSlantedBars: {
         const int last = System.LastRow;
         if (last < FPage->RowCount) {
             TCvLayoutRow& lastRow = *FPage->Rows[last];
@@ -392,7 +371,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         MoveY(E.Box2, top);
         TupletBracket(M, E, Row);
         break;
-    case ikDynamics: {
+    case ikDynamic: {
         const int sub = item.GetU8(MarkBlock::Value);
         if (sub == 50 || sub == 51) {
             MoveY(E.Box, top);

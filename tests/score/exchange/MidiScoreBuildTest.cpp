@@ -278,7 +278,7 @@ TEST(MidiScoreBuild, BlackKeysAreSpelledAgainstTheKeyAndTheMeasure)
         const TCvMeasure* m = Part(score, 0)->GetMeasure(0);
         EXPECT_EQ(Pitches(m), c.Pitches) << c.Name;
         EXPECT_EQ(Accidentals(m), c.Accidentals) << c.Name;
-        EXPECT_EQ(ItemsOfKind(m->Items(), mkKeySignature).size(), c.Sharps ? 2u : 1u) << c.Name;
+        EXPECT_EQ(ItemsOfKind(m->Items(), ikKeySignature).size(), c.Sharps ? 2u : 1u) << c.Name;
     }
 }
 
