@@ -28,7 +28,7 @@ constexpr int KeyStepWidth = 40;    // eighths per accidental of a key
 constexpr int CustomStepWidth = 48; // per accidental of a custom key
 constexpr int WideKeyWidth = 240;
 
-bool IsBarline(int Kind) { return Kind >= ikBeginRepeat && Kind <= ikHeavyLight; }
+bool IsBarline(int Kind) { return HasFamily(static_cast<uint8_t>(Kind), kfBarline); }
 int X(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word8); }
 int Y(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word10); }
 int Position(const TCvItem& Mark) { return Mark.GetU16(MarkBlock::Position); }

@@ -389,15 +389,15 @@ void TCvMeasureFormatter::Term(TCvItem& Item, int Position)
         channel = value2;
     }
     switch (kind) {
-    case 1: R->AddDynamic(&Item, FPart->Index, Position); break;
-    case 2: {
+    case ikAccolade: R->AddDynamic(&Item, FPart->Index, Position); break;
+    case ikClef: {
         TCvTimeSlot& slot = AddSlot(&Item, Position);
         slot.SlotKind = tsTempoTerm;
         slot.Duration = static_cast<int16_t>(value + 100);
         TempoChange(Position, R->MsPerTick - R->MsPerTick * value / 100);
         break;
     }
-    case 3: {
+    case ikKeySignature: {
         TCvTimeSlot& slot = AddSlot(&Item, Position);
         slot.SlotKind = tsMidiTerm;
         data->assign(text.size() / 2, 0);

@@ -882,7 +882,7 @@ void TCvMeasureFormatter::GroupMark(TCvMark& Mark)
     SetContent(false);
     PCvCalcItem e = NewElement(&Mark);
     Join(e, position);
-    if (Mark.Kind() == 143) R->AddDynamic(&Mark, FPart->Index, position);
+    if (Mark.Kind() == ikTremolo) R->AddDynamic(&Mark, FPart->Index, position);
 }
 
 // Second pass of a flush: the group's elements that stand left of the chord.
@@ -892,20 +892,20 @@ void TCvMeasureFormatter::FinishGroup(int M)
         TCvItem* item = e->Item;
         if (!item) continue;
         switch (item->Kind()) {
-        case 2: ClefInGroup(e, M); break;
+        case ikClef: ClefInGroup(e, M); break;
         case ikGraceGroup: PlaceGrace(e, M); break;
-        case 111:
-        case 112:
-        case 173: {
-            const int w = item->Kind() == 111 ? 4 : 6;
-            const int height =
-                item->Kind() == 111 ? 64 * item->GetU16(MarkBlock::Length) + 48 : item->GetI16(MarkBlock::Length);
+        case ikArpeggio:
+        case ikCornerHook:
+        case ikChordBracket: {
+            const int w = item->Kind() == ikArpeggio ? 4 : 6;
+            const int height = item->Kind() == ikArpeggio ? 64 * item->GetU16(MarkBlock::Length) + 48
+                                                          : item->GetI16(MarkBlock::Length);
             e->Box = Scaled(-(w + M) * 8, -24, w * 8, height - 24);
             MoveByOffsets(e->Box, item->GetI16(MarkBlock::Word8), item->GetI16(MarkBlock::Word10));
             e->LeftWidth = static_cast<uint16_t>(w + M);
             break;
         }
-        case 143: {
+        case ikTremolo: {
             e->LeftWidth = 12;
             const int f = 12 * item->GetI16(MarkBlock::Length) + 8;
             e->Box = Scaled(0, -f, 96, f);
