@@ -10,6 +10,7 @@
 #include "platform/qt/QtCanvas.h"
 #include "score/layout/PageLayouter.h"
 #include "score/model/Item.h"
+#include "score/model/ItemKinds.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Page.h"
@@ -273,9 +274,13 @@ private:
 // (dots, accidentals, note-side lines) are not among them.
 inline bool IsMarkOrText(int Kind)
 {
-    static const std::set<int> kinds{6,   8,   27,  28,  31,  33,  34,  35,  36,  85,  110, 112, 113, 114,
-                                     115, 116, 117, 118, 120, 121, 122, 123, 124, 125, 130, 131, 132, 133,
-                                     141, 142, 150, 151, 153, 154, 160, 169, 170, 171, 172, 200, 215};
+    static const std::set<int> kinds{
+        ikTempo,          ikSwing,      ikMeasureNumber, ikRehearsal, ikChordSymbol, ikLyric,       ikInscription,
+        ikInstrumentName, ikChordFrame, ikTuplet,        ikDynamic,   ikCornerHook,  ikTrill,       ikTurn,
+        ikMordent,        ikFermata,    ikAccent,        ikBracket,   ikVibrato,     ikPedal,       ikFingering,
+        ikStringNumber,   ikTechnique,  ikBreath,        ikMuting,    ikOpenHat,     ikHalfOpenHat, ikBow,
+        ikStaccato,       ikTenuto,     ikSegno,         ikCoda,      ikDaCapo,      ikDalSegno,    ikUserSymbol,
+        ikOctaveLine,     ikBarre,      ikVolta,         ikHarmonic,  ikText,        ikPageMark};
     return kinds.count(Kind) != 0;
 }
 
@@ -361,7 +366,7 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                         break;
                     }
         for (const auto& [e, inks] : byElement)
-            if (KindOf(e) == 31 && e->Role == prItem && !inks.empty()) ++n.ChordSymbolsDrawn;
+            if (KindOf(e) == ikChordSymbol && e->Role == prItem && !inks.empty()) ++n.ChordSymbolsDrawn;
 
         // Systems whose ink meets the next system's.
         const int systems = std::min<int>(page.SystemCount, static_cast<int>(page.Systems.size()));
@@ -406,7 +411,7 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         // Slur and tie ends: near a head of their system, or at the system's
         // edge where the curve goes on in the next system.
         for (const auto& [e, inks] : byElement) {
-            if (KindOf(e) != 30 || e->Role != prItem) continue;
+            if (KindOf(e) != ikSlur || e->Role != prItem) continue;
             const TInk* curve = nullptr;
             for (const TInk* ink : inks)
                 if (ink->Ends.size() == 2) {

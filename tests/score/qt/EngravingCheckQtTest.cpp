@@ -79,8 +79,8 @@ TEST(EngravingCheck, SeesEachFault)
         s.Page()->SetDimension(TCvPage::diHeight, 120);
         if (!Faulty) s.Settings()[TCvScore::TSettings::Align] |= 0x80;
         for (int m = 0; m < 12; ++m) t.Measure(m);
-        t.Mark(0, 2, 0, 1, 0x00);
-        t.ColumnMark(0, 4, 0, 0, 0x0404);
+        t.Mark(0, ikClef, 0, 1, 0x00);
+        t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
         TCvNote* from = nullptr;
         for (int m = 0; m < 12; ++m)
             for (int k = 0; k < 4; ++k) {
@@ -88,9 +88,9 @@ TEST(EngravingCheck, SeesEachFault)
                 if (m == 2 && k == 0) from = note;
             }
         // A piano below the staff, or on its lines.
-        t.Mark(1, 110, 0, 0, 0x00)->PutI16(MarkBlock::Word10, Faulty ? 0 : 300);
+        t.Mark(1, ikDynamic, 0, 0, 0x00)->PutI16(MarkBlock::Word10, Faulty ? 0 : 300);
         // A slur over two notes; its end nine spaces low.
-        TCvItem* slur = CvEditor::CreateItem(30, from);
+        TCvItem* slur = CvEditor::CreateItem(ikSlur, from);
         slur->PutU16(LigaBlock::Extent, 128);
         slur->PutU8(LigaBlock::Flags, 0x01);
         slur->PutI16(LigaBlock::EndOffset, Faulty ? 9 * 56 : 0);
