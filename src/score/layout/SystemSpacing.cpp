@@ -341,8 +341,8 @@ void TCvPageLayouter::Justify()
     const bool joined = !CvPlaced::Separated(FPiece);
     const bool fill = FScore.HorzAlign() && FScore.AutoFillPage && joined;
     if (Spacing <= 100 && !Stretch && !fill) return;
-    // The stretch bit leaves the last system of a piece at its natural width.
-    if (Spacing <= 100 && !fill && PieceFinished()) return;
+    // The score's stretch bit leaves the last system of a piece at its natural width.
+    if (Spacing <= 100 && !fill && !OwnSpacing && PieceFinished()) return;
     const int count = FSystem->MeasureCount;
     if (count == 0) return;
     auto& measures = FSystem->Measures;
