@@ -221,12 +221,7 @@ void TCvMeasureFormatter::Note(TCvNote& N)
         } else if (head - 5 < FScore.DrumInstruments.Count()) {
             drum = FScore.GetDrumInstrument(head - 5);
             const int size = drum->HeadSize() * (small ? 112 : 144) / 100;
-            TFont font = FCanvas->Font();
-            font.Name = drum->HeadFont;
-            font.Style = 0;
-            font.SetSize(size);
-            FCanvas->SetFont(font);
-            w = FCanvas->TextWidth(SymbolFont::SymbolText(drum->HeadChar() & 0xFF));
+            w = FCanvas->TextWidthIn(drum->HeadFont, size, 0, SymbolFont::SymbolText(drum->HeadChar() & 0xFF));
         } else {
             w = 48;
         }
