@@ -63,9 +63,6 @@ enum : uint8_t {
 
 enum : uint8_t { ccBankCoarse = 0, ccVolume = 7, ccPan = 10, ccBankFine = 32, ccPedal = 64, ccPortamento = 65 };
 
-// Runtime flags: bit 7 of a note's layout byte marks a tie carried over a bar
-// line, bit 7 of its state a tie within the measure.
-constexpr uint8_t TieContinued = 0x80;
 // Lyric flag byte: bit 0 hyphen before the syllable, bit 1 start of a line.
 enum : uint8_t { lfHyphen = 0x01, lfLineStart = 0x02 };
 constexpr size_t LyricFlagsAt = 3;
@@ -75,11 +72,6 @@ constexpr int MaxFlats = 7;
 uint8_t ChannelOf(int Channel) { return static_cast<uint8_t>(Channel >= 0 && Channel < ChannelCount ? Channel : 0); }
 uint8_t DataByte(int Value) { return static_cast<uint8_t>(std::clamp(Value, 0, 127)); }
 int64_t ClampTempo(int64_t Tempo) { return std::clamp<int64_t>(Tempo, 1, MaxTempo); }
-
-bool ContinuesTie(const TCvNote& Note)
-{
-    return (Note.LayoutByte & TieContinued) != 0 || (Note.State() & TieContinued) != 0;
-}
 
 // Kinds written also when the walk has passed their tick.
 bool WrittenLate(uint8_t Kind)
@@ -376,7 +368,7 @@ private:
         // a tie where nothing sounds (the first play of a repeated measure)
         // is struck.
         const auto it = Sounding(ikNote, ch, key);
-        const bool carried = it != FPending.end() && ContinuesTie(N);
+        const bool carried = it != FPending.end() && (N.State() & isTieContinued);
         if (it != FPending.end()) {
             if (!carried) NoteOff(*it);
             FPending.erase(it);

@@ -32,7 +32,6 @@ enum : uint8_t {
     ikBeatRepeat = 40,
 };
 
-constexpr uint8_t tsTiedTo = 0x80;                       // run-time state: the note continues a tie
 constexpr size_t FretByte = NoteBlock::StringNumber + 1; // fret + 1 on a tablature staff, 0 = none
 constexpr size_t GraceGap = 7;                           // grace group: extra gap between its notes, pixels
 constexpr size_t GraceXOffset = 8;                       // grace group: i16 horizontal offset
@@ -181,7 +180,7 @@ void TCvMeasureFormatter::Note(TCvNote& N)
     TCvStaffLayout& staffRecord = R->Parts[FPart->Index].Staves[FStaffIndex];
     staffRecord.HasNotes |= 1;
     ++FMeasure->StaffCounts[FStaffIndex];
-    N.SetState(N.State() & ~tsTiedTo);
+    N.SetState(N.State() & ~isTieContinued); // set again below or by the play order
     const int pitch = N.GetU8(NoteBlock::Pitch);
     const int step = pitch & 0x0F, diatonic = Diatonic(pitch);
     const int stepIndex = diatonic % 7;
@@ -559,7 +558,7 @@ void TCvMeasureFormatter::PlaybackValues(TCvNote& N)
         const auto* start = dynamic_cast<const TCvNote*>(from);
         if (start && start != &N && tie->Reach == position && start->GetU8(NoteBlock::VoiceKey) == key &&
             start->MidiPitch == N.MidiPitch) {
-            N.SetState(N.State() | tsTiedTo);
+            N.SetState(N.State() | isTieContinued);
             break;
         }
     }

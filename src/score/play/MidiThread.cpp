@@ -111,11 +111,11 @@ void TCvMidiThread::StartNote(TCvItem& Item, bool Light)
         if (it->Item->Kind() != ikNote) continue;
         auto& old = static_cast<TCvNote&>(*it->Item);
         if (old.Channel != note.Channel || old.MidiPitch != note.MidiPitch) continue;
-        tied = (note.LayoutByte & CvPlay::nrTieContinued) != 0;
+        tied = (note.State() & isTieContinued) != 0;
         if (!tied)
             Short(static_cast<uint8_t>(0x80 | (old.Channel & 0x0F)), old.MidiPitch & 0x7F, 0,
                   HandleOf(CvPlay::VoicePart(old.Voice)), true);
-        old.LayoutByte &= ~CvPlay::nrSounding;
+        old.SetState(old.State() & ~isPlayLit);
         FView->FPlayChanged = true;
         list.erase(it);
         break;
@@ -129,7 +129,7 @@ void TCvMidiThread::StartNote(TCvItem& Item, bool Light)
     }
     list.push_back({&note, remaining});
     if (Light) {
-        note.LayoutByte |= CvPlay::nrSounding;
+        note.SetState(note.State() | isPlayLit);
         FView->FPlayChanged = true;
     }
 }
@@ -180,7 +180,7 @@ void TCvMidiThread::Endings(bool ReleaseLyrics)
             if (remaining <= 0 || CvPlay::VoiceMuted(note.Voice)) {
                 Short(static_cast<uint8_t>(0x80 | (note.Channel & 0x0F)), note.MidiPitch & 0x7F, 0,
                       HandleOf(CvPlay::VoicePart(note.Voice)), true);
-                note.LayoutByte &= ~CvPlay::nrSounding;
+                note.SetState(note.State() & ~isPlayLit);
                 FView->FPlayChanged = true;
                 list.erase(list.begin() + i);
                 if (ReleaseLyrics) CvPlay::ReleaseLyrics(*FView, i, note, note.GetU16(NoteBlock::Position), true);
@@ -226,7 +226,7 @@ void TCvMidiThread::SilenceAll()
             auto& note = static_cast<TCvNote&>(*item);
             Short(static_cast<uint8_t>(0x80 | (note.Channel & 0x0F)), note.MidiPitch & 0x7F, 0,
                   HandleOf(CvPlay::VoicePart(note.Voice)), true);
-            note.LayoutByte &= ~CvPlay::nrSounding;
+            note.SetState(note.State() & ~isPlayLit);
             FView->FPlayChanged = true;
         } else if (item->Kind() == ikEffectNote) {
             auto& effect = static_cast<TCvEffect&>(*item);

@@ -30,10 +30,6 @@ enum : uint8_t {
 
 namespace CvPlay {
 
-// Note runtime flags (TCvNote::LayoutByte).
-constexpr uint8_t nrSounding = 0x40;
-constexpr uint8_t nrTieContinued = 0x80;
-
 inline TCvPart* VoicePart(const TCvVoice* Voice) { return Voice && Voice->Staff() ? Voice->Staff()->Part() : nullptr; }
 
 // A voice is muted with its staff and its part; no voice is never muted.

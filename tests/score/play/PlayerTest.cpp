@@ -84,7 +84,7 @@ TEST(Player, PlaysRepeatsDaCapoTempoDynamicsAndATieAcrossARepeatAtTheirTicks)
     EXPECT_EQ(t.Log(), expected);
     EXPECT_FALSE(t.View.FPlaying);
     EXPECT_EQ(t.StopCount, 1);
-    EXPECT_FALSE(first->LayoutByte & 0x40);
+    EXPECT_FALSE(first->State() & isPlayLit);
 }
 
 TEST(Player, StopCutsWhatSoundsAndReportsTheEndOnTheWindowThread)
@@ -232,4 +232,66 @@ TEST(Player, TempoAtTheCursorAndThePlayTime)
     EXPECT_EQ(t.View.FPlayTick, 0);
     EXPECT_DOUBLE_EQ(t.View.GetPlayTime(), t.Piece->PlayOrder[1].StartTime);
     EXPECT_DOUBLE_EQ(t.View.GetPlayDuration(), t.Score.ScoreTime);
+}
+
+// Note-ons and note-offs of the log as "tick:on|off" words.
+static std::string OnsAndOffs(const TPlayedScore& t)
+{
+    std::string s;
+    for (const TMidiLogEntry& e : t.Sink.Entries()) {
+        const int status = e.Data[0] & 0xF0;
+        if (status != 0x90 && status != 0x80) continue;
+        s += std::to_string(static_cast<int>((e.Time - 1000) / Period120 + 0.5)) + (status == 0x90 ? ":on " : ":off ");
+    }
+    return s;
+}
+
+TEST(Player, ATieSoundsOnceWithinAMeasureAndAcrossABarAndNoLongerOnceRemoved)
+{
+    {
+        SCOPED_TRACE("two tied half notes in one measure");
+        TPlayedScore t;
+        TCvNote* first = t.Note(0, 0, 256, 30);
+        CvEditor::CreateItem(30, first)->PutU8(LigaBlock::Flags, lfTie);
+        t.Note(0, 256, 256, 30);
+        t.Format();
+        t.PlayToEnd();
+        EXPECT_EQ(OnsAndOffs(t), "0:on 512:off ");
+    }
+    {
+        SCOPED_TRACE("a tie across a bar, then taken off");
+        TPlayedScore t;
+        TCvNote* first = t.Note(0, 0, 512, 30);
+        TCvItem* tie = CvEditor::CreateItem(30, first);
+        tie->PutU8(LigaBlock::Flags, lfTie);
+        t.Note(1, 0, 512, 30);
+        t.Format();
+        t.PlayToEnd();
+        EXPECT_EQ(OnsAndOffs(t), "0:on 1024:off ");
+        delete tie;
+        t.Format();
+        t.Sink.Clear();
+        const double start = t.Fake.Now(); // the clock runs on from the first run
+
+        t.PlayToEnd();
+        std::string s;
+        for (const TMidiLogEntry& e : t.Sink.Entries())
+            if ((e.Data[0] & 0xF0) == 0x90)
+                s += std::to_string(static_cast<int>((e.Time - start) / Period120 + 0.5)) + " ";
+        EXPECT_EQ(s, "0 512 ");
+    }
+}
+
+TEST(Player, ASoundingNoteIsLitForThePaintersWhileItPlays)
+{
+    TSteppingPacer stepping;
+    TPlayedScore t(&stepping);
+    TCvNote* note = t.Note(0, 0, 128, 30);
+    t.Format();
+    t.View.Play();
+    ASSERT_TRUE(stepping.WaitSleeps(1));
+    EXPECT_TRUE(note->State() & isPlayLit);
+    stepping.Release(1000);
+    t.WaitEnd();
+    EXPECT_FALSE(note->State() & isPlayLit);
 }
