@@ -106,7 +106,7 @@ void TCvMidiThread::StartNote(TCvItem& Item, bool Light)
     // A note that continues a tie sounds on with the key struck before; when
     // that key is not sounding (playback started on it) it is struck itself.
     bool tied = false;
-    auto& list = FView->FSounding;
+    auto& list = FView->FPlay.FSounding;
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->Item->Kind() != ikNote) continue;
         auto& old = static_cast<TCvNote&>(*it->Item);
@@ -116,7 +116,7 @@ void TCvMidiThread::StartNote(TCvItem& Item, bool Light)
             Short(static_cast<uint8_t>(0x80 | (old.Channel & 0x0F)), old.MidiPitch & 0x7F, 0,
                   HandleOf(CvPlay::VoicePart(old.Voice)), true);
         old.SetState(old.State() & ~isPlayLit);
-        FView->FPlayChanged = true;
+        FView->FPlay.FPlayChanged = true;
         list.erase(it);
         break;
     }
@@ -130,7 +130,7 @@ void TCvMidiThread::StartNote(TCvItem& Item, bool Light)
     list.push_back({&note, remaining});
     if (Light) {
         note.SetState(note.State() | isPlayLit);
-        FView->FPlayChanged = true;
+        FView->FPlay.FPlayChanged = true;
     }
 }
 
@@ -138,7 +138,7 @@ void TCvMidiThread::StartEffect(TCvItem& Item)
 {
     auto& effect = static_cast<TCvEffect&>(Item);
     const intptr_t handle = HandleOf(CvPlay::VoicePart(CvPlay::EffectVoice(effect)));
-    auto& list = FView->FSounding;
+    auto& list = FView->FPlay.FSounding;
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->Item->Kind() != ikEffect) continue;
         auto& old = static_cast<TCvEffect&>(*it->Item);
@@ -164,12 +164,12 @@ void TCvMidiThread::StartPortamento(TCvItem& Item, int Length)
 {
     auto& mark = static_cast<TCvMark&>(Item);
     Short(static_cast<uint8_t>(0xB0 | (mark.Channel & 0x0F)), 65, 127, 0, true);
-    FView->FSounding.push_back({&mark, Length});
+    FView->FPlay.FSounding.push_back({&mark, Length});
 }
 
 void TCvMidiThread::Endings(bool ReleaseLyrics)
 {
-    auto& list = FView->FSounding;
+    auto& list = FView->FPlay.FSounding;
     for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
         if (i >= static_cast<int>(list.size())) continue;
         TCvItem* item = list[i].Item;
@@ -181,7 +181,7 @@ void TCvMidiThread::Endings(bool ReleaseLyrics)
                 Short(static_cast<uint8_t>(0x80 | (note.Channel & 0x0F)), note.MidiPitch & 0x7F, 0,
                       HandleOf(CvPlay::VoicePart(note.Voice)), true);
                 note.SetState(note.State() & ~isPlayLit);
-                FView->FPlayChanged = true;
+                FView->FPlay.FPlayChanged = true;
                 list.erase(list.begin() + i);
                 if (ReleaseLyrics) CvPlay::ReleaseLyrics(*FView, i, note, note.GetU16(NoteBlock::Position), true);
             } else {
@@ -219,7 +219,7 @@ void TCvMidiThread::Endings(bool ReleaseLyrics)
 
 void TCvMidiThread::SilenceAll()
 {
-    auto& list = FView->FSounding;
+    auto& list = FView->FPlay.FSounding;
     for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
         TCvItem* item = list[i].Item;
         if (item->Kind() == ikNote) {
@@ -227,14 +227,14 @@ void TCvMidiThread::SilenceAll()
             Short(static_cast<uint8_t>(0x80 | (note.Channel & 0x0F)), note.MidiPitch & 0x7F, 0,
                   HandleOf(CvPlay::VoicePart(note.Voice)), true);
             note.SetState(note.State() & ~isPlayLit);
-            FView->FPlayChanged = true;
+            FView->FPlay.FPlayChanged = true;
         } else if (item->Kind() == ikEffect) {
             auto& effect = static_cast<TCvEffect&>(*item);
             Short(static_cast<uint8_t>(0x80 | (effect.Channel & 0x0F)), effect.MidiPitch & 0x7F, 0,
                   HandleOf(CvPlay::VoicePart(CvPlay::EffectVoice(effect))), true);
         } else if (item->Kind() == ikLyric) {
             item->SetState(item->State() & ~isPlayLit);
-            FView->FPlayChanged = true;
+            FView->FPlay.FPlayChanged = true;
         }
     }
     list.clear();

@@ -63,7 +63,7 @@ inline void ReleaseLyrics(TCvWindow& View, size_t From, const TCvItem& By, int P
     const int key = By.Kind() == ikNote ? By.GetU8(NoteBlock::VoiceKey) : By.GetU8(PauseBlock::VoiceKey);
     const TCvPart* part = ItemPart(By);
     const int measure = MeasureIndex(By);
-    auto& list = View.FSounding;
+    auto& list = View.FPlay.FSounding;
     for (size_t i = From; i < list.size();) {
         TCvItem* lyric = list[i].Item;
         if (lyric->Kind() == ikLyric && lyric->GetU8(LyricBlock::VoiceKey) == key && ItemPart(*lyric) == part) {
@@ -71,7 +71,7 @@ inline void ReleaseLyrics(TCvWindow& View, size_t From, const TCvItem& By, int P
             const int at = lyric->GetU16(LyricBlock::Position);
             if (m < measure || (m == measure && (at < Position || (AtToo && at == Position)))) {
                 lyric->SetState(lyric->State() & ~isPlayLit);
-                View.FPlayChanged = true;
+                View.FPlay.FPlayChanged = true;
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }

@@ -52,43 +52,43 @@ void TCvPlayThread::Execute()
     TPacer& pacer = Pacer();
     ResetPrograms();
     {
-        std::lock_guard<std::mutex> lock(v.FPlayLock);
+        std::lock_guard<std::mutex> lock(v.FPlay.FPlayLock);
         std::lock_guard<std::mutex> order(score->PlayOrderLock);
         if (v.Style() != wsRealTime) {
-            v.FPlayPiece = v.FCursorPiece;
-            v.FPlayEntry = v.FCursorMeasure;
-            v.FPlayTick = v.FCursorTime;
+            v.FPlay.FPlayPiece = v.FCursorPiece;
+            v.FPlay.FPlayEntry = v.FCursorMeasure;
+            v.FPlay.FPlayTick = v.FCursorTime;
         }
-        FPiece = score->GetPiece(v.FPlayPiece);
+        FPiece = score->GetPiece(v.FPlay.FPlayPiece);
         if (FPiece) {
             Chase();
             FEventIndex = 0;
-            if (v.FPlayTick > 0 && v.FPlayEntry < FPiece->PlayCount) {
-                if (const TCvMeasureLayout* r = LayoutOf(*FPiece, FPiece->PlayOrder[v.FPlayEntry].Measure))
+            if (v.FPlay.FPlayTick > 0 && v.FPlay.FPlayEntry < FPiece->PlayCount) {
+                if (const TCvMeasureLayout* r = LayoutOf(*FPiece, FPiece->PlayOrder[v.FPlay.FPlayEntry].Measure))
                     while (FEventIndex < static_cast<int>(r->TimeSlots.size()) &&
-                           r->TimeSlots[FEventIndex].Position < v.FPlayTick)
+                           r->TimeSlots[FEventIndex].Position < v.FPlay.FPlayTick)
                         ++FEventIndex;
             }
-            FStartEntry = v.FPlayEntry;
+            FStartEntry = v.FPlay.FPlayEntry;
             FStartEvent = FEventIndex;
             ChannelSetup(*FPiece);
         }
-        v.FPlayDue = pacer.Now();
-        v.FSounding.clear();
+        v.FPlay.FPlayDue = pacer.Now();
+        v.FPlay.FSounding.clear();
         FNextBeat = 0;
     }
-    if (!FPiece) v.FPlaying = false;
-    while (v.FPlaying) {
+    if (!FPiece) v.FPlay.FPlaying = false;
+    while (v.FPlay.FPlaying) {
         double due = 0;
         const TStep step = Tick();
         if (step == stEnd) break;
         if (step == stAtOnce) continue;
         {
-            std::lock_guard<std::mutex> lock(v.FPlayLock);
-            v.FPlayDue += v.FTickPeriod;
-            due = v.FPlayDue;
+            std::lock_guard<std::mutex> lock(v.FPlay.FPlayLock);
+            v.FPlay.FPlayDue += v.FPlay.FTickPeriod;
+            due = v.FPlay.FPlayDue;
         }
-        if (due > pacer.Now()) pacer.SleepUntil(due, v.FPlaying);
+        if (due > pacer.Now()) pacer.SleepUntil(due, v.FPlay.FPlaying);
     }
     End();
 }
@@ -96,14 +96,14 @@ void TCvPlayThread::Execute()
 void TCvPlayThread::Chase()
 {
     TCvWindow& v = *FView;
-    const int target = v.FPlayEntry; // still a measure number
+    const int target = v.FPlay.FPlayEntry; // still a measure number
     for (int k = 0; k < FPiece->PlayCount; ++k) {
         const TCvPlayEntry& e = FPiece->PlayOrder[k];
         if (const TCvMeasureLayout* r = LayoutOf(*FPiece, e.Measure))
             for (const TCvTimeSlot& slot : r->TimeSlots)
-                if (e.Measure < target || slot.Position <= v.FPlayTick) HandleEvent(slot, true);
+                if (e.Measure < target || slot.Position <= v.FPlay.FPlayTick) HandleEvent(slot, true);
         if (e.Measure == target) {
-            v.FPlayEntry = k;
+            v.FPlay.FPlayEntry = k;
             break;
         }
     }
@@ -130,12 +130,12 @@ TCvPlayThread::TStep TCvPlayThread::Tick()
 {
     TCvWindow& v = *FView;
     TCvScore& score = *v.Score();
-    std::lock_guard<std::mutex> lock(v.FPlayLock);
+    std::lock_guard<std::mutex> lock(v.FPlay.FPlayLock);
     std::lock_guard<std::mutex> order(score.PlayOrderLock);
     // Entry.
     const TCvMeasureLayout* r = nullptr;
-    if (v.FPlayEntry >= 0 && v.FPlayEntry < FPiece->PlayCount)
-        r = LayoutOf(*FPiece, FPiece->PlayOrder[v.FPlayEntry].Measure);
+    if (v.FPlay.FPlayEntry >= 0 && v.FPlay.FPlayEntry < FPiece->PlayCount)
+        r = LayoutOf(*FPiece, FPiece->PlayOrder[v.FPlay.FPlayEntry].Measure);
     if (!r) {
         TCvPiece* next = nullptr;
         if (score.ViewStyle() != vsPart && !Separate(*FPiece))
@@ -147,39 +147,39 @@ TCvPlayThread::TStep TCvPlayThread::Tick()
         if (!r) {
             if (v.FLoopPlay && score.PieceCount() > 0) {
                 FPiece = score.GetPiece(0);
-                v.FPlayPiece = 0;
-                v.FPlayEntry = 0;
-                v.FPlayTick = 0;
+                v.FPlay.FPlayPiece = 0;
+                v.FPlay.FPlayEntry = 0;
+                v.FPlay.FPlayTick = 0;
                 FEventIndex = 0;
-                v.FTickPeriod = TickPeriodFor(FPiece->Tempo(), v.TempoScale());
+                v.FPlay.FTickPeriod = TickPeriodFor(FPiece->Tempo(), v.TempoScale());
                 return stAtOnce;
             }
-            v.FPlaying = false;
+            v.FPlay.FPlaying = false;
             return stEnd;
         }
         FPiece = next;
-        v.FPlayPiece = next->IndexInScore();
-        v.FPlayEntry = 0;
+        v.FPlay.FPlayPiece = next->IndexInScore();
+        v.FPlay.FPlayEntry = 0;
         FEventIndex = 0;
-        v.FTickPeriod = TickPeriodFor(next->Tempo(), v.TempoScale());
+        v.FPlay.FTickPeriod = TickPeriodFor(next->Tempo(), v.TempoScale());
     }
-    const TCvPlayEntry& entry = FPiece->PlayOrder[v.FPlayEntry];
+    const TCvPlayEntry& entry = FPiece->PlayOrder[v.FPlay.FPlayEntry];
     FBeatLength = BeatLength(*r);
-    if (v.FPlayTick < entry.FirstTick) v.FPlayTick = entry.FirstTick;
+    if (v.FPlay.FPlayTick < entry.FirstTick) v.FPlay.FPlayTick = entry.FirstTick;
     // Selection end.
     if (FSelRange &&
-        (entry.Measure > FSelEndMeasure || (entry.Measure == FSelEndMeasure && v.FPlayTick >= FSelEndTime))) {
+        (entry.Measure > FSelEndMeasure || (entry.Measure == FSelEndMeasure && v.FPlay.FPlayTick >= FSelEndTime))) {
         if (v.FLoopPlay) {
-            v.FPlayEntry = FStartEntry;
-            v.FPlayTick = FSelStartTime;
+            v.FPlay.FPlayEntry = FStartEntry;
+            v.FPlay.FPlayTick = FSelStartTime;
             FEventIndex = FStartEvent;
             return stAtOnce;
         }
-        v.FPlaying = false;
+        v.FPlay.FPlaying = false;
         return stEnd;
     }
     // Metronome.
-    if (v.FPlayTick >= FNextBeat) {
+    if (v.FPlay.FPlayTick >= FNextBeat) {
         if (v.FPlayMetronome) Click(FNextBeat == 0);
         FNextBeat += FBeatLength;
     }
@@ -187,7 +187,7 @@ TCvPlayThread::TStep TCvPlayThread::Tick()
     const auto& slots = r->TimeSlots;
     while (FEventIndex < static_cast<int>(slots.size())) {
         const TCvTimeSlot& slot = slots[FEventIndex];
-        if (slot.Position > v.FPlayTick) break;
+        if (slot.Position > v.FPlay.FPlayTick) break;
         if (slot.Position >= entry.FirstTick) HandleEvent(slot, false);
         ++FEventIndex;
     }
@@ -199,13 +199,13 @@ TCvPlayThread::TStep TCvPlayThread::Tick()
     }
     FHolding = false;
     const int endTick = (entry.EndTick ? entry.EndTick : r->Length) - 1;
-    if (v.FPlayTick >= endTick) {
-        v.FPlayTick = 0;
+    if (v.FPlay.FPlayTick >= endTick) {
+        v.FPlay.FPlayTick = 0;
         FEventIndex = 0;
         FNextBeat = 0;
-        ++v.FPlayEntry;
+        ++v.FPlay.FPlayEntry;
     } else {
-        ++v.FPlayTick;
+        ++v.FPlay.FPlayTick;
     }
     return stTick;
 }
@@ -222,7 +222,7 @@ void TCvPlayThread::HandleEvent(const TCvTimeSlot& Slot, bool ChaseOnly)
         return;
     }
     if (Slot.SlotKind == tsTempoTerm) {
-        v.FTickPeriod = PeriodAfterTerm(v.FTickPeriod, Slot.Duration);
+        v.FPlay.FTickPeriod = PeriodAfterTerm(v.FPlay.FTickPeriod, Slot.Duration);
         return;
     }
     if (kind == ikMIDIEvent) {
@@ -235,7 +235,7 @@ void TCvPlayThread::HandleEvent(const TCvTimeSlot& Slot, bool ChaseOnly)
     }
     if (ChaseOnly) return;
     switch (kind) {
-    case ikTempo: v.FTickPeriod = TickPeriodFor(TempoMarkQuarters(*item), v.TempoScale()); break;
+    case ikTempo: v.FPlay.FTickPeriod = TickPeriodFor(TempoMarkQuarters(*item), v.TempoScale()); break;
     case ikNote: {
         auto& note = static_cast<TCvNote&>(*item);
         const int head = note.GetU8(NoteBlock::HeadStyle);
@@ -271,7 +271,7 @@ void TCvPlayThread::HandleEvent(const TCvTimeSlot& Slot, bool ChaseOnly)
 void TCvPlayThread::LightLyric(TCvItem& Lyric)
 {
     TCvWindow& v = *FView;
-    auto& list = v.FSounding;
+    auto& list = v.FPlay.FSounding;
     const int key = Lyric.GetU8(LyricBlock::VoiceKey), line = Lyric.GetU8(LyricBlock::Line);
     const TCvPart* part = CvPlay::ItemPart(Lyric);
     for (auto it = list.begin(); it != list.end(); ++it) {
@@ -285,14 +285,14 @@ void TCvPlayThread::LightLyric(TCvItem& Lyric)
     }
     Lyric.SetState(Lyric.State() | isPlayLit);
     list.push_back({&Lyric, 0});
-    v.FPlayChanged = true;
+    v.FPlay.FPlayChanged = true;
 }
 
 void TCvPlayThread::End()
 {
     TCvWindow& v = *FView;
     {
-        std::lock_guard<std::mutex> lock(v.FPlayLock);
+        std::lock_guard<std::mutex> lock(v.FPlay.FPlayLock);
         SilenceAll();
     }
     TCvWindow* view = FView;

@@ -109,7 +109,7 @@ void PaintNote(TItemPaint& I)
 
     const TColor own = static_cast<TColor>(n.GetU32(NoteBlock::Color));
     TColor color;
-    if (C.Window->FPlaying && (n.State() & isPlayLit))
+    if (C.Window->FPlay.FPlaying && (n.State() & isPlayLit))
         color = own == clRed ? DarkRed : clRed;
     else
         color = I.Colour(own, n.GetU8(NoteBlock::VoiceKey), ctAll);

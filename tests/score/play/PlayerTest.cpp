@@ -82,7 +82,7 @@ TEST(Player, PlaysRepeatsDaCapoTempoDynamicsAndATieAcrossARepeatAtTheirTicks)
         "\n" + "7680:" + Hex({0x80, a, 0}) + "\n" + "7936:" + Hex({0x80, b, 0}) + "\n" + "8704:" + Hex({0x90, c, 100}) +
         "\n" + "8960:" + Hex({0x80, c, 0}) + "\n";
     EXPECT_EQ(t.Log(), expected);
-    EXPECT_FALSE(t.View.FPlaying);
+    EXPECT_FALSE(t.View.FPlay.FPlaying);
     EXPECT_EQ(t.StopCount, 1);
     EXPECT_FALSE(first->State() & isPlayLit);
 }
@@ -101,7 +101,7 @@ TEST(Player, StopCutsWhatSoundsAndReportsTheEndOnTheWindowThread)
     for (int i = 0; i < 5000 && ons == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_GT(ons.load(), 0);
     t.View.Stop();
-    EXPECT_FALSE(t.View.FPlaying);
+    EXPECT_FALSE(t.View.FPlay.FPlaying);
     EXPECT_EQ(t.StopCount, 0); // posted, not run on the play thread
     t.View.ProcessPosted();
     EXPECT_EQ(t.StopCount, 1);
@@ -136,8 +136,8 @@ TEST(Player, LoopsTheSelectionOrStopsAtItsEnd)
         t.OnShort = [&](uint8_t Status, uint8_t) {
             if ((Status & 0xF0) != 0x90) return;
             ++ons;
-            if (ons == 1) t.View.FSelCount = 0;    // the user selects elsewhere: the run keeps its range
-            if (ons == 6) t.View.FPlaying = false; // as Stop does
+            if (ons == 1) t.View.FSelCount = 0;          // the user selects elsewhere: the run keeps its range
+            if (ons == 6) t.View.FPlay.FPlaying = false; // as Stop does
         };
         t.PlayToEnd();
         EXPECT_EQ(t.View.FCursorMeasure, 1); // moved to the selection start
@@ -228,8 +228,8 @@ TEST(Player, TempoAtTheCursorAndThePlayTime)
     EXPECT_DOUBLE_EQ(t.View.GetPlayTime(), t.Record(2).StartTime + 10 * t.Record(2).MsPerTick);
     t.View.FStyle = wsRealTime;
     t.View.SetPlayTime(t.Piece->PlayOrder[1].StartTime + 5);
-    EXPECT_EQ(t.View.FPlayEntry, 1);
-    EXPECT_EQ(t.View.FPlayTick, 0);
+    EXPECT_EQ(t.View.FPlay.FPlayEntry, 1);
+    EXPECT_EQ(t.View.FPlay.FPlayTick, 0);
     EXPECT_DOUBLE_EQ(t.View.GetPlayTime(), t.Piece->PlayOrder[1].StartTime);
     EXPECT_DOUBLE_EQ(t.View.GetPlayDuration(), t.Score.ScoreTime);
 }
