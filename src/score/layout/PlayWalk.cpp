@@ -269,7 +269,7 @@ void TCvPlayWalk::Handle(const TCvTimeSlot& Slot, bool ChaseOnly)
         auto* mark = dynamic_cast<TCvMark*>(item);
         if (mark && !(FRules.Mutes && PartMuted(*item)))
             FOut.Short(static_cast<uint8_t>(0xB0 | ChannelOf(mark->Channel)), 64,
-                       mark->GetU8(MarkBlock::Value) == 1 ? 127 : 0, nullptr);
+                       mark->GetU8(MarkBlock::Value) == 1 ? 127 : 0, ItemPart(*mark));
         return;
     }
     if (ChaseOnly) return;
@@ -391,7 +391,7 @@ void TCvPlayWalk::StartEffect(TCvItem& Item)
 
 void TCvPlayWalk::StartPortamento(TCvMark& Mark, int Length)
 {
-    FOut.Short(static_cast<uint8_t>(0xB0 | ChannelOf(Mark.Channel)), 65, 127, nullptr);
+    FOut.Short(static_cast<uint8_t>(0xB0 | ChannelOf(Mark.Channel)), 65, 127, ItemPart(Mark));
     FAt.FSounding.push_back({&Mark, Length});
 }
 
@@ -481,7 +481,7 @@ void TCvPlayWalk::Endings()
                 --remaining;
                 break;
             }
-            FOut.Short(static_cast<uint8_t>(0xB0 | ChannelOf(mark.Channel)), 65, 0, nullptr);
+            FOut.Short(static_cast<uint8_t>(0xB0 | ChannelOf(mark.Channel)), 65, 0, ItemPart(mark));
             list.erase(list.begin() + i);
             break;
         }

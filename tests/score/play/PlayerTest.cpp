@@ -295,3 +295,47 @@ TEST(Player, ASoundingNoteIsLitForThePaintersWhileItPlays)
     t.WaitEnd();
     EXPECT_FALSE(note->State() & isPlayLit);
 }
+
+TEST(Player, PedalAndPortamentoGoToThePlugInOfTheirPart)
+{
+    TPlayedScore t;
+    t.Note(0, 0, 512, 30);
+    t.Mark(0, 121, 0, 1); // pedal down
+    TCvMark* portamento = t.Mark(0, 142, 128, 0);
+    t.Format();
+    t.Part()->VSTHandle = 7;
+    // The layout gives a portamento mark no slot: one by hand, 64 ticks long.
+    auto& slots = t.Record(0).TimeSlots;
+    TCvTimeSlot slot;
+    slot.Item = portamento;
+    slot.Position = 128;
+    slot.Duration = 64;
+    slots.insert(std::find_if(slots.begin(), slots.end(), [](const TCvTimeSlot& s) { return s.Position > 128; }), slot);
+    std::vector<std::string> seen;
+    t.View.OnPlayShort = [&](TObject*, uint8_t Status, uint8_t Data1, uint8_t Data2, int AVST, bool) {
+        if ((Status & 0xF0) == 0xB0 && (Data1 == 64 || Data1 == 65))
+            seen.push_back(std::to_string(Data1) + ":" + std::to_string(Data2) + " to " + std::to_string(AVST));
+    };
+    t.PlayToEnd();
+    EXPECT_EQ(seen, (std::vector<std::string>{"64:127 to 7", "64:127 to 7", "65:127 to 7", "65:0 to 7"}))
+        << "the pedal at the start tick goes in the chase and again in the first tick";
+}
+
+TEST(Player, ATieInOnePartLeavesTheSameNoteOfAnotherPartStruck)
+{
+    TPlayedScore t;
+    TCvNote* tied = t.Note(0, 0, 256, 30);
+    CvEditor::CreateItem(30, tied)->PutU8(LigaBlock::Flags, lfTie);
+    t.Note(0, 256, 256, 30);
+    t.AddPart(1)->SetChannel(1);
+    t.Note(0, 0, 256, 30, 0, 1);
+    t.Note(0, 256, 256, 30, 0, 1);
+    t.Format();
+    t.PlayToEnd();
+    std::string ons; // "tick:channel"
+    for (const TMidiLogEntry& e : t.Sink.Entries())
+        if ((e.Data[0] & 0xF0) == 0x90)
+            ons += std::to_string(static_cast<int>((e.Time - 1000) / Period120 + 0.5)) + ":" +
+                std::to_string(e.Data[0] & 0x0F) + " ";
+    EXPECT_EQ(ons, "0:0 0:1 256:1 ");
+}
