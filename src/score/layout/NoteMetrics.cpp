@@ -542,12 +542,14 @@ void TCvMeasureFormatter::PlaybackValues(TCvNote& N)
     const int played = N.GetU16(NoteBlock::PlayLength);
     TCvTimeSlot& slot = AddSlot(&N, position + N.GetI16(NoteBlock::PlayOffset));
     slot.Duration = static_cast<int16_t>(played ? played : N.GetU16(NoteBlock::Duration));
-    // A tie of this measure that ends here on the same pitch carries into the note.
+    // A tie of this measure that ends here on the same pitch, in the same part
+    // and voice, carries into the note.
     for (const TCvCalcItem* tie : R->Ties) {
         const TCvItem* from = tie->Item && tie->Item->Owner() ? tie->Item->Owner()->AsItem() : nullptr;
         const auto* start = dynamic_cast<const TCvNote*>(from);
-        if (start && start != &N && tie->Reach == position && start->GetU8(NoteBlock::VoiceKey) == key &&
-            start->MidiPitch == N.MidiPitch) {
+        const TCvMeasure* startMeasure = start ? start->GetMeasure() : nullptr;
+        if (start && start != &N && startMeasure && startMeasure->Part() == FPart && tie->Reach == position &&
+            start->GetU8(NoteBlock::VoiceKey) == key && start->MidiPitch == N.MidiPitch) {
             N.SetState(N.State() | isTieContinued);
             break;
         }

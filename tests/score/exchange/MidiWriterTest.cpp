@@ -564,3 +564,17 @@ TEST(MidiWriter, ATieSoundsOnceWithinAMeasureAndAcrossABarAndNoLongerOnceRemoved
     EXPECT_EQ(Notes(Parse(Write(t.Score))),
               (std::vector<std::string>{"0 60 1536 64 0", "1536 64 1536 64 0", "3072 64 1533 64 0"}));
 }
+
+TEST(MidiWriter, ATieInOnePartLeavesTheSameNoteOfAnotherPartStruck)
+{
+    TLayoutScore t;
+    TCvNote* tied = t.Note(0, 0, Half, C4);
+    CvEditor::CreateItem(30, tied)->PutU8(LigaBlock::Flags, lfTie);
+    t.Note(0, Half, Half, C4);
+    t.AddPart(1)->SetChannel(1);
+    t.Note(0, 0, Half, C4, 0, 1);
+    t.Note(0, Half, Half, C4, 0, 1);
+    t.Format();
+    EXPECT_EQ(Notes(Parse(Write(t.Score))),
+              (std::vector<std::string>{"0 60 1533 64 0", "0 60 768 64 1", "768 60 765 64 1"}));
+}
