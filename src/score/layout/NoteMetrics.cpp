@@ -792,8 +792,16 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
 
 void TCvMeasureFormatter::GraceSound(TCvVorschlag& Group, TCvNote& Note, int Position)
 {
-    const int pitch = Note.GetU8(NoteBlock::Pitch);
-    int sounding = std::clamp(StepKey(Diatonic(pitch)) + FPart->TransportShift(), 0, 127);
+    // The written pitch: the grace note's own accidental, else the step's
+    // alteration in force (the key and the accidentals before it).
+    const int diatonic = Diatonic(Note.GetU8(NoteBlock::Pitch));
+    int alteration = FAlter[diatonic % 7];
+    for (const TCvItem* item : Note.Items())
+        if (item->Kind() == ikAccidental) {
+            const TAlteration a = AlterationOf(item->GetU8(MarkBlock::Value));
+            if (a.Known) alteration = a.Value;
+        }
+    const int sounding = std::clamp(StepKey(diatonic) + alteration + FPart->TransportShift(), 0, 127);
     SetPlayValues(Note, sounding, Group.GetU8(GraceBlock::VoiceKey) & 0x0F);
     const int fixed = Group.GetU16(GraceBlock::NoteLength);
     TCvTimeSlot& slot = AddSlot(&Note, Position + Note.GetI16(NoteBlock::PlayOffset));
