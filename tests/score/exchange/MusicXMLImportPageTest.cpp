@@ -1,10 +1,13 @@
 // The page an imported MusicXML score ends on, and how its systems fill it.
 
 #include "MusicXMLTestScore.h"
+#include "score/model/items/Text.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -91,6 +94,71 @@ TEST(MusicXMLImportPage, SystemsButTheLastAreJustified)
     }
     EXPECT_GE(systems, 3);
     EXPECT_LT(last->Measures[last->MeasureCount - 1]->Right, last->Right - 80) << "the last system keeps its width";
+}
+
+} // namespace
+
+namespace {
+
+// Tenths of a millimetre in layout units at 96 pixels per inch.
+int Units(double Tenths) { return static_cast<int>(std::lround(Tenths * 96 / 254)) * 8; }
+
+const TCvText* TextOf(const TCvScore& Score, const std::string& Line)
+{
+    for (const TCvItem* item : Score.ScoreItems()) {
+        const auto* text = static_cast<const TCvText*>(item);
+        if (!text->Lines().empty() && text->Lines().front() == Line) return text;
+    }
+    return nullptr;
+}
+
+// Titles stand on the page the document ends with, where its first page's
+// credits put them; a credit of its own words becomes a text of its own.
+TEST(MusicXMLImportPage, CreditsPlaceTheTitlesOnTheDocumentsPage)
+{
+    const double mm = 7.2319 / 40 * 10;
+    TCvScore score;
+    MusicXMLTest::ReadText(score,
+                           R"(<?xml version="1.0"?><score-partwise><work><work-title>Fugue</work-title></work>
+<identification><creator type="composer">Bach</creator><creator type="poet">Anon</creator>
+<rights>Free</rights></identification>
+<defaults><scaling><millimeters>7.2319</millimeters><tenths>40</tenths></scaling><page-layout>
+<page-height>1545</page-height><page-width>1194</page-width><page-margins><left-margin>70</left-margin>
+<right-margin>70</right-margin><top-margin>70</top-margin><bottom-margin>70</bottom-margin></page-margins>
+</page-layout></defaults>
+<credit page="1"><credit-words default-x="597" default-y="1465" justify="center" valign="top" font-size="24">Fugue</credit-words></credit>
+<credit page="1"><credit-words default-x="1124" default-y="1380" justify="right" valign="top">Bach</credit-words></credit>
+<credit page="1"><credit-words default-x="597" default-y="1410" justify="center" valign="top">Subtitle</credit-words></credit>
+<credit page="1"><credit-words default-x="70" default-y="1380">Low</credit-words></credit>
+<credit page="2"><credit-words default-x="10" default-y="10">Page two</credit-words></credit>
+<part-list/></score-partwise>)");
+    const int height = Units(1545 * mm);
+    ASSERT_EQ(score.ScoreItemCount(), 6); // title, composer, poet, rights, subtitle, low
+    EXPECT_EQ(TextOf(score, "Page two"), nullptr);
+
+    const TCvText* title = TextOf(score, "Fugue");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetU8(TextBlock::FontSize), 24);
+    EXPECT_EQ(title->GetI16(TextBlock::X), Units(597 * mm) - 5 * 128 / 2);
+    EXPECT_EQ(title->GetI16(TextBlock::Y), Units(1545 * mm - 1465 * mm));
+    const TCvText* composer = TextOf(score, "Bach");
+    EXPECT_EQ(composer->GetI16(TextBlock::X), Units(1124 * mm) - 4 * 53);
+    EXPECT_EQ(composer->GetI16(TextBlock::Y), Units(1545 * mm - 1380 * mm));
+    const TCvText* subtitle = TextOf(score, "Subtitle");
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(subtitle->GetI16(TextBlock::X), Units(597 * mm) - 8 * 53 / 2);
+    // Without valign the words stand on their baseline.
+    const TCvText* low = TextOf(score, "Low");
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->GetI16(TextBlock::X), Units(70 * mm));
+    EXPECT_LT(low->GetI16(TextBlock::Y), Units(1545 * mm - 1380 * mm));
+    EXPECT_GE(low->GetI16(TextBlock::Y), Units(1545 * mm - 1380 * mm) - 108); // an ascent of at most the em
+    // Texts without a credit take their places on the final page.
+    EXPECT_EQ(TextOf(score, "Anon")->GetI16(TextBlock::X), Units(70 * mm));
+    const TCvText* rights = TextOf(score, "Free");
+    EXPECT_EQ(rights->GetI16(TextBlock::X), (Units(1194 * mm) - 4 * 53) / 2);
+    EXPECT_EQ(rights->GetI16(TextBlock::Y), Units(1545 * mm - 70 * mm) - 80);
+    EXPECT_LT(rights->GetI16(TextBlock::Y), height);
 }
 
 } // namespace
