@@ -88,7 +88,7 @@ TEST(EngravingCheck, SeesEachFault)
                 if (m == 2 && k == 0) from = note;
             }
         // A piano below the staff, or on its lines.
-        t.Mark(1, ikDynamic, 0, 0, 0x00)->PutI16(MarkBlock::Word10, Faulty ? 0 : 300);
+        t.Mark(1, ikDynamic, 0, 0, 0x00)->PutI16(MarkBlock::OffsetY, Faulty ? 0 : 300);
         // A slur over two notes; its end nine spaces low.
         TCvItem* slur = CvEditor::CreateItem(ikSlur, from);
         slur->PutU16(LigaBlock::Extent, 128);
