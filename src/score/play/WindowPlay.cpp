@@ -213,7 +213,7 @@ void TCvWindow::FollowPlayPosition()
             ShowCursor(false);
             if (FPlayPiece != FCursorPiece) {
                 FCursorPiece = FPlayPiece;
-                DoActiveChanged(this);
+                DoActiveChanged(CursorVoice());
             }
             FCursorMeasure = measure;
             FCursorTime = FPlayTick;

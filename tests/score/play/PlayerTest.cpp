@@ -233,3 +233,26 @@ TEST(Player, TempoAtTheCursorAndThePlayTime)
     EXPECT_DOUBLE_EQ(t.View.GetPlayTime(), t.Piece->PlayOrder[1].StartTime);
     EXPECT_DOUBLE_EQ(t.View.GetPlayDuration(), t.Score.ScoreTime);
 }
+
+TEST(Player, FollowingThePlayIntoTheNextPieceReportsTheCursorsVoice)
+{
+    TPlayedScore t;
+    WholeNotes(t, 1);
+    TCvPart* part = t.Score.AddPiece()->AddPart();
+    part->AddStaff()->AddVoice();
+    part->AddMeasure();
+    t.Format();
+    std::vector<TObject*> reported;
+    t.View.OnActiveChanged = [&](TObject* Obj) { reported.push_back(Obj); };
+    // Where the play thread would have got to.
+    t.View.FPlaying = true;
+    t.View.FPlayPiece = 1;
+    t.View.FPlayEntry = 0;
+    t.View.FPlayTick = 0;
+    t.View.FollowPlayPosition();
+    t.View.FPlaying = false;
+    EXPECT_EQ(t.View.FCursorPiece, 1);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], static_cast<TObject*>(t.View.CursorVoice()));
+    EXPECT_NE(reported[0], nullptr);
+}
