@@ -1,8 +1,8 @@
 #include "shell/ScoreWindow.h"
 
 #include "platform/Midi.h"
-#include "platform/qt/QtCvWindow.h"
 #include "score/play/RecordInput.h"
+#include "score/ui/QtCvWindow.h"
 
 #include <QActionGroup>
 #include <QFileInfo>

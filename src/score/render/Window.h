@@ -703,7 +703,12 @@ public:
     // reader that has just seen FPlaying or FRecording set can always take them.
     std::atomic<bool> FPlaying{false};
     std::mutex FPlayLock;
-    std::unique_ptr<TCvPlayThread> FPlayThread;
+    // Deletes a play or record thread in the play folder, where its class is complete.
+    struct TThreadDelete {
+        void operator()(TCvPlayThread* Thread) const;
+        void operator()(TCvRecordThread* Thread) const;
+    };
+    std::unique_ptr<TCvPlayThread, TThreadDelete> FPlayThread;
     double FPlayDue = 0;
     double FTickPeriod = 0;
     int32_t FPlayPiece = 0;
@@ -718,7 +723,7 @@ public:
     bool FPlayChanged = false;
     std::atomic<bool> FRecording{false};
     std::mutex FRecordLock;
-    std::unique_ptr<TCvRecordThread> FRecordThread;
+    std::unique_ptr<TCvRecordThread, TThreadDelete> FRecordThread;
     double FRecordDue = 0;
     double FRecordTickPeriod = 0;
     int32_t FRecordMeasure = 0;

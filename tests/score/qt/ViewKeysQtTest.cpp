@@ -1,8 +1,8 @@
 // Key, text and wheel events of the score view's Qt window reach the view in
 // the view's order: the key first, then each UTF-16 unit of its text.
 
-#include "platform/qt/QtCvWindow.h"
 #include "score/layout/LayoutFixture.h"
+#include "score/ui/QtCvWindow.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
