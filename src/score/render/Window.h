@@ -643,7 +643,6 @@ public:
     TNotifyEvent OnAddState;
     TNotifyEvent OnChangeLevel;
 
-    uint8_t FFret = 0;
     bool FFocused = false;
     // Nesting count of cursor hiding; 9999 until the cursor was first hidden.
     int32_t FCursorShowCount = 9999;
@@ -683,6 +682,14 @@ public:
     // Selection: per piece, and the placed elements of selected page-level objects.
     std::vector<std::unique_ptr<TCvSelPiece>> FSelection;
     std::vector<PCvCalcItem> FSelectedObjects;
+    // Selected staff-group barlines of pages a recalculation lays out anew:
+    // their elements are found again in the new layout (they have no item to mark).
+    struct TBarlinePlace {
+        int Piece, Measure;
+        const TCvStaff* Staff;
+    };
+    std::vector<TBarlinePlace> FBarlinesToReselect;
+    void ReselectBarlines();
 
     // Ruler markers: the one being dragged (0 none), client x before
     // horizontal scrolling, client y before vertical scrolling, and the level

@@ -45,6 +45,7 @@ void TCvWindow::BuildPageRects()
     });
     ArrangePages();
     ValidateCursor(true, 0);
+    ReselectBarlines();
     // Music cut at the page limit is reported once, until a layout fits again.
     if (!FScore->LayoutTruncated) {
         FTruncationShown = false;

@@ -90,9 +90,9 @@ TEST(ViewKeysQt, WheelStepsGatherWholeNotches)
         EXPECT_EQ(t.Window.View().Zoom(), z);
     }
     // With Alt some platforms turn the vertical wheel into a horizontal one.
-    const uint8_t fret = t.Window.View().FFret;
+    const int fret = t.Window.View().FCursorFret;
     turn({120, 0}, Qt::AltModifier);
-    EXPECT_NE(t.Window.View().FFret, fret);
+    EXPECT_NE(t.Window.View().FCursorFret, fret);
 }
 
 } // namespace
