@@ -104,13 +104,13 @@ int TMusicXMLReader::PageUnits(double Length) const
 
 int TMusicXMLReader::TextWidth(const std::string& Text, int Size)
 {
-    if (!Canvas) Canvas = CreateScreenCanvas();
-    TFont font;
-    font.Name = "Arial";
-    font.PixelsPerInch = LayoutPixelsPerInch;
-    font.SetSize(8 * Size);
-    Canvas->SetFont(font);
-    return Canvas->TextWidth(Text);
+    if (!Canvas) {
+        Canvas = CreateScreenCanvas();
+        TFont font;
+        font.PixelsPerInch = LayoutPixelsPerInch;
+        Canvas->SetFont(font);
+    }
+    return Canvas->TextWidthIn("Arial", 8 * Size, 0, Text);
 }
 
 TCvText* TMusicXMLReader::AddTitleText(const std::string& Line, int Size, int X, int Y)
@@ -492,6 +492,16 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         if (Is(Parent, xnKey) && Measure) {
             // The key codes hold seven sharps (1..7) or flats (11..17) at most.
             const int fifths = std::clamp(IntOf(tag.Text, 1), -7, 7);
+            // A key repeated unchanged in a later measure is no key change.
+            KeyMark = nullptr;
+            bool minor = false;
+            for (size_t k = Index + 1; k < Doc.Tags.size() && Doc.Tags[k].Level >= tag.Level; ++k)
+                if (Doc.Tags[k].Level == tag.Level && SameText(Doc.Tags[k].Name, "mode"))
+                    minor = SameText(Doc.Tags[k].Text, "minor");
+            const int key = fifths * 2 + (minor ? 1 : 0);
+            const auto inForce = KeysInForce.find(Part);
+            if (inForce != KeysInForce.end() && inForce->second == key) break;
+            KeysInForce[Part] = key;
             KeyMark = NewItem<TCvMark>(ikKeySignature, Measure);
             KeyMark->PutU8(MarkBlock::Value, static_cast<uint8_t>(fifths >= 0 ? fifths : 10 - fifths));
         }
@@ -598,6 +608,12 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         break;
     case xnLine:
         if (Is(Parent, xnStaffTuning)) TuningIndex = IntOf(tag.Text, 1) - 1;
+        if (Is(Parent, xnClef) && ClefMark && ClefMark->GetU8(MarkBlock::Value) == 3) {
+            // A C clef by its line: soprano, mezzo-soprano, alto, tenor, baritone.
+            static const uint8_t cClefs[5] = {9, 10, 3, 8, 11};
+            const int line = IntOf(tag.Text, 3);
+            if (line >= 1 && line <= 5) ClefMark->PutU8(MarkBlock::Value, cClefs[line - 1]);
+        }
         break;
     case xnTuningStep:
         if (Is(Parent, xnStaffTuning) && Staff) {
