@@ -122,7 +122,9 @@ int TItemPaint::StaffCorrection(int Position) const
     const TCvStaff* staff = RowStaff();
     const int ps = staff && staff->Scale() ? staff->Scale() : 100;
     const double lineSpace = Score.Page()->Tenths(TCvPage::diLineSpace);
-    const int64_t r0 = Nearest(lineSpace * 96 * Score.Scale() * ps / 2540000);
+    // Tablature lines lie 1.3 line spaces apart, in the layout as on the page.
+    const int64_t r0 = staff && staff->Tablature() ? Nearest(lineSpace * 13 * 96 * Score.Scale() * ps / 25400000)
+                                                   : Nearest(lineSpace * 96 * Score.Scale() * ps / 2540000);
     const int64_t p = Position, d = C.PixelLineSpace;
     return static_cast<int>((p * d - p * r0 * C.ScaleY / 100) / 2);
 }
