@@ -104,13 +104,13 @@ int TMusicXMLReader::PageUnits(double Length) const
 
 int TMusicXMLReader::TextWidth(const std::string& Text, int Size)
 {
-    if (!Canvas) Canvas = CreateScreenCanvas();
-    TFont font;
-    font.Name = "Arial";
-    font.PixelsPerInch = LayoutPixelsPerInch;
-    font.SetSize(8 * Size);
-    Canvas->SetFont(font);
-    return Canvas->TextWidth(Text);
+    if (!Canvas) {
+        Canvas = CreateScreenCanvas();
+        TFont font;
+        font.PixelsPerInch = LayoutPixelsPerInch;
+        Canvas->SetFont(font);
+    }
+    return Canvas->TextWidthIn("Arial", 8 * Size, 0, Text);
 }
 
 TCvText* TMusicXMLReader::AddTitleText(const std::string& Line, int Size, int X, int Y)
