@@ -16,6 +16,7 @@ namespace {
 // more; both measure counts of the piece take the index it stopped at.
 void FormatPiece(TCvScore& Score, TCvPiece& Piece, int PieceIndex, int From)
 {
+    Piece.OutdatedRecords = false;
     int m = From;
     while (Score.FormatMeasure(PieceIndex, m)) ++m;
     Piece.MeasureCount = m;
@@ -35,6 +36,7 @@ void TCvScore::Recalculate(int FromPage, int /*Reserved*/)
     if (ViewStyle() == vsPart) {
         TCvPiece* piece = CvPlaced::PartViewPiece(*this);
         if (!piece) return;
+        for (TCvPiece* other : FPieces) other->OutdatedRecords = other != piece;
         if (piece->SeparatedStaves() == 1) {
             piece->MeasureCount = 0;
             piece->RealMeasureCount = 0;

@@ -313,4 +313,36 @@ TEST(UndoRedo, OpeningAFileRecordsNothing)
     EXPECT_FALSE(t.Score.IsUndoLocked());
 }
 
+// Every part of every piece laid out once in the part view, the cursor then on
+// the first part.
+void LayEveryPartInThePartView(TUndoScore& t)
+{
+    t.Score.SetViewStyle(vsPart);
+    for (int pc = t.Score.PieceCount() - 1; pc >= 0; --pc)
+        for (int pt = t.Score.GetPiece(pc)->PartCount() - 1; pt >= 0; --pt) {
+            t.Cursor(pc, pt, 0, 0, 0, 0);
+            t.Score.Recalculate(0);
+        }
+}
+
+TEST(UndoRedo, UndoInThePartViewReadsNoRecordOfAnotherPiece)
+{
+    TUndoScore t;
+    t.Mark(0, 110, 0, 3, 16); // a dynamic on the staff that moves
+    t.Score.LockUndo(true);
+    t.Score.InsertPiece();
+    t.Score.LockUndo(false);
+    TCvPiece* other = t.Score.GetPiece(1);
+    TCvMeasure* target = other->GetPart(0)->GetMeasure(0);
+    ASSERT_NE(target, nullptr);
+    CvEditor::CreateItem(110, target)->PutU8(MarkBlock::Value, 5); // and one in the other piece
+    LayEveryPartInThePartView(t);
+    const TBytes before = t.Saved();
+    t.Cursor(0, 0, 0, 1, 0, 0);
+    t.Score.MoveStaffToPart(other->GetPart(0), 0);
+    ASSERT_EQ(t.Score.GetUndoCount(), 1);
+    t.Score.Undo(1);
+    EXPECT_EQ(t.Saved(), before);
+}
+
 } // namespace
