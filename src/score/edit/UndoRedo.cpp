@@ -589,6 +589,8 @@ void TCvScore::ReplaySteps(bool FromRedo, int Count)
 {
     TCvScoreView* view = ActiveWindow();
     if (!view) return;
+    // A recording run's later entries open a step of their own.
+    RecordingStep = nullptr;
     ClearAllSelections();
     auto& list = FromRedo ? FRedoList : FUndoList;
     for (int n = 0; n < Count && !list.empty(); ++n) {

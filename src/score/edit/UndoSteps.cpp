@@ -91,8 +91,15 @@ TCvUndoStep* TCvScore::BeginUndoStep(uint8_t Kind, const std::string& Caption)
 {
     if (IsUndoLocked() || MaxUndo <= 0) return nullptr;
     // A new edit makes the redo steps stale: they restore states it overwrites.
-    FRedoList.clear();
+    DropRedoSteps();
     return OpenStep(false, Kind, Caption);
+}
+
+void TCvScore::DropRedoSteps()
+{
+    if (FRedoList.empty()) return;
+    FRedoList.clear();
+    if (OnUndoChanged) OnUndoChanged(this);
 }
 
 TCvUndoStep* TCvScore::BeginRedoStep(uint8_t Kind, const std::string& Caption) { return OpenStep(true, Kind, Caption); }

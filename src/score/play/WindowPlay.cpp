@@ -75,6 +75,7 @@ void TCvWindow::Record()
         std::lock_guard<std::mutex> lock(FRecordLock);
         FRecordTickPeriod = period;
     }
+    FScore->RecordingStep = nullptr; // the run's first entry opens its step
     FRecordThread = std::make_unique<TCvRecordThread>(this);
     FRecording = true;
     FRecordThread->Resume();

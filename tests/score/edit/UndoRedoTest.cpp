@@ -345,4 +345,75 @@ TEST(UndoRedo, UndoInThePartViewReadsNoRecordOfAnotherPiece)
     EXPECT_EQ(t.Saved(), before);
 }
 
+// Changes that record no step leave no redo step behind that would put back
+// what they changed.
+TEST(UndoRedo, AChangeThatRecordsNoStepDropsTheRedoSteps)
+{
+    const TManualEdit changes[] = {
+        {"ToggleHidden on the rests at the cursor",
+         [](TUndoScore& t) {
+             t.Cursor(0, 0, 0, 0, 0, 256);
+             t.Score.ToggleHidden();
+         }},
+        {"OffsetNotes on the rests at the cursor",
+         [](TUndoScore& t) {
+             t.Cursor(0, 0, 0, 0, 0, 256);
+             t.Score.OffsetNotes();
+         }},
+        {"EraseItem of a rest", [](TUndoScore& t) { t.Score.EraseItem(t.Elements(0, ikPause).at(0)->Item); }},
+        {"NudgeSelectionVertically regrouping the staves",
+         [](TUndoScore& t) {
+             t.View.AddToSelection(&t.View, t.Roles(0, prBarline).at(0));
+             t.Score.NudgeSelectionVertically(-1);
+         }},
+        {"SetMeasureAlign", [](TUndoScore& t) { t.Score.SetMeasureAlign(1, 0); }},
+        {"SetStaffAlign", [](TUndoScore& t) { t.Score.SetStaffAlign(1, 0, 0, -1); }},
+        {"CalcSelectedVelocities",
+         [](TUndoScore& t) {
+             t.View.AddToSelection(&t.View, t.Elements(1, ikNote).at(0));
+             t.Score.CalcSelectedVelocities();
+         },
+         [](TUndoScore& t) {
+             for (TCvItem* item : t.Measure(1)->Items())
+                 if (item->Kind() == ikNote) item->PutU8(NoteBlock::Velocity, 3);
+         }},
+        {"CalcSelectedEffects",
+         [](TUndoScore& t) {
+             t.View.AddToSelection(&t.View, t.Elements(1, ikNote).at(0));
+             t.Score.CalcSelectedEffects();
+         },
+         [](TUndoScore& t) { t.Mark(1, 143, 0, 1); }},
+        {"ApplyRuleDrag of a piece laid out on its own",
+         [](TUndoScore& t) {
+             t.Cursor(1, 0, 0, 0, 0, 0);
+             t.View.ApplyRuleDrag(1, 40);
+         },
+         [](TUndoScore& t) {
+             t.Score.LockUndo(true);
+             t.Score.AddMusicalInsertion(100, 100);
+             t.Score.LockUndo(false);
+         }},
+    };
+    for (const TManualEdit& c : changes) {
+        SCOPED_TRACE(c.Name);
+        TUndoScore t;
+        if (c.Prepare) c.Prepare(t);
+        t.Score.Recalculate(0);
+        // A note entered into the first measure and taken back: Redo would
+        // put the measure back as it was with the note.
+        t.Cursor(0, 0, 0, 0, 0, 256);
+        t.Score.InsertNote(4, 2, 128, nullptr, 0, 0, false);
+        t.Score.Undo(1);
+        ASSERT_TRUE(t.Score.CanRedo());
+        t.View.ClearSelection();
+        const TBytes before = t.Saved();
+        c.Edit(t);
+        const TBytes changed = t.Saved();
+        ASSERT_NE(changed, before);
+        EXPECT_FALSE(t.Score.CanRedo());
+        t.Score.Redo(1);
+        EXPECT_EQ(t.Saved(), changed);
+    }
+}
+
 } // namespace
