@@ -40,9 +40,6 @@ constexpr const char* NotMusicXML = "This is not MusicXML file!";
 constexpr int LayoutPixelsPerInch = 96;
 constexpr int MaxStaves = 16; // the staff nibble of a voice key
 
-constexpr uint8_t ikAccolade = 1, ikClef = 2, ikTime = 4, ikTempo = 6, ikMeasureNumber = 27;
-constexpr uint8_t ikChord = 31, ikLyric = 33, ikWords = 34, ikDynamics = 110, ikPedal = 121;
-constexpr uint8_t ikRepeatStart = 155, ikRepeatEnd = 156, ikDoubleBar = 157, ikFinalBar = 158, ikHeavyLight = 159;
 constexpr uint8_t DynamicCrescendo = 50, DynamicDiminuendo = 51;
 
 // Rounding of the layout: halves to the even neighbour.
@@ -365,7 +362,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         if (Is(Parent, xnKey) && Measure) {
             // The key codes hold seven sharps (1..7) or flats (11..17) at most.
             const int fifths = std::clamp(IntOf(tag.Text, 1), -7, 7);
-            KeyMark = NewItem<TCvMark>(mkKeySignature, Measure);
+            KeyMark = NewItem<TCvMark>(ikKeySignature, Measure);
             KeyMark->PutU8(MarkBlock::Value, static_cast<uint8_t>(fifths >= 0 ? fifths : 10 - fifths));
         }
         break;
@@ -382,7 +379,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
             TCvColumn* column = ColumnAt(Measure->Index);
             TimeMark = nullptr;
             for (TCvItem* item : column->Items())
-                if (item->Kind() == ikTime) {
+                if (item->Kind() == ikTimeSignature) {
                     TimeMark = static_cast<TCvMark*>(item);
                     break;
                 }
@@ -391,7 +388,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
                 // beyond a byte are no time signature: 4 instead.
                 int beats = AdditiveBeats(tag.Text);
                 if (beats < 1 || beats > 255) beats = 4;
-                TimeMark = NewItem<TCvMark>(ikTime, column);
+                TimeMark = NewItem<TCvMark>(ikTimeSignature, column);
                 TimeMark->PutU16(MarkBlock::Length, static_cast<uint16_t>(beats * 256 + 4));
             }
         }
@@ -493,7 +490,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
 void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
 {
     auto barline = [&]() -> TCvMark* {
-        return MarkInHand && MarkInHand->Kind() >= ikRepeatStart && MarkInHand->Kind() <= ikHeavyLight ? MarkInHand
+        return MarkInHand && MarkInHand->Kind() >= ikBeginRepeat && MarkInHand->Kind() <= ikHeavyLight ? MarkInHand
                                                                                                        : nullptr;
     };
     switch (Name) {
@@ -524,7 +521,7 @@ void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, boo
     case xnRepeat: Open = Is(Parent, xnBarline); break;
     case xnDirection:
         if (Is(Parent, xnRepeat) && barline())
-            barline()->SetKind(SameText(Tag.Text, "backward") ? ikRepeatEnd : ikRepeatStart);
+            barline()->SetKind(SameText(Tag.Text, "backward") ? ikEndRepeat : ikBeginRepeat);
         break;
     case xnEnding:
         if (Is(Parent, xnBarline) && barline()) barline()->SetKind(ikDoubleBar);
@@ -656,7 +653,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
     case xnDynamics:
         if (!Is(Parent, xnDirectionType)) break;
         Open = true;
-        markInHand(ikDynamics);
+        markInHand(ikDynamic);
         break;
     case xnFFF:
     case xnFF:
@@ -671,7 +668,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
     case xnESF:
     case xnFZ:
     case xnSFZ:
-        if (Is(Parent, xnDynamics) && MarkInHand && MarkInHand->Kind() == ikDynamics) {
+        if (Is(Parent, xnDynamics) && MarkInHand && MarkInHand->Kind() == ikDynamic) {
             uint8_t value;
             switch (Name) {
             case xnFFF: value = 8; break;
@@ -696,7 +693,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         if (Is(Parent, xnWedge)) {
             if (SameText(Tag.Text, "crescendo") || SameText(Tag.Text, "diminuendo")) {
                 if (!Measure) break;
-                WedgeMark = NewItem<TCvMark>(ikDynamics, Measure);
+                WedgeMark = NewItem<TCvMark>(ikDynamic, Measure);
                 WedgeMark->PutU8(MarkBlock::Value,
                                  SameText(Tag.Text, "crescendo") ? DynamicCrescendo : DynamicDiminuendo);
                 placeMark(WedgeMark);
@@ -716,7 +713,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         LyricInHand = nullptr;
         if (Part && Part->Index == 0 && Measure) {
             Open = true;
-            LyricInHand = NewItem<TCvLyric>(ikWords, Measure);
+            LyricInHand = NewItem<TCvLyric>(ikInscription, Measure);
             LyricInHand->Lines().push_back(Tag.Text);
             LyricInHand->PutU16(LyricBlock::Position, ToU16(CurrentTime));
             LyricInHand->PutI16(LyricBlock::Word6, static_cast<int16_t>(Above ? -160 : below));
@@ -781,7 +778,7 @@ void TMusicXMLReader::HarmonyElement(const TCvTag& Tag, int Name, int Parent, bo
         Open = true;
         ChordInHand = nullptr;
         if (Measure) {
-            ChordInHand = NewItem<TCvChord>(ikChord, Measure);
+            ChordInHand = NewItem<TCvChord>(ikChordSymbol, Measure);
             data = {1, 0, 0};
             store();
             ChordInHand->PutU16(ChordBlock::Position, ToU16(CurrentTime));
