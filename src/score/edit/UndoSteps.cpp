@@ -394,6 +394,10 @@ void TCvScore::SnapshotTextEdit(TCvUndoStep* Step, PCvCalcItem Element)
             s.WriteI32(measure->Index);
             s.WriteI32(item->IndexInOwner());
         } else if (kind == TextObjectKind) {
+            // The list it stands in: a part's (its piece and part), or the score's (-1, -1).
+            const auto* part = dynamic_cast<const TCvPart*>(item->Owner());
+            s.WriteI32(part ? part->Piece()->IndexInScore() : -1);
+            s.WriteI32(part ? part->Index : -1);
             s.WriteI32(item->IndexInOwner());
         }
         for (int32_t v : {view->FCaretChar, view->FCaretLine, view->FTextSelStartChar, view->FTextSelStartLine,
