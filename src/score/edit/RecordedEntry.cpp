@@ -106,14 +106,16 @@ void MakeRoom(TCvMeasure& M, TCvItem* Slot, int T, int Key, int d)
 }
 
 // Puts the length Q.Length at Q.Time of measure Index into pieces: one when it
-// fits, else the largest values that fit up to the bar line and the next beat,
-// dotted where they can be, measure by measure. Piece(M, t, D, d, Rem, Codes)
+// fits and may stand whole (Whole), else the largest values
+// that fit up to the bar line and the next beat, dotted where they can be,
+// tied, measure by measure. Piece(M, t, D, d, Rem, Codes)
 // enters one piece and gives the length it took; Leave(M) runs on a measure
 // that the pieces fill to its end. Codes carries only the piece's own dot.
 template <class N, class P, class F> void PutPieces(N&& Need, TCvMeasure* M, int Index, int q, int D, int d, int L,
-                                                    int b, std::vector<int>* Modifiers, P&& Piece, F&& Leave)
+                                                    int b, bool Whole, std::vector<int>* Modifiers, P&& Piece,
+                                                    F&& Leave)
 {
-    if (q + d <= L) {
+    if (q + d <= L && Whole) {
         Piece(*M, q, D, d, d, Modifiers);
         return;
     }
@@ -243,6 +245,16 @@ void RestStep(TCvScore& Score, TCvMeasure& M, int t, int D, int d, int Key, cons
             if (code == 45 || code == 46) AttachMark(Score, *rest, ikDots, 0, code - 45, false);
 }
 
+// Whether a quantised value D goes in as one piece: on a grid of note values
+// (8 to 512 ticks) three or five grid units are no note value and are split;
+// a tuplet's value stands as it is.
+bool StandsWhole(const TCvScore& Score, int D, bool Tuplet)
+{
+    const int G = Score.FRecordQuantize;
+    const bool noteGrid = G >= 8 && G <= 512 && (G & (G - 1)) == 0;
+    return Tuplet || !noteGrid || (D & (D - 1)) == 0;
+}
+
 // The measure Index of the active part, recorded before the entry changes
 // it; measures appended on the way are recorded as inserted.
 TCvMeasure* RecordedMeasure(TCvScore& Score, TCvEditFrame& Frame, int Index)
@@ -327,7 +339,7 @@ void TCvScore::RecordNote(uint16_t MeasureIndex, uint16_t Time, int Octave, int 
             TCvNote* N = nullptr;
             TCvMeasure* last = nullptr;
             PutPieces([&](int Index) { return RecordedMeasure(*this, frame, Index); }, M, MeasureIndex, Q.Time, D, d, L,
-                      b, Modifiers,
+                      b, StandsWhole(*this, D, T != nullptr), Modifiers,
                       [&](TCvMeasure& At, int t, int Value, int Length, int Rem, const std::vector<int>* Codes) {
                           int taken = Length, length = 0, beat = 1;
                           MeasureTime(At, length, beat);
@@ -379,7 +391,7 @@ void TCvScore::RecordRest(uint16_t MeasureIndex, uint16_t Time, int Duration, st
             if (!MeasureTime(*M, L, b)) return;
             TCvMeasure* last = M;
             PutPieces([&](int Index) { return RecordedMeasure(*this, frame, Index); }, M, MeasureIndex, Q.Time, Q.Value,
-                      Q.Length, L, b, Modifiers,
+                      Q.Length, L, b, StandsWhole(*this, Q.Value, false), Modifiers,
                       [&](TCvMeasure& At, int t, int Value, int Length, int, const std::vector<int>* Codes) {
                           RestStep(*this, At, t, Value, Length, k, Codes);
                           last = &At;

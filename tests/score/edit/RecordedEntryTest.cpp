@@ -294,4 +294,32 @@ TEST(RecordedEntry, ARecordingRunIsOneUndoStep)
     EXPECT_EQ(t.Saved(), before);
 }
 
+// A quantised length that is no note value is split as at a bar line.
+TEST(RecordedEntry, ALengthThatIsNoNoteValueIsSplitIntoTiedValues)
+{
+    const struct {
+        int Duration;
+        const char* Notes;
+        const char* Rests;
+    } cases[] = {
+        {100, "N0:64/96. R96:32/32 R128:128/128 R256:256/256", "R0:64/96. R96:32/32 R128:128/128 R256:256/256"},
+        {160, "N0:128/128~ N128:32/32 R160:32/32 R192:64/64 R256:256/256",
+         "R0:128/128 R128:32/32 R160:32/32 R192:64/64 R256:256/256"},
+        {224, "N0:128/128~ N128:64/96. R224:32/32 R256:256/256", "R0:128/128 R128:64/96. R224:32/32 R256:256/256"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Duration);
+        TEntryScore t;
+        t.At(0, 0);
+        std::vector<int> none;
+        t.Score.RecordNote(0, 0, 4, 0, c.Duration, &none, 64, 0);
+        EXPECT_EQ(t.Dump(0), c.Notes);
+        std::vector<int> rest;
+        TEntryScore r;
+        r.At(0, 0);
+        r.Score.RecordRest(0, 0, c.Duration, &rest);
+        EXPECT_EQ(r.Dump(0), c.Rests);
+    }
+}
+
 } // namespace
