@@ -26,14 +26,13 @@
 namespace {
 
 constexpr uint8_t PageNumberMark = 0, DateMark = 1;
-constexpr uint8_t PageMarkKind = 215, OleObjectKind = 161;
 constexpr uint16_t FourFour = 4 << 8 | 4;
 
 bool IsDesignObject(const TCvItem& Item)
 {
     const uint8_t kind = Item.Kind();
-    if (kind == PageMarkKind) return Item.GetU8(PageMarkBlock::IsDate) == DateMark;
-    return kind == OleObjectKind || (kind >= 200 && kind <= 207);
+    if (kind == ikPageMark) return Item.GetU8(PageMarkBlock::IsDate) == DateMark;
+    return HasFamily(kind, kfPageObject);
 }
 
 // Index of the first object of a page-ordered list whose page number passes Beyond.

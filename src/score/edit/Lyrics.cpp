@@ -17,7 +17,7 @@
 
 namespace {
 
-enum : uint8_t { ukLyric = 7, ukVoiceText = 13, InstrumentNameKind = 35 };
+enum : uint8_t { ukLyric = 7, ukVoiceText = 13 };
 
 template <class F> void Quietly(F&& Call)
 {
@@ -28,7 +28,7 @@ template <class F> void Quietly(F&& Call)
 }
 
 // A lyric syllable (not an inscription or instrument name).
-bool IsSyllable(const TCvItem& Item) { return Item.Kind() == CvLyrics::SyllableKind; }
+bool IsSyllable(const TCvItem& Item) { return Item.Kind() == ikLyric; }
 
 // The measure's length from its layout record (4/4 without one).
 int MeasureLength(const TCvMeasure& Measure)
@@ -55,7 +55,7 @@ TCvLyric* SyllableAt(TCvScore& Score, TCvMeasure& Measure, int Time, int VoiceKe
 {
     if (TCvLyric* found = CvLyrics::FindSyllable(Measure, Time, VoiceKey, Line, true)) return found;
     Quietly([&] { Score.SnapshotMeasure(Step, &Measure, -1); });
-    TCvLyric* lyric = CvLyrics::NewLyric(Score, Measure, CvLyrics::SyllableKind, Time);
+    TCvLyric* lyric = CvLyrics::NewLyric(Score, Measure, ikLyric, Time);
     lyric->PutU8(LyricBlock::VoiceKey, static_cast<uint8_t>(VoiceKey));
     lyric->PutU8(LyricBlock::Line, static_cast<uint8_t>(Line));
     lyric->Lines().assign(1, std::string());
@@ -159,7 +159,7 @@ TCvLyric* TCvScore::AddVoiceText(const std::vector<std::string>* Lines, const st
             if (!measure) return;
             for (int m = count; m < part->MeasureCount(); ++m) frame.RecordLayout(part->GetMeasure(m), laInserted);
             frame.Record(measure);
-            lyric = CvLyrics::NewLyric(*this, *measure, InstrumentNameKind, view->FCursorTime);
+            lyric = CvLyrics::NewLyric(*this, *measure, ikInstrumentName, view->FCursorTime);
             lyric->PutU8(LyricBlock::FontSize, FontSize);
             lyric->SetText(FontName);
             lyric->PutU8(LyricBlock::FontStyle, FontStyle);

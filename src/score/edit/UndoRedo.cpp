@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr uint8_t FirstLyricKind = 33, LastLyricKind = 35, TextObjectKind = 200;
 constexpr int CaretValues = 6;
 
 bool IsOneOf(uint8_t Kind, std::initializer_list<uint8_t> Kinds)
@@ -535,14 +534,14 @@ private:
     // index no longer fits.
     TCvItem* TextEditItem(TStream& S, uint8_t Kind)
     {
-        if (Kind >= FirstLyricKind && Kind <= LastLyricKind) {
+        if (HasFamily(Kind, kfLyric)) {
             const int piece = S.ReadI32(), part = S.ReadI32(), measure = S.ReadI32(), index = S.ReadI32();
             TCvPiece* pc = FScore.GetPiece(piece);
             TCvPart* pt = pc ? pc->GetPart(part) : nullptr;
             TCvMeasure* m = pt ? pt->GetMeasure(measure) : nullptr;
             return m ? m->GetItem(index) : nullptr;
         }
-        if (Kind == TextObjectKind) {
+        if (Kind == ikText) {
             const int piece = S.ReadI32(), part = S.ReadI32(), index = S.ReadI32();
             TCvItemListOwner* list = &FScore;
             if (piece >= 0 || part >= 0) {

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 using namespace CvTypes;
 
@@ -131,6 +132,7 @@ void TMusicXMLReader::WorkText(const std::string& Line, bool Title, bool Movemen
     const int w = PageUnits(Score.Page()->Tenths(TCvPage::diWidth));
     if (!flag || !WorkTextInHand || WorkTextInHand->Lines().empty()) {
         WorkTextInHand = AddTitleText(Line, size, (w - TextWidth(Line, size)) / 2, y);
+        Titles.push_back({WorkTextInHand, taCentred, TextWidth(Line, size), 0});
         WorkTextInHandIsTitle = Title;
         flag = true;
         return;
@@ -143,6 +145,12 @@ void TMusicXMLReader::WorkText(const std::string& Line, bool Title, bool Movemen
     const int x = (w - TextWidth(head + number->Lines().front(), size)) / 2;
     title->PutI16(TextBlock::X, ToI16(x));
     number->PutI16(TextBlock::X, ToI16(x + TextWidth(head, size)));
+    Titles.push_back({text, taCentred, 0, 0});
+    for (TTitle& t : Titles)
+        if (t.Text == title || t.Text == number) {
+            t.LineWidth = TextWidth(head + number->Lines().front(), size);
+            t.InLine = t.Text == title ? 0 : TextWidth(head, size);
+        }
     WorkTextInHand = text;
     WorkTextInHandIsTitle = Title;
 }
@@ -184,6 +192,15 @@ int TMusicXMLReader::SpanTicks(TCvMeasure* From, int Start, TCvMeasure* To, int 
 void TMusicXMLReader::Read(TStream& Stream)
 {
     Score.Settings()[TCvScore::TSettings::VertAlign] = 0;
+    // Systems but the last reach the right margin.
+    Score.Settings()[TCvScore::TSettings::Align] |= 0x80;
+    // The page of a new score, for a document without page layout: 210 x 297 mm,
+    // margins 10 mm, systems 12 mm apart, staff lines 1.5875 mm apart.
+    static const std::pair<size_t, double> page[] = {
+        {TCvPage::TBlock::Width, 2100},    {TCvPage::TBlock::Height, 2970},     {TCvPage::TBlock::LeftMargin, 100},
+        {TCvPage::TBlock::TopMargin, 100}, {TCvPage::TBlock::RightMargin, 100}, {TCvPage::TBlock::BottomMargin, 100},
+        {TCvPage::TBlock::Interval, 120},  {TCvPage::TBlock::LineSpace, 15.875}};
+    for (const auto& [offset, tenths] : page) Extended::FromDouble(tenths, &Score.Page()->Block()[offset]);
     Piece = Score.AddPiece();
     Bytes::PutI16(&Piece->Block()[TCvPiece::TSettings::Tempo], 100);
     auto* number = NewItem<TCvMark>(ikMeasureNumber, ColumnAt(0));
@@ -201,6 +218,7 @@ void TMusicXMLReader::Read(TStream& Stream)
 
     if (first < Doc.Tags.size()) {
         Walk(first);
+        PlaceTitles();
         Finish();
     }
     Canvas.reset();
@@ -245,6 +263,7 @@ void TMusicXMLReader::Element(size_t Index, int Name, int Parent)
     DefaultsElement(tag, Name, Parent, open);
     DirectionElement(tag, Name, Parent, open);
     HarmonyElement(tag, Name, Parent, open);
+    CreditElement(tag, Name, Parent, open);
     // An element that opens no context clears its level, so that its own
     // attributes and children never act under a container that has ended.
     Context[static_cast<size_t>(tag.Level)] = open ? Name + 1 : 0;
@@ -272,17 +291,20 @@ void TMusicXMLReader::HeaderElement(const TCvTag& Tag, int Name, int Parent, boo
             Score.Composer = Text::Utf8ToAnsi(CreatorText);
             const int x = PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin)) -
                 TextWidth(CreatorText, 10);
-            AddTitleText(CreatorText, 10, x, 512);
+            Titles.push_back({AddTitleText(CreatorText, 10, x, 512), taRight, TextWidth(CreatorText, 10), 0});
         } else if (SameText(Tag.Text, "poet")) {
             Score.Poet = Text::Utf8ToAnsi(CreatorText);
-            AddTitleText(CreatorText, 10, PageUnits(page.Tenths(TCvPage::diLeftMargin)), 512);
+            Titles.push_back(
+                {AddTitleText(CreatorText, 10, PageUnits(page.Tenths(TCvPage::diLeftMargin)), 512), taLeft, 0, 0});
         }
         break;
     case xnRights:
         if (!Is(Parent, xnIdentification)) break;
         Score.Rights = Text::Utf8ToAnsi(Tag.Text);
-        AddTitleText(Tag.Text, 10, (PageUnits(page.Tenths(TCvPage::diWidth)) - TextWidth(Tag.Text, 10)) / 2,
-                     PageUnits(page.Tenths(TCvPage::diHeight) - page.Tenths(TCvPage::diBottomMargin)) - 80);
+        Titles.push_back(
+            {AddTitleText(Tag.Text, 10, (PageUnits(page.Tenths(TCvPage::diWidth)) - TextWidth(Tag.Text, 10)) / 2,
+                          PageUnits(page.Tenths(TCvPage::diHeight) - page.Tenths(TCvPage::diBottomMargin)) - 80),
+             taFoot, TextWidth(Tag.Text, 10), 0});
         break;
     case xnEncoding: Open = Is(Parent, xnIdentification); break;
     case xnWorkNumber:
@@ -290,6 +312,114 @@ void TMusicXMLReader::HeaderElement(const TCvTag& Tag, int Name, int Parent, boo
     case xnMovementNumber:
     case xnMovementTitle: WorkText(Tag.Text, Name == xnMovementTitle, true); break;
     default: break;
+    }
+}
+
+// Credits ---------------------------------------------------------------------
+
+namespace {
+
+std::string Trimmed(const std::string& Text)
+{
+    const size_t first = Text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return Text.substr(first, Text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// A decimal of a credit's attributes; a value that is no number is Default.
+double CreditDecimal(const std::string& Text, double Default)
+{
+    try {
+        return DecimalOf(Text);
+    } catch (const Exception&) {
+        return Default;
+    }
+}
+
+} // namespace
+
+void TMusicXMLReader::CreditElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
+{
+    switch (Name) {
+    case xnCredit:
+        Open = true;
+        CreditPage = 1;
+        break;
+    case xnPage:
+        if (Is(Parent, xnCredit)) CreditPage = IntOf(Tag.Text, 1);
+        break;
+    case xnCreditWords:
+        if (!Is(Parent, xnCredit)) break;
+        Open = true;
+        if (CreditPage == 1) Credits.push_back({Tag.Text});
+        break;
+    case xnDefaultX:
+    case xnDefaultY:
+    case xnJustify:
+    case xnValign:
+    case xnFontSize: {
+        if (!Is(Parent, xnCreditWords) || CreditPage != 1 || Credits.empty()) break;
+        TCredit& credit = Credits.back();
+        if (Name == xnDefaultX || Name == xnDefaultY) {
+            (Name == xnDefaultX ? credit.X : credit.Y) = CreditDecimal(Tag.Text, 0);
+            credit.Placed = true;
+        } else if (Name == xnFontSize) {
+            credit.Size = std::clamp(static_cast<int>(std::lround(CreditDecimal(Tag.Text, 10))), 1, 255);
+        } else {
+            (Name == xnJustify ? credit.Justify : credit.Valign) = Tag.Text;
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void TMusicXMLReader::PlaceTitles()
+{
+    const TCvPage& page = *Score.Page();
+    const int width = PageUnits(page.Tenths(TCvPage::diWidth));
+    for (const TTitle& t : Titles) {
+        int x = (width - t.LineWidth) / 2 + t.InLine;
+        if (t.Anchor == taRight)
+            x = PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin)) - t.LineWidth;
+        if (t.Anchor == taLeft) x = PageUnits(page.Tenths(TCvPage::diLeftMargin));
+        if (t.Anchor == taFoot)
+            t.Text->PutI16(
+                TextBlock::Y,
+                ToI16(PageUnits(page.Tenths(TCvPage::diHeight) - page.Tenths(TCvPage::diBottomMargin)) - 80));
+        t.Text->PutI16(TextBlock::X, ToI16(x));
+    }
+    // The first page's credits place the title texts of the same words, or
+    // texts of their own.
+    std::unordered_set<const TCvText*> taken;
+    for (const TCredit& credit : Credits) {
+        const std::string words = Trimmed(credit.Text);
+        if (!credit.Placed || words.empty()) continue;
+        TCvText* text = nullptr;
+        for (const TTitle& t : Titles)
+            if (!taken.count(t.Text) && !t.Text->Lines().empty() && Trimmed(t.Text->Lines().front()) == words) {
+                text = t.Text;
+                break;
+            }
+        if (!text) text = AddTitleText(words, credit.Size > 0 ? credit.Size : 10, 0, 0);
+        taken.insert(text);
+        if (credit.Size > 0) text->PutU8(TextBlock::FontSize, static_cast<uint8_t>(credit.Size));
+        const int size = text->GetU8(TextBlock::FontSize);
+        const std::string& line = text->Lines().front();
+        int x = PageUnits(credit.X * Millimeters * 10 / Tenths);
+        if (SameText(credit.Justify, "center")) x -= TextWidth(line, size) / 2;
+        if (SameText(credit.Justify, "right")) x -= TextWidth(line, size);
+        TextWidth(line, size); // selects the text's font for its metrics
+        const TTextMetric metric = Canvas->GetTextMetrics();
+        int y = PageUnits(page.Tenths(TCvPage::diHeight) - credit.Y * Millimeters * 10 / Tenths);
+        if (SameText(credit.Valign, "middle"))
+            y -= metric.Height / 2;
+        else if (SameText(credit.Valign, "bottom"))
+            y -= metric.Height;
+        else if (!SameText(credit.Valign, "top"))
+            y -= metric.Ascent; // on the baseline
+        text->PutI16(TextBlock::X, ToI16(x));
+        text->PutI16(TextBlock::Y, ToI16(y));
     }
 }
 

@@ -355,10 +355,10 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
         case ikNote: WriteNote(static_cast<TCvNote*>(item), Key); break;
         case ikPause: WriteRest(item, Key); break;
         case ikGraceGroup: WriteGraceGroup(item); break;
-        case 31: WriteHarmony(item); break;
-        case 34: WriteWords(item); break;
-        case 110: WriteDynamics(item); break;
-        case 121: WritePedal(item); break;
+        case ikChordSymbol: WriteHarmony(item); break;
+        case ikInscription: WriteWords(item); break;
+        case ikDynamic: WriteDynamics(item); break;
+        case ikPedal: WritePedal(item); break;
         case ikClef:
         case ikKeySignature: WriteMidMeasureAttribute(item, Key); break;
         default: break;

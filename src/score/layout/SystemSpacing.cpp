@@ -339,7 +339,10 @@ void TCvPageLayouter::SlotPositions()
 void TCvPageLayouter::Justify()
 {
     const bool joined = !CvPlaced::Separated(FPiece);
-    if (Spacing <= 100 && !Stretch && !(FScore.HorzAlign() && FScore.AutoFillPage && joined)) return;
+    const bool fill = FScore.HorzAlign() && FScore.AutoFillPage && joined;
+    if (Spacing <= 100 && !Stretch && !fill) return;
+    // The score's stretch bit leaves the last system of a piece at its natural width.
+    if (Spacing <= 100 && !fill && !OwnSpacing && PieceFinished()) return;
     const int count = FSystem->MeasureCount;
     if (count == 0) return;
     auto& measures = FSystem->Measures;
