@@ -204,7 +204,7 @@ void TScoreWindow::PlayTimerTick()
         return;
     }
     // Step recording leaves the cursor where the user puts it.
-    if (view.FPlaying || (view.FRecording && view.FRecordRealTime)) view.FollowPlayPosition();
+    if (view.FPlay.FPlaying || (view.FRecording && view.FRecordRealTime)) view.FollowPlayPosition();
     if (view.FRecording && FRecordInput) FRecordInput->RecordTick(TCvRecordInput::TChoices());
 }
 

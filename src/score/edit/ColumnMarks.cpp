@@ -1,6 +1,7 @@
 // Marks of a whole measure column, time signatures with the re-barring they
 // bring, and raw MIDI events.
 
+#include "platform/Exception.h"
 #include "score/edit/EditFrame.h"
 #include "score/layout/TimeSignature.h"
 #include "score/model/Column.h"
@@ -61,15 +62,6 @@ TCvColumn* NeedCursorColumn(TCvScore& Score, TCvEditFrame& Frame)
     return column;
 }
 
-// Runs a recording call; what it raises is dropped.
-template <class F> void Safely(F&& Call)
-{
-    try {
-        Call();
-    } catch (...) {
-    }
-}
-
 // The new measures and columns of one re-barring, made outside the lists.
 class TRebar {
 public:
@@ -112,7 +104,7 @@ public:
                         stopped = true;
                         break;
                     }
-                    Safely([&] { FScore.SnapshotColumn(FStep, column, -1); });
+                    NeverRaise([&] { FScore.SnapshotColumn(FStep, column, -1); });
                 }
                 MoveColumnItems(column, off, oldLength, extra);
             }
@@ -209,7 +201,7 @@ private:
     void MoveMeasureItems(TCvPart* Part, TCvMeasure* Measure, uint64_t Off)
     {
         const int p = Part->Index;
-        Safely([&] { FScore.SnapshotMeasure(FStep, Measure, -1); });
+        NeverRaise([&] { FScore.SnapshotMeasure(FStep, Measure, -1); });
         for (int i = 0; i < Measure->ItemCount();) {
             TCvItem* item = Measure->GetItem(i);
             const uint8_t kind = item->Kind();
@@ -316,7 +308,7 @@ private:
                 Part->InsertMeasure(measure, x);
             } else {
                 Part->InsertMeasure(measure, x < Part->MeasureCount() ? x : -1);
-                Safely([&] { FScore.RecordMeasureLayout(FStep, measure, laInserted); });
+                NeverRaise([&] { FScore.RecordMeasureLayout(FStep, measure, laInserted); });
             }
             list[i] = nullptr;
             measure->SortItems();
@@ -325,7 +317,7 @@ private:
         }
         for (int x = std::min(Last, Part->MeasureCount() - 1); x >= FStart + static_cast<int>(list.size()); --x) {
             TCvMeasure* old = Part->GetMeasure(x);
-            Safely([&] { FScore.RecordMeasureLayout(FStep, old, laDeleted); });
+            NeverRaise([&] { FScore.RecordMeasureLayout(FStep, old, laDeleted); });
             delete old;
         }
         list.clear();
@@ -342,14 +334,14 @@ private:
                 FPiece->InsertColumn(column, x);
             } else {
                 FPiece->InsertColumn(column, x < FPiece->ColumnCount() ? x : -1);
-                Safely([&] { FScore.RecordColumnLayout(FStep, column, laInserted); });
+                NeverRaise([&] { FScore.RecordColumnLayout(FStep, column, laInserted); });
             }
             FColumns[i] = nullptr;
         }
         for (int x = std::min(Last, FPiece->ColumnCount() - 1);
              x >= std::max(FStart + static_cast<int>(FColumns.size()), 1); --x) {
             TCvColumn* old = FPiece->GetColumn(x);
-            Safely([&] { FScore.RecordColumnLayout(FStep, old, laDeleted); });
+            NeverRaise([&] { FScore.RecordColumnLayout(FStep, old, laDeleted); });
             delete old;
         }
         FColumns.clear();
@@ -415,7 +407,7 @@ TCvMark* TCvScore::InsertColumnMark(uint8_t Kind, uint8_t SubCode, uint16_t Valu
     mark->PutU8(MarkBlock::Value, SubCode);
     mark->PutU16(MarkBlock::Length, Value);
     mark->PutU8(MarkBlock::Flags, Flags);
-    mark->PutI16(MarkBlock::Word10, OffsetY);
+    mark->PutI16(MarkBlock::OffsetY, OffsetY);
     mark->SetText(Text);
     mark->PutU8(MarkBlock::FontIndex, static_cast<uint8_t>(SymbolFontIndex & 0xFF));
     mark->PutU32(MarkBlock::Color, TextColor);

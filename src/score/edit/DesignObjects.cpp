@@ -278,28 +278,28 @@ void TCvScore::AddMusicalInsertion(int16_t X, int16_t Y)
     bool made = false;
     TryFinally(
         [&] {
-            BeginUpdate();
-            piece = AddPiece();
-            if (!piece) return;
-            Bytes::PutI16(&piece->Block()[TCvPiece::TSettings::SeparatedX], X);
-            Bytes::PutI16(&piece->Block()[TCvPiece::TSettings::SeparatedY], Y);
-            Bytes::PutU16(&piece->Block()[TCvPiece::TSettings::SeparatedPage],
-                          static_cast<uint16_t>(view->FCursorPage + 1));
-            auto* column = new TCvColumn(piece);
-            Bytes::PutU16(&column->Block()[TCvColumn::TSettings::TimeSignature], FourFour);
-            TCvPart* part = piece->AddPart();
-            if (!part) return;
-            new TCvMeasure(part);
-            TCvStaff* staff = part->AddStaff();
-            if (!staff) return;
-            staff->AddVoice();
-            piece->SetSeparatedStaves(1);
-            view->FCursorPiece = piece->IndexInScore();
-            view->DoActiveChanged(piece);
-            made = true;
+            Bracketed([&] {
+                piece = AddPiece();
+                if (!piece) return;
+                Bytes::PutI16(&piece->Block()[TCvPiece::TSettings::SeparatedX], X);
+                Bytes::PutI16(&piece->Block()[TCvPiece::TSettings::SeparatedY], Y);
+                Bytes::PutU16(&piece->Block()[TCvPiece::TSettings::SeparatedPage],
+                              static_cast<uint16_t>(view->FCursorPage + 1));
+                auto* column = new TCvColumn(piece);
+                Bytes::PutU16(&column->Block()[TCvColumn::TSettings::TimeSignature], FourFour);
+                TCvPart* part = piece->AddPart();
+                if (!part) return;
+                new TCvMeasure(part);
+                TCvStaff* staff = part->AddStaff();
+                if (!staff) return;
+                staff->AddVoice();
+                piece->SetSeparatedStaves(1);
+                view->FCursorPiece = piece->IndexInScore();
+                view->DoActiveChanged(piece);
+                made = true;
+            });
         },
         [&] {
-            EndUpdate();
             Changed();
             view->ValidateCursor(false, 0);
         });

@@ -319,16 +319,20 @@ template <class T, class F> void DeleteAtCursor(TCvScore& Score, uint8_t Kind, T
     frame.Record(Object);
     if (How.ClearPointer) view->ClearPointerRow();
     view->ShowCursor(false);
-    if (How.Bracket) Score.BeginUpdate();
+    const auto removal = [&] {
+        Remove();
+        Score.Recalculate(0);
+        Score.InvalidateWindows();
+        view->ValidateCursor(false, 0);
+    };
     TryFinally(
         [&] {
-            Remove();
-            Score.Recalculate(0);
-            Score.InvalidateWindows();
-            view->ValidateCursor(false, 0);
+            if (How.Bracket)
+                Score.Bracketed(removal);
+            else
+                removal();
         },
         [&] {
-            if (How.Bracket) Score.EndUpdate();
             if (How.Validate) view->ValidateCursor(false, 0);
             view->ScrollToCursor(-1, false);
             view->UpdateRuleMarkers();

@@ -104,13 +104,13 @@ int TMusicXMLReader::PageUnits(double Length) const
 
 int TMusicXMLReader::TextWidth(const std::string& Text, int Size)
 {
-    if (!Canvas) Canvas = CreateScreenCanvas();
-    TFont font;
-    font.Name = "Arial";
-    font.PixelsPerInch = LayoutPixelsPerInch;
-    font.SetSize(8 * Size);
-    Canvas->SetFont(font);
-    return Canvas->TextWidth(Text);
+    if (!Canvas) {
+        Canvas = CreateScreenCanvas();
+        TFont font;
+        font.PixelsPerInch = LayoutPixelsPerInch;
+        Canvas->SetFont(font);
+    }
+    return Canvas->TextWidthIn("Arial", 8 * Size, 0, Text);
 }
 
 TCvText* TMusicXMLReader::AddTitleText(const std::string& Line, int Size, int X, int Y)
@@ -492,6 +492,16 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         if (Is(Parent, xnKey) && Measure) {
             // The key codes hold seven sharps (1..7) or flats (11..17) at most.
             const int fifths = std::clamp(IntOf(tag.Text, 1), -7, 7);
+            // A key repeated unchanged in a later measure is no key change.
+            KeyMark = nullptr;
+            bool minor = false;
+            for (size_t k = Index + 1; k < Doc.Tags.size() && Doc.Tags[k].Level >= tag.Level; ++k)
+                if (Doc.Tags[k].Level == tag.Level && SameText(Doc.Tags[k].Name, "mode"))
+                    minor = SameText(Doc.Tags[k].Text, "minor");
+            const int key = fifths * 2 + (minor ? 1 : 0);
+            const auto inForce = KeysInForce.find(Part);
+            if (inForce != KeysInForce.end() && inForce->second == key) break;
+            KeysInForce[Part] = key;
             KeyMark = NewItem<TCvMark>(ikKeySignature, Measure);
             KeyMark->PutU8(MarkBlock::Value, static_cast<uint8_t>(fifths >= 0 ? fifths : 10 - fifths));
         }
@@ -598,6 +608,12 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         break;
     case xnLine:
         if (Is(Parent, xnStaffTuning)) TuningIndex = IntOf(tag.Text, 1) - 1;
+        if (Is(Parent, xnClef) && ClefMark && ClefMark->GetU8(MarkBlock::Value) == 3) {
+            // A C clef by its line: soprano, mezzo-soprano, alto, tenor, baritone.
+            static const uint8_t cClefs[5] = {9, 10, 3, 8, 11};
+            const int line = IntOf(tag.Text, 3);
+            if (line >= 1 && line <= 5) ClefMark->PutU8(MarkBlock::Value, cClefs[line - 1]);
+        }
         break;
     case xnTuningStep:
         if (Is(Parent, xnStaffTuning) && Staff) {
@@ -689,7 +705,7 @@ void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, boo
                 MarkInHand->PutU16(MarkBlock::Position, ToU16(LastStart));
                 MarkInHand->PutU8(MarkBlock::Value, 2);
                 MarkInHand->PutU16(MarkBlock::Length, static_cast<uint16_t>(value));
-                MarkInHand->PutI16(MarkBlock::Word10, -100);
+                MarkInHand->PutI16(MarkBlock::OffsetY, -100);
             }
         }
         break;
@@ -757,7 +773,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
     const int below = PageUnits(4 * page.Tenths(TCvPage::diLineSpace)) + 48;
     auto placeMark = [&](TCvMark* mark) {
         mark->PutU16(MarkBlock::Position, ToU16(CurrentTime));
-        mark->PutI16(MarkBlock::Word10, static_cast<int16_t>(Above ? 0 : below));
+        mark->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(Above ? 0 : below));
     };
     // A dynamics or pedal mark in hand, where the direction stands; none without a measure.
     auto markInHand = [&](uint8_t Kind) {
@@ -775,9 +791,9 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         if (Is(Parent, xnDirection) && IntOf(Tag.Text, 0) == 2) {
             const int down = PageUnits(4 * page.Tenths(TCvPage::diLineSpace) + page.Tenths(TCvPage::diInterval));
             if (MarkInHand)
-                AddToI16(MarkInHand, MarkBlock::Word10, down);
+                AddToI16(MarkInHand, MarkBlock::OffsetY, down);
             else if (LyricInHand)
-                AddToI16(LyricInHand, LyricBlock::Word6, down);
+                AddToI16(LyricInHand, LyricBlock::OffsetY, down);
         }
         break;
     case xnDynamics:
@@ -846,7 +862,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
             LyricInHand = NewItem<TCvLyric>(ikInscription, Measure);
             LyricInHand->Lines().push_back(Tag.Text);
             LyricInHand->PutU16(LyricBlock::Position, ToU16(CurrentTime));
-            LyricInHand->PutI16(LyricBlock::Word6, static_cast<int16_t>(Above ? -160 : below));
+            LyricInHand->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(Above ? -160 : below));
             MarkInHand = nullptr;
         }
         break;
@@ -863,7 +879,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
     case xnDefaultX:
     case xnDefaultY:
         if (Is(Parent, xnWords) && LyricInHand)
-            LyricInHand->PutI16(Name == xnDefaultX ? LyricBlock::Word4 : LyricBlock::Word6,
+            LyricInHand->PutI16(Name == xnDefaultX ? LyricBlock::OffsetX : LyricBlock::OffsetY,
                                 ToI16(-static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5));
         break;
     case xnPedal:
@@ -877,11 +893,11 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         const long long amount = static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5;
         const bool y = Name == xnRelativeY;
         if (Is(Parent, xnWedge) && WedgeMark)
-            AddToI16(WedgeMark, y ? MarkBlock::Word10 : MarkBlock::Word8, amount);
+            AddToI16(WedgeMark, y ? MarkBlock::OffsetY : MarkBlock::OffsetX, amount);
         else if ((Is(Parent, xnDynamics) || (y && Is(Parent, xnPedal))) && MarkInHand)
-            AddToI16(MarkInHand, y ? MarkBlock::Word10 : MarkBlock::Word8, amount);
+            AddToI16(MarkInHand, y ? MarkBlock::OffsetY : MarkBlock::OffsetX, amount);
         else if (Is(Parent, xnWords) && LyricInHand)
-            AddToI16(LyricInHand, y ? LyricBlock::Word6 : LyricBlock::Word4, amount);
+            AddToI16(LyricInHand, y ? LyricBlock::OffsetY : LyricBlock::OffsetX, amount);
         break;
     }
     case xnDirective:

@@ -183,6 +183,7 @@ private:
 
     std::unordered_map<const TCvItem*, TReadFlags> Flags;
     std::unordered_map<const TCvVoice*, int> Bindings;
+    std::unordered_map<const TCvPart*, int> KeysInForce; // fifths * 2 + minor of the last key read
     std::unordered_map<const TCvMeasure*, int> Lengths;
     std::unordered_map<const TCvLiga*, TSlurState> Slurs;
     std::vector<TCvLiga*> OpenSlurs;

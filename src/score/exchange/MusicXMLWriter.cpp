@@ -275,10 +275,14 @@ void TMusicXMLWriter::WriteClef(const TCvMark& Clef, int Tabs)
     case 8:
     case 9:
     case 10:
-    case 11:
+    case 11: {
+        // The line of each C clef: alto, tenor, soprano, mezzo-soprano, baritone.
+        static const char* const lines[] = {"3", "4", "1", "2", "5"};
+        const int value = Clef.GetU8(MarkBlock::Value);
         sign = "C";
-        line = "2";
+        line = lines[value == 3 ? 0 : value - 7];
         break;
+    }
     case 13:
         sign = "TAB";
         line = "5";

@@ -287,22 +287,12 @@ bool TCvPageLayouter::LyricGap(TCvCalcItem& EPlaced, TCvCalcItem& LPlaced)
 
 int TCvPageLayouter::TextWidth(const std::string& Font, int Size, uint8_t Style, const std::string& Utf8)
 {
-    TFont font = FCanvas->Font();
-    font.Name = Font;
-    font.Style = Style;
-    font.SetSize(Size);
-    FCanvas->SetFont(font);
-    return FCanvas->TextWidth(Utf8);
+    return FCanvas->TextWidthIn(Font, Size, Style, Utf8);
 }
 
 int TCvPageLayouter::TextHeight(const std::string& Font, int Size, uint8_t Style, const std::string& Utf8)
 {
-    TFont font = FCanvas->Font();
-    font.Name = Font;
-    font.Style = Style;
-    font.SetSize(Size);
-    FCanvas->SetFont(font);
-    return FCanvas->TextHeight(Utf8);
+    return FCanvas->TextHeightIn(Font, Size, Style, Utf8);
 }
 
 // Positions ----------------------------------------------------------------------

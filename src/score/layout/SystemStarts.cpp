@@ -30,8 +30,8 @@ constexpr uint8_t vtRepeated = 0x01;
 // An element whose box holds page x values already.
 constexpr uint8_t pfPageX = 1;
 
-int XOffset(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word8); }
-int YOffset(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word10); }
+int XOffset(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetX); }
+int YOffset(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetY); }
 
 // Key signature width at a system start, eighths, by key code.
 int StartKeyWidth(const TCvMark& Key)
@@ -112,12 +112,7 @@ int TCvPageLayouter::SymbolWidth(int FontIndex, int Size, int Code)
     const std::string& name = fonts.empty()
         ? FScore.SymbolFont
         : fonts[FontIndex >= 0 && FontIndex < static_cast<int>(fonts.size()) ? FontIndex : 0];
-    TFont font = FCanvas->Font();
-    font.Name = name;
-    font.Style = 0;
-    font.SetSize(Size);
-    FCanvas->SetFont(font);
-    return FCanvas->TextWidth(SymbolFont::SymbolText(Code));
+    return FCanvas->TextWidthIn(name, Size, 0, SymbolFont::SymbolText(Code));
 }
 
 // System-start elements ---------------------------------------------------------

@@ -59,7 +59,7 @@ void PaintLyric(TItemPaint& I)
     const TCvWindow& view = *I.C.Window;
     const TColor own = static_cast<TColor>(lyric.GetU32(LyricBlock::Color));
     TColor color = own;
-    if (view.FPlaying && (lyric.State() & isPlayLit))
+    if (view.FPlay.FPlaying && (lyric.State() & isPlayLit))
         color = own == clRed ? DarkRed : clRed;
     else
         color = I.Colour(own, lyric.GetU8(LyricBlock::VoiceKey), ctVoice | ctPart | ctPiece);
@@ -91,7 +91,7 @@ void PaintLyric(TItemPaint& I)
         offsets.push_back(align == 1 ? (r.Right - r.Left - w) / 2 : align == 2 ? r.Right - r.Left - w : 0);
     }
     const bool edited = view.FTextElement == &I.E;
-    const int angle = lyric.GetU16(LyricBlock::Word16);
+    const int angle = lyric.GetU16(LyricBlock::Rotation);
     const TFont font = canvas.Font();
     if (angle != 0 && !edited) {
         canvas.SetFont(CvRoutins::CreateRotatedFont(font, angle));
