@@ -38,7 +38,8 @@ namespace {
 
 constexpr const char* NotMusicXML = "This is not MusicXML file!";
 constexpr int LayoutPixelsPerInch = 96;
-constexpr int MaxStaves = 16; // the staff nibble of a voice key
+constexpr int MaxStaves = 16;       // the staff nibble of a voice key
+constexpr int MaxTuningOctave = 11; // keys 0..127
 
 constexpr uint8_t ikAccolade = 1, ikClef = 2, ikTime = 4, ikTempo = 6, ikMeasureNumber = 27;
 constexpr uint8_t ikChord = 31, ikLyric = 33, ikWords = 34, ikDynamics = 110, ikPedal = 121;
@@ -70,7 +71,7 @@ int AdditiveBeats(const std::string& Text)
     while (true) {
         const size_t plus = Text.find('+', from);
         const int beats = IntOf(Text.substr(from, plus == std::string::npos ? std::string::npos : plus - from), -1);
-        if (beats < 0 || sum > 255) return 4;
+        if (beats < 0 || beats > 255 || sum > 255) return 4;
         sum += beats;
         if (plus == std::string::npos) return sum;
         from = plus + 1;
@@ -184,28 +185,29 @@ int TMusicXMLReader::SpanTicks(TCvMeasure* From, int Start, TCvMeasure* To, int 
 
 // Set-up ----------------------------------------------------------------------
 
-void TMusicXMLReader::Read(TStream& Stream)
+void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeBuild)
 {
+    // What is no partwise document is refused before anything changes.
+    Doc = TokenizeMusicXML(Stream);
+    size_t first = 1;
+    while (first < Doc.Tags.size() && !SameText(Doc.Tags[first].Name, "score-partwise")) ++first;
+    if (Doc.Tags.empty() || !SameText(Doc.Tags[0].Name, "?xml") || first >= Doc.Tags.size())
+        throw Exception(NotMusicXML);
+    if (BeforeBuild) BeforeBuild();
+
     Score.Settings()[TCvScore::TSettings::VertAlign] = 0;
     Piece = Score.AddPiece();
     Bytes::PutI16(&Piece->Block()[TCvPiece::TSettings::Tempo], 100);
     auto* number = NewItem<TCvMark>(ikMeasureNumber, ColumnAt(0));
     number->PutU16(MarkBlock::Length, 1);
     number->PutU8(MarkBlock::Flags, 1);
-
-    Doc = TokenizeMusicXML(Stream);
-    if (Doc.Tags.empty() || !SameText(Doc.Tags[0].Name, "?xml")) throw Exception(NotMusicXML);
     Context.assign(static_cast<size_t>(Doc.MaxDepth) + 1, 0);
-    size_t first = 1;
-    while (first < Doc.Tags.size() && !SameText(Doc.Tags[first].Name, "score-partwise")) ++first;
 
     if (Piece->StaffOffsets.empty()) Piece->StaffOffsets.push_back(0);
     Piece->StaffOffsets[0] = ToI16(Piece->StaffOffsets[0] + 160);
 
-    if (first < Doc.Tags.size()) {
-        Walk(first);
-        Finish();
-    }
+    Walk(first);
+    Finish();
     Canvas.reset();
 }
 
@@ -347,8 +349,9 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         if (!Is(Parent, xnPart)) break;
         Open = true;
         if (Part) Measure = Part->AddMeasure();
-        CurrentTime = 0;
+        RestartTime(0);
         LastStart = 0; // nothing of the measure before starts here
+        LastStartDivs = 0;
         BeamState = 0;
         if (Measure) Lengths[Measure] = MeasureLen;
         Tracker.Start = 0;
@@ -357,7 +360,13 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
     case xnDivisions: {
         // A divisor below 1 would divide by zero or turn time back: refused.
         const int divisions = IntOf(tag.Text, 1);
-        if (Is(Parent, xnAttributes) && divisions >= 1) Divisions = divisions;
+        if (Is(Parent, xnAttributes) && divisions >= 1 && divisions != Divisions) {
+            // Counting goes on in the new divisions from where the time stands.
+            const int lastStart = LastStart;
+            RestartTime(CurrentTime);
+            Divisions = divisions;
+            LastStartDivs = (static_cast<long long>(lastStart) - TimeBase) * Divisions / 128;
+        }
         break;
     }
     case xnKey: Open = Is(Parent, xnAttributes); break;
@@ -470,7 +479,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         if (Staff) Staff->SetTablature(true);
         break;
     case xnLine:
-        if (Is(Parent, xnStaffTuning)) TuningIndex = IntOf(tag.Text, 1) - 1;
+        if (Is(Parent, xnStaffTuning)) TuningIndex = std::clamp(IntOf(tag.Text, 1), 0, 255) - 1;
         break;
     case xnTuningStep:
         if (Is(Parent, xnStaffTuning) && Staff) {
@@ -480,7 +489,9 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         break;
     case xnTuningOctave:
         if (Is(Parent, xnStaffTuning) && Staff) {
-            const int key = Staff->GetTuning(TuningIndex) + IntOf(tag.Text, 0) * 12;
+            // Octaves beyond the key range are kept to it before the arithmetic.
+            const int octave = std::clamp(IntOf(tag.Text, 0), -MaxTuningOctave, MaxTuningOctave);
+            const int key = Staff->GetTuning(TuningIndex) + octave * 12;
             Staff->SetTuning(TuningIndex, static_cast<uint8_t>(std::clamp(key, 0, 127)));
         }
         break;
@@ -836,4 +847,7 @@ void TMusicXMLReader::HarmonyElement(const TCvTag& Tag, int Name, int Parent, bo
 
 } // namespace CvExchange
 
-void TCvScore::ReadMusicXML(TStream& Stream) { CvExchange::TMusicXMLReader(*this).Read(Stream); }
+void TCvScore::ReadMusicXML(TStream& Stream, const std::function<void()>& BeforeBuild)
+{
+    CvExchange::TMusicXMLReader(*this).Read(Stream, BeforeBuild);
+}

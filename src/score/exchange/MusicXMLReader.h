@@ -8,6 +8,7 @@
 #include "score/exchange/MusicXMLTokenizer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -39,7 +40,7 @@ public:
     TMusicXMLReader(const TMusicXMLReader&) = delete;
     TMusicXMLReader& operator=(const TMusicXMLReader&) = delete;
 
-    void Read(TStream& Stream);
+    void Read(TStream& Stream, const std::function<void()>& BeforeBuild);
 
 private:
     // What the walk notes about a note or rest until the finishing pass.
@@ -47,6 +48,9 @@ private:
         bool Grace = false;
         bool OwnChord = false; // the note carried its own chord element
         uint8_t Tuplet = 0;    // actual-notes of its time modification
+        int Normal = 0;        // normal-notes of it, 0 when not given
+        int NormalType = 0;    // ticks of its normal-type, 0 when not given
+        bool Timed = false;    // its duration element gave its time
         int Alter = 0;         // chromatic alteration from the pitch
     };
     // What the walk notes about a slur.
@@ -94,6 +98,11 @@ private:
     void MatchSlur();
     void TupletStep(int Count);
     int Duration(const CvTypes::TCvTag& Tag) const;
+    // The time in ticks of a time in divisions since TimeBase; Advance moves
+    // the current time by divisions (backwards for a backup).
+    long long TicksAt(long long Divs) const;
+    void Advance(long long Divs);
+    void RestartTime(int Ticks);
     // Drops every reference of the reader to an item about to be freed.
     void Forget(TCvItem* Item);
     void DeleteItem(TCvItem* Item);
@@ -104,7 +113,7 @@ private:
     void FinishItems(TCvMeasure* M);
     void SetAccidentals(TCvMeasure* M, std::vector<int>& Key);
     void GatherGraceNotes(TCvMeasure* M);
-    void AddTupletMark(TCvMeasure* M, TCvItem* Item, uint8_t Count);
+    void AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFlags& F);
     void MapDrum(TCvNote* Note);
     void DetectPickup();
     void PlaceSpanners(TCvNote* Note, int Position);
@@ -140,6 +149,11 @@ private:
     int Divisions = 1;
     int CurrentTime = 0;
     int LastStart = 0;
+    // The time kept in the document's divisions, so that durations that are
+    // no whole number of ticks add up without drift.
+    int TimeBase = 0;            // ticks where the count in divisions starts
+    long long TimeDivs = 0;      // divisions since TimeBase: CurrentTime
+    long long LastStartDivs = 0; // the same for LastStart
     int MeasureLen = 512;
     uint16_t FirstTimeWord = 0x0404;
     int BeamState = 0;

@@ -120,7 +120,7 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
             if (kind == ikPause && Part->StaffCount() >= 2)
                 item->PutI16(PauseBlock::Offset, static_cast<int16_t>((Key(item) & 15) == 0 ? -96 : 96));
             auto flags = Flags.find(item);
-            if (flags != Flags.end() && flags->second.Tuplet > 0) AddTupletMark(M, item, flags->second.Tuplet);
+            if (flags != Flags.end() && flags->second.Tuplet > 0) AddTupletMark(M, item, flags->second);
         } else if (kind == ikChord) {
             if (Score.GetChordText) {
                 auto* chord = static_cast<TCvChord*>(item);
@@ -134,23 +134,31 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
     }
 }
 
-void TMusicXMLReader::AddTupletMark(TCvMeasure* M, TCvItem* Item, uint8_t Count)
+// The group spans normal-notes of the normal type (the item's own type when
+// none is given). The mark's span is its count's factor times its word: a
+// ratio the mark cannot draw gets the word whose span covers the group.
+void TMusicXMLReader::AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFlags& F)
 {
     const int key = Key(Item), position = Start(Item);
     if (M->FindTuplet(key, position)) return;
+    const uint8_t count = F.Tuplet;
     const bool note = Item->Kind() == ikNote;
     const uint16_t display = Item->GetU16(note ? NoteBlock::Length : PauseBlock::Length);
     const uint8_t flags = Item->GetU8(note ? NoteBlock::Flags : PauseBlock::Flags);
+    const int unit = F.NormalType ? F.NormalType : display;
+    const int factor = CvRoutins::TupletSpan(count, 1);
+    const int span = std::clamp(
+        F.Normal > 0 ? F.Normal * unit : static_cast<int>(CvRoutins::TupletSpan(count, static_cast<uint16_t>(unit))), 1,
+        0xFFFF);
     auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(mkTuplet, M));
-    mark->PutU8(MarkBlock::Value, Count);
+    mark->PutU8(MarkBlock::Value, count);
     mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
     mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
     mark->PutU8(MarkBlock::Flags, (flags & nfStemDown) ? 0x10 : 0);
-    mark->PutU16(MarkBlock::Length, display);
-    const int span = CvRoutins::TupletSpan(Count, display);
-    mark->Table().assign(Count, 0);
-    for (int i = 0; i < Count; ++i)
-        mark->Table()[static_cast<size_t>(i)] = static_cast<uint16_t>(span * (i + 1) / Count - span * i / Count);
+    mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(std::max(span / std::max(factor, 1), 1)));
+    mark->Table().assign(count, 0);
+    for (int i = 0; i < count; ++i)
+        mark->Table()[static_cast<size_t>(i)] = static_cast<uint16_t>(span * (i + 1) / count - span * i / count);
 }
 
 // Accidentals from the alterations of the pitches: a note gets one whenever

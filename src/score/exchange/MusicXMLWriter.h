@@ -71,6 +71,7 @@ private:
     void WriteNoteBody(TCvNote* Note, int Key, int Position, bool Grace);
     void WriteLyrics(int Position);
     void WriteBeams(const TCvNote* Note);
+    void WriteDots(const std::vector<TCvItem*>& Attached);
     void MoveTo(int Start, int Key);
     void WriteMidMeasureAttribute(const TCvItem* Item, int Key);
     int DurationOf(const TCvItem* Item, bool Grace);
@@ -79,7 +80,7 @@ private:
     void CloseLigas(int Key, int Position);
     void CloseWedges(int Key, int Position);
     void WriteStopNotations();
-    void WriteTimeModification(int Position, int Display);
+    void WriteTimeModification(const TCvItem* Item);
     std::string VoiceLines(int Key) const;
 
     // What the notes sound and how syllables link, worked out per measure and part.

@@ -39,8 +39,9 @@ std::string End(TMusicXMLName Name) { return std::string("</") + MusicXMLNames[N
 std::string Element(TMusicXMLName Name, const std::string& Value) { return Tag(Name) + Value + End(Name); }
 std::string Open(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name]; }
 
-// Divisions of 192 per quarter from ticks of 128.
-int Divisions(int Ticks) { return Ticks * 3 >> 1; }
+// Divisions of 192 per quarter from ticks of 128, half a division rounded up,
+// so that the reader's rounding down gives every tick back.
+int Divisions(int Ticks) { return (Ticks * 3 + 1) >> 1; }
 
 int KeyOf(const TCvItem* Item) { return CvEditor::ItemVoiceKey(*Item); }
 int Start(const TCvItem* Item) { return CvEditor::ItemTime(*Item); }
@@ -128,17 +129,13 @@ int TMusicXMLWriter::DurationOf(const TCvItem* Item, bool Grace)
     if (Grace) return Divisions(real);
     if (Measure)
         if (const TCvItem* t = Measure->FindTuplet(KeyOf(Item), position)) Tuplet = static_cast<const TCvMark*>(t);
-    if (Tuplet)
-        return CvRoutins::TupletNoteLength(Tuplet->GetU8(MarkBlock::Value), static_cast<uint16_t>(Divisions(display)));
-    // What reaches past the measure's end is cut there; what starts beyond it
-    // (a measure fuller than its time signature) keeps its own length.
+    // The duration is the way from the start to the end in divisions, so that
+    // durations add up to the positions; what reaches past the measure's end
+    // is cut there, what starts beyond it (a measure fuller than its time
+    // signature) keeps its own length.
     const int length = ColumnLength();
-    if (position < length && position + (note ? real : display) > length) {
-        EndTicks = length;
-        const int rest = (length - position) * 192;
-        return (rest < 0 ? rest + 127 : rest) >> 7;
-    }
-    return Divisions(real);
+    if (position < length && position + (note ? real : display) > length) EndTicks = length;
+    return Divisions(EndTicks) - Divisions(position);
 }
 
 // The time of the next note or rest (in ticks), reached from where the voice
@@ -213,13 +210,14 @@ void TMusicXMLWriter::WriteRest(TCvItem* Rest, int Key)
         const TCvVoice* voice = staff ? staff->GetVoice(Key & 15) : nullptr;
         Line(Element(xnVoice, std::to_string((voice ? voice->Number : 0) + 1)), 4);
         if (const char* type = NoteTypeName(display)) Line(Element(xnType, type), 4);
-        if (display != real) WriteTimeModification(position, display);
+        WriteDots(static_cast<const TCvPause*>(Rest)->Items());
+        WriteTimeModification(Rest);
         if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(Key / 16 + 1)), 4);
         WriteStopNotations();
         Line(End(xnNote), 3);
     }
     if (position < ColumnLength() && position + real > ColumnLength()) {
-        Cursor = ColumnLength() * 192 >> 7;
+        Cursor = Divisions(ColumnLength());
         CursorTicks = ColumnLength();
     } else {
         Cursor += d;
@@ -287,12 +285,8 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
     Line(Element(xnVoice, std::to_string((voice ? voice->Number : 0) + 1)), 4);
     const int display = Note->GetU16(NoteBlock::Length);
     if (const char* type = NoteTypeName(display)) Line(Element(xnType, type), 4);
-    // MusicXML writes a double dot as two dot elements.
-    for (const TCvItem* item : Note->Items())
-        if (item->Kind() == ikDot)
-            for (int k = item->GetU16(MarkBlock::Length) == 0 ? 1 : 2; k > 0; --k)
-                Line("<" + std::string(MusicXMLNames[xnDot]) + "/>", 4);
-    if (!Grace && Tuplet) WriteTimeModification(Position, display);
+    WriteDots(Note->Items());
+    if (!Grace) WriteTimeModification(Note);
     Line(Element(xnStem, (Note->GetU8(NoteBlock::Flags) & nfStemDown) ? "down" : "up"), 4);
     if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(Key / 16 + 1)), 4);
     WriteBeams(Note);
@@ -333,6 +327,15 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
     }
     if (notations) Line(End(xnNotations), 4);
     if (!Grace) WriteLyrics(Position);
+}
+
+// MusicXML writes a double dot as two dot elements.
+void TMusicXMLWriter::WriteDots(const std::vector<TCvItem*>& Attached)
+{
+    for (const TCvItem* item : Attached)
+        if (item->Kind() == ikDot)
+            for (int k = item->GetU16(MarkBlock::Length) == 0 ? 1 : 2; k > 0; --k)
+                Line("<" + std::string(MusicXMLNames[xnDot]) + "/>", 4);
 }
 
 void TMusicXMLWriter::WriteBeams(const TCvNote* Note)
@@ -380,29 +383,31 @@ void TMusicXMLWriter::WriteLyrics(int Position)
     }
 }
 
-void TMusicXMLWriter::WriteTimeModification(int Position, int Display)
+// The ratio of a note or rest of the tuplet in hand: actual notes in the time
+// of normal notes, worked out from what it lasts against its notated value,
+// so that the ratio holds also where the tuplet mark can only approximate it.
+// The normal type is the mark's unit where that differs from the notated one.
+void TMusicXMLWriter::WriteTimeModification(const TCvItem* Item)
 {
     if (!Tuplet) return;
+    const bool note = Item->Kind() == ikNote;
     const int n = Tuplet->GetU8(MarkBlock::Value);
-    int normal = 0;
-    switch (n) {
-    case 2:
-    case 4: normal = 3; break;
-    case 3: normal = 2; break;
-    case 5:
-    case 6: normal = 4; break;
-    case 8: normal = 6; break;
-    case 7:
-    case 9:
-    case 10: normal = 8; break;
-    default: break;
-    }
+    const int display = Item->GetU16(note ? NoteBlock::Length : PauseBlock::Length);
+    const int real = Item->GetU16(note ? NoteBlock::Duration : PauseBlock::Duration);
+    const auto* owner = dynamic_cast<const TCvItemListOwner*>(Item);
+    int notated = display;
+    if (owner)
+        for (const TCvItem* dot : owner->Items())
+            if (dot->Kind() == ikDot)
+                notated = display + display / 2 + (dot->GetU16(MarkBlock::Length) ? display / 4 : 0);
+    const int normal = notated > 0 ? std::max(1, static_cast<int>((2LL * real * n + notated) / (2LL * notated))) : 1;
+    const int unit = Tuplet->GetU16(MarkBlock::Length);
+    const bool unitType =
+        unit != display && NoteTypeName(unit) && CvRoutins::TupletSpan(static_cast<uint8_t>(n), 1) == normal;
     Line(Tag(xnTimeModification), 4);
     Line(Element(xnActualNotes, std::to_string(n)), 5);
-    if (normal) Line(Element(xnNormalNotes, std::to_string(normal)), 5);
-    const int tupletDisplay = Tuplet->GetU16(MarkBlock::Length);
-    if (Position == Start(Tuplet) && Display != tupletDisplay)
-        if (const char* type = NoteTypeName(tupletDisplay)) Line(Element(xnNormalType, type), 5);
+    Line(Element(xnNormalNotes, std::to_string(normal)), 5);
+    if (unitType) Line(Element(xnNormalType, NoteTypeName(unit)), 5);
     Line(End(xnTimeModification), 4);
 }
 

@@ -72,3 +72,46 @@ TEST(MusicXMLRoundTrip, FilesTheModelHoldsReadBackAsRead)
         EXPECT_EQ(FirstDifference(Describe(read), Describe(back)), "");
     }
 }
+
+// Small documents of what the model holds read back, once written, as they
+// were read: the notes, rests, dots, tuplets, keys and lyrics of each.
+TEST(MusicXMLRoundTrip, SmallDocumentsReadBackAsRead)
+{
+    const std::string head = R"(<?xml version="1.0"?><score-partwise><part-list>
+<score-part id="P1"><part-name>One</part-name></score-part></part-list><part id="P1"><measure>
+<attributes><divisions>60</divisions><time><beats>4</beats><beat-type>4</beat-type></time></attributes>)";
+    const std::string tail = "</measure></part></score-partwise>";
+    auto note = [](const std::string& Step, int Duration, const std::string& More) {
+        return "<note><pitch><step>" + Step + "</step><octave>4</octave></pitch><duration>" + std::to_string(Duration) +
+            "</duration>" + More + "</note>";
+    };
+    auto tuplet = [](const std::string& Type, int Actual, int Normal, const std::string& NormalType = "") {
+        return (Type.empty() ? "" : "<type>" + Type + "</type>") + "<time-modification><actual-notes>" +
+            std::to_string(Actual) + "</actual-notes><normal-notes>" + std::to_string(Normal) + "</normal-notes>" +
+            (NormalType.empty() ? "" : "<normal-type>" + NormalType + "</normal-type>") + "</time-modification>";
+    };
+    struct TCase {
+        const char* Name;
+        std::string Measure;
+    } cases[] = {
+        {"dotted rest",
+         "<note><rest/><duration>180</duration><type>half</type><dot/></note>" + note("C", 60, "<type>quarter</type>")},
+        {"four in the time of two",
+         note("C", 30, tuplet("quarter", 4, 2)) + note("D", 30, tuplet("quarter", 4, 2)) +
+             note("E", 30, tuplet("quarter", 4, 2)) + note("F", 30, tuplet("quarter", 4, 2)) +
+             note("G", 120, "<type>half</type>")},
+        {"a rest and a quarter in a triplet of eighths",
+         "<note><rest/><duration>20</duration>" + tuplet("eighth", 3, 2) + "</note>" +
+             note("C", 40, tuplet("quarter", 3, 2, "eighth")) + note("E", 24, tuplet("eighth", 5, 4)) +
+             note("F", 24, tuplet("eighth", 5, 4)) + note("G", 24, tuplet("eighth", 5, 4)) +
+             note("A", 24, tuplet("eighth", 5, 4)) + note("B", 24, tuplet("eighth", 5, 4)) +
+             note("C", 60, "<type>quarter</type>")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCvScore read, back;
+        ReadText(read, head + c.Measure + tail);
+        WriteAndReadBack(read, back, std::string("small-") + c.Name + ".xml");
+        EXPECT_EQ(FirstDifference(Describe(read), Describe(back)), "");
+    }
+}

@@ -186,6 +186,7 @@ inline std::vector<std::string> Describe(const TCvScore& Score)
         }
         std::vector<TCvItem*> attached;
         if (const auto* note = dynamic_cast<const TCvNote*>(it)) attached = note->Items();
+        if (const auto* rest = dynamic_cast<const TCvPause*>(it)) attached = rest->Items();
         if (const auto* group = dynamic_cast<const TCvVorschlag*>(it)) attached = group->Notes();
         for (const TCvItem* a : attached) {
             const std::string inner = self(a, self);

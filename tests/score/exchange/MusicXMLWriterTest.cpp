@@ -200,7 +200,7 @@ TEST(MusicXMLWriter, DurationsTypesDotsTupletsChordsAndBeams)
     CvEditor::CreateItem(ikDot, w.Note(0, 192, 0x60, 32, 56))->PutU16(MarkBlock::Length, 1); // double-dotted 16th
     w.Note(0, 248, 0x60, 8);                                                                 // 64th
     for (int i = 0; i < 3; ++i) {                                                            // a triplet of eighths
-        TCvNote* n = w.Note(0, 256 + 42 * i + (i > 0), 0x62, 64, i ? 43 : 42);
+        TCvNote* n = w.Note(0, 256 + 128 * i / 3, 0x62, 64, i ? 43 : 42);
         n->PutU8(NoteBlock::Beam, i < 2 ? 1 : 0);
     }
     auto* tuplet = w.Mark(0, ikTuplet, 256, 3);
@@ -214,8 +214,9 @@ TEST(MusicXMLWriter, DurationsTypesDotsTupletsChordsAndBeams)
                          "<type>16th</type>", "<dot/>", "<dot/>", "<duration>12</duration>", "<type>64th</type>"}))
         << xml;
     EXPECT_EQ(Count(xml, "<double-dot/>"), 0u);
-    // Each triplet note: 64 divisions, actual 3 and normal 2; the first needs no normal type.
-    EXPECT_EQ(Count(xml, "<duration>64</duration>"), 3u);
+    // The triplet notes take the way from start to end, 192 divisions in all;
+    // actual 3 and normal 2 each, no normal type.
+    EXPECT_TRUE(InOrder(xml, {"<duration>63</duration>", "<duration>65</duration>", "<duration>64</duration>"})) << xml;
     EXPECT_EQ(Count(xml, "<actual-notes>3</actual-notes>"), 3u);
     EXPECT_EQ(Count(xml, "<normal-notes>2</normal-notes>"), 3u);
     EXPECT_EQ(Count(xml, "<normal-type>"), 0u);
