@@ -4,14 +4,12 @@
 #include "controls/EcCalculator.h"
 #include "controls/EcCalendar.h"
 #include "controls/ECTime.h"
+#include "controls/ScreenArea.h"
 #include "platform/FormatSettings.h"
-#include "platform/qt/QtFonts.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QStyle>
 
 #include <algorithm>
@@ -70,7 +68,6 @@ TPopupListbox* TDropDownHost::EnsureList()
 {
     if (!List) {
         List = new TPopupListbox(FEdit);
-        List->SetItemHeight(TQtFontMetrics::Instance().GetTextMetrics(TFont()).Height);
         List->OnMouseUp = [this](TObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
             ListMouseUp(List, Button, X, Y);
         };
@@ -92,20 +89,19 @@ void TDropDownHost::FillList(const std::vector<std::string>& Lines, const std::s
     list->resize(std::max(list->width(), list->WidestLine() + 6 + scrollBar), list->height());
 }
 
-QPoint TDropDownHost::DropDownPosition(QPoint HostTopLeft, QSize HostSize, QSize DropSize, int ScreenHeight)
+QPoint TDropDownHost::DropDownPosition(QPoint HostTopLeft, QSize HostSize, QSize DropSize, const QRect& Area)
 {
     int y = HostTopLeft.y() + HostSize.height();
-    if (y + DropSize.height() > ScreenHeight) y = HostTopLeft.y() - DropSize.height();
-    const int x = std::max(0, HostTopLeft.x() + HostSize.width() - DropSize.width());
+    if (y + DropSize.height() > Area.y() + Area.height()) y = HostTopLeft.y() - DropSize.height();
+    const int x = std::max(Area.x(), HostTopLeft.x() + HostSize.width() - DropSize.width());
     return {x, y};
 }
 
 void TDropDownHost::Show()
 {
     if (ListVisible || !ActiveDropDown) return;
-    const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
-    ActiveDropDown->move(
-        DropDownPosition(FEdit->mapToGlobal(QPoint(0, 0)), FEdit->size(), ActiveDropDown->size(), screenHeight));
+    const QPoint host = FEdit->mapToGlobal(QPoint(0, 0));
+    ActiveDropDown->move(DropDownPosition(host, FEdit->size(), ActiveDropDown->size(), WorkAreaAt(host)));
     ActiveDropDown->show();
     ActiveDropDown->raise();
     ListVisible = true;
@@ -260,17 +256,22 @@ void TDropDownHost::PaintUpDownButton(TCanvas& Canvas, int DownHalf)
 void TDropDownHost::PaintComboText(TCanvas& Canvas, const std::string& Text, int Alignment, bool Highlight,
                                    TColor Color, const TFont& Font, bool Centred)
 {
-    const int room = FEdit->width() - ButtonWidth;
+    // The client area: inside the edit's frame, left of the button.
+    const TRect button = ButtonRect();
+    const TRect client{button.Top, button.Top, button.Left, button.Bottom};
     Canvas.SetFont(Font);
     Canvas.SetBrush({Highlight ? clHighlight : Color, bsSolid});
     if (Highlight) Canvas.SetFontColor(clHighlightText);
-    const TRect box{1, 1, room - 1, FEdit->height() - 1};
-    Canvas.FillRect({0, 0, room, FEdit->height()});
+    const TRect box{client.Left + 1, client.Top + 1, client.Right - 1, client.Bottom - 1};
+    Canvas.FillRect(client);
     const TSize size = Canvas.TextExtent(Text);
-    const int x = Alignment == 2 ? (room - size.cx) / 2 : Alignment == 1 ? room - size.cx - 3 : 2;
+    const int x = client.Left +
+        (Alignment == 2       ? (client.Width() - size.cx) / 2
+             : Alignment == 1 ? client.Width() - size.cx - 3
+                              : 2);
     Canvas.SaveDC();
     Canvas.IntersectClipRect(box);
-    Canvas.TextOut(x, Centred ? (FEdit->height() - size.cy) / 2 : 2, Text);
+    Canvas.TextOut(x, client.Top + (Centred ? (client.Height() - size.cy) / 2 : 2), Text);
     Canvas.RestoreDC(-1);
     if (Highlight) {
         Canvas.SetPen({clHighlightText, 1, psDot});

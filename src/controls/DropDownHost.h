@@ -87,13 +87,15 @@ public:
     void PaintComboButton(TCanvas& Canvas);
     void PaintEllipsisButton(TCanvas& Canvas);
     void PaintUpDownButton(TCanvas& Canvas, int DownHalf);
-    // The text of a pick-only list, painted as a combo box shows it: from the
-    // top at y = 2, or centred vertically.
+    // The text of a pick-only list, painted as a combo box shows it inside the
+    // edit's frame (which the caller paints): from the top at y = 2, or centred
+    // vertically.
     void PaintComboText(TCanvas& Canvas, const std::string& Text, int Alignment, bool Highlight, TColor Color,
                         const TFont& Font, bool Centred);
 
-    // The screen position of a drop-down of DropSize under a host at HostTopLeft.
-    static QPoint DropDownPosition(QPoint HostTopLeft, QSize HostSize, QSize DropSize, int ScreenHeight);
+    // The screen position of a drop-down of DropSize under a host at HostTopLeft,
+    // within the work area of the host's screen.
+    static QPoint DropDownPosition(QPoint HostTopLeft, QSize HostSize, QSize DropSize, const QRect& Area);
 
 private:
     QLineEdit* FEdit;

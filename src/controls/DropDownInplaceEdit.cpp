@@ -10,16 +10,14 @@ TDropDownInplaceEdit::TDropDownInplaceEdit(TCustomGrid* AGrid) : TInplaceEdit(AG
 
 void TDropDownInplaceEdit::BoundsChanged() { setTextMargins(1, 1, HasButton() ? FHost.ButtonWidth : 0, 0); }
 
-void TDropDownInplaceEdit::SetButtonKind(TButtonKind Kind, int ListItemHeight)
+void TDropDownInplaceEdit::SetButtonKind(TButtonKind Kind)
 {
     if (FHost.StrategyInUse) {
         FButtonKind = Kind;
         FHost.AttachPopup();
     } else if (Kind != FButtonKind) {
         FButtonKind = Kind;
-        TPopupListbox* list = Kind == bkList ? FHost.EnsureList() : nullptr;
-        if (list && ListItemHeight > 0) list->SetItemHeight(ListItemHeight);
-        FHost.ActiveDropDown = list;
+        FHost.ActiveDropDown = Kind == bkList ? FHost.EnsureList() : nullptr;
     }
     update();
 }

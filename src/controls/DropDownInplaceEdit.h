@@ -22,8 +22,8 @@ public:
 protected:
     // Whether a button or a strategy's picture stands at the right edge.
     bool HasButton() const { return FButtonKind != bkNone || FHost.StrategyInUse; }
-    // A new list gets rows ListItemHeight high (0: the list's own height).
-    void SetButtonKind(TButtonKind Kind, int ListItemHeight = 0);
+    // The list drops down for bkList; other kinds have none.
+    void SetButtonKind(TButtonKind Kind);
     // Hides the open drop-down; Value is the list's selected line or the
     // strategy's value. False when none is open or a live update runs.
     bool TakeDropDownValue(TVariant& Value, bool& FromList);

@@ -2,11 +2,10 @@
 
 #include "controls/ECMenuItem.h"
 #include "controls/ECSubMenu.h"
+#include "controls/ScreenArea.h"
 #include "controls/Timer.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 
 TECContextMenu::TECContextMenu(QObject* AOwner) : TComponent(AOwner) { CreateRootItem(this); }
 
@@ -34,14 +33,14 @@ bool TECContextMenu::Popup(int X, int Y, QWidget* ParentControl, bool AtTopLeft)
     FPopup = new TECSubMenu(parent);
     FPopup->SetItem(Item());
 
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect area = WorkAreaAt(QPoint(X, Y));
     const int width = FPopup->width(), height = FPopup->height();
     int x = AtTopLeft ? X : X - width;
     int y = AtTopLeft ? Y : Y - height;
-    if (x + width >= screen.width()) x -= width;
-    if (y + height >= screen.height() && y - height > 0) y -= height;
+    if (x + width >= area.x() + area.width()) x -= width;
+    if (y + height >= area.y() + area.height() && y - height > area.y()) y -= height;
 
-    FPopup->Popup(QPoint(x, y));
+    FPopup->Popup(QPoint(x, y), area);
     SetArmed(true);
     ECMenu::SetTimerHandler(this);
     ECMenu::PendingItem = nullptr;

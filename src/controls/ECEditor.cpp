@@ -9,6 +9,9 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 using namespace ECEditor;
 
@@ -256,9 +259,16 @@ void TECEditor::paintEvent(QPaintEvent* event)
 {
     const bool button = isEnabled() && !isReadOnly();
     if (button && FEditStyle == esDropDownList) {
+        if (hasFrame()) {
+            QPainter painter(this);
+            QStyleOptionFrame frame;
+            initStyleOption(&frame);
+            style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &painter, this);
+        }
         TQtCanvas canvas(this);
         const bool highlight = hasFocus() && !FHost.ListVisible;
-        FHost.PaintComboText(canvas, Text(), 0, highlight, clWindow, FontFromQFont(font()), false);
+        // Centred as the box's text is in its other styles.
+        FHost.PaintComboText(canvas, Text(), 0, highlight, clWindow, FontFromQFont(font()), true);
         FHost.PaintComboButton(canvas);
         return;
     }

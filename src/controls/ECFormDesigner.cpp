@@ -266,9 +266,15 @@ QWidget* TECFormDesigner::CheckOwner(QObject* AOwner)
     return form;
 }
 
-TECFormDesigner::TECFormDesigner(QObject* AOwner) : TComponent(nullptr), FForm(CheckOwner(AOwner))
+TECFormDesigner::TECFormDesigner(QObject* AOwner)
+    : TComponent(nullptr),
+      FForm(CheckOwner(AOwner)),
+      FClient(new QWidget(FForm))
 {
     setParent(FForm);
+    // Below every control of the form, and as large as the form until a frame shows.
+    FClient->lower();
+    FClient->setGeometry(FForm->rect());
     FBorder.FOnChange = [this] { SettingChanged(); };
     FCaption.FOnChange = [this] { SettingChanged(); };
     FButtons.FOnChange = [this](TECFormButton* item, bool layout) { ButtonChanged(item, layout); };
@@ -286,7 +292,7 @@ TECFormDesigner::~TECFormDesigner()
     FActive = false;
     if (FForm) {
         FForm->removeEventFilter(this);
-        FForm->setContentsMargins(0, 0, 0, 0);
+        PlaceClient(QMargins(), false);
     }
     NeverRaise([this] { FButtons.Clear(); });
 }
@@ -307,7 +313,7 @@ void TECFormDesigner::SetActive(bool Value)
     } else {
         if (!FDestroying) SetBorderIcons(FForm, FSavedBorderIcons);
         ApplyFrameless();
-        FForm->setContentsMargins(0, 0, 0, 0);
+        PlaceClient(QMargins(), true);
         FForm->update();
         UpdateRegion();
     }
@@ -376,8 +382,29 @@ QMargins TECFormDesigner::FrameMargins() const
 void TECFormDesigner::RefreshFrame()
 {
     if (!Updatable()) return;
-    FForm->setContentsMargins(FrameMargins());
+    PlaceClient(FrameMargins(), true);
     FForm->update();
+}
+
+QWidget* TECFormDesigner::Client() const
+{
+    // A hidden form is told of its new size only when it shows.
+    if (FClient) FClient->setGeometry(FForm->contentsRect());
+    return FClient;
+}
+
+void TECFormDesigner::PlaceClient(const QMargins& Frame, bool KeepClientSize)
+{
+    const QMargins previous = FFrame;
+    FFrame = Frame;
+    if (KeepClientSize && Frame != previous && FForm->isWindow() && GetWindowState(FForm) == wsNormal &&
+        !FForm->isFullScreen()) {
+        const int dx = Frame.left() + Frame.right() - previous.left() - previous.right();
+        const int dy = Frame.top() + Frame.bottom() - previous.top() - previous.bottom();
+        FForm->resize(FForm->width() + dx, FForm->height() + dy);
+    }
+    FForm->setContentsMargins(Frame);
+    if (FClient) FClient->setGeometry(FForm->contentsRect());
 }
 
 void TECFormDesigner::SettingChanged()
@@ -639,6 +666,7 @@ bool TECFormDesigner::eventFilter(QObject* Watched, QEvent* Event)
     case QEvent::Move: UpdateRegion(); return false;
     case QEvent::Resize:
         static_cast<QObject*>(FForm)->event(Event);
+        if (FClient) FClient->setGeometry(FForm->contentsRect());
         UpdateRegion();
         return true;
     case QEvent::WindowTitleChange:
@@ -646,9 +674,12 @@ bool TECFormDesigner::eventFilter(QObject* Watched, QEvent* Event)
         if (IsSkinned()) FForm->update(0, 0, FForm->width(), FCaption.Height());
         return false;
     case QEvent::ParentChange:
+        // Docked (the dock site gives the size) or a window again, or framed anew.
+        PlaceClient(FrameMargins(), true);
+        return false;
     case QEvent::WindowStateChange:
-        // Docked or undocked, minimized or restored: the frame is recomputed.
-        FForm->setContentsMargins(FrameMargins());
+        // Minimized or restored: the window system gives the size.
+        PlaceClient(FrameMargins(), false);
         return false;
     case QEvent::ActivationChange:
         if (IsSkinned()) FForm->update();

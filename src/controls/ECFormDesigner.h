@@ -255,8 +255,11 @@ private:
 // form, tiles a wallpaper over the client area, clips the window to a
 // rectangle with elliptic corners and runs the caption buttons. The form is a
 // frameless top-level window while skinned; the skin keeps its frame out of the
-// client area (the form's contents margins), hit-tests it, and moves and sizes
-// the window through the window system.
+// client area, hit-tests it, and moves and sizes the window through the window
+// system. Controls placed by client coordinates are children of Client(), which
+// covers the client area (layouts of the form keep to it through the form's
+// contents margins); switching the skin or changing its frame keeps the client
+// size and grows or shrinks the window by the frame.
 class TECFormDesigner : public TComponent {
     Q_OBJECT
 public:
@@ -265,6 +268,9 @@ public:
     ~TECFormDesigner() override;
 
     QWidget* Form() const { return FForm; }
+    // The client area: the parent of the form's controls, sized to the form's
+    // present size also while the form is hidden.
+    QWidget* Client() const;
     bool Active() const { return FActive; }
     void SetActive(bool Value);
     bool FullScreen() const { return FFullScreen; }
@@ -314,6 +320,9 @@ private:
     TWindowState PaintState() const;
     void PaintFrameNow();
     void ApplyFrameless();
+    // Puts the frame's margins in force and the client area inside them; with
+    // KeepClientSize the window grows or shrinks by the change of the frame.
+    void PlaceClient(const QMargins& Frame, bool KeepClientSize);
     void MouseMove(QPoint P, Qt::MouseButtons Buttons);
     bool MousePress(QPoint P);
     bool MouseRelease(QPoint P);
@@ -321,6 +330,8 @@ private:
     bool FActive = false;
     bool FFullScreen = false;
     QWidget* FForm;
+    QPointer<QWidget> FClient; // goes with the form, maybe before the skin
+    QMargins FFrame;           // the margins in force
     int FWidthEllipse = 0;
     int FHeightEllipse = 0;
     TECFormBorder FBorder;

@@ -2,11 +2,10 @@
 
 #include "controls/ECMenuComponent.h"
 #include "controls/ECSubMenu.h"
+#include "controls/ScreenArea.h"
 #include "platform/Clock.h"
 
 #include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QToolTip>
 
 // ---- Mouse ----
@@ -178,21 +177,24 @@ void TECMenuItem::OpenSubMenu()
     auto* submenu = new TECSubMenu(parent);
     submenu->SetItem(C);
 
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const int width = submenu->width(), height = submenu->height();
     QPoint p;
+    QRect area;
     if (FOrientation == ioVertical) {
         const QRect frame(FWindow->mapToGlobal(QPoint(0, 0)), FWindow->size());
         p = QPoint(frame.left() + frame.width() - FOffset, frame.top() + C->FItemRect.Top);
-        if (p.x() + width >= screen.width()) p.rx() += 2 * FOffset - width - frame.width();
+        // The screen of the entry, wherever the submenu would reach.
+        area = WorkAreaAt(QPoint(frame.left(), p.y()));
+        if (p.x() + width >= area.x() + area.width()) p.rx() += 2 * FOffset - width - frame.width();
     } else {
         p = listWindow->ListToScreen({C->FItemRect.Left, C->FItemRect.Bottom});
+        area = WorkAreaAt(listWindow->ListToScreen({C->FItemRect.Left, C->FItemRect.Top}));
         // Kept on the screen by its right edge.
-        if (p.x() + width > screen.width()) p.setX(std::max(0, screen.width() - width));
+        if (p.x() + width > area.x() + area.width()) p.setX(std::max(area.x(), area.x() + area.width() - width));
     }
-    if (p.y() + height >= screen.height()) p.ry() += FOffset - height;
+    if (p.y() + height >= area.y() + area.height()) p.ry() += FOffset - height;
 
-    submenu->Popup(p);
+    submenu->Popup(p, area);
     FOpenChild = C;
     ECMenu::LastHoverTick = GetTickCount();
 }

@@ -4,7 +4,8 @@
 
 namespace {
 
-// '.' transparent (light grey), '#' black, 'o' dark grey, 'r' red, 'w' white, 'b' navy.
+// '.' transparent (light grey: the lower-left pixel, which the transparency rule
+// takes as the transparent colour, is always one), '#' black, 'o' dark grey, 'r' red, 'w' white, 'b' navy.
 const std::map<std::string, std::vector<const char*>>& Pictures()
 {
     static const std::map<std::string, std::vector<const char*>> pictures = {
@@ -20,7 +21,7 @@ const std::map<std::string, std::vector<const char*>>& Pictures()
         {"PREV2", {"...#...#", "..##..##", ".###.###", ".###.###", "..##..##", "...#...#"}},
         {"PREV1", {".....#..", "....##..", "...###..", "...###..", "....##..", ".....#.."}},
         {"NEXT1", {"..#.....", "..##....", "..###...", "..###...", "..##....", "..#....."}},
-        {"NEXT2", {"#...#...", "##..##..", "###.###.", "###.###.", "##..##..", "#...#..."}},
+        {"NEXT2", {".#...#..", ".##..##.", ".###.###", ".###.###", ".##..##.", ".#...#.."}},
     };
     return pictures;
 }

@@ -57,13 +57,13 @@ void TECSubMenu::SetItem(TECMenuItem* Value)
     FScrollBar->setSingleStep(FItem->ButtonHeight());
 }
 
-void TECSubMenu::Popup(QPoint P)
+void TECSubMenu::Popup(QPoint P, const QRect& Area)
 {
     if (ContextMenuWindow()) {
         setWindowFlags(kContextFlags);
         setAttribute(Qt::WA_ShowWithoutActivating);
     }
-    move(std::max(0, P.x()), std::max(0, P.y()));
+    move(std::max(Area.x(), P.x()), std::max(Area.y(), P.y()));
     if (FItem && FItem->OnMenuShow) FItem->OnMenuShow(FItem);
     show();
     raise();

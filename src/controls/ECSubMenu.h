@@ -24,8 +24,9 @@ public:
     TECMenuItem* Item() const { return FItem; }
     // Binds the window to the item, lays its list out and sizes the window.
     void SetItem(TECMenuItem* Value);
-    // Moves the window there (negative coordinates raised to 0) and shows it.
-    void Popup(QPoint P);
+    // Moves the window there, kept right of and below the top-left corner of
+    // the work area of its anchor's screen, and shows it.
+    void Popup(QPoint P, const QRect& Area);
     // Sets the closing guard and frees the window once control returns to the event loop.
     void Release();
     bool Closing() const { return FClosing; }

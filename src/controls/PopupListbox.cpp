@@ -34,6 +34,7 @@ TPopupListbox::TPopupListbox(QWidget* AOwner) : QListWidget(AOwner)
     setUniformItemSizes(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    FFont = FontFromQFont(font());
     hide();
 }
 
@@ -42,7 +43,7 @@ void TPopupListbox::SetLines(const std::vector<std::string>& Lines)
     clear();
     for (const std::string& line : Lines) {
         auto* item = new QListWidgetItem(ToQString(line), this);
-        item->setSizeHint(QSize(0, FItemHeight));
+        item->setSizeHint(QSize(0, ItemHeight()));
     }
 }
 
@@ -69,11 +70,7 @@ int TPopupListbox::IndexOf(const std::string& Text) const
     return -1;
 }
 
-void TPopupListbox::SetItemHeight(int Value)
-{
-    FItemHeight = Value;
-    for (int i = 0; i < count(); ++i) item(i)->setSizeHint(QSize(0, Value));
-}
+int TPopupListbox::ItemHeight() const { return fontMetrics().lineSpacing(); }
 
 void TPopupListbox::SetColors(TColor Color, const TFont& Font)
 {
@@ -83,6 +80,7 @@ void TPopupListbox::SetColors(TColor Color, const TFont& Font)
     p.setColor(QPalette::Base, ToQColor(Color));
     p.setColor(QPalette::Text, ToQColor(Font.Color));
     setPalette(p);
+    for (int i = 0; i < count(); ++i) item(i)->setSizeHint(QSize(0, ItemHeight()));
 }
 
 int TPopupListbox::WidestLine() const

@@ -12,6 +12,7 @@
 // The drop-down list of the typed edit box and the grids' cell editors: a
 // top-level tool window that never takes the focus, with an incremental search
 // of up to 32 typed characters (a pause over 2 seconds starts a new search).
+// It draws and measures in one font, its own.
 class TPopupListbox : public QListWidget, public TObject {
 public:
     explicit TPopupListbox(QWidget* AOwner);
@@ -21,8 +22,9 @@ public:
     void SetItemIndex(int Value);
     std::string ItemText(int Index) const;
     int IndexOf(const std::string& Text) const;
-    int ItemHeight() const { return FItemHeight; }
-    void SetItemHeight(int Value);
+    // Rows are as high as the list's font needs.
+    int ItemHeight() const;
+    // The list's colour and font; the rows follow the font.
     void SetColors(TColor Color, const TFont& Font);
     // The widest line's text width.
     int WidestLine() const;
@@ -40,6 +42,5 @@ protected:
 private:
     std::string FSearchText;
     uint32_t FLastSearchKey = 0;
-    int FItemHeight = 13;
     TFont FFont;
 };

@@ -17,7 +17,6 @@ using namespace ECPropertyView;
 namespace {
 
 constexpr unsigned kFirstRepeatMs = 200, kRepeatMs = 50;
-constexpr int kListItemHeight = 11;
 
 int ScrollBarWidth() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
 
@@ -63,7 +62,7 @@ void TPropInplaceEditor::UpdateContents()
         if (!widened->RememberedWidth()) widened->SetRememberedWidth(widened->Width());
         widened->SetWidth(widened->RememberedWidth() + FHost.ButtonWidth);
     }
-    SetButtonKind(kind, kListItemHeight);
+    SetButtonKind(kind);
     TInplaceEdit::UpdateContents();
     setFont(QFontFromFont(view->Font()));
     BoundsChanged();

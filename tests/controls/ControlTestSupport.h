@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ScreenArea.h"
 #include "controls/Timer.h"
 #include "platform/Clock.h"
 
@@ -8,6 +9,7 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -102,6 +104,16 @@ private:
     TFakeClock FClock;
 };
 
+// The desktop's screens replaced by work areas that the test places, for as
+// long as the object lives.
+class TTestScreens {
+public:
+    explicit TTestScreens(std::vector<QRect> areas) { SetWorkAreas(std::move(areas)); }
+    ~TTestScreens() { SetWorkAreas({}); }
+    TTestScreens(const TTestScreens&) = delete;
+    TTestScreens& operator=(const TTestScreens&) = delete;
+};
+
 // Pictures the tests write for a person to look at.
 inline std::string TestPicturePath(const std::string& name)
 {
@@ -114,6 +126,16 @@ inline int PixelOf(const QImage& image, int x, int y)
 {
     const QRgb c = image.pixel(x, y);
     return qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16);
+}
+
+// A drop-down list draws in its host's font, in rows no lower than the font's lines.
+inline bool RowsFitTheFont(const QListWidget* list, const QFont& hostFont)
+{
+    const int line = QFontMetrics(hostFont).lineSpacing();
+    if (list->font() != hostFont || list->count() == 0) return false;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->visualItemRect(list->item(i)).height() < line) return false;
+    return true;
 }
 
 inline QImage Render(QWidget* w)

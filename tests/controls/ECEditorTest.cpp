@@ -138,6 +138,7 @@ TEST_F(Editor, ListGeometry)
     FBox.DropDown();
     TPopupListbox* list = FBox.DropDownHost().List;
     EXPECT_EQ(list->height(), 24 * list->ItemHeight() + 4);
+    EXPECT_TRUE(RowsFitTheFont(list, FBox.font()));
     EXPECT_EQ(list->width(), FBox.width());
     FBox.CloseUp(false);
     FBox.SetDropDownList({"a line much wider than the box that drops it down"});
@@ -149,16 +150,94 @@ TEST_F(Editor, ListGeometry)
     FBox.DropDown();
     EXPECT_FALSE(FBox.DroppedDown());
 
+    // The work area of the host's screen: the first at the origin, a second one
+    // to its right with its top lower down.
+    const QRect first(0, 0, 800, 600), second(1280, 200, 1024, 568);
     const struct {
+        QRect Area;
         QPoint Host;
         QSize Drop;
         QPoint At;
     } places[] = {
-        {{100, 100}, {60, 80}, {160, 121}}, // below, right edges aligned
-        {{100, 550}, {60, 80}, {160, 470}}, // near the bottom: above
-        {{10, 100}, {187, 124}, {0, 121}},  // wider than the room on the left: at 0
+        {first, {100, 100}, {60, 80}, {160, 121}},     // below, right edges aligned
+        {first, {100, 550}, {60, 80}, {160, 470}},     // near the bottom: above
+        {first, {10, 100}, {187, 124}, {0, 121}},      // wider than the room on the left: at 0
+        {second, {1300, 300}, {60, 80}, {1360, 321}},  // below
+        {second, {1300, 680}, {60, 80}, {1360, 600}},  // near this screen's bottom: above
+        {second, {1290, 300}, {187, 124}, {1280, 321}} // at this screen's left edge
     };
-    for (const auto& p : places) EXPECT_EQ(TDropDownHost::DropDownPosition(p.Host, QSize(120, 21), p.Drop, 600), p.At);
+    for (const auto& p : places)
+        EXPECT_EQ(TDropDownHost::DropDownPosition(p.Host, QSize(120, 21), p.Drop, p.Area), p.At)
+            << p.Host.x() << "," << p.Host.y();
+
+    // Shown where the box's screen has room.
+    TTestScreens screens({first, second});
+    FBox.SetDropDownList(Lines(3));
+    FBox.move(second.x() + 40, second.y() + second.height() - 30);
+    FBox.DropDown();
+    const QPoint box = FBox.mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(list->pos(), QPoint(box.x() + FBox.width() - list->width(), box.y() - list->height()));
+    FBox.CloseUp(false);
+}
+
+// The rows of the text a box shows, where it differs from the blank box.
+std::pair<int, int> TextRows(const QImage& shown, const QImage& blank, int right)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < right; ++x)
+            if (shown.pixel(x, y) != blank.pixel(x, y)) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+    return {top, bottom};
+}
+
+TEST_F(Editor, PickOnlyTextSitsInsideTheFrameCentredAsInTheOtherStyles)
+{
+    FBox.resize(120, 30);
+    FBox.SetEditType(etString);
+    const int right = FBox.width() - FBox.DropDownHost().ButtonWidth - 4;
+    auto shot = [&](TEditStyle style, const std::string& text) {
+        FBox.SetEditStyle(style);
+        FBox.SetText(text);
+        return Render(&FBox);
+    };
+    const QImage typed = shot(esDropDown, "Dg"), typedBlank = shot(esDropDown, "");
+    const QImage picked = shot(esDropDownList, "Dg"), pickedBlank = shot(esDropDownList, "");
+    // The frame is the edit's own.
+    for (int x = 0; x < right; ++x) {
+        EXPECT_EQ(picked.pixel(x, 0), typed.pixel(x, 0)) << x;
+        EXPECT_EQ(picked.pixel(x, picked.height() - 1), typed.pixel(x, typed.height() - 1)) << x;
+    }
+    const auto [typedTop, typedBottom] = TextRows(typed, typedBlank, right);
+    const auto [pickedTop, pickedBottom] = TextRows(picked, pickedBlank, right);
+    ASSERT_GE(pickedTop, 0);
+    EXPECT_NEAR((pickedTop + pickedBottom) / 2.0, (typedTop + typedBottom) / 2.0, 1.0);
+}
+
+// Picture for a person to look at: a pick-only box with its list open.
+TEST_F(Editor, PictureOfAnOpenDropDownList)
+{
+    QWidget window;
+    window.resize(220, 200);
+    auto* box = new TECEditor(&window);
+    box->setGeometry(20, 20, 150, 23);
+    box->SetEditType(etString);
+    box->SetEditStyle(esDropDownList);
+    box->SetDropDownList({"Grand piano", "Bright piano", "Electric grand", "Honky-tonk", "Harpsichord", "Clavinet"});
+    box->SetText("Honky-tonk");
+    window.show();
+    box->DropDown();
+    TPopupListbox* list = box->DropDownHost().List;
+    ASSERT_TRUE(list->isVisible());
+    QImage image(window.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    window.render(&image);
+    list->render(&image, window.mapFromGlobal(list->mapToGlobal(QPoint(0, 0))));
+    EXPECT_TRUE(image.save(QString::fromStdString(TestPicturePath("editor-drop-down-list.png"))));
+    EXPECT_TRUE(RowsFitTheFont(list, box->font()));
+    EXPECT_EQ(list->ItemIndex(), 3);
 }
 
 TEST_F(Editor, ButtonClickAndEllipsis)

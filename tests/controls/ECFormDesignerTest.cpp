@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -79,10 +78,10 @@ struct TSkinnedForm {
 
     TSkinnedForm()
     {
-        Form->resize(240, 160);
         Form->setWindowTitle("Dialog");
         MakeDialogSkin(*Designer);
         Designer->SetActive(true);
+        Form->resize(240, 160);
     }
     void Mouse(QEvent::Type type, int x, int y, Qt::MouseButton button = Qt::LeftButton)
     {
@@ -156,6 +155,44 @@ TEST(ECFormDesigner, TheFrameKeepsOutOfTheClientArea)
     f.Designer->SetActive(false);
     EXPECT_EQ(f.Form->contentsMargins(), QMargins());
     EXPECT_FALSE(f.Form->windowFlags() & Qt::FramelessWindowHint);
+}
+
+// Controls placed by client coordinates: a label at the client's origin and an
+// OK button in its bottom-right corner.
+TEST(ECFormDesigner, ControlsLieInTheClientAreaWithTheSkinOnAndOff)
+{
+    QWidget form;
+    form.resize(240, 160);
+    auto* designer = new TECFormDesigner(&form);
+    QWidget* client = designer->Client();
+    auto* label = new QLabel("Name", client);
+    label->setGeometry(0, 0, 60, 16);
+    auto* ok = new QPushButton("OK", client);
+    ok->setGeometry(240 - 83, 160 - 33, 75, 25);
+    MakeDialogSkin(*designer);
+    auto inForm = [&](QWidget* w) { return QRect(w->mapTo(&form, QPoint(0, 0)), w->size()); };
+    struct {
+        const char* Name;
+        std::function<void()> Switch;
+        QSize Window;
+        QRect Client;
+    } cases[] = {
+        {"skin off", [] {}, {240, 160}, {0, 0, 240, 160}},
+        {"skin on", [&] { designer->SetActive(true); }, {248, 188}, {4, 24, 240, 160}},
+        {"taller caption", [&] { designer->CaptionSetting().SetHeight(30); }, {248, 194}, {4, 30, 240, 160}},
+        {"simple border", [&] { designer->BorderSetting().SetSimple(true); }, {243, 192}, {1, 30, 240, 160}},
+        {"window sized", [&] { form.resize(300, 200); }, {300, 200}, {1, 30, 297, 168}},
+        {"skin off again", [&] { designer->SetActive(false); }, {297, 168}, {0, 0, 297, 168}},
+    };
+    for (const auto& c : cases) {
+        c.Switch();
+        EXPECT_EQ(form.size(), c.Window) << c.Name;
+        EXPECT_EQ(designer->Client(), client);
+        EXPECT_EQ(client->geometry(), c.Client) << c.Name;
+        EXPECT_EQ(inForm(label).topLeft(), c.Client.topLeft()) << c.Name;
+        EXPECT_TRUE(c.Client.contains(inForm(ok))) << c.Name;
+        EXPECT_TRUE(form.contentsRect() == c.Client) << c.Name;
+    }
 }
 
 TEST(ECFormDesigner, HitTestAreas)
@@ -419,11 +456,15 @@ TEST(ECFormDesigner, SkinnedDialogForAPersonToLookAt)
     palette.setColor(QPalette::Window, ToQColor(static_cast<TColor>(0x00EED8D2)));
     f.Form->setPalette(palette);
     f.Form->setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(f.Form.get());
-    layout->addWidget(new QLabel("The skin draws the caption, border and close button."));
-    layout->addWidget(new QPushButton("OK"));
-    layout->activate();
-    f.Form->resize(f.Form->size().expandedTo(f.Form->minimumSizeHint()));
+    // Placed by client coordinates, as the windows place their controls.
+    auto* note = new QLabel("A label at the client's origin", f.Designer->Client());
+    note->move(0, 0);
+    note->adjustSize();
+    auto* ok = new QPushButton("OK", f.Designer->Client());
+    const QSize client = f.Designer->Client()->size();
+    ok->setGeometry(client.width() - 83, client.height() - 33, 75, 25);
+    EXPECT_EQ(note->mapTo(f.Form.get(), QPoint(0, 0)), QPoint(4, 24));
+    EXPECT_EQ(ok->mapTo(f.Form.get(), QPoint(75, 25)), QPoint(300 - 4 - 8, 180 - 4 - 8));
     for (int mode : {1, 2}) {
         QImage image(f.Form->size(), QImage::Format_ARGB32);
         image.fill(Qt::transparent);

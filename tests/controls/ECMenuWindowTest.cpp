@@ -202,6 +202,80 @@ TEST_F(MenuBarWindow, SubmenusFlipAtTheScreenEdges)
     EXPECT_EQ(up->y(), below + Bar->Item()->Offset() - up->height());
 }
 
+// A second screen to the right of the first, its top lower down.
+const QRect kFirstScreen(0, 0, 1280, 1024), kSecondScreen(1280, 200, 800, 500);
+
+TEST_F(MenuBarWindow, SubmenusKeepToTheScreenOfTheirEntry)
+{
+    TTestScreens screens({kFirstScreen, kSecondScreen});
+    const QRect& s = kSecondScreen;
+    const int right = s.x() + s.width(), bottom = s.y() + s.height();
+
+    // Room on all sides: under the entry, and Recent to the right of File's list.
+    Window.move(s.x() + 20, s.y() + 20);
+    ClickOn(Bar->Item(), File);
+    EXPECT_EQ(WindowOf(File)->pos(), Bar->mapToGlobal(QPoint(File->ItemRect().Left, File->ItemRect().Bottom)));
+    File->SetCurrentItem(Recent);
+    File->OpenSubMenu();
+    EXPECT_EQ(WindowOf(Recent)->x(), WindowOf(File)->x() + WindowOf(File)->width() - File->Offset());
+    Bar->Item()->CloseMenu();
+    FreeReleased();
+
+    // Near this screen's right edge: Recent opens to the left of File's list.
+    Window.move(right - File->ContentRect().Width() - 10, s.y() + 20);
+    ClickOn(Bar->Item(), File);
+    File->SetCurrentItem(Recent);
+    File->OpenSubMenu();
+    EXPECT_EQ(WindowOf(Recent)->x() + WindowOf(Recent)->width(), WindowOf(File)->x() + File->Offset());
+    Bar->Item()->CloseMenu();
+    FreeReleased();
+
+    // A root entry near the right edge: its list is moved left to end there.
+    Window.move(right - Edit->ItemRect().Left - 20, s.y() + 20);
+    ClickOn(Bar->Item(), Edit);
+    EXPECT_EQ(WindowOf(Edit)->x() + WindowOf(Edit)->width(), right);
+    Bar->Item()->CloseMenu();
+    FreeReleased();
+
+    // Near this screen's bottom: upwards.
+    Window.move(s.x() + 20, bottom - 40);
+    ClickOn(Bar->Item(), File);
+    const int below = Bar->mapToGlobal(QPoint(0, File->ItemRect().Bottom)).y();
+    EXPECT_EQ(WindowOf(File)->y(), below + Bar->Item()->Offset() - WindowOf(File)->height());
+}
+
+// Picture for a person to look at: the menus open at the bottom right of the
+// second screen, composed where they are on it.
+TEST_F(MenuBarWindow, PictureOfMenusOpenOnASecondScreen)
+{
+    TTestScreens screens({kFirstScreen, kSecondScreen});
+    const QRect& s = kSecondScreen;
+    Window.resize(150, 60);
+    Bar->resize(150, 25);
+    Window.move(s.x() + s.width() - 120, s.y() + s.height() - 70);
+    ClickOn(Bar->Item(), File);
+    MoveOver(File, Recent);
+    Clock.Advance(400);
+    ASSERT_NE(WindowOf(Recent), nullptr);
+    MoveOver(Recent, One);
+
+    QImage shot(s.size(), QImage::Format_RGB32);
+    shot.fill(QColor(58, 110, 165));
+    QPainter painter(&shot);
+    painter.fillRect(QRect(Window.pos() - s.topLeft(), Window.size()), QColor(236, 233, 216));
+    painter.drawImage(Bar->mapToGlobal(QPoint(0, 0)) - s.topLeft(), Render(Bar));
+    for (TECMenuItem* item : {File, Recent}) {
+        TECSubMenu* w = WindowOf(item);
+        EXPECT_TRUE(s.contains(w->geometry())) << item->Caption().toStdString();
+        painter.drawImage(w->pos() - s.topLeft(), Render(w));
+    }
+    painter.end();
+    EXPECT_TRUE(shot.save(QString::fromStdString(TestPicturePath("menus-on-a-second-screen.png"))));
+    // Recent opens to the left of File's list, and both lists open upwards from their entries.
+    EXPECT_LT(WindowOf(Recent)->x(), WindowOf(File)->x());
+    EXPECT_LT(WindowOf(File)->y(), Bar->mapToGlobal(QPoint(0, 0)).y());
+}
+
 TEST_F(MenuBarWindow, KeysWorkInTheDeepestSubmenuWhileTheBarKeepsTheFocus)
 {
     int opened = 0;
@@ -409,6 +483,19 @@ TEST(ContextMenu, ShownAtAPointOrEndingThere)
     menu.Popup(screen.width() - 5, screen.height() - 5, nullptr, true);
     window = menu.PopupWindow();
     EXPECT_EQ(window->pos(), QPoint(screen.width() - 5 - window->width(), screen.height() - 5 - window->height()));
+
+    // On a second screen: kept inside its work area on all four sides.
+    {
+        TTestScreens screens({kFirstScreen, kSecondScreen});
+        const QRect& s = kSecondScreen;
+        menu.Popup(s.x() + s.width() - 5, s.y() + s.height() - 5, nullptr, true);
+        window = menu.PopupWindow();
+        EXPECT_EQ(window->pos(),
+                  QPoint(s.x() + s.width() - 5 - window->width(), s.y() + s.height() - 5 - window->height()));
+        menu.Popup(s.x() + 10, s.y() + 10, nullptr, false);
+        EXPECT_EQ(menu.PopupWindow()->pos(), s.topLeft());
+        FreeReleased();
+    }
 
     // A click on a leaf closes the menu.
     int cut = 0;

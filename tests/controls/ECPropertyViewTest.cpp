@@ -229,7 +229,8 @@ TEST_F(PropertyView, ChooseOnlyListKeepsTheValueWithoutASelection)
     ASSERT_TRUE(editor->DroppedDown());
     TPopupListbox* list = editor->DropDownHost().List;
     EXPECT_EQ(list->ItemIndex(), 1);
-    EXPECT_EQ(list->height(), 4 * 11 + 4);
+    EXPECT_EQ(list->height(), 4 * list->ItemHeight() + 4);
+    EXPECT_TRUE(RowsFitTheFont(list, editor->font()));
     list->SetItemIndex(-1);
     Key(editor, Qt::Key_Return, Qt::NoModifier, "\r");
     EXPECT_EQ(node->GetValue(0).AsString(), "2");

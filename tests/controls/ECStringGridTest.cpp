@@ -144,6 +144,7 @@ TEST_F(StringGrid, ListKeepsTheCellWithoutASelection)
     TPopupListbox* list = edit->DropDownHost().List;
     EXPECT_EQ(list->ItemIndex(), 1);
     EXPECT_EQ(list->height(), 4 * list->ItemHeight() + 4);
+    EXPECT_TRUE(RowsFitTheFont(list, edit->font()));
     list->SetItemIndex(-1);
     Key(edit, Qt::Key_Return, Qt::NoModifier, "\r");
     EXPECT_EQ(FGrid->Cells(0, 1), "D");

@@ -1,4 +1,6 @@
 #include "controls/EcCalendar.h"
+#include "controls/ControlPaint.h"
+#include "controls/ECOverEditor.h"
 #include "platform/FormatSettings.h"
 
 #include "ControlTestSupport.h"
@@ -153,6 +155,26 @@ TEST_F(Calendar, PopupClosesOnADayAndFormatsByTheLocale)
     EXPECT_EQ(results.back(), mrCancel);
 }
 
+// The glyphs of the popups and their buttons keep every pixel of their
+// drawing after the transparency rule (the lower-left pixel's colour goes).
+TEST(PopupGlyphs, KeepTheirDrawingWhenMadeTransparent)
+{
+    for (const char* name : {"PREV2", "PREV1", "NEXT1", "NEXT2", "CALENDARIMAGE", "TIMEIMAGE", "CALCIMAGE"}) {
+        const QImage glyph = PopupPicture(name);
+        ASSERT_FALSE(glyph.isNull()) << name;
+        const QImage shown = TransparentBitmap(glyph);
+        int drawn = 0, kept = 0;
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x) {
+                if (glyph.pixel(x, y) == qRgb(192, 192, 192)) continue;
+                ++drawn;
+                if (qAlpha(shown.pixel(x, y)) == 255) ++kept;
+            }
+        EXPECT_GT(drawn, 0) << name;
+        EXPECT_EQ(kept, drawn) << name;
+    }
+}
+
 TEST_F(Calendar, WeekendsInRedUnlessSelected)
 {
     QWidget host;
@@ -172,6 +194,21 @@ TEST_F(Calendar, WeekendsInRedUnlessSelected)
                     return true;
         return false;
     };
+    // Each navigation button shows its whole arrow, drawn centred on it.
+    for (int i = 0; i < 4; ++i) {
+        TECTimerSpeedButton* button = popup->NavButton(i);
+        const QImage glyph = PopupPicture(i == 0 ? "PREV2" : i == 1 ? "PREV1" : i == 2 ? "NEXT1" : "NEXT2");
+        const QPoint at = button->mapTo(
+            popup, QPoint((button->width() - glyph.width()) / 2, (button->height() - glyph.height()) / 2));
+        int black = 0, shown = 0;
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x) {
+                if (glyph.pixel(x, y) != qRgb(0, 0, 0)) continue;
+                ++black;
+                if (image.pixel(at.x() + x, at.y() + y) == qRgb(0, 0, 0)) ++shown;
+            }
+        EXPECT_EQ(shown, black) << button->toolTip().toStdString();
+    }
     EXPECT_TRUE(hasRed(6, 0));  // the header's Sunday
     EXPECT_TRUE(hasRed(6, 1));  // the 3rd
     EXPECT_FALSE(hasRed(6, 2)); // the 10th, selected

@@ -388,7 +388,6 @@ void TCvMeasureFormatter::StaffPass(int J)
 void TCvMeasureFormatter::BuildKeyTable()
 {
     FAlter.fill(0);
-    FKeyStep.fill(false);
     const TCvCalcItem* placement =
         FPart->Index < static_cast<int>(R->Parts.size()) ? R->Parts[FPart->Index].KeyPlacement : nullptr;
     const auto* key = placement ? dynamic_cast<const TCvMark*>(placement->Item) : nullptr;
@@ -401,21 +400,12 @@ void TCvMeasureFormatter::BuildKeyTable()
             const int step = (key->Table()[k] >> 8) & 0x0F;
             static constexpr int Amount[6] = {0, -1, -2, 1, 2, 0};
             const int alteration = key->Table()[k] & 0xFF;
-            if (step < 7 && alteration >= 1 && alteration <= 5) {
-                FAlter[step] = Amount[alteration];
-                FKeyStep[step] = true;
-            }
+            if (step < 7 && alteration >= 1 && alteration <= 5) FAlter[step] = Amount[alteration];
         }
     } else if (code >= 11 && code <= 17) {
-        for (int k = 0; k < code - 10; ++k) {
-            FAlter[Flats[k]] = -1;
-            FKeyStep[Flats[k]] = true;
-        }
+        for (int k = 0; k < code - 10; ++k) FAlter[Flats[k]] = -1;
     } else if (code >= 1 && code <= 7) {
-        for (int k = 0; k < code; ++k) {
-            FAlter[Sharps[k]] = 1;
-            FKeyStep[Sharps[k]] = true;
-        }
+        for (int k = 0; k < code; ++k) FAlter[Sharps[k]] = 1;
     }
 }
 

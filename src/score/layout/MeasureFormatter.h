@@ -173,7 +173,6 @@ private:
     int D = 0, DT = 0; // line distances of the current staff
     bool FPercussion = false;
     std::array<int, 7> FAlter{};     // alteration by step
-    std::array<bool, 7> FKeyStep{};  // the key alters the step
     std::vector<PCvCalcItem> FGroup; // pending group
     int FGroupPosition = -1;
     std::array<std::array<uint8_t, 3>, 128> FOccupancy{}; // head, inner, outer per diatonic step

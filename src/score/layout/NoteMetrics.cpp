@@ -109,11 +109,11 @@ int AccidentalChar(int Code)
     return -1;
 }
 
-// The alteration an accidental gives: the new value, whether it counts from
-// the step's current one, and whether it is a natural.
+// The alteration a written accidental sets for its step, whatever was in
+// force; Known is false for codes that leave the step as it is.
 struct TAlteration {
     int Value;
-    bool Relative;
+    bool Known;
     bool Natural;
 };
 
@@ -122,15 +122,15 @@ TAlteration AlterationOf(int Code)
     switch (Code) {
     case 1: return {-2, true, false};
     case 3: return {2, true, false};
-    case 4: return {0, false, true};
-    case 5: return {-1, false, true};
-    case 6: return {1, false, true};
+    case 4: return {0, true, true};
+    case 5: return {-1, true, true};
+    case 6: return {1, true, true};
     default: break;
     }
     const TFamily family = FamilyOf(Code);
     if (family == TFamily::Flat) return {-1, true, false};
     if (family == TFamily::SharpNatural) return {1, true, false};
-    return {0, true, false};
+    return {0, false, false};
 }
 
 uint8_t AlterationByte(int Value, bool Natural)
@@ -309,7 +309,7 @@ void TCvMeasureFormatter::TablatureHead(TCvNote& N, PCvCalcItem Head)
     for (const TCvItem* item : N.Items())
         if (item->Kind() == ikAccidental) {
             const TAlteration a = AlterationOf(item->GetU8(MarkBlock::Value));
-            if (a.Relative) alteration = FAlter[stepIndex] + a.Value;
+            if (a.Known && !a.Natural) alteration = a.Value;
         }
     if (N.GetU8(FretByte) == 0) ChooseString(N, StepKey(Diatonic(pitch)) + FPart->TransportShift() + alteration);
     const int fret = N.GetU8(FretByte);
@@ -499,17 +499,10 @@ void TCvMeasureFormatter::Accidental(TCvNote& N, TCvItem& Accidental)
 {
     PCvCalcItem e = NewElement(&Accidental);
     Join(e, N.GetU16(NoteBlock::Position));
-    const int stepIndex = Diatonic(N.GetU8(NoteBlock::Pitch)) % 7;
     const TAlteration a = AlterationOf(Accidental.GetU8(MarkBlock::Value));
-    if (a.Natural) {
-        FNoteAlteration = a.Value;
-        FNoteNatural = true;
-    } else if (FKeyStep[stepIndex]) {
-        FNoteAlteration = a.Value;
-        FKeyStep[stepIndex] = false;
-    } else {
-        FNoteAlteration = FAlter[stepIndex] + a.Value;
-    }
+    if (!a.Known) return;
+    FNoteAlteration = a.Value;
+    if (a.Natural) FNoteNatural = true;
 }
 
 void TCvMeasureFormatter::SideMark(TCvItem& Mark, PCvCalcItem Head, int& ExtraRight, int FlagShown)

@@ -130,15 +130,17 @@ double TCvWindow::TempoAtCursor() const
 double TCvWindow::GetPlayTime()
 {
     if (!FScore) return 0;
-    std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
+    // The play lock before the play order's, as the play thread takes them.
     if (FPlaying || FStyle == wsRealTime) {
         TLockWhile lock(FPlayLock, FPlaying);
+        std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
         const TCvPiece* piece = FScore->GetPiece(FPlayPiece);
         if (!piece || FPlayEntry < 0 || FPlayEntry >= piece->PlayCount) return 0;
         const TCvPlayEntry& e = piece->PlayOrder[FPlayEntry];
         const TCvMeasureLayout* r = LayoutOf(*piece, e.Measure);
         return r ? e.StartTime + FPlayTick * r->MsPerTick : 0;
     }
+    std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
     const TCvPiece* piece = FScore->GetPiece(FCursorPiece);
     const TCvMeasureLayout* r = piece ? LayoutOf(*piece, FCursorMeasure) : nullptr;
     return r ? r->StartTime + FCursorTime * r->MsPerTick : 0;

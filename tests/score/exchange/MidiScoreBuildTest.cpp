@@ -278,6 +278,11 @@ TEST(MidiScoreBuild, BlackKeysAreSpelledAgainstTheKeyAndTheMeasure)
         const TCvMeasure* m = Part(score, 0)->GetMeasure(0);
         EXPECT_EQ(Pitches(m), c.Pitches) << c.Name;
         EXPECT_EQ(Accidentals(m), c.Accidentals) << c.Name;
+        // They sound the keys that were read.
+        std::vector<int> sounding;
+        for (const TCvItem* item : m->Items())
+            if (item->Kind() == ikNote) sounding.push_back(static_cast<const TCvNote*>(item)->MidiPitch);
+        EXPECT_EQ(sounding, c.Keys) << c.Name;
         EXPECT_EQ(ItemsOfKind(m->Items(), mkKeySignature).size(), c.Sharps ? 2u : 1u) << c.Name;
     }
 }

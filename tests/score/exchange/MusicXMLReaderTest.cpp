@@ -358,10 +358,25 @@ TEST(MusicXMLReader, AccidentalsSoundAsWritten)
     Read(score,
          Doc(Measure("<attributes><divisions>1</divisions><key><fifths>1</fifths></key></attributes>" +
                      NoteXml("F#4", 1) + NoteXml("Fn4", 1) + NoteXml("Fn5", 1) + NoteXml("F#4", 1)) +
-             Measure(NoteXml("F#4", 1) + NoteXml("Bb4", 1) + NoteXml("Bb4", 1) + NoteXml("Bn4", 1))));
+             Measure(NoteXml("F#4", 1) + NoteXml("Bb4", 1) + NoteXml("Bb4", 1) + NoteXml("Bn4", 1)) +
+             Measure(NoteXml("Fb4", 1) + NoteXml("F#4", 1) + NoteXml("Fn4", 1) + NoteXml("Fb4", 1))));
     EXPECT_EQ(Pitches(score, 0, 0), "F4 Fn4 F5 F#4");
     EXPECT_EQ(Pitches(score, 0, 1), "F4 Bb4 B4 Bn4");
+    EXPECT_EQ(Pitches(score, 0, 2), "Fb4 F#4 Fn4 Fb4");
+    score.Recalculate(0);
     EXPECT_EQ(static_cast<const TCvNote*>(ItemsOf(score, 0, 1, ikNote)[1])->SoundingAlteration, 0x41);
+    const std::vector<std::vector<int>> sounding = {{66, 65, 77, 66}, {66, 70, 70, 71}, {64, 66, 65, 64}};
+    for (int m = 0; m < 3; ++m) {
+        std::vector<int> keys;
+        for (const TCvItem* note : ItemsOf(score, 0, m, ikNote))
+            keys.push_back(static_cast<const TCvNote*>(note)->MidiPitch);
+        EXPECT_EQ(keys, sounding[static_cast<size_t>(m)]) << "measure " << m;
+    }
+    // Written and read again, the notes keep their accidentals.
+    TCvScore back;
+    LayOut(*score.GetPiece(0));
+    ReadText(back, WriteText(score));
+    for (int m = 0; m < 3; ++m) EXPECT_EQ(Pitches(back, 0, m), Pitches(score, 0, m)) << "measure " << m;
 }
 
 TEST(MusicXMLReader, DocumentVoicesGetVoicesOfTheirOwn)

@@ -83,6 +83,42 @@ TEST(NoteMetrics, AlterationsHoldPerStepForTheRestOfTheStaff)
     EXPECT_EQ(c5->MidiPitch, 60);
 }
 
+TEST(NoteMetrics, WrittenAccidentalsSetTheAlterationOfTheirStep)
+{
+    // Eighth notes of one step in one measure; -1 stands for no accidental.
+    // Codes: 0 flat, 1 double flat, 2 sharp, 3 double sharp, 4 natural,
+    // 5 natural-flat, 6 natural-sharp.
+    struct TCase {
+        int Key; // key signature code: 0 none, 1 F sharp
+        int Diatonic;
+        std::vector<int> Accidentals;
+        std::vector<int> Pitches;
+    };
+    const int F4 = 31;
+    const TCase cases[] = {
+        {0, F4, {2, 2, -1, 0}, {54, 54, 54, 52}},
+        {0, MiddleC, {2, 0}, {61, 59}},
+        {0, F4, {1, -1, 3, 2, 4}, {51, 51, 55, 54, 53}},
+        {0, F4, {0, 6, -1, 5}, {52, 54, 54, 52}},
+        {1, F4, {-1, 0, -1, 2, 3, -1}, {54, 52, 52, 54, 55, 55}},
+        {1, F4, {4, -1, 2, 1}, {53, 53, 54, 51}},
+        {1, MiddleC, {0, 2, 2}, {59, 61, 61}},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        if (c.Key) t.Mark(0, 3, 0, c.Key);
+        std::vector<TCvNote*> notes;
+        for (size_t k = 0; k < c.Accidentals.size(); ++k) {
+            notes.push_back(t.Note(0, static_cast<int>(k) * 64, 64, c.Diatonic));
+            if (c.Accidentals[k] >= 0) TLayoutScore::Attach(notes.back(), 50, c.Accidentals[k]);
+        }
+        t.FormatMeasures();
+        std::vector<int> pitches;
+        for (const TCvNote* note : notes) pitches.push_back(note->MidiPitch);
+        EXPECT_EQ(pitches, c.Pitches) << "key " << c.Key << ", first case note " << c.Diatonic;
+    }
+}
+
 TEST(NoteMetrics, SoundingPitchesStayInsideTheMidiRange)
 {
     struct TCase {
