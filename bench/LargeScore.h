@@ -4,7 +4,6 @@
 // eighth-note runs in beamed groups and quarter measures, ties, slurs, accents,
 // dynamics and hairpins, and lyrics in the first part.
 
-#include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Liga.h"
@@ -12,6 +11,7 @@
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"

@@ -5,7 +5,7 @@
 
 #include "LargeScore.h"
 
-#include "score/layout/LayoutPage.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Score.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,6 @@
 
 #include "platform/Bytes.h"
 #include "score/edit/EditFrame.h"
-#include "score/edit/UndoStep.h"
 #include "score/model/Column.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
@@ -11,6 +10,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
+#include "score/model/UndoStep.h"
 
 #include <cstddef>
 

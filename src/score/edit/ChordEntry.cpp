@@ -2,7 +2,6 @@
 // them away again.
 
 #include "score/edit/EditFrame.h"
-#include "score/edit/UndoStep.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Frame.h"
 #include "score/model/items/ItemFactory.h"
@@ -12,6 +11,7 @@
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
+#include "score/model/UndoStep.h"
 
 #include <algorithm>
 #include <utility>

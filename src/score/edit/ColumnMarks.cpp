@@ -2,8 +2,6 @@
 // bring, and raw MIDI events.
 
 #include "score/edit/EditFrame.h"
-#include "score/edit/UndoStep.h"
-#include "score/layout/MeasureLayout.h"
 #include "score/layout/TimeSignature.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
@@ -14,11 +12,13 @@
 #include "score/model/items/MIDIEvent.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
+#include "score/model/UndoStep.h"
 
 #include <algorithm>
 #include <cstdint>

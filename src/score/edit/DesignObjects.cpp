@@ -3,7 +3,6 @@
 
 #include "platform/OleContainer.h"
 #include "score/edit/EditFrame.h"
-#include "score/edit/UndoStep.h"
 #include "score/model/Column.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Image.h"
@@ -19,6 +18,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
+#include "score/model/UndoStep.h"
 
 #include <algorithm>
 #include <memory>

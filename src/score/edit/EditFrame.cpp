@@ -1,11 +1,11 @@
 #include "score/edit/EditFrame.h"
 
-#include "score/edit/UndoStep.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/ItemOwner.h"
 #include "score/model/Measure.h"
 #include "score/model/ScoreView.h"
+#include "score/model/UndoStep.h"
 
 TCvEditFrame::TCvEditFrame(TCvScore& Score, uint8_t Kind, bool ClearSelections, std::string Caption)
     : FScore(Score),

@@ -1,21 +1,21 @@
 #include "score/edit/Entry.h"
 
-#include "score/edit/UndoStep.h"
-#include "score/layout/LayoutPage.h"
-#include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/RhythmItems.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
+#include "score/model/UndoStep.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "score/layout/CalcItem.h"
-#include "score/layout/LayoutPage.h"
-#include "score/layout/MeasureLayout.h"
+#include "score/model/CalcItem.h"
 #include "score/model/Item.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Score.h"
 
 #include <algorithm>

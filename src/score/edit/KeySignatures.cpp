@@ -1,7 +1,6 @@
 // Key signatures set at the cursor and the accidentals that follow them.
 
 #include "score/edit/EditFrame.h"
-#include "score/edit/UndoStep.h"
 #include "score/model/Item.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Mark.h"
@@ -11,6 +10,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
+#include "score/model/UndoStep.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,6 @@
 
 #include "score/edit/EditFrame.h"
 #include "score/edit/LyricSlots.h"
-#include "score/edit/UndoStep.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/Measure.h"
@@ -12,6 +11,7 @@
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
+#include "score/model/UndoStep.h"
 
 #include <algorithm>
 

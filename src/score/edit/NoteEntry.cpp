@@ -1,5 +1,4 @@
 #include "score/edit/Entry.h"
-#include "score/edit/UndoStep.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Mark.h"
@@ -12,6 +11,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
+#include "score/model/UndoStep.h"
 
 #include <algorithm>
 

@@ -2,12 +2,8 @@
 // user symbols, and the erase command of the notes palette.
 
 #include "score/edit/Entry.h"
-#include "score/edit/UndoStep.h"
-#include "score/input/SelPiece.h"
-#include "score/layout/CalcItem.h"
-#include "score/layout/LayoutPage.h"
-#include "score/layout/MeasureLayout.h"
 #include "score/layout/PlacedItems.h"
+#include "score/model/CalcItem.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Liga.h"
@@ -16,12 +12,16 @@
 #include "score/model/items/Pause.h"
 #include "score/model/items/UserSymbol.h"
 #include "score/model/items/Vorschlag.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
+#include "score/model/SelPiece.h"
+#include "score/model/UndoStep.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,8 +2,6 @@
 
 #include "score/edit/EditFrame.h"
 #include "score/edit/Entry.h"
-#include "score/edit/UndoStep.h"
-#include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Liga.h"
@@ -11,6 +9,7 @@
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/RhythmItems.h"
@@ -18,6 +17,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
+#include "score/model/UndoStep.h"
 
 #include <algorithm>
 

@@ -4,7 +4,6 @@
 
 #include "score/edit/EditFrame.h"
 #include "score/edit/SelectionWalk.h"
-#include "score/edit/UndoStep.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/items/Chord.h"
@@ -17,6 +16,7 @@
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
+#include "score/model/UndoStep.h"
 
 #include <string>
 

@@ -4,13 +4,13 @@
 // and the tablature fret step.
 
 #include "score/edit/SelectionWork.h"
-#include "score/layout/MeasureLayout.h"
 #include "score/model/Item.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"

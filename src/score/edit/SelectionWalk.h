@@ -5,9 +5,9 @@
 // columns they make on demand with the layout records that undo them.
 
 #include "score/edit/EditFrame.h"
-#include "score/input/SelPiece.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/ScoreView.h"
+#include "score/model/SelPiece.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "score/edit/SelectionWork.h"
 
-#include "score/input/SelPiece.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/RhythmItems.h"
+#include "score/model/SelPiece.h"
 #include "score/render/Window.h"
 
 #include <algorithm>

@@ -3,7 +3,6 @@
 
 #include "platform/Exception.h"
 #include "score/edit/EditFrame.h"
-#include "score/edit/UndoStep.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/items/ItemFactory.h"
@@ -14,6 +13,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
+#include "score/model/UndoStep.h"
 #include "score/model/Voice.h"
 
 #include <algorithm>

@@ -5,7 +5,6 @@
 #include "platform/Exception.h"
 #include "score/edit/EditFrame.h"
 #include "score/edit/KeyedItems.h"
-#include "score/edit/UndoStep.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/Measure.h"
 #include "score/model/OwnedList.h"
@@ -15,6 +14,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
+#include "score/model/UndoStep.h"
 #include "score/model/Voice.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 // Long-short playback of equal note pairs under triplet-feel marks.
 
-#include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"

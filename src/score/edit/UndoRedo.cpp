@@ -2,8 +2,7 @@
 // going first into a step of the same kind on the other list.
 
 #include "platform/Exception.h"
-#include "score/edit/UndoStep.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/items/ItemFactory.h"
@@ -15,6 +14,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
+#include "score/model/UndoStep.h"
 #include "score/model/Voice.h"
 
 #include <algorithm>

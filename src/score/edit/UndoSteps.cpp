@@ -1,8 +1,7 @@
 // Undo steps: opening them and writing the records that take an edit back.
 
 #include "platform/Exception.h"
-#include "score/edit/UndoStep.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/Measure.h"
@@ -11,6 +10,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
+#include "score/model/UndoStep.h"
 #include "score/model/Voice.h"
 
 #include <algorithm>

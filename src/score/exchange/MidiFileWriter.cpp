@@ -2,12 +2,12 @@
 // a Standard MIDI File of format 1.
 
 #include "platform/Text.h"
-#include "score/layout/MeasureLayout.h"
 #include "score/model/items/Effect.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/MIDIEvent.h"
 #include "score/model/items/Note.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"

@@ -5,7 +5,6 @@
 
 #include "score/exchange/MusicXMLNames.h"
 #include "score/exchange/MusicXMLValues.h"
-#include "score/layout/MeasureLayout.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Liga.h"
@@ -15,6 +14,7 @@
 #include "score/model/items/Pause.h"
 #include "score/model/items/Vorschlag.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"

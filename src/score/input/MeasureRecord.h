@@ -1,7 +1,7 @@
 #pragma once
 
-#include "score/layout/MeasureLayout.h"
 #include "score/model/Item.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Piece.h"
 
 #include <algorithm>

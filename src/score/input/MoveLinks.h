@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Geometry.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 
 #include <cstdint>
 

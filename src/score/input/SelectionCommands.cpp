@@ -1,12 +1,12 @@
 // The commands that act on the active view's selection: they gather its notes
 // and hand them to the layout's operations.
 
-#include "score/input/SelPiece.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Vorschlag.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
+#include "score/model/SelPiece.h"
 
 #include <unordered_set>
 

@@ -2,13 +2,13 @@
 // placed elements are found by walking every page's layout in view pixels.
 
 #include "platform/Exception.h"
-#include "score/layout/CalcItem.h"
-#include "score/layout/LayoutPage.h"
-#include "score/layout/MeasureLayout.h"
+#include "score/model/CalcItem.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/items/Mark.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"

@@ -4,9 +4,7 @@
 
 #include "platform/Exception.h"
 #include "score/edit/EditFrame.h"
-#include "score/edit/UndoStep.h"
-#include "score/layout/CalcItem.h"
-#include "score/layout/MeasureLayout.h"
+#include "score/model/CalcItem.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/items/Mark.h"
@@ -14,10 +12,12 @@
 #include "score/model/items/Pause.h"
 #include "score/model/items/Vorschlag.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
+#include "score/model/UndoStep.h"
 #include "score/render/Window.h"
 
 #include <algorithm>

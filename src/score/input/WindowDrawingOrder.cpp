@@ -2,12 +2,12 @@
 // page's group of the design-object list, and their drawn-behind bit.
 
 #include "score/edit/EditFrame.h"
-#include "score/edit/UndoStep.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/Item.h"
 #include "score/model/Part.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
+#include "score/model/UndoStep.h"
 #include "score/render/Window.h"
 
 namespace {

@@ -4,8 +4,7 @@
 
 #include "platform/Bytes.h"
 #include "score/edit/EditFrame.h"
-#include "score/layout/CalcItem.h"
-#include "score/layout/LayoutPage.h"
+#include "score/model/CalcItem.h"
 #include "score/model/Column.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Bend.h"
@@ -15,6 +14,7 @@
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Rectangle.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"

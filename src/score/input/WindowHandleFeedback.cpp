@@ -3,9 +3,7 @@
 // and two XOR overlays.
 
 #include "platform/Canvas.h"
-#include "score/layout/CalcItem.h"
-#include "score/layout/LayoutPage.h"
-#include "score/layout/MeasureLayout.h"
+#include "score/model/CalcItem.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Line.h"
@@ -13,7 +11,9 @@
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
 #include "score/model/items/Rectangle.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"

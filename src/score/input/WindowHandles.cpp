@@ -1,7 +1,7 @@
 // Handles of the selected elements, the pointer shape over them, and the start
 // of a drawing-object drag.
 
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/Item.h"
 #include "score/model/items/Note.h"
 #include "score/model/Score.h"

@@ -1,13 +1,13 @@
 // Playback effects: play offsets, play lengths and effect notes worked out
 // from articulation and ornament marks and from grace-note groups.
 
-#include "score/layout/MeasureLayout.h"
 #include "score/model/items/Effect.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Vorschlag.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/RhythmItems.h"

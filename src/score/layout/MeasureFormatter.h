@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Canvas.h"
-#include "score/layout/MeasureLayout.h"
+#include "score/model/MeasureLayout.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "score/layout/MeasureLayout.h"
 #include "score/model/Item.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Canvas.h"
-#include "score/layout/LayoutPage.h"
-#include "score/layout/MeasureLayout.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,10 +3,10 @@
 // time of a measure.
 
 #include "score/layout/LevelWalk.h"
-#include "score/layout/MeasureLayout.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"

@@ -1,7 +1,7 @@
 #include "platform/Exception.h"
-#include "score/layout/LayoutPage.h"
 #include "score/layout/PageLayouter.h"
 #include "score/layout/PlacedItems.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"

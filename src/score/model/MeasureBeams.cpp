@@ -1,11 +1,11 @@
 #include "score/model/Measure.h"
 
-#include "score/layout/CalcItem.h"
-#include "score/layout/MeasureLayout.h"
+#include "score/model/CalcItem.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
 #include "score/model/items/Vorschlag.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/RhythmItems.h"

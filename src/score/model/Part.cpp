@@ -2,7 +2,6 @@
 
 #include "platform/Extended.h"
 #include "score/layout/LevelWalk.h"
-#include "score/layout/MeasureLayout.h"
 #include "score/model/file/Arrays.h"
 #include "score/model/file/Chunk.h"
 #include "score/model/Item.h"
@@ -10,6 +9,7 @@
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/OwnedList.h"
 #include "score/model/Page.h"
 #include "score/model/Piece.h"

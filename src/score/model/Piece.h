@@ -3,9 +3,9 @@
 #include "platform/Bytes.h"
 #include "platform/Object.h"
 #include "platform/Stream.h"
-#include "score/layout/MeasureLayout.h"
-#include "score/layout/PlayEntry.h"
 #include "score/model/LayoutArrays.h"
+#include "score/model/MeasureLayout.h"
+#include "score/model/PlayEntry.h"
 
 #include <cstdint>
 #include <limits>

@@ -2,10 +2,9 @@
 
 #include "score/model/OwnedList.h"
 
-#include "score/edit/UndoStep.h"
-#include "score/layout/LayoutPage.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
 #include "score/model/OwnedList.h"
 #include "score/model/Page.h"
@@ -13,6 +12,7 @@
 #include "score/model/Piece.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
+#include "score/model/UndoStep.h"
 #include "score/model/Voice.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "platform/Pacer.h"
-#include "score/layout/LayoutPage.h"
-#include "score/layout/MeasureLayout.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/play/PlayItems.h"

@@ -6,7 +6,7 @@
 
 #include "platform/Canvas.h"
 #include "platform/Colors.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/render/PageDrawContext.h"
 
 #include <cstdint>

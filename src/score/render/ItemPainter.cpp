@@ -1,10 +1,10 @@
 #include "score/render/ItemPainter.h"
 
 #include "platform/SymbolFont.h"
-#include "score/layout/LayoutPage.h"
-#include "score/layout/MeasureLayout.h"
 #include "score/model/Item.h"
 #include "score/model/items/Note.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 
 class TCvItem;
 struct PageDrawContext;

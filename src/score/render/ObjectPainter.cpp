@@ -3,7 +3,7 @@
 
 #include "platform/Canvas.h"
 #include "platform/Text.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/Item.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Image.h"

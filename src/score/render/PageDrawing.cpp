@@ -4,7 +4,7 @@
 #include "platform/Exception.h"
 #include "platform/SymbolFont.h"
 #include "platform/Text.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/Item.h"
 #include "score/model/items/Mark.h"
 #include "score/model/Score.h"

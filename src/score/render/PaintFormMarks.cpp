@@ -2,9 +2,9 @@
 // repeat dots, voltas, and user symbols. They keep their own colour under
 // every data style.
 
-#include "score/layout/LayoutPage.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/UserSymbol.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Score.h"
 #include "score/render/ItemPaint.h"
 #include "score/render/ItemPainter.h"

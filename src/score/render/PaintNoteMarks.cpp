@@ -2,10 +2,10 @@
 // marks, tuplets, staccato, tenuto and tremolo.
 
 #include "platform/SymbolFont.h"
-#include "score/layout/LayoutPage.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Score.h"
 #include "score/render/ItemPaint.h"
 #include "score/render/Nearest.h"

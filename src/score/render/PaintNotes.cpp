@@ -1,10 +1,10 @@
 // Noteheads (or fret numbers) and rests.
 
 #include "platform/SymbolFont.h"
-#include "score/layout/LayoutPage.h"
 #include "score/model/Drums.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"

@@ -1,8 +1,8 @@
 // Marks that stand for whole beats or measures: the slanted bars, beat-repeat
 // slashes, the measure-repeat sign and the multi-measure rest.
 
-#include "score/layout/LayoutPage.h"
 #include "score/model/items/Mark.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Score.h"
 #include "score/render/ItemPaint.h"
 #include "score/render/PageDrawing.h"

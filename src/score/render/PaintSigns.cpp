@@ -1,9 +1,9 @@
 // Accolades, clefs, key signatures and time signatures.
 
-#include "score/layout/LayoutPage.h"
-#include "score/layout/MeasureLayout.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Mark.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"

@@ -1,10 +1,10 @@
 // Stems, beams, barlines through staff groups and ledger lines: the first
 // pass of the item painter.
 
-#include "score/layout/LayoutPage.h"
-#include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
 #include "score/model/items/Note.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"

@@ -4,8 +4,8 @@
 
 #include "platform/SymbolFont.h"
 #include "platform/Text.h"
-#include "score/layout/MeasureLayout.h"
 #include "score/model/items/Mark.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/render/ItemPaint.h"

@@ -3,9 +3,9 @@
 // text being typed into them.
 
 #include "platform/Text.h"
-#include "score/layout/LayoutPage.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Lyric.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/render/ItemPaint.h"

@@ -1,6 +1,6 @@
 #include "score/render/Window.h"
 
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/items/OleObject.h"
 #include "score/model/Score.h"
 #include "score/play/PlayThread.h"

@@ -7,8 +7,8 @@
 #include "platform/Object.h"
 #include "platform/Printer.h"
 #include "platform/ScrollBar.h"
-#include "score/input/SelPiece.h"
 #include "score/model/ScoreView.h"
+#include "score/model/SelPiece.h"
 #include "score/render/Rule.h"
 
 #include <array>

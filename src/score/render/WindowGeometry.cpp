@@ -1,5 +1,5 @@
-#include "score/layout/LayoutPage.h"
-#include "score/layout/MeasureLayout.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Page.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"

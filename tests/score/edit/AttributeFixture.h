@@ -5,11 +5,11 @@
 
 #include "UndoFixture.h"
 
-#include "score/edit/UndoStep.h"
-#include "score/input/SelPiece.h"
-#include "score/layout/CalcItem.h"
-#include "score/layout/LayoutPage.h"
-#include "score/layout/MeasureLayout.h"
+#include "score/model/CalcItem.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
+#include "score/model/SelPiece.h"
+#include "score/model/UndoStep.h"
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -6,7 +6,7 @@
 #include "platform/Clipboard.h"
 #include "EntryFixture.h"
 #include "score/edit/NotesBlock.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/items/Text.h"
 #include "score/model/NotesClipboard.h"
 #include "UndoOperations.h"

@@ -1,12 +1,12 @@
 // Column marks at the cursor, time signatures that re-bar the piece, and raw
 // MIDI events.
 
-#include "score/edit/UndoStep.h"
 #include "score/input/InputFixture.h"
 #include "score/layout/TimeSignature.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/MIDIEvent.h"
+#include "score/model/UndoStep.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "platform/OleContainer.h"
 #include "score/input/InputFixture.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/Column.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Image.h"

@@ -3,8 +3,8 @@
 
 #include "score/edit/EditFrame.h"
 #include "platform/Exception.h"
-#include "score/edit/UndoStep.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
+#include "score/model/UndoStep.h"
 #include "UndoFixture.h"
 
 #include <gtest/gtest.h>

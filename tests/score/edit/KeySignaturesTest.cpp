@@ -1,8 +1,8 @@
 // Key signatures set at the cursor and the accidentals they rewrite.
 
-#include "score/edit/UndoStep.h"
 #include "score/input/InputFixture.h"
 #include "score/model/items/Mark.h"
+#include "score/model/UndoStep.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Lyrics, inscriptions and instrument names made at the cursor, the lyric of
 // the next or previous note, and the mark at the cursor.
 
-#include "score/edit/UndoStep.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/Measure.h"
+#include "score/model/UndoStep.h"
 #include "UndoOperations.h"
 
 #include <gtest/gtest.h>

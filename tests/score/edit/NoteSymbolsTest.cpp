@@ -1,12 +1,12 @@
 // Palette symbols on notes and rests, slurs, user symbols and erasing.
 
 #include "EntryFixture.h"
-#include "score/layout/CalcItem.h"
-#include "score/layout/MeasureLayout.h"
+#include "score/model/CalcItem.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/UserSymbol.h"
 #include "score/model/items/Vorschlag.h"
+#include "score/model/MeasureLayout.h"
 #include "UndoOperations.h"
 
 #include <gtest/gtest.h>

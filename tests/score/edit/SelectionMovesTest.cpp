@@ -2,7 +2,7 @@
 // marks and barlines by the nudge step, symbols to the next or previous event.
 
 #include "EntryFixture.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/Column.h"
 #include "UndoOperations.h"
 

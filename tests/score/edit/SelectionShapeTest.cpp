@@ -2,10 +2,10 @@
 
 #include "platform/Bytes.h"
 #include "score/edit/SelectionWork.h"
-#include "score/layout/CalcItem.h"
-#include "score/layout/LayoutPage.h"
+#include "score/model/CalcItem.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Mark.h"
+#include "score/model/LayoutPage.h"
 #include "SelectionFixture.h"
 #include "UndoOperations.h"
 

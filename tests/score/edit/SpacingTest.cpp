@@ -2,9 +2,9 @@
 // the rules of relative changes, the switch bytes, and the reset of manual
 // positions; each setter and reset one step that undo takes back.
 
-#include "score/edit/UndoStep.h"
-#include "score/layout/CalcItem.h"
-#include "score/layout/MeasureLayout.h"
+#include "score/model/CalcItem.h"
+#include "score/model/MeasureLayout.h"
+#include "score/model/UndoStep.h"
 #include "UndoFixture.h"
 
 #include <gtest/gtest.h>

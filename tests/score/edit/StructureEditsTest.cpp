@@ -2,7 +2,7 @@
 // cursor: the tree they leave, the cursor, one step each that undo takes back
 // to the same bytes.
 
-#include "score/edit/UndoStep.h"
+#include "score/model/UndoStep.h"
 #include "UndoFixture.h"
 #include "UndoOperations.h"
 

@@ -4,8 +4,8 @@
 // operation. Each group of operations registers its rows from its own test
 // file with a TUndoRows object; the test runs them ordered by name.
 
-#include "score/edit/UndoStep.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
+#include "score/model/UndoStep.h"
 #include "UndoFixture.h"
 
 #include <algorithm>

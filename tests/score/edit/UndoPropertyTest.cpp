@@ -2,7 +2,7 @@
 // undos as steps give back the score's saved bytes, as many redos the bytes
 // after the operations. Every editing operation has a row (UndoOperations.h).
 
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "TestSupport.h"
 #include "UndoOperations.h"
 

@@ -1,9 +1,9 @@
 // Undo and redo: every kind of record replayed both ways gives back the
 // score's bytes; the lists, the cursor and the view style as the steps leave them.
 
-#include "score/edit/UndoStep.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/items/Lyric.h"
+#include "score/model/UndoStep.h"
 #include "UndoFixture.h"
 
 #include <gtest/gtest.h>

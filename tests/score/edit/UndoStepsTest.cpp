@@ -1,8 +1,7 @@
 // Undo steps: the two lists, their limit and lock, and the bytes of every
 // record a step holds.
 
-#include "score/edit/UndoStep.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Text.h"
@@ -11,6 +10,7 @@
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
+#include "score/model/UndoStep.h"
 #include "score/model/Voice.h"
 #include "score/render/Window.h"
 

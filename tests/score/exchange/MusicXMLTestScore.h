@@ -4,7 +4,6 @@
 // layout results the writer reads (every measure placed, lengths by the time
 // signatures), and the well-formedness check of written documents.
 
-#include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/ItemRoutines.h"
@@ -15,6 +14,7 @@
 #include "score/model/items/Pause.h"
 #include "score/model/items/Vorschlag.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"

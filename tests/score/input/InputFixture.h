@@ -4,7 +4,7 @@
 // window: what the cursor, pointer and selection tests work on.
 
 #include "score/layout/LayoutFixture.h"
-#include "score/layout/LayoutPage.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
 #include "score/render/HeadlessHost.h"
 #include "score/render/Window.h"

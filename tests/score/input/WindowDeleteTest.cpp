@@ -4,8 +4,8 @@
 
 #include "score/edit/EntryFixture.h"
 #include "score/edit/UndoOperations.h"
-#include "score/layout/LayoutPage.h"
 #include "score/model/items/Vorschlag.h"
+#include "score/model/LayoutPage.h"
 
 #include <gtest/gtest.h>
 

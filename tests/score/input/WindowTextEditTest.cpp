@@ -3,11 +3,11 @@
 
 #include "platform/Clipboard.h"
 #include "platform/Text.h"
-#include "score/edit/UndoStep.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Text.h"
 #include "score/model/Measure.h"
 #include "score/model/RhythmItems.h"
+#include "score/model/UndoStep.h"
 #include "score/render/Window.h"
 
 #include "../edit/UndoOperations.h"

@@ -1,10 +1,10 @@
 // Text entry in the score view: caret keys, the text selection, the selected
 // text, entering and leaving, and the deletion of an empty lyric as it is left.
 
-#include "score/edit/UndoStep.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Text.h"
 #include "score/model/Measure.h"
+#include "score/model/UndoStep.h"
 #include "score/render/Window.h"
 
 #include "../edit/UndoFixture.h"

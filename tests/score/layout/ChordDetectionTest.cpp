@@ -2,10 +2,10 @@
 // chord symbols.
 
 #include "LayoutFixture.h"
-#include "score/edit/UndoStep.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Vorschlag.h"
+#include "score/model/UndoStep.h"
 #include "score/render/Window.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // and the operations that write velocities into notes.
 
 #include "LayoutFixture.h"
-#include "score/input/SelPiece.h"
 #include "score/model/items/Lyric.h"
+#include "score/model/SelPiece.h"
 #include "score/render/Window.h"
 
 #include <gtest/gtest.h>

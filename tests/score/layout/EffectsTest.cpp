@@ -2,7 +2,7 @@
 // and grace groups.
 
 #include "LayoutFixture.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/items/Effect.h"
 #include "score/model/items/Vorschlag.h"
 #include "score/render/Window.h"

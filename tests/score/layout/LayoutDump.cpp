@@ -1,8 +1,8 @@
 #include "LayoutDump.h"
 
-#include "score/layout/LayoutPage.h"
-#include "score/layout/MeasureLayout.h"
 #include "score/model/Item.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"

@@ -2,7 +2,7 @@
 // system breaks, empty pages, auto-filled pages, joined and separated pieces.
 
 #include "LayoutFixture.h"
-#include "score/layout/LayoutPage.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
 #include "score/render/Window.h"
 

@@ -3,9 +3,9 @@
 // the default shape of slurs.
 
 #include "LayoutFixture.h"
-#include "score/layout/LayoutPage.h"
 #include "score/layout/PageLayouter.h"
 #include "score/model/items/Liga.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
 
 #include <gtest/gtest.h>

@@ -4,13 +4,13 @@
 
 #include "LayoutFixture.h"
 #include "platform/Clock.h"
-#include "score/layout/LayoutPage.h"
 #include "score/layout/PageLayouter.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Image.h"
 #include "score/model/items/Line.h"
 #include "score/model/items/PageMark.h"
 #include "score/model/items/Text.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
 #include "score/render/Window.h"
 

@@ -2,9 +2,9 @@
 // expanded into measure plays with pass numbers and start times.
 
 #include "LayoutFixture.h"
-#include "score/layout/LayoutPage.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
+#include "score/model/LayoutPage.h"
 
 #include <gtest/gtest.h>
 

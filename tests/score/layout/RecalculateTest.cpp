@@ -1,7 +1,7 @@
 // The recalculation driver: which pieces and measures are formatted again.
 
 #include "LayoutFixture.h"
-#include "score/layout/LayoutPage.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/ScoreFixture.h"
 #include "score/render/Window.h"
 

@@ -2,8 +2,8 @@
 // down the page, hidden rows taking a neighbour's place.
 
 #include "LayoutFixture.h"
-#include "score/layout/LayoutPage.h"
 #include "score/layout/PageLayouter.h"
+#include "score/model/LayoutPage.h"
 
 #include <gtest/gtest.h>
 

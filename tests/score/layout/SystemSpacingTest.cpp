@@ -3,9 +3,9 @@
 
 #include "LayoutFixture.h"
 #include "platform/ScreenCanvas.h"
-#include "score/layout/LayoutPage.h"
 #include "score/layout/PageLayouter.h"
 #include "score/model/items/Lyric.h"
+#include "score/model/LayoutPage.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // pieces of spanners cut by system breaks.
 
 #include "LayoutFixture.h"
-#include "score/layout/LayoutPage.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
+#include "score/model/LayoutPage.h"
 
 #include <gtest/gtest.h>
 

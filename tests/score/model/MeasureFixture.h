@@ -3,13 +3,13 @@
 // A score with one piece, one part and its measures, each measure given its
 // layout record, for the time, rest, chord and beam operations.
 
-#include "score/layout/CalcItem.h"
-#include "score/layout/MeasureLayout.h"
+#include "score/model/CalcItem.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"

@@ -4,9 +4,9 @@
 
 #include "platform/qt/QtCvWindow.h"
 #include "score/layout/LayoutFixture.h"
-#include "score/layout/LayoutPage.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Text.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
 #include "score/model/Routins.h"
 

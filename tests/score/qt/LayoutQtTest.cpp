@@ -3,12 +3,12 @@
 
 #include "platform/qt/QtFonts.h"
 #include "platform/SymbolFont.h"
-#include "score/layout/MeasureLayout.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"

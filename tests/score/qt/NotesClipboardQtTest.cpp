@@ -2,7 +2,7 @@
 
 #include "platform/qt/QtClipboard.h"
 #include "score/edit/EntryFixture.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/items/Text.h"
 #include "score/model/NotesClipboard.h"
 #include "score/model/ScoreFileSamples.h"

@@ -5,7 +5,7 @@
 // test output folder for a person to look at.
 
 #include "platform/qt/QtCanvas.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Image.h"
 #include "score/model/items/Line.h"

@@ -5,9 +5,9 @@
 
 #include "PagePictures.h"
 #include "score/layout/LayoutFixture.h"
-#include "score/layout/LayoutPage.h"
 #include "score/model/items/Bend.h"
 #include "score/model/items/Liga.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
 #include "score/model/RhythmItems.h"
 #include "score/render/PageDrawContext.h"

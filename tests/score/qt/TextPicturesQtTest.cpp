@@ -5,10 +5,10 @@
 
 #include "PagePictures.h"
 #include "score/layout/LayoutFixture.h"
-#include "score/layout/LayoutPage.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Frame.h"
 #include "score/model/items/Lyric.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
 #include "score/render/PageDrawContext.h"
 #include "score/render/PageDrawing.h"

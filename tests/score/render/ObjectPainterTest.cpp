@@ -3,7 +3,7 @@
 // arrowheads, fills, arcs and selection marks.
 
 #include "platform/RecordingCanvas.h"
-#include "score/layout/CalcItem.h"
+#include "score/model/CalcItem.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Image.h"
 #include "score/model/items/Line.h"

@@ -3,8 +3,8 @@
 // A score shown in a view in a headless window, and a score laid out by hand
 // into pages, systems and staff rows for the page renderer.
 
-#include "score/layout/LayoutPage.h"
-#include "score/layout/MeasureLayout.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"

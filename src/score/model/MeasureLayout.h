@@ -1,7 +1,7 @@
 #pragma once
 
-#include "score/layout/CalcItem.h"
-#include "score/layout/PartLayout.h"
+#include "score/model/CalcItem.h"
+#include "score/model/PartLayout.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "score/layout/StaffLayout.h"
+#include "score/model/StaffLayout.h"
 
 #include <cstdint>
 #include <vector>
