@@ -7,7 +7,7 @@
 
 namespace CvTypes {
 
-const char* const MusicXMLNames[MusicXMLNameCount] = {
+const char* const MusicXMLNames[MusicXMLAllNameCount] = {
     "work",
     "identification",
     "part-list",
@@ -151,6 +151,11 @@ const char* const MusicXMLNames[MusicXMLNameCount] = {
     "fz",
     "sfz",
     "orientation",
+    "unpitched",
+    "display-step",
+    "display-octave",
+    "key-step",
+    "key-alter",
 };
 
 const char* const NoteTypeNames[NoteTypeCount] = {"whole", "half", "quarter", "eighth", "16th",
@@ -188,7 +193,7 @@ const std::unordered_map<std::string, int>& NameCodes()
 {
     static const std::unordered_map<std::string, int> codes = [] {
         std::unordered_map<std::string, int> m;
-        for (int i = 0; i < MusicXMLNameCount; ++i)
+        for (int i = 0; i < MusicXMLAllNameCount; ++i)
             if (i != xnInstrumentName && i != xnStealTimePrevious && i != xnStealTimeFollowing)
                 m.emplace(MusicXMLNames[i], i + 1);
         return m;

@@ -157,11 +157,19 @@ TCvColumn* TMusicXMLReader::ColumnAt(int Index)
     return Piece->GetColumn(Index);
 }
 
+// A part the part list does not declare becomes a part of its own, never a
+// continuation of another.
 TCvPart* TMusicXMLReader::FindPart(const std::string& Id)
 {
     for (TCvPart* part : Piece->Parts())
         if (AnsiSameText(Text::AnsiToUtf8(part->BriefName()), Id)) return part;
-    return Piece->GetPart(0);
+    TCvPart* part = Piece->AddPart();
+    part->SetBriefName(Text::Utf8ToAnsi(Id));
+    part->SetName(Text::Utf8ToAnsi(Id));
+    Staff = part->AddStaff();
+    Voice = Staff->AddVoice();
+    Bindings[Voice] = -1;
+    return part;
 }
 
 int TMusicXMLReader::MeasureLength(const TCvMeasure* M) const
@@ -369,13 +377,40 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         }
         break;
     }
-    case xnKey: Open = Is(Parent, xnAttributes); break;
+    case xnKey:
+        Open = Is(Parent, xnAttributes);
+        KeyOfElement = nullptr;
+        KeySteps = 0;
+        break;
     case xnFifths:
         if (Is(Parent, xnKey) && Measure) {
-            // The key codes hold seven sharps (1..7) or flats (11..17) at most.
+            // The key codes hold seven sharps (1..7) or flats (11..17) at most;
+            // a key changed inside the measure stands where it was read.
             const int fifths = std::clamp(IntOf(tag.Text, 1), -7, 7);
-            KeyMark = NewItem<TCvMark>(mkKeySignature, Measure);
+            KeyMark = KeyOfElement = NewItem<TCvMark>(mkKeySignature, Measure);
             KeyMark->PutU8(MarkBlock::Value, static_cast<uint8_t>(fifths >= 0 ? fifths : 10 - fifths));
+            KeyMark->PutU16(MarkBlock::Position, ToU16(CurrentTime));
+        }
+        break;
+    case xnKeyStep:
+    case xnKeyAlter:
+        // A key of its own: steps with their alterations, seven at most.
+        if (Is(Parent, xnKey) && Measure) {
+            if (!KeyOfElement) {
+                KeyMark = KeyOfElement = NewItem<TCvMark>(mkKeySignature, Measure);
+                KeyMark->PutU8(MarkBlock::Value, OwnKeyCode);
+                KeyMark->PutU16(MarkBlock::Position, ToU16(CurrentTime));
+            }
+            std::vector<uint16_t>& table = KeyOfElement->Table();
+            if (KeyOfElement->GetU8(MarkBlock::Value) != OwnKeyCode) break;
+            if (Name == xnKeyStep) {
+                if (KeySteps >= static_cast<int>(TCvMark::KeyTableWords)) break;
+                if (KeySteps == 0) table.assign(TCvMark::KeyTableWords, 0);
+                table[static_cast<size_t>(KeySteps++)] = static_cast<uint16_t>(StepIndex(tag.Text) << 8 | 5);
+            } else if (KeySteps > 0) {
+                uint16_t& word = table[static_cast<size_t>(KeySteps - 1)];
+                word = static_cast<uint16_t>((word & 0xFF00) | OwnKeyAlterationCode(IntOf(tag.Text, 0)));
+            }
         }
         break;
     case xnMode:
@@ -384,10 +419,17 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
     case xnTime:
         if (!Is(Parent, xnAttributes)) break;
         Open = true;
+        TimeMarkMade = false;
+        TimeBeats = TimeNumerator = TimeDenominator = 0;
         if (!Measure) TimeMark = nullptr;
         break;
     case xnBeats:
         if (Is(Parent, xnTime) && Measure) {
+            // Additive beats ("3+2") count as their sum; zero and numerators
+            // beyond a byte are no time signature: 4 instead.
+            TimeBeats = AdditiveBeats(tag.Text);
+            if (TimeBeats < 1 || TimeBeats > 255) TimeBeats = 4;
+            if (TimeDenominator > 0) break; // a further pair of the same signature
             TCvColumn* column = ColumnAt(Measure->Index);
             TimeMark = nullptr;
             for (TCvItem* item : column->Items())
@@ -396,12 +438,9 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
                     break;
                 }
             if (!TimeMark) {
-                // Additive beats ("3+2") count as their sum; zero and numerators
-                // beyond a byte are no time signature: 4 instead.
-                int beats = AdditiveBeats(tag.Text);
-                if (beats < 1 || beats > 255) beats = 4;
                 TimeMark = NewItem<TCvMark>(ikTime, column);
-                TimeMark->PutU16(MarkBlock::Length, static_cast<uint16_t>(beats * 256 + 4));
+                TimeMark->PutU16(MarkBlock::Length, static_cast<uint16_t>(TimeBeats * 256 + 4));
+                TimeMarkMade = true;
             }
         }
         break;
@@ -409,7 +448,23 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         if (Is(Parent, xnTime) && TimeMark) {
             int beatType = IntOf(tag.Text, 4);
             if (beatType < 1 || beatType > 255) beatType = 4;
-            const uint16_t word = static_cast<uint16_t>((TimeMark->GetU16(MarkBlock::Length) & 0xFF00) | beatType);
+            uint16_t word;
+            if (TimeMarkMade && TimeDenominator > 0) {
+                // A composite signature ("3/8+2/8") counts as the sum of its pairs.
+                const int denominator = std::max(TimeDenominator, beatType);
+                const long long numerator = static_cast<long long>(TimeNumerator) * denominator / TimeDenominator +
+                    static_cast<long long>(TimeBeats) * denominator / beatType;
+                if (numerator > 255 || denominator % TimeDenominator || denominator % beatType) break;
+                TimeNumerator = static_cast<int>(numerator);
+                TimeDenominator = denominator;
+                word = static_cast<uint16_t>(TimeNumerator << 8 | TimeDenominator);
+            } else if (TimeDenominator > 0) {
+                break; // the pairs after the first of a signature another part made
+            } else {
+                word = static_cast<uint16_t>((TimeMark->GetU16(MarkBlock::Length) & 0xFF00) | beatType);
+                TimeNumerator = word >> 8;
+                TimeDenominator = beatType;
+            }
             TimeMark->PutU16(MarkBlock::Length, word);
             if (Measure && Measure->Index == 0) FirstTimeWord = word;
             if ((word >> 8) == 0) break; // a mark of another column that holds no numerator

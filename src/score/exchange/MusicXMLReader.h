@@ -7,6 +7,7 @@
 #include "score/exchange/MusicXMLNames.h"
 #include "score/exchange/MusicXMLTokenizer.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,12 +47,13 @@ private:
     // What the walk notes about a note or rest until the finishing pass.
     struct TReadFlags {
         bool Grace = false;
-        bool OwnChord = false; // the note carried its own chord element
-        uint8_t Tuplet = 0;    // actual-notes of its time modification
-        int Normal = 0;        // normal-notes of it, 0 when not given
-        int NormalType = 0;    // ticks of its normal-type, 0 when not given
-        bool Timed = false;    // its duration element gave its time
-        int Alter = 0;         // chromatic alteration from the pitch
+        bool OwnChord = false;  // the note carried its own chord element
+        uint8_t Tuplet = 0;     // actual-notes of its time modification
+        int Normal = 0;         // normal-notes of it, 0 when not given
+        int NormalType = 0;     // ticks of its normal-type, 0 when not given
+        bool Timed = false;     // its duration element gave its time
+        bool Unpitched = false; // placed by its display step and octave
+        int Alter = 0;          // chromatic alteration from the pitch
     };
     // What the walk notes about a slur.
     struct TSlurState {
@@ -111,7 +113,8 @@ private:
     void Finish();
     void FinishPart(TCvPart* Part);
     void FinishItems(TCvMeasure* M);
-    void SetAccidentals(TCvMeasure* M, std::vector<int>& Key);
+    void SetAccidentals(TCvMeasure* M, std::array<int, 7>& Key);
+    void FitMeasureLengths();
     void GatherGraceNotes(TCvMeasure* M);
     void AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFlags& F);
     void MapDrum(TCvNote* Note);
@@ -136,6 +139,10 @@ private:
     TCvPause* Rest = nullptr;
     TCvMark* MarkInHand = nullptr;
     TCvMark* KeyMark = nullptr;
+    TCvMark* KeyOfElement = nullptr; // the mark the key element being read made
+    int KeySteps = 0;                // steps of a key of its own read so far
+    bool TimeMarkMade = false;       // the time element being read made its mark
+    int TimeBeats = 0, TimeNumerator = 0, TimeDenominator = 0;
     TCvMark* TimeMark = nullptr;
     TCvMark* ClefMark = nullptr;
     TCvMark* WedgeMark = nullptr;

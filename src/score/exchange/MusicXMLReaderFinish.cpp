@@ -12,6 +12,7 @@
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Liga.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
@@ -32,8 +33,8 @@ namespace CvExchange {
 
 namespace {
 
-constexpr uint8_t ikChord = 31, ikTie = 30, ikFermata = 116, ikAccent = 117, ikStaccato = 141, ikPortamento = 142,
-                  ikEndRepeat = 156, ikDoubleBar = 157, ikFinalBar = 158;
+constexpr uint8_t ikTime = 4, ikChord = 31, ikTie = 30, ikLyric = 33, ikFermata = 116, ikAccent = 117, ikStaccato = 141,
+                  ikPortamento = 142, ikEndRepeat = 156, ikDoubleBar = 157, ikFinalBar = 158;
 constexpr int PercussionChannel = 9;
 constexpr int StaffPositionOfKeyZero = 23;
 
@@ -57,6 +58,7 @@ void SetKey(TCvItem* Item, int Key)
 {
     const size_t at = Item->Kind() == ikNote ? NoteBlock::VoiceKey
         : Item->Kind() == ikPause            ? PauseBlock::VoiceKey
+        : Item->Kind() == ikLyric            ? LyricBlock::VoiceKey
                                              : MarkBlock::VoiceKey;
     Item->PutU8(at, static_cast<uint8_t>(Key));
 }
@@ -68,6 +70,7 @@ void TMusicXMLReader::Finish()
     try {
         for (TCvPart* part : Piece->Parts()) FinishPart(part);
         DetectPickup();
+        FitMeasureLengths();
         for (TCvPart* part : Piece->Parts()) {
             Part = part;
             for (TCvMeasure* m : part->Measures())
@@ -89,12 +92,12 @@ void TMusicXMLReader::Finish()
 void TMusicXMLReader::FinishPart(TCvPart* P)
 {
     Part = P;
-    std::vector<int> keyCode{0};
+    std::array<int, 7> key{};
     for (TCvMeasure* m : P->Measures()) {
         FinishItems(m);
         GatherGraceNotes(m); // in document order, so that chord notes find their note
         m->SortItems();
-        SetAccidentals(m, keyCode);
+        SetAccidentals(m, key);
         m->UpdateBeams(0, true);
         m->UpdateStaffVoices(-1);
         m->CheckAllCollisions();
@@ -126,8 +129,9 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
                 auto* chord = static_cast<TCvChord*>(item);
                 Score.GetChordText(&Score, chord->Data().data(), &chord->Records());
             }
-        } else if (kind == ikFermata || kind == ikAccent || kind == ikStaccato || kind == ikPortamento) {
-            // Marks of a note follow its voice.
+        } else if (kind == ikFermata || kind == ikAccent || kind == ikStaccato || kind == ikPortamento ||
+                   kind == ikLyric) {
+            // Marks and syllables of a note follow its voice.
             SetKey(item, MapVoiceKey(Key(item)));
         }
         ++i;
@@ -165,13 +169,15 @@ void TMusicXMLReader::AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFla
 // its alteration differs from the one in force for its step on its staff
 // (the key's, or that of an earlier accidental in the measure), so that it
 // sounds as written.
-void TMusicXMLReader::SetAccidentals(TCvMeasure* M, std::vector<int>& KeyCode)
+void TMusicXMLReader::SetAccidentals(TCvMeasure* M, TKeyTable& KeyInForce)
 {
     const int staves = std::max(1, Part->StaffCount());
-    std::vector<TKeyTable> tables(static_cast<size_t>(staves), KeyAlterations(KeyCode[0]));
+    std::vector<TKeyTable> tables(static_cast<size_t>(staves), KeyInForce);
     auto apply = [&](TCvItem* item, bool update) {
         auto* note = static_cast<TCvNote*>(item);
         auto flags = Flags.find(item);
+        // Unpitched notes stand where they are drawn: no accidental, no drum map.
+        if (flags != Flags.end() && flags->second.Unpitched) return;
         const int alter = flags == Flags.end() ? 0 : flags->second.Alter;
         const int step = (note->GetU8(NoteBlock::Pitch) & 0x0F) % 7;
         TKeyTable& table = tables[static_cast<size_t>(std::clamp(Key(item) / 16, 0, staves - 1))];
@@ -189,8 +195,8 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, std::vector<int>& KeyCode)
         // At one time: key changes, then grace notes, then the notes they lead to.
         for (size_t i = first; i < end; ++i)
             if (items[i]->Kind() == mkKeySignature) {
-                KeyCode[0] = items[i]->GetU8(MarkBlock::Value);
-                std::fill(tables.begin(), tables.end(), KeyAlterations(KeyCode[0]));
+                KeyInForce = KeyAlterationsOf(*items[i]);
+                std::fill(tables.begin(), tables.end(), KeyInForce);
             }
         for (size_t i = first; i < end; ++i)
             if (items[i]->Kind() == ikGraceGroup)
@@ -270,6 +276,39 @@ void TMusicXMLReader::DetectPickup()
                       static_cast<uint16_t>(((end >> k) << 8) | (512 >> k)));
     for (const TCvPart* part : Piece->Parts())
         if (const TCvMeasure* first = part->GetMeasure(0)) Lengths[first] = end;
+}
+
+// A measure lasts what its notes and rests last where that differs from its
+// time signature (a measure without one, a composite one, a short or an
+// overfull one): the column keeps the length as its own signature. A short
+// first measure is the pickup already.
+void TMusicXMLReader::FitMeasureLengths()
+{
+    int count = 0;
+    for (const TCvPart* part : Piece->Parts()) count = std::max(count, part->MeasureCount());
+    uint16_t signature = 0x0404; // the one in force, whose beat the length is told in
+    for (int i = 0; i < count; ++i) {
+        if (const TCvColumn* column = Piece->GetColumn(i))
+            for (const TCvItem* item : column->Items())
+                if (item->Kind() == ikTime) signature = item->GetU16(MarkBlock::Length);
+        int end = 0, length = 0;
+        for (const TCvPart* part : Piece->Parts()) {
+            const TCvMeasure* m = part->GetMeasure(i);
+            if (!m) continue;
+            if (!length) length = MeasureLength(m);
+            for (const TCvItem* item : m->Items())
+                if (item->Kind() == ikNote)
+                    end = std::max(end, Start(item) + item->GetU16(NoteBlock::Duration));
+                else if (item->Kind() == ikPause)
+                    end = std::max(end, Start(item) + item->GetU16(PauseBlock::Duration));
+        }
+        if (end == 0 || length == 0 || end == length || (i == 0 && end < length)) continue;
+        const uint16_t word = LengthWord(end, signature & 0xFF);
+        if (!word) continue;
+        Bytes::PutU16(&ColumnAt(i)->Block()[TCvColumn::TSettings::TimeSignature], word);
+        for (const TCvPart* part : Piece->Parts())
+            if (const TCvMeasure* m = part->GetMeasure(i)) Lengths[m] = (word >> 8) * 512 / (word & 0xFF);
+    }
 }
 
 int TMusicXMLReader::AbsolutePosition(const TCvNote* N) const

@@ -7,6 +7,7 @@
 #include "score/exchange/MusicXMLValues.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/ItemFactory.h"
+#include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
@@ -285,6 +286,19 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         Note->PutU16(NoteBlock::Position, ToU16(CurrentTime));
         break;
     case xnPitch: Open = inNote; break;
+    case xnUnpitched:
+        // Placed where the display step and octave put it.
+        if (!inNote) break;
+        Open = true;
+        Flags[Note].Unpitched = true;
+        break;
+    case xnDisplayStep:
+        if (Is(Parent, xnUnpitched) && Note) OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>(StepIndex(tag.Text)));
+        break;
+    case xnDisplayOctave:
+        if (Is(Parent, xnUnpitched) && Note)
+            OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>((std::clamp(IntOf(tag.Text, 4), -1, 14) + 1) * 16));
+        break;
     case xnStep:
         if (Is(Parent, xnPitch) && Note) OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>(StepIndex(tag.Text)));
         break;
@@ -492,14 +506,18 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         if (Is(Parent, xnTechnical) && Note)
             Note->PutU8(NoteBlock::Fret, static_cast<uint8_t>(std::clamp(IntOf(tag.Text, 0), -1, 254) + 1));
         break;
-    case xnLyric:
-        if (!inNote) break;
+    case xnLyric: {
+        // A syllable stands at its note or rest, in its voice and staff.
+        if (!inNote && !inRest) break;
         LyricInHand = nullptr;
         if (!Measure) break;
         Open = true;
         LyricInHand = NewItem<TCvLyric>(ikLyric, Measure);
-        LyricInHand->PutU16(LyricBlock::Position, ToU16(LastStart));
+        const TCvItem* owner = inNote ? static_cast<TCvItem*>(Note) : static_cast<TCvItem*>(Rest);
+        LyricInHand->PutU16(LyricBlock::Position, ToU16(CvEditor::ItemTime(*owner)));
+        LyricInHand->PutU8(LyricBlock::VoiceKey, static_cast<uint8_t>(CvEditor::ItemVoiceKey(*owner)));
         break;
+    }
     case xnSyllabic:
         if (Is(Parent, xnLyric) && LyricInHand && (SameText(tag.Text, "middle") || SameText(tag.Text, "end")))
             OrU8(LyricInHand, LyricBlock::Byte3, 1);

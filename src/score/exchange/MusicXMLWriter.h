@@ -54,6 +54,7 @@ private:
     void WriteMeasure(int Index);
     void WriteAttributes(int Index, const TCvMeasure* M, const TCvColumn* C);
     void WriteClef(const TCvMark& Clef, int Tabs);
+    void WriteKey(const TCvItem& Key, int Tabs);
     void WriteStaffDetails();
     void WriteVoice(const TCvMeasure* M, int Key);
     int ColumnLength() const;
@@ -69,7 +70,7 @@ private:
     void OpenDirection(const TCvItem* Item, size_t VerticalAt);
     std::string OffsetAttributes(const TCvItem* Item, size_t VerticalAt, size_t HorizontalAt) const;
     void WriteNoteBody(TCvNote* Note, int Key, int Position, bool Grace);
-    void WriteLyrics(int Position);
+    void WriteLyrics(int Position, int Key);
     void WriteBeams(const TCvNote* Note);
     void WriteDots(const std::vector<TCvItem*>& Attached);
     void MoveTo(int Start, int Key);
@@ -105,7 +106,7 @@ private:
     std::array<bool, 8> OpenBeams{};
     const TCvNote* PrevChordNote = nullptr;
     const TCvMark* Tuplet = nullptr;
-    int KeyCode = 0;
+    std::array<int, 7> KeyTable{}; // alterations of the key in force
     std::unordered_map<const TCvLiga*, TLigaState> Ligas;
     std::unordered_map<const TCvItem*, int> Alterations;
     std::unordered_map<const TCvItem*, bool> LyricLinks;

@@ -33,6 +33,7 @@ namespace {
 constexpr uint8_t ikTie = 30, ikLyric = 33, ikDot = 45, ikDynamics = 110, ikAccent = 117;
 constexpr uint8_t DynamicCrescendo = 50, DynamicDiminuendo = 51;
 constexpr int MaxLyricLine = 19;
+constexpr int PercussionChannel = 9;
 
 std::string Tag(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name] + ">"; }
 std::string End(TMusicXMLName Name) { return std::string("</") + MusicXMLNames[Name] + ">"; }
@@ -67,7 +68,7 @@ void TMusicXMLWriter::FindAlterations(const TCvMeasure* M)
 {
     Alterations.clear();
     const int staves = std::max(1, Part->StaffCount());
-    std::vector<std::array<int, 7>> tables(static_cast<size_t>(staves), KeyAlterations(KeyCode));
+    std::vector<std::array<int, 7>> tables(static_cast<size_t>(staves), KeyTable);
     auto note = [&](const TCvItem* item, bool update) {
         const int step = (item->GetU8(NoteBlock::Pitch) & 0x0F) % 7;
         auto& table = tables[static_cast<size_t>(std::min(KeyOf(item) / 16, staves - 1))];
@@ -82,8 +83,8 @@ void TMusicXMLWriter::FindAlterations(const TCvMeasure* M)
     };
     for (const TCvItem* item : M->Items()) {
         if (item->Kind() == mkKeySignature) {
-            KeyCode = item->GetU8(MarkBlock::Value);
-            std::fill(tables.begin(), tables.end(), KeyAlterations(KeyCode));
+            KeyTable = KeyAlterationsOf(*item);
+            std::fill(tables.begin(), tables.end(), KeyTable);
         } else if (item->Kind() == ikNote) {
             note(item, true);
         } else if (item->Kind() == ikGraceGroup) {
@@ -214,6 +215,7 @@ void TMusicXMLWriter::WriteRest(TCvItem* Rest, int Key)
         WriteTimeModification(Rest);
         if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(Key / 16 + 1)), 4);
         WriteStopNotations();
+        WriteLyrics(position, Key);
         Line(End(xnNote), 3);
     }
     if (position < ColumnLength() && position + real > ColumnLength()) {
@@ -247,13 +249,24 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
     } else {
         PrevChordNote = nullptr;
     }
+    // Octaves 0..9 are what the format holds. The notes of a drum part stand
+    // where they are drawn: unpitched, by their display step and octave.
     const uint8_t pitch = Note->GetU8(NoteBlock::Pitch);
-    Line(Tag(xnPitch), 4);
-    Line(Element(xnStep, std::string(1, StepLetters[(pitch & 0x0F) % 7])), 5);
-    const auto alter = Alterations.find(Note);
-    if (alter != Alterations.end() && alter->second != 0) Line(Element(xnAlter, std::to_string(alter->second)), 5);
-    Line(Element(xnOctave, std::to_string(pitch / 16 - 1)), 5);
-    Line(End(xnPitch), 4);
+    const std::string step(1, StepLetters[(pitch & 0x0F) % 7]);
+    const std::string octave = std::to_string(std::clamp(pitch / 16 - 1, 0, 9));
+    if (Part->Channel() == PercussionChannel) {
+        Line(Tag(xnUnpitched), 4);
+        Line(Element(xnDisplayStep, step), 5);
+        Line(Element(xnDisplayOctave, octave), 5);
+        Line(End(xnUnpitched), 4);
+    } else {
+        Line(Tag(xnPitch), 4);
+        Line(Element(xnStep, step), 5);
+        const auto alter = Alterations.find(Note);
+        if (alter != Alterations.end() && alter->second != 0) Line(Element(xnAlter, std::to_string(alter->second)), 5);
+        Line(Element(xnOctave, octave), 5);
+        Line(End(xnPitch), 4);
+    }
     // Grace notes take no time: MusicXML gives them no duration.
     const int d = DurationOf(Note, Grace);
     if (!Grace) Line(Element(xnDuration, std::to_string(d)), 4);
@@ -326,7 +339,7 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
         if (articulations) Line(End(xnArticulations), 5);
     }
     if (notations) Line(End(xnNotations), 4);
-    if (!Grace) WriteLyrics(Position);
+    if (!Grace) WriteLyrics(Position, Key);
 }
 
 // MusicXML writes a double dot as two dot elements.
@@ -359,11 +372,20 @@ void TMusicXMLWriter::WriteBeams(const TCvNote* Note)
     }
 }
 
-void TMusicXMLWriter::WriteLyrics(int Position)
+// The syllables at a note or rest of a voice: those of the voice, and those
+// whose own voice has no note or rest there.
+void TMusicXMLWriter::WriteLyrics(int Position, int Key)
 {
     if (!Measure) return;
+    auto voiceHasItemThere = [&](int LyricKey) {
+        return std::any_of(Measure->Items().begin(), Measure->Items().end(), [&](const TCvItem* item) {
+            return (item->Kind() == ikNote || item->Kind() == ikPause) && KeyOf(item) == LyricKey &&
+                Start(item) == Position;
+        });
+    };
     for (const TCvItem* item : Measure->Items()) {
         if (item->Kind() != ikLyric || Start(item) != Position || WrittenLyrics.count(item)) continue;
+        if (KeyOf(item) != Key && voiceHasItemThere(KeyOf(item))) continue;
         const auto& lines = static_cast<const TCvLyric*>(item)->Lines();
         if (lines.empty()) continue;
         // Verses beyond the twentieth are written as the twentieth; the score keeps its own.
@@ -375,9 +397,11 @@ void TMusicXMLWriter::WriteLyrics(int Position)
         const bool continues = (item->GetU8(LyricBlock::Byte3) & 1) != 0;
         const char* syllabic = linked ? (continues ? "middle" : "begin") : (continues ? "end" : "single");
         Line(Element(xnSyllabic, syllabic), 5);
-        std::string text;
-        for (size_t i = 0; i < lines.size(); ++i) text += (i ? " " : "") + lines[i];
-        Line(Element(xnText, XmlText(text)), 5);
+        // The lines of a syllable are the texts an elision joins.
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) Line("<elision/>", 5);
+            Line(Element(xnText, XmlText(lines[i])), 5);
+        }
         Line(End(xnLyric), 4);
         WrittenLyrics.insert(item);
     }

@@ -110,7 +110,7 @@ TEST(MusicXMLReader, PartsTheirIdsAndMidiSettings)
 <part id="nobody"><measure><note><rest/><duration>2</duration></note></measure></part>
 </score-partwise>)");
     const TCvPiece* piece = score.GetPiece(0);
-    ASSERT_EQ(piece->PartCount(), 3);
+    ASSERT_GE(piece->PartCount(), 3);
     EXPECT_EQ(piece->GetPart(0)->Name(), "Violin & more");
     EXPECT_EQ(piece->GetPart(0)->BriefName(), "Vn");
     EXPECT_EQ(piece->GetPart(0)->Channel(), 2);
@@ -119,10 +119,13 @@ TEST(MusicXMLReader, PartsTheirIdsAndMidiSettings)
     EXPECT_EQ(piece->GetPart(1)->Channel(), 0);
     EXPECT_EQ(piece->GetPart(1)->Instrument(), 0);
     EXPECT_EQ(piece->GetPart(2)->Channel(), 0);
-    // Ids match without regard to case; an unknown id fills the first part.
+    // Ids match without regard to case; an unknown id makes a part of its own.
     EXPECT_EQ(piece->GetPart(1)->MeasureCount(), 1);
-    EXPECT_EQ(piece->GetPart(0)->MeasureCount(), 1);
+    EXPECT_EQ(piece->GetPart(0)->MeasureCount(), 0);
     EXPECT_EQ(piece->GetPart(2)->MeasureCount(), 0);
+    ASSERT_EQ(piece->PartCount(), 4);
+    EXPECT_EQ(piece->GetPart(3)->BriefName(), "nobody");
+    EXPECT_EQ(piece->GetPart(3)->MeasureCount(), 1);
 }
 
 TEST(MusicXMLReader, AttributesAndTheirLimits)
@@ -627,4 +630,114 @@ TEST(MusicXMLReader, AFailingFinishIsReportedNotHidden)
         EXPECT_STREQ(e.what(), "The MusicXML file could not be read completely: no chord names");
     }
     EXPECT_EQ(score.UpdateCount, 0);
+}
+
+// A measure lasts what its notes last where its time signature says otherwise:
+// a composite signature counts its pairs, a measure without a signature or one
+// fuller than its signature is longer, a short one after the first shorter.
+TEST(MusicXMLReader, MeasuresLastWhatTheirContentLasts)
+{
+    auto quarters = [](int N) {
+        std::string notes;
+        for (int i = 0; i < N; ++i) notes += NoteXml("C5", 2, "<type>quarter</type>");
+        return notes;
+    };
+    auto time = [](const std::string& Pairs) {
+        return "<attributes><divisions>2</divisions>" + Pairs + "</attributes>";
+    };
+    struct TCase {
+        const char* Name;
+        std::string Measures;
+        int Column;    // the column whose length is checked
+        uint16_t Mark; // its time signature mark, 0 for none
+        uint16_t Own;  // the length the column keeps as its own, 0 for none
+    } cases[] = {
+        {"3/8+2/8",
+         Measure(time("<time><beats>3</beats><beat-type>8</beat-type><beats>2</beats>"
+                      "<beat-type>8</beat-type></time>") +
+                 NoteXml("C5", 5, "<type>half</type><dot/><dot/>")),
+         0, 0x0508, 0},
+        {"3+2/8 and 3/4",
+         Measure(time("<time><beats>3+2</beats><beat-type>8</beat-type><beats>3</beats>"
+                      "<beat-type>4</beat-type></time>") +
+                 quarters(5) + NoteXml("C5", 1, "<type>eighth</type>")),
+         0, 0x0B08, 0},
+        {"no signature", Measure(time("") + quarters(7)), 0, 0, 0x0704},
+        {"short after the first",
+         Measure(time("<time><beats>4</beats><beat-type>4</beat-type></time>") + quarters(4)) + Measure(quarters(2)) +
+             Measure(quarters(4)),
+         1, 0, 0x0204},
+        {"overfull", Measure(time("<time><beats>4</beats><beat-type>4</beat-type></time>") + quarters(5)), 0, 0x0404,
+         0x0504},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCvScore score;
+        Read(score, Doc(c.Measures));
+        const TCvColumn* column = score.GetPiece(0)->GetColumn(c.Column);
+        ASSERT_NE(column, nullptr);
+        const std::vector<TCvItem*> marks = ColumnItems(score, c.Column, ikTime);
+        EXPECT_EQ(marks.empty() ? 0 : marks[0]->GetU16(MarkBlock::Length), c.Mark);
+        EXPECT_EQ(column->TimeSignature(), c.Own);
+        EXPECT_EQ(score.GetPiece(0)->Pickup(), 0);
+    }
+}
+
+// A key changed inside a measure stands where it changes; the notes after it
+// sound in the new key.
+TEST(MusicXMLReader, AKeyChangeInsideAMeasureStandsWhereItChanges)
+{
+    TCvScore score;
+    Read(score,
+         Doc(Measure("<attributes><divisions>1</divisions><key><fifths>2</fifths></key></attributes>" +
+                     NoteXml("F#4", 1) + NoteXml("C#5", 1) + "<attributes><key><fifths>-2</fifths></key></attributes>" +
+                     NoteXml("F4", 1) + NoteXml("Bb4", 1))));
+    const std::vector<TCvItem*> keys = ItemsOf(score, 0, 0, mkKeySignature);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(U16(keys[0], MarkBlock::Position), 0);
+    EXPECT_EQ(U16(keys[1], MarkBlock::Position), 256);
+    EXPECT_EQ(keys[1]->GetU8(MarkBlock::Value), 12);
+    // Each note sounds as its key has it: no accidental is needed.
+    EXPECT_EQ(Pitches(score, 0, 0), "F4 C5 F4 B4");
+}
+
+// Each syllable stays on the voice and staff of its note; syllables on rests
+// are kept.
+TEST(MusicXMLReader, SyllablesKeepTheirVoiceAndRestsKeepTheirs)
+{
+    TCvScore score;
+    Read(score,
+         Doc(Measure(Start + NoteXml("C5", 4, "<voice>1</voice><lyric number=\"1\"><text>up</text></lyric>") +
+                     "<backup><duration>4</duration></backup>" +
+                     NoteXml("C4", 2, "<voice>2</voice><lyric number=\"1\"><text>down</text></lyric>") +
+                     RestXml(2, "<voice>2</voice><lyric number=\"1\"><text>rest</text></lyric>"))));
+    std::vector<std::pair<std::string, int>> lyrics; // text, voice key
+    for (const TCvItem* l : ItemsOf(score, 0, 0, ikLyric))
+        lyrics.emplace_back(static_cast<const TCvLyric*>(l)->Lines().at(0), CvEditor::ItemVoiceKey(*l));
+    std::sort(lyrics.begin(), lyrics.end());
+    const int low = CvEditor::ItemVoiceKey(*ItemsOf(score, 0, 0, ikPause).at(0));
+    EXPECT_NE(low, 0);
+    EXPECT_EQ(lyrics, (std::vector<std::pair<std::string, int>>{{"down", low}, {"rest", low}, {"up", 0}}));
+}
+
+// Unpitched notes stand at their display step and octave, also in a drum part;
+// a key of its own is read by its steps.
+TEST(MusicXMLReader, UnpitchedNotesAndKeysOfTheirOwn)
+{
+    TCvScore score;
+    Read(score, R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="D"><midi-instrument id="i">
+<midi-channel>10</midi-channel></midi-instrument></score-part></part-list><part id="D"><measure>
+<attributes><divisions>1</divisions><key><fifths>1</fifths></key></attributes>
+<note><unpitched><display-step>F</display-step><display-octave>4</display-octave></unpitched><duration>4</duration></note>
+</measure><measure><attributes><key><key-step>F</key-step><key-alter>1</key-alter><key-step>B</key-step>
+<key-alter>-1</key-alter></key></attributes>
+<note><unpitched><display-step>E</display-step><display-octave>5</display-octave></unpitched><duration>4</duration></note>
+</measure></part></score-partwise>)");
+    EXPECT_EQ(Pitches(score, 0, 0), "F4");
+    EXPECT_EQ(Pitches(score, 0, 1), "E5");
+    const auto* own = static_cast<const TCvMark*>(ItemsOf(score, 0, 1, mkKeySignature).at(0));
+    EXPECT_EQ(own->GetU8(MarkBlock::Value), 20);
+    ASSERT_GE(own->Table().size(), 2u);
+    EXPECT_EQ(own->Table()[0], 3 << 8 | 3);
+    EXPECT_EQ(own->Table()[1], 6 << 8 | 1);
 }
