@@ -1,16 +1,65 @@
 #!/usr/bin/env bash
 # Fails when the engine or the portable platform layer includes a window-system,
-# MIDI, synthesizer or HTTP header. Usage: check-layering.sh [SOURCE_ROOT]
+# MIDI, synthesizer or HTTP header, when a folder of the engine includes from a
+# folder that does not lie below it, or when the platform layer includes the
+# engine. Usage: check-layering.sh [SOURCE_ROOT]
 set -u
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 2
+status=0
+
+# The engine's folders from the bottom up. A folder includes only from itself
+# and the folders of the levels below it; folders of one level stay apart.
+# exchange reads and writes the model and its layout records: it sits beside
+# render, under the editing commands and the player.
+order='model < layout < render, exchange < edit, play < input'
+
+sources() { find "$@" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) 2>/dev/null | sort; }
+
 pattern='^\s*#\s*include\s*(<Q[A-Za-z/]+(\.h)?>|<q[a-z0-9_]*\.h>|[<"](qt[a-z0-9]*/[^">]*|alsa/[^">]*|sys/asoundlib\.h|fluidsynth[^">]*|curl/[^">]*|rtmidi/[^">]*|RtMidi[^">]*)[">])'
-bad=$(find src/score src/platform -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) \
-        -not -path 'src/score/ui/*' -not -path 'src/platform/qt/*' -not -path 'src/platform/web/*' 2>/dev/null \
-      | sort | xargs -r grep -nHE "$pattern")
+bad=$(sources src/score src/platform | grep -vE '^src/(score/ui|platform/qt|platform/web)/' | xargs -r grep -nHE "$pattern")
 if [ -n "$bad" ]; then
   echo "Engine files include platform headers (allowed only in src/score/ui and src/platform/qt|web):"
   echo "$bad"
-  exit 1
+  status=1
 fi
-echo "layering ok"
+
+# Each engine file's project includes, checked against the order; a path that
+# climbs with ../ would go round it.
+bad=$(sources src/score | grep -E '^src/score/[^/]+/' | grep -v '^src/score/ui/' | xargs -r awk -v order="$order" '
+  BEGIN {
+    levels = split(order, level, "<")
+    for (i = 1; i <= levels; ++i) {
+      n = split(level[i], names, ",")
+      for (j = 1; j <= n; ++j) { gsub(/[ \t]/, "", names[j]); rank[names[j]] = i }
+    }
+  }
+  FNR == 1 {
+    split(FILENAME, part, "/")
+    from = part[3]
+    if (!(from in rank)) print FILENAME ": the folder " from " has no place in the order"
+  }
+  /^[ \t]*#[ \t]*include[ \t]*"/ {
+    inc = $0
+    sub(/^[^"]*"/, "", inc)
+    sub(/".*$/, "", inc)
+    if (inc ~ /(^|\/)\.\.\//) { print FILENAME ":" FNR ": " $0 "  (climbs out of its folder)"; next }
+    if (inc !~ /^score\/[^\/]+\// || !(from in rank)) next
+    split(inc, to, "/")
+    if (to[2] != from && (!(to[2] in rank) || rank[to[2]] >= rank[from])) print FILENAME ":" FNR ": " $0
+  }')
+if [ -n "$bad" ]; then
+  echo "Engine folders include from folders that do not lie below them ($order):"
+  echo "$bad"
+  status=1
+fi
+
+bad=$(sources src/platform | xargs -r grep -nHE '^\s*#\s*include\s*"(score|controls|app)/')
+if [ -n "$bad" ]; then
+  echo "The platform layer includes from the layers above it:"
+  echo "$bad"
+  status=1
+fi
+
+[ "$status" -eq 0 ] && echo "layering ok"
+exit "$status"

@@ -1,3 +1,5 @@
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "platform/qt/midi/DesktopMidi.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtFonts.h"
@@ -5,6 +7,7 @@
 #include "platform/qt/QtPictures.h"
 #include "platform/qt/QtScreenCanvas.h"
 #include "score/model/NotesClipboard.h"
+#include "score/ui/ImportMIDI.h"
 #include "score/Version.h"
 #include "shell/ScoreWindow.h"
 
@@ -31,9 +34,10 @@ int main(int argc, char** argv)
     LoadSystemFormatSettings();
     CvEditor::Initialize();
 
+    TIniFile settings(Paths::SettingsDir() + "ProgramSetting.ini");
     std::vector<std::unique_ptr<TScoreWindow>> windows;
     std::unique_ptr<TMidiDevices> midi;
-    bool named = false, play = false;
+    bool named = false, play = false, failed = false;
     for (int i = 1; i < argc; ++i) play = play || std::string(argv[i]) == "/a";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -41,11 +45,17 @@ int main(int argc, char** argv)
         named = true;
         if (!midi) midi = CreateDesktopMidiDevices(); // the built-in synthesizer first
         try {
-            windows.push_back(std::make_unique<TScoreWindow>(arg, midi.get()));
-            windows.back()->show();
-            if (play) windows.back()->APlayExecute();
+            // A MIDI file asks for its import options first; Cancel leaves it unopened.
+            OpenAskingImportOptions(arg, &settings, nullptr, [&](const TFImportMIDI* Choices) {
+                windows.push_back(std::make_unique<TScoreWindow>(arg, midi.get(), [&](TCvScore& Score) {
+                    if (Choices) Choices->CopyOptions(Score);
+                }));
+                windows.back()->show();
+                if (play) windows.back()->APlayExecute();
+            });
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: %s\n", arg.c_str(), e.what());
+            failed = true;
         }
     }
 
@@ -57,7 +67,7 @@ int main(int argc, char** argv)
                     "  /a    play after loading\n"
                     "  /p    print\n");
     } else if (windows.empty()) {
-        result = 1;
+        result = failed ? 1 : 0; // every file failed, or the user cancelled
     } else {
         result = QApplication::exec();
     }

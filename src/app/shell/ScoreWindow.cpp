@@ -1,21 +1,23 @@
 #include "shell/ScoreWindow.h"
 
 #include "platform/Midi.h"
-#include "platform/qt/QtCvWindow.h"
 #include "score/play/RecordInput.h"
+#include "score/ui/QtCvWindow.h"
 
 #include <QActionGroup>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QTimer>
 
-TScoreWindow::TScoreWindow(const std::string& FileName, TMidiDevices* Devices)
+TScoreWindow::TScoreWindow(const std::string& FileName, TMidiDevices* Devices,
+                           const std::function<void(TCvScore&)>& Prepare)
     : FViewWindow(new TQtCvWindow(this)),
       FDevices(Devices),
       FPlayTimer(new QTimer(this))
 {
     if (FDevices && FDevices->OutputCount() > 0) FMidiOutput = FDevices->Output(0);
     if (FDevices && FDevices->InputCount() > 0) FMidiInput = FDevices->Input(0);
+    if (Prepare) Prepare(FScore);
     FScore.LoadFromFile(FileName);
     setWindowTitle(QFileInfo(QString::fromStdString(FileName)).fileName());
     setCentralWidget(FViewWindow);

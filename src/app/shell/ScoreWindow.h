@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,8 +28,10 @@ class TQtCvWindow;
 // the output and entered into the score.
 class TScoreWindow : public QMainWindow {
 public:
-    // Loads the file; raises what the score's reader raises.
-    explicit TScoreWindow(const std::string& FileName, TMidiDevices* Devices = nullptr);
+    // Loads the file, after Prepare has set up the new score (its import
+    // options); raises what the score's reader raises.
+    explicit TScoreWindow(const std::string& FileName, TMidiDevices* Devices = nullptr,
+                          const std::function<void(TCvScore&)>& Prepare = {});
     ~TScoreWindow() override;
 
     TCvScore& Score() { return FScore; }

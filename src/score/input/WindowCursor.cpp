@@ -258,8 +258,8 @@ void TCvWindow::SetFret(uint8_t Fret)
         else if (Fret >= most)
             Fret = 0;
     }
-    if (Fret == FFret) return;
-    FFret = Fret;
+    if (Fret == FCursorFret) return;
+    FCursorFret = Fret;
     FHint = std::to_string(Fret);
 }
 

@@ -110,7 +110,7 @@ bool TCvWindow::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos)
         return true;
     }
     if (Shift & ssAlt) {
-        SetFret(static_cast<uint8_t>(WheelDelta < 0 ? FFret - 1 : FFret + 1));
+        SetFret(static_cast<uint8_t>(WheelDelta < 0 ? FCursorFret - 1 : FCursorFret + 1));
         return true;
     }
     if (Shift & ssShift) {

@@ -456,7 +456,8 @@ void TCvWindow::AddSlurFromDrag(int /*X*/, int Y)
     }
     const int scale = FScore->Scale(), percent = staff->Scale() ? staff->Scale() : 100;
     if (scale == 0) return;
-    const int p = static_cast<int>(CvRender::Nearest(96.0 * FScore->Page()->Tenths(TCvPage::diLineSpace) / 254));
+    const int p = static_cast<int>(
+        CvRender::Nearest(static_cast<double>(FPixelsPerInch) * FScore->Page()->Tenths(TCvPage::diLineSpace) / 254));
     const int offset = ScreenToModel(height) * 10000 / scale / percent - clef * p * 8 / 2;
     FScore->AddLiga(note, style, static_cast<uint16_t>(span), static_cast<uint8_t>(FPointerStaff * 16),
                     static_cast<int16_t>(offset));

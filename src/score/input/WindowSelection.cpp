@@ -332,7 +332,9 @@ void TCvWindow::RemoveFromSelection(PCvCalcItem Element)
             if (!list) continue;
             for (int i = static_cast<int>(list->size()) - 1; i >= 0; --i) {
                 PCvCalcItem e = (*list)[i];
-                if (e->Item == Element->Item && e->Role == Element->Role) {
+                // A barline stands for its staff, as an element of the staff's item would.
+                if (e->Item == Element->Item && e->Role == Element->Role &&
+                    (e->Role != prBarline || e->Staff == Element->Staff)) {
                     list->erase(list->begin() + i);
                     InvalidateElement(e, ElementPage(e), 0);
                     removed = true;
@@ -380,6 +382,7 @@ void TCvWindow::ClearSelection()
     } catch (const std::exception&) {
     }
     FSelectedObjects.clear();
+    FBarlinesToReselect.clear();
     SetHasSelection(false);
 }
 
@@ -400,6 +403,7 @@ void TCvWindow::MarkSelectionForRelayout()
                 if (e->Item) e->Item->SetState(e->Item->State() | isSelectAfterLayout);
             list.reset();
         }
+    FBarlinesToReselect.clear();
     // The layout adds the items again and counts them anew.
     FSelCount = 0;
     FSelStartMeasure = FSelStartTime = 10000;
@@ -410,11 +414,16 @@ void TCvWindow::MarkSelectionForRelayout()
 
 void TCvWindow::ReselectFromPage(int FromPage)
 {
-    // Barline spans have no item to mark: they stay as they are.
     auto replaced = [&](PCvCalcItem e) {
-        if (!e || !e->Item) return false;
+        if (!e || !(e->Item || e->Role == prBarline)) return false;
         const int page = ElementPage(e);
         if (page >= 0 && page < FromPage) return false;
+        if (e->Role == prBarline) {
+            // Pooled elements are refilled: the place is kept, not the element.
+            const TCvPiece* piece = PieceOf(e);
+            if (piece && e->Layout) FBarlinesToReselect.push_back({piece->Index, e->Layout->Index, e->Staff});
+            return true;
+        }
         e->Item->SetState(e->Item->State() | isSelectAfterLayout);
         return true;
     };
@@ -432,6 +441,29 @@ void TCvWindow::ReselectFromPage(int FromPage)
     if (FLastSelected && FLastSelected->Item && (FLastSelected->Item->State() & isSelectAfterLayout))
         FLastSelected = nullptr;
     RecountSelection();
+}
+
+void TCvWindow::ReselectBarlines()
+{
+    if (FBarlinesToReselect.empty() || !FScore) return;
+    const std::vector<TBarlinePlace> places = std::move(FBarlinesToReselect);
+    FBarlinesToReselect.clear();
+    for (const TBarlinePlace& place : places) {
+        const TCvPiece* piece = FScore->GetPiece(place.Piece);
+        if (!piece || place.Measure >= piece->MeasureCount ||
+            place.Measure >= static_cast<int>(piece->MeasureLayouts.size()))
+            continue;
+        TCvMeasureLayout* record = piece->MeasureLayouts[place.Measure].get();
+        if (!record) continue;
+        const int count = std::min<int>(record->CalcCount, static_cast<int>(record->CalcItems.size()));
+        for (int k = 0; k < count; ++k) {
+            PCvCalcItem e = record->CalcItems[k].get();
+            if (e->Role == prBarline && e->Staff == place.Staff) {
+                AddToSelection(e);
+                break;
+            }
+        }
+    }
 }
 
 void TCvWindow::SetHasSelection(bool Value)

@@ -331,6 +331,8 @@ private:
         TCvColumn* column = piece->NeedColumn(record->Index);
         if (!column) return;
         for (int c = had; c < piece->ColumnCount(); ++c) Frame.RecordLayout(piece->GetColumn(c), laInserted);
+        // The barlines of several staff groups of one measure move its column once.
+        if (!MovedColumns.insert(column).second) return;
         Frame.Record(column);
         auto* word = &column->Block()[TCvColumn::TSettings::NumberOffset];
         Bytes::PutI16(word,
@@ -507,6 +509,7 @@ private:
     int MusicX = 0, MusicY = 0, PageX = 0, PageY = 0;
     std::vector<TCvItem*> Items;
     std::unordered_set<const TCvItem*> Collected;
+    std::unordered_set<const TCvColumn*> MovedColumns;
     int Low = NoPage;
     bool Velocities = false, Effects = false;
 };

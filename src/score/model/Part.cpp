@@ -1,7 +1,6 @@
 #include "score/model/Part.h"
 
 #include "platform/Extended.h"
-#include "score/layout/LevelWalk.h"
 #include "score/model/file/Arrays.h"
 #include "score/model/file/Chunk.h"
 #include "score/model/Item.h"
@@ -395,26 +394,6 @@ int TCvPart::SnapSpanForward(int N, int P, int Span) const
         }
     }
     return Span + L - E;
-}
-
-void TCvPart::UpdateVelocities(int Start, int Position, bool All)
-{
-    if (Start >= MeasureCount()) return;
-    TCvScore& score = *FPiece->Score();
-    TCvLevelWalk levels(*FPiece, Index);
-    const int last = All ? MeasureCount() - 1 : Start;
-    for (int m = std::max(Start, 0); m <= last; ++m) {
-        const TCvMeasure* measure = GetMeasure(m);
-        for (TCvItem* item : measure->Items()) {
-            if (item->Kind() != ikNote) continue;
-            const int start = item->GetU16(NoteBlock::Position);
-            if (All ? m > Start || start >= Position : start == Position) {
-                const int level = levels.At(measure->Index, start);
-                item->PutU8(NoteBlock::Velocity,
-                            static_cast<uint8_t>(score.BracketedHeadVelocity(item->GetU8(NoteBlock::Beam), level)));
-            }
-        }
-    }
 }
 
 TCvVoice* TCvPart::GetVoice(int Index) const { return CvLists::At(FVoices, Index); }

@@ -43,6 +43,10 @@ private:
 
 } // namespace
 
+void TCvWindow::TThreadDelete::operator()(TCvPlayThread* Thread) const { delete Thread; }
+
+void TCvWindow::TThreadDelete::operator()(TCvRecordThread* Thread) const { delete Thread; }
+
 void TCvWindow::Play()
 {
     if (!FScore) return;
@@ -58,7 +62,7 @@ void TCvWindow::Play()
         FTickPeriod = period;
         FPlayChanged = true;
     }
-    FPlayThread = std::make_unique<TCvPlayThread>(this);
+    FPlayThread = std::unique_ptr<TCvPlayThread, TThreadDelete>(new TCvPlayThread(this));
     FPlaying = true;
     FPlayThread->Resume();
 }
@@ -75,7 +79,7 @@ void TCvWindow::Record()
         std::lock_guard<std::mutex> lock(FRecordLock);
         FRecordTickPeriod = period;
     }
-    FRecordThread = std::make_unique<TCvRecordThread>(this);
+    FRecordThread = std::unique_ptr<TCvRecordThread, TThreadDelete>(new TCvRecordThread(this));
     FRecording = true;
     FRecordThread->Resume();
 }
@@ -357,4 +361,10 @@ void TCvWindow::ProcessPosted()
         calls.swap(FPosted);
     }
     for (auto& call : calls) call();
+}
+
+void TCvWindow::PlayShortWhilePlaying(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2, int AVST,
+                                      bool AShow)
+{
+    if (FPlaying && OnPlayShort) OnPlayShort(Sender, MidiMessage, Data1, Data2, AVST, AShow);
 }

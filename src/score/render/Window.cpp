@@ -3,8 +3,6 @@
 #include "score/model/CalcItem.h"
 #include "score/model/items/OleObject.h"
 #include "score/model/Score.h"
-#include "score/play/PlayThread.h"
-#include "score/play/RecordThread.h"
 #include "score/render/WindowHost.h"
 
 #include <algorithm>
@@ -233,12 +231,4 @@ void TCvWindow::CMEnabledChanged(bool Enabled)
 {
     FHorzScrollBar.SetVisible(Enabled);
     FVertScrollBar.SetVisible(Enabled);
-}
-
-// Services of later subsystems ----------------------------------------------------
-
-void TCvWindow::PlayShortWhilePlaying(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2, int AVST,
-                                      bool AShow)
-{
-    if (FPlaying && OnPlayShort) OnPlayShort(Sender, MidiMessage, Data1, Data2, AVST, AShow);
 }

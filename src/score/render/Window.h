@@ -643,7 +643,6 @@ public:
     TNotifyEvent OnAddState;
     TNotifyEvent OnChangeLevel;
 
-    uint8_t FFret = 0;
     bool FFocused = false;
     // Nesting count of cursor hiding; 9999 until the cursor was first hidden.
     int32_t FCursorShowCount = 9999;
@@ -683,6 +682,14 @@ public:
     // Selection: per piece, and the placed elements of selected page-level objects.
     std::vector<std::unique_ptr<TCvSelPiece>> FSelection;
     std::vector<PCvCalcItem> FSelectedObjects;
+    // Selected staff-group barlines of pages a recalculation lays out anew:
+    // their elements are found again in the new layout (they have no item to mark).
+    struct TBarlinePlace {
+        int Piece, Measure;
+        const TCvStaff* Staff;
+    };
+    std::vector<TBarlinePlace> FBarlinesToReselect;
+    void ReselectBarlines();
 
     // Ruler markers: the one being dragged (0 none), client x before
     // horizontal scrolling, client y before vertical scrolling, and the level
@@ -703,7 +710,12 @@ public:
     // reader that has just seen FPlaying or FRecording set can always take them.
     std::atomic<bool> FPlaying{false};
     std::mutex FPlayLock;
-    std::unique_ptr<TCvPlayThread> FPlayThread;
+    // Deletes a play or record thread in the play folder, where its class is complete.
+    struct TThreadDelete {
+        void operator()(TCvPlayThread* Thread) const;
+        void operator()(TCvRecordThread* Thread) const;
+    };
+    std::unique_ptr<TCvPlayThread, TThreadDelete> FPlayThread;
     double FPlayDue = 0;
     double FTickPeriod = 0;
     int32_t FPlayPiece = 0;
@@ -718,7 +730,7 @@ public:
     bool FPlayChanged = false;
     std::atomic<bool> FRecording{false};
     std::mutex FRecordLock;
-    std::unique_ptr<TCvRecordThread> FRecordThread;
+    std::unique_ptr<TCvRecordThread, TThreadDelete> FRecordThread;
     double FRecordDue = 0;
     double FRecordTickPeriod = 0;
     int32_t FRecordMeasure = 0;

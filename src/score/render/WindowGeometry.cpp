@@ -45,6 +45,7 @@ void TCvWindow::BuildPageRects()
     });
     ArrangePages();
     ValidateCursor(true, 0);
+    ReselectBarlines();
 }
 
 TRect TCvWindow::GetPageSize() const

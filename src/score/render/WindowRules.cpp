@@ -203,7 +203,13 @@ void TCvWindow::PaintRules(TCanvas& Canvas, const TRect& R)
     }
 
     if (FRuleDrag == 0 || FRuleDrag == 3 || FRuleDrag == 6) {
-        for (int r = 0; r < FPageRows; ++r) {
+        // The rows that hold pages: the arrangement counts one more after a last complete row.
+        int rows = 1;
+        if (pageHeight > 0)
+            for (int i = 0; i < std::min<int>(FPageCount, static_cast<int>(FPageRects.size())); ++i)
+                rows = std::max(rows, FPageRects[i].Top / pageHeight + 1);
+        rows = std::min(rows, FPageRows);
+        for (int r = 0; r < rows; ++r) {
             const int Y = r * pageHeight;
             if (!(Y - v <= R.Bottom && rw < Y - v + pageHeight)) continue;
             const int saved = Canvas.SaveDC();

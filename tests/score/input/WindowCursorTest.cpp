@@ -70,9 +70,31 @@ TEST(CursorSetters, FretWrapsBelowTheLargestFretCount)
         t.Staff(0)->SetFretCount(static_cast<uint8_t>(std::min(c.Frets, 12)));
         t.Staff(1)->SetFretCount(static_cast<uint8_t>(c.Frets));
         t.View.SetFret(static_cast<uint8_t>(c.Request));
-        EXPECT_EQ(t.View.FFret, c.Stored) << c.Frets << ": " << c.Request;
+        EXPECT_EQ(t.View.FCursorFret, c.Stored) << c.Frets << ": " << c.Request;
         EXPECT_EQ(t.View.FHint, c.Stored ? std::to_string(c.Stored) : std::string()) << c.Frets << ": " << c.Request;
     }
+}
+
+TEST(CursorSetters, TheChosenFretIsTheOneTablatureEntryTakes)
+{
+    TCursorScore t;
+    t.Staff(1)->SetTablature(true);
+    t.Staff(1)->SetFretCount(24);
+    t.View.FCursorStaff = 1;
+    t.View.FCursorMeasure = 2;
+    // The wheel with Alt steps the same fret that SetFret sets.
+    t.View.SetFret(5);
+    t.View.DoMouseWheel(ssAlt, 120, {10, 10});
+    EXPECT_EQ(t.View.FCursorFret, 6);
+    EXPECT_EQ(t.View.FHint, "6");
+    TCvNote* note = t.Score.InsertNote(4, 0, 128, nullptr, 0, 0, true);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->GetU8(NoteBlock::Fret), 7); // stored as fret + 1
+    // The insert marker's hint over a tablature staff names it too.
+    t.View.FHint.clear();
+    t.View.SetInsertKind(1);
+    t.View.ShowInsertHint({0, 0}, true);
+    EXPECT_EQ(t.View.FHint, "6");
 }
 
 TEST(CursorSetters, SetCursorValidatesFiresOnceAndNothingForTheSameValues)

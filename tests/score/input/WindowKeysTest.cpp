@@ -124,7 +124,7 @@ TEST(WindowWheel, ATurnZoomsStepsTheFretAndPitchOrScrolls)
         SCOPED_TRACE(testing::Message() << "shift " << int(c.Shift) << " delta " << c.Delta);
         EXPECT_EQ(t.View.DoMouseWheel(c.Shift, c.Delta, {10, 10}), c.Handled);
         EXPECT_EQ(t.View.Zoom(), c.Zoom);
-        EXPECT_EQ(t.View.FFret, c.Fret < 0 ? highest : c.Fret);
+        EXPECT_EQ(t.View.FCursorFret, c.Fret < 0 ? highest : c.Fret);
         EXPECT_EQ(t.View.FCursorStep, step + c.StepChange);
         if (c.Scroll >= 0) EXPECT_EQ(t.View.VertScrollBar().Position(), c.Scroll);
     }

@@ -264,6 +264,38 @@ TEST(MouseGestures, SlurDragSpansToThePointer)
     }
 }
 
+// A slur's stored end is relative to the clef at its end: a clef that shifts
+// the staff by C steps moves it by C half line spaces at the screen's resolution.
+TEST(MouseGestures, SlurDragTakesTheClefAtItsEndAtTheScreensResolution)
+{
+    // The end offset of a slur from the first note of measure 1 released at
+    // one height over the first row, in measure 2 or (under the clef) 3.
+    auto slurEnd = [](int PixelsPerInch, int Measure) {
+        TGestureView t;
+        t.Mark(3, 2, 0, 2); // from measure 3 on: 12 steps lower
+        t.Lay();
+        t.View.FPixelsPerInch = PixelsPerInch;
+        TCvNote* note = static_cast<TCvNote*>(t.Measure(1)->Items()[0]);
+        t.View.FCursorMeasure = 1;
+        t.View.FCursorTime = 0;
+        t.View.FLastSelected = note->Placement();
+        t.View.FPointerPage = 0;
+        t.View.FPointerStaff = 0;
+        t.View.FPointerRow = t.Page(0).Rows.at(0).get();
+        t.View.FPointerMeasure = Measure;
+        t.View.FPointerTime = 128;
+        t.View.AddSlurFromDrag(0, 200);
+        for (const TCvItem* item : note->Items())
+            if (item->Kind() == 30) return static_cast<int>(item->GetI16(LigaBlock::EndOffset));
+        ADD_FAILURE() << "no slur";
+        return 0;
+    };
+    struct {
+        int PixelsPerInch, Shift; // what the clef adds: 12 half line spaces of the resolution
+    } const cases[] = {{96, 12 * 6 * 4}, {192, 12 * 12 * 4}};
+    for (const auto& c : cases) EXPECT_EQ(slurEnd(c.PixelsPerInch, 3) - slurEnd(c.PixelsPerInch, 2), c.Shift);
+}
+
 // In text entry a press places the caret and a drag selects text; no
 // rubber band starts.
 TEST(MouseGestures, DragInTextEntrySelectsText)

@@ -150,6 +150,61 @@ TEST(Selection, MarkedItemsAreSelectedAgainByTheNextLayout)
     EXPECT_EQ(t.Range(), (std::vector<int>{2, 0, 0, 0, 0, 512}));
 }
 
+// Two staves in two barline groups, so that each measure has two staff-group
+// barlines; the barlines of measure 0 selected.
+struct TBarlineScore : TViewedLayout {
+    TBarlineScore() : TViewedLayout(2, 1)
+    {
+        Bytes::PutI16(&Staff(1)->Block()[TCvStaff::TSettings::Interval], 1);
+        for (int m = 0; m < 3; ++m) {
+            Rest(m, 0, 512);
+            Rest(m, 0, 512, 0x10);
+        }
+        Lay();
+        for (PCvCalcItem e : Roles(0, prBarline)) EXPECT_TRUE(View.AddToSelection(e));
+    }
+    // The selected elements, each with what it shows: "b<staff>" for a live
+    // barline of the present layout, "?" for anything else.
+    std::vector<std::string> Selection() const
+    {
+        std::vector<std::string> shown;
+        for (const auto& sel : View.FSelection)
+            for (const auto& list : sel->Measures)
+                if (list)
+                    for (PCvCalcItem e : *list) {
+                        const TCvMeasureLayout& r = *e->Layout;
+                        bool live = false;
+                        for (int k = 0; k < r.CalcCount; ++k) live = live || r.CalcItems[k].get() == e;
+                        shown.push_back(live && e->Role == prBarline && e->Staff
+                                            ? "b" + std::to_string(e->Staff == Staff(0) ? 0 : 1)
+                                            : "?");
+                    }
+        return shown;
+    }
+};
+
+TEST(Selection, StaffGroupBarlines)
+{
+    {
+        // Ctrl+click on one selected barline deselects its staff's only.
+        TBarlineScore t;
+        ASSERT_EQ(t.Selection(), (std::vector<std::string>{"b0", "b1"}));
+        PCvCalcItem first = t.Roles(0, prBarline).at(0);
+        const TRect r = t.View.ElementToClientRect(first, first->Box, t.View.ElementPage(first));
+        t.View.SelectAtPoint({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}, true, false, false);
+        EXPECT_EQ(t.Selection(), (std::vector<std::string>{"b1"}));
+    }
+    {
+        // A move re-lays the measure out, its pool refilled with more
+        // elements than before: the barlines are those of the new layout.
+        TBarlineScore t;
+        t.Note(0, 0, 128, 35, 0x10);
+        t.View.ApplySelectionMove(8, 0);
+        EXPECT_EQ(t.Piece->GetColumn(0)->NumberOffset(), 64);
+        EXPECT_EQ(t.Selection(), (std::vector<std::string>{"b0", "b1"}));
+    }
+}
+
 TEST(Selection, KindAndChordQueries)
 {
     TSelScore t;

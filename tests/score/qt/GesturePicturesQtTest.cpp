@@ -2,13 +2,13 @@
 // at: a text box dragged across the page, and a chord symbol re-anchored
 // (Ctrl) to a later measure; each before, while dragging and after.
 
-#include "platform/qt/QtCvWindow.h"
 #include "score/layout/LayoutFixture.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Text.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
 #include "score/model/Routins.h"
+#include "score/ui/QtCvWindow.h"
 
 #include <QApplication>
 #include <QImage>

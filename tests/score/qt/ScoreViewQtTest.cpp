@@ -2,8 +2,8 @@
 // Qt window. Both pictures go to the test output folder.
 
 #include "platform/qt/QtCanvas.h"
-#include "platform/qt/QtCvWindow.h"
 #include "score/render/ViewFixture.h"
+#include "score/ui/QtCvWindow.h"
 
 #include <QApplication>
 #include <QImage>

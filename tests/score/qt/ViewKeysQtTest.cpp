@@ -1,8 +1,8 @@
 // Key, text and wheel events of the score view's Qt window reach the view in
 // the view's order: the key first, then each UTF-16 unit of its text.
 
-#include "platform/qt/QtCvWindow.h"
 #include "score/layout/LayoutFixture.h"
+#include "score/ui/QtCvWindow.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -90,9 +90,9 @@ TEST(ViewKeysQt, WheelStepsGatherWholeNotches)
         EXPECT_EQ(t.Window.View().Zoom(), z);
     }
     // With Alt some platforms turn the vertical wheel into a horizontal one.
-    const uint8_t fret = t.Window.View().FFret;
+    const int fret = t.Window.View().FCursorFret;
     turn({120, 0}, Qt::AltModifier);
-    EXPECT_NE(t.Window.View().FFret, fret);
+    EXPECT_NE(t.Window.View().FCursorFret, fret);
 }
 
 } // namespace

@@ -2,10 +2,10 @@
 // uses it: select notes by click and by rectangle, drag one to another pitch
 // and time, delete, undo and redo.
 
-#include "platform/qt/QtCvWindow.h"
 #include "score/layout/LayoutFixture.h"
 #include "score/model/items/Note.h"
 #include "score/model/Page.h"
+#include "score/ui/QtCvWindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>

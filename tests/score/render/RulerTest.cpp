@@ -77,6 +77,27 @@ TEST(Ruler, NumbersStopAtThePrintableRightEdgeButTicksGoOn)
     EXPECT_GT(ticks, static_cast<int>(centres.size()));
 }
 
+TEST(Ruler, TheLeftScaleIsDrawnOncePerRowOfPages)
+{
+    struct {
+        int Pages, PerRow, Rows;
+    } const cases[] = {{1, 1, 1}, {2, 1, 2}, {2, 2, 1}, {3, 2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Pages << " pages, " << c.PerRow << " a row");
+        // Small enough that a row below the last would be in view.
+        TViewedScore t(1200, 900);
+        t.View.SetZoom(25);
+        t.View.SetPagePerHorz(c.PerRow);
+        t.SetPages(c.Pages);
+        TRecordingCanvas canvas;
+        t.View.PaintRules(canvas, t.View.GetClientArea());
+        int ones = 0;
+        for (const TCanvasCall* call : canvas.Find("TextOut"))
+            if (call->Text == "1" && call->Clip && call->Clip->Left == 0 && call->Clip->Right == Ruler) ++ones;
+        EXPECT_EQ(ones, c.Rows);
+    }
+}
+
 TEST(Ruler, HiddenRulersPaintNothing)
 {
     TViewedScore t;

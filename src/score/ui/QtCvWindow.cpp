@@ -1,4 +1,4 @@
-#include "platform/qt/QtCvWindow.h"
+#include "score/ui/QtCvWindow.h"
 
 #include "platform/qt/QtCanvas.h"
 

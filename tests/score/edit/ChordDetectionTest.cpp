@@ -1,7 +1,7 @@
 // Chord detection: the chords of selected notes, or of the cursor, named in
 // chord symbols.
 
-#include "LayoutFixture.h"
+#include "score/layout/LayoutFixture.h"
 #include "score/model/CalcItem.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Vorschlag.h"
