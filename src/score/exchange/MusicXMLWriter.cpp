@@ -29,6 +29,8 @@ namespace {
 constexpr uint8_t ikClef = 2, ikTime = 4, ikTempo = 6, ikVoiceText = 35;
 constexpr uint8_t ikRepeatStart = 155, ikRepeatEnd = 156, ikDoubleBar = 157, ikFinalBar = 158, ikHeavyLight = 159;
 constexpr size_t FlushSize = 1 << 16;
+// Three to a tick: every tick is a whole number of divisions.
+constexpr int DivisionsPerQuarter = 384;
 
 std::string Tag(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name] + ">"; }
 std::string End(TMusicXMLName Name) { return std::string("</") + MusicXMLNames[Name] + ">"; }
@@ -215,7 +217,7 @@ void TMusicXMLWriter::WriteMeasure(int Index)
 void TMusicXMLWriter::WriteAttributes(int Index, const TCvMeasure* M, const TCvColumn* C)
 {
     Line(Tag(xnAttributes), 3);
-    if (Index == 0) Line(Element(xnDivisions, "192"), 4);
+    if (Index == 0) Line(Element(xnDivisions, std::to_string(DivisionsPerQuarter)), 4);
     if (M)
         for (const TCvItem* item : M->Items())
             if (item->Kind() == mkKeySignature && item->GetU16(MarkBlock::Position) == 0) WriteKey(*item, 4);

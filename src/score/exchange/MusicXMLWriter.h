@@ -82,6 +82,8 @@ private:
     void CloseWedges(int Key, int Position);
     void WriteStopNotations();
     void WriteTimeModification(const TCvItem* Item);
+    int Notated(const TCvItem* Item) const;
+    int NormalNotes(const TCvItem* Item) const;
     std::string VoiceLines(int Key) const;
 
     // What the notes sound and how syllables link, worked out per measure and part.

@@ -40,9 +40,9 @@ std::string End(TMusicXMLName Name) { return std::string("</") + MusicXMLNames[N
 std::string Element(TMusicXMLName Name, const std::string& Value) { return Tag(Name) + Value + End(Name); }
 std::string Open(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name]; }
 
-// Divisions of 192 per quarter from ticks of 128, half a division rounded up,
-// so that the reader's rounding down gives every tick back.
-int Divisions(int Ticks) { return (Ticks * 3 + 1) >> 1; }
+// Divisions of 384 per quarter from ticks of 128: every tick is a whole
+// number of divisions, also the odd ones, and triplets of any value divide.
+int Divisions(int Ticks) { return Ticks * 3; }
 
 int KeyOf(const TCvItem* Item) { return CvEditor::ItemVoiceKey(*Item); }
 int Start(const TCvItem* Item) { return CvEditor::ItemTime(*Item); }
@@ -130,6 +130,13 @@ int TMusicXMLWriter::DurationOf(const TCvItem* Item, bool Grace)
     if (Grace) return Divisions(real);
     if (Measure)
         if (const TCvItem* t = Measure->FindTuplet(KeyOf(Item), position)) Tuplet = static_cast<const TCvMark*>(t);
+    // A member of a tuplet lasts its notated value in the tuplet's ratio, which
+    // the divisions hold exactly where its ticks cannot.
+    if (Tuplet) {
+        const int n = Tuplet->GetU8(MarkBlock::Value);
+        const long long nominal = static_cast<long long>(Divisions(Notated(Item))) * NormalNotes(Item);
+        if (n > 0 && nominal % n == 0) return static_cast<int>(nominal / n);
+    }
     // The duration is the way from the start to the end in divisions, so that
     // durations add up to the positions; what reaches past the measure's end
     // is cut there, what starts beyond it (a measure fuller than its time
@@ -411,20 +418,35 @@ void TMusicXMLWriter::WriteLyrics(int Position, int Key)
 // of normal notes, worked out from what it lasts against its notated value,
 // so that the ratio holds also where the tuplet mark can only approximate it.
 // The normal type is the mark's unit where that differs from the notated one.
-void TMusicXMLWriter::WriteTimeModification(const TCvItem* Item)
+// The notated value of a note or rest with its dots, in ticks.
+int TMusicXMLWriter::Notated(const TCvItem* Item) const
 {
-    if (!Tuplet) return;
     const bool note = Item->Kind() == ikNote;
-    const int n = Tuplet->GetU8(MarkBlock::Value);
     const int display = Item->GetU16(note ? NoteBlock::Length : PauseBlock::Length);
-    const int real = Item->GetU16(note ? NoteBlock::Duration : PauseBlock::Duration);
-    const auto* owner = dynamic_cast<const TCvItemListOwner*>(Item);
     int notated = display;
-    if (owner)
+    if (const auto* owner = dynamic_cast<const TCvItemListOwner*>(Item))
         for (const TCvItem* dot : owner->Items())
             if (dot->Kind() == ikDot)
                 notated = display + display / 2 + (dot->GetU16(MarkBlock::Length) ? display / 4 : 0);
-    const int normal = notated > 0 ? std::max(1, static_cast<int>((2LL * real * n + notated) / (2LL * notated))) : 1;
+    return notated;
+}
+
+// The normal notes of the tuplet in hand for an item: what it lasts against
+// its notated value, in the tuplet's count.
+int TMusicXMLWriter::NormalNotes(const TCvItem* Item) const
+{
+    const int n = Tuplet->GetU8(MarkBlock::Value);
+    const int real = Item->GetU16(Item->Kind() == ikNote ? NoteBlock::Duration : PauseBlock::Duration);
+    const int notated = Notated(Item);
+    return notated > 0 ? std::max(1, static_cast<int>((2LL * real * n + notated) / (2LL * notated))) : 1;
+}
+
+void TMusicXMLWriter::WriteTimeModification(const TCvItem* Item)
+{
+    if (!Tuplet) return;
+    const int n = Tuplet->GetU8(MarkBlock::Value);
+    const int display = Item->GetU16(Item->Kind() == ikNote ? NoteBlock::Length : PauseBlock::Length);
+    const int normal = NormalNotes(Item);
     const int unit = Tuplet->GetU16(MarkBlock::Length);
     const bool unitType =
         unit != display && NoteTypeName(unit) && CvRoutins::TupletSpan(static_cast<uint8_t>(n), 1) == normal;

@@ -119,7 +119,7 @@ TEST(MusicXMLWriter, DocumentFrameAndTexts)
     EXPECT_TRUE(InOrder(xml,
                         {"<score-part id=\"P1\">", "<score-instrument id=\"P1-I1\">", "<midi-channel>1</midi-channel>",
                          "<midi-program>1</midi-program>", "<part id=\"P1\">", "<measure number=\"1\">",
-                         "<divisions>192</divisions>", "<sound tempo=\"60\"/>", "</score-partwise>"}))
+                         "<divisions>384</divisions>", "<sound tempo=\"60\"/>", "</score-partwise>"}))
         << xml;
     EXPECT_EQ(WellFormedness(xml, "frame.xml"), "");
 }
@@ -169,7 +169,7 @@ TEST(MusicXMLWriter, Attributes)
     // (the part's second), then back to the clef where it changes.
     EXPECT_TRUE(InOrder(xml,
                         {"<measure number=\"2\">", "<sound tempo=\"120\"/>", "<rest/>", "<voice>2</voice>",
-                         "<staff>2</staff>", "</note>", "<backup>", "<duration>384</duration>", "<attributes>",
+                         "<staff>2</staff>", "</note>", "<backup>", "<duration>768</duration>", "<attributes>",
                          "<clef number=\"2\">", "<sign>F</sign>", "</measure>"}))
         << xml;
 }
@@ -210,13 +210,13 @@ TEST(MusicXMLWriter, DurationsTypesDotsTupletsChordsAndBeams)
     w.Note(0, 384, 0x64, 128)->PutU8(NoteBlock::Flags, nfChord | nfStemDown);
     const std::string xml = w.Write();
     EXPECT_TRUE(InOrder(xml,
-                        {"<duration>288</duration>", "<type>quarter</type>", "<dot/>", "<duration>84</duration>",
-                         "<type>16th</type>", "<dot/>", "<dot/>", "<duration>12</duration>", "<type>64th</type>"}))
+                        {"<duration>576</duration>", "<type>quarter</type>", "<dot/>", "<duration>168</duration>",
+                         "<type>16th</type>", "<dot/>", "<dot/>", "<duration>24</duration>", "<type>64th</type>"}))
         << xml;
     EXPECT_EQ(Count(xml, "<double-dot/>"), 0u);
-    // The triplet notes take the way from start to end, 192 divisions in all;
+    // The triplet notes last an eighth's 192 divisions in the ratio, exactly:
     // actual 3 and normal 2 each, no normal type.
-    EXPECT_TRUE(InOrder(xml, {"<duration>63</duration>", "<duration>65</duration>", "<duration>64</duration>"})) << xml;
+    EXPECT_EQ(Count(xml, "<duration>128</duration>"), 3u) << xml;
     EXPECT_EQ(Count(xml, "<actual-notes>3</actual-notes>"), 3u);
     EXPECT_EQ(Count(xml, "<normal-notes>2</normal-notes>"), 3u);
     EXPECT_EQ(Count(xml, "<normal-type>"), 0u);
@@ -243,8 +243,8 @@ TEST(MusicXMLWriter, GapsGraceNotesAndHiddenRests)
     w.Rest(0, 384, 128)->PutU8(PauseBlock::Flags, 0x80); // hidden
     const std::string xml = w.Write();
     EXPECT_TRUE(InOrder(xml,
-                        {"<duration>192</duration>", "<forward>", "<duration>192</duration>", "</forward>", "<grace/>",
-                         "<step>D</step>", "</note>", "<step>C</step>", "<forward>", "<duration>192</duration>",
+                        {"<duration>384</duration>", "<forward>", "<duration>384</duration>", "</forward>", "<grace/>",
+                         "<step>D</step>", "</note>", "<step>C</step>", "<forward>", "<duration>384</duration>",
                          "<voice>1</voice>", "</forward>"}))
         << xml;
     // A grace note takes no time: no duration.
