@@ -16,6 +16,13 @@ TBitmap::TBitmap(int AWidth, int AHeight, uint32_t Fill)
 {
 }
 
+bool BitmapSizeAllowed(int Width, int Height)
+{
+    constexpr int MaxSide = 32767;
+    constexpr int64_t MaxPixels = int64_t(1) << 28;
+    return Width <= MaxSide && Height <= MaxSide && int64_t(std::max(Width, 0)) * std::max(Height, 0) <= MaxPixels;
+}
+
 namespace {
 
 TBitmapCanvasFactory& Factory()
@@ -76,7 +83,7 @@ std::vector<uint8_t> Dib(const TBitmap& Bitmap, int Bits)
     const int bytes = Bits / 8;
     for (int y = Bitmap.Height - 1; y >= 0; --y) {
         for (int x = 0; x < Bitmap.Width; ++x)
-            Put(out, Bitmap.Pixel(x, y), bytes); // blue, green, red (and a zero byte)
+            Put(out, Bitmap.Pixel(x, y) & 0xFFFFFF, bytes); // blue, green, red (and the reserved zero byte)
         out.resize(out.size() + row - Bitmap.Width * bytes, 0);
     }
     return out;

@@ -23,8 +23,6 @@ namespace {
 
 enum : uint8_t {
     ukChord = 5,
-    ikChordSymbol = 31,
-    ikChordFrame = 36,
     mcSharp = 52,
     mcFlat = 50,
 };

@@ -188,7 +188,7 @@ private:
             case ckTimeSignature:
             case ckMeasureNumber:
             case ckRehearsal: position = -1; break;
-            case mkVolta:
+            case ikVolta:
                 j = (Off + OldLength) / FLength;
                 position = -1;
                 break;
@@ -241,10 +241,10 @@ private:
             const uint64_t at = Off + static_cast<uint64_t>(std::max(time, 0));
             size_t j = static_cast<size_t>(at / FLength);
             uint32_t q = static_cast<uint32_t>(at % FLength);
-            bool keepPosition = time < 0 || kind == 1 || kind == mkKeySignature || kind == ikMeasureRepeat;
+            bool keepPosition = time < 0 || kind == 1 || kind == ikKeySignature || kind == ikMeasureRepeat;
             if (time < 0) j = static_cast<size_t>(Off / FLength);
             if ((kind == ikSlash && q + item->GetU16(MarkBlock::Length) > FLength) ||
-                (kind == mkTuplet &&
+                (kind == ikTuplet &&
                  q + CvRoutins::TupletSpan(item->GetU8(MarkBlock::Value), item->GetU16(MarkBlock::Length)) > FLength)) {
                 ++i; // does not fit: freed with the old measure
                 continue;
@@ -263,7 +263,7 @@ private:
         const int key = Note->GetU8(NoteBlock::VoiceKey);
         const uint32_t d = Note->GetU16(NoteBlock::Duration);
         for (const TCvItem* item : FMeasures[Part][J]->Items())
-            if (item->Kind() == mkTuplet && CvEditor::ItemVoiceKey(*item) == key) {
+            if (item->Kind() == ikTuplet && CvEditor::ItemVoiceKey(*item) == key) {
                 const uint32_t start = TimeOf(*item);
                 const uint32_t span =
                     CvRoutins::TupletSpan(item->GetU8(MarkBlock::Value), item->GetU16(MarkBlock::Length));
@@ -422,7 +422,7 @@ TCvMark* TCvScore::InsertColumnMark(uint8_t Kind, uint8_t SubCode, uint16_t Valu
                 frame.Record(measure);
                 for (int i = measure->ItemCount() - 1; i >= 0; --i) {
                     const uint8_t kind = measure->GetItem(i)->Kind();
-                    if (kind == ikNote || kind == ikPause || kind == ikSlash || kind == mkTuplet)
+                    if (kind == ikNote || kind == ikPause || kind == ikSlash || kind == ikTuplet)
                         delete measure->GetItem(i);
                 }
             }

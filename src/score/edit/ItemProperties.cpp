@@ -48,7 +48,7 @@ constexpr size_t TextMeasured = TextBlock::Word4;
 constexpr size_t GraceInterval = 7;
 
 bool IsInscription(const TCvItem& Item) { return Item.Kind() == Inscription || Item.Kind() == InstrumentName; }
-bool HasAction(const TCvItem& Item) { return Item.Kind() == Inscription || Item.Kind() == mkUserSymbol; }
+bool HasAction(const TCvItem& Item) { return Item.Kind() == Inscription || Item.Kind() == ikUserSymbol; }
 
 // The grace-note group that owns a note; nil for any other item.
 TCvVorschlag* GraceGroupOf(const TCvItem& Item)

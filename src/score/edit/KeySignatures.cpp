@@ -183,7 +183,7 @@ TCvMark* TCvScore::InsertKeySignature(uint8_t Code, const uint16_t* Table, uint8
 
     TCvMark* mark = nullptr;
     for (TCvItem* item : measure->Items())
-        if (item && item->Kind() == mkKeySignature) {
+        if (item && item->Kind() == ikKeySignature) {
             mark = static_cast<TCvMark*>(item);
             break;
         }
@@ -195,7 +195,7 @@ TCvMark* TCvScore::InsertKeySignature(uint8_t Code, const uint16_t* Table, uint8
     if (!mark) {
         measure->NoRegister = true;
         TCvItem* item = nullptr;
-        TryFinally([&] { item = CvEditor::CreateItem(mkKeySignature, measure); }, [&] { measure->NoRegister = false; });
+        TryFinally([&] { item = CvEditor::CreateItem(ikKeySignature, measure); }, [&] { measure->NoRegister = false; });
         mark = static_cast<TCvMark*>(item);
         mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
         mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(time));
@@ -254,7 +254,7 @@ void TCvScore::UpdateAccidentals(int StartMeasure, uint8_t OldCode, uint8_t NewC
                 const std::vector<TCvItem*> items = measure->Items();
                 for (TCvItem* item : items) {
                     if (!item) continue;
-                    if (item->Kind() == mkKeySignature && m > StartMeasure) return;
+                    if (item->Kind() == ikKeySignature && m > StartMeasure) return;
                     if (item->Kind() == ikNote && item->GetU8(NoteBlock::VoiceKey) == key)
                         KeepPitch(static_cast<TCvNote*>(item), O, N);
                 }

@@ -62,7 +62,7 @@ TRule RuleOf(uint8_t Kind)
     case ikNote: return {trNote, NoteBlock::Position, NoteBlock::VoiceKey};
     case ikPause: return {trRest, PauseBlock::Position, PauseBlock::VoiceKey};
     case ikMeasureRepeat: return {trMeasureRepeat, MarkBlock::Position, MarkBlock::VoiceKey};
-    case mkTuplet: return {trTuplet, MarkBlock::Position, MarkBlock::VoiceKey};
+    case ikTuplet: return {trTuplet, MarkBlock::Position, MarkBlock::VoiceKey};
     case 31: return {trSorted, 0, 8};
     case ikGraceGroup:
     case 33:
@@ -354,7 +354,7 @@ void TCvNotesPaste::ClearColumnMeasures(int Index)
         FFrame.Record(M);
         for (int i = M->ItemCount() - 1; i >= 0; --i) {
             TCvItem* item = M->GetItem(i);
-            if (TakesTime(item) || item->Kind() == mkTuplet) delete item;
+            if (TakesTime(item) || item->Kind() == ikTuplet) delete item;
         }
     }
 }

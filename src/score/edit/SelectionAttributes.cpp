@@ -70,7 +70,7 @@ bool IsTextMark(const TCvItem& Item) { return IsMark(Item) && TCvMark::HasText(I
 
 bool MarkHasColour(uint8_t Kind)
 {
-    return Kind != 37 && !(Kind >= 70 && Kind <= 72) && Kind != mkTuplet && Kind != mkUserSymbol;
+    return Kind != 37 && !(Kind >= 70 && Kind <= 72) && Kind != ikTuplet && Kind != ikUserSymbol;
 }
 
 bool MarkHasLineStyle(uint8_t Kind)

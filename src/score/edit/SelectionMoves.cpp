@@ -148,11 +148,11 @@ private:
     {
         for (TCvItem* item : M->Items()) {
             const uint8_t kind = item->Kind();
-            if (kind != ikNote && kind != ikPause && kind != SlashKind && kind != mkTuplet) continue;
+            if (kind != ikNote && kind != ikPause && kind != SlashKind && kind != ikTuplet) continue;
             if (CvRhythm::Key(*item) != Key) continue;
             const int at = Before ? CvRhythm::End(*item) : CvRhythm::Start(*item);
             if (at != T) continue;
-            return {CvRhythm::Duration(*item), kind == mkTuplet ? item : nullptr};
+            return {CvRhythm::Duration(*item), kind == ikTuplet ? item : nullptr};
         }
         return {};
     }

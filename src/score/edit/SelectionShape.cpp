@@ -211,7 +211,7 @@ void TCvScore::ResizeSelection(int Direction)
                     w.Record(item);
                     for (size_t offset : {BendBlock::BendWidth, BendBlock::HoldWidth, BendBlock::ReleaseWidth})
                         if (item->GetI16(offset) + s > 0) AddI16(*item, offset, s);
-                } else if (kind == mkVolta) {
+                } else if (kind == ikVolta) {
                     if (item->GetU16(MarkBlock::Length) + d < 1) continue;
                     w.Record(item);
                     item->PutU16(MarkBlock::Length, static_cast<uint16_t>(item->GetU16(MarkBlock::Length) + d));
@@ -293,7 +293,7 @@ void TCvScore::NudgeSelectionVertically(int Direction)
                     w.Record(item);
                     AddI16(*item, CurveStartY, s);
                     AddI16(*item, CurveEndY, s);
-                } else if (kind == mkTuplet) {
+                } else if (kind == ikTuplet) {
                     w.Record(item);
                     AddI16(*item, MarkBlock::Word12, s);
                 } else if (kind == 110 &&

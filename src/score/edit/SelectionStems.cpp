@@ -247,7 +247,7 @@ void TCvScore::SetSelectionUpDown(int Direction)
                                kind == 169) {
                         w.Record(item);
                         SwitchSubCode(*item, d);
-                    } else if (kind == mkTuplet) {
+                    } else if (kind == ikTuplet) {
                         w.Record(item);
                         SetBits(*item, MarkBlock::Flags, tfBelow, d >= 0);
                     } else if (kind == 111) {
@@ -280,7 +280,7 @@ void TCvScore::ToggleHidden()
                     if (item->Kind() == ikPause) {
                         w.Record(item);
                         item->PutU8(PauseBlock::Flags, item->GetU8(PauseBlock::Flags) ^ rfHidden);
-                    } else if (item->Kind() == mkTuplet) {
+                    } else if (item->Kind() == ikTuplet) {
                         w.Record(item);
                         item->PutU8(MarkBlock::Flags, item->GetU8(MarkBlock::Flags) ^ tfNumberHidden);
                     }

@@ -61,7 +61,7 @@ void InsertClef(TCvScore& Score, TCvMeasure* Measure, int StaffIndex)
 bool FurnishPart(TCvScore& Score, TCvPart* Part)
 {
     TCvMeasure* measure = Part->AddMeasure();
-    NewMark(Score, mkKeySignature, Part->GetMeasure(0));
+    NewMark(Score, ikKeySignature, Part->GetMeasure(0));
     InsertClef(Score, measure, 0);
     TCvStaff* staff = Part->AddStaff();
     if (!staff) return false;

@@ -55,7 +55,7 @@ enum : uint8_t {
     meTimeSignature = 0x58,
     meKeySignature = 0x59,
 };
-enum : uint8_t { mkTempo = 6, LyricKind = 33, TermKind = 34 };
+enum : uint8_t { LyricKind = 33, TermKind = 34 };
 enum : uint8_t { lfHyphen = 0x01, lfLineStart = 0x02 };
 constexpr size_t LyricFlagsAt = 3;
 constexpr size_t LyricLevelAt = 6;
@@ -467,7 +467,7 @@ void TCvMidiImport::AddTempo(const std::vector<uint8_t>& Data, int32_t Time)
     const uint32_t perQuarter = BigEndian(Data.data(), 3);
     if (perQuarter == 0) return; // no tempo
     auto mark = std::make_unique<TCvMark>(nullptr);
-    mark->SetKind(mkTempo);
+    mark->SetKind(ikTempo);
     mark->PutU8(MarkBlock::Value, QuarterNote);
     mark->PutU16(MarkBlock::Length,
                  static_cast<uint16_t>(std::min<uint32_t>(MicrosecondsPerMinute / perQuarter, UINT16_MAX)));
@@ -485,7 +485,7 @@ void TCvMidiImport::AddKeySignature(TTrack& Track, const std::vector<uint8_t>& D
     TCvImportPart* lists = PartForChannel(Track, Track.LastChannel, true);
     if (!lists) return;
     auto mark = std::make_unique<TCvMark>(nullptr);
-    mark->SetKind(mkKeySignature);
+    mark->SetKind(ikKeySignature);
     mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(sharps > 0 ? sharps : 10 - sharps));
     mark->PutU8(MinorFlagAt, Data[1]);
     auto event = std::make_unique<TCvImportEvent>();

@@ -31,18 +31,6 @@ constexpr int64_t MicrosecondsPerMinute = 60000000;
 constexpr int64_t MaxTempo = 0xFFFFFF; // a tempo event holds 24 bits
 
 enum : uint8_t {
-    ikKeySignature = 3,
-    ikTempoMark = 6,
-    ikEffectNote = 22,
-    ikLyric = 33,
-    ikTerm = 34,
-    ikFermata = 116,
-    ikPedal = 121,
-    ikPortamento = 142,
-    ikRawMidi = 220,
-};
-
-enum : uint8_t {
     meText = 0x01,
     meRights = 0x02,
     meEndOfTrack = 0x2F,
@@ -84,7 +72,7 @@ bool ContinuesTie(const TCvNote& Note)
 // Kinds written also when the walk has passed their tick.
 bool WrittenLate(uint8_t Kind)
 {
-    return Kind == ikKeySignature || Kind == ikFermata || Kind == ikPedal || Kind == ikPortamento || Kind == ikRawMidi;
+    return Kind == ikKeySignature || Kind == ikFermata || Kind == ikPedal || Kind == ikTenuto || Kind == ikMIDIEvent;
 }
 
 void PutQuantity(std::vector<uint8_t>& Out, uint64_t Value)
@@ -300,7 +288,7 @@ private:
             ++FCount;
         }
         for (size_t k = FPending.size(); k-- > 0;)
-            if (FPending[k].Kind != ikPortamento) NoteOff(FPending[k]);
+            if (FPending[k].Kind != ikTenuto) NoteOff(FPending[k]);
         FPending.clear();
     }
 
@@ -311,10 +299,10 @@ private:
         case ikNote:
             if (auto* note = dynamic_cast<TCvNote*>(&item)) Note(*note, Slot.Duration);
             break;
-        case ikEffectNote:
+        case ikEffect:
             if (auto* effect = dynamic_cast<TCvEffect*>(&item)) EffectNote(*effect);
             break;
-        case ikTempoMark: {
+        case ikTempo: {
             const int value = std::min<int>(item.GetU8(MarkBlock::Value), 9);
             const int64_t quarters = (int64_t{1} << (9 - value)) * item.GetU16(MarkBlock::Length) / 128;
             FTempo = ClampTempo(MicrosecondsPerMinute / std::max<int64_t>(quarters, 1));
@@ -324,7 +312,7 @@ private:
         case ikLyric:
             if (auto* lyric = dynamic_cast<TCvLyric*>(&item)) Lyric(*lyric);
             break;
-        case ikTerm:
+        case ikInscription:
             if (Slot.SlotKind == tsMidiTerm) {
                 if (auto* term = dynamic_cast<TCvLyric*>(&item)) RawData(term->MidiData);
             } else {
@@ -344,13 +332,13 @@ private:
             if (auto* pedal = dynamic_cast<TCvMark*>(&item))
                 Controller(pedal->Channel, ccPedal, item.GetU8(MarkBlock::Value) == 1 ? 127 : 0);
             break;
-        case ikPortamento:
+        case ikTenuto:
             if (auto* mark = dynamic_cast<TCvMark*>(&item)) {
                 Controller(mark->Channel, ccPortamento, 127);
-                FPending.push_back({ikPortamento, ChannelOf(mark->Channel), 0, item.GetU16(MarkBlock::Length)});
+                FPending.push_back({ikTenuto, ChannelOf(mark->Channel), 0, item.GetU16(MarkBlock::Length)});
             }
             break;
-        case ikRawMidi:
+        case ikMIDIEvent:
             if (auto* raw = dynamic_cast<TCvMIDIEvent*>(&item)) RawData(raw->Data());
             break;
         case ikKeySignature:
@@ -397,13 +385,13 @@ private:
             if (voice->Mute() || (part && part->Mute())) return;
         }
         const uint8_t ch = ChannelOf(E.Channel), key = DataByte(E.MidiPitch);
-        if (auto it = Sounding(ikEffectNote, ch, key); it != FPending.end()) {
+        if (auto it = Sounding(ikEffect, ch, key); it != FPending.end()) {
             NoteOff(*it);
             FPending.erase(it);
         }
         Program(ch, E.Program);
         Channel(ch).Event(FTime, {static_cast<uint8_t>(stNoteOn | ch), key, DataByte(E.GetU8(EffectBlock::Velocity))});
-        FPending.push_back({ikEffectNote, ch, key, E.GetI16(EffectBlock::Length)});
+        FPending.push_back({ikEffect, ch, key, E.GetI16(EffectBlock::Length)});
     }
 
     void Lyric(const TCvLyric& L)
@@ -434,7 +422,7 @@ private:
         for (size_t k = FPending.size(); k-- > 0;) {
             TPending& p = FPending[k];
             if (p.Remaining == 0) {
-                if (p.Kind == ikPortamento)
+                if (p.Kind == ikTenuto)
                     Controller(p.Channel, ccPortamento, 0);
                 else
                     NoteOff(p);

@@ -17,7 +17,6 @@ using namespace CvMidiImport;
 
 namespace {
 
-enum : uint8_t { mkDots = 45 };
 enum : uint8_t { acFlat = 0, acSharp = 2, acNatural = 4, acNaturalFlat = 5, acNaturalSharp = 6 };
 // Alteration bytes: semitones in bits 0-5, bit 6 downwards, bit 7 cancels an alteration in force.
 enum : uint8_t {
@@ -71,7 +70,7 @@ void KeyTable(const TCvItem* Key, int Table[7])
 int DotsOf(const TCvNote& Note)
 {
     for (const TCvItem* item : Note.Items())
-        if (item->Kind() == mkDots) return item->GetU16(MarkBlock::Length) + 1;
+        if (item->Kind() == ikDots) return item->GetU16(MarkBlock::Length) + 1;
     return 0;
 }
 
@@ -262,7 +261,7 @@ TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int In
             // than it is covered by it; a longer one (on its first piece)
             // takes another voice, so that it is not lost.
             const bool longer =
-                !First && FNoteLength > there->GetU16(NoteBlock::Duration) && Attached(*there, 30) == nullptr;
+                !First && FNoteLength > there->GetU16(NoteBlock::Duration) && Attached(*there, ikSlur) == nullptr;
             const int other = longer ? OtherVoice(measure, Staff, Position, FNoteLength) : -1;
             if (other < 0) return nullptr;
             FVoice = other;
@@ -341,7 +340,7 @@ TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int In
     const int beams = Display == 32 ? 1 : Display == 16 ? 2 : Display == 8 ? 3 : Display == 4 ? 4 : 0;
     piece->PutU8(NoteBlock::Beam, static_cast<uint8_t>((piece->GetU8(NoteBlock::Beam) & 0x8F) | beams << 4));
     measure.InsertItem(at, piece);
-    if (Dots > 0) CvEditor::CreateItem(mkDots, piece)->PutU16(MarkBlock::Length, static_cast<uint16_t>(Dots - 1));
+    if (Dots > 0) CvEditor::CreateItem(ikDots, piece)->PutU16(MarkBlock::Length, static_cast<uint16_t>(Dots - 1));
     // Chords are put in pitch order once the part's notes are placed.
     if (chordNote) FChords.insert({Index, voiceKey, Position});
     return piece;

@@ -41,9 +41,6 @@ constexpr int LayoutPixelsPerInch = 96;
 constexpr int MaxStaves = 16;       // the staff nibble of a voice key
 constexpr int MaxTuningOctave = 11; // keys 0..127
 
-constexpr uint8_t ikAccolade = 1, ikClef = 2, ikTime = 4, ikTempo = 6, ikMeasureNumber = 27;
-constexpr uint8_t ikChord = 31, ikLyric = 33, ikWords = 34, ikDynamics = 110, ikPedal = 121;
-constexpr uint8_t ikRepeatStart = 155, ikRepeatEnd = 156, ikDoubleBar = 157, ikFinalBar = 158, ikHeavyLight = 159;
 constexpr uint8_t DynamicCrescendo = 50, DynamicDiminuendo = 51;
 
 // Rounding of the layout: halves to the even neighbour.
@@ -387,7 +384,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
             // The key codes hold seven sharps (1..7) or flats (11..17) at most;
             // a key changed inside the measure stands where it was read.
             const int fifths = std::clamp(IntOf(tag.Text, 1), -7, 7);
-            KeyMark = KeyOfElement = NewItem<TCvMark>(mkKeySignature, Measure);
+            KeyMark = KeyOfElement = NewItem<TCvMark>(ikKeySignature, Measure);
             KeyMark->PutU8(MarkBlock::Value, static_cast<uint8_t>(fifths >= 0 ? fifths : 10 - fifths));
             KeyMark->PutU16(MarkBlock::Position, ToU16(CurrentTime));
         }
@@ -397,7 +394,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         // A key of its own: steps with their alterations, seven at most.
         if (Is(Parent, xnKey) && Measure) {
             if (!KeyOfElement) {
-                KeyMark = KeyOfElement = NewItem<TCvMark>(mkKeySignature, Measure);
+                KeyMark = KeyOfElement = NewItem<TCvMark>(ikKeySignature, Measure);
                 KeyMark->PutU8(MarkBlock::Value, OwnKeyCode);
                 KeyMark->PutU16(MarkBlock::Position, ToU16(CurrentTime));
             }
@@ -433,12 +430,12 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
             TCvColumn* column = ColumnAt(Measure->Index);
             TimeMark = nullptr;
             for (TCvItem* item : column->Items())
-                if (item->Kind() == ikTime) {
+                if (item->Kind() == ikTimeSignature) {
                     TimeMark = static_cast<TCvMark*>(item);
                     break;
                 }
             if (!TimeMark) {
-                TimeMark = NewItem<TCvMark>(ikTime, column);
+                TimeMark = NewItem<TCvMark>(ikTimeSignature, column);
                 TimeMark->PutU16(MarkBlock::Length, static_cast<uint16_t>(TimeBeats * 256 + 4));
                 TimeMarkMade = true;
             }
@@ -559,7 +556,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
 void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
 {
     auto barline = [&]() -> TCvMark* {
-        return MarkInHand && MarkInHand->Kind() >= ikRepeatStart && MarkInHand->Kind() <= ikHeavyLight ? MarkInHand
+        return MarkInHand && MarkInHand->Kind() >= ikBeginRepeat && MarkInHand->Kind() <= ikHeavyLight ? MarkInHand
                                                                                                        : nullptr;
     };
     switch (Name) {
@@ -590,7 +587,7 @@ void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, boo
     case xnRepeat: Open = Is(Parent, xnBarline); break;
     case xnDirection:
         if (Is(Parent, xnRepeat) && barline())
-            barline()->SetKind(SameText(Tag.Text, "backward") ? ikRepeatEnd : ikRepeatStart);
+            barline()->SetKind(SameText(Tag.Text, "backward") ? ikEndRepeat : ikBeginRepeat);
         break;
     case xnEnding:
         if (Is(Parent, xnBarline) && barline()) barline()->SetKind(ikDoubleBar);
@@ -722,7 +719,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
     case xnDynamics:
         if (!Is(Parent, xnDirectionType)) break;
         Open = true;
-        markInHand(ikDynamics);
+        markInHand(ikDynamic);
         break;
     case xnFFF:
     case xnFF:
@@ -737,7 +734,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
     case xnESF:
     case xnFZ:
     case xnSFZ:
-        if (Is(Parent, xnDynamics) && MarkInHand && MarkInHand->Kind() == ikDynamics) {
+        if (Is(Parent, xnDynamics) && MarkInHand && MarkInHand->Kind() == ikDynamic) {
             uint8_t value;
             switch (Name) {
             case xnFFF: value = 8; break;
@@ -762,7 +759,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         if (Is(Parent, xnWedge)) {
             if (SameText(Tag.Text, "crescendo") || SameText(Tag.Text, "diminuendo")) {
                 if (!Measure) break;
-                WedgeMark = NewItem<TCvMark>(ikDynamics, Measure);
+                WedgeMark = NewItem<TCvMark>(ikDynamic, Measure);
                 WedgeMark->PutU8(MarkBlock::Value,
                                  SameText(Tag.Text, "crescendo") ? DynamicCrescendo : DynamicDiminuendo);
                 placeMark(WedgeMark);
@@ -782,7 +779,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         LyricInHand = nullptr;
         if (Part && Part->Index == 0 && Measure) {
             Open = true;
-            LyricInHand = NewItem<TCvLyric>(ikWords, Measure);
+            LyricInHand = NewItem<TCvLyric>(ikInscription, Measure);
             LyricInHand->Lines().push_back(Tag.Text);
             LyricInHand->PutU16(LyricBlock::Position, ToU16(CurrentTime));
             LyricInHand->PutI16(LyricBlock::Word6, static_cast<int16_t>(Above ? -160 : below));
@@ -847,7 +844,7 @@ void TMusicXMLReader::HarmonyElement(const TCvTag& Tag, int Name, int Parent, bo
         Open = true;
         ChordInHand = nullptr;
         if (Measure) {
-            ChordInHand = NewItem<TCvChord>(ikChord, Measure);
+            ChordInHand = NewItem<TCvChord>(ikChordSymbol, Measure);
             data = {1, 0, 0};
             store();
             ChordInHand->PutU16(ChordBlock::Position, ToU16(CurrentTime));

@@ -33,8 +33,6 @@ namespace CvExchange {
 
 namespace {
 
-constexpr uint8_t ikTime = 4, ikChord = 31, ikTie = 30, ikLyric = 33, ikFermata = 116, ikAccent = 117, ikStaccato = 141,
-                  ikPortamento = 142, ikEndRepeat = 156, ikDoubleBar = 157, ikFinalBar = 158;
 constexpr int PercussionChannel = 9;
 constexpr int StaffPositionOfKeyZero = 23;
 
@@ -124,13 +122,12 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
                 item->PutI16(PauseBlock::Offset, static_cast<int16_t>((Key(item) & 15) == 0 ? -96 : 96));
             auto flags = Flags.find(item);
             if (flags != Flags.end() && flags->second.Tuplet > 0) AddTupletMark(M, item, flags->second);
-        } else if (kind == ikChord) {
+        } else if (kind == ikChordSymbol) {
             if (Score.GetChordText) {
                 auto* chord = static_cast<TCvChord*>(item);
                 Score.GetChordText(&Score, chord->Data().data(), &chord->Records());
             }
-        } else if (kind == ikFermata || kind == ikAccent || kind == ikStaccato || kind == ikPortamento ||
-                   kind == ikLyric) {
+        } else if (kind == ikFermata || kind == ikAccent || kind == ikStaccato || kind == ikTenuto || kind == ikLyric) {
             // Marks and syllables of a note follow its voice.
             SetKey(item, MapVoiceKey(Key(item)));
         }
@@ -154,7 +151,7 @@ void TMusicXMLReader::AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFla
     const int span = std::clamp(
         F.Normal > 0 ? F.Normal * unit : static_cast<int>(CvRoutins::TupletSpan(count, static_cast<uint16_t>(unit))), 1,
         0xFFFF);
-    auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(mkTuplet, M));
+    auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(ikTuplet, M));
     mark->PutU8(MarkBlock::Value, count);
     mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
     mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
@@ -194,7 +191,7 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, TKeyTable& KeyInForce)
         while (end < items.size() && Start(items[end]) == Start(items[first])) ++end;
         // At one time: key changes, then grace notes, then the notes they lead to.
         for (size_t i = first; i < end; ++i)
-            if (items[i]->Kind() == mkKeySignature) {
+            if (items[i]->Kind() == ikKeySignature) {
                 KeyInForce = KeyAlterationsOf(*items[i]);
                 std::fill(tables.begin(), tables.end(), KeyInForce);
             }
@@ -290,7 +287,7 @@ void TMusicXMLReader::FitMeasureLengths()
     for (int i = 0; i < count; ++i) {
         if (const TCvColumn* column = Piece->GetColumn(i))
             for (const TCvItem* item : column->Items())
-                if (item->Kind() == ikTime) signature = item->GetU16(MarkBlock::Length);
+                if (item->Kind() == ikTimeSignature) signature = item->GetU16(MarkBlock::Length);
         int end = 0, length = 0;
         for (const TCvPart* part : Piece->Parts()) {
             const TCvMeasure* m = part->GetMeasure(i);
@@ -323,7 +320,7 @@ void TMusicXMLReader::PlaceSpanners(TCvNote* N, int Position)
     const long long s = std::llrint(96 * lineSpace / 254) * 8;
     const std::vector<TCvItem*> items = N->Items();
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        if ((*it)->Kind() != ikTie) continue;
+        if ((*it)->Kind() != ikSlur) continue;
         auto* liga = static_cast<TCvLiga*>(*it);
         const uint8_t flags = liga->GetU8(LigaBlock::Flags);
         const bool below = flags & 1;

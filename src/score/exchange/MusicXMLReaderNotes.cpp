@@ -38,8 +38,6 @@ constexpr int MaxTupletCount = 255;
 constexpr long long MaxDivs = 1LL << 40;
 constexpr int MaxLyricLine = 19; // twenty verses
 constexpr int MaxLyricNumber = 32767;
-constexpr uint8_t ikTie = 30, ikLyric = 33, ikDot = 45, ikFermata = 116, ikAccent = 117;
-constexpr uint8_t ikStaccato = 141, ikPortamento = 142;
 constexpr uint8_t HiddenRest = 0x80;
 
 void OrU8(TCvItem* Item, size_t Offset, uint8_t Bits) { Item->PutU8(Offset, Item->GetU8(Offset) | Bits); }
@@ -185,11 +183,11 @@ void TMusicXMLReader::MatchSlur()
     if (!found) {
         TCvLiga* slur;
         if (SlurStart && Note) {
-            slur = NewItem<TCvLiga>(ikTie, Note);
+            slur = NewItem<TCvLiga>(ikSlur, Note);
         } else {
             LooseSlurs.push_back(std::make_unique<TCvLiga>(nullptr));
             slur = LooseSlurs.back().get();
-            slur->SetKind(ikTie);
+            slur->SetKind(ikSlur);
         }
         slur->PutU8(LigaBlock::Flags, Note && !StemDown(Note) ? 1 : 0);
         OpenSlurs.push_back(slur);
@@ -437,10 +435,10 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         TCvItem* dot = nullptr;
         if (Name == xnDot)
             for (TCvItem* attached : owner->Items())
-                if (attached->Kind() == ikDot) dot = attached;
+                if (attached->Kind() == ikDots) dot = attached;
         if (dot && dot->GetU16(MarkBlock::Length) != 0) break; // no third dot
         const bool two = Name == xnDoubleDot || dot;
-        if (!dot) dot = NewItem<TCvMark>(ikDot, owner);
+        if (!dot) dot = NewItem<TCvMark>(ikDots, owner);
         dot->PutU16(MarkBlock::Length, two ? 1 : 0);
         MarkInHand = static_cast<TCvMark*>(dot);
         if (!Flags[item].Timed)
@@ -486,7 +484,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     case xnTechnical: Open = Is(Parent, xnNotations) && Note; break;
     case xnStaccato:
     case xnPortamento:
-        if (Is(Parent, xnArticulations) && Note && Measure) NoteMark(Name == xnStaccato ? ikStaccato : ikPortamento);
+        if (Is(Parent, xnArticulations) && Note && Measure) NoteMark(Name == xnStaccato ? ikStaccato : ikTenuto);
         break;
     case xnAccent:
         if (!Is(Parent, xnArticulations) || !Note || !Measure) break;
@@ -531,7 +529,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     // Attributes whose names other elements share.
     if (Name == xnType) {
         if (Is(Parent, xnTie) && Note && SameText(tag.Text, "start")) {
-            auto* tie = NewItem<TCvLiga>(ikTie, Note);
+            auto* tie = NewItem<TCvLiga>(ikSlur, Note);
             tie->PutU8(LigaBlock::Flags, StemDown(Note) ? lfTie : lfTie | 1);
             SlurInHand = tie;
         } else if (Is(Parent, xnSlur) && Note) {

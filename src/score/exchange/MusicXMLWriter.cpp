@@ -26,8 +26,6 @@ namespace CvExchange {
 
 namespace {
 
-constexpr uint8_t ikClef = 2, ikTime = 4, ikTempo = 6, ikVoiceText = 35;
-constexpr uint8_t ikRepeatStart = 155, ikRepeatEnd = 156, ikDoubleBar = 157, ikFinalBar = 158, ikHeavyLight = 159;
 constexpr size_t FlushSize = 1 << 16;
 // Three to a tick: every tick is a whole number of divisions.
 constexpr int DivisionsPerQuarter = 384;
@@ -116,7 +114,7 @@ void TMusicXMLWriter::WritePartList()
         std::string name = Text::AnsiToUtf8(part->Name());
         if (const TCvMeasure* first = part->GetMeasure(0))
             for (const TCvItem* item : first->Items())
-                if (item->Kind() == ikVoiceText) {
+                if (item->Kind() == ikInstrumentName) {
                     const auto& lines = static_cast<const TCvLyric*>(item)->Lines();
                     if (!lines.empty()) name = lines.front();
                 }
@@ -176,11 +174,11 @@ void TMusicXMLWriter::WriteMeasure(int Index)
                 Line("<" + std::string(MusicXMLNames[xnSound]) + " tempo=\"" +
                          std::to_string(item->GetU16(MarkBlock::Length) * beat / 128) + "\"/>",
                      3);
-            } else if (item->Kind() == ikRepeatStart ||
+            } else if (item->Kind() == ikBeginRepeat ||
                        (item->Kind() == ikHeavyLight && item->GetU16(MarkBlock::Position) == 0)) {
                 Line("<" + std::string(MusicXMLNames[xnBarline]) + " location=\"left\">", 3);
                 Line(Element(xnBarStyle, "heavy-light"), 4);
-                if (item->Kind() == ikRepeatStart)
+                if (item->Kind() == ikBeginRepeat)
                     Line("<" + std::string(MusicXMLNames[xnRepeat]) + " direction=\"forward\"/>", 4);
                 Line(End(xnBarline), 3);
             }
@@ -198,9 +196,9 @@ void TMusicXMLWriter::WriteMeasure(int Index)
             // A barline stands at the end of the measure unless it stands at its start.
             const uint8_t kind = item->Kind();
             const bool start = item->GetU16(MarkBlock::Position) == 0;
-            if (kind == ikHeavyLight ? start : kind != ikRepeatEnd && kind != ikFinalBar && kind != ikDoubleBar)
+            if (kind == ikHeavyLight ? start : kind != ikEndRepeat && kind != ikFinalBar && kind != ikDoubleBar)
                 continue;
-            const bool left = kind != ikRepeatEnd && start;
+            const bool left = kind != ikEndRepeat && start;
             Line("<" + std::string(MusicXMLNames[xnBarline]) + (left ? " location=\"left\">" : " location=\"right\">"),
                  3);
             Line(Element(xnBarStyle,
@@ -208,7 +206,7 @@ void TMusicXMLWriter::WriteMeasure(int Index)
                              : kind == ikHeavyLight ? "heavy-light"
                                                     : "light-heavy"),
                  4);
-            if (kind == ikRepeatEnd) Line("<" + std::string(MusicXMLNames[xnRepeat]) + " direction=\"backward\"/>", 4);
+            if (kind == ikEndRepeat) Line("<" + std::string(MusicXMLNames[xnRepeat]) + " direction=\"backward\"/>", 4);
             Line(End(xnBarline), 3);
         }
     Line(End(xnMeasure), 2);
@@ -220,10 +218,10 @@ void TMusicXMLWriter::WriteAttributes(int Index, const TCvMeasure* M, const TCvC
     if (Index == 0) Line(Element(xnDivisions, std::to_string(DivisionsPerQuarter)), 4);
     if (M)
         for (const TCvItem* item : M->Items())
-            if (item->Kind() == mkKeySignature && item->GetU16(MarkBlock::Position) == 0) WriteKey(*item, 4);
+            if (item->Kind() == ikKeySignature && item->GetU16(MarkBlock::Position) == 0) WriteKey(*item, 4);
     if (C)
         for (const TCvItem* item : C->Items()) {
-            if (item->Kind() != ikTime) continue;
+            if (item->Kind() != ikTimeSignature) continue;
             const uint16_t w = item->GetU16(MarkBlock::Length);
             const uint8_t symbol = item->GetU8(MarkBlock::Flags);
             const std::string time = MusicXMLNames[xnTime];
@@ -348,7 +346,8 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
     for (TCvItem* item : items) {
         const uint8_t kind = item->Kind();
         // A direction stands at its time: the voice goes forward to it.
-        const bool direction = kind == ikGraceGroup || kind == 31 || kind == 34 || kind == 110 || kind == 121;
+        const bool direction = kind == ikGraceGroup || kind == ikChordSymbol || kind == ikInscription ||
+            kind == ikDynamic || kind == ikPedal;
         if (direction && CvEditor::ItemTime(*item) > CursorTicks) MoveTo(CvEditor::ItemTime(*item), Key);
         switch (kind) {
         case ikNote: WriteNote(static_cast<TCvNote*>(item), Key); break;
@@ -359,7 +358,7 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
         case 110: WriteDynamics(item); break;
         case 121: WritePedal(item); break;
         case ikClef:
-        case mkKeySignature: WriteMidMeasureAttribute(item, Key); break;
+        case ikKeySignature: WriteMidMeasureAttribute(item, Key); break;
         default: break;
         }
     }

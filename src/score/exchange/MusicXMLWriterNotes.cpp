@@ -30,7 +30,6 @@ namespace CvExchange {
 
 namespace {
 
-constexpr uint8_t ikTie = 30, ikLyric = 33, ikDot = 45, ikDynamics = 110, ikAccent = 117;
 constexpr uint8_t DynamicCrescendo = 50, DynamicDiminuendo = 51;
 constexpr int MaxLyricLine = 19;
 constexpr int PercussionChannel = 9;
@@ -46,7 +45,7 @@ int Divisions(int Ticks) { return Ticks * 3; }
 
 int KeyOf(const TCvItem* Item) { return CvEditor::ItemVoiceKey(*Item); }
 int Start(const TCvItem* Item) { return CvEditor::ItemTime(*Item); }
-bool IsLiga(const TCvItem* Item) { return Item->Kind() == ikTie; }
+bool IsLiga(const TCvItem* Item) { return Item->Kind() == ikSlur; }
 bool IsTie(const TCvItem* Item) { return (Item->GetU8(LigaBlock::Flags) & lfTie) != 0; }
 
 // The alteration an accidental code sets; false for codes that set none here.
@@ -82,7 +81,7 @@ void TMusicXMLWriter::FindAlterations(const TCvMeasure* M)
         Alterations[item] = alter;
     };
     for (const TCvItem* item : M->Items()) {
-        if (item->Kind() == mkKeySignature) {
+        if (item->Kind() == ikKeySignature) {
             KeyTable = KeyAlterationsOf(*item);
             std::fill(tables.begin(), tables.end(), KeyTable);
         } else if (item->Kind() == ikNote) {
@@ -353,7 +352,7 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
 void TMusicXMLWriter::WriteDots(const std::vector<TCvItem*>& Attached)
 {
     for (const TCvItem* item : Attached)
-        if (item->Kind() == ikDot)
+        if (item->Kind() == ikDots)
             for (int k = item->GetU16(MarkBlock::Length) == 0 ? 1 : 2; k > 0; --k)
                 Line("<" + std::string(MusicXMLNames[xnDot]) + "/>", 4);
 }
@@ -426,7 +425,7 @@ int TMusicXMLWriter::Notated(const TCvItem* Item) const
     int notated = display;
     if (const auto* owner = dynamic_cast<const TCvItemListOwner*>(Item))
         for (const TCvItem* dot : owner->Items())
-            if (dot->Kind() == ikDot)
+            if (dot->Kind() == ikDots)
                 notated = display + display / 2 + (dot->GetU16(MarkBlock::Length) ? display / 4 : 0);
     return notated;
 }
@@ -501,7 +500,7 @@ void TMusicXMLWriter::CloseWedges(int Key, int Position)
 {
     for (size_t i = OpenSpanners.size(); i-- > 0;) {
         const TOpenSpanner open = OpenSpanners[i];
-        if (open.Item->Kind() != ikDynamics || KeyOf(open.Item) / 16 != Key / 16) continue;
+        if (open.Item->Kind() != ikDynamic || KeyOf(open.Item) / 16 != Key / 16) continue;
         if (!Reached(open, Position)) continue;
         Line(Tag(xnDirection), 3);
         Line(Tag(xnDirectionType), 4);
@@ -624,7 +623,7 @@ void TMusicXMLWriter::WriteDynamics(TCvItem* Item)
     }
     Line(End(xnDirectionType), 4);
     if (value <= 12) {
-        const int velocity = Score.OnGetDinamics ? Score.OnGetDinamics(&Score, ikDynamics, value) : 64;
+        const int velocity = Score.OnGetDinamics ? Score.OnGetDinamics(&Score, ikDynamic, value) : 64;
         Line(Open(xnSound) + " dynamics=\"" + std::to_string(velocity) + "\"/>", 4);
     } else if (value == DynamicCrescendo || value == DynamicDiminuendo) {
         Line(Element(xnStaff, std::to_string(KeyOf(Item) / 16 + 1)), 4);

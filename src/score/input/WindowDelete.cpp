@@ -210,7 +210,7 @@ void TSelectionDeletion::DeleteOther(TCvItem* Item)
 {
     const uint8_t kind = Item->Kind();
     TCvMeasure* m = Item->GetMeasure();
-    if (kind == mkKeySignature && FScore.ToneModify && m && (!FKeySet || m->Index < FKeyMeasure)) {
+    if (kind == ikKeySignature && FScore.ToneModify && m && (!FKeySet || m->Index < FKeyMeasure)) {
         FKeySet = true;
         FKeyMeasure = m->Index;
         FKeyCode = Item->GetU8(MarkBlock::Value);
@@ -220,14 +220,14 @@ void TSelectionDeletion::DeleteOther(TCvItem* Item)
         // The key before it may change the layout of the page before.
         --LowestPage;
     }
-    if (FScore.AutoVelocity && m && IsOneOf(kind, {InscriptionKind, DynamicKind, 111, 117, 141, mkUserSymbol})) {
+    if (FScore.AutoVelocity && m && IsOneOf(kind, {InscriptionKind, DynamicKind, 111, 117, 141, ikUserSymbol})) {
         const int p = Item->GetU16(kind == InscriptionKind ? 0 : MarkBlock::Position);
         // The earliest point in time, measure first.
         if (!FRestart || m->Index < FRestart.Index || (m->Index == FRestart.Index && p < FRestartPosition)) {
             FRestart = TMeasureRef::Of(m);
             FRestartPosition = p;
         }
-        if (IsOneOf(kind, {mkUserSymbol, DynamicKind, InscriptionKind})) FRestartToEnd = true;
+        if (IsOneOf(kind, {ikUserSymbol, DynamicKind, InscriptionKind})) FRestartToEnd = true;
     }
     if (FScore.AutoEffect && m && IsOneOf(kind, {111, 113, 114, 115, 116, 120, 141, 143}))
         FEffects.push_back({TMeasureRef::Of(m), Item->GetU16(MarkBlock::Position), Item->GetU16(MarkBlock::Length)});

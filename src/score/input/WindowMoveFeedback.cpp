@@ -433,7 +433,7 @@ void TAnchorLinker::Run()
         }
         return;
     }
-    case mkTuplet: {
+    case ikTuplet: {
         if (!own || !StaffRow(own->System, MarkStaff(), a)) return;
         const int t = MarkTime();
         AtTick(a, *own, t);
@@ -491,14 +491,14 @@ namespace {
 TRect DraggedArea(const TCvCalcItem& E, const TRect& R, TPoint D)
 {
     const int kind = E.Role == prItem && E.Item ? E.Item->Kind() : -1;
-    if (kind == mkVolta) {
+    if (kind == ikVolta) {
         // Left edge and top follow the offsets, the right edge stays.
         const TRect shifted = CvRoutins::NormalizeRect(Rect(R.Left + D.X, R.Top + D.Y, R.Right, R.Bottom + D.Y));
         const TRect drawn =
             CvRoutins::NormalizeRect(Rect(std::min(R.Left + D.X, R.Right), R.Top + D.Y, R.Right, R.Bottom));
         return UnionRect(shifted, drawn);
     }
-    if (kind == 2 || kind == mkKeySignature) return OffsetRect(R, D.X, 0);
+    if (kind == 2 || kind == ikKeySignature) return OffsetRect(R, D.X, 0);
     const TRect both = OffsetRect(R, D.X, D.Y);
     if (kind == ikPause || E.Role == prStem) return UnionRect(both, OffsetRect(R, 0, D.Y));
     if ((kind >= 155 && kind <= 159) || E.Role == prBarline) return UnionRect(both, OffsetRect(R, D.X, 0));

@@ -345,7 +345,7 @@ private:
         if (MovesWithNote(Item.Kind()) && Item.Owner() && Collected.count(Item.Owner()->AsItem())) return;
         Owner(Item);
         AddWord(Item, MarkBlock::Word8, MusicX);
-        if (Item.Kind() != 2 && Item.Kind() != mkKeySignature) AddWord(Item, MarkBlock::Word10, MusicY);
+        if (Item.Kind() != 2 && Item.Kind() != ikKeySignature) AddWord(Item, MarkBlock::Word10, MusicY);
     }
 
     void Note(TCvNote& N)

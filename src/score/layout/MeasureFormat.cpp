@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int MaxScale = 10000; // percent
-constexpr uint8_t ikVolta = 171;
 
 // Line distance in eighths: the nearest whole pixel of a tenth-millimetre
 // distance at the score's scale and the staff's size.
@@ -365,20 +364,20 @@ void TCvMeasureFormatter::StaffPass(int J)
         const int staff = kind == ikNote && allVoices ? 0 : key >> 4;
         if (key < 0 || staff != J) continue;
         switch (kind) {
-        case 2: Clef(static_cast<TCvMark&>(*item)); break;
+        case ikClef: Clef(static_cast<TCvMark&>(*item)); break;
         case ikNote: Note(static_cast<TCvNote&>(*item)); break;
         case ikPause: Rest(*item); break;
         case ikGraceGroup: GraceGroup(static_cast<TCvVorschlag&>(*item)); break;
-        case 40:
-        case 41: RepeatSign(static_cast<TCvMark&>(*item)); break;
-        case 85: Tuplet(static_cast<TCvMark&>(*item)); break;
-        case 111:
-        case 112:
-        case 173: GroupMark(static_cast<TCvMark&>(*item)); break;
-        case 143:
+        case ikSlash:
+        case ikMeasureRepeat: RepeatSign(static_cast<TCvMark&>(*item)); break;
+        case ikTuplet: Tuplet(static_cast<TCvMark&>(*item)); break;
+        case ikArpeggio:
+        case ikCornerHook:
+        case ikChordBracket: GroupMark(static_cast<TCvMark&>(*item)); break;
+        case ikTremolo:
             if (!(item->GetU8(MarkBlock::Flags) & 0x10)) GroupMark(static_cast<TCvMark&>(*item));
             break;
-        case 169: OctaveLine(static_cast<TCvMark&>(*item)); break;
+        case ikOctaveLine: OctaveLine(static_cast<TCvMark&>(*item)); break;
         default: break;
         }
     }

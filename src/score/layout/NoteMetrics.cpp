@@ -22,16 +22,6 @@
 
 namespace {
 
-enum : uint8_t {
-    ikEffect = 22,
-    ikTie = 30,
-    ikDot = 45,
-    ikSideMark = 70,
-    ikSideMark2 = 71,
-    ikSideMark3 = 72,
-    ikBeatRepeat = 40,
-};
-
 constexpr uint8_t tsTiedTo = 0x80;                       // run-time state: the note continues a tie
 constexpr size_t FretByte = NoteBlock::StringNumber + 1; // fret + 1 on a tablature staff, 0 = none
 constexpr size_t GraceGap = 7;                           // grace group: extra gap between its notes, pixels
@@ -398,16 +388,16 @@ void TCvMeasureFormatter::Attachments(TCvItem& Owner, PCvCalcItem Head, int& Ext
                 AddSlot(&effect, effect.GetI16(EffectBlock::Position));
             }
             break;
-        case ikTie:
+        case ikSlur:
             if (note) Tie(*note, *item, Head);
             break;
-        case ikDot: Dot(Owner, *item, Head, ExtraRight, FlagShown); break;
+        case ikDots: Dot(Owner, *item, Head, ExtraRight, FlagShown); break;
         case ikAccidental:
             if (note) Accidental(*note, *item);
             break;
-        case ikSideMark:
-        case ikSideMark2:
-        case ikSideMark3: SideMark(*item, Head, ExtraRight, FlagShown); break;
+        case ikGlissando:
+        case ikFall:
+        case ikLift: SideMark(*item, Head, ExtraRight, FlagShown); break;
         default: break;
         }
     }
@@ -509,11 +499,11 @@ void TCvMeasureFormatter::SideMark(TCvItem& Mark, PCvCalcItem Head, int& ExtraRi
 {
     const int kind = Mark.Kind();
     const int sub = Mark.GetU8(MarkBlock::Value);
-    const bool left = kind == ikSideMark3 || (kind == ikSideMark && (Mark.GetU8(MarkBlock::Flags) & 0x01));
+    const bool left = kind == ikLift || (kind == ikGlissando && (Mark.GetU8(MarkBlock::Flags) & 0x01));
     int glyph;
-    if (kind == ikSideMark)
+    if (kind == ikGlissando)
         glyph = left == (sub != 0) ? 'Z' : '[';
-    else if (kind == ikSideMark2)
+    else if (kind == ikFall)
         glyph = sub != 0 ? ']' : '\\';
     else
         glyph = '^';
@@ -523,7 +513,7 @@ void TCvMeasureFormatter::SideMark(TCvItem& Mark, PCvCalcItem Head, int& ExtraRi
     const int f = FlagShown ? -5 : 0;
     PCvCalcItem e = NewElement(&Mark);
     const bool lowPair = sub != 0;
-    if (kind == ikSideMark3) {
+    if (kind == ikLift) {
         e->Box = Scaled(-w - 8, -16, w, 48);
         e->Box.Left += Head->Box.Left;
         e->Box.Top += Head->Box.Bottom;
@@ -537,7 +527,7 @@ void TCvMeasureFormatter::SideMark(TCvItem& Mark, PCvCalcItem Head, int& ExtraRi
         } else {
             e->Box = lowPair ? Scaled(b + 8, 16, w, 48) : Scaled(b + 8, -48, w, -16);
             e->Box.Left += Head->Box.Left + Head->Box.Right;
-            ExtraRight = std::max(ExtraRight, (kind == ikSideMark ? 7 : 6) - f);
+            ExtraRight = std::max(ExtraRight, (kind == ikGlissando ? 7 : 6) - f);
         }
         e->Box.Top += Head->Box.Top;
         e->Box.Bottom += Head->Box.Bottom;
@@ -760,7 +750,7 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
         head->Box.Top += m;
         head->Box.Bottom += m;
         for (TCvItem* item : note->Items())
-            if (item->Kind() == ikTie) Tie(*note, *item, head);
+            if (item->Kind() == ikSlur) Tie(*note, *item, head);
         if (length < 512) {
             const int ext = note->GetU8(NoteBlock::StemLength);
             const bool stemDown = (note->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
@@ -825,7 +815,7 @@ void TCvMeasureFormatter::RepeatSign(TCvMark& Mark)
     e->LeftWidth = static_cast<uint16_t>(w / 16);
     e->RightWidth = static_cast<int16_t>(w / 8 - e->LeftWidth);
     const int key = Mark.GetU8(MarkBlock::VoiceKey);
-    if (Mark.Kind() == ikBeatRepeat) {
+    if (Mark.Kind() == ikSlash) {
         FMeasure->StaffCounts[FStaffIndex] = static_cast<uint16_t>(FMeasure->StaffCounts[FStaffIndex] + 2);
         Mark.Voice = FStaff->GetVoice(key & 0x0F);
         R->Parts[FPart->Index].Staves[FStaffIndex].HasNotes |= 1;
@@ -892,7 +882,7 @@ void TCvMeasureFormatter::GroupMark(TCvMark& Mark)
     SetContent(false);
     PCvCalcItem e = NewElement(&Mark);
     Join(e, position);
-    if (Mark.Kind() == 143) R->AddDynamic(&Mark, FPart->Index, position);
+    if (Mark.Kind() == ikTremolo) R->AddDynamic(&Mark, FPart->Index, position);
 }
 
 // Second pass of a flush: the group's elements that stand left of the chord.
@@ -902,20 +892,20 @@ void TCvMeasureFormatter::FinishGroup(int M)
         TCvItem* item = e->Item;
         if (!item) continue;
         switch (item->Kind()) {
-        case 2: ClefInGroup(e, M); break;
+        case ikClef: ClefInGroup(e, M); break;
         case ikGraceGroup: PlaceGrace(e, M); break;
-        case 111:
-        case 112:
-        case 173: {
-            const int w = item->Kind() == 111 ? 4 : 6;
-            const int height =
-                item->Kind() == 111 ? 64 * item->GetU16(MarkBlock::Length) + 48 : item->GetI16(MarkBlock::Length);
+        case ikArpeggio:
+        case ikCornerHook:
+        case ikChordBracket: {
+            const int w = item->Kind() == ikArpeggio ? 4 : 6;
+            const int height = item->Kind() == ikArpeggio ? 64 * item->GetU16(MarkBlock::Length) + 48
+                                                          : item->GetI16(MarkBlock::Length);
             e->Box = Scaled(-(w + M) * 8, -24, w * 8, height - 24);
             MoveByOffsets(e->Box, item->GetI16(MarkBlock::Word8), item->GetI16(MarkBlock::Word10));
             e->LeftWidth = static_cast<uint16_t>(w + M);
             break;
         }
-        case 143: {
+        case ikTremolo: {
             e->LeftWidth = 12;
             const int f = 12 * item->GetI16(MarkBlock::Length) + 8;
             e->Box = Scaled(0, -f, 96, f);

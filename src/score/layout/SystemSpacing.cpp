@@ -109,10 +109,10 @@ void TCvPageLayouter::MeasureWidth()
             case ikSlash:
             case ikGraceGroup: RaiseSlot(pos, e.LeftWidth, e.RightWidth); break;
             case ikAccidental:
-            case 2:
-            case 111:
-            case 112:
-            case 173: RaiseSlot(pos, e.LeftWidth, 0); break;
+            case ikClef:
+            case ikArpeggio:
+            case ikCornerHook:
+            case ikChordBracket: RaiseSlot(pos, e.LeftWidth, 0); break;
             default: break;
             }
         }

@@ -23,22 +23,6 @@
 
 namespace {
 
-enum : uint8_t {
-    ikAccolade = 1,
-    ikClef = 2,
-    ikSlur = 30,
-    ikVoiceText = 35,
-    ikDynamics = 110,
-    ikTrill = 113,
-    ikBracket = 118,
-    ikVibrato = 120,
-    ikStringNumber = 123,
-    ikMuting = 130,
-    ikOctaveLine = 169,
-    ikBarre = 170,
-    ikHarmonic = 172,
-};
-
 // Slur flags beyond those of the model: the shape given by the user.
 constexpr uint8_t lfShaped = 0x02;
 // A voice text repeated at every system start.
@@ -208,7 +192,7 @@ void TCvPageLayouter::SystemStartElements()
         if (!FPiece->MeasureLayouts.empty()) {
             const std::vector<TCvCalcItem*> texts = FPiece->MeasureLayouts[0]->VoiceTexts;
             for (const TCvCalcItem* t : texts) {
-                if (!t || !t->Item || t->Item->Kind() != ikVoiceText) continue;
+                if (!t || !t->Item || t->Item->Kind() != ikInstrumentName) continue;
                 const bool repeated = (t->Item->GetU8(LyricBlock::Byte3) & vtRepeated) != 0;
                 if (I == 0) {
                     if (!repeated) a = std::max(a, t->Box.Right);
@@ -345,7 +329,7 @@ void TCvPageLayouter::Spanners()
             const bool before = home.StartTick < s0.StartTick;
             const int kind = item.Kind();
 
-            if (kind == mkVolta) {
+            if (kind == ikVolta) {
                 // Every measure under the bracket plays by its numbers.
                 m.VoltaItem = &item;
                 const int rem = m.Index + 1 - home.Index - c->Reach;
@@ -435,7 +419,7 @@ void TCvPageLayouter::Spanners()
 
             TRect box;
             switch (kind) {
-            case ikDynamics: {
+            case ikDynamic: {
                 const int opening = item.GetU8(MarkBlock::Flags);
                 const int f = opening ? opening * 8 : 32;
                 box = {-32, -f, 32, f};

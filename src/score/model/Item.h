@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Stream.h"
+#include "score/model/ItemKinds.h"
 #include "score/model/ItemOwner.h"
 
 #include <cstdint>
@@ -9,16 +10,6 @@
 class TCvChunkReader;
 struct TCvCalcItem; // placed element, defined by the layout
 using PCvCalcItem = TCvCalcItem*;
-
-// Item kind codes that more than one class refers to.
-enum : uint8_t {
-    ikNote = 20,
-    ikPause = 21,
-    ikGraceGroup = 32,
-    ikSlash = 40, // beat-repeat slashes, take the time of notes
-    ikMeasureRepeat = 41,
-    ikAccidental = 50,
-};
 
 // Positions and lengths of items count in ticks, 512 to the whole note.
 constexpr int WholeNote = 512;

@@ -140,7 +140,7 @@ void TCvMidiThread::StartEffect(TCvItem& Item)
     const intptr_t handle = HandleOf(CvPlay::VoicePart(CvPlay::EffectVoice(effect)));
     auto& list = FView->FSounding;
     for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->Item->Kind() != ikEffectNote) continue;
+        if (it->Item->Kind() != ikEffect) continue;
         auto& old = static_cast<TCvEffect&>(*it->Item);
         if (old.Channel != effect.Channel || old.MidiPitch != effect.MidiPitch) continue;
         Short(static_cast<uint8_t>(0x80 | (old.Channel & 0x0F)), old.MidiPitch & 0x7F, 0,
@@ -189,7 +189,7 @@ void TCvMidiThread::Endings(bool ReleaseLyrics)
             }
             break;
         }
-        case ikEffectNote: {
+        case ikEffect: {
             auto& effect = static_cast<TCvEffect&>(*item);
             TCvVoice* voice = CvPlay::EffectVoice(effect);
             if (remaining <= 0 || CvPlay::VoiceMuted(voice)) {
@@ -201,7 +201,7 @@ void TCvMidiThread::Endings(bool ReleaseLyrics)
             }
             break;
         }
-        case ikPortamento: {
+        case ikTenuto: {
             auto& mark = static_cast<TCvMark&>(*item);
             if (remaining <= 0 || CvPlay::VoiceMuted(mark.Voice) || CvPlay::PartMuted(mark)) {
                 Short(static_cast<uint8_t>(0xB0 | (mark.Channel & 0x0F)), 65, 0, 0, true);
@@ -228,11 +228,11 @@ void TCvMidiThread::SilenceAll()
                   HandleOf(CvPlay::VoicePart(note.Voice)), true);
             note.LayoutByte &= ~CvPlay::nrSounding;
             FView->FPlayChanged = true;
-        } else if (item->Kind() == ikEffectNote) {
+        } else if (item->Kind() == ikEffect) {
             auto& effect = static_cast<TCvEffect&>(*item);
             Short(static_cast<uint8_t>(0x80 | (effect.Channel & 0x0F)), effect.MidiPitch & 0x7F, 0,
                   HandleOf(CvPlay::VoicePart(CvPlay::EffectVoice(effect))), true);
-        } else if (item->Kind() == ikLyricItem) {
+        } else if (item->Kind() == ikLyric) {
             item->SetState(item->State() & ~isPlayLit);
             FView->FPlayChanged = true;
         }

@@ -16,18 +16,6 @@
 
 #include <cstdint>
 
-enum : uint8_t {
-    ikTempoMark = 6,
-    ikEffectNote = 22,
-    ikLyricItem = 33,
-    ikTermItem = 34,
-    ikFermataMark = 116,
-    ikPedalMark = 121,
-    ikPortamento = 142,
-    ikUserSymbolItem = 160,
-    ikMidiEventItem = 220,
-};
-
 namespace CvPlay {
 
 // Note runtime flags (TCvNote::LayoutByte).
@@ -82,7 +70,7 @@ inline void ReleaseLyrics(TCvWindow& View, size_t From, const TCvItem& By, int P
     auto& list = View.FSounding;
     for (size_t i = From; i < list.size();) {
         TCvItem* lyric = list[i].Item;
-        if (lyric->Kind() == ikLyricItem && lyric->GetU8(LyricBlock::VoiceKey) == key && ItemPart(*lyric) == part) {
+        if (lyric->Kind() == ikLyric && lyric->GetU8(LyricBlock::VoiceKey) == key && ItemPart(*lyric) == part) {
             const int m = MeasureIndex(*lyric);
             const int at = lyric->GetU16(LyricBlock::Position);
             if (m < measure || (m == measure && (at < Position || (AtToo && at == Position)))) {

@@ -225,17 +225,17 @@ void TCvPlayThread::HandleEvent(const TCvTimeSlot& Slot, bool ChaseOnly)
         v.FTickPeriod = PeriodAfterTerm(v.FTickPeriod, Slot.Duration);
         return;
     }
-    if (kind == ikMidiEventItem) {
+    if (kind == ikMIDIEvent) {
         if (auto* event = dynamic_cast<TCvMIDIEvent*>(item)) RawData(event->Data());
         return;
     }
-    if (kind == ikPedalMark) {
+    if (kind == ikPedal) {
         if (!CvPlay::PartMuted(*item)) Pedal(*item);
         return;
     }
     if (ChaseOnly) return;
     switch (kind) {
-    case ikTempoMark: v.FTickPeriod = TickPeriodFor(TempoMarkQuarters(*item), v.TempoScale()); break;
+    case ikTempo: v.FTickPeriod = TickPeriodFor(TempoMarkQuarters(*item), v.TempoScale()); break;
     case ikNote: {
         auto& note = static_cast<TCvNote&>(*item);
         const int head = note.GetU8(NoteBlock::HeadStyle);
@@ -244,13 +244,13 @@ void TCvPlayThread::HandleEvent(const TCvTimeSlot& Slot, bool ChaseOnly)
         break;
     }
     case ikPause: CvPlay::ReleaseLyrics(v, 0, *item, Slot.Position, false); break;
-    case ikEffectNote: {
+    case ikEffect: {
         auto& effect = static_cast<TCvEffect&>(*item);
         if (!CvPlay::VoiceMuted(CvPlay::EffectVoice(effect))) StartEffect(effect);
         break;
     }
-    case ikLyricItem: LightLyric(*item); break;
-    case ikFermataMark:
+    case ikLyric: LightLyric(*item); break;
+    case ikFermata:
         if (!FHolding) {
             FHolding = true;
             FHoldCount = Slot.Duration;
@@ -258,7 +258,7 @@ void TCvPlayThread::HandleEvent(const TCvTimeSlot& Slot, bool ChaseOnly)
             FHoldCount = Slot.Duration;
         }
         break;
-    case ikPortamento: {
+    case ikTenuto: {
         const auto& mark = static_cast<const TCvMark&>(*item);
         if (Slot.Duration != 0 && !CvPlay::PartMuted(*item) && !CvPlay::VoiceMuted(mark.Voice))
             StartPortamento(*item, Slot.Duration);
@@ -276,8 +276,8 @@ void TCvPlayThread::LightLyric(TCvItem& Lyric)
     const TCvPart* part = CvPlay::ItemPart(Lyric);
     for (auto it = list.begin(); it != list.end(); ++it) {
         TCvItem* lit = it->Item;
-        if (lit->Kind() == ikLyricItem && lit->GetU8(LyricBlock::VoiceKey) == key &&
-            lit->GetU8(LyricBlock::Line) == line && CvPlay::ItemPart(*lit) == part) {
+        if (lit->Kind() == ikLyric && lit->GetU8(LyricBlock::VoiceKey) == key && lit->GetU8(LyricBlock::Line) == line &&
+            CvPlay::ItemPart(*lit) == part) {
             lit->SetState(lit->State() & ~isPlayLit);
             list.erase(it);
             break;

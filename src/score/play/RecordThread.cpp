@@ -113,16 +113,16 @@ void TCvRecordThread::PlayAlong(const TCvMeasureLayout& R)
             continue;
         }
         switch (item.Kind()) {
-        case ikTempoMark: v.FRecordTickPeriod = TickPeriodFor(TempoMarkQuarters(item), v.TempoScale()); break;
+        case ikTempo: v.FRecordTickPeriod = TickPeriodFor(TempoMarkQuarters(item), v.TempoScale()); break;
         case ikNote:
             if (slot.Duration != 0 && !CvPlay::VoiceMuted(static_cast<TCvNote&>(item).Voice)) StartNote(item, false);
             break;
-        case ikEffectNote:
+        case ikEffect:
             if (!CvPlay::VoiceMuted(CvPlay::EffectVoice(static_cast<TCvEffect&>(item)))) StartEffect(item);
             break;
-        case ikPedalMark: Pedal(item); break;
-        case ikPortamento: StartPortamento(item, slot.Duration); break;
-        case ikMidiEventItem:
+        case ikPedal: Pedal(item); break;
+        case ikTenuto: StartPortamento(item, slot.Duration); break;
+        case ikMIDIEvent:
             if (auto* event = dynamic_cast<TCvMIDIEvent*>(&item)) RawData(event->Data());
             break;
         default: break;

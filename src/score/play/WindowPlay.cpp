@@ -126,7 +126,7 @@ double TCvWindow::TempoAtCursor() const
         const TCvMeasureLayout* r = LayoutOf(piece, piece.PlayOrder[k].Measure);
         if (!r) continue;
         for (const TCvTimeSlot& slot : r->TimeSlots)
-            if (slot.Item && slot.Item->Kind() == ikTempoMark) return TempoMarkQuarters(*slot.Item);
+            if (slot.Item && slot.Item->Kind() == ikTempo) return TempoMarkQuarters(*slot.Item);
     }
     return piece.Tempo();
 }
@@ -299,7 +299,7 @@ void TCvWindow::SetPlayRecord(bool Value)
         if (s.Item->Kind() == ikNote) {
             channel = static_cast<TCvNote*>(s.Item)->Channel;
             key = static_cast<TCvNote*>(s.Item)->MidiPitch;
-        } else if (s.Item->Kind() == ikEffectNote) {
+        } else if (s.Item->Kind() == ikEffect) {
             channel = static_cast<TCvEffect*>(s.Item)->Channel;
             key = static_cast<TCvEffect*>(s.Item)->MidiPitch;
         } else {

@@ -54,7 +54,7 @@ void PaintLyric(TItemPaint& I)
 {
     const auto& lyric = static_cast<const TCvLyric&>(*I.Item);
     const int kind = lyric.Kind();
-    if (kind == 35 && I.E.Row && I.E.Row->SystemPart && (I.E.Row->SystemPart->Flags & 0x01)) return;
+    if (kind == ikInstrumentName && I.E.Row && I.E.Row->SystemPart && (I.E.Row->SystemPart->Flags & 0x01)) return;
     TCanvas& canvas = I.Canvas;
     const TCvWindow& view = *I.C.Window;
     const TColor own = static_cast<TColor>(lyric.GetU32(LyricBlock::Color));
@@ -71,7 +71,7 @@ void PaintLyric(TItemPaint& I)
               lyric.GetU8(LyricBlock::FontStyle));
 
     const int flags = lyric.GetU8(LyricBlock::Byte3);
-    if (kind == 33 && (flags & 0x01)) {
+    if (kind == ikLyric && (flags & 0x01)) {
         TRect hyphen = PageDraw::ElementRect(I.C, I.E.Box);
         if (I.Mode() == 1) PageDraw::ApplyDrag(hyphen, 1, I.Drag());
         canvas.TextOut(hyphen.Left, hyphen.Top, "-");

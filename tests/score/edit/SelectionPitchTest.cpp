@@ -127,7 +127,7 @@ TEST(SelectionPitch, TranspositionWritesAgainstTheAlterationsInForce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TEntryScore t(0);
-        if (c.Key >= 0) t.Mark(0, mkKeySignature, 0, c.Key);
+        if (c.Key >= 0) t.Mark(0, ikKeySignature, 0, c.Key);
         TCvNote* n = NoteAt(t, c.Octave, c.Step, 128, c.Accidentals);
         t.Lay();
         Select(t, {n});

@@ -57,7 +57,7 @@ TEST(SelectionShape, ResizeHalvesOrDoublesTheSelectedNote)
         }
         t.Measure(0)->FillWithRests(false, 0, false, -1);
         if (std::string(c.Name).find("tuplet") != std::string::npos) {
-            TCvMark* triplet = t.Mark(0, mkTuplet, 128, 3);
+            TCvMark* triplet = t.Mark(0, ikTuplet, 128, 3);
             triplet->PutU16(MarkBlock::Length, 64);
         }
         const std::string before = t.Dump(0);

@@ -183,7 +183,7 @@ TEST(MidiReader, DataBytesOutOfRangeNeverReachTheScore)
     EXPECT_EQ(part->Volume(), 255);
     EXPECT_EQ(Notes(part->GetMeasure(0)), (std::vector<TPlaced>{{0, PitchD, 128, 128, 0}}));
     // Only the key signature of the new measure, none from the file.
-    EXPECT_EQ(ItemsOfKind(part->GetMeasure(0)->Items(), mkKeySignature).size(), 1u);
+    EXPECT_EQ(ItemsOfKind(part->GetMeasure(0)->Items(), ikKeySignature).size(), 1u);
 }
 
 TEST(MidiReader, MalformedEventsEndTheirTrackOnlyAndAreReported)

@@ -16,9 +16,6 @@ using namespace MusicXMLTest;
 
 namespace {
 
-constexpr uint8_t ikAccolade = 1, ikClef = 2, ikTime = 4, ikTempo = 6, ikTie = 30, ikChord = 31, ikLyric = 33,
-                  ikWords = 34, ikDot = 45, ikTuplet = 85, ikDynamics = 110, ikPedal = 121;
-
 const char* const Head = R"(<?xml version="1.0" encoding="UTF-8"?>
 <score-partwise><part-list><score-part id="P1"><part-name>One</part-name></score-part></part-list>
 <part id="P1">)";
@@ -141,9 +138,9 @@ TEST(MusicXMLReader, AttributesAndTheirLimits)
                      RestXml(1))));
     // Divisions 0 is refused (1 stays); beat type 0 reads as 4.
     EXPECT_EQ(U16(ItemsOf(score, 0, 0, ikPause).at(0), PauseBlock::Duration), 128);
-    EXPECT_EQ(ColumnItems(score, 0, ikTime).at(0)->GetU16(MarkBlock::Length), 0x0304);
+    EXPECT_EQ(ColumnItems(score, 0, ikTimeSignature).at(0)->GetU16(MarkBlock::Length), 0x0304);
     // Seven flats at most.
-    const TCvItem* key = ItemsOf(score, 0, 0, mkKeySignature).at(0);
+    const TCvItem* key = ItemsOf(score, 0, 0, ikKeySignature).at(0);
     EXPECT_EQ(key->GetU8(MarkBlock::Value), 17);
     EXPECT_EQ(key->GetU8(MarkBlock::Flags), 1);
     const TCvPart* part = score.GetPiece(0)->GetPart(0);
@@ -181,7 +178,7 @@ TEST(MusicXMLReader, ExtremeNumbersAreKeptToTheirFields)
                                      "\"><text>la</text></lyric>"))));
         const TCvItem* lyric = ItemsOf(score, 0, 0, ikLyric).at(0);
         EXPECT_EQ(lyric->GetI16(LyricBlock::Word6), v[0] == '-' ? -32768 : 32767);
-        EXPECT_EQ(ColumnItems(score, 0, ikTime).at(0)->GetU16(MarkBlock::Length), 0x0404);
+        EXPECT_EQ(ColumnItems(score, 0, ikTimeSignature).at(0)->GetU16(MarkBlock::Length), 0x0404);
         const TCvStaff* staff = score.GetPiece(0)->GetPart(0)->GetStaff(0);
         for (int i = 0; i < 6; ++i) EXPECT_LE(staff->GetTuning(i), 127);
     }
@@ -195,7 +192,7 @@ TEST(MusicXMLReader, TimeSignaturesAreSharedByTheParts)
 <part id="B"><measure><attributes><time><beats>6</beats><beat-type>8</beat-type></time></attributes></measure></part>
 </score-partwise>)");
     // The second part finds the first part's mark and changes only its beat type.
-    const std::vector<TCvItem*> times = ColumnItems(score, 0, ikTime);
+    const std::vector<TCvItem*> times = ColumnItems(score, 0, ikTimeSignature);
     ASSERT_EQ(times.size(), 1u);
     EXPECT_EQ(times[0]->GetU16(MarkBlock::Length), 0x0308);
 }
@@ -223,7 +220,7 @@ TEST(MusicXMLReader, DurationsDotsChordsAndTime)
     EXPECT_EQ(U16(notes[0], NoteBlock::Duration), 192);
     const auto* dot = static_cast<const TCvNote*>(notes[0])->GetItem(0);
     ASSERT_NE(dot, nullptr);
-    EXPECT_EQ(dot->Kind(), ikDot);
+    EXPECT_EQ(dot->Kind(), ikDots);
     EXPECT_EQ(dot->GetU16(MarkBlock::Length), 0);
     // The chord note starts where its chord started.
     EXPECT_EQ(U16(notes[1], NoteBlock::Position), 192);
@@ -253,7 +250,7 @@ TEST(MusicXMLReader, DurationsDotsChordsAndTime)
     EXPECT_EQ(U16(r[0], PauseBlock::Duration), 384);
     const auto* restDot = static_cast<const TCvPause*>(r[0])->GetItem(0);
     ASSERT_NE(restDot, nullptr);
-    EXPECT_EQ(restDot->Kind(), ikDot);
+    EXPECT_EQ(restDot->Kind(), ikDots);
     EXPECT_EQ(U16(r[1], PauseBlock::Position), 384);
 }
 
@@ -496,18 +493,18 @@ TEST(MusicXMLReader, DirectionsDynamicsWedgesWordsAndPedals)
 </score-partwise>)";
     TCvScore score;
     Read(score, two);
-    const std::vector<TCvItem*> marks = ItemsOf(score, 0, 0, ikDynamics);
+    const std::vector<TCvItem*> marks = ItemsOf(score, 0, 0, ikDynamic);
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(marks[0]->GetU8(MarkBlock::Value), 5); // mf
     EXPECT_EQ(marks[0]->GetI16(MarkBlock::Word10), 0);
     // The wedge reaches from its start over the measure to the stop, less 2.
     EXPECT_EQ(marks[1]->GetU8(MarkBlock::Value), 50);
     EXPECT_EQ(U16(marks[1], MarkBlock::Length), 512 + 256 - 2);
-    const std::vector<TCvItem*> words = ItemsOf(score, 0, 1, ikWords);
+    const std::vector<TCvItem*> words = ItemsOf(score, 0, 1, ikInscription);
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(static_cast<const TCvLyric*>(words[0])->Lines().at(0), "dolce");
     EXPECT_EQ(words[0]->GetU8(LyricBlock::FontStyle), 3);
-    EXPECT_TRUE(ItemsOf(score, 1, 0, ikWords).empty()); // only the first part's words
+    EXPECT_TRUE(ItemsOf(score, 1, 0, ikInscription).empty()); // only the first part's words
     const std::vector<TCvItem*> pedals = ItemsOf(score, 0, 1, ikPedal);
     ASSERT_EQ(pedals.size(), 2u);
     EXPECT_EQ(pedals[0]->GetU8(MarkBlock::Value), 1);
@@ -524,7 +521,7 @@ TEST(MusicXMLReader, ChordSymbols)
 <kind text="m7">minor-seventh</kind><bass><bass-step>E</bass-step><bass-alter>-1</bass-alter></bass></harmony>
 <harmony><root><root-step>B</root-step><root-alter>0</root-alter></root><kind>dominant</kind></harmony>)" +
                      NoteXml("C4", 4, "<lyric><text>la</text></lyric>"))));
-    const std::vector<TCvItem*> chords = ItemsOf(score, 0, 0, ikChord);
+    const std::vector<TCvItem*> chords = ItemsOf(score, 0, 0, ikChordSymbol);
     ASSERT_EQ(chords.size(), 2u);
     EXPECT_EQ(static_cast<const TCvChord*>(chords[0])->Data(), (std::vector<uint8_t>{3, 1, 0x13, 0x12, 0x20, 0x22}));
     // A natural root is no flat; a kind the data does not hold leaves the root alone.
@@ -676,7 +673,7 @@ TEST(MusicXMLReader, MeasuresLastWhatTheirContentLasts)
         Read(score, Doc(c.Measures));
         const TCvColumn* column = score.GetPiece(0)->GetColumn(c.Column);
         ASSERT_NE(column, nullptr);
-        const std::vector<TCvItem*> marks = ColumnItems(score, c.Column, ikTime);
+        const std::vector<TCvItem*> marks = ColumnItems(score, c.Column, ikTimeSignature);
         EXPECT_EQ(marks.empty() ? 0 : marks[0]->GetU16(MarkBlock::Length), c.Mark);
         EXPECT_EQ(column->TimeSignature(), c.Own);
         EXPECT_EQ(score.GetPiece(0)->Pickup(), 0);
@@ -692,7 +689,7 @@ TEST(MusicXMLReader, AKeyChangeInsideAMeasureStandsWhereItChanges)
          Doc(Measure("<attributes><divisions>1</divisions><key><fifths>2</fifths></key></attributes>" +
                      NoteXml("F#4", 1) + NoteXml("C#5", 1) + "<attributes><key><fifths>-2</fifths></key></attributes>" +
                      NoteXml("F4", 1) + NoteXml("Bb4", 1))));
-    const std::vector<TCvItem*> keys = ItemsOf(score, 0, 0, mkKeySignature);
+    const std::vector<TCvItem*> keys = ItemsOf(score, 0, 0, ikKeySignature);
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(U16(keys[0], MarkBlock::Position), 0);
     EXPECT_EQ(U16(keys[1], MarkBlock::Position), 256);
@@ -735,7 +732,7 @@ TEST(MusicXMLReader, UnpitchedNotesAndKeysOfTheirOwn)
 </measure></part></score-partwise>)");
     EXPECT_EQ(Pitches(score, 0, 0), "F4");
     EXPECT_EQ(Pitches(score, 0, 1), "E5");
-    const auto* own = static_cast<const TCvMark*>(ItemsOf(score, 0, 1, mkKeySignature).at(0));
+    const auto* own = static_cast<const TCvMark*>(ItemsOf(score, 0, 1, ikKeySignature).at(0));
     EXPECT_EQ(own->GetU8(MarkBlock::Value), 20);
     ASSERT_GE(own->Table().size(), 2u);
     EXPECT_EQ(own->Table()[0], 3 << 8 | 3);

@@ -85,7 +85,7 @@ std::vector<std::string> Essentials(const TCvScore& Score)
                     lines.push_back(t + " lyric" + text);
                     break;
                 }
-                case mkKeySignature: lines.push_back(t + " key " + std::to_string(it->GetU8(MarkBlock::Value))); break;
+                case ikKeySignature: lines.push_back(t + " key " + std::to_string(it->GetU8(MarkBlock::Value))); break;
                 default: break;
                 }
             }

@@ -299,7 +299,7 @@ TEST(LegacyPartTest, FileWithoutPartsGetsOneWithoutAView)
     EXPECT_EQ(part->GetStaff(0)->VoiceCount(), 1);
     ASSERT_EQ(part->MeasureCount(), 1);
     EXPECT_EQ(OfKind(part->GetMeasure(0), 2).size(), 1u);
-    EXPECT_EQ(OfKind(part->GetMeasure(0), mkKeySignature).size(), 1u);
+    EXPECT_EQ(OfKind(part->GetMeasure(0), ikKeySignature).size(), 1u);
 }
 
 TEST(LegacyPartTest, MusicIsKeptWithAndWithoutAView)
@@ -617,9 +617,9 @@ TEST(LegacyMeasureTest, SignsClefKeyAndOneTimeMarkPerStaffRecord)
     for (size_t i = 1; i < time.size(); ++i) EXPECT_EQ(time[i]->GetU16(MarkBlock::Length), 0x0608);
     TCvMeasure* m0 = Measure(score, 0, 0);
     // The key signature stands first, from the first staff only.
-    EXPECT_EQ(m0->GetItem(0)->Kind(), mkKeySignature);
+    EXPECT_EQ(m0->GetItem(0)->Kind(), ikKeySignature);
     EXPECT_EQ(m0->GetItem(0)->GetU8(MarkBlock::Value), 3);
-    EXPECT_EQ(OfKind(m0, mkKeySignature).size(), 1u);
+    EXPECT_EQ(OfKind(m0, ikKeySignature).size(), 1u);
     // The first measure gets a clef for each staff; the second one where the block says.
     EXPECT_EQ(OfKind(m0, 2).size(), 2u);
     TCvMeasure* m1 = Measure(score, 0, 1);
@@ -813,7 +813,7 @@ TEST(LegacyMeasureTest, TripletSlotsAndFit)
         TCvScore score;
         Load(score, Write(OnePart(v, {m})));
         TCvMeasure* measure = Measure(score, 0, 0);
-        auto tuplets = OfKind(measure, mkTuplet);
+        auto tuplets = OfKind(measure, ikTuplet);
         ASSERT_EQ(tuplets.size(), 1u);
         auto* t = static_cast<TCvMark*>(tuplets[0]);
         EXPECT_EQ(t->GetU8(0), 3);
@@ -953,7 +953,7 @@ TEST(LegacyColumnTest, ColumnMarksAndTempoCodes)
                         }},
                        {"record L", 155, 1, nullptr},
                        {"two records U", 28, 2, nullptr},
-                       {"volta", mkVolta, 2,
+                       {"volta", ikVolta, 2,
                         [](const std::vector<TCvItem*>& items) {
                             EXPECT_EQ(items[0]->GetU8(0), 2);
                             EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), 3);

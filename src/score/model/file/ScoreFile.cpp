@@ -24,7 +24,6 @@ constexpr int32_t MaxMinPageCount = 1000;
 constexpr int32_t ZoomLimit = 1000;
 // Files older than the layout defaults store smaller widths than this.
 constexpr uint16_t OldDefaultWidth = 160;
-constexpr uint8_t LyricLineKind = 33;
 constexpr const char* NotBrevantFile = "This is not Brevant file";
 constexpr const char* CompressedMusicXML = "Compressed MusicXML files (.mxl) cannot be read: open the MusicXML "
                                            "document (.musicxml or .xml) they hold";
@@ -96,7 +95,7 @@ void ReadContentSections(TCvScore& Score, TStream& Stream, uint16_t Sections)
         TryFinally([&] { ReadItemList(Stream, &Score, "Error reading score items"); },
                    [&] {
                        for (int i = Score.ScoreItemCount() - 1; i >= 0; --i)
-                           if (TCvItem* item = Score.GetScoreItem(i); item->Kind() == LyricLineKind) delete item;
+                           if (TCvItem* item = Score.GetScoreItem(i); item->Kind() == ikLyric) delete item;
                    });
     }
     if (Sections >= 5) CvRoutins::ReadString(Stream, Score.Composer);

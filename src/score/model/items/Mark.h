@@ -26,13 +26,6 @@ constexpr size_t FontIndex = 21;
 constexpr uint16_t Size = 24;
 } // namespace MarkBlock
 
-enum : uint8_t {
-    mkKeySignature = 3,
-    mkTuplet = 85,
-    mkUserSymbol = 160,
-    mkVolta = 171,
-};
-
 // Clefs, key and time signatures, articulations, dynamics, repeats, voltas and
 // the other symbols placed by time: a 24-byte block plus a few kind-dependent
 // extras (a word table, two texts, a term record).

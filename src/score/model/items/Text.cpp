@@ -5,7 +5,7 @@
 
 TCvText::TCvText(TCvItemOwner* Owner) : TCvItem(Owner)
 {
-    SetKind(200);
+    SetKind(ikText);
     SetBlockSize(TextBlock::Size);
 }
 
