@@ -89,12 +89,6 @@ std::vector<uint8_t> Dib(const TBitmap& Bitmap, int Bits)
     return out;
 }
 
-void WriteAll(TStream& Stream, const std::vector<uint8_t>& Bytes)
-{
-    if (Stream.Write(Bytes.data(), static_cast<int64_t>(Bytes.size())) != static_cast<int64_t>(Bytes.size()))
-        throw Exception("Stream write error");
-}
-
 // Metafile coordinates are 16-bit.
 void CheckWmfExtent(const TBitmap& Bitmap)
 {
@@ -186,7 +180,7 @@ void WriteBmp(TStream& Stream, const TBitmap& Bitmap, bool EightBit)
     Put(file, 0, 4);
     Put(file, FileHeaderSize + InfoHeaderSize + (EightBit ? 256 * 4 : 0), 4);
     file.insert(file.end(), dib.begin(), dib.end());
-    WriteAll(Stream, file);
+    Stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
 }
 
 void WriteWmf(TStream& Stream, const TBitmap& Bitmap, int Inch)
@@ -239,5 +233,5 @@ void WriteWmf(TStream& Stream, const TBitmap& Bitmap, int Inch)
     Put(header, 0, 2);
     out.insert(out.end(), header.begin(), header.end());
     out.insert(out.end(), records.begin(), records.end());
-    WriteAll(Stream, out);
+    Stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
 }

@@ -75,11 +75,10 @@ bool IsMeasureMarkCode(int Code)
 
 bool IsColumnItemKind(int Kind)
 {
-    return Kind == 4 || Kind == 6 || Kind == ikSwing || Kind == 27 || Kind == 42 || Kind == 76 || Kind == 150 ||
-        Kind == 151 || (Kind >= 153 && Kind <= 159) || Kind == ikVolta;
+    return HasFamily(static_cast<uint8_t>(Kind), kfErasedColumnItem) || Kind == ikUnmadeColumnMark;
 }
 
-bool IsPageObjectKind(int Kind) { return Kind == 161 || Kind == 200 || (Kind >= 202 && Kind <= 207); }
+bool IsPageObjectKind(int Kind) { return HasFamily(static_cast<uint8_t>(Kind), kfErasedObject); }
 
 // Bits 2-3 of a flag byte: cleared when any is set, else the style Variant.
 void ToggleBracket(TCvItem& Item, size_t Offset, int Variant)
@@ -397,14 +396,14 @@ void TCvScore::EraseItem(TCvItem* Item)
                 delete Item;
             }
             if (M && AutoEffect &&
-                (kind == 111 || kind == 113 || kind == 114 || kind == 115 || kind == 116 || kind == 120 ||
-                 kind == ikStaccato))
+                (kind == ikArpeggio || kind == ikTrill || kind == ikTurn || kind == ikMordent || kind == ikFermata ||
+                 kind == ikVibrato || kind == ikStaccato))
                 M->UpdatePerformance(p, l);
             NoRecalcEvent = true;
             Recalculate(std::max(page, 0));
             if (M && AutoVelocity && M->Part() &&
-                (kind == ikInscription || kind == 110 || kind == 111 || kind == 117 || kind == ikStaccato ||
-                 kind == ikUserSymbol))
+                (kind == ikInscription || kind == ikDynamic || kind == ikArpeggio || kind == ikAccent ||
+                 kind == ikStaccato || kind == ikUserSymbol))
                 M->Part()->UpdateVelocities(M->Index, p, l > 0);
             if (swing >= 0) ApplySwingPairs(swing, frame.Step());
             InvalidateWindows();

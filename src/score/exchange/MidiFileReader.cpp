@@ -55,7 +55,6 @@ enum : uint8_t {
     meTimeSignature = 0x58,
     meKeySignature = 0x59,
 };
-enum : uint8_t { LyricKind = 33, TermKind = 34 };
 enum : uint8_t { lfHyphen = 0x01, lfLineStart = 0x02 };
 constexpr size_t LyricFlagsAt = 3;
 constexpr size_t LyricLevelAt = 6;
@@ -448,7 +447,7 @@ void TCvMidiImport::Syllable(TTrack& Track, uint8_t Type, const std::string& Tex
         if (Track.HyphenPending) s.pop_back();
     }
     auto lyric = std::make_unique<TCvLyric>(nullptr);
-    lyric->SetKind(Type == meText || Type == meLyric ? LyricKind : TermKind);
+    lyric->SetKind(Type == meText || Type == meLyric ? ikLyric : ikInscription);
     lyric->PutU8(LyricFlagsAt, flags);
     lyric->PutI16(LyricLevelAt, SyllableLevel);
     lyric->Lines().assign(1, Text::AnsiToUtf8(s));

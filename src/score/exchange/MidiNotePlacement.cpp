@@ -85,7 +85,7 @@ const TCvItem* Attached(const TCvNote& Note, uint8_t Kind)
 
 void AttachTie(TCvNote& Note, uint8_t Flags, int Length)
 {
-    TCvItem* tie = CvEditor::CreateItem(30, &Note);
+    TCvItem* tie = CvEditor::CreateItem(ikSlur, &Note);
     tie->PutU16(LigaBlock::Extent, static_cast<uint16_t>(Length));
     tie->PutU8(LigaBlock::Flags, Flags);
 }

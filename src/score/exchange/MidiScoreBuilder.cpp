@@ -23,9 +23,6 @@ using namespace CvMidiImport;
 
 namespace {
 
-enum : uint8_t {
-    TrackNameKind = 35,
-};
 enum : uint8_t { TrebleClef = 1, BassClef = 2, HighTrebleClef = 4, PercussionClef = 15 };
 constexpr int DrumChannel = 9;
 constexpr uint8_t UnknownChannel = 255;
@@ -36,7 +33,7 @@ constexpr size_t LyricFontSizeAt = 8;
 constexpr uint8_t TrackNameSize = 10;
 constexpr const char* TrackNameFont = "Arial";
 
-bool IsLyricKind(uint8_t Kind) { return Kind >= 33 && Kind <= TrackNameKind; }
+bool IsLyricKind(uint8_t Kind) { return HasFamily(Kind, kfLyric); }
 
 // The first piece's column, made when missing; nil when the piece takes no more columns.
 TCvColumn* FirstPieceColumn(TCvScore& Score, int Index)
@@ -297,7 +294,7 @@ void TCvMidiImport::AddTrackName()
 {
     if (!FScore.TrackNames || FPart->Name().empty()) return;
     TCvMeasure* measure = FPart->GetMeasure(0);
-    auto* text = static_cast<TCvLyric*>(measure->NewUnlistedItem(TrackNameKind));
+    auto* text = static_cast<TCvLyric*>(measure->NewUnlistedItem(ikInstrumentName));
     text->PutU8(LyricFontSizeAt, TrackNameSize);
     text->SetText(TrackNameFont);
     text->Lines().assign(1, Text::AnsiToUtf8(FPart->Name()));

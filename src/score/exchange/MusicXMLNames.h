@@ -7,7 +7,7 @@
 // code, shared by the reader and the writer, and the small tables both use.
 namespace CvTypes {
 
-constexpr int MusicXMLNameCount = 143;
+constexpr int MusicXMLNameCount = 149;
 // The table, then the names of unpitched notes and of keys by their steps,
 // which both directions use beyond it.
 constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 5;
@@ -158,6 +158,12 @@ enum TMusicXMLName : uint8_t {
     xnFZ,
     xnSFZ,
     xnOrientation,
+    xnCredit,
+    xnCreditWords,
+    xnPage,
+    xnJustify,
+    xnValign,
+    xnFontSize,
     xnUnpitched,
     xnDisplayStep,
     xnDisplayOctave,

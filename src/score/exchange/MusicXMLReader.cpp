@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 using namespace CvTypes;
 
@@ -38,8 +39,9 @@ namespace {
 
 constexpr const char* NotMusicXML = "This is not MusicXML file!";
 constexpr int LayoutPixelsPerInch = 96;
-constexpr int MaxStaves = 16;       // the staff nibble of a voice key
-constexpr int MaxTuningOctave = 11; // keys 0..127
+constexpr int MaxStaves = 16;        // the staff nibble of a voice key
+constexpr int MaxTuningOctave = 11;  // keys 0..127
+constexpr int OwnKeyInForce = -1000; // no fifths and mode give it
 
 constexpr uint8_t DynamicCrescendo = 50, DynamicDiminuendo = 51;
 
@@ -104,13 +106,13 @@ int TMusicXMLReader::PageUnits(double Length) const
 
 int TMusicXMLReader::TextWidth(const std::string& Text, int Size)
 {
-    if (!Canvas) Canvas = CreateScreenCanvas();
-    TFont font;
-    font.Name = "Arial";
-    font.PixelsPerInch = LayoutPixelsPerInch;
-    font.SetSize(8 * Size);
-    Canvas->SetFont(font);
-    return Canvas->TextWidth(Text);
+    if (!Canvas) {
+        Canvas = CreateScreenCanvas();
+        TFont font;
+        font.PixelsPerInch = LayoutPixelsPerInch;
+        Canvas->SetFont(font);
+    }
+    return Canvas->TextWidthIn("Arial", 8 * Size, 0, Text);
 }
 
 TCvText* TMusicXMLReader::AddTitleText(const std::string& Line, int Size, int X, int Y)
@@ -132,6 +134,7 @@ void TMusicXMLReader::WorkText(const std::string& Line, bool Title, bool Movemen
     const int w = PageUnits(Score.Page()->Tenths(TCvPage::diWidth));
     if (!flag || !WorkTextInHand || WorkTextInHand->Lines().empty()) {
         WorkTextInHand = AddTitleText(Line, size, (w - TextWidth(Line, size)) / 2, y);
+        Titles.push_back({WorkTextInHand, taCentred, TextWidth(Line, size), 0});
         WorkTextInHandIsTitle = Title;
         flag = true;
         return;
@@ -144,6 +147,12 @@ void TMusicXMLReader::WorkText(const std::string& Line, bool Title, bool Movemen
     const int x = (w - TextWidth(head + number->Lines().front(), size)) / 2;
     title->PutI16(TextBlock::X, ToI16(x));
     number->PutI16(TextBlock::X, ToI16(x + TextWidth(head, size)));
+    Titles.push_back({text, taCentred, 0, 0});
+    for (TTitle& t : Titles)
+        if (t.Text == title || t.Text == number) {
+            t.LineWidth = TextWidth(head + number->Lines().front(), size);
+            t.InLine = t.Text == title ? 0 : TextWidth(head, size);
+        }
     WorkTextInHand = text;
     WorkTextInHandIsTitle = Title;
 }
@@ -201,6 +210,15 @@ void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeB
     if (BeforeBuild) BeforeBuild();
 
     Score.Settings()[TCvScore::TSettings::VertAlign] = 0;
+    // Systems but the last reach the right margin.
+    Score.Settings()[TCvScore::TSettings::Align] |= 0x80;
+    // The page of a new score, for a document without page layout: 210 x 297 mm,
+    // margins 10 mm, systems 12 mm apart, staff lines 1.5875 mm apart.
+    static const std::pair<size_t, double> page[] = {
+        {TCvPage::TBlock::Width, 2100},    {TCvPage::TBlock::Height, 2970},     {TCvPage::TBlock::LeftMargin, 100},
+        {TCvPage::TBlock::TopMargin, 100}, {TCvPage::TBlock::RightMargin, 100}, {TCvPage::TBlock::BottomMargin, 100},
+        {TCvPage::TBlock::Interval, 120},  {TCvPage::TBlock::LineSpace, 15.875}};
+    for (const auto& [offset, tenths] : page) Extended::FromDouble(tenths, &Score.Page()->Block()[offset]);
     Piece = Score.AddPiece();
     Bytes::PutI16(&Piece->Block()[TCvPiece::TSettings::Tempo], 100);
     auto* number = NewItem<TCvMark>(ikMeasureNumber, ColumnAt(0));
@@ -212,6 +230,7 @@ void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeB
     Piece->StaffOffsets[0] = ToI16(Piece->StaffOffsets[0] + 160);
 
     Walk(first);
+    PlaceTitles();
     Finish();
     Canvas.reset();
 }
@@ -255,6 +274,7 @@ void TMusicXMLReader::Element(size_t Index, int Name, int Parent)
     DefaultsElement(tag, Name, Parent, open);
     DirectionElement(tag, Name, Parent, open);
     HarmonyElement(tag, Name, Parent, open);
+    CreditElement(tag, Name, Parent, open);
     // An element that opens no context clears its level, so that its own
     // attributes and children never act under a container that has ended.
     Context[static_cast<size_t>(tag.Level)] = open ? Name + 1 : 0;
@@ -282,17 +302,20 @@ void TMusicXMLReader::HeaderElement(const TCvTag& Tag, int Name, int Parent, boo
             Score.Composer = Text::Utf8ToAnsi(CreatorText);
             const int x = PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin)) -
                 TextWidth(CreatorText, 10);
-            AddTitleText(CreatorText, 10, x, 512);
+            Titles.push_back({AddTitleText(CreatorText, 10, x, 512), taRight, TextWidth(CreatorText, 10), 0});
         } else if (SameText(Tag.Text, "poet")) {
             Score.Poet = Text::Utf8ToAnsi(CreatorText);
-            AddTitleText(CreatorText, 10, PageUnits(page.Tenths(TCvPage::diLeftMargin)), 512);
+            Titles.push_back(
+                {AddTitleText(CreatorText, 10, PageUnits(page.Tenths(TCvPage::diLeftMargin)), 512), taLeft, 0, 0});
         }
         break;
     case xnRights:
         if (!Is(Parent, xnIdentification)) break;
         Score.Rights = Text::Utf8ToAnsi(Tag.Text);
-        AddTitleText(Tag.Text, 10, (PageUnits(page.Tenths(TCvPage::diWidth)) - TextWidth(Tag.Text, 10)) / 2,
-                     PageUnits(page.Tenths(TCvPage::diHeight) - page.Tenths(TCvPage::diBottomMargin)) - 80);
+        Titles.push_back(
+            {AddTitleText(Tag.Text, 10, (PageUnits(page.Tenths(TCvPage::diWidth)) - TextWidth(Tag.Text, 10)) / 2,
+                          PageUnits(page.Tenths(TCvPage::diHeight) - page.Tenths(TCvPage::diBottomMargin)) - 80),
+             taFoot, TextWidth(Tag.Text, 10), 0});
         break;
     case xnEncoding: Open = Is(Parent, xnIdentification); break;
     case xnWorkNumber:
@@ -300,6 +323,114 @@ void TMusicXMLReader::HeaderElement(const TCvTag& Tag, int Name, int Parent, boo
     case xnMovementNumber:
     case xnMovementTitle: WorkText(Tag.Text, Name == xnMovementTitle, true); break;
     default: break;
+    }
+}
+
+// Credits ---------------------------------------------------------------------
+
+namespace {
+
+std::string Trimmed(const std::string& Text)
+{
+    const size_t first = Text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return Text.substr(first, Text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// A decimal of a credit's attributes; a value that is no number is Default.
+double CreditDecimal(const std::string& Text, double Default)
+{
+    try {
+        return DecimalOf(Text);
+    } catch (const Exception&) {
+        return Default;
+    }
+}
+
+} // namespace
+
+void TMusicXMLReader::CreditElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
+{
+    switch (Name) {
+    case xnCredit:
+        Open = true;
+        CreditPage = 1;
+        break;
+    case xnPage:
+        if (Is(Parent, xnCredit)) CreditPage = IntOf(Tag.Text, 1);
+        break;
+    case xnCreditWords:
+        if (!Is(Parent, xnCredit)) break;
+        Open = true;
+        if (CreditPage == 1) Credits.push_back({Tag.Text});
+        break;
+    case xnDefaultX:
+    case xnDefaultY:
+    case xnJustify:
+    case xnValign:
+    case xnFontSize: {
+        if (!Is(Parent, xnCreditWords) || CreditPage != 1 || Credits.empty()) break;
+        TCredit& credit = Credits.back();
+        if (Name == xnDefaultX || Name == xnDefaultY) {
+            (Name == xnDefaultX ? credit.X : credit.Y) = CreditDecimal(Tag.Text, 0);
+            credit.Placed = true;
+        } else if (Name == xnFontSize) {
+            credit.Size = std::clamp(static_cast<int>(std::lround(CreditDecimal(Tag.Text, 10))), 1, 255);
+        } else {
+            (Name == xnJustify ? credit.Justify : credit.Valign) = Tag.Text;
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void TMusicXMLReader::PlaceTitles()
+{
+    const TCvPage& page = *Score.Page();
+    const int width = PageUnits(page.Tenths(TCvPage::diWidth));
+    for (const TTitle& t : Titles) {
+        int x = (width - t.LineWidth) / 2 + t.InLine;
+        if (t.Anchor == taRight)
+            x = PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin)) - t.LineWidth;
+        if (t.Anchor == taLeft) x = PageUnits(page.Tenths(TCvPage::diLeftMargin));
+        if (t.Anchor == taFoot)
+            t.Text->PutI16(
+                TextBlock::Y,
+                ToI16(PageUnits(page.Tenths(TCvPage::diHeight) - page.Tenths(TCvPage::diBottomMargin)) - 80));
+        t.Text->PutI16(TextBlock::X, ToI16(x));
+    }
+    // The first page's credits place the title texts of the same words, or
+    // texts of their own.
+    std::unordered_set<const TCvText*> taken;
+    for (const TCredit& credit : Credits) {
+        const std::string words = Trimmed(credit.Text);
+        if (!credit.Placed || words.empty()) continue;
+        TCvText* text = nullptr;
+        for (const TTitle& t : Titles)
+            if (!taken.count(t.Text) && !t.Text->Lines().empty() && Trimmed(t.Text->Lines().front()) == words) {
+                text = t.Text;
+                break;
+            }
+        if (!text) text = AddTitleText(words, credit.Size > 0 ? credit.Size : 10, 0, 0);
+        taken.insert(text);
+        if (credit.Size > 0) text->PutU8(TextBlock::FontSize, static_cast<uint8_t>(credit.Size));
+        const int size = text->GetU8(TextBlock::FontSize);
+        const std::string& line = text->Lines().front();
+        int x = PageUnits(credit.X * Millimeters * 10 / Tenths);
+        if (SameText(credit.Justify, "center")) x -= TextWidth(line, size) / 2;
+        if (SameText(credit.Justify, "right")) x -= TextWidth(line, size);
+        TextWidth(line, size); // selects the text's font for its metrics
+        const TTextMetric metric = Canvas->GetTextMetrics();
+        int y = PageUnits(page.Tenths(TCvPage::diHeight) - credit.Y * Millimeters * 10 / Tenths);
+        if (SameText(credit.Valign, "middle"))
+            y -= metric.Height / 2;
+        else if (SameText(credit.Valign, "bottom"))
+            y -= metric.Height;
+        else if (!SameText(credit.Valign, "top"))
+            y -= metric.Ascent; // on the baseline
+        text->PutI16(TextBlock::X, ToI16(x));
+        text->PutI16(TextBlock::Y, ToI16(y));
     }
 }
 
@@ -384,6 +515,16 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
             // The key codes hold seven sharps (1..7) or flats (11..17) at most;
             // a key changed inside the measure stands where it was read.
             const int fifths = std::clamp(IntOf(tag.Text, 1), -7, 7);
+            // A key repeated unchanged in a later measure is no key change.
+            KeyMark = nullptr;
+            bool minor = false;
+            for (size_t k = Index + 1; k < Doc.Tags.size() && Doc.Tags[k].Level >= tag.Level; ++k)
+                if (Doc.Tags[k].Level == tag.Level && SameText(Doc.Tags[k].Name, "mode"))
+                    minor = SameText(Doc.Tags[k].Text, "minor");
+            const int key = fifths * 2 + (minor ? 1 : 0);
+            const auto inForce = KeysInForce.find(Part);
+            if (inForce != KeysInForce.end() && inForce->second == key) break;
+            KeysInForce[Part] = key;
             KeyMark = KeyOfElement = NewItem<TCvMark>(ikKeySignature, Measure);
             KeyMark->PutU8(MarkBlock::Value, static_cast<uint8_t>(fifths >= 0 ? fifths : 10 - fifths));
             KeyMark->PutU16(MarkBlock::Position, ToU16(CurrentTime));
@@ -396,6 +537,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
             if (!KeyOfElement) {
                 KeyMark = KeyOfElement = NewItem<TCvMark>(ikKeySignature, Measure);
                 KeyMark->PutU8(MarkBlock::Value, OwnKeyCode);
+                KeysInForce[Part] = OwnKeyInForce;
                 KeyMark->PutU16(MarkBlock::Position, ToU16(CurrentTime));
             }
             std::vector<uint16_t>& table = KeyOfElement->Table();
@@ -532,6 +674,12 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         break;
     case xnLine:
         if (Is(Parent, xnStaffTuning)) TuningIndex = std::clamp(IntOf(tag.Text, 1), 0, 255) - 1;
+        if (Is(Parent, xnClef) && ClefMark && ClefMark->GetU8(MarkBlock::Value) == 3) {
+            // A C clef by its line: soprano, mezzo-soprano, alto, tenor, baritone.
+            static const uint8_t cClefs[5] = {9, 10, 3, 8, 11};
+            const int line = IntOf(tag.Text, 3);
+            if (line >= 1 && line <= 5) ClefMark->PutU8(MarkBlock::Value, cClefs[line - 1]);
+        }
         break;
     case xnTuningStep:
         if (Is(Parent, xnStaffTuning) && Staff) {

@@ -272,10 +272,14 @@ void TMusicXMLWriter::WriteClef(const TCvMark& Clef, int Tabs)
     case 8:
     case 9:
     case 10:
-    case 11:
+    case 11: {
+        // The line of each C clef: alto, tenor, soprano, mezzo-soprano, baritone.
+        static const char* const lines[] = {"3", "4", "1", "2", "5"};
+        const int value = Clef.GetU8(MarkBlock::Value);
         sign = "C";
-        line = "2";
+        line = lines[value == 3 ? 0 : value - 7];
         break;
+    }
     case 13:
         sign = "TAB";
         line = "5";
@@ -353,10 +357,10 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
         case ikNote: WriteNote(static_cast<TCvNote*>(item), Key); break;
         case ikPause: WriteRest(item, Key); break;
         case ikGraceGroup: WriteGraceGroup(item); break;
-        case 31: WriteHarmony(item); break;
-        case 34: WriteWords(item); break;
-        case 110: WriteDynamics(item); break;
-        case 121: WritePedal(item); break;
+        case ikChordSymbol: WriteHarmony(item); break;
+        case ikInscription: WriteWords(item); break;
+        case ikDynamic: WriteDynamics(item); break;
+        case ikPedal: WritePedal(item); break;
         case ikClef:
         case ikKeySignature: WriteMidMeasureAttribute(item, Key); break;
         default: break;

@@ -476,33 +476,20 @@ void TCvMeasureFormatter::MoveByOffsets(TRect& Box, int X, int Y) const
 int TCvMeasureFormatter::SymbolWidth(int FontIndex, int Size, int Code)
 {
     const auto& fonts = FScore.SymbolFonts;
-    TFont font = FCanvas->Font();
-    font.Name = fonts.empty() ? FScore.SymbolFont
-                              : fonts[FontIndex >= 0 && FontIndex < static_cast<int>(fonts.size()) ? FontIndex : 0];
-    font.Style = 0;
-    font.SetSize(Size);
-    FCanvas->SetFont(font);
-    return FCanvas->TextWidth(SymbolFont::SymbolText(Code));
+    const std::string& name = fonts.empty()
+        ? FScore.SymbolFont
+        : fonts[FontIndex >= 0 && FontIndex < static_cast<int>(fonts.size()) ? FontIndex : 0];
+    return FCanvas->TextWidthIn(name, Size, 0, SymbolFont::SymbolText(Code));
 }
 
 int TCvMeasureFormatter::TextWidth(const std::string& Font, int Size, TFontStyles Style, const std::string& Utf8)
 {
-    TFont font = FCanvas->Font();
-    font.Name = Font;
-    font.Style = Style;
-    font.SetSize(Size);
-    FCanvas->SetFont(font);
-    return FCanvas->TextWidth(Utf8);
+    return FCanvas->TextWidthIn(Font, Size, Style, Utf8);
 }
 
 int TCvMeasureFormatter::TextHeight(const std::string& Font, int Size, TFontStyles Style)
 {
-    TFont font = FCanvas->Font();
-    font.Name = Font;
-    font.Style = Style;
-    font.SetSize(Size);
-    FCanvas->SetFont(font);
-    return FCanvas->TextHeight("A");
+    return FCanvas->TextHeightIn(Font, Size, Style, "A");
 }
 
 void TCvMeasureFormatter::SetContent(bool Rest)

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr uint8_t tsTiedTo = 0x80;                       // run-time state: the note continues a tie
 constexpr size_t FretByte = NoteBlock::StringNumber + 1; // fret + 1 on a tablature staff, 0 = none
 constexpr size_t GraceGap = 7;                           // grace group: extra gap between its notes, pixels
 constexpr size_t GraceXOffset = 8;                       // grace group: i16 horizontal offset
@@ -171,7 +170,7 @@ void TCvMeasureFormatter::Note(TCvNote& N)
     TCvStaffLayout& staffRecord = R->Parts[FPart->Index].Staves[FStaffIndex];
     staffRecord.HasNotes |= 1;
     ++FMeasure->StaffCounts[FStaffIndex];
-    N.SetState(N.State() & ~tsTiedTo);
+    N.SetState(N.State() & ~isTieContinued); // set again below or by the play order
     const int pitch = N.GetU8(NoteBlock::Pitch);
     const int step = pitch & 0x0F, diatonic = Diatonic(pitch);
     const int stepIndex = diatonic % 7;
@@ -211,12 +210,7 @@ void TCvMeasureFormatter::Note(TCvNote& N)
         } else if (head - 5 < FScore.DrumInstruments.Count()) {
             drum = FScore.GetDrumInstrument(head - 5);
             const int size = drum->HeadSize() * (small ? 112 : 144) / 100;
-            TFont font = FCanvas->Font();
-            font.Name = drum->HeadFont;
-            font.Style = 0;
-            font.SetSize(size);
-            FCanvas->SetFont(font);
-            w = FCanvas->TextWidth(SymbolFont::SymbolText(drum->HeadChar() & 0xFF));
+            w = FCanvas->TextWidthIn(drum->HeadFont, size, 0, SymbolFont::SymbolText(drum->HeadChar() & 0xFF));
         } else {
             w = 48;
         }
@@ -548,13 +542,15 @@ void TCvMeasureFormatter::PlaybackValues(TCvNote& N)
     const int played = N.GetU16(NoteBlock::PlayLength);
     TCvTimeSlot& slot = AddSlot(&N, position + N.GetI16(NoteBlock::PlayOffset));
     slot.Duration = static_cast<int16_t>(played ? played : N.GetU16(NoteBlock::Duration));
-    // A tie of this measure that ends here on the same pitch carries into the note.
+    // A tie of this measure that ends here on the same pitch, in the same part
+    // and voice, carries into the note.
     for (const TCvCalcItem* tie : R->Ties) {
         const TCvItem* from = tie->Item && tie->Item->Owner() ? tie->Item->Owner()->AsItem() : nullptr;
         const auto* start = dynamic_cast<const TCvNote*>(from);
-        if (start && start != &N && tie->Reach == position && start->GetU8(NoteBlock::VoiceKey) == key &&
-            start->MidiPitch == N.MidiPitch) {
-            N.SetState(N.State() | tsTiedTo);
+        const TCvMeasure* startMeasure = start ? start->GetMeasure() : nullptr;
+        if (start && start != &N && startMeasure && startMeasure->Part() == FPart && tie->Reach == position &&
+            start->GetU8(NoteBlock::VoiceKey) == key && start->MidiPitch == N.MidiPitch) {
+            N.SetState(N.State() | isTieContinued);
             break;
         }
     }
@@ -796,8 +792,16 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
 
 void TCvMeasureFormatter::GraceSound(TCvVorschlag& Group, TCvNote& Note, int Position)
 {
-    const int pitch = Note.GetU8(NoteBlock::Pitch);
-    int sounding = std::clamp(StepKey(Diatonic(pitch)) + FPart->TransportShift(), 0, 127);
+    // The written pitch: the grace note's own accidental, else the step's
+    // alteration in force (the key and the accidentals before it).
+    const int diatonic = Diatonic(Note.GetU8(NoteBlock::Pitch));
+    int alteration = FAlter[diatonic % 7];
+    for (const TCvItem* item : Note.Items())
+        if (item->Kind() == ikAccidental) {
+            const TAlteration a = AlterationOf(item->GetU8(MarkBlock::Value));
+            if (a.Known) alteration = a.Value;
+        }
+    const int sounding = std::clamp(StepKey(diatonic) + alteration + FPart->TransportShift(), 0, 127);
     SetPlayValues(Note, sounding, Group.GetU8(GraceBlock::VoiceKey) & 0x0F);
     const int fixed = Group.GetU16(GraceBlock::NoteLength);
     TCvTimeSlot& slot = AddSlot(&Note, Position + Note.GetI16(NoteBlock::PlayOffset));

@@ -22,11 +22,8 @@ namespace {
 
 enum : uint8_t { tkJumpBack = 4, tkStop = 5 };
 
-// Note runtime flags (TCvNote::LayoutByte).
-enum : uint8_t {
-    nrNoTieCarry = 0x08,
-    nrTieContinued = 0x80, // continues a tie: not struck again
-};
+// TCvNote::LayoutByte: no tie carries out of the note.
+constexpr uint8_t nrNoTieCarry = 0x08;
 
 // An entry is a 16-bit index in the records, and replays nested in replays
 // can multiply without end: the order stops at these limits.
@@ -303,7 +300,7 @@ void CarryTies(TCvScore& Score, const TCvMeasureLayout& RA, TCvMeasureLayout& RB
             const TCvMeasure* mb = MeasureOf(*note);
             if (!ma || !mb || ma->Part() != mb->Part()) continue;
             note->MidiPitch = N->MidiPitch;
-            note->LayoutByte |= nrTieContinued;
+            note->SetState(note->State() | isTieContinued);
             if (jump) AddTieContinuation(Score, RA, RB, *T);
         }
     }

@@ -112,12 +112,7 @@ int TCvPageLayouter::SymbolWidth(int FontIndex, int Size, int Code)
     const std::string& name = fonts.empty()
         ? FScore.SymbolFont
         : fonts[FontIndex >= 0 && FontIndex < static_cast<int>(fonts.size()) ? FontIndex : 0];
-    TFont font = FCanvas->Font();
-    font.Name = name;
-    font.Style = 0;
-    font.SetSize(Size);
-    FCanvas->SetFont(font);
-    return FCanvas->TextWidth(SymbolFont::SymbolText(Code));
+    return FCanvas->TextWidthIn(name, Size, 0, SymbolFont::SymbolText(Code));
 }
 
 // System-start elements ---------------------------------------------------------

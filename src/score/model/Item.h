@@ -16,8 +16,11 @@ constexpr int WholeNote = 512;
 
 // State flag: select the item in the active view after the next layout.
 constexpr uint8_t isSelectAfterLayout = 0x10;
-// State flag: a lyric that playback has lit.
+// State flag: a note or lyric that playback has lit (the note sounds).
 constexpr uint8_t isPlayLit = 0x40;
+// State flag: a note that continues a tie ending on it, within its measure or
+// from the one played before; set by the layout, read by the performance.
+constexpr uint8_t isTieContinued = 0x80;
 
 // Everything in a score below measures, staves and voices: a kind code and a
 // fixed-size settings block stored byte for byte, plus what each class adds.

@@ -59,7 +59,7 @@ void PaintLyric(TItemPaint& I)
     const TCvWindow& view = *I.C.Window;
     const TColor own = static_cast<TColor>(lyric.GetU32(LyricBlock::Color));
     TColor color = own;
-    if (view.FPlaying && (lyric.State() & isPlayLit))
+    if (view.FPlay.FPlaying && (lyric.State() & isPlayLit))
         color = own == clRed ? DarkRed : clRed;
     else
         color = I.Colour(own, lyric.GetU8(LyricBlock::VoiceKey), ctVoice | ctPart | ctPiece);

@@ -109,7 +109,7 @@ TEST_F(MusicXMLCorpus, ClefsKeysAndTimes)
     std::vector<int> kinds;
     for (int m = 0; m < clefs.GetPiece(0)->GetPart(0)->MeasureCount(); ++m)
         for (const TCvItem* clef : ItemsOf(clefs, 0, m, ikClef)) kinds.push_back(clef->GetU8(MarkBlock::Value));
-    EXPECT_EQ(kinds, (std::vector<int>{1, 3, 3, 2}));
+    EXPECT_EQ(kinds, (std::vector<int>{1, 3, 8, 2})); // G, alto, tenor, F
 
     // Fifths -7 to 7, each in major and then minor.
     TCvScore keys;

@@ -561,8 +561,9 @@ TEST(MusicXMLReader, TempoBarlinesAndBreaks)
 TEST(MusicXMLReader, TitlesAndPageDefaults)
 {
     TCvScore score;
-    score.Page()->SetDimension(TCvPage::diWidth, 200);
-    score.Page()->SetDimension(TCvPage::diRightMargin, 20);
+    // A page the document replaces.
+    score.Page()->SetDimension(TCvPage::diWidth, 150);
+    score.Page()->SetDimension(TCvPage::diRightMargin, 30);
     Read(score,
          R"(<?xml version="1.0"?><score-partwise><work><work-title>Ab</work-title><work-number>7</work-number></work>
 <identification><creator type="composer">Bach</creator><rights>&#169; X</rights></identification>
@@ -577,11 +578,13 @@ TEST(MusicXMLReader, TitlesAndPageDefaults)
     std::vector<std::pair<std::string, int>> texts;
     for (const TCvItem* item : score.ScoreItems())
         texts.emplace_back(static_cast<const TCvText*>(item)->Lines().at(0), item->GetI16(TextBlock::X));
-    const int width = 756 * 8; // 200 mm
+    // Titles read before the defaults stand on a new score's page: 210 mm wide,
+    // margins of 10 mm.
+    const int width = 794 * 8; // 210 mm
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0], std::make_pair(std::string("Ab"), (width - 4 * 64) / 2));
     EXPECT_EQ(texts[1], std::make_pair(std::string("7"), (width - 4 * 64) / 2 + 3 * 64));
-    EXPECT_EQ(texts[2], std::make_pair(std::string("Bach"), 680 * 8 - 4 * 53));
+    EXPECT_EQ(texts[2], std::make_pair(std::string("Bach"), 756 * 8 - 4 * 53));
     EXPECT_EQ(texts[3].first, "\xC2\xA9 X");
     // Lengths in tenths of a millimetre: v × 7 × 10 / 40.
     EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diWidth), 2100);

@@ -145,7 +145,7 @@ TEST(MusicXMLWriter, Attributes)
     TWriterScore w(2, 2);
     w.Mark(0, ikKeySignature, 0, 13)->PutU8(MarkBlock::Flags, 1);
     w.Piece->GetColumn(0)->GetItem(0)->PutU8(MarkBlock::Flags, 1); // common time
-    w.Mark(0, ikClef, 0, 3);
+    w.Mark(0, ikClef, 0, 3);                                       // the alto clef: C on line 3
     w.Mark(0, ikClef, 0, 13)->PutU8(MarkBlock::VoiceKey, 16);
     w.Mark(1, ikClef, 256, 2)->PutU8(MarkBlock::VoiceKey, 16); // a clef change inside the measure
     TCvStaff* tab = w.Part->GetStaff(1);
@@ -158,7 +158,7 @@ TEST(MusicXMLWriter, Attributes)
     EXPECT_TRUE(
         InOrder(xml,
                 {"<key>", "<fifths>-3</fifths>", "<mode>minor</mode>", "<time symbol=\"common\">", "<beats>4</beats>",
-                 "<staves>2</staves>", "<clef number=\"1\">", "<sign>C</sign>", "<line>2</line>", "<clef number=\"2\">",
+                 "<staves>2</staves>", "<clef number=\"1\">", "<sign>C</sign>", "<line>3</line>", "<clef number=\"2\">",
                  "<sign>TAB</sign>", "<staff-details number=\"2\">", "<staff-lines>1</staff-lines>",
                  "<staff-tuning line=\"1\">", "<tuning-step>E</tuning-step>", "<tuning-octave>3</tuning-octave>"}))
         << xml;

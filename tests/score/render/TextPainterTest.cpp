@@ -208,11 +208,11 @@ TEST(LyricPainter, EditedWithoutSelectionAndNotEditedColours)
         p.t.View.FCursorVoice = 3;
         if (c.Edited) p.Edit(0, 2, 0, c.EndColumn);
         if (c.Playing) {
-            p.t.View.FPlaying = true;
+            p.t.View.FPlay.FPlaying = true;
             p.Lyric->SetState(isPlayLit);
         }
         const auto canvas = p.t.Paint();
-        p.t.View.FPlaying = false;
+        p.t.View.FPlay.FPlaying = false;
         const auto texts = canvas->Find("TextOut");
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0]->Text, "hello");

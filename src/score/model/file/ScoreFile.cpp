@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "platform/Extended.h"
 #include "score/model/file/Chunk.h"
 #include "score/model/file/FileVersion.h"
 #include "score/model/Item.h"
@@ -173,6 +174,8 @@ void TCvScore::LoadFromFile(const std::string& FileName)
     };
     // Opening a file is no edit: nothing it builds can be undone.
     LockUndo(true);
+    // The page the import read; the first layout may grow it while it works.
+    double width = 0, height = 0;
     TryFinally(
         [&] {
             Bracketed(
@@ -195,6 +198,8 @@ void TCvScore::LoadFromFile(const std::string& FileName)
                         ReadScoreStream(stream);
                         break;
                     }
+                    width = Page()->Tenths(TCvPage::diWidth);
+                    height = Page()->Tenths(TCvPage::diHeight);
                 },
                 [&] { LayoutDone = false; });
         },
@@ -213,6 +218,12 @@ void TCvScore::LoadFromFile(const std::string& FileName)
                     LockUndo(false);
                 });
         });
+    if (kind != fkNative && width > 0 &&
+        (Page()->Tenths(TCvPage::diWidth) != width || Page()->Tenths(TCvPage::diHeight) != height)) {
+        Extended::FromDouble(width, &Page()->Block()[TCvPage::TBlock::Width]);
+        Extended::FromDouble(height, &Page()->Block()[TCvPage::TBlock::Height]);
+        Recalculate(0);
+    }
 }
 
 void TCvScore::SaveToFile(const std::string& FileName)
