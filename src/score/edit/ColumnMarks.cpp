@@ -407,7 +407,7 @@ TCvMark* TCvScore::InsertColumnMark(uint8_t Kind, uint8_t SubCode, uint16_t Valu
     mark->PutU8(MarkBlock::Value, SubCode);
     mark->PutU16(MarkBlock::Length, Value);
     mark->PutU8(MarkBlock::Flags, Flags);
-    mark->PutI16(MarkBlock::Word10, OffsetY);
+    mark->PutI16(MarkBlock::OffsetY, OffsetY);
     mark->SetText(Text);
     mark->PutU8(MarkBlock::FontIndex, static_cast<uint8_t>(SymbolFontIndex & 0xFF));
     mark->PutU32(MarkBlock::Color, TextColor);

@@ -34,7 +34,7 @@ constexpr uint8_t LyricFlags = 0x09;       // continue, invert text
 constexpr uint8_t InscriptionFlags = 0x01; // continue (an instrument name's short name)
 constexpr uint8_t ImageKeptFlags = 0x01;
 constexpr size_t LyricMeasured = 18; // u16, measured again by the layout
-constexpr size_t TextMeasured = TextBlock::Word4;
+constexpr size_t TextMeasured = TextBlock::Width;
 // Grace-note group: the interval between its notes.
 constexpr size_t GraceInterval = 7;
 

@@ -203,7 +203,7 @@ TCvMark* TCvScore::InsertKeySignature(uint8_t Code, const uint16_t* Table, uint8
     }
     mark->PutU8(MarkBlock::Value, Code);
     mark->PutU8(MarkBlock::Flags, Style);
-    mark->PutI16(MarkBlock::Word8, 0);
+    mark->PutI16(MarkBlock::OffsetX, 0);
     mark->PutU32(MarkBlock::Color, TextColor);
     mark->PutU8(MarkBlock::FontIndex, static_cast<uint8_t>(SymbolFontIndex & 0xFF));
     if (Table) {

@@ -115,8 +115,8 @@ TCvLyric* TCvScore::AddLyric(uint8_t Kind, const std::vector<std::string>* Lines
             lyric->PutU8(LyricBlock::VoiceKey, static_cast<uint8_t>(key));
             if (Lines) lyric->Lines() = *Lines;
             lyric->PutU8(LyricBlock::Byte3, Flags);
-            lyric->PutI16(LyricBlock::Word4, OffsetX);
-            lyric->PutI16(LyricBlock::Word6, OffsetY);
+            lyric->PutI16(LyricBlock::OffsetX, OffsetX);
+            lyric->PutI16(LyricBlock::OffsetY, OffsetY);
             lyric->PutU8(LyricBlock::FontSize, static_cast<uint8_t>(TextFontSize));
             lyric->PutU8(LyricBlock::FontStyle, TextFontStyle);
             lyric->PutU32(LyricBlock::Color, TextColor);
@@ -159,7 +159,7 @@ TCvLyric* TCvScore::AddVoiceText(const std::vector<std::string>* Lines, const st
             if (Lines) lyric->Lines() = *Lines;
             lyric->PutU8(LyricBlock::Byte3, ShortName);
             lyric->PutI32(LyricBlock::Color, Color);
-            lyric->PutI16(LyricBlock::Word6, OffsetY);
+            lyric->PutI16(LyricBlock::OffsetY, OffsetY);
         },
         [&] {
             NoRecalcEvent = true;

@@ -145,8 +145,8 @@ TCvMark* TCvScore::InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uin
                 M->InsertItem(std::clamp(FindItemInsertIndex(M, E.Key, 0, at), 0, M->ItemCount()), mark);
             } else if (mark->GetU16(MarkBlock::Length) == Value && mark->GetU8(MarkBlock::Value) == SubCode &&
                        mark->GetU8(MarkBlock::Flags) == Flags) {
-                mark->PutI16(MarkBlock::Word10, OffsetY);
-                mark->PutI16(MarkBlock::Word8, 0);
+                mark->PutI16(MarkBlock::OffsetY, OffsetY);
+                mark->PutI16(MarkBlock::OffsetX, 0);
                 if (!KeepsPlacement(Kind, SubCode)) mark->PutU8(MarkBlock::Extra, Placement);
                 Recalculate(page);
                 InvalidateWindows();
@@ -155,8 +155,8 @@ TCvMark* TCvScore::InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uin
             mark->PutU8(MarkBlock::Value, SubCode);
             mark->PutU16(MarkBlock::Length, Value);
             mark->PutU8(MarkBlock::Flags, static_cast<uint8_t>(Flags | (overBarline ? mfOverBarline : 0)));
-            mark->PutI16(MarkBlock::Word10, OffsetY);
-            mark->PutI16(MarkBlock::Word8, 0);
+            mark->PutI16(MarkBlock::OffsetY, OffsetY);
+            mark->PutI16(MarkBlock::OffsetX, 0);
             Stamp(*this, *mark);
             mark->PutU8(MarkBlock::Extra, KeepsPlacement(Kind, SubCode) ? 0 : Placement);
 
@@ -217,7 +217,7 @@ TCvBend* TCvScore::InsertBend(uint8_t Kind, uint8_t BendType, uint16_t OffsetY)
             }
             bend->PutU8(BendBlock::Form, BendType);
             bend->PutU16(BendBlock::Value, OffsetY);
-            bend->PutI16(BendBlock::Word10, 160);
+            bend->PutI16(BendBlock::Height, 160);
             bend->PutU32(BendBlock::Color, TextColor);
             // Which of the three points rise, by type; risen points stay.
             static const uint8_t rising[6] = {0, 1, 2, 3, 6, 7};

@@ -309,7 +309,7 @@ TCvMark* TCvScore::InsertUserSymbol(const std::string& Name, const std::vector<T
         mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(index));
         mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
         mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(time));
-        mark->PutI16(MarkBlock::Word10, Offset);
+        mark->PutI16(MarkBlock::OffsetY, Offset);
         M->InsertItem(std::clamp(FindItemInsertIndex(M, key, 0, time), 0, M->ItemCount()), mark);
     });
     return mark;

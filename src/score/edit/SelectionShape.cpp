@@ -164,7 +164,7 @@ int AlignedOffset(int Kind, bool Vertical)
         InRange(Kind, ikCornerHook, ikBracket) || InRange(Kind, ikVibrato, ikBreath) ||
         InRange(Kind, ikMuting, ikBow) || InRange(Kind, ikOctaveLine, ikChordBracket) ||
         (!Vertical && (Kind == ikStaccato || Kind == ikTenuto));
-    if (mark) return Vertical ? MarkBlock::Word8 : MarkBlock::Word10;
+    if (mark) return Vertical ? MarkBlock::OffsetX : MarkBlock::OffsetY;
     if (Kind == ikChordSymbol || InRange(Kind, ikLyric, ikInstrumentName)) return Vertical ? 4 : 6;
     if (Kind == ikChordFrame) return Vertical ? 2 : 4;
     if (Kind == ikBend) return Vertical ? 12 : 14;
@@ -305,7 +305,7 @@ void TCvScore::NudgeSelectionVertically(int Direction)
                     AddI16(*item, CurveEndY, s);
                 } else if (kind == ikTuplet) {
                     w.Record(item);
-                    AddI16(*item, MarkBlock::Word12, s);
+                    AddI16(*item, MarkBlock::TupletBracket, s);
                 } else if (kind == ikDynamic &&
                            (item->GetU8(MarkBlock::Value) == 50 || item->GetU8(MarkBlock::Value) == 51)) {
                     const int b = item->GetU8(MarkBlock::Flags);
@@ -322,7 +322,7 @@ void TCvScore::NudgeSelectionVertically(int Direction)
                     stepValue(1, 1000);
                 } else if (kind == ikBend) {
                     w.Record(item);
-                    if (item->GetI16(BendBlock::Word10) - s > 0) AddI16(*item, BendBlock::Word10, -s);
+                    if (item->GetI16(BendBlock::Height) - s > 0) AddI16(*item, BendBlock::Height, -s);
                 } else if (IsSizedObject(kind)) {
                     w.RecordObject(item);
                     AddI16(*item, ObjectHeight, s);

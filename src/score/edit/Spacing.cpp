@@ -294,7 +294,7 @@ TOffsets ManualOffsets(uint8_t Kind)
     case ikTenuto:
     case ikStrum:
     case ikSegno:
-    case ikVolta: return {MarkBlock::Word8, MarkBlock::Word10, 0};
+    case ikVolta: return {MarkBlock::OffsetX, MarkBlock::OffsetY, 0};
     case ikTempo:
     case ikSwing:
     case ikMeasureNumber:
@@ -320,7 +320,7 @@ TOffsets ManualOffsets(uint8_t Kind)
     case ikOctaveLine:
     case ikBarre:
     case ikHarmonic:
-    case ikChordBracket: return {MarkBlock::Word8, MarkBlock::Word10, RaisedMark};
+    case ikChordBracket: return {MarkBlock::OffsetX, MarkBlock::OffsetY, RaisedMark};
     case ikPause: return {-1, PauseBlock::Offset, 0};
     case ikChordSymbol: return {4, 6, RaisedMark};
     case ikLyric:

@@ -96,7 +96,7 @@ void TCvMidiImport::WriteColumnMarks()
         TCvItem* mark = CvEditor::CreateItem(ikTempo, column);
         mark->Assign(*event->Item);
         mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(offset));
-        mark->PutI16(MarkBlock::Word10, TempoLevel);
+        mark->PutI16(MarkBlock::OffsetY, TempoLevel);
     }
     FTempi.clear();
 }
@@ -315,5 +315,5 @@ void TCvMidiImport::AlignTrackNames()
         canvas->SetFont(font);
         widest = std::max(widest, canvas->TextWidth(text->Lines().empty() ? std::string() : text->Lines()[0]));
     }
-    for (TCvLyric* text : FTrackNames) text->PutI16(LyricBlock::Word4, static_cast<int16_t>(-widest));
+    for (TCvLyric* text : FTrackNames) text->PutI16(LyricBlock::OffsetX, static_cast<int16_t>(-widest));
 }

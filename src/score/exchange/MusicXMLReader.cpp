@@ -773,7 +773,7 @@ void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, boo
                 MarkInHand->PutU16(MarkBlock::Position, ToU16(LastStart));
                 MarkInHand->PutU8(MarkBlock::Value, 2);
                 MarkInHand->PutU16(MarkBlock::Length, static_cast<uint16_t>(value));
-                MarkInHand->PutI16(MarkBlock::Word10, -100);
+                MarkInHand->PutI16(MarkBlock::OffsetY, -100);
             }
         }
         break;
@@ -841,7 +841,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
     const int below = PageUnits(4 * page.Tenths(TCvPage::diLineSpace)) + 48;
     auto placeMark = [&](TCvMark* mark) {
         mark->PutU16(MarkBlock::Position, ToU16(CurrentTime));
-        mark->PutI16(MarkBlock::Word10, static_cast<int16_t>(Above ? 0 : below));
+        mark->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(Above ? 0 : below));
     };
     // A dynamics or pedal mark in hand, where the direction stands; none without a measure.
     auto markInHand = [&](uint8_t Kind) {
@@ -859,9 +859,9 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         if (Is(Parent, xnDirection) && IntOf(Tag.Text, 0) == 2) {
             const int down = PageUnits(4 * page.Tenths(TCvPage::diLineSpace) + page.Tenths(TCvPage::diInterval));
             if (MarkInHand)
-                AddToI16(MarkInHand, MarkBlock::Word10, down);
+                AddToI16(MarkInHand, MarkBlock::OffsetY, down);
             else if (LyricInHand)
-                AddToI16(LyricInHand, LyricBlock::Word6, down);
+                AddToI16(LyricInHand, LyricBlock::OffsetY, down);
         }
         break;
     case xnDynamics:
@@ -930,7 +930,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
             LyricInHand = NewItem<TCvLyric>(ikInscription, Measure);
             LyricInHand->Lines().push_back(Tag.Text);
             LyricInHand->PutU16(LyricBlock::Position, ToU16(CurrentTime));
-            LyricInHand->PutI16(LyricBlock::Word6, static_cast<int16_t>(Above ? -160 : below));
+            LyricInHand->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(Above ? -160 : below));
             MarkInHand = nullptr;
         }
         break;
@@ -947,7 +947,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
     case xnDefaultX:
     case xnDefaultY:
         if (Is(Parent, xnWords) && LyricInHand)
-            LyricInHand->PutI16(Name == xnDefaultX ? LyricBlock::Word4 : LyricBlock::Word6,
+            LyricInHand->PutI16(Name == xnDefaultX ? LyricBlock::OffsetX : LyricBlock::OffsetY,
                                 ToI16(-static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5));
         break;
     case xnPedal:
@@ -961,11 +961,11 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         const long long amount = static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5;
         const bool y = Name == xnRelativeY;
         if (Is(Parent, xnWedge) && WedgeMark)
-            AddToI16(WedgeMark, y ? MarkBlock::Word10 : MarkBlock::Word8, amount);
+            AddToI16(WedgeMark, y ? MarkBlock::OffsetY : MarkBlock::OffsetX, amount);
         else if ((Is(Parent, xnDynamics) || (y && Is(Parent, xnPedal))) && MarkInHand)
-            AddToI16(MarkInHand, y ? MarkBlock::Word10 : MarkBlock::Word8, amount);
+            AddToI16(MarkInHand, y ? MarkBlock::OffsetY : MarkBlock::OffsetX, amount);
         else if (Is(Parent, xnWords) && LyricInHand)
-            AddToI16(LyricInHand, y ? LyricBlock::Word6 : LyricBlock::Word4, amount);
+            AddToI16(LyricInHand, y ? LyricBlock::OffsetY : LyricBlock::OffsetX, amount);
         break;
     }
     case xnDirective:

@@ -553,7 +553,8 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             const int n = std::clamp(IntOf(tag.Text, 1), -MaxLyricNumber, MaxLyricNumber);
             const double space = Score.Page()->Tenths(TCvPage::diLineSpace);
             const long long offset = std::llrint((n + 2) * 2 * space * 96 / 254) * 8;
-            LyricInHand->PutI16(LyricBlock::Word6, static_cast<int16_t>(std::clamp<long long>(offset, -32768, 32767)));
+            LyricInHand->PutI16(LyricBlock::OffsetY,
+                                static_cast<int16_t>(std::clamp<long long>(offset, -32768, 32767)));
             LyricInHand->PutU8(LyricBlock::Line, static_cast<uint8_t>(std::clamp(n - 1, 0, MaxLyricLine)));
         }
     } else if (Name == xnPlacement) {

@@ -586,10 +586,10 @@ void TMusicXMLWriter::WriteWords(const TCvItem* Item)
 {
     const auto& lines = static_cast<const TCvLyric*>(Item)->Lines();
     if (lines.empty()) return;
-    OpenDirection(Item, LyricBlock::Word6);
+    OpenDirection(Item, LyricBlock::OffsetY);
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) text += (i ? " " : "") + lines[i];
-    Line(Open(xnWords) + OffsetAttributes(Item, LyricBlock::Word6, LyricBlock::Word4) + ">" + XmlText(text) +
+    Line(Open(xnWords) + OffsetAttributes(Item, LyricBlock::OffsetY, LyricBlock::OffsetX) + ">" + XmlText(text) +
              End(xnWords),
          5);
     Line(End(xnDirectionType), 4);
@@ -610,8 +610,8 @@ void TMusicXMLWriter::WriteDynamics(TCvItem* Item)
     static const char* const marks[13] = {"<p/>",  "<pp/>",  "<ppp/>", "<mp/>",  "<fp/>", "<mf/>", "<f/>",
                                           "<ff/>", "<fff/>", "<sf/>",  "<esf/>", "<fz/>", "<sfz/>"};
     const int value = Item->GetU8(MarkBlock::Value);
-    OpenDirection(Item, MarkBlock::Word10);
-    const std::string a = OffsetAttributes(Item, MarkBlock::Word10, MarkBlock::Word8);
+    OpenDirection(Item, MarkBlock::OffsetY);
+    const std::string a = OffsetAttributes(Item, MarkBlock::OffsetY, MarkBlock::OffsetX);
     if (value <= 12) {
         Line(Open(xnDynamics) + a + ">", 5);
         Line(marks[value], 6);
@@ -634,9 +634,9 @@ void TMusicXMLWriter::WriteDynamics(TCvItem* Item)
 
 void TMusicXMLWriter::WritePedal(const TCvItem* Item)
 {
-    OpenDirection(Item, MarkBlock::Word10);
+    OpenDirection(Item, MarkBlock::OffsetY);
     Line(Open(xnPedal) + (Item->GetU8(MarkBlock::Value) == 1 ? R"( type="start")" : R"( type="stop")") +
-             OffsetAttributes(Item, MarkBlock::Word10, MarkBlock::Word8) + "/>",
+             OffsetAttributes(Item, MarkBlock::OffsetY, MarkBlock::OffsetX) + "/>",
          5);
     Line(End(xnDirectionType), 4);
     Line(End(xnDirection), 3);

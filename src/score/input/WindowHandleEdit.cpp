@@ -35,13 +35,13 @@ constexpr uint8_t ukHandleEdit = 21;
 constexpr size_t SlurControl1X = 12, SlurControl1Y = 14, SlurControl2X = 16, SlurControl2Y = 18;
 constexpr size_t LyricBoxWidth = 18, LyricBoxHeight = 20;
 // The extender lines' vertical offset word.
-constexpr size_t ExtenderOffset = MarkBlock::Word12;
+constexpr size_t ExtenderOffset = MarkBlock::LineEnd;
 
 // The four words of a box that the box rules reshape.
 struct TBoxWords {
     size_t X, Y, Width, Height;
 };
-constexpr TBoxWords LyricBox{LyricBlock::Word4, LyricBlock::Word6, LyricBoxWidth, LyricBoxHeight};
+constexpr TBoxWords LyricBox{LyricBlock::OffsetX, LyricBlock::OffsetY, LyricBoxWidth, LyricBoxHeight};
 constexpr TBoxWords PageObjectBox{RectangleBlock::X, RectangleBlock::Y, RectangleBlock::Width, RectangleBlock::Height};
 
 // Writes a value into a 16-bit field, held to the field's range instead of wrapping.
@@ -269,7 +269,7 @@ void TCvWindow::ApplyHandleEdit(int32_t DX, int32_t DY)
         finish();
     } else if (kind == ikTuplet) {
         ownerRecorded(item);
-        AddI16(*item, MarkBlock::Word12, dY);
+        AddI16(*item, MarkBlock::TupletBracket, dY);
         recalculate();
         score.InvalidateWindows();
         score.Changed();
@@ -283,7 +283,7 @@ void TCvWindow::ApplyHandleEdit(int32_t DX, int32_t DY)
         finish();
     } else if (kind == ikBend) {
         ownerRecorded(item);
-        AddI16(*item, BendBlock::Word10, ScreenToModel(-DY));
+        AddI16(*item, BendBlock::Height, ScreenToModel(-DY));
         const uint8_t form = item->GetU8(BendBlock::Form);
         const int q = dX;
         if (form >= 4) {

@@ -178,15 +178,16 @@ struct TAnchorWords {
 TAnchorWords AnchorWords(uint8_t Kind)
 {
     switch (Kind) {
-    case ikChordSymbol: return {ChordBlock::Position, ChordBlock::VoiceKey, ChordBlock::Word4, ChordBlock::Level};
+    case ikChordSymbol: return {ChordBlock::Position, ChordBlock::VoiceKey, ChordBlock::OffsetX, ChordBlock::Level};
     case ikLyric:
     case ikInscription:
-    case ikInstrumentName: return {LyricBlock::Position, LyricBlock::VoiceKey, LyricBlock::Word4, LyricBlock::Word6};
+    case ikInstrumentName:
+        return {LyricBlock::Position, LyricBlock::VoiceKey, LyricBlock::OffsetX, LyricBlock::OffsetY};
     case ikChordFrame: return {FrameBlock::Position, FrameBlock::VoiceKey, ChordFrameX, FrameBlock::VerticalOffset};
     case ikBend: return {BendBlock::Position, BendBlock::VoiceKey, BendX, BendBlock::Value};
     default:
-        return {MarkBlock::Position, MarkBlock::VoiceKey, MarkBlock::Word8,
-                MarkBlock::Word10,   -OffsetLimit,        MarkBelowLimit};
+        return {MarkBlock::Position, MarkBlock::VoiceKey, MarkBlock::OffsetX,
+                MarkBlock::OffsetY,  -OffsetLimit,        MarkBelowLimit};
     }
 }
 
@@ -341,8 +342,8 @@ private:
     {
         if (MovesWithNote(Item.Kind()) && Item.Owner() && Collected.count(Item.Owner()->AsItem())) return;
         Owner(Item);
-        AddWord(Item, MarkBlock::Word8, MusicX);
-        if (Item.Kind() != ikClef && Item.Kind() != ikKeySignature) AddWord(Item, MarkBlock::Word10, MusicY);
+        AddWord(Item, MarkBlock::OffsetX, MusicX);
+        if (Item.Kind() != ikClef && Item.Kind() != ikKeySignature) AddWord(Item, MarkBlock::OffsetY, MusicY);
     }
 
     void Note(TCvNote& N)
@@ -442,8 +443,8 @@ private:
         const TCvMeasureLayout* rc = column ? column->Layout : nullptr;
         const TCvMeasureLayout* a = V.FAnchorMeasureRec;
         if (!V.FReanchorMove || !rc || !a || a == rc) {
-            AddWord(Item, MarkBlock::Word8, MusicX);
-            AddWord(Item, MarkBlock::Word10, MusicY);
+            AddWord(Item, MarkBlock::OffsetX, MusicX);
+            AddWord(Item, MarkBlock::OffsetY, MusicY);
             return;
         }
         TCvColumn* target = CvSelectionWalk::NeedColumn(S, Frame, a->Index);
@@ -455,8 +456,8 @@ private:
             Item.MoveToOwner(target);
         const int position = Item.GetU16(MarkBlock::Position);
         const int to = position != 0 ? a->Length : 0;
-        AddWord(Item, MarkBlock::Word8, MusicX + Rescaled(TickX(*rc, position) + rc->Left - a->Left - TickX(*a, to)));
-        AddWord(Item, MarkBlock::Word10, MusicY + Rescaled(rc->TopY - a->TopY));
+        AddWord(Item, MarkBlock::OffsetX, MusicX + Rescaled(TickX(*rc, position) + rc->Left - a->Left - TickX(*a, to)));
+        AddWord(Item, MarkBlock::OffsetY, MusicY + Rescaled(rc->TopY - a->TopY));
         Item.PutU16(MarkBlock::Position, static_cast<uint16_t>(to));
     }
 

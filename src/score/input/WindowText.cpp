@@ -357,10 +357,10 @@ void TCvWindow::SetTextElement(PCvCalcItem Element)
         ShowCursor(true);
     } else if (FTextModified && !Element && lines) {
         const bool text = kind == ikText;
-        item->PutI16(text ? TextBlock::Word4 : LyricWidth, 0);
-        item->PutI16(text ? TextBlock::Word6 : LyricHeight, 0);
+        item->PutI16(text ? TextBlock::Width : LyricWidth, 0);
+        item->PutI16(text ? TextBlock::Height : LyricHeight, 0);
         if (kind == ikLyric || kind == ikInstrumentName) {
-            if (kind == ikInstrumentName) item->PutI16(LyricBlock::Word4, 0);
+            if (kind == ikInstrumentName) item->PutI16(LyricBlock::OffsetX, 0);
             FScore->Recalculate(0);
             InvalidatePages();
             present = CurrentTextElement();
@@ -414,14 +414,14 @@ void TCvWindow::MeasureTextElement(PCvCalcItem Element, bool Rotate, bool Remeas
             w = std::max(w, 64);
             h = canvas->TextHeight("A") * count + 24;
             const int scale = FScore ? FScore->Scale() : 100;
-            const int xo = item->GetI16(LyricBlock::Word4) * scale / 100;
-            const int yo = item->GetI16(LyricBlock::Word6) * scale / 100;
+            const int xo = item->GetI16(LyricBlock::OffsetX) * scale / 100;
+            const int yo = item->GetI16(LyricBlock::OffsetY) * scale / 100;
             const int left = kind == ikInstrumentName ? 0 : kind == ikLyric ? xo - w / 2 : xo;
             r = Rect(left, yo, left + w, yo + h);
         }
         const int angle = item->GetI16(text ? TextBlock::Angle : LyricAngle);
-        const size_t widthAt = text ? TextBlock::Word4 : LyricWidth;
-        const size_t heightAt = text ? TextBlock::Word6 : LyricHeight;
+        const size_t widthAt = text ? TextBlock::Width : LyricWidth;
+        const size_t heightAt = text ? TextBlock::Height : LyricHeight;
         if (Rotate && angle != 0) {
             const double a = angle * std::numbers::pi / 180.0;
             const double c = std::cos(a), s = std::sin(a);
@@ -463,7 +463,7 @@ void TCvWindow::PlaceLyricRect(PCvCalcItem Element, TRect& R) const
         if (firstRow >= rows) return;
         const TCvLayoutRow& row = *page.Rows[firstRow];
         dy = (row.UpperBound + row.LowerBound) / 2;
-        dx += item->GetI16(LyricBlock::Word4) * (FScore ? FScore->Scale() : 100) / 100;
+        dx += item->GetI16(LyricBlock::OffsetX) * (FScore ? FScore->Scale() : 100) / 100;
     } else {
         const int r = firstRow + (item->GetU8(LyricBlock::VoiceKey) >> 4);
         if (r >= rows) return;
@@ -723,7 +723,7 @@ void TCvWindow::NextSyllable(char32_t Character)
             for (size_t at : {LyricBlock::FontStyle, LyricBlock::FontSize, LyricBlock::VoiceKey, LyricBlock::Line})
                 lyric->PutU8(at, kept.GetU8(at));
             lyric->PutU32(LyricBlock::Color, kept.GetU32(LyricBlock::Color));
-            lyric->PutI16(LyricBlock::Word6, kept.GetI16(LyricBlock::Word6));
+            lyric->PutI16(LyricBlock::OffsetY, kept.GetI16(LyricBlock::OffsetY));
             const uint8_t style = kept.GetU8(LyricBlock::Byte3);
             lyric->PutU8(LyricBlock::Byte3,
                          static_cast<uint8_t>(Character == U'-' ? style | HyphenBit : style & SpaceKeptBits));

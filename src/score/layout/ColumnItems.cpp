@@ -29,8 +29,8 @@ constexpr int CustomStepWidth = 48; // per accidental of a custom key
 constexpr int WideKeyWidth = 240;
 
 bool IsBarline(int Kind) { return HasFamily(static_cast<uint8_t>(Kind), kfBarline); }
-int X(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word8); }
-int Y(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word10); }
+int X(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetX); }
+int Y(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetY); }
 int Position(const TCvItem& Mark) { return Mark.GetU16(MarkBlock::Position); }
 int Word4(const TCvItem& Mark) { return Mark.GetU16(MarkBlock::Length); }
 
@@ -243,6 +243,9 @@ void TCvMeasureFormatter::Accolade(TCvItem& Mark, bool& First)
     First = false;
     part.BracesSet = 1;
     part.Braces.push_back(&Mark);
+    // Its elements are made at system starts; a chain left from the last
+    // layout would lead back into the reused elements.
+    Mark.SetPlacement(nullptr);
 }
 
 void TCvMeasureFormatter::KeySignature(TCvMark& Key)
@@ -485,7 +488,7 @@ void TCvMeasureFormatter::EndMultiRest(TCvMark& Mark)
 void TCvMeasureFormatter::EndBarline(TCvMark& Mark)
 {
     const int x = std::clamp(X(Mark), -1000, 1000);
-    Mark.PutI16(MarkBlock::Word8, static_cast<int16_t>(x));
+    Mark.PutI16(MarkBlock::OffsetX, static_cast<int16_t>(x));
     const int kind = Mark.Kind();
     const int e = Scaled(kind == ikBeginRepeat || kind == ikEndRepeat ? 8 : kind == ikDoubleBar ? 4 : 5);
     Mark.SetPlacement(nullptr);

@@ -42,8 +42,8 @@ size_t VoiceKeyAt(int Kind)
     }
 }
 
-int X(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word8); }
-int Y(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word10); }
+int X(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetX); }
+int Y(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetY); }
 
 } // namespace
 
@@ -267,7 +267,7 @@ void TCvMeasureFormatter::ChordSymbol(TCvItem& Item, PCvCalcItem E)
     }
     for (TCvChordRecord& piece : records) piece.LevelOffset = static_cast<int8_t>(piece.Settings[2]) * 32 - lowest;
     E->Box = Scaled(-wmax / 2, lowest - 48, wmax, highest + height - 48);
-    MoveByOffsets(E->Box, chord.GetI16(ChordBlock::Word4), chord.GetI16(ChordBlock::Level));
+    MoveByOffsets(E->Box, chord.GetI16(ChordBlock::OffsetX), chord.GetI16(ChordBlock::Level));
 }
 
 // Lyrics, terms and voice texts: measured unless their size is stored.
@@ -276,7 +276,7 @@ void TCvMeasureFormatter::Lyric(TCvItem& Item, PCvCalcItem E)
     auto& lyric = static_cast<TCvLyric&>(Item);
     const int kind = lyric.Kind();
     constexpr size_t WidthAt = 18, HeightAt = 20;
-    const int angle = lyric.GetI16(LyricBlock::Word16);
+    const int angle = lyric.GetI16(LyricBlock::Rotation);
     int w = lyric.GetU16(WidthAt), h = lyric.GetU16(HeightAt);
     if (w == 0 || h == 0 || angle != 0) {
         const std::string font = lyric.Text().empty() ? "Arial" : Text::AnsiToUtf8(lyric.Text());
@@ -296,11 +296,11 @@ void TCvMeasureFormatter::Lyric(TCvItem& Item, PCvCalcItem E)
             lyric.PutU16(HeightAt, static_cast<uint16_t>(std::clamp(h, 0, 0xFFFF)));
         }
     }
-    const int x = ByScale(lyric.GetI16(LyricBlock::Word4));
-    const int y = ByScale(lyric.GetI16(LyricBlock::Word6));
+    const int x = ByScale(lyric.GetI16(LyricBlock::OffsetX));
+    const int y = ByScale(lyric.GetI16(LyricBlock::OffsetY));
     const int left = kind == ikInstrumentName ? 0
         : kind == ikLyric                     ? x - w / 2
-                                              : Scaled(lyric.GetI16(LyricBlock::Word4));
+                                              : Scaled(lyric.GetI16(LyricBlock::OffsetX));
     E->Box = {left, y, w, y + h};
     if (angle != 0) {
         const double a = angle * 3.14159265358979323846 / 180.0;
@@ -394,7 +394,8 @@ void TCvMeasureFormatter::Term(TCvItem& Item, int Position)
         TCvTimeSlot& slot = AddSlot(&Item, Position);
         slot.SlotKind = tsTempoTerm;
         slot.Duration = static_cast<int16_t>(value + 100);
-        TempoChange(Position, R->MsPerTick - R->MsPerTick * value / 100);
+        // A term of +100 % or more would stop time or run it backwards.
+        TempoChange(Position, std::max(R->MsPerTick - R->MsPerTick * value / 100, R->MsPerTick / 100));
         break;
     }
     case ikKeySignature: {
@@ -485,7 +486,7 @@ void TCvMeasureFormatter::LineMark(const TCvItem& Mark, PCvCalcItem E, int Posit
 // Lines along the staff: the box opens towards the end offset.
 void TCvMeasureFormatter::Spanning(const TCvItem& Mark, PCvCalcItem E, int F, int L, int W)
 {
-    const int a = Mark.GetI16(MarkBlock::Word12);
+    const int a = Mark.GetI16(MarkBlock::LineEnd);
     int top, bottom;
     if (a < -F) {
         top = a - F;
@@ -507,7 +508,7 @@ void TCvMeasureFormatter::Spanning(const TCvItem& Mark, PCvCalcItem E, int F, in
 // Brackets, barré and harmonic lines: four shapes by the end offset.
 void TCvMeasureFormatter::FixedSpan(const TCvItem& Mark, PCvCalcItem E, int Height)
 {
-    const int a = Mark.GetI16(MarkBlock::Word12);
+    const int a = Mark.GetI16(MarkBlock::LineEnd);
     const int F = SpanThreshold;
     const int inner = Height == 16 ? 32 : 64;
     int top, bottom;

@@ -462,8 +462,8 @@ void TCvMeasureFormatter::Dot(TCvItem& Owner, TCvItem& Dot, PCvCalcItem Head, in
         Owner.Kind() == ikNote ? HeadBrackets(Owner) != 0 : (Owner.GetU8(PauseBlock::Flags) & 0x0C) != 0;
     const int b = brackets ? 24 : 0;
     e->Box = Scaled(b + 8, 8, 40 * count + 40, -8);
-    e->Box.Left += ByScale(Dot.GetI16(MarkBlock::Word8)) + Head->Box.Left + Head->Box.Right;
-    const int y = ByScale(Dot.GetI16(MarkBlock::Word10));
+    e->Box.Left += ByScale(Dot.GetI16(MarkBlock::OffsetX)) + Head->Box.Left + Head->Box.Right;
+    const int y = ByScale(Dot.GetI16(MarkBlock::OffsetY));
     e->Box.Top += y + Head->Box.Top;
     e->Box.Bottom += y + Head->Box.Bottom;
     if (const auto* note = dynamic_cast<const TCvNote*>(&Owner);
@@ -526,7 +526,7 @@ void TCvMeasureFormatter::SideMark(TCvItem& Mark, PCvCalcItem Head, int& ExtraRi
         e->Box.Top += Head->Box.Top;
         e->Box.Bottom += Head->Box.Bottom;
     }
-    MoveByOffsets(e->Box, Mark.GetI16(MarkBlock::Word8), Mark.GetI16(MarkBlock::Word10));
+    MoveByOffsets(e->Box, Mark.GetI16(MarkBlock::OffsetX), Mark.GetI16(MarkBlock::OffsetY));
 }
 
 // Sounding pitch, channel, program and voice; the note's time slot.
@@ -722,7 +722,7 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
             int glyph = code <= 6 ? (code == 0 ? 64 : 'A' + code - 1) : AccidentalChar(code);
             const int w = glyph < 0 ? 0 : SymbolWidth(item->GetU8(MarkBlock::FontIndex), 112, glyph);
             PCvCalcItem a = NewElement(item);
-            const int ax = item->GetI16(MarkBlock::Word8), ey = item->GetI16(MarkBlock::Word10);
+            const int ax = item->GetI16(MarkBlock::OffsetX), ey = item->GetI16(MarkBlock::OffsetY);
             const TFamily family = FamilyOf(code);
             int top, bottom;
             if (family == TFamily::Flat) {
@@ -814,7 +814,7 @@ void TCvMeasureFormatter::RepeatSign(TCvMark& Mark)
 {
     PCvCalcItem e = NewElement(&Mark);
     const int w = 32 * Mark.GetU8(MarkBlock::Value) + 112;
-    const int x = Mark.GetI16(MarkBlock::Word8), y = Mark.GetI16(MarkBlock::Word10);
+    const int x = Mark.GetI16(MarkBlock::OffsetX), y = Mark.GetI16(MarkBlock::OffsetY);
     e->Box = Scaled(x - w / 2, y + D, w, y + 3 * D);
     e->LeftWidth = static_cast<uint16_t>(w / 16);
     e->RightWidth = static_cast<int16_t>(w / 8 - e->LeftWidth);
@@ -838,9 +838,9 @@ void TCvMeasureFormatter::RepeatSign(TCvMark& Mark)
 void TCvMeasureFormatter::Tuplet(TCvMark& Mark)
 {
     PCvCalcItem e = NewElement(&Mark);
-    const int a = Mark.GetI16(MarkBlock::Word8);
+    const int a = Mark.GetI16(MarkBlock::OffsetX);
     e->Box2 = Scaled(-32, 0, a + 32, 0);
-    const int y = ByScale(Mark.GetI16(MarkBlock::Word10));
+    const int y = ByScale(Mark.GetI16(MarkBlock::OffsetY));
     e->Box2.Top += y;
     e->Box2.Bottom += y;
     e->Box2.Left += ByScale(a);
@@ -857,7 +857,7 @@ void TCvMeasureFormatter::OctaveLine(TCvMark& Mark)
     R->OctaveLines.push_back(e);
     const int height = Mark.GetU8(MarkBlock::Flags);
     const int f = height ? height * 8 : 32;
-    const int a = Mark.GetI16(MarkBlock::Word12);
+    const int a = Mark.GetI16(MarkBlock::LineEnd);
     int top, bottom;
     if (a < 0 && f < -a) {
         top = a - 64;
@@ -873,10 +873,10 @@ void TCvMeasureFormatter::OctaveLine(TCvMark& Mark)
         bottom = a + 64;
     }
     e->Box = Scaled(-32, top, 16, bottom);
-    e->Box2.Top = ByScale(Mark.GetI16(MarkBlock::Word10));
+    e->Box2.Top = ByScale(Mark.GetI16(MarkBlock::OffsetY));
     e->Box.Top += e->Box2.Top;
     e->Box.Bottom += e->Box2.Top;
-    e->Box.Left += ByScale(Mark.GetI16(MarkBlock::Word8));
+    e->Box.Left += ByScale(Mark.GetI16(MarkBlock::OffsetX));
 }
 
 // Arpeggios, brackets and tremolos without a note stand before the chord.
@@ -905,7 +905,7 @@ void TCvMeasureFormatter::FinishGroup(int M)
             const int height = item->Kind() == ikArpeggio ? 64 * item->GetU16(MarkBlock::Length) + 48
                                                           : item->GetI16(MarkBlock::Length);
             e->Box = Scaled(-(w + M) * 8, -24, w * 8, height - 24);
-            MoveByOffsets(e->Box, item->GetI16(MarkBlock::Word8), item->GetI16(MarkBlock::Word10));
+            MoveByOffsets(e->Box, item->GetI16(MarkBlock::OffsetX), item->GetI16(MarkBlock::OffsetY));
             e->LeftWidth = static_cast<uint16_t>(w + M);
             break;
         }
@@ -913,7 +913,7 @@ void TCvMeasureFormatter::FinishGroup(int M)
             e->LeftWidth = 12;
             const int f = 12 * item->GetI16(MarkBlock::Length) + 8;
             e->Box = Scaled(0, -f, 96, f);
-            MoveByOffsets(e->Box, item->GetI16(MarkBlock::Word8), item->GetI16(MarkBlock::Word10));
+            MoveByOffsets(e->Box, item->GetI16(MarkBlock::OffsetX), item->GetI16(MarkBlock::OffsetY));
             break;
         }
         default: break;
@@ -993,6 +993,6 @@ void TCvMeasureFormatter::BoxAccidental(PCvCalcItem E, int L, int Dy, int B)
     }
     E->Box.Top += Dy;
     E->Box.Bottom += Dy;
-    MoveByOffsets(E->Box, accidental.GetI16(MarkBlock::Word8), accidental.GetI16(MarkBlock::Word10));
+    MoveByOffsets(E->Box, accidental.GetI16(MarkBlock::OffsetX), accidental.GetI16(MarkBlock::OffsetY));
     E->LeftWidth = static_cast<uint16_t>(L);
 }

@@ -96,6 +96,8 @@ void TCvPageLayouter::PageCoordinates()
                 TCvCalcItem& element = *record.CalcItems[e];
                 if (PlaceElement(system, record, element) && element.Role == prBeam) beams.push_back(&element);
             }
+            // Texts free on the page live outside the pool.
+            for (const auto& text : record.FreeVoiceTexts()) PlaceElement(system, record, *text);
         }
     }
     // Stems first, then the beams that join them.
@@ -276,6 +278,16 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         break;
     case ikSlur: PlaceSlur(M, E, top); break;
     case ikGraceGroup: break;
+    case ikGlissando:
+    case ikFall: {
+        standard();
+        // Beside a note kept out of beams: half a line space further up or
+        // down, as the mark points.
+        const TCvItem* owner = item.Owner() ? item.Owner()->AsItem() : nullptr;
+        if (owner && owner->Kind() == ikNote && (static_cast<const TCvNote*>(owner)->LayoutByte & 0x03))
+            MoveY(E.Box, item.GetU8(MarkBlock::Value) == 0 ? -LineSpace8 / 2 : LineSpace8 / 2);
+        break;
+    }
     case ikLyric:
     case ikInscription:
         standard();
@@ -298,16 +310,16 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         if (FScore.Version < 1026 && !FScore.LayoutDone) {
             const auto& offsets = System.Piece ? System.Piece->SystemLeftOffsets : std::vector<int16_t>{};
             if (!offsets.empty())
-                item.PutI16(LyricBlock::Word4, static_cast<int16_t>(item.GetI16(LyricBlock::Word4) - offsets[0]));
+                item.PutI16(LyricBlock::OffsetX, static_cast<int16_t>(item.GetI16(LyricBlock::OffsetX) - offsets[0]));
         }
-        if (item.GetI16(LyricBlock::Word4) >= 0) {
+        if (item.GetI16(LyricBlock::OffsetX) >= 0) {
             const long long width = static_cast<long long>(E.Box.Right) * 10000 / scale;
-            item.PutI16(LyricBlock::Word4,
+            item.PutI16(LyricBlock::OffsetX,
                         static_cast<int16_t>(std::clamp<long long>(-width / s - 64, -0x8000, 0x7FFF)));
         }
         if (!fixedX)
             E.Box.Left = static_cast<int>(M.Left + E.Box.Left +
-                                          static_cast<long long>(item.GetI16(LyricBlock::Word4)) * S * s / 10000);
+                                          static_cast<long long>(item.GetI16(LyricBlock::OffsetX)) * S * s / 10000);
         ToRightEdge(E.Box);
         E.Box2 = E.Box;
         break;
@@ -441,8 +453,8 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
              kind == ikBreath || (kind >= ikOpenHat && kind <= ikBow) || kind == ikTremolo || kind == ikChordBracket)) {
             const int first = FPage->Rows[Row.SystemPart->FirstRow]->TopLine;
             const long long rebased =
-                item.GetI16(MarkBlock::Word10) - static_cast<long long>(top - first) * 100 / SDiv();
-            item.PutI16(MarkBlock::Word10, static_cast<int16_t>(std::clamp<long long>(rebased, -0x8000, 0x7FFF)));
+                item.GetI16(MarkBlock::OffsetY) - static_cast<long long>(top - first) * 100 / SDiv();
+            item.PutI16(MarkBlock::OffsetY, static_cast<int16_t>(std::clamp<long long>(rebased, -0x8000, 0x7FFF)));
             MoveY(E.Box, first - top);
         }
         standard();

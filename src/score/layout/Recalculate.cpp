@@ -3,12 +3,14 @@
 #include "score/layout/PlacedItems.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
+#include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,44 @@ void FormatPiece(TCvScore& Score, TCvPiece& Piece, int PieceIndex, int From)
     Piece.RealMeasureCount = m;
 }
 
+// Formats the measures a recalculation from a page needs and lays out the
+// pages; false when the part view has no piece to show.
+bool FormatAndLayOut(TCvScore& Score, int FromPage)
+{
+    if (Score.ViewStyle() == vsPart) {
+        TCvPiece* piece = CvPlaced::PartViewPiece(Score);
+        if (!piece) return false;
+        if (piece->SeparatedStaves() == 1) {
+            piece->MeasureCount = 0;
+            piece->RealMeasureCount = 0;
+        } else {
+            FormatPiece(Score, *piece, piece->Index, 0);
+        }
+    } else {
+        int firstPiece = 0, firstMeasure = 0;
+        const auto& records = Score.PageRecords();
+        if (FromPage < Score.PageCount && FromPage < static_cast<int>(records.size())) {
+            firstPiece = records[FromPage]->RestartPiece;
+            firstMeasure = records[FromPage]->FirstMeasure;
+        }
+        for (int p = firstPiece; p < Score.PieceCount(); ++p) {
+            TCvPiece* piece = Score.GetPiece(p);
+            if (piece->SeparatedStaves() != 1) FormatPiece(Score, *piece, p, p == firstPiece ? firstMeasure : 0);
+        }
+        for (int p = 0; p < Score.PieceCount(); ++p) {
+            TCvPiece* piece = Score.GetPiece(p);
+            if (piece->SeparatedStaves() == 1 && (piece->SeparatedPage() == 0 || piece->SeparatedPage() > FromPage))
+                FormatPiece(Score, *piece, p, 0);
+        }
+    }
+    Score.LayoutPages(FromPage);
+    return true;
+}
+
+// Layouts of an import at most: each one that grows page 0 is followed by
+// one on the grown page.
+constexpr int MaxImportPasses = 4;
+
 } // namespace
 
 void TCvScore::Recalculate(int FromPage, int /*Reserved*/)
@@ -32,32 +72,15 @@ void TCvScore::Recalculate(int FromPage, int /*Reserved*/)
         if (PendingPage == -1 || FromPage < PendingPage) PendingPage = FromPage;
         return;
     }
-    if (ViewStyle() == vsPart) {
-        TCvPiece* piece = CvPlaced::PartViewPiece(*this);
-        if (!piece) return;
-        if (piece->SeparatedStaves() == 1) {
-            piece->MeasureCount = 0;
-            piece->RealMeasureCount = 0;
-        } else {
-            FormatPiece(*this, *piece, piece->Index, 0);
-        }
-    } else {
-        int firstPiece = 0, firstMeasure = 0;
-        if (FromPage < PageCount && FromPage < static_cast<int>(FPageRecords.size())) {
-            firstPiece = FPageRecords[FromPage]->RestartPiece;
-            firstMeasure = FPageRecords[FromPage]->FirstMeasure;
-        }
-        for (int p = firstPiece; p < PieceCount(); ++p) {
-            TCvPiece* piece = GetPiece(p);
-            if (piece->SeparatedStaves() != 1) FormatPiece(*this, *piece, p, p == firstPiece ? firstMeasure : 0);
-        }
-        for (int p = 0; p < PieceCount(); ++p) {
-            TCvPiece* piece = GetPiece(p);
-            if (piece->SeparatedStaves() == 1 && (piece->SeparatedPage() == 0 || piece->SeparatedPage() > FromPage))
-                FormatPiece(*this, *piece, p, 0);
-        }
+    // An import grows page 0 while it lays the systems out; the systems laid
+    // out before the growth are laid out again on the grown page, as every
+    // later recalculation will lay them out.
+    for (int pass = 0; pass < MaxImportPasses; ++pass) {
+        const std::vector<uint8_t> page = FPage->Block();
+        if (!FormatAndLayOut(*this, FromPage)) return;
+        if (!Importing || FPage->Block() == page) break;
+        FromPage = 0;
     }
-    LayoutPages(FromPage);
     BuildPlayOrder();
     if (!NoRecalcEvent && OnRecalculate) OnRecalculate(this);
     Version = CurrentVersion;

@@ -30,8 +30,8 @@ constexpr uint8_t vtRepeated = 0x01;
 // An element whose box holds page x values already.
 constexpr uint8_t pfPageX = 1;
 
-int XOffset(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word8); }
-int YOffset(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word10); }
+int XOffset(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetX); }
+int YOffset(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetY); }
 
 // Key signature width at a system start, eighths, by key code.
 int StartKeyWidth(const TCvMark& Key)

@@ -91,7 +91,7 @@ void PaintLyric(TItemPaint& I)
         offsets.push_back(align == 1 ? (r.Right - r.Left - w) / 2 : align == 2 ? r.Right - r.Left - w : 0);
     }
     const bool edited = view.FTextElement == &I.E;
-    const int angle = lyric.GetU16(LyricBlock::Word16);
+    const int angle = lyric.GetU16(LyricBlock::Rotation);
     const TFont font = canvas.Font();
     if (angle != 0 && !edited) {
         canvas.SetFont(CvRoutins::CreateRotatedFont(font, angle));

@@ -254,7 +254,7 @@ TEST(NoteSymbols, UserSymbolsAreDefinedOnceAndPlacedAtTheCursor)
     EXPECT_EQ(first->Kind(), 160);
     EXPECT_EQ(first->GetU16(MarkBlock::Length), 0);
     EXPECT_EQ(first->GetU16(MarkBlock::Position), 128);
-    EXPECT_EQ(first->GetI16(MarkBlock::Word10), -16);
+    EXPECT_EQ(first->GetI16(MarkBlock::OffsetY), -16);
     EXPECT_EQ(t.M0()->IndexOfItem(first), t.M0()->IndexOfItem(t.Rest128) + 1);
 
     t.Score.InsertUserSymbol("Other", {}, 0, 0, 0);

@@ -201,7 +201,7 @@ TEST(SelectionMoves, MarksAndBarlinesMoveByTheNudgeStep)
         t.View.SetZoom(z.Zoom);
         Select(t, {dynamic});
         t.Score.MoveSelectionInTime(-1);
-        EXPECT_EQ(dynamic->GetI16(MarkBlock::Word8), -z.Step);
+        EXPECT_EQ(dynamic->GetI16(MarkBlock::OffsetX), -z.Step);
         EXPECT_EQ(t.Dump(0), "N0:512/512");
     }
     // A barline's column offset: right by the step, and never below 0.

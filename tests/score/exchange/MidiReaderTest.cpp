@@ -314,7 +314,7 @@ TEST(MidiReader, TempoChangesBecomeTempoMarksAtQuantisedPlaces)
     for (int c = 0; c < piece->ColumnCount(); ++c)
         for (const TCvItem* item : ItemsOfKind(piece->GetColumn(c)->Items(), 6))
             tempi.push_back({c, item->GetU16(MarkBlock::Position), item->GetU16(MarkBlock::Length),
-                             item->GetI16(MarkBlock::Word10), item->GetU8(MarkBlock::Value)});
+                             item->GetI16(MarkBlock::OffsetY), item->GetU8(MarkBlock::Value)});
     EXPECT_EQ(tempi, (std::vector<std::vector<int>>{{0, 0, 150, -128, 2}, {1, 128, 60, -128, 2}}));
 }
 

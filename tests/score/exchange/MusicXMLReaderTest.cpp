@@ -467,7 +467,7 @@ TEST(MusicXMLReader, LyricsKeepTheirVerse)
     EXPECT_EQ(lyrics[0]->GetU8(LyricBlock::Line), 0);
     // Verse 2 stands two line spaces lower than verse 1.
     const double space = score.Page()->Tenths(TCvPage::diLineSpace);
-    EXPECT_EQ(lyrics[1]->GetI16(LyricBlock::Word6) - lyrics[0]->GetI16(LyricBlock::Word6),
+    EXPECT_EQ(lyrics[1]->GetI16(LyricBlock::OffsetY) - lyrics[0]->GetI16(LyricBlock::OffsetY),
               (std::llrint(8 * space * 96 / 254) - std::llrint(6 * space * 96 / 254)) * 8);
     EXPECT_EQ(lyrics[0]->GetU8(LyricBlock::Byte3) & 1, 0);
     EXPECT_EQ(lyrics[2]->GetU8(LyricBlock::Byte3) & 1, 1);
@@ -496,7 +496,7 @@ TEST(MusicXMLReader, DirectionsDynamicsWedgesWordsAndPedals)
     const std::vector<TCvItem*> marks = ItemsOf(score, 0, 0, ikDynamic);
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(marks[0]->GetU8(MarkBlock::Value), 5); // mf
-    EXPECT_EQ(marks[0]->GetI16(MarkBlock::Word10), 0);
+    EXPECT_EQ(marks[0]->GetI16(MarkBlock::OffsetY), 0);
     // The wedge reaches from its start over the measure to the stop, less 2.
     EXPECT_EQ(marks[1]->GetU8(MarkBlock::Value), 50);
     EXPECT_EQ(U16(marks[1], MarkBlock::Length), 512 + 256 - 2);
@@ -509,7 +509,7 @@ TEST(MusicXMLReader, DirectionsDynamicsWedgesWordsAndPedals)
     ASSERT_EQ(pedals.size(), 2u);
     EXPECT_EQ(pedals[0]->GetU8(MarkBlock::Value), 1);
     EXPECT_EQ(pedals[1]->GetU8(MarkBlock::Value), 0);
-    EXPECT_GT(pedals[1]->GetI16(MarkBlock::Word10), pedals[0]->GetI16(MarkBlock::Word10)); // moved to staff 2
+    EXPECT_GT(pedals[1]->GetI16(MarkBlock::OffsetY), pedals[0]->GetI16(MarkBlock::OffsetY)); // moved to staff 2
     EXPECT_EQ(U16(pedals[1], MarkBlock::Position), 511); // at the measure's end: its last tick
 }
 

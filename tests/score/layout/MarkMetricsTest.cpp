@@ -31,8 +31,8 @@ TEST(MarkMetrics, GlyphAndTextMarksMeasureTheirVariant)
     for (const TCase& c : cases) {
         TLayoutScore t;
         TCvMark* mark = t.Mark(0, c.Kind, 128, c.Sub);
-        mark->PutI16(MarkBlock::Word8, 8);
-        mark->PutI16(MarkBlock::Word10, -16);
+        mark->PutI16(MarkBlock::OffsetX, 8);
+        mark->PutI16(MarkBlock::OffsetY, -16);
         TCodeMetricsScope metrics;
         t.FormatMeasures();
         EXPECT_EQ(mark->Placement()->Box, (TRect{-c.Width / 2 + 8, -48 - 16, c.Width, 48 - 16}))
@@ -83,7 +83,7 @@ TEST(MarkMetrics, LinesOpenTowardsTheirEndOffset)
     for (const TCase& c : cases) {
         TLayoutScore t;
         TCvMark* line = t.Mark(0, c.Kind, 0, 0);
-        line->PutI16(MarkBlock::Word12, static_cast<int16_t>(c.End));
+        line->PutI16(MarkBlock::LineEnd, static_cast<int16_t>(c.End));
         line->PutU16(MarkBlock::Length, 128);
         t.FormatMeasures();
         EXPECT_EQ(line->Placement()->Box, (TRect{-32, c.Top, 16, c.Bottom})) << int(c.Kind) << " " << c.End;
@@ -146,7 +146,7 @@ TEST(MarkMetrics, TextsAreMeasuredUnlessTheirSizeIsStored)
     turned->Lines() = {"abc"};
     turned->PutU16(18, 500);
     turned->PutU16(20, 200);
-    turned->PutI16(LyricBlock::Word16, 90);
+    turned->PutI16(LyricBlock::Rotation, 90);
     auto* longer = static_cast<TCvLyric*>(t.Add(0, 33, 384, 0));
     longer->Lines() = {std::string(600, 'z')};
     TCodeMetricsScope metrics;
@@ -196,6 +196,24 @@ TEST(MarkMetrics, PerformanceTermsChangeTempoAndSendMidiData)
     ASSERT_EQ(r.DynamicCount, 1);
     EXPECT_EQ(r.Dynamics[0].Item, loud);
     EXPECT_EQ(r.ColumnMarks.size(), 3u);
+}
+
+TEST(MarkMetrics, ATempoTermOfAHundredPercentOrMoreKeepsTimeRunning)
+{
+    // 60 quarters a minute: 7.8125 ms a tick; +150 % keeps a hundredth of it.
+    for (int value : {100, 150}) {
+        TLayoutScore t;
+        auto* faster = static_cast<TCvLyric*>(t.Add(0, 34, 256, 0));
+        TCvTermRecord tempo;
+        tempo.TermKind = 2;
+        tempo.Value = static_cast<int16_t>(value);
+        faster->SetTerm(&tempo);
+        t.Rest(1, 0, 512);
+        t.FormatMeasures();
+        EXPECT_DOUBLE_EQ(t.Record(0).MsPerTick, 0.078125) << value;
+        EXPECT_DOUBLE_EQ(t.Record(0).Duration, 256 * 7.8125 + 256 * 0.078125) << value;
+        EXPECT_DOUBLE_EQ(t.Record(1).Duration, 512 * 0.078125) << value;
+    }
 }
 
 TEST(MarkMetrics, FermatasHoldAsLongAsTheirNotesAreLengthened)

@@ -768,12 +768,12 @@ TEST(LegacyMeasureTest, AttachedSignsAndGraceGroups)
                        {"accent beside the note", 142, 1,
                         [](const std::vector<TCvItem*>& items) {
                             EXPECT_EQ(items[0]->GetU8(MarkBlock::Flags), 0x10);
-                            EXPECT_EQ(items[0]->GetU16(MarkBlock::Word10), Y(45 - 28, 15.875) + 8);
+                            EXPECT_EQ(items[0]->GetU16(MarkBlock::OffsetY), Y(45 - 28, 15.875) + 8);
                         }},
                        {"hook beside the note", 149, 1,
                         [](const std::vector<TCvItem*>& items) {
                             EXPECT_EQ(items[0]->GetU8(0), 1);
-                            EXPECT_EQ(items[0]->GetU16(MarkBlock::Word10), Y(45 - 28, 0));
+                            EXPECT_EQ(items[0]->GetU16(MarkBlock::OffsetY), Y(45 - 28, 0));
                         }},
                        {"grace group with its notes and their signs", ikGraceGroup, 1,
                         [](const std::vector<TCvItem*>& items) {
@@ -818,7 +818,7 @@ TEST(LegacyMeasureTest, TripletSlotsAndFit)
         auto* t = static_cast<TCvMark*>(tuplets[0]);
         EXPECT_EQ(t->GetU8(0), 3);
         EXPECT_EQ(t->GetU16(MarkBlock::Length), 64);
-        EXPECT_EQ(t->GetU16(MarkBlock::Word10), 5);
+        EXPECT_EQ(t->GetU16(MarkBlock::OffsetY), 5);
         const int k = v < 851 ? 2 : 1;
         EXPECT_EQ(t->Table(),
                   (std::vector<uint16_t>{static_cast<uint16_t>(43 * k), static_cast<uint16_t>(42 * k),
@@ -859,9 +859,9 @@ TEST(LegacyMeasureTest, OtherItemsAtEveryThreshold)
                  EXPECT_EQ(lyric->GetU16(LyricBlock::Position), pos);
                  EXPECT_EQ(lyric->GetU8(LyricBlock::FontSize), 10);
                  EXPECT_EQ(lyric->GetU8(LyricBlock::Byte3), 3);
-                 EXPECT_EQ(lyric->GetU16(LyricBlock::Word6), static_cast<uint16_t>(Y(46 - 3 * 7 - 2, 0)));
+                 EXPECT_EQ(lyric->GetU16(LyricBlock::OffsetY), static_cast<uint16_t>(Y(46 - 3 * 7 - 2, 0)));
                  EXPECT_EQ(lyric->GetU32(LyricBlock::Color), 0x332211u);
-                 EXPECT_EQ(lyric->GetU16(LyricBlock::Word16), 7);
+                 EXPECT_EQ(lyric->GetU16(LyricBlock::Rotation), 7);
                  EXPECT_EQ(lyric->Text(), "Arial");
                  EXPECT_EQ(lyric->Lines(), (std::vector<std::string>{"la", "l\xc3\xa0"}));
              }},
@@ -881,7 +881,7 @@ TEST(LegacyMeasureTest, OtherItemsAtEveryThreshold)
              [&](const std::vector<TCvItem*>& items) {
                  EXPECT_EQ(items[0]->GetU8(0), 2);
                  EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), v < 848 ? 16 : 8);
-                 EXPECT_EQ(items[0]->GetU16(MarkBlock::Word10), static_cast<uint16_t>(Y(46 - 4 * 7 - 1, 0)));
+                 EXPECT_EQ(items[0]->GetU16(MarkBlock::OffsetY), static_cast<uint16_t>(Y(46 - 4 * 7 - 1, 0)));
              }},
             {"wave of code 131, its length in ticks from 852", 111, 1,
              [&](const std::vector<TCvItem*>& items) {
@@ -948,8 +948,8 @@ TEST(LegacyColumnTest, ColumnMarksAndTempoCodes)
                    {
                        {"segno", 150, 1,
                         [](const std::vector<TCvItem*>& items) {
-                            EXPECT_EQ(items[0]->GetI16(MarkBlock::Word8), 255 * 8 - 2040);
-                            EXPECT_EQ(items[0]->GetI16(MarkBlock::Word10), 8);
+                            EXPECT_EQ(items[0]->GetI16(MarkBlock::OffsetX), 255 * 8 - 2040);
+                            EXPECT_EQ(items[0]->GetI16(MarkBlock::OffsetY), 8);
                         }},
                        {"record L", 155, 1, nullptr},
                        {"two records U", 28, 2, nullptr},
@@ -957,7 +957,7 @@ TEST(LegacyColumnTest, ColumnMarksAndTempoCodes)
                         [](const std::vector<TCvItem*>& items) {
                             EXPECT_EQ(items[0]->GetU8(0), 2);
                             EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), 3);
-                            EXPECT_EQ(items[0]->GetI16(MarkBlock::Word10), -192);
+                            EXPECT_EQ(items[0]->GetI16(MarkBlock::OffsetY), -192);
                         }},
                        {"multi-measure rest", 42, AnyCount,
                         [](const std::vector<TCvItem*>& items) { EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), 4); }},
@@ -974,8 +974,8 @@ TEST(LegacyColumnTest, ColumnMarksAndTempoCodes)
                      EXPECT_EQ(items[0]->GetU16(MarkBlock::Position), c.position);
                      EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), 90);
                      EXPECT_EQ(items[0]->GetU8(0), c.code);
-                     EXPECT_EQ(items[0]->GetI16(MarkBlock::Word10), 24 - 384);
-                     EXPECT_EQ(items[0]->GetI16(MarkBlock::Word8), c.version >= 852 ? 130 * 8 - 2048 : 0);
+                     EXPECT_EQ(items[0]->GetI16(MarkBlock::OffsetY), 24 - 384);
+                     EXPECT_EQ(items[0]->GetI16(MarkBlock::OffsetX), c.version >= 852 ? 130 * 8 - 2048 : 0);
                  }},
             });
     }

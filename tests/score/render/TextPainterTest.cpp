@@ -76,7 +76,7 @@ struct TLyricPage {
         Lyric = t.Make<TCvLyric>(static_cast<uint8_t>(Kind), t.Measure());
         Lyric->Lines() = std::move(Lines);
         Lyric->PutU8(LyricBlock::FontSize, static_cast<uint8_t>(SizeByte));
-        Lyric->PutU16(LyricBlock::Word16, static_cast<uint16_t>(Angle));
+        Lyric->PutU16(LyricBlock::Rotation, static_cast<uint16_t>(Angle));
         Lyric->PutU32(LyricBlock::Color, static_cast<uint32_t>(Ink));
         E = t.Place(Lyric, Box);
         E->Box2 = Box2;

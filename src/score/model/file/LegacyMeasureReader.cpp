@@ -370,7 +370,7 @@ void TCvLegacyReader::ReadAttached(TCvMeasure* Measure, TCvNote* Note)
             mark->PutU8(MarkBlock::Flags, flags);
             mark->PutU8(MarkBlock::VoiceKey, Note->GetU8(NoteBlock::VoiceKey));
             mark->PutU16(MarkBlock::Position, Note->GetU16(NoteBlock::Position));
-            mark->PutU16(MarkBlock::Word10,
+            mark->PutU16(MarkBlock::OffsetY,
                          static_cast<uint16_t>(Y(45 - Octave(*Note) * 7 - Step(*Note), base) + Signed(r.U8(1))));
             Insert(Measure, mark.release());
         } else if (code == 120) {
@@ -594,7 +594,7 @@ void TCvLegacyReader::ReadChord(TCvMeasure* Measure, const TCvLegacyRecord& R)
     std::unique_ptr<TCvItem> item(Measure->NewUnlistedItem(ikChordSymbol));
     auto* chord = static_cast<TCvChord*>(item.get());
     chord->PutU16(ChordBlock::Position, static_cast<uint16_t>(position));
-    chord->PutU16(ChordBlock::Word4, word4);
+    chord->PutU16(ChordBlock::OffsetX, word4);
     chord->PutU16(ChordBlock::Level, word6);
     for (size_t k = 0; k < 4; ++k) chord->PutU8(ChordBlock::Color + k, R.U8(colorFrom + k));
     chord->Records() = std::move(records);
@@ -616,18 +616,18 @@ void TCvLegacyReader::ReadLyric(TCvMeasure* Measure, const TCvLegacyRecord& R)
         position = R.U16(1) * 4;
         lyric->PutU8(LyricBlock::FontSize, R.U8(3));
         lyric->PutU8(LyricBlock::FontStyle, R.U8(4));
-        lyric->PutU16(LyricBlock::Word6, static_cast<uint16_t>(Y(46 - R.U8(6) * 7 - R.U8(5), FOrigin)));
-        lyric->PutU16(LyricBlock::Word4, static_cast<uint16_t>(Signed126(R.U8(14))));
+        lyric->PutU16(LyricBlock::OffsetY, static_cast<uint16_t>(Y(46 - R.U8(6) * 7 - R.U8(5), FOrigin)));
+        lyric->PutU16(LyricBlock::OffsetX, static_cast<uint16_t>(Signed126(R.U8(14))));
         lyric->PutU8(LyricBlock::Byte3, R.U8(7));
     } else {
         position = R.U8(1) * 4;
         lyric->PutU8(LyricBlock::FontSize, R.U8(2));
         lyric->PutU8(LyricBlock::FontStyle, R.U8(3));
-        lyric->PutU16(LyricBlock::Word6, static_cast<uint16_t>(Y(46 - R.U8(5) * 7 - R.U8(4), FOrigin)));
+        lyric->PutU16(LyricBlock::OffsetY, static_cast<uint16_t>(Y(46 - R.U8(5) * 7 - R.U8(4), FOrigin)));
         lyric->PutU8(LyricBlock::Byte3, R.U8(6));
     }
     for (size_t k = 0; k < 4; ++k) lyric->PutU8(LyricBlock::Color + k, R.U8(8 + k));
-    lyric->PutU16(LyricBlock::Word16, R.U16(12));
+    lyric->PutU16(LyricBlock::Rotation, R.U16(12));
     lyric->SetText(font);
     for (const std::string& line : lines) lyric->Lines().push_back(Text::AnsiToUtf8(line));
     if (Old()) position *= 2;
@@ -675,7 +675,7 @@ void TCvLegacyReader::ReadTuplet(TCvMeasure* Measure, const TCvLegacyRecord& R)
     tuplet->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
     tuplet->PutU16(MarkBlock::Length, static_cast<uint16_t>(span));
     tuplet->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
-    tuplet->PutU16(MarkBlock::Word10, R.U8(p + 3));
+    tuplet->PutU16(MarkBlock::OffsetY, R.U8(p + 3));
     Insert(Measure, item.release());
     if (FVersion < 851)
         for (uint16_t& slot : slots) slot = static_cast<uint16_t>(slot * 2);
@@ -758,7 +758,7 @@ void TCvLegacyReader::ReadOtherMark(TCvMeasure* Measure, const TCvLegacyRecord& 
         mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(FStaffIndex * 16));
     } else {
         mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(length));
-        mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(y));
+        mark->PutU16(MarkBlock::OffsetY, static_cast<uint16_t>(y));
     }
     Insert(Measure, mark.release());
 }
@@ -826,19 +826,19 @@ void TCvLegacyReader::ReadColumnRecord(TCvColumn* Column, int Index, const TCvLe
     case 'K': {
         const uint8_t kind = code == 'G' ? ikSegno : code == 'J' ? ikDaCapo : code == 'K' ? ikDalSegno : ikCoda;
         if (TCvMark* mark = AddColumnMark(Column, kind, 0, true)) {
-            mark->PutU16(MarkBlock::Word8, static_cast<uint16_t>(Signed(R.U8(2))));
-            mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(Signed(R.U8(1))));
+            mark->PutU16(MarkBlock::OffsetX, static_cast<uint16_t>(Signed(R.U8(2))));
+            mark->PutU16(MarkBlock::OffsetY, static_cast<uint16_t>(Signed(R.U8(1))));
         }
         break;
     }
     case 'L':
         if (TCvMark* mark = AddColumnMark(Column, ikRehearsal, 0, false))
-            mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(R.U8(1) * 8));
+            mark->PutU16(MarkBlock::OffsetY, static_cast<uint16_t>(R.U8(1) * 8));
         break;
     case 'P':
         if (TCvMark* mark = AddColumnMark(Column, ikMeasureNumber, 0, false)) {
             mark->PutU16(MarkBlock::Length, R.U8(1));
-            mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(Signed(R.U8(2))));
+            mark->PutU16(MarkBlock::OffsetY, static_cast<uint16_t>(Signed(R.U8(2))));
         }
         break;
     case 'Q':
@@ -853,7 +853,7 @@ void TCvLegacyReader::ReadColumnRecord(TCvColumn* Column, int Index, const TCvLe
         if (TCvMark* mark = AddColumnMark(Column, ikVolta, 0, false)) {
             mark->PutU8(MarkBlock::Value, R.U8(1));
             mark->PutU16(MarkBlock::Length, R.U8(2));
-            mark->PutU16(MarkBlock::Word10,
+            mark->PutU16(MarkBlock::OffsetY,
                          static_cast<uint16_t>(Signed(R.U8(3)) - Nearest(FLineSpace * 32 * 96 / 254)));
         }
         break;
@@ -873,8 +873,8 @@ void TCvLegacyReader::ReadColumnRecord(TCvColumn* Column, int Index, const TCvLe
         if (!mark) break;
         mark->PutU16(MarkBlock::Length, tempo);
         mark->PutU8(MarkBlock::Value, DurationCode(value));
-        if (current) mark->PutU16(MarkBlock::Word8, static_cast<uint16_t>(R.U8(7) * 8 - (R.U8(7) >= 128 ? 2048 : 0)));
-        mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(Signed(R.U8(6)) - 384));
+        if (current) mark->PutU16(MarkBlock::OffsetX, static_cast<uint16_t>(R.U8(7) * 8 - (R.U8(7) >= 128 ? 2048 : 0)));
+        mark->PutU16(MarkBlock::OffsetY, static_cast<uint16_t>(Signed(R.U8(6)) - 384));
         break;
     }
     default: break;

@@ -192,6 +192,8 @@ void TCvScore::LoadFromFile(const std::string& FileName)
                             clear();
                             Importing = true;
                         });
+                        // Before the layout, whose time slots take the play offsets and lengths.
+                        CalcAllEffects();
                         break;
                     default:
                         clear();
@@ -204,13 +206,12 @@ void TCvScore::LoadFromFile(const std::string& FileName)
                 [&] { LayoutDone = false; });
         },
         [&] {
-            // The performance values an import does not carry, worked out from the marks.
+            // The velocities an import does not carry, from the dynamics the layout found.
             TryFinally(
                 [&] {
                     if (kind == fkMusicXML && cleared) {
                         RebuildDynamics();
                         CalcAllVelocities();
-                        CalcAllEffects();
                     }
                 },
                 [&] {
