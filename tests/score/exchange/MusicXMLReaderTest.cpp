@@ -177,7 +177,7 @@ TEST(MusicXMLReader, ExtremeNumbersAreKeptToTheirFields)
                                      "</fret></technical></notations><lyric number=\"" + v +
                                      "\"><text>la</text></lyric>"))));
         const TCvItem* lyric = ItemsOf(score, 0, 0, ikLyric).at(0);
-        EXPECT_EQ(lyric->GetI16(LyricBlock::Word6), v[0] == '-' ? -32768 : 32767);
+        EXPECT_EQ(lyric->GetI16(LyricBlock::OffsetY), v[0] == '-' ? -32768 : 32767);
         EXPECT_EQ(ColumnItems(score, 0, ikTimeSignature).at(0)->GetU16(MarkBlock::Length), 0x0404);
         const TCvStaff* staff = score.GetPiece(0)->GetPart(0)->GetStaff(0);
         for (int i = 0; i < 6; ++i) EXPECT_LE(staff->GetTuning(i), 127);
