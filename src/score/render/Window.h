@@ -470,6 +470,7 @@ public:
     // lyric-class items only) or leaves it with nil; the element re-measured
     // locally, Rotate giving the turned text's bounding box.
     void SetTextElement(PCvCalcItem Element) override;
+    void LeaveTextEntry() override;
     void MeasureTextElement(PCvCalcItem Element, bool Rotate, bool Remeasure);
     // The element being edited, found again through its item after a recalculation.
     PCvCalcItem CurrentTextElement();
