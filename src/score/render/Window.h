@@ -116,6 +116,10 @@ public:
     // What the view is used for; read and written directly.
     TCvWindowStyle FStyle = wsNormal;
     TCvWindowStyle Style() const { return FStyle; }
+    // Told of each placed element or page object just before the page
+    // renderer draws it, and of nil once a measure's or the objects' drawing
+    // is over: checks over drawn pages tell what ink belongs to what.
+    std::function<void(const TCvCalcItem* Element)> FPaintWatch;
 
     // Note names inside note heads; stores and repaints the pages.
     void SetShowNoteNames(bool Value);
