@@ -1,13 +1,10 @@
 #include "libraries/ChordDescription.h"
 
-#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "score/model/file/LegacyReader.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
-
-#include <filesystem>
 
 namespace {
 
@@ -34,28 +31,6 @@ int OldAccidental(uint8_t Letter)
 void TCvChordDescription::AddItem(TCvItem* Note)
 {
     if (Note && Note->Owner() != this) Note->MoveToOwner(this);
-}
-
-void TCvChordDescription::Load()
-{
-    Template::LoadFile(Path(), [this](TStream& Stream) { ReadFromStream(Stream); });
-}
-
-void TCvChordDescription::Save() const
-{
-    Template::SaveFile(Path(), [this](TStream& Stream) { WriteToStream(Stream); });
-}
-
-void TCvChordDescription::LoadFromFile(const std::string& Path)
-{
-    TFileStream stream(Path, fmOpenRead);
-    ReadFromStream(stream);
-    FileName = ChangeFileExt(ExtractFileName(Path), "");
-}
-
-void TCvChordDescription::SaveToFile(const std::string& Path) const
-{
-    Template::SaveFile(Path, [this](TStream& Stream) { WriteToStream(Stream); });
 }
 
 void TCvChordDescription::ReadFromStream(TStream& Stream)
@@ -145,26 +120,19 @@ std::string ListFileName() { return Paths::SettingsDir() + "Chords.ini"; }
 std::vector<std::unique_ptr<TCvChordDescription>> LoadChordList(const std::string& IniFile)
 {
     std::vector<std::unique_ptr<TCvChordDescription>> chords;
-    const TIniFile ini(IniFile);
-    const int count = ini.ReadInteger("Chords", "ChordMax", 0);
-    for (int i = 0; i < count; ++i) {
-        const std::string name = ini.ReadString("Chords", "Chord" + std::to_string(i), "");
-        if (name.empty()) continue;
-        auto chord = std::make_unique<TCvChordDescription>();
-        chord->FileName = name;
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(chord->Path(), ec)) continue;
-        chords.push_back(std::move(chord));
+    for (const std::string& name :
+         Template::ReadList(IniFile, "Chords", "ChordMax", "Chord", Template::ChordFile.Extension)) {
+        chords.push_back(std::make_unique<TCvChordDescription>());
+        chords.back()->FileName = name;
     }
     return chords;
 }
 
 void SaveChordList(const std::string& IniFile, const std::vector<std::unique_ptr<TCvChordDescription>>& Chords)
 {
-    TIniFile ini(IniFile);
-    ini.WriteInteger("Chords", "ChordMax", static_cast<int>(Chords.size()));
-    for (size_t i = 0; i < Chords.size(); ++i)
-        ini.WriteString("Chords", "Chord" + std::to_string(i), Chords[i]->FileName);
+    std::vector<std::string> names;
+    for (const auto& chord : Chords) names.push_back(chord->FileName);
+    Template::WriteList(IniFile, "Chords", "ChordMax", "Chord", names);
 }
 
 } // namespace Chord

@@ -12,7 +12,7 @@
 // A user chord: the tokens of its name after the root, a description, a
 // group and its notes, kept as Templates/<FileName>.chd. Notes read from a
 // file are the description's items.
-class TCvChordDescription : public TCvItemListOwner {
+class TCvChordDescription : public TCvItemListOwner, public Template::TNamedTemplate<TCvChordDescription> {
 public:
     TCvChordDescription() = default;
     ~TCvChordDescription() override { ClearItems(); }
@@ -33,11 +33,6 @@ public:
     void AddItem(TCvItem* Note);
 
     std::string Path() const { return Template::PathFor(FileName, Template::ChordFile.Extension); }
-    void Load();
-    void Save() const;
-    // Reads the file at Path and takes its name without folder and extension.
-    void LoadFromFile(const std::string& Path);
-    void SaveToFile(const std::string& Path) const;
     void ReadFromStream(TStream& Stream);
     void WriteToStream(TStream& Stream) const;
 };

@@ -1,12 +1,10 @@
 #include "libraries/Guitars.h"
 
 #include "platform/Bytes.h"
-#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "score/model/items/ChordData.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
@@ -115,15 +113,10 @@ std::string ListFileName() { return Paths::SettingsDir() + "Guitars.ini"; }
 std::vector<std::unique_ptr<TCvGuitarDescription>> LoadGuitarList(const std::string& IniFile)
 {
     std::vector<std::unique_ptr<TCvGuitarDescription>> guitars;
-    const TIniFile ini(IniFile);
-    const int count = ini.ReadInteger("Guitar", "GuitarMax", 0);
-    for (int i = 0; i < count; ++i) {
-        const std::string name = ini.ReadString("Guitar", "Guitar" + std::to_string(i), "");
-        if (name.empty()) continue;
+    for (const std::string& name :
+         Template::ReadList(IniFile, "Guitar", "GuitarMax", "Guitar", Template::GuitarFile.Extension)) {
         auto guitar = std::make_unique<TCvGuitarDescription>();
         guitar->FileName = name;
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(guitar->Path(), ec)) continue;
         try {
             guitar->Load();
         } catch (const std::exception&) {
@@ -136,12 +129,12 @@ std::vector<std::unique_ptr<TCvGuitarDescription>> LoadGuitarList(const std::str
 
 void SaveGuitarList(const std::string& IniFile, const std::vector<std::unique_ptr<TCvGuitarDescription>>& Guitars)
 {
-    TIniFile ini(IniFile);
-    ini.WriteInteger("Guitar", "GuitarMax", static_cast<int>(Guitars.size()));
-    for (size_t i = 0; i < Guitars.size(); ++i) {
-        Guitars[i]->Save();
-        ini.WriteString("Guitar", "Guitar" + std::to_string(i), Guitars[i]->FileName);
+    std::vector<std::string> names;
+    for (const auto& guitar : Guitars) {
+        guitar->Save();
+        names.push_back(guitar->FileName);
     }
+    Template::WriteList(IniFile, "Guitar", "GuitarMax", "Guitar", names);
 }
 
 } // namespace Guitars
@@ -195,10 +188,7 @@ void TCvGuitarDescription::SetSecondTuning(int Index, uint8_t Pitch)
 
 void TCvGuitarDescription::SetTransposition(uint16_t Count, const TCvTransportEntry* Entries)
 {
-    if (Count == 0 || !Entries)
-        FTransposition.clear();
-    else
-        FTransposition.assign(Entries, Entries + Count);
+    Transport::Assign(FTransposition, Count, Entries);
     Bytes::PutU16(&FBlock[GuitarBlock::TransposeCount], TransposeCount());
 }
 
@@ -220,16 +210,6 @@ std::unique_ptr<Guitars::TCvFrame> TCvGuitarDescription::RemoveFrame(Guitars::TC
     std::unique_ptr<Guitars::TCvFrame> taken = std::move(*it);
     FFrames.erase(it);
     return taken;
-}
-
-void TCvGuitarDescription::Load()
-{
-    Template::LoadFile(Path(), [this](TStream& Stream) { ReadFromStream(Stream); });
-}
-
-void TCvGuitarDescription::Save() const
-{
-    Template::SaveFile(Path(), [this](TStream& Stream) { WriteToStream(Stream); });
 }
 
 void TCvGuitarDescription::ReadFromStream(TStream& Stream)

@@ -97,7 +97,7 @@ void SaveGuitarList(const std::string& IniFile, const std::vector<std::unique_pt
 
 // A guitar kind: strings and their tuning, frets, timbre, a second tuning
 // for doubled strings, a transposition and its chord frames.
-class TCvGuitarDescription {
+class TCvGuitarDescription : public Template::TNamedTemplate<TCvGuitarDescription> {
 public:
     TCvGuitarDescription();
     TCvGuitarDescription(const TCvGuitarDescription&) = delete;
@@ -143,8 +143,6 @@ public:
     std::unique_ptr<Guitars::TCvFrame> RemoveFrame(Guitars::TCvFrame* Frame);
 
     std::string Path() const { return Template::PathFor(FileName, Template::GuitarFile.Extension); }
-    void Load();
-    void Save() const;
     void ReadFromStream(TStream& Stream);
     void WriteToStream(TStream& Stream) const;
 

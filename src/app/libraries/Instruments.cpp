@@ -46,10 +46,7 @@ void TCvInstrumentDescription::SetClef(int Index, uint8_t Clef)
 
 void TCvInstrumentDescription::SetTransposition(uint16_t Count, const TCvTransportEntry* Entries)
 {
-    if (Count == 0 || !Entries)
-        FTransposition.clear();
-    else
-        FTransposition.assign(Entries, Entries + Count);
+    Transport::Assign(FTransposition, Count, Entries);
     Bytes::PutU16(&FBlock[InstrumentBlock::TransposeCount], TransposeCount());
 }
 

@@ -1,6 +1,5 @@
 #include "libraries/SymbolDescription.h"
 
-#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "score/model/file/LegacyReader.h"
 #include "score/model/items/Arc.h"
@@ -25,28 +24,6 @@ bool DrawingKind(uint8_t Kind) { return Kind >= ikText && Kind <= ikSegment; }
 void TCvSymbolDescription::AddItem(TCvItem* Item)
 {
     if (Item && Item->Owner() != this) Item->MoveToOwner(this);
-}
-
-void TCvSymbolDescription::Load()
-{
-    Template::LoadFile(Path(), [this](TStream& Stream) { ReadFromStream(Stream); });
-}
-
-void TCvSymbolDescription::Save() const
-{
-    Template::SaveFile(Path(), [this](TStream& Stream) { WriteToStream(Stream); });
-}
-
-void TCvSymbolDescription::LoadFromFile(const std::string& Path)
-{
-    TFileStream stream(Path, fmOpenRead);
-    ReadFromStream(stream);
-    FileName = ChangeFileExt(ExtractFileName(Path), "");
-}
-
-void TCvSymbolDescription::SaveToFile(const std::string& Path) const
-{
-    Template::SaveFile(Path, [this](TStream& Stream) { WriteToStream(Stream); });
 }
 
 void TCvSymbolDescription::ReadFromStream(TStream& Stream)

@@ -9,7 +9,7 @@
 // A user symbol: a drawing of graphic objects (texts, pictures, lines,
 // rectangles, ellipses, arcs) with a name and a group, kept as
 // Templates/<FileName>.smb. Files of the older layout are converted as read.
-class TCvSymbolDescription : public TCvItemListOwner {
+class TCvSymbolDescription : public TCvItemListOwner, public Template::TNamedTemplate<TCvSymbolDescription> {
 public:
     TCvSymbolDescription() = default;
     ~TCvSymbolDescription() override { ClearItems(); }
@@ -29,11 +29,6 @@ public:
     void AddItem(TCvItem* Item);
 
     std::string Path() const { return Template::PathFor(FileName, Template::SymbolFile.Extension); }
-    void Load();
-    void Save() const;
-    // Reads the file at Path and takes its name without folder and extension.
-    void LoadFromFile(const std::string& Path);
-    void SaveToFile(const std::string& Path) const;
     void ReadFromStream(TStream& Stream);
     void WriteToStream(TStream& Stream) const;
 

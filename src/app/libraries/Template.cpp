@@ -1,6 +1,7 @@
 #include "libraries/Template.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "score/model/Routins.h"
 
@@ -129,5 +130,29 @@ void ReadFields(const std::function<void()>& Fields)
         // The data ended inside a field: that field and the ones after it are absent.
     }
 }
+
+std::vector<std::string> ReadList(const std::string& IniFile, const char* Section, const char* CountKey,
+                                  const char* Key, const char* Extension)
+{
+    std::vector<std::string> names;
+    const TIniFile ini(IniFile);
+    const int count = ini.ReadInteger(Section, CountKey, 0);
+    for (int i = 0; i < count; ++i) {
+        const std::string name = ini.ReadString(Section, Key + std::to_string(i), "");
+        std::error_code ec;
+        if (!name.empty() && std::filesystem::is_regular_file(PathFor(name, Extension), ec)) names.push_back(name);
+    }
+    return names;
+}
+
+void WriteList(const std::string& IniFile, const char* Section, const char* CountKey, const char* Key,
+               const std::vector<std::string>& Names)
+{
+    TIniFile ini(IniFile);
+    ini.WriteInteger(Section, CountKey, static_cast<int>(Names.size()));
+    for (size_t i = 0; i < Names.size(); ++i) ini.WriteString(Section, Key + std::to_string(i), Names[i]);
+}
+
+std::string FileTitle(const std::string& Path) { return ChangeFileExt(ExtractFileName(Path), ""); }
 
 } // namespace Template

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The file scheme every user library shares: a header (marker byte, header
 // string, version word, count of fields present), stored strings, records that
@@ -88,5 +89,43 @@ void SaveFile(const std::string& Path, const std::function<void(TStream&)>& Writ
 // reading, and the fields read before it stay (a file cut short reads as one
 // whose missing fields are absent). Other errors pass on.
 void ReadFields(const std::function<void()>& Fields);
+
+// A list file: in Section, CountKey = count, then Key + index from 0 = a
+// template's name. ReadList gives the listed names whose template (of the
+// extension) exists; WriteList writes the names in order.
+std::vector<std::string> ReadList(const std::string& IniFile, const char* Section, const char* CountKey,
+                                  const char* Key, const char* Extension);
+void WriteList(const std::string& IniFile, const char* Section, const char* CountKey, const char* Key,
+               const std::vector<std::string>& Names);
+
+// The name of a file without folder and extension.
+std::string FileTitle(const std::string& Path);
+
+// Load and save of a template kept under its own name: T gives Path() and
+// reads and writes the whole file.
+template <class T> class TNamedTemplate {
+public:
+    // Reads the file at Path(), when it exists.
+    void Load()
+    {
+        LoadFile(Self().Path(), [this](TStream& Stream) { Self().ReadFromStream(Stream); });
+    }
+    void Save() const { SaveToFile(Self().Path()); }
+    // Reads the file at Path and takes its name without folder and extension.
+    void LoadFromFile(const std::string& Path)
+    {
+        TFileStream stream(Path, fmOpenRead);
+        Self().ReadFromStream(stream);
+        Self().FileName = FileTitle(Path);
+    }
+    void SaveToFile(const std::string& Path) const
+    {
+        SaveFile(Path, [this](TStream& Stream) { Self().WriteToStream(Stream); });
+    }
+
+private:
+    T& Self() { return static_cast<T&>(*this); }
+    const T& Self() const { return static_cast<const T&>(*this); }
+};
 
 } // namespace Template

@@ -22,6 +22,14 @@ int Shift(const std::vector<TCvTransportEntry>& Entries)
     return sum;
 }
 
+void Assign(std::vector<TCvTransportEntry>& Entries, uint16_t Count, const TCvTransportEntry* Source)
+{
+    if (Count == 0 || !Source)
+        Entries.clear();
+    else
+        Entries.assign(Source, Source + Count);
+}
+
 std::vector<TCvTransportEntry> ReadEntries(TStream& Stream)
 {
     const uint16_t count = Stream.ReadU16();

@@ -20,6 +20,8 @@ TCvTransportEntry MakeEntry(int16_t Semitones, uint8_t Note = AllNotes);
 int16_t EntryOffset(const TCvTransportEntry& Entry);
 // The sum of the offsets; 0 without entries.
 int Shift(const std::vector<TCvTransportEntry>& Entries);
+// Entries := Count entries from Source (none when Count is 0 or no Source is given).
+void Assign(std::vector<TCvTransportEntry>& Entries, uint16_t Count, const TCvTransportEntry* Source);
 // u16 count n, then n entries, bounded by the data at hand.
 std::vector<TCvTransportEntry> ReadEntries(TStream& Stream);
 void WriteEntries(TStream& Stream, const std::vector<TCvTransportEntry>& Entries);

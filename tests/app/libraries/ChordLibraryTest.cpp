@@ -261,16 +261,8 @@ TEST(ChordLibrary, OlderChordFilesRead)
     for (const auto& [file, message] : std::vector<std::pair<std::vector<uint8_t>, std::string>>{
              {TBytes().Header(30, "", 880, 0).Data, "File is not chord"},
              {TBytes().Header(31, "", 881, 0).Data, "Version of file is more then 3.2"},
-             {TBytes().Header(51, "", 881, 0).Data, "Version of file is more then 3.2"}}) {
-        TCvChordDescription d;
-        TMemoryStream s(file);
-        try {
-            d.ReadFromStream(s);
-            ADD_FAILURE() << message;
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), message);
-        }
-    }
+             {TBytes().Header(51, "", 881, 0).Data, "Version of file is more then 3.2"}})
+        EXPECT_EQ(LibTest::ReadMessage<TCvChordDescription>(file), message);
 }
 
 TEST(ChordLibrary, UserChordsAndTheirListFileRoundTrip)

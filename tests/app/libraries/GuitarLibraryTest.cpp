@@ -206,16 +206,8 @@ TEST(GuitarLibrary, DamagedGuitarFilesReadWhatCanBeFound)
 
     for (const auto& [file, message] : std::vector<std::pair<std::vector<uint8_t>, std::string>>{
              {TBytes().Header(36, "", 256, 0).Data, "File is not guitar"},
-             {TBytes().Header(35, "", 257, 0).Data, "Version of file is more then 1.0"}}) {
-        TCvGuitarDescription d;
-        TMemoryStream s(file);
-        try {
-            d.ReadFromStream(s);
-            ADD_FAILURE() << message;
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), message);
-        }
-    }
+             {TBytes().Header(35, "", 257, 0).Data, "Version of file is more then 1.0"}})
+        EXPECT_EQ(LibTest::ReadMessage<TCvGuitarDescription>(file), message);
 }
 
 TEST(GuitarLibrary, GuitarsAndTheirListFileRoundTrip)

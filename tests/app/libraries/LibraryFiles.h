@@ -54,6 +54,19 @@ template <class F> std::vector<uint8_t> Written(F&& Write)
     return stream.Bytes();
 }
 
+// The message a new T raises reading Bytes; "" when it raises nothing.
+template <class T> std::string ReadMessage(std::vector<uint8_t> Bytes)
+{
+    T object;
+    TMemoryStream stream(std::move(Bytes));
+    try {
+        object.ReadFromStream(stream);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "";
+}
+
 // Points the settings folder (and so Templates and the list files) at a fresh
 // folder of the test output for the fixture's life.
 class TSettingsFolder {

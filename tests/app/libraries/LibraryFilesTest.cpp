@@ -230,21 +230,10 @@ TEST(LibraryFiles, WrongMarkersAndNewerVersionsAreRefused)
         }
         EXPECT_EQ(library.FileVersion, c.Version);
     }
-    auto message = [](auto& Library, std::vector<uint8_t> File) {
-        TMemoryStream stream(std::move(File));
-        try {
-            Library.ReadFromStream(stream);
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-        return std::string();
-    };
-    TCvInstruments instruments;
-    EXPECT_EQ(message(instruments, TBytes().Header(250, "", 1024, 1).Data), "File is not instrument");
-    TCvTones tones;
-    EXPECT_EQ(message(tones, TBytes().Header(251, "", 1024, 1).Data), "File is not Tone");
+    EXPECT_EQ(LibTest::ReadMessage<TCvInstruments>(TBytes().Header(250, "", 1024, 1).Data), "File is not instrument");
+    EXPECT_EQ(LibTest::ReadMessage<TCvTones>(TBytes().Header(251, "", 1024, 1).Data), "File is not Tone");
     // The key-signature reader takes marker 252 whatever the header string says.
-    EXPECT_EQ(message(tones, TBytes().Header(252, "Brevant template file", 1024, 1).U16(0).Data), "");
+    EXPECT_EQ(LibTest::ReadMessage<TCvTones>(TBytes().Header(252, "Brevant template file", 1024, 1).U16(0).Data), "");
 }
 
 TEST(LibraryFiles, LibrariesLoadAndSaveByNameInTheTemplatesFolder)

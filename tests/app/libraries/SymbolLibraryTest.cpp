@@ -179,16 +179,8 @@ TEST(SymbolLibrary, OlderSymbolsAreConverted)
     for (const auto& [bytes, message] : std::vector<std::pair<std::vector<uint8_t>, std::string>>{
              {TBytes().Header(161, "", 1024, 0).Data, "File is not symbol"},
              {TBytes().Header(160, "", 1025, 0).Data, "Version of file is more then 4.0"},
-             {TBytes().Header(200, "", 801, 0).Data, "Version of file is more then 3.2"}}) {
-        TCvSymbolDescription d;
-        TMemoryStream s(bytes);
-        try {
-            d.ReadFromStream(s);
-            ADD_FAILURE() << message;
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), message);
-        }
-    }
+             {TBytes().Header(200, "", 801, 0).Data, "Version of file is more then 3.2"}})
+        EXPECT_EQ(LibTest::ReadMessage<TCvSymbolDescription>(bytes), message);
 }
 
 TEST(SymbolLibrary, SymbolsSaveAndLoadByFileName)
