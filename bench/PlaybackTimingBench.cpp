@@ -100,13 +100,13 @@ void BM_PlaybackTiming(benchmark::State& State)
         sink.SendShort(Status, Data1, Data2);
         const double now = pacer.Now();
         std::lock_guard<std::mutex> g(lock);
-        offsets.push_back(now - view.FPlayDue);
+        offsets.push_back(now - view.FPlay.FPlayDue);
         // The layout's time of the tick, at tempo scale 100.
-        const TCvPiece& piece = *score.GetPiece(view.FPlayPiece);
-        if (view.FPlayEntry < piece.PlayCount) {
-            const TCvPlayEntry& e = piece.PlayOrder[view.FPlayEntry];
+        const TCvPiece& piece = *score.GetPiece(view.FPlay.FPlayPiece);
+        if (view.FPlay.FPlayEntry < piece.PlayCount) {
+            const TCvPlayEntry& e = piece.PlayOrder[view.FPlay.FPlayEntry];
             const TCvMeasureLayout& r = *piece.MeasureLayouts[e.Measure];
-            const double ideal = e.StartTime + view.FPlayTick * r.MsPerTick;
+            const double ideal = e.StartTime + view.FPlay.FPlayTick * r.MsPerTick;
             if (firstCpu < 0) {
                 firstCpu = ThreadCpuMs();
                 firstSend = now;
@@ -131,7 +131,7 @@ void BM_PlaybackTiming(benchmark::State& State)
         offsets.clear();
         firstCpu = -1;
         view.Play();
-        while (view.FPlaying) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (view.FPlay.FPlaying) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         view.Stop();
     }
     busy = false;

@@ -2,7 +2,8 @@
 # Fails when the engine or the portable platform layer includes a window-system,
 # MIDI, synthesizer or HTTP header, when a folder of the engine includes from a
 # folder that does not lie below it, or when the platform layer includes the
-# engine. Usage: check-layering.sh [SOURCE_ROOT]
+# engine, or when a file outside the kind catalogue declares item kind numbers.
+# Usage: check-layering.sh [SOURCE_ROOT]
 set -u
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 2
@@ -57,6 +58,15 @@ fi
 bad=$(sources src/platform | xargs -r grep -nHE '^\s*#\s*include\s*"(score|controls|app)/')
 if [ -n "$bad" ]; then
   echo "The platform layer includes from the layers above it:"
+  echo "$bad"
+  status=1
+fi
+
+# Item kinds are named once, in the catalogue beside the items.
+catalogue=src/score/model/ItemKinds.h
+bad=$(sources src | grep -vxF "$catalogue" | xargs -r grep -nHE '\b(ik|mk)[A-Z][A-Za-z0-9]* *= *[0-9]+')
+if [ -n "$bad" ]; then
+  echo "Item kind numbers declared outside $catalogue:"
   echo "$bad"
   status=1
 fi

@@ -13,6 +13,8 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 bool AcceptsTypedChar(TValueKind Kind, QChar Key, bool Exponent)
 {
@@ -29,6 +31,13 @@ bool AcceptsTypedChar(TValueKind Kind, QChar Key, bool Exponent)
     case TValueKind::Time: return digit || Key == QLatin1Char(fs.TimeSeparator);
     default: return true;
     }
+}
+
+int StepInteger(int Value, int Delta)
+{
+    const int64_t stepped = static_cast<int64_t>(Value) + Delta;
+    return static_cast<int>(
+        std::clamp<int64_t>(stepped, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 TDropDownHost::TDropDownHost(QLineEdit* AEdit, TDropDownClient* AClient)

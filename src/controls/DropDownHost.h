@@ -20,6 +20,9 @@ enum class TValueKind { Integer, Real, Currency, String, Date, Time, Boolean };
 // times, any character otherwise.
 bool AcceptsTypedChar(TValueKind Kind, QChar Key, bool Exponent = false);
 
+// An up-down step of an integer value, kept within the integer's range.
+int StepInteger(int Value, int Delta);
+
 // The popup kinds a host can keep a strategy for.
 enum class TOverKind { None, Calendar, Time, Calculator };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/DropDownHost.h"
+#include "controls/PublishedProperty.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 
@@ -22,6 +23,10 @@ using TOnValidCharEvent = std::function<bool(TObject* Sender, QChar Key)>;
 // carries a button at its right edge: a list that drops down, an ellipsis that
 // calls the application, or the calendar, time or calculator popup.
 class TECEditor : public QLineEdit, public TObject, private TDropDownClient {
+    Q_OBJECT
+    // The list is published to the language files.
+    Q_PROPERTY(QStringList DropDownList READ DropDownLines WRITE SetDropDownLines)
+
 public:
     explicit TECEditor(QWidget* AParent = nullptr);
 
@@ -33,6 +38,8 @@ public:
     void SetButtonWidth(int Value);
     const std::vector<std::string>& DropDownList() const { return FDropDownList; }
     void SetDropDownList(const std::vector<std::string>& Value) { FDropDownList = Value; }
+    QStringList DropDownLines() const { return ToQStringList(FDropDownList); }
+    void SetDropDownLines(const QStringList& Value) { FDropDownList = FromQStringList(Value); }
     std::string Text() const;
     void SetText(const std::string& Value);
     bool Loading() const { return FLoading; }

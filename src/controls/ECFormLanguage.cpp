@@ -11,7 +11,11 @@
 
 namespace {
 
-QString AnsiToQString(const std::string& ansi) { return ToQString(Text::AnsiToUtf8(ansi)); }
+// Texts of the loaded language data, in its code page.
+QString LanguageText(const std::string& bytes)
+{
+    return ToQString(Text::CodePageToUtf8(bytes, GlobalLanguage() ? GlobalLanguage()->CodePage() : 1252));
+}
 
 // One segment of a property path: a name, optionally followed by "[i]".
 struct TPathSegment {
@@ -36,19 +40,31 @@ TPathSegment ParseSegment(const std::string& segment)
     return result;
 }
 
-// The window's component of that name, wherever it lies among the window's objects.
-QObject* OwnedComponent(QObject* window, const QString& name)
+// A window of its own inside another (a docked form): its own client translates it.
+bool HasOwnClient(const QObject* object)
+{
+    for (const QObject* child : object->children())
+        if (dynamic_cast<const TECFormLanguage*>(child)) return true;
+    return false;
+}
+
+// The window's component of that name, wherever it lies among the window's
+// objects, but for those of nested windows with a client of their own.
+QObject* OwnedComponent(const QObject* window, const QString& name)
 {
     if (name.isEmpty()) return nullptr;
-    for (QObject* object : window->findChildren<QObject*>())
-        if (object->objectName().compare(name, Qt::CaseInsensitive) == 0) return object;
+    for (QObject* child : window->children()) {
+        if (HasOwnClient(child)) continue;
+        if (child->objectName().compare(name, Qt::CaseInsensitive) == 0) return child;
+        if (QObject* found = OwnedComponent(child, name)) return found;
+    }
     return nullptr;
 }
 
 // A new font with the entry's name and size: no style, default pitch.
 QFont FontOf(const TLanguageFont& value)
 {
-    QFont font(AnsiToQString(value.Name));
+    QFont font(LanguageText(value.Name));
     if (value.Size > 0) font.setPointSize(value.Size);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
@@ -58,25 +74,31 @@ QFont FontOf(const TLanguageFont& value)
     return font;
 }
 
-// Writes the value when its kind fits the property.
-void Assign(const TPublishedProperty& property, const TLanguageValue& value)
+// Whether the value's kind fits the property; writes it then, unless only checking.
+bool Assign(const TPublishedProperty& property, const TLanguageValue& value, bool write)
 {
     switch (property.Kind()) {
     case TPublishedProperty::pkText:
-        if (const auto* text = std::get_if<std::string>(&value))
-            property.SetText(AnsiToQString(text->substr(0, text->find('\0'))));
-        break;
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            if (write) property.SetText(LanguageText(text->substr(0, text->find('\0'))));
+            return true;
+        }
+        return false;
     case TPublishedProperty::pkTextList:
         if (const auto* lines = std::get_if<std::vector<std::string>>(&value)) {
             QStringList list;
-            for (const std::string& line : *lines) list.append(AnsiToQString(line));
-            property.SetTextList(list);
+            for (const std::string& line : *lines) list.append(LanguageText(line));
+            if (write) property.SetTextList(list);
+            return true;
         }
-        break;
+        return false;
     case TPublishedProperty::pkFont:
-        if (const auto* font = std::get_if<TLanguageFont>(&value)) property.SetFont(FontOf(*font));
-        break;
-    default: break;
+        if (const auto* font = std::get_if<TLanguageFont>(&value)) {
+            if (write) property.SetFont(FontOf(*font));
+            return true;
+        }
+        return false;
+    default: return false;
     }
 }
 
@@ -128,9 +150,21 @@ void TECFormLanguage::Translate()
     for (const TLanguageEntry& entry : record->Entries()) ApplyValue(entry.Path, entry.Value);
 }
 
-void TECFormLanguage::ApplyValue(const std::string& Path, const TLanguageValue& Value)
+bool TECFormLanguage::ApplyValue(const std::string& Path, const TLanguageValue& Value)
 {
-    if (FLanguage.empty()) return;
+    return !FLanguage.empty() && Walk(Path, Value, true);
+}
+
+std::vector<std::string> TECFormLanguage::UnreachedEntries(const std::vector<TLanguageEntry>& Entries) const
+{
+    std::vector<std::string> unreached;
+    for (const TLanguageEntry& entry : Entries)
+        if (!Walk(entry.Path, entry.Value, false)) unreached.push_back(entry.Path);
+    return unreached;
+}
+
+bool TECFormLanguage::Walk(const std::string& Path, const TLanguageValue& Value, bool Write) const
+{
     QObject* current = FOwner;
     size_t start = 0;
     for (;;) {
@@ -140,19 +174,19 @@ void TECFormLanguage::ApplyValue(const std::string& Path, const TLanguageValue& 
         const TPublishedProperty property = TPublishedProperty::Find(current, segment.Name);
         switch (property.Kind()) {
         case TPublishedProperty::pkNone:
-            if (current != FOwner) return;
+            if (current != FOwner) return false;
             current = OwnedComponent(FOwner, segment.Name);
             break;
         case TPublishedProperty::pkComponent: current = property.Component(); break;
         case TPublishedProperty::pkCollection: {
             const QObjectList items = property.Collection();
-            if (!segment.Index || *segment.Index < 0 || *segment.Index >= items.size()) return;
+            if (!segment.Index || *segment.Index < 0 || *segment.Index >= items.size()) return false;
             current = items[*segment.Index];
             break;
         }
-        default: Assign(property, Value); return;
+        default: return Assign(property, Value, Write);
         }
-        if (!current || dot == std::string::npos) return;
+        if (!current || dot == std::string::npos) return false;
         start = dot + 1;
     }
 }
@@ -163,8 +197,9 @@ std::string TECFormLanguage::GetMessage(int Index) const
     auto messageOf = [Index](const std::optional<TLanguageRecord>& record) {
         return record ? record->Message(Index) : std::nullopt;
     };
-    std::optional<std::string> text;
-    if (GlobalLanguage()) text = messageOf(GlobalLanguage()->FindFormRecord(form));
-    if (!text) text = messageOf(ShippedEnglishData().FindFormRecord(form));
-    return text ? Text::AnsiToUtf8(*text) : std::string();
+    if (GlobalLanguage())
+        if (std::optional<std::string> text = messageOf(GlobalLanguage()->FindFormRecord(form)))
+            return Text::CodePageToUtf8(*text, GlobalLanguage()->CodePage());
+    std::optional<std::string> english = messageOf(ShippedEnglishData().FindFormRecord(form));
+    return english ? Text::AnsiToUtf8(*english) : std::string();
 }

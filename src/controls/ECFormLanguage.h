@@ -30,14 +30,21 @@ public:
     // Applies the window's record of the loaded language.
     void Translate();
     // Writes a value into the window by property path ("BBClose.Caption",
-    // "LVList.Columns[2].Caption"); values that do not fit the property are skipped.
-    void ApplyValue(const std::string& Path, const TLanguageValue& Value);
+    // "LVList.Columns[2].Caption"); values that do not fit the property are
+    // skipped. True when a property took the value. The search for a named
+    // component does not enter nested windows with a client of their own.
+    bool ApplyValue(const std::string& Path, const TLanguageValue& Value);
+    // The check of a window's language data: the paths of the entries that
+    // name no property of the window able to take their value, which
+    // translating would skip. Nothing is written.
+    std::vector<std::string> UnreachedEntries(const std::vector<TLanguageEntry>& Entries) const;
     // Message Index of the window (UTF-8): from the loaded language, else from
     // the shipped English data; empty when neither has it.
     std::string GetMessage(int Index) const;
 
 private:
     static QObject* CheckOwner(QObject* AOwner);
+    bool Walk(const std::string& Path, const TLanguageValue& Value, bool Write) const;
 
     QObject* FOwner;
     std::string FFormName;

@@ -119,6 +119,7 @@ void TECLanguage::LoadLanguageFile()
     std::optional<std::vector<uint8_t>> block = ReadLanguageData();
     if (!block) return;
     FBlock = TLanguageBlock(std::move(*block));
+    FCodePage = LanguageCodePage(FLanguage);
     FLoaded = true;
 }
 

@@ -40,6 +40,8 @@ public:
     // Reads the data of the current code; a missing or foreign file keeps the data loaded before.
     void LoadLanguageFile();
     std::optional<TLanguageRecord> FindFormRecord(const std::string& FormName) const;
+    // The code page of the loaded data's texts (that of the language it was loaded for).
+    int CodePage() const { return FCodePage; }
     // Only TECFormLanguage clients are taken.
     void AddClient(QObject* Client);
     void RemoveClient(QObject* Client);
@@ -56,6 +58,7 @@ private:
     bool FLoaded = false;
     TStringList FClients; // form name at registration -> client
     TLanguageBlock FBlock;
+    int FCodePage = 1252;
 };
 
 // The engine that serves all clients; nil while none exists.

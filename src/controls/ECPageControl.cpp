@@ -843,11 +843,32 @@ void TECPageControl::SetActivePage(TECTabSheet* Value)
         }
         MakeActiveTabVisible();
     }
-    for (TECTabSheet* page : FPages) page->setEnabled(page == FActivePage);
+    for (TECTabSheet* page : FPages) page->SetTakesInput(page == FActivePage);
     if (OnPageChange) OnPageChange(this);
 }
 
 // ---------------------------------------------------------------- page list
+
+void TECTabSheet::SetTakesInput(bool Value)
+{
+    if (Value == isEnabled()) return;
+    if (Value) {
+        setEnabled(true);
+        setPalette(FHadOwnPalette ? FOwnPalette : QPalette());
+        return;
+    }
+    // Disabled, but drawn with the colours of an enabled page.
+    FHadOwnPalette = testAttribute(Qt::WA_SetPalette);
+    FOwnPalette = palette();
+    QPalette look = palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto r = static_cast<QPalette::ColorRole>(role);
+        if (r == QPalette::NoRole) continue;
+        look.setBrush(QPalette::Disabled, r, look.brush(QPalette::Active, r));
+    }
+    setPalette(look);
+    setEnabled(false);
+}
 
 void TECPageControl::InsertPage(TECTabSheet* Page)
 {
@@ -857,7 +878,7 @@ void TECPageControl::InsertPage(TECTabSheet* Page)
     Page->FOnVisibility = [this, Page] { PageVisibilityChanged(Page); };
     Page->SetBounds(0, 0, 0, 0);
     // A new child window lies on top: the displayed pages stay in front, and only the active one takes input.
-    Page->setEnabled(Page == FActivePage);
+    Page->SetTakesInput(Page == FActivePage);
     RaiseDisplayedPages(Layout());
     if (!FActivePage) SetActivePage(Page);
     UpdateTabButtons();

@@ -169,6 +169,9 @@ public:
     const TPicture& Picture() const { return FPicture; }
 
     int GetTabLength() const;
+    // Whether the page and its controls take input: a page in front beside the
+    // active one shows its controls as they are, without the disabled look.
+    void SetTakesInput(bool Value);
     // Computed bounds while the page belongs to a control; the given ones otherwise.
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     void Paint(TCanvas& Canvas);
@@ -198,6 +201,8 @@ private:
     bool FReparenting = false; // a parent change made from outside SetPageControl
     QString FCaption;
     TECPageControl* FPageControl = nullptr;
+    QPalette FOwnPalette; // while input is blocked
+    bool FHadOwnPalette = false;
 };
 
 // A page control drawn as a notebook: pages on paper with a binding edge and a
@@ -215,6 +220,9 @@ public:
     const TBrush& SpiralBrush() const { return FSpiralBrush; }
     void SetSpiralBrush(const TBrush& Value);
     TECPageSetting& PageSetting() { return FPageSetting; }
+    // The control takes the focus by Tab and by click, so that its arrow keys work.
+    bool TabStop() const { return focusPolicy() != Qt::NoFocus; }
+    void SetTabStop(bool Value) { setFocusPolicy(Value ? Qt::StrongFocus : Qt::NoFocus); }
     // Assigning copies; the control then lays out again.
     void SetPageSetting(const TECPageSetting& Value)
     {

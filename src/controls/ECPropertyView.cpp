@@ -746,3 +746,10 @@ void TECPropertyView::KeyDown(int& Key, Qt::KeyboardModifiers Shift)
     }
     TCustomGrid::KeyDown(Key, Shift);
 }
+
+QObjectList TECPropertyView::ColumnObjects() const
+{
+    QObjectList objects;
+    for (int i = 0; i < FColumns.Count(); ++i) objects.append(FColumns.Items(i));
+    return objects;
+}

@@ -3,6 +3,8 @@
 #include "controls/ECMenuItem.h"
 #include "controls/Grid.h"
 #include "controls/ImageList.h"
+#include "controls/PublishedProperty.h"
+#include "platform/qt/QtStrings.h"
 #include "platform/Variant.h"
 
 #include <memory>
@@ -99,7 +101,13 @@ private:
 class TECPropertyColumns;
 
 // The definition of one grid column: its header and how its cells are edited.
-class TECPropertyColumn : public TObject {
+// Its caption, hint and list are published to the language files.
+class TECPropertyColumn : public QObject, public TObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ CaptionText WRITE SetCaptionText)
+    Q_PROPERTY(QString Hint READ HintText WRITE SetHintText)
+    Q_PROPERTY(QStringList DropDownList READ DropDownLines WRITE SetDropDownLines)
+
 public:
     explicit TECPropertyColumn(TECPropertyColumns* ACollection);
 
@@ -108,6 +116,8 @@ public:
     void SetAlignment(TAlignment Value);
     const std::string& Caption() const { return FCaption; }
     void SetCaption(const std::string& Value);
+    QString CaptionText() const { return ToQString(FCaption); }
+    void SetCaptionText(const QString& Value) { SetCaption(FromQString(Value)); }
     int Width() const;
     void SetWidth(int Value);
     TColor Color() const { return FColor; }
@@ -128,12 +138,16 @@ public:
     void SetEditStyle(ECPropertyView::TEditStyle Value);
     const std::vector<std::string>& DropDownList() const { return FDropDownList; }
     void SetDropDownList(const std::vector<std::string>& Value);
+    QStringList DropDownLines() const { return ToQStringList(FDropDownList); }
+    void SetDropDownLines(const QStringList& Value) { SetDropDownList(FromQStringList(Value)); }
     bool ChooseOnly() const { return FChooseOnly; }
     void SetChooseOnly(bool Value) { FChooseOnly = Value; }
     int ButtonWidth() const { return FButtonWidth; }
     void SetButtonWidth(int Value);
     const std::string& Hint() const { return FHint; }
     void SetHint(const std::string& Value);
+    QString HintText() const { return ToQString(FHint); }
+    void SetHintText(const QString& Value) { SetHint(FromQString(Value)); }
     int Min = 0;
     int Max = 100;
     int Step = 1;
@@ -187,6 +201,9 @@ private:
 // indented by level with an optional expand box and image, the others one
 // typed value per node, edited in place or, for Booleans, by a check box.
 class TECPropertyView : public TCustomGrid {
+    Q_OBJECT
+    Q_PROPERTY(QObjectList Columns READ ColumnObjects)
+
 public:
     explicit TECPropertyView(QWidget* AParent = nullptr);
     ~TECPropertyView() override;
@@ -220,6 +237,7 @@ public:
     void SetDefaultDrawing(bool Value);
     bool Loading() const { return FLoading; }
     TECPropertyColumns& Columns() { return FColumns; }
+    QObjectList ColumnObjects() const;
     void SetColumns(const TECPropertyColumns& Value) { FColumns.Assign(Value); }
     const std::string& Hint() const { return FHint; }
 

@@ -51,6 +51,13 @@ bool ColumnTypeAccepts(TEditType Type, QChar Key, bool Exponent)
 
 int TECStringColumn::Index() const { return FCollection->IndexOf(this); }
 
+QObjectList TECStringColumns::Objects() const
+{
+    QObjectList objects;
+    for (const auto& item : FItems) objects.append(item.get());
+    return objects;
+}
+
 std::string TECStringColumn::Caption() const
 {
     const TECStringGrid* grid = FCollection->Grid();
@@ -255,7 +262,7 @@ void TStringInplaceEdit::PopupChange()
 void TStringInplaceEdit::Step()
 {
     const int col = Grid()->Col(), row = Grid()->Row();
-    const int value = StrToIntDef(StringGrid()->Cells(col, row), 0) + (FPressedHalf == 0 ? 1 : -1);
+    const int value = StepInteger(StrToIntDef(StringGrid()->Cells(col, row), 0), FPressedHalf == 0 ? 1 : -1);
     StringGrid()->SetCells(col, row, std::to_string(value));
     setText(QString::number(value));
 }

@@ -2,7 +2,9 @@
 
 #include "controls/DropDownInplaceEdit.h"
 #include "controls/Grid.h"
+#include "controls/PublishedProperty.h"
 #include "controls/Timer.h"
+#include "platform/qt/QtStrings.h"
 
 #include <memory>
 #include <string>
@@ -19,8 +21,13 @@ class TECStringGrid;
 class TECStringColumns;
 
 // One typed column: how its cells are edited and what they hold. Its index in
-// the collection is its grid column.
-class TECStringColumn : public TObject {
+// the collection is its grid column. Its caption and list are published to
+// the language files.
+class TECStringColumn : public QObject, public TObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ CaptionText WRITE SetCaptionText)
+    Q_PROPERTY(QStringList DropDownList READ DropDownLines WRITE SetDropDownLines)
+
 public:
     TECStringColumn(TECStringColumns* ACollection) : FCollection(ACollection) {}
 
@@ -34,6 +41,10 @@ public:
     // The column's cell in the first row, while the grid has a fixed row.
     std::string Caption() const;
     void SetCaption(const std::string& Value);
+    QString CaptionText() const { return ToQString(Caption()); }
+    void SetCaptionText(const QString& Value) { SetCaption(FromQString(Value)); }
+    QStringList DropDownLines() const { return ToQStringList(FDropDownList); }
+    void SetDropDownLines(const QStringList& Value) { FDropDownList = FromQStringList(Value); }
     int Width() const;
     void SetWidth(int Value);
     bool DefaultDrawing() const { return FDefaultDrawing; }
@@ -59,6 +70,8 @@ public:
     int IndexOf(const TECStringColumn* Column) const;
     void Assign(const TECStringColumns& Source);
     void Clear() { FItems.clear(); }
+    // The columns as the language files reach them ("Columns[i]").
+    QObjectList Objects() const;
 
 private:
     TECStringGrid* FGrid;
@@ -106,12 +119,16 @@ private:
 
 // The string grid of the table dialogs, with a collection of typed columns.
 class TECStringGrid : public TStringGrid {
+    Q_OBJECT
+    Q_PROPERTY(QObjectList Columns READ ColumnObjects)
+
 public:
     explicit TECStringGrid(QWidget* AParent = nullptr);
 
     TECStringColumns& Columns() { return FColumns; }
     void SetColumns(const TECStringColumns& Value) { FColumns.Assign(Value); }
     TECStringColumn* ColumnOf(int ACol) const { return FColumns.Items(ACol); }
+    QObjectList ColumnObjects() const { return FColumns.Objects(); }
 
     TNotifyEvent OnChangeData;
     TNotifyEvent OnEditButtonClick;

@@ -3,6 +3,7 @@
 #include "platform/Bytes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <set>
 
@@ -381,4 +382,11 @@ std::vector<uint8_t> WriteLanguageFile(const std::string& code, const std::vecto
     s.WriteBytes(index.Bytes(offsets));
     for (const std::vector<uint8_t>& record : records) s.WriteBytes(record);
     return s.TakeBytes();
+}
+
+int LanguageCodePage(const std::string& code)
+{
+    std::string upper = code;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper == "RUS" || upper == "UKR" ? 1251 : 1252;
 }

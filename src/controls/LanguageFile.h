@@ -73,6 +73,10 @@ struct TLanguageForm {
     std::vector<std::string> Messages;
 };
 
+// The code page of a language's texts: 1251 (Cyrillic) for "RUS" and "UKR",
+// 1252 (Western) for every other code; letter case does not count.
+int LanguageCodePage(const std::string& code);
+
 // A 2-byte length and that many bytes; raises EReadError when the stream ends first.
 std::string ReadLanguageString(TStream& stream);
 

@@ -9,7 +9,9 @@ namespace {
 
 class TSourceParser {
 public:
-    TSourceParser(const std::string& text, const std::string& sourceName) : FName(sourceName)
+    TSourceParser(const std::string& text, const std::string& sourceName, int codePage)
+        : FName(sourceName),
+          FCodePage(codePage == 1251 ? 1251 : 1252)
     {
         size_t start = 0;
         while (start <= text.size()) {
@@ -154,7 +156,7 @@ private:
         return n;
     }
 
-    // A quoted text at pos, as Windows-1252 bytes.
+    // A quoted text at pos, as bytes of the code page.
     std::string Quoted(const std::string& s, size_t& pos) const
     {
         Skip(s, pos);
@@ -177,12 +179,14 @@ private:
         }
         if (pos >= s.size()) Fail("a text without its closing quote");
         ++pos;
-        std::string ansi = Text::Utf8ToAnsi(utf8);
-        if (Text::AnsiToUtf8(ansi) != utf8) Fail("a text with characters outside Windows-1252");
-        return ansi;
+        std::string bytes = Text::Utf8ToCodePage(utf8, FCodePage);
+        if (Text::CodePageToUtf8(bytes, FCodePage) != utf8)
+            Fail("a text with characters outside Windows-" + std::to_string(FCodePage));
+        return bytes;
     }
 
     std::string FName;
+    int FCodePage;
     std::vector<std::string> FLines;
     size_t FLine = 0;
     std::vector<TLanguageForm> FForms;
@@ -190,7 +194,7 @@ private:
 
 } // namespace
 
-std::vector<TLanguageForm> ParseLanguageSource(const std::string& text, const std::string& sourceName)
+std::vector<TLanguageForm> ParseLanguageSource(const std::string& text, const std::string& sourceName, int codePage)
 {
-    return TSourceParser(text, sourceName).Parse();
+    return TSourceParser(text, sourceName, codePage).Parse();
 }

@@ -18,6 +18,7 @@
 //   message 0 = "Save the changes?"         the form's messages, numbered from 0 in order
 //
 // Texts are in double quotes with the escapes \" \\ \n \r \t, and must be
-// representable in Windows-1252, the code page of the language files.
-// Raises Exception "name:line: what" for the first fault.
-std::vector<TLanguageForm> ParseLanguageSource(const std::string& text, const std::string& sourceName);
+// representable in the language's code page (LanguageCodePage), in which the
+// language file holds them. Raises Exception "name:line: what" for the first fault.
+std::vector<TLanguageForm> ParseLanguageSource(const std::string& text, const std::string& sourceName,
+                                               int codePage = 1252);

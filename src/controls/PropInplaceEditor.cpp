@@ -141,7 +141,7 @@ void TPropInplaceEditor::StepValue()
 {
     TECPropertyNode* node = Node();
     if (!node) return;
-    const int value = StrToIntDef(FromQString(text()), 0) + (FDownHalf == 0 ? 1 : -1);
+    const int value = StepInteger(StrToIntDef(FromQString(text()), 0), FDownHalf == 0 ? 1 : -1);
     node->SetValue(ValueIndex(), TVariant(value));
     ShowNodeValue();
 }

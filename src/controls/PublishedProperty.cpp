@@ -1,5 +1,7 @@
 #include "controls/PublishedProperty.h"
 
+#include "platform/qt/QtStrings.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -143,4 +145,18 @@ QObject* TPublishedProperty::Component() const
 QObjectList TPublishedProperty::Collection() const
 {
     return FKind == pkCollection ? FProperty.read(FObject).value<QObjectList>() : QObjectList();
+}
+
+QStringList ToQStringList(const std::vector<std::string>& lines)
+{
+    QStringList list;
+    for (const std::string& line : lines) list.append(ToQString(line));
+    return list;
+}
+
+std::vector<std::string> FromQStringList(const QStringList& lines)
+{
+    std::vector<std::string> result;
+    for (const QString& line : lines) result.push_back(FromQString(line));
+    return result;
 }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 // A property of a Qt object as windows publish them to the language data: a
 // Qt property found by name without regard to case, or one of the names the
 // records use for what standard widgets hold outside Qt properties ("Caption",
@@ -44,3 +47,7 @@ private:
     TKind FKind = pkNone;
     TAccess FAccess = paProperty;
 };
+
+// Lines of the controls' own lists as a published text list, and back (UTF-8).
+QStringList ToQStringList(const std::vector<std::string>& lines);
+std::vector<std::string> FromQStringList(const QStringList& lines);

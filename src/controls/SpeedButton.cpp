@@ -103,10 +103,11 @@ void TUpDown::SetPosition(int Value)
 
 void TUpDown::Click(TUDBtnType Button)
 {
-    int p = FPosition + (Button == btNext ? 1 : -1);
+    // In 64 bits: a position at the end of the integer's range steps past it.
+    int64_t p = static_cast<int64_t>(FPosition) + (Button == btNext ? 1 : -1);
     if (p > Max) p = Wrap ? Min : Max;
     if (p < Min) p = Wrap ? Max : Min;
-    FPosition = p;
+    FPosition = static_cast<int>(p);
     if (OnClick) OnClick(this, Button);
 }
 

@@ -16,6 +16,13 @@ TBitmap::TBitmap(int AWidth, int AHeight, uint32_t Fill)
 {
 }
 
+bool BitmapSizeAllowed(int Width, int Height)
+{
+    constexpr int MaxSide = 32767;
+    constexpr int64_t MaxPixels = int64_t(1) << 28;
+    return Width <= MaxSide && Height <= MaxSide && int64_t(std::max(Width, 0)) * std::max(Height, 0) <= MaxPixels;
+}
+
 namespace {
 
 TBitmapCanvasFactory& Factory()
@@ -76,16 +83,10 @@ std::vector<uint8_t> Dib(const TBitmap& Bitmap, int Bits)
     const int bytes = Bits / 8;
     for (int y = Bitmap.Height - 1; y >= 0; --y) {
         for (int x = 0; x < Bitmap.Width; ++x)
-            Put(out, Bitmap.Pixel(x, y), bytes); // blue, green, red (and a zero byte)
+            Put(out, Bitmap.Pixel(x, y) & 0xFFFFFF, bytes); // blue, green, red (and the reserved zero byte)
         out.resize(out.size() + row - Bitmap.Width * bytes, 0);
     }
     return out;
-}
-
-void WriteAll(TStream& Stream, const std::vector<uint8_t>& Bytes)
-{
-    if (Stream.Write(Bytes.data(), static_cast<int64_t>(Bytes.size())) != static_cast<int64_t>(Bytes.size()))
-        throw Exception("Stream write error");
 }
 
 // Metafile coordinates are 16-bit.
@@ -179,7 +180,7 @@ void WriteBmp(TStream& Stream, const TBitmap& Bitmap, bool EightBit)
     Put(file, 0, 4);
     Put(file, FileHeaderSize + InfoHeaderSize + (EightBit ? 256 * 4 : 0), 4);
     file.insert(file.end(), dib.begin(), dib.end());
-    WriteAll(Stream, file);
+    Stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
 }
 
 void WriteWmf(TStream& Stream, const TBitmap& Bitmap, int Inch)
@@ -232,5 +233,5 @@ void WriteWmf(TStream& Stream, const TBitmap& Bitmap, int Inch)
     Put(header, 0, 2);
     out.insert(out.end(), header.begin(), header.end());
     out.insert(out.end(), records.begin(), records.end());
-    WriteAll(Stream, out);
+    Stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
 }

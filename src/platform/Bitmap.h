@@ -21,6 +21,11 @@ struct TBitmap {
     uint32_t Pixel(int X, int Y) const { return Pixels[static_cast<size_t>(Y) * Width + X]; }
 };
 
+// Whether a picture of that size may be made: at most 32767 pixels a side and
+// 2^28 pixels (1 GiB) in all, so that a damaged page size cannot ask for more
+// memory than a machine has.
+bool BitmapSizeAllowed(int Width, int Height);
+
 // A canvas that draws into a bitmap (the pixels change as it draws). The
 // desktop backend installs the factory; without one there is none (nil).
 using TBitmapCanvasFactory = std::function<std::unique_ptr<TCanvas>(TBitmap&)>;

@@ -357,4 +357,25 @@ bool TCanvas::RestoreDC(int level)
 int TCanvas::TextWidth(const std::string& utf8) { return FMetrics->TextWidth(FState.Font, utf8); }
 int TCanvas::TextHeight(const std::string&) { return FMetrics->GetTextMetrics(FState.Font).Height; }
 TSize TCanvas::TextExtent(const std::string& utf8) { return {TextWidth(utf8), TextHeight(utf8)}; }
+
+void TCanvas::UseFont(const std::string& fontName, int points, TFontStyles style)
+{
+    TFont f = Font();
+    f.Name = fontName;
+    f.Style = style;
+    f.SetSize(points);
+    SetFont(f);
+}
+
+int TCanvas::TextWidthIn(const std::string& fontName, int points, TFontStyles style, const std::string& utf8)
+{
+    UseFont(fontName, points, style);
+    return TextWidth(utf8);
+}
+
+int TCanvas::TextHeightIn(const std::string& fontName, int points, TFontStyles style, const std::string& utf8)
+{
+    UseFont(fontName, points, style);
+    return TextHeight(utf8);
+}
 TTextMetric TCanvas::GetTextMetrics() { return FMetrics->GetTextMetrics(FState.Font); }

@@ -258,6 +258,10 @@ public:
     int TextWidth(const std::string& utf8);
     int TextHeight(const std::string& utf8);
     TSize TextExtent(const std::string& utf8);
+    // Text measured in a font of a name, size (points) and style; the canvas
+    // keeps that font, with the other properties of the one it had.
+    int TextWidthIn(const std::string& fontName, int points, TFontStyles style, const std::string& utf8);
+    int TextHeightIn(const std::string& fontName, int points, TFontStyles style, const std::string& utf8);
     TTextMetric GetTextMetrics();
     TFontMetricsProvider* Metrics() const { return FMetrics; }
 
@@ -296,6 +300,8 @@ protected:
     TPoint Offset() const;
 
 private:
+    void UseFont(const std::string& fontName, int points, TFontStyles style);
+
     TFontMetricsProvider* FMetrics;
     TState FState;
     std::vector<TState> FSaved;

@@ -27,6 +27,7 @@ public:
 class EWriteError : public EStreamError {
 public:
     using EStreamError::EStreamError;
+    EWriteError() : EStreamError("Stream write error") {}
 };
 class EFOpenError : public EStreamError {
 public:

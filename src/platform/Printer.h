@@ -20,6 +20,10 @@ public:
     virtual ~TPrinter() = default;
     virtual std::string Name() const = 0;
     virtual void SetLandscape(bool Landscape) = 0;
+    // The sheet for the page about to print, in millimetres as the page is
+    // oriented. A printer that writes a file takes it; a device printer keeps
+    // the paper it has loaded.
+    virtual void SetSheet(double /*WidthMM*/, double /*HeightMM*/) {}
     virtual void BeginDoc() = 0;
     virtual void NewPage() = 0;
     virtual void EndDoc() = 0;

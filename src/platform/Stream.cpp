@@ -51,7 +51,7 @@ std::vector<uint8_t> TStream::ReadBytes(int64_t count)
 
 void TStream::WriteBuffer(const void* buffer, int64_t count)
 {
-    if (count < 0 || (count != 0 && Write(buffer, count) != count)) throw EWriteError("Stream write error");
+    if (count < 0 || (count != 0 && Write(buffer, count) != count)) throw EWriteError();
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count)

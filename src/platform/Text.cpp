@@ -11,6 +11,15 @@ constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x
                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// Windows-1251 characters of bytes 0x80..0xBF (0 unassigned); 0xC0..0xFF are
+// U+0410..U+044F in order.
+constexpr char16_t kCp1251High[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
+    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0,      0x2122,
+    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
+    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
+    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
+
 char32_t AnsiByteToCodePoint(uint8_t b)
 {
     if (b < 0x80 || b >= 0xA0) return b;
@@ -23,6 +32,23 @@ int CodePointToAnsiByte(char32_t cp)
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
     for (int i = 0; i < 32; ++i)
         if (kCp1252High[i] != 0 && kCp1252High[i] == cp) return 0x80 + i;
+    return -1;
+}
+
+char32_t Cp1251ByteToCodePoint(uint8_t b)
+{
+    if (b < 0x80) return b;
+    if (b >= 0xC0) return 0x0410 + (b - 0xC0);
+    char16_t c = kCp1251High[b - 0x80];
+    return c ? c : kReplacement;
+}
+
+int CodePointToCp1251Byte(char32_t cp)
+{
+    if (cp < 0x80) return static_cast<int>(cp);
+    if (cp >= 0x0410 && cp <= 0x044F) return static_cast<int>(0xC0 + (cp - 0x0410));
+    for (int i = 0; i < 64; ++i)
+        if (kCp1251High[i] != 0 && kCp1251High[i] == cp) return 0x80 + i;
     return -1;
 }
 
@@ -138,6 +164,27 @@ std::string Utf8ToAnsi(const std::string& utf8)
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
         int b = CodePointToAnsiByte(DecodeUtf8(utf8, i));
+        out.push_back(b < 0 ? '?' : static_cast<char>(b));
+    }
+    return out;
+}
+
+std::string CodePageToUtf8(const std::string& bytes, int codePage)
+{
+    if (codePage != 1251) return AnsiToUtf8(bytes);
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes) AppendUtf8(out, Cp1251ByteToCodePoint(static_cast<uint8_t>(c)));
+    return out;
+}
+
+std::string Utf8ToCodePage(const std::string& utf8, int codePage)
+{
+    if (codePage != 1251) return Utf8ToAnsi(utf8);
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        int b = CodePointToCp1251Byte(DecodeUtf8(utf8, i));
         out.push_back(b < 0 ? '?' : static_cast<char>(b));
     }
     return out;

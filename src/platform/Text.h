@@ -17,6 +17,11 @@ std::string AnsiToUtf8(const std::string& ansi);
 // UTF-8 to ANSI bytes; characters the code page lacks become '?', as on Windows.
 std::string Utf8ToAnsi(const std::string& utf8);
 
+// The same for the byte strings of another code page: 1252 (Western) or 1251
+// (Cyrillic); any other number is taken as 1252.
+std::string CodePageToUtf8(const std::string& bytes, int codePage);
+std::string Utf8ToCodePage(const std::string& utf8, int codePage);
+
 // UTF-16 code units to UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(const std::u16string& utf16);
 // UTF-8 to UTF-16 code units; malformed sequences become U+FFFD.

@@ -1,5 +1,8 @@
 #include "controls/ECFormLanguage.h"
+#include "controls/ECEditor.h"
 #include "controls/ECLanguage.h"
+#include "controls/ECPropertyView.h"
+#include "controls/ECStringGrid.h"
 
 #include "LanguageTestFiles.h"
 
@@ -107,6 +110,29 @@ struct TTestForm {
         List->setObjectName("LVList");
         Play = new QAction("Play", &Window);
         Play->setObjectName("APlay");
+        Grid = new TECStringGrid(page);
+        Grid->setObjectName("SGNotes");
+        Grid->SetColCount(2);
+        for (const char* caption : {"Note", "Length"}) Grid->Columns().Add()->SetCaption(caption);
+        Grid->Columns().Items(0)->SetDropDownList({"C", "D"});
+        View = new TECPropertyView(page);
+        View->setObjectName("PVTracks");
+        for (const char* caption : {"Track", "Channel"}) View->Columns().Add()->SetCaption(caption);
+        View->Columns().Items(1)->SetHint("The channel");
+        View->Columns().Items(1)->SetDropDownList({"1"});
+        Instrument = new TECEditor(page);
+        Instrument->setObjectName("EInstrument");
+        Instrument->SetDropDownList({"Piano"});
+        // A form docked into the page: a window of its own with its own client.
+        Docked = new QWidget(page);
+        Docked->setObjectName("FDocked");
+        DockedClient = new TECFormLanguage(Docked);
+        DockedClient->SetExLanguage("ENU");
+        Nested = new QLabel("Nested", Docked);
+        Nested->setObjectName("LNested");
+        for (QWidget* w :
+             {static_cast<QWidget*>(Grid), static_cast<QWidget*>(View), static_cast<QWidget*>(Instrument), Docked})
+            pageLayout->addWidget(w);
         Client->ReadState([this] {
             Client->SetLanguage("ENU");
             Client->SetExLanguage("ENU");
@@ -137,6 +163,12 @@ struct TTestForm {
             {"Column2", column(2)},
             {"Header", List->Header()->Caption()},
             {"Notes", List->Notes().join("|")},
+            {"Grid1", ToQString(Grid->Columns().Items(1)->Caption())},
+            {"GridList", ToQStringList(Grid->Columns().Items(0)->DropDownList()).join("|")},
+            {"View1", ToQString(View->Columns().Items(1)->Caption() + "/" + View->Columns().Items(1)->Hint())},
+            {"ViewList", ToQStringList(View->Columns().Items(1)->DropDownList()).join("|")},
+            {"EditorList", ToQStringList(Instrument->DropDownList()).join("|")},
+            {"Nested", Nested->text()},
         };
     }
 
@@ -150,6 +182,12 @@ struct TTestForm {
     QPlainTextEdit* Notes;
     TTestListView* List;
     QAction* Play;
+    TECStringGrid* Grid;
+    TECPropertyView* View;
+    TECEditor* Instrument;
+    QWidget* Docked;
+    TECFormLanguage* DockedClient;
+    QLabel* Nested;
 };
 
 using TLines = std::vector<std::string>;
@@ -173,7 +211,11 @@ std::vector<TLanguageForm> GermanForms()
                        "t das Fenster")},
           {"MNotes.Lines", TLines{"Erste Zeile", "Zweite Zeile"}},
           {"APlay.Caption", std::string("Spielen")},
-          {"LVList.Columns[1].Caption", std::string("Spalte 1")}},
+          {"LVList.Columns[1].Caption", std::string("Spalte 1")},
+          {"SGNotes.Columns[1].Caption", std::string("L\xE4nge")},
+          {"PVTracks.Columns[1].Hint", std::string("Der Kanal")},
+          {"EInstrument.DropDownList", TLines{"Klavier", "Orgel"}},
+          {"LNested.Caption", std::string("Verschachtelt")}},
          {"\xC4nderungen speichern?", "Die Datei kann nicht gelesen werden."}},
         {"FFileEditor", {{"BBClose.Caption", std::string("Editor")}}, {}},
     };
@@ -188,7 +230,7 @@ TEST(FormLanguage, TranslatesNestedWidgetsListsAndFontsByPath)
     QObject owner;
     TECLanguage engine(&owner);
     TTestForm form;
-    form.Window.resize(360, 420);
+    form.Window.resize(360, 620);
     engine.LoadLanguage(deu);
 
     std::map<std::string, QString> expected = {
@@ -209,6 +251,12 @@ TEST(FormLanguage, TranslatesNestedWidgetsListsAndFontsByPath)
         {"Column2", "Column 2"},
         {"Header", "Header"},
         {"Notes", "note"},
+        {"Grid1", QString::fromUtf8("L\xC3\xA4nge")},
+        {"GridList", "C|D"},
+        {"View1", "Channel/Der Kanal"},
+        {"ViewList", "1"},
+        {"EditorList", "Klavier|Orgel"},
+        {"Nested", "Nested"}, // the docked form's record is its own
     };
     EXPECT_EQ(form.Texts(), expected);
     // The font is a new font: no bold, the window text colour instead of red.
@@ -244,6 +292,12 @@ TEST(FormLanguage, PathsReachOnlyWhatTheirSegmentsName)
         {"LVList.Header.Caption", std::string("Kopf"), "Header", "Kopf"},
         {"LVList.Notes", TLines{"x", "y"}, "Notes", "x|y"},
         {"MNotes.Lines", TLines{}, "MNotes", ""},
+        {"SGNotes.Columns[1].Caption", std::string("Dauer"), "Grid1", "Dauer"},
+        {"SGNotes.Columns[0].DropDownList", TLines{"Do", "Re"}, "GridList", "Do|Re"},
+        {"PVTracks.Columns[1].Caption", std::string("Kanal"), "View1", "Kanal/The channel"},
+        {"PVTracks.Columns[1].Hint", std::string("Der Kanal"), "View1", "Channel/Der Kanal"},
+        {"PVTracks.Columns[1].DropDownList", TLines{"1", "2"}, "ViewList", "1|2"},
+        {"EInstrument.DropDownList", TLines{"Klavier", "Orgel"}, "EditorList", "Klavier|Orgel"},
         // values that do not fit their property
         {"CBStyle.Items", std::string("a"), nullptr, ""},
         {"BBClose.Caption", TLines{"a"}, nullptr, ""},
@@ -262,14 +316,25 @@ TEST(FormLanguage, PathsReachOnlyWhatTheirSegmentsName)
         {"LVList.Columns[-1].Caption", std::string("x"), nullptr, ""},
         {"LVList.Columns[x].Caption", std::string("x"), nullptr, ""},
         {"LVList.Columns[].Caption", std::string("x"), nullptr, ""},
+        {"SGNotes.Columns[2].Caption", std::string("x"), nullptr, ""},
+        {"LNested.Caption", std::string("x"), nullptr, ""}, // a docked form translates itself
     };
     for (const TCase& c : cases) {
         TTestForm form;
         std::map<std::string, QString> expected = form.Texts();
         if (c.Changed) expected[c.Changed] = c.Text;
-        form.Client->ApplyValue(c.Path, c.Value);
+        // The check reports exactly the entries that change nothing.
+        const std::map<std::string, QString> before = form.Texts();
+        const std::vector<std::string> unreached = form.Client->UnreachedEntries({{c.Path, c.Value}});
+        EXPECT_EQ(unreached.empty(), c.Changed != nullptr) << c.Path;
+        EXPECT_EQ(form.Texts(), before) << c.Path; // checking writes nothing
+        EXPECT_EQ(form.Client->ApplyValue(c.Path, c.Value), c.Changed != nullptr) << c.Path;
         EXPECT_EQ(form.Texts(), expected) << c.Path;
     }
+    // The docked form's own client reaches its label.
+    TTestForm form;
+    EXPECT_TRUE(form.DockedClient->ApplyValue("LNested.Caption", std::string("Innen")));
+    EXPECT_EQ(form.Nested->text(), "Innen");
 }
 
 TEST(FormLanguage, LanguageFormNameAndLoadingDecideWhatIsTranslated)

@@ -142,6 +142,14 @@ TEST_F(ThumbTrack, ControlOfTheThumbsSizeNeverDrags)
     EXPECT_EQ(Track.Position(), pressed);
     Release(&Track, 9, 10);
     (void)before;
+    // Offsets that leave no room for the thumb's travel: a press points at no position.
+    Track.SetStyle(itsTrack);
+    Track.SetLeftOffset(6);
+    Track.SetRightOffset(6);
+    Track.SetPosition(30);
+    Press(&Track, 2, 10);
+    Release(&Track, 2, 10);
+    EXPECT_EQ(Track.Position(), 30);
 }
 
 TEST_F(ThumbTrack, FramesByState)

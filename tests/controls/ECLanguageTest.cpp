@@ -64,6 +64,10 @@ TEST(LanguageEngine, LoadingKeepsThePreviousDataWhenAFileIsMissingOrForeign)
          QString::fromUtf8("Schlie\xC3\x9F"
                            "en"),
          true}, // German stays and is applied again
+        {files.Unopenable("POL"),
+         QString::fromUtf8("Schlie\xC3\x9F"
+                           "en"),
+         true}, // so it does when the file cannot be opened
         {f15,
          QString::fromUtf8("Schlie\xC3\x9F"
                            "en"),
@@ -77,6 +81,36 @@ TEST(LanguageEngine, LoadingKeepsThePreviousDataWhenAFileIsMissingOrForeign)
         EXPECT_EQ(engine.FindFormRecord("FTestForm").has_value(), step.HasRecord) << step.Code;
         EXPECT_EQ(engine.GetLanguage(), step.Code);
     }
+}
+
+// The Russian file beside the test program was compiled from its readable
+// source at build time: the Cyrillic texts went through the compiler into
+// Windows-1251 bytes and come back through the client.
+TEST(LanguageEngine, CyrillicTextsRoundTripThroughTheCompilerAndTheClient)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    TButtonWindow window;
+    engine.LoadLanguage("RUS");
+    ASSERT_TRUE(engine.FindFormRecord("FTestForm").has_value());
+    EXPECT_EQ(engine.CodePage(), 1251);
+    const QString close = QString::fromUtf8("\xD0\x97\xD0\xB0\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD1\x8C");
+    EXPECT_EQ(window.Button->text(), close);
+    EXPECT_EQ(window.Window.windowTitle(),
+              QString::fromUtf8("\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82\xD0\xBE\xD0\xB2"
+                                "\xD0\xB0\xD1\x8F \xD1\x84\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0"));
+    EXPECT_EQ(engine.FindFormRecord("FTestForm")->Entries()[1].Value,
+              TLanguageValue(std::string("\xC7\xE0\xEA\xF0\xFB\xF2\xFC")));
+    EXPECT_EQ(QString::fromStdString(window.Client->GetMessage(0)),
+              QString::fromUtf8("\xD0\xA1\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x82\xD1\x8C "
+                                "\xD0\xB8\xD0\xB7\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB5\xD0\xBD\xD0\xB8\xD1\x8F?"));
+    // A message Russian lacks comes from the shipped English data, in its own code page.
+    EXPECT_EQ(window.Client->GetMessage(1), "The file \"%s\" cannot be read.");
+
+    // A language without a file keeps the Russian data, and reads it as Russian still.
+    window.Button->setText("changed");
+    engine.LoadLanguage(TLanguageFiles::Missing("DEU"));
+    EXPECT_EQ(window.Button->text(), close);
 }
 
 TEST(LanguageEngine, ClientsCreatedBeforeTheEngineWaitForIt)

@@ -332,6 +332,11 @@ TEST_F(MenuBarWindow, TallSubmenuScrollsByItsButtonHeight)
     // The pointer meets the entries where they are shown.
     Move(window, 10, 1 + 5);
     EXPECT_EQ(many->CurrentItem(), many->GetItem((304 - 102 + 5) / 20));
+    // Shrunk to fit: the scroll bar goes and the list shows from its top.
+    window->SetListSize(window->width(), 62, 0, 0);
+    EXPECT_FALSE(bar->isVisibleTo(window));
+    EXPECT_EQ(many->ScrollPosition(), 0);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(MenuBarWindow, ReleasedWindowsForgetTheirItems)
@@ -530,6 +535,18 @@ TEST(ContextMenu, SubmenusOpenAfterTheDelayAndEscapeCloses)
     EXPECT_EQ(menu.Item()->OpenChild(), nullptr);
     Key(menu.PopupWindow(), Qt::Key_Escape);
     FreeReleased();
+    EXPECT_EQ(menu.PopupWindow(), nullptr);
+
+    // Closing the top list closes its open submenu with it.
+    menu.Popup(100, 100, nullptr, true);
+    menu.Item()->SetCurrentItem(copy);
+    menu.Item()->OpenSubMenu();
+    QPointer<QWidget> submenu = copy->Window();
+    ASSERT_FALSE(submenu.isNull());
+    menu.Item()->CloseSubMenu();
+    FreeReleased();
+    EXPECT_TRUE(submenu.isNull());
+    EXPECT_EQ(menu.Item()->OpenChild(), nullptr);
     EXPECT_EQ(menu.PopupWindow(), nullptr);
 }
 

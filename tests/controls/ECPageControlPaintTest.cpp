@@ -4,13 +4,16 @@
 #include "platform/qt/QtStrings.h"
 #include "platform/RecordingCanvas.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -237,4 +240,45 @@ TEST(ECPageControlPaint, NotebooksForAPersonToLookAt)
         book.Form->render(&image);
         EXPECT_TRUE(image.save(folder + "/" + c.File)) << c.File;
     }
+}
+
+// Hot tracking repaints only the tabs it changes: the paint fills those tab
+// rectangles (so no caption stays under its successor) and not the client;
+// the paint after it is a full one again.
+TEST(ECPageControlPaint, TabsOnlyRepaintFillsTheChangedTabs)
+{
+    TPaintedNotebook book(300, 200, poBottom, 3);
+    for (TECTabSheet* page : book.Pages) page->SetTabWidth(40);
+    book.Control->SetHotTrack(true);
+    TRect first, second;
+    book.Control->GetTabRect(book.Pages[0], first);
+    book.Control->GetTabRect(book.Pages[1], second);
+    auto moveTo = [&](const TRect& r) {
+        const QPointF at((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0);
+        QMouseEvent move(QEvent::MouseMove, at, book.Control->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(book.Control, &move);
+    };
+    book.Paint();
+    moveTo(first);
+    book.Paint();
+    moveTo(second);
+    auto fills = [](const std::vector<TCanvasCall>& calls) {
+        std::vector<std::string> found;
+        for (const TCanvasCall& c : calls)
+            if (c.Name == "FillRect") found.push_back(c.ToString());
+        return found;
+    };
+    const auto tabsOnly = fills(book.Paint());
+    const auto rectText = [](const TRect& r) {
+        return "FillRect(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " + std::to_string(r.Right) +
+            ", " + std::to_string(r.Bottom) + ")";
+    };
+    ASSERT_GE(tabsOnly.size(), 2u);
+    EXPECT_EQ(std::count(tabsOnly.begin(), tabsOnly.end(), rectText(first)), 1);
+    EXPECT_EQ(std::count(tabsOnly.begin(), tabsOnly.end(), rectText(second)), 1);
+    EXPECT_EQ(std::count(tabsOnly.begin(), tabsOnly.end(), "FillRect(0, 0, 300, 200)"), 0);
+    const auto full = fills(book.Paint());
+    ASSERT_FALSE(full.empty());
+    EXPECT_EQ(full.front(), "FillRect(0, 0, 300, 200)");
 }

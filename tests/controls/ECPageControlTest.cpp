@@ -1,11 +1,14 @@
 #include "controls/ECPageControl.h"
 
+#include "ControlTestSupport.h"
+
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtStrings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 
@@ -365,9 +368,45 @@ TEST(ECPageControl, DoubleSheetShowsPairsOfPages)
     EXPECT_EQ(book.Control->TabAtPos(285, 100), book.Pages[3]);
     EXPECT_EQ(book.Control->TabAtPos(10, 40), book.Pages[1]);
     EXPECT_EQ(book.Control->TabAtPos(10, 100), nullptr);
-    // The partner page is in front with the current one; only the active page takes input.
+    // The partner page is in front with the current one; only the active page
+    // takes input, but the partner's controls look as they do when it is active.
+    auto* label = new QLabel("Tempo", book.Pages[2]);
+    label->setGeometry(10, 10, 80, 24);
+    book.Control->SetActivePage(book.Pages[2]);
+    const QImage active = Render(label);
+    book.Control->SetActivePage(book.Pages[1]);
     EXPECT_TRUE(book.Pages[1]->isEnabled());
     EXPECT_FALSE(book.Pages[2]->isEnabled());
+    EXPECT_FALSE(label->isEnabled());
+    EXPECT_EQ(Render(label), active);
+
+    // Assigning a single-sheet setting lays the pages out again.
+    TECPageSetting single;
+    single.Assign(book.Control->PageSetting());
+    single.SetDoubleSheet(false);
+    book.Control->SetPageSetting(single);
+    TNotebook reference(5, {30, 30, 30, 30, 30});
+    reference.Control->SetActivePage(reference.Pages[1]);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(book.Bounds(i), reference.Bounds(i)) << i;
+}
+
+TEST(ECPageControl, TabStopLetsTheControlTakeTheFocusForItsArrowKeys)
+{
+    for (bool tabStop : {false, true}) {
+        TNotebook book(3);
+        auto* edit = new QLineEdit(book.Form.get());
+        edit->setGeometry(310, 10, 80, 20);
+        QWidget::setTabOrder(edit, book.Control);
+        book.Control->SetTabStop(tabStop);
+        EXPECT_EQ(book.Control->TabStop(), tabStop);
+        edit->setFocus();
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(edit, &tab);
+        EXPECT_EQ(book.Form->focusWidget() == book.Control, tabStop);
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(book.Form->focusWidget(), &right);
+        EXPECT_EQ(book.Control->ActivePage(), book.Pages[tabStop ? 1 : 0]);
+    }
 }
 
 TEST(ECPageControl, TabScrollButtonsStepTenPixelsAndHideAtTheEnd)

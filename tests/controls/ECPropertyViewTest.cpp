@@ -267,6 +267,16 @@ TEST_F(PropertyView, UpDownStepsThenRepeatsFaster)
     node->SetValue(2, TVariant("loud"));
     Click(editor, button.Left + 2, 1);
     EXPECT_EQ(node->GetValue(2).AsInteger(), 1);
+    // No step leaves the integer's range.
+    const struct {
+        int Value, Y, Stepped;
+    } ends[] = {{2147483647, 1, 2147483647}, {-2147483647 - 1, button.Bottom - 2, -2147483647 - 1}};
+    for (const auto& e : ends) {
+        node->SetValue(2, TVariant(e.Value));
+        editor = EditAt(node, 3);
+        Click(editor, button.Left + 2, e.Y);
+        EXPECT_EQ(node->GetValue(2).AsInteger(), e.Stepped);
+    }
 }
 
 TEST_F(PropertyView, EllipsisFiresOnReleaseOverTheButton)

@@ -184,6 +184,18 @@ TEST_F(StringGrid, UpDownStepsAtOnceThenRepeats)
     edit = EditAt(1, 2);
     Click(edit, x, 1);
     EXPECT_EQ(FGrid->Cells(1, 2), "1");
+    // No step leaves the integer's range.
+    const struct {
+        const char* Cell;
+        int Y;
+        const char* Stepped;
+    } ends[] = {{"2147483647", 1, "2147483647"}, {"-2147483648", edit->height() - 2, "-2147483648"}};
+    for (const auto& e : ends) {
+        FGrid->SetCells(1, 2, e.Cell);
+        edit = EditAt(1, 2);
+        Click(edit, x, e.Y);
+        EXPECT_EQ(FGrid->Cells(1, 2), e.Stepped);
+    }
 }
 
 TEST_F(StringGrid, CalculatorStoresTruncatedCurrency)

@@ -75,3 +75,29 @@ TEST_F(TimePopup, EqualsWithoutAHostStrategyDoesNothing)
 }
 
 } // namespace
+
+TEST(UpDown, StepsStayWithinTheIntegersRange)
+{
+    const int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+    const struct {
+        int Min, Max;
+        bool Wrap;
+        int Position;
+        TUpDown::TUDBtnType Button;
+        int Stepped;
+    } cases[] = {
+        {0, top, false, top, TUpDown::btNext, top},
+        {0, top, true, top, TUpDown::btNext, 0},
+        {bottom, 0, false, bottom, TUpDown::btPrev, bottom},
+        {bottom, 0, true, bottom, TUpDown::btPrev, 0},
+    };
+    for (const auto& c : cases) {
+        TUpDown arrows(nullptr);
+        arrows.Min = c.Min;
+        arrows.Max = c.Max;
+        arrows.Wrap = c.Wrap;
+        arrows.SetPosition(c.Position);
+        arrows.Click(c.Button);
+        EXPECT_EQ(arrows.Position(), c.Stepped) << c.Position << (c.Wrap ? " wrapping" : "");
+    }
+}

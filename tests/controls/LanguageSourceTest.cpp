@@ -37,6 +37,20 @@ TEST(LanguageSource, ReadsFormsEntriesListsFontsAndMessages)
     EXPECT_TRUE(forms[1].Entries.empty());
 }
 
+TEST(LanguageSource, TextsTakeTheCodePageOfTheLanguage)
+{
+    struct {
+        const char* Code;
+        int CodePage;
+    } codes[] = {{"RUS", 1251}, {"ukr", 1251}, {"ENU", 1252}, {"DEU", 1252}, {"RUSX", 1252}, {"", 1252}};
+    for (const auto& c : codes) EXPECT_EQ(LanguageCodePage(c.Code), c.CodePage) << c.Code;
+    const std::vector<TLanguageForm> forms =
+        ParseLanguageSource("[F]\nA.Caption = \"\xD0\x96\xD1\x91\"\nmessage 0 = \"\xD0\x87\"", "RUS.txt", 1251);
+    ASSERT_EQ(forms.size(), 1u);
+    EXPECT_EQ(forms[0].Entries[0].Value, TLanguageValue(std::string("\xC6\xB8")));
+    EXPECT_EQ(forms[0].Messages[0], "\xAF");
+}
+
 TEST(LanguageSource, FaultsNameTheLine)
 {
     struct TCase {
@@ -53,6 +67,7 @@ TEST(LanguageSource, FaultsNameTheLine)
         {"[F]\nA.Caption = \"x\" y", "S.txt:2: unexpected text after the value"},
         {"[F]\nA.Caption = \"\\q\"", "S.txt:2: unknown escape \\q"},
         {"[F]\nA.Caption = \"\xD0\x96\"", "S.txt:2: a text with characters outside Windows-1252"},
+        {"RUS:[F]\nA.Caption = \"\xC3\xA9\"", "S.txt:2: a text with characters outside Windows-1251"},
         {"[F]\nA.Items = {\n\"a\"\n", "S.txt:2: a list without its closing }"},
         {"[F]\nA.Font = font(\"Arial\", 256, 8)", "S.txt:2: a number up to 255 expected"},
         {"[F]\nA.Font = font(\"Arial\" 0, 8)", "S.txt:2: ',' expected"},
@@ -61,7 +76,10 @@ TEST(LanguageSource, FaultsNameTheLine)
     };
     for (const TCase& c : cases) {
         try {
-            ParseLanguageSource(c.Source, "S.txt");
+            // "RUS:" before the source: a Russian one.
+            const std::string source = c.Source;
+            const bool russian = source.compare(0, 4, "RUS:") == 0;
+            ParseLanguageSource(russian ? source.substr(4) : source, "S.txt", russian ? 1251 : 1252);
             ADD_FAILURE() << c.Source;
         } catch (const Exception& e) {
             EXPECT_STREQ(e.what(), c.Message) << c.Source;

@@ -42,6 +42,14 @@ public:
         TMemoryStream(bytes).SaveToFile(FFiles.back());
         return code;
     }
+    // A folder where the file would be: it exists but cannot be opened as a file.
+    std::string Unopenable(const std::string& base)
+    {
+        const std::string code = Missing(base);
+        FFiles.push_back(FileName(code));
+        std::filesystem::create_directory(FFiles.back());
+        return code;
+    }
     std::string Write(const std::string& base, const std::vector<TLanguageForm>& forms)
     {
         return Write(base, WriteLanguageFile(base, forms));

@@ -31,6 +31,23 @@ TEST(Text, Utf8ToAnsiUsesQuestionMarkForUnmappable)
     }
 }
 
+TEST(Text, Cyrillic1251RoundTripsEveryAssignedByte)
+{
+    // "Закрыть" and the Ukrainian letters Ґ, Є, І, Ї.
+    EXPECT_EQ(Text::Utf8ToCodePage("\xD0\x97\xD0\xB0\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD1\x8C", 1251),
+              "\xC7\xE0\xEA\xF0\xFB\xF2\xFC");
+    EXPECT_EQ(Text::CodePageToUtf8("\xA5\xAA\xB2\xAF", 1251), "\xD2\x90\xD0\x84\xD0\x86\xD0\x87");
+    EXPECT_EQ(Text::Utf8ToCodePage("\xC3\xA9", 1251), "?");        // é is not in it
+    EXPECT_EQ(Text::CodePageToUtf8("\x98", 1251), "\xEF\xBF\xBD"); // unassigned
+    for (int b = 0; b < 256; ++b) {
+        if (b == 0x98) continue;
+        const std::string one(1, static_cast<char>(b));
+        EXPECT_EQ(Text::Utf8ToCodePage(Text::CodePageToUtf8(one, 1251), 1251), one) << b;
+    }
+    // Another code page number is taken as 1252.
+    EXPECT_EQ(Text::CodePageToUtf8("\xE9", 1250), "\xC3\xA9");
+}
+
 TEST(Text, Utf16RoundTripsAndRepairsBrokenSurrogates)
 {
     const std::string music = "G \xF0\x9D\x84\x9E clef \xC3\xBC";

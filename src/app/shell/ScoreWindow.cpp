@@ -1,5 +1,6 @@
 #include "shell/ScoreWindow.h"
 
+#include "libraries/Chord.h"
 #include "platform/Midi.h"
 #include "score/play/RecordInput.h"
 #include "score/ui/QtCvWindow.h"
@@ -17,6 +18,10 @@ TScoreWindow::TScoreWindow(const std::string& FileName, TMidiDevices* Devices,
 {
     if (FDevices && FDevices->OutputCount() > 0) FMidiOutput = FDevices->Output(0);
     if (FDevices && FDevices->InputCount() > 0) FMidiInput = FDevices->Input(0);
+    // Chord symbols are named by the chord library.
+    FScore.GetChordText = [](TObject*, const uint8_t* Flags, void* Text) {
+        Chord::ChordCodeToTokens(Flags, *static_cast<std::vector<TCvChordRecord>*>(Text));
+    };
     if (Prepare) Prepare(FScore);
     FScore.LoadFromFile(FileName);
     setWindowTitle(QFileInfo(QString::fromStdString(FileName)).fileName());
@@ -199,7 +204,7 @@ void TScoreWindow::PlayTimerTick()
         return;
     }
     // Step recording leaves the cursor where the user puts it.
-    if (view.FPlaying || (view.FRecording && view.FRecordRealTime)) view.FollowPlayPosition();
+    if (view.FPlay.FPlaying || (view.FRecording && view.FRecordRealTime)) view.FollowPlayPosition();
     if (view.FRecording && FRecordInput) FRecordInput->RecordTick(TCvRecordInput::TChoices());
 }
 

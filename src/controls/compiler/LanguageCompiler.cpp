@@ -5,7 +5,8 @@
 #include <cstdio>
 
 // Build-time compiler of the language sources: SOURCE is the readable text of
-// one language, named by its code ("ENU.txt"); OUTPUT receives the ".lrf" data.
+// one language, named by its code ("ENU.txt"), whose code page the code decides;
+// OUTPUT receives the ".lrf" data.
 int main(int argc, char** argv)
 {
     if (argc != 3) {
@@ -17,8 +18,9 @@ int main(int argc, char** argv)
         TMemoryStream text;
         text.LoadFromFile(source);
         const std::vector<uint8_t>& bytes = text.Bytes();
-        std::vector<TLanguageForm> forms = ParseLanguageSource(std::string(bytes.begin(), bytes.end()), source);
-        std::string code = ChangeFileExt(ExtractFileName(source), "");
+        const std::string code = ChangeFileExt(ExtractFileName(source), "");
+        std::vector<TLanguageForm> forms =
+            ParseLanguageSource(std::string(bytes.begin(), bytes.end()), source, LanguageCodePage(code));
         TMemoryStream(WriteLanguageFile(code, forms)).SaveToFile(argv[2]);
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

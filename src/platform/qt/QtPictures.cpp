@@ -103,9 +103,7 @@ public:
             throw;
         }
         jpeg_destroy_compress(&info);
-        const int64_t written = Stream.Write(buffer, static_cast<int64_t>(size));
-        std::free(buffer);
-        if (written != static_cast<int64_t>(size)) throw Exception("Stream write error");
+        TryFinally([&] { Stream.WriteBuffer(buffer, static_cast<int64_t>(size)); }, [&] { std::free(buffer); });
     }
 };
 

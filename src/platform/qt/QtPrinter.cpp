@@ -4,12 +4,16 @@
 #include "platform/qt/QtCanvas.h"
 
 #include <QPageLayout>
+#include <QPageSize>
+
+#include <algorithm>
 
 TQtPrinter::TQtPrinter(const std::string& PrinterName, const std::string& PdfFile)
     : FName(PrinterName),
       FPrinter(QPrinter::HighResolution)
 {
     if (PrinterName == PdfPrinterName || !PdfFile.empty()) {
+        FWritesFile = true;
         FPrinter.setOutputFormat(QPrinter::PdfFormat);
         FPrinter.setOutputFileName(QString::fromStdString(PdfFile));
     } else {
@@ -26,6 +30,14 @@ TQtPrinter::~TQtPrinter()
 void TQtPrinter::SetLandscape(bool Landscape)
 {
     FPrinter.setPageOrientation(Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+void TQtPrinter::SetSheet(double WidthMM, double HeightMM)
+{
+    if (!FWritesFile || !(WidthMM > 0) || !(HeightMM > 0)) return;
+    const QSizeF portrait(std::min(WidthMM, HeightMM), std::max(WidthMM, HeightMM));
+    FPrinter.setPageSize(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+    FPrinter.setPageOrientation(WidthMM > HeightMM ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 void TQtPrinter::BeginDoc()

@@ -22,6 +22,7 @@ public:
 
     std::string Name() const override { return FName; }
     void SetLandscape(bool Landscape) override;
+    void SetSheet(double WidthMM, double HeightMM) override;
     void BeginDoc() override;
     void NewPage() override;
     void EndDoc() override;
@@ -32,6 +33,7 @@ public:
 
 private:
     std::string FName;
+    bool FWritesFile = false;
     QPrinter FPrinter;
     std::unique_ptr<QPainter> FPainter;
     std::unique_ptr<TQtCanvas> FCanvas;

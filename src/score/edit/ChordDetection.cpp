@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint8_t ikChordSymbol = 31;
 constexpr uint8_t ChordUndoKind = 5;
 constexpr int MaxChordNotes = 8;
 constexpr size_t ChordDataSize = 20;

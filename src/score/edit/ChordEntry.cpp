@@ -23,8 +23,6 @@ namespace {
 
 enum : uint8_t {
     ukChord = 5,
-    ikChordSymbol = 31,
-    ikChordFrame = 36,
     mcSharp = 52,
     mcFlat = 50,
 };
@@ -128,54 +126,58 @@ void TCvScore::InsertChordNotes(int Count, const TCvChordNote* Notes, bool Spell
         TCvUndoStep* const outer = UndoJoinStep;
         UndoJoinStep = frame.Step();
         LockUndo(true);
-        BeginUpdate();
         const int keptString = view->FCursorString, keptFret = view->FCursorFret;
+        int pending = -1;
         TryFinally(
             [&] {
-                int pc0 = 0, o0 = 0;
-                for (int i = 0; i < Count; ++i) {
-                    const TCvChordNote& n = Notes[i];
-                    std::vector<int> modifiers;
-                    if (n.Step != 0) {
-                        if (n.Modifier != 0) modifiers.push_back(n.Modifier);
-                        InsertNote(n.Octave, n.Step - 1, Duration, &modifiers, 0, 0, false);
-                    } else if (n.Key != 0) {
-                        int key = n.Key;
-                        int o = key / 12, pc = key % 12;
-                        if (Spell && BlackKey(pc)) {
-                            int code = mcSharp;
-                            if (i > 0) {
-                                int l = (pc - pc0) + 7 * (o - o0);
-                                if (l < 0) l = 6 - l;
-                                code = l > 3 ? mcSharp : mcFlat;
-                            }
-                            modifiers.push_back(code);
-                            if (code == mcFlat) {
-                                ++key;
-                                o = key / 12;
-                                pc = key % 12;
+                Bracketed(
+                    [&] {
+                        int pc0 = 0, o0 = 0;
+                        for (int i = 0; i < Count; ++i) {
+                            const TCvChordNote& n = Notes[i];
+                            std::vector<int> modifiers;
+                            if (n.Step != 0) {
+                                if (n.Modifier != 0) modifiers.push_back(n.Modifier);
+                                InsertNote(n.Octave, n.Step - 1, Duration, &modifiers, 0, 0, false);
+                            } else if (n.Key != 0) {
+                                int key = n.Key;
+                                int o = key / 12, pc = key % 12;
+                                if (Spell && BlackKey(pc)) {
+                                    int code = mcSharp;
+                                    if (i > 0) {
+                                        int l = (pc - pc0) + 7 * (o - o0);
+                                        if (l < 0) l = 6 - l;
+                                        code = l > 3 ? mcSharp : mcFlat;
+                                    }
+                                    modifiers.push_back(code);
+                                    if (code == mcFlat) {
+                                        ++key;
+                                        o = key / 12;
+                                        pc = key % 12;
+                                    }
+                                }
+                                view->FCursorString = n.String;
+                                view->FCursorFret = n.Fret - 1;
+                                InsertNote(o, StepOfPitchClass[pc], Duration, &modifiers, 0, 0, true);
+                                pc0 = pc;
+                                o0 = o;
                             }
                         }
-                        view->FCursorString = n.String;
-                        view->FCursorFret = n.Fret - 1;
-                        InsertNote(o, StepOfPitchClass[pc], Duration, &modifiers, 0, 0, true);
-                        pc0 = pc;
-                        o0 = o;
-                    }
-                }
-                TCvPart* part = ActivePart();
-                for (int m = 0; part && m < part->MeasureCount(); ++m)
-                    DropDoubleRests(frame, *part->GetMeasure(m), view->FCursorStaff * 16 + view->FCursorVoice);
+                        TCvPart* part = ActivePart();
+                        for (int m = 0; part && m < part->MeasureCount(); ++m)
+                            DropDoubleRests(frame, *part->GetMeasure(m), view->FCursorStaff * 16 + view->FCursorVoice);
+                    },
+                    [&] {
+                        view->FCursorString = keptString;
+                        view->FCursorFret = keptFret;
+                        UndoJoinStep = outer;
+                        LockUndo(false);
+                        // The pages the entries asked for are laid out once, with the frame's.
+                        pending = PendingPage;
+                        if (UpdateCount == 1) PendingPage = -1;
+                    });
             },
             [&] {
-                view->FCursorString = keptString;
-                view->FCursorFret = keptFret;
-                UndoJoinStep = outer;
-                LockUndo(false);
-                // The pages the entries asked for are laid out once, with the frame's.
-                const int pending = PendingPage;
-                if (UpdateCount == 1) PendingPage = -1;
-                EndUpdate();
                 if (pending >= 0) frame.Touch(pending);
             });
     });

@@ -1,6 +1,7 @@
 // Marks of a whole measure column, time signatures with the re-barring they
 // bring, and raw MIDI events.
 
+#include "platform/Exception.h"
 #include "score/edit/EditFrame.h"
 #include "score/layout/TimeSignature.h"
 #include "score/model/Column.h"
@@ -26,33 +27,13 @@
 
 namespace {
 
-enum : uint8_t {
-    ckTimeSignature = 4,
-    ckTempo = 6,
-    ckTripletFeel = 8,
-    ckMeasureNumber = 27,
-    ckRehearsal = 28,
-    ckMultiRest = 42,
-    ckSegno = 150,
-    ckCoda = 151,
-    ckDaCapo = 153,
-    ckDalSegno = 154,
-    ckRepeatClose = 156,
-    ckEndOfPart = 157,
-    ckEndOfComposition = 158,
-    ckBeginOfComposition = 159,
-    ckDots = 45,
-    ckTie = 30,
-    ckMIDIEvent = 220,
-};
-
 // Time of an item in its measure or column; -1 for an item not placed by time.
-int TimeOf(const TCvItem& Item) { return Item.Kind() == ckMIDIEvent ? Item.GetU16(0) : CvEditor::ItemTime(Item); }
+int TimeOf(const TCvItem& Item) { return Item.Kind() == ikMIDIEvent ? Item.GetU16(0) : CvEditor::ItemTime(Item); }
 
 void SetTimeOf(TCvItem& Item, uint32_t Time)
 {
     const uint8_t kind = Item.Kind();
-    const bool first = kind == ckMIDIEvent || kind == ikPause || (kind >= 31 && kind <= 36);
+    const bool first = kind == ikMIDIEvent || kind == ikPause || (kind >= ikChordSymbol && kind <= ikChordFrame);
     Item.PutU16(first ? 0 : 2, static_cast<uint16_t>(Time));
 }
 
@@ -79,15 +60,6 @@ TCvColumn* NeedCursorColumn(TCvScore& Score, TCvEditFrame& Frame)
     if (column && piece)
         for (int i = had; i < piece->ColumnCount(); ++i) Frame.RecordLayout(piece->GetColumn(i), laInserted);
     return column;
-}
-
-// Runs a recording call; what it raises is dropped.
-template <class F> void Safely(F&& Call)
-{
-    try {
-        Call();
-    } catch (...) {
-    }
 }
 
 // The new measures and columns of one re-barring, made outside the lists.
@@ -127,12 +99,12 @@ public:
             if (a < FPiece->ColumnCount()) {
                 TCvColumn* column = FPiece->GetColumn(a);
                 if (a != FStart) {
-                    if (TCvItem* time = FirstOfKind(column, ckTimeSignature)) {
+                    if (TCvItem* time = FirstOfKind(column, ikTimeSignature)) {
                         count = static_cast<size_t>((off + TimeOf(*time)) / FLength);
                         stopped = true;
                         break;
                     }
-                    Safely([&] { FScore.SnapshotColumn(FStep, column, -1); });
+                    NeverRaise([&] { FScore.SnapshotColumn(FStep, column, -1); });
                 }
                 MoveColumnItems(column, off, oldLength, extra);
             }
@@ -185,28 +157,28 @@ private:
             uint64_t j = at / FLength;
             int64_t position = static_cast<int64_t>(at % FLength);
             switch (kind) {
-            case ckTimeSignature:
-            case ckMeasureNumber:
-            case ckRehearsal: position = -1; break;
-            case mkVolta:
+            case ikTimeSignature:
+            case ikMeasureNumber:
+            case ikRehearsal: position = -1; break;
+            case ikVolta:
                 j = (Off + OldLength) / FLength;
                 position = -1;
                 break;
-            case ckMultiRest: {
+            case ikMultiRest: {
                 const uint64_t covered = std::max<int>(item->GetU16(MarkBlock::Length), 1) - 1;
                 Extra = covered * (OldLength > FLength ? OldLength - FLength : OldLength);
                 position = -1;
                 break;
             }
-            case ckSegno:
-            case ckCoda:
-            case ckDaCapo:
-            case ckDalSegno:
-            case 155:
-            case ckRepeatClose:
-            case ckEndOfPart:
-            case ckEndOfComposition:
-            case ckBeginOfComposition:
+            case ikSegno:
+            case ikCoda:
+            case ikDaCapo:
+            case ikDalSegno:
+            case ikBeginRepeat:
+            case ikEndRepeat:
+            case ikDoubleBar:
+            case ikFinalBar:
+            case ikHeavyLight:
                 if (time > 0 && static_cast<uint32_t>(time) == OldLength) {
                     // At the end of the old measure: at the end of the new
                     // one that holds its last tick.
@@ -229,7 +201,7 @@ private:
     void MoveMeasureItems(TCvPart* Part, TCvMeasure* Measure, uint64_t Off)
     {
         const int p = Part->Index;
-        Safely([&] { FScore.SnapshotMeasure(FStep, Measure, -1); });
+        NeverRaise([&] { FScore.SnapshotMeasure(FStep, Measure, -1); });
         for (int i = 0; i < Measure->ItemCount();) {
             TCvItem* item = Measure->GetItem(i);
             const uint8_t kind = item->Kind();
@@ -241,10 +213,10 @@ private:
             const uint64_t at = Off + static_cast<uint64_t>(std::max(time, 0));
             size_t j = static_cast<size_t>(at / FLength);
             uint32_t q = static_cast<uint32_t>(at % FLength);
-            bool keepPosition = time < 0 || kind == 1 || kind == mkKeySignature || kind == ikMeasureRepeat;
+            bool keepPosition = time < 0 || kind == ikAccolade || kind == ikKeySignature || kind == ikMeasureRepeat;
             if (time < 0) j = static_cast<size_t>(Off / FLength);
             if ((kind == ikSlash && q + item->GetU16(MarkBlock::Length) > FLength) ||
-                (kind == mkTuplet &&
+                (kind == ikTuplet &&
                  q + CvRoutins::TupletSpan(item->GetU8(MarkBlock::Value), item->GetU16(MarkBlock::Length)) > FLength)) {
                 ++i; // does not fit: freed with the old measure
                 continue;
@@ -263,7 +235,7 @@ private:
         const int key = Note->GetU8(NoteBlock::VoiceKey);
         const uint32_t d = Note->GetU16(NoteBlock::Duration);
         for (const TCvItem* item : FMeasures[Part][J]->Items())
-            if (item->Kind() == mkTuplet && CvEditor::ItemVoiceKey(*item) == key) {
+            if (item->Kind() == ikTuplet && CvEditor::ItemVoiceKey(*item) == key) {
                 const uint32_t start = TimeOf(*item);
                 const uint32_t span =
                     CvRoutins::TupletSpan(item->GetU8(MarkBlock::Value), item->GetU16(MarkBlock::Length));
@@ -276,7 +248,7 @@ private:
     {
         for (int i = X->ItemCount() - 1; i >= 0; --i) {
             TCvItem* item = X->GetItem(i);
-            if (item && item->Kind() >= ckDots && item->Kind() <= 47) delete item;
+            if (item && item->Kind() == ikDots) delete item;
         }
         uint32_t rem = X->GetU16(NoteBlock::Duration), t = Q;
         TCvMeasure* target = FMeasures[Part][J];
@@ -305,7 +277,7 @@ private:
             }
             piece->PutU16(NoteBlock::Duration, static_cast<uint16_t>(e));
             if (rem > e) {
-                TCvItem* tie = CvEditor::CreateItem(ckTie, piece);
+                TCvItem* tie = CvEditor::CreateItem(ikSlur, piece);
                 tie->PutU8(LigaBlock::Flags, (piece->GetU8(NoteBlock::Flags) & nfStemDown) ? 16 : 17);
                 tie->PutU16(LigaBlock::Extent, static_cast<uint16_t>(e));
             }
@@ -322,7 +294,7 @@ private:
 
     static void Dot(TCvNote* Note, int Value)
     {
-        CvEditor::CreateItem(ckDots, Note)->PutU8(MarkBlock::Value, static_cast<uint8_t>(Value));
+        CvEditor::CreateItem(ikDots, Note)->PutU8(MarkBlock::Value, static_cast<uint8_t>(Value));
     }
 
     void PlaceMeasures(TCvPart* Part, size_t P, int Last)
@@ -336,7 +308,7 @@ private:
                 Part->InsertMeasure(measure, x);
             } else {
                 Part->InsertMeasure(measure, x < Part->MeasureCount() ? x : -1);
-                Safely([&] { FScore.RecordMeasureLayout(FStep, measure, laInserted); });
+                NeverRaise([&] { FScore.RecordMeasureLayout(FStep, measure, laInserted); });
             }
             list[i] = nullptr;
             measure->SortItems();
@@ -345,7 +317,7 @@ private:
         }
         for (int x = std::min(Last, Part->MeasureCount() - 1); x >= FStart + static_cast<int>(list.size()); --x) {
             TCvMeasure* old = Part->GetMeasure(x);
-            Safely([&] { FScore.RecordMeasureLayout(FStep, old, laDeleted); });
+            NeverRaise([&] { FScore.RecordMeasureLayout(FStep, old, laDeleted); });
             delete old;
         }
         list.clear();
@@ -362,14 +334,14 @@ private:
                 FPiece->InsertColumn(column, x);
             } else {
                 FPiece->InsertColumn(column, x < FPiece->ColumnCount() ? x : -1);
-                Safely([&] { FScore.RecordColumnLayout(FStep, column, laInserted); });
+                NeverRaise([&] { FScore.RecordColumnLayout(FStep, column, laInserted); });
             }
             FColumns[i] = nullptr;
         }
         for (int x = std::min(Last, FPiece->ColumnCount() - 1);
              x >= std::max(FStart + static_cast<int>(FColumns.size()), 1); --x) {
             TCvColumn* old = FPiece->GetColumn(x);
-            Safely([&] { FScore.RecordColumnLayout(FStep, old, laDeleted); });
+            NeverRaise([&] { FScore.RecordColumnLayout(FStep, old, laDeleted); });
             delete old;
         }
         FColumns.clear();
@@ -400,7 +372,7 @@ TCvMark* TCvScore::InsertColumnMark(uint8_t Kind, uint8_t SubCode, uint16_t Valu
     auto* mark = static_cast<TCvMark*>(FirstOfKind(column, Kind));
     frame.Record(column);
 
-    if (Kind == ckTimeSignature) {
+    if (Kind == ikTimeSignature) {
         const uint16_t length = CvTime::Length(Value);
         if ((!mark && length != WholeNote) || (mark && CvTime::Length(mark->GetU16(MarkBlock::Length)) != length)) {
             RebarMeasures(frame.Step(), cursor, Value);
@@ -414,7 +386,7 @@ TCvMark* TCvScore::InsertColumnMark(uint8_t Kind, uint8_t SubCode, uint16_t Valu
     if (!mark) {
         mark = static_cast<TCvMark*>(CvEditor::CreateItem(Kind, column));
         int position = view->FCursorTime;
-        if (Kind == ckMultiRest) {
+        if (Kind == ikMultiRest) {
             position = 0;
             for (TCvPart* part : piece->Parts()) {
                 TCvMeasure* measure = part->GetMeasure(cursor);
@@ -422,12 +394,12 @@ TCvMark* TCvScore::InsertColumnMark(uint8_t Kind, uint8_t SubCode, uint16_t Valu
                 frame.Record(measure);
                 for (int i = measure->ItemCount() - 1; i >= 0; --i) {
                     const uint8_t kind = measure->GetItem(i)->Kind();
-                    if (kind == ikNote || kind == ikPause || kind == ikSlash || kind == mkTuplet)
+                    if (kind == ikNote || kind == ikPause || kind == ikSlash || kind == ikTuplet)
                         delete measure->GetItem(i);
                 }
             }
-        } else if (Kind == ckDaCapo || Kind == ckDalSegno || Kind == ckRepeatClose || Kind == ckEndOfPart ||
-                   Kind == ckEndOfComposition) {
+        } else if (Kind == ikDaCapo || Kind == ikDalSegno || Kind == ikEndRepeat || Kind == ikDoubleBar ||
+                   Kind == ikFinalBar) {
             position = measureEnd();
         }
         mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
@@ -435,14 +407,14 @@ TCvMark* TCvScore::InsertColumnMark(uint8_t Kind, uint8_t SubCode, uint16_t Valu
     mark->PutU8(MarkBlock::Value, SubCode);
     mark->PutU16(MarkBlock::Length, Value);
     mark->PutU8(MarkBlock::Flags, Flags);
-    mark->PutI16(MarkBlock::Word10, OffsetY);
+    mark->PutI16(MarkBlock::OffsetY, OffsetY);
     mark->SetText(Text);
     mark->PutU8(MarkBlock::FontIndex, static_cast<uint8_t>(SymbolFontIndex & 0xFF));
     mark->PutU32(MarkBlock::Color, TextColor);
-    if (Kind == ckCoda && SubCode == 3) mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(measureEnd()));
+    if (Kind == ikCoda && SubCode == 3) mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(measureEnd()));
 
     Recalculate(page);
-    if (Kind == ckTripletFeel) {
+    if (Kind == ikSwing) {
         ApplySwingPairs(cursor, frame.Step());
         if (OnRecalculate) OnRecalculate(this);
     }
@@ -473,7 +445,7 @@ TCvMIDIEvent* TCvScore::InsertMIDIEvent(uint16_t Time, const uint8_t* Data, int 
     TCvColumn* column = NeedCursorColumn(*this, frame);
     if (!column) return nullptr;
     frame.Record(column);
-    auto* event = static_cast<TCvMIDIEvent*>(CvEditor::CreateItem(ckMIDIEvent, column));
+    auto* event = static_cast<TCvMIDIEvent*>(CvEditor::CreateItem(ikMIDIEvent, column));
     event->PutU16(MIDIEventBlock::Word0, Time);
     event->SetData(Data, static_cast<size_t>(std::max(Length, 0)));
     Recalculate(frame.View() ? frame.View()->FCursorPage : 0);

@@ -26,14 +26,13 @@
 namespace {
 
 constexpr uint8_t PageNumberMark = 0, DateMark = 1;
-constexpr uint8_t PageMarkKind = 215, OleObjectKind = 161;
 constexpr uint16_t FourFour = 4 << 8 | 4;
 
 bool IsDesignObject(const TCvItem& Item)
 {
     const uint8_t kind = Item.Kind();
-    if (kind == PageMarkKind) return Item.GetU8(PageMarkBlock::IsDate) == DateMark;
-    return kind == OleObjectKind || (kind >= 200 && kind <= 207);
+    if (kind == ikPageMark) return Item.GetU8(PageMarkBlock::IsDate) == DateMark;
+    return HasFamily(kind, kfPageObject);
 }
 
 // Index of the first object of a page-ordered list whose page number passes Beyond.
@@ -279,28 +278,28 @@ void TCvScore::AddMusicalInsertion(int16_t X, int16_t Y)
     bool made = false;
     TryFinally(
         [&] {
-            BeginUpdate();
-            piece = AddPiece();
-            if (!piece) return;
-            Bytes::PutI16(&piece->Block()[TCvPiece::TSettings::SeparatedX], X);
-            Bytes::PutI16(&piece->Block()[TCvPiece::TSettings::SeparatedY], Y);
-            Bytes::PutU16(&piece->Block()[TCvPiece::TSettings::SeparatedPage],
-                          static_cast<uint16_t>(view->FCursorPage + 1));
-            auto* column = new TCvColumn(piece);
-            Bytes::PutU16(&column->Block()[TCvColumn::TSettings::TimeSignature], FourFour);
-            TCvPart* part = piece->AddPart();
-            if (!part) return;
-            new TCvMeasure(part);
-            TCvStaff* staff = part->AddStaff();
-            if (!staff) return;
-            staff->AddVoice();
-            piece->SetSeparatedStaves(1);
-            view->FCursorPiece = piece->IndexInScore();
-            view->DoActiveChanged(piece);
-            made = true;
+            Bracketed([&] {
+                piece = AddPiece();
+                if (!piece) return;
+                Bytes::PutI16(&piece->Block()[TCvPiece::TSettings::SeparatedX], X);
+                Bytes::PutI16(&piece->Block()[TCvPiece::TSettings::SeparatedY], Y);
+                Bytes::PutU16(&piece->Block()[TCvPiece::TSettings::SeparatedPage],
+                              static_cast<uint16_t>(view->FCursorPage + 1));
+                auto* column = new TCvColumn(piece);
+                Bytes::PutU16(&column->Block()[TCvColumn::TSettings::TimeSignature], FourFour);
+                TCvPart* part = piece->AddPart();
+                if (!part) return;
+                new TCvMeasure(part);
+                TCvStaff* staff = part->AddStaff();
+                if (!staff) return;
+                staff->AddVoice();
+                piece->SetSeparatedStaves(1);
+                view->FCursorPiece = piece->IndexInScore();
+                view->DoActiveChanged(piece);
+                made = true;
+            });
         },
         [&] {
-            EndUpdate();
             Changed();
             view->ValidateCursor(false, 0);
         });

@@ -1,4 +1,5 @@
 #include "score/edit/EditFrame.h"
+#include "platform/Exception.h"
 
 #include "score/model/Column.h"
 #include "score/model/Item.h"
@@ -17,14 +18,6 @@ TCvEditFrame::TCvEditFrame(TCvScore& Score, uint8_t Kind, bool ClearSelections, 
     FView = FScore.ActiveWindow();
 }
 
-template <class F> void TCvEditFrame::Safely(F&& Call)
-{
-    try {
-        Call();
-    } catch (...) {
-    }
-}
-
 TCvUndoStep* TCvEditFrame::Step()
 {
     if (!FOpened && FView) {
@@ -32,54 +25,54 @@ TCvUndoStep* TCvEditFrame::Step()
         if (FScore.UndoJoinStep)
             FStep = FScore.UndoJoinStep;
         else
-            Safely([&] { FStep = FScore.BeginUndoStep(FKind, FCaption); });
+            NeverRaise([&] { FStep = FScore.BeginUndoStep(FKind, FCaption); });
     }
     return FStep;
 }
 
 void TCvEditFrame::Record(TCvPiece* Piece)
 {
-    Safely([&] { FScore.SnapshotPiece(Step(), Piece); });
+    NeverRaise([&] { FScore.SnapshotPiece(Step(), Piece); });
 }
 
 void TCvEditFrame::Record(TCvPart* Part)
 {
-    Safely([&] { FScore.SnapshotPart(Step(), Part); });
+    NeverRaise([&] { FScore.SnapshotPart(Step(), Part); });
 }
 
 void TCvEditFrame::Record(TCvStaff* Staff)
 {
-    Safely([&] { FScore.SnapshotStaff(Step(), Staff); });
+    NeverRaise([&] { FScore.SnapshotStaff(Step(), Staff); });
 }
 
 void TCvEditFrame::RecordSettings(TCvStaff* Staff)
 {
-    Safely([&] { FScore.SnapshotStaffSettings(Step(), Staff); });
+    NeverRaise([&] { FScore.SnapshotStaffSettings(Step(), Staff); });
 }
 
 void TCvEditFrame::Record(TCvVoice* Voice)
 {
-    Safely([&] { FScore.SnapshotVoice(Step(), Voice); });
+    NeverRaise([&] { FScore.SnapshotVoice(Step(), Voice); });
 }
 
 void TCvEditFrame::Record(TCvMeasure* Measure, int Index)
 {
-    Safely([&] { FScore.SnapshotMeasure(Step(), Measure, Index); });
+    NeverRaise([&] { FScore.SnapshotMeasure(Step(), Measure, Index); });
 }
 
 void TCvEditFrame::Record(TCvColumn* Column, int Index)
 {
-    Safely([&] { FScore.SnapshotColumn(Step(), Column, Index); });
+    NeverRaise([&] { FScore.SnapshotColumn(Step(), Column, Index); });
 }
 
 void TCvEditFrame::RecordObject(TCvItem* Item)
 {
-    Safely([&] { FScore.SnapshotItem(Step(), Item); });
+    NeverRaise([&] { FScore.SnapshotItem(Step(), Item); });
 }
 
 void TCvEditFrame::RecordList(TCvItemListOwner* List)
 {
-    Safely([&] { FScore.SnapshotObjectList(Step(), List); });
+    NeverRaise([&] { FScore.SnapshotObjectList(Step(), List); });
 }
 
 void TCvEditFrame::RecordOwner(TCvItem* Item)
@@ -93,17 +86,17 @@ void TCvEditFrame::RecordOwner(TCvItem* Item)
 
 void TCvEditFrame::RecordSpacing(uint8_t Tag, int Index)
 {
-    Safely([&] { FScore.SnapshotSpacing(Step(), Tag, Index); });
+    NeverRaise([&] { FScore.SnapshotSpacing(Step(), Tag, Index); });
 }
 
 void TCvEditFrame::RecordLayout(TCvMeasure* Measure, uint8_t Action)
 {
-    Safely([&] { FScore.RecordMeasureLayout(Step(), Measure, Action); });
+    NeverRaise([&] { FScore.RecordMeasureLayout(Step(), Measure, Action); });
 }
 
 void TCvEditFrame::RecordLayout(TCvColumn* Column, uint8_t Action)
 {
-    Safely([&] { FScore.RecordColumnLayout(Step(), Column, Action); });
+    NeverRaise([&] { FScore.RecordColumnLayout(Step(), Column, Action); });
 }
 
 void TCvEditFrame::FollowCursor(TObject* Active)

@@ -92,8 +92,6 @@ public:
     }
 
 private:
-    // Runs a recording call; what it raises is dropped.
-    template <class F> void Safely(F&& Call);
     void Finish();
 
     TCvScore& FScore;

@@ -26,8 +26,6 @@ namespace CvEntry {
 namespace {
 
 enum : uint8_t {
-    ikLiga = 30,
-    ikDot = 45,
     lfSlide = 8,
     lfTieBelow = 16,
     lfTieAbove = 17,
@@ -235,17 +233,16 @@ TCvMark* AttachMark(const TCvScore& Score, TCvItem& Owner, uint8_t Kind, int Sub
 
 bool AttachPitchMark(const TCvScore& Score, TCvItem& Note, int Code)
 {
-    enum : uint8_t { mkGlissando = 70, mkFall = 71, mkLift = 72 };
     if (Code >= 50 && Code <= 53)
         AttachMark(Score, Note, ikAccidental, Code - 50, 0, false);
     else if (Code >= 54 && Code <= 56)
         AttachMark(Score, Note, ikAccidental, Code - 50, 0, true);
     else if (Code == 66 || Code == 67)
-        AttachMark(Score, Note, mkGlissando, Code - 66, 0, true);
+        AttachMark(Score, Note, ikGlissando, Code - 66, 0, true);
     else if (Code == 68 || Code == 69)
-        AttachMark(Score, Note, mkFall, Code - 68, 0, true);
+        AttachMark(Score, Note, ikFall, Code - 68, 0, true);
     else if (Code == 72)
-        AttachMark(Score, Note, mkLift, 0, 0, true);
+        AttachMark(Score, Note, ikLift, 0, 0, true);
     else if ((Code >= 101 && Code <= 104) || (Code >= 133 && Code <= 138))
         AttachMark(Score, Note, ikAccidental, Code, 0, false);
     else
@@ -255,7 +252,7 @@ bool AttachPitchMark(const TCvScore& Score, TCvItem& Note, int Code)
 
 void AttachLiga(const TCvScore& Score, TCvNote& Note, uint8_t Flags)
 {
-    if (TCvItem* liga = CvEditor::CreateItem(ikLiga, &Note)) {
+    if (TCvItem* liga = CvEditor::CreateItem(ikSlur, &Note)) {
         Stamp(Score, *liga);
         liga->PutU8(LigaBlock::Flags, Flags);
         liga->PutU16(LigaBlock::Extent, static_cast<uint16_t>(Duration(Note)));
@@ -286,7 +283,7 @@ void ApplyCodes(const TCvScore& Score, TCvMeasure& Measure, TCvNote& Note, const
         else if (code == 30 || code == 31)
             AttachLiga(Score, Note, down ? lfTieBelow : lfTieAbove);
         else if (code >= 45 && code <= 47) {
-            if (!SkipDots) AttachMark(Score, Note, ikDot, 0, code - 45, false);
+            if (!SkipDots) AttachMark(Score, Note, ikDots, 0, code - 45, false);
         } else if (AttachPitchMark(Score, Note, code))
             continue;
         else if (code == 117)

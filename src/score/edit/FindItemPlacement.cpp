@@ -8,11 +8,9 @@
 
 namespace {
 
-constexpr uint8_t FirstLyricKind = 33, LastLyricKind = 35, TextKind = 200;
-
 PCvCalcItem FindOnPage(const TCvLayoutPage& Page, const TCvItem* Item)
 {
-    if (Item->Kind() >= FirstLyricKind && Item->Kind() <= LastLyricKind) {
+    if (Item->Kind() >= ikLyric && Item->Kind() <= ikInstrumentName) {
         const int systems = std::min<int>(Page.SystemCount, static_cast<int>(Page.Systems.size()));
         for (int s = 0; s < systems; ++s)
             for (TCvMeasureLayout* m : Page.Systems[s]->Measures) {
@@ -21,7 +19,7 @@ PCvCalcItem FindOnPage(const TCvLayoutPage& Page, const TCvItem* Item)
                 for (int i = 0; i < n; ++i)
                     if (m->CalcItems[i]->Item == Item) return m->CalcItems[i].get();
             }
-    } else if (Item->Kind() == TextKind) {
+    } else if (Item->Kind() == ikText) {
         const int n = std::min<int>(Page.PageItemCount, static_cast<int>(Page.PageItems.size()));
         for (int i = 0; i < n; ++i)
             if (Page.PageItems[i]->Item == Item) return Page.PageItems[i].get();

@@ -21,8 +21,6 @@ namespace {
 enum : uint8_t {
     gfAfter = 0x01,
     gfShort = 0x10,
-    ikLiga = 30,
-    mkTremolo = 143,
     bfJoin = 0x01,
     lfGraceSlur = 0x01,
 };
@@ -44,12 +42,12 @@ void ApplyGraceCodes(const TCvScore& Score, TCvNote& Note, const std::vector<int
     if (!Modifiers) return;
     for (int code : *Modifiers)
         if (!CvEntry::AttachPitchMark(Score, Note, code) && code >= 143 && code <= 147)
-            CvEntry::AttachMark(Score, Note, mkTremolo, 0, code - 143, false);
+            CvEntry::AttachMark(Score, Note, ikTremolo, 0, code - 143, false);
 }
 
 void AttachSlur(TCvNote& Note, int VoiceKey, int Offset)
 {
-    auto* liga = dynamic_cast<TCvLiga*>(CvEditor::CreateItem(ikLiga, &Note));
+    auto* liga = dynamic_cast<TCvLiga*>(CvEditor::CreateItem(ikSlur, &Note));
     if (!liga) return;
     liga->PutU8(LigaBlock::EndVoiceKey, static_cast<uint8_t>(VoiceKey));
     liga->PutU8(LigaBlock::Flags, lfGraceSlur);

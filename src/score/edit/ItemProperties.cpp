@@ -27,15 +27,6 @@ using namespace CvSelectionWalk;
 
 namespace {
 
-constexpr uint8_t Lyric = 33;
-constexpr uint8_t Inscription = 34;
-constexpr uint8_t InstrumentName = 35;
-constexpr uint8_t ChordSymbol = 31;
-constexpr uint8_t TempoMark = 6;
-constexpr uint8_t BarreMark = 170;
-constexpr uint8_t HarmonicMark = 172;
-constexpr uint8_t TextObject = 200;
-constexpr uint8_t PictureObject = 201;
 constexpr uint8_t ActionDynamic = 1;
 
 // Lyric-class flag bits the lyric and inscription pairs own.
@@ -43,12 +34,12 @@ constexpr uint8_t LyricFlags = 0x09;       // continue, invert text
 constexpr uint8_t InscriptionFlags = 0x01; // continue (an instrument name's short name)
 constexpr uint8_t ImageKeptFlags = 0x01;
 constexpr size_t LyricMeasured = 18; // u16, measured again by the layout
-constexpr size_t TextMeasured = TextBlock::Word4;
+constexpr size_t TextMeasured = TextBlock::Width;
 // Grace-note group: the interval between its notes.
 constexpr size_t GraceInterval = 7;
 
-bool IsInscription(const TCvItem& Item) { return Item.Kind() == Inscription || Item.Kind() == InstrumentName; }
-bool HasAction(const TCvItem& Item) { return Item.Kind() == Inscription || Item.Kind() == mkUserSymbol; }
+bool IsInscription(const TCvItem& Item) { return Item.Kind() == ikInscription || Item.Kind() == ikInstrumentName; }
+bool HasAction(const TCvItem& Item) { return Item.Kind() == ikInscription || Item.Kind() == ikUserSymbol; }
 
 // The grace-note group that owns a note; nil for any other item.
 TCvVorschlag* GraceGroupOf(const TCvItem& Item)
@@ -157,7 +148,7 @@ void ApplyLyricClass(TCvScore& Score, bool (*Fits)(const TCvItem&), uint8_t Mask
         });
 }
 
-bool IsLyric(const TCvItem& Item) { return Item.Kind() == Lyric; }
+bool IsLyric(const TCvItem& Item) { return Item.Kind() == ikLyric; }
 
 // The three bytes of the barre and harmonic pairs.
 void GetMarkBytes(TCvScore& Score, uint8_t Kind, uint8_t& Value, uint8_t& Flags, uint8_t& Extra)
@@ -204,7 +195,7 @@ void TCvScore::GetTextProperties(std::vector<std::string>& Lines, std::string& F
 {
     TCvScoreView* view = ActiveWindow();
     if (!view) return;
-    const auto* text = dynamic_cast<const TCvText*>(LastPageObject(*view, TextObject));
+    const auto* text = dynamic_cast<const TCvText*>(LastPageObject(*view, ikText));
     if (!text) return;
     Lines = text->Lines();
     FontName = text->FontName();
@@ -217,7 +208,7 @@ void TCvScore::GetTextProperties(std::vector<std::string>& Lines, std::string& F
 void TCvScore::ApplyTextProperties(const std::vector<std::string>& Lines, const std::string& FontName, uint8_t Size,
                                    uint8_t Style, uint8_t Flags, int32_t Color)
 {
-    ApplyToPageObjects(*this, TextObject, [&](TCvItem& item) {
+    ApplyToPageObjects(*this, ikText, [&](TCvItem& item) {
         auto* text = dynamic_cast<TCvText*>(&item);
         if (!text) return;
         text->SetFontName(FontName);
@@ -316,7 +307,7 @@ void TCvScore::GetImageProperties(int32_t& Width, int32_t& Height, TCvGraphic& P
 {
     TCvScoreView* view = ActiveWindow();
     if (!view) return;
-    const auto* image = dynamic_cast<const TCvImage*>(LastPageObject(*view, PictureObject));
+    const auto* image = dynamic_cast<const TCvImage*>(LastPageObject(*view, ikImage));
     if (!image) return;
     Width = image->GetU16(ImageBlock::Width);
     Height = image->GetU16(ImageBlock::Height);
@@ -326,7 +317,7 @@ void TCvScore::GetImageProperties(int32_t& Width, int32_t& Height, TCvGraphic& P
 
 void TCvScore::ApplyImageProperties(uint16_t Width, uint16_t Height, const TCvGraphic& Picture, uint8_t Flags)
 {
-    ApplyToPageObjects(*this, PictureObject, [&](TCvItem& item) {
+    ApplyToPageObjects(*this, ikImage, [&](TCvItem& item) {
         auto* image = dynamic_cast<TCvImage*>(&item);
         if (!image) return;
         image->PutU16(ImageBlock::Width, Width);
@@ -342,7 +333,7 @@ void TCvScore::GetChordSymbolTokens(std::vector<TCvChordRecord>& List)
     TCvScoreView* view = ActiveWindow();
     if (!view) return;
     const auto* chord = dynamic_cast<const TCvChord*>(
-        FindInMeasures(*view, false, [](const TCvItem& item) { return item.Kind() == ChordSymbol; }));
+        FindInMeasures(*view, false, [](const TCvItem& item) { return item.Kind() == ikChordSymbol; }));
     if (!chord) return;
     for (const TCvChordRecord& token : chord->Records()) {
         TCvChordRecord copy;
@@ -355,7 +346,7 @@ void TCvScore::GetChordSymbolTokens(std::vector<TCvChordRecord>& List)
 void TCvScore::ApplyChordSymbolTokens(const std::vector<TCvChordRecord>& List)
 {
     ApplyToMeasureItems(
-        *this, [](const TCvItem& item) { return item.Kind() == ChordSymbol && dynamic_cast<const TCvChord*>(&item); },
+        *this, [](const TCvItem& item) { return item.Kind() == ikChordSymbol && dynamic_cast<const TCvChord*>(&item); },
         [&](TCvItem& item) {
             std::vector<TCvChordRecord>& tokens = static_cast<TCvChord&>(item).Records();
             for (size_t i = 0; i < List.size(); ++i) {
@@ -371,7 +362,7 @@ void TCvScore::GetTempoMark(uint8_t& Note, uint16_t& Tempo)
 {
     TCvScoreView* view = ActiveWindow();
     if (!view) return;
-    TCvItem* mark = FindInMeasures(*view, false, [](const TCvItem& item) { return item.Kind() == TempoMark; });
+    TCvItem* mark = FindInMeasures(*view, false, [](const TCvItem& item) { return item.Kind() == ikTempo; });
     if (!mark) return;
     Note = mark->GetU8(MarkBlock::Value);
     Tempo = mark->GetU16(MarkBlock::Length);
@@ -380,7 +371,7 @@ void TCvScore::GetTempoMark(uint8_t& Note, uint16_t& Tempo)
 void TCvScore::ApplyTempoMark(uint8_t Note, uint16_t Tempo)
 {
     ApplyToMeasureItems(
-        *this, [](const TCvItem& item) { return item.Kind() == TempoMark; },
+        *this, [](const TCvItem& item) { return item.Kind() == ikTempo; },
         [&](TCvItem& item) {
             item.PutU8(MarkBlock::Value, Note);
             item.PutU16(MarkBlock::Length, Tempo);
@@ -415,20 +406,20 @@ void TCvScore::ApplyVorschlagProperties(uint8_t Flags, int16_t Duration, uint8_t
 
 void TCvScore::GetBarreProperties(uint8_t& Fret, uint8_t& Style, uint8_t& LineStyle)
 {
-    GetMarkBytes(*this, BarreMark, Fret, Style, LineStyle);
+    GetMarkBytes(*this, ikBarre, Fret, Style, LineStyle);
 }
 
 void TCvScore::ApplyBarreProperties(uint8_t Fret, uint8_t Style, uint8_t LineStyle)
 {
-    ApplyMarkBytes(*this, BarreMark, Fret, Style, LineStyle);
+    ApplyMarkBytes(*this, ikBarre, Fret, Style, LineStyle);
 }
 
 void TCvScore::GetFlajoletProperties(uint8_t& Button, uint8_t& Continue, uint8_t& LineStyle)
 {
-    GetMarkBytes(*this, HarmonicMark, Button, Continue, LineStyle);
+    GetMarkBytes(*this, ikHarmonic, Button, Continue, LineStyle);
 }
 
 void TCvScore::ApplyFlajoletProperties(uint8_t Button, uint8_t Continue, uint8_t LineStyle)
 {
-    ApplyMarkBytes(*this, HarmonicMark, Button, Continue, LineStyle);
+    ApplyMarkBytes(*this, ikHarmonic, Button, Continue, LineStyle);
 }

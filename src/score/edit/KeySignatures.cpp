@@ -183,7 +183,7 @@ TCvMark* TCvScore::InsertKeySignature(uint8_t Code, const uint16_t* Table, uint8
 
     TCvMark* mark = nullptr;
     for (TCvItem* item : measure->Items())
-        if (item && item->Kind() == mkKeySignature) {
+        if (item && item->Kind() == ikKeySignature) {
             mark = static_cast<TCvMark*>(item);
             break;
         }
@@ -195,7 +195,7 @@ TCvMark* TCvScore::InsertKeySignature(uint8_t Code, const uint16_t* Table, uint8
     if (!mark) {
         measure->NoRegister = true;
         TCvItem* item = nullptr;
-        TryFinally([&] { item = CvEditor::CreateItem(mkKeySignature, measure); }, [&] { measure->NoRegister = false; });
+        TryFinally([&] { item = CvEditor::CreateItem(ikKeySignature, measure); }, [&] { measure->NoRegister = false; });
         mark = static_cast<TCvMark*>(item);
         mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
         mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(time));
@@ -203,7 +203,7 @@ TCvMark* TCvScore::InsertKeySignature(uint8_t Code, const uint16_t* Table, uint8
     }
     mark->PutU8(MarkBlock::Value, Code);
     mark->PutU8(MarkBlock::Flags, Style);
-    mark->PutI16(MarkBlock::Word8, 0);
+    mark->PutI16(MarkBlock::OffsetX, 0);
     mark->PutU32(MarkBlock::Color, TextColor);
     mark->PutU8(MarkBlock::FontIndex, static_cast<uint8_t>(SymbolFontIndex & 0xFF));
     if (Table) {
@@ -254,7 +254,7 @@ void TCvScore::UpdateAccidentals(int StartMeasure, uint8_t OldCode, uint8_t NewC
                 const std::vector<TCvItem*> items = measure->Items();
                 for (TCvItem* item : items) {
                     if (!item) continue;
-                    if (item->Kind() == mkKeySignature && m > StartMeasure) return;
+                    if (item->Kind() == ikKeySignature && m > StartMeasure) return;
                     if (item->Kind() == ikNote && item->GetU8(NoteBlock::VoiceKey) == key)
                         KeepPitch(static_cast<TCvNote*>(item), O, N);
                 }

@@ -18,9 +18,6 @@
 
 namespace CvKeyed {
 
-constexpr uint8_t ClefKind = 2;
-constexpr uint8_t ChordSymbolKind = 31;
-
 // Where an item that belongs to a voice or staff keeps its voice key; -1 for
 // the kinds that belong to neither.
 inline int VoiceKeyOffset(uint8_t Kind)
@@ -28,42 +25,42 @@ inline int VoiceKeyOffset(uint8_t Kind)
     switch (Kind) {
     case ikNote: return static_cast<int>(NoteBlock::VoiceKey);
     case ikPause: return static_cast<int>(PauseBlock::VoiceKey);
-    case ChordSymbolKind: return static_cast<int>(ChordBlock::VoiceKey);
+    case ikChordSymbol: return static_cast<int>(ChordBlock::VoiceKey);
     case ikGraceGroup: return static_cast<int>(GraceBlock::VoiceKey);
-    case 33:
-    case 34: return static_cast<int>(LyricBlock::VoiceKey);
-    case 36: return static_cast<int>(FrameBlock::VoiceKey);
-    case ClefKind:
-    case 40:
-    case 41:
-    case 85:
-    case 110:
-    case 111:
-    case 112:
-    case 113:
-    case 114:
-    case 115:
-    case 116:
-    case 117:
-    case 118:
-    case 120:
-    case 121:
-    case 122:
-    case 123:
-    case 124:
-    case 125:
-    case 130:
-    case 131:
-    case 132:
-    case 133:
-    case 141:
-    case 142:
-    case 143:
-    case 149:
-    case 169:
-    case 170:
-    case 172:
-    case 173: return static_cast<int>(MarkBlock::VoiceKey);
+    case ikLyric:
+    case ikInscription: return static_cast<int>(LyricBlock::VoiceKey);
+    case ikChordFrame: return static_cast<int>(FrameBlock::VoiceKey);
+    case ikClef:
+    case ikSlash:
+    case ikMeasureRepeat:
+    case ikTuplet:
+    case ikDynamic:
+    case ikArpeggio:
+    case ikCornerHook:
+    case ikTrill:
+    case ikTurn:
+    case ikMordent:
+    case ikFermata:
+    case ikAccent:
+    case ikBracket:
+    case ikVibrato:
+    case ikPedal:
+    case ikFingering:
+    case ikStringNumber:
+    case ikTechnique:
+    case ikBreath:
+    case ikMuting:
+    case ikOpenHat:
+    case ikHalfOpenHat:
+    case ikBow:
+    case ikStaccato:
+    case ikTenuto:
+    case ikTremolo:
+    case ikStrum:
+    case ikOctaveLine:
+    case ikBarre:
+    case ikHarmonic:
+    case ikChordBracket: return static_cast<int>(MarkBlock::VoiceKey);
     default: return -1;
     }
 }

@@ -13,7 +13,6 @@ struct TCvUndoStep;
 
 namespace CvLyrics {
 
-constexpr uint8_t SyllableKind = 33;
 constexpr int AnyVoice = -1;
 
 // The lyric (kind 33) at Time of VoiceKey (AnyVoice: any) and line Line;

@@ -2,6 +2,7 @@
 // found or made under the next or previous note for the lyric lane, and the
 // mark of a kind at the cursor.
 
+#include "platform/Exception.h"
 #include "score/edit/EditFrame.h"
 #include "score/edit/LyricSlots.h"
 #include "score/model/items/Lyric.h"
@@ -17,18 +18,10 @@
 
 namespace {
 
-enum : uint8_t { ukLyric = 7, ukVoiceText = 13, InstrumentNameKind = 35 };
-
-template <class F> void Quietly(F&& Call)
-{
-    try {
-        Call();
-    } catch (...) {
-    }
-}
+enum : uint8_t { ukLyric = 7, ukVoiceText = 13 };
 
 // A lyric syllable (not an inscription or instrument name).
-bool IsSyllable(const TCvItem& Item) { return Item.Kind() == CvLyrics::SyllableKind; }
+bool IsSyllable(const TCvItem& Item) { return Item.Kind() == ikLyric; }
 
 // The measure's length from its layout record (4/4 without one).
 int MeasureLength(const TCvMeasure& Measure)
@@ -54,8 +47,8 @@ TCvMeasure* NeedRecordedMeasure(TCvScore& Score, int N, TCvUndoStep* Step)
 TCvLyric* SyllableAt(TCvScore& Score, TCvMeasure& Measure, int Time, int VoiceKey, int Line, TCvUndoStep* Step)
 {
     if (TCvLyric* found = CvLyrics::FindSyllable(Measure, Time, VoiceKey, Line, true)) return found;
-    Quietly([&] { Score.SnapshotMeasure(Step, &Measure, -1); });
-    TCvLyric* lyric = CvLyrics::NewLyric(Score, Measure, CvLyrics::SyllableKind, Time);
+    NeverRaise([&] { Score.SnapshotMeasure(Step, &Measure, -1); });
+    TCvLyric* lyric = CvLyrics::NewLyric(Score, Measure, ikLyric, Time);
     lyric->PutU8(LyricBlock::VoiceKey, static_cast<uint8_t>(VoiceKey));
     lyric->PutU8(LyricBlock::Line, static_cast<uint8_t>(Line));
     lyric->Lines().assign(1, std::string());
@@ -90,7 +83,7 @@ TCvLyric* NewLyric(TCvScore& Score, TCvMeasure& Measure, uint8_t Kind, int Time)
 void RecordAppended(TCvScore& Score, TCvUndoStep* Step, TCvPart& Part, int Count)
 {
     for (int m = Count; m < Part.MeasureCount(); ++m)
-        Quietly([&] { Score.RecordMeasureLayout(Step, Part.GetMeasure(m), laInserted); });
+        NeverRaise([&] { Score.RecordMeasureLayout(Step, Part.GetMeasure(m), laInserted); });
 }
 
 } // namespace CvLyrics
@@ -122,8 +115,8 @@ TCvLyric* TCvScore::AddLyric(uint8_t Kind, const std::vector<std::string>* Lines
             lyric->PutU8(LyricBlock::VoiceKey, static_cast<uint8_t>(key));
             if (Lines) lyric->Lines() = *Lines;
             lyric->PutU8(LyricBlock::Byte3, Flags);
-            lyric->PutI16(LyricBlock::Word4, OffsetX);
-            lyric->PutI16(LyricBlock::Word6, OffsetY);
+            lyric->PutI16(LyricBlock::OffsetX, OffsetX);
+            lyric->PutI16(LyricBlock::OffsetY, OffsetY);
             lyric->PutU8(LyricBlock::FontSize, static_cast<uint8_t>(TextFontSize));
             lyric->PutU8(LyricBlock::FontStyle, TextFontStyle);
             lyric->PutU32(LyricBlock::Color, TextColor);
@@ -159,14 +152,14 @@ TCvLyric* TCvScore::AddVoiceText(const std::vector<std::string>* Lines, const st
             if (!measure) return;
             for (int m = count; m < part->MeasureCount(); ++m) frame.RecordLayout(part->GetMeasure(m), laInserted);
             frame.Record(measure);
-            lyric = CvLyrics::NewLyric(*this, *measure, InstrumentNameKind, view->FCursorTime);
+            lyric = CvLyrics::NewLyric(*this, *measure, ikInstrumentName, view->FCursorTime);
             lyric->PutU8(LyricBlock::FontSize, FontSize);
             lyric->SetText(FontName);
             lyric->PutU8(LyricBlock::FontStyle, FontStyle);
             if (Lines) lyric->Lines() = *Lines;
             lyric->PutU8(LyricBlock::Byte3, ShortName);
             lyric->PutI32(LyricBlock::Color, Color);
-            lyric->PutI16(LyricBlock::Word6, OffsetY);
+            lyric->PutI16(LyricBlock::OffsetY, OffsetY);
         },
         [&] {
             NoRecalcEvent = true;

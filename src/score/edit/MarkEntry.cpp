@@ -18,24 +18,6 @@ namespace {
 
 enum : uint8_t {
     ukMarkEntry = 3,
-    mkAccolade = 1,
-    mkClef = 2,
-    mkRepeatBeat = 40,
-    mkMeasureRepeat = 41,
-    mkDynamic = 110,
-    mkArpeggio = 111,
-    mkTrill = 113,
-    mkGruppetto = 114,
-    mkMordent = 115,
-    mkFermata = 116,
-    mkAccent = 117,
-    mkBracket = 118,
-    mkFingering = 122,
-    mkStringNumber = 123,
-    mkSlurSign = 124,
-    mkMuting = 130,
-    mkStaccato = 141,
-    mkTremolo = 143,
     mfOverBarline = 0x01,
 };
 constexpr int TwoVoiceOffset = 96;
@@ -49,15 +31,15 @@ bool Same(const TCvItem& Item, uint8_t Kind, uint8_t SubCode, int VoiceKey, int 
     const int key = Item.GetU8(MarkBlock::VoiceKey), at = Item.GetU16(MarkBlock::Position);
     const int sub = Item.GetU8(MarkBlock::Value);
     switch (Kind) {
-    case mkAccolade:
-    case mkFingering:
-    case mkStringNumber:
-    case mkSlurSign: return false;
-    case mkMeasureRepeat: return key == VoiceKey;
-    case mkRepeatBeat:
-    case mkFermata: return key == VoiceKey && at == Time;
-    case mkClef: return at == Time && (key / 16 == VoiceKey / 16 || key == VoiceKey);
-    case mkDynamic: return key == VoiceKey && at == Time && Wedge(sub) == Wedge(SubCode);
+    case ikAccolade:
+    case ikFingering:
+    case ikStringNumber:
+    case ikTechnique: return false;
+    case ikMeasureRepeat: return key == VoiceKey;
+    case ikSlash:
+    case ikFermata: return key == VoiceKey && at == Time;
+    case ikClef: return at == Time && (key / 16 == VoiceKey / 16 || key == VoiceKey);
+    case ikDynamic: return key == VoiceKey && at == Time && Wedge(sub) == Wedge(SubCode);
     default: return key == VoiceKey && at == Time && !(Wedge(sub) && !Wedge(SubCode));
     }
 }
@@ -75,11 +57,11 @@ void ClearVoice(TCvMeasure& M, int VoiceKey)
     for (int i = M.ItemCount() - 1; i >= 0; --i) {
         TCvItem* item = M.GetItem(i);
         const uint8_t kind = item->Kind();
-        if ((TakesTime(item) || kind == mkMeasureRepeat || kind == mkTuplet) && Key(*item) == VoiceKey) delete item;
+        if ((TakesTime(item) || kind == ikMeasureRepeat || kind == ikTuplet) && Key(*item) == VoiceKey) delete item;
     }
 }
 
-bool KeepsPlacement(uint8_t Kind, uint8_t SubCode) { return Kind == mkBracket || (Kind == mkMuting && SubCode == 2); }
+bool KeepsPlacement(uint8_t Kind, uint8_t SubCode) { return Kind == ikBracket || (Kind == ikMuting && SubCode == 2); }
 
 int TwoVoiceOffsetY(const TEntry& E, int OffsetY)
 {
@@ -99,12 +81,12 @@ TCvMark* TCvScore::InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uin
     if (!entry) return nullptr;
     TEntry& E = *entry;
     const int barline = view->FPointerBarline;
-    const bool overBarline = Kind == mkMeasureRepeat && barline >= 0;
+    const bool overBarline = Kind == ikMeasureRepeat && barline >= 0;
     TCvMeasure* M = CvEntry::NeedMeasure(E, overBarline ? barline : view->FCursorMeasure);
     if (!M) return nullptr;
     const int t = view->FCursorTime, page = view->FCursorPage, cursorMeasure = view->FCursorMeasure;
     TCvMark* mark = FindEqual(*M, Kind, SubCode, E.Key, t);
-    if (Kind == mkRepeatBeat) {
+    if (Kind == ikSlash) {
         Value = SubCode == 1 ? 128 : SubCode == 2 ? 64 : 256;
         if (M->FindTuplet(E.Key, t)) return mark;
     }
@@ -113,7 +95,7 @@ TCvMark* TCvScore::InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uin
     bool unchanged = false;
     TryFinally(
         [&] {
-            if (Kind == mkRepeatBeat) {
+            if (Kind == ikSlash) {
                 const int length = Value;
                 int fill = 0;
                 int x = SlotIndex(E, *M, t);
@@ -133,7 +115,7 @@ TCvMark* TCvScore::InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uin
                 const int kept = slot ? M->IndexOfItem(slot) : -1;
                 x = kept >= 0 ? kept : FindItemInsertIndex(M, E.Key, 0, t);
                 DropMultiRests(E, cursorMeasure);
-                mark = static_cast<TCvMark*>(M->NewUnlistedItem(mkRepeatBeat));
+                mark = static_cast<TCvMark*>(M->NewUnlistedItem(ikSlash));
                 mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(E.Key));
                 mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(t));
                 M->InsertItem(std::clamp(x, 0, M->ItemCount()), mark);
@@ -142,8 +124,8 @@ TCvMark* TCvScore::InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uin
                 if (fill <= 0) MeasureTime(*M, fill, beat);
                 if (t + length < fill) M->FillGap(E.Key, t + length, fill, M->IndexOfItem(mark), 0);
             } else if (!mark) {
-                const int at = Kind == mkMeasureRepeat ? 0 : t;
-                if (Kind == mkMeasureRepeat) {
+                const int at = Kind == ikMeasureRepeat ? 0 : t;
+                if (Kind == ikMeasureRepeat) {
                     ClearVoice(*M, E.Key);
                     DropMultiRests(E, cursorMeasure);
                     if (overBarline) {
@@ -163,8 +145,8 @@ TCvMark* TCvScore::InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uin
                 M->InsertItem(std::clamp(FindItemInsertIndex(M, E.Key, 0, at), 0, M->ItemCount()), mark);
             } else if (mark->GetU16(MarkBlock::Length) == Value && mark->GetU8(MarkBlock::Value) == SubCode &&
                        mark->GetU8(MarkBlock::Flags) == Flags) {
-                mark->PutI16(MarkBlock::Word10, OffsetY);
-                mark->PutI16(MarkBlock::Word8, 0);
+                mark->PutI16(MarkBlock::OffsetY, OffsetY);
+                mark->PutI16(MarkBlock::OffsetX, 0);
                 if (!KeepsPlacement(Kind, SubCode)) mark->PutU8(MarkBlock::Extra, Placement);
                 Recalculate(page);
                 InvalidateWindows();
@@ -173,28 +155,28 @@ TCvMark* TCvScore::InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uin
             mark->PutU8(MarkBlock::Value, SubCode);
             mark->PutU16(MarkBlock::Length, Value);
             mark->PutU8(MarkBlock::Flags, static_cast<uint8_t>(Flags | (overBarline ? mfOverBarline : 0)));
-            mark->PutI16(MarkBlock::Word10, OffsetY);
-            mark->PutI16(MarkBlock::Word8, 0);
+            mark->PutI16(MarkBlock::OffsetY, OffsetY);
+            mark->PutI16(MarkBlock::OffsetX, 0);
             Stamp(*this, *mark);
             mark->PutU8(MarkBlock::Extra, KeepsPlacement(Kind, SubCode) ? 0 : Placement);
 
             NoRecalcEvent = true;
             switch (Kind) {
-            case mkArpeggio:
-            case mkTrill:
-            case mkGruppetto:
-            case mkMordent:
-            case mkFermata:
-            case mkStaccato:
-            case mkTremolo:
+            case ikArpeggio:
+            case ikTrill:
+            case ikTurn:
+            case ikMordent:
+            case ikFermata:
+            case ikStaccato:
+            case ikTremolo:
                 if (AutoEffect) M->UpdatePerformance(t, 0);
                 break;
             default: break;
             }
             Recalculate(page);
             InvalidateWindows();
-            if ((Kind == mkDynamic || Kind == mkAccent) && AutoVelocity)
-                E.Part->UpdateVelocities(M->Index, t, Kind == mkDynamic);
+            if ((Kind == ikDynamic || Kind == ikAccent) && AutoVelocity)
+                E.Part->UpdateVelocities(M->Index, t, Kind == ikDynamic);
         },
         [&] {
             NoRecalcEvent = false;
@@ -235,7 +217,7 @@ TCvBend* TCvScore::InsertBend(uint8_t Kind, uint8_t BendType, uint16_t OffsetY)
             }
             bend->PutU8(BendBlock::Form, BendType);
             bend->PutU16(BendBlock::Value, OffsetY);
-            bend->PutI16(BendBlock::Word10, 160);
+            bend->PutI16(BendBlock::Height, 160);
             bend->PutU32(BendBlock::Color, TextColor);
             // Which of the three points rise, by type; risen points stay.
             static const uint8_t rising[6] = {0, 1, 2, 3, 6, 7};

@@ -22,7 +22,6 @@ namespace {
 
 constexpr uint8_t ukMeasureUnion = 36;
 constexpr uint8_t ukMeasureProperties = 37;
-constexpr uint8_t TimeSignatureMark = 4;
 // Where the position of a measure item stands in its block.
 constexpr size_t PositionAt2 = 2;
 constexpr size_t PositionAt0 = 0;
@@ -46,15 +45,20 @@ const TCvMeasureLayout* RecordOf(const TCvPiece& Piece, int Index)
 // Items that a shorter measure drops when they stand at its new end or later.
 bool DroppedAtByte2(uint8_t K)
 {
-    return K == 2 || K == 6 || K == 8 || K == 22 || (K >= 70 && K <= 72) || K == 85 || (K >= 110 && K <= 125) ||
-        (K >= 130 && K <= 133) || (K >= 141 && K <= 143) || K == 149 || (K >= 155 && K <= 160) || K == 169 ||
-        K == 170 || K == 172 || K == 173;
+    return K == ikClef || K == ikTempo || K == ikSwing || K == ikEffect || (K >= ikGlissando && K <= ikLift) ||
+        K == ikTuplet || (K >= ikDynamic && K <= ikBreath) || (K >= ikMuting && K <= ikBow) ||
+        (K >= ikStaccato && K <= ikTremolo) || K == ikStrum || (K >= ikBeginRepeat && K <= ikUserSymbol) ||
+        K == ikOctaveLine || K == ikBarre || K == ikHarmonic || K == ikChordBracket;
 }
 
-bool DroppedAtByte0(uint8_t K) { return K == 31 || K == 32 || K == 33 || K == 34 || K == 36 || K == 220; }
+bool DroppedAtByte0(uint8_t K)
+{
+    return K == ikChordSymbol || K == ikGraceGroup || K == ikLyric || K == ikInscription || K == ikChordFrame ||
+        K == ikMIDIEvent;
+}
 
 // Repeat and ending barlines move to the new end instead.
-bool MovedToEnd(uint8_t K) { return K == 150 || K == 151 || K == 153 || K == 154; }
+bool MovedToEnd(uint8_t K) { return K == ikSegno || K == ikCoda || K == ikDaCapo || K == ikDalSegno; }
 
 template <class F> void EachVoiceKey(const TCvPart& Part, F&& Visit)
 {
@@ -93,7 +97,7 @@ int InheritedLength(const TCvPiece& Piece, const TCvColumn& Column, int Index, i
         return before ? before->Length : Old;
     }
     for (const TCvItem* item : Column.Items())
-        if (item->Kind() == TimeSignatureMark) {
+        if (item->Kind() == ikTimeSignature) {
             const int length = SignatureLength(item->GetU16(MarkBlock::Length));
             return length > 0 ? length : WholeNote;
         }

@@ -21,7 +21,6 @@ using namespace CvRhythm;
 namespace {
 
 enum : uint8_t {
-    ikDot = 45,
     mfTupletStemDown = 0x10,
 };
 constexpr int LastNoteTupletCode = 95;
@@ -77,7 +76,7 @@ TCvNote* NoteStep(TEntry& E, TCvMeasure& M, int Index, int T, int D, int d, TCvM
             endMax = T + d;
             d = Duration(*slot);
             for (const TCvItem* item : static_cast<TCvNote*>(slot)->Items())
-                if (item->Kind() == ikDot) {
+                if (item->Kind() == ikDots) {
                     dot = {true, item->GetU8(MarkBlock::Value), item->GetU16(MarkBlock::Length)};
                     break;
                 }
@@ -120,7 +119,7 @@ TCvNote* NoteStep(TEntry& E, TCvMeasure& M, int Index, int T, int D, int d, TCvM
         }
     }
     M.InsertItem(std::clamp(x, 0, M.ItemCount()), note);
-    if (dot.Set) AttachMark(score, *note, ikDot, dot.SubCode, dot.Value, false);
+    if (dot.Set) AttachMark(score, *note, ikDots, dot.SubCode, dot.Value, false);
     ApplyCodes(score, M, *note, Modifiers, dot.Set);
     if (chord) M.SortChord(E.Key, T, true);
 
@@ -172,7 +171,7 @@ void SetStem(TCvMeasure& M, const TCvNote& Note)
 
 TCvMark* TCvScore::InsertTuplet(TCvMeasure* Measure, uint8_t Count, uint8_t VoiceKey, uint16_t Time, uint16_t Unit)
 {
-    auto* tuplet = static_cast<TCvMark*>(Measure->NewUnlistedItem(mkTuplet));
+    auto* tuplet = static_cast<TCvMark*>(Measure->NewUnlistedItem(ikTuplet));
     tuplet->PutU8(MarkBlock::Value, Count);
     tuplet->PutU16(MarkBlock::Length, Unit);
     tuplet->PutU16(MarkBlock::Position, Time);

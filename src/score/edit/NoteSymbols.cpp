@@ -39,15 +39,6 @@ enum : uint8_t {
     scHeadStyle3 = 42,
     scSmall = 43,
     scHeadStyle4 = 44,
-    mkDot = 45,
-    mkGlissando = 70,
-    mkFall = 71,
-    mkLift = 72,
-    mkStaccato = 141,
-    mkPortamento = 142,
-    mkSwing = 8,
-    ikLiga = 30,
-    ikLyricLine = 34,
     nfSetByCode43 = 0x80,
     rfHidden = 0x80,
     mfPaletteMark = 0x10,
@@ -84,11 +75,10 @@ bool IsMeasureMarkCode(int Code)
 
 bool IsColumnItemKind(int Kind)
 {
-    return Kind == 4 || Kind == 6 || Kind == mkSwing || Kind == 27 || Kind == 42 || Kind == 76 || Kind == 150 ||
-        Kind == 151 || (Kind >= 153 && Kind <= 159) || Kind == mkVolta;
+    return HasFamily(static_cast<uint8_t>(Kind), kfErasedColumnItem) || Kind == ikUnmadeColumnMark;
 }
 
-bool IsPageObjectKind(int Kind) { return Kind == 161 || Kind == 200 || (Kind >= 202 && Kind <= 207); }
+bool IsPageObjectKind(int Kind) { return HasFamily(static_cast<uint8_t>(Kind), kfErasedObject); }
 
 // Bits 2-3 of a flag byte: cleared when any is set, else the style Variant.
 void ToggleBracket(TCvItem& Item, size_t Offset, int Variant)
@@ -119,7 +109,7 @@ TCvMark* PlaceMeasureMark(const TCvScore& Score, TCvMeasure& Measure, const TCvI
 {
     const int key = Key(Note), at = Start(Note);
     TCvMark* mark = nullptr;
-    if (Kind == mkStaccato || Kind == mkPortamento)
+    if (Kind == ikStaccato || Kind == ikTenuto)
         for (TCvItem* item : Measure.Items())
             if (item->Kind() == Kind && item->GetU8(MarkBlock::VoiceKey) == key &&
                 item->GetU16(MarkBlock::Position) == at) {
@@ -142,7 +132,7 @@ TCvMark* PlaceMeasureMark(const TCvScore& Score, TCvMeasure& Measure, const TCvI
 void FreeDots(TCvItemListOwner& Owner)
 {
     for (TCvItem* item : std::vector<TCvItem*>(Owner.Items()))
-        if (item->Kind() == mkDot) delete item;
+        if (item->Kind() == ikDots) delete item;
 }
 
 // A dotted length for a note or rest; nothing when it would end past the measure.
@@ -162,7 +152,7 @@ TCvMark* Dot(const TCvScore& Score, TCvItem& Item, int Extra, int Bracket)
     SetLengths(Item, notated, longer);
     // A rest keeps one dot mark as a note does.
     FreeDots(*dynamic_cast<TCvItemListOwner*>(&Item));
-    TCvMark* mark = AttachMark(Score, Item, mkDot, 0, Extra, Bracket, false);
+    TCvMark* mark = AttachMark(Score, Item, ikDots, 0, Extra, Bracket, false);
     const bool pending = Item.State() & isPending;
     SetPending(Item, true);
     M->FillWithRests(true, 0, false, -1);
@@ -176,7 +166,7 @@ TCvMark* ApplyToItem(TCvScore& Score, TCvItem& Item, uint8_t Code, int Variant, 
     const uint8_t kind = Item.Kind();
     if (kind == ikPause) {
         if (Code == scBracket) ToggleBracket(Item, PauseBlock::Flags, Variant);
-        if (Code == mkDot) return Dot(Score, Item, Extra, Bracket);
+        if (Code == ikDots) return Dot(Score, Item, Extra, Bracket);
         return nullptr;
     }
     if (kind == ikAccidental) {
@@ -194,11 +184,11 @@ TCvMark* ApplyToItem(TCvScore& Score, TCvItem& Item, uint8_t Code, int Variant, 
     case scHeadStyle3: ToggleHead(Item, 3); return nullptr;
     case scHeadStyle4: ToggleHead(Item, 4); return nullptr;
     case scSmall: Item.PutU8(NoteBlock::Flags, Item.GetU8(NoteBlock::Flags) ^ nfSetByCode43); return nullptr;
-    case mkDot: return Dot(Score, Item, Extra, Bracket);
+    case ikDots: return Dot(Score, Item, Extra, Bracket);
     case ikAccidental: return AttachMark(Score, Item, ikAccidental, Variant, Extra, Bracket, Variant == 4);
-    case mkGlissando:
-    case mkFall:
-    case mkLift: return AttachMark(Score, Item, Code, Variant, Extra, Bracket, false);
+    case ikGlissando:
+    case ikFall:
+    case ikLift: return AttachMark(Score, Item, Code, Variant, Extra, Bracket, false);
     default:
         if (!IsMeasureMarkCode(Code)) return nullptr;
         if (TCvMeasure* M = Item.GetMeasure()) return PlaceMeasureMark(Score, *M, Item, Code, Variant);
@@ -281,7 +271,7 @@ TCvLiga* TCvScore::AddLiga(TCvItem* Note, uint8_t Flags, uint16_t Span, uint8_t 
     frame.Touch(view->FCursorPage);
     TCvLiga* liga = nullptr;
     frame.Run([&] {
-        liga = dynamic_cast<TCvLiga*>(CvEditor::CreateItem(ikLiga, owner));
+        liga = dynamic_cast<TCvLiga*>(CvEditor::CreateItem(ikSlur, owner));
         if (!liga) return;
         liga->PutU8(LigaBlock::Flags, Flags);
         liga->PutU16(LigaBlock::Extent, Span);
@@ -313,13 +303,13 @@ TCvMark* TCvScore::InsertUserSymbol(const std::string& Name, const std::vector<T
     frame.Touch(view->FCursorPage);
     TCvMark* mark = nullptr;
     frame.Run([&] {
-        mark = dynamic_cast<TCvMark*>(M->NewUnlistedItem(mkUserSymbol));
+        mark = dynamic_cast<TCvMark*>(M->NewUnlistedItem(ikUserSymbol));
         if (!mark) return;
         const int key = entry->Key, time = view->FCursorTime;
         mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(index));
         mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
         mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(time));
-        mark->PutI16(MarkBlock::Word10, Offset);
+        mark->PutI16(MarkBlock::OffsetY, Offset);
         M->InsertItem(std::clamp(FindItemInsertIndex(M, key, 0, time), 0, M->ItemCount()), mark);
     });
     return mark;
@@ -336,7 +326,7 @@ void TCvScore::EraseItem(TCvItem* Item)
     view->MarkSelectionForRelayout();
     TryFinally(
         [&] {
-            if (kind == mkKeySignature) {
+            if (kind == ikKeySignature) {
                 M = Item->GetMeasure();
                 frame.Record(M);
                 if (M) {
@@ -370,7 +360,7 @@ void TCvScore::EraseItem(TCvItem* Item)
                 }
             } else if (kind == ikPause) {
                 Item->PutU8(PauseBlock::Flags, Item->GetU8(PauseBlock::Flags) ^ rfHidden);
-            } else if (kind == mkDot) {
+            } else if (kind == ikDots) {
                 M = Item->GetMeasure();
                 frame.Record(M);
                 TCvItemOwner* owner = Item->Owner();
@@ -383,7 +373,7 @@ void TCvScore::EraseItem(TCvItem* Item)
             } else if (IsColumnItemKind(kind)) {
                 frame.RecordOwner(Item);
                 auto* column = dynamic_cast<TCvColumn*>(Item->Owner());
-                if (kind == mkSwing && column) swing = column->Index;
+                if (kind == ikSwing && column) swing = column->Index;
                 delete Item;
             } else if (IsPageObjectKind(kind)) {
                 frame.RecordObject(Item);
@@ -396,7 +386,7 @@ void TCvScore::EraseItem(TCvItem* Item)
                     frame.RecordObject(Item); // a page mark, say: undo makes it again
                 else
                     frame.Step();
-                if (kind == ikLyricLine) {
+                if (kind == ikInscription) {
                     p = Item->GetU16(0);
                     l = 1;
                 } else {
@@ -406,14 +396,14 @@ void TCvScore::EraseItem(TCvItem* Item)
                 delete Item;
             }
             if (M && AutoEffect &&
-                (kind == 111 || kind == 113 || kind == 114 || kind == 115 || kind == 116 || kind == 120 ||
-                 kind == mkStaccato))
+                (kind == ikArpeggio || kind == ikTrill || kind == ikTurn || kind == ikMordent || kind == ikFermata ||
+                 kind == ikVibrato || kind == ikStaccato))
                 M->UpdatePerformance(p, l);
             NoRecalcEvent = true;
             Recalculate(std::max(page, 0));
             if (M && AutoVelocity && M->Part() &&
-                (kind == ikLyricLine || kind == 110 || kind == 111 || kind == 117 || kind == mkStaccato ||
-                 kind == mkUserSymbol))
+                (kind == ikInscription || kind == ikDynamic || kind == ikArpeggio || kind == ikAccent ||
+                 kind == ikStaccato || kind == ikUserSymbol))
                 M->Part()->UpdateVelocities(M->Index, p, l > 0);
             if (swing >= 0) ApplySwingPairs(swing, frame.Step());
             InvalidateWindows();

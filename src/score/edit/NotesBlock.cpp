@@ -40,39 +40,40 @@ bool ReadEntries(TStream& Stream, unsigned Count, int64_t Reserve, std::vector<T
 int CopiedTimeField(uint8_t Kind)
 {
     switch (Kind) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 6:
-    case 8:
-    case 27:
-    case 28:
-    case 37:
-    case 40:
-    case 41:
-    case 42:
-    case 45:
-    case 50:
-    case 70:
-    case 71:
-    case 72:
-    case 85:
-    case 141:
-    case 142:
-    case 143:
-    case 20:
-    case 119: return 2;
-    case 21:
-    case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 36: return 0;
+    case ikAccolade:
+    case ikClef:
+    case ikKeySignature:
+    case ikTimeSignature:
+    case ikTempo:
+    case ikSwing:
+    case ikMeasureNumber:
+    case ikRehearsal:
+    case ikSlantedBars:
+    case ikSlash:
+    case ikMeasureRepeat:
+    case ikMultiRest:
+    case ikDots:
+    case ikAccidental:
+    case ikGlissando:
+    case ikFall:
+    case ikLift:
+    case ikTuplet:
+    case ikStaccato:
+    case ikTenuto:
+    case ikTremolo:
+    case ikNote:
+    case ikBend: return 2;
+    case ikPause:
+    case ikGraceGroup:
+    case ikLyric:
+    case ikInscription:
+    case ikInstrumentName:
+    case ikChordFrame: return 0;
     default: break;
     }
-    if (InRange(Kind, 110, 118) || InRange(Kind, 120, 125) || InRange(Kind, 130, 133) || InRange(Kind, 149, 151) ||
-        InRange(Kind, 153, 160) || InRange(Kind, 169, 173))
+    if (InRange(Kind, ikDynamic, ikBracket) || InRange(Kind, ikVibrato, ikBreath) || InRange(Kind, ikMuting, ikBow) ||
+        InRange(Kind, ikStrum, ikCoda) || InRange(Kind, ikDaCapo, ikUserSymbol) ||
+        InRange(Kind, ikOctaveLine, ikChordBracket))
         return 2;
     return -1;
 }

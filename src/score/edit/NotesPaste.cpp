@@ -62,36 +62,36 @@ TRule RuleOf(uint8_t Kind)
     case ikNote: return {trNote, NoteBlock::Position, NoteBlock::VoiceKey};
     case ikPause: return {trRest, PauseBlock::Position, PauseBlock::VoiceKey};
     case ikMeasureRepeat: return {trMeasureRepeat, MarkBlock::Position, MarkBlock::VoiceKey};
-    case mkTuplet: return {trTuplet, MarkBlock::Position, MarkBlock::VoiceKey};
-    case 31: return {trSorted, 0, 8};
+    case ikTuplet: return {trTuplet, MarkBlock::Position, MarkBlock::VoiceKey};
+    case ikChordSymbol: return {trSorted, 0, 8};
     case ikGraceGroup:
-    case 33:
-    case 34:
-    case 35: return {trSorted, 0, 2};
-    case 36: return {trSorted, 0, 6};
-    case 42: return {trMultiRest, MarkBlock::Position, 0};
-    case 1:
-    case 28:
-    case 150:
-    case 151:
-    case 171: return {trColumn, MarkBlock::Position, 0};
-    case 2:
-    case 3:
+    case ikLyric:
+    case ikInscription:
+    case ikInstrumentName: return {trSorted, 0, 2};
+    case ikChordFrame: return {trSorted, 0, 6};
+    case ikMultiRest: return {trMultiRest, MarkBlock::Position, 0};
+    case ikAccolade:
+    case ikRehearsal:
+    case ikSegno:
+    case ikCoda:
+    case ikVolta: return {trColumn, MarkBlock::Position, 0};
+    case ikClef:
+    case ikKeySignature:
     case ikSlash:
-    case 149:
-    case 169:
-    case 170:
-    case 172:
-    case 173: return {trMark, MarkBlock::Position, MarkBlock::VoiceKey};
+    case ikStrum:
+    case ikOctaveLine:
+    case ikBarre:
+    case ikHarmonic:
+    case ikChordBracket: return {trMark, MarkBlock::Position, MarkBlock::VoiceKey};
     default: break;
     }
-    if (InRange(Kind, 153, 159)) return {trColumn, MarkBlock::Position, 0};
-    if (InRange(Kind, 110, 125) || InRange(Kind, 130, 133) || InRange(Kind, 141, 143))
+    if (InRange(Kind, ikDaCapo, ikHeavyLight)) return {trColumn, MarkBlock::Position, 0};
+    if (InRange(Kind, ikDynamic, ikBreath) || InRange(Kind, ikMuting, ikBow) || InRange(Kind, ikStaccato, ikTremolo))
         return {trMark, MarkBlock::Position, MarkBlock::VoiceKey};
     return {};
 }
 
-bool IsDot(const TCvItem* Item) { return InRange(Item->Kind(), 45, 47); }
+bool IsDot(const TCvItem* Item) { return Item->Kind() == ikDots; }
 
 bool HasDot(const TCvItemListOwner& Owner) { return std::any_of(Owner.Items().begin(), Owner.Items().end(), IsDot); }
 
@@ -336,7 +336,7 @@ void TCvNotesPaste::PlaceColumnItem(std::unique_ptr<TCvItem> Item, int Index)
     TCvColumn* column = NeedColumn(Index);
     if (!column) return;
     if (FRecordedColumns.insert(column).second) FFrame.Record(column);
-    if (Item->Kind() == 42)
+    if (Item->Kind() == ikMultiRest)
         ClearColumnMeasures(Index);
     else if (std::any_of(column->Items().begin(), column->Items().end(),
                          [&](const TCvItem* i) { return i->Kind() == Item->Kind(); }))
@@ -354,7 +354,7 @@ void TCvNotesPaste::ClearColumnMeasures(int Index)
         FFrame.Record(M);
         for (int i = M->ItemCount() - 1; i >= 0; --i) {
             TCvItem* item = M->GetItem(i);
-            if (TakesTime(item) || item->Kind() == mkTuplet) delete item;
+            if (TakesTime(item) || item->Kind() == ikTuplet) delete item;
         }
     }
 }
@@ -429,14 +429,15 @@ void TCvNotesPaste::PlaceNote(std::unique_ptr<TCvItem> Item, TCvMeasure* M, int 
         if (first) {
             C = static_cast<TCvNote*>(Item.release());
             for (TCvItem* attached : C->Items())
-                if (attached->Kind() == 30) attached->PutU8(LigaBlock::EndVoiceKey, static_cast<uint8_t>(Key));
+                if (attached->Kind() == ikSlur) attached->PutU8(LigaBlock::EndVoiceKey, static_cast<uint8_t>(Key));
             if (C->Owner() != &At) Adopt(*C, At);
         } else {
             C = static_cast<TCvNote*>(At.NewUnlistedItem(ikNote));
             std::copy_n(N.Block().begin(), CopiedNoteBytes, C->Block().begin());
             std::vector<TCvItem*> marks;
             for (TCvItem* attached : N.Items())
-                if (attached->Kind() == ikAccidental || InRange(attached->Kind(), 70, 72)) marks.push_back(attached);
+                if (attached->Kind() == ikAccidental || InRange(attached->Kind(), ikGlissando, ikLift))
+                    marks.push_back(attached);
             C->AppendCopies(marks);
         }
         first = false;
@@ -455,7 +456,7 @@ void TCvNotesPaste::PlaceNote(std::unique_ptr<TCvItem> Item, TCvMeasure* M, int 
         else if (Display == 32)
             SetBits(*C, NoteBlock::Beam, 0x10, true);
         if (Tie)
-            if (TCvItem* tie = CvEditor::CreateItem(30, C)) {
+            if (TCvItem* tie = CvEditor::CreateItem(ikSlur, C)) {
                 tie->PutU16(LigaBlock::Extent, static_cast<uint16_t>(Sounding));
                 tie->PutU8(LigaBlock::EndVoiceKey, static_cast<uint8_t>(Key));
                 tie->PutU8(LigaBlock::Flags, stem ? TieDown : TieUp);
@@ -543,9 +544,9 @@ void TCvNotesPaste::PlaceObject(std::unique_ptr<TCvItem> Object)
         std::vector<size_t> Coordinates;
     };
     TMoved moved;
-    if (kind == 161 || InRange(kind, 200, 204))
-        moved = {8, kind == 202 ? std::vector<size_t>{0, 2, 4, 6} : std::vector<size_t>{0, 2}};
-    else if (InRange(kind, 205, 207))
+    if (kind == ikOleObject || InRange(kind, ikText, ikEllipse))
+        moved = {8, kind == ikLine ? std::vector<size_t>{0, 2, 4, 6} : std::vector<size_t>{0, 2}};
+    else if (InRange(kind, ikArc, ikSegment))
         moved = {16, {0, 2, 8, 10, 12, 14}};
     else
         return;

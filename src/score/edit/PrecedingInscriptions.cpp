@@ -6,7 +6,6 @@
 #include "score/model/ScoreView.h"
 
 namespace {
-constexpr uint8_t ikInscription = 34;
 }
 
 void TCvScore::GetPrecedingInscriptions(TStringList& Strings)

@@ -24,7 +24,7 @@ using namespace CvRhythm;
 
 namespace {
 
-enum : uint8_t { ikDot = 45, lfTieBelow = 16, lfTieAbove = 17 };
+enum : uint8_t { lfTieBelow = 16, lfTieAbove = 17 };
 constexpr int FirstTupletCode = 85, LastTupletCode = 95;
 constexpr int MaxStemAbove = 40;   // 7 * octave + step up to which a lone voice's stem points up
 constexpr int LowerHandBelow = 29; // 7 * octave + step below which two hands put a note on the lower staff
@@ -238,7 +238,7 @@ void RestStep(TCvScore& Score, TCvMeasure& M, int t, int D, int d, int Key, cons
     M.InsertItem(std::clamp(Score.FindItemInsertIndex(&M, Key, 0, t), 0, M.ItemCount()), rest);
     if (Modifiers)
         for (int code : *Modifiers)
-            if (code == 45 || code == 46) AttachMark(Score, *rest, ikDot, 0, code - 45, false);
+            if (code == 45 || code == 46) AttachMark(Score, *rest, ikDots, 0, code - 45, false);
 }
 
 bool ShowsRests(const TCvScore& Score, int Key)

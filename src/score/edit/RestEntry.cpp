@@ -18,7 +18,7 @@ using namespace CvRhythm;
 
 namespace {
 
-enum : uint8_t { ukRestEntry = 2, ikDot = 45 };
+enum : uint8_t { ukRestEntry = 2 };
 constexpr int LastRestTupletCode = 106;
 constexpr int RestOffset = 96; // rests of two voices on one staff move apart
 
@@ -69,7 +69,7 @@ TCvPause* RestStep(TEntry& E, TCvMeasure& M, int Index, int T, int D, int d, TCv
     if (Modifiers)
         for (int code : *Modifiers)
             if (code == 45 || code == 46)
-                if (TCvItem* dot = CvEditor::CreateItem(ikDot, rest)) {
+                if (TCvItem* dot = CvEditor::CreateItem(ikDots, rest)) {
                     dot->PutU16(MarkBlock::Length, static_cast<uint16_t>(code - 45));
                     Stamp(score, *dot);
                 }

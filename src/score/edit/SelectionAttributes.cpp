@@ -47,8 +47,6 @@ constexpr size_t ColumnBarlineStyle = 17;
 constexpr size_t TextWidth = 4;      // texts and page marks, u16
 constexpr size_t LyricMeasured = 18; // lyric-class items, u16
 constexpr uint8_t AlignmentBits = 0x30;
-constexpr uint8_t ChordSymbol = 31;
-constexpr uint8_t Slur = 30;
 
 // Where an attribute lives in an item's block: offset and width in bytes;
 // width 0 stands for the font name outside the block.
@@ -70,12 +68,14 @@ bool IsTextMark(const TCvItem& Item) { return IsMark(Item) && TCvMark::HasText(I
 
 bool MarkHasColour(uint8_t Kind)
 {
-    return Kind != 37 && !(Kind >= 70 && Kind <= 72) && Kind != mkTuplet && Kind != mkUserSymbol;
+    return Kind != ikSlantedBars && !(Kind >= ikGlissando && Kind <= ikLift) && Kind != ikTuplet &&
+        Kind != ikUserSymbol;
 }
 
 bool MarkHasLineStyle(uint8_t Kind)
 {
-    return Kind == 118 || Kind == 123 || Kind == 130 || Kind == 169 || Kind == 170 || Kind == 172;
+    return Kind == ikBracket || Kind == ikStringNumber || Kind == ikMuting || Kind == ikOctaveLine || Kind == ikBarre ||
+        Kind == ikHarmonic;
 }
 
 // The field of an attribute in an item of its kind; None where the item has none.
@@ -105,11 +105,11 @@ TField FieldOf(TAttribute A, const TCvItem& Item)
     switch (k) {
     case ikNote: return A == atColor ? Long(20) : A == atSymbolFont ? Byte(26) : None;
     case ikPause: return A == atColor ? Long(12) : A == atSymbolFont ? Byte(16) : None;
-    case Slur: return A == atColor ? Long(20) : A == atSymbolFont ? Byte(25) : A == atLineStyle ? Byte(24) : None;
-    case ChordSymbol: return A == atColor ? Long(12) : A == atFont ? Name : A == atSize ? Byte(16) : None;
-    case 36: return A == atColor ? Long(12) : None;
-    case 119: return A == atColor ? Long(20) : None;
-    case 200:
+    case ikSlur: return A == atColor ? Long(20) : A == atSymbolFont ? Byte(25) : A == atLineStyle ? Byte(24) : None;
+    case ikChordSymbol: return A == atColor ? Long(12) : A == atFont ? Name : A == atSize ? Byte(16) : None;
+    case ikChordFrame: return A == atColor ? Long(12) : None;
+    case ikBend: return A == atColor ? Long(20) : None;
+    case ikText:
         switch (A) {
         case atColor: return Long(16);
         case atStyle: return Byte(12);
@@ -119,7 +119,7 @@ TField FieldOf(TAttribute A, const TCvItem& Item)
         case atRotation: return Word(20);
         default: return None;
         }
-    case 215:
+    case ikPageMark:
         switch (A) {
         case atColor: return Long(16);
         case atStyle: return Byte(14);
@@ -128,7 +128,7 @@ TField FieldOf(TAttribute A, const TCvItem& Item)
         case atRotation: return Word(20);
         default: return None;
         }
-    case 202:
+    case ikLine:
         switch (A) {
         case atLineStyle: return Byte(16);
         case atLineWidth: return Byte(11);
@@ -136,8 +136,8 @@ TField FieldOf(TAttribute A, const TCvItem& Item)
         case atPointStyles: return Byte(10);
         default: return None;
         }
-    case 203:
-    case 204:
+    case ikRectangle:
+    case ikEllipse:
         switch (A) {
         case atLineStyle: return Byte(16);
         case atLineWidth: return Byte(11);
@@ -146,9 +146,9 @@ TField FieldOf(TAttribute A, const TCvItem& Item)
         case atBrushStyle: return Byte(24);
         default: return None;
         }
-    case 205:
-    case 206:
-    case 207:
+    case ikArc:
+    case ikPie:
+    case ikSegment:
         switch (A) {
         case atLineStyle: return Byte(24);
         case atLineWidth: return Byte(19);
@@ -231,7 +231,7 @@ void Write(TAttribute A, TCvItem& Item, TField F, const TValue& V)
 void ResetMeasured(TAttribute A, TCvItem& Item)
 {
     if (A != atStyle && A != atFont && A != atSize && A != atRotation) return;
-    if (Item.Kind() == 200 || Item.Kind() == 215)
+    if (Item.Kind() == ikText || Item.Kind() == ikPageMark)
         Item.PutU16(TextWidth, 0);
     else if (IsLyricClass(Item.Kind()))
         Item.PutU16(LyricMeasured, 0);
@@ -248,13 +248,13 @@ bool HasTextEntry(TAttribute A)
 // of the lyric's placed element.
 int EditedPage(const TCvScoreView& View, PCvCalcItem Element)
 {
-    return Element->Item->Kind() == 200 ? ObjectPage(*Element->Item) : View.ElementPage(Element);
+    return Element->Item->Kind() == ikText ? ObjectPage(*Element->Item) : View.ElementPage(Element);
 }
 
 void SetTextEntry(TCvScore& Score, TCvEditFrame& Frame, TAttribute A, const TValue& V, PCvCalcItem Element)
 {
     TCvItem& item = *Element->Item;
-    const bool text = item.Kind() == 200;
+    const bool text = item.Kind() == ikText;
     if (!text && !IsLyricClass(item.Kind())) return;
     const TField f = FieldOf(A, item);
     if (!f.Valid()) return;
@@ -335,7 +335,7 @@ template <class F> bool GetAttribute(TCvScore& Score, F&& ReadItem)
     TCvScoreView* view = Score.ActiveWindow();
     if (!view) return false;
     if (PCvCalcItem element = view->TextElement()) {
-        if (element->Item && (element->Item->Kind() == 200 || IsLyricClass(element->Item->Kind())))
+        if (element->Item && (element->Item->Kind() == ikText || IsLyricClass(element->Item->Kind())))
             ReadItem(*element->Item);
         return true;
     }
@@ -398,9 +398,9 @@ bool TCvScore::GetSelectionTextColor(int32_t& Color)
 {
     return GetAttribute(*this, [&](const TCvItem& item) {
         const uint8_t k = item.Kind();
-        if (IsTextMark(item) || k == 200 || k == 215)
+        if (IsTextMark(item) || k == ikText || k == ikPageMark)
             Color = item.GetI32(16);
-        else if (k == ChordSymbol || IsLyricClass(k))
+        else if (k == ikChordSymbol || IsLyricClass(k))
             Color = item.GetI32(12);
         else
             return false;
@@ -412,9 +412,9 @@ bool TCvScore::GetSelectionTextStyle(uint8_t& Style)
 {
     return GetAttribute(*this, [&](const TCvItem& item) {
         const uint8_t k = item.Kind();
-        if (k == ChordSymbol)
+        if (k == ikChordSymbol)
             Style = TextFontStyle;
-        else if (IsLyricClass(k) || k == 200 || k == 215)
+        else if (IsLyricClass(k) || k == ikText || k == ikPageMark)
             Style = static_cast<uint8_t>(Read(item, FieldOf(atStyle, item)));
         else
             return false;

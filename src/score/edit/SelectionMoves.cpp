@@ -29,9 +29,6 @@ using namespace CvSelection;
 constexpr uint8_t MoveKind = 20;
 constexpr uint8_t ColumnMoveKind = 21; // a barline offset changed first
 
-constexpr uint8_t SlashKind = 40;
-constexpr uint8_t MeasureRepeatKind = 41;
-constexpr uint8_t GlissandoKind = 70;
 constexpr size_t GraceOffset = 8; // grace-note group: horizontal offset
 constexpr size_t MarkFlags = 6;
 
@@ -39,80 +36,25 @@ constexpr size_t MarkFlags = 6;
 // page object. None for the kinds it leaves alone.
 TNudgeWords HorizontalWords(uint8_t Kind)
 {
+    if (HasFamily(Kind, kfMark)) return {{8}};
     switch (Kind) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 6:
-    case 8:
-    case 27:
-    case 28:
-    case 37:
-    case 40:
-    case 41:
-    case 42:
-    case 45:
-    case 50:
-    case 70:
-    case 71:
-    case 72:
-    case 85:
-    case 110:
-    case 111:
-    case 112:
-    case 113:
-    case 114:
-    case 115:
-    case 116:
-    case 117:
-    case 118:
-    case 120:
-    case 121:
-    case 122:
-    case 123:
-    case 124:
-    case 125:
-    case 130:
-    case 131:
-    case 132:
-    case 133:
-    case 141:
-    case 142:
-    case 143:
-    case 149:
-    case 150:
-    case 151:
-    case 153:
-    case 154:
-    case 155:
-    case 156:
-    case 157:
-    case 158:
-    case 159:
-    case 160:
-    case 169:
-    case 170:
-    case 171:
-    case 172:
-    case 173: return {{8}};
-    case 30: return {{4, 8}};
-    case 31:
-    case 33:
-    case 34:
-    case 35: return {{4}};
-    case 36: return {{2}};
-    case 119: return {{12}};
-    case 161:
-    case 200:
-    case 201:
-    case 203:
-    case 204:
-    case 215: return {{0}, true};
-    case 202: return {{0, 4}, true};
-    case 205:
-    case 206:
-    case 207: return {{0, 8, 12}, true};
+    case ikSlur: return {{4, 8}};
+    case ikChordSymbol:
+    case ikLyric:
+    case ikInscription:
+    case ikInstrumentName: return {{4}};
+    case ikChordFrame: return {{2}};
+    case ikBend: return {{12}};
+    case ikOleObject:
+    case ikText:
+    case ikImage:
+    case ikRectangle:
+    case ikEllipse:
+    case ikPageMark: return {{0}, true};
+    case ikLine: return {{0, 4}, true};
+    case ikArc:
+    case ikPie:
+    case ikSegment: return {{0, 8, 12}, true};
     default: return {};
     }
 }
@@ -148,11 +90,11 @@ private:
     {
         for (TCvItem* item : M->Items()) {
             const uint8_t kind = item->Kind();
-            if (kind != ikNote && kind != ikPause && kind != SlashKind && kind != mkTuplet) continue;
+            if (kind != ikNote && kind != ikPause && kind != ikSlash && kind != ikTuplet) continue;
             if (CvRhythm::Key(*item) != Key) continue;
             const int at = Before ? CvRhythm::End(*item) : CvRhythm::Start(*item);
             if (at != T) continue;
-            return {CvRhythm::Duration(*item), kind == mkTuplet ? item : nullptr};
+            return {CvRhythm::Duration(*item), kind == ikTuplet ? item : nullptr};
         }
         return {};
     }
@@ -173,7 +115,7 @@ private:
             const uint8_t kind = item->Kind();
             if (CvRhythm::Key(*item) != Key) continue;
             const bool overlaps = CvRhythm::Start(*item) < A + N && CvRhythm::End(*item) > A;
-            if (((kind == ikNote || kind == ikPause || kind == SlashKind) && overlaps) || kind == MeasureRepeatKind) {
+            if (((kind == ikNote || kind == ikPause || kind == ikSlash) && overlaps) || kind == ikMeasureRepeat) {
                 if (kind == ikNote && static_cast<TCvNote*>(item)->BeamGroup != 0) beamed = true;
                 W.Free(item);
             }
@@ -405,7 +347,7 @@ void TCvScore::MoveSymbolsToNote(int Direction)
             for (TCvItem* item : work.Items) {
                 if (!item) continue;
                 const uint8_t kind = item->Kind();
-                if (kind == GlissandoKind) {
+                if (kind == ikGlissando) {
                     work.Record(item);
                     item->PutU8(MarkFlags, item->GetU8(MarkFlags) ^ 0x01);
                     work.Changed = true;
@@ -414,34 +356,34 @@ void TCvScore::MoveSymbolsToNote(int Direction)
                 const int old = item->GetU16(MarkBlock::Position);
                 int time = old;
                 switch (kind) {
-                case 2:
-                case 110:
-                case 111:
-                case 112:
-                case 113:
-                case 114:
-                case 115:
-                case 116:
-                case 117:
-                case 118:
-                case 120:
-                case 121:
-                case 122:
-                case 123:
-                case 124:
-                case 125:
-                case 130:
-                case 131:
-                case 132:
-                case 133:
-                case 141:
-                case 142:
-                case 149:
-                case 160:
-                case 169:
-                case 170:
-                case 172:
-                case 173: {
+                case ikClef:
+                case ikDynamic:
+                case ikArpeggio:
+                case ikCornerHook:
+                case ikTrill:
+                case ikTurn:
+                case ikMordent:
+                case ikFermata:
+                case ikAccent:
+                case ikBracket:
+                case ikVibrato:
+                case ikPedal:
+                case ikFingering:
+                case ikStringNumber:
+                case ikTechnique:
+                case ikBreath:
+                case ikMuting:
+                case ikOpenHat:
+                case ikHalfOpenHat:
+                case ikBow:
+                case ikStaccato:
+                case ikTenuto:
+                case ikStrum:
+                case ikUserSymbol:
+                case ikOctaveLine:
+                case ikBarre:
+                case ikHarmonic:
+                case ikChordBracket: {
                     const TCvMeasure* measure = item->GetMeasure();
                     if (!measure || !measure->Part()) continue;
                     const auto at = static_cast<uint16_t>(old);
@@ -449,15 +391,15 @@ void TCvScore::MoveSymbolsToNote(int Direction)
                                 : measure->Part()->NextItemStart(measure->Index, at);
                     break;
                 }
-                case 6:
-                case 8:
-                case 155:
-                case 156: {
+                case ikTempo:
+                case ikSwing:
+                case ikBeginRepeat:
+                case ikEndRepeat: {
                     const auto* column = dynamic_cast<const TCvColumn*>(item->Owner());
                     if (!column || !column->Piece()) continue;
                     const auto at = static_cast<uint16_t>(old);
                     time = left ? column->Piece()->PrevTimeInMeasure(column->Index, at)
-                                : column->Piece()->NextTimeInMeasure(column->Index, at, kind == 156);
+                                : column->Piece()->NextTimeInMeasure(column->Index, at, kind == ikEndRepeat);
                     break;
                 }
                 default: continue;

@@ -29,7 +29,6 @@ constexpr uint8_t VerticalKind = 21;
 constexpr uint8_t HalfToneKind = 29;
 constexpr uint8_t FretKind = 18;
 
-constexpr uint8_t AccidentalKind = 50;
 enum : uint8_t {
     acFlat = 0,
     acDoubleFlat = 1,
@@ -58,82 +57,33 @@ TCvStaff* StaffOf(const TCvMeasure& M, const TCvItem& Note)
 // The vertical words the up and down nudge moves, by kind.
 TNudgeWords VerticalWords(uint8_t Kind)
 {
+    // Barlines and repeats take no vertical nudge.
+    if (HasFamily(Kind, kfMark) && !HasFamily(Kind, kfBarline)) return {{10}};
     switch (Kind) {
     case ikPause: return {{8}};
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 6:
-    case 8:
-    case 27:
-    case 28:
-    case 37:
-    case 40:
-    case 41:
-    case 42:
-    case 45:
-    case 50:
-    case 70:
-    case 71:
-    case 72:
-    case 85:
-    case 110:
-    case 111:
-    case 112:
-    case 113:
-    case 114:
-    case 115:
-    case 116:
-    case 117:
-    case 118:
-    case 120:
-    case 121:
-    case 122:
-    case 123:
-    case 124:
-    case 125:
-    case 130:
-    case 131:
-    case 132:
-    case 133:
-    case 141:
-    case 142:
-    case 143:
-    case 149:
-    case 150:
-    case 151:
-    case 153:
-    case 154:
-    case 160:
-    case 169:
-    case 170:
-    case 171:
-    case 172:
-    case 173: return {{10}};
-    case 30: return {{6, 10}};
-    case 31:
-    case 33:
-    case 34:
-    case 35: return {{6}};
-    case 36: return {{4}};
-    case 119: return {{14}};
-    case 161:
-    case 200:
-    case 201:
-    case 203:
-    case 204:
-    case 215: return {{2}, true};
-    case 202: return {{2, 6}, true};
-    case 205:
-    case 206:
-    case 207: return {{2, 10, 14}, true};
+    case ikSlur: return {{6, 10}};
+    case ikChordSymbol:
+    case ikLyric:
+    case ikInscription:
+    case ikInstrumentName: return {{6}};
+    case ikChordFrame: return {{4}};
+    case ikBend: return {{14}};
+    case ikOleObject:
+    case ikText:
+    case ikImage:
+    case ikRectangle:
+    case ikEllipse:
+    case ikPageMark: return {{2}, true};
+    case ikLine: return {{2, 6}, true};
+    case ikArc:
+    case ikPie:
+    case ikSegment: return {{2, 10, 14}, true};
     default: return {};
     }
 }
 
 // A mark attached to a note or rest; it moves with its owner.
-bool AttachedMark(uint8_t Kind) { return Kind == 45 || Kind == 50 || Kind == 70 || Kind == 71 || Kind == 72; }
+bool AttachedMark(uint8_t Kind) { return HasFamily(Kind, kfAttachedToHead); }
 
 // A step or octave up or down: Direction -1 one step up, -7 an octave.
 bool StepNote(TCvSelectionWork& Work, TCvNote& N, int Direction)
@@ -198,7 +148,7 @@ TEffect EffectOf(int Code)
 void Apply(const TCvNote& Note, int& Alteration, bool* Natural = nullptr)
 {
     for (const TCvItem* item : Note.Items()) {
-        if (item->Kind() != AccidentalKind) continue;
+        if (item->Kind() != ikAccidental) continue;
         const TEffect e = EffectOf(item->GetU8(MarkBlock::Value));
         if (e.Sets) {
             Alteration = e.Value;
@@ -266,7 +216,7 @@ void Transpose(TCvSelectionWork& Work, TCvNote& N, int InForceBefore, int Interv
     SetPitch(N, k / 12, e);
     for (int i = N.ItemCount() - 1; i >= 0; --i) {
         TCvItem* mark = N.GetItem(i);
-        if (mark->Kind() != AccidentalKind) continue;
+        if (mark->Kind() != ikAccidental) continue;
         if (d == f) {
             delete mark;
         } else {
@@ -275,7 +225,7 @@ void Transpose(TCvSelectionWork& Work, TCvNote& N, int InForceBefore, int Interv
         }
     }
     if (d != f)
-        CvEditor::CreateItem(AccidentalKind, &N)
+        CvEditor::CreateItem(ikAccidental, &N)
             ->PutU8(MarkBlock::Value, d == 0 ? uint8_t{acNatural} : AccidentalFor(d, f));
     if (N.GetU8(NoteBlock::Flags) & nfChord) m->SortChord(key, position, true);
     if (N.BeamGroup != 0) m->UpdateBeams(N.BeamGroup, true);
@@ -289,7 +239,7 @@ bool HalfTone(TCvSelectionWork& Work, TCvNote& N)
     bool blocked = false;
     for (int i = 0; i < N.ItemCount(); ++i) {
         TCvItem* mark = N.GetItem(i);
-        if (mark->Kind() != AccidentalKind) continue;
+        if (mark->Kind() != ikAccidental) continue;
         const int code = mark->GetU8(MarkBlock::Value);
         if (code == acDoubleFlat || code == acDoubleSharp) blocked = true;
         if (code != acFlat && code != acSharp) continue;
@@ -341,7 +291,7 @@ bool HalfTone(TCvSelectionWork& Work, TCvNote& N)
     if (newOctave < 0 || newOctave > 15) return false; // at the edge of the octave range
     Work.Record(&N);
     SetPitch(N, newOctave, newStep);
-    CvEditor::CreateItem(AccidentalKind, &N)->PutU8(MarkBlock::Value, code);
+    CvEditor::CreateItem(ikAccidental, &N)->PutU8(MarkBlock::Value, code);
     return true;
 }
 

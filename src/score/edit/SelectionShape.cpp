@@ -40,11 +40,17 @@ bool IsOneOf(int Kind, std::initializer_list<int> Kinds)
 
 bool InRange(int Kind, int Low, int High) { return Kind >= Low && Kind <= High; }
 
-bool IsSpanMark(int Kind) { return IsOneOf(Kind, {110, 113, 118, 120, 130, 169, 170, 172}); }
+bool IsSpanMark(int Kind)
+{
+    return IsOneOf(Kind, {ikDynamic, ikTrill, ikBracket, ikVibrato, ikMuting, ikOctaveLine, ikBarre, ikHarmonic});
+}
 // Page objects that grow in size and height.
-bool IsSizedObject(int Kind) { return Kind == 161 || Kind == 201 || InRange(Kind, 203, 207); }
+bool IsSizedObject(int Kind) { return Kind == ikOleObject || Kind == ikImage || InRange(Kind, ikRectangle, ikSegment); }
 // Page objects that align.
-bool IsAlignedObject(int Kind) { return Kind == 161 || Kind == 200 || Kind == 201 || InRange(Kind, 203, 207); }
+bool IsAlignedObject(int Kind)
+{
+    return Kind == ikOleObject || Kind == ikText || Kind == ikImage || InRange(Kind, ikRectangle, ikSegment);
+}
 
 void AddI16(TCvItem& Item, size_t Offset, int Delta)
 {
@@ -152,13 +158,16 @@ void Regroup(TCvStaff* S, int Direction)
 // that takes no part.
 int AlignedOffset(int Kind, bool Vertical)
 {
-    const bool mark = IsOneOf(Kind, {6, 8, 27, 28, 85, 110, 143, 149, 150, 151, 153, 154, 160}) ||
-        InRange(Kind, 112, 118) || InRange(Kind, 120, 125) || InRange(Kind, 130, 133) || InRange(Kind, 169, 173) ||
-        (!Vertical && (Kind == 141 || Kind == 142));
-    if (mark) return Vertical ? MarkBlock::Word8 : MarkBlock::Word10;
-    if (Kind == 31 || InRange(Kind, 33, 35)) return Vertical ? 4 : 6;
-    if (Kind == 36) return Vertical ? 2 : 4;
-    if (Kind == 119) return Vertical ? 12 : 14;
+    const bool mark = IsOneOf(Kind,
+                              {ikTempo, ikSwing, ikMeasureNumber, ikRehearsal, ikTuplet, ikDynamic, ikTremolo, ikStrum,
+                               ikSegno, ikCoda, ikDaCapo, ikDalSegno, ikUserSymbol}) ||
+        InRange(Kind, ikCornerHook, ikBracket) || InRange(Kind, ikVibrato, ikBreath) ||
+        InRange(Kind, ikMuting, ikBow) || InRange(Kind, ikOctaveLine, ikChordBracket) ||
+        (!Vertical && (Kind == ikStaccato || Kind == ikTenuto));
+    if (mark) return Vertical ? MarkBlock::OffsetX : MarkBlock::OffsetY;
+    if (Kind == ikChordSymbol || InRange(Kind, ikLyric, ikInstrumentName)) return Vertical ? 4 : 6;
+    if (Kind == ikChordFrame) return Vertical ? 2 : 4;
+    if (Kind == ikBend) return Vertical ? 12 : 14;
     return -1;
 }
 
@@ -192,7 +201,7 @@ void TCvScore::ResizeSelection(int Direction)
                 const int kind = item->Kind();
                 if (kind == ikNote) {
                     ResizeNote(w, static_cast<TCvNote&>(*item), d);
-                } else if (kind == 30) {
+                } else if (kind == ikSlur) {
                     w.Record(item);
                     AddI16(*item, CurveStartX, s);
                     AddI16(*item, CurveEndX, s);
@@ -206,12 +215,13 @@ void TCvScore::ResizeSelection(int Direction)
                     if (snapped == span) continue;
                     item->PutU16(MarkBlock::Length, static_cast<uint16_t>(snapped));
                     w.Changed = true;
-                    if (kind == 110 && AutoVelocity && (!velocities || Earlier(*item, *velocities))) velocities = item;
-                } else if (kind == 119) {
+                    if (kind == ikDynamic && AutoVelocity && (!velocities || Earlier(*item, *velocities)))
+                        velocities = item;
+                } else if (kind == ikBend) {
                     w.Record(item);
                     for (size_t offset : {BendBlock::BendWidth, BendBlock::HoldWidth, BendBlock::ReleaseWidth})
                         if (item->GetI16(offset) + s > 0) AddI16(*item, offset, s);
-                } else if (kind == mkVolta) {
+                } else if (kind == ikVolta) {
                     if (item->GetU16(MarkBlock::Length) + d < 1) continue;
                     w.Record(item);
                     item->PutU16(MarkBlock::Length, static_cast<uint16_t>(item->GetU16(MarkBlock::Length) + d));
@@ -277,7 +287,7 @@ void TCvScore::NudgeSelectionVertically(int Direction)
                     w.Record(item);
                     item->PutU16(MarkBlock::Length, static_cast<uint16_t>(value + d));
                 };
-                if (kind == 1) {
+                if (kind == ikAccolade) {
                     stepValue(0, 100);
                 } else if (kind == ikNote) {
                     w.Record(item);
@@ -289,14 +299,14 @@ void TCvScore::NudgeSelectionVertically(int Direction)
                             for (TCvItem* other : CvSelection::ChordPartners(*M, *item))
                                 other->PutU8(NoteBlock::StemLength, static_cast<uint8_t>(length));
                     w.Changed = true;
-                } else if (kind == 30) {
+                } else if (kind == ikSlur) {
                     w.Record(item);
                     AddI16(*item, CurveStartY, s);
                     AddI16(*item, CurveEndY, s);
-                } else if (kind == mkTuplet) {
+                } else if (kind == ikTuplet) {
                     w.Record(item);
-                    AddI16(*item, MarkBlock::Word12, s);
-                } else if (kind == 110 &&
+                    AddI16(*item, MarkBlock::TupletBracket, s);
+                } else if (kind == ikDynamic &&
                            (item->GetU8(MarkBlock::Value) == 50 || item->GetU8(MarkBlock::Value) == 51)) {
                     const int b = item->GetU8(MarkBlock::Flags);
                     if (d > 0 && b + d <= 96) {
@@ -306,13 +316,13 @@ void TCvScore::NudgeSelectionVertically(int Direction)
                         w.Record(item);
                         item->PutU8(MarkBlock::Flags, static_cast<uint8_t>(b + d));
                     }
-                } else if (kind == 111) {
+                } else if (kind == ikArpeggio) {
                     stepValue(1, 100);
-                } else if (kind == 112 || kind == 149 || kind == 173) {
+                } else if (kind == ikCornerHook || kind == ikStrum || kind == ikChordBracket) {
                     stepValue(1, 1000);
-                } else if (kind == 119) {
+                } else if (kind == ikBend) {
                     w.Record(item);
-                    if (item->GetI16(BendBlock::Word10) - s > 0) AddI16(*item, BendBlock::Word10, -s);
+                    if (item->GetI16(BendBlock::Height) - s > 0) AddI16(*item, BendBlock::Height, -s);
                 } else if (IsSizedObject(kind)) {
                     w.RecordObject(item);
                     AddI16(*item, ObjectHeight, s);

@@ -167,8 +167,8 @@ TCvNote* SplitNote(TCvScore& Score, TCvMeasure& M, TCvNote& N)
     const std::vector<TCvItem*> attached = N.Items();
     for (TCvItem* item : attached) {
         const int kind = item->Kind();
-        const bool tie = kind == 30 && (item->GetU8(LigaBlock::Flags) & lfTie);
-        if (!(kind >= 70 && kind <= 72) && !tie) continue;
+        const bool tie = kind == ikSlur && (item->GetU8(LigaBlock::Flags) & lfTie);
+        if (!(kind >= ikGlissando && kind <= ikLift) && !tie) continue;
         TCvItem* copy = CvEditor::CreateItem(static_cast<uint8_t>(kind), B);
         if (!copy) continue;
         copy->Assign(*item);
@@ -206,15 +206,15 @@ void JoinPair(TCvSelectionWork& W, TCvMeasure& M, TCvNote& N)
     const int added = P->GetU16(NoteBlock::Duration);
     const std::vector<TCvItem*> slurs = P->Items();
     for (TCvItem* slur : slurs) {
-        if (slur->Kind() != 30) continue;
+        if (slur->Kind() != ikSlur) continue;
         TCvItem* target = nullptr;
         if (slur->GetU8(LigaBlock::Flags) & lfTie)
             for (TCvItem* own : N.Items())
-                if (own->Kind() == 30 && (own->GetU8(LigaBlock::Flags) & lfTie)) {
+                if (own->Kind() == ikSlur && (own->GetU8(LigaBlock::Flags) & lfTie)) {
                     target = own;
                     break;
                 }
-        if (!target) target = CvEditor::CreateItem(30, &N);
+        if (!target) target = CvEditor::CreateItem(ikSlur, &N);
         if (!target) continue;
         target->Assign(*slur);
         target->PutU16(LigaBlock::Extent, static_cast<uint16_t>(target->GetU16(LigaBlock::Extent) + added));
@@ -239,18 +239,18 @@ void TCvScore::SetSelectionUpDown(int Direction)
                     const int kind = item->Kind();
                     if (kind == ikNote) {
                         StemStep(w, static_cast<TCvNote&>(*item), d);
-                    } else if (kind == 30) {
+                    } else if (kind == ikSlur) {
                         w.Record(item);
                         SetBits(*item, LigaBlock::Flags, lfBelow, d >= 0);
                         for (size_t i = 0; i < CurveWordCount; ++i) item->PutI16(CurveWords + 2 * i, 0);
-                    } else if (kind == 70 || kind == 71 || kind == 112 || (kind >= 116 && kind <= 118) || kind == 149 ||
-                               kind == 169) {
+                    } else if (kind == ikGlissando || kind == ikFall || kind == ikCornerHook ||
+                               (kind >= ikFermata && kind <= ikBracket) || kind == ikStrum || kind == ikOctaveLine) {
                         w.Record(item);
                         SwitchSubCode(*item, d);
-                    } else if (kind == mkTuplet) {
+                    } else if (kind == ikTuplet) {
                         w.Record(item);
                         SetBits(*item, MarkBlock::Flags, tfBelow, d >= 0);
-                    } else if (kind == 111) {
+                    } else if (kind == ikArpeggio) {
                         w.Record(item);
                         static const uint8_t up[4] = {1, 0, 1, 0}, down[4] = {2, 2, 0, 0};
                         const uint8_t flags = item->GetU8(MarkBlock::Flags);
@@ -280,7 +280,7 @@ void TCvScore::ToggleHidden()
                     if (item->Kind() == ikPause) {
                         w.Record(item);
                         item->PutU8(PauseBlock::Flags, item->GetU8(PauseBlock::Flags) ^ rfHidden);
-                    } else if (item->Kind() == mkTuplet) {
+                    } else if (item->Kind() == ikTuplet) {
                         w.Record(item);
                         item->PutU8(MarkBlock::Flags, item->GetU8(MarkBlock::Flags) ^ tfNumberHidden);
                     }
@@ -306,7 +306,7 @@ void TCvScore::JoinNotes(bool Unjoin)
     w.Run(
         [&] {
             for (TCvItem* item : w.Items) {
-                if (item->Kind() == 30) {
+                if (item->Kind() == ikSlur) {
                     w.Record(item);
                     SetBits(*item, LigaBlock::Flags, lfUnjoined, Unjoin);
                     w.Changed = true;

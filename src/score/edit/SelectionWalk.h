@@ -6,6 +6,7 @@
 
 #include "score/edit/EditFrame.h"
 #include "score/model/CalcItem.h"
+#include "score/model/ItemKinds.h"
 #include "score/model/ScoreView.h"
 #include "score/model/SelPiece.h"
 
@@ -21,9 +22,9 @@ namespace CvSelectionWalk {
 // Step kind of the attribute setters and of the property pairs.
 constexpr uint8_t ukAttributes = 18;
 
-inline bool IsLyricClass(uint8_t Kind) { return Kind >= 33 && Kind <= 35; }
+inline bool IsLyricClass(uint8_t Kind) { return HasFamily(Kind, kfLyric); }
 // Texts, pictures, drawings and page marks: the objects of FSelectedObjects.
-inline bool IsPageObject(uint8_t Kind) { return (Kind >= 200 && Kind <= 207) || Kind == 215; }
+inline bool IsPageObject(uint8_t Kind) { return HasFamily(Kind, kfDrawingObject); }
 
 // Every placed element of the selection lists, with the index of the measure
 // list it stands in, in list order.

@@ -273,61 +273,61 @@ struct TOffsets {
 TOffsets ManualOffsets(uint8_t Kind)
 {
     switch (Kind) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 37:
-    case 40:
-    case 41:
-    case 42:
-    case 45:
-    case 50:
-    case 85:
-    case 111:
-    case 120:
-    case 124:
-    case 131:
-    case 132:
-    case 133:
-    case 141:
-    case 142:
-    case 149:
-    case 150:
-    case 171: return {MarkBlock::Word8, MarkBlock::Word10, 0};
-    case 6:
-    case 8:
-    case 27:
-    case 28:
-    case 110:
-    case 112:
-    case 113:
-    case 114:
-    case 115:
-    case 116:
-    case 117:
-    case 118:
-    case 121:
-    case 122:
-    case 123:
-    case 125:
-    case 130:
-    case 143:
-    case 151:
-    case 153:
-    case 154:
-    case 160:
-    case 169:
-    case 170:
-    case 172:
-    case 173: return {MarkBlock::Word8, MarkBlock::Word10, RaisedMark};
+    case ikAccolade:
+    case ikClef:
+    case ikKeySignature:
+    case ikTimeSignature:
+    case ikSlantedBars:
+    case ikSlash:
+    case ikMeasureRepeat:
+    case ikMultiRest:
+    case ikDots:
+    case ikAccidental:
+    case ikTuplet:
+    case ikArpeggio:
+    case ikVibrato:
+    case ikTechnique:
+    case ikOpenHat:
+    case ikHalfOpenHat:
+    case ikBow:
+    case ikStaccato:
+    case ikTenuto:
+    case ikStrum:
+    case ikSegno:
+    case ikVolta: return {MarkBlock::OffsetX, MarkBlock::OffsetY, 0};
+    case ikTempo:
+    case ikSwing:
+    case ikMeasureNumber:
+    case ikRehearsal:
+    case ikDynamic:
+    case ikCornerHook:
+    case ikTrill:
+    case ikTurn:
+    case ikMordent:
+    case ikFermata:
+    case ikAccent:
+    case ikBracket:
+    case ikPedal:
+    case ikFingering:
+    case ikStringNumber:
+    case ikBreath:
+    case ikMuting:
+    case ikTremolo:
+    case ikCoda:
+    case ikDaCapo:
+    case ikDalSegno:
+    case ikUserSymbol:
+    case ikOctaveLine:
+    case ikBarre:
+    case ikHarmonic:
+    case ikChordBracket: return {MarkBlock::OffsetX, MarkBlock::OffsetY, RaisedMark};
     case ikPause: return {-1, PauseBlock::Offset, 0};
-    case 31: return {4, 6, RaisedMark};
-    case 33:
-    case 34:
-    case 35: return {4, 6, 0};
-    case 36: return {2, 4, RaisedMark};
-    case 119: return {12, 14, RaisedMark};
+    case ikChordSymbol: return {4, 6, RaisedMark};
+    case ikLyric:
+    case ikInscription:
+    case ikInstrumentName: return {4, 6, 0};
+    case ikChordFrame: return {2, 4, RaisedMark};
+    case ikBend: return {12, 14, RaisedMark};
     default: return {};
     }
 }

@@ -21,11 +21,8 @@
 
 namespace {
 
-constexpr uint8_t ClefKind = 2;
 constexpr uint8_t TrebleClef = 1;
-constexpr uint8_t TimeSignatureKind = 4;
 constexpr uint16_t FourFour = 4 << 8 | 4;
-constexpr uint8_t MeterKind = 27;
 
 // Sets an owner's attach lock while a new object is made, so that it is not
 // appended and the caller puts it where it belongs.
@@ -48,7 +45,7 @@ TCvItem* NewMark(TCvScore& Score, uint8_t Kind, TCvItemOwner* Owner)
 // A treble clef of a staff at time 0 of a measure, at its sorted place.
 void InsertClef(TCvScore& Score, TCvMeasure* Measure, int StaffIndex)
 {
-    TCvItem* clef = Measure->NewUnlistedItem(ClefKind);
+    TCvItem* clef = Measure->NewUnlistedItem(ikClef);
     clef->PutU8(MarkBlock::Value, TrebleClef);
     clef->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(StaffIndex * 16));
     clef->PutU8(MarkBlock::FontIndex, static_cast<uint8_t>(Score.SymbolFontIndex));
@@ -61,7 +58,7 @@ void InsertClef(TCvScore& Score, TCvMeasure* Measure, int StaffIndex)
 bool FurnishPart(TCvScore& Score, TCvPart* Part)
 {
     TCvMeasure* measure = Part->AddMeasure();
-    NewMark(Score, mkKeySignature, Part->GetMeasure(0));
+    NewMark(Score, ikKeySignature, Part->GetMeasure(0));
     InsertClef(Score, measure, 0);
     TCvStaff* staff = Part->AddStaff();
     if (!staff) return false;
@@ -215,8 +212,8 @@ TCvPiece* TCvScore::InsertPiece()
         piece = AddPiece();
         if (!piece) return;
         TCvColumn* column = piece->AddColumn();
-        NewMark(*this, TimeSignatureKind, column)->PutU16(MarkBlock::Length, FourFour);
-        NewMark(*this, MeterKind, column)->PutU16(MarkBlock::Length, 1);
+        NewMark(*this, ikTimeSignature, column)->PutU16(MarkBlock::Length, FourFour);
+        NewMark(*this, ikMeasureNumber, column)->PutU16(MarkBlock::Length, 1);
         TCvPart* part = piece->AddPart();
         if (!part || !FurnishPart(*this, part)) return;
         made = true;
@@ -322,16 +319,20 @@ template <class T, class F> void DeleteAtCursor(TCvScore& Score, uint8_t Kind, T
     frame.Record(Object);
     if (How.ClearPointer) view->ClearPointerRow();
     view->ShowCursor(false);
-    if (How.Bracket) Score.BeginUpdate();
+    const auto removal = [&] {
+        Remove();
+        Score.Recalculate(0);
+        Score.InvalidateWindows();
+        view->ValidateCursor(false, 0);
+    };
     TryFinally(
         [&] {
-            Remove();
-            Score.Recalculate(0);
-            Score.InvalidateWindows();
-            view->ValidateCursor(false, 0);
+            if (How.Bracket)
+                Score.Bracketed(removal);
+            else
+                removal();
         },
         [&] {
-            if (How.Bracket) Score.EndUpdate();
             if (How.Validate) view->ValidateCursor(false, 0);
             view->ScrollToCursor(-1, false);
             view->UpdateRuleMarkers();

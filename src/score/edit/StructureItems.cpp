@@ -29,7 +29,7 @@ void TCvScore::RemoveVoiceItems(TCvVoice* Voice)
         const int voice = Key & 0x0F;
         // Clefs and chord symbols belong to the staff: they stay, on a voice
         // that is left.
-        if (Item->Kind() == ClefKind || Item->Kind() == ChordSymbolKind) {
+        if (Item->Kind() == ikClef || Item->Kind() == ikChordSymbol) {
             if (voice >= v && voice > 0) --Key;
             return true;
         }

@@ -48,12 +48,12 @@ bool MovesWithVoice(uint8_t Kind)
     case ikNote:
     case ikPause:
     case ikGraceGroup:
-    case 40:
-    case 41:
-    case 111:
-    case 112:
-    case 143:
-    case 173: return true;
+    case ikSlash:
+    case ikMeasureRepeat:
+    case ikArpeggio:
+    case ikCornerHook:
+    case ikTremolo:
+    case ikChordBracket: return true;
     default: return false;
     }
 }
@@ -65,12 +65,12 @@ bool GoesWithVoice(uint8_t Kind)
     case ikNote:
     case ikPause:
     case ikGraceGroup:
-    case 40:
-    case 41:
-    case 85:
-    case 111:
-    case 112:
-    case 173: return true;
+    case ikSlash:
+    case ikMeasureRepeat:
+    case ikTuplet:
+    case ikArpeggio:
+    case ikCornerHook:
+    case ikChordBracket: return true;
     default: return false;
     }
 }

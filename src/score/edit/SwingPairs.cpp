@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint8_t TripletFeelKind = 8;
-
 bool SwingCandidate(const TCvItem* Item)
 {
     return Item && Item->Kind() == ikNote && !(Item->GetU8(NoteBlock::Flags) & nfChord) &&
@@ -39,7 +37,7 @@ void TCvScore::ApplySwingPairs(int StartMeasure, TCvUndoStep* Step)
         bool own = false;
         if (TCvColumn* column = piece->GetColumn(r))
             for (TCvItem* item : column->Items())
-                if (item && item->Kind() == TripletFeelKind) {
+                if (item && item->Kind() == ikSwing) {
                     list.push_back(item);
                     own = true;
                 }

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr uint8_t FirstLyricKind = 33, LastLyricKind = 35, TextObjectKind = 200;
 constexpr int CaretValues = 6;
 
 bool IsOneOf(uint8_t Kind, std::initializer_list<uint8_t> Kinds)
@@ -530,14 +529,14 @@ private:
     // The text or lyric a text-entry record names; nil when it is gone.
     TCvItem* TextEditItem(TStream& S, uint8_t Kind, bool& Stop)
     {
-        if (Kind >= FirstLyricKind && Kind <= LastLyricKind) {
+        if (HasFamily(Kind, kfLyric)) {
             const int piece = S.ReadI32(), part = S.ReadI32(), measure = S.ReadI32(), index = S.ReadI32();
             TCvPiece* pc = FScore.GetPiece(piece);
             TCvPart* pt = pc ? pc->GetPart(part) : nullptr;
             TCvMeasure* m = pt ? pt->GetMeasure(measure) : nullptr;
             return m ? m->GetItem(index) : nullptr;
         }
-        if (Kind == TextObjectKind) {
+        if (Kind == ikText) {
             const int index = S.ReadI32();
             TCvItemListOwner* list = ObjectList();
             if (!list) {

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int NoOverride = -1;
-constexpr uint8_t FirstLyricKind = 33, LastLyricKind = 35, TextObjectKind = 200;
 
 // Recorded-set keys: objects by their tag, spacing entries by the array's
 // owner and the tag with the entry's index (and tick).
@@ -392,14 +391,14 @@ void TCvScore::SnapshotTextEdit(TCvUndoStep* Step, PCvCalcItem Element)
     const bool written = AppendRecord(*Step->Snapshots, Step->SnapshotCount, [&](TStream& s) {
         const uint8_t kind = item->Kind();
         s.WriteU8(kind);
-        if (kind >= FirstLyricKind && kind <= LastLyricKind) {
+        if (HasFamily(kind, kfLyric)) {
             TCvMeasure* measure = item->Owner() ? item->Owner()->AsMeasure() : nullptr;
             if (!measure) throw Exception("The lyric stands in no measure");
             s.WriteI32(measure->Part()->Piece()->IndexInScore());
             s.WriteI32(measure->Part()->Index);
             s.WriteI32(measure->Index);
             s.WriteI32(item->IndexInOwner());
-        } else if (kind == TextObjectKind) {
+        } else if (kind == ikText) {
             s.WriteI32(item->IndexInOwner());
         }
         for (int32_t v : {view->FCaretChar, view->FCaretLine, view->FTextSelStartChar, view->FTextSelStartLine,

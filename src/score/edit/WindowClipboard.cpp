@@ -45,7 +45,7 @@ int MeasureLength(const TCvPiece& Piece, int Index)
 }
 
 // Page objects may be pasted: the kinds that stand on a page.
-bool IsPageObjectKind(uint8_t Kind) { return Kind == 161 || (Kind >= 200 && Kind <= 207) || Kind == 215; }
+bool IsPageObjectKind(uint8_t Kind) { return HasFamily(Kind, kfPageObject); }
 
 // Makes an item of Kind and reads its chunk at Chunk; nil for a kind the
 // factory does not know. Raises when the chunk cannot be read.

@@ -52,7 +52,6 @@ enum : uint8_t {
     meTimeSignature = 0x58,
     meKeySignature = 0x59,
 };
-enum : uint8_t { mkTempo = 6, LyricKind = 33, TermKind = 34 };
 enum : uint8_t { lfHyphen = 0x01, lfLineStart = 0x02 };
 constexpr size_t LyricFlagsAt = 3;
 constexpr size_t LyricLevelAt = 6;
@@ -432,7 +431,7 @@ void TCvMidiImport::Syllable(TTrack& Track, uint8_t Type, const std::string& Tex
         if (Track.HyphenPending) s.pop_back();
     }
     auto lyric = std::make_unique<TCvLyric>(nullptr);
-    lyric->SetKind(Type == meText || Type == meLyric ? LyricKind : TermKind);
+    lyric->SetKind(Type == meText || Type == meLyric ? ikLyric : ikInscription);
     lyric->PutU8(LyricFlagsAt, flags);
     lyric->PutI16(LyricLevelAt, SyllableLevel);
     lyric->Lines().assign(1, Text::AnsiToUtf8(s));
@@ -451,7 +450,7 @@ void TCvMidiImport::AddTempo(const std::vector<uint8_t>& Data, int32_t Time)
     const uint32_t perQuarter = BigEndian(Data.data(), 3);
     if (perQuarter == 0) return; // no tempo
     auto mark = std::make_unique<TCvMark>(nullptr);
-    mark->SetKind(mkTempo);
+    mark->SetKind(ikTempo);
     mark->PutU8(MarkBlock::Value, QuarterNote);
     mark->PutU16(MarkBlock::Length,
                  static_cast<uint16_t>(std::min<uint32_t>(MicrosecondsPerMinute / perQuarter, UINT16_MAX)));
@@ -469,7 +468,7 @@ void TCvMidiImport::AddKeySignature(TTrack& Track, const std::vector<uint8_t>& D
     TCvImportPart* lists = PartForChannel(Track, Track.LastChannel, true);
     if (!lists) return;
     auto mark = std::make_unique<TCvMark>(nullptr);
-    mark->SetKind(mkKeySignature);
+    mark->SetKind(ikKeySignature);
     mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(sharps > 0 ? sharps : 10 - sharps));
     mark->PutU8(MinorFlagAt, Data[1]);
     auto event = std::make_unique<TCvImportEvent>();

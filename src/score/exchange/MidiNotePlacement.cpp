@@ -17,7 +17,6 @@ using namespace CvMidiImport;
 
 namespace {
 
-enum : uint8_t { mkDots = 45 };
 enum : uint8_t { acFlat = 0, acSharp = 2, acNatural = 4, acNaturalFlat = 5, acNaturalSharp = 6 };
 // Alteration bytes: semitones in bits 0-5, bit 6 downwards, bit 7 cancels an alteration in force.
 enum : uint8_t {
@@ -71,7 +70,7 @@ void KeyTable(const TCvItem* Key, int Table[7])
 int DotsOf(const TCvNote& Note)
 {
     for (const TCvItem* item : Note.Items())
-        if (item->Kind() == mkDots) return item->GetU16(MarkBlock::Length) + 1;
+        if (item->Kind() == ikDots) return item->GetU16(MarkBlock::Length) + 1;
     return 0;
 }
 
@@ -79,7 +78,7 @@ bool StemDown(const TCvItem& Note) { return (Note.GetU8(NoteBlock::Flags) & nfSt
 
 void AttachTie(TCvNote& Note, uint8_t Flags, int Length)
 {
-    TCvItem* tie = CvEditor::CreateItem(30, &Note);
+    TCvItem* tie = CvEditor::CreateItem(ikSlur, &Note);
     tie->PutU16(LigaBlock::Extent, static_cast<uint16_t>(Length));
     tie->PutU8(LigaBlock::Flags, Flags);
 }
@@ -292,7 +291,7 @@ TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int In
     const int beams = Display == 32 ? 1 : Display == 16 ? 2 : Display == 8 ? 3 : Display == 4 ? 4 : 0;
     piece->PutU8(NoteBlock::Beam, static_cast<uint8_t>((piece->GetU8(NoteBlock::Beam) & 0x8F) | beams << 4));
     measure.InsertItem(at, piece);
-    if (Dots > 0) CvEditor::CreateItem(mkDots, piece)->PutU16(MarkBlock::Length, static_cast<uint16_t>(Dots - 1));
+    if (Dots > 0) CvEditor::CreateItem(ikDots, piece)->PutU16(MarkBlock::Length, static_cast<uint16_t>(Dots - 1));
     if (chordNote) measure.SortChord(voiceKey, Position, true);
     return piece;
 }

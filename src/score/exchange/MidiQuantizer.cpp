@@ -311,7 +311,7 @@ void TCvMidiImport::QuantizeMeasure(int Index, TCvStaffFilter Filter, int Staff)
         if (!measure) measure = NeedMeasure(Index);
         if (!measure) break;
         const TCvAlignTreoles& t = choice.Treoles(block.Level);
-        auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(mkTuplet, measure));
+        auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(ikTuplet, measure));
         mark->PutU8(MarkBlock::Value, TripletCount);
         mark->Table() = {static_cast<uint16_t>(t.ThirdLength(0)), static_cast<uint16_t>(t.ThirdLength(1)),
                          static_cast<uint16_t>(t.ThirdLength(2))};

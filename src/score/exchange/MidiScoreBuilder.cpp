@@ -23,15 +23,6 @@ using namespace CvMidiImport;
 
 namespace {
 
-enum : uint8_t {
-    mkAccolade = 1,
-    mkClef = 2,
-    mkTimeSignature = 4,
-    mkTempo = 6,
-    mkNumbering = 27,
-    mkSlantedBars = 37,
-    TrackNameKind = 35,
-};
 enum : uint8_t { TrebleClef = 1, BassClef = 2, HighTrebleClef = 4, PercussionClef = 15 };
 constexpr int DrumChannel = 9;
 constexpr uint8_t UnknownChannel = 255;
@@ -42,7 +33,7 @@ constexpr size_t LyricFontSizeAt = 8;
 constexpr uint8_t TrackNameSize = 10;
 constexpr const char* TrackNameFont = "Arial";
 
-bool IsLyricKind(uint8_t Kind) { return Kind >= 33 && Kind <= TrackNameKind; }
+bool IsLyricKind(uint8_t Kind) { return HasFamily(Kind, kfLyric); }
 
 // The first piece's column, made when missing; nil when the piece takes no more columns.
 TCvColumn* FirstPieceColumn(TCvScore& Score, int Index)
@@ -79,13 +70,13 @@ void TCvMidiImport::BuildScore()
 void TCvMidiImport::WriteColumnMarks()
 {
     if (TCvColumn* column = FirstPieceColumn(FScore, 0))
-        CvEditor::CreateItem(mkNumbering, column)->PutU16(MarkBlock::Length, 1);
+        CvEditor::CreateItem(ikMeasureNumber, column)->PutU16(MarkBlock::Length, 1);
     for (int i = 0; i < FSignatures.Count(); ++i) {
         if (i > 0 && FSignatures.Word(i) == FSignatures.Word(i - 1)) continue;
         TCvColumn* column = FirstPieceColumn(FScore, i);
         if (!column) break;
-        CvEditor::CreateItem(mkTimeSignature, column)->PutU16(MarkBlock::Length, FSignatures.Word(i));
-        CvEditor::CreateItem(mkSlantedBars, column);
+        CvEditor::CreateItem(ikTimeSignature, column)->PutU16(MarkBlock::Length, FSignatures.Word(i));
+        CvEditor::CreateItem(ikSlantedBars, column);
     }
     const int quantum = std::max<int>(FScore.Quantize, 1);
     for (auto& event : FTempi) {
@@ -96,16 +87,16 @@ void TCvMidiImport::WriteColumnMarks()
         if (!column) continue;
         const uint16_t tempo = event->Item->GetU16(MarkBlock::Length);
         const auto same = std::find_if(column->Items().begin(), column->Items().end(), [&](const TCvItem* item) {
-            return item->Kind() == mkTempo && item->GetU16(MarkBlock::Position) == offset;
+            return item->Kind() == ikTempo && item->GetU16(MarkBlock::Position) == offset;
         });
         if (same != column->Items().end()) {
             (*same)->PutU16(MarkBlock::Length, tempo);
             continue;
         }
-        TCvItem* mark = CvEditor::CreateItem(mkTempo, column);
+        TCvItem* mark = CvEditor::CreateItem(ikTempo, column);
         mark->Assign(*event->Item);
         mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(offset));
-        mark->PutI16(MarkBlock::Word10, TempoLevel);
+        mark->PutI16(MarkBlock::OffsetY, TempoLevel);
     }
     FTempi.clear();
 }
@@ -114,14 +105,14 @@ void TCvMidiImport::BuildPart(TCvImportPart& Lists)
 {
     TCvPart* part = FPart = Lists.Part;
     auto* first = new TCvMeasure(part);
-    CvEditor::CreateItem(mkKeySignature, first);
+    CvEditor::CreateItem(ikKeySignature, first);
     const bool twoStaves = !FScore.OneStaff && part->Instrument() <= MaxPianoProgram && Lists.LowNotes;
     if (twoStaves)
-        CvEditor::CreateItem(mkAccolade, first);
+        CvEditor::CreateItem(ikAccolade, first);
     else
         Lists.LowNotes = false;
     for (int s = 0; s < (twoStaves ? 2 : 1); ++s) {
-        TCvItem* clef = CvEditor::CreateItem(mkClef, first);
+        TCvItem* clef = CvEditor::CreateItem(ikClef, first);
         clef->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(s * 16));
         clef->PutU8(MarkBlock::Value,
                     part->Channel() == DrumChannel                       ? PercussionClef
@@ -249,10 +240,10 @@ void TCvMidiImport::PlaceClefChanges()
         if (!measure) return;
         if (spanMeasure == 0 && spanTime == 0) {
             const auto clef = std::find_if(measure->Items().begin(), measure->Items().end(),
-                                           [](const TCvItem* item) { return item->Kind() == mkClef; });
+                                           [](const TCvItem* item) { return item->Kind() == ikClef; });
             if (clef != measure->Items().end()) (*clef)->PutU8(MarkBlock::Value, static_cast<uint8_t>(state));
         } else {
-            TCvItem* clef = measure->NewUnlistedItem(mkClef);
+            TCvItem* clef = measure->NewUnlistedItem(ikClef);
             clef->PutU8(MarkBlock::Value, static_cast<uint8_t>(state));
             clef->PutU16(MarkBlock::Position, static_cast<uint16_t>(spanTime));
             int at = measure->ItemCount();
@@ -300,7 +291,7 @@ void TCvMidiImport::AddTrackName()
 {
     if (!FScore.TrackNames || FPart->Name().empty()) return;
     TCvMeasure* measure = FPart->GetMeasure(0);
-    auto* text = static_cast<TCvLyric*>(measure->NewUnlistedItem(TrackNameKind));
+    auto* text = static_cast<TCvLyric*>(measure->NewUnlistedItem(ikInstrumentName));
     text->PutU8(LyricFontSizeAt, TrackNameSize);
     text->SetText(TrackNameFont);
     text->Lines().assign(1, Text::AnsiToUtf8(FPart->Name()));
@@ -321,5 +312,5 @@ void TCvMidiImport::AlignTrackNames()
         canvas->SetFont(font);
         widest = std::max(widest, canvas->TextWidth(text->Lines().empty() ? std::string() : text->Lines()[0]));
     }
-    for (TCvLyric* text : FTrackNames) text->PutI16(LyricBlock::Word4, static_cast<int16_t>(-widest));
+    for (TCvLyric* text : FTrackNames) text->PutI16(LyricBlock::OffsetX, static_cast<int16_t>(-widest));
 }

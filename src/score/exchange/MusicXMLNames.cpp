@@ -151,6 +151,12 @@ const char* const MusicXMLNames[MusicXMLNameCount] = {
     "fz",
     "sfz",
     "orientation",
+    "credit",
+    "credit-words",
+    "page",
+    "justify",
+    "valign",
+    "font-size",
 };
 
 const char* const NoteTypeNames[NoteTypeCount] = {"whole", "half", "quarter", "eighth", "16th",

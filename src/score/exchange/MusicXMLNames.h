@@ -7,7 +7,7 @@
 // code, shared by the reader and the writer, and the small tables both use.
 namespace CvTypes {
 
-constexpr int MusicXMLNameCount = 143;
+constexpr int MusicXMLNameCount = 149;
 extern const char* const MusicXMLNames[MusicXMLNameCount];
 
 // Index of each name in MusicXMLNames.
@@ -155,6 +155,12 @@ enum TMusicXMLName : uint8_t {
     xnFZ,
     xnSFZ,
     xnOrientation,
+    xnCredit,
+    xnCreditWords,
+    xnPage,
+    xnJustify,
+    xnValign,
+    xnFontSize,
 };
 
 // Note type names by the power of two below a whole note (0 whole .. 8 256th).

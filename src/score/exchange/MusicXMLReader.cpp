@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 using namespace CvTypes;
 
@@ -40,9 +41,6 @@ constexpr const char* NotMusicXML = "This is not MusicXML file!";
 constexpr int LayoutPixelsPerInch = 96;
 constexpr int MaxStaves = 16; // the staff nibble of a voice key
 
-constexpr uint8_t ikAccolade = 1, ikClef = 2, ikTime = 4, ikTempo = 6, ikMeasureNumber = 27;
-constexpr uint8_t ikChord = 31, ikLyric = 33, ikWords = 34, ikDynamics = 110, ikPedal = 121;
-constexpr uint8_t ikRepeatStart = 155, ikRepeatEnd = 156, ikDoubleBar = 157, ikFinalBar = 158, ikHeavyLight = 159;
 constexpr uint8_t DynamicCrescendo = 50, DynamicDiminuendo = 51;
 
 // Rounding of the layout: halves to the even neighbour.
@@ -106,13 +104,13 @@ int TMusicXMLReader::PageUnits(double Length) const
 
 int TMusicXMLReader::TextWidth(const std::string& Text, int Size)
 {
-    if (!Canvas) Canvas = CreateScreenCanvas();
-    TFont font;
-    font.Name = "Arial";
-    font.PixelsPerInch = LayoutPixelsPerInch;
-    font.SetSize(8 * Size);
-    Canvas->SetFont(font);
-    return Canvas->TextWidth(Text);
+    if (!Canvas) {
+        Canvas = CreateScreenCanvas();
+        TFont font;
+        font.PixelsPerInch = LayoutPixelsPerInch;
+        Canvas->SetFont(font);
+    }
+    return Canvas->TextWidthIn("Arial", 8 * Size, 0, Text);
 }
 
 TCvText* TMusicXMLReader::AddTitleText(const std::string& Line, int Size, int X, int Y)
@@ -134,6 +132,7 @@ void TMusicXMLReader::WorkText(const std::string& Line, bool Title, bool Movemen
     const int w = PageUnits(Score.Page()->Tenths(TCvPage::diWidth));
     if (!flag || !WorkTextInHand || WorkTextInHand->Lines().empty()) {
         WorkTextInHand = AddTitleText(Line, size, (w - TextWidth(Line, size)) / 2, y);
+        Titles.push_back({WorkTextInHand, taCentred, TextWidth(Line, size), 0});
         WorkTextInHandIsTitle = Title;
         flag = true;
         return;
@@ -146,6 +145,12 @@ void TMusicXMLReader::WorkText(const std::string& Line, bool Title, bool Movemen
     const int x = (w - TextWidth(head + number->Lines().front(), size)) / 2;
     title->PutI16(TextBlock::X, ToI16(x));
     number->PutI16(TextBlock::X, ToI16(x + TextWidth(head, size)));
+    Titles.push_back({text, taCentred, 0, 0});
+    for (TTitle& t : Titles)
+        if (t.Text == title || t.Text == number) {
+            t.LineWidth = TextWidth(head + number->Lines().front(), size);
+            t.InLine = t.Text == title ? 0 : TextWidth(head, size);
+        }
     WorkTextInHand = text;
     WorkTextInHandIsTitle = Title;
 }
@@ -187,6 +192,15 @@ int TMusicXMLReader::SpanTicks(TCvMeasure* From, int Start, TCvMeasure* To, int 
 void TMusicXMLReader::Read(TStream& Stream)
 {
     Score.Settings()[TCvScore::TSettings::VertAlign] = 0;
+    // Systems but the last reach the right margin.
+    Score.Settings()[TCvScore::TSettings::Align] |= 0x80;
+    // The page of a new score, for a document without page layout: 210 x 297 mm,
+    // margins 10 mm, systems 12 mm apart, staff lines 1.5875 mm apart.
+    static const std::pair<size_t, double> page[] = {
+        {TCvPage::TBlock::Width, 2100},    {TCvPage::TBlock::Height, 2970},     {TCvPage::TBlock::LeftMargin, 100},
+        {TCvPage::TBlock::TopMargin, 100}, {TCvPage::TBlock::RightMargin, 100}, {TCvPage::TBlock::BottomMargin, 100},
+        {TCvPage::TBlock::Interval, 120},  {TCvPage::TBlock::LineSpace, 15.875}};
+    for (const auto& [offset, tenths] : page) Extended::FromDouble(tenths, &Score.Page()->Block()[offset]);
     Piece = Score.AddPiece();
     Bytes::PutI16(&Piece->Block()[TCvPiece::TSettings::Tempo], 100);
     auto* number = NewItem<TCvMark>(ikMeasureNumber, ColumnAt(0));
@@ -204,6 +218,7 @@ void TMusicXMLReader::Read(TStream& Stream)
 
     if (first < Doc.Tags.size()) {
         Walk(first);
+        PlaceTitles();
         Finish();
     }
     Canvas.reset();
@@ -248,6 +263,7 @@ void TMusicXMLReader::Element(size_t Index, int Name, int Parent)
     DefaultsElement(tag, Name, Parent, open);
     DirectionElement(tag, Name, Parent, open);
     HarmonyElement(tag, Name, Parent, open);
+    CreditElement(tag, Name, Parent, open);
     // An element that opens no context clears its level, so that its own
     // attributes and children never act under a container that has ended.
     Context[static_cast<size_t>(tag.Level)] = open ? Name + 1 : 0;
@@ -275,17 +291,20 @@ void TMusicXMLReader::HeaderElement(const TCvTag& Tag, int Name, int Parent, boo
             Score.Composer = Text::Utf8ToAnsi(CreatorText);
             const int x = PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin)) -
                 TextWidth(CreatorText, 10);
-            AddTitleText(CreatorText, 10, x, 512);
+            Titles.push_back({AddTitleText(CreatorText, 10, x, 512), taRight, TextWidth(CreatorText, 10), 0});
         } else if (SameText(Tag.Text, "poet")) {
             Score.Poet = Text::Utf8ToAnsi(CreatorText);
-            AddTitleText(CreatorText, 10, PageUnits(page.Tenths(TCvPage::diLeftMargin)), 512);
+            Titles.push_back(
+                {AddTitleText(CreatorText, 10, PageUnits(page.Tenths(TCvPage::diLeftMargin)), 512), taLeft, 0, 0});
         }
         break;
     case xnRights:
         if (!Is(Parent, xnIdentification)) break;
         Score.Rights = Text::Utf8ToAnsi(Tag.Text);
-        AddTitleText(Tag.Text, 10, (PageUnits(page.Tenths(TCvPage::diWidth)) - TextWidth(Tag.Text, 10)) / 2,
-                     PageUnits(page.Tenths(TCvPage::diHeight) - page.Tenths(TCvPage::diBottomMargin)) - 80);
+        Titles.push_back(
+            {AddTitleText(Tag.Text, 10, (PageUnits(page.Tenths(TCvPage::diWidth)) - TextWidth(Tag.Text, 10)) / 2,
+                          PageUnits(page.Tenths(TCvPage::diHeight) - page.Tenths(TCvPage::diBottomMargin)) - 80),
+             taFoot, TextWidth(Tag.Text, 10), 0});
         break;
     case xnEncoding: Open = Is(Parent, xnIdentification); break;
     case xnWorkNumber:
@@ -293,6 +312,114 @@ void TMusicXMLReader::HeaderElement(const TCvTag& Tag, int Name, int Parent, boo
     case xnMovementNumber:
     case xnMovementTitle: WorkText(Tag.Text, Name == xnMovementTitle, true); break;
     default: break;
+    }
+}
+
+// Credits ---------------------------------------------------------------------
+
+namespace {
+
+std::string Trimmed(const std::string& Text)
+{
+    const size_t first = Text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return Text.substr(first, Text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// A decimal of a credit's attributes; a value that is no number is Default.
+double CreditDecimal(const std::string& Text, double Default)
+{
+    try {
+        return DecimalOf(Text);
+    } catch (const Exception&) {
+        return Default;
+    }
+}
+
+} // namespace
+
+void TMusicXMLReader::CreditElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
+{
+    switch (Name) {
+    case xnCredit:
+        Open = true;
+        CreditPage = 1;
+        break;
+    case xnPage:
+        if (Is(Parent, xnCredit)) CreditPage = IntOf(Tag.Text, 1);
+        break;
+    case xnCreditWords:
+        if (!Is(Parent, xnCredit)) break;
+        Open = true;
+        if (CreditPage == 1) Credits.push_back({Tag.Text});
+        break;
+    case xnDefaultX:
+    case xnDefaultY:
+    case xnJustify:
+    case xnValign:
+    case xnFontSize: {
+        if (!Is(Parent, xnCreditWords) || CreditPage != 1 || Credits.empty()) break;
+        TCredit& credit = Credits.back();
+        if (Name == xnDefaultX || Name == xnDefaultY) {
+            (Name == xnDefaultX ? credit.X : credit.Y) = CreditDecimal(Tag.Text, 0);
+            credit.Placed = true;
+        } else if (Name == xnFontSize) {
+            credit.Size = std::clamp(static_cast<int>(std::lround(CreditDecimal(Tag.Text, 10))), 1, 255);
+        } else {
+            (Name == xnJustify ? credit.Justify : credit.Valign) = Tag.Text;
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void TMusicXMLReader::PlaceTitles()
+{
+    const TCvPage& page = *Score.Page();
+    const int width = PageUnits(page.Tenths(TCvPage::diWidth));
+    for (const TTitle& t : Titles) {
+        int x = (width - t.LineWidth) / 2 + t.InLine;
+        if (t.Anchor == taRight)
+            x = PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin)) - t.LineWidth;
+        if (t.Anchor == taLeft) x = PageUnits(page.Tenths(TCvPage::diLeftMargin));
+        if (t.Anchor == taFoot)
+            t.Text->PutI16(
+                TextBlock::Y,
+                ToI16(PageUnits(page.Tenths(TCvPage::diHeight) - page.Tenths(TCvPage::diBottomMargin)) - 80));
+        t.Text->PutI16(TextBlock::X, ToI16(x));
+    }
+    // The first page's credits place the title texts of the same words, or
+    // texts of their own.
+    std::unordered_set<const TCvText*> taken;
+    for (const TCredit& credit : Credits) {
+        const std::string words = Trimmed(credit.Text);
+        if (!credit.Placed || words.empty()) continue;
+        TCvText* text = nullptr;
+        for (const TTitle& t : Titles)
+            if (!taken.count(t.Text) && !t.Text->Lines().empty() && Trimmed(t.Text->Lines().front()) == words) {
+                text = t.Text;
+                break;
+            }
+        if (!text) text = AddTitleText(words, credit.Size > 0 ? credit.Size : 10, 0, 0);
+        taken.insert(text);
+        if (credit.Size > 0) text->PutU8(TextBlock::FontSize, static_cast<uint8_t>(credit.Size));
+        const int size = text->GetU8(TextBlock::FontSize);
+        const std::string& line = text->Lines().front();
+        int x = PageUnits(credit.X * Millimeters * 10 / Tenths);
+        if (SameText(credit.Justify, "center")) x -= TextWidth(line, size) / 2;
+        if (SameText(credit.Justify, "right")) x -= TextWidth(line, size);
+        TextWidth(line, size); // selects the text's font for its metrics
+        const TTextMetric metric = Canvas->GetTextMetrics();
+        int y = PageUnits(page.Tenths(TCvPage::diHeight) - credit.Y * Millimeters * 10 / Tenths);
+        if (SameText(credit.Valign, "middle"))
+            y -= metric.Height / 2;
+        else if (SameText(credit.Valign, "bottom"))
+            y -= metric.Height;
+        else if (!SameText(credit.Valign, "top"))
+            y -= metric.Ascent; // on the baseline
+        text->PutI16(TextBlock::X, ToI16(x));
+        text->PutI16(TextBlock::Y, ToI16(y));
     }
 }
 
@@ -365,7 +492,17 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         if (Is(Parent, xnKey) && Measure) {
             // The key codes hold seven sharps (1..7) or flats (11..17) at most.
             const int fifths = std::clamp(IntOf(tag.Text, 1), -7, 7);
-            KeyMark = NewItem<TCvMark>(mkKeySignature, Measure);
+            // A key repeated unchanged in a later measure is no key change.
+            KeyMark = nullptr;
+            bool minor = false;
+            for (size_t k = Index + 1; k < Doc.Tags.size() && Doc.Tags[k].Level >= tag.Level; ++k)
+                if (Doc.Tags[k].Level == tag.Level && SameText(Doc.Tags[k].Name, "mode"))
+                    minor = SameText(Doc.Tags[k].Text, "minor");
+            const int key = fifths * 2 + (minor ? 1 : 0);
+            const auto inForce = KeysInForce.find(Part);
+            if (inForce != KeysInForce.end() && inForce->second == key) break;
+            KeysInForce[Part] = key;
+            KeyMark = NewItem<TCvMark>(ikKeySignature, Measure);
             KeyMark->PutU8(MarkBlock::Value, static_cast<uint8_t>(fifths >= 0 ? fifths : 10 - fifths));
         }
         break;
@@ -382,7 +519,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
             TCvColumn* column = ColumnAt(Measure->Index);
             TimeMark = nullptr;
             for (TCvItem* item : column->Items())
-                if (item->Kind() == ikTime) {
+                if (item->Kind() == ikTimeSignature) {
                     TimeMark = static_cast<TCvMark*>(item);
                     break;
                 }
@@ -391,7 +528,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
                 // beyond a byte are no time signature: 4 instead.
                 int beats = AdditiveBeats(tag.Text);
                 if (beats < 1 || beats > 255) beats = 4;
-                TimeMark = NewItem<TCvMark>(ikTime, column);
+                TimeMark = NewItem<TCvMark>(ikTimeSignature, column);
                 TimeMark->PutU16(MarkBlock::Length, static_cast<uint16_t>(beats * 256 + 4));
             }
         }
@@ -471,6 +608,12 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         break;
     case xnLine:
         if (Is(Parent, xnStaffTuning)) TuningIndex = IntOf(tag.Text, 1) - 1;
+        if (Is(Parent, xnClef) && ClefMark && ClefMark->GetU8(MarkBlock::Value) == 3) {
+            // A C clef by its line: soprano, mezzo-soprano, alto, tenor, baritone.
+            static const uint8_t cClefs[5] = {9, 10, 3, 8, 11};
+            const int line = IntOf(tag.Text, 3);
+            if (line >= 1 && line <= 5) ClefMark->PutU8(MarkBlock::Value, cClefs[line - 1]);
+        }
         break;
     case xnTuningStep:
         if (Is(Parent, xnStaffTuning) && Staff) {
@@ -493,7 +636,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
 void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
 {
     auto barline = [&]() -> TCvMark* {
-        return MarkInHand && MarkInHand->Kind() >= ikRepeatStart && MarkInHand->Kind() <= ikHeavyLight ? MarkInHand
+        return MarkInHand && MarkInHand->Kind() >= ikBeginRepeat && MarkInHand->Kind() <= ikHeavyLight ? MarkInHand
                                                                                                        : nullptr;
     };
     switch (Name) {
@@ -524,7 +667,7 @@ void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, boo
     case xnRepeat: Open = Is(Parent, xnBarline); break;
     case xnDirection:
         if (Is(Parent, xnRepeat) && barline())
-            barline()->SetKind(SameText(Tag.Text, "backward") ? ikRepeatEnd : ikRepeatStart);
+            barline()->SetKind(SameText(Tag.Text, "backward") ? ikEndRepeat : ikBeginRepeat);
         break;
     case xnEnding:
         if (Is(Parent, xnBarline) && barline()) barline()->SetKind(ikDoubleBar);
@@ -562,7 +705,7 @@ void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, boo
                 MarkInHand->PutU16(MarkBlock::Position, ToU16(LastStart));
                 MarkInHand->PutU8(MarkBlock::Value, 2);
                 MarkInHand->PutU16(MarkBlock::Length, static_cast<uint16_t>(value));
-                MarkInHand->PutI16(MarkBlock::Word10, -100);
+                MarkInHand->PutI16(MarkBlock::OffsetY, -100);
             }
         }
         break;
@@ -630,7 +773,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
     const int below = PageUnits(4 * page.Tenths(TCvPage::diLineSpace)) + 48;
     auto placeMark = [&](TCvMark* mark) {
         mark->PutU16(MarkBlock::Position, ToU16(CurrentTime));
-        mark->PutI16(MarkBlock::Word10, static_cast<int16_t>(Above ? 0 : below));
+        mark->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(Above ? 0 : below));
     };
     // A dynamics or pedal mark in hand, where the direction stands; none without a measure.
     auto markInHand = [&](uint8_t Kind) {
@@ -648,15 +791,15 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         if (Is(Parent, xnDirection) && IntOf(Tag.Text, 0) == 2) {
             const int down = PageUnits(4 * page.Tenths(TCvPage::diLineSpace) + page.Tenths(TCvPage::diInterval));
             if (MarkInHand)
-                AddToI16(MarkInHand, MarkBlock::Word10, down);
+                AddToI16(MarkInHand, MarkBlock::OffsetY, down);
             else if (LyricInHand)
-                AddToI16(LyricInHand, LyricBlock::Word6, down);
+                AddToI16(LyricInHand, LyricBlock::OffsetY, down);
         }
         break;
     case xnDynamics:
         if (!Is(Parent, xnDirectionType)) break;
         Open = true;
-        markInHand(ikDynamics);
+        markInHand(ikDynamic);
         break;
     case xnFFF:
     case xnFF:
@@ -671,7 +814,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
     case xnESF:
     case xnFZ:
     case xnSFZ:
-        if (Is(Parent, xnDynamics) && MarkInHand && MarkInHand->Kind() == ikDynamics) {
+        if (Is(Parent, xnDynamics) && MarkInHand && MarkInHand->Kind() == ikDynamic) {
             uint8_t value;
             switch (Name) {
             case xnFFF: value = 8; break;
@@ -696,7 +839,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         if (Is(Parent, xnWedge)) {
             if (SameText(Tag.Text, "crescendo") || SameText(Tag.Text, "diminuendo")) {
                 if (!Measure) break;
-                WedgeMark = NewItem<TCvMark>(ikDynamics, Measure);
+                WedgeMark = NewItem<TCvMark>(ikDynamic, Measure);
                 WedgeMark->PutU8(MarkBlock::Value,
                                  SameText(Tag.Text, "crescendo") ? DynamicCrescendo : DynamicDiminuendo);
                 placeMark(WedgeMark);
@@ -716,10 +859,10 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         LyricInHand = nullptr;
         if (Part && Part->Index == 0 && Measure) {
             Open = true;
-            LyricInHand = NewItem<TCvLyric>(ikWords, Measure);
+            LyricInHand = NewItem<TCvLyric>(ikInscription, Measure);
             LyricInHand->Lines().push_back(Tag.Text);
             LyricInHand->PutU16(LyricBlock::Position, ToU16(CurrentTime));
-            LyricInHand->PutI16(LyricBlock::Word6, static_cast<int16_t>(Above ? -160 : below));
+            LyricInHand->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(Above ? -160 : below));
             MarkInHand = nullptr;
         }
         break;
@@ -736,7 +879,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
     case xnDefaultX:
     case xnDefaultY:
         if (Is(Parent, xnWords) && LyricInHand)
-            LyricInHand->PutI16(Name == xnDefaultX ? LyricBlock::Word4 : LyricBlock::Word6,
+            LyricInHand->PutI16(Name == xnDefaultX ? LyricBlock::OffsetX : LyricBlock::OffsetY,
                                 ToI16(-static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5));
         break;
     case xnPedal:
@@ -750,11 +893,11 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         const long long amount = static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5;
         const bool y = Name == xnRelativeY;
         if (Is(Parent, xnWedge) && WedgeMark)
-            AddToI16(WedgeMark, y ? MarkBlock::Word10 : MarkBlock::Word8, amount);
+            AddToI16(WedgeMark, y ? MarkBlock::OffsetY : MarkBlock::OffsetX, amount);
         else if ((Is(Parent, xnDynamics) || (y && Is(Parent, xnPedal))) && MarkInHand)
-            AddToI16(MarkInHand, y ? MarkBlock::Word10 : MarkBlock::Word8, amount);
+            AddToI16(MarkInHand, y ? MarkBlock::OffsetY : MarkBlock::OffsetX, amount);
         else if (Is(Parent, xnWords) && LyricInHand)
-            AddToI16(LyricInHand, y ? LyricBlock::Word6 : LyricBlock::Word4, amount);
+            AddToI16(LyricInHand, y ? LyricBlock::OffsetY : LyricBlock::OffsetX, amount);
         break;
     }
     case xnDirective:
@@ -781,7 +924,7 @@ void TMusicXMLReader::HarmonyElement(const TCvTag& Tag, int Name, int Parent, bo
         Open = true;
         ChordInHand = nullptr;
         if (Measure) {
-            ChordInHand = NewItem<TCvChord>(ikChord, Measure);
+            ChordInHand = NewItem<TCvChord>(ikChordSymbol, Measure);
             data = {1, 0, 0};
             store();
             ChordInHand->PutU16(ChordBlock::Position, ToU16(CurrentTime));

@@ -81,6 +81,10 @@ private:
     TCvText* AddTitleText(const std::string& Text, int Size, int X, int Y);
     int TextWidth(const std::string& Text, int Size);
     void WorkText(const std::string& Text, bool Title, bool Movement);
+    void CreditElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
+    // Places the title texts and the credits of the first page on the page
+    // the document ends with.
+    void PlaceTitles();
     int PageUnits(double Tenths) const;
 
     // Nested operations.
@@ -130,6 +134,28 @@ private:
     TCvMark* TimeMark = nullptr;
     TCvMark* ClefMark = nullptr;
     TCvMark* WedgeMark = nullptr;
+    // A title text and how it stands on the page: centred on its line
+    // (LineWidth wide, InLine from the line's start), at the right or left
+    // margin, or centred at the foot (the rights).
+    enum TTitleAnchor { taCentred, taRight, taLeft, taFoot };
+    struct TTitle {
+        TCvText* Text;
+        TTitleAnchor Anchor;
+        int LineWidth;
+        int InLine;
+    };
+    std::vector<TTitle> Titles;
+    // A credit's words: position in document tenths from the page's bottom
+    // left, justify and valign.
+    struct TCredit {
+        std::string Text;
+        double X = 0, Y = 0;
+        bool Placed = false;
+        std::string Justify, Valign;
+        int Size = 0;
+    };
+    std::vector<TCredit> Credits;
+    int CreditPage = 1;
     TCvText* WorkTextInHand = nullptr;
     bool WorkTextInHandIsTitle = false;
     bool WorkFlag = false;
@@ -157,6 +183,7 @@ private:
 
     std::unordered_map<const TCvItem*, TReadFlags> Flags;
     std::unordered_map<const TCvVoice*, int> Bindings;
+    std::unordered_map<const TCvPart*, int> KeysInForce; // fifths * 2 + minor of the last key read
     std::unordered_map<const TCvMeasure*, int> Lengths;
     std::unordered_map<const TCvLiga*, TSlurState> Slurs;
     std::vector<TCvLiga*> OpenSlurs;

@@ -32,8 +32,6 @@ namespace CvExchange {
 
 namespace {
 
-constexpr uint8_t ikChord = 31, ikTie = 30, ikFermata = 116, ikAccent = 117, ikStaccato = 141, ikPortamento = 142,
-                  ikEndRepeat = 156, ikDoubleBar = 157, ikFinalBar = 158;
 constexpr int PercussionChannel = 9;
 constexpr int StaffPositionOfKeyZero = 23;
 
@@ -121,12 +119,12 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
                 item->PutI16(PauseBlock::Offset, static_cast<int16_t>((Key(item) & 15) == 0 ? -96 : 96));
             auto flags = Flags.find(item);
             if (flags != Flags.end() && flags->second.Tuplet > 0) AddTupletMark(M, item, flags->second.Tuplet);
-        } else if (kind == ikChord) {
+        } else if (kind == ikChordSymbol) {
             if (Score.GetChordText) {
                 auto* chord = static_cast<TCvChord*>(item);
                 Score.GetChordText(&Score, chord->Data().data(), &chord->Records());
             }
-        } else if (kind == ikFermata || kind == ikAccent || kind == ikStaccato || kind == ikPortamento) {
+        } else if (kind == ikFermata || kind == ikAccent || kind == ikStaccato || kind == ikTenuto) {
             // Marks of a note follow its voice.
             SetKey(item, MapVoiceKey(Key(item)));
         }
@@ -141,7 +139,7 @@ void TMusicXMLReader::AddTupletMark(TCvMeasure* M, TCvItem* Item, uint8_t Count)
     const bool note = Item->Kind() == ikNote;
     const uint16_t display = Item->GetU16(note ? NoteBlock::Length : PauseBlock::Length);
     const uint8_t flags = Item->GetU8(note ? NoteBlock::Flags : PauseBlock::Flags);
-    auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(mkTuplet, M));
+    auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(ikTuplet, M));
     mark->PutU8(MarkBlock::Value, Count);
     mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
     mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
@@ -180,7 +178,7 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, std::vector<int>& KeyCode)
         while (end < items.size() && Start(items[end]) == Start(items[first])) ++end;
         // At one time: key changes, then grace notes, then the notes they lead to.
         for (size_t i = first; i < end; ++i)
-            if (items[i]->Kind() == mkKeySignature) {
+            if (items[i]->Kind() == ikKeySignature) {
                 KeyCode[0] = items[i]->GetU8(MarkBlock::Value);
                 std::fill(tables.begin(), tables.end(), KeyAlterations(KeyCode[0]));
             }
@@ -276,7 +274,7 @@ void TMusicXMLReader::PlaceSpanners(TCvNote* N, int Position)
     const long long s = std::llrint(96 * lineSpace / 254) * 8;
     const std::vector<TCvItem*> items = N->Items();
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        if ((*it)->Kind() != ikTie) continue;
+        if ((*it)->Kind() != ikSlur) continue;
         auto* liga = static_cast<TCvLiga*>(*it);
         const uint8_t flags = liga->GetU8(LigaBlock::Flags);
         const bool below = flags & 1;

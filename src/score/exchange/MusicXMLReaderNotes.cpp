@@ -34,8 +34,6 @@ constexpr int MaxVoices = 16; // the voice nibble of a voice key
 constexpr int MaxStaves = 16; // the staff nibble
 constexpr int MaxTupletCount = 255;
 constexpr int MaxLyricLine = 19; // twenty verses
-constexpr uint8_t ikTie = 30, ikLyric = 33, ikDot = 45, ikFermata = 116, ikAccent = 117;
-constexpr uint8_t ikStaccato = 141, ikPortamento = 142;
 constexpr uint8_t HiddenRest = 0x80;
 
 void OrU8(TCvItem* Item, size_t Offset, uint8_t Bits) { Item->PutU8(Offset, Item->GetU8(Offset) | Bits); }
@@ -156,11 +154,11 @@ void TMusicXMLReader::MatchSlur()
     if (!found) {
         TCvLiga* slur;
         if (SlurStart && Note) {
-            slur = NewItem<TCvLiga>(ikTie, Note);
+            slur = NewItem<TCvLiga>(ikSlur, Note);
         } else {
             LooseSlurs.push_back(std::make_unique<TCvLiga>(nullptr));
             slur = LooseSlurs.back().get();
-            slur->SetKind(ikTie);
+            slur->SetKind(ikSlur);
         }
         slur->PutU8(LigaBlock::Flags, Note && !StemDown(Note) ? 1 : 0);
         OpenSlurs.push_back(slur);
@@ -372,10 +370,10 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         TCvItem* dot = nullptr;
         if (Name == xnDot)
             for (TCvItem* item : Note->Items())
-                if (item->Kind() == ikDot) dot = item;
+                if (item->Kind() == ikDots) dot = item;
         if (dot && dot->GetU16(MarkBlock::Length) != 0) break; // no third dot
         const bool two = Name == xnDoubleDot || dot;
-        if (!dot) dot = NewItem<TCvMark>(ikDot, Note);
+        if (!dot) dot = NewItem<TCvMark>(ikDots, Note);
         dot->PutU16(MarkBlock::Length, two ? 1 : 0);
         MarkInHand = static_cast<TCvMark*>(dot);
         Note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(display + display / 2 + (two ? display / 4 : 0)));
@@ -410,7 +408,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     case xnTechnical: Open = Is(Parent, xnNotations) && Note; break;
     case xnStaccato:
     case xnPortamento:
-        if (Is(Parent, xnArticulations) && Note && Measure) NoteMark(Name == xnStaccato ? ikStaccato : ikPortamento);
+        if (Is(Parent, xnArticulations) && Note && Measure) NoteMark(Name == xnStaccato ? ikStaccato : ikTenuto);
         break;
     case xnAccent:
         if (!Is(Parent, xnArticulations) || !Note || !Measure) break;
@@ -450,7 +448,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     // Attributes whose names other elements share.
     if (Name == xnType) {
         if (Is(Parent, xnTie) && Note && SameText(tag.Text, "start")) {
-            auto* tie = NewItem<TCvLiga>(ikTie, Note);
+            auto* tie = NewItem<TCvLiga>(ikSlur, Note);
             tie->PutU8(LigaBlock::Flags, StemDown(Note) ? lfTie : lfTie | 1);
             SlurInHand = tie;
         } else if (Is(Parent, xnSlur) && Note) {
@@ -473,7 +471,8 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             const int n = IntOf(tag.Text, 1);
             const double space = Score.Page()->Tenths(TCvPage::diLineSpace);
             const long long offset = std::llrint((n + 2) * 2 * space * 96 / 254) * 8;
-            LyricInHand->PutI16(LyricBlock::Word6, static_cast<int16_t>(std::clamp<long long>(offset, -32768, 32767)));
+            LyricInHand->PutI16(LyricBlock::OffsetY,
+                                static_cast<int16_t>(std::clamp<long long>(offset, -32768, 32767)));
             LyricInHand->PutU8(LyricBlock::Line, static_cast<uint8_t>(std::clamp(n - 1, 0, MaxLyricLine)));
         }
     } else if (Name == xnPlacement) {

@@ -25,8 +25,6 @@ namespace CvExchange {
 
 namespace {
 
-constexpr uint8_t ikClef = 2, ikTime = 4, ikTempo = 6, ikVoiceText = 35;
-constexpr uint8_t ikRepeatStart = 155, ikRepeatEnd = 156, ikDoubleBar = 157, ikFinalBar = 158, ikHeavyLight = 159;
 constexpr size_t FlushSize = 1 << 16;
 
 std::string Tag(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name] + ">"; }
@@ -113,7 +111,7 @@ void TMusicXMLWriter::WritePartList()
         std::string name = Text::AnsiToUtf8(part->Name());
         if (const TCvMeasure* first = part->GetMeasure(0))
             for (const TCvItem* item : first->Items())
-                if (item->Kind() == ikVoiceText) {
+                if (item->Kind() == ikInstrumentName) {
                     const auto& lines = static_cast<const TCvLyric*>(item)->Lines();
                     if (!lines.empty()) name = lines.front();
                 }
@@ -173,11 +171,11 @@ void TMusicXMLWriter::WriteMeasure(int Index)
                 Line("<" + std::string(MusicXMLNames[xnSound]) + " tempo=\"" +
                          std::to_string(item->GetU16(MarkBlock::Length) * beat / 128) + "\"/>",
                      3);
-            } else if (item->Kind() == ikRepeatStart ||
+            } else if (item->Kind() == ikBeginRepeat ||
                        (item->Kind() == ikHeavyLight && item->GetU16(MarkBlock::Position) == 0)) {
                 Line("<" + std::string(MusicXMLNames[xnBarline]) + " location=\"left\">", 3);
                 Line(Element(xnBarStyle, "heavy-light"), 4);
-                if (item->Kind() == ikRepeatStart)
+                if (item->Kind() == ikBeginRepeat)
                     Line("<" + std::string(MusicXMLNames[xnRepeat]) + " direction=\"forward\"/>", 4);
                 Line(End(xnBarline), 3);
             }
@@ -195,9 +193,9 @@ void TMusicXMLWriter::WriteMeasure(int Index)
             // A barline stands at the end of the measure unless it stands at its start.
             const uint8_t kind = item->Kind();
             const bool start = item->GetU16(MarkBlock::Position) == 0;
-            if (kind == ikHeavyLight ? start : kind != ikRepeatEnd && kind != ikFinalBar && kind != ikDoubleBar)
+            if (kind == ikHeavyLight ? start : kind != ikEndRepeat && kind != ikFinalBar && kind != ikDoubleBar)
                 continue;
-            const bool left = kind != ikRepeatEnd && start;
+            const bool left = kind != ikEndRepeat && start;
             Line("<" + std::string(MusicXMLNames[xnBarline]) + (left ? " location=\"left\">" : " location=\"right\">"),
                  3);
             Line(Element(xnBarStyle,
@@ -205,7 +203,7 @@ void TMusicXMLWriter::WriteMeasure(int Index)
                              : kind == ikHeavyLight ? "heavy-light"
                                                     : "light-heavy"),
                  4);
-            if (kind == ikRepeatEnd) Line("<" + std::string(MusicXMLNames[xnRepeat]) + " direction=\"backward\"/>", 4);
+            if (kind == ikEndRepeat) Line("<" + std::string(MusicXMLNames[xnRepeat]) + " direction=\"backward\"/>", 4);
             Line(End(xnBarline), 3);
         }
     Line(End(xnMeasure), 2);
@@ -217,7 +215,7 @@ void TMusicXMLWriter::WriteAttributes(int Index, const TCvMeasure* M, const TCvC
     if (Index == 0) Line(Element(xnDivisions, "192"), 4);
     if (M)
         for (const TCvItem* item : M->Items()) {
-            if (item->Kind() != mkKeySignature || item->GetU16(MarkBlock::Position) != 0) continue;
+            if (item->Kind() != ikKeySignature || item->GetU16(MarkBlock::Position) != 0) continue;
             const int value = item->GetU8(MarkBlock::Value);
             Line(Tag(xnKey), 4);
             Line(Element(xnFifths, std::to_string(value < 10 ? value : 10 - value)), 5);
@@ -226,7 +224,7 @@ void TMusicXMLWriter::WriteAttributes(int Index, const TCvMeasure* M, const TCvC
         }
     if (C)
         for (const TCvItem* item : C->Items()) {
-            if (item->Kind() != ikTime) continue;
+            if (item->Kind() != ikTimeSignature) continue;
             const uint16_t w = item->GetU16(MarkBlock::Length);
             const uint8_t symbol = item->GetU8(MarkBlock::Flags);
             const std::string time = MusicXMLNames[xnTime];
@@ -277,10 +275,14 @@ void TMusicXMLWriter::WriteClef(const TCvMark& Clef, int Tabs)
     case 8:
     case 9:
     case 10:
-    case 11:
+    case 11: {
+        // The line of each C clef: alto, tenor, soprano, mezzo-soprano, baritone.
+        static const char* const lines[] = {"3", "4", "1", "2", "5"};
+        const int value = Clef.GetU8(MarkBlock::Value);
         sign = "C";
-        line = "2";
+        line = lines[value == 3 ? 0 : value - 7];
         break;
+    }
     case 13:
         sign = "TAB";
         line = "5";
@@ -357,12 +359,12 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
         case ikNote: WriteNote(static_cast<TCvNote*>(item), Key); break;
         case ikPause: WriteRest(item, Key); break;
         case ikGraceGroup: WriteGraceGroup(item); break;
-        case 31: WriteHarmony(item); break;
-        case 34: WriteWords(item); break;
-        case 110: WriteDynamics(item); break;
-        case 121: WritePedal(item); break;
+        case ikChordSymbol: WriteHarmony(item); break;
+        case ikInscription: WriteWords(item); break;
+        case ikDynamic: WriteDynamics(item); break;
+        case ikPedal: WritePedal(item); break;
         case ikClef:
-        case mkKeySignature: WriteMidMeasureAttribute(item, Key); break;
+        case ikKeySignature: WriteMidMeasureAttribute(item, Key); break;
         default: break;
         }
     }

@@ -30,7 +30,6 @@ namespace CvExchange {
 
 namespace {
 
-constexpr uint8_t ikTie = 30, ikLyric = 33, ikDot = 45, ikDynamics = 110, ikAccent = 117;
 constexpr uint8_t DynamicCrescendo = 50, DynamicDiminuendo = 51;
 constexpr int MaxLyricLine = 19;
 
@@ -44,7 +43,7 @@ int Divisions(int Ticks) { return Ticks * 3 >> 1; }
 
 int KeyOf(const TCvItem* Item) { return CvEditor::ItemVoiceKey(*Item); }
 int Start(const TCvItem* Item) { return CvEditor::ItemTime(*Item); }
-bool IsLiga(const TCvItem* Item) { return Item->Kind() == ikTie; }
+bool IsLiga(const TCvItem* Item) { return Item->Kind() == ikSlur; }
 bool IsTie(const TCvItem* Item) { return (Item->GetU8(LigaBlock::Flags) & lfTie) != 0; }
 
 // The alteration an accidental code sets; false for codes that set none here.
@@ -80,7 +79,7 @@ void TMusicXMLWriter::FindAlterations(const TCvMeasure* M)
         Alterations[item] = alter;
     };
     for (const TCvItem* item : M->Items()) {
-        if (item->Kind() == mkKeySignature) {
+        if (item->Kind() == ikKeySignature) {
             KeyCode = item->GetU8(MarkBlock::Value);
             std::fill(tables.begin(), tables.end(), KeyAlterations(KeyCode));
         } else if (item->Kind() == ikNote) {
@@ -289,7 +288,7 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
     if (const char* type = NoteTypeName(display)) Line(Element(xnType, type), 4);
     // MusicXML writes a double dot as two dot elements.
     for (const TCvItem* item : Note->Items())
-        if (item->Kind() == ikDot)
+        if (item->Kind() == ikDots)
             for (int k = item->GetU16(MarkBlock::Length) == 0 ? 1 : 2; k > 0; --k)
                 Line("<" + std::string(MusicXMLNames[xnDot]) + "/>", 4);
     if (!Grace && Tuplet) WriteTimeModification(Position, display);
@@ -450,7 +449,7 @@ void TMusicXMLWriter::CloseWedges(int Key, int Position)
 {
     for (size_t i = OpenSpanners.size(); i-- > 0;) {
         const TOpenSpanner open = OpenSpanners[i];
-        if (open.Item->Kind() != ikDynamics || KeyOf(open.Item) / 16 != Key / 16) continue;
+        if (open.Item->Kind() != ikDynamic || KeyOf(open.Item) / 16 != Key / 16) continue;
         if (!Reached(open, Position)) continue;
         Line(Tag(xnDirection), 3);
         Line(Tag(xnDirectionType), 4);
@@ -536,10 +535,10 @@ void TMusicXMLWriter::WriteWords(const TCvItem* Item)
 {
     const auto& lines = static_cast<const TCvLyric*>(Item)->Lines();
     if (lines.empty()) return;
-    OpenDirection(Item, LyricBlock::Word6);
+    OpenDirection(Item, LyricBlock::OffsetY);
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) text += (i ? " " : "") + lines[i];
-    Line(Open(xnWords) + OffsetAttributes(Item, LyricBlock::Word6, LyricBlock::Word4) + ">" + XmlText(text) +
+    Line(Open(xnWords) + OffsetAttributes(Item, LyricBlock::OffsetY, LyricBlock::OffsetX) + ">" + XmlText(text) +
              End(xnWords),
          5);
     Line(End(xnDirectionType), 4);
@@ -560,8 +559,8 @@ void TMusicXMLWriter::WriteDynamics(TCvItem* Item)
     static const char* const marks[13] = {"<p/>",  "<pp/>",  "<ppp/>", "<mp/>",  "<fp/>", "<mf/>", "<f/>",
                                           "<ff/>", "<fff/>", "<sf/>",  "<esf/>", "<fz/>", "<sfz/>"};
     const int value = Item->GetU8(MarkBlock::Value);
-    OpenDirection(Item, MarkBlock::Word10);
-    const std::string a = OffsetAttributes(Item, MarkBlock::Word10, MarkBlock::Word8);
+    OpenDirection(Item, MarkBlock::OffsetY);
+    const std::string a = OffsetAttributes(Item, MarkBlock::OffsetY, MarkBlock::OffsetX);
     if (value <= 12) {
         Line(Open(xnDynamics) + a + ">", 5);
         Line(marks[value], 6);
@@ -573,7 +572,7 @@ void TMusicXMLWriter::WriteDynamics(TCvItem* Item)
     }
     Line(End(xnDirectionType), 4);
     if (value <= 12) {
-        const int velocity = Score.OnGetDinamics ? Score.OnGetDinamics(&Score, ikDynamics, value) : 64;
+        const int velocity = Score.OnGetDinamics ? Score.OnGetDinamics(&Score, ikDynamic, value) : 64;
         Line(Open(xnSound) + " dynamics=\"" + std::to_string(velocity) + "\"/>", 4);
     } else if (value == DynamicCrescendo || value == DynamicDiminuendo) {
         Line(Element(xnStaff, std::to_string(KeyOf(Item) / 16 + 1)), 4);
@@ -584,9 +583,9 @@ void TMusicXMLWriter::WriteDynamics(TCvItem* Item)
 
 void TMusicXMLWriter::WritePedal(const TCvItem* Item)
 {
-    OpenDirection(Item, MarkBlock::Word10);
+    OpenDirection(Item, MarkBlock::OffsetY);
     Line(Open(xnPedal) + (Item->GetU8(MarkBlock::Value) == 1 ? R"( type="start")" : R"( type="stop")") +
-             OffsetAttributes(Item, MarkBlock::Word10, MarkBlock::Word8) + "/>",
+             OffsetAttributes(Item, MarkBlock::OffsetY, MarkBlock::OffsetX) + "/>",
          5);
     Line(End(xnDirectionType), 4);
     Line(End(xnDirection), 3);

@@ -57,11 +57,15 @@ bool Behind(const TCvItem& Item) { return CvRoutins::GetGraphicFlags(Item) & 1; 
 
 bool MarkKind(int K)
 {
-    static const int singles[] = {1, 2, 3, 6, 8, 27, 28, 45, 50, 85, 149, 150, 151};
+    static const int singles[] = {ikAccolade,      ikClef,      ikKeySignature, ikTempo,      ikSwing,
+                                  ikMeasureNumber, ikRehearsal, ikDots,         ikAccidental, ikTuplet,
+                                  ikStrum,         ikSegno,     ikCoda};
     for (int s : singles)
         if (K == s) return true;
-    return (K >= 40 && K <= 42) || (K >= 70 && K <= 72) || (K >= 110 && K <= 118) || (K >= 120 && K <= 125) ||
-        (K >= 130 && K <= 133) || (K >= 141 && K <= 143) || (K >= 153 && K <= 160) || (K >= 169 && K <= 173);
+    return (K >= ikSlash && K <= ikMultiRest) || (K >= ikGlissando && K <= ikLift) ||
+        (K >= ikDynamic && K <= ikBracket) || (K >= ikVibrato && K <= ikBreath) || (K >= ikMuting && K <= ikBow) ||
+        (K >= ikStaccato && K <= ikTremolo) || (K >= ikDaCapo && K <= ikUserSymbol) ||
+        (K >= ikOctaveLine && K <= ikChordBracket);
 }
 
 int PartIndexOf(const TCvItem& Item)
@@ -104,15 +108,15 @@ TClickFacts ClickFacts(const TCvItem& Item, const TCvLayoutRow* Row)
             keyed(13, 2, true);
         return f;
     case ikPause: keyed(6, 0, true); return f;
-    case 31: keyed(8, 0, true); return f;
-    case 33:
+    case ikChordSymbol: keyed(8, 0, true); return f;
+    case ikLyric:
         keyed(2, 0, true);
         f.Line = true;
         return f;
-    case 34:
-    case 35: keyed(2, 0, true); return f;
-    case 36: keyed(6, 0, true); return f;
-    case 119: keyed(18, 2, true); return f;
+    case ikInscription:
+    case ikInstrumentName: keyed(2, 0, true); return f;
+    case ikChordFrame: keyed(6, 0, true); return f;
+    case ikBend: keyed(18, 2, true); return f;
     default: break;
     }
     if (!MarkKind(k)) return f;
@@ -180,7 +184,9 @@ bool TCvWindow::SelectInRect(const TRect& R, bool Exclusive)
                     if (const TCvItem* item = E->Item) {
                         const int k = item->Kind();
                         const TCvMeasure* m = item->GetMeasure();
-                        if (k == 1 || k == 3 || k == 4 || k == 27 || (k == 2 && m && m->Index == 0)) return false;
+                        if (k == ikAccolade || k == ikKeySignature || k == ikTimeSignature || k == ikMeasureNumber ||
+                            (k == ikClef && m && m->Index == 0))
+                            return false;
                     }
                     take(E, origin);
                     return false;
@@ -217,8 +223,8 @@ bool TCvWindow::SelectAtPoint(TPoint P, bool Select, bool Exclusive, bool Alt)
                     const TRect r = OffsetRect(ElementToScreenRect(E, E->Box), origin.Left, origin.Top);
                     if (!r.Contains(v)) return false;
                     const int k = E->Item ? E->Item->Kind() : 0;
-                    if (k == 202) return PointNearLine(*E->Item, v, p);
-                    if (k == 171) return v.Y <= r.Top + ModelToScreen(8) || v.X >= r.Right - ModelToScreen(2);
+                    if (k == ikLine) return PointNearLine(*E->Item, v, p);
+                    if (k == ikVolta) return v.Y <= r.Top + ModelToScreen(8) || v.X >= r.Right - ModelToScreen(2);
                     return true;
                 };
                 auto objects = [&](bool Back) {
@@ -323,13 +329,13 @@ bool TCvWindow::EditTextAtPoint(TPoint P)
                 });
                 if (hit) {
                     const int k = hit->Item ? hit->Item->Kind() : 0;
-                    if (k >= 33 && k <= 35) enter(hit);
+                    if (HasFamily(k, kfLyric)) enter(hit);
                     return;
                 }
                 for (int i = 0; i < PageObjectCount(page); ++i) {
                     PCvCalcItem e = page.PageItems[i].get();
                     if (!hits(e)) continue;
-                    if (e->Item && e->Item->Kind() == 200) enter(e);
+                    if (e->Item && e->Item->Kind() == ikText) enter(e);
                     return;
                 }
             }

@@ -469,7 +469,7 @@ void TCvWindow::ScrollToCursor(int PreferredTop, bool AllowNextPage)
     const int wv = cw - vbar - rw, hv = ch - hbar - rw;
     const int margin = ModelToScreen(20);
     const int x1 = Model8ToScreen(m->Left) + pr.Left, x2 = Model8ToScreen(m->Right) + pr.Left;
-    const bool following = FPlaying || FRecording;
+    const bool following = FPlay.FPlaying || FRecording;
     int y1, y2;
     if (following && system.FirstRow < rows && system.LastRow < rows) {
         y1 = Model8ToScreen(page.Rows[system.FirstRow]->UpperBound) + pr.Top;

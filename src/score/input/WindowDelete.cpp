@@ -33,12 +33,6 @@ namespace {
 
 enum : uint8_t {
     ukDeleteCursorNotes = 15,
-    TimeSignatureKind = 4,
-    SwingKind = 8,
-    InscriptionKind = 34,
-    InstrumentNameKind = 35,
-    DotKind = 45,
-    DynamicKind = 110,
 };
 constexpr uint16_t FourFour = 4 * 256 + 4;
 
@@ -136,7 +130,7 @@ void TSelectionDeletion::CollectMusic(PCvCalcItem E, int Page, bool& Result)
 {
     TCvItem* item = E->Item;
     if (!item || E->Role == prBarline) return;
-    LowestPage = item->Kind() == InstrumentNameKind ? 0 : std::min(LowestPage, Page);
+    LowestPage = item->Kind() == ikInstrumentName ? 0 : std::min(LowestPage, Page);
     Add(item);
     TCvItemOwner* owner = item->Owner();
     if (auto* column = dynamic_cast<TCvColumn*>(owner)) {
@@ -210,7 +204,7 @@ void TSelectionDeletion::DeleteOther(TCvItem* Item)
 {
     const uint8_t kind = Item->Kind();
     TCvMeasure* m = Item->GetMeasure();
-    if (kind == mkKeySignature && FScore.ToneModify && m && (!FKeySet || m->Index < FKeyMeasure)) {
+    if (kind == ikKeySignature && FScore.ToneModify && m && (!FKeySet || m->Index < FKeyMeasure)) {
         FKeySet = true;
         FKeyMeasure = m->Index;
         FKeyCode = Item->GetU8(MarkBlock::Value);
@@ -220,24 +214,26 @@ void TSelectionDeletion::DeleteOther(TCvItem* Item)
         // The key before it may change the layout of the page before.
         --LowestPage;
     }
-    if (FScore.AutoVelocity && m && IsOneOf(kind, {InscriptionKind, DynamicKind, 111, 117, 141, mkUserSymbol})) {
-        const int p = Item->GetU16(kind == InscriptionKind ? 0 : MarkBlock::Position);
+    if (FScore.AutoVelocity && m &&
+        IsOneOf(kind, {ikInscription, ikDynamic, ikArpeggio, ikAccent, ikStaccato, ikUserSymbol})) {
+        const int p = Item->GetU16(kind == ikInscription ? 0 : MarkBlock::Position);
         // The earliest point in time, measure first.
         if (!FRestart || m->Index < FRestart.Index || (m->Index == FRestart.Index && p < FRestartPosition)) {
             FRestart = TMeasureRef::Of(m);
             FRestartPosition = p;
         }
-        if (IsOneOf(kind, {mkUserSymbol, DynamicKind, InscriptionKind})) FRestartToEnd = true;
+        if (IsOneOf(kind, {ikUserSymbol, ikDynamic, ikInscription})) FRestartToEnd = true;
     }
-    if (FScore.AutoEffect && m && IsOneOf(kind, {111, 113, 114, 115, 116, 120, 141, 143}))
+    if (FScore.AutoEffect && m &&
+        IsOneOf(kind, {ikArpeggio, ikTrill, ikTurn, ikMordent, ikFermata, ikVibrato, ikStaccato, ikTremolo}))
         FEffects.push_back({TMeasureRef::Of(m), Item->GetU16(MarkBlock::Position), Item->GetU16(MarkBlock::Length)});
-    if (kind == DotKind) {
+    if (kind == ikDots) {
         // The dotted note, or rest, gets its written value back.
         if (TCvItem* owner = Item->Owner() ? Item->Owner()->AsItem() : nullptr; owner && TakesTime(owner))
             SetLengths(*owner, Notated(*owner), Notated(*owner));
         Touch(m);
     }
-    if (kind == SwingKind)
+    if (kind == ikSwing)
         if (const auto* column = dynamic_cast<const TCvColumn*>(Item->Owner())) FSwingColumn = column->Index;
     Free(Item);
 }
@@ -249,7 +245,7 @@ void TSelectionDeletion::Delete()
         if (!item) continue;
         FItems[n] = nullptr;
         switch (item->Kind()) {
-        case TimeSignatureKind: FTimeSignatures.push_back(item); break;
+        case ikTimeSignature: FTimeSignatures.push_back(item); break;
         case ikNote: DeleteNote(static_cast<TCvNote*>(item)); break;
         case ikPause: {
             TCvMeasure* m = item->GetMeasure();

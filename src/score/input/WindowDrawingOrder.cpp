@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint16_t BehindBit = 0x01;
 
-bool IsPageObjectKind(uint8_t Kind) { return Kind == 161 || (Kind >= 200 && Kind <= 207) || Kind == 215; }
+bool IsPageObjectKind(uint8_t Kind) { return HasFamily(Kind, kfPageObject); }
 
 uint16_t PageOf(const std::vector<TCvItem*>& Items, int Index)
 {

@@ -35,13 +35,13 @@ constexpr uint8_t ukHandleEdit = 21;
 constexpr size_t SlurControl1X = 12, SlurControl1Y = 14, SlurControl2X = 16, SlurControl2Y = 18;
 constexpr size_t LyricBoxWidth = 18, LyricBoxHeight = 20;
 // The extender lines' vertical offset word.
-constexpr size_t ExtenderOffset = MarkBlock::Word12;
+constexpr size_t ExtenderOffset = MarkBlock::LineEnd;
 
 // The four words of a box that the box rules reshape.
 struct TBoxWords {
     size_t X, Y, Width, Height;
 };
-constexpr TBoxWords LyricBox{LyricBlock::Word4, LyricBlock::Word6, LyricBoxWidth, LyricBoxHeight};
+constexpr TBoxWords LyricBox{LyricBlock::OffsetX, LyricBlock::OffsetY, LyricBoxWidth, LyricBoxHeight};
 constexpr TBoxWords PageObjectBox{RectangleBlock::X, RectangleBlock::Y, RectangleBlock::Width, RectangleBlock::Height};
 
 // Writes a value into a 16-bit field, held to the field's range instead of wrapping.
@@ -56,21 +56,7 @@ void PutU16(TCvItem& Item, size_t Offset, int64_t Value)
 void AddI16(TCvItem& Item, size_t Offset, int64_t Delta) { PutI16(Item, Offset, Item.GetI16(Offset) + Delta); }
 void AddU16(TCvItem& Item, size_t Offset, int64_t Delta) { PutU16(Item, Offset, Item.GetU16(Offset) + Delta); }
 
-bool IsExtenderLine(int Kind)
-{
-    switch (Kind) {
-    case 110:
-    case 113:
-    case 118:
-    case 120:
-    case 123:
-    case 130:
-    case 169:
-    case 170:
-    case 172: return true;
-    default: return false;
-    }
-}
+bool IsExtenderLine(int Kind) { return HasFamily(static_cast<uint8_t>(Kind), kfExtenderLine); }
 
 // A width or height dragged from one of its edges; below the least size it
 // falls back to 64.
@@ -222,32 +208,32 @@ void TCvWindow::ApplyHandleEdit(int32_t DX, int32_t DY)
 
     if (e->Role != prItem || !item) return;
     const int kind = item->Kind();
-    if (kind >= 33 && kind <= 35) {
+    if (HasFamily(kind, kfLyric)) {
         ownerRecorded(item);
         ApplyBoxHandle(*item, LyricBox, FDragHandle, dX, dY);
         finish();
-    } else if (kind == 161 || kind == 200 || kind == 201 || kind == 203 || kind == 204) {
+    } else if (kind == ikOleObject || kind == ikText || kind == ikImage || kind == ikRectangle || kind == ikEllipse) {
         objectRecorded(item);
         ApplyBoxHandle(*item, PageObjectBox, FDragHandle, dX, dY);
         finish();
-    } else if (kind >= 205 && kind <= 207) {
+    } else if (kind >= ikArc && kind <= ikSegment) {
         objectRecorded(item);
         ApplyArcHandle(*item, FDragHandle, dX, dY);
         finish();
-    } else if (kind == 202) {
+    } else if (kind == ikLine) {
         objectRecorded(item);
         const bool first = FDragHandle == 1;
         AddI16(*item, first ? LineBlock::X1 : LineBlock::X2, dX);
         AddI16(*item, first ? LineBlock::Y1 : LineBlock::Y2, dY);
         finish();
-    } else if (kind == 1) {
+    } else if (kind == ikAccolade) {
         TCvMeasure* measure = item->GetMeasure();
         if (!FDragTargetPart || !measure || !measure->Part()) return;
         ownerRecorded(item);
         // An accolade covers parts below its own only.
         PutU16(*item, MarkBlock::Length, static_cast<int64_t>(FDragTargetPart->Index) - measure->Part()->Index);
         finish();
-    } else if (kind == 30) {
+    } else if (kind == ikSlur) {
         ownerRecorded(item);
         const uint8_t flags = item->GetU8(LigaBlock::Flags);
         switch (FDragHandle) {
@@ -281,23 +267,23 @@ void TCvWindow::ApplyHandleEdit(int32_t DX, int32_t DY)
         default: break;
         }
         finish();
-    } else if (kind == 85) {
+    } else if (kind == ikTuplet) {
         ownerRecorded(item);
-        AddI16(*item, MarkBlock::Word12, dY);
+        AddI16(*item, MarkBlock::TupletBracket, dY);
         recalculate();
         score.InvalidateWindows();
         score.Changed();
-    } else if (kind == 111) {
+    } else if (kind == ikArpeggio) {
         ownerRecorded(item);
         AddU16(*item, MarkBlock::Length, ScreenToModel(DY) / 8);
         finish();
-    } else if (kind == 112 || kind == 173) {
+    } else if (kind == ikCornerHook || kind == ikChordBracket) {
         ownerRecorded(item);
         AddI16(*item, MarkBlock::Length, dY);
         finish();
-    } else if (kind == 119) {
+    } else if (kind == ikBend) {
         ownerRecorded(item);
-        AddI16(*item, BendBlock::Word10, ScreenToModel(-DY));
+        AddI16(*item, BendBlock::Height, ScreenToModel(-DY));
         const uint8_t form = item->GetU8(BendBlock::Form);
         const int q = dX;
         if (form >= 4) {
@@ -311,7 +297,7 @@ void TCvWindow::ApplyHandleEdit(int32_t DX, int32_t DY)
             AddU16(*item, BendBlock::BendWidth, q);
         }
         finish();
-    } else if (kind == 149) {
+    } else if (kind == ikStrum) {
         const int old = item->GetU16(MarkBlock::Length);
         const int64_t v = std::clamp<int64_t>(
             static_cast<int64_t>(old) + (item->GetU8(MarkBlock::Value) == 0 ? ScreenToModel(DY) : ScreenToModel(-DY)),
@@ -321,7 +307,7 @@ void TCvWindow::ApplyHandleEdit(int32_t DX, int32_t DY)
         ownerRecorded(item);
         item->PutU16(MarkBlock::Length, static_cast<uint16_t>(v));
         finish();
-    } else if (kind == 171) {
+    } else if (kind == ikVolta) {
         ownerRecorded(item);
         PutU16(*item, MarkBlock::Length, FDragTargetValue);
         finish();
@@ -343,9 +329,10 @@ void TCvWindow::ApplyHandleEdit(int32_t DX, int32_t DY)
         }
         const int position = item->GetU16(MarkBlock::Position);
         TCvMeasure* measure = item->GetMeasure();
-        if (measure && ((kind == 113 && score.AutoEffect) || kind == 120)) measure->UpdatePerformance(position, d);
+        if (measure && ((kind == ikTrill && score.AutoEffect) || kind == ikVibrato))
+            measure->UpdatePerformance(position, d);
         recalculate();
-        if (measure && measure->Part() && kind == 110 && score.AutoVelocity)
+        if (measure && measure->Part() && kind == ikDynamic && score.AutoVelocity)
             measure->Part()->UpdateVelocities(measure->Index, position, true);
         score.InvalidateWindows();
         score.DoChanged(this);

@@ -50,26 +50,12 @@ TRect Normalized(const TRect& R)
 
 TPoint Moved(TPoint P, TPoint D) { return {P.X + D.X, P.Y + D.Y}; }
 
-bool IsExtenderLine(int Kind)
-{
-    switch (Kind) {
-    case 110:
-    case 113:
-    case 118:
-    case 120:
-    case 123:
-    case 130:
-    case 169:
-    case 170:
-    case 172: return true;
-    default: return false;
-    }
-}
+bool IsExtenderLine(int Kind) { return HasFamily(static_cast<uint8_t>(Kind), kfExtenderLine); }
 
 // Page objects whose box is (x, y, width, height) in the first four words.
-bool IsBlockBox(int Kind) { return Kind == 161 || (Kind >= 200 && Kind <= 207 && Kind != 202); }
+bool IsBlockBox(int Kind) { return Kind == ikOleObject || (Kind >= ikText && Kind <= ikSegment && Kind != ikLine); }
 
-bool IsArc(int Kind) { return Kind >= 205 && Kind <= 207; }
+bool IsArc(int Kind) { return HasFamily(static_cast<uint8_t>(Kind), kfArcShape); }
 
 // The system's last row, within the page's valid rows.
 int LastRowOf(const TCvLayoutSystem& System, const TCvLayoutPage& Page)
@@ -155,10 +141,10 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
     const int kind = item.Kind();
     const int handle = FDragHandle;
 
-    if (IsBlockBox(kind) || (kind >= 33 && kind <= 35)) {
+    if (IsBlockBox(kind) || (HasFamily(kind, kfLyric))) {
         if (!Show) return;
         TRect box;
-        if (kind <= 35) {
+        if (kind <= ikInstrumentName) {
             box = client(e->Box2);
         } else {
             const int x = item.GetI16(RectangleBlock::X), y = item.GetI16(RectangleBlock::Y);
@@ -194,7 +180,7 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
         return;
     }
 
-    if (kind == 202) {
+    if (kind == ikLine) {
         if (!Show || (handle != 1 && handle != 3)) return;
         const TPoint p1 = ElementPointToClient(e, {item.GetI16(LineBlock::X1), item.GetI16(LineBlock::Y1)}, page);
         const TPoint p2 = ElementPointToClient(e, {item.GetI16(LineBlock::X2), item.GetI16(LineBlock::Y2)}, page);
@@ -204,7 +190,7 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
         return;
     }
 
-    if (kind == 30) {
+    if (kind == ikSlur) {
         uint8_t state = 0;
         switch (handle) {
         case 1: state = 2; break;
@@ -283,7 +269,7 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
     if (!Show) return;
     const TRect r = client(e->Box);
 
-    if (kind == 1) {
+    if (kind == ikAccolade) {
         // The bottom snaps to the last row of the part group the pointer is over.
         const TCvMeasure* m = item.GetMeasure();
         const TCvPart* part = m ? m->Part() : nullptr;
@@ -317,10 +303,10 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
         return;
     }
 
-    if ((kind == 171 && handle == 4) || (IsExtenderLine(kind) && handle == 4)) {
+    if ((kind == ikVolta && handle == 4) || (IsExtenderLine(kind) && handle == 4)) {
         // The right end snaps to a measure end (volta) or to a note or rest.
         if (!measure) return;
-        FDragTargetValue = kind == 171 ? 1 : item.GetU16(MarkBlock::Length);
+        FDragTargetValue = kind == ikVolta ? 1 : item.GetU16(MarkBlock::Length);
         int right = r.Right;
         const TCvMeasureLayout* over = nullptr;
         const int measures =
@@ -330,14 +316,14 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
             const TRect mr = plain({m->Left, m->TopY, m->Right, m->BottomY});
             if (mr.Left < FDragPoint.X && FDragPoint.X < mr.Right) {
                 over = m;
-                if (kind == 171) {
+                if (kind == ikVolta) {
                     right = mr.Right;
                     FDragTargetValue = m->Index - measure->Index + 1;
                 }
                 break;
             }
         }
-        if (kind != 171 && over) {
+        if (kind != ikVolta && over) {
             const int before =
                 FScore->ActivePieceDuration(measure->Index, over->Index - 1) - item.GetU16(MarkBlock::Position);
             int distance = 10000;
@@ -366,7 +352,7 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
                 FDragTargetValue = before;
             }
         }
-        if (kind == 171)
+        if (kind == ikVolta)
             repaint(2, {right - r.Right, old.Y},
                     [&](TPoint D) { return Rect(r.Left - 16, r.Top, r.Right + D.X + 16, r.Bottom); });
         else
@@ -375,8 +361,8 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
         return;
     }
 
-    if (IsExtenderLine(kind) || kind == 85) {
-        const int extra = kind == 85 ? 4 : 8;
+    if (IsExtenderLine(kind) || kind == ikTuplet) {
+        const int extra = kind == ikTuplet ? 4 : 8;
         repaint(3, {old.X, d.Y}, [&](TPoint D) {
             return D.Y < 0 ? Rect(r.Left - 4, r.Top + D.Y - 4, r.Right + extra, r.Bottom + 4)
                            : Rect(r.Left - 4, r.Top - 4, r.Right + extra, r.Bottom + D.Y + 4);
@@ -384,8 +370,8 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
         return;
     }
 
-    if (kind == 111 || kind == 112 || kind == 173 || kind == 149) {
-        const bool up = kind == 149 && item.GetU8(MarkBlock::Value) != 0;
+    if (kind == ikArpeggio || kind == ikCornerHook || kind == ikChordBracket || kind == ikStrum) {
+        const bool up = kind == ikStrum && item.GetU8(MarkBlock::Value) != 0;
         repaint(3, {old.X, d.Y}, [&](TPoint D) {
             return up ? Rect(r.Left - 4, r.Top + D.Y - 8, r.Right + 4, r.Bottom + 4)
                       : Rect(r.Left - 4, r.Top - 4, r.Right + 4, r.Bottom + D.Y + 8);
@@ -393,6 +379,6 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
         return;
     }
 
-    if (kind == 119)
+    if (kind == ikBend)
         repaint(4, d, [&](TPoint D) { return Rect(r.Left - 4, r.Top + D.Y - 8, r.Right + D.X + 8, r.Bottom + 4); });
 }

@@ -92,7 +92,7 @@ int TCvWindow::HitTestHandle(TPoint P)
         const TCvItem& item = *E->Item;
         const int k = item.Kind();
         const int sub = item.GetU8(0);
-        if (k == 30) {
+        if (k == ikSlur) {
             if (const int code = PointHandles(client(E, E->Box2), P, 1, 3)) return code;
             const long double f = E->RefWidth == 0
                 ? 1.0L
@@ -103,29 +103,31 @@ int TCvWindow::HitTestHandle(TPoint P)
                                         E->Box2.Bottom + offset(18));
             return PointHandles(client(E, controls), P, 9, 10);
         }
-        if (k == 1 || OneOf(k, {111, 112, 173})) return BottomCentre(client(E, E->Box), P);
-        if (k >= 33 && k <= 35) return BoxHandle(client(E, E->Box), P);
-        if (k == 85) {
+        if (k == ikAccolade || OneOf(k, {ikArpeggio, ikCornerHook, ikChordBracket}))
+            return BottomCentre(client(E, E->Box), P);
+        if (HasFamily(k, kfLyric)) return BoxHandle(client(E, E->Box), P);
+        if (k == ikTuplet) {
             const TRect r = client(E, E->Box2);
             return Rect(r.Right - 6, r.Bottom - Half, r.Right, r.Bottom + Half).Contains(P) ? 6 : 0;
         }
-        if ((k == 110 && (sub == 50 || sub == 51)) || OneOf(k, {113, 118, 120, 123, 130, 169, 170, 172})) {
+        if ((k == ikDynamic && (sub == 50 || sub == 51)) ||
+            OneOf(k, {ikTrill, ikBracket, ikVibrato, ikStringNumber, ikMuting, ikOctaveLine, ikBarre, ikHarmonic})) {
             const TRect r = client(E, E->Box);
             const int level = E->Box2.Top + item.GetI16(12);
             const int y = client(E, Rect(E->Box.Left, level, E->Box.Right, level)).Top;
             if (Rect(r.Right - Half, y - Half, r.Right + Half, y + Half).Contains(P)) return 4;
-            const bool mover = !(k == 113 || k == 120 || (k == 130 && sub == 2));
+            const bool mover = !(k == ikTrill || k == ikVibrato || (k == ikMuting && sub == 2));
             return mover && Rect(r.Right - 9, y - Half, r.Right - 5, y + Half).Contains(P) ? 6 : 0;
         }
-        if (k == 119) {
+        if (k == ikBend) {
             const TRect r = client(E, E->Box);
             return Square(r.Right, r.Top).Contains(P) ? 3 : 0;
         }
-        if (k == 149) {
+        if (k == ikStrum) {
             const TRect r = client(E, E->Box);
             return Square(Middle(r.Left, r.Right), sub == 0 ? r.Bottom : r.Top).Contains(P) ? 2 : 0;
         }
-        if (k == 171) {
+        if (k == ikVolta) {
             const TRect r = client(E, E->Box);
             return Rect(r.Right - 5, r.Top - 1, r.Right + 1, r.Top + 5).Contains(P) ? 4 : 0;
         }
@@ -137,11 +139,11 @@ int TCvWindow::HitTestHandle(TPoint P)
         if (E->Role != prItem || !E->Item || E->Item == edited) return 0;
         const TCvItem& item = *E->Item;
         const int k = item.Kind();
-        if (k == 202)
+        if (k == ikLine)
             return PointHandles(client(E, Rect(item.GetI16(0), item.GetI16(2), item.GetI16(4), item.GetI16(6))), P, 1,
                                 3);
-        if (OneOf(k, {161, 200, 201, 203, 204})) return BoxHandle(client(E, E->Box), P);
-        if (k >= 205 && k <= 207) {
+        if (OneOf(k, {ikOleObject, ikText, ikImage, ikRectangle, ikEllipse})) return BoxHandle(client(E, E->Box), P);
+        if (k >= ikArc && k <= ikSegment) {
             if (const int code = BoxHandle(client(E, E->Box2), P)) return code;
             return PointHandles(client(E, Rect(item.GetI16(8), item.GetI16(10), item.GetI16(12), item.GetI16(14))), P,
                                 9, 10);

@@ -391,7 +391,7 @@ void TCvWindow::ApplyRuleDrag(int Kind, int D)
 void TCvWindow::CreateDraggedObject()
 {
     if (!FScore) return;
-    if (FDragKind == 30) {
+    if (FDragKind == ikSlur) {
         AddSlurFromDrag(FDragPoint.X, FDragPoint.Y);
         return;
     }
@@ -401,7 +401,7 @@ void TCvWindow::CreateDraggedObject()
         : TPoint{0, 0};
     auto model = [&](const TRect& R) { return ClientRectToModel(OffsetRect(R, -origin.X, -origin.Y), -1); };
     auto i16 = [](int V) { return static_cast<int16_t>(V); };
-    if (FDragKind == 202) {
+    if (FDragKind == ikLine) {
         const TRect r = model(Rect(FDragPoint.X, FDragPoint.Y, FDragStart.X, FDragStart.Y));
         FScore->AddLine(i16(r.Left), i16(r.Top), i16(r.Right), i16(r.Bottom), FLineWidth, FLineColor, FLineStyle,
                         FPointStyles);
@@ -409,10 +409,10 @@ void TCvWindow::CreateDraggedObject()
     }
     const TRect r = model(GetBandRect(FDragPoint.X, FDragPoint.Y));
     const uint8_t kind = static_cast<uint8_t>(FDragKind);
-    if (FDragKind == 203 || FDragKind == 204)
+    if (FDragKind == ikRectangle || FDragKind == ikEllipse)
         FScore->AddRectangle(kind, i16(r.Left), i16(r.Top), i16(r.Width()), i16(r.Height()), FLineWidth, FLineColor,
                              FLineStyle, FBrushColor, FBrushStyle);
-    else if (FDragKind >= 205 && FDragKind <= 207)
+    else if (FDragKind >= ikArc && FDragKind <= ikSegment)
         FScore->AddArc(kind, i16(r.Left), i16(r.Top), i16(r.Width()), i16(r.Height()), FLineWidth, FLineColor,
                        FLineStyle, FBrushColor, FBrushStyle);
 }

@@ -140,8 +140,8 @@ bool InKinds(int Kind, std::initializer_list<int> Kinds)
 bool IsExtender(const TCvItem& Item)
 {
     const int kind = Item.Kind();
-    if (kind == 110) return Item.GetU8(MarkBlock::Value) == 50 || Item.GetU8(MarkBlock::Value) == 51;
-    return InKinds(kind, {113, 118, 120, 123, 130, 169, 170, 172});
+    if (kind == ikDynamic) return Item.GetU8(MarkBlock::Value) == 50 || Item.GetU8(MarkBlock::Value) == 51;
+    return InKinds(kind, {ikTrill, ikBracket, ikVibrato, ikStringNumber, ikMuting, ikOctaveLine, ikBarre, ikHarmonic});
 }
 
 // One element's links, drawn on C (nil: the anchor is worked out, nothing drawn).
@@ -341,15 +341,15 @@ void TAnchorLinker::Run()
     };
 
     switch (kind) {
-    case 1: // accolade
-    case 2: // clef
-        if (own && (kind == 1 ? PartRows(own->System, a) : StaffRow(own->System, MarkStaff(), a))) {
+    case ikAccolade: // accolade
+    case ikClef:     // clef
+        if (own && (kind == ikAccolade ? PartRows(own->System, a) : StaffRow(own->System, MarkStaff(), a))) {
             a.Left = MarkTime() > 0 ? ClientX(TickX(*own, MarkTime()), PageOf(own)) : ClientX(own->Left, PageOf(own));
             Link(a, false);
         }
         return;
-    case 3: // key and time signatures
-    case 4:
+    case ikKeySignature: // key and time signatures
+    case ikTimeSignature:
         if (own && E.Row) {
             const TCvLayoutRow& row = *E.Row;
             const int page = row.Page ? row.Page->PageIndex : PageOf(own);
@@ -358,8 +358,8 @@ void TAnchorLinker::Run()
             Link(a, false);
         }
         return;
-    case 6:
-    case 8:
+    case ikTempo:
+    case ikSwing:
         Reanchor(false, W.FNoteEntryArmed, false, MarkTime());
         if (MeasureRect(W.FAnchorMeasureRec, a)) {
             AtTick(a, *W.FAnchorMeasureRec, W.FAnchorTime);
@@ -372,60 +372,60 @@ void TAnchorLinker::Run()
             Link(a, false);
         }
         return;
-    case 27:
+    case ikMeasureNumber:
         if (MeasureRect(own, a)) {
             columnMarkLeft(*own, MarkTime(), false, MarkTime() - 1);
             Link(a, false);
         }
         return;
-    case 28:
-    case 150:
-    case 151:
-    case 153:
-    case 154:
-    case 155:
-    case 156:
-    case 157:
-    case 158:
-    case 159: {
+    case ikRehearsal:
+    case ikSegno:
+    case ikCoda:
+    case ikDaCapo:
+    case ikDalSegno:
+    case ikBeginRepeat:
+    case ikEndRepeat:
+    case ikDoubleBar:
+    case ikFinalBar:
+    case ikHeavyLight: {
         Reanchor(false, W.FNoteEntryArmed, true, MarkTime());
         const TCvMeasureLayout* r = W.FAnchorMeasureRec;
         if (!MeasureRect(r, a)) return;
         const int t = MarkTime();
-        if (kind >= 155)
+        if (kind >= ikBeginRepeat)
             columnMarkLeft(*r, t, t >= r->Length, t);
         else
             columnMarkLeft(*r, t, own && t == own->Length, t - 1);
         Link(a, false);
         return;
     }
-    case 30: // slur
-    case 45: // dot
-    case 70:
-    case 71:
+    case ikSlur: // slur
+    case ikDots: // dot
+    case ikGlissando:
+    case ikFall:
     case ikAccidental:
-    case 72: {
+    case ikLift: {
         const PCvCalcItem note = ownerNote();
         if (!note) return;
         a = NoteRect(note);
-        if (kind == 30)
+        if (kind == ikSlur)
             M.Right = M.Left;
-        else if (kind == 45 || kind == 70 || kind == 71)
+        else if (kind == ikDots || kind == ikGlissando || kind == ikFall)
             a.Left = a.Right;
         Link(a, false);
         return;
     }
-    case 31: // chord symbol
-    case 36: // chord frame
+    case ikChordSymbol: // chord symbol
+    case ikChordFrame:  // chord frame
         Reanchor(true, true, false, Item.GetU16(0));
-        staffRowAtAnchor(Item.GetU8(kind == 31 ? 8 : 6) >> 4);
+        staffRowAtAnchor(Item.GetU8(kind == ikChordSymbol ? 8 : 6) >> 4);
         return;
-    case 33: // lyrics
-    case 34:
+    case ikLyric: // lyrics
+    case ikInscription:
         Reanchor(true, true, false, Item.GetU16(0));
         noteOrStaffRow((Item.GetU8(3) & 0x10) != 0, Item.GetU8(2), W.FAnchorTime);
         return;
-    case 35: {
+    case ikInstrumentName: {
         const TCvLayoutSystem* system = SystemOf(own);
         if (PartRows(system, a)) {
             a.Left = ClientX(system->Left, PageOf(system));
@@ -433,7 +433,7 @@ void TAnchorLinker::Run()
         }
         return;
     }
-    case mkTuplet: {
+    case ikTuplet: {
         if (!own || !StaffRow(own->System, MarkStaff(), a)) return;
         const int t = MarkTime();
         AtTick(a, *own, t);
@@ -449,7 +449,7 @@ void TAnchorLinker::Run()
         Link(a, true);
         return;
     }
-    case 119: // bend
+    case ikBend: // bend
         Reanchor(false, true, false, MarkTime());
         if (W.FAnchorMeasureRec && PartRows(W.FAnchorMeasureRec->System, a)) {
             AtTick(a, *W.FAnchorMeasureRec, W.FAnchorTime);
@@ -459,7 +459,9 @@ void TAnchorLinker::Run()
     default: break;
     }
     if (InKinds(kind,
-                {110, 113, 114, 115, 116, 117, 118, 120, 121, 122, 123, 124, 125, 130, 133, 160, 169, 170, 172})) {
+                {ikDynamic, ikTrill, ikTurn, ikMordent, ikFermata, ikAccent, ikBracket, ikVibrato, ikPedal, ikFingering,
+                 ikStringNumber, ikTechnique, ikBreath, ikMuting, ikBow, ikUserSymbol, ikOctaveLine, ikBarre,
+                 ikHarmonic})) {
         Reanchor(false, W.FNoteEntryArmed, false, MarkTime());
         const TCvMeasureLayout* r = W.FAnchorMeasureRec;
         if (!r || !PartRows(r->System, a)) return;
@@ -474,7 +476,9 @@ void TAnchorLinker::Run()
             a.Left = ClientX(system->Measures[0]->Left + TickX(*own, 0) - own->Left, PageOf(system));
         Link(a, true);
         ExtenderEnd();
-    } else if (InKinds(kind, {111, 112, 131, 132, 141, 142, 143, 149, 173})) {
+    } else if (InKinds(kind,
+                       {ikArpeggio, ikCornerHook, ikOpenHat, ikHalfOpenHat, ikStaccato, ikTenuto, ikTremolo, ikStrum,
+                        ikChordBracket})) {
         Reanchor(false, W.FNoteEntryArmed, false, MarkTime());
         noteOrStaffRow((Item.GetU8(MarkBlock::Flags) & 0x10) != 0, Item.GetU8(MarkBlock::VoiceKey), MarkTime());
     }
@@ -491,17 +495,18 @@ namespace {
 TRect DraggedArea(const TCvCalcItem& E, const TRect& R, TPoint D)
 {
     const int kind = E.Role == prItem && E.Item ? E.Item->Kind() : -1;
-    if (kind == mkVolta) {
+    if (kind == ikVolta) {
         // Left edge and top follow the offsets, the right edge stays.
         const TRect shifted = CvRoutins::NormalizeRect(Rect(R.Left + D.X, R.Top + D.Y, R.Right, R.Bottom + D.Y));
         const TRect drawn =
             CvRoutins::NormalizeRect(Rect(std::min(R.Left + D.X, R.Right), R.Top + D.Y, R.Right, R.Bottom));
         return UnionRect(shifted, drawn);
     }
-    if (kind == 2 || kind == mkKeySignature) return OffsetRect(R, D.X, 0);
+    if (kind == ikClef || kind == ikKeySignature) return OffsetRect(R, D.X, 0);
     const TRect both = OffsetRect(R, D.X, D.Y);
     if (kind == ikPause || E.Role == prStem) return UnionRect(both, OffsetRect(R, 0, D.Y));
-    if ((kind >= 155 && kind <= 159) || E.Role == prBarline) return UnionRect(both, OffsetRect(R, D.X, 0));
+    if ((kind >= ikBeginRepeat && kind <= ikHeavyLight) || E.Role == prBarline)
+        return UnionRect(both, OffsetRect(R, D.X, 0));
     return both;
 }
 

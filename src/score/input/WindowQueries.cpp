@@ -19,8 +19,6 @@ using CvInput::MeasureRecord;
 
 namespace {
 
-constexpr uint8_t ikChordSymbol = 31;
-constexpr uint8_t ikFrame = 36;
 constexpr uint8_t acFlat = 50, acSharp = 52;
 
 // Semitones of a note's layout alteration: bits 0-5 the amount, bit 6 down.
@@ -113,7 +111,7 @@ void TCvWindow::CursorChordSymbol(const uint8_t*& Data) const
 
 void TCvWindow::CursorFrameChord(const uint8_t*& Data) const
 {
-    if (const auto* frame = dynamic_cast<const TCvFrame*>(ChordItemAtCursor(*this, ikFrame, FrameBlock::VoiceKey)))
+    if (const auto* frame = dynamic_cast<const TCvFrame*>(ChordItemAtCursor(*this, ikChordFrame, FrameBlock::VoiceKey)))
         Data = frame->ChordData().data();
 }
 
@@ -121,7 +119,7 @@ bool TCvWindow::ReadCursorFrame(uint8_t (&FretFlags)[FrameRoom], uint8_t& StartF
                                 uint8_t& FretCount, uint8_t& StringCount,
                                 std::array<uint8_t, 3> (&StringMarks)[FrameRoom]) const
 {
-    const auto* frame = dynamic_cast<const TCvFrame*>(ChordItemAtCursor(*this, ikFrame, FrameBlock::VoiceKey));
+    const auto* frame = dynamic_cast<const TCvFrame*>(ChordItemAtCursor(*this, ikChordFrame, FrameBlock::VoiceKey));
     if (!frame) return false;
     StringCount = frame->GetU8(FrameBlock::StringCount);
     FretCount = frame->GetU8(FrameBlock::Byte9);

@@ -84,8 +84,11 @@ bool InList(int Kind, std::initializer_list<int> Kinds)
 
 bool MarkKind(int k)
 {
-    return InList(k, {3, 40, 41, 85, 149, 160, 169, 170, 172, 173}) || (k >= 110 && k <= 118) ||
-        (k >= 120 && k <= 125) || (k >= 130 && k <= 133) || (k >= 141 && k <= 143);
+    return InList(k,
+                  {ikKeySignature, ikSlash, ikMeasureRepeat, ikTuplet, ikStrum, ikUserSymbol, ikOctaveLine, ikBarre,
+                   ikHarmonic, ikChordBracket}) ||
+        (k >= ikDynamic && k <= ikBracket) || (k >= ikVibrato && k <= ikBreath) || (k >= ikMuting && k <= ikBow) ||
+        (k >= ikStaccato && k <= ikTremolo);
 }
 
 // False when the item takes no part in the operation.
@@ -122,29 +125,29 @@ bool RangeFacts(const TCvItem& Item, TRangeOp Op, TRangeFacts& F)
         key(6, true);
         F.Time = Item.GetU16(0);
         return true;
-    case 2:
+    case ikClef:
         part();
         key(14, false);
         F.Time = Item.GetU16(2);
         return true;
-    case 31:
+    case ikChordSymbol:
         part();
         key(8, false);
         F.Time = Item.GetU16(0);
         return true;
-    case 33:
-    case 34:
-    case 35:
+    case ikLyric:
+    case ikInscription:
+    case ikInstrumentName:
         part();
         key(2, false);
         F.Time = Item.GetU16(0);
         return true;
-    case 36:
+    case ikChordFrame:
         part();
         key(6, false);
         F.Time = Item.GetU16(0);
         return true;
-    case 119:
+    case ikBend:
         part();
         if (Op == roAdd) key(18, false);
         F.Time = Item.GetU16(2);
@@ -156,8 +159,9 @@ bool RangeFacts(const TCvItem& Item, TRangeOp Op, TRangeFacts& F)
         if (Op != roAdd) part();
         return true;
     }
-    if (InList(k, {4, 28, 42, 150, 151, 153, 154, 171})) return true;
-    if (k >= 155 && k <= 159) return Op != roWiden;
+    if (InList(k, {ikTimeSignature, ikRehearsal, ikMultiRest, ikSegno, ikCoda, ikDaCapo, ikDalSegno, ikVolta}))
+        return true;
+    if (k >= ikBeginRepeat && k <= ikHeavyLight) return Op != roWiden;
     return false;
 }
 
@@ -496,7 +500,7 @@ bool TCvWindow::SelectionHasKind(int Low, int High) const
 bool TCvWindow::SelectionHasDesignObject() const
 {
     for (PCvCalcItem e : FSelectedObjects)
-        if (e->Role == prItem && e->Item && e->Item->Kind() >= 200 && e->Item->Kind() <= 207) return true;
+        if (e->Role == prItem && e->Item && e->Item->Kind() >= ikText && e->Item->Kind() <= ikSegment) return true;
     return false;
 }
 
@@ -542,7 +546,8 @@ void TCvWindow::SelectAll(uint8_t Scope)
                     if (e->Role == prBarline) continue;
                     if (item) {
                         const int k = item->Kind();
-                        if (k == 1 || k == 4 || k == 27 || (k == 2 && item->GetU16(2) == 0 && record->Index == 0))
+                        if (k == ikAccolade || k == ikTimeSignature || k == ikMeasureNumber ||
+                            (k == ikClef && item->GetU16(2) == 0 && record->Index == 0))
                             continue;
                     }
                     if (Scope >= 2) {
@@ -555,10 +560,14 @@ void TCvWindow::SelectAll(uint8_t Scope)
                                 key = 13;
                             else if (k == ikPause)
                                 key = 6;
-                            else if (k >= 33 && k <= 35)
+                            else if (HasFamily(k, kfLyric))
                                 key = 2;
-                            else if (k == 2 || InList(k, {40, 41, 85, 120, 122, 123, 124, 141, 142, 143, 169, 173}) ||
-                                     (k >= 110 && k <= 114))
+                            else if (k == ikClef ||
+                                     InList(k,
+                                            {ikSlash, ikMeasureRepeat, ikTuplet, ikVibrato, ikFingering, ikStringNumber,
+                                             ikTechnique, ikStaccato, ikTenuto, ikTremolo, ikOctaveLine,
+                                             ikChordBracket}) ||
+                                     (k >= ikDynamic && k <= ikTurn))
                                 key = 14;
                             else
                                 continue;

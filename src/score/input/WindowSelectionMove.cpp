@@ -80,35 +80,35 @@ enum TMoveClass {
 bool IsMeasureMark(uint8_t Kind)
 {
     switch (Kind) {
-    case 110:
-    case 111:
-    case 112:
-    case 113:
-    case 114:
-    case 115:
-    case 116:
-    case 117:
-    case 118:
-    case 120:
-    case 121:
-    case 122:
-    case 123:
-    case 124:
-    case 125:
-    case 130:
-    case 131:
-    case 132:
-    case 133:
-    case 141:
-    case 142:
-    case 143:
-    case 149:
-    case 160:
-    case 169:
-    case 170:
-    case 171:
-    case 172:
-    case 173: return true;
+    case ikDynamic:
+    case ikArpeggio:
+    case ikCornerHook:
+    case ikTrill:
+    case ikTurn:
+    case ikMordent:
+    case ikFermata:
+    case ikAccent:
+    case ikBracket:
+    case ikVibrato:
+    case ikPedal:
+    case ikFingering:
+    case ikStringNumber:
+    case ikTechnique:
+    case ikBreath:
+    case ikMuting:
+    case ikOpenHat:
+    case ikHalfOpenHat:
+    case ikBow:
+    case ikStaccato:
+    case ikTenuto:
+    case ikTremolo:
+    case ikStrum:
+    case ikUserSymbol:
+    case ikOctaveLine:
+    case ikBarre:
+    case ikVolta:
+    case ikHarmonic:
+    case ikChordBracket: return true;
     default: return false;
     }
 }
@@ -116,61 +116,58 @@ bool IsMeasureMark(uint8_t Kind)
 TMoveClass MoveClass(uint8_t Kind)
 {
     switch (Kind) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 6:
-    case 8:
-    case 27:
-    case 28:
-    case 37:
-    case 40:
-    case 41:
-    case 42:
-    case 45:
-    case 50:
-    case 70:
-    case 71:
-    case 72:
-    case 85: return mcMark;
+    case ikAccolade:
+    case ikClef:
+    case ikKeySignature:
+    case ikTimeSignature:
+    case ikTempo:
+    case ikSwing:
+    case ikMeasureNumber:
+    case ikRehearsal:
+    case ikSlantedBars:
+    case ikSlash:
+    case ikMeasureRepeat:
+    case ikMultiRest:
+    case ikDots:
+    case ikAccidental:
+    case ikGlissando:
+    case ikFall:
+    case ikLift:
+    case ikTuplet: return mcMark;
     case ikNote: return mcNote;
     case ikPause: return mcRest;
-    case 30: return mcSlur;
-    case 31:
-    case 33:
-    case 34:
-    case 35:
-    case 36:
-    case 119: return mcAnchored;
-    case 150:
-    case 151:
-    case 153:
-    case 154:
-    case 155:
-    case 156:
-    case 157:
-    case 158:
-    case 159: return mcColumnMark;
-    case 161:
-    case 200:
-    case 201:
-    case 203:
-    case 204: return mcPageObject;
-    case 202: return mcLine;
-    case 205:
-    case 206:
-    case 207: return mcArc;
-    case 215: return mcPageMark;
+    case ikSlur: return mcSlur;
+    case ikChordSymbol:
+    case ikLyric:
+    case ikInscription:
+    case ikInstrumentName:
+    case ikChordFrame:
+    case ikBend: return mcAnchored;
+    case ikSegno:
+    case ikCoda:
+    case ikDaCapo:
+    case ikDalSegno:
+    case ikBeginRepeat:
+    case ikEndRepeat:
+    case ikDoubleBar:
+    case ikFinalBar:
+    case ikHeavyLight: return mcColumnMark;
+    case ikOleObject:
+    case ikText:
+    case ikImage:
+    case ikRectangle:
+    case ikEllipse: return mcPageObject;
+    case ikLine: return mcLine;
+    case ikArc:
+    case ikPie:
+    case ikSegment: return mcArc;
+    case ikPageMark: return mcPageMark;
     default: return IsMeasureMark(Kind) ? mcAnchored : mcNone;
     }
 }
 
 // Marks that hang on a note and move with it.
-bool MovesWithNote(uint8_t Kind)
-{
-    return Kind == 45 || Kind == ikAccidental || Kind == 70 || Kind == 71 || Kind == 72;
-}
+bool MovesWithNote(uint8_t Kind) { return HasFamily(Kind, kfAttachedToHead); }
 
 // The words of an item that hangs on a measure and a time.
 struct TAnchorWords {
@@ -181,15 +178,16 @@ struct TAnchorWords {
 TAnchorWords AnchorWords(uint8_t Kind)
 {
     switch (Kind) {
-    case 31: return {ChordBlock::Position, ChordBlock::VoiceKey, ChordBlock::Word4, ChordBlock::Level};
-    case 33:
-    case 34:
-    case 35: return {LyricBlock::Position, LyricBlock::VoiceKey, LyricBlock::Word4, LyricBlock::Word6};
-    case 36: return {FrameBlock::Position, FrameBlock::VoiceKey, ChordFrameX, FrameBlock::VerticalOffset};
-    case 119: return {BendBlock::Position, BendBlock::VoiceKey, BendX, BendBlock::Value};
+    case ikChordSymbol: return {ChordBlock::Position, ChordBlock::VoiceKey, ChordBlock::OffsetX, ChordBlock::Level};
+    case ikLyric:
+    case ikInscription:
+    case ikInstrumentName:
+        return {LyricBlock::Position, LyricBlock::VoiceKey, LyricBlock::OffsetX, LyricBlock::OffsetY};
+    case ikChordFrame: return {FrameBlock::Position, FrameBlock::VoiceKey, ChordFrameX, FrameBlock::VerticalOffset};
+    case ikBend: return {BendBlock::Position, BendBlock::VoiceKey, BendX, BendBlock::Value};
     default:
-        return {MarkBlock::Position, MarkBlock::VoiceKey, MarkBlock::Word8,
-                MarkBlock::Word10,   -OffsetLimit,        MarkBelowLimit};
+        return {MarkBlock::Position, MarkBlock::VoiceKey, MarkBlock::OffsetX,
+                MarkBlock::OffsetY,  -OffsetLimit,        MarkBelowLimit};
     }
 }
 
@@ -344,8 +342,8 @@ private:
     {
         if (MovesWithNote(Item.Kind()) && Item.Owner() && Collected.count(Item.Owner()->AsItem())) return;
         Owner(Item);
-        AddWord(Item, MarkBlock::Word8, MusicX);
-        if (Item.Kind() != 2 && Item.Kind() != mkKeySignature) AddWord(Item, MarkBlock::Word10, MusicY);
+        AddWord(Item, MarkBlock::OffsetX, MusicX);
+        if (Item.Kind() != ikClef && Item.Kind() != ikKeySignature) AddWord(Item, MarkBlock::OffsetY, MusicY);
     }
 
     void Note(TCvNote& N)
@@ -406,7 +404,7 @@ private:
         const TCvMeasureLayout* a = V.FAnchorMeasureRec;
         const int t = V.FAnchorTime;
         const int position = Item.GetU16(w.Position), key = Item.GetU8(w.VoiceKey);
-        if (!V.FReanchorMove || kind == 35 || !r || !a || (a == r && t == position)) {
+        if (!V.FReanchorMove || kind == ikInstrumentName || !r || !a || (a == r && t == position)) {
             AddWord(Item, w.X, MusicX);
             AddWord(Item, w.Y, MusicY, w.YLow, w.YHigh);
         } else if (a == r) {
@@ -432,8 +430,8 @@ private:
             AddWord(Item, w.Y, MusicY + Rescaled(r->TopY - a->TopY), w.YLow, w.YHigh);
             Item.PutU16(w.Position, V.FPointerTime);
         }
-        if (kind == 110 || kind == 117) Velocities = true;
-        if (kind == 111 || (kind >= 113 && kind <= 116) || kind == 141) Effects = true;
+        if (kind == ikDynamic || kind == ikAccent) Velocities = true;
+        if (kind == ikArpeggio || (kind >= ikTrill && kind <= ikFermata) || kind == ikStaccato) Effects = true;
     }
 
     // A time-signature, tempo or barline mark of a column: to the anchor
@@ -445,8 +443,8 @@ private:
         const TCvMeasureLayout* rc = column ? column->Layout : nullptr;
         const TCvMeasureLayout* a = V.FAnchorMeasureRec;
         if (!V.FReanchorMove || !rc || !a || a == rc) {
-            AddWord(Item, MarkBlock::Word8, MusicX);
-            AddWord(Item, MarkBlock::Word10, MusicY);
+            AddWord(Item, MarkBlock::OffsetX, MusicX);
+            AddWord(Item, MarkBlock::OffsetY, MusicY);
             return;
         }
         TCvColumn* target = CvSelectionWalk::NeedColumn(S, Frame, a->Index);
@@ -458,8 +456,8 @@ private:
             Item.MoveToOwner(target);
         const int position = Item.GetU16(MarkBlock::Position);
         const int to = position != 0 ? a->Length : 0;
-        AddWord(Item, MarkBlock::Word8, MusicX + Rescaled(TickX(*rc, position) + rc->Left - a->Left - TickX(*a, to)));
-        AddWord(Item, MarkBlock::Word10, MusicY + Rescaled(rc->TopY - a->TopY));
+        AddWord(Item, MarkBlock::OffsetX, MusicX + Rescaled(TickX(*rc, position) + rc->Left - a->Left - TickX(*a, to)));
+        AddWord(Item, MarkBlock::OffsetY, MusicY + Rescaled(rc->TopY - a->TopY));
         Item.PutU16(MarkBlock::Position, static_cast<uint16_t>(to));
     }
 

@@ -28,19 +28,18 @@ using Text::Utf8ToUtf32;
 
 namespace {
 
-constexpr uint8_t TextKind = 200, SyllableKind = 33, TermKind = 34, MeasureLyricKind = 35;
 // Measured width and height of a lyric, and its angle.
 constexpr size_t LyricWidth = 18, LyricHeight = 20, LyricAngle = 16;
 // Style byte bits.
 constexpr uint8_t AlignShift = 4, AlignMask = 3, AlignCentre = 1, AlignRight = 2;
 
-bool IsLyricKind(uint8_t Kind) { return Kind >= SyllableKind && Kind <= MeasureLyricKind; }
+bool IsLyricKind(uint8_t Kind) { return HasFamily(Kind, kfLyric); }
 
 // The lines of an editable item; nil for every other kind.
 std::vector<std::string>* EditLines(TCvItem* Item)
 {
     if (!Item) return nullptr;
-    if (Item->Kind() == TextKind)
+    if (Item->Kind() == ikText)
         if (auto* text = dynamic_cast<TCvText*>(Item)) return &text->Lines();
     if (IsLyricKind(Item->Kind()))
         if (auto* lyric = dynamic_cast<TCvLyric*>(Item)) return &lyric->Lines();
@@ -60,7 +59,7 @@ struct TTextFont {
 TTextFont ItemFont(const TCvItem& Item)
 {
     TTextFont f;
-    if (Item.Kind() == TextKind) {
+    if (Item.Kind() == ikText) {
         f.Name = static_cast<const TCvText&>(Item).FontName();
         f.Size = Item.GetU8(TextBlock::FontSize);
         f.Style = Item.GetU8(TextBlock::FontStyle);
@@ -338,7 +337,7 @@ void TCvWindow::SetTextElement(PCvCalcItem Element)
     TCvItem* item = present ? present->Item : nullptr;
     const uint8_t kind = item ? item->Kind() : 0;
     const std::vector<std::string>* lines = EditLines(item);
-    if (!Element && lines && (kind == SyllableKind || kind == MeasureLyricKind) &&
+    if (!Element && lines && (kind == ikLyric || kind == ikInstrumentName) &&
         (lines->empty() || (lines->size() == 1 && lines->front().empty()))) {
         // An empty lyric is deleted as it is left; failures to record it are
         // ignored. The step is a deletion: text-entry steps replay only
@@ -357,11 +356,11 @@ void TCvWindow::SetTextElement(PCvCalcItem Element)
         InvalidatePages();
         ShowCursor(true);
     } else if (FTextModified && !Element && lines) {
-        const bool text = kind == TextKind;
-        item->PutI16(text ? TextBlock::Word4 : LyricWidth, 0);
-        item->PutI16(text ? TextBlock::Word6 : LyricHeight, 0);
-        if (kind == SyllableKind || kind == MeasureLyricKind) {
-            if (kind == MeasureLyricKind) item->PutI16(LyricBlock::Word4, 0);
+        const bool text = kind == ikText;
+        item->PutI16(text ? TextBlock::Width : LyricWidth, 0);
+        item->PutI16(text ? TextBlock::Height : LyricHeight, 0);
+        if (kind == ikLyric || kind == ikInstrumentName) {
+            if (kind == ikInstrumentName) item->PutI16(LyricBlock::OffsetX, 0);
             FScore->Recalculate(0);
             InvalidatePages();
             present = CurrentTextElement();
@@ -396,7 +395,7 @@ void TCvWindow::MeasureTextElement(PCvCalcItem Element, bool Rotate, bool Remeas
     if (Remeasure) {
         InvalidateElement(Element, ElementPage(Element), 0);
         const uint8_t kind = item->Kind();
-        const bool text = kind == TextKind;
+        const bool text = kind == ikText;
         const TTextFont font = ItemFont(*item);
         std::unique_ptr<TCanvas> canvas = CreateScreenCanvas();
         SetCanvasFont(*canvas, font, font.Size ? font.Size * 8 : 64);
@@ -415,14 +414,14 @@ void TCvWindow::MeasureTextElement(PCvCalcItem Element, bool Rotate, bool Remeas
             w = std::max(w, 64);
             h = canvas->TextHeight("A") * count + 24;
             const int scale = FScore ? FScore->Scale() : 100;
-            const int xo = item->GetI16(LyricBlock::Word4) * scale / 100;
-            const int yo = item->GetI16(LyricBlock::Word6) * scale / 100;
-            const int left = kind == MeasureLyricKind ? 0 : kind == SyllableKind ? xo - w / 2 : xo;
+            const int xo = item->GetI16(LyricBlock::OffsetX) * scale / 100;
+            const int yo = item->GetI16(LyricBlock::OffsetY) * scale / 100;
+            const int left = kind == ikInstrumentName ? 0 : kind == ikLyric ? xo - w / 2 : xo;
             r = Rect(left, yo, left + w, yo + h);
         }
         const int angle = item->GetI16(text ? TextBlock::Angle : LyricAngle);
-        const size_t widthAt = text ? TextBlock::Word4 : LyricWidth;
-        const size_t heightAt = text ? TextBlock::Word6 : LyricHeight;
+        const size_t widthAt = text ? TextBlock::Width : LyricWidth;
+        const size_t heightAt = text ? TextBlock::Height : LyricHeight;
         if (Rotate && angle != 0) {
             const double a = angle * std::numbers::pi / 180.0;
             const double c = std::cos(a), s = std::sin(a);
@@ -460,11 +459,11 @@ void TCvWindow::PlaceLyricRect(PCvCalcItem Element, TRect& R) const
     const int rows = std::min<int>(page.RowCount, static_cast<int>(page.Rows.size()));
     const uint8_t kind = item->Kind();
     int dy = 0, dx = m->Left;
-    if (kind == MeasureLyricKind) {
+    if (kind == ikInstrumentName) {
         if (firstRow >= rows) return;
         const TCvLayoutRow& row = *page.Rows[firstRow];
         dy = (row.UpperBound + row.LowerBound) / 2;
-        dx += item->GetI16(LyricBlock::Word4) * (FScore ? FScore->Scale() : 100) / 100;
+        dx += item->GetI16(LyricBlock::OffsetX) * (FScore ? FScore->Scale() : 100) / 100;
     } else {
         const int r = firstRow + (item->GetU8(LyricBlock::VoiceKey) >> 4);
         if (r >= rows) return;
@@ -655,7 +654,7 @@ void TCvWindow::TextInputChar(char16_t Character16, bool Ctrl)
     FHighSurrogate = 0;
     PCvCalcItem element = CurrentTextElement();
     if (!EditLines(element)) return;
-    if (element->Item->Kind() == SyllableKind && (c == U' ' || c == U'-') && !Ctrl) {
+    if (element->Item->Kind() == ikLyric && (c == U' ' || c == U'-') && !Ctrl) {
         NextSyllable(c);
         return;
     }
@@ -717,14 +716,14 @@ void TCvWindow::NextSyllable(char32_t Character)
             const int key = kept.GetU8(LyricBlock::VoiceKey), verse = kept.GetU8(LyricBlock::Line);
             TCvLyric* lyric = CvLyrics::FindSyllable(*next, FCursorTime, key, verse, false);
             if (!lyric) {
-                lyric = CvLyrics::NewLyric(*FScore, *next, SyllableKind, FCursorTime);
+                lyric = CvLyrics::NewLyric(*FScore, *next, ikLyric, FCursorTime);
                 lyric->Lines().assign(1, std::string());
             }
             lyric->SetText(kept.Text());
             for (size_t at : {LyricBlock::FontStyle, LyricBlock::FontSize, LyricBlock::VoiceKey, LyricBlock::Line})
                 lyric->PutU8(at, kept.GetU8(at));
             lyric->PutU32(LyricBlock::Color, kept.GetU32(LyricBlock::Color));
-            lyric->PutI16(LyricBlock::Word6, kept.GetI16(LyricBlock::Word6));
+            lyric->PutI16(LyricBlock::OffsetY, kept.GetI16(LyricBlock::OffsetY));
             const uint8_t style = kept.GetU8(LyricBlock::Byte3);
             lyric->PutU8(LyricBlock::Byte3,
                          static_cast<uint8_t>(Character == U'-' ? style | HyphenBit : style & SpaceKeptBits));

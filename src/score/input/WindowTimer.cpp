@@ -71,7 +71,7 @@ void TCvWindow::TimerTick()
         [&] {
             if (band) DrawRubberBand(FDragPoint.X, FDragPoint.Y, false);
         });
-    if (FPlaying || FRecording) {
+    if (FPlay.FPlaying || FRecording) {
         if (FCursorShowCount < 0) ShowCursor(true);
         return;
     }

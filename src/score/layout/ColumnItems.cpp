@@ -24,37 +24,13 @@
 
 namespace {
 
-enum : uint8_t {
-    ikAccolade = 1,
-    ikClef = 2,
-    ikKey = 3,
-    ikTime = 4,
-    ikTempo = 6,
-    ikTempoRelation = 8,
-    ikNumber = 27,
-    ikRehearsal = 28,
-    ikSlantedBars = 37,
-    ikMultiRest = 42,
-    ikSegno = 150,
-    ikCoda = 151,
-    ikDaCapo = 153,
-    ikDalSegno = 154,
-    ikBeginRepeat = 155,
-    ikEndRepeat = 156,
-    ikDoubleBar = 157,
-    ikFinalBar = 158,
-    ikHeavyLight = 159,
-    ikVolta = 171,
-    ikMidiEvent = 220,
-};
-
 constexpr int KeyStepWidth = 40;    // eighths per accidental of a key
 constexpr int CustomStepWidth = 48; // per accidental of a custom key
 constexpr int WideKeyWidth = 240;
 
-bool IsBarline(int Kind) { return Kind >= ikBeginRepeat && Kind <= ikHeavyLight; }
-int X(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word8); }
-int Y(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word10); }
+bool IsBarline(int Kind) { return HasFamily(static_cast<uint8_t>(Kind), kfBarline); }
+int X(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetX); }
+int Y(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetY); }
 int Position(const TCvItem& Mark) { return Mark.GetU16(MarkBlock::Position); }
 int Word4(const TCvItem& Mark) { return Mark.GetU16(MarkBlock::Length); }
 
@@ -111,7 +87,7 @@ void TCvMeasureFormatter::ColumnPass(TCvColumn& Column)
             continue;
         }
         switch (item->Kind()) {
-        case ikTime: {
+        case ikTimeSignature: {
             const uint16_t code = CvTime::Checked(static_cast<uint16_t>(Word4(*item)));
             R->NextSignature = code;
             R->NextLength = CvTime::Length(code);
@@ -126,7 +102,7 @@ void TCvMeasureFormatter::ColumnPass(TCvColumn& Column)
         case ikTempo:
             if (mark) ColumnTempo(*mark);
             break;
-        case ikTempoRelation: {
+        case ikSwing: {
             if (!mark) break;
             const bool carried = !R->TempoMarks.empty() && R->TempoMarks.back()->GetU8(MarkBlock::Value) != 0;
             if (mark->GetU8(MarkBlock::Value) != 0 || carried) {
@@ -142,7 +118,7 @@ void TCvMeasureFormatter::ColumnPass(TCvColumn& Column)
             R->TempoMarks.push_back(mark);
             break;
         }
-        case ikNumber: {
+        case ikMeasureNumber: {
             if (!mark) break;
             PCvCalcItem e = NewElement(mark);
             if (Word4(*mark) != 0) R->Number = static_cast<uint16_t>(Word4(*mark));
@@ -192,7 +168,7 @@ void TCvMeasureFormatter::ColumnPass(TCvColumn& Column)
             R->ColumnMarks.push_back(item);
             break;
         }
-        case ikMidiEvent: AddSlot(item, item->GetU16(MIDIEventBlock::Word0)); break;
+        case ikMIDIEvent: AddSlot(item, item->GetU16(MIDIEventBlock::Word0)); break;
         default: break;
         }
     }
@@ -255,7 +231,7 @@ void TCvMeasureFormatter::PartItems()
     for (TCvItem* item : items) {
         if (item->Kind() == ikAccolade)
             Accolade(*item, first);
-        else if (item->Kind() == ikKey)
+        else if (item->Kind() == ikKeySignature)
             if (auto* key = dynamic_cast<TCvMark*>(item)) KeySignature(*key);
     }
 }
@@ -433,7 +409,7 @@ void TCvMeasureFormatter::EndPass(TCvColumn* Column)
         for (TCvItem* item : items) {
             auto* mark = dynamic_cast<TCvMark*>(item);
             if (!mark) continue;
-            if (item->Kind() == ikTime)
+            if (item->Kind() == ikTimeSignature)
                 EndTimeSignature(*mark);
             else if (item->Kind() == ikMultiRest)
                 EndMultiRest(*mark);
@@ -509,7 +485,7 @@ void TCvMeasureFormatter::EndMultiRest(TCvMark& Mark)
 void TCvMeasureFormatter::EndBarline(TCvMark& Mark)
 {
     const int x = std::clamp(X(Mark), -1000, 1000);
-    Mark.PutI16(MarkBlock::Word8, static_cast<int16_t>(x));
+    Mark.PutI16(MarkBlock::OffsetX, static_cast<int16_t>(x));
     const int kind = Mark.Kind();
     const int e = Scaled(kind == ikBeginRepeat || kind == ikEndRepeat ? 8 : kind == ikDoubleBar ? 4 : 5);
     Mark.SetPlacement(nullptr);

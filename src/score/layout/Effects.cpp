@@ -20,17 +20,6 @@
 
 namespace {
 
-enum : uint8_t {
-    ikEffect = 22,
-    mkArpeggio = 111,
-    mkTrill = 113,
-    mkTurn = 114,
-    mkMordent = 115,
-    mkFermata = 116,
-    mkStaccato = 141,
-    mkTremolo = 143,
-};
-
 // Grace group modes (block byte 3).
 enum : uint8_t { gfAtEndOfNote = 0x01, gfBeforeBeat = 0x10 };
 
@@ -86,13 +75,13 @@ uint8_t StepPitch(uint8_t Pitch, int Delta)
 bool IsEffectMark(const TCvItem* Item)
 {
     switch (Item->Kind()) {
-    case mkArpeggio:
-    case mkTrill:
-    case mkTurn:
-    case mkMordent:
-    case mkFermata:
-    case mkStaccato:
-    case mkTremolo: return true;
+    case ikArpeggio:
+    case ikTrill:
+    case ikTurn:
+    case ikMordent:
+    case ikFermata:
+    case ikStaccato:
+    case ikTremolo: return true;
     default: return false;
     }
 }
@@ -145,17 +134,17 @@ private:
     bool Apply(const TCvItem& X)
     {
         switch (X.Kind()) {
-        case mkStaccato:
+        case ikStaccato:
             if (MarkPos(X) == Pos(N) && MarkKey(X) == Key(N))
                 for (TCvItem* y : M.Items())
                     if (IsNote(y) && Key(*y) == Key(N) && Pos(*y) == Pos(N)) SetPlayLength(*y, Sounding(*y) / 2);
             return false;
-        case mkArpeggio: return MarkPos(X) == Pos(N) && MarkKey(X) / 16 == Key(N) / 16 && Arpeggio(X);
-        case mkFermata: return MarkPos(X) == Pos(N) && MarkKey(X) / 16 == Key(N) / 16 && Fermata(X);
-        case mkTremolo: return MarkPos(X) == Pos(N) && Tremolo(X);
-        case mkTrill: return MarkPos(X) <= Pos(N) && Pos(N) <= MarkPos(X) + X.GetU16(MarkBlock::Length) && Trill(X);
-        case mkMordent: return MarkPos(X) == Pos(N) && Mordent(X);
-        case mkTurn: return MarkPos(X) == Pos(N) && Turn();
+        case ikArpeggio: return MarkPos(X) == Pos(N) && MarkKey(X) / 16 == Key(N) / 16 && Arpeggio(X);
+        case ikFermata: return MarkPos(X) == Pos(N) && MarkKey(X) / 16 == Key(N) / 16 && Fermata(X);
+        case ikTremolo: return MarkPos(X) == Pos(N) && Tremolo(X);
+        case ikTrill: return MarkPos(X) <= Pos(N) && Pos(N) <= MarkPos(X) + X.GetU16(MarkBlock::Length) && Trill(X);
+        case ikMordent: return MarkPos(X) == Pos(N) && Mordent(X);
+        case ikTurn: return MarkPos(X) == Pos(N) && Turn();
         default: return false;
         }
     }
@@ -216,7 +205,7 @@ private:
     // Each note of the chord starts later by its rank from the arpeggio's start.
     bool Arpeggio(const TCvItem& X)
     {
-        const int a = std::min(Ask(FScore, mkArpeggio, MarkSub(X), 2), MaxArpeggioSpeed);
+        const int a = std::min(Ask(FScore, ikArpeggio, MarkSub(X), 2), MaxArpeggioSpeed);
         const int staff = Key(N) / 16;
         auto chordNote = [&](const TCvItem* y) { return IsNote(y) && Key(*y) / 16 == staff; };
         int total = 0;
@@ -242,7 +231,7 @@ private:
     bool Fermata(const TCvItem& X)
     {
         const int sub = MarkSub(X);
-        const int64_t f = Ask(FScore, mkFermata, sub, 1);
+        const int64_t f = Ask(FScore, ikFermata, sub, 1);
         const int divisor = sub == 5 || sub == 6 ? 5 : sub == 7 || sub == 8 ? 3 : 4;
         const auto length = static_cast<uint16_t>(Sounding(N) * (f + 5) / divisor);
         if (PlayLength(N) == length) return false;
@@ -276,7 +265,7 @@ private:
         SetPlayLength(N, length);
         const int velocity = N.GetU8(NoteBlock::Velocity);
         for (int i = 0; i < r - 1; ++i) {
-            TCvEffect* e = AddEffect(Pos(N) + length + i * step, step, 0, mkTremolo);
+            TCvEffect* e = AddEffect(Pos(N) + length + i * step, step, 0, ikTremolo);
             if (e && FVelocityOffset != NoVelocityOffset)
                 e->PutU8(EffectBlock::Velocity,
                          static_cast<uint8_t>(std::clamp<int64_t>(int64_t{velocity} + FVelocityOffset, 0, 127)));
@@ -288,7 +277,7 @@ private:
     {
         const int step = Sounding(N) / 8;
         for (int i = 0; i < 7; ++i) {
-            TCvEffect* e = AddEffect(Pos(N) + (i + 1) * step, step, i % 2 == 0 ? 1 : 0, mkTrill);
+            TCvEffect* e = AddEffect(Pos(N) + (i + 1) * step, step, i % 2 == 0 ? 1 : 0, ikTrill);
             if (e && i == 0) {
                 const int sub = MarkSub(X);
                 e->PutU8(EffectBlock::Accidental, sub == 2 ? 50 : sub == 3 ? 52 : sub == 4 ? 54 : 0);
@@ -306,7 +295,7 @@ private:
         const int neighbour = sub == 1 || sub == 3 ? -1 : 1;
         for (int i = 0; i <= c; ++i) {
             const int start = Pos(N) + (i + 1) * step;
-            AddEffect(start, i == c ? Pos(N) + d - start : step, i == 0 || i == 2 ? neighbour : 0, mkMordent);
+            AddEffect(start, i == c ? Pos(N) + d - start : step, i == 0 || i == 2 ? neighbour : 0, ikMordent);
         }
         SetPlayLength(N, step);
         return true;
@@ -316,7 +305,7 @@ private:
     {
         const int d = Sounding(N), step = d / 4;
         static constexpr int deltas[3] = {-1, -2, 0};
-        for (int i = 0; i < 3; ++i) AddEffect(Pos(N) + (i + 1) * step, step, deltas[i], mkTurn);
+        for (int i = 0; i < 3; ++i) AddEffect(Pos(N) + (i + 1) * step, step, deltas[i], ikTurn);
         SetPlayLength(N, d - 3 * step);
         return true;
     }
@@ -429,7 +418,7 @@ namespace {
 
 bool NoteEffects(TCvScore& Score, TCvNote& Note, TCvMeasure& Measure, const std::vector<TCvItem*>& Marks)
 {
-    const int velocityOffset = Ask(Score, mkTremolo, 0, NoVelocityOffset);
+    const int velocityOffset = Ask(Score, ikTremolo, 0, NoVelocityOffset);
     return TNoteEffects(Score, Note, Measure, velocityOffset).Run(Marks);
 }
 

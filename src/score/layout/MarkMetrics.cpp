@@ -25,39 +25,6 @@
 
 namespace {
 
-enum : uint8_t {
-    ikChord = 31,
-    ikLyric = 33,
-    ikTerm = 34,
-    ikVoiceText = 35,
-    ikFrame = 36,
-    ikDynamics = 110,
-    ikTrill = 113,
-    ikTurn = 114,
-    ikMordent = 115,
-    ikFermata = 116,
-    ikAccent = 117,
-    ikBracket = 118,
-    ikBend = 119,
-    ikVibrato = 120,
-    ikPedal = 121,
-    ikFingering = 122,
-    ikStringNumber = 123,
-    ikTechnique = 124,
-    ikBreath = 125,
-    ikMuting = 130,
-    ikSign1 = 131,
-    ikSign2 = 132,
-    ikBow = 133,
-    ikStaccato = 141,
-    ikTenuto = 142,
-    ikTremolo = 143,
-    ikStrum = 149,
-    ikUserSymbol = 160,
-    ikBarre = 170,
-    ikHarmonic = 172,
-};
-
 constexpr uint8_t msAttached = 0x10; // mark flag: stands at a note
 constexpr int SpanThreshold = 32;    // end offset beyond which a line's box opens one way
 
@@ -65,18 +32,18 @@ constexpr int SpanThreshold = 32;    // end offset beyond which a line's box ope
 size_t VoiceKeyAt(int Kind)
 {
     switch (Kind) {
-    case ikChord: return ChordBlock::VoiceKey;
+    case ikChordSymbol: return ChordBlock::VoiceKey;
     case ikLyric:
-    case ikTerm:
-    case ikVoiceText: return LyricBlock::VoiceKey;
-    case ikFrame: return FrameBlock::VoiceKey;
+    case ikInscription:
+    case ikInstrumentName: return LyricBlock::VoiceKey;
+    case ikChordFrame: return FrameBlock::VoiceKey;
     case ikBend: return BendBlock::VoiceKey;
     default: return MarkBlock::VoiceKey;
     }
 }
 
-int X(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word8); }
-int Y(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word10); }
+int X(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetX); }
+int Y(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetY); }
 
 } // namespace
 
@@ -85,7 +52,7 @@ void TCvMeasureFormatter::MarkPass()
     const std::vector<TCvItem*> items = FMeasure->Items();
     for (TCvItem* item : items) {
         const int kind = item->Kind();
-        const bool mark = kind == ikChord || (kind >= ikLyric && kind <= ikFrame) || kind == ikDynamics ||
+        const bool mark = kind == ikChordSymbol || (kind >= ikLyric && kind <= ikChordFrame) || kind == ikDynamic ||
             (kind >= ikTrill && kind <= ikBreath) || (kind >= ikMuting && kind <= ikBow) || kind == ikStaccato ||
             kind == ikTenuto || kind == ikStrum || kind == ikUserSymbol || kind == ikBarre || kind == ikHarmonic ||
             (kind == ikTremolo && (item->GetU8(MarkBlock::Flags) & msAttached));
@@ -109,12 +76,12 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
     const int sub = Item.GetU8(MarkBlock::Value);
     const int partIndex = FPart->Index;
     switch (kind) {
-    case ikChord: ChordSymbol(Item, e); break;
+    case ikChordSymbol: ChordSymbol(Item, e); break;
     case ikLyric:
-    case ikTerm:
-    case ikVoiceText: Lyric(Item, e); break;
-    case ikFrame: Frame(Item, e); break;
-    case ikDynamics:
+    case ikInscription:
+    case ikInstrumentName: Lyric(Item, e); break;
+    case ikChordFrame: Frame(Item, e); break;
+    case ikDynamic:
         if (sub == 50 || sub == 51) {
             const int opening = Item.GetU8(MarkBlock::Flags);
             Spanning(Item, e, opening ? opening * 8 : 32, -32, 32);
@@ -217,8 +184,8 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
         e->Box = {X(Item) - w / 2, Y(Item) - 48, w, Y(Item) + 48};
         break;
     }
-    case ikSign1:
-    case ikSign2: {
+    case ikOpenHat:
+    case ikHalfOpenHat: {
         const int w = SymbolWidth(Item.GetU8(MarkBlock::FontIndex), 144, CvEditor::MarkGlyph(kind, sub));
         BelowAboveMark(Item, e, w, 32);
         if (PercussionAt(position)) {
@@ -300,7 +267,7 @@ void TCvMeasureFormatter::ChordSymbol(TCvItem& Item, PCvCalcItem E)
     }
     for (TCvChordRecord& piece : records) piece.LevelOffset = static_cast<int8_t>(piece.Settings[2]) * 32 - lowest;
     E->Box = Scaled(-wmax / 2, lowest - 48, wmax, highest + height - 48);
-    MoveByOffsets(E->Box, chord.GetI16(ChordBlock::Word4), chord.GetI16(ChordBlock::Level));
+    MoveByOffsets(E->Box, chord.GetI16(ChordBlock::OffsetX), chord.GetI16(ChordBlock::Level));
 }
 
 // Lyrics, terms and voice texts: measured unless their size is stored.
@@ -309,7 +276,7 @@ void TCvMeasureFormatter::Lyric(TCvItem& Item, PCvCalcItem E)
     auto& lyric = static_cast<TCvLyric&>(Item);
     const int kind = lyric.Kind();
     constexpr size_t WidthAt = 18, HeightAt = 20;
-    const int angle = lyric.GetI16(LyricBlock::Word16);
+    const int angle = lyric.GetI16(LyricBlock::Rotation);
     int w = lyric.GetU16(WidthAt), h = lyric.GetU16(HeightAt);
     if (w == 0 || h == 0 || angle != 0) {
         const std::string font = lyric.Text().empty() ? "Arial" : Text::AnsiToUtf8(lyric.Text());
@@ -329,9 +296,11 @@ void TCvMeasureFormatter::Lyric(TCvItem& Item, PCvCalcItem E)
             lyric.PutU16(HeightAt, static_cast<uint16_t>(std::clamp(h, 0, 0xFFFF)));
         }
     }
-    const int x = ByScale(lyric.GetI16(LyricBlock::Word4));
-    const int y = ByScale(lyric.GetI16(LyricBlock::Word6));
-    const int left = kind == ikVoiceText ? 0 : kind == ikLyric ? x - w / 2 : Scaled(lyric.GetI16(LyricBlock::Word4));
+    const int x = ByScale(lyric.GetI16(LyricBlock::OffsetX));
+    const int y = ByScale(lyric.GetI16(LyricBlock::OffsetY));
+    const int left = kind == ikInstrumentName ? 0
+        : kind == ikLyric                     ? x - w / 2
+                                              : Scaled(lyric.GetI16(LyricBlock::OffsetX));
     E->Box = {left, y, w, y + h};
     if (angle != 0) {
         const double a = angle * 3.14159265358979323846 / 180.0;
@@ -357,7 +326,7 @@ void TCvMeasureFormatter::Lyric(TCvItem& Item, PCvCalcItem E)
         if ((key & 0x0F) >= voices)
             lyric.PutU8(LyricBlock::VoiceKey, static_cast<uint8_t>((key & 0xF0) | (voices - 1)));
         R->Lyrics.push_back(E);
-    } else if (kind == ikVoiceText) {
+    } else if (kind == ikInstrumentName) {
         if (lyric.GetU8(LyricBlock::Byte3) & 0x01) {
             // A text free on the page: its element leaves the pool.
             TCvCalcItem* free = R->AddFreeVoiceText();
@@ -420,15 +389,15 @@ void TCvMeasureFormatter::Term(TCvItem& Item, int Position)
         channel = value2;
     }
     switch (kind) {
-    case 1: R->AddDynamic(&Item, FPart->Index, Position); break;
-    case 2: {
+    case ikAccolade: R->AddDynamic(&Item, FPart->Index, Position); break;
+    case ikClef: {
         TCvTimeSlot& slot = AddSlot(&Item, Position);
         slot.SlotKind = tsTempoTerm;
         slot.Duration = static_cast<int16_t>(value + 100);
         TempoChange(Position, R->MsPerTick - R->MsPerTick * value / 100);
         break;
     }
-    case 3: {
+    case ikKeySignature: {
         TCvTimeSlot& slot = AddSlot(&Item, Position);
         slot.SlotKind = tsMidiTerm;
         data->assign(text.size() / 2, 0);
@@ -516,7 +485,7 @@ void TCvMeasureFormatter::LineMark(const TCvItem& Mark, PCvCalcItem E, int Posit
 // Lines along the staff: the box opens towards the end offset.
 void TCvMeasureFormatter::Spanning(const TCvItem& Mark, PCvCalcItem E, int F, int L, int W)
 {
-    const int a = Mark.GetI16(MarkBlock::Word12);
+    const int a = Mark.GetI16(MarkBlock::LineEnd);
     int top, bottom;
     if (a < -F) {
         top = a - F;
@@ -538,7 +507,7 @@ void TCvMeasureFormatter::Spanning(const TCvItem& Mark, PCvCalcItem E, int F, in
 // Brackets, barré and harmonic lines: four shapes by the end offset.
 void TCvMeasureFormatter::FixedSpan(const TCvItem& Mark, PCvCalcItem E, int Height)
 {
-    const int a = Mark.GetI16(MarkBlock::Word12);
+    const int a = Mark.GetI16(MarkBlock::LineEnd);
     const int F = SpanThreshold;
     const int inner = Height == 16 ? 32 : 64;
     int top, bottom;

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int MaxScale = 10000; // percent
-constexpr uint8_t ikVolta = 171;
 
 // Line distance in eighths: the nearest whole pixel of a tenth-millimetre
 // distance at the score's scale and the staff's size.
@@ -365,20 +364,20 @@ void TCvMeasureFormatter::StaffPass(int J)
         const int staff = kind == ikNote && allVoices ? 0 : key >> 4;
         if (key < 0 || staff != J) continue;
         switch (kind) {
-        case 2: Clef(static_cast<TCvMark&>(*item)); break;
+        case ikClef: Clef(static_cast<TCvMark&>(*item)); break;
         case ikNote: Note(static_cast<TCvNote&>(*item)); break;
         case ikPause: Rest(*item); break;
         case ikGraceGroup: GraceGroup(static_cast<TCvVorschlag&>(*item)); break;
-        case 40:
-        case 41: RepeatSign(static_cast<TCvMark&>(*item)); break;
-        case 85: Tuplet(static_cast<TCvMark&>(*item)); break;
-        case 111:
-        case 112:
-        case 173: GroupMark(static_cast<TCvMark&>(*item)); break;
-        case 143:
+        case ikSlash:
+        case ikMeasureRepeat: RepeatSign(static_cast<TCvMark&>(*item)); break;
+        case ikTuplet: Tuplet(static_cast<TCvMark&>(*item)); break;
+        case ikArpeggio:
+        case ikCornerHook:
+        case ikChordBracket: GroupMark(static_cast<TCvMark&>(*item)); break;
+        case ikTremolo:
             if (!(item->GetU8(MarkBlock::Flags) & 0x10)) GroupMark(static_cast<TCvMark&>(*item));
             break;
-        case 169: OctaveLine(static_cast<TCvMark&>(*item)); break;
+        case ikOctaveLine: OctaveLine(static_cast<TCvMark&>(*item)); break;
         default: break;
         }
     }
@@ -477,33 +476,20 @@ void TCvMeasureFormatter::MoveByOffsets(TRect& Box, int X, int Y) const
 int TCvMeasureFormatter::SymbolWidth(int FontIndex, int Size, int Code)
 {
     const auto& fonts = FScore.SymbolFonts;
-    TFont font = FCanvas->Font();
-    font.Name = fonts.empty() ? FScore.SymbolFont
-                              : fonts[FontIndex >= 0 && FontIndex < static_cast<int>(fonts.size()) ? FontIndex : 0];
-    font.Style = 0;
-    font.SetSize(Size);
-    FCanvas->SetFont(font);
-    return FCanvas->TextWidth(SymbolFont::SymbolText(Code));
+    const std::string& name = fonts.empty()
+        ? FScore.SymbolFont
+        : fonts[FontIndex >= 0 && FontIndex < static_cast<int>(fonts.size()) ? FontIndex : 0];
+    return FCanvas->TextWidthIn(name, Size, 0, SymbolFont::SymbolText(Code));
 }
 
 int TCvMeasureFormatter::TextWidth(const std::string& Font, int Size, TFontStyles Style, const std::string& Utf8)
 {
-    TFont font = FCanvas->Font();
-    font.Name = Font;
-    font.Style = Style;
-    font.SetSize(Size);
-    FCanvas->SetFont(font);
-    return FCanvas->TextWidth(Utf8);
+    return FCanvas->TextWidthIn(Font, Size, Style, Utf8);
 }
 
 int TCvMeasureFormatter::TextHeight(const std::string& Font, int Size, TFontStyles Style)
 {
-    TFont font = FCanvas->Font();
-    font.Name = Font;
-    font.Style = Style;
-    font.SetSize(Size);
-    FCanvas->SetFont(font);
-    return FCanvas->TextHeight("A");
+    return FCanvas->TextHeightIn(Font, Size, Style, "A");
 }
 
 void TCvMeasureFormatter::SetContent(bool Rest)

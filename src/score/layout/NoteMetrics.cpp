@@ -22,17 +22,6 @@
 
 namespace {
 
-enum : uint8_t {
-    ikEffect = 22,
-    ikTie = 30,
-    ikDot = 45,
-    ikSideMark = 70,
-    ikSideMark2 = 71,
-    ikSideMark3 = 72,
-    ikBeatRepeat = 40,
-};
-
-constexpr uint8_t tsTiedTo = 0x80;                       // run-time state: the note continues a tie
 constexpr size_t FretByte = NoteBlock::StringNumber + 1; // fret + 1 on a tablature staff, 0 = none
 constexpr size_t GraceGap = 7;                           // grace group: extra gap between its notes, pixels
 constexpr size_t GraceXOffset = 8;                       // grace group: i16 horizontal offset
@@ -181,7 +170,7 @@ void TCvMeasureFormatter::Note(TCvNote& N)
     TCvStaffLayout& staffRecord = R->Parts[FPart->Index].Staves[FStaffIndex];
     staffRecord.HasNotes |= 1;
     ++FMeasure->StaffCounts[FStaffIndex];
-    N.SetState(N.State() & ~tsTiedTo);
+    N.SetState(N.State() & ~isTieContinued); // set again below or by the play order
     const int pitch = N.GetU8(NoteBlock::Pitch);
     const int step = pitch & 0x0F, diatonic = Diatonic(pitch);
     const int stepIndex = diatonic % 7;
@@ -221,12 +210,7 @@ void TCvMeasureFormatter::Note(TCvNote& N)
         } else if (head - 5 < FScore.DrumInstruments.Count()) {
             drum = FScore.GetDrumInstrument(head - 5);
             const int size = drum->HeadSize() * (small ? 112 : 144) / 100;
-            TFont font = FCanvas->Font();
-            font.Name = drum->HeadFont;
-            font.Style = 0;
-            font.SetSize(size);
-            FCanvas->SetFont(font);
-            w = FCanvas->TextWidth(SymbolFont::SymbolText(drum->HeadChar() & 0xFF));
+            w = FCanvas->TextWidthIn(drum->HeadFont, size, 0, SymbolFont::SymbolText(drum->HeadChar() & 0xFF));
         } else {
             w = 48;
         }
@@ -398,16 +382,16 @@ void TCvMeasureFormatter::Attachments(TCvItem& Owner, PCvCalcItem Head, int& Ext
                 AddSlot(&effect, effect.GetI16(EffectBlock::Position));
             }
             break;
-        case ikTie:
+        case ikSlur:
             if (note) Tie(*note, *item, Head);
             break;
-        case ikDot: Dot(Owner, *item, Head, ExtraRight, FlagShown); break;
+        case ikDots: Dot(Owner, *item, Head, ExtraRight, FlagShown); break;
         case ikAccidental:
             if (note) Accidental(*note, *item);
             break;
-        case ikSideMark:
-        case ikSideMark2:
-        case ikSideMark3: SideMark(*item, Head, ExtraRight, FlagShown); break;
+        case ikGlissando:
+        case ikFall:
+        case ikLift: SideMark(*item, Head, ExtraRight, FlagShown); break;
         default: break;
         }
     }
@@ -478,8 +462,8 @@ void TCvMeasureFormatter::Dot(TCvItem& Owner, TCvItem& Dot, PCvCalcItem Head, in
         Owner.Kind() == ikNote ? HeadBrackets(Owner) != 0 : (Owner.GetU8(PauseBlock::Flags) & 0x0C) != 0;
     const int b = brackets ? 24 : 0;
     e->Box = Scaled(b + 8, 8, 40 * count + 40, -8);
-    e->Box.Left += ByScale(Dot.GetI16(MarkBlock::Word8)) + Head->Box.Left + Head->Box.Right;
-    const int y = ByScale(Dot.GetI16(MarkBlock::Word10));
+    e->Box.Left += ByScale(Dot.GetI16(MarkBlock::OffsetX)) + Head->Box.Left + Head->Box.Right;
+    const int y = ByScale(Dot.GetI16(MarkBlock::OffsetY));
     e->Box.Top += y + Head->Box.Top;
     e->Box.Bottom += y + Head->Box.Bottom;
     if (const auto* note = dynamic_cast<const TCvNote*>(&Owner);
@@ -509,11 +493,11 @@ void TCvMeasureFormatter::SideMark(TCvItem& Mark, PCvCalcItem Head, int& ExtraRi
 {
     const int kind = Mark.Kind();
     const int sub = Mark.GetU8(MarkBlock::Value);
-    const bool left = kind == ikSideMark3 || (kind == ikSideMark && (Mark.GetU8(MarkBlock::Flags) & 0x01));
+    const bool left = kind == ikLift || (kind == ikGlissando && (Mark.GetU8(MarkBlock::Flags) & 0x01));
     int glyph;
-    if (kind == ikSideMark)
+    if (kind == ikGlissando)
         glyph = left == (sub != 0) ? 'Z' : '[';
-    else if (kind == ikSideMark2)
+    else if (kind == ikFall)
         glyph = sub != 0 ? ']' : '\\';
     else
         glyph = '^';
@@ -523,7 +507,7 @@ void TCvMeasureFormatter::SideMark(TCvItem& Mark, PCvCalcItem Head, int& ExtraRi
     const int f = FlagShown ? -5 : 0;
     PCvCalcItem e = NewElement(&Mark);
     const bool lowPair = sub != 0;
-    if (kind == ikSideMark3) {
+    if (kind == ikLift) {
         e->Box = Scaled(-w - 8, -16, w, 48);
         e->Box.Left += Head->Box.Left;
         e->Box.Top += Head->Box.Bottom;
@@ -537,12 +521,12 @@ void TCvMeasureFormatter::SideMark(TCvItem& Mark, PCvCalcItem Head, int& ExtraRi
         } else {
             e->Box = lowPair ? Scaled(b + 8, 16, w, 48) : Scaled(b + 8, -48, w, -16);
             e->Box.Left += Head->Box.Left + Head->Box.Right;
-            ExtraRight = std::max(ExtraRight, (kind == ikSideMark ? 7 : 6) - f);
+            ExtraRight = std::max(ExtraRight, (kind == ikGlissando ? 7 : 6) - f);
         }
         e->Box.Top += Head->Box.Top;
         e->Box.Bottom += Head->Box.Bottom;
     }
-    MoveByOffsets(e->Box, Mark.GetI16(MarkBlock::Word8), Mark.GetI16(MarkBlock::Word10));
+    MoveByOffsets(e->Box, Mark.GetI16(MarkBlock::OffsetX), Mark.GetI16(MarkBlock::OffsetY));
 }
 
 // Sounding pitch, channel, program and voice; the note's time slot.
@@ -558,13 +542,15 @@ void TCvMeasureFormatter::PlaybackValues(TCvNote& N)
     const int played = N.GetU16(NoteBlock::PlayLength);
     TCvTimeSlot& slot = AddSlot(&N, position + N.GetI16(NoteBlock::PlayOffset));
     slot.Duration = static_cast<int16_t>(played ? played : N.GetU16(NoteBlock::Duration));
-    // A tie of this measure that ends here on the same pitch carries into the note.
+    // A tie of this measure that ends here on the same pitch, in the same part
+    // and voice, carries into the note.
     for (const TCvCalcItem* tie : R->Ties) {
         const TCvItem* from = tie->Item && tie->Item->Owner() ? tie->Item->Owner()->AsItem() : nullptr;
         const auto* start = dynamic_cast<const TCvNote*>(from);
-        if (start && start != &N && tie->Reach == position && start->GetU8(NoteBlock::VoiceKey) == key &&
-            start->MidiPitch == N.MidiPitch) {
-            N.SetState(N.State() | tsTiedTo);
+        const TCvMeasure* startMeasure = start ? start->GetMeasure() : nullptr;
+        if (start && start != &N && startMeasure && startMeasure->Part() == FPart && tie->Reach == position &&
+            start->GetU8(NoteBlock::VoiceKey) == key && start->MidiPitch == N.MidiPitch) {
+            N.SetState(N.State() | isTieContinued);
             break;
         }
     }
@@ -736,7 +722,7 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
             int glyph = code <= 6 ? (code == 0 ? 64 : 'A' + code - 1) : AccidentalChar(code);
             const int w = glyph < 0 ? 0 : SymbolWidth(item->GetU8(MarkBlock::FontIndex), 112, glyph);
             PCvCalcItem a = NewElement(item);
-            const int ax = item->GetI16(MarkBlock::Word8), ey = item->GetI16(MarkBlock::Word10);
+            const int ax = item->GetI16(MarkBlock::OffsetX), ey = item->GetI16(MarkBlock::OffsetY);
             const TFamily family = FamilyOf(code);
             int top, bottom;
             if (family == TFamily::Flat) {
@@ -760,7 +746,7 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
         head->Box.Top += m;
         head->Box.Bottom += m;
         for (TCvItem* item : note->Items())
-            if (item->Kind() == ikTie) Tie(*note, *item, head);
+            if (item->Kind() == ikSlur) Tie(*note, *item, head);
         if (length < 512) {
             const int ext = note->GetU8(NoteBlock::StemLength);
             const bool stemDown = (note->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
@@ -806,8 +792,16 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
 
 void TCvMeasureFormatter::GraceSound(TCvVorschlag& Group, TCvNote& Note, int Position)
 {
-    const int pitch = Note.GetU8(NoteBlock::Pitch);
-    int sounding = std::clamp(StepKey(Diatonic(pitch)) + FPart->TransportShift(), 0, 127);
+    // The written pitch: the grace note's own accidental, else the step's
+    // alteration in force (the key and the accidentals before it).
+    const int diatonic = Diatonic(Note.GetU8(NoteBlock::Pitch));
+    int alteration = FAlter[diatonic % 7];
+    for (const TCvItem* item : Note.Items())
+        if (item->Kind() == ikAccidental) {
+            const TAlteration a = AlterationOf(item->GetU8(MarkBlock::Value));
+            if (a.Known) alteration = a.Value;
+        }
+    const int sounding = std::clamp(StepKey(diatonic) + alteration + FPart->TransportShift(), 0, 127);
     SetPlayValues(Note, sounding, Group.GetU8(GraceBlock::VoiceKey) & 0x0F);
     const int fixed = Group.GetU16(GraceBlock::NoteLength);
     TCvTimeSlot& slot = AddSlot(&Note, Position + Note.GetI16(NoteBlock::PlayOffset));
@@ -820,12 +814,12 @@ void TCvMeasureFormatter::RepeatSign(TCvMark& Mark)
 {
     PCvCalcItem e = NewElement(&Mark);
     const int w = 32 * Mark.GetU8(MarkBlock::Value) + 112;
-    const int x = Mark.GetI16(MarkBlock::Word8), y = Mark.GetI16(MarkBlock::Word10);
+    const int x = Mark.GetI16(MarkBlock::OffsetX), y = Mark.GetI16(MarkBlock::OffsetY);
     e->Box = Scaled(x - w / 2, y + D, w, y + 3 * D);
     e->LeftWidth = static_cast<uint16_t>(w / 16);
     e->RightWidth = static_cast<int16_t>(w / 8 - e->LeftWidth);
     const int key = Mark.GetU8(MarkBlock::VoiceKey);
-    if (Mark.Kind() == ikBeatRepeat) {
+    if (Mark.Kind() == ikSlash) {
         FMeasure->StaffCounts[FStaffIndex] = static_cast<uint16_t>(FMeasure->StaffCounts[FStaffIndex] + 2);
         Mark.Voice = FStaff->GetVoice(key & 0x0F);
         R->Parts[FPart->Index].Staves[FStaffIndex].HasNotes |= 1;
@@ -844,9 +838,9 @@ void TCvMeasureFormatter::RepeatSign(TCvMark& Mark)
 void TCvMeasureFormatter::Tuplet(TCvMark& Mark)
 {
     PCvCalcItem e = NewElement(&Mark);
-    const int a = Mark.GetI16(MarkBlock::Word8);
+    const int a = Mark.GetI16(MarkBlock::OffsetX);
     e->Box2 = Scaled(-32, 0, a + 32, 0);
-    const int y = ByScale(Mark.GetI16(MarkBlock::Word10));
+    const int y = ByScale(Mark.GetI16(MarkBlock::OffsetY));
     e->Box2.Top += y;
     e->Box2.Bottom += y;
     e->Box2.Left += ByScale(a);
@@ -863,7 +857,7 @@ void TCvMeasureFormatter::OctaveLine(TCvMark& Mark)
     R->OctaveLines.push_back(e);
     const int height = Mark.GetU8(MarkBlock::Flags);
     const int f = height ? height * 8 : 32;
-    const int a = Mark.GetI16(MarkBlock::Word12);
+    const int a = Mark.GetI16(MarkBlock::LineEnd);
     int top, bottom;
     if (a < 0 && f < -a) {
         top = a - 64;
@@ -879,10 +873,10 @@ void TCvMeasureFormatter::OctaveLine(TCvMark& Mark)
         bottom = a + 64;
     }
     e->Box = Scaled(-32, top, 16, bottom);
-    e->Box2.Top = ByScale(Mark.GetI16(MarkBlock::Word10));
+    e->Box2.Top = ByScale(Mark.GetI16(MarkBlock::OffsetY));
     e->Box.Top += e->Box2.Top;
     e->Box.Bottom += e->Box2.Top;
-    e->Box.Left += ByScale(Mark.GetI16(MarkBlock::Word8));
+    e->Box.Left += ByScale(Mark.GetI16(MarkBlock::OffsetX));
 }
 
 // Arpeggios, brackets and tremolos without a note stand before the chord.
@@ -892,7 +886,7 @@ void TCvMeasureFormatter::GroupMark(TCvMark& Mark)
     SetContent(false);
     PCvCalcItem e = NewElement(&Mark);
     Join(e, position);
-    if (Mark.Kind() == 143) R->AddDynamic(&Mark, FPart->Index, position);
+    if (Mark.Kind() == ikTremolo) R->AddDynamic(&Mark, FPart->Index, position);
 }
 
 // Second pass of a flush: the group's elements that stand left of the chord.
@@ -902,24 +896,24 @@ void TCvMeasureFormatter::FinishGroup(int M)
         TCvItem* item = e->Item;
         if (!item) continue;
         switch (item->Kind()) {
-        case 2: ClefInGroup(e, M); break;
+        case ikClef: ClefInGroup(e, M); break;
         case ikGraceGroup: PlaceGrace(e, M); break;
-        case 111:
-        case 112:
-        case 173: {
-            const int w = item->Kind() == 111 ? 4 : 6;
-            const int height =
-                item->Kind() == 111 ? 64 * item->GetU16(MarkBlock::Length) + 48 : item->GetI16(MarkBlock::Length);
+        case ikArpeggio:
+        case ikCornerHook:
+        case ikChordBracket: {
+            const int w = item->Kind() == ikArpeggio ? 4 : 6;
+            const int height = item->Kind() == ikArpeggio ? 64 * item->GetU16(MarkBlock::Length) + 48
+                                                          : item->GetI16(MarkBlock::Length);
             e->Box = Scaled(-(w + M) * 8, -24, w * 8, height - 24);
-            MoveByOffsets(e->Box, item->GetI16(MarkBlock::Word8), item->GetI16(MarkBlock::Word10));
+            MoveByOffsets(e->Box, item->GetI16(MarkBlock::OffsetX), item->GetI16(MarkBlock::OffsetY));
             e->LeftWidth = static_cast<uint16_t>(w + M);
             break;
         }
-        case 143: {
+        case ikTremolo: {
             e->LeftWidth = 12;
             const int f = 12 * item->GetI16(MarkBlock::Length) + 8;
             e->Box = Scaled(0, -f, 96, f);
-            MoveByOffsets(e->Box, item->GetI16(MarkBlock::Word8), item->GetI16(MarkBlock::Word10));
+            MoveByOffsets(e->Box, item->GetI16(MarkBlock::OffsetX), item->GetI16(MarkBlock::OffsetY));
             break;
         }
         default: break;
@@ -999,6 +993,6 @@ void TCvMeasureFormatter::BoxAccidental(PCvCalcItem E, int L, int Dy, int B)
     }
     E->Box.Top += Dy;
     E->Box.Bottom += Dy;
-    MoveByOffsets(E->Box, accidental.GetI16(MarkBlock::Word8), accidental.GetI16(MarkBlock::Word10));
+    MoveByOffsets(E->Box, accidental.GetI16(MarkBlock::OffsetX), accidental.GetI16(MarkBlock::OffsetY));
     E->LeftWidth = static_cast<uint16_t>(L);
 }

@@ -18,47 +18,11 @@
 
 namespace {
 
-enum : uint8_t {
-    ikAccolade = 1,
-    ikClef = 2,
-    ikKey = 3,
-    ikTime = 4,
-    ikNumber = 27,
-    ikRehearsal = 28,
-    ikSlur = 30,
-    ikLyric = 33,
-    ikTerm = 34,
-    ikVoiceText = 35,
-    ikSeparator = 37,
-    ikMultiRest = 42,
-    ikDot = 45,
-    ikTuplet = 85,
-    ikDynamics = 110,
-    ikBend = 119,
-    ikVolta = 171,
-    ikOctaveLine = 169,
-};
-
 // Placement flag: the box is already in page coordinates (spanner pieces).
 constexpr uint8_t pfPageX = 1;
 // Row flags written here.
 constexpr uint8_t rfHidden = 0x01;
 constexpr uint8_t rfRestOutside = 0x02;
-
-bool IsLine(int Kind)
-{
-    switch (Kind) {
-    case 113:
-    case 118:
-    case 120:
-    case 123:
-    case 130:
-    case 169:
-    case 170:
-    case 172: return true;
-    default: return false;
-    }
-}
 
 // Slot x(t): the measure's left plus the position of tick t.
 int SlotX(const TCvMeasureLayout& M, int T)
@@ -255,7 +219,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         ToRightEdge(E.Box);
         break;
     }
-    case ikKey: {
+    case ikKeySignature: {
         if (E.Flags & pfCancelAtEnd)
             E.Box.Left += M.Right - M.RepeatEndWidth - M.CancelWidth;
         else
@@ -274,7 +238,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         MoveY(E.Box, dy);
         break;
     }
-    case ikTime:
+    case ikTimeSignature:
         E.Box.Left += M.Left + M.BeginWidth + M.ClefWidth + M.KeyWidth;
         ToRightEdge(E.Box);
         E.Box.Top += top;
@@ -304,7 +268,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         ToRightEdge(E.Box);
         break;
     }
-    case ikNumber:
+    case ikMeasureNumber:
     case ikRehearsal:
         MoveY(E.Box, top);
         shiftX(M.Left + header);
@@ -313,7 +277,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
     case ikSlur: PlaceSlur(M, E, top); break;
     case ikGraceGroup: break;
     case ikLyric:
-    case ikTerm:
+    case ikInscription:
         standard();
         E.Box2 = E.Box;
         if (kind == ikLyric && (item.GetU8(LyricBlock::Byte3) & 1)) {
@@ -325,7 +289,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
                 E.Box.Left -= dash;
         }
         break;
-    case ikVoiceText: {
+    case ikInstrumentName: {
         const TCvLayoutSystemPart* part = Row.SystemPart;
         const int height = E.Box.Bottom - E.Box.Top;
         MoveY(E.Box, part ? (part->TopLineY + part->BottomLineY - height) / 2 : top);
@@ -334,21 +298,21 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         if (FScore.Version < 1026 && !FScore.LayoutDone) {
             const auto& offsets = System.Piece ? System.Piece->SystemLeftOffsets : std::vector<int16_t>{};
             if (!offsets.empty())
-                item.PutI16(LyricBlock::Word4, static_cast<int16_t>(item.GetI16(LyricBlock::Word4) - offsets[0]));
+                item.PutI16(LyricBlock::OffsetX, static_cast<int16_t>(item.GetI16(LyricBlock::OffsetX) - offsets[0]));
         }
-        if (item.GetI16(LyricBlock::Word4) >= 0) {
+        if (item.GetI16(LyricBlock::OffsetX) >= 0) {
             const long long width = static_cast<long long>(E.Box.Right) * 10000 / scale;
-            item.PutI16(LyricBlock::Word4,
+            item.PutI16(LyricBlock::OffsetX,
                         static_cast<int16_t>(std::clamp<long long>(-width / s - 64, -0x8000, 0x7FFF)));
         }
         if (!fixedX)
             E.Box.Left = static_cast<int>(M.Left + E.Box.Left +
-                                          static_cast<long long>(item.GetI16(LyricBlock::Word4)) * S * s / 10000);
+                                          static_cast<long long>(item.GetI16(LyricBlock::OffsetX)) * S * s / 10000);
         ToRightEdge(E.Box);
         E.Box2 = E.Box;
         break;
     }
-    case ikSeparator: {
+    case ikSlantedBars: {
         const int last = System.LastRow;
         if (last < FPage->RowCount) {
             TCvLayoutRow& lastRow = *FPage->Rows[last];
@@ -392,7 +356,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         MoveY(E.Box2, top);
         TupletBracket(M, E, Row);
         break;
-    case ikDynamics: {
+    case ikDynamic: {
         const int sub = item.GetU8(MarkBlock::Value);
         if (sub == 50 || sub == 51) {
             MoveY(E.Box, top);
@@ -416,17 +380,17 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
             ToRightEdge(E.Box2);
         }
         break;
-    case 45: // augmentation dots stay relative to their row, as staccato and tenuto
-    case 141:
-    case 142:
-    case 149:
+    case ikDots: // augmentation dots stay relative to their row, as staccato and tenuto
+    case ikStaccato:
+    case ikTenuto:
+    case ikStrum:
         shiftX(SlotX(M, position));
         if (!fixedX) ToRightEdge(E.Box);
         break;
-    case 150:
-    case 151:
-    case 153:
-    case 154: {
+    case ikSegno:
+    case ikCoda:
+    case ikDaCapo:
+    case ikDalSegno: {
         MoveY(E.Box, top);
         if (position <= 0)
             shiftX(M.Left + header);
@@ -437,19 +401,19 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         ToRightEdge(E.Box);
         break;
     }
-    case 155:
-    case 156:
-    case 157:
-    case 158:
-    case 159: {
+    case ikBeginRepeat:
+    case ikEndRepeat:
+    case ikDoubleBar:
+    case ikFinalBar:
+    case ikHeavyLight: {
         const TCvLayoutRow* last = ElementRow(System, E.LastRow);
         E.Box.Top = Row.FirstLine;
         E.Box.Bottom = last ? last->LastLine : Row.LastLine;
         const int width = E.Box.Right;
         if (position <= 0)
-            shiftX(kind == 159 ? M.Left : M.Left + header);
+            shiftX(kind == ikHeavyLight ? M.Left : M.Left + header);
         else if (position >= M.Length)
-            shiftX(M.Left + M.PlacedWidth - width + (kind >= 156 && kind <= 158 ? 4 : 0));
+            shiftX(M.Left + M.PlacedWidth - width + (kind >= ikEndRepeat && kind <= ikFinalBar ? 4 : 0));
         else
             shiftX(SlotX(M, position));
         ToRightEdge(E.Box);
@@ -464,7 +428,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         E.Box.Left = std::min(E.Box.Left, E.Box.Right - 64);
         break;
     default:
-        if (IsLine(kind)) {
+        if (HasFamily(kind, kfLineMark)) {
             PlaceLine(M, E, top);
             break;
         }
@@ -472,12 +436,13 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         // their place, now measured against their own staff.
         if (FScore.Version < 1027 && !FScore.LayoutDone && Row.SystemPart &&
             Row.SystemPart->FirstRow < FPage->RowCount && Row.RowIndex != Row.SystemPart->FirstRow &&
-            (kind == 6 || kind == 8 || kind == 111 || kind == 112 || (kind >= 114 && kind <= 117) || kind == 121 ||
-             kind == 122 || kind == 124 || kind == 125 || (kind >= 131 && kind <= 133) || kind == 143 || kind == 173)) {
+            (kind == ikTempo || kind == ikSwing || kind == ikArpeggio || kind == ikCornerHook ||
+             (kind >= ikTurn && kind <= ikAccent) || kind == ikPedal || kind == ikFingering || kind == ikTechnique ||
+             kind == ikBreath || (kind >= ikOpenHat && kind <= ikBow) || kind == ikTremolo || kind == ikChordBracket)) {
             const int first = FPage->Rows[Row.SystemPart->FirstRow]->TopLine;
             const long long rebased =
-                item.GetI16(MarkBlock::Word10) - static_cast<long long>(top - first) * 100 / SDiv();
-            item.PutI16(MarkBlock::Word10, static_cast<int16_t>(std::clamp<long long>(rebased, -0x8000, 0x7FFF)));
+                item.GetI16(MarkBlock::OffsetY) - static_cast<long long>(top - first) * 100 / SDiv();
+            item.PutI16(MarkBlock::OffsetY, static_cast<int16_t>(std::clamp<long long>(rebased, -0x8000, 0x7FFF)));
             MoveY(E.Box, first - top);
         }
         standard();
@@ -551,14 +516,14 @@ void TCvPageLayouter::PlaceLine(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
         E.Box.Left += SlotX(M, CvPlaced::Position(item));
         E.Box.Right = SlotX(M, E.Reach);
     }
-    if (kind != 123 && kind != 170 && kind != 172) return;
+    if (kind != ikStringNumber && kind != ikBarre && kind != ikHarmonic) return;
     // The line of the previous element of the same kind and voice ends before this one.
     const TCvLayoutSystemPart* part = E.Row ? E.Row->SystemPart : nullptr;
     const int partIndex = part && part->Part ? part->Part->Index : 0;
     const long long key = (static_cast<long long>(partIndex) << 16) | kind << 8 | item.GetU8(MarkBlock::VoiceKey);
     TCvCalcItem*& previous = FLastLines[key];
     if (previous && previous->Item && previous->Item->Kind() == kind) {
-        const int cut = kind == 172 ? E.Box.Left : E.Box.Left - 8;
+        const int cut = kind == ikHarmonic ? E.Box.Left : E.Box.Left - 8;
         if (previous->Box.Right > cut) previous->Box.Right = std::max(cut, previous->Box.Left);
     }
     previous = &E;

@@ -442,7 +442,8 @@ void TCvPageLayouter::SystemSpacing()
     int spacing = align;
     NoteInterval = std::clamp(FScore.NoteInterval(), -0x7FFF, 0x7FFF);
     const int own = At(Arrays().MeasureAlign, FSystem->SystemNumber);
-    if (own != 0) spacing = own;
+    OwnSpacing = own != 0;
+    if (OwnSpacing) spacing = own;
     Stretch = (spacing & 0x80) != 0;
     spacing &= 0x7F;
     if (spacing <= 1) spacing = align;

@@ -266,6 +266,7 @@ private:
     int X = 0, RightLimit = 0, Width = 0;
     uint8_t Spacing = 0;
     bool Stretch = false;
+    bool OwnSpacing = false; // the system has a spacing of its own
     bool SystemBreak = false;
     TRollback FRollback;
     std::unordered_map<const TCvItem*, TCvCalcItem*> FPreviousPlaced;

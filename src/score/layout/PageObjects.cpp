@@ -30,8 +30,6 @@ int MarginEighths(int Pixels)
     return static_cast<int>(std::clamp<int64_t>(int64_t{Pixels} * 8, -Limit, Limit));
 }
 
-bool IsPageObject(uint8_t Kind) { return Kind == 161 || (Kind >= 200 && Kind <= 207) || Kind == 215; }
-
 // Little- and big-endian words of a picture's bytes; 0 past the end.
 int Le16(const std::vector<uint8_t>& B, size_t At) { return At + 1 < B.size() ? B[At] | B[At + 1] << 8 : 0; }
 int Be16(const std::vector<uint8_t>& B, size_t At) { return At + 1 < B.size() ? B[At] << 8 | B[At + 1] : 0; }
@@ -191,14 +189,14 @@ void TCvPageLayouter::PlacePageObjects()
         const std::vector<TCvItem*>& items = part->Items();
         for (TCvItem* item : items) {
             if (CvRoutins::GetGraphicPage(*item) != 0) break;
-            if (IsPageObject(item->Kind())) PlaceEveryPageObject(*item);
+            if (HasFamily(item->Kind(), kfPageObject)) PlaceEveryPageObject(*item);
         }
         ScanPageItems(items, FPage->PageIndex + 1);
         return;
     }
     const std::vector<TCvItem*>& items = FScore.ScoreItems();
     for (TCvItem* item : items)
-        if (IsPageObject(item->Kind()) && CvRoutins::GetGraphicPage(*item) == 0) PlaceEveryPageObject(*item);
+        if (HasFamily(item->Kind(), kfPageObject) && CvRoutins::GetGraphicPage(*item) == 0) PlaceEveryPageObject(*item);
     ScanPageItems(items, FScore.PageCount + 1);
 }
 
@@ -208,7 +206,8 @@ void TCvPageLayouter::ScanPageItems(const std::vector<TCvItem*>& Items, int Page
     for (size_t k = FPage->ItemScan; k < Items.size(); ++k) {
         FPage->ItemScan = static_cast<uint16_t>(std::min<size_t>(k + 1, 0xFFFF));
         TCvItem& item = *Items[k];
-        if (IsPageObject(item.Kind()) && CvRoutins::GetGraphicPage(item) == Page && FPage->PageItemCount < 0xFFFF)
+        if (HasFamily(item.Kind(), kfPageObject) && CvRoutins::GetGraphicPage(item) == Page &&
+            FPage->PageItemCount < 0xFFFF)
             PlaceObject(NewPageItem(item));
     }
 }
@@ -258,15 +257,15 @@ void TCvPageLayouter::PlaceObject(TCvCalcItem& E)
         item.PutI16(2, static_cast<int16_t>(y));
     };
     switch (kind) {
-    case 161:
-    case 201:
-    case 203:
-    case 204:
+    case ikOleObject:
+    case ikImage:
+    case ikRectangle:
+    case ikEllipse:
         x = std::max(x, 0);
         y = std::max(y, 0);
         Fit(x, y, w, h);
         store();
-        if (kind == 201 && (w == 0 || h == 0)) {
+        if (kind == ikImage && (w == 0 || h == 0)) {
             const auto& image = static_cast<const TCvImage&>(item);
             if (image.HasGraphic()) {
                 int pw, ph;
@@ -279,16 +278,16 @@ void TCvPageLayouter::PlaceObject(TCvCalcItem& E)
         }
         E.Box = box(x, y, w, h);
         break;
-    case 202: {
+    case ikLine: {
         const TRect r =
             CvRoutins::NormalizeRect({item.GetI16(LineBlock::X1) - Margin, item.GetI16(LineBlock::Y1) - Margin,
                                       item.GetI16(LineBlock::X2) + Margin, item.GetI16(LineBlock::Y2) + Margin});
         E.Box = {r.Left - 64, r.Top - 64, r.Right + 64, r.Bottom + 64};
         break;
     }
-    case 205:
-    case 206:
-    case 207: {
+    case ikArc:
+    case ikPie:
+    case ikSegment: {
         int sx = item.GetI16(ArcBlock::StartX), sy = item.GetI16(ArcBlock::StartY);
         int ex = item.GetI16(ArcBlock::EndX), ey = item.GetI16(ArcBlock::EndY);
         // The points move with the ellipse.
@@ -321,7 +320,7 @@ void TCvPageLayouter::PlaceObject(TCvCalcItem& E)
         }
         break;
     }
-    case 200: {
+    case ikText: {
         auto& text = static_cast<TCvText&>(item);
         x = std::max(x, 0);
         y = std::max(y, 0);
@@ -350,7 +349,7 @@ void TCvPageLayouter::PlaceObject(TCvCalcItem& E)
         Rotate(E, angle);
         break;
     }
-    case 215: PlacePageMark(E); break;
+    case ikPageMark: PlacePageMark(E); break;
     default: break;
     }
     if (item.State() & isSelectAfterLayout) {

@@ -18,12 +18,6 @@
 
 namespace {
 
-enum : uint8_t {
-    ikTerm = 34,
-    ikDynamics = 110,
-    ikAccent = 117,
-    ikUserSymbol = 160,
-};
 constexpr int Crescendo = 50;
 constexpr int LastHairpin = 51;
 constexpr int LastLetter = 12;
@@ -79,7 +73,7 @@ void TCvPiece::RebuildDynamics()
             TCvItem& item = *e.Item;
             const int sub = item.GetU8(MarkBlock::Value);
             switch (item.Kind()) {
-            case ikTerm: {
+            case ikInscription: {
                 auto* text = dynamic_cast<TCvLyric*>(&item);
                 if (!text) break;
                 if (const TCvTermRecord* term = text->Term()) {
@@ -95,13 +89,13 @@ void TCvPiece::RebuildDynamics()
                 }
                 break;
             }
-            case ikDynamics:
+            case ikDynamic:
                 if (sub <= LastLetter) {
-                    if (score.OnGetDinamics) level = Clamped(ask(ikDynamics, sub));
+                    if (score.OnGetDinamics) level = Clamped(ask(ikDynamic, sub));
                     e.StartLevel = static_cast<uint8_t>(level);
                     e.Span = 0;
                 } else if (sub <= LastHairpin) {
-                    const int v = score.OnGetDinamics ? ask(ikDynamics, sub) : 0;
+                    const int v = score.OnGetDinamics ? ask(ikDynamic, sub) : 0;
                     e.StartLevel = static_cast<uint8_t>(level);
                     level = Clamped(sub == Crescendo ? int64_t{level} + v : int64_t{level} - v);
                     e.EndLevel = static_cast<uint8_t>(level);
@@ -135,9 +129,9 @@ bool GivesLevel(const TCvDynamicEntry& E)
     if (!E.Item) return false;
     const int sub = E.Item->GetU8(MarkBlock::Value);
     switch (E.Item->Kind()) {
-    case ikTerm:
+    case ikInscription:
     case ikUserSymbol: return true;
-    case ikDynamics: return sub <= LastHairpin;
+    case ikDynamic: return sub <= LastHairpin;
     case ikAccent: return sub <= LastAccent;
     default: return false;
     }

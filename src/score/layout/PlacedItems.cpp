@@ -46,7 +46,7 @@ int Position(const TCvItem& Item)
 {
     switch (Item.Kind()) {
     case ikNote: return NotePosition(Item);
-    case 45:
+    case ikDots:
     case ikAccidental: {
         const TCvItem* owner = Item.Owner() ? Item.Owner()->AsItem() : nullptr;
         if (owner) return owner->Kind() == ikNote ? NotePosition(*owner) : CvEditor::ItemTime(*owner);

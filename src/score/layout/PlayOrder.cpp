@@ -20,27 +20,10 @@
 
 namespace {
 
-enum : uint8_t {
-    ikNote = 20,
-    ikTermText = 34,
-    ikMultiRest = 42,
-    ikSegno = 150,
-    ikDaCapo = 153,
-    ikDalSegno = 154,
-    ikBeginRepeat = 155,
-    ikEndRepeat = 156,
-    ikDoubleBar = 157,
-    ikFinalBar = 158,
-    ikUserSymbol = 160,
-};
-
 enum : uint8_t { tkJumpBack = 4, tkStop = 5 };
 
-// Note runtime flags (TCvNote::LayoutByte).
-enum : uint8_t {
-    nrNoTieCarry = 0x08,
-    nrTieContinued = 0x80, // continues a tie: not struck again
-};
+// TCvNote::LayoutByte: no tie carries out of the note.
+constexpr uint8_t nrNoTieCarry = 0x08;
 
 // An entry is a 16-bit index in the records, and replays nested in replays
 // can multiply without end: the order stops at these limits.
@@ -50,7 +33,7 @@ constexpr int MaxSteps = 1 << 22; // measures walked, played or skipped
 
 const TCvTermRecord* TermOf(const TCvItem& Item)
 {
-    if (Item.Kind() == ikTermText)
+    if (Item.Kind() == ikInscription)
         if (auto* lyric = dynamic_cast<const TCvLyric*>(&Item)) return lyric->Term();
     if (Item.Kind() == ikUserSymbol)
         if (auto* mark = dynamic_cast<const TCvMark*>(&Item)) return mark->Term();
@@ -159,13 +142,14 @@ private:
             if (FFull) break;
             const TCvTermRecord* term = TermOf(*item);
             switch (item->Kind()) {
-            case ikTermText:
+            case ikInscription:
             case ikUserSymbol:
                 if (term && term->TermKind == tkJumpBack) {
                     const int target = JumpTarget(m, *term);
                     FPass = -1;
                     result = PlayRange(item, target, m) && result;
-                } else if (term && term->TermKind == tkStop && item->Kind() == ikTermText && FPass >= term->Value - 1) {
+                } else if (term && term->TermKind == tkStop && item->Kind() == ikInscription &&
+                           FPass >= term->Value - 1) {
                     result = false;
                 }
                 break;
@@ -209,7 +193,7 @@ private:
             for (TCvItem* item : R.ColumnMarks) {
                 if (FFull) break;
                 const TCvTermRecord* term = TermOf(*item);
-                if (item->Kind() == ikTermText && term && term->TermKind == tkStop && FPass >= term->Value - 1)
+                if (item->Kind() == ikInscription && term && term->TermKind == tkStop && FPass >= term->Value - 1)
                     result = false;
                 else if (item->Kind() == ikMultiRest)
                     AddRestPlays(R, *item);
@@ -250,7 +234,7 @@ private:
     {
         for (int m = From; m >= 0; --m)
             for (const TCvItem* item : Record(m).ColumnMarks)
-                if (item->Kind() == ikTermText)
+                if (item->Kind() == ikInscription)
                     if (auto* lyric = dynamic_cast<const TCvLyric*>(item))
                         if (!lyric->Lines().empty() && AnsiSameText(lyric->Lines().front(), Text)) return m;
         return 0;
@@ -316,7 +300,7 @@ void CarryTies(TCvScore& Score, const TCvMeasureLayout& RA, TCvMeasureLayout& RB
             const TCvMeasure* mb = MeasureOf(*note);
             if (!ma || !mb || ma->Part() != mb->Part()) continue;
             note->MidiPitch = N->MidiPitch;
-            note->LayoutByte |= nrTieContinued;
+            note->SetState(note->State() | isTieContinued);
             if (jump) AddTieContinuation(Score, RA, RB, *T);
         }
     }

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr uint8_t BracketMask = 0x0C; // beam and bracket byte: the bracket around the head
-constexpr int ikBracketedHead = 30;
 
 } // namespace
 
@@ -31,7 +30,8 @@ int TCvScore::ActivePieceDuration(int First, int Last)
 int TCvScore::BracketedHeadVelocity(uint8_t Flags, int Velocity)
 {
     if ((Flags & BracketMask) == 0 || !OnGetDinamics) return Velocity;
-    const int v = Velocity + static_cast<int16_t>(OnGetDinamics(this, ikBracketedHead, 0));
+    // The dynamics table keeps the bracketed head's amount under the slur's code.
+    const int v = Velocity + static_cast<int16_t>(OnGetDinamics(this, ikSlur, 0));
     return v <= 0 ? 0 : std::min(v, 127);
 }
 

@@ -111,10 +111,10 @@ void TCvPageLayouter::MeasureWidth()
             case ikSlash:
             case ikGraceGroup: RaiseSlot(pos, e.LeftWidth, e.RightWidth); break;
             case ikAccidental:
-            case 2:
-            case 111:
-            case 112:
-            case 173: RaiseSlot(pos, e.LeftWidth, 0); break;
+            case ikClef:
+            case ikArpeggio:
+            case ikCornerHook:
+            case ikChordBracket: RaiseSlot(pos, e.LeftWidth, 0); break;
             default: break;
             }
         }
@@ -289,22 +289,12 @@ bool TCvPageLayouter::LyricGap(TCvCalcItem& EPlaced, TCvCalcItem& LPlaced)
 
 int TCvPageLayouter::TextWidth(const std::string& Font, int Size, uint8_t Style, const std::string& Utf8)
 {
-    TFont font = FCanvas->Font();
-    font.Name = Font;
-    font.Style = Style;
-    font.SetSize(Size);
-    FCanvas->SetFont(font);
-    return FCanvas->TextWidth(Utf8);
+    return FCanvas->TextWidthIn(Font, Size, Style, Utf8);
 }
 
 int TCvPageLayouter::TextHeight(const std::string& Font, int Size, uint8_t Style, const std::string& Utf8)
 {
-    TFont font = FCanvas->Font();
-    font.Name = Font;
-    font.Style = Style;
-    font.SetSize(Size);
-    FCanvas->SetFont(font);
-    return FCanvas->TextHeight(Utf8);
+    return FCanvas->TextHeightIn(Font, Size, Style, Utf8);
 }
 
 // Positions ----------------------------------------------------------------------
@@ -341,7 +331,10 @@ void TCvPageLayouter::SlotPositions()
 void TCvPageLayouter::Justify()
 {
     const bool joined = !CvPlaced::Separated(FPiece);
-    if (Spacing <= 100 && !Stretch && !(FScore.HorzAlign() && FScore.AutoFillPage && joined)) return;
+    const bool fill = FScore.HorzAlign() && FScore.AutoFillPage && joined;
+    if (Spacing <= 100 && !Stretch && !fill) return;
+    // The score's stretch bit leaves the last system of a piece at its natural width.
+    if (Spacing <= 100 && !fill && !OwnSpacing && PieceFinished()) return;
     const int count = FSystem->MeasureCount;
     if (count == 0) return;
     auto& measures = FSystem->Measures;

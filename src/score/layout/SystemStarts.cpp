@@ -23,22 +23,6 @@
 
 namespace {
 
-enum : uint8_t {
-    ikAccolade = 1,
-    ikClef = 2,
-    ikSlur = 30,
-    ikVoiceText = 35,
-    ikDynamics = 110,
-    ikTrill = 113,
-    ikBracket = 118,
-    ikVibrato = 120,
-    ikStringNumber = 123,
-    ikMuting = 130,
-    ikOctaveLine = 169,
-    ikBarre = 170,
-    ikHarmonic = 172,
-};
-
 // Slur flags beyond those of the model: the shape given by the user.
 constexpr uint8_t lfShaped = 0x02;
 // A voice text repeated at every system start.
@@ -46,8 +30,8 @@ constexpr uint8_t vtRepeated = 0x01;
 // An element whose box holds page x values already.
 constexpr uint8_t pfPageX = 1;
 
-int XOffset(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word8); }
-int YOffset(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::Word10); }
+int XOffset(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetX); }
+int YOffset(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetY); }
 
 // Key signature width at a system start, eighths, by key code.
 int StartKeyWidth(const TCvMark& Key)
@@ -128,12 +112,7 @@ int TCvPageLayouter::SymbolWidth(int FontIndex, int Size, int Code)
     const std::string& name = fonts.empty()
         ? FScore.SymbolFont
         : fonts[FontIndex >= 0 && FontIndex < static_cast<int>(fonts.size()) ? FontIndex : 0];
-    TFont font = FCanvas->Font();
-    font.Name = name;
-    font.Style = 0;
-    font.SetSize(Size);
-    FCanvas->SetFont(font);
-    return FCanvas->TextWidth(SymbolFont::SymbolText(Code));
+    return FCanvas->TextWidthIn(name, Size, 0, SymbolFont::SymbolText(Code));
 }
 
 // System-start elements ---------------------------------------------------------
@@ -208,7 +187,7 @@ void TCvPageLayouter::SystemStartElements()
         if (!FPiece->MeasureLayouts.empty()) {
             const std::vector<TCvCalcItem*> texts = FPiece->MeasureLayouts[0]->VoiceTexts;
             for (const TCvCalcItem* t : texts) {
-                if (!t || !t->Item || t->Item->Kind() != ikVoiceText) continue;
+                if (!t || !t->Item || t->Item->Kind() != ikInstrumentName) continue;
                 const bool repeated = (t->Item->GetU8(LyricBlock::Byte3) & vtRepeated) != 0;
                 if (I == 0) {
                     if (!repeated) a = std::max(a, t->Box.Right);
@@ -345,7 +324,7 @@ void TCvPageLayouter::Spanners()
             const bool before = home.StartTick < s0.StartTick;
             const int kind = item.Kind();
 
-            if (kind == mkVolta) {
+            if (kind == ikVolta) {
                 // Every measure under the bracket plays by its numbers.
                 m.VoltaItem = &item;
                 const int rem = m.Index + 1 - home.Index - c->Reach;
@@ -435,7 +414,7 @@ void TCvPageLayouter::Spanners()
 
             TRect box;
             switch (kind) {
-            case ikDynamics: {
+            case ikDynamic: {
                 const int opening = item.GetU8(MarkBlock::Flags);
                 const int f = opening ? opening * 8 : 32;
                 box = {-32, -f, 32, f};

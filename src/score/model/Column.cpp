@@ -32,7 +32,7 @@ void TCvColumn::DeleteKind42Items()
 {
     for (int i = ItemCount() - 1; i >= 0; --i) {
         TCvItem* item = FItems.Get(i);
-        if (item && item->Kind() == 42) {
+        if (item && item->Kind() == ikMultiRest) {
             FItems.Remove(item);
             delete item;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Stream.h"
+#include "score/model/ItemKinds.h"
 #include "score/model/ItemOwner.h"
 
 #include <cstdint>
@@ -11,23 +12,16 @@ class TCvChunkReader;
 struct TCvCalcItem; // placed element, defined by the layout
 using PCvCalcItem = TCvCalcItem*;
 
-// Item kind codes that more than one class refers to.
-enum : uint8_t {
-    ikNote = 20,
-    ikPause = 21,
-    ikGraceGroup = 32,
-    ikSlash = 40, // beat-repeat slashes, take the time of notes
-    ikMeasureRepeat = 41,
-    ikAccidental = 50,
-};
-
 // Positions and lengths of items count in ticks, 512 to the whole note.
 constexpr int WholeNote = 512;
 
 // State flag: select the item in the active view after the next layout.
 constexpr uint8_t isSelectAfterLayout = 0x10;
-// State flag: a lyric that playback has lit.
+// State flag: a note or lyric that playback has lit (the note sounds).
 constexpr uint8_t isPlayLit = 0x40;
+// State flag: a note that continues a tie ending on it, within its measure or
+// from the one played before; set by the layout, read by the performance.
+constexpr uint8_t isTieContinued = 0x80;
 
 // Everything in a score below measures, staves and voices: a kind code and a
 // fixed-size settings block stored byte for byte, plus what each class adds.

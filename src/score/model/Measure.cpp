@@ -100,7 +100,7 @@ void TCvMeasure::SortItems()
 TCvItem* TCvMeasure::FindTuplet(int VoiceKey, int Position) const
 {
     for (TCvItem* item : FItems.Items()) {
-        if (item->Kind() != mkTuplet || CvEditor::ItemVoiceKey(*item) != VoiceKey) continue;
+        if (item->Kind() != ikTuplet || CvEditor::ItemVoiceKey(*item) != VoiceKey) continue;
         const int start = CvEditor::ItemTime(*item);
         const int span = CvRoutins::TupletSpan(item->GetU8(MarkBlock::Value), item->GetU16(MarkBlock::Length));
         if (start <= Position && Position < start + span) return item;

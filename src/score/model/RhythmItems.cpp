@@ -14,7 +14,7 @@
 
 namespace CvRhythm {
 
-bool IsTuplet(const TCvItem* Item) { return Item->Kind() == mkTuplet; }
+bool IsTuplet(const TCvItem* Item) { return Item->Kind() == ikTuplet; }
 
 int LastStartBefore(const TCvMeasure& Measure, int T)
 {
@@ -54,7 +54,7 @@ int Duration(const TCvItem& Item)
     case ikNote: return Item.GetU16(NoteBlock::Duration);
     case ikPause: return std::max<int>(Item.GetI16(PauseBlock::Duration), 0);
     case ikSlash: return Item.GetU16(MarkBlock::Length);
-    case mkTuplet: return CvRoutins::TupletSpan(Item.GetU8(MarkBlock::Value), Item.GetU16(MarkBlock::Length));
+    case ikTuplet: return CvRoutins::TupletSpan(Item.GetU8(MarkBlock::Value), Item.GetU16(MarkBlock::Length));
     default: return 0;
     }
 }

@@ -202,16 +202,16 @@ namespace {
 int GraphicPageOffset(uint8_t Kind)
 {
     switch (Kind) {
-    case 161:
-    case 200:
-    case 201:
-    case 202:
-    case 203:
-    case 204: return 8;
-    case 205:
-    case 206:
-    case 207: return 16;
-    case 215: return 10;
+    case ikOleObject:
+    case ikText:
+    case ikImage:
+    case ikLine:
+    case ikRectangle:
+    case ikEllipse: return 8;
+    case ikArc:
+    case ikPie:
+    case ikSegment: return 16;
+    case ikPageMark: return 10;
     default: return -1;
     }
 }

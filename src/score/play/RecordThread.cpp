@@ -1,11 +1,8 @@
 #include "score/play/RecordThread.h"
 #include "platform/Pacer.h"
-#include "score/model/items/Mark.h"
-#include "score/model/items/MIDIEvent.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
-#include "score/play/PlayItems.h"
 #include "score/render/Window.h"
 
 #include <algorithm>
@@ -27,7 +24,7 @@ void TCvRecordThread::Execute()
         v.FRecordTicks = 0;
         FNextBeat = 0;
         v.FCountIn = v.FRecordRealTime;
-        ResetPrograms();
+        FWalk.ResetPrograms();
     }
     if (!FPiece) return;
     while (v.FRecording) {
@@ -47,7 +44,7 @@ void TCvRecordThread::Execute()
         if (view->OnPlayShort) view->OnPlayShort(view, 255, 47, 0, 0, true);
         if (!view->FDestroying) view->SetCursorTime(view->NearestNoteTime(view->FCursorTime));
     });
-    SilenceAll();
+    FWalk.Silence();
 }
 
 bool TCvRecordThread::Tick()
@@ -79,7 +76,7 @@ bool TCvRecordThread::Tick()
     }
     if (v.FPlayRecord && v.FRecordRealTime && !v.FCountIn && !past) PlayAlong(*r);
     // The counts of what plays along run on also while it is silenced.
-    Endings(false);
+    FWalk.Endings();
     // Advance.
     const int length = std::max<int>(r->Length, 1);
     if (FMeasureTick < length - 1) {
@@ -95,37 +92,14 @@ bool TCvRecordThread::Tick()
     return true;
 }
 
+// The slots at the record position, through the walk; its tempo changes
+// are the recording's.
 void TCvRecordThread::PlayAlong(const TCvMeasureLayout& R)
 {
     TCvWindow& v = *FView;
-    for (const TCvTimeSlot& slot : R.TimeSlots) {
-        if (slot.Position != v.FRecordTime || !slot.Item) continue;
-        TCvItem& item = *slot.Item;
-        if (slot.SlotKind == tsMidiTerm) {
-            if (auto* lyric = dynamic_cast<TCvLyric*>(&item))
-                RawData(lyric->MidiData);
-            else if (auto* mark = dynamic_cast<TCvMark*>(&item))
-                RawData(mark->MidiData);
-            continue;
-        }
-        if (slot.SlotKind == tsTempoTerm) {
-            v.FRecordTickPeriod = PeriodAfterTerm(v.FRecordTickPeriod, slot.Duration);
-            continue;
-        }
-        switch (item.Kind()) {
-        case ikTempoMark: v.FRecordTickPeriod = TickPeriodFor(TempoMarkQuarters(item), v.TempoScale()); break;
-        case ikNote:
-            if (slot.Duration != 0 && !CvPlay::VoiceMuted(static_cast<TCvNote&>(item).Voice)) StartNote(item, false);
-            break;
-        case ikEffectNote:
-            if (!CvPlay::VoiceMuted(CvPlay::EffectVoice(static_cast<TCvEffect&>(item)))) StartEffect(item);
-            break;
-        case ikPedalMark: Pedal(item); break;
-        case ikPortamento: StartPortamento(item, slot.Duration); break;
-        case ikMidiEventItem:
-            if (auto* event = dynamic_cast<TCvMIDIEvent*>(&item)) RawData(event->Data());
-            break;
-        default: break;
-        }
-    }
+    FWalk.TempoScale = v.TempoScale();
+    v.FPlay.FTickPeriod = v.FRecordTickPeriod;
+    for (const TCvTimeSlot& slot : R.TimeSlots)
+        if (slot.Position == v.FRecordTime) FWalk.Handle(slot, false);
+    v.FRecordTickPeriod = v.FPlay.FTickPeriod;
 }

@@ -8,7 +8,8 @@
 // the MIDI output device (handle 0).
 class TCvRecordThread : public TCvMidiThread {
 public:
-    using TCvMidiThread::TCvMidiThread;
+    // Plays along unlit; muted voices, staves and parts stay silent.
+    explicit TCvRecordThread(TCvWindow* View) : TCvMidiThread(View, {.Light = false}) {}
 
 protected:
     void Execute() override;

@@ -1,9 +1,11 @@
 #include "platform/Pacer.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/items/Effect.h"
+#include "score/model/items/Note.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
-#include "score/play/PlayItems.h"
 #include "score/play/PlayThread.h"
 #include "score/play/RecordThread.h"
 #include "score/render/Window.h"
@@ -58,12 +60,12 @@ void TCvWindow::Play()
     if (FSelCount > 1) SetCursorPieceMeasure(FSelStartPiece, FSelStartMeasure, FSelStartTime, false);
     const double period = TickPeriodFor(TempoAtCursor(), FTempoScale);
     {
-        std::lock_guard<std::mutex> lock(FPlayLock);
-        FTickPeriod = period;
-        FPlayChanged = true;
+        std::lock_guard<std::mutex> lock(FPlay.FPlayLock);
+        FPlay.FTickPeriod = period;
+        FPlay.FPlayChanged = true;
     }
     FPlayThread = std::unique_ptr<TCvPlayThread, TThreadDelete>(new TCvPlayThread(this));
-    FPlaying = true;
+    FPlay.FPlaying = true;
     FPlayThread->Resume();
 }
 
@@ -86,8 +88,8 @@ void TCvWindow::Record()
 
 void TCvWindow::Stop()
 {
-    if (FPlaying || FPlayThread) {
-        FPlaying = false;
+    if (FPlay.FPlaying || FPlayThread) {
+        FPlay.FPlaying = false;
         Pacer().Wake();
         if (FPlayThread) {
             FPlayThread->WaitFor();
@@ -108,10 +110,10 @@ void TCvWindow::SetTempoScale(int32_t Value)
     // A tempo scale near 0 would make the tick period endless.
     Value = std::max<int32_t>(Value, MinTempoScale);
     if (Value == FTempoScale) return;
-    if (FPlaying) {
-        std::lock_guard<std::mutex> lock(FPlayLock);
+    if (FPlay.FPlaying) {
+        std::lock_guard<std::mutex> lock(FPlay.FPlayLock);
         FTempoScale = Value;
-        FTickPeriod = TickPeriodFor(TempoAtCursor(), FTempoScale);
+        FPlay.FTickPeriod = TickPeriodFor(TempoAtCursor(), FTempoScale);
     } else {
         FTempoScale = Value;
     }
@@ -126,7 +128,7 @@ double TCvWindow::TempoAtCursor() const
         const TCvMeasureLayout* r = LayoutOf(piece, piece.PlayOrder[k].Measure);
         if (!r) continue;
         for (const TCvTimeSlot& slot : r->TimeSlots)
-            if (slot.Item && slot.Item->Kind() == ikTempoMark) return TempoMarkQuarters(*slot.Item);
+            if (slot.Item && slot.Item->Kind() == ikTempo) return TempoMarkQuarters(*slot.Item);
     }
     return piece.Tempo();
 }
@@ -135,14 +137,14 @@ double TCvWindow::GetPlayTime()
 {
     if (!FScore) return 0;
     // The play lock before the play order's, as the play thread takes them.
-    if (FPlaying || FStyle == wsRealTime) {
-        TLockWhile lock(FPlayLock, FPlaying);
+    if (FPlay.FPlaying || FStyle == wsRealTime) {
+        TLockWhile lock(FPlay.FPlayLock, FPlay.FPlaying);
         std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
-        const TCvPiece* piece = FScore->GetPiece(FPlayPiece);
-        if (!piece || FPlayEntry < 0 || FPlayEntry >= piece->PlayCount) return 0;
-        const TCvPlayEntry& e = piece->PlayOrder[FPlayEntry];
+        const TCvPiece* piece = FScore->GetPiece(FPlay.FPlayPiece);
+        if (!piece || FPlay.FPlayEntry < 0 || FPlay.FPlayEntry >= piece->PlayCount) return 0;
+        const TCvPlayEntry& e = piece->PlayOrder[FPlay.FPlayEntry];
         const TCvMeasureLayout* r = LayoutOf(*piece, e.Measure);
-        return r ? e.StartTime + FPlayTick * r->MsPerTick : 0;
+        return r ? e.StartTime + FPlay.FPlayTick * r->MsPerTick : 0;
     }
     std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
     const TCvPiece* piece = FScore->GetPiece(FCursorPiece);
@@ -154,9 +156,9 @@ double TCvWindow::GetPlayDuration()
 {
     if (!FScore) return 0;
     int index = FCursorPiece;
-    if (FPlaying || FStyle == wsRealTime) {
-        TLockWhile lock(FPlayLock, FPlaying);
-        index = FPlayPiece;
+    if (FPlay.FPlaying || FStyle == wsRealTime) {
+        TLockWhile lock(FPlay.FPlayLock, FPlay.FPlaying);
+        index = FPlay.FPlayPiece;
     }
     const TCvPiece* piece = FScore->GetPiece(index);
     if (!piece) return 0;
@@ -167,15 +169,15 @@ double TCvWindow::GetPlayDuration()
 void TCvWindow::SetPlayTime(double Time)
 {
     if (!FScore) return;
-    TLockWhile lock(FPlayLock, FPlaying);
+    TLockWhile lock(FPlay.FPlayLock, FPlay.FPlaying);
     std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
     for (int p = FScore->PieceCount() - 1; p >= 0; --p) {
         const TCvPiece& piece = *FScore->GetPiece(p);
         for (int k = piece.PlayCount - 1; k >= 0; --k)
             if (piece.PlayOrder[k].StartTime <= Time) {
-                FPlayPiece = p;
-                FPlayEntry = k;
-                FPlayTick = 0;
+                FPlay.FPlayPiece = p;
+                FPlay.FPlayEntry = k;
+                FPlay.FPlayTick = 0;
                 return;
             }
     }
@@ -205,22 +207,22 @@ void TCvWindow::FollowPlayPosition()
 {
     ProcessPosted();
     if (!FScore) return;
-    if (FPlaying) {
-        const TCvPiece* piece = FScore->GetPiece(FPlayPiece);
+    if (FPlay.FPlaying) {
+        const TCvPiece* piece = FScore->GetPiece(FPlay.FPlayPiece);
         if (!piece) return;
-        std::lock_guard<std::mutex> lock(FPlayLock);
+        std::lock_guard<std::mutex> lock(FPlay.FPlayLock);
         std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
-        piece = FScore->GetPiece(FPlayPiece);
-        if (!piece || FPlayEntry < 0 || FPlayEntry >= piece->PlayCount) return;
-        const int measure = piece->PlayOrder[FPlayEntry].Measure;
-        if (FPlayPiece != FCursorPiece || measure != FCursorMeasure || FPlayTick != FCursorTime) {
+        piece = FScore->GetPiece(FPlay.FPlayPiece);
+        if (!piece || FPlay.FPlayEntry < 0 || FPlay.FPlayEntry >= piece->PlayCount) return;
+        const int measure = piece->PlayOrder[FPlay.FPlayEntry].Measure;
+        if (FPlay.FPlayPiece != FCursorPiece || measure != FCursorMeasure || FPlay.FPlayTick != FCursorTime) {
             ShowCursor(false);
-            if (FPlayPiece != FCursorPiece) {
-                FCursorPiece = FPlayPiece;
+            if (FPlay.FPlayPiece != FCursorPiece) {
+                FCursorPiece = FPlay.FPlayPiece;
                 DoActiveChanged(this);
             }
             FCursorMeasure = measure;
-            FCursorTime = FPlayTick;
+            FCursorTime = FPlay.FPlayTick;
             const int page = PageForCursor(*FScore, *this, FScore->PageCount - 1, 0);
             if (page >= 0 && page != FCursorPage) {
                 FCursorPage = page;
@@ -231,9 +233,9 @@ void TCvWindow::FollowPlayPosition()
             UpdateRuleMarkers();
             ShowCursor(true);
         }
-        if (FPlayChanged) {
+        if (FPlay.FPlayChanged) {
             InvalidatePages();
-            FPlayChanged = false;
+            FPlay.FPlayChanged = false;
         }
     } else if (FRecording) {
         std::lock_guard<std::mutex> lock(FRecordLock);
@@ -258,15 +260,15 @@ void TCvWindow::FollowPlayPosition()
 void TCvWindow::PlaybackStopped()
 {
     {
-        std::lock_guard<std::mutex> lock(FPlayLock);
-        FPlayChanged = true;
+        std::lock_guard<std::mutex> lock(FPlay.FPlayLock);
+        FPlay.FPlayChanged = true;
     }
     if (OnStopPlay) OnStopPlay(this);
 }
 
 void TCvWindow::SetPlayMetronome(bool Value)
 {
-    TLockWhile lock(FPlayLock, FPlaying);
+    TLockWhile lock(FPlay.FPlayLock, FPlay.FPlaying);
     FPlayMetronome = Value;
 }
 
@@ -294,12 +296,12 @@ void TCvWindow::SetPlayRecord(bool Value)
     TLockWhile lock(FRecordLock, FRecording);
     FPlayRecord = Value;
     if (!FRecording || !OnPlayShort) return;
-    for (const TSounding& s : FSounding) {
+    for (const TCvSounding& s : FPlay.FSounding) {
         uint8_t channel = 0, key = 0;
         if (s.Item->Kind() == ikNote) {
             channel = static_cast<TCvNote*>(s.Item)->Channel;
             key = static_cast<TCvNote*>(s.Item)->MidiPitch;
-        } else if (s.Item->Kind() == ikEffectNote) {
+        } else if (s.Item->Kind() == ikEffect) {
             channel = static_cast<TCvEffect*>(s.Item)->Channel;
             key = static_cast<TCvEffect*>(s.Item)->MidiPitch;
         } else {
@@ -366,5 +368,5 @@ void TCvWindow::ProcessPosted()
 void TCvWindow::PlayShortWhilePlaying(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2, int AVST,
                                       bool AShow)
 {
-    if (FPlaying && OnPlayShort) OnPlayShort(Sender, MidiMessage, Data1, Data2, AVST, AShow);
+    if (FPlay.FPlaying && OnPlayShort) OnPlayShort(Sender, MidiMessage, Data1, Data2, AVST, AShow);
 }

@@ -186,60 +186,60 @@ void PaintSecondPass(PageDrawContext& C, TCvCalcItem& E)
     if (E.Role != prItem || !E.Item) return;
     TItemPaint I(C, E);
     switch (E.Item->Kind()) {
-    case 1: PaintAccolade(I); break;
-    case 2: PaintClef(I); break;
-    case 3: PaintKeySignature(I); break;
-    case 4: PaintTimeSignature(I); break;
-    case 6: PaintMetronome(I); break;
-    case 8: PaintSwingMark(I); break;
+    case ikAccolade: PaintAccolade(I); break;
+    case ikClef: PaintClef(I); break;
+    case ikKeySignature: PaintKeySignature(I); break;
+    case ikTimeSignature: PaintTimeSignature(I); break;
+    case ikTempo: PaintMetronome(I); break;
+    case ikSwing: PaintSwingMark(I); break;
     case ikNote: PaintNote(I); break;
     case ikPause: PaintRest(I); break;
-    case 27: PaintMeasureNumber(I); break;
-    case 28: PaintRehearsalMark(I); break;
-    case 30: PaintSlur(I); break;
-    case 31: PaintChordSymbol(I); break;
-    case 33:
-    case 34:
-    case 35: PaintLyric(I); break;
-    case 36: PaintFrame(I); break;
-    case 37: PaintSlantedBars(I); break;
+    case ikMeasureNumber: PaintMeasureNumber(I); break;
+    case ikRehearsal: PaintRehearsalMark(I); break;
+    case ikSlur: PaintSlur(I); break;
+    case ikChordSymbol: PaintChordSymbol(I); break;
+    case ikLyric:
+    case ikInscription:
+    case ikInstrumentName: PaintLyric(I); break;
+    case ikChordFrame: PaintFrame(I); break;
+    case ikSlantedBars: PaintSlantedBars(I); break;
     case ikSlash:
     case ikMeasureRepeat: PaintRepeatSlashes(I); break;
-    case 42: PaintMultiRest(I); break;
-    case 45: PaintDots(I); break;
+    case ikMultiRest: PaintMultiRest(I); break;
+    case ikDots: PaintDots(I); break;
     case ikAccidental: PaintAccidental(I); break;
-    case 70:
-    case 71:
-    case 72: PaintNoteSideMark(I); break;
-    case 85: PaintTuplet(I); break;
-    case 110:
+    case ikGlissando:
+    case ikFall:
+    case ikLift: PaintNoteSideMark(I); break;
+    case ikTuplet: PaintTuplet(I); break;
+    case ikDynamic:
         if (!PaintGlyphMark(I)) PaintHairpin(I);
         break;
-    case 111: PaintArpeggio(I); break;
-    case 112: PaintHang(I); break;
-    case 113: PaintTrill(I); break;
-    case 118: PaintHorizontalBracket(I); break;
-    case 120: PaintVibrato(I); break;
-    case 123: PaintStringNumber(I); break;
-    case 130: PaintPalmMute(I); break;
-    case 141: PaintStaccato(I); break;
-    case 142: PaintTenuto(I); break;
-    case 119: PaintBend(I); break;
-    case 143: PaintTremolo(I); break;
-    case 149: PaintStrumArrow(I); break;
-    case 153:
-    case 154: PaintJump(I); break;
-    case 155:
-    case 156:
-    case 157:
-    case 158:
-    case 159: PaintBarlineMark(I); break;
-    case 160: PaintUserSymbol(I); break;
-    case 169: PaintOctaveLine(I); break;
-    case 170: PaintBarre(I); break;
-    case 171: PaintVolta(I); break;
-    case 172: PaintHarmonic(I); break;
-    case 173: PaintVerticalBracket(I); break;
+    case ikArpeggio: PaintArpeggio(I); break;
+    case ikCornerHook: PaintHang(I); break;
+    case ikTrill: PaintTrill(I); break;
+    case ikBracket: PaintHorizontalBracket(I); break;
+    case ikVibrato: PaintVibrato(I); break;
+    case ikStringNumber: PaintStringNumber(I); break;
+    case ikMuting: PaintPalmMute(I); break;
+    case ikStaccato: PaintStaccato(I); break;
+    case ikTenuto: PaintTenuto(I); break;
+    case ikBend: PaintBend(I); break;
+    case ikTremolo: PaintTremolo(I); break;
+    case ikStrum: PaintStrumArrow(I); break;
+    case ikDaCapo:
+    case ikDalSegno: PaintJump(I); break;
+    case ikBeginRepeat:
+    case ikEndRepeat:
+    case ikDoubleBar:
+    case ikFinalBar:
+    case ikHeavyLight: PaintBarlineMark(I); break;
+    case ikUserSymbol: PaintUserSymbol(I); break;
+    case ikOctaveLine: PaintOctaveLine(I); break;
+    case ikBarre: PaintBarre(I); break;
+    case ikVolta: PaintVolta(I); break;
+    case ikHarmonic: PaintHarmonic(I); break;
+    case ikChordBracket: PaintVerticalBracket(I); break;
     default: PaintGlyphMark(I); break;
     }
 }

@@ -369,15 +369,15 @@ void PaintArc(TObjectPaint& O)
     const TPenStyle style = PenStyleOf(item.GetU8(ArcBlock::PenStyle));
     const int fillStyle = item.GetU8(ArcBlock::FillStyle);
     TCanvas& canvas = O.Canvas;
-    if (O.C.Graphics && kind != 207) {
+    if (O.C.Graphics && kind != ikSegment) {
         const TPoint centre{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
         const int start = Direction(E, centre);
         int sweep = Direction(S, centre) - start;
         if (sweep < 0) sweep += 360;
         const bool antialias = canvas.Antialias();
         canvas.SetAntialias(true);
-        const TCanvasPath path = PageDraw::ArcPath(r, start, sweep, kind == 206);
-        if (kind == 206) SmoothFill(canvas, fillStyle, fill, [&] { canvas.FillPath(path); });
+        const TCanvasPath path = PageDraw::ArcPath(r, start, sweep, kind == ikPie);
+        if (kind == ikPie) SmoothFill(canvas, fillStyle, fill, [&] { canvas.FillPath(path); });
         canvas.SetPen(TPen{line, O.PenWidth(lw), style, pmCopy});
         canvas.SetBrushStyle(bsClear);
         canvas.StrokePath(path);
@@ -386,9 +386,9 @@ void PaintArc(TObjectPaint& O)
         const int width = lw == 0 ? O.C.U1 : static_cast<int>(int64_t{lw} * O.C.ScaleX / 100);
         canvas.SetPen(TPen{line, width, style, pmCopy});
         canvas.SetBrush(TBrush{fill, BrushStyleOf(fillStyle)});
-        if (kind == 205)
+        if (kind == ikArc)
             canvas.Arc(r.Left, r.Top, r.Right, r.Bottom, S.X, S.Y, E.X, E.Y);
-        else if (kind == 206)
+        else if (kind == ikPie)
             canvas.Pie(r.Left, r.Top, r.Right, r.Bottom, S.X, S.Y, E.X, E.Y);
         else
             canvas.Chord(r.Left, r.Top, r.Right, r.Bottom, S.X, S.Y, E.X, E.Y);
@@ -408,16 +408,16 @@ void PaintArc(TObjectPaint& O)
 bool BehindFlag(const TCvItem& Item)
 {
     switch (Item.Kind()) {
-    case 161: return Item.GetU8(OleObjectBlock::Flags) & 1;
-    case 200: return Item.GetU8(TextBlock::Flags) & 1;
-    case 201: return Item.GetU8(ImageBlock::Flags) & 1;
-    case 202: return Item.GetU8(LineBlock::Arrows) & 1;
-    case 203:
-    case 204: return Item.GetU8(RectangleBlock::Flags) & 1;
-    case 205:
-    case 206:
-    case 207: return Item.GetU8(ArcBlock::Flags) & 1;
-    case 215: return Item.GetU8(PageMarkBlock::Field) & 1;
+    case ikOleObject: return Item.GetU8(OleObjectBlock::Flags) & 1;
+    case ikText: return Item.GetU8(TextBlock::Flags) & 1;
+    case ikImage: return Item.GetU8(ImageBlock::Flags) & 1;
+    case ikLine: return Item.GetU8(LineBlock::Arrows) & 1;
+    case ikRectangle:
+    case ikEllipse: return Item.GetU8(RectangleBlock::Flags) & 1;
+    case ikArc:
+    case ikPie:
+    case ikSegment: return Item.GetU8(ArcBlock::Flags) & 1;
+    case ikPageMark: return Item.GetU8(PageMarkBlock::Field) & 1;
     default: return false;
     }
 }
@@ -428,20 +428,20 @@ void CvEditor::PaintObject(TCvItem* Item, PCvCalcItem Element, int DX, bool Behi
 {
     if (!Item || !Context.Canvas || !Context.Window || !Context.Window->Score()) return;
     const int kind = Item->Kind();
-    const bool known = kind == 161 || (kind >= 200 && kind <= 207) || kind == 215;
+    const bool known = HasFamily(kind, kfPageObject);
     if (!known || BehindFlag(*Item) != Behind) return;
     TObjectPaint O{Context, *Context.Canvas, *Item, Element, {DX, DY}};
     switch (kind) {
-    case 161: PaintOleObject(O); break;
-    case 200: PaintText(O); break;
-    case 201: PaintPicture(O); break;
-    case 202: PaintLine(O); break;
-    case 203: PaintRectangle(O, false); break;
-    case 204: PaintRectangle(O, true); break;
-    case 205:
-    case 206:
-    case 207: PaintArc(O); break;
-    case 215: PaintPageMark(O); break;
+    case ikOleObject: PaintOleObject(O); break;
+    case ikText: PaintText(O); break;
+    case ikImage: PaintPicture(O); break;
+    case ikLine: PaintLine(O); break;
+    case ikRectangle: PaintRectangle(O, false); break;
+    case ikEllipse: PaintRectangle(O, true); break;
+    case ikArc:
+    case ikPie:
+    case ikSegment: PaintArc(O); break;
+    case ikPageMark: PaintPageMark(O); break;
     default: break;
     }
 }

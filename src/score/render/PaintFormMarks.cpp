@@ -28,7 +28,7 @@ void PaintJump(TItemPaint& I)
     I.R = PageDraw::ElementRect(I.C, I.E.Box);
     if (I.Mode() == 1) PageDraw::ApplyDrag(I.R, 1, I.Drag());
     I.SetFont(I.Score.TextFont, I.F(8), MarkColor(mark), fsItalic);
-    I.Canvas.TextOut(I.R.Left, I.R.Top, mark.Kind() == 153 ? "D.C." : "D.S.");
+    I.Canvas.TextOut(I.R.Left, I.R.Top, mark.Kind() == ikDaCapo ? "D.C." : "D.S.");
     I.Canvas.SetFontStyle(0);
     I.CornerMarks();
 }
@@ -46,22 +46,22 @@ void PaintBarlineMark(TItemPaint& I)
     }
     TCanvas& canvas = I.Canvas;
     canvas.SetBrush(TBrush{color, bsSolid});
-    if (kind == 155 || kind == 156) canvas.SetPenColor(color);
+    if (kind == ikBeginRepeat || kind == ikEndRepeat) canvas.SetPenColor(color);
     canvas.SetPenWidth(1);
     const int w = std::max(I.U(1), 1), u2 = I.U(2), u3 = I.U(3), u4 = I.U(4);
     const int top = r.Top, bottom = r.Bottom + (I.E.Row ? I.E.Row->PaintedOffset : 0);
     const int L = r.Left, R = r.Right;
     auto bar = [&](int Left, int Right) { canvas.FillRect(Rect(Left, top, Right, bottom)); };
     switch (kind) {
-    case 155: bar(L, L + u2), bar(L + u4, L + u4 + w); break;
-    case 156: bar(R - u2, R), bar(R - u4 - w, R - u4); break;
-    case 157: bar(L, L + w), bar(L + u3, L + u3 + w); break;
-    case 158: bar(R - 2 * u2 - w, R - 2 * u2), bar(R - u2, R); break;
+    case ikBeginRepeat: bar(L, L + u2), bar(L + u4, L + u4 + w); break;
+    case ikEndRepeat: bar(R - u2, R), bar(R - u4 - w, R - u4); break;
+    case ikDoubleBar: bar(L, L + w), bar(L + u3, L + u3 + w); break;
+    case ikFinalBar: bar(R - 2 * u2 - w, R - 2 * u2), bar(R - u2, R); break;
     default: bar(L, L + u2), bar(L + u3 + w, L + u3 + u2); break;
     }
-    if ((kind == 155 || kind == 156) && I.C.System && I.C.Page) {
+    if ((kind == ikBeginRepeat || kind == ikEndRepeat) && I.C.System && I.C.Page) {
         // The dots stand on every shown staff of the system.
-        const int x = kind == 155 ? L + I.U(6) + w : R - I.U(6) - w;
+        const int x = kind == ikBeginRepeat ? L + I.U(6) + w : R - I.U(6) - w;
         const auto& rows = I.C.Page->Rows;
         const int last = std::min<int>(I.C.System->LastRow, static_cast<int>(rows.size()) - 1);
         for (int k = I.C.System->FirstRow; k <= last; ++k) {

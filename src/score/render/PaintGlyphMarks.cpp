@@ -22,7 +22,7 @@ void LetterMark(TItemPaint& I)
     const auto& mark = static_cast<const TCvMark&>(*I.Item);
     const int kind = mark.Kind(), sub = mark.GetU8(MarkBlock::Value);
     std::string text;
-    if (kind == 122) {
+    if (kind == ikFingering) {
         static const char* const Right[5] = {"p", "i", "m", "a", "e"};
         if (sub <= 5)
             text = std::string(1, static_cast<char>('0' + sub));
@@ -33,13 +33,13 @@ void LetterMark(TItemPaint& I)
         text = Letters[sub];
     }
     const std::string& face = !mark.Text().empty() ? mark.Text()
-        : kind == 122 && sub >= 11                 ? I.Score.FingeringFont
+        : kind == ikFingering && sub >= 11         ? I.Score.FingeringFont
                                                    : I.Score.TextFont;
-    const int size = kind == 122 ? (sub > 9 ? 9 : 7) : (sub > 9 ? 10 : 8);
+    const int size = kind == ikFingering ? (sub > 9 ? 9 : 7) : (sub > 9 ? 10 : 8);
     I.SetFont(face, I.F(size), I.Colour(MarkColor(mark), mark.GetU8(MarkBlock::VoiceKey), ctVoice | ctPart | ctPiece));
     I.R = PageDraw::ElementRect(I.C, I.E.Box);
     if (I.Mode() == 1) PageDraw::ApplyDrag(I.R, 1, I.Drag());
-    if (!text.empty()) I.Canvas.TextOut(I.R.Left, kind == 122 && sub >= 11 ? I.R.Top - I.U(4) : I.R.Top, text);
+    if (!text.empty()) I.Canvas.TextOut(I.R.Left, kind == ikFingering && sub >= 11 ? I.R.Top - I.U(4) : I.R.Top, text);
     I.CornerMarks();
 }
 
@@ -49,39 +49,39 @@ bool PaintGlyphMark(TItemPaint& I)
 {
     const TCvItem& mark = *I.Item;
     const int kind = mark.Kind(), sub = mark.GetU8(MarkBlock::Value);
-    if (kind == 122 || kind == 124) {
+    if (kind == ikFingering || kind == ikTechnique) {
         LetterMark(I);
         return true;
     }
     unsigned tests = ctVoice | ctPart | ctPiece;
     switch (kind) {
-    case 110:
+    case ikDynamic:
         if (sub == 50 || sub == 51) return false; // hairpins are lines
         break;
-    case 114: tests = ctAll; break;
-    case 115:
-    case 116:
-    case 117:
-    case 121:
-    case 125:
-    case 131:
-    case 132:
-    case 133: break;
-    case 150:
-    case 151: tests = 0; break;
+    case ikTurn: tests = ctAll; break;
+    case ikMordent:
+    case ikFermata:
+    case ikAccent:
+    case ikPedal:
+    case ikBreath:
+    case ikOpenHat:
+    case ikHalfOpenHat:
+    case ikBow: break;
+    case ikSegno:
+    case ikCoda: tests = 0; break;
     default: return false;
     }
-    int offset = kind == 131 || kind == 132 ? I.U(4) : kind == 121 && sub == 1 ? I.U(8) : I.U(6);
-    if (kind == 150 || kind == 151) offset = I.PageU(6) * I.P / 100;
+    int offset = kind == ikOpenHat || kind == ikHalfOpenHat ? I.U(4) : kind == ikPedal && sub == 1 ? I.U(8) : I.U(6);
+    if (kind == ikSegno || kind == ikCoda) offset = I.PageU(6) * I.P / 100;
     const TColor own = MarkColor(mark);
-    const TColor color = kind == 114 ? I.RowStaffColour(own, mark.GetU8(MarkBlock::VoiceKey), tests)
-                                     : I.Colour(own, mark.GetU8(MarkBlock::VoiceKey), tests);
+    const TColor color = kind == ikTurn ? I.RowStaffColour(own, mark.GetU8(MarkBlock::VoiceKey), tests)
+                                        : I.Colour(own, mark.GetU8(MarkBlock::VoiceKey), tests);
     I.SetFont(I.SymbolFace(mark.GetU8(MarkBlock::FontIndex)), I.F(18), color);
     I.R = PageDraw::ElementRect(I.C, I.E.Box);
     if (I.Mode() == 1) PageDraw::ApplyDrag(I.R, 1, I.Drag());
     // Articulations keep the default font quality at every zoom.
     if (const int code = CvEditor::MarkGlyph(kind, sub))
-        I.Glyph(I.R.Left, I.R.Top + offset, code, kind == 117 ? uint8_t{fqDefault} : I.C.TextQuality);
+        I.Glyph(I.R.Left, I.R.Top + offset, code, kind == ikAccent ? uint8_t{fqDefault} : I.C.TextQuality);
     I.CornerMarks();
     return true;
 }

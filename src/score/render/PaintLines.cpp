@@ -36,7 +36,7 @@ TLineMark LineModel(TItemPaint& I)
     m.Color = LineColour(I);
     I.R = PageDraw::ElementRect(I.C, I.E.Box);
     m.Y0 = PageDraw::ToDevice(I.E.Box2.Top, I.C.ScaleX);
-    m.K = PageDraw::ToDevice(I.Item->GetI16(MarkBlock::Word12), I.C.ScaleX);
+    m.K = PageDraw::ToDevice(I.Item->GetI16(MarkBlock::LineEnd), I.C.ScaleX);
     const TPoint d = I.Drag();
     switch (I.Mode()) {
     case 1:

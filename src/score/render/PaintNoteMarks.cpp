@@ -137,9 +137,9 @@ void PaintNoteSideMark(TItemPaint& I)
     I.SetFont(I.SymbolFace(mark.GetU8(MarkBlock::FontIndex)), I.F(18), NoteMarkColor(I));
     const int value = mark.GetU8(MarkBlock::Value);
     int code = '^';
-    if (mark.Kind() == 70)
+    if (mark.Kind() == ikGlissando)
         code = (value != 0) != ((mark.GetU8(MarkBlock::Flags) & 0x01) != 0) ? '[' : 'Z';
-    else if (mark.Kind() == 71)
+    else if (mark.Kind() == ikFall)
         code = value == 0 ? '\\' : ']';
     I.Glyph(I.R.Left, I.R.Top + I.U(6), code, I.C.TextQuality);
     I.CornerMarks();

@@ -18,7 +18,6 @@ namespace CvPaint {
 
 namespace {
 
-constexpr uint8_t SoundingMark = 0x40; // run-time state bit set by the player
 constexpr TColor DarkRed = 0x000080;
 
 int HeadCode(int Length)
@@ -110,7 +109,7 @@ void PaintNote(TItemPaint& I)
 
     const TColor own = static_cast<TColor>(n.GetU32(NoteBlock::Color));
     TColor color;
-    if (C.Window->FPlaying && (n.State() & SoundingMark))
+    if (C.Window->FPlay.FPlaying && (n.State() & isPlayLit))
         color = own == clRed ? DarkRed : clRed;
     else
         color = I.Colour(own, n.GetU8(NoteBlock::VoiceKey), ctAll);

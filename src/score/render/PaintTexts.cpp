@@ -54,12 +54,12 @@ void PaintLyric(TItemPaint& I)
 {
     const auto& lyric = static_cast<const TCvLyric&>(*I.Item);
     const int kind = lyric.Kind();
-    if (kind == 35 && I.E.Row && I.E.Row->SystemPart && (I.E.Row->SystemPart->Flags & 0x01)) return;
+    if (kind == ikInstrumentName && I.E.Row && I.E.Row->SystemPart && (I.E.Row->SystemPart->Flags & 0x01)) return;
     TCanvas& canvas = I.Canvas;
     const TCvWindow& view = *I.C.Window;
     const TColor own = static_cast<TColor>(lyric.GetU32(LyricBlock::Color));
     TColor color = own;
-    if (view.FPlaying && (lyric.State() & isPlayLit))
+    if (view.FPlay.FPlaying && (lyric.State() & isPlayLit))
         color = own == clRed ? DarkRed : clRed;
     else
         color = I.Colour(own, lyric.GetU8(LyricBlock::VoiceKey), ctVoice | ctPart | ctPiece);
@@ -71,7 +71,7 @@ void PaintLyric(TItemPaint& I)
               lyric.GetU8(LyricBlock::FontStyle));
 
     const int flags = lyric.GetU8(LyricBlock::Byte3);
-    if (kind == 33 && (flags & 0x01)) {
+    if (kind == ikLyric && (flags & 0x01)) {
         TRect hyphen = PageDraw::ElementRect(I.C, I.E.Box);
         if (I.Mode() == 1) PageDraw::ApplyDrag(hyphen, 1, I.Drag());
         canvas.TextOut(hyphen.Left, hyphen.Top, "-");
@@ -91,7 +91,7 @@ void PaintLyric(TItemPaint& I)
         offsets.push_back(align == 1 ? (r.Right - r.Left - w) / 2 : align == 2 ? r.Right - r.Left - w : 0);
     }
     const bool edited = view.FTextElement == &I.E;
-    const int angle = lyric.GetU16(LyricBlock::Word16);
+    const int angle = lyric.GetU16(LyricBlock::Rotation);
     const TFont font = canvas.Font();
     if (angle != 0 && !edited) {
         canvas.SetFont(CvRoutins::CreateRotatedFont(font, angle));

@@ -14,7 +14,6 @@ namespace {
 constexpr int ScreenPixelsPerInch = 96;
 // Thickness of the two scroll bars.
 constexpr int ScrollBarSize = 17;
-constexpr int OleObjectKind = 161;
 
 } // namespace
 
@@ -184,7 +183,7 @@ TCvSelPiece* TCvWindow::FindSelPiece(const TObject* Owner) const
 TCvItem* TCvWindow::SelectedOleObject() const
 {
     for (PCvCalcItem e : FSelectedObjects)
-        if (e && e->Item && e->Item->Kind() == OleObjectKind) return e->Item;
+        if (e && e->Item && e->Item->Kind() == ikOleObject) return e->Item;
     return nullptr;
 }
 

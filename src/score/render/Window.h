@@ -9,6 +9,7 @@
 #include "platform/ScrollBar.h"
 #include "score/model/ScoreView.h"
 #include "score/model/SelPiece.h"
+#include "score/render/PlayState.h"
 #include "score/render/Rule.h"
 
 #include <array>
@@ -706,28 +707,15 @@ public:
     int32_t FPressedPageButton = 0;
     TRect FAddStateRect;
 
-    // Playback and recording. The locks live as long as the view, so that a
-    // reader that has just seen FPlaying or FRecording set can always take them.
-    std::atomic<bool> FPlaying{false};
-    std::mutex FPlayLock;
+    // Playback and recording. The record lock lives as long as the view, so
+    // that a reader that has just seen FRecording set can always take it.
+    TCvPlayState FPlay;
     // Deletes a play or record thread in the play folder, where its class is complete.
     struct TThreadDelete {
         void operator()(TCvPlayThread* Thread) const;
         void operator()(TCvRecordThread* Thread) const;
     };
     std::unique_ptr<TCvPlayThread, TThreadDelete> FPlayThread;
-    double FPlayDue = 0;
-    double FTickPeriod = 0;
-    int32_t FPlayPiece = 0;
-    int32_t FPlayEntry = 0;
-    int32_t FPlayTick = 0;
-    // What sounds or is lit, with the ticks each has left.
-    struct TSounding {
-        TCvItem* Item;
-        int32_t Remaining;
-    };
-    std::vector<TSounding> FSounding;
-    bool FPlayChanged = false;
     std::atomic<bool> FRecording{false};
     std::mutex FRecordLock;
     std::unique_ptr<TCvRecordThread, TThreadDelete> FRecordThread;

@@ -18,6 +18,8 @@ constexpr int BmpPelsPerMeterX = 24, BmpPelsPerMeterY = 28;
 constexpr int JfifSearch = 50;
 constexpr int JfifUnits = 7, JfifDensityX = 8, JfifDensityY = 10;
 
+constexpr const char* TooLarge = "The picture is too large to export: choose a smaller zoom";
+
 // The view's style for the duration of an operation.
 class TStyleScope {
 public:
@@ -62,6 +64,7 @@ void TCvWindow::ExportPage(TStream& Stream, uint8_t Format, int FirstPage, int /
 {
     if (!FScore) return;
     const TSize size = ExportSize();
+    if (!BitmapSizeAllowed(size.cx, size.cy)) throw Exception(TooLarge);
     TStyleScope style(FStyle, wsExport);
     const int z = FZoom * 100 / 96;
     TBitmap bitmap(size.cx, size.cy);
@@ -118,7 +121,9 @@ void TCvWindow::ExportPage(TStream& Stream, uint8_t Format, int FirstPage, int /
 void TCvWindow::CopySelectionPicture()
 {
     if (FStyle == wsPreview || FSelLeft == FSelRight || FSelTop == FSelBottom || !FScore) return;
-    TBitmap bitmap(ModelToScreen(FSelRight - FSelLeft), ModelToScreen(FSelBottom - FSelTop));
+    const int width = ModelToScreen(FSelRight - FSelLeft), height = ModelToScreen(FSelBottom - FSelTop);
+    if (!BitmapSizeAllowed(width, height)) throw Exception(TooLarge);
+    TBitmap bitmap(width, height);
     {
         TStyleScope style(FStyle, wsExport);
         std::unique_ptr<TCanvas> canvas = CreateBitmapCanvas(bitmap);

@@ -12,7 +12,9 @@ void TCvWindow::Print(const TPrintDialog& Dialog)
     FStyle = wsPrint;
     TryFinally(
         [&] {
-            printer->SetLandscape(FScore->Page()->Orientation() == poLandscape);
+            const TCvPage& page = *FScore->Page();
+            printer->SetLandscape(page.Orientation() == poLandscape);
+            printer->SetSheet(page.Tenths(TCvPage::diWidth) / 10, page.Tenths(TCvPage::diHeight) / 10);
             printer->BeginDoc();
             TryFinally(
                 [&] {

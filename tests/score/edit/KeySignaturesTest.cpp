@@ -19,7 +19,7 @@ enum : int { Flat = 0, Sharp = 2, Natural = 4, None = -1 };
 struct TKeyScore : TViewedLayout {
     explicit TKeyScore(int Code)
     {
-        Mark(0, mkKeySignature, 0, Code);
+        Mark(0, ikKeySignature, 0, Code);
         Measure(3);
     }
     // A note of measure m at Position with an accidental (None: without).
@@ -49,7 +49,7 @@ struct TKeyScore : TViewedLayout {
     TCvMark* KeyOf(int m)
     {
         for (TCvItem* item : Measure(m)->Items())
-            if (item->Kind() == mkKeySignature) return static_cast<TCvMark*>(item);
+            if (item->Kind() == ikKeySignature) return static_cast<TCvMark*>(item);
         return nullptr;
     }
 };
@@ -94,7 +94,7 @@ TEST(KeySignatures, LaterKeySignatureEndsTheUpdate)
 {
     TKeyScore t(0);
     TCvNote* before = t.Put(1, 0, F4);
-    t.Mark(2, mkKeySignature, 0, 0);
+    t.Mark(2, ikKeySignature, 0, 0);
     TCvNote* at = t.Put(2, 128, F4);
     TCvNote* after = t.Put(3, 0, F4);
     t.Lay();

@@ -69,8 +69,8 @@ TEST(Lyrics, ANewLyricTakesTheLineAboveTheLyricsOfItsPlace)
         EXPECT_EQ(lyric->GetU16(LyricBlock::Position), 128);
         EXPECT_EQ(lyric->GetU8(LyricBlock::VoiceKey), 16);
         EXPECT_EQ(lyric->GetU8(LyricBlock::Byte3), 0x80);
-        EXPECT_EQ(lyric->GetI16(LyricBlock::Word4), -16);
-        EXPECT_EQ(lyric->GetI16(LyricBlock::Word6), 40);
+        EXPECT_EQ(lyric->GetI16(LyricBlock::OffsetX), -16);
+        EXPECT_EQ(lyric->GetI16(LyricBlock::OffsetY), 40);
         EXPECT_EQ(lyric->GetU8(LyricBlock::FontSize), 14);
         EXPECT_EQ(lyric->GetU8(LyricBlock::FontStyle), 2);
         EXPECT_EQ(lyric->GetU32(LyricBlock::Color), 0x0000FFu);
@@ -137,7 +137,7 @@ TEST(Lyrics, InstrumentNamesGoIntoTheFirstMeasureAtTheCursorTime)
         EXPECT_EQ(n->Kind(), 35);
         EXPECT_EQ(n->GetU16(LyricBlock::Position), 256);
         EXPECT_EQ(n->GetU8(LyricBlock::VoiceKey), 0);
-        EXPECT_EQ(n->GetI16(LyricBlock::Word6), -24);
+        EXPECT_EQ(n->GetI16(LyricBlock::OffsetY), -24);
         EXPECT_EQ(n->GetU8(LyricBlock::Line), 0);
         EXPECT_EQ(n->Text(), "Liberation Sans");
     }

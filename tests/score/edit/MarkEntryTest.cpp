@@ -43,12 +43,12 @@ TEST(MarkEntry, EqualMarksAreReusedReplacedOrJoined)
         t.At(0, 128);
         TCvMark* first = t.Score.InsertMark(c.Kind, c.FirstSub, 0, 0, 40, 2);
         ASSERT_NE(first, nullptr);
-        first->PutI16(MarkBlock::Word8, 12);
+        first->PutI16(MarkBlock::OffsetX, 12);
         TCvMark* second = t.Score.InsertMark(c.Kind, c.SecondSub, 0, 0, -8, 2);
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(Marks(t, 0, c.Kind), c.Want);
-        EXPECT_EQ(second->GetI16(MarkBlock::Word8), 0);
-        EXPECT_EQ(second->GetI16(MarkBlock::Word10), -8);
+        EXPECT_EQ(second->GetI16(MarkBlock::OffsetX), 0);
+        EXPECT_EQ(second->GetI16(MarkBlock::OffsetY), -8);
         EXPECT_EQ(t.Score.GetUndoCount(), 2);
     }
 }
@@ -102,7 +102,7 @@ TEST(MarkEntry, BendsRaiseTheirPointsByTypeAndAreReusedOnTheirStaff)
         EXPECT_EQ(bend->GetI16(BendBlock::BendWidth), c.P1);
         EXPECT_EQ(bend->GetI16(BendBlock::HoldWidth), c.P2);
         EXPECT_EQ(bend->GetI16(BendBlock::ReleaseWidth), c.P3);
-        EXPECT_EQ(bend->GetI16(BendBlock::Word10), 160);
+        EXPECT_EQ(bend->GetI16(BendBlock::Height), 160);
         EXPECT_EQ(bend->GetU16(BendBlock::Value), 30);
         EXPECT_EQ(t.Score.GetUndoCount(), 1);
     }

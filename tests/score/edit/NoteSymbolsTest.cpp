@@ -254,7 +254,7 @@ TEST(NoteSymbols, UserSymbolsAreDefinedOnceAndPlacedAtTheCursor)
     EXPECT_EQ(first->Kind(), 160);
     EXPECT_EQ(first->GetU16(MarkBlock::Length), 0);
     EXPECT_EQ(first->GetU16(MarkBlock::Position), 128);
-    EXPECT_EQ(first->GetI16(MarkBlock::Word10), -16);
+    EXPECT_EQ(first->GetI16(MarkBlock::OffsetY), -16);
     EXPECT_EQ(t.M0()->IndexOfItem(first), t.M0()->IndexOfItem(t.Rest128) + 1);
 
     t.Score.InsertUserSymbol("Other", {}, 0, 0, 0);
@@ -343,12 +343,12 @@ TEST(EraseItem, AKeySignatureKeepsThePitchesOfTheNotesAfterIt)
 {
     TSymbolScore t;
     t.Note0->PutU8(NoteBlock::Pitch, static_cast<uint8_t>(4 * 16 + 3)); // F4 under one sharp
-    TCvMark* key = t.Mark(0, mkKeySignature, 0, 1);
+    TCvMark* key = t.Mark(0, ikKeySignature, 0, 1);
     t.Lay();
     t.View.FCursorPage = 0;
     const std::vector<uint8_t> before = t.Saved();
     t.Score.EraseItem(key);
-    EXPECT_EQ(t.Count(mkKeySignature, *t.M0()), 0);
+    EXPECT_EQ(t.Count(ikKeySignature, *t.M0()), 0);
     ASSERT_EQ(t.Note0->ItemCount(), 1);
     EXPECT_EQ(t.Note0->GetItem(0)->Kind(), ikAccidental);
     EXPECT_EQ(t.Note0->GetItem(0)->GetU8(MarkBlock::Value), 2);

@@ -137,22 +137,22 @@ TEST(SelectionAttributes, FontChangesResetMeasuredSizesFromTheLowestPage)
     TCvItem* lyric = t.Add(1, 33, 0, 0);
     TCvText* text = t.AddScoreText(1);
     t.Lay();
-    text->PutU16(TextBlock::Word4, 300);
+    text->PutU16(TextBlock::Width, 300);
     lyric->PutU16(18, 200);
     t.Select({text, lyric});
     // Inside the bracket the recalculation waits: the reset sizes show.
     t.Score.BeginUpdate();
     t.Score.SetTextStyle(1);
-    EXPECT_EQ(text->GetU16(TextBlock::Word4), 0);
+    EXPECT_EQ(text->GetU16(TextBlock::Width), 0);
     EXPECT_EQ(lyric->GetU16(18), 0);
     EXPECT_EQ(t.Score.PendingPage, 0);
     t.Score.EndUpdate();
     EXPECT_EQ(text->GetU8(TextBlock::FontStyle), 1);
     EXPECT_EQ(lyric->GetU8(LyricBlock::FontStyle), 1);
     // The colour measures nothing again.
-    const uint16_t measured = text->GetU16(TextBlock::Word4);
+    const uint16_t measured = text->GetU16(TextBlock::Width);
     t.Score.SetTextColor(0x10);
-    EXPECT_EQ(text->GetU16(TextBlock::Word4), measured);
+    EXPECT_EQ(text->GetU16(TextBlock::Width), measured);
 }
 
 // Alignment changes bits 4-5 only; a barline span writes its column's byte
@@ -194,13 +194,13 @@ TEST(SelectionAttributes, TextEntryWritesTheEditedText)
     t.Lay();
     t.View.SetTextElement(t.Score.FindItemPlacement(text, -1));
     ASSERT_NE(t.View.TextElement(), nullptr);
-    text->PutU16(TextBlock::Word4, 300);
+    text->PutU16(TextBlock::Width, 300);
     t.Changes = t.Recalculations = 0;
     t.Score.SetTextStyle(2);
     EXPECT_EQ(t.Score.GetUndoCount(), 1);
     EXPECT_GT(t.Recalculations, 0);
     EXPECT_EQ(t.Changes, 1);
-    EXPECT_EQ(text->GetU16(TextBlock::Word4), 300);
+    EXPECT_EQ(text->GetU16(TextBlock::Width), 300);
 
     t.Score.SetTextFont("Serif");
     EXPECT_EQ(text->FontName(), "Serif");

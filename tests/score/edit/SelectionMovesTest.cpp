@@ -139,7 +139,7 @@ TEST(SelectionMoves, ChordsAndTupletsMoveWhole)
     {
         TEntryScore t(0);
         for (int start : {0, 128}) {
-            TCvMark* mark = t.Mark(0, mkTuplet, start, 3);
+            TCvMark* mark = t.Mark(0, ikTuplet, start, 3);
             mark->PutU16(MarkBlock::Length, 64);
         }
         t.Note(0, 0, 43, C4);
@@ -156,7 +156,7 @@ TEST(SelectionMoves, ChordsAndTupletsMoveWhole)
         EXPECT_EQ(t.Dump(0), "N0:43/43 R43:43/43 N86:42/42 R128:128/128 R256:256/256");
         int tuplets = 0;
         for (const TCvItem* item : t.Part()->GetMeasure(0)->Items())
-            if (item->Kind() == mkTuplet) {
+            if (item->Kind() == ikTuplet) {
                 ++tuplets;
                 EXPECT_EQ(item->GetU16(MarkBlock::Position), 0);
             }
@@ -201,7 +201,7 @@ TEST(SelectionMoves, MarksAndBarlinesMoveByTheNudgeStep)
         t.View.SetZoom(z.Zoom);
         Select(t, {dynamic});
         t.Score.MoveSelectionInTime(-1);
-        EXPECT_EQ(dynamic->GetI16(MarkBlock::Word8), -z.Step);
+        EXPECT_EQ(dynamic->GetI16(MarkBlock::OffsetX), -z.Step);
         EXPECT_EQ(t.Dump(0), "N0:512/512");
     }
     // A barline's column offset: right by the step, and never below 0.

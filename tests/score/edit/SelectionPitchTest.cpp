@@ -77,12 +77,12 @@ TEST(SelectionPitch, MarksMoveWithTheirNoteOrByTheNudgeStep)
     Select(t, {n, staccato});
     t.Score.MoveSelectionUpDown(-1);
     EXPECT_EQ(Written(*n), "4:1");
-    EXPECT_EQ(staccato->GetI16(MarkBlock::Word10), 0);
+    EXPECT_EQ(staccato->GetI16(MarkBlock::OffsetY), 0);
     t.View.ClearSelection();
     Select(t, {staccato, dynamic, rest});
     t.Score.MoveSelectionUpDown(-1);
-    EXPECT_EQ(staccato->GetI16(MarkBlock::Word10), -8);
-    EXPECT_EQ(dynamic->GetI16(MarkBlock::Word10), -8);
+    EXPECT_EQ(staccato->GetI16(MarkBlock::OffsetY), -8);
+    EXPECT_EQ(dynamic->GetI16(MarkBlock::OffsetY), -8);
     EXPECT_EQ(rest->GetI16(PauseBlock::Offset), -8);
     EXPECT_EQ(t.Score.GetUndoCount(), 2);
     EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, 21);
@@ -127,7 +127,7 @@ TEST(SelectionPitch, TranspositionWritesAgainstTheAlterationsInForce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TEntryScore t(0);
-        if (c.Key >= 0) t.Mark(0, mkKeySignature, 0, c.Key);
+        if (c.Key >= 0) t.Mark(0, ikKeySignature, 0, c.Key);
         TCvNote* n = NoteAt(t, c.Octave, c.Step, 128, c.Accidentals);
         t.Lay();
         Select(t, {n});

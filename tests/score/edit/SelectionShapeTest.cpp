@@ -57,7 +57,7 @@ TEST(SelectionShape, ResizeHalvesOrDoublesTheSelectedNote)
         }
         t.Measure(0)->FillWithRests(false, 0, false, -1);
         if (std::string(c.Name).find("tuplet") != std::string::npos) {
-            TCvMark* triplet = t.Mark(0, mkTuplet, 128, 3);
+            TCvMark* triplet = t.Mark(0, ikTuplet, 128, 3);
             triplet->PutU16(MarkBlock::Length, 64);
         }
         const std::string before = t.Dump(0);
@@ -233,21 +233,21 @@ TEST(SelectionShape, AlignGivesTheFirstItemsValueToTheOthers)
     TCvMark* marks[] = {t.Mark(0, 110, 0, 3), t.Mark(0, 141, 128, 0), t.Mark(0, 142, 256, 0)};
     const int16_t y[] = {-40, 10, 20}, x[] = {5, 6, 7};
     for (int k = 0; k < 3; ++k) {
-        marks[k]->PutI16(MarkBlock::Word10, y[k]);
-        marks[k]->PutI16(MarkBlock::Word8, x[k]);
+        marks[k]->PutI16(MarkBlock::OffsetY, y[k]);
+        marks[k]->PutI16(MarkBlock::OffsetX, x[k]);
     }
     t.Select({marks[0], rests[0], marks[1], rests[1], marks[2]});
     t.Score.AlignSelectionHorizontally();
-    for (TCvMark* mark : marks) EXPECT_EQ(mark->GetI16(MarkBlock::Word10), -40);
+    for (TCvMark* mark : marks) EXPECT_EQ(mark->GetI16(MarkBlock::OffsetY), -40);
     for (TCvItem* rest : rests) EXPECT_EQ(rest->GetI16(PauseBlock::Offset), 12);
     ASSERT_EQ(t.Score.GetUndoCount(), 1);
     EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, 32);
 
     t.Select({marks[0], marks[1], marks[2]});
     t.Score.AlignSelectionVertically();
-    EXPECT_EQ(marks[0]->GetI16(MarkBlock::Word8), 5);
-    EXPECT_EQ(marks[1]->GetI16(MarkBlock::Word8), 6); // staccato and portamento keep their place
-    EXPECT_EQ(marks[2]->GetI16(MarkBlock::Word8), 7);
+    EXPECT_EQ(marks[0]->GetI16(MarkBlock::OffsetX), 5);
+    EXPECT_EQ(marks[1]->GetI16(MarkBlock::OffsetX), 6); // staccato and portamento keep their place
+    EXPECT_EQ(marks[2]->GetI16(MarkBlock::OffsetX), 7);
     EXPECT_EQ(t.Score.GetUndoStep(t.Score.GetUndoCount() - 1)->Kind, 33);
 }
 

@@ -221,8 +221,8 @@ TEST(Spacing, DefaultPositionResetsTheSelectedItemsByKind)
         int Reset;
     };
     const std::vector<TCase> cases = {
-        {"dynamic", 110, MarkBlock::Word8, MarkBlock::Word10, -140},
-        {"accent", 141, MarkBlock::Word8, MarkBlock::Word10, 0},
+        {"dynamic", 110, MarkBlock::OffsetX, MarkBlock::OffsetY, -140},
+        {"accent", 141, MarkBlock::OffsetX, MarkBlock::OffsetY, 0},
         {"rest", ikPause, 99, PauseBlock::Offset, 0},
         {"chord symbol", 31, 4, 6, -140},
         {"lyric", 33, 4, 6, 0},

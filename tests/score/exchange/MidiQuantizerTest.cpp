@@ -77,7 +77,7 @@ TEST(MidiQuantizer, NotesSnapToTheCoarsestFittingGrid)
         ImportNotes(score, c.Played);
         const TCvMeasure* m = Measure(score, 0);
         EXPECT_EQ(Timing(m), c.Written) << c.Name;
-        EXPECT_EQ(ItemsOfKind(m->Items(), mkTuplet).size(), c.Tuplets) << c.Name;
+        EXPECT_EQ(ItemsOfKind(m->Items(), ikTuplet).size(), c.Tuplets) << c.Name;
     }
 }
 
@@ -86,7 +86,7 @@ TEST(MidiQuantizer, TripletMarkHoldsTheThirds)
     TCvScore score;
     score.Triplet = true;
     ImportNotes(score, {{128, 42}, {128 + 43, 42}, {128 + 85, 43}});
-    const auto tuplets = ItemsOfKind(Measure(score, 0)->Items(), mkTuplet);
+    const auto tuplets = ItemsOfKind(Measure(score, 0)->Items(), ikTuplet);
     ASSERT_EQ(tuplets.size(), 1u);
     const auto* tuplet = static_cast<const TCvMark*>(tuplets[0]);
     EXPECT_EQ(tuplet->GetU8(MarkBlock::Value), 3);
@@ -123,7 +123,7 @@ TEST(MidiQuantizer, EmptyMeasuresStayEmpty)
     ImportNotes(score, {{512 + 128, 128}});
     const TCvMeasure* first = Measure(score, 0);
     EXPECT_TRUE(Notes(first).empty());
-    EXPECT_TRUE(ItemsOfKind(first->Items(), mkTuplet).empty());
+    EXPECT_TRUE(ItemsOfKind(first->Items(), ikTuplet).empty());
     const auto rests = ItemsOfKind(first->Items(), ikPause);
     ASSERT_EQ(rests.size(), 1u);
     EXPECT_EQ(rests[0]->GetU16(4), 512);

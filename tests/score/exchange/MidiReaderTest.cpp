@@ -183,7 +183,7 @@ TEST(MidiReader, DataBytesOutOfRangeNeverReachTheScore)
     EXPECT_EQ(part->Volume(), 255);
     EXPECT_EQ(Notes(part->GetMeasure(0)), (std::vector<TPlaced>{{0, PitchD, 128, 128, 0}}));
     // Only the key signature of the new measure, none from the file.
-    EXPECT_EQ(ItemsOfKind(part->GetMeasure(0)->Items(), mkKeySignature).size(), 1u);
+    EXPECT_EQ(ItemsOfKind(part->GetMeasure(0)->Items(), ikKeySignature).size(), 1u);
 }
 
 TEST(MidiReader, MalformedEventsEndTheirTrackOnly)
@@ -306,7 +306,7 @@ TEST(MidiReader, TempoChangesBecomeTempoMarksAtQuantisedPlaces)
     for (int c = 0; c < piece->ColumnCount(); ++c)
         for (const TCvItem* item : ItemsOfKind(piece->GetColumn(c)->Items(), 6))
             tempi.push_back({c, item->GetU16(MarkBlock::Position), item->GetU16(MarkBlock::Length),
-                             item->GetI16(MarkBlock::Word10), item->GetU8(MarkBlock::Value)});
+                             item->GetI16(MarkBlock::OffsetY), item->GetU8(MarkBlock::Value)});
     EXPECT_EQ(tempi, (std::vector<std::vector<int>>{{0, 0, 150, -128, 2}, {1, 128, 60, -128, 2}}));
 }
 

@@ -283,7 +283,7 @@ TEST(MidiScoreBuild, BlackKeysAreSpelledAgainstTheKeyAndTheMeasure)
         for (const TCvItem* item : m->Items())
             if (item->Kind() == ikNote) sounding.push_back(static_cast<const TCvNote*>(item)->MidiPitch);
         EXPECT_EQ(sounding, c.Keys) << c.Name;
-        EXPECT_EQ(ItemsOfKind(m->Items(), mkKeySignature).size(), c.Sharps ? 2u : 1u) << c.Name;
+        EXPECT_EQ(ItemsOfKind(m->Items(), ikKeySignature).size(), c.Sharps ? 2u : 1u) << c.Name;
     }
 }
 

@@ -546,3 +546,35 @@ TEST(MidiWriter, SaveToFileWritesAMidiFileForTheMidiExtensions)
         EXPECT_EQ(Hex(bytes), Hex(Write(t.Score))) << name;
     }
 }
+
+TEST(MidiWriter, ATieSoundsOnceWithinAMeasureAndAcrossABarAndNoLongerOnceRemoved)
+{
+    TLayoutScore t;
+    TCvNote* first = t.Note(0, 0, Half, C4);
+    CvEditor::CreateItem(30, first)->PutU8(LigaBlock::Flags, lfTie);
+    t.Note(0, Half, Half, C4);
+    TCvNote* across = t.Note(1, 0, Whole, E4);
+    TCvItem* tie = CvEditor::CreateItem(30, across);
+    tie->PutU8(LigaBlock::Flags, lfTie);
+    t.Note(2, 0, Whole, E4);
+    t.Format();
+    EXPECT_EQ(Notes(Parse(Write(t.Score))), (std::vector<std::string>{"0 60 1536 64 0", "1536 64 3069 64 0"}));
+    delete tie;
+    t.Format();
+    EXPECT_EQ(Notes(Parse(Write(t.Score))),
+              (std::vector<std::string>{"0 60 1536 64 0", "1536 64 1536 64 0", "3072 64 1533 64 0"}));
+}
+
+TEST(MidiWriter, ATieInOnePartLeavesTheSameNoteOfAnotherPartStruck)
+{
+    TLayoutScore t;
+    TCvNote* tied = t.Note(0, 0, Half, C4);
+    CvEditor::CreateItem(30, tied)->PutU8(LigaBlock::Flags, lfTie);
+    t.Note(0, Half, Half, C4);
+    t.AddPart(1)->SetChannel(1);
+    t.Note(0, 0, Half, C4, 0, 1);
+    t.Note(0, Half, Half, C4, 0, 1);
+    t.Format();
+    EXPECT_EQ(Notes(Parse(Write(t.Score))),
+              (std::vector<std::string>{"0 60 1533 64 0", "0 60 768 64 1", "768 60 765 64 1"}));
+}

@@ -11,8 +11,6 @@ using namespace MusicXMLTest;
 
 namespace {
 
-constexpr uint8_t ikClef = 2, ikTime = 4, ikTuplet = 85, ikLyric = 33, ikChord = 31;
-
 uint16_t U16(const TCvItem* Item, size_t Offset) { return Item->GetU16(Offset); }
 
 class MusicXMLCorpus : public testing::Test {
@@ -109,13 +107,13 @@ TEST_F(MusicXMLCorpus, ClefsKeysAndTimes)
     std::vector<int> kinds;
     for (int m = 0; m < clefs.GetPiece(0)->GetPart(0)->MeasureCount(); ++m)
         for (const TCvItem* clef : ItemsOf(clefs, 0, m, ikClef)) kinds.push_back(clef->GetU8(MarkBlock::Value));
-    EXPECT_EQ(kinds, (std::vector<int>{1, 3, 3, 2}));
+    EXPECT_EQ(kinds, (std::vector<int>{1, 3, 8, 2})); // G, alto, tenor, F
 
     // Fifths -7 to 7, each in major and then minor.
     TCvScore keys;
     ReadFile(keys, CorpusFile("13a-KeySignatures.xml"));
     for (int m = 0; m < 30; ++m) {
-        const std::vector<TCvItem*> key = ItemsOf(keys, 0, m, mkKeySignature);
+        const std::vector<TCvItem*> key = ItemsOf(keys, 0, m, ikKeySignature);
         ASSERT_EQ(key.size(), 1u) << m;
         const int fifths = m / 2 - 7;
         EXPECT_EQ(key[0]->GetU8(MarkBlock::Value), fifths >= 0 ? fifths : 10 - fifths) << m;
@@ -125,7 +123,7 @@ TEST_F(MusicXMLCorpus, ClefsKeysAndTimes)
     // No time element: no time signature, two staves with the F clef on the second.
     TCvScore noTime;
     ReadFile(noTime, CorpusFile("11b-TimeSignatures-NoTime.xml"));
-    EXPECT_TRUE(ColumnItems(noTime, 0, ikTime).empty());
+    EXPECT_TRUE(ColumnItems(noTime, 0, ikTimeSignature).empty());
     EXPECT_EQ(noTime.GetPiece(0)->GetPart(0)->StaffCount(), 2);
     const std::vector<TCvItem*> bass = ItemsOf(noTime, 0, 0, ikClef);
     ASSERT_EQ(bass.size(), 2u);
@@ -135,8 +133,8 @@ TEST_F(MusicXMLCorpus, ClefsKeysAndTimes)
     // 3+2/8 is five eighths, 5+3+1/4 nine quarters.
     TCvScore compound;
     ReadFile(compound, CorpusFile("11c-TimeSignatures-CompoundSimple.xml"));
-    EXPECT_EQ(ColumnItems(compound, 0, ikTime).at(0)->GetU16(MarkBlock::Length), 0x0508);
-    EXPECT_EQ(ColumnItems(compound, 1, ikTime).at(0)->GetU16(MarkBlock::Length), 0x0904);
+    EXPECT_EQ(ColumnItems(compound, 0, ikTimeSignature).at(0)->GetU16(MarkBlock::Length), 0x0508);
+    EXPECT_EQ(ColumnItems(compound, 1, ikTimeSignature).at(0)->GetU16(MarkBlock::Length), 0x0904);
     EXPECT_EQ(compound.GetPiece(0)->Pickup(), 0);
 }
 
@@ -211,7 +209,7 @@ TEST_F(MusicXMLCorpus, LyricsAndChordSymbols)
         SCOPED_TRACE(name);
         TCvScore chords;
         ReadFile(chords, CorpusFile(name));
-        const std::vector<TCvItem*> symbols = ItemsOf(chords, 0, 0, ikChord);
+        const std::vector<TCvItem*> symbols = ItemsOf(chords, 0, 0, ikChordSymbol);
         ASSERT_EQ(symbols.size(), 4u);
         // C major, C major seventh, B (a kind the data does not hold), D flat major.
         EXPECT_EQ(static_cast<const TCvChord*>(symbols[0])->Data(), (std::vector<uint8_t>{3, 0, 0, 0x10, 0x30}));
@@ -220,7 +218,7 @@ TEST_F(MusicXMLCorpus, LyricsAndChordSymbols)
         EXPECT_EQ(static_cast<const TCvChord*>(symbols[3])->Data(), (std::vector<uint8_t>{3, 0, 0x22, 0x10, 0x30}));
         EXPECT_EQ(U16(symbols[3], ChordBlock::Position), 384);
         // G minor opens the second measure.
-        EXPECT_EQ(static_cast<const TCvChord*>(ItemsOf(chords, 0, 1, ikChord).at(0))->Data(),
+        EXPECT_EQ(static_cast<const TCvChord*>(ItemsOf(chords, 0, 1, ikChordSymbol).at(0))->Data(),
                   (std::vector<uint8_t>{3, 0, 4, 0x10, 0x20}));
     }
 }

@@ -14,9 +14,6 @@ using namespace MusicXMLTest;
 
 namespace {
 
-constexpr uint8_t ikAccolade = 1, ikClef = 2, ikTime = 4, ikTempo = 6, ikTie = 30, ikChord = 31, ikLyric = 33,
-                  ikWords = 34, ikDot = 45, ikTuplet = 85, ikDynamics = 110, ikPedal = 121;
-
 const char* const Head = R"(<?xml version="1.0" encoding="UTF-8"?>
 <score-partwise><part-list><score-part id="P1"><part-name>One</part-name></score-part></part-list>
 <part id="P1">)";
@@ -118,9 +115,9 @@ TEST(MusicXMLReader, AttributesAndTheirLimits)
                      RestXml(1))));
     // Divisions 0 is refused (1 stays); beat type 0 reads as 4.
     EXPECT_EQ(U16(ItemsOf(score, 0, 0, ikPause).at(0), PauseBlock::Duration), 128);
-    EXPECT_EQ(ColumnItems(score, 0, ikTime).at(0)->GetU16(MarkBlock::Length), 0x0304);
+    EXPECT_EQ(ColumnItems(score, 0, ikTimeSignature).at(0)->GetU16(MarkBlock::Length), 0x0304);
     // Seven flats at most.
-    const TCvItem* key = ItemsOf(score, 0, 0, mkKeySignature).at(0);
+    const TCvItem* key = ItemsOf(score, 0, 0, ikKeySignature).at(0);
     EXPECT_EQ(key->GetU8(MarkBlock::Value), 17);
     EXPECT_EQ(key->GetU8(MarkBlock::Flags), 1);
     const TCvPart* part = score.GetPiece(0)->GetPart(0);
@@ -147,7 +144,7 @@ TEST(MusicXMLReader, TimeSignaturesAreSharedByTheParts)
 <part id="B"><measure><attributes><time><beats>6</beats><beat-type>8</beat-type></time></attributes></measure></part>
 </score-partwise>)");
     // The second part finds the first part's mark and changes only its beat type.
-    const std::vector<TCvItem*> times = ColumnItems(score, 0, ikTime);
+    const std::vector<TCvItem*> times = ColumnItems(score, 0, ikTimeSignature);
     ASSERT_EQ(times.size(), 1u);
     EXPECT_EQ(times[0]->GetU16(MarkBlock::Length), 0x0308);
 }
@@ -175,7 +172,7 @@ TEST(MusicXMLReader, DurationsDotsChordsAndTime)
     EXPECT_EQ(U16(notes[0], NoteBlock::Duration), 192);
     const auto* dot = static_cast<const TCvNote*>(notes[0])->GetItem(0);
     ASSERT_NE(dot, nullptr);
-    EXPECT_EQ(dot->Kind(), ikDot);
+    EXPECT_EQ(dot->Kind(), ikDots);
     EXPECT_EQ(dot->GetU16(MarkBlock::Length), 0);
     // The chord note starts where its chord started.
     EXPECT_EQ(U16(notes[1], NoteBlock::Position), 192);
@@ -358,7 +355,7 @@ TEST(MusicXMLReader, LyricsKeepTheirVerse)
     EXPECT_EQ(lyrics[0]->GetU8(LyricBlock::Line), 0);
     // Verse 2 stands two line spaces lower than verse 1.
     const double space = score.Page()->Tenths(TCvPage::diLineSpace);
-    EXPECT_EQ(lyrics[1]->GetI16(LyricBlock::Word6) - lyrics[0]->GetI16(LyricBlock::Word6),
+    EXPECT_EQ(lyrics[1]->GetI16(LyricBlock::OffsetY) - lyrics[0]->GetI16(LyricBlock::OffsetY),
               (std::llrint(8 * space * 96 / 254) - std::llrint(6 * space * 96 / 254)) * 8);
     EXPECT_EQ(lyrics[0]->GetU8(LyricBlock::Byte3) & 1, 0);
     EXPECT_EQ(lyrics[2]->GetU8(LyricBlock::Byte3) & 1, 1);
@@ -384,23 +381,23 @@ TEST(MusicXMLReader, DirectionsDynamicsWedgesWordsAndPedals)
 </score-partwise>)";
     TCvScore score;
     Read(score, two);
-    const std::vector<TCvItem*> marks = ItemsOf(score, 0, 0, ikDynamics);
+    const std::vector<TCvItem*> marks = ItemsOf(score, 0, 0, ikDynamic);
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(marks[0]->GetU8(MarkBlock::Value), 5); // mf
-    EXPECT_EQ(marks[0]->GetI16(MarkBlock::Word10), 0);
+    EXPECT_EQ(marks[0]->GetI16(MarkBlock::OffsetY), 0);
     // The wedge reaches from its start over the measure to the stop, less 2.
     EXPECT_EQ(marks[1]->GetU8(MarkBlock::Value), 50);
     EXPECT_EQ(U16(marks[1], MarkBlock::Length), 512 + 256 - 2);
-    const std::vector<TCvItem*> words = ItemsOf(score, 0, 1, ikWords);
+    const std::vector<TCvItem*> words = ItemsOf(score, 0, 1, ikInscription);
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(static_cast<const TCvLyric*>(words[0])->Lines().at(0), "dolce");
     EXPECT_EQ(words[0]->GetU8(LyricBlock::FontStyle), 3);
-    EXPECT_TRUE(ItemsOf(score, 1, 0, ikWords).empty()); // only the first part's words
+    EXPECT_TRUE(ItemsOf(score, 1, 0, ikInscription).empty()); // only the first part's words
     const std::vector<TCvItem*> pedals = ItemsOf(score, 0, 1, ikPedal);
     ASSERT_EQ(pedals.size(), 2u);
     EXPECT_EQ(pedals[0]->GetU8(MarkBlock::Value), 1);
     EXPECT_EQ(pedals[1]->GetU8(MarkBlock::Value), 0);
-    EXPECT_GT(pedals[1]->GetI16(MarkBlock::Word10), pedals[0]->GetI16(MarkBlock::Word10)); // moved to staff 2
+    EXPECT_GT(pedals[1]->GetI16(MarkBlock::OffsetY), pedals[0]->GetI16(MarkBlock::OffsetY)); // moved to staff 2
     EXPECT_EQ(U16(pedals[1], MarkBlock::Position), 511); // at the measure's end: its last tick
 }
 
@@ -412,7 +409,7 @@ TEST(MusicXMLReader, ChordSymbols)
 <kind text="m7">minor-seventh</kind><bass><bass-step>E</bass-step><bass-alter>-1</bass-alter></bass></harmony>
 <harmony><root><root-step>B</root-step><root-alter>0</root-alter></root><kind>dominant</kind></harmony>)" +
                      NoteXml("C4", 4, "<lyric><text>la</text></lyric>"))));
-    const std::vector<TCvItem*> chords = ItemsOf(score, 0, 0, ikChord);
+    const std::vector<TCvItem*> chords = ItemsOf(score, 0, 0, ikChordSymbol);
     ASSERT_EQ(chords.size(), 2u);
     EXPECT_EQ(static_cast<const TCvChord*>(chords[0])->Data(), (std::vector<uint8_t>{3, 1, 0x13, 0x12, 0x20, 0x22}));
     // A natural root is no flat; a kind the data does not hold leaves the root alone.
@@ -452,8 +449,9 @@ TEST(MusicXMLReader, TempoBarlinesAndBreaks)
 TEST(MusicXMLReader, TitlesAndPageDefaults)
 {
     TCvScore score;
-    score.Page()->SetDimension(TCvPage::diWidth, 200);
-    score.Page()->SetDimension(TCvPage::diRightMargin, 20);
+    // A page the document replaces.
+    score.Page()->SetDimension(TCvPage::diWidth, 150);
+    score.Page()->SetDimension(TCvPage::diRightMargin, 30);
     Read(score,
          R"(<?xml version="1.0"?><score-partwise><work><work-title>Ab</work-title><work-number>7</work-number></work>
 <identification><creator type="composer">Bach</creator><rights>&#169; X</rights></identification>
@@ -468,11 +466,13 @@ TEST(MusicXMLReader, TitlesAndPageDefaults)
     std::vector<std::pair<std::string, int>> texts;
     for (const TCvItem* item : score.ScoreItems())
         texts.emplace_back(static_cast<const TCvText*>(item)->Lines().at(0), item->GetI16(TextBlock::X));
-    const int width = 756 * 8; // 200 mm
+    // Titles read before the defaults stand on a new score's page: 210 mm wide,
+    // margins of 10 mm.
+    const int width = 794 * 8; // 210 mm
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0], std::make_pair(std::string("Ab"), (width - 4 * 64) / 2));
     EXPECT_EQ(texts[1], std::make_pair(std::string("7"), (width - 4 * 64) / 2 + 3 * 64));
-    EXPECT_EQ(texts[2], std::make_pair(std::string("Bach"), 680 * 8 - 4 * 53));
+    EXPECT_EQ(texts[2], std::make_pair(std::string("Bach"), 756 * 8 - 4 * 53));
     EXPECT_EQ(texts[3].first, "\xC2\xA9 X");
     // Lengths in tenths of a millimetre: v × 7 × 10 / 40.
     EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diWidth), 2100);

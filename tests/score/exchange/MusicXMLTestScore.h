@@ -181,7 +181,7 @@ inline std::vector<std::string> Describe(const TCvScore& Score)
             for (const std::string& l : lyric->Lines()) o << " '" << l << "'";
         } else if (TCvMark::IsMarkKind(kind)) {
             o << " val" << int(it->GetU8(MarkBlock::Value)) << " w" << it->GetU16(MarkBlock::Length);
-            if (kind == mkTuplet)
+            if (kind == ikTuplet)
                 for (uint16_t w : static_cast<const TCvMark*>(it)->Table()) o << " s" << w;
         }
         std::vector<TCvItem*> attached;

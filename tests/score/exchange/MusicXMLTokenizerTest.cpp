@@ -41,7 +41,7 @@ TEST(MusicXMLNames, TableAndLookup)
     EXPECT_STREQ(MusicXMLNames[xnTuningStep], "tuning-step");
     EXPECT_STREQ(MusicXMLNames[xnMP], "mp");
     EXPECT_STREQ(MusicXMLNames[xnOrientation], "orientation");
-    EXPECT_EQ(xnOrientation + 1, MusicXMLNameCount);
+    EXPECT_EQ(xnFontSize + 1, MusicXMLNameCount);
 
     const struct {
         const char* Name;

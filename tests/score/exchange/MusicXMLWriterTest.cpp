@@ -15,9 +15,6 @@ using namespace MusicXMLTest;
 
 namespace {
 
-constexpr uint8_t ikClef = 2, ikTime = 4, ikTempo = 6, ikTie = 30, ikLyric = 33, ikDot = 45, ikTuplet = 85,
-                  ikDynamics = 110;
-
 // A piece of one part in 4/4 with measures that the stand-in layout places.
 struct TWriterScore {
     TCvScore Score;
@@ -31,7 +28,7 @@ struct TWriterScore {
         Part->SetName("Flute");
         for (int s = 0; s < Staves; ++s) Part->AddStaff()->AddVoice();
         for (int m = 0; m < Measures; ++m) Part->AddMeasure();
-        Mark(Piece->AddColumn(), ikTime, 0, 0)->PutU16(MarkBlock::Length, 0x0404);
+        Mark(Piece->AddColumn(), ikTimeSignature, 0, 0)->PutU16(MarkBlock::Length, 0x0404);
     }
 
     template <class T> static T* New(uint8_t Kind, TCvItemOwner* Owner)
@@ -146,9 +143,9 @@ TEST(MusicXMLWriter, OnlyTheActivePieceAndThePlacedMeasures)
 TEST(MusicXMLWriter, Attributes)
 {
     TWriterScore w(2, 2);
-    w.Mark(0, mkKeySignature, 0, 13)->PutU8(MarkBlock::Flags, 1);
+    w.Mark(0, ikKeySignature, 0, 13)->PutU8(MarkBlock::Flags, 1);
     w.Piece->GetColumn(0)->GetItem(0)->PutU8(MarkBlock::Flags, 1); // common time
-    w.Mark(0, ikClef, 0, 3);
+    w.Mark(0, ikClef, 0, 3);                                       // the alto clef: C on line 3
     w.Mark(0, ikClef, 0, 13)->PutU8(MarkBlock::VoiceKey, 16);
     w.Mark(1, ikClef, 256, 2)->PutU8(MarkBlock::VoiceKey, 16); // a clef change inside the measure
     TCvStaff* tab = w.Part->GetStaff(1);
@@ -161,7 +158,7 @@ TEST(MusicXMLWriter, Attributes)
     EXPECT_TRUE(
         InOrder(xml,
                 {"<key>", "<fifths>-3</fifths>", "<mode>minor</mode>", "<time symbol=\"common\">", "<beats>4</beats>",
-                 "<staves>2</staves>", "<clef number=\"1\">", "<sign>C</sign>", "<line>2</line>", "<clef number=\"2\">",
+                 "<staves>2</staves>", "<clef number=\"1\">", "<sign>C</sign>", "<line>3</line>", "<clef number=\"2\">",
                  "<sign>TAB</sign>", "<staff-details number=\"2\">", "<staff-lines>1</staff-lines>",
                  "<staff-tuning line=\"1\">", "<tuning-step>E</tuning-step>", "<tuning-octave>3</tuning-octave>"}))
         << xml;
@@ -177,7 +174,7 @@ TEST(MusicXMLWriter, Attributes)
 TEST(MusicXMLWriter, NotesSoundAsTheyArePlayed)
 {
     TWriterScore w(1, 2);
-    w.Mark(0, mkKeySignature, 0, 1);                                                           // G major
+    w.Mark(0, ikKeySignature, 0, 1);                                                           // G major
     w.Note(0, 0, 0x53, 128);                                                                   // F: sharp by the key
     CvEditor::CreateItem(ikAccidental, w.Note(0, 128, 0x53, 128))->PutU8(MarkBlock::Value, 4); // F natural
     w.Note(0, 256, 0x63, 128); // F an octave up: natural still
@@ -196,10 +193,10 @@ TEST(MusicXMLWriter, NotesSoundAsTheyArePlayed)
 TEST(MusicXMLWriter, DurationsTypesDotsTupletsChordsAndBeams)
 {
     TWriterScore w;
-    CvEditor::CreateItem(ikDot, w.Note(0, 0, 0x60, 128, 192));                               // dotted quarter
-    CvEditor::CreateItem(ikDot, w.Note(0, 192, 0x60, 32, 56))->PutU16(MarkBlock::Length, 1); // double-dotted 16th
-    w.Note(0, 248, 0x60, 8);                                                                 // 64th
-    for (int i = 0; i < 3; ++i) {                                                            // a triplet of eighths
+    CvEditor::CreateItem(ikDots, w.Note(0, 0, 0x60, 128, 192));                               // dotted quarter
+    CvEditor::CreateItem(ikDots, w.Note(0, 192, 0x60, 32, 56))->PutU16(MarkBlock::Length, 1); // double-dotted 16th
+    w.Note(0, 248, 0x60, 8);                                                                  // 64th
+    for (int i = 0; i < 3; ++i) {                                                             // a triplet of eighths
         TCvNote* n = w.Note(0, 256 + 42 * i + (i > 0), 0x62, 64, i ? 43 : 42);
         n->PutU8(NoteBlock::Beam, i < 2 ? 1 : 0);
     }
@@ -277,15 +274,15 @@ TEST(MusicXMLWriter, TiesSlursAndWedgesEndWhereTheyEnd)
 {
     TWriterScore w(1, 2);
     TCvNote* first = w.Note(0, 256, 0x60, 256);
-    auto* tie = TWriterScore::New<TCvLiga>(ikTie, first);
+    auto* tie = TWriterScore::New<TCvLiga>(ikSlur, first);
     tie->PutU8(LigaBlock::Flags, lfTie | 1);
     tie->PutU16(LigaBlock::Extent, 256);
-    auto* slur = TWriterScore::New<TCvLiga>(ikTie, first);
+    auto* slur = TWriterScore::New<TCvLiga>(ikSlur, first);
     slur->PutU16(LigaBlock::Extent, 384);
     w.Note(0, 0, 0x61, 256);
     w.Note(1, 0, 0x60, 128);
     w.Note(1, 128, 0x62, 384);
-    auto* wedge = w.Mark(0, ikDynamics, 0, 50);
+    auto* wedge = w.Mark(0, ikDynamic, 0, 50);
     wedge->PutU16(MarkBlock::Length, 200);
     const std::string xml = w.Write();
     EXPECT_TRUE(InOrder(xml,

@@ -45,7 +45,7 @@ struct TClickScore : TViewedLayout {
         Lyric->Lines() = {"Hallo"};
         Column(1)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
         Volta = ColumnMark(2, 171, 0, 1, 2);
-        Volta->PutU16(MarkBlock::Word10, static_cast<uint16_t>(-160)); // its top 20 pixels above the staff
+        Volta->PutU16(MarkBlock::OffsetY, static_cast<uint16_t>(-160)); // its top 20 pixels above the staff
         Text = static_cast<TCvText*>(CvEditor::CreateItem(200, &Score));
         Text->PutU16(TextBlock::X, 800);
         Text->PutU16(TextBlock::Y, 4000);

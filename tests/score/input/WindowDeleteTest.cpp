@@ -292,8 +292,8 @@ TEST(DeleteSelection, AKeySignatureLeavesTheNotesAfterItSoundingWithToneModify)
     for (bool tone : {false, true}) {
         SCOPED_TRACE(tone);
         TViewedLayout t;
-        t.Mark(0, mkKeySignature, 0, 0);
-        TCvMark* key = t.Mark(1, mkKeySignature, 0, 1); // G major: F sounds F sharp
+        t.Mark(0, ikKeySignature, 0, 0);
+        TCvMark* key = t.Mark(1, ikKeySignature, 0, 1); // G major: F sounds F sharp
         TCvNote* f = t.Note(1, 128, 128, F4);
         t.Measure(2);
         t.Lay();
@@ -309,7 +309,7 @@ TEST(DeleteSelection, AKeySignatureLeavesTheNotesAfterItSoundingWithToneModify)
         t.Score.Undo(1);
         int keys = 0, accidentals = 0;
         for (const TCvItem* item : t.Measure(1)->Items()) {
-            keys += item->Kind() == mkKeySignature;
+            keys += item->Kind() == ikKeySignature;
             if (item->Kind() == ikNote)
                 accidentals += static_cast<int>(static_cast<const TCvNote*>(item)->Items().size());
         }

@@ -95,7 +95,7 @@ TEST(HandleEdit, BoxRulesOfPageObjectsAndLyricBoxes)
             THandleScore t;
             TCvItem* item = lyric ? t.Add(0, 33, 0, 0) : CvEditor::CreateItem(203, &t.Score);
             const std::array<size_t, 4> box = lyric
-                ? std::array<size_t, 4>{LyricBlock::Word4, LyricBlock::Word6, 18, 20}
+                ? std::array<size_t, 4>{LyricBlock::OffsetX, LyricBlock::OffsetY, 18, 20}
                 : std::array<size_t, 4>{RectangleBlock::X, RectangleBlock::Y, RectangleBlock::Width,
                                         RectangleBlock::Height};
             for (int k = 0; k < 4; ++k) item->PutI16(box[k], static_cast<int16_t>(std::array{1000, 2000, 300, 150}[k]));
@@ -344,7 +344,7 @@ TEST(HandleEdit, EndingsAndEventsByKind)
     } cases[] = {
         {"tuplet height",
          [&] { t.Drag(t.Element(tuplet), 5, 0, 2); },
-         [&] { return tuplet->GetI16(MarkBlock::Word12); },
+         [&] { return tuplet->GetI16(MarkBlock::TupletBracket); },
          16,
          1,
          {score},
@@ -400,7 +400,7 @@ TEST(HandleEdit, EndingsAndEventsByKind)
          {view}},
         {"hairpin height",
          [&] { t.Drag(t.Element(hairpin), 2, 0, -3); },
-         [&] { return hairpin->GetI16(MarkBlock::Word12); },
+         [&] { return hairpin->GetI16(MarkBlock::LineEnd); },
          -24,
          1,
          {view},

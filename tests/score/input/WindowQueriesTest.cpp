@@ -331,12 +331,12 @@ TEST(ViewTimer, CursorBlinksEveryHalfSecondAndStaysWhilePlaying)
     // Hidden while playing starts: shown at the next step, then left alone.
     toggles.clear();
     t.View.ShowCursor(false);
-    t.View.FPlaying = true;
+    t.View.FPlay.FPlaying = true;
     for (int step = 0; step < 60; ++step) {
         clock.Clock.Advance(20);
         t.View.TimerTick();
     }
-    t.View.FPlaying = false;
+    t.View.FPlay.FPlaying = false;
     EXPECT_EQ(toggles, (std::vector<std::string>{"2100 hidden", "2120 shown"}));
     // Inside an update bracket nothing happens.
     toggles.clear();

@@ -102,10 +102,10 @@ TEST(SelectionMove, OffsetsMoveByTheDistanceAtTheScoresScale)
         {100, -7, 9, -56, 72},
     };
     const TWords words[] = {
-        {&TMoveScore::Hairpin, {MarkBlock::Word8}, {MarkBlock::Word10}},
+        {&TMoveScore::Hairpin, {MarkBlock::OffsetX}, {MarkBlock::OffsetY}},
         {&TMoveScore::Chord, {4}, {6}},
-        {&TMoveScore::Clef, {MarkBlock::Word8}, {}}, // clefs and key signatures keep their height
-        {&TMoveScore::Barline, {MarkBlock::Word8}, {MarkBlock::Word10}},
+        {&TMoveScore::Clef, {MarkBlock::OffsetX}, {}}, // clefs and key signatures keep their height
+        {&TMoveScore::Barline, {MarkBlock::OffsetX}, {MarkBlock::OffsetY}},
         {&TMoveScore::R, {}, {PauseBlock::Offset}},
     };
     for (const TCase& c : cases)
@@ -127,12 +127,12 @@ TEST(SelectionMove, OffsetsMoveByTheDistanceAtTheScoresScale)
 TEST(SelectionMove, OffsetsStopAtTheirBounds)
 {
     TMoveScore t;
-    t.Hairpin->PutI16(MarkBlock::Word10, 6300);
+    t.Hairpin->PutI16(MarkBlock::OffsetY, 6300);
     t.Chord->PutI16(6, 790);
     t.Select({t.Hairpin, t.Chord});
     t.View.ApplySelectionMove(-4000, 100);
-    EXPECT_EQ(t.Hairpin->GetI16(MarkBlock::Word8), -800);
-    EXPECT_EQ(t.Hairpin->GetI16(MarkBlock::Word10), 6400); // a measure mark may hang far below
+    EXPECT_EQ(t.Hairpin->GetI16(MarkBlock::OffsetX), -800);
+    EXPECT_EQ(t.Hairpin->GetI16(MarkBlock::OffsetY), 6400); // a measure mark may hang far below
     EXPECT_EQ(t.Chord->GetI16(4), -800);
     EXPECT_EQ(t.Chord->GetI16(6), 800);
 }
@@ -192,14 +192,14 @@ TEST(SelectionMove, ScalesThatComeToNothingAreTakenAsTheLeastThatCounts)
     TMoveScore t;
     t.Select({t.Hairpin, t.N0});
     t.View.FLastSelected = nullptr;
-    const int x = t.Hairpin->GetI16(MarkBlock::Word8);
+    const int x = t.Hairpin->GetI16(MarkBlock::OffsetX);
     // Inside the bracket the layout never sees the settings.
     t.Score.BeginUpdate();
     const double space = t.Score.Page()->GetDimension(TCvPage::diLineSpace);
     t.Score.Page()->SetDimension(TCvPage::diLineSpace, 0);
     t.Score.SetScale(0);
     t.View.ApplySelectionMove(3, 2);
-    EXPECT_EQ(t.Hairpin->GetI16(MarkBlock::Word8), x + 24);      // as at scale 100
+    EXPECT_EQ(t.Hairpin->GetI16(MarkBlock::OffsetX), x + 24);    // as at scale 100
     EXPECT_EQ(TMoveScore::Step(*t.N0), TMoveScore::MiddleC - 4); // a staff space of one pixel
     t.Score.SetScale(100);
     t.Score.Page()->SetDimension(TCvPage::diLineSpace, space);

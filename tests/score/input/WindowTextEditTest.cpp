@@ -433,7 +433,7 @@ TEST(LyricEntry, SpaceAndHyphenMoveOnFromNoteToNote)
     EXPECT_EQ(Syllables(t, 1), "lu@0/0");
     ASSERT_NE(t.View.FTextElement, nullptr);
     const auto* entered = static_cast<const TCvLyric*>(t.View.FTextElement->Item);
-    EXPECT_EQ(entered->GetI16(LyricBlock::Word6), 40);
+    EXPECT_EQ(entered->GetI16(LyricBlock::OffsetY), 40);
     EXPECT_EQ(entered->GetU8(LyricBlock::FontSize), 12);
     // AddLyric, "Hal" with the selection deleted, "-", "le", " ", "lu".
     EXPECT_EQ(t.Score.GetUndoCount(), 6);

@@ -145,15 +145,15 @@ TEST(TextEntry, EnteringMeasuresAndFiresOncePerChange)
     EXPECT_GE(b.Right - b.Left, 128 + 48);
     EXPECT_GT(b.Bottom - b.Top, 48);
     EXPECT_EQ(t.Element.Box2, b);
-    EXPECT_EQ(t.Text.GetI16(TextBlock::Word4), b.Right - b.Left - 48);
-    EXPECT_EQ(t.Text.GetI16(TextBlock::Word6), b.Bottom - b.Top - 48);
+    EXPECT_EQ(t.Text.GetI16(TextBlock::Width), b.Right - b.Left - 48);
+    EXPECT_EQ(t.Text.GetI16(TextBlock::Height), b.Bottom - b.Top - 48);
     // Turned by 90 degrees: the box turns about its top-left corner.
     t.Text.PutU16(TextBlock::Angle, 90);
     const TRect straight = t.Element.Box;
     t.View.MeasureTextElement(&t.Element, true, true);
     EXPECT_EQ(t.Element.Box,
               Rect(straight.Left, straight.Top - straight.Width(), straight.Left + straight.Height(), straight.Top));
-    EXPECT_EQ(t.Text.GetI16(TextBlock::Word4), 0);
+    EXPECT_EQ(t.Text.GetI16(TextBlock::Width), 0);
     t.View.FTextSelEndChar = 1;
     t.View.SetTextElement(nullptr);
     EXPECT_EQ(t.View.FTextElement, nullptr);

@@ -147,9 +147,9 @@ TEST(ColumnItems, BarlinesAreClampedAndJoinTheirStaffGroups)
     TLayoutScore t(3);
     t.Staff(2)->Block()[TCvStaff::TSettings::Interval] = 7; // a group of its own
     TCvMark* end = t.ColumnMark(0, 156, 512);
-    end->PutI16(MarkBlock::Word8, 3000);
+    end->PutI16(MarkBlock::OffsetX, 3000);
     t.FormatMeasures();
-    EXPECT_EQ(end->GetI16(MarkBlock::Word8), 1000);
+    EXPECT_EQ(end->GetI16(MarkBlock::OffsetX), 1000);
     const auto segments = Placements(t.Record(0), end);
     ASSERT_EQ(segments.size(), 2u);
     EXPECT_EQ(segments[0]->Box, (TRect{1000, 0, 64, 0}));
@@ -216,7 +216,7 @@ TEST(ColumnItems, TimeSignaturesStandOnEveryStaff)
         TLayoutScore t(2);
         TCvMark* time = t.ColumnMark(0, 4, 0, 0, c.Code);
         time->PutU8(MarkBlock::Flags, c.Style);
-        time->PutI16(MarkBlock::Word8, 5);
+        time->PutI16(MarkBlock::OffsetX, 5);
         TCodeMetricsScope metrics;
         t.FormatMeasures();
         const auto placements = Placements(t.Record(0), time);

@@ -31,8 +31,8 @@ TEST(MarkMetrics, GlyphAndTextMarksMeasureTheirVariant)
     for (const TCase& c : cases) {
         TLayoutScore t;
         TCvMark* mark = t.Mark(0, c.Kind, 128, c.Sub);
-        mark->PutI16(MarkBlock::Word8, 8);
-        mark->PutI16(MarkBlock::Word10, -16);
+        mark->PutI16(MarkBlock::OffsetX, 8);
+        mark->PutI16(MarkBlock::OffsetY, -16);
         TCodeMetricsScope metrics;
         t.FormatMeasures();
         EXPECT_EQ(mark->Placement()->Box, (TRect{-c.Width / 2 + 8, -48 - 16, c.Width, 48 - 16}))
@@ -83,7 +83,7 @@ TEST(MarkMetrics, LinesOpenTowardsTheirEndOffset)
     for (const TCase& c : cases) {
         TLayoutScore t;
         TCvMark* line = t.Mark(0, c.Kind, 0, 0);
-        line->PutI16(MarkBlock::Word12, static_cast<int16_t>(c.End));
+        line->PutI16(MarkBlock::LineEnd, static_cast<int16_t>(c.End));
         line->PutU16(MarkBlock::Length, 128);
         t.FormatMeasures();
         EXPECT_EQ(line->Placement()->Box, (TRect{-32, c.Top, 16, c.Bottom})) << int(c.Kind) << " " << c.End;
@@ -146,7 +146,7 @@ TEST(MarkMetrics, TextsAreMeasuredUnlessTheirSizeIsStored)
     turned->Lines() = {"abc"};
     turned->PutU16(18, 500);
     turned->PutU16(20, 200);
-    turned->PutI16(LyricBlock::Word16, 90);
+    turned->PutI16(LyricBlock::Rotation, 90);
     auto* longer = static_cast<TCvLyric*>(t.Add(0, 33, 384, 0));
     longer->Lines() = {std::string(600, 'z')};
     TCodeMetricsScope metrics;

@@ -346,3 +346,38 @@ TEST(NoteMetrics, ABreveIsMeasuredWithTheHeadItIsDrawnWith)
     EXPECT_EQ(whole->Placement()->Box.Right, 192 + '*');
     EXPECT_EQ(breve->Placement()->Box.Right, 192 + ')');
 }
+
+TEST(NoteMetrics, GraceNotesSoundTheirWrittenPitch)
+{
+    // A grace note before a quarter C; -1 stands for no accidental. Codes:
+    // 2 sharp, 4 natural. An F sharp written earlier in the measure holds.
+    struct TCase {
+        const char* Name;
+        int Key; // key signature code: 0 none, 1 F sharp
+        bool SharpBefore;
+        int Diatonic, Accidental, Pitch;
+    };
+    const int D4 = MiddleC + 1, F4 = 31;
+    const TCase cases[] = {
+        {"a grace D sharp", 0, false, D4, 2, 63},
+        {"a grace F in the key of one sharp", 1, false, F4, -1, 54},
+        {"a grace F natural in that key", 1, false, F4, 4, 53},
+        {"a grace F after an F sharp", 0, true, F4, -1, 54},
+        {"a grace F without a key", 0, false, F4, -1, 53},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        if (c.Key) t.Mark(0, 3, 0, c.Key);
+        if (c.SharpBefore) TLayoutScore::Attach(t.Note(0, 0, 128, F4), 50, 2);
+        auto* group = static_cast<TCvVorschlag*>(t.Add(0, ikGraceGroup, 128, 0));
+        auto* grace = static_cast<TCvNote*>(CvEditor::CreateItem(ikNote, group));
+        grace->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((c.Diatonic / 7) * 16 + c.Diatonic % 7));
+        grace->PutU16(NoteBlock::Length, 32);
+        grace->PutU16(NoteBlock::Duration, 32);
+        if (c.Accidental >= 0) TLayoutScore::Attach(grace, 50, c.Accidental);
+        TCvNote* main = t.Note(0, 128, 128, MiddleC);
+        t.FormatMeasures();
+        EXPECT_EQ(grace->MidiPitch, c.Pitch) << c.Name;
+        EXPECT_EQ(main->MidiPitch, 60) << c.Name;
+    }
+}

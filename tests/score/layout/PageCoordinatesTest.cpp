@@ -50,7 +50,7 @@ TEST(PageCoordinates, ABoxPastTheRightEdgeByMoreThanATenthIsPulledBack)
     auto place = [](int XOffset) {
         auto t = std::make_unique<TLayoutScore>();
         t->Note(0, 0, 128, MiddleC);
-        t->Mark(0, 122, 0, 1)->PutI16(MarkBlock::Word8, static_cast<int16_t>(XOffset));
+        t->Mark(0, 122, 0, 1)->PutI16(MarkBlock::OffsetX, static_cast<int16_t>(XOffset));
         t->Format();
         const TCvPage& page = *t->Score.Page();
         const int pageWidth8 = TCvPageLayouter::Rnd(page.Tenths(TCvPage::diWidth) / 2.6458333333333333333) * 8;
@@ -168,19 +168,19 @@ TEST(PageCoordinates, AnOlderFilesMarkOnALowerStaffIsRebasedOnce)
     TLayoutScore t(2);
     t.Note(0, 0, 512, MiddleC, 0x10);
     TCvMark* mark = t.Mark(0, 124, 0, 0, 0x10); // measured against the part's first staff
-    mark->PutI16(MarkBlock::Word10, 40);
+    mark->PutI16(MarkBlock::OffsetY, 40);
     t.Score.Version = 1026;
     t.Score.LayoutDone = false;
     t.Format();
     const TCvLayoutPage& page = *t.Score.PageRecords()[0];
     const int first = page.Rows[0]->TopLine, own = page.Rows[1]->TopLine;
     ASSERT_GT(own, first);
-    EXPECT_EQ(mark->GetI16(MarkBlock::Word10), 40 - (own - first) * 100 / t.Score.Scale());
+    EXPECT_EQ(mark->GetI16(MarkBlock::OffsetY), 40 - (own - first) * 100 / t.Score.Scale());
     const int top = t.Elements(0, 124).at(0)->Box.Top;
     EXPECT_EQ(top, first + 40 - 48);
     EXPECT_EQ(t.Score.Version, TCvScore::CurrentVersion);
     // The next layout measures against its own staff and finds the same place.
     t.Format();
-    EXPECT_EQ(mark->GetI16(MarkBlock::Word10), 40 - (own - first) * 100 / t.Score.Scale());
+    EXPECT_EQ(mark->GetI16(MarkBlock::OffsetY), 40 - (own - first) * 100 / t.Score.Scale());
     EXPECT_EQ(t.Elements(0, 124).at(0)->Box.Top, top);
 }

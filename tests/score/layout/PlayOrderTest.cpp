@@ -182,10 +182,10 @@ TEST(PlayOrder, ATieIntoARepeatContinuesTheNoteWithoutStrikingIt)
     t.ColumnMark(1, 156, 0);
     t.Format();
     ASSERT_EQ(Plays(*t.Piece), "0:0 1:0 0:1 1:1");
-    EXPECT_TRUE(first->LayoutByte & 0x80);
+    EXPECT_TRUE(first->State() & isTieContinued);
     EXPECT_EQ(first->MidiPitch, last->MidiPitch);
     // Within consecutive plays the second note is not the tie's target pitch.
-    EXPECT_FALSE(last->LayoutByte & 0x80);
+    EXPECT_FALSE(last->State() & isTieContinued);
 }
 
 TEST(PlayOrder, ATieAcrossAJumpIsDrawnAgainAtTheStartOfTheJumpsTarget)

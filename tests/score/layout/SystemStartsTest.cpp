@@ -230,13 +230,13 @@ TEST(SystemStarts, ASystemSeparatorStandsBelowEverySystemButThePagesLast)
 TEST(SystemStarts, AVoltaAcrossABreakIsDrawnInTwoPiecesAndHoldsForEveryMeasure)
 {
     TLayoutScore t;
-    TCvMark* volta = t.ColumnMark(1, mkVolta, 0, 1, 4); // measures 1-4
+    TCvMark* volta = t.ColumnMark(1, ikVolta, 0, 1, 4); // measures 1-4
     Systems(t, 6, {2});
     t.Format();
     for (int m = 1; m <= 4; ++m) EXPECT_EQ(t.Record(m).VoltaItem, volta) << m;
     EXPECT_EQ(t.Record(5).VoltaItem, nullptr);
-    const auto first = t.Elements(1, mkVolta);
-    const auto second = t.Elements(3, mkVolta);
+    const auto first = t.Elements(1, ikVolta);
+    const auto second = t.Elements(3, ikVolta);
     ASSERT_EQ(first.size(), 1u);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(first[0]->Box.Left, t.Record(1).Left);
@@ -249,9 +249,9 @@ TEST(SystemStarts, TheSecondPassSkipsEveryMeasureOfTheFirstVolta)
 {
     // |: 0 1 [1. 2 | 3 :| [2. 4 | 5, a system break inside the first volta.
     TLayoutScore t;
-    t.ColumnMark(2, mkVolta, 0, 1, 2);
+    t.ColumnMark(2, ikVolta, 0, 1, 2);
     t.ColumnMark(3, 156, 512);
-    t.ColumnMark(4, mkVolta, 0, 2, 1);
+    t.ColumnMark(4, ikVolta, 0, 2, 1);
     Systems(t, 6, {2});
     t.Format();
     std::string plays;

@@ -44,21 +44,21 @@ TEST(GraphicObject, TextLinesFontAndCopies)
     auto* text = static_cast<TCvText*>(CvEditor::CreateItem(200, &owner));
     text->Lines() = {"Allegro", "con brio"};
     text->SetFontName("Arial");
-    text->PutI16(TextBlock::Word4, 120);
-    text->PutI16(TextBlock::Word6, -7);
+    text->PutI16(TextBlock::Width, 120);
+    text->PutI16(TextBlock::Height, -7);
     TMemoryStream s(Saved(*text));
     TCvText read(nullptr);
     read.LoadFromStream(s);
     EXPECT_EQ(read.Lines(), text->Lines());
     EXPECT_EQ(read.FontName(), "Arial");
-    EXPECT_EQ(read.GetI16(TextBlock::Word4), 120);
+    EXPECT_EQ(read.GetI16(TextBlock::Width), 120);
 
     TCvText copy(nullptr);
     copy.Lines() = {"kept"};
     copy.Assign(*text); // lines are appended
     EXPECT_EQ(copy.Lines(), (std::vector<std::string>{"kept", "Allegro", "con brio"}));
-    EXPECT_EQ(copy.GetI16(TextBlock::Word4), 0);
-    EXPECT_EQ(copy.GetI16(TextBlock::Word6), 0);
+    EXPECT_EQ(copy.GetI16(TextBlock::Width), 0);
+    EXPECT_EQ(copy.GetI16(TextBlock::Height), 0);
     copy.ClearLines();
     EXPECT_TRUE(copy.Lines().empty());
 }

@@ -39,7 +39,7 @@ TEST(ItemRoutines, MatchPassNumber)
     };
     for (const Case& c : cases) {
         TCvMark volta(nullptr);
-        volta.SetKind(mkVolta);
+        volta.SetKind(ikVolta);
         volta.SetPassList(c.list);
         volta.PutU8(MarkBlock::Value, static_cast<uint8_t>(c.value));
         EXPECT_EQ(MatchPassNumber(volta, c.pass), c.result) << '"' << c.list << "\" pass " << c.pass;

@@ -299,7 +299,7 @@ TEST(LegacyPartTest, FileWithoutPartsGetsOneWithoutAView)
     EXPECT_EQ(part->GetStaff(0)->VoiceCount(), 1);
     ASSERT_EQ(part->MeasureCount(), 1);
     EXPECT_EQ(OfKind(part->GetMeasure(0), 2).size(), 1u);
-    EXPECT_EQ(OfKind(part->GetMeasure(0), mkKeySignature).size(), 1u);
+    EXPECT_EQ(OfKind(part->GetMeasure(0), ikKeySignature).size(), 1u);
 }
 
 TEST(LegacyPartTest, MusicIsKeptWithAndWithoutAView)
@@ -617,9 +617,9 @@ TEST(LegacyMeasureTest, SignsClefKeyAndOneTimeMarkPerStaffRecord)
     for (size_t i = 1; i < time.size(); ++i) EXPECT_EQ(time[i]->GetU16(MarkBlock::Length), 0x0608);
     TCvMeasure* m0 = Measure(score, 0, 0);
     // The key signature stands first, from the first staff only.
-    EXPECT_EQ(m0->GetItem(0)->Kind(), mkKeySignature);
+    EXPECT_EQ(m0->GetItem(0)->Kind(), ikKeySignature);
     EXPECT_EQ(m0->GetItem(0)->GetU8(MarkBlock::Value), 3);
-    EXPECT_EQ(OfKind(m0, mkKeySignature).size(), 1u);
+    EXPECT_EQ(OfKind(m0, ikKeySignature).size(), 1u);
     // The first measure gets a clef for each staff; the second one where the block says.
     EXPECT_EQ(OfKind(m0, 2).size(), 2u);
     TCvMeasure* m1 = Measure(score, 0, 1);
@@ -768,12 +768,12 @@ TEST(LegacyMeasureTest, AttachedSignsAndGraceGroups)
                        {"accent beside the note", 142, 1,
                         [](const std::vector<TCvItem*>& items) {
                             EXPECT_EQ(items[0]->GetU8(MarkBlock::Flags), 0x10);
-                            EXPECT_EQ(items[0]->GetU16(MarkBlock::Word10), Y(45 - 28, 15.875) + 8);
+                            EXPECT_EQ(items[0]->GetU16(MarkBlock::OffsetY), Y(45 - 28, 15.875) + 8);
                         }},
                        {"hook beside the note", 149, 1,
                         [](const std::vector<TCvItem*>& items) {
                             EXPECT_EQ(items[0]->GetU8(0), 1);
-                            EXPECT_EQ(items[0]->GetU16(MarkBlock::Word10), Y(45 - 28, 0));
+                            EXPECT_EQ(items[0]->GetU16(MarkBlock::OffsetY), Y(45 - 28, 0));
                         }},
                        {"grace group with its notes and their signs", ikGraceGroup, 1,
                         [](const std::vector<TCvItem*>& items) {
@@ -813,12 +813,12 @@ TEST(LegacyMeasureTest, TripletSlotsAndFit)
         TCvScore score;
         Load(score, Write(OnePart(v, {m})));
         TCvMeasure* measure = Measure(score, 0, 0);
-        auto tuplets = OfKind(measure, mkTuplet);
+        auto tuplets = OfKind(measure, ikTuplet);
         ASSERT_EQ(tuplets.size(), 1u);
         auto* t = static_cast<TCvMark*>(tuplets[0]);
         EXPECT_EQ(t->GetU8(0), 3);
         EXPECT_EQ(t->GetU16(MarkBlock::Length), 64);
-        EXPECT_EQ(t->GetU16(MarkBlock::Word10), 5);
+        EXPECT_EQ(t->GetU16(MarkBlock::OffsetY), 5);
         const int k = v < 851 ? 2 : 1;
         EXPECT_EQ(t->Table(),
                   (std::vector<uint16_t>{static_cast<uint16_t>(43 * k), static_cast<uint16_t>(42 * k),
@@ -859,9 +859,9 @@ TEST(LegacyMeasureTest, OtherItemsAtEveryThreshold)
                  EXPECT_EQ(lyric->GetU16(LyricBlock::Position), pos);
                  EXPECT_EQ(lyric->GetU8(LyricBlock::FontSize), 10);
                  EXPECT_EQ(lyric->GetU8(LyricBlock::Byte3), 3);
-                 EXPECT_EQ(lyric->GetU16(LyricBlock::Word6), static_cast<uint16_t>(Y(46 - 3 * 7 - 2, 0)));
+                 EXPECT_EQ(lyric->GetU16(LyricBlock::OffsetY), static_cast<uint16_t>(Y(46 - 3 * 7 - 2, 0)));
                  EXPECT_EQ(lyric->GetU32(LyricBlock::Color), 0x332211u);
-                 EXPECT_EQ(lyric->GetU16(LyricBlock::Word16), 7);
+                 EXPECT_EQ(lyric->GetU16(LyricBlock::Rotation), 7);
                  EXPECT_EQ(lyric->Text(), "Arial");
                  EXPECT_EQ(lyric->Lines(), (std::vector<std::string>{"la", "l\xc3\xa0"}));
              }},
@@ -881,7 +881,7 @@ TEST(LegacyMeasureTest, OtherItemsAtEveryThreshold)
              [&](const std::vector<TCvItem*>& items) {
                  EXPECT_EQ(items[0]->GetU8(0), 2);
                  EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), v < 848 ? 16 : 8);
-                 EXPECT_EQ(items[0]->GetU16(MarkBlock::Word10), static_cast<uint16_t>(Y(46 - 4 * 7 - 1, 0)));
+                 EXPECT_EQ(items[0]->GetU16(MarkBlock::OffsetY), static_cast<uint16_t>(Y(46 - 4 * 7 - 1, 0)));
              }},
             {"wave of code 131, its length in ticks from 852", 111, 1,
              [&](const std::vector<TCvItem*>& items) {
@@ -948,16 +948,16 @@ TEST(LegacyColumnTest, ColumnMarksAndTempoCodes)
                    {
                        {"segno", 150, 1,
                         [](const std::vector<TCvItem*>& items) {
-                            EXPECT_EQ(items[0]->GetI16(MarkBlock::Word8), 255 * 8 - 2040);
-                            EXPECT_EQ(items[0]->GetI16(MarkBlock::Word10), 8);
+                            EXPECT_EQ(items[0]->GetI16(MarkBlock::OffsetX), 255 * 8 - 2040);
+                            EXPECT_EQ(items[0]->GetI16(MarkBlock::OffsetY), 8);
                         }},
                        {"record L", 155, 1, nullptr},
                        {"two records U", 28, 2, nullptr},
-                       {"volta", mkVolta, 2,
+                       {"volta", ikVolta, 2,
                         [](const std::vector<TCvItem*>& items) {
                             EXPECT_EQ(items[0]->GetU8(0), 2);
                             EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), 3);
-                            EXPECT_EQ(items[0]->GetI16(MarkBlock::Word10), -192);
+                            EXPECT_EQ(items[0]->GetI16(MarkBlock::OffsetY), -192);
                         }},
                        {"multi-measure rest", 42, AnyCount,
                         [](const std::vector<TCvItem*>& items) { EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), 4); }},
@@ -974,8 +974,8 @@ TEST(LegacyColumnTest, ColumnMarksAndTempoCodes)
                      EXPECT_EQ(items[0]->GetU16(MarkBlock::Position), c.position);
                      EXPECT_EQ(items[0]->GetU16(MarkBlock::Length), 90);
                      EXPECT_EQ(items[0]->GetU8(0), c.code);
-                     EXPECT_EQ(items[0]->GetI16(MarkBlock::Word10), 24 - 384);
-                     EXPECT_EQ(items[0]->GetI16(MarkBlock::Word8), c.version >= 852 ? 130 * 8 - 2048 : 0);
+                     EXPECT_EQ(items[0]->GetI16(MarkBlock::OffsetY), 24 - 384);
+                     EXPECT_EQ(items[0]->GetI16(MarkBlock::OffsetX), c.version >= 852 ? 130 * 8 - 2048 : 0);
                  }},
             });
     }

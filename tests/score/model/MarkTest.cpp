@@ -34,7 +34,7 @@ TEST(Mark, NewMarkDefaultsAndTheFactory)
         EXPECT_EQ(mark->BlockSize(), 24);
         EXPECT_EQ(mark->GetU8(MarkBlock::Extra), 2);
         EXPECT_EQ(mark->GetU8(MarkBlock::Byte15), 100);
-        EXPECT_EQ(mark->Table().size(), kind == mkKeySignature ? 7u : 0u);
+        EXPECT_EQ(mark->Table().size(), kind == ikKeySignature ? 7u : 0u);
         EXPECT_EQ(mark->Term(), nullptr);
         EXPECT_EQ(owner.Items.back(), item);
     }
@@ -51,7 +51,7 @@ TEST(Mark, ChunkLayoutOfAnAccidentalAndAKeySignature)
     EXPECT_EQ(Saved(accidental), expect);
 
     TCvMark key(nullptr);
-    key.SetKind(mkKeySignature);
+    key.SetKind(ikKeySignature);
     std::vector<uint8_t> bytes = Saved(key);
     ASSERT_EQ(bytes.size(), 4u + 2 + 2 + 24 + 2 + 14);
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 16, bytes.end()), std::vector<uint8_t>(16, 0));
@@ -60,16 +60,16 @@ TEST(Mark, ChunkLayoutOfAnAccidentalAndAKeySignature)
 TEST(Mark, ExtrasSurviveSaveLoadAndAssign)
 {
     TCvMark triplet(nullptr);
-    triplet.SetKind(mkTuplet);
+    triplet.SetKind(ikTuplet);
     triplet.PutU8(MarkBlock::Value, 3);
     triplet.Table() = {85, 86, 85};
     std::vector<uint8_t> bytes = Saved(triplet);
     EXPECT_EQ(bytes.size(), 4u + 2 + 2 + 24 + 6 + 2);
-    auto back = Load(mkTuplet, bytes);
+    auto back = Load(ikTuplet, bytes);
     EXPECT_EQ(static_cast<TCvMark&>(*back).Table(), triplet.Table());
 
     TCvMark volta(nullptr);
-    volta.SetKind(mkVolta);
+    volta.SetKind(ikVolta);
     volta.SetPassList("1-2");
     TCvTermRecord term{4, 1, 12, "Coda"};
     volta.SetTerm(&term);
@@ -111,13 +111,13 @@ TEST(Mark, EveryKindRoundTripsByteExactly)
 TEST(Mark, TupletTableFollowsItsNumberWhenWritten)
 {
     TCvMark tuplet(nullptr);
-    tuplet.SetKind(mkTuplet);
+    tuplet.SetKind(ikTuplet);
     tuplet.PutU8(MarkBlock::Value, 4);
     tuplet.Table() = {10, 20}; // shorter than its number: padded, never read past
-    auto back = Load(mkTuplet, Saved(tuplet));
+    auto back = Load(ikTuplet, Saved(tuplet));
     EXPECT_EQ(static_cast<TCvMark&>(*back).Table(), (std::vector<uint16_t>{10, 20, 0, 0}));
     tuplet.PutU8(MarkBlock::Value, 0);
-    back = Load(mkTuplet, Saved(tuplet));
+    back = Load(ikTuplet, Saved(tuplet));
     EXPECT_TRUE(static_cast<TCvMark&>(*back).Table().empty());
 }
 

@@ -103,7 +103,7 @@ struct TMeasureFixture {
     }
     TCvMark* Tuplet(int key, int pos, int number, int unit, std::vector<uint16_t> widths)
     {
-        auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(mkTuplet, M));
+        auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(ikTuplet, M));
         mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(number));
         mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(pos));
         mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(unit));

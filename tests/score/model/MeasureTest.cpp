@@ -88,7 +88,7 @@ TEST(Measure, SortItemsOrdersByTimeStaffVoiceAndPitch)
 TEST(Measure, FindTupletCoversItsSpan)
 {
     TMeasureFixture t;
-    TCvItem* triplet = t.Mark(mkTuplet, 128, 0x11);
+    TCvItem* triplet = t.Mark(ikTuplet, 128, 0x11);
     triplet->PutU8(MarkBlock::Value, 3);
     triplet->PutU16(MarkBlock::Length, 64);
     EXPECT_EQ(t.Measure->FindTuplet(0x11, 128), triplet);

@@ -278,7 +278,7 @@ TEST(MeasureTime, InsertTimeFreesATupletPushedPastTheEnd)
     std::vector<TCvItem*> list(f.M->Items().begin(), f.M->Items().end());
     f.M->InsertTime(0, 0, 64, &list);
     EXPECT_EQ(f.Voice(0), "N64:128 N192:128 N320:128");
-    EXPECT_EQ(CountKind(*f.M, mkTuplet), 0);
+    EXPECT_EQ(CountKind(*f.M, ikTuplet), 0);
     EXPECT_EQ(list.size(), 3u);
 }
 
@@ -291,7 +291,7 @@ TEST(MeasureTime, InsertTimeFreesEveryTupletPushedPastTheEnd)
     f.Tuplet(0, 256, 3, 64, Triplet);
     f.M->InsertTime(0, 0, 128, nullptr);
     EXPECT_EQ(f.Voice(0), "N128:128 N256:64/43 N299:64/42 N341:64/43");
-    EXPECT_EQ(CountKind(*f.M, mkTuplet), 1);
+    EXPECT_EQ(CountKind(*f.M, ikTuplet), 1);
     EXPECT_EQ(kept->GetU16(MarkBlock::Position), 256);
 }
 

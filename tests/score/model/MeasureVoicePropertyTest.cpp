@@ -121,7 +121,7 @@ public:
 
 private:
     static bool TakesTime(const TCvItem* item) { return item->Kind() == ikNote || item->Kind() == ikPause; }
-    static bool IsTuplet(const TCvItem* item) { return item->Kind() == mkTuplet; }
+    static bool IsTuplet(const TCvItem* item) { return item->Kind() == ikTuplet; }
     static int Start(const TCvItem& item)
     {
         return item.Kind() == ikPause ? item.GetU16(PauseBlock::Position) : item.GetU16(NoteBlock::Position);
@@ -129,7 +129,7 @@ private:
     static int Duration(const TCvItem& item)
     {
         if (item.Kind() == ikPause) return item.GetI16(PauseBlock::Duration);
-        if (item.Kind() == mkTuplet) return 128;
+        if (item.Kind() == ikTuplet) return 128;
         return item.GetU16(NoteBlock::Duration);
     }
     static int End(const TCvItem& item) { return Start(item) + Duration(item); }

@@ -109,7 +109,7 @@ TEST(Part, VolumeAndPanSendControllersWhilePlaying)
     t.Part->SetVolume(100); // not playing: nothing is sent
     t.Part->SetPan(0);
     EXPECT_TRUE(t.Played.empty());
-    t.View.FPlaying = true;
+    t.View.FPlay.FPlaying = true;
     t.Part->SetVolume(255);
     t.Part->SetPan(255);
     t.Part->SetPan(255); // unchanged: nothing

@@ -23,14 +23,14 @@ inline TCvMark* MakeMark(TCvItemOwner* owner, uint8_t kind, std::mt19937& rng)
 {
     auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(kind, owner));
     FillBlock(*mark, rng);
-    if (kind == mkTuplet) {
+    if (kind == ikTuplet) {
         mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(rng() % 12));
         mark->Table().resize(mark->GetU8(MarkBlock::Value));
         for (uint16_t& w : mark->Table()) w = static_cast<uint16_t>(rng());
     }
-    if (kind == mkKeySignature)
+    if (kind == ikKeySignature)
         for (uint16_t& w : mark->Table()) w = static_cast<uint16_t>(rng());
-    if (kind == mkVolta) mark->SetPassList("1-3,5");
+    if (kind == ikVolta) mark->SetPassList("1-3,5");
     if (TCvMark::HasText(kind)) mark->SetText("text \xE9" + std::to_string(kind));
     if (rng() % 2) {
         TCvTermRecord term;

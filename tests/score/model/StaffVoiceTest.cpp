@@ -181,7 +181,7 @@ TEST(Voice, SettersAndTheirEvents)
     voice->SetVolume(80); // not playing
     voice->SetPan(10);
     EXPECT_TRUE(played.empty());
-    view.FPlaying = true;
+    view.FPlay.FPlaying = true;
     voice->SetVolume(255);
     voice->SetPan(255);
     EXPECT_EQ(played, (std::vector<std::vector<int>>{{0xB5, 7, 127}, {0xB5, 10, 63}}));

@@ -122,7 +122,8 @@ struct TPlayedScore : TLayoutScore {
     }
     void WaitEnd()
     {
-        for (int i = 0; i < 10000 && View.FPlaying; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 10000 && View.FPlay.FPlaying; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         View.Stop();
         View.ProcessPosted();
     }

@@ -39,7 +39,7 @@ TEST(PlayLocks, PlayTimeQueriesWhilePlayingNeverDeadlock)
         std::_Exit(1);
     }
     window.join();
-    EXPECT_TRUE(t.View.FPlaying);
+    EXPECT_TRUE(t.View.FPlay.FPlaying);
     t.View.Stop();
     EXPECT_EQ(rounds.load(), 20000);
 }

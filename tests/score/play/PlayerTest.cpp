@@ -82,9 +82,9 @@ TEST(Player, PlaysRepeatsDaCapoTempoDynamicsAndATieAcrossARepeatAtTheirTicks)
         "\n" + "7680:" + Hex({0x80, a, 0}) + "\n" + "7936:" + Hex({0x80, b, 0}) + "\n" + "8704:" + Hex({0x90, c, 100}) +
         "\n" + "8960:" + Hex({0x80, c, 0}) + "\n";
     EXPECT_EQ(t.Log(), expected);
-    EXPECT_FALSE(t.View.FPlaying);
+    EXPECT_FALSE(t.View.FPlay.FPlaying);
     EXPECT_EQ(t.StopCount, 1);
-    EXPECT_FALSE(first->LayoutByte & 0x40);
+    EXPECT_FALSE(first->State() & isPlayLit);
 }
 
 TEST(Player, StopCutsWhatSoundsAndReportsTheEndOnTheWindowThread)
@@ -101,7 +101,7 @@ TEST(Player, StopCutsWhatSoundsAndReportsTheEndOnTheWindowThread)
     for (int i = 0; i < 5000 && ons == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_GT(ons.load(), 0);
     t.View.Stop();
-    EXPECT_FALSE(t.View.FPlaying);
+    EXPECT_FALSE(t.View.FPlay.FPlaying);
     EXPECT_EQ(t.StopCount, 0); // posted, not run on the play thread
     t.View.ProcessPosted();
     EXPECT_EQ(t.StopCount, 1);
@@ -136,8 +136,8 @@ TEST(Player, LoopsTheSelectionOrStopsAtItsEnd)
         t.OnShort = [&](uint8_t Status, uint8_t) {
             if ((Status & 0xF0) != 0x90) return;
             ++ons;
-            if (ons == 1) t.View.FSelCount = 0;    // the user selects elsewhere: the run keeps its range
-            if (ons == 6) t.View.FPlaying = false; // as Stop does
+            if (ons == 1) t.View.FSelCount = 0;          // the user selects elsewhere: the run keeps its range
+            if (ons == 6) t.View.FPlay.FPlaying = false; // as Stop does
         };
         t.PlayToEnd();
         EXPECT_EQ(t.View.FCursorMeasure, 1); // moved to the selection start
@@ -228,8 +228,114 @@ TEST(Player, TempoAtTheCursorAndThePlayTime)
     EXPECT_DOUBLE_EQ(t.View.GetPlayTime(), t.Record(2).StartTime + 10 * t.Record(2).MsPerTick);
     t.View.FStyle = wsRealTime;
     t.View.SetPlayTime(t.Piece->PlayOrder[1].StartTime + 5);
-    EXPECT_EQ(t.View.FPlayEntry, 1);
-    EXPECT_EQ(t.View.FPlayTick, 0);
+    EXPECT_EQ(t.View.FPlay.FPlayEntry, 1);
+    EXPECT_EQ(t.View.FPlay.FPlayTick, 0);
     EXPECT_DOUBLE_EQ(t.View.GetPlayTime(), t.Piece->PlayOrder[1].StartTime);
     EXPECT_DOUBLE_EQ(t.View.GetPlayDuration(), t.Score.ScoreTime);
+}
+
+// Note-ons and note-offs of the log as "tick:on|off" words.
+static std::string OnsAndOffs(const TPlayedScore& t)
+{
+    std::string s;
+    for (const TMidiLogEntry& e : t.Sink.Entries()) {
+        const int status = e.Data[0] & 0xF0;
+        if (status != 0x90 && status != 0x80) continue;
+        s += std::to_string(static_cast<int>((e.Time - 1000) / Period120 + 0.5)) + (status == 0x90 ? ":on " : ":off ");
+    }
+    return s;
+}
+
+TEST(Player, ATieSoundsOnceWithinAMeasureAndAcrossABarAndNoLongerOnceRemoved)
+{
+    {
+        SCOPED_TRACE("two tied half notes in one measure");
+        TPlayedScore t;
+        TCvNote* first = t.Note(0, 0, 256, 30);
+        CvEditor::CreateItem(30, first)->PutU8(LigaBlock::Flags, lfTie);
+        t.Note(0, 256, 256, 30);
+        t.Format();
+        t.PlayToEnd();
+        EXPECT_EQ(OnsAndOffs(t), "0:on 512:off ");
+    }
+    {
+        SCOPED_TRACE("a tie across a bar, then taken off");
+        TPlayedScore t;
+        TCvNote* first = t.Note(0, 0, 512, 30);
+        TCvItem* tie = CvEditor::CreateItem(30, first);
+        tie->PutU8(LigaBlock::Flags, lfTie);
+        t.Note(1, 0, 512, 30);
+        t.Format();
+        t.PlayToEnd();
+        EXPECT_EQ(OnsAndOffs(t), "0:on 1024:off ");
+        delete tie;
+        t.Format();
+        t.Sink.Clear();
+        const double start = t.Fake.Now(); // the clock runs on from the first run
+
+        t.PlayToEnd();
+        std::string s;
+        for (const TMidiLogEntry& e : t.Sink.Entries())
+            if ((e.Data[0] & 0xF0) == 0x90)
+                s += std::to_string(static_cast<int>((e.Time - start) / Period120 + 0.5)) + " ";
+        EXPECT_EQ(s, "0 512 ");
+    }
+}
+
+TEST(Player, ASoundingNoteIsLitForThePaintersWhileItPlays)
+{
+    TSteppingPacer stepping;
+    TPlayedScore t(&stepping);
+    TCvNote* note = t.Note(0, 0, 128, 30);
+    t.Format();
+    t.View.Play();
+    ASSERT_TRUE(stepping.WaitSleeps(1));
+    EXPECT_TRUE(note->State() & isPlayLit);
+    stepping.Release(1000);
+    t.WaitEnd();
+    EXPECT_FALSE(note->State() & isPlayLit);
+}
+
+TEST(Player, PedalAndPortamentoGoToThePlugInOfTheirPart)
+{
+    TPlayedScore t;
+    t.Note(0, 0, 512, 30);
+    t.Mark(0, 121, 0, 1); // pedal down
+    TCvMark* portamento = t.Mark(0, 142, 128, 0);
+    t.Format();
+    t.Part()->VSTHandle = 7;
+    // The layout gives a portamento mark no slot: one by hand, 64 ticks long.
+    auto& slots = t.Record(0).TimeSlots;
+    TCvTimeSlot slot;
+    slot.Item = portamento;
+    slot.Position = 128;
+    slot.Duration = 64;
+    slots.insert(std::find_if(slots.begin(), slots.end(), [](const TCvTimeSlot& s) { return s.Position > 128; }), slot);
+    std::vector<std::string> seen;
+    t.View.OnPlayShort = [&](TObject*, uint8_t Status, uint8_t Data1, uint8_t Data2, int AVST, bool) {
+        if ((Status & 0xF0) == 0xB0 && (Data1 == 64 || Data1 == 65))
+            seen.push_back(std::to_string(Data1) + ":" + std::to_string(Data2) + " to " + std::to_string(AVST));
+    };
+    t.PlayToEnd();
+    EXPECT_EQ(seen, (std::vector<std::string>{"64:127 to 7", "64:127 to 7", "65:127 to 7", "65:0 to 7"}))
+        << "the pedal at the start tick goes in the chase and again in the first tick";
+}
+
+TEST(Player, ATieInOnePartLeavesTheSameNoteOfAnotherPartStruck)
+{
+    TPlayedScore t;
+    TCvNote* tied = t.Note(0, 0, 256, 30);
+    CvEditor::CreateItem(30, tied)->PutU8(LigaBlock::Flags, lfTie);
+    t.Note(0, 256, 256, 30);
+    t.AddPart(1)->SetChannel(1);
+    t.Note(0, 0, 256, 30, 0, 1);
+    t.Note(0, 256, 256, 30, 0, 1);
+    t.Format();
+    t.PlayToEnd();
+    std::string ons; // "tick:channel"
+    for (const TMidiLogEntry& e : t.Sink.Entries())
+        if ((e.Data[0] & 0xF0) == 0x90)
+            ons += std::to_string(static_cast<int>((e.Time - 1000) / Period120 + 0.5)) + ":" +
+                std::to_string(e.Data[0] & 0x0F) + " ";
+    EXPECT_EQ(ons, "0:0 0:1 256:1 ");
 }

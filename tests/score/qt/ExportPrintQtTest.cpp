@@ -4,6 +4,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Bytes.h"
 #include "platform/Clipboard.h"
+#include "platform/Exception.h"
 #include "platform/Printer.h"
 #include "platform/qt/QtPictures.h"
 #include "platform/qt/QtPrinter.h"
@@ -87,7 +88,35 @@ TEST(ExportPage, BmpSizeAndResolutionFollowTheZoom)
         EXPECT_EQ(Bytes::GetU32(h + 2), b.size() - Lead);
         ExpectDecoded(std::vector<uint8_t>(b.begin() + Lead, b.end()), c.Width, c.Height,
                       "export-bmp-" + std::to_string(c.Zoom));
+        if (c.PixelFormat == 1) {
+            // The fourth byte of each 32-bit pixel is reserved: zero, or readers show the paper transparent.
+            const uint32_t pixels = Bytes::GetU32(h + 10);
+            int nonZero = 0;
+            for (size_t k = Lead + pixels + 3; k < b.size(); k += 4) nonZero += b[k] != 0;
+            EXPECT_EQ(nonZero, 0);
+        }
     }
+}
+
+TEST(ExportPage, RefusesAPictureTooLargeToMake)
+{
+    // A damaged page size (20 m square) asks for gigabytes: refused with a message, nothing written.
+    TA4Score t(1);
+    t.SetPageSize(20000, 20000);
+    for (uint8_t format : {pfBmp, pfGif, pfJpeg, pfWmf}) {
+        TMemoryStream stream;
+        try {
+            t.View.ExportPage(stream, format, 1, 1, 1, 90, false);
+            ADD_FAILURE() << "format " << int(format) << " was not refused";
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(stream.GetSize(), 0);
+        EXPECT_EQ(t.View.Style(), wsNormal);
+    }
+    EXPECT_TRUE(BitmapSizeAllowed(32767, 8192));
+    EXPECT_FALSE(BitmapSizeAllowed(32768, 1));
+    EXPECT_FALSE(BitmapSizeAllowed(20000, 20000));
 }
 
 TEST(ExportPage, JpegCarriesTheZoomAsDensity)
@@ -292,6 +321,56 @@ TEST(Print, PdfPrinterWritesPagesPdftoppmReads)
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char* page : {"printed-page-1.png", "printed-page-2.png"})
         EXPECT_TRUE(std::ifstream(OutputPath(page)).good()) << page;
+}
+
+// The PDF printer's sheet is the score's page: a US-Letter page and a wide
+// page (as an import leaves it, orientation byte unset) print on sheets of
+// their own size, with the right end of the system on the paper.
+TEST(Print, PdfSheetIsTheScorePage)
+{
+    ASSERT_EQ(std::system("command -v pdfinfo >/dev/null 2>&1"), 0) << "pdfinfo (poppler-utils) is not installed";
+    struct {
+        const char* Name;
+        double Width, Height; // mm
+        const char* Size;     // as pdfinfo gives it, in points
+    } cases[] = {{"letter", 215.9, 279.4, "612 x 792 pts"}, {"wide", 297, 210, "842 x 595 pts"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TA4Score t(1);
+        t.SetPageSize(c.Width, c.Height);
+        // A system reaching 10 px short of the right edge, at 96 pixels per inch in eighths.
+        const int right = static_cast<int>(c.Width / 25.4 * 96 - 10) * 8;
+        t.Page(0).Systems.clear();
+        t.Page(0).Rows.clear();
+        t.Page(0).RowCount = t.Page(0).SystemCount = 0;
+        t.AddSystem(0, 0, 1, 400, right, 1200);
+        t.Show();
+        const std::string pdf = OutputPath(std::string("printed-") + c.Name + ".pdf");
+        std::remove(pdf.c_str());
+        TQtPrinter printer(TQtPrinter::PdfPrinterName, pdf);
+        TPrinter* previous = SetPrinter(&printer);
+        t.View.Print(TPrintDialog{});
+        SetPrinter(previous);
+
+        const std::string info = OutputPath(std::string("printed-") + c.Name + ".txt");
+        ASSERT_EQ(std::system(("pdfinfo '" + pdf + "' > '" + info + "'").c_str()), 0);
+        std::ifstream in(info);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(text.find(c.Size), std::string::npos) << text;
+
+        const std::string png = OutputPath(std::string("printed-") + c.Name);
+        ASSERT_EQ(std::system(("pdftoppm -r 96 -png '" + pdf + "' '" + png + "' >/dev/null 2>&1").c_str()), 0);
+        const QImage page(QString::fromStdString(png + "-1.png"));
+        ASSERT_FALSE(page.isNull());
+        EXPECT_NEAR(page.width(), c.Width / 25.4 * 96, 2);
+        EXPECT_NEAR(page.height(), c.Height / 25.4 * 96, 2);
+        // Ink of the staff lines just left of the system's right end.
+        const int x = right / 8 - 3;
+        int ink = 0;
+        for (int y = 1200 / 8 - 2; y < 1200 / 8 + 4 * 15 && y < page.height(); ++y)
+            ink += qGray(page.pixel(x, y)) < 200;
+        EXPECT_GE(ink, 4) << "no staff lines at x " << x;
+    }
 }
 
 // A real score (the corpus's pitches over several systems) printed to PDF and

@@ -61,7 +61,7 @@ void BuildPianoPiece(TLayoutScore& t)
     // Bar 1: a scale in beamed eighths over quarters in the bass; piano.
     const int up[8] = {G4, A4, B4, C5, D5, E5, F5, G5};
     for (int k = 0; k < 8; ++k) Join(t.Note(0, 64 * k, 64, up[k]), k % 4 != 3);
-    t.Mark(0, 110, 0, 0, 0x00)->PutI16(MarkBlock::Word10, 300);
+    t.Mark(0, 110, 0, 0, 0x00)->PutI16(MarkBlock::OffsetY, 300);
     const int bass[4] = {G2, B2, D3, G3};
     for (int k = 0; k < 4; ++k) t.Note(0, 128 * k, 128, bass[k], 0x10);
     // Bar 2: a half note tied over a quarter, a C sharp with a mordent; the bass holds a tie.
@@ -70,7 +70,7 @@ void BuildPianoPiece(TLayoutScore& t)
     t.Note(1, 256, 128, E5);
     TCvNote* cs = t.Note(1, 384, 128, C5);
     TLayoutScore::Attach(cs, 50, 2);
-    t.Mark(1, 115, 384, 0, 0x00)->PutI16(MarkBlock::Word10, -48);
+    t.Mark(1, 115, 384, 0, 0x00)->PutI16(MarkBlock::OffsetY, -48);
     TCvNote* low = t.Note(1, 0, 256, C3, 0x10);
     Tie(low);
     t.Note(1, 256, 256, C3, 0x10);
@@ -89,14 +89,14 @@ void BuildPianoPiece(TLayoutScore& t)
     Join(t.Note(2, 224, 32, B5), false);
     t.Rest(2, 256, 128);
     t.Note(2, 384, 128, G5);
-    t.Mark(2, 110, 0, 6, 0x00)->PutI16(MarkBlock::Word10, 300);
+    t.Mark(2, 110, 0, 6, 0x00)->PutI16(MarkBlock::OffsetY, 300);
     TLayoutScore::Attach(t.Note(2, 0, 256, B2, 0x10), 50, 0);
     TLayoutScore::Attach(t.Note(2, 256, 256, F3, 0x10), 50, 4);
     // Bar 4: a turn, then a whole note under a fermata; a whole note in the bass.
     t.Note(3, 0, 256, B4);
-    t.Mark(3, 114, 0, 0, 0x00)->PutI16(MarkBlock::Word10, -48);
+    t.Mark(3, 114, 0, 0, 0x00)->PutI16(MarkBlock::OffsetY, -48);
     t.Note(3, 256, 256, G4);
-    t.Mark(3, 116, 256, 0, 0x00)->PutI16(MarkBlock::Word10, -64);
+    t.Mark(3, 116, 256, 0, 0x00)->PutI16(MarkBlock::OffsetY, -64);
     t.Note(3, 0, 512, G2, 0x10);
     for (int m = 0; m < 4; ++m) t.Measure(m)->UpdateBeams(0, true);
     s.EndUpdate();
@@ -116,7 +116,7 @@ void BuildRepeatPiece(TLayoutScore& t)
     for (int m = 0; m < 6; ++m)
         for (int k = 0; k < 3; ++k) t.Note(m, 128 * k, 128, tune[m][k]);
     // Signs and texts stand above the staff, 160 eighths up.
-    auto above = [](TCvMark* Mark, int Y = -160) { Mark->PutI16(MarkBlock::Word10, static_cast<int16_t>(Y)); };
+    auto above = [](TCvMark* Mark, int Y = -160) { Mark->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(Y)); };
     t.ColumnMark(1, 155, 0);
     above(t.ColumnMark(1, 150, 0));
     above(t.ColumnMark(2, 171, 0, 1, 1), -120);
@@ -189,9 +189,9 @@ void BuildLinesPiece(TLayoutScore& t)
             if (m != 2 || k != 0) t.Note(m, 128 * k, 128, tune[m][k]);
     for (const int pitch : {C4, E4, G4, C5}) t.Note(2, 0, 128, pitch);
     auto at = [](TCvMark* Mark, int Y, int Length, int K = 0) {
-        Mark->PutI16(MarkBlock::Word10, static_cast<int16_t>(Y));
+        Mark->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(Y));
         Mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(Length));
-        Mark->PutI16(MarkBlock::Word12, static_cast<int16_t>(K));
+        Mark->PutI16(MarkBlock::LineEnd, static_cast<int16_t>(K));
         return Mark;
     };
     at(t.Mark(0, 110, 0, 50), 320, 448);

@@ -31,7 +31,7 @@ void ChordWithFrame(TLayoutScore& t, int Measure, const char* Root, const char* 
 {
     auto* chord = static_cast<TCvChord*>(t.Add(Measure, 31, 0, 0));
     chord->PutI16(ChordBlock::Level, -420);
-    chord->PutI16(ChordBlock::Word4, 40);
+    chord->PutI16(ChordBlock::OffsetX, 40);
     chord->PutU8(ChordBlock::FontSize, 10);
     TCvChordRecord root;
     root.Settings[2] = 0;
@@ -64,7 +64,7 @@ void Syllable(TLayoutScore& t, int Measure, int Position, int Verse, const char*
     lyric->PutU8(LyricBlock::Line, static_cast<uint8_t>(Verse));
     lyric->PutU8(LyricBlock::FontSize, 10);
     lyric->PutU8(LyricBlock::Byte3, Hyphen ? 0x01 : 0x00);
-    lyric->PutI16(LyricBlock::Word6, static_cast<int16_t>(360 + Verse * 130));
+    lyric->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(360 + Verse * 130));
 }
 
 void BuildSong(TLayoutScore& t)
@@ -79,8 +79,8 @@ void BuildSong(TLayoutScore& t)
     t.ColumnMark(0, 4, 0, 0, 0x0404);
     // A quarter at 96, a swing mark in the second measure, rehearsal marks.
     auto at = [](TCvMark* Mark, int X, int Y) {
-        Mark->PutI16(MarkBlock::Word8, static_cast<int16_t>(X));
-        Mark->PutI16(MarkBlock::Word10, static_cast<int16_t>(Y));
+        Mark->PutI16(MarkBlock::OffsetX, static_cast<int16_t>(X));
+        Mark->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(Y));
         return Mark;
     };
     at(t.ColumnMark(0, 6, 0, 2, 96), 200, -150);

@@ -30,7 +30,7 @@ TEST(HeadPainter, SoundingNotesAreRedWhilePlaying)
         TCvNote* n = t.Note(128, 4);
         n->PutU32(NoteBlock::Color, own);
         n->SetState(sounding ? 0x40 : 0);
-        t.View.FPlaying = playing;
+        t.View.FPlay.FPlaying = playing;
         t.Place(n, Box);
         const auto canvas = t.Paint();
         const auto glyphs = Glyphs(*canvas);

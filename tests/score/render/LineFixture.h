@@ -50,7 +50,7 @@ struct TLine {
     {
         Mark = t.Mark(static_cast<uint8_t>(Kind), Sub);
         Mark->PutU8(MarkBlock::Flags, static_cast<uint8_t>(Flags));
-        Mark->PutI16(MarkBlock::Word12, static_cast<int16_t>(K));
+        Mark->PutI16(MarkBlock::LineEnd, static_cast<int16_t>(K));
         Mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(Count));
         Mark->PutU32(MarkBlock::Color, Ink);
         E = t.Place(Mark, Box);

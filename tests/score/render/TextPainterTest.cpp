@@ -76,7 +76,7 @@ struct TLyricPage {
         Lyric = t.Make<TCvLyric>(static_cast<uint8_t>(Kind), t.Measure());
         Lyric->Lines() = std::move(Lines);
         Lyric->PutU8(LyricBlock::FontSize, static_cast<uint8_t>(SizeByte));
-        Lyric->PutU16(LyricBlock::Word16, static_cast<uint16_t>(Angle));
+        Lyric->PutU16(LyricBlock::Rotation, static_cast<uint16_t>(Angle));
         Lyric->PutU32(LyricBlock::Color, static_cast<uint32_t>(Ink));
         E = t.Place(Lyric, Box);
         E->Box2 = Box2;
@@ -208,11 +208,11 @@ TEST(LyricPainter, EditedWithoutSelectionAndNotEditedColours)
         p.t.View.FCursorVoice = 3;
         if (c.Edited) p.Edit(0, 2, 0, c.EndColumn);
         if (c.Playing) {
-            p.t.View.FPlaying = true;
+            p.t.View.FPlay.FPlaying = true;
             p.Lyric->SetState(isPlayLit);
         }
         const auto canvas = p.t.Paint();
-        p.t.View.FPlaying = false;
+        p.t.View.FPlay.FPlaying = false;
         const auto texts = canvas->Find("TextOut");
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0]->Text, "hello");

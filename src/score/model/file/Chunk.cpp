@@ -23,7 +23,7 @@ int64_t TCvChunkView::Seek(int64_t Offset, TSeekOrigin Origin)
     return FBase.Seek(Offset, Origin);
 }
 
-void TCvChunkView::SetSize(int64_t) { throw EStreamError("Stream write error"); }
+void TCvChunkView::SetSize(int64_t) { throw EWriteError(); }
 
 namespace {
 thread_local int WriteDepth = 0;

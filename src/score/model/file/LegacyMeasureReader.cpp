@@ -51,10 +51,11 @@ struct TOtherMark {
     uint8_t From, To, Kind, FirstValue;
 };
 constexpr TOtherMark OtherMarks[] = {
-    {131, 131, 111, 0}, {132, 132, 143, 0}, {133, 134, 112, 0},  {160, 172, 110, 0}, {175, 175, 123, 0},
-    {179, 180, 121, 0}, {184, 187, 113, 1}, {188, 191, 115, 0},  {195, 196, 116, 0}, {198, 198, 117, 0},
-    {199, 199, 117, 3}, {216, 220, 122, 1}, {221, 222, 110, 50}, {223, 224, 169, 0}, {225, 225, 120, 0},
-    {226, 227, 118, 0}, {229, 229, 130, 0},
+    {131, 131, ikArpeggio, 0},     {132, 132, ikTremolo, 0},    {133, 134, ikCornerHook, 0}, {160, 172, ikDynamic, 0},
+    {175, 175, ikStringNumber, 0}, {179, 180, ikPedal, 0},      {184, 187, ikTrill, 1},      {188, 191, ikMordent, 0},
+    {195, 196, ikFermata, 0},      {198, 198, ikAccent, 0},     {199, 199, ikAccent, 3},     {216, 220, ikFingering, 1},
+    {221, 222, ikDynamic, 50},     {223, 224, ikOctaveLine, 0}, {225, 225, ikVibrato, 0},    {226, 227, ikBracket, 0},
+    {229, 229, ikMuting, 0},
 };
 
 void OtherMarkKind(uint8_t Code, uint8_t& Kind, uint8_t& Sub)
@@ -66,7 +67,7 @@ void OtherMarkKind(uint8_t Code, uint8_t& Kind, uint8_t& Sub)
             return;
         }
     }
-    Kind = 112;
+    Kind = ikCornerHook;
     Sub = 0;
 }
 
@@ -186,7 +187,7 @@ void TCvLegacyReader::ReadSigns(TCvMeasure* Measure, int Index, int SignCount)
         const TCvLegacyRecord clef = TCvLegacyRecord::Read8(FStream);
         const uint8_t code = clef.U8(0);
         if (code != 0 || (current && Measure->Index == 0)) {
-            std::unique_ptr<TCvItem> mark(Measure->NewUnlistedItem(2));
+            std::unique_ptr<TCvItem> mark(Measure->NewUnlistedItem(ikClef));
             mark->PutU8(MarkBlock::Value, code ? code : 1);
             const int position = code ? clef.U16(1) : 0;
             mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
@@ -197,7 +198,7 @@ void TCvLegacyReader::ReadSigns(TCvMeasure* Measure, int Index, int SignCount)
     if (current || SignCount >= 2) {
         const TCvLegacyRecord sign = TCvLegacyRecord::Read8(FStream);
         if (FStaffIndex == 0 && sign.U8(0) != 0) {
-            std::unique_ptr<TCvItem> mark(Measure->NewUnlistedItem(mkKeySignature));
+            std::unique_ptr<TCvItem> mark(Measure->NewUnlistedItem(ikKeySignature));
             mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(sign.U8(0) - 30));
             Measure->InsertItem(0, mark.release());
         }
@@ -227,7 +228,7 @@ void TCvLegacyReader::ReadItem(TCvMeasure* Measure)
         return;
     }
     const bool current = FVersion >= 850;
-    std::unique_ptr<TCvItem> mark(Measure->NewUnlistedItem(28));
+    std::unique_ptr<TCvItem> mark(Measure->NewUnlistedItem(ikRehearsal));
     mark->PutU16(MarkBlock::Position, static_cast<uint16_t>((current ? r.U16(4) : r.U8(3)) * 4));
     mark->PutU16(MarkBlock::Length, static_cast<uint16_t>((current ? r.U16(2) : r.U8(2)) * 4));
     const int voice = std::min<int>(current ? r.U8(16) : r.U8(12), MaxVoices - 1);
@@ -294,7 +295,7 @@ void TCvLegacyReader::ReadNote(TCvMeasure* Measure, const TCvLegacyRecord& R)
     FNotes[FStaff][static_cast<size_t>(FMeasureIndex)].push_back(note);
     FLastNote = note;
     if (tremolo) {
-        std::unique_ptr<TCvItem> mark(Measure->NewUnlistedItem(143));
+        std::unique_ptr<TCvItem> mark(Measure->NewUnlistedItem(ikTremolo));
         mark->PutU8(MarkBlock::Flags, MarkOnStaffSide);
         mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
         mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
@@ -328,48 +329,48 @@ void TCvLegacyReader::ReadAttached(TCvMeasure* Measure, TCvNote* Note)
             return mark;
         };
         if (code == 101 || code == 102) {
-            TCvItem* dot = attach(45, 0);
+            TCvItem* dot = attach(ikDots, 0);
             if (code == 102) dot->PutU16(MarkBlock::Length, 1);
         } else if (code >= 103 && code <= 107) {
             attach(ikAccidental, static_cast<uint8_t>(code - 103));
         } else if (code == 115 || code == 116) {
             attach(ikAccidental, static_cast<uint8_t>(code - 110));
         } else if (code == 124 || code == 125) {
-            attach(70, static_cast<uint8_t>(code - 124));
+            attach(ikGlissando, static_cast<uint8_t>(code - 124));
         } else if (code == 126 || code == 127) {
-            attach(71, static_cast<uint8_t>(code - 126));
+            attach(ikFall, static_cast<uint8_t>(code - 126));
         } else if (code == 128) {
-            attach(72, 0);
+            attach(ikLift, 0);
         } else if (code == 108 || code == 109 || code == 117 || code == 118 || code == 114 || code == 119) {
-            uint8_t kind = 149, sub = 0, flags = 0;
+            uint8_t kind = ikStrum, sub = 0, flags = 0;
             switch (code) {
             case 108:
-                kind = 142;
+                kind = ikTenuto;
                 flags = MarkOnStaffSide;
                 break;
             case 109:
-                kind = 141;
+                kind = ikStaccato;
                 flags = MarkOnStaffSide;
                 break;
             case 117:
-                kind = 131;
+                kind = ikOpenHat;
                 flags = MarkOnStaffSide;
                 break;
             case 118:
-                kind = 132;
+                kind = ikHalfOpenHat;
                 flags = MarkOnStaffSide;
                 break;
             case 119: sub = 1; break;
             }
             double base = 0;
-            if (kind != 131 && kind != 132 && kind != 149)
+            if (kind != ikOpenHat && kind != ikHalfOpenHat && kind != ikStrum)
                 base = (Note->GetU8(NoteBlock::Flags) & nfStemDown) ? -FLineSpace : FLineSpace;
             std::unique_ptr<TCvItem> mark(Measure->NewUnlistedItem(kind));
             mark->PutU8(MarkBlock::Value, sub);
             mark->PutU8(MarkBlock::Flags, flags);
             mark->PutU8(MarkBlock::VoiceKey, Note->GetU8(NoteBlock::VoiceKey));
             mark->PutU16(MarkBlock::Position, Note->GetU16(NoteBlock::Position));
-            mark->PutU16(MarkBlock::Word10,
+            mark->PutU16(MarkBlock::OffsetY,
                          static_cast<uint16_t>(Y(45 - Octave(*Note) * 7 - Step(*Note), base) + Signed(r.U8(1))));
             Insert(Measure, mark.release());
         } else if (code == 120) {
@@ -421,7 +422,7 @@ void TCvLegacyReader::ReadGraceGroup(TCvMeasure* Measure, TCvNote* Note, const T
         const int further = FStream.ReadU16();
         for (int j = 0; j < further; ++j) attachAccidental(TCvLegacyRecord::Read8(FStream).U8(0));
         if (i == 0 && slur) {
-            TCvItem* liga = CvEditor::CreateItem(30, grace);
+            TCvItem* liga = CvEditor::CreateItem(ikSlur, grace);
             liga->PutU8(LigaBlock::Flags, lfStemUp);
             liga->PutU8(2, grace->GetU8(NoteBlock::VoiceKey));
             liga->PutU16(10, static_cast<uint16_t>(Y(45 - Octave(*Note) * 7 - Step(*Note), FLineSpace)));
@@ -456,7 +457,7 @@ void TCvLegacyReader::ReadSlur(TCvNote* Note, const TCvLegacyRecord& R)
     // Many long measures pass the int range; the block keeps the low 16 bits.
     int64_t span = position - from->GetU16(NoteBlock::Position);
     for (int k = static_cast<int>(m); k < index; ++k) span += MeasureLength(k);
-    TCvItem* liga = CvEditor::CreateItem(30, from);
+    TCvItem* liga = CvEditor::CreateItem(ikSlur, from);
     liga->PutU16(LigaBlock::Extent, static_cast<uint16_t>(span));
     uint8_t flags = tie ? lfTie : 0;
     double base = -FLineSpace;
@@ -477,7 +478,7 @@ void TCvLegacyReader::ReadEffects()
     for (int i = 0; i < count; ++i) {
         const TCvLegacyRecord r = TCvLegacyRecord::Read8(FStream);
         if (!FLastNote) continue;
-        TCvItem* effect = CvEditor::CreateItem(22, FLastNote);
+        TCvItem* effect = CvEditor::CreateItem(ikEffect, FLastNote);
         effect->PutU8(EffectBlock::Pitch, static_cast<uint8_t>((r.U8(2) * 16) | static_cast<uint8_t>(r.U8(1) - 1)));
         if (FVersion >= 864) {
             effect->PutU16(EffectBlock::Position, static_cast<uint16_t>(r.U16(3) * 4));
@@ -517,7 +518,7 @@ void TCvLegacyReader::ReadRest(TCvMeasure* Measure)
         for (int i = 0; i < count; ++i) {
             const uint8_t code = TCvLegacyRecord::Read8(FStream).U8(0);
             if (code == 101 || code == 102) {
-                TCvItem* dot = CvEditor::CreateItem(45, rest);
+                TCvItem* dot = CvEditor::CreateItem(ikDots, rest);
                 if (code == 102) dot->PutU16(MarkBlock::Length, 1);
             }
         }
@@ -590,10 +591,10 @@ void TCvLegacyReader::ReadChord(TCvMeasure* Measure, const TCvLegacyRecord& R)
     std::string font;
     if (FVersion >= 816) CvRoutins::ReadString(FStream, font);
     if (Old()) position *= 2;
-    std::unique_ptr<TCvItem> item(Measure->NewUnlistedItem(31));
+    std::unique_ptr<TCvItem> item(Measure->NewUnlistedItem(ikChordSymbol));
     auto* chord = static_cast<TCvChord*>(item.get());
     chord->PutU16(ChordBlock::Position, static_cast<uint16_t>(position));
-    chord->PutU16(ChordBlock::Word4, word4);
+    chord->PutU16(ChordBlock::OffsetX, word4);
     chord->PutU16(ChordBlock::Level, word6);
     for (size_t k = 0; k < 4; ++k) chord->PutU8(ChordBlock::Color + k, R.U8(colorFrom + k));
     chord->Records() = std::move(records);
@@ -608,25 +609,25 @@ void TCvLegacyReader::ReadLyric(TCvMeasure* Measure, const TCvLegacyRecord& R)
     const std::string font = CvRoutins::ReadString(FStream);
     std::vector<std::string> lines;
     CvRoutins::ReadStrings(FStream, lines);
-    std::unique_ptr<TCvItem> item(Measure->NewUnlistedItem(33));
+    std::unique_ptr<TCvItem> item(Measure->NewUnlistedItem(ikLyric));
     auto* lyric = static_cast<TCvLyric*>(item.get());
     int position;
     if (FVersion >= 852) {
         position = R.U16(1) * 4;
         lyric->PutU8(LyricBlock::FontSize, R.U8(3));
         lyric->PutU8(LyricBlock::FontStyle, R.U8(4));
-        lyric->PutU16(LyricBlock::Word6, static_cast<uint16_t>(Y(46 - R.U8(6) * 7 - R.U8(5), FOrigin)));
-        lyric->PutU16(LyricBlock::Word4, static_cast<uint16_t>(Signed126(R.U8(14))));
+        lyric->PutU16(LyricBlock::OffsetY, static_cast<uint16_t>(Y(46 - R.U8(6) * 7 - R.U8(5), FOrigin)));
+        lyric->PutU16(LyricBlock::OffsetX, static_cast<uint16_t>(Signed126(R.U8(14))));
         lyric->PutU8(LyricBlock::Byte3, R.U8(7));
     } else {
         position = R.U8(1) * 4;
         lyric->PutU8(LyricBlock::FontSize, R.U8(2));
         lyric->PutU8(LyricBlock::FontStyle, R.U8(3));
-        lyric->PutU16(LyricBlock::Word6, static_cast<uint16_t>(Y(46 - R.U8(5) * 7 - R.U8(4), FOrigin)));
+        lyric->PutU16(LyricBlock::OffsetY, static_cast<uint16_t>(Y(46 - R.U8(5) * 7 - R.U8(4), FOrigin)));
         lyric->PutU8(LyricBlock::Byte3, R.U8(6));
     }
     for (size_t k = 0; k < 4; ++k) lyric->PutU8(LyricBlock::Color + k, R.U8(8 + k));
-    lyric->PutU16(LyricBlock::Word16, R.U16(12));
+    lyric->PutU16(LyricBlock::Rotation, R.U16(12));
     lyric->SetText(font);
     for (const std::string& line : lines) lyric->Lines().push_back(Text::AnsiToUtf8(line));
     if (Old()) position *= 2;
@@ -668,13 +669,13 @@ void TCvLegacyReader::ReadTuplet(TCvMeasure* Measure, const TCvLegacyRecord& R)
     }
     slots[count - 1u] = static_cast<uint16_t>(std::max(0, total - sum));
 
-    std::unique_ptr<TCvItem> item(Measure->NewUnlistedItem(mkTuplet));
+    std::unique_ptr<TCvItem> item(Measure->NewUnlistedItem(ikTuplet));
     auto* tuplet = static_cast<TCvMark*>(item.get());
     tuplet->PutU8(MarkBlock::Value, count);
     tuplet->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
     tuplet->PutU16(MarkBlock::Length, static_cast<uint16_t>(span));
     tuplet->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
-    tuplet->PutU16(MarkBlock::Word10, R.U8(p + 3));
+    tuplet->PutU16(MarkBlock::OffsetY, R.U8(p + 3));
     Insert(Measure, item.release());
     if (FVersion < 851)
         for (uint16_t& slot : slots) slot = static_cast<uint16_t>(slot * 2);
@@ -716,7 +717,7 @@ void TCvLegacyReader::ReadBend(TCvMeasure* Measure, const TCvLegacyRecord& R)
     const bool current = FVersion >= 852;
     const size_t o = current ? 6 : 5;
     const int a = R.U16(o), b = R.U16(o + 2), c = R.U16(o + 4), d = R.U16(o + 8);
-    std::unique_ptr<TCvItem> bend(Measure->NewUnlistedItem(119));
+    std::unique_ptr<TCvItem> bend(Measure->NewUnlistedItem(ikBend));
     bend->PutU16(BendBlock::Position, static_cast<uint16_t>((current ? R.U16(1) : R.U8(1)) * 4));
     const int y = current ? Y(46 - R.U8(5) * 7 - R.U8(4), FOrigin) : Y(46 - R.U8(4) * 7 - R.U8(3), FOrigin);
     bend->PutU16(14, static_cast<uint16_t>(y));
@@ -730,9 +731,9 @@ void TCvLegacyReader::ReadBend(TCvMeasure* Measure, const TCvLegacyRecord& R)
 void TCvLegacyReader::ReadOtherMark(TCvMeasure* Measure, const TCvLegacyRecord& R)
 {
     const uint8_t code = R.U8(0);
-    uint8_t kind = 2, sub = 0;
+    uint8_t kind = ikClef, sub = 0;
     if (code != 20) OtherMarkKind(code, kind, sub);
-    const bool clef = kind == 2;
+    const bool clef = kind == ikClef;
     const bool current = FVersion >= 852;
     int position = (current ? R.U16(1) : R.U8(1)) * 4;
     int length = 0;
@@ -740,7 +741,7 @@ void TCvLegacyReader::ReadOtherMark(TCvMeasure* Measure, const TCvLegacyRecord& 
     if (clef) {
         sub = current ? R.U8(3) : R.U8(2);
     } else if (current) {
-        length = R.U16(3) * (kind == 111 ? 1 : 4);
+        length = R.U16(3) * (kind == ikArpeggio ? 1 : 4);
         y = Y(46 - R.U8(6) * 7 - R.U8(5), FOrigin);
     } else {
         length = R.U16(2) * 4;
@@ -757,7 +758,7 @@ void TCvLegacyReader::ReadOtherMark(TCvMeasure* Measure, const TCvLegacyRecord& 
         mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(FStaffIndex * 16));
     } else {
         mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(length));
-        mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(y));
+        mark->PutU16(MarkBlock::OffsetY, static_cast<uint16_t>(y));
     }
     Insert(Measure, mark.release());
 }
@@ -823,41 +824,41 @@ void TCvLegacyReader::ReadColumnRecord(TCvColumn* Column, int Index, const TCvLe
     case 'I':
     case 'J':
     case 'K': {
-        const uint8_t kind = code == 'G' ? 150 : code == 'J' ? 153 : code == 'K' ? 154 : 151;
+        const uint8_t kind = code == 'G' ? ikSegno : code == 'J' ? ikDaCapo : code == 'K' ? ikDalSegno : ikCoda;
         if (TCvMark* mark = AddColumnMark(Column, kind, 0, true)) {
-            mark->PutU16(MarkBlock::Word8, static_cast<uint16_t>(Signed(R.U8(2))));
-            mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(Signed(R.U8(1))));
+            mark->PutU16(MarkBlock::OffsetX, static_cast<uint16_t>(Signed(R.U8(2))));
+            mark->PutU16(MarkBlock::OffsetY, static_cast<uint16_t>(Signed(R.U8(1))));
         }
         break;
     }
     case 'L':
-        if (TCvMark* mark = AddColumnMark(Column, 28, 0, false))
-            mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(R.U8(1) * 8));
+        if (TCvMark* mark = AddColumnMark(Column, ikRehearsal, 0, false))
+            mark->PutU16(MarkBlock::OffsetY, static_cast<uint16_t>(R.U8(1) * 8));
         break;
     case 'P':
-        if (TCvMark* mark = AddColumnMark(Column, 27, 0, false)) {
+        if (TCvMark* mark = AddColumnMark(Column, ikMeasureNumber, 0, false)) {
             mark->PutU16(MarkBlock::Length, R.U8(1));
-            mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(Signed(R.U8(2))));
+            mark->PutU16(MarkBlock::OffsetY, static_cast<uint16_t>(Signed(R.U8(2))));
         }
         break;
     case 'Q':
     case 'R':
     case 'V': {
-        const uint8_t kind = code == 'Q' ? 158 : code == 'R' ? 157 : 156;
+        const uint8_t kind = code == 'Q' ? ikFinalBar : code == 'R' ? ikDoubleBar : ikEndRepeat;
         AddColumnMark(Column, kind, MeasureLength(Index), true);
         break;
     }
-    case 'U': AddColumnMark(Column, 155, 0, true); break;
+    case 'U': AddColumnMark(Column, ikBeginRepeat, 0, true); break;
     case 'W':
-        if (TCvMark* mark = AddColumnMark(Column, mkVolta, 0, false)) {
+        if (TCvMark* mark = AddColumnMark(Column, ikVolta, 0, false)) {
             mark->PutU8(MarkBlock::Value, R.U8(1));
             mark->PutU16(MarkBlock::Length, R.U8(2));
-            mark->PutU16(MarkBlock::Word10,
+            mark->PutU16(MarkBlock::OffsetY,
                          static_cast<uint16_t>(Signed(R.U8(3)) - Nearest(FLineSpace * 32 * 96 / 254)));
         }
         break;
     case 'X':
-        if (TCvMark* mark = AddColumnMark(Column, 42, 0, false)) mark->PutU16(MarkBlock::Length, R.U8(1));
+        if (TCvMark* mark = AddColumnMark(Column, ikMultiRest, 0, false)) mark->PutU16(MarkBlock::Length, R.U8(1));
         break;
     case 'c': {
         const bool current = FVersion >= 852;
@@ -868,12 +869,12 @@ void TCvLegacyReader::ReadColumnRecord(TCvColumn* Column, int Index, const TCvLe
         if (FVersion < 851) value *= 2;
         // A tempo of 0 has no time: dropped.
         if (tempo == 0) break;
-        TCvMark* mark = AddColumnMark(Column, 6, position, true);
+        TCvMark* mark = AddColumnMark(Column, ikTempo, position, true);
         if (!mark) break;
         mark->PutU16(MarkBlock::Length, tempo);
         mark->PutU8(MarkBlock::Value, DurationCode(value));
-        if (current) mark->PutU16(MarkBlock::Word8, static_cast<uint16_t>(R.U8(7) * 8 - (R.U8(7) >= 128 ? 2048 : 0)));
-        mark->PutU16(MarkBlock::Word10, static_cast<uint16_t>(Signed(R.U8(6)) - 384));
+        if (current) mark->PutU16(MarkBlock::OffsetX, static_cast<uint16_t>(R.U8(7) * 8 - (R.U8(7) >= 128 ? 2048 : 0)));
+        mark->PutU16(MarkBlock::OffsetY, static_cast<uint16_t>(Signed(R.U8(6)) - 384));
         break;
     }
     default: break;

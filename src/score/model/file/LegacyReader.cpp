@@ -134,8 +134,8 @@ void TCvLegacyReader::EnsurePart()
     if (part->Channel() == 0 && channel > 0) part->SetChannel(static_cast<uint8_t>(channel));
     FScore.DoItemChanged(part, nullptr);
     if (TCvMeasure* measure = part->NeedMeasure(0)) {
-        if (TCvItem* clef = CvEditor::CreateItem(2, measure)) clef->PutU8(MarkBlock::Value, 1);
-        CvEditor::CreateItem(mkKeySignature, measure);
+        if (TCvItem* clef = CvEditor::CreateItem(ikClef, measure)) clef->PutU8(MarkBlock::Value, 1);
+        CvEditor::CreateItem(ikKeySignature, measure);
     }
     new TCvVoice(new TCvStaff(part));
 }
@@ -507,7 +507,7 @@ void TCvLegacyReader::AddBrace(TCvPart* Part)
 {
     TCvMeasure* first = Part->NeedMeasure(0);
     if (!first) return;
-    if (TCvItem* brace = CvEditor::CreateItem(1, first)) brace->PutU8(MarkBlock::Value, FBraceStyle);
+    if (TCvItem* brace = CvEditor::CreateItem(ikAccolade, first)) brace->PutU8(MarkBlock::Value, FBraceStyle);
 }
 
 // Staves ---------------------------------------------------------------------
@@ -556,7 +556,7 @@ void TCvLegacyReader::ReadStaff()
         const int measures = FStream.ReadU16();
         if (measures == 0) {
             if (TCvMeasure* first = FPart->NeedMeasure(0))
-                if (TCvItem* clef = CvEditor::CreateItem(2, first)) {
+                if (TCvItem* clef = CvEditor::CreateItem(ikClef, first)) {
                     clef->PutU8(MarkBlock::Value, 1);
                     clef->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(FStaffIndex * 16));
                 }
@@ -586,7 +586,7 @@ void TCvLegacyReader::ReadGraphicObject()
         const std::string font = CvRoutins::ReadString(FStream);
         std::vector<std::string> lines;
         CvRoutins::ReadStrings(FStream, lines);
-        auto* text = static_cast<TCvText*>(CvEditor::CreateItem(200, owner));
+        auto* text = static_cast<TCvText*>(CvEditor::CreateItem(ikText, owner));
         text->PutU16(TextBlock::X, scaled(2));
         text->PutU16(TextBlock::Y, scaled(4));
         if (!(r.U8(9) & 0x08)) text->PutU16(TextBlock::Page, static_cast<uint16_t>(r.U8(6) + 1));
@@ -605,7 +605,7 @@ void TCvLegacyReader::ReadGraphicObject()
         const int32_t size = FStream.ReadI32();
         (void)one;
         std::vector<uint8_t> data = FStream.ReadBytes(size);
-        auto* image = static_cast<TCvImage*>(CvEditor::CreateItem(201, owner));
+        auto* image = static_cast<TCvImage*>(CvEditor::CreateItem(ikImage, owner));
         image->PutU16(ImageBlock::X, coord(2));
         image->PutU16(ImageBlock::Y, coord(4));
         image->PutU16(ImageBlock::Width, scaled(6));
@@ -617,7 +617,7 @@ void TCvLegacyReader::ReadGraphicObject()
         break;
     }
     case '?': {
-        TCvItem* line = CvEditor::CreateItem(202, owner);
+        TCvItem* line = CvEditor::CreateItem(ikLine, owner);
         for (size_t i = 0; i < 4; ++i) line->PutU16(2 * i, coord(2 + 2 * i));
         if (!(r.U8(18) & 0x08)) line->PutU16(LineBlock::Page, static_cast<uint16_t>(r.U8(19) + 1));
         line->PutU8(10, r.U8(17));

@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "platform/Extended.h"
 #include "score/model/file/Chunk.h"
 #include "score/model/file/FileVersion.h"
 #include "score/model/Item.h"
@@ -24,7 +25,6 @@ constexpr int32_t MaxMinPageCount = 1000;
 constexpr int32_t ZoomLimit = 1000;
 // Files older than the layout defaults store smaller widths than this.
 constexpr uint16_t OldDefaultWidth = 160;
-constexpr uint8_t LyricLineKind = 33;
 constexpr const char* NotBrevantFile = "This is not Brevant file";
 
 enum TFileKind { fkNative, fkMidi, fkMusicXML };
@@ -93,7 +93,7 @@ void ReadContentSections(TCvScore& Score, TStream& Stream, uint16_t Sections)
         TryFinally([&] { ReadItemList(Stream, &Score, "Error reading score items"); },
                    [&] {
                        for (int i = Score.ScoreItemCount() - 1; i >= 0; --i)
-                           if (TCvItem* item = Score.GetScoreItem(i); item->Kind() == LyricLineKind) delete item;
+                           if (TCvItem* item = Score.GetScoreItem(i); item->Kind() == ikLyric) delete item;
                    });
     }
     if (Sections >= 5) CvRoutins::ReadString(Stream, Score.Composer);
@@ -162,6 +162,8 @@ void TCvScore::LoadFromFile(const std::string& FileName)
     const TFileKind kind = KindOfFile(FileName);
     // Opening a file is no edit: nothing it builds can be undone.
     LockUndo(true);
+    // The page the import read; the first layout may grow it while it works.
+    double width = 0, height = 0;
     TryFinally(
         [&] {
             Bracketed(
@@ -180,6 +182,8 @@ void TCvScore::LoadFromFile(const std::string& FileName)
                         break;
                     case fkNative: ReadScoreStream(stream); break;
                     }
+                    width = Page()->Tenths(TCvPage::diWidth);
+                    height = Page()->Tenths(TCvPage::diHeight);
                 },
                 [&] { LayoutDone = false; });
         },
@@ -198,6 +202,12 @@ void TCvScore::LoadFromFile(const std::string& FileName)
                     LockUndo(false);
                 });
         });
+    if (kind != fkNative && width > 0 &&
+        (Page()->Tenths(TCvPage::diWidth) != width || Page()->Tenths(TCvPage::diHeight) != height)) {
+        Extended::FromDouble(width, &Page()->Block()[TCvPage::TBlock::Width]);
+        Extended::FromDouble(height, &Page()->Block()[TCvPage::TBlock::Height]);
+        Recalculate(0);
+    }
 }
 
 void TCvScore::SaveToFile(const std::string& FileName)

@@ -2,7 +2,7 @@
 
 TCvArc::TCvArc(TCvItemOwner* Owner) : TCvItem(Owner)
 {
-    SetKind(205);
+    SetKind(ikArc);
     SetBlockSize(ArcBlock::Size);
 }
 

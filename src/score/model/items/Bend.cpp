@@ -2,7 +2,7 @@
 
 TCvBend::TCvBend(TCvItemOwner* Owner) : TCvItem(Owner)
 {
-    SetKind(119);
+    SetKind(ikBend);
     SetBlockSize(BendBlock::Size);
     PutU8(BendBlock::Byte19, 100);
 }

@@ -8,7 +8,7 @@
 
 TCvChord::TCvChord(TCvItemOwner* Owner) : TCvItem(Owner)
 {
-    SetKind(31);
+    SetKind(ikChordSymbol);
     SetBlockSize(ChordBlock::Size);
 }
 

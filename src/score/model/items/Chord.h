@@ -9,7 +9,7 @@
 // Block offsets of a chord symbol.
 namespace ChordBlock {
 constexpr size_t Position = 0; // u16 ticks
-constexpr size_t Word4 = 4;    // i16
+constexpr size_t OffsetX = 4;  // i16 horizontal offset
 constexpr size_t Level = 6;    // vertical level of the symbol
 constexpr size_t VoiceKey = 8; // staff * 16, voice 0
 constexpr size_t Color = 12;   // u32 Windows colour

@@ -2,7 +2,7 @@
 
 TCvEffect::TCvEffect(TCvItemOwner* Owner) : TCvItem(Owner)
 {
-    SetKind(22);
+    SetKind(ikEffect);
     SetBlockSize(EffectBlock::Size);
     PutU8(EffectBlock::Velocity, 64);
 }

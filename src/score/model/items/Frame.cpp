@@ -7,7 +7,7 @@
 
 TCvFrame::TCvFrame(TCvItemOwner* Owner) : TCvItem(Owner)
 {
-    SetKind(36);
+    SetKind(ikChordFrame);
     SetBlockSize(FrameBlock::Size);
     PutU8(FrameBlock::Byte9, 24);
     PutU8(FrameBlock::FretRows, 5);

@@ -15,7 +15,7 @@ bool IsGraphicClass(uint16_t Value) { return Value >= gcBitmap && Value <= gcMet
 
 TCvImage::TCvImage(TCvItemOwner* Owner) : TCvItem(Owner)
 {
-    SetKind(201);
+    SetKind(ikImage);
     SetBlockSize(ImageBlock::Size);
 }
 

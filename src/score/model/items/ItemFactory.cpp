@@ -26,34 +26,33 @@ namespace {
 
 template <class T> TCvItem* Make(TCvItemOwner* Owner) { return new T(Owner); }
 
-// The class of each kind code; nil for codes outside the kind table.
-// One case line per kind group.
+// The class of each kind code of the kind table; nil for any other code.
 TCvItem* NewItemOfKind(uint8_t Code, TCvItemOwner* Owner)
 {
-    if (TCvMark::IsMarkKind(Code)) return Make<TCvMark>(Owner);
+    const TCvKindInfo& info = KindInfo(Code);
+    if (!info.Known()) return nullptr;
+    if (info.Families & kfMark) return Make<TCvMark>(Owner);
+    if (info.Families & kfLyric) return Make<TCvLyric>(Owner);
     switch (Code) {
-    case 20: return Make<TCvNote>(Owner);
-    case 21: return Make<TCvPause>(Owner);
-    case 22: return Make<TCvEffect>(Owner);
-    case 30: return Make<TCvLiga>(Owner);
-    case 31: return Make<TCvChord>(Owner);
-    case 32: return Make<TCvVorschlag>(Owner);
-    case 33:
-    case 34:
-    case 35: return Make<TCvLyric>(Owner);
-    case 36: return Make<TCvFrame>(Owner);
-    case 119: return Make<TCvBend>(Owner);
-    case 161: return Make<TCvOleObject>(Owner);
-    case 200: return Make<TCvText>(Owner);
-    case 201: return Make<TCvImage>(Owner);
-    case 202: return Make<TCvLine>(Owner);
-    case 203:
-    case 204: return Make<TCvRectangle>(Owner);
-    case 205:
-    case 206:
-    case 207: return Make<TCvArc>(Owner);
-    case 215: return Make<TCvPageMark>(Owner);
-    case 220: return Make<TCvMIDIEvent>(Owner);
+    case ikNote: return Make<TCvNote>(Owner);
+    case ikPause: return Make<TCvPause>(Owner);
+    case ikEffect: return Make<TCvEffect>(Owner);
+    case ikSlur: return Make<TCvLiga>(Owner);
+    case ikChordSymbol: return Make<TCvChord>(Owner);
+    case ikGraceGroup: return Make<TCvVorschlag>(Owner);
+    case ikChordFrame: return Make<TCvFrame>(Owner);
+    case ikBend: return Make<TCvBend>(Owner);
+    case ikOleObject: return Make<TCvOleObject>(Owner);
+    case ikText: return Make<TCvText>(Owner);
+    case ikImage: return Make<TCvImage>(Owner);
+    case ikLine: return Make<TCvLine>(Owner);
+    case ikRectangle:
+    case ikEllipse: return Make<TCvRectangle>(Owner);
+    case ikArc:
+    case ikPie:
+    case ikSegment: return Make<TCvArc>(Owner);
+    case ikPageMark: return Make<TCvPageMark>(Owner);
+    case ikMIDIEvent: return Make<TCvMIDIEvent>(Owner);
     default: return nullptr;
     }
 }

@@ -11,25 +11,25 @@ namespace CvEditor {
 int MarkGlyph(int Kind, int Sub)
 {
     switch (Kind) {
-    case 110: return Sub <= 12 ? 105 + Sub : 0;                                             // dynamics
-    case 113: return Sub >= 1 && Sub <= 4 ? 156 + Sub : 0;                                  // trills
-    case 114: return Sub == 0 ? 124 : Sub == 1 ? 125 : Sub == 2 ? 126 : Sub == 3 ? 127 : 0; // turns
-    case 115: return Sub <= 3 ? 134 + Sub : 0;                                              // mordents
-    case 116: {                                                                             // fermatas
+    case ikDynamic: return Sub <= 12 ? 105 + Sub : 0;                                          // dynamics
+    case ikTrill: return Sub >= 1 && Sub <= 4 ? 156 + Sub : 0;                                 // trills
+    case ikTurn: return Sub == 0 ? 124 : Sub == 1 ? 125 : Sub == 2 ? 126 : Sub == 3 ? 127 : 0; // turns
+    case ikMordent: return Sub <= 3 ? 134 + Sub : 0;                                           // mordents
+    case ikFermata: {                                                                          // fermatas
         static constexpr int Glyphs[9] = {140, 141, 0, 0, 0, 142, 143, 144, 145};
         return Sub <= 8 ? Glyphs[Sub] : 0;
     }
-    case 117: // accents and articulations
+    case ikAccent: // accents and articulations
         if (Sub >= 10 && Sub <= 23) return 168 + Sub - 10;
         return Sub == 0 ? 164 : Sub == 1 ? 166 : Sub == 3 ? 165 : Sub == 9 ? 223 : 0;
-    case 121: return Sub == 0 ? '{' : Sub == 1 ? 'z' : 0;  // pedal
-    case 123: return Sub >= 1 && Sub <= 8 ? 147 + Sub : 0; // string numbers
-    case 125: return 128;                                  // breath
-    case 131: return 'g';
-    case 132: return 'h';
-    case 133: return Sub == 0 ? 130 : Sub == 1 ? 131 : 0; // bow marks
-    case 150: return 'x';                                 // segno
-    case 151: return 'y';                                 // coda
+    case ikPedal: return Sub == 0 ? '{' : Sub == 1 ? 'z' : 0;         // pedal
+    case ikStringNumber: return Sub >= 1 && Sub <= 8 ? 147 + Sub : 0; // string numbers
+    case ikBreath: return 128;                                        // breath
+    case ikOpenHat: return 'g';
+    case ikHalfOpenHat: return 'h';
+    case ikBow: return Sub == 0 ? 130 : Sub == 1 ? 131 : 0; // bow marks
+    case ikSegno: return 'x';                               // segno
+    case ikCoda: return 'y';                                // coda
     default: return 0;
     }
 }
@@ -109,15 +109,15 @@ int KeyStepAlteration(const TCvMark& Key, int Step)
 int ItemTime(const TCvItem& Item)
 {
     const uint8_t kind = Item.Kind();
-    if (kind == ikNote || TCvMark::IsMarkKind(kind) || (kind >= 110 && kind <= 125)) return Item.GetU16(2);
+    if (kind == ikNote || TCvMark::IsMarkKind(kind) || (kind >= ikDynamic && kind <= ikBreath)) return Item.GetU16(2);
     switch (kind) {
-    case 21:
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 36: return Item.GetU16(0);
+    case ikPause:
+    case ikChordSymbol:
+    case ikGraceGroup:
+    case ikLyric:
+    case ikInscription:
+    case ikInstrumentName:
+    case ikChordFrame: return Item.GetU16(0);
     default: return -1;
     }
 }
@@ -127,14 +127,14 @@ int ItemVoiceKey(const TCvItem& Item)
     const uint8_t kind = Item.Kind();
     switch (kind) {
     case ikNote: return Item.GetU8(NoteBlock::VoiceKey);
-    case 21:
-    case 36: return Item.GetU8(6);
-    case 31: return Item.GetU8(8);
-    case 32:
-    case 33:
-    case 34:
-    case 35: return Item.GetU8(2);
-    case 119: return Item.GetU8(18);
+    case ikPause:
+    case ikChordFrame: return Item.GetU8(6);
+    case ikChordSymbol: return Item.GetU8(8);
+    case ikGraceGroup:
+    case ikLyric:
+    case ikInscription:
+    case ikInstrumentName: return Item.GetU8(2);
+    case ikBend: return Item.GetU8(18);
     default: return TCvMark::IsMarkKind(kind) ? Item.GetU8(MarkBlock::VoiceKey) : -1;
     }
 }

@@ -2,7 +2,7 @@
 
 TCvLiga::TCvLiga(TCvItemOwner* Owner) : TCvItem(Owner)
 {
-    SetKind(30);
+    SetKind(ikSlur);
     SetBlockSize(LigaBlock::Size);
 }
 

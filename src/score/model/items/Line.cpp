@@ -2,7 +2,7 @@
 
 TCvLine::TCvLine(TCvItemOwner* Owner) : TCvItem(Owner)
 {
-    SetKind(202);
+    SetKind(ikLine);
     SetBlockSize(LineBlock::Size);
 }
 

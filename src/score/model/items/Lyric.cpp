@@ -5,7 +5,7 @@
 
 TCvLyric::TCvLyric(TCvItemOwner* Owner) : TCvItem(Owner)
 {
-    SetKind(33);
+    SetKind(ikLyric);
     SetBlockSize(LyricBlock::Size);
 }
 

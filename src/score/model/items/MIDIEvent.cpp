@@ -6,7 +6,7 @@
 
 TCvMIDIEvent::TCvMIDIEvent(TCvItemOwner* Owner) : TCvItem(Owner)
 {
-    SetKind(220);
+    SetKind(ikMIDIEvent);
     SetBlockSize(MIDIEventBlock::Size);
 }
 

@@ -14,90 +14,16 @@ TCvMark::TCvMark(TCvItemOwner* Owner) : TCvItem(Owner)
     PutU8(MarkBlock::Byte15, 100);
 }
 
-bool TCvMark::IsMarkKind(uint8_t Code)
-{
-    switch (Code) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 6:
-    case 8:
-    case 27:
-    case 28:
-    case 37:
-    case ikSlash:
-    case ikMeasureRepeat:
-    case 42:
-    case 45:
-    case 50:
-    case 70:
-    case 71:
-    case 72:
-    case 85:
-    case 110:
-    case 111:
-    case 112:
-    case 113:
-    case 114:
-    case 115:
-    case 116:
-    case 117:
-    case 118:
-    case 120:
-    case 121:
-    case 122:
-    case 123:
-    case 124:
-    case 125:
-    case 130:
-    case 131:
-    case 132:
-    case 133:
-    case 141:
-    case 142:
-    case 143:
-    case 149:
-    case 150:
-    case 151:
-    case 153:
-    case 154:
-    case 155:
-    case 156:
-    case 157:
-    case 158:
-    case 159:
-    case 160:
-    case 169:
-    case 170:
-    case 171:
-    case 172:
-    case 173: return true;
-    default: return false;
-    }
-}
+bool TCvMark::IsMarkKind(uint8_t Code) { return HasFamily(Code, kfMark); }
 
-bool TCvMark::HasText(uint8_t Code)
-{
-    switch (Code) {
-    case 4:
-    case 27:
-    case 28:
-    case 122:
-    case 123:
-    case 124:
-    case 170:
-    case 172: return true;
-    default: return false;
-    }
-}
+bool TCvMark::HasText(uint8_t Code) { return HasFamily(Code, kfMarkText); }
 
-bool TCvMark::HasExtraByte(uint8_t Code) { return Code == 123 || Code == 170 || Code == 172; }
+bool TCvMark::HasExtraByte(uint8_t Code) { return HasFamily(Code, kfMarkExtraByte); }
 
 void TCvMark::SetKind(uint8_t Kind)
 {
     TCvItem::SetKind(Kind);
-    if (Kind == mkKeySignature) FTable.assign(KeyTableWords, 0);
+    if (Kind == ikKeySignature) FTable.assign(KeyTableWords, 0);
 }
 
 void TCvMark::SetTerm(const TCvTermRecord* Term) { FTerm = Term ? std::make_unique<TCvTermRecord>(*Term) : nullptr; }
@@ -120,10 +46,10 @@ void TCvMark::SaveToStream(TStream& Stream) const
     TCvChunkWriter chunk(Stream, MarkSections);
     chunk.WriteBlock(Block());
     // 2: the tuplet's table (as many words as its number, no count) or the volta's pass list
-    if (kind == mkTuplet) {
+    if (kind == ikTuplet) {
         size_t n = GetU8(MarkBlock::Value);
         for (size_t i = 0; i < n; ++i) Stream.WriteU16(i < FTable.size() ? FTable[i] : 0);
-    } else if (kind == mkVolta) {
+    } else if (kind == ikVolta) {
         CvRoutins::WriteString(Stream, FPassList);
     }
     // 3: the text
@@ -133,7 +59,7 @@ void TCvMark::SaveToStream(TStream& Stream) const
     // 5: the term record
     WriteTermRecord(Stream, FTerm.get());
     // 6: the key signature's table
-    if (kind == mkKeySignature)
+    if (kind == ikKeySignature)
         for (size_t i = 0; i < KeyTableWords; ++i) Stream.WriteU16(i < FTable.size() ? FTable[i] : 0);
     chunk.Finish();
 }
@@ -146,17 +72,17 @@ void TCvMark::LoadFromStream(TStream& Stream)
     chunk.Guard([&] {
         chunk.ReadBlock(Block());
         if (chunk.Has(2)) {
-            if (kind == mkTuplet) {
+            if (kind == ikTuplet) {
                 FTable.assign(GetU8(MarkBlock::Value), 0);
                 for (uint16_t& w : FTable) w = s.ReadU16();
-            } else if (kind == mkVolta) {
+            } else if (kind == ikVolta) {
                 CvRoutins::ReadString(s, FPassList);
             }
         }
         if (chunk.Has(3) && HasText(kind)) CvRoutins::ReadString(s, FText);
         if (chunk.Has(4) && HasExtraByte(kind)) PutU8(MarkBlock::Extra, s.ReadU8());
         if (chunk.Has(5)) ReadTermRecord(s, FTerm);
-        if (chunk.Has(6) && kind == mkKeySignature) {
+        if (chunk.Has(6) && kind == ikKeySignature) {
             FTable.assign(KeyTableWords, 0);
             for (uint16_t& w : FTable) w = s.ReadU16();
         }

@@ -15,9 +15,11 @@ constexpr size_t Value = 0;    // clef, key, accidental code, tuplet number, dyn
 constexpr size_t Position = 2; // u16 ticks
 constexpr size_t Length = 4;   // u16, per kind
 constexpr size_t Flags = 6;
-constexpr size_t Word8 = 8; // i16, per kind
-constexpr size_t Word10 = 10;
-constexpr size_t Word12 = 12;
+constexpr size_t OffsetX = 8;  // i16 horizontal offset, eighths of a layout unit
+constexpr size_t OffsetY = 10; // i16 vertical offset
+// Word 12 means one thing per kind:
+constexpr size_t TupletBracket = 12; // i16 a tuplet's bracket offset
+constexpr size_t LineEnd = 12;       // i16 a hairpin's, bracket's or line mark's end offset
 constexpr size_t VoiceKey = 14;
 constexpr size_t Byte15 = 15; // 100 when created
 constexpr size_t Color = 16;  // u32 Windows colour
@@ -25,13 +27,6 @@ constexpr size_t Extra = 20;  // per-kind byte, 2 when created
 constexpr size_t FontIndex = 21;
 constexpr uint16_t Size = 24;
 } // namespace MarkBlock
-
-enum : uint8_t {
-    mkKeySignature = 3,
-    mkTuplet = 85,
-    mkUserSymbol = 160,
-    mkVolta = 171,
-};
 
 // Clefs, key and time signatures, articulations, dynamics, repeats, voltas and
 // the other symbols placed by time: a 24-byte block plus a few kind-dependent

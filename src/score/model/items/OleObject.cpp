@@ -4,7 +4,7 @@
 
 TCvOleObject::TCvOleObject(TCvItemOwner* Owner) : TCvItem(Owner)
 {
-    SetKind(161);
+    SetKind(ikOleObject);
     SetBlockSize(OleObjectBlock::Size);
 }
 

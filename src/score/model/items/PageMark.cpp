@@ -13,7 +13,7 @@ constexpr uint16_t FirstVersionWithHighFieldKind = 1027;
 
 TCvPageMark::TCvPageMark(TCvItemOwner* Owner) : TCvItem(Owner)
 {
-    SetKind(215);
+    SetKind(ikPageMark);
     SetBlockSize(PageMarkBlock::Size);
 }
 

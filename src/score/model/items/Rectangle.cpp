@@ -2,7 +2,7 @@
 
 TCvRectangle::TCvRectangle(TCvItemOwner* Owner) : TCvItem(Owner)
 {
-    SetKind(203);
+    SetKind(ikRectangle);
     SetBlockSize(RectangleBlock::Size);
 }
 

@@ -5,7 +5,7 @@
 
 TCvText::TCvText(TCvItemOwner* Owner) : TCvItem(Owner)
 {
-    SetKind(200);
+    SetKind(ikText);
     SetBlockSize(TextBlock::Size);
 }
 
@@ -17,8 +17,8 @@ void TCvText::Assign(const TCvItem& Source)
     FFontName = text->FFontName;
     const std::vector<std::string> lines = text->FLines; // the source may be this text
     FLines.insert(FLines.end(), lines.begin(), lines.end());
-    PutI16(TextBlock::Word4, 0);
-    PutI16(TextBlock::Word6, 0);
+    PutI16(TextBlock::Width, 0);
+    PutI16(TextBlock::Height, 0);
 }
 
 void TCvText::LoadFromStream(TStream& Stream)

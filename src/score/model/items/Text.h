@@ -9,8 +9,8 @@
 namespace TextBlock {
 constexpr size_t X = 0; // i16, eighths of a layout unit
 constexpr size_t Y = 2;
-constexpr size_t Word4 = 4;      // i16, 0 in a copy
-constexpr size_t Word6 = 6;      // i16, 0 in a copy
+constexpr size_t Width = 4;      // i16 measured by the layout, 0 = measure again (0 in a copy)
+constexpr size_t Height = 6;     // i16 measured by the layout (0 in a copy)
 constexpr size_t Page = 8;       // 1-based page number
 constexpr size_t Flags = 10;     // bit 0 behind the music; bits 4-5 alignment (1 centred, 2 right)
 constexpr size_t FontSize = 11;  // points, 0 = 8

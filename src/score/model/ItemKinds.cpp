@@ -1,0 +1,110 @@
+#include "score/model/ItemKinds.h"
+
+#include <array>
+
+namespace {
+
+struct TRow {
+    uint8_t Kind;
+    TCvKindInfo Info;
+};
+
+constexpr uint8_t MarkBytes = 24;
+
+// clang-format off
+constexpr TRow Rows[] = {
+    {ikAccolade, {"accolade joining staves", MarkBytes, kfMark}},
+    {ikClef, {"clef", MarkBytes, kfMark}},
+    {ikKeySignature, {"key signature", MarkBytes, kfMark}},
+    {ikTimeSignature, {"time signature", MarkBytes, kfMark | kfErasedColumnItem | kfMarkText}},
+    {ikTempo, {"metronome mark", MarkBytes, kfMark | kfErasedColumnItem}},
+    {ikSwing, {"rhythm-equivalence mark", MarkBytes, kfMark | kfErasedColumnItem}},
+    {ikNote, {"note", 28, 0}},
+    {ikPause, {"rest", 20, 0}},
+    {ikEffect, {"playback effect note", 9, 0}},
+    {ikMeasureNumber, {"measure number", MarkBytes, kfMark | kfErasedColumnItem | kfMarkText}},
+    {ikRehearsal, {"rehearsal mark", MarkBytes, kfMark | kfMarkText}},
+    {ikSlur, {"slur or tie", 26, 0}},
+    {ikChordSymbol, {"chord symbol", 20, 0}},
+    {ikGraceGroup, {"grace-note group", 12, 0}},
+    {ikLyric, {"lyric line", 24, kfLyric}},
+    {ikInscription, {"performance term", 24, kfLyric}},
+    {ikInstrumentName, {"instrument name", 24, kfLyric}},
+    {ikChordFrame, {"guitar chord frame", 16, 0}},
+    {ikSlantedBars, {"pair of slanted bars", MarkBytes, kfMark}},
+    {ikSlash, {"beat-repeat slashes", MarkBytes, kfMark}},
+    {ikMeasureRepeat, {"measure-repeat sign", MarkBytes, kfMark}},
+    {ikMultiRest, {"multi-measure rest", MarkBytes, kfMark | kfErasedColumnItem}},
+    {ikDots, {"augmentation dots", MarkBytes, kfMark | kfAttachedToHead}},
+    {ikAccidental, {"accidental", MarkBytes, kfMark | kfAttachedToHead}},
+    {ikGlissando, {"glissando beside the notehead", MarkBytes, kfMark | kfAttachedToHead}},
+    {ikFall, {"fall beside the notehead", MarkBytes, kfMark | kfAttachedToHead}},
+    {ikLift, {"lift beside the notehead", MarkBytes, kfMark | kfAttachedToHead}},
+    {ikTuplet, {"tuplet", MarkBytes, kfMark}},
+    {ikDynamic, {"dynamic sign or hairpin", MarkBytes, kfMark | kfExtenderLine}},
+    {ikArpeggio, {"arpeggio", MarkBytes, kfMark}},
+    {ikCornerHook, {"corner hook", MarkBytes, kfMark}},
+    {ikTrill, {"trill", MarkBytes, kfMark | kfExtenderLine | kfLineMark}},
+    {ikTurn, {"turn", MarkBytes, kfMark}},
+    {ikMordent, {"mordent", MarkBytes, kfMark}},
+    {ikFermata, {"fermata", MarkBytes, kfMark}},
+    {ikAccent, {"accent or articulation", MarkBytes, kfMark}},
+    {ikBracket, {"bracket over or under a passage", MarkBytes, kfMark | kfExtenderLine | kfLineMark}},
+    {ikBend, {"string bend", 24, 0}},
+    {ikVibrato, {"vibrato line", MarkBytes, kfMark | kfExtenderLine | kfLineMark}},
+    {ikPedal, {"pedal down or release", MarkBytes, kfMark}},
+    {ikFingering, {"fingering", MarkBytes, kfMark | kfMarkText}},
+    {ikStringNumber, {"string number", MarkBytes, kfMark | kfExtenderLine | kfLineMark | kfMarkText | kfMarkExtraByte}},
+    {ikTechnique, {"hammer-on, pull-off, tapping or slide letter", MarkBytes, kfMark | kfMarkText}},
+    {ikBreath, {"breath mark", MarkBytes, kfMark}},
+    {ikMuting, {"palm mute or muting", MarkBytes, kfMark | kfExtenderLine | kfLineMark}},
+    {ikOpenHat, {"open hi-hat", MarkBytes, kfMark}},
+    {ikHalfOpenHat, {"half-open hi-hat", MarkBytes, kfMark}},
+    {ikBow, {"bow mark", MarkBytes, kfMark}},
+    {ikStaccato, {"staccato dot", MarkBytes, kfMark}},
+    {ikTenuto, {"tenuto bar", MarkBytes, kfMark}},
+    {ikTremolo, {"tremolo strokes", MarkBytes, kfMark}},
+    {ikStrum, {"strum direction arrow", MarkBytes, kfMark}},
+    {ikSegno, {"segno", MarkBytes, kfMark | kfErasedColumnItem}},
+    {ikCoda, {"coda", MarkBytes, kfMark | kfErasedColumnItem}},
+    {ikDaCapo, {"da capo", MarkBytes, kfMark | kfErasedColumnItem}},
+    {ikDalSegno, {"dal segno", MarkBytes, kfMark | kfErasedColumnItem}},
+    {ikBeginRepeat, {"begin repeat", MarkBytes, kfMark | kfBarline | kfErasedColumnItem}},
+    {ikEndRepeat, {"end repeat", MarkBytes, kfMark | kfBarline | kfErasedColumnItem}},
+    {ikDoubleBar, {"double barline", MarkBytes, kfMark | kfBarline | kfErasedColumnItem}},
+    {ikFinalBar, {"final barline", MarkBytes, kfMark | kfBarline | kfErasedColumnItem}},
+    {ikHeavyLight, {"heavy-light barline", MarkBytes, kfMark | kfBarline | kfErasedColumnItem}},
+    {ikUserSymbol, {"user-defined symbol", MarkBytes, kfMark}},
+    {ikOleObject, {"embedded OLE object", 16, kfPageObject | kfErasedObject}},
+    {ikOctaveLine, {"octave line", MarkBytes, kfMark | kfExtenderLine | kfLineMark}},
+    {ikBarre, {"barre", MarkBytes, kfMark | kfExtenderLine | kfLineMark | kfMarkText | kfMarkExtraByte}},
+    {ikVolta, {"volta", MarkBytes, kfMark | kfErasedColumnItem}},
+    {ikHarmonic, {"harmonic", MarkBytes, kfMark | kfExtenderLine | kfLineMark | kfMarkText | kfMarkExtraByte}},
+    {ikChordBracket, {"vertical bracket before a chord", MarkBytes, kfMark}},
+    {ikText, {"text object", 24, kfPageObject | kfDrawingObject | kfErasedObject}},
+    {ikImage, {"picture", 16, kfPageObject | kfDrawingObject}},
+    {ikLine, {"line", 20, kfPageObject | kfDrawingObject | kfErasedObject}},
+    {ikRectangle, {"rectangle", 26, kfPageObject | kfDrawingObject | kfErasedObject}},
+    {ikEllipse, {"ellipse", 26, kfPageObject | kfDrawingObject | kfErasedObject}},
+    {ikArc, {"arc", 34, kfPageObject | kfDrawingObject | kfErasedObject | kfArcShape}},
+    {ikPie, {"pie", 34, kfPageObject | kfDrawingObject | kfErasedObject | kfArcShape}},
+    {ikSegment, {"segment", 34, kfPageObject | kfDrawingObject | kfErasedObject | kfArcShape}},
+    {ikPageMark, {"page field", 28, kfPageObject | kfDrawingObject}},
+    {ikMIDIEvent, {"raw MIDI event", 4, 0}},
+};
+// clang-format on
+
+std::array<TCvKindInfo, 256> BuildTable()
+{
+    std::array<TCvKindInfo, 256> table{};
+    for (const TRow& row : Rows) table[row.Kind] = row.Info;
+    return table;
+}
+
+} // namespace
+
+const TCvKindInfo& KindInfo(uint8_t Kind)
+{
+    static const std::array<TCvKindInfo, 256> Table = BuildTable();
+    return Table[Kind];
+}

@@ -1,0 +1,164 @@
+// The page an imported MusicXML score ends on, and how its systems fill it.
+
+#include "MusicXMLTestScore.h"
+#include "score/model/items/Text.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/Page.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// A one-part document of Measures measures of four quarter notes; Defaults
+// goes into the document's defaults element (none when empty).
+std::string LongDocument(int Measures, const std::string& Defaults)
+{
+    std::string xml = "<?xml version=\"1.0\"?><score-partwise>";
+    if (!Defaults.empty()) xml += "<defaults>" + Defaults + "</defaults>";
+    xml += "<part-list><score-part id=\"P1\"><part-name>Flute</part-name></score-part></part-list><part id=\"P1\">";
+    for (int m = 1; m <= Measures; ++m) {
+        xml += "<measure number=\"" + std::to_string(m) + "\">";
+        if (m == 1)
+            xml += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time></"
+                   "attributes>";
+        for (int n = 0; n < 4; ++n)
+            xml += "<note><pitch><step>" + std::string(1, "CDEFGAB"[(m + n) % 7]) +
+                "</step><octave>5</octave></pitch><duration>1</duration><type>quarter</type></note>";
+        xml += "</measure>";
+    }
+    return xml + "</part></score-partwise>";
+}
+
+void Load(TCvScore& Score, const std::string& Name, const std::string& Xml)
+{
+    const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/" + Name;
+    std::ofstream(path, std::ios::binary) << Xml;
+    Score.LoadFromFile(path);
+}
+
+struct TPageCase {
+    const char* Name;
+    std::string Defaults;
+    double Width, Height, Left, Top, Right, Bottom; // tenths of a millimetre
+};
+
+// The score keeps the document's page (scaled to millimetres) or, without
+// one, a new score's page, however many pages the music fills.
+TEST(MusicXMLImportPage, ScoreKeepsTheDocumentsPage)
+{
+    const double mm = 7.2319 / 40 * 10; // tenths of a millimetre per tenth
+    const TPageCase cases[] = {
+        {"letter.xml",
+         "<scaling><millimeters>7.2319</millimeters><tenths>40</tenths></scaling><page-layout>"
+         "<page-height>1545</page-height><page-width>1194</page-width><page-margins type=\"both\">"
+         "<left-margin>70</left-margin><right-margin>80</right-margin><top-margin>90</top-margin>"
+         "<bottom-margin>100</bottom-margin></page-margins></page-layout>",
+         1194 * mm, 1545 * mm, 70 * mm, 90 * mm, 80 * mm, 100 * mm},
+        {"nodefaults.xml", "", 2100, 2970, 100, 100, 100, 100},
+    };
+    for (const TPageCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCvScore score;
+        Load(score, c.Name, LongDocument(160, c.Defaults));
+        const TCvPage& page = *score.Page();
+        EXPECT_NEAR(page.Tenths(TCvPage::diWidth), c.Width, 0.01);
+        EXPECT_NEAR(page.Tenths(TCvPage::diHeight), c.Height, 0.01);
+        EXPECT_NEAR(page.Tenths(TCvPage::diLeftMargin), c.Left, 0.01);
+        EXPECT_NEAR(page.Tenths(TCvPage::diTopMargin), c.Top, 0.01);
+        EXPECT_NEAR(page.Tenths(TCvPage::diRightMargin), c.Right, 0.01);
+        EXPECT_NEAR(page.Tenths(TCvPage::diBottomMargin), c.Bottom, 0.01);
+        EXPECT_GT(score.PageCount, 1) << "the music runs over several pages of that size";
+    }
+}
+
+// Every system of an imported piece but its last reaches the right margin.
+TEST(MusicXMLImportPage, SystemsButTheLastAreJustified)
+{
+    TCvScore score;
+    Load(score, "justified.xml", LongDocument(24, ""));
+    int systems = 0;
+    const TCvLayoutSystem* last = nullptr;
+    for (int p = 0; p < score.PageCount; ++p) {
+        const TCvLayoutPage& page = *score.PageRecords()[static_cast<size_t>(p)];
+        for (int s = 0; s < page.SystemCount; ++s) {
+            const TCvLayoutSystem& system = *page.Systems[static_cast<size_t>(s)];
+            ASSERT_GT(system.MeasureCount, 0);
+            if (last) {
+                ++systems;
+                EXPECT_NEAR(last->Measures[last->MeasureCount - 1]->Right, last->Right, 8) << "system " << systems;
+            }
+            last = &system;
+        }
+    }
+    EXPECT_GE(systems, 3);
+    EXPECT_LT(last->Measures[last->MeasureCount - 1]->Right, last->Right - 80) << "the last system keeps its width";
+}
+
+} // namespace
+
+namespace {
+
+// Tenths of a millimetre in layout units at 96 pixels per inch.
+int Units(double Tenths) { return static_cast<int>(std::lround(Tenths * 96 / 254)) * 8; }
+
+const TCvText* TextOf(const TCvScore& Score, const std::string& Line)
+{
+    for (const TCvItem* item : Score.ScoreItems()) {
+        const auto* text = static_cast<const TCvText*>(item);
+        if (!text->Lines().empty() && text->Lines().front() == Line) return text;
+    }
+    return nullptr;
+}
+
+// Titles stand on the page the document ends with, where its first page's
+// credits put them; a credit of its own words becomes a text of its own.
+TEST(MusicXMLImportPage, CreditsPlaceTheTitlesOnTheDocumentsPage)
+{
+    const double mm = 7.2319 / 40 * 10;
+    TCvScore score;
+    MusicXMLTest::ReadText(score,
+                           R"(<?xml version="1.0"?><score-partwise><work><work-title>Fugue</work-title></work>
+<identification><creator type="composer">Bach</creator><creator type="poet">Anon</creator>
+<rights>Free</rights></identification>
+<defaults><scaling><millimeters>7.2319</millimeters><tenths>40</tenths></scaling><page-layout>
+<page-height>1545</page-height><page-width>1194</page-width><page-margins><left-margin>70</left-margin>
+<right-margin>70</right-margin><top-margin>70</top-margin><bottom-margin>70</bottom-margin></page-margins>
+</page-layout></defaults>
+<credit page="1"><credit-words default-x="597" default-y="1465" justify="center" valign="top" font-size="24">Fugue</credit-words></credit>
+<credit page="1"><credit-words default-x="1124" default-y="1380" justify="right" valign="top">Bach</credit-words></credit>
+<credit page="1"><credit-words default-x="597" default-y="1410" justify="center" valign="top">Subtitle</credit-words></credit>
+<credit page="1"><credit-words default-x="70" default-y="1380">Low</credit-words></credit>
+<credit page="2"><credit-words default-x="10" default-y="10">Page two</credit-words></credit>
+<part-list/></score-partwise>)");
+    const int height = Units(1545 * mm);
+    ASSERT_EQ(score.ScoreItemCount(), 6); // title, composer, poet, rights, subtitle, low
+    EXPECT_EQ(TextOf(score, "Page two"), nullptr);
+
+    const TCvText* title = TextOf(score, "Fugue");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetU8(TextBlock::FontSize), 24);
+    EXPECT_EQ(title->GetI16(TextBlock::X), Units(597 * mm) - 5 * 128 / 2);
+    EXPECT_EQ(title->GetI16(TextBlock::Y), Units(1545 * mm - 1465 * mm));
+    const TCvText* composer = TextOf(score, "Bach");
+    EXPECT_EQ(composer->GetI16(TextBlock::X), Units(1124 * mm) - 4 * 53);
+    EXPECT_EQ(composer->GetI16(TextBlock::Y), Units(1545 * mm - 1380 * mm));
+    const TCvText* subtitle = TextOf(score, "Subtitle");
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(subtitle->GetI16(TextBlock::X), Units(597 * mm) - 8 * 53 / 2);
+    // Without valign the words stand on their baseline.
+    const TCvText* low = TextOf(score, "Low");
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->GetI16(TextBlock::X), Units(70 * mm));
+    EXPECT_LT(low->GetI16(TextBlock::Y), Units(1545 * mm - 1380 * mm));
+    EXPECT_GE(low->GetI16(TextBlock::Y), Units(1545 * mm - 1380 * mm) - 108); // an ascent of at most the em
+    // Texts without a credit take their places on the final page.
+    EXPECT_EQ(TextOf(score, "Anon")->GetI16(TextBlock::X), Units(70 * mm));
+    const TCvText* rights = TextOf(score, "Free");
+    EXPECT_EQ(rights->GetI16(TextBlock::X), (Units(1194 * mm) - 4 * 53) / 2);
+    EXPECT_EQ(rights->GetI16(TextBlock::Y), Units(1545 * mm - 70 * mm) - 80);
+    EXPECT_LT(rights->GetI16(TextBlock::Y), height);
+}
+
+} // namespace
