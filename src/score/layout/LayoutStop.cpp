@@ -6,7 +6,7 @@
 #include "score/layout/PageLayouter.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
-#include "score/model/items/Mark.h"
+#include "score/model/ItemKinds.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -217,7 +217,7 @@ bool TCvPageLayouter::RestStaysAsItWas()
     for (const TCvCalcItem* c : last.Continuing) {
         if (!c->Layout) continue;
         const int kind = c->Item ? c->Item->Kind() : 0;
-        const bool reaches = kind == ikMeasureRepeat || kind == mkVolta ? c->Layout->Index + c->Reach >= j
+        const bool reaches = kind == ikMeasureRepeat || kind == ikVolta ? c->Layout->Index + c->Reach >= j
                                                                         : c->Layout->StartTick + c->Reach >= end;
         if (reaches) return false;
     }
