@@ -413,7 +413,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     case xnAccent:
         if (!Is(Parent, xnArticulations) || !Note || !Measure) break;
         Open = true;
-        NoteMark(ikAccent)->PutU8(MarkBlock::Value, 3);
+        NoteMark(ikAccent)->PutU8(MarkBlock::Value, 0); // the accent, not the marcato below
         break;
     case xnFermata:
         if (!Is(Parent, xnNotations) || !Note || !Measure) break;

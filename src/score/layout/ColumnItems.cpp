@@ -243,6 +243,9 @@ void TCvMeasureFormatter::Accolade(TCvItem& Mark, bool& First)
     First = false;
     part.BracesSet = 1;
     part.Braces.push_back(&Mark);
+    // Its elements are made at system starts; a chain left from the last
+    // layout would lead back into the reused elements.
+    Mark.SetPlacement(nullptr);
 }
 
 void TCvMeasureFormatter::KeySignature(TCvMark& Key)

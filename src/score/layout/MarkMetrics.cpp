@@ -394,7 +394,8 @@ void TCvMeasureFormatter::Term(TCvItem& Item, int Position)
         TCvTimeSlot& slot = AddSlot(&Item, Position);
         slot.SlotKind = tsTempoTerm;
         slot.Duration = static_cast<int16_t>(value + 100);
-        TempoChange(Position, R->MsPerTick - R->MsPerTick * value / 100);
+        // A term of +100 % or more would stop time or run it backwards.
+        TempoChange(Position, std::max(R->MsPerTick - R->MsPerTick * value / 100, R->MsPerTick / 100));
         break;
     }
     case ikKeySignature: {

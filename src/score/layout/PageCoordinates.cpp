@@ -96,6 +96,8 @@ void TCvPageLayouter::PageCoordinates()
                 TCvCalcItem& element = *record.CalcItems[e];
                 if (PlaceElement(system, record, element) && element.Role == prBeam) beams.push_back(&element);
             }
+            // Texts free on the page live outside the pool.
+            for (const auto& text : record.FreeVoiceTexts()) PlaceElement(system, record, *text);
         }
     }
     // Stems first, then the beams that join them.
@@ -276,6 +278,16 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         break;
     case ikSlur: PlaceSlur(M, E, top); break;
     case ikGraceGroup: break;
+    case ikGlissando:
+    case ikFall: {
+        standard();
+        // Beside a note kept out of beams: half a line space further up or
+        // down, as the mark points.
+        const TCvItem* owner = item.Owner() ? item.Owner()->AsItem() : nullptr;
+        if (owner && owner->Kind() == ikNote && (static_cast<const TCvNote*>(owner)->LayoutByte & 0x03))
+            MoveY(E.Box, item.GetU8(MarkBlock::Value) == 0 ? -LineSpace8 / 2 : LineSpace8 / 2);
+        break;
+    }
     case ikLyric:
     case ikInscription:
         standard();

@@ -13,6 +13,8 @@
 #include "score/model/Voice.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,7 +31,7 @@ void FormatPiece(TCvScore& Score, TCvPiece& Piece, int PieceIndex, int From)
 // The measure count the formatter finds from measure From on, without
 // formatting: the columns and the measures of the formatted parts, while
 // the piece has a staff.
-int MeasureCountFrom(const TCvScore& Score, const TCvPiece& Piece, int From)
+int MeasureCountFrom(const TCvPiece& Piece, int From)
 {
     bool staves = false;
     int count = Piece.ColumnCount();
@@ -37,7 +39,6 @@ int MeasureCountFrom(const TCvScore& Score, const TCvPiece& Piece, int From)
         staves = staves || part->StaffCount() > 0;
         count = std::max(count, part->MeasureCount());
     }
-    (void)Score;
     return staves ? std::max(count, From) : From;
 }
 
@@ -156,6 +157,67 @@ bool MayStopEarly(TCvScore& Score, int FromPage)
     return c.Inputs == LayoutInputs(Score);
 }
 
+// Formats the measures a recalculation from a page needs and lays out the
+// pages; false when the part view has no piece to show.
+bool FormatAndLayOut(TCvScore& Score, int FromPage)
+{
+    std::unique_ptr<TCvFormatPlan> plan;
+    if (Score.ViewStyle() == vsPart) {
+        TCvPiece* piece = CvPlaced::PartViewPiece(Score);
+        if (!piece) return false;
+        if (piece->SeparatedStaves() == 1) {
+            piece->MeasureCount = 0;
+            piece->RealMeasureCount = 0;
+        } else {
+            FormatPiece(Score, *piece, piece->Index, 0);
+        }
+    } else {
+        int firstPiece = 0, firstMeasure = 0;
+        const auto& records = Score.PageRecords();
+        if (FromPage < Score.PageCount && FromPage < static_cast<int>(records.size())) {
+            firstPiece = records[FromPage]->RestartPiece;
+            firstMeasure = records[FromPage]->FirstMeasure;
+        }
+        if (MayStopEarly(Score, FromPage)) {
+            // The page layout formats the measures as it reaches them.
+            plan = std::make_unique<TCvFormatPlan>();
+            plan->Pieces.resize(Score.PieceCount());
+            for (int p = firstPiece; p < Score.PieceCount(); ++p) {
+                TCvPiece* piece = Score.GetPiece(p);
+                const int from = p == firstPiece ? firstMeasure : 0;
+                const int count = MeasureCountFrom(*piece, from);
+                TCvFormatPlan::TPiece& planned = plan->Pieces[p];
+                planned.OldMeasureCount = piece->MeasureCount;
+                if (count == from) {
+                    FormatPiece(Score, *piece, p, from);
+                    continue;
+                }
+                planned = {true, from, count, piece->MeasureCount};
+                piece->MeasureCount = count;
+                piece->RealMeasureCount = count;
+            }
+        } else {
+            for (int p = firstPiece; p < Score.PieceCount(); ++p) {
+                TCvPiece* piece = Score.GetPiece(p);
+                if (piece->SeparatedStaves() != 1) FormatPiece(Score, *piece, p, p == firstPiece ? firstMeasure : 0);
+            }
+        }
+        for (int p = 0; p < Score.PieceCount(); ++p) {
+            TCvPiece* piece = Score.GetPiece(p);
+            if (piece->SeparatedStaves() == 1 && (piece->SeparatedPage() == 0 || piece->SeparatedPage() > FromPage))
+                FormatPiece(Score, *piece, p, 0);
+        }
+    }
+    Score.LayoutPages(FromPage, plan.get());
+    Score.LayoutChanges = {};
+    Score.LayoutChanges.Inputs = LayoutInputs(Score);
+    return true;
+}
+
+// Layouts of an import at most: each one that grows page 0 is followed by
+// one on the grown page.
+constexpr int MaxImportPasses = 4;
+
 } // namespace
 
 void TCvScore::Recalculate(int FromPage, int /*Reserved*/)
@@ -166,55 +228,15 @@ void TCvScore::Recalculate(int FromPage, int /*Reserved*/)
         if (PendingPage == -1 || FromPage < PendingPage) PendingPage = FromPage;
         return;
     }
-    std::unique_ptr<TCvFormatPlan> plan;
-    if (ViewStyle() == vsPart) {
-        TCvPiece* piece = CvPlaced::PartViewPiece(*this);
-        if (!piece) return;
-        if (piece->SeparatedStaves() == 1) {
-            piece->MeasureCount = 0;
-            piece->RealMeasureCount = 0;
-        } else {
-            FormatPiece(*this, *piece, piece->Index, 0);
-        }
-    } else {
-        int firstPiece = 0, firstMeasure = 0;
-        if (FromPage < PageCount && FromPage < static_cast<int>(FPageRecords.size())) {
-            firstPiece = FPageRecords[FromPage]->RestartPiece;
-            firstMeasure = FPageRecords[FromPage]->FirstMeasure;
-        }
-        if (MayStopEarly(*this, FromPage)) {
-            // The page layout formats the measures as it reaches them.
-            plan = std::make_unique<TCvFormatPlan>();
-            plan->Pieces.resize(PieceCount());
-            for (int p = firstPiece; p < PieceCount(); ++p) {
-                TCvPiece* piece = GetPiece(p);
-                const int from = p == firstPiece ? firstMeasure : 0;
-                const int count = MeasureCountFrom(*this, *piece, from);
-                TCvFormatPlan::TPiece& planned = plan->Pieces[p];
-                planned.OldMeasureCount = piece->MeasureCount;
-                if (count == from) {
-                    FormatPiece(*this, *piece, p, from);
-                    continue;
-                }
-                planned = {true, from, count, piece->MeasureCount};
-                piece->MeasureCount = count;
-                piece->RealMeasureCount = count;
-            }
-        } else {
-            for (int p = firstPiece; p < PieceCount(); ++p) {
-                TCvPiece* piece = GetPiece(p);
-                if (piece->SeparatedStaves() != 1) FormatPiece(*this, *piece, p, p == firstPiece ? firstMeasure : 0);
-            }
-        }
-        for (int p = 0; p < PieceCount(); ++p) {
-            TCvPiece* piece = GetPiece(p);
-            if (piece->SeparatedStaves() == 1 && (piece->SeparatedPage() == 0 || piece->SeparatedPage() > FromPage))
-                FormatPiece(*this, *piece, p, 0);
-        }
+    // An import grows page 0 while it lays the systems out; the systems laid
+    // out before the growth are laid out again on the grown page, as every
+    // later recalculation will lay them out.
+    for (int pass = 0; pass < MaxImportPasses; ++pass) {
+        const std::vector<uint8_t> page = FPage->Block();
+        if (!FormatAndLayOut(*this, FromPage)) return;
+        if (!Importing || FPage->Block() == page) break;
+        FromPage = 0;
     }
-    LayoutPages(FromPage, plan.get());
-    LayoutChanges = {};
-    LayoutChanges.Inputs = LayoutInputs(*this);
     BuildPlayOrder();
     if (!NoRecalcEvent && OnRecalculate) OnRecalculate(this);
     Version = CurrentVersion;

@@ -117,6 +117,8 @@ struct TCvMeasureLayout {
     TCvCalcItem* AddFreeVoiceText();
     // Empties VoiceTexts and frees the elements it owns.
     void ClearVoiceTexts();
+    // The elements outside the pool, in the order they were added.
+    const std::vector<std::unique_ptr<TCvCalcItem>>& FreeVoiceTexts() const { return FFreeTexts; }
     // Inserts a slot, keeping positions sorted: after the last entry of a
     // lower position, or TieBreak places after the last of the same one.
     TCvTimeSlot& AddTimeSlot(TCvItem* Item, int Position, int TieBreak = 1)

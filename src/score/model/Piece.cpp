@@ -248,6 +248,8 @@ void TCvPiece::LoadFromStream(TStream& Stream)
     chunk.Guard([&] {
         TStream& s = chunk.Stream();
         chunk.ReadBlock(FBlock);
+        // Some readers take any value but 0 as separated, others only 1.
+        FBlock[TSettings::SeparatedStaves] = FBlock[TSettings::SeparatedStaves] != 0 ? 1 : 0;
         if (chunk.Has(2)) CvRoutins::ReadString(s, FName);
         if (chunk.Has(3)) {
             const unsigned count = chunk.ReadCount(ChunkEntryBytes, "Error reading parts");

@@ -6,6 +6,7 @@
 #include "score/model/MeasureLayout.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
+#include "score/model/Voice.h"
 #include "score/play/PlayThread.h"
 #include "score/play/RecordThread.h"
 #include "score/render/Window.h"
@@ -219,7 +220,7 @@ void TCvWindow::FollowPlayPosition()
             ShowCursor(false);
             if (FPlay.FPlayPiece != FCursorPiece) {
                 FCursorPiece = FPlay.FPlayPiece;
-                DoActiveChanged(this);
+                DoActiveChanged(CursorVoice());
             }
             FCursorMeasure = measure;
             FCursorTime = FPlay.FPlayTick;

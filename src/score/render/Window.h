@@ -823,7 +823,8 @@ private:
     double TimelineDuration() const;
 
     TCvWindowHost* FHost = nullptr;
-    TPrinterCaps FPrintCaps; // read once per print job
+    bool FTruncationShown = false; // the page-limit cut of the layout was reported
+    TPrinterCaps FPrintCaps;       // read once per print job
     TCvRule FRule{this};
     int32_t FZoom = 100;
     int32_t FTempoScale = 100;

@@ -46,6 +46,13 @@ void TCvWindow::BuildPageRects()
     ArrangePages();
     ValidateCursor(true, 0);
     ReselectBarlines();
+    // Music cut at the page limit is reported once, until a layout fits again.
+    if (!FScore->LayoutTruncated) {
+        FTruncationShown = false;
+    } else if (!FTruncationShown && FHost) {
+        FTruncationShown = true;
+        FHost->ShowMessage("The score is too long: only the first 1000 pages are shown.");
+    }
 }
 
 TRect TCvWindow::GetPageSize() const

@@ -57,4 +57,7 @@ public:
     virtual void SetPointerShape(TCursor /*Shape*/) {}
     // Whether buttons take the desktop's visual style.
     virtual bool ThemesEnabled() const { return false; }
+    // Tells the user something the view cannot show on its pages. Called on
+    // the window thread, possibly during a layout: the host shows it later.
+    virtual void ShowMessage(const std::string& /*Text*/) {}
 };

@@ -6,10 +6,12 @@
 #include <QEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -117,6 +119,13 @@ void TQtCvWindow::ShowHintAt(TPoint P, const std::string& Text)
         QToolTip::hideText();
     else
         QToolTip::showText(mapToGlobal(QPoint(P.X, P.Y)), QString::fromStdString(Text), this);
+}
+
+void TQtCvWindow::ShowMessage(const std::string& Text)
+{
+    // Shown once the layout that asked for it is over; dropped with the window.
+    const QString text = QString::fromStdString(Text);
+    QTimer::singleShot(0, this, [this, text] { QMessageBox::information(this, window()->windowTitle(), text); });
 }
 
 TPoint TQtCvWindow::PointerPosition() const

@@ -57,6 +57,7 @@ private:
     void ShowHintAt(TPoint P, const std::string& Text) override;
     TPoint PointerPosition() const override;
     void SetPointerShape(TCursor Shape) override;
+    void ShowMessage(const std::string& Text) override;
 
     QScrollBar* BarOf(const TScrollBar& bar) const;
     TScrollBar& ViewBarOf(const QScrollBar* bar);

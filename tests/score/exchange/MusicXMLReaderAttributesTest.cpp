@@ -1,4 +1,4 @@
-// Clefs and keys of MusicXML attributes as the reader takes them.
+// Clefs, keys and note marks of MusicXML as the reader takes them.
 
 #include "MusicXMLTestScore.h"
 
@@ -8,7 +8,7 @@ using namespace MusicXMLTest;
 
 namespace {
 
-constexpr uint8_t ikClef = 2, ikKeySignature = 3;
+constexpr uint8_t ikClef = 2, ikKeySignature = 3, ikAccent = 117;
 
 std::string OnePart(const std::string& Measures)
 {
@@ -61,6 +61,19 @@ TEST(MusicXMLReaderAttributes, UnchangedKeysAreNotRepeated)
             keys.push_back(m * 100 + key->GetU8(MarkBlock::Value));
     // The same fifths in minor is a key of its own.
     EXPECT_EQ(keys, (std::vector<int>{2, 311, 411, 502}));
+}
+
+// An accent is the accent sign.
+TEST(MusicXMLReaderAttributes, AccentIsTheAccentSign)
+{
+    TCvScore score;
+    ReadText(score,
+             OnePart("<measure><attributes><divisions>1</divisions></attributes><note><pitch><step>C</step>"
+                     "<octave>5</octave></pitch><duration>4</duration><notations><articulations><accent/>"
+                     "</articulations></notations></note></measure>"));
+    const std::vector<TCvItem*> accents = ItemsOf(score, 0, 0, ikAccent);
+    ASSERT_EQ(accents.size(), 1u);
+    EXPECT_EQ(accents[0]->GetU8(MarkBlock::Value), 0);
 }
 
 } // namespace

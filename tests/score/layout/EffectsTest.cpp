@@ -443,7 +443,8 @@ TEST(Effects, LoadingAMusicXMLFileWorksOutTheEffects)
 <part id="P1"><measure><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time></attributes>
 <note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration><type>quarter</type>
 <notations><articulations><staccato/></articulations></notations></note>
-<note><pitch><step>D</step><octave>4</octave></pitch><duration>3</duration><type>half</type><dot/></note>
+<note><pitch><step>D</step><octave>4</octave></pitch><duration>3</duration><type>half</type><dot/>
+<notations><fermata/></notations></note>
 </measure></part></score-partwise>)";
     }
     TCvScore score;
@@ -453,8 +454,17 @@ TEST(Effects, LoadingAMusicXMLFileWorksOutTheEffects)
         if (item->Kind() == ikNote) notes.push_back(item);
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(PlayLength(notes[0]), 64);
-    EXPECT_EQ(PlayLength(notes[1]), 0);
+    EXPECT_EQ(PlayLength(notes[1]), 576);
     EXPECT_FALSE(score.Importing);
+    // The load's layout plays them: the staccato note's slot is half as long,
+    // the fermata holds for what its note outlasts its written half note.
+    int staccato = -1, hold = -1;
+    for (const TCvTimeSlot& slot : score.GetPiece(0)->MeasureLayouts.at(0)->TimeSlots) {
+        if (slot.Item == notes[0]) staccato = slot.Duration;
+        if (slot.Item && slot.Item->Kind() == 116) hold = slot.Duration;
+    }
+    EXPECT_EQ(staccato, 64);
+    EXPECT_EQ(hold, 576 - 256);
 }
 
 TEST(Effects, TheTimeSlotsLetGoOfEffectNotesThatAreFreed)

@@ -198,6 +198,24 @@ TEST(MarkMetrics, PerformanceTermsChangeTempoAndSendMidiData)
     EXPECT_EQ(r.ColumnMarks.size(), 3u);
 }
 
+TEST(MarkMetrics, ATempoTermOfAHundredPercentOrMoreKeepsTimeRunning)
+{
+    // 60 quarters a minute: 7.8125 ms a tick; +150 % keeps a hundredth of it.
+    for (int value : {100, 150}) {
+        TLayoutScore t;
+        auto* faster = static_cast<TCvLyric*>(t.Add(0, 34, 256, 0));
+        TCvTermRecord tempo;
+        tempo.TermKind = 2;
+        tempo.Value = static_cast<int16_t>(value);
+        faster->SetTerm(&tempo);
+        t.Rest(1, 0, 512);
+        t.FormatMeasures();
+        EXPECT_DOUBLE_EQ(t.Record(0).MsPerTick, 0.078125) << value;
+        EXPECT_DOUBLE_EQ(t.Record(0).Duration, 256 * 7.8125 + 256 * 0.078125) << value;
+        EXPECT_DOUBLE_EQ(t.Record(1).Duration, 512 * 0.078125) << value;
+    }
+}
+
 TEST(MarkMetrics, FermatasHoldAsLongAsTheirNotesAreLengthened)
 {
     TLayoutScore t;

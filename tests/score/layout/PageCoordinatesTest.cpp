@@ -5,6 +5,7 @@
 #include "LayoutFixture.h"
 #include "score/layout/PageLayouter.h"
 #include "score/model/items/Liga.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
 
@@ -183,4 +184,54 @@ TEST(PageCoordinates, AnOlderFilesMarkOnALowerStaffIsRebasedOnce)
     t.Format();
     EXPECT_EQ(mark->GetI16(MarkBlock::OffsetY), 40 - (own - first) * 100 / t.Score.Scale());
     EXPECT_EQ(t.Elements(0, 124).at(0)->Box.Top, top);
+}
+
+TEST(PageCoordinates, SideMarksOfAFlaggedNoteMoveHalfALineSpaceByTheirType)
+{
+    // Sub-code 0 points up, the others down; kind 72 stays.
+    auto boxes = [](uint8_t Flags) {
+        TLayoutScore t;
+        TCvNote* note = t.Note(0, 0, 128, MiddleC);
+        note->LayoutByte = Flags;
+        const TCvMark* marks[] = {TLayoutScore::Attach(note, 70, 0), TLayoutScore::Attach(note, 70, 1),
+                                  TLayoutScore::Attach(note, 71, 0), TLayoutScore::Attach(note, 71, 1),
+                                  TLayoutScore::Attach(note, 72, 0)};
+        t.Format();
+        std::vector<TRect> found;
+        for (const TCvMark* m : marks) found.push_back(m->Placement()->Box);
+        return found;
+    };
+    const std::vector<TRect> plain = boxes(0);
+    const int half = 24; // half the default line space
+    const int moves[] = {-half, half, -half, half, 0};
+    for (uint8_t flags : {1, 2, 3}) {
+        const std::vector<TRect> moved = boxes(flags);
+        for (size_t k = 0; k < moved.size(); ++k) {
+            TRect expected = plain[k];
+            expected.Top += moves[k];
+            expected.Bottom += moves[k];
+            EXPECT_EQ(moved[k], expected) << "flags " << int(flags) << ", mark " << k;
+        }
+    }
+}
+
+TEST(PageCoordinates, ARepeatedPartNameOutsideThePoolGetsItsPageBox)
+{
+    // A part name repeated on every system (bit 0) is placed outside the
+    // measure's element pool, but stands on its page like the others: right
+    // of the system's left edge, ending 64 before the measure, centred on its part.
+    TLayoutScore t;
+    t.Note(0, 0, 128, MiddleC);
+    TCvItem* name = t.Add(0, 35, 0, 0);
+    name->PutU8(LyricBlock::Byte3, 1);
+    t.Format();
+    const TCvCalcItem* e = name->Placement();
+    ASSERT_TRUE(e);
+    ASSERT_TRUE(e->Row);
+    EXPECT_EQ(e->Row->Page, t.Score.PageRecords()[0].get());
+    const TCvLayoutRow& row = *e->Row;
+    EXPECT_EQ(e->Box.Right, t.Record(0).Left - 64);
+    EXPECT_GT(e->Box.Left, 0);
+    EXPECT_EQ((e->Box.Top + e->Box.Bottom) / 2, (row.TopLine + row.BottomLine) / 2);
+    EXPECT_EQ(e->Box2, e->Box);
 }

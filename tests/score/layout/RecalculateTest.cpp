@@ -4,8 +4,12 @@
 #include "score/model/LayoutPage.h"
 #include "score/model/ScoreFixture.h"
 #include "score/render/Window.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -169,4 +173,43 @@ TEST(Recalculate, PartViewFormatsTheNearestJoinedPiece)
     EXPECT_EQ(t.Counts(), "99/99");
     EXPECT_EQ(t.Log.Recalculations, 0);
     EXPECT_EQ(t.Score.Version, 1024);
+}
+
+// A score just opened is laid out as every later recalculation lays it out:
+// the first edit moves no measure to another system.
+TEST(Recalculate, AnOpenedScoreKeepsItsLayoutThroughARecalculation)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml");
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "midi");
+    auto dump = [](const TCvScore& S) {
+        std::string text = DumpPages(S);
+        for (int p = 0; p < S.PieceCount(); ++p) text += DumpPiece(*S.GetPiece(p));
+        return text;
+    };
+    int files = 0;
+    std::vector<std::filesystem::path> paths;
+    for (const char* folder : {"musicxml", "midi"})
+        for (const auto& entry : std::filesystem::directory_iterator(CvTest::CorpusFolder() / folder))
+            if (entry.path().extension() == ".xml" || entry.path().extension() == ".mid") paths.push_back(entry.path());
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.filename().string());
+        TCvScore score;
+        try {
+            score.LoadFromFile(path.string());
+        } catch (const Exception&) {
+            continue; // refused (SMPTE timing): nothing laid out
+        }
+        const std::string opened = dump(score);
+        score.Recalculate(0);
+        const std::string again = dump(score);
+        if (again != opened) {
+            std::istringstream a(opened), b(again);
+            std::string la, lb;
+            int line = 0;
+            while (std::getline(a, la) && std::getline(b, lb) && la == lb) ++line;
+            ADD_FAILURE() << "line " << line << " opened:\n" << la << "\nrecalculated:\n" << lb;
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 150);
 }

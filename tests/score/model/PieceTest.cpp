@@ -198,6 +198,21 @@ TEST(Piece, MeasureAlignTakesTwoBytesPerEntry)
     EXPECT_EQ(s.GetPosition(), s.GetSize());
 }
 
+TEST(Piece, ASeparatedStavesByteReadsAsJoinedOrSeparated)
+{
+    // Readers test the byte as 0 or 1 in some places and as 0 or not in
+    // others: any other value read becomes 1.
+    TCvScore score;
+    for (const auto& [stored, read] : {std::pair{0, 0}, {1, 1}, {2, 1}, {255, 1}}) {
+        TCvPiece* source = score.AddPiece();
+        source->SetSeparatedStaves(static_cast<uint8_t>(stored));
+        TMemoryStream s(Saved(*source));
+        TCvPiece* copy = score.AddPiece();
+        copy->LoadFromStream(s);
+        EXPECT_EQ(copy->SeparatedStaves(), read) << stored;
+    }
+}
+
 TEST(Piece, DamagedChunksKeepWhatWasRead)
 {
     TCvScore score;

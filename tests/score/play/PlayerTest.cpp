@@ -339,3 +339,26 @@ TEST(Player, ATieInOnePartLeavesTheSameNoteOfAnotherPartStruck)
                 std::to_string(e.Data[0] & 0x0F) + " ";
     EXPECT_EQ(ons, "0:0 0:1 256:1 ");
 }
+
+TEST(Player, FollowingThePlayIntoTheNextPieceReportsTheCursorsVoice)
+{
+    TPlayedScore t;
+    WholeNotes(t, 1);
+    TCvPart* part = t.Score.AddPiece()->AddPart();
+    part->AddStaff()->AddVoice();
+    part->AddMeasure();
+    t.Format();
+    std::vector<TObject*> reported;
+    t.View.OnActiveChanged = [&](TObject* Obj) { reported.push_back(Obj); };
+    // Where the play thread would have got to.
+    t.View.FPlay.FPlaying = true;
+    t.View.FPlay.FPlayPiece = 1;
+    t.View.FPlay.FPlayEntry = 0;
+    t.View.FPlay.FPlayTick = 0;
+    t.View.FollowPlayPosition();
+    t.View.FPlay.FPlaying = false;
+    EXPECT_EQ(t.View.FCursorPiece, 1);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], static_cast<TObject*>(t.View.CursorVoice()));
+    EXPECT_NE(reported[0], nullptr);
+}

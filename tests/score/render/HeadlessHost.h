@@ -50,6 +50,7 @@ public:
         HintText = Text;
     }
     void SetPointerShape(TCursor Shape) override { PointerShape = Shape; }
+    void ShowMessage(const std::string& Text) override { Messages.push_back(Text); }
     TPoint PointerPosition() const override { return Pointer; }
     // Draws on WindowCanvas when a test set one; records what was shown.
     void DrawOnWindow(const TRect& Changed, const std::function<void(TCanvas&)>& Draw) override
@@ -82,6 +83,7 @@ public:
     int FocusRequests = 0;
     bool ShowHint = true;
     std::vector<std::string> ShownHints;
+    std::vector<std::string> Messages; // what the view told the user
     TPoint HintPoint;
     std::string HintText;
     TCursor PointerShape = crDefault;

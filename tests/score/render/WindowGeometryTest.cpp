@@ -122,6 +122,26 @@ TEST(PageGeometry, SizeEventPlacesTheBars)
     EXPECT_EQ(t.View.VertScrollBar().BoundsRect(), Bounds(801 - Bar, 30, Bar, 500 - Bar - 30));
 }
 
+TEST(PageGeometry, MusicCutAtThePageLimitIsReportedOnce)
+{
+    TViewedScore t;
+    TCvPart* part = t.Score.AddPiece()->AddPart();
+    part->AddStaff()->AddVoice();
+    part->AddMeasure();
+    const std::string cut = "The score is too long: only the first 1000 pages are shown.";
+    t.Score.SetEmptyPagesBefore(1200);
+    t.Score.Recalculate(0);
+    EXPECT_EQ(t.Host.Messages, std::vector<std::string>{cut});
+    t.Score.Recalculate(0); // still cut: said already
+    EXPECT_EQ(t.Host.Messages.size(), 1u);
+    t.Score.SetEmptyPagesBefore(2);
+    t.Score.Recalculate(0);
+    EXPECT_EQ(t.Host.Messages.size(), 1u);
+    t.Score.SetEmptyPagesBefore(1200); // cut again
+    t.Score.Recalculate(0);
+    EXPECT_EQ(t.Host.Messages, (std::vector<std::string>{cut, cut}));
+}
+
 TEST(ScrollBars, FitThePagesAndLeaveBarsAloneWithoutPages)
 {
     TViewedScore t(800, 600);

@@ -179,6 +179,8 @@ void TCvScore::LoadFromFile(const std::string& FileName)
                     case fkMusicXML:
                         Importing = true;
                         ReadMusicXML(stream);
+                        // Before the layout, whose time slots take the play offsets and lengths.
+                        CalcAllEffects();
                         break;
                     case fkNative: ReadScoreStream(stream); break;
                     }
@@ -188,13 +190,12 @@ void TCvScore::LoadFromFile(const std::string& FileName)
                 [&] { LayoutDone = false; });
         },
         [&] {
-            // The performance values an import does not carry, worked out from the marks.
+            // The velocities an import does not carry, from the dynamics the layout found.
             TryFinally(
                 [&] {
                     if (kind == fkMusicXML) {
                         RebuildDynamics();
                         CalcAllVelocities();
-                        CalcAllEffects();
                     }
                 },
                 [&] {
