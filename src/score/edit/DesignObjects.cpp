@@ -303,7 +303,11 @@ void TCvScore::AddMusicalInsertion(int16_t X, int16_t Y)
             Changed();
             view->ValidateCursor(false, 0);
         });
-    if (!made) return;
+    if (!made) {
+        // What was made of the piece stays, unrecorded.
+        if (piece) DropRedoSteps();
+        return;
+    }
     try {
         SnapshotPiece(BeginUndoStep(ukInsertPiece, ""), piece);
     } catch (...) {

@@ -45,6 +45,8 @@ public:
     // operation's while the score's UndoJoinStep is set); nil when recording
     // is locked or opening failed.
     TCvUndoStep* Step();
+    // The step once it is open; nil before.
+    TCvUndoStep* OpenedStep() const { return FStep; }
     // The kind the step opens with, while it is not open yet.
     void SetKind(uint8_t Kind)
     {

@@ -359,7 +359,9 @@ void TCvScore::EraseItem(TCvItem* Item)
                     delete Item;
                 }
             } else if (kind == ikPause) {
+                // Not recorded: the rest is shown or hidden.
                 Item->PutU8(PauseBlock::Flags, Item->GetU8(PauseBlock::Flags) ^ rfHidden);
+                DropRedoSteps();
             } else if (kind == ikDots) {
                 M = Item->GetMeasure();
                 frame.Record(M);

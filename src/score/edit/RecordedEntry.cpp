@@ -1,6 +1,7 @@
 // Notes and rests played on a MIDI keyboard: quantised to the recording grid
 // and put into the active part as overwrite entry does, split at bar lines
 // into tied pieces. The played timing is kept in the note's playback values.
+// A recording run is one undo step; an entry outside recording is one step.
 
 #include "score/edit/Entry.h"
 #include "score/edit/SelectionWork.h"
@@ -14,6 +15,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
+#include "score/model/UndoStep.h"
 
 #include <algorithm>
 #include <mutex>
@@ -104,14 +106,16 @@ void MakeRoom(TCvMeasure& M, TCvItem* Slot, int T, int Key, int d)
 }
 
 // Puts the length Q.Length at Q.Time of measure Index into pieces: one when it
-// fits, else the largest values that fit up to the bar line and the next beat,
-// dotted where they can be, measure by measure. Piece(M, t, D, d, Rem, Codes)
+// fits and may stand whole (Whole), else the largest values
+// that fit up to the bar line and the next beat, dotted where they can be,
+// tied, measure by measure. Piece(M, t, D, d, Rem, Codes)
 // enters one piece and gives the length it took; Leave(M) runs on a measure
 // that the pieces fill to its end. Codes carries only the piece's own dot.
-template <class P, class F> void PutPieces(TCvScore& Score, TCvMeasure* M, int Index, int q, int D, int d, int L, int b,
-                                           std::vector<int>* Modifiers, P&& Piece, F&& Leave)
+template <class N, class P, class F> void PutPieces(N&& Need, TCvMeasure* M, int Index, int q, int D, int d, int L,
+                                                    int b, bool Whole, std::vector<int>* Modifiers, P&& Piece,
+                                                    F&& Leave)
 {
-    if (q + d <= L) {
+    if (q + d <= L && Whole) {
         Piece(*M, q, D, d, d, Modifiers);
         return;
     }
@@ -120,7 +124,7 @@ template <class P, class F> void PutPieces(TCvScore& Score, TCvMeasure* M, int I
     for (int code : {45, 46, 47}) RemoveCode(codes, code);
     int rem = d;
     auto next = [&] {
-        M = Score.NeedMeasure(++Index);
+        M = Need(++Index);
         q = 0;
         return M && MeasureTime(*M, L, b);
     };
@@ -241,6 +245,58 @@ void RestStep(TCvScore& Score, TCvMeasure& M, int t, int D, int d, int Key, cons
             if (code == 45 || code == 46) AttachMark(Score, *rest, ikDots, 0, code - 45, false);
 }
 
+// Whether a quantised value D goes in as one piece: on a grid of note values
+// (8 to 512 ticks) three or five grid units are no note value and are split;
+// a tuplet's value stands as it is.
+bool StandsWhole(const TCvScore& Score, int D, bool Tuplet)
+{
+    const int G = Score.FRecordQuantize;
+    const bool noteGrid = G >= 8 && G <= 512 && (G & (G - 1)) == 0;
+    return Tuplet || !noteGrid || (D & (D - 1)) == 0;
+}
+
+// The measure Index of the active part, recorded before the entry changes
+// it; measures appended on the way are recorded as inserted.
+TCvMeasure* RecordedMeasure(TCvScore& Score, TCvEditFrame& Frame, int Index)
+{
+    TCvPart* part = Score.ActivePart();
+    const int before = part ? part->MeasureCount() : 0;
+    TCvMeasure* measure = Score.NeedMeasure(Index);
+    if (!measure || !part) return measure;
+    for (int m = before; m < part->MeasureCount(); ++m) Frame.RecordLayout(part->GetMeasure(m), laInserted);
+    Frame.Record(measure);
+    return measure;
+}
+
+// While recording runs, an entry records into the run's step as long as that
+// is the newest step; the step the entry records into becomes the run's.
+class TRecordingRun {
+public:
+    TRecordingRun(TCvScore& Score, TCvEditFrame& Frame, bool Recording)
+        : FScore(Score),
+          FFrame(Frame),
+          FRecording(Recording),
+          FJoined(Score.UndoJoinStep)
+    {
+        const int n = Score.GetUndoCount();
+        if (Recording && Score.RecordingStep && n > 0 && Score.GetUndoStep(n - 1) == Score.RecordingStep)
+            Score.UndoJoinStep = Score.RecordingStep;
+    }
+    ~TRecordingRun()
+    {
+        FScore.UndoJoinStep = FJoined;
+        if (FRecording && FFrame.OpenedStep()) FScore.RecordingStep = FFrame.OpenedStep();
+    }
+    TRecordingRun(const TRecordingRun&) = delete;
+    TRecordingRun& operator=(const TRecordingRun&) = delete;
+
+private:
+    TCvScore& FScore;
+    TCvEditFrame& FFrame;
+    bool FRecording;
+    TCvUndoStep* FJoined;
+};
+
 bool ShowsRests(const TCvScore& Score, int Key)
 {
     return Score.AutoFillMeasure == fmNone || (Score.AutoFillMeasure == fmFirst && Key % 16 != 0);
@@ -257,7 +313,9 @@ void TCvScore::RecordNote(uint16_t MeasureIndex, uint16_t Time, int Octave, int 
     std::unique_lock<std::mutex> lock;
     const TCvScoreView::TRecordFlags flags = view->LockRecordFlags(lock);
     const TQuantised Q = Quantise(*this, flags, Time, Duration, Modifiers, false);
-    TCvMeasure* M = NeedMeasure(MeasureIndex);
+    TCvEditFrame frame(*this, ukNoteEntry, false);
+    TRecordingRun run(*this, frame, flags.Recording);
+    TCvMeasure* M = RecordedMeasure(*this, frame, MeasureIndex);
     if (!M) return;
     const int k = RecordedKey(*this, *view, Octave, Step);
 
@@ -280,19 +338,19 @@ void TCvScore::RecordNote(uint16_t MeasureIndex, uint16_t Time, int Octave, int 
             const TRecordedNote A{*this, *part, k, Octave, Step, Q.Offset, Velocity, HeadStyle, flags.Trim};
             TCvNote* N = nullptr;
             TCvMeasure* last = nullptr;
-            PutPieces(
-                *this, M, MeasureIndex, Q.Time, D, d, L, b, Modifiers,
-                [&](TCvMeasure& At, int t, int Value, int Length, int Rem, const std::vector<int>* Codes) {
-                    int taken = Length, length = 0, beat = 1;
-                    MeasureTime(At, length, beat);
-                    N = NoteStep(A, At, t, Value, taken, Rem, length, Codes);
-                    last = &At;
-                    return taken;
-                },
-                [&](TCvMeasure& At) {
-                    At.FillWithRests(true, 0, false, -1);
-                    At.UpdateBeams(0, true);
-                });
+            PutPieces([&](int Index) { return RecordedMeasure(*this, frame, Index); }, M, MeasureIndex, Q.Time, D, d, L,
+                      b, StandsWhole(*this, D, T != nullptr), Modifiers,
+                      [&](TCvMeasure& At, int t, int Value, int Length, int Rem, const std::vector<int>* Codes) {
+                          int taken = Length, length = 0, beat = 1;
+                          MeasureTime(At, length, beat);
+                          N = NoteStep(A, At, t, Value, taken, Rem, length, Codes);
+                          last = &At;
+                          return taken;
+                      },
+                      [&](TCvMeasure& At) {
+                          At.FillWithRests(true, 0, false, -1);
+                          At.UpdateBeams(0, true);
+                      });
             if (!N) return;
             last->UpdateStaffVoices(k / 16);
             last->FillWithRests(true, 0, false, -1);
@@ -320,7 +378,9 @@ void TCvScore::RecordRest(uint16_t MeasureIndex, uint16_t Time, int Duration, st
     std::unique_lock<std::mutex> lock;
     const TCvScoreView::TRecordFlags flags = view->LockRecordFlags(lock);
     const TQuantised Q = Quantise(*this, flags, Time, Duration, Modifiers, true);
-    TCvMeasure* M = NeedMeasure(MeasureIndex);
+    TCvEditFrame frame(*this, ukRestEntry, false);
+    TRecordingRun run(*this, frame, flags.Recording);
+    TCvMeasure* M = RecordedMeasure(*this, frame, MeasureIndex);
     if (!M) return;
     const int k = view->FCursorStaff * 16 + view->FCursorVoice;
     FLastEntryDuration = static_cast<uint16_t>(Q.Length);
@@ -330,14 +390,14 @@ void TCvScore::RecordRest(uint16_t MeasureIndex, uint16_t Time, int Duration, st
             int L = 0, b = 1;
             if (!MeasureTime(*M, L, b)) return;
             TCvMeasure* last = M;
-            PutPieces(
-                *this, M, MeasureIndex, Q.Time, Q.Value, Q.Length, L, b, Modifiers,
-                [&](TCvMeasure& At, int t, int Value, int Length, int, const std::vector<int>* Codes) {
-                    RestStep(*this, At, t, Value, Length, k, Codes);
-                    last = &At;
-                    return Length;
-                },
-                [&](TCvMeasure& At) { At.FillWithRests(false, 0, false, -1); });
+            PutPieces([&](int Index) { return RecordedMeasure(*this, frame, Index); }, M, MeasureIndex, Q.Time, Q.Value,
+                      Q.Length, L, b, StandsWhole(*this, Q.Value, false), Modifiers,
+                      [&](TCvMeasure& At, int t, int Value, int Length, int, const std::vector<int>* Codes) {
+                          RestStep(*this, At, t, Value, Length, k, Codes);
+                          last = &At;
+                          return Length;
+                      },
+                      [&](TCvMeasure& At) { At.FillWithRests(false, 0, false, -1); });
             last->FillWithRests(false, 0, false, -1);
             if (ShowsRests(*this, k)) last->ShowRests(k);
         },

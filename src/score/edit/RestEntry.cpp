@@ -10,6 +10,7 @@
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
+#include "score/model/UndoStep.h"
 
 #include <algorithm>
 
@@ -18,7 +19,6 @@ using namespace CvRhythm;
 
 namespace {
 
-enum : uint8_t { ukRestEntry = 2 };
 constexpr int LastRestTupletCode = 106;
 constexpr int RestOffset = 96; // rests of two voices on one staff move apart
 

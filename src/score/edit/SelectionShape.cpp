@@ -261,6 +261,7 @@ void TCvScore::NudgeSelectionVertically(int Direction)
     const int s = w.NudgeStep(d);
     auto regroup = [&](TCvStaff* Staff) {
         Regroup(Staff, d);
+        DropRedoSteps();
         w.Low = 0;
         w.Changed = true;
     };

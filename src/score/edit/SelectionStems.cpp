@@ -291,7 +291,10 @@ void TCvScore::ToggleHidden()
                 rest->PutU8(PauseBlock::Flags, rest->GetU8(PauseBlock::Flags) ^ rfHidden);
                 w.Changed = true;
             }
-            if (w.Changed) w.Low = view->FCursorPage;
+            if (w.Changed) {
+                DropRedoSteps();
+                w.Low = view->FCursorPage;
+            }
         },
         [&] { w.End(true, false); });
 }
@@ -403,6 +406,7 @@ void TCvScore::OffsetNotes()
                 } else if (item->Kind() == ikPause) {
                     // Not recorded: this cannot be undone.
                     item->PutU8(PauseBlock::Flags, item->GetU8(PauseBlock::Flags) ^ rfSide);
+                    DropRedoSteps();
                     w.Changed = true;
                 }
             }

@@ -166,6 +166,7 @@ void TCvScore::SetMeasureAlign(uint8_t Set, uint8_t Keep)
     TCvLayoutArrays* arrays = CursorArrays(*this);
     if (!view || !arrays) return;
     MaskByte(arrays->MeasureAlign, view->CursorSystemIndex(), Set, Keep);
+    DropRedoSteps();
     Refresh(*this, view->FCursorPage, false);
 }
 
@@ -184,6 +185,7 @@ void TCvScore::SetStaffAlign(uint8_t Set, uint8_t Keep, int /*Unused*/, int Page
         if (!part) return;
         MaskByte(part->StaffAlign, Page, Set, Keep);
     }
+    DropRedoSteps();
     ClearAllSelections();
     Refresh(*this, view->FCursorPage, false);
 }

@@ -88,6 +88,9 @@ public:
     {
     }
 
+    // The text or lyric a text-entry record restored; nil when none did.
+    TCvItem* EditedText() const { return FEditedText; }
+
     // False when a needed object was missing and the replay stopped early.
     bool Run()
     {
@@ -103,6 +106,7 @@ private:
     TCvUndoStep& FStep;
     TCvUndoStep* FOpposite;
     bool FRedo;
+    TCvItem* FEditedText = nullptr;
     // Page objects the records take away: freed once every record has found
     // its own by index, or before a whole list is put back.
     std::vector<TCvItem*> FRemovedObjects;
@@ -526,8 +530,9 @@ private:
 
     // Text entry ---------------------------------------------------------------
 
-    // The text or lyric a text-entry record names; nil when it is gone.
-    TCvItem* TextEditItem(TStream& S, uint8_t Kind, bool& Stop)
+    // The text or lyric a text-entry record names; nil when its owner or its
+    // index no longer fits.
+    TCvItem* TextEditItem(TStream& S, uint8_t Kind)
     {
         if (HasFamily(Kind, kfLyric)) {
             const int piece = S.ReadI32(), part = S.ReadI32(), measure = S.ReadI32(), index = S.ReadI32();
@@ -537,13 +542,13 @@ private:
             return m ? m->GetItem(index) : nullptr;
         }
         if (Kind == ikText) {
-            const int index = S.ReadI32();
-            TCvItemListOwner* list = ObjectList();
-            if (!list) {
-                Stop = true;
-                return nullptr;
+            const int piece = S.ReadI32(), part = S.ReadI32(), index = S.ReadI32();
+            TCvItemListOwner* list = &FScore;
+            if (piece >= 0 || part >= 0) {
+                TCvPiece* pc = FScore.GetPiece(piece);
+                list = pc ? pc->GetPart(part) : nullptr;
             }
-            return list->GetItem(index);
+            return list ? list->GetItem(index) : nullptr;
         }
         return nullptr;
     }
@@ -551,9 +556,7 @@ private:
     bool ReplayTextEdit(TStream& S)
     {
         const uint8_t kind = S.ReadU8();
-        bool stop = false;
-        TCvItem* item = TextEditItem(S, kind, stop);
-        if (stop) return false;
+        TCvItem* item = TextEditItem(S, kind);
         if (!item || item->Kind() != kind) {
             // Past the caret values and the item's chunk.
             S.Skip(CaretValues * 4);
@@ -574,6 +577,7 @@ private:
                 item->LoadFromStream(S);
             },
             [&] { FView.ShowCursor(true); });
+        FEditedText = item;
         return true;
     }
 };
@@ -588,11 +592,18 @@ void TCvScore::ReplaySteps(bool FromRedo, int Count)
 {
     TCvScoreView* view = ActiveWindow();
     if (!view) return;
+    // A recording run's later entries open a step of their own.
+    RecordingStep = nullptr;
+    // Text entry ends without a step of its own and keeps the redo list.
+    for (TCvScoreView* w : FWindows) w->LeaveTextEntry();
     ClearAllSelections();
     auto& list = FromRedo ? FRedoList : FUndoList;
     for (int n = 0; n < Count && !list.empty(); ++n) {
         TCvUndoStep* step = list.back().get();
         bool complete = false;
+        TCvItem* text = nullptr;
+        // A text the step before restored is left again, quietly.
+        for (TCvScoreView* w : FWindows) w->LeaveTextEntry();
         TryFinally(
             [&] {
                 step->Snapshots->SetPosition(0);
@@ -607,11 +618,19 @@ void TCvScore::ReplaySteps(bool FromRedo, int Count)
                     opposite = nullptr;
                 }
                 view->ShowCursor(false);
-                complete = TReplay(*this, *view, *step, opposite, FromRedo).Run();
+                TReplay replay(*this, *view, *step, opposite, FromRedo);
+                complete = replay.Run();
+                text = replay.EditedText();
             },
             [&] {
                 Recalculate(0);
                 InvalidateWindows();
+                // Text entry goes on in the restored text, caret and selection as recorded.
+                if (text)
+                    view->SetTextElement(FindItemPlacement(text, -1));
+                else
+                    view->FTextSelStartChar = view->FTextSelStartLine = view->FTextSelEndChar = view->FTextSelEndLine =
+                        0;
                 view->ScrollToCursor(-1, false);
                 view->ShowCursor(true);
                 Changed();

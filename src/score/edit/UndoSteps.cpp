@@ -91,8 +91,15 @@ TCvUndoStep* TCvScore::BeginUndoStep(uint8_t Kind, const std::string& Caption)
 {
     if (IsUndoLocked() || MaxUndo <= 0) return nullptr;
     // A new edit makes the redo steps stale: they restore states it overwrites.
-    FRedoList.clear();
+    DropRedoSteps();
     return OpenStep(false, Kind, Caption);
+}
+
+void TCvScore::DropRedoSteps()
+{
+    if (FRedoList.empty()) return;
+    FRedoList.clear();
+    if (OnUndoChanged) OnUndoChanged(this);
 }
 
 TCvUndoStep* TCvScore::BeginRedoStep(uint8_t Kind, const std::string& Caption) { return OpenStep(true, Kind, Caption); }
@@ -399,6 +406,10 @@ void TCvScore::SnapshotTextEdit(TCvUndoStep* Step, PCvCalcItem Element)
             s.WriteI32(measure->Index);
             s.WriteI32(item->IndexInOwner());
         } else if (kind == ikText) {
+            // The list it stands in: a part's (its piece and part), or the score's (-1, -1).
+            const auto* part = dynamic_cast<const TCvPart*>(item->Owner());
+            s.WriteI32(part ? part->Piece()->IndexInScore() : -1);
+            s.WriteI32(part ? part->Index : -1);
             s.WriteI32(item->IndexInOwner());
         }
         for (int32_t v : {view->FCaretChar, view->FCaretLine, view->FTextSelStartChar, view->FTextSelStartLine,

@@ -300,10 +300,15 @@ void TMusicXMLReader::PlaceSpanners(TCvNote* N, int Position)
         }
         offset(end, LigaBlock::EndOffset, liga);
         liga->PutU8(LigaBlock::EndVoiceKey, end->GetU8(NoteBlock::VoiceKey));
-        const uint8_t pitch = end->GetU8(NoteBlock::Pitch);
+        // The end height counts from the start note's head, as the layout
+        // takes it: the steps between the notes, and the side's gap as at the start.
+        auto diatonic = [](const TCvNote* Note) {
+            const uint8_t pitch = Note->GetU8(NoteBlock::Pitch);
+            return 7 * (pitch >> 4) + (pitch & 0x0F);
+        };
         long long endOffset = liga->GetI16(LigaBlock::EndOffset);
-        endOffset += (45 - 7 * (pitch >> 4) - (pitch & 0x0F)) * s / 2;
-        endOffset += below ? s : -s;
+        endOffset += static_cast<long long>(diatonic(N) - diatonic(end)) * s / 2;
+        endOffset += below ? s + 16 : -16;
         liga->PutI16(LigaBlock::EndOffset, static_cast<int16_t>(std::clamp<long long>(endOffset, -32768, 32767)));
         const TCvMeasure* from = N->GetMeasure();
         const TCvMeasure* to = end->GetMeasure();

@@ -40,6 +40,7 @@ void TCvScore::CalcSelectedVelocities()
         }
     }
     if (!changed) return;
+    DropRedoSteps();
     Changed();
     if (OnRecalculate) OnRecalculate(this);
 }
@@ -54,6 +55,7 @@ void TCvScore::CalcSelectedEffects()
     for (TCvNote* note : notes)
         if (auto* group = dynamic_cast<TCvVorschlag*>(note->Owner())) changed = CalcEffects(group) || changed;
     if (!changed) return;
+    DropRedoSteps();
     Recalculate(0);
     if (OnChanged) OnChanged(this);
     if (OnRecalculate) OnRecalculate(this);

@@ -345,6 +345,7 @@ void TCvWindow::ApplyRuleDrag(int Kind, int D)
     auto moveOwn = [&](size_t Offset) {
         uint8_t* at = &piece->Block()[Offset];
         Bytes::PutI16(at, static_cast<int16_t>(Bytes::GetI16(at) + D));
+        FScore->DropRedoSteps();
         FScore->Recalculate(std::max(piece->SeparatedPage() - 1, 0));
         FScore->InvalidateWindows();
     };

@@ -384,6 +384,20 @@ void TCvWindow::SetTextElement(PCvCalcItem Element)
     if (OnPasteChanged) OnPasteChanged(this);
 }
 
+void TCvWindow::LeaveTextEntry()
+{
+    PCvCalcItem present = CurrentTextElement();
+    if (!present) return;
+    ShowCursor(false);
+    InvalidateElement(present, ElementPage(present), 0);
+    FTextElement = nullptr;
+    FTextItem = nullptr;
+    FTextUndoOpen = false;
+    FTextModified = false;
+    ShowCursor(true);
+    if (OnPasteChanged) OnPasteChanged(this);
+}
+
 // Measuring --------------------------------------------------------------------------
 
 void TCvWindow::MeasureTextElement(PCvCalcItem Element, bool Rotate, bool Remeasure)

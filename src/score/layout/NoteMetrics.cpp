@@ -412,7 +412,8 @@ void TCvMeasureFormatter::Tie(TCvNote& N, TCvItem& Tie, PCvCalcItem Head)
     const uint8_t flags = Tie.GetU8(LigaBlock::Flags);
     PCvCalcItem e = NewElement(&Tie);
     e->Reach = static_cast<int16_t>(position + span);
-    const bool beyond = position + span > R->Length;
+    // A tie to the next measure's first note ends past this measure's last tick.
+    const bool beyond = position + span >= R->Length;
     int endDy = Head->Box.Top;
     if (beyond)
         R->Continuing.push_back(e);

@@ -27,9 +27,11 @@ constexpr int NeutralLevel = 64;
 // Host answers are any integers: sums are taken wide before the clamp.
 int Clamped(int64_t Level) { return static_cast<int>(std::clamp<int64_t>(Level, 0, 127)); }
 
-// The records whose entries are valid: those the last layout formatted.
+// The records whose entries are valid: those the last layout formatted; none
+// when it left the piece out.
 int ValidRecords(const TCvPiece& Piece)
 {
+    if (Piece.OutdatedRecords) return 0;
     return std::max(0, std::min<int>(Piece.MeasureCount, static_cast<int>(Piece.MeasureLayouts.size())));
 }
 

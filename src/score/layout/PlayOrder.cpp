@@ -315,6 +315,11 @@ int TCvScore::BuildPlayOrder()
 {
     double scoreTime = 0;
     for (TCvPiece* piece : FPieces) {
+        // Outdated records are not read: the piece keeps the order it has.
+        if (piece->OutdatedRecords) {
+            if (piece->SeparatedStaves() != 1) scoreTime += piece->PieceTime;
+            continue;
+        }
         TPlayOrderBuilder b(*piece, scoreTime);
         b.Build();
         const int count = static_cast<int>(b.FStartTimes.size());

@@ -22,6 +22,7 @@ namespace {
 // more; both measure counts of the piece take the index it stopped at.
 void FormatPiece(TCvScore& Score, TCvPiece& Piece, int PieceIndex, int From)
 {
+    Piece.OutdatedRecords = false;
     int m = From;
     while (Score.FormatMeasure(PieceIndex, m)) ++m;
     Piece.MeasureCount = m;
@@ -165,6 +166,7 @@ bool FormatAndLayOut(TCvScore& Score, int FromPage)
     if (Score.ViewStyle() == vsPart) {
         TCvPiece* piece = CvPlaced::PartViewPiece(Score);
         if (!piece) return false;
+        for (int p = 0; p < Score.PieceCount(); ++p) Score.GetPiece(p)->OutdatedRecords = Score.GetPiece(p) != piece;
         if (piece->SeparatedStaves() == 1) {
             piece->MeasureCount = 0;
             piece->RealMeasureCount = 0;

@@ -52,7 +52,9 @@ void TCvScore::CalcNoteVelocity(TCvItem* Item)
 
 void TCvScore::CalcAllVelocities()
 {
-    for (const TCvPiece* piece : FPieces)
+    for (const TCvPiece* piece : FPieces) {
+        // Without records of this layout its notes keep the velocities they have.
+        if (piece->OutdatedRecords) continue;
         for (const TCvPart* part : piece->Parts()) {
             TCvLevelWalk levels(*piece, part->Index);
             for (const TCvMeasure* measure : part->Measures())
@@ -63,6 +65,7 @@ void TCvScore::CalcAllVelocities()
                         item->PutU8(NoteBlock::Velocity, static_cast<uint8_t>(v));
                     }
         }
+    }
 }
 
 void TCvPart::UpdateVelocities(int Start, int Position, bool All)

@@ -112,6 +112,10 @@ public:
     int32_t MeasureCount = 0;
     int32_t RealMeasureCount = 0;
     std::vector<std::unique_ptr<TCvMeasureLayout>> MeasureLayouts;
+    // Set while the records are older than the latest recalculation, which
+    // left the piece out (the part view formats only the part it shows): the
+    // items they point at may have been freed since.
+    bool OutdatedRecords = false;
     int32_t PlayCount = 0;
     std::vector<TCvPlayEntry> PlayOrder; // the first PlayCount entries are valid
     double PieceTime = 0;

@@ -424,6 +424,13 @@ public:
     // recording is locked or MaxUndo is 0 or less. BeginRedoStep serves Undo.
     TCvUndoStep* BeginUndoStep(uint8_t Kind, const std::string& Caption);
     TCvUndoStep* BeginRedoStep(uint8_t Kind, const std::string& Caption);
+    // Every change that records no step calls this: the redo steps would
+    // restore states it overwrites, so they go (OnUndoChanged fires when
+    // there were any).
+    void DropRedoSteps();
+    // The step of the recording run under way: its entries record into it
+    // while it is the newest step. Recording's start and undo clear it.
+    TCvUndoStep* RecordingStep = nullptr;
     // Snapshot records: the state of an object before it changes, written once
     // per object and step; nothing for a nil step or without an active view.
     void SnapshotPiece(TCvUndoStep* Step, TCvPiece* Piece);

@@ -100,6 +100,10 @@ public:
     virtual std::vector<PCvCalcItem>& SelectedObjects() = 0;
     // Enters text entry on a placed text or lyric (nil leaves it).
     virtual void SetTextElement(PCvCalcItem Element) = 0;
+    // Leaves text entry without changing the score, for undo and redo, which
+    // restore the text themselves: no step, an empty lyric stays, and the
+    // caret and selection stay for the replay to record.
+    virtual void LeaveTextEntry() = 0;
     // The placed text or lyric being typed into; nil outside text entry.
     virtual PCvCalcItem TextElement() = 0;
     // Whether the selection holds an item of a kind in Low..High (High 0: Low alone).

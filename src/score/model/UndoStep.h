@@ -13,6 +13,7 @@
 // operation.
 enum : uint8_t {
     ukNoteEntry = 1,
+    ukRestEntry = 2,
     ukInsertSymbol = 3,
     ukTextObject = 6,
     ukPicture = 9,

@@ -82,6 +82,7 @@ void TCvWindow::Record()
         std::lock_guard<std::mutex> lock(FRecordLock);
         FRecordTickPeriod = period;
     }
+    FScore->RecordingStep = nullptr; // the run's first entry opens its step
     FRecordThread = std::unique_ptr<TCvRecordThread, TThreadDelete>(new TCvRecordThread(this));
     FRecording = true;
     FRecordThread->Resume();

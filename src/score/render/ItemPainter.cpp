@@ -122,7 +122,9 @@ int TItemPaint::StaffCorrection(int Position) const
     const TCvStaff* staff = RowStaff();
     const int ps = staff && staff->Scale() ? staff->Scale() : 100;
     const double lineSpace = Score.Page()->Tenths(TCvPage::diLineSpace);
-    const int64_t r0 = Nearest(lineSpace * 96 * Score.Scale() * ps / 2540000);
+    // Tablature lines lie 1.3 line spaces apart, in the layout as on the page.
+    const int64_t r0 = staff && staff->Tablature() ? Nearest(lineSpace * 13 * 96 * Score.Scale() * ps / 25400000)
+                                                   : Nearest(lineSpace * 96 * Score.Scale() * ps / 2540000);
     const int64_t p = Position, d = C.PixelLineSpace;
     return static_cast<int>((p * d - p * r0 * C.ScaleY / 100) / 2);
 }
@@ -250,9 +252,16 @@ void CvEditor::PaintItem(PageDrawContext& Context)
 {
     TCvMeasureLayout* measure = Context.Measure;
     if (!measure || !Context.Window || !Context.Window->Score() || !Context.Canvas) return;
+    const auto& watch = Context.Window->FPaintWatch;
     const int count = std::min<int>(measure->CalcCount, static_cast<int>(measure->CalcItems.size()));
-    for (int k = 0; k < count; ++k)
-        if (TCvCalcItem* e = measure->CalcItems[k].get()) PaintFirstPass(Context, *e);
-    for (int k = 0; k < count; ++k)
-        if (TCvCalcItem* e = measure->CalcItems[k].get()) PaintSecondPass(Context, *e);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int k = 0; k < count; ++k)
+            if (TCvCalcItem* e = measure->CalcItems[k].get()) {
+                if (watch) watch(e);
+                if (pass == 0)
+                    PaintFirstPass(Context, *e);
+                else
+                    PaintSecondPass(Context, *e);
+            }
+    if (watch) watch(nullptr);
 }

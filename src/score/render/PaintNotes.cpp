@@ -104,7 +104,11 @@ void PaintNote(TItemPaint& I)
     TRect& r = I.R;
     r = PageDraw::ElementRect(C, I.E.Box);
     if (I.Mode() == 1) PageDraw::ApplyDrag(r, 1, I.Drag());
-    const int c = I.StaffCorrection(StaffPosition(n));
+    const TCvStaff* staff = I.RowStaff();
+    // A fret number stands on its string: half tablature spaces from the top line.
+    const int position = staff && staff->Tablature() ? 2 * (staff->LineCount() - n.GetU8(NoteBlock::StringNumber) - 1)
+                                                     : StaffPosition(n);
+    const int c = I.StaffCorrection(position);
     r.Top += c, r.Bottom += c;
 
     const TColor own = static_cast<TColor>(n.GetU32(NoteBlock::Color));
@@ -118,7 +122,6 @@ void PaintNote(TItemPaint& I)
     const int style = n.GetU8(NoteBlock::HeadStyle);
     const int length = n.GetU16(NoteBlock::Length);
     const int d = C.PixelLineSpace;
-    const TCvStaff* staff = I.RowStaff();
 
     if (staff && staff->Tablature()) {
         TablatureNote(I, n, color, grace);

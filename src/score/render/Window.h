@@ -116,6 +116,10 @@ public:
     // What the view is used for; read and written directly.
     TCvWindowStyle FStyle = wsNormal;
     TCvWindowStyle Style() const { return FStyle; }
+    // Told of each placed element or page object just before the page
+    // renderer draws it, and of nil once a measure's or the objects' drawing
+    // is over: checks over drawn pages tell what ink belongs to what.
+    std::function<void(const TCvCalcItem* Element)> FPaintWatch;
 
     // Note names inside note heads; stores and repaints the pages.
     void SetShowNoteNames(bool Value);
@@ -470,6 +474,7 @@ public:
     // lyric-class items only) or leaves it with nil; the element re-measured
     // locally, Rotate giving the turned text's bounding box.
     void SetTextElement(PCvCalcItem Element) override;
+    void LeaveTextEntry() override;
     void MeasureTextElement(PCvCalcItem Element, bool Rotate, bool Remeasure);
     // The element being edited, found again through its item after a recalculation.
     PCvCalcItem CurrentTextElement();

@@ -291,8 +291,11 @@ void TCvWindow::PaintPageObjects(PageDrawContext& C, bool Behind)
     const int count = std::min<int>(page.PageItemCount, static_cast<int>(page.PageItems.size()));
     for (int k = 0; k < count; ++k) {
         TCvCalcItem* e = page.PageItems[k].get();
-        if (e && e->Role == prItem && e->Item) CvEditor::PaintObject(e->Item, e, 0, Behind, 0, C);
+        if (!e || e->Role != prItem || !e->Item) continue;
+        if (FPaintWatch) FPaintWatch(e);
+        CvEditor::PaintObject(e->Item, e, 0, Behind, 0, C);
     }
+    if (FPaintWatch) FPaintWatch(nullptr);
 }
 
 void TCvWindow::PaintStaffLines(PageDrawContext& C)

@@ -3,6 +3,7 @@
 
 #include "EntryFixture.h"
 #include "score/model/items/Mark.h"
+#include "score/model/UndoStep.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ TEST(RecordedEntry, NotesAreQuantisedAndKeepThePlayedTiming)
         EXPECT_EQ(t.Dump(0), c.First);
         EXPECT_EQ(t.Dump(1), c.Second);
         EXPECT_EQ(t.Score.FLastEntryDuration, c.LastEntry);
-        EXPECT_EQ(t.Score.GetUndoCount(), 0);
+        EXPECT_EQ(t.Score.GetUndoCount(), 1);
         EXPECT_EQ(changed, 1);
         const TCvItem* first = nullptr;
         for (const TCvItem* item : t.Part()->GetMeasure(0)->Items())
@@ -247,6 +248,77 @@ TEST(RecordedEntry, RestsAreQuantisedAndSplitLikeNotes)
         t.Score.RecordRest(0, static_cast<uint16_t>(c.Time), c.Duration, &codes);
         EXPECT_EQ(t.Dump(0), c.First);
         EXPECT_EQ(t.Dump(1), c.Second);
+    }
+}
+
+// A recording run is one undo step; an entry outside recording is one step.
+// Either drops the redo steps, which would take it back.
+TEST(RecordedEntry, ARecordingRunIsOneUndoStep)
+{
+    TEntryScore t;
+    t.At(0, 0);
+    t.Score.MaxUndo = 16;
+    std::vector<int> none;
+    t.Score.InsertNote(4, 2, 128, &none, 0, 0, false);
+    t.Score.Undo(1);
+    ASSERT_TRUE(t.Score.CanRedo());
+    const std::vector<uint8_t> before = t.Saved();
+    t.View.FRecording = true;
+    t.Score.RecordNote(0, 0, 4, 0, 128, &none, 64, 0);
+    t.Score.RecordRest(0, 128, 128, &none);
+    t.Score.RecordNote(1, 0, 4, 4, 128, &none, 64, 0);
+    t.View.FRecording = false;
+    EXPECT_FALSE(t.Score.CanRedo());
+    ASSERT_EQ(t.Score.GetUndoCount(), 1);
+    EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, ukNoteEntry);
+    const std::vector<uint8_t> recorded = t.Saved();
+    t.Score.Undo(1);
+    EXPECT_EQ(t.Saved(), before);
+    t.Score.Redo(1);
+    EXPECT_EQ(t.Saved(), recorded);
+
+    // An undo ends the joining: the run goes on in a step of its own.
+    t.View.FRecording = true;
+    t.Score.Undo(1);
+    t.Score.RecordNote(0, 256, 4, 0, 128, &none, 64, 0);
+    t.Score.RecordNote(0, 384, 4, 1, 128, &none, 64, 0);
+    t.View.FRecording = false;
+    EXPECT_EQ(t.Score.GetUndoCount(), 1);
+    EXPECT_EQ(t.Score.GetRedoCount(), 0);
+
+    // Outside recording every entry is a step.
+    t.Score.RecordRest(1, 0, 128, &none);
+    t.Score.RecordNote(1, 128, 4, 0, 128, &none, 64, 0);
+    EXPECT_EQ(t.Score.GetUndoCount(), 3);
+    for (int k = 0; k < 3; ++k) t.Score.Undo(1);
+    EXPECT_EQ(t.Saved(), before);
+}
+
+// A quantised length that is no note value is split as at a bar line.
+TEST(RecordedEntry, ALengthThatIsNoNoteValueIsSplitIntoTiedValues)
+{
+    const struct {
+        int Duration;
+        const char* Notes;
+        const char* Rests;
+    } cases[] = {
+        {100, "N0:64/96. R96:32/32 R128:128/128 R256:256/256", "R0:64/96. R96:32/32 R128:128/128 R256:256/256"},
+        {160, "N0:128/128~ N128:32/32 R160:32/32 R192:64/64 R256:256/256",
+         "R0:128/128 R128:32/32 R160:32/32 R192:64/64 R256:256/256"},
+        {224, "N0:128/128~ N128:64/96. R224:32/32 R256:256/256", "R0:128/128 R128:64/96. R224:32/32 R256:256/256"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Duration);
+        TEntryScore t;
+        t.At(0, 0);
+        std::vector<int> none;
+        t.Score.RecordNote(0, 0, 4, 0, c.Duration, &none, 64, 0);
+        EXPECT_EQ(t.Dump(0), c.Notes);
+        std::vector<int> rest;
+        TEntryScore r;
+        r.At(0, 0);
+        r.Score.RecordRest(0, 0, c.Duration, &rest);
+        EXPECT_EQ(r.Dump(0), c.Rests);
     }
 }
 

@@ -90,13 +90,25 @@ struct TUndoScore : TViewedLayout {
             if (item->Kind() == 200) return static_cast<TCvText*>(item);
         return nullptr;
     }
+    // In the part view a move to another part lays that part out, as the
+    // view's own cursor setters do.
     void Cursor(int Piece, int Part, int Measure, int Staff, int Voice, int Time)
     {
+        const bool moved = Piece != View.FCursorPiece || Part != View.FCursorPart;
         View.FCursorPiece = Piece;
         View.FCursorPart = Part;
         View.FCursorMeasure = Measure;
         View.FCursorStaff = Staff;
         View.FCursorVoice = Voice;
         View.FCursorTime = Time;
+        if (moved && Score.ViewStyle() == vsPart) Score.Recalculate(0);
+    }
+    // The part view, every part of every piece laid out once; the cursor
+    // then on the first part.
+    void LayEveryPartInThePartView()
+    {
+        Score.SetViewStyle(vsPart);
+        for (int pc = Score.PieceCount() - 1; pc >= 0; --pc)
+            for (int pt = Score.GetPiece(pc)->PartCount() - 1; pt >= 0; --pt) Cursor(pc, pt, 0, 0, 0, 0);
     }
 };

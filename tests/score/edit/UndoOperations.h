@@ -66,7 +66,8 @@ inline void RandomCursor(TUndoScore& t, TRandom& R)
 }
 
 // A selection of up to Count placed items of the kinds (and of the items
-// attached to notes and rests) anywhere in the score; Count 0 clears it.
+// attached to notes and rests) of the present layout: anywhere in the score,
+// of the shown part in the part view; Count 0 clears it.
 inline void RandomSelection(TUndoScore& t, TRandom& R, std::initializer_list<int> Kinds, int Count)
 {
     std::vector<TCvItem*> found;
@@ -74,9 +75,11 @@ inline void RandomSelection(TUndoScore& t, TRandom& R, std::initializer_list<int
         for (int kind : Kinds)
             if (Item->Kind() == kind && Item->Placement() && Item->Placement()->Item == Item) found.push_back(Item);
     };
+    const TCvPart* shown = t.Score.ViewStyle() == vsPart ? t.Score.ActivePart() : nullptr;
     for (int pc = 0; pc < t.Score.PieceCount(); ++pc)
         for (int pt = 0; pt < t.Score.GetPiece(pc)->PartCount(); ++pt) {
             TCvPart* part = t.Score.GetPiece(pc)->GetPart(pt);
+            if (t.Score.GetPiece(pc)->OutdatedRecords || (shown && part != shown)) continue;
             for (int m = 0; m < part->MeasureCount(); ++m)
                 for (TCvItem* item : part->GetMeasure(m)->Items()) {
                     take(item);

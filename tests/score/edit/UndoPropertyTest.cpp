@@ -164,11 +164,9 @@ const TUndoRows EditingRows({
     {"Typing into a text and leaving it", ukTextTyped,
      [](TUndoScore& t, TRandom& r) {
          auto* text = t.Text();
-         if (!text) return; // a deletion took the score's texts
-         TCvCalcItem e;
-         e.Item = text;
-         t.View.FTextElement = &e;
-         t.View.FTextItem = text;
+         PCvCalcItem placed = text ? t.Score.FindItemPlacement(text, -1) : nullptr;
+         if (!placed) return; // a deletion took the score's texts
+         t.View.SetTextElement(placed);
          t.View.BeginTextUndo(ukTextTyped, "Typing");
          if (text->Lines().empty()) text->Lines().emplace_back();
          text->Lines()[0] += static_cast<char>('a' + Pick(r, 0, 25));
@@ -197,6 +195,32 @@ const TUndoRows EditingRows({
          for (int code : {45, 88})
              if (Pick(r, 0, 3) == 0) codes.push_back(code);
          t.Score.InsertRest(32 << Pick(r, 0, 4), &codes, 0);
+     }},
+    {"RecordNote", ukNoteEntry,
+     [](TUndoScore& t, TRandom& r) {
+         t.Cursor(0, 0, 0, Pick(r, 0, 1), Pick(r, 0, 1), 0);
+         std::vector<int> codes;
+         if (Pick(r, 0, 3) == 0) codes.push_back(45 + Pick(r, 0, 1));
+         t.Score.RecordNote(static_cast<uint16_t>(Pick(r, 0, 3)), static_cast<uint16_t>(Pick(r, 0, 15) * 32), 4,
+                            Pick(r, 0, 6), Pick(r, 16, 600), &codes, 80, 0);
+     }},
+    {"RecordRest", ukRestEntry,
+     [](TUndoScore& t, TRandom& r) {
+         t.Cursor(0, 0, 0, Pick(r, 0, 1), Pick(r, 0, 1), 0);
+         std::vector<int> codes;
+         t.Score.RecordRest(static_cast<uint16_t>(Pick(r, 0, 3)), static_cast<uint16_t>(Pick(r, 0, 15) * 32),
+                            Pick(r, 16, 600), &codes);
+     }},
+    {"A recording run of three keys", ukNoteEntry,
+     [](TUndoScore& t, TRandom& r) {
+         t.Cursor(0, 0, 0, 0, 0, 0);
+         t.Score.RecordingStep = nullptr;
+         t.View.FRecording = true;
+         std::vector<int> codes;
+         for (int k = 0; k < 3; ++k)
+             t.Score.RecordNote(static_cast<uint16_t>(Pick(r, 0, 3)), static_cast<uint16_t>(Pick(r, 0, 15) * 32), 4,
+                                Pick(r, 0, 6), Pick(r, 16, 300), &codes, 80, 0);
+         t.View.FRecording = false;
      }},
     {"InsertBend", 3,
      [](TUndoScore& t, TRandom& r) {
@@ -229,37 +253,117 @@ TEST(UndoProperty, EachOperationRecordsOneStepOfItsKind)
     }
 }
 
-TEST(UndoProperty, UndoingAndRedoingRandomEditsGivesBackTheBytes)
+// What an undo or a redo leaves: the bytes, and the view style, text entry
+// (kind of the item, caret and selection) and the list lengths.
+struct TState {
+    TBytes Bytes;
+    std::vector<int> View;
+};
+
+TState StateOf(TUndoScore& t)
 {
-    const unsigned Seeds = static_cast<unsigned>(CvTest::Rounds(300));
-    unsigned recorded = 0;
-    for (unsigned seed = 1; seed <= Seeds; ++seed) {
-        TRandom random(seed);
-        TUndoScore t;
-        if (seed % 2 == 0) AddPieceAndPart(t);
-        const TBytes before = t.Saved();
-        std::string done;
-        const int count = Pick(random, 1, 6);
-        for (int k = 0; k < count; ++k) {
+    const TCvWindow& v = t.View;
+    const PCvCalcItem text = t.View.TextElement();
+    std::vector<int> view = {t.Score.ViewStyle(), text ? text->Item->Kind() : -1, t.Score.GetUndoCount(),
+                             t.Score.GetRedoCount()};
+    if (text)
+        for (int value : {v.FCaretChar, v.FCaretLine, v.FTextSelStartChar, v.FTextSelStartLine, v.FTextSelEndChar,
+                          v.FTextSelEndLine})
+            view.push_back(value);
+    return {t.Saved(), view};
+}
+
+// One seed: random rows, then undo, redo, undo, redo, each step checked; some
+// seeds keep MaxUndo 4, some go back part of the way, edit again and undo
+// everything.
+// False when the rows recorded nothing.
+bool RunSeed(unsigned Seed)
+{
+    TRandom random(Seed);
+    TUndoScore t;
+    if (Seed % 2 == 0) AddPieceAndPart(t);
+    const bool trimmed = Seed % 5 == 0;
+    if (trimmed) t.Score.MaxUndo = 4;
+    const TBytes before = t.Saved();
+    std::string done;
+    // The bytes before the step of each entry of the undo list.
+    std::vector<TBytes> chain;
+    auto edit = [&](int Count) {
+        for (int k = 0; k < Count; ++k) {
             const TOperation& op = Operations()[Pick(random, 0, static_cast<int>(Operations().size()) - 1)];
             done += std::string(op.Name) + "; ";
+            TBytes bytes = t.Saved();
+            const int count = t.Score.GetUndoCount();
+            const TCvUndoStep* newest = count > 0 ? t.Score.GetUndoStep(count - 1) : nullptr;
             op.Run(t, random);
+            const int now = t.Score.GetUndoCount();
+            if (now == 0 || (now == count && t.Score.GetUndoStep(now - 1) == newest)) continue;
+            chain.push_back(std::move(bytes));
+            if (static_cast<int>(chain.size()) > now) chain.erase(chain.begin());
         }
-        SCOPED_TRACE(testing::Message() << "seed " << seed << ": " << done);
-        const int steps = t.Score.GetUndoCount();
-        if (steps == 0) {
-            // Operations that found nothing to do record nothing and change nothing.
-            EXPECT_EQ(t.Saved(), before);
-            continue;
-        }
-        ++recorded;
-        const TBytes after = t.Saved();
-        for (int k = 0; k < steps; ++k) t.Score.Undo(1);
+    };
+    edit(trimmed ? Pick(random, 4, 8) : Pick(random, 1, 6));
+    SCOPED_TRACE(testing::Message() << "seed " << Seed << ": " << done);
+    const int steps = t.Score.GetUndoCount();
+    EXPECT_EQ(static_cast<int>(chain.size()), steps);
+    if (steps == 0) {
+        // Operations that found nothing to do record nothing and change nothing.
         EXPECT_EQ(t.Saved(), before);
-        for (int k = 0; k < steps; ++k) t.Score.Redo(1);
-        EXPECT_EQ(t.Saved(), after);
-        EXPECT_EQ(t.Score.GetUndoCount(), steps);
+        return false;
     }
+    if (steps != static_cast<int>(chain.size())) return true;
+    const TBytes after = t.Saved();
+    std::vector<TState> undone[2], redone[2];
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        for (int k = 0; k < steps; ++k) {
+            t.Score.Undo(1);
+            undone[round].push_back(StateOf(t));
+            EXPECT_EQ(t.Score.GetUndoCount(), steps - k - 1);
+            EXPECT_EQ(t.Score.GetRedoCount(), k + 1);
+            EXPECT_TRUE(undone[round].back().Bytes == chain[static_cast<size_t>(steps - 1 - k)]) << "undo " << k;
+        }
+        for (int k = 0; k < steps; ++k) {
+            t.Score.Redo(1);
+            redone[round].push_back(StateOf(t));
+            EXPECT_EQ(t.Score.GetUndoCount(), k + 1);
+            EXPECT_EQ(t.Score.GetRedoCount(), steps - k - 1);
+            const TBytes& expected = k + 1 < steps ? chain[static_cast<size_t>(k + 1)] : after;
+            EXPECT_TRUE(redone[round].back().Bytes == expected) << "redo " << k;
+        }
+    }
+    for (int k = 0; k < steps; ++k) {
+        EXPECT_EQ(undone[0][k].View, undone[1][k].View) << "undo " << k;
+        EXPECT_EQ(redone[0][k].View, redone[1][k].View) << "redo " << k;
+    }
+    if (Seed % 3 == 0) {
+        // Part of the way back, new edits, then back to the start.
+        const int back = Pick(random, 1, steps);
+        for (int k = 0; k < back; ++k) {
+            t.Score.Undo(1);
+            chain.pop_back();
+        }
+        const std::string first = done;
+        edit(Pick(random, 1, 3));
+        SCOPED_TRACE(testing::Message() << "back " << back << ", then " << done.substr(first.size()));
+        const int all = t.Score.GetUndoCount();
+        EXPECT_EQ(static_cast<int>(chain.size()), all);
+        if (all != static_cast<int>(chain.size())) return true;
+        for (int k = 0; k < all; ++k) {
+            t.Score.Undo(1);
+            EXPECT_TRUE(t.Saved() == chain[static_cast<size_t>(all - 1 - k)]) << "undo " << k;
+        }
+    }
+    return true;
+}
+
+TEST(UndoProperty, UndoingAndRedoingRandomEditsGivesBackTheBytes)
+{
+    // CV_TEST_ROUNDS=17 makes a long run of some 5,000 seeds.
+    const unsigned Seeds = static_cast<unsigned>(CvTest::Rounds(300));
+    unsigned recorded = 0;
+    for (unsigned seed = 1; seed <= Seeds; ++seed)
+        if (RunSeed(seed)) ++recorded;
     EXPECT_GT(recorded, Seeds * 3 / 4);
 }
 

@@ -3,6 +3,7 @@
 
 #include "score/model/CalcItem.h"
 #include "score/model/items/Lyric.h"
+#include "score/model/items/Text.h"
 #include "score/model/UndoStep.h"
 #include "UndoFixture.h"
 
@@ -167,12 +168,13 @@ const std::vector<TManualEdit>& ManualEdits()
          [](TUndoScore& t) { t.Column(1)->DoleOffsets.assign(200, 0); }},
         {"text typed (100)",
          [](TUndoScore& t) {
+             // As text entry types: entered, recorded, changed and measured.
              auto* text = static_cast<TCvText*>(t.Score.GetScoreItem(0));
-             TCvCalcItem element;
-             element.Item = text;
+             t.View.SetTextElement(t.Score.FindItemPlacement(text, -1));
              t.View.FCaretChar = 3;
-             t.Score.SnapshotTextEdit(t.Score.BeginUndoStep(ukTextTyped, "abc"), &element);
+             t.View.BeginTextUndo(ukTextTyped, "abc");
              text->Lines() = {"abc"};
+             t.View.MeasureTextElement(t.View.TextElement(), false, true);
          }},
     };
     return edits;
@@ -277,6 +279,7 @@ TEST(UndoRedo, TextEntryComesBackWithItsCaret)
     t.Score.Undo(1);
     t.Score.Redo(1);
     t.Score.SnapshotTextEdit(t.Score.BeginUndoStep(ukTextTyped, "y"), &element);
+    t.View.SetTextElement(nullptr); // the redo entered text entry on it again
     delete lyric;
     EXPECT_NO_THROW(t.Score.Undo(1));
     EXPECT_EQ(t.Score.GetRedoCount(), 1);
@@ -311,6 +314,184 @@ TEST(UndoRedo, OpeningAFileRecordsNothing)
     TMemoryStream bad(std::vector<uint8_t>{1, 2, 3});
     EXPECT_ANY_THROW(t.Score.ReadScoreStream(bad));
     EXPECT_FALSE(t.Score.IsUndoLocked());
+}
+
+TEST(UndoRedo, UndoInThePartViewReadsNoRecordOfAnotherPiece)
+{
+    TUndoScore t;
+    t.Mark(0, 110, 0, 3, 16); // a dynamic on the staff that moves
+    t.Score.LockUndo(true);
+    t.Score.InsertPiece();
+    t.Score.LockUndo(false);
+    TCvPiece* other = t.Score.GetPiece(1);
+    TCvMeasure* target = other->GetPart(0)->GetMeasure(0);
+    ASSERT_NE(target, nullptr);
+    CvEditor::CreateItem(110, target)->PutU8(MarkBlock::Value, 5); // and one in the other piece
+    t.LayEveryPartInThePartView();
+    const TBytes before = t.Saved();
+    t.Cursor(0, 0, 0, 1, 0, 0);
+    t.Score.MoveStaffToPart(other->GetPart(0), 0);
+    ASSERT_EQ(t.Score.GetUndoCount(), 1);
+    t.Score.Undo(1);
+    EXPECT_EQ(t.Saved(), before);
+}
+
+// Changes that record no step leave no redo step behind that would put back
+// what they changed.
+TEST(UndoRedo, AChangeThatRecordsNoStepDropsTheRedoSteps)
+{
+    const TManualEdit changes[] = {
+        {"ToggleHidden on the rests at the cursor",
+         [](TUndoScore& t) {
+             t.Cursor(0, 0, 0, 0, 0, 256);
+             t.Score.ToggleHidden();
+         }},
+        {"OffsetNotes on the rests at the cursor",
+         [](TUndoScore& t) {
+             t.Cursor(0, 0, 0, 0, 0, 256);
+             t.Score.OffsetNotes();
+         }},
+        {"EraseItem of a rest", [](TUndoScore& t) { t.Score.EraseItem(t.Elements(0, ikPause).at(0)->Item); }},
+        {"NudgeSelectionVertically regrouping the staves",
+         [](TUndoScore& t) {
+             t.View.AddToSelection(&t.View, t.Roles(0, prBarline).at(0));
+             t.Score.NudgeSelectionVertically(-1);
+         }},
+        {"SetMeasureAlign", [](TUndoScore& t) { t.Score.SetMeasureAlign(1, 0); }},
+        {"SetStaffAlign", [](TUndoScore& t) { t.Score.SetStaffAlign(1, 0, 0, -1); }},
+        {"CalcSelectedVelocities",
+         [](TUndoScore& t) {
+             t.View.AddToSelection(&t.View, t.Elements(1, ikNote).at(0));
+             t.Score.CalcSelectedVelocities();
+         },
+         [](TUndoScore& t) {
+             for (TCvItem* item : t.Measure(1)->Items())
+                 if (item->Kind() == ikNote) item->PutU8(NoteBlock::Velocity, 3);
+         }},
+        {"CalcSelectedEffects",
+         [](TUndoScore& t) {
+             t.View.AddToSelection(&t.View, t.Elements(1, ikNote).at(0));
+             t.Score.CalcSelectedEffects();
+         },
+         [](TUndoScore& t) { t.Mark(1, 143, 0, 1); }},
+        {"ApplyRuleDrag of a piece laid out on its own",
+         [](TUndoScore& t) {
+             t.Cursor(1, 0, 0, 0, 0, 0);
+             t.View.ApplyRuleDrag(1, 40);
+         },
+         [](TUndoScore& t) {
+             t.Score.LockUndo(true);
+             t.Score.AddMusicalInsertion(100, 100);
+             t.Score.LockUndo(false);
+         }},
+    };
+    for (const TManualEdit& c : changes) {
+        SCOPED_TRACE(c.Name);
+        TUndoScore t;
+        if (c.Prepare) c.Prepare(t);
+        t.Score.Recalculate(0);
+        // A note entered into the first measure and taken back: Redo would
+        // put the measure back as it was with the note.
+        t.Cursor(0, 0, 0, 0, 0, 256);
+        t.Score.InsertNote(4, 2, 128, nullptr, 0, 0, false);
+        t.Score.Undo(1);
+        ASSERT_TRUE(t.Score.CanRedo());
+        t.View.ClearSelection();
+        const TBytes before = t.Saved();
+        c.Edit(t);
+        const TBytes changed = t.Saved();
+        ASSERT_NE(changed, before);
+        EXPECT_FALSE(t.Score.CanRedo());
+        t.Score.Redo(1);
+        EXPECT_EQ(t.Saved(), changed);
+    }
+}
+
+TEST(UndoRedo, UndoAndRedoLeaveTextEntryWithoutAStep)
+{
+    TUndoScore t;
+    // Undo right after adding a lyric takes the lyric away.
+    t.Cursor(0, 0, 1, 0, 0, 0);
+    const TBytes before = t.Saved();
+    ASSERT_NE(t.Score.AddLyric(33, nullptr, true, 0x80, 0, 0), nullptr);
+    ASSERT_NE(t.View.TextElement(), nullptr);
+    t.Score.Undo(1);
+    EXPECT_EQ(t.Score.GetUndoCount(), 0);
+    EXPECT_EQ(t.Score.GetRedoCount(), 1);
+    EXPECT_EQ(t.Saved(), before);
+
+    // Redo in text entry on an empty syllable redoes the step.
+    auto* syllable = static_cast<TCvLyric*>(t.Elements(3, 33).at(0)->Item);
+    syllable->Lines() = {""};
+    t.View.SetTextElement(t.Score.FindItemPlacement(syllable, -1));
+    ASSERT_NE(t.View.TextElement(), nullptr);
+    t.Score.Redo(1);
+    EXPECT_EQ(t.Score.GetRedoCount(), 0);
+    EXPECT_EQ(t.Score.GetUndoCount(), 1);
+    EXPECT_EQ(t.Elements(1, 33).size(), 1u);
+    EXPECT_EQ(t.Elements(3, 33).size(), 2u);
+}
+
+TEST(UndoRedo, UndoAndRedoOfTypingGoOnTypingWhereTheyLeaveTheCaret)
+{
+    TUndoScore t;
+    TCvText* text = t.Text();
+    text->Lines() = {"ab"};
+    t.Score.Recalculate(0);
+    t.View.SetTextElement(t.Score.FindItemPlacement(text, -1));
+    t.View.FCaretChar = 1;
+    t.View.TextInputChar(u'x', false);
+    t.View.TextInputChar(u'y', false);
+    ASSERT_EQ(text->Lines(), std::vector<std::string>{"axyb"});
+    t.Score.Undo(1);
+    EXPECT_EQ(text->Lines(), std::vector<std::string>{"ab"});
+    ASSERT_NE(t.View.TextElement(), nullptr);
+    EXPECT_EQ(t.View.TextElement()->Item, text);
+    EXPECT_EQ(t.View.FCaretChar, 1);
+    t.View.TextInputChar(u'z', false);
+    EXPECT_EQ(text->Lines(), std::vector<std::string>{"azb"});
+
+    // Redo puts back the caret as the undo found it.
+    t.Score.Undo(1);
+    t.Score.Redo(1);
+    EXPECT_EQ(text->Lines(), std::vector<std::string>{"azb"});
+    ASSERT_NE(t.View.TextElement(), nullptr);
+    EXPECT_EQ(t.View.FCaretChar, 2);
+    t.View.TextInputChar(u'w', false);
+    EXPECT_EQ(text->Lines(), std::vector<std::string>{"azwb"});
+}
+
+// The part's text and the score's text stand at index 0 of their lists.
+TEST(UndoRedo, UndoingTypingRestoresTheTextOfItsOwnList)
+{
+    TUndoScore t;
+    TCvText* scoreText = t.Text();
+    TCvText* partText = nullptr;
+    for (TCvItem* item : t.Part()->Items())
+        if (item->Kind() == 200) partText = static_cast<TCvText*>(item);
+    ASSERT_NE(partText, nullptr);
+    ASSERT_EQ(partText->IndexInOwner(), scoreText->IndexInOwner());
+    scoreText->Lines() = {"score"};
+    partText->Lines() = {"part"};
+    t.Score.SetViewStyle(vsPart);
+    t.View.SetTextElement(t.Score.FindItemPlacement(partText, -1));
+    ASSERT_NE(t.View.TextElement(), nullptr);
+    t.View.FCaretChar = 4;
+    t.View.TextInputChar(u's', false);
+    t.View.SetTextElement(nullptr);
+    ASSERT_EQ(partText->Lines(), std::vector<std::string>{"parts"});
+    t.Score.SetViewStyle(vsComposition);
+    t.Score.Undo(1);
+    EXPECT_EQ(partText->Lines(), std::vector<std::string>{"part"});
+    EXPECT_EQ(scoreText->Lines(), std::vector<std::string>{"score"});
+
+    // A record whose list has lost the text is passed over.
+    t.Score.Redo(1);
+    EXPECT_EQ(partText->Lines(), std::vector<std::string>{"parts"});
+    t.View.SetTextElement(nullptr);
+    delete partText;
+    t.Score.Undo(1);
+    EXPECT_EQ(scoreText->Lines(), std::vector<std::string>{"score"});
 }
 
 } // namespace

@@ -341,7 +341,7 @@ TEST(UndoRecords, LayoutAndTextEntryRecords)
         if (item == lyric)
             for (uint32_t v : {1, 1, 1, 0}) AppendU32(want, v);
         else
-            AppendU32(want, 0);
+            for (uint32_t v : {0xFFFFFFFFu, 0xFFFFFFFFu, 0u}) AppendU32(want, v); // the score's list, index 0
         for (uint32_t v : {4, 1, 2, 0, 4, 1}) AppendU32(want, v);
         Append(want, Saved(*item));
         EXPECT_EQ(typed->Snapshots->Bytes(), want);

@@ -4,10 +4,12 @@
 #include "MusicXMLTestScore.h"
 
 #include "score/model/items/Text.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace MusicXMLTest;
@@ -324,6 +326,44 @@ TEST(MusicXMLReader, TiesAndSlurs)
     ASSERT_EQ(third->ItemCount(), 1);
     EXPECT_EQ(U16(third->GetItem(0), LigaBlock::Extent), 0);
     EXPECT_EQ(third->GetItem(0)->GetU8(LigaBlock::Flags) & 1, 1);
+}
+
+TEST(MusicXMLReader, SlurEndsStandAtTheirNotes)
+{
+    // Slurs above and below between notes a third to a fifth apart: each end
+    // stands as far from its note's head as the start from its own, whichever
+    // way the stems point.
+    for (const char* stem : {"up", "down"}) {
+        SCOPED_TRACE(stem);
+        const std::string s = std::string("<stem>") + stem + "</stem>";
+        TCvScore score;
+        Read(score,
+             Doc(Measure(
+                 Start + NoteXml("G4", 1, s + "<notations><slur type=\"start\" placement=\"above\"/></notations>") +
+                 NoteXml("C5", 1,
+                         s + "<notations><slur type=\"stop\"/><slur type=\"start\" placement=\"above\"/></notations>") +
+                 NoteXml("A4", 1,
+                         s + "<notations><slur type=\"stop\"/><slur type=\"start\" placement=\"below\"/></notations>") +
+                 NoteXml("E4", 1, s + "<notations><slur type=\"stop\"/></notations>"))));
+        const std::vector<TCvItem*> notes = ItemsOf(score, 0, 0, ikNote);
+        ASSERT_EQ(notes.size(), 4u);
+        const TCvMeasureLayout& m = *score.GetPiece(0)->MeasureLayouts.at(0);
+        const int space = m.System && m.System->Page ? m.System->Page->Rows[0]->LineSpace : 0;
+        ASSERT_GT(space, 0);
+        int slurs = 0;
+        for (int k = 0; k < m.CalcCount; ++k) {
+            const TCvCalcItem& e = *m.CalcItems[k];
+            if (e.Role != prItem || !e.Item || e.Item->Kind() != ikSlur) continue;
+            const auto from = std::find(notes.begin(), notes.end(), e.Item->Owner()->AsItem());
+            ASSERT_TRUE(from != notes.end() && from + 1 != notes.end());
+            const TRect start = (*from)->Placement()->Box, end = (*(from + 1))->Placement()->Box;
+            auto away = [](int Y, const TRect& Head) { return std::max({Head.Top - Y, Y - Head.Bottom, 0}); };
+            EXPECT_NEAR(away(e.Box2.Bottom, end), away(e.Box2.Top, start), space / 2) << "slur " << slurs;
+            EXPECT_LE(away(e.Box2.Bottom, end), 3 * space) << "slur " << slurs;
+            ++slurs;
+        }
+        EXPECT_EQ(slurs, 3);
+    }
 }
 
 TEST(MusicXMLReader, PickupMeasure)

@@ -308,6 +308,40 @@ TEST(SystemStarts, ASlurAcrossABreakIsCutAndContinued)
     EXPECT_EQ(rest[0]->Box2.Right, m3.Left + m3.Slots[256]);
 }
 
+TEST(SystemStarts, ATieToTheNextMeasuresFirstNoteEndsAtThatNote)
+{
+    // In one system the tie runs over the barline to the note; across a
+    // break it is cut at the system's end and ends at the note after the clef.
+    for (const bool broken : {false, true}) {
+        SCOPED_TRACE(broken);
+        TLayoutScore t;
+        TCvNote* from = t.Note(2, 256, 256, 35);
+        TCvItem* tie = CvEditor::CreateItem(ikSlur, from);
+        tie->PutU16(LigaBlock::Extent, 256);
+        tie->PutU8(LigaBlock::Flags, lfTie);
+        t.Note(3, 0, 256, 35);
+        if (broken)
+            Systems(t, 6, {2});
+        else
+            Systems(t, 4, {});
+        t.Format();
+        const TCvMeasureLayout& m2 = t.Record(2);
+        const TCvMeasureLayout& m3 = t.Record(3);
+        const auto start = t.Elements(2, ikSlur), end = t.Elements(3, ikSlur);
+        ASSERT_EQ(start.size(), 1u);
+        EXPECT_EQ(start[0]->Box2.Left, m2.Left + m2.Slots[256]);
+        if (broken) {
+            EXPECT_EQ(start[0]->Box2.Right, m2.Right);
+            ASSERT_EQ(end.size(), 1u);
+            EXPECT_EQ(end[0]->Box2.Right, m3.Left + m3.Slots[0]);
+        } else {
+            EXPECT_EQ(start[0]->Box2.Right, m3.Left + m3.Slots[0]);
+            EXPECT_TRUE(end.empty());
+        }
+        EXPECT_GT(m3.Slots[0], 0);
+    }
+}
+
 TEST(SystemStarts, ATieContinuesLevelOnTheSideItBends)
 {
     // A tie keeps one height at both ends of its continuation; the lower

@@ -1,0 +1,461 @@
+#pragma once
+
+// An engraving check over drawn pages: every page is painted at 200 % on a
+// canvas that keeps the ink box of each drawing call and the placed element
+// it belongs to; the counts then say where a musician would object: systems
+// whose ink meets, marks and texts on note heads or staff lines, slur and tie
+// ends away from their notes, systems short of the right margin, and note
+// heads and chord symbols drawn.
+
+#include "platform/qt/QtCanvas.h"
+#include "score/layout/PageLayouter.h"
+#include "score/model/Item.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
+#include "score/model/Page.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/render/Window.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace Engraving {
+
+// One drawing call's ink, in device pixels, and the element drawn (nil for
+// staff lines and barlines).
+struct TInk {
+    const TCvCalcItem* Element = nullptr;
+    int Pass = 0; // 0: the first pass (stems, beams, ledger lines), 1: the second
+    TRect Box;
+    bool Horizontal = false;   // a line along x without an element: a staff line
+    std::vector<TPointF> Ends; // a curve's two ends
+};
+
+inline TRect Grow(const TRect& R, int D) { return {R.Left - D, R.Top - D, R.Right + D, R.Bottom + D}; }
+inline bool Meets(const TRect& A, const TRect& B)
+{
+    return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
+}
+inline bool Empty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+
+// The Qt canvas that also keeps where each call puts ink.
+class TInkCanvas : public TQtCanvas {
+public:
+    explicit TInkCanvas(QImage* Image) : TQtCanvas(Image) {}
+
+    std::vector<TInk> Inks;
+    const TCvCalcItem* Current = nullptr;
+    int Pass = 0;
+    TColor Paper = clWhite;
+
+    void LineTo(int x, int y) override
+    {
+        const TPoint a = LPtoDP(PenPos()), b = LPtoDP({x, y});
+        if (Pen().Style != psClear) {
+            const int w = std::max(Pen().Width, 1);
+            TInk& ink = Add(Grow(Bounds({a, b}), (w + 1) / 2));
+            ink.Horizontal = !Current && a.Y == b.Y;
+            ink.Ends = {{double(a.X), double(a.Y)}, {double(b.X), double(b.Y)}};
+        }
+        TQtCanvas::LineTo(x, y);
+    }
+    void Polyline(const std::vector<TPoint>& P) override
+    {
+        Stroke(Device(P), false);
+        TQtCanvas::Polyline(P);
+    }
+    void PolyBezier(const std::vector<TPoint>& P) override
+    {
+        std::vector<TPointF> f;
+        for (const TPoint& p : Device(P)) f.push_back({double(p.X), double(p.Y)});
+        Curve(f);
+        TQtCanvas::PolyBezier(P);
+    }
+    void Polygon(const std::vector<TPoint>& P) override
+    {
+        Shape(Bounds(Device(P)));
+        TQtCanvas::Polygon(P);
+    }
+    void Rectangle(int l, int t, int r, int b) override
+    {
+        Shape(Device({l, t, r, b}));
+        TQtCanvas::Rectangle(l, t, r, b);
+    }
+    void FillRect(const TRect& R) override
+    {
+        if (Brush().Style != bsClear && Brush().Color != Paper) Add(Device(R));
+        TQtCanvas::FillRect(R);
+    }
+    void RoundRect(int l, int t, int r, int b, int cw, int ch) override
+    {
+        Shape(Device({l, t, r, b}));
+        TQtCanvas::RoundRect(l, t, r, b, cw, ch);
+    }
+    void Ellipse(int l, int t, int r, int b) override
+    {
+        Shape(Device({l, t, r, b}));
+        TQtCanvas::Ellipse(l, t, r, b);
+    }
+    void Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y4) override
+    {
+        Shape(Device({l, t, r, b}));
+        TQtCanvas::Arc(l, t, r, b, x3, y3, x4, y4);
+    }
+    void Pie(int l, int t, int r, int b, int x3, int y3, int x4, int y4) override
+    {
+        Shape(Device({l, t, r, b}));
+        TQtCanvas::Pie(l, t, r, b, x3, y3, x4, y4);
+    }
+    void Chord(int l, int t, int r, int b, int x3, int y3, int x4, int y4) override
+    {
+        Shape(Device({l, t, r, b}));
+        TQtCanvas::Chord(l, t, r, b, x3, y3, x4, y4);
+    }
+    void FillPath(const TCanvasPath& Path) override
+    {
+        PathInk(Path);
+        TQtCanvas::FillPath(Path);
+    }
+    void StrokePath(const TCanvasPath& Path) override
+    {
+        PathInk(Path);
+        TQtCanvas::StrokePath(Path);
+    }
+    void StrokeAndFillPath(const TCanvasPath& Path) override
+    {
+        PathInk(Path);
+        TQtCanvas::StrokeAndFillPath(Path);
+    }
+    void TextOut(int x, int y, const std::string& Utf8) override
+    {
+        const TRect r = TextInk(Utf8);
+        if (!Empty(r)) {
+            const TPoint o = LPtoDP({x, y});
+            Add({o.X + r.Left, o.Y + r.Top, o.X + r.Right, o.Y + r.Bottom});
+        }
+        TQtCanvas::TextOut(x, y, Utf8);
+    }
+
+private:
+    static TRect Bounds(const std::vector<TPoint>& P)
+    {
+        TRect r{P[0].X, P[0].Y, P[0].X, P[0].Y};
+        for (const TPoint& p : P) {
+            r.Left = std::min(r.Left, p.X), r.Right = std::max(r.Right, p.X);
+            r.Top = std::min(r.Top, p.Y), r.Bottom = std::max(r.Bottom, p.Y);
+        }
+        return r;
+    }
+    std::vector<TPoint> Device(const std::vector<TPoint>& P) const
+    {
+        std::vector<TPoint> d;
+        for (const TPoint& p : P) d.push_back(LPtoDP(p));
+        return d;
+    }
+    TRect Device(const TRect& R) const
+    {
+        const TPoint a = LPtoDP({R.Left, R.Top}), b = LPtoDP({R.Right, R.Bottom});
+        return {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+    }
+    TInk& Add(const TRect& R)
+    {
+        Inks.push_back({Current, Pass, R, false, {}});
+        if (Empty(Inks.back().Box)) Inks.back().Box = {R.Left, R.Top, R.Left + 1, R.Top + 1};
+        return Inks.back();
+    }
+    void Shape(const TRect& R)
+    {
+        const bool stroke = Pen().Style != psClear, fill = Brush().Style != bsClear && Brush().Color != Paper;
+        if (stroke || fill) Add(Grow(R, stroke ? (Pen().Width + 1) / 2 : 0));
+    }
+    void Stroke(const std::vector<TPoint>& P, bool)
+    {
+        if (P.empty() || Pen().Style == psClear) return;
+        TInk& ink = Add(Grow(Bounds(P), (std::max(Pen().Width, 1) + 1) / 2));
+        ink.Ends = {{double(P.front().X), double(P.front().Y)}, {double(P.back().X), double(P.back().Y)}};
+    }
+    // Cubic pieces sampled, so that the box is the curve's, not its control points'.
+    void Curve(const std::vector<TPointF>& F)
+    {
+        if (F.size() < 4) return;
+        std::vector<TPoint> pts;
+        for (size_t k = 0; k + 3 < F.size(); k += 3)
+            for (int s = 0; s <= 16; ++s) {
+                const double t = s / 16.0, u = 1 - t;
+                const double x = u * u * u * F[k].X + 3 * u * u * t * F[k + 1].X + 3 * u * t * t * F[k + 2].X +
+                    t * t * t * F[k + 3].X;
+                const double y = u * u * u * F[k].Y + 3 * u * u * t * F[k + 1].Y + 3 * u * t * t * F[k + 2].Y +
+                    t * t * t * F[k + 3].Y;
+                pts.push_back({int(std::lround(x)), int(std::lround(y))});
+            }
+        TInk& ink = Add(Grow(Bounds(pts), (std::max(Pen().Width, 1) + 1) / 2));
+        ink.Ends = {F.front(), F[3 * ((F.size() - 1) / 3)]};
+    }
+    void PathInk(const TCanvasPath& Path)
+    {
+        // The first figure's first curve gives the ends (a slur's crescent
+        // starts with its lower or upper edge); the box takes every piece.
+        std::vector<TPoint> pts;
+        TPointF last{}, first{}, firstEnd{};
+        bool haveCurve = false;
+        const TPoint o = LPtoDP({0, 0});
+        for (const auto& e : Path.Elements()) {
+            if (e.Kind == TCanvasPath::pkMoveTo || e.Kind == TCanvasPath::pkLineTo) {
+                if (e.Kind == TCanvasPath::pkMoveTo && pts.empty()) first = e.P1;
+                pts.push_back({int(std::lround(e.P1.X)) + o.X, int(std::lround(e.P1.Y)) + o.Y});
+                last = e.P1;
+            } else if (e.Kind == TCanvasPath::pkBezierTo) {
+                for (int s = 1; s <= 16; ++s) {
+                    const double t = s / 16.0, u = 1 - t;
+                    const double x =
+                        u * u * u * last.X + 3 * u * u * t * e.P1.X + 3 * u * t * t * e.P2.X + t * t * t * e.P3.X;
+                    const double y =
+                        u * u * u * last.Y + 3 * u * u * t * e.P1.Y + 3 * u * t * t * e.P2.Y + t * t * t * e.P3.Y;
+                    pts.push_back({int(std::lround(x)) + o.X, int(std::lround(y)) + o.Y});
+                }
+                if (!haveCurve) firstEnd = e.P3, haveCurve = true;
+                last = e.P3;
+            }
+        }
+        if (pts.empty()) return;
+        TInk& ink = Add(Grow(Bounds(pts), Pen().Style != psClear ? (Pen().Width + 1) / 2 : 0));
+        if (haveCurve) ink.Ends = {{first.X + o.X, first.Y + o.Y}, {firstEnd.X + o.X, firstEnd.Y + o.Y}};
+    }
+    // The ink box of a text drawn at (0, 0) in the present font and alignment,
+    // found by drawing it once on a scratch image.
+    TRect TextInk(const std::string& Utf8)
+    {
+        const TFont& f = Font();
+        const auto key = std::make_tuple(f.Name, f.Height, int(f.Style), f.Escapement, int(TextAlign()), Utf8);
+        const auto found = FTextCache.find(key);
+        if (found != FTextCache.end()) return found->second;
+        const int h = std::abs(f.Height) + 8;
+        const int side = 2 * (TextWidth(Utf8) + 3 * h) + 16;
+        QImage scratch(side, side, QImage::Format_RGB32);
+        scratch.fill(Qt::white);
+        {
+            TQtCanvas c(&scratch);
+            TFont black = f;
+            black.Color = clBlack;
+            c.SetFont(black);
+            c.SetTextAlign(TextAlign());
+            c.SetBrushStyle(bsClear);
+            c.TextOut(side / 2, side / 2, Utf8);
+        }
+        TRect r{side, side, 0, 0};
+        for (int yy = 0; yy < side; ++yy)
+            for (int xx = 0; xx < side; ++xx)
+                if (qGray(scratch.pixel(xx, yy)) < 160) {
+                    r.Left = std::min(r.Left, xx), r.Right = std::max(r.Right, xx + 1);
+                    r.Top = std::min(r.Top, yy), r.Bottom = std::max(r.Bottom, yy + 1);
+                }
+        if (r.Right > r.Left)
+            r = {r.Left - side / 2, r.Top - side / 2, r.Right - side / 2, r.Bottom - side / 2};
+        else
+            r = {};
+        return FTextCache[key] = r;
+    }
+
+    std::map<std::tuple<std::string, int, int, int, int, std::string>, TRect> FTextCache;
+};
+
+// Kinds that are marks and texts here: they must keep off note heads and
+// staff lines. Lines drawn across the staff on purpose (arpeggios, strum
+// arrows, tremolo strokes, chord brackets) and what belongs to the notes
+// (dots, accidentals, note-side lines) are not among them.
+inline bool IsMarkOrText(int Kind)
+{
+    static const std::set<int> kinds{
+        ikTempo,          ikSwing,      ikMeasureNumber, ikRehearsal, ikChordSymbol, ikLyric,       ikInscription,
+        ikInstrumentName, ikChordFrame, ikTuplet,        ikDynamic,   ikCornerHook,  ikTrill,       ikTurn,
+        ikMordent,        ikFermata,    ikAccent,        ikBracket,   ikVibrato,     ikPedal,       ikFingering,
+        ikStringNumber,   ikTechnique,  ikBreath,        ikMuting,    ikOpenHat,     ikHalfOpenHat, ikBow,
+        ikStaccato,       ikTenuto,     ikSegno,         ikCoda,      ikDaCapo,      ikDalSegno,    ikUserSymbol,
+        ikOctaveLine,     ikBarre,      ikVolta,         ikHarmonic,  ikText,        ikPageMark};
+    return kinds.count(Kind) != 0;
+}
+
+// The counts of one score.
+struct TCounts {
+    int Systems = 0, SystemOverlaps = 0;
+    int Marks = 0, MarksOnNotes = 0;
+    int SlurEnds = 0, SlurEndsAway = 0;
+    int OpenSystems = 0, ShortSystems = 0;
+    int Heads = 0, HeadsDrawn = 0;
+    int ChordSymbols = 0, ChordSymbolsDrawn = 0;
+    std::vector<std::string> Notes; // what was found, for the report
+
+    TCounts& operator+=(const TCounts& O)
+    {
+        Systems += O.Systems, SystemOverlaps += O.SystemOverlaps, Marks += O.Marks, MarksOnNotes += O.MarksOnNotes;
+        SlurEnds += O.SlurEnds, SlurEndsAway += O.SlurEndsAway, OpenSystems += O.OpenSystems;
+        ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
+        ChordSymbols += O.ChordSymbols, ChordSymbolsDrawn += O.ChordSymbolsDrawn;
+        return *this;
+    }
+};
+
+inline int KindOf(const TCvCalcItem* E) { return E && E->Item ? E->Item->Kind() : -1; }
+
+inline double Distance(const TPointF& P, const TRect& R)
+{
+    const double dx = std::max({double(R.Left) - P.X, 0.0, P.X - double(R.Right)});
+    const double dy = std::max({double(R.Top) - P.Y, 0.0, P.Y - double(R.Bottom)});
+    return std::hypot(dx, dy);
+}
+
+// Paints every page of the laid-out score at Zoom and counts; the first page
+// goes to Picture (a path) when one is given.
+inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom = 200)
+{
+    TCounts n;
+    TCvWindow view;
+    view.SetScore(&Score);
+    view.SetZoom(Zoom);
+    const int z = Zoom * view.FPixelsPerInch / 96;
+    auto device = [&](int Eighths) { return static_cast<int>(static_cast<int64_t>(Eighths) * z / 100 / 8); };
+    const TCvPage& sheet = *Score.Page();
+    const double width = sheet.Tenths(TCvPage::diWidth) / (sheet.Book() ? 2 : 1);
+    const int margin = device(TCvPageLayouter::ToEighths(width - sheet.Tenths(TCvPage::diRightMargin)));
+
+    for (int p = 0; p < Score.PageCount; ++p) {
+        const TRect size = view.GetPageSize();
+        QImage image(size.Width(), size.Height(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        TInkCanvas canvas(&image);
+        canvas.Paper = sheet.Color();
+        std::set<const TCvCalcItem*> seen;
+        view.FPaintWatch = [&](const TCvCalcItem* E) {
+            canvas.Current = E;
+            canvas.Pass = E && !seen.insert(E).second ? 1 : 0;
+        };
+        view.PaintPage(p, canvas, z, z, 0, 0);
+        view.FPaintWatch = nullptr;
+        if (p == 0 && !Picture.empty()) image.save(QString::fromStdString(Picture));
+
+        const TCvLayoutPage& page = *Score.PageRecords()[p];
+        // Each element's ink and its system; note heads.
+        std::map<const TCvCalcItem*, std::vector<const TInk*>> byElement;
+        std::vector<const TInk*> heads, lines;
+        for (const TInk& ink : canvas.Inks) {
+            if (ink.Element)
+                byElement[ink.Element].push_back(&ink);
+            else if (ink.Horizontal)
+                lines.push_back(&ink);
+            if (KindOf(ink.Element) == ikNote && ink.Element->Role == prItem && ink.Pass == 1) heads.push_back(&ink);
+        }
+        auto systemOf = [](const TCvCalcItem* E) { return E->Layout ? E->Layout->System : nullptr; };
+        const int space = std::max<int>(
+            1, std::lround(sheet.Tenths(TCvPage::diLineSpace) * 96 / 254.0 * z / 100 * Score.Scale() / 100));
+
+        // Note heads drawn on the page.
+        for (const auto& [e, inks] : byElement)
+            if (KindOf(e) == ikNote && e->Role == prItem)
+                for (const TInk* ink : inks)
+                    if (ink->Pass == 1 && Meets(ink->Box, {0, 0, image.width(), image.height()})) {
+                        ++n.HeadsDrawn;
+                        break;
+                    }
+        for (const auto& [e, inks] : byElement)
+            if (KindOf(e) == ikChordSymbol && e->Role == prItem && !inks.empty()) ++n.ChordSymbolsDrawn;
+
+        // Systems whose ink meets the next system's.
+        const int systems = std::min<int>(page.SystemCount, static_cast<int>(page.Systems.size()));
+        std::map<const TCvLayoutSystem*, std::vector<TRect>> systemInk;
+        for (const auto& [e, inks] : byElement)
+            if (const TCvLayoutSystem* s = systemOf(e))
+                for (const TInk* ink : inks) systemInk[s].push_back(Grow(ink->Box, -1));
+        for (int k = 0; k + 1 < systems; ++k) {
+            const auto& a = systemInk[page.Systems[k].get()];
+            const auto& b = systemInk[page.Systems[k + 1].get()];
+            bool meet = false;
+            for (const TRect& r : a)
+                for (const TRect& q : b)
+                    if (Meets(r, q)) meet = true;
+            if (meet) {
+                ++n.SystemOverlaps;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": systems " + std::to_string(k + 1) + " and " +
+                                  std::to_string(k + 2) + " overlap");
+            }
+        }
+        n.Systems += systems;
+
+        // Marks and texts on note heads or staff lines.
+        for (const auto& [e, inks] : byElement) {
+            if (e->Role != prItem || !IsMarkOrText(KindOf(e))) continue;
+            ++n.Marks;
+            bool hit = false;
+            for (const TInk* ink : inks) {
+                const TRect r = Grow(ink->Box, -1);
+                for (const TInk* h : heads)
+                    if (Meets(r, h->Box)) hit = true;
+                for (const TInk* l : lines)
+                    if (Meets(r, Grow(l->Box, 0))) hit = true;
+            }
+            if (hit) {
+                ++n.MarksOnNotes;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": kind " + std::to_string(KindOf(e)) +
+                                  " on notes or lines");
+            }
+        }
+
+        // Slur and tie ends: near a head of their system, or at the system's
+        // edge where the curve goes on in the next system.
+        for (const auto& [e, inks] : byElement) {
+            if (KindOf(e) != ikSlur || e->Role != prItem) continue;
+            const TInk* curve = nullptr;
+            for (const TInk* ink : inks)
+                if (ink->Ends.size() == 2) {
+                    curve = ink;
+                    break;
+                }
+            if (!curve) continue;
+            const TCvLayoutSystem* s = systemOf(e);
+            for (int end = 0; end < 2; ++end) {
+                const TPointF at = curve->Ends[end];
+                bool beyond = false;
+                double nearest = 1e9;
+                for (const TInk* h : heads) {
+                    if (systemOf(h->Element) != s) continue;
+                    nearest = std::min(nearest, Distance(at, h->Box));
+                    if (end == 0 ? h->Box.Right <= at.X + space : h->Box.Left >= at.X - space) beyond = true;
+                }
+                if (!beyond) continue; // the curve's end at the system's edge
+                ++n.SlurEnds;
+                if (nearest > 1.5 * space) {
+                    ++n.SlurEndsAway;
+                    n.Notes.push_back("page " + std::to_string(p + 1) + ": slur end " +
+                                      std::to_string(nearest / space).substr(0, 4) + " spaces from a head");
+                }
+            }
+        }
+
+        // Systems that end short of the right margin, the last of a piece aside.
+        for (int k = 0; k < systems; ++k) {
+            const TCvLayoutSystem& s = *page.Systems[k];
+            if (!s.Piece || s.MeasureCount == 0 || s.Measures.empty()) continue;
+            const int last = s.FirstMeasure + s.MeasureCount;
+            if (last >= s.Piece->MeasureCount) continue;
+            ++n.OpenSystems;
+            const TCvMeasureLayout* m = s.Measures[std::min<size_t>(s.MeasureCount, s.Measures.size()) - 1];
+            if (m && margin - device(m->Right) > space / 2) {
+                ++n.ShortSystems;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": system " + std::to_string(k + 1) + " ends " +
+                                  std::to_string((margin - device(m->Right)) / space) + " spaces short");
+            }
+        }
+    }
+    view.SetScore(nullptr);
+    return n;
+}
+
+} // namespace Engraving

@@ -1,0 +1,152 @@
+// The engraving check over the MusicXML corpus: each file opened as a user
+// opens it, every page drawn, and the faults a reader of the music would see
+// counted (EngravingCheck.h). The counts of every file go to
+// engraving-report.txt and the first page of each to engraving-<file>.png in
+// the test output folder. The totals may not grow past what the layout
+// reaches today; a small score shows that the check sees each fault.
+
+#include "EngravingCheck.h"
+#include "score/layout/LayoutFixture.h"
+#include "score/model/items/Liga.h"
+#include "score/model/items/Mark.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Notes (pitched, unpitched, grace, chord notes; no rests and nothing the file
+// hides) and chord symbols in a MusicXML file.
+struct TFileCounts {
+    int Heads = 0, ChordSymbols = 0;
+};
+
+TFileCounts CountInFile(const fs::path& Path)
+{
+    std::ifstream in(Path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string xml = ss.str();
+    TFileCounts c;
+    for (size_t at = xml.find("<note"); at != std::string::npos; at = xml.find("<note", at + 5)) {
+        const char next = at + 5 < xml.size() ? xml[at + 5] : ' ';
+        if (next != ' ' && next != '>' && next != '\n' && next != '\t') continue;
+        const size_t tagEnd = xml.find('>', at);
+        const size_t end = xml.find("</note>", at);
+        if (tagEnd == std::string::npos || end == std::string::npos) break;
+        if (xml.compare(tagEnd - 1, 1, "/") == 0) continue;
+        const std::string tag = xml.substr(at, tagEnd - at);
+        const std::string body = xml.substr(tagEnd, end - tagEnd);
+        if (tag.find("print-object=\"no\"") != std::string::npos) continue;
+        if (body.find("<rest") != std::string::npos) continue;
+        ++c.Heads;
+    }
+    for (size_t at = xml.find("<harmony"); at != std::string::npos; at = xml.find("<harmony", at + 8)) {
+        const size_t tagEnd = xml.find('>', at);
+        if (tagEnd != std::string::npos && xml.substr(at, tagEnd - at).find("print-object=\"no\"") == std::string::npos)
+            ++c.ChordSymbols;
+    }
+    return c;
+}
+
+std::string Row(const std::string& Name, const Engraving::TCounts& n)
+{
+    std::ostringstream o;
+    o << Name << ": overlapping systems " << n.SystemOverlaps << "/" << n.Systems << ", marks on notes or lines "
+      << n.MarksOnNotes << "/" << n.Marks << ", slur ends away " << n.SlurEndsAway << "/" << n.SlurEnds
+      << ", short systems " << n.ShortSystems << "/" << n.OpenSystems << ", heads drawn " << n.HeadsDrawn << "/"
+      << n.Heads << ", chord symbols drawn " << n.ChordSymbolsDrawn << "/" << n.ChordSymbols;
+    return o.str();
+}
+
+} // namespace
+
+// The check sees a dynamic on the staff, a slur that ends far from its note
+// and a system short of the margin, and passes the same score mended.
+TEST(EngravingCheck, SeesEachFault)
+{
+    auto check = [](bool Faulty) {
+        TLayoutScore t;
+        TCvScore& s = t.Score;
+        s.BeginUpdate();
+        s.Page()->SetDimension(TCvPage::diWidth, 180);
+        s.Page()->SetDimension(TCvPage::diHeight, 120);
+        if (!Faulty) s.Settings()[TCvScore::TSettings::Align] |= 0x80;
+        for (int m = 0; m < 12; ++m) t.Measure(m);
+        t.Mark(0, ikClef, 0, 1, 0x00);
+        t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+        TCvNote* from = nullptr;
+        for (int m = 0; m < 12; ++m)
+            for (int k = 0; k < 4; ++k) {
+                TCvNote* note = t.Note(m, 128 * k, 128, 36 + k);
+                if (m == 2 && k == 0) from = note;
+            }
+        // A piano below the staff, or on its lines.
+        t.Mark(1, ikDynamic, 0, 0, 0x00)->PutI16(MarkBlock::OffsetY, Faulty ? 0 : 300);
+        // A slur over two notes; its end nine spaces low.
+        TCvItem* slur = CvEditor::CreateItem(ikSlur, from);
+        slur->PutU16(LigaBlock::Extent, 128);
+        slur->PutU8(LigaBlock::Flags, 0x01);
+        slur->PutI16(LigaBlock::EndOffset, Faulty ? 9 * 56 : 0);
+        s.EndUpdate();
+        return Engraving::Check(
+            t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-check-" + (Faulty ? "faulty" : "mended") + ".png");
+    };
+    const Engraving::TCounts faulty = check(true), mended = check(false);
+    EXPECT_EQ(faulty.MarksOnNotes, 1) << Row("faulty", faulty);
+    EXPECT_EQ(faulty.SlurEndsAway, 1) << Row("faulty", faulty);
+    EXPECT_GE(faulty.ShortSystems, 1) << Row("faulty", faulty);
+    EXPECT_EQ(mended.MarksOnNotes, 0) << Row("mended", mended);
+    EXPECT_EQ(mended.SlurEndsAway, 0) << Row("mended", mended);
+    EXPECT_EQ(mended.SlurEnds, 2) << Row("mended", mended);
+    EXPECT_EQ(mended.ShortSystems, 0) << Row("mended", mended);
+    EXPECT_GE(mended.OpenSystems, 1) << Row("mended", mended);
+    EXPECT_EQ(mended.HeadsDrawn, 48);
+    EXPECT_EQ(mended.SystemOverlaps, 0);
+}
+
+TEST(EngravingCheck, Corpus)
+{
+    const fs::path folder = CvTest::CorpusFolder() / "musicxml";
+    CV_NEED_CORPUS(folder);
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".xml") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::ofstream report(std::string(CV_TEST_OUTPUT_DIR) + "/engraving-report.txt");
+    Engraving::TCounts total;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        TCvScore score;
+        try {
+            score.LoadFromFile(file.string());
+        } catch (const Exception& e) {
+            report << file.stem().string() << ": not opened: " << e.what() << "\n";
+            continue;
+        }
+        const std::string name = file.stem().string();
+        Engraving::TCounts n = Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-" + name + ".png");
+        const TFileCounts inFile = CountInFile(file);
+        n.Heads = inFile.Heads;
+        n.ChordSymbols = inFile.ChordSymbols;
+        report << Row(name, n) << "\n";
+        for (const std::string& note : n.Notes) report << "    " << note << "\n";
+        total += n;
+    }
+    report << Row("total", total) << "\n";
+    std::cout << Row("total", total) << "\n";
+    // What the layout reaches today; lower these as it improves, to 0 in the end.
+    EXPECT_LE(total.SystemOverlaps, 5);
+    EXPECT_LE(total.MarksOnNotes, 17);
+    EXPECT_LE(total.SlurEndsAway, 14);
+    EXPECT_EQ(total.ShortSystems, 0);
+    EXPECT_GE(total.HeadsDrawn, 1253);
+}
