@@ -13,6 +13,7 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -80,6 +81,72 @@ std::vector<QPoint> PolylinePixels(const QPolygonF& points)
     std::vector<QPoint> vertices;
     for (const QPointF& p : points) vertices.push_back(p.toPoint());
     return PolylinePixels(vertices);
+}
+
+// The pixels of a one-pixel Bezier chain (1 + 3n points): on each fine step
+// along the curve the pixel whose centre lies nearest, half-way going toward
+// the middle between the chain's ends across and downward along. Where three
+// pixels turn a corner whose outer two touch diagonally, the middle one goes,
+// those farthest from the curve first. So a mirror-symmetric curve gives
+// mirror-symmetric pixels. The last point is left out.
+std::vector<QPoint> BezierPixels(const std::vector<TPoint>& points)
+{
+    const double middle2 = double(points.front().X) + points.back().X;
+    auto roundX = [&](double x) {
+        const double f = std::floor(x), r = x - f;
+        if (std::abs(r - 0.5) > 1e-9) return static_cast<int>(r < 0.5 ? f : f + 1);
+        return static_cast<int>(2 * f + 1 < middle2 ? f + 1 : f); // toward the middle
+    };
+    auto roundY = [](double y) { return static_cast<int>(std::floor(y + 0.5 + 1e-9)); };
+    std::vector<QPoint> chain;
+    std::vector<double> away; // each pixel's nearest approach of the curve
+    for (size_t i = 0; i + 3 < points.size(); i += 3) {
+        const TPoint &p0 = points[i], &p1 = points[i + 1], &p2 = points[i + 2], &p3 = points[i + 3];
+        const double reach = std::hypot(p1.X - p0.X, p1.Y - p0.Y) + std::hypot(p2.X - p1.X, p2.Y - p1.Y) +
+            std::hypot(p3.X - p2.X, p3.Y - p2.Y);
+        const int steps = static_cast<int>(std::clamp(reach * 4, 4.0, 1e6));
+        for (int k = i == 0 ? 0 : 1; k <= steps; ++k) {
+            // Bernstein form, the same sums from either end.
+            const double t = double(k) / steps, u = double(steps - k) / steps;
+            const double x = u * u * u * p0.X + 3 * u * u * t * p1.X + 3 * u * t * t * p2.X + t * t * t * p3.X;
+            const double y = u * u * u * p0.Y + 3 * u * u * t * p1.Y + 3 * u * t * t * p2.Y + t * t * t * p3.Y;
+            const QPoint p(roundX(x), roundY(y));
+            const double d = std::hypot(x - p.x(), y - p.y());
+            if (chain.empty() || chain.back() != p) {
+                chain.push_back(p);
+                away.push_back(d);
+            } else {
+                away.back() = std::min(away.back(), d);
+            }
+        }
+    }
+    const int n = static_cast<int>(chain.size());
+    std::vector<int> before(n), after(n);
+    for (int k = 0; k < n; ++k) before[k] = k - 1, after[k] = k + 1;
+    auto corner = [&](int k) {
+        if (before[k] < 0 || after[k] >= n) return false;
+        const QPoint &a = chain[before[k]], &b = chain[after[k]];
+        return std::abs(a.x() - b.x()) == 1 && std::abs(a.y() - b.y()) == 1;
+    };
+    std::vector<int> order;
+    for (int k = 0; k < n; ++k)
+        if (corner(k)) order.push_back(k);
+    std::sort(order.begin(), order.end(), [&](int l, int r) {
+        const double dl = std::abs(2 * chain[l].x() - middle2), dr = std::abs(2 * chain[r].x() - middle2);
+        return std::tie(away[r], dl, chain[l].ry()) < std::tie(away[l], dr, chain[r].ry());
+    });
+    std::vector<bool> gone(n, false);
+    for (int k : order) {
+        if (!corner(k)) continue;
+        gone[k] = true;
+        after[before[k]] = after[k];
+        before[after[k]] = before[k];
+    }
+    std::vector<QPoint> pixels;
+    for (int k = 0; k < n; ++k)
+        if (!gone[k]) pixels.push_back(chain[k]);
+    if (!pixels.empty()) pixels.pop_back();
+    return pixels;
 }
 
 // The pixels in their order, each where it first comes.
@@ -409,7 +476,7 @@ void TQtCanvas::PolyBezier(const std::vector<TPoint>& points)
     QPainterPath path(QPointF(points[0].X, points[0].Y));
     for (size_t i = 1; i + 2 < points.size(); i += 3)
         path.cubicTo(points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, points[i + 2].X, points[i + 2].Y);
-    DrawShape(path, false, true);
+    DrawShape(path, false, true, [&] { return BezierPixels(points); });
 }
 
 void TQtCanvas::Polygon(const std::vector<TPoint>& points)

@@ -135,6 +135,8 @@ std::string IntToRoman(int N)
 
 std::string IntToLetters(int N)
 {
+    // Before "A" there is no letter (a rehearsal counter of 0).
+    if (N < 0) return {};
     std::string s;
     while (N > 25) {
         s.insert(s.begin(), static_cast<char>('A' + N % 26));

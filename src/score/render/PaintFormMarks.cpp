@@ -114,6 +114,7 @@ void PaintUserSymbol(TItemPaint& I)
     const int x = PageDraw::ToDevice(I.E.Box.Left, I.C.ScaleX) + drag.X;
     const int y = PageDraw::ToDevice(I.E.Box.Top, I.C.ScaleX) + drag.Y;
     I.C.ObjectScale = I.Score.Scale();
+    // A symbol shows all its parts: those marked behind the music first, then the others.
     for (const bool behind : {true, false})
         for (TCvItem* object : symbol->Items()) CvEditor::PaintObject(object, nullptr, x, behind, y, I.C);
     I.R = PageDraw::ElementRect(I.C, I.E.Box);

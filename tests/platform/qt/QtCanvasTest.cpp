@@ -573,3 +573,31 @@ TEST(QtCanvas, ABorrowedPainterGetsItsStateBack)
     EXPECT_FALSE(painter.hasClipping());
     EXPECT_EQ(painter.compositionMode(), QPainter::CompositionMode_SourceOver);
 }
+
+TEST(QtCanvas, MirrorSymmetricCurvesGiveMirrorSymmetricPixels)
+{
+    // An arch and a wave, each the mirror image of itself about x = 40 (or
+    // of the other): the pixels are mirror images too, the left-out end pixel aside.
+    struct TCase {
+        std::vector<TPoint> Points;
+    };
+    const TCase cases[] = {
+        {{{10, 100}, {10, 60}, {70, 60}, {70, 100}}},
+        {{{10, 100}, {30, 20}, {50, 20}, {70, 100}}},
+        {{{10, 100}, {25, 150}, {55, 150}, {70, 100}}},
+        {{{12, 90}, {20, 40}, {60, 40}, {68, 90}}},
+    };
+    for (const TCase& c : cases) {
+        TImageCanvas canvas;
+        canvas.SetPen(TPen{clBlack, 1, psSolid, pmCopy});
+        canvas.PolyBezier(c.Points);
+        std::set<std::pair<int, int>> pixels = InkedPixels(canvas.Image);
+        const int axis2 = c.Points.front().X + c.Points.back().X;
+        const std::pair<int, int> last{c.Points.back().X, c.Points.back().Y};
+        const std::pair<int, int> first{c.Points.front().X, c.Points.front().Y};
+        pixels.erase(first);
+        EXPECT_FALSE(pixels.count(last));
+        for (auto [x, y] : pixels) EXPECT_TRUE(pixels.count({axis2 - x, y})) << x << "," << y << " from " << axis2;
+        if (&c == &cases[1]) canvas.Image.save(CV_TEST_OUTPUT_DIR "/platform/bezier-mirror.png");
+    }
+}

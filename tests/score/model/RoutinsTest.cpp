@@ -133,8 +133,8 @@ TEST(Routins, RotatedFontKeepsFaceAndStyleAndTakesItsHeightFromTheSize)
 
 TEST(Routins, LabelsAndNumerals)
 {
-    const std::pair<int, const char*> letters[] = {{0, "A"},   {25, "Z"},  {26, "AA"},  {27, "AB"},
-                                                   {51, "AZ"}, {52, "BA"}, {701, "ZZ"}, {702, "AAA"}};
+    const std::pair<int, const char*> letters[] = {{0, "A"},   {25, "Z"},   {26, "AA"},   {27, "AB"}, {51, "AZ"},
+                                                   {52, "BA"}, {701, "ZZ"}, {702, "AAA"}, {-1, ""}};
     for (auto [n, text] : letters) EXPECT_EQ(IntToLetters(n), text) << n;
     const std::pair<int, const char*> roman[] = {{0, ""},     {1, "I"},      {4, "IV"},    {9, "IX"}, {10, "X"},
                                                  {14, "XIV"}, {23, "XXIII"}, {40, "XXXX"}, {-3, ""}};

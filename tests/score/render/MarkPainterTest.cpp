@@ -2,7 +2,9 @@
 
 #include "PainterFixture.h"
 #include "platform/Bytes.h"
+#include "score/model/items/Line.h"
 #include "score/model/items/Pause.h"
+#include "score/model/items/Rectangle.h"
 #include "score/model/items/UserSymbol.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +316,40 @@ TEST(FormMarkPainter, UserSymbolsBeyondTheListDrawNothing)
     t.Select(t.Place(symbol, Box));
     const auto canvas = t.Paint();
     EXPECT_TRUE(Red(*canvas, "Polyline").empty());
+}
+
+TEST(FormMarkPainter, UserSymbolsDrawTheirPartsOfBothPasses)
+{
+    // A rectangle behind the music and a line in front: a symbol draws both,
+    // the one behind first, whatever flag each part carries.
+    TPainterFixture t;
+    auto* symbol = new TCvUserSymbol;
+    TCvItem* line = CvEditor::CreateItem(ikLine, symbol);
+    line->PutI16(LineBlock::X2, 80);
+    line->PutU8(LineBlock::Width, 1);
+    line->PutU32(LineBlock::Color, 0x00FF00);
+    TCvItem* behind = CvEditor::CreateItem(ikRectangle, symbol);
+    behind->PutI16(RectangleBlock::Width, 80);
+    behind->PutI16(RectangleBlock::Height, 40);
+    behind->PutU8(RectangleBlock::Flags, 1);
+    behind->PutU8(RectangleBlock::LineWidth, 1);
+    behind->PutU32(RectangleBlock::LineColor, 0xFF0000);
+    behind->PutU8(RectangleBlock::FillStyle, 1);
+    t.Score.UserSymbols.AddObject("Both", symbol);
+    TCvMark* mark = t.Mark(ikUserSymbol, 0);
+    mark->PutU16(MarkBlock::Length, 0);
+    t.Place(mark, Box);
+    const auto canvas = t.Paint();
+    int rectangle = -1, stroke = -1;
+    const auto& calls = canvas->Calls();
+    for (int k = 0; k < static_cast<int>(calls.size()); ++k) {
+        if (calls[k].Name == "Rectangle" && calls[k].Pen.Color == 0xFF0000 && rectangle < 0) rectangle = k;
+        if ((calls[k].Name == "LineTo" || calls[k].Name == "Polyline") && calls[k].Pen.Color == 0x00FF00 && stroke < 0)
+            stroke = k;
+    }
+    ASSERT_GE(rectangle, 0);
+    ASSERT_GE(stroke, 0);
+    EXPECT_LT(rectangle, stroke);
 }
 
 TEST(SlurPainter, ThinLinesAtTheScoreScale)

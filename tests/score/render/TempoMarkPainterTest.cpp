@@ -175,6 +175,7 @@ TEST(TempoMarkPainter, RehearsalMarksCountInLettersOrNumbersInTheirFrame)
     const TCase cases[] = {
         {1, 0x00, "A", nullptr},   {26, 0x00, "Z", nullptr},  {27, 0x00, "AA", nullptr},   {27, 0x80, "27", nullptr},
         {27, 0x40, "AA", nullptr}, {3, 0x08, "C", "Ellipse"}, {3, 0x04, "C", "Rectangle"}, {3, 0x0C, "C", "Rectangle"},
+        {0, 0x00, "", nullptr}, // a counter not yet started shows no letter
     };
     for (const TCase& c : cases) {
         TMarked m(28, 0, c.Flags);
