@@ -21,6 +21,9 @@ namespace {
 
 constexpr const char* NotMidiFile = "This is not a MIDI file";
 constexpr const char* DamagedFile = "The MIDI file is damaged: a chunk runs past the end of the file";
+constexpr const char* DamagedTrack = "The MIDI file is damaged: an event runs past the end of track ";
+constexpr const char* DamagedTracks = "The MIDI file is damaged: an event runs past the end of tracks ";
+constexpr const char* DamagedTrackEnd = "; what comes before it was read";
 constexpr const char* SmpteDivision = "MIDI files timed in SMPTE frames are not supported";
 constexpr const char* NoDivision = "The MIDI file gives 0 ticks per quarter note";
 
@@ -209,28 +212,41 @@ int32_t TCvMidiImport::ScoreTime(int64_t FileTime) const
 
 // Tracks ------------------------------------------------------------------------
 
+void TCvMidiImport::ReportDamage() const
+{
+    if (FDamagedTracks.empty()) return;
+    std::string tracks;
+    for (size_t i = 0; i < FDamagedTracks.size(); ++i)
+        tracks += (i == 0 ? "" : i + 1 == FDamagedTracks.size() ? " and " : ", ") + std::to_string(FDamagedTracks[i]);
+    throw Exception(std::string(FDamagedTracks.size() == 1 ? DamagedTrack : DamagedTracks) + tracks + DamagedTrackEnd);
+}
+
 void TCvMidiImport::ReadTrack(const std::vector<uint8_t>& Body)
 {
-    // An event whose bytes run past the body ends the track.
+    // An event whose bytes run past the body ends the track; the track is
+    // reported as damaged once the score is built.
+    ++FTrackCount;
+    auto damaged = [this] { FDamagedTracks.push_back(FTrackCount); };
     TTrack track(Body);
     std::vector<uint8_t> data;
     while (track.More()) {
         uint32_t delta;
-        if (!track.Quantity(delta) || delta > MaxDelta) return;
+        if (!track.Quantity(delta)) return damaged();
+        if (delta > MaxDelta) return;
         track.Time += delta;
         const int32_t time = ScoreTime(track.Time);
         uint8_t b;
-        if (!track.Byte(b)) return;
+        if (!track.Byte(b)) return damaged();
         if (b == 0xFF) {
             uint8_t type;
             uint32_t length;
-            if (!track.Byte(type) || !track.Quantity(length) || !track.Bytes(length, data)) return;
+            if (!track.Byte(type) || !track.Quantity(length) || !track.Bytes(length, data)) return damaged();
             MetaEvent(track, type, data, time);
             continue;
         }
         if (b == 0xF0 || b == 0xF7) {
             uint32_t length;
-            if (!track.Quantity(length) || !track.Skip(length)) return;
+            if (!track.Quantity(length) || !track.Skip(length)) return damaged();
             continue;
         }
         uint8_t status = track.RunningStatus;
@@ -238,7 +254,7 @@ void TCvMidiImport::ReadTrack(const std::vector<uint8_t>& Body)
         if (b & 0x80) {
             status = track.RunningStatus = b;
             if (status >= 0xF0) continue; // a system message has no place in a file: nothing to do
-            if (!track.Byte(d1)) return;
+            if (!track.Byte(d1)) return damaged();
         } else if (status < 0x80 || status >= 0xF0) {
             // No channel status in force: the byte is read again as a delta.
             track.Unread();
@@ -252,7 +268,7 @@ void TCvMidiImport::ReadTrack(const std::vector<uint8_t>& Body)
         case 0xA0:
         case 0xB0:
         case 0xE0:
-            if (!track.Byte(d2)) return;
+            if (!track.Byte(d2)) return damaged();
             break;
         default: break;
         }
@@ -497,6 +513,7 @@ void TCvScore::ReadMidiFile(TStream& Stream)
             TCvMidiImport import(*this);
             import.ReadChunks(Stream);
             import.BuildScore();
+            import.ReportDamage();
         } catch (...) {
             // The import's own failure reaches the caller, not the finish's.
             NeverRaise(finish);

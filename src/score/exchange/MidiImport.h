@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -87,6 +89,8 @@ public:
     void ReadChunks(TStream& Stream);
     // Turns the lists read into measures of the piece.
     void BuildScore();
+    // Raises the message that names the tracks an event ran past the end of.
+    void ReportDamage() const;
 
 private:
     // Reading (the file's chunks and tracks).
@@ -121,6 +125,9 @@ private:
     TCvNote* PlacePiece(TCvImportEvent& Event, TCvNote* First, int Index, int Position, int Display, int Duration,
                         int Dots, int Staff, int Offset);
     int ChooseVoice(const TCvMeasure& Measure, int Staff, int Position, int Duration);
+    // A voice of the staff free over the time, other than the note's; one
+    // added while the staff has room; -1 when there is none.
+    int OtherVoice(const TCvMeasure& Measure, int Staff, int Position, int Duration);
     void PlaceLyric(TCvImportEvent& Event, TCvMeasure* Measure);
     void FinishMeasures();
     void PlaceClefChanges();
@@ -134,6 +141,8 @@ private:
     TCvPiece* FPiece = nullptr;
     int FDivision = 0; // file ticks per quarter note, 0 until the header is read
     bool FHeaderRead = false;
+    int FTrackCount = 0;             // track chunks read so far
+    std::vector<int> FDamagedTracks; // numbers (from 1) of the tracks cut short by damage
     TCvSignatureList FSignatures;
     TCvImportEvents FTempi;
     std::vector<TCvLyric*> FTrackNames; // the texts made, owned by their measures
@@ -147,8 +156,10 @@ private:
     std::vector<TCvImportEvents> FMeasureLists;
     const TCvItem* FKeyInForce = nullptr;
     std::unordered_map<const TCvItem*, uint8_t> FPlacedKeys; // MIDI key of each note placed
-    int FVoice = -1;       // voice of the note being placed, -1 before its first piece
-    uint8_t FSpelling = 0; // its spelling mark
+    int FVoice = -1;                             // voice of the note being placed, -1 before its first piece
+    int FNoteLength = 0;                         // the quantised length of the note being placed
+    std::set<std::tuple<int, int, int>> FChords; // measure index, voice key and position of each chord
+    uint8_t FSpelling = 0;                       // its spelling mark
 };
 
 } // namespace CvMidiImport

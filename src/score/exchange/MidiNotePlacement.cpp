@@ -76,6 +76,13 @@ int DotsOf(const TCvNote& Note)
 
 bool StemDown(const TCvItem& Note) { return (Note.GetU8(NoteBlock::Flags) & nfStemDown) != 0; }
 
+const TCvItem* Attached(const TCvNote& Note, uint8_t Kind)
+{
+    for (const TCvItem* item : Note.Items())
+        if (item->Kind() == Kind) return item;
+    return nullptr;
+}
+
 void AttachTie(TCvNote& Note, uint8_t Flags, int Length)
 {
     TCvItem* tie = CvEditor::CreateItem(ikSlur, &Note);
@@ -94,6 +101,7 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
     measure->StaffVoices.resize(static_cast<size_t>(staffCount));
     int position = carried.GetU16(NoteBlock::Position);
     int remaining = carried.GetU16(NoteBlock::Length);
+    FNoteLength = remaining;
     const int offset = std::clamp<int>(Event.Time - position, INT16_MIN, INT16_MAX);
     const int extra = Event.Length - remaining;
     const bool continues = Event.ReadFlags == Continues;
@@ -166,6 +174,24 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
     }
 }
 
+int TCvMidiImport::OtherVoice(const TCvMeasure& Measure, int Staff, int Position, int Duration)
+{
+    TCvStaff* staff = FPart->GetStaff(Staff);
+    if (!staff) return -1;
+    for (int v = 0; v < staff->VoiceCount(); ++v) {
+        if (v == FVoice) continue;
+        const bool taken = std::any_of(Measure.Items().begin(), Measure.Items().end(), [&](const TCvItem* item) {
+            if (item->Kind() != ikNote || item->GetU8(NoteBlock::VoiceKey) != Staff * 16 + v) return false;
+            const int start = item->GetU16(NoteBlock::Position);
+            return start < Position + Duration && start + item->GetU16(NoteBlock::Duration) > Position;
+        });
+        if (!taken) return v;
+    }
+    if (staff->VoiceCount() >= MaxVoices) return -1;
+    staff->AddVoice();
+    return staff->VoiceCount() - 1;
+}
+
 int TCvMidiImport::ChooseVoice(const TCvMeasure& Measure, int Staff, int Position, int Duration)
 {
     TCvStaff* staff = FPart->GetStaff(Staff);
@@ -199,29 +225,52 @@ TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int In
     const TCvStaff* staff = FPart->GetStaff(Staff);
     bool down = staff && staff->VoiceCount() > 1 ? FVoice > 0 : CvRhythm::Diatonic(source) > StemDownAbove;
     if (FVoice < 0) FVoice = ChooseVoice(measure, Staff, Position, Duration);
-    const int voiceKey = Staff * 16 + FVoice;
+    int voiceKey = Staff * 16 + FVoice;
 
+    // Where the piece goes in the list, and the alterations in force before it.
     int at = measure.ItemCount();
-    for (int i = 0; i < measure.ItemCount(); ++i) {
-        const TCvItem* item = measure.GetItem(i);
-        if (item->Kind() != ikNote) continue;
-        const int p = item->GetU16(NoteBlock::Position), key = item->GetU8(NoteBlock::VoiceKey);
-        if (p < Position) {
-            if (key / 16 == Staff)
-                table[Step(*item)] = Semitones(static_cast<const TCvNote*>(item)->SoundingAlteration);
-            continue;
+    auto findPlace = [&] {
+        KeyTable(FKeyInForce, table);
+        at = measure.ItemCount();
+        for (int i = 0; i < measure.ItemCount(); ++i) {
+            const TCvItem* item = measure.GetItem(i);
+            if (item->Kind() != ikNote) continue;
+            const int p = item->GetU16(NoteBlock::Position), key = item->GetU8(NoteBlock::VoiceKey);
+            if (p < Position) {
+                if (key / 16 == Staff)
+                    table[Step(*item)] = Semitones(static_cast<const TCvNote*>(item)->SoundingAlteration);
+                continue;
+            }
+            if (p > Position || key / 16 > Staff || (key / 16 == Staff && key % 16 >= FVoice)) {
+                at = i;
+                break;
+            }
         }
-        if (p > Position || key / 16 > Staff || (key / 16 == Staff && key % 16 >= FVoice)) {
-            at = i;
-            break;
-        }
-    }
+    };
+    findPlace();
     TCvNote* chordNote = nullptr;
     if (at < measure.ItemCount()) {
         auto* there = static_cast<TCvNote*>(measure.GetItem(at));
-        if (there->GetU16(NoteBlock::Position) == Position && there->GetU8(NoteBlock::VoiceKey) == voiceKey) {
-            const auto key = FPlacedKeys.find(there);
-            if (key != FPlacedKeys.end() && key->second == Event.Key) return nullptr;
+        const auto sameKey = [&](const TCvNote* note) {
+            const auto key = FPlacedKeys.find(note);
+            return key != FPlacedKeys.end() && key->second == Event.Key;
+        };
+        if (there->GetU16(NoteBlock::Position) == Position && there->GetU8(NoteBlock::VoiceKey) == voiceKey &&
+            sameKey(there)) {
+            // The same key stands there already: a note that lasts no longer
+            // than it is covered by it; a longer one (on its first piece)
+            // takes another voice, so that it is not lost.
+            const bool longer =
+                !First && FNoteLength > there->GetU16(NoteBlock::Duration) && Attached(*there, ikSlur) == nullptr;
+            const int other = longer ? OtherVoice(measure, Staff, Position, FNoteLength) : -1;
+            if (other < 0) return nullptr;
+            FVoice = other;
+            voiceKey = Staff * 16 + FVoice;
+            findPlace();
+            there = at < measure.ItemCount() ? static_cast<TCvNote*>(measure.GetItem(at)) : nullptr;
+        }
+        if (there && there->GetU16(NoteBlock::Position) == Position && there->GetU8(NoteBlock::VoiceKey) == voiceKey) {
+            if (sameKey(there)) return nullptr;
             chordNote = there;
             chordNote->PutU8(NoteBlock::Flags, chordNote->GetU8(NoteBlock::Flags) | nfChord);
             down = StemDown(*chordNote);
@@ -292,6 +341,7 @@ TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int In
     piece->PutU8(NoteBlock::Beam, static_cast<uint8_t>((piece->GetU8(NoteBlock::Beam) & 0x8F) | beams << 4));
     measure.InsertItem(at, piece);
     if (Dots > 0) CvEditor::CreateItem(ikDots, piece)->PutU16(MarkBlock::Length, static_cast<uint16_t>(Dots - 1));
-    if (chordNote) measure.SortChord(voiceKey, Position, true);
+    // Chords are put in pitch order once the part's notes are placed.
+    if (chordNote) FChords.insert({Index, voiceKey, Position});
     return piece;
 }

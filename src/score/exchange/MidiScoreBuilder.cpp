@@ -203,6 +203,9 @@ void TCvMidiImport::PlaceLyric(TCvImportEvent& Event, TCvMeasure* Measure)
 
 void TCvMidiImport::FinishMeasures()
 {
+    for (const auto& [index, key, position] : FChords)
+        if (TCvMeasure* measure = FPart->GetMeasure(index)) measure->SortChord(key, position, true);
+    FChords.clear();
     for (int i = 0; i < FPart->MeasureCount(); ++i) {
         TCvMeasure* measure = FPart->GetMeasure(i);
         const uint16_t word = FSignatures.Word(i);

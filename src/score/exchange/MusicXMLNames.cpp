@@ -7,7 +7,7 @@
 
 namespace CvTypes {
 
-const char* const MusicXMLNames[MusicXMLNameCount] = {
+const char* const MusicXMLNames[MusicXMLAllNameCount] = {
     "work",
     "identification",
     "part-list",
@@ -157,6 +157,11 @@ const char* const MusicXMLNames[MusicXMLNameCount] = {
     "justify",
     "valign",
     "font-size",
+    "unpitched",
+    "display-step",
+    "display-octave",
+    "key-step",
+    "key-alter",
 };
 
 const char* const NoteTypeNames[NoteTypeCount] = {"whole", "half", "quarter", "eighth", "16th",
@@ -194,7 +199,7 @@ const std::unordered_map<std::string, int>& NameCodes()
 {
     static const std::unordered_map<std::string, int> codes = [] {
         std::unordered_map<std::string, int> m;
-        for (int i = 0; i < MusicXMLNameCount; ++i)
+        for (int i = 0; i < MusicXMLAllNameCount; ++i)
             if (i != xnInstrumentName && i != xnStealTimePrevious && i != xnStealTimeFollowing)
                 m.emplace(MusicXMLNames[i], i + 1);
         return m;

@@ -8,7 +8,10 @@
 namespace CvTypes {
 
 constexpr int MusicXMLNameCount = 149;
-extern const char* const MusicXMLNames[MusicXMLNameCount];
+// The table, then the names of unpitched notes and of keys by their steps,
+// which both directions use beyond it.
+constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 5;
+extern const char* const MusicXMLNames[MusicXMLAllNameCount];
 
 // Index of each name in MusicXMLNames.
 enum TMusicXMLName : uint8_t {
@@ -161,6 +164,11 @@ enum TMusicXMLName : uint8_t {
     xnJustify,
     xnValign,
     xnFontSize,
+    xnUnpitched,
+    xnDisplayStep,
+    xnDisplayOctave,
+    xnKeyStep,
+    xnKeyAlter,
 };
 
 // Note type names by the power of two below a whole note (0 whole .. 8 256th).

@@ -39,7 +39,9 @@ namespace {
 
 constexpr const char* NotMusicXML = "This is not MusicXML file!";
 constexpr int LayoutPixelsPerInch = 96;
-constexpr int MaxStaves = 16; // the staff nibble of a voice key
+constexpr int MaxStaves = 16;        // the staff nibble of a voice key
+constexpr int MaxTuningOctave = 11;  // keys 0..127
+constexpr int OwnKeyInForce = -1000; // no fifths and mode give it
 
 constexpr uint8_t DynamicCrescendo = 50, DynamicDiminuendo = 51;
 
@@ -68,7 +70,7 @@ int AdditiveBeats(const std::string& Text)
     while (true) {
         const size_t plus = Text.find('+', from);
         const int beats = IntOf(Text.substr(from, plus == std::string::npos ? std::string::npos : plus - from), -1);
-        if (beats < 0 || sum > 255) return 4;
+        if (beats < 0 || beats > 255 || sum > 255) return 4;
         sum += beats;
         if (plus == std::string::npos) return sum;
         from = plus + 1;
@@ -161,11 +163,19 @@ TCvColumn* TMusicXMLReader::ColumnAt(int Index)
     return Piece->GetColumn(Index);
 }
 
+// A part the part list does not declare becomes a part of its own, never a
+// continuation of another.
 TCvPart* TMusicXMLReader::FindPart(const std::string& Id)
 {
     for (TCvPart* part : Piece->Parts())
         if (AnsiSameText(Text::AnsiToUtf8(part->BriefName()), Id)) return part;
-    return Piece->GetPart(0);
+    TCvPart* part = Piece->AddPart();
+    part->SetBriefName(Text::Utf8ToAnsi(Id));
+    part->SetName(Text::Utf8ToAnsi(Id));
+    Staff = part->AddStaff();
+    Voice = Staff->AddVoice();
+    Bindings[Voice] = -1;
+    return part;
 }
 
 int TMusicXMLReader::MeasureLength(const TCvMeasure* M) const
@@ -189,8 +199,16 @@ int TMusicXMLReader::SpanTicks(TCvMeasure* From, int Start, TCvMeasure* To, int 
 
 // Set-up ----------------------------------------------------------------------
 
-void TMusicXMLReader::Read(TStream& Stream)
+void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeBuild)
 {
+    // What is no partwise document is refused before anything changes.
+    Doc = TokenizeMusicXML(Stream);
+    size_t first = 1;
+    while (first < Doc.Tags.size() && !SameText(Doc.Tags[first].Name, "score-partwise")) ++first;
+    if (Doc.Tags.empty() || !SameText(Doc.Tags[0].Name, "?xml") || first >= Doc.Tags.size())
+        throw Exception(NotMusicXML);
+    if (BeforeBuild) BeforeBuild();
+
     Score.Settings()[TCvScore::TSettings::VertAlign] = 0;
     // Systems but the last reach the right margin.
     Score.Settings()[TCvScore::TSettings::Align] |= 0x80;
@@ -206,21 +224,14 @@ void TMusicXMLReader::Read(TStream& Stream)
     auto* number = NewItem<TCvMark>(ikMeasureNumber, ColumnAt(0));
     number->PutU16(MarkBlock::Length, 1);
     number->PutU8(MarkBlock::Flags, 1);
-
-    Doc = TokenizeMusicXML(Stream);
-    if (Doc.Tags.empty() || !SameText(Doc.Tags[0].Name, "?xml")) throw Exception(NotMusicXML);
     Context.assign(static_cast<size_t>(Doc.MaxDepth) + 1, 0);
-    size_t first = 1;
-    while (first < Doc.Tags.size() && !SameText(Doc.Tags[first].Name, "score-partwise")) ++first;
 
     if (Piece->StaffOffsets.empty()) Piece->StaffOffsets.push_back(0);
     Piece->StaffOffsets[0] = ToI16(Piece->StaffOffsets[0] + 160);
 
-    if (first < Doc.Tags.size()) {
-        Walk(first);
-        PlaceTitles();
-        Finish();
-    }
+    Walk(first);
+    PlaceTitles();
+    Finish();
     Canvas.reset();
 }
 
@@ -474,8 +485,9 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         if (!Is(Parent, xnPart)) break;
         Open = true;
         if (Part) Measure = Part->AddMeasure();
-        CurrentTime = 0;
+        RestartTime(0);
         LastStart = 0; // nothing of the measure before starts here
+        LastStartDivs = 0;
         BeamState = 0;
         if (Measure) Lengths[Measure] = MeasureLen;
         Tracker.Start = 0;
@@ -484,13 +496,24 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
     case xnDivisions: {
         // A divisor below 1 would divide by zero or turn time back: refused.
         const int divisions = IntOf(tag.Text, 1);
-        if (Is(Parent, xnAttributes) && divisions >= 1) Divisions = divisions;
+        if (Is(Parent, xnAttributes) && divisions >= 1 && divisions != Divisions) {
+            // Counting goes on in the new divisions from where the time stands.
+            const int lastStart = LastStart;
+            RestartTime(CurrentTime);
+            Divisions = divisions;
+            LastStartDivs = (static_cast<long long>(lastStart) - TimeBase) * Divisions / 128;
+        }
         break;
     }
-    case xnKey: Open = Is(Parent, xnAttributes); break;
+    case xnKey:
+        Open = Is(Parent, xnAttributes);
+        KeyOfElement = nullptr;
+        KeySteps = 0;
+        break;
     case xnFifths:
         if (Is(Parent, xnKey) && Measure) {
-            // The key codes hold seven sharps (1..7) or flats (11..17) at most.
+            // The key codes hold seven sharps (1..7) or flats (11..17) at most;
+            // a key changed inside the measure stands where it was read.
             const int fifths = std::clamp(IntOf(tag.Text, 1), -7, 7);
             // A key repeated unchanged in a later measure is no key change.
             KeyMark = nullptr;
@@ -502,8 +525,31 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
             const auto inForce = KeysInForce.find(Part);
             if (inForce != KeysInForce.end() && inForce->second == key) break;
             KeysInForce[Part] = key;
-            KeyMark = NewItem<TCvMark>(ikKeySignature, Measure);
+            KeyMark = KeyOfElement = NewItem<TCvMark>(ikKeySignature, Measure);
             KeyMark->PutU8(MarkBlock::Value, static_cast<uint8_t>(fifths >= 0 ? fifths : 10 - fifths));
+            KeyMark->PutU16(MarkBlock::Position, ToU16(CurrentTime));
+        }
+        break;
+    case xnKeyStep:
+    case xnKeyAlter:
+        // A key of its own: steps with their alterations, seven at most.
+        if (Is(Parent, xnKey) && Measure) {
+            if (!KeyOfElement) {
+                KeyMark = KeyOfElement = NewItem<TCvMark>(ikKeySignature, Measure);
+                KeyMark->PutU8(MarkBlock::Value, OwnKeyCode);
+                KeysInForce[Part] = OwnKeyInForce;
+                KeyMark->PutU16(MarkBlock::Position, ToU16(CurrentTime));
+            }
+            std::vector<uint16_t>& table = KeyOfElement->Table();
+            if (KeyOfElement->GetU8(MarkBlock::Value) != OwnKeyCode) break;
+            if (Name == xnKeyStep) {
+                if (KeySteps >= static_cast<int>(TCvMark::KeyTableWords)) break;
+                if (KeySteps == 0) table.assign(TCvMark::KeyTableWords, 0);
+                table[static_cast<size_t>(KeySteps++)] = static_cast<uint16_t>(StepIndex(tag.Text) << 8 | 5);
+            } else if (KeySteps > 0) {
+                uint16_t& word = table[static_cast<size_t>(KeySteps - 1)];
+                word = static_cast<uint16_t>((word & 0xFF00) | OwnKeyAlterationCode(IntOf(tag.Text, 0)));
+            }
         }
         break;
     case xnMode:
@@ -512,10 +558,17 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
     case xnTime:
         if (!Is(Parent, xnAttributes)) break;
         Open = true;
+        TimeMarkMade = false;
+        TimeBeats = TimeNumerator = TimeDenominator = 0;
         if (!Measure) TimeMark = nullptr;
         break;
     case xnBeats:
         if (Is(Parent, xnTime) && Measure) {
+            // Additive beats ("3+2") count as their sum; zero and numerators
+            // beyond a byte are no time signature: 4 instead.
+            TimeBeats = AdditiveBeats(tag.Text);
+            if (TimeBeats < 1 || TimeBeats > 255) TimeBeats = 4;
+            if (TimeDenominator > 0) break; // a further pair of the same signature
             TCvColumn* column = ColumnAt(Measure->Index);
             TimeMark = nullptr;
             for (TCvItem* item : column->Items())
@@ -524,12 +577,9 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
                     break;
                 }
             if (!TimeMark) {
-                // Additive beats ("3+2") count as their sum; zero and numerators
-                // beyond a byte are no time signature: 4 instead.
-                int beats = AdditiveBeats(tag.Text);
-                if (beats < 1 || beats > 255) beats = 4;
                 TimeMark = NewItem<TCvMark>(ikTimeSignature, column);
-                TimeMark->PutU16(MarkBlock::Length, static_cast<uint16_t>(beats * 256 + 4));
+                TimeMark->PutU16(MarkBlock::Length, static_cast<uint16_t>(TimeBeats * 256 + 4));
+                TimeMarkMade = true;
             }
         }
         break;
@@ -537,7 +587,23 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         if (Is(Parent, xnTime) && TimeMark) {
             int beatType = IntOf(tag.Text, 4);
             if (beatType < 1 || beatType > 255) beatType = 4;
-            const uint16_t word = static_cast<uint16_t>((TimeMark->GetU16(MarkBlock::Length) & 0xFF00) | beatType);
+            uint16_t word;
+            if (TimeMarkMade && TimeDenominator > 0) {
+                // A composite signature ("3/8+2/8") counts as the sum of its pairs.
+                const int denominator = std::max(TimeDenominator, beatType);
+                const long long numerator = static_cast<long long>(TimeNumerator) * denominator / TimeDenominator +
+                    static_cast<long long>(TimeBeats) * denominator / beatType;
+                if (numerator > 255 || denominator % TimeDenominator || denominator % beatType) break;
+                TimeNumerator = static_cast<int>(numerator);
+                TimeDenominator = denominator;
+                word = static_cast<uint16_t>(TimeNumerator << 8 | TimeDenominator);
+            } else if (TimeDenominator > 0) {
+                break; // the pairs after the first of a signature another part made
+            } else {
+                word = static_cast<uint16_t>((TimeMark->GetU16(MarkBlock::Length) & 0xFF00) | beatType);
+                TimeNumerator = word >> 8;
+                TimeDenominator = beatType;
+            }
             TimeMark->PutU16(MarkBlock::Length, word);
             if (Measure && Measure->Index == 0) FirstTimeWord = word;
             if ((word >> 8) == 0) break; // a mark of another column that holds no numerator
@@ -607,7 +673,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         if (Staff) Staff->SetTablature(true);
         break;
     case xnLine:
-        if (Is(Parent, xnStaffTuning)) TuningIndex = IntOf(tag.Text, 1) - 1;
+        if (Is(Parent, xnStaffTuning)) TuningIndex = std::clamp(IntOf(tag.Text, 1), 0, 255) - 1;
         if (Is(Parent, xnClef) && ClefMark && ClefMark->GetU8(MarkBlock::Value) == 3) {
             // A C clef by its line: soprano, mezzo-soprano, alto, tenor, baritone.
             static const uint8_t cClefs[5] = {9, 10, 3, 8, 11};
@@ -623,7 +689,9 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         break;
     case xnTuningOctave:
         if (Is(Parent, xnStaffTuning) && Staff) {
-            const int key = Staff->GetTuning(TuningIndex) + IntOf(tag.Text, 0) * 12;
+            // Octaves beyond the key range are kept to it before the arithmetic.
+            const int octave = std::clamp(IntOf(tag.Text, 0), -MaxTuningOctave, MaxTuningOctave);
+            const int key = Staff->GetTuning(TuningIndex) + octave * 12;
             Staff->SetTuning(TuningIndex, static_cast<uint8_t>(std::clamp(key, 0, 127)));
         }
         break;
@@ -979,4 +1047,7 @@ void TMusicXMLReader::HarmonyElement(const TCvTag& Tag, int Name, int Parent, bo
 
 } // namespace CvExchange
 
-void TCvScore::ReadMusicXML(TStream& Stream) { CvExchange::TMusicXMLReader(*this).Read(Stream); }
+void TCvScore::ReadMusicXML(TStream& Stream, const std::function<void()>& BeforeBuild)
+{
+    CvExchange::TMusicXMLReader(*this).Read(Stream, BeforeBuild);
+}

@@ -7,7 +7,9 @@
 #include "score/exchange/MusicXMLNames.h"
 #include "score/exchange/MusicXMLTokenizer.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -39,15 +41,19 @@ public:
     TMusicXMLReader(const TMusicXMLReader&) = delete;
     TMusicXMLReader& operator=(const TMusicXMLReader&) = delete;
 
-    void Read(TStream& Stream);
+    void Read(TStream& Stream, const std::function<void()>& BeforeBuild);
 
 private:
     // What the walk notes about a note or rest until the finishing pass.
     struct TReadFlags {
         bool Grace = false;
-        bool OwnChord = false; // the note carried its own chord element
-        uint8_t Tuplet = 0;    // actual-notes of its time modification
-        int Alter = 0;         // chromatic alteration from the pitch
+        bool OwnChord = false;  // the note carried its own chord element
+        uint8_t Tuplet = 0;     // actual-notes of its time modification
+        int Normal = 0;         // normal-notes of it, 0 when not given
+        int NormalType = 0;     // ticks of its normal-type, 0 when not given
+        bool Timed = false;     // its duration element gave its time
+        bool Unpitched = false; // placed by its display step and octave
+        int Alter = 0;          // chromatic alteration from the pitch
     };
     // What the walk notes about a slur.
     struct TSlurState {
@@ -98,6 +104,11 @@ private:
     void MatchSlur();
     void TupletStep(int Count);
     int Duration(const CvTypes::TCvTag& Tag) const;
+    // The time in ticks of a time in divisions since TimeBase; Advance moves
+    // the current time by divisions (backwards for a backup).
+    long long TicksAt(long long Divs) const;
+    void Advance(long long Divs);
+    void RestartTime(int Ticks);
     // Drops every reference of the reader to an item about to be freed.
     void Forget(TCvItem* Item);
     void DeleteItem(TCvItem* Item);
@@ -106,9 +117,10 @@ private:
     void Finish();
     void FinishPart(TCvPart* Part);
     void FinishItems(TCvMeasure* M);
-    void SetAccidentals(TCvMeasure* M, std::vector<int>& Key);
+    void SetAccidentals(TCvMeasure* M, std::array<int, 7>& Key);
+    void FitMeasureLengths();
     void GatherGraceNotes(TCvMeasure* M);
-    void AddTupletMark(TCvMeasure* M, TCvItem* Item, uint8_t Count);
+    void AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFlags& F);
     void MapDrum(TCvNote* Note);
     void DetectPickup();
     void PlaceSpanners(TCvNote* Note, int Position);
@@ -131,6 +143,10 @@ private:
     TCvPause* Rest = nullptr;
     TCvMark* MarkInHand = nullptr;
     TCvMark* KeyMark = nullptr;
+    TCvMark* KeyOfElement = nullptr; // the mark the key element being read made
+    int KeySteps = 0;                // steps of a key of its own read so far
+    bool TimeMarkMade = false;       // the time element being read made its mark
+    int TimeBeats = 0, TimeNumerator = 0, TimeDenominator = 0;
     TCvMark* TimeMark = nullptr;
     TCvMark* ClefMark = nullptr;
     TCvMark* WedgeMark = nullptr;
@@ -166,6 +182,11 @@ private:
     int Divisions = 1;
     int CurrentTime = 0;
     int LastStart = 0;
+    // The time kept in the document's divisions, so that durations that are
+    // no whole number of ticks add up without drift.
+    int TimeBase = 0;            // ticks where the count in divisions starts
+    long long TimeDivs = 0;      // divisions since TimeBase: CurrentTime
+    long long LastStartDivs = 0; // the same for LastStart
     int MeasureLen = 512;
     uint16_t FirstTimeWord = 0x0404;
     int BeamState = 0;

@@ -12,6 +12,7 @@
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Liga.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
@@ -55,6 +56,7 @@ void SetKey(TCvItem* Item, int Key)
 {
     const size_t at = Item->Kind() == ikNote ? NoteBlock::VoiceKey
         : Item->Kind() == ikPause            ? PauseBlock::VoiceKey
+        : Item->Kind() == ikLyric            ? LyricBlock::VoiceKey
                                              : MarkBlock::VoiceKey;
     Item->PutU8(at, static_cast<uint8_t>(Key));
 }
@@ -66,6 +68,7 @@ void TMusicXMLReader::Finish()
     try {
         for (TCvPart* part : Piece->Parts()) FinishPart(part);
         DetectPickup();
+        FitMeasureLengths();
         for (TCvPart* part : Piece->Parts()) {
             Part = part;
             for (TCvMeasure* m : part->Measures())
@@ -87,12 +90,12 @@ void TMusicXMLReader::Finish()
 void TMusicXMLReader::FinishPart(TCvPart* P)
 {
     Part = P;
-    std::vector<int> keyCode{0};
+    std::array<int, 7> key{};
     for (TCvMeasure* m : P->Measures()) {
         FinishItems(m);
         GatherGraceNotes(m); // in document order, so that chord notes find their note
         m->SortItems();
-        SetAccidentals(m, keyCode);
+        SetAccidentals(m, key);
         m->UpdateBeams(0, true);
         m->UpdateStaffVoices(-1);
         m->CheckAllCollisions();
@@ -118,50 +121,60 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
             if (kind == ikPause && Part->StaffCount() >= 2)
                 item->PutI16(PauseBlock::Offset, static_cast<int16_t>((Key(item) & 15) == 0 ? -96 : 96));
             auto flags = Flags.find(item);
-            if (flags != Flags.end() && flags->second.Tuplet > 0) AddTupletMark(M, item, flags->second.Tuplet);
+            if (flags != Flags.end() && flags->second.Tuplet > 0) AddTupletMark(M, item, flags->second);
         } else if (kind == ikChordSymbol) {
             if (Score.GetChordText) {
                 auto* chord = static_cast<TCvChord*>(item);
                 Score.GetChordText(&Score, chord->Data().data(), &chord->Records());
             }
-        } else if (kind == ikFermata || kind == ikAccent || kind == ikStaccato || kind == ikTenuto) {
-            // Marks of a note follow its voice.
+        } else if (kind == ikFermata || kind == ikAccent || kind == ikStaccato || kind == ikTenuto || kind == ikLyric) {
+            // Marks and syllables of a note follow its voice.
             SetKey(item, MapVoiceKey(Key(item)));
         }
         ++i;
     }
 }
 
-void TMusicXMLReader::AddTupletMark(TCvMeasure* M, TCvItem* Item, uint8_t Count)
+// The group spans normal-notes of the normal type (the item's own type when
+// none is given). The mark's span is its count's factor times its word: a
+// ratio the mark cannot draw gets the word whose span covers the group.
+void TMusicXMLReader::AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFlags& F)
 {
     const int key = Key(Item), position = Start(Item);
     if (M->FindTuplet(key, position)) return;
+    const uint8_t count = F.Tuplet;
     const bool note = Item->Kind() == ikNote;
     const uint16_t display = Item->GetU16(note ? NoteBlock::Length : PauseBlock::Length);
     const uint8_t flags = Item->GetU8(note ? NoteBlock::Flags : PauseBlock::Flags);
+    const int unit = F.NormalType ? F.NormalType : display;
+    const int factor = CvRoutins::TupletSpan(count, 1);
+    const int span = std::clamp(
+        F.Normal > 0 ? F.Normal * unit : static_cast<int>(CvRoutins::TupletSpan(count, static_cast<uint16_t>(unit))), 1,
+        0xFFFF);
     auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(ikTuplet, M));
-    mark->PutU8(MarkBlock::Value, Count);
+    mark->PutU8(MarkBlock::Value, count);
     mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
     mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
     mark->PutU8(MarkBlock::Flags, (flags & nfStemDown) ? 0x10 : 0);
-    mark->PutU16(MarkBlock::Length, display);
-    const int span = CvRoutins::TupletSpan(Count, display);
-    mark->Table().assign(Count, 0);
-    for (int i = 0; i < Count; ++i)
-        mark->Table()[static_cast<size_t>(i)] = static_cast<uint16_t>(span * (i + 1) / Count - span * i / Count);
+    mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(std::max(span / std::max(factor, 1), 1)));
+    mark->Table().assign(count, 0);
+    for (int i = 0; i < count; ++i)
+        mark->Table()[static_cast<size_t>(i)] = static_cast<uint16_t>(span * (i + 1) / count - span * i / count);
 }
 
 // Accidentals from the alterations of the pitches: a note gets one whenever
 // its alteration differs from the one in force for its step on its staff
 // (the key's, or that of an earlier accidental in the measure), so that it
 // sounds as written.
-void TMusicXMLReader::SetAccidentals(TCvMeasure* M, std::vector<int>& KeyCode)
+void TMusicXMLReader::SetAccidentals(TCvMeasure* M, TKeyTable& KeyInForce)
 {
     const int staves = std::max(1, Part->StaffCount());
-    std::vector<TKeyTable> tables(static_cast<size_t>(staves), KeyAlterations(KeyCode[0]));
+    std::vector<TKeyTable> tables(static_cast<size_t>(staves), KeyInForce);
     auto apply = [&](TCvItem* item, bool update) {
         auto* note = static_cast<TCvNote*>(item);
         auto flags = Flags.find(item);
+        // Unpitched notes stand where they are drawn: no accidental, no drum map.
+        if (flags != Flags.end() && flags->second.Unpitched) return;
         const int alter = flags == Flags.end() ? 0 : flags->second.Alter;
         const int step = (note->GetU8(NoteBlock::Pitch) & 0x0F) % 7;
         TKeyTable& table = tables[static_cast<size_t>(std::clamp(Key(item) / 16, 0, staves - 1))];
@@ -179,8 +192,8 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, std::vector<int>& KeyCode)
         // At one time: key changes, then grace notes, then the notes they lead to.
         for (size_t i = first; i < end; ++i)
             if (items[i]->Kind() == ikKeySignature) {
-                KeyCode[0] = items[i]->GetU8(MarkBlock::Value);
-                std::fill(tables.begin(), tables.end(), KeyAlterations(KeyCode[0]));
+                KeyInForce = KeyAlterationsOf(*items[i]);
+                std::fill(tables.begin(), tables.end(), KeyInForce);
             }
         for (size_t i = first; i < end; ++i)
             if (items[i]->Kind() == ikGraceGroup)
@@ -260,6 +273,39 @@ void TMusicXMLReader::DetectPickup()
                       static_cast<uint16_t>(((end >> k) << 8) | (512 >> k)));
     for (const TCvPart* part : Piece->Parts())
         if (const TCvMeasure* first = part->GetMeasure(0)) Lengths[first] = end;
+}
+
+// A measure lasts what its notes and rests last where that differs from its
+// time signature (a measure without one, a composite one, a short or an
+// overfull one): the column keeps the length as its own signature. A short
+// first measure is the pickup already.
+void TMusicXMLReader::FitMeasureLengths()
+{
+    int count = 0;
+    for (const TCvPart* part : Piece->Parts()) count = std::max(count, part->MeasureCount());
+    uint16_t signature = 0x0404; // the one in force, whose beat the length is told in
+    for (int i = 0; i < count; ++i) {
+        if (const TCvColumn* column = Piece->GetColumn(i))
+            for (const TCvItem* item : column->Items())
+                if (item->Kind() == ikTimeSignature) signature = item->GetU16(MarkBlock::Length);
+        int end = 0, length = 0;
+        for (const TCvPart* part : Piece->Parts()) {
+            const TCvMeasure* m = part->GetMeasure(i);
+            if (!m) continue;
+            if (!length) length = MeasureLength(m);
+            for (const TCvItem* item : m->Items())
+                if (item->Kind() == ikNote)
+                    end = std::max(end, Start(item) + item->GetU16(NoteBlock::Duration));
+                else if (item->Kind() == ikPause)
+                    end = std::max(end, Start(item) + item->GetU16(PauseBlock::Duration));
+        }
+        if (end == 0 || length == 0 || end == length || (i == 0 && end < length)) continue;
+        const uint16_t word = LengthWord(end, signature & 0xFF);
+        if (!word) continue;
+        Bytes::PutU16(&ColumnAt(i)->Block()[TCvColumn::TSettings::TimeSignature], word);
+        for (const TCvPart* part : Piece->Parts())
+            if (const TCvMeasure* m = part->GetMeasure(i)) Lengths[m] = (word >> 8) * 512 / (word & 0xFF);
+    }
 }
 
 int TMusicXMLReader::AbsolutePosition(const TCvNote* N) const

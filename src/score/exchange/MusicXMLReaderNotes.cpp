@@ -7,6 +7,7 @@
 #include "score/exchange/MusicXMLValues.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/ItemFactory.h"
+#include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
@@ -33,7 +34,10 @@ namespace {
 constexpr int MaxVoices = 16; // the voice nibble of a voice key
 constexpr int MaxStaves = 16; // the staff nibble
 constexpr int MaxTupletCount = 255;
+// Far beyond any measure, so that sums of divisions never overflow.
+constexpr long long MaxDivs = 1LL << 40;
 constexpr int MaxLyricLine = 19; // twenty verses
+constexpr int MaxLyricNumber = 32767;
 constexpr uint8_t HiddenRest = 0x80;
 
 void OrU8(TCvItem* Item, size_t Offset, uint8_t Bits) { Item->PutU8(Offset, Item->GetU8(Offset) | Bits); }
@@ -47,6 +51,31 @@ int TMusicXMLReader::Duration(const TCvTag& Tag) const
 {
     const long long d = IntOf(Tag.Text, 128);
     return ToU16(d * 128 / Divisions);
+}
+
+long long TMusicXMLReader::TicksAt(long long Divs) const
+{
+    const long long scaled = Divs * 128;
+    // Rounded down, also below zero.
+    const long long q = scaled / Divisions - (scaled % Divisions < 0 ? 1 : 0);
+    return TimeBase + q;
+}
+
+void TMusicXMLReader::Advance(long long Divs)
+{
+    TimeDivs = std::clamp<long long>(TimeDivs + Divs, -MaxDivs, MaxDivs);
+    const long long ticks = TicksAt(TimeDivs);
+    if (ticks < 0)
+        RestartTime(0);
+    else
+        CurrentTime = static_cast<int>(std::min<long long>(ticks, 0xFFFF));
+}
+
+void TMusicXMLReader::RestartTime(int Ticks)
+{
+    TimeBase = Ticks;
+    TimeDivs = 0;
+    CurrentTime = Ticks;
 }
 
 // Voices ---------------------------------------------------------------------------
@@ -188,6 +217,8 @@ void TMusicXMLReader::TupletStep(int Count)
     const size_t durationAt = Note ? NoteBlock::Duration : PauseBlock::Duration;
     Tracker.Reference = item->GetU16(lengthAt);
     Flags[item].Tuplet = static_cast<uint8_t>(Count);
+    // A duration gave the time already; the slots time only what has none.
+    if (Flags[item].Timed) return;
     const int span = CvRoutins::TupletSpan(static_cast<uint8_t>(Count), static_cast<uint16_t>(Tracker.Reference));
     if (Tracker.Start + span <= LastStart) Tracker.Start = LastStart;
     Tracker.Slots.assign(static_cast<size_t>(Count), 0);
@@ -200,7 +231,8 @@ void TMusicXMLReader::TupletStep(int Count)
             break;
         }
     }
-    CurrentTime = std::min(LastStart + item->GetU16(durationAt), 0xFFFF);
+    RestartTime(std::min(LastStart + item->GetU16(durationAt), 0xFFFF));
+    LastStartDivs = (static_cast<long long>(LastStart) - TimeBase) * Divisions / 128;
 }
 
 // Note-level elements ----------------------------------------------------------------
@@ -252,6 +284,19 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         Note->PutU16(NoteBlock::Position, ToU16(CurrentTime));
         break;
     case xnPitch: Open = inNote; break;
+    case xnUnpitched:
+        // Placed where the display step and octave put it.
+        if (!inNote) break;
+        Open = true;
+        Flags[Note].Unpitched = true;
+        break;
+    case xnDisplayStep:
+        if (Is(Parent, xnUnpitched) && Note) OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>(StepIndex(tag.Text)));
+        break;
+    case xnDisplayOctave:
+        if (Is(Parent, xnUnpitched) && Note)
+            OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>((std::clamp(IntOf(tag.Text, 4), -1, 14) + 1) * 16));
+        break;
     case xnStep:
         if (Is(Parent, xnPitch) && Note) OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>(StepIndex(tag.Text)));
         break;
@@ -265,34 +310,48 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         break;
     case xnDuration: {
         const int d = Duration(tag);
+        // A note or rest lasts what its duration gives, counted in divisions.
+        const long long divs = std::max(IntOf(tag.Text, 128), 0);
         if (inNote) {
             Note->PutU16(NoteBlock::Length, static_cast<uint16_t>(d));
             Note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(d));
             if (Flags[Note].Grace) break;
+            Flags[Note].Timed = true;
+            int start, real;
             if (Note->GetU8(NoteBlock::Flags) & nfChord) {
-                Note->PutU16(NoteBlock::Position, ToU16(CurrentTime - d));
+                start = LastStart;
+                real = static_cast<int>(std::clamp<long long>(TicksAt(LastStartDivs + divs) - start, 0, 0xFFFF));
             } else {
-                Note->PutU16(NoteBlock::Position, ToU16(CurrentTime));
+                start = CurrentTime;
                 LastStart = CurrentTime;
-                CurrentTime = std::min(CurrentTime + d, 0xFFFF);
+                LastStartDivs = TimeDivs;
+                Advance(divs);
+                real = CurrentTime - start;
             }
+            Note->PutU16(NoteBlock::Position, ToU16(start));
+            Note->PutU16(NoteBlock::Length, static_cast<uint16_t>(real));
+            Note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(real));
         } else if (inRest) {
-            Rest->PutU16(PauseBlock::Length, static_cast<uint16_t>(d));
-            Rest->PutU16(PauseBlock::Duration, static_cast<uint16_t>(d));
-            Rest->PutU16(PauseBlock::Position, ToU16(CurrentTime));
+            Flags[Rest].Timed = true;
+            const int start = CurrentTime;
             LastStart = CurrentTime;
-            CurrentTime = std::min(CurrentTime + d, 0xFFFF);
+            LastStartDivs = TimeDivs;
+            Advance(divs);
+            Rest->PutU16(PauseBlock::Length, static_cast<uint16_t>(CurrentTime - start));
+            Rest->PutU16(PauseBlock::Duration, static_cast<uint16_t>(CurrentTime - start));
+            Rest->PutU16(PauseBlock::Position, ToU16(start));
         } else if (Is(Parent, xnBackup)) {
-            CurrentTime = CurrentTime < d ? 0 : CurrentTime - d;
+            Advance(-divs);
             Tracker.Start = 0;
         } else if (Is(Parent, xnForward) && Measure) {
+            const int start = CurrentTime;
+            Advance(divs);
             Rest = NewItem<TCvPause>(21, Measure);
             Flags[Rest] = {};
-            Rest->PutU16(PauseBlock::Length, static_cast<uint16_t>(d));
-            Rest->PutU16(PauseBlock::Duration, static_cast<uint16_t>(d));
-            Rest->PutU16(PauseBlock::Position, ToU16(CurrentTime));
+            Rest->PutU16(PauseBlock::Length, static_cast<uint16_t>(CurrentTime - start));
+            Rest->PutU16(PauseBlock::Duration, static_cast<uint16_t>(CurrentTime - start));
+            Rest->PutU16(PauseBlock::Position, ToU16(start));
             Rest->PutU8(PauseBlock::Flags, HiddenRest);
-            CurrentTime = std::min(CurrentTime + d, 0xFFFF);
         }
         break;
     }
@@ -300,16 +359,17 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     case xnForward: Open = Is(Parent, xnMeasure); break;
     case xnType:
         if (NoteTypeTicks(tag.Text) == 0) break;
+        // The type is what is drawn; the time stays what the duration gave.
         if (inNote) {
             const int ticks = NoteTypeTicks(tag.Text);
             Note->PutU16(NoteBlock::Length, static_cast<uint16_t>(ticks));
             const uint8_t beams = ticks == 32 ? 0x10 : ticks == 16 ? 0x20 : ticks == 8 ? 0x30 : ticks == 4 ? 0x40 : 0;
             OrU8(Note, NoteBlock::Beam, beams);
-            Note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(ticks));
+            if (!Flags[Note].Timed) Note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(ticks));
         } else if (inRest) {
             const int ticks = NoteTypeTicks(tag.Text);
             Rest->PutU16(PauseBlock::Length, static_cast<uint16_t>(ticks));
-            Rest->PutU16(PauseBlock::Duration, static_cast<uint16_t>(ticks));
+            if (!Flags[Rest].Timed) Rest->PutU16(PauseBlock::Duration, static_cast<uint16_t>(ticks));
         }
         break;
     case xnVoice: {
@@ -364,24 +424,40 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     }
     case xnDot:
     case xnDoubleDot: {
-        if (!inNote) break;
-        const int display = Note->GetU16(NoteBlock::Length);
+        // Notes and rests take their dots alike.
+        if (!inNote && !inRest) break;
+        TCvItem* item = inNote ? static_cast<TCvItem*>(Note) : static_cast<TCvItem*>(Rest);
+        TCvItemListOwner* owner = inNote ? static_cast<TCvItemListOwner*>(Note) : static_cast<TCvItemListOwner*>(Rest);
+        const size_t lengthAt = inNote ? NoteBlock::Length : PauseBlock::Length;
+        const size_t durationAt = inNote ? NoteBlock::Duration : PauseBlock::Duration;
+        const int display = item->GetU16(lengthAt);
         // A second dot element makes the dot a double dot, as MusicXML writes one.
         TCvItem* dot = nullptr;
         if (Name == xnDot)
-            for (TCvItem* item : Note->Items())
-                if (item->Kind() == ikDots) dot = item;
+            for (TCvItem* attached : owner->Items())
+                if (attached->Kind() == ikDots) dot = attached;
         if (dot && dot->GetU16(MarkBlock::Length) != 0) break; // no third dot
         const bool two = Name == xnDoubleDot || dot;
-        if (!dot) dot = NewItem<TCvMark>(ikDots, Note);
+        if (!dot) dot = NewItem<TCvMark>(ikDots, owner);
         dot->PutU16(MarkBlock::Length, two ? 1 : 0);
         MarkInHand = static_cast<TCvMark*>(dot);
-        Note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(display + display / 2 + (two ? display / 4 : 0)));
+        if (!Flags[item].Timed)
+            item->PutU16(durationAt, static_cast<uint16_t>(display + display / 2 + (two ? display / 4 : 0)));
         break;
     }
     case xnTimeModification: Open = inNote || inRest; break;
     case xnActualNotes:
         if (Is(Parent, xnTimeModification)) TupletStep(IntOf(tag.Text, 3));
+        break;
+    case xnNormalNotes:
+    case xnNormalType:
+        if (Is(Parent, xnTimeModification) && (Note || Rest)) {
+            TReadFlags& flags = Flags[Note ? static_cast<TCvItem*>(Note) : static_cast<TCvItem*>(Rest)];
+            if (Name == xnNormalNotes)
+                flags.Normal = std::clamp(IntOf(tag.Text, 0), 0, MaxTupletCount);
+            else
+                flags.NormalType = NoteTypeTicks(tag.Text);
+        }
         break;
     case xnNotations: Open = inNote; break;
     case xnTie: Open = inNote; break;
@@ -422,19 +498,24 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         break;
     case xnString:
         if (Is(Parent, xnTechnical) && Note)
-            Note->PutU8(NoteBlock::StringNumber, static_cast<uint8_t>(IntOf(tag.Text, 0) - 1));
+            Note->PutU8(NoteBlock::StringNumber, static_cast<uint8_t>(std::clamp(IntOf(tag.Text, 0), 0, 256) - 1));
         break;
     case xnFret:
-        if (Is(Parent, xnTechnical) && Note) Note->PutU8(NoteBlock::Fret, static_cast<uint8_t>(IntOf(tag.Text, 0) + 1));
+        if (Is(Parent, xnTechnical) && Note)
+            Note->PutU8(NoteBlock::Fret, static_cast<uint8_t>(std::clamp(IntOf(tag.Text, 0), -1, 254) + 1));
         break;
-    case xnLyric:
-        if (!inNote) break;
+    case xnLyric: {
+        // A syllable stands at its note or rest, in its voice and staff.
+        if (!inNote && !inRest) break;
         LyricInHand = nullptr;
         if (!Measure) break;
         Open = true;
         LyricInHand = NewItem<TCvLyric>(ikLyric, Measure);
-        LyricInHand->PutU16(LyricBlock::Position, ToU16(LastStart));
+        const TCvItem* owner = inNote ? static_cast<TCvItem*>(Note) : static_cast<TCvItem*>(Rest);
+        LyricInHand->PutU16(LyricBlock::Position, ToU16(CvEditor::ItemTime(*owner)));
+        LyricInHand->PutU8(LyricBlock::VoiceKey, static_cast<uint8_t>(CvEditor::ItemVoiceKey(*owner)));
         break;
+    }
     case xnSyllabic:
         if (Is(Parent, xnLyric) && LyricInHand && (SameText(tag.Text, "middle") || SameText(tag.Text, "end")))
             OrU8(LyricInHand, LyricBlock::Byte3, 1);
@@ -468,7 +549,8 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             MatchSlur();
         } else if (Is(Parent, xnLyric) && LyricInHand) {
             // The verse is the lyric's line; the number also places it lower.
-            const int n = IntOf(tag.Text, 1);
+            // Kept within what an offset can move before the arithmetic.
+            const int n = std::clamp(IntOf(tag.Text, 1), -MaxLyricNumber, MaxLyricNumber);
             const double space = Score.Page()->Tenths(TCvPage::diLineSpace);
             const long long offset = std::llrint((n + 2) * 2 * space * 96 / 254) * 8;
             LyricInHand->PutI16(LyricBlock::OffsetY,

@@ -1,5 +1,8 @@
 #include "score/exchange/MusicXMLValues.h"
 
+#include "score/layout/TimeSignature.h"
+#include "score/model/items/Mark.h"
+
 #include "platform/Exception.h"
 
 #include <cctype>
@@ -88,6 +91,55 @@ std::array<int, 7> KeyAlterations(int Code)
     else if (Code > 10)
         for (int i = 0; i < std::min(Code - 10, 7); ++i) table[static_cast<size_t>(flats[i])] = -1;
     return table;
+}
+
+bool OwnKeyAlteration(int Code, int& Alter)
+{
+    static const int alterations[5] = {-1, -2, 1, 2, 0};
+    if (Code < 1 || Code > 5) return false;
+    Alter = alterations[Code - 1];
+    return true;
+}
+
+int OwnKeyAlterationCode(int Alter)
+{
+    switch (Alter) {
+    case -1: return 1;
+    case -2: return 2;
+    case 1: return 3;
+    case 2: return 4;
+    default: return 5;
+    }
+}
+
+std::array<int, 7> KeyAlterationsOf(const TCvItem& Key)
+{
+    const int code = Key.GetU8(MarkBlock::Value);
+    if (code != OwnKeyCode) return KeyAlterations(code);
+    std::array<int, 7> table{};
+    if (const auto* mark = dynamic_cast<const TCvMark*>(&Key))
+        for (uint16_t word : mark->Table()) {
+            const int step = (word >> 8) & 0x0F;
+            int alter;
+            if (step < 7 && OwnKeyAlteration(word & 0xFF, alter)) table[static_cast<size_t>(step)] = alter;
+        }
+    return table;
+}
+
+uint16_t LengthWord(int Ticks, int Denominator)
+{
+    if (Ticks <= 0) return 0;
+    Ticks = std::min(Ticks, CvTime::MaxLength);
+    if (CvTime::IsValid(static_cast<uint16_t>(1 << 8 | std::clamp(Denominator, 0, 255))) &&
+        Ticks * Denominator % 512 == 0 && Ticks * Denominator / 512 <= 255)
+        return static_cast<uint16_t>((Ticks * Denominator / 512) << 8 | Denominator);
+    for (int d = 1; d <= 64; d *= 2)
+        if (Ticks * d % 512 == 0 && Ticks * d / 512 <= 255) return static_cast<uint16_t>((Ticks * d / 512) << 8 | d);
+    for (int d = 64; d >= 1; d /= 2) {
+        const int n = (Ticks * d + 511) / 512;
+        if (n <= 255) return static_cast<uint16_t>(n << 8 | d);
+    }
+    return 0;
 }
 
 bool SameText(const std::string& A, const char* B)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+class TCvItem;
 class TCvItemOwner;
 
 namespace CvExchange {
@@ -33,6 +34,20 @@ int StepIndex(const std::string& Text);
 // Alterations of the steps C..B under a key signature code: 1..9 sharps on
 // F, C, G, D, A, E, B (seven at most), 11 and more flats on B, E, A, D, G, C, F.
 std::array<int, 7> KeyAlterations(int Code);
+
+// The code of a key signature that carries its own table of alterations, and
+// the alteration of one of its table words' codes (1 -1, 2 -2, 3 +1, 4 +2,
+// 5 0; false for a code that sets none); the code of an alteration.
+constexpr int OwnKeyCode = 20;
+bool OwnKeyAlteration(int Code, int& Alter);
+int OwnKeyAlterationCode(int Alter);
+// Alterations of the steps under a key signature mark: by its code, or by its
+// own table.
+std::array<int, 7> KeyAlterationsOf(const TCvItem& Key);
+// The time signature word whose measure holds Ticks, exactly where the word
+// can say it (in the Denominator given where that can), else rounded up to
+// the next length it can; 0 for none.
+uint16_t LengthWord(int Ticks, int Denominator);
 
 // Whether a record's parent context is that element.
 inline bool Is(int Parent, CvTypes::TMusicXMLName Name) { return Parent == Name + 1; }

@@ -5,6 +5,7 @@
 
 #include "platform/Text.h"
 #include "score/exchange/MusicXMLNames.h"
+#include "score/exchange/MusicXMLValues.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Lyric.h"
@@ -26,6 +27,8 @@ namespace CvExchange {
 namespace {
 
 constexpr size_t FlushSize = 1 << 16;
+// Three to a tick: every tick is a whole number of divisions.
+constexpr int DivisionsPerQuarter = 384;
 
 std::string Tag(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name] + ">"; }
 std::string End(TMusicXMLName Name) { return std::string("</") + MusicXMLNames[Name] + ">"; }
@@ -142,7 +145,7 @@ void TMusicXMLWriter::WritePart(int Number)
     Notations.clear();
     WrittenLyrics.clear();
     Ligas.clear();
-    KeyCode = 0;
+    KeyTable = {};
     FindLyricLinks();
     // Up to the first measure the layout did not place.
     const auto& records = Piece->MeasureLayouts;
@@ -212,16 +215,10 @@ void TMusicXMLWriter::WriteMeasure(int Index)
 void TMusicXMLWriter::WriteAttributes(int Index, const TCvMeasure* M, const TCvColumn* C)
 {
     Line(Tag(xnAttributes), 3);
-    if (Index == 0) Line(Element(xnDivisions, "192"), 4);
+    if (Index == 0) Line(Element(xnDivisions, std::to_string(DivisionsPerQuarter)), 4);
     if (M)
-        for (const TCvItem* item : M->Items()) {
-            if (item->Kind() != ikKeySignature || item->GetU16(MarkBlock::Position) != 0) continue;
-            const int value = item->GetU8(MarkBlock::Value);
-            Line(Tag(xnKey), 4);
-            Line(Element(xnFifths, std::to_string(value < 10 ? value : 10 - value)), 5);
-            Line(Element(xnMode, item->GetU8(MarkBlock::Flags) == 1 ? "minor" : "major"), 5);
-            Line(End(xnKey), 4);
-        }
+        for (const TCvItem* item : M->Items())
+            if (item->Kind() == ikKeySignature && item->GetU16(MarkBlock::Position) == 0) WriteKey(*item, 4);
     if (C)
         for (const TCvItem* item : C->Items()) {
             if (item->Kind() != ikTimeSignature) continue;
@@ -288,7 +285,7 @@ void TMusicXMLWriter::WriteClef(const TCvMark& Clef, int Tabs)
         line = "5";
         break;
     case 14:
-    case 15: sign = "Percussion"; break;
+    case 15: sign = "percussion"; break;
     default: break;
     }
     Line(Element(xnSign, sign), Tabs + 1);
@@ -353,8 +350,9 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
     for (TCvItem* item : items) {
         const uint8_t kind = item->Kind();
         // A direction stands at its time: the voice goes forward to it.
-        if (kind != ikNote && kind != ikPause && CvEditor::ItemTime(*item) > CursorTicks)
-            MoveTo(CvEditor::ItemTime(*item), Key);
+        const bool direction = kind == ikGraceGroup || kind == ikChordSymbol || kind == ikInscription ||
+            kind == ikDynamic || kind == ikPedal;
+        if (direction && CvEditor::ItemTime(*item) > CursorTicks) MoveTo(CvEditor::ItemTime(*item), Key);
         switch (kind) {
         case ikNote: WriteNote(static_cast<TCvNote*>(item), Key); break;
         case ikPause: WriteRest(item, Key); break;
@@ -381,13 +379,36 @@ void TMusicXMLWriter::WriteMidMeasureAttribute(const TCvItem* Item, int Key)
     if (Item->Kind() == ikClef) {
         WriteClef(*static_cast<const TCvMark*>(Item), 4);
     } else {
-        const int value = Item->GetU8(MarkBlock::Value);
-        Line(Tag(xnKey), 4);
-        Line(Element(xnFifths, std::to_string(value < 10 ? value : 10 - value)), 5);
-        Line(Element(xnMode, Item->GetU8(MarkBlock::Flags) == 1 ? "minor" : "major"), 5);
-        Line(End(xnKey), 4);
+        WriteKey(*Item, 4);
     }
     Line(End(xnAttributes), 3);
+}
+
+// A key by its fifths (seven sharps or flats at most), or a key of its own by
+// its steps and their alterations.
+void TMusicXMLWriter::WriteKey(const TCvItem& Key, int Tabs)
+{
+    const int value = Key.GetU8(MarkBlock::Value);
+    Line(Tag(xnKey), Tabs);
+    std::vector<std::pair<int, int>> steps;
+    if (value == OwnKeyCode)
+        if (const auto* mark = dynamic_cast<const TCvMark*>(&Key))
+            for (uint16_t word : mark->Table()) {
+                const int step = (word >> 8) & 0x0F;
+                int alter;
+                if (step < 7 && OwnKeyAlteration(word & 0xFF, alter) && alter != 0) steps.emplace_back(step, alter);
+            }
+    if (!steps.empty()) {
+        for (const auto& [step, alter] : steps) {
+            Line(Element(xnKeyStep, std::string(1, StepLetters[step])), Tabs + 1);
+            Line(Element(xnKeyAlter, std::to_string(alter)), Tabs + 1);
+        }
+    } else {
+        const int fifths = value == OwnKeyCode ? 0 : value < 10 ? std::min(value, 7) : -std::min(value - 10, 7);
+        Line(Element(xnFifths, std::to_string(fifths)), Tabs + 1);
+        Line(Element(xnMode, Key.GetU8(MarkBlock::Flags) == 1 ? "minor" : "major"), Tabs + 1);
+    }
+    Line(End(xnKey), Tabs);
 }
 
 } // namespace CvExchange

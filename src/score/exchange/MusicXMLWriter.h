@@ -54,6 +54,7 @@ private:
     void WriteMeasure(int Index);
     void WriteAttributes(int Index, const TCvMeasure* M, const TCvColumn* C);
     void WriteClef(const TCvMark& Clef, int Tabs);
+    void WriteKey(const TCvItem& Key, int Tabs);
     void WriteStaffDetails();
     void WriteVoice(const TCvMeasure* M, int Key);
     int ColumnLength() const;
@@ -69,8 +70,9 @@ private:
     void OpenDirection(const TCvItem* Item, size_t VerticalAt);
     std::string OffsetAttributes(const TCvItem* Item, size_t VerticalAt, size_t HorizontalAt) const;
     void WriteNoteBody(TCvNote* Note, int Key, int Position, bool Grace);
-    void WriteLyrics(int Position);
+    void WriteLyrics(int Position, int Key);
     void WriteBeams(const TCvNote* Note);
+    void WriteDots(const std::vector<TCvItem*>& Attached);
     void MoveTo(int Start, int Key);
     void WriteMidMeasureAttribute(const TCvItem* Item, int Key);
     int DurationOf(const TCvItem* Item, bool Grace);
@@ -79,7 +81,9 @@ private:
     void CloseLigas(int Key, int Position);
     void CloseWedges(int Key, int Position);
     void WriteStopNotations();
-    void WriteTimeModification(int Position, int Display);
+    void WriteTimeModification(const TCvItem* Item);
+    int Notated(const TCvItem* Item) const;
+    int NormalNotes(const TCvItem* Item) const;
     std::string VoiceLines(int Key) const;
 
     // What the notes sound and how syllables link, worked out per measure and part.
@@ -104,7 +108,7 @@ private:
     std::array<bool, 8> OpenBeams{};
     const TCvNote* PrevChordNote = nullptr;
     const TCvMark* Tuplet = nullptr;
-    int KeyCode = 0;
+    std::array<int, 7> KeyTable{}; // alterations of the key in force
     std::unordered_map<const TCvLiga*, TLigaState> Ligas;
     std::unordered_map<const TCvItem*, int> Alterations;
     std::unordered_map<const TCvItem*, bool> LyricLinks;

@@ -32,14 +32,16 @@ namespace {
 
 constexpr uint8_t DynamicCrescendo = 50, DynamicDiminuendo = 51;
 constexpr int MaxLyricLine = 19;
+constexpr int PercussionChannel = 9;
 
 std::string Tag(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name] + ">"; }
 std::string End(TMusicXMLName Name) { return std::string("</") + MusicXMLNames[Name] + ">"; }
 std::string Element(TMusicXMLName Name, const std::string& Value) { return Tag(Name) + Value + End(Name); }
 std::string Open(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name]; }
 
-// Divisions of 192 per quarter from ticks of 128.
-int Divisions(int Ticks) { return Ticks * 3 >> 1; }
+// Divisions of 384 per quarter from ticks of 128: every tick is a whole
+// number of divisions, also the odd ones, and triplets of any value divide.
+int Divisions(int Ticks) { return Ticks * 3; }
 
 int KeyOf(const TCvItem* Item) { return CvEditor::ItemVoiceKey(*Item); }
 int Start(const TCvItem* Item) { return CvEditor::ItemTime(*Item); }
@@ -65,7 +67,7 @@ void TMusicXMLWriter::FindAlterations(const TCvMeasure* M)
 {
     Alterations.clear();
     const int staves = std::max(1, Part->StaffCount());
-    std::vector<std::array<int, 7>> tables(static_cast<size_t>(staves), KeyAlterations(KeyCode));
+    std::vector<std::array<int, 7>> tables(static_cast<size_t>(staves), KeyTable);
     auto note = [&](const TCvItem* item, bool update) {
         const int step = (item->GetU8(NoteBlock::Pitch) & 0x0F) % 7;
         auto& table = tables[static_cast<size_t>(std::min(KeyOf(item) / 16, staves - 1))];
@@ -80,8 +82,8 @@ void TMusicXMLWriter::FindAlterations(const TCvMeasure* M)
     };
     for (const TCvItem* item : M->Items()) {
         if (item->Kind() == ikKeySignature) {
-            KeyCode = item->GetU8(MarkBlock::Value);
-            std::fill(tables.begin(), tables.end(), KeyAlterations(KeyCode));
+            KeyTable = KeyAlterationsOf(*item);
+            std::fill(tables.begin(), tables.end(), KeyTable);
         } else if (item->Kind() == ikNote) {
             note(item, true);
         } else if (item->Kind() == ikGraceGroup) {
@@ -127,17 +129,20 @@ int TMusicXMLWriter::DurationOf(const TCvItem* Item, bool Grace)
     if (Grace) return Divisions(real);
     if (Measure)
         if (const TCvItem* t = Measure->FindTuplet(KeyOf(Item), position)) Tuplet = static_cast<const TCvMark*>(t);
-    if (Tuplet)
-        return CvRoutins::TupletNoteLength(Tuplet->GetU8(MarkBlock::Value), static_cast<uint16_t>(Divisions(display)));
-    // What reaches past the measure's end is cut there; what starts beyond it
-    // (a measure fuller than its time signature) keeps its own length.
-    const int length = ColumnLength();
-    if (position < length && position + (note ? real : display) > length) {
-        EndTicks = length;
-        const int rest = (length - position) * 192;
-        return (rest < 0 ? rest + 127 : rest) >> 7;
+    // A member of a tuplet lasts its notated value in the tuplet's ratio, which
+    // the divisions hold exactly where its ticks cannot.
+    if (Tuplet) {
+        const int n = Tuplet->GetU8(MarkBlock::Value);
+        const long long nominal = static_cast<long long>(Divisions(Notated(Item))) * NormalNotes(Item);
+        if (n > 0 && nominal % n == 0) return static_cast<int>(nominal / n);
     }
-    return Divisions(real);
+    // The duration is the way from the start to the end in divisions, so that
+    // durations add up to the positions; what reaches past the measure's end
+    // is cut there, what starts beyond it (a measure fuller than its time
+    // signature) keeps its own length.
+    const int length = ColumnLength();
+    if (position < length && position + (note ? real : display) > length) EndTicks = length;
+    return Divisions(EndTicks) - Divisions(position);
 }
 
 // The time of the next note or rest (in ticks), reached from where the voice
@@ -212,13 +217,15 @@ void TMusicXMLWriter::WriteRest(TCvItem* Rest, int Key)
         const TCvVoice* voice = staff ? staff->GetVoice(Key & 15) : nullptr;
         Line(Element(xnVoice, std::to_string((voice ? voice->Number : 0) + 1)), 4);
         if (const char* type = NoteTypeName(display)) Line(Element(xnType, type), 4);
-        if (display != real) WriteTimeModification(position, display);
+        WriteDots(static_cast<const TCvPause*>(Rest)->Items());
+        WriteTimeModification(Rest);
         if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(Key / 16 + 1)), 4);
         WriteStopNotations();
+        WriteLyrics(position, Key);
         Line(End(xnNote), 3);
     }
     if (position < ColumnLength() && position + real > ColumnLength()) {
-        Cursor = ColumnLength() * 192 >> 7;
+        Cursor = Divisions(ColumnLength());
         CursorTicks = ColumnLength();
     } else {
         Cursor += d;
@@ -248,13 +255,24 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
     } else {
         PrevChordNote = nullptr;
     }
+    // Octaves 0..9 are what the format holds. The notes of a drum part stand
+    // where they are drawn: unpitched, by their display step and octave.
     const uint8_t pitch = Note->GetU8(NoteBlock::Pitch);
-    Line(Tag(xnPitch), 4);
-    Line(Element(xnStep, std::string(1, StepLetters[(pitch & 0x0F) % 7])), 5);
-    const auto alter = Alterations.find(Note);
-    if (alter != Alterations.end() && alter->second != 0) Line(Element(xnAlter, std::to_string(alter->second)), 5);
-    Line(Element(xnOctave, std::to_string(pitch / 16 - 1)), 5);
-    Line(End(xnPitch), 4);
+    const std::string step(1, StepLetters[(pitch & 0x0F) % 7]);
+    const std::string octave = std::to_string(std::clamp(pitch / 16 - 1, 0, 9));
+    if (Part->Channel() == PercussionChannel) {
+        Line(Tag(xnUnpitched), 4);
+        Line(Element(xnDisplayStep, step), 5);
+        Line(Element(xnDisplayOctave, octave), 5);
+        Line(End(xnUnpitched), 4);
+    } else {
+        Line(Tag(xnPitch), 4);
+        Line(Element(xnStep, step), 5);
+        const auto alter = Alterations.find(Note);
+        if (alter != Alterations.end() && alter->second != 0) Line(Element(xnAlter, std::to_string(alter->second)), 5);
+        Line(Element(xnOctave, octave), 5);
+        Line(End(xnPitch), 4);
+    }
     // Grace notes take no time: MusicXML gives them no duration.
     const int d = DurationOf(Note, Grace);
     if (!Grace) Line(Element(xnDuration, std::to_string(d)), 4);
@@ -286,12 +304,8 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
     Line(Element(xnVoice, std::to_string((voice ? voice->Number : 0) + 1)), 4);
     const int display = Note->GetU16(NoteBlock::Length);
     if (const char* type = NoteTypeName(display)) Line(Element(xnType, type), 4);
-    // MusicXML writes a double dot as two dot elements.
-    for (const TCvItem* item : Note->Items())
-        if (item->Kind() == ikDots)
-            for (int k = item->GetU16(MarkBlock::Length) == 0 ? 1 : 2; k > 0; --k)
-                Line("<" + std::string(MusicXMLNames[xnDot]) + "/>", 4);
-    if (!Grace && Tuplet) WriteTimeModification(Position, display);
+    WriteDots(Note->Items());
+    if (!Grace) WriteTimeModification(Note);
     Line(Element(xnStem, (Note->GetU8(NoteBlock::Flags) & nfStemDown) ? "down" : "up"), 4);
     if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(Key / 16 + 1)), 4);
     WriteBeams(Note);
@@ -331,7 +345,16 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
         if (articulations) Line(End(xnArticulations), 5);
     }
     if (notations) Line(End(xnNotations), 4);
-    if (!Grace) WriteLyrics(Position);
+    if (!Grace) WriteLyrics(Position, Key);
+}
+
+// MusicXML writes a double dot as two dot elements.
+void TMusicXMLWriter::WriteDots(const std::vector<TCvItem*>& Attached)
+{
+    for (const TCvItem* item : Attached)
+        if (item->Kind() == ikDots)
+            for (int k = item->GetU16(MarkBlock::Length) == 0 ? 1 : 2; k > 0; --k)
+                Line("<" + std::string(MusicXMLNames[xnDot]) + "/>", 4);
 }
 
 void TMusicXMLWriter::WriteBeams(const TCvNote* Note)
@@ -355,11 +378,20 @@ void TMusicXMLWriter::WriteBeams(const TCvNote* Note)
     }
 }
 
-void TMusicXMLWriter::WriteLyrics(int Position)
+// The syllables at a note or rest of a voice: those of the voice, and those
+// whose own voice has no note or rest there.
+void TMusicXMLWriter::WriteLyrics(int Position, int Key)
 {
     if (!Measure) return;
+    auto voiceHasItemThere = [&](int LyricKey) {
+        return std::any_of(Measure->Items().begin(), Measure->Items().end(), [&](const TCvItem* item) {
+            return (item->Kind() == ikNote || item->Kind() == ikPause) && KeyOf(item) == LyricKey &&
+                Start(item) == Position;
+        });
+    };
     for (const TCvItem* item : Measure->Items()) {
         if (item->Kind() != ikLyric || Start(item) != Position || WrittenLyrics.count(item)) continue;
+        if (KeyOf(item) != Key && voiceHasItemThere(KeyOf(item))) continue;
         const auto& lines = static_cast<const TCvLyric*>(item)->Lines();
         if (lines.empty()) continue;
         // Verses beyond the twentieth are written as the twentieth; the score keeps its own.
@@ -371,37 +403,56 @@ void TMusicXMLWriter::WriteLyrics(int Position)
         const bool continues = (item->GetU8(LyricBlock::Byte3) & 1) != 0;
         const char* syllabic = linked ? (continues ? "middle" : "begin") : (continues ? "end" : "single");
         Line(Element(xnSyllabic, syllabic), 5);
-        std::string text;
-        for (size_t i = 0; i < lines.size(); ++i) text += (i ? " " : "") + lines[i];
-        Line(Element(xnText, XmlText(text)), 5);
+        // The lines of a syllable are the texts an elision joins.
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) Line("<elision/>", 5);
+            Line(Element(xnText, XmlText(lines[i])), 5);
+        }
         Line(End(xnLyric), 4);
         WrittenLyrics.insert(item);
     }
 }
 
-void TMusicXMLWriter::WriteTimeModification(int Position, int Display)
+// The ratio of a note or rest of the tuplet in hand: actual notes in the time
+// of normal notes, worked out from what it lasts against its notated value,
+// so that the ratio holds also where the tuplet mark can only approximate it.
+// The normal type is the mark's unit where that differs from the notated one.
+// The notated value of a note or rest with its dots, in ticks.
+int TMusicXMLWriter::Notated(const TCvItem* Item) const
+{
+    const bool note = Item->Kind() == ikNote;
+    const int display = Item->GetU16(note ? NoteBlock::Length : PauseBlock::Length);
+    int notated = display;
+    if (const auto* owner = dynamic_cast<const TCvItemListOwner*>(Item))
+        for (const TCvItem* dot : owner->Items())
+            if (dot->Kind() == ikDots)
+                notated = display + display / 2 + (dot->GetU16(MarkBlock::Length) ? display / 4 : 0);
+    return notated;
+}
+
+// The normal notes of the tuplet in hand for an item: what it lasts against
+// its notated value, in the tuplet's count.
+int TMusicXMLWriter::NormalNotes(const TCvItem* Item) const
+{
+    const int n = Tuplet->GetU8(MarkBlock::Value);
+    const int real = Item->GetU16(Item->Kind() == ikNote ? NoteBlock::Duration : PauseBlock::Duration);
+    const int notated = Notated(Item);
+    return notated > 0 ? std::max(1, static_cast<int>((2LL * real * n + notated) / (2LL * notated))) : 1;
+}
+
+void TMusicXMLWriter::WriteTimeModification(const TCvItem* Item)
 {
     if (!Tuplet) return;
     const int n = Tuplet->GetU8(MarkBlock::Value);
-    int normal = 0;
-    switch (n) {
-    case 2:
-    case 4: normal = 3; break;
-    case 3: normal = 2; break;
-    case 5:
-    case 6: normal = 4; break;
-    case 8: normal = 6; break;
-    case 7:
-    case 9:
-    case 10: normal = 8; break;
-    default: break;
-    }
+    const int display = Item->GetU16(Item->Kind() == ikNote ? NoteBlock::Length : PauseBlock::Length);
+    const int normal = NormalNotes(Item);
+    const int unit = Tuplet->GetU16(MarkBlock::Length);
+    const bool unitType =
+        unit != display && NoteTypeName(unit) && CvRoutins::TupletSpan(static_cast<uint8_t>(n), 1) == normal;
     Line(Tag(xnTimeModification), 4);
     Line(Element(xnActualNotes, std::to_string(n)), 5);
-    if (normal) Line(Element(xnNormalNotes, std::to_string(normal)), 5);
-    const int tupletDisplay = Tuplet->GetU16(MarkBlock::Length);
-    if (Position == Start(Tuplet) && Display != tupletDisplay)
-        if (const char* type = NoteTypeName(tupletDisplay)) Line(Element(xnNormalType, type), 5);
+    Line(Element(xnNormalNotes, std::to_string(normal)), 5);
+    if (unitType) Line(Element(xnNormalType, NoteTypeName(unit)), 5);
     Line(End(xnTimeModification), 4);
 }
 

@@ -324,10 +324,14 @@ void TCvMeasureFormatter::Stem(TCvNote& N, int W, int C, int Dy, int E1, int E2)
     const bool chord = (N.GetU8(NoteBlock::Flags) & nfChord) != 0;
     const int dy = Dy + D / 2;
     const int ext = N.GetU8(NoteBlock::StemLength);
+    // Three or more flags need room beyond the head: half a line space each past the second.
+    const bool beamed = N.BeamGroup != 0 && N.BeamGroup < FMeasure->BeamGroups.size();
+    const int length = NoteLength(N);
+    const int flagRoom = beamed ? 0 : length <= 4 ? 3 * D / 2 : length <= 8 ? D : length <= 16 ? D / 2 : 0;
     TStemLink& link = FStemLinks[voice];
     if (!chord || link.Position != position) link = TStemLink{};
     if (link.Stem) {
-        link.Stem->Box.Top = stemDown ? dy + E1 : dy - Scaled(8 * ext + FScore.OffsetStem());
+        link.Stem->Box.Top = stemDown ? dy + E1 : dy - Scaled(8 * ext + FScore.OffsetStem()) - flagRoom;
         return;
     }
     PCvCalcItem stem = FScore.NewMeasureElement(*R, &N, true, FStaff);
@@ -351,10 +355,13 @@ void TCvMeasureFormatter::Stem(TCvNote& N, int W, int C, int Dy, int E1, int E2)
         }
         group.Beam->Refs.push_back(stem);
     }
-    if (stemDown)
+    if (stemDown) {
         stem->Box = Scaled(C - W / 2, E1, 8, 8 * ext + FScore.OffsetStem());
-    else
+        stem->Box.Bottom += flagRoom;
+    } else {
         stem->Box = Scaled(W + C - W / 2 - 8, -8 * ext - FScore.OffsetStem(), 8, E2);
+        stem->Box.Top -= flagRoom;
+    }
     stem->Box.Top += dy;
     stem->Box.Bottom += dy;
     if (chord) link = TStemLink{stem, position};

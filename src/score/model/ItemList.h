@@ -2,6 +2,7 @@
 
 #include "score/model/ItemOwner.h"
 
+#include <cstddef>
 #include <vector>
 
 class TCvItem;
@@ -23,6 +24,12 @@ public:
     void Add(TCvItem* Item);
     // Index is clamped to 0..Count
     void Insert(int Index, TCvItem* Item);
+    // Puts Item at Index in place of the item there, which the caller keeps
+    // (reordering the list); nothing outside 0..Count-1.
+    void Set(int Index, TCvItem* Item)
+    {
+        if (Index >= 0 && Index < Count()) FItems[static_cast<std::size_t>(Index)] = Item;
+    }
     // Takes the item out without freeing it; false when it is not there.
     bool Remove(const TCvItem* Item);
     // Frees every item, the last first; the list is empty afterwards.

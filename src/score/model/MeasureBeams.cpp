@@ -333,18 +333,25 @@ bool TCvMeasure::SortChord(int VoiceKey, int Position, bool Clear)
         const TCvItem* item = GetItem(i);
         if (IsNote(item) && Key(*item) == VoiceKey && Start(*item) == Position) places.push_back(i);
     }
+    // The members are ordered by pitch among their own places: the exchanges
+    // are made on a copy and the list is written once.
     bool moved = false;
-    for (size_t a = 0; a < places.size(); ++a)
-        for (size_t b = a + 1; b < places.size(); ++b) {
-            TCvItem* x = GetItem(places[a]);
-            TCvItem* y = GetItem(places[b]);
-            if (Diatonic(*y) >= Diatonic(*x)) continue;
-            FItems.Remove(y);
-            FItems.Remove(x);
-            FItems.Insert(places[a], y);
-            FItems.Insert(places[b], x);
+    std::vector<TCvItem*> order;
+    std::vector<int> pitch;
+    order.reserve(places.size());
+    for (int place : places) {
+        order.push_back(GetItem(place));
+        pitch.push_back(Diatonic(*order.back()));
+    }
+    for (size_t a = 0; a < order.size(); ++a)
+        for (size_t b = a + 1; b < order.size(); ++b) {
+            if (pitch[b] >= pitch[a]) continue;
+            std::swap(order[a], order[b]);
+            std::swap(pitch[a], pitch[b]);
             moved = true;
         }
+    if (moved)
+        for (size_t k = 0; k < places.size(); ++k) FItems.Set(places[k], order[k]);
     if (places.size() <= 1) {
         if (Clear && places.size() == 1) SetNoteFlags(*GetItem(places[0]), 0, nfChord | nfHeadDisplaced);
         return moved;

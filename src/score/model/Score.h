@@ -238,7 +238,8 @@ public:
     void WriteUserSymbols(TStream& Stream) const;
 
     // The score file. LoadFromFile chooses the reader by the extension (MIDI,
-    // MusicXML, else the native reader); SaveToFile writes a MIDI file for the
+    // MusicXML ".xml" and ".musicxml", else the native reader) and refuses
+    // compressed MusicXML (".mxl"); SaveToFile writes a MIDI file for the
     // MIDI extensions, else the native file, and replaces the file whole or
     // leaves it as it was. Both raise what fails.
     void LoadFromFile(const std::string& FileName);
@@ -254,7 +255,10 @@ public:
     // The performance as a Standard MIDI File (format 1) at the stream's
     // position, from the layout as it stands.
     void WriteMidiFile(TStream& Stream);
-    void ReadMusicXML(TStream& Stream);
+    // ReadMusicXML raises "This is not MusicXML file!" for what is no partwise
+    // document before it changes anything; BeforeBuild runs once the document
+    // is known to be one, before the score is touched.
+    void ReadMusicXML(TStream& Stream, const std::function<void()>& BeforeBuild = nullptr);
     void WriteMusicXML(TStream& Stream);
 
     // Layout pages and undo.

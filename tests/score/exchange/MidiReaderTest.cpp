@@ -186,9 +186,10 @@ TEST(MidiReader, DataBytesOutOfRangeNeverReachTheScore)
     EXPECT_EQ(ItemsOfKind(part->GetMeasure(0)->Items(), ikKeySignature).size(), 1u);
 }
 
-TEST(MidiReader, MalformedEventsEndTheirTrackOnly)
+TEST(MidiReader, MalformedEventsEndTheirTrackOnlyAndAreReported)
 {
-    // A quantity of five bytes, and a meta event longer than its track.
+    // A quantity of five bytes, and a meta event longer than its track: the
+    // second is damage.
     TTrack longQuantity, longMeta, later;
     longQuantity.Note(0, 0, C4, 128).Raw(0, {0x81, 0x80, 0x80, 0x80, 0x00, 0x90, C4 + 4, 100});
     longMeta.Note(0, 1, C4 + 2, 128).Raw(0, {0xFF, 0x01, 0x7F, 'a'});
@@ -201,7 +202,14 @@ TEST(MidiReader, MalformedEventsEndTheirTrackOnly)
     Append(bytes, meta);
     Append(bytes, later.Bytes());
     TCvScore score;
-    Import(score, bytes);
+    // The score is built from what was read, then the damage is reported.
+    try {
+        Import(score, bytes);
+        ADD_FAILURE() << "the damage is not reported";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "The MIDI file is damaged: an event runs past the end of track 2; what comes before it was read");
+    }
     const TCvPiece* piece = score.GetPiece(0);
     ASSERT_EQ(piece->PartCount(), 3);
     EXPECT_EQ(Notes(piece->GetPart(0)->GetMeasure(0)), (std::vector<TPlaced>{{0, PitchC, 128, 128, 0}}));

@@ -357,3 +357,40 @@ TEST(MidiScoreBuild, EveryStaffOfEveryMeasureIsFilled)
     EXPECT_EQ(rests[0], (std::vector<std::vector<int>>{{0, 512, 16}, {64, 64, 0}, {128, 128, 0}, {256, 256, 0}}));
     EXPECT_EQ(rests[1], (std::vector<std::vector<int>>{{0, 512, 0}, {0, 128, 16}, {256, 256, 16}}));
 }
+
+// A note that quantisation puts where the same key stands already in its voice
+// is kept in another voice when it lasts longer; one that lasts no longer is
+// covered by the one there.
+TEST(MidiScoreBuild, ALongerNoteOnAKeyStandingThereTakesAnotherVoice)
+{
+    TTrack first, second;
+    first.Program(0, 0, Violin).Note(0, 0, C4 + 14, 128);
+    second.Note(0, 0, C4 + 14, 384);
+    TCvScore score;
+    Import(score, File({first, second}));
+    const TCvPart* part = Part(score, 0);
+    EXPECT_EQ(part->GetStaff(0)->VoiceCount(), 2);
+    EXPECT_EQ(Notes(part->GetMeasure(0)),
+              (std::vector<TPlaced>{{0, 6 * 16 + 1, 128, 128, 0}, {0, 6 * 16 + 1, 256, 384, 1}}));
+}
+
+// A note that reaches past the last measure an import fills is cut there; its
+// part stays.
+TEST(MidiScoreBuild, ANotePastTheLastMeasureIsCutThere)
+{
+    TTrack t;
+    t.Program(0, 0, Violin).Note(9990 * 512, 0, C4, 20 * 512);
+    TCvScore score;
+    Import(score, File({t}));
+    ASSERT_EQ(score.GetPiece(0)->PartCount(), 1);
+    const TCvPart* part = Part(score, 0);
+    ASSERT_EQ(part->MeasureCount(), 10000);
+    for (int m = 9990; m < 10000; ++m) {
+        const std::vector<TPlaced> notes = Notes(part->GetMeasure(m));
+        ASSERT_EQ(notes.size(), 1u) << m;
+        EXPECT_EQ(notes[0].Position, 0) << m;
+        EXPECT_EQ(notes[0].Duration, 512) << m;
+    }
+    // The last piece ties to nothing.
+    EXPECT_TRUE(Attached(ItemsOfKind(part->GetMeasure(9999)->Items(), ikNote).at(0), 30).empty());
+}

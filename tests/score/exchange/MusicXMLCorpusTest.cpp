@@ -31,13 +31,14 @@ TEST_F(MusicXMLCorpus, EveryFileOpensOrIsRefusedClearly)
         try {
             ReadFile(score, entry.path().string());
             ++read;
+            ASSERT_EQ(score.PieceCount(), 1);
         } catch (const Exception& e) {
-            // Only the compressed file is no XML document.
+            // Only the compressed file is no XML document; the score stays empty.
             ++refused;
             EXPECT_EQ(ext, ".mxl");
             EXPECT_STREQ(e.what(), "This is not MusicXML file!");
+            EXPECT_EQ(score.PieceCount(), 0);
         }
-        ASSERT_EQ(score.PieceCount(), 1);
         EXPECT_EQ(score.UpdateCount, 0);
     }
     EXPECT_GT(read, 90);
@@ -71,10 +72,11 @@ TEST_F(MusicXMLCorpus, RestsAndDurations)
     TCvScore rests;
     ReadFile(rests, CorpusFile("02a-Rests-Durations.xml"));
     // Measure 4: half, quarter ... 256th and 512th rests one after the other;
-    // the two 1024th rests last less than a tick and are dropped.
+    // the two 1024th rests take a tick together: the first lasts nothing and
+    // is dropped, the second ends on the tick.
     const std::vector<TCvItem*> r = ItemsOf(rests, 0, 3, ikPause);
-    ASSERT_EQ(r.size(), 9u);
-    const int lengths[] = {256, 128, 64, 32, 16, 8, 4, 2, 1};
+    ASSERT_EQ(r.size(), 10u);
+    const int lengths[] = {256, 128, 64, 32, 16, 8, 4, 2, 1, 1};
     int position = 0;
     for (size_t i = 0; i < r.size(); ++i) {
         EXPECT_EQ(U16(r[i], PauseBlock::Position), position) << i;

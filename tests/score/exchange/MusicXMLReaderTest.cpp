@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 using namespace MusicXMLTest;
 
@@ -54,25 +56,43 @@ uint16_t U16(const TCvItem* Item, size_t Offset) { return Item->GetU16(Offset); 
 
 } // namespace
 
-TEST(MusicXMLReader, RefusesWhatIsNoMusicXMLAndReadsNoOtherKind)
+// What is no partwise document is refused before the score changes: a load
+// leaves the score it had.
+TEST(MusicXMLReader, RefusesWhatIsNoPartwiseDocumentAndLeavesTheScore)
 {
-    for (const std::string& bad : {std::string(), std::string("<score-partwise/>"), std::string("plain text")}) {
+    const std::filesystem::path dir = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "musicxml-refused";
+    std::filesystem::create_directories(dir);
+    auto write = [&](const std::string& Name, const std::string& Text) {
+        std::ofstream(dir / Name, std::ios::binary) << Text;
+        return (dir / Name).string();
+    };
+    const std::string valid = Doc(Measure(Start + NoteXml("C4", 4)));
+    const std::string bad[] = {
+        "",
+        "plain text",
+        "<score-partwise/>", // no XML declaration
+        R"(<?xml version="1.0"?><score-timewise><part-list><score-part id="P1"/></part-list></score-timewise>)",
+        R"(<?xml version="1.0"?><html><body>score-partwise</body></html>)",
+        R"(<?xml version="1.0"?><!DOCTYPE score-partwise PUBLIC "-//Recordare//DTD MusicXML 1.1 Partwise//EN" "x">)",
+    };
+    for (const std::string& text : bad) {
+        SCOPED_TRACE(text);
         TCvScore score;
-        EXPECT_THROW(Read(score, bad), Exception);
+        score.LoadFromFile(write("good.musicxml", valid));
+        ASSERT_EQ(score.GetPiece(0)->PartCount(), 1);
+        score.Composer = "Mine";
         try {
-            Read(score, bad);
+            score.LoadFromFile(write("bad.xml", text));
+            ADD_FAILURE() << "not refused";
         } catch (const Exception& e) {
             EXPECT_STREQ(e.what(), "This is not MusicXML file!");
         }
-        // The set-up's piece with its measure-number mark stays.
-        ASSERT_GE(score.PieceCount(), 1);
-        EXPECT_EQ(ColumnItems(score, 0, 27).size(), 1u);
+        EXPECT_EQ(score.PieceCount(), 1);
+        EXPECT_EQ(score.GetPiece(0)->PartCount(), 1);
+        EXPECT_EQ(ItemsOf(score, 0, 0, ikNote).size(), 1u);
+        EXPECT_EQ(score.Composer, "Mine");
+        EXPECT_FALSE(score.Importing);
     }
-    TCvScore timewise;
-    Read(timewise,
-         R"(<?xml version="1.0"?><score-timewise><part-list><score-part id="P1"/></part-list></score-timewise>)");
-    EXPECT_EQ(timewise.GetPiece(0)->PartCount(), 0);
-    EXPECT_EQ(timewise.GetPiece(0)->Tempo(), 100);
 }
 
 TEST(MusicXMLReader, PartsTheirIdsAndMidiSettings)
@@ -89,7 +109,7 @@ TEST(MusicXMLReader, PartsTheirIdsAndMidiSettings)
 <part id="nobody"><measure><note><rest/><duration>2</duration></note></measure></part>
 </score-partwise>)");
     const TCvPiece* piece = score.GetPiece(0);
-    ASSERT_EQ(piece->PartCount(), 3);
+    ASSERT_GE(piece->PartCount(), 3);
     EXPECT_EQ(piece->GetPart(0)->Name(), "Violin & more");
     EXPECT_EQ(piece->GetPart(0)->BriefName(), "Vn");
     EXPECT_EQ(piece->GetPart(0)->Channel(), 2);
@@ -98,10 +118,13 @@ TEST(MusicXMLReader, PartsTheirIdsAndMidiSettings)
     EXPECT_EQ(piece->GetPart(1)->Channel(), 0);
     EXPECT_EQ(piece->GetPart(1)->Instrument(), 0);
     EXPECT_EQ(piece->GetPart(2)->Channel(), 0);
-    // Ids match without regard to case; an unknown id fills the first part.
+    // Ids match without regard to case; an unknown id makes a part of its own.
     EXPECT_EQ(piece->GetPart(1)->MeasureCount(), 1);
-    EXPECT_EQ(piece->GetPart(0)->MeasureCount(), 1);
+    EXPECT_EQ(piece->GetPart(0)->MeasureCount(), 0);
     EXPECT_EQ(piece->GetPart(2)->MeasureCount(), 0);
+    ASSERT_EQ(piece->PartCount(), 4);
+    EXPECT_EQ(piece->GetPart(3)->BriefName(), "nobody");
+    EXPECT_EQ(piece->GetPart(3)->MeasureCount(), 1);
 }
 
 TEST(MusicXMLReader, AttributesAndTheirLimits)
@@ -138,6 +161,31 @@ TEST(MusicXMLReader, AttributesAndTheirLimits)
     EXPECT_EQ(part->GetStaff(1)->GetTuning(0), 40);
 }
 
+// Numbers at the ends of the 32-bit range are kept to their fields before any
+// arithmetic (the sanitizers stop the test on an overflow).
+TEST(MusicXMLReader, ExtremeNumbersAreKeptToTheirFields)
+{
+    for (const char* n : {"2147483647", "-2147483648", "-2147483647"}) {
+        SCOPED_TRACE(n);
+        const std::string v = n;
+        TCvScore score;
+        Read(score,
+             Doc(Measure("<attributes><divisions>1</divisions><time><beats>" + v +
+                         "+1</beats><beat-type>4</beat-type></time><staff-details><staff-tuning line=\"" + v +
+                         "\"><tuning-step>E</tuning-step><tuning-octave>" + v +
+                         "</tuning-octave></staff-tuning></staff-details></attributes>" +
+                         NoteXml("C4", 4,
+                                 "<notations><technical><string>" + v + "</string><fret>" + v +
+                                     "</fret></technical></notations><lyric number=\"" + v +
+                                     "\"><text>la</text></lyric>"))));
+        const TCvItem* lyric = ItemsOf(score, 0, 0, ikLyric).at(0);
+        EXPECT_EQ(lyric->GetI16(LyricBlock::OffsetY), v[0] == '-' ? -32768 : 32767);
+        EXPECT_EQ(ColumnItems(score, 0, ikTimeSignature).at(0)->GetU16(MarkBlock::Length), 0x0404);
+        const TCvStaff* staff = score.GetPiece(0)->GetPart(0)->GetStaff(0);
+        for (int i = 0; i < 6; ++i) EXPECT_LE(staff->GetTuning(i), 127);
+    }
+}
+
 TEST(MusicXMLReader, TimeSignaturesAreSharedByTheParts)
 {
     TCvScore score;
@@ -154,16 +202,16 @@ TEST(MusicXMLReader, TimeSignaturesAreSharedByTheParts)
 TEST(MusicXMLReader, DurationsDotsChordsAndTime)
 {
     TCvScore score;
-    Read(
-        score,
-        Doc(Measure("<attributes><divisions>6</divisions></attributes>" +
-                    NoteXml("C4", 9, "<type>quarter</type><dot/>") + NoteXml("E4", 9, "<type>quarter</type><dot/>") +
-                    "<note><chord/><pitch><step>G</step><octave>4</octave></pitch><duration>9</duration>"
-                    "<type>quarter</type><dot/></note>" +
-                    NoteXml("D4", 7, "<type>eighth</type><dot/><dot/>") +
-                    NoteXml("F4", 7, "<type>eighth</type><double-dot/>") + "<backup><duration>100</duration></backup>" +
-                    NoteXml("A3", 6, "<voice>2</voice>") + "<forward><duration>6</duration><voice>2</voice></forward>" +
-                    NoteXml("B3", 6, "<voice>2</voice>"))));
+    Read(score,
+         Doc(Measure("<attributes><divisions>24</divisions></attributes>" +
+                     NoteXml("C4", 36, "<type>quarter</type><dot/>") + NoteXml("E4", 36, "<type>quarter</type><dot/>") +
+                     "<note><chord/><pitch><step>G</step><octave>4</octave></pitch><duration>36</duration>"
+                     "<type>quarter</type><dot/></note>" +
+                     NoteXml("D4", 21, "<type>eighth</type><dot/><dot/>") +
+                     NoteXml("F4", 21, "<type>eighth</type><double-dot/>") +
+                     "<backup><duration>400</duration></backup>" + NoteXml("A3", 24, "<voice>2</voice>") +
+                     "<forward><duration>24</duration><voice>2</voice></forward>" +
+                     NoteXml("B3", 24, "<voice>2</voice>"))));
     // In pitch order of the document: C4 E4 G4 D4 F4 A3 B3.
     std::vector<TCvItem*> notes;
     for (const char* pitch : {"C4", "E4", "G4", "D4", "F4", "A3", "B3"})
@@ -194,6 +242,18 @@ TEST(MusicXMLReader, DurationsDotsChordsAndTime)
     EXPECT_EQ(U16(hidden[0], PauseBlock::Position), 128);
     EXPECT_EQ(hidden[0]->GetU8(PauseBlock::Flags), 0x80);
     EXPECT_EQ(U16(notes[6], NoteBlock::Position), 256);
+
+    // Rests take their dots as notes do: a dotted half rest lasts 384 ticks.
+    TCvScore rests;
+    Read(rests, Doc(Measure(Start + RestXml(3, "<type>half</type><dot/>") + RestXml(1, "<type>quarter</type>"))));
+    const std::vector<TCvItem*> r = ItemsOf(rests, 0, 0, ikPause);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(U16(r[0], PauseBlock::Length), 256);
+    EXPECT_EQ(U16(r[0], PauseBlock::Duration), 384);
+    const auto* restDot = static_cast<const TCvPause*>(r[0])->GetItem(0);
+    ASSERT_NE(restDot, nullptr);
+    EXPECT_EQ(restDot->Kind(), ikDots);
+    EXPECT_EQ(U16(r[1], PauseBlock::Position), 384);
 }
 
 TEST(MusicXMLReader, TupletsAndGraceNotes)
@@ -220,9 +280,9 @@ TEST(MusicXMLReader, TupletsAndGraceNotes)
     EXPECT_EQ(U16(notes[1], NoteBlock::Duration), 43);
     EXPECT_EQ(U16(notes[2], NoteBlock::Position), 85);
     EXPECT_EQ(U16(notes[3], NoteBlock::Position), 128);
-    // Zero actual notes are no tuplet.
+    // Zero actual notes are no tuplet; the note lasts what its duration gives.
     EXPECT_EQ(U16(notes[4], NoteBlock::Position), 256);
-    EXPECT_EQ(U16(notes[4], NoteBlock::Duration), 64);
+    EXPECT_EQ(U16(notes[4], NoteBlock::Duration), 42);
     const std::vector<TCvItem*> tuplets = ItemsOf(score, 0, 0, ikTuplet);
     ASSERT_EQ(tuplets.size(), 1u);
     EXPECT_EQ(static_cast<const TCvMark*>(tuplets[0])->Table(), (std::vector<uint16_t>{42, 43, 43}));
@@ -238,6 +298,58 @@ TEST(MusicXMLReader, TupletsAndGraceNotes)
     EXPECT_EQ(U16(group->GetNote(1), NoteBlock::Position), 0);
     EXPECT_EQ(U16(group->GetNote(2), NoteBlock::Position), 32);
     EXPECT_EQ(U16(group->GetNote(2), NoteBlock::Length), 64);
+}
+
+// Tuplet members last what their durations give, whatever ratio the
+// document writes; the mark spans the group and no more.
+TEST(MusicXMLReader, TupletMembersLastWhatTheirDurationsGive)
+{
+    auto modification = [](const char* Type, int Actual, int Normal) {
+        return std::string("<type>") + Type + "</type><time-modification><actual-notes>" + std::to_string(Actual) +
+            "</actual-notes><normal-notes>" + std::to_string(Normal) + "</normal-notes></time-modification>";
+    };
+    struct TCase {
+        const char* Name;
+        int Divisions, Count, Duration, Actual, Normal;
+        const char* Type;
+        int Span; // ticks of the group
+    } cases[] = {
+        {"four quarters in the time of two", 2, 4, 1, 4, 2, "quarter", 256},
+        {"seventeen 16ths in the time of sixteen", 68, 17, 16, 17, 16, "16th", 512},
+        {"a triplet of eighths", 3, 3, 1, 3, 2, "eighth", 128},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string content = "<attributes><divisions>" + std::to_string(c.Divisions) + "</divisions></attributes>";
+        for (int i = 0; i < c.Count; ++i)
+            content += NoteXml("C5", c.Duration, modification(c.Type, c.Actual, c.Normal));
+        if (c.Span < 512) content += NoteXml("D5", (512 - c.Span) * c.Divisions / 128, "<type>half</type>");
+        TCvScore score;
+        Read(score, Doc(Measure(content)));
+        const std::vector<TCvItem*> notes = ItemsOf(score, 0, 0, ikNote);
+        ASSERT_EQ(notes.size(), static_cast<size_t>(c.Count + (c.Span < 512)));
+        int end = 0;
+        for (int i = 0; i < c.Count; ++i) {
+            EXPECT_EQ(U16(notes[i], NoteBlock::Position), end) << i;
+            EXPECT_EQ(U16(notes[i], NoteBlock::Position) + U16(notes[i], NoteBlock::Duration),
+                      (i + 1) * c.Duration * 128 / c.Divisions)
+                << i;
+            end = U16(notes[i], NoteBlock::Position) + U16(notes[i], NoteBlock::Duration);
+        }
+        EXPECT_EQ(end, c.Span);
+        const TCvMeasure* m = score.GetPiece(0)->GetPart(0)->GetMeasure(0);
+        const auto* tuplet =
+            static_cast<const TCvMark*>(m->FindTuplet(0, U16(notes[c.Count - 1], NoteBlock::Position)));
+        ASSERT_NE(tuplet, nullptr);
+        EXPECT_EQ(tuplet->GetU8(MarkBlock::Value), c.Actual);
+        int sum = 0;
+        for (uint16_t slot : tuplet->Table()) sum += slot;
+        EXPECT_EQ(sum, c.Span);
+        if (c.Span < 512) {
+            EXPECT_EQ(U16(notes[c.Count], NoteBlock::Position), c.Span);
+            EXPECT_EQ(m->FindTuplet(0, c.Span), nullptr);
+        }
+    }
 }
 
 TEST(MusicXMLReader, AccidentalsSoundAsWritten)
@@ -558,4 +670,114 @@ TEST(MusicXMLReader, AFailingFinishIsReportedNotHidden)
         EXPECT_STREQ(e.what(), "The MusicXML file could not be read completely: no chord names");
     }
     EXPECT_EQ(score.UpdateCount, 0);
+}
+
+// A measure lasts what its notes last where its time signature says otherwise:
+// a composite signature counts its pairs, a measure without a signature or one
+// fuller than its signature is longer, a short one after the first shorter.
+TEST(MusicXMLReader, MeasuresLastWhatTheirContentLasts)
+{
+    auto quarters = [](int N) {
+        std::string notes;
+        for (int i = 0; i < N; ++i) notes += NoteXml("C5", 2, "<type>quarter</type>");
+        return notes;
+    };
+    auto time = [](const std::string& Pairs) {
+        return "<attributes><divisions>2</divisions>" + Pairs + "</attributes>";
+    };
+    struct TCase {
+        const char* Name;
+        std::string Measures;
+        int Column;    // the column whose length is checked
+        uint16_t Mark; // its time signature mark, 0 for none
+        uint16_t Own;  // the length the column keeps as its own, 0 for none
+    } cases[] = {
+        {"3/8+2/8",
+         Measure(time("<time><beats>3</beats><beat-type>8</beat-type><beats>2</beats>"
+                      "<beat-type>8</beat-type></time>") +
+                 NoteXml("C5", 5, "<type>half</type><dot/><dot/>")),
+         0, 0x0508, 0},
+        {"3+2/8 and 3/4",
+         Measure(time("<time><beats>3+2</beats><beat-type>8</beat-type><beats>3</beats>"
+                      "<beat-type>4</beat-type></time>") +
+                 quarters(5) + NoteXml("C5", 1, "<type>eighth</type>")),
+         0, 0x0B08, 0},
+        {"no signature", Measure(time("") + quarters(7)), 0, 0, 0x0704},
+        {"short after the first",
+         Measure(time("<time><beats>4</beats><beat-type>4</beat-type></time>") + quarters(4)) + Measure(quarters(2)) +
+             Measure(quarters(4)),
+         1, 0, 0x0204},
+        {"overfull", Measure(time("<time><beats>4</beats><beat-type>4</beat-type></time>") + quarters(5)), 0, 0x0404,
+         0x0504},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCvScore score;
+        Read(score, Doc(c.Measures));
+        const TCvColumn* column = score.GetPiece(0)->GetColumn(c.Column);
+        ASSERT_NE(column, nullptr);
+        const std::vector<TCvItem*> marks = ColumnItems(score, c.Column, ikTimeSignature);
+        EXPECT_EQ(marks.empty() ? 0 : marks[0]->GetU16(MarkBlock::Length), c.Mark);
+        EXPECT_EQ(column->TimeSignature(), c.Own);
+        EXPECT_EQ(score.GetPiece(0)->Pickup(), 0);
+    }
+}
+
+// A key changed inside a measure stands where it changes; the notes after it
+// sound in the new key.
+TEST(MusicXMLReader, AKeyChangeInsideAMeasureStandsWhereItChanges)
+{
+    TCvScore score;
+    Read(score,
+         Doc(Measure("<attributes><divisions>1</divisions><key><fifths>2</fifths></key></attributes>" +
+                     NoteXml("F#4", 1) + NoteXml("C#5", 1) + "<attributes><key><fifths>-2</fifths></key></attributes>" +
+                     NoteXml("F4", 1) + NoteXml("Bb4", 1))));
+    const std::vector<TCvItem*> keys = ItemsOf(score, 0, 0, ikKeySignature);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(U16(keys[0], MarkBlock::Position), 0);
+    EXPECT_EQ(U16(keys[1], MarkBlock::Position), 256);
+    EXPECT_EQ(keys[1]->GetU8(MarkBlock::Value), 12);
+    // Each note sounds as its key has it: no accidental is needed.
+    EXPECT_EQ(Pitches(score, 0, 0), "F4 C5 F4 B4");
+}
+
+// Each syllable stays on the voice and staff of its note; syllables on rests
+// are kept.
+TEST(MusicXMLReader, SyllablesKeepTheirVoiceAndRestsKeepTheirs)
+{
+    TCvScore score;
+    Read(score,
+         Doc(Measure(Start + NoteXml("C5", 4, "<voice>1</voice><lyric number=\"1\"><text>up</text></lyric>") +
+                     "<backup><duration>4</duration></backup>" +
+                     NoteXml("C4", 2, "<voice>2</voice><lyric number=\"1\"><text>down</text></lyric>") +
+                     RestXml(2, "<voice>2</voice><lyric number=\"1\"><text>rest</text></lyric>"))));
+    std::vector<std::pair<std::string, int>> lyrics; // text, voice key
+    for (const TCvItem* l : ItemsOf(score, 0, 0, ikLyric))
+        lyrics.emplace_back(static_cast<const TCvLyric*>(l)->Lines().at(0), CvEditor::ItemVoiceKey(*l));
+    std::sort(lyrics.begin(), lyrics.end());
+    const int low = CvEditor::ItemVoiceKey(*ItemsOf(score, 0, 0, ikPause).at(0));
+    EXPECT_NE(low, 0);
+    EXPECT_EQ(lyrics, (std::vector<std::pair<std::string, int>>{{"down", low}, {"rest", low}, {"up", 0}}));
+}
+
+// Unpitched notes stand at their display step and octave, also in a drum part;
+// a key of its own is read by its steps.
+TEST(MusicXMLReader, UnpitchedNotesAndKeysOfTheirOwn)
+{
+    TCvScore score;
+    Read(score, R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="D"><midi-instrument id="i">
+<midi-channel>10</midi-channel></midi-instrument></score-part></part-list><part id="D"><measure>
+<attributes><divisions>1</divisions><key><fifths>1</fifths></key></attributes>
+<note><unpitched><display-step>F</display-step><display-octave>4</display-octave></unpitched><duration>4</duration></note>
+</measure><measure><attributes><key><key-step>F</key-step><key-alter>1</key-alter><key-step>B</key-step>
+<key-alter>-1</key-alter></key></attributes>
+<note><unpitched><display-step>E</display-step><display-octave>5</display-octave></unpitched><duration>4</duration></note>
+</measure></part></score-partwise>)");
+    EXPECT_EQ(Pitches(score, 0, 0), "F4");
+    EXPECT_EQ(Pitches(score, 0, 1), "E5");
+    const auto* own = static_cast<const TCvMark*>(ItemsOf(score, 0, 1, ikKeySignature).at(0));
+    EXPECT_EQ(own->GetU8(MarkBlock::Value), 20);
+    ASSERT_GE(own->Table().size(), 2u);
+    EXPECT_EQ(own->Table()[0], 3 << 8 | 3);
+    EXPECT_EQ(own->Table()[1], 6 << 8 | 1);
 }

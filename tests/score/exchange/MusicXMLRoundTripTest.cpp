@@ -42,9 +42,7 @@ TEST(MusicXMLRoundTrip, CorpusScoresWriteWellFormedAndReadBackTheSame)
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        // Its measure holds more than its time signature; a rest across the
-        // barline is cut there on every writing.
-        if (entry.path().extension() != ".xml" || name == "33e-Spanners-OctaveShifts-InvalidSize.xml") continue;
+        if (entry.path().extension() != ".xml" && entry.path().extension() != ".musicxml") continue;
         SCOPED_TRACE(name);
         TCvScore read, first, second;
         ReadFile(read, entry.path().string());
@@ -54,6 +52,65 @@ TEST(MusicXMLRoundTrip, CorpusScoresWriteWellFormedAndReadBackTheSame)
         ++files;
     }
     EXPECT_GT(files, 80);
+}
+
+namespace {
+
+// The notes, rests, syllables and keys of a score, part by part and measure
+// by measure, each measure's sorted.
+std::vector<std::string> Essentials(const TCvScore& Score)
+{
+    std::vector<std::string> lines;
+    for (const TCvPart* part : Score.GetPiece(0)->Parts())
+        for (const TCvMeasure* m : part->Measures()) {
+            lines.push_back("measure " + std::to_string(m->Index));
+            const size_t first = lines.size();
+            for (const TCvItem* it : m->Items()) {
+                const std::string t = "t" + std::to_string(CvEditor::ItemTime(*it));
+                switch (it->Kind()) {
+                case ikNote:
+                    lines.push_back(t + " note p" + std::to_string(it->GetU8(NoteBlock::Pitch)) + " l" +
+                                    std::to_string(it->GetU16(NoteBlock::Length)) + " d" +
+                                    std::to_string(it->GetU16(NoteBlock::Duration)));
+                    break;
+                case ikPause:
+                    // Hidden rests stand for gaps a voice leaves; the writer's forwards make more.
+                    if (it->GetU8(PauseBlock::Flags) & 0x80) break;
+                    lines.push_back(t + " rest l" + std::to_string(it->GetU16(PauseBlock::Length)) + " d" +
+                                    std::to_string(it->GetU16(PauseBlock::Duration)));
+                    break;
+                case 33: {
+                    std::string text;
+                    for (const std::string& l : static_cast<const TCvLyric*>(it)->Lines()) text += " '" + l + "'";
+                    lines.push_back(t + " lyric" + text);
+                    break;
+                }
+                case ikKeySignature: lines.push_back(t + " key " + std::to_string(it->GetU8(MarkBlock::Value))); break;
+                default: break;
+                }
+            }
+            std::sort(lines.begin() + static_cast<long>(first), lines.end());
+        }
+    return lines;
+}
+
+} // namespace
+
+// Every corpus file, read, written and read again, keeps its notes, rests,
+// syllables and keys.
+TEST(MusicXMLRoundTrip, CorpusNotesRestsSyllablesAndKeysReadBackAsRead)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml");
+    for (const auto& entry : fs::directory_iterator(fs::path(CV_CORPUS_DIR) / "musicxml")) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".xml" && ext != ".musicxml") continue;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        TCvScore read, back;
+        ReadFile(read, entry.path().string());
+        WriteAndReadBack(read, back, "essentials-" + name);
+        EXPECT_EQ(FirstDifference(Essentials(read), Essentials(back)), "");
+    }
 }
 
 // The files the model holds whole read back as they were read.
@@ -69,6 +126,83 @@ TEST(MusicXMLRoundTrip, FilesTheModelHoldsReadBackAsRead)
         TCvScore read, back;
         ReadFile(read, CorpusFile(name));
         WriteAndReadBack(read, back, std::string("held-") + name);
+        EXPECT_EQ(FirstDifference(Describe(read), Describe(back)), "");
+    }
+}
+
+// Small documents of what the model holds read back, once written, as they
+// were read: the notes, rests, dots, tuplets, keys and lyrics of each.
+TEST(MusicXMLRoundTrip, SmallDocumentsReadBackAsRead)
+{
+    const std::string head = R"(<?xml version="1.0"?><score-partwise><part-list>
+<score-part id="P1"><part-name>One</part-name></score-part></part-list><part id="P1"><measure>
+<attributes><divisions>60</divisions><time><beats>4</beats><beat-type>4</beat-type></time></attributes>)";
+    const std::string tail = "</measure></part></score-partwise>";
+    auto note = [](const std::string& Step, int Duration, const std::string& More) {
+        return "<note><pitch><step>" + Step + "</step><octave>4</octave></pitch><duration>" + std::to_string(Duration) +
+            "</duration>" + More + "</note>";
+    };
+    auto tuplet = [](const std::string& Type, int Actual, int Normal, const std::string& NormalType = "") {
+        return (Type.empty() ? "" : "<type>" + Type + "</type>") + "<time-modification><actual-notes>" +
+            std::to_string(Actual) + "</actual-notes><normal-notes>" + std::to_string(Normal) + "</normal-notes>" +
+            (NormalType.empty() ? "" : "<normal-type>" + NormalType + "</normal-type>") + "</time-modification>";
+    };
+    struct TCase {
+        const char* Name;
+        std::string Measure;
+    } cases[] = {
+        {"dotted rest",
+         "<note><rest/><duration>180</duration><type>half</type><dot/></note>" + note("C", 60, "<type>quarter</type>")},
+        {"four in the time of two",
+         note("C", 30, tuplet("quarter", 4, 2)) + note("D", 30, tuplet("quarter", 4, 2)) +
+             note("E", 30, tuplet("quarter", 4, 2)) + note("F", 30, tuplet("quarter", 4, 2)) +
+             note("G", 120, "<type>half</type>")},
+        {"a rest and a quarter in a triplet of eighths",
+         "<note><rest/><duration>20</duration>" + tuplet("eighth", 3, 2) + "</note>" +
+             note("C", 40, tuplet("quarter", 3, 2, "eighth")) + note("E", 24, tuplet("eighth", 5, 4)) +
+             note("F", 24, tuplet("eighth", 5, 4)) + note("G", 24, tuplet("eighth", 5, 4)) +
+             note("A", 24, tuplet("eighth", 5, 4)) + note("B", 24, tuplet("eighth", 5, 4)) +
+             note("C", 60, "<type>quarter</type>")},
+        {"a key changed inside the measure",
+         "<attributes><key><fifths>2</fifths></key></attributes>" +
+             note("F", 120, "<alter>1</alter><type>half</type>") +
+             "<attributes><key><fifths>-2</fifths></key></attributes>" + note("B", 120, "<type>half</type>")},
+        {"a key of its own",
+         "<attributes><key><key-step>F</key-step><key-alter>1</key-alter><key-step>B</key-step>"
+         "<key-alter>-1</key-alter></key></attributes>" +
+             note("B", 240, "<alter>-1</alter><type>whole</type>")},
+        {"syllables of two voices and of a rest",
+         note("C", 240, "<voice>1</voice><type>whole</type><lyric number=\"1\"><text>one</text></lyric>") +
+             "<backup><duration>240</duration></backup>" +
+             note("A", 120, "<voice>2</voice><type>half</type><lyric number=\"1\"><text>two</text></lyric>") +
+             "<note><rest/><duration>120</duration><voice>2</voice><type>half</type>"
+             "<lyric number=\"2\"><text>three</text></lyric></note>"},
+        {"an overfull measure",
+         note("C", 60, "<type>quarter</type>") + note("D", 60, "<type>quarter</type>") +
+             note("E", 60, "<type>quarter</type>") + note("F", 60, "<type>quarter</type>") +
+             note("G", 60, "<type>quarter</type>")},
+        {"a short measure",
+         note("C", 120, "<type>half</type>") + "</measure><measure>" + note("D", 60, "<type>quarter</type>") +
+             "</measure><measure>" + note("E", 240, "<type>whole</type>")},
+    };
+    const std::string drums = R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="D">
+<midi-instrument id="i"><midi-channel>10</midi-channel></midi-instrument></score-part></part-list><part id="D"><measure>
+<attributes><divisions>1</divisions><clef><sign>percussion</sign></clef></attributes>
+<note><unpitched><display-step>C</display-step><display-octave>5</display-octave></unpitched><duration>2</duration>
+<type>half</type></note><note><unpitched><display-step>F</display-step><display-octave>4</display-octave></unpitched>
+<duration>2</duration><type>half</type></note></measure></part></score-partwise>)";
+    {
+        SCOPED_TRACE("drums");
+        TCvScore read, back;
+        ReadText(read, drums);
+        WriteAndReadBack(read, back, "small-drums.xml");
+        EXPECT_EQ(FirstDifference(Describe(read), Describe(back)), "");
+    }
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCvScore read, back;
+        ReadText(read, head + c.Measure + tail);
+        WriteAndReadBack(read, back, std::string("small-") + c.Name + ".xml");
         EXPECT_EQ(FirstDifference(Describe(read), Describe(back)), "");
     }
 }

@@ -111,7 +111,10 @@ inline void LayOut(TCvPiece& Piece)
             auto record = std::make_unique<TCvMeasureLayout>();
             record->Index = static_cast<uint16_t>(i);
             record->TimeSignature = signature;
-            const uint16_t word = i == 0 && Piece.Pickup() ? Piece.Pickup() : signature;
+            const TCvColumn* column = Piece.GetColumn(i);
+            const uint16_t word = i == 0 && Piece.Pickup() ? Piece.Pickup()
+                : column && column->TimeSignature()        ? column->TimeSignature()
+                                                           : signature;
             record->Length = (word & 0xFF) ? static_cast<uint16_t>((word >> 8) * 512 / (word & 0xFF)) : 512;
             Piece.MeasureLayouts.push_back(std::move(record));
         }
@@ -181,11 +184,12 @@ inline std::vector<std::string> Describe(const TCvScore& Score)
             for (const std::string& l : lyric->Lines()) o << " '" << l << "'";
         } else if (TCvMark::IsMarkKind(kind)) {
             o << " val" << int(it->GetU8(MarkBlock::Value)) << " w" << it->GetU16(MarkBlock::Length);
-            if (kind == ikTuplet)
+            if (kind == ikTuplet || kind == ikKeySignature)
                 for (uint16_t w : static_cast<const TCvMark*>(it)->Table()) o << " s" << w;
         }
         std::vector<TCvItem*> attached;
         if (const auto* note = dynamic_cast<const TCvNote*>(it)) attached = note->Items();
+        if (const auto* rest = dynamic_cast<const TCvPause*>(it)) attached = rest->Items();
         if (const auto* group = dynamic_cast<const TCvVorschlag*>(it)) attached = group->Notes();
         for (const TCvItem* a : attached) {
             const std::string inner = self(a, self);
@@ -201,8 +205,12 @@ inline std::vector<std::string> Describe(const TCvScore& Score)
     for (int p = 0; p < Score.PieceCount(); ++p) {
         const TCvPiece* piece = Score.GetPiece(p);
         lines.push_back("piece tempo " + std::to_string(piece->Tempo()) + " pickup " + std::to_string(piece->Pickup()));
-        for (const TCvColumn* column : piece->Columns())
+        for (const TCvColumn* column : piece->Columns()) {
+            if (column->TimeSignature())
+                lines.push_back("col" + std::to_string(column->Index) + " lasts " +
+                                std::to_string(column->TimeSignature()));
             for (const TCvItem* it : column->Items()) add("col" + std::to_string(column->Index) + " ", it);
+        }
         for (const TCvPart* part : piece->Parts()) {
             lines.push_back("part '" + part->Name() + "' channel " + std::to_string(part->Channel()) + " program " +
                             std::to_string(part->Instrument()));

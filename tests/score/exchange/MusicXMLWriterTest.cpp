@@ -116,7 +116,7 @@ TEST(MusicXMLWriter, DocumentFrameAndTexts)
     EXPECT_TRUE(InOrder(xml,
                         {"<score-part id=\"P1\">", "<score-instrument id=\"P1-I1\">", "<midi-channel>1</midi-channel>",
                          "<midi-program>1</midi-program>", "<part id=\"P1\">", "<measure number=\"1\">",
-                         "<divisions>192</divisions>", "<sound tempo=\"60\"/>", "</score-partwise>"}))
+                         "<divisions>384</divisions>", "<sound tempo=\"60\"/>", "</score-partwise>"}))
         << xml;
     EXPECT_EQ(WellFormedness(xml, "frame.xml"), "");
 }
@@ -166,7 +166,7 @@ TEST(MusicXMLWriter, Attributes)
     // (the part's second), then back to the clef where it changes.
     EXPECT_TRUE(InOrder(xml,
                         {"<measure number=\"2\">", "<sound tempo=\"120\"/>", "<rest/>", "<voice>2</voice>",
-                         "<staff>2</staff>", "</note>", "<backup>", "<duration>384</duration>", "<attributes>",
+                         "<staff>2</staff>", "</note>", "<backup>", "<duration>768</duration>", "<attributes>",
                          "<clef number=\"2\">", "<sign>F</sign>", "</measure>"}))
         << xml;
 }
@@ -197,7 +197,7 @@ TEST(MusicXMLWriter, DurationsTypesDotsTupletsChordsAndBeams)
     CvEditor::CreateItem(ikDots, w.Note(0, 192, 0x60, 32, 56))->PutU16(MarkBlock::Length, 1); // double-dotted 16th
     w.Note(0, 248, 0x60, 8);                                                                  // 64th
     for (int i = 0; i < 3; ++i) {                                                             // a triplet of eighths
-        TCvNote* n = w.Note(0, 256 + 42 * i + (i > 0), 0x62, 64, i ? 43 : 42);
+        TCvNote* n = w.Note(0, 256 + 128 * i / 3, 0x62, 64, i ? 43 : 42);
         n->PutU8(NoteBlock::Beam, i < 2 ? 1 : 0);
     }
     auto* tuplet = w.Mark(0, ikTuplet, 256, 3);
@@ -207,12 +207,13 @@ TEST(MusicXMLWriter, DurationsTypesDotsTupletsChordsAndBeams)
     w.Note(0, 384, 0x64, 128)->PutU8(NoteBlock::Flags, nfChord | nfStemDown);
     const std::string xml = w.Write();
     EXPECT_TRUE(InOrder(xml,
-                        {"<duration>288</duration>", "<type>quarter</type>", "<dot/>", "<duration>84</duration>",
-                         "<type>16th</type>", "<dot/>", "<dot/>", "<duration>12</duration>", "<type>64th</type>"}))
+                        {"<duration>576</duration>", "<type>quarter</type>", "<dot/>", "<duration>168</duration>",
+                         "<type>16th</type>", "<dot/>", "<dot/>", "<duration>24</duration>", "<type>64th</type>"}))
         << xml;
     EXPECT_EQ(Count(xml, "<double-dot/>"), 0u);
-    // Each triplet note: 64 divisions, actual 3 and normal 2; the first needs no normal type.
-    EXPECT_EQ(Count(xml, "<duration>64</duration>"), 3u);
+    // The triplet notes last an eighth's 192 divisions in the ratio, exactly:
+    // actual 3 and normal 2 each, no normal type.
+    EXPECT_EQ(Count(xml, "<duration>128</duration>"), 3u) << xml;
     EXPECT_EQ(Count(xml, "<actual-notes>3</actual-notes>"), 3u);
     EXPECT_EQ(Count(xml, "<normal-notes>2</normal-notes>"), 3u);
     EXPECT_EQ(Count(xml, "<normal-type>"), 0u);
@@ -239,8 +240,8 @@ TEST(MusicXMLWriter, GapsGraceNotesAndHiddenRests)
     w.Rest(0, 384, 128)->PutU8(PauseBlock::Flags, 0x80); // hidden
     const std::string xml = w.Write();
     EXPECT_TRUE(InOrder(xml,
-                        {"<duration>192</duration>", "<forward>", "<duration>192</duration>", "</forward>", "<grace/>",
-                         "<step>D</step>", "</note>", "<step>C</step>", "<forward>", "<duration>192</duration>",
+                        {"<duration>384</duration>", "<forward>", "<duration>384</duration>", "</forward>", "<grace/>",
+                         "<step>D</step>", "</note>", "<step>C</step>", "<forward>", "<duration>384</duration>",
                          "<voice>1</voice>", "</forward>"}))
         << xml;
     // A grace note takes no time: no duration.
@@ -301,4 +302,78 @@ TEST(MusicXMLWriter, TiesSlursAndWedgesEndWhereTheyEnd)
     ASSERT_EQ(note->ItemCount(), 2);
     EXPECT_EQ(note->GetItem(0)->GetU16(LigaBlock::Extent), 256);
     EXPECT_EQ(note->GetItem(1)->GetU16(LigaBlock::Extent), 384);
+}
+
+// Keys stay within what the format holds: seven sharps or flats at most, a key
+// of its own by its steps.
+TEST(MusicXMLWriter, KeysBeyondSevenAndKeysOfTheirOwn)
+{
+    TWriterScore w(1, 3);
+    w.Mark(0, ikKeySignature, 0, 8);
+    w.Mark(1, ikKeySignature, 0, 19);
+    TCvMark* own = w.Mark(2, ikKeySignature, 0, 20);
+    own->Table() = {3 << 8 | 3, 6 << 8 | 1, 0, 0, 0, 0, 0}; // F sharp, B flat
+    for (int m = 0; m < 3; ++m) w.Rest(m, 0, 512);
+    const std::string xml = w.Write();
+    EXPECT_TRUE(InOrder(xml,
+                        {"<fifths>7</fifths>", "<measure number=\"2\">", "<fifths>-7</fifths>",
+                         "<measure number=\"3\">", "<key-step>F</key-step>", "<key-alter>1</key-alter>",
+                         "<key-step>B</key-step>", "<key-alter>-1</key-alter>", "</key>"}))
+        << xml;
+    EXPECT_EQ(Count(xml, "<fifths>"), 2u);
+    EXPECT_EQ(Count(xml, "<key-step>"), 2u);
+}
+
+// Tuplets write both counts whatever the count; drum parts write their notes
+// unpitched where they stand, and every octave is one the format holds.
+TEST(MusicXMLWriter, TupletCountsDrumNotesAndOctaves)
+{
+    TWriterScore w;
+    for (int i = 0; i < 17; ++i) w.Note(0, 512 * i / 17, 0x52, 32, 512 * (i + 1) / 17 - 512 * i / 17);
+    auto* tuplet = w.Mark(0, ikTuplet, 0, 17);
+    tuplet->PutU16(MarkBlock::Length, 512);
+    tuplet->Table().assign(17, 30);
+    std::string xml = w.Write();
+    EXPECT_EQ(Count(xml, "<actual-notes>17</actual-notes>"), 17u) << xml;
+    EXPECT_EQ(Count(xml, "<normal-notes>16</normal-notes>"), 17u) << xml;
+
+    TWriterScore drums(1, 1);
+    drums.Part->Block()[TCvPart::TSettings::Channel] = 9;
+    drums.Mark(0, ikClef, 0, 14);
+    drums.Note(0, 0, 0x00, 128);   // below octave 0
+    drums.Note(0, 128, 0xB4, 128); // above octave 9
+    drums.Rest(0, 256, 256);
+    xml = drums.Write();
+    EXPECT_TRUE(InOrder(xml,
+                        {"<sign>percussion</sign>", "<unpitched>", "<display-step>C</display-step>",
+                         "<display-octave>0</display-octave>", "</unpitched>", "<unpitched>",
+                         "<display-step>G</display-step>", "<display-octave>9</display-octave>"}))
+        << xml;
+    EXPECT_EQ(Count(xml, "<pitch>"), 0u);
+    EXPECT_EQ(Count(xml, "Percussion"), 0u);
+}
+
+// Two voices with a syllable each at one time: each goes with its own voice's
+// note; a syllable on a rest goes with the rest.
+TEST(MusicXMLWriter, SyllablesGoWithTheirVoices)
+{
+    TWriterScore w;
+    w.Part->GetStaff(0)->AddVoice();
+    w.Note(0, 0, 0x60, 512, 512, 0);
+    w.Note(0, 0, 0x54, 256, 256, 1);
+    w.Rest(0, 256, 256, 1);
+    auto lyric = [&](int Position, int Key, const char* Text) {
+        auto* l = TWriterScore::New<TCvLyric>(ikLyric, w.Part->GetMeasure(0));
+        l->PutU16(LyricBlock::Position, static_cast<uint16_t>(Position));
+        l->PutU8(LyricBlock::VoiceKey, static_cast<uint8_t>(Key));
+        l->Lines().push_back(Text);
+    };
+    lyric(0, 1, "low");
+    lyric(0, 0, "high");
+    lyric(256, 1, "rest");
+    const std::string xml = w.Write();
+    EXPECT_TRUE(InOrder(xml,
+                        {"<step>C</step>", "<text>high</text>", "<backup>", "<step>G</step>", "<text>low</text>",
+                         "<rest/>", "<text>rest</text>"}))
+        << xml;
 }

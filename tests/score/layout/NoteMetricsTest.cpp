@@ -303,6 +303,31 @@ TEST(NoteMetrics, RepeatSignsPlayWhatTheyRepeat)
     EXPECT_EQ(plays(6), "0:84 64:85 128:84 ");
 }
 
+TEST(NoteMetrics, StemsOfThreeFlagsAndMoreReachFurther)
+{
+    // Half a line space (D = 48) a flag past the second, up and down; a beamed
+    // note keeps its stem, which its beam sets.
+    for (bool down : {false, true}) {
+        SCOPED_TRACE(down);
+        TLayoutScore t;
+        t.Measure(0)->BeamGroups.assign(2, TCvMeasure::TBeamGroup());
+        const int lengths[5] = {64, 32, 16, 8, 16};
+        for (int k = 0; k < 5; ++k) {
+            TCvNote* note = t.Note(0, 64 * k, lengths[k], MiddleC);
+            note->PutU8(NoteBlock::Flags, down ? nfStemDown : 0);
+            if (k == 4) note->BeamGroup = 1;
+        }
+        t.FormatMeasures();
+        const auto stems = t.Roles(0, prStem);
+        ASSERT_EQ(stems.size(), 5u);
+        auto reach = [&](int k) { return down ? stems[k]->Box.Bottom : -stems[k]->Box.Top; };
+        EXPECT_EQ(reach(1), reach(0));
+        EXPECT_EQ(reach(2), reach(0) + 24);
+        EXPECT_EQ(reach(3), reach(0) + 48);
+        EXPECT_EQ(reach(4), reach(0));
+    }
+}
+
 TEST(NoteMetrics, BeamsCollectTheStemsOfTheirGroupAcrossTheBarline)
 {
     TLayoutScore t;

@@ -346,24 +346,29 @@ TEST(ScoreFile, LoadFromFileChoosesTheReaderByExtension)
     const fs::path dir = TestDir("dispatch");
     TCvScore source;
     const std::vector<uint8_t> native = Save(source);
+    const char* const compressed =
+        "Compressed MusicXML files (.mxl) cannot be read: open the MusicXML document (.musicxml or .xml) they hold";
     struct TCase {
         const char* Name;
         const char* Message; // nil: read as a native file
         int Pieces;          // a refusing importer keeps the piece it began
+        bool Kept;           // refused before the score changed
     } cases[] = {
-        {"a.MID", "This is not a MIDI file", 1},
-        {"a.midi", "This is not a MIDI file", 1},
-        {"a.Rmi", "This is not a MIDI file", 1},
-        {"a.kar", "This is not a MIDI file", 1},
-        {"a.XML", "This is not MusicXML file!", 1},
-        {"a.sfd", nullptr, 0},
-        {"a.mid.sfd", nullptr, 0},
-        {"noextension", nullptr, 0},
+        {"a.MID", "This is not a MIDI file", 1, false},
+        {"a.midi", "This is not a MIDI file", 1, false},
+        {"a.Rmi", "This is not a MIDI file", 1, false},
+        {"a.kar", "This is not a MIDI file", 1, false},
+        {"a.XML", "This is not MusicXML file!", 1, true},
+        {"a.musicxml", "This is not MusicXML file!", 1, true},
+        {"a.MXL", compressed, 1, true},
+        {"a.sfd", nullptr, 0, false},
+        {"a.mid.sfd", nullptr, 0, false},
+        {"noextension", nullptr, 0, false},
     };
     for (const TCase& c : cases) {
         WriteFile(dir / c.Name, native);
         TCvScore target;
-        target.AddPiece();
+        target.AddPiece()->AddPart()->SetName("Mine");
         try {
             target.LoadFromFile((dir / c.Name).string());
             EXPECT_EQ(c.Message, nullptr) << c.Name;
@@ -372,6 +377,9 @@ TEST(ScoreFile, LoadFromFileChoosesTheReaderByExtension)
             EXPECT_EQ(e.Message(), c.Message) << c.Name;
         }
         EXPECT_EQ(target.PieceCount(), c.Pieces) << c.Name;
+        const TCvPiece* piece = target.GetPiece(0);
+        const bool kept = piece && piece->PartCount() == 1 && piece->GetPart(0)->Name() == "Mine";
+        EXPECT_EQ(kept, c.Kept) << c.Name;
         EXPECT_FALSE(target.Importing) << c.Name;
         EXPECT_EQ(target.UpdateCount, 0) << c.Name;
     }

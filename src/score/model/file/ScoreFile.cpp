@@ -26,8 +26,10 @@ constexpr int32_t ZoomLimit = 1000;
 // Files older than the layout defaults store smaller widths than this.
 constexpr uint16_t OldDefaultWidth = 160;
 constexpr const char* NotBrevantFile = "This is not Brevant file";
+constexpr const char* CompressedMusicXML = "Compressed MusicXML files (.mxl) cannot be read: open the MusicXML "
+                                           "document (.musicxml or .xml) they hold";
 
-enum TFileKind { fkNative, fkMidi, fkMusicXML };
+enum TFileKind { fkNative, fkMidi, fkMusicXML, fkCompressedMusicXML };
 
 TFileKind KindOfFile(const std::string& FileName)
 {
@@ -37,7 +39,8 @@ TFileKind KindOfFile(const std::string& FileName)
     std::string ext = FileName.substr(dot);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".mid" || ext == ".midi" || ext == ".rmi" || ext == ".kar") return fkMidi;
-    if (ext == ".xml") return fkMusicXML;
+    if (ext == ".xml" || ext == ".musicxml") return fkMusicXML;
+    if (ext == ".mxl") return fkCompressedMusicXML;
     return fkNative;
 }
 
@@ -154,12 +157,21 @@ void RepairOldDefaults(TCvScore& Score)
 
 void TCvScore::LoadFromFile(const std::string& FileName)
 {
+    const TFileKind kind = KindOfFile(FileName);
+    if (kind == fkCompressedMusicXML) throw Exception(CompressedMusicXML);
     // Read whole before anything changes: a file that cannot be opened leaves the score as it was.
     TMemoryStream stream;
     stream.LoadFromFile(FileName);
     stream.SetPosition(0);
 
-    const TFileKind kind = KindOfFile(FileName);
+    // Set once the score has been emptied for what the file holds.
+    bool cleared = false;
+    auto clear = [&] {
+        ClearPieces();
+        ClearScoreItems();
+        ClearDrumInstruments();
+        cleared = true;
+    };
     // Opening a file is no edit: nothing it builds can be undone.
     LockUndo(true);
     // The page the import read; the first layout may grow it while it works.
@@ -168,21 +180,25 @@ void TCvScore::LoadFromFile(const std::string& FileName)
         [&] {
             Bracketed(
                 [&] {
-                    ClearPieces();
-                    ClearScoreItems();
-                    ClearDrumInstruments();
                     switch (kind) {
                     case fkMidi:
+                        clear();
                         Importing = true;
                         ReadMidiFile(stream);
                         break;
                     case fkMusicXML:
-                        Importing = true;
-                        ReadMusicXML(stream);
+                        // A document the reader refuses leaves the score as it was.
+                        ReadMusicXML(stream, [&] {
+                            clear();
+                            Importing = true;
+                        });
                         // Before the layout, whose time slots take the play offsets and lengths.
                         CalcAllEffects();
                         break;
-                    case fkNative: ReadScoreStream(stream); break;
+                    default:
+                        clear();
+                        ReadScoreStream(stream);
+                        break;
                     }
                     width = Page()->Tenths(TCvPage::diWidth);
                     height = Page()->Tenths(TCvPage::diHeight);
@@ -193,7 +209,7 @@ void TCvScore::LoadFromFile(const std::string& FileName)
             // The velocities an import does not carry, from the dynamics the layout found.
             TryFinally(
                 [&] {
-                    if (kind == fkMusicXML) {
+                    if (kind == fkMusicXML && cleared) {
                         RebuildDynamics();
                         CalcAllVelocities();
                     }
