@@ -148,5 +148,5 @@ TEST(EngravingCheck, Corpus)
     EXPECT_LE(total.MarksOnNotes, 16);
     EXPECT_LE(total.SlurEndsAway, 14);
     EXPECT_EQ(total.ShortSystems, 0);
-    EXPECT_GE(total.HeadsDrawn, 1253);
+    EXPECT_GE(total.HeadsDrawn, 1264);
 }
