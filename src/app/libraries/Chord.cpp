@@ -135,6 +135,13 @@ void ChordCodeToTokens(const uint8_t* Code, std::vector<TCvChordRecord>& Tokens)
     }
 }
 
+TCvGetChordTextEvent ChordTextEvent()
+{
+    return [](TObject*, const uint8_t* Code, void* Text) {
+        ChordCodeToTokens(Code, *static_cast<std::vector<TCvChordRecord>*>(Text));
+    };
+}
+
 void RaiseAccidental(int Index, TChordNotes& Records)
 {
     if (Index < 0 || Index >= static_cast<int>(Records.size())) return;
