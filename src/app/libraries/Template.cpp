@@ -3,7 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "score/model/Routins.h"
+#include "shell/Routins.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -53,9 +53,19 @@ THeader ReadHeader(TStream& Stream, const TTemplateKind& Kind, uint16_t& Version
     return header;
 }
 
-std::string ReadStoredString(TStream& Stream) { return CvRoutins::ReadString(Stream); }
+std::string ReadStoredString(TStream& Stream)
+{
+    std::string text;
+    Routins::ReadStreamString(Stream, text);
+    return text;
+}
 
-void WriteStoredString(TStream& Stream, const std::string& Text) { CvRoutins::WriteString(Stream, Text); }
+void WriteStoredString(TStream& Stream, const std::string& Text)
+{
+    // A longer text would come back cut: refused rather than written wrong.
+    if (Text.size() > 0xFFFF) throw Exception("Text too long to store (more than 65535 bytes)");
+    Routins::WriteStreamString(Stream, Text);
+}
 
 void ReadSizedBlock(TStream& Stream, uint16_t StoredSize, uint8_t* Target, size_t Size)
 {
