@@ -28,9 +28,9 @@ struct TECXMLToken {
 
 struct TECFont {
     uint8_t Defined = 0;
-    std::string Name;   // empty: the face already selected stays
-    uint32_t Color = 0; // 0x00BBGGRR
-    uint16_t Size = 0;  // points; 0: the size already selected stays
+    std::string Name;      // empty: the face already selected stays
+    uint32_t Color = 0;    // 0x00BBGGRR
+    uint16_t Size = 0;     // points; 0: the size already selected stays
     TFontStyles Style = 0; // fsBold, fsItalic, fsUnderline, fsStrikeOut
     bool operator==(const TECFont&) const = default;
 };
