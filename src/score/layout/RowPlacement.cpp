@@ -30,8 +30,8 @@ void MoveRow(TCvLayoutRow& Row, int D)
 }
 
 // How far the ink of a row's placed elements reaches, 1/8 units down from
-// its top line (Lines) or from its staff y (Staff: notes and stems, which a
-// tablature staff measures from its first line).
+// its top line (Lines and Marks) or from its staff y (Staff: notes and stems,
+// which a tablature staff measures from its first line).
 struct TInkReach {
     struct TSpan {
         int Top = 0, Bottom = 0;
@@ -43,21 +43,35 @@ struct TInkReach {
             Any = true;
         }
     } Lines, Staff;
-    // Above the top line and below the bottom line of the placed row; 0
-    // when the ink stays between them.
-    int Above(const TCvLayoutRow& Row) const
+    std::vector<TSpan> Marks;
+    void AddMark(int T, int B)
+    {
+        Marks.emplace_back();
+        Marks.back().Add(T, B);
+    }
+    // Above the top line of the placed row; 0 when the ink stays below it.
+    // A mark whose middle stands on the lines of the row above was set there
+    // on purpose and makes no room.
+    int Above(const TCvLayoutRow& Row, const TCvLayoutRow* Previous) const
     {
         int top = 0;
         if (Lines.Any) top = std::min(top, Lines.Top);
         if (Staff.Any) top = std::min(top, Staff.Top + StaffY(Row));
+        for (const TSpan& mark : Marks) {
+            const int middle = Row.TopLine + (mark.Top + mark.Bottom) / 2;
+            if (Previous && middle >= Previous->TopLine && middle <= Previous->BottomLine) continue;
+            top = std::min(top, mark.Top);
+        }
         return -top;
     }
+    // Below the bottom line; 0 when the ink stays above it.
     int Below(const TCvLayoutRow& Row) const
     {
         const int height = Row.BottomLine - Row.TopLine;
         int bottom = height;
         if (Lines.Any) bottom = std::max(bottom, Lines.Bottom);
         if (Staff.Any) bottom = std::max(bottom, Staff.Bottom + StaffY(Row));
+        for (const TSpan& mark : Marks) bottom = std::max(bottom, mark.Bottom);
         return bottom - height;
     }
     static int StaffY(const TCvLayoutRow& Row)
@@ -118,7 +132,7 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System)
             case ikDoubleBar:
             case ikFinalBar:
             case ikHeavyLight: break;
-            default: reach.Lines.Add(element.Box.Top, element.Box.Bottom); break;
+            default: reach.AddMark(element.Box.Top, element.Box.Bottom); break;
             }
         }
     }
@@ -198,8 +212,8 @@ void TCvPageLayouter::RowPlacement()
             row.LastLine = row.BottomLine - margin;
             const TInkReach own = reach(row);
             if (previous) {
-                const int need =
-                    previous->BottomLine + reach(*previous).Below(*previous) + clearance + own.Above(row) - row.TopLine;
+                const int need = previous->BottomLine + reach(*previous).Below(*previous) + clearance +
+                    own.Above(row, previous) - row.TopLine;
                 if (need > 0) {
                     MoveRow(row, need);
                     Y += ToTenths(need);
