@@ -2,6 +2,7 @@
 // beams it does not give, marks of notes, tablature and the longest values.
 
 #include "MusicXMLTestScore.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Routins.h"
 #include "TestSupport.h"
@@ -241,4 +242,47 @@ TEST(MusicXMLReaderNotation, TablatureStringsStandOnTheirLinesWithoutAccidentals
             if (a->Kind() == ikAccidental) EXPECT_EQ(a->Placement(), nullptr) << "string " << s + 1;
     }
     EXPECT_EQ(static_cast<const TCvNote*>(items[1])->SoundingAlteration, 1);
+}
+
+// A direction stands where its placement, default-y and relative-y put it
+// (tenths upwards from the top line, 4.8 layout units each): a dynamic's
+// offset is its middle, half a line space above its baseline; without a
+// default-y it stands clear of the staff on its side. A line space is 48
+// units, the staff 192 high.
+TEST(MusicXMLReaderNotation, DirectionsStandWhereTheDocumentPutsThem)
+{
+    struct TCase {
+        const char* Direction;
+        uint8_t Kind;
+        int OffsetY;
+    };
+    const TCase cases[] = {
+        {R"(<direction placement="above"><direction-type><dynamics><f/></dynamics></direction-type></direction>)",
+         ikDynamic, -72},
+        {R"(<direction placement="below"><direction-type><dynamics><f/></dynamics></direction-type></direction>)",
+         ikDynamic, 264},
+        {R"(<direction placement="below"><direction-type><dynamics default-y="-80"><f/></dynamics></direction-type>)"
+         R"(</direction>)",
+         ikDynamic, 360},
+        {R"(<direction placement="above"><direction-type><dynamics default-y="20" relative-y="10"><p/></dynamics>)"
+         R"(</direction-type></direction>)",
+         ikDynamic, -168},
+        {R"(<direction placement="below"><direction-type><pedal type="start" default-y="-60"/></direction-type>)"
+         R"(</direction>)",
+         ikPedal, 264},
+        {R"(<direction placement="above"><direction-type><words relative-y="10">dolce</words></direction-type>)"
+         R"(</direction>)",
+         ikInscription, -208},
+        {R"(<direction placement="above"><direction-type><words default-y="25">dolce</words></direction-type>)"
+         R"(</direction>)",
+         ikInscription, -120},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Direction);
+        TCvScore score;
+        ReadText(score, OnePart("<measure>" + Start + c.Direction + NoteXml("C5", 8) + "</measure>"));
+        const std::vector<TCvItem*> items = ItemsOf(score, 0, 0, c.Kind);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0]->GetI16(c.Kind == ikInscription ? LyricBlock::OffsetY : MarkBlock::OffsetY), c.OffsetY);
+    }
 }
