@@ -286,3 +286,41 @@ TEST(MusicXMLReaderNotation, DirectionsStandWhereTheDocumentPutsThem)
         EXPECT_EQ(items[0]->GetI16(c.Kind == ikInscription ? LyricBlock::OffsetY : MarkBlock::OffsetY), c.OffsetY);
     }
 }
+
+// A breve keeps its own head without a stem; a long has the breve's head and
+// a stem; a whole note has neither.
+TEST(MusicXMLReaderNotation, BrevesAndLongsKeepTheirHeadsAndStems)
+{
+    auto note = [](const char* Type, int Divs) {
+        return std::string("<note><pitch><step>C</step><octave>5</octave></pitch><duration>") + std::to_string(Divs) +
+            "</duration><type>" + Type + "</type></note>";
+    };
+    const std::string xml = OnePart("<measure><attributes><divisions>1</divisions><time><beats>16</beats><beat-type>4"
+                                    "</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>" +
+                                    note("long", 16) + "</measure><measure>" + note("breve", 8) + note("whole", 4) +
+                                    note("whole", 4) + "</measure>");
+    const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/breve-and-long.xml";
+    std::ofstream(path, std::ios::binary) << xml;
+    TCvScore score;
+    score.LoadFromFile(path);
+    const TCvNote* notes[3] = {};
+    notes[0] = static_cast<const TCvNote*>(ItemsOf(score, 0, 0, ikNote).at(0));
+    notes[1] = static_cast<const TCvNote*>(ItemsOf(score, 0, 1, ikNote).at(0));
+    notes[2] = static_cast<const TCvNote*>(ItemsOf(score, 0, 1, ikNote).at(1));
+    EXPECT_EQ(notes[0]->GetU16(NoteBlock::Length), 2048);
+    EXPECT_EQ(notes[1]->GetU16(NoteBlock::Length), 1024);
+    int stems[3] = {}, widths[3] = {};
+    for (const auto& record : score.GetPiece(0)->MeasureLayouts)
+        for (int k = 0; k < record->CalcCount; ++k) {
+            const TCvCalcItem& e = *record->CalcItems[k];
+            for (int i = 0; i < 3; ++i)
+                if (e.Item == notes[i]) {
+                    if (e.Role == prStem) ++stems[i];
+                    if (e.Role == prItem) widths[i] = e.Box.Right - e.Box.Left;
+                }
+        }
+    EXPECT_EQ(stems[0], 1);
+    EXPECT_EQ(stems[1], 0);
+    EXPECT_EQ(stems[2], 0);
+    EXPECT_EQ(widths[0], widths[1]);
+}
