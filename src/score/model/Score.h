@@ -67,6 +67,16 @@ using TCvOnGetInstrument = std::function<void(TObject* Sender, TCvPart* Part)>;
 using TCvOnGetVSTHandle = std::function<intptr_t(TObject* Sender, const std::string& Name)>;
 
 enum TCvAddState : uint8_t { asOverwrite, asInsert };
+
+// A performance value of a note or of an effect item (kind 22) as the
+// performance lanes set it: the velocity of either, a note's played start
+// offset and played length, an effect item's start and length.
+enum class TCvPerformanceField : uint8_t { Velocity, PlayOffset, PlayLength, EffectStart, EffectLength };
+struct TCvPerformanceValue {
+    TCvItem* Item = nullptr;
+    TCvPerformanceField Field = TCvPerformanceField::Velocity;
+    int Value = 0;
+};
 enum TCvAutoFillMeasure : uint8_t { fmNone, fmFirst, fmAll, fmAuto };
 enum TCvViewStyle : uint8_t { vsComposition, vsPart };
 enum TCvFrameOrientation : uint8_t { foTop, foLeft, foBottom, foRight };
@@ -301,6 +311,15 @@ public:
     bool CalcEffects(TCvItem* Item);
     void CalcAllEffects();
     void CalcSelectedEffects();
+    // Performance values of notes and effect items (score/edit/PerformanceValues.cpp).
+    // The value a field holds; 0 for a field the item's kind lacks.
+    static int PerformanceValue(const TCvItem& Item, TCvPerformanceField Field);
+    // Stores the values, each kept within its field (velocity 0..127, played
+    // start offset a signed word, the others 0..32767 or 0..65535), in one undo
+    // step that records each changed item's measure once; nothing is
+    // recalculated or notified (the caller reports the change). A field the
+    // item's kind lacks is skipped. Returns whether any value changed.
+    bool SetPerformanceValues(const std::vector<TCvPerformanceValue>& Values);
     // Names the chords of the selected notes (or of the cursor) in chord symbols.
     void CalcSelectedChords();
     // Names the chords of the notes (grace notes aside); when none gets a name,

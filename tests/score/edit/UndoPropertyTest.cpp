@@ -3,6 +3,10 @@
 // after the operations. Every editing operation has a row (UndoOperations.h).
 
 #include "score/model/CalcItem.h"
+#include "score/model/items/Note.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
 #include "TestSupport.h"
 #include "UndoOperations.h"
 
@@ -52,6 +56,50 @@ TOperation Setter(const char* Name, void (TCvScore::*Set)(int16_t))
                 (t.Score.*Set)(static_cast<int16_t>(Pick(r, -64, 64)));
             }};
 }
+
+// The notes of the score and the effect items attached to them.
+std::vector<TCvItem*> PerformanceItems(TUndoScore& t)
+{
+    std::vector<TCvItem*> items;
+    for (int pc = 0; pc < t.Score.PieceCount(); ++pc)
+        for (TCvPart* part : t.Score.GetPiece(pc)->Parts())
+            for (TCvMeasure* measure : part->Measures())
+                for (TCvItem* item : measure->Items())
+                    if (item->Kind() == ikNote) {
+                        items.push_back(item);
+                        for (TCvItem* attached : static_cast<TCvNote*>(item)->Items())
+                            if (attached->Kind() == ikEffect) items.push_back(attached);
+                    }
+    return items;
+}
+
+// What a lane does to a few random notes: Field of each moved by 1 to Spread
+// either way.
+TOperation PerformanceRow(const char* Name, TCvPerformanceField Field, int Spread)
+{
+    return {Name, 19, [Field, Spread](TUndoScore& t, TRandom& r) {
+                const std::vector<TCvItem*> items = PerformanceItems(t);
+                if (items.empty()) return;
+                std::vector<TCvPerformanceValue> values;
+                for (int k = Pick(r, 1, 3); k > 0; --k) {
+                    TCvItem* item = items[static_cast<size_t>(Pick(r, 0, static_cast<int>(items.size()) - 1))];
+                    const int now = TCvScore::PerformanceValue(*item, Field);
+                    const int step = Pick(r, 1, Spread) * (Pick(r, 0, 1) ? 1 : -1);
+                    // Within the field: velocities wrap, lengths turn back at 0.
+                    int value = now + step;
+                    if (Field == TCvPerformanceField::Velocity) value = (value + 128) % 128;
+                    if (Field == TCvPerformanceField::PlayLength && value < 0) value = now - step;
+                    values.push_back({item, Field, value});
+                }
+                t.Score.SetPerformanceValues(values);
+            }};
+}
+
+const TUndoRows PerformanceRows({
+    PerformanceRow("SetPerformanceValues velocity", TCvPerformanceField::Velocity, 40),
+    PerformanceRow("SetPerformanceValues played start", TCvPerformanceField::PlayOffset, 64),
+    PerformanceRow("SetPerformanceValues played length", TCvPerformanceField::PlayLength, 200),
+});
 
 const TUndoRows EditingRows({
     Setter("SetStaffTopOffset", &TCvScore::SetStaffTopOffset),
