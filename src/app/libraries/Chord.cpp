@@ -93,4 +93,11 @@ void ChordCodeToTokens(const uint8_t* Code, std::vector<TCvChordRecord>& Tokens)
     }
 }
 
+TCvGetChordTextEvent ChordTextEvent()
+{
+    return [](TObject*, const uint8_t* Code, void* Text) {
+        ChordCodeToTokens(Code, *static_cast<std::vector<TCvChordRecord>*>(Text));
+    };
+}
+
 } // namespace Chord

@@ -19,9 +19,7 @@ TScoreWindow::TScoreWindow(const std::string& FileName, TMidiDevices* Devices,
     if (FDevices && FDevices->OutputCount() > 0) FMidiOutput = FDevices->Output(0);
     if (FDevices && FDevices->InputCount() > 0) FMidiInput = FDevices->Input(0);
     // Chord symbols are named by the chord library.
-    FScore.GetChordText = [](TObject*, const uint8_t* Flags, void* Text) {
-        Chord::ChordCodeToTokens(Flags, *static_cast<std::vector<TCvChordRecord>*>(Text));
-    };
+    FScore.GetChordText = Chord::ChordTextEvent();
     if (Prepare) Prepare(FScore);
     FScore.LoadFromFile(FileName);
     setWindowTitle(QFileInfo(QString::fromStdString(FileName)).fileName());

@@ -69,6 +69,7 @@ int StepLimit(int32_t MaxUndo) { return std::max(MaxUndo, 2); }
 
 TCvUndoStep* TCvScore::OpenStep(bool OnRedoList, uint8_t Kind, const std::string& Caption)
 {
+    LayoutChanges.Tracking = true;
     auto step = std::make_unique<TCvUndoStep>();
     step->Kind = Kind;
     step->Caption = Caption;
@@ -158,6 +159,7 @@ void WritePartMeasures(TStream& S, const TCvPart* Part)
 
 void TCvScore::SnapshotPiece(TCvUndoStep* Step, TCvPiece* Piece)
 {
+    NoteOtherChange();
     WriteSnapshot(*this, Step, Piece, utPiece, utPiece, NoOverride, NoOverride, [&](TStream& s) {
         if (!Step->LeavesBodyOut(ukInsertPiece)) Piece->SaveToStream(s);
     });
@@ -165,6 +167,7 @@ void TCvScore::SnapshotPiece(TCvUndoStep* Step, TCvPiece* Piece)
 
 void TCvScore::SnapshotPart(TCvUndoStep* Step, TCvPart* Part)
 {
+    NoteOtherChange();
     WriteSnapshot(*this, Step, Part, utPart, utPart, NoOverride, NoOverride, [&](TStream& s) {
         if (!Step->LeavesBodyOut(ukInsertPart)) Part->SaveToStream(s);
     });
@@ -172,6 +175,7 @@ void TCvScore::SnapshotPart(TCvUndoStep* Step, TCvPart* Part)
 
 void TCvScore::SnapshotStaff(TCvUndoStep* Step, TCvStaff* Staff)
 {
+    NoteOtherChange();
     WriteSnapshot(*this, Step, Staff, utStaff, utStaff, NoOverride, NoOverride, [&](TStream& s) {
         if (Step->LeavesBodyOut(ukInsertStaff)) return;
         Staff->SaveToStream(s);
@@ -181,6 +185,7 @@ void TCvScore::SnapshotStaff(TCvUndoStep* Step, TCvStaff* Staff)
 
 void TCvScore::SnapshotStaffSettings(TCvUndoStep* Step, TCvStaff* Staff)
 {
+    NoteOtherChange();
     const TCvPart* part = Staff ? Staff->Part() : nullptr;
     if (!part || !part->Piece()) return;
     WriteSnapshot(*this, Step, Staff, utStaffSettings, utStaffSettings, part->Piece()->IndexInScore(), part->Index,
@@ -193,6 +198,7 @@ void TCvScore::SnapshotStaffSettings(TCvUndoStep* Step, TCvStaff* Staff)
 
 void TCvScore::SnapshotVoice(TCvUndoStep* Step, TCvVoice* Voice)
 {
+    NoteOtherChange();
     WriteSnapshot(*this, Step, Voice, utVoice, utVoice, NoOverride, NoOverride, [&](TStream& s) {
         if (Step->LeavesBodyOut(ukInsertVoice)) return;
         Voice->SaveToStream(s);
@@ -202,6 +208,7 @@ void TCvScore::SnapshotVoice(TCvUndoStep* Step, TCvVoice* Voice)
 
 void TCvScore::SnapshotMeasure(TCvUndoStep* Step, TCvMeasure* Measure, int Index)
 {
+    if (Measure) NoteMeasureChange(Measure->Part()->Piece(), Index < 0 ? Measure->Index : Index);
     if (!Measure) return;
     TCvPart* part = Measure->Part();
     TCvPiece* piece = part->Piece();
@@ -213,6 +220,7 @@ void TCvScore::SnapshotMeasure(TCvUndoStep* Step, TCvMeasure* Measure, int Index
 
 void TCvScore::SnapshotColumn(TCvUndoStep* Step, TCvColumn* Column, int Index)
 {
+    if (Column) NoteMeasureChange(Column->Piece(), Index < 0 ? Column->Index : Index);
     if (!Column) return;
     WriteSnapshot(*this, Step, Column, utColumn, utColumn, Column->Piece()->IndexInScore(), NoOverride,
                   [&](TStream& s) {
@@ -223,6 +231,7 @@ void TCvScore::SnapshotColumn(TCvUndoStep* Step, TCvColumn* Column, int Index)
 
 void TCvScore::SnapshotItem(TCvUndoStep* Step, TCvItem* Item)
 {
+    NoteOtherChange();
     WriteSnapshot(*this, Step, Item, utItem, utItem, NoOverride, NoOverride, [&](TStream& s) {
         s.WriteU32(static_cast<uint32_t>(Item->IndexInOwner()));
         s.WriteU8(Item->Kind());
@@ -232,6 +241,7 @@ void TCvScore::SnapshotItem(TCvUndoStep* Step, TCvItem* Item)
 
 void TCvScore::SnapshotObjectList(TCvUndoStep* Step, TCvItemListOwner* List)
 {
+    NoteOtherChange();
     if (!List) return;
     auto* part = dynamic_cast<TCvPart*>(List);
     const int piece = part ? part->Piece()->IndexInScore() : NoOverride;
@@ -248,6 +258,7 @@ void TCvScore::SnapshotObjectList(TCvUndoStep* Step, TCvItemListOwner* List)
 
 void TCvScore::SnapshotMove(TCvUndoStep* Step, const TCvTreeMove& Move)
 {
+    NoteOtherChange();
     // Every move is a record of its own: keyed by its place in the step.
     WriteSnapshot(*this, Step, Step, static_cast<int64_t>(utMove) << 32 | (Step ? Step->SnapshotCount : 0), utMove,
                   NoOverride, NoOverride, [&](TStream& s) {
@@ -335,6 +346,7 @@ uint8_t* TCvScore::EmptyStavesEntry(int Index, bool Grow)
 
 void TCvScore::SnapshotSpacing(TCvUndoStep* Step, uint8_t Tag, int Index)
 {
+    NoteOtherChange();
     TCvScoreView* view = ActiveWindow();
     if (!view || Tag < utLeftOffset || Tag > utEmptyStaves) return;
     // The array's owner keys the entry: the piece, or the part in vsPart.
@@ -379,6 +391,7 @@ void TCvScore::SnapshotTextEdit(TCvUndoStep* Step, PCvCalcItem Element)
 {
     TCvScoreView* view = ActiveWindow();
     TCvItem* item = Element ? Element->Item : nullptr;
+    if (item) NoteItemChange(item);
     if (!Step || !view || !item) return;
     const std::pair<const void*, int64_t> key{item, ukTextTyped};
     if (Step->Recorded.count(key)) return;
@@ -429,6 +442,7 @@ template <class F> void WriteLayoutRecord(TCvUndoStep* Step, uint8_t Tag, uint8_
 
 void TCvScore::RecordColumnLayout(TCvUndoStep* Step, TCvColumn* Column, uint8_t Action)
 {
+    NoteOtherChange();
     if (!Column) return;
     WriteLayoutRecord(Step, utColumn, Action, [&](TStream& s) {
         s.WriteI32(Column->Piece()->IndexInScore());
@@ -438,6 +452,7 @@ void TCvScore::RecordColumnLayout(TCvUndoStep* Step, TCvColumn* Column, uint8_t 
 
 void TCvScore::RecordMeasureLayout(TCvUndoStep* Step, TCvMeasure* Measure, uint8_t Action)
 {
+    NoteOtherChange();
     if (!Measure) return;
     WriteLayoutRecord(Step, utMeasure, Action, [&](TStream& s) {
         s.WriteI32(Measure->Part()->Piece()->IndexInScore());

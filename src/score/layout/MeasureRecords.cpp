@@ -4,6 +4,85 @@
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
 
+#include <algorithm>
+
+namespace {
+
+// Every field of a record but its element pool and its own voice texts.
+void CopyValues(const TCvMeasureLayout& From, TCvMeasureLayout& To)
+{
+    To.System = From.System;
+    To.Index = From.Index;
+    To.PlayEntry = From.PlayEntry;
+    To.Left = From.Left;
+    To.TopY = From.TopY;
+    To.Right = From.Right;
+    To.BottomY = From.BottomY;
+    To.StartTick = From.StartTick;
+    To.TimeSignature = From.TimeSignature;
+    To.Length = From.Length;
+    To.NextSignature = From.NextSignature;
+    To.NextLength = From.NextLength;
+    To.SlotsPlaced = From.SlotsPlaced;
+    To.Slots = From.Slots;
+    To.NumberShown = From.NumberShown;
+    To.NumberPlacement = From.NumberPlacement;
+    To.Number = From.Number;
+    To.ExtraMeasures = From.ExtraMeasures;
+    To.RehearsalItem = From.RehearsalItem;
+    To.Rehearsal = From.Rehearsal;
+    To.TempoMarks = From.TempoMarks;
+    To.Kind37Item = From.Kind37Item;
+    To.Parts = From.Parts;
+    To.Continuing = From.Continuing;
+    To.ClefWidth = From.ClefWidth;
+    To.KeyWidth = From.KeyWidth;
+    To.TimeWidth = From.TimeWidth;
+    To.Width = From.Width;
+    To.BeginWidth = From.BeginWidth;
+    To.RepeatStartWidth = From.RepeatStartWidth;
+    To.RepeatEndWidth = From.RepeatEndWidth;
+    To.CancelWidth = From.CancelWidth;
+    To.PlacedWidth = From.PlacedWidth;
+    To.Flags = From.Flags;
+    To.CalcCount = From.CalcCount;
+    To.Duration = From.Duration;
+    To.MsPerTick = From.MsPerTick;
+    To.StartTime = From.StartTime;
+    To.TimeSlots = From.TimeSlots;
+    To.Ties = From.Ties;
+    To.DynamicCount = From.DynamicCount;
+    To.Dynamics = From.Dynamics;
+    To.ColumnMarks = From.ColumnMarks;
+    To.OctaveLines = From.OctaveLines;
+    To.Lyrics = From.Lyrics;
+    To.VoiceTexts = From.VoiceTexts;
+    To.VoltaItem = From.VoltaItem;
+    To.CodaItem = From.CodaItem;
+}
+
+} // namespace
+
+std::unique_ptr<TCvMeasureLayout::TSaved> TCvMeasureLayout::Save()
+{
+    auto saved = std::make_unique<TSaved>();
+    CopyValues(*this, saved->Values);
+    saved->Elements.reserve(CalcItems.size());
+    for (const auto& e : CalcItems) saved->Elements.push_back(*e);
+    // The texts stay alive aside, so that VoiceTexts can point at them again.
+    saved->FreeTexts = std::move(FFreeTexts);
+    FFreeTexts.clear();
+    return saved;
+}
+
+void TCvMeasureLayout::Restore(TSaved& Saved)
+{
+    CopyValues(Saved.Values, *this);
+    CalcItems.resize(std::min(CalcItems.size(), Saved.Elements.size()));
+    for (size_t k = 0; k < CalcItems.size(); ++k) *CalcItems[k] = Saved.Elements[k];
+    FFreeTexts = std::move(Saved.FreeTexts);
+}
+
 TCvCalcItem* TCvMeasureLayout::TakeElement()
 {
     if (CalcCount >= CalcItems.size()) CalcItems.push_back(std::make_unique<TCvCalcItem>());

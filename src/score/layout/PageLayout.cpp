@@ -34,7 +34,10 @@ using CvPlaced::Separated;
 
 TCvPageLayouter::TCvPageLayouter(TCvScore& Score) : FScore(Score) {}
 
-TCvPageLayouter::~TCvPageLayouter() = default;
+TCvPageLayouter::~TCvPageLayouter()
+{
+    if (TCvItem::PlacementLog == &FPlacements) TCvItem::PlacementLog = nullptr;
+}
 
 int TCvPageLayouter::Rnd(double V)
 {
@@ -49,7 +52,7 @@ int TCvPageLayouter::ToEighths(double Tenths) { return Rnd(Tenths * 8 * 96 / 254
 
 double TCvPageLayouter::ToTenths(double Eighths) { return Eighths * 254 / 96 / 8; }
 
-bool TCvPageLayouter::Start(int FromPage)
+bool TCvPageLayouter::Start(int FromPage, TCvFormatPlan* Plan)
 {
     FView = FScore.ActiveWindow();
     FPartView = FScore.ViewStyle() == vsPart;
@@ -69,6 +72,13 @@ bool TCvPageLayouter::Start(int FromPage)
     TabLineSpace8 = Rnd(LineSpaceMM * 13 * 96 * S / 254000) * 8;
     NoteInterval = std::clamp(FScore.NoteInterval(), -0x7FFF, 0x7FFF);
     Ended = false;
+    // The plan's pieces are formatted as the layout goes; the pages of the
+    // last layout from FromPage on tell where it may stop.
+    FPlan = Plan;
+    if (FPlan) {
+        RememberOldPages(FromPage);
+        TCvItem::PlacementLog = &FPlacements;
+    }
     FScore.PageCount = FromPage;
     MinPages = FScore.MinPageCount();
     FScore.LayoutTruncated = false;
@@ -82,7 +92,28 @@ bool TCvPageLayouter::Start(int FromPage)
 void TCvPageLayouter::Run()
 {
     PageLoop();
-    StoreMeasureCount();
+    if (FStopped) {
+        // The later pages stand as laid out before, and so do the counts
+        // their layout left.
+        FScore.PageCount = FOldPageCount;
+        FScore.LayoutTruncated = FOldTruncated;
+        for (size_t p = 0; p < FPlan->Pieces.size(); ++p)
+            if (FPlan->Pieces[p].Lazy)
+                FScore.GetPiece(static_cast<int>(p))->MeasureCount = FPlan->Pieces[p].OldMeasureCount;
+    } else {
+        // Measures the pages did not reach are formatted all the same.
+        TCvPiece* const piece = FPiece;
+        const int pieceIndex = FPieceIndex;
+        for (size_t p = 0; FPlan && p < FPlan->Pieces.size(); ++p) {
+            FPieceIndex = static_cast<int>(p);
+            FPiece = FScore.GetPiece(FPieceIndex);
+            while (FPlan->Pieces[p].Lazy && FPlan->Pieces[p].Next < FPlan->Pieces[p].End)
+                FormatLazily(FPlan->Pieces[p].Next);
+        }
+        FPiece = piece;
+        FPieceIndex = pieceIndex;
+        StoreMeasureCount();
+    }
     const TCvLayoutPage& last = *FScore.PageRecords()[FScore.PageCount - 1];
     FScore.LaidOutMeasures = last.AllMeasures;
     FScore.RealMeasures = last.RealMeasures;
@@ -90,6 +121,7 @@ void TCvPageLayouter::Run()
 
 void TCvPageLayouter::Finish()
 {
+    if (TCvItem::PlacementLog == &FPlacements) TCvItem::PlacementLog = nullptr;
     FCanvas.reset();
     FScore.PendingPage = -1;
 }
@@ -97,6 +129,10 @@ void TCvPageLayouter::Finish()
 void TCvPageLayouter::PageLoop()
 {
     for (;;) {
+        if (FPlan && RestStaysAsItWas()) {
+            FStopped = true;
+            return;
+        }
         FPage = &NeedPageRecord();
         StartPage();
         FPage->Empty = !(FPage->PendingEmpty == 0 && FPiece && (I < FPiece->MeasureCount || FScore.AutoFillPage));

@@ -5,6 +5,7 @@
 #include "score/model/MeasureLayout.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -20,6 +21,19 @@ class TCvScoreView;
 class TCvStaff;
 struct TCvLayoutArrays;
 
+// How a recalculation after edits formats: measures as the page layout
+// reaches them, so that the layout can stop at a page that starts as before
+// when nothing from there on changed (TCvScore::LayoutPages).
+struct TCvFormatPlan {
+    struct TPiece {
+        bool Lazy = false; // formatted as the layout reaches its measures
+        int Next = 0;      // the next measure to format
+        int End = 0;       // the measure count; End itself is prepared after End - 1
+        int OldMeasureCount = 0;
+    };
+    std::vector<TPiece> Pieces; // by piece index
+};
+
 // One page layout of a score (TCvScore::LayoutPages): measures into systems,
 // systems into pages, rows placed, page objects, system starts and page
 // coordinates. The steps share the working values below; the spacing, the
@@ -34,7 +48,7 @@ public:
 
     // Prepares a layout from page FromPage on; false when the score is left
     // unlaid (no piece, or the part view without an active view).
-    bool Start(int FromPage);
+    bool Start(int FromPage, TCvFormatPlan* Plan = nullptr);
     // Lays out the pages.
     void Run();
     // Releases the measuring canvas and the pending page, also after Run
@@ -81,6 +95,62 @@ private:
     bool SystemBreakOf(int Measure) const;
     // The record of measure Index of the current piece, made when missing.
     TCvMeasureLayout& NeedRecord(int Index);
+
+    // Formatting as the layout goes, and the early end (LayoutStop.cpp).
+    // The running state a measure hands to the next, with the elements it
+    // points at.
+    struct TCarry {
+        std::vector<uintptr_t> Values;
+        bool operator==(const TCarry& O) const { return Values == O.Values; }
+    };
+    static TCarry CarryOf(const TCvMeasureLayout& R);
+    // Formats measure I of the current piece when the plan leaves it to the layout.
+    void FormatOnDemand();
+    void FormatLazily(int Index);
+    // Whether the pages from the next one on stay as the last layout left
+    // them; if so, the records tried past the stop are put back.
+    bool RestStaysAsItWas();
+    void RememberOldPages(int FromPage);
+    // The fields of a formatted record that the page layout changes and the
+    // next measure's formatting reads, as the formatter left them.
+    struct TFresh {
+        const TCvMeasureLayout* Record = nullptr;
+        TCvCalcItem* NumberPlacement = nullptr;
+        std::vector<TCvCalcItem*> Keys;
+        std::vector<std::vector<TCvCalcItem*>> Clefs;
+        std::vector<std::vector<std::vector<TCvCalcItem*>>> ClefLists;
+    };
+    static TFresh FreshOf(const TCvMeasureLayout& R);
+    static void SwapFresh(TCvMeasureLayout& R, TFresh& F);
+    // A record formatted again past a page start of the last layout, kept to
+    // be put back.
+    struct TTried {
+        int Index = 0;
+        std::unique_ptr<TCvMeasureLayout::TSaved> Record;
+        std::vector<std::vector<TCvCalcItem*>> Beams; // per part: its measure's beam placements
+    };
+    TTried Try(int Index);
+    void PutBack(TTried& Tried);
+    struct TOldPage {
+        uint16_t PieceIndex = 0, FirstMeasure = 0, RestartPiece = 0;
+        int32_t LastMeasure = 0;
+        uint16_t SystemNumber = 0, RowNumber = 0, RealMeasures = 0, AllMeasures = 0;
+        uint8_t Empty = 0;
+        int16_t PendingEmpty = 0;
+    };
+    static TOldPage PageKey(const TCvLayoutPage& P);
+    TCvFormatPlan* FPlan = nullptr;
+    int FFromPage = 0;
+    int FOldPageCount = 0;
+    bool FOldTruncated = false;
+    bool FStopped = false;
+    std::vector<TOldPage> FOldPages; // pages FFromPage.. of the last layout
+    std::map<std::pair<int, int>, TCarry> FOldCarry;
+    std::vector<TTried> FTried;
+    std::map<int, int> FFormattedTo; // by piece: one past the last measure formatted in this pass
+    TFresh FFresh;
+    // Placements items had before this layout changed them.
+    std::unordered_map<TCvItem*, TCvCalcItem*> FPlacements;
 
     // Spacing (SystemSpacing.cpp).
     void MeasureWidth();

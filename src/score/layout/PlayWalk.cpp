@@ -140,6 +140,7 @@ void TCvPlayWalk::Locate()
 {
     EventIndex = 0;
     FEntered = FAt.FPlayEntry;
+    FOutside.clear();
     if (!FPiece || FAt.FPlayEntry < 0 || FAt.FPlayEntry >= EntryCount(*FPiece)) return;
     if (const TCvMeasureLayout* r = LayoutOf(*FPiece, FPiece->PlayOrder[FAt.FPlayEntry].Measure))
         while (EventIndex < static_cast<int>(r->TimeSlots.size()) && r->TimeSlots[EventIndex].Position < FAt.FPlayTick)
@@ -221,6 +222,7 @@ bool TCvPlayWalk::Step()
 {
     const TCvPlayEntry& entry = Entry();
     const auto& slots = FLayout->TimeSlots;
+    HandleOutside();
     while (EventIndex < static_cast<int>(slots.size())) {
         const TCvTimeSlot& slot = slots[EventIndex];
         if (slot.Position > FAt.FPlayTick) break;
@@ -240,10 +242,28 @@ bool TCvPlayWalk::Step()
         ++FAt.FPlayTick;
         return false;
     }
+    // Notes past the measure's end sound at the start of the next entry.
+    std::vector<TCvTimeSlot> carried;
+    for (const TCvTimeSlot& slot : slots)
+        if (slot.Position >= FLayout->Length && slot.Item && slot.Item->Kind() == ikNote) {
+            carried.push_back(slot);
+            carried.back().Position = slot.Position - FLayout->Length;
+        }
+    FOutside = std::move(carried);
     FAt.FPlayTick = 0;
     EventIndex = 0;
     FEntered = ++FAt.FPlayEntry;
     return true;
+}
+
+void TCvPlayWalk::HandleOutside()
+{
+    // Handling a slot may not touch FOutside: take the due ones out first.
+    auto due = std::stable_partition(FOutside.begin(), FOutside.end(),
+                                     [&](const TCvTimeSlot& s) { return s.Position > FAt.FPlayTick; });
+    const std::vector<TCvTimeSlot> now(due, FOutside.end());
+    FOutside.erase(due, FOutside.end());
+    for (const TCvTimeSlot& slot : now) Handle(slot, false);
 }
 
 void TCvPlayWalk::Handle(const TCvTimeSlot& Slot, bool ChaseOnly)

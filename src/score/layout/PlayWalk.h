@@ -6,6 +6,7 @@
 // the MIDI file writer writes what it yields at file times.
 
 #include "score/layout/PlayPosition.h"
+#include "score/model/MeasureLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,6 @@ class TCvScore;
 class TCvVoice;
 struct TCvMeasureLayout;
 struct TCvPlayEntry;
-struct TCvTimeSlot;
 
 // Milliseconds per tick at a tempo (quarter notes per minute) and a tempo
 // scale (percent). Tempos and scales below 1 count as 1; the result is never
@@ -111,6 +111,8 @@ private:
     bool Muted(const TCvVoice* Voice) const;
     // EventIndex at the first slot of the current entry not before the tick.
     void Locate();
+    // Handles the notes carried from the entry before that are due at the tick.
+    void HandleOutside();
 
     TCvScore& FScore;
     TCvPlayPosition& FAt;
@@ -126,4 +128,7 @@ private:
     std::vector<uint16_t> FRawProgram;
     bool FHolding = false;
     int FHoldCount = 0;
+    // Note slots past the end of the entry before (grace notes after its
+    // last note), timed in the current entry.
+    std::vector<TCvTimeSlot> FOutside;
 };

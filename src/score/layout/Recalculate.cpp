@@ -1,6 +1,7 @@
 #include "platform/Exception.h"
 #include "score/layout/PageLayouter.h"
 #include "score/layout/PlacedItems.h"
+#include "score/model/Item.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
 #include "score/model/Page.h"
@@ -8,8 +9,11 @@
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -25,10 +29,140 @@ void FormatPiece(TCvScore& Score, TCvPiece& Piece, int PieceIndex, int From)
     Piece.RealMeasureCount = m;
 }
 
+// The measure count the formatter finds from measure From on, without
+// formatting: the columns and the measures of the formatted parts, while
+// the piece has a staff.
+int MeasureCountFrom(const TCvPiece& Piece, int From)
+{
+    bool staves = false;
+    int count = Piece.ColumnCount();
+    for (const TCvPart* part : Piece.Parts()) {
+        staves = staves || part->StaffCount() > 0;
+        count = std::max(count, part->MeasureCount());
+    }
+    return staves ? std::max(count, From) : From;
+}
+
+// FNV-1a over what the layout reads besides the measures and columns.
+class TFingerprint {
+public:
+    void Add(const void* Data, size_t Size)
+    {
+        const auto* p = static_cast<const uint8_t*>(Data);
+        for (size_t k = 0; k < Size; ++k) FHash = (FHash ^ p[k]) * 1099511628211ULL;
+    }
+    template <class T> void Value(const T& V) { Add(&V, sizeof V); }
+    void Bytes(const std::vector<uint8_t>& V)
+    {
+        Value(V.size());
+        Add(V.data(), V.size());
+    }
+    template <class T> void Array(const std::vector<T>& V)
+    {
+        Value(V.size());
+        Add(V.data(), V.size() * sizeof(T));
+    }
+    void Text(const std::string& S)
+    {
+        Value(S.size());
+        Add(S.data(), S.size());
+    }
+    void Arrays(const TCvLayoutArrays& A)
+    {
+        Array(A.StaffOffsets);
+        Array(A.SystemLeftOffsets);
+        Array(A.SystemRightOffsets);
+        Array(A.MeasureOffsets);
+        Array(A.MeasureAlign);
+        Array(A.HideEmptyRows);
+    }
+    void Objects(const std::vector<TCvItem*>& Items)
+    {
+        Value(Items.size());
+        for (const TCvItem* item : Items) {
+            Value(item);
+            Bytes(item->Block());
+        }
+    }
+    uint64_t Result() const { return FHash; }
+
+private:
+    uint64_t FHash = 14695981039346656037ULL;
+};
+
+uint64_t LayoutInputs(const TCvScore& Score)
+{
+    TFingerprint f;
+    f.Bytes(Score.Settings());
+    if (const TCvPage* page = Score.Page()) f.Bytes(page->Block());
+    f.Bytes(Score.ExtraData);
+    for (const std::string* s :
+         {&Score.Composer, &Score.Poet, &Score.Rights, &Score.TextFont, &Score.SymbolFont, &Score.BarreFont,
+          &Score.FingeringFont, &Score.HarmonicFont, &Score.NoteNames, &Score.FlazholetName})
+        f.Text(*s);
+    for (const std::string& line : Score.Description) f.Text(line);
+    for (const std::string& font : Score.SymbolFonts) f.Text(font);
+    f.Value(Score.GlyphWidths);
+    for (bool b :
+         {Score.AutoFillPage, Score.AutoVelocity, Score.AutoEffect, Score.AutoLyric, Score.AutoPages, Score.Importing})
+        f.Value(b);
+    f.Value(Score.AutoFillPageExtra);
+    f.Value(Score.FrameOrientation);
+    f.Value(Score.TabulatureStyle);
+    f.Value(Score.SymbolFontIndex);
+    f.Objects(Score.ScoreItems());
+    f.Value(Score.PieceCount());
+    for (int p = 0; p < Score.PieceCount(); ++p) {
+        const TCvPiece* piece = Score.GetPiece(p);
+        f.Value(piece);
+        f.Bytes(piece->Block());
+        f.Text(piece->Name());
+        f.Value(piece->ColumnCount());
+        f.Arrays(*piece);
+        f.Value(piece->PartCount());
+        for (const TCvPart* part : piece->Parts()) {
+            f.Value(part);
+            f.Bytes(part->Block());
+            f.Text(part->Name());
+            f.Text(part->BriefName());
+            f.Value(part->MeasureCount());
+            f.Arrays(*part);
+            f.Objects(part->Items());
+            f.Value(part->StaffCount());
+            for (const TCvStaff* staff : part->Staves()) {
+                f.Value(staff);
+                f.Bytes(staff->Block());
+                f.Value(staff->VoiceCount());
+                for (const TCvVoice* voice : staff->Voices()) {
+                    f.Value(voice);
+                    f.Bytes(voice->Block());
+                }
+            }
+        }
+    }
+    return f.Result();
+}
+
+// Whether a recalculation from FromPage may stop where the layout stops
+// changing: every change since the last layout is a recorded edit of
+// measures, and nothing else the layout reads has changed.
+bool MayStopEarly(TCvScore& Score, int FromPage)
+{
+    const TCvScore::TLayoutChanges& c = Score.LayoutChanges;
+    if (!c.Tracking || c.Other || c.Measures.empty() || Score.Importing) return false;
+    if (Score.ViewStyle() != vsComposition || FromPage >= Score.PageCount ||
+        FromPage >= static_cast<int>(Score.PageRecords().size()))
+        return false;
+    for (int p = 0; p < Score.PieceCount(); ++p)
+        if (Score.GetPiece(p)->SeparatedStaves() == 1) return false;
+    return c.Inputs == LayoutInputs(Score);
+}
+
 // Formats the measures a recalculation from a page needs and lays out the
 // pages; false when the part view has no piece to show.
 bool FormatAndLayOut(TCvScore& Score, int FromPage)
 {
+    std::unique_ptr<TCvFormatPlan> plan;
     if (Score.ViewStyle() == vsPart) {
         TCvPiece* piece = CvPlaced::PartViewPiece(Score);
         if (!piece) return false;
@@ -46,9 +180,29 @@ bool FormatAndLayOut(TCvScore& Score, int FromPage)
             firstPiece = records[FromPage]->RestartPiece;
             firstMeasure = records[FromPage]->FirstMeasure;
         }
-        for (int p = firstPiece; p < Score.PieceCount(); ++p) {
-            TCvPiece* piece = Score.GetPiece(p);
-            if (piece->SeparatedStaves() != 1) FormatPiece(Score, *piece, p, p == firstPiece ? firstMeasure : 0);
+        if (MayStopEarly(Score, FromPage)) {
+            // The page layout formats the measures as it reaches them.
+            plan = std::make_unique<TCvFormatPlan>();
+            plan->Pieces.resize(Score.PieceCount());
+            for (int p = firstPiece; p < Score.PieceCount(); ++p) {
+                TCvPiece* piece = Score.GetPiece(p);
+                const int from = p == firstPiece ? firstMeasure : 0;
+                const int count = MeasureCountFrom(*piece, from);
+                TCvFormatPlan::TPiece& planned = plan->Pieces[p];
+                planned.OldMeasureCount = piece->MeasureCount;
+                if (count == from) {
+                    FormatPiece(Score, *piece, p, from);
+                    continue;
+                }
+                planned = {true, from, count, piece->MeasureCount};
+                piece->MeasureCount = count;
+                piece->RealMeasureCount = count;
+            }
+        } else {
+            for (int p = firstPiece; p < Score.PieceCount(); ++p) {
+                TCvPiece* piece = Score.GetPiece(p);
+                if (piece->SeparatedStaves() != 1) FormatPiece(Score, *piece, p, p == firstPiece ? firstMeasure : 0);
+            }
         }
         for (int p = 0; p < Score.PieceCount(); ++p) {
             TCvPiece* piece = Score.GetPiece(p);
@@ -56,7 +210,9 @@ bool FormatAndLayOut(TCvScore& Score, int FromPage)
                 FormatPiece(Score, *piece, p, 0);
         }
     }
-    Score.LayoutPages(FromPage);
+    Score.LayoutPages(FromPage, plan.get());
+    Score.LayoutChanges = {};
+    Score.LayoutChanges.Inputs = LayoutInputs(Score);
     return true;
 }
 
@@ -110,10 +266,10 @@ void TCvScore::RecalculateAllMeasures()
 
 // Breaks the formatted measures into systems and pages from a page on; the
 // views repaint.
-void TCvScore::LayoutPages(int FromPage)
+void TCvScore::LayoutPages(int FromPage, TCvFormatPlan* Plan)
 {
     TCvPageLayouter layouter(*this);
-    if (!layouter.Start(FromPage)) return;
+    if (!layouter.Start(FromPage, Plan)) return;
     TryFinally([&] { layouter.Run(); },
                [&] {
                    layouter.Finish();

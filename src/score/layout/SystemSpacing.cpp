@@ -65,6 +65,7 @@ void TCvPageLayouter::MeasureWidth()
 {
     if (I >= FPiece->MeasureCount) {
         FScore.FormatMeasure(FPieceIndex, I);
+        if (FPlan) FFormattedTo[FPieceIndex] = std::max(FFormattedTo[FPieceIndex], I + 1);
         FRecord = &NeedRecord(I);
         CarryPrevious();
         BeginRollback();
@@ -72,6 +73,7 @@ void TCvPageLayouter::MeasureWidth()
         Width = Spacing <= 100 ? FRecord->ClefWidth + FRecord->KeyWidth + FScore.DefaultWidth() : 0;
         return;
     }
+    FormatOnDemand();
     FRecord = &NeedRecord(I);
     TCvMeasureLayout& r = *FRecord;
     CarryPrevious();

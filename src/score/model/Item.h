@@ -5,6 +5,7 @@
 #include "score/model/ItemOwner.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class TCvChunkReader;
@@ -43,7 +44,14 @@ public:
     TCvItemOwner* Owner() const { return FOwner; }
     uint8_t Kind() const { return FKind; }
     PCvCalcItem Placement() const { return FPlacement; }
-    void SetPlacement(PCvCalcItem Placement) { FPlacement = Placement; }
+    void SetPlacement(PCvCalcItem Placement)
+    {
+        if (PlacementLog) PlacementLog->emplace(this, FPlacement);
+        FPlacement = Placement;
+    }
+    // While set, the placement each item had before its first change is
+    // entered here (a layout that may keep earlier placements).
+    static inline thread_local std::unordered_map<TCvItem*, PCvCalcItem>* PlacementLog = nullptr;
     uint8_t State() const { return FState; }
     void SetState(uint8_t State) { FState = State; }
 

@@ -130,6 +130,19 @@ struct TCvMeasureLayout {
     // last entry takes its place and moves it up one.
     TCvDynamicEntry& AddDynamic(TCvItem* Item, int PartIndex, int Position);
 
+    // The record's values and its elements' values, to be put back into the
+    // same objects by Restore: a formatting tried on the record then leaves
+    // no trace in it, and pointers to its elements keep what they pointed at.
+    struct TSaved;
+    std::unique_ptr<TSaved> Save();
+    void Restore(TSaved& Saved);
+
 private:
     std::vector<std::unique_ptr<TCvCalcItem>> FFreeTexts;
+};
+
+struct TCvMeasureLayout::TSaved {
+    TCvMeasureLayout Values;
+    std::vector<TCvCalcItem> Elements;
+    std::vector<std::unique_ptr<TCvCalcItem>> FreeTexts;
 };

@@ -284,6 +284,27 @@ void TCvScore::ClearPieces() { CvLists::FreeAll(FPieces); }
 
 // Layout pages and undo -------------------------------------------------------
 
+void TCvScore::NoteMeasureChange(const TCvPiece* Piece, int Index)
+{
+    if (Piece && Index >= 0)
+        LayoutChanges.Measures.emplace(Piece, Index);
+    else
+        NoteOtherChange();
+}
+
+void TCvScore::NoteItemChange(const TCvItem* Item)
+{
+    if (const TCvMeasure* measure = Item ? Item->GetMeasure() : nullptr) {
+        NoteMeasureChange(measure->Part() ? measure->Part()->Piece() : nullptr, measure->Index);
+        return;
+    }
+    const auto* column = Item ? dynamic_cast<const TCvColumn*>(Item->Owner()) : nullptr;
+    if (column)
+        NoteMeasureChange(column->Piece(), column->Index);
+    else
+        NoteOtherChange();
+}
+
 void TCvScore::ClearLayoutPages()
 {
     // Last first, as the records may refer to earlier ones.

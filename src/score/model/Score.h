@@ -15,11 +15,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 class TCvColumn;
+struct TCvFormatPlan;
 class TCvItem;
 class TCvBend;
 class TCvLiga;
@@ -284,8 +286,24 @@ public:
     // Formats measure MeasureIndex of a piece into its layout record; false
     // when the index lies past the piece's columns and formatted measures.
     bool FormatMeasure(int PieceIndex, int MeasureIndex);
-    // Breaks systems and pages from a page on; rebuilds the play order.
-    void LayoutPages(int FromPage);
+    // Breaks systems and pages from a page on; rebuilds the play order. With
+    // a plan, the measures it leaves to the layout are formatted as reached.
+    void LayoutPages(int FromPage, TCvFormatPlan* Plan = nullptr);
+    // What the edits since the last layout changed, from their undo records:
+    // a recalculation may end where the layout stops changing only when every
+    // change lies in the measures listed here.
+    struct TLayoutChanges {
+        bool Tracking = false; // an undo step was opened since the last layout
+        bool Other = false;    // something outside the listed measures changed
+        std::set<std::pair<const TCvPiece*, int>> Measures;
+        uint64_t Inputs = 0; // fingerprint of what the last layout read besides the measures
+    };
+    TLayoutChanges LayoutChanges;
+    // Records a change of a measure index of a piece, of the measure an item
+    // belongs to, or of anything else.
+    void NoteMeasureChange(const TCvPiece* Piece, int Index);
+    void NoteItemChange(const TCvItem* Item);
+    void NoteOtherChange() { LayoutChanges.Other = true; }
     int BuildPlayOrder();
     // Dynamic levels of every piece, and the note velocities made from them
     // (score/layout/ScoreVelocities.cpp).

@@ -4,6 +4,7 @@
 
 #include "PlayFixture.h"
 #include "score/model/items/Liga.h"
+#include "score/model/items/Vorschlag.h"
 #include "score/play/PlayThread.h"
 
 #include <gtest/gtest.h>
@@ -361,4 +362,43 @@ TEST(Player, FollowingThePlayIntoTheNextPieceReportsTheCursorsVoice)
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0], static_cast<TObject*>(t.View.CursorVoice()));
     EXPECT_NE(reported[0], nullptr);
+}
+
+TEST(Player, GraceNotesAfterAMeasuresLastNoteSoundAtTheStartOfTheNextPlayedMeasure)
+{
+    // Measure 0: a whole C, then a grace D after it (its slot lies at the
+    // measure's end). Measure 1: a half E, and a grace F after it that
+    // sounds within the measure.
+    TPlayedScore t;
+    const int C4 = 28, D4 = 29, E4 = 30, F4 = 31, G4 = 32;
+    TCvNote* c = t.Note(0, 0, 512, C4);
+    auto grace = [&](int m, uint8_t flags, int diatonic) {
+        auto* group = static_cast<TCvVorschlag*>(t.Add(m, ikGraceGroup, 0, 0));
+        group->PutU8(GraceBlock::Flags, flags);
+        auto* q = static_cast<TCvNote*>(CvEditor::CreateItem(ikNote, group));
+        q->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((diatonic / 7) * 16 + diatonic % 7));
+        q->PutU16(NoteBlock::Length, 64);
+        q->PutU16(NoteBlock::Duration, 64);
+        return q;
+    };
+    TCvNote* after = grace(0, 0x11, D4);
+    TCvNote* e = t.Note(1, 0, 256, E4);
+    t.Rest(1, 256, 256);
+    TCvNote* inside = grace(1, 0x11, F4);
+    TCvNote* g = t.Note(2, 0, 512, G4);
+    t.Format();
+    t.Score.CalcAllEffects();
+    t.Format();
+
+    t.PlayToEnd();
+
+    const std::string log = t.Log();
+    auto on = [&](const TCvNote* n) { return Hex({0x90, n->MidiPitch}); };
+    // The grace D sounds for its 64 ticks from the start of measure 1.
+    EXPECT_NE(log.find("576:" + Hex({0x80, after->MidiPitch, 0})), std::string::npos) << log;
+    for (const auto& [tick, note] : std::initializer_list<std::pair<int, const TCvNote*>>{
+             {0, c}, {512, after}, {512, e}, {768, inside}, {1024, g}})
+        EXPECT_NE(log.find(std::to_string(tick) + ":" + on(note)), std::string::npos)
+            << "note-on of pitch " << int(note->MidiPitch) << " at " << tick << " in\n"
+            << log;
 }

@@ -6,6 +6,7 @@
 // reaches today; a small score shows that the check sees each fault.
 
 #include "EngravingCheck.h"
+#include "libraries/Chord.h"
 #include "score/layout/LayoutFixture.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Mark.h"
@@ -125,7 +126,9 @@ TEST(EngravingCheck, Corpus)
     Engraving::TCounts total;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
+        // Opened as the program opens it: the chord library names the chord symbols.
         TCvScore score;
+        score.GetChordText = Chord::ChordTextEvent();
         try {
             score.LoadFromFile(file.string());
         } catch (const Exception& e) {
@@ -149,4 +152,5 @@ TEST(EngravingCheck, Corpus)
     EXPECT_LE(total.SlurEndsAway, 14);
     EXPECT_EQ(total.ShortSystems, 0);
     EXPECT_GE(total.HeadsDrawn, 1264);
+    EXPECT_EQ(total.ChordSymbolsDrawn, total.ChordSymbols);
 }

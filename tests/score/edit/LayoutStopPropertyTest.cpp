@@ -1,0 +1,95 @@
+// Random edits of the undo property rows on a score of several pages: the
+// recalculation each edit makes may stop where the layout stops changing,
+// and what it leaves equals a full recalculation, field for field.
+
+#include "../layout/LayoutDump.h"
+#include "score/model/LayoutPage.h"
+#include "TestSupport.h"
+#include "UndoOperations.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace UndoRows;
+
+std::string Dump(TCvScore& Score)
+{
+    std::string s = DumpPages(Score);
+    for (int p = 0; p < Score.PieceCount(); ++p) s += DumpPiece(*Score.GetPiece(p));
+    return s;
+}
+
+// The undo fixture with its four measures followed by plainer ones, on short
+// pages, so that its music runs over several pages.
+struct TPagedScore : TUndoScore {
+    TPagedScore()
+    {
+        constexpr int C4 = 28;
+        for (int m = 4; m < 64; ++m) {
+            Note(m, 0, 128, C4 + m % 7);
+            Note(m, 128, 128, C4 + (m + 2) % 7, 1);
+            Rest(m, 256, 256, 0);
+            Note(m, 0, 512, C4 - 7 + m % 5, 16);
+            if (m % 6 == 0) Mark(m, 110, 0, 50)->PutU16(MarkBlock::Length, 256);
+        }
+        Score.Page()->SetDimension(TCvPage::diHeight, 90);
+        Lay();
+    }
+};
+
+// The same edits on two copies of the score: the second always recalculates
+// in full (as after a change the layout cannot place), the first as its edits ask.
+TEST(LayoutStopProperty, EditsLeaveTheLayoutOfAFullRecalculation)
+{
+    const unsigned Seeds = static_cast<unsigned>(CvTest::Rounds(40));
+    int edits = 0, stopped = 0;
+    for (unsigned seed = 1; seed <= Seeds; ++seed) {
+        TRandom random(seed), twin(seed);
+        TPagedScore t, full;
+        ASSERT_GE(t.Score.PageCount, 4);
+        std::string done;
+        const int count = Pick(random, 1, 4);
+        Pick(twin, 1, 4);
+        for (int k = 0; k < count; ++k) {
+            // A mark on the last page tells whether the edit laid it out again.
+            TCvLayoutPage& last = *t.Score.PageRecords()[t.Score.PageCount - 1];
+            const uint16_t scan = last.ItemScan;
+            last.ItemScan = 0xBEEF;
+            const int pages = t.Score.PageCount, steps = t.Score.GetUndoCount();
+            full.Score.NoteOtherChange();
+            // The rows place the cursor by measure; its page stays the first, so
+            // that every edit recalculates from a page before its measures.
+            t.View.FCursorPage = full.View.FCursorPage = 0;
+            const bool undo = Pick(random, 0, 4) == 0 && t.Score.CanUndo();
+            Pick(twin, 0, 4);
+            if (undo) {
+                done += "Undo; ";
+                t.Score.Undo(1);
+                full.Score.Undo(1);
+            } else {
+                const int row = Pick(random, 0, static_cast<int>(Operations().size()) - 1);
+                Pick(twin, 0, static_cast<int>(Operations().size()) - 1);
+                done += std::string(Operations()[row].Name) + "; ";
+                Operations()[row].Run(t, random);
+                Operations()[row].Run(full, twin);
+            }
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ": " << done);
+
+            const bool edited = undo || t.Score.GetUndoCount() != steps;
+            if (edited && t.Score.PageCount == pages && t.Score.PageRecords()[pages - 1].get() == &last &&
+                last.ItemScan == 0xBEEF)
+                ++stopped;
+            if (last.ItemScan == 0xBEEF) last.ItemScan = scan;
+            ++edits;
+            ASSERT_EQ(Dump(t.Score), Dump(full.Score));
+        }
+    }
+    // Edits of notes and marks end the layout before the last page; the rows
+    // that change settings, parts, staves or objects lay out every page.
+    EXPECT_GT(stopped, edits / 20);
+}
+
+} // namespace
