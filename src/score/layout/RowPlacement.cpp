@@ -1,5 +1,8 @@
 #include "score/layout/PageLayouter.h"
 #include "score/layout/PlacedItems.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/items/Liga.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
@@ -26,6 +29,116 @@ void MoveRow(TCvLayoutRow& Row, int D)
     Row.LastLine += D;
 }
 
+// How far the ink of a row's placed elements reaches, 1/8 units down from
+// its top line (Lines and Marks) or from its staff y (Staff: notes and stems,
+// which a tablature staff measures from its first line).
+struct TInkReach {
+    struct TSpan {
+        int Top = 0, Bottom = 0;
+        bool Any = false;
+        void Add(int T, int B)
+        {
+            Top = Any ? std::min({Top, T, B}) : std::min(T, B);
+            Bottom = Any ? std::max({Bottom, T, B}) : std::max(T, B);
+            Any = true;
+        }
+    } Lines, Staff;
+    std::vector<TSpan> Marks;
+    void AddMark(int T, int B)
+    {
+        Marks.emplace_back();
+        Marks.back().Add(T, B);
+    }
+    // Above the top line of the placed row; 0 when the ink stays below it.
+    // A mark whose middle stands on the lines of the row above was set there
+    // on purpose and makes no room.
+    int Above(const TCvLayoutRow& Row, const TCvLayoutRow* Previous) const
+    {
+        int top = 0;
+        if (Lines.Any) top = std::min(top, Lines.Top);
+        if (Staff.Any) top = std::min(top, Staff.Top + StaffY(Row));
+        for (const TSpan& mark : Marks) {
+            const int middle = Row.TopLine + (mark.Top + mark.Bottom) / 2;
+            if (Previous && middle >= Previous->TopLine && middle <= Previous->BottomLine) continue;
+            top = std::min(top, mark.Top);
+        }
+        return -top;
+    }
+    // Below the bottom line; 0 when the ink stays above it.
+    int Below(const TCvLayoutRow& Row) const
+    {
+        const int height = Row.BottomLine - Row.TopLine;
+        int bottom = height;
+        if (Lines.Any) bottom = std::max(bottom, Lines.Bottom);
+        if (Staff.Any) bottom = std::max(bottom, Staff.Bottom + StaffY(Row));
+        for (const TSpan& mark : Marks) bottom = std::max(bottom, mark.Bottom);
+        return bottom - height;
+    }
+    static int StaffY(const TCvLayoutRow& Row)
+    {
+        return Row.Staff && Row.Staff->Tablature() ? Row.FirstLine - Row.TopLine : 0;
+    }
+};
+
+// The arch of a slur whose shape the page coordinates set later: the control
+// offset of a span up to 400 eighths at 20 degrees.
+constexpr int SlurArch = 137;
+
+// The ink reach of each row of a system (by the elements' row index in the
+// system), from the boxes the formatter gave its elements.
+std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System)
+{
+    std::vector<TInkReach> ink(System.LastRow >= System.FirstRow ? System.LastRow - System.FirstRow + 1 : 0);
+    for (int m = 0; m < System.MeasureCount && m < static_cast<int>(System.Measures.size()); ++m) {
+        const TCvMeasureLayout* record = System.Measures[m];
+        if (!record) continue;
+        for (int e = 0; e < record->CalcCount && e < static_cast<int>(record->CalcItems.size()); ++e) {
+            const TCvCalcItem& element = *record->CalcItems[e];
+            if (element.FirstRow < 0 || element.FirstRow >= static_cast<int>(ink.size())) continue;
+            TInkReach& reach = ink[element.FirstRow];
+            if (element.Role == prStem) {
+                reach.Staff.Add(element.Box.Top, element.Box.Bottom);
+                continue;
+            }
+            if (element.Role != prItem || !element.Item) continue;
+            const TCvItem& item = *element.Item;
+            switch (item.Kind()) {
+            case ikNote: reach.Staff.Add(element.Box.Top, element.Box.Bottom); break;
+            case ikSlur: {
+                const TRect& ends = element.Box2;
+                const int c1 = item.GetI16(LigaBlock::Control1Y), c2 = item.GetI16(LigaBlock::Control2Y);
+                reach.Lines.Add(ends.Top, ends.Bottom);
+                if (c1 == 0 && c2 == 0 && item.GetI16(LigaBlock::Control1X) == 0 &&
+                    item.GetI16(LigaBlock::Control2X) == 0) {
+                    const bool below = (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0;
+                    const int edge =
+                        below ? std::max(ends.Top, ends.Bottom) + SlurArch : std::min(ends.Top, ends.Bottom) - SlurArch;
+                    reach.Lines.Add(edge, edge);
+                } else {
+                    reach.Lines.Add(ends.Top + c1, ends.Bottom + c2);
+                }
+                break;
+            }
+            // Placed from the lines of their rows, or across rows and systems.
+            case ikAccolade:
+            case ikClef:
+            case ikTimeSignature:
+            case ikGraceGroup:
+            case ikInstrumentName:
+            case ikSlantedBars:
+            case ikTuplet:
+            case ikBeginRepeat:
+            case ikEndRepeat:
+            case ikDoubleBar:
+            case ikFinalBar:
+            case ikHeavyLight: break;
+            default: reach.AddMark(element.Box.Top, element.Box.Bottom); break;
+            }
+        }
+    }
+    return ink;
+}
+
 } // namespace
 
 void TCvPageLayouter::RowPlacement()
@@ -36,6 +149,25 @@ void TCvPageLayouter::RowPlacement()
     const bool separated = CvPlaced::Separated(FPiece);
     const auto& offsets = Arrays().StaffOffsets;
     const int interval8 = ToEighths(Interval);
+    // Rows keep their ink apart: ledger notes, beams, slurs and marks far
+    // outside a staff push the next row down.
+    const std::vector<TInkReach> ink = SystemInk(*FSystem);
+    std::vector<TInkReach> earlier;
+    const TCvLayoutSystem* earlierSystem = nullptr;
+    auto reach = [&](const TCvLayoutRow& Row) -> TInkReach {
+        const std::vector<TInkReach>* list = &ink;
+        if (Row.System != FSystem) {
+            if (!Row.System) return {};
+            if (earlierSystem != Row.System) {
+                earlier = SystemInk(*Row.System);
+                earlierSystem = Row.System;
+            }
+            list = &earlier;
+        }
+        const int k = Row.RowIndex - (Row.System ? Row.System->FirstRow : 0);
+        return k >= 0 && k < static_cast<int>(list->size()) ? (*list)[k] : TInkReach{};
+    };
+    const int clearance = LineSpace8;
     for (int r = first; r <= last; ++r) {
         TCvLayoutRow& row = *rows[r];
         const TCvStaff& staff = *row.Staff;
@@ -78,11 +210,28 @@ void TCvPageLayouter::RowPlacement()
             }
             row.FirstLine = row.TopLine + margin;
             row.LastLine = row.BottomLine - margin;
+            const TInkReach own = reach(row);
+            if (previous) {
+                const int need = previous->BottomLine + reach(*previous).Below(*previous) + clearance +
+                    own.Above(row, previous) - row.TopLine;
+                if (need > 0) {
+                    MoveRow(row, need);
+                    Y += ToTenths(need);
+                    row.Height += ToTenths(need);
+                    const int m = (previous->BottomLine + row.TopLine) / 2;
+                    previous->LowerBound = m;
+                    row.UpperBound = m;
+                }
+            }
             row.LowerBound = interval8 + row.BottomLine;
             const TCvPart* part = staff.Part();
             const double gap =
                 part->StaffInterval() != 0 && staff.Index < part->StaffCount() - 1 ? part->StaffInterval() : Interval;
             Y += S != 100 ? gap * S / 100 : gap;
+            // Room for ink below the row is kept at once, so that the page
+            // sees it before the next system is fitted.
+            const int room = own.Below(row) + clearance - ToEighths(S != 100 ? gap * S / 100 : gap);
+            if (room > 0) Y += ToTenths(room);
             row.Height = Y - row.Height;
             continue;
         }

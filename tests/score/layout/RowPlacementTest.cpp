@@ -3,7 +3,11 @@
 
 #include "LayoutFixture.h"
 #include "score/layout/PageLayouter.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/items/Liga.h"
 #include "score/model/LayoutPage.h"
+
+#include <climits>
 
 #include <gtest/gtest.h>
 
@@ -108,4 +112,72 @@ TEST(RowPlacement, HiddenRowsTakeANeighboursPlace)
     EXPECT_EQ(system.Parts[1]->Flags, 1);
     EXPECT_EQ(system.Parts[1]->Part, second);
     EXPECT_EQ(Row(t, 3).Substitute, &below);
+}
+
+TEST(RowPlacement, RowsMakeRoomForInkOutsideTheirStaves)
+{
+    // Diatonic values: middle C is 35; 21 stands eight spaces below the
+    // treble staff, 56 five and a half above it. The page's interval is 363.
+    constexpr int Low = 21, High = 56, MiddleC = 35;
+    struct TCase {
+        const char* What;
+        int Staves;
+        void (*Build)(TLayoutScore&);
+    };
+    const TCase cases[] = {
+        {"a low scale above a high one in the next staff", 2,
+         [](TLayoutScore& t) {
+             for (int k = 0; k < 4; ++k) {
+                 t.Note(0, 128 * k, 128, Low + k, 0x00);
+                 t.Note(0, 128 * k, 128, High - k, 0x10);
+             }
+         }},
+        {"the first system ends low, the second begins high", 1,
+         [](TLayoutScore& t) {
+             t.Note(0, 0, 512, Low);
+             t.Column(0)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
+             t.Note(1, 0, 512, High);
+         }},
+        {"a slur arching over high notes of the lower staff", 2,
+         [](TLayoutScore& t) {
+             t.Note(0, 0, 512, Low + 6, 0x00);
+             TCvNote* from = t.Note(0, 0, 256, High - 4, 0x10);
+             t.Note(0, 256, 256, High - 4, 0x10);
+             TCvItem* slur = CvEditor::CreateItem(ikSlur, from);
+             slur->PutU16(LigaBlock::Extent, 256);
+         }},
+        {"a dynamic set far below the upper staff", 2,
+         [](TLayoutScore& t) {
+             t.Note(0, 0, 512, MiddleC, 0x00);
+             t.Note(0, 0, 512, MiddleC + 7, 0x10);
+             t.Mark(0, ikDynamic, 0, 3, 0x00)->PutI16(MarkBlock::OffsetY, 560);
+         }},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t(c.Staves);
+        c.Build(t);
+        t.Format();
+        const TCvLayoutPage& page = *t.Score.PageRecords()[0];
+        ASSERT_GE(page.RowCount, 2) << c.What;
+        // The ink of each row: every element drawn on it but barlines, in page coordinates.
+        std::vector<std::pair<int, int>> ink(page.RowCount, {INT_MAX, INT_MIN});
+        for (const auto& record : t.Piece->MeasureLayouts)
+            for (int k = 0; k < record->CalcCount; ++k) {
+                const TCvCalcItem& e = *record->CalcItems[k];
+                if (!e.Row || e.Role == prBarline || e.Role == prBeam) continue;
+                // Dots, staccato and tenuto stay relative to their row.
+                const int dy = (e.RowFlags & 0x10) ? e.Row->TopLine : 0;
+                auto& span = ink[e.Row->RowIndex];
+                span.first = std::min(span.first, e.Box.Top + dy);
+                span.second = std::max(span.second, e.Box.Bottom + dy);
+            }
+        for (int r = 0; r + 1 < page.RowCount; ++r) {
+            const TCvLayoutRow& upper = *page.Rows[r];
+            const TCvLayoutRow& lower = *page.Rows[r + 1];
+            // The case reaches out of the staves, or it would test nothing.
+            EXPECT_TRUE(ink[r].second > upper.BottomLine || ink[r + 1].first < lower.TopLine) << c.What;
+            EXPECT_GE(ink[r + 1].first - ink[r].second, 48) << c.What << ", rows " << r << " and " << r + 1;
+            EXPECT_EQ(upper.LowerBound, (upper.BottomLine + lower.TopLine) / 2) << c.What;
+        }
+    }
 }

@@ -147,7 +147,7 @@ TEST(EngravingCheck, Corpus)
     report << Row("total", total) << "\n";
     std::cout << Row("total", total) << "\n";
     // What the layout reaches today; lower these as it improves, to 0 in the end.
-    EXPECT_LE(total.SystemOverlaps, 5);
+    EXPECT_EQ(total.SystemOverlaps, 0);
     EXPECT_LE(total.MarksOnNotes, 16);
     EXPECT_LE(total.SlurEndsAway, 14);
     EXPECT_EQ(total.ShortSystems, 0);

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "shell/ProgramSettingTable.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QSplitter;
+class TCoolBar;
+class TCustomAction;
+class TCustomImageList;
+class TECCharButton;
+class TECContextMenu;
+class TECFormDesigner;
+class TECFormLanguage;
+class TECImageTrack;
+class TECLanguage;
+class TECMenu;
+class TECMenuItem;
+class TECPageControl;
+class TECTabSheet;
+class TIniFile;
+
+// The main window: the menu and tool bars in a cool bar at the top, the
+// document tabs in the middle, the palette area at the bottom and the view
+// buttons at the top right.
+class TFProgramModule : public QWidget {
+public:
+    // The palettes, in the order of their tab sheets' page indexes.
+    enum TPalette {
+        tpNotes,
+        tpSymbols,
+        tpExpanded,
+        tpTerms,
+        tpChords,
+        tpIntervals,
+        tpDesign,
+        tpPiano,
+        tpGuitar,
+        tpKeyboard,
+        tpModify,
+        tpNavigator,
+        tpPlaying,
+        tpRecording,
+        tpCount
+    };
+    static const char* PaletteName(TPalette Palette); // "Notes", "Symbols" ...
+
+    // Builds the window from the settings; Arguments is the command line
+    // without the program's name.
+    explicit TFProgramModule(const std::vector<std::string>& Arguments = {}, QWidget* AParent = nullptr);
+    ~TFProgramModule() override;
+
+    // Called by main when the window shows and when it goes.
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void FormResize();
+
+    // The frame's controls.
+    TECFormDesigner* Designer() const { return FDesigner; }
+    TCoolBar* CBProgram = nullptr;
+    TECMenu* MMProgramModule = nullptr;
+    TECMenu *MTFile = nullptr, *MTEdit = nullptr, *MTTools = nullptr, *MTProgram = nullptr, *MTSettings = nullptr,
+            *MTEditors = nullptr;
+    TECPageControl* PCFiles = nullptr;
+    TECPageControl* PCTools = nullptr;
+    QSplitter* SBottom = nullptr;
+    QWidget* PTools = nullptr;
+    TECCharButton *SBUnttachTool = nullptr, *SBCloseTool = nullptr;
+    QWidget* PTopHide = nullptr;
+    TECCharButton *SBHideTools = nullptr, *SBShowTools = nullptr, *CBFullScreen = nullptr, *CBNormalScreen = nullptr;
+    TECImageTrack* TBVolume = nullptr;
+    QLineEdit *EZoom = nullptr, *ENoteStyle = nullptr, *EFontName = nullptr, *EFontSize = nullptr;
+    TECMenuItem *MIBold = nullptr, *MIItalic = nullptr, *MIUnderline = nullptr, *MIStrikeOut = nullptr,
+                *MITextColor = nullptr;
+    TECContextMenu *CMFiles = nullptr, *CMZoom = nullptr, *CMNoteStyle = nullptr;
+    TECLanguage* LMain = nullptr;
+    TECFormLanguage* FLProgramModule = nullptr;
+    std::array<TECTabSheet*, tpCount> ToolSheets{};
+    std::array<TECMenuItem*, tpCount> PaletteButtons{}; // the buttons of MTEditors
+
+    // The actions and menu items by name ("ANew", "MIWindows" ...); nil when none.
+    TCustomAction* Action(const std::string& Name) const;
+    TECMenuItem* MenuItem(const std::string& Name) const;
+
+    // Program settings: the value of each (by id) and its setter, which writes
+    // the key when the value changes.
+    int IntSetting(TProgramSettingId Id) const { return FInts[Id]; }
+    bool BoolSetting(TProgramSettingId Id) const { return FInts[Id] != 0; }
+    const std::string& StrSetting(TProgramSettingId Id) const { return FStrings[Id]; }
+    void SetIntSetting(TProgramSettingId Id, int Value);
+    void SetBoolSetting(TProgramSettingId Id, bool Value) { SetIntSetting(Id, Value ? 1 : 0); }
+    void SetStrSetting(TProgramSettingId Id, const std::string& Value);
+    // The text style byte: bold 1, italic 2, underline 4, strike-out 8.
+    int TextFontStyle() const { return FTextFontStyle; }
+    void SetTextFontStyle(int Style);
+    void SetNews(bool Value);
+    void UpdateNewsAction();
+
+    // Note names.
+    const std::array<std::string, 12>& NoteNames() const { return FNoteNames; }
+    void SetNoteName(int Index, const std::string& Name) { FNoteNames.at(static_cast<size_t>(Index)) = Name; }
+    const std::string& NaturalNoteLetters() const { return FNaturalLetters; }
+    void LoadNoteNames();
+    void SaveNoteNames();
+
+    // Frame commands.
+    void SBHideToolsClick();
+    void SBShowToolsClick();
+    void CBFullScreenClick();
+    void CBNormalScreenClick();
+    void MIWindowMenuShow();
+    void UpdatePaletteToolBar();
+    void FitToolBarWidths();
+    // The first character of the note style menu's chosen item; the language chosen at start.
+    int NoteStyleIndex() const { return FNoteStyleIndex; }
+    bool Created() const { return FCreated; }
+    bool PaletteCreation() const { return FPaletteCreation; }
+    bool ToolBarsHidden() const;
+
+    // Documents: the number of open ones (tabs of PCFiles).
+    int DocumentCount() const;
+
+    // Chooses the interface language at start.
+    void ChooseLanguage();
+    // The installed keyboard layouts' primary languages (Windows numbers).
+    static std::vector<int> KeyboardLayoutLanguages();
+    static std::string LanguageFromLayouts(const std::vector<int>& PrimaryLanguages);
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    bool event(QEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void BuildActions();
+    void BuildMenus();
+    void BuildToolBars();
+    void BuildFrame();
+    void ReadSettings();
+    void ReadWindowPlace();
+    TCustomAction* NewAction(const std::string& Name, const QString& Caption);
+    TECMenuItem* NewItem(TECMenuItem* Parent, const std::string& Name, const QString& Caption,
+                         const std::string& ActionName = {});
+    void AddToolButton(TECMenu* Bar, const std::string& Name, const QString& Caption, const std::string& ActionName,
+                       int Image);
+    void WriteSetting(TProgramSettingId Id);
+    bool PaletteShown(TPalette Palette) const;
+
+    std::vector<std::string> FArguments;
+    TECFormDesigner* FDesigner = nullptr;
+    TCustomImageList* FToolImages = nullptr;
+    std::map<std::string, TCustomAction*> FActions;
+    std::map<std::string, TECMenuItem*> FItems;
+    std::array<int, psCount> FInts{};
+    std::array<std::string, psCount> FStrings;
+    int FTextFontStyle = 0;
+    std::array<std::string, 12> FNoteNames{"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
+    std::string FNaturalLetters = "CDEFGAB";
+    int FNoteStyleIndex = 0;
+    bool FCreated = false;
+    bool FPaletteCreation = false;
+    bool FShownOnce = false;
+    bool FDestroyed = false;
+    bool FMainActive = false;
+};
+
+// The one main window, nil while none exists.
+extern TFProgramModule* FProgramModule;

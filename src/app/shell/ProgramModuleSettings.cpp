@@ -1,0 +1,197 @@
+// The main window's program settings, note names and the interface language at start.
+#include "controls/Action.h"
+#include "controls/ECLanguage.h"
+#include "controls/ECMenu.h"
+#include "controls/ECMenuItem.h"
+#include "platform/CaseFold.h"
+#include "platform/FormatSettings.h"
+#include "platform/Paths.h"
+#include "shell/ProgramModule.h"
+#include "shell/ProgramSettings.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QLineEdit>
+#include <QLocale>
+
+#include <filesystem>
+
+const std::vector<TProgramSetting>& ProgramSettingTable()
+{
+    static const std::vector<TProgramSetting> table = {
+#define CV_SETTING_ROW(Name, Section, Key, Kind, IntDefault, StrDefault)                                               \
+    {#Name, Section, Key, psk##Kind, IntDefault, StrDefault},
+        CV_PROGRAM_SETTINGS(CV_SETTING_ROW)
+#undef CV_SETTING_ROW
+    };
+    return table;
+}
+
+namespace {
+
+const char* const LanguageCodes[] = {"RUS", "ENU", "DEU", "FRA", "ITA", "UKR"};
+
+std::string DefaultTestFile() { return Paths::ResourcesDir() + "Templates/test.mid"; }
+
+} // namespace
+
+void TFProgramModule::ReadSettings()
+{
+    TIniFile* ini = ProgramSettings();
+    const auto& table = ProgramSettingTable();
+    for (int id = 0; id < psCount; ++id) {
+        const TProgramSetting& s = table[static_cast<size_t>(id)];
+        switch (s.Kind) {
+        case pskInt: FInts[id] = ini->ReadInteger(s.Section, s.Key, s.IntDefault); break;
+        case pskBool: FInts[id] = ini->ReadBool(s.Section, s.Key, s.IntDefault != 0) ? 1 : 0; break;
+        case pskByte: FInts[id] = ini->ReadInteger(s.Section, s.Key, s.IntDefault) & 0xFF; break;
+        case pskStr: FStrings[id] = ini->ReadString(s.Section, s.Key, s.StrDefault); break;
+        }
+    }
+    // The metronome duration was once kept as "Duration": read it when the key of now is missing.
+    if (!ini->ValueExists("Record", "MetrDuration"))
+        FInts[psMetronomeDuration] = ini->ReadInteger("Record", "Duration", 1) & 0xFF;
+    if (!ini->ValueExists("Properties", "TestFile")) FStrings[psTestFile] = DefaultTestFile();
+    FTextFontStyle = (ini->ReadBool("Music", "FontBold", false) ? 1 : 0) |
+        (ini->ReadBool("Music", "FontItalic", false) ? 2 : 0) |
+        (ini->ReadBool("Music", "FontUnderlite", false) ? 4 : 0) |
+        (ini->ReadBool("Music", "FontStrikeOut", false) ? 8 : 0);
+}
+
+void TFProgramModule::WriteSetting(TProgramSettingId Id)
+{
+    TIniFile* ini = ProgramSettings();
+    if (!ini) return;
+    const TProgramSetting& s = ProgramSettingTable()[Id];
+    switch (s.Kind) {
+    case pskInt:
+    case pskByte: ini->WriteInteger(s.Section, s.Key, FInts[Id]); break;
+    case pskBool: ini->WriteBool(s.Section, s.Key, FInts[Id] != 0); break;
+    case pskStr: ini->WriteString(s.Section, s.Key, FStrings[Id]); break;
+    }
+}
+
+void TFProgramModule::SetIntSetting(TProgramSettingId Id, int Value)
+{
+    const TProgramSetting& s = ProgramSettingTable()[Id];
+    if (s.Kind == pskBool) Value = Value != 0 ? 1 : 0;
+    if (s.Kind == pskByte) Value &= 0xFF;
+    if (s.Kind == pskStr || FInts[Id] == Value) return;
+    FInts[Id] = Value;
+    WriteSetting(Id);
+}
+
+void TFProgramModule::SetStrSetting(TProgramSettingId Id, const std::string& Value)
+{
+    if (ProgramSettingTable()[Id].Kind != pskStr || FStrings[Id] == Value) return;
+    FStrings[Id] = Value;
+    WriteSetting(Id);
+}
+
+void TFProgramModule::SetTextFontStyle(int Style)
+{
+    Style &= 0x0F;
+    if (Style == FTextFontStyle) return;
+    FTextFontStyle = Style;
+    TIniFile* ini = ProgramSettings();
+    ini->WriteBool("Music", "FontBold", (Style & 1) != 0);
+    ini->WriteBool("Music", "FontItalic", (Style & 2) != 0);
+    ini->WriteBool("Music", "FontStrikeOut", (Style & 8) != 0);
+    ini->WriteBool("Music", "FontUnderlite", (Style & 4) != 0);
+    if (MIBold) {
+        MIBold->SetChecked((Style & 1) != 0);
+        MIItalic->SetChecked((Style & 2) != 0);
+        MIUnderline->SetChecked((Style & 4) != 0);
+        MIStrikeOut->SetChecked((Style & 8) != 0);
+    }
+}
+
+void TFProgramModule::SetNews(bool Value)
+{
+    SetBoolSetting(psNews, Value);
+    UpdateNewsAction();
+}
+
+void TFProgramModule::UpdateNewsAction()
+{
+    TCustomAction* news = Action("ANews");
+    if (!news) return;
+    const std::string folder = Paths::ResourcesDir() + "News/";
+    std::string file = folder + "music_notation_software_" + (LMain ? LMain->GetLanguage() : "ENU") + ".rss";
+    if (!std::filesystem::exists(file)) file = folder + "music_notation_software.rss";
+    news->SetVisible(std::filesystem::exists(file));
+    if (MTProgram) MTProgram->update();
+}
+
+void TFProgramModule::LoadNoteNames()
+{
+    TIniFile* ini = ProgramSettings();
+    for (size_t i = 0; i < FNoteNames.size(); ++i)
+        FNoteNames[i] = ini->ReadString("Notes", "N" + std::to_string(i + 1), FNoteNames[i]);
+    // The naturals are entries 1, 3, 5, 6, 8, 10 and 12; an empty name keeps its default letter.
+    const size_t naturals[] = {0, 2, 4, 5, 7, 9, 11};
+    const char defaults[] = "CDEFGAB";
+    FNaturalLetters.clear();
+    for (size_t i = 0; i < 7; ++i) {
+        const std::string name = Trim(FNoteNames[naturals[i]]);
+        FNaturalLetters += name.empty() ? defaults[i] : name[0];
+    }
+}
+
+void TFProgramModule::SaveNoteNames()
+{
+    for (size_t i = 0; i < FNoteNames.size(); ++i)
+        ProgramSettings()->WriteString("Notes", "N" + std::to_string(i + 1), FNoteNames[i]);
+}
+
+std::vector<int> TFProgramModule::KeyboardLayoutLanguages()
+{
+    // The input method's locale stands for the installed keyboard layouts.
+    std::vector<int> result;
+    QLocale locale = QGuiApplication::inputMethod() ? QGuiApplication::inputMethod()->locale() : QLocale::system();
+    struct {
+        QLocale::Language Language;
+        int Primary;
+    } const map[] = {{QLocale::Russian, 0x19}, {QLocale::German, 0x07},    {QLocale::French, 0x0C},
+                     {QLocale::Italian, 0x10}, {QLocale::Ukrainian, 0x22}, {QLocale::English, 0x09}};
+    for (const QLocale& l : {locale, QLocale::system()})
+        for (const auto& m : map)
+            if (l.language() == m.Language) result.push_back(m.Primary);
+    return result;
+}
+
+std::string TFProgramModule::LanguageFromLayouts(const std::vector<int>& PrimaryLanguages)
+{
+    auto any = [&](std::initializer_list<int> wanted) {
+        for (int language : PrimaryLanguages)
+            for (int w : wanted)
+                if ((language & 0x3FF) == w) return true;
+        return false;
+    };
+    if (any({0x19, 0x22})) return "RUS";
+    if (any({0x07})) return "DEU";
+    if (any({0x0C})) return "FRA";
+    if (any({0x10})) return "ITA";
+    return "ENU";
+}
+
+void TFProgramModule::ChooseLanguage()
+{
+    try {
+        std::string code = ProgramSettings()->ReadString("Tools", "Language", "");
+        bool known = false;
+        for (const char* c : LanguageCodes) known = known || AnsiSameText(code, c);
+        if (!known) code = LanguageFromLayouts(KeyboardLayoutLanguages());
+        LMain->LoadLanguage(code);
+        const std::string loaded = LMain->GetLanguage();
+        const struct {
+            const char* Action;
+            const char* Code;
+        } actions[] = {{"AEnglish", "ENU"}, {"ARussian", "RUS"}, {"ADeutsch", "DEU"},
+                       {"AFrench", "FRA"},  {"AItalian", "ITA"}, {"AUkranian", "UKR"}};
+        for (const auto& a : actions)
+            if (TCustomAction* action = Action(a.Action)) action->SetChecked(loaded == a.Code);
+    } catch (const std::exception&) {
+        // The program starts in the language it has.
+    }
+}

@@ -1,0 +1,367 @@
+#include "shell/ProgramModule.h"
+
+#include "controls/Action.h"
+#include "controls/ECCharButton.h"
+#include "controls/ECFormDesigner.h"
+#include "controls/ECLanguage.h"
+#include "controls/ECMenu.h"
+#include "controls/ECMenuItem.h"
+#include "controls/ECPageControl.h"
+#include "shell/CommandLine.h"
+#include "shell/CoolBar.h"
+#include "shell/ProgramSettings.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+const std::filesystem::path Folder = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "app";
+
+// A settings file of its own for each test, and the main window on it.
+class MainWindow : public ::testing::Test {
+protected:
+    MainWindow()
+    {
+        std::filesystem::create_directories(Folder);
+        File = Folder / "ProgramSetting.ini";
+        std::filesystem::remove(File);
+        InitializeProgramSettings(File.string());
+    }
+    ~MainWindow() override
+    {
+        Main.reset();
+        FinalizeProgramSettings();
+    }
+    TIniFile& Ini() { return *ProgramSettings(); }
+    TFProgramModule& Create(const std::vector<std::string>& Arguments = {})
+    {
+        Main = std::make_unique<TFProgramModule>(Arguments);
+        return *Main;
+    }
+    // Closes the window as the user does and reads the file it left.
+    TIniFile& Close()
+    {
+        Main->close();
+        Main.reset();
+        return Ini();
+    }
+
+    std::filesystem::path File;
+    std::unique_ptr<TFProgramModule> Main;
+};
+
+TEST_F(MainWindow, WithoutASettingsFileEveryDefaultHoldsAndTheCloseWritesTheWindowState)
+{
+    TFProgramModule& m = Create();
+    for (int id = 0; id < psCount; ++id) {
+        const TProgramSetting& s = ProgramSettingTable()[static_cast<size_t>(id)];
+        const auto i = static_cast<TProgramSettingId>(id);
+        if (s.Kind == pskStr) {
+            if (i != psTestFile) EXPECT_EQ(m.StrSetting(i), s.StrDefault) << s.Key;
+        } else {
+            EXPECT_EQ(m.IntSetting(i), s.IntDefault) << s.Key;
+        }
+    }
+    EXPECT_NE(m.StrSetting(psTestFile).find("Templates/test.mid"), std::string::npos);
+    EXPECT_TRUE(m.isMaximized() || m.windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_EQ(m.windowTitle(), "Corvantide Brevant (5.0)");
+    EXPECT_EQ(m.TextFontStyle(), 0);
+    EXPECT_EQ(m.NaturalNoteLetters(), "CDEFGAB");
+    EXPECT_EQ(m.PCTools->ActivePage(), m.ToolSheets[TFProgramModule::tpNotes]);
+    EXPECT_FALSE(m.ToolSheets[TFProgramModule::tpPlaying]->TabVisible());
+    EXPECT_FALSE(m.ToolSheets[TFProgramModule::tpRecording]->TabVisible());
+    EXPECT_EQ(m.EFontName->text(), "Arial");
+    EXPECT_EQ(m.EFontSize->text(), "10");
+    EXPECT_EQ(m.ENoteStyle->text(), "Classic");
+
+    TIniFile& ini = Close();
+    EXPECT_EQ(ini.ReadString("FProgramModule", "WindowState", ""), "wsMaximized");
+    EXPECT_FALSE(ini.ReadString("FProgramModule", "Bounds", "").empty());
+    EXPECT_FALSE(ini.ReadString("Tools", "Language", "").empty());
+    EXPECT_EQ(ini.ReadInteger("FProgramModule", "ActiveTool", -1), 0);
+    for (int p = 0; p < TFProgramModule::tpCount; ++p) {
+        const std::string key =
+            std::string(TFProgramModule::PaletteName(static_cast<TFProgramModule::TPalette>(p))) + "Visible";
+        ASSERT_TRUE(ini.ValueExists("FProgramModule", key)) << key;
+        EXPECT_EQ(ini.ReadBool("FProgramModule", key, true),
+                  p != TFProgramModule::tpPlaying && p != TFProgramModule::tpRecording)
+            << key;
+    }
+}
+
+TEST_F(MainWindow, MalformedSettingsReadAsTheirDefaults)
+{
+    Ini().WriteString("Record", "RecordQuantize", "abc");
+    Ini().WriteString("Effects", "AutoEffect", "yes");
+    Ini().WriteString("Record", "FirstVelocity", "300"); // a byte keeps its low 8 bits
+    Ini().WriteString("Play", "Volume", "");
+    Ini().WriteString("Mail", "Port", "25x");
+    Ini().WriteString("Effects", "PlayDrag", "0");
+    Ini().WriteString("Effects", "PlayMouse", "7"); // any integer but 0 is true
+    Ini().WriteString("Music", "FontItalic", "1");
+    Ini().WriteString("Music", "FontStrikeOut", "1");
+    Ini().WriteString("Record", "Duration", "16"); // the metronome's older key
+    Ini().WriteString("Notes", "N3", "  Re ");
+    Ini().WriteString("Notes", "N5", "   ");
+    TFProgramModule& m = Create();
+    EXPECT_EQ(m.IntSetting(psRecordQuantize), 32);
+    EXPECT_TRUE(m.BoolSetting(psAutoEffect));
+    EXPECT_EQ(m.IntSetting(psFirstVelocity), 44);
+    EXPECT_EQ(m.IntSetting(psVolume), 65535);
+    EXPECT_EQ(m.IntSetting(psMailPort), 25);
+    EXPECT_FALSE(m.BoolSetting(psPlayDrag));
+    EXPECT_TRUE(m.BoolSetting(psPlayMouse));
+    EXPECT_EQ(m.TextFontStyle(), 2 | 8);
+    EXPECT_TRUE(m.MIItalic->Checked());
+    EXPECT_TRUE(m.MIStrikeOut->Checked());
+    EXPECT_FALSE(m.MIBold->Checked());
+    EXPECT_EQ(m.IntSetting(psMetronomeDuration), 16);
+    EXPECT_EQ(m.NaturalNoteLetters(), "CREFGAB"); // an empty name keeps its letter
+
+    // The key of now wins over the older one, and the setter writes the key of now.
+    m.SetIntSetting(psMetronomeDuration, 64);
+    EXPECT_EQ(Ini().ReadInteger("Record", "MetrDuration", -1), 64);
+}
+
+TEST_F(MainWindow, SettersWriteAtOnceAndOnlyChanges)
+{
+    TFProgramModule& m = Create();
+    // Without a document the automatic switches still reach the file.
+    struct {
+        TProgramSettingId Id;
+        const char* Section;
+        const char* Key;
+        int Value;
+    } rows[] = {{psAutoVelocity, "Effects", "AutoVelocity", 0},
+                {psAutoEffect, "Effects", "AutoEffect", 0},
+                {psAutoFillMeasure, "Effects", "AutoFillMeasure", 3},
+                {psAutoMeasure, "Effects", "AutoMeasure", 0},
+                {psDynamicForte, "Dinamics", "Forte", 90},
+                {psOtherChannel, "Record", "OtherChannel", 3}};
+    for (const auto& r : rows) {
+        m.SetIntSetting(r.Id, r.Value);
+        EXPECT_EQ(m.IntSetting(r.Id), r.Value) << r.Key;
+        EXPECT_EQ(Ini().ReadInteger(r.Section, r.Key, -99), r.Value) << r.Key;
+    }
+    // An unchanged value writes nothing.
+    Ini().DeleteKey("Effects", "AutoVelocity");
+    m.SetBoolSetting(psAutoVelocity, false);
+    EXPECT_FALSE(Ini().ValueExists("Effects", "AutoVelocity"));
+    m.SetStrSetting(psFlazholetName, "Flag.");
+    EXPECT_EQ(Ini().ReadString("Music", "FlazholetName", ""), "Flag.");
+    m.SetTextFontStyle(1 | 4);
+    EXPECT_TRUE(Ini().ReadBool("Music", "FontBold", false));
+    EXPECT_TRUE(Ini().ReadBool("Music", "FontUnderlite", false));
+    EXPECT_FALSE(Ini().ReadBool("Music", "FontItalic", true));
+    EXPECT_TRUE(m.MIUnderline->Checked());
+    m.SetNoteName(2, "Re");
+    m.SaveNoteNames();
+    EXPECT_EQ(Ini().ReadString("Notes", "N3", ""), "Re");
+    EXPECT_EQ(Ini().ReadString("Notes", "N12", ""), "B");
+}
+
+TEST_F(MainWindow, WindowPlaceFromTheSettings)
+{
+    Ini().WriteString("FProgramModule", "WindowState", "wsNormal");
+    Ini().WriteString("FProgramModule", "Bounds", "-2000,10,800,600");
+    TFProgramModule& m = Create();
+    EXPECT_FALSE(m.windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_EQ(m.geometry(), QRect(0, 10, 800, 600));
+    m.move(30, 40);
+    TIniFile& ini = Close();
+    EXPECT_EQ(ini.ReadString("FProgramModule", "Bounds", ""), "30,40,800,600");
+    EXPECT_EQ(ini.ReadString("FProgramModule", "WindowState", ""), "wsNormal");
+}
+
+TEST_F(MainWindow, ActivePaletteAndNoteStyleAreKeptInRange)
+{
+    struct {
+        int ActiveTool;
+        int NoteStyle;
+        int Page;
+        const char* Style;
+    } cases[] = {{14, 5, 0, "Jass"}, {-1, -3, 0, "Classic"}, {3, 1, 3, "Jass"}, {11, 0, 11, "Classic"}};
+    for (const auto& c : cases) {
+        Ini().WriteInteger("FProgramModule", "ActiveTool", c.ActiveTool);
+        Ini().WriteInteger("Music", "NoteStyle", c.NoteStyle);
+        TFProgramModule& m = Create();
+        EXPECT_EQ(m.PCTools->ActivePage()->GetPageIndex(), c.Page) << c.ActiveTool;
+        EXPECT_EQ(m.ENoteStyle->text(), c.Style) << c.NoteStyle;
+        Main.reset();
+    }
+}
+
+TEST_F(MainWindow, LanguageFromTheSettingsOrTheKeyboardLayouts)
+{
+    struct {
+        std::vector<int> Layouts;
+        const char* Code;
+    } layouts[] = {{{0x19, 0x07}, "RUS"},
+                   {{0x09, 0x10}, "ITA"},
+                   {{0x0C, 0x07}, "DEU"},
+                   {{0x409}, "ENU"},
+                   {{0x422}, "RUS"},
+                   {{0x40C}, "FRA"},
+                   {{}, "ENU"}};
+    for (const auto& l : layouts) EXPECT_EQ(TFProgramModule::LanguageFromLayouts(l.Layouts), l.Code);
+
+    const std::string fallback = TFProgramModule::LanguageFromLayouts(TFProgramModule::KeyboardLayoutLanguages());
+    struct {
+        const char* Stored;
+        std::string Loaded;
+        const char* Checked;
+    } cases[] = {{"xyz", fallback, ""}, {"", fallback, ""}, {"ENU", "ENU", "AEnglish"}, {"rus", "rus", ""}};
+    for (const auto& c : cases) {
+        Ini().WriteString("Tools", "Language", c.Stored);
+        TFProgramModule& m = Create();
+        EXPECT_EQ(m.LMain->GetLanguage(), c.Loaded) << c.Stored;
+        for (const char* action : {"AEnglish", "ARussian", "ADeutsch", "AFrench", "AItalian", "AUkranian"}) {
+            const bool expected = std::string(action) == c.Checked ||
+                (std::string(c.Checked).empty() && c.Loaded == "ENU" && std::string(action) == "AEnglish");
+            EXPECT_EQ(m.Action(action)->Checked(), expected) << c.Stored << " " << action;
+        }
+        Main.reset();
+    }
+}
+
+TEST_F(MainWindow, PaletteToolBarShowsTheButtonsOfHiddenPages)
+{
+    TFProgramModule& m = Create();
+    // Playing and Recording start hidden.
+    EXPECT_EQ(m.MTEditors->width(), 48);
+    EXPECT_TRUE(m.PaletteButtons[TFProgramModule::tpPlaying]->Visible());
+    EXPECT_FALSE(m.PaletteButtons[TFProgramModule::tpNotes]->Visible());
+    for (TECTabSheet* sheet : m.ToolSheets) sheet->SetTabVisible(true);
+    m.UpdatePaletteToolBar();
+    EXPECT_EQ(m.MTEditors->width(), 0);
+    EXPECT_EQ(m.CBProgram->MinWidth(6), 0);
+    EXPECT_FALSE(m.CBProgram->BandControl(6)->isVisibleTo(m.CBProgram));
+    m.ToolSheets[TFProgramModule::tpGuitar]->SetTabVisible(false);
+    m.UpdatePaletteToolBar();
+    EXPECT_EQ(m.MTEditors->width(), 24);
+    for (int p = 0; p < TFProgramModule::tpCount; ++p)
+        EXPECT_EQ(m.PaletteButtons[static_cast<size_t>(p)]->Visible(), p == TFProgramModule::tpGuitar) << p;
+    // Tool-bar widths are the sums of their buttons.
+    EXPECT_EQ(m.MTFile->width(), 24 + 36 + 24 + 8 + 24 + 24);
+}
+
+TEST_F(MainWindow, ToolBarsHideAndFullScreenEndsInTheNormalState)
+{
+    TFProgramModule& m = Create();
+    m.show();
+    ASSERT_TRUE(m.isMaximized());
+    const int barHeight = m.CBProgram->height();
+    m.SBHideToolsClick();
+    EXPECT_TRUE(m.ToolBarsHidden());
+    EXPECT_TRUE(m.CBProgram->BandVisible(0));
+    for (int band = 1; band <= 6; ++band) EXPECT_FALSE(m.CBProgram->BandVisible(band)) << band;
+    EXPECT_LT(m.CBProgram->height(), barHeight);
+    m.SBShowToolsClick();
+    EXPECT_FALSE(m.ToolBarsHidden());
+    EXPECT_EQ(m.CBProgram->height(), barHeight);
+
+    m.CBFullScreenClick();
+    EXPECT_TRUE(m.Designer()->FullScreen());
+    EXPECT_TRUE(m.ToolBarsHidden());
+    EXPECT_TRUE(m.CBNormalScreen->isVisibleTo(m.PTopHide));
+    EXPECT_FALSE(m.CBFullScreen->isVisibleTo(m.PTopHide));
+    m.CBNormalScreenClick();
+    EXPECT_FALSE(m.Designer()->FullScreen());
+    EXPECT_FALSE(m.isMaximized());
+    EXPECT_FALSE(m.ToolBarsHidden());
+    EXPECT_TRUE(m.CBFullScreen->isVisibleTo(m.PTopHide));
+    // From the normal state full screen maximizes.
+    m.CBFullScreenClick();
+    EXPECT_TRUE(m.isMaximized());
+}
+
+TEST_F(MainWindow, WindowsMenuWithoutADocument)
+{
+    TFProgramModule& m = Create();
+    m.MenuItem("MIVelocityEditor")->SetChecked(true);
+    m.MIWindowMenuShow();
+    for (const char* name : {"MIVelocityEditor", "MIPlaybackEditor", "MIEventEditor", "MILyricEditor", "MISplitWindow"})
+        EXPECT_FALSE(m.MenuItem(name)->Enabled()) << name;
+    EXPECT_TRUE(m.MenuItem("MIVelocityEditor")->Checked()); // checks stay as they were
+    EXPECT_TRUE(m.MenuItem("MINotes")->Checked());
+    EXPECT_FALSE(m.MenuItem("MIPlaying")->Checked());
+    EXPECT_TRUE(m.MenuItem("MIFiles")->Visible());
+}
+
+// The command line opens each file it names in a tab; what it cannot open is reported.
+TEST_F(MainWindow, CommandLineOpensScoresInTabs)
+{
+    const std::string score = (CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml").string();
+    CV_NEED_CORPUS(score);
+    TFProgramModule& m = Create();
+    std::string errors;
+    const std::string missing = (Folder / "no-such-score.sfd").string();
+    EXPECT_EQ(OpenCommandLineFiles(m, {missing, score, "/p"}, nullptr, errors), 1);
+    EXPECT_EQ(errors.rfind(missing + ": ", 0), 0u) << errors;
+    EXPECT_EQ(m.DocumentCount(), 1);
+    EXPECT_EQ(m.PCFiles->ActivePage()->Caption().toStdString(), std::filesystem::path(score).filename().string());
+
+    // A picture of the window for a person to look at.
+    m.setWindowState(Qt::WindowNoState);
+    m.setGeometry(0, 0, 1280, 860);
+    m.show();
+    QApplication::processEvents();
+    const QImage picture = m.grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(QString::fromStdString((Folder / "main-window.png").string())));
+    // The caption band is the skin's, the menu bar lies under it.
+    EXPECT_GT(m.Designer()->FrameMargins().top(), 20);
+    EXPECT_GE(m.MMProgramModule->mapTo(&m, QPoint(0, 0)).y(), m.Designer()->FrameMargins().top());
+    EXPECT_GT(m.PCFiles->height(), m.PCTools->height());
+}
+
+} // namespace
+
+namespace {
+
+void Press(QWidget* Widget, QPoint P, QEvent::Type Type = QEvent::MouseButtonPress)
+{
+    QMouseEvent event(Type, P, Widget->mapToGlobal(P), Qt::LeftButton,
+                      Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Widget, &event);
+}
+
+TEST_F(MainWindow, AClickOnTheCaptionClosesTheOpenMenus)
+{
+    TFProgramModule& m = Create();
+    m.setWindowState(Qt::WindowNoState);
+    m.setGeometry(0, 0, 1100, 700);
+    m.show();
+    TECMenuItem* file = m.MenuItem("MIFile");
+    TECMenuItem* open = m.MenuItem("TBOpen");
+    struct {
+        TECMenu* Bar;
+        TECMenuItem* Entry;
+        QPoint At;
+    } cases[] = {{m.MMProgramModule, file, {100, 10}}, {m.MTFile, open, {5, 5}}};
+    for (const auto& c : cases) {
+        c.Bar->Item()->SetCurrentItem(c.Entry);
+        c.Bar->Item()->OpenSubMenu();
+        if (c.Entry == open) c.Entry->AddItem("a.sfd"); // the reopen list
+        c.Bar->Item()->OpenSubMenu();
+        ASSERT_EQ(c.Bar->Item()->OpenChild(), c.Entry);
+        // A click in the client area leaves it open; one on the caption closes it.
+        Press(&m, m.contentsRect().center());
+        EXPECT_EQ(c.Bar->Item()->OpenChild(), c.Entry);
+        Press(&m, c.At);
+        EXPECT_EQ(c.Bar->Item()->OpenChild(), nullptr);
+        QApplication::processEvents();
+    }
+}
+
+} // namespace
