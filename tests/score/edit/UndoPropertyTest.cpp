@@ -57,12 +57,15 @@ TOperation Setter(const char* Name, void (TCvScore::*Set)(int16_t))
             }};
 }
 
-// The notes of the score and the effect items attached to them.
+// The notes a lane can show, and the effect items attached to them: those of
+// the present layout (the shown part in the part view).
 std::vector<TCvItem*> PerformanceItems(TUndoScore& t)
 {
     std::vector<TCvItem*> items;
+    const TCvPart* shown = t.Score.ViewStyle() == vsPart ? t.Score.ActivePart() : nullptr;
     for (int pc = 0; pc < t.Score.PieceCount(); ++pc)
-        for (TCvPart* part : t.Score.GetPiece(pc)->Parts())
+        for (TCvPart* part : t.Score.GetPiece(pc)->Parts()) {
+            if (t.Score.GetPiece(pc)->OutdatedRecords || (shown && part != shown)) continue;
             for (TCvMeasure* measure : part->Measures())
                 for (TCvItem* item : measure->Items())
                     if (item->Kind() == ikNote) {
@@ -70,6 +73,7 @@ std::vector<TCvItem*> PerformanceItems(TUndoScore& t)
                         for (TCvItem* attached : static_cast<TCvNote*>(item)->Items())
                             if (attached->Kind() == ikEffect) items.push_back(attached);
                     }
+        }
     return items;
 }
 
