@@ -6,6 +6,8 @@
 
 #include "controls/Picture.h"
 #include "platform/Canvas.h"
+#include "platform/Colors.h"
+#include "platform/Geometry.h"
 #include "platform/Object.h"
 #include "platform/Stream.h"
 
@@ -86,20 +88,64 @@ constexpr int MaxEmbedDepth = 16;
 
 } // namespace ECXMLHelp
 
+// A piece of a page node as laid out: its text (empty for pictures and
+// lines) and its rectangle in content coordinates.
+struct TECXMLLine {
+    TECXMLNode* Node = nullptr;
+    std::string Text;
+    TRect Rect;
+};
+
 // The help viewer control: a page of markup from a markup file (".xml") or
-// from topics of a help container (".xcf").
+// from topics of a help container (".xcf"), laid out into lines that wrap at
+// the control's width, painted double-buffered, scrolled by dragging and by
+// the wheel, with collapsible sections, links and a history of topic lists.
 class TECXMLHelp : public QWidget, public TObject {
 public:
     explicit TECXMLHelp(QWidget* AParent = nullptr);
     ~TECXMLHelp() override;
 
     const std::string& FileName() const { return FFileName; }
+    void SetFileName(const std::string& Value);
+    bool Autosize() const { return FAutosize; }
+    void SetAutosize(bool Value);
+    int Paragraph() const { return FParagraph; }
+    void SetParagraph(int Value);
     // The page's base font (level 0 of every page).
     TECFont& Font() { return FFont; }
+    // The background.
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Value);
+    TECRefEvent OnClickRef;
+    TNotifyEvent OnHistory;
+
+    void AddTopic(const std::string& Name);
+    void ClearTopics();
+    void BeginUpdate();
+    void EndUpdate();
+    void Back();
+    void Forward();
+    void PushHistory();
+    void DropForwardHistory();
+    // The line item at a client point, or nil.
+    const TECXMLLine* ItemAt(int X, int Y) const;
+    void RequestPaint();
+    void ClampScroll();
+    void Layout();
+    void DrawPage(TCanvas& Canvas);
+
     const std::vector<std::unique_ptr<TECXMLNode>>& Nodes() const { return FNodes; }
     const std::vector<std::string>& Topics() const { return FTopics; }
     int32_t MaxDepth() const { return FMaxDepth; }
     bool ContainerMode() const { return FContainerMode; }
+    int ContentWidth() const { return FContentWidth; }
+    int ContentHeight() const { return FContentHeight; }
+    int HorzOffset() const { return FHorzOffset; }
+    int VertOffset() const { return FVertOffset; }
+    // The line items of the last layout.
+    std::vector<const TECXMLLine*> Items() const;
+    size_t HistoryCount() const { return FHistory.size(); }
+    size_t HistoryPosition() const { return FHistoryPosition; }
 
     // Rebuilds the page from the file name and the topic list.
     void LoadContainer();
@@ -109,6 +155,13 @@ public:
     void ParseTopic(int Index);
 
 protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
+
     std::string FFileName;
     TECFont FFont;
     bool FContainerMode = false;
@@ -134,6 +187,11 @@ private:
     TECXMLNode* NewNode(uint8_t Kind, uint16_t Level);
     void LoadPicture(TECXMLNode& Node, const std::string& Name);
     bool Embed(const std::string& Name, uint16_t Level);
+    void Reload(); // load, layout, clamp, request paint
+    void SelectFont(TCanvas& Canvas, const TECFont& Font) const;
+    void StartFont(TCanvas& Canvas) const;
+    TECXMLLine& NewItem(TECXMLNode* Node, std::string Text, const TRect& R);
+    void FollowLocalLink(const std::string& Target);
 
     std::unique_ptr<TStream> FStream;  // the container while it loads
     std::vector<TEntry> FTopicTable;   // sorted, case-insensitively unique
@@ -141,4 +199,19 @@ private:
     std::vector<TLevel> FLevels;       // per-level parse state
     TECXMLNode* FAnchor = nullptr;     // owner of loose runs
     int FEmbedDepth = 0;
+
+    int FHorzOffset = 0, FVertOffset = 0;
+    bool FAutosize = false;
+    TColor FColor = clBtnFace;
+    bool FLayoutPending = false;
+    bool FPaintPending = false;
+    int FContentWidth = 0, FContentHeight = 0;
+    int FParagraph = 8;
+    std::vector<std::unique_ptr<TECXMLLine>> FItems; // reused; FItemCount in use
+    size_t FItemCount = 0;
+    bool FDragging = false;
+    TPoint FLastPoint;
+    std::vector<std::vector<std::string>> FHistory;
+    size_t FHistoryPosition = 0;
+    TECXMLNode* FScrollTo = nullptr; // the more node to show after the next layout
 };
