@@ -43,10 +43,9 @@ TEST(ScoreWindowStrips, OpenFillFollowAndClose)
     }
     EXPECT_EQ(window.VelocityStrip()->height(), 164);
     EXPECT_EQ(window.PlaybackStrip()->height(), 200);
-    // A cursor move into the second measure: both strips follow it.
+    // The user moves the cursor into the second measure: both strips follow it.
     TCvWindow& view = window.ViewWindow().View();
-    view.SetActiveMeasure(1);
-    view.SetCursorTime(0);
+    view.SetCursorMeasure(1, 0, false);
     for (TQtLaneStrip* strip : {window.VelocityStrip(), window.PlaybackStrip()}) {
         const TCvLaneStrip& s = strip->Strip();
         ASSERT_GE(s.FocusedBar(), 0);

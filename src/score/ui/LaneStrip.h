@@ -152,6 +152,9 @@ protected:
 
     TCvWindow* ActiveView() const;
     bool ValidBar(int Index) const { return Index >= 0 && Index < BarCount(); }
+    // Selected, or focused: the focused bar counts as selected even when a
+    // selection walk took its flag.
+    bool Marked(int Index) const { return ValidBar(Index) && (FBars[Index].Selected || Index == FFocusedBar); }
     bool ValidColumn(int Index) const { return Index >= 0 && Index < ColumnCount(); }
     // The column of a bar by its measure (-1 when it lies outside the columns).
     int ColumnOfBar(const TCvLaneBar& Bar) const;

@@ -454,7 +454,7 @@ template <class F> bool TCvPlaybackEditor::Step(F&& Change, bool Shift, int Side
 {
     std::vector<int> targets;
     for (int i = 0; i < BarCount(); ++i)
-        if (FBars[i].Selected || i == FFocusedBar) targets.push_back(i);
+        if (Marked(i)) targets.push_back(i);
     if (targets.empty() || !FScore) return false;
     bool changed = false;
     const bool guard = FSyncGuard;
@@ -510,7 +510,7 @@ void TCvPlaybackEditor::IncSize()
         },
         false, 0);
     for (int i = 0; i < BarCount(); ++i)
-        if (FBars[i].Selected || i == FFocusedBar) {
+        if (Marked(i)) {
             NotifyChanged();
             break;
         }
@@ -531,7 +531,7 @@ void TCvPlaybackEditor::DecSize()
         },
         false, 0);
     for (int i = 0; i < BarCount(); ++i)
-        if (FBars[i].Selected || i == FFocusedBar) {
+        if (Marked(i)) {
             NotifyChanged();
             break;
         }

@@ -207,7 +207,7 @@ void TCvVelocityEditor::IncVelocity()
 {
     std::vector<std::pair<int, int>> values;
     for (int i = 0; i < BarCount(); ++i)
-        if (FBars[i].Selected && Value(i) < 127) values.emplace_back(i, Value(i) + 1);
+        if (Marked(i) && Value(i) < 127) values.emplace_back(i, Value(i) + 1);
     if (!values.empty() && StoreValues(values)) NotifyChanged();
 }
 
@@ -215,7 +215,7 @@ void TCvVelocityEditor::DecVelocity()
 {
     std::vector<std::pair<int, int>> values;
     for (int i = 0; i < BarCount(); ++i)
-        if (FBars[i].Selected && Value(i) > 0) values.emplace_back(i, Value(i) - 1);
+        if (Marked(i) && Value(i) > 0) values.emplace_back(i, Value(i) - 1);
     if (!values.empty() && StoreValues(values)) NotifyChanged();
 }
 
@@ -224,7 +224,7 @@ void TCvVelocityEditor::AlignVelocity()
     if (!FScore || FBars.empty()) return;
     int first = -1, last = -1;
     for (int i = 0; i < BarCount(); ++i)
-        if (FBars[i].Selected) {
+        if (Marked(i)) {
             if (first < 0) first = i;
             last = i;
         }

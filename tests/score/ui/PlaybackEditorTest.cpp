@@ -207,6 +207,17 @@ TEST(PlaybackEditor, ARecalculationMakesTheNoteAtTheCursorTheOnlySelection)
     EXPECT_EQ(t.ViewSelection(), std::vector<TCvItem*>{t.Notes[5]});
 }
 
+TEST(PlaybackEditor, DeleteRemovesTheSelectionAndFocusesTheBarBefore)
+{
+    TPlaybackScore t;
+    t.Click(4); // A4, the view's only selection
+    t.Key(VKey::Delete);
+    ASSERT_EQ(t.Strip.BarCount(), 8); // refreshed after the recalculation
+    EXPECT_EQ(t.Strip.FocusedBar(), 3);
+    EXPECT_EQ(t.Score.GetUndoCount(), 1);
+    EXPECT_EQ(t.ViewSelection(), std::vector<TCvItem*>{t.Notes[2]});
+}
+
 TEST(PlaybackEditor, InsertionModeReportsMeasurePositionAndKey)
 {
     TPlaybackScore t(700, 300);

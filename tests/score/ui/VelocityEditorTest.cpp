@@ -56,6 +56,16 @@ TEST(VelocityEditor, StepsStopAtTheLimitsAndReportOnce)
     }
 }
 
+TEST(VelocityEditor, TheFocusedBarCountsAsSelected)
+{
+    TVelocityScore t;
+    t.Cursor(1, 256); // F4 focused by the refresh; the view's empty selection took its flag
+    ASSERT_EQ(t.Strip.FocusedBar(), 7);
+    EXPECT_EQ(t.Selected(), std::vector<int>{});
+    t.Key(VKey::Add);
+    EXPECT_EQ(Values(t)[7], 101);
+}
+
 TEST(VelocityEditor, UndoTakesAStepBackAndTheStripFollows)
 {
     TVelocityScore t;
