@@ -494,7 +494,13 @@ void TCvLaneStrip::NotifyChanged()
 {
     if (!FScore || !FScore->OnChanged) return;
     ++FUpdateCount;
-    TryFinally([&] { FScore->OnChanged(this); }, [&] { --FUpdateCount; });
+    const bool guard = FSyncGuard;
+    if (FGuardChanges) FSyncGuard = true;
+    TryFinally([&] { FScore->OnChanged(this); },
+               [&] {
+                   --FUpdateCount;
+                   FSyncGuard = guard;
+               });
     if (FHost) FHost->SetFocus();
 }
 

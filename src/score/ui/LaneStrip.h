@@ -206,6 +206,8 @@ protected:
     int FFocusedBar = -1; // no bar focused at the start
     int FFocusedColumn = -1;
     bool FSyncGuard = false;
+    // The sync guard is also set while the strip reports a change.
+    bool FGuardChanges = false;
     bool FHasFocus = false;
     TBitmap FBuffer;
 

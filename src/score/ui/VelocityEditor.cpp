@@ -22,7 +22,7 @@ constexpr int Grip = 4; // pixels from a bar's top that grip it
 
 } // namespace
 
-TCvVelocityEditor::TCvVelocityEditor() : TCvLaneStrip(18, 5, 24) {}
+TCvVelocityEditor::TCvVelocityEditor() : TCvLaneStrip(18, 5, 24) { FGuardChanges = true; }
 
 int TCvVelocityEditor::ContentH() const { return std::max(BarArea().Height(), MinHeight); }
 

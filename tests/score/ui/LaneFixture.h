@@ -29,8 +29,9 @@ template <class TStrip> struct TLaneScore : TViewedLayout {
     TStrip Strip;
     std::vector<TCvNote*> Notes; // in bar order, the effect bar left out
     TCvEffect* Effect = nullptr;
-    int Changes = 0;           // OnChanged with the strip as sender
-    int ChangesUnderGuard = 0; // ... while the strip's update counter was up
+    int Changes = 0;            // OnChanged with the strip as sender
+    int ChangesUnderGuard = 0;  // ... while the strip's update counter was up
+    int ChangesSyncGuarded = 0; // ... while its sync guard was set
     int SelectionEvents = 0;
     int SelectionEventsUnguarded = 0; // view selection changes the strip did not guard
 
@@ -69,6 +70,7 @@ template <class TStrip> struct TLaneScore : TViewedLayout {
             if (Sender != &Strip) return;
             ++Changes;
             if (Strip.UpdateCount() > 0) ++ChangesUnderGuard;
+            if (Strip.SyncGuard()) ++ChangesSyncGuarded;
             Refresh(); // skipped: the counter is up
         };
         View.OnSelectedChanged = [this](TObject*) {

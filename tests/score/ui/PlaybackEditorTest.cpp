@@ -113,6 +113,8 @@ TEST(PlaybackEditor, CommandsWorkOnEverySelectedBarInOneStep)
     EXPECT_EQ(t.Notes[0]->GetI16(NoteBlock::PlayOffset), 0);
     EXPECT_EQ(t.Score.GetUndoCount(), 1);
     EXPECT_EQ(t.Changes, 1);
+    EXPECT_EQ(t.ChangesUnderGuard, 1);
+    EXPECT_EQ(t.ChangesSyncGuarded, 0); // only the velocity strip guards its reports
     t.Score.Undo(1);
     for (int bar : {2, 4, 6}) EXPECT_EQ(t.Strip.Bar(bar).PlayedRect.Left, t.Strip.Bar(bar).NotatedRect.Left);
 }

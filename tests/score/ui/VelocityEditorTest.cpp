@@ -33,6 +33,7 @@ TEST(VelocityEditor, StepsStopAtTheLimitsAndReportOnce)
     EXPECT_EQ(Values(t), (std::vector<int>{40, 50, 51, 61, 71, 80, 90, 100, 110}));
     EXPECT_EQ(t.Changes, 1);
     EXPECT_EQ(t.ChangesUnderGuard, 1); // the refresh from OnChanged was skipped
+    EXPECT_EQ(t.ChangesSyncGuarded, 1);
     EXPECT_EQ(t.Score.GetUndoCount(), 1);
     t.Key(VKey::Down, ssAlt);
     t.Key(VKey::Subtract);
