@@ -643,6 +643,14 @@ public:
     void RebarMeasures(TCvUndoStep* Step, int StartMeasure, uint16_t Signature);
     // A raw MIDI event at Time of the cursor measure's column; nil without one.
     TCvMIDIEvent* InsertMIDIEvent(uint16_t Time, const uint8_t* Data, int Length);
+    // The MIDI-event lane's edits (score/edit/MIDIEventEdits.cpp), each one undo
+    // step recording the columns it changes; no OnChanged (the lane reports).
+    // DeleteMIDIEvents frees the raw MIDI-event items given (others and
+    // repeats are skipped) and recalculates, since the layout's time slots
+    // hold them; returns how many were freed. SetMIDIEventData replaces an
+    // item's message; false when it is no raw MIDI event or unchanged.
+    int DeleteMIDIEvents(const std::vector<TCvItem*>& Events);
+    bool SetMIDIEventData(TCvItem* Event, const uint8_t* Data, int Count);
     // A lyric (kind 33) or inscription (34) at the cursor, on voice 0 of the
     // cursor staff, one line number above the lyrics standing there, in the
     // score's text font; Enter starts text entry on it. Nil without an active

@@ -7,6 +7,7 @@
 #include "platform/Keys.h"
 #include "platform/Object.h"
 #include "platform/ScrollBar.h"
+#include "score/ui/StripControl.h"
 
 #include <cstdint>
 #include <functional>
@@ -49,7 +50,7 @@ struct TCvLaneBar {
 // it reaches its window through a view host, which shows its two scroll bars
 // and hands it the window's events; Paint draws the bar area into an
 // off-screen bitmap and copies it to the window in one go.
-class TCvLaneStrip : public TObject {
+class TCvLaneStrip : public TCvStripControl {
 public:
     static constexpr int ScrollBarSize = 17;
     // The note letters and the row tints of the octaves 1 to 9.
@@ -59,7 +60,7 @@ public:
 
     ~TCvLaneStrip() override;
 
-    void SetHost(TCvWindowHost* Host);
+    void SetHost(TCvWindowHost* Host) override;
     TCvWindowHost* Host() const { return FHost; }
 
     // Published settings, each kept in its range by its setter.
@@ -92,21 +93,17 @@ public:
     void FollowCursor();
 
     // Window events from the host.
-    void WMSize();
-    void WMSetFocus();
-    void WMKillFocus();
+    void WMSize() override;
+    void WMSetFocus() override;
+    void WMKillFocus() override;
     // The dialog code: the arrow keys only.
     static constexpr int WMGetDlgCode() { return 1; }
-    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) = 0;
-    virtual void MouseMove(TShiftState Shift, int X, int Y) = 0;
-    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) = 0;
-    virtual void KeyDown(uint16_t& Key, TShiftState Shift) = 0;
-    void KeyUp(uint16_t& /*Key*/, TShiftState /*Shift*/) {}
+    void KeyUp(uint16_t& /*Key*/, TShiftState /*Shift*/) override {}
     // Paints the whole client area on Canvas (client pixels).
-    void Paint(TCanvas& Canvas);
+    void Paint(TCanvas& Canvas) override;
 
-    TScrollBar& HorzScrollBar() { return FHorz; }
-    TScrollBar& VertScrollBar() { return FVert; }
+    TScrollBar& HorzScrollBar() override { return FHorz; }
+    TScrollBar& VertScrollBar() override { return FVert; }
 
     // State, as the strip keeps it.
     TCvScore* Score() const { return FScore; }

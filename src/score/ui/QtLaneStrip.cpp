@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <exception>
 
-TQtLaneStrip::TQtLaneStrip(std::unique_ptr<TCvLaneStrip> Strip, QWidget* parent)
+TQtLaneStrip::TQtLaneStrip(std::unique_ptr<TCvStripControl> Control, QWidget* parent)
     : QWidget(parent),
-      FStrip(std::move(Strip)),
+      FStrip(std::move(Control)),
       FHorz(new QScrollBar(Qt::Horizontal, this)),
       FVert(new QScrollBar(Qt::Vertical, this))
 {

@@ -14,16 +14,18 @@ class QScrollBar;
 // How the frame of a strip is drawn: tiled bevels on every side, or none.
 enum TBevelKind { bkNone, bkTile };
 
-// The desktop window of a lane strip: a control with a bevelled frame that
-// owns the strip, keeps its pixels in an image, has the strip paint it and
+// The desktop window of a strip under the view: a control with a bevelled
+// frame that owns the strip, keeps its pixels in an image, has the strip paint it and
 // hands the strip its mouse, key, focus and size events. Its two scroll bars
 // follow the strip's.
 class TQtLaneStrip : public QWidget, private TCvWindowHost {
 public:
-    explicit TQtLaneStrip(std::unique_ptr<TCvLaneStrip> Strip, QWidget* parent = nullptr);
+    explicit TQtLaneStrip(std::unique_ptr<TCvStripControl> Control, QWidget* parent = nullptr);
     ~TQtLaneStrip() override;
 
-    TCvLaneStrip& Strip() { return *FStrip; }
+    TCvStripControl& Control() { return *FStrip; }
+    // The control as a velocity or playback strip; raises for another control.
+    TCvLaneStrip& Strip() { return dynamic_cast<TCvLaneStrip&>(*FStrip); }
     const QImage& Image() const { return FImage; }
     // Paints the whole client area into the image.
     void PaintImage();
@@ -70,7 +72,7 @@ private:
     void FrameChanged();
     void MouseButton(QMouseEvent* event, bool Press);
 
-    std::unique_ptr<TCvLaneStrip> FStrip;
+    std::unique_ptr<TCvStripControl> FStrip;
     QScrollBar* FHorz;
     QScrollBar* FVert;
     QImage FImage;

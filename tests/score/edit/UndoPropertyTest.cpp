@@ -3,6 +3,7 @@
 // after the operations. Every editing operation has a row (UndoOperations.h).
 
 #include "score/model/CalcItem.h"
+#include "score/model/Column.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
@@ -98,6 +99,36 @@ TOperation PerformanceRow(const char* Name, TCvPerformanceField Field, int Sprea
                 t.Score.SetPerformanceValues(values);
             }};
 }
+
+// The raw MIDI events of the active piece's columns.
+std::vector<TCvItem*> MIDIEvents(TUndoScore& t)
+{
+    std::vector<TCvItem*> events;
+    if (TCvPiece* piece = t.Score.ActivePiece())
+        for (int c = 0; c < piece->ColumnCount(); ++c)
+            for (TCvItem* item : piece->GetColumn(c)->Items())
+                if (item->Kind() == ikMIDIEvent) events.push_back(item);
+    return events;
+}
+
+const TUndoRows MIDIEventRows({
+    {"DeleteMIDIEvents", 3,
+     [](TUndoScore& t, TRandom& r) {
+         std::vector<TCvItem*> events = MIDIEvents(t);
+         std::vector<TCvItem*> doomed;
+         for (TCvItem* event : events)
+             if (Pick(r, 0, 1) == 1 || doomed.empty()) doomed.push_back(event);
+         t.Score.DeleteMIDIEvents(doomed);
+     }},
+    {"SetMIDIEventData", 3,
+     [](TUndoScore& t, TRandom& r) {
+         std::vector<TCvItem*> events = MIDIEvents(t);
+         if (events.empty()) return;
+         const uint8_t data[] = {0x90, static_cast<uint8_t>(Pick(r, 0, 127)), 0x40, 0x45};
+         t.Score.SetMIDIEventData(events[static_cast<size_t>(Pick(r, 0, static_cast<int>(events.size()) - 1))], data,
+                                  Pick(r, 3, 4));
+     }},
+});
 
 const TUndoRows PerformanceRows({
     PerformanceRow("SetPerformanceValues velocity", TCvPerformanceField::Velocity, 40),
