@@ -771,6 +771,7 @@ void TFProgramModule::FormCreate()
     resize(1000, 700);
     LMain = new TECLanguage(this);
     LMain->setObjectName("LMain");
+    BrevantInterface::LoadHtmlHelp();
     BuildMenus();
     BuildToolBars();
     BuildFrame();
@@ -843,6 +844,7 @@ void TFProgramModule::FormDestroy()
 {
     if (FDestroyed) return;
     FDestroyed = true;
+    BrevantInterface::FreeHtmlHelp();
     TIniFile* ini = ProgramSettings();
     if (!ini) return;
     const TWindowState state = GetWindowState(this);
