@@ -1,5 +1,7 @@
 #include "shell/ProgramModule.h"
 
+#include "help/NewsModule.h"
+
 #include "controls/Action.h"
 #include "controls/ECCharButton.h"
 #include "controls/ECContextMenu.h"
@@ -772,6 +774,7 @@ void TFProgramModule::FormCreate()
     LMain = new TECLanguage(this);
     LMain->setObjectName("LMain");
     BrevantInterface::LoadHtmlHelp();
+    TFHelperModule::Install();
     BuildMenus();
     BuildToolBars();
     BuildFrame();
