@@ -277,6 +277,13 @@ private:
     std::unordered_map<const TCvItem*, TCvCalcItem*> FPreviousPlaced;
     // Measure records already in page coordinates in this pass.
     std::unordered_set<const TCvMeasureLayout*> FPlacedRecords;
+    // Tuplets of the page, bracketed once their members' stems reach their beams.
+    struct TPendingTuplet {
+        TCvMeasureLayout* M;
+        TCvCalcItem* E;
+        const TCvLayoutRow* Row;
+    };
+    std::vector<TPendingTuplet> FPendingTuplets;
     // The last line element by part, kind and voice key.
     std::unordered_map<long long, TCvCalcItem*> FLastLines;
 };
