@@ -118,8 +118,6 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
             }
             ClaimVoice(Key(item));
             SetKey(item, MapVoiceKey(Key(item)));
-            if (kind == ikPause && Part->StaffCount() >= 2)
-                item->PutI16(PauseBlock::Offset, static_cast<int16_t>((Key(item) & 15) == 0 ? -96 : 96));
             auto flags = Flags.find(item);
             if (flags != Flags.end() && flags->second.Tuplet > 0) AddTupletMark(M, item, flags->second);
         } else if (kind == ikChordSymbol) {
