@@ -443,10 +443,29 @@ void TCvMeasureFormatter::NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W
         dy = flags & nfStemDown ? note->Box.Top - D : note->Box.Bottom + D;
     else
         dy = (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) ? note->Box.Bottom + ext : note->Box.Top - ext;
+    // A mark at a head inside the staff would stand on the lines: it goes
+    // out of the staff on its side.
+    int top, bottom;
+    if (StaffLines(top, bottom)) {
+        const int half = (E->Box.Bottom - E->Box.Top) / 2 + D / 4;
+        const bool above =
+            FStaff->VoiceCount() < 2 ? (flags & nfStemDown) != 0 : (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) == 0;
+        dy = above ? std::min(dy, top - half) : std::max(dy, bottom + half);
+    }
     dy += ByScale(Y(Mark));
     E->Box.Top += dy;
     E->Box.Bottom += dy;
     E->Box.Left += ByScale(X(Mark));
+}
+
+bool TCvMeasureFormatter::StaffLines(int& Top, int& Bottom) const
+{
+    if (FStaff->Tablature()) return false;
+    const int lines = FStaff->LineCount();
+    const int margin = lines == 1 ? 2 * D : lines == 2 ? D : lines == 4 ? D / 2 : 0;
+    Top = margin;
+    Bottom = 4 * D - margin;
+    return true;
 }
 
 // Staccato, tenuto, strum arrows and the two further signs: below or above
@@ -463,12 +482,23 @@ void TCvMeasureFormatter::BelowAboveMark(const TCvItem& Mark, PCvCalcItem E, int
     const int ext = 8 * note->Item->GetU8(NoteBlock::StemLength);
     const bool voices =
         FStaffIndex < static_cast<int>(FMeasure->StaffVoices.size()) && (FMeasure->StaffVoices[FStaffIndex] & 0x01);
+    const bool below = voices ? (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) != 0
+                              : (note->Item->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
     int dy;
     if (voices)
-        dy = (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) ? note->Box.Bottom + ext + FScore.OffsetStem()
-                                                      : note->Box.Top - ext - FScore.OffsetStem();
+        dy = below ? note->Box.Bottom + ext + FScore.OffsetStem() : note->Box.Top - ext - FScore.OffsetStem();
     else
-        dy = note->Item->GetU8(NoteBlock::Flags) & nfStemDown ? note->Box.Bottom + 4 * D : note->Box.Top - 4 * D;
+        dy = below ? note->Box.Bottom + 4 * D : note->Box.Top - 4 * D;
+    // A dot or a line inside the staff stands in a space, further out from
+    // its note when it would touch a line.
+    int top, bottom;
+    if ((Mark.Kind() == ikStaccato || Mark.Kind() == ikTenuto) && D > 0 && StaffLines(top, bottom) &&
+        dy > top - D / 2 && dy < bottom + D / 2) {
+        auto floorDiv = [](int A, int B) { return A >= 0 ? A / B : -((-A + B - 1) / B); };
+        const int space = dy - top - D / 2; // from the middle of the first space
+        const int k = below ? -floorDiv(-space, D) : floorDiv(space, D);
+        dy = top + D / 2 + k * D;
+    }
     dy += ByScale(Y(Mark));
     E->Box.Top += dy;
     E->Box.Bottom += dy;

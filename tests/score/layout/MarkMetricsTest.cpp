@@ -97,26 +97,67 @@ TEST(MarkMetrics, StaccatoStandsAwayFromTheStemOrByItsVoice)
         bool TwoVoices;
         bool StemDown;
         int Voice;
-        int Centre; // of the dot, from the head's box
+        int Diatonic;
+        int Centre; // of the dot, from the staff's top line
     };
-    const int top = 216, bottom = 264; // middle C's head
+    // Middle C's head spans 216 to 264; each step up is 24 higher. The lines
+    // stand at 0, 48, ... 192.
+    const int top = 216, bottom = 264;
+    const int A5 = MiddleC + 12; // its head spans -72 to -24
     const TCase cases[] = {
-        {false, true, 0, bottom + 4 * D},
-        {false, false, 0, top - 4 * D},
-        {true, true, 0, top - 160},
-        {true, false, 1, bottom + 160},
+        {false, true, 0, MiddleC, bottom + 4 * D},
+        {false, false, 0, MiddleC, top - 4 * D}, // 24: in the top space
+        {false, true, 0, A5, -24 + 4 * D},       // 168: in the bottom space
+        {true, false, 1, MiddleC, bottom + 160},
+        // At the stem's end inside the staff a dot would touch a line (56 and
+        // 136): it moves on into the next space away from its note.
+        {true, true, 0, MiddleC, 24},
+        {true, false, 1, A5, 168},
     };
     for (const TCase& c : cases) {
         TLayoutScore t(1, 2);
-        TCvNote* note = t.Note(0, 0, 128, MiddleC, c.Voice);
+        TCvNote* note = t.Note(0, 0, 128, c.Diatonic, c.Voice);
         note->PutU8(NoteBlock::Flags, c.StemDown ? nfStemDown : 0);
         TCvMark* staccato = t.Mark(0, 141, 0, 0, c.Voice);
         staccato->PutU8(MarkBlock::Flags, 0x10);
         if (c.TwoVoices) t.Measure(0)->StaffVoices.assign(1, 0x01);
         t.FormatMeasures();
         const TRect box = staccato->Placement()->Box;
-        EXPECT_EQ(box, (TRect{-20, c.Centre - 16, 40, c.Centre + 16})) << c.TwoVoices << c.StemDown << c.Voice;
+        EXPECT_EQ(box, (TRect{-20, c.Centre - 16, 40, c.Centre + 16}))
+            << c.TwoVoices << c.StemDown << c.Voice << " " << c.Diatonic;
         EXPECT_EQ(staccato->Placement()->RowFlags, rfRowScaled);
+    }
+}
+
+TEST(MarkMetrics, MarksAtANoteStandOutsideTheStaffOnTheirSide)
+{
+    // A fermata box reaches 48 either side of its centre. Middle C's head
+    // spans 216 to 264, each step up is 24 higher; the staff's lines run from
+    // 0 to 192. Outside the staff the mark stays a line distance from the
+    // head; a head inside the staff sends it out past the lines, a quarter
+    // line distance clear.
+    struct TCase {
+        const char* What;
+        bool StemDown;
+        int Diatonic;
+        int Centre;
+    };
+    const TCase cases[] = {
+        {"below a low head", false, MiddleC, 264 + D},
+        {"above a high head", true, MiddleC + 14, 216 - 14 * 24 - D},
+        {"below a head in the staff", false, MiddleC + 6, 192 + 48 + D / 4},
+        {"above a head in the staff", true, MiddleC + 6, 0 - 48 - D / 4},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        TCvNote* note = t.Note(0, 0, 128, c.Diatonic);
+        note->PutU8(NoteBlock::Flags, c.StemDown ? nfStemDown : 0);
+        TCvMark* fermata = t.Mark(0, 116, 0, 0);
+        fermata->PutU8(MarkBlock::Flags, 0x10);
+        t.FormatMeasures();
+        const TRect box = fermata->Placement()->Box;
+        EXPECT_EQ((box.Top + box.Bottom) / 2, c.Centre) << c.What;
+        EXPECT_EQ(box.Bottom - box.Top, 96) << c.What;
     }
 }
 
