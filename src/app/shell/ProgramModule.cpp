@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSplitter>
 #include <QStyle>
@@ -764,6 +765,7 @@ void TFProgramModule::FormCreate()
 {
     // 2-4: the skin, the drag threshold, the caption buttons.
     FDesigner = BrevantInterface::ApplyFormSkin(this, BrevantInterface::skMain);
+    installEventFilter(this); // sees clicks on the frame before the skin takes them
     QApplication::setStartDragDistance(20);
     SetBorderIcons(this, biSystemMenu | biMinimize | biMaximize);
     resize(1000, 700);
@@ -902,6 +904,19 @@ bool TFProgramModule::event(QEvent* Event)
     default: break;
     }
     return QWidget::event(Event);
+}
+
+bool TFProgramModule::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // A click on the frame (caption or border) closes the open menus of the
+    // main menu and of the File tool bar.
+    if (Watched == this && Event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton &&
+        !contentsRect().contains(static_cast<QMouseEvent*>(Event)->position().toPoint())) {
+        if (MMProgramModule) MMProgramModule->Item()->CloseMenu();
+        if (MTFile) MTFile->Item()->CloseMenu();
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 int TFProgramModule::DocumentCount() const { return PCFiles ? PCFiles->GetPageCount() : 0; }

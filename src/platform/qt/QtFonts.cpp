@@ -1,5 +1,6 @@
 #include "platform/qt/QtFonts.h"
 
+#include "platform/Paths.h"
 #include "platform/qt/QtStrings.h"
 #include "platform/Text.h"
 
@@ -34,7 +35,8 @@ QStringList RegisterApplicationFonts()
     static bool done = false;
     if (done) return families;
     done = true;
-    const QString folders[] = {QStringLiteral(CV_RESOURCES_DIR "/fonts"), QString::fromLatin1(LiberationDir)};
+    // The program's own fonts from its resources (an install's, or the source tree's).
+    const QString folders[] = {ToQString(Paths::ResourcesDir() + "fonts"), QString::fromLatin1(LiberationDir)};
     for (const QString& folder : folders) {
         QDir dir(folder);
         const QStringList files =

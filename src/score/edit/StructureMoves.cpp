@@ -116,6 +116,33 @@ void InsertAtTheirTime(TCvScore& Score, TCvMeasure* Target, const std::vector<TC
     }
 }
 
+// The staff-voice bytes of a part's measures follow a staff moved from From
+// to To within the part.
+void MoveStaffVoiceBytes(TCvPart* Part, int From, int To)
+{
+    for (TCvMeasure* measure : Part->Measures()) {
+        std::vector<uint8_t>& bytes = measure->StaffVoices;
+        if (std::max(From, To) >= static_cast<int>(bytes.size())) continue;
+        const uint8_t moved = bytes[static_cast<size_t>(From)];
+        bytes.erase(bytes.begin() + From);
+        bytes.insert(bytes.begin() + To, moved);
+    }
+}
+
+// A moved staff's byte leaves Source (nil: none) and stands at Index in
+// Target: each measure's bytes keep describing its own part's staves.
+void CarryStaffVoiceByte(TCvMeasure* Source, int Staff, TCvMeasure* Target, int Index)
+{
+    uint8_t moved = 0;
+    if (Source && Staff < static_cast<int>(Source->StaffVoices.size())) {
+        moved = Source->StaffVoices[static_cast<size_t>(Staff)];
+        Source->StaffVoices.erase(Source->StaffVoices.begin() + Staff);
+    }
+    std::vector<uint8_t>& bytes = Target->StaffVoices;
+    if (static_cast<int>(bytes.size()) < Index) bytes.resize(static_cast<size_t>(Index), 0);
+    bytes.insert(bytes.begin() + Index, moved);
+}
+
 // An insertion index: the end (Count) for one outside 0..Count.
 int EndIfOutside(int Index, int Count) { return Index < 0 || Index > Count ? Count : Index; }
 
@@ -301,6 +328,7 @@ void TCvScore::MoveStaff(int32_t Delta)
                          Key = static_cast<uint8_t>(Renumbered(Key >> 4, Old, New) << 4 | (Key & 0x0F));
                          return true;
                      });
+                     MoveStaffVoiceBytes(part, Old, New);
                  });
 }
 
@@ -375,10 +403,13 @@ void TCvScore::MoveStaffToPart(TCvPart* Target, int32_t Index)
             view->FCursorStaff = index;
             // The target's staves from the new one on move down a place.
             ShiftKeys(Target, [&](TCvItem*, int Key) { return (Key >> 4) >= index ? Key + 16 : Key; });
+            for (int i = from->MeasureCount(); i < Target->MeasureCount(); ++i)
+                CarryStaffVoiceByte(nullptr, s, Target->GetMeasure(i), index);
             for (int i = 0; i < from->MeasureCount(); ++i) {
                 TCvMeasure* source = from->GetMeasure(i);
                 TCvMeasure* target = NeedPartMeasure(frame, Target, i);
                 if (!target) break;
+                CarryStaffVoiceByte(source, s, target, index);
                 std::vector<TCvItem*> taken;
                 for (int n = source->ItemCount() - 1; n >= 0; --n) {
                     TCvItem* item = source->GetItem(n);

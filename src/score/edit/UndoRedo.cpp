@@ -94,6 +94,7 @@ public:
     // False when a needed object was missing and the replay stopped early.
     bool Run()
     {
+        RestoreFirstHeader();
         ReplayLayout();
         bool complete = false;
         TryFinally([&] { complete = ReplaySnapshots(); }, [&] { FreeRemovedObjects(); });
@@ -233,6 +234,20 @@ private:
             if (!goOn) return false;
         }
         return true;
+    }
+
+    // The step's view style and cursor before its layout records replay: the
+    // records they write into the opposite step then carry the same header
+    // whatever the cursor stood on before the undo or redo.
+    void RestoreFirstHeader()
+    {
+        if (FStep.SnapshotCount <= 0 || (FStep.Kind >= ukTextTyped && FStep.Kind <= ukTextInserted)) return;
+        TMemoryStream& s = *FStep.Snapshots;
+        constexpr int64_t HeaderSize = 1 + 4 + 1 + 7 * 4;
+        if (s.GetSize() < HeaderSize) return;
+        s.SetPosition(5);
+        RestoreHeader(s);
+        s.SetPosition(0);
     }
 
     // The view style and the cursor as the record was written, stored plainly.

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -322,6 +323,45 @@ TEST_F(MainWindow, CommandLineOpensScoresInTabs)
     EXPECT_GT(m.Designer()->FrameMargins().top(), 20);
     EXPECT_GE(m.MMProgramModule->mapTo(&m, QPoint(0, 0)).y(), m.Designer()->FrameMargins().top());
     EXPECT_GT(m.PCFiles->height(), m.PCTools->height());
+}
+
+} // namespace
+
+namespace {
+
+void Press(QWidget* Widget, QPoint P, QEvent::Type Type = QEvent::MouseButtonPress)
+{
+    QMouseEvent event(Type, P, Widget->mapToGlobal(P), Qt::LeftButton,
+                      Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Widget, &event);
+}
+
+TEST_F(MainWindow, AClickOnTheCaptionClosesTheOpenMenus)
+{
+    TFProgramModule& m = Create();
+    m.setWindowState(Qt::WindowNoState);
+    m.setGeometry(0, 0, 1100, 700);
+    m.show();
+    TECMenuItem* file = m.MenuItem("MIFile");
+    TECMenuItem* open = m.MenuItem("TBOpen");
+    struct {
+        TECMenu* Bar;
+        TECMenuItem* Entry;
+        QPoint At;
+    } cases[] = {{m.MMProgramModule, file, {100, 10}}, {m.MTFile, open, {5, 5}}};
+    for (const auto& c : cases) {
+        c.Bar->Item()->SetCurrentItem(c.Entry);
+        c.Bar->Item()->OpenSubMenu();
+        if (c.Entry == open) c.Entry->AddItem("a.sfd"); // the reopen list
+        c.Bar->Item()->OpenSubMenu();
+        ASSERT_EQ(c.Bar->Item()->OpenChild(), c.Entry);
+        // A click in the client area leaves it open; one on the caption closes it.
+        Press(&m, m.contentsRect().center());
+        EXPECT_EQ(c.Bar->Item()->OpenChild(), c.Entry);
+        Press(&m, c.At);
+        EXPECT_EQ(c.Bar->Item()->OpenChild(), nullptr);
+        QApplication::processEvents();
+    }
 }
 
 } // namespace

@@ -376,7 +376,7 @@ TEST(EraseItem, MarksAndPageObjectsAreFreedInOneStep)
 
 // An item of piece 0, part 0 of the fixture score that Fits, picked at
 // random: the items of a measure and those attached to its notes, the items
-// of its column and the score's design objects.
+// of its column and the design objects the present layout shows.
 template <class F> TCvItem* RandomItem(TUndoScore& t, UndoRows::TRandom& r, F&& Fits)
 {
     TCvPiece* piece = t.Score.GetPiece(0);
@@ -394,7 +394,7 @@ template <class F> TCvItem* RandomItem(TUndoScore& t, UndoRows::TRandom& r, F&& 
     }
     if (TCvColumn* column = piece->GetColumn(index))
         for (TCvItem* item : column->Items()) take(item);
-    for (TCvItem* item : t.Score.ScoreItems()) take(item);
+    for (TCvItem* item : UndoRows::ShownObjects(t)) take(item);
     if (found.empty()) return nullptr;
     return found[static_cast<size_t>(UndoRows::Pick(r, 0, static_cast<int>(found.size()) - 1))];
 }

@@ -166,6 +166,53 @@ TEST(MoveStaffToPart, TheStaffTakesItsItemsAlongAtTheirTimes)
     EXPECT_EQ(t.Saved(), before);
 }
 
+// The staff-voice bytes (bit 0: several voices) of every measure of a part.
+std::vector<std::vector<uint8_t>> StaffVoiceBytes(const TCvPart* Part)
+{
+    std::vector<std::vector<uint8_t>> bytes;
+    for (const TCvMeasure* measure : Part->Measures()) bytes.push_back(measure->StaffVoices);
+    return bytes;
+}
+
+TEST(MoveStaffToPart, TheStaffVoiceBytesGoWithTheStaff)
+{
+    // Part 0: staff 0 with two voices (its byte set), staff 1 with one; the
+    // target: two staves of one voice, as many measures. In the part view
+    // the old part is not laid out with the move: showing it afterwards
+    // changes nothing.
+    struct TCase {
+        bool PartView, ToOtherPart;
+        std::vector<uint8_t> Old, Target;
+    };
+    const TCase cases[] = {
+        {false, true, {0}, {0, 1, 0}},
+        {true, true, {0}, {0, 1, 0}},
+        {false, false, {0, 1}, {0, 0}},
+        {true, false, {0, 1}, {0, 0}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "part view " << c.PartView << ", other part " << c.ToOtherPart);
+        TUndoScore t;
+        TCvPart* target = t.AddPart(2);
+        for (int m = 0; m < 4; ++m) t.Rest(m, 0, 512, 0x00, 1);
+        for (TCvMeasure* measure : t.Part(0)->Measures()) measure->StaffVoices = {1, 0};
+        for (TCvMeasure* measure : target->Measures()) measure->StaffVoices = {0, 0};
+        t.Lay();
+        if (c.PartView) t.LayEveryPartInThePartView();
+        t.Cursor(0, 0, 0, 0, 0, 0);
+        if (c.ToOtherPart)
+            t.Score.MoveStaffToPart(target, 1);
+        else
+            t.Score.MoveStaff(1);
+        EXPECT_EQ(StaffVoiceBytes(t.Part(0)), std::vector<std::vector<uint8_t>>(4, c.Old));
+        EXPECT_EQ(StaffVoiceBytes(target), std::vector<std::vector<uint8_t>>(4, c.Target));
+        const std::vector<uint8_t> moved = t.Saved();
+        t.Cursor(0, 0, 0, 0, 0, 0);
+        t.Cursor(0, 1, 0, 0, 0, 0);
+        EXPECT_TRUE(t.Saved() == moved) << "showing the parts changed the file";
+    }
+}
+
 TEST(MoveVoiceToStaff, TheVoiceTakesItsItemsAndTheOldStaffStandsAlone)
 {
     TUndoScore t;

@@ -65,6 +65,15 @@ inline void RandomCursor(TUndoScore& t, TRandom& R)
     RandomCursor(t, R, [](const TCvPiece&, const TCvPart&, const TCvStaff&) { return true; });
 }
 
+// The design objects the present layout shows: the score's, or in the part
+// view the shown part's (none without one).
+inline std::vector<TCvItem*> ShownObjects(TUndoScore& t)
+{
+    if (t.Score.ViewStyle() != vsPart) return t.Score.ScoreItems();
+    const TCvPart* shown = t.Score.ActivePart();
+    return shown ? shown->Items() : std::vector<TCvItem*>{};
+}
+
 // A selection of up to Count placed items of the kinds (and of the items
 // attached to notes and rests) of the present layout: anywhere in the score,
 // of the shown part in the part view; Count 0 clears it.

@@ -254,7 +254,7 @@ TEST(UndoProperty, EachOperationRecordsOneStepOfItsKind)
 }
 
 // What an undo or a redo leaves: the bytes, and the view style, text entry
-// (kind of the item, caret and selection) and the list lengths.
+// (kind of the item, caret and selection), the list lengths and the cursor.
 struct TState {
     TBytes Bytes;
     std::vector<int> View;
@@ -264,8 +264,12 @@ TState StateOf(TUndoScore& t)
 {
     const TCvWindow& v = t.View;
     const PCvCalcItem text = t.View.TextElement();
-    std::vector<int> view = {t.Score.ViewStyle(), text ? text->Item->Kind() : -1, t.Score.GetUndoCount(),
-                             t.Score.GetRedoCount()};
+    std::vector<int> view = {t.Score.ViewStyle(),    text ? text->Item->Kind() : -1,
+                             t.Score.GetUndoCount(), t.Score.GetRedoCount(),
+                             v.FCursorPage,          v.FCursorPiece,
+                             v.FCursorPart,          v.FCursorMeasure,
+                             v.FCursorStaff,         v.FCursorVoice,
+                             v.FCursorTime};
     if (text)
         for (int value : {v.FCaretChar, v.FCaretLine, v.FTextSelStartChar, v.FTextSelStartLine, v.FTextSelEndChar,
                           v.FTextSelEndLine})
@@ -273,15 +277,17 @@ TState StateOf(TUndoScore& t)
     return {t.Saved(), view};
 }
 
-// One seed: random rows, then undo, redo, undo, redo, each step checked; some
-// seeds keep MaxUndo 4, some go back part of the way, edit again and undo
-// everything.
+// One seed: random rows, then undo, redo, undo, redo, each step checked; half
+// the seeds edit in the part view (every part laid out first), some keep
+// MaxUndo 4, some go back part of the way, edit again and undo everything.
 // False when the rows recorded nothing.
 bool RunSeed(unsigned Seed)
 {
     TRandom random(Seed);
     TUndoScore t;
     if (Seed % 2 == 0) AddPieceAndPart(t);
+    const bool partView = Seed / 2 % 2 == 1;
+    if (partView) t.LayEveryPartInThePartView();
     const bool trimmed = Seed % 5 == 0;
     if (trimmed) t.Score.MaxUndo = 4;
     const TBytes before = t.Saved();
@@ -303,7 +309,7 @@ bool RunSeed(unsigned Seed)
         }
     };
     edit(trimmed ? Pick(random, 4, 8) : Pick(random, 1, 6));
-    SCOPED_TRACE(testing::Message() << "seed " << Seed << ": " << done);
+    SCOPED_TRACE(testing::Message() << "seed " << Seed << (partView ? " (part view)" : "") << ": " << done);
     const int steps = t.Score.GetUndoCount();
     EXPECT_EQ(static_cast<int>(chain.size()), steps);
     if (steps == 0) {

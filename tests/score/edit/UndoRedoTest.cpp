@@ -254,6 +254,33 @@ TEST(UndoRedo, TheRecordsPutBackTheCursorAndTheViewStyle)
     EXPECT_EQ(t.View.FCursorTime, 256);
 }
 
+TEST(UndoRedo, EveryUndoAndRedoOfAStepLeavesTheCursorInOnePlace)
+{
+    // The records a replay writes while it takes measures away carry the
+    // step's cursor, not the one the view stood on before.
+    const std::function<void(TUndoScore&)> edits[] = {
+        [](TUndoScore& t) { t.Score.InsertMeasures(2, false, false); },
+        [](TUndoScore& t) { t.Score.DeleteMeasures(1, true); },
+    };
+    for (const auto& edit : edits) {
+        TUndoScore t;
+        t.Cursor(0, 0, 1, 1, 0, 128);
+        edit(t);
+        std::vector<std::vector<int>> undone, redone;
+        for (int round = 0; round < 2; ++round) {
+            t.Cursor(0, 0, round, 0, 0, 64 * round);
+            t.Score.Undo(1);
+            undone.push_back({t.View.FCursorMeasure, t.View.FCursorStaff, t.View.FCursorTime});
+            t.Cursor(0, 0, 2 + round, 1, 0, 0);
+            t.Score.Redo(1);
+            redone.push_back({t.View.FCursorMeasure, t.View.FCursorStaff, t.View.FCursorTime});
+        }
+        EXPECT_EQ(undone[0], undone[1]);
+        EXPECT_EQ(redone[0], redone[1]);
+        EXPECT_EQ(undone[0], redone[0]);
+    }
+}
+
 TEST(UndoRedo, TextEntryComesBackWithItsCaret)
 {
     TUndoScore t;

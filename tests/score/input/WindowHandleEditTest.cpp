@@ -456,8 +456,9 @@ TEST(HandleEdit, NoStaleElementIsKept)
 
 using namespace UndoRows;
 
-// Every item of the kinds in the score: in measures, attached to notes and
-// rests, in columns, and the design objects of the score.
+// Every item of the kinds that the present layout shows: in measures,
+// attached to notes and rests, in columns, and the design objects of the
+// score, or in the part view those of the shown part and its piece.
 std::vector<TCvItem*> ItemsOfKinds(TUndoScore& t, std::initializer_list<int> Kinds)
 {
     std::vector<TCvItem*> found;
@@ -467,14 +468,16 @@ std::vector<TCvItem*> ItemsOfKinds(TUndoScore& t, std::initializer_list<int> Kin
             for (TCvItem* attached : owner->Items())
                 if (std::find(Kinds.begin(), Kinds.end(), attached->Kind()) != Kinds.end()) found.push_back(attached);
     };
-    // Design objects of a part are shown, and reshaped, in the part view only.
-    for (TCvItem* item : t.Score.ScoreItems()) take(item);
+    for (TCvItem* item : ShownObjects(t)) take(item);
+    const TCvPart* shown = t.Score.ViewStyle() == vsPart ? t.Score.ActivePart() : nullptr;
     for (int pc = 0; pc < t.Score.PieceCount(); ++pc) {
         TCvPiece* piece = t.Score.GetPiece(pc);
+        if (shown && shown->Piece() != piece) continue;
         for (int c = 0; c < piece->ColumnCount(); ++c)
             for (TCvItem* item : piece->GetColumn(c)->Items()) take(item);
         for (int pt = 0; pt < piece->PartCount(); ++pt) {
             TCvPart* part = piece->GetPart(pt);
+            if (shown && part != shown) continue;
             for (int m = 0; m < part->MeasureCount(); ++m)
                 for (TCvItem* item : part->GetMeasure(m)->Items()) take(item);
         }

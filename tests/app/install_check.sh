@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a desktop needs:
+# the program runs from there, its desktop entry is valid and names it, and the
+# score file type maps "*.sfd" to the entry's MIME type.
+set -euo pipefail
+build="$1"
+prefix="$(mktemp -d)"
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+program="$prefix/lib/corvantide5/corvantide5"
+test -x "$program"
+test -f "$prefix/lib/corvantide5/corvantide5.ENU.lrf"
+test -f "$prefix/lib/corvantide5/resources/fonts/BrevantSymbols.ttf"
+desktop="$prefix/share/applications/corvantide5.desktop"
+desktop-file-validate "$desktop"
+grep -qx "Exec=$program %F" "$desktop"
+grep -qx "MimeType=application/x-corvantide-score;" "$desktop"
+xmllint --noout "$prefix/share/mime/packages/corvantide5.xml"
+update-mime-database "$prefix/share/mime"
+grep -qx "application/x-corvantide-score:\*\.sfd" "$prefix/share/mime/globs"
+QT_QPA_PLATFORM=offscreen "$program" --version | grep -q "^Corvantide5 "
+echo "install ok"
