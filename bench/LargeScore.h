@@ -62,10 +62,10 @@ inline void FillPart(TCvPart* Part, int Index, int Measures)
     for (int m = 0; m < Measures; ++m) {
         TCvMeasure* measure = Part->AddMeasure();
         if (m == 0) {
-            Mark(measure, mkKeySignature, 0, 2);
+            Mark(measure, ikKeySignature, 0, 2);
             Mark(measure, ikClef, 0, Index < Parts / 2 ? 1 : 2);
         }
-        if (m % 16 == 0) Mark(measure, ikDynamics, 0, (m / 16) % 9)->PutI16(MarkBlock::Word10, 120);
+        if (m % 16 == 0) Mark(measure, ikDynamics, 0, (m / 16) % 9)->PutI16(MarkBlock::OffsetY, 120);
         if (m % 16 == 8) Mark(measure, ikDynamics, 0, 50)->PutU16(MarkBlock::Length, 1000);
         const bool eighths = m % 4 == 0;
         const int count = eighths ? 8 : 4, length = eighths ? 64 : 128;

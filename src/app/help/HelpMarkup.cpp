@@ -257,10 +257,6 @@ const char* PictureFormat(int Kind)
 
 } // namespace
 
-TECXMLHelp::TECXMLHelp(QWidget* AParent) : QWidget(AParent) {}
-
-TECXMLHelp::~TECXMLHelp() = default;
-
 TECXMLNode* TECXMLHelp::NewNode(uint8_t Kind, uint16_t Level)
 {
     auto node = std::make_unique<TECXMLNode>();

@@ -281,24 +281,60 @@ TSize TQtCanvas::DeviceSize() const
     return {static_cast<int>(FDevice->width() / f), static_cast<int>(FDevice->height() / f)};
 }
 
+void TQtCanvas::SetTransform(const QTransform& t)
+{
+    if (FApplied.Transform && *FApplied.Transform == t) return;
+    FPainter->setWorldTransform(t);
+    FApplied.Transform = t;
+}
+
+void TQtCanvas::SetClip(const std::optional<TRect>& clip)
+{
+    if (FApplied.ClipKnown && FApplied.Clip == clip) return;
+    // The clip is given in the base transform's coordinates.
+    SetTransform(FBase);
+    if (clip)
+        FPainter->setClipRect(QRect(clip->Left, clip->Top, clip->Width(), clip->Height()));
+    else
+        FPainter->setClipping(false);
+    FApplied.ClipKnown = true;
+    FApplied.Clip = clip;
+}
+
+void TQtCanvas::SetComposition(QPainter::CompositionMode mode)
+{
+    if (FApplied.Composition == mode) return;
+    FPainter->setCompositionMode(mode);
+    FApplied.Composition = mode;
+}
+
+void TQtCanvas::SetHint(QPainter::RenderHint hint, bool on)
+{
+    if (FApplied.Hints && FApplied.Hints->testFlag(hint) == on) return;
+    FPainter->setRenderHint(hint, on);
+    FApplied.Hints = FPainter->renderHints();
+}
+
+void TQtCanvas::SetBrushOrigin(const QPointF& origin)
+{
+    if (FApplied.BrushOrigin == origin) return;
+    FPainter->setBrushOrigin(origin);
+    FApplied.BrushOrigin = origin;
+}
+
 bool TQtCanvas::Prepare(TUse use, bool rasterOp)
 {
     const TState& s = State();
     if (!FPainter->isActive() || (s.Clip && s.Clip->IsEmpty())) return false;
-    FPainter->setWorldTransform(FBase);
-    if (s.Clip)
-        FPainter->setClipRect(QRect(s.Clip->Left, s.Clip->Top, s.Clip->Width(), s.Clip->Height()));
-    else
-        FPainter->setClipping(false);
+    SetClip(s.Clip);
     TPoint o = Offset();
     double half = use == uShape && s.Antialias ? 0.5 : 0.0;
-    FPainter->setWorldTransform(QTransform::fromTranslate(o.X + half, o.Y + half) * FBase);
+    SetTransform(QTransform::fromTranslate(o.X + half, o.Y + half) * FBase);
     bool xorMode = rasterOp && s.Pen.Mode == pmXor && FRasterOps;
-    FPainter->setCompositionMode(xorMode ? QPainter::RasterOp_SourceXorDestination
-                                         : QPainter::CompositionMode_SourceOver);
-    FPainter->setRenderHint(QPainter::Antialiasing, s.Antialias && !xorMode);
-    FPainter->setRenderHint(QPainter::SmoothPixmapTransform, s.Antialias);
-    FPainter->setBrushOrigin(QPointF(-o.X - half, -o.Y - half));
+    SetComposition(xorMode ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+    SetHint(QPainter::Antialiasing, s.Antialias && !xorMode);
+    SetHint(QPainter::SmoothPixmapTransform, s.Antialias);
+    SetBrushOrigin(QPointF(-o.X - half, -o.Y - half));
     return true;
 }
 
@@ -628,14 +664,13 @@ void TQtCanvas::StrokeAndFillPath(const TCanvasPath& path) { DrawShape(ToQPath(p
 
 void TQtCanvas::TextOut(int x, int y, const std::string& utf8)
 {
-    TCanvas::MoveTo(x + TextWidth(utf8), y);
-    if (utf8.empty()) return;
     TQtFontMetrics& metrics = TQtFontMetrics::Instance();
     std::vector<TQtGlyph> glyphs = metrics.Layout(Font(), utf8);
+    const int width = TQtFontMetrics::Width(glyphs);
+    TCanvas::MoveTo(x + (Metrics() == &metrics ? width : TextWidth(utf8)), y);
+    if (utf8.empty()) return;
     const TQtRealizedFont& font = metrics.Realize(Font());
     const TTextMetric& m = font.Metric;
-    int width = 0;
-    for (const TQtGlyph& g : glyphs) width += g.Advance;
 
     int dx = 0;
     switch (TextAlign() & taHorizontalMask) {
@@ -651,10 +686,12 @@ void TQtCanvas::TextOut(int x, int y, const std::string& utf8)
 
     // Text is not subject to the pen's raster operation.
     if (!Prepare(uExact, false)) return;
-    FPainter->setRenderHint(QPainter::Antialiasing, false);
-    FPainter->setRenderHint(QPainter::TextAntialiasing, Font().Quality != fqNonAntialiased);
-    FPainter->translate(x, y);
-    if (Font().Escapement != 0) FPainter->rotate(-Font().Escapement / 10.0);
+    SetHint(QPainter::Antialiasing, false);
+    SetHint(QPainter::TextAntialiasing, Font().Quality != fqNonAntialiased);
+    QTransform at = FPainter->worldTransform();
+    at.translate(x, y);
+    if (Font().Escapement != 0) at.rotate(-Font().Escapement / 10.0);
+    SetTransform(at);
     if (Brush().Style == bsSolid)
         FPainter->fillRect(QRect(dx, baseline - m.Ascent, width, m.Height), ToQColor(Brush().Color));
 
@@ -699,8 +736,8 @@ TColor TQtCanvas::GetPixel(int x, int y)
 void TQtCanvas::SetPixel(int x, int y, TColor color)
 {
     if (!Prepare(uExact, false)) return;
-    FPainter->setRenderHint(QPainter::Antialiasing, false);
-    FPainter->setCompositionMode(QPainter::CompositionMode_Source);
+    SetHint(QPainter::Antialiasing, false);
+    SetComposition(QPainter::CompositionMode_Source);
     FPainter->fillRect(QRectF(x, y, 1, 1), ToQColor(color));
 }
 
@@ -708,7 +745,7 @@ void TQtCanvas::DrawPlaceholder(const TRect& r)
 {
     TRect n{std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right), std::max(r.Top, r.Bottom)};
     if (n.IsEmpty() || !Prepare(uExact, false)) return;
-    FPainter->setRenderHint(QPainter::Antialiasing, false);
+    SetHint(QPainter::Antialiasing, false);
     QPen pen(QColor(128, 128, 128));
     pen.setWidth(0);
     FPainter->setPen(pen);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QImage;
@@ -73,6 +74,13 @@ private:
     void DrawShape(const QPainterPath& path, bool fill, bool stroke, const TOutline& outline = {});
     void DrawArcShape(int kind, int left, int top, int right, int bottom, int x3, int y3, int x4, int y4);
     void DrawPlaceholder(const TRect& r);
+    // The painter's state as the canvas set it last; a setting equal to it is
+    // not made again.
+    void SetTransform(const QTransform& t);
+    void SetClip(const std::optional<TRect>& clip);
+    void SetComposition(QPainter::CompositionMode mode);
+    void SetHint(QPainter::RenderHint hint, bool on);
+    void SetBrushOrigin(const QPointF& origin);
 
     std::unique_ptr<QPainter> FOwnPainter;
     QPainter* FPainter = nullptr;
@@ -83,4 +91,12 @@ private:
     int FPixelsPerInch = 96;
     bool FRasterOps = false;
     bool FRaster = false; // a device of pixels
+    struct TApplied {
+        std::optional<QTransform> Transform;
+        bool ClipKnown = false;
+        std::optional<TRect> Clip;
+        std::optional<QPainter::CompositionMode> Composition;
+        std::optional<QPainter::RenderHints> Hints;
+        std::optional<QPointF> BrushOrigin;
+    } FApplied; // nothing known of a painter before the canvas sets it
 };

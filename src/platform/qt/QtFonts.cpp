@@ -16,6 +16,7 @@ namespace {
 const char* const LiberationDir = "/usr/share/fonts/truetype/liberation2";
 constexpr int MaxEm = 16384; // larger fonts are drawn at this size
 constexpr size_t MaxCachedFonts = 512;
+constexpr size_t MaxCachedGlyphs = 4096; // characters remembered per font
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -112,11 +113,22 @@ const TQtFontMetrics::TFaceTables& TQtFontMetrics::Tables(const QString& family,
 
 const TQtRealizedFont& TQtFontMetrics::Realize(const TFont& font)
 {
+    if (FLast && std::get<1>(FLastKey) == font.Height && std::get<2>(FLastKey) == font.Style &&
+        std::get<3>(FLastKey) == font.Quality && std::get<0>(FLastKey) == font.Name)
+        return *FLast;
     TKey key{font.Name, font.Height, font.Style, font.Quality};
     auto it = FFonts.find(key);
-    if (it != FFonts.end()) return it->second;
-    if (FFonts.size() >= MaxCachedFonts) FFonts.clear();
+    if (it == FFonts.end()) {
+        if (FFonts.size() >= MaxCachedFonts) FFonts.clear();
+        it = FFonts.emplace(key, Make(font)).first;
+    }
+    FLastKey = std::move(key);
+    FLast = &it->second;
+    return *FLast;
+}
 
+TQtRealizedFont TQtFontMetrics::Make(const TFont& font)
+{
     QString family = FamilyFor(font.Name);
     bool bold = font.Style & fsBold, italic = font.Style & fsItalic;
     const TFaceTables& t = Tables(family, bold, italic);
@@ -156,7 +168,7 @@ const TQtRealizedFont& TQtFontMetrics::Realize(const TFont& font)
     r.UnderlinePos = std::max(1, Round(fm.underlinePos()));
     r.StrikeOutPos = std::max(1, Round(fm.strikeOutPos()));
     r.LineWidth = std::max(1, Round(fm.lineWidth()));
-    return FFonts.emplace(key, std::move(r)).first->second;
+    return r;
 }
 
 std::vector<TQtGlyph> TQtFontMetrics::Layout(const TFont& font, const std::string& utf8)
@@ -165,8 +177,12 @@ std::vector<TQtGlyph> TQtFontMetrics::Layout(const TFont& font, const std::strin
     std::u32string points = Text::Utf8ToUtf32(utf8);
     std::vector<TQtGlyph> glyphs;
     glyphs.reserve(points.size());
-    QVector<quint32> indexes;
     for (char32_t cp : points) {
+        auto known = r.Glyphs.find(cp);
+        if (known != r.Glyphs.end()) {
+            glyphs.push_back(known->second);
+            continue;
+        }
         TQtGlyph g;
         g.Chars = QString::fromUcs4(&cp, 1);
         quint32 index = 0;
@@ -176,22 +192,25 @@ std::vector<TQtGlyph> TQtFontMetrics::Layout(const TFont& font, const std::strin
             count == 1)
             g.Glyph = index;
         if (g.Glyph != 0) {
-            indexes = {g.Glyph};
-            QVector<QPointF> adv = r.Raw.advancesForGlyphIndexes(indexes, QRawFont::UseDesignMetrics);
+            QVector<QPointF> adv = r.Raw.advancesForGlyphIndexes(QVector<quint32>{g.Glyph}, QRawFont::UseDesignMetrics);
             g.Advance = adv.isEmpty() ? 0 : Round(adv[0].x());
         } else {
             g.Advance = Round(QFontMetricsF(r.Font).horizontalAdvance(g.Chars));
         }
+        if (r.Glyphs.size() >= MaxCachedGlyphs) r.Glyphs.clear();
+        r.Glyphs.emplace(cp, g);
         glyphs.push_back(g);
     }
     return glyphs;
 }
 
-TTextMetric TQtFontMetrics::GetTextMetrics(const TFont& font) { return Realize(font).Metric; }
-
-int TQtFontMetrics::TextWidth(const TFont& font, const std::string& utf8)
+int TQtFontMetrics::Width(const std::vector<TQtGlyph>& glyphs)
 {
     int width = 0;
-    for (const TQtGlyph& g : Layout(font, utf8)) width += g.Advance;
+    for (const TQtGlyph& g : glyphs) width += g.Advance;
     return width;
 }
+
+TTextMetric TQtFontMetrics::GetTextMetrics(const TFont& font) { return Realize(font).Metric; }
+
+int TQtFontMetrics::TextWidth(const TFont& font, const std::string& utf8) { return Width(Layout(font, utf8)); }

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 // Registers the program's fonts with the application's font database: every
@@ -17,6 +18,13 @@
 // that stand in for the Windows text fonts. Later calls do nothing and return
 // the same list. Needs a QGuiApplication.
 QStringList RegisterApplicationFonts();
+
+// One character of a measured text.
+struct TQtGlyph {
+    quint32 Glyph = 0; // 0: the face has no glyph; the character is drawn through Font
+    QString Chars;
+    int Advance = 0;
+};
 
 // A logical font realised as GDI would at 96 pixels per inch: the em in whole
 // pixels, metrics from the face's Windows tables, integer advances.
@@ -28,13 +36,8 @@ struct TQtRealizedFont {
     int UnderlinePos = 0; // below the baseline
     int StrikeOutPos = 0; // above the baseline
     int LineWidth = 1;
-};
-
-// One character of a measured text.
-struct TQtGlyph {
-    quint32 Glyph = 0; // 0: the face has no glyph; the character is drawn through Font
-    QString Chars;
-    int Advance = 0;
+    // The characters measured so far.
+    mutable std::unordered_map<char32_t, TQtGlyph> Glyphs;
 };
 
 // Text metrics of the Qt backend; the same whatever device a canvas draws on.
@@ -44,6 +47,8 @@ public:
 
     const TQtRealizedFont& Realize(const TFont& font);
     std::vector<TQtGlyph> Layout(const TFont& font, const std::string& utf8);
+    // The width of the glyphs Layout gives.
+    static int Width(const std::vector<TQtGlyph>& glyphs);
 
     TTextMetric GetTextMetrics(const TFont& font) override;
     int TextWidth(const TFont& font, const std::string& utf8) override;
@@ -60,8 +65,12 @@ private:
         int AvgCharWidth = 0, MaxAdvance = 0;
     };
     const TFaceTables& Tables(const QString& family, bool bold, bool italic);
+    TQtRealizedFont Make(const TFont& font);
 
     using TKey = std::tuple<std::string, int, TFontStyles, int>;
     std::map<TKey, TQtRealizedFont> FFonts;
+    // The font realised last, the one asked for again as a text is measured and drawn.
+    TKey FLastKey;
+    const TQtRealizedFont* FLast = nullptr;
     std::map<std::tuple<QString, bool, bool>, TFaceTables> FFaces;
 };

@@ -54,6 +54,7 @@ private:
         bool Timed = false;     // its duration element gave its time
         bool Unpitched = false; // placed by its display step and octave
         int Alter = 0;          // chromatic alteration from the pitch
+        int Stem = -1;          // its stem element: 0 up, 1 down, -1 none
     };
     // What the walk notes about a slur.
     struct TSlurState {
@@ -120,6 +121,7 @@ private:
     void SetAccidentals(TCvMeasure* M, std::array<int, 7>& Key);
     void FitMeasureLengths();
     void GatherGraceNotes(TCvMeasure* M);
+    void SetStems(TCvMeasure* M);
     void AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFlags& F);
     void MapDrum(TCvNote* Note);
     void DetectPickup();
@@ -190,6 +192,8 @@ private:
     int MeasureLen = 512;
     uint16_t FirstTimeWord = 0x0404;
     int BeamState = 0;
+    std::unordered_set<const TCvPart*> BeamedParts; // parts with a beam element
+    std::unordered_set<const TCvLiga*> SidesGiven;  // ties and slurs whose side the document gives
     bool Above = false;
     bool SlurStart = true;
     bool SlurTypeSeen = false;

@@ -21,6 +21,7 @@
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/RhythmItems.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
@@ -91,14 +92,27 @@ void TMusicXMLReader::FinishPart(TCvPart* P)
 {
     Part = P;
     std::array<int, 7> key{};
+    uint16_t signature = 0x0404;
     for (TCvMeasure* m : P->Measures()) {
+        if (const TCvColumn* column = Piece->GetColumn(m->Index))
+            for (const TCvItem* item : column->Items())
+                if (item->Kind() == ikTimeSignature) signature = item->GetU16(MarkBlock::Length);
         FinishItems(m);
         GatherGraceNotes(m); // in document order, so that chord notes find their note
         m->SortItems();
         SetAccidentals(m, key);
+        // A part without beam elements is beamed by its time signatures, as entered notes are.
+        if (!BeamedParts.count(P)) {
+            CvRhythm::TMeasureTime time;
+            time.Numerator = std::max(signature >> 8, 1);
+            time.Denominator = std::max(signature & 0xFF, 1);
+            time.Length = time.Numerator * 512 / time.Denominator;
+            m->AutoBeam(&time);
+        }
         m->UpdateBeams(0, true);
         m->UpdateStaffVoices(-1);
         m->CheckAllCollisions();
+        SetStems(m);
     }
     P->RebuildVoiceList(true);
     Score.DoItemChanged(P, nullptr);
@@ -244,6 +258,50 @@ void TMusicXMLReader::GatherGraceNotes(TCvMeasure* M)
                                               : last->GetU16(NoteBlock::Position) + last->GetU16(NoteBlock::Duration);
         item->MoveToOwner(group);
         item->PutU16(NoteBlock::Position, static_cast<uint16_t>(std::min(position, 0xFFFF)));
+    }
+}
+
+// A stem the document gives points its way; where no note of a chord or beam
+// group gives one, the stem rule of the measure decides, as for entered notes.
+// Ties and slurs whose side the document leaves open go opposite the stem.
+void TMusicXMLReader::SetStems(TCvMeasure* M)
+{
+    std::vector<TCvNote*> notes;
+    for (TCvItem* item : M->Items())
+        if (item->Kind() == ikNote) notes.push_back(static_cast<TCvNote*>(item));
+    auto given = [&](const TCvNote* N) {
+        auto flags = Flags.find(N);
+        return flags == Flags.end() ? -1 : flags->second.Stem;
+    };
+    auto together = [](const TCvNote* A, const TCvNote* B) {
+        return Key(A) == Key(B) && (A->BeamGroup != 0 ? A->BeamGroup == B->BeamGroup : Start(A) == Start(B));
+    };
+    bool changed = false;
+    for (TCvNote* note : notes) {
+        const uint8_t flags = note->GetU8(NoteBlock::Flags);
+        const int stem = given(note);
+        if (stem >= 0) {
+            note->PutU8(NoteBlock::Flags,
+                        static_cast<uint8_t>(stem ? flags | nfStemDown : flags & ~static_cast<uint8_t>(nfStemDown)));
+            changed = changed || (stem != 0) != ((flags & nfStemDown) != 0);
+            continue;
+        }
+        const TCvStaff* staff = Part->GetStaff(Key(note) / 16);
+        if (staff && staff->Tablature()) continue;
+        bool free = true;
+        for (const TCvNote* other : notes)
+            if (given(other) >= 0 && together(note, other)) free = false;
+        if (!free) continue;
+        M->SetStemDirection(note->BeamGroup, Key(note), Start(note));
+        changed = changed || flags != note->GetU8(NoteBlock::Flags);
+    }
+    if (changed) M->UpdateBeams(0, true);
+    for (TCvNote* note : notes) {
+        const bool down = (note->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
+        for (TCvItem* item : note->Items())
+            if (item->Kind() == ikSlur && !SidesGiven.count(static_cast<TCvLiga*>(item)))
+                item->PutU8(LigaBlock::Flags,
+                            static_cast<uint8_t>((item->GetU8(LigaBlock::Flags) & ~1) | (down ? 0 : 1)));
     }
 }
 

@@ -405,9 +405,11 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             AndU8(Note, NoteBlock::Flags, static_cast<uint8_t>(~nfStemDown));
         else
             OrU8(Note, NoteBlock::Flags, nfStemDown);
+        Flags[Note].Stem = StemDown(Note) ? 1 : 0;
         break;
     case xnBeam: {
         if (!inNote) break;
+        if (Part) BeamedParts.insert(Part);
         // The number attribute, wherever it stands among the beam's attributes; 1 when absent.
         std::string number = "1";
         for (size_t i = Index + 1; i < Doc.Tags.size() && Doc.Tags[i].IsAttribute; ++i)
@@ -464,6 +466,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     case xnTied: Open = Is(Parent, xnNotations) && Note; break;
     case xnOrientation:
         if (Is(Parent, xnTied) && SlurInHand) {
+            SidesGiven.insert(SlurInHand);
             if (SameText(tag.Text, "over"))
                 AndU8(SlurInHand, LigaBlock::Flags, 0xF0);
             else
@@ -559,6 +562,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         }
     } else if (Name == xnPlacement) {
         if (Is(Parent, xnSlur) && SlurInHand) {
+            SidesGiven.insert(SlurInHand);
             if (SameText(tag.Text, "above"))
                 AndU8(SlurInHand, LigaBlock::Flags, static_cast<uint8_t>(~1));
             else

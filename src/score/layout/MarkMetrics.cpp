@@ -254,18 +254,18 @@ void TCvMeasureFormatter::ChordSymbol(TCvItem& Item, PCvCalcItem E)
     auto& records = chord.Records();
     for (size_t k = 0; k < records.size(); ++k) {
         TCvChordRecord& piece = records[k];
-        const size_t anchor = piece.Settings[3];
+        const size_t anchor = piece.Anchor();
         int start = k == 0 ? 0 : records[k - 1].EndX;
         if (anchor < k) start = records[anchor].EndX;
         piece.StartX = start;
         piece.EndX = start + TextWidth(font, size, FScore.TextFontStyle, Text::AnsiToUtf8(piece.Text));
-        const int level = static_cast<int8_t>(piece.Settings[2]) * 32;
+        const int level = piece.Level() * 32;
         wmax = std::max(wmax, piece.EndX);
         lowest = k == 0 ? level : std::min(lowest, level);
         highest = k == 0 ? level : std::max(highest, level);
         height = FCanvas->TextHeight("A");
     }
-    for (TCvChordRecord& piece : records) piece.LevelOffset = static_cast<int8_t>(piece.Settings[2]) * 32 - lowest;
+    for (TCvChordRecord& piece : records) piece.LevelOffset = piece.Level() * 32 - lowest;
     E->Box = Scaled(-wmax / 2, lowest - 48, wmax, highest + height - 48);
     MoveByOffsets(E->Box, chord.GetI16(ChordBlock::OffsetX), chord.GetI16(ChordBlock::Level));
 }

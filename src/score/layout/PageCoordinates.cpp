@@ -600,7 +600,9 @@ void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const T
     const bool below = (tuplet.GetU8(MarkBlock::Flags) & 0x10) != 0;
     const int stem = static_cast<int>(std::clamp<long long>(
         (static_cast<long long>(FScore.StemLength()) * 8 + FScore.OffsetStem()) * S / 100, -0x100000, 0x100000));
-    std::vector<int> targets;
+    // Each member's outer end on the bracket's side (its stem end there, else
+    // its head), at its time.
+    std::vector<std::pair<int, int>> targets;
     for (int k = 0; k < M.CalcCount; ++k) {
         const TCvCalcItem& e = *M.CalcItems[k];
         if (e.Role != prItem || !e.Item || e.FirstRow != E.FirstRow) continue;
@@ -611,22 +613,41 @@ void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const T
                 continue;
             const int at = it.GetU16(NoteBlock::Position);
             if (at < start || at >= end) continue;
-            // The note's y from the middle line, then its stem end.
-            const int y =
-                Row.TopLine + 2 * LineSpace8 + (static_cast<const TCvNote&>(it).StaffPosition - 5) * LineSpace8 / 2;
+            // The note's y from the middle line (a position above the staff is
+            // negative), then its stem end.
+            const int y = Row.TopLine + 2 * LineSpace8 +
+                (static_cast<int16_t>(static_cast<const TCvNote&>(it).StaffPosition) - 5) * LineSpace8 / 2;
             const bool down = (it.GetU8(NoteBlock::Flags) & nfStemDown) != 0;
-            targets.push_back(down ? y + stem : y - stem);
+            targets.push_back(
+                {at, below ? (down ? y + stem : y + LineSpace8 / 2) : (down ? y - LineSpace8 / 2 : y - stem)});
         } else if (it.Kind() == ikPause) {
             if (it.GetU8(PauseBlock::VoiceKey) != voice) continue;
             const int at = it.GetU16(PauseBlock::Position);
             if (at < start || at >= end) continue;
-            targets.push_back(below ? e.Box.Bottom + stem : e.Box.Top - stem);
+            targets.push_back({at, below ? e.Box.Bottom + stem : e.Box.Top - stem});
         }
     }
+    // A line space beyond the ends and at least one outside the staff, so
+    // that the number centred on the bracket stands on no beam and no line;
+    // the line from the first end to the last moves out until it clears the
+    // members between them.
+    for (auto& [at, y] : targets)
+        y = below ? std::max(y + LineSpace8, Row.BottomLine + LineSpace8)
+                  : std::min(y - LineSpace8, Row.TopLine - LineSpace8);
     const int offset = E.Box2.Bottom - Row.TopLine;
     if (!targets.empty()) {
-        E.Box2.Top = targets.front();
-        E.Box2.Bottom = targets.back() + offset;
+        int first = targets.front().second, last = targets.back().second;
+        const int x1 = SlotX(M, targets.front().first), x2 = SlotX(M, targets.back().first);
+        int shift = 0;
+        for (const auto& [at, y] : targets) {
+            const int x = SlotX(M, at);
+            const int line = x2 == x1
+                ? first
+                : first + static_cast<int>(static_cast<long long>(last - first) * (x - x1) / (x2 - x1));
+            shift = below ? std::max(shift, y - line) : std::min(shift, y - line);
+        }
+        E.Box2.Top = first + shift;
+        E.Box2.Bottom = last + shift + offset;
     }
     E.Box2.Left += SlotX(M, start);
     E.Box2.Right = SlotX(M, end);

@@ -275,33 +275,50 @@ void AddTieContinuation(TCvScore& Score, const TCvMeasureLayout& RA, TCvMeasureL
     L->Box.Right = L->Box2.Right + (T.Box.Right > T.Box2.Right ? T.Box.Right - T.Box2.Right : 0);
 }
 
+// A tie of A that reaches A's end, and the note it leaves.
+struct TTieEnd {
+    TCvCalcItem* Tie;
+    const TCvNote* Note;
+    const TCvPart* Part;
+    int Semitone;
+    uint8_t VoiceKey;
+};
+
 // A note at the start of B that continues a tie from the end of A sounds on
 // without being struck again; where the play order jumps, the tie's arc is
 // drawn again at the start of B.
-void CarryTies(TCvScore& Score, const TCvMeasureLayout& RA, TCvMeasureLayout& RB)
+void CarryTies(TCvScore& Score, const TCvMeasureLayout& RA, TCvMeasureLayout& RB, std::vector<TTieEnd>& Ends)
 {
     if (RA.Ties.empty() || RB.CalcCount == 0) return;
+    // What a tie's note offers does not change while B is walked: it is read once.
+    Ends.clear();
+    for (TCvCalcItem* T : RA.Ties) {
+        if (!T->Item) continue;
+        auto* N = dynamic_cast<TCvNote*>(T->Item->Owner() ? T->Item->Owner()->AsItem() : nullptr);
+        if (!N || (N->LayoutByte & nrNoTieCarry) ||
+            N->GetU16(NoteBlock::Position) + N->GetU16(NoteBlock::Duration) != RA.Length)
+            continue;
+        const TCvMeasure* ma = MeasureOf(*N);
+        if (!ma) continue;
+        Ends.push_back({T, N, ma->Part(), Semitone(N->GetU8(NoteBlock::Pitch)), N->GetU8(NoteBlock::VoiceKey)});
+    }
+    if (Ends.empty()) return;
     const bool jump = RB.Index != RA.Index + 1;
     const int count = RB.CalcCount; // continuations are appended past these
     for (int k = 0; k < count; ++k) {
         const TCvCalcItem& P = *RB.CalcItems[k];
-        if (P.Role != prItem || !P.Item || P.Item->Kind() != ikNote) continue;
+        if (P.Role != prItem || !P.Item || P.Item->Kind() != ikNote || P.Item->GetU16(NoteBlock::Position) != 0)
+            continue;
         auto* note = dynamic_cast<TCvNote*>(P.Item);
-        if (!note || note->GetU16(NoteBlock::Position) != 0) continue;
-        for (TCvCalcItem* T : RA.Ties) {
-            if (!T->Item) continue;
-            auto* N = dynamic_cast<TCvNote*>(T->Item->Owner() ? T->Item->Owner()->AsItem() : nullptr);
-            if (!N || (N->LayoutByte & nrNoTieCarry)) continue;
-            if (N->GetU8(NoteBlock::VoiceKey) != note->GetU8(NoteBlock::VoiceKey) ||
-                Semitone(N->GetU8(NoteBlock::Pitch)) != Semitone(note->GetU8(NoteBlock::Pitch)) ||
-                N->GetU16(NoteBlock::Position) + N->GetU16(NoteBlock::Duration) != RA.Length)
-                continue;
-            const TCvMeasure* ma = MeasureOf(*N);
-            const TCvMeasure* mb = MeasureOf(*note);
-            if (!ma || !mb || ma->Part() != mb->Part()) continue;
-            note->MidiPitch = N->MidiPitch;
+        if (!note) continue;
+        const uint8_t voice = note->GetU8(NoteBlock::VoiceKey);
+        const int semitone = Semitone(note->GetU8(NoteBlock::Pitch));
+        const TCvMeasure* mb = MeasureOf(*note);
+        for (const TTieEnd& e : Ends) {
+            if (e.VoiceKey != voice || e.Semitone != semitone || !mb || e.Part != mb->Part()) continue;
+            note->MidiPitch = e.Note->MidiPitch;
             note->SetState(note->State() | isTieContinued);
-            if (jump) AddTieContinuation(Score, RA, RB, *T);
+            if (jump) AddTieContinuation(Score, RA, RB, *e.Tie);
         }
     }
 }
@@ -340,9 +357,10 @@ int TCvScore::BuildPlayOrder()
             for (int m = count; m < all; ++m) piece->MeasureLayouts[m]->StartTime = clock;
             ScoreTime = scoreTime;
         }
+        std::vector<TTieEnd> ends;
         for (int k = 1; k < piece->PlayCount; ++k)
             CarryTies(*this, *piece->MeasureLayouts[piece->PlayOrder[k - 1].Measure],
-                      *piece->MeasureLayouts[piece->PlayOrder[k].Measure]);
+                      *piece->MeasureLayouts[piece->PlayOrder[k].Measure], ends);
     }
     {
         std::lock_guard<std::mutex> lock(PlayOrderLock);

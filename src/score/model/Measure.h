@@ -12,6 +12,9 @@ class TCvNote;
 class TCvPart;
 struct TCvCalcItem;
 struct TCvMeasureLayout;
+namespace CvRhythm {
+struct TMeasureTime;
+}
 
 // One measure of one part: the items of all its staves and voices between two
 // barlines, kept in time order. Its length and time signature come from the
@@ -90,9 +93,13 @@ public:
     void CheckCollision(int VoiceKey, int Position);
     void CheckAllCollisions();
     void SetStemDirection(int Group, int VoiceKey, int Position);
-    void AutoBeam();
+    // Time stands for the measure's time where it has no layout record yet.
+    void AutoBeam(const CvRhythm::TMeasureTime* Time = nullptr);
     // GroupLength 0 = from the measure's and the score's beaming settings.
     void JoinNote(TCvNote* Note, int GroupLength);
+    // The length of a beam group in a measure of that time by the measure's
+    // and the score's beaming settings; 0 when they join nothing by beats.
+    int BeamGroupLength(const CvRhythm::TMeasureTime& Time) const;
     // Group 0 = every group; Stems also sets directions and stem lengths.
     void UpdateBeams(int Group, bool Stems);
 

@@ -464,10 +464,12 @@ void TCvMeasure::SetStemDirection(int Group, int VoiceKey, int Position)
         }
 }
 
-void TCvMeasure::AutoBeam()
+void TCvMeasure::AutoBeam(const TMeasureTime* Time)
 {
     const TCvScore* score = ScoreOf(*this);
     const int setting = FBlock[TSettings::OwnBeaming] ? FBlock[TSettings::Beaming] : (score ? score->AutoJoin() : 0);
+    const int group = Time ? BeamGroupLength(*Time) : 0;
+    if (Time && setting > 1 && group <= 0) return;
     for (int i = ItemCount() - 1; i >= 0; --i) {
         TCvItem* item = GetItem(i);
         if (!IsNote(item)) continue;
@@ -476,13 +478,25 @@ void TCvMeasure::AutoBeam()
             if (tuplet && End(*item) < End(*tuplet))
                 SetJoinBits(*item, jbJoin, 0);
             else
-                JoinNote(static_cast<TCvNote*>(item), 0);
+                JoinNote(static_cast<TCvNote*>(item), group);
         } else if (setting == 1)
             SetJoinBits(*item, jbJoin, 0);
         else
             SetJoinBits(*item, 0, jbJoinBits);
     }
     UpdateBeams(0, true);
+}
+
+int TCvMeasure::BeamGroupLength(const TMeasureTime& Time) const
+{
+    const TCvScore* score = ScoreOf(*this);
+    const bool own = FBlock[TSettings::OwnBeaming] != 0;
+    const int setting = FBlock[TSettings::Beaming];
+    const int autoJoin = score ? score->AutoJoin() : 0;
+    if ((own && setting == 2) || (!own && autoJoin == 2)) return Time.Length / std::max(Time.Numerator, 1);
+    if (own && setting >= 3) return Time.Length / (setting - 1);
+    if (autoJoin >= 3) return Time.Length / (autoJoin - 1);
+    return 0;
 }
 
 void TCvMeasure::JoinNote(TCvNote* Note, int GroupLength)
@@ -492,18 +506,7 @@ void TCvMeasure::JoinNote(TCvNote* Note, int GroupLength)
     if (g <= 0) {
         TMeasureTime time;
         if (!GetMeasureTime(*this, time)) return;
-        const TCvScore* score = ScoreOf(*this);
-        const bool own = FBlock[TSettings::OwnBeaming] != 0;
-        const int setting = FBlock[TSettings::Beaming];
-        const int autoJoin = score ? score->AutoJoin() : 0;
-        if ((own && setting == 2) || (!own && autoJoin == 2))
-            g = time.Length / time.Numerator;
-        else if (own && setting >= 3)
-            g = time.Length / (setting - 1);
-        else if (autoJoin >= 3)
-            g = time.Length / (autoJoin - 1);
-        else
-            return;
+        g = BeamGroupLength(time);
     }
     if (g <= 0) return;
     const int key = Key(*Note), at = Start(*Note), length = Duration(*Note);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 INSTANTIATE_TEST_SUITE_P(
     Qt, CanvasContract,
@@ -600,4 +601,85 @@ TEST(QtCanvas, MirrorSymmetricCurvesGiveMirrorSymmetricPixels)
         for (auto [x, y] : pixels) EXPECT_TRUE(pixels.count({axis2 - x, y})) << x << "," << y << " from " << axis2;
         if (&c == &cases[1]) canvas.Image.save(CV_TEST_OUTPUT_DIR "/platform/bezier-mirror.png");
     }
+}
+
+TEST(QtCanvas, StateKeptBetweenCallsDrawsAsAFreshCanvasDoes)
+{
+    // Each step sets all it draws with; one canvas runs them all, keeping the
+    // painter's settings between calls, while another image gets a new canvas
+    // per step. Text moves the painter's transform, a pixel changes the
+    // composition, origins, clips, smoothing and XOR alternate.
+    using TStep = std::function<void(TCanvas&)>;
+    auto set = [](TCanvas& c, TPoint origin, const std::optional<TRect>& clip, bool smooth) {
+        c.SetViewportOrg(origin);
+        c.ResetClip();
+        if (clip) c.IntersectClipRect(*clip);
+        c.SetAntialias(smooth);
+        c.SetPen({clBlack, 1, psSolid, pmCopy});
+        c.SetBrush({White, bsClear});
+        TFont font;
+        font.Name = "Arial";
+        font.Height = -14;
+        c.SetFont(font);
+        c.SetTextAlign(taLeft | taTop);
+    };
+    const std::vector<TStep> steps = {
+        [&](TCanvas& c) {
+            set(c, {10, 10}, TRect{0, 0, 120, 80}, false);
+            c.SetBrush({Blue, bsSolid});
+            c.TextOut(5, 5, "Ab 12");
+        },
+        [&](TCanvas& c) {
+            set(c, {10, 10}, TRect{0, 0, 120, 80}, false);
+            c.MoveTo(0, 30);
+            c.LineTo(100, 34);
+        },
+        [&](TCanvas& c) {
+            set(c, {10, 10}, TRect{0, 0, 120, 80}, false);
+            c.SetFontEscapement(450);
+            c.TextOut(40, 70, "turned");
+            c.Polyline({{0, 40}, {60, 60}, {90, 20}});
+        },
+        [&](TCanvas& c) {
+            set(c, {0, 100}, std::nullopt, true);
+            c.SetPen({Red, 3, psSolid, pmCopy});
+            c.SetBrush({Green, bsSolid});
+            c.Ellipse(10, 10, 70, 50);
+            c.Arc(80, 10, 150, 60, 150, 30, 80, 30);
+        },
+        [&](TCanvas& c) {
+            set(c, {0, 100}, std::nullopt, false);
+            c.SetPixel(5, 5, 0x123456);
+            c.SetBrush({Blue, bsDiagCross});
+            c.Rectangle(20, 60, 90, 95);
+        },
+        [&](TCanvas& c) {
+            set(c, {0, 100}, TRect{0, 0, 200, 50}, false);
+            c.SetPen({Red, 1, psDot, pmXor});
+            c.MoveTo(0, 20);
+            c.LineTo(190, 25);
+            c.SetTextAlign(taCenter | taBaseline);
+            c.TextOut(100, 45, "centre");
+        },
+        [&](TCanvas& c) {
+            set(c, {10, 10}, TRect{0, 0, 120, 80}, false);
+            c.SetBrush({Green, bsSolid});
+            c.FillRect({50, 0, 60, 120});
+            TCanvasPath path;
+            path.MoveTo(0, 0);
+            path.LineTo(30, 15);
+            path.LineTo(0, 30);
+            path.CloseFigure();
+            c.StrokeAndFillPath(path);
+        },
+    };
+    TImageCanvas kept;
+    for (const TStep& step : steps) step(kept);
+    TTestImage fresh;
+    for (const TStep& step : steps) {
+        TQtCanvas c(&fresh.Image);
+        step(c);
+    }
+    EXPECT_GT(InkedPixels(fresh.Image).size(), 2000u);
+    EXPECT_TRUE(kept.Image == fresh.Image);
 }

@@ -77,7 +77,7 @@ TEST(MusicXMLImportPage, ScoreKeepsTheDocumentsPage)
 TEST(MusicXMLImportPage, SystemsButTheLastAreJustified)
 {
     TCvScore score;
-    Load(score, "justified.xml", LongDocument(24, ""));
+    Load(score, "justified.xml", LongDocument(36, ""));
     int systems = 0;
     const TCvLayoutSystem* last = nullptr;
     for (int p = 0; p < score.PageCount; ++p) {

@@ -280,12 +280,12 @@ TEST(MarkMetrics, ChordSymbolPiecesFollowEachOther)
     auto* chord = static_cast<TCvChord*>(t.Add(0, 31, 0, 0));
     TCvChordRecord root, seventh, bass;
     root.Text = "C";
-    root.Settings[3] = 255;
+    root.SetAnchor(255);
     seventh.Text = "7";
-    seventh.Settings[2] = 1; // a level up
-    seventh.Settings[3] = 255;
+    seventh.SetLevel(1); // a level down
+    seventh.SetAnchor(255);
     bass.Text = "/G";
-    bass.Settings[3] = 0; // after the root, under the seventh
+    bass.SetAnchor(0); // after the root, under the seventh
     chord->Records() = {root, seventh, bass};
     TCodeMetricsScope metrics;
     t.FormatMeasures();

@@ -34,13 +34,13 @@ void ChordWithFrame(TLayoutScore& t, int Measure, const char* Root, const char* 
     chord->PutI16(ChordBlock::OffsetX, 40);
     chord->PutU8(ChordBlock::FontSize, 10);
     TCvChordRecord root;
-    root.Settings[2] = 0;
+    root.SetLevel(0);
     root.Text = Root;
     chord->Records().push_back(root);
     if (*Suffix) {
         TCvChordRecord suffix;
         suffix.Settings[1] = 0;
-        suffix.Settings[2] = static_cast<uint8_t>(-1);
+        suffix.SetLevel(-1);
         suffix.Text = Suffix;
         chord->Records().push_back(suffix);
     }

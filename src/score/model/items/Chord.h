@@ -17,13 +17,33 @@ constexpr size_t FontSize = 16;
 constexpr uint16_t Size = 20;
 } // namespace ChordBlock
 
+// Setting bytes of a chord symbol's text piece.
+namespace ChordRecordSettings {
+constexpr size_t FontSize = 0;  // 0 = the chord's size; else the piece has its own
+constexpr size_t FontStyle = 1; // 1 bold, 2 italic, 4 underline, 8 strike-out
+constexpr size_t Anchor = 2;    // a piece anchored to an earlier one starts at its end
+constexpr size_t Level = 3;     // i16 steps; negative values raise the piece
+} // namespace ChordRecordSettings
+
 // One piece of a chord symbol's text: 5 setting bytes and the text (bytes).
-// Settings: 0 the chord's own size, 1 font style, 2 vertical level (signed),
-// 3 the index of the piece it follows.
 struct TCvChordRecord {
     static constexpr uint16_t SettingsSize = 5;
     std::array<uint8_t, SettingsSize> Settings{};
     std::string Text;
+
+    uint8_t Anchor() const { return Settings[ChordRecordSettings::Anchor]; }
+    void SetAnchor(uint8_t Index) { Settings[ChordRecordSettings::Anchor] = Index; }
+    int16_t Level() const
+    {
+        return static_cast<int16_t>(Settings[ChordRecordSettings::Level] |
+                                    Settings[ChordRecordSettings::Level + 1] << 8);
+    }
+    void SetLevel(int16_t Level)
+    {
+        Settings[ChordRecordSettings::Level] = static_cast<uint8_t>(Level);
+        Settings[ChordRecordSettings::Level + 1] = static_cast<uint8_t>(static_cast<uint16_t>(Level) >> 8);
+    }
+
     // Set by the layout, not stored: where the piece starts and ends and its
     // height above the symbol's top, eighths.
     int32_t StartX = 0;
