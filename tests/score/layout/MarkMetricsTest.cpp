@@ -32,10 +32,11 @@ TEST(MarkMetrics, GlyphAndTextMarksMeasureTheirVariant)
         TLayoutScore t;
         TCvMark* mark = t.Mark(0, c.Kind, 128, c.Sub);
         mark->PutI16(MarkBlock::OffsetX, 8);
-        mark->PutI16(MarkBlock::OffsetY, -16);
+        // Above the staff and clear of it, where a dynamic stays.
+        mark->PutI16(MarkBlock::OffsetY, -80);
         TCodeMetricsScope metrics;
         t.FormatMeasures();
-        EXPECT_EQ(mark->Placement()->Box, (TRect{-c.Width / 2 + 8, -48 - 16, c.Width, 48 - 16}))
+        EXPECT_EQ(mark->Placement()->Box, (TRect{-c.Width / 2 + 8, -48 - 80, c.Width, 48 - 80}))
             << int(c.Kind) << "/" << c.Sub;
     }
 }
@@ -158,6 +159,53 @@ TEST(MarkMetrics, MarksAtANoteStandOutsideTheStaffOnTheirSide)
         const TRect box = fermata->Placement()->Box;
         EXPECT_EQ((box.Top + box.Bottom) / 2, c.Centre) << c.What;
         EXPECT_EQ(box.Bottom - box.Top, 96) << c.What;
+    }
+}
+
+TEST(MarkMetrics, DynamicsAndTextsLeaveTheStaffAndItsNotes)
+{
+    // The staff's lines run from 0 to 192; middle C's head spans 216 to 264,
+    // each step up is 24 higher. A dynamic's box reaches 48 either side of
+    // its offset; texts here are 300 wide and 100 high from their offset
+    // down. Ink is left by a quarter line distance, 12.
+    struct TCase {
+        const char* What;
+        int Diatonic; // the note at 0, its stem inside the staff away from the marks
+        bool StemDown;
+        std::vector<std::pair<int, int>> Marks; // kind and y offset, in order
+        std::vector<int> Tops;                  // where each mark's box begins
+    };
+    const TCase cases[] = {
+        {"a dynamic on the top line goes below the staff", MiddleC + 6, false, {{110, 0}}, {192 + 12}},
+        {"and below a low note", MiddleC, false, {{110, 0}}, {264 + 12}},
+        {"a dynamic clear below stays", MiddleC + 6, false, {{110, 300}}, {300 - 48}},
+        {"a text over the top line goes above it", MiddleC + 6, true, {{34, -40}}, {-12 - 100}},
+        {"a text in the lower half goes below", MiddleC + 6, false, {{34, 120}}, {192 + 12}},
+        {"texts at one place stack", MiddleC + 6, true, {{34, -40}, {34, -40}}, {-12 - 100, -12 - 100 - 12 - 100}},
+        {"a dynamic under a dynamic", MiddleC + 6, false, {{110, 0}, {110, 0}}, {204, 204 + 96 + 12}},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        t.Note(0, 0, 128, c.Diatonic)->PutU8(NoteBlock::Flags, c.StemDown ? nfStemDown : 0);
+        std::vector<TCvItem*> marks;
+        for (const auto& [kind, y] : c.Marks) {
+            if (kind == 34) {
+                auto* text = static_cast<TCvLyric*>(t.Add(0, 34, 0, 0));
+                text->Lines() = {"dolce"};
+                text->PutU16(18, 300);
+                text->PutU16(20, 100);
+                text->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(y));
+                marks.push_back(text);
+            } else {
+                TCvMark* mark = t.Mark(0, static_cast<uint8_t>(kind), 0, 3);
+                mark->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(y));
+                marks.push_back(mark);
+            }
+        }
+        TCodeMetricsScope metrics;
+        t.FormatMeasures();
+        for (size_t k = 0; k < marks.size(); ++k)
+            EXPECT_EQ(marks[k]->Placement()->Box.Top, c.Tops[k]) << c.What << ", mark " << k;
     }
 }
 
