@@ -2,11 +2,19 @@
 
 #include "LargeScore.h"
 
+#include "platform/qt/QtFonts.h"
+#include "platform/qt/QtScreenCanvas.h"
 #include "score/model/Score.h"
+
+#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -71,5 +79,44 @@ BENCHMARK(BM_ReadMusicXML)->Unit(benchmark::kMillisecond);
 
 void BM_ReadMusicXMLAndRecalculate(benchmark::State& State) { ReadDocument(State, true); }
 BENCHMARK(BM_ReadMusicXMLAndRecalculate)->Unit(benchmark::kMillisecond);
+
+// Opening the document as a ".xml" file, as the program opens it: with Qt's
+// fonts measuring, the reading and the import's layout. Registered last, so
+// that the cases above keep the fixed metrics they were measured with.
+void BM_LoadFromFileXml(benchmark::State& State)
+{
+    static QGuiApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "bench_MusicXMLBench";
+        static char* argv[] = {name, nullptr};
+        auto* a = new QGuiApplication(argc, argv);
+        RegisterApplicationFonts();
+        InstallQtScreenCanvas();
+        return a;
+    }();
+    (void)app;
+    TLargeDocument& doc = Document();
+    const std::string file = (std::filesystem::temp_directory_path() / "cv-musicxml-bench.xml").string();
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(doc.Bytes.data()), static_cast<std::streamsize>(doc.Bytes.size()));
+    }
+    int pages = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto score = std::make_unique<TCvScore>();
+        State.ResumeTiming();
+        score->LoadFromFile(file);
+        State.PauseTiming();
+        pages = score->PageCount;
+        score.reset();
+        State.ResumeTiming();
+    }
+    std::filesystem::remove(file);
+    State.counters["MB"] = static_cast<double>(doc.Bytes.size()) / 1e6;
+    State.counters["pages"] = pages;
+}
+BENCHMARK(BM_LoadFromFileXml)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/Paths.h"
 #include "platform/qt/midi/DesktopMidi.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtFonts.h"
@@ -7,6 +8,7 @@
 #include "score/model/NotesClipboard.h"
 #include "score/Version.h"
 #include "shell/CommandLine.h"
+#include "shell/LogoModule.h"
 #include "shell/ProgramModule.h"
 #include "shell/ProgramSettings.h"
 
@@ -40,14 +42,28 @@ int main(int argc, char** argv)
 
     int result = 0;
     {
+        ProgramModule::ShowSplash(Paths::ResourcesDir());
         std::unique_ptr<TMidiDevices> midi = CreateDesktopMidiDevices(); // the built-in synthesizer first
-        TFProgramModule main(arguments);
-        main.show();
+        std::unique_ptr<TFProgramModule> main;
+        try {
+            main = std::make_unique<TFProgramModule>(arguments);
+            main->show();
+        } catch (...) {
+            ProgramModule::ReleaseSplash();
+            throw;
+        }
         std::string errors;
-        OpenCommandLineFiles(main, arguments, midi.get(), errors);
+        const int opened = OpenCommandLineFiles(*main, arguments, midi.get(), errors);
         if (!errors.empty()) std::fputs(errors.c_str(), stderr);
+        // With a document open the splash goes at once; else it goes at the first click or key.
+        if (opened > 0 && ProgramModule::Splash()) {
+            ProgramModule::Splash()->SetClosable(true);
+            ProgramModule::Splash()->close();
+        }
+        ProgramModule::ReleaseSplash();
         result = QApplication::exec();
         // The score windows go with the main window, before the devices they play on.
+        main.reset();
     }
     FinalizeProgramSettings();
     CvEditor::Finalize();

@@ -1,13 +1,22 @@
 #include "platform/Pacer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
 using TSteady = std::chrono::steady_clock;
+
+// The part of a time-critical thread's stack locked in memory, below the
+// frame that asks: more than the play and record threads reach.
+constexpr uintptr_t LockedStack = 256 * 1024;
 
 TSystemPacer SystemPacer;
 std::atomic<TPacer*> CurrentPacer{&SystemPacer};
@@ -67,6 +76,25 @@ void SetPacer(TPacer* Value) { CurrentPacer.store(Value ? Value : &SystemPacer);
 
 void SetThreadTimeCritical()
 {
+    // Timers wake the thread at their time: one nanosecond of slack (0 would
+    // restore the default).
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // The stack from a stretch below this frame to its top is faulted in and
+    // locked, so that no page fault stalls a tick.
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void* base = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attr, &base, &size) == 0 && base) {
+            const uintptr_t page = static_cast<uintptr_t>(std::max(1L, sysconf(_SC_PAGESIZE)));
+            const uintptr_t low = reinterpret_cast<uintptr_t>(base);
+            const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) & ~(page - 1);
+            const uintptr_t top = low + size;
+            const uintptr_t from = std::max(low, here > LockedStack ? here - LockedStack : low);
+            if (top > from) mlock(reinterpret_cast<void*>(from), top - from);
+        }
+        pthread_attr_destroy(&attr);
+    }
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 1;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);

@@ -56,6 +56,7 @@ private:
 TPacer& Pacer();
 void SetPacer(TPacer* Value);
 
-// Asks for real-time scheduling of the calling thread; quietly keeps the
-// ordinary scheduling when the system refuses.
+// Asks for real-time scheduling of the calling thread (SCHED_FIFO, as the
+// process's limits allow), timers without slack and the thread's stack locked
+// in memory; quietly keeps what the system refuses.
 void SetThreadTimeCritical();

@@ -1,17 +1,22 @@
 #include "platform/RecordingCanvas.h"
+#include "platform/MeasuringCanvas.h"
 
 #include "CanvasContract.h"
 #include "platform/FixedFontMetrics.h"
 
 #include <gtest/gtest.h>
 
-INSTANTIATE_TEST_SUITE_P(Recording, CanvasContract,
-                         ::testing::Values(TCanvasFactory{
-                             "Recording",
-                             [] {
-                                 return std::make_unique<TRecordingCanvas>(nullptr, TSize{200, 200});
-                             }}),
-                         CanvasFactoryName);
+INSTANTIATE_TEST_SUITE_P(
+    Recording, CanvasContract,
+    ::testing::Values(TCanvasFactory{"Recording",
+                                     [] {
+                                         return std::make_unique<TRecordingCanvas>(nullptr, TSize{200, 200});
+                                     }},
+                      TCanvasFactory{"Measuring",
+                                     [] {
+                                         return std::make_unique<TMeasuringCanvas>(nullptr, TSize{200, 200});
+                                     }}),
+    CanvasFactoryName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RasterCanvasContract); // it draws no pixels
 
 TEST(RecordingCanvas, ListsCallsInOrderWithReadableArguments)

@@ -1,7 +1,7 @@
 #include "platform/qt/QtScreenCanvas.h"
 
+#include "platform/MeasuringCanvas.h"
 #include "platform/qt/QtFonts.h"
-#include "platform/RecordingCanvas.h"
 #include "platform/ScreenCanvas.h"
 
 void InstallQtScreenCanvas()
@@ -9,5 +9,5 @@ void InstallQtScreenCanvas()
     RegisterApplicationFonts();
     // Text metrics of the Qt backend are the same on every device, so a canvas
     // that only measures needs no paint device of its own.
-    SetScreenCanvasFactory([] { return std::make_unique<TRecordingCanvas>(&TQtFontMetrics::Instance()); });
+    SetScreenCanvasFactory([] { return std::make_unique<TMeasuringCanvas>(&TQtFontMetrics::Instance()); });
 }

@@ -94,7 +94,7 @@ public:
     // False when a needed object was missing and the replay stopped early.
     bool Run()
     {
-        RestoreFirstHeader();
+        RestoreOpeningCursor();
         ReplayLayout();
         bool complete = false;
         TryFinally([&] { complete = ReplaySnapshots(); }, [&] { FreeRemovedObjects(); });
@@ -118,6 +118,13 @@ private:
     }
     // Measures and columns the layout records removed: (tag, piece, part, index).
     std::set<std::tuple<int, int, int, int>> FRemoved;
+    // Set when the present record addresses one of them and is passed over.
+    bool FSkipped = false;
+    bool Skip()
+    {
+        FSkipped = true;
+        return true;
+    }
 
     // Records into the opposite step are best effort.
     template <class F> void Record(F&& Write) { NeverRaise(std::forward<F>(Write)); }
@@ -223,12 +230,16 @@ private:
                 const int64_t start = s.GetPosition();
                 const uint8_t tag = s.ReadU8();
                 const int64_t end = s.ReadU32();
+                const THeader before = Header();
                 RestoreHeader(s);
+                FSkipped = false;
                 // A spacing step also keeps the bodies of columns and measures it made.
                 if (tag >= utLeftOffset && tag <= utEmptyStaves)
                     ReplaySpacing(s, tag, start);
                 else
                     goOn = ReplayObject(s, tag);
+                // A record of an object the step took away moves no cursor.
+                if (FSkipped) SetHeader(before);
                 s.SetPosition(end);
             }
             if (!goOn) return false;
@@ -236,19 +247,38 @@ private:
         return true;
     }
 
-    // The step's view style and cursor before its layout records replay: the
-    // records they write into the opposite step then carry the same header
-    // whatever the cursor stood on before the undo or redo.
-    void RestoreFirstHeader()
+    // The view style and the cursor fields of a record's header.
+    struct THeader {
+        uint8_t ViewStyle;
+        std::vector<int32_t> Cursor;
+    };
+    std::vector<int32_t*> CursorFields()
     {
-        if (FStep.SnapshotCount <= 0 || (FStep.Kind >= ukTextTyped && FStep.Kind <= ukTextInserted)) return;
-        TMemoryStream& s = *FStep.Snapshots;
-        constexpr int64_t HeaderSize = 1 + 4 + 1 + 7 * 4;
-        if (s.GetSize() < HeaderSize) return;
-        s.SetPosition(5);
-        RestoreHeader(s);
-        s.SetPosition(0);
+        return {&FView.FCursorPage,  &FView.FCursorPiece, &FView.FCursorPart, &FView.FCursorMeasure,
+                &FView.FCursorStaff, &FView.FCursorVoice, &FView.FCursorTime};
     }
+    THeader Header()
+    {
+        THeader h{static_cast<uint8_t>(FScore.ViewStyle()), {}};
+        for (int32_t* field : CursorFields()) h.Cursor.push_back(*field);
+        return h;
+    }
+    void SetHeader(const THeader& H)
+    {
+        FScore.Settings()[TCvScore::TSettings::ViewStyle] = H.ViewStyle;
+        SetCursor(H.Cursor);
+    }
+    void SetCursor(const std::vector<int32_t>& Cursor)
+    {
+        const std::vector<int32_t*> fields = CursorFields();
+        if (Cursor.size() != fields.size()) return;
+        for (size_t k = 0; k < fields.size(); ++k) *fields[k] = Cursor[k];
+    }
+
+    // The replay starts from the cursor the step was opened with: the records
+    // written while the layout records replay carry it, and a step whose
+    // records carry no cursor leaves it there.
+    void RestoreOpeningCursor() { SetCursor(FStep.Cursor); }
 
     // The view style and the cursor as the record was written, stored plainly.
     void RestoreHeader(TStream& S)
@@ -265,7 +295,10 @@ private:
         const auto known = FStep.SpacingCounts.find(Start);
         // A column or measure the step made is gone by now (layout records
         // replay first); its removal record keeps its body.
-        if (Tag == utNoteSpace && known != FStep.SpacingCounts.end() && !NoteSpaceOwner(index)) return;
+        if (Tag == utNoteSpace && known != FStep.SpacingCounts.end() && !NoteSpaceOwner(index)) {
+            Skip();
+            return;
+        }
         Record([&] { FScore.SnapshotSpacing(FOpposite, Tag, index); });
         int value = 0;
         if (Tag == utEmptyStaves) {
@@ -395,7 +428,7 @@ private:
     bool ReplayColumn(TStream& S)
     {
         const int index = static_cast<int>(S.ReadU32());
-        if (FRemoved.count({utColumn, FView.FCursorPiece, -1, index})) return true;
+        if (FRemoved.count({utColumn, FView.FCursorPiece, -1, index})) return Skip();
         TCvColumn* column = FScore.NeedColumn(index);
         if (!column) return false;
         Record([&] { FScore.SnapshotColumn(FOpposite, column, -1); });
@@ -407,7 +440,7 @@ private:
     bool ReplayMeasure(TStream& S)
     {
         const int index = static_cast<int>(S.ReadU32());
-        if (FRemoved.count({utMeasure, FView.FCursorPiece, FView.FCursorPart, index})) return true;
+        if (FRemoved.count({utMeasure, FView.FCursorPiece, FView.FCursorPart, index})) return Skip();
         TCvMeasure* measure = FScore.NeedMeasure(index);
         if (!measure) return false;
         Record([&] { FScore.SnapshotMeasure(FOpposite, measure, -1); });
@@ -632,9 +665,19 @@ void TCvScore::ReplaySteps(bool FromRedo, int Count)
                 } catch (...) {
                     opposite = nullptr;
                 }
+                // The other list's step starts from the same cursor.
+                if (opposite) opposite->Cursor = step->Cursor;
                 view->ShowCursor(false);
                 TReplay replay(*this, *view, *step, opposite, FromRedo);
-                complete = replay.Run();
+                // Objects loaded from the records (a part adds its staves one
+                // by one) lay nothing out halfway: the recalculation below
+                // lays out what the step restored.
+                BeginUpdate();
+                TryFinally([&] { complete = replay.Run(); },
+                           [&] {
+                               if (UpdateCount == 1) PendingPage = -1;
+                               EndUpdate();
+                           });
                 text = replay.EditedText();
             },
             [&] {

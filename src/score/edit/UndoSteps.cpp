@@ -73,6 +73,9 @@ TCvUndoStep* TCvScore::OpenStep(bool OnRedoList, uint8_t Kind, const std::string
     auto step = std::make_unique<TCvUndoStep>();
     step->Kind = Kind;
     step->Caption = Caption;
+    if (const TCvScoreView* view = ActiveWindow())
+        step->Cursor = {view->FCursorPage,  view->FCursorPiece, view->FCursorPart, view->FCursorMeasure,
+                        view->FCursorStaff, view->FCursorVoice, view->FCursorTime};
     TCvUndoStep* result = step.get();
     auto& list = OnRedoList ? FRedoList : FUndoList;
     const size_t limit = static_cast<size_t>(StepLimit(MaxUndo));

@@ -162,6 +162,8 @@ const char* const MusicXMLNames[MusicXMLAllNameCount] = {
     "display-octave",
     "key-step",
     "key-alter",
+    "tenuto",
+    "arpeggiate",
 };
 
 const char* const NoteTypeNames[NoteTypeCount] = {"whole", "half", "quarter", "eighth", "16th",

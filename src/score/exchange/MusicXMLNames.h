@@ -9,8 +9,9 @@ namespace CvTypes {
 
 constexpr int MusicXMLNameCount = 149;
 // The table, then the names of unpitched notes and of keys by their steps,
-// which both directions use beyond it.
-constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 5;
+// which both directions use beyond it, and the note marks the reader takes
+// beyond it.
+constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 7;
 extern const char* const MusicXMLNames[MusicXMLAllNameCount];
 
 // Index of each name in MusicXMLNames.
@@ -169,6 +170,8 @@ enum TMusicXMLName : uint8_t {
     xnDisplayOctave,
     xnKeyStep,
     xnKeyAlter,
+    xnTenuto,
+    xnArpeggiate,
 };
 
 // Note type names by the power of two below a whole note (0 whole .. 8 256th).

@@ -55,6 +55,7 @@ private:
         bool Unpitched = false; // placed by its display step and octave
         int Alter = 0;          // chromatic alteration from the pitch
         int Stem = -1;          // its stem element: 0 up, 1 down, -1 none
+        int String = 0;         // its string element: 1 the highest string, 0 none
     };
     // What the walk notes about a slur.
     struct TSlurState {
@@ -194,6 +195,7 @@ private:
     int BeamState = 0;
     std::unordered_set<const TCvPart*> BeamedParts; // parts with a beam element
     std::unordered_set<const TCvLiga*> SidesGiven;  // ties and slurs whose side the document gives
+    std::vector<int> ClefCodes;                     // the clef in force on each staff of the part in hand
     bool Above = false;
     bool SlurStart = true;
     bool SlurTypeSeen = false;

@@ -28,7 +28,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <map>
 
 namespace CvExchange {
 
@@ -91,6 +93,7 @@ void TMusicXMLReader::Finish()
 void TMusicXMLReader::FinishPart(TCvPart* P)
 {
     Part = P;
+    ClefCodes.clear();
     std::array<int, 7> key{};
     uint16_t signature = 0x0404;
     for (TCvMeasure* m : P->Measures()) {
@@ -132,6 +135,12 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
             }
             ClaimVoice(Key(item));
             SetKey(item, MapVoiceKey(Key(item)));
+            // The document counts strings from the highest, the staff's lines from the lowest.
+            auto read = Flags.find(item);
+            const TCvStaff* staff = Part->GetStaff(Key(item) / 16);
+            if (kind == ikNote && read != Flags.end() && read->second.String > 0 && staff && staff->Tablature())
+                item->PutU8(NoteBlock::StringNumber,
+                            static_cast<uint8_t>(std::max(staff->LineCount() - read->second.String, 0)));
             auto flags = Flags.find(item);
             if (flags != Flags.end() && flags->second.Tuplet > 0) AddTupletMark(M, item, flags->second);
         } else if (kind == ikChordSymbol) {
@@ -139,7 +148,8 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
                 auto* chord = static_cast<TCvChord*>(item);
                 Score.GetChordText(&Score, chord->Data().data(), &chord->Records());
             }
-        } else if (kind == ikFermata || kind == ikAccent || kind == ikStaccato || kind == ikTenuto || kind == ikLyric) {
+        } else if (kind == ikFermata || kind == ikAccent || kind == ikStaccato || kind == ikTenuto || kind == ikLyric ||
+                   kind == ikArpeggio) {
             // Marks and syllables of a note follow its voice.
             SetKey(item, MapVoiceKey(Key(item)));
         }
@@ -276,6 +286,17 @@ void TMusicXMLReader::SetStems(TCvMeasure* M)
     auto together = [](const TCvNote* A, const TCvNote* B) {
         return Key(A) == Key(B) && (A->BeamGroup != 0 ? A->BeamGroup == B->BeamGroup : Start(A) == Start(B));
     };
+    // The clef in force on each staff at each note, from the staff's clefs so far.
+    std::map<const TCvNote*, int> clefAt;
+    for (TCvItem* item : M->Items())
+        if (item->Kind() == ikClef) {
+            const size_t staff = static_cast<size_t>(item->GetU8(MarkBlock::VoiceKey) / 16);
+            if (staff >= ClefCodes.size()) ClefCodes.resize(staff + 1, 1);
+            ClefCodes[staff] = item->GetU8(MarkBlock::Value);
+        } else if (item->Kind() == ikNote) {
+            const size_t staff = static_cast<size_t>(Key(item) / 16);
+            clefAt[static_cast<TCvNote*>(item)] = staff < ClefCodes.size() ? ClefCodes[staff] : 1;
+        }
     bool changed = false;
     for (TCvNote* note : notes) {
         const uint8_t flags = note->GetU8(NoteBlock::Flags);
@@ -292,10 +313,29 @@ void TMusicXMLReader::SetStems(TCvMeasure* M)
         for (const TCvNote* other : notes)
             if (given(other) >= 0 && together(note, other)) free = false;
         if (!free) continue;
-        M->SetStemDirection(note->BeamGroup, Key(note), Start(note));
+        M->SetStemDirection(note->BeamGroup, Key(note), Start(note), TCvMeasure::ClefCodeOffset(clefAt[note]));
         changed = changed || flags != note->GetU8(NoteBlock::Flags);
     }
     if (changed) M->UpdateBeams(0, true);
+    // An arpeggio reaches from above its chord's highest head to below its lowest.
+    const double lineSpace = Score.Page()->Tenths(TCvPage::diLineSpace);
+    const int d = static_cast<int>(std::llrint(96 * lineSpace / 254)) * 8;
+    for (TCvItem* item : M->Items()) {
+        if (item->Kind() != ikArpeggio) continue;
+        int high = INT_MAX, low = INT_MIN;
+        for (const TCvNote* note : notes)
+            if (Key(note) == Key(item) && Start(note) == Start(item)) {
+                const uint8_t pitch = note->GetU8(NoteBlock::Pitch);
+                const int position =
+                    TCvMeasure::ClefCodeOffset(clefAt[note]) - (7 * (pitch >> 4) + (pitch & 0x0F)) + 45;
+                high = std::min(high, position);
+                low = std::max(low, position);
+            }
+        if (high == INT_MAX || d <= 0) continue;
+        const int top = high * d / 2 - d / 2 - d / 4, bottom = low * d / 2 + d / 2 + d / 4;
+        item->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(std::clamp(top + 24, -32768, 32767)));
+        item->PutU16(MarkBlock::Length, static_cast<uint16_t>(std::clamp((bottom - top - 48 + 63) / 64, 0, 255)));
+    }
     for (TCvNote* note : notes) {
         const bool down = (note->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
         for (TCvItem* item : note->Items())

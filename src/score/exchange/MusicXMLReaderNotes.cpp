@@ -489,6 +489,21 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     case xnPortamento:
         if (Is(Parent, xnArticulations) && Note && Measure) NoteMark(Name == xnStaccato ? ikStaccato : ikTenuto);
         break;
+    case xnTenuto:
+        if (Is(Parent, xnArticulations) && Note && Measure) NoteMark(ikTenuto);
+        break;
+    case xnArpeggiate: {
+        // One arpeggio for a chord, whose notes each carry the element.
+        if (!Is(Parent, xnNotations) || !Note || !Measure) break;
+        const int key = Note->GetU8(NoteBlock::VoiceKey);
+        bool found = false;
+        for (const TCvItem* item : Measure->Items())
+            if (item->Kind() == ikArpeggio && item->GetU16(MarkBlock::Position) == LastStart &&
+                item->GetU8(MarkBlock::VoiceKey) == key)
+                found = true;
+        if (!found) NoteMark(ikArpeggio)->PutU8(MarkBlock::Flags, 0);
+        break;
+    }
     case xnAccent:
         if (!Is(Parent, xnArticulations) || !Note || !Measure) break;
         Open = true;
@@ -500,8 +515,12 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         NoteMark(ikFermata);
         break;
     case xnString:
-        if (Is(Parent, xnTechnical) && Note)
-            Note->PutU8(NoteBlock::StringNumber, static_cast<uint8_t>(std::clamp(IntOf(tag.Text, 0), 0, 256) - 1));
+        // Counted from the highest string; placed on its line once the staff's lines are known.
+        if (Is(Parent, xnTechnical) && Note) {
+            const int string = std::clamp(IntOf(tag.Text, 0), 0, 256);
+            Note->PutU8(NoteBlock::StringNumber, static_cast<uint8_t>(string - 1));
+            Flags[Note].String = string;
+        }
         break;
     case xnFret:
         if (Is(Parent, xnTechnical) && Note)

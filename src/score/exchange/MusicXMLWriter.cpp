@@ -27,8 +27,7 @@ namespace CvExchange {
 namespace {
 
 constexpr size_t FlushSize = 1 << 16;
-// Three to a tick: every tick is a whole number of divisions.
-constexpr int DivisionsPerQuarter = 384;
+constexpr int TicksPerQuarter = 128;
 
 std::string Tag(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name] + ">"; }
 std::string End(TMusicXMLName Name) { return std::string("</") + MusicXMLNames[Name] + ">"; }
@@ -78,6 +77,7 @@ void TMusicXMLWriter::Write()
     // Without a view the first piece is the active one.
     Piece = Score.ActivePiece();
     if (!Piece) Piece = Score.GetPiece(0);
+    if (Piece) DivisionsPerTick = FindDivisionsPerTick();
     Line(R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)", 0);
     Line(R"(<!DOCTYPE score-partwise PUBLIC "-//Recordare//DTD MusicXML 1.1 Partwise//EN" )"
          R"("http://www.musicxml.org/dtds/partwise.dtd">)",
@@ -215,7 +215,7 @@ void TMusicXMLWriter::WriteMeasure(int Index)
 void TMusicXMLWriter::WriteAttributes(int Index, const TCvMeasure* M, const TCvColumn* C)
 {
     Line(Tag(xnAttributes), 3);
-    if (Index == 0) Line(Element(xnDivisions, std::to_string(DivisionsPerQuarter)), 4);
+    if (Index == 0) Line(Element(xnDivisions, std::to_string(Divisions(TicksPerQuarter))), 4);
     if (M)
         for (const TCvItem* item : M->Items())
             if (item->Kind() == ikKeySignature && item->GetU16(MarkBlock::Position) == 0) WriteKey(*item, 4);

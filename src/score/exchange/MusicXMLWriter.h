@@ -52,6 +52,8 @@ private:
     void WritePartList();
     void WritePart(int Number);
     void WriteMeasure(int Index);
+    int Divisions(int Ticks) const { return Ticks * DivisionsPerTick; }
+    int FindDivisionsPerTick();
     void WriteAttributes(int Index, const TCvMeasure* M, const TCvColumn* C);
     void WriteClef(const TCvMark& Clef, int Tabs);
     void WriteKey(const TCvItem& Key, int Tabs);
@@ -102,6 +104,9 @@ private:
     int Cursor = 0;      // divisions the document has reached in the measure
     int CursorTicks = 0; // the same time in ticks, where the last note or rest ended
     int EndTicks = 0;    // where the duration last worked out ends, in ticks
+    // Divisions per tick: 3 times the factor that makes every tuplet member's
+    // notated value in its ratio a whole number of divisions.
+    int DivisionsPerTick = 3;
     std::vector<TOpenSpanner> OpenSpanners;
     std::vector<TCvLiga*> Notations;
     std::unordered_set<const TCvItem*> WrittenLyrics;

@@ -23,6 +23,7 @@
 #include "score/model/Voice.h"
 
 #include <algorithm>
+#include <numeric>
 
 using namespace CvTypes;
 
@@ -38,10 +39,6 @@ std::string Tag(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Na
 std::string End(TMusicXMLName Name) { return std::string("</") + MusicXMLNames[Name] + ">"; }
 std::string Element(TMusicXMLName Name, const std::string& Value) { return Tag(Name) + Value + End(Name); }
 std::string Open(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name]; }
-
-// Divisions of 384 per quarter from ticks of 128: every tick is a whole
-// number of divisions, also the odd ones, and triplets of any value divide.
-int Divisions(int Ticks) { return Ticks * 3; }
 
 int KeyOf(const TCvItem* Item) { return CvEditor::ItemVoiceKey(*Item); }
 int Start(const TCvItem* Item) { return CvEditor::ItemTime(*Item); }
@@ -117,6 +114,33 @@ void TMusicXMLWriter::FindLyricLinks()
 }
 
 // Durations and the time cursor ---------------------------------------------------
+
+// Divisions of 384 per quarter from ticks of 128 make every tick a whole
+// number of divisions, also the odd ones, and triplets of any value divide.
+// Counts with other factors (5, 7, 17 ...) multiply the divisions by what
+// their members' values lack, as long as the largest measure's divisions
+// stay far within an int.
+int TMusicXMLWriter::FindDivisionsPerTick()
+{
+    constexpr long long MaxFactor = 2000;
+    long long factor = 1;
+    for (const TCvPart* part : Piece->Parts())
+        for (const TCvMeasure* m : part->Measures())
+            for (const TCvItem* item : m->Items()) {
+                if (item->Kind() != ikNote && item->Kind() != ikPause) continue;
+                const TCvItem* t = m->FindTuplet(KeyOf(item), Start(item));
+                if (!t) continue;
+                Tuplet = static_cast<const TCvMark*>(t);
+                const long long n = Tuplet->GetU8(MarkBlock::Value);
+                const long long nominal = 3LL * Notated(item) * NormalNotes(item);
+                Tuplet = nullptr;
+                if (n <= 0 || nominal <= 0) continue;
+                const long long need = n / std::gcd(n, nominal);
+                const long long wanted = std::lcm(factor, need);
+                if (wanted <= MaxFactor) factor = wanted;
+            }
+    return static_cast<int>(3 * factor);
+}
 
 int TMusicXMLWriter::DurationOf(const TCvItem* Item, bool Grace)
 {

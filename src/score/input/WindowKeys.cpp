@@ -80,6 +80,7 @@ void TCvWindow::KeyDown(uint16_t& Key, TShiftState Shift)
     // A key press keeps the cursor visible for the next blink period.
     RestartCursorBlink();
     if (!FScore) return;
+    if (IsViewer()) return ViewerKeyDown(Key, Shift);
     TCvWindowKeyCommands commands(*this);
     if (!RunKeyTable(commands, Key, Shift) && OnKeyDown) OnKeyDown(this, Key, Shift);
 }
@@ -92,7 +93,7 @@ void TCvWindow::KeyUp(uint16_t& Key, TShiftState Shift)
 void TCvWindow::WMChar(uint16_t Char, bool Ctrl)
 {
     if (OnKeyPress) OnKeyPress(this, Char);
-    if (FTextElement) TextInputChar(static_cast<char16_t>(Char), Ctrl);
+    if (FTextElement && !IsViewer()) TextInputChar(static_cast<char16_t>(Char), Ctrl);
 }
 
 bool TCvWindow::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos)

@@ -58,6 +58,7 @@ int TCvWindow::PageButtonAt(int X, int Y) const
 
 void TCvWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    if (IsViewer()) return ViewerMouseDown(Button, Shift, X, Y);
     const TPoint P{X, Y};
     const bool dbl = Shift & ssDouble;
     FPointerPoint = P;
@@ -133,6 +134,7 @@ void TCvWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 
 void TCvWindow::MouseMove(TShiftState Shift, int X, int Y)
 {
+    if (IsViewer()) return ViewerMouseMove(Shift, X, Y);
     const TPoint P{X, Y};
     FPointerPoint = P;
     if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
@@ -237,6 +239,7 @@ void TCvWindow::MouseMove(TShiftState Shift, int X, int Y)
 
 void TCvWindow::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    if (IsViewer()) return ViewerMouseUp(Button, Shift, X, Y);
     const TPoint P{X, Y};
     FPointerPoint = P;
     if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);

@@ -164,7 +164,7 @@ PCvCalcItem TCvScore::NewMeasureElement(TCvMeasureLayout& Record, TCvItem* Item,
     e->Box = TRect{};
     e->Box2 = TRect{};
     e->DragOffset = TPoint{};
-    if (Item && (Item->State() & isSelectAfterLayout)) {
+    if (Item && !Viewer && (Item->State() & isSelectAfterLayout)) {
         Item->SetState(Item->State() & ~isSelectAfterLayout);
         if (TCvScoreView* view = ActiveWindow()) view->AddToSelection(view, e);
     }

@@ -489,8 +489,11 @@ void TCvMeasureFormatter::Dot(TCvItem& Owner, TCvItem& Dot, PCvCalcItem Head, in
 
 void TCvMeasureFormatter::Accidental(TCvNote& N, TCvItem& Accidental)
 {
-    PCvCalcItem e = NewElement(&Accidental);
-    Join(e, N.GetU16(NoteBlock::Position));
+    // A tablature staff shows frets: its accidentals alter the sound only.
+    if (!FStaff->Tablature()) {
+        PCvCalcItem e = NewElement(&Accidental);
+        Join(e, N.GetU16(NoteBlock::Position));
+    }
     const TAlteration a = AlterationOf(Accidental.GetU8(MarkBlock::Value));
     if (!a.Known) return;
     FNoteAlteration = a.Value;

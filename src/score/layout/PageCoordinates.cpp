@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <unordered_set>
 
 namespace {
@@ -100,8 +101,10 @@ void TCvPageLayouter::PageCoordinates()
             for (const auto& text : record.FreeVoiceTexts()) PlaceElement(system, record, *text);
         }
     }
-    // Stems first, then the beams that join them.
+    // Stems first, then the beams that join them, then the tuplets over both.
     for (TCvCalcItem* beam : beams) JoinBeam(*beam);
+    for (const TPendingTuplet& t : FPendingTuplets) TupletBracket(*t.M, *t.E, *t.Row);
+    FPendingTuplets.clear();
 }
 
 TCvLayoutRow* TCvPageLayouter::ElementRow(const TCvLayoutSystem& System, int FirstRow) const
@@ -366,7 +369,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
     }
     case ikTuplet:
         MoveY(E.Box2, top);
-        TupletBracket(M, E, Row);
+        FPendingTuplets.push_back({&M, &E, &Row});
         break;
     case ikDynamic: {
         const int sub = item.GetU8(MarkBlock::Value);
@@ -600,31 +603,27 @@ void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const T
     const bool below = (tuplet.GetU8(MarkBlock::Flags) & 0x10) != 0;
     const int stem = static_cast<int>(std::clamp<long long>(
         (static_cast<long long>(FScore.StemLength()) * 8 + FScore.OffsetStem()) * S / 100, -0x100000, 0x100000));
-    // Each member's outer end on the bracket's side (its stem end there, else
-    // its head), at its time.
-    std::vector<std::pair<int, int>> targets;
+    // Each member's outer end on the bracket's side, at its time: the ink of
+    // its heads and stem as placed (stems reach their beams by now).
+    std::map<int, int> targets;
+    auto reach = [&](int At, int Y) {
+        auto [it, added] = targets.emplace(At, Y);
+        if (!added) it->second = below ? std::max(it->second, Y) : std::min(it->second, Y);
+    };
     for (int k = 0; k < M.CalcCount; ++k) {
         const TCvCalcItem& e = *M.CalcItems[k];
-        if (e.Role != prItem || !e.Item || e.FirstRow != E.FirstRow) continue;
+        if ((e.Role != prItem && e.Role != prStem) || !e.Item || e.FirstRow != E.FirstRow) continue;
         const TCvItem& it = *e.Item;
         if (it.Kind() == ikNote) {
-            if (it.GetU8(NoteBlock::VoiceKey) != voice || (it.GetU8(NoteBlock::Flags) & nfChord) ||
-                it.Owner() != tuplet.Owner())
-                continue;
+            if (it.GetU8(NoteBlock::VoiceKey) != voice || it.Owner() != tuplet.Owner()) continue;
             const int at = it.GetU16(NoteBlock::Position);
             if (at < start || at >= end) continue;
-            // The note's y from the middle line (a position above the staff is
-            // negative), then its stem end.
-            const int y = Row.TopLine + 2 * LineSpace8 +
-                (static_cast<int16_t>(static_cast<const TCvNote&>(it).StaffPosition) - 5) * LineSpace8 / 2;
-            const bool down = (it.GetU8(NoteBlock::Flags) & nfStemDown) != 0;
-            targets.push_back(
-                {at, below ? (down ? y + stem : y + LineSpace8 / 2) : (down ? y - LineSpace8 / 2 : y - stem)});
-        } else if (it.Kind() == ikPause) {
+            reach(at, below ? e.Box.Bottom : e.Box.Top);
+        } else if (it.Kind() == ikPause && e.Role == prItem) {
             if (it.GetU8(PauseBlock::VoiceKey) != voice) continue;
             const int at = it.GetU16(PauseBlock::Position);
             if (at < start || at >= end) continue;
-            targets.push_back({at, below ? e.Box.Bottom + stem : e.Box.Top - stem});
+            reach(at, below ? e.Box.Bottom + stem : e.Box.Top - stem);
         }
     }
     // A line space beyond the ends and at least one outside the staff, so
@@ -636,8 +635,8 @@ void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const T
                   : std::min(y - LineSpace8, Row.TopLine - LineSpace8);
     const int offset = E.Box2.Bottom - Row.TopLine;
     if (!targets.empty()) {
-        int first = targets.front().second, last = targets.back().second;
-        const int x1 = SlotX(M, targets.front().first), x2 = SlotX(M, targets.back().first);
+        const int first = targets.begin()->second, last = targets.rbegin()->second;
+        const int x1 = SlotX(M, targets.begin()->first), x2 = SlotX(M, targets.rbegin()->first);
         int shift = 0;
         for (const auto& [at, y] : targets) {
             const int x = SlotX(M, at);

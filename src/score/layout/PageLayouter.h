@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -166,6 +167,9 @@ private:
     // Width and height of a text in the canvas's 96 dpi, in eighths.
     int TextWidth(const std::string& Font, int Size, uint8_t Style, const std::string& Utf8);
     int TextHeight(const std::string& Font, int Size, uint8_t Style, const std::string& Utf8);
+    // The width of the gap after a syllable, "- " before a continued word and
+    // two spaces otherwise, measured once per font.
+    int GapWidth(const std::string& Font, int Size, uint8_t Style, bool Hyphen);
 
     // Rows (RowPlacement.cpp).
     void RowPlacement();
@@ -241,6 +245,7 @@ private:
     bool FPartView = false;
     TCvPart* FCursorPart = nullptr; // the part view's part
     std::unique_ptr<TCanvas> FCanvas;
+    std::map<std::tuple<std::string, int, uint8_t, bool>, int> FGapWidths;
 
     // Page geometry, tenths of a millimetre, and the page in eighths.
     double LeftMM = 0, TopMM = 0, RightMM = 0, BottomMM = 0;
@@ -272,6 +277,13 @@ private:
     std::unordered_map<const TCvItem*, TCvCalcItem*> FPreviousPlaced;
     // Measure records already in page coordinates in this pass.
     std::unordered_set<const TCvMeasureLayout*> FPlacedRecords;
+    // Tuplets of the page, bracketed once their members' stems reach their beams.
+    struct TPendingTuplet {
+        TCvMeasureLayout* M;
+        TCvCalcItem* E;
+        const TCvLayoutRow* Row;
+    };
+    std::vector<TPendingTuplet> FPendingTuplets;
     // The last line element by part, kind and voice key.
     std::unordered_map<long long, TCvCalcItem*> FLastLines;
 };

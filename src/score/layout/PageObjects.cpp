@@ -349,13 +349,14 @@ void TCvPageLayouter::PlaceObject(TCvCalcItem& E)
         Rotate(E, angle);
         break;
     }
-    case ikPageMark: PlacePageMark(E); break;
-    default: break;
+    case ikPageMark: PlacePageMark(E); return;
+    default: return;
     }
-    if (item.State() & isSelectAfterLayout) {
-        if (FView) FView->AddToSelection(FView, &E);
-        item.SetState(0);
-    }
+    // The six kinds of design object: a marked one is selected again, and its
+    // selection state is cleared whatever it held; the viewer leaves it alone.
+    if (FScore.Viewer) return;
+    if ((item.State() & isSelectAfterLayout) && FView) FView->AddToSelection(FView, &E);
+    item.SetState(0);
 }
 
 void TCvPageLayouter::Rotate(TCvCalcItem& E, int Angle)

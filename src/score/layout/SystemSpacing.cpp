@@ -256,9 +256,9 @@ bool TCvPageLayouter::LyricGap(TCvCalcItem& EPlaced, TCvCalcItem& LPlaced)
                 d += (High(slot) + Low(slot)) * 8 + e;
         }
     }
-    const std::string gap = (L.Lyric->GetU8(LyricBlock::Byte3) & 1) ? "- " : "  ";
-    long long missing =
-        static_cast<long long>(eb.Left) + eb.Right - d - lb.Left + TextWidth(E.FontName, E.FontSize, E.FontStyle, gap);
+    const bool hyphen = L.Lyric->GetU8(LyricBlock::Byte3) & 1;
+    long long missing = static_cast<long long>(eb.Left) + eb.Right - d - lb.Left +
+        GapWidth(E.FontName, E.FontSize, E.FontStyle, hyphen);
     if (counted == 0 || missing <= 0 || X + skipped >= RightLimit) return true;
     const int s = LPlaced.StaffScale ? LPlaced.StaffScale : 100;
     const uint16_t u = static_cast<uint16_t>(((Rnd(double(missing) / counted) / 8) * 10000 / SDiv()) / s);
@@ -290,6 +290,13 @@ bool TCvPageLayouter::LyricGap(TCvCalcItem& EPlaced, TCvCalcItem& LPlaced)
 int TCvPageLayouter::TextWidth(const std::string& Font, int Size, uint8_t Style, const std::string& Utf8)
 {
     return FCanvas->TextWidthIn(Font, Size, Style, Utf8);
+}
+
+int TCvPageLayouter::GapWidth(const std::string& Font, int Size, uint8_t Style, bool Hyphen)
+{
+    auto [it, added] = FGapWidths.try_emplace({Font, Size, Style, Hyphen}, 0);
+    if (added) it->second = TextWidth(Font, Size, Style, Hyphen ? "- " : "  ");
+    return it->second;
 }
 
 int TCvPageLayouter::TextHeight(const std::string& Font, int Size, uint8_t Style, const std::string& Utf8)

@@ -93,6 +93,10 @@ public:
     void CheckCollision(int VoiceKey, int Position);
     void CheckAllCollisions();
     void SetStemDirection(int Group, int VoiceKey, int Position);
+    // The same with the offset of the clef in force given, where the measure
+    // has no layout record yet (ClefCodeOffset of its code).
+    void SetStemDirection(int Group, int VoiceKey, int Position, int ClefOffsetAt);
+    static int ClefCodeOffset(int Code);
     // Time stands for the measure's time where it has no layout record yet.
     void AutoBeam(const CvRhythm::TMeasureTime* Time = nullptr);
     // GroupLength 0 = from the measure's and the score's beaming settings.

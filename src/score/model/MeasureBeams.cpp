@@ -432,7 +432,14 @@ void TCvMeasure::CheckAllCollisions()
     }
 }
 
+int TCvMeasure::ClefCodeOffset(int Code) { return Code >= 0 && Code < 16 ? ClefOffsets[Code] : 0; }
+
 void TCvMeasure::SetStemDirection(int Group, int VoiceKey, int Position)
+{
+    SetStemDirection(Group, VoiceKey, Position, ClefOffset(*this, VoiceKey / 16, Position));
+}
+
+void TCvMeasure::SetStemDirection(int Group, int VoiceKey, int Position, int ClefOffsetAt)
 {
     std::vector<TCvItem*> notes;
     for (TCvItem* item : Items())
@@ -445,7 +452,7 @@ void TCvMeasure::SetStemDirection(int Group, int VoiceKey, int Position)
         down = VoiceKey % 16 != 0;
     else {
         // By the note farthest from the middle line; up on a tie.
-        const int offset = ClefOffset(*this, staff, Position);
+        const int offset = ClefOffsetAt;
         int below = 0, above = 0;
         for (const TCvItem* note : notes) {
             const int h = Diatonic(*note) - offset;

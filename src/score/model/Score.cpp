@@ -11,6 +11,7 @@
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/ScoreView.h"
+#include "score/model/SelPiece.h"
 #include "score/model/Staff.h"
 #include "score/model/UndoStep.h"
 #include "score/model/Voice.h"
@@ -273,6 +274,12 @@ void TCvScore::InsertPieceAt(TCvPiece* Piece, int Index)
 void TCvScore::RemovePiece(TCvPiece* Piece)
 {
     DoDeleteItem(Piece, nullptr);
+    // No view keeps a selection record that names the piece.
+    for (TCvScoreView* w : FWindows) {
+        auto& list = w->SelectionList();
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& Sel) { return Sel->Owner == Piece; }),
+                   list.end());
+    }
     CvLists::Renumber(FPieces, CvLists::EraseOne(FPieces, Piece));
 }
 

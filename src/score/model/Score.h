@@ -423,7 +423,7 @@ public:
     // While set, the editing frames of nested operations record into this
     // step of an enclosing operation instead of opening their own.
     TCvUndoStep* UndoJoinStep = nullptr;
-    bool IsUndoLocked() const { return UndoLockCount > 0; }
+    bool IsUndoLocked() const { return UndoLockCount > 0 || Viewer; }
     // A new step on the undo list (the redo list is cleared); nil while
     // recording is locked or MaxUndo is 0 or less. BeginRedoStep serves Undo.
     TCvUndoStep* BeginUndoStep(uint8_t Kind, const std::string& Caption);
@@ -827,6 +827,10 @@ public:
     TCvAddState AddState = asOverwrite;
     uint8_t InputFlag = 0;
     int32_t MaxUndo = 16;
+    // The score of the web viewer: it records no undo steps, and its layout
+    // neither selects the placed elements of marked items and objects nor
+    // clears their marks.
+    bool Viewer = false;
     int32_t ActiveWindowIndex = -1;
 
     // Text style copied into every new text.

@@ -108,7 +108,7 @@ void TCvScore::SetViewStyle(TCvViewStyle Value)
     if (Value == ViewStyle()) return;
     FSettings[TSettings::ViewStyle] = Value;
     TCvScoreView* w = ActiveWindow();
-    if (w) w->ClearSelection();
+    if (w && !Viewer) w->ClearSelection();
     Recalculate(0);
     InvalidateWindows();
     if (!w) return;

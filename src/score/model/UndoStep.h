@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 // Undo step kinds that the replay tells apart; the other kinds only name the
 // operation.
@@ -92,6 +93,10 @@ struct TCvUndoStep {
     // The count of the array each spacing record's entry lies in, by the
     // record's offset: undo takes a growth back.
     std::map<int64_t, uint32_t> SpacingCounts;
+    // The active view's cursor as the step was opened (page, piece, part,
+    // measure, staff, voice, time); empty without a view. A replay starts
+    // there, so that a step whose records carry no cursor puts it back too.
+    std::vector<int32_t> Cursor;
 
     // Whether a record of an object that a step of InsertKind made leaves its body out.
     bool LeavesBodyOut(uint8_t InsertKind) const { return Kind == InsertKind && !KeepBodies; }

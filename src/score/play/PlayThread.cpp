@@ -30,9 +30,52 @@ TCvPlayThread::TCvPlayThread(TCvWindow* View)
 
 void TCvPlayThread::Execute()
 {
+    if (!Start()) return;
+    TCvWindow& v = *FView;
+    TPacer& pacer = Pacer();
+    auto& play = v.FPlay;
+    while (play.FPlaying) {
+        double due = 0;
+        const TStep step = Tick();
+        if (step == stEnd) break;
+        if (step == stAtOnce) continue;
+        {
+            std::lock_guard<std::mutex> lock(play.FPlayLock);
+            play.FPlayDue += play.FTickPeriod;
+            due = play.FPlayDue;
+        }
+        if (due > pacer.Now()) pacer.SleepUntil(due, play.FPlaying);
+    }
+    End();
+}
+
+bool TCvPlayThread::RunUntil(double Until)
+{
+    if (FEnded) return false;
+    auto& play = FView->FPlay;
+    while (play.FPlaying) {
+        {
+            std::lock_guard<std::mutex> lock(play.FPlayLock);
+            if (play.FPlayDue > Until) return true;
+        }
+        const TStep step = Tick();
+        if (step == stEnd) break;
+        if (step == stAtOnce) continue;
+        std::lock_guard<std::mutex> lock(play.FPlayLock);
+        play.FPlayDue += play.FTickPeriod;
+    }
+    End();
+    return false;
+}
+
+bool TCvPlayThread::Start()
+{
     TCvWindow& v = *FView;
     TCvScore* score = v.Score();
-    if (!score || !v.OnPlayShort || !v.OnPlayLong) return;
+    if (!score || !v.OnPlayShort || !v.OnPlayLong) {
+        FEnded = true;
+        return false;
+    }
     TPacer& pacer = Pacer();
     auto& play = v.FPlay;
     bool started = false;
@@ -57,19 +100,7 @@ void TCvPlayThread::Execute()
         FNextBeat = 0;
     }
     if (!started) play.FPlaying = false;
-    while (play.FPlaying) {
-        double due = 0;
-        const TStep step = Tick();
-        if (step == stEnd) break;
-        if (step == stAtOnce) continue;
-        {
-            std::lock_guard<std::mutex> lock(play.FPlayLock);
-            play.FPlayDue += play.FTickPeriod;
-            due = play.FPlayDue;
-        }
-        if (due > pacer.Now()) pacer.SleepUntil(due, play.FPlaying);
-    }
-    End();
+    return true;
 }
 
 TCvPlayThread::TStep TCvPlayThread::Tick()
@@ -117,6 +148,7 @@ TCvPlayThread::TStep TCvPlayThread::Tick()
 
 void TCvPlayThread::End()
 {
+    FEnded = true;
     TCvWindow& v = *FView;
     {
         std::lock_guard<std::mutex> lock(v.FPlay.FPlayLock);

@@ -58,6 +58,15 @@ public:
     // selection while the thread plays.
     explicit TCvPlayThread(TCvWindow* View);
 
+    // The run without a thread of its own, for a host that schedules timed
+    // messages (the web viewer): Start once, then RunUntil as time passes.
+    // A message goes out while FPlayDue of the view's play record holds its
+    // time. False when there was nothing to play.
+    bool Start();
+    // Handles the ticks due before Until on the calling thread; at the end of
+    // the run, or once playing was cleared, ends it. False once it has ended.
+    bool RunUntil(double Until);
+
 protected:
     void Execute() override;
 
@@ -65,6 +74,7 @@ private:
     enum TStep { stTick, stAtOnce, stEnd };
     TStep Tick();
     void End();
+    bool FEnded = false;
 
     int FNextBeat = 0;
     int FStartEntry = 0;

@@ -67,7 +67,17 @@ void TCvWindow::Play()
     }
     FPlayThread = std::unique_ptr<TCvPlayThread, TThreadDelete>(new TCvPlayThread(this));
     FPlay.FPlaying = true;
+    if (FHost && FHost->SchedulesPlayback()) {
+        if (FPlayThread->Start()) FPlayThread->RunUntil(Pacer().Now());
+        return;
+    }
     FPlayThread->Resume();
+}
+
+bool TCvWindow::PumpPlayback(double Until)
+{
+    if (!FPlayThread || !FHost || !FHost->SchedulesPlayback()) return false;
+    return FPlayThread->RunUntil(Until);
 }
 
 void TCvWindow::Record()
@@ -95,6 +105,8 @@ void TCvWindow::Stop()
         Pacer().Wake();
         if (FPlayThread) {
             FPlayThread->WaitFor();
+            // A run the host paces ends here: its notes are silenced.
+            if (FHost && FHost->SchedulesPlayback()) FPlayThread->RunUntil(Pacer().Now());
             FPlayThread.reset();
         }
     } else if (FRecording || FRecordThread) {

@@ -30,6 +30,8 @@ TCvWindow::TCvWindow() : FPixelsPerInch(ScreenPixelsPerInch)
     FVertScrollBar.SetBounds(0, 0, ScrollBarSize, 0);
 }
 
+bool TCvWindow::IsViewer() const { return FScore && FScore->Viewer; }
+
 TCvWindow::~TCvWindow()
 {
     FDestroying = true;

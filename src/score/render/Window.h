@@ -221,6 +221,9 @@ public:
     void SetPlayTime(double Time);
     // Moves the cursor to the play or record position; the window timer calls it.
     void FollowPlayPosition();
+    // Runs a playback the host paces up to the time Until (Pacer's clock);
+    // false when none runs or it has ended.
+    bool PumpPlayback(double Until);
     // The play thread has ended: fires OnStopPlay.
     virtual void PlaybackStopped();
     void SetPlayMetronome(bool Value);
@@ -427,6 +430,13 @@ public:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     void MouseMove(TShiftState Shift, int X, int Y);
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // The view of a viewer score only views: cursor moves, paging, panning
+    // and the first five page buttons.
+    bool IsViewer() const;
+    void ViewerMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ViewerMouseMove(TShiftState Shift, int X, int Y);
+    void ViewerMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ViewerKeyDown(uint16_t& Key, TShiftState Shift);
     int RuleMarkerAt(int X, int Y) const;
     int PageButtonAt(int X, int Y) const;
     // A slur, tie or slide (FSlurStyle) from the pressed note to the release point.

@@ -195,7 +195,7 @@ void TCvWindow::ScrollBarScroll(TScrollBar& Sender, TScrollCode ScrollCode, int&
         int page = 0;
         while (page < FPageCount && FPageRects[page].Bottom <= ScrollPos) ++page;
         Sender.SetHint(std::to_string(page + 1));
-        if (ScrollCode == scTrack) {
+        if (ScrollCode == scTrack && !IsViewer()) {
             Sender.SetShowHint(true);
             if (FHost) FHost->ShowScrollBarHint(Sender);
         }

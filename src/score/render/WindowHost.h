@@ -60,4 +60,8 @@ public:
     // Tells the user something the view cannot show on its pages. Called on
     // the window thread, possibly during a layout: the host shows it later.
     virtual void ShowMessage(const std::string& /*Text*/) {}
+    // True when the host paces playback itself (a browser has no threads to
+    // sleep on): Play then starts no thread, and the host calls the view's
+    // PumpPlayback as time passes.
+    virtual bool SchedulesPlayback() const { return false; }
 };

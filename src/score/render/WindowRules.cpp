@@ -121,7 +121,7 @@ void TCvWindow::UpdateRuleMarkers()
 
 void TCvWindow::DrawRuleMarker(TCanvas& Canvas, int X, int Y, bool Ghost, int Shape)
 {
-    if (Shape < 1 || Shape > 4) return;
+    if (Shape < 1 || Shape > 4 || IsViewer()) return;
     const TMarkerShape& s = MarkerShapes[Shape - 1];
     std::vector<TPoint> outline;
     for (const TPoint& p : s.Outline) outline.push_back({X + p.X, Y + p.Y});
@@ -424,7 +424,9 @@ void TCvWindow::PaintPageButtons(TCanvas& Canvas)
     Canvas.FillRect(Rect(w - FVertScrollBar.Width(), h - b - 1, w, h));
     if (!FScore || FStyle == wsPreview || FStyle == wsView) return;
     const bool themed = FHost && FHost->ThemesEnabled();
-    for (int i = 1; i <= 7; ++i) {
+    // The viewer has no minimum-page-count buttons and no entry state.
+    const int buttons = IsViewer() ? 5 : 7;
+    for (int i = 1; i <= buttons; ++i) {
         const TRect& r = FPageButtonRects[i];
         const bool pressed = FPressedPageButton == i;
         const bool enabled = FPageButtonEnabled[i];
@@ -492,6 +494,7 @@ void TCvWindow::PaintPageButtons(TCanvas& Canvas)
     Canvas.SetBrushStyle(bsClear);
     Canvas.TextOut(FPageButtonRects[0].Left, FPageButtonRects[0].Top,
                    std::to_string(FCursorPage + 1) + "-" + std::to_string(FScore->PageCount));
+    if (IsViewer()) return;
     font.Name = "MS Sans Serif";
     font.SetSize(8);
     Canvas.SetFont(font);

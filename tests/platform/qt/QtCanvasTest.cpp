@@ -1,4 +1,5 @@
 #include "platform/qt/QtCanvas.h"
+#include "platform/MeasuringCanvas.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/RecordingCanvas.h"
 
@@ -19,12 +20,16 @@
 
 INSTANTIATE_TEST_SUITE_P(
     Qt, CanvasContract,
-    ::testing::Values(TCanvasFactory{"QtImage", [] { return std::make_unique<TImageCanvas>(); }},
-                      TCanvasFactory{
-                          "RecordingWithQtMetrics",
-                          [] {
-                              return std::make_unique<TRecordingCanvas>(&TQtFontMetrics::Instance(), TSize{200, 200});
-                          }}),
+    ::testing::Values(
+        TCanvasFactory{"QtImage", [] { return std::make_unique<TImageCanvas>(); }},
+        TCanvasFactory{"RecordingWithQtMetrics",
+                       [] {
+                           return std::make_unique<TRecordingCanvas>(&TQtFontMetrics::Instance(), TSize{200, 200});
+                       }},
+        TCanvasFactory{"MeasuringWithQtMetrics",
+                       [] {
+                           return std::make_unique<TMeasuringCanvas>(&TQtFontMetrics::Instance(), TSize{200, 200});
+                       }}),
     CanvasFactoryName);
 
 INSTANTIATE_TEST_SUITE_P(Qt, RasterCanvasContract,

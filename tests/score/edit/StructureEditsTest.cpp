@@ -362,4 +362,36 @@ TEST(StructureEdits, DeletionsClearTheSelectionTheyWouldLeaveStale)
     }
 }
 
+TEST(StructureEdits, NoSelectionRecordOutlivesItsPiece)
+{
+    // The view's selection records piece 1; the piece goes, by a deletion or
+    // by undoing its insertion. A command that reads the selection records
+    // afterwards reads no freed piece.
+    for (bool undo : {false, true}) {
+        SCOPED_TRACE(undo ? "undo of the insertion" : "deletion");
+        TUndoScore t;
+        if (undo)
+            t.Score.InsertPiece();
+        else
+            UndoRows::AddPieceAndPart(t);
+        t.Lay();
+        TCvPiece* second = t.Score.GetPiece(1);
+        ASSERT_NE(second, nullptr);
+        for (TCvPart* part : second->Parts())
+            for (TCvMeasure* measure : part->Measures())
+                for (TCvItem* item : measure->Items())
+                    if (item->Placement()) t.View.AddToSelection(item->Placement());
+        ASSERT_NE(t.View.FindSelPiece(second), nullptr);
+        t.Cursor(1, 0, 0, 0, 0, 0);
+        if (undo)
+            t.Score.Undo(1);
+        else
+            t.Score.DeletePiece();
+        ASSERT_EQ(t.Score.PieceCount(), 1);
+        for (const auto& sel : t.View.SelectionList()) EXPECT_EQ(sel->Owner, t.Score.GetPiece(0));
+        t.Cursor(0, 0, 0, 0, 0, 256);
+        t.Score.DefaultPosition();
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "score/model/items/Text.h"
 #include "score/model/UndoStep.h"
 #include "UndoFixture.h"
+#include "UndoOperations.h"
 
 #include <gtest/gtest.h>
 
@@ -256,8 +257,9 @@ TEST(UndoRedo, TheRecordsPutBackTheCursorAndTheViewStyle)
 
 TEST(UndoRedo, EveryUndoAndRedoOfAStepLeavesTheCursorInOnePlace)
 {
-    // The records a replay writes while it takes measures away carry the
-    // step's cursor, not the one the view stood on before.
+    // Inserted measures (records without a cursor) and deleted ones: each
+    // undo and each redo starts from the cursor the step began with, not the
+    // one the view stood on before, and the records it writes carry that.
     const std::function<void(TUndoScore&)> edits[] = {
         [](TUndoScore& t) { t.Score.InsertMeasures(2, false, false); },
         [](TUndoScore& t) { t.Score.DeleteMeasures(1, true); },
@@ -278,6 +280,25 @@ TEST(UndoRedo, EveryUndoAndRedoOfAStepLeavesTheCursorInOnePlace)
         EXPECT_EQ(undone[0], undone[1]);
         EXPECT_EQ(redone[0], redone[1]);
         EXPECT_EQ(undone[0], redone[0]);
+    }
+}
+
+TEST(UndoRedo, APieceComesBackWithTheCursorOnItsLaterStaves)
+{
+    // The records put the cursor on staff 1 of the piece they make again;
+    // loading the piece lays nothing out halfway, where staff 1 would not
+    // stand yet and the cursor would be moved onto staff 0.
+    for (bool partView : {false, true}) {
+        SCOPED_TRACE(partView ? "part view" : "composition view");
+        TUndoScore t;
+        UndoRows::AddPieceAndPart(t);
+        if (partView) t.LayEveryPartInThePartView();
+        t.Cursor(0, 0, 1, 1, 0, 128);
+        t.Score.DeletePiece();
+        t.Score.Undo(1);
+        EXPECT_EQ(t.View.FCursorPiece, 0);
+        EXPECT_EQ(t.View.FCursorMeasure, 1);
+        EXPECT_EQ(t.View.FCursorStaff, 1);
     }
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <fstream>
+
 using namespace MusicXMLTest;
 
 namespace {
@@ -154,4 +157,88 @@ TEST(MusicXMLReaderNotation, CorpusTupletsStayInTheirMeasuresAndBracketsOnTheirS
             }
         EXPECT_GT(brackets, 0);
     }
+}
+
+// On a bass clef the stem rule counts from the bass staff's middle line.
+TEST(MusicXMLReaderNotation, TheStemRuleReadsTheClefInForce)
+{
+    TCvScore score;
+    ReadText(score,
+             OnePart("<measure><attributes><divisions>2</divisions><clef><sign>F</sign><line>4</line></clef>"
+                     "</attributes>" +
+                     NoteXml("G3", 2) + NoteXml("E2", 2) +
+                     "<attributes><clef><sign>G</sign><line>2</line>"
+                     "</clef></attributes>" +
+                     NoteXml("G3", 2) + NoteXml("A5", 2) + "</measure>"));
+    const std::vector<TCvItem*> notes = ItemsOf(score, 0, 0, ikNote);
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_TRUE(Down(notes[0]));
+    EXPECT_FALSE(Down(notes[1]));
+    EXPECT_FALSE(Down(notes[2]));
+    EXPECT_TRUE(Down(notes[3]));
+}
+
+// Tenuto and arpeggio marks are kept: one arpeggio for a chord whose notes
+// all carry it, reaching over the chord.
+TEST(MusicXMLReaderNotation, TenutoAndArpeggioAreKept)
+{
+    TCvScore score;
+    ReadText(score,
+             OnePart("<measure>" + Start +
+                     NoteXml("C4", 2, "<notations><articulations><tenuto/></articulations></notations>") +
+                     NoteXml("C4", 2, "<notations><arpeggiate/></notations>") +
+                     "<note><chord/><pitch><step>G</step><octave>5</octave></pitch><duration>2</duration>"
+                     "<type>quarter</type><notations><arpeggiate/></notations></note>" +
+                     NoteXml("C5", 4) + "</measure>"));
+    const std::vector<TCvItem*> tenutos = ItemsOf(score, 0, 0, ikTenuto), arpeggios = ItemsOf(score, 0, 0, ikArpeggio);
+    ASSERT_EQ(tenutos.size(), 1u);
+    EXPECT_EQ(tenutos[0]->GetU16(MarkBlock::Position), 0);
+    ASSERT_EQ(arpeggios.size(), 1u);
+    EXPECT_EQ(arpeggios[0]->GetU16(MarkBlock::Position), 128);
+    // C4 to G5 is eleven steps: more than five line spaces high.
+    EXPECT_GE(arpeggios[0]->GetU16(MarkBlock::Length), 5);
+}
+
+// A four-line tablature: the document's string 1 (the highest) is the top
+// line; its accidentals alter the sound but are not drawn.
+TEST(MusicXMLReaderNotation, TablatureStringsStandOnTheirLinesWithoutAccidentals)
+{
+    std::string tuning;
+    const char* strings[] = {"E1", "A1", "D2", "G2"}; // from the lowest line
+    for (int line = 1; line <= 4; ++line)
+        tuning += "<staff-tuning line=\"" + std::to_string(line) + "\"><tuning-step>" + strings[line - 1][0] +
+            "</tuning-step><tuning-octave>" + strings[line - 1][1] + "</tuning-octave></staff-tuning>";
+    std::string notes;
+    const char* pitches[] = {"B2", "F2", "B1", "E1"};
+    for (int s = 1; s <= 4; ++s)
+        notes += std::string("<note><pitch><step>") + pitches[s - 1][0] + "</step>" +
+            (s == 2 ? "<alter>1</alter>" : "") + "<octave>" + pitches[s - 1][1] +
+            "</octave></pitch><duration>1</duration><type>quarter</type><notations><technical><string>" +
+            std::to_string(s) + "</string><fret>4</fret></technical></notations></note>";
+    const std::string xml = OnePart("<measure><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4"
+                                    "</beat-type></time><clef><sign>TAB</sign><line>5</line></clef><staff-details>"
+                                    "<staff-lines>4</staff-lines>" +
+                                    tuning + "</staff-details></attributes>" + notes + "</measure>");
+    const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/tablature-four-lines.xml";
+    std::ofstream(path, std::ios::binary) << xml;
+    TCvScore score;
+    score.LoadFromFile(path);
+    const std::vector<TCvItem*> items = ItemsOf(score, 0, 0, ikNote);
+    ASSERT_EQ(items.size(), 4u);
+    int previousTop = INT_MIN;
+    for (int s = 0; s < 4; ++s) {
+        const auto* note = static_cast<const TCvNote*>(items[static_cast<size_t>(s)]);
+        EXPECT_EQ(note->GetU8(NoteBlock::StringNumber), 3 - s) << "string " << s + 1;
+        ASSERT_TRUE(note->Placement());
+        const TCvLayoutRow& row = *note->Placement()->Row;
+        const int top = note->Placement()->Box.Top;
+        EXPECT_GT(top, previousTop) << "string " << s + 1;
+        previousTop = top;
+        // Its number stands on its line, inside the staff.
+        EXPECT_LE((note->Placement()->Box.Top + note->Placement()->Box.Bottom) / 2, row.LastLine);
+        EXPECT_GE((note->Placement()->Box.Top + note->Placement()->Box.Bottom) / 2, row.FirstLine);
+        for (const TCvItem* a : note->Items())
+            if (a->Kind() == ikAccidental) EXPECT_EQ(a->Placement(), nullptr) << "string " << s + 1;
+    }
+    EXPECT_EQ(static_cast<const TCvNote*>(items[1])->SoundingAlteration, 1);
 }

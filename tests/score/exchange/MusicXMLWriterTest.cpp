@@ -2,6 +2,7 @@
 // stands at them, directions and the ends of ties, slurs and wedges.
 
 #include "MusicXMLTestScore.h"
+#include "score/model/Routins.h"
 
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Text.h"
@@ -351,6 +352,44 @@ TEST(MusicXMLWriter, TupletCountsDrumNotesAndOctaves)
         << xml;
     EXPECT_EQ(Count(xml, "<pitch>"), 0u);
     EXPECT_EQ(Count(xml, "Percussion"), 0u);
+}
+
+// Each tuplet member lasts a whole number of divisions that is exactly its
+// notated value in the ratio (duration x actual = value x normal): the
+// divisions per quarter grow by the factors of the counts that 384 lacks.
+TEST(MusicXMLWriter, TupletMembersLastWholeDivisionsOfTheirRatio)
+{
+    struct TCase {
+        int Count, Unit, Display, Divisions; // unit word of the mark; display ticks of a member
+    };
+    const TCase cases[] = {{3, 64, 64, 384}, {5, 32, 32, 1920}, {7, 32, 32, 2688}, {17, 512, 32, 6528}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Count);
+        TWriterScore w;
+        const int span = CvRoutins::TupletSpan(static_cast<uint8_t>(c.Count), static_cast<uint16_t>(c.Unit));
+        for (int i = 0; i < c.Count; ++i)
+            w.Note(0, span * i / c.Count, 0x52, c.Display, span * (i + 1) / c.Count - span * i / c.Count);
+        auto* tuplet = w.Mark(0, ikTuplet, 0, c.Count);
+        tuplet->PutU16(MarkBlock::Length, static_cast<uint16_t>(c.Unit));
+        tuplet->Table().assign(static_cast<size_t>(c.Count), 0);
+        const std::string xml = w.Write();
+        auto values = [&](const std::string& Name) {
+            std::vector<long long> v;
+            const std::string open = "<" + Name + ">";
+            for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1))
+                v.push_back(std::stoll(xml.substr(at + open.size())));
+            return v;
+        };
+        const std::vector<long long> divisions = values("divisions"), durations = values("duration"),
+                                     actual = values("actual-notes"), normal = values("normal-notes");
+        ASSERT_EQ(divisions.size(), 1u);
+        EXPECT_EQ(divisions[0], c.Divisions);
+        ASSERT_EQ(actual.size(), static_cast<size_t>(c.Count)) << xml;
+        ASSERT_EQ(normal.size(), actual.size());
+        ASSERT_GE(durations.size(), actual.size());
+        for (size_t i = 0; i < actual.size(); ++i)
+            EXPECT_EQ(durations[i] * actual[i] * 128, c.Display * divisions[0] * normal[i]) << "member " << i;
+    }
 }
 
 // Two voices with a syllable each at one time: each goes with its own voice's

@@ -1,0 +1,41 @@
+# The web build's tests: GoogleTest built from Debian's sources with em++, and
+# the viewer's tests run by Node with the file system of the machine.
+set(cv_gtest_src /usr/src/googletest)
+add_library(cv_web_gtest STATIC "${cv_gtest_src}/googletest/src/gtest-all.cc"
+                                "${cv_gtest_src}/googlemock/src/gmock-all.cc"
+                                "${cv_gtest_src}/googletest/src/gtest_main.cc")
+target_include_directories(cv_web_gtest SYSTEM
+  PUBLIC "${cv_gtest_src}/googletest/include" "${cv_gtest_src}/googlemock/include"
+  PRIVATE "${cv_gtest_src}/googletest" "${cv_gtest_src}/googlemock")
+target_compile_options(cv_web_gtest PRIVATE -w)
+
+set(cv_corpus_default "${PROJECT_SOURCE_DIR}/../shared/corpus")
+if(NOT EXISTS "${cv_corpus_default}" AND EXISTS "${PROJECT_SOURCE_DIR}/../../shared/corpus")
+  set(cv_corpus_default "${PROJECT_SOURCE_DIR}/../../shared/corpus")
+endif()
+set(CV_CORPUS_DIR "${cv_corpus_default}" CACHE PATH "Folder of the shared test corpus, read in place")
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/test-output")
+
+find_program(CV_NODE node REQUIRED)
+file(GLOB_RECURSE cv_web_test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/webcontrol/*.cpp")
+add_executable(test_web ${cv_web_test_sources} "${CMAKE_CURRENT_SOURCE_DIR}/score/layout/LayoutDump.cpp")
+target_link_libraries(test_web PRIVATE cvscore cv_web_gtest)
+target_include_directories(test_web PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/score/layout")
+target_compile_definitions(test_web PRIVATE
+  CV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+  CV_CORPUS_DIR="${CV_CORPUS_DIR}"
+  CV_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
+# The machine's files as they are (corpus, output folder), memory as needed,
+# and the command line and environment of Node.
+target_link_options(test_web PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1)
+
+# Debian's emscripten loader predates Node's own fetch.
+set(include_file "${CMAKE_CURRENT_BINARY_DIR}/test_web_suites.cmake")
+file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(CV_SUITE_EXE \"$<TARGET_FILE:test_web>\")
+set(CV_SUITE_PREFIX \"test_web\")
+set(CV_SUITE_ENV \"\")
+set(CV_SUITE_RUNNER \"${CV_NODE};--no-experimental-fetch\")
+include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/AddSuites.cmake\")
+")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
