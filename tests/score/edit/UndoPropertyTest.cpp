@@ -3,11 +3,17 @@
 // after the operations. Every editing operation has a row (UndoOperations.h).
 
 #include "score/model/CalcItem.h"
+#include "score/model/Column.h"
+#include "score/model/items/Note.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
 #include "TestSupport.h"
 #include "UndoOperations.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace UndoRows {
@@ -52,6 +58,84 @@ TOperation Setter(const char* Name, void (TCvScore::*Set)(int16_t))
                 (t.Score.*Set)(static_cast<int16_t>(Pick(r, -64, 64)));
             }};
 }
+
+// The notes a lane can show, and the effect items attached to them: those of
+// the present layout (the shown part in the part view).
+std::vector<TCvItem*> PerformanceItems(TUndoScore& t)
+{
+    std::vector<TCvItem*> items;
+    const TCvPart* shown = t.Score.ViewStyle() == vsPart ? t.Score.ActivePart() : nullptr;
+    for (int pc = 0; pc < t.Score.PieceCount(); ++pc)
+        for (TCvPart* part : t.Score.GetPiece(pc)->Parts()) {
+            if (t.Score.GetPiece(pc)->OutdatedRecords || (shown && part != shown)) continue;
+            for (TCvMeasure* measure : part->Measures())
+                for (TCvItem* item : measure->Items())
+                    if (item->Kind() == ikNote) {
+                        items.push_back(item);
+                        for (TCvItem* attached : static_cast<TCvNote*>(item)->Items())
+                            if (attached->Kind() == ikEffect) items.push_back(attached);
+                    }
+        }
+    return items;
+}
+
+// What a lane does to a few random notes: Field of each moved by 1 to Spread
+// either way.
+TOperation PerformanceRow(const char* Name, TCvPerformanceField Field, int Spread)
+{
+    return {Name, 19, [Field, Spread](TUndoScore& t, TRandom& r) {
+                const std::vector<TCvItem*> items = PerformanceItems(t);
+                if (items.empty()) return;
+                std::vector<TCvPerformanceValue> values;
+                for (int k = Pick(r, 1, 3); k > 0; --k) {
+                    TCvItem* item = items[static_cast<size_t>(Pick(r, 0, static_cast<int>(items.size()) - 1))];
+                    const int now = TCvScore::PerformanceValue(*item, Field);
+                    const int step = Pick(r, 1, Spread) * (Pick(r, 0, 1) ? 1 : -1);
+                    // Within the field: velocities wrap, lengths turn back at 0.
+                    int value = now + step;
+                    if (Field == TCvPerformanceField::Velocity) value = (value + 128) % 128;
+                    if (Field == TCvPerformanceField::PlayLength && value < 0) value = now - step;
+                    values.push_back({item, Field, value});
+                }
+                t.Score.SetPerformanceValues(values);
+            }};
+}
+
+// The raw MIDI events of the active piece's columns.
+std::vector<TCvItem*> MIDIEvents(TUndoScore& t)
+{
+    std::vector<TCvItem*> events;
+    if (TCvPiece* piece = t.Score.ActivePiece())
+        for (int c = 0; c < piece->ColumnCount(); ++c)
+            for (TCvItem* item : piece->GetColumn(c)->Items())
+                if (item->Kind() == ikMIDIEvent) events.push_back(item);
+    return events;
+}
+
+const TUndoRows MIDIEventRows({
+    {"DeleteMIDIEvents", 3,
+     [](TUndoScore& t, TRandom& r) {
+         std::vector<TCvItem*> events = MIDIEvents(t);
+         std::vector<TCvItem*> doomed;
+         for (TCvItem* event : events)
+             if (Pick(r, 0, 1) == 1 || doomed.empty()) doomed.push_back(event);
+         t.Score.DeleteMIDIEvents(doomed);
+     }},
+    {"SetMIDIEventData", 3,
+     [](TUndoScore& t, TRandom& r) {
+         std::vector<TCvItem*> events = MIDIEvents(t);
+         if (events.empty()) return;
+         const uint8_t data[] = {0x90, static_cast<uint8_t>(Pick(r, 0, 127)), 0x40, 0x45};
+         t.Score.SetMIDIEventData(events[static_cast<size_t>(Pick(r, 0, static_cast<int>(events.size()) - 1))], data,
+                                  Pick(r, 3, 4));
+     }},
+});
+
+const TUndoRows PerformanceRows({
+    PerformanceRow("SetPerformanceValues velocity", TCvPerformanceField::Velocity, 40),
+    PerformanceRow("SetPerformanceValues played start", TCvPerformanceField::PlayOffset, 64),
+    PerformanceRow("SetPerformanceValues played length", TCvPerformanceField::PlayLength, 200),
+});
 
 const TUndoRows EditingRows({
     Setter("SetStaffTopOffset", &TCvScore::SetStaffTopOffset),
@@ -292,8 +376,10 @@ bool RunSeed(unsigned Seed)
     if (trimmed) t.Score.MaxUndo = 4;
     const TBytes before = t.Saved();
     std::string done;
-    // The bytes before the step of each entry of the undo list.
-    std::vector<TBytes> chain;
+    // The bytes before the step of each entry of the undo list; unknown for
+    // the later steps of a row that records several (lyric entry moving on
+    // to the next syllable, then typing into it).
+    std::vector<std::optional<TBytes>> chain;
     auto edit = [&](int Count) {
         for (int k = 0; k < Count; ++k) {
             const TOperation& op = Operations()[Pick(random, 0, static_cast<int>(Operations().size()) - 1)];
@@ -303,9 +389,17 @@ bool RunSeed(unsigned Seed)
             const TCvUndoStep* newest = count > 0 ? t.Score.GetUndoStep(count - 1) : nullptr;
             op.Run(t, random);
             const int now = t.Score.GetUndoCount();
-            if (now == 0 || (now == count && t.Score.GetUndoStep(now - 1) == newest)) continue;
+            // The steps after the newest one before (all, when trimming took it).
+            int added = now;
+            for (int i = now - 1; i >= 0; --i)
+                if (t.Score.GetUndoStep(i) == newest) {
+                    added = now - 1 - i;
+                    break;
+                }
+            if (added == 0) continue;
             chain.push_back(std::move(bytes));
-            if (static_cast<int>(chain.size()) > now) chain.erase(chain.begin());
+            chain.resize(chain.size() + static_cast<size_t>(added - 1));
+            while (static_cast<int>(chain.size()) > now) chain.erase(chain.begin());
         }
     };
     edit(trimmed ? Pick(random, 4, 8) : Pick(random, 1, 6));
@@ -319,6 +413,10 @@ bool RunSeed(unsigned Seed)
     }
     if (steps != static_cast<int>(chain.size())) return true;
     const TBytes after = t.Saved();
+    // Equal to the bytes expected where they are known.
+    auto fits = [](const TBytes& Bytes, const std::optional<TBytes>& Expected) {
+        return !Expected || Bytes == *Expected;
+    };
     std::vector<TState> undone[2], redone[2];
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
@@ -327,15 +425,15 @@ bool RunSeed(unsigned Seed)
             undone[round].push_back(StateOf(t));
             EXPECT_EQ(t.Score.GetUndoCount(), steps - k - 1);
             EXPECT_EQ(t.Score.GetRedoCount(), k + 1);
-            EXPECT_TRUE(undone[round].back().Bytes == chain[static_cast<size_t>(steps - 1 - k)]) << "undo " << k;
+            EXPECT_TRUE(fits(undone[round].back().Bytes, chain[static_cast<size_t>(steps - 1 - k)])) << "undo " << k;
         }
         for (int k = 0; k < steps; ++k) {
             t.Score.Redo(1);
             redone[round].push_back(StateOf(t));
             EXPECT_EQ(t.Score.GetUndoCount(), k + 1);
             EXPECT_EQ(t.Score.GetRedoCount(), steps - k - 1);
-            const TBytes& expected = k + 1 < steps ? chain[static_cast<size_t>(k + 1)] : after;
-            EXPECT_TRUE(redone[round].back().Bytes == expected) << "redo " << k;
+            const std::optional<TBytes>& expected = k + 1 < steps ? chain[static_cast<size_t>(k + 1)] : after;
+            EXPECT_TRUE(fits(redone[round].back().Bytes, expected)) << "redo " << k;
         }
     }
     for (int k = 0; k < steps; ++k) {
@@ -357,7 +455,7 @@ bool RunSeed(unsigned Seed)
         if (all != static_cast<int>(chain.size())) return true;
         for (int k = 0; k < all; ++k) {
             t.Score.Undo(1);
-            EXPECT_TRUE(t.Saved() == chain[static_cast<size_t>(all - 1 - k)]) << "undo " << k;
+            EXPECT_TRUE(fits(t.Saved(), chain[static_cast<size_t>(all - 1 - k)])) << "undo " << k;
         }
     }
     return true;
