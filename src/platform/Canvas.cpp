@@ -1,5 +1,6 @@
 #include "platform/Canvas.h"
 
+#include "platform/Bitmap.h"
 #include "platform/FixedFontMetrics.h"
 
 #include <cstdio>
@@ -201,6 +202,18 @@ const char* PictureFormatName(TPictureFormat format)
 // --- TCanvas ---
 
 TCanvas::TCanvas(TFontMetricsProvider* metrics) : FMetrics(metrics ? metrics : &DefaultMetrics()) {}
+
+void TCanvas::Draw(int x, int y, const TBitmap& bitmap)
+{
+    // Pixel by pixel; backends with an image copy override it.
+    const TRect clip = ClipBox();
+    for (int row = 0; row < bitmap.Height; ++row)
+        for (int col = 0; col < bitmap.Width; ++col) {
+            if (!clip.Contains({x + col, y + row})) continue;
+            const uint32_t rgb = bitmap.Pixel(col, row);
+            SetPixel(x + col, y + row, static_cast<TColor>((rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16));
+        }
+}
 
 void TCanvas::SetPenColor(TColor color)
 {

@@ -156,6 +156,8 @@ const char* PictureFormatName(TPictureFormat format);
 // (metafiles at 96 dpi); {0, 0} when the header cannot be read.
 TSize PictureSize(const uint8_t* data, size_t size);
 
+struct TBitmap;
+
 constexpr TColor clrInvalid = -1; // GetPixel outside the device or on a device without pixels
 
 // A drawing surface with the semantics of a GDI device context as the VCL
@@ -277,6 +279,9 @@ public:
     {
         return StretchDraw(r, picture.data(), picture.size());
     }
+    // Copies the pixels of a bitmap unscaled with its top-left at (x, y), as
+    // a BitBlt of an off-screen bitmap does; the clip applies.
+    virtual void Draw(int x, int y, const TBitmap& bitmap);
 
 protected:
     struct TState {

@@ -1,4 +1,5 @@
 #include "platform/RecordingCanvas.h"
+#include "platform/Bitmap.h"
 
 #include <cstdio>
 
@@ -289,3 +290,5 @@ bool TRecordingCanvas::StretchDraw(const TRect& r, const uint8_t* data, size_t s
         std::string(PictureFormatName(format)) + " " + std::to_string(size) + " bytes";
     return format != TPictureFormat::Unknown && format != TPictureFormat::Wmf && format != TPictureFormat::Emf;
 }
+
+void TRecordingCanvas::Draw(int x, int y, const TBitmap& bitmap) { Add("Draw", {x, y, bitmap.Width, bitmap.Height}); }

@@ -82,6 +82,7 @@ public:
     TColor GetPixel(int x, int y) override;
     void SetPixel(int x, int y, TColor color) override;
     bool StretchDraw(const TRect& r, const uint8_t* data, size_t size) override;
+    void Draw(int x, int y, const TBitmap& bitmap) override;
 
 private:
     TCanvasCall& Add(const char* name, std::vector<int> args = {});

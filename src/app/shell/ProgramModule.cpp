@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -813,6 +814,10 @@ void TFProgramModule::FormCreate()
     const int activeTool = ProgramSettings()->ReadInteger("FProgramModule", "ActiveTool", 0);
     if (activeTool >= 0 && activeTool < PCTools->GetPageCount()) PCTools->SetActivePage(PCTools->GetPage(activeTool));
     FPaletteCreation = false;
+    PCFiles->OnPageChange = [this](TObject*) { PCFilesPageChange(); };
+    PCTools->OnPageChange = [this](TObject*) { SetActiveToolSheet(PCTools->ActivePage()); };
+    connect(SBottom, &QSplitter::splitterMoved, this, [this] { PCToolsResize(); });
+    qApp->installEventFilter(this); // the window's keys come first (key preview)
     // 17: the language.
     ChooseLanguage();
     // 18: the palette buttons, the created flag.
@@ -843,6 +848,7 @@ void TFProgramModule::FormDestroy()
 {
     if (FDestroyed) return;
     FDestroyed = true;
+    qApp->removeEventFilter(this);
     TIniFile* ini = ProgramSettings();
     if (!ini) return;
     const TWindowState state = GetWindowState(this);
@@ -915,6 +921,11 @@ bool TFProgramModule::eventFilter(QObject* Watched, QEvent* Event)
         !contentsRect().contains(static_cast<QMouseEvent*>(Event)->position().toPoint())) {
         if (MMProgramModule) MMProgramModule->Item()->CloseMenu();
         if (MTFile) MTFile->Item()->CloseMenu();
+    }
+    if (Event->type() == QEvent::KeyPress && isActiveWindow()) {
+        auto* widget = qobject_cast<QWidget*>(Watched);
+        auto* key = static_cast<QKeyEvent*>(Event);
+        if (widget && widget->window() == this && FormKeyDown(key->key(), key->modifiers())) return true;
     }
     return QWidget::eventFilter(Watched, Event);
 }

@@ -26,6 +26,7 @@ class TECMenuItem;
 class TECPageControl;
 class TECTabSheet;
 class TIniFile;
+class TScoreWindow;
 
 // The main window: the menu and tool bars in a cool bar at the top, the
 // document tabs in the middle, the palette area at the bottom and the view
@@ -128,6 +129,21 @@ public:
     // Documents: the number of open ones (tabs of PCFiles).
     int DocumentCount() const;
 
+    // Routing. The score windows of the document tabs; the one of the active
+    // tab (page 0 is made active when no tab is but pages exist), nil when none.
+    std::vector<TScoreWindow*> ScoreWindows() const;
+    TScoreWindow* ActiveScoreWindow();
+    // The palette sheet activated last.
+    TECTabSheet* GetActiveToolSheet();
+    void SetActiveToolSheet(TECTabSheet* Sheet);
+    void SetToolsHeight(int Pixels);
+    void PCToolsResize();
+    // Insert (1) or overwrite (0) mode of every score.
+    void SetAddState(int State);
+    void PCFilesPageChange();
+    // The window's keys before the control with the focus gets them; true when used.
+    bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
+
     // Chooses the interface language at start.
     void ChooseLanguage();
     // The installed keyboard layouts' primary languages (Windows numbers).
@@ -172,6 +188,7 @@ private:
     bool FShownOnce = false;
     bool FDestroyed = false;
     bool FMainActive = false;
+    TECTabSheet* FActiveToolSheet = nullptr;
 };
 
 // The one main window, nil while none exists.

@@ -6,8 +6,10 @@
 #include "platform/CaseFold.h"
 #include "platform/FormatSettings.h"
 #include "platform/Paths.h"
+#include "score/model/Score.h"
 #include "shell/ProgramModule.h"
 #include "shell/ProgramSettings.h"
+#include "shell/ScoreWindow.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -78,6 +80,18 @@ void TFProgramModule::SetIntSetting(TProgramSettingId Id, int Value)
     if (s.Kind == pskByte) Value &= 0xFF;
     if (s.Kind == pskStr || FInts[Id] == Value) return;
     FInts[Id] = Value;
+    // The automatic switches reach the active document's score first; the key
+    // is written with or without a document.
+    if (TScoreWindow* window =
+            Id == psAutoEffect || Id == psAutoVelocity || Id == psAutoFillMeasure || Id == psAutoMeasure
+            ? ActiveScoreWindow()
+            : nullptr) {
+        TCvScore& score = window->Score();
+        if (Id == psAutoEffect) score.AutoEffect = Value != 0;
+        if (Id == psAutoVelocity) score.AutoVelocity = Value != 0;
+        if (Id == psAutoFillMeasure) score.AutoFillMeasure = static_cast<TCvAutoFillMeasure>(Value & 0xFF);
+        if (Id == psAutoMeasure) score.SetAutoFillPage(Value != 0);
+    }
     WriteSetting(Id);
 }
 

@@ -3,12 +3,16 @@
 #include "libraries/Chord.h"
 #include "platform/Midi.h"
 #include "score/play/RecordInput.h"
+#include "score/ui/PlayBackEditor.h"
 #include "score/ui/QtCvWindow.h"
+#include "score/ui/QtLaneStrip.h"
+#include "score/ui/VelocityEditor.h"
 
 #include <QActionGroup>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 TScoreWindow::TScoreWindow(const std::string& FileName, TMidiDevices* Devices,
                            const std::function<void(TCvScore&)>& Prepare)
@@ -23,9 +27,26 @@ TScoreWindow::TScoreWindow(const std::string& FileName, TMidiDevices* Devices,
     if (Prepare) Prepare(FScore);
     FScore.LoadFromFile(FileName);
     setWindowTitle(QFileInfo(QString::fromStdString(FileName)).fileName());
-    setCentralWidget(FViewWindow);
+    // The view over the editor strips.
+    auto* panel = new QWidget(this);
+    FEditorPanel = new QVBoxLayout(panel);
+    FEditorPanel->setContentsMargins(0, 0, 0, 0);
+    FEditorPanel->setSpacing(0);
+    FEditorPanel->addWidget(FViewWindow, 1);
+    setCentralWidget(panel);
     TCvWindow& view = FViewWindow->View();
     view.SetScore(&FScore);
+    FScore.OnRecalculate = [this](TObject*) { RefreshStrips(); };
+    view.OnActiveChanged = [this](TObject*) {
+        const TCvWindow& v = FViewWindow->View();
+        if (v.FCursorPart != FStripVoice[0] || v.FCursorStaff != FStripVoice[1] || v.FCursorVoice != FStripVoice[2])
+            RefreshStrips();
+        StripsFollowCursor();
+    };
+    view.OnSelectedChanged = [this](TObject*) {
+        for (TQtLaneStrip* strip : {FVelocityStrip, FPlaybackStrip})
+            if (strip) strip->Strip().SyncSelection();
+    };
     view.OnPlayShort = [this](TObject*, uint8_t Status, uint8_t Data1, uint8_t Data2, int, bool) {
         CvWindowPlayShort(Status, Data1, Data2);
     };
@@ -52,6 +73,11 @@ TScoreWindow::TScoreWindow(const std::string& FileName, TMidiDevices* Devices,
     play->addSeparator();
     FillDeviceMenu(play->addMenu("MIDI Output"));
     FillInputMenu(play->addMenu("MIDI Input"));
+    QMenu* editors = menuBar()->addMenu("Windows")->addMenu("Editors");
+    FVelocityAction = editors->addAction("Voice note editor", this, [this] { ToggleVelocityStrip(); });
+    FVelocityAction->setCheckable(true);
+    FPlaybackAction = editors->addAction("Playback editor", this, [this] { TogglePlaybackStrip(); });
+    FPlaybackAction->setCheckable(true);
     // The views' timer step: auto-scroll while dragging, the cursor's blink.
     auto* tick = new QTimer(this);
     connect(tick, &QTimer::timeout, this, [this] { FScore.TickWindows(); });
@@ -63,6 +89,12 @@ TScoreWindow::TScoreWindow(const std::string& FileName, TMidiDevices* Devices,
 
 TScoreWindow::~TScoreWindow()
 {
+    FScore.OnRecalculate = nullptr;
+    FViewWindow->View().OnActiveChanged = nullptr;
+    FViewWindow->View().OnSelectedChanged = nullptr;
+    // The strips point into the score's layout.
+    delete FVelocityStrip;
+    delete FPlaybackStrip;
     FViewWindow->View().Stop();
     // The view goes before the score it shows.
     FViewWindow->View().SetScore(nullptr);
@@ -202,7 +234,10 @@ void TScoreWindow::PlayTimerTick()
         return;
     }
     // Step recording leaves the cursor where the user puts it.
-    if (view.FPlay.FPlaying || (view.FRecording && view.FRecordRealTime)) view.FollowPlayPosition();
+    if (view.FPlay.FPlaying || (view.FRecording && view.FRecordRealTime)) {
+        view.FollowPlayPosition();
+        StripsFollowCursor();
+    }
     if (view.FRecording && FRecordInput) FRecordInput->RecordTick(TCvRecordInput::TChoices());
 }
 
@@ -231,4 +266,53 @@ void TScoreWindow::CvWindowPlayLong(const void* Data, uint16_t Length)
         return;
     }
     if (OpenMidiOutput()) FMidiOutput.load()->SendLong(bytes, Length);
+}
+
+// Editor strips ------------------------------------------------------------------
+
+void TScoreWindow::ToggleStrip(TQtLaneStrip*& Strip, bool Velocity, int Height)
+{
+    if (Strip) {
+        delete Strip;
+        Strip = nullptr;
+        return;
+    }
+    std::unique_ptr<TCvLaneStrip> lane;
+    if (Velocity)
+        lane = std::make_unique<TCvVelocityEditor>();
+    else
+        lane = std::make_unique<TCvPlaybackEditor>();
+    Strip = new TQtLaneStrip(std::move(lane), centralWidget());
+    Strip->SetBevelOuter(bvNone);
+    Strip->setFixedHeight(Height);
+    FEditorPanel->addWidget(Strip);
+    RefreshLaneStrip(Strip->Strip(), FScore);
+}
+
+void TScoreWindow::ToggleVelocityStrip()
+{
+    ToggleStrip(FVelocityStrip, true, 164);
+    FVelocityAction->setChecked(FVelocityStrip != nullptr);
+}
+
+void TScoreWindow::TogglePlaybackStrip()
+{
+    ToggleStrip(FPlaybackStrip, false, 200);
+    FPlaybackAction->setChecked(FPlaybackStrip != nullptr);
+}
+
+void TScoreWindow::RefreshStrips()
+{
+    const TCvWindow& v = FViewWindow->View();
+    FStripVoice[0] = v.FCursorPart;
+    FStripVoice[1] = v.FCursorStaff;
+    FStripVoice[2] = v.FCursorVoice;
+    for (TQtLaneStrip* strip : {FVelocityStrip, FPlaybackStrip})
+        if (strip) RefreshLaneStrip(strip->Strip(), FScore);
+}
+
+void TScoreWindow::StripsFollowCursor()
+{
+    for (TQtLaneStrip* strip : {FVelocityStrip, FPlaybackStrip})
+        if (strip) strip->Strip().FollowCursor();
 }

@@ -19,6 +19,8 @@ class TMidiDevices;
 class TMidiInput;
 class TMidiOutput;
 class TQtCvWindow;
+class TQtLaneStrip;
+class QVBoxLayout;
 
 // A window that shows one score file in a score view, with the zoom commands
 // of the Tools menu, the play and record commands of the Play menu and the
@@ -47,6 +49,11 @@ public:
     // Chooses the output device by its index in Devices; playback stops first.
     void SelectMidiOutput(int Index);
     TMidiOutput* MidiOutput() const { return FMidiOutput; }
+    // Opens the velocity or the playback strip under the view, or closes it.
+    void ToggleVelocityStrip();
+    void TogglePlaybackStrip();
+    TQtLaneStrip* VelocityStrip() const { return FVelocityStrip; }
+    TQtLaneStrip* PlaybackStrip() const { return FPlaybackStrip; }
     // Chooses the input device by its index in Devices; recording stops first.
     void SelectMidiInput(int Index);
     TMidiInput* MidiInput() const { return FMidiInput; }
@@ -60,6 +67,10 @@ private:
     void StartPlayTimer();
     void FillDeviceMenu(QMenu* Menu);
     void FillInputMenu(QMenu* Menu);
+    // The open strips: filled anew, following the view's cursor.
+    void RefreshStrips();
+    void StripsFollowCursor();
+    void ToggleStrip(TQtLaneStrip*& Strip, bool Velocity, int Height);
     // The input device's message (its own thread).
     void MidiInputMessage(const uint8_t* Data, size_t Count);
 
@@ -77,6 +88,13 @@ private:
     TMidiInput* FMidiInput = nullptr;
     std::unique_ptr<TCvRecordInput> FRecordInput;
     QTimer* FPlayTimer;
+    QVBoxLayout* FEditorPanel;
+    TQtLaneStrip* FVelocityStrip = nullptr;
+    TQtLaneStrip* FPlaybackStrip = nullptr;
+    QAction* FVelocityAction;
+    QAction* FPlaybackAction;
+    // The cursor's part, staff and voice when the strips were last filled.
+    int FStripVoice[3] = {-1, -1, -1};
     std::atomic<bool> FStopPending{false};
     std::atomic<bool> FRecordEnded{false};
 };

@@ -1,4 +1,5 @@
 #include "platform/qt/QtCanvas.h"
+#include "platform/Bitmap.h"
 
 #include "platform/qt/QtFonts.h"
 
@@ -553,6 +554,15 @@ void TQtCanvas::FillRect(const TRect& r)
     // A brush fill: no pen, no raster operation.
     if (r.IsEmpty() || Brush().Style == bsClear || !Prepare(uExact, false)) return;
     FPainter->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), MakeBrush());
+}
+
+void TQtCanvas::Draw(int x, int y, const TBitmap& bitmap)
+{
+    if (bitmap.Width <= 0 || bitmap.Height <= 0 || !Prepare(uExact, false)) return;
+    // The pixels are 0x00RRGGBB rows, as an RGB32 image keeps them.
+    const QImage image(reinterpret_cast<const uchar*>(bitmap.Pixels.data()), bitmap.Width, bitmap.Height,
+                       bitmap.Width * 4, QImage::Format_RGB32);
+    FPainter->drawImage(QPoint(x, y), image);
 }
 
 void TQtCanvas::RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight)

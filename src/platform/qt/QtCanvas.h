@@ -57,6 +57,7 @@ public:
     TColor GetPixel(int x, int y) override;
     void SetPixel(int x, int y, TColor color) override;
     bool StretchDraw(const TRect& r, const uint8_t* data, size_t size) override;
+    void Draw(int x, int y, const TBitmap& bitmap) override;
 
 private:
     enum TUse { uShape, uExact }; // shapes follow the smoothing offset; fills and pixels do not

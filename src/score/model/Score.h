@@ -69,6 +69,16 @@ using TCvOnGetInstrument = std::function<void(TObject* Sender, TCvPart* Part)>;
 using TCvOnGetVSTHandle = std::function<intptr_t(TObject* Sender, const std::string& Name)>;
 
 enum TCvAddState : uint8_t { asOverwrite, asInsert };
+
+// A performance value of a note or of an effect item (kind 22) as the
+// performance lanes set it: the velocity of either, a note's played start
+// offset and played length, an effect item's start and length.
+enum class TCvPerformanceField : uint8_t { Velocity, PlayOffset, PlayLength, EffectStart, EffectLength };
+struct TCvPerformanceValue {
+    TCvItem* Item = nullptr;
+    TCvPerformanceField Field = TCvPerformanceField::Velocity;
+    int Value = 0;
+};
 enum TCvAutoFillMeasure : uint8_t { fmNone, fmFirst, fmAll, fmAuto };
 enum TCvViewStyle : uint8_t { vsComposition, vsPart };
 enum TCvFrameOrientation : uint8_t { foTop, foLeft, foBottom, foRight };
@@ -322,6 +332,15 @@ public:
     bool CalcEffects(TCvItem* Item);
     void CalcAllEffects();
     void CalcSelectedEffects();
+    // Performance values of notes and effect items (score/edit/PerformanceValues.cpp).
+    // The value a field holds; 0 for a field the item's kind lacks.
+    static int PerformanceValue(const TCvItem& Item, TCvPerformanceField Field);
+    // Stores the values, each kept within its field (velocity 0..127, played
+    // start offset a signed word, the others 0..32767 or 0..65535), in one undo
+    // step that records each changed item's measure once; nothing is
+    // recalculated or notified (the caller reports the change). A field the
+    // item's kind lacks is skipped. Returns whether any value changed.
+    bool SetPerformanceValues(const std::vector<TCvPerformanceValue>& Values);
     // Names the chords of the selected notes (or of the cursor) in chord symbols.
     void CalcSelectedChords();
     // Names the chords of the notes (grace notes aside); when none gets a name,
@@ -627,6 +646,14 @@ public:
     void RebarMeasures(TCvUndoStep* Step, int StartMeasure, uint16_t Signature);
     // A raw MIDI event at Time of the cursor measure's column; nil without one.
     TCvMIDIEvent* InsertMIDIEvent(uint16_t Time, const uint8_t* Data, int Length);
+    // The MIDI-event lane's edits (score/edit/MIDIEventEdits.cpp), each one undo
+    // step recording the columns it changes; no OnChanged (the lane reports).
+    // DeleteMIDIEvents frees the raw MIDI-event items given (others and
+    // repeats are skipped) and recalculates, since the layout's time slots
+    // hold them; returns how many were freed. SetMIDIEventData replaces an
+    // item's message; false when it is no raw MIDI event or unchanged.
+    int DeleteMIDIEvents(const std::vector<TCvItem*>& Events);
+    bool SetMIDIEventData(TCvItem* Event, const uint8_t* Data, int Count);
     // A lyric (kind 33) or inscription (34) at the cursor, on voice 0 of the
     // cursor staff, one line number above the lyrics standing there, in the
     // score's text font; Enter starts text entry on it. Nil without an active

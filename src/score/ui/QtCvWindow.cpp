@@ -1,6 +1,7 @@
 #include "score/ui/QtCvWindow.h"
 
 #include "platform/qt/QtCanvas.h"
+#include "score/ui/QtInput.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -266,66 +267,12 @@ bool TQtCvWindow::event(QEvent* event)
     return QWidget::event(event);
 }
 
-namespace {
-
-TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons = Qt::NoButton)
-{
-    TShiftState s = 0;
-    if (Modifiers & Qt::ShiftModifier) s |= ssShift;
-    if (Modifiers & Qt::AltModifier) s |= ssAlt;
-    if (Modifiers & Qt::ControlModifier) s |= ssCtrl;
-    if (Buttons & Qt::LeftButton) s |= ssLeft;
-    if (Buttons & Qt::RightButton) s |= ssRight;
-    if (Buttons & Qt::MiddleButton) s |= ssMiddle;
-    return s;
-}
-
-// The virtual-key code of a key event; 0 for a key the views do not name.
-uint16_t VirtualKey(const QKeyEvent& E)
-{
-    const int key = E.key();
-    const bool keypad = E.modifiers() & Qt::KeypadModifier;
-    if (keypad && key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<uint16_t>(VKey::Numpad0 + (key - Qt::Key_0));
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
-        return static_cast<uint16_t>(key); // the same codes as ASCII upper case
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<uint16_t>(VKey::F1 + (key - Qt::Key_F1));
-    switch (key) {
-    case Qt::Key_Backspace: return VKey::Back;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VKey::Tab;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VKey::Return;
-    case Qt::Key_Escape: return VKey::Escape;
-    case Qt::Key_Space: return VKey::Space;
-    case Qt::Key_PageUp: return VKey::Prior;
-    case Qt::Key_PageDown: return VKey::Next;
-    case Qt::Key_End: return VKey::End;
-    case Qt::Key_Home: return VKey::Home;
-    case Qt::Key_Left: return VKey::Left;
-    case Qt::Key_Up: return VKey::Up;
-    case Qt::Key_Right: return VKey::Right;
-    case Qt::Key_Down: return VKey::Down;
-    case Qt::Key_Insert: return VKey::Insert;
-    case Qt::Key_Delete: return VKey::Delete;
-    // Only the keypad's + and - are the fret keys; the main keyboard's are characters.
-    case Qt::Key_Plus: return keypad ? VKey::Add : 0;
-    case Qt::Key_Minus: return keypad ? VKey::Subtract : 0;
-    case Qt::Key_Asterisk: return keypad ? VKey::Multiply : 0;
-    case Qt::Key_Slash: return keypad ? VKey::Divide : 0;
-    case Qt::Key_Period:
-    case Qt::Key_Comma: return keypad ? VKey::Decimal : 0;
-    default: return 0;
-    }
-}
-
-} // namespace
-
 void TQtCvWindow::keyPressEvent(QKeyEvent* event)
 {
     // One event carries both the key and its text: the key first, then each
     // UTF-16 unit of the text as a typed character.
-    const TShiftState shift = ShiftOf(event->modifiers());
-    uint16_t key = VirtualKey(*event);
+    const TShiftState shift = QtShiftState(event->modifiers());
+    uint16_t key = QtVirtualKey(*event);
     try {
         FView.KeyDown(key, shift);
         for (const QChar c : event->text()) FView.WMChar(c.unicode(), shift & ssCtrl);
@@ -337,8 +284,8 @@ void TQtCvWindow::keyPressEvent(QKeyEvent* event)
 
 void TQtCvWindow::keyReleaseEvent(QKeyEvent* event)
 {
-    uint16_t key = VirtualKey(*event);
-    FView.KeyUp(key, ShiftOf(event->modifiers()));
+    uint16_t key = QtVirtualKey(*event);
+    FView.KeyUp(key, QtShiftState(event->modifiers()));
     event->accept();
 }
 
@@ -354,7 +301,7 @@ void TQtCvWindow::inputMethodEvent(QInputMethodEvent* event)
 
 void TQtCvWindow::wheelEvent(QWheelEvent* event)
 {
-    const TShiftState shift = ShiftOf(event->modifiers(), event->buttons());
+    const TShiftState shift = QtShiftState(event->modifiers(), event->buttons());
     // With Alt held some platforms report the vertical wheel as horizontal.
     const QPoint angle = event->angleDelta();
     const int delta = angle.y() != 0 ? angle.y() : (shift & ssAlt) ? angle.x() : 0;
@@ -380,7 +327,7 @@ void TQtCvWindow::MouseButton(QMouseEvent* event, bool Press, TShiftState Extra)
     default: event->ignore(); return;
     }
     // A press reports the buttons held with it; a release those still held.
-    const TShiftState shift = ShiftOf(event->modifiers(), event->buttons()) | Extra;
+    const TShiftState shift = QtShiftState(event->modifiers(), event->buttons()) | Extra;
     const QPoint p = event->position().toPoint();
     try {
         if (Press)
@@ -403,7 +350,7 @@ void TQtCvWindow::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
     try {
-        FView.MouseMove(ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
+        FView.MouseMove(QtShiftState(event->modifiers(), event->buttons()), p.x(), p.y());
     } catch (const std::exception& e) {
         qWarning("A mouse move in the score view failed: %s", e.what());
     }

@@ -7,9 +7,11 @@
 #include "controls/ECMenu.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
+#include "score/model/Score.h"
 #include "shell/CommandLine.h"
 #include "shell/CoolBar.h"
 #include "shell/ProgramSettings.h"
+#include "shell/ScoreWindow.h"
 
 #include "TestSupport.h"
 
@@ -362,6 +364,74 @@ TEST_F(MainWindow, AClickOnTheCaptionClosesTheOpenMenus)
         EXPECT_EQ(c.Bar->Item()->OpenChild(), nullptr);
         QApplication::processEvents();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindow, KeysInsertModeAndDocumentTabs)
+{
+    const std::string score = (CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml").string();
+    CV_NEED_CORPUS(score);
+    TFProgramModule& m = Create();
+    std::string errors;
+    ASSERT_EQ(OpenCommandLineFiles(m, {score, score, score}, nullptr, errors), 3) << errors;
+    ASSERT_EQ(m.ScoreWindows().size(), 3u);
+
+    // Insert twice: insert mode and back, the key written each time, every score told.
+    m.show();
+    m.activateWindow();
+    QApplication::processEvents();
+    QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QApplication::sendEvent(m.PCFiles, &insert);
+    EXPECT_EQ(m.IntSetting(psAddState), 1);
+    EXPECT_EQ(Ini().ReadInteger("Tools", "AddState", -1), 1);
+    for (TScoreWindow* w : m.ScoreWindows()) EXPECT_EQ(w->Score().AddState, asInsert);
+    EXPECT_TRUE(m.FormKeyDown(Qt::Key_Insert, Qt::NoModifier));
+    EXPECT_EQ(Ini().ReadInteger("Tools", "AddState", -1), 0);
+    for (TScoreWindow* w : m.ScoreWindows()) EXPECT_EQ(w->Score().AddState, asOverwrite);
+
+    // Ctrl+Tab goes round the tabs; Alt+digit picks one when there is one.
+    m.PCFiles->SetActivePage(m.PCFiles->GetPage(1));
+    struct {
+        int Key;
+        Qt::KeyboardModifiers Shift;
+        int Page;
+    } steps[] = {{Qt::Key_Tab, Qt::ControlModifier, 2},
+                 {Qt::Key_Tab, Qt::ControlModifier, 0},
+                 {Qt::Key_1, Qt::AltModifier, 1},
+                 {Qt::Key_7, Qt::AltModifier, 1},
+                 {Qt::Key_0, Qt::AltModifier, 0}};
+    for (const auto& s : steps) {
+        EXPECT_TRUE(m.FormKeyDown(s.Key, s.Shift));
+        EXPECT_EQ(m.PCFiles->ActivePage()->GetPageIndex(), s.Page) << s.Key;
+        EXPECT_EQ(m.ActiveScoreWindow(), m.ScoreWindows()[static_cast<size_t>(s.Page)]);
+    }
+    EXPECT_FALSE(m.FormKeyDown(Qt::Key_A, Qt::NoModifier));
+
+    // The automatic switches reach the active score and the file.
+    TCvScore& active = m.ActiveScoreWindow()->Score();
+    m.SetBoolSetting(psAutoVelocity, !active.AutoVelocity);
+    EXPECT_EQ(active.AutoVelocity, m.BoolSetting(psAutoVelocity));
+    EXPECT_EQ(Ini().ReadBool("Effects", "AutoVelocity", !active.AutoVelocity), active.AutoVelocity);
+    m.SetIntSetting(psAutoFillMeasure, fmAll);
+    EXPECT_EQ(active.AutoFillMeasure, fmAll);
+    // A change of tab gives the new document the settings.
+    m.PCFiles->SetActivePage(m.PCFiles->GetPage(2));
+    EXPECT_EQ(m.ScoreWindows()[2]->Score().AutoFillMeasure, fmAll);
+}
+
+TEST_F(MainWindow, PaletteSheetAndAreaHeightAreKept)
+{
+    TFProgramModule& m = Create();
+    EXPECT_EQ(m.GetActiveToolSheet(), m.ToolSheets[TFProgramModule::tpNotes]);
+    m.PCTools->SetActivePage(m.ToolSheets[TFProgramModule::tpChords]);
+    EXPECT_EQ(m.GetActiveToolSheet(), m.ToolSheets[TFProgramModule::tpChords]);
+    EXPECT_EQ(Ini().ReadInteger("FProgramModule", "ActiveTool", -1), TFProgramModule::tpChords);
+    m.SetToolsHeight(150);
+    EXPECT_EQ(m.IntSetting(psToolsHeight), 150);
+    EXPECT_EQ(Ini().ReadInteger("FProgramModule", "ToolsHeight", -1), 150);
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 #pragma once
 
 // A laid-out score shown in a headless view, with notes, a chord, hairpins,
-// a dynamic, column marks, two lyric syllables, a tablature staff (the
+// a dynamic, column marks, two raw MIDI events, two lyric syllables, a tablature staff (the
 // second), design objects, a user symbol and items that handles reshape,
 // for the undo and redo tests; Saved gives the score's file bytes.
 
 #include "score/input/InputFixture.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Lyric.h"
+#include "score/model/items/MIDIEvent.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Text.h"
 #include "score/model/items/UserSymbol.h"
@@ -70,6 +71,13 @@ struct TUndoScore : TViewedLayout {
         for (uint8_t kind : {85, 111, 112, 119, 149}) Add(2, kind, 0, 0);
         Add(0, 1, 0, 0);
         ColumnMark(2, 171, 0, 0, 1);
+        // Two raw MIDI events in the second measure's column, for the event lane.
+        for (const uint8_t time : {0, 96}) {
+            auto* event = static_cast<TCvMIDIEvent*>(CvEditor::CreateItem(ikMIDIEvent, Column(1)));
+            event->PutU16(MIDIEventBlock::Word0, time);
+            const uint8_t data[] = {0xB0, 7, static_cast<uint8_t>(100 + time / 32)};
+            event->SetData(data, sizeof data);
+        }
         Piece->SystemLeftOffsets = {0, 0, 0, 0};
         Piece->StaffOffsets = {0, 0, 0, 0};
         Part()->SystemLeftOffsets = {0, 0, 0, 0};

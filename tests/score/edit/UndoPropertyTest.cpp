@@ -3,6 +3,11 @@
 // after the operations. Every editing operation has a row (UndoOperations.h).
 
 #include "score/model/CalcItem.h"
+#include "score/model/Column.h"
+#include "score/model/items/Note.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
 #include "TestSupport.h"
 #include "UndoOperations.h"
 
@@ -52,6 +57,84 @@ TOperation Setter(const char* Name, void (TCvScore::*Set)(int16_t))
                 (t.Score.*Set)(static_cast<int16_t>(Pick(r, -64, 64)));
             }};
 }
+
+// The notes a lane can show, and the effect items attached to them: those of
+// the present layout (the shown part in the part view).
+std::vector<TCvItem*> PerformanceItems(TUndoScore& t)
+{
+    std::vector<TCvItem*> items;
+    const TCvPart* shown = t.Score.ViewStyle() == vsPart ? t.Score.ActivePart() : nullptr;
+    for (int pc = 0; pc < t.Score.PieceCount(); ++pc)
+        for (TCvPart* part : t.Score.GetPiece(pc)->Parts()) {
+            if (t.Score.GetPiece(pc)->OutdatedRecords || (shown && part != shown)) continue;
+            for (TCvMeasure* measure : part->Measures())
+                for (TCvItem* item : measure->Items())
+                    if (item->Kind() == ikNote) {
+                        items.push_back(item);
+                        for (TCvItem* attached : static_cast<TCvNote*>(item)->Items())
+                            if (attached->Kind() == ikEffect) items.push_back(attached);
+                    }
+        }
+    return items;
+}
+
+// What a lane does to a few random notes: Field of each moved by 1 to Spread
+// either way.
+TOperation PerformanceRow(const char* Name, TCvPerformanceField Field, int Spread)
+{
+    return {Name, 19, [Field, Spread](TUndoScore& t, TRandom& r) {
+                const std::vector<TCvItem*> items = PerformanceItems(t);
+                if (items.empty()) return;
+                std::vector<TCvPerformanceValue> values;
+                for (int k = Pick(r, 1, 3); k > 0; --k) {
+                    TCvItem* item = items[static_cast<size_t>(Pick(r, 0, static_cast<int>(items.size()) - 1))];
+                    const int now = TCvScore::PerformanceValue(*item, Field);
+                    const int step = Pick(r, 1, Spread) * (Pick(r, 0, 1) ? 1 : -1);
+                    // Within the field: velocities wrap, lengths turn back at 0.
+                    int value = now + step;
+                    if (Field == TCvPerformanceField::Velocity) value = (value + 128) % 128;
+                    if (Field == TCvPerformanceField::PlayLength && value < 0) value = now - step;
+                    values.push_back({item, Field, value});
+                }
+                t.Score.SetPerformanceValues(values);
+            }};
+}
+
+// The raw MIDI events of the active piece's columns.
+std::vector<TCvItem*> MIDIEvents(TUndoScore& t)
+{
+    std::vector<TCvItem*> events;
+    if (TCvPiece* piece = t.Score.ActivePiece())
+        for (int c = 0; c < piece->ColumnCount(); ++c)
+            for (TCvItem* item : piece->GetColumn(c)->Items())
+                if (item->Kind() == ikMIDIEvent) events.push_back(item);
+    return events;
+}
+
+const TUndoRows MIDIEventRows({
+    {"DeleteMIDIEvents", 3,
+     [](TUndoScore& t, TRandom& r) {
+         std::vector<TCvItem*> events = MIDIEvents(t);
+         std::vector<TCvItem*> doomed;
+         for (TCvItem* event : events)
+             if (Pick(r, 0, 1) == 1 || doomed.empty()) doomed.push_back(event);
+         t.Score.DeleteMIDIEvents(doomed);
+     }},
+    {"SetMIDIEventData", 3,
+     [](TUndoScore& t, TRandom& r) {
+         std::vector<TCvItem*> events = MIDIEvents(t);
+         if (events.empty()) return;
+         const uint8_t data[] = {0x90, static_cast<uint8_t>(Pick(r, 0, 127)), 0x40, 0x45};
+         t.Score.SetMIDIEventData(events[static_cast<size_t>(Pick(r, 0, static_cast<int>(events.size()) - 1))], data,
+                                  Pick(r, 3, 4));
+     }},
+});
+
+const TUndoRows PerformanceRows({
+    PerformanceRow("SetPerformanceValues velocity", TCvPerformanceField::Velocity, 40),
+    PerformanceRow("SetPerformanceValues played start", TCvPerformanceField::PlayOffset, 64),
+    PerformanceRow("SetPerformanceValues played length", TCvPerformanceField::PlayLength, 200),
+});
 
 const TUndoRows EditingRows({
     Setter("SetStaffTopOffset", &TCvScore::SetStaffTopOffset),

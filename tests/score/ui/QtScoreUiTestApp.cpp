@@ -1,4 +1,5 @@
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/QtPictures.h"
 #include "platform/qt/QtScreenCanvas.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ public:
         }
         RegisterApplicationFonts();
         InstallQtScreenCanvas();
+        InstallQtPictures();
     }
 };
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/Keys.h"
+#include "platform/Object.h"
+#include "platform/ScrollBar.h"
+
+#include <cstdint>
+
+class TCanvas;
+class TCvWindowHost;
+
+// A strip under the score view as its window sees it: a platform-neutral
+// control with two scroll bars that a view host shows, hands the window's
+// events and has paint the client area.
+class TCvStripControl : public TObject {
+public:
+    virtual void SetHost(TCvWindowHost* Host) = 0;
+    virtual TScrollBar& HorzScrollBar() = 0;
+    virtual TScrollBar& VertScrollBar() = 0;
+    virtual void WMSize() = 0;
+    virtual void WMSetFocus() = 0;
+    virtual void WMKillFocus() = 0;
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) = 0;
+    virtual void MouseMove(TShiftState Shift, int X, int Y) = 0;
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) = 0;
+    virtual void KeyDown(uint16_t& Key, TShiftState Shift) = 0;
+    virtual void KeyUp(uint16_t& Key, TShiftState Shift) = 0;
+    // Paints the whole client area on Canvas (client pixels).
+    virtual void Paint(TCanvas& Canvas) = 0;
+};
