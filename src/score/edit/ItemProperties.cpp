@@ -297,7 +297,9 @@ void TCvScore::ApplyItemAction(uint8_t Type, uint16_t Origin, uint16_t Value, co
             InvalidateWindows();
             if (Type == ActionDynamic && AutoVelocity)
                 for (TCvMeasure* m : measures)
-                    if (m->Part()) m->Part()->UpdateVelocities(m->Index, view->FCursorTime, true);
+                    if (m->Part())
+                        m->Part()->UpdateVelocities(m->Index, view->FCursorTime, true,
+                                                    [&](TCvMeasure* Changed) { frame.Record(Changed); });
             Changed();
             if (OnRecalculate) OnRecalculate(this);
         });

@@ -125,7 +125,9 @@ TCvLyric* TCvScore::AddLyric(uint8_t Kind, const std::vector<std::string>* Lines
             NoRecalcEvent = true;
             Recalculate(view->FCursorPage);
             InvalidateWindows();
-            if (AutoVelocity) measure->Part()->UpdateVelocities(measure->Index, time, true);
+            if (AutoVelocity)
+                measure->Part()->UpdateVelocities(measure->Index, time, true,
+                                                  [&](TCvMeasure* Changed) { frame.Record(Changed); });
         },
         [&] {
             NoRecalcEvent = false;

@@ -176,7 +176,8 @@ TCvMark* TCvScore::InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uin
             Recalculate(page);
             InvalidateWindows();
             if ((Kind == ikDynamic || Kind == ikAccent) && AutoVelocity)
-                E.Part->UpdateVelocities(M->Index, t, Kind == ikDynamic);
+                E.Part->UpdateVelocities(M->Index, t, Kind == ikDynamic,
+                                         [&](TCvMeasure* Changed) { frame.Record(Changed); });
         },
         [&] {
             NoRecalcEvent = false;

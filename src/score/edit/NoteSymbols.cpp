@@ -406,7 +406,7 @@ void TCvScore::EraseItem(TCvItem* Item)
             if (M && AutoVelocity && M->Part() &&
                 (kind == ikInscription || kind == ikDynamic || kind == ikArpeggio || kind == ikAccent ||
                  kind == ikStaccato || kind == ikUserSymbol))
-                M->Part()->UpdateVelocities(M->Index, p, l > 0);
+                M->Part()->UpdateVelocities(M->Index, p, l > 0, [&](TCvMeasure* Changed) { frame.Record(Changed); });
             if (swing >= 0) ApplySwingPairs(swing, frame.Step());
             InvalidateWindows();
         },

@@ -240,7 +240,8 @@ void TCvScore::ResizeSelection(int Direction)
                         Recalculate(w.Low);
                         if (velocities) {
                             TCvMeasure* M = velocities->GetMeasure();
-                            M->Part()->UpdateVelocities(M->Index, velocities->GetU16(MarkBlock::Position), true);
+                            M->Part()->UpdateVelocities(M->Index, velocities->GetU16(MarkBlock::Position), true,
+                                                        [&](TCvMeasure* Changed) { w.Record(Changed); });
                         }
                     },
                     [&] {

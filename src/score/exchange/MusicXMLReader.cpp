@@ -839,9 +839,12 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
 {
     const TCvPage& page = *Score.Page();
     const int below = PageUnits(4 * page.Tenths(TCvPage::diLineSpace)) + 48;
+    // A mark's offset is its middle, a line space above and below it: it
+    // stands half a line space clear of the staff on its side.
+    const int space = PageUnits(page.Tenths(TCvPage::diLineSpace));
     auto placeMark = [&](TCvMark* mark) {
         mark->PutU16(MarkBlock::Position, ToU16(CurrentTime));
-        mark->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(Above ? 0 : below));
+        mark->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(Above ? -space - space / 2 : below + space / 2));
     };
     // A dynamics or pedal mark in hand, where the direction stands; none without a measure.
     auto markInHand = [&](uint8_t Kind) {
@@ -949,6 +952,10 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         if (Is(Parent, xnWords) && LyricInHand)
             LyricInHand->PutI16(Name == xnDefaultX ? LyricBlock::OffsetX : LyricBlock::OffsetY,
                                 ToI16(-static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5));
+        // The height of a mark's baseline above the top line: its middle half a line space higher.
+        if (Name == xnDefaultY && (Is(Parent, xnDynamics) || Is(Parent, xnPedal)) && MarkInHand)
+            MarkInHand->PutI16(MarkBlock::OffsetY,
+                               ToI16(-static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5 - space / 2));
         break;
     case xnPedal:
         if (!Is(Parent, xnDirectionType)) break;
@@ -958,8 +965,9 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         break;
     case xnRelativeY:
     case xnRelativeX: {
-        const long long amount = static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5;
         const bool y = Name == xnRelativeY;
+        // The document counts heights upwards.
+        const long long amount = static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5 * (y ? -1 : 1);
         if (Is(Parent, xnWedge) && WedgeMark)
             AddToI16(WedgeMark, y ? MarkBlock::OffsetY : MarkBlock::OffsetX, amount);
         else if ((Is(Parent, xnDynamics) || (y && Is(Parent, xnPedal))) && MarkInHand)

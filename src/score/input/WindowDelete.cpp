@@ -320,7 +320,9 @@ void TSelectionDeletion::Repair()
         [&] {
             FScore.NoRecalcEvent = false;
             if (FScore.OnRecalculate) FScore.OnRecalculate(&FView);
-            if (FRestart) FRestart.Part->UpdateVelocities(FRestart.Index, FRestartPosition, FRestartToEnd);
+            if (FRestart)
+                FRestart.Part->UpdateVelocities(FRestart.Index, FRestartPosition, FRestartToEnd,
+                                                [&](TCvMeasure* Changed) { FFrame.Record(Changed); });
         });
     if (FSwingColumn >= 0) FScore.ApplySwingPairs(FSwingColumn, FFrame.Step());
     FScore.InvalidateWindows();

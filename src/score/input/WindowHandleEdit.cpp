@@ -333,7 +333,8 @@ void TCvWindow::ApplyHandleEdit(int32_t DX, int32_t DY)
             measure->UpdatePerformance(position, d);
         recalculate();
         if (measure && measure->Part() && kind == ikDynamic && score.AutoVelocity)
-            measure->Part()->UpdateVelocities(measure->Index, position, true);
+            measure->Part()->UpdateVelocities(measure->Index, position, true,
+                                              [&](TCvMeasure* Changed) { frame.Record(Changed); });
         score.InvalidateWindows();
         score.DoChanged(this);
         recalculated();

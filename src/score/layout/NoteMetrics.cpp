@@ -205,7 +205,7 @@ void TCvMeasureFormatter::Note(TCvNote& N)
             w = small ? widths[slot + 3] : widths[slot];
             if (head == 3)
                 w = small ? 32 : 48;
-            else if (length == 1024) // the breve's own head, as the painter draws it
+            else if (length >= 1024) // the breve's own head, as the painter draws it (a long's too)
                 w = SymbolWidth(N.GetU8(NoteBlock::ScoreByte), small ? 112 : 144, ')');
         } else if (head - 5 < FScore.DrumInstruments.Count()) {
             drum = FScore.GetDrumInstrument(head - 5);
@@ -261,7 +261,8 @@ void TCvMeasureFormatter::Note(TCvNote& N)
             left += brackets;
             right += brackets;
         }
-        if (length < 512) Stem(N, w, c, dy, e1, e2);
+        // A long is a breve's head with a stem.
+        if (length < 512 || length >= 2048) Stem(N, w, c, dy, e1, e2);
         e->LeftWidth = static_cast<uint16_t>(left);
         e->RightWidth = static_cast<int16_t>(right);
         if (diatonic >= 0 && diatonic < 127) {

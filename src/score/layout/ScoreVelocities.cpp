@@ -68,21 +68,26 @@ void TCvScore::CalcAllVelocities()
     }
 }
 
-void TCvPart::UpdateVelocities(int Start, int Position, bool All)
+void TCvPart::UpdateVelocities(int Start, int Position, bool All, const std::function<void(TCvMeasure*)>& BeforeChange)
 {
     if (Start >= MeasureCount()) return;
     TCvScore& score = *FPiece->Score();
     TCvLevelWalk levels(*FPiece, Index);
     const int last = All ? MeasureCount() - 1 : Start;
     for (int m = std::max(Start, 0); m <= last; ++m) {
-        const TCvMeasure* measure = GetMeasure(m);
+        TCvMeasure* measure = GetMeasure(m);
+        bool told = false;
         for (TCvItem* item : measure->Items()) {
             if (item->Kind() != ikNote) continue;
             const int start = item->GetU16(NoteBlock::Position);
             if (All ? m > Start || start >= Position : start == Position) {
                 const int level = levels.At(measure->Index, start);
-                item->PutU8(NoteBlock::Velocity,
-                            static_cast<uint8_t>(score.BracketedHeadVelocity(item->GetU8(NoteBlock::Beam), level)));
+                const auto velocity =
+                    static_cast<uint8_t>(score.BracketedHeadVelocity(item->GetU8(NoteBlock::Beam), level));
+                if (velocity == item->GetU8(NoteBlock::Velocity)) continue;
+                if (BeforeChange && !told) BeforeChange(measure);
+                told = true;
+                item->PutU8(NoteBlock::Velocity, velocity);
             }
         }
     }

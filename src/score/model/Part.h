@@ -9,6 +9,7 @@
 #include "score/model/LayoutArrays.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,8 +136,10 @@ public:
     int SnapSpanForward(int N, int P, int Span) const;
     // Note velocities from the dynamics: with All the notes of measure Start
     // at Position or later and every note of the later measures, else the
-    // notes of measure Start at exactly Position.
-    void UpdateVelocities(int Start, int Position, bool All);
+    // notes of measure Start at exactly Position. BeforeChange, when given,
+    // gets each measure once before the first of its velocities changes.
+    void UpdateVelocities(int Start, int Position, bool All,
+                          const std::function<void(TCvMeasure*)>& BeforeChange = nullptr);
     // Numbers every voice of the part in running order.
     void RebuildVoiceList(bool All);
     // Runs Body with the voice list held (VoiceListLocked), so that voices

@@ -22,8 +22,8 @@ constexpr TColor DarkRed = 0x000080;
 
 int HeadCode(int Length)
 {
+    if (Length >= 1024) return ')'; // breve and long
     switch (Length) {
-    case 1024: return ')';
     case 512: return '*';
     case 256: return '4';
     default: return '5';

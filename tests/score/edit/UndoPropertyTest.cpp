@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace UndoRows {
@@ -375,8 +376,10 @@ bool RunSeed(unsigned Seed)
     if (trimmed) t.Score.MaxUndo = 4;
     const TBytes before = t.Saved();
     std::string done;
-    // The bytes before the step of each entry of the undo list.
-    std::vector<TBytes> chain;
+    // The bytes before the step of each entry of the undo list; unknown for
+    // the later steps of a row that records several (lyric entry moving on
+    // to the next syllable, then typing into it).
+    std::vector<std::optional<TBytes>> chain;
     auto edit = [&](int Count) {
         for (int k = 0; k < Count; ++k) {
             const TOperation& op = Operations()[Pick(random, 0, static_cast<int>(Operations().size()) - 1)];
@@ -386,9 +389,17 @@ bool RunSeed(unsigned Seed)
             const TCvUndoStep* newest = count > 0 ? t.Score.GetUndoStep(count - 1) : nullptr;
             op.Run(t, random);
             const int now = t.Score.GetUndoCount();
-            if (now == 0 || (now == count && t.Score.GetUndoStep(now - 1) == newest)) continue;
+            // The steps after the newest one before (all, when trimming took it).
+            int added = now;
+            for (int i = now - 1; i >= 0; --i)
+                if (t.Score.GetUndoStep(i) == newest) {
+                    added = now - 1 - i;
+                    break;
+                }
+            if (added == 0) continue;
             chain.push_back(std::move(bytes));
-            if (static_cast<int>(chain.size()) > now) chain.erase(chain.begin());
+            chain.resize(chain.size() + static_cast<size_t>(added - 1));
+            while (static_cast<int>(chain.size()) > now) chain.erase(chain.begin());
         }
     };
     edit(trimmed ? Pick(random, 4, 8) : Pick(random, 1, 6));
@@ -402,6 +413,10 @@ bool RunSeed(unsigned Seed)
     }
     if (steps != static_cast<int>(chain.size())) return true;
     const TBytes after = t.Saved();
+    // Equal to the bytes expected where they are known.
+    auto fits = [](const TBytes& Bytes, const std::optional<TBytes>& Expected) {
+        return !Expected || Bytes == *Expected;
+    };
     std::vector<TState> undone[2], redone[2];
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
@@ -410,15 +425,15 @@ bool RunSeed(unsigned Seed)
             undone[round].push_back(StateOf(t));
             EXPECT_EQ(t.Score.GetUndoCount(), steps - k - 1);
             EXPECT_EQ(t.Score.GetRedoCount(), k + 1);
-            EXPECT_TRUE(undone[round].back().Bytes == chain[static_cast<size_t>(steps - 1 - k)]) << "undo " << k;
+            EXPECT_TRUE(fits(undone[round].back().Bytes, chain[static_cast<size_t>(steps - 1 - k)])) << "undo " << k;
         }
         for (int k = 0; k < steps; ++k) {
             t.Score.Redo(1);
             redone[round].push_back(StateOf(t));
             EXPECT_EQ(t.Score.GetUndoCount(), k + 1);
             EXPECT_EQ(t.Score.GetRedoCount(), steps - k - 1);
-            const TBytes& expected = k + 1 < steps ? chain[static_cast<size_t>(k + 1)] : after;
-            EXPECT_TRUE(redone[round].back().Bytes == expected) << "redo " << k;
+            const std::optional<TBytes>& expected = k + 1 < steps ? chain[static_cast<size_t>(k + 1)] : after;
+            EXPECT_TRUE(fits(redone[round].back().Bytes, expected)) << "redo " << k;
         }
     }
     for (int k = 0; k < steps; ++k) {
@@ -440,7 +455,7 @@ bool RunSeed(unsigned Seed)
         if (all != static_cast<int>(chain.size())) return true;
         for (int k = 0; k < all; ++k) {
             t.Score.Undo(1);
-            EXPECT_TRUE(t.Saved() == chain[static_cast<size_t>(all - 1 - k)]) << "undo " << k;
+            EXPECT_TRUE(fits(t.Saved(), chain[static_cast<size_t>(all - 1 - k)])) << "undo " << k;
         }
     }
     return true;

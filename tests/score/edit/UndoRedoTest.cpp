@@ -302,6 +302,53 @@ TEST(UndoRedo, APieceComesBackWithTheCursorOnItsLaterStaves)
     }
 }
 
+TEST(UndoRedo, VelocitiesAnEditRecomputesComeBackWithTheUndo)
+{
+    // The notes of measures 2 and 3 keep velocities of their own (as
+    // recorded from a keyboard); an edit of a dynamic in measure 0 sets them
+    // from the dynamics, and undo gives them back.
+    const std::pair<const char*, std::function<void(TUndoScore&, TCvItem*)>> edits[] = {
+        {"ResizeSelection of a hairpin",
+         [](TUndoScore& t, TCvItem* Hairpin) {
+             t.View.AddToSelection(Hairpin->Placement());
+             t.Score.ResizeSelection(1);
+         }},
+        {"InsertMark of a dynamic",
+         [](TUndoScore& t, TCvItem*) {
+             t.Cursor(0, 0, 0, 0, 0, 128);
+             t.Score.InsertMark(ikDynamic, 1, 0, 0, 0, 2);
+         }},
+        {"EraseItem of a hairpin", [](TUndoScore& t, TCvItem* Hairpin) { t.Score.EraseItem(Hairpin); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        TUndoScore t;
+        ASSERT_TRUE(t.Score.AutoVelocity);
+        auto velocities = [&] {
+            std::vector<int> v;
+            for (int m = 2; m < 4; ++m)
+                for (const TCvItem* item : t.Part()->GetMeasure(m)->Items())
+                    if (item->Kind() == ikNote) v.push_back(item->GetU8(NoteBlock::Velocity));
+            return v;
+        };
+        for (int m = 2; m < 4; ++m)
+            for (TCvItem* item : t.Part()->GetMeasure(m)->Items())
+                if (item->Kind() == ikNote) item->PutU8(NoteBlock::Velocity, 1);
+        TCvItem* hairpin = nullptr;
+        for (TCvItem* item : t.Part()->GetMeasure(0)->Items())
+            if (item->Kind() == ikDynamic && !hairpin) hairpin = item;
+        ASSERT_NE(hairpin, nullptr);
+        const std::vector<int> kept = velocities();
+        const TBytes before = t.Saved();
+        edit(t, hairpin);
+        ASSERT_EQ(t.Score.GetUndoCount(), 1);
+        ASSERT_NE(velocities(), kept); // the edit did set them
+        t.Score.Undo(1);
+        EXPECT_EQ(velocities(), kept);
+        EXPECT_TRUE(t.Saved() == before);
+    }
+}
+
 TEST(UndoRedo, TextEntryComesBackWithItsCaret)
 {
     TUndoScore t;

@@ -2,6 +2,7 @@
 // beams it does not give, marks of notes, tablature and the longest values.
 
 #include "MusicXMLTestScore.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Routins.h"
 #include "TestSupport.h"
@@ -241,4 +242,85 @@ TEST(MusicXMLReaderNotation, TablatureStringsStandOnTheirLinesWithoutAccidentals
             if (a->Kind() == ikAccidental) EXPECT_EQ(a->Placement(), nullptr) << "string " << s + 1;
     }
     EXPECT_EQ(static_cast<const TCvNote*>(items[1])->SoundingAlteration, 1);
+}
+
+// A direction stands where its placement, default-y and relative-y put it
+// (tenths upwards from the top line, 4.8 layout units each): a dynamic's
+// offset is its middle, half a line space above its baseline; without a
+// default-y it stands clear of the staff on its side. A line space is 48
+// units, the staff 192 high.
+TEST(MusicXMLReaderNotation, DirectionsStandWhereTheDocumentPutsThem)
+{
+    struct TCase {
+        const char* Direction;
+        uint8_t Kind;
+        int OffsetY;
+    };
+    const TCase cases[] = {
+        {R"(<direction placement="above"><direction-type><dynamics><f/></dynamics></direction-type></direction>)",
+         ikDynamic, -72},
+        {R"(<direction placement="below"><direction-type><dynamics><f/></dynamics></direction-type></direction>)",
+         ikDynamic, 264},
+        {R"(<direction placement="below"><direction-type><dynamics default-y="-80"><f/></dynamics></direction-type>)"
+         R"(</direction>)",
+         ikDynamic, 360},
+        {R"(<direction placement="above"><direction-type><dynamics default-y="20" relative-y="10"><p/></dynamics>)"
+         R"(</direction-type></direction>)",
+         ikDynamic, -168},
+        {R"(<direction placement="below"><direction-type><pedal type="start" default-y="-60"/></direction-type>)"
+         R"(</direction>)",
+         ikPedal, 264},
+        {R"(<direction placement="above"><direction-type><words relative-y="10">dolce</words></direction-type>)"
+         R"(</direction>)",
+         ikInscription, -208},
+        {R"(<direction placement="above"><direction-type><words default-y="25">dolce</words></direction-type>)"
+         R"(</direction>)",
+         ikInscription, -120},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Direction);
+        TCvScore score;
+        ReadText(score, OnePart("<measure>" + Start + c.Direction + NoteXml("C5", 8) + "</measure>"));
+        const std::vector<TCvItem*> items = ItemsOf(score, 0, 0, c.Kind);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0]->GetI16(c.Kind == ikInscription ? LyricBlock::OffsetY : MarkBlock::OffsetY), c.OffsetY);
+    }
+}
+
+// A breve keeps its own head without a stem; a long has the breve's head and
+// a stem; a whole note has neither.
+TEST(MusicXMLReaderNotation, BrevesAndLongsKeepTheirHeadsAndStems)
+{
+    auto note = [](const char* Type, int Divs) {
+        return std::string("<note><pitch><step>C</step><octave>5</octave></pitch><duration>") + std::to_string(Divs) +
+            "</duration><type>" + Type + "</type></note>";
+    };
+    const std::string xml = OnePart("<measure><attributes><divisions>1</divisions><time><beats>16</beats><beat-type>4"
+                                    "</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>" +
+                                    note("long", 16) + "</measure><measure>" + note("breve", 8) + note("whole", 4) +
+                                    note("whole", 4) + "</measure>");
+    const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/breve-and-long.xml";
+    std::ofstream(path, std::ios::binary) << xml;
+    TCvScore score;
+    score.LoadFromFile(path);
+    const TCvNote* notes[3] = {};
+    notes[0] = static_cast<const TCvNote*>(ItemsOf(score, 0, 0, ikNote).at(0));
+    notes[1] = static_cast<const TCvNote*>(ItemsOf(score, 0, 1, ikNote).at(0));
+    notes[2] = static_cast<const TCvNote*>(ItemsOf(score, 0, 1, ikNote).at(1));
+    EXPECT_EQ(notes[0]->GetU16(NoteBlock::Length), 2048);
+    EXPECT_EQ(notes[1]->GetU16(NoteBlock::Length), 1024);
+    int stems[3] = {}, widths[3] = {};
+    for (const auto& record : score.GetPiece(0)->MeasureLayouts)
+        for (int k = 0; k < record->CalcCount; ++k) {
+            const TCvCalcItem& e = *record->CalcItems[k];
+            for (int i = 0; i < 3; ++i)
+                if (e.Item == notes[i]) {
+                    if (e.Role == prStem) ++stems[i];
+                    if (e.Role == prItem) widths[i] = e.Box.Right - e.Box.Left;
+                }
+        }
+    EXPECT_EQ(stems[0], 1);
+    EXPECT_EQ(stems[1], 0);
+    EXPECT_EQ(stems[2], 0);
+    EXPECT_EQ(widths[0], widths[1]);
 }

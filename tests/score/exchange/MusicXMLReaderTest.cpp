@@ -535,8 +535,8 @@ TEST(MusicXMLReader, DirectionsDynamicsWedgesWordsAndPedals)
     Read(score, two);
     const std::vector<TCvItem*> marks = ItemsOf(score, 0, 0, ikDynamic);
     ASSERT_EQ(marks.size(), 2u);
-    EXPECT_EQ(marks[0]->GetU8(MarkBlock::Value), 5); // mf
-    EXPECT_EQ(marks[0]->GetI16(MarkBlock::OffsetY), 0);
+    EXPECT_EQ(marks[0]->GetU8(MarkBlock::Value), 5);      // mf
+    EXPECT_EQ(marks[0]->GetI16(MarkBlock::OffsetY), -72); // clear above the staff
     // The wedge reaches from its start over the measure to the stop, less 2.
     EXPECT_EQ(marks[1]->GetU8(MarkBlock::Value), 50);
     EXPECT_EQ(U16(marks[1], MarkBlock::Length), 512 + 256 - 2);

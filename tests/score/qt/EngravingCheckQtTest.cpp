@@ -148,7 +148,7 @@ TEST(EngravingCheck, Corpus)
     std::cout << Row("total", total) << "\n";
     // What the layout reaches today; lower these as it improves, to 0 in the end.
     EXPECT_EQ(total.SystemOverlaps, 0);
-    EXPECT_LE(total.MarksOnNotes, 14);
+    EXPECT_LE(total.MarksOnNotes, 12);
     EXPECT_LE(total.SlurEndsAway, 8);
     EXPECT_EQ(total.ShortSystems, 0);
     EXPECT_GE(total.HeadsDrawn, 1264);
