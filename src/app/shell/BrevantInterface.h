@@ -55,4 +55,19 @@ void SetHelperTopics(const std::vector<std::string>& Names, bool Recreate, int L
 // Makes an existing helper window reload its help for the current language.
 void RefreshHelperWindow();
 
+// The program's help: pages of the help container of the interface language,
+// shown in the program's help viewer window.
+// The help file of language Lang in Folder: "Corvantide5.<Lang>.<Ext>" when it
+// exists, else the Russian one for "UKR" and the English one for any other
+// language, unchecked.
+std::string LanguageHelpFile(const std::string& Folder, const std::string& Lang, const std::string& Ext);
+// Makes the help viewer available (once); true when it is.
+bool LoadHtmlHelp();
+// Closes the help viewer and makes it unavailable.
+void FreeHtmlHelp();
+// The help's first page, "Introduction".
+void ShowHelpContents();
+// The help page Topic.
+void ShowHelpTopic(const std::string& Topic);
+
 } // namespace BrevantInterface

@@ -1,5 +1,7 @@
 #include "shell/ProgramModule.h"
 
+#include "help/NewsModule.h"
+
 #include "controls/Action.h"
 #include "controls/ECCharButton.h"
 #include "controls/ECContextMenu.h"
@@ -772,6 +774,8 @@ void TFProgramModule::FormCreate()
     resize(1000, 700);
     LMain = new TECLanguage(this);
     LMain->setObjectName("LMain");
+    BrevantInterface::LoadHtmlHelp();
+    TFHelperModule::Install();
     BuildMenus();
     BuildToolBars();
     BuildFrame();
@@ -848,6 +852,7 @@ void TFProgramModule::FormDestroy()
 {
     if (FDestroyed) return;
     FDestroyed = true;
+    BrevantInterface::FreeHtmlHelp();
     qApp->removeEventFilter(this);
     TIniFile* ini = ProgramSettings();
     if (!ini) return;

@@ -1,0 +1,144 @@
+// The help viewer window and the program's help opener.
+
+#include "help/HelpViewer.h"
+
+#include "platform/Paths.h"
+#include "shell/BrevantInterface.h"
+#include "shell/ProgramModule.h"
+
+#include "controls/ECLanguage.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace {
+
+QPointer<TFHelpViewer> Viewer;
+bool HelpLoaded = false;
+
+// The interface language of the main window; English without one.
+std::string InterfaceLanguage()
+{
+    if (FProgramModule && FProgramModule->LMain) {
+        const std::string lang = FProgramModule->LMain->GetLanguage();
+        if (!lang.empty()) return lang;
+    }
+    return "ENU";
+}
+
+} // namespace
+
+TFHelpViewer::TFHelpViewer(QWidget* AParent) : QWidget(AParent, Qt::Window)
+{
+    setObjectName("FHelpViewer");
+    setWindowTitle(QStringLiteral("Corvantide5"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* bar = new QHBoxLayout;
+    BBack = new QPushButton(QStringLiteral("<"), this);
+    BForward = new QPushButton(QStringLiteral(">"), this);
+    for (QPushButton* b : {BBack, BForward}) {
+        b->setFixedWidth(32);
+        bar->addWidget(b);
+    }
+    bar->addStretch();
+    layout->addLayout(bar);
+    HHelp = new TECXMLHelp(this);
+    HHelp->SetParagraph(16);
+    HHelp->SetColor(0xFFFFFF);
+    HHelp->Font().Name = "Arial";
+    HHelp->Font().Size = 10;
+    layout->addWidget(HHelp, 1);
+    HHelp->OnHistory = [this](TObject*) { UpdateButtons(); };
+    connect(BBack, &QPushButton::clicked, this, [this] { HHelp->Back(); });
+    connect(BForward, &QPushButton::clicked, this, [this] { HHelp->Forward(); });
+    resize(520, 600);
+    UpdateButtons();
+}
+
+TFHelpViewer::~TFHelpViewer() = default;
+
+void TFHelpViewer::UpdateButtons()
+{
+    BBack->setEnabled(HHelp->HistoryPosition() >= 2);
+    BForward->setEnabled(HHelp->HistoryPosition() < HHelp->HistoryCount());
+}
+
+void TFHelpViewer::ShowPage(const std::string& File, const std::string& Page)
+{
+    const bool known = File == HHelp->FileName();
+    HHelp->BeginUpdate();
+    HHelp->ClearTopics();
+    HHelp->AddTopic(Page);
+    HHelp->SetFileName(File);
+    if (known) { // a new page of the same file goes into the history too
+        HHelp->PushHistory();
+        HHelp->DropForwardHistory();
+    }
+    HHelp->EndUpdate();
+    UpdateButtons();
+}
+
+namespace HelpViewer {
+
+void Display(const std::string& Path)
+{
+    const size_t cut = Path.find("::/");
+    const std::string file = Path.substr(0, cut);
+    const std::string page = cut == std::string::npos ? std::string() : Path.substr(cut + 3);
+    if (!Viewer) Viewer = new TFHelpViewer();
+    Viewer->ShowPage(file, page);
+    Viewer->show();
+    Viewer->raise();
+    Viewer->activateWindow();
+}
+
+TFHelpViewer* Window() { return Viewer; }
+
+void Close()
+{
+    if (Viewer) Viewer->close();
+}
+
+} // namespace HelpViewer
+
+namespace BrevantInterface {
+
+std::string LanguageHelpFile(const std::string& Folder, const std::string& Lang, const std::string& Ext)
+{
+    const std::string own = Folder + "Corvantide5." + Lang + Ext;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(own, error)) return own;
+    return Folder + (Lang == "UKR" ? "Corvantide5.RUS" : "Corvantide5.ENU") + Ext;
+}
+
+bool LoadHtmlHelp()
+{
+    HelpLoaded = true;
+    return HelpLoaded;
+}
+
+void FreeHtmlHelp()
+{
+    HelpViewer::Close();
+    HelpLoaded = false;
+}
+
+void ShowHelpContents()
+{
+    if (!HelpLoaded) return;
+    HelpViewer::Display(LanguageHelpFile(Paths::ProgramDir(), InterfaceLanguage(), ".xcf") + "::/Introduction.htm");
+}
+
+void ShowHelpTopic(const std::string& Topic)
+{
+    if (!HelpLoaded) return;
+    HelpViewer::Display(LanguageHelpFile(Paths::ProgramDir(), InterfaceLanguage(), ".xcf") + "::/" + Topic + ".htm");
+}
+
+} // namespace BrevantInterface

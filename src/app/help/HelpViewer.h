@@ -1,0 +1,37 @@
+#pragma once
+
+// The program's help viewer window: the pages of a help container in a help
+// viewer control, with back and forward buttons. It stands where the
+// compiled help of the system would be opened.
+
+#include "help/XMLHelp.h"
+
+#include <QWidget>
+
+#include <string>
+
+class QPushButton;
+
+class TFHelpViewer : public QWidget {
+public:
+    explicit TFHelpViewer(QWidget* AParent = nullptr);
+    ~TFHelpViewer() override;
+
+    // Shows page Page of help container File.
+    void ShowPage(const std::string& File, const std::string& Page);
+    TECXMLHelp* HHelp = nullptr;
+    QPushButton *BBack = nullptr, *BForward = nullptr;
+
+private:
+    void UpdateButtons();
+};
+
+namespace HelpViewer {
+
+// Opens "FILE::/PAGE" in the viewer window, made when there is none.
+void Display(const std::string& Path);
+// The viewer window, nil when none is open.
+TFHelpViewer* Window();
+void Close();
+
+} // namespace HelpViewer

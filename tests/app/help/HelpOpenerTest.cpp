@@ -1,0 +1,83 @@
+// The program's help: the help file of the interface language, the viewer
+// window that shows its pages, and the help the program ships.
+
+#include "help/HelpViewer.h"
+#include "platform/Paths.h"
+#include "shell/BrevantInterface.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+TEST(HelpOpener, TheHelpFileOfTheInterfaceLanguage)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("cv-helpfile-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "Corvantide5.FRA.xcf") << "x";
+    const std::string folder = dir.string() + "/";
+    struct TCase {
+        const char *Lang, *File;
+    } cases[] = {
+        {"FRA", "Corvantide5.FRA.xcf"}, // its own
+        {"UKR", "Corvantide5.RUS.xcf"}, // missing: Russian, unchecked
+        {"DEU", "Corvantide5.ENU.xcf"}, // missing: English
+        {"ukr", "Corvantide5.ENU.xcf"}, // the comparison keeps the case
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(BrevantInterface::LanguageHelpFile(folder, c.Lang, ".xcf"), folder + c.File) << c.Lang;
+}
+
+TEST(HelpOpener, TopicsOpenInTheViewerOnlyOnceHelpIsLoaded)
+{
+    BrevantInterface::FreeHtmlHelp();
+    BrevantInterface::ShowHelpTopic("Notes");
+    EXPECT_EQ(HelpViewer::Window(), nullptr);
+
+    ASSERT_TRUE(BrevantInterface::LoadHtmlHelp());
+    BrevantInterface::ShowHelpTopic("Notes");
+    TFHelpViewer* viewer = HelpViewer::Window();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->HHelp->FileName(), Paths::ProgramDir() + "Corvantide5.ENU.xcf");
+    EXPECT_EQ(viewer->HHelp->Topics(), std::vector<std::string>{"Notes.htm"});
+    ASSERT_GT(viewer->HHelp->Nodes().size(), 2u);
+    EXPECT_EQ(viewer->HHelp->Nodes()[1]->Text, "Entering notes and rests");
+    EXPECT_FALSE(viewer->BBack->isEnabled());
+    BrevantInterface::ShowHelpContents();
+    EXPECT_EQ(viewer->HHelp->Topics(), std::vector<std::string>{"Introduction.htm"});
+    EXPECT_TRUE(viewer->BBack->isEnabled());
+    viewer->BBack->click();
+    EXPECT_EQ(viewer->HHelp->Topics(), std::vector<std::string>{"Notes.htm"});
+    BrevantInterface::FreeHtmlHelp();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(HelpViewer::Window(), nullptr);
+}
+
+TEST(HelpOpener, EveryShippedPageBuildsAndEveryLinkFindsItsPage)
+{
+    const std::string file = Paths::ProgramDir() + "Corvantide5.ENU.xcf";
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    TECXMLHelp help;
+    help.SetFileName(file);
+    std::set<std::string> pages, targets;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(CV_RESOURCES_DIR) / "help/ENU"))
+        pages.insert(e.path().filename().string());
+    for (const std::string& page : pages) {
+        help.BeginUpdate();
+        help.ClearTopics();
+        help.AddTopic(page);
+        help.EndUpdate();
+        bool text = false;
+        for (const auto& n : help.Nodes()) {
+            text |= n->Kind == nkText && n->Text.size() > 3;
+            if (n->LinkKind == lkGref) targets.insert(n->LinkTarget);
+        }
+        EXPECT_TRUE(text) << page;
+    }
+    for (const std::string& target : targets) EXPECT_TRUE(pages.count(target)) << target;
+    EXPECT_TRUE(pages.count("Introduction.htm"));
+}

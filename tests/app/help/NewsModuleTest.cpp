@@ -1,0 +1,158 @@
+// The news and helper windows: their files, their links, the helper's move
+// out of a dialog's way and its window region, and pictures of both.
+
+#include "help/NewsModule.h"
+#include "help/HelpViewer.h"
+
+#include "controls/Action.h"
+#include "platform/Paths.h"
+#include "shell/ProgramModule.h"
+#include "shell/ProgramSettings.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+const std::filesystem::path Folder = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "app";
+
+class HelpWindows : public ::testing::Test {
+protected:
+    HelpWindows()
+    {
+        std::filesystem::create_directories(Folder);
+        std::filesystem::remove(Folder / "HelpWindows.ini");
+        InitializeProgramSettings((Folder / "HelpWindows.ini").string());
+        Main = std::make_unique<TFProgramModule>();
+        HelpLinks::OpenUrl = [this](const std::string& Url) { Opened.push_back(Url); };
+        HelpLinks::StartLesson = [this](const std::string& Lesson) { Lessons.push_back(Lesson); };
+    }
+    ~HelpWindows() override
+    {
+        HelpLinks::StartLesson = nullptr;
+        if (TFHelperModule::Instance()) delete TFHelperModule::Instance();
+        Main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FinalizeProgramSettings();
+    }
+    std::unique_ptr<TFProgramModule> Main;
+    std::vector<std::string> Opened, Lessons;
+};
+
+} // namespace
+
+TEST_F(HelpWindows, LinksByTheirSource)
+{
+    int played = 0;
+    Main->Action("APlay")->SetOnExecute([&](TObject*) { ++played; });
+    struct TCase {
+        const char* Ref;
+        bool News, Helper; // followed from there
+    } cases[] = {
+        {"  http://example.org/a ", true, true},
+        {"HTTPS://example.org/b", false, true},
+        {"tich://FirstSteps", false, true},
+        {"cmd://play", false, true}, // downloaded news never run program commands
+        {"cmd://Format", false, false},
+        {"ftp://example.org", false, false},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(HelpLinks::Follow(c.Ref, HelpLinks::lsNews), c.News) << c.Ref;
+        EXPECT_EQ(HelpLinks::Follow(c.Ref, HelpLinks::lsHelper), c.Helper) << c.Ref;
+    }
+    EXPECT_EQ(Opened,
+              (std::vector<std::string>{"http://example.org/a", "http://example.org/a", "HTTPS://example.org/b"}));
+    EXPECT_EQ(Lessons, std::vector<std::string>{"FirstSteps"});
+    EXPECT_EQ(played, 1);
+
+    EXPECT_TRUE(HelpLinks::Follow("chm://Playback", HelpLinks::lsNews));
+    ASSERT_TRUE(HelpViewer::Window());
+    EXPECT_EQ(HelpViewer::Window()->HHelp->Topics(), std::vector<std::string>{"Playback.htm"});
+}
+
+TEST_F(HelpWindows, TheNewsFileOfTheLanguageOrTheOneWithout)
+{
+    const auto dir = Folder / "News";
+    std::filesystem::create_directories(dir);
+    std::filesystem::remove(dir / "music_notation_software.rss");
+    std::ofstream(dir / "music_notation_software_ENU.rss") << "x";
+    const std::string folder = dir.string() + "/";
+    bool found = false;
+    EXPECT_EQ(TFNewsModule::NewsFile(folder, "ENU", found), folder + "music_notation_software_ENU.rss");
+    EXPECT_TRUE(found);
+    EXPECT_EQ(TFNewsModule::NewsFile(folder, "DEU", found), folder + "music_notation_software.rss");
+    EXPECT_FALSE(found);
+    std::ofstream(dir / "music_notation_software.rss") << "x";
+    TFNewsModule::NewsFile(folder, "DEU", found);
+    EXPECT_TRUE(found);
+}
+
+TEST_F(HelpWindows, TheHelperShowsTheTopicsAndMovesOutOfTheWay)
+{
+    TFHelperModule::Install();
+    BrevantInterface::SetHelperWindow(nullptr);
+    BrevantInterface::SetHelperTopics({"Settings"}, false, -1000, 0, 0, 0); // no window: only stored
+    EXPECT_FALSE(TFHelperModule::Instance());
+    auto* helper = new TFHelperModule(Main.get());
+    BrevantInterface::SetHelperWindow(helper);
+    EXPECT_EQ(helper->HHelper->Topics(), std::vector<std::string>{"Settings.xml"});
+    ASSERT_GT(helper->HHelper->Nodes().size(), 1u);
+    EXPECT_EQ(helper->HHelper->Nodes()[1]->Text, "Settings");
+
+    const int sw = helper->screen()->geometry().width();
+    helper->setGeometry(300, 200, 200, 150);
+    helper->ShowTopics(-1000, 0, 0, 0);
+    EXPECT_EQ(helper->x(), 300);
+    helper->ShowTopics(250, 0, 100, 100); // covers the helper's left edge
+    EXPECT_EQ(helper->x(), 334);
+    helper->setGeometry(sw - 250, 200, 200, 150);
+    helper->ShowTopics(sw - 300, 0, 200, 100); // pushed back inside the screen
+    EXPECT_EQ(helper->x(), sw - 200);
+    helper->setGeometry(300, 200, 200, 150);
+    helper->ShowTopics(400, 0, 100, 100); // the rectangle starts inside the helper
+    EXPECT_EQ(helper->x(), 216);
+
+    // Recreating through the topic service makes a new window.
+    BrevantInterface::SetHelperTopics({"Vorschlag"}, true, -1000, 0, 0, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(TFHelperModule::Instance());
+    EXPECT_EQ(TFHelperModule::Instance()->HHelper->Topics(), std::vector<std::string>{"Vorschlag.xml"});
+
+    EXPECT_EQ(TFHelperModule::RegionOutline(100, 50),
+              QPolygon({{0, 0}, {99, 0}, {99, 4}, {100, 4}, {100, 50}, {4, 50}, {4, 49}, {0, 49}, {0, 0}}));
+}
+
+TEST_F(HelpWindows, PicturesOfBothWindows)
+{
+    ProgramSettings()->WriteString("NewsModule", "Bounds", "10,20,320,240");
+    const auto dir = std::filesystem::path(Paths::ResourcesDir()) / "News";
+    const bool news = std::filesystem::exists(dir / "music_notation_software.rss");
+    auto* window = new TFNewsModule(Main.get());
+    EXPECT_EQ(window->geometry(), QRect(10, 20, 320, 240));
+    const std::string feed = (Folder / "pictures.rss").string();
+    std::ofstream(feed) << "<rss><channel><item><title>A new version</title><description>Faster pages.</description>"
+                           "<pubDate>Mon, 03 Jan 2007 10:20:30 GMT</pubDate></item><item><title>Lessons</title>"
+                           "</item></channel></rss>";
+    window->HNews->SetFileName(feed);
+    window->grab().toImage().save(QString::fromStdString((Folder / "news-window.png").string()));
+    EXPECT_EQ(window->HNews->Items().size(), 6u); // two items: date, title, button
+    EXPECT_EQ(window->LoadNews(), news);
+    delete window;
+
+    BrevantInterface::SetHelperTopics({"Vorschlag"}, false, -1000, 0, 0, 0);
+    auto* helper = new TFHelperModule(Main.get());
+    helper->resize(260, 160);
+    const QImage picture = helper->grab().toImage();
+    picture.save(QString::fromStdString((Folder / "helper-window.png").string()));
+    EXPECT_GT(helper->HHelper->Items().size(), 1u);
+    delete helper;
+}
