@@ -4,11 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#ifndef __EMSCRIPTEN__ // a browser page has no threads to schedule
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -76,6 +78,7 @@ void SetPacer(TPacer* Value) { CurrentPacer.store(Value ? Value : &SystemPacer);
 
 void SetThreadTimeCritical()
 {
+#ifndef __EMSCRIPTEN__
     // Timers wake the thread at their time: one nanosecond of slack (0 would
     // restore the default).
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -98,4 +101,5 @@ void SetThreadTimeCritical()
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 1;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+#endif
 }

@@ -19,7 +19,7 @@ file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/test-output")
 find_program(CV_NODE node REQUIRED)
 file(GLOB_RECURSE cv_web_test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/webcontrol/*.cpp")
 add_executable(test_web ${cv_web_test_sources} "${CMAKE_CURRENT_SOURCE_DIR}/score/layout/LayoutDump.cpp")
-target_link_libraries(test_web PRIVATE cvscore cv_web_gtest)
+target_link_libraries(test_web PRIVATE cvwebcontrol cv_web_gtest)
 target_include_directories(test_web PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/score/layout")
 target_compile_definitions(test_web PRIVATE
   CV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
@@ -39,3 +39,12 @@ set(CV_SUITE_RUNNER \"${CV_NODE};--no-experimental-fetch\")
 include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/AddSuites.cmake\")
 ")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+
+# The control in a page: headless Chromium loads a test page from a loopback
+# server, drives the element's interface and keeps a screenshot.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME web.control_in_headless_chromium
+         COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/webcontrol/browser/run-browser-test.py"
+                 --bundle "${CV_WEB_BUNDLE}" --page "${CMAKE_CURRENT_SOURCE_DIR}/webcontrol/browser"
+                 --corpus "${CV_CORPUS_DIR}" --out "${CMAKE_BINARY_DIR}/test-output")
+set_tests_properties(web.control_in_headless_chromium PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

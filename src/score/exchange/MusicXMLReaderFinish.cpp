@@ -141,8 +141,6 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
             if (kind == ikNote && read != Flags.end() && read->second.String > 0 && staff && staff->Tablature())
                 item->PutU8(NoteBlock::StringNumber,
                             static_cast<uint8_t>(std::max(staff->LineCount() - read->second.String, 0)));
-            if (kind == ikPause && Part->StaffCount() >= 2)
-                item->PutI16(PauseBlock::Offset, static_cast<int16_t>((Key(item) & 15) == 0 ? -96 : 96));
             auto flags = Flags.find(item);
             if (flags != Flags.end() && flags->second.Tuplet > 0) AddTupletMark(M, item, flags->second);
         } else if (kind == ikChordSymbol) {

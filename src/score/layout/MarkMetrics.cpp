@@ -28,6 +28,27 @@ namespace {
 constexpr uint8_t msAttached = 0x10; // mark flag: stands at a note
 constexpr int SpanThreshold = 32;    // end offset beyond which a line's box opens one way
 
+// Marks that stand at their note.
+bool AtNote(int Kind)
+{
+    switch (Kind) {
+    case ikTurn:
+    case ikMordent:
+    case ikFermata:
+    case ikAccent:
+    case ikPedal:
+    case ikFingering:
+    case ikBreath:
+    case ikOpenHat:
+    case ikHalfOpenHat:
+    case ikBow:
+    case ikStaccato:
+    case ikTenuto:
+    case ikTremolo: return true;
+    default: return false;
+    }
+}
+
 // Byte of the voice key, by kind.
 size_t VoiceKeyAt(int Kind)
 {
@@ -50,6 +71,7 @@ int Y(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetY); }
 void TCvMeasureFormatter::MarkPass()
 {
     const std::vector<TCvItem*> items = FMeasure->Items();
+    const int first = R->CalcCount;
     for (TCvItem* item : items) {
         const int kind = item->Kind();
         const bool mark = kind == ikChordSymbol || (kind >= ikLyric && kind <= ikChordFrame) || kind == ikDynamic ||
@@ -57,6 +79,64 @@ void TCvMeasureFormatter::MarkPass()
             kind == ikTenuto || kind == ikStrum || kind == ikUserSymbol || kind == ikBarre || kind == ikHarmonic ||
             (kind == ikTremolo && (item->GetU8(MarkBlock::Flags) & msAttached));
         if (mark) Mark(*item);
+    }
+    ClearOfNotes(first);
+}
+
+// Dynamics and texts that would be drawn on the staff, on its notes or on an
+// earlier of them at their time position leave that ink: dynamics go below
+// it, texts above it when they stand above the staff's middle, else below;
+// texts at one place thus stack.
+void TCvMeasureFormatter::ClearOfNotes(int First)
+{
+    struct TInk {
+        int Row, Position, Top, Bottom;
+    };
+    std::vector<TInk> ink;
+    auto owned = [&](const TCvItem* Item) { return Item && Item->GetMeasure() == FMeasure; };
+    auto moving = [](const TCvItem& Item) {
+        const int sub = Item.GetU8(MarkBlock::Value);
+        return (Item.Kind() == ikDynamic && sub != 50 && sub != 51) ||
+            (Item.Kind() == ikInscription && Item.GetI16(LyricBlock::Rotation) == 0);
+    };
+    // The notes and stems of the measure and the marks at them.
+    for (int k = 0; k < R->CalcCount; ++k) {
+        const TCvCalcItem& e = *R->CalcItems[k];
+        if (!e.Item || e.Box.Bottom <= e.Box.Top) continue;
+        if (k < First) {
+            if (e.Item->Kind() == ikNote && owned(e.Item) && (e.Role == prItem || e.Role == prStem))
+                ink.push_back({e.FirstRow, e.Item->GetU16(NoteBlock::Position), e.Box.Top, e.Box.Bottom});
+        } else if (e.Role == prItem && AtNote(e.Item->Kind())) {
+            ink.push_back({e.FirstRow, std::max(CvEditor::ItemTime(*e.Item), 0), e.Box.Top, e.Box.Bottom});
+        }
+    }
+    for (int k = First; k < R->CalcCount; ++k) {
+        PCvCalcItem e = R->CalcItems[k].get();
+        if (e->Role != prItem || !e->Item) continue;
+        const TCvItem& item = *e->Item;
+        const int kind = item.Kind();
+        const int position = std::max(CvEditor::ItemTime(item), 0);
+        if (!moving(item)) continue;
+        const bool text = kind == ikInscription;
+        SelectStaff(std::clamp<int>(item.GetU8(VoiceKeyAt(kind)) >> 4, 0, FPart->StaffCount() - 1));
+        int top, bottom;
+        if (e->Box.Bottom > e->Box.Top && e->Box.Right > 0 && StaffLines(top, bottom)) {
+            int high = top, low = bottom;
+            for (const TInk& i : ink)
+                if (i.Row == e->FirstRow && i.Position == position) {
+                    high = std::min(high, i.Top);
+                    low = std::max(low, i.Bottom);
+                }
+            const int gap = D / 4;
+            if (e->Box.Bottom > high - gap && e->Box.Top < low + gap) {
+                const bool up = text && (e->Box.Top + e->Box.Bottom) / 2 < (top + bottom) / 2;
+                const int dy = up ? high - gap - e->Box.Bottom : low + gap - e->Box.Top;
+                e->Box.Top += dy;
+                e->Box.Bottom += dy;
+            }
+        }
+        if (e->Box.Bottom > e->Box.Top && e->Box.Right > 0)
+            ink.push_back({e->FirstRow, position, e->Box.Top, e->Box.Bottom});
     }
 }
 
@@ -443,10 +523,29 @@ void TCvMeasureFormatter::NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W
         dy = flags & nfStemDown ? note->Box.Top - D : note->Box.Bottom + D;
     else
         dy = (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) ? note->Box.Bottom + ext : note->Box.Top - ext;
+    // A mark at a head inside the staff would stand on the lines: it goes
+    // out of the staff on its side.
+    int top, bottom;
+    if (StaffLines(top, bottom)) {
+        const int half = (E->Box.Bottom - E->Box.Top) / 2 + D / 4;
+        const bool above =
+            FStaff->VoiceCount() < 2 ? (flags & nfStemDown) != 0 : (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) == 0;
+        dy = above ? std::min(dy, top - half) : std::max(dy, bottom + half);
+    }
     dy += ByScale(Y(Mark));
     E->Box.Top += dy;
     E->Box.Bottom += dy;
     E->Box.Left += ByScale(X(Mark));
+}
+
+bool TCvMeasureFormatter::StaffLines(int& Top, int& Bottom) const
+{
+    if (FStaff->Tablature()) return false;
+    const int lines = FStaff->LineCount();
+    const int margin = lines == 1 ? 2 * D : lines == 2 ? D : lines == 4 ? D / 2 : 0;
+    Top = margin;
+    Bottom = 4 * D - margin;
+    return true;
 }
 
 // Staccato, tenuto, strum arrows and the two further signs: below or above
@@ -463,12 +562,23 @@ void TCvMeasureFormatter::BelowAboveMark(const TCvItem& Mark, PCvCalcItem E, int
     const int ext = 8 * note->Item->GetU8(NoteBlock::StemLength);
     const bool voices =
         FStaffIndex < static_cast<int>(FMeasure->StaffVoices.size()) && (FMeasure->StaffVoices[FStaffIndex] & 0x01);
+    const bool below = voices ? (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) != 0
+                              : (note->Item->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
     int dy;
     if (voices)
-        dy = (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) ? note->Box.Bottom + ext + FScore.OffsetStem()
-                                                      : note->Box.Top - ext - FScore.OffsetStem();
+        dy = below ? note->Box.Bottom + ext + FScore.OffsetStem() : note->Box.Top - ext - FScore.OffsetStem();
     else
-        dy = note->Item->GetU8(NoteBlock::Flags) & nfStemDown ? note->Box.Bottom + 4 * D : note->Box.Top - 4 * D;
+        dy = below ? note->Box.Bottom + 4 * D : note->Box.Top - 4 * D;
+    // A dot or a line inside the staff stands in a space, further out from
+    // its note when it would touch a line.
+    int top, bottom;
+    if ((Mark.Kind() == ikStaccato || Mark.Kind() == ikTenuto) && D > 0 && StaffLines(top, bottom) &&
+        dy > top - D / 2 && dy < bottom + D / 2) {
+        auto floorDiv = [](int A, int B) { return A >= 0 ? A / B : -((-A + B - 1) / B); };
+        const int space = dy - top - D / 2; // from the middle of the first space
+        const int k = below ? -floorDiv(-space, D) : floorDiv(space, D);
+        dy = top + D / 2 + k * D;
+    }
     dy += ByScale(Y(Mark));
     E->Box.Top += dy;
     E->Box.Bottom += dy;

@@ -104,6 +104,7 @@ private:
 
     // Marks (MarkMetrics.cpp).
     void MarkPass();
+    void ClearOfNotes(int First);
     void Mark(TCvItem& Item);
     void ChordSymbol(TCvItem& Chord, PCvCalcItem E);
     void Lyric(TCvItem& Lyric, PCvCalcItem E);
@@ -115,6 +116,9 @@ private:
     void Spanning(const TCvItem& Mark, PCvCalcItem E, int F, int L, int W);
     void FixedSpan(const TCvItem& Mark, PCvCalcItem E, int Height);
     void BelowAboveMark(const TCvItem& Mark, PCvCalcItem E, int W, int H);
+    // The outer lines of the current staff down from its top line; false on
+    // a tablature staff.
+    bool StaffLines(int& Top, int& Bottom) const;
 
 public:
     // Shared helpers of the three metric files.

@@ -253,6 +253,9 @@ public:
     // MIDI extensions, else the native file, and replaces the file whole or
     // leaves it as it was. Both raise what fails.
     void LoadFromFile(const std::string& FileName);
+    // The bytes of a score file named FileName, whose extension chooses the
+    // reader as LoadFromFile chooses it.
+    void LoadFromStream(TStream& Stream, const std::string& FileName);
     void SaveToFile(const std::string& FileName);
     // The native file; the reader hands files of older versions (first byte
     // 245 or 250) to ReadLegacy.

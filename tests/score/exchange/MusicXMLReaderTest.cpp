@@ -781,3 +781,37 @@ TEST(MusicXMLReader, UnpitchedNotesAndKeysOfTheirOwn)
     EXPECT_EQ(own->Table()[0], 3 << 8 | 3);
     EXPECT_EQ(own->Table()[1], 6 << 8 | 1);
 }
+
+// A rest moves out of the way only where a second voice sounds on its staff in
+// that measure: up in the staff's first voice, down in the others. A piano
+// staff with one voice keeps its rests in the middle.
+TEST(MusicXMLReader, RestsMoveAsideOnlyWhereASecondVoiceSounds)
+{
+    TCvScore score;
+    Read(score,
+         Doc(Measure(Start + "<attributes><staves>2</staves></attributes>" +
+                     NoteXml("C5", 2, "<voice>1</voice><staff>1</staff>") +
+                     RestXml(2, "<voice>1</voice><staff>1</staff>") + "<backup><duration>4</duration></backup>" +
+                     RestXml(4, "<voice>5</voice><staff>2</staff>")) +
+             Measure(NoteXml("D5", 2, "<voice>1</voice><staff>1</staff>") +
+                     RestXml(2, "<voice>1</voice><staff>1</staff>") + "<backup><duration>4</duration></backup>" +
+                     RestXml(2, "<voice>2</voice><staff>1</staff>") +
+                     NoteXml("B4", 2, "<voice>2</voice><staff>1</staff>") + "<backup><duration>4</duration></backup>" +
+                     RestXml(4, "<voice>5</voice><staff>2</staff>"))));
+    struct TCase {
+        int Measure, Key, Offset;
+    };
+    const TCase cases[] = {
+        {0, 0x00, 0},   {0, 0x10, 0},                // one voice on each staff
+        {1, 0x00, -96}, {1, 0x01, 96}, {1, 0x10, 0}, // two voices on the upper staff only
+    };
+    for (const TCase& c : cases) {
+        bool found = false;
+        for (const TCvItem* rest : ItemsOf(score, 0, c.Measure, ikPause))
+            if (rest->GetU8(PauseBlock::VoiceKey) == c.Key) {
+                found = true;
+                EXPECT_EQ(rest->GetI16(PauseBlock::Offset), c.Offset) << c.Measure << " " << c.Key;
+            }
+        EXPECT_TRUE(found) << c.Measure << " " << c.Key;
+    }
+}

@@ -32,10 +32,11 @@ TEST(MarkMetrics, GlyphAndTextMarksMeasureTheirVariant)
         TLayoutScore t;
         TCvMark* mark = t.Mark(0, c.Kind, 128, c.Sub);
         mark->PutI16(MarkBlock::OffsetX, 8);
-        mark->PutI16(MarkBlock::OffsetY, -16);
+        // Above the staff and clear of it, where a dynamic stays.
+        mark->PutI16(MarkBlock::OffsetY, -80);
         TCodeMetricsScope metrics;
         t.FormatMeasures();
-        EXPECT_EQ(mark->Placement()->Box, (TRect{-c.Width / 2 + 8, -48 - 16, c.Width, 48 - 16}))
+        EXPECT_EQ(mark->Placement()->Box, (TRect{-c.Width / 2 + 8, -48 - 80, c.Width, 48 - 80}))
             << int(c.Kind) << "/" << c.Sub;
     }
 }
@@ -97,26 +98,114 @@ TEST(MarkMetrics, StaccatoStandsAwayFromTheStemOrByItsVoice)
         bool TwoVoices;
         bool StemDown;
         int Voice;
-        int Centre; // of the dot, from the head's box
+        int Diatonic;
+        int Centre; // of the dot, from the staff's top line
     };
-    const int top = 216, bottom = 264; // middle C's head
+    // Middle C's head spans 216 to 264; each step up is 24 higher. The lines
+    // stand at 0, 48, ... 192.
+    const int top = 216, bottom = 264;
+    const int A5 = MiddleC + 12; // its head spans -72 to -24
     const TCase cases[] = {
-        {false, true, 0, bottom + 4 * D},
-        {false, false, 0, top - 4 * D},
-        {true, true, 0, top - 160},
-        {true, false, 1, bottom + 160},
+        {false, true, 0, MiddleC, bottom + 4 * D},
+        {false, false, 0, MiddleC, top - 4 * D}, // 24: in the top space
+        {false, true, 0, A5, -24 + 4 * D},       // 168: in the bottom space
+        {true, false, 1, MiddleC, bottom + 160},
+        // At the stem's end inside the staff a dot would touch a line (56 and
+        // 136): it moves on into the next space away from its note.
+        {true, true, 0, MiddleC, 24},
+        {true, false, 1, A5, 168},
     };
     for (const TCase& c : cases) {
         TLayoutScore t(1, 2);
-        TCvNote* note = t.Note(0, 0, 128, MiddleC, c.Voice);
+        TCvNote* note = t.Note(0, 0, 128, c.Diatonic, c.Voice);
         note->PutU8(NoteBlock::Flags, c.StemDown ? nfStemDown : 0);
         TCvMark* staccato = t.Mark(0, 141, 0, 0, c.Voice);
         staccato->PutU8(MarkBlock::Flags, 0x10);
         if (c.TwoVoices) t.Measure(0)->StaffVoices.assign(1, 0x01);
         t.FormatMeasures();
         const TRect box = staccato->Placement()->Box;
-        EXPECT_EQ(box, (TRect{-20, c.Centre - 16, 40, c.Centre + 16})) << c.TwoVoices << c.StemDown << c.Voice;
+        EXPECT_EQ(box, (TRect{-20, c.Centre - 16, 40, c.Centre + 16}))
+            << c.TwoVoices << c.StemDown << c.Voice << " " << c.Diatonic;
         EXPECT_EQ(staccato->Placement()->RowFlags, rfRowScaled);
+    }
+}
+
+TEST(MarkMetrics, MarksAtANoteStandOutsideTheStaffOnTheirSide)
+{
+    // A fermata box reaches 48 either side of its centre. Middle C's head
+    // spans 216 to 264, each step up is 24 higher; the staff's lines run from
+    // 0 to 192. Outside the staff the mark stays a line distance from the
+    // head; a head inside the staff sends it out past the lines, a quarter
+    // line distance clear.
+    struct TCase {
+        const char* What;
+        bool StemDown;
+        int Diatonic;
+        int Centre;
+    };
+    const TCase cases[] = {
+        {"below a low head", false, MiddleC, 264 + D},
+        {"above a high head", true, MiddleC + 14, 216 - 14 * 24 - D},
+        {"below a head in the staff", false, MiddleC + 6, 192 + 48 + D / 4},
+        {"above a head in the staff", true, MiddleC + 6, 0 - 48 - D / 4},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        TCvNote* note = t.Note(0, 0, 128, c.Diatonic);
+        note->PutU8(NoteBlock::Flags, c.StemDown ? nfStemDown : 0);
+        TCvMark* fermata = t.Mark(0, 116, 0, 0);
+        fermata->PutU8(MarkBlock::Flags, 0x10);
+        t.FormatMeasures();
+        const TRect box = fermata->Placement()->Box;
+        EXPECT_EQ((box.Top + box.Bottom) / 2, c.Centre) << c.What;
+        EXPECT_EQ(box.Bottom - box.Top, 96) << c.What;
+    }
+}
+
+TEST(MarkMetrics, DynamicsAndTextsLeaveTheStaffAndItsNotes)
+{
+    // The staff's lines run from 0 to 192; middle C's head spans 216 to 264,
+    // each step up is 24 higher. A dynamic's box reaches 48 either side of
+    // its offset; texts here are 300 wide and 100 high from their offset
+    // down. Ink is left by a quarter line distance, 12.
+    struct TCase {
+        const char* What;
+        int Diatonic; // the note at 0, its stem inside the staff away from the marks
+        bool StemDown;
+        std::vector<std::pair<int, int>> Marks; // kind and y offset, in order
+        std::vector<int> Tops;                  // where each mark's box begins
+    };
+    const TCase cases[] = {
+        {"a dynamic on the top line goes below the staff", MiddleC + 6, false, {{110, 0}}, {192 + 12}},
+        {"and below a low note", MiddleC, false, {{110, 0}}, {264 + 12}},
+        {"a dynamic clear below stays", MiddleC + 6, false, {{110, 300}}, {300 - 48}},
+        {"a text over the top line goes above it", MiddleC + 6, true, {{34, -40}}, {-12 - 100}},
+        {"a text in the lower half goes below", MiddleC + 6, false, {{34, 120}}, {192 + 12}},
+        {"texts at one place stack", MiddleC + 6, true, {{34, -40}, {34, -40}}, {-12 - 100, -12 - 100 - 12 - 100}},
+        {"a dynamic under a dynamic", MiddleC + 6, false, {{110, 0}, {110, 0}}, {204, 204 + 96 + 12}},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        t.Note(0, 0, 128, c.Diatonic)->PutU8(NoteBlock::Flags, c.StemDown ? nfStemDown : 0);
+        std::vector<TCvItem*> marks;
+        for (const auto& [kind, y] : c.Marks) {
+            if (kind == 34) {
+                auto* text = static_cast<TCvLyric*>(t.Add(0, 34, 0, 0));
+                text->Lines() = {"dolce"};
+                text->PutU16(18, 300);
+                text->PutU16(20, 100);
+                text->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(y));
+                marks.push_back(text);
+            } else {
+                TCvMark* mark = t.Mark(0, static_cast<uint8_t>(kind), 0, 3);
+                mark->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(y));
+                marks.push_back(mark);
+            }
+        }
+        TCodeMetricsScope metrics;
+        t.FormatMeasures();
+        for (size_t k = 0; k < marks.size(); ++k)
+            EXPECT_EQ(marks[k]->Placement()->Box.Top, c.Tops[k]) << c.What << ", mark " << k;
     }
 }
 

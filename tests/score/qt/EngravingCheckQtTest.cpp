@@ -68,7 +68,7 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
 
 } // namespace
 
-// The check sees a dynamic on the staff, a slur that ends far from its note
+// The check sees a fingering on the staff, a slur that ends far from its note
 // and a system short of the margin, and passes the same score mended.
 TEST(EngravingCheck, SeesEachFault)
 {
@@ -88,8 +88,9 @@ TEST(EngravingCheck, SeesEachFault)
                 TCvNote* note = t.Note(m, 128 * k, 128, 36 + k);
                 if (m == 2 && k == 0) from = note;
             }
-        // A piano below the staff, or on its lines.
-        t.Mark(1, ikDynamic, 0, 0, 0x00)->PutI16(MarkBlock::OffsetY, Faulty ? 0 : 300);
+        // A fingering below the staff, or on its lines (the layout moves a
+        // dynamic off the staff by itself).
+        t.Mark(1, ikFingering, 0, 2, 0x00)->PutI16(MarkBlock::OffsetY, Faulty ? 96 : 300);
         // A slur over two notes; its end nine spaces low.
         TCvItem* slur = CvEditor::CreateItem(ikSlur, from);
         slur->PutU16(LigaBlock::Extent, 128);
@@ -148,7 +149,7 @@ TEST(EngravingCheck, Corpus)
     std::cout << Row("total", total) << "\n";
     // What the layout reaches today; lower these as it improves, to 0 in the end.
     EXPECT_EQ(total.SystemOverlaps, 0);
-    EXPECT_LE(total.MarksOnNotes, 12);
+    EXPECT_LE(total.MarksOnNotes, 3);
     EXPECT_LE(total.SlurEndsAway, 8);
     EXPECT_EQ(total.ShortSystems, 0);
     EXPECT_GE(total.HeadsDrawn, 1264);

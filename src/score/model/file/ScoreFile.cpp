@@ -157,12 +157,18 @@ void RepairOldDefaults(TCvScore& Score)
 
 void TCvScore::LoadFromFile(const std::string& FileName)
 {
-    const TFileKind kind = KindOfFile(FileName);
-    if (kind == fkCompressedMusicXML) throw Exception(CompressedMusicXML);
+    if (KindOfFile(FileName) == fkCompressedMusicXML) throw Exception(CompressedMusicXML);
     // Read whole before anything changes: a file that cannot be opened leaves the score as it was.
     TMemoryStream stream;
     stream.LoadFromFile(FileName);
     stream.SetPosition(0);
+    LoadFromStream(stream, FileName);
+}
+
+void TCvScore::LoadFromStream(TStream& stream, const std::string& FileName)
+{
+    const TFileKind kind = KindOfFile(FileName);
+    if (kind == fkCompressedMusicXML) throw Exception(CompressedMusicXML);
 
     // Set once the score has been emptied for what the file holds.
     bool cleared = false;

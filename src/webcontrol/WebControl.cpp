@@ -1,0 +1,507 @@
+#include "webcontrol/WebControl.h"
+
+#include "platform/Exception.h"
+#include "platform/Stream.h"
+#include "score/model/Page.h"
+#include "score/render/WindowHost.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+constexpr TColor PlayCursorColor = static_cast<TColor>(0xFF71FF);
+const int Scales[] = {25, 50, 75, 100, 125, 150, 200};
+const char* const Languages[] = {"ENU", "DEU", "FRA", "ITA", "RUS", "UKR"};
+
+// The control's own translations: key, then the six languages in the order above.
+struct TTranslation {
+    const char* Key;
+    const char* Text[6];
+};
+const TTranslation Translations[] = {
+    {"AAbout.Caption", {"About...", "Impressum...", "De...", "A proposito..", "О программе...", "Про програму..."}},
+    {"AGotoBegin.Caption",
+     {"Go to begining", "Von Anfang an", "Aller au début", "Andare all inizio", "На начало", "На початок"}},
+    {"AGotoEnd.Caption",
+     {"Go to end", "Gehe zum Ende", "Aller à la fin", "Andare alla fine", "На окончание", "На закiнчення"}},
+    {"ANext.Caption",
+     {"Next page", "Nächste Seite", "Page suivante", "Prossima pagina", "Следущая страница", "Наступна сторiнка"}},
+    {"APlay.Caption", {"Play", "Abspielen", "Jouer", "Suona", "Играть", "Програти"}},
+    {"APlay.Hint", {"Play", "Abspielen", "Jouer", "Suona", "Играть", "Програти"}},
+    {"APrev.Caption",
+     {"Previous page", "Vorherige Seite", "Page précédente", "Anteprima pagina", "Предыдущая страница",
+      "Попередня сторiнка"}},
+    {"APrint.Caption", {"Print", "Drucken", "Imprimer", "Stampa", "Печатать", "Друкувати"}},
+    {"AReverce.Caption", {"Repeats", "Klammer", "Répétitions", "Ripetizione contrassegno", "Повторять", "Повторювати"}},
+    {"AStop.Caption", {"Stop", "Stop", "Stop", "Stop", "Остановить", "Зупинити"}},
+    {"AStop.Hint", {"Stop", "Stop", "Stop", "Stop", "Остановить", "Зупинити"}},
+    {"AZoomIn.Caption", {"Zoom In", "Vergrössern", "Zoom In", "Zoom dentro", "Увеличить", "Збiльшити"}},
+    {"AZoomout.Caption", {"Zoom Out", "Verkleinern", "Zoom Out", "Zoom fuori", "Уменьшить", "Зменшити"}},
+    {"AZoomOut.Hint", {"Zoom Out", "Verkleinern", "Zoom Out", "Zoom fuori", "Уменьшить", "Зменшити"}},
+    {"MIDeutsch.Caption", {"Deutsch", "Deutsch", "Allemand", "Deutsch", "Немецкий", "Нiмецька"}},
+    {"MIDevices.Caption", {"Device   ", "Geräte", "Outils", "Dispositivi", "Устройства", "Пристрої"}},
+    {"MIEnglish.Caption", {"English", "Englisch", "Anglais", "Englisch", "Английский", "Англiйська"}},
+    {"MIFrench.Caption", {"French", "Französisch", "Fran÷ais", "Francese", "Французский", "Французька"}},
+    {"MIItalian.Caption", {"Italian", "Italienisch", "Italien", "Italiano", "Итальянский", "Iталiйська"}},
+    {"MILanguage.Caption", {"Language ", "Sprache ", "Langage ", "Linguaggio ", "Язык ", "Мова "}},
+    {"MIRussian.Caption", {"Russian", "Russisch", "Russe", "Russo", "Русский", "Росiйська"}},
+    {"MIScale.Caption", {"Scale", "Skala", "Echelle", "Scale ", "Масштаб", "Збiльшення"}},
+    {"MIScore.Caption", {"Score", "Partitur", "Score", "Score", "Партитура", "Партитура"}},
+    {"MIService.Caption", {"Service", "Service", "Service", "Servizio", "Сервис", "Сервiс"}},
+    {"MIUkranian.Caption", {"Ukrainian", "Ukrainisch", "Ukrainian", "Ukrainian", "Украинский", "Українська"}},
+    {"MIZoom.Caption", {"Zoom", "Gellend", "Zoom", "Zoom", "Масштабировать", "Масштаб"}},
+};
+
+// The language items: component, code.
+const struct {
+    const char* Item;
+    const char* Code;
+} LanguageItems[] = {{"MIEnglish", "ENU"}, {"MIDeutsch", "DEU"}, {"MIRussian", "RUS"},
+                     {"MIFrench", "FRA"},  {"MIItalian", "ITA"}, {"MIUkranian", "UKR"}};
+
+std::string Upper(std::string S)
+{
+    for (char& c : S) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return S;
+}
+
+std::string Lower(std::string S)
+{
+    for (char& c : S) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return S;
+}
+
+int LanguageIndex(const std::string& Code)
+{
+    for (int i = 0; i < 6; ++i)
+        if (Code == Languages[i]) return i;
+    return -1;
+}
+
+// A whole decimal number, or false.
+bool ParseInt(const std::string& S, int& Value)
+{
+    if (S.empty() || S.size() > 9) return false;
+    size_t i = S[0] == '-' ? 1 : 0;
+    if (i == S.size()) return false;
+    for (size_t k = i; k < S.size(); ++k)
+        if (!std::isdigit(static_cast<unsigned char>(S[k]))) return false;
+    Value = std::atoi(S.c_str());
+    return true;
+}
+
+std::string WithoutExtension(const std::string& Name)
+{
+    const size_t dot = Name.rfind('.');
+    return dot == std::string::npos ? Name : Name.substr(0, dot);
+}
+
+} // namespace
+
+std::string LanguageFromBrowser(const std::vector<std::string>& Languages)
+{
+    auto any = [&](std::initializer_list<const char*> Primaries) {
+        for (const std::string& tag : Languages) {
+            const std::string primary = Lower(tag.substr(0, tag.find_first_of("-_")));
+            for (const char* p : Primaries)
+                if (primary == p) return true;
+        }
+        return false;
+    };
+    if (any({"ru", "uk"})) return "RUS";
+    if (any({"de"})) return "DEU";
+    if (any({"fr"})) return "FRA";
+    if (any({"it"})) return "ITA";
+    return "ENU";
+}
+
+TFCorvantideWeb4::TFCorvantideWeb4(TCvWindowHost& Host, TWebSettings& Settings)
+    : FHost(Host),
+      FSettings(Settings),
+      FScore(std::make_unique<TCvScore>())
+{
+    SetUpScore(*FScore);
+    FView.Rule().SetVisible(false);
+    FView.SetCursorColor(clYellow);
+    FView.FStyle = wsNormal;
+    FView.SetDataStyle(dsAll);
+    FView.SetHost(&FHost);
+    FView.SetScore(FScore.get());
+    FView.OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+        if (Button == mbRight && OnPopupMenu) OnPopupMenu(TPoint{X, Y});
+    };
+    FView.OnChoosePage = [this](TObject*) {
+        if (OnChoosePage) OnChoosePage();
+    };
+    FView.OnPlayShort = [this](TObject*, uint8_t Status, uint8_t Data1, uint8_t Data2, int, bool) {
+        PlayShort(Status, Data1, Data2);
+    };
+    FView.OnPlayLong = [this](TObject*, const void* Data, uint16_t Count, int) {
+        PlayLong(static_cast<const uint8_t*>(Data), Count);
+    };
+    FView.OnStopPlay = [this](TObject*) { StopPlay(); };
+    FView.WMSize();
+}
+
+TFCorvantideWeb4::~TFCorvantideWeb4()
+{
+    FView.Stop();
+    CloseOutput();
+    FView.SetScore(nullptr);
+    FView.SetHost(nullptr);
+}
+
+void TFCorvantideWeb4::SetUpScore(TCvScore& S)
+{
+    S.Viewer = true;
+    S.BeginUpdate();
+    TCvPage& page = *S.Page();
+    page.SetMetrix(rmMM);
+    page.SetBook(false);
+    page.SetOrientation(poPortrait);
+    page.SetPaperSize(A3);
+    page.SetDimension(TCvPage::diWidth, 297);
+    page.SetDimension(TCvPage::diHeight, 420);
+    for (int d : {TCvPage::diLeftMargin, TCvPage::diTopMargin, TCvPage::diRightMargin, TCvPage::diBottomMargin})
+        page.SetDimension(d, 10);
+    page.SetDimension(TCvPage::diInterval, 12);
+    page.SetDimension(TCvPage::diLineSpace, 1.5875);
+    S.SetScale(100);
+    S.SetNoteInterval(0);
+    S.SetStemLength(20);
+    S.SetAlign(11);
+    S.SetAutoJoin(2);
+    S.NoteNames = "CDEFGAB";
+    S.FlazholetName = "FL.";
+    S.FrameOrientation = foTop;
+    S.TabulatureStyle = tsSpecial;
+    S.InsertName = "Insert";
+    S.OverwriteName = "Overwrite";
+    S.AutoVelocity = true;
+    S.AutoFillMeasure = fmFirst;
+    S.AddState = asOverwrite;
+    S.EndUpdate();
+}
+
+void TFCorvantideWeb4::Start(std::vector<TTimedMidiOutput*> Outputs, const std::vector<std::string>& BrowserLanguages)
+{
+    SetOutputs(std::move(Outputs));
+    std::string code;
+    if (!FSettings.Read("Language", code)) code.clear();
+    code = Upper(code);
+    if (LanguageIndex(code) < 0) code = LanguageFromBrowser(BrowserLanguages);
+    FLanguage = code;
+}
+
+void TFCorvantideWeb4::SetOutputs(std::vector<TTimedMidiOutput*> Outputs)
+{
+    if (Playing()) Stop();
+    CloseOutput();
+    FOutputs = std::move(Outputs);
+    const int count = static_cast<int>(FOutputs.size());
+    // A stored device that is missing, unreadable or out of range gives the
+    // first output; without outputs there is none, and the control is silent.
+    std::string stored;
+    int device = 0;
+    if (!FSettings.Read("Device", stored) || !ParseInt(stored, device) || device < 0 || device >= count) device = 0;
+    FDevice = count > 0 ? device : -1;
+    UpdatePlayActions();
+}
+
+TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, const std::string& Bytes)
+{
+    TWebLoadResult result;
+    auto fresh = std::make_unique<TCvScore>();
+    SetUpScore(*fresh);
+    try {
+        TMemoryStream stream;
+        if (!Bytes.empty()) stream.WriteBuffer(Bytes.data(), Bytes.size());
+        stream.SetPosition(0);
+        fresh->LoadFromStream(stream, Name);
+    } catch (const std::exception& e) {
+        result.Error = e.what();
+        if (result.Error.empty()) result.Error = "The score could not be read.";
+        return result;
+    }
+    Stop();
+    FView.SetScore(fresh.get());
+    std::swap(FScore, fresh);
+    FView.GotoBegin();
+    FTitle = WithoutExtension(Name);
+    result.Ok = true;
+    return result;
+}
+
+std::string TFCorvantideWeb4::Text(const std::string& Key) const
+{
+    const int language = std::max(LanguageIndex(FLanguage), 0);
+    for (const TTranslation& t : Translations)
+        if (Key == t.Key) return t.Text[language];
+    return {};
+}
+
+bool TFCorvantideWeb4::Command(const std::string& Name)
+{
+    if (Name == "APlay" || Name == "MITPlay" || Name == "MIPlay") {
+        if (FPlayEnabled) Play();
+    } else if (Name == "AStop" || Name == "MITStop" || Name == "MIStop") {
+        if (FStopEnabled) Stop();
+    } else if (Name == "AGotoBegin" || Name == "MIGotoBegin") {
+        FView.GotoBegin();
+    } else if (Name == "AGotoEnd" || Name == "MIGotoEnd") {
+        FView.GotoEnd();
+    } else if (Name == "AReverce" || Name == "MIRepeats") {
+        FRepeats = !FRepeats;
+        FView.FLoopPlay = FRepeats;
+    } else if (Name == "APrint" || Name == "MIPrint") {
+        // One print at a time.
+        if (FPrinting || !OnPrint) return true;
+        FPrinting = true;
+        OnPrint();
+    } else if (Name == "AZoomIn" || Name == "ECMenuItem8") {
+        if (FView.Zoom() < 975) FView.SetZoom(FView.Zoom() + 25);
+    } else if (Name == "AZoomout" || Name == "ECMenuItem9") {
+        FView.SetZoom(FView.Zoom() - 25);
+    } else if (Name == "AAbout" || Name == "MIAbout") {
+        if (OnAbout) OnAbout();
+    } else if (Name.rfind("MIScale", 0) == 0 && Name.size() > 7) {
+        int scale = 0;
+        if (!ParseInt(Name.substr(7), scale) ||
+            std::find(std::begin(Scales), std::end(Scales), scale) == std::end(Scales))
+            return false;
+        FView.SetZoom(scale);
+    } else if (Name.rfind("MIDevice", 0) == 0 && Name != "MIDevices") {
+        int device = -1;
+        if (!ParseInt(Name.substr(8), device)) return false;
+        DeviceItemClick(device);
+    } else {
+        for (const auto& l : LanguageItems)
+            if (Name == l.Item) {
+                ChooseLanguage(l.Code);
+                return true;
+            }
+        return false;
+    }
+    return true;
+}
+
+TWebMenuItem TFCorvantideWeb4::Menu() const
+{
+    auto item = [&](const char* Name, const std::string& CaptionKey, const char* ShortCut = "") {
+        TWebMenuItem i;
+        i.Name = Name;
+        i.Caption = Text(CaptionKey);
+        i.ShortCut = ShortCut;
+        return i;
+    };
+    auto heading = [&](const char* Name, const std::string& CaptionKey) {
+        TWebMenuItem i = item(Name, CaptionKey);
+        i.Separator = true;
+        return i;
+    };
+    TWebMenuItem menu;
+    menu.Name = "CMScore";
+    menu.Items.push_back(heading("MIScore", "MIScore.Caption"));
+    TWebMenuItem play = item("MIPlay", "APlay.Caption", "Ctrl+Space");
+    play.Enabled = FPlayEnabled;
+    menu.Items.push_back(play);
+    TWebMenuItem stop = item("MIStop", "AStop.Caption", "Ctrl+Space");
+    stop.Enabled = FStopEnabled;
+    menu.Items.push_back(stop);
+    menu.Items.push_back(item("MIGotoBegin", "AGotoBegin.Caption"));
+    menu.Items.push_back(item("MIGotoEnd", "AGotoEnd.Caption"));
+    TWebMenuItem repeats = item("MIRepeats", "AReverce.Caption");
+    repeats.Checked = FRepeats;
+    menu.Items.push_back(repeats);
+    TWebMenuItem print = item("MIPrint", "APrint.Caption");
+    print.Enabled = !FPrinting;
+    menu.Items.push_back(print);
+    menu.Items.push_back(heading("MIScale", "MIScale.Caption"));
+    menu.Items.push_back(item("ECMenuItem8", "AZoomIn.Caption", "Ctrl+\"+\""));
+    menu.Items.push_back(item("ECMenuItem9", "AZoomout.Caption", "Ctrl+\"-\""));
+    TWebMenuItem zoom = item("MIZoom", "MIZoom.Caption");
+    for (int s : Scales) {
+        TWebMenuItem z;
+        z.Name = "MIScale" + std::to_string(s);
+        z.Caption = std::to_string(s) + "%";
+        z.Checked = FView.Zoom() == s;
+        zoom.Items.push_back(z);
+    }
+    menu.Items.push_back(zoom);
+    menu.Items.push_back(heading("MIService", "MIService.Caption"));
+    TWebMenuItem devices = item("MIDevices", "MIDevices.Caption");
+    for (size_t d = 0; d < FOutputs.size(); ++d) {
+        TWebMenuItem i;
+        i.Name = "MIDevice" + std::to_string(d);
+        i.Caption = FOutputs[d]->Name();
+        i.Checked = static_cast<int>(d) == FDevice;
+        devices.Items.push_back(i);
+    }
+    menu.Items.push_back(devices);
+    TWebMenuItem languages = item("MILanguage", "MILanguage.Caption");
+    for (const auto& l : LanguageItems) {
+        TWebMenuItem i = item(l.Item, std::string(l.Item) + ".Caption");
+        // French, Italian and Ukrainian are plain items: never checked.
+        const std::string code = l.Code;
+        i.Checked = (code == "ENU" || code == "DEU" || code == "RUS") && code == FLanguage;
+        languages.Items.push_back(i);
+    }
+    menu.Items.push_back(languages);
+    TWebMenuItem about = item("MIAbout", "AAbout.Caption");
+    about.Bold = true;
+    menu.Items.push_back(about);
+    return menu;
+}
+
+void TFCorvantideWeb4::KeyDown(uint16_t Key, TShiftState Shift)
+{
+    if (Shift & ssCtrl) {
+        if (Key == VKey::Space) {
+            if (FTimerEnabled)
+                Stop();
+            else
+                Play();
+            return;
+        }
+        if (Key == VKey::Add) {
+            Command("AZoomIn");
+            return;
+        }
+        if (Key == VKey::Subtract) {
+            Command("AZoomout");
+            return;
+        }
+    }
+    // The actions' shortcuts.
+    const bool ctrlOnly = (Shift & (ssCtrl | ssAlt | ssShift)) == ssCtrl;
+    if (ctrlOnly) {
+        const std::map<uint16_t, const char*> shortcuts{
+            {'P', "APrint"}, {'L', "APlay"}, {'T', "AStop"}, {'I', "AZoomIn"}, {'U', "AZoomout"}};
+        if (auto i = shortcuts.find(Key); i != shortcuts.end()) {
+            Command(i->second);
+            return;
+        }
+    }
+    if (!(Shift & (ssCtrl | ssAlt | ssShift)) && (Key == VKey::Home || Key == VKey::End)) {
+        Command(Key == VKey::Home ? "AGotoBegin" : "AGotoEnd");
+        return;
+    }
+    uint16_t key = Key;
+    FView.KeyDown(key, Shift);
+}
+
+void TFCorvantideWeb4::Tick(double Now)
+{
+    if (FTimerEnabled) FView.PumpPlayback(Now + LookAhead);
+    FView.FollowPlayPosition();
+}
+
+void TFCorvantideWeb4::ChoosePage(int Page) { FView.SetActivePage(Page); }
+
+void TFCorvantideWeb4::ChooseLanguage(const std::string& Code)
+{
+    if (LanguageIndex(Code) < 0) return;
+    FLanguage = Code;
+    FSettings.Write("Language", FLanguage);
+}
+
+void TFCorvantideWeb4::DeviceItemClick(int Device)
+{
+    if (Device < 0 || Device >= static_cast<int>(FOutputs.size())) return;
+    if (Device == FDevice) return;
+    const bool wasOpen = FOutputOpen;
+    CloseOutput();
+    FDevice = Device;
+    if (wasOpen) OpenOutput();
+    FSettings.Write("Device", std::to_string(FDevice));
+}
+
+TTimedMidiOutput* TFCorvantideWeb4::Output() const
+{
+    return FDevice >= 0 && FDevice < static_cast<int>(FOutputs.size()) ? FOutputs[FDevice] : nullptr;
+}
+
+bool TFCorvantideWeb4::OpenOutput()
+{
+    if (!FOutputOpen) {
+        TTimedMidiOutput* out = Output();
+        FOutputOpen = out && out->Open();
+    }
+    return FOutputOpen;
+}
+
+void TFCorvantideWeb4::CloseOutput()
+{
+    if (!FOutputOpen) return;
+    if (TTimedMidiOutput* out = Output()) out->Close();
+    FOutputOpen = false;
+}
+
+void TFCorvantideWeb4::UpdatePlayActions()
+{
+    FPlayEnabled = !Playing();
+    FStopEnabled = Playing();
+}
+
+void TFCorvantideWeb4::Play()
+{
+    if (!OpenOutput()) return;
+    FEndPosted = false;
+    FTimerEnabled = true;
+    FView.Play();
+    FView.SetCursorType(ctPiece);
+    FView.SetCursorColor(PlayCursorColor);
+    FView.FLoopPlay = FRepeats;
+    UpdatePlayActions();
+}
+
+void TFCorvantideWeb4::Stop()
+{
+    FTimerEnabled = false;
+    FView.SetCursorType(ctStaff);
+    FView.SetCursorColor(clYellow);
+    FView.Stop();
+    CloseOutput();
+    UpdatePlayActions();
+}
+
+void TFCorvantideWeb4::StopPlay()
+{
+    FTimerEnabled = false;
+    FView.SetCursorType(ctStaff);
+    FView.SetCursorColor(clYellow);
+    CloseOutput();
+    UpdatePlayActions();
+}
+
+void TFCorvantideWeb4::PlayShort(uint8_t Status, uint8_t Data1, uint8_t Data2)
+{
+    if (Status == 255 && Data1 == 47) return EndMarker();
+    if (!OpenOutput()) return;
+    TTimedMidiOutput* out = Output();
+    out->SendTime = FView.FPlay.FPlayDue;
+    out->SendShort(Status, Data1, Data2);
+}
+
+void TFCorvantideWeb4::PlayLong(const uint8_t* Data, size_t Count)
+{
+    if (Count > 1 && Data[0] == 255 && Data[1] == 47) return EndMarker();
+    if (!OpenOutput()) return;
+    TTimedMidiOutput* out = Output();
+    out->SendTime = FView.FPlay.FPlayDue;
+    out->SendLong(Data, Count);
+}
+
+// The end marker arrives while the play walk runs: stopping then would end
+// the walk from inside itself, so the stop waits for the window's next turn.
+void TFCorvantideWeb4::EndMarker()
+{
+    if (FEndPosted) return;
+    FEndPosted = true;
+    FView.PostToWindow([this] {
+        if (Playing() || FTimerEnabled) Stop();
+    });
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+// The web score control: a score, one view that fills the control, the MIDI
+// output, the commands of its context menu and toolbar, its keys, its
+// languages and its settings. The page's script (the custom element) hands
+// it the window events, the fetched score bytes and the timer ticks; the
+// control itself is free of the browser.
+
+#include "platform/Midi.h"
+#include "score/model/Score.h"
+#include "score/render/Window.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TCvWindowHost;
+
+// A MIDI output whose messages carry the time (Pacer's clock, milliseconds)
+// at which they are to sound; the browser queues them until then.
+class TTimedMidiOutput : public TMidiOutput {
+public:
+    // The time of the messages sent next; 0 sends them at once.
+    double SendTime = 0;
+};
+
+// Where the control keeps "Device" and "Language" (the browser's local
+// storage in a page).
+class TWebSettings {
+public:
+    virtual ~TWebSettings() = default;
+    // False when the key holds nothing.
+    virtual bool Read(const std::string& Key, std::string& Value) = 0;
+    virtual void Write(const std::string& Key, const std::string& Value) = 0;
+};
+
+// One item of the context menu as the page shows it.
+struct TWebMenuItem {
+    std::string Name;    // the component's name; what Command takes
+    std::string Caption; // translated, UTF-8
+    std::string ShortCut;
+    bool Separator = false;
+    bool Checked = false;
+    bool Enabled = true;
+    bool Bold = false;
+    std::vector<TWebMenuItem> Items; // a sub-menu
+};
+
+// What a score load did: the reader's message when it failed.
+struct TWebLoadResult {
+    bool Ok = false;
+    std::string Error;
+};
+
+class TFCorvantideWeb4 {
+public:
+    // Milliseconds the play walk runs ahead of the clock: the browser queues
+    // the messages it yields with their times.
+    static constexpr double LookAhead = 150;
+    static constexpr const char* Caption = "CorvantideWeb (4.0)";
+
+    TFCorvantideWeb4(TCvWindowHost& Host, TWebSettings& Settings);
+    ~TFCorvantideWeb4();
+    TFCorvantideWeb4(const TFCorvantideWeb4&) = delete;
+    TFCorvantideWeb4& operator=(const TFCorvantideWeb4&) = delete;
+
+    TCvWindow& View() { return FView; }
+    TCvScore& Score() { return *FScore; }
+
+    // Start-up: the MIDI outputs the page offers (none is a normal state:
+    // the control then plays nothing), the stored device and language, else
+    // the browser's languages in order of preference ("de-AT", "ru" ...).
+    void Start(std::vector<TTimedMidiOutput*> Outputs, const std::vector<std::string>& BrowserLanguages);
+    // The outputs the page offers now (the browser may grant MIDI access
+    // after start-up): the devices are chosen again as at start-up.
+    void SetOutputs(std::vector<TTimedMidiOutput*> Outputs);
+
+    // A score's bytes fetched for the name Name: the reader is chosen by
+    // the name's extension as LoadFromFile chooses it. Read into a new score;
+    // only a score that was read replaces the one shown, so a failure keeps
+    // the previous score and reports the reader's message.
+    TWebLoadResult LoadScore(const std::string& Name, const std::string& Bytes);
+    // The name part of the last score loaded without its extension: the print title.
+    const std::string& Title() const { return FTitle; }
+
+    // Runs a command of the menu or the toolbar by its component's name
+    // ("APlay", "MIScale50", "MIDeutsch", "MIDevice2" ...); false when unknown.
+    bool Command(const std::string& Name);
+    // The context menu with its captions, checks and enabled states now.
+    TWebMenuItem Menu() const;
+    // The form previews every key: Ctrl+Space plays or stops, Ctrl with the
+    // keypad's + or - zooms; other keys go to the view.
+    void KeyDown(uint16_t Key, TShiftState Shift);
+    // The timer: while playing (every 10 ms in the page) the play walk runs
+    // up to Now + LookAhead and the view follows the play position.
+    void Tick(double Now);
+    bool TimerEnabled() const { return FTimerEnabled; }
+
+    bool Playing() const { return FView.FPlay.FPlaying; }
+    bool PlayEnabled() const { return FPlayEnabled; }
+    bool StopEnabled() const { return FStopEnabled; }
+    bool Repeats() const { return FRepeats; }
+    int Device() const { return FDevice; }
+    const std::string& Language() const { return FLanguage; }
+    // The translated caption of a key ("APlay.Caption") in the current language.
+    std::string Text(const std::string& Key) const;
+
+    // The page shows the context menu at a client point (the right button).
+    std::function<void(TPoint)> OnPopupMenu;
+    // The page shows the page chooser, and its choice comes back to ChoosePage.
+    std::function<void()> OnChoosePage;
+    // The page prints (the browser's print of the pages drawn).
+    std::function<void()> OnPrint;
+    // The page shows the about box.
+    std::function<void()> OnAbout;
+    // Makes a page the active one (the page chooser's choice, 0-based).
+    void ChoosePage(int Page);
+
+    // Print runs one job at a time: the page calls PrintDone when its job has ended.
+    bool PrintRunning() const { return FPrinting; }
+    void PrintDone() { FPrinting = false; }
+
+private:
+    void SetUpScore(TCvScore& Score);
+    void ChooseLanguage(const std::string& Code);
+    void DeviceItemClick(int Device);
+    void Play();
+    void Stop();
+    void StopPlay();
+    void UpdatePlayActions();
+    bool OpenOutput();
+    void CloseOutput();
+    void PlayShort(uint8_t Status, uint8_t Data1, uint8_t Data2);
+    void PlayLong(const uint8_t* Data, size_t Count);
+    void EndMarker();
+    TTimedMidiOutput* Output() const;
+
+    TCvWindowHost& FHost;
+    TWebSettings& FSettings;
+    std::unique_ptr<TCvScore> FScore;
+    TCvWindow FView;
+    std::vector<TTimedMidiOutput*> FOutputs;
+    int FDevice = -1;
+    bool FOutputOpen = false;
+    bool FTimerEnabled = false;
+    bool FPlayEnabled = true;
+    bool FStopEnabled = false;
+    bool FRepeats = false;
+    bool FPrinting = false;
+    bool FEndPosted = false;
+    std::string FLanguage = "ENU";
+    std::string FTitle;
+};
+
+// The language code ("ENU", "DEU", "FRA", "ITA", "RUS", "UKR") for the
+// browser's languages in order of preference, chosen as from keyboard
+// layouts: any Russian or Ukrainian gives "RUS", else German, French,
+// Italian, else "ENU".
+std::string LanguageFromBrowser(const std::vector<std::string>& Languages);

@@ -1,0 +1,371 @@
+// The web score control: start-up from its stored settings, commands, keys,
+// score loading that keeps the previous score on failure, and playback that
+// hands timed messages to the MIDI output in order.
+
+#include "webcontrol/WebControl.h"
+#include "platform/Pacer.h"
+#include "platform/Stream.h"
+#include "score/layout/LayoutDump.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/render/HeadlessHost.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The page's window: it paces playback itself, as the browser does.
+class TPageHost : public TCvHeadlessHost {
+public:
+    TPageHost() : TCvHeadlessHost(706, 480) {}
+    bool SchedulesPlayback() const override { return true; }
+};
+
+class TMemorySettings : public TWebSettings {
+public:
+    bool Read(const std::string& Key, std::string& Value) override
+    {
+        auto i = Values.find(Key);
+        if (i == Values.end()) return false;
+        Value = i->second;
+        return true;
+    }
+    void Write(const std::string& Key, const std::string& Value) override { Values[Key] = Value; }
+    std::map<std::string, std::string> Values;
+};
+
+// An output that keeps what it was sent, with the time each message is for.
+class TMockOutput : public TTimedMidiOutput {
+public:
+    explicit TMockOutput(std::string Name, bool Opens = true) : FName(std::move(Name)), FOpens(Opens) {}
+    std::string Name() const override { return FName; }
+    struct TMessage {
+        double Time;
+        std::vector<uint8_t> Bytes;
+    };
+    std::vector<TMessage> Sent;
+    int Opens = 0, Closes = 0;
+
+protected:
+    bool DoOpen() override
+    {
+        ++Opens;
+        return FOpens;
+    }
+    void DoClose() override { ++Closes; }
+    void DoSendShort(uint8_t Status, uint8_t Data1, uint8_t Data2) override
+    {
+        Sent.push_back({SendTime, {Status, Data1, Data2}});
+    }
+    void DoSendLong(const uint8_t* Data, size_t Count) override
+    {
+        Sent.push_back({SendTime, std::vector<uint8_t>(Data, Data + Count)});
+    }
+
+private:
+    std::string FName;
+    bool FOpens;
+};
+
+std::string FileBytes(const std::filesystem::path& Path)
+{
+    std::ifstream in(Path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A type-0 MIDI file: C, D, E quarter notes at 120 beats per minute.
+std::string ThreeNotes()
+{
+    std::vector<uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
+    const uint8_t keys[] = {60, 62, 64};
+    for (uint8_t k : keys) {
+        const uint8_t on[] = {0x00, 0x90, k, 100, 0x83, 0x60, 0x80, k, 0};
+        track.insert(track.end(), std::begin(on), std::end(on));
+    }
+    const uint8_t end[] = {0x00, 0xFF, 0x2F, 0x00};
+    track.insert(track.end(), std::begin(end), std::end(end));
+    std::string file = "MThd";
+    const uint8_t header[] = {0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0};
+    file.append(reinterpret_cast<const char*>(header), sizeof header);
+    file += "MTrk";
+    const uint32_t n = static_cast<uint32_t>(track.size());
+    const char size[] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                         static_cast<char>(n)};
+    file.append(size, 4);
+    file.append(reinterpret_cast<const char*>(track.data()), track.size());
+    return file;
+}
+
+// A sub-menu or item of the context menu by its name.
+const TWebMenuItem& Item(const TWebMenuItem& Menu, const std::string& Name)
+{
+    for (const TWebMenuItem& i : Menu.Items)
+        if (i.Name == Name) return i;
+    static const TWebMenuItem none;
+    ADD_FAILURE() << "no menu item " << Name;
+    return none;
+}
+
+struct TControl {
+    TPageHost Host;
+    TMemorySettings Settings;
+    TFCorvantideWeb4 Form{Host, Settings};
+};
+
+} // namespace
+
+TEST(WebControl, StartUpTakesTheStoredDeviceAndLanguage)
+{
+    struct TCase {
+        const char* Device;
+        int Outputs;
+        int Chosen;
+        const char* Language;
+        std::vector<std::string> Browser;
+        const char* Code;
+    };
+    const TCase cases[] = {
+        {"1", 2, 1, "DEU", {}, "DEU"},
+        {"5", 2, 0, "fra", {}, "FRA"},
+        {"-1", 2, 0, "ESP", {"uk-UA", "en-US"}, "RUS"},
+        {"x", 2, 0, nullptr, {"en-GB", "de-AT", "fr"}, "DEU"},
+        {nullptr, 1, 0, "", {"it"}, "ITA"},
+        {"0", 0, -1, "ukr", {}, "UKR"},
+        {nullptr, 0, -1, nullptr, {}, "ENU"},
+    };
+    for (const TCase& c : cases) {
+        TControl t;
+        if (c.Device) t.Settings.Values["Device"] = c.Device;
+        if (c.Language) t.Settings.Values["Language"] = c.Language;
+        std::vector<std::unique_ptr<TMockOutput>> outputs;
+        std::vector<TTimedMidiOutput*> offered;
+        for (int i = 0; i < c.Outputs; ++i) {
+            outputs.push_back(std::make_unique<TMockOutput>("Out " + std::to_string(i)));
+            offered.push_back(outputs.back().get());
+        }
+        t.Form.Start(offered, c.Browser);
+        const std::string what = std::string(c.Device ? c.Device : "none") + "/" + (c.Language ? c.Language : "none");
+        EXPECT_EQ(t.Form.Device(), c.Chosen) << what;
+        EXPECT_EQ(t.Form.Language(), c.Code) << what;
+        const TWebMenuItem menu = t.Form.Menu();
+        const TWebMenuItem& devices = Item(menu, "MIDevices");
+        ASSERT_EQ(devices.Items.size(), static_cast<size_t>(c.Outputs));
+        for (int i = 0; i < c.Outputs; ++i) EXPECT_EQ(devices.Items[i].Checked, i == c.Chosen) << what;
+        // Without an output, Play does nothing.
+        if (c.Outputs == 0) {
+            t.Form.Command("APlay");
+            EXPECT_FALSE(t.Form.Playing());
+            EXPECT_FALSE(t.Form.TimerEnabled());
+        }
+    }
+}
+
+TEST(WebControl, OutputsGrantedLaterAreChosenAsAtStartUp)
+{
+    TControl t;
+    t.Settings.Values["Device"] = "1";
+    t.Form.Start({}, {"fr-CA"});
+    EXPECT_EQ(t.Form.Device(), -1);
+    EXPECT_EQ(t.Form.Language(), "FRA");
+    TMockOutput first("First"), second("Second");
+    t.Form.SetOutputs({&first, &second});
+    EXPECT_EQ(t.Form.Device(), 1);
+    ASSERT_TRUE(t.Form.LoadScore("three.mid", ThreeNotes()).Ok);
+    t.Form.Command("APlay");
+    EXPECT_TRUE(t.Form.Playing());
+    EXPECT_EQ(second.Opens, 1);
+    // New outputs while playing: playback stops and the open output is closed first.
+    TMockOutput third("Third");
+    t.Form.SetOutputs({&third});
+    EXPECT_FALSE(t.Form.Playing());
+    EXPECT_EQ(second.Closes, 1);
+    EXPECT_EQ(t.Form.Device(), 0);
+    // A device item chosen is stored.
+    t.Form.SetOutputs({&first, &second});
+    EXPECT_TRUE(t.Form.Command("MIDevice0"));
+    EXPECT_EQ(t.Form.Device(), 0);
+    EXPECT_EQ(t.Settings.Values["Device"], "0");
+    EXPECT_TRUE(t.Form.Command("MIDevice7")); // no such device: nothing changes
+    EXPECT_EQ(t.Form.Device(), 0);
+}
+
+TEST(WebControl, LanguagesTranslateTheMenuAndOnlyThreeShowACheck)
+{
+    TControl t;
+    t.Form.Start({}, {});
+    const struct {
+        const char* Item;
+        const char* Code;
+        const char* Play;
+        const char* Checked;
+    } cases[] = {{"MIDeutsch", "DEU", "Abspielen", "MIDeutsch"},
+                 {"MIRussian", "RUS", "Играть", "MIRussian"},
+                 {"MIFrench", "FRA", "Jouer", ""},
+                 {"MIItalian", "ITA", "Suona", ""},
+                 {"MIUkranian", "UKR", "Програти", ""},
+                 {"MIEnglish", "ENU", "Play", "MIEnglish"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(t.Form.Command(c.Item));
+        EXPECT_EQ(t.Form.Language(), c.Code);
+        EXPECT_EQ(t.Settings.Values["Language"], c.Code);
+        const TWebMenuItem menu = t.Form.Menu();
+        EXPECT_EQ(menu.Items[1].Caption, c.Play);
+        std::string checked;
+        for (const TWebMenuItem& i : Item(menu, "MILanguage").Items)
+            if (i.Checked) checked += i.Name;
+        EXPECT_EQ(checked, c.Checked) << c.Code;
+    }
+    EXPECT_EQ(t.Form.Text("MIDevices.Caption"), "Device   ");
+}
+
+TEST(WebControl, ZoomStaysWithinItsRangeAndTheScaleMenuChecksExactValues)
+{
+    TControl t;
+    t.Form.Start({}, {});
+    auto checkedScale = [&] {
+        std::string checked;
+        const TWebMenuItem menu = t.Form.Menu();
+        for (const TWebMenuItem& i : Item(menu, "MIZoom").Items)
+            if (i.Checked) checked += i.Name;
+        return checked;
+    };
+    EXPECT_EQ(checkedScale(), "MIScale100");
+    t.Form.Command("AZoomIn");
+    EXPECT_EQ(t.Form.View().Zoom(), 125);
+    EXPECT_EQ(checkedScale(), "MIScale125");
+    t.Form.KeyDown(VKey::Add, ssCtrl);
+    EXPECT_EQ(t.Form.View().Zoom(), 150);
+    t.Form.KeyDown('U', ssCtrl);
+    t.Form.Command("AZoomout");
+    EXPECT_EQ(t.Form.View().Zoom(), 100);
+    t.Form.View().SetZoom(975);
+    t.Form.Command("AZoomIn");
+    EXPECT_EQ(t.Form.View().Zoom(), 975);
+    EXPECT_EQ(checkedScale(), "");
+    t.Form.View().SetZoom(25);
+    t.Form.KeyDown(VKey::Subtract, ssCtrl);
+    EXPECT_EQ(t.Form.View().Zoom(), 25);
+    EXPECT_TRUE(t.Form.Command("MIScale50"));
+    EXPECT_EQ(t.Form.View().Zoom(), 50);
+    EXPECT_FALSE(t.Form.Command("MIScale60"));
+    EXPECT_EQ(t.Form.View().Zoom(), 50);
+}
+
+TEST(WebControl, LoadingChoosesTheReaderByExtensionAndKeepsTheScoreOnFailure)
+{
+    TControl t;
+    t.Form.Start({}, {});
+    ASSERT_TRUE(t.Form.LoadScore("song.MID", ThreeNotes()).Ok);
+    EXPECT_EQ(t.Form.Title(), "song");
+    EXPECT_EQ(t.Form.Score().GetUndoCount(), 0);
+    EXPECT_TRUE(t.Form.Score().Viewer);
+    const std::string loaded = DumpPages(t.Form.Score());
+    const TCvScore* shown = &t.Form.Score();
+    // The same bytes as ".rmi" go to the MIDI import too; as ".sfd" the native
+    // reader refuses them, and the MIDI score stays.
+    for (const char* name : {"bad.sfd", "bad.xml", "bad.musicxml", "bad.mxl", "empty.kar"}) {
+        const std::string bytes = std::string(name) == "empty.kar" ? "" : "MThd garbage";
+        const TWebLoadResult r = t.Form.LoadScore(name, bytes);
+        EXPECT_FALSE(r.Ok) << name;
+        EXPECT_FALSE(r.Error.empty()) << name;
+        EXPECT_EQ(&t.Form.Score(), shown) << name;
+        EXPECT_EQ(DumpPages(t.Form.Score()), loaded) << name;
+        EXPECT_EQ(t.Form.Title(), "song") << name;
+    }
+    ASSERT_TRUE(t.Form.LoadScore("again.rmi", ThreeNotes()).Ok);
+    EXPECT_EQ(t.Form.Title(), "again");
+    EXPECT_EQ(t.Form.View().Score(), &t.Form.Score());
+    EXPECT_EQ(t.Form.Score().GetPiece(0)->GetPart(0)->MeasureCount(), 1);
+
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml");
+    const std::string xml = FileBytes(CvTest::CorpusFolder() / "musicxml" / "43a-PianoStaff.xml");
+    ASSERT_TRUE(t.Form.LoadScore("piano.xml", xml).Ok);
+    EXPECT_EQ(t.Form.Score().GetPiece(0)->GetPart(0)->StaffCount(), 2);
+    EXPECT_EQ(t.Form.Score().GetUndoCount(), 0);
+}
+
+TEST(WebControl, PlaybackSendsTimedMessagesInOrderAndStopsAtTheEnd)
+{
+    TFakePacer clock;
+    SetPacer(&clock);
+    {
+        TControl t;
+        TMockOutput out("Synth");
+        t.Form.Start({&out}, {});
+        ASSERT_TRUE(t.Form.LoadScore("three.mid", ThreeNotes()).Ok);
+        // Space alone does not play; Ctrl+Space does.
+        t.Form.KeyDown(VKey::Space, 0);
+        EXPECT_FALSE(t.Form.Playing());
+        t.Form.KeyDown(VKey::Space, ssCtrl);
+        ASSERT_TRUE(t.Form.Playing());
+        EXPECT_TRUE(t.Form.TimerEnabled());
+        EXPECT_TRUE(t.Form.StopEnabled());
+        EXPECT_FALSE(t.Form.PlayEnabled());
+        const double start = clock.Now();
+        for (int i = 0; i < 400 && t.Form.TimerEnabled(); ++i) {
+            clock.Advance(10);
+            t.Form.Tick(clock.Now());
+        }
+        EXPECT_FALSE(t.Form.Playing());
+        EXPECT_FALSE(t.Form.TimerEnabled());
+        EXPECT_TRUE(t.Form.PlayEnabled());
+        EXPECT_EQ(out.Opens, 1);
+        EXPECT_EQ(out.Closes, 1);
+        // The notes in order, legato: each next note starts before the one it
+        // follows ends, on the same tick; note-ons half a second apart.
+        std::vector<std::pair<int, int>> notes;
+        double lastTime = 0;
+        std::vector<double> onTimes;
+        for (const auto& m : out.Sent) {
+            EXPECT_GE(m.Time, lastTime);
+            lastTime = m.Time;
+            if (m.Bytes.size() == 3 && (m.Bytes[0] & 0xF0) == 0x90 && m.Bytes[2] > 0) {
+                notes.push_back({m.Bytes[1], 1});
+                onTimes.push_back(m.Time - start);
+            } else if (m.Bytes.size() == 3 &&
+                       ((m.Bytes[0] & 0xF0) == 0x80 || ((m.Bytes[0] & 0xF0) == 0x90 && m.Bytes[2] == 0))) {
+                notes.push_back({m.Bytes[1], 0});
+            }
+        }
+        EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{60, 1}, {62, 1}, {60, 0}, {64, 1}, {62, 0}, {64, 0}}));
+        ASSERT_EQ(onTimes.size(), 3u);
+        EXPECT_NEAR(onTimes[1] - onTimes[0], 500, 2);
+        EXPECT_NEAR(onTimes[2] - onTimes[1], 500, 2);
+
+        // Stop in the middle: the output closes and the timer stops.
+        out.Sent.clear();
+        t.Form.Command("APlay");
+        clock.Advance(10);
+        t.Form.Tick(clock.Now());
+        t.Form.Command("AStop");
+        EXPECT_FALSE(t.Form.Playing());
+        EXPECT_FALSE(t.Form.TimerEnabled());
+        EXPECT_EQ(out.Closes, 2);
+    }
+    SetPacer(nullptr);
+}
+
+TEST(WebControl, PrintRunsOneJobAtATime)
+{
+    TControl t;
+    t.Form.Start({}, {});
+    int prints = 0;
+    t.Form.OnPrint = [&] { ++prints; };
+    t.Form.Command("APrint");
+    t.Form.KeyDown('P', ssCtrl);
+    EXPECT_EQ(prints, 1);
+    EXPECT_FALSE(Item(t.Form.Menu(), "MIPrint").Enabled);
+    t.Form.PrintDone();
+    t.Form.Command("MIPrint");
+    EXPECT_EQ(prints, 2);
+}

@@ -1,0 +1,74 @@
+"""Headless Chromium driven over its DevTools pipe, without further packages."""
+import json
+import os
+import subprocess
+import threading
+import time
+
+
+class Browser:
+    """Headless Chromium driven over its DevTools pipe (file descriptors 3 and 4)."""
+
+    def __init__(self, binary, profile):
+        to_browser_r, self.to_browser = os.pipe()
+        self.from_browser, from_browser_w = os.pipe()
+
+        def descriptors():
+            os.dup2(to_browser_r, 3)
+            os.dup2(from_browser_w, 4)
+
+        self.process = subprocess.Popen(
+            [binary, "--headless=new", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--mute-audio",
+             "--no-first-run", "--user-data-dir=" + profile, "--remote-debugging-pipe", "about:blank"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=descriptors, pass_fds=(3, 4))
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self.next = 0
+        self.answers = {}
+        self.console = []
+        self.lock = threading.Condition()
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        buffer = b""
+        while True:
+            chunk = os.read(self.from_browser, 65536)
+            if not chunk:
+                break
+            buffer += chunk
+            while b"\0" in buffer:
+                message, buffer = buffer.split(b"\0", 1)
+                answer = json.loads(message)
+                if answer.get("method") in ("Runtime.exceptionThrown", "Runtime.consoleAPICalled"):
+                    self.console.append(answer["params"])
+                if "id" in answer:
+                    with self.lock:
+                        self.answers[answer["id"]] = answer
+                        self.lock.notify_all()
+
+    def call(self, method, params=None, session=None, timeout=60):
+        self.next += 1
+        message = {"id": self.next, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self.to_browser, json.dumps(message).encode() + b"\0")
+        deadline = time.time() + timeout
+        with self.lock:
+            while self.next not in self.answers:
+                if time.time() > deadline:
+                    raise RuntimeError(method + " got no answer")
+                self.lock.wait(1)
+            answer = self.answers.pop(self.next)
+        if "error" in answer:
+            raise RuntimeError(method + ": " + json.dumps(answer["error"]))
+        return answer.get("result", {})
+
+    def close(self):
+        try:
+            self.call("Browser.close", timeout=10)
+        except Exception:
+            pass
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()

@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Drives the web score control in headless Chromium.
+
+Serves the bundle, a test page and test scores from a loopback HTTP server
+(and a second one as another origin), loads the page in headless Chromium,
+which reports every check back to the server, and keeps a screenshot of the
+page in the test output folder. Exit 77 (skipped) only when no Chromium is
+installed.
+"""
+import argparse
+import base64
+import http.server
+import json
+import os
+import shutil
+import socketserver
+import struct
+import sys
+import threading
+import time
+
+from chromium_pipe import Browser
+
+
+def three_notes():
+    """A type-0 MIDI file: C, D, E quarter notes at 120 beats per minute."""
+    track = bytes([0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20])
+    for key in (60, 62, 64):
+        track += bytes([0x00, 0x90, key, 100, 0x83, 0x60, 0x80, key, 0])
+    track += bytes([0x00, 0xFF, 0x2F, 0x00])
+    return b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(track)) + track
+
+
+def piano_score(measures):
+    """MusicXML: a scale over whole-note chords on a piano's two staves."""
+    steps = "CDEFGAB"
+    parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<score-partwise version="3.1">',
+             "<work><work-title>Published score</work-title></work>",
+             '<part-list><score-part id="P1"><part-name>Piano</part-name></score-part></part-list><part id="P1">']
+    for m in range(measures):
+        parts.append('<measure number="%d">' % (m + 1))
+        if m == 0:
+            parts.append("<attributes><divisions>2</divisions><key><fifths>0</fifths></key><time><beats>4</beats>"
+                         "<beat-type>4</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign>"
+                         "<line>2</line></clef><clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>")
+        for q in range(8):
+            i = (m * 8 + q) % 14
+            parts.append("<note><pitch><step>%s</step><octave>%d</octave></pitch><duration>1</duration>"
+                         "<voice>1</voice><type>eighth</type><staff>1</staff></note>" % (steps[i % 7], 4 + i // 7))
+        parts.append("<backup><duration>8</duration></backup>")
+        for k, step in enumerate(("C", "E", "G")):
+            parts.append("<note>%s<pitch><step>%s</step><octave>3</octave></pitch><duration>8</duration>"
+                         "<voice>2</voice><type>whole</type><staff>2</staff></note>" % ("<chord/>" if k else "", step))
+        parts.append("</measure>")
+    parts.append("</part></score-partwise>\n")
+    return "".join(parts).encode()
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+
+
+def make_handler(routes, folders, results):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def send(self, code, body, kind="application/octet-stream"):
+            self.send_response(code)
+            self.send_header("Content-Type", kind)
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Access-Control-Allow-Origin", "*")
+            self.end_headers()
+            self.wfile.write(body)
+
+        def do_GET(self):
+            path = self.path.split("?")[0]
+            if path in routes:
+                return self.send(200, routes[path])
+            for prefix, folder in folders.items():
+                if path.startswith(prefix):
+                    name = os.path.normpath(path[len(prefix):]).lstrip("/")
+                    full = os.path.join(folder, name)
+                    if ".." not in name.split(os.sep) and os.path.isfile(full):
+                        kind = {".js": "text/javascript", ".wasm": "application/wasm", ".html": "text/html",
+                                ".ttf": "font/ttf"}.get(os.path.splitext(full)[1], "application/octet-stream")
+                        with open(full, "rb") as f:
+                            return self.send(200, f.read(), kind)
+            self.send(404, b"not found", "text/plain")
+
+        def do_POST(self):
+            body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            if self.path == "/result":
+                results.append(json.loads(body))
+            self.send(200, b"ok", "text/plain")
+
+    return Handler
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bundle", required=True)
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--corpus", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+
+    browser = next((shutil.which(b) for b in ("chromium", "chromium-browser", "google-chrome") if shutil.which(b)), None)
+    if not browser:
+        print("SKIPPED: no Chromium is installed (Debian package chromium), so the browser test cannot run")
+        return 77
+    for need in ("corvantideweb.js", "corvantideweb.wasm", "corvantide-score.js"):
+        if not os.path.isfile(os.path.join(args.bundle, need)):
+            print("the bundle lacks " + need)
+            return 1
+    corpus = os.path.join(args.corpus, "musicxml")
+    if not os.path.isdir(corpus):
+        if os.environ.get("CV_REQUIRE_CORPUS") == "1":
+            print("the corpus is missing: " + corpus)
+            return 1
+        print("SKIPPED: no corpus at " + corpus)
+        return 77
+
+    def corpus_file(name):
+        with open(os.path.join(corpus, name), "rb") as f:
+            return f.read()
+
+    results = []
+    routes = {
+        "/scores/song.MID": three_notes(),
+        "/scores/three.mid": three_notes(),
+        "/scores/bad.sfd": b"this is no score",
+        "/scores/bad.xml": b"<score-partwise><part id='P1'><measure",
+        "/scores/piano.xml": corpus_file("43a-PianoStaff.xml"),
+        "/scores/shown.xml": piano_score(40),
+    }
+    folders = {"/bundle/": args.bundle, "/page/": args.page}
+    main_server = Server(("127.0.0.1", 0), make_handler(routes, folders, results))
+    other_server = Server(("127.0.0.1", 0), make_handler({"/scores/other.mid": three_notes()}, {}, []))
+    for s in (main_server, other_server):
+        threading.Thread(target=s.serve_forever, daemon=True).start()
+    other = "http://127.0.0.1:%d" % other_server.server_address[1]
+    url = "http://127.0.0.1:%d/page/control-test.html?other=%s" % (main_server.server_address[1], other)
+
+    os.makedirs(args.out, exist_ok=True)
+    shot = os.path.join(args.out, "web-control.png")
+    if os.path.exists(shot):
+        os.remove(shot)
+    profile = os.path.join(args.out, "web-control-profile")
+    shutil.rmtree(profile, ignore_errors=True)
+    chrome = Browser(browser, profile)
+    try:
+        target = chrome.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+        session = chrome.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        chrome.call("Emulation.setDeviceMetricsOverride",
+                    {"width": 1000, "height": 820, "deviceScaleFactor": 1, "mobile": False}, session)
+        chrome.call("Runtime.enable", {}, session)
+        chrome.call("Page.navigate", {"url": url}, session)
+        deadline = time.time() + float(os.environ.get("CV_BROWSER_WAIT", "150"))
+        while not results and time.time() < deadline:
+            time.sleep(0.2)
+        if results:
+            shot_data = chrome.call("Page.captureScreenshot", {"format": "png"}, session)["data"]
+            with open(shot, "wb") as f:
+                f.write(base64.b64decode(shot_data))
+    finally:
+        chrome.close()
+        main_server.shutdown()
+        other_server.shutdown()
+        shutil.rmtree(profile, ignore_errors=True)
+
+    failed = 0
+    if not results or not results[-1].get("done"):
+        print("the page reported nothing within 150 seconds; its console:")
+        for entry in chrome.console:
+            print(json.dumps(entry)[:600])
+        return 1
+    for r in results[-1]["results"]:
+        print(("ok     " if r["ok"] else "FAILED ") + r["name"] + ("  (" + r["detail"] + ")" if r["detail"] else ""))
+        failed += 0 if r["ok"] else 1
+    if not os.path.isfile(shot) or os.path.getsize(shot) < 2000:
+        print("no screenshot of the page at " + shot)
+        failed += 1
+    else:
+        print("screenshot: " + shot)
+    print("%d checks, %d failed" % (len(results[-1]["results"]), failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
