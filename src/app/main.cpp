@@ -1,3 +1,4 @@
+#include "help/NewsModule.h"
 #include "platform/Paths.h"
 #include "platform/qt/midi/DesktopMidi.h"
 #include "platform/qt/QtClipboard.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
         try {
             main = std::make_unique<TFProgramModule>(arguments);
             main->show();
+            TFHelperModule::Install(); // the helper window the topic service makes
         } catch (...) {
             ProgramModule::ReleaseSplash();
             throw;

@@ -20,16 +20,6 @@ namespace {
 QPointer<TFHelpViewer> Viewer;
 bool HelpLoaded = false;
 
-// The interface language of the main window; English without one.
-std::string InterfaceLanguage()
-{
-    if (FProgramModule && FProgramModule->LMain) {
-        const std::string lang = FProgramModule->LMain->GetLanguage();
-        if (!lang.empty()) return lang;
-    }
-    return "ENU";
-}
-
 } // namespace
 
 TFHelpViewer::TFHelpViewer(QWidget* AParent) : QWidget(AParent, Qt::Window)
@@ -86,6 +76,15 @@ void TFHelpViewer::ShowPage(const std::string& File, const std::string& Page)
 
 namespace HelpViewer {
 
+std::string InterfaceLanguage()
+{
+    if (FProgramModule && FProgramModule->LMain) {
+        const std::string lang = FProgramModule->LMain->GetLanguage();
+        if (!lang.empty()) return lang;
+    }
+    return "ENU";
+}
+
 void Display(const std::string& Path)
 {
     const size_t cut = Path.find("::/");
@@ -132,13 +131,15 @@ void FreeHtmlHelp()
 void ShowHelpContents()
 {
     if (!HelpLoaded) return;
-    HelpViewer::Display(LanguageHelpFile(Paths::ProgramDir(), InterfaceLanguage(), ".xcf") + "::/Introduction.htm");
+    HelpViewer::Display(LanguageHelpFile(Paths::ProgramDir(), HelpViewer::InterfaceLanguage(), ".xcf") +
+                        "::/Introduction.htm");
 }
 
 void ShowHelpTopic(const std::string& Topic)
 {
     if (!HelpLoaded) return;
-    HelpViewer::Display(LanguageHelpFile(Paths::ProgramDir(), InterfaceLanguage(), ".xcf") + "::/" + Topic + ".htm");
+    HelpViewer::Display(LanguageHelpFile(Paths::ProgramDir(), HelpViewer::InterfaceLanguage(), ".xcf") + "::/" + Topic +
+                        ".htm");
 }
 
 } // namespace BrevantInterface

@@ -28,6 +28,9 @@ private:
 
 namespace HelpViewer {
 
+// The main window's interface language; "ENU" without one.
+std::string InterfaceLanguage();
+
 // Opens "FILE::/PAGE" in the viewer window, made when there is none.
 void Display(const std::string& Path);
 // The viewer window, nil when none is open.

@@ -2,6 +2,8 @@
 
 #include "help/NewsModule.h"
 
+#include "help/HelpViewer.h"
+
 #include "controls/Action.h"
 #include "controls/ECFormDesigner.h"
 #include "controls/ECFormLanguage.h"
@@ -12,7 +14,6 @@
 #include "platform/Paths.h"
 #include "shell/ProgramModule.h"
 #include "shell/ProgramSettings.h"
-#include "shell/Routins.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -29,12 +30,6 @@
 namespace {
 
 constexpr TColor WindowColor = 0xF1EEEC;
-
-std::string InterfaceLanguage()
-{
-    if (FProgramModule && FProgramModule->LMain) return FProgramModule->LMain->GetLanguage();
-    return "ENU";
-}
 
 QRect ScreenArea(const QWidget* W)
 {
@@ -181,21 +176,19 @@ void RestoreWindowBounds(QWidget* Form, const std::string& Section, bool KeepOnS
 {
     TIniFile* ini = ProgramSettings();
     if (!ini) return;
-    std::string text = ini->ReadString(Section, "Bounds", "");
+    const QRect g = Form->geometry();
+    TBounds bounds{g.x(), g.y(), g.width(), g.height()};
+    const std::string text = ini->ReadString(Section, "Bounds", "");
     if (text.empty()) return;
-    QRect g = Form->geometry();
-    int left = Routins::CutIntToken(',', text, g.x());
-    int top = Routins::CutIntToken(',', text, g.y());
-    const int width = Routins::CutIntToken(',', text, g.width());
-    const int height = Routins::ParseIntDefault(text, g.height());
-    if (left < -width) left = 0;
-    if (top < -height) top = 0;
+    ApplyBoundsText(text, bounds);
+    if (bounds.Left < -bounds.Width) bounds.Left = 0;
+    if (bounds.Top < -bounds.Height) bounds.Top = 0;
     if (KeepOnScreen) {
         const QRect screen = ScreenArea(Form);
-        if (left > screen.width()) left = 0;
-        if (top > screen.height()) top = 0;
+        if (bounds.Left > screen.width()) bounds.Left = 0;
+        if (bounds.Top > screen.height()) bounds.Top = 0;
     }
-    Form->setGeometry(left, top, width, height);
+    Form->setGeometry(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
 }
 
 namespace {
@@ -255,7 +248,7 @@ std::string TFNewsModule::NewsFile(const std::string& Folder, const std::string&
 bool TFNewsModule::LoadNews()
 {
     bool found = false;
-    const std::string file = NewsFile(Paths::ResourcesDir() + "News/", InterfaceLanguage(), found);
+    const std::string file = NewsFile(Paths::ResourcesDir() + "News/", HelpViewer::InterfaceLanguage(), found);
     if (!found) return false;
     HNews->SetFileName(file);
     return true;
@@ -339,7 +332,8 @@ void TFHelperModule::WriteBounds() { WriteBoundsOf(this, "HelperModule"); }
 
 void TFHelperModule::LoadHelpFile()
 {
-    HHelper->SetFileName(BrevantInterface::LanguageHelpFile(Paths::ProgramDir(), InterfaceLanguage(), ".xcf"));
+    HHelper->SetFileName(
+        BrevantInterface::LanguageHelpFile(Paths::ProgramDir(), HelpViewer::InterfaceLanguage(), ".xcf"));
 }
 
 void TFHelperModule::ShowTopics(int Left, int, int Width, int)

@@ -1,7 +1,5 @@
 #include "shell/ProgramModule.h"
 
-#include "help/NewsModule.h"
-
 #include "controls/Action.h"
 #include "controls/ECCharButton.h"
 #include "controls/ECContextMenu.h"
@@ -775,7 +773,6 @@ void TFProgramModule::FormCreate()
     LMain = new TECLanguage(this);
     LMain->setObjectName("LMain");
     BrevantInterface::LoadHtmlHelp();
-    TFHelperModule::Install();
     BuildMenus();
     BuildToolBars();
     BuildFrame();
