@@ -131,9 +131,10 @@ protected:
     TCvVersePlace FCaret;
     TCvVersePlace FAnchor;
 
-private:
     TCvTextSettings TextSettings() const;
     int Level() const;
+
+private:
     // A measure's index in its part; -1 without one.
     static int MeasureIndexOf(const TCvLyric& Lyric);
     // A new syllable at the view's cursor (created in the cursor's measure,
