@@ -514,6 +514,12 @@ void TFProgramModule::BuildMenus()
     MenuItem("MIPlaybackEditor")->SetOnClick([this](TObject*) {
         if (TFFileEditor* editor = GetActiveEditor()) editor->TogglePlaybackStrip();
     });
+    MenuItem("MIEventEditor")->SetOnClick([this](TObject*) {
+        if (TFFileEditor* editor = GetActiveEditor()) editor->ToggleEventStrip();
+    });
+    MenuItem("MILyricEditor")->SetOnClick([this](TObject*) {
+        if (TFFileEditor* editor = GetActiveEditor()) editor->ToggleLyricStrip();
+    });
 }
 
 void TFProgramModule::AddToolButton(TECMenu* Bar, const std::string& Name, const QString& Caption,
