@@ -723,7 +723,7 @@
       box.className = 'about';
       box.tabIndex = 0;
       box.innerHTML = `<div class="frame"></div>
-        <div class="l link" data-open="site" style="left:16px;top:12px;color:maroon;font-size:24pt;font-style:italic">Corvantide</div>
+        <div class="l link" data-open="site" style="left:16px;top:12px;color:maroon;font-size:24pt;font-style:italic;text-decoration:none">Corvantide</div>
         <div class="l" style="left:18px;top:56px;color:navy">${ABOUT.makers}</div>
         <div class="l" style="left:18px;top:72px;color:navy">${ABOUT.company}</div>
         <div class="l" style="left:18px;top:92px;color:maroon">Version 1.2.8.0</div>
