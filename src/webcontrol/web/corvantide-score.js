@@ -122,7 +122,7 @@
   // their times, placed to the sample in the blocks it renders.
   const synthesizer = {
     name: 'Built-in synthesizer',
-    context: null, synth: null, loading: null, queue: [], applied: 0, peak: 0,
+    context: null, synth: null, loading: null, queue: [], applied: 0, peak: 0, users: 0, idle: 0,
     get ready() { return !!this.synth; },
     load() {
       if (this.loading) return this.loading;
@@ -148,9 +148,22 @@
       this.loading.catch(() => { this.loading = null; });
       return this.loading;
     },
+    // Open while a control plays through it; a second after the last one
+    // closed it, the audio stops running.
     open() {
+      ++this.users;
+      clearTimeout(this.idle);
       if (this.context && this.context.state === 'suspended') this.context.resume().catch(() => {});
       return Promise.resolve(this);
+    },
+    close() {
+      this.users = Math.max(this.users - 1, 0);
+      clearTimeout(this.idle);
+      if (!this.users) {
+        this.idle = setTimeout(() => {
+          if (!this.users && this.context) this.context.suspend().catch(() => {});
+        }, 1000);
+      }
     },
     // time: the page's clock (performance.now()); none sounds at once.
     send(data, time) {
@@ -442,6 +455,7 @@
           // What is queued for later is dropped, and every sounding note ends.
           if (port.clear) port.clear();
           for (let c = 0; c < 16; ++c) port.send([0xB0 | c, 123, 0]);
+          if (port === synthesizer) synthesizer.close();
         },
         midiSend(index, bytes, time) {
           const port = self._outputs[index];
