@@ -127,7 +127,7 @@
     load() {
       if (this.loading) return this.loading;
       // Made while the user's click or key is being handled, so that it may sound.
-      this.context = new (window.AudioContext || window.webkitAudioContext)();
+      if (!this.context) this.context = new (window.AudioContext || window.webkitAudioContext)();
       this.loading = (async () => {
         if (!window.JSSynth) {
           await loadScript('synth/libfluidsynth-2.4.6.js');
@@ -136,9 +136,14 @@
         await JSSynth.waitForReady();
         const synth = new JSSynth.Synthesizer();
         synth.init(this.context.sampleRate, { initialGain: 0.6 });
-        const response = await fetch(new URL('synth/TimGM6mb.sf2', base).href);
-        if (!response.ok) throw new Error('The SoundFont could not be loaded.');
-        await synth.loadSFont(await response.arrayBuffer());
+        try {
+          const response = await fetch(new URL('synth/TimGM6mb.sf2', base).href);
+          if (!response.ok) throw new Error('The SoundFont could not be loaded.');
+          await synth.loadSFont(await response.arrayBuffer());
+        } catch (e) {
+          synth.close();
+          throw e;
+        }
         const node = this.context.createScriptProcessor(1024, 0, 2);
         node.onaudioprocess = (e) => this.render(e);
         node.connect(this.context.destination);
