@@ -135,7 +135,7 @@ void TFFileEditor::BuildForm()
     for (TECCharButton* b : {CBSelecting, CBNoteShow}) b->SetAllowAllUp(true);
     CBSelecting->SetGroupIndex(2);
     CBNoteShow->SetGroupIndex(3);
-    PackPanel(PBottomHide, {SBShowTools, SBHideTools, CBPiece, CBPart, CBSelecting, CBNoteShow});
+    PackPanel(PBottomHide, {SBShowTools, CBPiece, CBPart, CBSelecting, CBNoteShow});
     SBHideTools->move(SBShowTools->pos());
     PLeftHide = new QWidget(PEditor);
     PLeftHide->setObjectName("PLeftHide");
@@ -187,7 +187,7 @@ bool TFFileEditor::eventFilter(QObject* Watched, QEvent* Event)
 void TFFileEditor::ArrangeButtonPanels()
 {
     const int left = 4;
-    PBottomHide->move(left, PEditor->height() - 16 - PBottomHide->height());
+    PBottomHide->move(left, PEditor->height() - 16);
     PLeftHide->move(left, 4);
     PTopRight->move(PEditor->width() - PTopRight->width(), 0);
     for (QWidget* panel : {PBottomHide, PLeftHide, PTopRight}) panel->raise();

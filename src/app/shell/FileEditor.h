@@ -18,6 +18,7 @@ class TCvRecordInput;
 class TCvWindow;
 class TECCharButton;
 class TECFormLanguage;
+class TECMenuItem;
 class TECPropertyView;
 class TECTabSheet;
 class TQtCvWindow;
@@ -46,6 +47,8 @@ public:
     TCvScore CvScore;
     TCvWindow& CvWindow();
 
+    // Its entry in the main window's Windows menu; made and freed by the main window.
+    TECMenuItem* FWindowMenuItem = nullptr;
     // The document's tab sheet in the main window; nil until it has one.
     TECTabSheet* Sheet() const { return FSheet; }
     void SetSheet(TECTabSheet* Value) { FSheet = Value; }
