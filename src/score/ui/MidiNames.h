@@ -1,0 +1,12 @@
+#pragma once
+
+#include <array>
+
+// Names the MIDI dialogs show: the notes of an octave by key mod 12, and the
+// controllers by number (empty for the numbers without a name).
+namespace MidiNames {
+
+extern const std::array<const char*, 12> Notes;
+extern const std::array<const char*, 128> Controllers;
+
+} // namespace MidiNames
