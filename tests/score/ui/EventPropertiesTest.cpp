@@ -1,0 +1,164 @@
+// The event properties dialog: hex text to fields and fields to hex text,
+// the hex values, OK, the program limit, the stored place, and a picture.
+
+#include "controls/ECEditor.h"
+#include "platform/IniFile.h"
+#include "score/ui/EventProperties.h"
+#include "TestSupport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSlider>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+TEST(EventProperties, TheTextSetsTheFields)
+{
+    struct {
+        const char* Text;
+        int Row, Channel;
+        const char* Note;
+        int Velocity, Value;
+        const char* Program;
+        const char* Control;
+    } const cases[] = {
+        // Typing 9 shows the note-on fields and leaves the text.
+        {"9", 2, 0, "", 127, 8191, "0.Acoustic Grand Piano", "0.Bank Select MSB"},
+        {"903C7F", 2, 0, "5 C", 127, 8191, "0.Acoustic Grand Piano", "0.Bank Select MSB"},
+        {"8A4020", 1, 10, "5 E", 32, 8191, "0.Acoustic Grand Piano", "0.Bank Select MSB"},
+        {"A2FF10", 3, 2, "", 16, 8191, "0.Acoustic Grand Piano", "0.Bank Select MSB"},
+        {"B0075A", 4, 0, "", 90, 8191, "0.Acoustic Grand Piano", "7.Main Volume"},
+        {"B0FF5A", 4, 0, "", 90, 8191, "0.Acoustic Grand Piano", "0.Bank Select MSB"},
+        {"C505", 5, 5, "", 127, 8191, "5.Electric Piano 2", "0.Bank Select MSB"},
+        {"C580", 5, 5, "", 127, 8191, "", "0.Bank Select MSB"},
+        {"D340", 6, 3, "", 64, 8191, "0.Acoustic Grand Piano", "0.Bank Select MSB"},
+        {"E07F7F", 7, 0, "", 127, 16383, "0.Acoustic Grand Piano", "0.Bank Select MSB"},
+        {"E00040", 7, 0, "", 127, 8192, "0.Acoustic Grand Piano", "0.Bank Select MSB"},
+        {"", 0, 0, "", 127, 8191, "0.Acoustic Grand Piano", "0.Bank Select MSB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TFEventProperties dialog;
+        dialog.EEvent->setText(c.Text);
+        EXPECT_EQ(dialog.EEvent->text().toStdString(), c.Text);
+        EXPECT_EQ(dialog.SelectedKind(), c.Row);
+        EXPECT_EQ(dialog.CBChannel->currentIndex(), c.Channel);
+        EXPECT_EQ(dialog.ENote->text().toStdString(), c.Note);
+        EXPECT_EQ(dialog.TBVelocity->value(), c.Velocity);
+        EXPECT_EQ(dialog.TBValue->value(), c.Value);
+        EXPECT_EQ(dialog.EProgram->text().toStdString(), c.Program);
+        EXPECT_EQ(dialog.EControl->text().toStdString(), c.Control);
+        // The fields of the kind show.
+        EXPECT_EQ(!dialog.CBChannel->isHidden(), c.Row > 0);
+        EXPECT_EQ(!dialog.ENote->isHidden(), c.Row >= 1 && c.Row <= 3);
+        EXPECT_EQ(!dialog.EProgram->isHidden(), c.Row == 5);
+        EXPECT_EQ(!dialog.EControl->isHidden(), c.Row == 4);
+        EXPECT_EQ(!dialog.TBValue->isHidden(), c.Row == 7);
+    }
+    // A system message keeps the row and passes on unchanged.
+    TFEventProperties dialog;
+    dialog.EEvent->setText("C3");
+    dialog.EEvent->setText("F07E7F");
+    EXPECT_EQ(dialog.SelectedKind(), 5);
+    EXPECT_EQ(dialog.EEvent->text().toStdString(), "F07E7F");
+    // Typed lower case turns upper.
+    dialog.EEvent->setText("b00a");
+    EXPECT_EQ(dialog.EEvent->text().toStdString(), "B00A");
+    EXPECT_EQ(dialog.EControl->text().toStdString(), "10.Pan");
+}
+
+TEST(EventProperties, TheFieldsWriteTheText)
+{
+    TFEventProperties dialog;
+    dialog.SelectKind(2);
+    EXPECT_EQ(dialog.EEvent->text().toStdString(), "90007F");
+    dialog.ENote->setText("5 C");
+    dialog.CBChannel->setCurrentIndex(9);
+    dialog.TBVelocity->setValue(100);
+    EXPECT_EQ(dialog.EEvent->text().toStdString(), "993C64");
+    EXPECT_EQ(dialog.LVelocity->text().toStdString(), "Velocity = 100");
+    dialog.SelectKind(0);
+    EXPECT_EQ(dialog.EEvent->text().toStdString(), "");
+    dialog.SelectKind(7);
+    dialog.CBChannel->setCurrentIndex(0);
+    dialog.TBValue->setValue(8192);
+    EXPECT_EQ(dialog.EEvent->text().toStdString(), "E00040");
+    EXPECT_EQ(dialog.LValue->text().toStdString(), "Value = 8192");
+    dialog.SelectKind(4);
+    dialog.SetController(7);
+    dialog.TBVelocity->setValue(90);
+    EXPECT_EQ(dialog.EEvent->text().toStdString(), "B0075A");
+    dialog.SelectKind(5);
+    dialog.SetProgram(5);
+    EXPECT_EQ(dialog.EEvent->text().toStdString(), "C005");
+    // A chooser's number beyond the MIDI data bytes is no program.
+    dialog.SetProgram(200);
+    EXPECT_EQ(dialog.Program(), 5);
+    EXPECT_EQ(dialog.EEvent->text().toStdString(), "C005");
+    dialog.SelectKind(6);
+    EXPECT_EQ(dialog.EEvent->text().toStdString(), "D05A");
+}
+
+TEST(EventProperties, HexValuesAndOk)
+{
+    EXPECT_EQ(TFEventProperties::HexValue("3c"), 0x3C);
+    EXPECT_EQ(TFEventProperties::HexValue(" 7F "), 0x7F);
+    EXPECT_EQ(TFEventProperties::HexValue("1234"), 0x1234);
+    EXPECT_EQ(TFEventProperties::HexValue("G"), 16);
+    EXPECT_EQ(TFEventProperties::NoteName(60), "5 C");
+    EXPECT_EQ(TFEventProperties::NoteName(127), "10 G");
+    TFEventProperties dialog;
+    dialog.EEvent->setText("9");
+    dialog.BBOkClick();
+    EXPECT_EQ(dialog.result(), 0);
+    dialog.EEvent->setText("90");
+    dialog.BBOkClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    // Only hexadecimal digits are typed.
+    EXPECT_TRUE(dialog.EEvent->IsValidChar('a'));
+    EXPECT_FALSE(dialog.EEvent->IsValidChar('g'));
+}
+
+TEST(EventProperties, ThePlaceIsKeptInTheSettings)
+{
+    const std::string file = CV_TEST_OUTPUT_DIR "/score-ui/event-properties.ini";
+    std::filesystem::create_directories(CV_TEST_OUTPUT_DIR "/score-ui");
+    struct {
+        const char* Stored;
+        int Left, Top;
+    } const cases[] = {{"-5000,10,600,240", 0, 10}, {"100,200", 100, 200}, {"30,-9999,420,240", 30, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        std::filesystem::remove(file);
+        {
+            TIniFile settings(file);
+            settings.WriteString("FEventProperties", "Bounds", c.Stored);
+            TFEventProperties dialog(nullptr, &settings);
+            EXPECT_EQ(dialog.x(), c.Left);
+            EXPECT_EQ(dialog.y(), c.Top);
+            dialog.move(40, 50);
+        }
+        TIniFile settings(file);
+        EXPECT_EQ(settings.ReadString("FEventProperties", "Bounds", ""), "40,50,420,240");
+    }
+}
+
+TEST(EventProperties, Picture)
+{
+    TFEventProperties dialog;
+    dialog.EEvent->setText("913C64");
+    dialog.show();
+    const std::string folder = CV_TEST_OUTPUT_DIR "/score-ui";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(dialog.grab().save(QString::fromStdString(folder + "/event-properties.png")));
+    EXPECT_EQ(dialog.LVEvents->topLevelItem(2)->text(1).toStdString(), "Note on");
+    EXPECT_EQ(dialog.LVelocity->text().toStdString(), "Velocity = 100");
+}
+
+} // namespace
