@@ -111,6 +111,13 @@ public:
     TQtLaneStrip* PlaybackStrip() const { return FPlaybackStrip; }
     void ToggleEventStrip();
     void ToggleLyricStrip();
+    // The MIDI-event strip's commands: the event properties dialog adds or
+    // edits an event; deleting asks first.
+    void CBAddEventClick();
+    void CBEditEventClick();
+    void CBDeleteEventClick();
+    // Event bytes from hex digits: two a byte, a lone last digit ignored.
+    static std::vector<uint8_t> EventBytes(const std::string& Text);
     bool IsEventStripOpen() const { return FEventStrip != nullptr; }
     bool IsLyricStripOpen() const { return FLyricStrip != nullptr; }
     TQtLaneStrip* EventStrip() const { return FEventStrip; }

@@ -1,17 +1,22 @@
 // The document window's score view: its settings and events, the routing
 // state it reports, playback and recording, and the editor strips under it.
+#include "controls/ECFormLanguage.h"
 #include "libraries/Chord.h"
 #include "platform/Midi.h"
 #include "score/play/RecordInput.h"
 #include "score/render/Window.h"
 #include "score/ui/EventEditor.h"
+#include "score/ui/EventProperties.h"
 #include "score/ui/LyricEditor.h"
 #include "score/ui/PlayBackEditor.h"
 #include "score/ui/QtCvWindow.h"
 #include "score/ui/QtLaneStrip.h"
 #include "score/ui/VelocityEditor.h"
 #include "shell/FileEditor.h"
+#include "shell/MessageBlock.h"
 #include "shell/ProgramModule.h"
+#include "shell/ProgramSettings.h"
+#include "shell/Routins.h"
 
 #include <QSpinBox>
 #include <QTimer>
@@ -242,7 +247,56 @@ void TFFileEditor::ToggleEventStrip()
     FEventStrip->SetBevelOuter(bvNone);
     FEventStrip->setFixedHeight(200);
     FEditorLayout->addWidget(FEventStrip);
-    static_cast<TCvEventEditor&>(FEventStrip->Control()).SetScore(&CvScore);
+    auto& lane = static_cast<TCvEventEditor&>(FEventStrip->Control());
+    lane.OnAddEvent = [this](TObject*) { CBAddEventClick(); };
+    lane.OnEditEvent = [this](TObject*) { CBEditEventClick(); };
+    lane.OnDeleteEvent = [this](TObject*) { CBDeleteEventClick(); };
+    // A double click on a label edits it.
+    lane.OnEventMouseDown = [this](TObject*, TMouseButton Button, TShiftState Shift, int, int) {
+        if (Button == mbLeft && (Shift & ssDouble)) CBEditEventClick();
+    };
+    lane.SetScore(&CvScore);
+}
+
+std::vector<uint8_t> TFFileEditor::EventBytes(const std::string& Text)
+{
+    auto value = [](char C) { return C > '9' ? C - 55 : C - 48; };
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < Text.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>((16 * value(Text[i]) + value(Text[i + 1])) & 0xFF));
+    return bytes;
+}
+
+void TFFileEditor::CBAddEventClick()
+{
+    if (!FEventStrip) return;
+    auto& lane = static_cast<TCvEventEditor&>(FEventStrip->Control());
+    TFEventProperties dialog(this, ProgramSettings());
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::vector<uint8_t> bytes = EventBytes(dialog.EventText());
+    CvScore.InsertMIDIEvent(static_cast<uint16_t>(lane.CursorTime()), bytes.data(), static_cast<int>(bytes.size()));
+    lane.Refresh();
+}
+
+void TFFileEditor::CBEditEventClick()
+{
+    if (!FEventStrip) return;
+    auto& lane = static_cast<TCvEventEditor&>(FEventStrip->Control());
+    TFEventProperties dialog(this, ProgramSettings());
+    dialog.SetEventText(lane.GetSelectedEventText());
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::vector<uint8_t> bytes = EventBytes(dialog.EventText());
+    lane.SetSelectedEventData(bytes.data(), static_cast<int>(bytes.size()));
+    if (CvScore.OnChanged) CvScore.OnChanged(nullptr);
+}
+
+void TFFileEditor::CBDeleteEventClick()
+{
+    if (!FEventStrip) return;
+    const int answer = MessageBlock::ShowMessageBlock(
+        FLFileEditor->GetMessage(35), Routins::ReplacePlaceholder(FLFileEditor->GetMessage(55), FFileName), 1, {},
+        nullptr, TFMessageBlock::mbYes | TFMessageBlock::mbNo);
+    if (answer == TFMessageBlock::mrYes) static_cast<TCvEventEditor&>(FEventStrip->Control()).DeleteSelected();
 }
 
 void TFFileEditor::ToggleLyricStrip()

@@ -246,6 +246,10 @@ uint16_t TFEventProperties::HexValue(const std::string& Text)
     return value;
 }
 
+std::string TFEventProperties::EventText() const { return EEvent->text().toStdString(); }
+
+void TFEventProperties::SetEventText(const std::string& Text) { EEvent->setText(QString::fromStdString(Text)); }
+
 int TFEventProperties::SelectedKind() const
 {
     const QList<QTreeWidgetItem*> selected = LVEvents->selectedItems();
@@ -428,7 +432,9 @@ void TFEventProperties::ENoteButtonClick()
     const std::vector<std::string>& notes = ENote->DropDownList();
     const auto note = std::find(notes.begin(), notes.end(), ENote->text().toStdString());
     chooser->SetPitch(note == notes.end() ? 127 : static_cast<int>(note - notes.begin()));
-    chooser->OnChoose = [this](TFChoosePitch*, uint8_t Pitch) { ENote->setText(QString::fromStdString(NoteName(Pitch))); };
+    chooser->OnChoose = [this](TFChoosePitch*, uint8_t Pitch) {
+        ENote->setText(QString::fromStdString(NoteName(Pitch)));
+    };
     const QPoint corner = ENote->mapToGlobal(QPoint(ENote->width(), ENote->height()));
     chooser->move(corner.x() - chooser->width(), corner.y());
     chooser->show();

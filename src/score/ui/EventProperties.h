@@ -50,6 +50,9 @@ public:
     // program's main window sets it.
     std::function<void(TFEventProperties& Sender)> OnChooseProgram;
 
+    // EEvent's text.
+    std::string EventText() const;
+    void SetEventText(const std::string& Text);
     uint8_t Program() const { return FProgram; }
     uint8_t Controller() const { return FController; }
     // The selected row of LVEvents; -1 when none.

@@ -42,7 +42,7 @@ TEST(ChoosePitch, KeysShowAsOctaveAndNote)
         int Pitch;
         int Octave, Note;
         bool HighNotes; // G# to B shown
-    } const cases[] = {{0, 0, 0, true}, {60, 5, 0, true}, {119, 9, 11, true},
+    } const cases[] = {{0, 0, 0, true},     {60, 5, 0, true},    {119, 9, 11, true},
                        {120, 10, 0, false}, {127, 10, 7, false}, {200, 10, 7, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Pitch);

@@ -1,9 +1,9 @@
 // The event properties dialog: hex text to fields and fields to hex text,
 // the hex values, OK, the program limit, the stored place, and a picture.
 
+#include "score/ui/EventProperties.h"
 #include "controls/ECEditor.h"
 #include "platform/IniFile.h"
-#include "score/ui/EventProperties.h"
 #include "TestSupport.h"
 
 #include <QComboBox>
