@@ -30,6 +30,11 @@ int Trailing(const TCvMeasureLayout& M) { return M.RepeatEndWidth + M.CancelWidt
 
 bool Wide(const TCvMeasureLayout& M) { return (M.Flags & mlContentMask) >= mlContent; }
 
+// Whether the score's stored spacing sets measures per system. The stretch
+// bit is no part of the spacing: a stretched width spacing places its notes
+// with the note interval its widths were summed with.
+bool MeasuresPerSystem(const TCvScore& Score) { return (Score.Align() & 0x7F) > 100; }
+
 // Units after a note or rest in proportional spacing (k = Spacing - 49).
 int Proportional(int K, int Length)
 {
@@ -218,7 +223,7 @@ bool TCvPageLayouter::LyricGap(TCvCalcItem& EPlaced, TCvCalcItem& LPlaced)
     if (!(lb.Top < eb.Bottom - 64 && lb.Bottom > eb.Top + 64)) return false;
     const auto& records = FPiece->MeasureLayouts;
     if (L.Measure >= static_cast<int>(records.size())) return false;
-    const bool wideAlign = FScore.Align() > 100;
+    const bool wideAlign = MeasuresPerSystem(FScore);
     long long d = 0;
     int counted = 0;
     long long skipped = 0;
@@ -312,7 +317,7 @@ void TCvPageLayouter::SlotPositions()
     if (r.SlotsPlaced) return;
     const int length = std::min<int>(r.Length, r.SlotCapacity());
     long long p = (length > 0 ? High(r.Slots[0]) : 0) * 8LL * S / 100 + Leading(r);
-    const bool wideAlign = FScore.Align() > 100;
+    const bool wideAlign = MeasuresPerSystem(FScore);
     int e = 0;
     if (wideAlign || Wide(r)) {
         e = NoteInterval;

@@ -106,6 +106,28 @@ TEST(SystemSpacing, WidthBasedJustificationAddsEightUnitsFromTheEndsOfTheLongest
         EXPECT_EQ(r.Slots[tick] - before[tick], tick < 127 ? 0 : tick < 255 ? 8 : tick < 511 ? 24 : 40) << tick;
 }
 
+// The stretch bit of a width spacing is no count of measures: the notes stand
+// where the same spacing without it puts them, the note interval between
+// them as in the width.
+TEST(SystemSpacing, TheStretchBitKeepsTheNoteIntervalBetweenTheNotes)
+{
+    auto layout = [](int Align) {
+        auto t = std::make_unique<TLayoutScore>();
+        t->Score.SetAlign(static_cast<uint8_t>(Align));
+        for (int k = 0; k < 4; ++k) t->Note(0, 128 * k, 128, 30 + k);
+        t->Format();
+        return t;
+    };
+    for (const int spacing : {12, 30, 60}) {
+        auto plain = layout(spacing), stretched = layout(0x80 | spacing);
+        const TCvMeasureLayout& a = plain->Record(0);
+        const TCvMeasureLayout& b = stretched->Record(0);
+        // One system, the last of its piece: neither is justified.
+        ASSERT_EQ(a.PlacedWidth, b.PlacedWidth) << spacing;
+        for (int tick : {0, 128, 256, 384, 511}) EXPECT_EQ(a.Slots[tick], b.Slots[tick]) << spacing << " " << tick;
+    }
+}
+
 TEST(SystemSpacing, CountedSystemsStretchInProportionToTheLengths)
 {
     TLayoutScore t;
