@@ -13,6 +13,9 @@
 #include "controls/ECSubMenu.h"
 #include "controls/ImageList.h"
 #include "controls/QtColor.h"
+#include "libraries/Instruments.h"
+#include "libraries/Tones.h"
+#include "libraries/Transports.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtStrings.h"
 #include "shell/BrevantInterface.h"
@@ -807,8 +810,9 @@ void TFProgramModule::FormCreate()
     MITextColor->SetFont(colour);
     // 12: the repeat switch.
     Action("AReverce")->SetChecked(BoolSetting(psReverce));
-    // 14: note names.
+    // 14: note names. 15: the libraries.
     LoadNoteNames();
+    CreateLibraries();
     // 16: the palette area; the palettes themselves fill its pages.
     FPaletteCreation = true;
     TBVolume->SetPosition(IntSetting(psVolume));

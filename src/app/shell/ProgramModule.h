@@ -7,6 +7,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ class TECPageControl;
 class TECTabSheet;
 class TIniFile;
 class TScoreWindow;
+class TCvInstruments;
+class TCvTones;
+class TCvTransports;
+class TFChords;
+class TFGuitar;
 
 // The main window: the menu and tool bars in a cool bar at the top, the
 // document tabs in the middle, the palette area at the bottom and the view
@@ -150,6 +156,16 @@ public:
     static std::vector<int> KeyboardLayoutLanguages();
     static std::string LanguageFromLayouts(const std::vector<int>& PrimaryLanguages);
 
+    // The user libraries the dialogs read, loaded at start (nil when absent).
+    TCvTransports* Transports() const { return FTransports.get(); }
+    TCvInstruments* Instruments() const { return FInstruments.get(); }
+    TCvTones* Tones() const { return FTones.get(); }
+    // The chord-frame orientation: 0 vertical, 1 horizontal ([Music] "FrameOrientation").
+    int FrameOrientation() const;
+    // Library commands: the chord list and the guitar list (which saves the guitars afterwards).
+    void AChordListExecute();
+    void AGuitarListExecute();
+
 protected:
     void resizeEvent(QResizeEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
@@ -158,6 +174,9 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // Creates and loads the libraries and the palettes' chord and guitar lists,
+    // ignoring load errors, and connects the library commands.
+    void CreateLibraries();
     void BuildActions();
     void BuildMenus();
     void BuildToolBars();
@@ -189,6 +208,9 @@ private:
     bool FDestroyed = false;
     bool FMainActive = false;
     TECTabSheet* FActiveToolSheet = nullptr;
+    std::unique_ptr<TCvTransports> FTransports;
+    std::unique_ptr<TCvInstruments> FInstruments;
+    std::unique_ptr<TCvTones> FTones;
 };
 
 // The one main window, nil while none exists.

@@ -1,0 +1,76 @@
+#include "controls/Action.h"
+#include "libraries/ChordDialogs.h"
+#include "libraries/GuitarList.h"
+#include "libraries/Instruments.h"
+#include "libraries/Tones.h"
+#include "libraries/Transports.h"
+#include "palettes/Chords.h"
+#include "palettes/Guitar.h"
+#include "platform/Exception.h"
+#include "shell/ProgramModule.h"
+#include "shell/ProgramSettings.h"
+
+namespace {
+
+// Names and loads one library; a library that does not load stays as far as it read.
+template <class T> std::unique_ptr<T> LoadLibrary(const char* Key)
+{
+    auto library = std::make_unique<T>();
+    try {
+        if (TIniFile* ini = ProgramSettings()) library->Name = ini->ReadString("Tools", Key, library->Name);
+        library->Load();
+    } catch (const std::exception&) {
+        // The program starts with what it has.
+    }
+    return library;
+}
+
+} // namespace
+
+void TFProgramModule::CreateLibraries()
+{
+    FTransports = LoadLibrary<TCvTransports>("TransportFile");
+    FInstruments = LoadLibrary<TCvInstruments>("InstrumentFile");
+    FTones = LoadLibrary<TCvTones>("ToneFile");
+    // The chord and guitar palettes keep their lists until they take their pages.
+    if (!FChords) {
+        auto* chords = new TFChords(this);
+        chords->hide();
+        try {
+            chords->LoadChordList();
+            chords->RebuildButtons();
+        } catch (const std::exception&) {
+        }
+    }
+    if (!FGuitar) {
+        auto* guitar = new TFGuitar(this);
+        guitar->hide();
+        try {
+            guitar->LoadGuitars();
+        } catch (const std::exception&) {
+        }
+    }
+    if (TCustomAction* a = Action("AChordList")) a->SetOnExecute([this](TObject*) { AChordListExecute(); });
+    if (TCustomAction* a = Action("AGuitarList")) a->SetOnExecute([this](TObject*) { AGuitarListExecute(); });
+}
+
+int TFProgramModule::FrameOrientation() const
+{
+    TIniFile* ini = ProgramSettings();
+    return ini ? ini->ReadInteger("Music", "FrameOrientation", 0) : 0;
+}
+
+void TFProgramModule::AChordListExecute()
+{
+    TFChordList list(this);
+    list.exec();
+}
+
+void TFProgramModule::AGuitarListExecute()
+{
+    {
+        TFGuitarList list(this);
+        list.exec();
+    }
+    if (FGuitar) FGuitar->SaveGuitars();
+}
