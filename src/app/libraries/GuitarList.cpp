@@ -3,16 +3,18 @@
 #include "controls/ECFormLanguage.h"
 #include "controls/ECStringGrid.h"
 #include "controls/SpeedButton.h"
+#include "dialogs/DialogServices.h"
 #include "libraries/Chord.h"
 #include "libraries/DialogText.h"
 #include "libraries/FrameDialogs.h"
 #include "libraries/Guitars.h"
+#include "libraries/Transports.h"
 #include "palettes/ChooseTembr.h"
 #include "palettes/GetName.h"
 #include "palettes/Guitar.h"
 #include "platform/CaseFold.h"
 #include "platform/Text.h"
-#include "score/model/Timbres.h"
+#include "score/model/TimbreNames.h"
 #include "score/ui/ChoosePitch.h"
 #include "shell/BrevantInterface.h"
 #include "shell/FormPlace.h"
@@ -202,9 +204,8 @@ TFGuitarList::TFGuitarList(QWidget* AParent) : QDialog(AParent)
     FillGuitars();
     CBTransport->addItem(QString::fromStdString(FLGuitarList->GetMessage(5)));
     CBTransport->setCurrentIndex(0);
-    if (FProgramModule && FProgramModule->Transports())
-        for (int i = 0; i < FProgramModule->Transports()->Count(); ++i)
-            CBTransport->addItem(FromAnsi(FProgramModule->Transports()->Get(i)->Name));
+    const TCvTransports& transports = DialogServices::Transports();
+    for (int i = 0; i < transports.Count(); ++i) CBTransport->addItem(FromAnsi(transports.Get(i)->Name));
     ShowGuitar();
     connect(CBTransport, &QComboBox::activated, this, [this] { CBTransportChange(); });
 }
@@ -300,16 +301,15 @@ void TFGuitarList::ShowGuitar()
     EFretCount->setText(QString::number(UDFretCount->Position()));
     CBDouble->setChecked(guitar->SecondPair());
     SGSTuning->setVisible(guitar->SecondPair());
-    EInstrument->setText(guitar->Timbre() < CvTypes::TimbreCount ? CvTypes::TimbreNames[guitar->Timbre()] : "");
+    EInstrument->setText(QString::fromStdString(CvTypes::TimbreName(guitar->Timbre())));
     FillGrid(SGTuning, false);
     FillGrid(SGSTuning, true);
     LVChords->clear();
     for (int i = 0; i < guitar->FrameCount(); ++i) AddChordItem(guitar->GetFrame(i));
     if (LVChords->topLevelItemCount() > 0 && !LVChords->currentItem())
         LVChords->setCurrentItem(LVChords->topLevelItem(0));
-    const TCvTransports* transports = FProgramModule ? FProgramModule->Transports() : nullptr;
     const int index =
-        transports ? transports->IndexOfOffsets(guitar->TransposeCount(), guitar->Transposition().data()) : -1;
+        DialogServices::Transports().IndexOfOffsets(guitar->TransposeCount(), guitar->Transposition().data());
     CBTransport->setCurrentIndex(index + 1);
     FShowing = false;
 }
@@ -404,9 +404,9 @@ void TFGuitarList::SBInstrumentClick()
     chooser.ShowNoneItem(false);
     if (chooser.exec() != QDialog::Accepted) return;
     const int program = chooser.GetProgram();
-    if (program < 0 || program >= CvTypes::TimbreCount) return;
+    if (program < 0 || program > 127) return;
     guitar->SetTimbre(static_cast<uint8_t>(program));
-    EInstrument->setText(CvTypes::TimbreNames[program]);
+    EInstrument->setText(QString::fromStdString(CvTypes::TimbreName(program)));
 }
 
 void TFGuitarList::CBTransportChange()
@@ -414,8 +414,7 @@ void TFGuitarList::CBTransportChange()
     TCvGuitarDescription* guitar = Guitar();
     if (!guitar) return;
     const int index = CBTransport->currentIndex();
-    const TCvTransports* transports = FProgramModule ? FProgramModule->Transports() : nullptr;
-    const TCvTransportDescription* entry = index > 0 && transports ? transports->Get(index - 1) : nullptr;
+    const TCvTransportDescription* entry = index > 0 ? DialogServices::Transports().Get(index - 1) : nullptr;
     if (entry)
         guitar->SetTransposition(entry->EntryCount(), entry->Entries().data());
     else

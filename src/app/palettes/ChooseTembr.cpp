@@ -3,7 +3,7 @@
 #include "controls/ECFormLanguage.h"
 #include "controls/ECPropertyView.h"
 #include "controls/SpeedButton.h"
-#include "score/model/Timbres.h"
+#include "score/model/TimbreNames.h"
 #include "shell/BrevantInterface.h"
 #include "shell/FormPlace.h"
 
@@ -57,8 +57,9 @@ TFChooseTembr::TFChooseTembr(QWidget* AParent) : QDialog(AParent)
         FValues[family] = 255;
         for (int j = 0; j < 8; ++j) {
             const int p = 8 * g + j;
-            TECPropertyNode* program = CVInstruments->AddNode(family, std::to_string(p) + "." + CvTypes::TimbreNames[p],
-                                                              ECPropertyView::esReadOnly, nullptr);
+            TECPropertyNode* program =
+                CVInstruments->AddNode(family, std::to_string(p) + "." + CvTypes::TimbreNames[static_cast<size_t>(p)],
+                                       ECPropertyView::esReadOnly, nullptr);
             FValues[program] = p;
         }
     }

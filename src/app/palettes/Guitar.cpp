@@ -1,5 +1,6 @@
 #include "palettes/Guitar.h"
 
+#include "dialogs/DialogServices.h"
 #include "libraries/ECGuitar.h"
 
 TFGuitar* FGuitar = nullptr;
@@ -12,12 +13,17 @@ TFGuitar::TFGuitar(QWidget* AParent) : QWidget(AParent)
     GGuitar->SetDirection(gdLeftBottom);
     GGuitar->SetFretCount(24);
     GGuitar->SetStringCount(6);
-    if (!FGuitar) FGuitar = this;
+    if (!FGuitar) {
+        FGuitar = this;
+        DialogServices::SetGuitars(&Guitars);
+    }
 }
 
 TFGuitar::~TFGuitar()
 {
-    if (FGuitar == this) FGuitar = nullptr;
+    if (FGuitar != this) return;
+    FGuitar = nullptr;
+    DialogServices::SetGuitars(nullptr);
 }
 
 void TFGuitar::LoadGuitars() { Guitars = Guitars::LoadGuitarList(Guitars::ListFileName()); }

@@ -13,9 +13,6 @@
 #include "controls/ECSubMenu.h"
 #include "controls/ImageList.h"
 #include "controls/QtColor.h"
-#include "libraries/Instruments.h"
-#include "libraries/Tones.h"
-#include "libraries/Transports.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtStrings.h"
 #include "shell/BrevantInterface.h"
@@ -810,7 +807,7 @@ void TFProgramModule::FormCreate()
     MITextColor->SetFont(colour);
     // 12: the repeat switch.
     Action("AReverce")->SetChecked(BoolSetting(psReverce));
-    // 14: note names. 15: the libraries.
+    // 14: note names. 15: the libraries (the dialogs load the transpositions and instruments on first use).
     LoadNoteNames();
     CreateLibraries();
     // 16: the palette area; the palettes themselves fill its pages.

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,9 +27,6 @@ class TECPageControl;
 class TECTabSheet;
 class TIniFile;
 class TScoreWindow;
-class TCvInstruments;
-class TCvTones;
-class TCvTransports;
 class TFChords;
 class TFGuitar;
 
@@ -156,10 +152,6 @@ public:
     static std::vector<int> KeyboardLayoutLanguages();
     static std::string LanguageFromLayouts(const std::vector<int>& PrimaryLanguages);
 
-    // The user libraries the dialogs read, loaded at start (nil when absent).
-    TCvTransports* Transports() const { return FTransports.get(); }
-    TCvInstruments* Instruments() const { return FInstruments.get(); }
-    TCvTones* Tones() const { return FTones.get(); }
     // The chord-frame orientation: 0 vertical, 1 horizontal ([Music] "FrameOrientation").
     int FrameOrientation() const;
     // Library commands: the chord list and the guitar list (which saves the guitars afterwards).
@@ -174,8 +166,8 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    // Creates and loads the libraries and the palettes' chord and guitar lists,
-    // ignoring load errors, and connects the library commands.
+    // Creates the chord and guitar lists of the palettes, loaded (load errors
+    // ignored), and connects the library commands.
     void CreateLibraries();
     void BuildActions();
     void BuildMenus();
@@ -208,9 +200,6 @@ private:
     bool FDestroyed = false;
     bool FMainActive = false;
     TECTabSheet* FActiveToolSheet = nullptr;
-    std::unique_ptr<TCvTransports> FTransports;
-    std::unique_ptr<TCvInstruments> FInstruments;
-    std::unique_ptr<TCvTones> FTones;
 };
 
 // The one main window, nil while none exists.

@@ -1,37 +1,13 @@
 #include "controls/Action.h"
 #include "libraries/ChordDialogs.h"
 #include "libraries/GuitarList.h"
-#include "libraries/Instruments.h"
-#include "libraries/Tones.h"
-#include "libraries/Transports.h"
 #include "palettes/Chords.h"
 #include "palettes/Guitar.h"
-#include "platform/Exception.h"
 #include "shell/ProgramModule.h"
 #include "shell/ProgramSettings.h"
 
-namespace {
-
-// Names and loads one library; a library that does not load stays as far as it read.
-template <class T> std::unique_ptr<T> LoadLibrary(const char* Key)
-{
-    auto library = std::make_unique<T>();
-    try {
-        if (TIniFile* ini = ProgramSettings()) library->Name = ini->ReadString("Tools", Key, library->Name);
-        library->Load();
-    } catch (const std::exception&) {
-        // The program starts with what it has.
-    }
-    return library;
-}
-
-} // namespace
-
 void TFProgramModule::CreateLibraries()
 {
-    FTransports = LoadLibrary<TCvTransports>("TransportFile");
-    FInstruments = LoadLibrary<TCvInstruments>("InstrumentFile");
-    FTones = LoadLibrary<TCvTones>("ToneFile");
     // The chord and guitar palettes keep their lists until they take their pages.
     if (!FChords) {
         auto* chords = new TFChords(this);

@@ -180,6 +180,17 @@ const TUndoRows EditingRows({
          t.Score.DeleteMeasures(Pick(r, 1, 3), Pick(r, 0, 1) == 1);
      }},
     {"InsertPiece", 40, [](TUndoScore& t, TRandom&) { t.Score.InsertPiece(); }},
+    // "Add section": a new piece that takes a copy of a composed one (here one
+    // of the score's own, through a score of its own), in one bracket.
+    {"InsertPiece with a section copied in", 40,
+     [](TUndoScore& t, TRandom& r) {
+         TCvScore sample;
+         TCvPiece* source = new TCvPiece(&sample);
+         source->Assign(*t.Score.GetPiece(Pick(r, 0, t.Score.PieceCount() - 1)));
+         t.Score.Bracketed([&] {
+             if (TCvPiece* piece = t.Score.InsertPiece()) piece->Assign(*source);
+         });
+     }},
     {"InsertStaff", 60,
      [](TUndoScore& t, TRandom& r) {
          RandomCursor(t, r);

@@ -1,0 +1,63 @@
+#include "dialogs/DialogServices.h"
+
+#include "libraries/Guitars.h"
+#include "libraries/Instruments.h"
+#include "libraries/Transports.h"
+#include "shell/ProgramSettings.h"
+
+namespace DialogServices {
+
+namespace {
+
+std::unique_ptr<TCvTransports> TransportLibrary;
+std::unique_ptr<TCvInstruments> InstrumentLibrary;
+const std::vector<std::unique_ptr<TCvGuitarDescription>>* GuitarList = nullptr;
+
+std::string LibraryName(const char* Key)
+{
+    TIniFile* ini = ProgramSettings();
+    return ini ? ini->ReadString("Tools", Key, "Default") : std::string("Default");
+}
+
+template <class T> T& Loaded(std::unique_ptr<T>& Library, const char* Key)
+{
+    if (!Library) {
+        Library = std::make_unique<T>();
+        Library->Name = LibraryName(Key);
+        try {
+            Library->Load();
+        } catch (...) {
+            // A library that does not read stays as far as it was read.
+        }
+    }
+    return *Library;
+}
+
+int ReadInt(const char* Section, const char* Key, int Default)
+{
+    TIniFile* ini = ProgramSettings();
+    return ini ? ini->ReadInteger(Section, Key, Default) : Default;
+}
+
+} // namespace
+
+TCvTransports& Transports() { return Loaded(TransportLibrary, "TransportFile"); }
+TCvInstruments& Instruments() { return Loaded(InstrumentLibrary, "InstrumentFile"); }
+const std::vector<std::unique_ptr<TCvGuitarDescription>>* Guitars() { return GuitarList; }
+void SetGuitars(const std::vector<std::unique_ptr<TCvGuitarDescription>>* Guitars) { GuitarList = Guitars; }
+
+void Reset()
+{
+    TransportLibrary.reset();
+    InstrumentLibrary.reset();
+}
+
+int NoteStyle() { return ReadInt("Music", "NoteStyle", 0); }
+int NumberStyle() { return ReadInt("Symbols", "NumberStyle", 0); }
+bool AutoFillPage()
+{
+    TIniFile* ini = ProgramSettings();
+    return ini ? ini->ReadBool("Effects", "AutoMeasure", true) : true;
+}
+
+} // namespace DialogServices

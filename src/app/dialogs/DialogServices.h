@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TCvGuitarDescription;
+class TCvInstruments;
+class TCvTransports;
+
+// What the new-score and new-section dialogs read of the main window: the
+// transposition and instrument libraries, the guitar palette's guitars, the
+// note and numbering styles and the automatic page filling.
+namespace DialogServices {
+
+// The libraries, named from the settings ([Tools] "TransportFile",
+// "InstrumentFile") and loaded on first use; read errors leave them empty.
+TCvTransports& Transports();
+TCvInstruments& Instruments();
+// The guitar palette's guitars; nil while there is no guitar palette.
+const std::vector<std::unique_ptr<TCvGuitarDescription>>* Guitars();
+void SetGuitars(const std::vector<std::unique_ptr<TCvGuitarDescription>>* Guitars);
+// Drops the loaded libraries, so that the next use loads them again.
+void Reset();
+
+// Settings [Music] "NoteStyle", [Symbols] "NumberStyle", [Effects] "AutoMeasure".
+int NoteStyle();
+int NumberStyle();
+bool AutoFillPage();
+
+} // namespace DialogServices
