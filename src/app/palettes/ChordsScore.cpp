@@ -1,14 +1,14 @@
 #include "libraries/FrameDialogs.h"
 #include "palettes/Chords.h"
-#include "score/ui/QtCvWindow.h"
+#include "score/render/Window.h"
 #include "shell/ProgramModule.h"
-#include "shell/ScoreWindow.h"
+#include "shell/FileEditor.h"
 
 // What the chord palette enters at the cursor of the active document.
 
 void TFChords::InsertUserChord(const TCvChordDescription& Chord)
 {
-    TScoreWindow* window = FProgramModule ? FProgramModule->ActiveScoreWindow() : nullptr;
+    TFFileEditor* window = FProgramModule ? FProgramModule->GetActiveEditor() : nullptr;
     if (!window) return;
     static const char Letters[] = "CDEFGAB";
     TCvChordRecord root;
@@ -21,13 +21,13 @@ void TFChords::InsertUserChord(const TCvChordDescription& Chord)
     std::vector<TCvChordRecord> tokens{root};
     tokens.insert(tokens.end(), Chord.Tokens.begin(), Chord.Tokens.end());
     const uint8_t empty[2] = {0, 0};
-    window->Score().SetChordSymbol(empty, 2, &tokens, window->ViewWindow().View().FObjectLevel);
+    window->CvScore.SetChordSymbol(empty, 2, &tokens, window->CvWindow().FObjectLevel);
 }
 
 void TFChords::FrameChanged(TFUserFrame* Popup)
 {
     if (FillingFrame || !Popup) return;
-    TScoreWindow* window = FProgramModule ? FProgramModule->ActiveScoreWindow() : nullptr;
+    TFFileEditor* window = FProgramModule ? FProgramModule->GetActiveEditor() : nullptr;
     if (!window) return;
     const std::vector<uint8_t> code = Chord::PaletteChordCode(Choice);
     const int strings = Popup->StringCount();
@@ -39,6 +39,6 @@ void TFChords::FrameChanged(TFUserFrame* Popup)
         const int32_t mark = Popup->GetStringMark(s);
         for (int b = 0; b < 3; ++b) marks[static_cast<size_t>(s * 3 + b)] = static_cast<uint8_t>(mark >> (8 * b));
     }
-    window->Score().SetChordFrame(code.data(), code.size(), flags.data(), marks.data(), strings, Popup->FretCount(),
-                                  rows, Popup->StartFret(), window->ViewWindow().View().FObjectLevel);
+    window->CvScore.SetChordFrame(code.data(), code.size(), flags.data(), marks.data(), strings, Popup->FretCount(),
+                                  rows, Popup->StartFret(), window->CvWindow().FObjectLevel);
 }

@@ -1,13 +1,11 @@
 #include "shell/CommandLine.h"
 
-#include "controls/ECPageControl.h"
+#include "platform/CaseFold.h"
 #include "platform/Paths.h"
 #include "score/ui/ImportMIDI.h"
+#include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 #include "shell/ProgramSettings.h"
-#include "shell/ScoreWindow.h"
-
-#include <QVBoxLayout>
 
 #include <exception>
 #include <memory>
@@ -15,6 +13,7 @@
 int OpenCommandLineFiles(TFProgramModule& Main, const std::vector<std::string>& Arguments, TMidiDevices* Devices,
                          std::string& Errors)
 {
+    if (Devices) Main.SetMidiDevices(Devices);
     bool play = false;
     for (const std::string& arg : Arguments) play = play || arg == "/a";
     int opened = 0;
@@ -22,26 +21,22 @@ int OpenCommandLineFiles(TFProgramModule& Main, const std::vector<std::string>& 
         if (arg == "/a" || arg == "/p") continue;
         try {
             OpenAskingImportOptions(arg, ProgramSettings(), &Main, [&](const TFImportMIDI* Choices) {
-                // The score window until the document window takes its place.
-                auto window = std::make_unique<TScoreWindow>(arg, Devices, [&](TCvScore& Score) {
-                    if (Choices) Choices->CopyOptions(Score);
-                });
-                auto* sheet = new TECTabSheet(Main.PCFiles);
-                sheet->SetCaption(QString::fromStdString(ExtractFileName(arg)));
-                sheet->SetPageControl(Main.PCFiles);
-                auto* layout = new QVBoxLayout(sheet);
-                layout->setContentsMargins(0, 0, 0, 0);
-                window->setWindowFlags(Qt::Widget);
-                TScoreWindow* shown = window.release();
-                shown->setParent(sheet);
-                layout->addWidget(shown);
-                Main.PCFiles->SetActivePage(sheet);
+                auto editor = std::make_unique<TFFileEditor>();
+                if (Choices) {
+                    Choices->CopyOptions(editor->CvScore);
+                    editor->SetImported(true);
+                }
+                editor->SetFileName(arg);
+                // A score read from another format has no file of its own until it is saved.
+                editor->SetHasFile(AnsiSameText(ExtractFileExt(arg), ".sfd"));
+                Main.AddDocumentTab(editor.release());
                 ++opened;
-                if (play) shown->APlayExecute();
             });
         } catch (const std::exception& e) {
             Errors += arg + ": " + e.what() + "\n";
         }
     }
+    Main.UpdateActionStates();
+    if (play && opened > 0) Main.APlayExecute();
     return opened;
 }
