@@ -1,8 +1,8 @@
 #include "libraries/FrameDialogs.h"
 #include "palettes/Chords.h"
 #include "score/render/Window.h"
-#include "shell/ProgramModule.h"
 #include "shell/FileEditor.h"
+#include "shell/ProgramModule.h"
 
 // What the chord palette enters at the cursor of the active document.
 
