@@ -179,6 +179,8 @@ bool TFFileEditor::eventFilter(QObject* Watched, QEvent* Event)
     if ((Watched == PEditor || Watched == PVTracks) &&
         (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
         ArrangeButtonPanels();
+    // The lyric strip's verse box stays in its bottom-left corner.
+    if (PLyric && Watched == PLyric->parentWidget() && Event->type() == QEvent::Resize) PlaceLyricPanel();
     return QWidget::eventFilter(Watched, Event);
 }
 

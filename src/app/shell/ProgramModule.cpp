@@ -516,6 +516,12 @@ void TFProgramModule::BuildMenus()
     MenuItem("MIPlaybackEditor")->SetOnClick([this](TObject*) {
         if (TFFileEditor* editor = GetActiveEditor()) editor->TogglePlaybackStrip();
     });
+    MenuItem("MIEventEditor")->SetOnClick([this](TObject*) {
+        if (TFFileEditor* editor = GetActiveEditor()) editor->ToggleEventStrip();
+    });
+    MenuItem("MILyricEditor")->SetOnClick([this](TObject*) {
+        if (TFFileEditor* editor = GetActiveEditor()) editor->ToggleLyricStrip();
+    });
 }
 
 void TFProgramModule::AddToolButton(TECMenu* Bar, const std::string& Name, const QString& Caption,
@@ -842,8 +848,9 @@ void TFProgramModule::FormCreate()
     MITextColor->SetFont(colour);
     // 12: the repeat switch.
     Action("AReverce")->SetChecked(BoolSetting(psReverce));
-    // 14: note names.
+    // 14: note names. 15: the libraries (the dialogs load the transpositions and instruments on first use).
     LoadNoteNames();
+    CreateLibraries();
     // 16: the palette area; the palettes themselves fill its pages.
     FPaletteCreation = true;
     TBVolume->SetPosition(IntSetting(psVolume));
