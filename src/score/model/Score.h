@@ -7,6 +7,7 @@
 #include "platform/Stream.h"
 #include "platform/StringList.h"
 #include "score/model/Drums.h"
+#include "score/model/FrameOrientation.h"
 #include "score/model/ItemList.h"
 #include "score/model/ItemOwner.h"
 
@@ -81,7 +82,6 @@ struct TCvPerformanceValue {
 };
 enum TCvAutoFillMeasure : uint8_t { fmNone, fmFirst, fmAll, fmAuto };
 enum TCvViewStyle : uint8_t { vsComposition, vsPart };
-enum TCvFrameOrientation : uint8_t { foTop, foLeft, foBottom, foRight };
 enum TCvTabulatureStyle : uint8_t { tsSpecial, tsStandard };
 
 // The score document: root of the score tree. It owns the pieces, the
@@ -468,6 +468,9 @@ public:
     // Index -1 = the object's own.
     void SnapshotMeasure(TCvUndoStep* Step, TCvMeasure* Measure, int Index);
     void SnapshotColumn(TCvUndoStep* Step, TCvColumn* Column, int Index);
+    // Runs Change, which may alter any measure of the score but adds or frees
+    // none, and records into Step every measure it altered, as it stood before.
+    void RecordMeasuresChangedBy(TCvUndoStep* Step, const std::function<void()>& Change);
     // A design object of a part or of the score.
     void SnapshotItem(TCvUndoStep* Step, TCvItem* Item);
     // The whole design-object list of a part or of the score, in order: the
