@@ -2,6 +2,7 @@
 // state it reports, playback and recording, and the editor strips under it.
 #include "controls/ECFormLanguage.h"
 #include "libraries/Chord.h"
+#include "palettes/ChooseTembr.h"
 #include "platform/Midi.h"
 #include "score/play/RecordInput.h"
 #include "score/render/Window.h"
@@ -267,11 +268,24 @@ std::vector<uint8_t> TFFileEditor::EventBytes(const std::string& Text)
     return bytes;
 }
 
+namespace {
+
+// The event dialog's program button shows the instrument chooser.
+void ChooseProgram(TFEventProperties& Dialog)
+{
+    TFChooseTembr chooser(&Dialog);
+    chooser.SetProgram(Dialog.Program());
+    if (chooser.exec() == QDialog::Accepted) Dialog.SetProgram(chooser.GetProgram());
+}
+
+} // namespace
+
 void TFFileEditor::CBAddEventClick()
 {
     if (!FEventStrip) return;
     auto& lane = static_cast<TCvEventEditor&>(FEventStrip->Control());
     TFEventProperties dialog(this, ProgramSettings());
+    dialog.OnChooseProgram = ChooseProgram;
     if (dialog.exec() != QDialog::Accepted) return;
     const std::vector<uint8_t> bytes = EventBytes(dialog.EventText());
     CvScore.InsertMIDIEvent(static_cast<uint16_t>(lane.CursorTime()), bytes.data(), static_cast<int>(bytes.size()));
@@ -283,6 +297,7 @@ void TFFileEditor::CBEditEventClick()
     if (!FEventStrip) return;
     auto& lane = static_cast<TCvEventEditor&>(FEventStrip->Control());
     TFEventProperties dialog(this, ProgramSettings());
+    dialog.OnChooseProgram = ChooseProgram;
     dialog.SetEventText(lane.GetSelectedEventText());
     if (dialog.exec() != QDialog::Accepted) return;
     const std::vector<uint8_t> bytes = EventBytes(dialog.EventText());

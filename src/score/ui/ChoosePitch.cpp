@@ -1,43 +1,43 @@
 #include "score/ui/ChoosePitch.h"
 
 #include "controls/ECCharButton.h"
-#include "score/ui/MidiNames.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 
-#include <algorithm>
+namespace {
+constexpr int Frame = 2;
+const char* const PitchNames[12] = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
+} // namespace
 
 TFChoosePitch::TFChoosePitch(QWidget* AParent)
-    : QWidget(AParent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(AParent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint)
 {
-    setObjectName("FChoosePitch");
-    setWindowTitle("Pitch");
     setAttribute(Qt::WA_DeleteOnClose);
-    // Two pixels of frame on every side, no caption.
-    setFixedSize(64, 207 + 2 * Frame);
-    for (int octave = 0; octave <= 10; ++octave) {
+    setWindowTitle("Pitch");
+    resize(64, 207 + 2 * Frame);
+    for (int o = 0; o <= 10; ++o) {
         auto* button = new TECCharButton(this);
-        button->setObjectName(QString("CBOctave%1").arg(octave));
+        button->setObjectName(QString("CBOctave%1").arg(o));
+        button->SetCaption(QString::number(o));
         button->SetGroupIndex(1);
-        button->SetCaption(QString::number(octave));
         button->setToolTip("Octave");
-        button->setGeometry(Frame + 1, Frame + 18 + 17 * (10 - octave), 20, 18);
+        button->setGeometry(Frame + 1, Frame + 18 + (10 - o) * 17, 20, 18);
         button->SetOnClick([this](TObject*) { UpdateNoteButtons(); });
-        CBOctave[static_cast<size_t>(octave)] = button;
+        CBOctave[static_cast<size_t>(o)] = button;
     }
-    for (int note = 0; note < 12; ++note) {
+    for (int n = 0; n < 12; ++n) {
         auto* button = new TECCharButton(this);
-        button->setObjectName(QString("CBNote%1").arg(note));
+        button->setObjectName(QString("CBNote%1").arg(n));
+        button->SetCaption(PitchNames[n]);
         button->SetGroupIndex(2);
-        button->SetCaption(MidiNames::Notes[static_cast<size_t>(note)]);
         button->setToolTip("Note");
-        button->setGeometry(Frame + 24, Frame + 1 + 17 * (11 - note), 30, 18);
+        button->setGeometry(Frame + 24, Frame + 1 + (11 - n) * 17, 30, 18);
         button->SetOnClick([this](TObject*) {
             if (OnChoose) OnChoose(this, GetPitch());
             close();
         });
-        CBNote[static_cast<size_t>(note)] = button;
+        CBNote[static_cast<size_t>(n)] = button;
     }
     CBOctave[0]->SetDown(true);
     CBNote[0]->SetDown(true);
@@ -45,57 +45,50 @@ TFChoosePitch::TFChoosePitch(QWidget* AParent)
 
 void TFChoosePitch::SetPitch(int Pitch)
 {
-    Pitch = std::clamp(Pitch, 0, 127);
-    if (auto* octave = findChild<TECCharButton*>(QString("CBOctave%1").arg(Pitch / 12))) octave->SetDown(true);
-    if (auto* note = findChild<TECCharButton*>(QString("CBNote%1").arg(Pitch % 12))) note->SetDown(true);
+    if (Pitch > 127) Pitch = 127;
+    if (Pitch < 0) Pitch = 0;
+    CBOctave[static_cast<size_t>(Pitch / 12)]->SetDown(true);
+    CBNote[static_cast<size_t>(Pitch % 12)]->SetDown(true);
     UpdateNoteButtons();
 }
 
 uint8_t TFChoosePitch::GetPitch() const
 {
-    int octave = 0, note = 0;
-    for (size_t k = 0; k < CBOctave.size(); ++k)
-        if (CBOctave[k]->Down()) octave = static_cast<int>(k);
-    for (size_t k = 0; k < CBNote.size(); ++k)
-        if (CBNote[k]->Down()) note = static_cast<int>(k);
+    int note = 0, octave = 0;
+    for (int n = 0; n < 12; ++n)
+        if (CBNote[static_cast<size_t>(n)]->Down()) note = n;
+    for (int o = 0; o <= 10; ++o)
+        if (CBOctave[static_cast<size_t>(o)]->Down()) octave = o;
     return static_cast<uint8_t>(note + 12 * octave);
 }
 
 void TFChoosePitch::UpdateNoteButtons()
 {
-    // Octave 10 ends with G (key 127).
-    const bool high = CBOctave[10]->Down();
-    for (size_t k = 8; k < 12; ++k) CBNote[k]->setVisible(!high);
+    const bool top = CBOctave[10]->Down();
+    for (int n = 8; n < 12; ++n) CBNote[static_cast<size_t>(n)]->setVisible(!top);
 }
 
-void TFChoosePitch::keyPressEvent(QKeyEvent* event)
+void TFChoosePitch::keyPressEvent(QKeyEvent* Event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    if (Event->key() == Qt::Key_Escape) {
         close();
         return;
     }
-    QWidget::keyPressEvent(event);
+    QWidget::keyPressEvent(Event);
 }
 
-void TFChoosePitch::changeEvent(QEvent* event)
+void TFChoosePitch::changeEvent(QEvent* Event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && !Moving && isVisible()) close();
-}
-
-void TFChoosePitch::moveEvent(QMoveEvent* event)
-{
-    Moving = true;
-    QWidget::moveEvent(event);
-    Moving = false;
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && !Moving) close();
 }
 
 void TFChoosePitch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    painter.setPen(QColor(128, 128, 128));
+    painter.setPen(palette().dark().color());
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    painter.setPen(QColor(255, 255, 255));
+    painter.setPen(palette().light().color());
     painter.drawRect(rect().adjusted(1, 1, -2, -2));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Object.h"
+
 #include <QWidget>
 
 #include <array>
@@ -8,31 +10,28 @@
 
 class TECCharButton;
 
-// The pitch chooser: a MIDI key picked from a column of octaves and a column
-// of notes. A click on a note reports the key through OnChoose and closes the
-// window; Esc or losing the activation closes it too. It frees itself when
-// it closes.
-class TFChoosePitch : public QWidget {
+// The pitch popup: an octave column ("0" to "10") and a note column (C to B);
+// a click on a note chooses octave x 12 + note. A stay-on-top tool window
+// with a thin frame and no caption; it closes on Esc, when it loses the
+// activation (not while being moved) and after a choice; closing frees it.
+class TFChoosePitch : public QWidget, public TObject {
 public:
-    static constexpr int Frame = 2;
-
     explicit TFChoosePitch(QWidget* AParent = nullptr);
-
-    // Presses the octave and note buttons of a key (128 and above count as 127).
-    void SetPitch(int Pitch);
-    // The key of the pressed buttons (0 for a column with none pressed).
-    uint8_t GetPitch() const;
-    void UpdateNoteButtons();
 
     std::array<TECCharButton*, 11> CBOctave{};
     std::array<TECCharButton*, 12> CBNote{};
-    std::function<void(TFChoosePitch* Sender, uint8_t Pitch)> OnChoose;
-    // Set while the window moves itself.
+    std::function<void(TObject* Sender, uint8_t Pitch)> OnChoose;
     bool Moving = false;
 
+    // A pitch of 128 or more is taken as 127.
+    void SetPitch(int Pitch);
+    // Pressed note + 12 x pressed octave (0 for a column with none pressed).
+    uint8_t GetPitch() const;
+    // Octave 10 offers C to G only.
+    void UpdateNoteButtons();
+
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+    void paintEvent(QPaintEvent* Event) override;
 };

@@ -432,9 +432,7 @@ void TFEventProperties::ENoteButtonClick()
     const std::vector<std::string>& notes = ENote->DropDownList();
     const auto note = std::find(notes.begin(), notes.end(), ENote->text().toStdString());
     chooser->SetPitch(note == notes.end() ? 127 : static_cast<int>(note - notes.begin()));
-    chooser->OnChoose = [this](TFChoosePitch*, uint8_t Pitch) {
-        ENote->setText(QString::fromStdString(NoteName(Pitch)));
-    };
+    chooser->OnChoose = [this](TObject*, uint8_t Pitch) { ENote->setText(QString::fromStdString(NoteName(Pitch))); };
     const QPoint corner = ENote->mapToGlobal(QPoint(ENote->width(), ENote->height()));
     chooser->move(corner.x() - chooser->width(), corner.y());
     chooser->show();

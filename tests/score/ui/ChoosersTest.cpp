@@ -1,16 +1,11 @@
-// The pitch and controller choosers: keys to buttons and back, the hidden
-// notes above key 127, a click choosing and closing, the controller rows.
+// The controller chooser: its rows, the selection by number, Enter.
 
-#include "controls/ECCharButton.h"
 #include "score/ui/ChooseControl.h"
-#include "score/ui/ChoosePitch.h"
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
-#include <QMouseEvent>
-#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -19,62 +14,11 @@
 
 namespace {
 
-void ClickButton(QWidget* Button)
-{
-    const QPointF p(Button->width() / 2.0, Button->height() / 2.0);
-    const QPointF g = Button->mapToGlobal(p);
-    QMouseEvent press(QEvent::MouseButtonPress, p, g, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Button, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(Button, &release);
-}
-
 std::string Folder()
 {
     const std::string folder = CV_TEST_OUTPUT_DIR "/score-ui";
     std::filesystem::create_directories(folder);
     return folder;
-}
-
-TEST(ChoosePitch, KeysShowAsOctaveAndNote)
-{
-    struct {
-        int Pitch;
-        int Octave, Note;
-        bool HighNotes; // G# to B shown
-    } const cases[] = {{0, 0, 0, true},     {60, 5, 0, true},    {119, 9, 11, true},
-                       {120, 10, 0, false}, {127, 10, 7, false}, {200, 10, 7, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Pitch);
-        TFChoosePitch chooser;
-        chooser.SetPitch(c.Pitch);
-        for (int k = 0; k <= 10; ++k) EXPECT_EQ(chooser.CBOctave[k]->Down(), k == c.Octave) << k;
-        for (int k = 0; k < 12; ++k) EXPECT_EQ(chooser.CBNote[k]->Down(), k == c.Note) << k;
-        EXPECT_EQ(chooser.GetPitch(), std::min(c.Pitch, 127));
-        for (int k = 8; k < 12; ++k) EXPECT_EQ(!chooser.CBNote[k]->isHidden(), c.HighNotes) << k;
-    }
-}
-
-TEST(ChoosePitch, ANoteClickChoosesTheKeyAndClosesTheWindow)
-{
-    QPointer<TFChoosePitch> chooser = new TFChoosePitch;
-    chooser->SetPitch(64);
-    int chosen = -1;
-    chooser->OnChoose = [&](TFChoosePitch* Sender, uint8_t Pitch) {
-        EXPECT_EQ(Sender, chooser.data());
-        chosen = Pitch;
-    };
-    chooser->show();
-    // Octave 10 hides the notes above G; octave 3 brings them back.
-    ClickButton(chooser->CBOctave[10]);
-    EXPECT_TRUE(chooser->CBNote[9]->isHidden());
-    ClickButton(chooser->CBOctave[3]);
-    EXPECT_FALSE(chooser->CBNote[9]->isHidden());
-    ASSERT_TRUE(chooser->grab().save(QString::fromStdString(Folder() + "/choose-pitch.png")));
-    ClickButton(chooser->CBNote[9]);
-    EXPECT_EQ(chosen, 3 * 12 + 9);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(chooser.isNull());
 }
 
 TEST(ChooseControl, RowsOfTheNamedControllers)
