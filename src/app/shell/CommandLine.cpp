@@ -1,6 +1,8 @@
 #include "shell/CommandLine.h"
 
+#include "controls/Action.h"
 #include "controls/ECPageControl.h"
+#include "dialogs/NewComposition.h"
 #include "platform/Paths.h"
 #include "score/ui/ImportMIDI.h"
 #include "shell/ProgramModule.h"
@@ -11,6 +13,41 @@
 
 #include <exception>
 #include <memory>
+
+namespace {
+
+// A tab of the main window's documents showing Window.
+void AddDocumentTab(TFProgramModule& Main, std::unique_ptr<TScoreWindow> Window, const std::string& Caption)
+{
+    auto* sheet = new TECTabSheet(Main.PCFiles);
+    sheet->SetCaption(QString::fromStdString(Caption));
+    sheet->SetPageControl(Main.PCFiles);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Window->setWindowFlags(Qt::Widget);
+    TScoreWindow* shown = Window.release();
+    shown->setParent(sheet);
+    layout->addWidget(shown);
+    Main.PCFiles->SetActivePage(sheet);
+}
+
+} // namespace
+
+bool NewDocumentFromWizard(TFProgramModule& Main, TMidiDevices* Devices)
+{
+    return NewScoreFromWizard(
+        [&](const TCvScore& Sample) {
+            auto window = std::make_unique<TScoreWindow>("", Devices, [&](TCvScore& Score) { Score.Assign(Sample); });
+            AddDocumentTab(Main, std::move(window), "Untitled");
+        },
+        &Main);
+}
+
+void InstallNewCommand(TFProgramModule& Main, TMidiDevices* Devices)
+{
+    if (TCustomAction* action = Main.Action("ANew"))
+        action->SetOnExecute([&Main, Devices](TObject*) { NewDocumentFromWizard(Main, Devices); });
+}
 
 int OpenCommandLineFiles(TFProgramModule& Main, const std::vector<std::string>& Arguments, TMidiDevices* Devices,
                          std::string& Errors)
@@ -26,16 +63,8 @@ int OpenCommandLineFiles(TFProgramModule& Main, const std::vector<std::string>& 
                 auto window = std::make_unique<TScoreWindow>(arg, Devices, [&](TCvScore& Score) {
                     if (Choices) Choices->CopyOptions(Score);
                 });
-                auto* sheet = new TECTabSheet(Main.PCFiles);
-                sheet->SetCaption(QString::fromStdString(ExtractFileName(arg)));
-                sheet->SetPageControl(Main.PCFiles);
-                auto* layout = new QVBoxLayout(sheet);
-                layout->setContentsMargins(0, 0, 0, 0);
-                window->setWindowFlags(Qt::Widget);
-                TScoreWindow* shown = window.release();
-                shown->setParent(sheet);
-                layout->addWidget(shown);
-                Main.PCFiles->SetActivePage(sheet);
+                TScoreWindow* shown = window.get();
+                AddDocumentTab(Main, std::move(window), ExtractFileName(arg));
                 ++opened;
                 if (play) shown->APlayExecute();
             });

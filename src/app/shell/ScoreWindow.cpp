@@ -25,7 +25,7 @@ TScoreWindow::TScoreWindow(const std::string& FileName, TMidiDevices* Devices,
     // Chord symbols are named by the chord library.
     FScore.GetChordText = Chord::ChordTextEvent();
     if (Prepare) Prepare(FScore);
-    FScore.LoadFromFile(FileName);
+    if (!FileName.empty()) FScore.LoadFromFile(FileName); // no file: a new score that Prepare made
     setWindowTitle(QFileInfo(QString::fromStdString(FileName)).fileName());
     // The view over the editor strips.
     auto* panel = new QWidget(this);

@@ -31,7 +31,8 @@ class QVBoxLayout;
 class TScoreWindow : public QMainWindow {
 public:
     // Loads the file, after Prepare has set up the new score (its import
-    // options); raises what the score's reader raises.
+    // options); raises what the score's reader raises. Without a file name
+    // the score is what Prepare makes of it.
     explicit TScoreWindow(const std::string& FileName, TMidiDevices* Devices = nullptr,
                           const std::function<void(TCvScore&)>& Prepare = {});
     ~TScoreWindow() override;
