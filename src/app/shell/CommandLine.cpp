@@ -3,6 +3,7 @@
 #include "controls/Action.h"
 #include "controls/ECPageControl.h"
 #include "dialogs/NewComposition.h"
+#include "dialogs/NewPiece.h"
 #include "platform/Paths.h"
 #include "score/ui/ImportMIDI.h"
 #include "shell/ProgramModule.h"
@@ -47,6 +48,10 @@ void InstallNewCommand(TFProgramModule& Main, TMidiDevices* Devices)
 {
     if (TCustomAction* action = Main.Action("ANew"))
         action->SetOnExecute([&Main, Devices](TObject*) { NewDocumentFromWizard(Main, Devices); });
+    if (TCustomAction* action = Main.Action("AAddPiece"))
+        action->SetOnExecute([&Main](TObject*) {
+            if (TScoreWindow* window = Main.ActiveScoreWindow()) AddSectionFromDialog(window->Score(), &Main);
+        });
 }
 
 int OpenCommandLineFiles(TFProgramModule& Main, const std::vector<std::string>& Arguments, TMidiDevices* Devices,
