@@ -12,8 +12,8 @@ export QT_QPA_PLATFORM=offscreen
 ctest --preset debug --parallel "$(nproc)" "$@"
 
 # The web viewer: the engine built with emscripten, its tests run by Node.
-if ! command -v em++ >/dev/null || ! command -v node >/dev/null; then
-  echo "SKIPPED: the web viewer's tests need em++ and node (Debian packages emscripten and nodejs), which could not be installed"
+if ! command -v em++ >/dev/null || ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  echo "SKIPPED: the web viewer's tests need em++, node and npm (Debian packages emscripten and nodejs), which could not be installed"
   exit 0
 fi
 cmake --preset web >/dev/null

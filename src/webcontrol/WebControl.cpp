@@ -1,9 +1,12 @@
 #include "webcontrol/WebControl.h"
 
+#include "controls/LanguageFile.h"
 #include "platform/Exception.h"
 #include "platform/Stream.h"
+#include "platform/Text.h"
 #include "score/model/Page.h"
 #include "score/render/WindowHost.h"
+#include "webcontrol/WebControlResources.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,43 +19,34 @@ constexpr TColor PlayCursorColor = static_cast<TColor>(0xFF71FF);
 const int Scales[] = {25, 50, 75, 100, 125, 150, 200};
 const char* const Languages[] = {"ENU", "DEU", "FRA", "ITA", "RUS", "UKR"};
 
-// The control's own translations: key, then the six languages in the order above.
-struct TTranslation {
-    const char* Key;
-    const char* Text[6];
-};
-const TTranslation Translations[] = {
-    {"AAbout.Caption", {"About...", "Impressum...", "De...", "A proposito..", "О программе...", "Про програму..."}},
-    {"AGotoBegin.Caption",
-     {"Go to begining", "Von Anfang an", "Aller au début", "Andare all inizio", "На начало", "На початок"}},
-    {"AGotoEnd.Caption",
-     {"Go to end", "Gehe zum Ende", "Aller à la fin", "Andare alla fine", "На окончание", "На закiнчення"}},
-    {"ANext.Caption",
-     {"Next page", "Nächste Seite", "Page suivante", "Prossima pagina", "Следущая страница", "Наступна сторiнка"}},
-    {"APlay.Caption", {"Play", "Abspielen", "Jouer", "Suona", "Играть", "Програти"}},
-    {"APlay.Hint", {"Play", "Abspielen", "Jouer", "Suona", "Играть", "Програти"}},
-    {"APrev.Caption",
-     {"Previous page", "Vorherige Seite", "Page précédente", "Anteprima pagina", "Предыдущая страница",
-      "Попередня сторiнка"}},
-    {"APrint.Caption", {"Print", "Drucken", "Imprimer", "Stampa", "Печатать", "Друкувати"}},
-    {"AReverce.Caption", {"Repeats", "Klammer", "Répétitions", "Ripetizione contrassegno", "Повторять", "Повторювати"}},
-    {"AStop.Caption", {"Stop", "Stop", "Stop", "Stop", "Остановить", "Зупинити"}},
-    {"AStop.Hint", {"Stop", "Stop", "Stop", "Stop", "Остановить", "Зупинити"}},
-    {"AZoomIn.Caption", {"Zoom In", "Vergrössern", "Zoom In", "Zoom dentro", "Увеличить", "Збiльшити"}},
-    {"AZoomout.Caption", {"Zoom Out", "Verkleinern", "Zoom Out", "Zoom fuori", "Уменьшить", "Зменшити"}},
-    {"AZoomOut.Hint", {"Zoom Out", "Verkleinern", "Zoom Out", "Zoom fuori", "Уменьшить", "Зменшити"}},
-    {"MIDeutsch.Caption", {"Deutsch", "Deutsch", "Allemand", "Deutsch", "Немецкий", "Нiмецька"}},
-    {"MIDevices.Caption", {"Device   ", "Geräte", "Outils", "Dispositivi", "Устройства", "Пристрої"}},
-    {"MIEnglish.Caption", {"English", "Englisch", "Anglais", "Englisch", "Английский", "Англiйська"}},
-    {"MIFrench.Caption", {"French", "Französisch", "Fran÷ais", "Francese", "Французский", "Французька"}},
-    {"MIItalian.Caption", {"Italian", "Italienisch", "Italien", "Italiano", "Итальянский", "Iталiйська"}},
-    {"MILanguage.Caption", {"Language ", "Sprache ", "Langage ", "Linguaggio ", "Язык ", "Мова "}},
-    {"MIRussian.Caption", {"Russian", "Russisch", "Russe", "Russo", "Русский", "Росiйська"}},
-    {"MIScale.Caption", {"Scale", "Skala", "Echelle", "Scale ", "Масштаб", "Збiльшення"}},
-    {"MIScore.Caption", {"Score", "Partitur", "Score", "Score", "Партитура", "Партитура"}},
-    {"MIService.Caption", {"Service", "Service", "Service", "Servizio", "Сервис", "Сервiс"}},
-    {"MIUkranian.Caption", {"Ukrainian", "Ukrainisch", "Ukrainian", "Ukrainian", "Украинский", "Українська"}},
-    {"MIZoom.Caption", {"Zoom", "Gellend", "Zoom", "Zoom", "Масштабировать", "Масштаб"}},
+// The captions the form is built with; the language resources translate them.
+const std::pair<const char*, const char*> DesignCaptions[] = {
+    {"AAbout.Caption", "About..."},
+    {"AGotoBegin.Caption", "Go to begining"},
+    {"AGotoEnd.Caption", "Go to end"},
+    {"ANext.Caption", "Next page"},
+    {"APlay.Caption", "Play"},
+    {"APlay.Hint", "Play"},
+    {"APrev.Caption", "Previous page"},
+    {"APrint.Caption", "Print"},
+    {"AReverce.Caption", "Repeats"},
+    {"AStop.Caption", "Stop"},
+    {"AStop.Hint", "Stop"},
+    {"AZoomIn.Caption", "Zoom In"},
+    {"AZoomout.Caption", "Zoom Out"},
+    {"AZoomOut.Hint", "Zoom Out"},
+    {"MIDeutsch.Caption", "Deutsch"},
+    {"MIDevices.Caption", "Device   "},
+    {"MIEnglish.Caption", "English"},
+    {"MIFrench.Caption", "French"},
+    {"MIItalian.Caption", "Italian"},
+    {"MILanguage.Caption", "Language "},
+    {"MIRussian.Caption", "Russian"},
+    {"MIScale.Caption", "Scale"},
+    {"MIScore.Caption", "Score"},
+    {"MIService.Caption", "Service"},
+    {"MIUkranian.Caption", "Ukrainian"},
+    {"MIZoom.Caption", "Zoom"},
 };
 
 // The language items: component, code.
@@ -123,6 +117,7 @@ TFCorvantideWeb4::TFCorvantideWeb4(TCvWindowHost& Host, TWebSettings& Settings)
       FSettings(Settings),
       FScore(std::make_unique<TCvScore>())
 {
+    for (const auto& [key, caption] : DesignCaptions) FCaptions[key] = caption;
     SetUpScore(*FScore);
     FView.Rule().SetVisible(false);
     FView.SetCursorColor(clYellow);
@@ -193,7 +188,7 @@ void TFCorvantideWeb4::Start(std::vector<TTimedMidiOutput*> Outputs, const std::
     if (!FSettings.Read("Language", code)) code.clear();
     code = Upper(code);
     if (LanguageIndex(code) < 0) code = LanguageFromBrowser(BrowserLanguages);
-    FLanguage = code;
+    LoadLanguage(code);
 }
 
 void TFCorvantideWeb4::SetOutputs(std::vector<TTimedMidiOutput*> Outputs)
@@ -237,10 +232,26 @@ TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, const std::s
 
 std::string TFCorvantideWeb4::Text(const std::string& Key) const
 {
-    const int language = std::max(LanguageIndex(FLanguage), 0);
-    for (const TTranslation& t : Translations)
-        if (Key == t.Key) return t.Text[language];
-    return {};
+    const auto i = FCaptions.find(Key);
+    return i == FCaptions.end() ? std::string() : i->second;
+}
+
+void TFCorvantideWeb4::LoadLanguage(const std::string& Code)
+{
+    FLanguage = Code;
+    // A resource that is missing or not language data keeps the texts shown.
+    const std::optional<TWebControlResource> resource = WebControlResource("LANGUAGE" + Code);
+    if (!resource) return;
+    TMemoryStream stream(std::vector<uint8_t>(resource->Data, resource->Data + resource->Size));
+    std::optional<std::vector<uint8_t>> block = ReadLanguageBlock(stream);
+    if (!block) return;
+    const TLanguageBlock data(std::move(*block));
+    const std::optional<TLanguageRecord> record = data.FindFormRecord(FormName);
+    if (!record) return;
+    const int codePage = LanguageCodePage(Code);
+    for (const TLanguageEntry& entry : record->Entries())
+        if (const auto* text = std::get_if<std::string>(&entry.Value))
+            FCaptions[entry.Path] = Text::CodePageToUtf8(*text, codePage);
 }
 
 bool TFCorvantideWeb4::Command(const std::string& Name)
@@ -401,10 +412,30 @@ void TFCorvantideWeb4::Tick(double Now)
 
 void TFCorvantideWeb4::ChoosePage(int Page) { FView.SetActivePage(Page); }
 
+TPageChooser PageChooserLayout(int PageCount)
+{
+    TPageChooser c;
+    c.Count = std::max(PageCount, 0);
+    c.Columns = c.Count >= 40 ? 24 : 12;
+    const int rows = (c.Count + c.Columns - 1) / c.Columns;
+    const int columnsUsed = std::min(c.Count, c.Columns);
+    c.Width = columnsUsed * 23 + 8;
+    c.Height = rows * 15 >= 500 || rows == 0 ? 500 : rows * 15 + 4;
+    return c;
+}
+
+TPageChooser TFCorvantideWeb4::PageChooser() const
+{
+    TPageChooser c = PageChooserLayout(FScore->PageCount);
+    c.Page = FView.FCursorPage;
+    c.ButtonRight = FView.FPageButtonRects[3].Right;
+    return c;
+}
+
 void TFCorvantideWeb4::ChooseLanguage(const std::string& Code)
 {
     if (LanguageIndex(Code) < 0) return;
-    FLanguage = Code;
+    LoadLanguage(Code);
     FSettings.Write("Language", FLanguage);
 }
 

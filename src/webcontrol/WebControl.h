@@ -11,6 +11,7 @@
 #include "score/render/Window.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,12 +54,27 @@ struct TWebLoadResult {
     std::string Error;
 };
 
+// The page chooser: a popup of numbered page buttons, 24 x 16 pixels, button i
+// at (i % Columns x 23, i / Columns x 15) so that neighbours overlap by one
+// pixel; 12 a row, 24 from 40 pages on. Its window is as wide as the columns
+// used and as high as the rows, 500 pixels at most (it scrolls then).
+struct TPageChooser {
+    int Count = 0;
+    int Page = 0; // the chosen page, from 0
+    int Columns = 12;
+    int Width = 0, Height = 0;
+    int ButtonRight = 0; // client x of the right edge of the view's choose-page button
+};
+TPageChooser PageChooserLayout(int PageCount);
+
 class TFCorvantideWeb4 {
 public:
     // Milliseconds the play walk runs ahead of the clock: the browser queues
     // the messages it yields with their times.
     static constexpr double LookAhead = 150;
     static constexpr const char* Caption = "CorvantideWeb (4.0)";
+    // The form's record in the language data.
+    static constexpr const char* FormName = "FCorvantideWeb4";
 
     TFCorvantideWeb4(TCvWindowHost& Host, TWebSettings& Settings);
     ~TFCorvantideWeb4();
@@ -116,6 +132,9 @@ public:
     std::function<void()> OnAbout;
     // Makes a page the active one (the page chooser's choice, 0-based).
     void ChoosePage(int Page);
+    // The page chooser as it opens now: the score's page count, the active
+    // view's page, its window and where the view's choose-page button ends.
+    TPageChooser PageChooser() const;
 
     // Print runs one job at a time: the page calls PrintDone when its job has ended.
     bool PrintRunning() const { return FPrinting; }
@@ -124,6 +143,8 @@ public:
 private:
     void SetUpScore(TCvScore& Score);
     void ChooseLanguage(const std::string& Code);
+    // Takes the code and translates the captions from the resource LANGUAGE<code>.
+    void LoadLanguage(const std::string& Code);
     void DeviceItemClick(int Device);
     void Play();
     void Stop();
@@ -150,6 +171,7 @@ private:
     bool FPrinting = false;
     bool FEndPosted = false;
     std::string FLanguage = "ENU";
+    std::map<std::string, std::string> FCaptions; // property path -> UTF-8 text
     std::string FTitle;
 };
 

@@ -3,6 +3,7 @@
 // hands timed messages to the MIDI output in order.
 
 #include "webcontrol/WebControl.h"
+#include "controls/LanguageFile.h"
 #include "platform/Pacer.h"
 #include "platform/Stream.h"
 #include "score/layout/LayoutDump.h"
@@ -11,6 +12,7 @@
 #include "score/model/Piece.h"
 #include "score/render/HeadlessHost.h"
 #include "TestSupport.h"
+#include "webcontrol/WebControlResources.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +228,64 @@ TEST(WebControl, LanguagesTranslateTheMenuAndOnlyThreeShowACheck)
         EXPECT_EQ(checked, c.Checked) << c.Code;
     }
     EXPECT_EQ(t.Form.Text("MIDevices.Caption"), "Device   ");
+}
+
+// The control carries its translations as language data, one resource a
+// language, each with the form's 26 texts in its code page.
+TEST(WebControl, LanguageResourcesHoldTheFormsTextsInTheirCodePages)
+{
+    const struct {
+        const char* Code;
+        const char* Key;
+        const char* Text;
+    } cases[] = {{"ENU", "MIDevices.Caption", "Device   "},     {"DEU", "ANext.Caption", "Nächste Seite"},
+                 {"FRA", "MIFrench.Caption", "Fran÷ais"},       {"ITA", "AReverce.Caption", "Ripetizione contrassegno"},
+                 {"RUS", "ANext.Caption", "Следущая страница"}, {"UKR", "MIDevices.Caption", "Пристрої"}};
+    for (const auto& c : cases) {
+        const std::optional<TWebControlResource> resource = WebControlResource(std::string("LANGUAGE") + c.Code);
+        ASSERT_TRUE(resource) << c.Code;
+        TMemoryStream stream(std::vector<uint8_t>(resource->Data, resource->Data + resource->Size));
+        std::optional<std::vector<uint8_t>> bytes = ReadLanguageBlock(stream);
+        ASSERT_TRUE(bytes) << c.Code;
+        const TLanguageBlock block(std::move(*bytes));
+        const std::optional<TLanguageRecord> record = block.FindFormRecord(TFCorvantideWeb4::FormName);
+        ASSERT_TRUE(record) << c.Code;
+        EXPECT_EQ(record->Entries().size(), 26u) << c.Code;
+
+        TControl t;
+        t.Settings.Values["Language"] = c.Code;
+        t.Form.Start({}, {});
+        EXPECT_EQ(t.Form.Text(c.Key), c.Text) << c.Code;
+    }
+    EXPECT_FALSE(WebControlResource("LANGUAGEESP"));
+}
+
+// Page buttons run 12 a row, 24 from 40 pages on; the window is as wide as the
+// columns used and 500 pixels high at most.
+TEST(WebControl, PageChooserLaysOutItsButtons)
+{
+    const struct {
+        int Pages, Columns, Width, Height;
+    } cases[] = {{1, 12, 31, 19},   {5, 12, 123, 19},    {12, 12, 284, 19},   {13, 12, 284, 34},
+                 {39, 12, 284, 64}, {40, 24, 560, 34},   {45, 24, 560, 34},   {48, 24, 560, 34},
+                 {49, 24, 560, 49}, {792, 24, 560, 499}, {793, 24, 560, 500}, {2000, 24, 560, 500}};
+    for (const auto& c : cases) {
+        const TPageChooser p = PageChooserLayout(c.Pages);
+        EXPECT_EQ(p.Columns, c.Columns) << c.Pages;
+        EXPECT_EQ(p.Width, c.Width) << c.Pages;
+        EXPECT_EQ(p.Height, c.Height) << c.Pages;
+    }
+
+    // The chooser of a control: its page count, the view's page and the
+    // choose-page button's right edge.
+    TControl t;
+    t.Form.Start({}, {});
+    ASSERT_TRUE(t.Form.LoadScore("three.mid", ThreeNotes()).Ok);
+    const TPageChooser chooser = t.Form.PageChooser();
+    EXPECT_EQ(chooser.Count, t.Form.Score().PageCount);
+    EXPECT_EQ(chooser.Page, 0);
+    EXPECT_EQ(chooser.ButtonRight, t.Form.View().FPageButtonRects[3].Right);
+    EXPECT_GT(chooser.ButtonRight, 0);
 }
 
 TEST(WebControl, ZoomStaysWithinItsRangeAndTheScaleMenuChecksExactValues)

@@ -4,7 +4,10 @@
 
 #include <emscripten.h>
 
+#include <array>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 // The drawing state goes to JavaScript as 16 integers: offset x, y; clip
 // present, left, top, right, bottom; pen colour, width, style, mode; brush
@@ -89,6 +92,23 @@ EM_JS(int, cv_web_get_pixel, (int id, int x, int y), {
     const d = ctx.getImageData(px, py, 1, 1).data;
     return d[0] | (d[1] << 8) | (d[2] << 16);
 });
+// A picture the page has decoded is drawn stretched into the box; one it has
+// not decoded yet is handed over (once) to be decoded, and the page repaints
+// when it is ready. Returns whether the picture was drawn.
+EM_JS(int, cv_web_picture, (int id, const int* state, const uint8_t* data, int size, int key, int left, int top,
+                            int width, int height), {
+    const cv = Module.cvCanvas;
+    const picture = cv.picture(key, size, () => HEAPU8.slice(data, data + size));
+    if (!picture) return 0;
+    const ctx = cv.context(id);
+    if (!ctx) return 1;
+    const s = HEAP32.subarray(state >> 2, (state >> 2) + 16);
+    ctx.save();
+    cv.prepare(ctx, id, s);
+    ctx.drawImage(picture, left, top, width, height);
+    ctx.restore();
+    return 1;
+});
 // clang-format on
 
 namespace {
@@ -111,26 +131,31 @@ TWebCanvas::TWebCanvas(int Id, TSize Size, TFontMetricsProvider* Metrics, int Pi
 void TWebCanvas::Figure(const std::vector<double>& Ops, bool Fill, bool Stroke, bool Winding)
 {
     if (Ops.empty()) return;
+    const std::array<int, 16> state = StateForPage();
+    cv_web_figure(FId, state.data(), Ops.data(), static_cast<int>(Ops.size()), Fill, Stroke, Winding);
+}
+
+std::array<int, 16> TWebCanvas::StateForPage() const
+{
     const TState& s = State();
     const TPoint offset = Offset();
     const TRect clip = s.Clip.value_or(TRect{});
-    const int state[16] = {offset.X,
-                           offset.Y,
-                           s.Clip.has_value() ? 1 : 0,
-                           clip.Left,
-                           clip.Top,
-                           clip.Right,
-                           clip.Bottom,
-                           Rgb(s.Pen.Color),
-                           s.Pen.Width,
-                           s.Pen.Style,
-                           s.Pen.Mode,
-                           Rgb(s.Brush.Color),
-                           s.Brush.Style,
-                           s.Antialias ? 1 : 0,
-                           Rgb(s.Font.Color),
-                           0};
-    cv_web_figure(FId, state, Ops.data(), static_cast<int>(Ops.size()), Fill, Stroke, Winding);
+    return {offset.X,
+            offset.Y,
+            s.Clip.has_value() ? 1 : 0,
+            clip.Left,
+            clip.Top,
+            clip.Right,
+            clip.Bottom,
+            Rgb(s.Pen.Color),
+            s.Pen.Width,
+            s.Pen.Style,
+            s.Pen.Mode,
+            Rgb(s.Brush.Color),
+            s.Brush.Style,
+            s.Antialias ? 1 : 0,
+            Rgb(s.Font.Color),
+            0};
 }
 
 void TWebCanvas::LineTo(int x, int y)
@@ -339,9 +364,21 @@ void TWebCanvas::SetPixel(int x, int y, TColor color)
     SetBrush(brush);
 }
 
-bool TWebCanvas::StretchDraw(const TRect& r, const uint8_t*, size_t)
+bool TWebCanvas::StretchDraw(const TRect& r, const uint8_t* data, size_t size)
 {
-    // Pictures decode asynchronously in a browser: a framed placeholder stands in.
+    // Metafiles, other programs' objects and bytes of no known picture format
+    // show as a framed placeholder, as do pictures the browser cannot decode.
+    const TPictureFormat format = DetectPictureFormat(data, size);
+    if (format != TPictureFormat::Unknown && format != TPictureFormat::Wmf && format != TPictureFormat::Emf &&
+        size <= static_cast<size_t>(INT32_MAX)) {
+        // Pictures are known to the page by their bytes' FNV-1a hash and length.
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+        const std::array<int, 16> state = StateForPage();
+        if (cv_web_picture(FId, state.data(), data, static_cast<int>(size), static_cast<int>(hash), r.Left, r.Top,
+                           r.Width(), r.Height()))
+            return true;
+    }
     const TPen pen = Pen();
     const TBrush brush = Brush();
     SetPen({clGray, 1, psSolid, pmCopy});

@@ -372,7 +372,8 @@ void TCvScore::EraseItem(TCvItem* Item)
                 }
                 if (M) M->FillWithRests(true, 0, false, -1);
                 delete Item;
-            } else if (IsColumnItemKind(kind)) {
+            } else if (IsColumnItemKind(kind) || dynamic_cast<TCvColumn*>(Item->Owner())) {
+                // Any item a column holds comes back with the column.
                 frame.RecordOwner(Item);
                 auto* column = dynamic_cast<TCvColumn*>(Item->Owner());
                 if (kind == ikSwing && column) swing = column->Index;

@@ -77,6 +77,15 @@ template <class T> auto MadeLocked(bool& Lock, T&& Make)
     }
 }
 
+// Whether the view's cursor names a piece, part, staff and voice that stand.
+bool CursorInTree(TCvScore& Score, const TCvScoreView& View)
+{
+    const TCvPiece* piece = Score.GetPiece(View.FCursorPiece);
+    const TCvPart* part = piece ? piece->GetPart(View.FCursorPart) : nullptr;
+    const TCvStaff* staff = part ? part->GetStaff(View.FCursorStaff) : nullptr;
+    return staff && staff->GetVoice(View.FCursorVoice);
+}
+
 class TReplay {
 public:
     TReplay(TCvScore& Score, TCvScoreView& View, TCvUndoStep& Step, TCvUndoStep* Opposite, bool Redo)
@@ -675,6 +684,10 @@ void TCvScore::ReplaySteps(bool FromRedo, int Count)
                 BeginUpdate();
                 TryFinally([&] { complete = replay.Run(); },
                            [&] {
+                               // The last record may name an object the replay
+                               // took away (undoing an insertion): the cursor
+                               // comes back into the tree before the layout.
+                               if (!CursorInTree(*this, *view)) view->ValidateCursor(false, 0);
                                if (UpdateCount == 1) PendingPage = -1;
                                EndUpdate();
                            });

@@ -73,7 +73,7 @@ public:
     }
 };
 
-// One MIDI output of the page (a Web MIDI port, or the page's synthesizer).
+// One MIDI output of the page (a Web MIDI port, or the page's built-in synthesizer).
 class TPageMidiOutput : public TTimedMidiOutput {
 public:
     TPageMidiOutput(int Host, int Index, std::string Name) : FHost(Host), FIndex(Index), FName(std::move(Name)) {}
@@ -304,6 +304,16 @@ public:
     int PageCount() { return FForm.Score().PageCount; }
     int ActivePage() { return FForm.View().FCursorPage; }
     void ChoosePage(int Page) { FForm.ChoosePage(Page); }
+    std::string PageChooser() const
+    {
+        const TPageChooser c = FForm.PageChooser();
+        std::ostringstream s;
+        s << "{\"count\":" << c.Count << ",\"page\":" << c.Page << ",\"columns\":" << c.Columns
+          << ",\"width\":" << c.Width << ",\"height\":" << c.Height << ",\"buttonRight\":" << c.ButtonRight << "}";
+        return s.str();
+    }
+    // The print job again, once the pictures it found undecoded are ready.
+    void PrintAgain() { Print(); }
     std::string Language() const { return FForm.Language(); }
     void PrintDone() { FForm.PrintDone(); }
     double Now() const { return Pacer().Now(); }
@@ -400,6 +410,8 @@ EMSCRIPTEN_BINDINGS(corvantide_web)
         .function("pageCount", &TWebScoreControl::PageCount)
         .function("activePage", &TWebScoreControl::ActivePage)
         .function("choosePage", &TWebScoreControl::ChoosePage)
+        .function("pageChooser", &TWebScoreControl::PageChooser)
+        .function("printAgain", &TWebScoreControl::PrintAgain)
         .function("language", &TWebScoreControl::Language)
         .function("printDone", &TWebScoreControl::PrintDone)
         .function("now", &TWebScoreControl::Now);

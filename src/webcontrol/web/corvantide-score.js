@@ -20,6 +20,12 @@
     ['Liberation Serif', 'LiberationSerif-Italic.ttf', false, true],
     ['Liberation Serif', 'LiberationSerif-BoldItalic.ttf', true, true],
   ];
+  // The about box's names and addresses.
+  const ABOUT = {
+    makers: 'The Corvantide developers', company: 'Corvantide Music Software, 2026',
+    site: 'https://corvantide.org/', edition: 'https://corvantide.org/brevant/',
+    support: 'support@corvantide.org', sales: 'sales@corvantide.org',
+  };
   const SHIFT = 1, ALT = 2, CTRL = 4, LEFT = 8, RIGHT = 16, MIDDLE = 32, DOUBLE = 64;
   const CURSORS = { 0: 'default', [-21]: 'pointer', [-22]: 'move', [-4]: 'crosshair', [-5]: 'text', [-11]: 'wait' };
 
@@ -75,19 +81,134 @@
       const d = { 1: [18, 6], 2: [3, 3], 3: [9, 6, 3, 6], 4: [9, 3, 3, 3, 3, 3] }[style];
       return d ? d.map((v) => v * Math.max(1, w / 2)) : [];
     },
+    // Pictures of scores, decoded by the browser once per page, known by their
+    // bytes' hash and length. The first drawing hands the bytes over and finds
+    // nothing yet (missed); every control repaints when a picture is decoded.
+    pictures: new Map(), missed: false,
+    picture(key, size, bytes) {
+      const id = key + ':' + size;
+      let p = this.pictures.get(id);
+      if (!p) {
+        p = { image: null, pending: null };
+        this.pictures.set(id, p);
+        p.pending = createImageBitmap(new Blob([bytes()]))
+          .then((image) => { p.image = image; }, () => {})
+          .then(() => {
+            p.pending = null;
+            for (const host of this.hosts.values()) host.repaint();
+          });
+      }
+      if (!p.image && p.pending) this.missed = true;
+      return p.image;
+    },
+    decoding() {
+      return Array.from(this.pictures.values(), (p) => p.pending).filter(Boolean);
+    },
+  };
+
+  function loadScript(file) {
+    return new Promise((resolve, reject) => {
+      const s = document.createElement('script');
+      s.src = new URL(file, base).href;
+      s.onload = () => resolve();
+      s.onerror = () => reject(new Error(file + ' could not be loaded.'));
+      document.head.appendChild(s);
+    });
+  }
+
+  // The built-in synthesizer, an output beside the browser's MIDI outputs:
+  // FluidSynth compiled to WebAssembly with the General MIDI SoundFont of the
+  // desktop program. It loads the first time it is opened; messages sound at
+  // their times, placed to the sample in the blocks it renders.
+  const synthesizer = {
+    name: 'Built-in synthesizer',
+    context: null, synth: null, loading: null, queue: [], applied: 0, peak: 0,
+    get ready() { return !!this.synth; },
+    load() {
+      if (this.loading) return this.loading;
+      // Made while the user's click or key is being handled, so that it may sound.
+      this.context = new (window.AudioContext || window.webkitAudioContext)();
+      this.loading = (async () => {
+        if (!window.JSSynth) {
+          await loadScript('synth/libfluidsynth-2.4.6.js');
+          await loadScript('synth/js-synthesizer.min.js');
+        }
+        await JSSynth.waitForReady();
+        const synth = new JSSynth.Synthesizer();
+        synth.init(this.context.sampleRate, { initialGain: 0.6 });
+        const response = await fetch(new URL('synth/TimGM6mb.sf2', base).href);
+        if (!response.ok) throw new Error('The SoundFont could not be loaded.');
+        await synth.loadSFont(await response.arrayBuffer());
+        const node = this.context.createScriptProcessor(1024, 0, 2);
+        node.onaudioprocess = (e) => this.render(e);
+        node.connect(this.context.destination);
+        this.node = node;
+        this.synth = synth;
+      })();
+      this.loading.catch(() => { this.loading = null; });
+      return this.loading;
+    },
+    open() {
+      if (this.context && this.context.state === 'suspended') this.context.resume().catch(() => {});
+      return Promise.resolve(this);
+    },
+    // time: the page's clock (performance.now()); none sounds at once.
+    send(data, time) {
+      const m = { bytes: Uint8Array.from(data), time: time || 0 };
+      let i = this.queue.length;
+      while (i > 0 && this.queue[i - 1].time > m.time) --i;
+      this.queue.splice(i, 0, m);
+    },
+    clear() { this.queue.length = 0; },
+    // The context's time of a time on the page's clock.
+    contextTime(time) {
+      const t = this.context.getOutputTimestamp ? this.context.getOutputTimestamp() : {};
+      if (t.performanceTime) return t.contextTime + (time - t.performanceTime) / 1000;
+      return this.context.currentTime + (time - performance.now()) / 1000;
+    },
+    render(e) {
+      const out = e.outputBuffer;
+      const left = out.getChannelData(0), right = out.getChannelData(1);
+      const frames = out.length, rate = this.context.sampleRate;
+      let at = 0;
+      while (this.queue.length) {
+        const m = this.queue[0];
+        const frame = m.time ? Math.round((this.contextTime(m.time) - e.playbackTime) * rate) : 0;
+        if (frame >= frames) break;
+        if (frame > at) {
+          this.synth.render([left.subarray(at, frame), right.subarray(at, frame)]);
+          at = frame;
+        }
+        this.queue.shift();
+        this.apply(m.bytes);
+      }
+      if (at < frames) this.synth.render([left.subarray(at), right.subarray(at)]);
+      for (let i = 0; i < frames; i += 16) this.peak = Math.max(this.peak, Math.abs(left[i]), Math.abs(right[i]));
+    },
+    apply(b) {
+      const s = this.synth, channel = b[0] & 15;
+      ++this.applied;
+      switch (b[0] & 0xF0) {
+      case 0x80: s.midiNoteOff(channel, b[1]); break;
+      case 0x90: if (b[2]) s.midiNoteOn(channel, b[1], b[2]); else s.midiNoteOff(channel, b[1]); break;
+      case 0xA0: s.midiKeyPressure(channel, b[1], b[2]); break;
+      case 0xB0: s.midiControl(channel, b[1], b[2]); break;
+      case 0xC0: s.midiProgramChange(channel, b[1]); break;
+      case 0xD0: s.midiChannelPressure(channel, b[1]); break;
+      case 0xE0: s.midiPitchBend(channel, b[1] | (b[2] << 7)); break;
+      case 0xF0:
+        // A system-exclusive message without its framing bytes.
+        if (b[0] === 0xF0) s.midiSysEx(b.subarray(1, b[b.length - 1] === 0xF7 ? b.length - 1 : b.length));
+        break;
+      }
+    },
   };
 
   let engine = null;
   function loadEngine() {
     if (engine) return engine;
-    engine = new Promise((resolve, reject) => {
-      if (window.CorvantideWeb) return resolve();
-      const s = document.createElement('script');
-      s.src = new URL('corvantideweb.js', base).href;
-      s.onload = () => resolve();
-      s.onerror = () => reject(new Error('The score engine could not be loaded.'));
-      document.head.appendChild(s);
-    })
+    engine = (window.CorvantideWeb ? Promise.resolve()
+      : loadScript('corvantideweb.js').catch(() => { throw new Error('The score engine could not be loaded.'); }))
       .then(() => window.CorvantideWeb({ locateFile: (p) => new URL(p, base).href }))
       .then(async (Module) => {
         Module.cvCanvas = registry;
@@ -151,11 +272,17 @@
     .row.checked::before { content: '\\2713'; position: absolute; left: 4px; }
     .row span.key { float: right; margin-left: 16px; }
     .row.sub::after { content: '\\25B8'; position: absolute; right: 4px; }
-    .pages { position: absolute; background: #fff; border: 1px solid #888; z-index: 10; max-height: 200px;
-             overflow: auto; }
-    .pages div { padding: 1px 10px; } .pages div:hover { background: #ddd; }
-    .about { position: absolute; left: 50%; top: 50%; width: 374px; height: 179px; margin: -90px 0 0 -187px;
-             background: #E4E4E4; z-index: 20; font: 11px "Liberation Sans", sans-serif; }
+    .pages { position: fixed; box-sizing: border-box; background: #fff; border: 1px solid #808080; z-index: 10;
+             overflow-y: auto; overflow-x: hidden; outline: none; }
+    .pages .panel { position: relative; margin: 1px; }
+    .pages button { position: absolute; width: 24px; height: 16px; padding: 0; margin: 0; border: 1px solid #000;
+                    background: #fff; color: #000; font: 11px "Liberation Sans Narrow", "Arial Narrow", "Liberation Sans",
+                    sans-serif; font-stretch: condensed; line-height: 14px; cursor: default; }
+    .pages button:hover { background: #e8e8e8; }
+    .pages button.down { background: #c0c0c0; box-shadow: inset 1px 1px 0 #606060; }
+    .shade { position: fixed; inset: 0; z-index: 20; }
+    .about { position: fixed; left: 50%; top: 50%; width: 374px; height: 179px; margin: -90px 0 0 -187px;
+             background: #E4E4E4; font: 11px "Liberation Sans", sans-serif; outline: none; }
     .about .frame { position: absolute; inset: 5px; border: 1px solid #999; }
     .about .l { position: absolute; font-weight: bold; }
     .about .link { text-decoration: underline; cursor: pointer; }
@@ -215,7 +342,9 @@
 
     async _start() {
       const Module = await loadEngine();
-      this._outputs = [];
+      // The browser's MIDI outputs come first when it grants them; the
+      // built-in synthesizer is always there.
+      this._outputs = [synthesizer];
       const scale = window.devicePixelRatio || 1;
       const ctx = this._canvas.getContext('2d');
       this._id = registry.add(ctx, scale);
@@ -223,12 +352,12 @@
       this._sizeCanvas();
       this._control = new Module.ScoreControl(this._id, this._width, this._height);
       this._clock = performance.now() - this._control.now();
-      this._control.start('', (navigator.languages || []).join(','));
+      this._control.start(synthesizer.name, (navigator.languages || []).join(','));
       // The browser may ask its user first: the score shows meanwhile, silent.
       this._midi = midiOutputs().then((outputs) => {
         if (!this._control || !outputs.length) return;
-        this._outputs = outputs;
-        this._control.setOutputs(outputs.map((o) => o.name || 'MIDI output').join('\n'));
+        this._outputs = outputs.concat([synthesizer]);
+        this._control.setOutputs(this._outputs.map((o) => o.name || 'MIDI output').join('\n'));
         this._updateTools();
       });
       this._wire();
@@ -271,6 +400,11 @@
             self._fire('OnPaint');
           });
         },
+        repaint() {
+          if (!self._control) return;
+          self._control.paintAll();
+          self._fire('OnPaint');
+        },
         posted() {
           setTimeout(() => {
             if (!self._control) return;
@@ -292,6 +426,13 @@
         midiOpen(index) {
           const port = self._outputs[index];
           if (!port) return false;
+          if (port === synthesizer && !synthesizer.ready) {
+            // Not open until it has loaded; then Play runs again.
+            synthesizer.load().then(() => {
+              if (self._control && self._outputs[index] === synthesizer && !self._control.playing()) self.Play();
+            }, (e) => console.warn(e.message));
+            return false;
+          }
           if (port.open) port.open().catch(() => {});
           return true;
         },
@@ -455,7 +596,11 @@
     }
 
     _closePopups() {
-      this.shadowRoot.querySelectorAll('.menu, .pages').forEach((m) => m.remove());
+      for (const m of this.shadowRoot.querySelectorAll('.menu, .pages')) {
+        if (m._close) m._close();
+        m._close = null;
+        if (m.isConnected) m.remove();
+      }
     }
 
     _popupMenu(x, y) {
@@ -508,60 +653,108 @@
       document.addEventListener('pointerdown', close, true);
     }
 
+    // The page chooser: numbered page buttons in a popup under the control,
+    // its right edge at least as far right as the view's choose-page button.
+    // A click turns to that page; Esc, a click elsewhere or leaving it closes it.
     _choosePage() {
       this._closePopups();
-      const list = document.createElement('div');
-      list.className = 'pages';
-      const count = this._control.pageCount();
-      for (let p = 0; p < count; ++p) {
-        const row = document.createElement('div');
-        row.textContent = String(p + 1);
-        if (p === this._control.activePage()) row.style.fontWeight = 'bold';
-        row.addEventListener('click', () => {
+      const c = JSON.parse(this._control.pageChooser());
+      const popup = document.createElement('div');
+      popup.className = 'pages';
+      popup.tabIndex = -1;
+      popup.style.width = c.width + 'px';
+      popup.style.height = c.height + 'px';
+      const panel = document.createElement('div');
+      panel.className = 'panel';
+      for (let i = 0; i < c.count; ++i) {
+        const button = document.createElement('button');
+        button.textContent = String(i + 1);
+        button.style.left = (i % c.columns) * 23 + 'px';
+        button.style.top = Math.floor(i / c.columns) * 15 + 'px';
+        if (i === c.page) button.className = 'down';
+        button.addEventListener('click', () => {
+          this._control.choosePage(i);
           this._closePopups();
-          this._control.choosePage(p);
+          this.focus();
         });
-        list.appendChild(row);
+        panel.appendChild(button);
       }
-      list.style.left = '60px';
-      list.style.bottom = '18px';
-      this.shadowRoot.appendChild(list);
+      popup.appendChild(panel);
+      this.shadowRoot.appendChild(popup);
+      // Under the control, kept on the screen; above it when there is no room below.
+      const view = this.getBoundingClientRect();
+      const screenWidth = document.documentElement.clientWidth, screenHeight = document.documentElement.clientHeight;
+      const x = Math.round(view.left), y = Math.round(view.bottom);
+      let left = x + c.width > screenWidth ? screenWidth - c.width : x;
+      let top = y;
+      if (y + c.height >= screenHeight - 20) top = Math.max(y - Math.round(view.height) - c.height, 0);
+      left = Math.max(left, 0);
+      if (c.width < c.buttonRight) left += c.buttonRight - c.width;
+      popup.style.left = left + 'px';
+      popup.style.top = Math.max(top, 0) + 'px';
+      popup.addEventListener('keydown', (e) => {
+        e.stopPropagation();
+        if (e.key === 'Escape') {
+          this._closePopups();
+          this.focus();
+        }
+      });
+      // Losing the focus closes it, once the event that took the focus is done.
+      popup.addEventListener('focusout', (e) => {
+        if (popup.contains(e.relatedTarget)) return;
+        setTimeout(() => {
+          if (popup.isConnected && !popup.contains(this.shadowRoot.activeElement)) this._closePopups();
+        }, 0);
+      });
+      const close = (e) => {
+        if (!e.composedPath().includes(popup)) this._closePopups();
+      };
+      document.addEventListener('pointerdown', close, true);
+      popup._close = () => document.removeEventListener('pointerdown', close, true);
+      popup.focus();
     }
 
+    // The about box: modal, centred on the screen; any key or a click on it
+    // closes it, and a link opens after the box has closed.
     _about() {
+      const shade = document.createElement('div');
+      shade.className = 'shade';
       const box = document.createElement('div');
       box.className = 'about';
       box.tabIndex = 0;
       box.innerHTML = `<div class="frame"></div>
         <div class="l link" data-open="site" style="left:16px;top:12px;color:maroon;font-size:24pt;font-style:italic">Corvantide</div>
-        <div class="l" style="left:18px;top:56px;color:navy">The Corvantide developers</div>
-        <div class="l" style="left:18px;top:72px;color:navy">Corvantide Music Software, 2026</div>
+        <div class="l" style="left:18px;top:56px;color:navy">${ABOUT.makers}</div>
+        <div class="l" style="left:18px;top:72px;color:navy">${ABOUT.company}</div>
         <div class="l" style="left:18px;top:92px;color:maroon">Version 1.2.8.0</div>
         <div class="l link" data-open="edition" style="left:190px;top:92px;color:maroon">Corvantide Brevant</div>
-        <div class="l link" data-open="site" style="left:18px;top:112px">https://corvantide.example.org</div>
-        <div class="l link" data-mail="support@corvantide.example.org" style="left:18px;top:130px">support@corvantide.example.org</div>
-        <div class="l link" data-mail="sales@corvantide.example.org" style="left:18px;top:148px">sales@corvantide.example.org</div>
+        <div class="l link" data-open="site" style="left:18px;top:112px">${ABOUT.site}</div>
+        <div class="l link" data-mail="1" style="left:18px;top:130px">${ABOUT.support}</div>
+        <div class="l link" data-mail="2" style="left:18px;top:148px">${ABOUT.sales}</div>
         <button>Close</button>`;
-      const close = () => { box.remove(); this.focus(); };
+      const close = () => { shade.remove(); this.focus(); };
       box.addEventListener('keydown', (e) => { e.stopPropagation(); e.preventDefault(); close(); });
       box.addEventListener('pointerdown', (e) => {
         e.stopPropagation();
         const t = e.target;
         close();
         if (t.dataset && t.dataset.open) {
-          window.open(t.dataset.open === 'site' ? 'https://corvantide.example.org/'
-            : 'https://corvantide.example.org/brevant/', '_blank', 'noopener');
+          window.open(t.dataset.open === 'site' ? ABOUT.site : ABOUT.edition, '_blank', 'noopener');
         } else if (t.dataset && t.dataset.mail) {
-          window.open('mailto:' + t.dataset.mail, '_blank', 'noopener');
+          window.open('mailto:' + t.textContent, '_blank', 'noopener');
         }
       });
-      this.shadowRoot.appendChild(box);
+      // Modal: the page behind it takes no clicks while it is shown.
+      shade.addEventListener('pointerdown', (e) => { e.stopPropagation(); e.preventDefault(); box.focus(); });
+      shade.appendChild(box);
+      this.shadowRoot.appendChild(shade);
       box.focus();
     }
 
     // Printing: the pages drawn on canvases, shown to the browser's print.
     _printPage(width, height, first) {
       if (first) {
+        registry.missed = false;
         this._printFrame = document.createElement('div');
         this._printFrame.className = 'corvantide-print';
         this._printIds = [];
@@ -582,6 +775,15 @@
       const frame = this._printFrame;
       for (const id of this._printIds) registry.remove(id);
       this._printFrame = null;
+      // Pictures not decoded yet: the job runs again once they are.
+      if (registry.missed && !this._printRetried) {
+        this._printRetried = true;
+        Promise.all(registry.decoding()).then(() => {
+          if (this._control) this._control.printAgain();
+        });
+        return;
+      }
+      this._printRetried = false;
       const style = document.createElement('style');
       style.textContent = '@media print { body > *:not(.corvantide-print) { display: none !important; } ' +
         '.corvantide-print canvas { width: 100%; page-break-after: always; } } ' +

@@ -357,6 +357,24 @@ TEST(EraseItem, AKeySignatureKeepsThePitchesOfTheNotesAfterIt)
     EXPECT_EQ(t.Saved(), before);
 }
 
+TEST(EraseItem, EveryItemOfAColumnComesBackWithTheUndo)
+{
+    // Column items of kinds outside the erased-column family: a rehearsal
+    // mark, slanted bars and a raw MIDI event.
+    for (uint8_t kind : {ikRehearsal, ikSlantedBars, ikMIDIEvent}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        TSymbolScore t;
+        TCvItem* item = kind == ikMIDIEvent ? CvEditor::CreateItem(kind, t.Column(0)) : t.ColumnMark(0, kind, 0, 0, 1);
+        t.Lay();
+        const std::vector<uint8_t> before = t.Saved();
+        t.Score.EraseItem(item);
+        EXPECT_EQ(t.Count(kind, *t.Column(0)), 0);
+        ASSERT_EQ(t.Score.GetUndoCount(), 1);
+        t.Score.Undo(1);
+        EXPECT_EQ(t.Saved(), before);
+    }
+}
+
 TEST(EraseItem, MarksAndPageObjectsAreFreedInOneStep)
 {
     TSymbolScore t;

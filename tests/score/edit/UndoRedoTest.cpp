@@ -4,6 +4,7 @@
 #include "score/model/CalcItem.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Text.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/UndoStep.h"
 #include "UndoFixture.h"
 #include "UndoOperations.h"
@@ -587,6 +588,32 @@ TEST(UndoRedo, UndoingTypingRestoresTheTextOfItsOwnList)
     delete partText;
     t.Score.Undo(1);
     EXPECT_EQ(scoreText->Lines(), std::vector<std::string>{"score"});
+}
+
+TEST(UndoRedo, UndoingAPieceTheCursorStandsInLeavesTheCursorInTheScore)
+{
+    // The records put the cursor on the inserted piece, which the undo then
+    // takes away; the part view showed that piece. The cursor comes back into
+    // the score, the part view lays out a piece that stands, and what reads
+    // the page records afterwards reads no freed measure.
+    for (bool partView : {false, true}) {
+        SCOPED_TRACE(partView ? "part view" : "composition view");
+        TUndoScore t;
+        if (partView) t.LayEveryPartInThePartView();
+        t.Score.InsertPiece();
+        ASSERT_EQ(t.View.FCursorPiece, 1);
+        t.Score.Undo(1);
+        ASSERT_EQ(t.Score.PieceCount(), 1);
+        EXPECT_EQ(t.View.FCursorPiece, 0);
+        EXPECT_NE(t.Score.ActivePart(), nullptr);
+        const auto& pages = t.Score.PageRecords();
+        for (int p = 0; p < t.Score.PageCount && p < static_cast<int>(pages.size()); ++p)
+            for (int s = 0; s < pages[p]->SystemCount; ++s) EXPECT_EQ(pages[p]->Systems[s]->Piece, t.Score.GetPiece(0));
+        t.View.SelectAll(0);
+        EXPECT_TRUE(t.View.FHasSelection);
+        t.Score.Redo(1);
+        EXPECT_EQ(t.Score.PieceCount(), 2);
+    }
 }
 
 } // namespace

@@ -19,6 +19,7 @@ class Browser:
 
         self.process = subprocess.Popen(
             [binary, "--headless=new", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--mute-audio",
+             "--autoplay-policy=no-user-gesture-required",
              "--no-first-run", "--user-data-dir=" + profile, "--remote-debugging-pipe", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=descriptors, pass_fds=(3, 4))
         os.close(to_browser_r)

@@ -132,7 +132,7 @@ def main():
         "/scores/bad.sfd": b"this is no score",
         "/scores/bad.xml": b"<score-partwise><part id='P1'><measure",
         "/scores/piano.xml": corpus_file("43a-PianoStaff.xml"),
-        "/scores/shown.xml": piano_score(40),
+        "/scores/shown.xml": piano_score(120),
     }
     folders = {"/bundle/": args.bundle, "/page/": args.page}
     main_server = Server(("127.0.0.1", 0), make_handler(routes, folders, results))
