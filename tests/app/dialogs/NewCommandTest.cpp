@@ -3,6 +3,7 @@
 #include "controls/Action.h"
 #include "dialogs/NewComposition.h"
 #include "dialogs/NewPiece.h"
+#include "score/model/Page.h"
 #include "shell/CommandLine.h"
 #include "shell/ProgramModule.h"
 #include "shell/ScoreWindow.h"
