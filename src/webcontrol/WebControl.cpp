@@ -19,36 +19,6 @@ constexpr TColor PlayCursorColor = static_cast<TColor>(0xFF71FF);
 const int Scales[] = {25, 50, 75, 100, 125, 150, 200};
 const char* const Languages[] = {"ENU", "DEU", "FRA", "ITA", "RUS", "UKR"};
 
-// The captions the form is built with; the language resources translate them.
-const std::pair<const char*, const char*> DesignCaptions[] = {
-    {"AAbout.Caption", "About..."},
-    {"AGotoBegin.Caption", "Go to begining"},
-    {"AGotoEnd.Caption", "Go to end"},
-    {"ANext.Caption", "Next page"},
-    {"APlay.Caption", "Play"},
-    {"APlay.Hint", "Play"},
-    {"APrev.Caption", "Previous page"},
-    {"APrint.Caption", "Print"},
-    {"AReverce.Caption", "Repeats"},
-    {"AStop.Caption", "Stop"},
-    {"AStop.Hint", "Stop"},
-    {"AZoomIn.Caption", "Zoom In"},
-    {"AZoomout.Caption", "Zoom Out"},
-    {"AZoomOut.Hint", "Zoom Out"},
-    {"MIDeutsch.Caption", "Deutsch"},
-    {"MIDevices.Caption", "Device   "},
-    {"MIEnglish.Caption", "English"},
-    {"MIFrench.Caption", "French"},
-    {"MIItalian.Caption", "Italian"},
-    {"MILanguage.Caption", "Language "},
-    {"MIRussian.Caption", "Russian"},
-    {"MIScale.Caption", "Scale"},
-    {"MIScore.Caption", "Score"},
-    {"MIService.Caption", "Service"},
-    {"MIUkranian.Caption", "Ukrainian"},
-    {"MIZoom.Caption", "Zoom"},
-};
-
 // The language items: component, code.
 const struct {
     const char* Item;
@@ -117,7 +87,8 @@ TFCorvantideWeb4::TFCorvantideWeb4(TCvWindowHost& Host, TWebSettings& Settings)
       FSettings(Settings),
       FScore(std::make_unique<TCvScore>())
 {
-    for (const auto& [key, caption] : DesignCaptions) FCaptions[key] = caption;
+    // The translation engine starts in English.
+    LoadLanguage("ENU");
     SetUpScore(*FScore);
     FView.Rule().SetVisible(false);
     FView.SetCursorColor(clYellow);

@@ -2,7 +2,7 @@
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
-#include "shell/ScoreWindow.h"
+#include "shell/FileEditor.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -72,9 +72,10 @@ TEST(ChordNames, WindowNamesTheChordsOfAnImportedScore)
 {
     const auto path = CvTest::CorpusFolder() / "musicxml" / "71a-Chordnames.xml";
     CV_NEED_CORPUS(path);
-    TScoreWindow window(path.string());
+    TFFileEditor window;
+    window.SetFileName(path.string());
     std::vector<std::string> names;
-    const TCvPart* part = window.Score().GetPiece(0)->GetPart(0);
+    const TCvPart* part = window.CvScore.GetPiece(0)->GetPart(0);
     for (int m = 0; m < part->MeasureCount(); ++m)
         for (const TCvItem* item : part->GetMeasure(m)->Items())
             if (item->Kind() == 31) names.push_back(Joined(static_cast<const TCvChord*>(item)->Records()));

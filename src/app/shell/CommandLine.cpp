@@ -1,62 +1,45 @@
 #include "shell/CommandLine.h"
 
 #include "controls/Action.h"
-#include "controls/ECPageControl.h"
 #include "dialogs/NewComposition.h"
 #include "dialogs/NewPiece.h"
+#include "platform/CaseFold.h"
 #include "platform/Paths.h"
 #include "score/ui/ImportMIDI.h"
+#include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 #include "shell/ProgramSettings.h"
-#include "shell/ScoreWindow.h"
-
-#include <QVBoxLayout>
 
 #include <exception>
 #include <memory>
 
-namespace {
-
-// A tab of the main window's documents showing Window.
-void AddDocumentTab(TFProgramModule& Main, std::unique_ptr<TScoreWindow> Window, const std::string& Caption)
+bool NewDocumentFromWizard(TFProgramModule& Main)
 {
-    auto* sheet = new TECTabSheet(Main.PCFiles);
-    sheet->SetCaption(QString::fromStdString(Caption));
-    sheet->SetPageControl(Main.PCFiles);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    Window->setWindowFlags(Qt::Widget);
-    TScoreWindow* shown = Window.release();
-    shown->setParent(sheet);
-    layout->addWidget(shown);
-    Main.PCFiles->SetActivePage(sheet);
-}
-
-} // namespace
-
-bool NewDocumentFromWizard(TFProgramModule& Main, TMidiDevices* Devices)
-{
-    return NewScoreFromWizard(
+    const bool made = NewScoreFromWizard(
         [&](const TCvScore& Sample) {
-            auto window = std::make_unique<TScoreWindow>("", Devices, [&](TCvScore& Score) { Score.Assign(Sample); });
-            AddDocumentTab(Main, std::move(window), "Untitled");
+            auto editor = std::make_unique<TFFileEditor>();
+            editor->CvScore.Assign(Sample);
+            Main.AddDocumentTab(editor.release());
         },
         &Main);
+    Main.UpdateActionStates();
+    return made;
 }
 
-void InstallNewCommand(TFProgramModule& Main, TMidiDevices* Devices)
+void InstallNewCommand(TFProgramModule& Main)
 {
     if (TCustomAction* action = Main.Action("ANew"))
-        action->SetOnExecute([&Main, Devices](TObject*) { NewDocumentFromWizard(Main, Devices); });
+        action->SetOnExecute([&Main](TObject*) { NewDocumentFromWizard(Main); });
     if (TCustomAction* action = Main.Action("AAddPiece"))
         action->SetOnExecute([&Main](TObject*) {
-            if (TScoreWindow* window = Main.ActiveScoreWindow()) AddSectionFromDialog(window->Score(), &Main);
+            if (TFFileEditor* editor = Main.GetActiveEditor()) AddSectionFromDialog(editor->CvScore, &Main);
         });
 }
 
 int OpenCommandLineFiles(TFProgramModule& Main, const std::vector<std::string>& Arguments, TMidiDevices* Devices,
                          std::string& Errors)
 {
+    if (Devices) Main.SetMidiDevices(Devices);
     bool play = false;
     for (const std::string& arg : Arguments) play = play || arg == "/a";
     int opened = 0;
@@ -64,18 +47,22 @@ int OpenCommandLineFiles(TFProgramModule& Main, const std::vector<std::string>& 
         if (arg == "/a" || arg == "/p") continue;
         try {
             OpenAskingImportOptions(arg, ProgramSettings(), &Main, [&](const TFImportMIDI* Choices) {
-                // The score window until the document window takes its place.
-                auto window = std::make_unique<TScoreWindow>(arg, Devices, [&](TCvScore& Score) {
-                    if (Choices) Choices->CopyOptions(Score);
-                });
-                TScoreWindow* shown = window.get();
-                AddDocumentTab(Main, std::move(window), ExtractFileName(arg));
+                auto editor = std::make_unique<TFFileEditor>();
+                if (Choices) {
+                    Choices->CopyOptions(editor->CvScore);
+                    editor->SetImported(true);
+                }
+                editor->SetFileName(arg);
+                // A score read from another format has no file of its own until it is saved.
+                editor->SetHasFile(AnsiSameText(ExtractFileExt(arg), ".sfd"));
+                Main.AddDocumentTab(editor.release());
                 ++opened;
-                if (play) shown->APlayExecute();
             });
         } catch (const std::exception& e) {
             Errors += arg + ": " + e.what() + "\n";
         }
     }
+    Main.UpdateActionStates();
+    if (play && opened > 0) Main.APlayExecute();
     return opened;
 }

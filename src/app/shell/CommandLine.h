@@ -15,7 +15,7 @@ int OpenCommandLineFiles(TFProgramModule& Main, const std::vector<std::string>& 
 
 // The main window's "New": the new-score wizard, and on OK a new document tab
 // whose score is a copy of the wizard's sample. False when cancelled.
-bool NewDocumentFromWizard(TFProgramModule& Main, TMidiDevices* Devices);
+bool NewDocumentFromWizard(TFProgramModule& Main);
 // Gives the main window's "New" action that command, and "Add section" the
 // new-section dialog on the active document's score.
-void InstallNewCommand(TFProgramModule& Main, TMidiDevices* Devices);
+void InstallNewCommand(TFProgramModule& Main);

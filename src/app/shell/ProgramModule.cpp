@@ -17,7 +17,9 @@
 #include "platform/qt/QtStrings.h"
 #include "shell/BrevantInterface.h"
 #include "shell/CoolBar.h"
+#include "shell/FileEditor.h"
 #include "shell/ProgramSettings.h"
+#include "shell/Routins.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -422,6 +424,8 @@ TFProgramModule::TFProgramModule(const std::vector<std::string>& Arguments, QWid
 TFProgramModule::~TFProgramModule()
 {
     FormDestroy();
+    // The documents go before the notebook that shows them.
+    while (!FEditors.empty()) FreeDocument(FEditors.back());
     if (FProgramModule == this) FProgramModule = nullptr;
 }
 
@@ -487,6 +491,29 @@ void TFProgramModule::BuildMenus()
         MenuItem(name)->SetKind(ikCheckBox);
     MenuItem("MIWindows")->OnMenuShow = [this](TObject*) { MIWindowMenuShow(); };
     Action("AExit")->SetOnExecute([this](TObject*) { close(); });
+    // Document commands.
+    const std::pair<const char*, void (TFProgramModule::*)()> commands[] = {
+        {"AClose", &TFProgramModule::ACloseExecute},
+        {"ACloseAll", &TFProgramModule::ACloseAllExecute},
+        {"ASave", &TFProgramModule::ASaveExecute},
+        {"ASaveAs", &TFProgramModule::ASaveAsExecute},
+        {"APlay", &TFProgramModule::APlayExecute},
+        {"AStop", &TFProgramModule::AStopExecute},
+        {"ARecord", &TFProgramModule::ARecordExecute},
+        {"AGotoBegin", &TFProgramModule::AGotoBeginExecute},
+        {"AGotoEnd", &TFProgramModule::AGotoEndExecute},
+        {"AReverce", &TFProgramModule::AReverceExecute},
+        {"AZoomIn", &TFProgramModule::AZoomInExecute},
+        {"AZoomOut", &TFProgramModule::AZoomOutExecute},
+        {"AActualScale", &TFProgramModule::AActualScaleExecute}};
+    for (const auto& [name, handler] : commands)
+        Action(name)->SetOnExecute([this, handler = handler](TObject*) { (this->*handler)(); });
+    MenuItem("MIVelocityEditor")->SetOnClick([this](TObject*) {
+        if (TFFileEditor* editor = GetActiveEditor()) editor->ToggleVelocityStrip();
+    });
+    MenuItem("MIPlaybackEditor")->SetOnClick([this](TObject*) {
+        if (TFFileEditor* editor = GetActiveEditor()) editor->TogglePlaybackStrip();
+    });
 }
 
 void TFProgramModule::AddToolButton(TECMenu* Bar, const std::string& Name, const QString& Caption,
@@ -597,6 +624,7 @@ void TFProgramModule::BuildToolBars()
     zoom->SetControl(EZoom);
     zoom->SetKind(ikDropDown);
     zoom->SetHeight(EZoom->width() + TECMenuItem::DropWidth);
+    connect(EZoom, &QLineEdit::textChanged, this, [this] { EZoomChange(); });
     AddToolButton(MTTools, "TBZoomOut", "Zoom Out", "AZoomOut", imZoomOut);
 
     MTProgram = newBar("MTProgram");
@@ -652,8 +680,13 @@ void TFProgramModule::BuildToolBars()
 
     CMZoom = new TECContextMenu(this);
     for (const char* z : {"25 %", "50 %", "75 %", "100 %", "125 %", "150 %", "175 %", "200 %", "225 %", "250 %",
-                          "300 %", "400 %", "600 %", "900 %"})
-        CMZoom->Item()->AddItem(z);
+                          "300 %", "400 %", "600 %", "900 %"}) {
+        TECMenuItem* item = CMZoom->Item()->AddItem(z);
+        item->SetOnClick([this, item](TObject*) {
+            // The caption without " %".
+            SetActiveZoom(Routins::ParseIntDefault(item->Caption().chopped(2).toStdString(), 100));
+        });
+    }
     CMNoteStyle = new TECContextMenu(this);
     CMNoteStyle->Item()->AddItem("Classic");
     CMNoteStyle->Item()->AddItem("Jass");
@@ -898,6 +931,10 @@ void TFProgramModule::showEvent(QShowEvent* Event)
 
 void TFProgramModule::closeEvent(QCloseEvent* Event)
 {
+    if (!FDestroyed && !FormCloseQuery()) {
+        Event->ignore();
+        return;
+    }
     FormDestroy();
     Event->accept();
 }

@@ -26,7 +26,11 @@ class TECMenuItem;
 class TECPageControl;
 class TECTabSheet;
 class TIniFile;
-class TScoreWindow;
+class TCvWindow;
+class TFFileEditor;
+class TMidiDevices;
+class TMidiInput;
+class TMidiOutput;
 
 // The main window: the menu and tool bars in a cool bar at the top, the
 // document tabs in the middle, the palette area at the bottom and the view
@@ -129,15 +133,69 @@ public:
     // Documents: the number of open ones (tabs of PCFiles).
     int DocumentCount() const;
 
-    // Routing. The score windows of the document tabs; the one of the active
-    // tab (page 0 is made active when no tab is but pages exist), nil when none.
-    std::vector<TScoreWindow*> ScoreWindows() const;
-    TScoreWindow* ActiveScoreWindow();
+    // Routing. The document windows of the tabs, in tab order.
+    std::vector<TFFileEditor*> Editors() const;
+    // The document of the active tab (page 0 is made active when no tab is
+    // but pages exist); nil when there is none.
+    TFFileEditor* GetActiveEditor();
+    // The active view of the active tab's score; nil when no tab is active.
+    TCvWindow* GetActiveView();
+    // Puts a document window into a new tab of PCFiles and makes it the active one.
+    void AddDocumentTab(TFFileEditor* Editor);
+    // Closes a document after its close query: false when it stays open.
+    bool CloseDocument(TFFileEditor* Editor);
+    void ACloseExecute();
+    void ACloseAllExecute();
+    void ASaveExecute();
+    void ASaveAsExecute();
+    // Whether the program may close: asks about every modified document.
+    bool FormCloseQuery();
+
+    // What the enabled states of the document actions depend on.
+    struct TActionStateInput {
+        bool Document = false, Modified = false, CanUndo = false, CanRedo = false, CanCopy = false, CanPaste = false;
+        bool View = false, SelectionRect = false, CanPasteSection = false, ViewPlaying = false;
+        bool Recording = false;
+        int PieceCount = 0, PartCount = 0, StaffCount = 0, VoiceCount = 0;
+        bool SaveSymbol = false, SaveChord = false;
+    };
+    // Enabled state by action or menu item name.
+    static std::map<std::string, bool> ActionStates(const TActionStateInput& In);
+    void UpdateActionStates();
+
+    // The palette area of the window: its remembered height back, or none.
+    void ShowToolsArea(bool Show);
+
+    // MIDI devices (the main window's output and input, chosen by the settings).
+    void SetMidiDevices(TMidiDevices* Devices) { FMidiDevices = Devices; }
+    TMidiOutput* MidiOutputDevice() const;
+    TMidiInput* MidiInputDevice() const;
+    bool OpenMidiOutput();
+    void CloseMidiOutput();
+    bool OpenMidiInput();
+    void CloseMidiInput();
+    bool Playing() const { return FPlaying; }
+    bool Recording() const { return FRecording; }
+    // Tools commands.
+    void APlayExecute();
+    void AStopExecute();
+    void ARecordExecute();
+    void AGotoBeginExecute();
+    void AGotoEndExecute();
+    void AReverceExecute();
+    void AZoomInExecute();
+    void AZoomOutExecute();
+    void AActualScaleExecute();
+    void EZoomChange();
+    // A zoom menu item's value on the active view.
+    void SetActiveZoom(int Zoom);
     // The palette sheet activated last.
     TECTabSheet* GetActiveToolSheet();
     void SetActiveToolSheet(TECTabSheet* Sheet);
     void SetToolsHeight(int Pixels);
     void PCToolsResize();
+    // The active document's tools-panel buttons follow the palette area.
+    void UpdateToolsButtons();
     // Insert (1) or overwrite (0) mode of every score.
     void SetAddState(int State);
     void PCFilesPageChange();
@@ -171,6 +229,9 @@ private:
                        int Image);
     void WriteSetting(TProgramSettingId Id);
     bool PaletteShown(TPalette Palette) const;
+    TFFileEditor* EditorOfSheet(const TECTabSheet* Sheet) const;
+    // Takes a document out of the list and frees it with its tab sheet.
+    void FreeDocument(TFFileEditor* Editor);
 
     std::vector<std::string> FArguments;
     TECFormDesigner* FDesigner = nullptr;
@@ -189,6 +250,13 @@ private:
     bool FDestroyed = false;
     bool FMainActive = false;
     TECTabSheet* FActiveToolSheet = nullptr;
+    std::vector<TFFileEditor*> FEditors; // owned, as children of the window
+    TMidiDevices* FMidiDevices = nullptr;
+    bool FOutputOpen = false, FInputOpen = false;
+    bool FPlaying = false, FRecording = false;
+    TECTabSheet* FPageBeforePlay = nullptr;
+    int FRememberedToolsHeight = 0;
+    bool FUpdatingZoom = false;
 };
 
 // The one main window, nil while none exists.

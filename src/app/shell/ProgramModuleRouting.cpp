@@ -1,28 +1,288 @@
 // The main window's routing: the documents of its tabs, the active palette
 // sheet, the palette area's height, the insert mode and its own keys.
+#include "controls/Action.h"
+#include "controls/ECFormLanguage.h"
+#include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
+#include "platform/Paths.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
 #include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/render/Window.h"
 #include "shell/CoolBar.h"
+#include "shell/FileEditor.h"
+#include "shell/MessageBlock.h"
 #include "shell/ProgramModule.h"
 #include "shell/ProgramSettings.h"
-#include "shell/ScoreWindow.h"
+#include "shell/Routins.h"
 
+#include <QLineEdit>
+
+#include <algorithm>
 #include <QSplitter>
+#include <QVBoxLayout>
 
-std::vector<TScoreWindow*> TFProgramModule::ScoreWindows() const
+std::vector<TFFileEditor*> TFProgramModule::Editors() const
 {
-    std::vector<TScoreWindow*> result;
+    std::vector<TFFileEditor*> result;
     if (!PCFiles) return result;
     for (int i = 0; i < PCFiles->GetPageCount(); ++i)
-        if (auto* window = PCFiles->GetPage(i)->findChild<TScoreWindow*>()) result.push_back(window);
+        for (TFFileEditor* editor : FEditors)
+            if (editor->Sheet() == PCFiles->GetPage(i)) result.push_back(editor);
     return result;
 }
 
-TScoreWindow* TFProgramModule::ActiveScoreWindow()
+TFFileEditor* TFProgramModule::EditorOfSheet(const TECTabSheet* Sheet) const
+{
+    if (!Sheet) return nullptr;
+    for (TFFileEditor* editor : FEditors)
+        if (editor->Sheet() == Sheet) return editor;
+    return nullptr;
+}
+
+TFFileEditor* TFProgramModule::GetActiveEditor()
 {
     if (!PCFiles || PCFiles->GetPageCount() == 0) return nullptr;
     if (!PCFiles->ActivePage()) PCFiles->SetActivePage(PCFiles->GetPage(0));
-    return PCFiles->ActivePage() ? PCFiles->ActivePage()->findChild<TScoreWindow*>() : nullptr;
+    return EditorOfSheet(PCFiles->ActivePage());
+}
+
+TCvWindow* TFProgramModule::GetActiveView()
+{
+    TFFileEditor* editor = PCFiles ? EditorOfSheet(PCFiles->ActivePage()) : nullptr;
+    return editor ? dynamic_cast<TCvWindow*>(editor->CvScore.ActiveWindow()) : nullptr;
+}
+
+void TFProgramModule::AddDocumentTab(TFFileEditor* Editor)
+{
+    Editor->setParent(this, Editor->windowFlags() & ~Qt::Window);
+    Editor->hide();
+    FEditors.push_back(Editor);
+    auto* sheet = new TECTabSheet(PCFiles);
+    Editor->SetSheet(sheet);
+    sheet->SetCaption(QString::fromStdString(ChangeFileExt(ExtractFileName(Editor->FileName()), "")));
+    sheet->SetTabBrush({static_cast<TColor>(0xF1EEEC), bsSolid});
+    sheet->SetBrush({static_cast<TColor>(0xDED9CF), bsSolid});
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Editor->PClient->setParent(sheet);
+    layout->addWidget(Editor->PClient);
+    Editor->PClient->show();
+    sheet->SetPageControl(PCFiles);
+    PCFiles->SetActivePage(sheet);
+    Editor->FocusView();
+}
+
+bool TFProgramModule::CloseDocument(TFFileEditor* Editor)
+{
+    if (!Editor || !Editor->CloseQuery()) return false;
+    if (Editor == GetActiveEditor()) AStopExecute();
+    FreeDocument(Editor);
+    UpdateActionStates();
+    return true;
+}
+
+void TFProgramModule::FreeDocument(TFFileEditor* Editor)
+{
+    FEditors.erase(std::remove(FEditors.begin(), FEditors.end(), Editor), FEditors.end());
+    TECTabSheet* sheet = Editor->Sheet();
+    delete Editor; // takes its client panel off the sheet
+    delete sheet;
+}
+
+void TFProgramModule::ACloseExecute()
+{
+    if (TFFileEditor* editor = GetActiveEditor()) CloseDocument(editor);
+}
+
+void TFProgramModule::ACloseAllExecute()
+{
+    AStopExecute();
+    const std::vector<TFFileEditor*> editors = Editors();
+    for (auto e = editors.rbegin(); e != editors.rend(); ++e) CloseDocument(*e);
+    UpdateActionStates();
+}
+
+void TFProgramModule::ASaveExecute()
+{
+    if (TFFileEditor* editor = GetActiveEditor()) editor->Save();
+    UpdateActionStates();
+}
+
+void TFProgramModule::ASaveAsExecute()
+{
+    if (TFFileEditor* editor = GetActiveEditor()) editor->SaveAs(false);
+    UpdateActionStates();
+}
+
+bool TFProgramModule::FormCloseQuery()
+{
+    AStopExecute();
+    const std::vector<TFFileEditor*> editors = Editors();
+    for (auto e = editors.rbegin(); e != editors.rend(); ++e) {
+        TFFileEditor* editor = *e;
+        if (!editor->Modified()) continue;
+        const int answer = MessageBlock::ShowMessageBlock(
+            FLProgramModule->GetMessage(5),
+            Routins::ReplacePlaceholder(FLProgramModule->GetMessage(22), editor->FileName()), 1, {}, nullptr,
+            TFMessageBlock::mbYes | TFMessageBlock::mbNo | TFMessageBlock::mbCancel);
+        // A save that fails or is cancelled keeps the document, and the program with it.
+        if (answer == TFMessageBlock::mrCancel || (answer == TFMessageBlock::mrYes && !editor->Save())) {
+            UpdateActionStates();
+            return false;
+        }
+        FreeDocument(editor);
+    }
+    return true;
+}
+
+// Action states ------------------------------------------------------------------------
+
+std::map<std::string, bool> TFProgramModule::ActionStates(const TActionStateInput& In)
+{
+    std::map<std::string, bool> s;
+    const bool d = In.Document, v = In.View;
+    for (const char* name : {"AClose",
+                             "ACloseAll",
+                             "ASaveAs",
+                             "APrint",
+                             "APreview",
+                             "MIExport",
+                             "AExportImage",
+                             "AExportPDF",
+                             "AMailTo",
+                             "MIPublish",
+                             "APublishCorvantide",
+                             "APublishSite",
+                             "MISpecialPaste",
+                             "ADelete",
+                             "AHide",
+                             "ABringToFront",
+                             "ASendToBack",
+                             "AGotoBegin",
+                             "AGotoEnd",
+                             "AReverce",
+                             "AZoomIn",
+                             "AZoomOut",
+                             "EZoom",
+                             "MIZoom",
+                             "MISelectDesign",
+                             "MISelectSymbols",
+                             "ACompositionProperties",
+                             "AActualScale",
+                             "AAddPiece",
+                             "APieceProperties",
+                             "AAddPart",
+                             "APartProperties",
+                             "AAddStaff",
+                             "AStaffProperties",
+                             "AHideEmptyStaves",
+                             "AShowEmptyStaves",
+                             "AAddVoice",
+                             "AVoiceProperties",
+                             "AAddMeasure",
+                             "ADeleteMeasure",
+                             "AMeasureUnion",
+                             "AMeasureProperties",
+                             "AAddPage",
+                             "ADeletePage",
+                             "ALineUp",
+                             "ALineDown",
+                             "AChangeBeam",
+                             "ANotesOffset",
+                             "AUnionNotes",
+                             "ASplitNotes",
+                             "AUnionNote",
+                             "ASplitNote",
+                             "AHorzAlign",
+                             "AVertAlign",
+                             "ADoleOffset",
+                             "AStaffTopOffset",
+                             "AStaffLeftOffset",
+                             "AStaffRightOffset",
+                             "AMeasureOffset",
+                             "AMeasureAlign",
+                             "ADeleteMeasureAlign",
+                             "AStaffAlign",
+                             "ADeleteStaffAlign",
+                             "AAddStaffBreak",
+                             "ADeleteStaffBreak",
+                             "AAddPageBreak",
+                             "ADeletePageBreak",
+                             "ADefaultOffset",
+                             "ADefaultSpace",
+                             "ADefaultPosition"})
+        s[name] = d;
+    s["ASave"] = d && In.Modified;
+    s["AUndo"] = d && In.CanUndo;
+    s["ARedo"] = d && In.CanRedo;
+    s["ACut"] = s["ACopy"] = d && In.CanCopy;
+    s["ACopyMeasure"] = s["ACopyPiece"] = v;
+    s["ACopyPicture"] = v && In.SelectionRect;
+    s["APaste"] = s["AToActiveStaff"] = s["AToActiveVoice"] = d && In.CanPaste;
+    s["APastePiece"] = v && In.CanPasteSection;
+    s["APlay"] = s["ARecord"] = v && !In.ViewPlaying && !In.Recording;
+    s["AStop"] = v && (In.ViewPlaying || In.Recording);
+    s["ADeletePiece"] = d && In.PieceCount > 1;
+    s["ADeletePart"] = d && In.PartCount > 1;
+    s["ADeleteStaff"] = d && In.StaffCount > 1;
+    s["ADeleteVoice"] = d && In.VoiceCount > 1;
+    s["ASaveSymbol"] = s["ASaveSymbolAs"] = d && In.SaveSymbol;
+    s["ASaveChord"] = s["ASaveChordAs"] = d && In.SaveChord;
+    return s;
+}
+
+void TFProgramModule::UpdateActionStates()
+{
+    if (FDestroyed) return;
+    TActionStateInput in;
+    TFFileEditor* editor = PCFiles && PCFiles->ActivePage() ? GetActiveEditor() : nullptr;
+    TCvWindow* view = editor ? dynamic_cast<TCvWindow*>(editor->CvScore.ActiveWindow()) : nullptr;
+    if (editor) {
+        TCvScore& score = editor->CvScore;
+        in.Document = true;
+        in.Modified = editor->Modified();
+        in.CanUndo = score.CanUndo();
+        in.CanRedo = score.CanRedo();
+        in.CanCopy = editor->CanCopy();
+        in.CanPaste = editor->CanPaste();
+        in.PieceCount = score.PieceCount();
+        in.PartCount = score.ActivePiece() ? score.ActivePiece()->PartCount() : 0;
+        in.StaffCount = score.ActivePart() ? score.ActivePart()->StaffCount() : 0;
+        in.VoiceCount = score.ActiveStaff() ? score.ActiveStaff()->VoiceCount() : 0;
+        in.SaveSymbol = editor->SaveSymbolEnabled();
+        in.SaveChord = editor->SaveChordEnabled();
+    }
+    if (view) {
+        in.View = true;
+        in.SelectionRect = view->HasSelectionRect();
+        in.CanPasteSection = view->CanPasteSection();
+        in.ViewPlaying = view->FPlay.FPlaying;
+    }
+    in.Recording = FRecording;
+    for (const auto& [name, enabled] : ActionStates(in)) {
+        if (TCustomAction* action = Action(name))
+            action->SetEnabled(enabled);
+        else if (TECMenuItem* item = MenuItem(name))
+            item->SetEnabled(enabled);
+    }
+    EZoom->setEnabled(in.Document);
+    if (in.Document && view) {
+        FUpdatingZoom = true;
+        EZoom->setText(QString::number(view->Zoom()));
+        FUpdatingZoom = false;
+    }
+}
+
+void TFProgramModule::ShowToolsArea(bool Show)
+{
+    if (Show) {
+        SetToolsHeight(FRememberedToolsHeight > 0 ? FRememberedToolsHeight : 110);
+    } else {
+        if (IntSetting(psToolsHeight) > 0) FRememberedToolsHeight = IntSetting(psToolsHeight);
+        SetToolsHeight(0);
+    }
 }
 
 TECTabSheet* TFProgramModule::GetActiveToolSheet()
@@ -45,14 +305,26 @@ void TFProgramModule::SetToolsHeight(int Pixels)
     if (Pixels != IntSetting(psToolsHeight)) {
         FInts[psToolsHeight] = Pixels;
         if (FCreated) WriteSetting(psToolsHeight);
+        // The area takes the new height; none hides it.
+        PCTools->setVisible(Pixels > 0);
+        if (Pixels > 0) SBottom->setSizes({std::max(100, SBottom->height() - Pixels), Pixels});
     }
     FormResize();
 }
 
 void TFProgramModule::PCToolsResize()
 {
-    if (FCreated && PCTools->height() > 0) SetToolsHeight(PCTools->height());
+    if (FCreated && PCTools->isVisible() && PCTools->height() > 0) SetToolsHeight(PCTools->height());
     FormResize();
+    UpdateToolsButtons();
+}
+
+void TFProgramModule::UpdateToolsButtons()
+{
+    TFFileEditor* editor = PCFiles && PCFiles->ActivePage() ? GetActiveEditor() : nullptr;
+    if (!editor) return;
+    const bool shown = IntSetting(psToolsHeight) > 0;
+    editor->SetToolsButtons(shown);
 }
 
 void TFProgramModule::SetAddState(int State)
@@ -60,15 +332,17 @@ void TFProgramModule::SetAddState(int State)
     if (State == IntSetting(psAddState)) return;
     FInts[psAddState] = State;
     ProgramSettings()->WriteInteger("Tools", "AddState", State & 0x7F);
-    for (TScoreWindow* window : ScoreWindows()) window->Score().SetAddState(static_cast<TCvAddState>(State));
+    for (TFFileEditor* editor : Editors()) editor->CvScore.SetAddState(static_cast<TCvAddState>(State));
 }
 
 void TFProgramModule::PCFilesPageChange()
 {
     if (!FCreated) return;
-    TScoreWindow* window = ActiveScoreWindow();
-    if (!window) return;
-    TCvScore& score = window->Score();
+    UpdateActionStates();
+    UpdateToolsButtons();
+    TFFileEditor* editor = GetActiveEditor();
+    if (!editor) return;
+    TCvScore& score = editor->CvScore;
     score.AutoVelocity = BoolSetting(psAutoVelocity);
     score.AutoEffect = BoolSetting(psAutoEffect);
     score.AutoPages = BoolSetting(psAutoPages);
@@ -78,11 +352,32 @@ void TFProgramModule::PCFilesPageChange()
 
 bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
 {
+    TFFileEditor* editor = PCFiles && PCFiles->ActivePage() ? GetActiveEditor() : nullptr;
+    const bool ctrl = (Shift & Qt::ControlModifier) != 0;
+    const bool shift = (Shift & Qt::ShiftModifier) != 0;
+    const bool alt = (Shift & Qt::AltModifier) != 0;
+    // 1: a document editing a text takes its keys itself.
+    if (editor && editor->TakesKeys()) return false;
+    // 2: bookmarks.
+    if (editor && ctrl && !alt && Key >= Qt::Key_0 && Key <= Qt::Key_9) {
+        const auto n = static_cast<uint16_t>(Key - Qt::Key_0);
+        if (shift)
+            editor->CvScore.ToggleBookmark(n);
+        else
+            editor->CvScore.GotoBookmark(n);
+        return true;
+    }
+    // 5: insert or overwrite.
     if (Key == Qt::Key_Insert && !(Shift & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
         SetAddState(IntSetting(psAddState) != 1 ? 1 : 0);
         return true;
     }
-    if (Shift & Qt::AltModifier) {
+    // 6: Alt+Enter, Alt+digit.
+    if (alt) {
+        if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+            if (TCustomAction* action = Action("ACompositionProperties")) action->Execute();
+            return true;
+        }
         if (Key >= Qt::Key_0 && Key <= Qt::Key_9) {
             const int n = Key - Qt::Key_0;
             if (n < PCFiles->GetPageCount()) PCFiles->SetActivePage(PCFiles->GetPage(n));
@@ -90,12 +385,31 @@ bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
         }
         return false;
     }
-    if (Key == Qt::Key_Tab && (Shift & Qt::ControlModifier)) {
+    // 7: the next document tab.
+    if (Key == Qt::Key_Tab && ctrl) {
         if (TECTabSheet* active = PCFiles->ActivePage()) {
             const int next = (active->GetPageIndex() + 1) % PCFiles->GetPageCount();
             PCFiles->SetActivePage(PCFiles->GetPage(next));
         }
         return true;
     }
+    // 8: play or stop; while recording the keys go on to the palette.
+    if (((Key == Qt::Key_Space && ctrl) || Key == Qt::Key_MediaTogglePlayPause || Key == Qt::Key_MediaPlay) &&
+        !FRecording) {
+        TCvWindow* view = GetActiveView();
+        if (FPlaying || (view && view->FPlay.FPlaying))
+            AStopExecute();
+        else
+            APlayExecute();
+        return true;
+    }
+    // 9: the media keys.
+    switch (Key) {
+    case Qt::Key_MediaStop: AStopExecute(); return true;
+    case Qt::Key_MediaPrevious: AGotoBeginExecute(); return true;
+    case Qt::Key_MediaNext: AGotoEndExecute(); return true;
+    default: break;
+    }
+    // 10: the active palette's keys; the palettes come with their own windows.
     return false;
 }

@@ -7,9 +7,9 @@
 #include "platform/FormatSettings.h"
 #include "platform/Paths.h"
 #include "score/model/Score.h"
+#include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 #include "shell/ProgramSettings.h"
-#include "shell/ScoreWindow.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -82,11 +82,11 @@ void TFProgramModule::SetIntSetting(TProgramSettingId Id, int Value)
     FInts[Id] = Value;
     // The automatic switches reach the active document's score first; the key
     // is written with or without a document.
-    if (TScoreWindow* window =
+    if (TFFileEditor* editor =
             Id == psAutoEffect || Id == psAutoVelocity || Id == psAutoFillMeasure || Id == psAutoMeasure
-            ? ActiveScoreWindow()
+            ? GetActiveEditor()
             : nullptr) {
-        TCvScore& score = window->Score();
+        TCvScore& score = editor->CvScore;
         if (Id == psAutoEffect) score.AutoEffect = Value != 0;
         if (Id == psAutoVelocity) score.AutoVelocity = Value != 0;
         if (Id == psAutoFillMeasure) score.AutoFillMeasure = static_cast<TCvAutoFillMeasure>(Value & 0xFF);

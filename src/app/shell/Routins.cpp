@@ -141,4 +141,12 @@ void FormatMillisecondsAsTime(int64_t Milliseconds, std::string& Text)
     Text = buffer;
 }
 
+std::string ReplacePlaceholder(const std::string& Text, const std::string& Value)
+{
+    std::string result = Text;
+    const size_t at = result.find("%s");
+    if (at != std::string::npos) result.replace(at, 2, Value);
+    return result;
+}
+
 } // namespace Routins

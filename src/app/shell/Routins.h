@@ -30,6 +30,8 @@ void FitTextWithDots(TCanvas& Canvas, const std::string& Text, int MaxWidth, std
 // The text broken into lines of at most MaxWidth pixels at blanks, ')', ','
 // and ';' where it can be.
 void WrapTextLines(TCanvas& Canvas, const std::string& Text, int MaxWidth, TStringList& Lines);
+// The text with its first "%s" replaced by Value (the placeholder of the messages).
+std::string ReplacePlaceholder(const std::string& Text, const std::string& Value);
 // "hh:mm:ss", hours not wrapped.
 void FormatMillisecondsAsTime(int64_t Milliseconds, std::string& Text);
 

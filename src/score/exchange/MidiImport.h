@@ -4,12 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class TCvItem;
@@ -124,10 +126,14 @@ private:
     // in the voice already. A piece that joins a chord takes the chord's value.
     TCvNote* PlacePiece(TCvImportEvent& Event, TCvNote* First, int Index, int Position, int Display, int Duration,
                         int Dots, int Staff, int Offset);
-    int ChooseVoice(const TCvMeasure& Measure, int Staff, int Position, int Duration);
+    int ChooseVoice(int Index, int Staff, int Position, int Duration);
     // A voice of the staff free over the time, other than the note's; one
     // added while the staff has room; -1 when there is none.
-    int OtherVoice(const TCvMeasure& Measure, int Staff, int Position, int Duration);
+    int OtherVoice(int Index, int Staff, int Position, int Duration);
+    // Whether a note placed in measure Index under the voice key sounds over
+    // part of Position..Position + Duration; with Chords, one that starts at
+    // Position does not count.
+    bool VoiceTaken(int Index, int VoiceKey, int Position, int Duration, bool Chords) const;
     void PlaceLyric(TCvImportEvent& Event, TCvMeasure* Measure);
     void FinishMeasures();
     void PlaceClefChanges();
@@ -159,7 +165,26 @@ private:
     int FVoice = -1;                             // voice of the note being placed, -1 before its first piece
     int FNoteLength = 0;                         // the quantised length of the note being placed
     std::set<std::tuple<int, int, int>> FChords; // measure index, voice key and position of each chord
-    uint8_t FSpelling = 0;                       // its spelling mark
+    // The notes placed in one measure, summed up so that placing a note need
+    // not read the measure's list: the notes there stay in the order of their
+    // position and voice key.
+    struct TPlacedNotes {
+        // Per voice key: each start and the latest end of the notes starting there.
+        std::map<int, std::map<int, int>> Ends;
+        // The first note in the list of each position and voice key.
+        std::map<std::pair<int, int>, TCvNote*> Firsts;
+        // Per staff and position: for each step, the alteration of the last
+        // note in the list there, with its voice key (-1 when none).
+        struct TStep {
+            int VoiceKey = -1;
+            uint8_t Alteration = 0;
+        };
+        std::map<std::pair<int, int>, std::array<TStep, 7>> Steps;
+    };
+    std::vector<TPlacedNotes> FPlaced; // per measure index
+    std::vector<TCvItem*> FTuplets;    // the tuplet marks of the measure whose events are placed
+    TPlacedNotes& Placed(int Index);
+    uint8_t FSpelling = 0; // its spelling mark
 };
 
 } // namespace CvMidiImport

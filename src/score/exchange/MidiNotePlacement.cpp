@@ -115,7 +115,7 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
     TCvNote* first = nullptr;
     TCvNote* last = nullptr;
     int placed = 0; // the time the pieces take
-    if (const auto* tuplet = dynamic_cast<const TCvMark*>(measure->FindTuplet(staff * 16, position))) {
+    if (const auto* tuplet = dynamic_cast<const TCvMark*>(TCvMeasure::FindTuplet(FTuplets, staff * 16, position))) {
         // One piece in the slot that holds the position.
         const std::vector<uint16_t>& slots = tuplet->Table();
         int start = tuplet->GetU16(MarkBlock::Position);
@@ -174,38 +174,43 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
     }
 }
 
-int TCvMidiImport::OtherVoice(const TCvMeasure& Measure, int Staff, int Position, int Duration)
+TCvMidiImport::TPlacedNotes& TCvMidiImport::Placed(int Index)
+{
+    if (static_cast<int>(FPlaced.size()) <= Index) FPlaced.resize(static_cast<size_t>(Index) + 1);
+    return FPlaced[static_cast<size_t>(Index)];
+}
+
+bool TCvMidiImport::VoiceTaken(int Index, int VoiceKey, int Position, int Duration, bool Chords) const
+{
+    if (Index >= static_cast<int>(FPlaced.size())) return false;
+    const auto& ends = FPlaced[static_cast<size_t>(Index)].Ends;
+    const auto voice = ends.find(VoiceKey);
+    if (voice == ends.end()) return false;
+    for (const auto& [start, end] : voice->second) {
+        if (start >= Position + Duration) break;
+        if (end > Position && !(Chords && start == Position)) return true;
+    }
+    return false;
+}
+
+int TCvMidiImport::OtherVoice(int Index, int Staff, int Position, int Duration)
 {
     TCvStaff* staff = FPart->GetStaff(Staff);
     if (!staff) return -1;
-    for (int v = 0; v < staff->VoiceCount(); ++v) {
-        if (v == FVoice) continue;
-        const bool taken = std::any_of(Measure.Items().begin(), Measure.Items().end(), [&](const TCvItem* item) {
-            if (item->Kind() != ikNote || item->GetU8(NoteBlock::VoiceKey) != Staff * 16 + v) return false;
-            const int start = item->GetU16(NoteBlock::Position);
-            return start < Position + Duration && start + item->GetU16(NoteBlock::Duration) > Position;
-        });
-        if (!taken) return v;
-    }
+    for (int v = 0; v < staff->VoiceCount(); ++v)
+        if (v != FVoice && !VoiceTaken(Index, Staff * 16 + v, Position, Duration, false)) return v;
     if (staff->VoiceCount() >= MaxVoices) return -1;
     staff->AddVoice();
     return staff->VoiceCount() - 1;
 }
 
-int TCvMidiImport::ChooseVoice(const TCvMeasure& Measure, int Staff, int Position, int Duration)
+int TCvMidiImport::ChooseVoice(int Index, int Staff, int Position, int Duration)
 {
     TCvStaff* staff = FPart->GetStaff(Staff);
     if (!staff) return 0;
-    for (int v = 0; v < staff->VoiceCount(); ++v) {
-        // A note that starts with this one makes a chord with it and leaves the voice free.
-        const bool taken = std::any_of(Measure.Items().begin(), Measure.Items().end(), [&](const TCvItem* item) {
-            if (item->Kind() != ikNote || item->GetU8(NoteBlock::VoiceKey) != Staff * 16 + v) return false;
-            const int start = item->GetU16(NoteBlock::Position);
-            return start != Position && start < Position + Duration &&
-                start + item->GetU16(NoteBlock::Duration) > Position;
-        });
-        if (!taken) return v;
-    }
+    // A note that starts with this one makes a chord with it and leaves the voice free.
+    for (int v = 0; v < staff->VoiceCount(); ++v)
+        if (!VoiceTaken(Index, Staff * 16 + v, Position, Duration, true)) return v;
     if (staff->VoiceCount() < MaxVoices) {
         staff->AddVoice();
         return staff->VoiceCount() - 1;
@@ -224,28 +229,25 @@ TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int In
     // The stem is decided while the note still counts as voice 0.
     const TCvStaff* staff = FPart->GetStaff(Staff);
     bool down = staff && staff->VoiceCount() > 1 ? FVoice > 0 : CvRhythm::Diatonic(source) > StemDownAbove;
-    if (FVoice < 0) FVoice = ChooseVoice(measure, Staff, Position, Duration);
+    if (FVoice < 0) FVoice = ChooseVoice(Index, Staff, Position, Duration);
     int voiceKey = Staff * 16 + FVoice;
 
-    // Where the piece goes in the list, and the alterations in force before it.
+    // Where the piece goes in the list (before the first note at a later
+    // position or voice key), and the alterations in force before it: those
+    // of the last notes of the staff at earlier positions.
+    TPlacedNotes& placed = Placed(Index);
     int at = measure.ItemCount();
     auto findPlace = [&] {
         KeyTable(FKeyInForce, table);
-        at = measure.ItemCount();
-        for (int i = 0; i < measure.ItemCount(); ++i) {
-            const TCvItem* item = measure.GetItem(i);
-            if (item->Kind() != ikNote) continue;
-            const int p = item->GetU16(NoteBlock::Position), key = item->GetU8(NoteBlock::VoiceKey);
-            if (p < Position) {
-                if (key / 16 == Staff)
-                    table[Step(*item)] = Semitones(static_cast<const TCvNote*>(item)->SoundingAlteration);
-                continue;
-            }
-            if (p > Position || key / 16 > Staff || (key / 16 == Staff && key % 16 >= FVoice)) {
-                at = i;
-                break;
-            }
-        }
+        for (auto it = placed.Steps.lower_bound({Staff, INT_MIN});
+             it != placed.Steps.end() && it->first.first == Staff && it->first.second < Position; ++it)
+            for (int s = 0; s < 7; ++s)
+                if (it->second[s].VoiceKey >= 0) table[s] = Semitones(it->second[s].Alteration);
+        const auto next = placed.Firsts.lower_bound({Position, voiceKey});
+        const std::vector<TCvItem*>& items = measure.Items();
+        at = next == placed.Firsts.end()
+            ? measure.ItemCount()
+            : static_cast<int>(std::find(items.begin(), items.end(), next->second) - items.begin());
     };
     findPlace();
     TCvNote* chordNote = nullptr;
@@ -262,7 +264,7 @@ TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int In
             // takes another voice, so that it is not lost.
             const bool longer =
                 !First && FNoteLength > there->GetU16(NoteBlock::Duration) && Attached(*there, ikSlur) == nullptr;
-            const int other = longer ? OtherVoice(measure, Staff, Position, FNoteLength) : -1;
+            const int other = longer ? OtherVoice(Index, Staff, Position, FNoteLength) : -1;
             if (other < 0) return nullptr;
             FVoice = other;
             voiceKey = Staff * 16 + FVoice;
@@ -340,6 +342,15 @@ TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int In
     const int beams = Display == 32 ? 1 : Display == 16 ? 2 : Display == 8 ? 3 : Display == 4 ? 4 : 0;
     piece->PutU8(NoteBlock::Beam, static_cast<uint8_t>((piece->GetU8(NoteBlock::Beam) & 0x8F) | beams << 4));
     measure.InsertItem(at, piece);
+    const int start = piece->GetU16(NoteBlock::Position);
+    int& end = placed.Ends[voiceKey][start];
+    end = std::max(end, start + piece->GetU16(NoteBlock::Duration));
+    placed.Firsts[{start, voiceKey}] = piece;
+    // A later voice key comes later in the list; the same one comes before the notes there.
+    if (step < 7) {
+        TPlacedNotes::TStep& last = placed.Steps[{Staff, start}][static_cast<size_t>(step)];
+        if (voiceKey > last.VoiceKey) last = {voiceKey, alteration};
+    }
     if (Dots > 0) CvEditor::CreateItem(ikDots, piece)->PutU16(MarkBlock::Length, static_cast<uint16_t>(Dots - 1));
     // Chords are put in pitch order once the part's notes are placed.
     if (chordNote) FChords.insert({Index, voiceKey, Position});

@@ -150,6 +150,7 @@ void TCvMidiImport::DistributeEvents(TCvImportPart& Lists)
     FMeasureLists.clear();
     FKeyInForce = nullptr;
     FPlacedKeys.clear();
+    FPlaced.clear();
     for (auto& event : Lists.Finished) {
         int measure, offset;
         if (!FSignatures.Locate(event->Time, measure, offset)) continue; // past the measures an import fills
@@ -174,6 +175,11 @@ void TCvMidiImport::DistributeEvents(TCvImportPart& Lists)
         } else
             QuantizeMeasure(index, sfAll, 0);
         TCvImportEvents list = std::move(FMeasureLists[i]);
+        // Quantising made the measure's tuplet marks; placing its notes adds none.
+        FTuplets.clear();
+        if (const TCvMeasure* measure = FPart->GetMeasure(index))
+            for (TCvItem* item : measure->Items())
+                if (item->Kind() == ikTuplet) FTuplets.push_back(item);
         for (auto& event : list) {
             TCvMeasure* measure = NeedMeasure(index);
             if (!measure) break;
@@ -190,6 +196,8 @@ void TCvMidiImport::DistributeEvents(TCvImportPart& Lists)
         }
     }
     FMeasureLists.clear();
+    FPlaced.clear();
+    FTuplets.clear();
 }
 
 void TCvMidiImport::PlaceLyric(TCvImportEvent& Event, TCvMeasure* Measure)
@@ -213,7 +221,20 @@ void TCvMidiImport::FinishMeasures()
         std::vector<TCvNote*> notes;
         for (TCvItem* item : measure->Items())
             if (item->Kind() == ikNote) notes.push_back(static_cast<TCvNote*>(item));
-        for (TCvNote* note : notes) measure->JoinNote(note, WholeNote / denominator);
+        // Joining a note depends on its voice key, position and duration
+        // only, and notes alike in these give the same result: among the
+        // notes of one voice key and position, each duration is joined once.
+        std::vector<int> joined;
+        for (size_t k = 0; k < notes.size(); ++k) {
+            const TCvNote& note = *notes[k];
+            const int duration = CvRhythm::Duration(note);
+            if (k == 0 || CvRhythm::Key(note) != CvRhythm::Key(*notes[k - 1]) ||
+                CvRhythm::Start(note) != CvRhythm::Start(*notes[k - 1]))
+                joined.clear();
+            if (std::find(joined.begin(), joined.end(), duration) != joined.end()) continue;
+            joined.push_back(duration);
+            measure->JoinNote(notes[k], WholeNote / denominator);
+        }
         measure->UpdateBeams(0, true);
         measure->FillWithRests(true, FSignatures.Length(i), false, -1);
         for (int s = 0; s < FPart->StaffCount(); ++s) {

@@ -355,7 +355,7 @@ void TCvMeasureFormatter::Lyric(TCvItem& Item, PCvCalcItem E)
 {
     auto& lyric = static_cast<TCvLyric&>(Item);
     const int kind = lyric.Kind();
-    constexpr size_t WidthAt = 18, HeightAt = 20;
+    constexpr size_t WidthAt = LyricBlock::MeasuredWidth, HeightAt = LyricBlock::MeasuredHeight;
     const int angle = lyric.GetI16(LyricBlock::Rotation);
     int w = lyric.GetU16(WidthAt), h = lyric.GetU16(HeightAt);
     if (w == 0 || h == 0 || angle != 0) {

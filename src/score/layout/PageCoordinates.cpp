@@ -594,6 +594,29 @@ const TCvCalcItem* TCvPageLayouter::PreviousSyllable(const TCvLayoutSystem& Syst
     return nullptr;
 }
 
+namespace {
+
+// Marks a layout sets at a note, above or below its head or stem.
+bool MarkAtNote(int Kind)
+{
+    switch (Kind) {
+    case ikStaccato:
+    case ikTenuto:
+    case ikAccent:
+    case ikFermata:
+    case ikTurn:
+    case ikMordent:
+    case ikBow:
+    case ikBreath:
+    case ikOpenHat:
+    case ikHalfOpenHat:
+    case ikFingering: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const TCvLayoutRow& Row)
 {
     TCvItem& tuplet = *E.Item;
@@ -610,6 +633,13 @@ void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const T
         auto [it, added] = targets.emplace(At, Y);
         if (!added) it->second = below ? std::max(it->second, Y) : std::min(it->second, Y);
     };
+    // The heads and rests of the first and last members: the bracket spans them.
+    int firstAt = end, lastAt = -1, firstLeft = 0, lastRight = 0;
+    auto member = [&](int At, const TRect& Box) {
+        if (At < firstAt || (At == firstAt && Box.Left < firstLeft)) firstAt = At, firstLeft = Box.Left;
+        if (At > lastAt || (At == lastAt && Box.Right > lastRight)) lastAt = At, lastRight = Box.Right;
+    };
+    const int middle = (Row.TopLine + Row.BottomLine) / 2;
     for (int k = 0; k < M.CalcCount; ++k) {
         const TCvCalcItem& e = *M.CalcItems[k];
         if ((e.Role != prItem && e.Role != prStem) || !e.Item || e.FirstRow != E.FirstRow) continue;
@@ -619,11 +649,22 @@ void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const T
             const int at = it.GetU16(NoteBlock::Position);
             if (at < start || at >= end) continue;
             reach(at, below ? e.Box.Bottom : e.Box.Top);
+            if (e.Role == prItem) member(at, e.Box);
         } else if (it.Kind() == ikPause && e.Role == prItem) {
             if (it.GetU8(PauseBlock::VoiceKey) != voice) continue;
             const int at = it.GetU16(PauseBlock::Position);
             if (at < start || at >= end) continue;
             reach(at, below ? e.Box.Bottom + stem : e.Box.Top - stem);
+            member(at, e.Box);
+        } else if (e.Role == prItem && MarkAtNote(it.Kind()) && it.Owner() == tuplet.Owner() &&
+                   it.GetU8(MarkBlock::VoiceKey) == voice) {
+            // A mark at a member on the bracket's side stays inside it.
+            const int at = it.GetU16(MarkBlock::Position);
+            if (at < start || at >= end || e.Box.Bottom <= e.Box.Top) continue;
+            // Staccato and the like stand relative to their row's top line.
+            const int dy = (e.RowFlags & rfRowScaled) ? Row.TopLine : 0;
+            const int top = e.Box.Top + dy, bottom = e.Box.Bottom + dy;
+            if (below ? top >= middle : bottom <= middle) reach(at, below ? bottom : top);
         }
     }
     // A line space beyond the ends and at least one outside the staff, so
@@ -648,8 +689,15 @@ void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const T
         E.Box2.Top = first + shift;
         E.Box2.Bottom = last + shift + offset;
     }
+    const int inset = E.Box2.Left;
     E.Box2.Left += SlotX(M, start);
+    // To the last member's head as far in as the start stands from the first
+    // one's: a bracket stopping at the next beat ran into the next tuplet's.
     E.Box2.Right = SlotX(M, end);
+    if (lastAt >= 0 && firstAt == start)
+        E.Box2.Right = std::max(E.Box2.Left, lastRight - (E.Box2.Left - firstLeft));
+    else if (lastAt >= 0)
+        E.Box2.Right = std::max(E.Box2.Left, lastRight - std::max(inset, 0));
     const int high = std::min(E.Box2.Top, E.Box2.Bottom), low = std::max(E.Box2.Top, E.Box2.Bottom);
     E.Box = below ? TRect{E.Box2.Left, high, E.Box2.Right, low + 32} : TRect{E.Box2.Left, high - 32, E.Box2.Right, low};
 }

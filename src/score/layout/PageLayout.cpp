@@ -364,6 +364,7 @@ void TCvPageLayouter::SystemLoop()
             Width = 0;
             MeasureWidth();
             LyricSpacing();
+            ChordSymbolSpacing();
             const bool filler = I >= FPiece->MeasureCount;
             if (FSystem->MeasureCount > 0 &&
                 (FPage->PendingEmpty != 0 || SystemBreak || X + Width >= RightLimit ||
@@ -625,6 +626,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
             Width = 0;
             MeasureWidth();
             LyricSpacing();
+            ChordSymbolSpacing();
             FRollback.Record = nullptr;
             FRecord->PlacedWidth = static_cast<uint16_t>(std::clamp(Width, 0, 0xFFFF));
             AttachMeasure();

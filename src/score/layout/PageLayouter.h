@@ -161,6 +161,14 @@ private:
     int UserOffset(int T) const;
     void LyricSpacing();
     bool LyricGap(TCvCalcItem& E, TCvCalcItem& L);
+    // Chord symbols of a staff wider than the room between their notes
+    // widen the slots between them, as syllables of a lyric line do.
+    void ChordSymbolSpacing();
+    // Widens the current measure's slots up to L's position so that E's box,
+    // placed at its measure and position, ends Gap before L's. Slack is the
+    // vertical overlap below which the boxes pass each other.
+    void WidenBetween(const TCvCalcItem& E, const TCvCalcItem& L, int EMeasure, int EPosition, int LMeasure,
+                      int LPosition, int Gap, int Slack);
     bool SlotCounts(const TCvMeasureLayout& M, int T, int T1, int EPosition) const;
     void SlotPositions();
     void Justify();

@@ -2,6 +2,7 @@
 #include "score/layout/PageLayouter.h"
 #include "score/layout/PlacedItems.h"
 #include "score/model/Column.h"
+#include "score/model/items/Chord.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
@@ -29,6 +30,11 @@ int Leading(const TCvMeasureLayout& M)
 int Trailing(const TCvMeasureLayout& M) { return M.RepeatEndWidth + M.CancelWidth; }
 
 bool Wide(const TCvMeasureLayout& M) { return (M.Flags & mlContentMask) >= mlContent; }
+
+// Whether the score's stored spacing sets measures per system. The stretch
+// bit is no part of the spacing: a stretched width spacing places its notes
+// with the note interval its widths were summed with.
+bool MeasuresPerSystem(const TCvScore& Score) { return (Score.Align() & 0x7F) > 100; }
 
 // Units after a note or rest in proportional spacing (k = Spacing - 49).
 int Proportional(int K, int Length)
@@ -213,42 +219,51 @@ bool TCvPageLayouter::LyricGap(TCvCalcItem& EPlaced, TCvCalcItem& LPlaced)
     const CvPlaced::TLyricPlace E(EPlaced), L(LPlaced);
     if (!E.Before(L)) return false;
     E.Lyric->NextSyllable = L.Lyric;
+    const bool hyphen = L.Lyric->GetU8(LyricBlock::Byte3) & 1;
+    WidenBetween(EPlaced, LPlaced, E.Measure, E.Position, L.Measure, L.Position,
+                 GapWidth(E.FontName, E.FontSize, E.FontStyle, hyphen), 64);
+    return true;
+}
+
+void TCvPageLayouter::WidenBetween(const TCvCalcItem& EPlaced, const TCvCalcItem& LPlaced, int EMeasure, int EPosition,
+                                   int LMeasure, int LPosition, int Gap, int Slack)
+{
     const TRect& eb = EPlaced.Box;
     const TRect& lb = LPlaced.Box;
-    if (!(lb.Top < eb.Bottom - 64 && lb.Bottom > eb.Top + 64)) return false;
+    if (!(lb.Top < eb.Bottom - Slack && lb.Bottom > eb.Top + Slack)) return;
     const auto& records = FPiece->MeasureLayouts;
-    if (L.Measure >= static_cast<int>(records.size())) return false;
-    const bool wideAlign = FScore.Align() > 100;
+    if (LMeasure >= static_cast<int>(records.size()) || EMeasure < 0) return;
+    const bool wideAlign = MeasuresPerSystem(FScore);
     long long d = 0;
     int counted = 0;
     long long skipped = 0;
-    for (int mi = E.Measure; mi <= L.Measure; ++mi) {
+    for (int mi = EMeasure; mi <= LMeasure; ++mi) {
         const TCvMeasureLayout& m = *records[mi];
         const int e = wideAlign || Wide(m) ? NoteInterval : 0;
         int t0, t1;
-        if (mi == E.Measure) {
-            t0 = E.Position;
+        if (mi == EMeasure) {
+            t0 = EPosition;
         } else {
             t0 = 0;
             d += Leading(m);
-            if (mi < L.Measure) skipped += Leading(m);
+            if (mi < LMeasure) skipped += Leading(m);
         }
-        if (mi == L.Measure) {
-            t1 = L.Position;
+        if (mi == LMeasure) {
+            t1 = LPosition;
         } else {
             t1 = m.Length - 1;
             d += Trailing(m);
-            if (mi < L.Measure) skipped += Trailing(m);
+            if (mi < LMeasure) skipped += Trailing(m);
         }
-        if (mi < L.Measure) {
+        if (mi < LMeasure) {
             if (t0 >= 0 && t1 >= 0 && t0 < m.SlotCapacity() && t1 < m.SlotCapacity()) d += m.Slots[t1] - m.Slots[t0];
             continue;
         }
         for (int t = t0; t <= t1 && t < m.SlotCapacity(); ++t) {
-            if (!SlotCounts(m, t, t1, E.Position)) continue;
+            if (!SlotCounts(m, t, t1, EPosition)) continue;
             ++counted;
             const uint16_t slot = m.Slots[t];
-            if (t == E.Position)
+            if (t == EPosition)
                 d += Low(slot) * 8 + e;
             else if (t == t1)
                 d += High(slot) * 8;
@@ -256,35 +271,72 @@ bool TCvPageLayouter::LyricGap(TCvCalcItem& EPlaced, TCvCalcItem& LPlaced)
                 d += (High(slot) + Low(slot)) * 8 + e;
         }
     }
-    const bool hyphen = L.Lyric->GetU8(LyricBlock::Byte3) & 1;
-    long long missing = static_cast<long long>(eb.Left) + eb.Right - d - lb.Left +
-        GapWidth(E.FontName, E.FontSize, E.FontStyle, hyphen);
-    if (counted == 0 || missing <= 0 || X + skipped >= RightLimit) return true;
+    long long missing = static_cast<long long>(eb.Left) + eb.Right - d - lb.Left + Gap;
+    if (counted == 0 || missing <= 0 || X + skipped >= RightLimit) return;
     const int s = LPlaced.StaffScale ? LPlaced.StaffScale : 100;
     const uint16_t u = static_cast<uint16_t>(((Rnd(double(missing) / counted) / 8) * 10000 / SDiv()) / s);
     const uint16_t w = static_cast<uint16_t>(static_cast<long long>(u) * 8 * s * S / 10000);
-    TCvMeasureLayout& m = *records[L.Measure];
+    TCvMeasureLayout& m = *records[LMeasure];
     int t0;
-    if (E.Measure != L.Measure) {
+    if (EMeasure != LMeasure) {
         missing += Leading(m);
         t0 = 0;
     } else {
-        t0 = E.Position;
+        t0 = EPosition;
     }
-    for (int t = t0; t <= L.Position && t < m.SlotCapacity() && missing > 0; ++t) {
-        if (!SlotCounts(m, t, L.Position, E.Position)) continue;
+    for (int t = t0; t <= LPosition && t < m.SlotCapacity() && missing > 0; ++t) {
+        if (!SlotCounts(m, t, LPosition, EPosition)) continue;
         // Widened slots stop at a full byte.
         const uint16_t slot = m.Slots[t];
-        if (t == E.Position)
+        if (t == EPosition)
             m.Slots[t] = Word(High(slot), Low(slot) + u);
-        else if (t == L.Position)
+        else if (t == LPosition)
             m.Slots[t] = Word(High(slot) + u, Low(slot));
         else
             m.Slots[t] = Word(High(slot) + u / 2, Low(slot) + u / 2);
         Width += w;
         missing -= w;
     }
-    return true;
+}
+
+// Chord symbols ------------------------------------------------------------------
+
+void TCvPageLayouter::ChordSymbolSpacing()
+{
+    if (!FRecord || Spacing > 100) return;
+    auto chords = [](const TCvMeasureLayout& M) {
+        std::vector<const TCvCalcItem*> found;
+        for (int k = 0; k < M.CalcCount && k < static_cast<int>(M.CalcItems.size()); ++k) {
+            const TCvCalcItem& e = *M.CalcItems[k];
+            if (e.Role == prItem && e.Item && e.Item->Kind() == ikChordSymbol) found.push_back(&e);
+        }
+        return found;
+    };
+    auto position = [](const TCvCalcItem& E) { return static_cast<int>(E.Item->GetU16(ChordBlock::Position)); };
+    const std::vector<const TCvCalcItem*> own = chords(*FRecord);
+    // Each symbol against the nearest one before it on its staff: in this
+    // measure, else in the nearest measure placed before it in the system.
+    for (const TCvCalcItem* L : own) {
+        const TCvCalcItem* E = nullptr;
+        for (const TCvCalcItem* e : own)
+            if (e->FirstRow == L->FirstRow && position(*e) < position(*L) && (!E || position(*e) > position(*E))) E = e;
+        const TCvMeasureLayout* home = FRecord;
+        for (int m = FSystem->MeasureCount - 1; m >= 0 && !E; --m) {
+            const TCvMeasureLayout* placed =
+                m < static_cast<int>(FSystem->Measures.size()) ? FSystem->Measures[m] : nullptr;
+            if (!placed) continue;
+            for (const TCvCalcItem* e : chords(*placed))
+                if (e->FirstRow == L->FirstRow && (!E || position(*e) > position(*E))) E = e;
+            home = placed;
+        }
+        if (!E) continue;
+        const auto& chord = static_cast<const TCvChord&>(*E->Item);
+        const std::string font = chord.Text().empty() ? FScore.TextFont : Text::AnsiToUtf8(chord.Text());
+        const int factor = chord.GetU8(ChordBlock::FontSize);
+        const int size = factor ? factor * 8 * factor / 8 : 64;
+        WidenBetween(*E, *L, home->Index, position(*E), FRecord->Index, position(*L),
+                     GapWidth(font, size, FScore.TextFontStyle, false), 0);
+    }
 }
 
 int TCvPageLayouter::TextWidth(const std::string& Font, int Size, uint8_t Style, const std::string& Utf8)
@@ -312,7 +364,7 @@ void TCvPageLayouter::SlotPositions()
     if (r.SlotsPlaced) return;
     const int length = std::min<int>(r.Length, r.SlotCapacity());
     long long p = (length > 0 ? High(r.Slots[0]) : 0) * 8LL * S / 100 + Leading(r);
-    const bool wideAlign = FScore.Align() > 100;
+    const bool wideAlign = MeasuresPerSystem(FScore);
     int e = 0;
     if (wideAlign || Wide(r)) {
         e = NoteInterval;

@@ -97,9 +97,9 @@ void TCvMeasure::SortItems()
     }
 }
 
-TCvItem* TCvMeasure::FindTuplet(int VoiceKey, int Position) const
+TCvItem* TCvMeasure::FindTuplet(const std::vector<TCvItem*>& Items, int VoiceKey, int Position)
 {
-    for (TCvItem* item : FItems.Items()) {
+    for (TCvItem* item : Items) {
         if (item->Kind() != ikTuplet || CvEditor::ItemVoiceKey(*item) != VoiceKey) continue;
         const int start = CvEditor::ItemTime(*item);
         const int span = CvRoutins::TupletSpan(item->GetU8(MarkBlock::Value), item->GetU16(MarkBlock::Length));

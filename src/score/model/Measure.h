@@ -65,7 +65,9 @@ public:
     // Restores the order of the items by time, staff, voice and pitch.
     void SortItems();
     // The tuplet mark (kind 85) of the voice key whose span covers Position.
-    TCvItem* FindTuplet(int VoiceKey, int Position) const;
+    TCvItem* FindTuplet(int VoiceKey, int Position) const { return FindTuplet(Items(), VoiceKey, Position); }
+    // The first such mark of a list of a measure's items.
+    static TCvItem* FindTuplet(const std::vector<TCvItem*>& Items, int VoiceKey, int Position);
 
     // Recomputes the playback effects of the notes, then the grace groups,
     // whose positions lie in From..From + Length (both ends included).

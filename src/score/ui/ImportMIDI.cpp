@@ -187,7 +187,7 @@ bool AsksImportOptions(const std::string& FileName)
     std::string extension = ExtractFileExt(FileName);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".mid" || extension == ".midi" || extension == ".kar";
+    return extension == ".mid" || extension == ".midi" || extension == ".kar" || extension == ".rmi";
 }
 
 bool OpenAskingImportOptions(const std::string& FileName, TIniFile* Settings, QWidget* Parent,

@@ -49,8 +49,8 @@ private:
     TIniFile* FSettings;
 };
 
-// Whether opening the file asks for the import options first: ".mid", ".midi"
-// and ".kar" files (the case of the extension does not matter).
+// Whether opening the file asks for the import options first: ".mid", ".midi",
+// ".kar" and ".rmi" files (the case of the extension does not matter).
 bool AsksImportOptions(const std::string& FileName);
 
 // Opens a file the user chose: a file that asks for import options shows the

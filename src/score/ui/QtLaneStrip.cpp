@@ -227,6 +227,9 @@ void TQtLaneStrip::keyPressEvent(QKeyEvent* event)
     uint16_t key = QtVirtualKey(*event);
     try {
         FStrip->KeyDown(key, QtShiftState(event->modifiers()));
+        // The characters the key typed; the Delete key types none.
+        for (char32_t c : event->text().toUcs4())
+            if (c != 0x7F) FStrip->KeyPress(c);
     } catch (const std::exception& e) {
         qWarning("A key of a lane strip failed: %s", e.what());
     }

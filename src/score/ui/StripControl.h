@@ -25,6 +25,8 @@ public:
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) = 0;
     virtual void KeyDown(uint16_t& Key, TShiftState Shift) = 0;
     virtual void KeyUp(uint16_t& Key, TShiftState Shift) = 0;
+    // A character typed (after its key went down); most strips take none.
+    virtual void KeyPress(char32_t /*Char*/) {}
     // Paints the whole client area on Canvas (client pixels).
     virtual void Paint(TCanvas& Canvas) = 0;
 };

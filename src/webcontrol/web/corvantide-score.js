@@ -122,12 +122,12 @@
   // their times, placed to the sample in the blocks it renders.
   const synthesizer = {
     name: 'Built-in synthesizer',
-    context: null, synth: null, loading: null, queue: [], applied: 0, peak: 0,
+    context: null, synth: null, loading: null, queue: [], applied: 0, peak: 0, users: 0, idle: 0,
     get ready() { return !!this.synth; },
     load() {
       if (this.loading) return this.loading;
       // Made while the user's click or key is being handled, so that it may sound.
-      this.context = new (window.AudioContext || window.webkitAudioContext)();
+      if (!this.context) this.context = new (window.AudioContext || window.webkitAudioContext)();
       this.loading = (async () => {
         if (!window.JSSynth) {
           await loadScript('synth/libfluidsynth-2.4.6.js');
@@ -136,9 +136,14 @@
         await JSSynth.waitForReady();
         const synth = new JSSynth.Synthesizer();
         synth.init(this.context.sampleRate, { initialGain: 0.6 });
-        const response = await fetch(new URL('synth/TimGM6mb.sf2', base).href);
-        if (!response.ok) throw new Error('The SoundFont could not be loaded.');
-        await synth.loadSFont(await response.arrayBuffer());
+        try {
+          const response = await fetch(new URL('synth/TimGM6mb.sf2', base).href);
+          if (!response.ok) throw new Error('The SoundFont could not be loaded.');
+          await synth.loadSFont(await response.arrayBuffer());
+        } catch (e) {
+          synth.close();
+          throw e;
+        }
         const node = this.context.createScriptProcessor(1024, 0, 2);
         node.onaudioprocess = (e) => this.render(e);
         node.connect(this.context.destination);
@@ -148,9 +153,22 @@
       this.loading.catch(() => { this.loading = null; });
       return this.loading;
     },
+    // Open while a control plays through it; a second after the last one
+    // closed it, the audio stops running.
     open() {
+      ++this.users;
+      clearTimeout(this.idle);
       if (this.context && this.context.state === 'suspended') this.context.resume().catch(() => {});
       return Promise.resolve(this);
+    },
+    close() {
+      this.users = Math.max(this.users - 1, 0);
+      clearTimeout(this.idle);
+      if (!this.users) {
+        this.idle = setTimeout(() => {
+          if (!this.users && this.context) this.context.suspend().catch(() => {});
+        }, 1000);
+      }
     },
     // time: the page's clock (performance.now()); none sounds at once.
     send(data, time) {
@@ -442,6 +460,7 @@
           // What is queued for later is dropped, and every sounding note ends.
           if (port.clear) port.clear();
           for (let c = 0; c < 16; ++c) port.send([0xB0 | c, 123, 0]);
+          if (port === synthesizer) synthesizer.close();
         },
         midiSend(index, bytes, time) {
           const port = self._outputs[index];
@@ -723,7 +742,7 @@
       box.className = 'about';
       box.tabIndex = 0;
       box.innerHTML = `<div class="frame"></div>
-        <div class="l link" data-open="site" style="left:16px;top:12px;color:maroon;font-size:24pt;font-style:italic">Corvantide</div>
+        <div class="l link" data-open="site" style="left:16px;top:12px;color:maroon;font-size:24pt;font-style:italic;text-decoration:none">Corvantide</div>
         <div class="l" style="left:18px;top:56px;color:navy">${ABOUT.makers}</div>
         <div class="l" style="left:18px;top:72px;color:navy">${ABOUT.company}</div>
         <div class="l" style="left:18px;top:92px;color:maroon">Version 1.2.8.0</div>

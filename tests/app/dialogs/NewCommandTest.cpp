@@ -5,8 +5,8 @@
 #include "dialogs/NewPiece.h"
 #include "score/model/Page.h"
 #include "shell/CommandLine.h"
+#include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
-#include "shell/ScoreWindow.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -33,7 +33,7 @@ template <class T> void WhenShown(const std::function<void(T&)>& Answer)
 TEST_F(NewCommand, NewOpensTheWizardsScoreInATabAndAddSectionAddsOne)
 {
     TFProgramModule main;
-    InstallNewCommand(main, nullptr);
+    InstallNewCommand(main);
     WhenShown<TFNewComposition>([](TFNewComposition& Wizard) { Wizard.BBCancel->click(); });
     main.Action("ANew")->Execute();
     EXPECT_EQ(main.DocumentCount(), 0);
@@ -44,9 +44,9 @@ TEST_F(NewCommand, NewOpensTheWizardsScoreInATabAndAddSectionAddsOne)
     });
     main.Action("ANew")->Execute();
     ASSERT_EQ(main.DocumentCount(), 1);
-    TScoreWindow* window = main.ActiveScoreWindow();
-    ASSERT_NE(window, nullptr);
-    TCvScore& score = window->Score();
+    TFFileEditor* editor = main.GetActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    TCvScore& score = editor->CvScore;
     ASSERT_EQ(score.PieceCount(), 1);
     EXPECT_EQ(score.GetPiece(0)->PartCount(), 2);
     EXPECT_EQ(ItemsOf(&score, ikPageMark).size(), 1u);

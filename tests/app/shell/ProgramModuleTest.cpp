@@ -7,15 +7,19 @@
 #include "controls/ECMenu.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
+#include "ModalAnswer.h"
+#include "platform/Midi.h"
 #include "score/model/Score.h"
 #include "shell/CommandLine.h"
 #include "shell/CoolBar.h"
+#include "shell/FileEditor.h"
+#include "shell/MessageBlock.h"
 #include "shell/ProgramSettings.h"
-#include "shell/ScoreWindow.h"
 
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -311,7 +315,7 @@ TEST_F(MainWindow, CommandLineOpensScoresInTabs)
     EXPECT_EQ(OpenCommandLineFiles(m, {missing, score, "/p"}, nullptr, errors), 1);
     EXPECT_EQ(errors.rfind(missing + ": ", 0), 0u) << errors;
     EXPECT_EQ(m.DocumentCount(), 1);
-    EXPECT_EQ(m.PCFiles->ActivePage()->Caption().toStdString(), std::filesystem::path(score).filename().string());
+    EXPECT_EQ(m.PCFiles->ActivePage()->Caption().toStdString(), std::filesystem::path(score).stem().string());
 
     // A picture of the window for a person to look at.
     m.setWindowState(Qt::WindowNoState);
@@ -377,7 +381,7 @@ TEST_F(MainWindow, KeysInsertModeAndDocumentTabs)
     TFProgramModule& m = Create();
     std::string errors;
     ASSERT_EQ(OpenCommandLineFiles(m, {score, score, score}, nullptr, errors), 3) << errors;
-    ASSERT_EQ(m.ScoreWindows().size(), 3u);
+    ASSERT_EQ(m.Editors().size(), 3u);
 
     // Insert twice: insert mode and back, the key written each time, every score told.
     m.show();
@@ -387,10 +391,10 @@ TEST_F(MainWindow, KeysInsertModeAndDocumentTabs)
     QApplication::sendEvent(m.PCFiles, &insert);
     EXPECT_EQ(m.IntSetting(psAddState), 1);
     EXPECT_EQ(Ini().ReadInteger("Tools", "AddState", -1), 1);
-    for (TScoreWindow* w : m.ScoreWindows()) EXPECT_EQ(w->Score().AddState, asInsert);
+    for (TFFileEditor* w : m.Editors()) EXPECT_EQ(w->CvScore.AddState, asInsert);
     EXPECT_TRUE(m.FormKeyDown(Qt::Key_Insert, Qt::NoModifier));
     EXPECT_EQ(Ini().ReadInteger("Tools", "AddState", -1), 0);
-    for (TScoreWindow* w : m.ScoreWindows()) EXPECT_EQ(w->Score().AddState, asOverwrite);
+    for (TFFileEditor* w : m.Editors()) EXPECT_EQ(w->CvScore.AddState, asOverwrite);
 
     // Ctrl+Tab goes round the tabs; Alt+digit picks one when there is one.
     m.PCFiles->SetActivePage(m.PCFiles->GetPage(1));
@@ -406,12 +410,12 @@ TEST_F(MainWindow, KeysInsertModeAndDocumentTabs)
     for (const auto& s : steps) {
         EXPECT_TRUE(m.FormKeyDown(s.Key, s.Shift));
         EXPECT_EQ(m.PCFiles->ActivePage()->GetPageIndex(), s.Page) << s.Key;
-        EXPECT_EQ(m.ActiveScoreWindow(), m.ScoreWindows()[static_cast<size_t>(s.Page)]);
+        EXPECT_EQ(m.GetActiveEditor(), m.Editors()[static_cast<size_t>(s.Page)]);
     }
     EXPECT_FALSE(m.FormKeyDown(Qt::Key_A, Qt::NoModifier));
 
     // The automatic switches reach the active score and the file.
-    TCvScore& active = m.ActiveScoreWindow()->Score();
+    TCvScore& active = m.GetActiveEditor()->CvScore;
     m.SetBoolSetting(psAutoVelocity, !active.AutoVelocity);
     EXPECT_EQ(active.AutoVelocity, m.BoolSetting(psAutoVelocity));
     EXPECT_EQ(Ini().ReadBool("Effects", "AutoVelocity", !active.AutoVelocity), active.AutoVelocity);
@@ -419,7 +423,7 @@ TEST_F(MainWindow, KeysInsertModeAndDocumentTabs)
     EXPECT_EQ(active.AutoFillMeasure, fmAll);
     // A change of tab gives the new document the settings.
     m.PCFiles->SetActivePage(m.PCFiles->GetPage(2));
-    EXPECT_EQ(m.ScoreWindows()[2]->Score().AutoFillMeasure, fmAll);
+    EXPECT_EQ(m.Editors()[2]->CvScore.AutoFillMeasure, fmAll);
 }
 
 TEST_F(MainWindow, PaletteSheetAndAreaHeightAreKept)
@@ -432,6 +436,186 @@ TEST_F(MainWindow, PaletteSheetAndAreaHeightAreKept)
     m.SetToolsHeight(150);
     EXPECT_EQ(m.IntSetting(psToolsHeight), 150);
     EXPECT_EQ(Ini().ReadInteger("FProgramModule", "ToolsHeight", -1), 150);
+}
+
+} // namespace
+
+namespace {
+
+// The enabled states for documents of every kind, as the action-state table gives them.
+TEST(MainWindowActions, StatesFollowTheActiveDocument)
+{
+    using TIn = TFProgramModule::TActionStateInput;
+    TIn none;
+    TIn plain;
+    plain.Document = plain.View = true;
+    plain.PieceCount = plain.PartCount = plain.StaffCount = plain.VoiceCount = 1;
+    TIn busy = plain;
+    busy.Modified = busy.CanUndo = busy.CanCopy = busy.CanPaste = busy.SelectionRect = true;
+    busy.PieceCount = busy.PartCount = busy.StaffCount = busy.VoiceCount = 2;
+    busy.SaveSymbol = true;
+    TIn playing = plain;
+    playing.ViewPlaying = true;
+    TIn recording = plain;
+    recording.Recording = true;
+    TIn noView = plain;
+    noView.View = false;
+    struct {
+        const char* Case;
+        TIn In;
+        std::vector<const char*> Enabled, Disabled;
+    } const cases[] = {
+        {"no document",
+         none,
+         {},
+         {"AClose", "ASave", "AUndo", "ACopy", "APaste", "APlay", "AStop", "ARecord", "EZoom", "MIExport",
+          "ADeletePiece", "ACopyMeasure"}},
+        {"unchanged document",
+         plain,
+         {"AClose", "ACloseAll", "ASaveAs", "MIExport", "APlay", "ARecord", "AAddMeasure", "ACopyMeasure", "EZoom"},
+         {"ASave", "AUndo", "ARedo", "ACut", "APaste", "ACopyPicture", "AStop", "ADeletePiece", "ADeletePart",
+          "ADeleteStaff", "ADeleteVoice", "ASaveSymbol", "ASaveChord"}},
+        {"changed document",
+         busy,
+         {"ASave", "AUndo", "ACut", "ACopy", "APaste", "AToActiveStaff", "ACopyPicture", "ADeletePiece", "ADeletePart",
+          "ADeleteStaff", "ADeleteVoice", "ASaveSymbol", "ASaveSymbolAs"},
+         {"ARedo", "APastePiece", "ASaveChord"}},
+        {"playing", playing, {"AStop"}, {"APlay", "ARecord"}},
+        {"recording", recording, {"AStop"}, {"APlay", "ARecord"}},
+        {"no active view", noView, {"AClose", "AZoomIn"}, {"APlay", "AStop", "ACopyMeasure", "ACopyPiece"}},
+    };
+    for (const auto& c : cases) {
+        const std::map<std::string, bool> states = TFProgramModule::ActionStates(c.In);
+        for (const char* name : c.Enabled) EXPECT_TRUE(states.at(name)) << c.Case << ": " << name;
+        for (const char* name : c.Disabled) EXPECT_FALSE(states.at(name)) << c.Case << ": " << name;
+    }
+}
+
+TEST_F(MainWindow, ActiveDocumentFallbackAndStatesOfARealDocument)
+{
+    const std::string score = (CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml").string();
+    CV_NEED_CORPUS(score);
+    TFProgramModule& m = Create();
+    EXPECT_EQ(m.GetActiveEditor(), nullptr);
+    EXPECT_EQ(m.GetActiveView(), nullptr);
+    m.UpdateActionStates();
+    EXPECT_FALSE(m.Action("AClose")->Enabled());
+    std::string errors;
+    ASSERT_EQ(OpenCommandLineFiles(m, {score, score}, nullptr, errors), 2) << errors;
+    EXPECT_TRUE(m.Action("AClose")->Enabled());
+    EXPECT_FALSE(m.Action("ASave")->Enabled());
+    m.GetActiveEditor()->CvScore.Changed();
+    EXPECT_TRUE(m.Action("ASave")->Enabled());
+    // With no active tab the view has no fallback, the document has: page 0.
+    // (The tab-change handler asks for the document itself, so it is left out here.)
+    if (QWidget* focused = m.focusWidget()) focused->clearFocus();
+    m.PCFiles->OnPageChange = nullptr;
+    m.PCFiles->SetActivePage(nullptr);
+    ASSERT_EQ(m.PCFiles->ActivePage(), nullptr);
+    EXPECT_EQ(m.GetActiveView(), nullptr);
+    EXPECT_EQ(m.GetActiveEditor(), m.Editors()[0]);
+    EXPECT_EQ(m.PCFiles->ActivePage(), m.PCFiles->GetPage(0));
+    EXPECT_NE(m.GetActiveView(), nullptr);
+    // The zoom box shows the active view's zoom.
+    m.AZoomInExecute();
+    m.UpdateActionStates();
+    EXPECT_EQ(m.EZoom->text(), "125");
+}
+
+// A MIDI output and input that accept everything.
+class TFakeOutput : public TMidiOutput {
+public:
+    std::string Name() const override { return "fake"; }
+
+protected:
+    bool DoOpen() override { return true; }
+    void DoClose() override {}
+    void DoSendShort(uint8_t, uint8_t, uint8_t) override {}
+    void DoSendLong(const uint8_t*, size_t) override {}
+};
+
+class TFakeInput : public TMidiInput {
+public:
+    std::string Name() const override { return "fake in"; }
+    bool Open(THandler) override { return FOpen = true; }
+    void Close() override { FOpen = false; }
+    bool IsOpen() const override { return FOpen; }
+
+private:
+    bool FOpen = false;
+};
+
+class TFakeBackend : public TMidiBackend {
+public:
+    std::vector<std::unique_ptr<TMidiOutput>> Outputs() override
+    {
+        std::vector<std::unique_ptr<TMidiOutput>> r;
+        r.push_back(std::make_unique<TFakeOutput>());
+        return r;
+    }
+    std::vector<std::unique_ptr<TMidiInput>> Inputs() override
+    {
+        std::vector<std::unique_ptr<TMidiInput>> r;
+        r.push_back(std::make_unique<TFakeInput>());
+        return r;
+    }
+};
+
+// Ctrl+Space plays and stops; while recording it goes on to the palettes.
+TEST_F(MainWindow, CtrlSpacePlaysAndStopsButNotWhileRecording)
+{
+    const std::string score = (CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml").string();
+    CV_NEED_CORPUS(score);
+    TMidiDevices devices;
+    devices.AddBackend(std::make_unique<TFakeBackend>());
+    TFProgramModule& m = Create();
+    std::string errors;
+    ASSERT_EQ(OpenCommandLineFiles(m, {score}, &devices, errors), 1) << errors;
+    EXPECT_TRUE(m.FormKeyDown(Qt::Key_Space, Qt::ControlModifier));
+    EXPECT_TRUE(m.Playing());
+    EXPECT_FALSE(m.Action("APlay")->Enabled());
+    EXPECT_TRUE(m.Action("AStop")->Enabled());
+    EXPECT_TRUE(m.FormKeyDown(Qt::Key_Space, Qt::ControlModifier));
+    EXPECT_FALSE(m.Playing());
+    EXPECT_TRUE(m.Action("APlay")->Enabled());
+    m.ARecordExecute();
+    ASSERT_TRUE(m.Recording());
+    EXPECT_FALSE(m.FormKeyDown(Qt::Key_Space, Qt::ControlModifier));
+    EXPECT_FALSE(m.FormKeyDown(Qt::Key_MediaTogglePlayPause, Qt::NoModifier));
+    EXPECT_TRUE(m.Recording());
+    EXPECT_FALSE(m.Playing());
+    m.AStopExecute();
+    EXPECT_FALSE(m.Recording());
+}
+
+// Close asks about a changed document; Cancel keeps it, No closes it.
+TEST_F(MainWindow, CloseAsksAboutAChangedDocument)
+{
+    const std::string score = (CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml").string();
+    CV_NEED_CORPUS(score);
+    TFProgramModule& m = Create();
+    std::string errors;
+    ASSERT_EQ(OpenCommandLineFiles(m, {score, score}, nullptr, errors), 2) << errors;
+    m.GetActiveEditor()->CvScore.Changed();
+    TModalAnswers answers;
+    answers.Add([](QWidget* box) { static_cast<QDialog*>(box)->done(TFMessageBlock::mrCancel); });
+    m.ACloseExecute();
+    EXPECT_EQ(m.DocumentCount(), 2);
+    answers.Add([](QWidget* box) { static_cast<QDialog*>(box)->done(TFMessageBlock::mrNo); });
+    m.ACloseExecute();
+    EXPECT_EQ(m.DocumentCount(), 1);
+    EXPECT_EQ(answers.Seen, 2);
+    // An unchanged one closes without a question.
+    m.ACloseExecute();
+    EXPECT_EQ(m.DocumentCount(), 0);
+    EXPECT_EQ(answers.Seen, 2);
+    EXPECT_FALSE(m.Action("AClose")->Enabled());
+    // The program asks too before it ends, and stays on Cancel.
+    ASSERT_EQ(OpenCommandLineFiles(m, {score}, nullptr, errors), 1) << errors;
+    m.GetActiveEditor()->CvScore.Changed();
+    answers.Add([](QWidget* box) { static_cast<QDialog*>(box)->done(TFMessageBlock::mrCancel); });
+    EXPECT_FALSE(m.FormCloseQuery());
+    EXPECT_EQ(m.DocumentCount(), 1);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "score/model/Piece.h"
 #include "TestSupport.h"
 #include "UndoOperations.h"
+#include "VerseFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,123 @@ const TUndoRows MIDIEventRows({
          const uint8_t data[] = {0x90, static_cast<uint8_t>(Pick(r, 0, 127)), 0x40, 0x45};
          t.Score.SetMIDIEventData(events[static_cast<size_t>(Pick(r, 0, static_cast<int>(events.size()) - 1))], data,
                                   Pick(r, 3, 4));
+     }},
+});
+
+// The cursor on a random verse with syllables (its voice, a measure of it)
+// and the verse filled with a random caret; false when the score has none.
+bool RandomVerse(TUndoScore& t, TRandom& R, TTestVerse& Verse)
+{
+    struct TPlace {
+        int Piece, Part, Measure, Staff, Voice, Line;
+    };
+    std::vector<TPlace> places;
+    const TCvPart* shown = t.Score.ViewStyle() == vsPart ? t.Score.ActivePart() : nullptr;
+    for (int pc = 0; pc < t.Score.PieceCount(); ++pc)
+        for (int pt = 0; pt < t.Score.GetPiece(pc)->PartCount(); ++pt) {
+            TCvPart* part = t.Score.GetPiece(pc)->GetPart(pt);
+            if (shown && part != shown) continue;
+            for (int m = 0; m < part->MeasureCount(); ++m)
+                for (TCvItem* item : part->GetMeasure(m)->Items()) {
+                    const int key = item->GetU8(LyricBlock::VoiceKey);
+                    const TCvStaff* staff = item->Kind() == ikLyric ? part->GetStaff(key >> 4) : nullptr;
+                    if (staff && (key & 15) < staff->VoiceCount())
+                        places.push_back({pc, pt, m, key >> 4, key & 15, item->GetU8(LyricBlock::Line)});
+                }
+        }
+    if (places.empty()) return false;
+    const TPlace& p = places[static_cast<size_t>(Pick(R, 0, static_cast<int>(places.size()) - 1))];
+    t.Cursor(p.Piece, p.Part, p.Measure, p.Staff, p.Voice, 0);
+    Verse.Fill(t.Score, p.Line);
+    if (Verse.SyllableCount() == 0) return false;
+    Verse.Place(RandomPlace(Verse, R));
+    return true;
+}
+
+// Runs Command on a random verse; without one, types into an empty verse
+// at a random cursor instead.
+template <class F> void OnRandomVerse(TUndoScore& t, TRandom& R, F&& Command)
+{
+    TTestVerse verse;
+    if (RandomVerse(t, R, verse)) {
+        Command(verse);
+        return;
+    }
+    RandomCursor(t, R);
+    verse.Fill(t.Score, Pick(R, 0, 3));
+    verse.TypeChar(U'x');
+}
+
+// A selection of at least one character, when the verse has one.
+void RandomSelection(TTestVerse& Verse, TRandom& R)
+{
+    for (int tries = 0; tries < 8 && !Verse.HasSelection(); ++tries)
+        Verse.Place(RandomPlace(Verse, R), RandomPlace(Verse, R));
+}
+
+const TUndoRows LyricVerseRows({
+    {"Lyric lane: typing a letter", TCvLyricVerse::ukLyricTyped,
+     [](TUndoScore& t, TRandom& r) {
+         OnRandomVerse(t, r, [&](TTestVerse& v) { v.TypeChar(Pick(r, 0, 1) ? U'é' : U'日'); });
+     }},
+    {"Lyric lane: typing into an empty verse", TCvLyricVerse::ukLyricTyped,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.View.FCursorTime = Pick(r, 0, 3) * 128;
+         TTestVerse verse;
+         verse.Fill(t.Score, 9);
+         verse.TypeChar(U'a');
+     }},
+    {"Lyric lane: typing over a selection", TCvLyricVerse::ukLyricMoved,
+     [](TUndoScore& t, TRandom& r) {
+         OnRandomVerse(t, r, [&](TTestVerse& v) {
+             RandomSelection(v, r);
+             v.TypeChar(U'q');
+         });
+     }},
+    {"Lyric lane: a space splits a syllable", TCvLyricVerse::ukLyricMoved,
+     [](TUndoScore& t, TRandom& r) { OnRandomVerse(t, r, [&](TTestVerse& v) { v.TypeChar(U' '); }); }},
+    {"Lyric lane: a hyphen splits a syllable", TCvLyricVerse::ukLyricMoved,
+     [](TUndoScore& t, TRandom& r) { OnRandomVerse(t, r, [&](TTestVerse& v) { v.TypeChar(U'-'); }); }},
+    {"Lyric lane: Backspace", TCvLyricVerse::ukLyricMoved,
+     [](TUndoScore& t, TRandom& r) { OnRandomVerse(t, r, [&](TTestVerse& v) { v.DeleteChar(true); }); }},
+    {"Lyric lane: Delete", TCvLyricVerse::ukLyricMoved,
+     [](TUndoScore& t, TRandom& r) {
+         OnRandomVerse(t, r, [&](TTestVerse& v) {
+             // Not at the very end, where Delete has nothing to take.
+             const int last = v.SyllableCount() - 1;
+             if (v.Caret().Syllable == last &&
+                 v.Caret().Char >= static_cast<int>(TCvLyricVerse::TextOf(*v.Syllable(last)).size()))
+                 v.Place({0, 0});
+             v.DeleteChar(false);
+         });
+     }},
+    {"Lyric lane: cutting a selection", TCvLyricVerse::ukLyricMoved,
+     [](TUndoScore& t, TRandom& r) {
+         OnRandomVerse(t, r, [&](TTestVerse& v) {
+             RandomSelection(v, r);
+             v.CutToClipboard();
+         });
+     }},
+    {"Lyric lane: pasting words", TCvLyricVerse::ukLyricMoved,
+     [](TUndoScore& t, TRandom& r) {
+         OnRandomVerse(t, r, [&](TTestVerse& v) {
+             const char* texts[] = {"ka", "ka ri-na", "ñu  x", "a b c d"};
+             PutClipboardText(texts[Pick(r, 0, 3)]);
+             if (Pick(r, 0, 1)) RandomSelection(v, r);
+             v.PasteFromClipboard();
+         });
+     }},
+    {"Lyric lane: font size of the selected syllables", TCvLyricVerse::ukLyricFont,
+     [](TUndoScore& t, TRandom& r) {
+         OnRandomVerse(t, r, [&](TTestVerse& v) {
+             RandomSelection(v, r);
+             v.SetFontSize(static_cast<uint8_t>(Pick(r, 6, 30)));
+         });
+     }},
+    {"Lyric lane: font colour of the selected syllables", TCvLyricVerse::ukLyricFont,
+     [](TUndoScore& t, TRandom& r) {
+         OnRandomVerse(t, r, [&](TTestVerse& v) { v.SetFontColor(static_cast<uint32_t>(Pick(r, 1, 0xFFFFFF))); });
      }},
 });
 

@@ -540,7 +540,9 @@ const TUndoRows HandleRows({
      }},
     {"Handle edit of an accolade", 21,
      [](TUndoScore& t, TRandom& r) {
-         const std::vector<TCvItem*> accolades = ItemsOfKinds(t, {1});
+         // Items of kind 1 outside measures are no accolades.
+         std::vector<TCvItem*> accolades = ItemsOfKinds(t, {1});
+         std::erase_if(accolades, [](TCvItem* Item) { return !Item->GetMeasure(); });
          if (accolades.empty()) return;
          TCvPiece* piece = accolades[0]->GetMeasure()->Part()->Piece();
          t.View.FDragTargetPart = piece->GetPart(Pick(r, 0, piece->PartCount() - 1));

@@ -235,3 +235,49 @@ TEST(PageCoordinates, ARepeatedPartNameOutsideThePoolGetsItsPageBox)
     EXPECT_EQ((e->Box.Top + e->Box.Bottom) / 2, (row.TopLine + row.BottomLine) / 2);
     EXPECT_EQ(e->Box2, e->Box);
 }
+
+// Two eighth triplets in a row, below their stem-down notes, the first with
+// staccato dots below: each bracket spans its own notes only, the next one's
+// starts after it, and the dots stay between the notes and the bracket.
+TEST(PageCoordinates, TupletBracketsSpanTheirOwnNotesAndClearTheirMarks)
+{
+    for (const bool dots : {false, true}) {
+        TLayoutScore t;
+        const int starts[6] = {0, 43, 85, 128, 171, 213};
+        std::vector<TCvNote*> notes;
+        std::vector<TCvMark*> staccatos;
+        for (int k = 0; k < 6; ++k) {
+            const int end = k < 5 ? starts[k + 1] : 256;
+            TCvNote* note = t.Note(0, starts[k], end - starts[k], MiddleC + 7);
+            note->PutU16(NoteBlock::Length, 64);
+            note->PutU8(NoteBlock::Flags, nfStemDown);
+            notes.push_back(note);
+            if (dots && k < 3) {
+                staccatos.push_back(t.Mark(0, ikStaccato, starts[k], 0));
+                staccatos.back()->PutU8(MarkBlock::Flags, 0x10);
+            }
+        }
+        t.Rest(0, 256, 256);
+        std::vector<TCvMark*> tuplets;
+        for (const int at : {0, 128}) {
+            TCvMark* tuplet = t.Mark(0, ikTuplet, at, 3);
+            tuplet->PutU16(MarkBlock::Length, 64);
+            tuplet->PutU8(MarkBlock::Flags, 0x10);
+            tuplets.push_back(tuplet);
+        }
+        t.Format();
+        for (int b = 0; b < 2; ++b) {
+            const TCvCalcItem& e = *tuplets[b]->Placement();
+            const TRect& first = notes[3 * b]->Placement()->Box;
+            const TRect& last = notes[3 * b + 2]->Placement()->Box;
+            EXPECT_LE(e.Box2.Left, (first.Left + first.Right) / 2) << dots << b;
+            EXPECT_GE(e.Box2.Right, (last.Left + last.Right) / 2) << dots << b;
+            EXPECT_LE(e.Box2.Right, last.Right + 32) << dots << b;
+        }
+        EXPECT_LT(tuplets[0]->Placement()->Box.Right, tuplets[1]->Placement()->Box.Left) << dots;
+        const TCvCalcItem& bracket = *tuplets[0]->Placement();
+        const int top = bracket.Row->TopLine;
+        for (const TCvMark* staccato : staccatos)
+            EXPECT_GT(std::min(bracket.Box2.Top, bracket.Box2.Bottom), staccato->Placement()->Box.Bottom + top);
+    }
+}

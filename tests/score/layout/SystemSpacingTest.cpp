@@ -4,8 +4,10 @@
 #include "LayoutFixture.h"
 #include "platform/ScreenCanvas.h"
 #include "score/layout/PageLayouter.h"
+#include "score/model/items/Chord.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/LayoutPage.h"
+#include "score/model/Page.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,28 @@ TEST(SystemSpacing, WidthBasedJustificationAddsEightUnitsFromTheEndsOfTheLongest
         EXPECT_EQ(r.Slots[tick] - before[tick], tick < 127 ? 0 : tick < 255 ? 8 : tick < 511 ? 24 : 40) << tick;
 }
 
+// The stretch bit of a width spacing is no count of measures: the notes stand
+// where the same spacing without it puts them, the note interval between
+// them as in the width.
+TEST(SystemSpacing, TheStretchBitKeepsTheNoteIntervalBetweenTheNotes)
+{
+    auto layout = [](int Align) {
+        auto t = std::make_unique<TLayoutScore>();
+        t->Score.SetAlign(static_cast<uint8_t>(Align));
+        for (int k = 0; k < 4; ++k) t->Note(0, 128 * k, 128, 30 + k);
+        t->Format();
+        return t;
+    };
+    for (const int spacing : {12, 30, 60}) {
+        auto plain = layout(spacing), stretched = layout(0x80 | spacing);
+        const TCvMeasureLayout& a = plain->Record(0);
+        const TCvMeasureLayout& b = stretched->Record(0);
+        // One system, the last of its piece: neither is justified.
+        ASSERT_EQ(a.PlacedWidth, b.PlacedWidth) << spacing;
+        for (int tick : {0, 128, 256, 384, 511}) EXPECT_EQ(a.Slots[tick], b.Slots[tick]) << spacing << " " << tick;
+    }
+}
+
 TEST(SystemSpacing, CountedSystemsStretchInProportionToTheLengths)
 {
     TLayoutScore t;
@@ -194,5 +218,56 @@ TEST(SystemSpacing, OverlappingSyllablesOfALineWidenTheSlotsBetweenThem)
         else
             EXPECT_EQ(widened, 2 * 255 * 8) << c.What;
         EXPECT_GE(widened, d) << c.What;
+    }
+}
+
+// Chord symbols wider than the room between their notes widen the slots
+// between them: on one staff, in one measure or across a barline, each ends
+// before the next begins. Symbols on different staves pass each other.
+TEST(SystemSpacing, ChordSymbolsOfAStaffMakeRoomForEachOther)
+{
+    struct TCase {
+        const char* What;
+        int SecondMeasure, SecondPosition, SecondStaff;
+        bool Widened;
+    };
+    const TCase cases[] = {
+        {"next quarter", 0, 128, 0, true},
+        {"across the barline", 1, 0, 0, true},
+        {"on the other staff", 0, 128, 1, false},
+    };
+    for (const TCase& c : cases) {
+        auto layout = [&](bool Texts) {
+            auto t = std::make_unique<TLayoutScore>(2);
+            t->Score.Page()->SetDimension(TCvPage::diWidth, 400);
+            for (int m = 0; m < 2; ++m)
+                for (int k = 0; k < 4; ++k) {
+                    t->Note(m, 128 * k, 128, 30);
+                    t->Note(m, 128 * k, 128, 30, 0x10);
+                }
+            auto chord = [&](int M, int Position, int Staff) {
+                auto* symbol = static_cast<TCvChord*>(t->Add(M, 31, Position, Staff << 4));
+                TCvChordRecord piece;
+                piece.Text = Texts ? "Cmaj7(#11)/Bb" : "C";
+                symbol->Records() = {piece};
+                return symbol;
+            };
+            chord(0, c.SecondMeasure == 1 ? 384 : 0, 0);
+            chord(c.SecondMeasure, c.SecondPosition, c.SecondStaff);
+            t->Format();
+            return t;
+        };
+        auto narrow = layout(false), wide = layout(true);
+        const auto first = wide->Elements(0, 31);
+        const auto second = wide->Elements(c.SecondMeasure, 31);
+        const TCvCalcItem& E = *first.front();
+        const TCvCalcItem& L = *second.back();
+        ASSERT_EQ(E.Layout->System, L.Layout->System) << c.What;
+        if (c.Widened) {
+            EXPECT_LT(E.Box.Right, L.Box.Left) << c.What;
+        } else {
+            EXPECT_EQ(wide->Record(0).PlacedWidth, narrow->Record(0).PlacedWidth) << c.What;
+            EXPECT_GT(E.Box.Right, L.Box.Left) << c.What << ": the case would overlap on one staff";
+        }
     }
 }

@@ -3,7 +3,8 @@
 // An engraving check over drawn pages: every page is painted at 200 % on a
 // canvas that keeps the ink box of each drawing call and the placed element
 // it belongs to; the counts then say where a musician would object: systems
-// whose ink meets, marks and texts on note heads or staff lines, slur and tie
+// whose ink meets, marks and texts on note heads or staff lines or on each
+// other, slur and tie
 // ends away from their notes, systems short of the right margin, and note
 // heads and chord symbols drawn.
 
@@ -287,7 +288,7 @@ inline bool IsMarkOrText(int Kind)
 // The counts of one score.
 struct TCounts {
     int Systems = 0, SystemOverlaps = 0;
-    int Marks = 0, MarksOnNotes = 0;
+    int Marks = 0, MarksOnNotes = 0, MarksOnMarks = 0;
     int SlurEnds = 0, SlurEndsAway = 0;
     int OpenSystems = 0, ShortSystems = 0;
     int Heads = 0, HeadsDrawn = 0;
@@ -297,6 +298,7 @@ struct TCounts {
     TCounts& operator+=(const TCounts& O)
     {
         Systems += O.Systems, SystemOverlaps += O.SystemOverlaps, Marks += O.Marks, MarksOnNotes += O.MarksOnNotes;
+        MarksOnMarks += O.MarksOnMarks;
         SlurEnds += O.SlurEnds, SlurEndsAway += O.SlurEndsAway, OpenSystems += O.OpenSystems;
         ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
         ChordSymbols += O.ChordSymbols, ChordSymbolsDrawn += O.ChordSymbolsDrawn;
@@ -405,6 +407,30 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                 ++n.MarksOnNotes;
                 n.Notes.push_back("page " + std::to_string(p + 1) + ": kind " + std::to_string(KindOf(e)) +
                                   " on notes or lines");
+            }
+        }
+
+        // Marks and texts on each other: an element counts once when its ink
+        // meets the ink of another mark or text.
+        std::vector<std::pair<const TCvCalcItem*, std::vector<TRect>>> marks;
+        for (const auto& [e, inks] : byElement) {
+            if (e->Role != prItem || !IsMarkOrText(KindOf(e))) continue;
+            std::vector<TRect> boxes;
+            for (const TInk* ink : inks) boxes.push_back(Grow(ink->Box, -1));
+            marks.emplace_back(e, std::move(boxes));
+        }
+        for (size_t a = 0; a < marks.size(); ++a) {
+            const TCvCalcItem* other = nullptr;
+            for (size_t b = 0; b < marks.size() && !other; ++b) {
+                if (a == b) continue;
+                for (const TRect& r : marks[a].second)
+                    for (const TRect& q : marks[b].second)
+                        if (Meets(r, q)) other = marks[b].first;
+            }
+            if (other) {
+                ++n.MarksOnMarks;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": kind " + std::to_string(KindOf(marks[a].first)) +
+                                  " on kind " + std::to_string(KindOf(other)));
             }
         }
 

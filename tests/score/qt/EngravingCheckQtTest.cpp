@@ -60,16 +60,18 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
 {
     std::ostringstream o;
     o << Name << ": overlapping systems " << n.SystemOverlaps << "/" << n.Systems << ", marks on notes or lines "
-      << n.MarksOnNotes << "/" << n.Marks << ", slur ends away " << n.SlurEndsAway << "/" << n.SlurEnds
-      << ", short systems " << n.ShortSystems << "/" << n.OpenSystems << ", heads drawn " << n.HeadsDrawn << "/"
-      << n.Heads << ", chord symbols drawn " << n.ChordSymbolsDrawn << "/" << n.ChordSymbols;
+      << n.MarksOnNotes << "/" << n.Marks << ", marks on marks " << n.MarksOnMarks << ", slur ends away "
+      << n.SlurEndsAway << "/" << n.SlurEnds << ", short systems " << n.ShortSystems << "/" << n.OpenSystems
+      << ", heads drawn " << n.HeadsDrawn << "/" << n.Heads << ", chord symbols drawn " << n.ChordSymbolsDrawn << "/"
+      << n.ChordSymbols;
     return o.str();
 }
 
 } // namespace
 
-// The check sees a fingering on the staff, a slur that ends far from its note
-// and a system short of the margin, and passes the same score mended.
+// The check sees a fingering on the staff, two on each other, a slur that
+// ends far from its note and a system short of the margin, and passes the
+// same score mended.
 TEST(EngravingCheck, SeesEachFault)
 {
     auto check = [](bool Faulty) {
@@ -91,6 +93,9 @@ TEST(EngravingCheck, SeesEachFault)
         // A fingering below the staff, or on its lines (the layout moves a
         // dynamic off the staff by itself).
         t.Mark(1, ikFingering, 0, 2, 0x00)->PutI16(MarkBlock::OffsetY, Faulty ? 96 : 300);
+        // Two fingerings below the staff, one on the other.
+        if (Faulty)
+            for (int k = 0; k < 2; ++k) t.Mark(3, ikFingering, 0, 2 + k, 0x00)->PutI16(MarkBlock::OffsetY, 300);
         // A slur over two notes; its end nine spaces low.
         TCvItem* slur = CvEditor::CreateItem(ikSlur, from);
         slur->PutU16(LigaBlock::Extent, 128);
@@ -102,9 +107,11 @@ TEST(EngravingCheck, SeesEachFault)
     };
     const Engraving::TCounts faulty = check(true), mended = check(false);
     EXPECT_EQ(faulty.MarksOnNotes, 1) << Row("faulty", faulty);
+    EXPECT_EQ(faulty.MarksOnMarks, 2) << Row("faulty", faulty);
     EXPECT_EQ(faulty.SlurEndsAway, 1) << Row("faulty", faulty);
     EXPECT_GE(faulty.ShortSystems, 1) << Row("faulty", faulty);
     EXPECT_EQ(mended.MarksOnNotes, 0) << Row("mended", mended);
+    EXPECT_EQ(mended.MarksOnMarks, 0) << Row("mended", mended);
     EXPECT_EQ(mended.SlurEndsAway, 0) << Row("mended", mended);
     EXPECT_EQ(mended.SlurEnds, 2) << Row("mended", mended);
     EXPECT_EQ(mended.ShortSystems, 0) << Row("mended", mended);
@@ -150,6 +157,7 @@ TEST(EngravingCheck, Corpus)
     // What the layout reaches today; lower these as it improves, to 0 in the end.
     EXPECT_EQ(total.SystemOverlaps, 0);
     EXPECT_LE(total.MarksOnNotes, 3);
+    EXPECT_LE(total.MarksOnMarks, 11);
     EXPECT_LE(total.SlurEndsAway, 8);
     EXPECT_EQ(total.ShortSystems, 0);
     EXPECT_GE(total.HeadsDrawn, 1264);

@@ -154,7 +154,7 @@ TEST(ImportMIDI, OnlyMidiFilesTheUserOpensAskForOptions)
         const char* Name;
         bool Asks;
     } const cases[] = {{"song.mid", true},    {"SONG.MID", true},           {"a/b.midi", true},
-                       {"karaoke.Kar", true}, {"song.rmi", false},          {"score.sfd", false},
+                       {"karaoke.Kar", true}, {"song.rmi", true},           {"score.sfd", false},
                        {"mid", false},        {"dir.mid/score.xml", false}, {"song.mid2", false}};
     for (const auto& c : cases) EXPECT_EQ(AsksImportOptions(c.Name), c.Asks) << c.Name;
 }

@@ -11,14 +11,16 @@
 namespace LyricBlock {
 constexpr size_t Position = 0; // u16 ticks
 constexpr size_t VoiceKey = 2;
-constexpr size_t Byte3 = 3;   // set by the lyric command
+constexpr size_t Byte3 = 3;   // set by the lyric command; bit 0 of a syllable: joined by a hyphen
 constexpr size_t OffsetX = 4; // i16 horizontal offset, eighths of a layout unit
 constexpr size_t OffsetY = 6; // i16 vertical offset
 constexpr size_t FontSize = 8;
-constexpr size_t FontStyle = 9; // 0x01 bold, 0x02 italic, 0x04 underline, 0x08 strike-out
-constexpr size_t Color = 12;    // u32 Windows colour
-constexpr size_t Rotation = 16; // i16 degrees
-constexpr size_t Line = 22;     // the verse - 1
+constexpr size_t FontStyle = 9;       // 0x01 bold, 0x02 italic, 0x04 underline, 0x08 strike-out
+constexpr size_t Color = 12;          // u32 Windows colour
+constexpr size_t Rotation = 16;       // i16 degrees
+constexpr size_t MeasuredWidth = 18;  // u16, 0 = measure again
+constexpr size_t MeasuredHeight = 20; // u16, 0 = measure again
+constexpr size_t Line = 22;           // the verse - 1
 constexpr uint16_t Size = 24;
 } // namespace LyricBlock
 

@@ -1,0 +1,315 @@
+#include "shell/FileEditor.h"
+
+#include "controls/ECCharButton.h"
+#include "controls/ECFormLanguage.h"
+#include "controls/ECPropertyView.h"
+#include "platform/CaseFold.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "score/model/UndoStep.h"
+#include "score/play/RecordInput.h"
+#include "shell/BrevantInterface.h"
+#include "shell/MessageBlock.h"
+#include "shell/ProgramModule.h"
+#include "shell/ProgramSettings.h"
+#include "shell/Routins.h"
+
+#include <QEvent>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace {
+
+constexpr const char* Section = "FFileEditor";
+constexpr int TreeWidth = 252;
+
+TECCharButton* NewButton(QWidget* Parent, const char* Name, const char* Hint, const QString& Face, int Width = 16)
+{
+    auto* b = new TECCharButton(Parent);
+    b->setObjectName(Name);
+    b->setToolTip(Hint);
+    b->SetFlat(true);
+    b->SetCaption(Face);
+    b->resize(Width, 16);
+    return b;
+}
+
+// Lays the buttons of a panel out from left to right and sizes the panel.
+void PackPanel(QWidget* Panel, std::initializer_list<QWidget*> Buttons)
+{
+    int x = 0;
+    for (QWidget* b : Buttons) {
+        b->move(x, 0);
+        x += b->width() + 1;
+    }
+    Panel->resize(x, 16);
+}
+
+} // namespace
+
+TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
+{
+    setObjectName(Section);
+    BrevantInterface::ApplyFormSkin(this, 0);
+    FLFileEditor = new TECFormLanguage(this);
+    FLFileEditor->setObjectName("FLFileEditor");
+    FLFileEditor->SetLanguage("ENU");
+    BuildForm();
+
+    TIniFile* ini = ProgramSettings();
+    const int tree = ini ? ini->ReadInteger(Section, "LeftPanel", TreeWidth) : TreeWidth;
+    FLeftWidth = ini ? ini->ReadInteger(Section, "LeftWidth", TreeWidth) : TreeWidth;
+    PVTracks->setVisible(tree > 0);
+    SLeft->setSizes({std::max(tree, 0), 1000});
+    if (tree > 0) FLeftWidth = tree;
+    SBHideInstruments->setVisible(tree > 0);
+    SBShowInstruments->setVisible(tree <= 0);
+    const bool tools = !FProgramModule || FProgramModule->IntSetting(psToolsHeight) > 0;
+    SBHideTools->setVisible(tools);
+    SBShowTools->setVisible(!tools);
+
+    // Score settings from the main window.
+    if (FProgramModule) {
+        CvScore.SetNoteNames(FProgramModule->NaturalNoteLetters());
+        CvScore.SetFlazholetName(FProgramModule->StrSetting(psFlazholetName));
+        CvScore.SetFrameOrientation(
+            static_cast<TCvFrameOrientation>(FProgramModule->IntSetting(psFrameOrientation) & 3));
+        CvScore.SetTabulatureStyle(FProgramModule->IntSetting(psTabulatureStyle) ? tsStandard : tsSpecial);
+        CvScore.SetAddState(static_cast<TCvAddState>(FProgramModule->IntSetting(psAddState) ? 1 : 0));
+    }
+}
+
+TFFileEditor::~TFFileEditor()
+{
+    TearDownView();
+    delete PClient; // it lives on the tab sheet
+}
+
+void TFFileEditor::SetToolsButtons(bool Shown)
+{
+    SBHideTools->setVisible(Shown);
+    SBShowTools->setVisible(!Shown);
+}
+
+void TFFileEditor::BuildForm()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PClient = new QWidget(this);
+    PClient->setObjectName("PClient");
+    layout->addWidget(PClient);
+    auto* client = new QVBoxLayout(PClient);
+    client->setContentsMargins(0, 0, 0, 0);
+    SLeft = new QSplitter(Qt::Horizontal, PClient);
+    SLeft->setObjectName("SLeft");
+    SLeft->setChildrenCollapsible(true);
+    client->addWidget(SLeft);
+    PVTracks = new TECPropertyView(SLeft);
+    PVTracks->setObjectName("PVTracks");
+    PVTracks->resize(TreeWidth, PVTracks->height());
+    PEditor = new QWidget(SLeft);
+    PEditor->setObjectName("PEditor");
+    SLeft->addWidget(PVTracks);
+    SLeft->addWidget(PEditor);
+    SLeft->setStretchFactor(1, 1);
+    FEditorLayout = new QVBoxLayout(PEditor);
+    FEditorLayout->setContentsMargins(0, 0, 0, 0);
+    FEditorLayout->setSpacing(0);
+    SetUpView();
+
+    // The button panels float over the view.
+    PBottomHide = new QWidget(PEditor);
+    PBottomHide->setObjectName("PBottomHide");
+    SBShowTools = NewButton(PBottomHide, "SBShowTools", "Show tools panel", QString::fromUtf8("\u25b4"));
+    CBPiece = NewButton(PBottomHide, "CBPiece", "Entire composition", QString::fromUtf8("\u25a4"));
+    CBPart = NewButton(PBottomHide, "CBPart", "Active part only", QString::fromUtf8("\u25a5"));
+    for (TECCharButton* b : {CBPiece, CBPart}) b->SetGroupIndex(1);
+    CBPiece->SetDown(true);
+    SBHideTools = NewButton(PBottomHide, "SBHideTools", "Hide tools panel", QString::fromUtf8("\u25be"));
+    CBSelecting = NewButton(PBottomHide, "CBSelecting", "Selecting", QString::fromUtf8("\u2b1a"));
+    CBNoteShow = NewButton(PBottomHide, "CBNoteShow", "Note names", QString::fromUtf8("\u266a"));
+    for (TECCharButton* b : {CBSelecting, CBNoteShow}) b->SetAllowAllUp(true);
+    CBSelecting->SetGroupIndex(2);
+    CBNoteShow->SetGroupIndex(3);
+    PackPanel(PBottomHide, {SBShowTools, SBHideTools, CBPiece, CBPart, CBSelecting, CBNoteShow});
+    SBHideTools->move(SBShowTools->pos());
+    PLeftHide = new QWidget(PEditor);
+    PLeftHide->setObjectName("PLeftHide");
+    SBShowInstruments = NewButton(PLeftHide, "SBShowInstruments", "Show project tree", QString::fromUtf8("\u25b8"));
+    SBHideInstruments = NewButton(PLeftHide, "SBHideInstruments", "Hide project tree", QString::fromUtf8("\u25c2"));
+    PackPanel(PLeftHide, {SBShowInstruments});
+    PTopRight = new QWidget(PEditor);
+    PTopRight->setObjectName("PTopRight");
+    CBClose = NewButton(PTopRight, "CBClose", "Close", QString::fromUtf8("\u00d7"));
+    PackPanel(PTopRight, {CBClose});
+
+    SBShowTools->SetOnClick([this](TObject*) { SBShowToolsClick(); });
+    SBHideTools->SetOnClick([this](TObject*) { SBHideToolsClick(); });
+    SBShowInstruments->SetOnClick([this](TObject*) { SBShowInstrumentsClick(); });
+    SBHideInstruments->SetOnClick([this](TObject*) { SBHideInstrumentsClick(); });
+    CBPiece->SetOnClick([this](TObject*) { CBPieceClick(); });
+    CBPart->SetOnClick([this](TObject*) { CBPartClick(); });
+    CBNoteShow->SetOnClick([this](TObject*) { SetShowNoteNames(CBNoteShow->Down()); });
+    CBClose->SetOnClick([this](TObject*) {
+        if (FProgramModule) QTimer::singleShot(0, FProgramModule, [this] { FProgramModule->CloseDocument(this); });
+    });
+    PEditor->installEventFilter(this);
+    PVTracks->installEventFilter(this);
+    connect(SLeft, &QSplitter::splitterMoved, this, [this] {
+        SBHideInstruments->setVisible(PVTracks->width() > 0 && PVTracks->isVisible());
+        SBShowInstruments->setVisible(!SBHideInstruments->isVisible());
+        WriteLeftPanel();
+    });
+
+    // The views' own step (auto-scroll while dragging, the cursor's blink) and the playback tick.
+    auto* tick = new QTimer(this);
+    connect(tick, &QTimer::timeout, this, [this] { CvScore.TickWindows(); });
+    tick->start(20);
+    TFileEditor = new QTimer(this);
+    TFileEditor->setInterval(10);
+    connect(TFileEditor, &QTimer::timeout, this, [this] { TimerTick(); });
+}
+
+bool TFFileEditor::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if ((Watched == PEditor || Watched == PVTracks) &&
+        (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
+        ArrangeButtonPanels();
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TFFileEditor::ArrangeButtonPanels()
+{
+    const int left = 4;
+    PBottomHide->move(left, PEditor->height() - 16 - PBottomHide->height());
+    PLeftHide->move(left, 4);
+    PTopRight->move(PEditor->width() - PTopRight->width(), 0);
+    for (QWidget* panel : {PBottomHide, PLeftHide, PTopRight}) panel->raise();
+}
+
+// Loading ---------------------------------------------------------------------------
+
+void TFFileEditor::SetFileName(const std::string& Path)
+{
+    if (AnsiSameText(Path, FFileName)) return;
+    FFileName = Path;
+    setWindowTitle(QString::fromStdString(ChangeFileExt(ExtractFileName(Path), "")));
+    LoadScore();
+}
+
+void TFFileEditor::LoadScore()
+{
+    CvScore.LoadFromFile(FFileName);
+    FFileName = ChangeFileExt(FFileName, ".sfd");
+    FModified = false;
+    FSaveTick = GetTickCount();
+    if (CvScore.ViewStyle() == vsComposition) CBPiece->SetDown(true);
+    if (CvScore.ViewStyle() == vsPart) CBPart->SetDown(true);
+    if (FProgramModule) FProgramModule->UpdateActionStates();
+}
+
+void TFFileEditor::CvScoreChanged()
+{
+    FModified = true;
+    if (FProgramModule) FProgramModule->UpdateActionStates();
+}
+
+bool TFFileEditor::CloseQuery()
+{
+    bool result = true;
+    if (FModified) {
+        const int answer = MessageBlock::ShowMessageBlock(
+            FLFileEditor->GetMessage(26), Routins::ReplacePlaceholder(FLFileEditor->GetMessage(25), FFileName), 1, {},
+            nullptr, TFMessageBlock::mbYes | TFMessageBlock::mbNo | TFMessageBlock::mbCancel);
+        if (answer == TFMessageBlock::mrCancel) return false;
+        if (answer == TFMessageBlock::mrYes) result = Save();
+    }
+    StopPlaying();
+    return result;
+}
+
+// Undo captions ---------------------------------------------------------------------
+
+int TFFileEditor::UndoCaptionMessage(int Kind)
+{
+    static const std::map<int, int> messages = {
+        {1, 0},   {2, 1},   {3, 2},   {4, 3},   {5, 4},   {6, 5},   {7, 6},    {8, 2},    {9, 39},
+        {10, 40}, {12, 2},  {15, 7},  {16, 8},  {17, 9},  {18, 48}, {19, 10},  {20, 11},  {21, 12},
+        {22, 13}, {24, 14}, {25, 15}, {27, 29}, {28, 32}, {29, 12}, {30, 16},  {31, 17},  {32, 38},
+        {33, 56}, {35, 37}, {36, 49}, {37, 69}, {40, 18}, {41, 19}, {50, 20},  {51, 21},  {60, 46},
+        {61, 50}, {70, 47}, {71, 51}, {80, 23}, {81, 22}, {90, 70}, {100, 57}, {101, 35}, {102, 15}};
+    const auto found = messages.find(Kind);
+    return found == messages.end() ? 24 : found->second;
+}
+
+void TFFileEditor::FillUndoList(std::vector<std::string>& List)
+{
+    List.clear();
+    for (int i = CvScore.GetUndoCount() - 1; i >= 0; --i)
+        List.push_back(FLFileEditor->GetMessage(UndoCaptionMessage(CvScore.GetUndoStep(i)->Kind)));
+}
+
+void TFFileEditor::FillRedoList(std::vector<std::string>& List)
+{
+    List.clear();
+    for (int i = CvScore.GetRedoCount() - 1; i >= 0; --i)
+        List.push_back(FLFileEditor->GetMessage(UndoCaptionMessage(CvScore.GetRedoStep(i)->Kind)));
+}
+
+// Panels ----------------------------------------------------------------------------
+
+void TFFileEditor::WriteLeftPanel()
+{
+    if (TIniFile* ini = ProgramSettings())
+        ini->WriteInteger(Section, "LeftPanel", PVTracks->isVisible() ? PVTracks->width() : 0);
+}
+
+void TFFileEditor::SBShowInstrumentsClick()
+{
+    PVTracks->show();
+    const int width = std::max(FLeftWidth, 30);
+    SLeft->setSizes({width, std::max(SLeft->width() - width, 1)});
+    SBShowInstruments->hide();
+    SBHideInstruments->show();
+    if (TIniFile* ini = ProgramSettings()) ini->WriteInteger(Section, "LeftPanel", width);
+}
+
+void TFFileEditor::SBHideInstrumentsClick()
+{
+    if (PVTracks->isVisible() && PVTracks->width() > 0) FLeftWidth = PVTracks->width();
+    if (TIniFile* ini = ProgramSettings()) ini->WriteInteger(Section, "LeftWidth", FLeftWidth);
+    PVTracks->hide();
+    SBHideInstruments->hide();
+    SBShowInstruments->show();
+    if (TIniFile* ini = ProgramSettings()) ini->WriteInteger(Section, "LeftPanel", 0);
+}
+
+void TFFileEditor::SBShowToolsClick()
+{
+    SBShowTools->hide();
+    SBHideTools->show();
+    if (FProgramModule) FProgramModule->ShowToolsArea(true);
+}
+
+void TFFileEditor::SBHideToolsClick()
+{
+    SBHideTools->hide();
+    SBShowTools->show();
+    if (FProgramModule) FProgramModule->ShowToolsArea(false);
+}
+
+void TFFileEditor::CBPieceClick()
+{
+    CBPiece->SetDown(true);
+    CvScore.SetViewStyle(vsComposition);
+}
+
+void TFFileEditor::CBPartClick()
+{
+    CBPart->SetDown(true);
+    CvScore.SetViewStyle(vsPart);
+}

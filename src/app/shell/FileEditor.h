@@ -1,0 +1,161 @@
+#pragma once
+
+#include "score/model/Score.h"
+
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QSplitter;
+class QTimer;
+class QVBoxLayout;
+class TCvRecordInput;
+class TCvWindow;
+class TECCharButton;
+class TECFormLanguage;
+class TECPropertyView;
+class TECTabSheet;
+class TQtCvWindow;
+class TQtLaneStrip;
+
+// The document window: one open score with its main view, the project tree
+// beside it, the button panels over the view and the editor strips under it.
+// The main window shows its client panel in a tab of its document notebook.
+class TFFileEditor : public QWidget {
+public:
+    explicit TFFileEditor(QWidget* AParent = nullptr);
+    ~TFFileEditor() override;
+
+    // Components.
+    QWidget* PClient = nullptr;
+    TECPropertyView* PVTracks = nullptr;
+    QSplitter* SLeft = nullptr;
+    QWidget* PEditor = nullptr;
+    TQtCvWindow* CvWindowHost = nullptr;
+    QWidget *PBottomHide = nullptr, *PLeftHide = nullptr, *PTopRight = nullptr;
+    TECCharButton *SBShowTools = nullptr, *CBPiece = nullptr, *CBPart = nullptr, *SBHideTools = nullptr,
+                  *CBSelecting = nullptr, *CBNoteShow = nullptr;
+    TECCharButton *SBShowInstruments = nullptr, *SBHideInstruments = nullptr;
+    TECCharButton* CBClose = nullptr;
+    TECFormLanguage* FLFileEditor = nullptr;
+    TCvScore CvScore;
+    TCvWindow& CvWindow();
+
+    // The document's tab sheet in the main window; nil until it has one.
+    TECTabSheet* Sheet() const { return FSheet; }
+    void SetSheet(TECTabSheet* Value) { FSheet = Value; }
+
+    const std::string& FileName() const { return FFileName; }
+    // A path that differs (letter case aside) is stored, names the window and is loaded.
+    void SetFileName(const std::string& Path);
+    bool HasFile() const { return FHasFile; }
+    void SetHasFile(bool Value) { FHasFile = Value; }
+    bool Imported() const { return FImported; }
+    void SetImported(bool Value) { FImported = Value; }
+    bool Modified() const { return FModified; }
+    uint32_t SaveTick() const { return FSaveTick; }
+    // Reads FFileName with the reader its extension chooses; the name then ends in ".sfd".
+    void LoadScore();
+    // Asks to save a modified document; false keeps it open. Stops playback.
+    bool CloseQuery();
+
+    // Saving: in place when the document has a file, else through Save as.
+    bool Save();
+    // Asks for a name and a kind (1 native, 2 MIDI, 3 karaoke MIDI, 4 MusicXML);
+    // true when the document was saved natively under the new name.
+    bool SaveAs(bool FromSave);
+    // Writes the kind; true only for a native save. A failure is shown and gives false.
+    bool SaveToPath(const std::string& Path, int Kind);
+    // Copies the file about to be replaced to the next numbered backup, and
+    // deletes the oldest ones beyond the settings' limit.
+    void MakeBackup(const std::string& Path);
+    // The name with the extension of the kind added unless it has one of the kind's own.
+    static std::string NameForKind(const std::string& Name, int FilterIndex);
+    // The numbers of the backups of Path present in its folder (0 for a name that is no number).
+    static std::vector<int> BackupNumbers(const std::string& Path);
+    // The document's own save-symbol and save-chord actions.
+    bool SaveSymbolEnabled() const { return FSaveSymbolEnabled; }
+    bool SaveChordEnabled() const { return FSaveChordEnabled; }
+
+    // The captions of the undo (redo) steps, newest first.
+    void FillUndoList(std::vector<std::string>& List);
+    void FillRedoList(std::vector<std::string>& List);
+    // The message number of an undo step kind's caption.
+    static int UndoCaptionMessage(int Kind);
+
+    // Clipboard state of the main view and whether it takes keys itself (a text is edited in it).
+    bool CanCopy() const;
+    bool CanPaste() const;
+    bool TakesKeys() const;
+
+    // Playback and recording of the main view through the main window's MIDI devices.
+    void StartPlaying();
+    void StartRecording();
+    void StopPlaying();
+    bool StopRequested() const { return FStopRequested; }
+
+    // The editor strips under the view.
+    void ToggleVelocityStrip();
+    void TogglePlaybackStrip();
+    bool IsVelocityStripOpen() const { return FVelocityStrip != nullptr; }
+    bool IsPlaybackStripOpen() const { return FPlaybackStrip != nullptr; }
+    TQtLaneStrip* VelocityStrip() const { return FVelocityStrip; }
+    TQtLaneStrip* PlaybackStrip() const { return FPlaybackStrip; }
+
+    // The view's note names; the focus to the view.
+    void SetShowNoteNames(bool Show);
+    void FocusView();
+    // The tools-panel buttons as the palette area is shown or not.
+    void SetToolsButtons(bool Shown);
+
+    // Buttons of the panels.
+    void SBShowInstrumentsClick();
+    void SBHideInstrumentsClick();
+    void SBShowToolsClick();
+    void SBHideToolsClick();
+    void CBPieceClick();
+    void CBPartClick();
+    void ArrangeButtonPanels();
+    // The score's events.
+    void CvScoreChanged();
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void BuildForm();
+    void SetUpView();
+    void TearDownView();
+    void CvWindowPlayShort(uint8_t Status, uint8_t Data1, uint8_t Data2);
+    void CvWindowPlayLong(const void* Data, uint16_t Length);
+    void TimerTick();
+    void MidiInputMessage(const uint8_t* Data, size_t Count);
+    void RefreshStrips();
+    void StripsFollowCursor();
+    void ToggleStrip(TQtLaneStrip*& Strip, bool Velocity, int Height);
+    void WriteLeftPanel();
+
+    TECTabSheet* FSheet = nullptr;
+    std::string FFileName = "Untitled.sfd";
+    bool FHasFile = false;
+    bool FImported = false;
+    bool FModified = false;
+    bool FSaveSymbolEnabled = false;
+    bool FSaveChordEnabled = false;
+    uint32_t FSaveTick = 0;
+    int FLeftWidth = 252;
+    std::atomic<bool> FStopRequested{false};
+    std::atomic<bool> FRecordEnded{false};
+    QTimer* TFileEditor = nullptr; // playback and recording tick
+    QVBoxLayout* FEditorLayout = nullptr;
+    std::unique_ptr<TCvRecordInput> FRecordInput;
+    bool FInputOpen = false;
+    TQtLaneStrip* FVelocityStrip = nullptr;
+    TQtLaneStrip* FPlaybackStrip = nullptr;
+    // The cursor's part, staff and voice when the strips were last filled.
+    int FStripVoice[3] = {-1, -1, -1};
+};

@@ -1,0 +1,239 @@
+// The document window's score view: its settings and events, the routing
+// state it reports, playback and recording, and the editor strips under it.
+#include "libraries/Chord.h"
+#include "platform/Midi.h"
+#include "score/play/RecordInput.h"
+#include "score/render/Window.h"
+#include "score/ui/PlayBackEditor.h"
+#include "score/ui/QtCvWindow.h"
+#include "score/ui/QtLaneStrip.h"
+#include "score/ui/VelocityEditor.h"
+#include "shell/FileEditor.h"
+#include "shell/ProgramModule.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+TCvWindow& TFFileEditor::CvWindow() { return CvWindowHost->View(); }
+
+void TFFileEditor::SetUpView()
+{
+    CvWindowHost = new TQtCvWindow(PEditor);
+    CvWindowHost->setObjectName("CvWindow");
+    FEditorLayout->addWidget(CvWindowHost, 1);
+    TCvWindow& view = CvWindow();
+    view.SetVertOffset(24);
+    view.SetButtonsOffset(90);
+    view.SetCursorColor(clYellow);
+    view.FStyle = wsNormal;
+    view.SetDataStyle(dsAll);
+    TFont ruler = view.Rule().Font();
+    ruler.Name = "Times New Roman";
+    ruler.Height = -9;
+    view.Rule().SetFont(ruler);
+    CvScore.GetChordText = Chord::ChordTextEvent();
+    view.SetScore(&CvScore);
+
+    CvScore.GetChordText = Chord::ChordTextEvent();
+    view.SetScore(&CvScore);
+
+    // Events of the score and its view.
+    CvScore.OnChanged = [this](TObject*) { CvScoreChanged(); };
+    CvScore.OnUndoChanged = [](TObject*) {
+        if (FProgramModule) FProgramModule->UpdateActionStates();
+    };
+    CvScore.OnRecalculate = [this](TObject*) { RefreshStrips(); };
+    view.OnActiveChanged = [this](TObject*) {
+        const TCvWindow& v = CvWindow();
+        if (v.FCursorPart != FStripVoice[0] || v.FCursorStaff != FStripVoice[1] || v.FCursorVoice != FStripVoice[2])
+            RefreshStrips();
+        StripsFollowCursor();
+    };
+    view.OnSelectedChanged = [this](TObject*) {
+        if (FProgramModule) FProgramModule->UpdateActionStates();
+        for (TQtLaneStrip* strip : {FVelocityStrip, FPlaybackStrip})
+            if (strip) strip->Strip().SyncSelection();
+    };
+    view.OnZoomChanged = [](TObject*) {
+        if (FProgramModule) FProgramModule->UpdateActionStates();
+    };
+    view.OnPasteChanged = view.OnZoomChanged;
+    view.OnPlayShort = [this](TObject*, uint8_t Status, uint8_t Data1, uint8_t Data2, int, bool) {
+        CvWindowPlayShort(Status, Data1, Data2);
+    };
+    view.OnPlayLong = [this](TObject*, const void* Data, uint16_t Length, int) { CvWindowPlayLong(Data, Length); };
+    view.OnStopPlay = [this](TObject*) { FStopRequested = true; };
+}
+
+void TFFileEditor::TearDownView()
+{
+    CvScore.OnChanged = nullptr;
+    CvScore.OnUndoChanged = nullptr;
+    CvScore.OnRecalculate = nullptr;
+    TCvWindow& view = CvWindow();
+    view.OnActiveChanged = nullptr;
+    view.OnSelectedChanged = nullptr;
+    view.OnZoomChanged = nullptr;
+    view.OnPasteChanged = nullptr;
+    // The strips point into the score's layout.
+    delete FVelocityStrip;
+    delete FPlaybackStrip;
+    FVelocityStrip = FPlaybackStrip = nullptr;
+    view.Stop();
+    if (FInputOpen && FProgramModule && FProgramModule->MidiInputDevice()) FProgramModule->MidiInputDevice()->Close();
+    // The view goes before the score it shows.
+    view.SetScore(nullptr);
+}
+
+void TFFileEditor::SetShowNoteNames(bool Show) { CvWindow().SetShowNoteNames(Show); }
+
+void TFFileEditor::FocusView() { CvWindowHost->setFocus(Qt::OtherFocusReason); }
+
+// Routing state ---------------------------------------------------------------------
+
+bool TFFileEditor::CanCopy() const { return CvWindowHost->View().CanCopy(); }
+
+bool TFFileEditor::CanPaste() const { return CvWindowHost->View().CanPaste(); }
+
+bool TFFileEditor::TakesKeys() const { return CvWindowHost->hasFocus() && CvWindowHost->View().FTextElement; }
+
+// Playback --------------------------------------------------------------------------
+
+void TFFileEditor::StartPlaying()
+{
+    TCvWindow& view = CvWindow();
+    FStopRequested = false;
+    FRecordEnded = false;
+    view.Play();
+    TFileEditor->start();
+}
+
+void TFFileEditor::StartRecording()
+{
+    TCvWindow& view = CvWindow();
+    if (FProgramModule) {
+        view.SetRecordRealTime(FProgramModule->BoolSetting(psRecordRealTime));
+        view.SetRecordMetronome(FProgramModule->BoolSetting(psRecordMetronome));
+        CvScore.FRecordTwoHands = FProgramModule->BoolSetting(psTwoHands);
+    }
+    FStopRequested = false;
+    FRecordEnded = false;
+    view.Record();
+    FRecordInput = std::make_unique<TCvRecordInput>(view);
+    TMidiInput* input = FProgramModule ? FProgramModule->MidiInputDevice() : nullptr;
+    if (input && !input->IsOpen())
+        FInputOpen = input->Open([this](const uint8_t* Data, size_t Count) { MidiInputMessage(Data, Count); });
+    TFileEditor->start();
+}
+
+void TFFileEditor::StopPlaying()
+{
+    TFileEditor->stop();
+    // No key arrives once the device is closed.
+    TMidiInput* input = FProgramModule ? FProgramModule->MidiInputDevice() : nullptr;
+    if (FInputOpen && input) input->Close();
+    FInputOpen = false;
+    CvWindow().Stop();
+    CvWindow().ProcessPosted();
+    FRecordInput.reset();
+    FStopRequested = false;
+}
+
+void TFFileEditor::TimerTick()
+{
+    TCvWindow& view = CvWindow();
+    view.ProcessPosted();
+    if (FStopRequested) {
+        // The main window's Stop ends the document's playback and its own state.
+        if (FProgramModule && FProgramModule->GetActiveEditor() == this)
+            FProgramModule->AStopExecute();
+        else
+            StopPlaying();
+        if (FRecordEnded.exchange(false)) {
+            view.SetCursorType(ctStaff);
+            view.SetCursorColor(clYellow);
+        }
+        return;
+    }
+    // Step recording leaves the cursor where the user puts it.
+    if (view.FPlay.FPlaying || (view.FRecording && view.FRecordRealTime)) {
+        view.FollowPlayPosition();
+        StripsFollowCursor();
+    }
+    if (view.FRecording && FRecordInput) FRecordInput->RecordTick(TCvRecordInput::TChoices());
+}
+
+void TFFileEditor::MidiInputMessage(const uint8_t* Data, size_t Count)
+{
+    if (Count < 3 || !FRecordInput) return;
+    const uint8_t kind = Data[0] & 0xF0;
+    if (kind != 0x80 && kind != 0x90) return;
+    if (CvWindow().IsRecordCountIn()) return;
+    FRecordInput->MidiInput(Data[0], Data[1], Data[2]);
+    if (TMidiOutput* output = FProgramModule ? FProgramModule->MidiOutputDevice() : nullptr)
+        if (output->Open()) output->SendShort(Data[0], Data[1], Data[2]);
+}
+
+void TFFileEditor::CvWindowPlayShort(uint8_t Status, uint8_t Data1, uint8_t Data2)
+{
+    if (Status == 255 && Data1 == 47) { // the end marker
+        FRecordEnded = true;
+        FStopRequested = true;
+        return;
+    }
+    if (TMidiOutput* output = FProgramModule ? FProgramModule->MidiOutputDevice() : nullptr)
+        if (output->Open()) output->SendShort(Status, Data1, Data2);
+}
+
+void TFFileEditor::CvWindowPlayLong(const void* Data, uint16_t Length)
+{
+    const auto* bytes = static_cast<const uint8_t*>(Data);
+    if (Length > 1 && bytes[0] == 0xFF && bytes[1] == 47) {
+        FRecordEnded = true;
+        FStopRequested = true;
+        return;
+    }
+    if (TMidiOutput* output = FProgramModule ? FProgramModule->MidiOutputDevice() : nullptr)
+        if (output->Open()) output->SendLong(bytes, Length);
+}
+
+// Editor strips ---------------------------------------------------------------------
+
+void TFFileEditor::ToggleStrip(TQtLaneStrip*& Strip, bool Velocity, int Height)
+{
+    if (Strip) {
+        delete Strip;
+        Strip = nullptr;
+        return;
+    }
+    std::unique_ptr<TCvLaneStrip> lane;
+    if (Velocity)
+        lane = std::make_unique<TCvVelocityEditor>();
+    else
+        lane = std::make_unique<TCvPlaybackEditor>();
+    Strip = new TQtLaneStrip(std::move(lane), PEditor);
+    Strip->SetBevelOuter(bvNone);
+    Strip->setFixedHeight(Height);
+    FEditorLayout->addWidget(Strip);
+    RefreshLaneStrip(Strip->Strip(), CvScore);
+}
+
+void TFFileEditor::ToggleVelocityStrip() { ToggleStrip(FVelocityStrip, true, 164); }
+
+void TFFileEditor::TogglePlaybackStrip() { ToggleStrip(FPlaybackStrip, false, 200); }
+
+void TFFileEditor::RefreshStrips()
+{
+    const TCvWindow& v = CvWindow();
+    FStripVoice[0] = v.FCursorPart;
+    FStripVoice[1] = v.FCursorStaff;
+    FStripVoice[2] = v.FCursorVoice;
+    for (TQtLaneStrip* strip : {FVelocityStrip, FPlaybackStrip})
+        if (strip) RefreshLaneStrip(strip->Strip(), CvScore);
+}
+
+void TFFileEditor::StripsFollowCursor()
+{
+    for (TQtLaneStrip* strip : {FVelocityStrip, FPlaybackStrip})
+        if (strip) strip->Strip().FollowCursor();
+}

@@ -1,0 +1,215 @@
+// The document window: its score and view, the editor strips under the view,
+// the close question, the undo captions and saving.
+
+#include "shell/FileEditor.h"
+#include "ModalAnswer.h"
+#include "score/model/items/Note.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/UndoStep.h"
+#include "score/ui/QtCvWindow.h"
+#include "score/ui/QtLaneStrip.h"
+#include "shell/MessageBlock.h"
+#include "shell/ProgramSettings.h"
+#include "TestSupport.h"
+
+#include "controls/ECFormLanguage.h"
+
+#include <QDialog>
+#include <QPlainTextEdit>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The notes of voice 0 of staff 0 in the first part.
+int VoiceNotes(TCvScore& Score)
+{
+    int count = 0;
+    for (const TCvMeasure* measure : Score.GetPiece(0)->GetPart(0)->Measures())
+        for (const TCvItem* item : measure->Items())
+            if (item->Kind() == ikNote && item->GetU8(NoteBlock::VoiceKey) == 0) ++count;
+    return count;
+}
+
+// The strips open under the view, are filled with the notes of the cursor's
+// voice, refilled after every recalculation, and close again.
+TEST(FileEditorStrips, OpenFillFollowAndClose)
+{
+    const auto path = CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml";
+    CV_NEED_CORPUS(path);
+    TFFileEditor window;
+    window.SetFileName(path.string());
+    ASSERT_EQ(window.VelocityStrip(), nullptr);
+    window.ToggleVelocityStrip();
+    window.TogglePlaybackStrip();
+    ASSERT_NE(window.VelocityStrip(), nullptr);
+    ASSERT_NE(window.PlaybackStrip(), nullptr);
+    const int notes = VoiceNotes(window.CvScore);
+    ASSERT_GT(notes, 8);
+    for (TQtLaneStrip* strip : {window.VelocityStrip(), window.PlaybackStrip()}) {
+        EXPECT_EQ(strip->Strip().BarCount(), notes);
+        EXPECT_EQ(strip->Strip().ColumnCount(), window.CvScore.GetPiece(0)->GetPart(0)->MeasureCount());
+    }
+    EXPECT_EQ(window.VelocityStrip()->height(), 164);
+    EXPECT_EQ(window.PlaybackStrip()->height(), 200);
+    // The user moves the cursor into the second measure: both strips follow it.
+    TCvWindow& view = window.CvWindow();
+    view.SetCursorMeasure(1, 0, false);
+    for (TQtLaneStrip* strip : {window.VelocityStrip(), window.PlaybackStrip()}) {
+        const TCvLaneStrip& s = strip->Strip();
+        ASSERT_GE(s.FocusedBar(), 0);
+        EXPECT_EQ(TCvLaneStrip::MeasureIndexOf(s.Bar(s.FocusedBar())), 1);
+    }
+    // A recalculation places every note anew; the strips hold the new elements.
+    window.CvScore.Recalculate(0);
+    const TCvLaneStrip& velocity = window.VelocityStrip()->Strip();
+    for (int i = 0; i < velocity.BarCount(); ++i)
+        EXPECT_EQ(velocity.Bar(i).Element, velocity.Bar(i).Element->Item->Placement());
+    window.ToggleVelocityStrip();
+    EXPECT_EQ(window.VelocityStrip(), nullptr);
+    EXPECT_NE(window.PlaybackStrip(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own under the test output, emptied first.
+fs::path CleanFolder(const std::string& Name)
+{
+    const fs::path folder = fs::path(CV_TEST_OUTPUT_DIR) / "app" / Name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// A native score file made from a corpus score.
+fs::path NativeScore(const fs::path& Folder, const std::string& Name)
+{
+    TCvScore score;
+    score.LoadFromFile((CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml").string());
+    const fs::path path = Folder / Name;
+    score.SaveToFile(path.string());
+    return path;
+}
+
+// The message box answered with Result, its caption and text kept.
+TModalAnswers::TAnswer Answer(int Result, std::string* Caption = nullptr, std::string* Text = nullptr)
+{
+    return [=](QWidget* Modal) {
+        auto* box = dynamic_cast<TFMessageBlock*>(Modal);
+        ASSERT_NE(box, nullptr);
+        if (Caption) *Caption = box->windowTitle().toStdString();
+        if (Text) *Text = box->MMessageBlock->toPlainText().toStdString();
+        box->done(Result);
+    };
+}
+
+TEST(FileEditor, CloseQueryAsksOnlyAboutChangesAndKeepsTheDocumentOnCancel)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const fs::path folder = CleanFolder("close-query");
+    const fs::path path = NativeScore(folder, "Song.sfd");
+    InitializeProgramSettings((folder / "ProgramSetting.ini").string());
+    TFFileEditor editor;
+    editor.SetFileName(path.string());
+    editor.SetHasFile(true);
+    EXPECT_FALSE(editor.Modified());
+    TModalAnswers answers;
+    // Nothing changed: no question.
+    EXPECT_TRUE(editor.CloseQuery());
+    EXPECT_EQ(answers.Seen, 0);
+
+    const auto before = fs::file_size(path);
+    struct {
+        int Answer;
+        bool Result, ModifiedAfter, Backup;
+    } const cases[] = {
+        {TFMessageBlock::mrCancel, false, true, false},
+        {TFMessageBlock::mrNo, true, true, false},
+        {TFMessageBlock::mrYes, true, false, true}, // saved in place, the old file kept as backup 1
+    };
+    for (const auto& c : cases) {
+        editor.CvScore.Changed();
+        ASSERT_TRUE(editor.Modified());
+        std::string caption, text;
+        answers.Add(Answer(c.Answer, &caption, &text));
+        EXPECT_EQ(editor.CloseQuery(), c.Result) << c.Answer;
+        EXPECT_EQ(answers.Pending(), 0);
+        EXPECT_EQ(caption, editor.FLFileEditor->GetMessage(26));
+        EXPECT_NE(text.find("Song.sfd"), std::string::npos) << text;
+        EXPECT_EQ(editor.Modified(), c.ModifiedAfter);
+        EXPECT_EQ(fs::exists(folder / "Song.v1.sfd"), c.Backup);
+    }
+    EXPECT_EQ(fs::file_size(folder / "Song.v1.sfd"), before);
+    FinalizeProgramSettings();
+}
+
+// A score read from another format has no file of its own: Save asks for a
+// name, and cancelling it writes nothing and keeps the document open.
+TEST(FileEditor, AnImportedScoreIsSavedOnlyUnderANameTheUserChooses)
+{
+    const fs::path source = CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml";
+    CV_NEED_CORPUS(source);
+    const fs::path folder = CleanFolder("imported");
+    fs::copy_file(source, folder / "Song.xml");
+    TFFileEditor editor;
+    editor.SetFileName((folder / "Song.xml").string());
+    editor.SetHasFile(false);
+    EXPECT_EQ(editor.FileName(), (folder / "Song.sfd").string());
+    editor.CvScore.Changed();
+    TModalAnswers answers;
+    answers.Add(Answer(TFMessageBlock::mrYes));
+    bool dialogShown = false;
+    answers.Add([&](QWidget* Modal) {
+        dialogShown = Modal->inherits("QFileDialog");
+        static_cast<QDialog*>(Modal)->reject();
+    });
+    EXPECT_FALSE(editor.CloseQuery());
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(editor.Modified());
+    EXPECT_FALSE(fs::exists(folder / "Song.sfd"));
+}
+
+TEST(FileEditor, SettingTheSamePathInOtherLettersDoesNotReload)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const fs::path path = NativeScore(CleanFolder("same-path"), "Song.sfd");
+    TFFileEditor editor;
+    editor.SetFileName(path.string());
+    editor.CvScore.Changed();
+    std::string upper = path.string();
+    upper.replace(upper.size() - 8, 4, "SONG");
+    editor.SetFileName(upper);
+    EXPECT_TRUE(editor.Modified());
+    EXPECT_EQ(editor.FileName(), path.string());
+}
+
+TEST(FileEditor, UndoCaptionsByStepKindNewestFirst)
+{
+    struct {
+        int Kind, Message;
+    } const cases[] = {{1, 0}, {8, 2}, {12, 2}, {27, 29}, {37, 69}, {90, 70}, {102, 15}, {11, 24}, {0, 24}, {255, 24}};
+    for (const auto& c : cases) EXPECT_EQ(TFFileEditor::UndoCaptionMessage(c.Kind), c.Message) << c.Kind;
+    TFFileEditor editor;
+    for (uint8_t kind : {1, 2, 200}) {
+        editor.CvScore.UndoList().push_back(std::make_unique<TCvUndoStep>());
+        editor.CvScore.UndoList().back()->Kind = kind;
+    }
+    std::vector<std::string> list{"old"};
+    editor.FillUndoList(list);
+    const std::vector<std::string> expected{editor.FLFileEditor->GetMessage(24), editor.FLFileEditor->GetMessage(1),
+                                            editor.FLFileEditor->GetMessage(0)};
+    EXPECT_EQ(list, expected);
+    for (const std::string& caption : list) EXPECT_FALSE(caption.empty());
+    editor.FillRedoList(list);
+    EXPECT_TRUE(list.empty());
+}
+
+} // namespace

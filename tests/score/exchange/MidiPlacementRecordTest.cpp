@@ -1,0 +1,315 @@
+// The scores the MIDI import builds, item for item, from the shared corpus
+// and from generated files dense with simultaneous and overlapping notes,
+// against digests recorded from the import as it placed them: a faster
+// placement must give the same measures, voices, chords, spellings and ties.
+
+#include "MidiFiles.h"
+#include "TestSupport.h"
+
+#include "score/model/items/Pause.h"
+#include "score/model/Staff.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace fs = std::filesystem;
+using namespace MidiFiles;
+
+namespace {
+
+class TDigest {
+public:
+    void Add(uint64_t V)
+    {
+        for (int i = 0; i < 8; ++i) Byte(static_cast<uint8_t>(V >> (8 * i)));
+    }
+    void Add(const std::vector<uint8_t>& Bytes)
+    {
+        Add(Bytes.size());
+        for (uint8_t b : Bytes) Byte(b);
+    }
+    uint64_t Value() const { return FHash; }
+
+private:
+    void Byte(uint8_t B) { FHash = (FHash ^ B) * 1099511628211ULL; }
+    uint64_t FHash = 14695981039346656037ULL;
+};
+
+void AddItems(TDigest& D, const std::vector<TCvItem*>& Items);
+
+void AddItem(TDigest& D, const TCvItem& Item)
+{
+    D.Add(Item.Kind());
+    D.Add(Item.Block());
+    if (const auto* note = dynamic_cast<const TCvNote*>(&Item)) {
+        D.Add(note->SoundingAlteration);
+        AddItems(D, note->Items());
+    } else if (const auto* rest = dynamic_cast<const TCvPause*>(&Item))
+        AddItems(D, rest->Items());
+}
+
+void AddItems(TDigest& D, const std::vector<TCvItem*>& Items)
+{
+    D.Add(Items.size());
+    for (const TCvItem* item : Items) AddItem(D, *item);
+}
+
+// Every part's staves and voices and every measure's bytes, staff-voice
+// bytes and items in list order.
+uint64_t ScoreDigest(const TCvScore& Score)
+{
+    TDigest d;
+    for (int p = 0; p < Score.PieceCount(); ++p)
+        for (const TCvPart* part : Score.GetPiece(p)->Parts()) {
+            d.Add(part->StaffCount());
+            for (int s = 0; s < part->StaffCount(); ++s) d.Add(part->GetStaff(s)->VoiceCount());
+            d.Add(part->MeasureCount());
+            for (int m = 0; m < part->MeasureCount(); ++m) {
+                const TCvMeasure* measure = part->GetMeasure(m);
+                d.Add(measure->Block());
+                d.Add(measure->StaffVoices);
+                AddItems(d, measure->Items());
+            }
+        }
+    return d.Value();
+}
+
+// A small generator of its own, so that the files are the same everywhere.
+class TNumbers {
+public:
+    explicit TNumbers(uint32_t Seed) : FState(Seed) {}
+    int Below(int N)
+    {
+        FState = FState * 1664525u + 1013904223u;
+        return static_cast<int>((FState >> 8) % static_cast<uint32_t>(N));
+    }
+
+private:
+    uint32_t FState;
+};
+
+struct TTimedNote {
+    int Start, Length, Key, Velocity;
+};
+
+// One track per group of notes, every note on its own on/off pair in time order.
+std::vector<uint8_t> FileOf(const std::vector<std::vector<TTimedNote>>& Tracks, int Channel, int Division,
+                            const std::function<void(TTrack&)>& Head = nullptr)
+{
+    std::vector<TTrack> tracks;
+    for (const auto& notes : Tracks) {
+        TTrack track;
+        if (Head && tracks.empty()) Head(track);
+        std::multimap<int, std::tuple<bool, int, int>> events; // time: on, key, velocity; offs first
+        for (const TTimedNote& n : notes) {
+            events.insert({n.Start, {true, n.Key, n.Velocity}});
+            events.insert({n.Start + n.Length, {false, n.Key, 0}});
+        }
+        int now = 0;
+        for (auto& [time, event] : events) {
+            const auto [on, key, velocity] = event;
+            if (on)
+                track.On(static_cast<uint32_t>(time - now), Channel, key, velocity);
+            else
+                track.Off(static_cast<uint32_t>(time - now), Channel, key);
+            now = time;
+        }
+        tracks.push_back(track);
+    }
+    return File(tracks, static_cast<uint16_t>(Division));
+}
+
+// Many one-note tracks sounding at once, repeated keys of several lengths among them.
+std::vector<uint8_t> OneChord(int Count)
+{
+    TNumbers n(7);
+    std::vector<std::vector<TTimedNote>> tracks;
+    for (int t = 0; t < Count; ++t) tracks.push_back({{0, 64 * (1 + n.Below(12)), 36 + n.Below(48), 40 + n.Below(80)}});
+    return FileOf(tracks, 0, 128);
+}
+
+// Tracks of notes at jittered times over several measures, some across bar
+// lines, with a key and a change of metre; Steps notes to a quarter.
+std::vector<uint8_t> Crowd(uint32_t Seed, int Tracks, int NotesPerTrack, int Low, int Range, int Division,
+                           int Steps = 4)
+{
+    TNumbers n(Seed);
+    std::vector<std::vector<TTimedNote>> tracks;
+    const int sixteenth = Division / Steps;
+    for (int t = 0; t < Tracks; ++t) {
+        std::vector<TTimedNote> notes;
+        for (int k = 0; k < NotesPerTrack; ++k) {
+            const int start = n.Below(96) * sixteenth + n.Below(7) - 3;
+            notes.push_back({std::max(start, 0), sixteenth * (1 + n.Below(16)) + n.Below(5) - 2, Low + n.Below(Range),
+                             20 + n.Below(100)});
+        }
+        tracks.push_back(notes);
+    }
+    return FileOf(tracks, Seed % 3 == 0 ? 9 : 0, Division,
+                  [&](TTrack& Track) { Track.KeySignature(0, Seed % 2 ? -3 : 2).TimeSignature(Division * 8, 3, 2); });
+}
+
+// Chords of triplet eighths on most beats, some beats in straight eighths.
+std::vector<uint8_t> Triplets(int Tracks, int Division)
+{
+    std::vector<std::vector<TTimedNote>> tracks;
+    for (int t = 0; t < Tracks; ++t) {
+        std::vector<TTimedNote> notes;
+        for (int beat = 0; beat < 16; ++beat) {
+            const int parts = (t + beat) % 4 == 0 ? 2 : 3;
+            for (int j = 0; j < parts; ++j)
+                notes.push_back(
+                    {beat * Division + j * Division / parts, Division / parts, 48 + (t * 5 + beat * 7 + j) % 36, 90});
+        }
+        tracks.push_back(notes);
+    }
+    return FileOf(tracks, 0, Division);
+}
+
+std::vector<uint8_t> ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint64_t ImportDigest(const std::vector<uint8_t>& Bytes, bool Triplets)
+{
+    TCvScore score;
+    score.Triplet = Triplets;
+    score.AutoClefs = true;
+    score.TrackNames = true;
+    try {
+        Import(score, Bytes);
+    } catch (const Exception&) {
+        // A damaged file keeps what was built before the message.
+    }
+    return ScoreDigest(score);
+}
+
+std::string Hex(uint64_t V)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(V));
+    return text;
+}
+
+} // namespace
+
+TEST(MidiPlacementRecord, GeneratedDenseFilesBuildTheScoresRecorded)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        bool Triplets;
+        const char* Digest;
+    };
+    const TCase cases[] = {
+        {"one chord of 700", OneChord(700), false, "f822714e95ab42ba"},
+        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "cf4b189531c1a384"},
+        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "8b8f82eb02f1c325"},
+        {"chords of triplets", Triplets(12, 120), true, "f236a078447cc4b6"},
+        {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "b925a6dba1789b59"},
+        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "8b8c9e6d9b061d2b"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Hex(ImportDigest(c.Bytes, c.Triplets)), c.Digest) << c.Name;
+}
+
+TEST(MidiPlacementRecord, CorpusFilesBuildTheScoresRecorded)
+{
+    const fs::path folder = CvTest::CorpusFolder() / "midi";
+    CV_NEED_CORPUS(folder);
+    struct TRecord {
+        const char* Name;
+        const char* Digest; // imported with triplets, which none of these files holds
+    };
+    const TRecord records[] = {
+        {"test-2-tracks-type-0.mid", "711561b0e493c57c"},
+        {"test-2-tracks-type-1.mid", "cfce81ba5419a7aa"},
+        {"test-2-tracks-type-2.mid", "c542c15b55831537"},
+        {"test-all-gm-percussion.mid", "665998d61defde85"},
+        {"test-all-gm-sounds.mid", "96d38f134a8c06ba"},
+        {"test-all-gm2-sounds.mid", "ba61f75713cbdac5"},
+        {"test-all-gs-sounds.mid", "459747ed48bbf726"},
+        {"test-all-microsoft-gs-wavetable-synth-sounds.mid", "3250535c6dc850dd"},
+        {"test-all-xg-sounds.mid", "f9da3d0b8ddcf57a"},
+        {"test-c-major-scale.mid", "891808a8455926eb"},
+        {"test-control-00-20-bank-select.mid", "e0d9ae08ab8cb543"},
+        {"test-control-40-damper.mid", "357721b4b3fed572"},
+        {"test-control-41-portamento.mid", "f35d419dce10943b"},
+        {"test-control-54-portamento-control.mid", "140d90df16334769"},
+        {"test-control-7c-omni-mode-off.mid", "248caa53ee02d48f"},
+        {"test-control-7d-omni-mode-on.mid", "7852b55f7616211f"},
+        {"test-control-7e-mono-mode-on.mid", "285db9e4d3d43cd5"},
+        {"test-control-7f-poly-mode-on.mid", "285db9e4d3d43cd5"},
+        {"test-corrupt-file-extra-byte.mid", "88201fb960ff6465"},
+        {"test-corrupt-file-missing-byte.mid", "cbf29ce484222325"},
+        {"test-empty-file.mid", "cbf29ce484222325"},
+        {"test-empty.mid", "cbf29ce484222325"},
+        {"test-gm2-doggy-78-00-38-4c.mid", "bffa0696f0e1bc43"},
+        {"test-gm2-doggy-79-01-7b.mid", "8b34ec38d887e909"},
+        {"test-gs-doggy-01-00-7b.mid", "cf625c4643a36330"},
+        {"test-illegal-message-all.mid", "544543831cc920f3"},
+        {"test-illegal-message-f1-xx.mid", "f23b650ae10947d8"},
+        {"test-illegal-message-f2-xx-xx.mid", "a498d0de387b41b2"},
+        {"test-illegal-message-f3-xx.mid", "119b3f07e55db28b"},
+        {"test-illegal-message-f4.mid", "57ae8a8bbffed6c3"},
+        {"test-illegal-message-f5.mid", "57ae8a8bbffed6c3"},
+        {"test-illegal-message-f6.mid", "9311e069fbbadf66"},
+        {"test-illegal-message-f8.mid", "9311e069fbbadf66"},
+        {"test-illegal-message-f9.mid", "57ae8a8bbffed6c3"},
+        {"test-illegal-message-fa.mid", "da4978db7379c81b"},
+        {"test-illegal-message-fb.mid", "a8da788ef13f93a1"},
+        {"test-illegal-message-fc.mid", "41bfdce4da8291bc"},
+        {"test-illegal-message-fd.mid", "57ae8a8bbffed6c3"},
+        {"test-illegal-message-fe.mid", "d0bda6b97b6522a2"},
+        {"test-karaoke-kar.mid", "57a6cb2ed70b090f"},
+        {"test-multichannel-chords-0.mid", "ec72d48f648f0805"},
+        {"test-multichannel-chords-1.mid", "208bff2c12d57291"},
+        {"test-multichannel-chords-2.mid", "44af8725595da8d8"},
+        {"test-multichannel-chords-3.mid", "569abcbc4769531c"},
+        {"test-non-midi-track.mid", "f7c83e88616abff9"},
+        {"test-not-a-midi-file.mid", "cbf29ce484222325"},
+        {"test-note-on-velocity.mid", "474d8c0c639f79ba"},
+        {"test-rpn-00-00-pitch-bend-range.mid", "deb8e269b81f3b21"},
+        {"test-rpn-00-01-fine-tuning.mid", "c37cdbdc3c7fbc53"},
+        {"test-rpn-00-02-coarse-tuning.mid", "9897ccd5083a74cd"},
+        {"test-rpn-00-05-modulation-depth-range.mid", "203297875c036afe"},
+        {"test-running-status-metaevent.mid", "a656c5fcba945101"},
+        {"test-running-status-sysex.mid", "79b68a40e7c5eaeb"},
+        {"test-silence-all-notes-off.mid", "f93cb5436ae73c14"},
+        {"test-silence-end-of-track.mid", "e840768db8dd0e8e"},
+        {"test-silence-text-metaevent.mid", "6d4246525cedcb6a"},
+        {"test-smpte-offset.mid", "cd3c1beaed84529e"},
+        {"test-sysex-7e-06-01-id-request.mid", "d4f9850132dcb439"},
+        {"test-sysex-7e-09-01-gm1-enable.mid", "1c466b141d7b1503"},
+        {"test-sysex-7e-09-02-gm-disable.mid", "b4d7797bace12210"},
+        {"test-sysex-7e-09-03-gm2-enable.mid", "1c466b141d7b1503"},
+        {"test-sysex-7f-04-03-master-fine-tuning.mid", "b6bfe58acedae6d8"},
+        {"test-sysex-7f-04-04-master-coarse-tuning.mid", "852630b1068b70dc"},
+        {"test-sysex-7x-08-0x-scale-tuning.mid", "8ff58b3a201a52dc"},
+        {"test-sysex-gs-40-1x-15-drum-part-change.mid", "b6cd59d050aa5930"},
+        {"test-sysex-gs-40-1x-4x-scale-tuning.mid", "8e0a607b7b54cd5b"},
+        {"test-track-length.mid", "d726fb1604af1654"},
+        {"test-vlq-2-byte.mid", "ecaa7b0abce96605"},
+        {"test-vlq-3-byte.mid", "ecaa7b0abce96605"},
+        {"test-vlq-4-byte.mid", "ecaa7b0abce96605"},
+        {"test-xg-doggy-40-00-30.mid", "5ed10eec062e8d53"},
+        {"test-xg-doggy-7e-00-00-54.mid", "0297d57107e5fd97"},
+    };
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files += entry.is_regular_file() && entry.path().extension() == ".mid";
+    EXPECT_EQ(files, static_cast<int>(std::size(records)));
+    for (const TRecord& r : records) {
+        EXPECT_EQ(Hex(ImportDigest(ReadAll(folder / r.Name), true)), r.Digest) << r.Name;
+    }
+}
