@@ -3,14 +3,9 @@
 #include "controls/Action.h"
 #include "dialogs/NewComposition.h"
 #include "dialogs/NewPiece.h"
-#include "platform/CaseFold.h"
-#include "platform/Paths.h"
-#include "score/ui/ImportMIDI.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
-#include <exception>
 #include <memory>
 
 bool NewDocumentFromWizard(TFProgramModule& Main)
@@ -40,29 +35,5 @@ int OpenCommandLineFiles(TFProgramModule& Main, const std::vector<std::string>& 
                          std::string& Errors)
 {
     if (Devices) Main.SetMidiDevices(Devices);
-    bool play = false;
-    for (const std::string& arg : Arguments) play = play || arg == "/a";
-    int opened = 0;
-    for (const std::string& arg : Arguments) {
-        if (arg == "/a" || arg == "/p") continue;
-        try {
-            OpenAskingImportOptions(arg, ProgramSettings(), &Main, [&](const TFImportMIDI* Choices) {
-                auto editor = std::make_unique<TFFileEditor>();
-                if (Choices) {
-                    Choices->CopyOptions(editor->CvScore);
-                    editor->SetImported(true);
-                }
-                editor->SetFileName(arg);
-                // A score read from another format has no file of its own until it is saved.
-                editor->SetHasFile(AnsiSameText(ExtractFileExt(arg), ".sfd"));
-                Main.AddDocumentTab(editor.release());
-                ++opened;
-            });
-        } catch (const std::exception& e) {
-            Errors += arg + ": " + e.what() + "\n";
-        }
-    }
-    Main.UpdateActionStates();
-    if (play && opened > 0) Main.APlayExecute();
-    return opened;
+    return Main.HandleCommandLine(Arguments, Errors);
 }

@@ -6,10 +6,10 @@
 class TFProgramModule;
 class TMidiDevices;
 
-// The files named on the command line, each in a tab of the main window's
-// documents; "/a" plays what opened. A MIDI file asks for its import options
-// first (Cancel leaves it unopened). Failures are written to Errors, one a
-// line, "name: reason". Returns the number of files opened.
+// The main window's MIDI devices, then its command line: each score file
+// named opens in a tab of the main window's documents; "/a" plays and "/p"
+// prints afterwards. Failures are written to Errors, one a line, "name:
+// reason". Returns the number of files opened.
 int OpenCommandLineFiles(TFProgramModule& Main, const std::vector<std::string>& Arguments, TMidiDevices* Devices,
                          std::string& Errors);
 

@@ -135,7 +135,7 @@ void TFFileEditor::BuildForm()
     for (TECCharButton* b : {CBSelecting, CBNoteShow}) b->SetAllowAllUp(true);
     CBSelecting->SetGroupIndex(2);
     CBNoteShow->SetGroupIndex(3);
-    PackPanel(PBottomHide, {SBShowTools, SBHideTools, CBPiece, CBPart, CBSelecting, CBNoteShow});
+    PackPanel(PBottomHide, {SBShowTools, CBPiece, CBPart, CBSelecting, CBNoteShow});
     SBHideTools->move(SBShowTools->pos());
     PLeftHide = new QWidget(PEditor);
     PLeftHide->setObjectName("PLeftHide");
@@ -179,13 +179,15 @@ bool TFFileEditor::eventFilter(QObject* Watched, QEvent* Event)
     if ((Watched == PEditor || Watched == PVTracks) &&
         (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
         ArrangeButtonPanels();
+    // The lyric strip's verse box stays in its bottom-left corner.
+    if (PLyric && Watched == PLyric->parentWidget() && Event->type() == QEvent::Resize) PlaceLyricPanel();
     return QWidget::eventFilter(Watched, Event);
 }
 
 void TFFileEditor::ArrangeButtonPanels()
 {
     const int left = 4;
-    PBottomHide->move(left, PEditor->height() - 16 - PBottomHide->height());
+    PBottomHide->move(left, PEditor->height() - 16);
     PLeftHide->move(left, 4);
     PTopRight->move(PEditor->width() - PTopRight->width(), 0);
     for (QWidget* panel : {PBottomHide, PLeftHide, PTopRight}) panel->raise();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QSpinBox;
 class QSplitter;
 class QTimer;
 class QVBoxLayout;
@@ -17,6 +18,7 @@ class TCvRecordInput;
 class TCvWindow;
 class TECCharButton;
 class TECFormLanguage;
+class TECMenuItem;
 class TECPropertyView;
 class TECTabSheet;
 class TQtCvWindow;
@@ -45,6 +47,8 @@ public:
     TCvScore CvScore;
     TCvWindow& CvWindow();
 
+    // Its entry in the main window's Windows menu; made and freed by the main window.
+    TECMenuItem* FWindowMenuItem = nullptr;
     // The document's tab sheet in the main window; nil until it has one.
     TECTabSheet* Sheet() const { return FSheet; }
     void SetSheet(TECTabSheet* Value) { FSheet = Value; }
@@ -105,6 +109,15 @@ public:
     bool IsPlaybackStripOpen() const { return FPlaybackStrip != nullptr; }
     TQtLaneStrip* VelocityStrip() const { return FVelocityStrip; }
     TQtLaneStrip* PlaybackStrip() const { return FPlaybackStrip; }
+    void ToggleEventStrip();
+    void ToggleLyricStrip();
+    bool IsEventStripOpen() const { return FEventStrip != nullptr; }
+    bool IsLyricStripOpen() const { return FLyricStrip != nullptr; }
+    TQtLaneStrip* EventStrip() const { return FEventStrip; }
+    TQtLaneStrip* LyricStrip() const { return FLyricStrip; }
+    // The lyric strip's panel with the verse it shows (1 to 16).
+    QWidget* PLyric = nullptr;
+    QSpinBox* UDVerse = nullptr;
 
     // The view's note names; the focus to the view.
     void SetShowNoteNames(bool Show);
@@ -137,6 +150,8 @@ private:
     void RefreshStrips();
     void StripsFollowCursor();
     void ToggleStrip(TQtLaneStrip*& Strip, bool Velocity, int Height);
+    void RefreshLyricStrips();
+    void PlaceLyricPanel();
     void WriteLeftPanel();
 
     TECTabSheet* FSheet = nullptr;
@@ -156,6 +171,8 @@ private:
     bool FInputOpen = false;
     TQtLaneStrip* FVelocityStrip = nullptr;
     TQtLaneStrip* FPlaybackStrip = nullptr;
+    TQtLaneStrip* FEventStrip = nullptr;
+    TQtLaneStrip* FLyricStrip = nullptr;
     // The cursor's part, staff and voice when the strips were last filled.
     int FStripVoice[3] = {-1, -1, -1};
 };

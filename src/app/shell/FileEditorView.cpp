@@ -4,6 +4,8 @@
 #include "platform/Midi.h"
 #include "score/play/RecordInput.h"
 #include "score/render/Window.h"
+#include "score/ui/EventEditor.h"
+#include "score/ui/LyricEditor.h"
 #include "score/ui/PlayBackEditor.h"
 #include "score/ui/QtCvWindow.h"
 #include "score/ui/QtLaneStrip.h"
@@ -11,6 +13,7 @@
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -53,6 +56,7 @@ void TFFileEditor::SetUpView()
         if (FProgramModule) FProgramModule->UpdateActionStates();
         for (TQtLaneStrip* strip : {FVelocityStrip, FPlaybackStrip})
             if (strip) strip->Strip().SyncSelection();
+        if (FLyricStrip) static_cast<TCvLyricEditor&>(FLyricStrip->Control()).RepaintSelection();
     };
     view.OnZoomChanged = [](TObject*) {
         if (FProgramModule) FProgramModule->UpdateActionStates();
@@ -76,9 +80,14 @@ void TFFileEditor::TearDownView()
     view.OnZoomChanged = nullptr;
     view.OnPasteChanged = nullptr;
     // The strips point into the score's layout.
+    PLyric = nullptr;
+    UDVerse = nullptr;
+    if (FLyricStrip) FLyricStrip->removeEventFilter(this);
     delete FVelocityStrip;
     delete FPlaybackStrip;
-    FVelocityStrip = FPlaybackStrip = nullptr;
+    delete FEventStrip;
+    delete FLyricStrip;
+    FVelocityStrip = FPlaybackStrip = FEventStrip = FLyricStrip = nullptr;
     view.Stop();
     if (FInputOpen && FProgramModule && FProgramModule->MidiInputDevice()) FProgramModule->MidiInputDevice()->Close();
     // The view goes before the score it shows.
@@ -222,6 +231,81 @@ void TFFileEditor::ToggleVelocityStrip() { ToggleStrip(FVelocityStrip, true, 164
 
 void TFFileEditor::TogglePlaybackStrip() { ToggleStrip(FPlaybackStrip, false, 200); }
 
+void TFFileEditor::ToggleEventStrip()
+{
+    if (FEventStrip) {
+        delete FEventStrip;
+        FEventStrip = nullptr;
+        return;
+    }
+    FEventStrip = new TQtLaneStrip(std::make_unique<TCvEventEditor>(), PEditor);
+    FEventStrip->SetBevelOuter(bvNone);
+    FEventStrip->setFixedHeight(200);
+    FEditorLayout->addWidget(FEventStrip);
+    static_cast<TCvEventEditor&>(FEventStrip->Control()).SetScore(&CvScore);
+}
+
+void TFFileEditor::ToggleLyricStrip()
+{
+    if (FLyricStrip) {
+        // The panel goes with the strip.
+        PLyric = nullptr;
+        UDVerse = nullptr;
+        FLyricStrip->removeEventFilter(this);
+        delete FLyricStrip;
+        FLyricStrip = nullptr;
+        return;
+    }
+    auto lane = std::make_unique<TCvLyricEditor>();
+    lane->SetScore(&CvScore);
+    // New syllables take the main window's text settings.
+    lane->OnGetTextSettings = [] {
+        TCvTextSettings settings;
+        if (FProgramModule) {
+            settings.FontName = FProgramModule->StrSetting(psTextFontName);
+            settings.FontSize = FProgramModule->IntSetting(psTextFontSize);
+            settings.FontStyle = static_cast<uint8_t>(FProgramModule->TextFontStyle());
+            settings.Color = static_cast<uint32_t>(FProgramModule->IntSetting(psTextColor));
+        }
+        return settings;
+    };
+    lane->OnSelected = [](TObject*) {
+        if (FProgramModule) FProgramModule->UpdateActionStates();
+    };
+    FLyricStrip = new TQtLaneStrip(std::move(lane), PEditor);
+    FLyricStrip->SetBevelOuter(bvNone);
+    FLyricStrip->setFixedHeight(200);
+    // The verse box in the strip's bottom-left corner.
+    PLyric = new QWidget(FLyricStrip);
+    PLyric->setObjectName("PLyric");
+    UDVerse = new QSpinBox(PLyric);
+    UDVerse->setObjectName("UDVerse");
+    UDVerse->setRange(1, 16);
+    UDVerse->setValue(1);
+    UDVerse->setToolTip("Verse");
+    UDVerse->setFocusPolicy(Qt::ClickFocus);
+    UDVerse->setFixedHeight(21);
+    UDVerse->move(0, 0);
+    PLyric->resize(UDVerse->sizeHint().width(), 21);
+    connect(UDVerse, &QSpinBox::valueChanged, this, [this](int) { RefreshLyricStrips(); });
+    FEditorLayout->addWidget(FLyricStrip);
+    PlaceLyricPanel();
+    FLyricStrip->installEventFilter(this);
+    PLyric->show();
+    RefreshLyricStrips();
+}
+
+void TFFileEditor::PlaceLyricPanel()
+{
+    if (PLyric && FLyricStrip)
+        PLyric->move(FLyricStrip->FrameWidth(), FLyricStrip->height() - FLyricStrip->FrameWidth() - PLyric->height());
+}
+
+void TFFileEditor::RefreshLyricStrips()
+{
+    if (FLyricStrip) static_cast<TCvLyricEditor&>(FLyricStrip->Control()).Refresh(UDVerse ? UDVerse->value() : 1);
+}
+
 void TFFileEditor::RefreshStrips()
 {
     const TCvWindow& v = CvWindow();
@@ -230,10 +314,15 @@ void TFFileEditor::RefreshStrips()
     FStripVoice[2] = v.FCursorVoice;
     for (TQtLaneStrip* strip : {FVelocityStrip, FPlaybackStrip})
         if (strip) RefreshLaneStrip(strip->Strip(), CvScore);
+    RefreshLyricStrips();
+    // The event lane's labels name the items of the last layout.
+    if (FEventStrip) static_cast<TCvEventEditor&>(FEventStrip->Control()).Refresh();
 }
 
 void TFFileEditor::StripsFollowCursor()
 {
     for (TQtLaneStrip* strip : {FVelocityStrip, FPlaybackStrip})
         if (strip) strip->Strip().FollowCursor();
+    if (FEventStrip) static_cast<TCvEventEditor&>(FEventStrip->Control()).FollowCursor();
+    if (FLyricStrip) static_cast<TCvLyricEditor&>(FLyricStrip->Control()).FollowCursor();
 }

@@ -495,6 +495,8 @@ void TFProgramModule::BuildMenus()
     const std::pair<const char*, void (TFProgramModule::*)()> commands[] = {
         {"AClose", &TFProgramModule::ACloseExecute},
         {"ACloseAll", &TFProgramModule::ACloseAllExecute},
+        {"AOpen", &TFProgramModule::AOpenExecute},
+        {"APrint", &TFProgramModule::APrintExecute},
         {"ASave", &TFProgramModule::ASaveExecute},
         {"ASaveAs", &TFProgramModule::ASaveAsExecute},
         {"APlay", &TFProgramModule::APlayExecute},
@@ -513,6 +515,12 @@ void TFProgramModule::BuildMenus()
     });
     MenuItem("MIPlaybackEditor")->SetOnClick([this](TObject*) {
         if (TFFileEditor* editor = GetActiveEditor()) editor->TogglePlaybackStrip();
+    });
+    MenuItem("MIEventEditor")->SetOnClick([this](TObject*) {
+        if (TFFileEditor* editor = GetActiveEditor()) editor->ToggleEventStrip();
+    });
+    MenuItem("MILyricEditor")->SetOnClick([this](TObject*) {
+        if (TFFileEditor* editor = GetActiveEditor()) editor->ToggleLyricStrip();
     });
 }
 
@@ -854,6 +862,7 @@ void TFProgramModule::FormCreate()
     qApp->installEventFilter(this); // the window's keys come first (key preview)
     // 17: the language.
     ChooseLanguage();
+    LoadReopenList();
     // 18: the palette buttons, the created flag.
     UpdatePaletteToolBar();
     FCreated = true;
@@ -886,6 +895,7 @@ void TFProgramModule::FormDestroy()
     qApp->removeEventFilter(this);
     TIniFile* ini = ProgramSettings();
     if (!ini) return;
+    SaveReopenList();
     const TWindowState state = GetWindowState(this);
     const QRect place = isMaximized() || isMinimized() ? normalGeometry() : geometry();
     ini->WriteString("FProgramModule", "Bounds", BoundsToText({place.x(), place.y(), place.width(), place.height()}));

@@ -26,6 +26,7 @@ class TECMenuItem;
 class TECPageControl;
 class TECTabSheet;
 class TIniFile;
+class TCvScore;
 class TCvWindow;
 class TFFileEditor;
 class TMidiDevices;
@@ -151,6 +152,33 @@ public:
     // Whether the program may close: asks about every modified document.
     bool FormCloseQuery();
 
+    // Opens a file into a new document tab; an open document of the same file
+    // makes no second tab (with Ask the user may reload it). False when no tab
+    // was made; raises what the file's reader raises.
+    bool OpenFile(const std::string& Path, bool Ask);
+    // The same, showing a failure in the message box.
+    void OpenFileReporting(const std::string& Path, bool Ask);
+    void AOpenExecute();
+    // The command line: score files (".sfd") open, "/a" plays and "/p" prints
+    // afterwards (the later one wins). What is not opened goes to Errors.
+    int HandleCommandLine(const std::vector<std::string>& Arguments, std::string& Errors);
+    void APrintExecute();
+    // Prints the score through the print dialog's printer.
+    void PrintScore(TCvScore& Score);
+    // The reopen list, newest first, at most 20 entries.
+    struct TReopenEntry {
+        std::string Path;
+        double Date = 0;
+    };
+    const std::vector<TReopenEntry>& ReopenList() const { return FReopen; }
+    void AddToReopen(const std::string& Path);
+    void RemoveFromReopen(const std::string& Path);
+    void ReopenClick(const std::string& Path);
+    void LoadReopenList();
+    void SaveReopenList();
+    // Makes a document's tab the active one (its Windows-menu entry).
+    void SelectDocumentTab(TECTabSheet* Sheet);
+
     // What the enabled states of the document actions depend on.
     struct TActionStateInput {
         bool Document = false, Modified = false, CanUndo = false, CanRedo = false, CanCopy = false, CanPaste = false;
@@ -251,6 +279,9 @@ private:
     bool FMainActive = false;
     TECTabSheet* FActiveToolSheet = nullptr;
     std::vector<TFFileEditor*> FEditors; // owned, as children of the window
+    std::vector<TReopenEntry> FReopen;
+    QString FPrintTitle;
+    void SyncReopenMenus();
     TMidiDevices* FMidiDevices = nullptr;
     bool FOutputOpen = false, FInputOpen = false;
     bool FPlaying = false, FRecording = false;

@@ -71,6 +71,12 @@ void TFProgramModule::AddDocumentTab(TFFileEditor* Editor)
     Editor->PClient->show();
     sheet->SetPageControl(PCFiles);
     PCFiles->SetActivePage(sheet);
+    // Its entry in the Windows menu.
+    TECMenuItem* entry = MenuItem("MIWindows")->AddItem(sheet->Caption());
+    entry->SetTextOffset(12);
+    entry->SetKind(ikCheckBox);
+    entry->SetOnClick([this, sheet](TObject*) { SelectDocumentTab(sheet); });
+    Editor->FWindowMenuItem = entry;
     Editor->FocusView();
 }
 
@@ -78,6 +84,7 @@ bool TFProgramModule::CloseDocument(TFFileEditor* Editor)
 {
     if (!Editor || !Editor->CloseQuery()) return false;
     if (Editor == GetActiveEditor()) AStopExecute();
+    if (!Editor->Imported()) AddToReopen(Editor->FileName());
     FreeDocument(Editor);
     UpdateActionStates();
     return true;
@@ -87,6 +94,8 @@ void TFProgramModule::FreeDocument(TFFileEditor* Editor)
 {
     FEditors.erase(std::remove(FEditors.begin(), FEditors.end(), Editor), FEditors.end());
     TECTabSheet* sheet = Editor->Sheet();
+    if (Editor->FWindowMenuItem) MenuItem("MIWindows")->Remove(Editor->FWindowMenuItem);
+    delete Editor->FWindowMenuItem;
     delete Editor; // takes its client panel off the sheet
     delete sheet;
 }
@@ -132,6 +141,7 @@ bool TFProgramModule::FormCloseQuery()
             UpdateActionStates();
             return false;
         }
+        if (!editor->Imported()) AddToReopen(editor->FileName());
         FreeDocument(editor);
     }
     return true;

@@ -53,7 +53,7 @@ public:
     // splitting, joining or moving texts; a font or colour change.
     static constexpr uint8_t ukLyricTyped = 8;
     static constexpr uint8_t ukLyricMoved = 17;
-    static constexpr uint8_t ukLyricFont = 18;
+    static constexpr uint8_t ukLyricFont = 24;
     // The most characters taken from the clipboard.
     static constexpr int MaxPasted = 9999;
     // The vertical level of new syllables without a design palette.

@@ -196,6 +196,24 @@ TCvMark* ApplyToItem(TCvScore& Score, TCvItem& Item, uint8_t Code, int Variant, 
     }
 }
 
+// The page the item stands on, -1 when it is placed nowhere: an edit of an
+// item the caller names lays out from there too, not only from the cursor's
+// page, which may lie after it.
+int ItemPage(const TCvItem* Item)
+{
+    if (!Item) return -1;
+    const TCvMeasure* measure = Item->GetMeasure();
+    const auto* column = dynamic_cast<const TCvColumn*>(Item->Owner());
+    const TCvPiece* piece = measure ? measure->Part()->Piece() : column ? column->Piece() : nullptr;
+    const int index = measure ? measure->Index : column ? column->Index : -1;
+    // Records of a piece the last layout left out are not read.
+    if (!piece || piece->OutdatedRecords || index < 0 ||
+        index >= std::min<int>(piece->MeasureCount, static_cast<int>(piece->MeasureLayouts.size())))
+        return -1;
+    const TCvMeasureLayout* record = piece->MeasureLayouts[static_cast<size_t>(index)].get();
+    return record && record->System && record->System->Page ? record->System->Page->PageIndex : -1;
+}
+
 bool DesignObjectOwner(const TCvItem& Item)
 {
     return dynamic_cast<TCvScore*>(Item.Owner()) || dynamic_cast<TCvPart*>(Item.Owner());
@@ -221,6 +239,7 @@ TCvMark* TCvScore::ApplyNoteSymbol(TCvItem* Item, uint8_t Code, int Variant, int
         ClearAllSelections();
         frame.Record(Item->GetMeasure());
         frame.Touch(view->FCursorPage);
+        if (const int page = ItemPage(Item); page >= 0) frame.Touch(page);
         frame.Run([&] { last = ApplyToItem(*this, *Item, Code, Variant, Extra, Bracket); });
         return last;
     }
@@ -269,6 +288,7 @@ TCvLiga* TCvScore::AddLiga(TCvItem* Note, uint8_t Flags, uint16_t Span, uint8_t 
     if (!view || !owner) return nullptr;
     frame.Record(Note->GetMeasure());
     frame.Touch(view->FCursorPage);
+    if (const int page = ItemPage(Note); page >= 0) frame.Touch(page);
     TCvLiga* liga = nullptr;
     frame.Run([&] {
         liga = dynamic_cast<TCvLiga*>(CvEditor::CreateItem(ikSlur, owner));
@@ -322,6 +342,8 @@ void TCvScore::EraseItem(TCvItem* Item)
     if (!Item || !view) return;
     int page = view->FCursorPage, p = 0, l = 0, swing = -1;
     const uint8_t kind = Item->Kind();
+    // The erased item's page is laid out again: no placed element is left to read it.
+    if (const int placed = ItemPage(Item); placed >= 0 && placed < page) page = placed;
     TCvMeasure* M = nullptr;
     view->MarkSelectionForRelayout();
     TryFinally(

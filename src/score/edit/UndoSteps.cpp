@@ -232,6 +232,42 @@ void TCvScore::SnapshotColumn(TCvUndoStep* Step, TCvColumn* Column, int Index)
                   });
 }
 
+void TCvScore::RecordMeasuresChangedBy(TCvUndoStep* Step, const std::function<void()>& Change)
+{
+    if (!Step || !ActiveWindow()) {
+        Change();
+        return;
+    }
+    struct TBefore {
+        TCvMeasure* Measure;
+        std::vector<uint8_t> Bytes;
+    };
+    auto bytesOf = [](const TCvMeasure& Measure) {
+        TMemoryStream s;
+        Measure.SaveToStream(s);
+        return s.TakeBytes();
+    };
+    std::vector<TBefore> before;
+    for (TCvPiece* piece : FPieces)
+        for (TCvPart* part : piece->Parts())
+            for (TCvMeasure* measure : part->Measures()) before.push_back({measure, bytesOf(*measure)});
+    TryFinally(Change, [&] {
+        for (const TBefore& b : before) {
+            if (bytesOf(*b.Measure) == b.Bytes) continue;
+            TCvPart* part = b.Measure->Part();
+            TCvPiece* piece = part->Piece();
+            NoteMeasureChange(piece, b.Measure->Index);
+            NeverRaise([&] {
+                WriteSnapshot(*this, Step, b.Measure, utMeasure, utMeasure, piece->IndexInScore(), part->Index,
+                              [&](TStream& s) {
+                                  s.WriteU32(static_cast<uint32_t>(b.Measure->Index));
+                                  s.WriteBuffer(b.Bytes.data(), static_cast<int64_t>(b.Bytes.size()));
+                              });
+            });
+        }
+    });
+}
+
 void TCvScore::SnapshotItem(TCvUndoStep* Step, TCvItem* Item)
 {
     NoteOtherChange();

@@ -277,13 +277,14 @@ public:
     {
         if (Low >= NoPage) return;
         const bool reanchor = V.FReanchorMove;
-        if (reanchor && S.AutoEffect && Effects) S.CalcAllEffects();
+        // The whole-score passes change measures no move recorded: the step records them.
+        if (reanchor && S.AutoEffect && Effects) S.RecordMeasuresChangedBy(Frame.Step(), [&] { S.CalcAllEffects(); });
         V.ReselectFromPage(Low);
         V.FDragElement = nullptr;
         S.Recalculate(Low);
         S.InvalidateWindows();
         const bool velocities = S.AutoVelocity && Velocities, effects = S.AutoEffect && Effects;
-        if (reanchor && velocities) S.CalcAllVelocities();
+        if (reanchor && velocities) S.RecordMeasuresChangedBy(Frame.Step(), [&] { S.CalcAllVelocities(); });
         if (reanchor && (velocities || effects) && S.OnRecalculate) S.OnRecalculate(&V);
         if (S.OnChanged) S.OnChanged(&V);
     }

@@ -941,14 +941,31 @@ void TCvMeasureFormatter::PlaceAccidentals()
         if (!e->Item || e->Item->Kind() != ikAccidental || !e->Item->Owner()) return nullptr;
         return dynamic_cast<const TCvNote*>(e->Item->Owner()->AsItem());
     };
-    for (size_t i = 0; i < FGroup.size(); ++i) {
-        if (!noteOf(FGroup[i])) continue;
-        for (size_t j = i + 1; j < FGroup.size(); ++j) {
-            const TCvNote* a = noteOf(FGroup[i]);
-            const TCvNote* b = noteOf(FGroup[j]);
-            if (b && a->GetU8(NoteBlock::VoiceKey) == b->GetU8(NoteBlock::VoiceKey) && b->MidiPitch > a->MidiPitch)
-                std::swap(FGroup[i], FGroup[j]);
+    // Each voice key's accidentals are exchanged among their own places only,
+    // each place taking the highest of those after it: the exchanges are
+    // made per voice key on a copy, with each note looked up once.
+    std::vector<std::pair<int, std::vector<size_t>>> voices; // voice key and its places
+    for (size_t i = 0; i < FGroup.size(); ++i)
+        if (const TCvNote* note = noteOf(FGroup[i])) {
+            const int key = note->GetU8(NoteBlock::VoiceKey);
+            auto voice = std::find_if(voices.begin(), voices.end(), [&](const auto& v) { return v.first == key; });
+            if (voice == voices.end()) voice = voices.insert(voices.end(), {key, {}});
+            voice->second.push_back(i);
         }
+    for (const auto& [key, places] : voices) {
+        std::vector<PCvCalcItem> order;
+        std::vector<int> pitch;
+        for (size_t place : places) {
+            order.push_back(FGroup[place]);
+            pitch.push_back(noteOf(FGroup[place])->MidiPitch);
+        }
+        for (size_t a = 0; a < order.size(); ++a)
+            for (size_t b = a + 1; b < order.size(); ++b)
+                if (pitch[b] > pitch[a]) {
+                    std::swap(order[a], order[b]);
+                    std::swap(pitch[a], pitch[b]);
+                }
+        for (size_t k = 0; k < places.size(); ++k) FGroup[places[k]] = order[k];
     }
     for (PCvCalcItem e : FGroup) {
         const TCvNote* note = noteOf(e);

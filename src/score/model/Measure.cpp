@@ -43,6 +43,10 @@ TCvMeasure::TCvMeasure(TCvPart* Part) : FPart(Part), FBlock(TSettings::Size, 0)
 {
     if (!Part) throw Exception("Is not owner of the measure");
     FBlock[4] = CreatedByte4;
+    // One staff-voice byte per staff from the start, as formatting leaves
+    // them: a measure made for a part the layout does not reach (another
+    // part in the part view) changes no bytes when the part is shown.
+    StaffVoices.assign(static_cast<size_t>(Part->StaffCount()), 0);
     Part->InsertMeasure(this);
 }
 

@@ -468,6 +468,9 @@ public:
     // Index -1 = the object's own.
     void SnapshotMeasure(TCvUndoStep* Step, TCvMeasure* Measure, int Index);
     void SnapshotColumn(TCvUndoStep* Step, TCvColumn* Column, int Index);
+    // Runs Change, which may alter any measure of the score but adds or frees
+    // none, and records into Step every measure it altered, as it stood before.
+    void RecordMeasuresChangedBy(TCvUndoStep* Step, const std::function<void()>& Change);
     // A design object of a part or of the score.
     void SnapshotItem(TCvUndoStep* Step, TCvItem* Item);
     // The whole design-object list of a part or of the score, in order: the

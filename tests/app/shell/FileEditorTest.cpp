@@ -19,7 +19,9 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +212,77 @@ TEST(FileEditor, UndoCaptionsByStepKindNewestFirst)
     for (const std::string& caption : list) EXPECT_FALSE(caption.empty());
     editor.FillRedoList(list);
     EXPECT_TRUE(list.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileEditorSave, TheNameFollowsTheKindChosen)
+{
+    struct {
+        const char* Name;
+        int Kind;
+        const char* Saved;
+    } const cases[] = {{"a", 1, "a.sfd"},          {"a.SFD", 1, "a.SFD"},   {"a.mid", 1, "a.mid.sfd"},
+                       {"a", 2, "a.mid"},          {"a.MIDI", 2, "a.MIDI"}, {"a.sfd", 2, "a.sfd.mid"},
+                       {"a", 3, "a.kar"},          {"a", 4, "a.xml"},       {"a.musicxml", 4, "a.musicxml"},
+                       {"a.v2/b", 7, "a.v2/b.sfd"}};
+    for (const auto& c : cases) EXPECT_EQ(TFFileEditor::NameForKind(c.Name, c.Kind), c.Saved) << c.Name;
+}
+
+// Numbered backups of the file a save replaces.
+TEST(FileEditorSave, BackupsAreNumberedAndLimited)
+{
+    struct {
+        const char* Case;
+        std::vector<std::string> Present;
+        int Limit;
+        bool LimitOn;
+        std::vector<std::string> After;
+    } const cases[] = {
+        {"numeric maximum", {"Song.v2.sfd", "Song.v10.sfd"}, 5, true, {"Song.v10.sfd", "Song.v11.sfd", "Song.v2.sfd"}},
+        {"limit 3",
+         {"Song.v1.sfd", "Song.v2.sfd", "Song.v3.sfd"},
+         3,
+         true,
+         {"Song.v2.sfd", "Song.v3.sfd", "Song.v4.sfd"}},
+        {"limit 1", {"Song.v1.sfd", "Song.v2.sfd"}, 1, true, {"Song.v3.sfd"}},
+        {"no limit", {"Song.v1.sfd", "Song.v2.sfd"}, 1, false, {"Song.v1.sfd", "Song.v2.sfd", "Song.v3.sfd"}},
+        {"first backup", {}, 1, true, {"Song.v1.sfd"}},
+        // Counts as number 0: the deletion aims at backup 0, which leaves it and backup 1.
+        {"version in the name",
+         {"Song.version.sfd", "Song.v1.sfd"},
+         2,
+         true,
+         {"Song.v1.sfd", "Song.v2.sfd", "Song.version.sfd"}},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = CleanFolder("backups.v1"); // a ".v" in a folder name does not matter
+        InitializeProgramSettings((folder / "ProgramSetting.ini").string());
+        ProgramSettings()->WriteInteger("Editor", "CountBackUp", c.Limit);
+        ProgramSettings()->WriteBool("Editor", "LimitBackUp", c.LimitOn);
+        std::ofstream(folder / "Song.sfd") << "score";
+        for (const std::string& name : c.Present) std::ofstream(folder / name) << name;
+        TFFileEditor editor;
+        editor.MakeBackup((folder / "Song.sfd").string());
+        std::vector<std::string> after;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "Song.sfd" && name != "ProgramSetting.ini") after.push_back(name);
+        }
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, c.After) << c.Case;
+        FinalizeProgramSettings();
+    }
+    // A backup file is never backed up again.
+    const fs::path folder = CleanFolder("backup-of-backup");
+    InitializeProgramSettings((folder / "ProgramSetting.ini").string());
+    std::ofstream(folder / "Song.v1.sfd") << "backup";
+    TFFileEditor editor;
+    editor.MakeBackup((folder / "Song.v1.sfd").string());
+    EXPECT_FALSE(fs::exists(folder / "Song.v1.v1.sfd"));
+    FinalizeProgramSettings();
 }
 
 } // namespace

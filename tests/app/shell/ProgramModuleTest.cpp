@@ -23,15 +23,29 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
 
 const std::filesystem::path Folder = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "app";
+
+// A native score file of that name in the test folder, made from a corpus score.
+std::string NativeScore(const std::string& Name)
+{
+    const auto target = Folder / Name;
+    std::filesystem::create_directories(Folder);
+    TCvScore score;
+    score.LoadFromFile((CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml").string());
+    score.SaveToFile(target.string());
+    return target.string();
+}
 
 // A settings file of its own for each test, and the main window on it.
 class MainWindow : public ::testing::Test {
@@ -307,12 +321,13 @@ TEST_F(MainWindow, WindowsMenuWithoutADocument)
 // The command line opens each file it names in a tab; what it cannot open is reported.
 TEST_F(MainWindow, CommandLineOpensScoresInTabs)
 {
-    const std::string score = (CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml").string();
-    CV_NEED_CORPUS(score);
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const std::string score = NativeScore("Pitches.sfd"), second = NativeScore("Second.sfd"),
+                      third = NativeScore("Third.sfd");
     TFProgramModule& m = Create();
     std::string errors;
     const std::string missing = (Folder / "no-such-score.sfd").string();
-    EXPECT_EQ(OpenCommandLineFiles(m, {missing, score, "/p"}, nullptr, errors), 1);
+    EXPECT_EQ(OpenCommandLineFiles(m, {missing, score}, nullptr, errors), 1);
     EXPECT_EQ(errors.rfind(missing + ": ", 0), 0u) << errors;
     EXPECT_EQ(m.DocumentCount(), 1);
     EXPECT_EQ(m.PCFiles->ActivePage()->Caption().toStdString(), std::filesystem::path(score).stem().string());
@@ -376,11 +391,12 @@ namespace {
 
 TEST_F(MainWindow, KeysInsertModeAndDocumentTabs)
 {
-    const std::string score = (CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml").string();
-    CV_NEED_CORPUS(score);
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const std::string score = NativeScore("Pitches.sfd"), second = NativeScore("Second.sfd"),
+                      third = NativeScore("Third.sfd");
     TFProgramModule& m = Create();
     std::string errors;
-    ASSERT_EQ(OpenCommandLineFiles(m, {score, score, score}, nullptr, errors), 3) << errors;
+    ASSERT_EQ(OpenCommandLineFiles(m, {score, second, third}, nullptr, errors), 3) << errors;
     ASSERT_EQ(m.Editors().size(), 3u);
 
     // Insert twice: insert mode and back, the key written each time, every score told.
@@ -493,15 +509,16 @@ TEST(MainWindowActions, StatesFollowTheActiveDocument)
 
 TEST_F(MainWindow, ActiveDocumentFallbackAndStatesOfARealDocument)
 {
-    const std::string score = (CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml").string();
-    CV_NEED_CORPUS(score);
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const std::string score = NativeScore("Pitches.sfd"), second = NativeScore("Second.sfd"),
+                      third = NativeScore("Third.sfd");
     TFProgramModule& m = Create();
     EXPECT_EQ(m.GetActiveEditor(), nullptr);
     EXPECT_EQ(m.GetActiveView(), nullptr);
     m.UpdateActionStates();
     EXPECT_FALSE(m.Action("AClose")->Enabled());
     std::string errors;
-    ASSERT_EQ(OpenCommandLineFiles(m, {score, score}, nullptr, errors), 2) << errors;
+    ASSERT_EQ(OpenCommandLineFiles(m, {score, second}, nullptr, errors), 2) << errors;
     EXPECT_TRUE(m.Action("AClose")->Enabled());
     EXPECT_FALSE(m.Action("ASave")->Enabled());
     m.GetActiveEditor()->CvScore.Changed();
@@ -564,8 +581,9 @@ public:
 // Ctrl+Space plays and stops; while recording it goes on to the palettes.
 TEST_F(MainWindow, CtrlSpacePlaysAndStopsButNotWhileRecording)
 {
-    const std::string score = (CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml").string();
-    CV_NEED_CORPUS(score);
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const std::string score = NativeScore("Pitches.sfd"), second = NativeScore("Second.sfd"),
+                      third = NativeScore("Third.sfd");
     TMidiDevices devices;
     devices.AddBackend(std::make_unique<TFakeBackend>());
     TFProgramModule& m = Create();
@@ -591,11 +609,12 @@ TEST_F(MainWindow, CtrlSpacePlaysAndStopsButNotWhileRecording)
 // Close asks about a changed document; Cancel keeps it, No closes it.
 TEST_F(MainWindow, CloseAsksAboutAChangedDocument)
 {
-    const std::string score = (CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml").string();
-    CV_NEED_CORPUS(score);
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const std::string score = NativeScore("Pitches.sfd"), second = NativeScore("Second.sfd"),
+                      third = NativeScore("Third.sfd");
     TFProgramModule& m = Create();
     std::string errors;
-    ASSERT_EQ(OpenCommandLineFiles(m, {score, score}, nullptr, errors), 2) << errors;
+    ASSERT_EQ(OpenCommandLineFiles(m, {score, second}, nullptr, errors), 2) << errors;
     m.GetActiveEditor()->CvScore.Changed();
     TModalAnswers answers;
     answers.Add([](QWidget* box) { static_cast<QDialog*>(box)->done(TFMessageBlock::mrCancel); });
@@ -615,7 +634,113 @@ TEST_F(MainWindow, CloseAsksAboutAChangedDocument)
     m.GetActiveEditor()->CvScore.Changed();
     answers.Add([](QWidget* box) { static_cast<QDialog*>(box)->done(TFMessageBlock::mrCancel); });
     EXPECT_FALSE(m.FormCloseQuery());
+    (void)third;
     EXPECT_EQ(m.DocumentCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A second open of the same file makes no second tab; asked, the user may reload it.
+TEST_F(MainWindow, OpeningAnOpenFileAgainMakesNoSecondTab)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const std::string score = NativeScore("Pitches.sfd");
+    TFProgramModule& m = Create();
+    EXPECT_TRUE(m.OpenFile(score, false));
+    EXPECT_FALSE(m.OpenFile(score, false));
+    std::string upper = score;
+    upper.replace(upper.size() - 11, 7, "PITCHES");
+    TModalAnswers answers;
+    std::string question;
+    answers.Add([&](QWidget* box) {
+        question = static_cast<TFMessageBlock*>(box)->MMessageBlock->toPlainText().toStdString();
+        static_cast<QDialog*>(box)->done(TFMessageBlock::mrNo);
+    });
+    m.GetActiveEditor()->CvScore.Changed();
+    EXPECT_FALSE(m.OpenFile(upper, true));
+    EXPECT_EQ(answers.Seen, 1);
+    EXPECT_NE(question.find(upper), std::string::npos) << question;
+    EXPECT_TRUE(m.GetActiveEditor()->Modified()); // No: not reloaded
+    EXPECT_EQ(m.DocumentCount(), 1);
+    // Its Windows-menu entry selects the tab.
+    EXPECT_NE(m.MenuItem("MIWindows")->Find("Pitches"), nullptr);
+}
+
+// "/a" plays and "/p" prints what the command line opened; the later one wins.
+TEST_F(MainWindow, CommandLinePlaysOrPrintsAfterOpening)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const std::string score = NativeScore("Pitches.sfd");
+    TMidiDevices devices;
+    devices.AddBackend(std::make_unique<TFakeBackend>());
+    struct {
+        std::vector<std::string> Arguments;
+        bool Plays, Prints;
+    } const cases[] = {{{"/p", score, "/a"}, true, false}, {{"/A", score, "/P"}, false, true}, {{score}, false, false}};
+    for (const auto& c : cases) {
+        TFProgramModule& m = Create();
+        TModalAnswers answers;
+        bool printDialog = false;
+        answers.Add([&](QWidget* dialog) {
+            printDialog = dialog->inherits("QPrintDialog");
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        std::string errors;
+        EXPECT_EQ(OpenCommandLineFiles(m, c.Arguments, &devices, errors), 1) << errors;
+        EXPECT_TRUE(errors.empty()) << errors;
+        EXPECT_EQ(m.Playing(), c.Plays);
+        EXPECT_EQ(printDialog, c.Prints);
+        m.AStopExecute();
+        Main.reset();
+    }
+}
+
+// The reopen list keeps the 20 newest files; at exit the open documents come
+// first and all 20 are written, then read back.
+TEST_F(MainWindow, ReopenListKeepsTwentyAndTheOpenDocumentsFirst)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    std::vector<std::string> files;
+    for (int i = 0; i < 21; ++i) {
+        files.push_back((Folder / ("reopen" + std::to_string(i) + ".sfd")).string());
+        std::ofstream(files.back()) << "x";
+    }
+    TFProgramModule& m = Create();
+    for (const std::string& f : files) m.AddToReopen(f);
+    m.AddToReopen(files[20]);                              // listed already
+    m.AddToReopen("Untitled.sfd");                         // never listed
+    m.AddToReopen((Folder / "no-such-file.sfd").string()); // missing
+    ASSERT_EQ(m.ReopenList().size(), 20u);
+    EXPECT_EQ(m.ReopenList().front().Path, files[20]);
+    EXPECT_EQ(m.ReopenList().back().Path, files[1]); // the oldest went
+    EXPECT_EQ(m.MenuItem("MIReopen")->Count(), 20);
+    EXPECT_EQ(m.MenuItem("TBOpen")->Count(), 20);
+
+    // Three open documents: written first, then the list, 20 values in all.
+    const std::string a = NativeScore("OpenA.sfd"), b = NativeScore("OpenB.sfd"), c = NativeScore("OpenC.sfd");
+    std::string errors;
+    ASSERT_EQ(OpenCommandLineFiles(m, {a, b, c}, nullptr, errors), 3) << errors;
+    m.SaveReopenList();
+    EXPECT_EQ(Ini().ReadInteger("Reopen", "ReopenCount", -1), 20);
+    const std::string first = Ini().ReadString("Reopen", "Reopen0", "");
+    EXPECT_EQ(first.substr(first.find(',') + 1), a);
+    const std::string last = Ini().ReadString("Reopen", "Reopen19", "");
+    EXPECT_EQ(last.substr(last.find(',') + 1), files[4]);
+
+    // Closing a document puts it at the top; reopening takes it out again.
+    m.ACloseExecute();
+    EXPECT_EQ(m.ReopenList().front().Path, c);
+    m.ReopenClick(c);
+    EXPECT_EQ(m.DocumentCount(), 3);
+    for (const auto& entry : m.ReopenList()) EXPECT_NE(entry.Path, c);
+    // Read back at the next start.
+    m.SaveReopenList();
+    m.LoadReopenList();
+    ASSERT_EQ(m.ReopenList().size(), 20u);
+    EXPECT_EQ(m.ReopenList()[0].Path, a);
+    EXPECT_NE(m.ReopenList()[0].Date, 0);
 }
 
 } // namespace

@@ -7,10 +7,12 @@
 #include "score/model/items/UserSymbol.h"
 #include "score/model/items/Vorschlag.h"
 #include "score/model/MeasureLayout.h"
+#include "UndoFixture.h"
 #include "UndoOperations.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -372,6 +374,43 @@ TEST(EraseItem, EveryItemOfAColumnComesBackWithTheUndo)
         ASSERT_EQ(t.Score.GetUndoCount(), 1);
         t.Score.Undo(1);
         EXPECT_EQ(t.Saved(), before);
+    }
+}
+
+TEST(NoteSymbols, AnItemOnAPageBeforeTheCursorsIsLaidOutAgain)
+{
+    // The cursor stands on the second page, the item the command names on
+    // the first: that page is laid out again too, the new slur or mark is
+    // placed, and no placed element is left naming an erased item.
+    const std::pair<const char*, std::function<const TCvItem*(TUndoScore&, TCvItem*, TCvItem*)>> commands[] = {
+        {"AddLiga", [](TUndoScore& t, TCvItem* Note, TCvItem*) { return t.Score.AddLiga(Note, 0, 128, 0, -20); }},
+        {"ApplyNoteSymbol",
+         [](TUndoScore& t, TCvItem* Note, TCvItem*) { return t.Score.ApplyNoteSymbol(Note, 141, 0, 0, 0); }},
+        {"EraseItem",
+         [](TUndoScore& t, TCvItem*, TCvItem* Hairpin) -> const TCvItem* {
+             t.Score.EraseItem(Hairpin);
+             return nullptr;
+         }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        TUndoScore t;
+        t.Cursor(0, 0, 1, 0, 0, 0);
+        t.Score.SetPageBreak(1); // measure 1 begins the second page
+        ASSERT_EQ(t.Score.PageCount, 2);
+        TCvItem* note = nullptr;
+        TCvItem* hairpin = nullptr;
+        for (TCvItem* item : t.Part()->GetMeasure(0)->Items()) {
+            if (item->Kind() == ikNote && !note) note = item;
+            if (item->Kind() == 110 && !hairpin) hairpin = item;
+        }
+        ASSERT_TRUE(note && hairpin);
+        t.Cursor(0, 0, 2, 0, 0, 0);
+        t.View.FCursorPage = 1;
+        const TCvItem* made = command(t, note, hairpin);
+        if (made) EXPECT_TRUE(made->Placement() && made->Placement()->Item == made);
+        t.View.SelectAll(0); // reads every placed element
+        EXPECT_TRUE(t.View.FHasSelection);
     }
 }
 

@@ -394,4 +394,27 @@ TEST(StructureEdits, NoSelectionRecordOutlivesItsPiece)
     }
 }
 
+TEST(StructureEdits, MeasuresMadeForAPartNotShownNeedNoLayoutToBeWhole)
+{
+    // In the part view, edits of the shown part make measures of the other
+    // part too; showing that part afterwards changes none of the saved bytes.
+    const std::pair<const char*, std::function<void(TCvScore&)>> edits[] = {
+        {"measures inserted in every part", [](TCvScore& s) { s.InsertMeasures(2, false, false); }},
+        {"a time signature", [](TCvScore& s) { s.InsertColumnMark(4, 0, 0x0308, 0, 0, ""); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        TUndoScore t;
+        UndoRows::AddPieceAndPart(t);
+        t.LayEveryPartInThePartView();
+        t.Cursor(0, 0, 0, 0, 0, 0);
+        const int measures = t.Score.GetPiece(0)->GetPart(1)->MeasureCount();
+        edit(t.Score);
+        ASSERT_GT(t.Score.GetPiece(0)->GetPart(1)->MeasureCount(), measures);
+        const TBytes before = t.Saved();
+        t.Cursor(0, 1, 0, 0, 0, 0);
+        EXPECT_TRUE(t.Saved() == before);
+    }
+}
+
 } // namespace

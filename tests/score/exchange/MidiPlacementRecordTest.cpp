@@ -3,6 +3,7 @@
 // against digests recorded from the import as it placed them: a faster
 // placement must give the same measures, voices, chords, spellings and ties.
 
+#include "../layout/LayoutDump.h"
 #include "MidiFiles.h"
 #include "TestSupport.h"
 
@@ -32,6 +33,7 @@ public:
     {
         for (int i = 0; i < 8; ++i) Byte(static_cast<uint8_t>(V >> (8 * i)));
     }
+    void Add(const std::string& Text) { Add(std::vector<uint8_t>(Text.begin(), Text.end())); }
     void Add(const std::vector<uint8_t>& Bytes)
     {
         Add(Bytes.size());
@@ -181,7 +183,16 @@ std::vector<uint8_t> ReadAll(const fs::path& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-uint64_t ImportDigest(const std::vector<uint8_t>& Bytes, bool Triplets)
+std::string Hex(uint64_t V)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(V));
+    return text;
+}
+
+// The digests of the score an import builds and of its layout (every formatted
+// measure and the pages).
+std::pair<std::string, std::string> ImportDigests(const std::vector<uint8_t>& Bytes, bool Triplets)
 {
     TCvScore score;
     score.Triplet = Triplets;
@@ -192,35 +203,37 @@ uint64_t ImportDigest(const std::vector<uint8_t>& Bytes, bool Triplets)
     } catch (const Exception&) {
         // A damaged file keeps what was built before the message.
     }
-    return ScoreDigest(score);
-}
-
-std::string Hex(uint64_t V)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(V));
-    return text;
+    TDigest layout;
+    for (int p = 0; p < score.PieceCount(); ++p) layout.Add(DumpPiece(*score.GetPiece(p)));
+    layout.Add(DumpPages(score));
+    return {Hex(ScoreDigest(score)), Hex(layout.Value())};
 }
 
 } // namespace
 
-TEST(MidiPlacementRecord, GeneratedDenseFilesBuildTheScoresRecorded)
+TEST(MidiPlacementRecord, GeneratedDenseFilesBuildAndLayOutTheScoresRecorded)
 {
     struct TCase {
         const char* Name;
         std::vector<uint8_t> Bytes;
         bool Triplets;
         const char* Digest;
+        const char* LayoutDigest;
     };
     const TCase cases[] = {
-        {"one chord of 700", OneChord(700), false, "f822714e95ab42ba"},
-        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "cf4b189531c1a384"},
-        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "8b8f82eb02f1c325"},
-        {"chords of triplets", Triplets(12, 120), true, "f236a078447cc4b6"},
-        {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "b925a6dba1789b59"},
-        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "8b8c9e6d9b061d2b"},
+        {"one chord of 700", OneChord(700), false, "f822714e95ab42ba", "26f042f38c7e0fc8"},
+        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "cf4b189531c1a384", "bc29d7b2bae114a5"},
+        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "8b8f82eb02f1c325", "877a78ccf2de7ee7"},
+        {"chords of triplets", Triplets(12, 120), true, "f236a078447cc4b6", "4694757acb1959a9"},
+        {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "b925a6dba1789b59",
+         "63c1721c93f68d9d"},
+        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "8b8c9e6d9b061d2b", "9154b56999154203"},
     };
-    for (const TCase& c : cases) EXPECT_EQ(Hex(ImportDigest(c.Bytes, c.Triplets)), c.Digest) << c.Name;
+    for (const TCase& c : cases) {
+        const auto [items, layout] = ImportDigests(c.Bytes, c.Triplets);
+        EXPECT_EQ(items, c.Digest) << c.Name;
+        EXPECT_EQ(layout, c.LayoutDigest) << c.Name;
+    }
 }
 
 TEST(MidiPlacementRecord, CorpusFilesBuildTheScoresRecorded)
@@ -310,6 +323,6 @@ TEST(MidiPlacementRecord, CorpusFilesBuildTheScoresRecorded)
         files += entry.is_regular_file() && entry.path().extension() == ".mid";
     EXPECT_EQ(files, static_cast<int>(std::size(records)));
     for (const TRecord& r : records) {
-        EXPECT_EQ(Hex(ImportDigest(ReadAll(folder / r.Name), true)), r.Digest) << r.Name;
+        EXPECT_EQ(ImportDigests(ReadAll(folder / r.Name), true).first, r.Digest) << r.Name;
     }
 }

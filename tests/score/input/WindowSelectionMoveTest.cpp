@@ -438,6 +438,44 @@ TEST(SelectionMove, ReanchoredDynamicsAskForTheirRecalculation)
     }
 }
 
+TEST(SelectionMove, ReanchoringGivesBackWithTheUndoWhatTheWholeScoreRecomputes)
+{
+    // A dynamic re-anchored recomputes every note's velocity, a staccato
+    // every note's playback effects; a note of the last measure keeps values
+    // of its own (recorded from a keyboard) until then, and undo gives them back.
+    struct TCase {
+        const char* Name;
+        uint8_t Kind;
+        bool AutoVelocity, AutoEffect;
+        size_t Field;
+        uint8_t Own;
+    } const cases[] = {
+        {"hairpin", 110, true, false, NoteBlock::Velocity, 1},
+        {"staccato", 141, false, true, NoteBlock::PlayLength, 77},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMoveScore t;
+        t.Score.AutoVelocity = c.AutoVelocity;
+        t.Score.AutoEffect = c.AutoEffect;
+        TCvItem* mark = c.Kind == 110 ? t.Hairpin : t.Mark(0, c.Kind, 0, 0);
+        TCvNote* later = t.Note(3, 0, 512, TMoveScore::MiddleC, 0x10);
+        later->PutU8(NoteBlock::StringNumber, 1);
+        later->PutU8(c.Field, c.Own);
+        t.Lay();
+        const auto before = Saved(t.Score);
+        t.Select({mark});
+        t.View.FReanchorMove = true;
+        t.View.FAnchorMeasureRec = t.Piece->MeasureLayouts[0].get();
+        t.View.FAnchorTime = t.View.FPointerTime = 128;
+        t.View.ApplySelectionMove(0, 0);
+        ASSERT_EQ(t.Score.GetUndoCount(), 1);
+        ASSERT_NE(later->GetU8(c.Field), c.Own); // the move did recompute it
+        t.Score.Undo(1);
+        EXPECT_TRUE(Saved(t.Score) == before);
+    }
+}
+
 TEST(SelectionMove, FindWindowSelPieceGivesTheViewsRecordOfAPiece)
 {
     TMoveScore t;

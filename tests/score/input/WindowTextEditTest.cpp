@@ -508,9 +508,17 @@ TEST(LyricEntry, BackspaceAtTheStartOfATextMovesTheCursorBack)
 const UndoRows::TUndoRows TextEditRows({
     {"Typing, Enter, Backspace, Delete and pasting in a text", ukTextTyped,
      [](TUndoScore& t, TRandom& r) {
-         // Entering stores the measured size; the element is set as it stands.
+         // Entering stores the measured size, a change without a step; the
+         // element is set as it stands, on a text that entering leaves as it
+         // is (not one whose box a handle edit sized).
          TCvCalcItem e;
          e.Item = t.Text();
+         if (!e.Item) return;
+         const std::vector<uint8_t> block = e.Item->Block();
+         t.View.MeasureTextElement(&e, false, true);
+         const bool measured = e.Item->Block() == block;
+         e.Item->Block() = block;
+         if (!measured) return;
          t.View.FTextElement = &e;
          t.View.FTextItem = e.Item;
          t.View.FCaretLine = Pick(r, 0, 3);

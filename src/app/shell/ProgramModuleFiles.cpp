@@ -1,0 +1,274 @@
+// The main window's file commands: opening files into document tabs, the
+// Open dialog, the reopen list with its settings keys, the documents' entries
+// in the Windows menu and the command line.
+#include "controls/Action.h"
+#include "controls/ECFormLanguage.h"
+#include "controls/ECMenuItem.h"
+#include "controls/ECPageControl.h"
+#include "platform/CaseFold.h"
+#include "platform/Exception.h"
+#include "platform/FormatSettings.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/Printer.h"
+#include "platform/qt/QtPrinter.h"
+#include "score/render/Window.h"
+#include "score/ui/ImportMIDI.h"
+#include "shell/FileDialogs.h"
+#include "shell/FileEditor.h"
+#include "shell/MessageBlock.h"
+#include "shell/ProgramModule.h"
+#include "shell/ProgramSettings.h"
+#include "shell/Routins.h"
+
+#include <QApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <exception>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr const char* ReopenSection = "Reopen";
+constexpr int ReopenLimit = 20;
+
+bool FileExists(const std::string& Path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(Path, error);
+}
+
+} // namespace
+
+bool TFProgramModule::OpenFile(const std::string& Path, bool Ask)
+{
+    // 1: an open document of that file (MIDI imports are never matched).
+    for (TFFileEditor* editor : Editors()) {
+        if (!AnsiSameText(editor->FileName(), Path) || editor->Imported()) continue;
+        if (Ask &&
+            MessageBlock::ShowMessageBlock(
+                FLProgramModule->GetMessage(13), Routins::ReplacePlaceholder(FLProgramModule->GetMessage(14), Path), 1,
+                {}, nullptr, TFMessageBlock::mbYes | TFMessageBlock::mbNo) == TFMessageBlock::mrYes)
+            editor->LoadScore();
+        return false;
+    }
+    // 2-10: a MIDI file asks for its import options; Cancel opens nothing.
+    bool opened = false;
+    OpenAskingImportOptions(Path, ProgramSettings(), this, [&](const TFImportMIDI* Choices) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto editor = std::make_unique<TFFileEditor>();
+        try {
+            if (Choices) {
+                Choices->CopyOptions(editor->CvScore);
+                editor->SetImported(true);
+            }
+            editor->SetFileName(Path);
+        } catch (...) {
+            QApplication::restoreOverrideCursor();
+            throw;
+        }
+        // A score read from another format has no file of its own until it is saved.
+        editor->SetHasFile(AnsiSameText(ExtractFileExt(Path), ".sfd"));
+        RemoveFromReopen(editor->FileName());
+        QApplication::restoreOverrideCursor();
+        AddDocumentTab(editor.release());
+        opened = true;
+    });
+    return opened;
+}
+
+void TFProgramModule::AOpenExecute()
+{
+    TOpenDialog dialog(this);
+    dialog.Filter = FLProgramModule->GetMessage(6);
+    if (!dialog.Execute()) return;
+    AStopExecute();
+    for (const std::string& file : dialog.Files) OpenFileReporting(file, true);
+    UpdateActionStates();
+}
+
+void TFProgramModule::OpenFileReporting(const std::string& Path, bool Ask)
+{
+    try {
+        OpenFile(Path, Ask);
+    } catch (const std::exception& e) {
+        MessageBlock::ShowMessageBlock(windowTitle().toStdString(), Path + "\n" + e.what(), 0, {}, nullptr,
+                                       TFMessageBlock::mbOk);
+    }
+}
+
+int TFProgramModule::HandleCommandLine(const std::vector<std::string>& Arguments, std::string& Errors)
+{
+    enum { None, Play, Print } action = None;
+    int opened = 0;
+    for (const std::string& arg : Arguments) {
+        if (AnsiSameText(arg, "/a")) {
+            action = Play;
+        } else if (AnsiSameText(arg, "/p")) {
+            action = Print;
+        } else if (AnsiSameText(ExtractFileExt(arg), ".sfd") && FileExists(arg)) {
+            try {
+                if (OpenFile(arg, false)) ++opened;
+            } catch (const std::exception& e) {
+                Errors += arg + ": " + e.what() + "\n";
+            }
+        } else {
+            Errors += arg + ": not a score file\n";
+        }
+    }
+    UpdateActionStates();
+    if (action == Play) APlayExecute();
+    if (action == Print) APrintExecute();
+    return opened;
+}
+
+// Reopen list --------------------------------------------------------------------------
+
+void TFProgramModule::AddToReopen(const std::string& Path)
+{
+    if (AnsiSameText(Path, "Untitled.sfd") || !FileExists(Path)) return;
+    for (const TReopenEntry& entry : FReopen)
+        if (entry.Path == Path) return;
+    FReopen.insert(FReopen.begin(), {Path, Date()});
+    if (FReopen.size() > static_cast<size_t>(ReopenLimit)) FReopen.resize(ReopenLimit);
+    SyncReopenMenus();
+}
+
+void TFProgramModule::RemoveFromReopen(const std::string& Path)
+{
+    const size_t before = FReopen.size();
+    std::erase_if(FReopen, [&](const TReopenEntry& entry) { return AnsiSameText(entry.Path, Path); });
+    if (FReopen.size() != before) SyncReopenMenus();
+}
+
+void TFProgramModule::ReopenClick(const std::string& Path)
+{
+    const std::string path = Path; // the entry goes below
+    if (FileExists(path)) {
+        AStopExecute();
+        OpenFileReporting(path, false);
+        UpdateActionStates();
+    }
+    RemoveFromReopen(path);
+}
+
+void TFProgramModule::SyncReopenMenus()
+{
+    for (TECMenuItem* list : {MenuItem("MIReopen"), MenuItem("TBOpen")}) {
+        list->Clear();
+        for (const TReopenEntry& entry : FReopen) {
+            TECMenuItem* item = list->AddItem(QString::fromStdString(entry.Path));
+            const std::string path = entry.Path;
+            item->SetOnClick([this, path](TObject*) {
+                // The menus are rebuilt inside; leave the click first.
+                QMetaObject::invokeMethod(
+                    this, [this, path] { ReopenClick(path); }, Qt::QueuedConnection);
+            });
+        }
+    }
+}
+
+void TFProgramModule::LoadReopenList()
+{
+    TIniFile* ini = ProgramSettings();
+    FReopen.clear();
+    // Older files without a count hold entries no click could open; they are not read.
+    const int count = ini ? ini->ReadInteger(ReopenSection, "ReopenCount", -1) : -1;
+    for (int k = 0; k < count; ++k) {
+        const std::string value = ini->ReadString(ReopenSection, "Reopen" + std::to_string(k), "");
+        const size_t comma = value.find(',');
+        if (value.empty() || comma == std::string::npos) continue;
+        TDateTime date = Date();
+        try {
+            date = StrToDate(value.substr(0, comma));
+        } catch (const std::exception&) {
+        }
+        FReopen.push_back({value.substr(comma + 1), date});
+    }
+    if (FReopen.size() > static_cast<size_t>(ReopenLimit)) FReopen.resize(ReopenLimit);
+    SyncReopenMenus();
+}
+
+void TFProgramModule::SaveReopenList()
+{
+    TIniFile* ini = ProgramSettings();
+    if (!ini) return;
+    const int old = ini->ReadInteger(ReopenSection, "ReopenCount", 0);
+    for (int k = 0; k < std::max(old, ReopenLimit); ++k) ini->DeleteKey(ReopenSection, "Reopen" + std::to_string(k));
+    std::vector<TReopenEntry> entries;
+    for (TFFileEditor* editor : Editors()) {
+        const std::string& path = editor->FileName();
+        bool listed = false;
+        for (const TReopenEntry& entry : FReopen) listed = listed || AnsiSameText(entry.Path, path);
+        if (!editor->Imported() && !listed && path.find("Untitled.sfd") == std::string::npos && FileExists(path))
+            entries.push_back({path, Date()});
+    }
+    entries.insert(entries.end(), FReopen.begin(), FReopen.end());
+    if (entries.size() > static_cast<size_t>(ReopenLimit)) entries.resize(ReopenLimit);
+    const std::string& format = FormatSettings().ShortDateFormat;
+    for (size_t k = 0; k < entries.size(); ++k)
+        ini->WriteString(ReopenSection, "Reopen" + std::to_string(k),
+                         FormatDateTime(format, entries[k].Date) + "," + entries[k].Path);
+    ini->WriteInteger(ReopenSection, "ReopenCount", static_cast<int>(entries.size()));
+}
+
+// Windows menu entries -----------------------------------------------------------------
+
+void TFProgramModule::SelectDocumentTab(TECTabSheet* Sheet)
+{
+    if (Sheet && Sheet->PageControl() == PCFiles) PCFiles->SetActivePage(Sheet);
+}
+
+// Printing -------------------------------------------------------------------------------
+
+void TFProgramModule::APrintExecute()
+{
+    TFFileEditor* editor = GetActiveEditor();
+    if (!editor) return;
+    FPrintTitle = editor->windowTitle();
+    PrintScore(editor->CvScore);
+}
+
+void TFProgramModule::PrintScore(TCvScore& Score)
+{
+    QPrinter device;
+    device.setDocName(FPrintTitle);
+    device.setCopyCount(1);
+    device.setFromTo(1, std::max(Score.PageCount, 1));
+    QPrintDialog dialog(&device, this);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+    dialog.setMinMax(1, std::max(Score.PageCount, 1));
+    if (dialog.exec() != QDialog::Accepted) return;
+    TPrintDialog choice;
+    choice.Copies = device.copyCount();
+    if (device.printRange() == QPrinter::PageRange) {
+        choice.PrintRange = prPageNums;
+        choice.FromPage = device.fromPage();
+        choice.ToPage = device.toPage();
+    }
+    const bool pdf = device.outputFormat() == QPrinter::PdfFormat;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        TQtPrinter printer(pdf ? TQtPrinter::PdfPrinterName : device.printerName().toStdString(),
+                           device.outputFileName().toStdString());
+        TPrinter* previous = SetPrinter(&printer);
+        TCvWindow view;
+        TryFinally(
+            [&] {
+                view.SetScore(&Score);
+                view.Print(choice);
+            },
+            [&] {
+                view.SetScore(nullptr);
+                SetPrinter(previous);
+            });
+    } catch (const std::exception& e) {
+        QApplication::restoreOverrideCursor();
+        MessageBlock::ShowMessageBlock(windowTitle().toStdString(), e.what(), 0, {}, nullptr, TFMessageBlock::mbOk);
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    UpdateActionStates();
+}
