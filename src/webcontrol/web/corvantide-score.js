@@ -718,11 +718,13 @@
           this.focus();
         }
       });
-      // Losing the focus closes it, once the event that took the focus is done.
+      // Losing the focus, also to another window, closes it once the event
+      // that took the focus is done.
       popup.addEventListener('focusout', (e) => {
         if (popup.contains(e.relatedTarget)) return;
         setTimeout(() => {
-          if (popup.isConnected && !popup.contains(this.shadowRoot.activeElement)) this._closePopups();
+          if (popup.isConnected && (!document.hasFocus() || !popup.contains(this.shadowRoot.activeElement)))
+            this._closePopups();
         }, 0);
       });
       const close = (e) => {
