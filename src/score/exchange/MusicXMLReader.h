@@ -84,6 +84,8 @@ private:
     // The note level (notes, rests, backup and forward).
     void NoteElement(size_t Index, int Name, int Parent, bool& Open);
     TCvMark* NoteMark(uint8_t Kind);
+    // The lyric in hand's verse: its line, and the offset that places it lower.
+    void SetLyricNumber(int Number);
 
     // Title texts and their measuring.
     TCvText* AddTitleText(const std::string& Text, int Size, int X, int Y);
@@ -132,7 +134,7 @@ private:
     int AbsolutePosition(const TCvNote* Note) const;
 
     TCvScore& Score;
-    CvTypes::TCvTagArray Doc;
+    std::unique_ptr<CvTypes::TCvTagStream> Doc; // the document, read on as the walk goes
     std::vector<int> Context;
     std::unique_ptr<TCanvas> Canvas;
 

@@ -238,6 +238,16 @@ void TMusicXMLReader::TupletStep(int Count)
 // Note-level elements ----------------------------------------------------------------
 
 // A mark of the current note in its measure, where the note starts: the mark in hand.
+void TMusicXMLReader::SetLyricNumber(int Number)
+{
+    // Kept within what an offset can move before the arithmetic.
+    const int n = std::clamp(Number, -MaxLyricNumber, MaxLyricNumber);
+    const double space = Score.Page()->Tenths(TCvPage::diLineSpace);
+    const long long offset = std::llrint((n + 2) * 2 * space * 96 / 254) * 8;
+    LyricInHand->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(std::clamp<long long>(offset, -32768, 32767)));
+    LyricInHand->PutU8(LyricBlock::Line, static_cast<uint8_t>(std::clamp(n - 1, 0, MaxLyricLine)));
+}
+
 TCvMark* TMusicXMLReader::NoteMark(uint8_t Kind)
 {
     MarkInHand = NewItem<TCvMark>(Kind, Measure);
@@ -249,7 +259,7 @@ TCvMark* TMusicXMLReader::NoteMark(uint8_t Kind)
 
 void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open)
 {
-    const TCvTag& tag = Doc.Tags[Index];
+    const TCvTag& tag = (*Doc)[Index];
     const bool inNote = Is(Parent, xnNote) && Note;
     const bool inRest = Is(Parent, xnRest) && Rest;
     switch (Name) {
@@ -412,8 +422,8 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         if (Part) BeamedParts.insert(Part);
         // The number attribute, wherever it stands among the beam's attributes; 1 when absent.
         std::string number = "1";
-        for (size_t i = Index + 1; i < Doc.Tags.size() && Doc.Tags[i].IsAttribute; ++i)
-            if (SameText(Doc.Tags[i].Name, "number")) number = Doc.Tags[i].Text;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
+            if (SameText((*Doc)[i].Name, "number")) number = (*Doc)[i].Text;
         if (number != "1") break;
         if (SameText(tag.Text, "begin") || SameText(tag.Text, "continue")) {
             OrU8(Note, NoteBlock::Beam, 1);
@@ -480,8 +490,8 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         // A slur without a number attribute is number 1.
         SlurNumberSeen = true;
         SlurNumber = 1;
-        for (size_t i = Index + 1; i < Doc.Tags.size() && Doc.Tags[i].IsAttribute; ++i)
-            if (SameText(Doc.Tags[i].Name, "number")) SlurNumberSeen = false;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
+            if (SameText((*Doc)[i].Name, "number")) SlurNumberSeen = false;
         break;
     case xnArticulations:
     case xnTechnical: Open = Is(Parent, xnNotations) && Note; break;
@@ -536,6 +546,8 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         const TCvItem* owner = inNote ? static_cast<TCvItem*>(Note) : static_cast<TCvItem*>(Rest);
         LyricInHand->PutU16(LyricBlock::Position, ToU16(CvEditor::ItemTime(*owner)));
         LyricInHand->PutU8(LyricBlock::VoiceKey, static_cast<uint8_t>(CvEditor::ItemVoiceKey(*owner)));
+        // Without a number the syllable is of the first verse.
+        SetLyricNumber(1);
         break;
     }
     case xnSyllabic:
@@ -570,14 +582,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             SlurNumberSeen = true;
             MatchSlur();
         } else if (Is(Parent, xnLyric) && LyricInHand) {
-            // The verse is the lyric's line; the number also places it lower.
-            // Kept within what an offset can move before the arithmetic.
-            const int n = std::clamp(IntOf(tag.Text, 1), -MaxLyricNumber, MaxLyricNumber);
-            const double space = Score.Page()->Tenths(TCvPage::diLineSpace);
-            const long long offset = std::llrint((n + 2) * 2 * space * 96 / 254) * 8;
-            LyricInHand->PutI16(LyricBlock::OffsetY,
-                                static_cast<int16_t>(std::clamp<long long>(offset, -32768, 32767)));
-            LyricInHand->PutU8(LyricBlock::Line, static_cast<uint8_t>(std::clamp(n - 1, 0, MaxLyricLine)));
+            SetLyricNumber(IntOf(tag.Text, 1));
         }
     } else if (Name == xnPlacement) {
         if (Is(Parent, xnSlur) && SlurInHand) {

@@ -552,8 +552,9 @@ void TCvPageLayouter::PlaceMeasure()
 
 void TCvPageLayouter::FinishSystem()
 {
-    RowPlacement();
     Justify();
+    LyricLines();
+    RowPlacement();
     Spanners();
     ++FPage->SystemCount;
 }
@@ -639,6 +640,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
             X += Width;
         }
         separated->MeasureCount = I;
+        LyricLines();
         RowPlacement();
         const int half = Rnd(Interval * 8 * 96 / 254 / 2);
         FSystem->Top = separated->SeparatedY() - half;

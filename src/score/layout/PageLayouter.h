@@ -181,6 +181,10 @@ private:
 
     // Rows (RowPlacement.cpp).
     void RowPlacement();
+    // The lyric lines of a staff in the system move as a whole away from
+    // the staff until their syllables clear the notes, stems and marks of
+    // their staff.
+    void LyricLines();
     void VerticalJustify();
     void HiddenRowGeometry();
 

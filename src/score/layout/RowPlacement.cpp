@@ -9,6 +9,7 @@
 #include "score/model/Staff.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -140,6 +141,99 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System)
 }
 
 } // namespace
+
+void TCvPageLayouter::LyricLines()
+{
+    // Boxes here are the formatter's: y down from the staff's top line, x
+    // from the slot of the element's position, Right a width.
+    struct TInk {
+        int Row, Left, Right, Top, Bottom;
+    };
+    struct TSyllable {
+        TCvCalcItem* Element;
+        int Left, Right;
+    };
+    std::vector<TInk> ink;
+    // Syllables by row and side (0 below, 1 above).
+    std::map<std::pair<int, int>, std::vector<TSyllable>> lines;
+    const int middle = 2 * LineSpace8;
+    auto slotX = [](const TCvMeasureLayout& M, int T) {
+        const int n = std::min<int>(M.Length, M.SlotCapacity());
+        return n <= 0 ? M.Left : M.Left + M.Slots[std::clamp(T, 0, n - 1)];
+    };
+    for (int m = 0; m < FSystem->MeasureCount && m < static_cast<int>(FSystem->Measures.size()); ++m) {
+        TCvMeasureLayout* record = FSystem->Measures[m];
+        if (!record) continue;
+        for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
+            TCvCalcItem& e = *record->CalcItems[k];
+            if (!e.Item || (e.Role != prItem && e.Role != prStem)) continue;
+            const TCvItem& item = *e.Item;
+            const int x = slotX(*record, e.Role == prStem ? CvPlaced::NotePosition(item) : CvPlaced::Position(item));
+            const TInk box{e.FirstRow, x + e.Box.Left, x + e.Box.Left + e.Box.Right, std::min(e.Box.Top, e.Box.Bottom),
+                           std::max(e.Box.Top, e.Box.Bottom)};
+            if (e.Role == prStem) {
+                ink.push_back(box);
+                continue;
+            }
+            switch (item.Kind()) {
+            case ikLyric: {
+                const int side = (e.Box.Top + e.Box.Bottom) / 2 < middle ? 1 : 0;
+                lines[{e.FirstRow, side}].push_back({&e, box.Left, box.Right});
+                break;
+            }
+            // Placed across the staff, from the row's lines, across rows, or
+            // at an x of their own.
+            case ikAccolade:
+            case ikClef:
+            case ikKeySignature:
+            case ikTimeSignature:
+            case ikGraceGroup:
+            case ikInstrumentName:
+            case ikSlantedBars:
+            case ikTuplet:
+            case ikSlur:
+            case ikMeasureNumber:
+            case ikRehearsal:
+            case ikBeginRepeat:
+            case ikEndRepeat:
+            case ikDoubleBar:
+            case ikFinalBar:
+            case ikHeavyLight: break;
+            default:
+                // A flag of 1 places the mark at a page x of its own.
+                if (e.Flags != 1 && box.Right > box.Left) ink.push_back(box);
+                break;
+            }
+        }
+    }
+    // The lines of a staff's side move together, by what the syllable that
+    // meets the most ink needs; once moved, a line may meet ink further out.
+    const int clearance = LineSpace8 / 4;
+    for (auto& [key, syllables] : lines) {
+        const auto [row, side] = key;
+        int shift = 0;
+        for (bool again = true; again;) {
+            again = false;
+            for (const TSyllable& s : syllables) {
+                const TRect& b = s.Element->Box;
+                for (const TInk& i : ink) {
+                    if (i.Row != row || i.Right <= s.Left || i.Left >= s.Right) continue;
+                    const int need = side == 0 ? (i.Top < b.Bottom + shift ? i.Bottom + clearance - b.Top : 0)
+                                               : (i.Bottom > b.Top - shift ? b.Bottom - i.Top + clearance : 0);
+                    if (need > shift) {
+                        shift = need;
+                        again = true;
+                    }
+                }
+            }
+        }
+        for (const TSyllable& s : syllables) {
+            TRect& b = s.Element->Box;
+            b.Top += side == 0 ? shift : -shift;
+            b.Bottom += side == 0 ? shift : -shift;
+        }
+    }
+}
 
 void TCvPageLayouter::RowPlacement()
 {

@@ -498,9 +498,15 @@ TEST(MusicXMLReader, LyricsKeepTheirVerse)
                      NoteXml("C5", 2,
                              "<lyric number=\"1\"><syllabic>begin</syllabic><text>Hal</text></lyric>"
                              "<lyric number=\"2\"><text>Oh &amp; ah</text></lyric>") +
-                     NoteXml("D5", 2, "<lyric number=\"1\"><syllabic>end</syllabic><text>lo</text></lyric>"))));
+                     NoteXml("D5", 2, "<lyric number=\"1\"><syllabic>end</syllabic><text>lo</text></lyric>")) +
+             Measure(NoteXml("E5", 4, "<lyric name=\"Verse\"><text>la</text></lyric>"))));
     const std::vector<TCvItem*> lyrics = ItemsOf(score, 0, 0, ikLyric);
     ASSERT_EQ(lyrics.size(), 3u);
+    // A syllable without a number is of the first verse, not on the staff.
+    const std::vector<TCvItem*> unnumbered = ItemsOf(score, 0, 1, ikLyric);
+    ASSERT_EQ(unnumbered.size(), 1u);
+    EXPECT_EQ(unnumbered[0]->GetU8(LyricBlock::Line), 0);
+    EXPECT_EQ(unnumbered[0]->GetI16(LyricBlock::OffsetY), lyrics[0]->GetI16(LyricBlock::OffsetY));
     const auto line = [](const TCvItem* l) { return static_cast<const TCvLyric*>(l)->Lines().at(0); };
     EXPECT_EQ(line(lyrics[1]), "Oh & ah");
     EXPECT_EQ(lyrics[1]->GetU8(LyricBlock::Line), 1);

@@ -5,7 +5,9 @@
 #include "score/layout/PageLayouter.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/items/Liga.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/LayoutPage.h"
+#include "score/model/Page.h"
 
 #include <climits>
 
@@ -179,5 +181,74 @@ TEST(RowPlacement, RowsMakeRoomForInkOutsideTheirStaves)
             EXPECT_GE(ink[r + 1].first - ink[r].second, 48) << c.What << ", rows " << r << " and " << r + 1;
             EXPECT_EQ(upper.LowerBound, (upper.BottomLine + lower.TopLine) / 2) << c.What;
         }
+    }
+}
+
+// A lyric line moves as a whole, away from its staff, until every syllable
+// clears the notes, stems and marks above it (below it, for a line above the
+// staff); the next verse keeps its distance; a line that is clear stays.
+TEST(RowPlacement, LyricLinesMoveAsAWholeClearOfTheNotes)
+{
+    // Diatonic values: middle C is 35; 21 stands eight spaces below the top
+    // of the treble staff, 56 five and a half above it.
+    constexpr int Low = 21, High = 56, MiddleC = 35;
+    struct TCase {
+        const char* What;
+        int Pitch;    // of the third of four quarter notes, the others middle C
+        int OffsetY;  // of verse 1; verse 2 two line spaces further out
+        bool Dynamic; // set below the staff at the third note
+        bool Moves;
+    };
+    const TCase cases[] = {
+        {"a low note over verse 1", Low, 288, false, true},
+        {"notes in the staff", MiddleC + 2, 288, false, false},
+        {"a high note under a verse above the staff", High, -160, false, true},
+        {"a dynamic under the staff", MiddleC, 288, true, true},
+    };
+    for (const TCase& c : cases) {
+        auto layout = [&](int Pitch) {
+            auto t = std::make_unique<TLayoutScore>();
+            // Room above the staff for the verses there.
+            t->Score.Page()->SetDimension(TCvPage::diHeight, 297);
+            t->Score.Page()->SetDimension(TCvPage::diTopMargin, 60);
+            for (int k = 0; k < 4; ++k) {
+                t->Note(0, 128 * k, 128, k == 2 ? Pitch : MiddleC);
+                for (int verse = 0; verse < 2; ++verse) {
+                    auto* lyric = static_cast<TCvLyric*>(t->Add(0, ikLyric, 128 * k, 0));
+                    lyric->Lines() = {"la"};
+                    lyric->PutU8(LyricBlock::Line, static_cast<uint8_t>(verse));
+                    const int out = c.OffsetY < 0 ? -1 : 1;
+                    lyric->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(c.OffsetY + out * 112 * verse));
+                }
+            }
+            if (c.Dynamic) t->Mark(0, ikDynamic, 256, 3)->PutI16(MarkBlock::OffsetY, 300);
+            t->Format();
+            return t;
+        };
+        auto t = layout(c.Pitch);
+        auto plain = layout(MiddleC);
+        if (c.Dynamic) plain = layout(MiddleC + 2);
+        const auto lyrics = t->Elements(0, ikLyric), before = plain->Elements(0, ikLyric);
+        ASSERT_EQ(lyrics.size(), 8u) << c.What;
+        const int shift = lyrics[0]->Box.Top - before[0]->Box.Top;
+        for (size_t k = 0; k < lyrics.size(); ++k)
+            EXPECT_EQ(lyrics[k]->Box.Top - before[k]->Box.Top, shift) << c.What << " " << k;
+        if (!c.Moves) {
+            EXPECT_EQ(shift, 0) << c.What;
+            continue;
+        }
+        EXPECT_NE(shift, 0) << c.What;
+        EXPECT_EQ(shift > 0, c.OffsetY > 0) << c.What << ": away from the staff";
+        // No syllable meets the ink of a note, stem or mark.
+        const TCvMeasureLayout& r = t->Record(0);
+        for (const TCvCalcItem* lyric : lyrics)
+            for (int k = 0; k < r.CalcCount; ++k) {
+                const TCvCalcItem& e = *r.CalcItems[k];
+                if (!e.Item || e.Item->Kind() == ikLyric || (e.Role != prItem && e.Role != prStem)) continue;
+                const TRect& a = lyric->Box;
+                const TRect& b = e.Box;
+                EXPECT_FALSE(a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom)
+                    << c.What << ": kind " << int(e.Item->Kind());
+            }
     }
 }
