@@ -3,6 +3,7 @@
 #include "libraries/Guitars.h"
 #include "platform/Canvas.h"
 #include "platform/Object.h"
+#include "score/model/FrameOrientation.h"
 
 #include <QImage>
 #include <QWidget>
@@ -11,7 +12,8 @@
 #include <string>
 #include <vector>
 
-enum TECFrameOrientation { foTop, foLeft, foBottom, foRight };
+// The orientations of a chord frame, as the score names them.
+using TECFrameOrientation = TCvFrameOrientation;
 
 using TECFrameNoteNameEvent = std::function<std::string(TObject* Sender, uint8_t ANote)>;
 using TECGetFingerEvent = std::function<void(TObject* Sender, uint8_t AString)>;

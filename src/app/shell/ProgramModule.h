@@ -236,6 +236,12 @@ public:
     static std::vector<int> KeyboardLayoutLanguages();
     static std::string LanguageFromLayouts(const std::vector<int>& PrimaryLanguages);
 
+    // The chord-frame orientation: 0 vertical, 1 horizontal ([Music] "FrameOrientation").
+    int FrameOrientation() const;
+    // Library commands: the chord list and the guitar list (which saves the guitars afterwards).
+    void AChordListExecute();
+    void AGuitarListExecute();
+
 protected:
     void resizeEvent(QResizeEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
@@ -244,6 +250,9 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // Creates the chord and guitar lists of the palettes, loaded (load errors
+    // ignored), and connects the library commands.
+    void CreateLibraries();
     void BuildActions();
     void BuildMenus();
     void BuildToolBars();

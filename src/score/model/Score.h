@@ -7,6 +7,7 @@
 #include "platform/Stream.h"
 #include "platform/StringList.h"
 #include "score/model/Drums.h"
+#include "score/model/FrameOrientation.h"
 #include "score/model/ItemList.h"
 #include "score/model/ItemOwner.h"
 
@@ -81,7 +82,6 @@ struct TCvPerformanceValue {
 };
 enum TCvAutoFillMeasure : uint8_t { fmNone, fmFirst, fmAll, fmAuto };
 enum TCvViewStyle : uint8_t { vsComposition, vsPart };
-enum TCvFrameOrientation : uint8_t { foTop, foLeft, foBottom, foRight };
 enum TCvTabulatureStyle : uint8_t { tsSpecial, tsStandard };
 
 // The score document: root of the score tree. It owns the pieces, the

@@ -1,0 +1,570 @@
+#include "libraries/ChordDialogs.h"
+
+#include "controls/ECCharButton.h"
+#include "controls/ECFormLanguage.h"
+#include "controls/SpeedButton.h"
+#include "libraries/ChordDescription.h"
+#include "libraries/DialogText.h"
+#include "libraries/ECChordEditor.h"
+#include "libraries/Template.h"
+#include "palettes/Chords.h"
+#include "platform/CaseFold.h"
+#include "platform/Text.h"
+#include "shell/BrevantInterface.h"
+#include "shell/FormPlace.h"
+#include "shell/MessageBlock.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+QString FromAnsi(const std::string& Text) { return QString::fromStdString(Text::AnsiToUtf8(Text)); }
+std::string ToAnsi(const QString& Text) { return Text::Utf8ToAnsi(Text.toStdString()); }
+
+void CentreOnScreen(QWidget* Form)
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        Form->move(screen->availableGeometry().center() - QPoint(Form->width() / 2, Form->height() / 2));
+}
+
+// A small arrow (or a plus) for the token buttons.
+QImage TokenGlyph(char Kind)
+{
+    QImage image(11, 11, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    QPolygon arrow;
+    switch (Kind) {
+    case 'u': arrow << QPoint(5, 2) << QPoint(9, 7) << QPoint(1, 7); break;
+    case 'd': arrow << QPoint(1, 3) << QPoint(9, 3) << QPoint(5, 8); break;
+    case 'l': arrow << QPoint(7, 1) << QPoint(7, 9) << QPoint(2, 5); break;
+    case 'r': arrow << QPoint(3, 1) << QPoint(3, 9) << QPoint(8, 5); break;
+    default:
+        painter.drawRect(4, 1, 2, 9);
+        painter.drawRect(1, 4, 9, 2);
+        return image;
+    }
+    painter.drawPolygon(arrow);
+    return image;
+}
+
+QLabel* Caption(QWidget* Parent, const QString& Text, int X, int Y)
+{
+    auto* label = new QLabel(Text, Parent);
+    label->move(X, Y);
+    label->adjustSize();
+    return label;
+}
+
+std::string FileNameText(const QString& Text) { return Text.toStdString(); }
+
+bool HasPathSeparator(const std::string& Name) { return Name.find_first_of("/\\") != std::string::npos; }
+
+} // namespace
+
+// ---- TFChordProperties ----
+
+TFChordProperties::TFChordProperties(QWidget* AParent) : QDialog(AParent)
+{
+    setObjectName("FChordProperties");
+    setWindowTitle("Chord");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, 264, 219);
+    setFixedSize(size());
+    FLChordProperties = new TECFormLanguage(this);
+    FLChordProperties->setObjectName("FLChordProperties");
+    FLChordProperties->SetLanguage("ENU");
+
+    CEName = new TECChordEditor(client);
+    CEName->setObjectName("CEName");
+    CEName->setGeometry(8, 8, 248, 52);
+    CEName->FixCount = 1;
+    struct {
+        TSpeedButton** Button;
+        char Glyph;
+        void (TECChordEditor::*Action)();
+    } tokenButtons[] = {{&SBNew, '+', &TECChordEditor::AddToken},
+                        {&SBUp, 'u', &TECChordEditor::MoveTokenUp},
+                        {&SBDown, 'd', &TECChordEditor::MoveTokenDown},
+                        {&SBLeft, 'l', &TECChordEditor::MoveTokenLeft},
+                        {&SBRight, 'r', &TECChordEditor::MoveTokenRight}};
+    int x = 8;
+    for (const auto& t : tokenButtons) {
+        auto* button = new TSpeedButton(client);
+        button->SetGlyph(TokenGlyph(t.Glyph));
+        button->setGeometry(x, 64, 22, 22);
+        button->OnClick = [this, action = t.Action](TObject*) {
+            (CEName->*action)();
+            CEName->setFocus();
+        };
+        *t.Button = button;
+        x += 24;
+    }
+
+    Caption(client, "Group", 8, 96);
+    CBGroup = new QComboBox(client);
+    CBGroup->setObjectName("CBGroup");
+    CBGroup->setEditable(true);
+    CBGroup->setGeometry(80, 92, 176, 22);
+    Caption(client, "Description", 8, 122);
+    EDescription = new QLineEdit(client);
+    EDescription->setObjectName("EDescription");
+    EDescription->setGeometry(80, 118, 176, 22);
+    LFileName = Caption(client, "File name", 8, 148);
+    LFileName->setObjectName("LFileName");
+    EFileName = new QLineEdit(client);
+    EFileName->setObjectName("EFileName");
+    EFileName->setGeometry(80, 144, 152, 22);
+    SBBrowse = new TSpeedButton(client);
+    SBBrowse->SetCaption("...");
+    SBBrowse->setGeometry(234, 144, 22, 22);
+    SBBrowse->hide();
+    SBBrowse->OnClick = [this](TObject*) { SBBrowseClick(); };
+    CBFixedOctave = new QCheckBox("Fixed octave", client);
+    CBFixedOctave->setObjectName("CBFixedOctave");
+    CBFixedOctave->hide();
+
+    BBSave = new QPushButton("Save", client);
+    BBSave->setObjectName("BBSave");
+    BBSave->setGeometry(100, 186, 75, 25);
+    BBSave->setDefault(true);
+    connect(BBSave, &QPushButton::clicked, this, &TFChordProperties::BBSaveClick);
+    BBCancel = new QPushButton("Cancel", client);
+    BBCancel->setObjectName("BBCancel");
+    BBCancel->setGeometry(181, 186, 75, 25);
+    connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    CentreOnScreen(this);
+    FormPlace::ReadBounds(this, "ChordProperties", false);
+    CEName->setFocus();
+}
+
+TFChordProperties::~TFChordProperties() { FormPlace::WriteBounds(this, "ChordProperties"); }
+
+void TFChordProperties::SetChord(TCvChordDescription* Chord)
+{
+    if (Chord == FChord) return;
+    FChord = Chord;
+    if (!Chord) return;
+    std::vector<TCvChordRecord> tokens(1);
+    tokens[0].Text = "X";
+    if (Chord->Tokens.empty())
+        tokens.emplace_back();
+    else
+        tokens.insert(tokens.end(), Chord->Tokens.begin(), Chord->Tokens.end());
+    CEName->SetTokens(tokens);
+    CEName->SetCurrentIndex(1);
+    CEName->LayoutTokens();
+    EDescription->setText(FromAnsi(Chord->Description));
+    EFileName->setText(QString::fromStdString(Chord->FileName));
+    CBGroup->setEditText(FromAnsi(Chord->Group));
+    CBFixedOctave->setChecked(Chord->FixedOctave != 0);
+    if (!FChords) return;
+    for (const auto& c : FChords->UserChords) {
+        const QString group = FromAnsi(c->Group);
+        if (CBGroup->findText(group, Qt::MatchFixedString) < 0) CBGroup->addItem(group);
+    }
+    CBGroup->setEditText(FromAnsi(Chord->Group));
+}
+
+void TFChordProperties::SetShowFileName(bool Show)
+{
+    LFileName->setVisible(Show);
+    EFileName->setVisible(Show);
+    SBBrowse->setVisible(Show);
+}
+
+void TFChordProperties::SetShowBrowse(bool On)
+{
+    if (On == FBrowse) return;
+    FBrowse = On;
+    SBBrowse->setVisible(On);
+}
+
+void TFChordProperties::SBBrowseClick()
+{
+    const QString file =
+        QFileDialog::getSaveFileName(this, QString(), EFileName->text(), "Chord files (*.acc);;All files (*.*)");
+    if (!file.isEmpty()) EFileName->setText(file);
+}
+
+void TFChordProperties::BBSaveClick()
+{
+    const std::string caption = FLChordProperties->GetMessage(0);
+    const std::string fileName = FileNameText(EFileName->text());
+    if (fileName.empty()) {
+        MessageBlock::ShowMessageBlock(
+            caption, DialogText::Format(FLChordProperties->GetMessage(2), LFileName->text().toStdString()), 0, nullptr,
+            nullptr, TFMessageBlock::mbOk);
+        return;
+    }
+    if (!FChord) return;
+    auto takeValues = [this] {
+        const std::vector<TCvChordRecord> tokens = CEName->GetTokens();
+        FChord->ClearTokens();
+        for (size_t i = 1; i < tokens.size(); ++i) FChord->Tokens.push_back(tokens[i]);
+        FChord->Description = ToAnsi(EDescription->text());
+        FChord->Group = ToAnsi(CBGroup->currentText());
+        FChord->FixedOctave = CBFixedOctave->isChecked() ? 1 : 0;
+    };
+    if (FBrowse) {
+        takeValues();
+        FChord->SaveToFile(Template::PathFor(fileName, Template::ChordFile.Extension));
+        reject();
+        return;
+    }
+    // A library chord lives in the Templates folder: its name is a file name, not a path.
+    if (EFileName->isVisible() && HasPathSeparator(fileName)) {
+        MessageBlock::ShowMessageBlock(caption, DialogText::Format(FLChordProperties->GetMessage(3), fileName), 0,
+                                       nullptr, nullptr, TFMessageBlock::mbOk);
+        return;
+    }
+    const std::string target = Template::PathFor(fileName, Template::ChordFile.Extension);
+    std::error_code error;
+    if (EFileName->isVisible() && std::filesystem::exists(target, error)) {
+        if (MessageBlock::ShowMessageBlock(caption, DialogText::Format(FLChordProperties->GetMessage(1), target), 1,
+                                           nullptr, nullptr,
+                                           TFMessageBlock::mbYes | TFMessageBlock::mbNo) != TFMessageBlock::mrYes)
+            return;
+        if (FChords) FChords->RemoveUserChord(fileName);
+    }
+    takeValues();
+    FChord->FileName = fileName;
+    FChord->Save();
+    accept();
+}
+
+// ---- TFChordList ----
+
+TFChordList::TFChordList(QWidget* AParent) : QDialog(AParent)
+{
+    setObjectName("FChordList");
+    setWindowTitle("Chords list");
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, 370, 348);
+    FLChordList = new TECFormLanguage(this);
+    FLChordList->setObjectName("FLChordList");
+    FLChordList->SetLanguage("ENU");
+
+    LVChords = new QTreeWidget(client);
+    LVChords->setObjectName("LVChords");
+    LVChords->setColumnCount(2);
+    LVChords->setHeaderLabels({"Name", "Description"});
+    LVChords->setRootIsDecorated(false);
+    LVChords->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LVChords->setColumnWidth(0, 123);
+    LVChords->header()->setStretchLastSection(true);
+    struct {
+        QPushButton** Button;
+        const char* Name;
+        const char* Caption;
+        void (TFChordList::*Click)();
+    } buttons[] = {{&BBAdd, "BBAdd", "Add", &TFChordList::BBAddClick},
+                   {&BBEdit, "BBEdit", "Edit", &TFChordList::BBEditClick},
+                   {&BBDelete, "BBDelete", "Remove", &TFChordList::BBDeleteClick},
+                   {&BBOk, "BBOk", "Close", nullptr},
+                   {&BBHelp, "BBHelp", "Help", &TFChordList::BBHelpClick}};
+    int top = 0;
+    for (const auto& b : buttons) {
+        auto* button = new QPushButton(b.Caption, client);
+        button->setObjectName(b.Name);
+        button->resize(75, 25);
+        button->move(0, top);
+        top += 31;
+        if (b.Click)
+            connect(button, &QPushButton::clicked, this, b.Click);
+        else
+            connect(button, &QPushButton::clicked, this, &QDialog::accept);
+        *b.Button = button;
+    }
+    BBOk->setDefault(true);
+    Arrange();
+    FillList();
+    CentreOnScreen(this);
+    FormPlace::ReadBounds(this, "ChordList", false);
+}
+
+TFChordList::~TFChordList() { FormPlace::WriteBounds(this, "ChordList"); }
+
+void TFChordList::Arrange()
+{
+    if (!LVChords) return;
+    const QWidget* client = LVChords->parentWidget();
+    const int w = client->width(), h = client->height();
+    LVChords->setGeometry(0, 0, w - BBOk->width() - 4, h);
+    for (QPushButton* b : {BBAdd, BBEdit, BBDelete, BBOk, BBHelp}) b->move(w - BBOk->width() - 2, b->y());
+}
+
+void TFChordList::resizeEvent(QResizeEvent* Event)
+{
+    QDialog::resizeEvent(Event);
+    Arrange();
+}
+
+void TFChordList::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->key() == Qt::Key_F1) {
+        BBHelpClick();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}
+
+TCvChordDescription* TFChordList::ItemChord(const QTreeWidgetItem* Item) const
+{
+    return Item ? static_cast<TCvChordDescription*>(Item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+}
+
+void TFChordList::FillList()
+{
+    const QTreeWidgetItem* current = LVChords->currentItem();
+    const int remembered =
+        current && current->isSelected() ? LVChords->indexOfTopLevelItem(LVChords->currentItem()) : -1;
+    LVChords->clear();
+    if (FChords)
+        for (const auto& chord : FChords->UserChords) {
+            auto* item = new QTreeWidgetItem(
+                LVChords, {FromAnsi(Chord::ChordDescriptionText(*chord)), FromAnsi(chord->Description)});
+            item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(chord.get())));
+        }
+    const int count = LVChords->topLevelItemCount();
+    int select = -1;
+    if (remembered >= 0)
+        select = remembered < count ? remembered : count - 1;
+    else if (count > 0)
+        select = 0;
+    if (select >= 0) {
+        LVChords->setCurrentItem(LVChords->topLevelItem(select));
+        LVChords->topLevelItem(select)->setSelected(true);
+    }
+}
+
+void TFChordList::BBAddClick()
+{
+    if (FChords && FChords->ImportUserChords()) FillList();
+}
+
+void TFChordList::BBEditClick()
+{
+    QTreeWidgetItem* item = LVChords->currentItem();
+    if (!item || !item->isSelected()) {
+        const QList<QTreeWidgetItem*> selected = LVChords->selectedItems();
+        item = selected.isEmpty() ? nullptr : selected.front();
+    }
+    TCvChordDescription* chord = ItemChord(item);
+    if (!chord) return;
+    auto* properties = new TFChordProperties(this);
+    properties->SetChord(chord);
+    properties->SetShowFileName(false);
+    if (properties->exec() == QDialog::Accepted) {
+        item->setText(0, FromAnsi(Chord::ChordDescriptionText(*chord)));
+        item->setText(1, FromAnsi(chord->Description));
+        if (FChords) FChords->RebuildButtons();
+    }
+    delete properties;
+}
+
+void TFChordList::BBDeleteClick()
+{
+    QList<QTreeWidgetItem*> selected;
+    for (int i = 0; i < LVChords->topLevelItemCount(); ++i)
+        if (LVChords->topLevelItem(i)->isSelected()) selected << LVChords->topLevelItem(i);
+    if (selected.isEmpty() || !FChords) return;
+    const std::string caption = FLChordList->GetMessage(0);
+    const int yesNo = TFMessageBlock::mbYes | TFMessageBlock::mbNo;
+    bool deleteFiles = false;
+    if (selected.size() == 1) {
+        if (MessageBlock::ShowMessageBlock(
+                caption, DialogText::Format(FLChordList->GetMessage(1), selected.front()->text(0).toStdString()), 1,
+                nullptr, nullptr, yesNo) != TFMessageBlock::mrYes)
+            return;
+    } else {
+        if (MessageBlock::ShowMessageBlock(caption, FLChordList->GetMessage(2), 1, nullptr, nullptr, yesNo) !=
+            TFMessageBlock::mrYes)
+            return;
+        deleteFiles = MessageBlock::ShowMessageBlock(caption, FLChordList->GetMessage(4), 1, nullptr, nullptr, yesNo) ==
+            TFMessageBlock::mrYes;
+    }
+    bool removed = false;
+    for (QTreeWidgetItem* item : selected) {
+        TCvChordDescription* chord = ItemChord(item);
+        if (!chord) continue;
+        if (selected.size() == 1)
+            deleteFiles =
+                MessageBlock::ShowMessageBlock(caption, DialogText::Format(FLChordList->GetMessage(3), chord->FileName),
+                                               1, nullptr, nullptr, yesNo) == TFMessageBlock::mrYes;
+        if (deleteFiles) {
+            std::error_code error;
+            std::filesystem::remove(chord->Path(), error);
+        }
+        FChords->DeleteUserChord(chord);
+        removed = true;
+    }
+    if (!removed) return;
+    FChords->RebuildButtons();
+    FillList();
+}
+
+void TFChordList::BBHelpClick() { BrevantInterface::ShowHelpTopic("TermTemplates"); }
+
+// ---- TFAllChords ----
+
+TFAllChords::TFAllChords(QWidget* AParent) : TFChooserPopup("Chords", true, AParent)
+{
+    setObjectName("FAllChords");
+    SetClientSize(326, 60);
+    auto* panel = new QWidget(Client());
+    panel->setGeometry(0, 0, 25, Client()->height());
+    CBPlus = new TECCharButton(panel);
+    CBPlus->SetCaption("+");
+    CBPlus->setToolTip("Add chord");
+    CBPlus->setGeometry(2, 2, 21, 21);
+    CBPlus->SetOnClick([this](TObject*) { CBPlusClick(); });
+    CBMinus = new TECCharButton(panel);
+    CBMinus->SetCaption("-");
+    CBMinus->setToolTip("Remove chord");
+    CBMinus->setGeometry(2, 25, 21, 21);
+    CBMinus->SetOnClick([this](TObject*) { CBMinusClick(); });
+    SBChords = new QScrollArea(Client());
+    SBChords->setFrameShape(QFrame::NoFrame);
+    SBChords->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PChords = new QWidget();
+    SBChords->setWidget(PChords);
+    BuildButtons();
+}
+
+TCvChordDescription* TFAllChords::ButtonChord(const TECCharButton* Button) const
+{
+    const auto it = FButtonChords.find(Button);
+    return it == FButtonChords.end() ? nullptr : it->second;
+}
+
+void TFAllChords::BuildButtons()
+{
+    std::vector<TCvChordDescription*> chords;
+    if (FChords)
+        for (const auto& chord : ::FChords->UserChords) {
+            if (!chord->Loaded) {
+                try {
+                    chord->Load();
+                } catch (const Exception&) {
+                    // An unreadable chord shows with its empty name.
+                }
+            }
+            chords.push_back(chord.get());
+        }
+    std::stable_sort(chords.begin(), chords.end(), [](const TCvChordDescription* A, const TCvChordDescription* B) {
+        return AnsiCompareText(A->Group, B->Group) < 0;
+    });
+    const int perRow = chords.size() >= 40 ? 8 : 5;
+    const int width = chords.size() >= 40 ? 500 : 326;
+
+    for (QLabel* label : FLabels) delete label;
+    FLabels.clear();
+    while (FButtons.size() > chords.size()) {
+        FButtonChords.erase(FButtons.back());
+        delete FButtons.back();
+        FButtons.pop_back();
+    }
+    int top = 0, left = 0, inRow = 0;
+    const std::string* group = nullptr;
+    auto endRow = [&] {
+        top += 19;
+        left = 0;
+        inRow = 0;
+    };
+    for (size_t i = 0; i < chords.size(); ++i) {
+        TCvChordDescription* chord = chords[i];
+        if (!group || chord->Group != *group) {
+            top += 16;
+            const bool first = !group;
+            group = &chord->Group;
+            if (!first) endRow();
+        }
+        if (i >= FButtons.size()) {
+            auto* button = new TECCharButton(PChords);
+            button->SetFlat(true);
+            button->SetBlackBorder(true);
+            button->SetBorderColor(66 | 64 << 8 | 64 << 16);
+            button->SetOnClick([this, button](TObject*) { ChordButtonClick(button); });
+            FButtons.push_back(button);
+        }
+        TECCharButton* button = FButtons[i];
+        FButtonChords[button] = chord;
+        button->SetCaption(FromAnsi(Chord::ChordDescriptionText(*chord)));
+        button->setToolTip(FromAnsi(chord->Description));
+        button->setGeometry(left, top, 57, 18);
+        button->show();
+        left += 58;
+        if (++inRow == perRow) endRow();
+    }
+    if (inRow > 0) endRow();
+
+    resize(width, top > 40 ? top + 28 : height());
+    SBChords->setGeometry(25, 0, Client()->width() - 25, Client()->height());
+    PChords->resize(SBChords->width() - 2, std::max(top, 1));
+
+    std::string current;
+    for (TECCharButton* button : FButtons) {
+        const TCvChordDescription* chord = ButtonChord(button);
+        if (!chord || chord->Group == current) continue;
+        current = chord->Group;
+        auto* label = new QLabel(FromAnsi(current), PChords);
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
+        label->setPalette(palette);
+        label->adjustSize();
+        label->move(8, button->y() - 16);
+        label->show();
+        FLabels.push_back(label);
+    }
+}
+
+void TFAllChords::ChordButtonClick(TECCharButton* Button)
+{
+    TCvChordDescription* chord = ButtonChord(Button);
+    if (!chord || !::FChords) return;
+    ::FChords->MoveToFront(chord);
+    ::FChords->RebuildButtons();
+    close();
+    if (TECCharButton* own = ::FChords->ChordButton(chord)) own->Click();
+}
+
+void TFAllChords::CBPlusClick()
+{
+    HoldOpen = true;
+    const bool added = ::FChords && ::FChords->ImportUserChords();
+    HoldOpen = false;
+    if (added) BuildButtons();
+}
+
+void TFAllChords::CBMinusClick()
+{
+    HoldOpen = true;
+    {
+        TFChordList list(this);
+        list.exec();
+    }
+    HoldOpen = false;
+    BuildButtons();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "palettes/ChooserPopup.h"
+
+#include <QDialog>
+
+#include <map>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TCvChordDescription;
+class TECCharButton;
+class TECChordEditor;
+class TECFormLanguage;
+class TSpeedButton;
+
+// "Chord": the name, group, description and file of one user chord; "Save"
+// writes its file (the library's, or in browse mode any file).
+class TFChordProperties : public QDialog {
+public:
+    explicit TFChordProperties(QWidget* AParent = nullptr);
+    ~TFChordProperties() override;
+
+    TECChordEditor* CEName = nullptr;
+    TSpeedButton *SBNew = nullptr, *SBUp = nullptr, *SBDown = nullptr, *SBLeft = nullptr, *SBRight = nullptr,
+                 *SBBrowse = nullptr;
+    QComboBox* CBGroup = nullptr;
+    QLineEdit *EDescription = nullptr, *EFileName = nullptr;
+    QLabel* LFileName = nullptr;
+    QCheckBox* CBFixedOctave = nullptr;
+    QPushButton *BBSave = nullptr, *BBCancel = nullptr;
+    TECFormLanguage* FLChordProperties = nullptr;
+
+    void SetChord(TCvChordDescription* Chord);
+    TCvChordDescription* Chord() const { return FChord; }
+    void SetShowFileName(bool Show);
+    void SetShowBrowse(bool On);
+    bool BrowseMode() const { return FBrowse; }
+    void BBSaveClick();
+    void SBBrowseClick();
+
+private:
+    TCvChordDescription* FChord = nullptr;
+    bool FBrowse = false;
+};
+
+// "Chords list": the user chords with their descriptions; add, edit, remove.
+class TFChordList : public QDialog {
+public:
+    explicit TFChordList(QWidget* AParent = nullptr);
+    ~TFChordList() override;
+
+    QTreeWidget* LVChords = nullptr;
+    QPushButton *BBAdd = nullptr, *BBEdit = nullptr, *BBDelete = nullptr, *BBOk = nullptr, *BBHelp = nullptr;
+    TECFormLanguage* FLChordList = nullptr;
+
+    void FillList();
+    TCvChordDescription* ItemChord(const QTreeWidgetItem* Item) const;
+    void BBAddClick();
+    void BBEditClick();
+    void BBDeleteClick();
+    void BBHelpClick();
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    void Arrange();
+};
+
+// The "Chords" popup of the chord palette: every user chord, grouped; a
+// click enters the chord as the palette's own button would.
+class TFAllChords : public TFChooserPopup {
+public:
+    explicit TFAllChords(QWidget* AParent = nullptr);
+
+    TECCharButton *CBPlus = nullptr, *CBMinus = nullptr;
+    QScrollArea* SBChords = nullptr;
+    QWidget* PChords = nullptr; // the scroll box's contents
+
+    void BuildButtons();
+    // The chord buttons in layout order and the group labels.
+    const std::vector<TECCharButton*>& Buttons() const { return FButtons; }
+    const std::vector<QLabel*>& Labels() const { return FLabels; }
+    TCvChordDescription* ButtonChord(const TECCharButton* Button) const;
+    void ChordButtonClick(TECCharButton* Button);
+    void CBPlusClick();
+    void CBMinusClick();
+
+private:
+    std::vector<TECCharButton*> FButtons;
+    std::vector<QLabel*> FLabels;
+    std::map<const TECCharButton*, TCvChordDescription*> FButtonChords;
+};

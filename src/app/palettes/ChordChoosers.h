@@ -1,0 +1,86 @@
+#pragma once
+
+#include "palettes/ChooserPopup.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+class TECCharButton;
+class TECPageControl;
+
+// The choosers of one chord part: a column of character buttons of one group
+// (25 pixels apart from the top 4), one of them pressed for the current value.
+class TFChordPartChooser : public TFChooserPopup {
+public:
+    TFChordPartChooser(const QString& Caption, int Width, const std::vector<std::string>& Captions);
+    int ButtonCount() const { return static_cast<int>(FButtons.size()); }
+    TECCharButton* Button(int Index) const { return FButtons.at(static_cast<size_t>(Index)); }
+
+protected:
+    // Presses button Index; nothing outside the buttons.
+    void Press(int Index);
+    // The index of the first pressed button among the first Count; -1 when none.
+    int FirstDown(int Count) const;
+
+    std::vector<TECCharButton*> FButtons;
+};
+
+// The root or bass letter: "C" 0 .. "B" 6.
+class TFChooseChordNote : public TFChordPartChooser {
+public:
+    TFChooseChordNote();
+    void SetNote(int Note) { Press(Note); }
+    // The first pressed of C .. A; else 6.
+    int GetNote() const;
+};
+
+// The chord number: "5" 0, "6" 1, "7" 2, "9" 3, "11" 4, "13" 5.
+class TFChooseChordBase : public TFChordPartChooser {
+public:
+    TFChooseChordBase();
+    void SetBase(int Base) { Press(Base); }
+    // The first pressed of 5 .. 11; else 5.
+    int GetBase() const;
+};
+
+// The alteration of an added tone (plain, raised, lowered) and the written
+// style of the raised and lowered forms (pages "1" to "4").
+class TFChooseChordAdd : public TFChooserPopup {
+public:
+    TFChooseChordAdd();
+
+    TECCharButton *CBAdd = nullptr, *CBDiesis = nullptr, *CBBemol = nullptr;
+    TECPageControl* PCStyles = nullptr;
+    // Fired when the style page changes; the popup stays open.
+    TNotifyEvent OnStyleChange;
+
+    // A value above the page count hides pages 2-4 and selects the first;
+    // otherwise values above 3 select the last page, negative ones the first.
+    void SetStyle(int Style);
+    int GetStyle() const;
+    // 1 raised, 2 lowered, any other value plain.
+    void SetAlteration(int Alteration);
+    int GetAlteration() const;
+    void SetDegree(int Degree);
+    int Degree() const { return FDegree; }
+
+private:
+    void UpdateLabels();
+    void AlterationClick(TECCharButton* Button);
+
+    int FDegree = 5;
+    bool FSettingStyle = false;
+};
+
+// The finger of a chord-frame string: "1" to "4" and "T" (5, the thumb).
+class TFChooseFinger : public TFChooserPopup {
+public:
+    TFChooseFinger();
+    int StringIndex = 0;
+    int Finger = 0;
+    TECCharButton* Button(int Index) const { return FButtons.at(static_cast<size_t>(Index)); }
+
+private:
+    std::array<TECCharButton*, 5> FButtons{};
+};

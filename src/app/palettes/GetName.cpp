@@ -1,0 +1,49 @@
+#include "palettes/GetName.h"
+
+#include "shell/BrevantInterface.h"
+#include "shell/FormPlace.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+const char* const Section = "GetNameForm";
+}
+
+TFGetName::TFGetName(QWidget* AParent) : QDialog(AParent)
+{
+    setObjectName("FGetName");
+    setWindowTitle("Name");
+    QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, 300, 74);
+    setFixedSize(size());
+    EName = new QLineEdit(client);
+    EName->setObjectName("EName");
+    EName->setGeometry(8, 8, 284, 22);
+    BBOk = new QPushButton("&Ok", client);
+    BBOk->setGeometry(134, 42, 75, 25);
+    BBOk->setDefault(true);
+    connect(BBOk, &QPushButton::clicked, this, &TFGetName::BBOkClick);
+    BBCancel = new QPushButton("Cancel", client);
+    BBCancel->setGeometry(217, 42, 75, 25);
+    connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    FormPlace::ReadBounds(this, Section, false);
+}
+
+TFGetName::~TFGetName() { FormPlace::WriteBounds(this, Section); }
+
+void TFGetName::BBOkClick()
+{
+    if (!OnCheck || OnCheck(this)) accept();
+}
+
+void TFGetName::showEvent(QShowEvent* Event)
+{
+    // Always opens in the middle of the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    QDialog::showEvent(Event);
+}

@@ -1,0 +1,55 @@
+#include "shell/FormPlace.h"
+
+#include "controls/ECFormDesigner.h"
+#include "shell/BrevantInterface.h"
+#include "shell/ProgramSettings.h"
+
+#include <QWidget>
+
+namespace FormPlace {
+
+QWidget* SkinForm(QWidget* Form, int Kind, int ClientWidth, int ClientHeight, TECFormDesigner** Designer)
+{
+    TECFormDesigner* designer = BrevantInterface::ApplyFormSkin(Form, Kind);
+    if (Designer) *Designer = designer;
+    const QMargins frame = designer ? designer->FrameMargins() : QMargins();
+    Form->resize(ClientWidth + frame.left() + frame.right(), ClientHeight + frame.top() + frame.bottom());
+    return ClientOf(Form);
+}
+
+QWidget* ClientOf(QWidget* Form)
+{
+    auto* designer = Form->findChild<TECFormDesigner*>(QString(), Qt::FindDirectChildrenOnly);
+    return designer ? designer->Client() : Form;
+}
+
+void ReadBounds(QWidget* Form, const std::string& Section, bool All)
+{
+    TIniFile* ini = ProgramSettings();
+    if (!ini) return;
+    const std::string text = ini->ReadString(Section, "Bounds", "");
+    if (text.empty()) return;
+    const QRect g = Form->geometry();
+    TBounds bounds{g.x(), g.y(), g.width(), g.height()};
+    ApplyBoundsText(text, bounds);
+    if (!All) {
+        bounds.Width = g.width();
+        bounds.Height = g.height();
+    }
+    if (bounds.Left < -bounds.Width) bounds.Left = 0;
+    if (bounds.Top < -bounds.Height) bounds.Top = 0;
+    if (All)
+        Form->setGeometry(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
+    else
+        Form->move(bounds.Left, bounds.Top);
+}
+
+void WriteBounds(QWidget* Form, const std::string& Section)
+{
+    TIniFile* ini = ProgramSettings();
+    if (!ini) return;
+    const QRect g = Form->geometry();
+    ini->WriteString(Section, "Bounds", BoundsToText({g.x(), g.y(), g.width(), g.height()}));
+}
+
+} // namespace FormPlace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+class QWidget;
+class TECFormDesigner;
+
+// The dialogs' frame and place: the skin with a client area of a given size,
+// and the "Bounds" of the form's settings section.
+namespace FormPlace {
+
+// Puts skin Kind on Form and sizes the form so that its client area is
+// ClientWidth x ClientHeight; returns the client area (the form itself when
+// the skin is off). Designer, when given, receives the skin's designer.
+QWidget* SkinForm(QWidget* Form, int Kind, int ClientWidth, int ClientHeight, TECFormDesigner** Designer = nullptr);
+// The client area of a form skinned with SkinForm.
+QWidget* ClientOf(QWidget* Form);
+
+// Reads "Bounds" (left, top, width, height joined by ",") of Section: left and
+// top only, or all four with All; a part that is no number keeps the current
+// value; a left below -width or a top below -height becomes 0. Nothing without
+// the settings object or a stored value.
+void ReadBounds(QWidget* Form, const std::string& Section, bool All);
+// Writes the form's left, top, width and height as "Bounds" of Section.
+void WriteBounds(QWidget* Form, const std::string& Section);
+
+} // namespace FormPlace

@@ -1,0 +1,252 @@
+// The choosers the library dialogs open: chord parts, finger, pitch, timbre, name.
+
+#include "../ModalAnswers.h"
+#include "controls/ECCharButton.h"
+#include "controls/ECPageControl.h"
+#include "controls/ECPropertyView.h"
+#include "palettes/ChooseTembr.h"
+#include "palettes/ChordChoosers.h"
+#include "palettes/GetName.h"
+#include "score/ui/ChoosePitch.h"
+#include "shell/ProgramSettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+void ClickButton(QWidget* W)
+{
+    const QPointF p(W->width() / 2.0, W->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, p, W->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(W, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, W->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(W, &release);
+}
+
+// Deleted windows go at the next turn of the event loop.
+void Settle()
+{
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+TEST(ChordChoosers, ValuesComeFromThePressedButton)
+{
+    auto* note = new TFChooseChordNote();
+    EXPECT_EQ(note->ButtonCount(), 7);
+    EXPECT_EQ(note->GetNote(), 6); // none pressed
+    for (int v : {0, 3, 5, 6}) {
+        note->SetNote(v);
+        EXPECT_EQ(note->GetNote(), v);
+    }
+    note->SetNote(2);
+    note->SetNote(7); // outside: nothing changes
+    EXPECT_EQ(note->GetNote(), 2);
+    EXPECT_EQ(note->Button(6)->Caption(), "B");
+    delete note;
+
+    auto* base = new TFChooseChordBase();
+    EXPECT_EQ(base->GetBase(), 5);
+    base->SetBase(4);
+    EXPECT_EQ(base->GetBase(), 4);
+    EXPECT_EQ(base->Button(4)->Caption(), "11");
+    delete base;
+}
+
+TEST(ChordChoosers, AChoiceTellsTheOwnerAndCloses)
+{
+    QPointer<TFChooseChordNote> note = new TFChooseChordNote();
+    note->show();
+    int chosen = -1;
+    note->OnChoose = [&](TObject* Sender) { chosen = static_cast<TFChooseChordNote*>(Sender)->GetNote(); };
+    ClickButton(note->Button(4));
+    EXPECT_EQ(chosen, 4);
+    Settle();
+    EXPECT_TRUE(note.isNull());
+
+    QPointer<TFChooseFinger> finger = new TFChooseFinger();
+    finger->StringIndex = 3;
+    finger->show();
+    int got = 0, string = -1;
+    finger->OnChoose = [&](TObject* Sender) {
+        got = static_cast<TFChooseFinger*>(Sender)->Finger;
+        string = static_cast<TFChooseFinger*>(Sender)->StringIndex;
+    };
+    ClickButton(finger->Button(4));
+    EXPECT_EQ(got, 5); // "T", the thumb
+    EXPECT_EQ(string, 3);
+    Settle();
+    EXPECT_TRUE(finger.isNull());
+}
+
+TEST(ChordChoosers, AddedToneLabelsFollowDegreeAndStylePage)
+{
+    struct {
+        int Style, Degree;
+        const char *Plain, *Raised, *Lowered;
+        int Page;
+    } cases[] = {{0, 5, "5", "5+", "5-", 0},         {1, 7, "7", "+7", "-7", 1},         {2, 9, "9", "#9", "b9", 2},
+                 {3, 13, "13", "aug13", "dim13", 3}, {4, 11, "11", "aug11", "dim11", 3}, {-2, 9, "9", "9+", "9-", 0}};
+    for (const auto& c : cases) {
+        TFChooseChordAdd add;
+        int changes = 0;
+        add.OnStyleChange = [&](TObject*) { ++changes; };
+        add.SetStyle(c.Style);
+        add.SetDegree(c.Degree);
+        EXPECT_EQ(add.GetStyle(), c.Page) << c.Style;
+        EXPECT_EQ(add.CBAdd->Caption(), c.Plain);
+        EXPECT_EQ(add.CBDiesis->Caption(), c.Raised);
+        EXPECT_EQ(add.CBBemol->Caption(), c.Lowered);
+        EXPECT_EQ(changes, 0) << "setting the style is no user's change";
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(add.PCStyles->GetPage(i)->TabVisible());
+    }
+    // Past the page count only the first page is left; a page the user picks tells the owner at once.
+    TFChooseChordAdd add;
+    int changes = 0;
+    add.OnStyleChange = [&](TObject*) { ++changes; };
+    add.SetDegree(9);
+    add.SetStyle(7);
+    EXPECT_EQ(add.GetStyle(), 0);
+    EXPECT_FALSE(add.PCStyles->GetPage(1)->TabVisible());
+    EXPECT_FALSE(add.PCStyles->GetPage(3)->TabVisible());
+    add.PCStyles->SetActivePage(add.PCStyles->GetPage(3));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(add.CBDiesis->Caption(), "aug9");
+    // Alterations: 1 raised, 2 lowered, anything else plain.
+    for (auto [set, get] : {std::pair{1, 1}, {2, 2}, {0, 0}, {9, 0}}) {
+        add.SetAlteration(set);
+        EXPECT_EQ(add.GetAlteration(), get) << set;
+    }
+}
+
+TEST(ChoosePitch, OctaveTenOffersCToG)
+{
+    QPointer<TFChoosePitch> pitch = new TFChoosePitch();
+    pitch->SetPitch(200);
+    EXPECT_EQ(pitch->GetPitch(), 127);
+    EXPECT_TRUE(pitch->CBOctave[10]->Down());
+    EXPECT_TRUE(pitch->CBNote[7]->Down());
+    for (int n = 8; n < 12; ++n) EXPECT_TRUE(pitch->CBNote[static_cast<size_t>(n)]->isHidden()) << n;
+    pitch->show();
+    ClickButton(pitch->CBOctave[9]);
+    for (int n = 0; n < 12; ++n) EXPECT_FALSE(pitch->CBNote[static_cast<size_t>(n)]->isHidden()) << n;
+    int chosen = -1;
+    pitch->OnChoose = [&](TObject*, uint8_t P) { chosen = P; };
+    ClickButton(pitch->CBNote[4]);
+    EXPECT_EQ(chosen, 9 * 12 + 4);
+    Settle();
+    EXPECT_TRUE(pitch.isNull());
+    TFChoosePitch other;
+    other.SetPitch(64);
+    EXPECT_EQ(other.GetPitch(), 64);
+}
+
+TEST(ChooseTembr, ProgramsBanksAndTheNoneRow)
+{
+    TFChooseTembr tembr;
+    tembr.SetProgram(40);
+    ASSERT_NE(tembr.CVInstruments->GetSelectedNode(), nullptr);
+    EXPECT_EQ(tembr.CVInstruments->GetSelectedNode()->Caption(), "40.Violin");
+    EXPECT_EQ(tembr.GetProgram(), 40);
+    tembr.SetProgram(-1);
+    EXPECT_EQ(tembr.GetProgram(), 0) << "the first family, Piano";
+    tembr.ShowNoneItem(true);
+    tembr.SetProgram(-1);
+    EXPECT_EQ(tembr.GetProgram(), -1);
+    EXPECT_EQ(tembr.CVInstruments->GetSelectedNode()->Caption(), "(none)");
+    tembr.ShowNoneItem(false);
+    EXPECT_EQ(tembr.CVInstruments->GetNodeCount(), 16);
+    // A family row gives its first program.
+    tembr.CVInstruments->SelectNode(tembr.CVInstruments->GetNode(4));
+    EXPECT_EQ(tembr.GetProgram(), 32);
+    EXPECT_TRUE(tembr.CBBankMSB->isHidden());
+    const auto word = static_cast<int16_t>(-32768 + 5 * 256 + 128 + 3);
+    tembr.SetBank(word);
+    EXPECT_FALSE(tembr.CBBankMSB->isHidden());
+    EXPECT_TRUE(tembr.CBBankMSB->isChecked());
+    EXPECT_EQ(tembr.EBankMSB->text(), "5");
+    EXPECT_EQ(tembr.EBankLSB->text(), "3");
+    EXPECT_EQ(tembr.GetBank(), static_cast<uint16_t>(word));
+    tembr.SetBank(0x0500); // the MSB value without its flag stays unsent
+    EXPECT_FALSE(tembr.CBBankMSB->isChecked());
+    EXPECT_EQ(tembr.GetBank(), 0);
+}
+
+TEST(ChooseTembr, StoredLeftBelowMinusTheWidthOpensAtZero)
+{
+    const std::filesystem::path file = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "palettes" / "tembr.ini";
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::remove(file);
+    InitializeProgramSettings(file.string());
+    for (auto [left, expected] : {std::pair{-900, 0}, {-300, -300}, {120, 120}}) {
+        ProgramSettings()->WriteString("ChooseTembrForm", "Bounds", std::to_string(left) + ",40,10,10");
+        TFChooseTembr tembr;
+        EXPECT_EQ(tembr.x(), expected) << left;
+        EXPECT_EQ(tembr.y(), 40);
+        EXPECT_GT(tembr.width(), 10) << "the stored width is not applied";
+    }
+    {
+        TFChooseTembr tembr;
+        tembr.move(33, 44);
+    }
+    EXPECT_EQ(ProgramSettings()->ReadString("ChooseTembrForm", "Bounds", "").rfind("33,44,", 0), 0u);
+    FinalizeProgramSettings();
+}
+
+TEST(GetName, TheOwnersCheckKeepsTheDialogOpen)
+{
+    for (bool accept : {false, true}) {
+        TFGetName dialog;
+        dialog.EName->setText("Bass");
+        int checks = 0;
+        dialog.OnCheck = [&](TFGetName* Sender) {
+            ++checks;
+            EXPECT_EQ(Sender, &dialog);
+            return accept;
+        };
+        dialog.setResult(QDialog::Rejected);
+        dialog.BBOkClick();
+        EXPECT_EQ(checks, 1);
+        EXPECT_EQ(dialog.result(), accept ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(dialog.EName->text(), "Bass");
+    }
+}
+
+TEST(Choosers, Pictures)
+{
+    QDir().mkpath(CV_TEST_OUTPUT_DIR "/palettes");
+    TFChooseChordAdd add;
+    add.SetStyle(2);
+    add.SetDegree(9);
+    add.SetAlteration(1);
+    TFChooseTembr tembr;
+    tembr.SetBank(static_cast<int16_t>(0x8583));
+    tembr.SetProgram(25);
+    TFChoosePitch pitch;
+    pitch.SetPitch(64);
+    TFGetName name;
+    name.EName->setText("Twelve-string");
+    const struct {
+        QWidget* Window;
+        const char* File;
+    } pictures[] = {
+        {&add, "chooser-add.png"}, {&tembr, "choose-tembr.png"}, {&pitch, "choose-pitch.png"}, {&name, "get-name.png"}};
+    for (const auto& p : pictures) {
+        const QImage image = p.Window->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        EXPECT_GT(image.width(), 40);
+        ASSERT_TRUE(image.save(QString(CV_TEST_OUTPUT_DIR "/palettes/") + p.File));
+    }
+}
+
+} // namespace
