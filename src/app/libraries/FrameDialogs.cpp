@@ -47,12 +47,12 @@ void SymbolFace(TECCharButton* Button, int Symbol)
 {
     TFont font;
     font.Name = SymbolFont::SymbolsFamily;
-    font.SetSize(14);
+    font.SetSize(16);
     Button->SetParentFont(false);
     Button->SetFont(font);
     Button->SetByte(Symbol);
-    Button->SetPosX(7);
-    Button->SetPosY(-4);
+    Button->SetPosX(8);
+    Button->SetPosY(-14);
 }
 
 } // namespace

@@ -63,7 +63,7 @@ TECStringGrid* TuningGrid(QWidget* Parent, QRect Place)
     grid->SetDefaultRowHeight(18);
     grid->SetColWidths(0, 30);
     grid->SetColWidths(1, Place.width() - 36);
-    grid->SetOptions(goDefaultOptions | goEditing | goAlwaysShowEditor);
+    grid->SetOptions(goDefaultOptions | goEditing);
     TECStringColumn* number = grid->Columns().Add();
     number->SetEditStyle(ECStringGrid::esReadOnly);
     TECStringColumn* pitch = grid->Columns().Add();
