@@ -102,13 +102,13 @@ inline void FillPart(TCvPart* Part, int Index, int Measures)
 } // namespace Detail
 
 // 16 parts of 400 measures (or as many as asked), in one piece.
-inline void BuildLargeScore(TCvScore& Score, int Measures = Detail::Measures)
+inline void BuildLargeScore(TCvScore& Score, int Measures = Detail::Measures, int Parts = Detail::Parts)
 {
     Score.Bracketed([&] {
         TCvPiece* piece = Score.AddPiece();
         piece->AddColumn();
         Detail::Mark(piece->GetColumn(0), Detail::ikTime, 0, 0)->PutU16(MarkBlock::Length, 0x0404);
-        for (int p = 0; p < Detail::Parts; ++p) {
+        for (int p = 0; p < Parts; ++p) {
             TCvPart* part = piece->AddPart();
             part->SetName("Part " + std::to_string(p + 1));
             part->AddStaff()->AddVoice();

@@ -117,6 +117,50 @@ void BM_LoadLayoutPrintPdf(benchmark::State& State)
 }
 BENCHMARK(BM_LoadLayoutPrintPdf)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
+// The generated score of Parts parts as a MusicXML file on A4, made when the
+// temporary folder does not hold it yet: a run of one case in a process of
+// its own (the paired runs against other programs) then measures opening
+// and printing only. Delete the files to make them again.
+std::string XmlFile(int Parts, int Measures)
+{
+    const std::string name =
+        TempPath("cv-print-bench-" + std::to_string(Parts) + "x" + std::to_string(Measures) + ".xml");
+    if (!std::filesystem::exists(name)) {
+        TCvScore score;
+        CvBench::BuildLargeScore(score, Measures, Parts);
+        score.BeginUpdate();
+        score.Page()->SetDimension(TCvPage::diWidth, 210);
+        score.Page()->SetDimension(TCvPage::diHeight, 297);
+        score.EndUpdate();
+        TFileStream out(name, fmCreate);
+        score.WriteMusicXML(out);
+    }
+    return name;
+}
+
+// A MusicXML file opened as the program opens it (reading and the import's
+// layout), then every page printed to PDF.
+void BM_OpenXmlPrintPdf(benchmark::State& State)
+{
+    StartQt();
+    const int parts = static_cast<int>(State.range(0)), measures = static_cast<int>(State.range(1));
+    const std::string file = XmlFile(parts, measures);
+    const std::string pdf =
+        TempPath("cv-print-bench-" + std::to_string(parts) + "x" + std::to_string(measures) + ".pdf");
+    int pages = 0;
+    for (auto _ : State) {
+        TPrintView v(file);
+        TQtPrinter printer(TQtPrinter::PdfPrinterName, pdf);
+        TPrinter* previous = SetPrinter(&printer);
+        v.View.Print(TPrintDialog{});
+        SetPrinter(previous);
+        pages = v.Score.PageCount;
+    }
+    State.counters["pages"] = pages;
+    State.counters["xml_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+}
+BENCHMARK(BM_OpenXmlPrintPdf)->Args({2, 50})->Args({16, 400})->Unit(benchmark::kMillisecond);
+
 // Page 1 of the 400-measure score at zoom 100 (32 bits, JPEG quality 90).
 void BM_ExportPage(benchmark::State& State)
 {

@@ -17,9 +17,13 @@ std::vector<std::string> TSaveDialog::NameFilters(const std::string& Filter)
         std::string patterns = parts[i + 1];
         for (char& c : patterns)
             if (c == ';') c = ' ';
-        // Qt reads the patterns from the parentheses that end the entry.
-        const std::string& text = parts[i];
-        result.push_back(!text.empty() && text.back() == ')' ? text : text + " (" + patterns + ")");
+        // Qt reads the patterns, separated by blanks, from the parentheses
+        // that end the entry; the entry's own list there gives way to them.
+        std::string text = parts[i];
+        const size_t open = text.rfind('(');
+        if (!text.empty() && text.back() == ')' && open != std::string::npos) text.erase(open);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        result.push_back(text + " (" + patterns + ")");
     }
     return result;
 }

@@ -1006,7 +1006,10 @@ void TFProgramModule::CBFullScreenClick()
     CBFullScreen->hide();
     SBHideToolsClick();
     if (FDesigner) FDesigner->SetFullScreen(true);
-    // The documents' project trees and tools panels belong to the document window.
+    for (TFFileEditor* editor : Editors()) {
+        editor->SBHideInstrumentsClick();
+        editor->SBHideToolsClick();
+    }
     if (isMaximized()) {
         FDesigner ? FDesigner->RefreshFrame() : void();
     } else {
@@ -1020,6 +1023,10 @@ void TFProgramModule::CBNormalScreenClick()
     CBNormalScreen->hide();
     SBShowToolsClick();
     if (FDesigner) FDesigner->SetFullScreen(false);
+    for (TFFileEditor* editor : Editors()) {
+        editor->SBShowInstrumentsClick();
+        editor->SBShowToolsClick();
+    }
     if (windowState() != Qt::WindowNoState) {
         showNormal();
     } else if (FDesigner) {
@@ -1035,7 +1042,7 @@ void TFProgramModule::MIWindowMenuShow()
     const TPalette palettes[] = {tpNotes, tpSymbols, tpExpanded, tpTerms,  tpChords,    tpIntervals, tpDesign,
                                  tpPiano, tpGuitar,  tpKeyboard, tpModify, tpNavigator, tpPlaying,   tpRecording};
     for (size_t i = 0; i < 14; ++i) MenuItem(items[i])->SetChecked(PaletteShown(palettes[i]));
-    const bool document = DocumentCount() > 0;
+    const bool document = GetActiveEditor() != nullptr;
     for (const char* name : {"MIVelocityEditor", "MIPlaybackEditor", "MIEventEditor", "MILyricEditor", "MISplitWindow"})
         MenuItem(name)->SetEnabled(document);
     TECMenuItem* windows = MenuItem("MIWindows");

@@ -10,6 +10,7 @@
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/render/Window.h"
+#include "shell/BrevantInterface.h"
 #include "shell/CoolBar.h"
 #include "shell/FileEditor.h"
 #include "shell/MessageBlock.h"
@@ -375,6 +376,11 @@ bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
             editor->CvScore.ToggleBookmark(n);
         else
             editor->CvScore.GotoBookmark(n);
+        return true;
+    }
+    // 3: help.
+    if (Key == Qt::Key_F1 && !(Shift & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+        BrevantInterface::ShowHelpTopic("Introduction");
         return true;
     }
     // 5: insert or overwrite.

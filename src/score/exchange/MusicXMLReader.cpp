@@ -202,11 +202,12 @@ int TMusicXMLReader::SpanTicks(TCvMeasure* From, int Start, TCvMeasure* To, int 
 void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeBuild)
 {
     // What is no partwise document is refused before anything changes.
-    Doc = TokenizeMusicXML(Stream);
+    Doc = std::make_unique<TCvTagStream>(Stream);
+    if (!Doc->Has(0) || !SameText((*Doc)[0].Name, "?xml")) throw Exception(NotMusicXML);
     size_t first = 1;
-    while (first < Doc.Tags.size() && !SameText(Doc.Tags[first].Name, "score-partwise")) ++first;
-    if (Doc.Tags.empty() || !SameText(Doc.Tags[0].Name, "?xml") || first >= Doc.Tags.size())
-        throw Exception(NotMusicXML);
+    for (; Doc->Has(first) && !SameText((*Doc)[first].Name, "score-partwise"); ++first) Doc->Release(first);
+    if (!Doc->Has(first)) throw Exception(NotMusicXML);
+    Doc->Release(first);
     if (BeforeBuild) BeforeBuild();
 
     Score.Settings()[TCvScore::TSettings::VertAlign] = 0;
@@ -224,12 +225,13 @@ void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeB
     auto* number = NewItem<TCvMark>(ikMeasureNumber, ColumnAt(0));
     number->PutU16(MarkBlock::Length, 1);
     number->PutU8(MarkBlock::Flags, 1);
-    Context.assign(static_cast<size_t>(Doc.MaxDepth) + 1, 0);
+    Context.clear();
 
     if (Piece->StaffOffsets.empty()) Piece->StaffOffsets.push_back(0);
     Piece->StaffOffsets[0] = ToI16(Piece->StaffOffsets[0] + 160);
 
     Walk(first);
+    Doc.reset();
     PlaceTitles();
     Finish();
     Canvas.reset();
@@ -237,22 +239,27 @@ void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeB
 
 void TMusicXMLReader::Walk(size_t First)
 {
-    std::vector<TCvTag>& tags = Doc.Tags;
-    // XML gives attribute order no meaning: an element's type and number are
-    // taken first, so that its other attributes find what those made.
-    for (size_t i = First; i < tags.size(); ++i) {
-        if (tags[i].IsAttribute) continue;
-        size_t end = i + 1;
-        while (end < tags.size() && tags[end].IsAttribute) ++end;
-        if (end - i > 2)
-            std::stable_partition(
-                tags.begin() + static_cast<long>(i) + 1, tags.begin() + static_cast<long>(end),
-                [](const TCvTag& t) { return SameText(t.Name, "type") || SameText(t.Name, "number"); });
-        i = end - 1;
-    }
-    for (size_t i = First; i < tags.size(); ++i) {
+    TCvTagStream& tags = *Doc;
+    for (size_t i = First; tags.Has(i); ++i) {
+        tags.Release(i);
+        // XML gives attribute order no meaning: an element's type and number
+        // are taken first, so that its other attributes find what those made.
+        // An element's attributes are read with it.
+        if (!tags[i].IsAttribute) {
+            size_t end = i + 1;
+            while (tags.Has(end) && tags[end].IsAttribute) ++end;
+            if (end - i > 2) {
+                std::vector<TCvTag> attributes;
+                for (size_t k = i + 1; k < end; ++k) attributes.push_back(std::move(tags[k]));
+                std::stable_partition(attributes.begin(), attributes.end(), [](const TCvTag& t) {
+                    return SameText(t.Name, "type") || SameText(t.Name, "number");
+                });
+                for (size_t k = i + 1; k < end; ++k) tags[k] = std::move(attributes[k - i - 1]);
+            }
+        }
         const int code = LookupName(tags[i].Name);
         const int level = tags[i].Level;
+        if (Context.size() <= static_cast<size_t>(level)) Context.resize(static_cast<size_t>(level) + 1, 0);
         if (code == 0) {
             if (!tags[i].IsAttribute) Context[static_cast<size_t>(level)] = 0;
             continue;
@@ -264,7 +271,7 @@ void TMusicXMLReader::Walk(size_t First)
 
 void TMusicXMLReader::Element(size_t Index, int Name, int Parent)
 {
-    const TCvTag& tag = Doc.Tags[Index];
+    const TCvTag& tag = (*Doc)[Index];
     bool open = false;
     NoteElement(Index, Name, Parent, open);
     HeaderElement(tag, Name, Parent, open);
@@ -479,7 +486,7 @@ void TMusicXMLReader::PartElement(const TCvTag& Tag, int Name, int Parent, bool&
 
 void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& Open)
 {
-    const TCvTag& tag = Doc.Tags[Index];
+    const TCvTag& tag = (*Doc)[Index];
     switch (Name) {
     case xnMeasure:
         if (!Is(Parent, xnPart)) break;
@@ -518,9 +525,9 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
             // A key repeated unchanged in a later measure is no key change.
             KeyMark = nullptr;
             bool minor = false;
-            for (size_t k = Index + 1; k < Doc.Tags.size() && Doc.Tags[k].Level >= tag.Level; ++k)
-                if (Doc.Tags[k].Level == tag.Level && SameText(Doc.Tags[k].Name, "mode"))
-                    minor = SameText(Doc.Tags[k].Text, "minor");
+            for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].Level >= tag.Level; ++k)
+                if ((*Doc)[k].Level == tag.Level && SameText((*Doc)[k].Name, "mode"))
+                    minor = SameText((*Doc)[k].Text, "minor");
             const int key = fifths * 2 + (minor ? 1 : 0);
             const auto inForce = KeysInForce.find(Part);
             if (inForce != KeysInForce.end() && inForce->second == key) break;

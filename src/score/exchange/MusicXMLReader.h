@@ -134,7 +134,7 @@ private:
     int AbsolutePosition(const TCvNote* Note) const;
 
     TCvScore& Score;
-    CvTypes::TCvTagArray Doc;
+    std::unique_ptr<CvTypes::TCvTagStream> Doc; // the document, read on as the walk goes
     std::vector<int> Context;
     std::unique_ptr<TCanvas> Canvas;
 

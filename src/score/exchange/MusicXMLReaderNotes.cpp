@@ -259,7 +259,7 @@ TCvMark* TMusicXMLReader::NoteMark(uint8_t Kind)
 
 void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open)
 {
-    const TCvTag& tag = Doc.Tags[Index];
+    const TCvTag& tag = (*Doc)[Index];
     const bool inNote = Is(Parent, xnNote) && Note;
     const bool inRest = Is(Parent, xnRest) && Rest;
     switch (Name) {
@@ -422,8 +422,8 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         if (Part) BeamedParts.insert(Part);
         // The number attribute, wherever it stands among the beam's attributes; 1 when absent.
         std::string number = "1";
-        for (size_t i = Index + 1; i < Doc.Tags.size() && Doc.Tags[i].IsAttribute; ++i)
-            if (SameText(Doc.Tags[i].Name, "number")) number = Doc.Tags[i].Text;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
+            if (SameText((*Doc)[i].Name, "number")) number = (*Doc)[i].Text;
         if (number != "1") break;
         if (SameText(tag.Text, "begin") || SameText(tag.Text, "continue")) {
             OrU8(Note, NoteBlock::Beam, 1);
@@ -490,8 +490,8 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         // A slur without a number attribute is number 1.
         SlurNumberSeen = true;
         SlurNumber = 1;
-        for (size_t i = Index + 1; i < Doc.Tags.size() && Doc.Tags[i].IsAttribute; ++i)
-            if (SameText(Doc.Tags[i].Name, "number")) SlurNumberSeen = false;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
+            if (SameText((*Doc)[i].Name, "number")) SlurNumberSeen = false;
         break;
     case xnArticulations:
     case xnTechnical: Open = Is(Parent, xnNotations) && Note; break;

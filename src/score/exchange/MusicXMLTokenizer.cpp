@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string_view>
 
 namespace CvTypes {
@@ -26,13 +27,13 @@ std::string Lower(std::string_view s)
 }
 
 // UTF-16 code units of the bytes after the byte-order mark, as UTF-8.
-std::string FromUtf16(const std::vector<uint8_t>& bytes, size_t start, bool bigEndian)
+std::string FromUtf16(const std::string& bytes, size_t start, bool bigEndian)
 {
     const size_t units = (bytes.size() - start) / 2;
     std::u16string text;
     text.reserve(units);
     for (size_t i = 0; i < units; ++i) {
-        const uint8_t a = bytes[start + 2 * i], b = bytes[start + 2 * i + 1];
+        const auto a = static_cast<uint8_t>(bytes[start + 2 * i]), b = static_cast<uint8_t>(bytes[start + 2 * i + 1]);
         text.push_back(static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a));
     }
     return Text::Utf16ToUtf8(text);
@@ -86,14 +87,26 @@ size_t Utf8SequenceLength(std::string_view s, size_t i)
 
 // UTF-8 as it stands; a byte that starts no valid sequence is taken as a
 // windows-1252 character, as older files mislabelled as UTF-8 hold them.
-std::string RepairUtf8(std::string_view s)
+// Valid text is kept as it is, without a copy.
+std::string RepairUtf8(std::string s, size_t start)
 {
+    size_t i = start;
+    while (i < s.size()) {
+        const size_t len = Utf8SequenceLength(s, i);
+        if (!len) break;
+        i += len;
+    }
+    if (i == s.size()) {
+        s.erase(0, start);
+        return s;
+    }
     std::string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
+    out.append(s, start, i - start);
+    while (i < s.size()) {
         const size_t len = Utf8SequenceLength(s, i);
         if (len) {
-            out.append(s.substr(i, len));
+            out.append(s, i, len);
             i += len;
         } else {
             out += Text::AnsiToUtf8(std::string(1, s[i]));
@@ -104,21 +117,22 @@ std::string RepairUtf8(std::string_view s)
 }
 
 // The document as UTF-8, without the byte-order mark and without NUL characters.
-std::string DecodeDocument(const std::vector<uint8_t>& bytes)
+std::string DecodeDocument(std::string bytes)
 {
     const size_t n = bytes.size();
+    const auto at = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
     std::string text;
-    if (n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
+    if (n >= 2 && at(0) == 0xFF && at(1) == 0xFE)
         text = FromUtf16(bytes, 2, false);
-    else if (n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
+    else if (n >= 2 && at(0) == 0xFE && at(1) == 0xFF)
         text = FromUtf16(bytes, 2, true);
-    else if (n >= 4 && bytes[0] == '<' && bytes[1] == 0 && bytes[2] == '?' && bytes[3] == 0)
+    else if (n >= 4 && at(0) == '<' && at(1) == 0 && at(2) == '?' && at(3) == 0)
         text = FromUtf16(bytes, 0, false);
-    else if (n >= 4 && bytes[0] == 0 && bytes[1] == '<' && bytes[2] == 0 && bytes[3] == '?')
+    else if (n >= 4 && at(0) == 0 && at(1) == '<' && at(2) == 0 && at(3) == '?')
         text = FromUtf16(bytes, 0, true);
     else {
-        const size_t start = n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
-        std::string_view raw(reinterpret_cast<const char*>(bytes.data()) + start, n - start);
+        const size_t start = n >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF ? 3 : 0;
+        const std::string_view raw(bytes.data() + start, n - start);
         const std::string encoding = start ? std::string() : DeclaredEncoding(raw);
         if (encoding == "iso-8859-1" || encoding == "latin1" || encoding == "latin-1" || encoding == "l1" ||
             encoding == "iso_8859-1" || encoding == "iso8859-1") {
@@ -127,7 +141,7 @@ std::string DecodeDocument(const std::vector<uint8_t>& bytes)
         } else if (encoding == "windows-1252" || encoding == "cp1252") {
             text = Text::AnsiToUtf8(std::string(raw));
         } else {
-            text = RepairUtf8(raw);
+            text = RepairUtf8(std::move(bytes), start);
         }
     }
     text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
@@ -192,37 +206,72 @@ void AppendDecoded(std::string& out, std::string_view s, bool attribute)
     }
 }
 
-class TLexer {
-public:
-    explicit TLexer(std::string_view s) : S(s) { Result.Tags.reserve(s.size() / 24 + 16); }
+// Names of the containers handed out at their start tag.
+bool HandedOutAtStart(std::string_view Name) { return Name == "score-partwise" || Name == "part"; }
 
-    TCvTagArray Run()
+} // namespace
+
+class TCvTagStream::TLexer {
+public:
+    explicit TLexer(std::string Document) : FText(std::move(Document)), S(FText) {}
+
+    bool Has(size_t Index)
     {
-        while (P < S.size()) {
-            if (S[P] != '<') {
-                const size_t next = std::min(S.find('<', P), S.size());
-                AddText(S.substr(P, next - P), true);
-                P = next;
-            } else if (StartsWith(S, P, "<!--")) {
-                SkipPast("-->", P + 4);
-            } else if (StartsWith(S, P, "<![CDATA[")) {
-                const size_t end = std::min(S.find("]]>", P + 9), S.size());
-                AddText(S.substr(P + 9, end - P - 9), false);
-                P = std::min(end + 3, S.size());
-            } else if (StartsWith(S, P, "<!")) {
-                SkipDeclaration();
-            } else if (StartsWith(S, P, "<?")) {
-                ProcessingInstruction();
-            } else if (StartsWith(S, P, "</")) {
-                ClosingTag();
-            } else {
-                StartTag();
+        if (Index < FBase) return false;
+        while (Index >= FBase + FWindow.size() || !FWindow[Index - FBase].Ready)
+            if (!Step()) {
+                for (TEntry& entry : FWindow) entry.Ready = true;
+                break;
             }
+        return Index < FBase + FWindow.size();
+    }
+
+    TCvTag& At(size_t Index) { return FWindow[Index - FBase].Tag; }
+
+    void Release(size_t Index)
+    {
+        while (FBase < Index && !FWindow.empty()) {
+            FWindow.pop_front();
+            ++FBase;
         }
-        return std::move(Result);
     }
 
 private:
+    struct TEntry {
+        TCvTag Tag;
+        bool Ready = false; // complete: handed out on asking
+    };
+    struct TOpen {
+        size_t Index;
+        std::string Name;
+    };
+
+    // Reads one piece of markup or text; false at the end of the document.
+    bool Step()
+    {
+        if (P >= S.size()) return false;
+        if (S[P] != '<') {
+            const size_t next = std::min(S.find('<', P), S.size());
+            AddText(S.substr(P, next - P), true);
+            P = next;
+        } else if (StartsWith(S, P, "<!--")) {
+            SkipPast("-->", P + 4);
+        } else if (StartsWith(S, P, "<![CDATA[")) {
+            const size_t end = std::min(S.find("]]>", P + 9), S.size());
+            AddText(S.substr(P + 9, end - P - 9), false);
+            P = std::min(end + 3, S.size());
+        } else if (StartsWith(S, P, "<!")) {
+            SkipDeclaration();
+        } else if (StartsWith(S, P, "<?")) {
+            ProcessingInstruction();
+        } else if (StartsWith(S, P, "</")) {
+            ClosingTag();
+        } else {
+            StartTag();
+        }
+        return true;
+    }
+
     void SkipPast(std::string_view end, size_t from)
     {
         const size_t at = S.find(end, from);
@@ -262,7 +311,7 @@ private:
             TCvTag tag;
             tag.Name = "?xml";
             tag.Level = Depth();
-            Push(std::move(tag));
+            Push(std::move(tag), true);
         }
         SkipPast("?>", at);
     }
@@ -274,12 +323,15 @@ private:
         while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
         P = std::min(end + 1, S.size());
         if (Open.empty()) return;
+        size_t keep = Open.size() - 1;
         for (size_t k = Open.size(); k-- > 0;)
-            if (Result.Tags[Open[k]].Name == name) {
-                Open.resize(k);
-                return;
+            if (Open[k].Name == name) {
+                keep = k;
+                break;
             }
-        Open.pop_back();
+        for (size_t k = keep; k < Open.size(); ++k)
+            if (Open[k].Index >= FBase) FWindow[Open[k].Index - FBase].Ready = true;
+        Open.resize(keep);
     }
 
     void StartTag()
@@ -289,8 +341,8 @@ private:
         TCvTag element;
         element.Name = std::string(S.substr(P + 1, at - P - 1));
         element.Level = Depth();
-        const size_t index = Result.Tags.size();
-        Push(std::move(element));
+        const size_t index = FBase + FWindow.size();
+        Push(std::move(element), false);
         bool empty = false;
         P = at;
         while (P < S.size()) {
@@ -311,7 +363,9 @@ private:
                 Attribute();
             }
         }
-        if (!empty) Open.push_back(index);
+        TEntry& entry = FWindow[index - FBase];
+        entry.Ready = empty || HandedOutAtStart(entry.Tag.Name);
+        if (!empty) Open.push_back({index, entry.Tag.Name});
     }
 
     void Attribute()
@@ -342,13 +396,14 @@ private:
                 P = end;
             }
         }
-        Push(std::move(attr));
+        Push(std::move(attr), true);
     }
 
+    // Text of an element handed out at its start and released since is dropped.
     void AddText(std::string_view text, bool decode)
     {
-        if (Open.empty()) return;
-        std::string& target = Result.Tags[Open.back()].Text;
+        if (Open.empty() || Open.back().Index < FBase) return;
+        std::string& target = FWindow[Open.back().Index - FBase].Tag.Text;
         if (decode)
             AppendDecoded(target, text, false);
         else
@@ -358,27 +413,50 @@ private:
 
     int32_t Depth() const { return static_cast<int32_t>(Open.size()); }
 
-    void Push(TCvTag&& tag)
-    {
-        Result.MaxDepth = std::max(Result.MaxDepth, tag.Level);
-        Result.Tags.push_back(std::move(tag));
-    }
+    void Push(TCvTag&& tag, bool ready) { FWindow.push_back({std::move(tag), ready}); }
 
+    std::string FText;
     std::string_view S;
     size_t P = 0;
-    std::vector<size_t> Open; // indices of the open elements
-    TCvTagArray Result;
+    std::vector<TOpen> Open;
+    std::deque<TEntry> FWindow; // the tags from FBase on
+    size_t FBase = 0;
 };
+
+namespace {
+
+std::string ReadDocument(TStream& Stream)
+{
+    const int64_t size = std::max<int64_t>(0, Stream.GetSize() - Stream.GetPosition());
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (size > 0) bytes.resize(static_cast<size_t>(Stream.Read(bytes.data(), size)));
+    return bytes;
+}
 
 } // namespace
 
+TCvTagStream::TCvTagStream(TStream& Stream) : FLexer(std::make_unique<TLexer>(DecodeDocument(ReadDocument(Stream)))) {}
+
+TCvTagStream::~TCvTagStream() = default;
+
+bool TCvTagStream::Has(size_t Index) { return FLexer->Has(Index); }
+
+TCvTag& TCvTagStream::operator[](size_t Index) { return FLexer->At(Index); }
+
+void TCvTagStream::Release(size_t Index) { FLexer->Release(Index); }
+
 TCvTagArray TokenizeMusicXML(TStream& Stream)
 {
-    const int64_t size = std::max<int64_t>(0, Stream.GetSize() - Stream.GetPosition());
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (size > 0) bytes.resize(static_cast<size_t>(Stream.Read(bytes.data(), size)));
-    const std::string text = DecodeDocument(bytes);
-    return TLexer(text).Run();
+    TCvTagStream tags(Stream);
+    size_t count = 0;
+    while (tags.Has(count)) ++count;
+    TCvTagArray result;
+    result.Tags.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        result.MaxDepth = std::max(result.MaxDepth, tags[i].Level);
+        result.Tags.push_back(std::move(tags[i]));
+    }
+    return result;
 }
 
 } // namespace CvTypes

@@ -2,7 +2,9 @@
 
 #include "platform/Stream.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,15 +25,43 @@ struct TCvTagArray {
     int32_t MaxDepth = 0; // the highest Level of any record
 };
 
-// Reads the stream from its position to its end. Encodings: UTF-8 (with or
-// without a byte-order mark), UTF-16 by its byte-order mark (or by the "<?"
-// it begins with), ISO-8859-1 and windows-1252 when the declaration says so.
-// Character and entity references are decoded; comments, processing
-// instructions and the DOCTYPE with its internal subset are skipped, except
-// the XML declaration, which becomes a record named "?xml". CDATA sections
-// are text. A closing tag closes the innermost open element of its name, and
-// those opened inside it; one that matches no open element closes the
-// innermost. The lexer never fails: what it cannot read is skipped.
+// The document read from a stream as tags one after the other, the same
+// tags in the same order as TokenizeMusicXML gives them. The stream is read
+// and decoded whole at construction; markup is read on only as far as asked.
+// A tag is handed out once it is complete: an attribute at once, an element
+// when it ends (its text is then whole) or when it is empty. The outermost
+// containers ("score-partwise", "part") are handed out at their start tag:
+// their text, which is only the space between their children, stays out.
+// Encodings: UTF-8 (with or without a byte-order mark), UTF-16 by its
+// byte-order mark (or by the "<?" it begins with), ISO-8859-1 and
+// windows-1252 when the declaration says so. Character and entity references
+// are decoded; comments, processing instructions and the DOCTYPE with its
+// internal subset are skipped, except the XML declaration, which becomes a
+// record named "?xml". CDATA sections are text. A closing tag closes the
+// innermost open element of its name, and those opened inside it; one that
+// matches no open element closes the innermost. The lexer never fails: what
+// it cannot read is skipped.
+class TCvTagStream {
+public:
+    explicit TCvTagStream(TStream& Stream);
+    ~TCvTagStream();
+    TCvTagStream(const TCvTagStream&) = delete;
+    TCvTagStream& operator=(const TCvTagStream&) = delete;
+
+    // Whether the document has tag Index (at or after the first kept),
+    // reading on until the tag is complete.
+    bool Has(size_t Index);
+    // Tag Index, which Has found. References stay valid until Release.
+    TCvTag& operator[](size_t Index);
+    // The tags before Index are not asked for again.
+    void Release(size_t Index);
+
+private:
+    class TLexer;
+    std::unique_ptr<TLexer> FLexer;
+};
+
+// The whole document as one array, for tests and tools.
 TCvTagArray TokenizeMusicXML(TStream& Stream);
 
 } // namespace CvTypes

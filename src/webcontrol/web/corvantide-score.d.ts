@@ -58,6 +58,8 @@ export interface CorvantideScoreElement extends HTMLElement {
   // cannot be, keeping the score shown before.
   load(address: string): Promise<void>;
   readonly ready: Promise<void>;
+  // Plays through the chosen device of the context menu: a MIDI output of the
+  // browser, or the built-in synthesizer, which starts playing once it has loaded.
   Play(): void;
   Stop(): void;
   Print(): void;

@@ -10,6 +10,7 @@
 #include "score/model/UndoStep.h"
 #include "score/ui/QtCvWindow.h"
 #include "score/ui/QtLaneStrip.h"
+#include "shell/FileDialogs.h"
 #include "shell/MessageBlock.h"
 #include "shell/ProgramSettings.h"
 #include "TestSupport.h"
@@ -283,6 +284,18 @@ TEST(FileEditorSave, BackupsAreNumberedAndLimited)
     editor.MakeBackup((folder / "Song.v1.sfd").string());
     EXPECT_FALSE(fs::exists(folder / "Song.v1.v1.sfd"));
     FinalizeProgramSettings();
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileDialogs, FiltersBecomeNameFiltersWithBlankSeparatedPatterns)
+{
+    const std::vector<std::string> expected{"All scores (*.sfd *.mid)", "MIDI file (*.mid)", "Any (*)"};
+    EXPECT_EQ(TSaveDialog::NameFilters("All scores (*.sfd;*.mid)|*.sfd;*.mid|MIDI file|*.mid|Any|*"), expected);
+    EXPECT_TRUE(TSaveDialog::NameFilters("").empty());
+    EXPECT_TRUE(TSaveDialog::NameFilters("Odd entry without patterns").empty());
 }
 
 } // namespace

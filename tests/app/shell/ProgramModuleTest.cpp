@@ -7,6 +7,7 @@
 #include "controls/ECMenu.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
+#include "controls/ECPropertyView.h"
 #include "ModalAnswer.h"
 #include "platform/Midi.h"
 #include "score/model/Score.h"
@@ -741,6 +742,33 @@ TEST_F(MainWindow, ReopenListKeepsTwentyAndTheOpenDocumentsFirst)
     ASSERT_EQ(m.ReopenList().size(), 20u);
     EXPECT_EQ(m.ReopenList()[0].Path, a);
     EXPECT_NE(m.ReopenList()[0].Date, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Full screen hides every document's project tree and the palette area; back, both return.
+TEST_F(MainWindow, FullScreenHidesTheDocumentsTreesAndThePaletteArea)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const std::string a = NativeScore("Pitches.sfd"), b = NativeScore("Second.sfd");
+    TFProgramModule& m = Create();
+    std::string errors;
+    ASSERT_EQ(OpenCommandLineFiles(m, {a, b}, nullptr, errors), 2) << errors;
+    const int tools = m.IntSetting(psToolsHeight);
+    ASSERT_GT(tools, 0);
+    m.CBFullScreenClick();
+    for (TFFileEditor* e : m.Editors()) {
+        EXPECT_TRUE(e->PVTracks->isHidden());
+        EXPECT_TRUE(e->SBShowInstruments->isVisibleTo(e->PLeftHide));
+    }
+    EXPECT_EQ(m.IntSetting(psToolsHeight), 0);
+    EXPECT_EQ(Ini().ReadInteger("FFileEditor", "LeftPanel", -1), 0);
+    m.CBNormalScreenClick();
+    for (TFFileEditor* e : m.Editors()) EXPECT_FALSE(e->PVTracks->isHidden());
+    EXPECT_EQ(m.IntSetting(psToolsHeight), tools);
+    EXPECT_GT(Ini().ReadInteger("FFileEditor", "LeftPanel", -1), 0);
 }
 
 } // namespace

@@ -2,9 +2,13 @@
 
 #include "score/exchange/MusicXMLTokenizer.h"
 #include "score/exchange/MusicXMLNames.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -128,4 +132,56 @@ TEST(MusicXMLTokenizer, Encodings)
         ASSERT_FALSE(doc.Tags.empty()) << c.Bytes;
         EXPECT_EQ(doc.Tags.back().Text, c.Text) << c.Bytes;
     }
+}
+
+TEST(MusicXMLTokenizer, TheStreamHandsOutEachTagWhole)
+{
+    // Each tag as the stream hands it out, the ones before released, against
+    // the whole document read at once: the same tags, each text complete,
+    // but for the containers handed out at their start, whose text (the
+    // space between their children) stops there.
+    auto check = [](const std::vector<uint8_t>& Bytes, const std::string& Name) {
+        TMemoryStream whole(Bytes);
+        const TCvTagArray doc = TokenizeMusicXML(whole);
+        TMemoryStream stream(Bytes);
+        TCvTagStream tags(stream);
+        size_t i = 0;
+        for (; tags.Has(i); ++i) {
+            const TCvTag tag = tags[i];
+            tags.Release(i);
+            ASSERT_LT(i, doc.Tags.size()) << Name;
+            const TCvTag& expected = doc.Tags[i];
+            EXPECT_EQ(tag.Name, expected.Name) << Name << " #" << i;
+            EXPECT_EQ(tag.Level, expected.Level) << Name << " #" << i;
+            EXPECT_EQ(tag.IsAttribute, expected.IsAttribute) << Name << " #" << i;
+            if (!tag.IsAttribute && (tag.Name == "part" || tag.Name == "score-partwise"))
+                EXPECT_EQ(expected.Text.compare(0, tag.Text.size(), tag.Text), 0) << Name << " #" << i;
+            else
+                EXPECT_EQ(tag.Text, expected.Text) << Name << " #" << i << " " << tag.Name;
+        }
+        EXPECT_EQ(i, doc.Tags.size()) << Name;
+        EXPECT_FALSE(tags.Has(0)) << Name; // released
+    };
+    const char* documents[] = {
+        // Text after children, in leaves and containers.
+        "<?xml version='1.0'?><score-partwise> <part id='P1'> a<measure>b<note>c<d/>e</note>f</measure> g</part>"
+        "<part id='P2'><measure/></part></score-partwise>",
+        // Closing tags that close more than one element or none; a document cut short.
+        "<a><b><c>x</b>y<d/></x>z<e>w</a>",
+        "<score-partwise><part><measure><note>te",
+        // CDATA and references in the text of an element that closes late.
+        "<a><b>1<![CDATA[<2>]]>&amp;<c/>3</b></a>",
+    };
+    for (const char* d : documents) check(std::vector<uint8_t>(d, d + std::char_traits<char>::length(d)), d);
+
+    const std::filesystem::path folder = CvTest::CorpusFolder() / "musicxml";
+    CV_NEED_CORPUS(folder);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".xml" && entry.path().extension() != ".musicxml") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        check(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), entry.path().filename().string());
+        ++files;
+    }
+    EXPECT_GT(files, 50);
 }
