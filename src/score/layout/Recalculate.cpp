@@ -176,7 +176,9 @@ bool FormatAndLayOut(TCvScore& Score, int FromPage)
     } else {
         int firstPiece = 0, firstMeasure = 0;
         const auto& records = Score.PageRecords();
-        if (FromPage < Score.PageCount && FromPage < static_cast<int>(records.size())) {
+        // Nothing lies before page 0: its record may still begin where an
+        // earlier layout began, after a piece put back before it since.
+        if (FromPage > 0 && FromPage < Score.PageCount && FromPage < static_cast<int>(records.size())) {
             firstPiece = records[FromPage]->RestartPiece;
             firstMeasure = records[FromPage]->FirstMeasure;
         }

@@ -616,4 +616,24 @@ TEST(UndoRedo, UndoingAPieceTheCursorStandsInLeavesTheCursorInTheScore)
     }
 }
 
+TEST(UndoRedo, APieceBroughtBackBeforeTheOthersIsLaidOutAtOnce)
+{
+    // A separated piece is left alone when the first piece is deleted; the
+    // page records then begin at that piece. Undoing the deletion puts the
+    // first piece back before it, and the one recalculation lays it out.
+    TUndoScore t;
+    t.View.FCursorPage = 0;
+    t.Score.AddMusicalInsertion(400, -80);
+    ASSERT_EQ(t.Score.PieceCount(), 2);
+    const int pages = t.Score.PageCount;
+    const TBytes before = t.Saved();
+    t.Cursor(0, 0, 0, 0, 0, 0);
+    t.Score.DeletePiece();
+    ASSERT_EQ(t.Score.PieceCount(), 1);
+    t.Score.Undo(1);
+    EXPECT_EQ(t.Score.PageCount, pages);
+    EXPECT_EQ(t.Score.GetPiece(0)->MeasureCount, t.Score.GetPiece(0)->GetPart(0)->MeasureCount());
+    EXPECT_TRUE(t.Saved() == before);
+}
+
 } // namespace
