@@ -1,10 +1,18 @@
 #include "shell/ButtonGlyphs.h"
 
+#include "libraries/SymbolDescription.h"
 #include "libraries/Tones.h"
 #include "platform/SymbolFont.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/items/Arc.h"
+#include "score/model/items/Image.h"
+#include "score/model/items/Line.h"
+#include "score/model/items/Rectangle.h"
+#include "score/model/items/Text.h"
 #include "shell/Routins.h"
 
 #include <array>
+#include <cmath>
 
 namespace ProgramModule {
 
@@ -281,6 +289,151 @@ void DrawTimeSignatureGlyph(TCanvas& Canvas, const TRect& R, bool Grey, int Symb
     const std::string top = std::to_string(numerator), bottom = std::to_string(denominator);
     Canvas.TextOut(centre - Canvas.TextWidth(top) / 2, R.Top + 11, top);
     Canvas.TextOut(centre - Canvas.TextWidth(bottom) / 2, R.Top + 23, bottom);
+}
+
+namespace {
+
+// A stored coordinate (eighths of a pixel) at Scale percent, in pixels.
+int Scaled(int Value, int Scale) { return Value * Scale / 100 / 8; }
+
+TPenStyle PenStyleOf(int Byte) { return Byte >= 0 && Byte <= 4 ? static_cast<TPenStyle>(Byte) : psSolid; }
+TBrushStyle BrushStyleOf(int Byte) { return Byte >= 0 && Byte <= 7 ? static_cast<TBrushStyle>(Byte) : bsSolid; }
+
+void DrawSymbolText(TCanvas& Canvas, const TCvText& Text, bool Grey, int Scale)
+{
+    const int sizeByte = Text.GetU8(TextBlock::FontSize);
+    TFont font = Canvas.Font();
+    font.Name = Text.FontName().empty() ? "Arial" : Text.FontName();
+    font.SetSize((sizeByte == 0 ? 8 : sizeByte) * Scale / 100);
+    font.Style = Text.GetU8(TextBlock::FontStyle) & (fsBold | fsItalic | fsUnderline | fsStrikeOut);
+    font.Color = Grey ? clGray : static_cast<TColor>(Text.GetU32(TextBlock::Color));
+    const int angle = Text.GetU16(TextBlock::Angle);
+    font.Escapement = angle * 10;
+    Canvas.SetFont(font);
+    Canvas.SetBrushStyle(bsClear);
+    Canvas.SetTextAlign(taLeft | taTop);
+    const int x = Scaled(Text.GetI16(TextBlock::X), Scale);
+    const int y = Scaled(Text.GetI16(TextBlock::Y), Scale);
+    const int alignment = (Text.GetU8(TextBlock::Flags) >> 4) & 3;
+    const int step = Canvas.TextHeight("A");
+    const double a = angle * M_PI / 180;
+    int dy = 0;
+    for (const std::string& line : Text.Lines()) {
+        const int width = Canvas.TextWidth(line);
+        const int dx = alignment == 1 ? -width / 2 : alignment == 2 ? -width : 0;
+        if (angle == 0)
+            Canvas.TextOut(x + dx, y + dy, line);
+        else
+            Canvas.TextOut(x + static_cast<int>(std::lround(dx * std::cos(a) + dy * std::sin(a))),
+                           y + static_cast<int>(std::lround(-dx * std::sin(a) + dy * std::cos(a))), line);
+        dy += step;
+    }
+}
+
+void DrawSymbolPicture(TCanvas& Canvas, const TCvImage& Image)
+{
+    if (!Image.HasGraphic() || Image.GraphicData().empty()) return;
+    const auto& data = Image.GraphicData();
+    const int x = Image.GetI16(ImageBlock::X), y = Image.GetI16(ImageBlock::Y);
+    const TRect r{x, y, x + Image.GetI16(ImageBlock::Width), y + Image.GetI16(ImageBlock::Height)};
+    const uint8_t flags = Image.GetU8(ImageBlock::Flags);
+    const TSize natural = PictureSize(data.data(), data.size());
+    TRect target;
+    if (flags & 0x40)
+        target = r;
+    else if (flags & 0x80)
+        target = {(r.Left + r.Right - natural.cx) / 2, (r.Top + r.Bottom - natural.cy) / 2,
+                  (r.Left + r.Right + natural.cx) / 2, (r.Top + r.Bottom + natural.cy) / 2};
+    else
+        target = {r.Left, r.Top, r.Left + natural.cx, r.Top + natural.cy};
+    Canvas.StretchDraw(target, data);
+}
+
+// An end mark at End of a line whose other end is Other.
+void DrawEndMark(TCanvas& Canvas, int Mark, TPoint End, TPoint Other, double A)
+{
+    const double ux = (Other.X > End.X ? 1 : Other.X < End.X ? -1 : 0) * std::cos(A);
+    const double uy = (Other.Y > End.Y ? 1 : Other.Y < End.Y ? -1 : 0) * std::sin(A);
+    auto at = [&](double along, double across) {
+        return TPoint{End.X + static_cast<int>(std::lround(ux * along - uy * across)),
+                      End.Y + static_cast<int>(std::lround(uy * along + ux * across))};
+    };
+    switch (Mark) {
+    case 1: Canvas.Polygon({End, at(10, 3), at(10, -3)}); break;
+    case 2: Canvas.Ellipse(End.X - 3, End.Y - 3, End.X + 3, End.Y + 3); break;
+    case 3: Canvas.Polygon({End, at(5, 3), at(10, 0), at(5, -3)}); break;
+    default: break;
+    }
+}
+
+void DrawSymbolLine(TCanvas& Canvas, const TCvItem& Line, bool Grey, int Scale)
+{
+    const TPoint p1{Scaled(Line.GetI16(LineBlock::X1), Scale), Scaled(Line.GetI16(LineBlock::Y1), Scale)};
+    const TPoint p2{Scaled(Line.GetI16(LineBlock::X2), Scale), Scaled(Line.GetI16(LineBlock::Y2), Scale)};
+    Canvas.SetPen(
+        TPen{PassColor(Grey), Line.GetU8(LineBlock::Width), PenStyleOf(Line.GetU8(LineBlock::PenStyle)), pmCopy});
+    Canvas.MoveTo(p1.X, p1.Y);
+    Canvas.LineTo(p2.X, p2.Y);
+    Canvas.SetPenWidth(1);
+    const uint8_t marks = Line.GetU8(LineBlock::Arrows);
+    const int startMark = marks >> 4, endMark = marks & 15;
+    if (startMark == 0 && endMark == 0) return;
+    Canvas.SetBrush(TBrush{Grey ? clGray : static_cast<TColor>(Line.GetU32(LineBlock::Color)), bsSolid});
+    const double a = p1.X == p2.X ? M_PI / 2 : std::fabs(std::atan(double(p1.Y - p2.Y) / double(p1.X - p2.X)));
+    DrawEndMark(Canvas, startMark, p1, p2, a);
+    DrawEndMark(Canvas, endMark, p2, p1, a);
+}
+
+void DrawSymbolShape(TCanvas& Canvas, const TCvItem& Item, bool Grey, int Scale)
+{
+    const bool arc = Item.Kind() >= ikArc;
+    const size_t X = arc ? ArcBlock::X : RectangleBlock::X;
+    const int x = Scaled(Item.GetI16(X), Scale), y = Scaled(Item.GetI16(X + 2), Scale);
+    const TRect r{x, y, x + Scaled(Item.GetI16(X + 4), Scale), y + Scaled(Item.GetI16(X + 6), Scale)};
+    const size_t lineColor = arc ? ArcBlock::LineColor : RectangleBlock::LineColor;
+    const size_t penStyle = arc ? ArcBlock::PenStyle : RectangleBlock::PenStyle;
+    const size_t fillColor = arc ? ArcBlock::FillColor : RectangleBlock::FillColor;
+    const size_t fillStyle = arc ? ArcBlock::FillStyle : RectangleBlock::FillStyle;
+    Canvas.SetPen(
+        TPen{Grey ? clGray : static_cast<TColor>(Item.GetU32(lineColor)), 1, PenStyleOf(Item.GetU8(penStyle)), pmCopy});
+    Canvas.SetBrush(
+        TBrush{Grey ? clGray : static_cast<TColor>(Item.GetU32(fillColor)), BrushStyleOf(Item.GetU8(fillStyle))});
+    if (!arc) {
+        if (Item.Kind() == ikRectangle)
+            Canvas.Rectangle(r);
+        else
+            Canvas.Ellipse(r);
+        return;
+    }
+    const int x3 = Scaled(Item.GetI16(ArcBlock::StartX), Scale), y3 = Scaled(Item.GetI16(ArcBlock::StartY), Scale);
+    const int x4 = Scaled(Item.GetI16(ArcBlock::EndX), Scale), y4 = Scaled(Item.GetI16(ArcBlock::EndY), Scale);
+    if (Item.Kind() == ikArc)
+        Canvas.Arc(r.Left, r.Top, r.Right, r.Bottom, x3, y3, x4, y4);
+    else if (Item.Kind() == ikPie)
+        Canvas.Pie(r.Left, r.Top, r.Right, r.Bottom, x3, y3, x4, y4);
+    else
+        Canvas.Chord(r.Left, r.Top, r.Right, r.Bottom, x3, y3, x4, y4);
+}
+
+} // namespace
+
+void DrawUserSymbol(TCanvas& Canvas, const TCvSymbolDescription& Symbol, bool Grey, int Scale)
+{
+    TStateGuard guard(Canvas);
+    for (const TCvItem* item : Symbol.Items()) {
+        switch (item->Kind()) {
+        case ikText: DrawSymbolText(Canvas, static_cast<const TCvText&>(*item), Grey, Scale); break;
+        case ikImage: DrawSymbolPicture(Canvas, static_cast<const TCvImage&>(*item)); break;
+        case ikLine: DrawSymbolLine(Canvas, *item, Grey, Scale); break;
+        case ikRectangle:
+        case ikEllipse:
+        case ikArc:
+        case ikPie:
+        case ikSegment: DrawSymbolShape(Canvas, *item, Grey, Scale); break;
+        default: continue;
+        }
+        Canvas.SetPenStyle(psSolid);
+    }
 }
 
 } // namespace ProgramModule

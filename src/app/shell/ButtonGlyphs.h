@@ -4,6 +4,7 @@
 
 #include <string>
 
+class TCvSymbolDescription;
 class TCvTones;
 
 // The small pictures on palette, chooser and dialog buttons: braces and
@@ -29,6 +30,11 @@ void DrawKeySignatureGlyph(TCanvas& Canvas, const TRect& R, bool Grey, int Offse
 // TimeSignature: numerator in the high byte, denominator in the low byte.
 // SymbolKind 1 shows the common-time sign, 2 the cut-time sign where they apply.
 void DrawTimeSignatureGlyph(TCanvas& Canvas, const TRect& R, bool Grey, int SymbolKind, int TimeSignature);
+
+// The drawing elements of a user symbol (texts, pictures, lines, rectangles,
+// ellipses, arcs, pies, chords) in list order, at Scale percent; a picture
+// keeps its stored rectangle.
+void DrawUserSymbol(TCanvas& Canvas, const TCvSymbolDescription& Symbol, bool Grey, int Scale);
 
 // The name of a built-in key code (0-7, 11-17) for the major or the minor
 // reading; empty for other codes.

@@ -1,13 +1,21 @@
 #include "shell/ButtonGlyphs.h"
 
+#include "libraries/SymbolDescription.h"
 #include "libraries/Tones.h"
 #include "platform/FixedFontMetrics.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/RecordingCanvas.h"
 #include "platform/SymbolFont.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/items/Arc.h"
+#include "score/model/items/Image.h"
+#include "score/model/items/Line.h"
+#include "score/model/items/Rectangle.h"
+#include "score/model/items/Text.h"
 #include "shell/Routins.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 
@@ -344,6 +352,150 @@ TEST(ButtonGlyphs, AccoladesAndTheGreyPass)
     }
 }
 
+// A small symbol: a text, a picture, a line with an arrow head at its end and a
+// dot at its start, a filled rectangle, an ellipse and a pie (coordinates in eighths).
+void FillSymbol(TCvSymbolDescription& Symbol)
+{
+    auto* text = new TCvText(&Symbol);
+    text->PutI16(TextBlock::X, 160);
+    text->PutI16(TextBlock::Y, 16);
+    text->PutU8(TextBlock::FontSize, 12);
+    text->PutU8(TextBlock::Flags, 1 << 4); // centred
+    text->PutU32(TextBlock::Color, clBlue);
+    text->Lines() = {"Ab", "Cde"};
+    Symbol.AddItem(text);
+
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "BMP");
+    auto* image = new TCvImage(&Symbol);
+    image->PutI16(ImageBlock::X, 30);
+    image->PutI16(ImageBlock::Y, 2);
+    image->PutI16(ImageBlock::Width, 10);
+    image->PutI16(ImageBlock::Height, 8);
+    image->SetGraphic(gcBitmap, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    Symbol.AddItem(image);
+
+    auto* line = new TCvLine(&Symbol);
+    line->PutI16(LineBlock::X1, 16);
+    line->PutI16(LineBlock::Y1, 320);
+    line->PutI16(LineBlock::X2, 336);
+    line->PutI16(LineBlock::Y2, 320);
+    line->PutU8(LineBlock::Arrows, 0x21); // a dot at the start, an arrow head at the end
+    line->PutU8(LineBlock::Width, 2);
+    line->PutU8(LineBlock::PenStyle, psDash);
+    line->PutU32(LineBlock::Color, clRed);
+    Symbol.AddItem(line);
+
+    auto* rectangle = new TCvRectangle(&Symbol);
+    rectangle->PutI16(RectangleBlock::X, 160);
+    rectangle->PutI16(RectangleBlock::Y, 160);
+    rectangle->PutI16(RectangleBlock::Width, 96);
+    rectangle->PutI16(RectangleBlock::Height, 64);
+    rectangle->PutU32(RectangleBlock::LineColor, clBlack);
+    rectangle->PutU32(RectangleBlock::FillColor, clLime);
+    rectangle->PutU8(RectangleBlock::FillStyle, bsSolid);
+    Symbol.AddItem(rectangle);
+
+    auto* ellipse = new TCvRectangle(&Symbol);
+    ellipse->SetKind(ikEllipse);
+    ellipse->PutI16(RectangleBlock::X, 16);
+    ellipse->PutI16(RectangleBlock::Y, 160);
+    ellipse->PutI16(RectangleBlock::Width, 96);
+    ellipse->PutI16(RectangleBlock::Height, 96);
+    ellipse->PutU8(RectangleBlock::PenStyle, psDot);
+    ellipse->PutU8(RectangleBlock::FillStyle, bsClear);
+    Symbol.AddItem(ellipse);
+
+    auto* pie = new TCvArc(&Symbol);
+    pie->SetKind(ikPie);
+    pie->PutI16(ArcBlock::X, 272);
+    pie->PutI16(ArcBlock::Y, 160);
+    pie->PutI16(ArcBlock::Width, 96);
+    pie->PutI16(ArcBlock::Height, 96);
+    pie->PutI16(ArcBlock::StartX, 368);
+    pie->PutI16(ArcBlock::StartY, 208);
+    pie->PutI16(ArcBlock::EndX, 320);
+    pie->PutI16(ArcBlock::EndY, 160);
+    pie->PutU32(ArcBlock::FillColor, clBlue);
+    Symbol.AddItem(pie);
+}
+
+TEST(ButtonGlyphs, UserSymbolsScaleAllButTheirPictures)
+{
+    TCvSymbolDescription symbol;
+    FillSymbol(symbol);
+    for (int scale : {100, 50}) {
+        auto px = [&](int eighths) { return eighths * scale / 100 / 8; };
+        TFixedFontMetrics metrics;
+        TRecordingCanvas canvas(&metrics);
+        DrawUserSymbol(canvas, symbol, false, scale);
+        const auto texts = canvas.Find("TextOut");
+        ASSERT_EQ(texts.size(), 2u) << scale;
+        EXPECT_EQ(texts[0]->Font.Height, -MulDiv(12 * scale / 100, texts[0]->Font.PixelsPerInch, 72)) << scale;
+        EXPECT_EQ(texts[0]->Font.Color, clBlue);
+        EXPECT_EQ(texts[0]->Brush.Style, bsClear);
+        const int step = metrics.GetTextMetrics(texts[0]->Font).Height;
+        for (size_t i = 0; i < 2; ++i) {
+            const int width = metrics.TextWidth(texts[i]->Font, texts[i]->Text);
+            EXPECT_EQ(texts[i]->Args, (std::vector<int>{px(160) - width / 2, px(16) + static_cast<int>(i) * step}))
+                << scale << " line " << i;
+        }
+        const auto pictures = canvas.Find("StretchDraw");
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(pictures[0]->Args, (std::vector<int>{30, 2, 36, 6})) << "natural size at the stored place";
+
+        const auto lines = canvas.Find("LineTo");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]->PenPos, (TPoint{px(16), px(320)}));
+        EXPECT_EQ(lines[0]->Args, (std::vector<int>{px(336), px(320)}));
+        EXPECT_EQ(lines[0]->Pen.Width, 2);
+        EXPECT_EQ(lines[0]->Pen.Color, clBlack);
+        EXPECT_EQ(lines[0]->Pen.Style, psDash);
+        // The start dot and the end's arrow head pointing back along the line.
+        const auto dots = canvas.Find("Ellipse");
+        ASSERT_EQ(dots.size(), 2u);
+        EXPECT_EQ(dots[0]->Args, (std::vector<int>{px(16) - 3, px(320) - 3, px(16) + 3, px(320) + 3}));
+        EXPECT_EQ(dots[0]->Brush.Color, clRed);
+        const auto polygons = canvas.Find("Polygon");
+        ASSERT_EQ(polygons.size(), 1u);
+        const int ex = px(336), ey = px(320);
+        EXPECT_EQ(polygons[0]->Points, (std::vector<TPoint>{{ex, ey}, {ex - 10, ey - 3}, {ex - 10, ey + 3}}));
+        EXPECT_EQ(polygons[0]->Pen.Width, 1);
+
+        const auto rectangles = canvas.Find("Rectangle");
+        ASSERT_EQ(rectangles.size(), 1u);
+        EXPECT_EQ(rectangles[0]->Args, (std::vector<int>{px(160), px(160), px(160) + px(96), px(160) + px(64)}));
+        EXPECT_EQ(rectangles[0]->Brush.Color, clLime);
+        EXPECT_EQ(dots[1]->Pen.Style, psDot);
+        EXPECT_EQ(dots[1]->Brush.Style, bsClear);
+        const auto pies = canvas.Find("Pie");
+        ASSERT_EQ(pies.size(), 1u);
+        EXPECT_EQ(pies[0]->Args,
+                  (std::vector<int>{px(272), px(160), px(272) + px(96), px(160) + px(96), px(368), px(208), px(320),
+                                    px(160)}));
+        EXPECT_EQ(pies[0]->Pen.Style, psSolid) << "the dotted ellipse's pen style does not carry over";
+        EXPECT_EQ(canvas.Pen().Style, psSolid);
+    }
+    // The grey pass draws every mark in grey.
+    TRecordingCanvas grey;
+    DrawUserSymbol(grey, symbol, true, 100);
+    for (const TCanvasCall& call : grey.Calls()) {
+        if (call.Name == "TextOut") {
+            EXPECT_EQ(call.Font.Color, clGray);
+        }
+        if (call.Name == "Rectangle" || call.Name == "Pie" || call.Name == "Polygon") {
+            EXPECT_EQ(call.Brush.Color, clGray) << call.Name;
+        }
+        if (call.Name == "LineTo" || call.Name == "Rectangle") {
+            EXPECT_EQ(call.Pen.Color, clGray) << call.Name;
+        }
+    }
+}
+
 // Dark pixels of an image within a rectangle.
 int Ink(const QImage& Image, const QRect& R)
 {
@@ -388,6 +540,32 @@ TEST(ButtonGlyphs, Pictures)
     }
     QDir().mkpath(CV_TEST_OUTPUT_DIR "/app");
     ASSERT_TRUE(image.save(CV_TEST_OUTPUT_DIR "/app/button-glyphs.png"));
+
+    // A user symbol at 100 and at 50 percent, side by side.
+    TCvSymbolDescription symbol;
+    FillSymbol(symbol);
+    QImage symbols(100, 50, QImage::Format_RGB32);
+    symbols.fill(Qt::white);
+    {
+        TQtCanvas canvas(&symbols);
+        DrawUserSymbol(canvas, symbol, false, 100);
+        canvas.SetViewportOrg({50, 0});
+        DrawUserSymbol(canvas, symbol, false, 50);
+    }
+    ASSERT_TRUE(symbols.save(CV_TEST_OUTPUT_DIR "/app/user-symbol-glyphs.png"));
+    auto count = [&](QRgb Colour, const QRect& R) {
+        int n = 0;
+        for (int y = R.top(); y <= R.bottom(); ++y)
+            for (int x = R.left(); x <= R.right(); ++x)
+                if (symbols.pixel(x, y) == Colour) ++n;
+        return n;
+    };
+    // The green inside of the framed rectangle: 12 x 8 at full size, 6 x 4 at half size.
+    EXPECT_EQ(count(qRgb(0, 255, 0), QRect(0, 0, 50, 50)), 10 * 6);
+    EXPECT_EQ(count(qRgb(0, 255, 0), QRect(50, 0, 50, 50)), 4 * 2);
+    // The red picture keeps its 6 x 4 pixels at both sizes.
+    EXPECT_EQ(count(qRgb(255, 0, 0), QRect(28, 0, 12, 10)), 24);
+    EXPECT_EQ(count(qRgb(255, 0, 0), QRect(78, 0, 12, 10)), 24);
 
     // The G clef reaches above the staff's first line (y 13) and below its last (y 37).
     EXPECT_GT(Ink(image, QRect(W + 2, 2, 14, 10)), 3);
