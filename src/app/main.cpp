@@ -54,6 +54,7 @@ int main(int argc, char** argv)
             ProgramModule::ReleaseSplash();
             throw;
         }
+        InstallNewCommand(*main);
         std::string errors;
         const int opened = OpenCommandLineFiles(*main, arguments, midi.get(), errors);
         if (!errors.empty()) std::fputs(errors.c_str(), stderr);

@@ -6,6 +6,8 @@
 #include "score/model/TimbreNames.h"
 #include "shell/BrevantInterface.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 
 #include <array>
@@ -142,6 +144,16 @@ QMenu* ShowTimbres(QWidget* Owner, QWidget* Button, uint8_t Current, std::functi
         }
     }
     return Show(menu, Button);
+}
+
+bool AskName(QWidget* Owner, std::string& Name)
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(Owner, "Name", QString(), QLineEdit::Normal, QString::fromStdString(Name), &ok);
+    if (!ok) return false;
+    Name = text.toStdString();
+    return true;
 }
 
 } // namespace Choosers

@@ -20,6 +20,9 @@ QMenu* ShowClefs(QWidget* Owner, QWidget* Button, uint8_t Current, std::function
 QMenu* ShowGuitars(QWidget* Owner, QWidget* Button, std::function<void(int Index)> Chosen);
 QMenu* ShowTimbres(QWidget* Owner, QWidget* Button, uint8_t Current, std::function<void(uint8_t Program)> Chosen);
 
+// A modal name dialog ("Name") preset with Name; false when cancelled.
+bool AskName(QWidget* Owner, std::string& Name);
+
 // Names of clef codes 1..15 and of the built-in key codes; empty for others.
 std::string ClefName(int Code);
 std::string KeyName(int Code, bool Minor = false);

@@ -414,6 +414,12 @@ void TFSectionForm::FillTransports()
     CBTransport->setCurrentIndex(0);
 }
 
+void TFSectionForm::ForgetTree()
+{
+    ForgetNodes(Section());
+    TVParts->clear();
+}
+
 void TFSectionForm::keyPressEvent(QKeyEvent* Event)
 {
     if (Event->key() == Qt::Key_Escape) {
@@ -556,6 +562,52 @@ void TFSectionForm::SaveBounds() const
 {
     if (TIniFile* ini = ProgramSettings())
         ini->WriteString(SettingsSection(), "Bounds", BoundsToText({x(), y(), width(), height()}));
+}
+
+void TFSectionForm::BuildSample(const std::function<void()>& WhileBusy)
+{
+    TIniFile* ini = ProgramSettings();
+    const std::string s = SettingsSection();
+    auto read = [&](const char* Key, int Default) { return ini ? ini->ReadInteger(s, Key, Default) : Default; };
+    CvSimple.BeginUpdate();
+    try {
+        Busy([&] {
+            ForgetTree();
+            CvSimple.ClearPieces();
+            TCvPiece* piece = CvSimple.AddPiece();
+            Bytes::PutI16(&piece->Block()[TCvPiece::TSettings::SeparatedX], 500);
+            Bytes::PutI16(&piece->Block()[TCvPiece::TSettings::SeparatedY], 700);
+            piece->SetTempo(60);
+            UDTempo->setValue(60);
+            CBAuftakt->setChecked(false);
+            piece->SetPickup(4);
+            UDAufTaktNotes->setValue(0);
+            CBAuftaktSize->setCurrentIndex(CBAuftaktSize->findText("4"));
+            const bool sizeUse = ini ? ini->ReadBool(s, "SizeUse", true) : true;
+            CBTimeSignature->setChecked(sizeUse);
+            int word = read("Size", 1028);
+            const int symbol = read("SizeStyle", 0);
+            if ((word >> 8 & 0xFF) == 0 || (word >> 8 & 0xFF) > 20) word = (4 << 8) | (word & 0xFF);
+            if (const int d = word & 0xFF; d != 2 && d != 4 && d != 8 && d != 16) word = (word & 0xFF00) | 4;
+            ShowTimeSignature(static_cast<uint16_t>(word), static_cast<uint8_t>(symbol));
+            BuildColumn(piece, static_cast<uint16_t>(word), static_cast<uint8_t>(symbol), sizeUse);
+            UpdateSymbolButtons();
+            if (TCvColumn* column = piece->GetColumn(0)) {
+                TCvItem* numbers = NewMark(ikMeasureNumber, column);
+                numbers->PutU16(MarkBlock::Length, 1);
+                numbers->PutU8(MarkBlock::Flags, static_cast<uint8_t>(DialogServices::NumberStyle()));
+            }
+            BuildFirstPart(piece, ini, s);
+            WhileBusy();
+        });
+    } catch (...) {
+        CvSimple.EndUpdate();
+        throw;
+    }
+    CvSimple.EndUpdate();
+    UpdatePartNames();
+    TVParts->expandAll();
+    TVPartsChange();
 }
 
 // ---- Time signature and upbeat ----
@@ -1067,8 +1119,7 @@ void TFSectionForm::ApplyInstruments(const std::vector<const TCvInstrumentDescri
     CvSimple.BeginUpdate();
     ++FBusy;
     try {
-        ForgetNodes(piece);
-        TVParts->clear();
+        ForgetTree();
         piece->ClearParts();
         std::string group;
         int channel = 0;

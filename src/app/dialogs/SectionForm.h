@@ -154,6 +154,8 @@ protected:
     // Places a pop-up under the button that opens it.
     virtual void PlacePopup(QWidget* Button, QWidget* Popup);
     void FillTransports();
+    // Empties the tree; the objects forget their nodes.
+    void ForgetTree();
     std::string Message(int Index) const;
 
     // Items of the sample.
@@ -164,6 +166,11 @@ protected:
     // Column 0 with the time signature of Word and Symbol (when checked) and the measure numbering.
     void BuildColumn(TCvPiece* Piece, uint16_t Word, uint8_t Symbol, bool TimeSignature);
     void ShowTimeSignature(uint16_t Word, uint8_t Symbol);
+    // Builds the sample section from the layout keys of the settings section:
+    // one part at tempo 60 without upbeat; WhileBusy runs before the busy flag
+    // is cleared and the sample's bracket closes, then the part names, the
+    // tree and the panel follow.
+    void BuildSample(const std::function<void()>& WhileBusy);
     // Writes the layout keys shared by both forms into Section.
     void SaveLayout(TIniFile& Ini, const std::string& Section) const;
     // Restores left and top (and the size when Size) from the "Bounds" key.

@@ -127,7 +127,7 @@ void MakeTemplate(TECFormDesigner& Designer, int Kind)
 std::vector<std::string> Topics;
 THelperWindow* Helper = nullptr;
 THelperWindowFactory HelperFactory = nullptr;
-bool LessonRunning = false;
+bool LessonIsRunning = false;
 
 } // namespace
 
@@ -173,12 +173,13 @@ void PlacePopupUnder(QWidget* Control, QWidget* Popup)
 
 void SetHelperWindowFactory(THelperWindowFactory Factory) { HelperFactory = Factory; }
 void SetHelperWindow(THelperWindow* Window) { Helper = Window; }
-void SetLessonRunning(bool Running) { LessonRunning = Running; }
+void SetLessonRunning(bool Running) { LessonIsRunning = Running; }
+bool LessonRunning() { return LessonIsRunning; }
 const std::vector<std::string>& HelperTopics() { return Topics; }
 
 void SetHelperTopics(const std::vector<std::string>& Names, bool Recreate, int Left, int Top, int Width, int Height)
 {
-    if (LessonRunning) return;
+    if (LessonIsRunning) return;
     Topics = Names;
     if (!Helper) return;
     if (Recreate && HelperFactory) Helper = HelperFactory(true);

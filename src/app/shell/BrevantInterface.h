@@ -45,6 +45,7 @@ void SetHelperWindowFactory(THelperWindowFactory Factory);
 void SetHelperWindow(THelperWindow* Window);
 // While true, the topics do not change (a lesson runs).
 void SetLessonRunning(bool Running);
+bool LessonRunning();
 
 // The helper window's topic list.
 const std::vector<std::string>& HelperTopics();

@@ -1,6 +1,35 @@
 #include "shell/CommandLine.h"
 
+#include "controls/Action.h"
+#include "dialogs/NewComposition.h"
+#include "dialogs/NewPiece.h"
+#include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
+
+#include <memory>
+
+bool NewDocumentFromWizard(TFProgramModule& Main)
+{
+    const bool made = NewScoreFromWizard(
+        [&](const TCvScore& Sample) {
+            auto editor = std::make_unique<TFFileEditor>();
+            editor->CvScore.Assign(Sample);
+            Main.AddDocumentTab(editor.release());
+        },
+        &Main);
+    Main.UpdateActionStates();
+    return made;
+}
+
+void InstallNewCommand(TFProgramModule& Main)
+{
+    if (TCustomAction* action = Main.Action("ANew"))
+        action->SetOnExecute([&Main](TObject*) { NewDocumentFromWizard(Main); });
+    if (TCustomAction* action = Main.Action("AAddPiece"))
+        action->SetOnExecute([&Main](TObject*) {
+            if (TFFileEditor* editor = Main.GetActiveEditor()) AddSectionFromDialog(editor->CvScore, &Main);
+        });
+}
 
 int OpenCommandLineFiles(TFProgramModule& Main, const std::vector<std::string>& Arguments, TMidiDevices* Devices,
                          std::string& Errors)

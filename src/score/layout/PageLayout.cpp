@@ -554,6 +554,7 @@ void TCvPageLayouter::FinishSystem()
 {
     Justify();
     LyricLines();
+    StackTexts();
     RowPlacement();
     Spanners();
     ++FPage->SystemCount;
@@ -641,6 +642,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
         }
         separated->MeasureCount = I;
         LyricLines();
+        StackTexts();
         RowPlacement();
         const int half = Rnd(Interval * 8 * 96 / 254 / 2);
         FSystem->Top = separated->SeparatedY() - half;

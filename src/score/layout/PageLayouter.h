@@ -185,6 +185,9 @@ private:
     // the staff until their syllables clear the notes, stems and marks of
     // their staff.
     void LyricLines();
+    // Texts and dynamic letters of a staff that meet an earlier one (from
+    // the left) or a lyric of the system move away from the staff until clear.
+    void StackTexts();
     void VerticalJustify();
     void HiddenRowGeometry();
 

@@ -2,6 +2,8 @@
 #include "score/layout/PlacedItems.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/items/Liga.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -231,6 +233,61 @@ void TCvPageLayouter::LyricLines()
             TRect& b = s.Element->Box;
             b.Top += side == 0 ? shift : -shift;
             b.Bottom += side == 0 ? shift : -shift;
+        }
+    }
+}
+
+void TCvPageLayouter::StackTexts()
+{
+    struct TText {
+        TCvCalcItem* Element;
+        int Row, Left, Right;
+        bool Moves;
+    };
+    std::vector<TText> texts;
+    for (int m = 0; m < FSystem->MeasureCount && m < static_cast<int>(FSystem->Measures.size()); ++m) {
+        TCvMeasureLayout* record = FSystem->Measures[m];
+        if (!record) continue;
+        const int n = std::min<int>(record->Length, record->SlotCapacity());
+        for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
+            TCvCalcItem& e = *record->CalcItems[k];
+            if (e.Role != prItem || !e.Item || e.Box.Bottom <= e.Box.Top || e.Box.Right <= 0) continue;
+            const TCvItem& item = *e.Item;
+            const int kind = item.Kind();
+            const int sub = item.GetU8(MarkBlock::Value);
+            const bool moves = (kind == ikDynamic && sub != 50 && sub != 51) ||
+                (kind == ikInscription && item.GetI16(LyricBlock::Rotation) == 0 && e.Flags != 1);
+            if (!moves && kind != ikLyric) continue;
+            const int t = std::clamp(CvPlaced::Position(item), 0, std::max(n - 1, 0));
+            const int x = record->Left + (n > 0 ? record->Slots[t] : 0) + e.Box.Left;
+            texts.push_back({&e, e.FirstRow, x, x + e.Box.Right, moves});
+        }
+    }
+    std::stable_sort(texts.begin(), texts.end(), [](const TText& A, const TText& B) { return A.Left < B.Left; });
+    const int middle = 2 * LineSpace8;
+    const int clearance = LineSpace8 / 4;
+    for (size_t k = 0; k < texts.size(); ++k) {
+        const TText& t = texts[k];
+        if (!t.Moves) continue;
+        TRect& b = t.Element->Box;
+        const bool above = (b.Top + b.Bottom) / 2 < middle;
+        auto meets = [&](const TText& o) {
+            const TRect& c = o.Element->Box;
+            return o.Row == t.Row && o.Left < t.Right && t.Left < o.Right && c.Top < b.Bottom + clearance &&
+                b.Top < c.Bottom + clearance;
+        };
+        // What stands left of it, and every syllable.
+        for (bool again = true; again;) {
+            again = false;
+            for (size_t j = 0; j < texts.size(); ++j) {
+                const TText& o = texts[j];
+                if (j == k || (o.Moves && j > k) || !meets(o)) continue;
+                const TRect& c = o.Element->Box;
+                const int dy = above ? c.Top - clearance - b.Bottom : c.Bottom + clearance - b.Top;
+                b.Top += dy;
+                b.Bottom += dy;
+                again = true;
+            }
         }
     }
 }

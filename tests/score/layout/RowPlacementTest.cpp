@@ -252,3 +252,52 @@ TEST(RowPlacement, LyricLinesMoveAsAWholeClearOfTheNotes)
             }
     }
 }
+
+// Texts wider than the room to the next one, at other time positions, stack
+// away from the staff instead of overprinting; a dynamic meeting a text moves
+// below it. What stands further left stays.
+TEST(RowPlacement, TextsOfAStaffStackAwayFromItWhereTheyMeet)
+{
+    struct TCase {
+        const char* What;
+        int FirstKind, SecondKind;
+        int FirstY, SecondY;
+        bool Above;
+    };
+    const TCase cases[] = {
+        {"two texts above", ikInscription, ikInscription, -200, -190, true},
+        {"two texts below", ikInscription, ikInscription, 300, 290, false},
+        {"a dynamic on a text", ikInscription, ikDynamic, 300, 330, false},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        t.Score.Page()->SetDimension(TCvPage::diHeight, 297);
+        t.Score.Page()->SetDimension(TCvPage::diTopMargin, 60);
+        for (int k = 0; k < 4; ++k) t.Note(0, 128 * k, 128, 35);
+        auto add = [&](int Kind, int Position, int Y) -> TCvItem* {
+            if (Kind == ikDynamic) {
+                TCvMark* mark = t.Mark(0, ikDynamic, Position, 3);
+                mark->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(Y));
+                return mark;
+            }
+            auto* text = static_cast<TCvLyric*>(t.Add(0, static_cast<uint8_t>(Kind), Position, 0));
+            text->Lines() = {"a text wider than a quarter"};
+            text->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(Y));
+            return text;
+        };
+        TCvItem* first = add(c.FirstKind, 0, c.FirstY);
+        TCvItem* second = add(c.SecondKind, 128, c.SecondY);
+        t.FormatMeasures();
+        const TRect formatted = first->Placement()->Box;
+        t.Format();
+        const TRect& a = first->Placement()->Box;
+        const TRect& b = second->Placement()->Box;
+        EXPECT_EQ(a.Top - first->Placement()->Row->TopLine, formatted.Top) << c.What;
+        ASSERT_TRUE(a.Left < b.Right && b.Left < a.Right) << c.What << ": the case overlaps in x";
+        EXPECT_FALSE(a.Top < b.Bottom && b.Top < a.Bottom) << c.What;
+        if (c.Above)
+            EXPECT_LT(b.Bottom, a.Top) << c.What;
+        else
+            EXPECT_GT(b.Top, a.Bottom) << c.What;
+    }
+}

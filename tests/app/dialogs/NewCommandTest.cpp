@@ -1,0 +1,61 @@
+#include "DialogFixture.h"
+
+#include "controls/Action.h"
+#include "dialogs/NewComposition.h"
+#include "dialogs/NewPiece.h"
+#include "score/model/Page.h"
+#include "shell/CommandLine.h"
+#include "shell/FileEditor.h"
+#include "shell/ProgramModule.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+
+using namespace DialogTest;
+
+namespace {
+
+class NewCommand : public TDialogFixture {};
+
+// Runs Answer on the modal dialog of type T once it is shown.
+template <class T> void WhenShown(const std::function<void(T&)>& Answer)
+{
+    QTimer::singleShot(0, [Answer] {
+        auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        Answer(*dialog);
+    });
+}
+
+TEST_F(NewCommand, NewOpensTheWizardsScoreInATabAndAddSectionAddsOne)
+{
+    TFProgramModule main;
+    InstallNewCommand(main);
+    WhenShown<TFNewComposition>([](TFNewComposition& Wizard) { Wizard.BBCancel->click(); });
+    main.Action("ANew")->Execute();
+    EXPECT_EQ(main.DocumentCount(), 0);
+
+    WhenShown<TFNewComposition>([](TFNewComposition& Wizard) {
+        Wizard.AddSelected();
+        Wizard.BBOk->click();
+    });
+    main.Action("ANew")->Execute();
+    ASSERT_EQ(main.DocumentCount(), 1);
+    TFFileEditor* editor = main.GetActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    TCvScore& score = editor->CvScore;
+    ASSERT_EQ(score.PieceCount(), 1);
+    EXPECT_EQ(score.GetPiece(0)->PartCount(), 2);
+    EXPECT_EQ(ItemsOf(&score, ikPageMark).size(), 1u);
+    EXPECT_EQ(score.Page()->PaperSize(), A4);
+
+    WhenShown<TFNewPiece>([](TFNewPiece& Dialog) { Dialog.BBOk->click(); });
+    main.Action("AAddPiece")->Execute();
+    EXPECT_EQ(score.PieceCount(), 2);
+    EXPECT_EQ(score.GetUndoCount(), 1);
+}
+
+} // namespace

@@ -1,0 +1,379 @@
+#include "DialogFixture.h"
+
+#include "controls/SpeedButton.h"
+#include "dialogs/NewComposition.h"
+#include "libraries/Template.h"
+#include "platform/Stream.h"
+#include "score/model/items/PageMark.h"
+#include "score/model/items/Text.h"
+#include "score/model/Page.h"
+#include "score/model/Voice.h"
+#include "shell/BrevantInterface.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+using namespace DialogTest;
+
+namespace {
+
+class NewScore : public TDialogFixture {
+protected:
+    std::unique_ptr<TFNewComposition> Open()
+    {
+        auto d = std::make_unique<TFNewComposition>();
+        d->AskReplace = [this](const std::string&, const std::string& Text) {
+            Asked = Text;
+            return Replace;
+        };
+        d->AskTemplateName = [this](std::string& Name) {
+            Name = TypedName;
+            return true;
+        };
+        return d;
+    }
+    std::vector<uint8_t> FileBytes(const std::filesystem::path& Path)
+    {
+        std::ifstream in(Path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    void WriteFile(const std::filesystem::path& Path, const std::vector<uint8_t>& Bytes)
+    {
+        std::filesystem::create_directories(Path.parent_path());
+        std::ofstream out(Path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+    }
+
+    std::string Asked;
+    bool Replace = false;
+    std::string TypedName = "Mine";
+};
+
+TCvPiece& SectionOf(TFNewComposition& D) { return *D.Section(); }
+
+// The default score as a template: header, no title or author, one part of one
+// staff, and the 22 settings fields.
+std::vector<uint8_t> DefaultTemplate()
+{
+    TMemoryStream s;
+    s.WriteU8(252);
+    s.WriteU16(21);
+    for (char c : std::string("Brevant template file")) s.WriteU8(static_cast<uint8_t>(c));
+    s.WriteU16(1027);
+    s.WriteU16(25);
+    s.WriteU16(0);
+    s.WriteU16(0);
+    s.WriteU16(1);                                      // parts
+    s.WriteU16(6);                                      // part fields
+    s.WriteU16(0);                                      // name
+    s.WriteU16(0);                                      // brief name
+    s.WriteU8(0);                                       // timbre
+    s.WriteU8(0);                                       // key
+    s.WriteU16(1);                                      // staves
+    s.WriteU16(4);                                      // staff fields
+    s.WriteU8(1);                                       // clef
+    s.WriteU16(1);                                      // voices
+    s.WriteU16(5);                                      // lines
+    s.WriteU8(0);                                       // tablature
+    s.WriteU16(0);                                      // accolades
+    for (int v : {60, 4, 1}) s.WriteI32(v);             // tempo, numerator, size entry "4"
+    s.WriteU8(0);                                       // upbeat
+    for (int v : {0, 1, 12, 100, 12, 2}) s.WriteI32(v); // upbeat notes, size, interval, scale, spacing, join
+    s.WriteU8(1);
+    s.WriteU8(1);
+    for (int v : {9, 10, 10, 10, 10, 210, 297}) s.WriteI32(v); // A4, margins, width, length
+    s.WriteU8(1);                                              // portrait
+    s.WriteI32(0);                                             // millimetres
+    s.WriteU8(0);                                              // part names
+    return std::vector<uint8_t>(s.Memory(), s.Memory() + s.GetSize());
+}
+
+TEST_F(NewScore, AFirstStartGivesTheDefaultScoreAndItsTemplateBytes)
+{
+    auto d = Open();
+    TCvPiece& piece = SectionOf(*d);
+    TCvPage& page = *d->CvSimple.Page();
+    ASSERT_EQ(piece.PartCount(), 1);
+    TCvPart& part = *piece.GetPart(0);
+    ASSERT_EQ(part.StaffCount(), 1);
+    EXPECT_EQ(part.GetStaff(0)->VoiceCount(), 1);
+    EXPECT_EQ(part.GetStaff(0)->LineCount(), 5);
+    EXPECT_EQ(TFSectionForm::StaffClef(part.GetStaff(0)), 1);
+    EXPECT_EQ(ItemsOf(piece.GetColumn(0), ikTimeSignature)[0]->GetU16(MarkBlock::Length), 1028);
+    EXPECT_EQ(piece.Tempo(), 60);
+    EXPECT_EQ(piece.Pickup(), 4);
+    EXPECT_EQ(page.PaperSize(), A4);
+    EXPECT_EQ(page.Orientation(), poPortrait);
+    EXPECT_DOUBLE_EQ(page.GetDimension(TCvPage::diLeftMargin), 10);
+    EXPECT_DOUBLE_EQ(page.GetDimension(TCvPage::diInterval), 12);
+    EXPECT_EQ(d->CvSimple.AutoJoin(), 2);
+    EXPECT_EQ(d->CvSimple.HorzAlign(), 1);
+    EXPECT_EQ(d->CvSimple.VertAlign(), 1);
+    EXPECT_TRUE(d->RBEvenly->isChecked());
+    EXPECT_EQ(d->CvSimple.Align(), 12);
+    EXPECT_EQ(d->EWidthPaper->text(), "210.0mm");
+    EXPECT_FALSE(d->EWidthPaper->isEnabledTo(d->TSPage));
+    // Saved as a template, the default score gives these bytes.
+    d->SaveTemplateAs();
+    EXPECT_EQ(FileBytes(Templates() / "Mine.ctf"), DefaultTemplate());
+    EXPECT_EQ(d->CBTemplates->currentText(), "Mine");
+    EXPECT_FALSE(std::filesystem::exists(Templates() / "Mine.tmp"));
+}
+
+TEST_F(NewScore, CancelKeepsPartZerosLayoutForTheNextWizard)
+{
+    {
+        auto d = Open();
+        d->SelectNode(SectionOf(*d).GetPart(0)->GetStaff(0)->TreeNode);
+        d->AddSelected();
+        d->SelectNode(SectionOf(*d).GetPart(0)->TreeNode);
+        d->AddSelected();
+        d->AddSelected();
+        d->reject();
+    }
+    EXPECT_EQ(Ini().ReadInteger("FNewComposition", "PartCount", 0), 3);
+    for (const char* key : {"StaffCount0", "StaffCount1", "StaffCount2"})
+        EXPECT_TRUE(Ini().ValueExists("FNewComposition", key)) << key;
+    auto d = Open();
+    ASSERT_EQ(SectionOf(*d).PartCount(), 1);
+    TCvPart& part = *SectionOf(*d).GetPart(0);
+    EXPECT_EQ(part.StaffCount(), 2);
+    EXPECT_EQ(ItemsOf(part.GetMeasure(0), ikAccolade).size(), 1u);
+    // While a lesson plays the wizard starts from the default.
+    d.reset();
+    BrevantInterface::SetLessonRunning(true);
+    auto lesson = Open();
+    BrevantInterface::SetLessonRunning(false);
+    EXPECT_EQ(SectionOf(*lesson).GetPart(0)->StaffCount(), 1);
+}
+
+TEST_F(NewScore, TitleAndAuthorStandAtTheTopMarginAndOkAddsThePageNumber)
+{
+    auto d = Open();
+    d->MTitle->setPlainText("Sonata\nin C");
+    d->MAuthor->setPlainText("Composer");
+    TCvPage& page = *d->CvSimple.Page();
+    page.PushMetrix(rmPixels);
+    const int top = static_cast<int>(std::lround(page.GetDimension(TCvPage::diTopMargin)));
+    const int right =
+        static_cast<int>(std::lround(page.GetDimension(TCvPage::diWidth) - page.GetDimension(TCvPage::diRightMargin)));
+    const long width = std::lround(page.GetDimension(TCvPage::diWidth));
+    const long bottom = std::lround(page.GetDimension(TCvPage::diHeight) - page.GetDimension(TCvPage::diBottomMargin));
+    page.PopMetrix();
+    std::vector<TCvItem*> texts = ItemsOf(&d->CvSimple, ikText);
+    ASSERT_EQ(texts.size(), 2u);
+    auto* title = static_cast<TCvText*>(texts[0]);
+    auto* author = static_cast<TCvText*>(texts[1]);
+    EXPECT_EQ(title->Lines(), (std::vector<std::string>{"Sonata", "in C"}));
+    EXPECT_EQ(title->GetI16(TextBlock::Y), top * 8);
+    EXPECT_EQ(title->GetU8(TextBlock::Flags), 16);
+    EXPECT_EQ(title->GetU8(TextBlock::FontSize), 12);
+    EXPECT_EQ(author->GetI16(TextBlock::Y), (top + 20) * 8);
+    EXPECT_LT(author->GetI16(TextBlock::X), right * 8);
+    EXPECT_GT(author->GetI16(TextBlock::X), (right - 200) * 8);
+    d->SetBook(true);
+    d->AddSelected();
+    d->BBOkClick();
+    EXPECT_EQ(d->CvSimple.MinPageCount(), 0);
+    std::vector<TCvItem*> marks = ItemsOf(&d->CvSimple, ikPageMark);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0]->GetI16(PageMarkBlock::Y), bottom * 8 - 96);
+    // The layout centres the field on the place it was given.
+    EXPECT_NEAR(marks[0]->GetI16(PageMarkBlock::X), width * 8 / 2 - 36, 64);
+    for (TCvPart* part : SectionOf(*d).Parts()) EXPECT_EQ(ItemsOf(part, ikText).size(), 2u);
+    // The document's copy takes everything.
+    TCvScore copy;
+    copy.Assign(d->CvSimple);
+    EXPECT_EQ(copy.GetPiece(0)->PartCount(), 2);
+    EXPECT_EQ(ItemsOf(&copy, ikText).size(), 2u);
+}
+
+TEST_F(NewScore, PageValuesTheirTextsAndUnits)
+{
+    auto d = Open();
+    struct {
+        const char* Text;
+        std::optional<double> Value;
+    } parsed[] = {{"25", 25.0}, {"12.5mm", 12.5}, {"", 0.0}, {"mm", 0.0}, {"1.2.3", std::nullopt}};
+    for (const auto& c : parsed) EXPECT_EQ(TFNewComposition::ParsePageValue(c.Text), c.Value) << c.Text;
+    d->SetMetric(1);
+    EXPECT_EQ(d->EWidthPaper->text(), "8.268in");
+    d->SetMetric(2);
+    EXPECT_EQ(d->EWidthPaper->text().toStdString(),
+              std::to_string(std::lround(d->CvSimple.Page()->GetDimension(TCvPage::diWidth))) + "p");
+    d->SetMetric(0);
+    d->ELeftMargin->setText("10.4");
+    d->UDLeftMargin->Click(TUpDown::btNext);
+    EXPECT_EQ(d->ELeftMargin->text(), "11.4mm");
+    EXPECT_NEAR(d->CvSimple.Page()->GetDimension(TCvPage::diLeftMargin), 11.4, 1e-9);
+    d->ELeftMargin->setText("1.2.3"); // no number: the page keeps its value
+    EXPECT_NEAR(d->CvSimple.Page()->GetDimension(TCvPage::diLeftMargin), 11.4, 1e-9);
+    d->RBLandscape->setChecked(true);
+    d->ApplyOrientation();
+    EXPECT_EQ(d->EWidthPaper->text(), "297.0mm");
+    EXPECT_EQ(d->ELengthPaper->text(), "210.0mm");
+    EXPECT_FALSE(d->EWidthPaper->isEnabledTo(d->TSPage));
+    d->SetPaperSize(27);
+    EXPECT_TRUE(d->EWidthPaper->isEnabledTo(d->TSPage));
+    EXPECT_EQ(d->EWidthPaper->text(), "297.0mm");
+    // A restored margin of 12.26 mm reaches the page through its text form.
+    d.reset();
+    Ini().WriteFloat("FNewComposition", "LeftMargin", 12.26);
+    auto restored = Open();
+    EXPECT_NEAR(restored->CvSimple.Page()->GetDimension(TCvPage::diLeftMargin), 12.3, 1e-9);
+}
+
+TEST_F(NewScore, SpacingAndJoinCodesComeBackAsTheyWereSaved)
+{
+    struct {
+        int Code;
+        bool Evenly, Proportional, Position;
+        int Applied; // the code the controls give back
+    } cases[] = {
+        {10, true, false, false, 10}, {49, true, false, false, 49},   {50, false, true, false, 50},
+        {89, false, true, false, 89}, {103, false, false, true, 103}, {100, false, false, true, 101},
+    };
+    for (const auto& c : cases) {
+        Ini().WriteInteger("FNewComposition", "NoteInterval", c.Code);
+        auto d = Open();
+        EXPECT_EQ(d->RBEvenly->isChecked(), c.Evenly) << c.Code;
+        EXPECT_EQ(d->RBProportional->isChecked(), c.Proportional) << c.Code;
+        EXPECT_EQ(d->RBPositional->isChecked(), c.Position) << c.Code;
+        EXPECT_EQ(d->CvSimple.Align(), c.Applied) << c.Code;
+    }
+    // The evenly spaced interval stops at 39, so that it never reads back as proportional.
+    auto d = Open();
+    d->RBEvenly->setChecked(true);
+    d->ApplySpacing();
+    for (int i = 0; i < 50; ++i) d->UDNoteInterval->Click(TUpDown::btNext);
+    EXPECT_EQ(d->CvSimple.Align(), 49);
+    d->FJoinButtons->button(3)->setChecked(true);
+    d->ApplyJoinStyle();
+    d->UDUnionCount->SetPosition(4);
+    d->UDUnionCount->Click(TUpDown::btNext);
+    EXPECT_EQ(d->CvSimple.AutoJoin(), 6);
+    d.reset();
+    EXPECT_EQ(Ini().ReadInteger("FNewComposition", "NoteInterval", 0), 49);
+    EXPECT_EQ(Ini().ReadInteger("FNewComposition", "AutoJoin", 0), 6);
+    auto again = Open();
+    EXPECT_TRUE(again->RBEvenly->isChecked());
+    EXPECT_EQ(again->FJoinButtons->checkedId(), 3);
+    EXPECT_EQ(again->UDUnionCount->Position(), 5);
+}
+
+// A template of three parts: two staves with percussion first, one
+// percussion staff, a plain part with a tablature staff.
+std::vector<uint8_t> PercussionTemplate()
+{
+    std::vector<uint8_t> bytes = DefaultTemplate();
+    TMemoryStream s;
+    s.WriteBuffer(bytes.data(), 28);
+    s.WriteU16(0);
+    s.WriteU16(0);
+    s.WriteU16(3);
+    auto part = [&](std::initializer_list<std::pair<int, int>> Staves) { // clef, tablature
+        s.WriteU16(6);
+        s.WriteU16(0);
+        s.WriteU16(0);
+        s.WriteU8(33);
+        s.WriteU8(2);
+        s.WriteU16(static_cast<uint16_t>(Staves.size()));
+        for (auto [clef, tab] : Staves) {
+            s.WriteU16(4);
+            s.WriteU8(static_cast<uint8_t>(clef));
+            s.WriteU16(1);
+            s.WriteU16(5);
+            s.WriteU8(static_cast<uint8_t>(tab));
+        }
+        s.WriteU16(1);
+        s.WriteU8(1);
+        s.WriteU16(0);
+    };
+    part({{14, 0}, {2, 0}});
+    part({{14, 0}});
+    part({{1, 1}});
+    // Fields 4 on, as the default's.
+    const size_t settings = 28 + 4 + 2 + 20;
+    s.WriteBuffer(bytes.data() + settings, static_cast<int64_t>(bytes.size() - settings));
+    return std::vector<uint8_t>(s.Memory(), s.Memory() + s.GetSize());
+}
+
+TEST_F(NewScore, TemplatesLoadWithTheirChannelsAndBadOnesLeaveTheLastSettings)
+{
+    WriteFile(Templates() / "Drums.ctf", PercussionTemplate());
+    std::vector<uint8_t> tones = DefaultTemplate();
+    const std::string other = "Brevant tones  file01"; // another kind's header string, same length
+    std::copy(other.begin(), other.end(), tones.begin() + 3);
+    WriteFile(Templates() / "Tones.ctf", tones);
+    std::vector<uint8_t> cut = PercussionTemplate();
+    cut.resize(60);
+    WriteFile(Templates() / "Cut.ctf", cut);
+    auto d = Open();
+    ASSERT_EQ(d->CBTemplates->count(), 4);
+    d->CBTemplates->setCurrentIndex(d->CBTemplates->findText("Drums"));
+    TCvPiece& piece = SectionOf(*d);
+    ASSERT_EQ(piece.PartCount(), 3);
+    EXPECT_EQ(piece.GetPart(0)->Channel(), 0);
+    EXPECT_EQ(piece.GetPart(0)->GetStaff(0)->GetVoice(0)->Channel(), 9);
+    EXPECT_EQ(piece.GetPart(0)->GetStaff(0)->GetVoice(0)->Instrument(), 33);
+    EXPECT_EQ(piece.GetPart(1)->Channel(), 9);
+    EXPECT_EQ(piece.GetPart(2)->Channel(), 1);
+    EXPECT_TRUE(piece.GetPart(2)->GetStaff(0)->Tablature());
+    EXPECT_EQ(TFSectionForm::KeyCode(piece.GetPart(0)), 2);
+    EXPECT_EQ(ItemsOf(piece.GetPart(0)->GetMeasure(0), ikAccolade).size(), 1u);
+    EXPECT_EQ(d->TVParts->topLevelItemCount(), 3);
+    // The first entry changes nothing.
+    d->CBTemplates->setCurrentIndex(0);
+    EXPECT_EQ(SectionOf(*d).PartCount(), 3);
+    for (const char* bad : {"Tones", "Cut"}) {
+        d->CBTemplates->setCurrentIndex(d->CBTemplates->findText(bad));
+        EXPECT_EQ(SectionOf(*d).PartCount(), 1) << bad;
+        EXPECT_EQ(d->TVParts->topLevelItemCount(), 1) << bad;
+    }
+}
+
+TEST_F(NewScore, SavingOverATemplateAsksFirst)
+{
+    auto d = Open();
+    d->SaveTemplateAs();
+    const std::vector<uint8_t> first = FileBytes(Templates() / "Mine.ctf");
+    d->AddSelected();
+    Replace = false;
+    d->SaveTemplateAs();
+    EXPECT_NE(Asked.find((Templates() / "Mine.ctf").string()), std::string::npos);
+    EXPECT_EQ(FileBytes(Templates() / "Mine.ctf"), first);
+    Replace = true;
+    d->SaveTemplateAs();
+    EXPECT_NE(FileBytes(Templates() / "Mine.ctf"), first);
+    TypedName = "Other.txt";
+    d->SaveTemplateAs();
+    EXPECT_TRUE(std::filesystem::exists(Templates() / "Other.ctf"));
+    EXPECT_EQ(d->CBTemplates->count(), 3);
+    EXPECT_EQ(d->CBTemplates->currentIndex(), -1); // the typed name carried an extension
+}
+
+TEST_F(NewScore, PicturesOfTheThreeSheets)
+{
+    auto d = Open();
+    d->MTitle->setPlainText("Sonata");
+    d->MAuthor->setPlainText("Composer");
+    const char* names[] = {"new-score-data.png", "new-score-general.png", "new-score-page.png"};
+    for (int i = 0; i < 3; ++i) {
+        d->PCSheets->setCurrentIndex(i);
+        EXPECT_TRUE(SavePicture(*d, names[i])) << names[i];
+    }
+}
+
+} // namespace
