@@ -1,6 +1,7 @@
 // The document window's saving: native saves with numbered backups, and the
 // MIDI and MusicXML writers chosen in the save dialog.
 #include "controls/ECFormLanguage.h"
+#include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
 #include "platform/AtomicFile.h"
 #include "platform/CaseFold.h"
@@ -155,5 +156,6 @@ bool TFFileEditor::SaveAs(bool FromSave)
     const QString caption = QString::fromStdString(ChangeFileExt(ExtractFileName(name), ""));
     setWindowTitle(caption);
     if (FSheet) FSheet->SetCaption(caption);
+    if (FWindowMenuItem) FWindowMenuItem->SetCaption(caption);
     return true;
 }

@@ -18,6 +18,7 @@
 #include "controls/ECFormLanguage.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 
 #include <algorithm>
@@ -296,6 +297,64 @@ TEST(FileDialogs, FiltersBecomeNameFiltersWithBlankSeparatedPatterns)
     EXPECT_EQ(TSaveDialog::NameFilters("All scores (*.sfd;*.mid)|*.sfd;*.mid|MIDI file|*.mid|Any|*"), expected);
     EXPECT_TRUE(TSaveDialog::NameFilters("").empty());
     EXPECT_TRUE(TSaveDialog::NameFilters("Odd entry without patterns").empty());
+}
+
+} // namespace
+
+namespace {
+
+// Save as: the kind chosen in the dialog decides the writer; only a native
+// save renames the document and clears its change mark.
+TEST(FileEditorSave, SaveAsWritesTheKindChosen)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const fs::path folder = CleanFolder("save-as");
+    InitializeProgramSettings((folder / "ProgramSetting.ini").string());
+    TFFileEditor editor;
+    editor.SetFileName(NativeScore(folder, "Song.sfd").string());
+    editor.SetHasFile(true);
+    editor.CvScore.Changed();
+    struct {
+        const char* Typed;
+        int Filter; // 1 score, 2 MIDI, 4 MusicXML
+        const char* Written;
+        bool Renamed;
+    } const cases[] = {{"a", 2, "a.mid", false}, {"a.mid", 1, "a.mid.sfd", true}, {"b", 4, "b.xml", false}};
+    for (const auto& c : cases) {
+        TModalAnswers answers;
+        answers.Add([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectNameFilter(dialog->nameFilters()[c.Filter - 1]);
+            dialog->selectFile(QString::fromStdString((folder / c.Typed).string()));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        const std::string before = editor.FileName();
+        const bool wasModified = editor.Modified();
+        EXPECT_EQ(editor.SaveAs(false), c.Renamed) << c.Typed;
+        EXPECT_TRUE(fs::exists(folder / c.Written)) << c.Written;
+        EXPECT_EQ(editor.FileName(), c.Renamed ? (folder / c.Written).string() : before);
+        EXPECT_EQ(editor.Modified(), c.Renamed ? false : wasModified);
+    }
+    // A save that fails says why and leaves the document changed.
+    editor.CvScore.Changed();
+    for (int kind : {1, 2, 4}) {
+        TModalAnswers answers;
+        std::string text;
+        answers.Add(Answer(TFMessageBlock::mrOk, nullptr, &text));
+        const std::string target = (folder / "no-such-folder" / "c.sfd").string();
+        EXPECT_FALSE(editor.SaveToPath(target, kind));
+        EXPECT_EQ(answers.Seen, 1);
+        EXPECT_NE(text.find(target), std::string::npos) << text;
+        EXPECT_TRUE(editor.Modified());
+    }
+    // The files read back as what they were saved as.
+    for (const char* name : {"a.mid", "a.mid.sfd", "b.xml"}) {
+        TCvScore score;
+        EXPECT_NO_THROW(score.LoadFromFile((folder / name).string())) << name;
+        EXPECT_GT(score.PieceCount(), 0) << name;
+    }
+    FinalizeProgramSettings();
 }
 
 } // namespace

@@ -25,10 +25,13 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -769,6 +772,45 @@ TEST_F(MainWindow, FullScreenHidesTheDocumentsTreesAndThePaletteArea)
     for (TFFileEditor* e : m.Editors()) EXPECT_FALSE(e->PVTracks->isHidden());
     EXPECT_EQ(m.IntSetting(psToolsHeight), tools);
     EXPECT_GT(Ini().ReadInteger("FFileEditor", "LeftPanel", -1), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Print through the dialog's PDF output: a PDF whose pages pdftoppm turns into pictures.
+TEST_F(MainWindow, PrintWritesAPdfAPersonCanLookAt)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const std::string score = NativeScore("Pitches.sfd");
+    const std::string pdf = (Folder / "printed-document.pdf").string();
+    std::filesystem::remove(pdf);
+    TFProgramModule& m = Create();
+    std::string errors;
+    ASSERT_EQ(OpenCommandLineFiles(m, {score}, nullptr, errors), 1) << errors;
+    TModalAnswers answers;
+    answers.Add([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(QString::fromStdString(pdf));
+        dialog->done(QDialog::Accepted);
+    });
+    m.APrintExecute();
+    EXPECT_EQ(answers.Seen, 1);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    ASSERT_EQ(std::system("command -v pdftoppm >/dev/null 2>&1"), 0) << "pdftoppm (poppler-utils) is not installed";
+    const std::string png = (Folder / "printed-document").string();
+    ASSERT_EQ(std::system(("pdftoppm -r 50 -png '" + pdf + "' '" + png + "' >/dev/null 2>&1").c_str()), 0);
+    QImage page(QString::fromStdString(png + "-1.png"));
+    ASSERT_FALSE(page.isNull());
+    // A4 portrait at 50 dpi, with ink on it.
+    EXPECT_NEAR(page.width(), 413, 3);
+    EXPECT_NEAR(page.height(), 585, 3);
+    int dark = 0;
+    for (int y = 0; y < page.height(); y += 2)
+        for (int x = 0; x < page.width(); x += 2) dark += qGray(page.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 200);
 }
 
 } // namespace
