@@ -164,7 +164,7 @@ TEST(EngravingCheck, Corpus)
     // What the layout reaches today; lower these as it improves, to 0 in the end.
     EXPECT_EQ(total.SystemOverlaps, 0);
     EXPECT_EQ(total.MarksOnNotes, 0);
-    EXPECT_LE(total.MarksOnMarks, 5);
+    EXPECT_LE(total.MarksOnMarks, 3);
     EXPECT_LE(total.SlurEndsAway, 8);
     EXPECT_EQ(total.ShortSystems, 0);
     EXPECT_GE(total.HeadsDrawn, 1264);
