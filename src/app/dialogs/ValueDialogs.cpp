@@ -1,0 +1,212 @@
+#include "dialogs/ValueDialogs.h"
+
+#include "controls/ECFormDesigner.h"
+#include "controls/ECFormLanguage.h"
+#include "controls/SpeedButton.h"
+#include "shell/BrevantInterface.h"
+#include "shell/ProgramSettings.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+// Lengths are laid out at a fixed 96 pixels per inch.
+constexpr double PixelsPerInch = 96;
+
+void RestorePlace(QWidget* Form, const std::string& Section)
+{
+    TIniFile* ini = ProgramSettings();
+    if (!ini) return;
+    TBounds b{Form->x(), Form->y(), Form->width(), Form->height()};
+    ApplyBoundsText(ini->ReadString(Section, "Bounds", ""), b);
+    if (b.Left < -b.Width) b.Left = 0;
+    if (b.Top < -b.Height) b.Top = 0;
+    Form->move(b.Left, b.Top);
+}
+
+void SavePlace(const QWidget* Form, const std::string& Section)
+{
+    if (TIniFile* ini = ProgramSettings())
+        ini->WriteString(Section, "Bounds", BoundsToText({Form->x(), Form->y(), Form->width(), Form->height()}));
+}
+
+QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption)
+{
+    auto* b = new QPushButton(Caption, Parent);
+    b->setObjectName(Name);
+    return b;
+}
+
+} // namespace
+
+// ---- TFOffsetValue ----
+
+TFOffsetValue::TFOffsetValue(QWidget* AParent) : QDialog(AParent)
+{
+    setObjectName("FOffsetValue");
+    setWindowTitle("Properties");
+    FDesigner = BrevantInterface::ApplyFormSkin(this, BrevantInterface::skNormal);
+    QWidget* client = FDesigner ? FDesigner->Client() : this;
+    auto* grid = new QGridLayout(client);
+    LStart = new QLabel("Offset", client);
+    LStart->setObjectName("LStart");
+    EStart = new QLineEdit(client);
+    EStart->setObjectName("EStart");
+    EStart->installEventFilter(this);
+    UDStart = new TUpDown(client);
+    UDStart->setObjectName("UDStart");
+    UDStart->setFixedSize(16, 22);
+    UDStart->Min = -1000;
+    UDStart->Max = 1000;
+    UDStart->SetPosition(1);
+    grid->addWidget(LStart, 0, 0);
+    grid->addWidget(EStart, 0, 1);
+    grid->addWidget(UDStart, 0, 2);
+    BBOk = Button(client, "BBOk", "&Ok");
+    BBOk->setDefault(true);
+    BBCancel = Button(client, "BBCancel", "Cancel");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BBOk);
+    buttons->addWidget(BBCancel);
+    grid->addLayout(buttons, 1, 0, 1, 3);
+    connect(BBOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(EStart, &QLineEdit::textChanged, this, [this] {
+        if (FBusy) return;
+        if (const std::optional<double> x = ParseValue(EStart->text().toStdString()))
+            UDStart->SetPosition(static_cast<int>(std::lround(*x)));
+    });
+    UDStart->OnClick = [this](TObject*, TUpDown::TUDBtnType) {
+        ++FBusy;
+        EStart->setText(QString::fromStdString(FormatValue(UDStart->Position())));
+        --FBusy;
+    };
+    RestorePlace(this, "OffsetValueForm");
+    EStart->setText(QString::fromStdString(FormatValue(UDStart->Position())));
+}
+
+TFOffsetValue::~TFOffsetValue() { SavePlace(this, "OffsetValueForm"); }
+
+void TFOffsetValue::SetUnit(int Unit) { FUnit = std::clamp(Unit, 0, 2); }
+
+std::string TFOffsetValue::FormatValue(double Value) const
+{
+    char text[64];
+    switch (FUnit) {
+    case 1: std::snprintf(text, sizeof text, "%10.3f", Value); return QString(text).trimmed().toStdString() + "in";
+    case 2: return std::to_string(static_cast<long long>(std::llround(Value))) + "p";
+    default: std::snprintf(text, sizeof text, "%10.1f", Value); return QString(text).trimmed().toStdString() + "mm";
+    }
+}
+
+std::optional<double> TFOffsetValue::ParseValue(const std::string& Text)
+{
+    size_t n = 0;
+    while (n < Text.size() && ((Text[n] >= '0' && Text[n] <= '9') || Text[n] == '.' || Text[n] == '-')) ++n;
+    const std::string run = Text.substr(0, n);
+    if (run.empty()) return 0.0;
+    char* end = nullptr;
+    const double value = std::strtod(run.c_str(), &end);
+    if (end != run.c_str() + run.size()) return std::nullopt; // "-", ".", "1-2", "1.2.3"
+    return value;
+}
+
+void TFOffsetValue::SetValue(int16_t Value)
+{
+    const double x = Value / 8.0;
+    const double shown = FUnit == 0 ? x * 25.4 / PixelsPerInch : FUnit == 1 ? x / PixelsPerInch : x;
+    EStart->setText(QString::fromStdString(FormatValue(shown)));
+}
+
+std::optional<int> TFOffsetValue::GetValue() const
+{
+    const std::optional<double> x = ParseValue(EStart->text().toStdString());
+    if (!x) return std::nullopt;
+    const double units = FUnit == 0 ? *x * 8 / (25.4 / PixelsPerInch) : FUnit == 1 ? *x * 8 * PixelsPerInch : *x * 8;
+    // The spacing setters take 16-bit values: a longer length stops at their limits.
+    const double limited = std::clamp(units, static_cast<double>(std::numeric_limits<int16_t>::min()),
+                                      static_cast<double>(std::numeric_limits<int16_t>::max()));
+    return static_cast<int>(std::nearbyint(limited));
+}
+
+bool TFOffsetValue::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == EStart && Event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(Event);
+        const QString text = key->text();
+        if (key->key() == Qt::Key_Backspace || text.isEmpty()) return false;
+        const QChar c = text.at(0);
+        if (c.isDigit() || c == '-') return false;
+        if (c == '.' && FUnit != 2) return false;
+        return true;
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+// ---- TFMeasureNumber ----
+
+TFMeasureNumber::TFMeasureNumber(QWidget* AParent) : QDialog(AParent)
+{
+    setObjectName("FMeasureNumber");
+    setWindowTitle("Properties");
+    FDesigner = BrevantInterface::ApplyFormSkin(this, BrevantInterface::skNormal);
+    FLanguage = new TECFormLanguage(this);
+    FLanguage->setObjectName("FLMeasureNumber");
+    FLanguage->SetLanguage("ENU");
+    QWidget* client = FDesigner ? FDesigner->Client() : this;
+    auto* grid = new QGridLayout(client);
+    LStart = new QLabel("Start number", client);
+    LStart->setObjectName("LStart");
+    UDStart = new QSpinBox(client);
+    UDStart->setObjectName("UDStart");
+    UDStart->setRange(1, 10000);
+    UDStart->setValue(1);
+    CBActivePartOnly = new QCheckBox("In active part only", client);
+    CBActivePartOnly->setObjectName("CBActivePartOnly");
+    CBBeforeAfter = new QCheckBox("Before/After current", client);
+    CBBeforeAfter->setObjectName("CBBeforeAfter");
+    CBBeforeAfter->hide();
+    grid->addWidget(LStart, 0, 0);
+    grid->addWidget(UDStart, 0, 1);
+    grid->addWidget(CBActivePartOnly, 1, 0, 1, 2);
+    grid->addWidget(CBBeforeAfter, 2, 0, 1, 2);
+    BBOk = Button(client, "BBOk", "&Ok");
+    BBOk->setDefault(true);
+    BBCancel = Button(client, "BBCancel", "Cancel");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BBOk);
+    buttons->addWidget(BBCancel);
+    grid->addLayout(buttons, 3, 0, 1, 2);
+    connect(BBOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    RestorePlace(this, "BarNumberForm");
+    if (TIniFile* ini = ProgramSettings()) {
+        CBActivePartOnly->setChecked(ini->ReadBool("BarNumberForm", "ActivePartOnly", false));
+        CBBeforeAfter->setChecked(ini->ReadBool("BarNumberForm", "BeforeAfter", false));
+    }
+}
+
+TFMeasureNumber::~TFMeasureNumber()
+{
+    SavePlace(this, "BarNumberForm");
+    if (TIniFile* ini = ProgramSettings()) {
+        ini->WriteBool("BarNumberForm", "ActivePartOnly", CBActivePartOnly->isChecked());
+        ini->WriteBool("BarNumberForm", "BeforeAfter", CBBeforeAfter->isChecked());
+    }
+}
+
+void TFMeasureNumber::SetCountCaption() { LStart->setText(QString::fromStdString(FLanguage->GetMessage(0))); }

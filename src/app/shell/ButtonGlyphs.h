@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/Canvas.h"
+
+#include <string>
+
+class TCvSymbolDescription;
+class TCvTones;
+
+// The small pictures on palette, chooser and dialog buttons: braces and
+// brackets, clefs, key and time signatures on a five-line staff. Each painter
+// draws within the rectangle in the pass its caller asks for: the grey pass
+// (everything in clGray) or the normal pass. The caller's canvas state is
+// left as it was.
+namespace ProgramModule {
+
+// Writes text in the canvas font's face, height and boldness at the given
+// quality, with y the baseline.
+void TextOutQuality(TCanvas& Canvas, int X, int Y, TFontQuality Quality, const std::string& Text);
+
+// Kind 0 the brace, 1 the curved bracket, 2 the square bracket; other kinds draw nothing.
+void DrawAccoladeGlyph(TCanvas& Canvas, const TRect& R, bool Grey, int Kind);
+// Clef kinds 1-15; other kinds draw the staff only.
+void DrawClefGlyph(TCanvas& Canvas, const TRect& R, bool Grey, int ClefKind);
+// Key codes: 0 none, 1-7 sharps, 11-17 flats, 20 and above the user key signature
+// KeyCode - 20 of Tones (none when Tones is nil or has no such entry). The staff's
+// first line is at Offset + (height - 24) / 2.
+void DrawKeySignatureGlyph(TCanvas& Canvas, const TRect& R, bool Grey, int Offset, bool Minor, int KeyCode,
+                           const TCvTones* Tones);
+// TimeSignature: numerator in the high byte, denominator in the low byte.
+// SymbolKind 1 shows the common-time sign, 2 the cut-time sign where they apply.
+void DrawTimeSignatureGlyph(TCanvas& Canvas, const TRect& R, bool Grey, int SymbolKind, int TimeSignature);
+
+// The drawing elements of a user symbol (texts, pictures, lines, rectangles,
+// ellipses, arcs, pies, chords) in list order, at Scale percent; a picture
+// keeps its stored rectangle.
+void DrawUserSymbol(TCanvas& Canvas, const TCvSymbolDescription& Symbol, bool Grey, int Scale);
+
+// The name of a built-in key code (0-7, 11-17) for the major or the minor
+// reading; empty for other codes.
+std::string KeyName(int KeyCode, bool Minor);
+
+} // namespace ProgramModule

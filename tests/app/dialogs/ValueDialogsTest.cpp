@@ -1,0 +1,83 @@
+#include "DialogFixture.h"
+
+#include "controls/SpeedButton.h"
+#include "dialogs/ValueDialogs.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+using namespace DialogTest;
+
+namespace {
+
+class ValueDialogs : public TDialogFixture {};
+
+TEST_F(ValueDialogs, OffsetsShowInThePagesUnitAndComeBackInLayoutUnits)
+{
+    struct {
+        int Unit;
+        int16_t Value;
+        const char* Shown;
+    } shown[] = {{0, 10, "0.3mm"}, {1, 10, "0.013in"}, {2, 10, "1p"}, {0, -8, "-0.3mm"}, {2, 0, "0p"}};
+    for (const auto& c : shown) {
+        TFOffsetValue d;
+        d.SetUnit(c.Unit);
+        d.SetValue(c.Value);
+        EXPECT_EQ(d.EStart->text().toStdString(), c.Shown) << c.Unit << " " << c.Value;
+    }
+    struct {
+        int Unit;
+        const char* Typed;
+        std::optional<int> Value;
+    } typed[] = {
+        {0, "12", 363},
+        {0, "-2mm", -60},
+        {1, "1in", 768},
+        {2, "25p", 200},
+        {2, "", 0},
+        {0, "-", std::nullopt},
+        {0, ".", std::nullopt},
+        {0, "1-2", std::nullopt},
+        // Lengths past a 16-bit offset stop at its limits instead of wrapping.
+        {0, "2000", 32767},
+        {2, "-5000", -32768},
+    };
+    for (const auto& c : typed) {
+        TFOffsetValue d;
+        d.SetUnit(c.Unit);
+        d.EStart->setText(c.Typed);
+        EXPECT_EQ(d.GetValue(), c.Value) << c.Unit << " " << c.Typed;
+    }
+    // The up-down steps by one unit and follows what is typed.
+    TFOffsetValue d;
+    d.SetUnit(0);
+    d.EStart->setText("4.6");
+    EXPECT_EQ(d.UDStart->Position(), 5);
+    d.UDStart->Click(TUpDown::btNext);
+    EXPECT_EQ(d.EStart->text(), "6.0mm");
+}
+
+TEST_F(ValueDialogs, TheMeasureNumberDialogKeepsItsPlaceAndChecks)
+{
+    {
+        TFMeasureNumber d;
+        EXPECT_EQ(d.UDStart->value(), 1);
+        d.SetCountCaption();
+        EXPECT_EQ(d.LStart->text(), "Count");
+        d.move(40, 30);
+        d.CBActivePartOnly->setChecked(true);
+        d.CBBeforeAfter->setChecked(true);
+        d.UDStart->setValue(20000);
+        EXPECT_EQ(d.UDStart->value(), 10000);
+    }
+    EXPECT_TRUE(Ini().ReadBool("BarNumberForm", "ActivePartOnly", false));
+    TFMeasureNumber d;
+    EXPECT_EQ(d.pos(), QPoint(40, 30));
+    EXPECT_TRUE(d.CBActivePartOnly->isChecked());
+    EXPECT_TRUE(d.CBBeforeAfter->isChecked());
+    EXPECT_EQ(d.LStart->text(), "Start number");
+}
+
+} // namespace
