@@ -226,7 +226,7 @@ void TFChordProperties::BBSaveClick()
     };
     if (FBrowse) {
         takeValues();
-        FChord->SaveToFile(Template::PathFor(fileName, Template::ChordFile.Extension));
+        FChord->SaveToFile(std::filesystem::path(fileName).replace_extension(Template::ChordFile.Extension).string());
         reject();
         return;
     }

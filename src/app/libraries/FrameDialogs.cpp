@@ -47,12 +47,12 @@ void SymbolFace(TECCharButton* Button, int Symbol)
 {
     TFont font;
     font.Name = SymbolFont::SymbolsFamily;
-    font.SetSize(14);
+    font.SetSize(16);
     Button->SetParentFont(false);
     Button->SetFont(font);
     Button->SetByte(Symbol);
-    Button->SetPosX(7);
-    Button->SetPosY(-4);
+    Button->SetPosX(8);
+    Button->SetPosY(-14);
 }
 
 } // namespace
@@ -80,7 +80,7 @@ void SetupFrameEditor(TECFrameEditor* Frame, bool* FingerOpen)
         return DefaultNoteNames[Note % 12];
     };
     Frame->OnGetFinger = [Frame, FingerOpen](TObject*, uint8_t String) {
-        auto* chooser = new TFChooseFinger();
+        auto* chooser = new TFChooseFinger(Frame->window());
         BrevantInterface::PlacePopupUnder(Frame, chooser);
         const TRect box = Frame->GetFingerRect(String);
         chooser->move(chooser->x() + box.Left, chooser->y() + box.Bottom - Frame->height());
@@ -302,7 +302,7 @@ void TFFrameEditor::SetBass(int Value)
 
 void TFFrameEditor::CBChordNoteButtonClick()
 {
-    auto* chooser = new TFChooseChordNote();
+    auto* chooser = new TFChooseChordNote(this);
     BrevantInterface::PlacePopupUnder(CBChordNote, chooser);
     chooser->SetNote(FParts.Root);
     chooser->OnChoose = [this](TObject* Sender) {
@@ -314,7 +314,7 @@ void TFFrameEditor::CBChordNoteButtonClick()
 
 void TFFrameEditor::CBChordNote1ButtonClick()
 {
-    auto* chooser = new TFChooseChordNote();
+    auto* chooser = new TFChooseChordNote(this);
     BrevantInterface::PlacePopupUnder(CBChordNote1, chooser);
     chooser->SetNote(FParts.Bass);
     chooser->OnChoose = [this](TObject* Sender) {
@@ -326,7 +326,7 @@ void TFFrameEditor::CBChordNote1ButtonClick()
 
 void TFFrameEditor::CBChordBaseButtonClick()
 {
-    auto* chooser = new TFChooseChordBase();
+    auto* chooser = new TFChooseChordBase(this);
     BrevantInterface::PlacePopupUnder(CBChordBase, chooser);
     chooser->SetBase(FParts.Base);
     chooser->OnChoose = [this](TObject* Sender) {
@@ -338,7 +338,7 @@ void TFFrameEditor::CBChordBaseButtonClick()
 
 void TFFrameEditor::CBChordAddButtonClick(int Index)
 {
-    auto* chooser = new TFChooseChordAdd();
+    auto* chooser = new TFChooseChordAdd(this);
     BrevantInterface::PlacePopupUnder(CBChordAdd[static_cast<size_t>(Index)], chooser);
     chooser->SetStyle(255);
     chooser->SetAlteration(FParts.Alteration[static_cast<size_t>(Index)]);

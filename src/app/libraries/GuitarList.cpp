@@ -63,7 +63,7 @@ TECStringGrid* TuningGrid(QWidget* Parent, QRect Place)
     grid->SetDefaultRowHeight(18);
     grid->SetColWidths(0, 30);
     grid->SetColWidths(1, Place.width() - 36);
-    grid->SetOptions(goDefaultOptions | goEditing | goAlwaysShowEditor);
+    grid->SetOptions(goDefaultOptions | goEditing);
     TECStringColumn* number = grid->Columns().Add();
     number->SetEditStyle(ECStringGrid::esReadOnly);
     TECStringColumn* pitch = grid->Columns().Add();
@@ -202,6 +202,11 @@ TFGuitarList::TFGuitarList(QWidget* AParent) : QDialog(AParent)
 
     FillPitchLists();
     FillGuitars();
+    if (!Guitar()) {
+        FillGrid(SGTuning, false);
+        FillGrid(SGSTuning, true);
+        SGSTuning->hide();
+    }
     CBTransport->addItem(QString::fromStdString(FLGuitarList->GetMessage(5)));
     CBTransport->setCurrentIndex(0);
     const TCvTransports& transports = DialogServices::Transports();
@@ -371,7 +376,7 @@ void TFGuitarList::PitchButtonClick(TECStringGrid* Grid)
     const int row = Grid->Row();
     const std::string text = Grid->Cells(1, row);
     const auto it = std::find(FPitchNames.begin(), FPitchNames.end(), text);
-    auto* chooser = new TFChoosePitch();
+    auto* chooser = new TFChoosePitch(this);
     chooser->SetPitch(it == FPitchNames.end() ? 0 : static_cast<int>(it - FPitchNames.begin()));
     const TRect cell = Grid->CellRect(1, row);
     const QPoint corner = Grid->viewport()->mapToGlobal(QPoint(cell.Right, cell.Bottom));

@@ -22,8 +22,9 @@ TECCharButton* NewButton(QWidget* Parent, const std::string& Caption, int Group,
 
 // ---- one column of choices ----
 
-TFChordPartChooser::TFChordPartChooser(const QString& Caption, int Width, const std::vector<std::string>& Captions)
-    : TFChooserPopup(Caption)
+TFChordPartChooser::TFChordPartChooser(const QString& Caption, int Width, const std::vector<std::string>& Captions,
+                                       QWidget* AParent)
+    : TFChooserPopup(Caption, true, AParent)
 {
     const int count = static_cast<int>(Captions.size());
     SetClientSize(Width, ButtonTop + count * ButtonStep);
@@ -47,7 +48,10 @@ int TFChordPartChooser::FirstDown(int Count) const
     return -1;
 }
 
-TFChooseChordNote::TFChooseChordNote() : TFChordPartChooser("Note", 44, {"C", "D", "E", "F", "G", "A", "B"}) {}
+TFChooseChordNote::TFChooseChordNote(QWidget* AParent)
+    : TFChordPartChooser("Note", 44, {"C", "D", "E", "F", "G", "A", "B"}, AParent)
+{
+}
 
 int TFChooseChordNote::GetNote() const
 {
@@ -55,7 +59,10 @@ int TFChooseChordNote::GetNote() const
     return i < 0 ? 6 : i;
 }
 
-TFChooseChordBase::TFChooseChordBase() : TFChordPartChooser("Base", 44, {"5", "6", "7", "9", "11", "13"}) {}
+TFChooseChordBase::TFChooseChordBase(QWidget* AParent)
+    : TFChordPartChooser("Base", 44, {"5", "6", "7", "9", "11", "13"}, AParent)
+{
+}
 
 int TFChooseChordBase::GetBase() const
 {
@@ -65,7 +72,7 @@ int TFChooseChordBase::GetBase() const
 
 // ---- added tone ----
 
-TFChooseChordAdd::TFChooseChordAdd() : TFChooserPopup("Add")
+TFChooseChordAdd::TFChooseChordAdd(QWidget* AParent) : TFChooserPopup("Add", true, AParent)
 {
     constexpr int width = 96;
     SetClientSize(width, ButtonTop + 3 * ButtonStep + 26);
@@ -150,7 +157,7 @@ void TFChooseChordAdd::UpdateLabels()
 
 // ---- finger ----
 
-TFChooseFinger::TFChooseFinger() : TFChooserPopup("Line style", false)
+TFChooseFinger::TFChooseFinger(QWidget* AParent) : TFChooserPopup("Line style", false, AParent)
 {
     // The client area covers the caption: no caption shows.
     setWindowFlag(Qt::FramelessWindowHint, true);

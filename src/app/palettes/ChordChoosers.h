@@ -13,7 +13,7 @@ class TECPageControl;
 // (25 pixels apart from the top 4), one of them pressed for the current value.
 class TFChordPartChooser : public TFChooserPopup {
 public:
-    TFChordPartChooser(const QString& Caption, int Width, const std::vector<std::string>& Captions);
+    TFChordPartChooser(const QString& Caption, int Width, const std::vector<std::string>& Captions, QWidget* AParent);
     int ButtonCount() const { return static_cast<int>(FButtons.size()); }
     TECCharButton* Button(int Index) const { return FButtons.at(static_cast<size_t>(Index)); }
 
@@ -29,7 +29,8 @@ protected:
 // The root or bass letter: "C" 0 .. "B" 6.
 class TFChooseChordNote : public TFChordPartChooser {
 public:
-    TFChooseChordNote();
+    // AParent: the window the chooser opens from (a modal dialog keeps input to its own windows).
+    explicit TFChooseChordNote(QWidget* AParent = nullptr);
     void SetNote(int Note) { Press(Note); }
     // The first pressed of C .. A; else 6.
     int GetNote() const;
@@ -38,7 +39,7 @@ public:
 // The chord number: "5" 0, "6" 1, "7" 2, "9" 3, "11" 4, "13" 5.
 class TFChooseChordBase : public TFChordPartChooser {
 public:
-    TFChooseChordBase();
+    explicit TFChooseChordBase(QWidget* AParent = nullptr);
     void SetBase(int Base) { Press(Base); }
     // The first pressed of 5 .. 11; else 5.
     int GetBase() const;
@@ -48,7 +49,7 @@ public:
 // style of the raised and lowered forms (pages "1" to "4").
 class TFChooseChordAdd : public TFChooserPopup {
 public:
-    TFChooseChordAdd();
+    explicit TFChooseChordAdd(QWidget* AParent = nullptr);
 
     TECCharButton *CBAdd = nullptr, *CBDiesis = nullptr, *CBBemol = nullptr;
     TECPageControl* PCStyles = nullptr;
@@ -76,7 +77,7 @@ private:
 // The finger of a chord-frame string: "1" to "4" and "T" (5, the thumb).
 class TFChooseFinger : public TFChooserPopup {
 public:
-    TFChooseFinger();
+    explicit TFChooseFinger(QWidget* AParent = nullptr);
     int StringIndex = 0;
     int Finger = 0;
     TECCharButton* Button(int Index) const { return FButtons.at(static_cast<size_t>(Index)); }
