@@ -326,8 +326,7 @@ TEST_F(MainWindow, WindowsMenuWithoutADocument)
 TEST_F(MainWindow, CommandLineOpensScoresInTabs)
 {
     CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
-    const std::string score = NativeScore("Pitches.sfd"), second = NativeScore("Second.sfd"),
-                      third = NativeScore("Third.sfd");
+    const std::string score = NativeScore("Pitches.sfd");
     TFProgramModule& m = Create();
     std::string errors;
     const std::string missing = (Folder / "no-such-score.sfd").string();
@@ -514,8 +513,7 @@ TEST(MainWindowActions, StatesFollowTheActiveDocument)
 TEST_F(MainWindow, ActiveDocumentFallbackAndStatesOfARealDocument)
 {
     CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
-    const std::string score = NativeScore("Pitches.sfd"), second = NativeScore("Second.sfd"),
-                      third = NativeScore("Third.sfd");
+    const std::string score = NativeScore("Pitches.sfd"), second = NativeScore("Second.sfd");
     TFProgramModule& m = Create();
     EXPECT_EQ(m.GetActiveEditor(), nullptr);
     EXPECT_EQ(m.GetActiveView(), nullptr);
@@ -586,8 +584,7 @@ public:
 TEST_F(MainWindow, CtrlSpacePlaysAndStopsButNotWhileRecording)
 {
     CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
-    const std::string score = NativeScore("Pitches.sfd"), second = NativeScore("Second.sfd"),
-                      third = NativeScore("Third.sfd");
+    const std::string score = NativeScore("Pitches.sfd");
     TMidiDevices devices;
     devices.AddBackend(std::make_unique<TFakeBackend>());
     TFProgramModule& m = Create();
@@ -634,12 +631,22 @@ TEST_F(MainWindow, CloseAsksAboutAChangedDocument)
     EXPECT_EQ(answers.Seen, 2);
     EXPECT_FALSE(m.Action("AClose")->Enabled());
     // The program asks too before it ends, and stays on Cancel.
-    ASSERT_EQ(OpenCommandLineFiles(m, {score}, nullptr, errors), 1) << errors;
+    ASSERT_EQ(OpenCommandLineFiles(m, {third}, nullptr, errors), 1) << errors;
     m.GetActiveEditor()->CvScore.Changed();
     answers.Add([](QWidget* box) { static_cast<QDialog*>(box)->done(TFMessageBlock::mrCancel); });
     EXPECT_FALSE(m.FormCloseQuery());
-    (void)third;
     EXPECT_EQ(m.DocumentCount(), 1);
+    // Yes with a save that does not happen (its save dialog cancelled) keeps it too.
+    m.GetActiveEditor()->SetHasFile(false);
+    answers.Add([](QWidget* box) { static_cast<QDialog*>(box)->done(TFMessageBlock::mrYes); });
+    answers.Add([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    EXPECT_FALSE(m.FormCloseQuery());
+    EXPECT_EQ(answers.Seen, 5);
+    EXPECT_EQ(m.DocumentCount(), 1);
+    // No closes it.
+    answers.Add([](QWidget* box) { static_cast<QDialog*>(box)->done(TFMessageBlock::mrNo); });
+    EXPECT_TRUE(m.FormCloseQuery());
+    EXPECT_EQ(m.DocumentCount(), 0);
 }
 
 } // namespace
