@@ -11,6 +11,7 @@
 #include "ModalAnswer.h"
 #include "platform/Midi.h"
 #include "score/model/Score.h"
+#include "score/ui/ImportMIDI.h"
 #include "shell/CommandLine.h"
 #include "shell/CoolBar.h"
 #include "shell/FileEditor.h"
@@ -818,6 +819,37 @@ TEST_F(MainWindow, PrintWritesAPdfAPersonCanLookAt)
     for (int y = 0; y < page.height(); y += 2)
         for (int x = 0; x < page.width(); x += 2) dark += qGray(page.pixel(x, y)) < 128;
     EXPECT_GT(dark, 200);
+}
+
+} // namespace
+
+namespace {
+
+// Imported MIDI files are never matched: opening one twice makes two tabs,
+// each after its import dialog; Cancel opens nothing.
+TEST_F(MainWindow, TheSameMidiFileOpensTwiceAfterItsImportDialog)
+{
+    const std::string midi = (CvTest::CorpusFolder() / "midi" / "test-2-tracks-type-1.mid").string();
+    CV_NEED_CORPUS(midi);
+    TFProgramModule& m = Create();
+    TModalAnswers answers;
+    for (bool accept : {true, true, false})
+        answers.Add([accept](QWidget* dialog) {
+            EXPECT_NE(dynamic_cast<TFImportMIDI*>(dialog), nullptr);
+            accept ? static_cast<QDialog*>(dialog)->accept() : static_cast<QDialog*>(dialog)->reject();
+        });
+    EXPECT_TRUE(m.OpenFile(midi, true));
+    EXPECT_TRUE(m.OpenFile(midi, true));
+    EXPECT_FALSE(m.OpenFile(midi, true));
+    EXPECT_EQ(answers.Seen, 3);
+    ASSERT_EQ(m.DocumentCount(), 2);
+    for (TFFileEditor* e : m.Editors()) {
+        EXPECT_TRUE(e->Imported());
+        EXPECT_FALSE(e->HasFile());
+    }
+    // Closing an import does not put it into the reopen list.
+    m.ACloseExecute();
+    EXPECT_TRUE(m.ReopenList().empty());
 }
 
 } // namespace
