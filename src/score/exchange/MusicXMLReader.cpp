@@ -396,15 +396,21 @@ void TMusicXMLReader::PlaceTitles()
 {
     const TCvPage& page = *Score.Page();
     const int width = PageUnits(page.Tenths(TCvPage::diWidth));
+    // Several rights stand one above the other, the last at the foot.
+    int feet = 0, foot = 0;
+    for (const TTitle& t : Titles) feet += t.Anchor == taFoot;
     for (const TTitle& t : Titles) {
         int x = (width - t.LineWidth) / 2 + t.InLine;
         if (t.Anchor == taRight)
             x = PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin)) - t.LineWidth;
         if (t.Anchor == taLeft) x = PageUnits(page.Tenths(TCvPage::diLeftMargin));
-        if (t.Anchor == taFoot)
+        if (t.Anchor == taFoot) {
+            TextWidth(t.Text->Lines().empty() ? std::string() : t.Text->Lines().front(), 10); // selects its font
+            const int above = (feet - 1 - foot++) * Canvas->GetTextMetrics().Height;
             t.Text->PutI16(
                 TextBlock::Y,
-                ToI16(PageUnits(page.Tenths(TCvPage::diHeight) - page.Tenths(TCvPage::diBottomMargin)) - 80));
+                ToI16(PageUnits(page.Tenths(TCvPage::diHeight) - page.Tenths(TCvPage::diBottomMargin)) - 80 - above));
+        }
         t.Text->PutI16(TextBlock::X, ToI16(x));
     }
     // The first page's credits place the title texts of the same words, or

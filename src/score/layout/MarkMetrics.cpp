@@ -80,7 +80,45 @@ void TCvMeasureFormatter::MarkPass()
             (kind == ikTremolo && (item->GetU8(MarkBlock::Flags) & msAttached));
         if (mark) Mark(*item);
     }
+    StackAtNotes(first);
     ClearOfNotes(first);
+}
+
+// Marks at one note that meet move out past each other, away from the note;
+// staccato and tenuto keep their place nearest it.
+void TCvMeasureFormatter::StackAtNotes(int First)
+{
+    std::vector<PCvCalcItem> marks;
+    for (int k = First; k < R->CalcCount; ++k) {
+        PCvCalcItem e = R->CalcItems[k].get();
+        if (e->Role != prItem || !e->Item || !AtNote(e->Item->Kind()) || e->Item->Kind() == ikTremolo) continue;
+        if (e->Box.Bottom > e->Box.Top && e->Box.Right > 0) marks.push_back(e);
+    }
+    auto nearest = [](const TCvCalcItem* E) { return E->Item->Kind() == ikStaccato || E->Item->Kind() == ikTenuto; };
+    std::stable_sort(marks.begin(), marks.end(),
+                     [&](const TCvCalcItem* A, const TCvCalcItem* B) { return nearest(A) && !nearest(B); });
+    const int gap = D / 4;
+    for (size_t k = 0; k < marks.size(); ++k) {
+        TCvCalcItem& e = *marks[k];
+        const TCvItem& item = *e.Item;
+        const int position = CvEditor::ItemTime(item);
+        const TCvCalcItem* note = NotePlacement(item);
+        const int middle = note ? (note->Box.Top + note->Box.Bottom) / 2 : 2 * D;
+        const bool up = (e.Box.Top + e.Box.Bottom) / 2 < middle;
+        for (bool again = true; again;) {
+            again = false;
+            for (size_t j = 0; j < k; ++j) {
+                const TCvCalcItem& o = *marks[j];
+                if (o.FirstRow != e.FirstRow || CvEditor::ItemTime(*o.Item) != position) continue;
+                if (!(o.Box.Left < e.Box.Left + e.Box.Right && e.Box.Left < o.Box.Left + o.Box.Right)) continue;
+                if (!(o.Box.Top < e.Box.Bottom + gap && e.Box.Top < o.Box.Bottom + gap)) continue;
+                const int dy = up ? o.Box.Top - gap - e.Box.Bottom : o.Box.Bottom + gap - e.Box.Top;
+                e.Box.Top += dy;
+                e.Box.Bottom += dy;
+                again = true;
+            }
+        }
+    }
 }
 
 // Dynamics and texts that would be drawn on the staff, on its notes or on an

@@ -105,6 +105,7 @@ private:
     // Marks (MarkMetrics.cpp).
     void MarkPass();
     void ClearOfNotes(int First);
+    void StackAtNotes(int First);
     void Mark(TCvItem& Item);
     void ChordSymbol(TCvItem& Chord, PCvCalcItem E);
     void Lyric(TCvItem& Lyric, PCvCalcItem E);

@@ -11,6 +11,7 @@
 #include "ModalAnswer.h"
 #include "platform/Midi.h"
 #include "score/model/Score.h"
+#include "score/ui/ImportMIDI.h"
 #include "shell/CommandLine.h"
 #include "shell/CoolBar.h"
 #include "shell/FileEditor.h"
@@ -326,8 +327,7 @@ TEST_F(MainWindow, WindowsMenuWithoutADocument)
 TEST_F(MainWindow, CommandLineOpensScoresInTabs)
 {
     CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
-    const std::string score = NativeScore("Pitches.sfd"), second = NativeScore("Second.sfd"),
-                      third = NativeScore("Third.sfd");
+    const std::string score = NativeScore("Pitches.sfd");
     TFProgramModule& m = Create();
     std::string errors;
     const std::string missing = (Folder / "no-such-score.sfd").string();
@@ -514,8 +514,7 @@ TEST(MainWindowActions, StatesFollowTheActiveDocument)
 TEST_F(MainWindow, ActiveDocumentFallbackAndStatesOfARealDocument)
 {
     CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
-    const std::string score = NativeScore("Pitches.sfd"), second = NativeScore("Second.sfd"),
-                      third = NativeScore("Third.sfd");
+    const std::string score = NativeScore("Pitches.sfd"), second = NativeScore("Second.sfd");
     TFProgramModule& m = Create();
     EXPECT_EQ(m.GetActiveEditor(), nullptr);
     EXPECT_EQ(m.GetActiveView(), nullptr);
@@ -586,8 +585,7 @@ public:
 TEST_F(MainWindow, CtrlSpacePlaysAndStopsButNotWhileRecording)
 {
     CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
-    const std::string score = NativeScore("Pitches.sfd"), second = NativeScore("Second.sfd"),
-                      third = NativeScore("Third.sfd");
+    const std::string score = NativeScore("Pitches.sfd");
     TMidiDevices devices;
     devices.AddBackend(std::make_unique<TFakeBackend>());
     TFProgramModule& m = Create();
@@ -634,12 +632,22 @@ TEST_F(MainWindow, CloseAsksAboutAChangedDocument)
     EXPECT_EQ(answers.Seen, 2);
     EXPECT_FALSE(m.Action("AClose")->Enabled());
     // The program asks too before it ends, and stays on Cancel.
-    ASSERT_EQ(OpenCommandLineFiles(m, {score}, nullptr, errors), 1) << errors;
+    ASSERT_EQ(OpenCommandLineFiles(m, {third}, nullptr, errors), 1) << errors;
     m.GetActiveEditor()->CvScore.Changed();
     answers.Add([](QWidget* box) { static_cast<QDialog*>(box)->done(TFMessageBlock::mrCancel); });
     EXPECT_FALSE(m.FormCloseQuery());
-    (void)third;
     EXPECT_EQ(m.DocumentCount(), 1);
+    // Yes with a save that does not happen (its save dialog cancelled) keeps it too.
+    m.GetActiveEditor()->SetHasFile(false);
+    answers.Add([](QWidget* box) { static_cast<QDialog*>(box)->done(TFMessageBlock::mrYes); });
+    answers.Add([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    EXPECT_FALSE(m.FormCloseQuery());
+    EXPECT_EQ(answers.Seen, 5);
+    EXPECT_EQ(m.DocumentCount(), 1);
+    // No closes it.
+    answers.Add([](QWidget* box) { static_cast<QDialog*>(box)->done(TFMessageBlock::mrNo); });
+    EXPECT_TRUE(m.FormCloseQuery());
+    EXPECT_EQ(m.DocumentCount(), 0);
 }
 
 } // namespace
@@ -811,6 +819,37 @@ TEST_F(MainWindow, PrintWritesAPdfAPersonCanLookAt)
     for (int y = 0; y < page.height(); y += 2)
         for (int x = 0; x < page.width(); x += 2) dark += qGray(page.pixel(x, y)) < 128;
     EXPECT_GT(dark, 200);
+}
+
+} // namespace
+
+namespace {
+
+// Imported MIDI files are never matched: opening one twice makes two tabs,
+// each after its import dialog; Cancel opens nothing.
+TEST_F(MainWindow, TheSameMidiFileOpensTwiceAfterItsImportDialog)
+{
+    const std::string midi = (CvTest::CorpusFolder() / "midi" / "test-2-tracks-type-1.mid").string();
+    CV_NEED_CORPUS(midi);
+    TFProgramModule& m = Create();
+    TModalAnswers answers;
+    for (bool accept : {true, true, false})
+        answers.Add([accept](QWidget* dialog) {
+            EXPECT_NE(dynamic_cast<TFImportMIDI*>(dialog), nullptr);
+            accept ? static_cast<QDialog*>(dialog)->accept() : static_cast<QDialog*>(dialog)->reject();
+        });
+    EXPECT_TRUE(m.OpenFile(midi, true));
+    EXPECT_TRUE(m.OpenFile(midi, true));
+    EXPECT_FALSE(m.OpenFile(midi, true));
+    EXPECT_EQ(answers.Seen, 3);
+    ASSERT_EQ(m.DocumentCount(), 2);
+    for (TFFileEditor* e : m.Editors()) {
+        EXPECT_TRUE(e->Imported());
+        EXPECT_FALSE(e->HasFile());
+    }
+    // Closing an import does not put it into the reopen list.
+    m.ACloseExecute();
+    EXPECT_TRUE(m.ReopenList().empty());
 }
 
 } // namespace

@@ -161,4 +161,23 @@ TEST(MusicXMLImportPage, CreditsPlaceTheTitlesOnTheDocumentsPage)
     EXPECT_LT(rights->GetI16(TextBlock::Y), height);
 }
 
+// Several rights stand one above the other at the page's foot, the last
+// lowest, instead of on each other.
+TEST(MusicXMLImportPage, RightsStackAtTheFoot)
+{
+    TCvScore score;
+    MusicXMLTest::ReadText(score, R"(<?xml version="1.0"?><score-partwise>
+<identification><rights>First rights</rights><rights>Second rights</rights></identification>
+<part-list/></score-partwise>)");
+    const TCvText* first = TextOf(score, "First rights");
+    const TCvText* second = TextOf(score, "Second rights");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const TCvPage& page = *score.Page();
+    EXPECT_EQ(second->GetI16(TextBlock::Y),
+              Units(page.Tenths(TCvPage::diHeight) - page.Tenths(TCvPage::diBottomMargin)) - 80);
+    // A line of 10 points is at least 100 eighths high.
+    EXPECT_LE(first->GetI16(TextBlock::Y), second->GetI16(TextBlock::Y) - 100);
+}
+
 } // namespace

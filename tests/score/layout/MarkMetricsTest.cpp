@@ -348,3 +348,49 @@ TEST(MarkMetrics, ChordSymbolPiecesFollowEachOther)
     const int wmax = 2 * em + 'C' + '/' + 'G';
     EXPECT_EQ(chord->Placement()->Box, (TRect{-wmax / 2, -48, wmax, 32 + 102 - 48}));
 }
+
+// Marks at one note that would meet stack away from it: the first stands
+// where it stands alone, the next past it. Staccato and tenuto go first.
+TEST(MarkMetrics, MarksAtOneNoteStackAwayFromIt)
+{
+    struct TCase {
+        const char* What;
+        bool StemDown;
+        uint8_t First, Second; // in the measure's order
+        bool Below;
+    };
+    const TCase cases[] = {
+        {"fermata past an accent below", false, ikAccent, ikFermata, true},
+        {"accent past a fermata above", true, ikFermata, ikAccent, false},
+        {"staccato past a tenuto below", true, ikTenuto, ikStaccato, true},
+        {"tenuto past a staccato above", false, ikStaccato, ikTenuto, false},
+    };
+    for (const TCase& c : cases) {
+        auto layout = [&](bool Both) {
+            TLayoutScore t;
+            TCvNote* note = t.Note(0, 0, 512, MiddleC + 2);
+            note->PutU8(NoteBlock::Flags, c.StemDown ? nfStemDown : 0);
+            std::vector<TCvMark*> marks;
+            for (const uint8_t kind : {c.First, c.Second}) {
+                if (!Both && kind != c.First) continue;
+                marks.push_back(t.Mark(0, kind, 0, 0));
+                marks.back()->PutU8(MarkBlock::Flags, 0x10);
+            }
+            t.FormatMeasures();
+            std::vector<TRect> boxes;
+            for (const TCvMark* m : marks) boxes.push_back(m->Placement()->Box);
+            return boxes;
+        };
+        const std::vector<TRect> both = layout(true), alone = layout(false);
+        ASSERT_EQ(both.size(), 2u) << c.What;
+        const TRect& first = both[0];
+        const TRect& second = both[1];
+        // Where two marks of one note would meet (21d, 32ac) the first keeps
+        // its place.
+        EXPECT_EQ(first, alone[0]) << c.What;
+        if (c.Below)
+            EXPECT_GT(second.Top, first.Bottom) << c.What;
+        else
+            EXPECT_LT(second.Bottom, first.Top) << c.What;
+    }
+}

@@ -8,6 +8,7 @@
 #include "EngravingCheck.h"
 #include "libraries/Chord.h"
 #include "score/layout/LayoutFixture.h"
+#include "score/model/items/Chord.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Mark.h"
 #include "TestSupport.h"
@@ -69,9 +70,9 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
 
 } // namespace
 
-// The check sees a fingering on the staff, two on each other, a slur that
-// ends far from its note and a system short of the margin, and passes the
-// same score mended.
+// The check sees a fingering on the staff, two chord symbols on each other,
+// a slur that ends far from its note and a system short of the margin, and
+// passes the same score mended.
 TEST(EngravingCheck, SeesEachFault)
 {
     auto check = [](bool Faulty) {
@@ -93,9 +94,15 @@ TEST(EngravingCheck, SeesEachFault)
         // A fingering below the staff, or on its lines (the layout moves a
         // dynamic off the staff by itself).
         t.Mark(1, ikFingering, 0, 2, 0x00)->PutI16(MarkBlock::OffsetY, Faulty ? 96 : 300);
-        // Two fingerings below the staff, one on the other.
+        // Two chord symbols at one place, one on the other.
         if (Faulty)
-            for (int k = 0; k < 2; ++k) t.Mark(3, ikFingering, 0, 2 + k, 0x00)->PutI16(MarkBlock::OffsetY, 300);
+            for (const char* text : {"C7", "G7"}) {
+                auto* chord = static_cast<TCvChord*>(t.Add(3, ikChordSymbol, 0, 0));
+                TCvChordRecord piece;
+                piece.Text = text;
+                chord->Records() = {piece};
+                chord->PutI16(ChordBlock::Level, -200);
+            }
         // A slur over two notes; its end nine spaces low.
         TCvItem* slur = CvEditor::CreateItem(ikSlur, from);
         slur->PutU16(LigaBlock::Extent, 128);
@@ -157,7 +164,7 @@ TEST(EngravingCheck, Corpus)
     // What the layout reaches today; lower these as it improves, to 0 in the end.
     EXPECT_EQ(total.SystemOverlaps, 0);
     EXPECT_EQ(total.MarksOnNotes, 0);
-    EXPECT_LE(total.MarksOnMarks, 9);
+    EXPECT_LE(total.MarksOnMarks, 3);
     EXPECT_LE(total.SlurEndsAway, 8);
     EXPECT_EQ(total.ShortSystems, 0);
     EXPECT_GE(total.HeadsDrawn, 1264);
