@@ -652,41 +652,16 @@ void TFNewComposition::RestoreLastSettings()
 
 void TFNewComposition::BBDefaultClick()
 {
-    CvSimple.BeginUpdate();
-    try {
-        Busy([&] {
-            ForgetTree();
-            CvSimple.ClearPieces();
-            TCvPiece* piece = CvSimple.AddPiece();
-            Bytes::PutI16(&piece->Block()[TCvPiece::TSettings::SeparatedX], 500);
-            Bytes::PutI16(&piece->Block()[TCvPiece::TSettings::SeparatedY], 700);
-            piece->SetTempo(60);
-            UDTempo->setValue(60);
-            CBAuftakt->setChecked(false);
-            piece->SetPickup(4);
-            UDAufTaktNotes->setValue(0);
-            CBAuftaktSize->setCurrentIndex(CBAuftaktSize->findText("4"));
-            BuildColumn(piece, 4 * 256 + 4, 0, true);
-            ShowTimeSignature(4 * 256 + 4, 0);
-            UpdateSymbolButtons();
-            if (TCvColumn* column = piece->GetColumn(0)) {
-                TCvItem* numbers = NewMark(ikMeasureNumber, column);
-                numbers->PutU16(MarkBlock::Length, 1);
-                numbers->PutU8(MarkBlock::Flags, static_cast<uint8_t>(DialogServices::NumberStyle()));
-            }
-            BuildFirstPart(piece, nullptr, {});
-            const double values[7] = {10, 10, 10, 10, 100, 80, 12};
-            SetSheets(0, A4, values, true, 2, true, true, std::nullopt, 12, true);
-            UDMeasureCount->SetPosition(3);
-        });
-    } catch (...) {
-        CvSimple.EndUpdate();
-        throw;
-    }
-    CvSimple.EndUpdate();
-    UpdatePartNames();
-    TVParts->expandAll();
-    TVPartsChange();
+    RebuildSample([&](TCvPiece* piece) {
+        BuildColumn(piece, 4 * 256 + 4, 0, true);
+        ShowTimeSignature(4 * 256 + 4, 0);
+        UpdateSymbolButtons();
+        AddMeasureNumbers(piece);
+        BuildFirstPart(piece, nullptr, {});
+        const double values[7] = {10, 10, 10, 10, 100, 80, 12};
+        SetSheets(0, A4, values, true, 2, true, true, std::nullopt, 12, true);
+        UDMeasureCount->SetPosition(3);
+    });
 }
 
 void TFNewComposition::InstrumentsApplied()

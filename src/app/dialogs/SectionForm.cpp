@@ -564,11 +564,8 @@ void TFSectionForm::SaveBounds() const
         ini->WriteString(SettingsSection(), "Bounds", BoundsToText({x(), y(), width(), height()}));
 }
 
-void TFSectionForm::BuildSample(const std::function<void()>& WhileBusy)
+void TFSectionForm::RebuildSample(const std::function<void(TCvPiece*)>& Fill)
 {
-    TIniFile* ini = ProgramSettings();
-    const std::string s = SettingsSection();
-    auto read = [&](const char* Key, int Default) { return ini ? ini->ReadInteger(s, Key, Default) : Default; };
     CvSimple.BeginUpdate();
     try {
         Busy([&] {
@@ -583,22 +580,7 @@ void TFSectionForm::BuildSample(const std::function<void()>& WhileBusy)
             piece->SetPickup(4);
             UDAufTaktNotes->setValue(0);
             CBAuftaktSize->setCurrentIndex(CBAuftaktSize->findText("4"));
-            const bool sizeUse = ini ? ini->ReadBool(s, "SizeUse", true) : true;
-            CBTimeSignature->setChecked(sizeUse);
-            int word = read("Size", 1028);
-            const int symbol = read("SizeStyle", 0);
-            if ((word >> 8 & 0xFF) == 0 || (word >> 8 & 0xFF) > 20) word = (4 << 8) | (word & 0xFF);
-            if (const int d = word & 0xFF; d != 2 && d != 4 && d != 8 && d != 16) word = (word & 0xFF00) | 4;
-            ShowTimeSignature(static_cast<uint16_t>(word), static_cast<uint8_t>(symbol));
-            BuildColumn(piece, static_cast<uint16_t>(word), static_cast<uint8_t>(symbol), sizeUse);
-            UpdateSymbolButtons();
-            if (TCvColumn* column = piece->GetColumn(0)) {
-                TCvItem* numbers = NewMark(ikMeasureNumber, column);
-                numbers->PutU16(MarkBlock::Length, 1);
-                numbers->PutU8(MarkBlock::Flags, static_cast<uint8_t>(DialogServices::NumberStyle()));
-            }
-            BuildFirstPart(piece, ini, s);
-            WhileBusy();
+            Fill(piece);
         });
     } catch (...) {
         CvSimple.EndUpdate();
@@ -608,6 +590,36 @@ void TFSectionForm::BuildSample(const std::function<void()>& WhileBusy)
     UpdatePartNames();
     TVParts->expandAll();
     TVPartsChange();
+}
+
+void TFSectionForm::AddMeasureNumbers(TCvPiece* Piece)
+{
+    if (TCvColumn* column = Piece->GetColumn(0)) {
+        TCvItem* numbers = NewMark(ikMeasureNumber, column);
+        numbers->PutU16(MarkBlock::Length, 1);
+        numbers->PutU8(MarkBlock::Flags, static_cast<uint8_t>(DialogServices::NumberStyle()));
+    }
+}
+
+void TFSectionForm::BuildSample(const std::function<void()>& WhileBusy)
+{
+    TIniFile* ini = ProgramSettings();
+    const std::string s = SettingsSection();
+    auto read = [&](const char* Key, int Default) { return ini ? ini->ReadInteger(s, Key, Default) : Default; };
+    RebuildSample([&](TCvPiece* piece) {
+        const bool sizeUse = ini ? ini->ReadBool(s, "SizeUse", true) : true;
+        CBTimeSignature->setChecked(sizeUse);
+        int word = read("Size", 1028);
+        const int symbol = read("SizeStyle", 0);
+        if ((word >> 8 & 0xFF) == 0 || (word >> 8 & 0xFF) > 20) word = (4 << 8) | (word & 0xFF);
+        if (const int d = word & 0xFF; d != 2 && d != 4 && d != 8 && d != 16) word = (word & 0xFF00) | 4;
+        ShowTimeSignature(static_cast<uint16_t>(word), static_cast<uint8_t>(symbol));
+        BuildColumn(piece, static_cast<uint16_t>(word), static_cast<uint8_t>(symbol), sizeUse);
+        UpdateSymbolButtons();
+        AddMeasureNumbers(piece);
+        BuildFirstPart(piece, ini, s);
+        WhileBusy();
+    });
 }
 
 // ---- Time signature and upbeat ----

@@ -166,6 +166,12 @@ protected:
     // Column 0 with the time signature of Word and Symbol (when checked) and the measure numbering.
     void BuildColumn(TCvPiece* Piece, uint16_t Word, uint8_t Symbol, bool TimeSignature);
     void ShowTimeSignature(uint16_t Word, uint8_t Symbol);
+    // Rebuilds the sample inside its update bracket with the busy flag set: an
+    // empty section at tempo 60 without upbeat that Fill completes; then the
+    // part names, the tree and the panel follow.
+    void RebuildSample(const std::function<void(TCvPiece*)>& Fill);
+    // The measure numbering mark of column 0.
+    void AddMeasureNumbers(TCvPiece* Piece);
     // Builds the sample section from the layout keys of the settings section:
     // one part at tempo 60 without upbeat; WhileBusy runs before the busy flag
     // is cleared and the sample's bracket closes, then the part names, the

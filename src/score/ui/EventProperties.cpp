@@ -6,6 +6,7 @@
 #include "score/model/TimbreNames.h"
 #include "score/ui/ChooseControl.h"
 #include "score/ui/ChoosePitch.h"
+#include "score/ui/IntToken.h"
 #include "score/ui/MidiNames.h"
 
 #include <QComboBox>
@@ -35,22 +36,6 @@ std::string Hex2(int Value)
     char text[3];
     std::snprintf(text, sizeof text, "%02X", Value & 0xFF);
     return text;
-}
-
-// The integer before the first comma, taken off the text with the comma;
-// Default when it is none.
-int CutIntToken(std::string& Text, int Default)
-{
-    const size_t comma = Text.find(',');
-    std::string token = Text.substr(0, comma);
-    Text = comma == std::string::npos ? std::string() : Text.substr(comma + 1);
-    token.erase(0, token.find_first_not_of(' '));
-    token.erase(token.find_last_not_of(' ') + 1);
-    if (token.empty()) return Default;
-    char* end = nullptr;
-    const long value = std::strtol(token.c_str(), &end, 10);
-    if (*end != '\0' || value < -1000000 || value > 1000000) return Default;
-    return static_cast<int>(value);
 }
 
 QString NumberAndName(int Number, const char* Name) { return QString("%1.%2").arg(Number).arg(Name); }
@@ -204,10 +189,10 @@ void TFEventProperties::ReadBounds()
     if (FSettings) {
         std::string text = FSettings->ReadString(Section, "Bounds", "");
         if (!text.empty()) {
-            left = CutIntToken(text, left);
-            top = CutIntToken(text, top);
-            w = CutIntToken(text, w);
-            h = CutIntToken(text, h);
+            left = ScoreUi::CutIntToken(text, left);
+            top = ScoreUi::CutIntToken(text, top);
+            w = ScoreUi::CutIntToken(text, w);
+            h = ScoreUi::CutIntToken(text, h);
             if (left < -w) left = 0;
             if (top < -h) top = 0;
         }

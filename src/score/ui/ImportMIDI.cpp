@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/SymbolFont.h"
 #include "score/model/Score.h"
+#include "score/ui/IntToken.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -21,22 +22,6 @@
 namespace {
 
 constexpr const char* Section = "ImportMIDIForm";
-
-// The integer before the first comma, taken off the text with the comma;
-// Default when it is no integer.
-int CutIntToken(std::string& Text, int Default)
-{
-    const size_t comma = Text.find(',');
-    std::string token = Text.substr(0, comma);
-    Text = comma == std::string::npos ? std::string() : Text.substr(comma + 1);
-    token.erase(0, token.find_first_not_of(' '));
-    token.erase(token.find_last_not_of(' ') + 1);
-    if (token.empty()) return Default;
-    char* end = nullptr;
-    const long value = std::strtol(token.c_str(), &end, 10);
-    if (*end != '\0' || value < -1000000 || value > 1000000) return Default;
-    return static_cast<int>(value);
-}
 
 // A note button: the symbol of its note value, one of a group of which one is down.
 TECCharButton* NoteButton(QWidget* Parent, int Symbol)
@@ -152,10 +137,10 @@ void TFImportMIDI::ReadSettings()
     std::string bounds = FSettings->ReadString(Section, "Bounds", "");
     if (!bounds.empty()) {
         const QRect frame = frameGeometry();
-        int left = CutIntToken(bounds, frame.left());
-        int top = CutIntToken(bounds, frame.top());
-        const int width = CutIntToken(bounds, frame.width());
-        const int height = CutIntToken(bounds, frame.height());
+        int left = ScoreUi::CutIntToken(bounds, frame.left());
+        int top = ScoreUi::CutIntToken(bounds, frame.top());
+        const int width = ScoreUi::CutIntToken(bounds, frame.width());
+        const int height = ScoreUi::CutIntToken(bounds, frame.height());
         if (left < -width) left = 0;
         if (top < -height) top = 0;
         move(left, top);
