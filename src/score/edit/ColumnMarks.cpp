@@ -3,6 +3,7 @@
 
 #include "platform/Exception.h"
 #include "score/edit/EditFrame.h"
+#include "score/layout/PlacedItems.h"
 #include "score/layout/TimeSignature.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
@@ -371,11 +372,13 @@ TCvMark* TCvScore::InsertColumnMark(uint8_t Kind, uint8_t SubCode, uint16_t Valu
     const int cursor = view->FCursorMeasure;
     auto* mark = static_cast<TCvMark*>(FirstOfKind(column, Kind));
     frame.Record(column);
+    bool rebarred = false;
 
     if (Kind == ikTimeSignature) {
         const uint16_t length = CvTime::Length(Value);
         if ((!mark && length != WholeNote) || (mark && CvTime::Length(mark->GetU16(MarkBlock::Length)) != length)) {
             RebarMeasures(frame.Step(), cursor, Value);
+            rebarred = true;
             column = NeedCursorColumn(*this, frame);
             if (!column) return nullptr;
             mark = static_cast<TCvMark*>(FirstOfKind(column, Kind));
@@ -414,6 +417,7 @@ TCvMark* TCvScore::InsertColumnMark(uint8_t Kind, uint8_t SubCode, uint16_t Valu
     if (Kind == ikCoda && SubCode == 3) mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(measureEnd()));
 
     Recalculate(page);
+    if (rebarred) LayOutPartsNotShown(piece);
     if (Kind == ikSwing) {
         ApplySwingPairs(cursor, frame.Step());
         if (OnRecalculate) OnRecalculate(this);
@@ -437,6 +441,30 @@ void TCvScore::RebarMeasures(TCvUndoStep* Step, int StartMeasure, uint16_t Signa
             piece->LockLists = false;
             piece->RenumberColumns();
         });
+}
+
+void TCvScore::LayOutPartsNotShown(TCvPiece* Piece)
+{
+    TCvScoreView* view = ActiveWindow();
+    if (ViewStyle() != vsPart || !view || !Piece || Piece->PartCount() < 2 || CvPlaced::Separated(Piece) ||
+        GetPiece(view->FCursorPiece) != Piece)
+        return;
+    const int shown = view->FCursorPart;
+    const bool quiet = NoRecalcEvent;
+    TryFinally(
+        [&] {
+            NoRecalcEvent = true;
+            for (int p = 0; p < Piece->PartCount(); ++p) {
+                if (p == shown) continue;
+                view->FCursorPart = p;
+                Recalculate(0);
+            }
+        },
+        [&] {
+            view->FCursorPart = shown;
+            NoRecalcEvent = quiet;
+        });
+    Recalculate(0);
 }
 
 TCvMIDIEvent* TCvScore::InsertMIDIEvent(uint16_t Time, const uint8_t* Data, int Length)

@@ -647,6 +647,10 @@ public:
     // time signature into measures of Signature's length, splitting notes at
     // the new bar lines into tied pieces and refilling the rests.
     void RebarMeasures(TCvUndoStep* Step, int StartMeasure, uint16_t Signature);
+    // In the part view, lays out each other part of Piece once and then the
+    // shown part again: a re-barring makes notes and ties in every part, and
+    // their frets and slur control points are filled by the layout.
+    void LayOutPartsNotShown(TCvPiece* Piece);
     // A raw MIDI event at Time of the cursor measure's column; nil without one.
     TCvMIDIEvent* InsertMIDIEvent(uint16_t Time, const uint8_t* Data, int Length);
     // The MIDI-event lane's edits (score/edit/MIDIEventEdits.cpp), each one undo

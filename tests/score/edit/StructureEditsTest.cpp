@@ -417,4 +417,26 @@ TEST(StructureEdits, MeasuresMadeForAPartNotShownNeedNoLayoutToBeWhole)
     }
 }
 
+TEST(StructureEdits, NotesSplitByATimeSignatureInAPartNotShownNeedNoLayoutToBeWhole)
+{
+    // The populated part, with its tablature staff, moved behind an empty one:
+    // a time signature entered in the empty part's view splits its notes into
+    // tied pieces; showing it afterwards changes none of the saved bytes.
+    TUndoScore t;
+    t.Score.LockUndo(true);
+    t.Score.InsertPart();
+    t.Cursor(0, 0, 0, 0, 0, 0);
+    t.Score.MovePart(1);
+    t.Score.LockUndo(false);
+    ASSERT_TRUE(t.Score.GetPiece(0)->GetPart(1)->GetStaff(1)->Tablature());
+    t.LayEveryPartInThePartView();
+    t.Cursor(0, 0, 0, 0, 0, 0);
+    const int measures = t.Score.GetPiece(0)->GetPart(1)->MeasureCount();
+    t.Score.InsertColumnMark(4, 0, 0x0308, 0, 0, "");
+    ASSERT_GT(t.Score.GetPiece(0)->GetPart(1)->MeasureCount(), measures);
+    const TBytes before = t.Saved();
+    t.Cursor(0, 1, 0, 0, 0, 0);
+    EXPECT_TRUE(t.Saved() == before);
+}
+
 } // namespace
