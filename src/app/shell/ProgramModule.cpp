@@ -13,6 +13,7 @@
 #include "controls/ECSubMenu.h"
 #include "controls/ImageList.h"
 #include "controls/QtColor.h"
+#include "dialogs/DrumMap.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtStrings.h"
 #include "shell/BrevantInterface.h"
@@ -491,6 +492,10 @@ void TFProgramModule::BuildMenus()
         MenuItem(name)->SetKind(ikCheckBox);
     MenuItem("MIWindows")->OnMenuShow = [this](TObject*) { MIWindowMenuShow(); };
     Action("AExit")->SetOnExecute([this](TObject*) { close(); });
+    Action("ADrumMap")->SetOnExecute([](TObject*) {
+        TFDrumMap dialog;
+        dialog.exec();
+    });
     // Document commands.
     const std::pair<const char*, void (TFProgramModule::*)()> commands[] = {
         {"AClose", &TFProgramModule::ACloseExecute},
