@@ -1083,3 +1083,24 @@ void TFProgramModule::FitToolBarWidths()
         bar->resize(width, bar->height());
     }
 }
+
+void TFProgramModule::LoadDrumMap(TCvScore& Score)
+{
+    // A field that is no byte value takes its default.
+    const auto byteOr = [](const std::string& Text, int Default) {
+        char* end = nullptr;
+        const long value = std::strtol(Text.c_str(), &end, 10);
+        return static_cast<uint8_t>(Text.empty() || *end || value < 0 || value > 255 ? Default : value);
+    };
+    TIniFile file(DrumMap::FileName());
+    Score.DrumLookupLocked = true;
+    for (int n = DrumMap::FirstKey; n <= DrumMap::LastKey; ++n) {
+        const std::string key = "Pitch" + std::to_string(n);
+        if (!file.ValueExists("Drums", key)) continue;
+        const DrumMap::TEntry entry = DrumMap::ParseEntry(file.ReadString("Drums", key, ""));
+        Score.SetDrumMapEntry(static_cast<uint8_t>(n), entry.Name, entry.Use == "1", byteOr(entry.Pos, 64),
+                              byteOr(entry.Head, 255));
+    }
+    Score.DrumLookupLocked = false;
+    Score.RebuildDrumLookup();
+}

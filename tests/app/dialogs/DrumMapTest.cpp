@@ -4,6 +4,8 @@
 #include "dialogs/DrumMap.h"
 #include "DialogFixture.h"
 #include "platform/IniFile.h"
+#include "score/model/Score.h"
+#include "shell/ProgramModule.h"
 
 #include <QImage>
 
@@ -186,6 +188,39 @@ TEST_F(DrumMapDialog, TakesOnlyItsCornerFromTheSettings)
         EXPECT_EQ(dialog.y(), c.TopCentred ? centredTop : c.Top) << c.Bounds;
         EXPECT_EQ(dialog.width(), width) << c.Bounds;
     }
+}
+
+TEST_F(DrumMapDialog, NewScoresTakeTheEntriesOfTheFile)
+{
+    WriteMap({{36, "Bass Drum,3,62,1"}, {38, "Snare"}, {40, "Odd,x,300,1"}});
+    TCvScore score;
+    score.SetDrumMapEntry(81, "Triangle", true, 70, 255);
+    score.SetDrumMapEntry(36, "Old", false, 60, 1);
+    TFProgramModule::LoadDrumMap(score);
+    struct {
+        int Key;
+        const char* Name;
+        bool Play;
+        int Pos, Head;
+    } const cases[] = {{36, "Bass Drum", true, 62, 3},
+                       {38, "Snare", false, 64, 255},
+                       {40, "Odd", true, 64, 255},
+                       {81, "Triangle", true, 70, 255}};
+    ASSERT_EQ(score.DrumMap.size(), 4U);
+    for (const auto& c : cases) {
+        const TCvDrumMapEntry* entry = nullptr;
+        for (const auto& e : score.DrumMap)
+            if (e->Key() == c.Key) entry = e.get();
+        ASSERT_TRUE(entry) << c.Key;
+        EXPECT_EQ(entry->Name, c.Name);
+        EXPECT_EQ(entry->Play(), c.Play) << c.Key;
+        EXPECT_EQ(entry->StaffPosition(), c.Pos) << c.Key;
+        EXPECT_EQ(entry->DrumInstrument(), c.Head) << c.Key;
+    }
+    // The lookup was rebuilt with the new entries.
+    EXPECT_FALSE(score.DrumLookupLocked);
+    ASSERT_TRUE(score.DrumEntryForKey(36));
+    EXPECT_EQ(score.DrumEntryForKey(36)->Name, "Bass Drum");
 }
 
 TEST_F(DrumMapDialog, Picture)
