@@ -13,6 +13,7 @@ bool NewDocumentFromWizard(TFProgramModule& Main)
     const bool made = NewScoreFromWizard(
         [&](const TCvScore& Sample) {
             auto editor = std::make_unique<TFFileEditor>();
+            TFProgramModule::LoadDrumMap(editor->CvScore);
             editor->CvScore.Assign(Sample);
             Main.AddDocumentTab(editor.release());
         },

@@ -13,6 +13,7 @@
 #include "controls/ECSubMenu.h"
 #include "controls/ImageList.h"
 #include "controls/QtColor.h"
+#include "dialogs/DrumMap.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtStrings.h"
 #include "shell/BrevantInterface.h"
@@ -491,6 +492,10 @@ void TFProgramModule::BuildMenus()
         MenuItem(name)->SetKind(ikCheckBox);
     MenuItem("MIWindows")->OnMenuShow = [this](TObject*) { MIWindowMenuShow(); };
     Action("AExit")->SetOnExecute([this](TObject*) { close(); });
+    Action("ADrumMap")->SetOnExecute([](TObject*) {
+        TFDrumMap dialog;
+        dialog.exec();
+    });
     // Document commands.
     const std::pair<const char*, void (TFProgramModule::*)()> commands[] = {
         {"AClose", &TFProgramModule::ACloseExecute},
@@ -1077,4 +1082,25 @@ void TFProgramModule::FitToolBarWidths()
         }
         bar->resize(width, bar->height());
     }
+}
+
+void TFProgramModule::LoadDrumMap(TCvScore& Score)
+{
+    // A field that is no byte value takes its default.
+    const auto byteOr = [](const std::string& Text, int Default) {
+        char* end = nullptr;
+        const long value = std::strtol(Text.c_str(), &end, 10);
+        return static_cast<uint8_t>(Text.empty() || *end || value < 0 || value > 255 ? Default : value);
+    };
+    TIniFile file(DrumMap::FileName());
+    Score.DrumLookupLocked = true;
+    for (int n = DrumMap::FirstKey; n <= DrumMap::LastKey; ++n) {
+        const std::string key = "Pitch" + std::to_string(n);
+        if (!file.ValueExists("Drums", key)) continue;
+        const DrumMap::TEntry entry = DrumMap::ParseEntry(file.ReadString("Drums", key, ""));
+        Score.SetDrumMapEntry(static_cast<uint8_t>(n), entry.Name, entry.Use == "1", byteOr(entry.Pos, 64),
+                              byteOr(entry.Head, 255));
+    }
+    Score.DrumLookupLocked = false;
+    Score.RebuildDrumLookup();
 }

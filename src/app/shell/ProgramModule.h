@@ -13,6 +13,7 @@
 class QLineEdit;
 class QSplitter;
 class TCoolBar;
+class TCvScore;
 class TCustomAction;
 class TCustomImageList;
 class TECCharButton;
@@ -156,6 +157,10 @@ public:
     // makes no second tab (with Ask the user may reload it). False when no tab
     // was made; raises what the file's reader raises.
     bool OpenFile(const std::string& Path, bool Ask);
+    // Sets the entries of the default drum map file into the score's drum
+    // map and rebuilds its drum lookup; for a new document, and for one
+    // before a file is loaded into it.
+    static void LoadDrumMap(TCvScore& Score);
     // The same, showing a failure in the message box.
     void OpenFileReporting(const std::string& Path, bool Ask);
     void AOpenExecute();

@@ -59,6 +59,7 @@ bool TFProgramModule::OpenFile(const std::string& Path, bool Ask)
     OpenAskingImportOptions(Path, ProgramSettings(), this, [&](const TFImportMIDI* Choices) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         auto editor = std::make_unique<TFFileEditor>();
+        LoadDrumMap(editor->CvScore);
         try {
             if (Choices) {
                 Choices->CopyOptions(editor->CvScore);

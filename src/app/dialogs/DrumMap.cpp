@@ -1,0 +1,293 @@
+#include "dialogs/DrumMap.h"
+
+#include "controls/ECFormLanguage.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "score/ui/IntToken.h"
+#include "shell/BrevantInterface.h"
+#include "shell/ProgramSettings.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace DrumMap {
+
+namespace {
+
+std::string Trim(const std::string& S)
+{
+    const auto blank = [](char C) { return static_cast<unsigned char>(C) <= ' '; };
+    const auto first = std::find_if_not(S.begin(), S.end(), blank);
+    const auto last = std::find_if_not(S.rbegin(), S.rend(), blank).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+std::string WithoutCommas(std::string S)
+{
+    S.erase(std::remove(S.begin(), S.end(), ','), S.end());
+    return S;
+}
+
+// The text before the first comma, taken off the value with the comma; the
+// whole value when there is none.
+std::string CutField(std::string& Value)
+{
+    const size_t comma = Value.find(',');
+    std::string field = Value.substr(0, comma);
+    Value = comma == std::string::npos ? "" : Value.substr(comma + 1);
+    return field;
+}
+
+} // namespace
+
+std::string FileName() { return Paths::SettingsDir() + "DrumMap.ini"; }
+
+std::string KeyName(int Key)
+{
+    static const char* const Names[12] = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
+    return Names[Key % 12] + std::to_string(Key / 12 - 1);
+}
+
+TEntry ParseEntry(const std::string& Value)
+{
+    TEntry entry;
+    std::string rest = Value;
+    const bool head = rest.find(',') != std::string::npos;
+    entry.Name = CutField(rest);
+    if (!head) return entry;
+    const bool pos = rest.find(',') != std::string::npos;
+    entry.Head = CutField(rest);
+    if (!pos) return entry;
+    entry.Pos = CutField(rest);
+    if (!rest.empty()) entry.Use = rest;
+    return entry;
+}
+
+TStaffPicture StaffPicture(int A)
+{
+    TStaffPicture picture;
+    A = std::clamp(A, 56, 74);
+    if (A > 68) {
+        for (int i = 0; i < (A - 67) / 2; ++i) picture.Ledger[static_cast<size_t>(i)] = true;
+        A = (A - 68) % 2 == 0 ? 68 : 67;
+    } else if (A < 60) {
+        for (int i = 0; i < (61 - A) / 2; ++i) picture.Ledger[static_cast<size_t>(4 - i)] = true;
+        A = (60 - A) % 2 == 0 ? 60 : 61;
+    }
+    picture.HeadPos = A;
+    return picture;
+}
+
+} // namespace DrumMap
+
+// Grid ------------------------------------------------------------------------------------
+
+bool TDrumMapGrid::CanEditAcceptKey(QChar Key)
+{
+    if (Col() == 1 && Key == QChar(',')) return false;
+    return TECStringGrid::CanEditAcceptKey(Key);
+}
+
+void TDrumMapGrid::SetEditText(int ACol, int ARow, const std::string& Value)
+{
+    if (ACol != 1) return TECStringGrid::SetEditText(ACol, ARow, Value);
+    std::string name = Value;
+    name.erase(std::remove(name.begin(), name.end(), ','), name.end());
+    TECStringGrid::SetEditText(ACol, ARow, name);
+}
+
+// Dialog ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* BoundsSection = "DrumMap";
+
+} // namespace
+
+TFDrumMap::TFDrumMap(QWidget* AParent) : QDialog(AParent)
+{
+    setObjectName("FDrumMap");
+    setWindowTitle("Drum map");
+    FLDrumStyle = new TECFormLanguage(this);
+    FLDrumStyle->setObjectName("FLDrumStyle");
+
+    SGDrumMap = new TDrumMapGrid(this);
+    SGDrumMap->setObjectName("SGDrumMap");
+    SGDrumMap->SetOptions(goDefaultOptions | goEditing | goAlwaysShowEditor);
+    SGDrumMap->SetDefaultRowHeight(24);
+    struct TColumnSpec {
+        const char* Caption;
+        int Width;
+        ECStringGrid::TEditType Type;
+        ECStringGrid::TEditStyle Style;
+        bool Drawn;
+    };
+    static const TColumnSpec Columns[] = {
+        {"Pitch", 32, ECStringGrid::etString, ECStringGrid::esReadOnly, false},
+        {"Name", 128, ECStringGrid::etString, ECStringGrid::esEdit, false},
+        {"Head", 36, ECStringGrid::etInteger, ECStringGrid::esEdit, false},
+        {"Pos", 36, ECStringGrid::etInteger, ECStringGrid::esUpDown, true},
+        {"Use", 36, ECStringGrid::etInteger, ECStringGrid::esReadOnly, true},
+    };
+    SGDrumMap->SetColCount(5);
+    SGDrumMap->SetRowCount(DrumMap::LastKey - DrumMap::FirstKey + 2);
+    SGDrumMap->SetFixedCols(0);
+    SGDrumMap->SetFixedRows(1);
+    for (const TColumnSpec& spec : Columns) {
+        TECStringColumn* column = SGDrumMap->Columns().Add();
+        column->SetCaption(spec.Caption);
+        column->SetWidth(spec.Width);
+        column->SetEditType(spec.Type);
+        column->SetEditStyle(spec.Style);
+        column->SetDefaultDrawing(!spec.Drawn);
+    }
+    SGDrumMap->OnDrawCell = [this](TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState) {
+        auto* editor = dynamic_cast<TStringInplaceEdit*>(Sender);
+        if (TCanvas* canvas = editor ? editor->Canvas() : SGDrumMap->DrawCanvas()) DrawCell(*canvas, ACol, ARow, Rect);
+    };
+    SGDrumMap->OnMouseDown = [this](TObject*, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
+        int col = -1, row = -1;
+        SGDrumMap->MouseToCell(X, Y, col, row);
+        if (col == 4 && row >= 1) ToggleUse(row);
+    };
+
+    BBSave = new QPushButton("Save", this);
+    BBSave->setObjectName("BBSave");
+    BBSave->setDefault(true);
+    BBCancel = new QPushButton("Cancel", this);
+    BBCancel->setObjectName("BBCancel");
+    BBHelp = new QPushButton("Help", this);
+    BBHelp->setObjectName("BBHelp");
+    connect(BBSave, &QPushButton::clicked, this, [this] {
+        BBSaveClick();
+        accept();
+    });
+    connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BBHelp, &QPushButton::clicked, this, [] { BrevantInterface::ShowHelpTopic("DrumMapTemplates"); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(SGDrumMap, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {BBSave, BBCancel, BBHelp}) buttons->addWidget(b);
+    layout->addLayout(buttons);
+    resize(330, 420);
+    BrevantInterface::ApplyFormSkin(this, 0);
+
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect(0, 0, 1024, 768);
+    int left = screen.left() + (screen.width() - width()) / 2;
+    int top = screen.top() + (screen.height() - height()) / 2;
+    if (TIniFile* ini = ProgramSettings()) {
+        std::string text = ini->ReadString(BoundsSection, "Bounds", "");
+        if (!text.empty()) {
+            left = ScoreUi::CutIntToken(text, left);
+            top = ScoreUi::CutIntToken(text, top);
+            if (left < -width()) left = 0;
+            if (top < -height()) top = 0;
+        }
+    }
+    move(left, top);
+    Fill();
+}
+
+TFDrumMap::~TFDrumMap()
+{
+    if (TIniFile* ini = ProgramSettings())
+        ini->WriteString(BoundsSection, "Bounds",
+                         std::to_string(x()) + "," + std::to_string(y()) + "," + std::to_string(width()) + "," +
+                             std::to_string(height()));
+}
+
+void TFDrumMap::Fill()
+{
+    TIniFile file(DrumMap::FileName());
+    for (int n = DrumMap::FirstKey; n <= DrumMap::LastKey; ++n) {
+        const int row = RowOfKey(n);
+        const std::string key = "Pitch" + std::to_string(n);
+        const DrumMap::TEntry entry =
+            file.ValueExists("Drums", key) ? DrumMap::ParseEntry(file.ReadString("Drums", key, "")) : DrumMap::TEntry{};
+        SGDrumMap->SetCells(0, row, DrumMap::KeyName(n));
+        SGDrumMap->SetCells(1, row, entry.Name);
+        SGDrumMap->SetCells(2, row, entry.Head);
+        SGDrumMap->SetCells(3, row, entry.Pos);
+        SGDrumMap->SetCells(4, row, entry.Use);
+    }
+}
+
+void TFDrumMap::BBSaveClick()
+{
+    TIniFile file(DrumMap::FileName());
+    for (int n = DrumMap::FirstKey; n <= DrumMap::LastKey; ++n) {
+        const int row = RowOfKey(n);
+        const std::string key = "Pitch" + std::to_string(n);
+        // A comma that reached the cell another way still never reaches the file.
+        const std::string name = DrumMap::Trim(DrumMap::WithoutCommas(SGDrumMap->Cells(1, row)));
+        if (name.empty())
+            file.DeleteKey("Drums", key);
+        else
+            file.WriteString("Drums", key,
+                             name + "," + SGDrumMap->Cells(2, row) + "," + SGDrumMap->Cells(3, row) + "," +
+                                 SGDrumMap->Cells(4, row));
+    }
+    file.UpdateFile();
+}
+
+void TFDrumMap::ToggleUse(int ARow)
+{
+    SGDrumMap->SetCells(4, ARow, SGDrumMap->Cells(4, ARow) == "1" ? "0" : "1");
+    SGDrumMap->InvalidateCell(4, ARow);
+}
+
+void TFDrumMap::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->key() == Qt::Key_F1) {
+        BrevantInterface::ShowHelpTopic("DrumMapTemplates");
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}
+
+void TFDrumMap::DrawCell(TCanvas& Canvas, int ACol, int ARow, TRect Rect)
+{
+    TCanvas* canvas = &Canvas;
+    if (ARow < 1 || (ACol != 3 && ACol != 4)) return;
+    canvas->SetBrushColor(clWhite);
+    canvas->SetBrushStyle(bsSolid);
+    canvas->FillRect(Rect);
+    canvas->SetPenColor(clBlack);
+    canvas->SetPenWidth(1);
+    canvas->SetPenStyle(psSolid);
+    const std::string text = SGDrumMap->Cells(ACol, ARow);
+    if (ACol == 3) {
+        char* end = nullptr;
+        const long a = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end) return;
+        const DrumMap::TStaffPicture picture = DrumMap::StaffPicture(static_cast<int>(std::clamp(a, 0L, 255L)));
+        for (size_t i = 0; i < 5; ++i) {
+            const int y = Rect.Top + 3 + 4 * static_cast<int>(i);
+            const bool ledger = picture.Ledger[i];
+            canvas->MoveTo(Rect.Left + (ledger ? 4 : 1), y);
+            canvas->LineTo(Rect.Left + (ledger ? 12 : 15), y);
+        }
+        const int y = Rect.Top + 139 - 2 * picture.HeadPos;
+        canvas->SetBrushColor(clBlack);
+        canvas->FillRect({Rect.Left + 6, y - 2, Rect.Left + 10, y + 3});
+    } else if (ACol == 4) {
+        const int c = (Rect.Left + Rect.Right - 8) / 2;
+        const int m = Rect.Top + 12;
+        canvas->SetBrushStyle(bsClear);
+        canvas->Rectangle(c - 2, m - 6, c + 10, m + 6);
+        if (text == "1") {
+            canvas->SetBrushColor(clBlack);
+            canvas->SetBrushStyle(bsSolid);
+            canvas->Polygon({{c, m}, {c, m + 1}, {c + 2, m + 3}, {c + 7, m - 2}, {c + 7, m - 3}, {c + 2, m + 2}});
+        }
+    }
+}

@@ -1,0 +1,249 @@
+// The drum map dialog: entries read and written, the Use and Pos pictures,
+// names kept free of commas, its place from the settings.
+
+#include "dialogs/DrumMap.h"
+#include "DialogFixture.h"
+#include "platform/IniFile.h"
+#include "score/model/Score.h"
+#include "shell/ProgramModule.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DrumMapDialog : public DialogTest::TDialogFixture {
+protected:
+    static void WriteMap(const std::vector<std::pair<int, std::string>>& Entries)
+    {
+        TIniFile file(DrumMap::FileName());
+        for (const auto& [key, value] : Entries) file.WriteString("Drums", "Pitch" + std::to_string(key), value);
+        file.UpdateFile();
+    }
+    static std::string Stored(int Key)
+    {
+        return TIniFile(DrumMap::FileName()).ReadString("Drums", "Pitch" + std::to_string(Key), "<none>");
+    }
+    static std::vector<std::string> Row(TFDrumMap& Dialog, int Key)
+    {
+        std::vector<std::string> cells;
+        for (int c = 0; c < 5; ++c) cells.push_back(Dialog.SGDrumMap->Cells(c, TFDrumMap::RowOfKey(Key)));
+        return cells;
+    }
+};
+
+TEST(DrumMapEntries, ValuesAreCutAtTheirCommas)
+{
+    struct {
+        const char* Value;
+        DrumMap::TEntry Entry;
+    } const cases[] = {
+        {"Bass Drum,3,62,1", {"Bass Drum", "3", "62", "1"}},
+        {"Snare", {"Snare", "255", "64", "0"}},
+        {"Snare,4", {"Snare", "4", "64", "0"}},
+        {"Snare,4,66", {"Snare", "4", "66", "0"}},
+        {"Snare,4,66,", {"Snare", "4", "66", "0"}},
+        {",,,", {"", "", "", "0"}},
+        {"Hat,7,70,1,x", {"Hat", "7", "70", "1,x"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DrumMap::ParseEntry(c.Value), c.Entry) << c.Value;
+}
+
+TEST(DrumMapEntries, KeysAreNamedByNoteAndOctave)
+{
+    const std::pair<int, const char*> cases[] = {{26, "D1"},  {35, "B1"},  {36, "C2"},
+                                                 {61, "C#4"}, {70, "Bb4"}, {87, "Eb6"}};
+    for (const auto& [key, name] : cases) EXPECT_EQ(DrumMap::KeyName(key), name) << key;
+}
+
+TEST(DrumMapEntries, StaffPictureShortensLinesBeyondTheStaff)
+{
+    const bool T = true, F = false;
+    struct {
+        int Pos;
+        std::array<bool, 5> Ledger;
+        int Head;
+    } const cases[] = {
+        {64, {F, F, F, F, F}, 64}, {60, {F, F, F, F, F}, 60}, {68, {F, F, F, F, F}, 68}, {69, {T, F, F, F, F}, 67},
+        {70, {T, F, F, F, F}, 68}, {74, {T, T, T, F, F}, 68}, {80, {T, T, T, F, F}, 68}, {59, {F, F, F, F, T}, 61},
+        {58, {F, F, F, F, T}, 60}, {56, {F, F, F, T, T}, 60}, {0, {F, F, F, T, T}, 60},
+    };
+    for (const auto& c : cases) {
+        const DrumMap::TStaffPicture picture = DrumMap::StaffPicture(c.Pos);
+        EXPECT_EQ(picture.Ledger, c.Ledger) << c.Pos;
+        EXPECT_EQ(picture.HeadPos, c.Head) << c.Pos;
+    }
+}
+
+TEST_F(DrumMapDialog, FillsEveryKeyHighestFirst)
+{
+    WriteMap({{36, "Bass Drum,3,62,1"}, {38, "Snare"}});
+    TFDrumMap dialog;
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Drum map");
+    EXPECT_EQ(dialog.SGDrumMap->RowCount(), 63);
+    EXPECT_EQ(dialog.SGDrumMap->Cells(0, 1), "Eb6");
+    EXPECT_EQ(dialog.SGDrumMap->Cells(0, 62), "D1");
+    EXPECT_EQ(Row(dialog, 36), (std::vector<std::string>{"C2", "Bass Drum", "3", "62", "1"}));
+    EXPECT_EQ(Row(dialog, 38), (std::vector<std::string>{"D2", "Snare", "255", "64", "0"}));
+    EXPECT_EQ(Row(dialog, 40), (std::vector<std::string>{"E2", "", "255", "64", "0"}));
+    const std::vector<std::string> captions = {"Pitch", "Name", "Head", "Pos", "Use"};
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(dialog.SGDrumMap->Cells(c, 0), captions[static_cast<size_t>(c)]);
+}
+
+TEST_F(DrumMapDialog, SaveTrimsNamesDeletesEmptyOnesAndKeepsTheRest)
+{
+    WriteMap({{36, "Bass Drum,3,62,1"}, {38, "Snare,4,66,1"}, {42, "Hat,6,70,0"}});
+    {
+        TFDrumMap dialog;
+        TECStringGrid& grid = *dialog.SGDrumMap;
+        grid.SetCells(1, TFDrumMap::RowOfKey(38), "   ");
+        grid.SetCells(1, TFDrumMap::RowOfKey(42), "  Closed Hat ");
+        grid.SetCells(1, TFDrumMap::RowOfKey(49), "Crash");
+        grid.SetCells(3, TFDrumMap::RowOfKey(49), "72");
+        dialog.BBSaveClick();
+    }
+    EXPECT_EQ(Stored(36), "Bass Drum,3,62,1");
+    EXPECT_EQ(Stored(38), "<none>");
+    EXPECT_EQ(Stored(42), "Closed Hat,6,70,0");
+    EXPECT_EQ(Stored(49), "Crash,255,72,0");
+    EXPECT_EQ(Stored(40), "<none>");
+    TFDrumMap again;
+    EXPECT_EQ(Row(again, 42), (std::vector<std::string>{"F#2", "Closed Hat", "6", "70", "0"}));
+    EXPECT_EQ(Row(again, 49), (std::vector<std::string>{"C#3", "Crash", "255", "72", "0"}));
+}
+
+TEST_F(DrumMapDialog, NamesNeverTakeACommaSoTheFieldsSurviveAReload)
+{
+    TFDrumMap dialog;
+    TDrumMapGrid& grid = *dialog.SGDrumMap;
+    const int row = TFDrumMap::RowOfKey(37);
+    grid.FocusCell(1, row);
+    EXPECT_FALSE(grid.CanEditAcceptKey(','));
+    EXPECT_TRUE(grid.CanEditAcceptKey('a'));
+    grid.SetEditText(1, row, "Stick, side");
+    EXPECT_EQ(grid.Cells(1, row), "Stick side");
+    // Text set past the editor is cleaned on saving.
+    grid.SetCells(1, TFDrumMap::RowOfKey(39), "Clap, hand");
+    grid.SetCells(4, row, "1");
+    dialog.BBSaveClick();
+    EXPECT_EQ(Stored(37), "Stick side,255,64,1");
+    EXPECT_EQ(Stored(39), "Clap hand,255,64,0");
+    TFDrumMap again;
+    EXPECT_EQ(Row(again, 37), (std::vector<std::string>{"C#2", "Stick side", "255", "64", "1"}));
+}
+
+TEST_F(DrumMapDialog, APressOnAUseCellTurnsIt)
+{
+    WriteMap({{36, "Bass Drum,3,62,1"}, {38, "Snare,4,66,0"}, {40, "Odd,4,66,yes"}});
+    TFDrumMap dialog;
+    dialog.show();
+    TDrumMapGrid& grid = *dialog.SGDrumMap;
+    const std::pair<int, const char*> cases[] = {{36, "0"}, {38, "1"}, {40, "1"}};
+    for (const auto& [key, after] : cases) {
+        const int row = TFDrumMap::RowOfKey(key);
+        grid.SetTopRow(row);
+        const TRect r = grid.CellRect(4, row);
+        ASSERT_LT(r.Left, r.Right) << key;
+        grid.MouseDown(Qt::LeftButton, {}, r.Left + 3, r.Top + 3);
+        EXPECT_EQ(grid.Cells(4, row), after) << key;
+    }
+    // Other columns do not turn it.
+    const TRect name = grid.CellRect(1, TFDrumMap::RowOfKey(40));
+    grid.MouseDown(Qt::LeftButton, {}, name.Left + 3, name.Top + 3);
+    EXPECT_EQ(grid.Cells(4, TFDrumMap::RowOfKey(40)), "1");
+}
+
+TEST_F(DrumMapDialog, TakesOnlyItsCornerFromTheSettings)
+{
+    struct {
+        const char* Bounds;
+        bool LeftCentred;
+        int Left;
+        bool TopCentred;
+        int Top;
+    } const cases[] = {
+        {"40,50,900,900", false, 40, false, 50},
+        {"-100,-30,10,10", false, -100, false, -30},
+        {"-5000,50,10,10", false, 0, false, 50},
+        {"40,-5000,10,10", false, 40, false, 0},
+        {"x,50", true, 0, false, 50},
+        {"40,", false, 40, true, 0},
+    };
+    int centredLeft = 0, centredTop = 0, width = 0, height = 0;
+    {
+        TFDrumMap dialog;
+        centredLeft = dialog.x();
+        centredTop = dialog.y();
+        width = dialog.width();
+        height = dialog.height();
+    }
+    EXPECT_EQ(Ini().ReadString("DrumMap", "Bounds", ""),
+              std::to_string(centredLeft) + "," + std::to_string(centredTop) + "," + std::to_string(width) + "," +
+                  std::to_string(height));
+    for (const auto& c : cases) {
+        Ini().WriteString("DrumMap", "Bounds", c.Bounds);
+        TFDrumMap dialog;
+        EXPECT_EQ(dialog.x(), c.LeftCentred ? centredLeft : c.Left) << c.Bounds;
+        EXPECT_EQ(dialog.y(), c.TopCentred ? centredTop : c.Top) << c.Bounds;
+        EXPECT_EQ(dialog.width(), width) << c.Bounds;
+    }
+}
+
+TEST_F(DrumMapDialog, NewScoresTakeTheEntriesOfTheFile)
+{
+    WriteMap({{36, "Bass Drum,3,62,1"}, {38, "Snare"}, {40, "Odd,x,300,1"}});
+    TCvScore score;
+    score.SetDrumMapEntry(81, "Triangle", true, 70, 255);
+    score.SetDrumMapEntry(36, "Old", false, 60, 1);
+    TFProgramModule::LoadDrumMap(score);
+    struct {
+        int Key;
+        const char* Name;
+        bool Play;
+        int Pos, Head;
+    } const cases[] = {{36, "Bass Drum", true, 62, 3},
+                       {38, "Snare", false, 64, 255},
+                       {40, "Odd", true, 64, 255},
+                       {81, "Triangle", true, 70, 255}};
+    ASSERT_EQ(score.DrumMap.size(), 4U);
+    for (const auto& c : cases) {
+        const TCvDrumMapEntry* entry = nullptr;
+        for (const auto& e : score.DrumMap)
+            if (e->Key() == c.Key) entry = e.get();
+        ASSERT_TRUE(entry) << c.Key;
+        EXPECT_EQ(entry->Name, c.Name);
+        EXPECT_EQ(entry->Play(), c.Play) << c.Key;
+        EXPECT_EQ(entry->StaffPosition(), c.Pos) << c.Key;
+        EXPECT_EQ(entry->DrumInstrument(), c.Head) << c.Key;
+    }
+    // The lookup was rebuilt with the new entries.
+    EXPECT_FALSE(score.DrumLookupLocked);
+    ASSERT_TRUE(score.DrumEntryForKey(36));
+    EXPECT_EQ(score.DrumEntryForKey(36)->Name, "Bass Drum");
+}
+
+TEST_F(DrumMapDialog, Picture)
+{
+    WriteMap({{87, "Ride Bell,255,80,1"}, {86, "Low,255,56,1"}, {85, "Middle,255,64,0"}, {84, "High,255,69,1"}});
+    TFDrumMap dialog;
+    ASSERT_TRUE(DialogTest::SavePicture(dialog, "drum-map.png"));
+    const QImage image = dialog.SGDrumMap->viewport()->grab().toImage();
+    const auto dark = [&](int Col, int Key) {
+        const TRect r = dialog.SGDrumMap->CellRect(Col, TFDrumMap::RowOfKey(Key));
+        int count = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                if (qGray(image.pixel(x, y)) < 100) ++count;
+        return count;
+    };
+    // A ticked Use box holds the mark besides its frame.
+    EXPECT_GT(dark(4, 87), dark(4, 85) + 10);
+    EXPECT_GT(dark(4, 85), 20);
+    // Every staff shows its lines and head.
+    for (int key : {87, 86, 85, 84}) EXPECT_GT(dark(3, key), 40) << key;
+    // The drawn columns leave the texts of the others standing.
+    for (int col : {0, 1, 2}) EXPECT_GT(dark(col, 87), 10) << col;
+}
+
+} // namespace
