@@ -35,30 +35,6 @@ std::string HexPair(uint8_t Byte)
 
 } // namespace
 
-TCvEventEditor::TCvEventEditor()
-{
-    for (TScrollBar* bar : {&FHorz, &FVert}) {
-        bar->SetLargeChange(50);
-        bar->SetSmallChange(10);
-        bar->OnScroll = [this](TScrollBar& Bar, TScrollCode, int& Position) { ScrollBarScroll(Bar, Position); };
-        bar->OnChange = [this](TScrollBar& Bar) {
-            if (FHost) FHost->ScrollBarChanged(Bar);
-        };
-    }
-}
-
-TCvEventEditor::~TCvEventEditor()
-{
-    FHorz.OnChange = nullptr;
-    FVert.OnChange = nullptr;
-}
-
-void TCvEventEditor::SetHost(TCvWindowHost* Host)
-{
-    FHost = Host;
-    if (FHost) WMSize();
-}
-
 TCvWindow* TCvEventEditor::ActiveView() const
 {
     return FScore ? dynamic_cast<TCvWindow*>(FScore->ActiveWindow()) : nullptr;

@@ -45,13 +45,6 @@ public:
     static constexpr int ScrollBarSize = 17;
     static constexpr int Rows = 128;
 
-    TCvEventEditor();
-    ~TCvEventEditor() override;
-
-    void SetHost(TCvWindowHost* Host) override;
-    TScrollBar& HorzScrollBar() override { return FHorz; }
-    TScrollBar& VertScrollBar() override { return FVert; }
-
     TCvScore* Score() const { return FScore; }
     void SetScore(TCvScore* Score);
     void Refresh();
@@ -102,7 +95,7 @@ private:
     void RebuildEvents();
     void LayoutEvents();
     void UpdateScrollRanges();
-    void ScrollBarScroll(TScrollBar& Bar, int& Position);
+    void ScrollBarScroll(TScrollBar& Bar, int& Position) override;
     void ScrollToCursor();
     TCvWindow* ActiveView() const;
     bool ValidMeasure(int Index) const { return Index >= 0 && Index < FMeasureCount; }
@@ -125,9 +118,6 @@ private:
     TEventLabelRec* FirstSelectedOrFocused() const;
     void StepLabel(bool Up);
 
-    TCvWindowHost* FHost = nullptr;
-    TScrollBar FHorz{sbHorizontal};
-    TScrollBar FVert{sbVertical};
     TCvScore* FScore = nullptr;
     int FMeasureCount = 0;
     std::vector<std::unique_ptr<TEventMeasureRec>> FMeasures;

@@ -40,26 +40,6 @@ TCvLaneStrip::TCvLaneStrip(int NoteHeight, int NoteWidth, int PanelWidth)
       FNoteWidth(NoteWidth),
       FPanelWidth(PanelWidth)
 {
-    for (TScrollBar* bar : {&FHorz, &FVert}) {
-        bar->SetLargeChange(50);
-        bar->SetSmallChange(10);
-        bar->OnScroll = [this](TScrollBar& Bar, TScrollCode, int& Position) { ScrollBarScroll(Bar, Position); };
-        bar->OnChange = [this](TScrollBar& Bar) {
-            if (FHost) FHost->ScrollBarChanged(Bar);
-        };
-    }
-}
-
-TCvLaneStrip::~TCvLaneStrip()
-{
-    FHorz.OnChange = nullptr;
-    FVert.OnChange = nullptr;
-}
-
-void TCvLaneStrip::SetHost(TCvWindowHost* Host)
-{
-    FHost = Host;
-    if (FHost) WMSize();
 }
 
 // Settings --------------------------------------------------------------------

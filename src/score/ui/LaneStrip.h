@@ -58,9 +58,6 @@ public:
     static constexpr TColor RowTints[9] = {0x00EAEAFF, 0x00EAFFFF, 0x00EAFFED, 0x00FFFFEA, 0x00FFFFFF,
                                            0x00FFEAEB, 0x00FFEAFF, 0x00ECEAFF, 0x00EAFAFF};
 
-    ~TCvLaneStrip() override;
-
-    void SetHost(TCvWindowHost* Host) override;
     TCvWindowHost* Host() const { return FHost; }
 
     // Published settings, each kept in its range by its setter.
@@ -101,9 +98,6 @@ public:
     void KeyUp(uint16_t& /*Key*/, TShiftState /*Shift*/) override {}
     // Paints the whole client area on Canvas (client pixels).
     void Paint(TCanvas& Canvas) override;
-
-    TScrollBar& HorzScrollBar() override { return FHorz; }
-    TScrollBar& VertScrollBar() override { return FVert; }
 
     // State, as the strip keeps it.
     TCvScore* Score() const { return FScore; }
@@ -180,9 +174,6 @@ protected:
     // Draws on the window outside painting (the XOR feedback).
     void DrawOnWindow(const TRect& Changed, const std::function<void(TCanvas&)>& Draw);
 
-    TCvWindowHost* FHost = nullptr;
-    TScrollBar FHorz{sbHorizontal};
-    TScrollBar FVert{sbVertical};
     int FOffsetOctave = 5;
     int FActiveOctave = 5;
     int FActiveNote = 1;
@@ -209,7 +200,7 @@ protected:
     TBitmap FBuffer;
 
 private:
-    void ScrollBarScroll(TScrollBar& Bar, int& Position);
+    void ScrollBarScroll(TScrollBar& Bar, int& Position) override;
 };
 
 // The refresh the document window runs for a strip: the measures of the

@@ -16,12 +16,6 @@
 
 TCvLyricEditor::TCvLyricEditor()
 {
-    FVert.SetLargeChange(50);
-    FVert.SetSmallChange(10);
-    FVert.OnScroll = [this](TScrollBar& Bar, TScrollCode, int& Position) { ScrollBarScroll(Bar, Position); };
-    FVert.OnChange = [this](TScrollBar& Bar) {
-        if (FHost) FHost->ScrollBarChanged(Bar);
-    };
     // The lane scrolls up and down only.
     FHorz.SetVisible(false);
     FHorz.SetBounds(0, 0, 0, 0);
@@ -29,7 +23,6 @@ TCvLyricEditor::TCvLyricEditor()
 
 TCvLyricEditor::~TCvLyricEditor()
 {
-    FVert.OnChange = nullptr;
     if (OnDestroy) OnDestroy(this);
 }
 

@@ -26,8 +26,6 @@ public:
     ~TCvLyricEditor() override;
 
     void SetHost(TCvWindowHost* Host) override;
-    TScrollBar& HorzScrollBar() override { return FHorz; }
-    TScrollBar& VertScrollBar() override { return FVert; }
 
     void SetScore(TCvScore* Score) { SetScoreOf(Score); }
     // Shows verse Verse (1 to 16) of the cursor's voice: the syllables
@@ -101,7 +99,7 @@ private:
     int TextLength(int Syllable) const;
     void Relayout();
     void UpdateScrollBar();
-    void ScrollBarScroll(TScrollBar& Bar, int& Position);
+    void ScrollBarScroll(TScrollBar& Bar, int& Position) override;
     void Invalidate(const TRect& ClientRect);
     void InvalidateAll();
     void InvalidateCells(int From, int To);
@@ -115,9 +113,6 @@ private:
     // The caret to the end of the last syllable, or to the start of the first.
     void CaretToEdge(bool End, bool MoveAnchor);
 
-    TCvWindowHost* FHost = nullptr;
-    TScrollBar FHorz{sbHorizontal};
-    TScrollBar FVert{sbVertical};
     int FUpdateCount = 0;
     bool FRelayoutPending = false;
     bool FInvalidatePending = false;

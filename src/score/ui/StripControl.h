@@ -14,9 +14,12 @@ class TCvWindowHost;
 // events and has paint the client area.
 class TCvStripControl : public TObject {
 public:
-    virtual void SetHost(TCvWindowHost* Host) = 0;
-    virtual TScrollBar& HorzScrollBar() = 0;
-    virtual TScrollBar& VertScrollBar() = 0;
+    ~TCvStripControl() override;
+
+    // Keeps the host; a strip that has one is sized at once.
+    virtual void SetHost(TCvWindowHost* Host);
+    TScrollBar& HorzScrollBar() { return FHorz; }
+    TScrollBar& VertScrollBar() { return FVert; }
     virtual void WMSize() = 0;
     virtual void WMSetFocus() = 0;
     virtual void WMKillFocus() = 0;
@@ -29,4 +32,14 @@ public:
     virtual void KeyPress(char32_t /*Char*/) {}
     // Paints the whole client area on Canvas (client pixels).
     virtual void Paint(TCanvas& Canvas) = 0;
+
+protected:
+    // Both scroll bars step by 10 and 50; a scroll goes to ScrollBarScroll,
+    // a change of either to the host.
+    TCvStripControl();
+    virtual void ScrollBarScroll(TScrollBar& Bar, int& Position) = 0;
+
+    TCvWindowHost* FHost = nullptr;
+    TScrollBar FHorz{sbHorizontal};
+    TScrollBar FVert{sbVertical};
 };
