@@ -256,15 +256,21 @@ void TFDrumMap::keyPressEvent(QKeyEvent* Event)
 
 void TFDrumMap::DrawCell(TCanvas& Canvas, int ACol, int ARow, TRect Rect)
 {
+    if (ARow < 1) return;
+    DrumMap::DrawCell(Canvas, ACol, SGDrumMap->Cells(ACol, ARow), Rect);
+}
+
+void DrumMap::DrawCell(TCanvas& Canvas, int ACol, const std::string& Text, TRect Rect)
+{
     TCanvas* canvas = &Canvas;
-    if (ARow < 1 || (ACol != 3 && ACol != 4)) return;
+    if (ACol != 3 && ACol != 4) return;
     canvas->SetBrushColor(clWhite);
     canvas->SetBrushStyle(bsSolid);
     canvas->FillRect(Rect);
     canvas->SetPenColor(clBlack);
     canvas->SetPenWidth(1);
     canvas->SetPenStyle(psSolid);
-    const std::string text = SGDrumMap->Cells(ACol, ARow);
+    const std::string& text = Text;
     if (ACol == 3) {
         char* end = nullptr;
         const long a = std::strtol(text.c_str(), &end, 10);

@@ -39,6 +39,10 @@ struct TStaffPicture {
 };
 TStaffPicture StaffPicture(int A);
 
+// The drawn cells of a row after the header: the small staff of a Pos cell
+// (column 3) and the check box of a Use cell (column 4); other columns draw nothing.
+void DrawCell(TCanvas& Canvas, int ACol, const std::string& Text, TRect Rect);
+
 } // namespace DrumMap
 
 // The grid of the drum map dialog: a name never takes a comma, which would

@@ -856,6 +856,7 @@ void TFProgramModule::FormCreate()
     // 14: note names. 15: the libraries (the dialogs load the transpositions and instruments on first use).
     LoadNoteNames();
     CreateLibraries();
+    InstallScoreDialogCommands();
     // 16: the palette area; the palettes themselves fill its pages.
     FPaletteCreation = true;
     TBVolume->SetPosition(IntSetting(psVolume));

@@ -245,6 +245,23 @@ public:
     int FrameOrientation() const;
     // Library commands: the chord list and the guitar list (which saves the guitars afterwards).
     void AChordListExecute();
+    // The score dialogs' commands (ProgramModuleDialogs.cpp), given to their actions.
+    void InstallScoreDialogCommands();
+    void ACompositionPropertiesExecute();
+    void AMeasurePropertiesExecute();
+    void AMeasureUnionExecute();
+    void AAddPageBreakExecute();
+    void AHideEmptyStavesExecute();
+    void AShowEmptyStavesExecute();
+    void AStaffTopOffsetExecute();
+    void AStaffRightOffsetExecute();
+    void AMeasureOffsetExecute();
+    void AStaffLeftOffsetExecute();
+    void ADoleOffsetExecute();
+    void AChangeBeamExecute();
+    void AAddMeasureExecute();
+    void ADeleteMeasureExecute();
+    void ACopyMeasureExecute();
     void AGuitarListExecute();
 
 protected:

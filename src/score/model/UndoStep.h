@@ -30,6 +30,7 @@ enum : uint8_t {
     ukDeleteStaff = 61,
     ukInsertVoice = 70,
     ukDeleteVoice = 71,
+    ukScoreProperties = 38,
     ukReorder = 45,
     ukInsertMeasures = 80,
     ukDeleteMeasures = 81,
@@ -47,7 +48,8 @@ enum : uint8_t {
     utMeasureSpace = 233,
     utNoteSpace = 234,
     utEmptyStaves = 235,
-    utStaffSettings = 241, // a staff's settings block, restored in place whatever the step's kind
+    utScoreProperties = 239, // the score's properties, restored whatever the step's kind
+    utStaffSettings = 241,   // a staff's settings block, restored in place whatever the step's kind
     utMove = 242,
     utObjectList = 243, // a whole design-object list, whatever the step's kind
     utItem = 244,
@@ -93,6 +95,10 @@ struct TCvUndoStep {
     // The count of the array each spacing record's entry lies in, by the
     // record's offset: undo takes a growth back.
     std::map<int64_t, uint32_t> SpacingCounts;
+    // The count each spacing array (by owner and tag) had when the step first
+    // recorded an entry of it: every later record of that array takes it, so
+    // that undo gives the array back its length whatever order the records replay in.
+    std::map<std::pair<const void*, uint8_t>, uint32_t> SpacingFirstCounts;
     // The active view's cursor as the step was opened (page, piece, part,
     // measure, staff, voice, time); empty without a view. A replay starts
     // there, so that a step whose records carry no cursor puts it back too.
