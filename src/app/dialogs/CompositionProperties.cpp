@@ -19,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -401,7 +400,7 @@ void TFCompositionProperties::BuildDrumMap()
     static const TColumnSpec Columns[] = {
         {"Pitch", 32, ECStringGrid::etString, ECStringGrid::esReadOnly, false},
         {"Name", 128, ECStringGrid::etString, ECStringGrid::esEdit, false},
-        {"Head", 36, ECStringGrid::etInteger, ECStringGrid::esChooseEllipsis, false},
+        {"Head", 36, ECStringGrid::etInteger, ECStringGrid::esChooseEllipsis, true},
         {"Pos", 36, ECStringGrid::etInteger, ECStringGrid::esUpDown, true},
         {"Use", 36, ECStringGrid::etInteger, ECStringGrid::esReadOnly, true},
     };
@@ -436,7 +435,7 @@ void TFCompositionProperties::BuildDrumMap()
         if (col == 4 && row >= 1) ToggleUse(row);
     };
     SGDrumMap->OnEditButtonClick = [this](TObject*) {
-        if (SGDrumMap->Col() == 2 && SGDrumMap->Row() >= 1) ChooseDrumStyle(SGDrumMap->Row());
+        if (SGDrumMap->Col() == 2) DrumMap::ChooseHead(*SGDrumMap, SGDrumMap->Row());
     };
     layout->addWidget(SGDrumMap);
 }
@@ -885,28 +884,6 @@ void TFCompositionProperties::ToggleUse(int ARow)
 {
     SGDrumMap->SetCells(4, ARow, SGDrumMap->Cells(4, ARow) == "1" ? "0" : "1");
     SGDrumMap->InvalidateCell(4, ARow);
-}
-
-void TFCompositionProperties::ChooseDrumStyle(int ARow)
-{
-    QMenu menu(this);
-    QAction* standard = menu.addAction("Standard");
-    standard->setData(255);
-    if (FScore)
-        for (int i = 0; i < FScore->DrumInstruments.Count() && i < 255; ++i)
-            menu.addAction(QString::fromStdString(Text::AnsiToUtf8(FScore->DrumInstruments.Strings(i))))->setData(i);
-    const int now = IntOr(SGDrumMap->Cells(2, ARow), 0);
-    for (QAction* a : menu.actions()) {
-        a->setCheckable(true);
-        a->setChecked(a->data().toInt() == now);
-    }
-    const TRect cell = SGDrumMap->CellRect(2, ARow);
-    const QPoint below = SGDrumMap->mapToGlobal(QPoint(cell.Right, cell.Bottom));
-    menu.adjustSize();
-    if (QAction* chosen = menu.exec(QPoint(below.x() - menu.width(), below.y()))) {
-        SGDrumMap->SetCells(2, ARow, std::to_string(chosen->data().toInt()));
-        SGDrumMap->InvalidateCell(2, ARow);
-    }
 }
 
 // ---- window ----

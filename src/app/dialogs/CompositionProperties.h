@@ -135,7 +135,6 @@ private:
     void PageValueStepped(int Index);
     void DistanceTyped(int Index);
     void DistanceStepped(int Index);
-    void ChooseDrumStyle(int ARow);
     QLineEdit* PageEdit(int Index) const;
     TUpDown* PageUpDown(int Index) const;
 

@@ -9,7 +9,9 @@
 
 class QPushButton;
 class TECFormLanguage;
+class TFChooseDrum;
 class TIniFile;
+class TDrumMapGrid;
 
 namespace DrumMap {
 
@@ -39,9 +41,13 @@ struct TStaffPicture {
 };
 TStaffPicture StaffPicture(int A);
 
-// The drawn cells of a row after the header: the small staff of a Pos cell
-// (column 3) and the check box of a Use cell (column 4); other columns draw nothing.
+// The drawn cells of a row after the header: the drum style's glyph of a Head
+// cell (column 2), the small staff of a Pos cell (3) and the check box of a
+// Use cell (4); other columns draw nothing.
 void DrawCell(TCanvas& Canvas, int ACol, const std::string& Text, TRect Rect);
+// The Head cell's choose button: the drum-style popup with the standard head
+// under Row's Head cell of Grid; a choice goes into that cell.
+TFChooseDrum* ChooseHead(TDrumMapGrid& Grid, int Row);
 
 } // namespace DrumMap
 
@@ -74,6 +80,9 @@ public:
     void BBSaveClick();
     // A press on a Use cell turns "1" into "0" and anything else into "1".
     void ToggleUse(int ARow);
+    // The Head cell's choose button: the drum-style popup with the standard
+    // head, under the current row's cell; a choice goes into that cell.
+    TFChooseDrum* ChooseHead();
 
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
