@@ -1,6 +1,7 @@
 #include "palettes/ChooseDrum.h"
 
 #include "controls/ECCharButton.h"
+#include "controls/ECFormDesigner.h"
 #include "palettes/DrumStyles.h"
 #include "shell/BrevantInterface.h"
 
@@ -129,17 +130,61 @@ void TFChooseDrum::DrawButton(TECCharButton* Button, TCanvas& Canvas, TRect R)
 void TFChooseDrum::moveEvent(QMoveEvent* Event)
 {
     TFChooserPopup::moveEvent(Event);
-    if (Shown && !FTornOff && isVisible() && Event->oldPos() != Event->pos()) {
-        // Torn off: a small floating window of drum styles.
-        FTornOff = true;
-        HoldOpen = true;
+    if (Shown && !FTornOff && isVisible() && Event->oldPos() != Event->pos()) TearOff();
+}
+
+void TFChooseDrum::TearOff()
+{
+    // From now on a small floating window of drum styles that reports every click.
+    FTornOff = true;
+    HoldOpen = true;
+    try {
+        QWidget model;
+        const TECFormDesigner* middle = BrevantInterface::ApplyFormSkin(&model, BrevantInterface::skMiddle);
+        if (Designer() && middle) {
+            Designer()->Assign(*middle);
+            setPalette(model.palette());
+        }
+    } catch (const std::exception&) {
+        // The popup keeps its small skin; it is torn off all the same.
     }
+}
+
+void TFChooseDrum::showEvent(QShowEvent* Event)
+{
+    TFChooserPopup::showEvent(Event);
+    const QRect r = frameGeometry();
+    BrevantInterface::SetHelperTopics({"DrumStyle"}, false, r.left(), r.top(), r.width(), r.height());
 }
 
 void TFChooseDrum::closeEvent(QCloseEvent* Event)
 {
     if (DrumStyles::SharedPopup() == this) DrumStyles::SharedPopup() = nullptr;
     TFChooserPopup::closeEvent(Event);
+}
+
+TFChooseDrum* DrumStyles::ShowPalettePopup(QWidget* DropButton, int DrumStyle,
+                                           std::function<void(TObject*, int)> OnChoose)
+{
+    TFChooseDrum*& popup = SharedPopup();
+    if (!popup) popup = new TFChooseDrum(DropButton ? DropButton->window() : nullptr);
+    popup->BuildButtons();
+    if (DropButton) BrevantInterface::PlacePopupUnder(DropButton, popup);
+    popup->SetDrumStyle(DrumStyle);
+    popup->OnChoose = std::move(OnChoose);
+    popup->show();
+    popup->Shown = true;
+    return popup;
+}
+
+void DrumStyles::DrawDrumNoteButton(TECCharButton& Button, int DrumStyle, TCanvas& Canvas, const TRect& R)
+{
+    TDrumStyles& styles = PaletteStyles();
+    if (DrumStyle < 0 || DrumStyle >= styles.Count()) {
+        Button.SetCustomDraw(false);
+        return;
+    }
+    DrawDrumStyle(Canvas, styles.Ensure(DrumStyle), false, R, HoverFace(Button));
 }
 
 TFChooseDrum*& DrumStyles::SharedPopup()

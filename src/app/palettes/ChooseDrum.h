@@ -50,9 +50,11 @@ public:
 
 protected:
     void moveEvent(QMoveEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
 private:
+    void TearOff();
     TECCharButton* NewButton(const QString& Name);
     void DrawButton(TECCharButton* Button, TCanvas& Canvas, TRect R);
 
@@ -68,4 +70,12 @@ private:
 namespace DrumStyles {
 // The Notes palette's shared popup while it is open; closing it clears this.
 TFChooseDrum*& SharedPopup();
+// The Notes palette's drop part: makes the shared popup when none is open,
+// rebuilds it, places it under DropButton, presses DrumStyle, takes OnChoose,
+// shows it and sets its shown flag.
+TFChooseDrum* ShowPalettePopup(QWidget* DropButton, int DrumStyle, std::function<void(TObject*, int)> OnChoose);
+// The Notes palette's drum-note button: paints style DrumStyle of the palette's
+// list (read first when needed); a style beyond the list switches the
+// button's custom drawing off, so it shows its picture, and paints nothing.
+void DrawDrumNoteButton(TECCharButton& Button, int DrumStyle, TCanvas& Canvas, const TRect& R);
 } // namespace DrumStyles

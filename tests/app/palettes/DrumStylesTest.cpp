@@ -3,6 +3,7 @@
 
 #include "palettes/DrumStyles.h"
 #include "controls/ECCharButton.h"
+#include "controls/ECFormDesigner.h"
 #include "palettes/ChooseDrum.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtCanvas.h"
@@ -308,8 +309,15 @@ TEST(ChooseDrum, ClicksReportTheStyleOr255AndCloseUnlessTornOff)
     popup->OnChoose = [&](TObject*, int Index) { chosen.push_back(Index); };
     popup->show();
     popup->Shown = true;
+    const QMargins smallFrame = popup->Designer()->FrameMargins();
+    const QSize client = popup->Client()->size();
     popup->move(popup->pos() + QPoint(30, 20));
     EXPECT_TRUE(popup->TornOff());
+    // It wears the middle skin now, around the same client area.
+    EXPECT_NE(popup->Designer()->FrameMargins(), smallFrame);
+    EXPECT_EQ(popup->Client()->size(), client);
+    QDir().mkpath(CV_TEST_OUTPUT_DIR "/palettes");
+    ASSERT_TRUE(popup->grab().save(CV_TEST_OUTPUT_DIR "/palettes/choose-drum-torn-off.png"));
     Click(popup->Buttons()[2]);
     Click(popup->Buttons()[0]);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -319,6 +327,44 @@ TEST(ChooseDrum, ClicksReportTheStyleOr255AndCloseUnlessTornOff)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(popup.isNull());
     EXPECT_EQ(DrumStyles::SharedPopup(), nullptr);
+}
+
+// The Notes palette's side: one shared popup, and the drum-note button's face.
+TEST(ChooseDrum, ThePalettesSharedPopupAndDrumNoteButton)
+{
+    QWidget owner;
+    owner.resize(200, 100);
+    auto* drop = new TECCharButton(&owner);
+    drop->setGeometry(10, 10, 30, 30);
+    owner.show();
+    std::vector<int> chosen;
+    QPointer<TFChooseDrum> first = DrumStyles::ShowPalettePopup(drop, 1, [&](TObject*, int I) { chosen.push_back(I); });
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->Shown);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->Buttons()[1]->Down());
+    EXPECT_EQ(first->Buttons().size(), static_cast<size_t>(DrumStyles::PaletteStyles().Count()));
+    EXPECT_EQ(first->pos(), drop->mapToGlobal(QPoint(0, drop->height())));
+    EXPECT_EQ(DrumStyles::ShowPalettePopup(drop, 3, [&](TObject*, int I) { chosen.push_back(-I); }), first.data());
+    EXPECT_TRUE(first->Buttons()[3]->Down());
+    first->DrumButtonClick(first->Buttons()[2]);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(chosen, (std::vector<int>{-2}));
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(DrumStyles::SharedPopup(), nullptr);
+
+    drop->SetCustomDraw(true);
+    QImage image(26, 26, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        TQtCanvas canvas(&image);
+        DrumStyles::DrawDrumNoteButton(*drop, 0, canvas, TRect{0, 0, 26, 26});
+    }
+    EXPECT_TRUE(drop->CustomDraw());
+    EXPECT_EQ(image.pixel(14, 8), qRgb(0, 0, 0)); // the stem
+    DrumStyles::DrawDrumNoteButton(*drop, DrumStyles::PaletteStyles().Count(), *std::make_unique<TQtCanvas>(&image),
+                                   TRect{0, 0, 26, 26});
+    EXPECT_FALSE(drop->CustomDraw()); // beyond the styles: its picture from now on
 }
 
 TEST(ChooseDrum, PictureShowsEveryShippedStyle)
