@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/qt/QtStrings.h"
 #include "shell/BrevantInterface.h"
+#include "shell/ButtonGlyphs.h"
 #include "shell/CoolBar.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramSettings.h"
@@ -824,6 +825,8 @@ void TFProgramModule::FormCreate()
     BuildMenus();
     BuildToolBars();
     BuildFrame();
+    ILButtons = new TCustomImageList(this, 24, 24);
+    ProgramModule::AddStyleButtonImages(*ILButtons);
     FLProgramModule = new TECFormLanguage(this);
     FLProgramModule->setObjectName("FLProgramModule");
     // 5: window state and place.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Canvas.h"
 #include "shell/ProgramSettingTable.h"
 
 #include <QPoint>
@@ -144,6 +145,13 @@ public:
     void AShowAllToolsExecute();
     // Whether the palette shows: its sheet or its form.
     bool PaletteShown(TPalette Palette) const;
+
+    // The 24 x 24 pictures of the style buttons, and their painters: the
+    // alignment or beaming style's picture, raised while the mouse is over
+    // the button and not pressing it, crossed out when the style is off.
+    TCustomImageList* ILButtons = nullptr;
+    void DrawAlignStyleButton(TECCharButton* Button, TCanvas& Canvas, bool StyleEnabled, int Style, const TRect& R);
+    void DrawBeamStyleButton(TECCharButton* Button, TCanvas& Canvas, bool StyleEnabled, int Style, const TRect& R);
 
     // Program settings: the value of each (by id) and its setter, which writes
     // the key when the value changes.
