@@ -314,7 +314,8 @@ TFNewPart::TFNewPart(QWidget* AParent) : QDialog(AParent)
     });
     connect(SBAdd, &QPushButton::clicked, this, [this] { AddSelected(); });
     connect(SBDelete, &QPushButton::clicked, this, [this] { DeleteSelected(); });
-    UpdateControls();
+    // The panel of the first node, selected as the sample was made.
+    TVPartsChange();
 }
 
 TFNewPart::~TFNewPart()

@@ -188,6 +188,65 @@ void TCvScore::SnapshotStaff(TCvUndoStep* Step, TCvStaff* Staff)
 
 namespace {
 
+// Every measure of the score with its bytes, before a change.
+struct TMeasureBytes {
+    TCvMeasure* Measure;
+    std::vector<uint8_t> Bytes;
+};
+
+std::vector<uint8_t> BytesOf(const TCvMeasure& Measure)
+{
+    TMemoryStream s;
+    Measure.SaveToStream(s);
+    return s.TakeBytes();
+}
+
+std::vector<TCvMeasure*> EveryMeasure(TCvScore& Score)
+{
+    std::vector<TCvMeasure*> measures;
+    for (int pc = 0; pc < Score.PieceCount(); ++pc)
+        for (TCvPart* part : Score.GetPiece(pc)->Parts())
+            for (TCvMeasure* measure : part->Measures()) measures.push_back(measure);
+    return measures;
+}
+
+std::vector<TMeasureBytes> MeasuresBefore(TCvScore& Score)
+{
+    std::vector<TMeasureBytes> before;
+    for (TCvMeasure* measure : EveryMeasure(Score)) before.push_back({measure, BytesOf(*measure)});
+    return before;
+}
+
+// The measures of Before that a change (which adds and frees none) altered.
+std::vector<const TMeasureBytes*> Altered(const std::vector<TMeasureBytes>& Before)
+{
+    std::vector<const TMeasureBytes*> altered;
+    for (const TMeasureBytes& b : Before)
+        if (BytesOf(*b.Measure) != b.Bytes) altered.push_back(&b);
+    return altered;
+}
+
+// Records into Step the altered measures as they stood before.
+void RecordMeasures(TCvScore& Score, TCvUndoStep* Step, const std::vector<const TMeasureBytes*>& Measures)
+{
+    for (const TMeasureBytes* b : Measures) {
+        TCvPart* part = b->Measure->Part();
+        TCvPiece* piece = part->Piece();
+        Score.NoteMeasureChange(piece, b->Measure->Index);
+        NeverRaise([&] {
+            WriteSnapshot(Score, Step, b->Measure, utMeasure, utMeasure, piece->IndexInScore(), part->Index,
+                          [&](TStream& s) {
+                              s.WriteU32(static_cast<uint32_t>(b->Measure->Index));
+                              s.WriteBuffer(b->Bytes.data(), static_cast<int64_t>(b->Bytes.size()));
+                          });
+        });
+    }
+}
+
+} // namespace
+
+namespace {
+
 void WriteBlock(TStream& S, const std::vector<uint8_t>& Block)
 {
     if (Block.size() > 0xFFFF) throw Exception("Too large a settings block for an undo record");
@@ -265,8 +324,16 @@ void TCvScore::SnapshotSettings(TCvUndoStep* Step, TObject* Object)
 void TCvScore::ChangeSettings(TObject* Object, const std::function<void()>& Change)
 {
     const TSettingsImage before = SettingsImage(Object);
+    if (before.Tag == 0) {
+        Change();
+        return;
+    }
+    // The layout may write what it derives from the settings into the
+    // measures (a tablature's strings): they are recorded too.
+    const std::vector<TMeasureBytes> measures = MeasuresBefore(*this);
     TryFinally(Change, [&] {
-        if (before.Tag == 0 || SettingsImage(Object).Body == before.Body) return;
+        const std::vector<const TMeasureBytes*> altered = Altered(measures);
+        if (SettingsImage(Object).Body == before.Body && altered.empty()) return;
         NoteOtherChange();
         NeverRaise([&] {
             TCvUndoStep* step = ActiveWindow() ? BeginUndoStep(ukSettings, "") : nullptr;
@@ -277,6 +344,7 @@ void TCvScore::ChangeSettings(TObject* Object, const std::function<void()>& Chan
             WriteSnapshot(*this, step, Object, before.Tag, before.Tag, before.Piece, before.Part, [&](TStream& s) {
                 s.WriteBuffer(before.Body.data(), static_cast<int64_t>(before.Body.size()));
             });
+            RecordMeasures(*this, step, altered);
         });
     });
 }
@@ -320,34 +388,8 @@ void TCvScore::RecordMeasuresChangedBy(TCvUndoStep* Step, const std::function<vo
         Change();
         return;
     }
-    struct TBefore {
-        TCvMeasure* Measure;
-        std::vector<uint8_t> Bytes;
-    };
-    auto bytesOf = [](const TCvMeasure& Measure) {
-        TMemoryStream s;
-        Measure.SaveToStream(s);
-        return s.TakeBytes();
-    };
-    std::vector<TBefore> before;
-    for (TCvPiece* piece : FPieces)
-        for (TCvPart* part : piece->Parts())
-            for (TCvMeasure* measure : part->Measures()) before.push_back({measure, bytesOf(*measure)});
-    TryFinally(Change, [&] {
-        for (const TBefore& b : before) {
-            if (bytesOf(*b.Measure) == b.Bytes) continue;
-            TCvPart* part = b.Measure->Part();
-            TCvPiece* piece = part->Piece();
-            NoteMeasureChange(piece, b.Measure->Index);
-            NeverRaise([&] {
-                WriteSnapshot(*this, Step, b.Measure, utMeasure, utMeasure, piece->IndexInScore(), part->Index,
-                              [&](TStream& s) {
-                                  s.WriteU32(static_cast<uint32_t>(b.Measure->Index));
-                                  s.WriteBuffer(b.Bytes.data(), static_cast<int64_t>(b.Bytes.size()));
-                              });
-            });
-        }
-    });
+    const std::vector<TMeasureBytes> before = MeasuresBefore(*this);
+    TryFinally(Change, [&] { RecordMeasures(*this, Step, Altered(before)); });
 }
 
 void TCvScore::SnapshotItem(TCvUndoStep* Step, TCvItem* Item)

@@ -68,6 +68,8 @@ TEST_F(NewPart, ConfirmingUntouchedAddsOnePlainPartInOneUndoableStep)
         EXPECT_EQ(d.TVParts->topLevelItem(0)->child(0)->text(0), "Voice 1");
         EXPECT_EQ(d.CBTransport->itemText(0), "(none)");
         EXPECT_TRUE(d.EBrief->isHidden());
+        EXPECT_EQ(d.SelectedStaff(), d.SamplePart()->GetStaff(0));
+        EXPECT_EQ(d.CBLineCount->currentText(), "5");
         d.CBChannel->setCurrentIndex(channel);
         TCvPart* added = InsertPartFrom(Score, d);
         ASSERT_NE(added, nullptr);

@@ -379,6 +379,24 @@ const TUndoRows EditingRows({
              if (TCvPiece* piece = t.Score.InsertPiece()) piece->Assign(*source);
          });
      }},
+    // "Add part": a new part that takes a copy of a composed one (here one of
+    // the score's own, through a score of its own), in one bracket.
+    {"InsertPart with a part copied in", 50,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         TCvScore sample;
+         TCvPart* source = new TCvPart(new TCvPiece(&sample));
+         source->Assign(*t.Score.ActivePart());
+         source->SetName("Horn");
+         t.Score.Bracketed([&] {
+             if (TCvPart* part = t.Score.InsertPart()) {
+                 part->Assign(*source);
+                 part->SetChannel(static_cast<uint8_t>(Pick(r, 0, 15)));
+                 const uint32_t step = 0xFFFE0003;
+                 part->SetTransport(Pick(r, 0, 1), &step);
+             }
+         });
+     }},
     {"InsertStaff", 60,
      [](TUndoScore& t, TRandom& r) {
          RandomCursor(t, r);
