@@ -1,5 +1,5 @@
-#include "DialogFixture.h"
 #include "../ModalAnswers.h"
+#include "DialogFixture.h"
 
 #include "controls/Action.h"
 #include "dialogs/NewPart.h"
