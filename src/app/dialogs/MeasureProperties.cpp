@@ -2,8 +2,8 @@
 
 #include "controls/ECCharButton.h"
 #include "controls/ECFormLanguage.h"
+#include "dialogs/ModifyPopups.h"
 #include "shell/BrevantInterface.h"
-#include "shell/StyleButtons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,7 +100,7 @@ TFMeasureProperties::TFMeasureProperties(QWidget* AParent) : QDialog(AParent)
         s.Button->SetCustomDraw(true);
         s.Button->setFixedSize(30, 30);
         s.Button->OnDrawCharButton = [button = s.Button, style](TObject*, TCanvas& Canvas, TRect R) {
-            ProgramModule::DrawBeamStyleButton(button, Canvas, true, style, R);
+            PaintStyleButton(button, Canvas, true, style, R);
         };
         s.Button->SetOnClick([this](TObject*) { UpdateControls(); });
         s.Caption = Label(this, s.LabelName, s.Text);

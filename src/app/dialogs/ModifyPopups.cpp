@@ -1,11 +1,13 @@
 #include "dialogs/ModifyPopups.h"
 
 #include "controls/ECCharButton.h"
+#include "controls/ImageList.h"
 #include "dialogs/DialogServices.h"
 #include "libraries/Transports.h"
 #include "shell/BrevantInterface.h"
+#include "shell/ButtonGlyphs.h"
 #include "shell/FormPlace.h"
-#include "shell/StyleButtons.h"
+#include "shell/ProgramModule.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -21,6 +23,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -52,10 +55,8 @@ QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption)
     return b;
 }
 
-using TPainter = void (*)(TECCharButton*, TCanvas&, bool, int, const TRect&);
-
 // A toggle button of a style group, painted with its style.
-TECCharButton* StyleButton(QWidget* Parent, const char* Name, int Style, TPainter Paint)
+TECCharButton* StyleButton(QWidget* Parent, const char* Name, int Style, bool Beam)
 {
     auto* button = new TECCharButton(Parent);
     button->setObjectName(Name);
@@ -63,8 +64,8 @@ TECCharButton* StyleButton(QWidget* Parent, const char* Name, int Style, TPainte
     button->SetFlat(true);
     button->SetCustomDraw(true);
     button->setFixedSize(30, 30);
-    button->OnDrawCharButton = [button, Style, Paint](TObject*, TCanvas& Canvas, TRect R) {
-        Paint(button, Canvas, true, Style, R);
+    button->OnDrawCharButton = [button, Style, Beam](TObject*, TCanvas& Canvas, TRect R) {
+        PaintStyleButton(button, Canvas, Beam, Style, R);
     };
     return button;
 }
@@ -79,6 +80,25 @@ void HelperTopic(QWidget* Form, const char* Topic)
 void HelperContextBack() { BrevantInterface::SetHelperTopics({}, false, 0, 0, 0, 0); }
 
 } // namespace
+
+void PaintStyleButton(TECCharButton* Button, TCanvas& Canvas, bool Beam, int Style, const TRect& R)
+{
+    if (FProgramModule && FProgramModule->ILButtons) {
+        if (Beam)
+            FProgramModule->DrawBeamStyleButton(Button, Canvas, true, Style, R);
+        else
+            FProgramModule->DrawAlignStyleButton(Button, Canvas, true, Style, R);
+        return;
+    }
+    static const std::unique_ptr<TCustomImageList> pictures = [] {
+        auto list = std::make_unique<TCustomImageList>(nullptr, 24, 24);
+        ProgramModule::AddStyleButtonImages(*list);
+        return list;
+    }();
+    const int image = Beam ? (Style <= 0 ? 0 : Style > 2 ? 3 : Style) : (Style <= 0 ? 4 : Style == 1 ? 5 : 6);
+    const int number = Beam && Style > 2 ? Style - 1 : -1;
+    ProgramModule::DrawStyleButton(Canvas, *pictures, image, number, false, Button->isEnabled(), true, R);
+}
 
 // ---- TModifyPopup ----
 
@@ -196,10 +216,10 @@ TFBarUnion::TFBarUnion(QWidget* AParent) : TModifyPopup(AParent)
     GBBarUnion = new QGroupBox(" Beaming note ", client);
     GBBarUnion->setObjectName("GBBarUnion");
     auto* grid = new QGridLayout(GBBarUnion);
-    CBNone = StyleButton(GBBarUnion, "CBNone", 0, &ProgramModule::DrawBeamStyleButton);
-    CBFull = StyleButton(GBBarUnion, "CBFull", 1, &ProgramModule::DrawBeamStyleButton);
-    CBSize = StyleButton(GBBarUnion, "CBSize", 2, &ProgramModule::DrawBeamStyleButton);
-    CBCustom = StyleButton(GBBarUnion, "CBCustom", 3, &ProgramModule::DrawBeamStyleButton);
+    CBNone = StyleButton(GBBarUnion, "CBNone", 0, true);
+    CBFull = StyleButton(GBBarUnion, "CBFull", 1, true);
+    CBSize = StyleButton(GBBarUnion, "CBSize", 2, true);
+    CBCustom = StyleButton(GBBarUnion, "CBCustom", 3, true);
     LNone = Label(GBBarUnion, "LNone", "Do not beam");
     LFull = Label(GBBarUnion, "LFull", "Beam all notes in one group");
     LSize = Label(GBBarUnion, "LSize", "According to time signature");
@@ -323,9 +343,9 @@ TFAlignMeasure::TFAlignMeasure(QWidget* AParent) : TModifyPopup(AParent)
     GBNoteInterval = new QGroupBox(" Note spacing ", client);
     GBNoteInterval->setObjectName("GBNoteInterval");
     auto* grid = new QGridLayout(GBNoteInterval);
-    CBEvenly = StyleButton(GBNoteInterval, "CBEvenly", 0, &ProgramModule::DrawAlignStyleButton);
-    CBProportional = StyleButton(GBNoteInterval, "CBProportional", 1, &ProgramModule::DrawAlignStyleButton);
-    CBPositional = StyleButton(GBNoteInterval, "CBPositional", 2, &ProgramModule::DrawAlignStyleButton);
+    CBEvenly = StyleButton(GBNoteInterval, "CBEvenly", 0, false);
+    CBProportional = StyleButton(GBNoteInterval, "CBProportional", 1, false);
+    CBPositional = StyleButton(GBNoteInterval, "CBPositional", 2, false);
     LEvenly = Label(GBNoteInterval, "LEvenly", "Evenly");
     LProportional = Label(GBNoteInterval, "LProportional", "Proportionally");
     LPositional = Label(GBNoteInterval, "LPositional", "Position");

@@ -1,140 +1,162 @@
-#include "shell/StyleButtons.h"
+// The beaming and alignment style buttons: their pictures and their painters.
 
+#include "controls/ControlPaint.h"
 #include "controls/ECCharButton.h"
+#include "controls/ImageList.h"
+#include "shell/ButtonGlyphs.h"
+#include "shell/ProgramModule.h"
 
-#include <string>
-#include <vector>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 namespace ProgramModule {
 
 namespace {
 
-constexpr int ImageSize = 24;
-
-// A note of the pictures: its head's left edge, the stem's top.
-struct TNote {
-    int X, StemTop;
-};
-
-void DrawNotes(TCanvas& Canvas, int L, int T, const std::vector<TNote>& Notes, int HeadY)
+// A note head of 5 x 4 centred on height Y, its stem up from the head's
+// right side to StemTop.
+void Note(QPainter& P, int X, int Y, int StemTop)
 {
-    for (const TNote& n : Notes) {
-        Canvas.Ellipse(L + n.X, T + HeadY - 2, L + n.X + 5, T + HeadY + 2);
-        Canvas.MoveTo(L + n.X + 4, T + HeadY);
-        Canvas.LineTo(L + n.X + 4, T + n.StemTop);
-    }
+    P.setRenderHint(QPainter::Antialiasing, true);
+    P.setPen(Qt::NoPen);
+    P.setBrush(Qt::black);
+    P.drawEllipse(QRectF(X, Y - 2, 5, 4));
+    P.setRenderHint(QPainter::Antialiasing, false);
+    P.fillRect(X + 4, StemTop, 1, Y - StemTop, Qt::black);
 }
 
-// A beam from the stem of note A to that of note B (their stems' x).
-void DrawBeam(TCanvas& Canvas, int L, int T, int XA, int XB, int Y)
+// A beam of 2 pixels joining the stems of the notes at X1 and X2.
+void Beam(QPainter& P, int X1, int X2, int Y) { P.fillRect(X1 + 4, Y, X2 - X1 + 1, 2, Qt::black); }
+
+// A flag hanging from the stem of the note at X.
+void Flag(QPainter& P, int X, int StemTop)
 {
-    Canvas.FillRect({L + XA + 4, T + Y, L + XB + 5, T + Y + 2});
+    P.setRenderHint(QPainter::Antialiasing, false);
+    P.setPen(QPen(Qt::black, 1));
+    P.drawLine(X + 5, StemTop + 1, X + 7, StemTop + 3);
+    P.drawLine(X + 7, StemTop + 4, X + 7, StemTop + 6);
 }
 
-void BeamPicture(TCanvas& Canvas, int L, int T, int Style)
-{
-    switch (Style) {
-    case 0:
-        DrawNotes(Canvas, L, T, {{3, 5}, {14, 5}}, 18);
-        for (int x : {3, 14}) {
-            Canvas.MoveTo(L + x + 4, T + 5);
-            Canvas.LineTo(L + x + 8, T + 10);
-        }
-        break;
-    case 1:
-        DrawNotes(Canvas, L, T, {{1, 5}, {6, 5}, {11, 5}, {16, 5}}, 18);
-        DrawBeam(Canvas, L, T, 1, 16, 5);
-        break;
-    case 2:
-        DrawNotes(Canvas, L, T, {{1, 5}, {6, 5}, {12, 5}, {17, 5}}, 18);
-        DrawBeam(Canvas, L, T, 1, 6, 5);
-        DrawBeam(Canvas, L, T, 12, 17, 5);
-        break;
-    default:
-        DrawNotes(Canvas, L, T, {{9, 5}, {14, 5}, {19, 5}}, 18);
-        DrawBeam(Canvas, L, T, 9, 19, 5);
-        break;
-    }
-}
+void Line(QPainter& P, int X1, int Y1, int X2, int Y2) { P.fillRect(QRect(QPoint(X1, Y1), QPoint(X2, Y2)), Qt::black); }
 
-void AlignPicture(TCanvas& Canvas, int L, int T, int Style)
+QImage StyleImage(int Index)
 {
-    // Bar lines at both ends, the notes between them.
-    for (int x : {1, 22}) {
-        Canvas.MoveTo(L + x, T + 4);
-        Canvas.LineTo(L + x, T + 21);
-    }
-    switch (Style) {
-    case 0: DrawNotes(Canvas, L, T, {{3, 6}, {9, 6}, {15, 6}}, 17); break;
-    case 1: DrawNotes(Canvas, L, T, {{3, 6}, {7, 6}, {16, 6}}, 17); break;
-    default:
-        DrawNotes(Canvas, L, T, {{3, 4}, {14, 4}}, 10);
-        DrawNotes(Canvas, L, T, {{3, 14}, {14, 14}}, 20);
-        // The guide of the aligned positions.
-        Canvas.SetPenStyle(psDot);
-        for (int x : {5, 16}) {
-            Canvas.MoveTo(L + x, T + 2);
-            Canvas.LineTo(L + x, T + 23);
-        }
-        Canvas.SetPenStyle(psSolid);
+    QImage image(24, 24, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    switch (Index) {
+    case 0: // no beams: two flagged notes
+        Note(p, 3, 19, 5);
+        Flag(p, 3, 5);
+        Note(p, 13, 19, 5);
+        Flag(p, 13, 5);
+        break;
+    case 1: // one group over all notes
+        for (int x : {1, 7, 13, 19}) Note(p, x, 19, 5);
+        Beam(p, 1, 19, 5);
+        break;
+    case 2: // by the time signature: two groups of two
+        for (int x : {1, 6, 13, 18}) Note(p, x, 19, 5);
+        Beam(p, 1, 6, 5);
+        Beam(p, 13, 18, 5);
+        break;
+    case 3: // n groups: room at the top-left for the number
+        for (int x : {9, 14, 19}) Note(p, x, 20, 8);
+        Beam(p, 9, 19, 8);
+        break;
+    case 4: // evenly: equal gaps between the notes
+        Line(p, 1, 21, 22, 21);
+        for (int x : {1, 7, 13, 19}) Note(p, x, 16, 3);
+        break;
+    case 5: // proportionally: gaps that follow the durations
+        Line(p, 1, 21, 22, 21);
+        for (int x : {1, 5, 10, 19}) Note(p, x, 16, 3);
+        break;
+    default: // by position: the bar lines of two staves one above the other
+        for (int y : {6, 17}) Line(p, 1, y, 22, y);
+        for (int x : {2, 12, 21}) Line(p, x, 2, x, 21);
         break;
     }
-}
-
-// One pass of a face: the picture in Colour, the number and the cross on top.
-template <class P> void Pass(TCanvas& Canvas, int L, int T, const TRect& R, TColor Colour, TColor CrossColour,
-                             bool Enabled, const std::string& Number, P&& Picture)
-{
-    Canvas.SetPen({Colour, 1, psSolid});
-    Canvas.SetBrush({Colour, bsSolid});
-    Picture(L, T);
-    if (!Number.empty()) {
-        TFont font;
-        font.Name = "Arial";
-        font.SetSize(9);
-        font.Style = fsBold;
-        font.Color = Colour;
-        Canvas.SetFont(font);
-        Canvas.SetBrushStyle(bsClear);
-        Canvas.TextOut(L + 2, T + 5, Number);
-    }
-    if (!Enabled) {
-        Canvas.SetPen({CrossColour, 2, psSolid});
-        Canvas.MoveTo(R.Left + 6, R.Top + 6);
-        Canvas.LineTo(R.Right - 6, R.Bottom - 6);
-        Canvas.MoveTo(R.Left + 6, R.Bottom - 6);
-        Canvas.LineTo(R.Right - 6, R.Top + 6);
-    }
-}
-
-template <class P> void DrawStyleFace(TECCharButton* Button, TCanvas& Canvas, bool Enabled, const TRect& R,
-                                      const std::string& Number, P&& Picture)
-{
-    const int saved = Canvas.SaveDC();
-    // The picture stands in the middle of the face.
-    const int l = R.Left + (R.Right - R.Left - ImageSize) / 2;
-    const int t = R.Top + (R.Bottom - R.Top - ImageSize) / 2;
-    const bool raised = Button && Button->MouseInside() && Button->State() != bsDown;
-    const bool active = !Button || Button->isEnabled();
-    if (raised) Pass(Canvas, l + 1, t + 1, OffsetRect(R, 1, 1), clGray, clGray, Enabled, Number, Picture);
-    const int d = raised ? -1 : 0;
-    Pass(Canvas, l + d, t + d, OffsetRect(R, d, d), active ? clBlack : clGray, clRed, Enabled, Number, Picture);
-    Canvas.RestoreDC(saved);
+    return image;
 }
 
 } // namespace
 
-void DrawBeamStyleButton(TECCharButton* Button, TCanvas& Canvas, bool Enabled, int Style, const TRect& R)
+void AddStyleButtonImages(TCustomImageList& List)
 {
-    const std::string number = Style > 2 ? std::to_string(Style - 1) : std::string();
-    DrawStyleFace(Button, Canvas, Enabled, R, number,
-                  [&](int L, int T) { BeamPicture(Canvas, L, T, Style < 0 ? 0 : Style); });
+    for (int i = 0; i < 7; ++i) List.Add(StyleImage(i));
 }
 
-void DrawAlignStyleButton(TECCharButton* Button, TCanvas& Canvas, bool Enabled, int Style, const TRect& R)
+void DrawStyleButton(TCanvas& Canvas, const TCustomImageList& Images, int Image, int Number, bool Raised, bool Enabled,
+                     bool StyleEnabled, const TRect& R)
 {
-    DrawStyleFace(Button, Canvas, Enabled, R, std::string(),
-                  [&](int L, int T) { AlignPicture(Canvas, L, T, Style < 0 ? 0 : Style); });
+    const int level = Canvas.SaveDC();
+    const QImage picture = Images.Image(Image);
+    auto pass = [&](bool Shadow, int D) {
+        const TRect r{R.Left + D, R.Top + D, R.Right + D, R.Bottom + D};
+        if (Shadow) {
+            // The picture's shape in grey, through a bitmap of the list's size.
+            QImage bitmap(Images.Width(), Images.Height(), QImage::Format_ARGB32);
+            bitmap.fill(Qt::transparent);
+            QPainter(&bitmap).drawImage(0, 0, picture);
+            DrawImage(Canvas, r.Left, r.Top, Silhouette(bitmap, clGray));
+        } else {
+            DrawImage(Canvas, r.Left, r.Top, Enabled ? picture : EmbossedImage(picture));
+        }
+        if (Number >= 0) {
+            TFont font = Canvas.Font();
+            font.Name = "Arial";
+            font.SetSize(9);
+            font.Style = fsBold;
+            font.Color = Shadow ? clGray : clBlack;
+            Canvas.SetFont(font);
+            Canvas.SetBrushStyle(bsClear);
+            Canvas.TextOut(r.Left + 2, r.Top + 5, std::to_string(Number));
+        }
+        if (!StyleEnabled) {
+            Canvas.SetPenColor(Shadow ? clGray : clRed);
+            Canvas.SetPenWidth(2);
+            Canvas.SetPenStyle(psSolid);
+            Canvas.MoveTo(r.Left + 6, r.Top + 6);
+            Canvas.LineTo(r.Right - 6, r.Bottom - 6);
+            Canvas.MoveTo(r.Left + 6, r.Bottom - 6);
+            Canvas.LineTo(r.Right - 6, r.Top + 6);
+        }
+    };
+    if (Raised) {
+        pass(true, 1);
+        pass(false, -1);
+    } else {
+        pass(false, 0);
+    }
+    Canvas.RestoreDC(level);
 }
 
 } // namespace ProgramModule
+
+namespace {
+
+// The mouse over the button and not pressing it.
+bool ButtonRaised(const TECCharButton* Button)
+{
+    if (!Button || !Button->MouseInside()) return false;
+    return Button->State() != bsDown && !(QGuiApplication::mouseButtons() & Qt::LeftButton);
+}
+
+} // namespace
+
+void TFProgramModule::DrawAlignStyleButton(TECCharButton* Button, TCanvas& Canvas, bool StyleEnabled, int Style,
+                                           const TRect& R)
+{
+    const int image = Style <= 0 ? 4 : Style == 1 ? 5 : 6;
+    ProgramModule::DrawStyleButton(Canvas, *ILButtons, image, -1, ButtonRaised(Button), isEnabled(), StyleEnabled, R);
+}
+
+void TFProgramModule::DrawBeamStyleButton(TECCharButton* Button, TCanvas& Canvas, bool StyleEnabled, int Style,
+                                          const TRect& R)
+{
+    const int image = Style <= 0 ? 0 : Style > 2 ? 3 : Style;
+    ProgramModule::DrawStyleButton(Canvas, *ILButtons, image, Style > 2 ? Style - 1 : -1, ButtonRaised(Button),
+                                   isEnabled(), StyleEnabled, R);
+}

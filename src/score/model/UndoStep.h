@@ -30,8 +30,9 @@ enum : uint8_t {
     ukDeleteStaff = 61,
     ukInsertVoice = 70,
     ukDeleteVoice = 71,
-    ukScoreProperties = 38,
+    ukScoreProperties = 39, // the composition properties dialog's Apply
     ukReorder = 45,
+    ukSettings = 38, // a piece's, part's, staff's or voice's settings set in its property dialog
     ukInsertMeasures = 80,
     ukDeleteMeasures = 81,
     ukSpacing = 90,
@@ -48,8 +49,11 @@ enum : uint8_t {
     utMeasureSpace = 233,
     utNoteSpace = 234,
     utEmptyStaves = 235,
-    utScoreProperties = 239, // the score's properties, restored whatever the step's kind
-    utStaffSettings = 241,   // a staff's settings block, restored in place whatever the step's kind
+    utScoreProperties = 236, // the score's properties, restored whatever the step's kind
+    utPieceSettings = 237,   // the settings records are restored in place whatever the step's kind
+    utPartSettings = 238,
+    utVoiceSettings = 239,
+    utStaffSettings = 241, // a staff's settings block, restored in place whatever the step's kind
     utMove = 242,
     utObjectList = 243, // a whole design-object list, whatever the step's kind
     utItem = 244,
