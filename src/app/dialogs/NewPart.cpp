@@ -31,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -130,6 +131,14 @@ void TFChooseInstrument::keyPressEvent(QKeyEvent* Event)
         return;
     }
     QWidget::keyPressEvent(Event);
+}
+
+void TFChooseInstrument::paintEvent(QPaintEvent*)
+{
+    // The frame round the tree.
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Mid), PopupFrame));
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
 void TFChooseInstrument::changeEvent(QEvent* Event)

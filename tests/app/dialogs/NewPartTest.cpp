@@ -272,12 +272,18 @@ TEST_F(NewPart, TheKeyAccoladeAndClefPopupsChooseForTheSamplePart)
 
 TEST_F(NewPart, PictureOfTheDialog)
 {
+    Template("Flute", "Woodwinds", {1});
+    Template("Violin", "Strings", {1});
+    Template("Oboe", "Woodwinds", {1});
     TFNewPart d;
     d.TimbreChosen(40, 0);
     d.ToneChosen(2, false);
     d.SelectNode(d.SamplePart()->GetStaff(0)->TreeNode);
     d.AddSelected();
     ASSERT_TRUE(SavePicture(d, "new-part.png"));
+    TFChooseInstrument* popup = d.ShowInstruments();
+    ASSERT_TRUE(SavePicture(*popup, "instrument-popup.png"));
+    popup->close();
 }
 
 } // namespace
