@@ -852,8 +852,9 @@ void TFProgramModule::FormCreate()
     for (int p = 0; p < tpCount; ++p) ToolSheets[static_cast<size_t>(p)]->SetPageIndex(p);
     // 9: the quick tour, relative to the resources.
     Action("AQuickTour")->SetVisible(std::filesystem::exists(Paths::ResourcesDir() + "QuickTour/English/Tour1.html"));
-    // 10: the settings.
+    // 10: the settings, and the term list the documents' term questions read.
     ReadSettings();
+    Terms();
     PCTools->setMinimumHeight(0);
     SBottom->setSizes({std::max(100, height() - IntSetting(psToolsHeight)), IntSetting(psToolsHeight)});
     FNoteStyleIndex = IntSetting(psNoteStyle);

@@ -170,7 +170,7 @@ public:
     // The effect and dynamics settings, through the setters above.
     int PerformanceValue(TPerformanceSetting Setting) const override;
     void SetPerformanceValue(TPerformanceSetting Setting, int Value) override;
-    // The term library, read from its file on first use.
+    // The term library, read from its file when the window is made.
     TECTermList* Terms();
     // The expression settings dialog for terms of one kind (1-4), modal.
     void ATermSettingsExecute(int Mode);
