@@ -73,6 +73,7 @@ void TFFileEditor::SetUpView()
     };
     view.OnPlayLong = [this](TObject*, const void* Data, uint16_t Length, int) { CvWindowPlayLong(Data, Length); };
     view.OnStopPlay = [this](TObject*) { FStopRequested = true; };
+    view.OnChoosePage = [this](TObject*) { CvWindowChoosePage(); };
 }
 
 void TFFileEditor::TearDownView()
@@ -85,6 +86,8 @@ void TFFileEditor::TearDownView()
     view.OnSelectedChanged = nullptr;
     view.OnZoomChanged = nullptr;
     view.OnPasteChanged = nullptr;
+    view.OnChoosePage = nullptr;
+    delete FPageChooser;
     // The strips point into the score's layout.
     PLyric = nullptr;
     UDVerse = nullptr;
