@@ -14,6 +14,7 @@
 #include "controls/ImageList.h"
 #include "controls/QtColor.h"
 #include "dialogs/DrumMap.h"
+#include "palettes/DrumStyles.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtStrings.h"
 #include "shell/BrevantInterface.h"
@@ -425,6 +426,7 @@ TFProgramModule::TFProgramModule(const std::vector<std::string>& Arguments, QWid
 TFProgramModule::~TFProgramModule()
 {
     FormDestroy();
+    FreePaletteForms();
     // The documents go before the notebook that shows them.
     while (!FEditors.empty()) FreeDocument(FEditors.back());
     if (FProgramModule == this) FProgramModule = nullptr;
@@ -860,14 +862,18 @@ void TFProgramModule::FormCreate()
     // 14: note names. 15: the libraries (the dialogs load the transpositions and instruments on first use).
     LoadNoteNames();
     CreateLibraries();
-    // 16: the palette area; the palettes themselves fill its pages.
+    // 16: the palettes, docked or floating.
+    BuildDocking();
     FPaletteCreation = true;
+    CreatePalettes();
     TBVolume->SetPosition(IntSetting(psVolume));
+    ApplyAttached(tpPlaying, true);
     const int activeTool = ProgramSettings()->ReadInteger("FProgramModule", "ActiveTool", 0);
     if (activeTool >= 0 && activeTool < PCTools->GetPageCount()) PCTools->SetActivePage(PCTools->GetPage(activeTool));
     FPaletteCreation = false;
     PCFiles->OnPageChange = [this](TObject*) { PCFilesPageChange(); };
-    PCTools->OnPageChange = [this](TObject*) { SetActiveToolSheet(PCTools->ActivePage()); };
+    PCTools->OnPageChange = [this](TObject*) { PCToolsPageChange(); };
+    PlaceToolButtons(PCTools->ActivePage());
     connect(SBottom, &QSplitter::splitterMoved, this, [this] { PCToolsResize(); });
     qApp->installEventFilter(this); // the window's keys come first (key preview)
     // 17: the language.
@@ -891,11 +897,6 @@ void TFProgramModule::FormCreate()
 }
 
 void TFProgramModule::FormShow() { FormResize(); }
-
-bool TFProgramModule::PaletteShown(TPalette Palette) const
-{
-    return ToolSheets[static_cast<size_t>(Palette)]->TabVisible();
-}
 
 void TFProgramModule::FormDestroy()
 {
@@ -925,12 +926,9 @@ void TFProgramModule::FormDestroy()
 void TFProgramModule::FormResize()
 {
     if (!PTools) return;
-    // The corner panels lie over the client area, in the form's coordinates.
+    // The corner panel lies over the client area, in the form's coordinates.
     const QRect client = contentsRect();
-    const int tools = PCTools->mapTo(this, QPoint(0, 0)).y();
-    PTools->move(client.left() + client.width() - PTools->width() - 1, tools);
     PTopHide->move(client.left() + client.width() - PTopHide->width(), client.top());
-    PTools->raise();
     PTopHide->raise();
 }
 
@@ -973,6 +971,9 @@ bool TFProgramModule::event(QEvent* Event)
 
 bool TFProgramModule::eventFilter(QObject* Watched, QEvent* Event)
 {
+    // The palette page's buttons stay at the right edge of the page that holds them.
+    if (Event->type() == QEvent::Resize && PTools && Watched == PTools->parentWidget())
+        PlaceToolButtons(PTools->parentWidget());
     // A click on the frame (caption or border) closes the open menus of the
     // main menu and of the File tool bar.
     if (Watched == this && Event->type() == QEvent::MouseButtonPress &&
@@ -1096,6 +1097,8 @@ void TFProgramModule::LoadDrumMap(TCvScore& Score)
         const long value = std::strtol(Text.c_str(), &end, 10);
         return static_cast<uint8_t>(Text.empty() || *end || value < 0 || value > 255 ? Default : value);
     };
+    // The drum styles first: the map's heads index them.
+    DrumStyles::PaletteStyles().AddToScore(Score);
     TIniFile file(DrumMap::FileName());
     Score.DrumLookupLocked = true;
     for (int n = DrumMap::FirstKey; n <= DrumMap::LastKey; ++n) {

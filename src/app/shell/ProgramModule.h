@@ -2,10 +2,13 @@
 
 #include "shell/ProgramSettingTable.h"
 
+#include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -97,6 +100,51 @@ public:
     TCustomAction* Action(const std::string& Name) const;
     TECMenuItem* MenuItem(const std::string& Name) const;
 
+    // Palette docking. A palette's form is registered once; its child widget
+    // "PClient" carries the palette's controls and moves between the form and
+    // the palette's sheet; Relayout (may be empty) re-arranges the controls
+    // after each move. A palette is docked (attached) or floats as its form.
+    void SetPaletteForm(TPalette Palette, QWidget* Form, std::function<void()> Relayout = {});
+    QWidget* PaletteForm(TPalette Palette) const { return FPaletteForms[static_cast<size_t>(Palette)]; }
+    // The palette whose sheet or form that is; tpCount when none.
+    TPalette PaletteOf(const QWidget* SheetOrForm) const;
+    bool Attached(TPalette Palette) const { return FAttached[static_cast<size_t>(Palette)]; }
+    // Stores the flag and its "<Name>Attached" key, then docks or floats; no change does nothing.
+    void SetAttached(TPalette Palette, bool Value);
+    // Docks or floats the palette by its flag; with RestoreVisible the
+    // "<Name>Visible" key shows or hides it.
+    void ApplyAttached(TPalette Palette, bool RestoreVisible);
+    void SetNotesAttached(bool Value) { SetAttached(tpNotes, Value); }
+    void SetSymbolsAttached(bool Value) { SetAttached(tpSymbols, Value); }
+    void SetExpandedAttached(bool Value) { SetAttached(tpExpanded, Value); }
+    void SetTermsAttached(bool Value) { SetAttached(tpTerms, Value); }
+    void SetChordsAttached(bool Value) { SetAttached(tpChords, Value); }
+    void SetIntervalsAttached(bool Value) { SetAttached(tpIntervals, Value); }
+    void SetDesignAttached(bool Value) { SetAttached(tpDesign, Value); }
+    void SetPianoAttached(bool Value) { SetAttached(tpPiano, Value); }
+    void SetGuitarAttached(bool Value) { SetAttached(tpGuitar, Value); }
+    void SetKeyboardAttached(bool Value) { SetAttached(tpKeyboard, Value); }
+    void SetModifyAttached(bool Value) { SetAttached(tpModify, Value); }
+    void SetNavigatorAttached(bool Value) { SetAttached(tpNavigator, Value); }
+    void SetPlayingAttached(bool Value) { SetAttached(tpPlaying, Value); }
+    void SetRecordingAttached(bool Value) { SetAttached(tpRecording, Value); }
+    // The screen point where the last drag of a palette tab started.
+    QPoint ToolDragStart() const { return FToolDragStart; }
+    // A press on the palette notebook drags the active page's palette form.
+    void PCToolsMouseDown(int X, int Y);
+    void PCToolsPageChange();
+    // The "Window" and "Close" buttons of the palette pages.
+    void SBUnttachToolClick();
+    void SBCloseToolClick();
+    // The palette's check item of the Windows menu and its button on MTEditors.
+    void PaletteMenuClick(TPalette Palette);
+    void PaletteButtonClick(TPalette Palette);
+    void ACloseAllToolsExecute();
+    void AAttachAllToolsExecute();
+    void AShowAllToolsExecute();
+    // Whether the palette shows: its sheet or its form.
+    bool PaletteShown(TPalette Palette) const;
+
     // Program settings: the value of each (by id) and its setter, which writes
     // the key when the value changes.
     int IntSetting(TProgramSettingId Id) const { return FInts[Id]; }
@@ -157,9 +205,9 @@ public:
     // makes no second tab (with Ask the user may reload it). False when no tab
     // was made; raises what the file's reader raises.
     bool OpenFile(const std::string& Path, bool Ask);
-    // Sets the entries of the default drum map file into the score's drum
-    // map and rebuilds its drum lookup; for a new document, and for one
-    // before a file is loaded into it.
+    // Registers the drum styles as drum instruments, sets the entries of the
+    // default drum map file into the score's drum map and rebuilds its drum
+    // lookup; for a new document, and for one before a file is loaded into it.
     static void LoadDrumMap(TCvScore& Score);
     // The same, showing a failure in the message box.
     void OpenFileReporting(const std::string& Path, bool Ask);
@@ -212,6 +260,9 @@ public:
     void CloseMidiOutput();
     bool OpenMidiInput();
     void CloseMidiInput();
+    // Sounds Key on Channel through the opened output (nothing when it cannot
+    // be opened) and sends its note-off after Duration ticks (128 a second).
+    void PlayPreviewNote(int Channel, int Key, int Velocity, int Duration);
     bool Playing() const { return FPlaying; }
     bool Recording() const { return FRecording; }
     // Tools commands.
@@ -275,7 +326,6 @@ private:
     void AddToolButton(TECMenu* Bar, const std::string& Name, const QString& Caption, const std::string& ActionName,
                        int Image);
     void WriteSetting(TProgramSettingId Id);
-    bool PaletteShown(TPalette Palette) const;
     TFFileEditor* EditorOfSheet(const TECTabSheet* Sheet) const;
     // Takes a document out of the list and frees it with its tab sheet.
     void FreeDocument(TFFileEditor* Editor);
@@ -307,6 +357,19 @@ private:
     TECTabSheet* FPageBeforePlay = nullptr;
     int FRememberedToolsHeight = 0;
     bool FUpdatingZoom = false;
+    // Palette docking.
+    void BuildDocking();
+    void CreatePalettes();
+    void PlaceToolButtons(QWidget* Sheet);
+    void ReturnClientHome(TPalette Palette);
+    void FreePaletteForms();
+    QWidget* PaletteClient(TPalette Palette) const;
+    std::array<QPointer<QWidget>, tpCount> FPaletteForms{};
+    std::array<QPointer<QWidget>, tpCount> FClients{};     // each form's "PClient"
+    std::array<QPointer<QWidget>, tpCount> FClientHomes{}; // the client panel's parent on its form
+    std::array<std::function<void()>, tpCount> FRelayouts;
+    std::array<bool, tpCount> FAttached{};
+    QPoint FToolDragStart;
 };
 
 // The one main window, nil while none exists.
