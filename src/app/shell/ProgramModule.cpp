@@ -17,6 +17,8 @@
 #include "palettes/DrumStyles.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtStrings.h"
+#include "score/ui/FormSkin.h"
+#include "score/ui/TermList.h"
 #include "shell/BrevantInterface.h"
 #include "shell/CoolBar.h"
 #include "shell/FileEditor.h"
@@ -498,6 +500,10 @@ void TFProgramModule::BuildMenus()
         TFDrumMap dialog;
         dialog.exec();
     });
+    const std::pair<const char*, int> termCommands[] = {
+        {"ATermDynamic", 1}, {"ATermTempo", 2}, {"ATermEvents", 3}, {"ATermRepeat", 4}};
+    for (const auto& [name, mode] : termCommands)
+        Action(name)->SetOnExecute([this, mode = mode](TObject*) { ATermSettingsExecute(mode); });
     // Document commands.
     const std::pair<const char*, void (TFProgramModule::*)()> commands[] = {
         {"AClose", &TFProgramModule::ACloseExecute},
@@ -818,6 +824,8 @@ void TFProgramModule::FormCreate()
 {
     // 2-4: the skin, the drag threshold, the caption buttons.
     FDesigner = BrevantInterface::ApplyFormSkin(this, BrevantInterface::skMain);
+    // The engine's windows take the program's skins.
+    ScoreUi::SetFormSkinHook(BrevantInterface::ApplyFormSkin);
     installEventFilter(this); // sees clicks on the frame before the skin takes them
     QApplication::setStartDragDistance(20);
     SetBorderIcons(this, biSystemMenu | biMinimize | biMaximize);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "score/ui/PerformanceSettings.h"
 #include "shell/ProgramSettingTable.h"
 
 #include <QPoint>
@@ -10,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ class TECMenu;
 class TECMenuItem;
 class TECPageControl;
 class TECTabSheet;
+class TECTermList;
 class TIniFile;
 class TCvScore;
 class TCvWindow;
@@ -40,7 +43,7 @@ class TMidiOutput;
 // The main window: the menu and tool bars in a cool bar at the top, the
 // document tabs in the middle, the palette area at the bottom and the view
 // buttons at the top right.
-class TFProgramModule : public QWidget {
+class TFProgramModule : public QWidget, public TPerformanceSettings {
 public:
     // The palettes, in the order of their tab sheets' page indexes.
     enum TPalette {
@@ -153,6 +156,13 @@ public:
     void SetIntSetting(TProgramSettingId Id, int Value);
     void SetBoolSetting(TProgramSettingId Id, bool Value) { SetIntSetting(Id, Value ? 1 : 0); }
     void SetStrSetting(TProgramSettingId Id, const std::string& Value);
+    // The effect and dynamics settings, through the setters above.
+    int PerformanceValue(TPerformanceSetting Setting) const override;
+    void SetPerformanceValue(TPerformanceSetting Setting, int Value) override;
+    // The term library, read from its file on first use.
+    TECTermList* Terms();
+    // The expression settings dialog for terms of one kind (1-4), modal.
+    void ATermSettingsExecute(int Mode);
     // The text style byte: bold 1, italic 2, underline 4, strike-out 8.
     int TextFontStyle() const { return FTextFontStyle; }
     void SetTextFontStyle(int Style);
@@ -332,6 +342,7 @@ private:
 
     std::vector<std::string> FArguments;
     TECFormDesigner* FDesigner = nullptr;
+    std::unique_ptr<TECTermList> FTerms;
     TCustomImageList* FToolImages = nullptr;
     std::map<std::string, TCustomAction*> FActions;
     std::map<std::string, TECMenuItem*> FItems;
