@@ -20,6 +20,7 @@
 #include "score/ui/FormSkin.h"
 #include "score/ui/TermList.h"
 #include "shell/BrevantInterface.h"
+#include "shell/ButtonGlyphs.h"
 #include "shell/CoolBar.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramSettings.h"
@@ -524,7 +525,12 @@ void TFProgramModule::BuildMenus()
         {"AReverce", &TFProgramModule::AReverceExecute},
         {"AZoomIn", &TFProgramModule::AZoomInExecute},
         {"AZoomOut", &TFProgramModule::AZoomOutExecute},
-        {"AActualScale", &TFProgramModule::AActualScaleExecute}};
+        {"AActualScale", &TFProgramModule::AActualScaleExecute},
+        {"AAddPart", &TFProgramModule::AAddPartExecute},
+        {"APieceProperties", &TFProgramModule::APiecePropertiesExecute},
+        {"APartProperties", &TFProgramModule::APartPropertiesExecute},
+        {"AStaffProperties", &TFProgramModule::AStaffPropertiesExecute},
+        {"AVoiceProperties", &TFProgramModule::AVoicePropertiesExecute}};
     for (const auto& [name, handler] : commands)
         Action(name)->SetOnExecute([this, handler = handler](TObject*) { (this->*handler)(); });
     MenuItem("MIVelocityEditor")->SetOnClick([this](TObject*) {
@@ -836,6 +842,8 @@ void TFProgramModule::FormCreate()
     BuildMenus();
     BuildToolBars();
     BuildFrame();
+    ILButtons = new TCustomImageList(this, 24, 24);
+    ProgramModule::AddStyleButtonImages(*ILButtons);
     FLProgramModule = new TECFormLanguage(this);
     FLProgramModule->setObjectName("FLProgramModule");
     // 5: window state and place.

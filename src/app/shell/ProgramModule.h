@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Canvas.h"
 #include "score/ui/PerformanceSettings.h"
 #include "shell/ProgramSettingTable.h"
 
@@ -147,6 +148,13 @@ public:
     void AShowAllToolsExecute();
     // Whether the palette shows: its sheet or its form.
     bool PaletteShown(TPalette Palette) const;
+
+    // The 24 x 24 pictures of the style buttons, and their painters: the
+    // alignment or beaming style's picture, raised while the mouse is over
+    // the button and not pressing it, crossed out when the style is off.
+    TCustomImageList* ILButtons = nullptr;
+    void DrawAlignStyleButton(TECCharButton* Button, TCanvas& Canvas, bool StyleEnabled, int Style, const TRect& R);
+    void DrawBeamStyleButton(TECCharButton* Button, TCanvas& Canvas, bool StyleEnabled, int Style, const TRect& R);
 
     // Program settings: the value of each (by id) and its setter, which writes
     // the key when the value changes.
@@ -312,6 +320,13 @@ public:
     // Library commands: the chord list and the guitar list (which saves the guitars afterwards).
     void AChordListExecute();
     void AGuitarListExecute();
+    // "Add part" and the section, part, staff and voice properties of the
+    // active document's cursor; nothing without a document.
+    void AAddPartExecute();
+    void APiecePropertiesExecute();
+    void APartPropertiesExecute();
+    void AStaffPropertiesExecute();
+    void AVoicePropertiesExecute();
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
