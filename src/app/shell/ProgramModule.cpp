@@ -1,4 +1,5 @@
 #include "shell/ProgramModule.h"
+#include "shell/PreviewNotes.h"
 
 #include "controls/Action.h"
 #include "controls/ECCharButton.h"
@@ -423,6 +424,7 @@ TFProgramModule::TFProgramModule(const std::vector<std::string>& Arguments, QWid
 {
     setObjectName("FProgramModule");
     FProgramModule = this;
+    CreatePreviewNotes();
     FormCreate();
 }
 
@@ -854,8 +856,9 @@ void TFProgramModule::FormCreate()
     for (int p = 0; p < tpCount; ++p) ToolSheets[static_cast<size_t>(p)]->SetPageIndex(p);
     // 9: the quick tour, relative to the resources.
     Action("AQuickTour")->SetVisible(std::filesystem::exists(Paths::ResourcesDir() + "QuickTour/English/Tour1.html"));
-    // 10: the settings.
+    // 10: the settings, and the term list the documents' term questions read.
     ReadSettings();
+    Terms();
     PCTools->setMinimumHeight(0);
     SBottom->setSizes({std::max(100, height() - IntSetting(psToolsHeight)), IntSetting(psToolsHeight)});
     FNoteStyleIndex = IntSetting(psNoteStyle);
@@ -918,6 +921,7 @@ void TFProgramModule::FormDestroy()
 {
     if (FDestroyed) return;
     FDestroyed = true;
+    EndPreviewNotes();
     BrevantInterface::FreeHtmlHelp();
     qApp->removeEventFilter(this);
     TIniFile* ini = ProgramSettings();
