@@ -218,10 +218,7 @@ void TFFileEditor::CvWindowChoosePage()
     chooser->SetPageCount(CvScore.PageCount);
     chooser->SetPage(view.FCursorPage);
     chooser->OnChoose = [this, chooser](TObject*) { CvWindow().SetActivePage(chooser->GetPage()); };
-    // Under the view's page-choosing button.
-    const TRect button = view.FPageButtonRects[3];
-    const QPoint corner = CvWindowHost->mapToGlobal(QPoint(button.Left, button.Bottom));
-    chooser->move(corner);
+    BrevantInterface::PlacePopupUnder(CBPart, chooser);
     chooser->show();
     chooser->activateWindow();
     FPageChooser = chooser;
