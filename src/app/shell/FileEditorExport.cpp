@@ -218,7 +218,8 @@ void TFFileEditor::CvWindowChoosePage()
     chooser->SetPageCount(CvScore.PageCount);
     chooser->SetPage(view.FCursorPage);
     chooser->OnChoose = [this, chooser](TObject*) { CvWindow().SetActivePage(chooser->GetPage()); };
-    BrevantInterface::PlacePopupUnder(CBPart, chooser);
+    // Under the "Active part only" button (a character button, reached as a widget here).
+    if (auto* button = findChild<QWidget*>("CBPart")) BrevantInterface::PlacePopupUnder(button, chooser);
     chooser->show();
     chooser->activateWindow();
     FPageChooser = chooser;
