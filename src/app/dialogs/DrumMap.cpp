@@ -255,7 +255,7 @@ void TFDrumMap::BBTestClick()
     if (key < DrumMap::FirstKey || key > DrumMap::LastKey) return;
     if (!FProgramModule || !FProgramModule->OpenMidiOutput()) return;
     FProgramModule->MidiOutputDevice()->SendShort(201, 0, 0);
-    FProgramModule->PlayPreviewNote(9, key, 64, 64);
+    FProgramModule->PlayPreviewNote(9, key, 64, true, 64);
 }
 
 void TFDrumMap::ToggleUse(int ARow)
