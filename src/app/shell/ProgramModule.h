@@ -242,6 +242,11 @@ public:
     // afterwards (the later one wins). What is not opened goes to Errors.
     int HandleCommandLine(const std::vector<std::string>& Arguments, std::string& Errors);
     void APrintExecute();
+    // Exports of the active document; the preview of its score.
+    void AExportImageExecute();
+    void AExportPDFExecute();
+    void AExportWaveExecute();
+    void APreviewExecute();
     // Prints the score through the print dialog's printer.
     void PrintScore(TCvScore& Score);
     // The reopen list, newest first, at most 20 entries.
