@@ -1,6 +1,7 @@
 #pragma once
 
 #include "score/model/Score.h"
+#include "score/play/RecordInput.h"
 #include "score/ui/LaneHosts.h"
 
 #include <QWidget>
@@ -16,7 +17,6 @@ class QSpinBox;
 class QSplitter;
 class QTimer;
 class QVBoxLayout;
-class TCvRecordInput;
 class TCvWindow;
 class TECCharButton;
 class TECFormLanguage;
@@ -103,6 +103,13 @@ public:
     void StartRecording();
     void StopPlaying();
     bool StopRequested() const { return FStopRequested; }
+    // A message from the main window's MIDI input while recording: queued for
+    // the timer and echoed to the output ([Effects] "PlayMIDI").
+    void MidiInput(uint8_t Status, uint8_t Key, uint8_t Velocity);
+    // The recording palette's choices, and the drum note of the Notes palette,
+    // as the palettes set them.
+    TCvRecordInput::TChoices FRecordChoices;
+    int FActiveDrumNote = 0;
 
     // The editor strips under the view.
     void ToggleVelocityStrip();
@@ -174,7 +181,10 @@ private:
     void BuildForm();
     void SetUpView();
     void TearDownView();
-    void CvWindowPlayShort(uint8_t Status, uint8_t Data1, uint8_t Data2);
+    // Every short message of playback: to the part's plug-in, else to the MIDI output.
+    void CvWindowPlayShort(uint8_t Status, uint8_t Data1, uint8_t Data2, int VST, bool Show);
+    // The end marker of playback, on the window thread.
+    void EndOfTrack();
     void CvWindowPlayLong(const void* Data, uint16_t Length);
     void TimerTick();
     void MidiInputMessage(const uint8_t* Data, size_t Count);
@@ -204,7 +214,6 @@ private:
     uint32_t FSaveTick = 0;
     int FLeftWidth = 252;
     std::atomic<bool> FStopRequested{false};
-    std::atomic<bool> FRecordEnded{false};
     QTimer* TFileEditor = nullptr; // playback and recording tick
     QVBoxLayout* FEditorLayout = nullptr;
     std::unique_ptr<TCvRecordInput> FRecordInput;

@@ -1,4 +1,5 @@
 #include "shell/ProgramModule.h"
+#include "shell/PreviewNotes.h"
 
 #include "controls/Action.h"
 #include "controls/ECCharButton.h"
@@ -423,6 +424,7 @@ TFProgramModule::TFProgramModule(const std::vector<std::string>& Arguments, QWid
 {
     setObjectName("FProgramModule");
     FProgramModule = this;
+    CreatePreviewNotes();
     FormCreate();
 }
 
@@ -915,6 +917,7 @@ void TFProgramModule::FormDestroy()
 {
     if (FDestroyed) return;
     FDestroyed = true;
+    EndPreviewNotes();
     BrevantInterface::FreeHtmlHelp();
     qApp->removeEventFilter(this);
     TIniFile* ini = ProgramSettings();
