@@ -357,6 +357,7 @@ public:
     void ADeleteMeasureExecute();
     void ACopyMeasureExecute();
     void AGuitarListExecute();
+    void ATransportsExecute();
     // "Add part" and the section, part, staff and voice properties of the
     // active document's cursor; nothing without a document.
     void AAddPartExecute();
