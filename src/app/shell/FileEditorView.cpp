@@ -73,6 +73,8 @@ void TFFileEditor::SetUpView()
     };
     view.OnPlayLong = [this](TObject*, const void* Data, uint16_t Length, int) { CvWindowPlayLong(Data, Length); };
     view.OnStopPlay = [this](TObject*) { FStopRequested = true; };
+    view.OnScoreClick = [this](TObject*) { CvWindowScoreClick(); };
+    view.OnItemClick = [this](TObject*, PCvCalcItem Element) { CvWindowItemClick(Element); };
 }
 
 void TFFileEditor::TearDownView()
@@ -85,6 +87,8 @@ void TFFileEditor::TearDownView()
     view.OnSelectedChanged = nullptr;
     view.OnZoomChanged = nullptr;
     view.OnPasteChanged = nullptr;
+    view.OnScoreClick = nullptr;
+    view.OnItemClick = nullptr;
     // The strips point into the score's layout.
     PLyric = nullptr;
     UDVerse = nullptr;

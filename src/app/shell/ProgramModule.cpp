@@ -858,6 +858,7 @@ void TFProgramModule::FormCreate()
     CreateLibraries();
     // 16: the palette area; the palettes themselves fill its pages.
     FPaletteCreation = true;
+    CreatePalettes();
     TBVolume->SetPosition(IntSetting(psVolume));
     const int activeTool = ProgramSettings()->ReadInteger("FProgramModule", "ActiveTool", 0);
     if (activeTool >= 0 && activeTool < PCTools->GetPageCount()) PCTools->SetActivePage(PCTools->GetPage(activeTool));
