@@ -1,6 +1,8 @@
 #include "dialogs/DrumMap.h"
 
 #include "controls/ECFormLanguage.h"
+#include "palettes/ChooseDrum.h"
+#include "palettes/DrumStyles.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "score/ui/IntToken.h"
@@ -131,7 +133,7 @@ TFDrumMap::TFDrumMap(QWidget* AParent) : QDialog(AParent)
     static const TColumnSpec Columns[] = {
         {"Pitch", 32, ECStringGrid::etString, ECStringGrid::esReadOnly, false},
         {"Name", 128, ECStringGrid::etString, ECStringGrid::esEdit, false},
-        {"Head", 36, ECStringGrid::etInteger, ECStringGrid::esEdit, false},
+        {"Head", 36, ECStringGrid::etInteger, ECStringGrid::esChooseEllipsis, true},
         {"Pos", 36, ECStringGrid::etInteger, ECStringGrid::esUpDown, true},
         {"Use", 36, ECStringGrid::etInteger, ECStringGrid::esReadOnly, true},
     };
@@ -150,6 +152,9 @@ TFDrumMap::TFDrumMap(QWidget* AParent) : QDialog(AParent)
     SGDrumMap->OnDrawCell = [this](TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState) {
         auto* editor = dynamic_cast<TStringInplaceEdit*>(Sender);
         if (TCanvas* canvas = editor ? editor->Canvas() : SGDrumMap->DrawCanvas()) DrawCell(*canvas, ACol, ARow, Rect);
+    };
+    SGDrumMap->OnEditButtonClick = [this](TObject*) {
+        if (SGDrumMap->Col() == 2) ChooseHead();
     };
     SGDrumMap->OnMouseDown = [this](TObject*, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
         int col = -1, row = -1;
@@ -245,6 +250,35 @@ void TFDrumMap::ToggleUse(int ARow)
     SGDrumMap->InvalidateCell(4, ARow);
 }
 
+TFChooseDrum* TFDrumMap::ChooseHead()
+{
+    const int row = SGDrumMap->Row();
+    if (row < 1) return nullptr;
+    auto* popup = new TFChooseDrum(this);
+    popup->Standard = true;
+    popup->BuildButtons();
+    char* end = nullptr;
+    const std::string text = SGDrumMap->Cells(2, row);
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (!text.empty() && !*end && value >= 0 && value <= 255) popup->SetDrumStyle(static_cast<int>(value));
+    // Right edge at the cell's right edge, top at its bottom; kept on the screen.
+    const TRect cell = SGDrumMap->CellRect(2, row);
+    const QPoint corner = SGDrumMap->mapToGlobal(QPoint(cell.Right, cell.Bottom));
+    QScreen* screen = QGuiApplication::screenAt(corner);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    int left = corner.x() - popup->width(), top = corner.y();
+    if (left + popup->width() > area.right() + 1) left = area.right() + 1 - popup->width();
+    if (top + popup->height() > area.bottom() + 1) top = corner.y() - popup->height() - 18;
+    popup->move(left, top);
+    popup->OnChoose = [this, row](TObject*, int Index) {
+        SGDrumMap->SetCells(2, row, std::to_string(Index));
+        SGDrumMap->InvalidateCell(2, row);
+    };
+    popup->show();
+    return popup;
+}
+
 void TFDrumMap::keyPressEvent(QKeyEvent* Event)
 {
     if (Event->key() == Qt::Key_F1) {
@@ -257,7 +291,7 @@ void TFDrumMap::keyPressEvent(QKeyEvent* Event)
 void TFDrumMap::DrawCell(TCanvas& Canvas, int ACol, int ARow, TRect Rect)
 {
     TCanvas* canvas = &Canvas;
-    if (ARow < 1 || (ACol != 3 && ACol != 4)) return;
+    if (ARow < 1 || ACol < 2 || ACol > 4) return;
     canvas->SetBrushColor(clWhite);
     canvas->SetBrushStyle(bsSolid);
     canvas->FillRect(Rect);
@@ -265,7 +299,17 @@ void TFDrumMap::DrawCell(TCanvas& Canvas, int ACol, int ARow, TRect Rect)
     canvas->SetPenWidth(1);
     canvas->SetPenStyle(psSolid);
     const std::string text = SGDrumMap->Cells(ACol, ARow);
-    if (ACol == 3) {
+    if (ACol == 2) {
+        char* end = nullptr;
+        const long head = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end) return;
+        TDrumStyles& styles = DrumStyles::PaletteStyles();
+        const TRect face = OffsetRect(Rect, -4, -2);
+        if (head == 255)
+            DrumStyles::DrawDrumStyle(*canvas, nullptr, false, face, false);
+        else if (head >= 0 && head < styles.Count())
+            DrumStyles::DrawDrumStyle(*canvas, styles.Ensure(static_cast<int>(head)), false, face, false);
+    } else if (ACol == 3) {
         char* end = nullptr;
         const long a = std::strtol(text.c_str(), &end, 10);
         if (text.empty() || *end) return;

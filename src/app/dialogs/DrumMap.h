@@ -9,6 +9,7 @@
 
 class QPushButton;
 class TECFormLanguage;
+class TFChooseDrum;
 class TIniFile;
 
 namespace DrumMap {
@@ -70,6 +71,9 @@ public:
     void BBSaveClick();
     // A press on a Use cell turns "1" into "0" and anything else into "1".
     void ToggleUse(int ARow);
+    // The Head cell's choose button: the drum-style popup with the standard
+    // head, under the current row's cell; a choice goes into that cell.
+    TFChooseDrum* ChooseHead();
 
 protected:
     void keyPressEvent(QKeyEvent* Event) override;

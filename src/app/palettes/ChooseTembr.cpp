@@ -3,9 +3,11 @@
 #include "controls/ECFormLanguage.h"
 #include "controls/ECPropertyView.h"
 #include "controls/SpeedButton.h"
+#include "platform/Midi.h"
 #include "score/model/TimbreNames.h"
 #include "shell/BrevantInterface.h"
 #include "shell/FormPlace.h"
+#include "shell/ProgramModule.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -101,6 +103,10 @@ TFChooseTembr::TFChooseTembr(QWidget* AParent) : QDialog(AParent)
     BBCancel->setGeometry(246, 40, 78, 25);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    BBTest = new QPushButton("Test", client);
+    BBTest->setGeometry(246, 80, 78, 25);
+    connect(BBTest, &QPushButton::clicked, this, &TFChooseTembr::BBTestClick);
+
     FormPlace::ReadBounds(this, Section, false);
     ShowBank(false);
 }
@@ -183,6 +189,19 @@ void TFChooseTembr::ShowNoneItem(bool Show)
         FValues[none] = -1;
         CVInstruments->RebuildRows();
     }
+}
+
+void TFChooseTembr::BBTestClick()
+{
+    if (!FProgramModule || !FProgramModule->OpenMidiOutput()) return;
+    TMidiOutput* output = FProgramModule->MidiOutputDevice();
+    if (CBBankMSB->isChecked()) output->SendShort(176, 0, static_cast<uint8_t>(UDBankMSB->Position()));
+    if (CBBankLSB->isChecked()) output->SendShort(176, 32, static_cast<uint8_t>(UDBankLSB->Position()));
+    const int program = GetProgram();
+    // The none row (-1) names no program: nothing to change to.
+    if (program >= 0) output->SendShort(192, static_cast<uint8_t>(program & 0x7F), 0);
+    const bool low = program == 43 || program == 58 || (program >= 32 && program <= 40);
+    FProgramModule->PlayPreviewNote(0, low ? 40 : 64, 64, 255);
 }
 
 void TFChooseTembr::keyPressEvent(QKeyEvent* Event)

@@ -25,7 +25,7 @@ public:
     QCheckBox *CBBankMSB = nullptr, *CBBankLSB = nullptr;
     QLineEdit *EBankMSB = nullptr, *EBankLSB = nullptr;
     TUpDown *UDBankMSB = nullptr, *UDBankLSB = nullptr;
-    QPushButton *BBOk = nullptr, *BBCancel = nullptr;
+    QPushButton *BBOk = nullptr, *BBCancel = nullptr, *BBTest = nullptr;
     TECFormLanguage* FLChooseTembr = nullptr;
 
     // 0..254: selects that program's row (its family expanded); not found:
@@ -39,6 +39,9 @@ public:
     void SetBank(int16_t Bank);
     uint16_t GetBank() const;
     void ShowNoneItem(bool Show);
+    // Sounds the chosen program with its bank through the main window's MIDI
+    // output on channel 1: key 40 for the low programs, else 64.
+    void BBTestClick();
     // The value a row carries: 255 a family, -1 the none row.
     int RowValue(const TECPropertyNode* Node) const;
 

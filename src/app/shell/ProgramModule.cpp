@@ -14,6 +14,7 @@
 #include "controls/ImageList.h"
 #include "controls/QtColor.h"
 #include "dialogs/DrumMap.h"
+#include "palettes/DrumStyles.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtStrings.h"
 #include "shell/BrevantInterface.h"
@@ -1093,6 +1094,8 @@ void TFProgramModule::LoadDrumMap(TCvScore& Score)
         const long value = std::strtol(Text.c_str(), &end, 10);
         return static_cast<uint8_t>(Text.empty() || *end || value < 0 || value > 255 ? Default : value);
     };
+    // The drum styles first: the map's heads index them.
+    DrumStyles::PaletteStyles().AddToScore(Score);
     TIniFile file(DrumMap::FileName());
     Score.DrumLookupLocked = true;
     for (int n = DrumMap::FirstKey; n <= DrumMap::LastKey; ++n) {

@@ -159,9 +159,9 @@ public:
     // makes no second tab (with Ask the user may reload it). False when no tab
     // was made; raises what the file's reader raises.
     bool OpenFile(const std::string& Path, bool Ask);
-    // Sets the entries of the default drum map file into the score's drum
-    // map and rebuilds its drum lookup; for a new document, and for one
-    // before a file is loaded into it.
+    // Registers the drum styles as drum instruments, sets the entries of the
+    // default drum map file into the score's drum map and rebuilds its drum
+    // lookup; for a new document, and for one before a file is loaded into it.
     static void LoadDrumMap(TCvScore& Score);
     // The same, showing a failure in the message box.
     void OpenFileReporting(const std::string& Path, bool Ask);
@@ -209,6 +209,9 @@ public:
     void CloseMidiOutput();
     bool OpenMidiInput();
     void CloseMidiInput();
+    // Sounds Key on Channel through the opened output (nothing when it cannot
+    // be opened) and sends its note-off after Duration ticks (128 a second).
+    void PlayPreviewNote(int Channel, int Key, int Velocity, int Duration);
     bool Playing() const { return FPlaying; }
     bool Recording() const { return FRecording; }
     // Tools commands.

@@ -12,6 +12,9 @@
 #include "shell/Routins.h"
 
 #include <QLineEdit>
+#include <QTimer>
+
+#include <algorithm>
 
 TMidiOutput* TFProgramModule::MidiOutputDevice() const
 {
@@ -41,6 +44,20 @@ void TFProgramModule::CloseMidiOutput()
     if (!FOutputOpen) return;
     if (TMidiOutput* output = MidiOutputDevice()) output->Close();
     FOutputOpen = false;
+}
+
+void TFProgramModule::PlayPreviewNote(int Channel, int Key, int Velocity, int Duration)
+{
+    if (!OpenMidiOutput()) return;
+    TMidiOutput* output = MidiOutputDevice();
+    const auto channel = static_cast<uint8_t>(Channel & 0x0F);
+    const auto key = static_cast<uint8_t>(Key & 0x7F), velocity = static_cast<uint8_t>(Velocity & 0x7F);
+    output->SendShort(0x80 | channel, key, velocity);
+    output->SendShort(0x90 | channel, key, velocity);
+    QTimer::singleShot(std::max(Duration, 0) * 1000 / 128, this, [this, output, channel, key, velocity] {
+        // The devices may have changed meanwhile: only the same open output gets the note-off.
+        if (FOutputOpen && MidiOutputDevice() == output) output->SendShort(0x80 | channel, key, velocity);
+    });
 }
 
 bool TFProgramModule::OpenMidiInput()

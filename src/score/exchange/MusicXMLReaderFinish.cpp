@@ -269,6 +269,24 @@ void TMusicXMLReader::GatherGraceNotes(TCvMeasure* M)
         item->MoveToOwner(group);
         item->PutU16(NoteBlock::Position, static_cast<uint16_t>(std::min(position, 0xFFFF)));
     }
+    // A group that nothing of its voice follows in the measure has no note to
+    // lead to (at the measure's end it would not be drawn): it stands after
+    // the voice's last note and sounds at that note's end.
+    for (TCvItem* g : M->Items()) {
+        if (g->Kind() != ikGraceGroup) continue;
+        const TCvItem* last = nullptr;
+        bool followed = false;
+        for (const TCvItem* item : M->Items()) {
+            if ((item->Kind() != ikNote && item->Kind() != ikPause) || Key(item) != Key(g)) continue;
+            if (Start(item) >= Start(g))
+                followed = true;
+            else if (item->Kind() == ikNote && (!last || Start(item) > Start(last)))
+                last = item;
+        }
+        if (followed || !last) continue;
+        g->PutU16(GraceBlock::Position, static_cast<uint16_t>(Start(last)));
+        g->PutU8(GraceBlock::Flags, static_cast<uint8_t>(g->GetU8(GraceBlock::Flags) | 0x01));
+    }
 }
 
 // A stem the document gives points its way; where no note of a chord or beam

@@ -2,12 +2,19 @@
 // names kept free of commas, its place from the settings.
 
 #include "dialogs/DrumMap.h"
+#include "controls/ECCharButton.h"
 #include "DialogFixture.h"
+#include "palettes/ChooseDrum.h"
+#include "palettes/DrumStyles.h"
 #include "platform/IniFile.h"
+#include "platform/qt/QtCanvas.h"
 #include "score/model/Score.h"
 #include "shell/ProgramModule.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -244,6 +251,64 @@ TEST_F(DrumMapDialog, Picture)
     for (int key : {87, 86, 85, 84}) EXPECT_GT(dark(3, key), 40) << key;
     // The drawn columns leave the texts of the others standing.
     for (int col : {0, 1, 2}) EXPECT_GT(dark(col, 87), 10) << col;
+}
+
+// The Head column shows the style's glyph and chooses it in the drum-style popup.
+TEST_F(DrumMapDialog, HeadCellsShowAndChooseDrumStyles)
+{
+    ASSERT_GE(DrumStyles::PaletteStyles().Count(), 3);
+    WriteMap({{87, "Ride,2,64,1"}, {86, "Low,255,64,1"}, {85, "None,200,64,1"}, {84, "Text,abc,64,1"}});
+    TFDrumMap dialog;
+    dialog.show();
+    const QImage image = dialog.SGDrumMap->viewport()->grab().toImage();
+    const auto dark = [&](int Key) {
+        const TRect r = dialog.SGDrumMap->CellRect(2, TFDrumMap::RowOfKey(Key));
+        int count = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                if (qGray(image.pixel(x, y)) < 100) ++count;
+        return count;
+    };
+    EXPECT_GT(dark(87), 15); // a style's stem and head
+    EXPECT_GT(dark(86), 15); // the standard head
+    EXPECT_EQ(dark(85), 0);  // beyond the styles: nothing
+    EXPECT_EQ(dark(84), 0);
+    // The style's glyph is the painter's, 4 pixels left and 2 up in the cell.
+    const TRect cell = dialog.SGDrumMap->CellRect(2, TFDrumMap::RowOfKey(87));
+    QImage face(cell.Width(), cell.Height(), QImage::Format_RGB32);
+    face.fill(Qt::white);
+    {
+        TQtCanvas canvas(&face);
+        DrumStyles::DrawDrumStyle(canvas, DrumStyles::PaletteStyles().Item(2), false,
+                                  TRect{-4, -2, cell.Width() - 4, cell.Height() - 2}, false);
+    }
+    int same = 0, ink = 0;
+    for (int y = 0; y < cell.Height(); ++y)
+        for (int x = 0; x < cell.Width(); ++x)
+            if (qGray(face.pixel(x, y)) < 100) {
+                ++ink;
+                same += qGray(image.pixel(cell.Left + x, cell.Top + y)) < 100;
+            }
+    EXPECT_GT(ink, 15);
+    EXPECT_GE(same, ink * 8 / 10);
+
+    dialog.SGDrumMap->SetRow(TFDrumMap::RowOfKey(86));
+    QPointer<TFChooseDrum> popup = dialog.ChooseHead();
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->Standard);
+    EXPECT_TRUE(popup->ExtraButton()->Down()); // 255: the standard head
+    const TRect headCell = dialog.SGDrumMap->CellRect(2, TFDrumMap::RowOfKey(86));
+    const QPoint corner = dialog.SGDrumMap->mapToGlobal(QPoint(headCell.Right, headCell.Bottom));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    if (corner.y() + popup->height() <= screen.bottom() + 1) {
+        EXPECT_EQ(popup->y(), corner.y());
+    } else {
+        EXPECT_EQ(popup->y(), corner.y() - popup->height() - 18);
+    }
+    EXPECT_LE(popup->x() + popup->width(), screen.right() + 1);
+    popup->DrumButtonClick(popup->Buttons()[1]);
+    EXPECT_EQ(dialog.SGDrumMap->Cells(2, TFDrumMap::RowOfKey(86)), "1");
+    ASSERT_TRUE(DialogTest::SavePicture(dialog, "drum-map-heads.png"));
 }
 
 } // namespace

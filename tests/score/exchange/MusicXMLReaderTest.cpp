@@ -300,6 +300,36 @@ TEST(MusicXMLReader, TupletsAndGraceNotes)
     EXPECT_EQ(U16(group->GetNote(2), NoteBlock::Length), 64);
 }
 
+// Grace notes that nothing of their voice follows in the measure stand after
+// the voice's last note (a group at the measure's end would be lost); grace
+// notes before a note or rest keep their place.
+TEST(MusicXMLReader, GraceNotesAtAMeasuresEndFollowTheLastNote)
+{
+    const std::string grace = "<note><grace/><pitch><step>G</step><octave>5</octave></pitch><type>16th</type></note>";
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        int Position, Flags;
+    } cases[] = {
+        {"at the measure's end", NoteXml("E5", 2) + NoteXml("D5", 2) + grace + grace, 256, 0x01},
+        {"a chord's grace notes at the end",
+         NoteXml("E5", 3) + NoteXml("C5", 1) +
+             "<note><chord/><pitch><step>E</step><octave>5</octave></pitch><duration>1</duration></note>" + grace,
+         384, 0x01},
+        {"before a note", NoteXml("E5", 2) + grace + NoteXml("D5", 2), 256, 0x00},
+        {"before a rest", NoteXml("E5", 2) + grace + RestXml(2), 256, 0x00},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCvScore score;
+        Read(score, Doc(Measure(Start + c.Content)));
+        const std::vector<TCvItem*> groups = ItemsOf(score, 0, 0, ikGraceGroup);
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(U16(groups[0], GraceBlock::Position), c.Position);
+        EXPECT_EQ(groups[0]->GetU8(GraceBlock::Flags), c.Flags);
+    }
+}
+
 // Tuplet members last what their durations give, whatever ratio the
 // document writes; the mark spans the group and no more.
 TEST(MusicXMLReader, TupletMembersLastWhatTheirDurationsGive)

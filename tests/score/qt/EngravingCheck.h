@@ -347,13 +347,14 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         const TCvLayoutPage& page = *Score.PageRecords()[p];
         // Each element's ink and its system; note heads.
         std::map<const TCvCalcItem*, std::vector<const TInk*>> byElement;
-        std::vector<const TInk*> heads, lines;
+        std::vector<const TInk*> heads, stems, lines;
         for (const TInk& ink : canvas.Inks) {
             if (ink.Element)
                 byElement[ink.Element].push_back(&ink);
             else if (ink.Horizontal)
                 lines.push_back(&ink);
             if (KindOf(ink.Element) == ikNote && ink.Element->Role == prItem && ink.Pass == 1) heads.push_back(&ink);
+            if (KindOf(ink.Element) == ikNote && ink.Element->Role == prStem) stems.push_back(&ink);
         }
         auto systemOf = [](const TCvCalcItem* E) { return E->Layout ? E->Layout->System : nullptr; };
         const int space = std::max<int>(
@@ -434,8 +435,9 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
             }
         }
 
-        // Slur and tie ends: near a head of their system, or at the system's
-        // edge where the curve goes on in the next system.
+        // Slur and tie ends: near a head or a stem of their system (a slur
+        // over stems ends at their tips), or at the system's edge where the
+        // curve goes on in the next system.
         for (const auto& [e, inks] : byElement) {
             if (KindOf(e) != ikSlur || e->Role != prItem) continue;
             const TInk* curve = nullptr;
@@ -455,12 +457,14 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                     nearest = std::min(nearest, Distance(at, h->Box));
                     if (end == 0 ? h->Box.Right <= at.X + space : h->Box.Left >= at.X - space) beyond = true;
                 }
+                for (const TInk* t : stems)
+                    if (systemOf(t->Element) == s) nearest = std::min(nearest, Distance(at, t->Box));
                 if (!beyond) continue; // the curve's end at the system's edge
                 ++n.SlurEnds;
                 if (nearest > 1.5 * space) {
                     ++n.SlurEndsAway;
                     n.Notes.push_back("page " + std::to_string(p + 1) + ": slur end " +
-                                      std::to_string(nearest / space).substr(0, 4) + " spaces from a head");
+                                      std::to_string(nearest / space).substr(0, 4) + " spaces from a note");
                 }
             }
         }

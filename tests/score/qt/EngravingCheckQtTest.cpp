@@ -165,8 +165,8 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.SystemOverlaps, 0);
     EXPECT_EQ(total.MarksOnNotes, 0);
     EXPECT_LE(total.MarksOnMarks, 3);
-    EXPECT_LE(total.SlurEndsAway, 8);
+    EXPECT_EQ(total.SlurEndsAway, 0);
     EXPECT_EQ(total.ShortSystems, 0);
-    EXPECT_GE(total.HeadsDrawn, 1264);
+    EXPECT_EQ(total.HeadsDrawn, total.Heads);
     EXPECT_EQ(total.ChordSymbolsDrawn, total.ChordSymbols);
 }

@@ -1,0 +1,105 @@
+// The instrument dialog's Test button: bank and program through the main
+// window's MIDI output, then a preview note and its note-off.
+
+#include "controls/ECPropertyView.h"
+#include "palettes/ChooseTembr.h"
+#include "platform/Midi.h"
+#include "shell/ProgramModule.h"
+#include "shell/ProgramSettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using TMessage = std::array<int, 3>;
+
+class TRecordingOutput : public TMidiOutput {
+public:
+    explicit TRecordingOutput(std::vector<TMessage>* Log) : FLog(Log) {}
+    std::string Name() const override { return "recording"; }
+
+protected:
+    bool DoOpen() override { return true; }
+    void DoClose() override {}
+    void DoSendShort(uint8_t S, uint8_t D1, uint8_t D2) override { FLog->push_back({S, D1, D2}); }
+    void DoSendLong(const uint8_t*, size_t) override {}
+
+private:
+    std::vector<TMessage>* FLog;
+};
+
+class TRecordingBackend : public TMidiBackend {
+public:
+    explicit TRecordingBackend(std::vector<TMessage>* Log) : FLog(Log) {}
+    std::vector<std::unique_ptr<TMidiOutput>> Outputs() override
+    {
+        std::vector<std::unique_ptr<TMidiOutput>> r;
+        r.push_back(std::make_unique<TRecordingOutput>(FLog));
+        return r;
+    }
+    std::vector<std::unique_ptr<TMidiInput>> Inputs() override { return {}; }
+
+private:
+    std::vector<TMessage>* FLog;
+};
+
+TEST(ChooseTembr, TestSendsBankProgramAndAPreviewNote)
+{
+    const std::filesystem::path folder = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "palettes" / "tembr-test";
+    std::filesystem::create_directories(folder);
+    std::filesystem::remove(folder / "ProgramSetting.ini");
+    InitializeProgramSettings((folder / "ProgramSetting.ini").string());
+    std::vector<TMessage> log;
+    TMidiDevices devices;
+    devices.AddBackend(std::make_unique<TRecordingBackend>(&log));
+    devices.Refresh();
+    {
+        auto main = std::make_unique<TFProgramModule>();
+        main->SetMidiDevices(&devices);
+        const struct {
+            const char* Case;
+            int Program;
+            int16_t Bank; // 0: no bank controls
+            std::vector<TMessage> Sent;
+        } cases[] = {
+            {"piano, no bank", 0, 0, {{192, 0, 0}, {128, 64, 64}, {144, 64, 64}}},
+            {"bass with both banks",
+             33,
+             static_cast<int16_t>(-32768 + 5 * 256 + 128 + 3),
+             {{176, 0, 5}, {176, 32, 3}, {192, 33, 0}, {128, 40, 64}, {144, 40, 64}}},
+            {"program 43 plays low", 43, 0, {{192, 43, 0}, {128, 40, 64}, {144, 40, 64}}},
+            {"program 41 plays high", 41, 0, {{192, 41, 0}, {128, 64, 64}, {144, 64, 64}}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Case);
+            log.clear();
+            TFChooseTembr dialog;
+            if (c.Bank != 0) dialog.SetBank(c.Bank);
+            dialog.SetProgram(c.Program);
+            dialog.BBTest->click();
+            EXPECT_EQ(log, c.Sent);
+        }
+        // 255 ticks: the note-off follows about two seconds later.
+        log.clear();
+        QElapsedTimer clock;
+        clock.start();
+        while (log.empty() && clock.elapsed() < 4000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front(), (TMessage{128, 64, 64}));
+        EXPECT_GE(clock.elapsed(), 1000);
+        main.reset();
+    }
+    FinalizeProgramSettings();
+}
+
+} // namespace
