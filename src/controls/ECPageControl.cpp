@@ -890,6 +890,7 @@ void TECPageControl::RemovePage(TECTabSheet* Page)
     auto it = std::find(FPages.begin(), FPages.end(), Page);
     if (it == FPages.end()) return;
     FPages.erase(it);
+    FDockMadePages.erase(std::remove(FDockMadePages.begin(), FDockMadePages.end(), Page), FDockMadePages.end());
     Page->FPageControl = nullptr;
     Page->FOnChange = nullptr;
     Page->FOnVisibility = nullptr;
@@ -965,6 +966,7 @@ void TECPageControl::mousePressEvent(QMouseEvent* Event)
         if (TECTabSheet* page = TabAtPos(p.x(), p.y())) SetActivePage(page);
     }
     QWidget::mousePressEvent(Event);
+    if (OnMouseDown) OnMouseDown(this, Event->button(), Event->modifiers(), p.x(), p.y());
 }
 
 void TECPageControl::mouseReleaseEvent(QMouseEvent* Event)
@@ -1054,33 +1056,57 @@ void TECPageControl::DockClient(QWidget* Control, const TRect& DropRect)
     try {
         if (Control->isWindow()) page->SetCaption(Control->windowTitle());
         page->SetPageControl(this);
-        // The dropped control takes the new page as its parent and fills it.
         Control->setGeometry(DropRect.Left, DropRect.Top, DropRect.Width(), DropRect.Height());
-        Control->setParent(page, Control->windowFlags() & ~Qt::WindowType_Mask);
-        auto* layout = new QVBoxLayout(page);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(Control);
+        PutIntoPage(Control, page, visible);
     } catch (...) {
         FDockingPage = nullptr;
         delete page;
         throw;
     }
-    page->SetTabVisible(visible);
-    if (visible) {
+    FDockMadePages.push_back(page);
+    FDockingPage = nullptr;
+}
+
+void TECPageControl::DockClient(QWidget* Control, TECTabSheet* Page)
+{
+    if (!Control || !Page || Page->FPageControl != this) return;
+    const bool visible = Control->isVisible() || (!Control->isWindow() && !Control->isHidden());
+    FDockingPage = Page;
+    PutIntoPage(Control, Page, visible);
+    FDockingPage = nullptr;
+}
+
+void TECPageControl::PutIntoPage(QWidget* Control, TECTabSheet* Page, bool Visible)
+{
+    // The control takes the page as its parent and fills it.
+    Control->setParent(Page, Control->windowFlags() & ~Qt::WindowType_Mask);
+    auto* layout = Page->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(Page);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(Control);
+    Page->SetTabVisible(Visible);
+    if (Visible) {
         Control->show();
-        SetActivePage(page);
+        SetActivePage(Page);
     }
     Control->installEventFilter(this);
-    FDockingPage = nullptr;
 }
 
 void TECPageControl::UndockClient(QWidget* Control)
 {
     TECTabSheet* page = HostingPage(Control);
     if (!page) return;
-    FUndockingPage = page;
     Control->removeEventFilter(this);
     if (page->layout()) page->layout()->removeWidget(Control);
+    auto made = std::find(FDockMadePages.begin(), FDockMadePages.end(), page);
+    if (made == FDockMadePages.end()) {
+        Control->setParent(nullptr, Control->windowFlags() | Qt::Window);
+        return;
+    }
+    FDockMadePages.erase(made);
+    FUndockingPage = page;
     Control->setParent(nullptr, Control->windowFlags() | Qt::Window);
     RemovePage(FUndockingPage);
     delete FUndockingPage;

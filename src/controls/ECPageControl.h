@@ -268,9 +268,16 @@ public:
     void TabButtonClick(TObject* Sender);
     TECTabSheet* HotPage() const { return FHotPage; }
 
-    // Docking: a control dropped on the notebook gets a page of its own.
+    // Docking: a control dropped on a notebook that is a dock site gets a page of its own.
+    bool DockSite() const { return FDockSite; }
+    void SetDockSite(bool Value) { FDockSite = Value; }
     TRect DockOver(QWidget* Source, int X, int Y, bool& Accept);
     void DockClient(QWidget* Control, const TRect& DropRect);
+    // Docks a control into one of the notebook's own pages, which it fills;
+    // like a dropped one, a visible control shows the page's tab and activates it.
+    void DockClient(QWidget* Control, TECTabSheet* Page);
+    // Takes a docked control out as a window of its own; a page made for a
+    // dropped control is freed with it, the notebook's own pages stay.
     void UndockClient(QWidget* Control);
 
     // Painting.
@@ -279,6 +286,8 @@ public:
     TECPageChangingEvent OnPageChanging;
     TNotifyEvent OnPageChange;
     TECDockOverEvent OnDockOver;
+    // After the control's own handling of a mouse press (a tab press has already changed the page).
+    std::function<void(TObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)> OnMouseDown;
 
     // Geometry of the current layout (the measures the painting shares).
     struct TLayout {
@@ -333,6 +342,7 @@ private:
     void RepaintTab(TECTabSheet* Page, bool Full);
     void SwallowSelectNextPage();
     TECTabSheet* HostingPage(QWidget* Control) const;
+    void PutIntoPage(QWidget* Control, TECTabSheet* Page, bool Visible);
 
     // Painting (the notebook's look).
     void PaintPaper(TCanvas& Canvas, const TLayout& L, const TRect& Paper, int Side);
@@ -350,6 +360,7 @@ private:
     TECTabSheet* FActivePage = nullptr;
     TECTabSheet* FDockingPage = nullptr;
     TECTabSheet* FUndockingPage = nullptr;
+    std::vector<TECTabSheet*> FDockMadePages; // pages made for dropped controls
     ECPageControl::TECButtonScroll* FButtons[4] = {};
     int FRepeatInterval = 20;
     bool FBeveled = false;
@@ -365,6 +376,7 @@ private:
     std::vector<TRect> FTabsOnlyRects;
     bool FPressed = false;
     bool FShowHint = true;
+    bool FDockSite = false;
 };
 
 // The caption cut to Limit pixels with ".." (the font of the canvas).

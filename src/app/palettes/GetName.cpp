@@ -1,5 +1,6 @@
 #include "palettes/GetName.h"
 
+#include "controls/ECFormDesigner.h"
 #include "shell/BrevantInterface.h"
 #include "shell/FormPlace.h"
 
@@ -16,7 +17,10 @@ TFGetName::TFGetName(QWidget* AParent) : QDialog(AParent)
 {
     setObjectName("FGetName");
     setWindowTitle("Name");
-    QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, 300, 74);
+    TECFormDesigner* designer = nullptr;
+    QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, 300, 74, &designer);
+    // Fixed size and no caption buttons: Esc and Cancel close it.
+    if (designer) designer->Buttons().Clear();
     setFixedSize(size());
     EName = new QLineEdit(client);
     EName->setObjectName("EName");

@@ -13,6 +13,7 @@
 #include "shell/ProgramModule.h"
 #include "shell/ProgramSettings.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -247,6 +248,7 @@ void TFNotes::BuildForm()
     PClient = new QWidget(this);
     PClient->setObjectName("PClient");
     PClient->setGeometry(0, 0, width(), height());
+    PClient->installEventFilter(this);
     auto make = [&](QWidget* Parent, const char* Name, const char* Hint, int Group) {
         auto* b = new TECCharButton(Parent);
         b->setObjectName(Name);
@@ -1015,12 +1017,16 @@ void TFNotes::PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& R, 
     Canvas.RestoreDC(saved);
 }
 
-void TFNotes::resizeEvent(QResizeEvent* Event)
+void TFNotes::ArrangeClient()
 {
-    QWidget::resizeEvent(Event);
-    PClient->setGeometry(0, 0, width(), height());
     SPNotes->setGeometry(55, 0, std::max(0, PClient->width() - 55 - 2), PClient->height());
     SPNotes->UpdateButtons();
+}
+
+bool TFNotes::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == PClient && Event->type() == QEvent::Resize) ArrangeClient();
+    return TFPalette::eventFilter(Watched, Event);
 }
 
 // Keys ----------------------------------------------------------------------------------

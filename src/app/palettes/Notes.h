@@ -119,8 +119,11 @@ public:
     void PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& R, bool Grey);
     static void DrawHeadStyleGlyph(TCanvas& Canvas, const TRect& R, int Style);
 
+    // SPNotes to the client panel's size, wherever the panel is shown.
+    void ArrangeClient();
+
 protected:
-    void resizeEvent(QResizeEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void BuildForm();

@@ -77,7 +77,14 @@ void TFPalette::FormClose()
     if (FProgramModule) FProgramModule->SetActiveToolSheet(nullptr);
 }
 
-bool TFPalette::Docked() const { return FSheet && parentWidget() == static_cast<QWidget*>(FSheet); }
+bool TFPalette::Docked() const
+{
+    if (!FProgramModule || !FSheet) return false;
+    for (int p = 0; p < TFProgramModule::tpCount; ++p)
+        if (FProgramModule->ToolSheets[static_cast<size_t>(p)] == FSheet)
+            return FProgramModule->Attached(static_cast<TFProgramModule::TPalette>(p));
+    return false;
+}
 
 void TFPalette::ReadBounds()
 {
@@ -85,7 +92,7 @@ void TFPalette::ReadBounds()
     ApplyBoundsText(ProgramSettings()->ReadString(FFormName, "Bounds", ""), b);
     if (b.Left < -b.Width) b.Left = 0;
     if (b.Top < -b.Height) b.Top = 0;
-    if (!Docked()) setGeometry(b.Left, b.Top, b.Width, b.Height);
+    setGeometry(b.Left, b.Top, b.Width, b.Height);
 }
 
 void TFPalette::WriteBounds()

@@ -66,6 +66,7 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
     PVTracks->setVisible(tree > 0);
     SLeft->setSizes({std::max(tree, 0), 1000});
     if (tree > 0) FLeftWidth = tree;
+    FAttachedEditors = ini ? ini->ReadBool(Section, "AttachedEditors", true) : true;
     SBHideInstruments->setVisible(tree > 0);
     SBShowInstruments->setVisible(tree <= 0);
     const bool tools = !FProgramModule || FProgramModule->IntSetting(psToolsHeight) > 0;
@@ -181,7 +182,25 @@ bool TFFileEditor::eventFilter(QObject* Watched, QEvent* Event)
         ArrangeButtonPanels();
     // The lyric strip's verse box stays in its bottom-left corner.
     if (PLyric && Watched == PLyric->parentWidget() && Event->type() == QEvent::Resize) PlaceLyricPanel();
+    // So do the other strips' "Window" buttons.
+    if (auto* strip = qobject_cast<QWidget*>(Watched); Event->type() == QEvent::Resize && FDockPanels.count(strip))
+        PlaceDockPanel(strip);
     return QWidget::eventFilter(Watched, Event);
+}
+
+void TFFileEditor::AddUnttachButton(QWidget* Panel, const char* Name, int Left)
+{
+    TECCharButton* button = NewButton(Panel, Name, "Window", QString::fromUtf8("\u29c9"));
+    button->move(Left, (Panel->height() > 16 ? Panel->height() - 16 : 0) / 2);
+    Panel->resize(Left + 16, std::max(Panel->height(), 16));
+    button->SetOnClick([this](TObject*) { SetAttachedEditors(false); });
+    button->show();
+}
+
+QWidget* TFFileEditor::UnttachButton(QWidget* Strip) const
+{
+    auto it = FDockPanels.find(Strip);
+    return it == FDockPanels.end() ? nullptr : it->second->findChild<TECCharButton*>();
 }
 
 void TFFileEditor::ArrangeButtonPanels()

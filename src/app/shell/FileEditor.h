@@ -1,11 +1,13 @@
 #pragma once
 
 #include "score/model/Score.h"
+#include "score/ui/LaneHosts.h"
 
 #include <QWidget>
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +29,7 @@ class TQtLaneStrip;
 // The document window: one open score with its main view, the project tree
 // beside it, the button panels over the view and the editor strips under it.
 // The main window shows its client panel in a tab of its document notebook.
-class TFFileEditor : public QWidget {
+class TFFileEditor : public QWidget, public TLaneHostDocument {
 public:
     explicit TFFileEditor(QWidget* AParent = nullptr);
     ~TFFileEditor() override;
@@ -118,6 +120,13 @@ public:
     void CBDeleteEventClick();
     // Event bytes from hex digits: two a byte, a lone last digit ignored.
     static std::vector<uint8_t> EventBytes(const std::string& Text);
+    // The score's performance query, from the main window's effect and
+    // dynamics settings (their defaults without a main window).
+    static int CvScoreGetDinamics(int ItemType, int Kind);
+    // The score's term query: the kind of the term named by the first line
+    // (0 for none, or when Kind is neither 0 nor its kind), with its values.
+    static int CvScoreGetTerms(int Kind, const std::vector<std::string>* Lines, int& Value1, int& Value2,
+                               std::string& Data);
     bool IsEventStripOpen() const { return FEventStrip != nullptr; }
     bool IsLyricStripOpen() const { return FLyricStrip != nullptr; }
     TQtLaneStrip* EventStrip() const { return FEventStrip; }
@@ -125,6 +134,21 @@ public:
     // The lyric strip's panel with the verse it shows (1 to 16).
     QWidget* PLyric = nullptr;
     QSpinBox* UDVerse = nullptr;
+
+    // Docked strips lie under the view; floating ones on host windows. The
+    // open strips in order, the most recent last.
+    bool AttachedEditors() const { return FAttachedEditors; }
+    const std::vector<TQtLaneStrip*>& Strips() const { return FStrips; }
+    // The host window of a strip, nil while it has none.
+    TFLaneHost* HostOf(QWidget* Strip) const;
+    // The "Window" button of each docked strip's corner.
+    QWidget* UnttachButton(QWidget* Strip) const;
+    void SetAttachedEditors(bool Attached) override;
+    void MakeStripCurrent(QWidget* Strip) override;
+    void RemoveStrip(QWidget* Strip) override;
+    void StripCommand(TStripCommand Command, QWidget* Host) override;
+    bool HostKeyDown(int Key, Qt::KeyboardModifiers Shift) override;
+    void SetVerse(int Verse) override;
 
     // The view's note names; the focus to the view.
     void SetShowNoteNames(bool Show);
@@ -177,6 +201,15 @@ private:
     void ToggleStrip(TQtLaneStrip*& Strip, bool Velocity, int Height);
     void RefreshLyricStrips();
     void PlaceLyricPanel();
+    // A new strip joins the list, docked or on its host; a closed one leaves
+    // it with its host.
+    void AddStrip(TQtLaneStrip* Strip);
+    void DestroyStrip(TQtLaneStrip* Strip, bool Later);
+    TQtLaneStrip** KindPointer(QWidget* Strip);
+    void FloatStrip(TQtLaneStrip* Strip);
+    void DockStrip(TQtLaneStrip* Strip);
+    void PlaceDockPanel(QWidget* Strip);
+    void AddUnttachButton(QWidget* Panel, const char* Name, int Left);
     void WriteLeftPanel();
     // The marks, alteration and bracket of the Notes palette for the cursor's staff.
     void PaletteMarks(std::vector<int>& Marks, int& Alteration, int& Bracket) const;
@@ -201,6 +234,11 @@ private:
     TQtLaneStrip* FPlaybackStrip = nullptr;
     TQtLaneStrip* FEventStrip = nullptr;
     TQtLaneStrip* FLyricStrip = nullptr;
+    std::vector<TQtLaneStrip*> FStrips;
+    std::map<QWidget*, TFLaneHost*> FHosts;
+    std::map<QWidget*, QWidget*> FDockPanels; // strip -> its corner panel
+    bool FAttachedEditors = true;
+    bool FRedocking = false;
     // The cursor's part, staff and voice when the strips were last filled.
     int FStripVoice[3] = {-1, -1, -1};
 };

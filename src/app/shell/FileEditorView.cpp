@@ -12,6 +12,7 @@
 #include "score/ui/PlayBackEditor.h"
 #include "score/ui/QtCvWindow.h"
 #include "score/ui/QtLaneStrip.h"
+#include "score/ui/TermList.h"
 #include "score/ui/VelocityEditor.h"
 #include "shell/FileEditor.h"
 #include "shell/MessageBlock.h"
@@ -52,6 +53,10 @@ void TFFileEditor::SetUpView()
         if (FProgramModule) FProgramModule->UpdateActionStates();
     };
     CvScore.OnRecalculate = [this](TObject*) { RefreshStrips(); };
+    CvScore.OnGetDinamics = [](TObject*, int ItemType, int Kind) { return CvScoreGetDinamics(ItemType, Kind); };
+    CvScore.OnGetTerms = [](TObject*, int Kind, void* Text, int& Value1, int& Value2, std::string& Data) {
+        return CvScoreGetTerms(Kind, static_cast<const std::vector<std::string>*>(Text), Value1, Value2, Data);
+    };
     view.OnActiveChanged = [this](TObject*) {
         const TCvWindow& v = CvWindow();
         if (v.FCursorPart != FStripVoice[0] || v.FCursorStaff != FStripVoice[1] || v.FCursorVoice != FStripVoice[2])
@@ -82,6 +87,8 @@ void TFFileEditor::TearDownView()
     CvScore.OnChanged = nullptr;
     CvScore.OnUndoChanged = nullptr;
     CvScore.OnRecalculate = nullptr;
+    CvScore.OnGetDinamics = nullptr;
+    CvScore.OnGetTerms = nullptr;
     TCvWindow& view = CvWindow();
     view.OnActiveChanged = nullptr;
     view.OnSelectedChanged = nullptr;
@@ -98,6 +105,11 @@ void TFFileEditor::TearDownView()
     delete FEventStrip;
     delete FLyricStrip;
     FVelocityStrip = FPlaybackStrip = FEventStrip = FLyricStrip = nullptr;
+    // The hosts after their strips, which live on them while they float.
+    for (auto& entry : FHosts) delete entry.second;
+    FHosts.clear();
+    FStrips.clear();
+    FDockPanels.clear();
     view.Stop();
     if (FInputOpen && FProgramModule && FProgramModule->MidiInputDevice()) FProgramModule->MidiInputDevice()->Close();
     // The view goes before the score it shows.
@@ -221,8 +233,7 @@ void TFFileEditor::CvWindowPlayLong(const void* Data, uint16_t Length)
 void TFFileEditor::ToggleStrip(TQtLaneStrip*& Strip, bool Velocity, int Height)
 {
     if (Strip) {
-        delete Strip;
-        Strip = nullptr;
+        DestroyStrip(Strip, false);
         return;
     }
     std::unique_ptr<TCvLaneStrip> lane;
@@ -235,6 +246,7 @@ void TFFileEditor::ToggleStrip(TQtLaneStrip*& Strip, bool Velocity, int Height)
     Strip->setFixedHeight(Height);
     FEditorLayout->addWidget(Strip);
     RefreshLaneStrip(Strip->Strip(), CvScore);
+    AddStrip(Strip);
 }
 
 void TFFileEditor::ToggleVelocityStrip() { ToggleStrip(FVelocityStrip, true, 164); }
@@ -244,8 +256,7 @@ void TFFileEditor::TogglePlaybackStrip() { ToggleStrip(FPlaybackStrip, false, 20
 void TFFileEditor::ToggleEventStrip()
 {
     if (FEventStrip) {
-        delete FEventStrip;
-        FEventStrip = nullptr;
+        DestroyStrip(FEventStrip, false);
         return;
     }
     FEventStrip = new TQtLaneStrip(std::make_unique<TCvEventEditor>(), PEditor);
@@ -261,6 +272,38 @@ void TFFileEditor::ToggleEventStrip()
         if (Button == mbLeft && (Shift & ssDouble)) CBEditEventClick();
     };
     lane.SetScore(&CvScore);
+    AddStrip(FEventStrip);
+}
+
+namespace {
+
+// Without the main window the settings keep their defaults.
+class TDefaultPerformance : public TPerformanceSettings {
+public:
+    int PerformanceValue(TPerformanceSetting Setting) const override { return PerformanceDefault(Setting); }
+    void SetPerformanceValue(TPerformanceSetting, int) override {}
+};
+
+} // namespace
+
+int TFFileEditor::CvScoreGetDinamics(int ItemType, int Kind)
+{
+    static const TDefaultPerformance defaults;
+    return PerformanceAnswer(FProgramModule ? static_cast<const TPerformanceSettings&>(*FProgramModule) : defaults,
+                             ItemType, Kind);
+}
+
+int TFFileEditor::CvScoreGetTerms(int Kind, const std::vector<std::string>* Lines, int& Value1, int& Value2,
+                                  std::string& Data)
+{
+    TECTermList* terms = FProgramModule ? FProgramModule->Terms() : nullptr;
+    if (!terms || !Lines || Lines->empty()) return 0;
+    const TECTermDescription* term = terms->FindTerm(Lines->front());
+    if (!term || (Kind != 0 && Kind != term->Kind)) return 0;
+    Value1 = term->Value1;
+    Value2 = term->Value2;
+    Data = term->Data;
+    return term->Kind;
 }
 
 std::vector<uint8_t> TFFileEditor::EventBytes(const std::string& Text)
@@ -322,11 +365,7 @@ void TFFileEditor::ToggleLyricStrip()
 {
     if (FLyricStrip) {
         // The panel goes with the strip.
-        PLyric = nullptr;
-        UDVerse = nullptr;
-        FLyricStrip->removeEventFilter(this);
-        delete FLyricStrip;
-        FLyricStrip = nullptr;
+        DestroyStrip(FLyricStrip, false);
         return;
     }
     auto lane = std::make_unique<TCvLyricEditor>();
@@ -365,6 +404,7 @@ void TFFileEditor::ToggleLyricStrip()
     PlaceLyricPanel();
     FLyricStrip->installEventFilter(this);
     PLyric->show();
+    AddStrip(FLyricStrip);
     RefreshLyricStrips();
 }
 

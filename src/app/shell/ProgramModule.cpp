@@ -17,6 +17,8 @@
 #include "palettes/DrumStyles.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtStrings.h"
+#include "score/ui/FormSkin.h"
+#include "score/ui/TermList.h"
 #include "shell/BrevantInterface.h"
 #include "shell/CoolBar.h"
 #include "shell/FileEditor.h"
@@ -426,6 +428,7 @@ TFProgramModule::TFProgramModule(const std::vector<std::string>& Arguments, QWid
 TFProgramModule::~TFProgramModule()
 {
     FormDestroy();
+    FreePaletteForms();
     // The documents go before the notebook that shows them.
     while (!FEditors.empty()) FreeDocument(FEditors.back());
     if (FProgramModule == this) FProgramModule = nullptr;
@@ -497,6 +500,10 @@ void TFProgramModule::BuildMenus()
         TFDrumMap dialog;
         dialog.exec();
     });
+    const std::pair<const char*, int> termCommands[] = {
+        {"ATermDynamic", 1}, {"ATermTempo", 2}, {"ATermEvents", 3}, {"ATermRepeat", 4}};
+    for (const auto& [name, mode] : termCommands)
+        Action(name)->SetOnExecute([this, mode = mode](TObject*) { ATermSettingsExecute(mode); });
     // Document commands.
     const std::pair<const char*, void (TFProgramModule::*)()> commands[] = {
         {"AClose", &TFProgramModule::ACloseExecute},
@@ -813,6 +820,8 @@ void TFProgramModule::FormCreate()
 {
     // 2-4: the skin, the drag threshold, the caption buttons.
     FDesigner = BrevantInterface::ApplyFormSkin(this, BrevantInterface::skMain);
+    // The engine's windows take the program's skins.
+    ScoreUi::SetFormSkinHook(BrevantInterface::ApplyFormSkin);
     installEventFilter(this); // sees clicks on the frame before the skin takes them
     QApplication::setStartDragDistance(20);
     SetBorderIcons(this, biSystemMenu | biMinimize | biMaximize);
@@ -857,15 +866,19 @@ void TFProgramModule::FormCreate()
     // 14: note names. 15: the libraries (the dialogs load the transpositions and instruments on first use).
     LoadNoteNames();
     CreateLibraries();
-    // 16: the palette area; the palettes themselves fill its pages.
+    // 16: the palettes, docked or floating.
+    BuildDocking();
     FPaletteCreation = true;
+    MakePaletteForms();
     CreatePalettes();
     TBVolume->SetPosition(IntSetting(psVolume));
+    ApplyAttached(tpPlaying, true);
     const int activeTool = ProgramSettings()->ReadInteger("FProgramModule", "ActiveTool", 0);
     if (activeTool >= 0 && activeTool < PCTools->GetPageCount()) PCTools->SetActivePage(PCTools->GetPage(activeTool));
     FPaletteCreation = false;
     PCFiles->OnPageChange = [this](TObject*) { PCFilesPageChange(); };
-    PCTools->OnPageChange = [this](TObject*) { SetActiveToolSheet(PCTools->ActivePage()); };
+    PCTools->OnPageChange = [this](TObject*) { PCToolsPageChange(); };
+    PlaceToolButtons(PCTools->ActivePage());
     connect(SBottom, &QSplitter::splitterMoved, this, [this] { PCToolsResize(); });
     qApp->installEventFilter(this); // the window's keys come first (key preview)
     // 17: the language.
@@ -889,11 +902,6 @@ void TFProgramModule::FormCreate()
 }
 
 void TFProgramModule::FormShow() { FormResize(); }
-
-bool TFProgramModule::PaletteShown(TPalette Palette) const
-{
-    return ToolSheets[static_cast<size_t>(Palette)]->TabVisible();
-}
 
 void TFProgramModule::FormDestroy()
 {
@@ -923,12 +931,9 @@ void TFProgramModule::FormDestroy()
 void TFProgramModule::FormResize()
 {
     if (!PTools) return;
-    // The corner panels lie over the client area, in the form's coordinates.
+    // The corner panel lies over the client area, in the form's coordinates.
     const QRect client = contentsRect();
-    const int tools = PCTools->mapTo(this, QPoint(0, 0)).y();
-    PTools->move(client.left() + client.width() - PTools->width() - 1, tools);
     PTopHide->move(client.left() + client.width() - PTopHide->width(), client.top());
-    PTools->raise();
     PTopHide->raise();
 }
 
@@ -971,6 +976,9 @@ bool TFProgramModule::event(QEvent* Event)
 
 bool TFProgramModule::eventFilter(QObject* Watched, QEvent* Event)
 {
+    // The palette page's buttons stay at the right edge of the page that holds them.
+    if (Event->type() == QEvent::Resize && PTools && Watched == PTools->parentWidget())
+        PlaceToolButtons(PTools->parentWidget());
     // A click on the frame (caption or border) closes the open menus of the
     // main menu and of the File tool bar.
     if (Watched == this && Event->type() == QEvent::MouseButtonPress &&

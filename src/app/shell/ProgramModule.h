@@ -1,12 +1,17 @@
 #pragma once
 
+#include "score/ui/PerformanceSettings.h"
 #include "shell/ProgramSettingTable.h"
 
+#include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +31,7 @@ class TECMenu;
 class TECMenuItem;
 class TECPageControl;
 class TECTabSheet;
+class TECTermList;
 class TFNotes;
 class TFPalette;
 class TIniFile;
@@ -39,7 +45,7 @@ class TMidiOutput;
 // The main window: the menu and tool bars in a cool bar at the top, the
 // document tabs in the middle, the palette area at the bottom and the view
 // buttons at the top right.
-class TFProgramModule : public QWidget {
+class TFProgramModule : public QWidget, public TPerformanceSettings {
 public:
     // The palettes, in the order of their tab sheets' page indexes.
     enum TPalette {
@@ -99,6 +105,51 @@ public:
     TCustomAction* Action(const std::string& Name) const;
     TECMenuItem* MenuItem(const std::string& Name) const;
 
+    // Palette docking. A palette's form is registered once; its child widget
+    // "PClient" carries the palette's controls and moves between the form and
+    // the palette's sheet; Relayout (may be empty) re-arranges the controls
+    // after each move. A palette is docked (attached) or floats as its form.
+    void SetPaletteForm(TPalette Palette, QWidget* Form, std::function<void()> Relayout = {});
+    QWidget* PaletteForm(TPalette Palette) const { return FPaletteForms[static_cast<size_t>(Palette)]; }
+    // The palette whose sheet or form that is; tpCount when none.
+    TPalette PaletteOf(const QWidget* SheetOrForm) const;
+    bool Attached(TPalette Palette) const { return FAttached[static_cast<size_t>(Palette)]; }
+    // Stores the flag and its "<Name>Attached" key, then docks or floats; no change does nothing.
+    void SetAttached(TPalette Palette, bool Value);
+    // Docks or floats the palette by its flag; with RestoreVisible the
+    // "<Name>Visible" key shows or hides it.
+    void ApplyAttached(TPalette Palette, bool RestoreVisible);
+    void SetNotesAttached(bool Value) { SetAttached(tpNotes, Value); }
+    void SetSymbolsAttached(bool Value) { SetAttached(tpSymbols, Value); }
+    void SetExpandedAttached(bool Value) { SetAttached(tpExpanded, Value); }
+    void SetTermsAttached(bool Value) { SetAttached(tpTerms, Value); }
+    void SetChordsAttached(bool Value) { SetAttached(tpChords, Value); }
+    void SetIntervalsAttached(bool Value) { SetAttached(tpIntervals, Value); }
+    void SetDesignAttached(bool Value) { SetAttached(tpDesign, Value); }
+    void SetPianoAttached(bool Value) { SetAttached(tpPiano, Value); }
+    void SetGuitarAttached(bool Value) { SetAttached(tpGuitar, Value); }
+    void SetKeyboardAttached(bool Value) { SetAttached(tpKeyboard, Value); }
+    void SetModifyAttached(bool Value) { SetAttached(tpModify, Value); }
+    void SetNavigatorAttached(bool Value) { SetAttached(tpNavigator, Value); }
+    void SetPlayingAttached(bool Value) { SetAttached(tpPlaying, Value); }
+    void SetRecordingAttached(bool Value) { SetAttached(tpRecording, Value); }
+    // The screen point where the last drag of a palette tab started.
+    QPoint ToolDragStart() const { return FToolDragStart; }
+    // A press on the palette notebook drags the active page's palette form.
+    void PCToolsMouseDown(int X, int Y);
+    void PCToolsPageChange();
+    // The "Window" and "Close" buttons of the palette pages.
+    void SBUnttachToolClick();
+    void SBCloseToolClick();
+    // The palette's check item of the Windows menu and its button on MTEditors.
+    void PaletteMenuClick(TPalette Palette);
+    void PaletteButtonClick(TPalette Palette);
+    void ACloseAllToolsExecute();
+    void AAttachAllToolsExecute();
+    void AShowAllToolsExecute();
+    // Whether the palette shows: its sheet or its form.
+    bool PaletteShown(TPalette Palette) const;
+
     // Program settings: the value of each (by id) and its setter, which writes
     // the key when the value changes.
     int IntSetting(TProgramSettingId Id) const { return FInts[Id]; }
@@ -107,6 +158,13 @@ public:
     void SetIntSetting(TProgramSettingId Id, int Value);
     void SetBoolSetting(TProgramSettingId Id, bool Value) { SetIntSetting(Id, Value ? 1 : 0); }
     void SetStrSetting(TProgramSettingId Id, const std::string& Value);
+    // The effect and dynamics settings, through the setters above.
+    int PerformanceValue(TPerformanceSetting Setting) const override;
+    void SetPerformanceValue(TPerformanceSetting Setting, int Value) override;
+    // The term library, read from its file on first use.
+    TECTermList* Terms();
+    // The expression settings dialog for terms of one kind (1-4), modal.
+    void ATermSettingsExecute(int Mode);
     // The text style byte: bold 1, italic 2, underline 4, strike-out 8.
     int TextFontStyle() const { return FTextFontStyle; }
     void SetTextFontStyle(int Style);
@@ -235,8 +293,8 @@ public:
     std::array<TFPalette*, tpCount> Palettes{};
     TFPalette* PaletteOfSheet(const TECTabSheet* Sheet) const;
     TFNotes* Notes() const;
-    // Makes the palette forms and docks each into its sheet.
-    void CreatePalettes();
+    // Makes the palette forms that exist and registers each for docking.
+    void MakePaletteForms();
     // With an active document: Name into the tool cursor slot and every view
     // to the tool cursor; an empty name gives every view the normal pointer.
     void SetToolCursor(const std::string& Name);
@@ -296,13 +354,13 @@ private:
     void AddToolButton(TECMenu* Bar, const std::string& Name, const QString& Caption, const std::string& ActionName,
                        int Image);
     void WriteSetting(TProgramSettingId Id);
-    bool PaletteShown(TPalette Palette) const;
     TFFileEditor* EditorOfSheet(const TECTabSheet* Sheet) const;
     // Takes a document out of the list and frees it with its tab sheet.
     void FreeDocument(TFFileEditor* Editor);
 
     std::vector<std::string> FArguments;
     TECFormDesigner* FDesigner = nullptr;
+    std::unique_ptr<TECTermList> FTerms;
     TCustomImageList* FToolImages = nullptr;
     std::map<std::string, TCustomAction*> FActions;
     std::map<std::string, TECMenuItem*> FItems;
@@ -328,6 +386,19 @@ private:
     TECTabSheet* FPageBeforePlay = nullptr;
     int FRememberedToolsHeight = 0;
     bool FUpdatingZoom = false;
+    // Palette docking.
+    void BuildDocking();
+    void CreatePalettes();
+    void PlaceToolButtons(QWidget* Sheet);
+    void ReturnClientHome(TPalette Palette);
+    void FreePaletteForms();
+    QWidget* PaletteClient(TPalette Palette) const;
+    std::array<QPointer<QWidget>, tpCount> FPaletteForms{};
+    std::array<QPointer<QWidget>, tpCount> FClients{};     // each form's "PClient"
+    std::array<QPointer<QWidget>, tpCount> FClientHomes{}; // the client panel's parent on its form
+    std::array<std::function<void()>, tpCount> FRelayouts;
+    std::array<bool, tpCount> FAttached{};
+    QPoint FToolDragStart;
 };
 
 // The one main window, nil while none exists.

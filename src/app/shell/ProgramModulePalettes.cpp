@@ -10,8 +10,6 @@
 #include "shell/ProgramModule.h"
 #include "shell/ProgramSettings.h"
 
-#include <QVBoxLayout>
-
 TFPalette* TFProgramModule::PaletteOfSheet(const TECTabSheet* Sheet) const
 {
     if (!Sheet) return nullptr;
@@ -22,20 +20,13 @@ TFPalette* TFProgramModule::PaletteOfSheet(const TECTabSheet* Sheet) const
 
 TFNotes* TFProgramModule::Notes() const { return static_cast<TFNotes*>(Palettes[tpNotes]); }
 
-void TFProgramModule::CreatePalettes()
+void TFProgramModule::MakePaletteForms()
 {
-    auto dock = [this](TPalette Page, TFPalette* Form) {
-        TECTabSheet* sheet = ToolSheets[static_cast<size_t>(Page)];
-        Palettes[static_cast<size_t>(Page)] = Form;
-        Form->SetSheet(sheet);
-        auto* layout = new QVBoxLayout(sheet);
-        layout->setContentsMargins(0, 0, 0, 0);
-        Form->setParent(sheet);
-        Form->setWindowFlags(Qt::Widget);
-        layout->addWidget(Form);
-        Form->show();
-    };
-    dock(tpNotes, new TFNotes);
+    auto* notes = new TFNotes(this);
+    Palettes[tpNotes] = notes;
+    notes->SetSheet(ToolSheets[tpNotes]);
+    connect(notes, &QObject::destroyed, this, [this] { Palettes[tpNotes] = nullptr; });
+    SetPaletteForm(tpNotes, notes, [notes] { notes->ArrangeClient(); });
 }
 
 void TFProgramModule::SetToolCursor(const std::string& Name)

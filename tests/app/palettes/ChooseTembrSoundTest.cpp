@@ -79,13 +79,16 @@ TEST(ChooseTembr, TestSendsBankProgramAndAPreviewNote)
              {{176, 0, 5}, {176, 32, 3}, {192, 33, 0}, {128, 40, 64}, {144, 40, 64}}},
             {"program 43 plays low", 43, 0, {{192, 43, 0}, {128, 40, 64}, {144, 40, 64}}},
             {"program 41 plays high", 41, 0, {{192, 41, 0}, {128, 64, 64}, {144, 64, 64}}},
+            {"the none row changes no program", -1, 0, {{128, 64, 64}, {144, 64, 64}}},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.Case);
             log.clear();
             TFChooseTembr dialog;
+            dialog.ShowNoneItem(c.Program < 0);
             if (c.Bank != 0) dialog.SetBank(c.Bank);
             dialog.SetProgram(c.Program);
+            ASSERT_EQ(dialog.GetProgram(), c.Program);
             dialog.BBTest->click();
             EXPECT_EQ(log, c.Sent);
         }

@@ -2,6 +2,7 @@
 
 #include "../ModalAnswers.h"
 #include "controls/ECCharButton.h"
+#include "controls/ECFormDesigner.h"
 #include "controls/ECPageControl.h"
 #include "controls/ECPropertyView.h"
 #include "palettes/ChooseTembr.h"
@@ -13,10 +14,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +223,19 @@ TEST(GetName, TheOwnersCheckKeepsTheDialogOpen)
         EXPECT_EQ(dialog.result(), accept ? QDialog::Accepted : QDialog::Rejected);
         EXPECT_EQ(dialog.EName->text(), "Bass");
     }
+}
+
+TEST(GetName, OpensCentredWithoutCaptionButtons)
+{
+    TFGetName dialog;
+    auto* designer = dialog.findChild<TECFormDesigner*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(designer);
+    EXPECT_EQ(designer->Buttons().Count(), 0);
+    dialog.move(0, 0);
+    dialog.show();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(dialog.pos(), area.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+    dialog.close();
 }
 
 TEST(Choosers, Pictures)

@@ -118,7 +118,7 @@ TEST_F(PaletteProtocol, ToolCursorsAndThePalettesLookArePictures)
     Main->resize(1000, 700);
     Main->show();
     Main->SetToolsHeight(140);
-    const QImage palette = Notes().grab().toImage();
+    const QImage palette = Notes().PClient->grab().toImage();
     EXPECT_GE(palette.width(), 600);
     EXPECT_GE(palette.height(), 58);
     EXPECT_TRUE(palette.save(QString::fromStdString((DialogTest::OutputFolder() / "notes-palette.png").string())));

@@ -39,7 +39,7 @@ protected:
     TPaletteFixture() : Main(std::make_unique<TFProgramModule>()) {}
     ~TPaletteFixture() override { Main.reset(); }
     TFNotes& Notes() { return *Main->Notes(); }
-    void Click(const char* Name, int X = -1) { PaletteTest::Click(Notes(), Name, X); }
+    void Click(const char* Name, int X = -1) { PaletteTest::Click(*Notes().PClient, Name, X); }
     // A new document from the wizard's defaults: one part, empty measures.
     TFFileEditor& NewDocument()
     {

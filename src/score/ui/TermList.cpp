@@ -1,0 +1,102 @@
+#include "score/ui/TermList.h"
+
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* Section = "Terms";
+
+// The number a whole token reads as; 0 when it is none.
+int NumberOr0(const std::string& Token)
+{
+    if (Token.empty()) return 0;
+    char* end = nullptr;
+    const long value = std::strtol(Token.c_str(), &end, 10);
+    if (*end != '\0' || value < -2147483647L - 1 || value > 2147483647L) return 0;
+    return static_cast<int>(value);
+}
+
+// The integer before the next comma, taken off with it; 0 and the text kept
+// when no comma is left.
+int CutNumber(std::string& Text)
+{
+    const size_t comma = Text.find(',');
+    if (comma == std::string::npos) return 0;
+    const int value = NumberOr0(Text.substr(0, comma));
+    Text.erase(0, comma + 1);
+    return value;
+}
+
+std::string Upper(std::string Text)
+{
+    for (char& c : Text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return Text;
+}
+
+} // namespace
+
+TECTermDescription& TECTermList::Add(const TECTermDescription& Term)
+{
+    FItems.push_back(std::make_unique<TECTermDescription>(Term));
+    return *FItems.back();
+}
+
+void TECTermList::LoadTerms(const TIniFile& File)
+{
+    FItems.clear();
+    const int count = File.ReadInteger(Section, "TermMax", 0);
+    for (int i = 0; i < count; ++i) {
+        std::string value = File.ReadString(Section, "Term" + std::to_string(i), "");
+        if (value.empty()) continue;
+        TECTermDescription term;
+        const size_t comma = value.find(',');
+        if (comma != std::string::npos) {
+            term.Text = value.substr(0, comma);
+            value.erase(0, comma + 1);
+        }
+        term.Kind = CutNumber(value);
+        term.Value1 = CutNumber(value);
+        const size_t last = value.find(',');
+        if (last == std::string::npos) {
+            term.Value2 = NumberOr0(value);
+        } else {
+            term.Value2 = NumberOr0(value.substr(0, last));
+            term.Data = value.substr(last + 1);
+        }
+        Add(term);
+    }
+}
+
+void TECTermList::SaveTerms(TIniFile& File) const
+{
+    File.WriteInteger(Section, "TermMax", Count());
+    for (int i = 0; i < Count(); ++i) {
+        const TECTermDescription& t = Items(i);
+        File.WriteString(Section, "Term" + std::to_string(i),
+                         t.Text + "," + std::to_string(t.Kind) + "," + std::to_string(t.Value1) + "," +
+                             std::to_string(t.Value2) + "," + t.Data);
+    }
+}
+
+TECTermDescription* TECTermList::FindTerm(const std::string& Text) const
+{
+    const std::string key = Upper(Text);
+    for (const auto& term : FItems)
+        if (term->Kind != 0 && Upper(term->Text) == key) return term.get();
+    return nullptr;
+}
+
+void TECTermList::LoadTerms() { LoadTerms(TIniFile(FFile)); }
+
+void TECTermList::SaveTerms() const
+{
+    TIniFile file(FFile);
+    SaveTerms(file);
+}
+
+std::string TECTermList::DefaultFileName() { return Paths::SettingsDir() + "Terms.ini"; }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TIniFile;
+
+// A term (expression): its text as written, its kind (0 inscription,
+// 1 dynamic, 2 tempo, 3 MIDI event, 4 repeat) and its playback values: Value1
+// the level, change or tempo percent; Value2 the flag (relative change,
+// channel replacement, repeat on); Data the message bytes as hex pairs or the
+// text of the repeated term.
+struct TECTermDescription {
+    std::string Text;
+    int Kind = 0;
+    int Value1 = 0;
+    int Value2 = 0;
+    std::string Data;
+};
+
+// The term library in list order, kept in the list file "Terms.ini".
+class TECTermList {
+public:
+    explicit TECTermList(std::string File = DefaultFileName()) : FFile(std::move(File)) {}
+
+    const std::string& File() const { return FFile; }
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TECTermDescription& Items(int Index) const { return *FItems.at(static_cast<size_t>(Index)); }
+    TECTermDescription& Add(const TECTermDescription& Term);
+    void Clear() { FItems.clear(); }
+
+    // Empties the list and reads section "Terms" of the file.
+    void LoadTerms(const TIniFile& File);
+    // "TermMax" and one key "Term" + index per term: text, kind, value 1,
+    // value 2 and data joined by ",".
+    void SaveTerms(TIniFile& File) const;
+    // The term of a kind other than 0 whose text equals Text ignoring case.
+    TECTermDescription* FindTerm(const std::string& Text) const;
+
+    // The same on the list's own file.
+    void LoadTerms();
+    void SaveTerms() const;
+
+    // The file the program keeps the list in.
+    static std::string DefaultFileName();
+
+private:
+    std::string FFile;
+    std::vector<std::unique_ptr<TECTermDescription>> FItems;
+};
