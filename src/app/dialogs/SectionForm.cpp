@@ -94,6 +94,104 @@ int SizeNumber(const QString& Text)
     const int n = Text.toInt(&ok);
     return ok ? n : 4;
 }
+
+void DesignSample(TCvScore& Score)
+{
+    TCvPage& page = *Score.Page();
+    page.SetMetrix(rmMM);
+    page.SetPaperSize(A5);
+    page.SetOrientation(poPortrait);
+    for (int i = TCvPage::diLeftMargin; i <= TCvPage::diBottomMargin; ++i) page.SetDimension(i, 10);
+    page.SetDimension(TCvPage::diInterval, 12);
+    page.SetDimension(TCvPage::diLineSpace, 1.5875);
+    page.SetBook(false);
+    Score.SetScale(100);
+    Score.SetAutoJoin(2);
+    Score.SetAlign(11);
+    Score.SetNoteInterval(0);
+    Score.SetStemLength(20);
+    Score.AddState = asOverwrite;
+    Score.AutoFillMeasure = fmFirst;
+    Score.AutoVelocity = true;
+    Score.SetNoteNames("CDEFGAB");
+    Score.SetFlazholetName("FL.");
+    Score.SetInsertName("Insert");
+    Score.SetOverwriteName("Overwrite");
+    Score.SetFrameOrientation(foTop);
+    Score.SetTabulatureStyle(tsSpecial);
+}
+
+void DesignSampleView(TCvWindow& View)
+{
+    View.SetRuleVisible(false);
+    View.SetZoom(50);
+    View.SetCursorColor(clYellow);
+    View.FStyle = wsView;
+    View.SetDataStyle(dsAll);
+}
+
+TCvItem* NewMark(uint8_t Kind, TCvItemOwner* Owner)
+{
+    TCvItem* mark = CvEditor::CreateItem(Kind, Owner);
+    mark->PutU8(MarkBlock::FontIndex, static_cast<uint8_t>(DialogServices::NoteStyle()));
+    return mark;
+}
+
+void SetDefaultTuning(TCvStaff* Staff)
+{
+    static const uint8_t tuning[6] = {52, 57, 62, 67, 71, 76};
+    for (int s = 0; s < 6; ++s) Staff->SetTuning(s, tuning[s]);
+}
+
+std::vector<uint32_t> TransportSteps(const std::vector<TCvTransportEntry>& Entries)
+{
+    std::vector<uint32_t> steps;
+    for (const TCvTransportEntry& e : Entries)
+        steps.push_back(static_cast<uint32_t>(e[0]) | static_cast<uint32_t>(e[1]) << 8 |
+                        static_cast<uint32_t>(e[2]) << 16 | static_cast<uint32_t>(e[3]) << 24);
+    return steps;
+}
+
+int TransportIndex(const std::vector<uint32_t>& Steps)
+{
+    std::vector<TCvTransportEntry> entries;
+    for (uint32_t step : Steps)
+        entries.push_back({static_cast<uint8_t>(step), static_cast<uint8_t>(step >> 8),
+                           static_cast<uint8_t>(step >> 16), static_cast<uint8_t>(step >> 24)});
+    return DialogServices::Transports().IndexOfOffsets(static_cast<uint16_t>(entries.size()),
+                                                       entries.empty() ? nullptr : entries.data());
+}
+
+void AddInstrumentStaves(TCvPart* Part, TCvMeasure* Measure, const TCvInstrumentDescription& D)
+{
+    const auto* guitars = DialogServices::Guitars();
+    for (int j = 0; j < D.StaffCount(); ++j) {
+        TCvStaff* staff = Part->AddStaff();
+        if (!staff) continue;
+        TCvItem* clef = NewMark(ikClef, Measure);
+        clef->PutU8(MarkBlock::Value, D.GetClef(j));
+        clef->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(j * 16));
+        TCvVoice* voice = staff->AddVoice();
+        if (D.GetClef(j) == 14 || D.GetClef(j) == 15) {
+            if (D.StaffCount() < 2) {
+                Part->SetChannel(9);
+            } else if (voice) {
+                voice->SetInstrument(D.Timbre());
+                voice->SetChannel(9);
+            }
+        }
+        staff->SetLineCount(D.LineCount());
+        staff->SetTablature(D.Tablature());
+        if (D.Tablature()) {
+            if (guitars && !guitars->empty()) {
+                const TCvGuitarDescription& g = *guitars->front();
+                for (int s = 0; s < g.StringCount(); ++s) staff->SetTuning(s, g.GetTuning(s));
+            } else {
+                SetDefaultTuning(staff);
+            }
+        }
+    }
+}
 } // namespace SectionItems
 
 TFSectionForm::TFSectionForm(const char* FormName, QWidget* AParent) : QDialog(AParent)
@@ -104,29 +202,7 @@ TFSectionForm::TFSectionForm(const char* FormName, QWidget* AParent) : QDialog(A
     FLanguage->setObjectName(QString("FL") + FormName);
     FLanguage->SetLanguage("ENU");
 
-    // The sample score as the form designs it.
-    TCvPage& page = *CvSimple.Page();
-    page.SetMetrix(rmMM);
-    page.SetPaperSize(A5);
-    page.SetOrientation(poPortrait);
-    for (int i = TCvPage::diLeftMargin; i <= TCvPage::diBottomMargin; ++i) page.SetDimension(i, 10);
-    page.SetDimension(TCvPage::diInterval, 12);
-    page.SetDimension(TCvPage::diLineSpace, 1.5875);
-    page.SetBook(false);
-    CvSimple.SetScale(100);
-    CvSimple.SetAutoJoin(2);
-    CvSimple.SetAlign(11);
-    CvSimple.SetNoteInterval(0);
-    CvSimple.SetStemLength(20);
-    CvSimple.AddState = asOverwrite;
-    CvSimple.AutoFillMeasure = fmFirst;
-    CvSimple.AutoVelocity = true;
-    CvSimple.SetNoteNames("CDEFGAB");
-    CvSimple.SetFlazholetName("FL.");
-    CvSimple.SetInsertName("Insert");
-    CvSimple.SetOverwriteName("Overwrite");
-    CvSimple.SetFrameOrientation(foTop);
-    CvSimple.SetTabulatureStyle(tsSpecial);
+    SectionItems::DesignSample(CvSimple);
 }
 
 TFSectionForm::~TFSectionForm()
@@ -301,11 +377,7 @@ void TFSectionForm::BuildCommon(QWidget* Data, QGridLayout* Grid, int& Row)
     CvWindow = new TQtCvWindow(Client());
     CvWindow->setObjectName("CvWindow");
     TCvWindow& view = CvWindow->View();
-    view.SetRuleVisible(false);
-    view.SetZoom(50);
-    view.SetCursorColor(clYellow);
-    view.FStyle = wsView;
-    view.SetDataStyle(dsAll);
+    SectionItems::DesignSampleView(view);
     view.SetScore(&CvSimple);
     view.OnActiveChanged = [this](TObject*) { CvWindowActiveChanged(); };
 
@@ -431,12 +503,7 @@ void TFSectionForm::keyPressEvent(QKeyEvent* Event)
 
 // ---- Items ----
 
-TCvItem* TFSectionForm::NewMark(uint8_t Kind, TCvItemOwner* Owner)
-{
-    TCvItem* mark = CvEditor::CreateItem(Kind, Owner);
-    mark->PutU8(MarkBlock::FontIndex, static_cast<uint8_t>(DialogServices::NoteStyle()));
-    return mark;
-}
+TCvItem* TFSectionForm::NewMark(uint8_t Kind, TCvItemOwner* Owner) { return SectionItems::NewMark(Kind, Owner); }
 
 uint8_t TFSectionForm::KeyCode(const TCvPart* Part)
 {
@@ -815,12 +882,7 @@ void TFSectionForm::TVPartsChange()
             EName->setText(QString::fromStdString(Utf8(part->Name())));
             EBrief->setText(QString::fromStdString(Utf8(part->BriefName())));
             EInstrument->setText(QString::fromStdString(CvTypes::TimbreName(part->Instrument())));
-            std::vector<TCvTransportEntry> entries;
-            for (uint32_t step : part->Transport)
-                entries.push_back({static_cast<uint8_t>(step), static_cast<uint8_t>(step >> 8),
-                                   static_cast<uint8_t>(step >> 16), static_cast<uint8_t>(step >> 24)});
-            const int index =
-                DialogServices::Transports().IndexOfOffsets(static_cast<uint16_t>(entries.size()), entries.data());
+            const int index = SectionItems::TransportIndex(part->Transport);
             CBTransport->setCurrentIndex(index >= 0 && index + 1 < CBTransport->count() ? index + 1 : 0);
             SBAdd->setToolTip(QString::fromStdString(Message(0)));
             SBDelete->setToolTip(QString::fromStdString(Message(1)));
@@ -1052,12 +1114,6 @@ void TFSectionForm::ClefChosen(uint8_t Code)
     PaintButtons();
 }
 
-void TFSectionForm::SetTablatureTuning(TCvStaff* Staff)
-{
-    static const uint8_t tuning[6] = {52, 57, 62, 67, 71, 76};
-    for (int s = 0; s < 6; ++s) Staff->SetTuning(s, tuning[s]);
-}
-
 void TFSectionForm::CBTabClick()
 {
     TCvStaff* staff = SelectedStaff();
@@ -1065,7 +1121,7 @@ void TFSectionForm::CBTabClick()
     if (CBTab->isChecked()) {
         staff->SetTablature(true);
         CBLineCount->setCurrentIndex(CBLineCount->findText("6"));
-        SetTablatureTuning(staff);
+        SectionItems::SetDefaultTuning(staff);
         ClefChosen(13);
     } else {
         staff->SetTablature(false);
@@ -1114,10 +1170,7 @@ void TFSectionForm::TransportChosen()
         part->SetTransport(0, nullptr);
         return;
     }
-    std::vector<uint32_t> steps;
-    for (const TCvTransportEntry& e : d->Entries())
-        steps.push_back(static_cast<uint32_t>(e[0]) | static_cast<uint32_t>(e[1]) << 8 |
-                        static_cast<uint32_t>(e[2]) << 16 | static_cast<uint32_t>(e[3]) << 24);
+    const std::vector<uint32_t> steps = SectionItems::TransportSteps(d->Entries());
     part->SetTransport(static_cast<int>(steps.size()), steps.empty() ? nullptr : steps.data());
 }
 
@@ -1136,7 +1189,6 @@ void TFSectionForm::ApplyInstruments(const std::vector<const TCvInstrumentDescri
         std::string group;
         int channel = 0;
         TCvItem* lastAccolade = nullptr;
-        const auto* guitars = DialogServices::Guitars();
         for (const TCvInstrumentDescription* d : Chosen) {
             if (!d) continue;
             TCvPart* part = piece->AddPart();
@@ -1164,37 +1216,9 @@ void TFSectionForm::ApplyInstruments(const std::vector<const TCvInstrumentDescri
             part->SetBriefName(d->Abbreviation);
             part->SetInstrument(d->Timbre());
             part->SetBank(static_cast<int16_t>(d->Bank()));
-            std::vector<uint32_t> steps;
-            for (const TCvTransportEntry& e : d->Transposition())
-                steps.push_back(static_cast<uint32_t>(e[0]) | static_cast<uint32_t>(e[1]) << 8 |
-                                static_cast<uint32_t>(e[2]) << 16 | static_cast<uint32_t>(e[3]) << 24);
+            const std::vector<uint32_t> steps = SectionItems::TransportSteps(d->Transposition());
             part->SetTransport(static_cast<int>(steps.size()), steps.empty() ? nullptr : steps.data());
-            for (int j = 0; j < d->StaffCount(); ++j) {
-                TCvStaff* staff = part->AddStaff();
-                if (!staff) continue;
-                TCvItem* clef = NewMark(ikClef, measure);
-                clef->PutU8(MarkBlock::Value, d->GetClef(j));
-                clef->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(j * 16));
-                TCvVoice* voice = staff->AddVoice();
-                if (d->GetClef(j) == 14 || d->GetClef(j) == 15) {
-                    if (d->StaffCount() < 2) {
-                        part->SetChannel(9);
-                    } else if (voice) {
-                        voice->SetInstrument(d->Timbre());
-                        voice->SetChannel(9);
-                    }
-                }
-                staff->SetLineCount(d->LineCount());
-                staff->SetTablature(d->Tablature());
-                if (d->Tablature()) {
-                    if (guitars && !guitars->empty()) {
-                        const TCvGuitarDescription& g = *guitars->front();
-                        for (int s = 0; s < g.StringCount(); ++s) staff->SetTuning(s, g.GetTuning(s));
-                    } else {
-                        SetTablatureTuning(staff);
-                    }
-                }
-            }
+            SectionItems::AddInstrumentStaves(part, measure, *d);
             if (part->Channel() != 9) {
                 part->SetChannel(static_cast<uint8_t>(channel));
                 channel = channel == 8 ? 10 : channel >= 15 ? 15 : channel + 1;

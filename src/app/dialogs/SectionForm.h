@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libraries/Transports.h"
 #include "score/model/Score.h"
 
 #include <QDialog>
@@ -28,6 +29,7 @@ class TCvPart;
 class TCvPiece;
 class TCvStaff;
 class TCvVoice;
+class TCvWindow;
 class TECFormDesigner;
 class TECFormLanguage;
 class TQtCvWindow;
@@ -199,7 +201,6 @@ private:
     void CvWindowActiveChanged();
     void MoveCursor(int Part, int Staff, int Voice);
     TCvItem* ClefMark(const TCvStaff* Staff) const;
-    void SetTablatureTuning(TCvStaff* Staff);
     void Relayout();
     void PaintButtons();
 };
@@ -207,4 +208,22 @@ private:
 namespace SectionItems {
 // The word of a denominator text ("4" -> 4); 4 when it is not a number.
 int SizeNumber(const QString& Text);
+// The design-time settings of a dialog's sample score (A5 portrait, 10 mm
+// margins, interval 12, line space 1.5875, scale 100 ...) and of its view
+// (no ruler, zoom 50, wsView, dsAll).
+void DesignSample(TCvScore& Score);
+void DesignSampleView(TCvWindow& View);
+// A new mark of Kind in Owner, in the main window's note style.
+TCvItem* NewMark(uint8_t Kind, TCvItemOwner* Owner);
+// Strings 0..5 tuned 52, 57, 62, 67, 71, 76.
+void SetDefaultTuning(TCvStaff* Staff);
+// A library transposition as a part's steps; the library index of a part's
+// steps (-1 when none matches).
+std::vector<uint32_t> TransportSteps(const std::vector<TCvTransportEntry>& Entries);
+int TransportIndex(const std::vector<uint32_t>& Steps);
+// The staves of an instrument template in Part: a clef mark each in Measure,
+// one voice, percussion clefs 14 and 15 on channel 9 (the part's with one
+// staff, else the staff's voice with the timbre), line count, tablature and
+// its tuning (the guitar palette's first guitar, else the default).
+void AddInstrumentStaves(TCvPart* Part, TCvMeasure* Measure, const TCvInstrumentDescription& D);
 } // namespace SectionItems

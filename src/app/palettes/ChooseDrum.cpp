@@ -6,6 +6,7 @@
 #include "shell/BrevantInterface.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QMoveEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -35,6 +36,22 @@ TFChooseDrum::TFChooseDrum(QWidget* AParent, TDrumStyles* Styles)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(SBDrums);
     resize(120, 100);
+    // Installed after the skin's own filter, so it sees a press on the caption first.
+    installEventFilter(this);
+}
+
+bool TFChooseDrum::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == this && Designer()) {
+        if (Event->type() == QEvent::MouseButtonPress) {
+            const QPoint p = static_cast<QMouseEvent*>(Event)->position().toPoint();
+            // Only the user's drag by the caption moves the popup off its place.
+            FCaptionHeld = Designer()->HitTest(p.x(), p.y()) == HTCAPTION && !Designer()->ButtonAt(p.x(), p.y());
+        } else if (Event->type() == QEvent::MouseButtonRelease) {
+            FCaptionHeld = false;
+        }
+    }
+    return TFChooserPopup::eventFilter(Watched, Event);
 }
 
 TFChooseDrum::~TFChooseDrum()
@@ -130,7 +147,7 @@ void TFChooseDrum::DrawButton(TECCharButton* Button, TCanvas& Canvas, TRect R)
 void TFChooseDrum::moveEvent(QMoveEvent* Event)
 {
     TFChooserPopup::moveEvent(Event);
-    if (Shown && !FTornOff && isVisible() && Event->oldPos() != Event->pos()) TearOff();
+    if (Shown && !FTornOff && FCaptionHeld && isVisible() && Event->oldPos() != Event->pos()) TearOff();
 }
 
 void TFChooseDrum::TearOff()

@@ -29,7 +29,7 @@ public:
     bool Standard = false;
     bool Auto = false;
     // Set by the Notes palette after showing its shared popup: moving the
-    // popup then tears it off.
+    // popup by its caption then tears it off.
     bool Shown = false;
     std::function<void(TObject* Sender, int Index)> OnChoose;
 
@@ -49,6 +49,7 @@ public:
     int RowOffset() const { return FRowOffset; }
 
 protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void moveEvent(QMoveEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
@@ -64,6 +65,7 @@ private:
     std::map<const TECCharButton*, TECDrumDescription*> FAttached;
     TECCharButton* FExtra = nullptr;
     bool FTornOff = false;
+    bool FCaptionHeld = false; // a press on the caption, until its release
     int FRowOffset = 0;
 };
 

@@ -520,7 +520,12 @@ void TFProgramModule::BuildMenus()
         {"AReverce", &TFProgramModule::AReverceExecute},
         {"AZoomIn", &TFProgramModule::AZoomInExecute},
         {"AZoomOut", &TFProgramModule::AZoomOutExecute},
-        {"AActualScale", &TFProgramModule::AActualScaleExecute}};
+        {"AActualScale", &TFProgramModule::AActualScaleExecute},
+        {"AAddPart", &TFProgramModule::AAddPartExecute},
+        {"APieceProperties", &TFProgramModule::APiecePropertiesExecute},
+        {"APartProperties", &TFProgramModule::APartPropertiesExecute},
+        {"AStaffProperties", &TFProgramModule::AStaffPropertiesExecute},
+        {"AVoiceProperties", &TFProgramModule::AVoicePropertiesExecute}};
     for (const auto& [name, handler] : commands)
         Action(name)->SetOnExecute([this, handler = handler](TObject*) { (this->*handler)(); });
     MenuItem("MIVelocityEditor")->SetOnClick([this](TObject*) {

@@ -330,6 +330,13 @@ public:
     // Library commands: the chord list and the guitar list (which saves the guitars afterwards).
     void AChordListExecute();
     void AGuitarListExecute();
+    // "Add part" and the section, part, staff and voice properties of the
+    // active document's cursor; nothing without a document.
+    void AAddPartExecute();
+    void APiecePropertiesExecute();
+    void APartPropertiesExecute();
+    void AStaffPropertiesExecute();
+    void AVoicePropertiesExecute();
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;

@@ -349,7 +349,10 @@ private:
         case utMeasure: return ReplayMeasure(S);
         case utVoice: return ReplayVoice(S);
         case utStaff: return ReplayStaff(S);
-        case utStaffSettings: return ReplayStaffSettings(S);
+        case utPieceSettings:
+        case utPartSettings:
+        case utStaffSettings:
+        case utVoiceSettings: return ReplaySettings(S, Tag);
         case utPart: return ReplayPart(S);
         case utPiece: return ReplayPiece(S);
         case utMove: return ReplayMove(S);
@@ -530,18 +533,56 @@ private:
             });
     }
 
-    // The staff of the record's part and index gets its settings block back.
-    bool ReplayStaffSettings(TStream& S)
+    // The object the record's header and places name gets its settings back.
+    bool ReplaySettings(TStream& S, uint8_t Tag)
     {
-        const int index = static_cast<int>(S.ReadU32());
+        TCvPiece* piece = FScore.ActivePiece();
         TCvPart* part = FScore.ActivePart();
-        TCvStaff* staff = part ? part->GetStaff(index) : nullptr;
-        if (!staff) return false;
+        TObject* object = nullptr;
+        if (Tag == utPieceSettings) {
+            object = piece;
+        } else if (Tag == utPartSettings) {
+            object = part;
+        } else {
+            TCvStaff* staff = part ? part->GetStaff(static_cast<int>(S.ReadU32())) : nullptr;
+            if (Tag == utStaffSettings)
+                object = staff;
+            else
+                object = staff ? staff->GetVoice(static_cast<int>(S.ReadU32())) : nullptr;
+        }
+        if (!object) return false;
+        const size_t least = Tag == utPieceSettings ? TCvPiece::TSettings::Size
+            : Tag == utPartSettings                 ? TCvPart::TSettings::Size
+            : Tag == utStaffSettings                ? TCvStaff::TSettings::Size
+                                                    : TCvVoice::TSettings::Size;
         std::vector<uint8_t> block(S.ReadU16());
-        if (block.size() < TCvStaff::TSettings::Size) return false;
+        if (block.size() < least) return false;
         S.ReadBuffer(block.data(), static_cast<int64_t>(block.size()));
-        Record([&] { FScore.SnapshotStaffSettings(FOpposite, staff); });
-        staff->Block() = std::move(block);
+        auto readText = [&] {
+            std::string text(static_cast<size_t>(std::min<int64_t>(S.ReadU32(), S.Remaining())), '\0');
+            S.ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
+            return text;
+        };
+        Record([&] { FScore.SnapshotSettings(FOpposite, object); });
+        if (Tag == utPieceSettings) {
+            piece->Block() = std::move(block);
+            piece->SetName(readText());
+        } else if (Tag == utPartSettings) {
+            part->Block() = std::move(block);
+            part->SetName(readText());
+            part->SetBriefName(readText());
+            part->SetVSTName(readText());
+            std::vector<uint32_t> transport(static_cast<size_t>(std::min<int64_t>(S.ReadU32(), S.Remaining() / 4)));
+            for (uint32_t& step : transport) step = S.ReadU32();
+            part->Transport = std::move(transport);
+        } else if (Tag == utStaffSettings) {
+            auto* staff = static_cast<TCvStaff*>(object);
+            staff->Block() = std::move(block);
+            const int strings = S.ReadU8();
+            for (int i = 0; i < strings; ++i) staff->SetTuning(i, S.ReadU8());
+        } else {
+            static_cast<TCvVoice*>(object)->Block() = std::move(block);
+        }
         return true;
     }
 

@@ -186,17 +186,167 @@ void TCvScore::SnapshotStaff(TCvUndoStep* Step, TCvStaff* Staff)
     });
 }
 
-void TCvScore::SnapshotStaffSettings(TCvUndoStep* Step, TCvStaff* Staff)
+namespace {
+
+// Every measure of the score with its bytes, before a change.
+struct TMeasureBytes {
+    TCvMeasure* Measure;
+    std::vector<uint8_t> Bytes;
+};
+
+std::vector<uint8_t> BytesOf(const TCvMeasure& Measure)
+{
+    TMemoryStream s;
+    Measure.SaveToStream(s);
+    return s.TakeBytes();
+}
+
+std::vector<TCvMeasure*> EveryMeasure(TCvScore& Score)
+{
+    std::vector<TCvMeasure*> measures;
+    for (int pc = 0; pc < Score.PieceCount(); ++pc)
+        for (TCvPart* part : Score.GetPiece(pc)->Parts())
+            for (TCvMeasure* measure : part->Measures()) measures.push_back(measure);
+    return measures;
+}
+
+std::vector<TMeasureBytes> MeasuresBefore(TCvScore& Score)
+{
+    std::vector<TMeasureBytes> before;
+    for (TCvMeasure* measure : EveryMeasure(Score)) before.push_back({measure, BytesOf(*measure)});
+    return before;
+}
+
+// The measures of Before that a change (which adds and frees none) altered.
+std::vector<const TMeasureBytes*> Altered(const std::vector<TMeasureBytes>& Before)
+{
+    std::vector<const TMeasureBytes*> altered;
+    for (const TMeasureBytes& b : Before)
+        if (BytesOf(*b.Measure) != b.Bytes) altered.push_back(&b);
+    return altered;
+}
+
+// Records into Step the altered measures as they stood before.
+void RecordMeasures(TCvScore& Score, TCvUndoStep* Step, const std::vector<const TMeasureBytes*>& Measures)
+{
+    for (const TMeasureBytes* b : Measures) {
+        TCvPart* part = b->Measure->Part();
+        TCvPiece* piece = part->Piece();
+        Score.NoteMeasureChange(piece, b->Measure->Index);
+        NeverRaise([&] {
+            WriteSnapshot(Score, Step, b->Measure, utMeasure, utMeasure, piece->IndexInScore(), part->Index,
+                          [&](TStream& s) {
+                              s.WriteU32(static_cast<uint32_t>(b->Measure->Index));
+                              s.WriteBuffer(b->Bytes.data(), static_cast<int64_t>(b->Bytes.size()));
+                          });
+        });
+    }
+}
+
+} // namespace
+
+namespace {
+
+void WriteBlock(TStream& S, const std::vector<uint8_t>& Block)
+{
+    if (Block.size() > 0xFFFF) throw Exception("Too large a settings block for an undo record");
+    S.WriteU16(static_cast<uint16_t>(Block.size()));
+    S.WriteBuffer(Block.data(), static_cast<int64_t>(Block.size()));
+}
+
+void WriteText(TStream& S, const std::string& Text)
+{
+    S.WriteU32(static_cast<uint32_t>(Text.size()));
+    S.WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+}
+
+// A settings record: its tag, the piece and part its header names, and the
+// body (the staff's and voice's places within the part, then the values).
+struct TSettingsImage {
+    uint8_t Tag = 0;
+    int Piece = NoOverride, Part = NoOverride;
+    std::vector<uint8_t> Body;
+};
+
+// Nil tag for an object that has no settings record.
+TSettingsImage SettingsImage(TObject* Object)
+{
+    TSettingsImage image;
+    TMemoryStream s;
+    if (auto* piece = dynamic_cast<TCvPiece*>(Object)) {
+        image = {utPieceSettings, piece->IndexInScore(), NoOverride, {}};
+        WriteBlock(s, piece->Block());
+        WriteText(s, piece->Name());
+    } else if (auto* part = dynamic_cast<TCvPart*>(Object)) {
+        if (!part->Piece()) return {};
+        image = {utPartSettings, part->Piece()->IndexInScore(), part->Index, {}};
+        WriteBlock(s, part->Block());
+        for (const std::string* text : {&part->Name(), &part->BriefName(), &part->VSTName()}) WriteText(s, *text);
+        s.WriteU32(static_cast<uint32_t>(part->Transport.size()));
+        for (uint32_t step : part->Transport) s.WriteU32(step);
+    } else if (auto* staff = dynamic_cast<TCvStaff*>(Object)) {
+        const TCvPart* owner = staff->Part();
+        if (!owner || !owner->Piece()) return {};
+        image = {utStaffSettings, owner->Piece()->IndexInScore(), owner->Index, {}};
+        s.WriteU32(static_cast<uint32_t>(staff->Index));
+        WriteBlock(s, staff->Block());
+        s.WriteU8(TCvStaff::TuningSize);
+        for (int i = 0; i < TCvStaff::TuningSize; ++i) s.WriteU8(staff->GetTuning(i));
+    } else if (auto* voice = dynamic_cast<TCvVoice*>(Object)) {
+        const TCvStaff* home = voice->Staff();
+        const TCvPart* owner = home ? home->Part() : nullptr;
+        if (!owner || !owner->Piece()) return {};
+        image = {utVoiceSettings, owner->Piece()->IndexInScore(), owner->Index, {}};
+        s.WriteU32(static_cast<uint32_t>(home->Index));
+        s.WriteU32(static_cast<uint32_t>(voice->Index));
+        WriteBlock(s, voice->Block());
+    } else {
+        return {};
+    }
+    image.Body = s.TakeBytes();
+    return image;
+}
+
+} // namespace
+
+void TCvScore::SnapshotStaffSettings(TCvUndoStep* Step, TCvStaff* Staff) { SnapshotSettings(Step, Staff); }
+
+void TCvScore::SnapshotSettings(TCvUndoStep* Step, TObject* Object)
 {
     NoteOtherChange();
-    const TCvPart* part = Staff ? Staff->Part() : nullptr;
-    if (!part || !part->Piece()) return;
-    WriteSnapshot(*this, Step, Staff, utStaffSettings, utStaffSettings, part->Piece()->IndexInScore(), part->Index,
-                  [&](TStream& s) {
-                      s.WriteU32(static_cast<uint32_t>(Staff->Index));
-                      s.WriteU16(static_cast<uint16_t>(Staff->Block().size()));
-                      s.WriteBuffer(Staff->Block().data(), static_cast<int64_t>(Staff->Block().size()));
-                  });
+    if (!Step || !Object) return;
+    const TSettingsImage image = SettingsImage(Object);
+    if (image.Tag == 0) return;
+    WriteSnapshot(*this, Step, Object, image.Tag, image.Tag, image.Piece, image.Part,
+                  [&](TStream& s) { s.WriteBuffer(image.Body.data(), static_cast<int64_t>(image.Body.size())); });
+}
+
+void TCvScore::ChangeSettings(TObject* Object, const std::function<void()>& Change)
+{
+    const TSettingsImage before = SettingsImage(Object);
+    if (before.Tag == 0) {
+        Change();
+        return;
+    }
+    // The layout may write what it derives from the settings into the
+    // measures (a tablature's strings): they are recorded too.
+    const std::vector<TMeasureBytes> measures = MeasuresBefore(*this);
+    TryFinally(Change, [&] {
+        const std::vector<const TMeasureBytes*> altered = Altered(measures);
+        if (SettingsImage(Object).Body == before.Body && altered.empty()) return;
+        NoteOtherChange();
+        NeverRaise([&] {
+            TCvUndoStep* step = ActiveWindow() ? BeginUndoStep(ukSettings, "") : nullptr;
+            if (!step) {
+                DropRedoSteps();
+                return;
+            }
+            WriteSnapshot(*this, step, Object, before.Tag, before.Tag, before.Piece, before.Part, [&](TStream& s) {
+                s.WriteBuffer(before.Body.data(), static_cast<int64_t>(before.Body.size()));
+            });
+            RecordMeasures(*this, step, altered);
+        });
+    });
 }
 
 void TCvScore::SnapshotVoice(TCvUndoStep* Step, TCvVoice* Voice)
@@ -238,34 +388,8 @@ void TCvScore::RecordMeasuresChangedBy(TCvUndoStep* Step, const std::function<vo
         Change();
         return;
     }
-    struct TBefore {
-        TCvMeasure* Measure;
-        std::vector<uint8_t> Bytes;
-    };
-    auto bytesOf = [](const TCvMeasure& Measure) {
-        TMemoryStream s;
-        Measure.SaveToStream(s);
-        return s.TakeBytes();
-    };
-    std::vector<TBefore> before;
-    for (TCvPiece* piece : FPieces)
-        for (TCvPart* part : piece->Parts())
-            for (TCvMeasure* measure : part->Measures()) before.push_back({measure, bytesOf(*measure)});
-    TryFinally(Change, [&] {
-        for (const TBefore& b : before) {
-            if (bytesOf(*b.Measure) == b.Bytes) continue;
-            TCvPart* part = b.Measure->Part();
-            TCvPiece* piece = part->Piece();
-            NoteMeasureChange(piece, b.Measure->Index);
-            NeverRaise([&] {
-                WriteSnapshot(*this, Step, b.Measure, utMeasure, utMeasure, piece->IndexInScore(), part->Index,
-                              [&](TStream& s) {
-                                  s.WriteU32(static_cast<uint32_t>(b.Measure->Index));
-                                  s.WriteBuffer(b.Bytes.data(), static_cast<int64_t>(b.Bytes.size()));
-                              });
-            });
-        }
-    });
+    const std::vector<TMeasureBytes> before = MeasuresBefore(*this);
+    TryFinally(Change, [&] { RecordMeasures(*this, Step, Altered(before)); });
 }
 
 void TCvScore::SnapshotItem(TCvUndoStep* Step, TCvItem* Item)

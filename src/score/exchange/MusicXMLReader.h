@@ -56,6 +56,7 @@ private:
         int Alter = 0;          // chromatic alteration from the pitch
         int Stem = -1;          // its stem element: 0 up, 1 down, -1 none
         int String = 0;         // its string element: 1 the highest string, 0 none
+        int BeamLevel = 0;      // the number of the beam element that joins it, 0 none yet
     };
     // What the walk notes about a slur.
     struct TSlurState {

@@ -421,10 +421,14 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         if (!inNote) break;
         if (Part) BeamedParts.insert(Part);
         // The number attribute, wherever it stands among the beam's attributes; 1 when absent.
-        std::string number = "1";
+        // The lowest level the note gives joins it: a document may beam with higher levels alone.
+        int number = 1;
         for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
-            if (SameText((*Doc)[i].Name, "number")) number = (*Doc)[i].Text;
-        if (number != "1") break;
+            if (SameText((*Doc)[i].Name, "number")) number = IntOf((*Doc)[i].Text, 0);
+        if (number < 1 || number > 8) break;
+        int& level = Flags[Note].BeamLevel;
+        if (level != 0 && number > level) break;
+        level = number;
         if (SameText(tag.Text, "begin") || SameText(tag.Text, "continue")) {
             OrU8(Note, NoteBlock::Beam, 1);
             BeamState = 1;

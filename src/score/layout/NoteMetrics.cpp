@@ -357,7 +357,8 @@ void TCvMeasureFormatter::Stem(TCvNote& N, int W, int C, int Dy, int E1, int E2)
         group.Beam->Refs.push_back(stem);
     }
     if (stemDown) {
-        stem->Box = Scaled(C - W / 2, E1, 8, 8 * ext + FScore.OffsetStem());
+        // A long's stem stands at the right of its head either way.
+        stem->Box = Scaled(length >= 2048 ? W + C - W / 2 - 8 : C - W / 2, E1, 8, 8 * ext + FScore.OffsetStem());
         stem->Box.Bottom += flagRoom;
     } else {
         stem->Box = Scaled(W + C - W / 2 - 8, -8 * ext - FScore.OffsetStem(), 8, E2);

@@ -99,12 +99,33 @@ void TCvPageLayouter::PageCoordinates()
             }
             // Texts free on the page live outside the pool.
             for (const auto& text : record.FreeVoiceTexts()) PlaceElement(system, record, *text);
+            NumberClearOfKeys(record);
         }
     }
     // Stems first, then the beams that join them, then the tuplets over both.
     for (TCvCalcItem* beam : beams) JoinBeam(*beam);
     for (const TPendingTuplet& t : FPendingTuplets) TupletBracket(*t.M, *t.E, *t.Row);
     FPendingTuplets.clear();
+}
+
+// A measure number placed over the key signature of its row (at a system
+// start, after the clef) moves up clear of it.
+void TCvPageLayouter::NumberClearOfKeys(TCvMeasureLayout& M) const
+{
+    std::vector<const TCvCalcItem*> keys;
+    std::vector<TCvCalcItem*> numbers;
+    for (int e = 0; e < M.CalcCount && e < static_cast<int>(M.CalcItems.size()); ++e) {
+        TCvCalcItem& el = *M.CalcItems[e];
+        if (el.Role != prItem || !el.Item) continue;
+        if (el.Item->Kind() == ikKeySignature) keys.push_back(&el);
+        if (el.Item->Kind() == ikMeasureNumber) numbers.push_back(&el);
+    }
+    for (TCvCalcItem* n : numbers)
+        for (const TCvCalcItem* key : keys) {
+            if (key->Row != n->Row || n->Box.Left >= key->Box.Right || key->Box.Left >= n->Box.Right) continue;
+            const int limit = key->Box.Top - LineSpace8 / 4;
+            if (n->Box.Bottom > limit) MoveY(n->Box, limit - n->Box.Bottom);
+        }
 }
 
 TCvLayoutRow* TCvPageLayouter::ElementRow(const TCvLayoutSystem& System, int FirstRow) const

@@ -240,6 +240,7 @@ private:
     // Page coordinates (PageCoordinates.cpp).
     void PageCoordinates();
     // The page row of an element's row index in a system; nil outside it.
+    void NumberClearOfKeys(TCvMeasureLayout& M) const;
     TCvLayoutRow* ElementRow(const TCvLayoutSystem& System, int FirstRow) const;
     // False when the element has no row on the page.
     bool PlaceElement(TCvLayoutSystem& System, TCvMeasureLayout& M, TCvCalcItem& E);

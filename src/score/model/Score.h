@@ -462,8 +462,16 @@ public:
     void SnapshotPiece(TCvUndoStep* Step, TCvPiece* Piece);
     void SnapshotPart(TCvUndoStep* Step, TCvPart* Part);
     void SnapshotStaff(TCvUndoStep* Step, TCvStaff* Staff);
-    // A staff's settings block alone, put back in place by a step of any kind.
+    // A staff's settings block and tuning alone, put back in place by a step of any kind.
     void SnapshotStaffSettings(TCvUndoStep* Step, TCvStaff* Staff);
+    // The settings of a piece (block, name), part (block, names,
+    // transposition), staff (block, tuning) or voice (block), put back in
+    // place by a step of any kind; nothing for another object.
+    void SnapshotSettings(TCvUndoStep* Step, TObject* Object);
+    // Runs Change, which sets the settings of Object (a piece, part, staff or
+    // voice) through its setters; when they changed, one step of kind
+    // ukSettings records them as they were, also when Change raises.
+    void ChangeSettings(TObject* Object, const std::function<void()>& Change);
     void SnapshotVoice(TCvUndoStep* Step, TCvVoice* Voice);
     // Index -1 = the object's own.
     void SnapshotMeasure(TCvUndoStep* Step, TCvMeasure* Measure, int Index);

@@ -31,6 +31,7 @@ enum : uint8_t {
     ukInsertVoice = 70,
     ukDeleteVoice = 71,
     ukReorder = 45,
+    ukSettings = 38, // a piece's, part's, staff's or voice's settings set in its property dialog
     ukInsertMeasures = 80,
     ukDeleteMeasures = 81,
     ukSpacing = 90,
@@ -47,6 +48,9 @@ enum : uint8_t {
     utMeasureSpace = 233,
     utNoteSpace = 234,
     utEmptyStaves = 235,
+    utPieceSettings = 237, // the settings records are restored in place whatever the step's kind
+    utPartSettings = 238,
+    utVoiceSettings = 239,
     utStaffSettings = 241, // a staff's settings block, restored in place whatever the step's kind
     utMove = 242,
     utObjectList = 243, // a whole design-object list, whatever the step's kind

@@ -311,6 +311,13 @@ TEST(ChooseDrum, ClicksReportTheStyleOr255AndCloseUnlessTornOff)
     popup->Shown = true;
     const QMargins smallFrame = popup->Designer()->FrameMargins();
     const QSize client = popup->Client()->size();
+    popup->move(popup->pos() + QPoint(10, 0)); // placed by its owner or the window system
+    EXPECT_FALSE(popup->TornOff());
+    // The user drags it by its caption.
+    const QPointF caption(smallFrame.left() + 5, smallFrame.top() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, caption, popup->mapToGlobal(caption), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(popup, &press);
     popup->move(popup->pos() + QPoint(30, 20));
     EXPECT_TRUE(popup->TornOff());
     // It wears the middle skin now, around the same client area.

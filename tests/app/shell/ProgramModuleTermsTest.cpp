@@ -4,15 +4,19 @@
 
 #include "controls/Action.h"
 #include "controls/ECImageTrack.h"
+#include "controls/ECPageControl.h"
 #include "HostsFixture.h"
 #include "ModalAnswer.h"
 #include "score/model/ItemKinds.h"
+#include "score/ui/Dynamics.h"
 #include "score/ui/Effects.h"
 #include "score/ui/TermList.h"
 #include "score/ui/TermSettings.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -40,6 +44,25 @@ TEST_F(HostsTest, PopUpChangesAreWrittenAndAnswerTheScore)
         EXPECT_EQ(Ini().ReadInteger("Effects", "Staccato", 0), 4);
         EXPECT_EQ(Ini().ReadInteger("Effects", "Fermata", 0), 1);
     }
+    // The dynamics pop-up with the program's skins, its expression page docked.
+    main.Terms()->Add({"cresc.", 1, 10, 1, ""});
+    main.Terms()->Add({"mf", 1, 70, 0, ""});
+    auto* dynamics = new TFDynamics(main, main.Terms());
+    dynamics->show();
+    QApplication::processEvents();
+    dynamics->LevelTracks[1]->SetPosition(27);
+    EXPECT_EQ(Ini().ReadInteger("Dinamics", "Pianissimo", 0), 100);
+    ASSERT_NE(dynamics->TermSettings(), nullptr);
+    EXPECT_EQ(dynamics->TermSettings()->parentWidget()->parentWidget(), dynamics->PCDynamics);
+    ASSERT_TRUE(dynamics->grab().save(QString::fromStdString((Folder / "dynamics.png").string())));
+    dynamics->PCDynamics->SetActivePage(dynamics->PCDynamics->GetPage(1));
+    QApplication::processEvents();
+    const QImage page = dynamics->grab().toImage();
+    ASSERT_TRUE(page.save(QString::fromStdString((Folder / "dynamics-expressions.png").string())));
+    EXPECT_EQ(dynamics->TermSettings()->Rows().size(), 2u);
+    dynamics->close();
+    QApplication::processEvents();
+    EXPECT_EQ(TIniFile(TECTermList::DefaultFileName()).ReadString("Terms", "Term1", ""), "mf,1,70,0,");
 }
 
 TEST_F(HostsTest, TermCommandsEditTheListAndTheScoreAsksIt)

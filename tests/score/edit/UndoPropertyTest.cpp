@@ -8,6 +8,8 @@
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
 #include "TestSupport.h"
 #include "UndoOperations.h"
 #include "VerseFixture.h"
@@ -287,6 +289,74 @@ const TUndoRows EditingRows({
          RandomCursor(t, r);
          t.Score.InsertPart();
      }},
+    // A property dialog's OK: the settings it writes through the setters.
+    {"ChangeSettings of a section", ukSettings,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         TCvPiece* piece = t.Score.ActivePiece();
+         t.Score.ChangeSettings(piece, [&] {
+             piece->SetName(piece->Name() + static_cast<char>('a' + Pick(r, 0, 25)));
+             piece->SetTempo(static_cast<int16_t>(Pick(r, 1, 512)));
+             piece->SetPickup(static_cast<uint16_t>(Pick(r, 0, 1) ? 4 : Pick(r, 0, 12) * 256 + (2 << Pick(r, 0, 3))));
+         });
+     }},
+    {"ChangeSettings of a part", ukSettings,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         TCvPart* part = t.Score.ActivePart();
+         auto unset = [&](int Most) { return static_cast<uint8_t>(Pick(r, 0, 1) ? 255 : Pick(r, 0, Most)); };
+         t.Score.ChangeSettings(part, [&] {
+             part->SetName(part->Name() + static_cast<char>('a' + Pick(r, 0, 25)));
+             part->SetInstrument(static_cast<uint8_t>(Pick(r, 0, 127)));
+             part->SetBank(static_cast<int16_t>(Pick(r, 0, 1) ? 0 : 0x8000 | Pick(r, 0, 127) << 8));
+             part->SetVSTName(Pick(r, 0, 1) ? "" : "urn:synth");
+             part->SetChannel(static_cast<uint8_t>(Pick(r, 0, 15)));
+             part->SetVolume(unset(127));
+             part->SetPan(unset(127));
+             part->SetMute(Pick(r, 0, 1) == 1);
+             const uint32_t steps[] = {static_cast<uint32_t>(Pick(r, -12, 12)) << 16 | 3, 0x00020001};
+             part->SetTransport(Pick(r, 0, 2), steps);
+             part->SetStaffInterval(Pick(r, 0, 1) ? 0 : Pick(r, 50, 300) / 10.0);
+         });
+     }},
+    {"ChangeSettings of a staff", ukSettings,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         TCvStaff* staff = t.Score.ActiveStaff();
+         static const uint8_t lines[] = {0, 1, 2, 3, 4, 5, 6, 7, 12};
+         t.Score.ChangeSettings(staff, [&] {
+             t.Score.Bracketed([&] {
+                 const uint8_t count = lines[Pick(r, 0, 8)];
+                 const bool tab = Pick(r, 0, 1) == 1;
+                 staff->SetLineCount(count);
+                 staff->SetTablature(tab);
+                 staff->SetFretCount(static_cast<uint8_t>(Pick(r, 3, 48)));
+                 staff->SetShowDuration(Pick(r, 0, 1) == 1);
+                 staff->SetMute(!staff->Mute());
+                 if (tab)
+                     for (int i = 0; i < count; ++i)
+                         staff->SetTuning(i, static_cast<uint8_t>(Pick(r, 0, 1) ? 255 : Pick(r, 30, 90)));
+                 staff->SetScale(static_cast<uint8_t>(Pick(r, 0, 1) ? 100 : Pick(r, 5, 15) * 10));
+             });
+         });
+     }},
+    {"ChangeSettings of a voice", ukSettings,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         TCvVoice* voice = t.Score.ActiveVoice();
+         auto unset = [&](int Most) { return static_cast<uint8_t>(Pick(r, 0, 1) ? 255 : Pick(r, 0, Most)); };
+         t.Score.ChangeSettings(voice, [&] {
+             t.Score.Bracketed([&] {
+                 voice->SetInstrument(unset(128));
+                 voice->SetBank(static_cast<uint16_t>(Pick(r, 0, 1) ? 0 : 0x80 | Pick(r, 0, 127)));
+                 voice->SetChannel(static_cast<uint8_t>(Pick(r, 0, 15)));
+                 voice->SetMute(!voice->Mute());
+                 voice->SetVolume(unset(127));
+                 voice->SetPan(unset(127));
+                 voice->SetTwoStaves(voice->SecondStaff() != nullptr);
+             });
+         });
+     }},
     {"InsertMeasures", 80,
      [](TUndoScore& t, TRandom& r) {
          RandomCursor(t, r);
@@ -307,6 +377,24 @@ const TUndoRows EditingRows({
          source->Assign(*t.Score.GetPiece(Pick(r, 0, t.Score.PieceCount() - 1)));
          t.Score.Bracketed([&] {
              if (TCvPiece* piece = t.Score.InsertPiece()) piece->Assign(*source);
+         });
+     }},
+    // "Add part": a new part that takes a copy of a composed one (here one of
+    // the score's own, through a score of its own), in one bracket.
+    {"InsertPart with a part copied in", 50,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         TCvScore sample;
+         TCvPart* source = new TCvPart(new TCvPiece(&sample));
+         source->Assign(*t.Score.ActivePart());
+         source->SetName("Horn");
+         t.Score.Bracketed([&] {
+             if (TCvPart* part = t.Score.InsertPart()) {
+                 part->Assign(*source);
+                 part->SetChannel(static_cast<uint8_t>(Pick(r, 0, 15)));
+                 const uint32_t step = 0xFFFE0003;
+                 part->SetTransport(Pick(r, 0, 1), &step);
+             }
          });
      }},
     {"InsertStaff", 60,

@@ -97,6 +97,43 @@ TEST(MusicXMLReaderNotation, PartsWithoutBeamsAreBeamedByTheirTimeSignature)
     }
 }
 
+// A note's beam group follows its lowest-numbered beam element, whatever
+// number that is: a document may beam with secondary levels alone.
+TEST(MusicXMLReaderNotation, BeamGroupsFollowTheLowestBeamLevelGiven)
+{
+    auto beam = [](int Number, const char* Type) {
+        return "<beam number=\"" + std::to_string(Number) + "\">" + Type + "</beam>";
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Beams; // of four eighths
+        std::vector<bool> Joined;       // each note with the next
+    } cases[] = {
+        {"first level", {beam(1, "begin"), beam(1, "continue"), beam(1, "end"), ""}, {true, true, false}},
+        {"second level alone",
+         {beam(2, "begin"), beam(2, "end"), beam(2, "begin"), beam(2, "end")},
+         {true, false, true}},
+        {"both levels, the second broken",
+         {beam(1, "begin") + beam(2, "begin"), beam(1, "continue") + beam(2, "end"), beam(2, "begin") + beam(1, "end"),
+          ""},
+         {true, true, false}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string notes;
+        for (const std::string& b : c.Beams) notes += NoteXml("G4", 1, b);
+        TCvScore score;
+        ReadText(score, OnePart("<measure>" + Start + notes + NoteXml("G4", 4) + "</measure>"));
+        const std::vector<TCvItem*> items = ItemsOf(score, 0, 0, ikNote);
+        ASSERT_EQ(items.size(), 5u);
+        for (size_t k = 0; k < c.Joined.size(); ++k) {
+            const int a = static_cast<const TCvNote*>(items[k])->BeamGroup;
+            const int b = static_cast<const TCvNote*>(items[k + 1])->BeamGroup;
+            EXPECT_EQ(a != 0 && a == b, c.Joined[k]) << "note " << k;
+        }
+    }
+}
+
 // The tuplet documents of the corpus (4:2, 4:1, 7:3, 6:2, 17:16 and the
 // like): every note and rest ends inside its measure, and every bracket
 // stands on its system, outside the staff and clear of the stem ends, so

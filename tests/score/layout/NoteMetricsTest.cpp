@@ -328,6 +328,32 @@ TEST(NoteMetrics, StemsOfThreeFlagsAndMoreReachFurther)
     }
 }
 
+// A long's stem stands at the right of its head, up or down; a half note's
+// down stem at the left.
+TEST(NoteMetrics, ALongsStemStandsAtTheRightOfItsHead)
+{
+    for (const int length : {2048, 256})
+        for (const bool down : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (down ? " down" : " up"));
+            TLayoutScore t;
+            t.Note(0, 0, length, MiddleC)->PutU8(NoteBlock::Flags, down ? nfStemDown : 0);
+            t.FormatMeasures();
+            const auto stems = t.Roles(0, prStem), heads = t.Roles(0, prItem);
+            ASSERT_EQ(stems.size(), 1u);
+            const TCvCalcItem* head = nullptr;
+            for (const TCvCalcItem* e : heads)
+                if (e->Item && e->Item->Kind() == ikNote) head = e;
+            ASSERT_NE(head, nullptr);
+            const TRect& s = stems[0]->Box;
+            // Boxes hold left, top, width and bottom.
+            const bool right = length == 2048 || !down;
+            if (right)
+                EXPECT_EQ(s.Left + s.Right, head->Box.Left + head->Box.Right);
+            else
+                EXPECT_EQ(s.Left, head->Box.Left);
+        }
+}
+
 TEST(NoteMetrics, BeamsCollectTheStemsOfTheirGroupAcrossTheBarline)
 {
     TLayoutScore t;

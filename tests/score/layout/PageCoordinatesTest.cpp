@@ -8,6 +8,7 @@
 #include "score/model/items/Lyric.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -279,5 +280,42 @@ TEST(PageCoordinates, TupletBracketsSpanTheirOwnNotesAndClearTheirMarks)
         const int top = bracket.Row->TopLine;
         for (const TCvMark* staccato : staccatos)
             EXPECT_GT(std::min(bracket.Box2.Top, bracket.Box2.Bottom), staccato->Placement()->Box.Bottom + top);
+    }
+}
+
+// A measure number at a system start stands above the key signature there,
+// not on its accidentals (seven flats, a cancellation, sharps).
+TEST(PageCoordinates, MeasureNumbersStandClearOfKeySignatures)
+{
+    const std::filesystem::path folder = CvTest::CorpusFolder() / "musicxml";
+    CV_NEED_CORPUS(folder);
+    for (const char* name : {"13a-KeySignatures.xml", "22a-Noteheads.xml"}) {
+        SCOPED_TRACE(name);
+        TCvScore score;
+        score.LoadFromFile((folder / name).string());
+        int numbers = 0;
+        for (int p = 0; p < score.PageCount; ++p) {
+            const TCvLayoutPage& page = *score.PageRecords()[p];
+            for (int k = 0; k < page.SystemCount; ++k)
+                for (const TCvMeasureLayout* m : page.Systems[k]->Measures) {
+                    std::vector<const TCvCalcItem*> keys, marks;
+                    for (int e = 0; m && e < m->CalcCount; ++e) {
+                        const TCvCalcItem& el = *m->CalcItems[e];
+                        if (el.Role != prItem || !el.Item) continue;
+                        if (el.Item->Kind() == ikKeySignature) keys.push_back(&el);
+                        if (el.Item->Kind() == ikMeasureNumber) marks.push_back(&el);
+                    }
+                    for (const TCvCalcItem* n : marks) {
+                        ++numbers;
+                        for (const TCvCalcItem* key : keys)
+                            if (key->Row == n->Row && n->Box.Left < key->Box.Right && key->Box.Left < n->Box.Right &&
+                                n->Box.Bottom > key->Box.Top) {
+                                ADD_FAILURE() << "measure " << m->Index + 1 << " number on its key signature";
+                                break;
+                            }
+                    }
+                }
+        }
+        EXPECT_GE(numbers, 3);
     }
 }

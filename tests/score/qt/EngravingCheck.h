@@ -411,16 +411,21 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
             }
         }
 
-        // Marks and texts on each other: an element counts once when its ink
-        // meets the ink of another mark or text.
+        // Marks and texts on each other or on a key signature (a clef's ink
+        // box is too coarse for its curl): an element counts once when its
+        // ink meets the ink of another.
         std::vector<std::pair<const TCvCalcItem*, std::vector<TRect>>> marks;
-        for (const auto& [e, inks] : byElement) {
-            if (e->Role != prItem || !IsMarkOrText(KindOf(e))) continue;
-            std::vector<TRect> boxes;
-            for (const TInk* ink : inks) boxes.push_back(Grow(ink->Box, -1));
-            marks.emplace_back(e, std::move(boxes));
-        }
-        for (size_t a = 0; a < marks.size(); ++a) {
+        size_t markCount = 0;
+        for (const bool signs : {false, true})
+            for (const auto& [e, inks] : byElement) {
+                const int kind = KindOf(e);
+                if (e->Role != prItem || (signs ? kind != ikKeySignature : !IsMarkOrText(kind))) continue;
+                std::vector<TRect> boxes;
+                for (const TInk* ink : inks) boxes.push_back(Grow(ink->Box, -1));
+                marks.emplace_back(e, std::move(boxes));
+                if (!signs) ++markCount;
+            }
+        for (size_t a = 0; a < markCount; ++a) {
             const TCvCalcItem* other = nullptr;
             for (size_t b = 0; b < marks.size() && !other; ++b) {
                 if (a == b) continue;
