@@ -8,6 +8,7 @@
 #include "libraries/Instruments.h"
 #include "libraries/Transports.h"
 #include "palettes/ChooseTembr.h"
+#include "palettes/NoteChoosers.h"
 #include "platform/Text.h"
 #include "score/model/Column.h"
 #include "score/model/items/Mark.h"
@@ -30,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -129,6 +131,14 @@ void TFChooseInstrument::keyPressEvent(QKeyEvent* Event)
         return;
     }
     QWidget::keyPressEvent(Event);
+}
+
+void TFChooseInstrument::paintEvent(QPaintEvent*)
+{
+    // The frame round the tree.
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Mid), PopupFrame));
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
 void TFChooseInstrument::changeEvent(QEvent* Event)
@@ -293,18 +303,37 @@ TFNewPart::TFNewPart(QWidget* AParent) : QDialog(AParent)
         TimbreChosen(static_cast<uint8_t>(program < 0 ? 0 : program), dialog.GetBank());
     });
     connect(CBTone, &QPushButton::clicked, this, [this] {
-        Choosers::ShowKeys(this, CBTone, TFSectionForm::KeyCode(SamplePart()),
-                           [this](uint8_t Code, bool Minor) { ToneChosen(Code, Minor); });
+        auto* popup = new TFChooseTone(nullptr, this);
+        popup->CBModify->hide();
+        const TCvItem* key = FirstOf(SamplePart() ? SamplePart()->GetMeasure(0) : nullptr, ikKeySignature);
+        popup->SetTone(key ? key->GetU8(MarkBlock::Value) : 0);
+        popup->SetMinor(key && key->GetU8(MarkBlock::Flags) != 0);
+        popup->OnChoose = [this](TObject* Sender) {
+            auto* chosen = static_cast<TFChooseTone*>(Sender);
+            ToneChosen(static_cast<uint8_t>(chosen->GetTone()), chosen->IsMinor());
+        };
+        BrevantInterface::PlacePopupUnder(CBTone, popup);
+        popup->show();
     });
     connect(CBAccolade, &QPushButton::clicked, this, [this] { CBAccoladeClick(); });
     connect(CBChooseAccolade, &QPushButton::clicked, this, [this] {
-        Choosers::ShowAccolades(this, CBChooseAccolade, GetAccolade(),
-                                [this](uint8_t Style) { AccoladeChosen(Style); });
+        auto* popup = new TFChooseAccolade(this);
+        popup->ShowNoneButton();
+        popup->SetAccolade(GetAccolade());
+        popup->OnChoose = [this](TObject* Sender) {
+            AccoladeChosen(static_cast<uint8_t>(static_cast<TFChooseAccolade*>(Sender)->GetAccolade()));
+        };
+        BrevantInterface::PlacePopupUnder(CBChooseAccolade, popup);
+        popup->show();
     });
     connect(CBClef, &QPushButton::clicked, this, [this] {
         TCvStaff* staff = SelectedStaff();
         if (!staff) return;
-        Choosers::ShowClefs(this, CBClef, TFSectionForm::StaffClef(staff), [this](uint8_t Code) { ClefChosen(Code); });
+        auto* popup = new TFChooseClef(this);
+        popup->SetClef(TFSectionForm::StaffClef(staff));
+        popup->OnChoose = [this](TObject*, int Clef) { ClefChosen(static_cast<uint8_t>(Clef)); };
+        BrevantInterface::PlacePopupUnder(CBClef, popup);
+        popup->show();
     });
     connect(CBLineCount, &QComboBox::activated, this, [this] { LineCountChosen(); });
     connect(CBTab, &QCheckBox::clicked, this, [this] { CBTabClick(); });

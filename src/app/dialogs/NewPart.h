@@ -44,6 +44,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
     void changeEvent(QEvent* Event) override;
+    void paintEvent(QPaintEvent* Event) override;
 };
 
 // "Part properties" of a new part: a sample part (name, timbre, channel,

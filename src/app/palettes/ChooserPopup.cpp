@@ -1,8 +1,11 @@
 #include "palettes/ChooserPopup.h"
 
 #include "controls/ECFormDesigner.h"
+#include "controls/QtColor.h"
+#include "platform/Canvas.h"
 #include "shell/BrevantInterface.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 TFChooserPopup::TFChooserPopup(const QString& Caption, bool Skin, QWidget* AParent)
@@ -10,8 +13,26 @@ TFChooserPopup::TFChooserPopup(const QString& Caption, bool Skin, QWidget* APare
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Caption);
+    SetBorderIcons(this, biSystemMenu);
+    QFont font(QString::fromStdString(SubstituteFontFace("MS Sans Serif")));
+    font.setPixelSize(11); // 8 points
+    setFont(font);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, ToQColor(static_cast<TColor>(15653074)));
+    setPalette(colours);
+    setAutoFillBackground(true);
     if (Skin) FDesigner = BrevantInterface::ApplyFormSkin(this, BrevantInterface::skSmall);
     FClient = FDesigner ? FDesigner->Client() : this;
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) {
+        // The keyboard focus went from the popup to another window.
+        const bool hadFocus = Old && (Old == this || isAncestorOf(Old));
+        if (hadFocus && Now && Now->window() != this && isVisible()) Leave();
+    });
+}
+
+TFChooserPopup::~TFChooserPopup()
+{
+    if (FPreviewing) qApp->removeEventFilter(this);
 }
 
 void TFChooserPopup::SetClientSize(int W, int H)
@@ -26,6 +47,21 @@ void TFChooserPopup::Choose(bool Close)
     if (Close) close();
 }
 
+void TFChooserPopup::Leave()
+{
+    if (!Moving && !HoldOpen) close();
+}
+
+bool TFChooserPopup::event(QEvent* Event)
+{
+    if (Event->type() != QEvent::Move) return QWidget::event(Event);
+    const bool moving = Moving;
+    Moving = true;
+    const bool result = QWidget::event(Event);
+    Moving = moving;
+    return result;
+}
+
 void TFChooserPopup::keyPressEvent(QKeyEvent* Event)
 {
     if (Event->key() == Qt::Key_Escape) {
@@ -38,5 +74,34 @@ void TFChooserPopup::keyPressEvent(QKeyEvent* Event)
 void TFChooserPopup::changeEvent(QEvent* Event)
 {
     QWidget::changeEvent(Event);
-    if (Event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && !Moving && !HoldOpen) close();
+    if (Event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) Leave();
+}
+
+void TFChooserPopup::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    if (!FPreviewing) qApp->installEventFilter(this);
+    FPreviewing = true;
+}
+
+void TFChooserPopup::hideEvent(QHideEvent* Event)
+{
+    QWidget::hideEvent(Event);
+    if (FPreviewing) qApp->removeEventFilter(this);
+    FPreviewing = false;
+}
+
+bool TFChooserPopup::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // Key preview: the popup's key handler sees its controls' keys first.
+    if (Event->type() == QEvent::KeyPress && Watched != this && Watched->isWidgetType() &&
+        isAncestorOf(static_cast<QWidget*>(Watched))) {
+        auto* key = static_cast<QKeyEvent*>(Event);
+        QKeyEvent preview(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                          key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
+        preview.setAccepted(true);
+        keyPressEvent(&preview);
+        if (preview.isAccepted()) return true;
+    }
+    return QWidget::eventFilter(Watched, Event);
 }

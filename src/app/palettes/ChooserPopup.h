@@ -8,11 +8,14 @@ class TECFormDesigner;
 
 // A chooser popup: a stay-on-top tool window under the button that opened
 // it, with the small skin. It reports a choice through OnChoose and closes on
-// Esc, when it loses the activation (not while it is being moved nor while
-// HoldOpen is set) and after a single choice; closing frees it.
+// Esc, when it loses the activation or the keyboard focus (not while it is
+// being moved nor while HoldOpen is set) and after a single choice; closing
+// frees it. Its key handler (keyPressEvent) sees the keys of its controls
+// first; a handler that leaves Esc alone keeps the popup open on Esc.
 class TFChooserPopup : public QWidget, public TObject {
 public:
     explicit TFChooserPopup(const QString& Caption, bool Skin = true, QWidget* AParent = nullptr);
+    ~TFChooserPopup() override;
 
     // Sizes the form to a client area of W x H.
     void SetClientSize(int W, int H);
@@ -20,7 +23,7 @@ public:
     TECFormDesigner* Designer() const { return FDesigner; }
 
     TNotifyEvent OnChoose;
-    // Set while the popup is being moved by its caption.
+    // Set while the popup handles its own move.
     bool Moving = false;
     // Set while a window opened from the popup is active.
     bool HoldOpen = false;
@@ -29,10 +32,18 @@ public:
     void Choose(bool Close = true);
 
 protected:
+    bool event(QEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void changeEvent(QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // Closes unless moving or held open.
+    void Leave();
+
     TECFormDesigner* FDesigner = nullptr;
     QWidget* FClient = nullptr;
+    bool FPreviewing = false;
 };

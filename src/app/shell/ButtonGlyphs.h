@@ -4,6 +4,7 @@
 
 #include <string>
 
+class TCustomImageList;
 class TCvSymbolDescription;
 class TCvTones;
 
@@ -35,6 +36,18 @@ void DrawTimeSignatureGlyph(TCanvas& Canvas, const TRect& R, bool Grey, int Symb
 // ellipses, arcs, pies, chords) in list order, at Scale percent; a picture
 // keeps its stored rectangle.
 void DrawUserSymbol(TCanvas& Canvas, const TCvSymbolDescription& Symbol, bool Grey, int Scale);
+
+// The 24 x 24 pictures of the style buttons, in list order: the beaming
+// styles no beams, one group, by the time signature and in n groups, then the
+// alignment styles evenly, proportionally and by position.
+void AddStyleButtonImages(TCustomImageList& List);
+// A style button: picture Image of the list at the rectangle's top-left, the
+// number Number (none when negative) in bold Arial 9 at (left + 2, top + 5),
+// and a cross when the style is off. Raised: a clGray silhouette pass at
+// (+1, +1) first, then the normal pass at (-1, -1). The normal pass draws
+// the picture disabled unless Enabled.
+void DrawStyleButton(TCanvas& Canvas, const TCustomImageList& Images, int Image, int Number, bool Raised, bool Enabled,
+                     bool StyleEnabled, const TRect& R);
 
 // The name of a built-in key code (0-7, 11-17) for the major or the minor
 // reading; empty for other codes.

@@ -20,6 +20,7 @@
 #include "score/ui/FormSkin.h"
 #include "score/ui/TermList.h"
 #include "shell/BrevantInterface.h"
+#include "shell/ButtonGlyphs.h"
 #include "shell/CoolBar.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramSettings.h"
@@ -837,6 +838,8 @@ void TFProgramModule::FormCreate()
     BuildMenus();
     BuildToolBars();
     BuildFrame();
+    ILButtons = new TCustomImageList(this, 24, 24);
+    ProgramModule::AddStyleButtonImages(*ILButtons);
     FLProgramModule = new TECFormLanguage(this);
     FLProgramModule->setObjectName("FLProgramModule");
     // 5: window state and place.
@@ -847,8 +850,9 @@ void TFProgramModule::FormCreate()
     for (int p = 0; p < tpCount; ++p) ToolSheets[static_cast<size_t>(p)]->SetPageIndex(p);
     // 9: the quick tour, relative to the resources.
     Action("AQuickTour")->SetVisible(std::filesystem::exists(Paths::ResourcesDir() + "QuickTour/English/Tour1.html"));
-    // 10: the settings.
+    // 10: the settings, and the term list the documents' term questions read.
     ReadSettings();
+    Terms();
     PCTools->setMinimumHeight(0);
     SBottom->setSizes({std::max(100, height() - IntSetting(psToolsHeight)), IntSetting(psToolsHeight)});
     FNoteStyleIndex = IntSetting(psNoteStyle);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Canvas.h"
 #include "score/ui/PerformanceSettings.h"
 #include "shell/ProgramSettingTable.h"
 
@@ -150,6 +151,13 @@ public:
     // Whether the palette shows: its sheet or its form.
     bool PaletteShown(TPalette Palette) const;
 
+    // The 24 x 24 pictures of the style buttons, and their painters: the
+    // alignment or beaming style's picture, raised while the mouse is over
+    // the button and not pressing it, crossed out when the style is off.
+    TCustomImageList* ILButtons = nullptr;
+    void DrawAlignStyleButton(TECCharButton* Button, TCanvas& Canvas, bool StyleEnabled, int Style, const TRect& R);
+    void DrawBeamStyleButton(TECCharButton* Button, TCanvas& Canvas, bool StyleEnabled, int Style, const TRect& R);
+
     // Program settings: the value of each (by id) and its setter, which writes
     // the key when the value changes.
     int IntSetting(TProgramSettingId Id) const { return FInts[Id]; }
@@ -161,7 +169,7 @@ public:
     // The effect and dynamics settings, through the setters above.
     int PerformanceValue(TPerformanceSetting Setting) const override;
     void SetPerformanceValue(TPerformanceSetting Setting, int Value) override;
-    // The term library, read from its file on first use.
+    // The term library, read from its file when the window is made.
     TECTermList* Terms();
     // The expression settings dialog for terms of one kind (1-4), modal.
     void ATermSettingsExecute(int Mode);

@@ -65,6 +65,7 @@ TFDynamics::TFDynamics(TPerformanceSettings& Settings, TECTermList* Terms, QWidg
     PCDynamics->PageSetting().SetDoubleSheet(false);
     PCDynamics->PageSetting().SetOrientation(poTop);
     PCDynamics->setGeometry(0, 0, ClientWidth, ClientHeight);
+    PCDynamics->SetDockSite(true);
     TSSymbols = new TECTabSheet(PCDynamics);
     TSSymbols->setObjectName("TSSymbols");
     TSSymbols->SetCaption("Symbols");

@@ -1,5 +1,6 @@
 #include "score/ui/TermSettings.h"
 
+#include "controls/DockDrag.h"
 #include "controls/ECEditor.h"
 #include "controls/ECFormLanguage.h"
 #include "controls/ECImageTrack.h"
@@ -35,6 +36,8 @@ TFTermSettings::TFTermSettings(TECTermList* Terms, QWidget* AParent, TIniFile* S
 {
     setObjectName("FTermSettings");
     setWindowTitle("Expressions");
+    // A dock drag takes it onto a notebook that accepts it.
+    SetDragKind(this, dkDock);
     FSkin = ScoreUi::ApplyFormSkin(this, ScoreUi::skNormal);
     QWidget* client = ScoreUi::FormClient(this, FSkin);
     ScoreUi::SetClientSize(this, FSkin, 340, 300);

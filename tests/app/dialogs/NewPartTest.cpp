@@ -4,6 +4,7 @@
 #include "dialogs/SectionForm.h"
 #include "libraries/Instruments.h"
 #include "libraries/Transports.h"
+#include "palettes/NoteChoosers.h"
 #include "platform/Stream.h"
 #include "score/model/Voice.h"
 #include "score/ui/QtCvWindow.h"
@@ -224,14 +225,65 @@ TEST_F(NewPart, ATemplateRebuildsTheSamplePart)
     EXPECT_EQ(Score.GetPiece(0)->GetPart(2)->Instrument(), 71);
 }
 
+// The pop-up of type T the dialog opened.
+template <class T> T* PopupOf(QWidget& Dialog)
+{
+    for (QWidget* w : Dialog.findChildren<QWidget*>())
+        if (auto* popup = dynamic_cast<T*>(w)) return popup;
+    return nullptr;
+}
+
+TEST_F(NewPart, TheKeyAccoladeAndClefPopupsChooseForTheSamplePart)
+{
+    TFNewPart d;
+    TCvPart& sample = *d.SamplePart();
+    d.ToneChosen(2, true);
+    d.CBTone->click();
+    auto* tone = PopupOf<TFChooseTone>(d);
+    ASSERT_NE(tone, nullptr);
+    EXPECT_TRUE(tone->CBModify->isHidden());
+    EXPECT_EQ(tone->GetTone(), 2);
+    EXPECT_TRUE(tone->IsMinor());
+    tone->SetTone(13);
+    tone->SetMinor(false);
+    tone->Choose();
+    EXPECT_EQ(TFSectionForm::KeyCode(&sample), 13);
+    EXPECT_EQ(Marks(&sample, ikKeySignature)[0]->GetU8(MarkBlock::Flags), 0);
+
+    d.CBChooseAccolade->click();
+    auto* accolade = PopupOf<TFChooseAccolade>(d);
+    ASSERT_NE(accolade, nullptr);
+    accolade->SetAccolade(2);
+    accolade->Choose();
+    ASSERT_EQ(Marks(&sample, ikAccolade).size(), 1u);
+    EXPECT_EQ(Marks(&sample, ikAccolade)[0]->GetU8(MarkBlock::Value), 2);
+    EXPECT_EQ(d.CBAccolade->text(), "Square bracket");
+
+    d.SelectNode(sample.GetStaff(0)->TreeNode);
+    d.CBClef->click();
+    auto* clef = PopupOf<TFChooseClef>(d);
+    ASSERT_NE(clef, nullptr);
+    EXPECT_EQ(clef->GetClef(), 1);
+    clef->OnChoose(clef, 15);
+    EXPECT_EQ(TFSectionForm::StaffClef(sample.GetStaff(0)), 15);
+    // A percussion clef on the only staff puts the part on channel 9.
+    EXPECT_EQ(sample.Channel(), 9);
+}
+
 TEST_F(NewPart, PictureOfTheDialog)
 {
+    Template("Flute", "Woodwinds", {1});
+    Template("Violin", "Strings", {1});
+    Template("Oboe", "Woodwinds", {1});
     TFNewPart d;
     d.TimbreChosen(40, 0);
     d.ToneChosen(2, false);
     d.SelectNode(d.SamplePart()->GetStaff(0)->TreeNode);
     d.AddSelected();
     ASSERT_TRUE(SavePicture(d, "new-part.png"));
+    TFChooseInstrument* popup = d.ShowInstruments();
+    ASSERT_TRUE(SavePicture(*popup, "instrument-popup.png"));
+    popup->close();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "score/model/Page.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
+#include "shell/BrevantInterface.h"
 #include "ShownScore.h"
 
 #include <QApplication>
@@ -503,6 +504,8 @@ TEST_F(PropertyDialogs, PicturesOfTheFourDialogs)
     TFStaffProperties staff;
     staff.SetStaff(&Staff(1));
     ASSERT_TRUE(SavePicture(staff, "staff-properties.png"));
+    // Shown, a dialog hands the helper window its topic.
+    EXPECT_EQ(BrevantInterface::HelperTopics(), std::vector<std::string>{"StaffProperties"});
     TFVoiceProperties voice;
     voice.SetVoice(Staff(0).GetVoice(0));
     ASSERT_TRUE(SavePicture(voice, "voice-properties.png"));

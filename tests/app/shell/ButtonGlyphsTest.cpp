@@ -1,5 +1,6 @@
 #include "shell/ButtonGlyphs.h"
 
+#include "controls/ImageList.h"
 #include "libraries/SymbolDescription.h"
 #include "libraries/Tones.h"
 #include "platform/FixedFontMetrics.h"
@@ -13,6 +14,8 @@
 #include "score/model/items/Line.h"
 #include "score/model/items/Rectangle.h"
 #include "score/model/items/Text.h"
+#include "shell/ProgramModule.h"
+#include "shell/ProgramSettings.h"
 #include "shell/Routins.h"
 
 #include <QBuffer>
@@ -21,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -588,6 +592,115 @@ TEST(ButtonGlyphs, Pictures)
         return n;
     };
     EXPECT_GT(greys(H), greys(0) + 100);
+}
+
+TEST(ButtonGlyphs, StyleButtons)
+{
+    RegisterApplicationFonts();
+    TCustomImageList images(nullptr, 24, 24);
+    AddStyleButtonImages(images);
+    ASSERT_EQ(images.Count(), 7);
+    // Rows of 28 x 28 cells: the seven pictures plain; raised; with the style
+    // off; raised with the style off; drawn while the window is disabled.
+    const int W = 28, Rows = 5;
+    QImage image(7 * W, Rows * W, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        TQtCanvas canvas(&image);
+        for (int row = 0; row < Rows; ++row)
+            for (int i = 0; i < 7; ++i) {
+                const TRect r{i * W + 2, row * W + 2, i * W + 26, row * W + 26};
+                DrawStyleButton(canvas, images, i, i == 3 ? 4 : -1, row == 1 || row == 3, row != 4, row < 2 || row == 4,
+                                r);
+            }
+    }
+    ASSERT_TRUE(image.save(CV_TEST_OUTPUT_DIR "/app/style-buttons.png"));
+    auto count = [&](const QRect& R, const std::function<bool(QRgb)>& Is) {
+        int n = 0;
+        for (int y = R.top(); y <= R.bottom(); ++y)
+            for (int x = R.left(); x <= R.right(); ++x)
+                if (Is(image.pixel(x, y))) ++n;
+        return n;
+    };
+    auto black = [](QRgb p) { return qGray(p) < 60; };
+    auto grey = [](QRgb p) { return qRed(p) == qBlue(p) && qGray(p) >= 100 && qGray(p) <= 160; };
+    auto red = [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 60; };
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        const QRect plain(i * W, 0, W, W), raised(i * W, W, W, W), off(i * W, 2 * W, W, W),
+            offRaised(i * W, 3 * W, W, W), disabled(i * W, 4 * W, W, W);
+        // Every picture has ink; the raised one has its grey shadow, the plain one none.
+        EXPECT_GT(count(plain, black), 25);
+        EXPECT_GT(count(raised, grey), count(plain, grey) + 20);
+        // The style off: a red cross in both looks.
+        EXPECT_EQ(count(plain, red), 0);
+        EXPECT_GT(count(off, red), 20);
+        EXPECT_GT(count(offRaised, red), 20);
+        // A disabled window shows the picture embossed, without black (but the number).
+        EXPECT_EQ(count(disabled.adjusted(i == 3 ? 12 : 0, 0, 0, 0), black), 0);
+        EXPECT_GT(count(disabled, grey), 10);
+    }
+    // The raised picture stands one pixel up and left of the plain one.
+    auto inkBox = [&](const QRect& R) {
+        QRect box;
+        for (int y = R.top(); y <= R.bottom(); ++y)
+            for (int x = R.left(); x <= R.right(); ++x)
+                if (black(image.pixel(x, y))) box |= QRect(x - R.left(), y - R.top(), 1, 1);
+        return box;
+    };
+    EXPECT_EQ(inkBox(QRect(W, W, W, W)), inkBox(QRect(W, 0, W, W)).translated(-1, -1));
+    // The number of groups at the top-left of the fourth picture, beside its notes.
+    EXPECT_GT(count(QRect(3 * W + 4, 7, 6, 10), black), 8);
+    EXPECT_EQ(count(QRect(0 * W + 4, 2, 6, 4), black), 0);
+
+    // The cross alone (no picture): 2-pixel lines from (left + 6, top + 6),
+    // red at (-1, -1) and grey at (+1, +1) when raised.
+    QImage cross(28, 56, QImage::Format_RGB32);
+    cross.fill(Qt::white);
+    {
+        TQtCanvas canvas(&cross);
+        DrawStyleButton(canvas, images, -1, -1, false, true, false, {2, 2, 26, 26});
+        DrawStyleButton(canvas, images, -1, -1, true, true, false, {2, 30, 26, 54});
+    }
+    ASSERT_TRUE(cross.save(CV_TEST_OUTPUT_DIR "/app/style-button-cross.png"));
+    EXPECT_TRUE(red(cross.pixel(8, 8)) && red(cross.pixel(19, 8)) && red(cross.pixel(13, 13)));
+    EXPECT_TRUE(qGray(cross.pixel(5, 5)) > 200 && qGray(cross.pixel(22, 22)) > 200);
+    EXPECT_TRUE(red(cross.pixel(7, 35)) && grey(cross.pixel(20, 48)) && grey(cross.pixel(20, 37)));
+}
+
+TEST(ButtonGlyphs, TheMainWindowPicksTheStylePictures)
+{
+    RegisterApplicationFonts();
+    const std::string file = CV_TEST_OUTPUT_DIR "/app/StyleButtons.ini";
+    std::filesystem::remove(file);
+    InitializeProgramSettings(file);
+    {
+        TFProgramModule main;
+        ASSERT_EQ(main.ILButtons->Width(), 24);
+        auto render = [](const std::function<void(TCanvas&)>& Draw) {
+            QImage image(28, 28, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            TQtCanvas canvas(&image);
+            Draw(canvas);
+            return image;
+        };
+        const TRect r{2, 2, 26, 26};
+        // Style, then the picture and number it shows.
+        const int beams[][3] = {{0, 0, -1}, {1, 1, -1}, {2, 2, -1}, {3, 3, 2}, {9, 3, 8}};
+        for (const auto& b : beams) {
+            EXPECT_EQ(
+                render([&](TCanvas& C) { main.DrawBeamStyleButton(nullptr, C, true, b[0], r); }),
+                render([&](TCanvas& C) { DrawStyleButton(C, *main.ILButtons, b[1], b[2], false, true, true, r); }))
+                << "beaming " << b[0];
+        }
+        const int aligns[][2] = {{0, 4}, {1, 5}, {2, 6}, {7, 6}};
+        for (const auto& a : aligns) {
+            EXPECT_EQ(render([&](TCanvas& C) { main.DrawAlignStyleButton(nullptr, C, false, a[0], r); }),
+                      render([&](TCanvas& C) { DrawStyleButton(C, *main.ILButtons, a[1], -1, false, true, false, r); }))
+                << "alignment " << a[0];
+        }
+    }
+    FinalizeProgramSettings();
 }
 
 } // namespace

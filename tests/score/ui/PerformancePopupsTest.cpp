@@ -1,6 +1,7 @@
 // The effects and dynamics pop-ups: the tracks show the settings, each change
 // goes to the settings once, "Default", the query answers, and pictures.
 
+#include "controls/DockDrag.h"
 #include "controls/ECImageTrack.h"
 #include "controls/ECPageControl.h"
 #include "score/model/ItemKinds.h"
@@ -205,6 +206,8 @@ TEST(DynamicsPopup, ShowingDocksTheDynamicTermsAsASecondPage)
     EXPECT_EQ(page->Caption(), "Expressions");
     EXPECT_EQ(page->Brush().Color, 210 | (216 << 8) | (238 << 16));
     EXPECT_EQ(popup->TermSettings()->Rows().size(), 2u);
+    EXPECT_TRUE(popup->PCDynamics->DockSite());
+    EXPECT_EQ(DragKind(popup->TermSettings()), dkDock);
 
     ASSERT_TRUE(popup->grab().save(QString::fromStdString(Folder() + "/dynamics.png")));
     popup->PCDynamics->SetActivePage(page);
