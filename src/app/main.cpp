@@ -1,6 +1,7 @@
 #include "help/NewsModule.h"
 #include "platform/Paths.h"
 #include "platform/qt/midi/DesktopMidi.h"
+#include "platform/qt/midi/Lv2Host.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtFormatSettings.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
     {
         ProgramModule::ShowSplash(Paths::ResourcesDir());
         std::unique_ptr<TMidiDevices> midi = CreateDesktopMidiDevices(); // the built-in synthesizer first
+        TLv2Host plugins;                                                // the parts' instrument plug-ins
+        SetPluginHost(&plugins);
         std::unique_ptr<TFProgramModule> main;
         try {
             main = std::make_unique<TFProgramModule>(arguments);
@@ -67,6 +70,7 @@ int main(int argc, char** argv)
         result = QApplication::exec();
         // The score windows go with the main window, before the devices they play on.
         main.reset();
+        SetPluginHost(nullptr);
     }
     FinalizeProgramSettings();
     CvEditor::Finalize();

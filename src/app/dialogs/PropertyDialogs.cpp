@@ -203,8 +203,6 @@ void TFPropertyDialog::showEvent(QShowEvent* Event)
     if (!FHelperTopic.empty()) BrevantInterface::SetHelperTopics({FHelperTopic}, false, x(), y(), width(), height());
 }
 
-void TFPropertyDialog::hideEvent(QHideEvent* Event) { QDialog::hideEvent(Event); }
-
 // ---- TFPieceProperties ----
 
 TFPieceProperties::TFPieceProperties(QWidget* AParent)

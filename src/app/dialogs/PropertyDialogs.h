@@ -48,7 +48,6 @@ protected:
 
     void keyPressEvent(QKeyEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
-    void hideEvent(QHideEvent* Event) override;
 
     TECFormDesigner* FDesigner = nullptr;
     TECFormLanguage* FLanguage = nullptr;

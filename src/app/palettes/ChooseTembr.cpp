@@ -201,7 +201,7 @@ void TFChooseTembr::BBTestClick()
     // The none row (-1) names no program: nothing to change to.
     if (program >= 0) output->SendShort(192, static_cast<uint8_t>(program & 0x7F), 0);
     const bool low = program == 43 || program == 58 || (program >= 32 && program <= 40);
-    FProgramModule->PlayPreviewNote(0, low ? 40 : 64, 64, 255);
+    FProgramModule->PlayPreviewNote(0, low ? 40 : 64, 64, true, 255);
 }
 
 void TFChooseTembr::keyPressEvent(QKeyEvent* Event)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "score/model/Score.h"
+#include "score/play/RecordInput.h"
 #include "score/ui/LaneHosts.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <atomic>
@@ -16,7 +18,6 @@ class QSpinBox;
 class QSplitter;
 class QTimer;
 class QVBoxLayout;
-class TCvRecordInput;
 class TCvWindow;
 class TECCharButton;
 class TECFormLanguage;
@@ -83,6 +84,22 @@ public:
     static std::string NameForKind(const std::string& Name, int FilterIndex);
     // The numbers of the backups of Path present in its folder (0 for a name that is no number).
     static std::vector<int> BackupNumbers(const std::string& Path);
+    // Exports: pages as pictures (asks for the file, then ExportImages), the
+    // pages in the picture format last chosen, a PDF through a PDF printer,
+    // the performance as a wave file (true when its dialog was shown).
+    void ExportImage();
+    bool ExportImages(const std::string& FileName);
+    void ExportPDF();
+    bool ExportWave();
+    // The file of one page of a per-page picture export: Song.bmp, 7 -> Song.007.bmp.
+    static std::string PageFileName(const std::string& FileName, int Page);
+    // The name with the picture filter's extension when it has none.
+    static std::string PictureName(const std::string& Name, int FilterIndex);
+    int PictureFilterIndex() const { return FPictureFilterIndex; }
+    void SetPictureFilterIndex(int Value) { FPictureFilterIndex = Value; }
+    // The page chooser under the view's page button; nil when none is open.
+    void CvWindowChoosePage();
+    QWidget* PageChooser() const { return FPageChooser; }
     // The document's own save-symbol and save-chord actions.
     bool SaveSymbolEnabled() const { return FSaveSymbolEnabled; }
     bool SaveChordEnabled() const { return FSaveChordEnabled; }
@@ -103,6 +120,13 @@ public:
     void StartRecording();
     void StopPlaying();
     bool StopRequested() const { return FStopRequested; }
+    // A message from the main window's MIDI input while recording: queued for
+    // the timer and echoed to the output ([Effects] "PlayMIDI").
+    void MidiInput(uint8_t Status, uint8_t Key, uint8_t Velocity);
+    // The recording palette's choices, and the drum note of the Notes palette,
+    // as the palettes set them.
+    TCvRecordInput::TChoices FRecordChoices;
+    int FActiveDrumNote = 0;
 
     // The editor strips under the view.
     void ToggleVelocityStrip();
@@ -192,7 +216,10 @@ private:
     void BuildForm();
     void SetUpView();
     void TearDownView();
-    void CvWindowPlayShort(uint8_t Status, uint8_t Data1, uint8_t Data2);
+    // Every short message of playback: to the part's plug-in, else to the MIDI output.
+    void CvWindowPlayShort(uint8_t Status, uint8_t Data1, uint8_t Data2, int VST, bool Show);
+    // The end marker of playback, on the window thread.
+    void EndOfTrack();
     void CvWindowPlayLong(const void* Data, uint16_t Length);
     void TimerTick();
     void MidiInputMessage(const uint8_t* Data, size_t Count);
@@ -214,8 +241,12 @@ private:
     // The marks, alteration and bracket of the Notes palette for the cursor's staff.
     void PaletteMarks(std::vector<int>& Marks, int& Alteration, int& Bracket) const;
     void ApplyHeadStyle(TCvItem* Item);
+    void PrintPDF(const std::vector<std::string>& Printers);
+    void ShowExportError(const std::string& Reason);
 
     TECTabSheet* FSheet = nullptr;
+    int FPictureFilterIndex = 1; // the picture save dialog's file type
+    QPointer<QWidget> FPageChooser;
     std::string FFileName = "Untitled.sfd";
     bool FHasFile = false;
     bool FImported = false;
@@ -225,7 +256,6 @@ private:
     uint32_t FSaveTick = 0;
     int FLeftWidth = 252;
     std::atomic<bool> FStopRequested{false};
-    std::atomic<bool> FRecordEnded{false};
     QTimer* TFileEditor = nullptr; // playback and recording tick
     QVBoxLayout* FEditorLayout = nullptr;
     std::unique_ptr<TCvRecordInput> FRecordInput;

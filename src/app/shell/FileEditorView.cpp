@@ -4,6 +4,7 @@
 #include "libraries/Chord.h"
 #include "palettes/ChooseTembr.h"
 #include "platform/Midi.h"
+#include "platform/PluginHost.h"
 #include "score/play/RecordInput.h"
 #include "score/render/Window.h"
 #include "score/ui/EventEditor.h"
@@ -73,13 +74,18 @@ void TFFileEditor::SetUpView()
         if (FProgramModule) FProgramModule->UpdateActionStates();
     };
     view.OnPasteChanged = view.OnZoomChanged;
-    view.OnPlayShort = [this](TObject*, uint8_t Status, uint8_t Data1, uint8_t Data2, int, bool) {
-        CvWindowPlayShort(Status, Data1, Data2);
+    view.OnPlayShort = [this](TObject*, uint8_t Status, uint8_t Data1, uint8_t Data2, int VST, bool Show) {
+        CvWindowPlayShort(Status, Data1, Data2, VST, Show);
     };
     view.OnPlayLong = [this](TObject*, const void* Data, uint16_t Length, int) { CvWindowPlayLong(Data, Length); };
     view.OnStopPlay = [this](TObject*) { FStopRequested = true; };
     view.OnScoreClick = [this](TObject*) { CvWindowScoreClick(); };
     view.OnItemClick = [this](TObject*, PCvCalcItem Element) { CvWindowItemClick(Element); };
+    view.OnChoosePage = [this](TObject*) { CvWindowChoosePage(); };
+    CvScore.OnGetVSTHandle = [](TObject*, const std::string& Name) -> intptr_t {
+        TPluginHost* host = PluginHost();
+        return host ? host->Handle(Name) : 0;
+    };
 }
 
 void TFFileEditor::TearDownView()
@@ -89,6 +95,7 @@ void TFFileEditor::TearDownView()
     CvScore.OnRecalculate = nullptr;
     CvScore.OnGetDinamics = nullptr;
     CvScore.OnGetTerms = nullptr;
+    CvScore.OnGetVSTHandle = nullptr;
     TCvWindow& view = CvWindow();
     view.OnActiveChanged = nullptr;
     view.OnSelectedChanged = nullptr;
@@ -96,6 +103,8 @@ void TFFileEditor::TearDownView()
     view.OnPasteChanged = nullptr;
     view.OnScoreClick = nullptr;
     view.OnItemClick = nullptr;
+    view.OnChoosePage = nullptr;
+    delete FPageChooser;
     // The strips point into the score's layout.
     PLyric = nullptr;
     UDVerse = nullptr;
@@ -130,31 +139,56 @@ bool TFFileEditor::TakesKeys() const { return CvWindowHost->hasFocus() && CvWind
 
 // Playback --------------------------------------------------------------------------
 
+namespace {
+
+// The metronome's six values from the main window's settings.
+void ApplyMetronome(TCvWindow& View)
+{
+    if (!FProgramModule) return;
+    View.FClickFirstVelocity = static_cast<uint8_t>(FProgramModule->IntSetting(psFirstVelocity));
+    View.FClickOtherVelocity = static_cast<uint8_t>(FProgramModule->IntSetting(psOtherVelocity));
+    View.FClickFirstChannel = static_cast<uint8_t>(FProgramModule->IntSetting(psFirstChannel));
+    View.FClickOtherChannel = static_cast<uint8_t>(FProgramModule->IntSetting(psOtherChannel));
+    View.FClickFirstKey = static_cast<uint8_t>(FProgramModule->IntSetting(psFirstTembr));
+    View.FClickOtherKey = static_cast<uint8_t>(FProgramModule->IntSetting(psOtherTembr));
+}
+
+} // namespace
+
 void TFFileEditor::StartPlaying()
 {
     TCvWindow& view = CvWindow();
+    if (FProgramModule) view.SetPlayMetronome(FProgramModule->BoolSetting(psPlayMetronome));
+    ApplyMetronome(view);
     FStopRequested = false;
-    FRecordEnded = false;
     view.Play();
     TFileEditor->start();
+    view.SetCursorType(ctPiece);
+    view.SetCursorColor(static_cast<TColor>(0xFF71FF));
 }
 
 void TFFileEditor::StartRecording()
 {
     TCvWindow& view = CvWindow();
     if (FProgramModule) {
-        view.SetRecordRealTime(FProgramModule->BoolSetting(psRecordRealTime));
-        view.SetRecordMetronome(FProgramModule->BoolSetting(psRecordMetronome));
+        CvScore.FRecordQuantize = static_cast<uint16_t>(FProgramModule->IntSetting(psRecordQuantize));
         CvScore.FRecordTwoHands = FProgramModule->BoolSetting(psTwoHands);
+        view.SetRecordRealTime(FProgramModule->BoolSetting(psRecordRealTime));
+        view.SetRecordTrim(FProgramModule->BoolSetting(psRecordTrim));
+        view.SetRecordMetronome(FProgramModule->BoolSetting(psRecordMetronome));
+        view.SetPlayRecord(FProgramModule->BoolSetting(psPlayRecord));
     }
+    ApplyMetronome(view);
     FStopRequested = false;
-    FRecordEnded = false;
     view.Record();
     FRecordInput = std::make_unique<TCvRecordInput>(view);
     TMidiInput* input = FProgramModule ? FProgramModule->MidiInputDevice() : nullptr;
     if (input && !input->IsOpen())
         FInputOpen = input->Open([this](const uint8_t* Data, size_t Count) { MidiInputMessage(Data, Count); });
     TFileEditor->start();
+    view.SetCursorType(ctPiece);
+    view.SetCursorColor(clAqua);
+    view.SendProgramChange(0);
 }
 
 void TFFileEditor::StopPlaying()
@@ -164,10 +198,26 @@ void TFFileEditor::StopPlaying()
     TMidiInput* input = FProgramModule ? FProgramModule->MidiInputDevice() : nullptr;
     if (FInputOpen && input) input->Close();
     FInputOpen = false;
-    CvWindow().Stop();
-    CvWindow().ProcessPosted();
+    TCvWindow& view = CvWindow();
+    view.SetCursorType(ctStaff);
+    view.SetCursorColor(clYellow);
+    view.Stop();
+    view.ProcessPosted();
     FRecordInput.reset();
     FStopRequested = false;
+    CvWindowHost->update();
+}
+
+void TFFileEditor::EndOfTrack()
+{
+    TFileEditor->stop();
+    // The main window's Stop ends the document's playback and its own state.
+    if (FProgramModule && FProgramModule->GetActiveEditor() == this)
+        FProgramModule->AStopExecute();
+    else
+        StopPlaying();
+    CvWindow().SetCursorType(ctStaff);
+    CvWindow().SetCursorColor(clYellow);
 }
 
 void TFFileEditor::TimerTick()
@@ -175,57 +225,92 @@ void TFFileEditor::TimerTick()
     TCvWindow& view = CvWindow();
     view.ProcessPosted();
     if (FStopRequested) {
-        // The main window's Stop ends the document's playback and its own state.
         if (FProgramModule && FProgramModule->GetActiveEditor() == this)
             FProgramModule->AStopExecute();
         else
             StopPlaying();
-        if (FRecordEnded.exchange(false)) {
-            view.SetCursorType(ctStaff);
-            view.SetCursorColor(clYellow);
-        }
         return;
     }
     // Step recording leaves the cursor where the user puts it.
     if (view.FPlay.FPlaying || (view.FRecording && view.FRecordRealTime)) {
-        view.FollowPlayPosition();
-        StripsFollowCursor();
+        try {
+            view.FollowPlayPosition();
+        } catch (const std::exception&) {
+        }
     }
-    if (view.FRecording && FRecordInput) FRecordInput->RecordTick(TCvRecordInput::TChoices());
+    StripsFollowCursor();
+    if (view.FRecording && FRecordInput) {
+        TCvRecordInput::TChoices choices = FRecordChoices;
+        if (FProgramModule && FProgramModule->IntSetting(psDefaultVelocity) >= 0)
+            choices.Velocity = FProgramModule->IntSetting(psDefaultVelocity);
+        FRecordInput->RecordTick(choices);
+    }
 }
 
 void TFFileEditor::MidiInputMessage(const uint8_t* Data, size_t Count)
 {
-    if (Count < 3 || !FRecordInput) return;
-    const uint8_t kind = Data[0] & 0xF0;
-    if (kind != 0x80 && kind != 0x90) return;
-    if (CvWindow().IsRecordCountIn()) return;
-    FRecordInput->MidiInput(Data[0], Data[1], Data[2]);
-    if (TMidiOutput* output = FProgramModule ? FProgramModule->MidiOutputDevice() : nullptr)
-        if (output->Open()) output->SendShort(Data[0], Data[1], Data[2]);
+    if (Count < 3) return;
+    MidiInput(Data[0], Data[1], Data[2]);
 }
 
-void TFFileEditor::CvWindowPlayShort(uint8_t Status, uint8_t Data1, uint8_t Data2)
+void TFFileEditor::MidiInput(uint8_t Status, uint8_t Key, uint8_t Velocity)
 {
-    if (Status == 255 && Data1 == 47) { // the end marker
-        FRecordEnded = true;
-        FStopRequested = true;
+    if (!FRecordInput) return;
+    TCvWindow& view = CvWindow();
+    if (view.IsRecordCountIn()) return;
+    const uint8_t kind = Status & 0xF0;
+    const bool echo = !FProgramModule || FProgramModule->BoolSetting(psPlayMIDI);
+    const int transposition = view.PartTransposition();
+    // Only a note's velocity ends a key: a controller or pitch bend of value 0 does not.
+    if (kind == 0x80 || (kind == 0x90 && Velocity == 0)) {
+        const TCvRecordInput::TSounded sounded = FRecordInput->Release(Key);
+        if (!echo || !FProgramModule) return;
+        if (sounded.Found)
+            FProgramModule->SendMidiShort(static_cast<uint8_t>(0x80 | sounded.Channel), sounded.Key, Velocity);
+        else
+            FProgramModule->SendMidiShort(Status, static_cast<uint8_t>((Key + transposition) & 0x7F), Velocity);
         return;
     }
-    if (TMidiOutput* output = FProgramModule ? FProgramModule->MidiOutputDevice() : nullptr)
-        if (output->Open()) output->SendShort(Status, Data1, Data2);
+    if (kind != 0x90) return;
+    int key = Key + transposition, channel = 0;
+    if (FRecordChoices.Note && FRecordChoices.DrumNote && FRecordChoices.DrumStyle == 255)
+        CvScore.MapDrumNote(static_cast<uint8_t>(FActiveDrumNote), channel, key);
+    TCvRecordInput::TSounded sounded;
+    sounded.Key = static_cast<uint8_t>(key & 0x7F);
+    sounded.Channel = static_cast<uint8_t>(channel & 0x0F);
+    FRecordInput->Press(Key, Velocity, sounded);
+    if (echo && FProgramModule)
+        FProgramModule->SendMidiShort(static_cast<uint8_t>(0x90 | sounded.Channel), sounded.Key, Velocity);
+}
+
+void TFFileEditor::CvWindowPlayShort(uint8_t Status, uint8_t Data1, uint8_t Data2, int VST, bool Show)
+{
+    const bool end = Status == 255 && Data1 == 47;
+    // The end marker is no MIDI message: 0xFF would reset the device.
+    if (!end) {
+        TPluginHost* host = PluginHost();
+        if (!(VST != 0 && host && host->ProcessEvent(VST, Status, Data1, Data2)) && FProgramModule) {
+            FProgramModule->SendMidiShort(Status, Data1, Data2);
+            (void)Show;
+        }
+    }
+    // From the play thread: the window thread stops, never this thread, which
+    // Stop waits for.
+    if (end)
+        QMetaObject::invokeMethod(
+            this, [this] { EndOfTrack(); }, Qt::QueuedConnection);
 }
 
 void TFFileEditor::CvWindowPlayLong(const void* Data, uint16_t Length)
 {
     const auto* bytes = static_cast<const uint8_t*>(Data);
     if (Length > 1 && bytes[0] == 0xFF && bytes[1] == 47) {
-        FRecordEnded = true;
-        FStopRequested = true;
+        QMetaObject::invokeMethod(
+            this, [this] { EndOfTrack(); }, Qt::QueuedConnection);
         return;
     }
     if (TMidiOutput* output = FProgramModule ? FProgramModule->MidiOutputDevice() : nullptr)
-        if (output->Open()) output->SendLong(bytes, Length);
+        if (FProgramModule->OpenMidiOutput()) output->SendLong(bytes, Length);
 }
 
 // Editor strips ---------------------------------------------------------------------

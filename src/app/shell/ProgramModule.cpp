@@ -1,4 +1,5 @@
 #include "shell/ProgramModule.h"
+#include "shell/PreviewNotes.h"
 
 #include "controls/Action.h"
 #include "controls/ECCharButton.h"
@@ -423,6 +424,7 @@ TFProgramModule::TFProgramModule(const std::vector<std::string>& Arguments, QWid
 {
     setObjectName("FProgramModule");
     FProgramModule = this;
+    CreatePreviewNotes();
     FormCreate();
 }
 
@@ -511,6 +513,10 @@ void TFProgramModule::BuildMenus()
         {"ACloseAll", &TFProgramModule::ACloseAllExecute},
         {"AOpen", &TFProgramModule::AOpenExecute},
         {"APrint", &TFProgramModule::APrintExecute},
+        {"AExportImage", &TFProgramModule::AExportImageExecute},
+        {"AExportPDF", &TFProgramModule::AExportPDFExecute},
+        {"AExportWave", &TFProgramModule::AExportWaveExecute},
+        {"APreview", &TFProgramModule::APreviewExecute},
         {"ASave", &TFProgramModule::ASaveExecute},
         {"ASaveAs", &TFProgramModule::ASaveAsExecute},
         {"APlay", &TFProgramModule::APlayExecute},
@@ -916,6 +922,7 @@ void TFProgramModule::FormDestroy()
 {
     if (FDestroyed) return;
     FDestroyed = true;
+    EndPreviewNotes();
     BrevantInterface::FreeHtmlHelp();
     qApp->removeEventFilter(this);
     TIniFile* ini = ProgramSettings();

@@ -13,11 +13,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 class QLineEdit;
 class QSplitter;
+class QTimer;
 class TCoolBar;
 class TCvScore;
 class TCustomAction;
@@ -42,6 +44,7 @@ class TFFileEditor;
 class TMidiDevices;
 class TMidiInput;
 class TMidiOutput;
+class TPreviewNotes;
 
 // The main window: the menu and tool bars in a cool bar at the top, the
 // document tabs in the middle, the palette area at the bottom and the view
@@ -236,6 +239,11 @@ public:
     // afterwards (the later one wins). What is not opened goes to Errors.
     int HandleCommandLine(const std::vector<std::string>& Arguments, std::string& Errors);
     void APrintExecute();
+    // Exports of the active document; the preview of its score.
+    void AExportImageExecute();
+    void AExportPDFExecute();
+    void AExportWaveExecute();
+    void APreviewExecute();
     // Prints the score through the print dialog's printer.
     void PrintScore(TCvScore& Score);
     // The reopen list, newest first, at most 20 entries.
@@ -275,9 +283,21 @@ public:
     void CloseMidiOutput();
     bool OpenMidiInput();
     void CloseMidiInput();
+    // Whether the output is open. Opening, closing and sending on it hold one lock.
+    bool MidiOutputOpen();
+    // One short message on the output, opened first when it is not open;
+    // false when it stays closed (the message is dropped).
+    bool SendMidiShort(uint8_t Status, uint8_t Data1, uint8_t Data2);
     // Sounds Key on Channel through the opened output (nothing when it cannot
-    // be opened) and sends its note-off after Duration ticks (128 a second).
-    void PlayPreviewNote(int Channel, int Key, int Velocity, int Duration);
+    // be opened); the preview-note thread sends its note-off after Duration
+    // ticks (128 a second). KeepTimer starts the keyboard timer anew, which
+    // closes the output 3 s later; otherwise the timer is stopped.
+    void PlayPreviewNote(int Channel, int Key, int Velocity, bool KeepTimer, int Duration);
+    // The keyboard timer's event: closes the output when no preview note sounds.
+    void TKeyboardTimer();
+    QTimer* TKeyboard = nullptr;
+    // The preview-note queue and its thread, for the window's whole life.
+    TPreviewNotes& PreviewNotes() { return *FPreviewNotes; }
     bool Playing() const { return FPlaying; }
     bool Recording() const { return FRecording; }
     // Tools commands.
@@ -397,6 +417,12 @@ private:
     void SyncReopenMenus();
     TMidiDevices* FMidiDevices = nullptr;
     bool FOutputOpen = false, FInputOpen = false;
+    // Guards the output's open flag, its opening, closing and every message sent.
+    std::recursive_mutex FMidiOutputLock;
+    std::unique_ptr<TPreviewNotes> FPreviewNotes;
+    void CreatePreviewNotes();
+    // Switches off the preview notes still sounding and closes the output.
+    void EndPreviewNotes();
     bool FPlaying = false, FRecording = false;
     TECTabSheet* FPageBeforePlay = nullptr;
     int FRememberedToolsHeight = 0;

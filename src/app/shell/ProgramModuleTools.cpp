@@ -7,6 +7,7 @@
 #include "platform/Midi.h"
 #include "score/render/Window.h"
 #include "shell/FileEditor.h"
+#include "shell/PreviewNotes.h"
 #include "shell/ProgramModule.h"
 #include "shell/ProgramSettings.h"
 #include "shell/Routins.h"
@@ -32,6 +33,7 @@ TMidiInput* TFProgramModule::MidiInputDevice() const
 
 bool TFProgramModule::OpenMidiOutput()
 {
+    std::lock_guard<std::recursive_mutex> lock(FMidiOutputLock);
     if (!FOutputOpen) {
         TMidiOutput* output = MidiOutputDevice();
         FOutputOpen = output && output->Open();
@@ -41,23 +43,72 @@ bool TFProgramModule::OpenMidiOutput()
 
 void TFProgramModule::CloseMidiOutput()
 {
+    std::lock_guard<std::recursive_mutex> lock(FMidiOutputLock);
     if (!FOutputOpen) return;
     if (TMidiOutput* output = MidiOutputDevice()) output->Close();
     FOutputOpen = false;
 }
 
-void TFProgramModule::PlayPreviewNote(int Channel, int Key, int Velocity, int Duration)
+bool TFProgramModule::MidiOutputOpen()
 {
-    if (!OpenMidiOutput()) return;
-    TMidiOutput* output = MidiOutputDevice();
-    const auto channel = static_cast<uint8_t>(Channel & 0x0F);
-    const auto key = static_cast<uint8_t>(Key & 0x7F), velocity = static_cast<uint8_t>(Velocity & 0x7F);
-    output->SendShort(0x80 | channel, key, velocity);
-    output->SendShort(0x90 | channel, key, velocity);
-    QTimer::singleShot(std::max(Duration, 0) * 1000 / 128, this, [this, output, channel, key, velocity] {
-        // The devices may have changed meanwhile: only the same open output gets the note-off.
-        if (FOutputOpen && MidiOutputDevice() == output) output->SendShort(0x80 | channel, key, velocity);
-    });
+    std::lock_guard<std::recursive_mutex> lock(FMidiOutputLock);
+    return FOutputOpen;
+}
+
+bool TFProgramModule::SendMidiShort(uint8_t Status, uint8_t Data1, uint8_t Data2)
+{
+    std::lock_guard<std::recursive_mutex> lock(FMidiOutputLock);
+    if (!OpenMidiOutput()) return false;
+    MidiOutputDevice()->SendShort(Status, Data1, Data2);
+    return true;
+}
+
+void TFProgramModule::CreatePreviewNotes()
+{
+    // The thread opens the output when it is closed and sends each note-off
+    // only on the open output.
+    FPreviewNotes = std::make_unique<TPreviewNotes>([this] { return OpenMidiOutput(); },
+                                                    [this](uint8_t Status, uint8_t Data1, uint8_t Data2) {
+                                                        std::lock_guard<std::recursive_mutex> lock(FMidiOutputLock);
+                                                        if (FOutputOpen)
+                                                            MidiOutputDevice()->SendShort(Status, Data1, Data2);
+                                                    });
+    TKeyboard = new QTimer(this);
+    TKeyboard->setObjectName("TKeyboard");
+    TKeyboard->setInterval(3000);
+    connect(TKeyboard, &QTimer::timeout, this, [this] { TKeyboardTimer(); });
+}
+
+void TFProgramModule::EndPreviewNotes()
+{
+    if (TKeyboard) TKeyboard->stop();
+    if (FPreviewNotes) FPreviewNotes->Shutdown();
+    CloseMidiOutput();
+}
+
+void TFProgramModule::PlayPreviewNote(int Channel, int Key, int Velocity, bool KeepTimer, int Duration)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(FMidiOutputLock);
+        if (!OpenMidiOutput()) return;
+        TMidiOutput* output = MidiOutputDevice();
+        const auto channel = static_cast<uint8_t>(Channel & 0x0F);
+        const auto key = static_cast<uint8_t>(Key & 0x7F), velocity = static_cast<uint8_t>(Velocity & 0x7F);
+        output->SendShort(0x80 | channel, key, velocity);
+        output->SendShort(0x90 | channel, key, velocity);
+    }
+    FPreviewNotes->Add(Channel & 0x0F, Key & 0x7F, Duration);
+    if (KeepTimer)
+        TKeyboard->start();
+    else
+        TKeyboard->stop();
+}
+
+void TFProgramModule::TKeyboardTimer()
+{
+    // Playback and recording keep the output they send on.
+    if (!FPreviewNotes->Running() && !FPlaying && !FRecording) CloseMidiOutput();
+    TKeyboard->stop();
 }
 
 bool TFProgramModule::OpenMidiInput()

@@ -178,6 +178,35 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
     }
 }
 
+// Tempo and swing marks stand above their staff and the notes on it from
+// their position to the measure's end, with the marks at those notes and the
+// chord symbols: a mark that would meet that ink moves up clear of it.
+void TCvMeasureFormatter::TempoClearOfNotes()
+{
+    for (int k = 0; k < R->CalcCount; ++k) {
+        PCvCalcItem t = R->CalcItems[k].get();
+        if (t->Role != prItem || !t->Item || (t->Item->Kind() != ikTempo && t->Item->Kind() != ikSwing) ||
+            t->Box.Bottom <= t->Box.Top)
+            continue;
+        const int from = std::max(CvEditor::ItemTime(*t->Item), 0);
+        int high = 0; // the staff's top line
+        for (int j = 0; j < R->CalcCount; ++j) {
+            const TCvCalcItem& e = *R->CalcItems[j];
+            if (!e.Item || e.FirstRow != t->FirstRow || e.Box.Bottom <= e.Box.Top) continue;
+            const int kind = e.Item->Kind();
+            const bool note = kind == ikNote && (e.Role == prItem || e.Role == prStem);
+            const bool mark = e.Role == prItem && (AtNote(kind) || kind == ikChordSymbol);
+            if ((note || mark) && CvEditor::ItemTime(*e.Item) >= from) high = std::min(high, e.Box.Top);
+        }
+        const int limit = high - D / 4;
+        if (t->Box.Bottom > limit) {
+            const int dy = limit - t->Box.Bottom;
+            t->Box.Top += dy;
+            t->Box.Bottom += dy;
+        }
+    }
+}
+
 void TCvMeasureFormatter::Mark(TCvItem& Item)
 {
     const int kind = Item.Kind();

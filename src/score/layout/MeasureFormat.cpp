@@ -78,6 +78,7 @@ bool TCvMeasureFormatter::Run()
         FPart = part;
         PartPass();
     }
+    TempoClearOfNotes();
     FStaff = FStaves.front();
     P = StaffPercent(FStaff);
     EndPass(column);

@@ -105,6 +105,7 @@ private:
     // Marks (MarkMetrics.cpp).
     void MarkPass();
     void ClearOfNotes(int First);
+    void TempoClearOfNotes();
     void StackAtNotes(int First);
     void Mark(TCvItem& Item);
     void ChordSymbol(TCvItem& Chord, PCvCalcItem E);

@@ -972,6 +972,8 @@ protected:
     bool ItemsLocked() const override { return LockLists; }
 
 private:
+    // An import's systems taller than the page: the score is made smaller.
+    void FitSystemsToPage();
     int32_t GetI32(size_t O) const { return Bytes::GetI32(&FSettings[O]); }
     // Stores a little-endian settings word; false when it held that value.
     template <class T> bool PutSetting(size_t Offset, T Value);

@@ -96,7 +96,51 @@ TEST(MusicXMLImportPage, SystemsButTheLastAreJustified)
     EXPECT_LT(last->Measures[last->MeasureCount - 1]->Right, last->Right - 80) << "the last system keeps its width";
 }
 
+// A score of Parts one-staff parts of two measures, without defaults.
+std::string ManyParts(int Parts)
+{
+    std::string xml = "<?xml version=\"1.0\"?><score-partwise><part-list>";
+    for (int p = 1; p <= Parts; ++p)
+        xml += "<score-part id=\"P" + std::to_string(p) + "\"><part-name>P" + std::to_string(p) +
+            "</part-name></score-part>";
+    xml += "</part-list>";
+    for (int p = 1; p <= Parts; ++p) {
+        xml += "<part id=\"P" + std::to_string(p) + "\">";
+        for (int m = 1; m <= 2; ++m) {
+            xml += "<measure number=\"" + std::to_string(m) + "\">";
+            if (m == 1)
+                xml += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                       "</attributes>";
+            xml +=
+                "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>whole</type></note>"
+                "</measure>";
+        }
+        xml += "</part>";
+    }
+    return xml + "</score-partwise>";
+}
+
 } // namespace
+
+// A system taller than the page would run off it: the import makes the score
+// smaller until its systems stand within the margins; a system that fits keeps
+// the full size.
+TEST(MusicXMLImportPage, SystemsTallerThanThePageAreMadeToFit)
+{
+    const int bottom = static_cast<int>(std::lround((2970 - 100) * 96 / 254.0)) * 8;
+    for (const int parts : {3, 28, 60}) {
+        SCOPED_TRACE(parts);
+        TCvScore score;
+        Load(score, "parts" + std::to_string(parts) + ".xml", ManyParts(parts));
+        EXPECT_EQ(score.Scale() == 100, parts == 3) << score.Scale();
+        int rows = 0;
+        for (int p = 0; p < score.PageCount; ++p) {
+            const TCvLayoutPage& page = *score.PageRecords()[static_cast<size_t>(p)];
+            for (int r = 0; r < page.RowCount; ++r, ++rows) EXPECT_LE(page.Rows[r]->BottomLine, bottom) << "row " << r;
+        }
+        EXPECT_EQ(rows, parts);
+    }
+}
 
 namespace {
 

@@ -209,6 +209,45 @@ TEST(MarkMetrics, DynamicsAndTextsLeaveTheStaffAndItsNotes)
     }
 }
 
+// A tempo mark stands above its staff and above the notes and stems from its
+// position on, a quarter line distance (12) clear; its box is 208 high.
+TEST(MarkMetrics, TempoMarksStandAboveTheStaffAndTheNotesAfterThem)
+{
+    struct TCase {
+        const char* What;
+        int OffsetY, Position;
+        std::vector<std::pair<int, int>> Notes; // position and diatonic step
+        bool BelowStem;                         // clear above the high note's stem, else at Bottom
+        int Bottom;
+    };
+    const TCase cases[] = {
+        {"on the staff it goes above the top line", 0, 0, {{0, MiddleC + 2}}, false, -12},
+        {"clear above stays", -200, 0, {{0, MiddleC + 2}}, false, -120},
+        {"above a high note's stem", -200, 0, {{0, MiddleC + 14}}, true, 0},
+        {"above a high note later in the measure", -200, 0, {{0, MiddleC}, {256, MiddleC + 14}}, true, 0},
+        {"a high note before it does not count", -200, 256, {{0, MiddleC + 14}, {256, MiddleC}}, false, -120},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TLayoutScore t;
+        for (const auto& [position, step] : c.Notes) t.Note(0, position, 256, step);
+        TCvMark* tempo = t.ColumnMark(0, ikTempo, c.Position, 2, 120);
+        tempo->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(c.OffsetY));
+        TCodeMetricsScope metrics;
+        t.FormatMeasures();
+        int bottom = c.Bottom;
+        if (c.BelowStem) {
+            int top = 0;
+            for (const TCvCalcItem* stem : t.Roles(0, prStem)) top = std::min(top, stem->Box.Top);
+            ASSERT_LT(top, -120);
+            bottom = top - 12;
+        }
+        ASSERT_NE(tempo->Placement(), nullptr);
+        EXPECT_EQ(tempo->Placement()->Box.Bottom, bottom);
+        EXPECT_EQ(tempo->Placement()->Box.Bottom - tempo->Placement()->Box.Top, 208);
+    }
+}
+
 TEST(MarkMetrics, AClosedHiHatUnderTheMarkPlaysOpen)
 {
     for (bool percussion : {true, false}) {

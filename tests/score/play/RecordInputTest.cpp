@@ -120,4 +120,32 @@ TEST(RecordInput, StepKeysGoToTheCursorWhichAdvancesUnlessAChordIsWanted)
     EXPECT_EQ(first->Items()[0]->GetU8(MarkBlock::Value), 0); // flat
 }
 
+// With drum notes of the standard style the drum map places each played drum
+// on the staff; a key the map lacks keeps its own pitch and a plain head.
+TEST(RecordInput, DrumKeysTakeTheirStaffPlaceFromTheDrumMap)
+{
+    TRecording r(false);
+    ASSERT_TRUE(r.Stepping.WaitSleeps(1));
+    // Key 38 on octave 4, step 2 (position 23 + 4 * 7 + 2).
+    r.T.Score.SetDrumMapEntry(38, "Snare", true, 53, 255);
+    TCvRecordInput::TChoices choices;
+    choices.DrumNote = true;
+    choices.Chord = true;
+    const struct {
+        int Key, Pitch;
+    } cases[] = {{38, 4 * 16 + 2}, {48, 4 * 16 + 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Key);
+        r.Input.MidiInput(0x99, static_cast<uint8_t>(c.Key), 90);
+        r.RunTo(r.Stepping.Sleeps().size() + 130);
+        r.Input.MidiInput(0x89, static_cast<uint8_t>(c.Key), 0);
+        r.Input.RecordTick(choices);
+        r.Input.RecordTick(choices);
+        const auto* note = static_cast<const TCvNote*>(r.FirstNote());
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->GetU8(NoteBlock::Pitch), c.Pitch);
+        EXPECT_TRUE(note->Items().empty()); // no accidental
+    }
+}
+
 } // namespace

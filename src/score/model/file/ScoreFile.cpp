@@ -1,9 +1,11 @@
 #include "platform/AtomicFile.h"
+#include "platform/Bytes.h"
 #include "platform/Extended.h"
 #include "score/model/file/Chunk.h"
 #include "score/model/file/FileVersion.h"
 #include "score/model/Item.h"
 #include "score/model/items/ItemFactory.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
@@ -229,6 +231,36 @@ void TCvScore::LoadFromStream(TStream& stream, const std::string& FileName)
         (Page()->Tenths(TCvPage::diWidth) != width || Page()->Tenths(TCvPage::diHeight) != height)) {
         Extended::FromDouble(width, &Page()->Block()[TCvPage::TBlock::Width]);
         Extended::FromDouble(height, &Page()->Block()[TCvPage::TBlock::Height]);
+        Recalculate(0);
+    }
+    if (kind != fkNative) FitSystemsToPage();
+}
+
+// A system that begins a page and still reaches past the bottom margin is
+// taller than any page: the imported score is made smaller until each stands
+// within the margins.
+void TCvScore::FitSystemsToPage()
+{
+    constexpr int Passes = 4, Smallest = 10;
+    for (int pass = 0; pass < Passes; ++pass) {
+        const double bottom =
+            (Page()->Tenths(TCvPage::diHeight) - Page()->Tenths(TCvPage::diBottomMargin)) * 8 * 96 / 254;
+        double factor = 1;
+        const int pages = std::min<int>(PageCount, static_cast<int>(FPageRecords.size()));
+        for (int p = 0; p < pages; ++p) {
+            const TCvLayoutPage& page = *FPageRecords[p];
+            if (page.SystemCount < 1 || page.Systems.empty()) continue;
+            const TCvLayoutSystem& system = *page.Systems[0];
+            if (system.FirstRow >= page.RowCount || system.LastRow >= page.RowCount) continue;
+            const double top = page.Rows[system.FirstRow]->TopLine;
+            const double need = page.Rows[system.LastRow]->BottomLine - top;
+            if (need > 0 && top + need > bottom && bottom > top) factor = std::min(factor, (bottom - top) / need);
+        }
+        if (factor >= 1) return;
+        const int scale = Scale();
+        const int smaller = std::max(Smallest, std::min(scale - 1, static_cast<int>(scale * factor * 0.97)));
+        if (smaller >= scale) return;
+        Bytes::PutI32(&FSettings[TSettings::Scale], smaller);
         Recalculate(0);
     }
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The host of the parts' instrument plug-ins. A plug-in is named by its URI;
+// each loaded one has a handle of the host's own (never 0), which the score
+// keeps with the part and playback hands back with every message.
+class TPluginHost {
+public:
+    virtual ~TPluginHost() = default;
+    // The handle of the plug-in of that URI, loaded on first use; 0 when it
+    // cannot be loaded.
+    virtual intptr_t Handle(const std::string& Uri) = 0;
+    // Hands one MIDI event to the plug-in; false when the handle is none of
+    // this host's. Called from the play thread and the window thread.
+    virtual bool ProcessEvent(intptr_t Handle, uint8_t Status, uint8_t Data1, uint8_t Data2) = 0;
+};
+
+// The program's host; nil while it has none (then every part plays through
+// the MIDI output). The host set must outlive its use.
+TPluginHost* PluginHost();
+void SetPluginHost(TPluginHost* Host);

@@ -1,0 +1,423 @@
+// The main window's MIDI output as playback, recording and preview notes use
+// it: plug-in or output routing, the end of playback on the window thread,
+// keys of the MIDI keyboard, and the preview notes' thread and timer.
+
+#include "platform/Clock.h"
+#include "platform/Midi.h"
+#include "platform/PluginHost.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/render/Window.h"
+#include "shell/CommandLine.h"
+#include "shell/FileEditor.h"
+#include "shell/PreviewNotes.h"
+#include "shell/ProgramModule.h"
+#include "shell/ProgramSettings.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using TMessage = std::array<int, 3>;
+
+std::vector<TMessage> Messages(const TMidiLogSink& Sink)
+{
+    std::vector<TMessage> r;
+    for (const TMidiLogEntry& e : Sink.Entries())
+        r.push_back({e.Data.at(0), e.Data.size() > 1 ? e.Data[1] : 0, e.Data.size() > 2 ? e.Data[2] : 0});
+    return r;
+}
+
+// Preview notes on a fake clock ------------------------------------------------------
+
+// The thread waits by moving the fake clock on; the sink stamps each message
+// with the fake time. The first cycle waits until the test lets it go.
+struct TPreviewRig {
+    TFakeClock Time;
+    std::mutex TimeLock;
+    TMidiLogSink Sink{[this] {
+        std::lock_guard<std::mutex> lock(TimeLock);
+        return static_cast<double>(Time.TickCount());
+    }};
+    std::promise<void> Go;
+    std::shared_future<void> Started = Go.get_future().share();
+    bool OutputOpens = true;
+    std::vector<uint64_t> Sleeps;
+    std::function<void(uint64_t)> Sleep; // in place of moving the clock
+    struct TLockedClock : TClock {
+        TPreviewRig* Rig;
+        uint64_t TickCount() override
+        {
+            std::lock_guard<std::mutex> lock(Rig->TimeLock);
+            return Rig->Time.TickCount();
+        }
+        TDateTime Now() override { return 0; }
+    } Clock;
+    TPreviewNotes Notes{[this] {
+                            Started.wait();
+                            return OutputOpens && Sink.Open();
+                        },
+                        [this](uint8_t S, uint8_t D1, uint8_t D2) { Sink.SendShort(S, D1, D2); }, &Clock,
+                        [this](uint64_t Ms) {
+                            if (Sleep) return Sleep(Ms);
+                            std::lock_guard<std::mutex> lock(TimeLock);
+                            Sleeps.push_back(Ms);
+                            Time.Advance(Ms);
+                        }};
+    TPreviewRig()
+    {
+        Clock.Rig = this;
+        Time.SetTickCount(5000);
+    }
+};
+
+TEST(PreviewNotes, EachNoteGoesOffAfterItsCountOfCycles)
+{
+    TPreviewRig rig;
+    // Cycles 1, 2 and 128; a count of 0 is due at once; two entries of one key go off each by its own count.
+    const struct {
+        int Channel, Key, Cycles;
+        double Due; // milliseconds after the start
+    } notes[] = {{0, 60, 1, 0}, {1, 62, 2, 7.8125},      {2, 64, 128, 127 * 7.8125},
+                 {3, 65, 0, 0}, {4, 67, 10, 9 * 7.8125}, {4, 67, 20, 19 * 7.8125}};
+    for (const auto& n : notes) rig.Notes.Add(n.Channel, n.Key, n.Cycles);
+    EXPECT_TRUE(rig.Notes.Running());
+    rig.Go.set_value();
+    rig.Notes.WaitForThread();
+    EXPECT_FALSE(rig.Notes.Running());
+    EXPECT_TRUE(rig.Notes.Queue().empty());
+    const std::vector<TMidiLogEntry> sent = rig.Sink.Entries();
+    ASSERT_EQ(sent.size(), std::size(notes));
+    std::multimap<double, TMessage> byTime;
+    for (const TMidiLogEntry& e : sent) byTime.insert({e.Time - 5000, {e.Data[0], e.Data[1], e.Data[2]}});
+    for (const auto& n : notes) {
+        SCOPED_TRACE(n.Key);
+        const TMessage off{0x80 | n.Channel, n.Key, 64};
+        bool found = false;
+        for (const auto& [time, message] : byTime)
+            if (message == off && std::floor(n.Due) == time) found = true;
+        EXPECT_TRUE(found) << "due at " << n.Due;
+    }
+    // The rhythm comes from the start: 127 cycles end at 992 ms without drift.
+    EXPECT_EQ(rig.Time.TickCount() - 5000, 992u);
+}
+
+TEST(PreviewNotes, AClosedOutputLeavesTheNotesForTheNextThread)
+{
+    TPreviewRig rig;
+    rig.OutputOpens = false;
+    rig.Notes.Add(0, 60, 3);
+    rig.Go.set_value();
+    rig.Notes.WaitForThread();
+    EXPECT_FALSE(rig.Notes.Running());
+    EXPECT_EQ(rig.Notes.Queue(), std::vector<uint32_t>{TPreviewNotes::Entry(0, 60, 3)});
+    EXPECT_TRUE(rig.Sink.Entries().empty());
+    rig.OutputOpens = true;
+    rig.Notes.Add(0, 62, 1);
+    rig.Notes.WaitForThread();
+    EXPECT_EQ(Messages(rig.Sink), (std::vector<TMessage>{{0x80, 62, 64}, {0x80, 60, 64}}));
+}
+
+TEST(PreviewNotes, ShutdownSwitchesOffWhatStillSounds)
+{
+    TPreviewRig rig;
+    std::promise<void> wake;
+    std::shared_future<void> woken = wake.get_future().share();
+    std::atomic<int> sleeping{0};
+    rig.Sleep = [&](uint64_t) {
+        ++sleeping;
+        woken.wait();
+    };
+    rig.Notes.Add(5, 70, 1000);
+    rig.Notes.Add(5, 72, 2000);
+    rig.Go.set_value();
+    while (sleeping == 0) std::this_thread::yield();
+    // The thread sleeps between cycles; the program ends meanwhile.
+    std::thread closing([&] { rig.Notes.Shutdown(); });
+    while (!rig.Notes.Queue().empty()) std::this_thread::yield();
+    wake.set_value();
+    closing.join();
+    EXPECT_FALSE(rig.Notes.Running());
+    EXPECT_EQ(sleeping, 1);
+    // Sent once each, by the shutdown, not by the thread.
+    EXPECT_EQ(Messages(rig.Sink), (std::vector<TMessage>{{0x85, 70, 64}, {0x85, 72, 64}}));
+}
+
+// The main window's output -----------------------------------------------------------
+
+// An output that logs its messages and whether it was open for each.
+class TLogOutput : public TMidiLogSink {
+public:
+    std::string Name() const override { return "Log output"; }
+    std::atomic<int> Opens{0}, Closes{0};
+
+protected:
+    bool DoOpen() override
+    {
+        ++Opens;
+        return true;
+    }
+    void DoClose() override { ++Closes; }
+};
+
+class TInput : public TMidiInput {
+public:
+    std::string Name() const override { return "Keyboard"; }
+    bool Open(THandler H) override
+    {
+        Handler = std::move(H);
+        return true;
+    }
+    void Close() override { Handler = nullptr; }
+    bool IsOpen() const override { return Handler != nullptr; }
+    THandler Handler;
+};
+
+class TBackend : public TMidiBackend {
+public:
+    TLogOutput* Output = nullptr;
+    TInput* Input = nullptr;
+    std::vector<std::unique_ptr<TMidiOutput>> Outputs() override
+    {
+        auto o = std::make_unique<TLogOutput>();
+        Output = o.get();
+        std::vector<std::unique_ptr<TMidiOutput>> r;
+        r.push_back(std::move(o));
+        return r;
+    }
+    std::vector<std::unique_ptr<TMidiInput>> Inputs() override
+    {
+        auto i = std::make_unique<TInput>();
+        Input = i.get();
+        std::vector<std::unique_ptr<TMidiInput>> r;
+        r.push_back(std::move(i));
+        return r;
+    }
+};
+
+// A plug-in host that knows one URI and logs the events handed to it.
+class TFakePluginHost : public TPluginHost {
+public:
+    static constexpr intptr_t Known = 7;
+    intptr_t Handle(const std::string& Uri) override { return Uri == "urn:test:synth" ? Known : 0; }
+    bool ProcessEvent(intptr_t H, uint8_t S, uint8_t D1, uint8_t D2) override
+    {
+        if (H != Known) return false;
+        std::lock_guard<std::mutex> lock(Lock);
+        Events.push_back({S, D1, D2});
+        return true;
+    }
+    std::mutex Lock;
+    std::vector<TMessage> Events;
+};
+
+const std::filesystem::path Folder = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "app" / "playback";
+
+class PlaybackRouting : public ::testing::Test {
+protected:
+    PlaybackRouting()
+    {
+        std::filesystem::create_directories(Folder);
+        std::filesystem::remove(Folder / "ProgramSetting.ini");
+        InitializeProgramSettings((Folder / "ProgramSetting.ini").string());
+        Backend = new TBackend;
+        Devices.AddBackend(std::unique_ptr<TMidiBackend>(Backend));
+    }
+    ~PlaybackRouting() override
+    {
+        Main.reset();
+        SetPluginHost(nullptr);
+        FinalizeProgramSettings();
+    }
+    // The main window with one document open on a corpus score.
+    TFFileEditor& Open()
+    {
+        const auto score = Folder / "Pitches.sfd";
+        TCvScore s;
+        s.LoadFromFile((CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml").string());
+        s.SaveToFile(score.string());
+        Main = std::make_unique<TFProgramModule>();
+        std::string errors;
+        EXPECT_EQ(OpenCommandLineFiles(*Main, {score.string()}, &Devices, errors), 1) << errors;
+        return *Main->GetActiveEditor();
+    }
+    void Send(TFFileEditor& Editor, uint8_t S, uint8_t D1, uint8_t D2, int VST)
+    {
+        Editor.CvWindow().OnPlayShort(nullptr, S, D1, D2, VST, true);
+    }
+
+    TMidiDevices Devices;
+    TBackend* Backend = nullptr;
+    std::unique_ptr<TFProgramModule> Main;
+};
+
+TEST_F(PlaybackRouting, APartsPlugInTakesItsMessagesTheOthersGoToTheOutput)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    TFakePluginHost host;
+    SetPluginHost(&host);
+    TFFileEditor& editor = Open();
+    // The score asks the host for the handle of the part's plug-in.
+    TCvPart* part = editor.CvScore.GetPiece(0)->GetPart(0);
+    part->SetVSTName("urn:test:synth");
+    editor.CvScore.UpdateVSTHandles();
+    EXPECT_EQ(part->VSTHandle, TFakePluginHost::Known);
+    ASSERT_FALSE(Main->MidiOutputOpen());
+    Send(editor, 0x90, 60, 100, TFakePluginHost::Known);
+    Send(editor, 0x91, 62, 90, 0);  // no plug-in: the output, opened on demand
+    Send(editor, 0x92, 64, 80, 99); // a handle the host does not know
+    EXPECT_EQ(host.Events, (std::vector<TMessage>{{0x90, 60, 100}}));
+    EXPECT_TRUE(Main->MidiOutputOpen());
+    EXPECT_EQ(Messages(*Backend->Output), (std::vector<TMessage>{{0x91, 62, 90}, {0x92, 64, 80}}));
+    // Without a host every message goes to the output.
+    SetPluginHost(nullptr);
+    Send(editor, 0x90, 60, 0, TFakePluginHost::Known);
+    EXPECT_EQ(Messages(*Backend->Output).back(), (TMessage{0x90, 60, 0}));
+}
+
+// The end marker comes from the play thread, which Stop waits for: the stop
+// must run later on the window thread, never on the thread that sent it.
+TEST_F(PlaybackRouting, EndOfTrackStopsOnTheWindowThread)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    TFFileEditor& editor = Open();
+    Main->APlayExecute();
+    ASSERT_TRUE(Main->Playing());
+    ASSERT_TRUE(editor.CvWindow().FPlay.FPlaying);
+    std::thread player([&] { Send(editor, 0xFF, 0x2F, 0, 0); });
+    player.join();
+    EXPECT_TRUE(Main->Playing()); // nothing stopped on the sending thread
+    // The end marker is no MIDI message: the device never sees 0xFF.
+    for (const TMessage& m : Messages(*Backend->Output)) EXPECT_NE(m[0], 0xFF);
+    QElapsedTimer clock;
+    clock.start();
+    while (Main->Playing() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(Main->Playing());
+    EXPECT_FALSE(editor.CvWindow().FPlay.FPlaying);
+    EXPECT_EQ(editor.CvWindow().CursorColor(), clYellow);
+    EXPECT_FALSE(Main->MidiOutputOpen());
+}
+
+// Keys of the MIDI keyboard while recording: none during the count-in, a
+// velocity of 0 ends a key like a note-off, and the echo follows "PlayMIDI"
+// and the part's transposition.
+TEST_F(PlaybackRouting, KeyboardKeysAreQueuedAndEchoed)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    TFFileEditor& editor = Open();
+    TCvWindow& view = editor.CvWindow();
+    const int shift = view.PartTransposition();
+    // Real-time recording begins with a count-in measure.
+    Main->SetBoolSetting(psRecordRealTime, true);
+    Main->ARecordExecute();
+    ASSERT_TRUE(Main->Recording());
+    ASSERT_NE(Backend->Input->Handler, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    while (!view.IsRecordCountIn() && clock.elapsed() < 2000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(view.IsRecordCountIn());
+    Backend->Output->Clear();
+    const uint8_t on[3] = {0x90, 60, 100};
+    Backend->Input->Handler(on, 3);
+    EXPECT_TRUE(Messages(*Backend->Output).empty());
+    Main->AStopExecute();
+
+    // Step recording: no count-in.
+    Main->SetBoolSetting(psRecordRealTime, false);
+    const struct {
+        const char* Case;
+        bool PlayMidi;
+        std::vector<std::array<uint8_t, 3>> Played;
+        std::vector<TMessage> Echo;
+    } cases[] = {
+        {"velocity 0 ends the key",
+         true,
+         {{0x90, 60, 100}, {0x90, 60, 0}},
+         {{0x90, 60 + shift, 100}, {0x80, 60 + shift, 0}}},
+        {"a release with no press goes out as it came, transposed", true, {{0x80, 61, 40}}, {{0x80, 61 + shift, 40}}},
+        {"a controller of value 0 is no release", true, {{0x90, 62, 90}, {0xB0, 62, 0}}, {{0x90, 62 + shift, 90}}},
+        {"no echo without PlayMIDI", false, {{0x90, 60, 100}, {0x80, 60, 0}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        Main->SetBoolSetting(psPlayMIDI, c.PlayMidi);
+        Main->ARecordExecute();
+        ASSERT_TRUE(Main->Recording());
+        Backend->Output->Clear();
+        for (const auto& m : c.Played) Backend->Input->Handler(m.data(), 3);
+        std::vector<TMessage> echo;
+        for (const TMessage& m : Messages(*Backend->Output))
+            if ((m[0] & 0xF0) == 0x80 || (m[0] & 0xF0) == 0x90) echo.push_back(m);
+        EXPECT_EQ(echo, c.Echo);
+        Main->AStopExecute();
+    }
+}
+
+// Preview notes open the output; the keyboard timer closes it 3 s after the
+// last note that keeps it, unless a note still sounds or the score plays.
+TEST_F(PlaybackRouting, TheKeyboardTimerClosesTheOutputAfterThePreviewNotes)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    Open();
+    QTimer& timer = *Main->TKeyboard;
+    EXPECT_EQ(timer.interval(), 3000);
+    EXPECT_FALSE(timer.isActive());
+    Main->PlayPreviewNote(3, 64, 70, true, 128 * 60); // sounds a minute
+    EXPECT_EQ(Messages(*Backend->Output), (std::vector<TMessage>{{0x83, 64, 70}, {0x93, 64, 70}}));
+    EXPECT_TRUE(timer.isActive());
+    Main->TKeyboardTimer(); // the note still sounds: the output stays
+    EXPECT_TRUE(Main->MidiOutputOpen());
+    EXPECT_FALSE(timer.isActive());
+    // Program end: the sounding note is switched off before the output closes.
+    const int closes = Backend->Output->Closes;
+    Main->FormDestroy();
+    EXPECT_EQ(Messages(*Backend->Output).back(), (TMessage{0x83, 64, 64}));
+    EXPECT_EQ(Backend->Output->Closes, closes + 1);
+    EXPECT_TRUE(Main->PreviewNotes().Queue().empty());
+    Main.reset();
+
+    Open();
+    QTimer& again = *Main->TKeyboard;
+    Main->PlayPreviewNote(0, 60, 64, true, 1);
+    Main->PreviewNotes().WaitForThread();
+    EXPECT_EQ(Messages(*Backend->Output).back(), (TMessage{0x80, 60, 64}));
+    // A later note that does not keep the timer stops it; the output stays open.
+    Main->PlayPreviewNote(0, 62, 64, false, 1);
+    Main->PreviewNotes().WaitForThread();
+    EXPECT_FALSE(again.isActive());
+    EXPECT_TRUE(Main->MidiOutputOpen());
+    // While the score plays the timer leaves the output open.
+    Main->PlayPreviewNote(0, 62, 64, true, 1);
+    Main->PreviewNotes().WaitForThread();
+    Main->APlayExecute();
+    Main->TKeyboardTimer();
+    EXPECT_TRUE(Main->MidiOutputOpen());
+    Main->AStopExecute();
+    EXPECT_FALSE(Main->MidiOutputOpen());
+    // 3 s after the last keeping note, with none sounding, it closes.
+    Main->PlayPreviewNote(0, 62, 64, true, 1);
+    Main->PreviewNotes().WaitForThread();
+    EXPECT_TRUE(Main->MidiOutputOpen());
+    Main->TKeyboardTimer();
+    EXPECT_FALSE(Main->MidiOutputOpen());
+}
+
+} // namespace
