@@ -139,6 +139,11 @@ public:
     void SetRecordingAttached(bool Value) { SetAttached(tpRecording, Value); }
     // The screen point where the last drag of a palette tab started.
     QPoint ToolDragStart() const { return FToolDragStart; }
+    // The end of a palette form's drag at a drop point (screen coordinates):
+    // more than 40 pixels from the drag's start in either direction floats
+    // the palette with its bottom-left corner there. Every registered form's
+    // end of drag comes here.
+    void PaletteEndDock(TPalette Palette, int X, int Y);
     // A press on the palette notebook drags the active page's palette form.
     void PCToolsMouseDown(int X, int Y);
     void PCToolsPageChange();
@@ -358,6 +363,7 @@ public:
     // Library commands: the chord list and the guitar list (which saves the guitars afterwards).
     void AChordListExecute();
     void AGuitarListExecute();
+    void ATransportsExecute();
     // "Add part" and the section, part, staff and voice properties of the
     // active document's cursor; nothing without a document.
     void AAddPartExecute();
