@@ -4,9 +4,11 @@
 #include "palettes/ChooseDrum.h"
 #include "palettes/DrumStyles.h"
 #include "platform/IniFile.h"
+#include "platform/Midi.h"
 #include "platform/Paths.h"
 #include "score/ui/IntToken.h"
 #include "shell/BrevantInterface.h"
+#include "shell/ProgramModule.h"
 #include "shell/ProgramSettings.h"
 
 #include <QGuiApplication>
@@ -167,6 +169,8 @@ TFDrumMap::TFDrumMap(QWidget* AParent) : QDialog(AParent)
     BBSave->setDefault(true);
     BBCancel = new QPushButton("Cancel", this);
     BBCancel->setObjectName("BBCancel");
+    BBTest = new QPushButton("Test", this);
+    BBTest->setObjectName("BBTest");
     BBHelp = new QPushButton("Help", this);
     BBHelp->setObjectName("BBHelp");
     connect(BBSave, &QPushButton::clicked, this, [this] {
@@ -174,13 +178,14 @@ TFDrumMap::TFDrumMap(QWidget* AParent) : QDialog(AParent)
         accept();
     });
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BBTest, &QPushButton::clicked, this, [this] { BBTestClick(); });
     connect(BBHelp, &QPushButton::clicked, this, [] { BrevantInterface::ShowHelpTopic("DrumMapTemplates"); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(SGDrumMap, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton* b : {BBSave, BBCancel, BBHelp}) buttons->addWidget(b);
+    for (QPushButton* b : {BBSave, BBCancel, BBTest, BBHelp}) buttons->addWidget(b);
     layout->addLayout(buttons);
     resize(330, 420);
     BrevantInterface::ApplyFormSkin(this, 0);
@@ -242,6 +247,15 @@ void TFDrumMap::BBSaveClick()
                                  SGDrumMap->Cells(4, row));
     }
     file.UpdateFile();
+}
+
+void TFDrumMap::BBTestClick()
+{
+    const int key = 88 - SGDrumMap->Row();
+    if (key < DrumMap::FirstKey || key > DrumMap::LastKey) return;
+    if (!FProgramModule || !FProgramModule->OpenMidiOutput()) return;
+    FProgramModule->MidiOutputDevice()->SendShort(201, 0, 0);
+    FProgramModule->PlayPreviewNote(9, key, 64, true, 64);
 }
 
 void TFDrumMap::ToggleUse(int ARow)

@@ -63,12 +63,16 @@ public:
     TDrumMapGrid* SGDrumMap;
     QPushButton* BBSave;
     QPushButton* BBCancel;
+    QPushButton* BBTest;
     QPushButton* BBHelp;
     TECFormLanguage* FLDrumStyle;
 
     static int RowOfKey(int Key) { return 88 - Key; }
     void Fill();
     void BBSaveClick();
+    // Sounds the current row's key on the drum channel through the main
+    // window's MIDI output: program 0, then a preview note of 64 ticks.
+    void BBTestClick();
     // A press on a Use cell turns "1" into "0" and anything else into "1".
     void ToggleUse(int ARow);
     // The Head cell's choose button: the drum-style popup with the standard

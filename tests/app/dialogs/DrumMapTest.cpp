@@ -2,6 +2,7 @@
 // names kept free of commas, its place from the settings.
 
 #include "dialogs/DrumMap.h"
+#include "app/RecordingMidi.h"
 #include "controls/ECCharButton.h"
 #include "DialogFixture.h"
 #include "palettes/ChooseDrum.h"
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -309,6 +311,32 @@ TEST_F(DrumMapDialog, HeadCellsShowAndChooseDrumStyles)
     popup->DrumButtonClick(popup->Buttons()[1]);
     EXPECT_EQ(dialog.SGDrumMap->Cells(2, TFDrumMap::RowOfKey(86)), "1");
     ASSERT_TRUE(DialogTest::SavePicture(dialog, "drum-map-heads.png"));
+}
+
+// Test sounds the current row's key on the drum channel after program 0;
+// without a main window or an output nothing is sent.
+TEST_F(DrumMapDialog, TestSoundsTheCurrentKeyOnTheDrumChannel)
+{
+    std::vector<CvTest::TMidiMessage> log;
+    TMidiDevices devices;
+    devices.AddBackend(std::make_unique<CvTest::TRecordingBackend>(&log));
+    devices.Refresh();
+    {
+        TFDrumMap dialog;
+        dialog.SGDrumMap->SetRow(TFDrumMap::RowOfKey(38));
+        dialog.BBTest->click();
+        EXPECT_TRUE(log.empty());
+    }
+    auto main = std::make_unique<TFProgramModule>();
+    main->SetMidiDevices(&devices);
+    TFDrumMap dialog;
+    for (int key : {38, 87, 26}) {
+        SCOPED_TRACE(key);
+        log.clear();
+        dialog.SGDrumMap->SetRow(TFDrumMap::RowOfKey(key));
+        dialog.BBTest->click();
+        EXPECT_EQ(log, (std::vector<CvTest::TMidiMessage>{{201, 0, 0}, {137, key, 64}, {153, key, 64}}));
+    }
 }
 
 } // namespace

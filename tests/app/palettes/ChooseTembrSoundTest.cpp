@@ -1,6 +1,7 @@
 // The instrument dialog's Test button: bank and program through the main
 // window's MIDI output, then a preview note and its note-off.
 
+#include "app/RecordingMidi.h"
 #include "controls/ECPropertyView.h"
 #include "palettes/ChooseTembr.h"
 #include "platform/Midi.h"
@@ -21,37 +22,8 @@
 
 namespace {
 
-using TMessage = std::array<int, 3>;
-
-class TRecordingOutput : public TMidiOutput {
-public:
-    explicit TRecordingOutput(std::vector<TMessage>* Log) : FLog(Log) {}
-    std::string Name() const override { return "recording"; }
-
-protected:
-    bool DoOpen() override { return true; }
-    void DoClose() override {}
-    void DoSendShort(uint8_t S, uint8_t D1, uint8_t D2) override { FLog->push_back({S, D1, D2}); }
-    void DoSendLong(const uint8_t*, size_t) override {}
-
-private:
-    std::vector<TMessage>* FLog;
-};
-
-class TRecordingBackend : public TMidiBackend {
-public:
-    explicit TRecordingBackend(std::vector<TMessage>* Log) : FLog(Log) {}
-    std::vector<std::unique_ptr<TMidiOutput>> Outputs() override
-    {
-        std::vector<std::unique_ptr<TMidiOutput>> r;
-        r.push_back(std::make_unique<TRecordingOutput>(FLog));
-        return r;
-    }
-    std::vector<std::unique_ptr<TMidiInput>> Inputs() override { return {}; }
-
-private:
-    std::vector<TMessage>* FLog;
-};
+using TMessage = CvTest::TMidiMessage;
+using CvTest::TRecordingBackend;
 
 TEST(ChooseTembr, TestSendsBankProgramAndAPreviewNote)
 {
