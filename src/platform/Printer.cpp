@@ -8,6 +8,8 @@ TPrinter*& Current()
     return printer;
 }
 
+int CurrentIndex = -1;
+
 } // namespace
 
 TPrinter* Printer() { return Current(); }
@@ -18,3 +20,7 @@ TPrinter* SetPrinter(TPrinter* P)
     Current() = P;
     return previous;
 }
+
+int PrinterIndex() { return CurrentIndex; }
+
+void SetPrinterIndex(int Index) { CurrentIndex = Index < 0 ? -1 : Index; }

@@ -35,6 +35,11 @@ public:
 TPrinter* Printer();
 TPrinter* SetPrinter(TPrinter* Printer);
 
+// The index of the current printer in the system's list of printers (-1: the
+// system's default printer), which the print commands choose and restore.
+int PrinterIndex();
+void SetPrinterIndex(int Index);
+
 enum TPrintRange : uint8_t { prAllPages, prSelection, prPageNums };
 
 // What the print dialog hands over.

@@ -4,6 +4,7 @@
 #include "score/play/RecordInput.h"
 #include "score/ui/LaneHosts.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <atomic>
@@ -83,6 +84,22 @@ public:
     static std::string NameForKind(const std::string& Name, int FilterIndex);
     // The numbers of the backups of Path present in its folder (0 for a name that is no number).
     static std::vector<int> BackupNumbers(const std::string& Path);
+    // Exports: pages as pictures (asks for the file, then ExportImages), the
+    // pages in the picture format last chosen, a PDF through a PDF printer,
+    // the performance as a wave file (true when its dialog was shown).
+    void ExportImage();
+    bool ExportImages(const std::string& FileName);
+    void ExportPDF();
+    bool ExportWave();
+    // The file of one page of a per-page picture export: Song.bmp, 7 -> Song.007.bmp.
+    static std::string PageFileName(const std::string& FileName, int Page);
+    // The name with the picture filter's extension when it has none.
+    static std::string PictureName(const std::string& Name, int FilterIndex);
+    int PictureFilterIndex() const { return FPictureFilterIndex; }
+    void SetPictureFilterIndex(int Value) { FPictureFilterIndex = Value; }
+    // The page chooser under the view's page button; nil when none is open.
+    void CvWindowChoosePage();
+    QWidget* PageChooser() const { return FPageChooser; }
     // The document's own save-symbol and save-chord actions.
     bool SaveSymbolEnabled() const { return FSaveSymbolEnabled; }
     bool SaveChordEnabled() const { return FSaveChordEnabled; }
@@ -203,8 +220,12 @@ private:
     void PlaceDockPanel(QWidget* Strip);
     void AddUnttachButton(QWidget* Panel, const char* Name, int Left);
     void WriteLeftPanel();
+    void PrintPDF(const std::vector<std::string>& Printers);
+    void ShowExportError(const std::string& Reason);
 
     TECTabSheet* FSheet = nullptr;
+    int FPictureFilterIndex = 1; // the picture save dialog's file type
+    QPointer<QWidget> FPageChooser;
     std::string FFileName = "Untitled.sfd";
     bool FHasFile = false;
     bool FImported = false;

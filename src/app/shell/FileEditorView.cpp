@@ -79,6 +79,7 @@ void TFFileEditor::SetUpView()
     };
     view.OnPlayLong = [this](TObject*, const void* Data, uint16_t Length, int) { CvWindowPlayLong(Data, Length); };
     view.OnStopPlay = [this](TObject*) { FStopRequested = true; };
+    view.OnChoosePage = [this](TObject*) { CvWindowChoosePage(); };
     CvScore.OnGetVSTHandle = [](TObject*, const std::string& Name) -> intptr_t {
         TPluginHost* host = PluginHost();
         return host ? host->Handle(Name) : 0;
@@ -98,6 +99,8 @@ void TFFileEditor::TearDownView()
     view.OnSelectedChanged = nullptr;
     view.OnZoomChanged = nullptr;
     view.OnPasteChanged = nullptr;
+    view.OnChoosePage = nullptr;
+    delete FPageChooser;
     // The strips point into the score's layout.
     PLyric = nullptr;
     UDVerse = nullptr;

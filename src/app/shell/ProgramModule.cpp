@@ -3,6 +3,7 @@
 #include "shell/PreviewNotes.h"
 
 #include "controls/Action.h"
+#include "controls/DockDrag.h"
 #include "controls/ECCharButton.h"
 #include "controls/ECContextMenu.h"
 #include "controls/ECFormDesigner.h"
@@ -514,6 +515,10 @@ void TFProgramModule::BuildMenus()
         {"ACloseAll", &TFProgramModule::ACloseAllExecute},
         {"AOpen", &TFProgramModule::AOpenExecute},
         {"APrint", &TFProgramModule::APrintExecute},
+        {"AExportImage", &TFProgramModule::AExportImageExecute},
+        {"AExportPDF", &TFProgramModule::AExportPDFExecute},
+        {"AExportWave", &TFProgramModule::AExportWaveExecute},
+        {"APreview", &TFProgramModule::APreviewExecute},
         {"ASave", &TFProgramModule::ASaveExecute},
         {"ASaveAs", &TFProgramModule::ASaveAsExecute},
         {"APlay", &TFProgramModule::APlayExecute},
@@ -992,6 +997,14 @@ bool TFProgramModule::event(QEvent* Event)
 
 bool TFProgramModule::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Event->type() == TEndDockEvent::EventType() && Watched->isWidgetType()) {
+        const TPalette palette = PaletteOf(static_cast<QWidget*>(Watched));
+        if (palette != tpCount) {
+            const auto* end = static_cast<TEndDockEvent*>(Event);
+            PaletteEndDock(palette, end->X, end->Y);
+            return true;
+        }
+    }
     // The palette page's buttons stay at the right edge of the page that holds them.
     if (Event->type() == QEvent::Resize && PTools && Watched == PTools->parentWidget())
         PlaceToolButtons(PTools->parentWidget());

@@ -137,6 +137,11 @@ public:
     void SetRecordingAttached(bool Value) { SetAttached(tpRecording, Value); }
     // The screen point where the last drag of a palette tab started.
     QPoint ToolDragStart() const { return FToolDragStart; }
+    // The end of a palette form's drag at a drop point (screen coordinates):
+    // more than 40 pixels from the drag's start in either direction floats
+    // the palette with its bottom-left corner there. Every registered form's
+    // end of drag comes here.
+    void PaletteEndDock(TPalette Palette, int X, int Y);
     // A press on the palette notebook drags the active page's palette form.
     void PCToolsMouseDown(int X, int Y);
     void PCToolsPageChange();
@@ -237,6 +242,11 @@ public:
     // afterwards (the later one wins). What is not opened goes to Errors.
     int HandleCommandLine(const std::vector<std::string>& Arguments, std::string& Errors);
     void APrintExecute();
+    // Exports of the active document; the preview of its score.
+    void AExportImageExecute();
+    void AExportPDFExecute();
+    void AExportWaveExecute();
+    void APreviewExecute();
     // Prints the score through the print dialog's printer.
     void PrintScore(TCvScore& Score);
     // The reopen list, newest first, at most 20 entries.

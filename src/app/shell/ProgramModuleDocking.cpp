@@ -14,6 +14,8 @@
 #include "shell/ProgramSettings.h"
 
 #include <QEvent>
+
+#include <cstdlib>
 #include <QLayout>
 #include <QVBoxLayout>
 
@@ -68,7 +70,9 @@ void TFProgramModule::CreatePalettes()
 void TFProgramModule::SetPaletteForm(TPalette Palette, QWidget* Form, std::function<void()> Relayout)
 {
     const auto p = static_cast<size_t>(Palette);
+    if (FPaletteForms[p]) FPaletteForms[p]->removeEventFilter(this);
     FPaletteForms[p] = Form;
+    if (Form) Form->installEventFilter(this); // the end of its drags
     FRelayouts[p] = std::move(Relayout);
     FClientHomes[p] = nullptr;
     FClients[p] = Form ? Form->findChild<QWidget*>("PClient") : nullptr;
@@ -163,6 +167,15 @@ void TFProgramModule::PCToolsMouseDown(int X, int Y)
     // The form's bottom-left corner at the mouse; the drag starts after 40 pixels.
     form->move(FToolDragStart.x(), FToolDragStart.y() - form->height());
     DockDrag::BeginDrag(form, FToolDragStart, 40);
+}
+
+void TFProgramModule::PaletteEndDock(TPalette Palette, int X, int Y)
+{
+    QWidget* form = PaletteForm(Palette);
+    if (!form) return;
+    if (std::abs(X - FToolDragStart.x()) <= 40 && std::abs(Y - FToolDragStart.y()) <= 40) return;
+    form->move(X, Y - form->height());
+    SetAttached(Palette, false);
 }
 
 void TFProgramModule::PlaceToolButtons(QWidget* Sheet)

@@ -5,6 +5,7 @@
 #include "controls/ECFormLanguage.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
+#include "dialogs/PreviewModule.h"
 #include "platform/CaseFold.h"
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
@@ -230,6 +231,37 @@ void TFProgramModule::APrintExecute()
     if (!editor) return;
     FPrintTitle = editor->windowTitle();
     PrintScore(editor->CvScore);
+}
+
+// Exports and preview ------------------------------------------------------------------
+
+void TFProgramModule::AExportImageExecute()
+{
+    if (TFFileEditor* editor = GetActiveEditor()) editor->ExportImage();
+    UpdateActionStates();
+}
+
+void TFProgramModule::AExportPDFExecute()
+{
+    if (TFFileEditor* editor = GetActiveEditor()) editor->ExportPDF();
+    UpdateActionStates();
+}
+
+void TFProgramModule::AExportWaveExecute()
+{
+    if (TFFileEditor* editor = GetActiveEditor()) editor->ExportWave();
+    UpdateActionStates();
+}
+
+void TFProgramModule::APreviewExecute()
+{
+    TFFileEditor* editor = GetActiveEditor();
+    if (!editor) return;
+    TFPreviewModule preview;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    preview.SetScore(&editor->CvScore);
+    QApplication::restoreOverrideCursor();
+    preview.exec();
 }
 
 void TFProgramModule::PrintScore(TCvScore& Score)

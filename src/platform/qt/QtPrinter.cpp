@@ -5,6 +5,7 @@
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPrinterInfo>
 
 #include <algorithm>
 
@@ -20,6 +21,13 @@ TQtPrinter::TQtPrinter(const std::string& PrinterName, const std::string& PdfFil
         FPrinter.setPrinterName(QString::fromStdString(PrinterName));
     }
     FPrinter.setFullPage(true);
+}
+
+std::vector<std::string> TQtPrinter::InstalledPrinters()
+{
+    std::vector<std::string> names{PdfPrinterName};
+    for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(name.toStdString());
+    return names;
 }
 
 TQtPrinter::~TQtPrinter()

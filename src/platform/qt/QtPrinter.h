@@ -6,6 +6,8 @@
 #include <QPrinter>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class TQtCanvas;
 
@@ -19,6 +21,9 @@ public:
     ~TQtPrinter() override;
 
     static constexpr const char* PdfPrinterName = "PDF";
+    // The system's printers as the program lists them: "PDF" first, then the
+    // printers the print system has.
+    static std::vector<std::string> InstalledPrinters();
 
     std::string Name() const override { return FName; }
     void SetLandscape(bool Landscape) override;

@@ -23,11 +23,10 @@ using P = TFProgramModule::TPalette;
 const std::filesystem::path Folder = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "app";
 
 // A palette form as the palettes make them: a tool window whose controls lie
-// on "PClient"; at the end of a drag it floats when the drop lies more than
-// 40 pixels from the drag's start in either direction.
+// on "PClient".
 class TPaletteForm : public QWidget {
 public:
-    TPaletteForm(TFProgramModule* Main, P Palette) : QWidget(Main, Qt::Tool), FMain(Main), FPalette(Palette)
+    TPaletteForm(TFProgramModule* Main, P Palette) : QWidget(Main, Qt::Tool)
     {
         setObjectName(QString("F") + TFProgramModule::PaletteName(Palette));
         resize(300, 120);
@@ -38,22 +37,6 @@ public:
     QWidget* Client;
     QPushButton* Button;
     int Relayouts = 0;
-
-protected:
-    bool event(QEvent* Event) override
-    {
-        if (Event->type() != TEndDockEvent::EventType()) return QWidget::event(Event);
-        auto* end = static_cast<TEndDockEvent*>(Event);
-        const QPoint start = FMain->ToolDragStart();
-        if (std::abs(end->X - start.x()) <= 40 && std::abs(end->Y - start.y()) <= 40) return true;
-        move(end->X, end->Y - height());
-        FMain->SetAttached(FPalette, false);
-        return true;
-    }
-
-private:
-    TFProgramModule* FMain;
-    P FPalette;
 };
 
 class ToolDocking : public ::testing::Test {

@@ -2,6 +2,8 @@
 
 #include "platform/Midi.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,3 +21,24 @@ std::unique_ptr<TMidiBackend> CreateSequencerBackend();
 
 // Name of the built-in synthesizer's output.
 extern const char* const BuiltInSynthName;
+
+// The built-in synthesizer (same SoundFont) with no audio output: it takes
+// messages and renders interleaved 16-bit stereo samples on demand, as fast
+// as the processor allows.
+class TSynthRenderer {
+public:
+    explicit TSynthRenderer(int SampleRate);
+    ~TSynthRenderer();
+    TSynthRenderer(const TSynthRenderer&) = delete;
+    TSynthRenderer& operator=(const TSynthRenderer&) = delete;
+    // False when FluidSynth could not make a synthesizer (Render gives silence).
+    bool Ready() const;
+    void SendShort(uint8_t Status, uint8_t Data1, uint8_t Data2);
+    void SendLong(const uint8_t* Data, size_t Count);
+    // The next Frames frames (left, right) of the sound.
+    void Render(int16_t* Stereo, int Frames);
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};

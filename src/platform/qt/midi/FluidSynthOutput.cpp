@@ -2,6 +2,7 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -20,6 +21,67 @@ std::string SoundFontPath()
 // FluidSynth's own messages go nowhere: missing audio is a normal state.
 void Quiet(int, const char*, void*) {}
 
+void QuietLogs()
+{
+    for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, Quiet, nullptr);
+}
+
+// A channel message to the synthesizer.
+void FluidShort(fluid_synth_t* Synth, uint8_t Status, uint8_t Data1, uint8_t Data2)
+{
+    const int channel = Status & 0x0F;
+    switch (Status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(Synth, channel, Data1 & 0x7F); break;
+    case 0x90:
+        if (Data2 == 0)
+            fluid_synth_noteoff(Synth, channel, Data1 & 0x7F);
+        else
+            fluid_synth_noteon(Synth, channel, Data1 & 0x7F, Data2 & 0x7F);
+        break;
+    case 0xA0: fluid_synth_key_pressure(Synth, channel, Data1 & 0x7F, Data2 & 0x7F); break;
+    case 0xB0: fluid_synth_cc(Synth, channel, Data1 & 0x7F, Data2 & 0x7F); break;
+    case 0xC0: fluid_synth_program_change(Synth, channel, Data1 & 0x7F); break;
+    case 0xD0: fluid_synth_channel_pressure(Synth, channel, Data1 & 0x7F); break;
+    case 0xE0: fluid_synth_pitch_bend(Synth, channel, (Data1 & 0x7F) | (Data2 & 0x7F) << 7); break;
+    default: break; // system messages
+    }
+}
+
+// System exclusive bytes (F0 ... F7), or raw channel messages one after another.
+void FluidLong(fluid_synth_t* Synth, const uint8_t* Data, size_t Count)
+{
+    if (Count == 0) return;
+    if (Data[0] == 0xF0) {
+        // The synthesizer takes the bytes between F0 and F7.
+        size_t end = 1;
+        while (end < Count && Data[end] != 0xF7) ++end;
+        fluid_synth_sysex(Synth, reinterpret_cast<const char*>(Data + 1), static_cast<int>(end - 1), nullptr, nullptr,
+                          nullptr, 0);
+        return;
+    }
+    // Running status is kept.
+    uint8_t status = 0;
+    for (size_t i = 0; i < Count;) {
+        if (Data[i] & 0x80) status = Data[i++];
+        if (status < 0x80 || status >= 0xF0) break;
+        const int kind = status & 0xF0;
+        const size_t need = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+        if (i + need > Count) break;
+        FluidShort(Synth, status, Data[i], need == 2 ? Data[i + 1] : 0);
+        i += need;
+    }
+}
+
+// A synthesizer with the SoundFont loaded; nil when FluidSynth cannot make one.
+fluid_synth_t* NewSynth(fluid_settings_t* Settings)
+{
+    fluid_synth_t* synth = new_fluid_synth(Settings);
+    if (!synth) return nullptr;
+    const std::string font = SoundFontPath();
+    if (access(font.c_str(), R_OK) == 0) fluid_synth_sfload(synth, font.c_str(), 1);
+    return synth;
+}
+
 class TFluidSynthOutput : public TMidiOutput {
 public:
     explicit TFluidSynthOutput(std::string Audio) : FAudio(std::move(Audio)) {}
@@ -29,17 +91,15 @@ public:
 protected:
     bool DoOpen() override
     {
-        for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, Quiet, nullptr);
+        QuietLogs();
         FSettings = new_fluid_settings();
         if (!FSettings) return false;
         fluid_settings_setnum(FSettings, "synth.gain", 0.6);
-        FSynth = new_fluid_synth(FSettings);
+        FSynth = NewSynth(FSettings);
         if (!FSynth) {
             DoClose();
             return false;
         }
-        const std::string font = SoundFontPath();
-        if (access(font.c_str(), R_OK) == 0) fluid_synth_sfload(FSynth, font.c_str(), 1);
         if (FAudio != "none") {
             if (FAudio.rfind("file:", 0) == 0) {
                 fluid_settings_setstr(FSettings, "audio.driver", "file");
@@ -70,45 +130,9 @@ protected:
     }
     void DoSendShort(uint8_t Status, uint8_t Data1, uint8_t Data2) override
     {
-        const int channel = Status & 0x0F;
-        switch (Status & 0xF0) {
-        case 0x80: fluid_synth_noteoff(FSynth, channel, Data1 & 0x7F); break;
-        case 0x90:
-            if (Data2 == 0)
-                fluid_synth_noteoff(FSynth, channel, Data1 & 0x7F);
-            else
-                fluid_synth_noteon(FSynth, channel, Data1 & 0x7F, Data2 & 0x7F);
-            break;
-        case 0xA0: fluid_synth_key_pressure(FSynth, channel, Data1 & 0x7F, Data2 & 0x7F); break;
-        case 0xB0: fluid_synth_cc(FSynth, channel, Data1 & 0x7F, Data2 & 0x7F); break;
-        case 0xC0: fluid_synth_program_change(FSynth, channel, Data1 & 0x7F); break;
-        case 0xD0: fluid_synth_channel_pressure(FSynth, channel, Data1 & 0x7F); break;
-        case 0xE0: fluid_synth_pitch_bend(FSynth, channel, (Data1 & 0x7F) | (Data2 & 0x7F) << 7); break;
-        default: break; // system messages
-        }
+        FluidShort(FSynth, Status, Data1, Data2);
     }
-    void DoSendLong(const uint8_t* Data, size_t Count) override
-    {
-        if (Data[0] == 0xF0) {
-            // System exclusive: the synthesizer takes the bytes between F0 and F7.
-            size_t end = 1;
-            while (end < Count && Data[end] != 0xF7) ++end;
-            fluid_synth_sysex(FSynth, reinterpret_cast<const char*>(Data + 1), static_cast<int>(end - 1), nullptr,
-                              nullptr, nullptr, 0);
-            return;
-        }
-        // Raw channel messages, one after another (running status kept).
-        uint8_t status = 0;
-        for (size_t i = 0; i < Count;) {
-            if (Data[i] & 0x80) status = Data[i++];
-            if (status < 0x80 || status >= 0xF0) break;
-            const int kind = status & 0xF0;
-            const size_t need = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-            if (i + need > Count) break;
-            DoSendShort(status, Data[i], need == 2 ? Data[i + 1] : 0);
-            i += need;
-        }
-    }
+    void DoSendLong(const uint8_t* Data, size_t Count) override { FluidLong(FSynth, Data, Count); }
 
 private:
     std::string FAudio;
@@ -145,4 +169,44 @@ std::unique_ptr<TMidiDevices> CreateDesktopMidiDevices()
     devices->AddBackend(CreateSynthBackend());
     devices->AddBackend(CreateSequencerBackend());
     return devices;
+}
+
+struct TSynthRenderer::TImpl {
+    fluid_settings_t* Settings = nullptr;
+    fluid_synth_t* Synth = nullptr;
+};
+
+TSynthRenderer::TSynthRenderer(int SampleRate) : FImpl(std::make_unique<TImpl>())
+{
+    QuietLogs();
+    FImpl->Settings = new_fluid_settings();
+    if (!FImpl->Settings) return;
+    fluid_settings_setnum(FImpl->Settings, "synth.gain", 0.6);
+    fluid_settings_setnum(FImpl->Settings, "synth.sample-rate", SampleRate);
+    FImpl->Synth = NewSynth(FImpl->Settings);
+}
+
+TSynthRenderer::~TSynthRenderer()
+{
+    if (FImpl->Synth) delete_fluid_synth(FImpl->Synth);
+    if (FImpl->Settings) delete_fluid_settings(FImpl->Settings);
+}
+
+bool TSynthRenderer::Ready() const { return FImpl->Synth != nullptr; }
+
+void TSynthRenderer::SendShort(uint8_t Status, uint8_t Data1, uint8_t Data2)
+{
+    if (FImpl->Synth) FluidShort(FImpl->Synth, Status, Data1, Data2);
+}
+
+void TSynthRenderer::SendLong(const uint8_t* Data, size_t Count)
+{
+    if (FImpl->Synth) FluidLong(FImpl->Synth, Data, Count);
+}
+
+void TSynthRenderer::Render(int16_t* Stereo, int Frames)
+{
+    if (Frames <= 0) return;
+    if (!FImpl->Synth || fluid_synth_write_s16(FImpl->Synth, Frames, Stereo, 0, 2, Stereo, 1, 2) != FLUID_OK)
+        std::fill(Stereo, Stereo + 2 * static_cast<size_t>(Frames), int16_t(0));
 }

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/Wave.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTimer;
+class TAtomicFileWriter;
+class TCvScore;
+class TCvWindow;
+class TECFormDesigner;
+class TECFormLanguage;
+class TRadioGroup;
+class TSynthRenderer;
+
+// The performance of a score rendered offline through the built-in
+// synthesizer into a wave file, piece by piece: the view's play walk yields
+// the timed messages, the synthesizer renders the sound, and the file is
+// written through a temporary file that replaces the target only at the end.
+class TWaveRendering {
+public:
+    // Collects the performance of the view's score from the start; opens the
+    // temporary file (raises when the target's folder takes no file).
+    TWaveRendering(TCvWindow& View, const std::string& FileName, const TWaveFormat& Format);
+    ~TWaveRendering();
+
+    // Sound after the last message, for the notes to die away.
+    static constexpr double TailMs = 1000;
+
+    // Renders up to the time Until (milliseconds of sound); false once all is rendered.
+    bool RenderUntil(double Until);
+    double Rendered() const;
+    double Length() const { return FLength; }
+    // The header completed and the target replaced; raises on failure.
+    void Finish();
+    // The last frames rendered (16-bit stereo), for the meter.
+    const std::vector<int16_t>& LastFrames() const { return FLast; }
+
+private:
+    struct TMessage {
+        double Time;
+        std::vector<uint8_t> Bytes;
+    };
+    std::vector<TMessage> FMessages;
+    size_t FNext = 0;
+    TWaveFormat FFormat;
+    std::unique_ptr<TSynthRenderer> FSynth;
+    std::unique_ptr<TAtomicFileWriter> FFile;
+    double FLength = 0;
+    int64_t FFrames = 0, FTotalFrames = 0;
+    uint64_t FDataBytes = 0;
+    std::vector<int16_t> FLast;
+    std::vector<uint8_t> FOut;
+};
+
+// "Export to Wave": the wave format, the progress of the rendering, Save, Stop and Cancel.
+class TFExportWaveSettings : public QDialog {
+public:
+    // The score of the active document unless one is given.
+    explicit TFExportWaveSettings(QWidget* AParent = nullptr, TCvScore* Score = nullptr);
+    ~TFExportWaveSettings() override;
+
+    std::string WaveFileName;
+
+    TRadioGroup *RGSampleRate = nullptr, *RGChannels = nullptr, *RGResolution = nullptr;
+    QWidget *PMeter = nullptr, *PLeftVolume = nullptr, *PRightVolume = nullptr;
+    QSlider* TBPlay = nullptr;
+    QLabel *LStartTime = nullptr, *LEndTime = nullptr;
+    QPushButton *BBOk = nullptr, *BBStop = nullptr, *BBCancel = nullptr;
+    QTimer* TExport = nullptr;
+    TECFormLanguage* FLExportWaveSettings = nullptr;
+
+    // mm:ss, or h:mm:ss from an hour on.
+    static std::string FormatPlayTime(double Milliseconds);
+    // The format the radio groups choose.
+    TWaveFormat Format() const;
+    void BBOkClick();
+    void BBStopClick();
+    bool Rendering() const { return FRendering != nullptr; }
+    // The last error shown (empty when none).
+    const std::string& LastError() const { return FLastError; }
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    void TExportTimer();
+    void Drop();
+    void Failed(const std::string& Reason);
+    void ShowLevels();
+    TECFormDesigner* FDesigner = nullptr;
+    std::unique_ptr<TCvWindow> FView;
+    std::unique_ptr<class TScheduledHost> FHost;
+    std::unique_ptr<TWaveRendering> FRendering;
+    std::string FLastError;
+};

@@ -1,0 +1,226 @@
+// The document window's exports: pages as pictures, the score as a PDF, the
+// performance as a wave file; and the page chooser of its view.
+#include "controls/ECFormLanguage.h"
+#include "dialogs/ExportDialogs.h"
+#include "dialogs/ExportWave.h"
+#include "platform/AtomicFile.h"
+#include "platform/Exception.h"
+#include "platform/Paths.h"
+#include "platform/Printer.h"
+#include "platform/qt/QtPrinter.h"
+#include "score/render/Window.h"
+#include "score/ui/QtCvWindow.h"
+#include "shell/BrevantInterface.h"
+#include "shell/FileDialogs.h"
+#include "shell/FileEditor.h"
+#include "shell/MessageBlock.h"
+#include "shell/Routins.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+bool Asked(const std::string& Caption, const std::string& Text)
+{
+    return MessageBlock::ShowMessageBlock(Caption, Text, 1, {}, nullptr,
+                                          TFMessageBlock::mbYes | TFMessageBlock::mbNo) == TFMessageBlock::mrYes;
+}
+
+// The hourglass for the duration of a scope.
+class THourglass {
+public:
+    THourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~THourglass() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+std::string TFFileEditor::PageFileName(const std::string& FileName, int Page)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, ".%03d", Page);
+    return ChangeFileExt(FileName, number + ExtractFileExt(FileName));
+}
+
+std::string TFFileEditor::PictureName(const std::string& Name, int FilterIndex)
+{
+    if (!ExtractFileExt(Name).empty()) return Name;
+    switch (FilterIndex) {
+    case 2: return Name + ".gif";
+    case 3: return Name + ".jpg";
+    case 4: return Name + ".wmf";
+    default: return Name + ".bmp";
+    }
+}
+
+void TFFileEditor::ShowExportError(const std::string& Reason)
+{
+    MessageBlock::ShowMessageBlock(FLFileEditor->GetMessage(27), Reason, 0, {}, nullptr, TFMessageBlock::mbOk);
+}
+
+void TFFileEditor::ExportImage()
+{
+    TSaveDialog dialog(this);
+    dialog.Filter = FLFileEditor->GetMessage(34);
+    dialog.FileName = ChangeFileExt(FFileName, "");
+    dialog.FilterIndex = FPictureFilterIndex;
+    if (!dialog.Execute()) return;
+    FPictureFilterIndex = dialog.FilterIndex;
+    const std::string name = PictureName(dialog.FileName, dialog.FilterIndex);
+    if (std::filesystem::exists(name) &&
+        !Asked(FLFileEditor->GetMessage(27), Routins::ReplacePlaceholder(FLFileEditor->GetMessage(33), name)))
+        return;
+    ExportImages(name);
+}
+
+bool TFFileEditor::ExportImages(const std::string& FileName)
+{
+    const int format = FPictureFilterIndex >= 1 && FPictureFilterIndex <= 4 ? FPictureFilterIndex : 1;
+    TFExportSetting settings(this);
+    settings.SetFormatOptions((format == 3 ? 2 : 0) | (format != 2 && format != 4 ? 1 : 0));
+    settings.SetPageCount(CvScore.PageCount);
+    if (settings.exec() != QDialog::Accepted) return false;
+    int from = 1, to = CvScore.PageCount;
+    if (settings.GetPageRange() == 1) {
+        from = settings.GetFromPage();
+        to = settings.GetToPage();
+    }
+    TCvWindow view;
+    view.SetScore(&CvScore);
+    view.SetZoom(settings.GetScale());
+    const auto write = [&](const std::string& Name, int First, int Last) {
+        AtomicReplace(Name, [&](TStream& Stream) {
+            view.ExportPage(Stream, static_cast<uint8_t>(format - 1), First, Last, settings.GetPixelFormat(),
+                            static_cast<uint8_t>(settings.GetQuality()), settings.GetDoublePage());
+        });
+    };
+    try {
+        if (settings.GetOneFile()) {
+            THourglass hourglass;
+            write(FileName, from, to);
+        } else {
+            for (int page = from; page <= to; ++page) {
+                if (!std::filesystem::exists(PageFileName(FileName, page))) continue;
+                if (!Asked(FLFileEditor->GetMessage(27), FLFileEditor->GetMessage(73))) {
+                    view.SetScore(nullptr);
+                    return false;
+                }
+                break;
+            }
+            THourglass hourglass;
+            for (int page = from; page <= to; ++page) write(PageFileName(FileName, page), page, page);
+        }
+    } catch (const std::exception& e) {
+        view.SetScore(nullptr);
+        ShowExportError(e.what());
+        return false;
+    }
+    view.SetScore(nullptr);
+    return true;
+}
+
+void TFFileEditor::ExportPDF()
+{
+    const std::vector<std::string> printers = TQtPrinter::InstalledPrinters();
+    bool found = false;
+    for (const std::string& name : printers) found = found || QString::fromStdString(name).toUpper().contains("PDF");
+    if (!found) {
+        MessageBlock::ShowMessageBlock(FLFileEditor->GetMessage(53), FLFileEditor->GetMessage(72), 1, {}, nullptr,
+                                       TFMessageBlock::mbOk);
+        return;
+    }
+    const int previous = PrinterIndex();
+    TryFinally([&] { PrintPDF(printers); }, [&] { SetPrinterIndex(previous); });
+}
+
+void TFFileEditor::PrintPDF(const std::vector<std::string>& Printers)
+{
+    TFPDFSetting settings(this);
+    settings.SetPageCount(CvScore.PageCount);
+    if (settings.exec() != QDialog::Accepted) return;
+    const int index = PrinterIndex();
+    if (index < 0 || index >= static_cast<int>(Printers.size())) return;
+    const std::string& printerName = Printers[index];
+    TPrintDialog choice;
+    choice.Copies = 1;
+    if (settings.GetPageRange() == 1) {
+        choice.PrintRange = prPageNums;
+        choice.FromPage = settings.GetFromPage();
+        choice.ToPage = settings.GetToPage();
+    } else {
+        choice.FromPage = 1;
+        choice.ToPage = CvScore.PageCount;
+    }
+    // The program's own PDF printer writes a file: its name is asked here.
+    std::string target;
+    if (printerName == TQtPrinter::PdfPrinterName) {
+        TSaveDialog dialog(this);
+        dialog.Filter = FLFileEditor->GetMessage(79);
+        dialog.FileName = ChangeFileExt(FFileName, "");
+        if (!dialog.Execute()) return;
+        target = ExtractFileExt(dialog.FileName).empty() ? dialog.FileName + ".pdf" : dialog.FileName;
+        if (std::filesystem::exists(target) &&
+            !Asked(FLFileEditor->GetMessage(27), Routins::ReplacePlaceholder(FLFileEditor->GetMessage(33), target)))
+            return;
+    }
+    try {
+        THourglass hourglass;
+        std::unique_ptr<TAtomicFileWriter> file;
+        if (!target.empty()) file = std::make_unique<TAtomicFileWriter>(target);
+        {
+            TQtPrinter printer(printerName, file ? file->TempFileName() : std::string());
+            TPrinter* current = SetPrinter(&printer);
+            TCvWindow view;
+            TryFinally(
+                [&] {
+                    view.SetScore(&CvScore);
+                    view.Print(choice);
+                },
+                [&] {
+                    view.SetScore(nullptr);
+                    SetPrinter(current);
+                });
+        }
+        if (file) {
+            std::error_code error;
+            if (std::filesystem::file_size(file->TempFileName(), error) == 0 || error)
+                throw Exception("Cannot save \"" + target + "\": nothing was printed");
+            file->Commit();
+        }
+    } catch (const std::exception& e) {
+        ShowExportError(e.what());
+    }
+}
+
+bool TFFileEditor::ExportWave()
+{
+    TSaveDialog dialog(this);
+    dialog.Filter = FLFileEditor->GetMessage(68);
+    dialog.FileName = ChangeFileExt(FFileName, "");
+    if (!dialog.Execute()) return false;
+    const std::string name = ExtractFileExt(dialog.FileName).empty() ? dialog.FileName + ".wav" : dialog.FileName;
+    if (std::filesystem::exists(name) &&
+        !Asked(FLFileEditor->GetMessage(27), Routins::ReplacePlaceholder(FLFileEditor->GetMessage(33), name)))
+        return false;
+    TFExportWaveSettings wave(this, &CvScore);
+    wave.WaveFileName = name;
+    wave.exec();
+    return true;
+}
+
+void TFFileEditor::CvWindowChoosePage()
+{
+    TCvWindow& view = CvWindow();
+    auto* chooser = new TFChoosePage(this);
+    chooser->SetPageCount(CvScore.PageCount);
+    chooser->SetPage(view.FCursorPage);
+    chooser->OnChoose = [this, chooser](TObject*) { CvWindow().SetActivePage(chooser->GetPage()); };
+    // Under the "Active part only" button (a character button, reached as a widget here).
+    if (auto* button = findChild<QWidget*>("CBPart")) BrevantInterface::PlacePopupUnder(button, chooser);
+    chooser->show();
+    chooser->activateWindow();
+    FPageChooser = chooser;
+}

@@ -1,0 +1,193 @@
+// The wave export: the performance rendered offline into a wave file whose
+// header, length and sound a test can check; Stop drops it, errors are told.
+#include "DialogFixture.h"
+
+#include "../ModalAnswers.h"
+#include "dialogs/ExportWave.h"
+#include "dialogs/RadioGroup.h"
+#include "platform/Bytes.h"
+#include "score/model/Score.h"
+#include "score/render/Window.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+#include <fstream>
+#include <iterator>
+
+using namespace DialogTest;
+
+namespace {
+
+class ExportWave : public TDialogFixture {
+protected:
+    void LoadScore() { Score.LoadFromFile((CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml").string()); }
+    // Runs the dialog's timer until the rendering ends (or a minute passes).
+    static void RunRendering(TFExportWaveSettings& Dialog)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (Dialog.Rendering() && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    static std::vector<uint8_t> Read(const std::filesystem::path& File)
+    {
+        std::ifstream in(File, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    TCvScore Score;
+};
+
+TEST_F(ExportWave, PlayTimesShowHoursFromAnHourOn)
+{
+    struct {
+        double Ms;
+        const char* Text;
+    } cases[] = {{0, "00:00"},
+                 {59999, "00:59"},
+                 {61000, "01:01"},
+                 {3599999, "59:59"},
+                 {3600000, "1:00:00"},
+                 {4500000, "1:15:00"}, // 75 minutes
+                 {36000000 + 61000, "10:01:01"},
+                 {-5, "00:00"}};
+    for (const auto& c : cases) EXPECT_EQ(TFExportWaveSettings::FormatPlayTime(c.Ms), c.Text) << c.Ms;
+}
+
+TEST_F(ExportWave, FormatChoicesStartAt32kHzStereo16BitAndAreKept)
+{
+    {
+        TFExportWaveSettings d;
+        EXPECT_EQ(d.Format().SampleRate, 32000);
+        EXPECT_EQ(d.Format().Channels, 2);
+        EXPECT_EQ(d.Format().BitsPerSample, 16);
+        EXPECT_FALSE(d.PRightVolume->isHidden());
+        // No score: no end time, and Save does nothing.
+        EXPECT_TRUE(d.LEndTime->text().isEmpty());
+        d.WaveFileName = (FFolder / "none.wav").string();
+        d.BBOkClick();
+        EXPECT_FALSE(d.Rendering());
+        d.RGSampleRate->ClickItem(4);
+        d.RGChannels->ClickItem(0);
+        d.RGResolution->ClickItem(0);
+        EXPECT_TRUE(d.PRightVolume->isHidden());
+    }
+    EXPECT_FALSE(std::filesystem::exists(FFolder / "none.wav"));
+    TFExportWaveSettings d;
+    EXPECT_EQ(d.Format().SampleRate, 48000);
+    EXPECT_EQ(d.Format().Channels, 1);
+    EXPECT_EQ(d.Format().BitsPerSample, 8);
+}
+
+// The fixture score as a wave file in a folder with blanks in its name, in
+// two formats: the header tells the format, the data fill the file, the
+// length is the score's playing time and the sound, and it is not silent.
+TEST_F(ExportWave, TheScoreIsRenderedIntoAWaveFile)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    LoadScore();
+    struct {
+        int Rate, Channels, Resolution;
+        int SampleRate, ChannelCount, Bits;
+    } cases[] = {{1, 1, 1, 22050, 2, 16}, {0, 0, 0, 11025, 1, 8}};
+    const std::filesystem::path folder = FFolder / "with blanks in it";
+    std::filesystem::create_directories(folder);
+    for (const auto& c : cases) {
+        const std::filesystem::path file = folder / ("my score " + std::to_string(c.SampleRate) + ".wav");
+        TFExportWaveSettings d(nullptr, &Score);
+        d.RGSampleRate->ClickItem(c.Rate);
+        d.RGChannels->ClickItem(c.Channels);
+        d.RGResolution->ClickItem(c.Resolution);
+        d.WaveFileName = file.string();
+        TCvWindow view;
+        view.SetScore(&Score);
+        const double duration = view.GetPlayDuration();
+        view.SetScore(nullptr);
+        ASSERT_GT(duration, 5000);
+        EXPECT_EQ(d.LEndTime->text().toStdString(), TFExportWaveSettings::FormatPlayTime(duration));
+        d.BBOkClick();
+        ASSERT_TRUE(d.Rendering()) << d.LastError();
+        EXPECT_TRUE(d.BBOk->isHidden());
+        EXPECT_FALSE(d.BBStop->isHidden());
+        RunRendering(d);
+        EXPECT_EQ(d.result(), QDialog::Accepted) << d.LastError();
+        if (c.Rate == 1) EXPECT_TRUE(SavePicture(d, "export-wave.png"));
+
+        const std::vector<uint8_t> wav = Read(file);
+        ASSERT_GT(wav.size(), 44u);
+        EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+        EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
+        EXPECT_EQ(Bytes::GetU32(&wav[4]), wav.size() - 8);
+        EXPECT_EQ(Bytes::GetU16(&wav[20]), 1); // PCM
+        EXPECT_EQ(Bytes::GetU16(&wav[22]), c.ChannelCount);
+        EXPECT_EQ(Bytes::GetU32(&wav[24]), static_cast<uint32_t>(c.SampleRate));
+        const int align = c.ChannelCount * c.Bits / 8;
+        EXPECT_EQ(Bytes::GetU32(&wav[28]), static_cast<uint32_t>(c.SampleRate * align));
+        EXPECT_EQ(Bytes::GetU16(&wav[32]), align);
+        EXPECT_EQ(Bytes::GetU16(&wav[34]), c.Bits);
+        EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
+        const uint32_t data = Bytes::GetU32(&wav[40]);
+        EXPECT_EQ(data, wav.size() - 44);
+        const double seconds = static_cast<double>(data) / (c.SampleRate * align);
+        EXPECT_NEAR(seconds, (duration + TWaveRendering::TailMs) / 1000, 0.05) << c.SampleRate;
+        // Sound in the first half (the notes) and silence at the end of the tail.
+        int loud = 0, quietEnd = 0;
+        const size_t frames = data / align;
+        for (size_t k = 0; k < frames; ++k) {
+            const uint8_t* s = &wav[44 + k * align];
+            const int v = c.Bits == 16 ? static_cast<int16_t>(Bytes::GetU16(s)) : (s[0] - 128) * 256;
+            if (std::abs(v) > 300 && k < frames / 2) ++loud;
+            if (k + 50 > frames && std::abs(v) > 256) ++quietEnd;
+        }
+        EXPECT_GT(loud, c.SampleRate / 10) << c.SampleRate;
+        EXPECT_EQ(quietEnd, 0);
+        // Nothing of the temporary file stays behind.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), &c - cases + 1);
+    }
+}
+
+// Stop drops what was rendered and leaves the old file; Save starts again.
+// A target that cannot be written is told, not passed over.
+TEST_F(ExportWave, StopDropsTheFileAndFailuresAreTold)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    LoadScore();
+    const std::filesystem::path file = FFolder / "old.wav";
+    std::ofstream(file) << "old";
+    {
+        TFExportWaveSettings d(nullptr, &Score);
+        d.RGSampleRate->ClickItem(0);
+        d.WaveFileName = file.string();
+        d.BBOkClick();
+        ASSERT_TRUE(d.Rendering());
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 300);
+        d.BBStopClick();
+        EXPECT_FALSE(d.Rendering());
+        EXPECT_FALSE(d.BBOk->isHidden());
+        EXPECT_TRUE(d.BBStop->isHidden());
+        EXPECT_EQ(Read(file).size(), 3u);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FFolder), {}), 2); // old.wav and the settings
+        d.BBOkClick();
+        EXPECT_EQ(d.TBPlay->value(), 0);
+        RunRendering(d);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_GT(Read(file).size(), 44u);
+    }
+    AppTest::TModalAnswers answers;
+    answers.Add(answers.Click("Ok"));
+    TFExportWaveSettings d(nullptr, &Score);
+    d.WaveFileName = (FFolder / "no such folder" / "a.wav").string();
+    d.BBOkClick();
+    EXPECT_FALSE(d.Rendering());
+    EXPECT_FALSE(d.LastError().empty());
+    EXPECT_EQ(answers.Answered(), 1u);
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_NE(answers.Texts[0].find("a.wav"), std::string::npos) << answers.Texts[0];
+    EXPECT_NE(answers.Texts[0].find("No such file or directory"), std::string::npos) << answers.Texts[0];
+}
+
+} // namespace

@@ -1,0 +1,248 @@
+// The document window's exports: per-page picture names and the one
+// overwrite question, a PDF made through the PDF options with the program's
+// own PDF printer, a wave file through its dialog, and the page chooser.
+#include "controls/SpeedButton.h"
+#include "dialogs/ExportDialogs.h"
+#include "dialogs/ExportWave.h"
+#include "dialogs/RadioGroup.h"
+#include "ModalAnswer.h"
+#include "platform/Printer.h"
+#include "platform/qt/QtPictures.h"
+#include "score/render/Window.h"
+#include "shell/FileEditor.h"
+#include "shell/MessageBlock.h"
+#include "shell/ProgramSettings.h"
+#include "TestSupport.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path CleanFolder(const std::string& Name)
+{
+    const fs::path folder = fs::path(CV_TEST_OUTPUT_DIR) / "app" / Name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    InitializeProgramSettings((folder / "ProgramSetting.ini").string());
+    return folder;
+}
+
+void LoadFixture(TFFileEditor& Editor)
+{
+    Editor.SetFileName((CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml").string());
+}
+
+TModalAnswers::TAnswer SaveAs(const fs::path& File)
+{
+    return [=](QWidget* Modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(File.string()));
+        static_cast<QDialog*>(dialog)->accept();
+    };
+}
+
+TModalAnswers::TAnswer Box(int Result, int* Seen)
+{
+    return [=](QWidget* Modal) {
+        auto* box = dynamic_cast<TFMessageBlock*>(Modal);
+        ASSERT_NE(box, nullptr);
+        ++*Seen;
+        box->done(Result);
+    };
+}
+
+TEST(FileEditorExport, PageFilesAreNumberedWithAtLeastThreeDigits)
+{
+    struct {
+        const char* Name;
+        int Page;
+        const char* File;
+    } pages[] = {{"/t/Song.bmp", 7, "/t/Song.007.bmp"},
+                 {"/t/Song.bmp", 1200, "/t/Song.1200.bmp"},
+                 {"/t/my.song.jpg", 1, "/t/my.song.001.jpg"}};
+    for (const auto& c : pages) EXPECT_EQ(TFFileEditor::PageFileName(c.Name, c.Page), c.File);
+    struct {
+        const char* Typed;
+        int Filter;
+        const char* Name;
+    } names[] = {{"a", 1, "a.bmp"}, {"a", 2, "a.gif"}, {"a", 3, "a.jpg"}, {"a", 4, "a.wmf"}, {"a.png", 2, "a.png"}};
+    for (const auto& c : names) EXPECT_EQ(TFFileEditor::PictureName(c.Typed, c.Filter), c.Name);
+}
+
+// One page a file: the question comes once when any of them exists, and No
+// writes nothing; Yes writes the whole range.
+TEST(FileEditorExport, PicturesOfARangeAskOnceBeforeReplacing)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const fs::path folder = CleanFolder("export-pictures");
+    InstallQtPictures(); // as the program does at start
+    TFFileEditor editor;
+    LoadFixture(editor);
+    editor.CvScore.SetMinPageCount(3);
+    ASSERT_GE(editor.CvScore.PageCount, 3);
+    std::ofstream(folder / "Song.003.bmp") << "old";
+    auto settings = [](QWidget* Modal) {
+        auto* d = dynamic_cast<TFExportSetting*>(Modal);
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->TBQuality->isHidden()); // BMP: no quality
+        EXPECT_FALSE(d->RGFormat->isHidden());
+        d->TBScale->setValue(96);
+        d->RGPageRange->ClickItem(1);
+        d->UDFromPage->SetPosition(2); // pages 2 to 3
+        d->UDToPage->SetPosition(3);
+        d->BBOk->click();
+    };
+    int asked = 0;
+    {
+        TModalAnswers answers;
+        answers.Add(settings);
+        answers.Add(Box(TFMessageBlock::mrNo, &asked));
+        EXPECT_FALSE(editor.ExportImages((folder / "Song.bmp").string()));
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(fs::exists(folder / "Song.002.bmp"));
+    EXPECT_EQ(fs::file_size(folder / "Song.003.bmp"), 3u);
+    {
+        TModalAnswers answers;
+        answers.Add(settings);
+        answers.Add(Box(TFMessageBlock::mrYes, &asked));
+        EXPECT_TRUE(editor.ExportImages((folder / "Song.bmp").string()));
+    }
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(fs::exists(folder / "Song.001.bmp"));
+    for (const char* name : {"Song.002.bmp", "Song.003.bmp"}) {
+        const QImage page(QString::fromStdString((folder / name).string()));
+        EXPECT_EQ(page.width(), 794) << name; // A4 at 96 dpi
+        EXPECT_EQ(page.height(), 1123) << name;
+    }
+}
+
+// The PDF options list the program's own PDF printer; it writes the chosen
+// pages into the file named next. The printer chosen before is back afterwards.
+TEST(FileEditorExport, APdfIsMadeThroughThePdfOptions)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const fs::path folder = CleanFolder("export-pdf");
+    TFFileEditor editor;
+    LoadFixture(editor);
+    editor.CvScore.SetMinPageCount(2);
+    const int pages = editor.CvScore.PageCount;
+    ASSERT_GE(pages, 2);
+    SetPrinterIndex(-1);
+    ASSERT_EQ(std::system("command -v pdftoppm >/dev/null 2>&1"), 0) << "pdftoppm (poppler-utils) is not installed";
+    struct {
+        const char* Typed;
+        const char* File;
+        bool LastOnly;
+        int Pages;
+    } cases[] = {{"Song export", "Song export.pdf", false, pages}, {"Last.pdf", "Last.pdf", true, 1}};
+    for (const auto& c : cases) {
+        TModalAnswers answers;
+        answers.Add([&](QWidget* Modal) {
+            auto* d = dynamic_cast<TFPDFSetting*>(Modal);
+            ASSERT_NE(d, nullptr);
+            ASSERT_GE(d->CBPrinter->count(), 1);
+            EXPECT_EQ(d->CBPrinter->itemText(0), "PDF");
+            d->CBPrinter->setCurrentIndex(0);
+            if (c.LastOnly) {
+                d->RGPageRange->ClickItem(1);
+                for (int k = 0; k < pages; ++k) d->UDFromPage->Click(TUpDown::btNext);
+            }
+            d->BBOk->click();
+        });
+        answers.Add(SaveAs(folder / c.Typed));
+        editor.ExportPDF();
+        EXPECT_EQ(answers.Seen, 2);
+        EXPECT_EQ(PrinterIndex(), -1);
+        const fs::path pdf = folder / c.File;
+        ASSERT_TRUE(fs::exists(pdf)) << c.File;
+        const std::string png = (folder / (std::string(c.File) + "-page")).string();
+        ASSERT_EQ(std::system(("pdftoppm -r 50 -png '" + pdf.string() + "' '" + png + "' >/dev/null 2>&1").c_str()), 0);
+        int made = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            made += entry.path().filename().string().rfind(std::string(c.File) + "-page", 0) == 0;
+        EXPECT_EQ(made, c.Pages) << c.File;
+        if (!c.LastOnly) {
+            // Page 1 in A4 at 50 dpi, with the music on it.
+            QImage page(QString::fromStdString(png + "-1.png"));
+            ASSERT_FALSE(page.isNull());
+            EXPECT_NEAR(page.width(), 413, 3);
+            int dark = 0;
+            for (int y = 0; y < page.height(); y += 2)
+                for (int x = 0; x < page.width(); x += 2) dark += qGray(page.pixel(x, y)) < 128;
+            EXPECT_GT(dark, 200);
+        }
+    }
+    // Nothing but the PDFs, their pictures and the settings: no temporary file stays.
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// Export wave: the name gets ".wav", the dialog renders the score into it.
+TEST(FileEditorExport, WaveExportRendersIntoTheNamedFile)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const fs::path folder = CleanFolder("export-wave");
+    ProgramSettings()->WriteInteger("ExportWaweSettingForm", "SampleRate", 0);
+    ProgramSettings()->WriteInteger("ExportWaweSettingForm", "Channels", 0);
+    TFFileEditor editor;
+    LoadFixture(editor);
+    TModalAnswers answers;
+    answers.Add(SaveAs(folder / "Song take"));
+    answers.Add([](QWidget* Modal) {
+        auto* d = dynamic_cast<TFExportWaveSettings*>(Modal);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Format().SampleRate, 11025);
+        d->BBOkClick();
+    });
+    EXPECT_TRUE(editor.ExportWave());
+    EXPECT_EQ(answers.Seen, 2);
+    const fs::path wav = folder / "Song take.wav";
+    ASSERT_TRUE(fs::exists(wav));
+    EXPECT_GT(fs::file_size(wav), 11025u * 2 * 10);
+    EXPECT_FALSE(editor.Modified());
+}
+
+// The view's page button opens the chooser with the view's page down; a
+// chosen page becomes the view's page.
+TEST(FileEditorExport, ThePageChooserMovesTheView)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    CleanFolder("choose-page");
+    TFFileEditor editor;
+    LoadFixture(editor);
+    editor.CvScore.SetMinPageCount(4);
+    editor.show();
+    TCvWindow& view = editor.CvWindow();
+    ASSERT_TRUE(view.OnChoosePage);
+    view.OnChoosePage(&view);
+    auto* chooser = dynamic_cast<TFChoosePage*>(editor.PageChooser());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->PageCount(), editor.CvScore.PageCount);
+    EXPECT_EQ(chooser->GetPage(), 0);
+    // The user clicks page 3.
+    auto* button = chooser->findChild<QWidget*>("Page3");
+    ASSERT_NE(button, nullptr);
+    const QPointF at(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, {}, {});
+    QCoreApplication::sendEvent(button, &press);
+    QCoreApplication::sendEvent(button, &release);
+    EXPECT_EQ(view.FCursorPage, 2);
+}
+
+} // namespace
