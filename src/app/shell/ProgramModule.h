@@ -344,6 +344,7 @@ public:
     // Library commands: the chord list and the guitar list (which saves the guitars afterwards).
     void AChordListExecute();
     void AGuitarListExecute();
+    void ATransportsExecute();
     // "Add part" and the section, part, staff and voice properties of the
     // active document's cursor; nothing without a document.
     void AAddPartExecute();

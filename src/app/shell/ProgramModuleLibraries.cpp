@@ -1,6 +1,8 @@
 #include "controls/Action.h"
+#include "dialogs/DialogServices.h"
 #include "libraries/ChordDialogs.h"
 #include "libraries/GuitarList.h"
+#include "libraries/TransportDialogs.h"
 #include "palettes/Chords.h"
 #include "palettes/Guitar.h"
 #include "shell/ProgramModule.h"
@@ -28,6 +30,7 @@ void TFProgramModule::CreateLibraries()
     }
     if (TCustomAction* a = Action("AChordList")) a->SetOnExecute([this](TObject*) { AChordListExecute(); });
     if (TCustomAction* a = Action("AGuitarList")) a->SetOnExecute([this](TObject*) { AGuitarListExecute(); });
+    if (TCustomAction* a = Action("ATransports")) a->SetOnExecute([this](TObject*) { ATransportsExecute(); });
 }
 
 int TFProgramModule::FrameOrientation() const
@@ -49,4 +52,10 @@ void TFProgramModule::AGuitarListExecute()
         list.exec();
     }
     if (FGuitar) FGuitar->SaveGuitars();
+}
+
+void TFProgramModule::ATransportsExecute()
+{
+    TFTransportList list(DialogServices::Transports(), this);
+    list.exec();
 }

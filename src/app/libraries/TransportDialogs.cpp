@@ -1,0 +1,278 @@
+#include "libraries/TransportDialogs.h"
+
+#include "controls/ECFormLanguage.h"
+#include "controls/SpeedButton.h"
+#include "libraries/DialogText.h"
+#include "libraries/Transports.h"
+#include "platform/Text.h"
+#include "shell/BrevantInterface.h"
+#include "shell/FormPlace.h"
+#include "shell/MessageBlock.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+QString FromAnsi(const std::string& Text) { return QString::fromStdString(Text::AnsiToUtf8(Text)); }
+std::string ToAnsi(const QString& Text) { return Text::Utf8ToAnsi(Text.toStdString()); }
+
+void CentreOnScreen(QWidget* Form)
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        Form->move(screen->availableGeometry().center() - QPoint(Form->width() / 2, Form->height() / 2));
+}
+
+TCvTransportDescription* RowTransport(const QTreeWidgetItem* Item)
+{
+    return Item ? static_cast<TCvTransportDescription*>(Item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+}
+
+} // namespace
+
+// ---- TFTransportProperties ----
+
+TFTransportProperties::TFTransportProperties(QWidget* AParent) : QDialog(AParent)
+{
+    setObjectName("FTransportProperties");
+    setWindowTitle("Transposition properties");
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, 250, 112);
+    auto* nameLabel = new QLabel("Name", client);
+    nameLabel->move(8, 6);
+    EName = new QLineEdit(client);
+    EName->setObjectName("EName");
+    EName->setGeometry(8, 22, 234, 22);
+    auto* offsetLabel = new QLabel("Offset", client);
+    offsetLabel->move(8, 50);
+    EAll = new QLineEdit("0", client);
+    EAll->setObjectName("EAll");
+    EAll->setGeometry(8, 66, 60, 22);
+    UDAll = new TUpDown(client);
+    UDAll->setObjectName("UDAll");
+    UDAll->setGeometry(68, 66, 16, 22);
+    UDAll->Min = -127;
+    UDAll->Max = 127;
+    UDAll->SetPosition(0);
+    UDAll->OnClick = [this](TObject*, TUpDown::TUDBtnType) { EAll->setText(QString::number(UDAll->Position())); };
+    connect(EAll, &QLineEdit::editingFinished, this, [this] {
+        bool ok = false;
+        const int v = EAll->text().toInt(&ok);
+        if (ok) UDAll->SetPosition(std::clamp(v, UDAll->Min, UDAll->Max));
+        EAll->setText(QString::number(UDAll->Position()));
+    });
+    BBOk = new QPushButton("Ok", client);
+    BBOk->setObjectName("BBOk");
+    BBOk->setGeometry(90, 84, 75, 25);
+    BBOk->setDefault(true);
+    connect(BBOk, &QPushButton::clicked, this, &TFTransportProperties::BBOkClick);
+    BBCancel = new QPushButton("Cancel", client);
+    BBCancel->setObjectName("BBCancel");
+    BBCancel->setGeometry(169, 84, 75, 25);
+    connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    CentreOnScreen(this);
+    FormPlace::ReadBounds(this, "TransportProperties", false);
+}
+
+TFTransportProperties::~TFTransportProperties() { FormPlace::WriteBounds(this, "TransportProperties"); }
+
+void TFTransportProperties::SetTransport(TCvTransportDescription* Description)
+{
+    FTransport = Description;
+    if (!Description) return;
+    EName->setText(FromAnsi(Description->Name));
+    if (Description->EntryCount() > 0) {
+        UDAll->SetPosition(std::clamp<int>(Transport::EntryOffset(Description->Entries()[0]), -127, 127));
+        EAll->setText(QString::number(UDAll->Position()));
+    }
+}
+
+void TFTransportProperties::BBOkClick()
+{
+    // The offset as typed, even when the field was not left.
+    bool ok = false;
+    const int typed = EAll->text().toInt(&ok);
+    if (ok) UDAll->SetPosition(std::clamp(typed, UDAll->Min, UDAll->Max));
+    if (FTransport) {
+        FTransport->Name = ToAnsi(EName->text());
+        FTransport->SetEntryCount(1);
+        FTransport->Entries()[0] = Transport::MakeEntry(static_cast<int16_t>(UDAll->Position()));
+    }
+    accept();
+}
+
+// ---- TFTransportList ----
+
+TFTransportList::TFTransportList(TCvTransports& Library, QWidget* AParent) : QDialog(AParent), FLibrary(Library)
+{
+    setObjectName("FTransportList");
+    setWindowTitle("Transposition list");
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, 300, 250);
+    FLTransportList = new TECFormLanguage(this);
+    FLTransportList->setObjectName("FLTransportList");
+    FLTransportList->SetLanguage("ENU");
+
+    LVNames = new QTreeWidget(client);
+    LVNames->setObjectName("LVNames");
+    LVNames->setColumnCount(1);
+    LVNames->setHeaderHidden(true);
+    LVNames->setRootIsDecorated(false);
+    LVNames->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    struct {
+        QPushButton** Button;
+        const char* Name;
+        const char* Caption;
+        void (TFTransportList::*Click)();
+    } buttons[] = {{&BBAdd, "BBAdd", "Add", &TFTransportList::BBAddClick},
+                   {&BBEdit, "BBEdit", "Edit", &TFTransportList::BBEditClick},
+                   {&BBDelete, "BBDelete", "Remove", &TFTransportList::BBDeleteClick},
+                   {&BBOk, "BBOk", "Close", nullptr},
+                   {&BBHelp, "BBHelp", "Help", &TFTransportList::BBHelpClick}};
+    int top = 0;
+    for (const auto& b : buttons) {
+        auto* button = new QPushButton(b.Caption, client);
+        button->setObjectName(b.Name);
+        button->resize(75, 25);
+        button->move(0, top);
+        top += 31;
+        if (b.Click)
+            connect(button, &QPushButton::clicked, this, b.Click);
+        else
+            connect(button, &QPushButton::clicked, this, &QDialog::accept);
+        *b.Button = button;
+    }
+    BBOk->setDefault(true);
+    client->installEventFilter(this);
+    Arrange();
+    FillList();
+    CentreOnScreen(this);
+    FormPlace::ReadBounds(this, "TransportList", false);
+}
+
+TFTransportList::~TFTransportList() { FormPlace::WriteBounds(this, "TransportList"); }
+
+void TFTransportList::Arrange()
+{
+    if (!LVNames) return;
+    const QWidget* client = LVNames->parentWidget();
+    const int w = client->width(), h = client->height();
+    LVNames->setGeometry(0, 0, w - BBOk->width() - 4, h);
+    for (QPushButton* b : {BBAdd, BBEdit, BBDelete, BBOk, BBHelp}) b->move(w - BBOk->width() - 2, b->y());
+}
+
+// The client area follows the frame, so the rule runs when it has its new size.
+bool TFTransportList::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::Resize && LVNames && Watched == LVNames->parentWidget()) Arrange();
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TFTransportList::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->key() == Qt::Key_F1) {
+        BBHelpClick();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}
+
+// The library is changed in place at once, so it is written whenever the
+// dialog closes after a change, by Close and by Esc alike: a file left
+// behind the library in memory would lose the change at the next start.
+void TFTransportList::done(int Result)
+{
+    if (FModified && !FSaved) {
+        FSaved = true;
+        try {
+            FLibrary.Save();
+        } catch (const std::exception& e) {
+            MessageBlock::ShowMessageBlock(windowTitle().toStdString(), e.what(), 0, nullptr, nullptr,
+                                           TFMessageBlock::mbOk);
+        }
+    }
+    QDialog::done(Result);
+}
+
+QTreeWidgetItem* TFTransportList::AddRow(TCvTransportDescription* Transport)
+{
+    auto* item = new QTreeWidgetItem(LVNames, {FromAnsi(Transport->Name)});
+    item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(Transport)));
+    return item;
+}
+
+void TFTransportList::FillList()
+{
+    LVNames->clear();
+    for (int i = 0; i < FLibrary.Count(); ++i) AddRow(FLibrary.Get(i));
+    if (QTreeWidgetItem* first = LVNames->topLevelItem(0)) {
+        LVNames->setCurrentItem(first);
+        first->setSelected(true);
+    }
+}
+
+void TFTransportList::BBAddClick()
+{
+    TCvTransportDescription entry;
+    TFTransportProperties properties(this);
+    properties.SetTransport(&entry);
+    if (properties.exec() != QDialog::Accepted) return;
+    TCvTransportDescription* added = FLibrary.Add();
+    *added = std::move(entry);
+    LVNames->clearSelection();
+    QTreeWidgetItem* row = AddRow(added);
+    LVNames->setCurrentItem(row);
+    FModified = true;
+}
+
+void TFTransportList::BBEditClick()
+{
+    QTreeWidgetItem* item = LVNames->currentItem();
+    if (!item || !item->isSelected()) {
+        const QList<QTreeWidgetItem*> selected = LVNames->selectedItems();
+        item = selected.isEmpty() ? nullptr : selected.front();
+    }
+    TCvTransportDescription* transport = RowTransport(item);
+    if (!transport) return;
+    TFTransportProperties properties(this);
+    properties.SetTransport(transport);
+    if (properties.exec() != QDialog::Accepted) return;
+    item->setText(0, FromAnsi(transport->Name));
+    FModified = true;
+}
+
+void TFTransportList::BBDeleteClick()
+{
+    QList<QTreeWidgetItem*> selected;
+    for (int i = 0; i < LVNames->topLevelItemCount(); ++i)
+        if (LVNames->topLevelItem(i)->isSelected()) selected << LVNames->topLevelItem(i);
+    if (selected.isEmpty()) return;
+    const std::string text = selected.size() == 1
+        ? DialogText::Format(FLTransportList->GetMessage(1), ToAnsi(selected.front()->text(0)))
+        : FLTransportList->GetMessage(2);
+    if (MessageBlock::ShowMessageBlock(FLTransportList->GetMessage(0), text, 1, nullptr, nullptr,
+                                       TFMessageBlock::mbYes | TFMessageBlock::mbNo) != TFMessageBlock::mrYes)
+        return;
+    for (int i = LVNames->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* item = LVNames->topLevelItem(i);
+        if (!item->isSelected()) continue;
+        TCvTransportDescription* transport = RowTransport(item);
+        for (int k = 0; k < FLibrary.Count(); ++k)
+            if (FLibrary.Get(k) == transport) {
+                FLibrary.Delete(k);
+                break;
+            }
+        delete item;
+        FModified = true;
+    }
+}
+
+void TFTransportList::BBHelpClick() { BrevantInterface::ShowHelpTopic("TranspositionTemplates"); }

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TCvTransportDescription;
+class TCvTransports;
+class TECFormLanguage;
+class TUpDown;
+
+// "Transposition properties": the name and the semitone offset of one
+// transposition.
+class TFTransportProperties : public QDialog {
+public:
+    explicit TFTransportProperties(QWidget* AParent = nullptr);
+    ~TFTransportProperties() override;
+
+    QLineEdit *EName = nullptr, *EAll = nullptr;
+    TUpDown* UDAll = nullptr;
+    QPushButton *BBOk = nullptr, *BBCancel = nullptr;
+
+    // Shows the description; OK writes it back as one entry for all notes.
+    void SetTransport(TCvTransportDescription* Description);
+    void BBOkClick();
+
+private:
+    TCvTransportDescription* FTransport = nullptr;
+};
+
+// "Transposition list": the transposition library, changed in place and
+// saved when the dialog closes after a change.
+class TFTransportList : public QDialog {
+public:
+    explicit TFTransportList(TCvTransports& Library, QWidget* AParent = nullptr);
+    ~TFTransportList() override;
+
+    QTreeWidget* LVNames = nullptr;
+    QPushButton *BBAdd = nullptr, *BBEdit = nullptr, *BBDelete = nullptr, *BBOk = nullptr, *BBHelp = nullptr;
+    TECFormLanguage* FLTransportList = nullptr;
+
+    bool Modified() const { return FModified; }
+    void FillList();
+    void BBAddClick();
+    void BBEditClick();
+    void BBDeleteClick();
+    void BBHelpClick();
+
+protected:
+    void done(int Result) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    void Arrange();
+    QTreeWidgetItem* AddRow(TCvTransportDescription* Transport);
+
+    TCvTransports& FLibrary;
+    bool FModified = false;
+    bool FSaved = false;
+};

@@ -1,0 +1,248 @@
+// The transposition list and properties dialogs: what each button does to the
+// library, and when the library file is written.
+
+#include "libraries/TransportDialogs.h"
+#include "../dialogs/DialogFixture.h"
+#include "../ModalAnswers.h"
+#include "libraries/Transports.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+class TransportDialogs : public DialogTest::TDialogFixture {
+protected:
+    TransportDialogs()
+    {
+        for (auto [name, offset] : {std::pair{"Clarinet", -2}, {"Horn", -7}, {"Piccolo", 12}}) {
+            TCvTransportDescription* t = Library.Add();
+            t->Name = name;
+            t->SetEntryCount(1);
+            t->Entries()[0] = Transport::MakeEntry(static_cast<int16_t>(offset));
+        }
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < Library.Count(); ++i) names.push_back(Library.Get(i)->Name);
+        return names;
+    }
+    static std::vector<std::string> Rows(const TFTransportList& List)
+    {
+        std::vector<std::string> rows;
+        for (int i = 0; i < List.LVNames->topLevelItemCount(); ++i)
+            rows.push_back(List.LVNames->topLevelItem(i)->text(0).toStdString());
+        return rows;
+    }
+    // Answers a properties dialog with a name and an offset, then Ok or Cancel.
+    static AppTest::TModalAnswers::TAnswer Properties(const QString& Name, const QString& Offset, bool Ok)
+    {
+        return [=](QWidget* Modal) {
+            auto* p = dynamic_cast<TFTransportProperties*>(Modal);
+            ASSERT_NE(p, nullptr);
+            p->EName->setText(Name);
+            p->EAll->setText(Offset);
+            (Ok ? p->BBOk : p->BBCancel)->click();
+        };
+    }
+    static void Select(TFTransportList& List, std::initializer_list<int> Rows)
+    {
+        List.LVNames->clearSelection();
+        for (int r : Rows) {
+            List.LVNames->topLevelItem(r)->setSelected(true);
+            List.LVNames->setCurrentItem(List.LVNames->topLevelItem(r), 0, QItemSelectionModel::Select);
+        }
+    }
+
+    TCvTransports Library;
+};
+
+TEST_F(TransportDialogs, ButtonsChangeTheLibraryInPlace)
+{
+    using Answers = AppTest::TModalAnswers;
+    struct TCase {
+        const char* Name;
+        std::initializer_list<int> Selected;
+        std::function<void(TFTransportList&)> Press;
+        std::function<void(Answers&)> Answer;
+        std::vector<std::string> Expected;
+        bool Modified;
+    };
+    const TCase cases[] = {
+        {"add ok",
+         {1},
+         &TFTransportList::BBAddClick,
+         [](Answers& a) { a.Add(Properties("Alto sax", "-9", true)); },
+         {"Clarinet", "Horn", "Piccolo", "Alto sax"},
+         true},
+        {"add cancel",
+         {1},
+         &TFTransportList::BBAddClick,
+         [](Answers& a) { a.Add(Properties("Alto sax", "-9", false)); },
+         {"Clarinet", "Horn", "Piccolo"},
+         false},
+        {"edit ok",
+         {1},
+         &TFTransportList::BBEditClick,
+         [](Answers& a) { a.Add(Properties("Horn in E flat", "-9", true)); },
+         {"Clarinet", "Horn in E flat", "Piccolo"},
+         true},
+        {"edit cancel",
+         {1},
+         &TFTransportList::BBEditClick,
+         [](Answers& a) { a.Add(Properties("Tuba", "0", false)); },
+         {"Clarinet", "Horn", "Piccolo"},
+         false},
+        {"edit without selection",
+         {},
+         &TFTransportList::BBEditClick,
+         [](Answers&) {},
+         {"Clarinet", "Horn", "Piccolo"},
+         false},
+        {"remove one, yes",
+         {1},
+         &TFTransportList::BBDeleteClick,
+         [](Answers& a) { a.Add(a.Click("Yes")); },
+         {"Clarinet", "Piccolo"},
+         true},
+        {"remove one, no",
+         {1},
+         &TFTransportList::BBDeleteClick,
+         [](Answers& a) { a.Add(a.Click("No")); },
+         {"Clarinet", "Horn", "Piccolo"},
+         false},
+        {"remove several",
+         {0, 2},
+         &TFTransportList::BBDeleteClick,
+         [](Answers& a) { a.Add(a.Click("Yes")); },
+         {"Horn"},
+         true},
+        {"remove without selection",
+         {},
+         &TFTransportList::BBDeleteClick,
+         [](Answers&) {},
+         {"Clarinet", "Horn", "Piccolo"},
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Library.Clear();
+        for (auto [name, offset] : {std::pair{"Clarinet", -2}, {"Horn", -7}, {"Piccolo", 12}}) {
+            TCvTransportDescription* t = Library.Add();
+            t->Name = name;
+            t->SetEntryCount(1);
+            t->Entries()[0] = Transport::MakeEntry(static_cast<int16_t>(offset));
+        }
+        TFTransportList list(Library);
+        EXPECT_TRUE(list.LVNames->topLevelItem(0)->isSelected());
+        Select(list, c.Selected);
+        Answers answers;
+        c.Answer(answers);
+        c.Press(list);
+        EXPECT_EQ(Names(), c.Expected);
+        EXPECT_EQ(Rows(list), c.Expected);
+        EXPECT_EQ(list.Modified(), c.Modified);
+        if (std::string(c.Name) == "remove one, yes") {
+            ASSERT_EQ(answers.Texts.size(), 1u);
+            QString text = QString::fromStdString(answers.Texts[0]);
+            EXPECT_EQ(text.replace('\n', ' ').toStdString(), "Remove the transposition \"Horn\" from the library?");
+        }
+    }
+    // Added and edited entries hold one entry for all notes with the typed offset.
+    TFTransportList list(Library);
+    Select(list, {0});
+    AppTest::TModalAnswers answers;
+    answers.Add(Properties("Low", "-200", true));
+    list.BBEditClick();
+    const TCvTransportDescription* edited = Library.Get(0);
+    ASSERT_EQ(edited->EntryCount(), 1);
+    EXPECT_EQ(edited->Entries()[0][0], Transport::AllNotes);
+    EXPECT_EQ(edited->Entries()[0][1], 0);
+    EXPECT_EQ(Transport::EntryOffset(edited->Entries()[0]), -127);
+}
+
+TEST_F(TransportDialogs, PropertiesShowTheFirstEntrysOffset)
+{
+    TCvTransportDescription twoEntries;
+    twoEntries.Name = "Mixed";
+    twoEntries.SetEntryCount(2);
+    twoEntries.Entries()[0] = Transport::MakeEntry(5, 3);
+    twoEntries.Entries()[1] = Transport::MakeEntry(-12);
+    TFTransportProperties dialog;
+    dialog.SetTransport(&twoEntries);
+    EXPECT_EQ(dialog.EName->text(), "Mixed");
+    EXPECT_EQ(dialog.EAll->text(), "5");
+    dialog.BBCancel->click();
+    EXPECT_EQ(twoEntries.EntryCount(), 2);
+    TCvTransportDescription none;
+    none.Name = "Empty";
+    TFTransportProperties fresh;
+    fresh.SetTransport(&none);
+    EXPECT_EQ(fresh.EAll->text(), "0");
+    fresh.BBOk->click();
+    ASSERT_EQ(none.EntryCount(), 1);
+    EXPECT_EQ(Transport::EntryOffset(none.Entries()[0]), 0);
+}
+
+// The library changes at once, so closing by Esc after a change writes the
+// file as Close does; closing without a change writes nothing.
+TEST_F(TransportDialogs, TheFileIsWrittenOnEveryCloseAfterAChange)
+{
+    const std::filesystem::path file = Library.FileName();
+    for (bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Esc" : "Close");
+        std::filesystem::remove(file);
+        {
+            TFTransportList list(Library);
+            list.show();
+            list.BBOk->click();
+            EXPECT_FALSE(list.isVisible());
+        }
+        EXPECT_FALSE(std::filesystem::exists(file));
+        {
+            TFTransportList list(Library);
+            list.show();
+            AppTest::TModalAnswers answers;
+            answers.Add(Properties(byEscape ? "Esc" : "Close", "3", true));
+            list.BBAddClick();
+            if (byEscape) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(&list, &escape);
+            } else {
+                list.BBOk->click();
+            }
+            EXPECT_FALSE(list.isVisible());
+        }
+        ASSERT_TRUE(std::filesystem::exists(file));
+        TCvTransports reread;
+        reread.Load();
+        EXPECT_EQ(reread.Count(), Library.Count());
+        EXPECT_EQ(reread.Get(reread.Count() - 1)->Name, byEscape ? "Esc" : "Close");
+    }
+}
+
+TEST_F(TransportDialogs, ListLaysOutAndIsPictured)
+{
+    TFTransportList list(Library);
+    list.show();
+    list.resize(420, 300);
+    QApplication::processEvents();
+    const QWidget* client = list.LVNames->parentWidget();
+    EXPECT_EQ(list.LVNames->height(), client->height());
+    EXPECT_EQ(list.LVNames->width(), client->width() - list.BBOk->width() - 4);
+    EXPECT_EQ(list.BBHelp->x(), client->width() - list.BBOk->width() - 2);
+    EXPECT_TRUE(DialogTest::SavePicture(list, "transport-list.png"));
+    TFTransportProperties properties;
+    properties.SetTransport(Library.Get(0));
+    EXPECT_TRUE(DialogTest::SavePicture(properties, "transport-properties.png"));
+}
+
+} // namespace
