@@ -316,6 +316,10 @@ public:
     void AZoomOutExecute();
     void AActualScaleExecute();
     void EZoomChange();
+    // The volume bar: the output's volume, left and right, and [Play] "Volume";
+    // a press on its lower part jumps to one of six steps.
+    void TBVolumeChange();
+    void TBVolumeMouseDown(int X, int Y);
     // A zoom menu item's value on the active view.
     void SetActiveZoom(int Zoom);
     // The palette sheet activated last.
