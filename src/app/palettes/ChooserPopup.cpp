@@ -49,7 +49,7 @@ void TFChooserPopup::Choose(bool Close)
 
 void TFChooserPopup::Leave()
 {
-    if (!Moving && !HoldOpen) close();
+    if ((!Moving || !MoveGuard) && !HoldOpen) close();
 }
 
 bool TFChooserPopup::event(QEvent* Event)

@@ -27,6 +27,8 @@ public:
     bool Moving = false;
     // Set while a window opened from the popup is active.
     bool HoldOpen = false;
+    // Cleared, the popup closes on a loss of focus even while it is moved.
+    bool MoveGuard = true;
 
     // Fires OnChoose; with Close the popup then closes.
     void Choose(bool Close = true);

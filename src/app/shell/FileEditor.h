@@ -191,6 +191,24 @@ public:
     // The score's events.
     void CvScoreChanged();
 
+    // The insert routine (FileEditorInsert.cpp): the active palette's tool
+    // at the cursor. FromViewClick: a click in the view (ignored in quick
+    // input); PitchFromCursor: a note's pitch from the cursor, not the
+    // pointer; Advance: the cursor moves on after a note or rest.
+    void InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, bool Advance);
+    // A note of Duration ticks; true when one was entered.
+    bool InsertPaletteNote(int Duration, bool PitchFromCursor, bool Advance);
+    // A Notes palette button applied to the selected notes and rests.
+    void ApplyButtonToSelection(TECCharButton* Button);
+    void ApplyTextStyle();
+    // The drum note of the Notes palette's drum-note tool; 0 while it is up.
+    int GetActiveDrumNote() const;
+    // A note length for the playback strips' insertion, 0 for none.
+    void SetPlaybackEditorsTool(int Ticks);
+    // The view's clicks: on the page and on an element.
+    void CvWindowScoreClick();
+    void CvWindowItemClick(PCvCalcItem Element);
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
@@ -220,6 +238,9 @@ private:
     void PlaceDockPanel(QWidget* Strip);
     void AddUnttachButton(QWidget* Panel, const char* Name, int Left);
     void WriteLeftPanel();
+    // The marks, alteration and bracket of the Notes palette for the cursor's staff.
+    void PaletteMarks(std::vector<int>& Marks, int& Alteration, int& Bracket) const;
+    void ApplyHeadStyle(TCvItem* Item);
     void PrintPDF(const std::vector<std::string>& Printers);
     void ShowExportError(const std::string& Reason);
 

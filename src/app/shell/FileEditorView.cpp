@@ -79,6 +79,8 @@ void TFFileEditor::SetUpView()
     };
     view.OnPlayLong = [this](TObject*, const void* Data, uint16_t Length, int) { CvWindowPlayLong(Data, Length); };
     view.OnStopPlay = [this](TObject*) { FStopRequested = true; };
+    view.OnScoreClick = [this](TObject*) { CvWindowScoreClick(); };
+    view.OnItemClick = [this](TObject*, PCvCalcItem Element) { CvWindowItemClick(Element); };
     view.OnChoosePage = [this](TObject*) { CvWindowChoosePage(); };
     CvScore.OnGetVSTHandle = [](TObject*, const std::string& Name) -> intptr_t {
         TPluginHost* host = PluginHost();
@@ -99,6 +101,8 @@ void TFFileEditor::TearDownView()
     view.OnSelectedChanged = nullptr;
     view.OnZoomChanged = nullptr;
     view.OnPasteChanged = nullptr;
+    view.OnScoreClick = nullptr;
+    view.OnItemClick = nullptr;
     view.OnChoosePage = nullptr;
     delete FPageChooser;
     // The strips point into the score's layout.

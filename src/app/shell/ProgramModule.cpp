@@ -885,6 +885,7 @@ void TFProgramModule::FormCreate()
     // 16: the palettes, docked or floating.
     BuildDocking();
     FPaletteCreation = true;
+    MakePaletteForms();
     CreatePalettes();
     TBVolume->SetPosition(IntSetting(psVolume));
     ApplyAttached(tpPlaying, true);

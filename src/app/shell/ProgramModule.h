@@ -35,6 +35,8 @@ class TECMenuItem;
 class TECPageControl;
 class TECTabSheet;
 class TECTermList;
+class TFNotes;
+class TFPalette;
 class TIniFile;
 class TCvScore;
 class TCvWindow;
@@ -319,6 +321,27 @@ public:
     // The palette sheet activated last.
     TECTabSheet* GetActiveToolSheet();
     void SetActiveToolSheet(TECTabSheet* Sheet);
+    // Palette routing (ProgramModulePalettes.cpp). The palette forms by
+    // page, nil for a palette not built; the form linked with a sheet.
+    std::array<TFPalette*, tpCount> Palettes{};
+    TFPalette* PaletteOfSheet(const TECTabSheet* Sheet) const;
+    TFNotes* Notes() const;
+    // Makes the palette forms that exist and registers each for docking.
+    void MakePaletteForms();
+    // With an active document: Name into the tool cursor slot and every view
+    // to the tool cursor; an empty name gives every view the normal pointer.
+    void SetToolCursor(const std::string& Name);
+    // The active palette's tool to the views again.
+    void ReapplyActiveTool();
+    bool IsPointToolDown();
+    void PressPointTool();
+    int GetNotesDuration();
+    void SetNotesDuration(int Ticks);
+    // The drum note of the active palette's drum-note tool; 255 for none.
+    int GetActiveDrumNote();
+    void ApplyToolLevelToViews();
+    // The key handler of the active palette; the key goes on.
+    void PaletteKeyDown(int Key, Qt::KeyboardModifiers Shift);
     void SetToolsHeight(int Pixels);
     void PCToolsResize();
     // The active document's tools-panel buttons follow the palette area.

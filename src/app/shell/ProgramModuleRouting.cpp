@@ -79,6 +79,8 @@ void TFProgramModule::AddDocumentTab(TFFileEditor* Editor)
     entry->SetOnClick([this, sheet](TObject*) { SelectDocumentTab(sheet); });
     Editor->FWindowMenuItem = entry;
     Editor->FocusView();
+    // The first tab is active without a page change: the armed tool reaches it here.
+    ReapplyActiveTool();
 }
 
 bool TFProgramModule::CloseDocument(TFFileEditor* Editor)
@@ -306,7 +308,10 @@ void TFProgramModule::SetActiveToolSheet(TECTabSheet* Sheet)
 {
     if (Sheet == FActiveToolSheet) return;
     FActiveToolSheet = Sheet;
-    if (FCreated) UpdatePaletteToolBar();
+    if (FCreated) {
+        ReapplyActiveTool();
+        UpdatePaletteToolBar();
+    }
     if (PCTools->ActivePage() && FCreated && !FPaletteCreation)
         ProgramSettings()->WriteInteger("FProgramModule", "ActiveTool", PCTools->ActivePage()->GetPageIndex());
 }
@@ -349,6 +354,7 @@ void TFProgramModule::SetAddState(int State)
 void TFProgramModule::PCFilesPageChange()
 {
     if (!FCreated) return;
+    ReapplyActiveTool();
     UpdateActionStates();
     UpdateToolsButtons();
     TFFileEditor* editor = GetActiveEditor();
@@ -426,6 +432,7 @@ bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
     case Qt::Key_MediaNext: AGotoEndExecute(); return true;
     default: break;
     }
-    // 10: the active palette's keys; the palettes come with their own windows.
+    // 10: the active palette's keys; the key goes on.
+    PaletteKeyDown(Key, Shift);
     return false;
 }

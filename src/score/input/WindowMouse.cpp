@@ -4,6 +4,7 @@
 // the hints of the rulers and page buttons.
 
 #include "platform/Bytes.h"
+#include "platform/ScreenCursors.h"
 #include "score/edit/EditFrame.h"
 #include "score/model/CalcItem.h"
 #include "score/model/items/Note.h"
@@ -246,7 +247,7 @@ void TCvWindow::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     FAutoScrollX = FAutoScrollY = 0;
     if (Button == mbLeft) {
         if ((FStyle == wsPreview || FStyle == wsView || (Shift & ssShift)) && FPressTracking) {
-            FPageCursor = crDefault;
+            FPageCursor = FToolCursor == 5 ? crToolCursor : crDefault;
             SetPointerShape(FPageCursor);
         }
         if (FPressedPageButton > 0) {

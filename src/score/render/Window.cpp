@@ -1,5 +1,7 @@
 #include "score/render/Window.h"
 
+#include "platform/ScreenCursors.h"
+
 #include "score/model/CalcItem.h"
 #include "score/model/items/OleObject.h"
 #include "score/model/Score.h"
@@ -159,6 +161,20 @@ void TCvWindow::SetInsertKind(uint8_t Kind)
     FInsertKind = Kind;
     DrawDragFeedback(false);
     if (Kind == 0 && FHost) FHost->SetShowHint(false);
+}
+
+void TCvWindow::SetToolCursor(int Index)
+{
+    FToolCursor = Index;
+    FPageCursor = Index == 5 ? crToolCursor : crDefault;
+    if (!FHost || !FMouseInside) return;
+    const TPoint p = FPointerPoint;
+    const TRect area = GetPageArea();
+    if (p.X >= area.Left && p.X < area.Right && p.Y >= area.Top && p.Y < area.Bottom) {
+        // The slot's picture may have changed under the same shape code.
+        FPointerShape = FPageCursor;
+        FHost->SetPointerShape(FPageCursor);
+    }
 }
 
 void TCvWindow::SetObjectLevel(int32_t Level)

@@ -129,6 +129,17 @@ public:
     uint8_t FInsertKind = 0;
     // Level of the armed tool object, eighths below the staff top.
     void SetObjectLevel(int32_t Level);
+    // The cursor index over the pages: 5 shows the screen's tool cursor slot,
+    // 0 the normal pointer. Setting it shows the pointer at once.
+    int ToolCursor() const { return FToolCursor; }
+    void SetToolCursor(int Index);
+    int FToolCursor = 0;
+    // While set, the pointer's time snaps only to the cursor voice's events.
+    bool VoiceSnap() const { return FNoteEntryArmed; }
+    void SetVoiceSnap(bool Value) { FNoteEntryArmed = Value; }
+    // While set, the note tool shows the pitch under the pointer as a hint.
+    bool ShowPitchHint() const { return FShowInsertHint; }
+    void SetShowPitchHint(bool Value) { FShowInsertHint = Value; }
 
     // Page geometry.
     void BuildPageRects() override;

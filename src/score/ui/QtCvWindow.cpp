@@ -1,5 +1,7 @@
 #include "score/ui/QtCvWindow.h"
 
+#include "platform/qt/QtCursors.h"
+
 #include "platform/qt/QtCanvas.h"
 #include "score/ui/QtInput.h"
 
@@ -135,33 +137,7 @@ TPoint TQtCvWindow::PointerPosition() const
     return {p.x(), p.y()};
 }
 
-void TQtCvWindow::SetPointerShape(TCursor Shape)
-{
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    switch (Shape) {
-    case crNone: shape = Qt::BlankCursor; break;
-    case crCross: shape = Qt::CrossCursor; break;
-    case crIBeam: shape = Qt::IBeamCursor; break;
-    case crSizeNESW: shape = Qt::SizeBDiagCursor; break;
-    case crSizeNS: shape = Qt::SizeVerCursor; break;
-    case crSizeNWSE: shape = Qt::SizeFDiagCursor; break;
-    case crSizeWE: shape = Qt::SizeHorCursor; break;
-    case crUpArrow: shape = Qt::UpArrowCursor; break;
-    case crHourGlass: shape = Qt::WaitCursor; break;
-    case crDrag:
-    case crMultiDrag: shape = Qt::DragMoveCursor; break;
-    case crNoDrop:
-    case crNo: shape = Qt::ForbiddenCursor; break;
-    case crHSplit: shape = Qt::SplitHCursor; break;
-    case crVSplit: shape = Qt::SplitVCursor; break;
-    case crAppStart: shape = Qt::BusyCursor; break;
-    case crHelp: shape = Qt::WhatsThisCursor; break;
-    case crHandPoint: shape = Qt::PointingHandCursor; break;
-    case crSizeAll: shape = Qt::SizeAllCursor; break;
-    default: break;
-    }
-    setCursor(QCursor(shape));
-}
+void TQtCvWindow::SetPointerShape(TCursor Shape) { setCursor(QtCursorOf(Shape)); }
 
 void TQtCvWindow::InvalidateRect(const TRect& R, bool /*Erase*/)
 {

@@ -135,6 +135,22 @@ TEST(ChooserPopup, MovingDoesNotCloseIt)
     EXPECT_TRUE(popup.isNull());
 }
 
+// Without the move guard a popup closes on any loss of the activation, a
+// move of its own included.
+TEST(ChooserPopup, WithoutTheMoveGuardMovingClosesIt)
+{
+    QWidget other;
+    QPointer<TMovingPopup> popup = new TMovingPopup(&other);
+    popup->MoveGuard = false;
+    popup->setGeometry(100, 100, 80, 60);
+    Activate(popup);
+    ASSERT_TRUE(popup->isActiveWindow());
+    popup->move(160, 140);
+    QApplication::processEvents();
+    Settle();
+    EXPECT_TRUE(popup.isNull());
+}
+
 TEST(ChooserPopup, ALiveChooserReportsEveryValueAndTheLastOneStays)
 {
     QWidget owner;

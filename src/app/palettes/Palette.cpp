@@ -1,0 +1,114 @@
+#include "palettes/Palette.h"
+
+#include "controls/ECCharButton.h"
+#include "controls/ECPageControl.h"
+#include "palettes/PaletteViews.h"
+#include "platform/ScreenCursors.h"
+#include "score/model/Score.h"
+#include "shell/FileEditor.h"
+#include "shell/ProgramModule.h"
+#include "shell/ProgramSettings.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+
+TFPalette::TFPalette(const std::string& FormName, const std::string& Section, const std::string& RegimeKey,
+                     QWidget* AParent)
+    : QWidget(AParent),
+      FFormName(FormName),
+      FSection(Section),
+      FRegimeKey(RegimeKey)
+{
+    setObjectName(QString::fromStdString(FormName));
+}
+
+TCvScore* TFPalette::ActiveScore()
+{
+    TFFileEditor* editor = FProgramModule ? FProgramModule->GetActiveEditor() : nullptr;
+    return editor ? &editor->CvScore : nullptr;
+}
+
+void TFPalette::SetToolCursor(const std::string& Name, bool ActiveViewOnly)
+{
+    TCvScore* score = ActiveScore();
+    if (!score) return;
+    ScreenCursors::Load(crToolCursor, Name);
+    PaletteViews::SetToolCursor(*score, 5, ActiveViewOnly);
+}
+
+int TFPalette::InputMode() const
+{
+    if (CBQuick && !CBQuick->isHidden()) return imQuick;
+    if (CBSingle && !CBSingle->isHidden()) return imSingle;
+    return imMultiple;
+}
+
+void TFPalette::ShowInputMode(int Mode)
+{
+    if (Mode < imSingle || Mode > imQuick) Mode = imSingle;
+    if (CBSingle) CBSingle->setVisible(Mode == imSingle);
+    if (CBMultiply) CBMultiply->setVisible(Mode == imMultiple);
+    if (CBQuick) CBQuick->setVisible(Mode == imQuick);
+}
+
+void TFPalette::LoadInputMode(int Default)
+{
+    ShowInputMode(ProgramSettings()->ReadInteger(FSection, FRegimeKey, Default));
+}
+
+void TFPalette::ModeButtonClick()
+{
+    const int next = (InputMode() + 1) % 3;
+    ShowInputMode(next);
+    ProgramSettings()->WriteInteger(FSection, FRegimeKey, next);
+    if (next == imQuick) PressPoint();
+    ActivateTool();
+}
+
+bool TFPalette::IsPointDown() const { return CBPoint && CBPoint->Down(); }
+
+void TFPalette::FormActivate()
+{
+    if (FProgramModule) FProgramModule->SetActiveToolSheet(FSheet);
+}
+
+void TFPalette::FormClose()
+{
+    if (FProgramModule) FProgramModule->SetActiveToolSheet(nullptr);
+}
+
+bool TFPalette::Docked() const
+{
+    if (!FProgramModule || !FSheet) return false;
+    for (int p = 0; p < TFProgramModule::tpCount; ++p)
+        if (FProgramModule->ToolSheets[static_cast<size_t>(p)] == FSheet)
+            return FProgramModule->Attached(static_cast<TFProgramModule::TPalette>(p));
+    return false;
+}
+
+void TFPalette::ReadBounds()
+{
+    TBounds b{x(), y(), width(), height()};
+    ApplyBoundsText(ProgramSettings()->ReadString(FFormName, "Bounds", ""), b);
+    if (b.Left < -b.Width) b.Left = 0;
+    if (b.Top < -b.Height) b.Top = 0;
+    setGeometry(b.Left, b.Top, b.Width, b.Height);
+}
+
+void TFPalette::WriteBounds()
+{
+    if (Docked()) return;
+    ProgramSettings()->WriteString(FFormName, "Bounds", BoundsToText({x(), y(), width(), height()}));
+}
+
+void TFPalette::changeEvent(QEvent* Event)
+{
+    if (Event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow()) FormActivate();
+    QWidget::changeEvent(Event);
+}
+
+void TFPalette::closeEvent(QCloseEvent* Event)
+{
+    FormClose();
+    QWidget::closeEvent(Event);
+}

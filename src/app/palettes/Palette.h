@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QWidget>
+
+#include <string>
+
+class TCvScore;
+class TECCharButton;
+class TECTabSheet;
+
+// What every tool palette shares: its tool is the set of its pressed
+// buttons, shown by the tool cursor and an insert kind on every view of the
+// active document; the main window routes activation, keys and the Point tool
+// through this interface. A palette form and its sheet of the main window's
+// palette area know each other.
+class TFPalette : public QWidget {
+public:
+    // FormName names the form's ini section ("FNotes"), Section the palette's
+    // tool settings ("Notes"), RegimeKey its input-mode key ("NotesRegime").
+    TFPalette(const std::string& FormName, const std::string& Section, const std::string& RegimeKey,
+              QWidget* AParent = nullptr);
+
+    const std::string& FormName() const { return FFormName; }
+    const std::string& Section() const { return FSection; }
+    TECTabSheet* Sheet() const { return FSheet; }
+    void SetSheet(TECTabSheet* Value) { FSheet = Value; }
+
+    // The protocol. SelectTool names the armed tool's cursor, ActivateTool
+    // gives the tool to the active document's views, ResetTool returns to the
+    // start state, FormKeyDown is the palette's keyboard.
+    virtual void SelectTool() {}
+    virtual void ActivateTool() {}
+    virtual void ResetTool() {}
+    virtual void FormKeyDown(int /*Key*/, Qt::KeyboardModifiers /*Shift*/) {}
+    // The vertical insertion level the palette gives the views, when it has one.
+    virtual bool HasLevel() const { return false; }
+    virtual int Level() const { return 0; }
+
+    // Loads the cursor resource Name into the tool cursor slot and gives
+    // every view of the active document (only its active view with
+    // ActiveViewOnly) the tool cursor; nothing without a document.
+    void SetToolCursor(const std::string& Name, bool ActiveViewOnly = false);
+    // The score of the active document; nil without one.
+    static TCvScore* ActiveScore();
+
+    // The standard buttons; nil for a palette without a tool panel.
+    TECCharButton *CBPoint = nullptr, *CBErase = nullptr;
+    TECCharButton *CBSingle = nullptr, *CBMultiply = nullptr, *CBQuick = nullptr;
+    // The input mode of the visible mode button: 0 single, 1 multiple, 2 quick.
+    enum { imSingle, imMultiple, imQuick };
+    int InputMode() const;
+    // Shows only the mode button of Mode (a value outside 0..2 counts as 0).
+    void ShowInputMode(int Mode);
+    // The visible mode button's click: the next mode, written to the ini;
+    // the step into quick input presses Point; then ActivateTool.
+    void ModeButtonClick();
+    // Reads the stored input mode and shows it.
+    void LoadInputMode(int Default);
+    bool IsPointDown() const;
+    // Presses Point and runs its click.
+    virtual void PressPoint() {}
+
+    // Activation and closing are reported to the main window.
+    void FormActivate();
+    void FormClose();
+    // The floating window's place: read at creation ([FormName] "Bounds",
+    // moved back onto the screen), written unless the palette is docked.
+    void ReadBounds();
+    void WriteBounds();
+    bool Docked() const;
+
+protected:
+    // True while the form is being built: ActivateTool does nothing.
+    bool FLoading = true;
+    void changeEvent(QEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    std::string FFormName, FSection, FRegimeKey;
+    TECTabSheet* FSheet = nullptr;
+};

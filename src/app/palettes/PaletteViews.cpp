@@ -1,0 +1,58 @@
+#include "palettes/PaletteViews.h"
+
+#include "score/model/Score.h"
+#include "score/render/Window.h"
+
+namespace {
+
+TCvWindow* Active(TCvScore& Score) { return dynamic_cast<TCvWindow*>(Score.ActiveWindow()); }
+
+} // namespace
+
+namespace PaletteViews {
+
+void SetToolCursor(TCvScore& Score, int Index, bool ActiveOnly)
+{
+    if (ActiveOnly) {
+        if (TCvWindow* view = Active(Score)) view->SetToolCursor(Index);
+        return;
+    }
+    for (int i = 0; i < Score.WindowCount(); ++i)
+        if (auto* view = dynamic_cast<TCvWindow*>(Score.GetWindow(i))) view->SetToolCursor(Index);
+}
+
+void SetTool(TCvScore& Score, int InsertKind, bool VoiceSnap, bool ShowPitchHint)
+{
+    for (int i = 0; i < Score.WindowCount(); ++i)
+        if (auto* view = dynamic_cast<TCvWindow*>(Score.GetWindow(i))) {
+            view->SetInsertKind(static_cast<uint8_t>(InsertKind));
+            view->SetVoiceSnap(VoiceSnap);
+            view->SetShowPitchHint(ShowPitchHint);
+        }
+}
+
+void ClearActiveTool(TCvScore& Score)
+{
+    if (TCvWindow* view = Active(Score)) {
+        view->SetToolCursor(0);
+        view->SetInsertKind(0);
+    }
+}
+
+void SetActiveLevel(TCvScore& Score, int Level)
+{
+    if (TCvWindow* view = Active(Score)) view->SetObjectLevel(Level);
+}
+
+bool ActiveEditsText(TCvScore& Score)
+{
+    TCvWindow* view = Active(Score);
+    return view && view->TextElement();
+}
+
+void StepActiveFret(TCvScore& Score, int Step)
+{
+    if (TCvWindow* view = Active(Score)) view->SetFret(static_cast<uint8_t>(view->FCursorFret + Step));
+}
+
+} // namespace PaletteViews

@@ -1,0 +1,23 @@
+#pragma once
+
+class TCvScore;
+
+// What the palettes do to the score views of a document, kept apart from the
+// control headers (the view's and the controls' key event types differ).
+namespace PaletteViews {
+
+// Every view (only the active one with ActiveOnly) to tool cursor Index (5
+// the tool cursor slot, 0 the normal pointer).
+void SetToolCursor(TCvScore& Score, int Index, bool ActiveOnly);
+// Every view gets the insert kind and the note tool's flags.
+void SetTool(TCvScore& Score, int InsertKind, bool VoiceSnap, bool ShowPitchHint);
+// The active view: normal pointer and no insert kind.
+void ClearActiveTool(TCvScore& Score);
+// The active view's insertion level.
+void SetActiveLevel(TCvScore& Score, int Level);
+// The active view is editing a text or lyric.
+bool ActiveEditsText(TCvScore& Score);
+// The active view's fret number moved by Step.
+void StepActiveFret(TCvScore& Score, int Step);
+
+} // namespace PaletteViews

@@ -1,0 +1,321 @@
+// The document window's insert routine: a click in the view, or a palette
+// button in quick input, turned into the score's insert operations by the
+// active palette's pressed buttons and settings.
+#include "palettes/Notes.h"
+#include "score/model/CalcItem.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
+#include "score/render/Window.h"
+#include "score/ui/PlayBackEditor.h"
+#include "score/ui/QtLaneStrip.h"
+#include "shell/FileEditor.h"
+#include "shell/ProgramModule.h"
+
+namespace {
+
+TFNotes* ActiveNotes()
+{
+    if (!FProgramModule) return nullptr;
+    TFNotes* notes = FProgramModule->Notes();
+    return notes && FProgramModule->GetActiveToolSheet() == FProgramModule->ToolSheets[TFProgramModule::tpNotes]
+        ? notes
+        : nullptr;
+}
+
+} // namespace
+
+int TFFileEditor::GetActiveDrumNote() const
+{
+    TFNotes* notes = FProgramModule ? FProgramModule->Notes() : nullptr;
+    return notes ? notes->ActiveDrumNote() : 0;
+}
+
+void TFFileEditor::SetPlaybackEditorsTool(int Ticks)
+{
+    if (FPlaybackStrip) static_cast<TCvPlaybackEditor&>(FPlaybackStrip->Control()).SetTool(Ticks);
+}
+
+void TFFileEditor::ApplyTextStyle()
+{
+    if (!FProgramModule) return;
+    CvScore.SetSymbolFontIndex(FProgramModule->IntSetting(psNoteStyle));
+}
+
+void TFFileEditor::PaletteMarks(std::vector<int>& Marks, int& Alteration, int& Bracket) const
+{
+    TFNotes* notes = FProgramModule ? FProgramModule->Notes() : nullptr;
+    Marks.clear();
+    Alteration = Bracket = 0;
+    if (!notes) return;
+    const TCvStaff* staff = const_cast<TCvScore&>(CvScore).ActiveStaff();
+    if (staff && staff->Tablature()) {
+        if (notes->Down(notes->CBDot))
+            Marks.push_back(45);
+        else if (notes->Down(notes->CBDoubleDot))
+            Marks.push_back(46);
+        if (notes->Down(notes->CBTreole)) Marks.push_back(85 + notes->GetTreole());
+        if (notes->Down(notes->CBLigaUp))
+            Marks.push_back(30);
+        else if (notes->Down(notes->CBLigaDown))
+            Marks.push_back(31);
+        else if (notes->Down(notes->CBSlide))
+            Marks.push_back(29);
+        Bracket = notes->Down(notes->CBBracketStyle) ? notes->BracketStyle + 1 : 0;
+        return;
+    }
+    notes->GetNoteMarks(Marks, Alteration, Bracket);
+}
+
+bool TFFileEditor::InsertPaletteNote(int Duration, bool PitchFromCursor, bool Advance)
+{
+    TFNotes* notes = FProgramModule ? FProgramModule->Notes() : nullptr;
+    auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
+    if (!notes || !view) return false;
+    std::vector<int> marks;
+    int alteration = 0, bracket = 0;
+    PaletteMarks(marks, alteration, bracket);
+    const int measure = view->FCursorMeasure, time = view->FCursorTime;
+    const bool grace = notes->Down(notes->CBVorschlag);
+    const uint8_t graceFlags =
+        static_cast<uint8_t>((notes->VorschlagShort ? 0x10 : 0) + (notes->VorschlagBefore ? 0 : 1));
+    const TCvStaff* staff = CvScore.ActiveStaff();
+    int octave = 0, step = 0;
+    bool entered = false;
+    if (staff && staff->Tablature()) {
+        static const int steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+        static const bool black[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
+        const int s = staff->GetTuning(view->FCursorString) + view->FCursorFret;
+        step = steps[s % 12];
+        if (black[s % 12]) {
+            if (step == 1 || step == 5) {
+                ++step;
+                marks.push_back(0x32);
+            } else {
+                marks.push_back(0x34);
+            }
+        }
+        octave = s / 12;
+        if (grace)
+            CvScore.InsertGraceNote(octave, step, static_cast<uint16_t>(Duration), graceFlags,
+                                    static_cast<uint8_t>(notes->VorschlagInterval),
+                                    static_cast<uint16_t>(notes->VorschlagDuration), notes->VorschlagLiga ? 1 : 0,
+                                    &marks, static_cast<uint8_t>(bracket), static_cast<uint8_t>(GetActiveDrumNote()));
+        else
+            entered =
+                CvScore.InsertNote(octave, step, Duration, &marks, static_cast<uint8_t>(bracket), 0, true) != nullptr;
+    } else {
+        const int line = (PitchFromCursor ? view->FCursorStep : view->FPointerStep) + view->ClefOffset(-1, -1, -1, -1);
+        step = ((line - 25) % 7 + 7) % 7;
+        octave = (line - 25 - step) / 7;
+        const int head = notes->Down(notes->CBHeadStyle) ? notes->HeadStyle : GetActiveDrumNote();
+        if (grace)
+            CvScore.InsertGraceNote(octave, step, static_cast<uint16_t>(Duration), graceFlags,
+                                    static_cast<uint8_t>(notes->VorschlagInterval),
+                                    static_cast<uint16_t>(notes->VorschlagDuration), notes->VorschlagLiga ? 1 : 0,
+                                    &marks, static_cast<uint8_t>(bracket), static_cast<uint8_t>(head));
+        else
+            entered = CvScore.InsertNote(octave, step, Duration, &marks, static_cast<uint8_t>(bracket), head, false) !=
+                nullptr;
+    }
+    if (entered && Advance) view->AdvanceCursor(CvScore.FLastEntryDuration, measure, time, true);
+    return entered;
+}
+
+void TFFileEditor::InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, bool Advance)
+{
+    TFNotes* notes = ActiveNotes();
+    if (!notes) return;
+    if (FromViewClick && notes->InputMode() == TFPalette::imQuick) return;
+    ApplyTextStyle();
+    auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
+    std::vector<int> marks;
+    int alteration = 0, bracket = 0;
+    PaletteMarks(marks, alteration, bracket);
+    const int staffOffset = view ? view->FPointerStaffY : 0;
+    const int partOffset = view ? view->FPointerPartY : 0;
+    auto mark = [&](int Kind, int Value, int Offset, int Word) {
+        CvScore.InsertMark(static_cast<uint8_t>(Kind), static_cast<uint8_t>(Value), static_cast<uint16_t>(Word), 0,
+                           static_cast<int16_t>(Offset), 2);
+    };
+    TECCharButton* noteButtons[] = {notes->CBWholeNote, notes->CBNote,   notes->CBNote2,  notes->CBNote4,
+                                    notes->CBNote8,     notes->CBNote16, notes->CBNote32, notes->CBNote64};
+    TECCharButton* restButtons[] = {notes->CBPause,   notes->CBPause2,  notes->CBPause4, notes->CBPause8,
+                                    notes->CBPause16, notes->CBPause32, notes->CBPause64};
+    [&] {
+        if (notes->Down(notes->CBClef)) return mark(2, notes->Clef, 0, 0);
+        if (notes->Down(notes->CBTone)) {
+            // Key codes from 20 on are the user's key signatures, which the
+            // program has no library of yet: such a code inserts nothing.
+            if (notes->Tone < 20)
+                CvScore.InsertKeySignature(static_cast<uint8_t>(notes->Tone), nullptr,
+                                           static_cast<uint8_t>(notes->ToneStyle));
+            return;
+        }
+        if (notes->Down(notes->CBSize)) {
+            CvScore.InsertColumnMark(4, 0, static_cast<uint16_t>(notes->Size), static_cast<uint8_t>(notes->SizeStyle),
+                                     0, "");
+            return;
+        }
+        if (notes->Down(notes->CBRepeatBar)) return mark(41, notes->GetRepeatBar(), 0, 0);
+        if (notes->Down(notes->CBRepeatNote)) return mark(40, notes->GetRepeatNote(), 0, 0);
+        for (int i = 0; i < 8; ++i)
+            if (notes->Down(noteButtons[i])) {
+                InsertPaletteNote(1024 >> i, PitchFromCursor, Advance);
+                return;
+            }
+        for (int i = 0; i < 7; ++i)
+            if (notes->Down(restButtons[i])) {
+                if (!view) return;
+                const int measure = view->FCursorMeasure, time = view->FCursorTime;
+                if (CvScore.InsertRest(512 >> i, &marks, static_cast<uint8_t>(bracket)) && Advance)
+                    view->AdvanceCursor(CvScore.FLastEntryDuration, measure, time, true);
+                return;
+            }
+        if (notes->Down(notes->CBStaccato)) return mark(141, 0, staffOffset, 0);
+        if (notes->Down(notes->CBPortamento)) return mark(142, 0, staffOffset, 0);
+        if (notes->Down(notes->CBAccentTop)) return mark(117, 0, staffOffset, 0);
+        if (notes->Down(notes->CBAccentRight)) return mark(117, 3, staffOffset, 0);
+        if (notes->Down(notes->CBTremolo)) return mark(143, 0, partOffset, notes->GetTremolo());
+        if (notes->Down(notes->CBOpenHat)) return mark(131, 0, staffOffset, 0);
+        if (notes->Down(notes->CBHalfOpenHat)) return mark(132, 0, staffOffset, 0);
+        if (notes->Down(notes->CBHandUp)) return mark(149, 0, staffOffset, 0);
+        if (notes->Down(notes->CBHandDown)) return mark(149, 1, staffOffset, 0);
+    }();
+    if (notes->InputMode() == TFPalette::imSingle) notes->PressPoint();
+}
+
+void TFFileEditor::ApplyButtonToSelection(TECCharButton* Button)
+{
+    TFNotes* notes = FProgramModule ? FProgramModule->Notes() : nullptr;
+    if (!notes || !Button) return;
+    const int style = notes->BracketStyle;
+    struct TRow {
+        TECCharButton* Button;
+        int Code, Bracket, Variant, Value;
+    };
+    const TRow rows[] = {{notes->CBBemol, 50, style, 0, 0},
+                         {notes->CBDoubleBemol, 50, style, 0, 1},
+                         {notes->CBDiesis, 50, style, 0, 2},
+                         {notes->CBDoubleDiesis, 50, style, 0, 3},
+                         {notes->CBMicrotone, 50, style, 0, notes->MicroTone},
+                         {notes->CBBecarre, 50, style, 0, 4},
+                         {notes->CBBecarreBemol, 50, style, 0, 5},
+                         {notes->CBBecarreDiesis, 50, style, 0, 6},
+                         {notes->CBDot, 45, 0, 0, 0},
+                         {notes->CBDoubleDot, 45, 0, 1, 0},
+                         {notes->CBGlissandoUp, 70, 0, 0, 0},
+                         {notes->CBGlissandoDown, 70, 0, 0, 1},
+                         {notes->CBFallUp, 71, 0, 0, 0},
+                         {notes->CBFallDown, 71, 0, 0, 1},
+                         {notes->CBLift, 72, 0, 0, 0},
+                         {notes->CBStaccato, 141, 0, 0, 0},
+                         {notes->CBPortamento, 142, 0, 0, 0},
+                         {notes->CBAccentTop, 117, 0, 0, 0},
+                         {notes->CBAccentRight, 117, 0, 0, 3},
+                         {notes->CBOpenHat, 131, 0, 0, 0},
+                         {notes->CBHalfOpenHat, 132, 0, 0, 0},
+                         {notes->CBHandUp, 149, 0, 0, 0},
+                         {notes->CBHandDown, 149, 0, 0, 1},
+                         {notes->CBTremolo, 143, 0, 0, 0},
+                         {notes->CBBracketStyle, 30, 0, 0, style},
+                         {notes->CBDrumNote, 40, style, 0, GetActiveDrumNote()}};
+    for (const TRow& r : rows)
+        if (r.Button == Button) {
+            CvScore.ApplyNoteSymbol(nullptr, static_cast<uint8_t>(r.Code), r.Value, r.Variant, r.Bracket);
+            return;
+        }
+    if (Button == notes->CBHeadStyle) ApplyHeadStyle(nullptr);
+}
+
+void TFFileEditor::ApplyHeadStyle(TCvItem* Item)
+{
+    TFNotes* notes = FProgramModule ? FProgramModule->Notes() : nullptr;
+    if (!notes) return;
+    switch (notes->HeadStyle) {
+    case 1: CvScore.ApplyNoteSymbol(Item, 43, 1, 0, 0); break;
+    case 2: CvScore.ApplyNoteSymbol(Item, 41, 2, 0, 0); break;
+    case 3: CvScore.ApplyNoteSymbol(Item, 42, 0, 0, notes->BracketStyle); break;
+    case 4: CvScore.ApplyNoteSymbol(Item, 44, 0, 0, notes->BracketStyle); break;
+    default: break;
+    }
+}
+
+void TFFileEditor::CvWindowScoreClick() { InsertPaletteItem(true, false, false); }
+
+void TFFileEditor::CvWindowItemClick(PCvCalcItem Element)
+{
+    TFNotes* notes = ActiveNotes();
+    if (!notes || !Element || !Element->Item) {
+        if (!notes && FProgramModule) InsertPaletteItem(true, false, false);
+        return;
+    }
+    TCvItem* item = Element->Item;
+    if (notes->Down(notes->CBEraseNotes)) {
+        CvScore.EraseItem(item);
+        return;
+    }
+    if (notes->GetDuration() > 0 || notes->Down(notes->CBWholeNote)) {
+        InsertPaletteItem(true, false, false);
+        return;
+    }
+    const int bracket = notes->Down(notes->CBBracketStyle) ? notes->BracketStyle + 1 : 0;
+    struct TRow {
+        TECCharButton* Button;
+        int Code, Bracket, Variant, Value;
+    };
+    const TRow symbols[] = {{notes->CBBemol, 50, bracket, 0, 0},
+                            {notes->CBDoubleBemol, 50, bracket, 0, 1},
+                            {notes->CBDiesis, 50, bracket, 0, 2},
+                            {notes->CBDoubleDiesis, 50, bracket, 0, 3},
+                            {notes->CBMicrotone, 50, bracket, 0, notes->MicroTone},
+                            {notes->CBBecarre, 50, bracket, 0, 4},
+                            {notes->CBBecarreBemol, 50, bracket, 0, 5},
+                            {notes->CBBecarreDiesis, 50, bracket, 0, 6},
+                            {notes->CBDot, 45, 0, 0, 0},
+                            {notes->CBDoubleDot, 45, 0, 1, 0},
+                            {notes->CBGlissandoUp, 70, 0, 0, 0},
+                            {notes->CBGlissandoDown, 70, 0, 0, 1},
+                            {notes->CBFallUp, 71, 0, 0, 0},
+                            {notes->CBFallDown, 71, 0, 0, 1},
+                            {notes->CBLift, 72, 0, 0, 0}};
+    for (const TRow& r : symbols)
+        if (notes->Down(r.Button)) {
+            CvScore.ApplyNoteSymbol(item, static_cast<uint8_t>(r.Code), r.Value, r.Variant, r.Bracket);
+            return;
+        }
+    const std::pair<TECCharButton*, std::pair<int, int>> marks[] = {
+        {notes->CBStaccato, {141, 0}},    {notes->CBPortamento, {142, 0}}, {notes->CBAccentTop, {117, 0}},
+        {notes->CBAccentRight, {117, 3}}, {notes->CBOpenHat, {131, 0}},    {notes->CBHalfOpenHat, {132, 0}},
+        {notes->CBHandUp, {149, 0}},      {notes->CBHandDown, {149, 1}},   {notes->CBTremolo, {143, 0}}};
+    for (const auto& [button, kv] : marks)
+        if (notes->Down(button)) {
+            CvScore.InsertMark(static_cast<uint8_t>(kv.first), static_cast<uint8_t>(kv.second),
+                               static_cast<uint16_t>(button == notes->CBTremolo ? notes->GetTremolo() : 0), 16, 0, 2);
+            return;
+        }
+    if (!notes->Down(notes->CBBracketStyle)) {
+        if (notes->Down(notes->CBDrumNote)) {
+            CvScore.ApplyNoteSymbol(item, 40, GetActiveDrumNote(), 0, notes->BracketStyle);
+            return;
+        }
+        if (notes->Down(notes->CBHeadStyle)) {
+            ApplyHeadStyle(item);
+            return;
+        }
+        const uint8_t style = notes->Down(notes->CBLigaUp) ? 0
+            : notes->Down(notes->CBLigaDown)               ? 1
+            : notes->Down(notes->CBSlide)                  ? 8
+                                                           : 0xFF;
+        if (style != 0xFF) {
+            TCvWindow& view = CvWindow();
+            view.FSlurStyle = style;
+            view.FDragKind = ikSlur;
+            view.FDragStart = view.FDragPoint = view.SlurDragStart(Element, style);
+            return;
+        }
+        InsertPaletteItem(true, false, false);
+        return;
+    }
+    CvScore.ApplyNoteSymbol(item, 30, notes->BracketStyle, 0, 0);
+}

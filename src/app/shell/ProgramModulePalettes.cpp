@@ -1,0 +1,110 @@
+// The main window's side of the palette protocol: the palette forms of the
+// tool pages, the tool cursor, re-applying the active tool and the routes
+// to the Point tool, the note value and the palettes' keys.
+#include "controls/ECPageControl.h"
+#include "palettes/Notes.h"
+#include "palettes/PaletteViews.h"
+#include "platform/ScreenCursors.h"
+#include "score/model/Score.h"
+#include "shell/FileEditor.h"
+#include "shell/ProgramModule.h"
+#include "shell/ProgramSettings.h"
+
+TFPalette* TFProgramModule::PaletteOfSheet(const TECTabSheet* Sheet) const
+{
+    if (!Sheet) return nullptr;
+    for (size_t p = 0; p < Palettes.size(); ++p)
+        if (ToolSheets[p] == Sheet) return Palettes[p];
+    return nullptr;
+}
+
+TFNotes* TFProgramModule::Notes() const { return static_cast<TFNotes*>(Palettes[tpNotes]); }
+
+void TFProgramModule::MakePaletteForms()
+{
+    auto* notes = new TFNotes(this);
+    Palettes[tpNotes] = notes;
+    notes->SetSheet(ToolSheets[tpNotes]);
+    connect(notes, &QObject::destroyed, this, [this] { Palettes[tpNotes] = nullptr; });
+    SetPaletteForm(tpNotes, notes, [notes] { notes->ArrangeClient(); });
+}
+
+void TFProgramModule::SetToolCursor(const std::string& Name)
+{
+    TFFileEditor* editor = GetActiveEditor();
+    if (!editor) return;
+    ScreenCursors::Load(crToolCursor, Name);
+    PaletteViews::SetToolCursor(editor->CvScore, Name.empty() ? 0 : 5, false);
+}
+
+void TFProgramModule::ReapplyActiveTool()
+{
+    if (FPaletteCreation) return;
+    TECTabSheet* sheet = GetActiveToolSheet();
+    static const TPalette withTool[] = {tpNotes,     tpSymbols, tpExpanded, tpTerms,  tpChords,
+                                        tpIntervals, tpDesign,  tpPiano,    tpGuitar, tpKeyboard};
+    for (TPalette p : withTool)
+        if (sheet && sheet == ToolSheets[static_cast<size_t>(p)]) {
+            if (TFPalette* palette = Palettes[static_cast<size_t>(p)]) palette->ActivateTool();
+            return;
+        }
+    TFFileEditor* editor = GetActiveEditor();
+    if (!editor) return;
+    PaletteViews::ClearActiveTool(editor->CvScore);
+    editor->SetPlaybackEditorsTool(0);
+    editor->CvScore.ToneModify = ProgramSettings()->ReadBool("Notes", "ToneModify", true);
+}
+
+bool TFProgramModule::IsPointToolDown()
+{
+    TFPalette* palette = PaletteOfSheet(GetActiveToolSheet());
+    return palette && palette->IsPointDown();
+}
+
+void TFProgramModule::PressPointTool()
+{
+    if (TFPalette* palette = PaletteOfSheet(GetActiveToolSheet())) palette->PressPoint();
+}
+
+int TFProgramModule::GetNotesDuration()
+{
+    TFNotes* notes = Notes();
+    return notes && GetActiveToolSheet() == ToolSheets[tpNotes] ? notes->GetDuration() : 0;
+}
+
+void TFProgramModule::SetNotesDuration(int Ticks)
+{
+    TFNotes* notes = Notes();
+    if (notes && GetActiveToolSheet() == ToolSheets[tpNotes]) notes->SetDuration(Ticks);
+}
+
+int TFProgramModule::GetActiveDrumNote()
+{
+    TFNotes* notes = Notes();
+    if (notes && GetActiveToolSheet() == ToolSheets[tpNotes] && notes->Down(notes->CBDrumNote))
+        return notes->ActiveDrumNote();
+    return 255;
+}
+
+void TFProgramModule::ApplyToolLevelToViews()
+{
+    TECTabSheet* sheet = GetActiveToolSheet();
+    TPalette source = tpSymbols;
+    if (sheet == ToolSheets[tpChords]) source = tpChords;
+    if (sheet == ToolSheets[tpDesign]) source = tpDesign;
+    TFPalette* palette = Palettes[static_cast<size_t>(source)];
+    if (!palette || !palette->HasLevel()) return;
+    for (TFFileEditor* editor : Editors()) PaletteViews::SetActiveLevel(editor->CvScore, palette->Level());
+}
+
+void TFProgramModule::PaletteKeyDown(int Key, Qt::KeyboardModifiers Shift)
+{
+    TECTabSheet* sheet = GetActiveToolSheet();
+    static const TPalette order[] = {tpRecording, tpPlaying,   tpNotes,  tpSymbols, tpExpanded, tpTerms,
+                                     tpChords,    tpIntervals, tpDesign, tpPiano,   tpGuitar,   tpKeyboard};
+    for (TPalette p : order)
+        if (sheet && sheet == ToolSheets[static_cast<size_t>(p)]) {
+            if (TFPalette* palette = Palettes[static_cast<size_t>(p)]) palette->FormKeyDown(Key, Shift);
+            return;
+        }
+}

@@ -1,0 +1,279 @@
+#include "../ModalAnswers.h"
+#include "DialogFixture.h"
+#include "score/edit/AttributeFixture.h"
+
+#include "controls/QtColor.h"
+#include "dialogs/ItemEditCommands.h"
+#include "dialogs/TextDialogs.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/items/Text.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+using namespace DialogTest;
+
+namespace {
+
+class TextDialogs : public TDialogFixture {};
+
+using TLines = std::vector<std::string>;
+
+TEST_F(TextDialogs, TheMemoFontIsWhatComesBack)
+{
+    struct {
+        int Size;
+        uint8_t Style;
+        int Shown;
+    } sizes[] = {{0, 0, 8}, {12, 1, 12}, {100, 15, 72}, {3, 6, 4}};
+    for (const auto& c : sizes) {
+        TFTextProperties d;
+        d.SetTextFont("Serif", c.Size, c.Style, clBlack);
+        d.FormShow();
+        EXPECT_EQ(d.UDSize->value(), c.Shown) << c.Size;
+        EXPECT_EQ(d.FontSize(), c.Shown) << c.Size;
+        EXPECT_EQ(d.FontStyle(), c.Style) << c.Size;
+        EXPECT_EQ(d.CBBold->isChecked(), (c.Style & 1) != 0);
+        EXPECT_EQ(d.CBStrike->isChecked(), (c.Style & 8) != 0);
+        EXPECT_EQ(d.EName->text(), "Serif");
+        EXPECT_EQ(d.FontName(), "Serif");
+    }
+    TFTextProperties d;
+    d.SetTextFont("Serif", 12, 0, clWhite);
+    d.FormShow();
+    // The size list follows the up-down and sets it.
+    EXPECT_EQ(d.LBSize->currentItem()->text(), "12");
+    d.UDSize->setValue(36);
+    EXPECT_EQ(d.LBSize->currentItem()->text(), "36");
+    EXPECT_EQ(d.FontSize(), 36);
+    emit d.LBSize->itemClicked(d.LBSize->item(0));
+    EXPECT_EQ(d.FontSize(), 8);
+    // Style boxes add and remove their bit.
+    d.CBUnderline->setChecked(true);
+    d.CBItalic->setChecked(true);
+    EXPECT_EQ(d.FontStyle(), 6);
+    d.CBItalic->setChecked(false);
+    EXPECT_EQ(d.FontStyle(), 4);
+    // A typed name is the memo's font.
+    d.EName->setText("Monospace");
+    EXPECT_EQ(d.FontName(), "Monospace");
+    // White text on money green; black on white.
+    EXPECT_EQ(d.MText->palette().color(QPalette::Base), ToQColor(clMoneyGreen));
+    d.SetColor(clBlack);
+    EXPECT_EQ(d.MText->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(d.FontColor(), clBlack);
+    // The font list has no vertical fonts and no repeats.
+    for (int k = 0; k < d.LBName->count(); ++k) {
+        EXPECT_FALSE(d.LBName->item(k)->text().startsWith('@'));
+        if (k > 0) {
+            EXPECT_NE(d.LBName->item(k)->text().compare(d.LBName->item(k - 1)->text(), Qt::CaseInsensitive), 0);
+        }
+    }
+}
+
+TEST_F(TextDialogs, MusicSymbolsAndTheirPanel)
+{
+    TFTextProperties d;
+    ASSERT_GT(d.LBName->count(), 0);
+    // Created unchecked: the name is the list's first font.
+    EXPECT_EQ(d.EName->text(), d.LBName->item(0)->text());
+    EXPECT_TRUE(d.CBAlignmentNote->isChecked());
+    EXPECT_FALSE(d.CBAllPages->isVisibleTo(&d));
+    EXPECT_FALSE(d.CBContinue->isVisibleTo(&d));
+    EXPECT_EQ(d.NoteButtons.size(), 37u);
+    d.SetTextFont("brevant symbols", 20, 0, clBlack);
+    d.FormShow();
+    EXPECT_TRUE(d.CBMusicSymbols->isChecked());
+    EXPECT_FALSE(d.LBName->isEnabled());
+    EXPECT_FALSE(d.EName->isEnabled());
+    EXPECT_TRUE(d.PNotes->isVisibleTo(&d));
+    EXPECT_EQ(d.FontName(), "Brevant Symbols");
+    // Symbols go in at the caret: 44 the quarter note, 134 a byte of the 8-bit code page.
+    d.SetLines({"ab"});
+    QTextCursor caret = d.MText->textCursor();
+    caret.setPosition(1);
+    d.MText->setTextCursor(caret);
+    d.InsertSymbol(44);
+    d.InsertSymbol(134);
+    EXPECT_EQ(d.Lines(),
+              (TLines{"a,\xE2\x80\xA0"
+                      "b"}));
+    d.CBMusicSymbols->setChecked(false);
+    EXPECT_TRUE(d.EName->isEnabled());
+    EXPECT_FALSE(d.PNotes->isVisibleTo(&d));
+    ASSERT_NE(d.LBName->currentItem(), nullptr);
+    EXPECT_EQ(d.FontName(), d.LBName->currentItem()->text().toStdString());
+    // "Align to notes" is written when clicked.
+    d.CBAlignmentNote->click();
+    EXPECT_FALSE(Ini().ReadBool("TextInputForm", "AlignmentNote", true));
+}
+
+TEST_F(TextDialogs, AnEmptyMemoIsRefused)
+{
+    TFTextProperties d;
+    AppTest::TModalAnswers answers;
+    answers.Add([&](QWidget* Modal) {
+        EXPECT_EQ(Modal, &d);
+        d.BBOk->click();
+        // Still open: now with a line.
+        EXPECT_TRUE(d.isVisible());
+        d.SetLines({"Allegro"});
+        d.BBOk->click();
+    });
+    answers.Add([&](QWidget* Modal) {
+        answers.Texts.push_back(Modal->windowTitle().toStdString());
+        if (auto* memo = Modal->findChild<QPlainTextEdit*>())
+            answers.Texts.push_back(memo->toPlainText().toStdString());
+        Modal->close();
+    });
+    EXPECT_EQ(d.exec(), QDialog::Accepted);
+    ASSERT_GE(answers.Texts.size(), 2u);
+    EXPECT_EQ(answers.Texts[0], "Error");
+    EXPECT_EQ(answers.Texts[1], "Input text, Please!");
+}
+
+TCvItem* LastMeasureItem(TAttributeScore& t, uint8_t Kind)
+{
+    for (TCvItem* item : t.Measure(3)->Items())
+        if (item->Kind() == Kind) return item;
+    return nullptr;
+}
+
+// Each text command shows the item's lines and font and writes them back
+// with only its own flag bits changed, one undo step; Cancel writes nothing.
+TEST_F(TextDialogs, TextCommandsKeepTheOtherFlagBits)
+{
+    struct TCase {
+        const char* Name;
+        ItemEditCommands::TTextItem Item;
+        std::function<TCvItem*(TAttributeScore&)> Find;
+        uint8_t FlagsBefore, FlagsAfter;
+        bool ContinueShown;
+    };
+    const TCase cases[] = {
+        {"text", ItemEditCommands::tiText, [](TAttributeScore& t) { return static_cast<TCvItem*>(t.Text()); }, 0x31,
+         0x39, false},
+        {"lyric", ItemEditCommands::tiLyric, [](TAttributeScore& t) { return LastMeasureItem(t, 33); }, 0x19, 0x18,
+         true},
+        {"inscription", ItemEditCommands::tiInscription, [](TAttributeScore& t) { return LastMeasureItem(t, 34); },
+         0x01, 0x01, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAttributeScore t;
+        TCvItem* item = c.Find(t);
+        ASSERT_NE(item, nullptr);
+        const bool text = c.Item == ItemEditCommands::tiText;
+        item->PutU8(text ? TextBlock::Flags : LyricBlock::Byte3, c.FlagsBefore);
+        t.Select({item});
+        const int steps = t.Score.GetUndoCount();
+        {
+            AppTest::TModalAnswers answers;
+            answers.Add(answers.Click("Cancel"));
+            EXPECT_FALSE(ItemEditCommands::EditText(t.Score, nullptr, c.Item));
+        }
+        EXPECT_EQ(t.Score.GetUndoCount(), steps);
+        const std::vector<uint8_t> before = t.Saved();
+        AppTest::TModalAnswers answers;
+        answers.Add([&](QWidget* Modal) {
+            auto* d = dynamic_cast<TFTextProperties*>(Modal);
+            ASSERT_NE(d, nullptr);
+            EXPECT_FALSE(d->CBAlignmentNote->isVisibleTo(d));
+            EXPECT_EQ(d->CBContinue->isVisibleTo(d), c.ContinueShown);
+            // Invert on, continue off.
+            d->CBInvertText->setChecked(true);
+            d->CBContinue->setChecked(false);
+            d->SetLines({"dolce", "assai"});
+            d->UDSize->setValue(14);
+            d->CBBold->setChecked(true);
+            d->BBOk->click();
+        });
+        EXPECT_TRUE(ItemEditCommands::EditText(t.Score, nullptr, c.Item));
+        EXPECT_EQ(t.Score.GetUndoCount(), steps + 1);
+        if (text) {
+            auto* written = static_cast<TCvText*>(item);
+            EXPECT_EQ(written->Lines(), (TLines{"dolce", "assai"}));
+            EXPECT_EQ(written->GetU8(TextBlock::Flags), c.FlagsAfter);
+            EXPECT_EQ(written->GetU8(TextBlock::FontSize), 14);
+        } else {
+            auto* written = static_cast<TCvLyric*>(item);
+            EXPECT_EQ(written->Lines(), (TLines{"dolce", "assai"}));
+            EXPECT_EQ(written->GetU8(LyricBlock::Byte3), c.FlagsAfter);
+            EXPECT_EQ(written->GetU8(LyricBlock::FontSize), 14);
+            EXPECT_EQ(written->GetU8(LyricBlock::FontStyle) & 1, 1);
+        }
+        t.Score.Undo(1);
+        EXPECT_EQ(t.Saved(), before);
+    }
+}
+
+TEST_F(TextDialogs, AnInstrumentNameWithItsAbbreviation)
+{
+    TAttributeScore t;
+    t.Part()->SetName("Flute");
+    t.Part()->SetBriefName("Fl.");
+    t.Score.TextFontName = "Serif";
+    t.Score.TextFontSize = 11;
+    const int steps = t.Score.GetUndoCount();
+    AppTest::TModalAnswers answers;
+    answers.Add([&](QWidget* Modal) {
+        auto* d = dynamic_cast<TFNameProperties*>(Modal);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Lines(), (TLines{"Flute"}));
+        EXPECT_EQ(d->BriefLines(), (TLines{"Fl."}));
+        EXPECT_EQ(d->MBrief->font().family(), "Serif");
+        EXPECT_TRUE(d->BBHelp->isVisibleTo(d));
+        d->CBItalic->setChecked(true);
+        EXPECT_TRUE(d->MBrief->font().italic());
+        d->BBOk->click();
+    });
+    answers.Add([&](QWidget* Modal) {
+        auto* d = dynamic_cast<TFNameProperties*>(Modal);
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->Lines().empty());
+        EXPECT_FALSE(d->BBHelp->isVisibleTo(d));
+        d->SetLines({"Piccolo"});
+        d->BBOk->click();
+    });
+    EXPECT_TRUE(ItemEditCommands::AddInstrumentName(t.Score, nullptr, std::nullopt));
+    EXPECT_TRUE(ItemEditCommands::AddInstrumentName(t.Score, nullptr, int16_t{100}));
+    std::vector<TCvLyric*> names;
+    for (TCvItem* item : t.Part()->GetMeasure(0)->Items())
+        if (item->Kind() == ikInstrumentName) names.push_back(static_cast<TCvLyric*>(item));
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(t.Score.GetUndoCount(), steps + 3);
+    int brief = 0;
+    for (TCvLyric* name : names) {
+        brief += name->GetU8(LyricBlock::Byte3);
+        EXPECT_EQ(name->Text(), "Serif");
+        const bool clicked = name->Lines() == TLines{"Piccolo"};
+        EXPECT_EQ(name->GetI16(LyricBlock::OffsetY), clicked ? 20 : 0);
+        EXPECT_EQ(name->GetU8(LyricBlock::FontStyle), clicked ? 0 : 2);
+    }
+    EXPECT_EQ(brief, 1);
+}
+
+TEST_F(TextDialogs, Pictures)
+{
+    TFTextProperties text;
+    text.SetLines({"Allegro con brio", "a tempo"});
+    text.SetTextFont("Serif", 14, 1, clNavy);
+    TFTextProperties music;
+    music.SetLines({"\x2C\x2D"});
+    music.SetTextFont("Brevant Symbols", 20, 0, clWhite);
+    TFNameProperties name;
+    name.SetLines({"Violoncello"});
+    name.SetBriefLines({"Vc."});
+    name.SetTextFont("Serif", 12, 2, clBlack);
+    EXPECT_TRUE(SavePicture(text, "text-properties.png"));
+    EXPECT_TRUE(SavePicture(music, "text-properties-music.png"));
+    EXPECT_TRUE(SavePicture(name, "name-properties.png"));
+    EXPECT_GT(music.width(), text.width());
+}
+
+} // namespace
