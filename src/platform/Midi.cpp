@@ -5,7 +5,10 @@
 bool TMidiOutput::Open()
 {
     std::lock_guard<std::mutex> lock(FLock);
-    if (!FOpen) FOpen = DoOpen();
+    if (!FOpen) {
+        FOpen = DoOpen();
+        if (FOpen) DoSetVolume(FVolumeLeft, FVolumeRight);
+    }
     return FOpen;
 }
 
@@ -32,6 +35,26 @@ void TMidiOutput::SendLong(const uint8_t* Data, size_t Count)
 {
     std::lock_guard<std::mutex> lock(FLock);
     if (FOpen && Data && Count > 0) DoSendLong(Data, Count);
+}
+
+void TMidiOutput::SetVolume(uint16_t Left, uint16_t Right)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FVolumeLeft = Left;
+    FVolumeRight = Right;
+    if (FOpen) DoSetVolume(Left, Right);
+}
+
+uint16_t TMidiOutput::VolumeLeft() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FVolumeLeft;
+}
+
+uint16_t TMidiOutput::VolumeRight() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FVolumeRight;
 }
 
 TMidiLogSink::TMidiLogSink(TTimeSource Time) : FTime(std::move(Time))

@@ -25,16 +25,24 @@ public:
     void SendShort(uint8_t Status, uint8_t Data1, uint8_t Data2);
     // A message of any length (system exclusive or raw bytes); ignored while closed.
     void SendLong(const uint8_t* Data, size_t Count);
+    // The output's volume, left and right (0 to 65535), kept whether the
+    // device is open or not and applied when it opens.
+    void SetVolume(uint16_t Left, uint16_t Right);
+    uint16_t VolumeLeft() const;
+    uint16_t VolumeRight() const;
 
 protected:
     virtual bool DoOpen() = 0;
     virtual void DoClose() = 0;
     virtual void DoSendShort(uint8_t Status, uint8_t Data1, uint8_t Data2) = 0;
     virtual void DoSendLong(const uint8_t* Data, size_t Count) = 0;
+    // A device without a volume of its own ignores it.
+    virtual void DoSetVolume(uint16_t /*Left*/, uint16_t /*Right*/) {}
 
 private:
     mutable std::mutex FLock;
     bool FOpen = false;
+    uint16_t FVolumeLeft = 65535, FVolumeRight = 65535;
 };
 
 // A MIDI input device: while open it hands every message to its handler on

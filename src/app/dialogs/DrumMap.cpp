@@ -264,20 +264,22 @@ void TFDrumMap::ToggleUse(int ARow)
     SGDrumMap->InvalidateCell(4, ARow);
 }
 
-TFChooseDrum* TFDrumMap::ChooseHead()
+TFChooseDrum* TFDrumMap::ChooseHead() { return DrumMap::ChooseHead(*SGDrumMap, SGDrumMap->Row()); }
+
+TFChooseDrum* DrumMap::ChooseHead(TDrumMapGrid& Grid, int Row)
 {
-    const int row = SGDrumMap->Row();
+    const int row = Row;
     if (row < 1) return nullptr;
-    auto* popup = new TFChooseDrum(this);
+    auto* popup = new TFChooseDrum(Grid.window());
     popup->Standard = true;
     popup->BuildButtons();
     char* end = nullptr;
-    const std::string text = SGDrumMap->Cells(2, row);
+    const std::string text = Grid.Cells(2, row);
     const long value = std::strtol(text.c_str(), &end, 10);
     if (!text.empty() && !*end && value >= 0 && value <= 255) popup->SetDrumStyle(static_cast<int>(value));
     // Right edge at the cell's right edge, top at its bottom; kept on the screen.
-    const TRect cell = SGDrumMap->CellRect(2, row);
-    const QPoint corner = SGDrumMap->mapToGlobal(QPoint(cell.Right, cell.Bottom));
+    const TRect cell = Grid.CellRect(2, row);
+    const QPoint corner = Grid.mapToGlobal(QPoint(cell.Right, cell.Bottom));
     QScreen* screen = QGuiApplication::screenAt(corner);
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
@@ -285,9 +287,9 @@ TFChooseDrum* TFDrumMap::ChooseHead()
     if (left + popup->width() > area.right() + 1) left = area.right() + 1 - popup->width();
     if (top + popup->height() > area.bottom() + 1) top = corner.y() - popup->height() - 18;
     popup->move(left, top);
-    popup->OnChoose = [this, row](TObject*, int Index) {
-        SGDrumMap->SetCells(2, row, std::to_string(Index));
-        SGDrumMap->InvalidateCell(2, row);
+    popup->OnChoose = [&Grid, row](TObject*, int Index) {
+        Grid.SetCells(2, row, std::to_string(Index));
+        Grid.InvalidateCell(2, row);
     };
     popup->show();
     return popup;
@@ -304,15 +306,20 @@ void TFDrumMap::keyPressEvent(QKeyEvent* Event)
 
 void TFDrumMap::DrawCell(TCanvas& Canvas, int ACol, int ARow, TRect Rect)
 {
+    if (ARow >= 1) DrumMap::DrawCell(Canvas, ACol, SGDrumMap->Cells(ACol, ARow), Rect);
+}
+
+void DrumMap::DrawCell(TCanvas& Canvas, int ACol, const std::string& Text, TRect Rect)
+{
     TCanvas* canvas = &Canvas;
-    if (ARow < 1 || ACol < 2 || ACol > 4) return;
+    if (ACol < 2 || ACol > 4) return;
     canvas->SetBrushColor(clWhite);
     canvas->SetBrushStyle(bsSolid);
     canvas->FillRect(Rect);
     canvas->SetPenColor(clBlack);
     canvas->SetPenWidth(1);
     canvas->SetPenStyle(psSolid);
-    const std::string text = SGDrumMap->Cells(ACol, ARow);
+    const std::string& text = Text;
     if (ACol == 2) {
         char* end = nullptr;
         const long head = std::strtol(text.c_str(), &end, 10);

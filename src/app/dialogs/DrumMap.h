@@ -11,6 +11,7 @@ class QPushButton;
 class TECFormLanguage;
 class TFChooseDrum;
 class TIniFile;
+class TDrumMapGrid;
 
 namespace DrumMap {
 
@@ -39,6 +40,14 @@ struct TStaffPicture {
     int HeadPos = 64;
 };
 TStaffPicture StaffPicture(int A);
+
+// The drawn cells of a row after the header: the drum style's glyph of a Head
+// cell (column 2), the small staff of a Pos cell (3) and the check box of a
+// Use cell (4); other columns draw nothing.
+void DrawCell(TCanvas& Canvas, int ACol, const std::string& Text, TRect Rect);
+// The Head cell's choose button: the drum-style popup with the standard head
+// under Row's Head cell of Grid; a choice goes into that cell.
+TFChooseDrum* ChooseHead(TDrumMapGrid& Grid, int Row);
 
 } // namespace DrumMap
 

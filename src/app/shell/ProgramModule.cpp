@@ -1,4 +1,5 @@
 #include "shell/ProgramModule.h"
+#include "platform/Midi.h"
 #include "shell/PreviewNotes.h"
 
 #include "controls/Action.h"
@@ -646,6 +647,10 @@ void TFProgramModule::BuildToolBars()
     TBVolume->LastTrackPicture().SetImage(QImage(":/controls/TRACKLAST.png"));
     TBVolume->ButtonPicture().SetImage(QImage(":/controls/TRACKTHUMB.png"));
     TBVolume->resize(70, 20);
+    TBVolume->OnChange = [this](TObject*) { TBVolumeChange(); };
+    TBVolume->OnMouseDown = [this](TObject*, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
+        TBVolumeMouseDown(X, Y);
+    };
     TECMenuItem* volume = NewItem(MTTools->Item(), "MIVolume", "");
     volume->SetControl(TBVolume);
     volume->SetHeight(TBVolume->width());
@@ -882,6 +887,7 @@ void TFProgramModule::FormCreate()
     // 14: note names. 15: the libraries (the dialogs load the transpositions and instruments on first use).
     LoadNoteNames();
     CreateLibraries();
+    InstallScoreDialogCommands();
     // 16: the palettes, docked or floating.
     BuildDocking();
     FPaletteCreation = true;
@@ -1140,4 +1146,18 @@ void TFProgramModule::LoadDrumMap(TCvScore& Score)
     }
     Score.DrumLookupLocked = false;
     Score.RebuildDrumLookup();
+}
+
+void TFProgramModule::TBVolumeChange()
+{
+    const auto volume = static_cast<uint16_t>(TBVolume->Position() & 0xFFFF);
+    if (TMidiOutput* output = MidiOutputDevice()) output->SetVolume(volume, volume);
+    SetIntSetting(psVolume, TBVolume->Position());
+}
+
+void TFProgramModule::TBVolumeMouseDown(int X, int Y)
+{
+    if (Y <= 16) return;
+    const int step = std::max(TBVolume->contentsRect().width() / 6, 1);
+    TBVolume->SetPosition(((X + step) / step - 1) * 8800 + 30000);
 }

@@ -316,6 +316,10 @@ public:
     void AZoomOutExecute();
     void AActualScaleExecute();
     void EZoomChange();
+    // The volume bar: the output's volume, left and right, and [Play] "Volume";
+    // a press on its lower part jumps to one of six steps.
+    void TBVolumeChange();
+    void TBVolumeMouseDown(int X, int Y);
     // A zoom menu item's value on the active view.
     void SetActiveZoom(int Zoom);
     // The palette sheet activated last.
@@ -362,6 +366,23 @@ public:
     int FrameOrientation() const;
     // Library commands: the chord list and the guitar list (which saves the guitars afterwards).
     void AChordListExecute();
+    // The score dialogs' commands (ProgramModuleDialogs.cpp), given to their actions.
+    void InstallScoreDialogCommands();
+    void ACompositionPropertiesExecute();
+    void AMeasurePropertiesExecute();
+    void AMeasureUnionExecute();
+    void AAddPageBreakExecute();
+    void AHideEmptyStavesExecute();
+    void AShowEmptyStavesExecute();
+    void AStaffTopOffsetExecute();
+    void AStaffRightOffsetExecute();
+    void AMeasureOffsetExecute();
+    void AStaffLeftOffsetExecute();
+    void ADoleOffsetExecute();
+    void AChangeBeamExecute();
+    void AAddMeasureExecute();
+    void ADeleteMeasureExecute();
+    void ACopyMeasureExecute();
     void AGuitarListExecute();
     void ATransportsExecute();
     void ATonesExecute();

@@ -36,6 +36,9 @@ bool TFProgramModule::OpenMidiOutput()
     std::lock_guard<std::recursive_mutex> lock(FMidiOutputLock);
     if (!FOutputOpen) {
         TMidiOutput* output = MidiOutputDevice();
+        // A device chosen after the bar was set takes the bar's volume.
+        const auto volume = static_cast<uint16_t>(IntSetting(psVolume) & 0xFFFF);
+        if (output) output->SetVolume(volume, volume);
         FOutputOpen = output && output->Open();
     }
     return FOutputOpen;

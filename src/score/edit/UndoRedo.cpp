@@ -227,8 +227,35 @@ private:
 
     // Snapshot records --------------------------------------------------------
 
+    // Records of the arrays of system lines and staff rows: an earlier record
+    // of the step may cut the array back to the length it had, so the present
+    // values of them all go into the opposite step before any is restored.
+    static bool RowArrayTag(uint8_t Tag) { return Tag >= utLeftOffset && Tag <= utEmptyStaves && Tag != utNoteSpace; }
+    std::set<int64_t> FPreRecorded;
+    void PreRecordRowArrays()
+    {
+        if (FStep.Kind >= ukTextTyped && FStep.Kind <= ukTextInserted) return;
+        TMemoryStream& s = *FStep.Snapshots;
+        s.SetPosition(0);
+        const THeader opening = Header();
+        for (int i = 0; i < FStep.SnapshotCount && s.GetPosition() < s.GetSize(); ++i) {
+            const int64_t start = s.GetPosition();
+            const uint8_t tag = s.ReadU8();
+            const int64_t end = s.ReadU32();
+            if (RowArrayTag(tag)) {
+                RestoreHeader(s);
+                const int index = static_cast<int>(s.ReadU32());
+                Record([&] { FScore.SnapshotSpacing(FOpposite, tag, index); });
+                FPreRecorded.insert(start);
+            }
+            s.SetPosition(end);
+        }
+        SetHeader(opening);
+    }
+
     bool ReplaySnapshots()
     {
+        PreRecordRowArrays();
         TMemoryStream& s = *FStep.Snapshots;
         s.SetPosition(0);
         for (int i = 0; i < FStep.SnapshotCount && s.GetPosition() < s.GetSize(); ++i) {
@@ -308,7 +335,7 @@ private:
             Skip();
             return;
         }
-        Record([&] { FScore.SnapshotSpacing(FOpposite, Tag, index); });
+        if (!FPreRecorded.count(Start)) Record([&] { FScore.SnapshotSpacing(FOpposite, Tag, index); });
         int value = 0;
         if (Tag == utEmptyStaves) {
             value = S.ReadU8();
@@ -353,6 +380,7 @@ private:
         case utPartSettings:
         case utStaffSettings:
         case utVoiceSettings: return ReplaySettings(S, Tag);
+        case utScoreProperties: return ReplayScoreProperties(S);
         case utPart: return ReplayPart(S);
         case utPiece: return ReplayPiece(S);
         case utMove: return ReplayMove(S);
@@ -583,6 +611,13 @@ private:
         } else {
             static_cast<TCvVoice*>(object)->Block() = std::move(block);
         }
+        return true;
+    }
+
+    bool ReplayScoreProperties(TStream& S)
+    {
+        Record([&] { FScore.SnapshotScoreProperties(FOpposite, FScore.ScorePropertyBytes()); });
+        FScore.ReadScoreProperties(S);
         return true;
     }
 

@@ -349,6 +349,13 @@ void TCvScore::ChangeSettings(TObject* Object, const std::function<void()>& Chan
     });
 }
 
+void TCvScore::SnapshotScoreProperties(TCvUndoStep* Step, const std::vector<uint8_t>& Properties)
+{
+    NoteOtherChange();
+    WriteSnapshot(*this, Step, this, utScoreProperties, utScoreProperties, NoOverride, NoOverride,
+                  [&](TStream& s) { s.WriteBuffer(Properties.data(), static_cast<int64_t>(Properties.size())); });
+}
+
 void TCvScore::SnapshotVoice(TCvUndoStep* Step, TCvVoice* Voice)
 {
     NoteOtherChange();
@@ -519,6 +526,8 @@ void TCvScore::SnapshotSpacing(TCvUndoStep* Step, uint8_t Tag, int Index)
     const int tick = Tag == utNoteSpace ? view->FCursorTime : 0;
     uint32_t count = 0;
     WithSpacingArray(*this, Tag, Index, false, [&](auto& Array) { count = static_cast<uint32_t>(Array.size()); });
+    // The note spaces of each column or measure are arrays of their own.
+    if (Step && Tag != utNoteSpace) count = Step->SpacingFirstCounts.try_emplace({owner, Tag}, count).first->second;
     const int64_t at = Step && Step->Snapshots ? Step->Snapshots->GetSize() : -1;
     const int32_t records = Step ? Step->SnapshotCount : 0;
     WriteSnapshot(*this, Step, owner, SpacingKey(Tag, Index, tick), Tag, NoOverride, NoOverride, [&](TStream& s) {

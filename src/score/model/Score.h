@@ -464,6 +464,8 @@ public:
     void SnapshotStaff(TCvUndoStep* Step, TCvStaff* Staff);
     // A staff's settings block and tuning alone, put back in place by a step of any kind.
     void SnapshotStaffSettings(TCvUndoStep* Step, TCvStaff* Staff);
+    // The score's properties as ScorePropertyBytes gave them.
+    void SnapshotScoreProperties(TCvUndoStep* Step, const std::vector<uint8_t>& Properties);
     // The settings of a piece (block, name), part (block, names,
     // transposition), staff (block, tuning) or voice (block), put back in
     // place by a step of any kind; nothing for another object.
@@ -842,6 +844,14 @@ public:
     void SetAutoFillPage(bool Value);
     void SetAddState(TCvAddState Value);
     void SetDescription(const std::vector<std::string>& Lines) { Description = Lines; }
+    // Composition properties (edit/ScoreProperties.cpp): Change runs inside one
+    // update bracket, and what it changed of the texts, the page, the layout
+    // settings, print flags and distances and the drum map is one undo step of
+    // kind ukScoreProperties (none when nothing changed or without a view).
+    void ChangeScoreProperties(const std::function<void()>& Change);
+    // Those properties as the undo record holds them, and put back from it.
+    std::vector<uint8_t> ScorePropertyBytes() const;
+    void ReadScoreProperties(TStream& Stream);
     // Clamped to the symbol fonts; new items take the index.
     void SetSymbolFontIndex(int Value);
     // Every attached view repaints its insert/overwrite indicator.

@@ -30,6 +30,7 @@ enum : uint8_t {
     ukDeleteStaff = 61,
     ukInsertVoice = 70,
     ukDeleteVoice = 71,
+    ukScoreProperties = 39, // the composition properties dialog's Apply
     ukReorder = 45,
     ukSettings = 38, // a piece's, part's, staff's or voice's settings set in its property dialog
     ukInsertMeasures = 80,
@@ -48,7 +49,8 @@ enum : uint8_t {
     utMeasureSpace = 233,
     utNoteSpace = 234,
     utEmptyStaves = 235,
-    utPieceSettings = 237, // the settings records are restored in place whatever the step's kind
+    utScoreProperties = 236, // the score's properties, restored whatever the step's kind
+    utPieceSettings = 237,   // the settings records are restored in place whatever the step's kind
     utPartSettings = 238,
     utVoiceSettings = 239,
     utStaffSettings = 241, // a staff's settings block, restored in place whatever the step's kind
@@ -97,6 +99,10 @@ struct TCvUndoStep {
     // The count of the array each spacing record's entry lies in, by the
     // record's offset: undo takes a growth back.
     std::map<int64_t, uint32_t> SpacingCounts;
+    // The count each spacing array (by owner and tag) had when the step first
+    // recorded an entry of it: every later record of that array takes it, so
+    // that undo gives the array back its length whatever order the records replay in.
+    std::map<std::pair<const void*, uint8_t>, uint32_t> SpacingFirstCounts;
     // The active view's cursor as the step was opened (page, piece, part,
     // measure, staff, voice, time); empty without a view. A replay starts
     // there, so that a step whose records carry no cursor puts it back too.

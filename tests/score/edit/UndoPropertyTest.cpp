@@ -6,6 +6,7 @@
 #include "score/model/Column.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
+#include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Staff.h"
@@ -267,6 +268,43 @@ const TUndoRows EditingRows({
      [](TUndoScore& t, TRandom& r) {
          RandomCursor(t, r);
          t.Score.SetEmptyStaffs(static_cast<uint8_t>(Pick(r, 0, 1)), 254, t.Score.BeginUndoStep(ukSpacing, ""), -1);
+     }},
+    // The empty-staves dialog: several staff rows in one step.
+    {"SetEmptyStaffs of several staff rows", ukSpacing,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.Score.Bracketed([&] {
+             TCvUndoStep* step = t.Score.BeginUndoStep(ukSpacing, "");
+             const int first = Pick(r, 0, 2);
+             for (int row : {first, first + Pick(r, 1, 2)})
+                 t.Score.SetEmptyStaffs(static_cast<uint8_t>(Pick(r, 0, 1)), 254, step, row);
+         });
+     }},
+    // The composition properties dialog's Apply.
+    {"ChangeScoreProperties", ukScoreProperties,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.Score.ChangeScoreProperties([&] {
+             t.Score.Composer += static_cast<char>('a' + Pick(r, 0, 25));
+             if (Pick(r, 0, 1)) t.Score.SetDescription({"one", std::string(Pick(r, 0, 3), 'x')});
+             TCvPage page(nullptr);
+             page.Assign(*t.Score.Page());
+             page.SetOrientation(Pick(r, 0, 1) ? poLandscape : poPortrait);
+             page.SetPaperSize(static_cast<TCvPaperSize>(Pick(r, 0, 27)));
+             page.SetDimension(TCvPage::diLeftMargin, Pick(r, 5, 30));
+             t.Score.Page()->Assign(page);
+             t.Score.Settings()[TCvScore::TSettings::PrintEmptyLines] = static_cast<uint8_t>(Pick(r, 0, 1));
+             t.Score.SetAlign(static_cast<uint8_t>(Pick(r, 0, 1) ? 10 + Pick(r, 0, 39) : 101 + Pick(r, 0, 5)));
+             t.Score.SetAutoJoin(static_cast<uint8_t>(Pick(r, 0, 8)));
+             t.Score.SetHorzAlign(Pick(r, 0, 1) != 0);
+             t.Score.SetEmptyPagesBefore(static_cast<int16_t>(Pick(r, 0, 1)));
+             t.Score.SetScale(Pick(r, 5, 20) * 10);
+             t.Score.SetDefaultWidth(static_cast<int16_t>(Pick(r, 0, 1000)));
+             t.Score.SetOffsetStem(static_cast<int16_t>(Pick(r, -100, 100)));
+             if (Pick(r, 0, 1)) t.Score.ClearDrumMap();
+             t.Score.SetDrumMapEntry(static_cast<uint8_t>(Pick(r, 20, 90)), "Drum", Pick(r, 0, 1) != 0,
+                                     static_cast<uint8_t>(Pick(r, 56, 74)), 255);
+         });
      }},
     {"DefaultSpace", ukSpacing,
      [](TUndoScore& t, TRandom& r) {

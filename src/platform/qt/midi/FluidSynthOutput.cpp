@@ -123,6 +123,11 @@ protected:
         FSynth = nullptr;
         FSettings = nullptr;
     }
+    // The synthesizer has one gain: the mean of the two sides.
+    void DoSetVolume(uint16_t Left, uint16_t Right) override
+    {
+        if (FSynth) fluid_synth_set_gain(FSynth, 0.6f * static_cast<float>(Left + Right) / (2 * 65535.0f));
+    }
     void DoSendShort(uint8_t Status, uint8_t Data1, uint8_t Data2) override
     {
         FluidShort(FSynth, Status, Data1, Data2);

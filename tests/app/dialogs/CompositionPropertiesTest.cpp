@@ -1,0 +1,262 @@
+#include "DialogFixture.h"
+#include "ScoreDocument.h"
+
+#include "controls/Action.h"
+#include "controls/SpeedButton.h"
+#include "dialogs/CompositionProperties.h"
+#include "dialogs/DrumMap.h"
+#include "score/model/Page.h"
+#include "score/model/UndoStep.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+
+using namespace DialogTest;
+
+namespace {
+
+class CompositionProperties : public TDialogFixture {};
+
+// What the dialog writes, read from the score.
+struct TWritten {
+    std::string Composer, Poet, Rights;
+    std::vector<std::string> Description;
+    int Scale, Align, AutoJoin, HorzAlign, EmptyPages, PrintLines, PrintNumber;
+    int Paper, Orientation;
+    double LeftMargin;
+    int DefaultWidth, OffsetStem;
+    std::vector<std::string> Drums; // "key name play position style"
+    bool operator==(const TWritten&) const = default;
+};
+
+TWritten Written(TCvScore& S)
+{
+    TWritten w{S.Composer,
+               S.Poet,
+               S.Rights,
+               S.Description,
+               S.Scale(),
+               S.Align(),
+               S.AutoJoin(),
+               S.Settings()[TCvScore::TSettings::HorzAlign],
+               S.EmptyPagesBefore(),
+               S.Settings()[TCvScore::TSettings::PrintEmptyLines],
+               S.Settings()[TCvScore::TSettings::PrintMeasureNumbers],
+               S.Page()->PaperSize(),
+               S.Page()->Orientation(),
+               S.Page()->GetDimension(TCvPage::diLeftMargin),
+               S.DefaultWidth(),
+               S.OffsetStem(),
+               {}};
+    for (const auto& e : S.DrumMap)
+        w.Drums.push_back(std::to_string(e->Key()) + " " + e->Name + " " + std::to_string(e->Play()) + " " +
+                          std::to_string(e->StaffPosition()) + " " + std::to_string(e->DrumInstrument()));
+    std::sort(w.Drums.begin(), w.Drums.end());
+    return w;
+}
+
+TEST_F(CompositionProperties, ApplyWritesEveryPageAsOneStepThatUndoes)
+{
+    TFProgramModule main;
+    TCvScore& score = WizardDocument(main)->CvScore;
+    score.ClearDrumMap();
+    // Keys 20 and 90 lie outside the grid; 40 is in it.
+    score.SetDrumMapEntry(20, "Low", true, 60, 255);
+    score.SetDrumMapEntry(40, "Snare", true, 66, 255);
+    score.SetDrumMapEntry(90, "High", false, 70, 1);
+    score.Composer = "Old";
+    const TWritten before = Written(score);
+    const int steps = score.GetUndoCount();
+
+    TFCompositionProperties d;
+    d.SetScore(&score);
+    EXPECT_EQ(d.EComposer->text(), "Old");
+    EXPECT_EQ(d.SGDrumMap->Cells(1, 88 - 40), "Snare");
+    EXPECT_EQ(d.SGDrumMap->Cells(3, 88 - 40), "66");
+    EXPECT_EQ(d.SGDrumMap->Cells(4, 88 - 40), "1");
+    EXPECT_EQ(d.SGDrumMap->Cells(1, 88 - 36), "");
+
+    d.EComposer->setText("Composer");
+    d.EPoet->setText("Poet");
+    d.ERights->setText("(c)");
+    d.MDescription->setPlainText("one\ntwo");
+    d.TBScale->setValue(150);
+    EXPECT_EQ(d.LScale->text(), "Scale = 150%");
+    d.AutoJoinItems[3]->setChecked(true);
+    d.UDUnionCount->setValue(5);
+    d.RBEvenly->click();
+    d.UDNoteInterval->setValue(20);
+    d.CBHorzAlign->setChecked(true);
+    d.UDPageBreak->setValue(2);
+    d.CBPrintLines->setChecked(true);
+    d.CBPrintNumber->setChecked(true);
+    d.SetPaperSize(A3);
+    d.SetOrientation(true);
+    d.SetMetric(rmMM);
+    d.ELeftMargin->setText("25");
+    d.DistanceEdits[TFCompositionProperties::ldDefaultWidth]->setText("5");
+    d.DistanceUpDowns[TFCompositionProperties::ldStem]->SetPosition(-3);
+    d.DistanceUpDowns[TFCompositionProperties::ldStem]->OnClick(nullptr, TUpDown::btPrev);
+    // The grid: a new instrument at 36; the snare's name cleared (blanks are empty).
+    d.SGDrumMap->SetCells(1, 88 - 36, "Kick");
+    d.ToggleUse(88 - 36);
+    d.SGDrumMap->SetCells(3, 88 - 36, "62");
+    d.SGDrumMap->SetCells(1, 88 - 40, "   ");
+    d.BBApply->click();
+
+    const TWritten after = Written(score);
+    EXPECT_EQ(after.Composer, "Composer");
+    EXPECT_EQ(after.Description, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(after.Scale, 150);
+    EXPECT_EQ(after.AutoJoin, 6);
+    EXPECT_EQ(after.Align, 30);
+    EXPECT_EQ(after.HorzAlign, 1);
+    EXPECT_EQ(after.EmptyPages, 2);
+    EXPECT_EQ(after.PrintLines, 1);
+    EXPECT_EQ(after.PrintNumber, 1);
+    EXPECT_EQ(after.Paper, A3);
+    EXPECT_EQ(after.Orientation, poLandscape);
+    EXPECT_NEAR(after.LeftMargin, 25, 1e-9);
+    EXPECT_EQ(after.DefaultWidth, 151); // round(5 * 8 * 96 / 25.4)
+    EXPECT_EQ(after.OffsetStem, d.Distance(TFCompositionProperties::ldStem));
+    EXPECT_LT(after.OffsetStem, 0);
+    // The keys the grid cannot show keep their entries.
+    EXPECT_EQ(after.Drums, (std::vector<std::string>{"20 Low 1 60 255", "36 Kick 1 62 255", "90 High 0 70 1"}));
+    ASSERT_EQ(score.GetUndoCount(), steps + 1);
+    EXPECT_EQ(score.GetUndoStep(steps)->Kind, ukScoreProperties);
+
+    // Applying again with nothing changed records nothing; Cancel keeps what Apply wrote.
+    d.BBApply->click();
+    EXPECT_EQ(score.GetUndoCount(), steps + 1);
+    d.BBCancel->click();
+    EXPECT_EQ(Written(score), after);
+    score.Undo(1);
+    EXPECT_EQ(Written(score), before);
+    score.Redo(1);
+    EXPECT_EQ(Written(score), after);
+}
+
+TEST_F(CompositionProperties, UnitsPaperAndSample)
+{
+    TFProgramModule main;
+    TCvScore& score = WizardDocument(main)->CvScore;
+    TFCompositionProperties d;
+    d.SetScore(&score);
+    d.SetPaperSize(A4);
+    d.SetOrientation(false);
+    d.SetMetric(rmMM);
+    EXPECT_EQ(d.EWidthPaper->text(), "210.0mm");
+    d.SetMetric(rmInches);
+    EXPECT_EQ(d.EWidthPaper->text(), "8.268in");
+    d.SetMetric(rmPixels);
+    EXPECT_EQ(d.EWidthPaper->text(), "794p");
+    EXPECT_FALSE(d.EWidthPaper->isEnabled());
+    // Distances follow the unit: 10 layout units at 96 pixels per inch.
+    d.DistanceEdits[0]->setText("1p");
+    EXPECT_EQ(d.Distance(0), 8);
+    d.SetMetric(rmMM);
+    EXPECT_EQ(d.DistanceEdits[0]->text(), "0.3mm");
+
+    d.SetOrientation(true);
+    EXPECT_EQ(d.EWidthPaper->text(), "297.0mm");
+    EXPECT_EQ(d.ELengthPaper->text(), "210.0mm");
+    d.SetPaperSize(27); // Custom keeps the dimensions and opens them
+    EXPECT_EQ(d.EWidthPaper->text(), "297.0mm");
+    EXPECT_TRUE(d.EWidthPaper->isEnabled());
+    d.EWidthPaper->setText("300");
+    EXPECT_DOUBLE_EQ(d.PageCopy().GetDimension(TCvPage::diWidth), 300);
+    // Two separators are no number: the width stays.
+    d.EWidthPaper->setText("3.0.1");
+    EXPECT_DOUBLE_EQ(d.PageCopy().GetDimension(TCvPage::diWidth), 300);
+
+    d.show();
+    d.PCProperties->setCurrentWidget(d.TSPage);
+    d.DrawSample();
+    EXPECT_EQ(d.SPaper->size(), QSize(100, 70));
+    EXPECT_LT(d.SMargin->width(), d.SPaper->width());
+    EXPECT_TRUE(SavePicture(d, "composition-page.png"));
+    // A margin wider than the paper: the margin shape covers the paper.
+    d.ELeftMargin->setText("400");
+    EXPECT_EQ(d.SMargin->geometry(), d.SPaper->geometry());
+    // Nothing reached the score.
+    EXPECT_NE(score.Page()->PaperSize(), 27);
+}
+
+TEST_F(CompositionProperties, SpacingAndBeamingCodesShowAsStored)
+{
+    struct {
+        uint8_t Align;
+        QRadioButton* TFCompositionProperties::*Checked;
+        int Interval, Count;
+        uint8_t Back;
+    } cases[] = {
+        {10, &TFCompositionProperties::RBEvenly, 0, 3, 10},
+        {49, &TFCompositionProperties::RBEvenly, 39, 3, 49},
+        {55, &TFCompositionProperties::RBProportional, 5, 3, 55},
+        {104, &TFCompositionProperties::RBPositional, 0, 4, 104},
+        // A stored 100 reads as position with the least count.
+        {100, &TFCompositionProperties::RBPositional, 0, 1, 101},
+    };
+    for (const auto& c : cases) {
+        TFProgramModule main;
+        TCvScore& score = WizardDocument(main)->CvScore;
+        score.SetAlign(c.Align);
+        score.SetAutoJoin(6);
+        TFCompositionProperties d;
+        d.SetScore(&score);
+        EXPECT_TRUE((d.*c.Checked)->isChecked()) << int(c.Align);
+        EXPECT_EQ(d.UDNoteInterval->value(), c.Interval) << int(c.Align);
+        EXPECT_EQ(d.UDMeasureCount->value(), c.Count) << int(c.Align);
+        EXPECT_TRUE(d.AutoJoinItems[3]->isChecked());
+        EXPECT_EQ(d.UDUnionCount->value(), 5);
+        d.BBApplyClick();
+        EXPECT_EQ(score.Align(), c.Back) << int(c.Align);
+        EXPECT_EQ(score.AutoJoin(), 6);
+    }
+}
+
+TEST_F(CompositionProperties, KeepsItsPageAndPlaceAndTheCommandOpensIt)
+{
+    {
+        TFCompositionProperties d;
+        d.PCProperties->setCurrentIndex(4);
+        d.move(50, 60);
+    }
+    EXPECT_EQ(Ini().ReadInteger("CompositionPropertiesForm", "PageIndex", 0), 4);
+    {
+        TFCompositionProperties d;
+        EXPECT_EQ(d.PCProperties->currentIndex(), 4);
+        EXPECT_EQ(d.pos(), QPoint(50, 60));
+    }
+    Ini().WriteInteger("CompositionPropertiesForm", "PageIndex", 9);
+    TFCompositionProperties d;
+    EXPECT_EQ(d.PCProperties->currentIndex(), 0);
+
+    TFProgramModule main;
+    main.Action("ACompositionProperties")->Execute(); // no document: nothing opens
+    TFFileEditor* document = WizardDocument(main);
+    WhenShown<TFCompositionProperties>([&](TFCompositionProperties& Dialog) {
+        EXPECT_EQ(Dialog.EFileName->text().toStdString(), document->FileName());
+        Dialog.EComposer->setText("Named");
+        for (int page : {0, 2, 3, 4, 5}) {
+            Dialog.PCProperties->setCurrentIndex(page);
+            const char* names[] = {"composition-general.png", "",
+                                   "composition-drums.png",   "composition-print.png",
+                                   "composition-layout.png",  "composition-signature.png"};
+            EXPECT_TRUE(SavePicture(Dialog, names[page]));
+        }
+        Dialog.BBOk->click();
+    });
+    main.Action("ACompositionProperties")->Execute();
+    EXPECT_EQ(document->CvScore.Composer, "Named");
+}
+
+} // namespace
