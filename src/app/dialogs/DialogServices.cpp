@@ -2,6 +2,7 @@
 
 #include "libraries/Guitars.h"
 #include "libraries/Instruments.h"
+#include "libraries/Tones.h"
 #include "libraries/Transports.h"
 #include "shell/ProgramSettings.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 std::unique_ptr<TCvTransports> TransportLibrary;
 std::unique_ptr<TCvInstruments> InstrumentLibrary;
+std::unique_ptr<TCvTones> ToneLibrary;
 const std::vector<std::unique_ptr<TCvGuitarDescription>>* GuitarList = nullptr;
 
 std::string LibraryName(const char* Key)
@@ -43,6 +45,7 @@ int ReadInt(const char* Section, const char* Key, int Default)
 
 TCvTransports& Transports() { return Loaded(TransportLibrary, "TransportFile"); }
 TCvInstruments& Instruments() { return Loaded(InstrumentLibrary, "InstrumentFile"); }
+TCvTones& Tones() { return Loaded(ToneLibrary, "ToneFile"); }
 const std::vector<std::unique_ptr<TCvGuitarDescription>>* Guitars() { return GuitarList; }
 void SetGuitars(const std::vector<std::unique_ptr<TCvGuitarDescription>>* Guitars) { GuitarList = Guitars; }
 
@@ -50,6 +53,7 @@ void Reset()
 {
     TransportLibrary.reset();
     InstrumentLibrary.reset();
+    ToneLibrary.reset();
 }
 
 int NoteStyle() { return ReadInt("Music", "NoteStyle", 0); }

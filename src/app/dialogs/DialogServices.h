@@ -6,6 +6,7 @@
 
 class TCvGuitarDescription;
 class TCvInstruments;
+class TCvTones;
 class TCvTransports;
 
 // What the new-score and new-section dialogs read of the main window: the
@@ -14,9 +15,10 @@ class TCvTransports;
 namespace DialogServices {
 
 // The libraries, named from the settings ([Tools] "TransportFile",
-// "InstrumentFile") and loaded on first use; read errors leave them empty.
+// "InstrumentFile", "ToneFile") and loaded on first use; read errors leave them empty.
 TCvTransports& Transports();
 TCvInstruments& Instruments();
+TCvTones& Tones();
 // The guitar palette's guitars; nil while there is no guitar palette.
 const std::vector<std::unique_ptr<TCvGuitarDescription>>* Guitars();
 void SetGuitars(const std::vector<std::unique_ptr<TCvGuitarDescription>>* Guitars);

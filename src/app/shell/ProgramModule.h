@@ -385,6 +385,7 @@ public:
     void ACopyMeasureExecute();
     void AGuitarListExecute();
     void ATransportsExecute();
+    void ATonesExecute();
     // "Add part" and the section, part, staff and voice properties of the
     // active document's cursor; nothing without a document.
     void AAddPartExecute();

@@ -2,6 +2,7 @@
 #include "dialogs/DialogServices.h"
 #include "libraries/ChordDialogs.h"
 #include "libraries/GuitarList.h"
+#include "libraries/ToneDialogs.h"
 #include "libraries/TransportDialogs.h"
 #include "palettes/Chords.h"
 #include "palettes/Guitar.h"
@@ -31,6 +32,7 @@ void TFProgramModule::CreateLibraries()
     if (TCustomAction* a = Action("AChordList")) a->SetOnExecute([this](TObject*) { AChordListExecute(); });
     if (TCustomAction* a = Action("AGuitarList")) a->SetOnExecute([this](TObject*) { AGuitarListExecute(); });
     if (TCustomAction* a = Action("ATransports")) a->SetOnExecute([this](TObject*) { ATransportsExecute(); });
+    if (TCustomAction* a = Action("ATones")) a->SetOnExecute([this](TObject*) { ATonesExecute(); });
 }
 
 int TFProgramModule::FrameOrientation() const
@@ -57,5 +59,11 @@ void TFProgramModule::AGuitarListExecute()
 void TFProgramModule::ATransportsExecute()
 {
     TFTransportList list(DialogServices::Transports(), this);
+    list.exec();
+}
+
+void TFProgramModule::ATonesExecute()
+{
+    TFToneList list(DialogServices::Tones(), this);
     list.exec();
 }
