@@ -28,7 +28,7 @@ TEST(Lv2Host, UnknownPluginsGetNoHandle)
     EXPECT_EQ(host.Handle("urn:corvantide:no-such-plugin"), 0); // not tried again
     EXPECT_FALSE(host.ProcessEvent(0, 0x90, 60, 100));
     EXPECT_FALSE(host.ProcessEvent(12345, 0x90, 60, 100));
-    // The LV2 specification's own plug-ins, when installed, are no instruments.
+    // The LV2 example plug-ins, when installed, are no instruments.
     EXPECT_EQ(host.Handle("http://lv2plug.in/plugins/eg-amp"), 0);
 }
 
