@@ -1,4 +1,5 @@
 #include "dialogs/CompositionProperties.h"
+#include "dialogs/DialogServices.h"
 
 #include "controls/ECFormLanguage.h"
 #include "controls/SpeedButton.h"
@@ -122,12 +123,7 @@ QSpinBox* Count(QWidget* Parent, const char* Name, const char* EditName, int Min
     return box;
 }
 
-QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption)
-{
-    auto* b = new QPushButton(Caption, Parent);
-    b->setObjectName(Name);
-    return b;
-}
+using DialogServices::Button;
 
 // Runs Body with the change handlers quiet, also when it raises.
 template <class F> void Quietly(int& Updating, F&& Body)

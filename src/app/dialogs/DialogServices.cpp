@@ -6,7 +6,16 @@
 #include "libraries/Transports.h"
 #include "shell/ProgramSettings.h"
 
+#include <QPushButton>
+
 namespace DialogServices {
+
+QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption)
+{
+    auto* b = new QPushButton(Caption, Parent);
+    b->setObjectName(Name);
+    return b;
+}
 
 namespace {
 

@@ -1,5 +1,8 @@
 #pragma once
 
+class QPushButton;
+class QWidget;
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +16,9 @@ class TCvTransports;
 // transposition and instrument libraries, the guitar palette's guitars, the
 // note and numbering styles and the automatic page filling.
 namespace DialogServices {
+
+// A push button of the dialog pattern: Caption on Parent, named Name.
+QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption);
 
 // The libraries, named from the settings ([Tools] "TransportFile",
 // "InstrumentFile", "ToneFile") and loaded on first use; read errors leave them empty.

@@ -1,4 +1,5 @@
 #include "dialogs/EmptyStaffs.h"
+#include "dialogs/DialogServices.h"
 
 #include "controls/ECFormLanguage.h"
 #include "controls/ECPropertyView.h"
@@ -21,12 +22,7 @@
 
 namespace {
 
-QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption)
-{
-    auto* b = new QPushButton(Caption, Parent);
-    b->setObjectName(Name);
-    return b;
-}
+using DialogServices::Button;
 
 std::string PartCaption(const TCvPart& Part)
 {

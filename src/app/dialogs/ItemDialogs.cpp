@@ -1,4 +1,5 @@
 #include "dialogs/ItemDialogs.h"
+#include "dialogs/DialogServices.h"
 
 #include "controls/ECFormDesigner.h"
 #include "controls/ECFormLanguage.h"
@@ -35,12 +36,7 @@ QWidget* Skin(QDialog* Form)
     return designer ? designer->Client() : Form;
 }
 
-QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption)
-{
-    auto* b = new QPushButton(Caption, Parent);
-    b->setObjectName(Name);
-    return b;
-}
+using DialogServices::Button;
 
 template <class W> W* Named(W* Widget, const char* Name)
 {

@@ -1,4 +1,5 @@
 #include "dialogs/MarkDialogs.h"
+#include "dialogs/DialogServices.h"
 
 #include "controls/ECFormDesigner.h"
 #include "shell/BrevantInterface.h"
@@ -36,12 +37,7 @@ QWidget* Skin(QDialog* Form)
     return designer ? designer->Client() : Form;
 }
 
-QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption)
-{
-    auto* b = new QPushButton(Caption, Parent);
-    b->setObjectName(Name);
-    return b;
-}
+using DialogServices::Button;
 
 // "&Ok" and "Cancel" at the bottom right of the grid.
 void OkCancel(QDialog* Form, QWidget* Client, QGridLayout* Grid, int Row, int Columns, QPushButton*& Ok,

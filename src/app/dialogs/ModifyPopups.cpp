@@ -48,12 +48,7 @@ QLabel* Label(QWidget* Parent, const char* Name, const char* Caption)
     return label;
 }
 
-QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption)
-{
-    auto* b = new QPushButton(Caption, Parent);
-    b->setObjectName(Name);
-    return b;
-}
+using DialogServices::Button;
 
 // A toggle button of a style group, painted with its style.
 TECCharButton* StyleButton(QWidget* Parent, const char* Name, int Style, bool Beam)

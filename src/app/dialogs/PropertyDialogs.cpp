@@ -58,12 +58,7 @@ QCheckBox* Check(QWidget* Parent, const char* Name, const char* Caption)
     return c;
 }
 
-QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption)
-{
-    auto* b = new QPushButton(Caption, Parent);
-    b->setObjectName(Name);
-    return b;
-}
+using DialogServices::Button;
 
 QComboBox* Combo(QWidget* Parent, const char* Name, const QStringList& Items)
 {

@@ -1,4 +1,5 @@
 #include "dialogs/TextDialogs.h"
+#include "dialogs/DialogServices.h"
 
 #include "controls/ECFormDesigner.h"
 #include "controls/QtColor.h"
@@ -31,12 +32,7 @@ namespace {
 const char* const SymbolFont = "Brevant Symbols";
 const char* const Section = "TextInputForm";
 
-QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption)
-{
-    auto* b = new QPushButton(Caption, Parent);
-    b->setObjectName(Name);
-    return b;
-}
+using DialogServices::Button;
 
 QCheckBox* Check(QWidget* Parent, const char* Name, const char* Caption)
 {

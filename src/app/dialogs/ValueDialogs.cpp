@@ -1,4 +1,5 @@
 #include "dialogs/ValueDialogs.h"
+#include "dialogs/DialogServices.h"
 
 #include "controls/ECFormDesigner.h"
 #include "controls/ECFormLanguage.h"
@@ -42,12 +43,7 @@ void SavePlace(const QWidget* Form, const std::string& Section)
         ini->WriteString(Section, "Bounds", BoundsToText({Form->x(), Form->y(), Form->width(), Form->height()}));
 }
 
-QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption)
-{
-    auto* b = new QPushButton(Caption, Parent);
-    b->setObjectName(Name);
-    return b;
-}
+using DialogServices::Button;
 
 } // namespace
 
