@@ -66,17 +66,31 @@ protected:
                 items.insert(items.end(), column->Items().begin(), column->Items().end());
         return items;
     }
+    // The marks a note or rest holds, " [kind value word; ...]"; empty when none.
+    static std::string Marks(const TCvItem* Item)
+    {
+        const auto* owner = dynamic_cast<const TCvItemListOwner*>(Item);
+        if (!owner || owner->Items().empty()) return "";
+        std::string s;
+        for (const TCvItem* mark : owner->Items()) s += (s.empty() ? "" : "; ") + Describe(mark);
+        return " [" + s + "]";
+    }
     // "kind value word" of an item: a mark's value byte and length word, a
     // note's pitch byte and length, a rest's length.
     static std::string Describe(const TCvItem* Item)
     {
         const int kind = Item->Kind();
-        if (kind == ikNote)
-            return "note " + std::to_string(Item->GetU8(NoteBlock::Pitch)) + " " +
+        if (kind == ikNote) {
+            std::string s = "note " + std::to_string(Item->GetU8(NoteBlock::Pitch)) + " " +
                 std::to_string(Item->GetU16(NoteBlock::Length));
-        if (kind == ikPause) return "rest " + std::to_string(Item->GetU16(PauseBlock::Length));
+            if (Item->GetU16(NoteBlock::Duration) != Item->GetU16(NoteBlock::Length))
+                s += " sounding " + std::to_string(Item->GetU16(NoteBlock::Duration));
+            if (Item->GetU8(NoteBlock::HeadStyle)) s += " head " + std::to_string(Item->GetU8(NoteBlock::HeadStyle));
+            return s + Marks(Item);
+        }
+        if (kind == ikPause) return "rest " + std::to_string(Item->GetU16(PauseBlock::Length)) + Marks(Item);
         return std::to_string(kind) + " " + std::to_string(Item->GetU8(MarkBlock::Value)) + " " +
-            std::to_string(Item->GetU16(MarkBlock::Length));
+            std::to_string(Item->GetU16(MarkBlock::Length)) + Marks(Item);
     }
     // The items that came since Before, described and sorted, joined by ", ".
     std::string NewItems(const std::vector<TCvItem*>& Before)
@@ -234,6 +248,87 @@ TEST_F(InsertRoutine, EveryToolOfTheViewClick)
     // The measure-rest count became the palette's, written; a cancelled dialog kept it.
     EXPECT_EQ(Notes().MeasurePause, 4);
     EXPECT_EQ(Ini().ReadInteger("Notes", "MeasurePause", -1), 4);
+}
+
+// Notes and rests by the pointer's pitch, each with the marks of the other pressed buttons.
+TEST_F(InsertRoutine, NotesAndRestsWithTheirMarks)
+{
+    Editor = &NewDocument();
+    TCvScore& score = Editor->CvScore;
+    CursorAt();
+    // The pointer step of G4 under the treble clef: pitch byte 4 * 16 + 4.
+    const int g4 = 4 * 7 + 4 + 25 - Editor->CvWindow().ClefOffset(-1, -1, -1, -1);
+    // The rests that fill the rest of the measure come with each entry.
+    struct TRow {
+        const char* Buttons;
+        const char* Made;
+    } rows[] = {
+        {"CBWholeNote", "note 68 512 [30 0 0]"},
+        {"CBNote", "note 68 512"},
+        {"CBNote2", "note 68 256, rest 256"},
+        {"CBNote4", "note 68 128, rest 128, rest 256"},
+        {"CBNote8", "note 68 64, rest 128, rest 256, rest 64"},
+        {"CBNote16", "note 68 32, rest 128, rest 256, rest 32, rest 64"},
+        {"CBNote32", "note 68 16, rest 128, rest 16, rest 256, rest 32, rest 64"},
+        {"CBNote64", "note 68 8, rest 128, rest 16, rest 256, rest 32, rest 64, rest 8"},
+        {"CBPause", "rest 512"},
+        {"CBPause2", "rest 256, rest 256"},
+        {"CBPause4", "rest 128, rest 128, rest 256"},
+        {"CBPause8", "rest 128, rest 256, rest 64, rest 64"},
+        {"CBPause16", "rest 128, rest 256, rest 32, rest 32, rest 64"},
+        {"CBPause32", "rest 128, rest 16, rest 16, rest 256, rest 32, rest 64"},
+        {"CBPause64", "rest 128, rest 16, rest 256, rest 32, rest 64, rest 8, rest 8"},
+        {"CBNote4 CBDot", "note 68 128 sounding 192 [45 0 0], rest 256, rest 64"},
+        {"CBNote4 CBDoubleDot", "note 68 128 sounding 224 [45 0 1], rest 256, rest 32"},
+        {"CBPause4 CBDot", "rest 128 [45 0 0], rest 256, rest 64"},
+        {"CBNote4 CBBemol", "note 68 128 [50 0 0], rest 128, rest 256"},
+        {"CBNote4 CBDoubleBemol", "note 68 128 [50 1 0], rest 128, rest 256"},
+        {"CBNote4 CBDiesis", "note 68 128 [50 2 0], rest 128, rest 256"},
+        {"CBNote4 CBDoubleDiesis", "note 68 128 [50 3 0], rest 128, rest 256"},
+        {"CBNote4 CBBecarre", "note 68 128 [50 4 0], rest 128, rest 256"},
+        {"CBNote4 CBBecarreBemol", "note 68 128 [50 5 0], rest 128, rest 256"},
+        {"CBNote4 CBBecarreDiesis", "note 68 128 [50 6 0], rest 128, rest 256"},
+        {"CBNote4 CBMicrotone", "note 68 128 [50 101 0], rest 128, rest 256"},
+        {"CBNote4 CBGlissandoUp", "note 68 128 [70 0 0], rest 128, rest 256"},
+        {"CBNote4 CBGlissandoDown", "note 68 128 [70 1 0], rest 128, rest 256"},
+        {"CBNote4 CBFallUp", "note 68 128 [71 0 0], rest 128, rest 256"},
+        {"CBNote4 CBFallDown", "note 68 128 [71 1 0], rest 128, rest 256"},
+        {"CBNote4 CBLift", "note 68 128 [72 0 0], rest 128, rest 256"},
+        {"CBNote4 CBHandUp", "149 0 0, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBHandDown", "149 1 0, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBStaccato", "141 0 0, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBPortamento", "142 0 0, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBAccentTop", "117 0 0, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBAccentRight", "117 3 0, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBOpenHat", "131 0 0, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBHalfOpenHat", "132 0 0, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBTremolo", "143 0 1, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBTreole", "85 3 128, note 68 128 sounding 85, rest 128, rest 128, rest 256"},
+        {"CBNote4 CBDrumNote", "note 68 128 head 5, rest 128, rest 256"},
+        {"CBNote4 CBLigaUp", "note 68 128 [30 128 0], rest 128, rest 256"},
+        {"CBNote4 CBLigaDown", "note 68 128 [30 128 0], rest 128, rest 256"},
+        {"CBNote4 CBSlide", "note 68 128 [30 128 0], rest 128, rest 256"},
+        {"CBNote4 CBBracketStyle", "note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBHeadStyle", "note 68 128 head 1, rest 128, rest 256"},
+        {"CBNote4 CBVorschlag", "32 0 0 [note 68 128 [30 0 0]]"},
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Buttons);
+        Press("CBPointNotes");
+        CursorAt(g4);
+        const std::string buttons = r.Buttons;
+        for (size_t at = 0; at < buttons.size();) {
+            const size_t end = std::min(buttons.find(' ', at), buttons.size());
+            Press(buttons.substr(at, end - at).c_str());
+            at = end + 1;
+        }
+        const std::vector<TCvItem*> before = ItemsHere();
+        const int steps = score.GetUndoCount();
+        Editor->CvWindowScoreClick();
+        EXPECT_EQ(NewItems(before), r.Made);
+        if (score.GetUndoCount() > steps) score.Undo(score.GetUndoCount() - steps);
+        EXPECT_EQ(NewItems(before), "");
+    }
 }
 
 } // namespace
