@@ -12,7 +12,10 @@
 #include "libraries/Tones.h"
 #include "platform/Midi.h"
 #include "score/model/Column.h"
+#include "score/model/CalcItem.h"
 #include "score/model/ItemKinds.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
@@ -86,6 +89,7 @@ protected:
             if (Item->GetU16(NoteBlock::Duration) != Item->GetU16(NoteBlock::Length))
                 s += " sounding " + std::to_string(Item->GetU16(NoteBlock::Duration));
             if (Item->GetU8(NoteBlock::HeadStyle)) s += " head " + std::to_string(Item->GetU8(NoteBlock::HeadStyle));
+            if (Item->GetU8(NoteBlock::Flags) & nfSmall) s += " small";
             return s + Marks(Item);
         }
         if (kind == ikPause) return "rest " + std::to_string(Item->GetU16(PauseBlock::Length)) + Marks(Item);
@@ -115,6 +119,25 @@ protected:
         }
     }
     void Press(const char* Name) { Click(Name, 6); }
+    // The first note of the cursor measure.
+    TCvItem* FirstNote()
+    {
+        for (TCvItem* item : ItemsHere())
+            if (item->Kind() == ikNote) return item;
+        return nullptr;
+    }
+    // An item's placed record of the current layout, as the view hands it over.
+    PCvCalcItem Placed(const TCvItem* Item)
+    {
+        for (const auto& page : Editor->CvScore.PageRecords())
+            for (int s = 0; s < page->SystemCount; ++s)
+                for (TCvMeasureLayout* m : page->Systems[static_cast<size_t>(s)]->Measures)
+                    for (int i = 0; m && i < m->CalcCount; ++i)
+                        if (m->CalcItems[static_cast<size_t>(i)]->Item == Item)
+                            return m->CalcItems[static_cast<size_t>(i)].get();
+        ADD_FAILURE() << "not placed";
+        return nullptr;
+    }
     // Steps one of the palette's up-downs Count times upwards (wrapping).
     void StepUp(const char* Name, int Count)
     {
@@ -309,7 +332,7 @@ TEST_F(InsertRoutine, NotesAndRestsWithTheirMarks)
         {"CBNote4 CBLigaDown", "note 68 128 [30 128 0], rest 128, rest 256"},
         {"CBNote4 CBSlide", "note 68 128 [30 128 0], rest 128, rest 256"},
         {"CBNote4 CBBracketStyle", "note 68 128, rest 128, rest 256"},
-        {"CBNote4 CBHeadStyle", "note 68 128 head 1, rest 128, rest 256"},
+        {"CBNote4 CBHeadStyle", "note 68 128 head 1 small, rest 128, rest 256"},
         {"CBNote4 CBVorschlag", "32 0 0 [note 68 128 [30 0 0]]"},
     };
     for (const TRow& r : rows) {
@@ -328,6 +351,88 @@ TEST_F(InsertRoutine, NotesAndRestsWithTheirMarks)
         EXPECT_EQ(NewItems(before), r.Made);
         if (score.GetUndoCount() > steps) score.Undo(score.GetUndoCount() - steps);
         EXPECT_EQ(NewItems(before), "");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A click on a note: what each tool makes of it.
+TEST_F(InsertRoutine, TheItemClickOnANote)
+{
+    Editor = &NewDocument();
+    TCvScore& score = Editor->CvScore;
+    TCvWindow& view = Editor->CvWindow();
+    CursorAt();
+    ASSERT_NE(score.InsertNote(4, 4, 128, nullptr, 0, 0, false), nullptr);
+    const int g4 = 4 * 7 + 2 + 25 - view.ClefOffset(-1, -1, -1, -1); // E4 under the pointer
+    struct TRow {
+        const char* Buttons;
+        const char* Note; // the clicked note afterwards; "gone" when deleted
+        const char* Made; // new items of the measure and column
+    } rows[] = {
+        {"CBEraseNotes", "gone", ""},
+        {"CBNote8", "gone", "note 66 64, rest 64"}, // entered over the note
+        {"CBPause8", "gone", "rest 64, rest 64"},
+        {"CBBemol", "note 68 128 [50 0 0]", ""},
+        {"CBDoubleBemol", "note 68 128 [50 1 0]", ""},
+        {"CBDiesis", "note 68 128 [50 2 0]", ""},
+        {"CBDoubleDiesis", "note 68 128 [50 3 0]", ""},
+        {"CBMicrotone", "note 68 128 [50 101 0]", ""},
+        {"CBBecarre", "note 68 128 [50 4 0]", ""},
+        {"CBBecarreBemol", "note 68 128 [50 5 0]", ""},
+        {"CBBecarreDiesis", "note 68 128 [50 6 0]", ""},
+        {"CBDot", "note 68 128 sounding 192 [45 0 0]", "rest 128, rest 64"},
+        {"CBDoubleDot", "note 68 128 sounding 224 [45 0 1]", "rest 128, rest 32"},
+        {"CBGlissandoUp", "note 68 128 [70 0 0]", ""},
+        {"CBGlissandoDown", "note 68 128 [70 1 0]", ""},
+        {"CBFallUp", "note 68 128 [71 0 0]", ""},
+        {"CBFallDown", "note 68 128 [71 1 0]", ""},
+        {"CBLift", "note 68 128 [72 0 0]", ""},
+        {"CBStaccato", "note 68 128", "141 0 0"},
+        {"CBPortamento", "note 68 128", "142 0 0"},
+        {"CBAccentTop", "note 68 128", "117 0 0"},
+        {"CBAccentRight", "note 68 128", "117 3 0"},
+        {"CBOpenHat", "note 68 128", "131 0 0"},
+        {"CBHalfOpenHat", "note 68 128", "132 0 0"},
+        {"CBHandUp", "note 68 128", "149 0 0"},
+        {"CBHandDown", "note 68 128", "149 1 0"},
+        {"CBTremolo", "note 68 128", "143 0 1"},
+        {"CBDrumNote", "note 68 128 head 5", ""},
+        {"CBHeadStyle", "note 68 128 small", ""},
+        {"CBBracketStyle", "note 68 128", ""},
+        {"CBClef", "note 68 128", "2 1 0"}, // no note tool: the insert routine
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Buttons);
+        Press("CBPointNotes");
+        CursorAt(g4);
+        Press(r.Buttons);
+        TCvItem* note = FirstNote();
+        ASSERT_NE(note, nullptr);
+        const std::vector<TCvItem*> before = ItemsHere();
+        const int steps = score.GetUndoCount();
+        Editor->CvWindowItemClick(Placed(note));
+        const std::vector<TCvItem*> now = ItemsHere();
+        EXPECT_EQ(std::find(now.begin(), now.end(), note) == now.end() ? "gone" : Describe(note), std::string(r.Note));
+        std::vector<TCvItem*> others = before;
+        others.push_back(note);
+        EXPECT_EQ(NewItems(others), r.Made);
+        if (score.GetUndoCount() > steps) score.Undo(score.GetUndoCount() - steps);
+        ASSERT_NE(FirstNote(), nullptr);
+        EXPECT_EQ(Describe(FirstNote()), "note 68 128");
+    }
+    // The slur tools start a slur drag from the note.
+    for (const char* b : {"CBLigaUp", "CBLigaDown", "CBSlide"}) {
+        SCOPED_TRACE(b);
+        Press("CBPointNotes");
+        Press(b);
+        view.FDragKind = 0;
+        Editor->CvWindowItemClick(Placed(FirstNote()));
+        EXPECT_EQ(view.FDragKind, ikSlur);
+        EXPECT_EQ(view.FSlurStyle, std::string(b) == "CBLigaUp" ? 0 : std::string(b) == "CBLigaDown" ? 1 : 8);
+        view.FDragKind = 0;
     }
 }
 
