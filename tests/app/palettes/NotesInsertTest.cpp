@@ -11,14 +11,14 @@
 #include "dialogs/MarkDialogs.h"
 #include "libraries/Tones.h"
 #include "platform/Midi.h"
-#include "score/model/Column.h"
 #include "score/model/CalcItem.h"
+#include "score/model/Column.h"
 #include "score/model/ItemKinds.h"
-#include "score/model/LayoutPage.h"
-#include "score/model/MeasureLayout.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
@@ -55,7 +55,7 @@ protected:
     InsertRoutine()
     {
         // Entered notes sound only where a test asks for it.
-        Ini().WriteBool("Effects", "PlayMouse", false);
+        Main->SetBoolSetting(psPlayMouse, false);
     }
 
     // Every item of the cursor measure and the cursor column.
@@ -434,6 +434,124 @@ TEST_F(InsertRoutine, TheItemClickOnANote)
         EXPECT_EQ(view.FSlurStyle, std::string(b) == "CBLigaUp" ? 0 : std::string(b) == "CBLigaDown" ? 1 : 8);
         view.FDragKind = 0;
     }
+}
+
+} // namespace
+
+namespace {
+
+// On a tablature staff the fret gives the pitch: black keys are sharps, but
+// D sharp and A sharp are spelled E flat and B flat.
+TEST_F(InsertRoutine, TablatureFretsAreSpelled)
+{
+    Editor = &NewDocument();
+    TCvScore& score = Editor->CvScore;
+    TCvWindow& view = Editor->CvWindow();
+    TCvStaff* staff = score.ActiveStaff();
+    ASSERT_NE(staff, nullptr);
+    staff->SetTablature(true);
+    staff->SetTuning(0, 40);
+    struct {
+        int Fret;
+        const char* Made;
+    } rows[] = {
+        {12, "note 66 128"},          // 52 E
+        {11, "note 66 128 [50 0 0]"}, // 51 D sharp: E flat
+        {18, "note 70 128 [50 0 0]"}, // 58 A sharp: B flat
+        {9, "note 64 128 [50 2 0]"},  // 49 C sharp
+        {14, "note 67 128 [50 2 0]"}, // 54 F sharp
+        {7, "note 54 128"},           // 47 B, an octave lower
+    };
+    Press("CBNote4");
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Fret);
+        CursorAt();
+        view.FCursorString = 0;
+        view.FCursorFret = static_cast<uint16_t>(r.Fret);
+        const std::vector<TCvItem*> before = ItemsHere();
+        const int steps = score.GetUndoCount();
+        Editor->InsertPaletteItem(false, true, false);
+        std::string made = NewItems(before);
+        made = made.substr(0, made.find(", rest"));
+        EXPECT_EQ(made, r.Made);
+        if (score.GetUndoCount() > steps) score.Undo(score.GetUndoCount() - steps);
+    }
+}
+
+// Quick input inserts from the buttons and ignores view clicks; single input
+// goes back to Point after one insertion, also after a cancelled dialog.
+TEST_F(InsertRoutine, QuickAndSingleInput)
+{
+    Editor = &NewDocument();
+    TCvScore& score = Editor->CvScore;
+    TCvWindow& view = Editor->CvWindow();
+    Notes().ShowInputMode(TFPalette::imQuick);
+    CursorAt(view.FCursorStep);
+    Press("CBNote4"); // inserted at the cursor at once, the cursor moves on
+    EXPECT_TRUE(Notes().Down(Notes().CBNote4));
+    EXPECT_EQ(view.FCursorTime, 128);
+    std::vector<TCvItem*> before = ItemsHere();
+    Editor->CvWindowScoreClick(); // a view click changes nothing
+    EXPECT_EQ(NewItems(before), "");
+    Press("CBPause8"); // a rest: inserted, released
+    EXPECT_FALSE(Notes().Down(Notes().CBPause8));
+    EXPECT_EQ(view.FCursorTime, 192);
+    Press("CBClef");
+    EXPECT_FALSE(Notes().Down(Notes().CBClef));
+    std::string kinds;
+    for (TCvItem* item : ItemsHere()) kinds += std::to_string(item->Kind()) + " ";
+    EXPECT_NE(kinds.find("20 21 "), std::string::npos) << kinds;
+    EXPECT_NE(kinds.find("2 "), std::string::npos) << kinds;
+
+    Notes().ShowInputMode(TFPalette::imSingle);
+    Press("CBPointNotes");
+    Press("CBNote8");
+    CursorAt(view.FCursorStep, 2);
+    before = ItemsHere();
+    Editor->CvWindowScoreClick();
+    EXPECT_NE(NewItems(before), "");
+    EXPECT_TRUE(Notes().IsPointDown());
+    EXPECT_FALSE(Notes().Down(Notes().CBNote8));
+    // A cancelled dialog: nothing inserted, and still back to Point.
+    AppTest::TModalAnswers answers;
+    answers.Add([](QWidget* Modal) { static_cast<QDialog*>(Modal)->reject(); });
+    Press("CBTempo");
+    const int steps = score.GetUndoCount();
+    Editor->CvWindowScoreClick();
+    EXPECT_EQ(answers.Answered(), 1u);
+    EXPECT_EQ(score.GetUndoCount(), steps);
+    EXPECT_TRUE(Notes().IsPointDown());
+}
+
+// With "PlayMouse" an entered note sounds: program, then the key with
+// velocity 64; a flat lowers it. Off, nothing is sent.
+TEST_F(InsertRoutine, EnteredNotesSound)
+{
+    std::vector<CvTest::TMidiMessage> log;
+    TMidiDevices devices;
+    devices.AddBackend(std::make_unique<CvTest::TRecordingBackend>(&log));
+    devices.Refresh();
+    Main->SetMidiDevices(&devices);
+    Editor = &NewDocument();
+    TCvWindow& view = Editor->CvWindow();
+    const int g4 = 4 * 7 + 4 + 25 - view.ClefOffset(-1, -1, -1, -1);
+    const int program = 0; // the new score's piano
+    Main->SetBoolSetting(psPlayMouse, true);
+    Press("CBNote4");
+    CursorAt(g4);
+    Editor->CvWindowScoreClick();
+    EXPECT_EQ(log, (std::vector<CvTest::TMidiMessage>{{0xC0, program, 0}, {0x80, 55, 64}, {0x90, 55, 64}}));
+    log.clear();
+    Press("CBBemol");
+    CursorAt(g4, 2);
+    Editor->CvWindowScoreClick();
+    EXPECT_EQ(log, (std::vector<CvTest::TMidiMessage>{{0xC0, program, 0}, {0x80, 54, 64}, {0x90, 54, 64}}));
+    log.clear();
+    Main->SetBoolSetting(psPlayMouse, false);
+    CursorAt(g4, 3);
+    Editor->CvWindowScoreClick();
+    EXPECT_TRUE(log.empty());
+    Main.reset();
 }
 
 } // namespace
