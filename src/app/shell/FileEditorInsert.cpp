@@ -1,6 +1,7 @@
 // The document window's insert routine: a click in the view, or a palette
 // button in quick input, turned into the score's insert operations by the
 // active palette's pressed buttons and settings.
+#include "palettes/DrumStyles.h"
 #include "palettes/Notes.h"
 #include "score/model/CalcItem.h"
 #include "score/model/ItemKinds.h"
@@ -25,10 +26,13 @@ TFNotes* ActiveNotes()
 
 } // namespace
 
-int TFFileEditor::GetActiveDrumNote() const
+int TFFileEditor::GetActiveDrumNote()
 {
     TFNotes* notes = FProgramModule ? FProgramModule->Notes() : nullptr;
-    return notes ? notes->ActiveDrumNote() : 0;
+    if (!notes || !notes->Down(notes->CBDrumNote)) return 0;
+    TDrumStyles& styles = DrumStyles::PaletteStyles();
+    if (notes->DrumStyle >= 0 && notes->DrumStyle < styles.Count()) styles.AddToScore(CvScore);
+    return notes->ActiveDrumNote();
 }
 
 void TFFileEditor::SetPlaybackEditorsTool(int Ticks)
