@@ -125,11 +125,6 @@ public:
     void MidiInput(uint8_t Status, uint8_t Key, uint8_t Velocity);
     // The recording palette's choices, as the palette sets them.
     TCvRecordInput::TChoices FRecordChoices;
-    // Sounds the key Offset above the cursor part's transposition, mapped for
-    // drum staves, for Duration ticks as a preview note. Modes 0 and 3 send
-    // the cursor voice's program change first; modes 2 and 3 keep the
-    // keyboard timer.
-    void PlayCursorNote(int Offset, int Duration, int Mode);
     // The drum note of the Recording palette's drum-note button (its style
     // + 5, 0 while it is up or with the standard style); the palette's drum
     // styles are registered in the score first.
@@ -208,10 +203,13 @@ public:
     // A Notes palette button applied to the selected notes and rests.
     void ApplyButtonToSelection(TECCharButton* Button);
     void ApplyTextStyle();
-    // The drum note of the Notes palette's drum-note tool ("DrumStyle" + 5);
-    // 0 while it is up. A style of the palette's list has every style
-    // registered in the score first.
+    // The drum note of the Notes palette's drum-note tool; 0 while it is up.
+    // The palette's drum styles are registered in the score first.
     int GetActiveDrumNote();
+    // Sounds the key Offset above the cursor part's transposition for
+    // Duration ticks (drum staves map it); modes 0 and 3 send the cursor
+    // voice's program first, modes 2 and 3 keep the keyboard timer.
+    void PlayCursorNote(int Offset, int Duration, int Mode);
     // A note length for the playback strips' insertion, 0 for none.
     void SetPlaybackEditorsTool(int Ticks);
     // The view's clicks: on the page and on an element.

@@ -258,16 +258,6 @@ int TFFileEditor::GetRecordingDrumNote()
     return style + 5;
 }
 
-void TFFileEditor::PlayCursorNote(int Offset, int Duration, int Mode)
-{
-    auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
-    if (!view || !FProgramModule) return;
-    int key = view->PartTransposition() + Offset, channel = 0;
-    CvScore.MapDrumNote(static_cast<uint8_t>(FProgramModule->GetActiveDrumNote()), channel, key);
-    if (Mode == 0 || Mode == 3) view->SendProgramChange(channel);
-    FProgramModule->PlayPreviewNote(channel, key, 64, Mode == 2 || Mode == 3, Duration);
-}
-
 void TFFileEditor::MidiInputMessage(const uint8_t* Data, size_t Count)
 {
     if (Count < 3) return;
