@@ -4,7 +4,7 @@
 #include "libraries/Instruments.h"
 #include "libraries/Tones.h"
 #include "libraries/Transports.h"
-#include "shell/ProgramSettings.h"
+#include "services/ProgramSettings.h"
 
 #include <QPushButton>
 

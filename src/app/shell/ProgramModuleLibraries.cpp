@@ -6,8 +6,8 @@
 #include "libraries/TransportDialogs.h"
 #include "palettes/Chords.h"
 #include "palettes/Guitar.h"
+#include "services/ProgramSettings.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 void TFProgramModule::CreateLibraries()
 {

@@ -6,9 +6,9 @@
 #include "palettes/PaletteViews.h"
 #include "platform/ScreenCursors.h"
 #include "score/model/Score.h"
+#include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 TFPalette* TFProgramModule::PaletteOfSheet(const TECTabSheet* Sheet) const
 {

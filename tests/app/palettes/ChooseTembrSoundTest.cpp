@@ -5,8 +5,8 @@
 #include "controls/ECPropertyView.h"
 #include "palettes/ChooseTembr.h"
 #include "platform/Midi.h"
+#include "services/ProgramSettings.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
