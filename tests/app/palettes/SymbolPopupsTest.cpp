@@ -3,8 +3,8 @@
 #include "PaletteTestSupport.h"
 
 #include "app/ModalAnswers.h"
-#include "controls/ECPageControl.h"
 #include "controls/ECCharButton.h"
+#include "controls/ECPageControl.h"
 #include "palettes/SymbolPopups.h"
 #include "palettes/Symbols.h"
 

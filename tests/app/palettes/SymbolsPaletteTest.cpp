@@ -140,7 +140,7 @@ TEST_F(SymbolsPalette, EveryButtonArmsItsToolAndInsertsItsSymbol)
         {"CBLongFermata2", "LONGFERMATA2", 4, Measure, 116, 8, 0, 0, Staff, 2},
         {"CBCrechendo", "CRECHENDO", 4, Measure, 110, 50, Len, 0, Staff, 2},
         {"CBDiminuendo", "DIMINUENDO", 4, Measure, 110, 51, Len, 0, Staff, 2},
-        {"CBBracketUp", "BRACKETUP", 4, Measure, 118, 0, Len, 0, Staff, 0}, // the engine keeps its placement byte
+        {"CBBracketUp", "BRACKETUP", 4, Measure, 118, 0, Len, 0, Staff, 0},     // the engine keeps its placement byte
         {"CBBracketDown", "BRACKETDOWN", 4, Measure, 118, 1, Len, 0, Staff, 0}, // the engine keeps its placement byte
         {"CBBowUp", "BOWUP", 4, Measure, 133, 0, 0, 0, Staff, 2},
         {"CBBowDown", "BOWDOWN", 4, Measure, 133, 1, 0, 0, Staff, 2},
@@ -356,7 +356,7 @@ TEST_F(SymbolsPalette, QuickInputInsertsAtOnceOrChangesTheSelectedNotes)
     EXPECT_EQ(forte->GetI16(MarkBlock::OffsetY), -64);
     EXPECT_TRUE(Symbols().IsPointDown());
     const int undo = editor.CvScore.GetUndoCount();
-    ClickSymbol("CBQuickSymbols"); // to single
+    ClickSymbol("CBQuickSymbols");  // to single
     ClickSymbol("CBSingleSymbols"); // to multiple
     ClickSymbol("CBPiano", 6);
     Symbols().ShowInputMode(TFPalette::imQuick);
@@ -541,9 +541,9 @@ TEST_F(SymbolsPalette, PaletteAndPopupPictures)
     EXPECT_GE(palette.height(), 58);
     EXPECT_TRUE(palette.save(QString::fromStdString((DialogTest::OutputFolder() / "symbols-palette.png").string())));
     // Every face with a character, caption or picture shows ink, also those scrolled out of sight.
-    for (const char* name : {"CBMeasureNumber", "CBRehearsal", "CBBeginCoda", "CBDaCapo", "CBOttavaUp", "CBForte",
-                             "CBPiano", "CBSegno", "CBZero", "CBHammerOn", "CBPreBend", "CB1String", "CBTrill",
-                             "CBTenutoWedge1", "CBPedalDown", "CBBowUp"}) {
+    for (const char* name :
+         {"CBMeasureNumber", "CBRehearsal", "CBBeginCoda", "CBDaCapo", "CBOttavaUp", "CBForte", "CBPiano", "CBSegno",
+          "CBZero", "CBHammerOn", "CBPreBend", "CB1String", "CBTrill", "CBTenutoWedge1", "CBPedalDown", "CBBowUp"}) {
         const QImage face = W(name)->grab().toImage();
         int ink = 0;
         for (int y = 3; y < face.height() - 3; ++y)
