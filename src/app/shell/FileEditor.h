@@ -200,7 +200,7 @@ public:
     void InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, bool Advance);
     // A note of Duration ticks; true when one was entered.
     bool InsertPaletteNote(int Duration, bool PitchFromCursor, bool Advance);
-    // A Notes palette button applied to the selected notes and rests.
+    // A Notes or Symbols palette button applied to the selected notes and rests.
     void ApplyButtonToSelection(TECCharButton* Button);
     void ApplyTextStyle();
     // The drum note of the Notes palette's drum-note tool; 0 while it is up.
@@ -248,6 +248,12 @@ private:
     // The marks, alteration and bracket of the Notes palette for the cursor's staff.
     void PaletteMarks(std::vector<int>& Marks, int& Alteration, int& Bracket) const;
     void ApplyHeadStyle(TCvItem* Item);
+    // The Symbols palette's part of the insert routine, the item click and
+    // the selection (FileEditorInsertSymbols.cpp); false when the Symbols
+    // palette is not the one to act.
+    bool InsertSymbolsItem(bool FromViewClick);
+    bool SymbolsItemClick(PCvCalcItem Element);
+    bool ApplySymbolToSelection(TECCharButton* Button);
     void PrintPDF(const std::vector<std::string>& Printers);
     void ShowExportError(const std::string& Reason);
 

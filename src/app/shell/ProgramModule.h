@@ -38,6 +38,7 @@ class TECPageControl;
 class TECTabSheet;
 class TECTermList;
 class TFNotes;
+class TFSymbols;
 class TFPalette;
 class TIniFile;
 class TCvScore;
@@ -350,6 +351,7 @@ public:
     std::array<TFPalette*, tpCount> Palettes{};
     TFPalette* PaletteOfSheet(const TECTabSheet* Sheet) const;
     TFNotes* Notes() const;
+    TFSymbols* Symbols() const;
     // Makes the palette forms that exist and registers each for docking.
     void MakePaletteForms();
     // With an active document: Name into the tool cursor slot and every view
@@ -364,6 +366,9 @@ public:
     // The drum note of the active palette's drum-note tool; 255 for none.
     int GetActiveDrumNote();
     void ApplyToolLevelToViews();
+    // A level set in a view: to the Chords palette while Chords is the active
+    // page, to the Design palette while Design is, else to the Symbols palette.
+    void SetToolLevel(int Value);
     // The key handler of the active palette; the key goes on.
     void PaletteKeyDown(int Key, Qt::KeyboardModifiers Shift);
     void SetToolsHeight(int Pixels);
