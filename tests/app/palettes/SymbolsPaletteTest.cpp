@@ -341,7 +341,11 @@ TEST_F(SymbolsPalette, QuickInputInsertsAtOnceOrChangesTheSelectedNotes)
 {
     TFFileEditor& editor = SymbolsDocument();
     TCvWindow& view = View(editor);
-    Symbols().SetLevel(-64);
+    // A level dragged on the view's ruler becomes the palette's level.
+    view.FObjectLevel = -64;
+    ASSERT_TRUE(view.OnChangeLevel);
+    view.OnChangeLevel(&view);
+    EXPECT_EQ(Symbols().Level(), -64);
     Main->ApplyToolLevelToViews();
     ClickSymbol("CBMultiplySymbols");
     ASSERT_EQ(Symbols().InputMode(), TFPalette::imQuick);
@@ -416,6 +420,31 @@ TEST_F(SymbolsPalette, ClicksOnElementsAttachEraseOrInsert)
     EXPECT_EQ(ScreenCursors::Slot(crToolCursor), "ERASE");
     editor.CvWindowItemClick(placed);
     EXPECT_EQ(Find(CursorMeasure(editor), 20, -1), nullptr);
+}
+
+TEST_F(SymbolsPalette, FingeringFiveAndTheRightHandTakeTheDocumentViewsOffset)
+{
+    TFFileEditor& editor = SymbolsDocument();
+    TCvWindow& own = View(editor);
+    TCvWindow second; // another view of the score, active
+    second.SetScore(&editor.CvScore);
+    editor.CvScore.SetActiveWindow(&second);
+    Offsets(own, 0, 0, -40);
+    Offsets(second, 0, 0, -160);
+    struct {
+        const char* Button;
+        int Value, Offset;
+    } rows[] = {{"CBFour", 4, -160}, {"CBFive", 5, -40}, {"CBRFinger3", 13, -40}, {"CBZero", 0, -160}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Button);
+        ClickSymbol(r.Button, 6);
+        editor.CvWindowScoreClick();
+        TCvItem* mark = Find(CursorMeasure(editor), 122, r.Value);
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->GetI16(MarkBlock::OffsetY), r.Offset);
+    }
+    editor.CvScore.SetActiveWindow(&own);
+    second.SetScore(nullptr);
 }
 
 TEST_F(SymbolsPalette, ButtonsOfOneGroupReleaseEachOther)
