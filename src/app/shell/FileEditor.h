@@ -203,6 +203,10 @@ public:
     void ApplyTextStyle();
     // The drum note of the Notes palette's drum-note tool; 0 while it is up.
     int GetActiveDrumNote() const;
+    // Sounds key Offset plus the cursor part's transposition for Duration
+    // ticks, mapped for drum staves; modes 0 and 3 send the cursor voice's
+    // program change first, modes 2 and 3 keep the keyboard timer running.
+    void PlayCursorNote(int Offset, int Duration, int Mode);
     // A note length for the playback strips' insertion, 0 for none.
     void SetPlaybackEditorsTool(int Ticks);
     // The view's clicks: on the page and on an element.

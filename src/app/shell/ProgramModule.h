@@ -35,7 +35,9 @@ class TECMenuItem;
 class TECPageControl;
 class TECTabSheet;
 class TECTermList;
+class TFKeyboard;
 class TFNotes;
+class TFPiano;
 class TFPalette;
 class TIniFile;
 class TCvScore;
@@ -330,6 +332,9 @@ public:
     std::array<TFPalette*, tpCount> Palettes{};
     TFPalette* PaletteOfSheet(const TECTabSheet* Sheet) const;
     TFNotes* Notes() const;
+    TFPiano* Piano() const;
+    // The seven natural-note letters to the Piano palette's keyboard.
+    void ApplyNoteNamesToPiano();
     // Makes the palette forms that exist and registers each for docking.
     void MakePaletteForms();
     // With an active document: Name into the tool cursor slot and every view

@@ -2,8 +2,10 @@
 // tool pages, the tool cursor, re-applying the active tool and the routes
 // to the Point tool, the note value and the palettes' keys.
 #include "controls/ECPageControl.h"
+#include "palettes/ECMusicKeyboard.h"
 #include "palettes/Notes.h"
 #include "palettes/PaletteViews.h"
+#include "palettes/Piano.h"
 #include "platform/ScreenCursors.h"
 #include "score/model/Score.h"
 #include "shell/FileEditor.h"
@@ -20,6 +22,13 @@ TFPalette* TFProgramModule::PaletteOfSheet(const TECTabSheet* Sheet) const
 
 TFNotes* TFProgramModule::Notes() const { return static_cast<TFNotes*>(Palettes[tpNotes]); }
 
+TFPiano* TFProgramModule::Piano() const { return static_cast<TFPiano*>(Palettes[tpPiano]); }
+
+void TFProgramModule::ApplyNoteNamesToPiano()
+{
+    if (TFPiano* piano = Piano()) piano->MKKeyboard->SetKeys(NaturalNoteLetters());
+}
+
 void TFProgramModule::MakePaletteForms()
 {
     auto* notes = new TFNotes(this);
@@ -27,6 +36,11 @@ void TFProgramModule::MakePaletteForms()
     notes->SetSheet(ToolSheets[tpNotes]);
     connect(notes, &QObject::destroyed, this, [this] { Palettes[tpNotes] = nullptr; });
     SetPaletteForm(tpNotes, notes, [notes] { notes->ArrangeClient(); });
+    auto* piano = new TFPiano(this);
+    Palettes[tpPiano] = piano;
+    piano->SetSheet(ToolSheets[tpPiano]);
+    connect(piano, &QObject::destroyed, this, [this] { Palettes[tpPiano] = nullptr; });
+    SetPaletteForm(tpPiano, piano, [piano] { piano->ArrangeControls(); });
 }
 
 void TFProgramModule::SetToolCursor(const std::string& Name)
