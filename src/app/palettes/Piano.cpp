@@ -485,3 +485,5 @@ bool TFPiano::eventFilter(QObject* Watched, QEvent* Event)
     if (Watched == PClient && Event->type() == QEvent::Resize) ArrangeControls();
     return TFPalette::eventFilter(Watched, Event);
 }
+
+bool TFPiano::Down(const TECCharButton* Button) const { return Button && Button->Down(); }

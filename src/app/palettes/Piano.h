@@ -52,6 +52,8 @@ public:
     TFChooseDrum* DrumStylePopup() const { return FPopup; }
 
     void PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& R, bool Grey);
+    // A button's Down state, for readers without the control headers.
+    bool Down(const TECCharButton* Button) const;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -334,6 +334,7 @@ public:
     TFPalette* PaletteOfSheet(const TECTabSheet* Sheet) const;
     TFNotes* Notes() const;
     TFPiano* Piano() const;
+    TFKeyboard* Keyboard() const;
     // The seven natural-note letters to the Piano palette's keyboard.
     void ApplyNoteNamesToPiano();
     // Makes the palette forms that exist and registers each for docking.

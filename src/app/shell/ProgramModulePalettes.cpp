@@ -3,6 +3,7 @@
 // to the Point tool, the note value and the palettes' keys.
 #include "controls/ECPageControl.h"
 #include "palettes/ECMusicKeyboard.h"
+#include "palettes/Keyboard.h"
 #include "palettes/Notes.h"
 #include "palettes/PaletteViews.h"
 #include "palettes/Piano.h"
@@ -24,6 +25,8 @@ TFNotes* TFProgramModule::Notes() const { return static_cast<TFNotes*>(Palettes[
 
 TFPiano* TFProgramModule::Piano() const { return static_cast<TFPiano*>(Palettes[tpPiano]); }
 
+TFKeyboard* TFProgramModule::Keyboard() const { return static_cast<TFKeyboard*>(Palettes[tpKeyboard]); }
+
 void TFProgramModule::ApplyNoteNamesToPiano()
 {
     if (TFPiano* piano = Piano()) piano->MKKeyboard->SetKeys(NaturalNoteLetters());
@@ -41,6 +44,11 @@ void TFProgramModule::MakePaletteForms()
     piano->SetSheet(ToolSheets[tpPiano]);
     connect(piano, &QObject::destroyed, this, [this] { Palettes[tpPiano] = nullptr; });
     SetPaletteForm(tpPiano, piano, [piano] { piano->ArrangeControls(); });
+    auto* keyboard = new TFKeyboard(this);
+    Palettes[tpKeyboard] = keyboard;
+    keyboard->SetSheet(ToolSheets[tpKeyboard]);
+    connect(keyboard, &QObject::destroyed, this, [this] { Palettes[tpKeyboard] = nullptr; });
+    SetPaletteForm(tpKeyboard, keyboard, [keyboard] { keyboard->ArrangeControls(); });
 }
 
 void TFProgramModule::SetToolCursor(const std::string& Name)
