@@ -1,6 +1,5 @@
 #pragma once
 
-#include "controls/ControlEvents.h"
 #include "platform/Canvas.h"
 #include "platform/Object.h"
 
@@ -18,6 +17,8 @@ constexpr TMusicStyles msAll = msShowMarks | msColorOctave | msScrollDuration | 
 
 // A released key: Note is the accidental -1, 0, +1; Tone the step 1..7 (C..B), -1 for a rest.
 using TOnKeyClickEvent = std::function<void(TObject* Sender, int Octave, int Note, int Tone)>;
+// A key event before the control acts on it; a Key set to 0 is consumed.
+using TMusicKeyEvent = std::function<void(TObject* Sender, int& Key, Qt::KeyboardModifiers Shift)>;
 // The pointer over the keys with tracking (Keys true) or over the duration column (false).
 using TOnMouseTrackEvent = std::function<void(TObject* Sender, bool Keys)>;
 
@@ -70,9 +71,8 @@ public:
     TOnMouseTrackEvent OnTrackMouse;
     TNotifyEvent OnOffsetChanged;
     TNotifyEvent OnDurationChanged;
-    // Key events before the control acts on them; a Key set to 0 is consumed.
-    TKeyEvent OnKeyDown;
-    TKeyEvent OnKeyUp;
+    TMusicKeyEvent OnKeyDown;
+    TMusicKeyEvent OnKeyUp;
 
     // Shows the key of octave and step (0..6), or the black key right of
     // it, as sounding; an index outside the keyboard is ignored.

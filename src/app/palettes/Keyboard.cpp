@@ -509,7 +509,7 @@ void TFKeyboard::PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& 
 void TFKeyboard::ArrangeControls()
 {
     const int step = Btn - 1;
-    auto row = [&](std::initializer_list<QWidget*> Controls, int X, int Y) {
+    auto row = [&](const std::vector<QWidget*>& Controls, int X, int Y) {
         for (QWidget* c : Controls) {
             c->move(X, Y);
             X += c->width() - (c->width() >= Btn ? 1 : 0);
@@ -518,7 +518,7 @@ void TFKeyboard::ArrangeControls()
     };
     auto rowButtons = [&](int Row) {
         const auto& r = NoteRows[static_cast<size_t>(Row)];
-        return std::initializer_list<QWidget*>{r[0], r[1], r[2], r[3], r[4], r[5], r[6]};
+        return std::vector<QWidget*>{r[0], r[1], r[2], r[3], r[4], r[5], r[6]};
     };
     const int durationsEnd =
         row({CBClef, UDClef, CBNote, CBNote2, CBNote4, CBNote8, CBNote16, CBNote32, CBNote64}, 0, 0);
