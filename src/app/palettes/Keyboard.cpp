@@ -12,10 +12,9 @@
 #include "score/model/ItemKinds.h"
 #include "score/model/items/Mark.h"
 #include "score/model/Score.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FileEditor.h"
-#include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/ProgramServices.h"
+#include "services/ProgramSettings.h"
 
 #include <QEvent>
 #include <QImage>
@@ -38,7 +37,7 @@ const int RowKeys[3][7] = {{Qt::Key_Z, Qt::Key_X, Qt::Key_C, Qt::Key_V, Qt::Key_
                            {Qt::Key_Q, Qt::Key_W, Qt::Key_E, Qt::Key_R, Qt::Key_T, Qt::Key_Y, Qt::Key_U}};
 const char* const StepNames[7] = {"C", "D", "E", "F", "G", "A", "B"};
 
-TFFileEditor* ActiveEditor() { return FProgramModule ? FProgramModule->GetActiveEditor() : nullptr; }
+TDocumentServices* ActiveEditor() { return ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr; }
 
 QImage Picture(const std::string& Name)
 {
@@ -247,7 +246,7 @@ std::vector<TECCharButton*> TFKeyboard::DurationButtons() const
 
 void TFKeyboard::BuildCaptions()
 {
-    const std::string letters = FProgramModule ? FProgramModule->NaturalNoteLetters() : "CDEFGAB";
+    const std::string letters = ProgramServices() ? ProgramServices()->NaturalNoteLetters() : "CDEFGAB";
     for (int row = 0; row < 3; ++row)
         for (int step = 0; step < 7; ++step) {
             const QString letter = step < static_cast<int>(letters.size())
@@ -263,7 +262,7 @@ void TFKeyboard::BuildCaptions()
 void TFKeyboard::ActivateTool()
 {
     if (FLoading) return;
-    if (FProgramModule) FProgramModule->SetToolCursor("");
+    if (ProgramServices()) ProgramServices()->SetToolCursor("");
     if (TCvScore* score = ActiveScore()) PaletteViews::SetInsertKind(*score, 0);
 }
 
@@ -333,9 +332,9 @@ int TFKeyboard::BracketCode() const { return CBBracketStyle->Down() ? BracketSty
 
 void TFKeyboard::CBNoteC1Click(int Row, int Step)
 {
-    TFFileEditor* editor = ActiveEditor();
+    TDocumentServices* editor = ActiveEditor();
     if (!editor || Row < 0 || Row > 2 || Step < 0 || Step > 6) return;
-    TCvScore& score = editor->CvScore;
+    TCvScore& score = editor->DocumentScore();
     PaletteEntry::Run(score, false, [&] {
         const int octave = Octave - 1 + Row;
         int alteration = 0;
@@ -346,16 +345,16 @@ void TFKeyboard::CBNoteC1Click(int Row, int Step)
         if (!score.InsertNote(octave, Step, duration, &list, static_cast<uint8_t>(BracketCode()), 0, false)) return;
         if (view && !CBChord->Down())
             PaletteViews::AdvanceCursor(score, score.FLastEntryDuration, measure, time, false);
-        if (FProgramModule && FProgramModule->BoolSetting(psPlayMouse))
+        if (ProgramServices() && ProgramServices()->BoolSetting(psPlayMouse))
             editor->PlayCursorNote(Semitones[Step] + 12 * octave + alteration, score.FLastEntryDuration, 3);
     });
 }
 
 void TFKeyboard::CBPauseClick()
 {
-    TFFileEditor* editor = ActiveEditor();
+    TDocumentServices* editor = ActiveEditor();
     if (!editor) return;
-    TCvScore& score = editor->CvScore;
+    TCvScore& score = editor->DocumentScore();
     PaletteEntry::Run(score, false, [&] {
         int alteration = 0;
         std::vector<int> list = Attributes(alteration);
@@ -368,9 +367,9 @@ void TFKeyboard::CBPauseClick()
 
 void TFKeyboard::CBClefClick()
 {
-    TFFileEditor* editor = ActiveEditor();
+    TDocumentServices* editor = ActiveEditor();
     if (!editor) return;
-    TCvScore& score = editor->CvScore;
+    TCvScore& score = editor->DocumentScore();
     PaletteEntry::Run(score, false, [&] {
         if (const TCvItem* found = score.FindMarkAtCursor(ikClef)) {
             switch (found->GetU8(MarkBlock::Value)) {
@@ -414,14 +413,14 @@ void TFKeyboard::PressDuration(TECCharButton* Button)
 
 void TFKeyboard::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
 {
-    TFFileEditor* editor = ActiveEditor();
-    if (editor && PaletteViews::ActiveEditsText(editor->CvScore)) return;
-    if (editor && PaletteViews::ViewEditKey(editor->CvScore, Key)) return;
+    TDocumentServices* editor = ActiveEditor();
+    if (editor && PaletteViews::ActiveEditsText(editor->DocumentScore())) return;
+    if (editor && PaletteViews::ViewEditKey(editor->DocumentScore(), Key)) return;
     const std::vector<TECCharButton*> durations = DurationButtons();
     if ((Key == Qt::Key_Plus || Key == Qt::Key_Minus) && (Shift & Qt::KeypadModifier)) {
         const int step = Key == Qt::Key_Plus ? 1 : -1;
         if (Shift & Qt::ControlModifier) {
-            if (editor) PaletteViews::StepActiveFret(editor->CvScore, step);
+            if (editor) PaletteViews::StepActiveFret(editor->DocumentScore(), step);
             return;
         }
         int down = -1;

@@ -2,7 +2,7 @@
 
 #include "platform/Exception.h"
 #include "score/model/Score.h"
-#include "shell/MessageBlock.h"
+#include "services/MessageBlock.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -13,10 +13,9 @@
 #include "platform/SymbolFont.h"
 #include "score/model/Drums.h"
 #include "score/model/Score.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FileEditor.h"
-#include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/ProgramServices.h"
+#include "services/ProgramSettings.h"
 
 #include <QEvent>
 #include <QImage>
@@ -33,7 +32,7 @@ constexpr int UpDownWidth = 12; // the narrow fourth column
 constexpr int BlockWidth = 3 * (Btn - 1) + 1 + UpDownWidth;
 const int Semitones[7] = {0, 2, 4, 5, 7, 9, 11};
 
-TFFileEditor* ActiveEditor() { return FProgramModule ? FProgramModule->GetActiveEditor() : nullptr; }
+TDocumentServices* ActiveEditor() { return ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr; }
 
 int FloorDiv(int A, int B) { return A >= 0 ? A / B : -((-A + B - 1) / B); }
 
@@ -85,7 +84,7 @@ TFPiano::TFPiano(QWidget* AParent) : TFPalette("FPiano", PianoSection, "", APare
     BuildForm();
     ReadBounds();
     LoadSettings();
-    if (FProgramModule) MKKeyboard->SetKeys(FProgramModule->NaturalNoteLetters());
+    if (ProgramServices()) MKKeyboard->SetKeys(ProgramServices()->NaturalNoteLetters());
     FLoading = false;
     ArrangeControls();
 }
@@ -229,7 +228,7 @@ void TFPiano::LoadSettings()
 void TFPiano::ActivateTool()
 {
     if (FLoading) return;
-    if (FProgramModule) FProgramModule->SetToolCursor("");
+    if (ProgramServices()) ProgramServices()->SetToolCursor("");
     if (TCvScore* score = ActiveScore()) PaletteViews::SetInsertKind(*score, 0);
     MKKeyboard->setFocus(Qt::OtherFocusReason);
 }
@@ -287,9 +286,9 @@ void TFPiano::Toggle(TECCharButton* Button)
 
 void TFPiano::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
 {
-    TFFileEditor* editor = ActiveEditor();
-    if (editor && PaletteViews::ActiveEditsText(editor->CvScore)) return;
-    if ((Shift & Qt::ControlModifier) && editor && PaletteViews::ViewEditKey(editor->CvScore, Key)) return;
+    TDocumentServices* editor = ActiveEditor();
+    if (editor && PaletteViews::ActiveEditsText(editor->DocumentScore())) return;
+    if ((Shift & Qt::ControlModifier) && editor && PaletteViews::ViewEditKey(editor->DocumentScore(), Key)) return;
     switch (Key) {
     case Qt::Key_Escape:
         for (TECCharButton* b : {CBChord, CBDot, CBDoubleDot, CBTreole, CBTremolo, CBBlankNote, CBDrumNote})
@@ -319,9 +318,9 @@ void TFPiano::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
 
 void TFPiano::MKKeyboardKeyClick(int Octave, int Note, int Tone)
 {
-    TFFileEditor* editor = ActiveEditor();
+    TDocumentServices* editor = ActiveEditor();
     if (!editor) return;
-    TCvScore& score = editor->CvScore;
+    TCvScore& score = editor->DocumentScore();
     editor->ApplyTextStyle();
     PaletteEntry::Run(score, true, [&] {
         int measure = -1, time = -1;
@@ -373,7 +372,7 @@ void TFPiano::MKKeyboardKeyClick(int Octave, int Note, int Tone)
                 }
                 entered = score.InsertNote(Octave, step, duration, &list, 0, code, false) != nullptr;
             }
-            if (entered && FProgramModule && FProgramModule->BoolSetting(psPlayPiano))
+            if (entered && ProgramServices() && ProgramServices()->BoolSetting(psPlayPiano))
                 editor->PlayCursorNote(key, score.FLastEntryDuration, 0);
         }
         if (entered && view && !CBChord->Down())

@@ -7,11 +7,12 @@
 #include "palettes/Notes.h"
 #include "palettes/PaletteViews.h"
 #include "palettes/Piano.h"
+#include "palettes/Symbols.h"
 #include "platform/ScreenCursors.h"
 #include "score/model/Score.h"
+#include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 TFPalette* TFProgramModule::PaletteOfSheet(const TECTabSheet* Sheet) const
 {
@@ -31,6 +32,7 @@ void TFProgramModule::ApplyNoteNamesToPiano()
 {
     if (TFPiano* piano = Piano()) piano->MKKeyboard->SetKeys(NaturalNoteLetters());
 }
+TFSymbols* TFProgramModule::Symbols() const { return static_cast<TFSymbols*>(Palettes[tpSymbols]); }
 
 void TFProgramModule::MakePaletteForms()
 {
@@ -49,6 +51,11 @@ void TFProgramModule::MakePaletteForms()
     keyboard->SetSheet(ToolSheets[tpKeyboard]);
     connect(keyboard, &QObject::destroyed, this, [this] { Palettes[tpKeyboard] = nullptr; });
     SetPaletteForm(tpKeyboard, keyboard, [keyboard] { keyboard->ArrangeControls(); });
+    auto* symbols = new TFSymbols(this);
+    Palettes[tpSymbols] = symbols;
+    symbols->SetSheet(ToolSheets[tpSymbols]);
+    connect(symbols, &QObject::destroyed, this, [this] { Palettes[tpSymbols] = nullptr; });
+    SetPaletteForm(tpSymbols, symbols, [symbols] { symbols->PClientResize(); });
 }
 
 void TFProgramModule::SetToolCursor(const std::string& Name)
@@ -117,6 +124,15 @@ void TFProgramModule::ApplyToolLevelToViews()
     TFPalette* palette = Palettes[static_cast<size_t>(source)];
     if (!palette || !palette->HasLevel()) return;
     for (TFFileEditor* editor : Editors()) PaletteViews::SetActiveLevel(editor->CvScore, palette->Level());
+}
+
+void TFProgramModule::SetToolLevel(int Value)
+{
+    TECTabSheet* sheet = GetActiveToolSheet();
+    TPalette target = tpSymbols;
+    if (sheet == ToolSheets[tpChords]) target = tpChords;
+    if (sheet == ToolSheets[tpDesign]) target = tpDesign;
+    if (TFPalette* palette = Palettes[static_cast<size_t>(target)]) palette->SetLevel(Value);
 }
 
 void TFProgramModule::PaletteKeyDown(int Key, Qt::KeyboardModifiers Shift)

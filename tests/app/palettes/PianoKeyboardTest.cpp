@@ -372,4 +372,49 @@ TEST_F(PaletteEntryTest, AFailedEntryIsReportedAndClearsTheEntryFlag)
     EXPECT_EQ(notes, std::vector<std::string>({"0:note 5.0 64", "64:note 4.0 64"}));
 }
 
+TEST_F(PaletteEntryTest, PalettePicturesDockedAndFloating)
+{
+    Main->resize(1000, 700);
+    Main->show();
+    Main->SetToolsHeight(140);
+    TFPiano& p = Piano();
+    p.MKKeyboard->PressKey(5, 0, false); // a key lit from outside: red
+    p.FormKeyDown(Qt::Key_U, Qt::NoModifier);
+    auto save = [](const QImage& Image, const char* Name) {
+        EXPECT_TRUE(Image.save(QString::fromStdString((DialogTest::OutputFolder() / Name).string())));
+    };
+    auto red = [](const QImage& Image) {
+        int n = 0;
+        for (int y = 0; y < Image.height(); ++y)
+            for (int x = 0; x < Image.width(); ++x) n += (Image.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u;
+        return n;
+    };
+    // Docked: the keyboard whole keys wide, the button block right of it.
+    ASSERT_TRUE(p.Docked());
+    QWidget* symbols = p.PPianoSymbols;
+    EXPECT_EQ(symbols->x(), p.MKKeyboard->PreferredWidth());
+    EXPECT_EQ(p.MKKeyboard->height(), p.PClient->height());
+    const QImage docked = p.PClient->grab().toImage();
+    save(docked, "piano-palette.png");
+    EXPECT_GT(red(docked), 50);
+    TFKeyboard& k = Keys();
+    const QImage keys = k.PClient->grab().toImage();
+    save(keys, "keyboard-palette.png");
+    QWidget* z = Main->findChild<QWidget*>("CBNoteC1");
+    QWidget* q = Main->findChild<QWidget*>("CBNoteC3");
+    ASSERT_TRUE(z && q);
+    EXPECT_GT(z->y(), q->y()); // docked: row 3 on the top line, row 1 below
+    // Floating: the buttons in one row over the keyboard; the rows stacked like a computer keyboard's.
+    Main->SetPianoAttached(false);
+    Main->SetKeyboardAttached(false);
+    EXPECT_EQ(symbols->y(), 0);
+    EXPECT_EQ(p.MKKeyboard->y(), symbols->height());
+    EXPECT_LT(q->y(), z->y());
+    EXPECT_EQ(z->x() - q->x(), 8);
+    save(p.grab().toImage(), "piano-palette-floating.png");
+    save(k.grab().toImage(), "keyboard-palette-floating.png");
+    Main->SetPianoAttached(true);
+    Main->SetKeyboardAttached(true);
+}
+
 } // namespace
