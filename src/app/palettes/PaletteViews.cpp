@@ -72,13 +72,6 @@ void StepActiveFret(TCvScore& Score, int Step)
     if (TCvWindow* view = Active(Score)) view->SetFret(static_cast<uint8_t>(view->FCursorFret + Step));
 }
 
-void SetInsertKind(TCvScore& Score, int InsertKind)
-{
-    for (int i = 0; i < Score.WindowCount(); ++i)
-        if (auto* view = dynamic_cast<TCvWindow*>(Score.GetWindow(i)))
-            view->SetInsertKind(static_cast<uint8_t>(InsertKind));
-}
-
 bool ViewEditKey(TCvScore& Score, int Key)
 {
     TCvWindow* view = Active(Score);

@@ -24,8 +24,6 @@ bool ActiveEditsText(TCvScore& Score);
 // The active view's fret number moved by Step.
 void StepActiveFret(TCvScore& Score, int Step);
 
-// Every view gets the insert kind.
-void SetInsertKind(TCvScore& Score, int InsertKind);
 // The editing keys on an active view without the keyboard focus: Left,
 // Right, Up, Down move its cursor (not extending the selection), Home and End
 // go to the line's start and end, Delete and Backspace delete at the cursor.

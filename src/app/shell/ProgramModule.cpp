@@ -913,8 +913,7 @@ void TFProgramModule::FormCreate()
     TBVolume->SetPosition(IntSetting(psVolume));
     ApplyAttached(tpPlaying, true);
     const int activeTool = ProgramSettings()->ReadInteger("FProgramModule", "ActiveTool", 0);
-    // Docking each palette showed its page; a stored page out of range gives the first.
-    PCTools->SetActivePage(PCTools->GetPage(activeTool >= 0 && activeTool < PCTools->GetPageCount() ? activeTool : 0));
+    if (activeTool >= 0 && activeTool < PCTools->GetPageCount()) PCTools->SetActivePage(PCTools->GetPage(activeTool));
     FPaletteCreation = false;
     PCFiles->OnPageChange = [this](TObject*) { PCFilesPageChange(); };
     PCTools->OnPageChange = [this](TObject*) { PCToolsPageChange(); };
