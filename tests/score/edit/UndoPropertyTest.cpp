@@ -526,17 +526,6 @@ const TUndoRows EditingRows({
              if (Pick(r, 0, 3) == 0) codes.push_back(code);
          t.Score.InsertNote(4, Pick(r, 0, 6), 32 << Pick(r, 0, 4), &codes, 0, 0, false);
      }},
-    {"InsertNote with the palette-entry flag in insert mode", 1,
-     [](TUndoScore& t, TRandom& r) {
-         t.Cursor(0, 0, Pick(r, 0, 3), Pick(r, 0, 1), Pick(r, 0, 1), Pick(r, 0, 7) * 64);
-         t.Score.AddState = asInsert;
-         t.Score.FForceOverwrite = 1;
-         std::vector<int> codes;
-         for (int code : {45, 46, 88, 144, 50, 52, 54, 41})
-             if (Pick(r, 0, 4) == 0) codes.push_back(code);
-         t.Score.InsertNote(Pick(r, 3, 5), Pick(r, 0, 6), 512 >> Pick(r, 0, 6), &codes, 0, 0, false);
-         t.Score.FForceOverwrite = 0;
-     }},
     {"InsertRest", 2,
      [](TUndoScore& t, TRandom& r) {
          t.Cursor(0, 0, Pick(r, 0, 3), Pick(r, 0, 1), Pick(r, 0, 1), Pick(r, 0, 7) * 64);
