@@ -123,10 +123,12 @@ public:
     // A message from the main window's MIDI input while recording: queued for
     // the timer and echoed to the output ([Effects] "PlayMIDI").
     void MidiInput(uint8_t Status, uint8_t Key, uint8_t Velocity);
-    // The recording palette's choices, and the drum note of the Notes palette,
-    // as the palettes set them.
+    // The recording palette's choices, as the palette sets them.
     TCvRecordInput::TChoices FRecordChoices;
-    int FActiveDrumNote = 0;
+    // The drum note of the Recording palette's drum-note button (its style
+    // + 5, 0 while it is up or with the standard style); the palette's drum
+    // styles are registered in the score first.
+    int GetRecordingDrumNote();
 
     // The editor strips under the view (FileEditorStrips.cpp). The kinds by
     // their code in "Editor".
@@ -284,7 +286,7 @@ public:
     void InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, bool Advance);
     // A note of Duration ticks; true when one was entered.
     bool InsertPaletteNote(int Duration, bool PitchFromCursor, bool Advance);
-    // A Notes palette button applied to the selected notes and rests.
+    // A Notes or Symbols palette button applied to the selected notes and rests.
     void ApplyButtonToSelection(TECCharButton* Button);
     void ApplyTextStyle();
     // The drum note of the Notes palette's drum-note tool; 0 while it is up.
@@ -336,6 +338,12 @@ private:
     // The marks, alteration and bracket of the Notes palette for the cursor's staff.
     void PaletteMarks(std::vector<int>& Marks, int& Alteration, int& Bracket) const;
     void ApplyHeadStyle(TCvItem* Item);
+    // The Symbols palette's part of the insert routine, the item click and
+    // the selection (FileEditorInsertSymbols.cpp); false when the Symbols
+    // palette is not the one to act.
+    bool InsertSymbolsItem(bool FromViewClick);
+    bool SymbolsItemClick(PCvCalcItem Element);
+    bool ApplySymbolToSelection(TECCharButton* Button);
     void PrintPDF(const std::vector<std::string>& Printers);
     void ShowExportError(const std::string& Reason);
 

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -215,12 +216,22 @@ TEST_F(MainWindow, ActivePaletteAndNoteStyleAreKeptInRange)
         int NoteStyle;
         int Page;
         const char* Style;
-    } cases[] = {{14, 5, 0, "Jass"}, {-1, -3, 0, "Classic"}, {3, 1, 3, "Jass"}, {11, 0, 11, "Classic"}};
+    } cases[] = {{14, 5, -1, "Jass"}, {-1, -3, -1, "Classic"}, {3, 1, 3, "Jass"}, {11, 0, 11, "Classic"}};
     for (const auto& c : cases) {
         Ini().WriteInteger("FProgramModule", "ActiveTool", c.ActiveTool);
         Ini().WriteInteger("Music", "NoteStyle", c.NoteStyle);
         TFProgramModule& m = Create();
-        EXPECT_EQ(m.PCTools->ActivePage()->GetPageIndex(), c.Page) << c.ActiveTool;
+        // A page out of range (-1) leaves the page that docking made active:
+        // that of the last palette form docked, in the docking order.
+        int docked = 0;
+        for (TFProgramModule::TPalette p :
+             {TFProgramModule::tpNotes, TFProgramModule::tpSymbols, TFProgramModule::tpRecording,
+              TFProgramModule::tpExpanded, TFProgramModule::tpTerms, TFProgramModule::tpChords,
+              TFProgramModule::tpIntervals, TFProgramModule::tpDesign, TFProgramModule::tpPiano,
+              TFProgramModule::tpGuitar, TFProgramModule::tpKeyboard, TFProgramModule::tpModify,
+              TFProgramModule::tpNavigator})
+            if (m.Palettes[static_cast<size_t>(p)] && m.Attached(p)) docked = m.ToolSheets[p]->GetPageIndex();
+        EXPECT_EQ(m.PCTools->ActivePage()->GetPageIndex(), c.Page < 0 ? docked : c.Page) << c.ActiveTool;
         EXPECT_EQ(m.ENoteStyle->text(), c.Style) << c.NoteStyle;
         Main.reset();
     }
@@ -806,6 +817,10 @@ TEST_F(MainWindow, PrintWritesAPdfAPersonCanLookAt)
     });
     m.APrintExecute();
     EXPECT_EQ(answers.Seen, 1);
+    // The print thread hands the print back to the window thread.
+    QElapsedTimer clock;
+    clock.start();
+    while (m.PrintThread() && clock.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(std::filesystem::exists(pdf));
     ASSERT_EQ(std::system("command -v pdftoppm >/dev/null 2>&1"), 0) << "pdftoppm (poppler-utils) is not installed";
     const std::string png = (Folder / "printed-document").string();
