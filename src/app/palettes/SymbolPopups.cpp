@@ -2,7 +2,7 @@
 
 #include "controls/ECCharButton.h"
 #include "controls/QtColor.h"
-#include "shell/ProgramSettings.h"
+#include "services/ProgramSettings.h"
 
 #include <QButtonGroup>
 #include <QColorDialog>

@@ -8,10 +8,9 @@
 #include "platform/Canvas.h"
 #include "platform/SymbolFont.h"
 #include "score/model/Score.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FileEditor.h"
-#include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/ProgramServices.h"
+#include "services/ProgramSettings.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -688,7 +687,7 @@ void TFSymbols::SelectTool()
 {
     const std::string name = ToolName();
     if (name.empty() || name == "ERASE") {
-        if (FProgramModule) FProgramModule->SetToolCursor(name);
+        if (ProgramServices()) ProgramServices()->SetToolCursor(name);
         return;
     }
     SetToolCursor(name);
@@ -711,12 +710,12 @@ void TFSymbols::ActivateTool()
 {
     if (FLoading) return;
     SelectTool();
-    TFFileEditor* editor = FProgramModule ? FProgramModule->GetActiveEditor() : nullptr;
+    TDocumentServices* editor = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
     if (editor) {
-        PaletteViews::SetInsertKind(editor->CvScore, InsertKind());
+        PaletteViews::SetInsertKind(editor->DocumentScore(), InsertKind());
         editor->SetPlaybackEditorsTool(0);
     }
-    if (FProgramModule) FProgramModule->ApplyToolLevelToViews();
+    if (ProgramServices()) ProgramServices()->ApplyToolLevelToViews();
 }
 
 void TFSymbols::ResetTool()
@@ -769,10 +768,10 @@ void TFSymbols::CBEraseSymbolsClick()
 void TFSymbols::CBMeasureNumberClick(TECCharButton* Sender)
 {
     if (InputMode() == imQuick) {
-        TFFileEditor* editor = FProgramModule ? FProgramModule->GetActiveEditor() : nullptr;
+        TDocumentServices* editor = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
         if (editor) {
-            PaletteViews::SetActiveOffsetsToLevel(editor->CvScore);
-            if (editor->CvScore.SelectionHasKind(20, 20)) {
+            PaletteViews::SetActiveOffsetsToLevel(editor->DocumentScore());
+            if (editor->DocumentScore().SelectionHasKind(20, 20)) {
                 editor->ApplyButtonToSelection(Sender);
                 Sender->SetDown(false);
             } else {

@@ -4,9 +4,9 @@
 #include "controls/ECCharButton.h"
 #include "controls/ECPropertyView.h"
 #include "platform/IniFile.h"
+#include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>

@@ -10,11 +10,11 @@
 #include "score/ui/PlayBackEditor.h"
 #include "score/ui/QtLaneStrip.h"
 #include "score/ui/VelocityEditor.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramSettings.h"
+#include "services/Routins.h"
 #include "shell/FileEditor.h"
-#include "shell/MessageBlock.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
-#include "shell/Routins.h"
 
 #include <QTimer>
 

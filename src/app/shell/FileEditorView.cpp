@@ -16,11 +16,11 @@
 #include "score/ui/QtLaneStrip.h"
 #include "score/ui/TermList.h"
 #include "score/ui/VelocityEditor.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramSettings.h"
+#include "services/Routins.h"
 #include "shell/FileEditor.h"
-#include "shell/MessageBlock.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
-#include "shell/Routins.h"
 
 #include <QSpinBox>
 #include <QTimer>

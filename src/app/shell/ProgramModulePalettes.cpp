@@ -7,9 +7,9 @@
 #include "palettes/Symbols.h"
 #include "platform/ScreenCursors.h"
 #include "score/model/Score.h"
+#include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 TFPalette* TFProgramModule::PaletteOfSheet(const TECTabSheet* Sheet) const
 {

@@ -12,11 +12,11 @@
 #include "platform/Midi.h"
 #include "score/model/Score.h"
 #include "score/ui/ImportMIDI.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramSettings.h"
 #include "shell/CommandLine.h"
 #include "shell/CoolBar.h"
 #include "shell/FileEditor.h"
-#include "shell/MessageBlock.h"
-#include "shell/ProgramSettings.h"
 
 #include "TestSupport.h"
 
