@@ -240,6 +240,6 @@ void TFFileEditor::PlaybackStripNote(int Measure, int Key, int Offset)
     CvScore.InsertNote(octave, step, duration, &accidentals, static_cast<uint8_t>(bracket), head, false);
     if (FProgramModule->BoolSetting(psPlayMouse)) {
         static constexpr int Semitones[7] = {0, 2, 4, 5, 7, 9, 11};
-        FProgramModule->PlayPreviewNote(0, octave * 12 + Semitones[step] + raise, 100, true, 64);
+        PlayCursorNote(octave * 12 + Semitones[step] + raise, 64, 0);
     }
 }
