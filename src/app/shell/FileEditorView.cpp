@@ -191,6 +191,7 @@ void TFFileEditor::StopPlaying()
     view.ProcessPosted();
     FRecordInput.reset();
     FStopRequested = false;
+    if (FProgramModule) FProgramModule->ReleasePianoKeys();
     CvWindowHost->update();
 }
 
@@ -285,9 +286,16 @@ void TFFileEditor::CvWindowPlayShort(uint8_t Status, uint8_t Data1, uint8_t Data
     // The end marker is no MIDI message: 0xFF would reset the device.
     if (!end) {
         TPluginHost* host = PluginHost();
-        if (!(VST != 0 && host && host->ProcessEvent(VST, Status, Data1, Data2)) && FProgramModule) {
-            FProgramModule->SendMidiShort(Status, Data1, Data2);
-            (void)Show;
+        if (!(VST != 0 && host && host->ProcessEvent(VST, Status, Data1, Data2)) && FProgramModule &&
+            FProgramModule->SendMidiShort(Status, Data1, Data2) && Show) {
+            // The palettes are widgets: they show the note on the window thread.
+            QPointer<TFProgramModule> main = FProgramModule;
+            QMetaObject::invokeMethod(
+                FProgramModule,
+                [main, Status, Data1, Data2] {
+                    if (main) main->ShowMidiOnPalettes(Status, Data1, Data2);
+                },
+                Qt::QueuedConnection);
         }
     }
     // From the play thread: the window thread stops, never this thread, which

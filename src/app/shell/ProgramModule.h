@@ -338,6 +338,22 @@ public:
     bool Playing() const { return FPlaying; }
     // The recording position moves on (the Recording palette's call).
     void SyncRecordPosition();
+    // A played message on the palettes, on the window thread: the end of
+    // track releases every key of the Piano palette's keyboard; with [Effects]
+    // "ShowPianoNote" on and the Piano page active or its form shown, a
+    // note-on presses and a note-off (or a note-on of velocity 0) releases the
+    // key. Nothing while the window is destroyed.
+    void ShowMidiOnPalettes(uint8_t Status, uint8_t Key, uint8_t Value);
+    // Every key of the Piano palette's keyboard released.
+    void ReleasePianoKeys();
+    // The keyboard key of a MIDI key: octave key div 12, letter C = 0 .. B = 6
+    // and whether it is the black key right of that letter.
+    struct TPianoKey {
+        int Octave = 0, Letter = 0;
+        bool Black = false;
+        bool operator==(const TPianoKey&) const = default;
+    };
+    static TPianoKey PianoKeyOf(int Key);
     bool Recording() const { return FRecording; }
     // Tools commands.
     void APlayExecute();

@@ -34,6 +34,36 @@ void TFProgramModule::ApplyNoteNamesToPiano()
 }
 TFSymbols* TFProgramModule::Symbols() const { return static_cast<TFSymbols*>(Palettes[tpSymbols]); }
 
+TFProgramModule::TPianoKey TFProgramModule::PianoKeyOf(int Key)
+{
+    static const int letters[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+    static const bool blacks[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
+    const int key = Key & 0x7F;
+    return {key / 12, letters[key % 12], blacks[key % 12]};
+}
+
+void TFProgramModule::ReleasePianoKeys()
+{
+    if (TFPiano* piano = Piano()) piano->MKKeyboard->ReleaseAllKeys();
+}
+
+void TFProgramModule::ShowMidiOnPalettes(uint8_t Status, uint8_t Key, uint8_t Value)
+{
+    if (FDestroyed) return;
+    if (Status == 255 && Key == 47) ReleasePianoKeys();
+    if (!BoolSetting(psShowPianoNote)) return;
+    TFPiano* piano = Piano();
+    const QWidget* form = PaletteForm(tpPiano);
+    if (!piano || !(PCTools->ActivePage() == ToolSheets[tpPiano] || (form && form->isVisible()))) return;
+    const TPianoKey key = PianoKeyOf(Key);
+    const int kind = Status & 0xF0;
+    // A note-on of velocity 0 ends its note: shown pressed it would stay so.
+    if (kind == 0x90 && Value > 0)
+        piano->MKKeyboard->PressKey(key.Octave, key.Letter, key.Black);
+    else if (kind == 0x80 || kind == 0x90)
+        piano->MKKeyboard->ReleaseKey(key.Octave, key.Letter, key.Black);
+}
+
 void TFProgramModule::MakePaletteForms()
 {
     auto* notes = new TFNotes(this);

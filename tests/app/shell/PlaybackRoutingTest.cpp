@@ -478,3 +478,11 @@ TEST_F(PlaybackRouting, StopReturnsToThePalettePageOfTheStart)
 }
 
 } // namespace
+
+void SendPlayShortFromThread(TFFileEditor& Editor, uint8_t Status, uint8_t Data1, uint8_t Data2)
+{
+    std::thread player([&] { Editor.CvWindow().OnPlayShort(nullptr, Status, Data1, Data2, 0, true); });
+    player.join();
+}
+
+std::unique_ptr<TMidiBackend> NewLogMidiBackend() { return std::make_unique<TBackend>(); }
