@@ -59,6 +59,8 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
     FLFileEditor->setObjectName("FLFileEditor");
     FLFileEditor->SetLanguage("ENU");
     BuildForm();
+    SetUpContextMenu();
+    SetUpTree();
 
     TIniFile* ini = ProgramSettings();
     const int tree = ini ? ini->ReadInteger(Section, "LeftPanel", TreeWidth) : TreeWidth;
@@ -86,6 +88,8 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
 
 TFFileEditor::~TFFileEditor()
 {
+    FDestroying = true;
+    CvScore.OnAddItem = CvScore.OnDeleteItem = CvScore.OnItemChanged = CvScore.OnItemMoved = nullptr;
     TearDownView();
     delete PClient; // it lives on the tab sheet
 }
@@ -230,6 +234,8 @@ void TFFileEditor::LoadScore()
     FSaveTick = GetTickCount();
     if (CvScore.ViewStyle() == vsComposition) CBPiece->SetDown(true);
     if (CvScore.ViewStyle() == vsPart) CBPart->SetDown(true);
+    SyncTree();
+    RefreshTreeEnabled();
     if (FProgramModule) FProgramModule->UpdateActionStates();
 }
 
@@ -237,6 +243,7 @@ void TFFileEditor::CvScoreChanged()
 {
     FModified = true;
     if (FProgramModule) FProgramModule->UpdateActionStates();
+    RefreshTreeEnabled();
 }
 
 bool TFFileEditor::CloseQuery()

@@ -50,7 +50,8 @@ void TFFileEditor::SetUpView()
 
     // Events of the score and its view.
     CvScore.OnChanged = [this](TObject*) { CvScoreChanged(); };
-    CvScore.OnUndoChanged = [](TObject*) {
+    CvScore.OnUndoChanged = [this](TObject*) {
+        SyncTree();
         if (FProgramModule) FProgramModule->UpdateActionStates();
     };
     CvScore.OnRecalculate = [this](TObject*) { RefreshStrips(); };
@@ -58,13 +59,16 @@ void TFFileEditor::SetUpView()
     CvScore.OnGetTerms = [](TObject*, int Kind, void* Text, int& Value1, int& Value2, std::string& Data) {
         return CvScoreGetTerms(Kind, static_cast<const std::vector<std::string>*>(Text), Value1, Value2, Data);
     };
-    view.OnActiveChanged = [this](TObject*) {
+    view.OnActiveChanged = [this](TObject* Sender) {
+        TreeFollowCursor(Sender);
+        RefreshTreeEnabled();
         const TCvWindow& v = CvWindow();
         if (v.FCursorPart != FStripVoice[0] || v.FCursorStaff != FStripVoice[1] || v.FCursorVoice != FStripVoice[2])
             RefreshStrips();
         StripsFollowCursor();
     };
     view.OnSelectedChanged = [this](TObject*) {
+        RefreshSaveActions();
         if (FProgramModule) FProgramModule->UpdateActionStates();
         for (TQtLaneStrip* strip : {FVelocityStrip, FPlaybackStrip})
             if (strip) strip->Strip().SyncSelection();
@@ -82,6 +86,9 @@ void TFFileEditor::SetUpView()
     view.OnScoreClick = [this](TObject*) { CvWindowScoreClick(); };
     view.OnItemClick = [this](TObject*, PCvCalcItem Element) { CvWindowItemClick(Element); };
     view.OnChoosePage = [this](TObject*) { CvWindowChoosePage(); };
+    view.OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        CvWindowMouseDown(Button, Shift, X, Y);
+    };
     CvScore.OnGetVSTHandle = [](TObject*, const std::string& Name) -> intptr_t {
         TPluginHost* host = PluginHost();
         return host ? host->Handle(Name) : 0;
@@ -104,6 +111,7 @@ void TFFileEditor::TearDownView()
     view.OnScoreClick = nullptr;
     view.OnItemClick = nullptr;
     view.OnChoosePage = nullptr;
+    view.OnMouseDown = nullptr;
     delete FPageChooser;
     // The strips point into the score's layout.
     PLyric = nullptr;
