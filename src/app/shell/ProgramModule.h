@@ -23,6 +23,7 @@ class QTimer;
 class TCoolBar;
 class TCvScore;
 class TCustomAction;
+class TCvVSTDescription;
 class TCustomImageList;
 class TECCharButton;
 class TECContextMenu;
@@ -390,6 +391,15 @@ public:
     void AGuitarListExecute();
     void ATransportsExecute();
     void ATonesExecute();
+    void AInstrumentsExecute();
+    void AVSTListExecute();
+    // The VST menu: "VST list", a separator, a sub-menu per group with its
+    // entries, then the entries without a group.
+    void BuildVSTMenu();
+    // Shows the entry's plug-in window, made first when it has none.
+    void OpenVSTEditor(TCvVSTDescription* Entry);
+    // Makes and binds the entry's window (hidden) when it has none.
+    void EnsureVSTEditor(TCvVSTDescription* Entry);
     // "Add part" and the section, part, staff and voice properties of the
     // active document's cursor; nothing without a document.
     void AAddPartExecute();
