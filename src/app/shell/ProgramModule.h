@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Canvas.h"
+#include "platform/Printer.h"
 #include "score/ui/PerformanceSettings.h"
 #include "shell/ProgramSettingTable.h"
 
@@ -44,8 +45,10 @@ class TCvWindow;
 class TFFileEditor;
 class TMidiDevices;
 class TMidiInput;
+class TMainThread;
 class TMidiOutput;
 class TPreviewNotes;
+class TPrintThread;
 
 // The main window: the menu and tool bars in a cool bar at the top, the
 // document tabs in the middle, the palette area at the bottom and the view
@@ -252,6 +255,20 @@ public:
     void APreviewExecute();
     // Prints the score through the print dialog's printer.
     void PrintScore(TCvScore& Score);
+    // What the print dialog hands over, on Printer: a print view bound to the
+    // score, printed by a print thread on the window thread.
+    void StartPrint(TCvScore& Score, const TPrintDialog& Dialog, std::unique_ptr<TPrinter> Printer);
+    // The print thread's work on the window thread: prints the print view (a
+    // failure is shown), frees it, clears the print thread and updates the
+    // action states.
+    void PrintNow();
+    TCvWindow* PrintView() const { return FPrintView; }
+    TPrintThread* PrintThread() const { return FPrintThread; }
+    // The news thread of this run; nil once it has ended.
+    TMainThread* NewsThread() const { return FNewsThread.get(); }
+    // The news download the news thread runs on a start that is not the
+    // first; none downloads nothing.
+    std::function<void()> DownloadNews;
     // The reopen list, newest first, at most 20 entries.
     struct TReopenEntry {
         std::string Path;
@@ -305,6 +322,8 @@ public:
     // The preview-note queue and its thread, for the window's whole life.
     TPreviewNotes& PreviewNotes() { return *FPreviewNotes; }
     bool Playing() const { return FPlaying; }
+    // The recording position moves on (the Recording palette's call).
+    void SyncRecordPosition();
     bool Recording() const { return FRecording; }
     // Tools commands.
     void APlayExecute();
@@ -456,6 +475,16 @@ private:
     std::vector<TFFileEditor*> FEditors; // owned, as children of the window
     std::vector<TReopenEntry> FReopen;
     QString FPrintTitle;
+    TCvWindow* FPrintView = nullptr; // owned
+    std::unique_ptr<TPrinter> FPrintPrinter;
+    TPrintDialog FPrintDialog;
+    TPrintThread* FPrintThread = nullptr;
+    // Print threads until their end notification frees them.
+    std::vector<std::unique_ptr<TPrintThread>> FPrintThreads;
+    std::unique_ptr<TMainThread> FNewsThread;
+    void StartNewsThread();
+    // Ends the print and news threads at shutdown; a pending print is printed.
+    void EndThreads();
     void SyncReopenMenus();
     TMidiDevices* FMidiDevices = nullptr;
     bool FOutputOpen = false, FInputOpen = false;
@@ -467,6 +496,8 @@ private:
     void EndPreviewNotes();
     bool FPlaying = false, FRecording = false;
     TECTabSheet* FPageBeforePlay = nullptr;
+    // The palette page active before Play or Record becomes active again.
+    void RestorePageBeforePlay();
     int FRememberedToolsHeight = 0;
     bool FUpdatingZoom = false;
     // Palette docking.
