@@ -6,16 +6,16 @@
 #include "libraries/DialogText.h"
 #include "libraries/Instruments.h"
 #include "libraries/Transports.h"
+#include "palettes/ButtonGlyphs.h"
 #include "palettes/ChooseTembr.h"
 #include "palettes/NoteChoosers.h"
 #include "platform/CaseFold.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/Text.h"
 #include "score/model/TimbreNames.h"
-#include "shell/BrevantInterface.h"
-#include "shell/ButtonGlyphs.h"
-#include "shell/FormPlace.h"
-#include "shell/MessageBlock.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/MessageBlock.h"
 
 #include <QCheckBox>
 #include <QComboBox>

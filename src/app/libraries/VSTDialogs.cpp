@@ -7,9 +7,9 @@
 #include "platform/Exception.h"
 #include "platform/PluginHost.h"
 #include "platform/Text.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FormPlace.h"
-#include "shell/MessageBlock.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/MessageBlock.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

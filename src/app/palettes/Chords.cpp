@@ -7,7 +7,7 @@
 #include "platform/CaseFold.h"
 #include "platform/Stream.h"
 #include "platform/Text.h"
-#include "shell/MessageBlock.h"
+#include "services/MessageBlock.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>

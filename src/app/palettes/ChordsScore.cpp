@@ -1,14 +1,13 @@
 #include "libraries/FrameDialogs.h"
 #include "palettes/Chords.h"
 #include "score/render/Window.h"
-#include "shell/FileEditor.h"
-#include "shell/ProgramModule.h"
+#include "services/ProgramServices.h"
 
 // What the chord palette enters at the cursor of the active document.
 
 void TFChords::InsertUserChord(const TCvChordDescription& Chord)
 {
-    TFFileEditor* window = FProgramModule ? FProgramModule->GetActiveEditor() : nullptr;
+    TDocumentServices* window = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
     if (!window) return;
     static const char Letters[] = "CDEFGAB";
     TCvChordRecord root;
@@ -21,13 +20,13 @@ void TFChords::InsertUserChord(const TCvChordDescription& Chord)
     std::vector<TCvChordRecord> tokens{root};
     tokens.insert(tokens.end(), Chord.Tokens.begin(), Chord.Tokens.end());
     const uint8_t empty[2] = {0, 0};
-    window->CvScore.SetChordSymbol(empty, 2, &tokens, window->CvWindow().FObjectLevel);
+    window->DocumentScore().SetChordSymbol(empty, 2, &tokens, window->DocumentView().FObjectLevel);
 }
 
 void TFChords::FrameChanged(TFUserFrame* Popup)
 {
     if (FillingFrame || !Popup) return;
-    TFFileEditor* window = FProgramModule ? FProgramModule->GetActiveEditor() : nullptr;
+    TDocumentServices* window = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
     if (!window) return;
     const std::vector<uint8_t> code = Chord::PaletteChordCode(Choice);
     const int strings = Popup->StringCount();
@@ -39,6 +38,7 @@ void TFChords::FrameChanged(TFUserFrame* Popup)
         const int32_t mark = Popup->GetStringMark(s);
         for (int b = 0; b < 3; ++b) marks[static_cast<size_t>(s * 3 + b)] = static_cast<uint8_t>(mark >> (8 * b));
     }
-    window->CvScore.SetChordFrame(code.data(), code.size(), flags.data(), marks.data(), strings, Popup->FretCount(),
-                                  rows, Popup->StartFret(), window->CvWindow().FObjectLevel);
+    window->DocumentScore().SetChordFrame(code.data(), code.size(), flags.data(), marks.data(), strings,
+                                          Popup->FretCount(), rows, Popup->StartFret(),
+                                          window->DocumentView().FObjectLevel);
 }

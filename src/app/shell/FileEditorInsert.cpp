@@ -143,6 +143,7 @@ bool TFFileEditor::InsertPaletteNote(int Duration, bool PitchFromCursor, bool Ad
 
 void TFFileEditor::InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, bool Advance)
 {
+    if (InsertSymbolsItem(FromViewClick)) return;
     TFNotes* notes = ActiveNotes();
     if (!notes) return;
     if (FromViewClick && notes->InputMode() == TFPalette::imQuick) return;
@@ -245,6 +246,7 @@ void TFFileEditor::InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, b
 
 void TFFileEditor::ApplyButtonToSelection(TECCharButton* Button)
 {
+    if (ApplySymbolToSelection(Button)) return;
     TFNotes* notes = FProgramModule ? FProgramModule->Notes() : nullptr;
     if (!notes || !Button) return;
     const int style = notes->BracketStyle;
@@ -303,6 +305,7 @@ void TFFileEditor::CvWindowScoreClick() { InsertPaletteItem(true, false, false);
 
 void TFFileEditor::CvWindowItemClick(PCvCalcItem Element)
 {
+    if (SymbolsItemClick(Element)) return;
     TFNotes* notes = ActiveNotes();
     if (!notes || !Element || !Element->Item) {
         if (!notes && FProgramModule) InsertPaletteItem(true, false, false);

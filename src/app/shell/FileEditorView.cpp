@@ -16,11 +16,11 @@
 #include "score/ui/QtLaneStrip.h"
 #include "score/ui/TermList.h"
 #include "score/ui/VelocityEditor.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramSettings.h"
+#include "services/Routins.h"
 #include "shell/FileEditor.h"
-#include "shell/MessageBlock.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
-#include "shell/Routins.h"
 
 #include <QSpinBox>
 #include <QTimer>
@@ -86,6 +86,9 @@ void TFFileEditor::SetUpView()
     view.OnStopPlay = [this](TObject*) { FStopRequested = true; };
     view.OnScoreClick = [this](TObject*) { CvWindowScoreClick(); };
     view.OnItemClick = [this](TObject*, PCvCalcItem Element) { CvWindowItemClick(Element); };
+    view.OnChangeLevel = [](TObject* Sender) {
+        if (FProgramModule) FProgramModule->SetToolLevel(static_cast<TCvWindow*>(Sender)->FObjectLevel);
+    };
     view.OnChoosePage = [this](TObject*) { CvWindowChoosePage(); };
     view.OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
         CvWindowMouseDown(Button, Shift, X, Y);
@@ -111,6 +114,7 @@ void TFFileEditor::TearDownView()
     view.OnPasteChanged = nullptr;
     view.OnScoreClick = nullptr;
     view.OnItemClick = nullptr;
+    view.OnChangeLevel = nullptr;
     view.OnChoosePage = nullptr;
     view.OnMouseDown = nullptr;
     delete FPageChooser;

@@ -4,11 +4,12 @@
 #include "controls/ECPageControl.h"
 #include "palettes/Notes.h"
 #include "palettes/PaletteViews.h"
+#include "palettes/Symbols.h"
 #include "platform/ScreenCursors.h"
 #include "score/model/Score.h"
+#include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 TFPalette* TFProgramModule::PaletteOfSheet(const TECTabSheet* Sheet) const
 {
@@ -20,6 +21,8 @@ TFPalette* TFProgramModule::PaletteOfSheet(const TECTabSheet* Sheet) const
 
 TFNotes* TFProgramModule::Notes() const { return static_cast<TFNotes*>(Palettes[tpNotes]); }
 
+TFSymbols* TFProgramModule::Symbols() const { return static_cast<TFSymbols*>(Palettes[tpSymbols]); }
+
 void TFProgramModule::MakePaletteForms()
 {
     auto* notes = new TFNotes(this);
@@ -27,6 +30,11 @@ void TFProgramModule::MakePaletteForms()
     notes->SetSheet(ToolSheets[tpNotes]);
     connect(notes, &QObject::destroyed, this, [this] { Palettes[tpNotes] = nullptr; });
     SetPaletteForm(tpNotes, notes, [notes] { notes->ArrangeClient(); });
+    auto* symbols = new TFSymbols(this);
+    Palettes[tpSymbols] = symbols;
+    symbols->SetSheet(ToolSheets[tpSymbols]);
+    connect(symbols, &QObject::destroyed, this, [this] { Palettes[tpSymbols] = nullptr; });
+    SetPaletteForm(tpSymbols, symbols, [symbols] { symbols->PClientResize(); });
 }
 
 void TFProgramModule::SetToolCursor(const std::string& Name)
@@ -95,6 +103,15 @@ void TFProgramModule::ApplyToolLevelToViews()
     TFPalette* palette = Palettes[static_cast<size_t>(source)];
     if (!palette || !palette->HasLevel()) return;
     for (TFFileEditor* editor : Editors()) PaletteViews::SetActiveLevel(editor->CvScore, palette->Level());
+}
+
+void TFProgramModule::SetToolLevel(int Value)
+{
+    TECTabSheet* sheet = GetActiveToolSheet();
+    TPalette target = tpSymbols;
+    if (sheet == ToolSheets[tpChords]) target = tpChords;
+    if (sheet == ToolSheets[tpDesign]) target = tpDesign;
+    if (TFPalette* palette = Palettes[static_cast<size_t>(target)]) palette->SetLevel(Value);
 }
 
 void TFProgramModule::PaletteKeyDown(int Key, Qt::KeyboardModifiers Shift)
