@@ -15,10 +15,10 @@
 #include "score/model/Staff.h"
 #include "score/model/TimbreNames.h"
 #include "score/model/Voice.h"
+#include "services/MessageBlock.h"
+#include "services/Routins.h"
 #include "shell/FileEditor.h"
-#include "shell/MessageBlock.h"
 #include "shell/ProgramModule.h"
-#include "shell/Routins.h"
 
 #include <QApplication>
 #include <QMouseEvent>

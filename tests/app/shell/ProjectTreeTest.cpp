@@ -9,8 +9,8 @@
 #include "score/model/Staff.h"
 #include "score/model/TimbreNames.h"
 #include "score/model/Voice.h"
+#include "services/MessageBlock.h"
 #include "shell/FileEditor.h"
-#include "shell/MessageBlock.h"
 #include "TestSupport.h"
 #include "ViewCursor.h"
 

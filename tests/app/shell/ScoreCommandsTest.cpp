@@ -9,9 +9,9 @@
 #include "score/model/Piece.h"
 #include "score/model/Staff.h"
 #include "score/model/UndoStep.h"
+#include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 #include <filesystem>
 
