@@ -1,5 +1,5 @@
-#include "libraries/FrameDialogs.h"
 #include "palettes/Chords.h"
+#include "palettes/UserFrame.h"
 #include "score/render/Window.h"
 #include "services/ProgramServices.h"
 

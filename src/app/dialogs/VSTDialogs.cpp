@@ -1,7 +1,7 @@
-#include "libraries/VSTDialogs.h"
+#include "dialogs/VSTDialogs.h"
 
 #include "controls/ECFormLanguage.h"
-#include "dialogs/DialogServices.h"
+#include "libraries/DialogServices.h"
 #include "libraries/DialogText.h"
 #include "libraries/VST.h"
 #include "platform/Exception.h"
@@ -368,6 +368,7 @@ TFVSTEditor::TFVSTEditor(QWidget* AParent) : QWidget(AParent, Qt::Tool | Qt::Win
     setWindowTitle("VST");
     setAttribute(Qt::WA_DeleteOnClose);
     FormPlace::SkinForm(this, BrevantInterface::skTools, 486, 367);
+    setFixedSize(size()); // a single border: not sized by the user
     FormPlace::ReadBounds(this, "VSTEditor", false);
 }
 
