@@ -3,8 +3,8 @@
 
 #include "controls/Action.h"
 #include "controls/ECPropertyView.h"
+#include "dialogs/ChordDialogs.h"
 #include "libraries/ChordDescription.h"
-#include "libraries/ChordDialogs.h"
 #include "libraries/SymbolDescription.h"
 #include "palettes/Chords.h"
 #include "score/model/CalcItem.h"
