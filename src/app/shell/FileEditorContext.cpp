@@ -12,9 +12,7 @@
 #include "score/model/LayoutPage.h"
 #include "score/model/Piece.h"
 #include "score/render/Window.h"
-#include "score/ui/LyricEditor.h"
 #include "score/ui/QtCvWindow.h"
-#include "score/ui/QtLaneStrip.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
@@ -346,46 +344,4 @@ std::vector<std::pair<TCvStaff*, bool>> TFFileEditor::CursorSystemStaves()
         if (const TCvLayoutRow* row = page->Rows[static_cast<size_t>(r)].get(); row && row->Staff)
             staves.emplace_back(row->Staff, (row->Flags & lrShown) != 0);
     return staves;
-}
-
-// Clipboard routing --------------------------------------------------------------------
-
-namespace {
-
-// The lyric strip when it has the focus.
-TCvLyricEditor* FocusedLyric(TQtLaneStrip* Strip)
-{
-    if (!Strip) return nullptr;
-    auto* lyric = dynamic_cast<TCvLyricEditor*>(&Strip->Control());
-    return lyric && lyric->Focused() ? lyric : nullptr;
-}
-
-} // namespace
-
-void TFFileEditor::CutSelection()
-{
-    if (!FocusedLyric(FLyricStrip)) CvWindow().CutToClipboard();
-}
-
-void TFFileEditor::CopySelection()
-{
-    if (!FocusedLyric(FLyricStrip)) CvWindow().CopyToClipboard();
-}
-
-void TFFileEditor::PasteClipboard()
-{
-    if (!FocusedLyric(FLyricStrip)) CvWindow().PasteFromClipboard(0);
-}
-
-void TFFileEditor::DeleteSelection()
-{
-    if (!FocusedLyric(FLyricStrip)) CvWindow().DeleteAtCursor(false);
-}
-
-void TFFileEditor::SelectAll()
-{
-    if (TCvLyricEditor* lyric = FocusedLyric(FLyricStrip))
-        lyric->SelectAll();
-    else
-        CvScore.SelectSymbols(0);
 }

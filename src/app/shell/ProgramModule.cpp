@@ -566,6 +566,9 @@ void TFProgramModule::BuildMenus()
     MenuItem("MILyricEditor")->SetOnClick([this](TObject*) {
         if (TFFileEditor* editor = GetActiveEditor()) editor->ToggleLyricStrip();
     });
+    MenuItem("MISplitWindow")->SetOnClick([this](TObject*) {
+        if (TFFileEditor* editor = GetActiveEditor()) editor->ToggleSecondView();
+    });
 }
 
 void TFProgramModule::AddToolButton(TECMenu* Bar, const std::string& Name, const QString& Caption,
@@ -782,6 +785,8 @@ void TFProgramModule::BuildFrame()
     PCTools = new TECPageControl(SBottom);
     PCTools->setObjectName("PCTools");
     PCTools->TabSetting().SetHeight(36);
+    // No binding strip: the palette area's default height holds both rows of palette buttons.
+    PCTools->SetSpiralVisible(false);
     for (TECPageControl* notebook : {PCFiles, PCTools}) {
         notebook->PageSetting().SetDoubleSheet(false);
         notebook->PageSetting().SetOrientation(poTop);
