@@ -436,7 +436,9 @@ void TFFileEditor::PVTracksSelectCell(int, int ARow)
                 MoveCursorTo(staff->Part()->Piece()->IndexInScore(), staff->Part()->Index, staff->Index,
                              IndexIn(staff->Voices(), voice));
             }
-            RefreshStrips();
+            RefreshVelocityStrips();
+            RefreshPlaybackStrips();
+            RefreshLyricStrips();
             if (FProgramModule) FProgramModule->UpdateActionStates();
             FSelectedRow = ARow;
         },
@@ -614,7 +616,9 @@ void TFFileEditor::TreeFollowCursor(TObject* Current)
     } else if (!TreeNodeOf(Current)) {
         return;
     }
-    RefreshStrips();
+    RefreshVelocityStrips();
+    RefreshPlaybackStrips();
+    RefreshLyricStrips();
 }
 
 void TFFileEditor::RefreshTreeEnabled()
