@@ -3,6 +3,7 @@
 #include "controls/ECCharButton.h"
 #include "controls/ECFormLanguage.h"
 #include "controls/SpeedButton.h"
+#include "dialogs/LibraryListDialog.h"
 #include "libraries/ChordDescription.h"
 #include "libraries/DialogText.h"
 #include "libraries/ECChordEditor.h"
@@ -263,37 +264,15 @@ TFChordList::TFChordList(QWidget* AParent) : QDialog(AParent)
     FLChordList->setObjectName("FLChordList");
     FLChordList->SetLanguage("ENU");
 
-    LVChords = new QTreeWidget(client);
-    LVChords->setObjectName("LVChords");
-    LVChords->setColumnCount(2);
-    LVChords->setHeaderLabels({"Name", "Description"});
-    LVChords->setRootIsDecorated(false);
-    LVChords->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LVChords = LibraryList::MakeList(client, "LVChords", {"Name", "Description"});
     LVChords->setColumnWidth(0, 123);
     LVChords->header()->setStretchLastSection(true);
-    struct {
-        QPushButton** Button;
-        const char* Name;
-        const char* Caption;
-        void (TFChordList::*Click)();
-    } buttons[] = {{&BBAdd, "BBAdd", "Add", &TFChordList::BBAddClick},
-                   {&BBEdit, "BBEdit", "Edit", &TFChordList::BBEditClick},
-                   {&BBDelete, "BBDelete", "Remove", &TFChordList::BBDeleteClick},
-                   {&BBOk, "BBOk", "Close", nullptr},
-                   {&BBHelp, "BBHelp", "Help", &TFChordList::BBHelpClick}};
-    int top = 0;
-    for (const auto& b : buttons) {
-        auto* button = new QPushButton(b.Caption, client);
-        button->setObjectName(b.Name);
-        button->resize(75, 25);
-        button->move(0, top);
-        top += 31;
-        if (b.Click)
-            connect(button, &QPushButton::clicked, this, b.Click);
-        else
-            connect(button, &QPushButton::clicked, this, &QDialog::accept);
-        *b.Button = button;
-    }
+    LibraryList::AddButtons<TFChordList>(this, client, 0, 75,
+                                         {{&BBAdd, "BBAdd", "Add", &TFChordList::BBAddClick},
+                                          {&BBEdit, "BBEdit", "Edit", &TFChordList::BBEditClick},
+                                          {&BBDelete, "BBDelete", "Remove", &TFChordList::BBDeleteClick},
+                                          {&BBOk, "BBOk", "Close", nullptr},
+                                          {&BBHelp, "BBHelp", "Help", &TFChordList::BBHelpClick}});
     BBOk->setDefault(true);
     Arrange();
     FillList();
@@ -305,11 +284,7 @@ TFChordList::~TFChordList() { FormPlace::WriteBounds(this, "ChordList"); }
 
 void TFChordList::Arrange()
 {
-    if (!LVChords) return;
-    const QWidget* client = LVChords->parentWidget();
-    const int w = client->width(), h = client->height();
-    LVChords->setGeometry(0, 0, w - BBOk->width() - 4, h);
-    for (QPushButton* b : {BBAdd, BBEdit, BBDelete, BBOk, BBHelp}) b->move(w - BBOk->width() - 2, b->y());
+    if (LVChords) LibraryList::ArrangeBesideButtons(LVChords, {BBOk, BBAdd, BBEdit, BBDelete, BBHelp});
 }
 
 void TFChordList::resizeEvent(QResizeEvent* Event)
@@ -363,11 +338,7 @@ void TFChordList::BBAddClick()
 
 void TFChordList::BBEditClick()
 {
-    QTreeWidgetItem* item = LVChords->currentItem();
-    if (!item || !item->isSelected()) {
-        const QList<QTreeWidgetItem*> selected = LVChords->selectedItems();
-        item = selected.isEmpty() ? nullptr : selected.front();
-    }
+    QTreeWidgetItem* item = LibraryList::ChosenRow(LVChords);
     TCvChordDescription* chord = ItemChord(item);
     if (!chord) return;
     auto* properties = new TFChordProperties(this);
@@ -383,9 +354,7 @@ void TFChordList::BBEditClick()
 
 void TFChordList::BBDeleteClick()
 {
-    QList<QTreeWidgetItem*> selected;
-    for (int i = 0; i < LVChords->topLevelItemCount(); ++i)
-        if (LVChords->topLevelItem(i)->isSelected()) selected << LVChords->topLevelItem(i);
+    const QList<QTreeWidgetItem*> selected = LibraryList::SelectedRows(LVChords);
     if (selected.isEmpty() || !FChords) return;
     const std::string caption = FLChordList->GetMessage(0);
     const int yesNo = TFMessageBlock::mbYes | TFMessageBlock::mbNo;

@@ -2,6 +2,7 @@
 
 #include "controls/ECFormLanguage.h"
 #include "controls/SpeedButton.h"
+#include "dialogs/LibraryListDialog.h"
 #include "libraries/DialogServices.h"
 #include "libraries/DialogText.h"
 #include "libraries/Instruments.h"
@@ -377,35 +378,15 @@ TFInstrumentList::TFInstrumentList(TCvInstruments& Library, TCvTransports& Trans
     FLInstrumentList->setObjectName("FLInstrumentList");
     FLInstrumentList->SetLanguage("ENU");
 
-    LVNames = new QTreeWidget(client);
-    LVNames->setObjectName("LVNames");
-    LVNames->setColumnCount(2);
-    LVNames->setHeaderLabels({"Name", "Group"});
-    LVNames->setRootIsDecorated(false);
-    LVNames->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LVNames = LibraryList::MakeList(client, "LVNames", {"Name", "Group"});
     LVNames->setGeometry(0, 0, 292, 250);
     LVNames->setColumnWidth(0, 150);
-    struct {
-        QPushButton** Button;
-        const char* Name;
-        const char* Caption;
-        void (TFInstrumentList::*Click)();
-    } buttons[] = {{&BBAdd, "BBAdd", "Add", &TFInstrumentList::BBAddClick},
-                   {&BBEdit, "BBEdit", "Edit", &TFInstrumentList::BBEditClick},
-                   {&BBDelete, "BBDelete", "Remove", &TFInstrumentList::BBDeleteClick},
-                   {&BBOk, "BBOk", "Close", nullptr},
-                   {&BBHelp, "BBHelp", "Help", &TFInstrumentList::BBHelpClick}};
-    int top = 0;
-    for (const auto& b : buttons) {
-        QPushButton* button = DialogServices::Button(client, b.Name, b.Caption);
-        button->setGeometry(300, top, 78, 25);
-        top += 31;
-        if (b.Click)
-            connect(button, &QPushButton::clicked, this, b.Click);
-        else
-            connect(button, &QPushButton::clicked, this, &QDialog::accept);
-        *b.Button = button;
-    }
+    LibraryList::AddButtons<TFInstrumentList>(this, client, 300, 78,
+                                              {{&BBAdd, "BBAdd", "Add", &TFInstrumentList::BBAddClick},
+                                               {&BBEdit, "BBEdit", "Edit", &TFInstrumentList::BBEditClick},
+                                               {&BBDelete, "BBDelete", "Remove", &TFInstrumentList::BBDeleteClick},
+                                               {&BBOk, "BBOk", "Close", nullptr},
+                                               {&BBHelp, "BBHelp", "Help", &TFInstrumentList::BBHelpClick}});
     BBOk->setDefault(true);
     FillList();
     CentreOnScreen(this);
@@ -425,15 +406,7 @@ void TFInstrumentList::keyPressEvent(QKeyEvent* Event)
 
 void TFInstrumentList::done(int Result)
 {
-    if (FModified && !FSaved) {
-        FSaved = true;
-        try {
-            FLibrary.Save();
-        } catch (const std::exception& e) {
-            MessageBlock::ShowMessageBlock(windowTitle().toStdString(), e.what(), 0, nullptr, nullptr,
-                                           TFMessageBlock::mbOk);
-        }
-    }
+    LibraryList::SaveOnClose(this, FModified, FSaved, [this] { FLibrary.Save(); });
     QDialog::done(Result);
 }
 
@@ -450,10 +423,7 @@ void TFInstrumentList::FillList()
 {
     LVNames->clear();
     for (int i = 0; i < FLibrary.Count(); ++i) InsertRow(i);
-    if (QTreeWidgetItem* first = LVNames->topLevelItem(0)) {
-        LVNames->setCurrentItem(first);
-        first->setSelected(true);
-    }
+    LibraryList::SelectFirst(LVNames);
 }
 
 void TFInstrumentList::BBAddClick()
@@ -477,11 +447,7 @@ void TFInstrumentList::BBAddClick()
 
 void TFInstrumentList::BBEditClick()
 {
-    QTreeWidgetItem* item = LVNames->currentItem();
-    if (!item || !item->isSelected()) {
-        const QList<QTreeWidgetItem*> selected = LVNames->selectedItems();
-        item = selected.isEmpty() ? nullptr : selected.front();
-    }
+    QTreeWidgetItem* item = LibraryList::ChosenRow(LVNames);
     TCvInstrumentDescription* instrument = RowInstrument(item);
     if (!instrument) return;
     TFInstrumentProperties properties(FLibrary, FTransports, this);
@@ -494,16 +460,8 @@ void TFInstrumentList::BBEditClick()
 
 void TFInstrumentList::BBDeleteClick()
 {
-    QList<QTreeWidgetItem*> selected;
-    for (int i = 0; i < LVNames->topLevelItemCount(); ++i)
-        if (LVNames->topLevelItem(i)->isSelected()) selected << LVNames->topLevelItem(i);
-    if (selected.isEmpty()) return;
-    const std::string text = selected.size() == 1
-        ? DialogText::Format(FLInstrumentList->GetMessage(1), ToAnsi(selected.front()->text(0)))
-        : FLInstrumentList->GetMessage(2);
-    if (MessageBlock::ShowMessageBlock(FLInstrumentList->GetMessage(0), text, 1, nullptr, nullptr,
-                                       TFMessageBlock::mbYes | TFMessageBlock::mbNo) != TFMessageBlock::mrYes)
-        return;
+    const QList<QTreeWidgetItem*> selected = LibraryList::SelectedRows(LVNames);
+    if (selected.isEmpty() || !LibraryList::ConfirmRemove(FLInstrumentList, selected)) return;
     for (int i = LVNames->topLevelItemCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* item = LVNames->topLevelItem(i);
         if (!item->isSelected()) continue;

@@ -1,6 +1,7 @@
 #include "dialogs/ToneDialogs.h"
 
 #include "controls/ECFormLanguage.h"
+#include "dialogs/LibraryListDialog.h"
 #include "libraries/DialogText.h"
 #include "libraries/Tones.h"
 #include "palettes/ButtonGlyphs.h"
@@ -364,42 +365,21 @@ TFToneList::TFToneList(TCvTones& Library, QWidget* AParent) : QDialog(AParent), 
     FLToneList->setObjectName("FLToneList");
     FLToneList->SetLanguage("ENU");
 
-    LVNames = new QTreeWidget(client);
-    LVNames->setObjectName("LVNames");
-    LVNames->setColumnCount(2);
-    LVNames->setHeaderLabels({"Name", "Minor"});
-    LVNames->setRootIsDecorated(false);
-    LVNames->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LVNames = LibraryList::MakeList(client, "LVNames", {"Name", "Minor"});
     LVNames->setGeometry(0, 0, 240, 210);
     LVNames->setColumnWidth(0, 110);
     connect(LVNames, &QTreeWidget::itemSelectionChanged, this, [this] { SPSample->update(); });
     SPSample = new TPaintPanel([this](TCanvas& Canvas) { PaintSample(Canvas); }, client);
     SPSample->setObjectName("SPSample");
     SPSample->setGeometry(0, 214, 240, 66);
-    struct {
-        QPushButton** Button;
-        const char* Name;
-        const char* Caption;
-        void (TFToneList::*Click)();
-    } buttons[] = {{&BBAdd, "BBAdd", "Add", &TFToneList::BBAddClick},
-                   {&BBEdit, "BBEdit", "Edit", &TFToneList::BBEditClick},
-                   {&BBDelete, "BBDelete", "Remove", &TFToneList::BBDeleteClick},
-                   {&BBUp, "BBUp", "Move up", &TFToneList::BBUpClick},
-                   {&BBDown, "BBDown", "Move down", &TFToneList::BBDownClick},
-                   {&BBOk, "BBOk", "Close", nullptr},
-                   {&BBHelp, "BBHelp", "Help", &TFToneList::BBHelpClick}};
-    int top = 0;
-    for (const auto& b : buttons) {
-        auto* button = new QPushButton(b.Caption, client);
-        button->setObjectName(b.Name);
-        button->setGeometry(248, top, 80, 25);
-        top += 31;
-        if (b.Click)
-            connect(button, &QPushButton::clicked, this, b.Click);
-        else
-            connect(button, &QPushButton::clicked, this, &QDialog::accept);
-        *b.Button = button;
-    }
+    LibraryList::AddButtons<TFToneList>(this, client, 248, 80,
+                                        {{&BBAdd, "BBAdd", "Add", &TFToneList::BBAddClick},
+                                         {&BBEdit, "BBEdit", "Edit", &TFToneList::BBEditClick},
+                                         {&BBDelete, "BBDelete", "Remove", &TFToneList::BBDeleteClick},
+                                         {&BBUp, "BBUp", "Move up", &TFToneList::BBUpClick},
+                                         {&BBDown, "BBDown", "Move down", &TFToneList::BBDownClick},
+                                         {&BBOk, "BBOk", "Close", nullptr},
+                                         {&BBHelp, "BBHelp", "Help", &TFToneList::BBHelpClick}});
     BBOk->setDefault(true);
     FillList();
     CentreOnScreen(this);
@@ -419,15 +399,7 @@ void TFToneList::keyPressEvent(QKeyEvent* Event)
 
 void TFToneList::done(int Result)
 {
-    if (FModified && !FSaved) {
-        FSaved = true;
-        try {
-            FLibrary.Save();
-        } catch (const std::exception& e) {
-            MessageBlock::ShowMessageBlock(windowTitle().toStdString(), e.what(), 0, nullptr, nullptr,
-                                           TFMessageBlock::mbOk);
-        }
-    }
+    LibraryList::SaveOnClose(this, FModified, FSaved, [this] { FLibrary.Save(); });
     QDialog::done(Result);
 }
 
@@ -444,10 +416,7 @@ void TFToneList::FillList()
 {
     LVNames->clear();
     for (int i = 0; i < FLibrary.Count(); ++i) InsertRow(i);
-    if (QTreeWidgetItem* first = LVNames->topLevelItem(0)) {
-        LVNames->setCurrentItem(first);
-        first->setSelected(true);
-    }
+    LibraryList::SelectFirst(LVNames);
 }
 
 void TFToneList::PaintSample(TCanvas& Canvas) const
@@ -483,11 +452,7 @@ void TFToneList::BBAddClick()
 
 void TFToneList::BBEditClick()
 {
-    QTreeWidgetItem* item = LVNames->currentItem();
-    if (!item || !item->isSelected()) {
-        const QList<QTreeWidgetItem*> selected = LVNames->selectedItems();
-        item = selected.isEmpty() ? nullptr : selected.front();
-    }
+    QTreeWidgetItem* item = LibraryList::ChosenRow(LVNames);
     if (!item) return;
     TCvToneDescription* tone = FLibrary.Get(LVNames->indexOfTopLevelItem(item));
     if (!tone) return;
@@ -507,14 +472,8 @@ void TFToneList::BBEditClick()
 
 void TFToneList::BBDeleteClick()
 {
-    QList<QTreeWidgetItem*> selected = LVNames->selectedItems();
-    if (selected.isEmpty()) return;
-    const std::string text = selected.size() == 1
-        ? DialogText::Format(FLToneList->GetMessage(1), ToAnsi(selected.front()->text(0)))
-        : FLToneList->GetMessage(2);
-    if (MessageBlock::ShowMessageBlock(FLToneList->GetMessage(0), text, 1, nullptr, nullptr,
-                                       TFMessageBlock::mbYes | TFMessageBlock::mbNo) != TFMessageBlock::mrYes)
-        return;
+    const QList<QTreeWidgetItem*> selected = LibraryList::SelectedRows(LVNames);
+    if (selected.isEmpty() || !LibraryList::ConfirmRemove(FLToneList, selected)) return;
     for (int i = LVNames->topLevelItemCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* item = LVNames->topLevelItem(i);
         if (!item->isSelected()) continue;

@@ -2,6 +2,7 @@
 
 #include "controls/ECFormLanguage.h"
 #include "controls/SpeedButton.h"
+#include "dialogs/LibraryListDialog.h"
 #include "libraries/DialogText.h"
 #include "libraries/Transports.h"
 #include "platform/Text.h"
@@ -121,35 +122,13 @@ TFTransportList::TFTransportList(TCvTransports& Library, QWidget* AParent) : QDi
     FLTransportList->setObjectName("FLTransportList");
     FLTransportList->SetLanguage("ENU");
 
-    LVNames = new QTreeWidget(client);
-    LVNames->setObjectName("LVNames");
-    LVNames->setColumnCount(1);
-    LVNames->setHeaderHidden(true);
-    LVNames->setRootIsDecorated(false);
-    LVNames->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    struct {
-        QPushButton** Button;
-        const char* Name;
-        const char* Caption;
-        void (TFTransportList::*Click)();
-    } buttons[] = {{&BBAdd, "BBAdd", "Add", &TFTransportList::BBAddClick},
-                   {&BBEdit, "BBEdit", "Edit", &TFTransportList::BBEditClick},
-                   {&BBDelete, "BBDelete", "Remove", &TFTransportList::BBDeleteClick},
-                   {&BBOk, "BBOk", "Close", nullptr},
-                   {&BBHelp, "BBHelp", "Help", &TFTransportList::BBHelpClick}};
-    int top = 0;
-    for (const auto& b : buttons) {
-        auto* button = new QPushButton(b.Caption, client);
-        button->setObjectName(b.Name);
-        button->resize(75, 25);
-        button->move(0, top);
-        top += 31;
-        if (b.Click)
-            connect(button, &QPushButton::clicked, this, b.Click);
-        else
-            connect(button, &QPushButton::clicked, this, &QDialog::accept);
-        *b.Button = button;
-    }
+    LVNames = LibraryList::MakeList(client, "LVNames", {});
+    LibraryList::AddButtons<TFTransportList>(this, client, 0, 75,
+                                             {{&BBAdd, "BBAdd", "Add", &TFTransportList::BBAddClick},
+                                              {&BBEdit, "BBEdit", "Edit", &TFTransportList::BBEditClick},
+                                              {&BBDelete, "BBDelete", "Remove", &TFTransportList::BBDeleteClick},
+                                              {&BBOk, "BBOk", "Close", nullptr},
+                                              {&BBHelp, "BBHelp", "Help", &TFTransportList::BBHelpClick}});
     BBOk->setDefault(true);
     client->installEventFilter(this);
     Arrange();
@@ -162,11 +141,7 @@ TFTransportList::~TFTransportList() { FormPlace::WriteBounds(this, "TransportLis
 
 void TFTransportList::Arrange()
 {
-    if (!LVNames) return;
-    const QWidget* client = LVNames->parentWidget();
-    const int w = client->width(), h = client->height();
-    LVNames->setGeometry(0, 0, w - BBOk->width() - 4, h);
-    for (QPushButton* b : {BBAdd, BBEdit, BBDelete, BBOk, BBHelp}) b->move(w - BBOk->width() - 2, b->y());
+    if (LVNames) LibraryList::ArrangeBesideButtons(LVNames, {BBOk, BBAdd, BBEdit, BBDelete, BBHelp});
 }
 
 // The client area follows the frame, so the rule runs when it has its new size.
@@ -190,15 +165,7 @@ void TFTransportList::keyPressEvent(QKeyEvent* Event)
 // behind the library in memory would lose the change at the next start.
 void TFTransportList::done(int Result)
 {
-    if (FModified && !FSaved) {
-        FSaved = true;
-        try {
-            FLibrary.Save();
-        } catch (const std::exception& e) {
-            MessageBlock::ShowMessageBlock(windowTitle().toStdString(), e.what(), 0, nullptr, nullptr,
-                                           TFMessageBlock::mbOk);
-        }
-    }
+    LibraryList::SaveOnClose(this, FModified, FSaved, [this] { FLibrary.Save(); });
     QDialog::done(Result);
 }
 
@@ -213,10 +180,7 @@ void TFTransportList::FillList()
 {
     LVNames->clear();
     for (int i = 0; i < FLibrary.Count(); ++i) AddRow(FLibrary.Get(i));
-    if (QTreeWidgetItem* first = LVNames->topLevelItem(0)) {
-        LVNames->setCurrentItem(first);
-        first->setSelected(true);
-    }
+    LibraryList::SelectFirst(LVNames);
 }
 
 void TFTransportList::BBAddClick()
@@ -235,11 +199,7 @@ void TFTransportList::BBAddClick()
 
 void TFTransportList::BBEditClick()
 {
-    QTreeWidgetItem* item = LVNames->currentItem();
-    if (!item || !item->isSelected()) {
-        const QList<QTreeWidgetItem*> selected = LVNames->selectedItems();
-        item = selected.isEmpty() ? nullptr : selected.front();
-    }
+    QTreeWidgetItem* item = LibraryList::ChosenRow(LVNames);
     TCvTransportDescription* transport = RowTransport(item);
     if (!transport) return;
     TFTransportProperties properties(this);
@@ -251,16 +211,8 @@ void TFTransportList::BBEditClick()
 
 void TFTransportList::BBDeleteClick()
 {
-    QList<QTreeWidgetItem*> selected;
-    for (int i = 0; i < LVNames->topLevelItemCount(); ++i)
-        if (LVNames->topLevelItem(i)->isSelected()) selected << LVNames->topLevelItem(i);
-    if (selected.isEmpty()) return;
-    const std::string text = selected.size() == 1
-        ? DialogText::Format(FLTransportList->GetMessage(1), ToAnsi(selected.front()->text(0)))
-        : FLTransportList->GetMessage(2);
-    if (MessageBlock::ShowMessageBlock(FLTransportList->GetMessage(0), text, 1, nullptr, nullptr,
-                                       TFMessageBlock::mbYes | TFMessageBlock::mbNo) != TFMessageBlock::mrYes)
-        return;
+    const QList<QTreeWidgetItem*> selected = LibraryList::SelectedRows(LVNames);
+    if (selected.isEmpty() || !LibraryList::ConfirmRemove(FLTransportList, selected)) return;
     for (int i = LVNames->topLevelItemCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* item = LVNames->topLevelItem(i);
         if (!item->isSelected()) continue;

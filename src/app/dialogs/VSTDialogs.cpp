@@ -1,6 +1,7 @@
 #include "dialogs/VSTDialogs.h"
 
 #include "controls/ECFormLanguage.h"
+#include "dialogs/LibraryListDialog.h"
 #include "libraries/DialogServices.h"
 #include "libraries/DialogText.h"
 #include "libraries/VST.h"
@@ -204,12 +205,7 @@ TFVSTList::TFVSTList(TCvVST& List, QWidget* AParent) : QDialog(AParent), FList(L
     FLVSTList = new TECFormLanguage(this);
     FLVSTList->setObjectName("FLVSTList");
     FLVSTList->SetLanguage("ENU");
-    LVVST = new QTreeWidget(client);
-    LVVST->setObjectName("LVVST");
-    LVVST->setColumnCount(2);
-    LVVST->setHeaderLabels({"Name", "Group"});
-    LVVST->setRootIsDecorated(false);
-    LVVST->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LVVST = LibraryList::MakeList(client, "LVVST", {"Name", "Group"});
     LVVST->setSortingEnabled(true);
     LVVST->sortByColumn(0, Qt::AscendingOrder);
     LVVST->header()->setSectionsClickable(false);
@@ -218,27 +214,12 @@ TFVSTList::TFVSTList(TCvVST& List, QWidget* AParent) : QDialog(AParent), FList(L
     LVVST->setColumnWidth(0, 150);
     connect(LVVST, &QTreeWidget::itemSelectionChanged, this, &TFVSTList::UpdateButtons);
     connect(LVVST, &QTreeWidget::itemDoubleClicked, this, &TFVSTList::BBSelectClick);
-    struct {
-        QPushButton** Button;
-        const char* Name;
-        const char* Caption;
-        void (TFVSTList::*Click)();
-    } buttons[] = {{&BBAdd, "BBAdd", "Add", &TFVSTList::BBAddClick},
-                   {&BBEdit, "BBEdit", "Edit", &TFVSTList::BBEditClick},
-                   {&BBDelete, "BBDelete", "Remove", &TFVSTList::BBDeleteClick},
-                   {&BBSelect, "BBSelect", "Select", &TFVSTList::BBSelectClick},
-                   {&BBOk, "BBOk", "Close", nullptr}};
-    int top = 0;
-    for (const auto& b : buttons) {
-        QPushButton* button = DialogServices::Button(client, b.Name, b.Caption);
-        button->setGeometry(300, top, 78, 25);
-        top += 31;
-        if (b.Click)
-            connect(button, &QPushButton::clicked, this, b.Click);
-        else
-            connect(button, &QPushButton::clicked, this, &QDialog::accept);
-        *b.Button = button;
-    }
+    LibraryList::AddButtons<TFVSTList>(this, client, 300, 78,
+                                       {{&BBAdd, "BBAdd", "Add", &TFVSTList::BBAddClick},
+                                        {&BBEdit, "BBEdit", "Edit", &TFVSTList::BBEditClick},
+                                        {&BBDelete, "BBDelete", "Remove", &TFVSTList::BBDeleteClick},
+                                        {&BBSelect, "BBSelect", "Select", &TFVSTList::BBSelectClick},
+                                        {&BBOk, "BBOk", "Close", nullptr}});
     BBSelect->hide();
     BBOk->setDefault(true);
     FillList();
@@ -282,13 +263,7 @@ void TFVSTList::FillList()
     UpdateButtons();
 }
 
-TCvVSTDescription* TFVSTList::Selected() const
-{
-    const QList<QTreeWidgetItem*> selected = LVVST->selectedItems();
-    QTreeWidgetItem* row = LVVST->currentItem();
-    if (!row || !row->isSelected()) row = selected.isEmpty() ? nullptr : selected.front();
-    return RowEntry(row);
-}
+TCvVSTDescription* TFVSTList::Selected() const { return RowEntry(LibraryList::ChosenRow(LVVST)); }
 
 void TFVSTList::UpdateButtons()
 {
@@ -332,14 +307,8 @@ void TFVSTList::BBEditClick()
 
 void TFVSTList::BBDeleteClick()
 {
-    const QList<QTreeWidgetItem*> selected = LVVST->selectedItems();
-    if (selected.isEmpty()) return;
-    const std::string text = selected.size() == 1
-        ? DialogText::Format(FLVSTList->GetMessage(1), Text::Utf8ToAnsi(selected.front()->text(0).toStdString()))
-        : FLVSTList->GetMessage(2);
-    if (MessageBlock::ShowMessageBlock(FLVSTList->GetMessage(0), text, 1, nullptr, nullptr,
-                                       TFMessageBlock::mbYes | TFMessageBlock::mbNo) != TFMessageBlock::mrYes)
-        return;
+    const QList<QTreeWidgetItem*> selected = LibraryList::SelectedRows(LVVST);
+    if (selected.isEmpty() || !LibraryList::ConfirmRemove(FLVSTList, selected)) return;
     for (int i = LVVST->topLevelItemCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* row = LVVST->topLevelItem(i);
         if (!row->isSelected()) continue;

@@ -1,0 +1,92 @@
+#include "dialogs/LibraryListDialog.h"
+
+#include "controls/ECFormLanguage.h"
+#include "libraries/DialogServices.h"
+#include "libraries/DialogText.h"
+#include "platform/Text.h"
+#include "services/MessageBlock.h"
+
+#include <QTreeWidget>
+
+#include <exception>
+
+namespace LibraryList {
+
+QTreeWidget* MakeList(QWidget* Client, const char* Name, const QStringList& Headers)
+{
+    auto* list = new QTreeWidget(Client);
+    list->setObjectName(Name);
+    if (Headers.isEmpty()) {
+        list->setColumnCount(1);
+        list->setHeaderHidden(true);
+    } else {
+        list->setColumnCount(static_cast<int>(Headers.size()));
+        list->setHeaderLabels(Headers);
+    }
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    return list;
+}
+
+QPushButton* PlaceButton(QWidget* Client, const char* Name, const char* Caption, int Left, int Top, int Width)
+{
+    QPushButton* button = DialogServices::Button(Client, Name, Caption);
+    button->setGeometry(Left, Top, Width, 25);
+    return button;
+}
+
+void ArrangeBesideButtons(QTreeWidget* List, std::initializer_list<QPushButton*> Buttons)
+{
+    const QWidget* client = List->parentWidget();
+    const int w = client->width(), h = client->height();
+    const int buttonWidth = (*Buttons.begin())->width();
+    List->setGeometry(0, 0, w - buttonWidth - 4, h);
+    for (QPushButton* b : Buttons) b->move(w - buttonWidth - 2, b->y());
+}
+
+void SelectFirst(QTreeWidget* List)
+{
+    if (QTreeWidgetItem* first = List->topLevelItem(0)) {
+        List->setCurrentItem(first);
+        first->setSelected(true);
+    }
+}
+
+QTreeWidgetItem* ChosenRow(const QTreeWidget* List)
+{
+    QTreeWidgetItem* item = List->currentItem();
+    if (item && item->isSelected()) return item;
+    const QList<QTreeWidgetItem*> selected = List->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
+QList<QTreeWidgetItem*> SelectedRows(const QTreeWidget* List)
+{
+    QList<QTreeWidgetItem*> selected;
+    for (int i = 0; i < List->topLevelItemCount(); ++i)
+        if (List->topLevelItem(i)->isSelected()) selected << List->topLevelItem(i);
+    return selected;
+}
+
+bool ConfirmRemove(TECFormLanguage* Messages, const QList<QTreeWidgetItem*>& Selected)
+{
+    const std::string text = Selected.size() == 1
+        ? DialogText::Format(Messages->GetMessage(1), Text::Utf8ToAnsi(Selected.front()->text(0).toStdString()))
+        : Messages->GetMessage(2);
+    return MessageBlock::ShowMessageBlock(Messages->GetMessage(0), text, 1, nullptr, nullptr,
+                                          TFMessageBlock::mbYes | TFMessageBlock::mbNo) == TFMessageBlock::mrYes;
+}
+
+void SaveOnClose(const QDialog* Dialog, bool Modified, bool& Saved, const std::function<void()>& Save)
+{
+    if (!Modified || Saved) return;
+    Saved = true;
+    try {
+        Save();
+    } catch (const std::exception& e) {
+        MessageBlock::ShowMessageBlock(Dialog->windowTitle().toStdString(), e.what(), 0, nullptr, nullptr,
+                                       TFMessageBlock::mbOk);
+    }
+}
+
+} // namespace LibraryList
