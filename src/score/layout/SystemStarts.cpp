@@ -117,6 +117,24 @@ int TCvPageLayouter::SymbolWidth(int FontIndex, int Size, int Code)
 
 // System-start elements ---------------------------------------------------------
 
+namespace {
+
+// The copy of Item that an earlier system start of the piece made: the one
+// nearest before measure Index. The records are asked rather than the item's
+// placement, which a layout that begins at a later page finds where the last
+// layout left it, at this measure or after it (a copy would chain to itself).
+TCvCalcItem* EarlierCopy(const std::vector<std::unique_ptr<TCvMeasureLayout>>& Records, const TCvItem* Item, int Index)
+{
+    for (int m = std::min<int>(Index, static_cast<int>(Records.size())) - 1; m >= 0; --m) {
+        const TCvMeasureLayout& record = *Records[static_cast<size_t>(m)];
+        for (size_t n = record.CalcCount; n-- > 0;)
+            if (n < record.CalcItems.size() && record.CalcItems[n]->Item == Item) return record.CalcItems[n].get();
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void TCvPageLayouter::SystemStartElements()
 {
     TCvMeasureLayout& r = *FRecord;
@@ -222,8 +240,9 @@ void TCvPageLayouter::SystemStartElements()
             for (TCvItem* b : pr.Braces) {
                 if (!b || b->Kind() != ikAccolade) continue;
                 const int w = b->GetU8(MarkBlock::Value) == 0 ? 80 : 48;
+                TCvCalcItem* const previous = EarlierCopy(FPiece->MeasureLayouts, b, r.Index);
                 TCvCalcItem* e = NewCalcItem(b);
-                e->Next = b->Placement();
+                e->Next = previous;
                 RememberPlacement(b);
                 b->SetPlacement(e);
                 e->Box = ScaledRect100(XOffset(*b) - x - w, YOffset(*b), w, YOffset(*b));

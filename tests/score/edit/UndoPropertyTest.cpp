@@ -584,6 +584,27 @@ const TUndoRows EditingRows({
                             static_cast<uint16_t>(Pick(r, 0, 1) * 128), static_cast<uint8_t>(Pick(r, 0, 2)),
                             static_cast<int16_t>(Pick(r, -200, 0)), static_cast<uint8_t>(Pick(r, 0, 2)));
      }},
+    {"InsertMark of a Notes palette mark", 3,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         static const uint8_t kinds[] = {1, 2, 117, 131, 132, 141, 142, 143, 149};
+         const uint8_t kind = kinds[Pick(r, 0, 8)];
+         // An accolade's value is its kind (255 none) and its word the staves it spans less one.
+         const int value = kind == 1 ? (Pick(r, 0, 3) == 3 ? 255 : Pick(r, 0, 2))
+             : kind == 2             ? Pick(r, 1, 15)
+                                     : Pick(r, 0, 3);
+         t.Score.InsertMark(kind, static_cast<uint8_t>(value), static_cast<uint16_t>(Pick(r, 0, 3)), 0,
+                            static_cast<int16_t>(Pick(r, -200, 0)), 2);
+     }},
+    {"InsertKeySignature of a user key", 3,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.Score.ToneModify = Pick(r, 0, 1) != 0;
+         uint16_t table[7];
+         for (uint16_t& entry : table)
+             entry = static_cast<uint16_t>(Pick(r, 0, 5) | Pick(r, 0, 6) << 8 | Pick(r, 3, 6) << 12);
+         t.Score.InsertKeySignature(20, table, static_cast<uint8_t>(Pick(r, 0, 1)));
+     }},
     {"InsertColumnMark of a structure mark", 3,
      [](TUndoScore& t, TRandom& r) {
          static const uint8_t kinds[] = {154, 155, 157, 159};
