@@ -124,6 +124,7 @@ void TECPropertyNode::SetValue(int Index, const TVariant& Value)
     if (stored.SameAs(Value)) return;
     stored = Value;
     if (FView->OnChangeData) FView->OnChangeData(this);
+    if (FView->OnChangeValue) FView->OnChangeValue(this, Index);
     RefreshEditor();
     if (FRowIndex >= 0) FView->InvalidateCell(Index + 1, FRowIndex + FView->FixedRows());
 }

@@ -247,6 +247,8 @@ public:
     TDrawCellEvent OnDrawValueCell;
     TNotifyEvent OnEditButtonClick;
     TNotifyEvent OnChangeData;
+    // A node's value at Index changed (after OnChangeData).
+    std::function<void(TECPropertyNode* Node, int Index)> OnChangeValue;
 
     ECPropertyView::TEditType GetEditType(const TECPropertyNode* Node, int Col) const;
     ECPropertyView::TEditStyle GetEditStyle(const TECPropertyNode* Node, int Col) const;

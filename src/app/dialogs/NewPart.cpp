@@ -648,17 +648,7 @@ void TFNewPart::ClefChosen(uint8_t Code)
                 item->PutU8(MarkBlock::Value, Code);
                 break;
             }
-    if (Code == 14 || Code == 15) {
-        TCvPart* part = staff->Part();
-        if (part->StaffCount() < 2) {
-            part->SetChannel(9);
-        } else {
-            for (TCvVoice* voice : staff->Voices()) {
-                voice->SetInstrument(0);
-                voice->SetChannel(9);
-            }
-        }
-    }
+    SectionItems::SetPercussionChannel(staff, Code);
     Relayout();
     PaintButtons();
 }
@@ -667,31 +657,12 @@ void TFNewPart::CBTabClick()
 {
     TCvStaff* staff = SelectedStaff();
     if (!staff) return;
-    if (CBTab->isChecked()) {
-        staff->SetTablature(true);
-        CBLineCount->setCurrentIndex(CBLineCount->findText("6"));
-        SectionItems::SetDefaultTuning(staff);
-        ClefChosen(13);
-    } else {
-        staff->SetTablature(false);
-        CBLineCount->setCurrentIndex(CBLineCount->findText("5"));
-        ClefChosen(1);
-    }
+    ClefChosen(SectionItems::SetTablature(staff, CBTab->isChecked(), CBLineCount));
     LineCountChosen();
     UpdateControls();
 }
 
-void TFNewPart::GuitarChosen(int Index)
-{
-    TCvStaff* staff = SelectedStaff();
-    const auto* guitars = DialogServices::Guitars();
-    if (!staff || !guitars || Index < 0 || Index >= static_cast<int>(guitars->size())) return;
-    const TCvGuitarDescription& guitar = *(*guitars)[static_cast<size_t>(Index)];
-    const int listed = CBLineCount->findText(QString::number(guitar.StringCount()));
-    CBLineCount->setCurrentIndex(listed >= 0 ? listed : CBLineCount->findText("5"));
-    LineCountChosen();
-    for (int s = 0; s < guitar.StringCount(); ++s) staff->SetTuning(s, guitar.GetTuning(s));
-}
+void TFNewPart::GuitarChosen(int Index) { SectionItems::TuneToGuitar(SelectedStaff(), Index, CBLineCount); }
 
 void TFNewPart::LineCountChosen()
 {

@@ -143,6 +143,39 @@ void SetDefaultTuning(TCvStaff* Staff)
     for (int s = 0; s < 6; ++s) Staff->SetTuning(s, tuning[s]);
 }
 
+void SetPercussionChannel(TCvStaff* Staff, uint8_t Clef)
+{
+    if (Clef != 14 && Clef != 15) return;
+    TCvPart* part = Staff->Part();
+    if (part->StaffCount() < 2) {
+        part->SetChannel(9);
+    } else {
+        for (TCvVoice* voice : Staff->Voices()) {
+            voice->SetInstrument(0);
+            voice->SetChannel(9);
+        }
+    }
+}
+
+uint8_t SetTablature(TCvStaff* Staff, bool On, QComboBox* LineCount)
+{
+    Staff->SetTablature(On);
+    LineCount->setCurrentIndex(LineCount->findText(On ? "6" : "5"));
+    if (On) SetDefaultTuning(Staff);
+    return On ? 13 : 1;
+}
+
+void TuneToGuitar(TCvStaff* Staff, int Index, QComboBox* LineCount)
+{
+    const auto* guitars = DialogServices::Guitars();
+    if (!Staff || !guitars || Index < 0 || Index >= static_cast<int>(guitars->size())) return;
+    const TCvGuitarDescription& guitar = *(*guitars)[static_cast<size_t>(Index)];
+    const int listed = LineCount->findText(QString::number(guitar.StringCount()));
+    LineCount->setCurrentIndex(listed >= 0 ? listed : LineCount->findText("5"));
+    Staff->SetLineCount(static_cast<uint8_t>(SizeNumber(LineCount->currentText())));
+    for (int s = 0; s < guitar.StringCount(); ++s) Staff->SetTuning(s, guitar.GetTuning(s));
+}
+
 std::vector<uint32_t> TransportSteps(const std::vector<TCvTransportEntry>& Entries)
 {
     std::vector<uint32_t> steps;
@@ -1099,17 +1132,7 @@ void TFSectionForm::ClefChosen(uint8_t Code)
     TCvStaff* staff = SelectedStaff();
     if (!staff) return;
     if (TCvItem* clef = ClefMark(staff)) clef->PutU8(MarkBlock::Value, Code);
-    if (Code == 14 || Code == 15) {
-        TCvPart* part = staff->Part();
-        if (part->StaffCount() < 2) {
-            part->SetChannel(9);
-        } else {
-            for (TCvVoice* voice : staff->Voices()) {
-                voice->SetInstrument(0);
-                voice->SetChannel(9);
-            }
-        }
-    }
+    SectionItems::SetPercussionChannel(staff, Code);
     Relayout();
     PaintButtons();
 }
@@ -1118,31 +1141,12 @@ void TFSectionForm::CBTabClick()
 {
     TCvStaff* staff = SelectedStaff();
     if (!staff) return;
-    if (CBTab->isChecked()) {
-        staff->SetTablature(true);
-        CBLineCount->setCurrentIndex(CBLineCount->findText("6"));
-        SectionItems::SetDefaultTuning(staff);
-        ClefChosen(13);
-    } else {
-        staff->SetTablature(false);
-        CBLineCount->setCurrentIndex(CBLineCount->findText("5"));
-        ClefChosen(1);
-    }
+    ClefChosen(SectionItems::SetTablature(staff, CBTab->isChecked(), CBLineCount));
     LineCountChosen();
     UpdateControls();
 }
 
-void TFSectionForm::GuitarChosen(int Index)
-{
-    TCvStaff* staff = SelectedStaff();
-    const auto* guitars = DialogServices::Guitars();
-    if (!staff || !guitars || Index < 0 || Index >= static_cast<int>(guitars->size())) return;
-    const TCvGuitarDescription& guitar = *(*guitars)[static_cast<size_t>(Index)];
-    const int listed = CBLineCount->findText(QString::number(guitar.StringCount()));
-    CBLineCount->setCurrentIndex(listed >= 0 ? listed : CBLineCount->findText("5"));
-    LineCountChosen();
-    for (int s = 0; s < guitar.StringCount(); ++s) staff->SetTuning(s, guitar.GetTuning(s));
-}
+void TFSectionForm::GuitarChosen(int Index) { SectionItems::TuneToGuitar(SelectedStaff(), Index, CBLineCount); }
 
 void TFSectionForm::TimbreChosen(uint8_t Program, int16_t Bank)
 {

@@ -217,6 +217,15 @@ void DesignSampleView(TCvWindow& View);
 TCvItem* NewMark(uint8_t Kind, TCvItemOwner* Owner);
 // Strings 0..5 tuned 52, 57, 62, 67, 71, 76.
 void SetDefaultTuning(TCvStaff* Staff);
+// Percussion clefs 14 and 15 put Staff on channel 9: its part's with one
+// staff, else its voices', their timbre 0.
+void SetPercussionChannel(TCvStaff* Staff, uint8_t Clef);
+// Turns Staff's tablature on (6 lines chosen in LineCount, the default
+// tuning) or off (5 lines); the clef that goes with it, 13 or 1.
+uint8_t SetTablature(TCvStaff* Staff, bool On, QComboBox* LineCount);
+// Tunes Staff to the guitar palette's guitar Index, its string count chosen
+// in LineCount (5 when not listed) and given to Staff; nothing without it.
+void TuneToGuitar(TCvStaff* Staff, int Index, QComboBox* LineCount);
 // A library transposition as a part's steps; the library index of a part's
 // steps (-1 when none matches).
 std::vector<uint32_t> TransportSteps(const std::vector<TCvTransportEntry>& Entries);

@@ -3,6 +3,8 @@
 #include "controls/Action.h"
 #include "dialogs/NewComposition.h"
 #include "dialogs/NewPiece.h"
+#include "score/model/Voice.h"
+#include "score/render/Window.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
@@ -28,7 +30,10 @@ void InstallNewCommand(TFProgramModule& Main)
         action->SetOnExecute([&Main](TObject*) { NewDocumentFromWizard(Main); });
     if (TCustomAction* action = Main.Action("AAddPiece"))
         action->SetOnExecute([&Main](TObject*) {
-            if (TFFileEditor* editor = Main.GetActiveEditor()) AddSectionFromDialog(editor->CvScore, &Main);
+            TFFileEditor* editor = Main.GetActiveEditor();
+            // The document window follows the section that came in.
+            if (editor && AddSectionFromDialog(editor->CvScore, &Main))
+                editor->CvWindow().DoActiveChanged(editor->CvScore.ActiveVoice());
         });
 }
 

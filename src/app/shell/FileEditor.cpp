@@ -59,6 +59,9 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
     FLFileEditor->setObjectName("FLFileEditor");
     FLFileEditor->SetLanguage("ENU");
     BuildForm();
+    SetUpContextMenu();
+    SetUpTree();
+
     ReadPanelSettings();
     const bool tools = !FProgramModule || FProgramModule->IntSetting(psToolsHeight) > 0;
     SBHideTools->setVisible(tools);
@@ -79,6 +82,8 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
 
 TFFileEditor::~TFFileEditor()
 {
+    FDestroying = true;
+    CvScore.OnAddItem = CvScore.OnDeleteItem = CvScore.OnItemChanged = CvScore.OnItemMoved = nullptr;
     TearDownView();
     delete PClient; // it lives on the tab sheet
     ReleaseSection(FSection);
@@ -193,6 +198,8 @@ void TFFileEditor::LoadScore()
     FSaveTick = GetTickCount();
     if (CvScore.ViewStyle() == vsComposition) CBPiece->SetDown(true);
     if (CvScore.ViewStyle() == vsPart) CBPart->SetDown(true);
+    SyncTree();
+    RefreshTreeEnabled();
     if (FProgramModule) FProgramModule->UpdateActionStates();
 }
 
@@ -200,6 +207,7 @@ void TFFileEditor::CvScoreChanged()
 {
     FModified = true;
     if (FProgramModule) FProgramModule->UpdateActionStates();
+    RefreshTreeEnabled();
 }
 
 bool TFFileEditor::CloseQuery()

@@ -5,6 +5,7 @@
 #include "score/ui/LaneHosts.h"
 #include "services/ProgramServices.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,16 @@ class TCvWindow;
 class TECCharButton;
 class TECFormLanguage;
 class TECMenuItem;
+class TECPropertyNode;
 class TECPropertyView;
+class TECContextMenu;
+class TCustomAction;
+class TCvNote;
+class TCvScoreView;
+class TCvItem;
+class TCvSymbolDescription;
+class TCvStaff;
+enum TMouseButton : uint8_t;
 class TECTabSheet;
 class TQtCvWindow;
 class TQtLaneStrip;
@@ -305,6 +317,85 @@ public:
     void CvWindowScoreClick();
     void CvWindowItemClick(PCvCalcItem Element);
 
+    // The project tree (ProjectTree.cpp): a row per section, part, staff and
+    // voice, kept in step by the score's item events; parts and voices show
+    // their MIDI settings, edited in place.
+    TECContextMenu* CMTracks = nullptr;
+    void CvScoreAddItem(TObject* Sender, TObject* Owner);
+    void CvScoreDeleteItem(TObject* Sender, TObject* Owner);
+    void CvScoreItemChanged(TObject* Sender, TObject* Owner);
+    void CvScoreItemMoved(TObject* Sender, TObject* Owner);
+    void PVTracksSelectCell(int ACol, int ARow);
+    // A value of a row changed (Index: the data column).
+    void PVTracksChangeData(TECPropertyNode* Node, int Index);
+    void PVTracksEditButtonClick();
+    void PVTracksMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void PVTracksDblClick();
+    // Drag and drop of rows: whether the tree's current row may go onto
+    // TargetRow, and the move after the question.
+    bool PVTracksDragOver(int TargetRow);
+    void PVTracksDragDrop(int TargetRow);
+    void RefreshTreeEnabled();
+    // Brings every row in line with the score: rows for objects that have
+    // none, order, captions and values (after loading, undo and redo, which
+    // restore objects without item events).
+    void SyncTree();
+    // The tree follows the object that became current in the view.
+    void TreeFollowCursor(TObject* Current);
+    void AMoveUpExecute();
+    void AMoveDownExecute();
+    // The tree's node of a score object (of a voice's second staff when
+    // OnStaff is that staff); nil when none.
+    TECPropertyNode* TreeNodeOf(TObject* Object, TCvStaff* OnStaff = nullptr) const;
+    bool MuteToggle() const { return FMuteToggle; }
+    int SelectedRow() const { return FSelectedRow; }
+    // A program, volume or pan as the tree shows it: 255 is "--".
+    static std::string TreeValueText(uint8_t Value);
+    // A typed program, volume or pan: none for an empty text (the edit is
+    // ignored), 255 for "-" and "--", else the number within 0..127; raises
+    // for a text that is no number.
+    static std::optional<uint8_t> TreeValueOf(const std::string& Text);
+
+    // The view's context menu, the document's own actions and the item edit
+    // commands (FileEditorContext.cpp).
+    TECContextMenu* CMWindow = nullptr;
+    TCustomAction* Action(const std::string& Name) const;
+    TECMenuItem* MenuItem(const std::string& Name) const;
+    void CvWindowMouseDown(TMouseButton Button, uint8_t Shift, int X, int Y);
+    // Sets the entries' visibility and checks by the selection, then pops the
+    // menu up at the screen point.
+    void PopupWindowMenu(int ScreenX, int ScreenY);
+    void BuildFretMenu();
+    void FretItemClick(int Fret);
+    void MIPointClick();
+    void MINoteClick(int Ticks);
+    void MIInsertObjectClick();
+    void AEditTextExecute();
+    void AEditLyricExecute();
+    void AEditBarreExecute();
+    void AEditTempoExecute();
+    void AEditImageExecute();
+    void AEditChordExecute();
+    void AEditVorschlagExecute();
+    void AEditFlajoletExecute();
+    void AEditInstrumentNameExecute();
+    void AEditInscriptionExecute();
+    void AFunctionExecute();
+    void ASoloExecute();
+    // The save actions follow the selection.
+    void RefreshSaveActions();
+    // A user chord from the selected notes, shown in the chord properties
+    // dialog; confirmed, it goes to the chord palette.
+    void SaveChordFromSelection(bool SaveAs);
+    // The notes of the selection a captured chord takes, in order.
+    static std::vector<TCvNote*> ChordNotesOf(TCvScoreView& View);
+    // Whether two selected notes of one voice stand at one time in one measure.
+    static bool CanSaveAsChord(TCvScoreView& View);
+    // Copies of the drawing objects among Items into Symbol, moved so that
+    // their bounding box starts at the origin; the box's size becomes the
+    // symbol's. Other kinds are left out.
+    static void CaptureSymbol(const std::vector<TCvItem*>& Items, TCvSymbolDescription& Symbol);
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
@@ -381,4 +472,29 @@ private:
     QWidget* FFocusedControl = nullptr;
     // The cursor's part, staff and voice when the strips were last filled.
     int FStripVoice[3] = {-1, -1, -1};
+    // Project tree and context menu.
+    void SetUpTree();
+    void SetUpContextMenu();
+    TECPropertyNode* AddTreeNode(TObject* Object, TCvStaff* OnStaff);
+    void FillTreeNode(TECPropertyNode* Node, TObject* Object, bool Adding);
+    void MoveTreeRow(int Delta);
+    void SetTreeMute(bool Mute);
+    bool FTreeSelecting = false, FTreeUpdating = false, FMuteToggle = true, FDestroying = false;
+    int FSelectedRow = 1;
+    std::map<std::string, TCustomAction*> FActions;
+    std::map<std::string, TECMenuItem*> FItems;
+    // The tree's nodes by object and, for a voice's second node, its second staff.
+    std::map<std::pair<TObject*, TCvStaff*>, TECPropertyNode*> FTreeNodes;
+    // Parts whose captions follow the rule of adding ("Drums" for a nameless
+    // part on channel 9) until they change; of them, those added since the
+    // last SyncTree (their settings may still be arriving).
+    std::set<TObject*> FAddRuleParts, FFreshParts;
+    QPoint FTreePress;
+    bool FTreeDragging = false;
+    // View side of the tree (FileEditorContext.cpp): the main view's cursor
+    // to a piece, part, staff and voice, keeping the rest; the staves of the
+    // cursor's system with whether each is shown there (none when the system
+    // is not on the view's page).
+    void MoveCursorTo(int Piece, int Part, int Staff, int Voice);
+    std::vector<std::pair<TCvStaff*, bool>> CursorSystemStaves();
 };

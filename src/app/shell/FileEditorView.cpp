@@ -48,7 +48,8 @@ void TFFileEditor::SetUpView()
 
     // Events of the score and its view.
     CvScore.OnChanged = [this](TObject*) { CvScoreChanged(); };
-    CvScore.OnUndoChanged = [](TObject*) {
+    CvScore.OnUndoChanged = [this](TObject*) {
+        SyncTree();
         if (FProgramModule) FProgramModule->UpdateActionStates();
     };
     CvScore.OnRecalculate = [this](TObject*) { CvScoreRecalculate(); };
@@ -56,13 +57,16 @@ void TFFileEditor::SetUpView()
     CvScore.OnGetTerms = [](TObject*, int Kind, void* Text, int& Value1, int& Value2, std::string& Data) {
         return CvScoreGetTerms(Kind, static_cast<const std::vector<std::string>*>(Text), Value1, Value2, Data);
     };
-    view.OnActiveChanged = [this](TObject*) {
+    view.OnActiveChanged = [this](TObject* Sender) {
+        TreeFollowCursor(Sender);
+        RefreshTreeEnabled();
         const TCvWindow& v = CvWindow();
         if (v.FCursorPart != FStripVoice[0] || v.FCursorStaff != FStripVoice[1] || v.FCursorVoice != FStripVoice[2])
             CvScoreRecalculate();
         StripsFollowCursor();
     };
     view.OnSelectedChanged = [this](TObject*) {
+        RefreshSaveActions();
         if (FProgramModule) FProgramModule->UpdateActionStates();
         for (TQtLaneStrip* strip : {FVelocityStrip, FPlaybackStrip})
             if (strip) strip->Strip().SyncSelection();
@@ -83,6 +87,9 @@ void TFFileEditor::SetUpView()
         if (FProgramModule) FProgramModule->SetToolLevel(static_cast<TCvWindow*>(Sender)->FObjectLevel);
     };
     view.OnChoosePage = [this](TObject*) { CvWindowChoosePage(); };
+    view.OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        CvWindowMouseDown(Button, Shift, X, Y);
+    };
     SetUpViewEvents();
     CvScore.OnGetVSTHandle = [](TObject*, const std::string& Name) -> intptr_t {
         TPluginHost* host = PluginHost();
@@ -107,6 +114,7 @@ void TFFileEditor::TearDownView()
     view.OnItemClick = nullptr;
     view.OnChangeLevel = nullptr;
     view.OnChoosePage = nullptr;
+    view.OnMouseDown = nullptr;
     delete FPageChooser;
     TearDownViewEvents();
     // The strips point into the score's layout; the hosts go with them.

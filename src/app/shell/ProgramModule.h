@@ -426,6 +426,10 @@ public:
     void AChordListExecute();
     // The score dialogs' commands (ProgramModuleDialogs.cpp), given to their actions.
     void InstallScoreDialogCommands();
+    // The edit, structure, page and layout commands (ProgramModuleScoreCommands.cpp)
+    // given to their actions; the names of those actions.
+    void InstallScoreCommands();
+    static std::vector<std::string> ScoreCommandNames();
     void ACompositionPropertiesExecute();
     void AMeasurePropertiesExecute();
     void AMeasureUnionExecute();

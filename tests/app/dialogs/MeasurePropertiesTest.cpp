@@ -153,7 +153,7 @@ TEST_F(MeasureProperties, TheCommandsApplyOnOkAsOneStep)
         d.UDUnionCount->setValue(3);
         d.BBOk->click();
     });
-    main.Action("AJoinStyle")->Execute();
+    main.Action("AMeasureUnion")->Execute();
     score.GetMeasureUnion(on, style);
     EXPECT_EQ(on, 1);
     EXPECT_EQ(style, 4);
@@ -184,14 +184,14 @@ TEST_F(MeasureProperties, OffsetAndCountCommandsApplyWhatWasTyped)
         d.EStart->setText("2");
         d.BBOk->click();
     });
-    main.Action("AStaffTop")->Execute();
+    main.Action("AStaffTopOffset")->Execute();
     EXPECT_EQ(score.GetStaffTopOffset(), 60); // round(2 * 8 * 96 / 25.4)
     WhenShown<TFOffsetValue>([](TFOffsetValue& d) {
         EXPECT_EQ(d.EStart->text(), "2.0mm");
         d.EStart->setText("9");
         d.BBCancel->click();
     });
-    main.Action("AStaffTop")->Execute();
+    main.Action("AStaffTopOffset")->Execute();
     EXPECT_EQ(score.GetStaffTopOffset(), 60);
 
     const int measures = score.GetPiece(0)->GetPart(0)->MeasureCount();
