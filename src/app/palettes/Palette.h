@@ -35,6 +35,8 @@ public:
     // The vertical insertion level the palette gives the views, when it has one.
     virtual bool HasLevel() const { return false; }
     virtual int Level() const { return 0; }
+    // A level set in a view, for a palette that keeps one.
+    virtual void SetLevel(int /*Value*/) {}
 
     // Loads the cursor resource Name into the tool cursor slot and gives
     // every view of the active document (only its active view with

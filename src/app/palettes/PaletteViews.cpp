@@ -2,6 +2,9 @@
 
 #include "score/model/Score.h"
 #include "score/render/Window.h"
+#include "score/render/WindowHost.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +34,32 @@ void SetTool(TCvScore& Score, int InsertKind, bool VoiceSnap, bool ShowPitchHint
         }
 }
 
+void SetInsertKind(TCvScore& Score, int InsertKind)
+{
+    for (int i = 0; i < Score.WindowCount(); ++i)
+        if (auto* view = dynamic_cast<TCvWindow*>(Score.GetWindow(i)))
+            view->SetInsertKind(static_cast<uint8_t>(InsertKind));
+}
+
+void SetActiveInsertKind(TCvScore& Score, int InsertKind)
+{
+    if (TCvWindow* view = Active(Score)) view->SetInsertKind(static_cast<uint8_t>(InsertKind));
+}
+
+void SetClickOffsets(TCvScore& Score, int Level, int X)
+{
+    if (TCvWindow* view = Active(Score)) {
+        view->FPointerSystemY = view->FPointerPartY = view->FPointerStaffY = Level;
+        view->FPointerRowOffset = static_cast<int16_t>(X);
+    }
+}
+
+void FocusActive(TCvScore& Score)
+{
+    TCvWindow* view = Active(Score);
+    if (view && view->Host()) view->Host()->SetFocus();
+}
+
 void ClearActiveTool(TCvScore& Score)
 {
     if (TCvWindow* view = Active(Score)) {
@@ -53,6 +82,50 @@ bool ActiveEditsText(TCvScore& Score)
 void StepActiveFret(TCvScore& Score, int Step)
 {
     if (TCvWindow* view = Active(Score)) view->SetFret(static_cast<uint8_t>(view->FCursorFret + Step));
+}
+
+int CursorStep(TCvScore& Score)
+{
+    TCvWindow* view = Active(Score);
+    return view ? view->FCursorStep : 0;
+}
+
+int ObjectLevel(TCvScore& Score)
+{
+    TCvWindow* view = Active(Score);
+    return view ? view->FObjectLevel : 0;
+}
+
+int PointerStaffY(TCvScore& Score)
+{
+    TCvWindow* view = Active(Score);
+    return view ? view->FPointerStaffY : 0;
+}
+
+const uint8_t* CursorChordCode(TCvScore& Score, bool Frame)
+{
+    const uint8_t* code = nullptr;
+    if (TCvWindow* view = Active(Score)) {
+        if (Frame)
+            view->CursorFrameChord(code);
+        else
+            view->CursorChordSymbol(code);
+    }
+    return code;
+}
+
+std::vector<TCursorNote> CursorNotes(TCvScore& Score)
+{
+    std::vector<TCursorNote> notes;
+    TCvWindow* view = Active(Score);
+    if (!view) return notes;
+    TCvWindow::TCvCursorNote found[TCvWindow::CursorNoteRoom];
+    view->GetCursorNotes(found);
+    for (const auto& n : found)
+        if (n.Key != 0) notes.push_back({n.Key, n.Step, n.Accidental});
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const TCursorNote& a, const TCursorNote& b) { return a.Key < b.Key; });
+    return notes;
 }
 
 } // namespace PaletteViews

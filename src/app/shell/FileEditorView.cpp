@@ -82,6 +82,19 @@ void TFFileEditor::SetUpView()
     view.OnScoreClick = [this](TObject*) { CvWindowScoreClick(); };
     view.OnItemClick = [this](TObject*, PCvCalcItem Element) { CvWindowItemClick(Element); };
     view.OnChoosePage = [this](TObject*) { CvWindowChoosePage(); };
+    view.OnChangeLevel = [this](TObject*) {
+        if (FProgramModule) FProgramModule->SetToolLevel(CvWindow().FObjectLevel);
+    };
+    // A cursor shown at another place: the palettes that follow it read it.
+    view.OnCursorChanged = [this, last = std::array<int32_t, 6>{-1, -1, -1, -1, -1, -1}](TObject*,
+                                                                                         bool Visible) mutable {
+        const TCvWindow& v = CvWindow();
+        const std::array<int32_t, 6> place{v.FCursorPiece, v.FCursorPart,  v.FCursorMeasure,
+                                           v.FCursorStaff, v.FCursorVoice, v.FCursorTime};
+        if (!Visible || place == last) return;
+        last = place;
+        if (FProgramModule) FProgramModule->RefreshSelectionPalettes();
+    };
     CvScore.OnGetVSTHandle = [](TObject*, const std::string& Name) -> intptr_t {
         TPluginHost* host = PluginHost();
         return host ? host->Handle(Name) : 0;
@@ -104,6 +117,8 @@ void TFFileEditor::TearDownView()
     view.OnScoreClick = nullptr;
     view.OnItemClick = nullptr;
     view.OnChoosePage = nullptr;
+    view.OnChangeLevel = nullptr;
+    view.OnCursorChanged = nullptr;
     delete FPageChooser;
     // The strips point into the score's layout.
     PLyric = nullptr;

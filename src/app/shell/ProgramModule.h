@@ -344,6 +344,11 @@ public:
     // The drum note of the active palette's drum-note tool; 255 for none.
     int GetActiveDrumNote();
     void ApplyToolLevelToViews();
+    // A level set in a view: to the palette of the active page when it keeps
+    // one (Chords, Design), else to the Symbols palette.
+    void SetToolLevel(int Value);
+    // The palettes that show the cursor's selection read it again.
+    void RefreshSelectionPalettes();
     // The key handler of the active palette; the key goes on.
     void PaletteKeyDown(int Key, Qt::KeyboardModifiers Shift);
     void SetToolsHeight(int Pixels);
