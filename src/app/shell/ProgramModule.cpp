@@ -895,8 +895,9 @@ void TFProgramModule::FormCreate()
     CreatePalettes();
     TBVolume->SetPosition(IntSetting(psVolume));
     ApplyAttached(tpPlaying, true);
+    // A stored page out of range gives the first page, not the palette docked last.
     const int activeTool = ProgramSettings()->ReadInteger("FProgramModule", "ActiveTool", 0);
-    if (activeTool >= 0 && activeTool < PCTools->GetPageCount()) PCTools->SetActivePage(PCTools->GetPage(activeTool));
+    PCTools->SetActivePage(PCTools->GetPage(activeTool >= 0 && activeTool < PCTools->GetPageCount() ? activeTool : 0));
     FPaletteCreation = false;
     PCFiles->OnPageChange = [this](TObject*) { PCFilesPageChange(); };
     PCTools->OnPageChange = [this](TObject*) { PCToolsPageChange(); };
