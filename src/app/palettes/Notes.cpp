@@ -3,8 +3,14 @@
 #include "controls/ECCharButton.h"
 #include "controls/ECScrollPanel.h"
 #include "controls/SpeedButton.h"
+#include "dialogs/Choosers.h"
+#include "dialogs/DialogServices.h"
+#include "palettes/ChooseDrum.h"
+#include "palettes/DrumStyles.h"
+#include "palettes/NoteChoosers.h"
 #include "palettes/PaletteViews.h"
 #include "platform/Canvas.h"
+#include "platform/Paths.h"
 #include "platform/SymbolFont.h"
 #include "score/model/Score.h"
 #include "shell/BrevantInterface.h"
@@ -317,6 +323,20 @@ void TFNotes::BuildForm()
         }
     }
     CBDrumStyles->SetDropWidth(12);
+    for (const TButtonRow& row : Rows)
+        if (row.Drop) {
+            TECCharButton* b = this->*row.Field;
+            b->OnButtonClick = [this, b](TObject*) { DropClick(b); };
+        }
+    // The head style and the drum style paint their own raised look.
+    CBHeadStyle->OnDrawCharButton = [this](TObject*, TCanvas& Canvas, TRect R) {
+        R.Right -= CBHeadStyle->DropWidth();
+        DrawHeadStyleGlyph(Canvas, R, HeadStyle, DrumStyles::HoverFace(*CBHeadStyle));
+    };
+    CBDrumNote->SetCustomDraw(true);
+    CBDrumNote->OnDrawCharButton = [this](TObject*, TCanvas& Canvas, TRect R) {
+        DrumStyles::DrawDrumNoteButton(*CBDrumNote, DrumStyle, Canvas, R);
+    };
     CBBracketStyle->SetCaption(BracketCaptions[0]);
     TFont bold;
     bold.Name = "Arial";
@@ -391,6 +411,7 @@ void TFNotes::LoadSettings()
     UpdateRepeatHints();
     HeadStyle = ini->ReadInteger(NotesSection, "HeadStyle", 1);
     DrumStyle = ini->ReadInteger(NotesSection, "DrumStyle", 0);
+    DrumStyles::PaletteStyles().LoadDrumStyles(Paths::ResourcesDir());
     MicroTone = ini->ReadInteger(NotesSection, "MicroTone", 101);
     ShowMicrotone();
     BracketStyle = ini->ReadInteger(NotesSection, "BracketStyle", 0);
@@ -875,33 +896,159 @@ bool TFNotes::Down(const TECCharButton* Button) const { return Button && Button-
 
 int TFNotes::ActiveDrumNote() const { return CBDrumNote->Down() ? DrumStyle + 5 : 0; }
 
+TECDrumDescription* TFNotes::GetDrumStyle() const
+{
+    TDrumStyles& styles = DrumStyles::PaletteStyles();
+    return DrumStyle >= 0 && DrumStyle < styles.Count() ? styles.Ensure(DrumStyle) : nullptr;
+}
+
+void TFNotes::SetDrumStyleIndex(int Index)
+{
+    DrumStyle = Index;
+    CBDrumNote->update();
+}
+
+// Choosers ------------------------------------------------------------------------------
+
+void TFNotes::DropClick(TECCharButton* Button)
+{
+    // Presses a tool button after a choice and runs its click, so the tool is armed at once.
+    auto arm = [this](TECCharButton* Target, void (TFNotes::*Click)(TECCharButton*)) {
+        Target->SetDown(true);
+        Target->update();
+        (this->*Click)(Target);
+    };
+    auto open = [Button](TFChooserPopup* Popup) {
+        BrevantInterface::PlacePopupUnder(Button, Popup);
+        Popup->show();
+    };
+    QWidget* owner = window();
+    if (Button == CBClef) {
+        auto* popup = new TFChooseClef(owner);
+        popup->SetClef(Clef);
+        popup->OnChoose = [this, arm](TObject*, int Value) {
+            Clef = Value;
+            CBClef->setToolTip(QString::fromStdString(Choosers::ClefName(Value)));
+            WriteInt("Clef", Clef);
+            arm(CBClef, &TFNotes::CBClefClick);
+        };
+        open(popup);
+    } else if (Button == CBTone) {
+        auto* popup = new TFChooseTone(&DialogServices::Tones(), owner);
+        popup->SetTone(Tone);
+        popup->SetMinor(ToneStyle != 0);
+        popup->SetModify(ToneModify);
+        popup->OnChoose = [this, arm, popup](TObject*) {
+            Tone = popup->GetTone();
+            ToneStyle = popup->IsMinor() ? 1 : 0;
+            ToneModify = popup->GetModify();
+            WriteInt("Tone", Tone);
+            WriteInt("ToneStyle", ToneStyle);
+            WriteBool("ToneModify", ToneModify);
+            arm(CBTone, &TFNotes::CBClefClick);
+            if (TCvScore* score = ActiveScore()) score->ToneModify = ToneModify;
+        };
+        open(popup);
+    } else if (Button == CBSize) {
+        auto* popup = new TFChooseSize(owner);
+        popup->SetSize(Size);
+        popup->SetSymbol(SizeStyle);
+        popup->OnChoose = [this, arm](TObject*, int NewSize, int Symbol) {
+            Size = NewSize;
+            SizeStyle = Symbol;
+            WriteInt("Size", Size);
+            WriteInt("SizeStyle", SizeStyle);
+            arm(CBSize, &TFNotes::CBClefClick);
+        };
+        open(popup);
+    } else if (Button == CBTempo) {
+        auto* popup = new TFChooseTempo(owner);
+        popup->SetTempoNote(TempoNote);
+        popup->SetTempo(TempoSize);
+        popup->OnChoose = [this, arm, popup](TObject*) {
+            TempoNote = popup->GetTempoNote();
+            TempoSize = popup->GetTempo();
+            WriteInt("TempoNote", TempoNote);
+            WriteInt("TempoSize", TempoSize);
+            arm(CBTempo, &TFNotes::CBClefClick);
+        };
+        open(popup);
+    } else if (Button == CBVorschlag) {
+        auto* popup = new TFChooseVorschlag(owner);
+        popup->SetBefore(VorschlagBefore);
+        popup->SetShort(VorschlagShort);
+        popup->SetDuration(VorschlagDuration);
+        popup->SetSlur(VorschlagLiga);
+        popup->SetInterval(VorschlagInterval);
+        popup->OnChoose = [this, arm, popup](TObject*) {
+            VorschlagBefore = popup->IsBefore();
+            VorschlagShort = popup->IsShort();
+            VorschlagDuration = popup->GetDuration();
+            VorschlagLiga = popup->GetSlur();
+            VorschlagInterval = popup->GetInterval();
+            WriteBool("VorschlagBefore", VorschlagBefore);
+            WriteBool("VorschlagShort", VorschlagShort);
+            WriteInt("VorschlagDuration", VorschlagDuration);
+            WriteBool("VorschlagLiga", VorschlagLiga);
+            WriteInt("VorschlagInterval", VorschlagInterval);
+            arm(CBVorschlag, &TFNotes::CBVorschlagClick);
+        };
+        open(popup);
+    } else if (Button == CBAccolade) {
+        auto* popup = new TFChooseAccolade(owner);
+        popup->ShowNoneButton();
+        popup->SetAccolade(Accolade);
+        popup->OnChoose = [this, arm, popup](TObject*) {
+            Accolade = popup->GetAccolade();
+            WriteInt("Accolade", Accolade);
+            arm(CBAccolade, &TFNotes::CBClefClick);
+        };
+        open(popup);
+    } else if (Button == CBMicrotone) {
+        auto* popup = new TFMicrotone(owner);
+        popup->SetMicrotone(MicroTone);
+        popup->OnChoose = [this, arm](TObject*, int Code) {
+            MicroTone = Code;
+            ShowMicrotone();
+            arm(CBMicrotone, &TFNotes::CBVorschlagClick);
+            WriteInt("MicroTone", MicroTone);
+        };
+        open(popup);
+    } else if (Button == CBBracketStyle) {
+        auto* popup = new TFBracketStyles(owner);
+        popup->SetBracketStyle(BracketStyle);
+        popup->OnChoose = [this, arm](TObject*, int Style) {
+            BracketStyle = Style;
+            ShowBracketStyle();
+            arm(CBBracketStyle, &TFNotes::CBBracketStyleClick);
+            WriteInt("BracketStyle", BracketStyle);
+        };
+        open(popup);
+    } else if (Button == CBHeadStyle) {
+        auto* popup = new TFHeadStyles(owner);
+        popup->SetHeadStyle(HeadStyle);
+        popup->OnChoose = [this](TObject*, int Style) {
+            HeadStyle = Style;
+            // Only pressed: the tool stays as it was until the next tool change.
+            CBHeadStyle->SetDown(true);
+            CBHeadStyle->update();
+            WriteInt("HeadStyle", HeadStyle);
+        };
+        open(popup);
+    } else if (Button == CBDrumStyles) {
+        DrumStyles::ShowPalettePopup(CBDrumStyles, DrumStyle, [this, arm](TObject*, int Index) {
+            SetDrumStyleIndex(Index);
+            arm(CBDrumNote, &TFNotes::CBVorschlagClick);
+            WriteInt("DrumStyle", DrumStyle);
+        });
+    }
+}
+
 // Faces -------------------------------------------------------------------------------
 
-void TFNotes::DrawHeadStyleGlyph(TCanvas& Canvas, const TRect& R, int Style)
+void TFNotes::DrawHeadStyleGlyph(TCanvas& Canvas, const TRect& R, int Style, bool TwoPass)
 {
-    const int cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
-    switch (Style) {
-    case 1: // small heads
-        Canvas.Ellipse(cx - 8, cy - 1, cx - 2, cy + 4);
-        Canvas.Ellipse(cx + 2, cy - 3, cx + 8, cy + 2);
-        Canvas.MoveTo(cx - 2, cy + 1), Canvas.LineTo(cx - 2, cy - 9);
-        Canvas.MoveTo(cx + 8, cy - 1), Canvas.LineTo(cx + 8, cy - 11);
-        break;
-    case 2: // a blank diamond
-        Canvas.Polyline({{cx, cy - 5}, {cx + 5, cy}, {cx, cy + 5}, {cx - 5, cy}, {cx, cy - 5}});
-        break;
-    case 3: // flageolet heads
-        Canvas.Polyline({{cx - 7, cy}, {cx - 4, cy - 3}, {cx - 1, cy}, {cx - 4, cy + 3}, {cx - 7, cy}});
-        Canvas.Ellipse(cx + 2, cy - 3, cx + 8, cy + 3);
-        break;
-    case 4: // rhythmic slashes
-        for (int i = -1; i <= 1; i += 2) {
-            const int x = cx + i * 5;
-            Canvas.Polygon({{x - 4, cy + 4}, {x - 1, cy + 4}, {x + 4, cy - 4}, {x + 1, cy - 4}});
-        }
-        break;
-    default: break;
-    }
+    NoteChoosers::DrawHeadStyleGlyph(Canvas, Style, R, TwoPass);
 }
 
 void TFNotes::PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& R, bool Grey)
@@ -921,7 +1068,7 @@ void TFNotes::PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& R, 
         ProgramModule::DrawClefGlyph(Canvas, {R.Left, R.Top, faceRight, R.Bottom}, Grey, Clef);
     } else if (Button == CBTone) {
         ProgramModule::DrawKeySignatureGlyph(Canvas, {R.Left, R.Top, faceRight, R.Bottom}, Grey, R.Top, ToneStyle != 0,
-                                             Tone, nullptr);
+                                             Tone, &DialogServices::Tones());
     } else if (Button == CBSize) {
         ProgramModule::DrawTimeSignatureGlyph(Canvas, {R.Left, R.Top, faceRight, R.Bottom}, Grey, SizeStyle, Size);
     } else if (Button == CBAccolade) {
@@ -1010,9 +1157,6 @@ void TFNotes::PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& R, 
         Canvas.SetBrush({ink, bsClear});
         const std::string n = std::to_string(count);
         Canvas.TextOut(R.Left + 12 - Canvas.TextWidth(n) / 2, R.Top, n);
-    } else if (Button == CBHeadStyle) {
-        Canvas.SetBrush({ink, bsSolid});
-        DrawHeadStyleGlyph(Canvas, {R.Left, R.Top, faceRight, R.Bottom}, HeadStyle);
     }
     Canvas.RestoreDC(saved);
 }

@@ -7,6 +7,7 @@
 
 class TCanvas;
 class TECCharButton;
+class TECDrumDescription;
 class TECScrollPanel;
 class TUpDown;
 struct TRect;
@@ -81,6 +82,12 @@ public:
     // The drum note the drum-note tool enters: 0 while it is up, else the
     // chosen style + 5.
     int ActiveDrumNote() const;
+    // The chosen drum style; nil when "DrumStyle" is not below the list's count.
+    TECDrumDescription* GetDrumStyle() const;
+    void SetDrumStyleIndex(int Index);
+    // A click on a button's drop part: opens its chooser under the button,
+    // filled with the setting; a choice stores it and arms the button's tool.
+    void DropClick(TECCharButton* Button);
     // A button's Down state, for readers without the control headers.
     bool Down(const TECCharButton* Button) const;
 
@@ -117,7 +124,7 @@ public:
     void UpdateRepeatHints();
     // The faces the palette paints; Grey is the grey pass of the raised look.
     void PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& R, bool Grey);
-    static void DrawHeadStyleGlyph(TCanvas& Canvas, const TRect& R, int Style);
+    static void DrawHeadStyleGlyph(TCanvas& Canvas, const TRect& R, int Style, bool TwoPass);
 
     // SPNotes to the client panel's size, wherever the panel is shown.
     void ArrangeClient();

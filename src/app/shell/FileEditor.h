@@ -204,7 +204,12 @@ public:
     void ApplyButtonToSelection(TECCharButton* Button);
     void ApplyTextStyle();
     // The drum note of the Notes palette's drum-note tool; 0 while it is up.
-    int GetActiveDrumNote() const;
+    // The palette's drum styles are registered in the score first.
+    int GetActiveDrumNote();
+    // Sounds the key Offset above the cursor part's transposition for
+    // Duration ticks (drum staves map it); modes 0 and 3 send the cursor
+    // voice's program first, modes 2 and 3 keep the keyboard timer.
+    void PlayCursorNote(int Offset, int Duration, int Mode);
     // A note length for the playback strips' insertion, 0 for none.
     void SetPlaybackEditorsTool(int Ticks);
     // The view's clicks: on the page and on an element.

@@ -1,8 +1,13 @@
 // The document window's insert routine: a click in the view, or a palette
 // button in quick input, turned into the score's insert operations by the
 // active palette's pressed buttons and settings.
+#include "controls/ECFormLanguage.h"
+#include "dialogs/DialogServices.h"
+#include "dialogs/MarkDialogs.h"
+#include "libraries/Tones.h"
 #include "palettes/Chords.h"
 #include "palettes/Design.h"
+#include "palettes/DrumStyles.h"
 #include "palettes/Notes.h"
 #include "score/model/CalcItem.h"
 #include "score/model/ItemKinds.h"
@@ -13,6 +18,9 @@
 #include "score/ui/QtLaneStrip.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
+
+#include <QLabel>
+#include <QSpinBox>
 
 namespace {
 
@@ -55,10 +63,13 @@ bool TFFileEditor::InsertDesignText()
     return true;
 }
 
-int TFFileEditor::GetActiveDrumNote() const
+int TFFileEditor::GetActiveDrumNote()
 {
     TFNotes* notes = FProgramModule ? FProgramModule->Notes() : nullptr;
-    return notes ? notes->ActiveDrumNote() : 0;
+    if (!notes || !notes->Down(notes->CBDrumNote)) return 0;
+    // The styles become drum instruments of the score before a drum note goes in.
+    if (notes->GetDrumStyle()) DrumStyles::PaletteStyles().AddToScore(CvScore);
+    return notes->ActiveDrumNote();
 }
 
 void TFFileEditor::SetPlaybackEditorsTool(int Ticks)
@@ -110,12 +121,13 @@ bool TFFileEditor::InsertPaletteNote(int Duration, bool PitchFromCursor, bool Ad
     const uint8_t graceFlags =
         static_cast<uint8_t>((notes->VorschlagShort ? 0x10 : 0) + (notes->VorschlagBefore ? 0 : 1));
     const TCvStaff* staff = CvScore.ActiveStaff();
-    int octave = 0, step = 0;
+    int octave = 0, step = 0, key = 0;
     bool entered = false;
     if (staff && staff->Tablature()) {
         static const int steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
         static const bool black[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
         const int s = staff->GetTuning(view->FCursorString) + view->FCursorFret;
+        key = s;
         step = steps[s % 12];
         if (black[s % 12]) {
             if (step == 1 || step == 5) {
@@ -147,7 +159,14 @@ bool TFFileEditor::InsertPaletteNote(int Duration, bool PitchFromCursor, bool Ad
         else
             entered = CvScore.InsertNote(octave, step, Duration, &marks, static_cast<uint8_t>(bracket), head, false) !=
                 nullptr;
+        if (entered) {
+            static const int semitones[7] = {0, 2, 4, 5, 7, 9, 11};
+            if (alteration == 0) alteration = view->AccidentalAtCursor(static_cast<uint8_t>(step));
+            key = semitones[step] + 12 * octave + alteration;
+        }
     }
+    if (entered && FProgramModule && FProgramModule->BoolSetting(psPlayMouse))
+        PlayCursorNote(key, CvScore.FLastEntryDuration, 3);
     if (entered && Advance) view->AdvanceCursor(CvScore.FLastEntryDuration, measure, time, true);
     return entered;
 }
@@ -174,18 +193,48 @@ void TFFileEditor::InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, b
     TECCharButton* restButtons[] = {notes->CBPause,   notes->CBPause2,  notes->CBPause4, notes->CBPause8,
                                     notes->CBPause16, notes->CBPause32, notes->CBPause64};
     [&] {
+        if (notes->Down(notes->CBAccolade)) {
+            TFPauseCount dialog(this);
+            dialog.LCount->setText(QString::fromStdString(FLFileEditor->GetMessage(54)));
+            dialog.UDCount->setMinimum(1);
+            dialog.UDCount->setValue(1);
+            if (dialog.exec() == QDialog::Accepted) mark(1, notes->Accolade, 0, dialog.UDCount->value() - 1);
+            return;
+        }
         if (notes->Down(notes->CBClef)) return mark(2, notes->Clef, 0, 0);
         if (notes->Down(notes->CBTone)) {
-            // Key codes from 20 on are the user's key signatures, which the
-            // program has no library of yet: such a code inserts nothing.
-            if (notes->Tone < 20)
-                CvScore.InsertKeySignature(static_cast<uint8_t>(notes->Tone), nullptr,
-                                           static_cast<uint8_t>(notes->ToneStyle));
+            const int k = notes->Tone;
+            if (k >= ToneEntry::FirstUserCode) {
+                // A user key signature; an index beyond the library inserts nothing.
+                const TCvToneDescription* key = DialogServices::Tones().Get(k - ToneEntry::FirstUserCode);
+                if (!key) return;
+                uint16_t table[ToneEntry::Count];
+                for (size_t i = 0; i < ToneEntry::Count; ++i) table[i] = key->GetEntry(static_cast<int>(i));
+                CvScore.InsertKeySignature(ToneEntry::FirstUserCode, table, static_cast<uint8_t>(notes->ToneStyle));
+                return;
+            }
+            CvScore.InsertKeySignature(static_cast<uint8_t>(k), nullptr, static_cast<uint8_t>(notes->ToneStyle));
             return;
         }
         if (notes->Down(notes->CBSize)) {
             CvScore.InsertColumnMark(4, 0, static_cast<uint16_t>(notes->Size), static_cast<uint8_t>(notes->SizeStyle),
                                      0, "");
+            return;
+        }
+        if (notes->Down(notes->CBTempo)) {
+            TFTempoProperties dialog(this);
+            dialog.SetTempoNote(notes->TempoNote);
+            dialog.SetTempo(static_cast<uint16_t>(notes->TempoSize));
+            if (dialog.exec() == QDialog::Accepted)
+                CvScore.InsertColumnMark(6, static_cast<uint8_t>(dialog.GetTempoNote()), dialog.GetTempo(), 0,
+                                         static_cast<int16_t>(partOffset), "");
+            return;
+        }
+        if (notes->Down(notes->CBBluse)) {
+            TFBluseProperties dialog(this);
+            if (dialog.exec() == QDialog::Accepted)
+                CvScore.InsertColumnMark(8, dialog.GetTripletFeel(), dialog.GetTripletNote(), 0,
+                                         static_cast<int16_t>(partOffset), "");
             return;
         }
         if (notes->Down(notes->CBRepeatBar)) return mark(41, notes->GetRepeatBar(), 0, 0);
@@ -195,6 +244,15 @@ void TFFileEditor::InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, b
                 InsertPaletteNote(1024 >> i, PitchFromCursor, Advance);
                 return;
             }
+        if (notes->Down(notes->CBMeasurePause)) {
+            TFPauseCount dialog(this);
+            dialog.UDCount->setValue(notes->MeasurePause);
+            if (dialog.exec() != QDialog::Accepted) return;
+            const int count = dialog.UDCount->value();
+            notes->SetMeasureRestCount(count);
+            CvScore.InsertColumnMark(42, 0, static_cast<uint16_t>(count), 0, 0, "");
+            return;
+        }
         for (int i = 0; i < 7; ++i)
             if (notes->Down(restButtons[i])) {
                 if (!view) return;

@@ -436,3 +436,13 @@ bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
     PaletteKeyDown(Key, Shift);
     return false;
 }
+
+void TFFileEditor::PlayCursorNote(int Offset, int Duration, int Mode)
+{
+    auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
+    if (!view || !FProgramModule) return;
+    int key = view->PartTransposition() + Offset, channel = 0;
+    CvScore.MapDrumNote(static_cast<uint8_t>(FProgramModule->GetActiveDrumNote()), channel, key);
+    if (Mode == 0 || Mode == 3) view->SendProgramChange(static_cast<uint8_t>(channel));
+    FProgramModule->PlayPreviewNote(channel, key, 64, Mode == 2 || Mode == 3, Duration);
+}
