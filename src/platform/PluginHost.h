@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The host of the parts' instrument plug-ins. A plug-in is named by its URI;
 // each loaded one has a handle of the host's own (never 0), which the score
@@ -15,6 +16,13 @@ public:
     // Hands one MIDI event to the plug-in; false when the handle is none of
     // this host's. Called from the play thread and the window thread.
     virtual bool ProcessEvent(intptr_t Handle, uint8_t Status, uint8_t Data1, uint8_t Data2) = 0;
+
+    // An installed instrument plug-in: its URI and its own name (empty when it gives none).
+    struct TInstrument {
+        std::string Uri, Name;
+    };
+    // The instrument plug-ins installed; none when the host cannot list them.
+    virtual std::vector<TInstrument> Instruments() { return {}; }
 };
 
 // The program's host; nil while it has none (then every part plays through

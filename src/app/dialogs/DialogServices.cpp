@@ -4,6 +4,8 @@
 #include "libraries/Instruments.h"
 #include "libraries/Tones.h"
 #include "libraries/Transports.h"
+#include "libraries/VST.h"
+#include "platform/Paths.h"
 #include "shell/ProgramSettings.h"
 
 #include <QPushButton>
@@ -22,6 +24,7 @@ namespace {
 std::unique_ptr<TCvTransports> TransportLibrary;
 std::unique_ptr<TCvInstruments> InstrumentLibrary;
 std::unique_ptr<TCvTones> ToneLibrary;
+std::unique_ptr<TCvVST> VSTLibrary;
 const std::vector<std::unique_ptr<TCvGuitarDescription>>* GuitarList = nullptr;
 
 std::string LibraryName(const char* Key)
@@ -55,6 +58,17 @@ int ReadInt(const char* Section, const char* Key, int Default)
 TCvTransports& Transports() { return Loaded(TransportLibrary, "TransportFile"); }
 TCvInstruments& Instruments() { return Loaded(InstrumentLibrary, "InstrumentFile"); }
 TCvTones& Tones() { return Loaded(ToneLibrary, "ToneFile"); }
+TCvVST& VST()
+{
+    if (!VSTLibrary) {
+        VSTLibrary = std::make_unique<TCvVST>(Paths::SettingsDir() + "VST.ini");
+        try {
+            VSTLibrary->Load();
+        } catch (...) {
+        }
+    }
+    return *VSTLibrary;
+}
 const std::vector<std::unique_ptr<TCvGuitarDescription>>* Guitars() { return GuitarList; }
 void SetGuitars(const std::vector<std::unique_ptr<TCvGuitarDescription>>* Guitars) { GuitarList = Guitars; }
 
@@ -63,6 +77,7 @@ void Reset()
     TransportLibrary.reset();
     InstrumentLibrary.reset();
     ToneLibrary.reset();
+    VSTLibrary.reset();
 }
 
 int NoteStyle() { return ReadInt("Music", "NoteStyle", 0); }

@@ -11,6 +11,7 @@ class TCvGuitarDescription;
 class TCvInstruments;
 class TCvTones;
 class TCvTransports;
+class TCvVST;
 
 // What the new-score and new-section dialogs read of the main window: the
 // transposition and instrument libraries, the guitar palette's guitars, the
@@ -25,6 +26,9 @@ QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption);
 TCvTransports& Transports();
 TCvInstruments& Instruments();
 TCvTones& Tones();
+// The instrument plug-in list "VST.ini" of the settings folder, loaded on
+// first use (entries of plug-ins not installed stay, marked unavailable).
+TCvVST& VST();
 // The guitar palette's guitars; nil while there is no guitar palette.
 const std::vector<std::unique_ptr<TCvGuitarDescription>>* Guitars();
 void SetGuitars(const std::vector<std::unique_ptr<TCvGuitarDescription>>* Guitars);

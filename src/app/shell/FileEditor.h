@@ -123,10 +123,12 @@ public:
     // A message from the main window's MIDI input while recording: queued for
     // the timer and echoed to the output ([Effects] "PlayMIDI").
     void MidiInput(uint8_t Status, uint8_t Key, uint8_t Velocity);
-    // The recording palette's choices, and the drum note of the Notes palette,
-    // as the palettes set them.
+    // The recording palette's choices, as the palette sets them.
     TCvRecordInput::TChoices FRecordChoices;
-    int FActiveDrumNote = 0;
+    // The drum note of the Recording palette's drum-note button (its style
+    // + 5, 0 while it is up or with the standard style); the palette's drum
+    // styles are registered in the score first.
+    int GetRecordingDrumNote();
 
     // The editor strips under the view.
     void ToggleVelocityStrip();

@@ -3,6 +3,7 @@
 #include "controls/ECFormLanguage.h"
 #include "libraries/Chord.h"
 #include "palettes/ChooseTembr.h"
+#include "palettes/DrumStyles.h"
 #include "platform/Midi.h"
 #include "platform/PluginHost.h"
 #include "score/play/RecordInput.h"
@@ -256,10 +257,20 @@ void TFFileEditor::TimerTick()
     StripsFollowCursor();
     if (view.FRecording && FRecordInput) {
         TCvRecordInput::TChoices choices = FRecordChoices;
+        choices.DrumHead = GetRecordingDrumNote();
         if (FProgramModule && FProgramModule->IntSetting(psDefaultVelocity) >= 0)
             choices.Velocity = FProgramModule->IntSetting(psDefaultVelocity);
         FRecordInput->RecordTick(choices);
     }
+}
+
+int TFFileEditor::GetRecordingDrumNote()
+{
+    const int style = FRecordChoices.DrumStyle;
+    if (!FRecordChoices.DrumNote || style >= 255) return 0;
+    TDrumStyles& styles = DrumStyles::PaletteStyles();
+    if (style >= 0 && style < styles.Count()) styles.AddToScore(CvScore);
+    return style + 5;
 }
 
 void TFFileEditor::MidiInputMessage(const uint8_t* Data, size_t Count)
@@ -288,8 +299,8 @@ void TFFileEditor::MidiInput(uint8_t Status, uint8_t Key, uint8_t Velocity)
     }
     if (kind != 0x90) return;
     int key = Key + transposition, channel = 0;
-    if (FRecordChoices.Note && FRecordChoices.DrumNote && FRecordChoices.DrumStyle == 255)
-        CvScore.MapDrumNote(static_cast<uint8_t>(FActiveDrumNote), channel, key);
+    if (FRecordChoices.Note && FRecordChoices.DrumNote && FRecordChoices.DrumStyle == 255 && FProgramModule)
+        CvScore.MapDrumNote(static_cast<uint8_t>(FProgramModule->GetActiveDrumNote()), channel, key);
     TCvRecordInput::TSounded sounded;
     sounded.Key = static_cast<uint8_t>(key & 0x7F);
     sounded.Channel = static_cast<uint8_t>(channel & 0x0F);

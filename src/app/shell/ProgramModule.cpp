@@ -26,6 +26,7 @@
 #include "shell/ButtonGlyphs.h"
 #include "shell/CoolBar.h"
 #include "shell/FileEditor.h"
+#include "shell/MainThreads.h"
 #include "shell/ProgramSettings.h"
 #include "shell/Routins.h"
 
@@ -922,6 +923,34 @@ void TFProgramModule::FormCreate()
     // 22, 23: tool-bar widths and the note style's caption.
     FitToolBarWidths();
     ENoteStyle->setText(CMNoteStyle->Item()->GetItem(FNoteStyleIndex)->Caption());
+    StartNewsThread();
+}
+
+void TFProgramModule::StartNewsThread()
+{
+    // "StartModule" is read here, on the window thread: the settings object has no lock.
+    const bool firstStart = ProgramSettings()->ReadBool("Tools", "StartModule", true);
+    FNewsThread = std::make_unique<TMainThread>(
+        this, firstStart,
+        [this] {
+            if (DownloadNews) DownloadNews();
+        },
+        [this] { UpdateNewsAction(); });
+    FNewsThread->SetOnTerminate([this] { FNewsThread.reset(); });
+    FNewsThread->Start();
+}
+
+void TFProgramModule::EndThreads()
+{
+    // The news thread's end notification goes first: it must not touch the window.
+    if (FNewsThread) {
+        FNewsThread->SetOnTerminate({});
+        FNewsThread->Terminate();
+        FNewsThread->WaitFor();
+        FNewsThread.reset();
+    }
+    FPrintThreads.clear(); // each is terminated and waited for
+    if (FPrintView) PrintNow();
 }
 
 void TFProgramModule::FormShow() { FormResize(); }
@@ -931,6 +960,7 @@ void TFProgramModule::FormDestroy()
     if (FDestroyed) return;
     FDestroyed = true;
     EndPreviewNotes();
+    EndThreads();
     BrevantInterface::FreeHtmlHelp();
     qApp->removeEventFilter(this);
     TIniFile* ini = ProgramSettings();

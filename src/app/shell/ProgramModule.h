@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Canvas.h"
+#include "platform/Printer.h"
 #include "score/ui/PerformanceSettings.h"
 #include "shell/ProgramSettingTable.h"
 
@@ -23,6 +24,7 @@ class QTimer;
 class TCoolBar;
 class TCvScore;
 class TCustomAction;
+class TCvVSTDescription;
 class TCustomImageList;
 class TECCharButton;
 class TECContextMenu;
@@ -43,8 +45,10 @@ class TCvWindow;
 class TFFileEditor;
 class TMidiDevices;
 class TMidiInput;
+class TMainThread;
 class TMidiOutput;
 class TPreviewNotes;
+class TPrintThread;
 
 // The main window: the menu and tool bars in a cool bar at the top, the
 // document tabs in the middle, the palette area at the bottom and the view
@@ -251,6 +255,20 @@ public:
     void APreviewExecute();
     // Prints the score through the print dialog's printer.
     void PrintScore(TCvScore& Score);
+    // What the print dialog hands over, on Printer: a print view bound to the
+    // score, printed by a print thread on the window thread.
+    void StartPrint(TCvScore& Score, const TPrintDialog& Dialog, std::unique_ptr<TPrinter> Printer);
+    // The print thread's work on the window thread: prints the print view (a
+    // failure is shown), frees it, clears the print thread and updates the
+    // action states.
+    void PrintNow();
+    TCvWindow* PrintView() const { return FPrintView; }
+    TPrintThread* PrintThread() const { return FPrintThread; }
+    // The news thread of this run; nil once it has ended.
+    TMainThread* NewsThread() const { return FNewsThread.get(); }
+    // The news download the news thread runs on a start that is not the
+    // first; none downloads nothing.
+    std::function<void()> DownloadNews;
     // The reopen list, newest first, at most 20 entries.
     struct TReopenEntry {
         std::string Path;
@@ -304,6 +322,8 @@ public:
     // The preview-note queue and its thread, for the window's whole life.
     TPreviewNotes& PreviewNotes() { return *FPreviewNotes; }
     bool Playing() const { return FPlaying; }
+    // The recording position moves on (the Recording palette's call).
+    void SyncRecordPosition();
     bool Recording() const { return FRecording; }
     // Tools commands.
     void APlayExecute();
@@ -391,6 +411,15 @@ public:
     void AGuitarListExecute();
     void ATransportsExecute();
     void ATonesExecute();
+    void AInstrumentsExecute();
+    void AVSTListExecute();
+    // The VST menu: "VST list", a separator, a sub-menu per group with its
+    // entries, then the entries without a group.
+    void BuildVSTMenu();
+    // Shows the entry's plug-in window, made first when it has none.
+    void OpenVSTEditor(TCvVSTDescription* Entry);
+    // Makes and binds the entry's window (hidden) when it has none.
+    void EnsureVSTEditor(TCvVSTDescription* Entry);
     // "Add part" and the section, part, staff and voice properties of the
     // active document's cursor; nothing without a document.
     void AAddPartExecute();
@@ -447,6 +476,16 @@ private:
     std::vector<TFFileEditor*> FEditors; // owned, as children of the window
     std::vector<TReopenEntry> FReopen;
     QString FPrintTitle;
+    TCvWindow* FPrintView = nullptr; // owned
+    std::unique_ptr<TPrinter> FPrintPrinter;
+    TPrintDialog FPrintDialog;
+    TPrintThread* FPrintThread = nullptr;
+    // Print threads until their end notification frees them.
+    std::vector<std::unique_ptr<TPrintThread>> FPrintThreads;
+    std::unique_ptr<TMainThread> FNewsThread;
+    void StartNewsThread();
+    // Ends the print and news threads at shutdown; a pending print is printed.
+    void EndThreads();
     void SyncReopenMenus();
     TMidiDevices* FMidiDevices = nullptr;
     bool FOutputOpen = false, FInputOpen = false;
@@ -458,6 +497,8 @@ private:
     void EndPreviewNotes();
     bool FPlaying = false, FRecording = false;
     TECTabSheet* FPageBeforePlay = nullptr;
+    // The palette page active before Play or Record becomes active again.
+    void RestorePageBeforePlay();
     int FRememberedToolsHeight = 0;
     bool FUpdatingZoom = false;
     // Palette docking.

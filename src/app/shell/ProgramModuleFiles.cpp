@@ -17,6 +17,7 @@
 #include "score/ui/ImportMIDI.h"
 #include "shell/FileDialogs.h"
 #include "shell/FileEditor.h"
+#include "shell/MainThreads.h"
 #include "shell/MessageBlock.h"
 #include "shell/ProgramModule.h"
 #include "shell/ProgramSettings.h"
@@ -29,6 +30,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace {
 
@@ -282,26 +284,64 @@ void TFProgramModule::PrintScore(TCvScore& Score)
         choice.ToPage = device.toPage();
     }
     const bool pdf = device.outputFormat() == QPrinter::PdfFormat;
+    StartPrint(Score, choice,
+               std::make_unique<TQtPrinter>(pdf ? TQtPrinter::PdfPrinterName : device.printerName().toStdString(),
+                                            device.outputFileName().toStdString()));
+}
+
+void TFProgramModule::StartPrint(TCvScore& Score, const TPrintDialog& Dialog, std::unique_ptr<TPrinter> Printer)
+{
+    // One print at a time: one still waiting for its thread prints first.
+    if (FPrintView) PrintNow();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        TQtPrinter printer(pdf ? TQtPrinter::PdfPrinterName : device.printerName().toStdString(),
-                           device.outputFileName().toStdString());
-        TPrinter* previous = SetPrinter(&printer);
-        TCvWindow view;
-        TryFinally(
-            [&] {
-                view.SetScore(&Score);
-                view.Print(choice);
-            },
-            [&] {
-                view.SetScore(nullptr);
-                SetPrinter(previous);
-            });
-    } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
-        MessageBlock::ShowMessageBlock(windowTitle().toStdString(), e.what(), 0, {}, nullptr, TFMessageBlock::mbOk);
-        return;
-    }
+    FPrintView = new TCvWindow;
+    FPrintView->SetScore(&Score);
+    FPrintDialog = Dialog;
+    FPrintPrinter = std::move(Printer);
     QApplication::restoreOverrideCursor();
+    try {
+        auto thread = std::make_unique<TPrintThread>(this, this);
+        TPrintThread* started = thread.get();
+        // Freed by its end notification once it has ended.
+        thread->SetOnTerminate([this, started] {
+            for (auto t = FPrintThreads.begin(); t != FPrintThreads.end(); ++t)
+                if (t->get() == started) {
+                    FPrintThreads.erase(t);
+                    break;
+                }
+        });
+        FPrintThread = started;
+        FPrintThreads.push_back(std::move(thread));
+        started->Start();
+    } catch (const std::system_error&) {
+        // No thread: the print view goes unprinted.
+        FPrintThread = nullptr;
+        delete FPrintView;
+        FPrintView = nullptr;
+        FPrintPrinter.reset();
+    }
+    UpdateActionStates();
+}
+
+void TFProgramModule::PrintNow()
+{
+    std::string failure;
+    if (FPrintView) {
+        TPrinter* previous = SetPrinter(FPrintPrinter.get());
+        try {
+            FPrintView->Print(FPrintDialog);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        SetPrinter(previous);
+    }
+    // Printed or failed, the print view and the thread's reference go.
+    FPrintThread = nullptr;
+    if (FPrintView) FPrintView->SetScore(nullptr);
+    delete FPrintView;
+    FPrintView = nullptr;
+    FPrintPrinter.reset();
+    if (!failure.empty())
+        MessageBlock::ShowMessageBlock(windowTitle().toStdString(), failure, 0, {}, nullptr, TFMessageBlock::mbOk);
     UpdateActionStates();
 }

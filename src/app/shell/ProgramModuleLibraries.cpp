@@ -1,13 +1,20 @@
 #include "controls/Action.h"
+#include "controls/ECMenuItem.h"
 #include "dialogs/DialogServices.h"
 #include "libraries/ChordDialogs.h"
 #include "libraries/GuitarList.h"
+#include "libraries/InstrumentDialogs.h"
 #include "libraries/ToneDialogs.h"
 #include "libraries/TransportDialogs.h"
+#include "libraries/VST.h"
+#include "libraries/VSTDialogs.h"
 #include "palettes/Chords.h"
 #include "palettes/Guitar.h"
+#include "shell/MessageBlock.h"
 #include "shell/ProgramModule.h"
 #include "shell/ProgramSettings.h"
+
+#include <algorithm>
 
 void TFProgramModule::CreateLibraries()
 {
@@ -33,6 +40,13 @@ void TFProgramModule::CreateLibraries()
     if (TCustomAction* a = Action("AGuitarList")) a->SetOnExecute([this](TObject*) { AGuitarListExecute(); });
     if (TCustomAction* a = Action("ATransports")) a->SetOnExecute([this](TObject*) { ATransportsExecute(); });
     if (TCustomAction* a = Action("ATones")) a->SetOnExecute([this](TObject*) { ATonesExecute(); });
+    if (TCustomAction* a = Action("AInstruments")) a->SetOnExecute([this](TObject*) { AInstrumentsExecute(); });
+    if (TCustomAction* a = Action("AVSTList")) a->SetOnExecute([this](TObject*) { AVSTListExecute(); });
+    try {
+        DialogServices::VST();
+        BuildVSTMenu();
+    } catch (const std::exception&) {
+    }
 }
 
 int TFProgramModule::FrameOrientation() const
@@ -66,4 +80,63 @@ void TFProgramModule::ATonesExecute()
 {
     TFToneList list(DialogServices::Tones(), this);
     list.exec();
+}
+
+void TFProgramModule::AInstrumentsExecute()
+{
+    TFInstrumentList list(DialogServices::Instruments(), DialogServices::Transports(), this);
+    list.exec();
+}
+
+void TFProgramModule::AVSTListExecute()
+{
+    TFVSTList list(DialogServices::VST(), this);
+    list.OnListChanged = [this] { BuildVSTMenu(); };
+    list.exec();
+}
+
+void TFProgramModule::BuildVSTMenu()
+{
+    TECMenuItem* menu = MenuItem("MIVST");
+    if (!menu) return;
+    while (menu->Count() > 2) menu->Delete(menu->Count() - 1);
+    TCvVST& list = DialogServices::VST();
+    std::vector<std::string> groups;
+    list.GetGroups(groups);
+    std::vector<TECMenuItem*> subMenus;
+    for (const std::string& g : groups) subMenus.push_back(menu->AddItem(QString::fromStdString(g)));
+    for (int i = 0; i < list.GetCount(); ++i) {
+        TCvVSTDescription* entry = list.GetItem(i);
+        TECMenuItem* parent = menu;
+        if (!entry->Group().empty()) {
+            const auto at = std::find(groups.begin(), groups.end(), entry->Group());
+            if (at == groups.end()) continue;
+            parent = subMenus[static_cast<size_t>(at - groups.begin())];
+        }
+        TECMenuItem* item = parent->AddItem(QString::fromStdString(entry->Name()));
+        // A plug-in that is not installed stays listed, but cannot open.
+        item->SetEnabled(entry->Available());
+        item->SetOnClick([this, entry](TObject*) { OpenVSTEditor(entry); });
+    }
+}
+
+void TFProgramModule::EnsureVSTEditor(TCvVSTDescription* Entry)
+{
+    if (!Entry || Entry->Window) return;
+    auto* window = new TFVSTEditor(this);
+    window->SetVST(Entry);
+}
+
+void TFProgramModule::OpenVSTEditor(TCvVSTDescription* Entry)
+{
+    if (!Entry) return;
+    try {
+        EnsureVSTEditor(Entry);
+    } catch (const std::exception& e) {
+        MessageBlock::ShowMessageBlock("VST", e.what(), 0, nullptr, nullptr, TFMessageBlock::mbOk);
+    }
+    if (Entry->Window) {
+        Entry->Window->show();
+        Entry->Window->raise();
+    }
 }

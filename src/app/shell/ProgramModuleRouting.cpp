@@ -95,6 +95,8 @@ bool TFProgramModule::CloseDocument(TFFileEditor* Editor)
 
 void TFProgramModule::FreeDocument(TFFileEditor* Editor)
 {
+    // A print still waiting for its thread prints before its score goes.
+    if (FPrintView && FPrintView->Score() == &Editor->CvScore) PrintNow();
     FEditors.erase(std::remove(FEditors.begin(), FEditors.end(), Editor), FEditors.end());
     TECTabSheet* sheet = Editor->Sheet();
     if (Editor->FWindowMenuItem) MenuItem("MIWindows")->Remove(Editor->FWindowMenuItem);

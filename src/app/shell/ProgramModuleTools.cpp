@@ -135,9 +135,11 @@ void TFProgramModule::APlayExecute()
     if (!OpenMidiOutput()) return;
     editor->StartPlaying();
     editor->CvWindow().FLoopPlay = Action("AReverce")->Checked();
+    UpdateActionStates();
     FPlaying = true;
     if (TECMenuItem* item = MenuItem("MIPlaying")) item->SetChecked(true);
-    UpdateActionStates();
+    FPageBeforePlay = PCTools->ActivePage();
+    if (PaletteForm(tpPlaying)) PaletteMenuClick(tpPlaying);
 }
 
 void TFProgramModule::AStopExecute()
@@ -146,9 +148,13 @@ void TFProgramModule::AStopExecute()
         FRecording = false;
         CloseMidiInput();
         if (TECMenuItem* item = MenuItem("MIRecording")) item->SetChecked(false);
+        if (PaletteForm(tpRecording)) PaletteMenuClick(tpRecording);
+        RestorePageBeforePlay();
     } else if (FPlaying) {
         FPlaying = false;
         if (TECMenuItem* item = MenuItem("MIPlaying")) item->SetChecked(false);
+        if (PaletteForm(tpPlaying)) PaletteMenuClick(tpPlaying);
+        RestorePageBeforePlay();
     }
     if (TFFileEditor* editor = GetActiveEditor()) editor->StopPlaying();
     CloseMidiOutput();
@@ -165,8 +171,21 @@ void TFProgramModule::ARecordExecute()
         editor->CvWindow().FLoopPlay = Action("AReverce")->Checked();
         FRecording = true;
         if (TECMenuItem* item = MenuItem("MIRecording")) item->SetChecked(true);
+        FPageBeforePlay = PCTools->ActivePage();
+        if (PaletteForm(tpRecording)) PaletteMenuClick(tpRecording);
     }
     UpdateActionStates();
+}
+
+void TFProgramModule::RestorePageBeforePlay()
+{
+    if (FPageBeforePlay) PCTools->SetActivePage(FPageBeforePlay);
+    FPageBeforePlay = nullptr;
+}
+
+void TFProgramModule::SyncRecordPosition()
+{
+    if (TFFileEditor* editor = GetActiveEditor()) editor->CvWindow().AdvanceRecordPosition();
 }
 
 void TFProgramModule::AGotoBeginExecute()

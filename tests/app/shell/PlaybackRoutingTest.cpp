@@ -2,6 +2,8 @@
 // it: plug-in or output routing, the end of playback on the window thread,
 // keys of the MIDI keyboard, and the preview notes' thread and timer.
 
+#include "controls/ECMenuItem.h"
+#include "controls/ECPageControl.h"
 #include "platform/Clock.h"
 #include "platform/Midi.h"
 #include "platform/PluginHost.h"
@@ -418,6 +420,61 @@ TEST_F(PlaybackRouting, TheKeyboardTimerClosesTheOutputAfterThePreviewNotes)
     EXPECT_TRUE(Main->MidiOutputOpen());
     Main->TKeyboardTimer();
     EXPECT_FALSE(Main->MidiOutputOpen());
+}
+
+// A note at the cursor: the part's transposition plus the offset, a program
+// change first in modes 0 and 3, the keyboard timer kept in modes 2 and 3.
+TEST_F(PlaybackRouting, ACursorNoteSoundsAsItsModeSays)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    TFFileEditor& editor = Open();
+    const int key = editor.CvWindow().PartTransposition() + 62;
+    const struct {
+        int Mode;
+        bool ProgramChange, KeepTimer;
+    } cases[] = {{0, true, false}, {1, false, false}, {2, false, true}, {3, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mode);
+        Main->TKeyboard->stop();
+        Backend->Output->Clear();
+        editor.PlayCursorNote(62, 128, c.Mode);
+        std::vector<TMessage> sent = Messages(*Backend->Output);
+        ASSERT_EQ(sent.size(), c.ProgramChange ? 3u : 2u);
+        if (c.ProgramChange) EXPECT_EQ(sent[0][0], 0xC0);
+        EXPECT_EQ(sent[sent.size() - 2], (TMessage{0x80, key, 64}));
+        EXPECT_EQ(sent.back(), (TMessage{0x90, key, 64}));
+        EXPECT_EQ(Main->TKeyboard->isActive(), c.KeepTimer);
+    }
+    // A second note within the 3 s starts the wait anew.
+    Main->PlayPreviewNote(0, 60, 64, true, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Main->PlayPreviewNote(0, 62, 64, true, 1);
+    EXPECT_GT(Main->TKeyboard->remainingTime(), 2900);
+}
+
+// Stop puts back the palette page that was active before Play or Record.
+TEST_F(PlaybackRouting, StopReturnsToThePalettePageOfTheStart)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    Open();
+    TECPageControl& tools = *Main->PCTools;
+    TECTabSheet* notes = Main->ToolSheets[TFProgramModule::tpNotes];
+    TECTabSheet* other = Main->ToolSheets[TFProgramModule::tpSymbols];
+    for (const bool record : {false, true}) {
+        SCOPED_TRACE(record ? "record" : "play");
+        tools.SetActivePage(notes);
+        if (record)
+            Main->ARecordExecute();
+        else
+            Main->APlayExecute();
+        ASSERT_TRUE(record ? Main->Recording() : Main->Playing());
+        EXPECT_TRUE(Main->MenuItem(record ? "MIRecording" : "MIPlaying")->Checked());
+        tools.SetActivePage(other);
+        Main->AStopExecute();
+        EXPECT_EQ(tools.ActivePage(), notes);
+        EXPECT_FALSE(Main->MenuItem(record ? "MIRecording" : "MIPlaying")->Checked());
+        EXPECT_EQ(Backend->Input->Handler, nullptr); // the input is closed
+    }
 }
 
 } // namespace

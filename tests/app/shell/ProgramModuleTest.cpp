@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -806,6 +807,10 @@ TEST_F(MainWindow, PrintWritesAPdfAPersonCanLookAt)
     });
     m.APrintExecute();
     EXPECT_EQ(answers.Seen, 1);
+    // The print thread hands the print back to the window thread.
+    QElapsedTimer clock;
+    clock.start();
+    while (m.PrintThread() && clock.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(std::filesystem::exists(pdf));
     ASSERT_EQ(std::system("command -v pdftoppm >/dev/null 2>&1"), 0) << "pdftoppm (poppler-utils) is not installed";
     const std::string png = (Folder / "printed-document").string();

@@ -136,9 +136,9 @@ TLv2Host::~TLv2Host()
     lilv_world_free(FImpl->World);
 }
 
-std::vector<std::string> TLv2Host::InstrumentUris()
+std::vector<TPluginHost::TInstrument> TLv2Host::Instruments()
 {
-    std::vector<std::string> uris;
+    std::vector<TInstrument> found;
     LilvNode* type = lilv_new_uri(FImpl->World, LILV_NS_RDF "type");
     LilvNode* instrumentClass = lilv_new_uri(FImpl->World, LV2_CORE__InstrumentPlugin);
     const LilvPlugins* plugins = lilv_world_get_all_plugins(FImpl->World);
@@ -151,10 +151,24 @@ std::vector<std::string> TLv2Host::InstrumentUris()
         LILV_FOREACH(nodes, k, kinds)
         if (lilv_node_equals(lilv_nodes_get(kinds, k), instrumentClass)) instrument = true;
         lilv_nodes_free(kinds);
-        if (instrument) uris.emplace_back(lilv_node_as_uri(lilv_plugin_get_uri(plugin)));
+        if (!instrument) continue;
+        TInstrument entry;
+        entry.Uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
+        if (LilvNode* name = lilv_plugin_get_name(plugin)) {
+            entry.Name = lilv_node_as_string(name);
+            lilv_node_free(name);
+        }
+        found.push_back(std::move(entry));
     }
     lilv_node_free(type);
     lilv_node_free(instrumentClass);
+    return found;
+}
+
+std::vector<std::string> TLv2Host::InstrumentUris()
+{
+    std::vector<std::string> uris;
+    for (TInstrument& i : Instruments()) uris.push_back(std::move(i.Uri));
     return uris;
 }
 

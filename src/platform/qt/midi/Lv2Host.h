@@ -20,6 +20,7 @@ public:
     intptr_t Handle(const std::string& Uri) override;
     bool ProcessEvent(intptr_t Handle, uint8_t Status, uint8_t Data1, uint8_t Data2) override;
 
+    std::vector<TInstrument> Instruments() override;
     // The URIs of the instrument plug-ins installed.
     std::vector<std::string> InstrumentUris();
     // Runs every loaded plug-in for Frames samples, their events first, and

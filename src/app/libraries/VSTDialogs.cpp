@@ -1,0 +1,379 @@
+#include "libraries/VSTDialogs.h"
+
+#include "controls/ECFormLanguage.h"
+#include "dialogs/DialogServices.h"
+#include "libraries/DialogText.h"
+#include "libraries/VST.h"
+#include "platform/Exception.h"
+#include "platform/PluginHost.h"
+#include "platform/Text.h"
+#include "shell/BrevantInterface.h"
+#include "shell/FormPlace.h"
+#include "shell/MessageBlock.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+QString Q(const std::string& Utf8) { return QString::fromStdString(Utf8); }
+
+void CentreOnScreen(QWidget* Form)
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        Form->move(screen->availableGeometry().center() - QPoint(Form->width() / 2, Form->height() / 2));
+}
+
+TCvVSTDescription* RowEntry(const QTreeWidgetItem* Item)
+{
+    return Item ? static_cast<TCvVSTDescription*>(Item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+}
+
+// The last part of a URI (after its last '/', '#' or ':'), as a file name
+// without folder stands for a library file.
+std::string UriTail(const std::string& Uri)
+{
+    std::string tail = Uri;
+    while (!tail.empty() && (tail.back() == '/' || tail.back() == '#')) tail.pop_back();
+    const size_t at = tail.find_last_of("/#:");
+    return at == std::string::npos ? tail : tail.substr(at + 1);
+}
+
+} // namespace
+
+// ---- TFPlugInChooser ----
+
+TFPlugInChooser::TFPlugInChooser(QWidget* AParent) : QDialog(AParent)
+{
+    setObjectName("SDVSTProperty");
+    setWindowTitle("VST");
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, 460, 260);
+    LVPlugIns = new QTreeWidget(client);
+    LVPlugIns->setObjectName("LVPlugIns");
+    LVPlugIns->setColumnCount(2);
+    LVPlugIns->setHeaderLabels({"Name", "File name"});
+    LVPlugIns->setRootIsDecorated(false);
+    LVPlugIns->setGeometry(0, 0, 460, 226);
+    LVPlugIns->setColumnWidth(0, 160);
+    connect(LVPlugIns, &QTreeWidget::itemDoubleClicked, this, [this] { BBOk->click(); });
+    BBOk = DialogServices::Button(client, "BBOk", "Ok");
+    BBOk->setGeometry(298, 233, 75, 25);
+    BBOk->setDefault(true);
+    connect(BBOk, &QPushButton::clicked, this, [this] {
+        if (LVPlugIns->currentItem()) accept();
+    });
+    BBCancel = DialogServices::Button(client, "BBCancel", "Cancel");
+    BBCancel->setGeometry(381, 233, 75, 25);
+    connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    CentreOnScreen(this);
+}
+
+bool TFPlugInChooser::Execute()
+{
+    LVPlugIns->clear();
+    if (TPluginHost* host = PluginHost())
+        for (const TPluginHost::TInstrument& i : host->Instruments()) {
+            auto* row = new QTreeWidgetItem(LVPlugIns, {Q(i.Name.empty() ? UriTail(i.Uri) : i.Name), Q(i.Uri)});
+            if (i.Uri == FileName) LVPlugIns->setCurrentItem(row);
+        }
+    LVPlugIns->sortItems(0, Qt::AscendingOrder);
+    if (exec() != QDialog::Accepted || !LVPlugIns->currentItem()) return false;
+    FileName = LVPlugIns->currentItem()->text(1).toStdString();
+    return true;
+}
+
+// ---- TFVSTProperies ----
+
+TFVSTProperies::TFVSTProperies(TCvVST& List, QWidget* AParent) : QDialog(AParent)
+{
+    setObjectName("FVSTProperies");
+    setWindowTitle("VST");
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, 330, 160);
+    FLVSTProperies = new TECFormLanguage(this);
+    FLVSTProperies->setObjectName("FLVSTProperies");
+    FLVSTProperies->SetLanguage("ENU");
+    auto label = [&](const char* Text, int Y) {
+        auto* l = new QLabel(Text, client);
+        l->move(8, Y);
+    };
+    label("Name", 6);
+    EName = new QLineEdit(client);
+    EName->setObjectName("EName");
+    EName->setGeometry(8, 22, 314, 22);
+    label("Group", 48);
+    CBGroup = new QComboBox(client);
+    CBGroup->setObjectName("CBGroup");
+    CBGroup->setEditable(true);
+    CBGroup->setGeometry(8, 64, 314, 22);
+    std::vector<std::string> groups;
+    List.GetGroups(groups);
+    for (const std::string& g : groups) CBGroup->addItem(Q(g));
+    CBGroup->setEditText("");
+    label("File name", 90);
+    EFileName = new QLineEdit(client);
+    EFileName->setObjectName("EFileName");
+    EFileName->setGeometry(8, 106, 290, 22);
+    SBBrowse = DialogServices::Button(client, "SBBrowse", "...");
+    SBBrowse->setGeometry(300, 106, 22, 22);
+    connect(SBBrowse, &QPushButton::clicked, this, &TFVSTProperies::SBBrowseClick);
+    BBSave = DialogServices::Button(client, "BBSave", "Save");
+    BBSave->setGeometry(166, 133, 75, 25);
+    BBSave->setDefault(true);
+    connect(BBSave, &QPushButton::clicked, this, &TFVSTProperies::BBSaveClick);
+    BBCancel = DialogServices::Button(client, "BBCancel", "Cancel");
+    BBCancel->setGeometry(247, 133, 75, 25);
+    connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    SDVSTProperty = new TFPlugInChooser(this);
+    CentreOnScreen(this);
+    FormPlace::ReadBounds(this, "VSTProperies", false);
+}
+
+std::string TFVSTProperies::GetName() const { return EName->text().toStdString(); }
+void TFVSTProperies::SetName(const std::string& Value) { EName->setText(Q(Value)); }
+std::string TFVSTProperies::GetGroup() const { return CBGroup->currentText().toStdString(); }
+void TFVSTProperies::SetGroup(const std::string& Value) { CBGroup->setEditText(Q(Value)); }
+std::string TFVSTProperies::GetFileName() const { return EFileName->text().toStdString(); }
+void TFVSTProperies::SetFileName(const std::string& Value) { EFileName->setText(Q(Value)); }
+
+void TFVSTProperies::SBBrowseClick()
+{
+    SDVSTProperty->FileName = GetFileName();
+    if (SDVSTProperty->Execute()) TakePlugIn(SDVSTProperty->FileName);
+}
+
+void TFVSTProperies::TakePlugIn(const std::string& Uri)
+{
+    TPluginHost* host = PluginHost();
+    if (!host || host->Handle(Uri) == 0) {
+        MessageBlock::ShowMessageBlock(FLVSTProperies->GetMessage(3),
+                                       DialogText::Format(FLVSTProperies->GetMessage(4), Text::Utf8ToAnsi(Uri)), 0,
+                                       nullptr, nullptr, TFMessageBlock::mbOk);
+        return;
+    }
+    SetFileName(Uri);
+    std::string name;
+    for (const TPluginHost::TInstrument& i : host->Instruments())
+        if (i.Uri == Uri) name = i.Name;
+    SetName(name.empty() ? UriTail(Uri) : name);
+}
+
+void TFVSTProperies::BBSaveClick()
+{
+    std::string missing;
+    if (EName->text().isEmpty()) missing = "Name";
+    if (EFileName->text().isEmpty()) missing += std::string(missing.empty() ? "" : ",") + "File name";
+    if (!missing.empty()) {
+        MessageBlock::ShowMessageBlock(FLVSTProperies->GetMessage(2),
+                                       DialogText::Format(FLVSTProperies->GetMessage(1), missing), 0, nullptr, nullptr,
+                                       TFMessageBlock::mbOk);
+        return;
+    }
+    accept();
+}
+
+// ---- TFVSTList ----
+
+TFVSTList::TFVSTList(TCvVST& List, QWidget* AParent) : QDialog(AParent), FList(List)
+{
+    setObjectName("FVSTList");
+    setWindowTitle("VST list");
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, 380, 220);
+    FLVSTList = new TECFormLanguage(this);
+    FLVSTList->setObjectName("FLVSTList");
+    FLVSTList->SetLanguage("ENU");
+    LVVST = new QTreeWidget(client);
+    LVVST->setObjectName("LVVST");
+    LVVST->setColumnCount(2);
+    LVVST->setHeaderLabels({"Name", "Group"});
+    LVVST->setRootIsDecorated(false);
+    LVVST->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LVVST->setSortingEnabled(true);
+    LVVST->sortByColumn(0, Qt::AscendingOrder);
+    LVVST->header()->setSectionsClickable(false);
+    LVVST->header()->setSortIndicatorShown(false);
+    LVVST->setGeometry(0, 0, 292, 220);
+    LVVST->setColumnWidth(0, 150);
+    connect(LVVST, &QTreeWidget::itemSelectionChanged, this, &TFVSTList::UpdateButtons);
+    connect(LVVST, &QTreeWidget::itemDoubleClicked, this, &TFVSTList::BBSelectClick);
+    struct {
+        QPushButton** Button;
+        const char* Name;
+        const char* Caption;
+        void (TFVSTList::*Click)();
+    } buttons[] = {{&BBAdd, "BBAdd", "Add", &TFVSTList::BBAddClick},
+                   {&BBEdit, "BBEdit", "Edit", &TFVSTList::BBEditClick},
+                   {&BBDelete, "BBDelete", "Remove", &TFVSTList::BBDeleteClick},
+                   {&BBSelect, "BBSelect", "Select", &TFVSTList::BBSelectClick},
+                   {&BBOk, "BBOk", "Close", nullptr}};
+    int top = 0;
+    for (const auto& b : buttons) {
+        QPushButton* button = DialogServices::Button(client, b.Name, b.Caption);
+        button->setGeometry(300, top, 78, 25);
+        top += 31;
+        if (b.Click)
+            connect(button, &QPushButton::clicked, this, b.Click);
+        else
+            connect(button, &QPushButton::clicked, this, &QDialog::accept);
+        *b.Button = button;
+    }
+    BBSelect->hide();
+    BBOk->setDefault(true);
+    FillList();
+    CentreOnScreen(this);
+    FormPlace::ReadBounds(this, "VSTList", true);
+}
+
+TFVSTList::~TFVSTList()
+{
+    if (FList.Modified() && OnListChanged) OnListChanged();
+    FormPlace::WriteBounds(this, "VSTList");
+}
+
+void TFVSTList::ShowSelect() { BBSelect->show(); }
+
+void TFVSTList::ShowRow(QTreeWidgetItem* Row)
+{
+    const TCvVSTDescription* entry = RowEntry(Row);
+    Row->setText(0, Q(entry->Name()));
+    Row->setText(1, Q(entry->Group()));
+    // An entry whose plug-in is not installed stays, shown greyed.
+    const QBrush brush = entry->Available() ? LVVST->palette().brush(QPalette::Text)
+                                            : LVVST->palette().brush(QPalette::Disabled, QPalette::Text);
+    for (int c = 0; c < 2; ++c) Row->setForeground(c, brush);
+    Row->setToolTip(0, Q(entry->FileName()));
+}
+
+QTreeWidgetItem* TFVSTList::AddRow(TCvVSTDescription* Entry)
+{
+    auto* row = new QTreeWidgetItem();
+    row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(Entry)));
+    ShowRow(row);
+    LVVST->addTopLevelItem(row);
+    return row;
+}
+
+void TFVSTList::FillList()
+{
+    LVVST->clear();
+    for (int i = 0; i < FList.GetCount(); ++i) AddRow(FList.GetItem(i));
+    UpdateButtons();
+}
+
+TCvVSTDescription* TFVSTList::Selected() const
+{
+    const QList<QTreeWidgetItem*> selected = LVVST->selectedItems();
+    QTreeWidgetItem* row = LVVST->currentItem();
+    if (!row || !row->isSelected()) row = selected.isEmpty() ? nullptr : selected.front();
+    return RowEntry(row);
+}
+
+void TFVSTList::UpdateButtons()
+{
+    const bool any = !LVVST->selectedItems().isEmpty();
+    for (QPushButton* b : {BBEdit, BBDelete, BBSelect}) b->setEnabled(any);
+}
+
+void TFVSTList::BBAddClick()
+{
+    TFVSTProperies properties(FList, this);
+    if (properties.exec() != QDialog::Accepted) return;
+    TCvVSTDescription* entry = FList.Add();
+    entry->SetName(properties.GetName());
+    entry->SetGroup(properties.GetGroup());
+    entry->SetFileName(properties.GetFileName());
+    FList.Check(*entry);
+    LVVST->clearSelection();
+    QTreeWidgetItem* row = AddRow(entry);
+    LVVST->setCurrentItem(row);
+    UpdateButtons();
+}
+
+void TFVSTList::BBEditClick()
+{
+    QTreeWidgetItem* row = nullptr;
+    for (QTreeWidgetItem* r : LVVST->selectedItems())
+        if (!row || r == LVVST->currentItem()) row = r;
+    TCvVSTDescription* entry = RowEntry(row);
+    if (!entry) return;
+    TFVSTProperies properties(FList, this);
+    properties.SetName(entry->Name());
+    properties.SetGroup(entry->Group());
+    properties.SetFileName(entry->FileName());
+    if (properties.exec() != QDialog::Accepted) return;
+    entry->SetName(properties.GetName());
+    entry->SetGroup(properties.GetGroup());
+    entry->SetFileName(properties.GetFileName());
+    ShowRow(row);
+    LVVST->sortItems(0, Qt::AscendingOrder);
+}
+
+void TFVSTList::BBDeleteClick()
+{
+    const QList<QTreeWidgetItem*> selected = LVVST->selectedItems();
+    if (selected.isEmpty()) return;
+    const std::string text = selected.size() == 1
+        ? DialogText::Format(FLVSTList->GetMessage(1), Text::Utf8ToAnsi(selected.front()->text(0).toStdString()))
+        : FLVSTList->GetMessage(2);
+    if (MessageBlock::ShowMessageBlock(FLVSTList->GetMessage(0), text, 1, nullptr, nullptr,
+                                       TFMessageBlock::mbYes | TFMessageBlock::mbNo) != TFMessageBlock::mrYes)
+        return;
+    for (int i = LVVST->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* row = LVVST->topLevelItem(i);
+        if (!row->isSelected()) continue;
+        // An open window keeps the entry's plug-in; it lets go of the entry here.
+        std::unique_ptr<TCvVSTDescription> entry = FList.Remove(RowEntry(row));
+        if (entry && entry->Window) {
+            TFVSTEditor* window = entry->Window;
+            window->SetVST(nullptr);
+            window->close();
+        }
+        delete row;
+    }
+    UpdateButtons();
+}
+
+void TFVSTList::BBSelectClick()
+{
+    if (BBSelect->isVisible() && BBSelect->isEnabled()) accept();
+}
+
+// ---- TFVSTEditor ----
+
+TFVSTEditor::TFVSTEditor(QWidget* AParent) : QWidget(AParent, Qt::Tool | Qt::WindowStaysOnTopHint)
+{
+    setObjectName("FVSTEditor");
+    setWindowTitle("VST");
+    setAttribute(Qt::WA_DeleteOnClose);
+    FormPlace::SkinForm(this, BrevantInterface::skTools, 486, 367);
+    FormPlace::ReadBounds(this, "VSTEditor", false);
+}
+
+TFVSTEditor::~TFVSTEditor()
+{
+    if (FEntry && FEntry->Window == this) FEntry->Window = nullptr;
+    FormPlace::WriteBounds(this, "VSTEditor");
+}
+
+void TFVSTEditor::SetVST(TCvVSTDescription* Entry)
+{
+    if (FEntry && FEntry->Window == this) FEntry->Window = nullptr;
+    FEntry = Entry;
+    if (!Entry) return;
+    Entry->Window = this;
+    setWindowTitle(Q(Entry->Name()));
+    TPluginHost* host = PluginHost();
+    if (!host || host->Handle(Entry->FileName()) == 0)
+        throw Exception("The plug-in \"" + Entry->FileName() + "\" could not be loaded.");
+}

@@ -1,0 +1,332 @@
+// The plug-in list dialog, the entry dialog and the plug-in window, on a
+// plug-in host of the test's own.
+
+#include "libraries/VSTDialogs.h"
+#include "../dialogs/DialogFixture.h"
+#include "../ModalAnswers.h"
+#include "libraries/VST.h"
+#include "platform/Exception.h"
+#include "platform/PluginHost.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+// Lists three instruments; only the loadable ones give a handle.
+class TFakeHost : public TPluginHost {
+public:
+    intptr_t Handle(const std::string& Uri) override
+    {
+        Asked.push_back(Uri);
+        return Loadable.count(Uri) ? 7 : 0;
+    }
+    bool ProcessEvent(intptr_t, uint8_t, uint8_t, uint8_t) override { return false; }
+    std::vector<TInstrument> Instruments() override
+    {
+        return {{"urn:test:piano", "Grand Piano"},
+                {"http://example.org/plugins/organ#", ""},
+                {"urn:test:broken", "Broken"}};
+    }
+    std::set<std::string> Loadable{"urn:test:piano", "http://example.org/plugins/organ#"};
+    std::vector<std::string> Asked;
+};
+
+class VSTDialogs : public DialogTest::TDialogFixture {
+protected:
+    VSTDialogs() : List((FFolder / "VST.ini").string()) { SetPluginHost(&Host); }
+    ~VSTDialogs() override { SetPluginHost(nullptr); }
+    void Fill()
+    {
+        List.Clear();
+        for (auto [file, name, group] : {std::tuple{"urn:test:piano", "Piano", "Keys"},
+                                         {"urn:gone", "Missing", "Keys"},
+                                         {"http://example.org/plugins/organ#", "Organ", ""}}) {
+            TCvVSTDescription* d = List.Add();
+            d->SetFileName(file);
+            d->SetName(name);
+            d->SetGroup(group);
+        }
+        List.Save();
+    }
+    static std::vector<std::string> Rows(const TFVSTList& Dialog)
+    {
+        std::vector<std::string> rows;
+        for (int i = 0; i < Dialog.LVVST->topLevelItemCount(); ++i)
+            rows.push_back(Dialog.LVVST->topLevelItem(i)->text(0).toStdString());
+        return rows;
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < List.GetCount(); ++i) names.push_back(List.GetItem(i)->Name());
+        return names;
+    }
+    static void Select(TFVSTList& Dialog, std::initializer_list<const char*> Captions)
+    {
+        Dialog.LVVST->clearSelection();
+        for (const char* c : Captions)
+            for (int i = 0; i < Dialog.LVVST->topLevelItemCount(); ++i)
+                if (Dialog.LVVST->topLevelItem(i)->text(0) == c)
+                    Dialog.LVVST->setCurrentItem(Dialog.LVVST->topLevelItem(i), 0,
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    static AppTest::TModalAnswers::TAnswer Entry(const char* Name, const char* Group, const char* File)
+    {
+        return [=](QWidget* Modal) {
+            auto* p = dynamic_cast<TFVSTProperies*>(Modal);
+            ASSERT_NE(p, nullptr);
+            p->SetName(Name);
+            p->SetGroup(Group);
+            p->SetFileName(File);
+            p->BBSave->click();
+        };
+    }
+
+    TFakeHost Host;
+    TCvVST List;
+};
+
+TEST_F(VSTDialogs, ListButtonsEditTheList)
+{
+    using Answers = AppTest::TModalAnswers;
+    struct TCase {
+        const char* Name;
+        std::initializer_list<const char*> Selected;
+        void (TFVSTList::*Press)();
+        std::function<void(Answers&)> Answer;
+        std::vector<std::string> Rows, Names;
+        bool Modified;
+    };
+    const TCase cases[] = {
+        {"add",
+         {"Piano"},
+         &TFVSTList::BBAddClick,
+         [](Answers& a) { a.Add(Entry("Bass", "Keys", "urn:test:piano")); },
+         {"Bass", "Missing", "Organ", "Piano"},
+         {"Piano", "Missing", "Organ", "Bass"},
+         true},
+        {"add cancelled",
+         {"Piano"},
+         &TFVSTList::BBAddClick,
+         [](Answers& a) { a.Add(a.Click("Cancel")); },
+         {"Missing", "Organ", "Piano"},
+         {"Piano", "Missing", "Organ"},
+         false},
+        {"edit",
+         {"Organ"},
+         &TFVSTList::BBEditClick,
+         [](Answers& a) { a.Add(Entry("Accordion", "Reeds", "urn:test:piano")); },
+         {"Accordion", "Missing", "Piano"},
+         {"Piano", "Missing", "Accordion"},
+         true},
+        {"edit only in letter case",
+         {"Organ"},
+         &TFVSTList::BBEditClick,
+         [](Answers& a) { a.Add(Entry("ORGAN", "", "http://example.org/plugins/organ#")); },
+         {"Missing", "Organ", "Piano"},
+         {"Piano", "Missing", "Organ"},
+         false},
+        {"remove one",
+         {"Missing"},
+         &TFVSTList::BBDeleteClick,
+         [](Answers& a) { a.Add(a.Click("Yes")); },
+         {"Organ", "Piano"},
+         {"Piano", "Organ"},
+         true},
+        {"remove several",
+         {"Missing", "Piano"},
+         &TFVSTList::BBDeleteClick,
+         [](Answers& a) { a.Add(a.Click("Yes")); },
+         {"Organ"},
+         {"Organ"},
+         true},
+        {"remove refused",
+         {"Missing"},
+         &TFVSTList::BBDeleteClick,
+         [](Answers& a) { a.Add(a.Click("No")); },
+         {"Missing", "Organ", "Piano"},
+         {"Piano", "Missing", "Organ"},
+         false},
+        {"remove without selection",
+         {},
+         &TFVSTList::BBDeleteClick,
+         [](Answers&) {},
+         {"Missing", "Organ", "Piano"},
+         {"Piano", "Missing", "Organ"},
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fill();
+        int rebuilt = 0;
+        {
+            TFVSTList dialog(List);
+            dialog.OnListChanged = [&] { ++rebuilt; };
+            EXPECT_FALSE(dialog.BBSelect->isVisibleTo(&dialog));
+            EXPECT_FALSE(dialog.BBEdit->isEnabled());
+            Select(dialog, c.Selected);
+            EXPECT_EQ(dialog.BBEdit->isEnabled(), c.Selected.size() > 0);
+            Answers answers;
+            c.Answer(answers);
+            (dialog.*c.Press)();
+            EXPECT_EQ(Rows(dialog), c.Rows);
+            EXPECT_EQ(Names(), c.Names);
+            EXPECT_EQ(List.Modified(), c.Modified);
+            EXPECT_EQ(dialog.BBDelete->isEnabled(), !dialog.LVVST->selectedItems().isEmpty());
+        }
+        EXPECT_EQ(rebuilt, c.Modified ? 1 : 0);
+    }
+    // The entry of a plug-in that is not installed is shown greyed.
+    Fill();
+    TFVSTList dialog(List);
+    const QColor grey = dialog.LVVST->palette().color(QPalette::Disabled, QPalette::Text);
+    EXPECT_EQ(dialog.LVVST->topLevelItem(0)->foreground(0).color(), grey);
+    EXPECT_NE(dialog.LVVST->topLevelItem(2)->foreground(0).color(), grey);
+}
+
+TEST_F(VSTDialogs, SelectPicksAnEntryOnlyWhenShown)
+{
+    Fill();
+    TFVSTList dialog(List);
+    dialog.show();
+    Select(dialog, {"Organ"});
+    dialog.BBSelectClick();
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.ShowSelect();
+    Select(dialog, {});
+    EXPECT_FALSE(dialog.BBSelect->isEnabled());
+    dialog.BBSelectClick();
+    EXPECT_TRUE(dialog.isVisible());
+    Select(dialog, {"Organ"});
+    emit dialog.LVVST->itemDoubleClicked(dialog.LVVST->currentItem(), 0);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_NE(dialog.Selected(), nullptr);
+    EXPECT_EQ(dialog.Selected()->FileName(), "http://example.org/plugins/organ#");
+}
+
+TEST_F(VSTDialogs, EntryDialogTakesPlugInsAndRefusesEmptyFields)
+{
+    Fill();
+    TFVSTProperies p(List);
+    QStringList groups;
+    for (int i = 0; i < p.CBGroup->count(); ++i) groups << p.CBGroup->itemText(i);
+    EXPECT_EQ(groups, QStringList{"Keys"});
+    struct {
+        const char* Uri;
+        const char *File, *Name; // shown afterwards
+        bool Message;
+    } takes[] = {
+        {"urn:test:piano", "urn:test:piano", "Grand Piano", false},
+        {"http://example.org/plugins/organ#", "http://example.org/plugins/organ#", "organ", false},
+        {"urn:test:broken", "http://example.org/plugins/organ#", "organ", true},
+    };
+    for (const auto& t : takes) {
+        SCOPED_TRACE(t.Uri);
+        AppTest::TModalAnswers answers;
+        answers.Add(answers.Click("Ok"));
+        p.TakePlugIn(t.Uri);
+        EXPECT_EQ(p.GetFileName(), t.File);
+        EXPECT_EQ(p.GetName(), t.Name);
+        ASSERT_EQ(answers.Texts.size(), t.Message ? 1u : 0u);
+        if (t.Message) EXPECT_NE(answers.Texts[0].find("urn:test:broken"), std::string::npos);
+    }
+    // Browsing lists the installed instruments, the present one chosen.
+    {
+        AppTest::TModalAnswers answers;
+        int listed = 0;
+        answers.Add([&](QWidget* Modal) {
+            auto* chooser = dynamic_cast<TFPlugInChooser*>(Modal);
+            ASSERT_NE(chooser, nullptr);
+            listed = chooser->LVPlugIns->topLevelItemCount();
+            EXPECT_EQ(chooser->LVPlugIns->currentItem()->text(0), "organ");
+            chooser->LVPlugIns->setCurrentItem(chooser->LVPlugIns->topLevelItem(1));
+            chooser->BBOk->click();
+        });
+        p.SBBrowseClick();
+        EXPECT_EQ(listed, 3);
+        EXPECT_EQ(p.GetFileName(), "urn:test:piano"); // by name: "Broken", "Grand Piano", "organ"
+        EXPECT_EQ(p.GetName(), "Grand Piano");
+        EXPECT_EQ(answers.Texts.size(), 0u);
+    }
+    struct {
+        const char *Name, *File, *Listed;
+    } saves[] = {{"Piano", "urn:test:piano", nullptr},
+                 {"", "urn:test:piano", "Name"},
+                 {"Piano", "", "File name"},
+                 {"", "", "Name,File name"}};
+    for (const auto& s : saves) {
+        SCOPED_TRACE(std::string(s.Name) + "|" + s.File);
+        TFVSTProperies q(List);
+        q.SetName(s.Name);
+        q.SetFileName(s.File);
+        q.show();
+        AppTest::TModalAnswers answers;
+        answers.Add(answers.Click("Ok"));
+        q.BBSave->click();
+        EXPECT_EQ(q.isVisible(), s.Listed != nullptr);
+        if (s.Listed) {
+            ASSERT_EQ(answers.Texts.size(), 1u);
+            EXPECT_NE(answers.Texts[0].find(std::string(": ") + s.Listed), std::string::npos) << answers.Texts[0];
+        } else
+            EXPECT_EQ(q.result(), QDialog::Accepted);
+    }
+}
+
+TEST_F(VSTDialogs, TheWindowIsTheEntrysWhileItExists)
+{
+    Fill();
+    TCvVSTDescription* piano = List.GetItem(0);
+    QPointer<TFVSTEditor> window = new TFVSTEditor;
+    window->SetVST(piano);
+    EXPECT_EQ(piano->Window, window.data());
+    EXPECT_EQ(window->windowTitle(), "Piano");
+    EXPECT_EQ(Host.Asked.back(), "urn:test:piano");
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(piano->Window, nullptr);
+    // A plug-in that does not load: an error, and the window stays the entry's.
+    TCvVSTDescription* missing = List.GetItem(1);
+    auto* failing = new TFVSTEditor;
+    EXPECT_THROW(failing->SetVST(missing), Exception);
+    EXPECT_EQ(missing->Window, failing);
+    // Removing the entry in the list dialog closes its window.
+    QPointer<TFVSTEditor> open = failing;
+    {
+        TFVSTList dialog(List);
+        Select(dialog, {"Missing"});
+        AppTest::TModalAnswers answers;
+        answers.Add(answers.Click("Yes"));
+        dialog.BBDeleteClick();
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(open.isNull());
+}
+
+TEST_F(VSTDialogs, DialogsArePictured)
+{
+    Fill();
+    TFVSTList dialog(List);
+    dialog.ShowSelect();
+    Select(dialog, {"Piano"});
+    EXPECT_TRUE(DialogTest::SavePicture(dialog, "vst-list.png"));
+    TFVSTProperies p(List);
+    p.SetName("Piano");
+    p.SetGroup("Keys");
+    p.SetFileName("urn:test:piano");
+    EXPECT_TRUE(DialogTest::SavePicture(p, "vst-properties.png"));
+}
+
+} // namespace
