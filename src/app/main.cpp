@@ -9,10 +9,10 @@
 #include "platform/qt/QtScreenCanvas.h"
 #include "score/model/NotesClipboard.h"
 #include "score/Version.h"
+#include "services/ProgramSettings.h"
 #include "shell/CommandLine.h"
 #include "shell/LogoModule.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 #include <QApplication>
 

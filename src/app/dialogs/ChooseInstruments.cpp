@@ -11,8 +11,8 @@
 #include "score/model/Piece.h"
 #include "score/model/Staff.h"
 #include "score/model/TimbreNames.h"
-#include "shell/BrevantInterface.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/ProgramSettings.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

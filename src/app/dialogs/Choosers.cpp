@@ -4,7 +4,7 @@
 #include "libraries/Guitars.h"
 #include "platform/Text.h"
 #include "score/model/TimbreNames.h"
-#include "shell/BrevantInterface.h"
+#include "services/BrevantInterface.h"
 
 #include <QInputDialog>
 #include <QLineEdit>

@@ -8,9 +8,9 @@
 #include "platform/Text.h"
 #include "score/model/Page.h"
 #include "score/model/Score.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FormPlace.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "libraries/Transports.h"
 #include "libraries/VST.h"
 #include "platform/Paths.h"
-#include "shell/ProgramSettings.h"
+#include "services/ProgramSettings.h"
 
 #include <QPushButton>
 

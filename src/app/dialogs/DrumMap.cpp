@@ -7,9 +7,9 @@
 #include "platform/Midi.h"
 #include "platform/Paths.h"
 #include "score/ui/IntToken.h"
-#include "shell/BrevantInterface.h"
-#include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/ProgramServices.h"
+#include "services/ProgramSettings.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -253,9 +253,9 @@ void TFDrumMap::BBTestClick()
 {
     const int key = 88 - SGDrumMap->Row();
     if (key < DrumMap::FirstKey || key > DrumMap::LastKey) return;
-    if (!FProgramModule || !FProgramModule->OpenMidiOutput()) return;
-    FProgramModule->MidiOutputDevice()->SendShort(201, 0, 0);
-    FProgramModule->PlayPreviewNote(9, key, 64, true, 64);
+    if (!ProgramServices() || !ProgramServices()->OpenMidiOutput()) return;
+    ProgramServices()->MidiOutputDevice()->SendShort(201, 0, 0);
+    ProgramServices()->PlayPreviewNote(9, key, 64, true, 64);
 }
 
 void TFDrumMap::ToggleUse(int ARow)

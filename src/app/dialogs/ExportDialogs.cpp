@@ -6,9 +6,9 @@
 #include "platform/IniFile.h"
 #include "platform/Printer.h"
 #include "platform/qt/QtPrinter.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FormPlace.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -9,12 +9,11 @@
 #include "platform/qt/midi/DesktopMidi.h"
 #include "score/render/Window.h"
 #include "score/render/WindowHost.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FileEditor.h"
-#include "shell/FormPlace.h"
-#include "shell/MessageBlock.h"
-#include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramServices.h"
+#include "services/ProgramSettings.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -284,8 +283,8 @@ TFExportWaveSettings::TFExportWaveSettings(QWidget* AParent, TCvScore* Score) : 
     };
     RGResolution->OnClick = [this, store] { store("Resolution", RGResolution); };
 
-    if (!Score && FProgramModule)
-        if (TFFileEditor* editor = FProgramModule->GetActiveEditor()) Score = &editor->CvScore;
+    if (!Score && ProgramServices())
+        if (TDocumentServices* editor = ProgramServices()->ActiveDocument()) Score = &editor->DocumentScore();
     if (Score) {
         FHost = std::make_unique<TScheduledHost>();
         FView = std::make_unique<TCvWindow>();

@@ -6,11 +6,11 @@
 #include "libraries/DialogText.h"
 #include "libraries/ECChordEditor.h"
 #include "score/ui/EventProperties.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FileDialogs.h"
-#include "shell/FormPlace.h"
-#include "shell/MessageBlock.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/FileDialogs.h"
+#include "services/FormPlace.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

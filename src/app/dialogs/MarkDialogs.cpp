@@ -2,9 +2,9 @@
 #include "dialogs/DialogServices.h"
 
 #include "controls/ECFormDesigner.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FormPlace.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/ProgramSettings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

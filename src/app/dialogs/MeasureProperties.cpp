@@ -3,7 +3,7 @@
 #include "controls/ECCharButton.h"
 #include "controls/ECFormLanguage.h"
 #include "dialogs/ModifyPopups.h"
-#include "shell/BrevantInterface.h"
+#include "services/BrevantInterface.h"
 
 #include <QCheckBox>
 #include <QComboBox>

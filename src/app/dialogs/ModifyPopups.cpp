@@ -4,10 +4,10 @@
 #include "controls/ImageList.h"
 #include "dialogs/DialogServices.h"
 #include "libraries/Transports.h"
-#include "shell/BrevantInterface.h"
-#include "shell/ButtonGlyphs.h"
-#include "shell/FormPlace.h"
-#include "shell/ProgramModule.h"
+#include "palettes/ButtonGlyphs.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/ProgramServices.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -78,11 +78,11 @@ void HelperContextBack() { BrevantInterface::SetHelperTopics({}, false, 0, 0, 0,
 
 void PaintStyleButton(TECCharButton* Button, TCanvas& Canvas, bool Beam, int Style, const TRect& R)
 {
-    if (FProgramModule && FProgramModule->ILButtons) {
+    if (ProgramServices() && ProgramServices()->HasStyleButtonImages()) {
         if (Beam)
-            FProgramModule->DrawBeamStyleButton(Button, Canvas, true, Style, R);
+            ProgramServices()->DrawBeamStyleButton(Button, Canvas, true, Style, R);
         else
-            FProgramModule->DrawAlignStyleButton(Button, Canvas, true, Style, R);
+            ProgramServices()->DrawAlignStyleButton(Button, Canvas, true, Style, R);
         return;
     }
     static const std::unique_ptr<TCustomImageList> pictures = [] {

@@ -14,9 +14,9 @@
 #include "score/model/Piece.h"
 #include "score/model/Staff.h"
 #include "score/ui/QtCvWindow.h"
-#include "shell/BrevantInterface.h"
-#include "shell/MessageBlock.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramSettings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -19,9 +19,9 @@
 #include "score/model/TimbreNames.h"
 #include "score/model/Voice.h"
 #include "score/ui/QtCvWindow.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FormPlace.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

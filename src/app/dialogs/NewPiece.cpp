@@ -5,7 +5,7 @@
 #include "score/model/items/Mark.h"
 #include "score/model/Piece.h"
 #include "score/ui/QtCvWindow.h"
-#include "shell/ProgramSettings.h"
+#include "services/ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,10 +5,10 @@
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 #include "score/ui/QtCvWindow.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FormPlace.h"
-#include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/ProgramServices.h"
+#include "services/ProgramSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -203,7 +203,7 @@ void TFPreviewModule::ALastExecute() { Navigate(nvLast); }
 void TFPreviewModule::APrintExecute()
 {
     TCvScore* score = CvPreview().Score();
-    if (score && FProgramModule) FProgramModule->PrintScore(*score);
+    if (score && ProgramServices()) ProgramServices()->PrintScore(*score);
 }
 
 void TFPreviewModule::UpdateActions()

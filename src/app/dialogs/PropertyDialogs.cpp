@@ -19,8 +19,8 @@
 #include "score/model/TimbreNames.h"
 #include "score/model/Voice.h"
 #include "score/ui/ChoosePitch.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FormPlace.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
 
 #include <QCheckBox>
 #include <QComboBox>

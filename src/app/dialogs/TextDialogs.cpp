@@ -3,10 +3,10 @@
 
 #include "controls/ECFormDesigner.h"
 #include "controls/QtColor.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FormPlace.h"
-#include "shell/MessageBlock.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

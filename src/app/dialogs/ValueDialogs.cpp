@@ -4,8 +4,8 @@
 #include "controls/ECFormDesigner.h"
 #include "controls/ECFormLanguage.h"
 #include "controls/SpeedButton.h"
-#include "shell/BrevantInterface.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -3,10 +3,10 @@
 #include "help/HelpViewer.h"
 
 #include "platform/Paths.h"
-#include "shell/BrevantInterface.h"
-#include "shell/ProgramModule.h"
+#include "services/BrevantInterface.h"
 
 #include "controls/ECLanguage.h"
+#include "services/ProgramServices.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -76,14 +76,7 @@ void TFHelpViewer::ShowPage(const std::string& File, const std::string& Page)
 
 namespace HelpViewer {
 
-std::string InterfaceLanguage()
-{
-    if (FProgramModule && FProgramModule->LMain) {
-        const std::string lang = FProgramModule->LMain->GetLanguage();
-        if (!lang.empty()) return lang;
-    }
-    return "ENU";
-}
+std::string InterfaceLanguage() { return ProgramLanguage(); }
 
 void Display(const std::string& Path)
 {

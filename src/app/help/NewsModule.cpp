@@ -12,8 +12,8 @@
 #include "platform/CaseFold.h"
 #include "platform/FormatSettings.h"
 #include "platform/Paths.h"
-#include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
+#include "services/ProgramServices.h"
+#include "services/ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -157,13 +157,13 @@ bool Follow(const std::string& Ref, TSource Source)
     if (starts("cmd://")) {
         // Program commands come only from the help the program ships: a
         // downloaded news file must not run them.
-        if (Source != lsHelper || !FProgramModule) return false;
+        if (Source != lsHelper || !ProgramServices()) return false;
         static const char* const commands[][2] = {{"New", "ANew"},         {"Open", "AOpen"}, {"Print", "APrint"},
                                                   {"Preview", "APreview"}, {"Play", "APlay"}, {"Record", "ARecord"}};
         const std::string command = rest("cmd://");
         for (const auto& c : commands)
             if (AnsiSameText(command, c[0])) {
-                TCustomAction* action = FProgramModule->Action(c[1]);
+                TCustomAction* action = ProgramServices()->Action(c[1]);
                 return action && action->Execute();
             }
     }
@@ -223,9 +223,9 @@ TFNewsModule::TFNewsModule(QWidget* AParent) : QWidget(AParent, Qt::Window | Qt:
     SNews = new QFrame(client);
     SNews->setFrameShape(QFrame::HLine);
     CBCancel = NavyCheckBox(QStringLiteral("Get news"), client);
-    CBCancel->setChecked(FProgramModule && FProgramModule->BoolSetting(psNews));
+    CBCancel->setChecked(ProgramServices() && ProgramServices()->BoolSetting(psNews));
     connect(CBCancel, &QCheckBox::clicked, this, [](bool Checked) {
-        if (FProgramModule) FProgramModule->SetNews(Checked);
+        if (ProgramServices()) ProgramServices()->SetNews(Checked);
     });
     FLNews = new TECFormLanguage(this);
     RestoreWindowBounds(this, "NewsModule", false);
@@ -303,19 +303,19 @@ TFHelperModule::TFHelperModule(QWidget* AParent) : QWidget(AParent, Qt::Window |
     CBCancel = NavyCheckBox(QStringLiteral("Do not open on start"), client);
     CBCancel->setFocusPolicy(Qt::NoFocus);
     connect(CBCancel, &QCheckBox::clicked, this, [](bool Checked) {
-        if (FProgramModule) FProgramModule->SetBoolSetting(psShowHelper, !Checked);
+        if (ProgramServices()) ProgramServices()->SetBoolSetting(psShowHelper, !Checked);
     });
     FLHelperModule = new TECFormLanguage(this);
     FLHelperModule->SetFormName("FHelperModule");
 
     // 1-2: above the palettes at the main window's left, then the stored place.
-    if (FProgramModule) {
-        const int tools = FProgramModule->PCTools ? FProgramModule->PCTools->height() : 0;
-        move(FProgramModule->x(), FProgramModule->height() - tools - height() - 12);
+    if (ProgramServices()) {
+        const QWidget* main = ProgramServices()->MainWindow();
+        move(main->x(), main->height() - ProgramServices()->ToolAreaHeight() - height() - 12);
     }
     RestoreWindowBounds(this, "HelperModule", true);
     ShowTopics(-1000, 0, 0, 0);
-    CBCancel->setChecked(!(FProgramModule && FProgramModule->BoolSetting(psShowHelper)));
+    CBCancel->setChecked(!(ProgramServices() && ProgramServices()->BoolSetting(psShowHelper)));
     LoadHelpFile();
     Arrange(HHelper, SHelper, CBCancel, client->width(), client->height());
     Helper = this;
@@ -384,7 +384,7 @@ void TFHelperModule::Install()
             Helper->close();
             Helper = nullptr;
         }
-        auto* window = new TFHelperModule(FProgramModule);
+        auto* window = new TFHelperModule(ProgramServices() ? ProgramServices()->MainWindow() : nullptr);
         BrevantInterface::SetHelperWindow(window);
         window->show();
         return window;

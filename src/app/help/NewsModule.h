@@ -5,7 +5,7 @@
 
 #include "help/RssReader.h"
 #include "help/XMLHelp.h"
-#include "shell/BrevantInterface.h"
+#include "services/BrevantInterface.h"
 
 #include <QWidget>
 

@@ -10,9 +10,9 @@
 #include "palettes/Chords.h"
 #include "platform/CaseFold.h"
 #include "platform/Text.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FormPlace.h"
-#include "shell/MessageBlock.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/MessageBlock.h"
 
 #include <QCheckBox>
 #include <QComboBox>

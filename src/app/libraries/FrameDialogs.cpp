@@ -6,9 +6,9 @@
 #include "palettes/ChordChoosers.h"
 #include "palettes/Chords.h"
 #include "platform/SymbolFont.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FormPlace.h"
-#include "shell/ProgramModule.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/ProgramServices.h"
 
 #include <QPushButton>
 
@@ -24,7 +24,7 @@ const int Degrees[] = {5, 7, 9, 11, 13};
 std::string LetterCaption(int Value)
 {
     if (Value < 0 || Value > 6) Value = 0;
-    if (FProgramModule) return std::string(1, FProgramModule->NaturalNoteLetters()[static_cast<size_t>(Value)]);
+    if (ProgramServices()) return std::string(1, ProgramServices()->NaturalNoteLetters()[static_cast<size_t>(Value)]);
     return std::string(1, NoteLetters[Value]);
 }
 
@@ -59,7 +59,7 @@ void SymbolFace(TECCharButton* Button, int Symbol)
 
 TECFrameOrientation ProgramFrameOrientation()
 {
-    return FProgramModule && FProgramModule->FrameOrientation() == 1 ? foLeft : foTop;
+    return ProgramServices() && ProgramServices()->FrameOrientation() == 1 ? foLeft : foTop;
 }
 
 int32_t PackStringMark(const Guitars::TStringMark& Mark) { return Mark[0] | Mark[1] << 8 | Mark[2] << 16; }
@@ -76,7 +76,7 @@ void SetupFrameEditor(TECFrameEditor* Frame, bool* FingerOpen)
     Frame->SetUsedFretCount(5);
     Frame->SetStartFret(0);
     Frame->OnGetNoteName = [](TObject*, uint8_t Note) -> std::string {
-        if (FProgramModule) return FProgramModule->NoteNames()[Note % 12];
+        if (ProgramServices()) return ProgramServices()->NoteNames()[Note % 12];
         return DefaultNoteNames[Note % 12];
     };
     Frame->OnGetFinger = [Frame, FingerOpen](TObject*, uint8_t String) {

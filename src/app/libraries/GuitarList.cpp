@@ -16,10 +16,10 @@
 #include "platform/Text.h"
 #include "score/model/TimbreNames.h"
 #include "score/ui/ChoosePitch.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FormPlace.h"
-#include "shell/MessageBlock.h"
-#include "shell/ProgramModule.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -231,7 +231,7 @@ void TFGuitarList::FillPitchLists()
     FPitchNames.clear();
     for (int p = 0; p < 128; ++p) {
         const std::string name =
-            FProgramModule ? FProgramModule->NoteNames()[static_cast<size_t>(p % 12)] : DefaultNoteNames[p % 12];
+            ProgramServices() ? ProgramServices()->NoteNames()[static_cast<size_t>(p % 12)] : DefaultNoteNames[p % 12];
         FPitchNames.push_back(std::to_string(p / 12) + " " + name);
     }
     for (TECStringGrid* grid : {SGTuning, SGSTuning}) grid->ColumnOf(1)->SetDropDownList(FPitchNames);

@@ -6,16 +6,16 @@
 #include "libraries/DialogText.h"
 #include "libraries/Instruments.h"
 #include "libraries/Transports.h"
+#include "palettes/ButtonGlyphs.h"
 #include "palettes/ChooseTembr.h"
 #include "palettes/NoteChoosers.h"
 #include "platform/CaseFold.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/Text.h"
 #include "score/model/TimbreNames.h"
-#include "shell/BrevantInterface.h"
-#include "shell/ButtonGlyphs.h"
-#include "shell/FormPlace.h"
-#include "shell/MessageBlock.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/MessageBlock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -270,7 +270,11 @@ void TFInstrumentProperties::SetInstrument(TCvInstrumentDescription* Description
     EBrief->setText(FromAnsi(Description->Abbreviation));
     CBGroup->setEditText(FromAnsi(Description->Group));
     SetTimbre(Description->Timbre(), Description->Bank());
-    CBLineCount->setCurrentIndex(std::min<int>(Description->LineCount(), 6));
+    // A count beyond the dialog's choices is offered too, so that it survives OK.
+    while (CBLineCount->count() > 7) CBLineCount->removeItem(7);
+    if (Description->LineCount() > 6) CBLineCount->addItem(QString::number(Description->LineCount()));
+    CBLineCount->setCurrentIndex(std::min<int>(Description->LineCount(), 7));
+    UDStaffCount->Max = std::max<int>(3, Description->StaffCount());
     SetStaffCount(Description->StaffCount());
     for (int i = 0; i < std::min<int>(Description->StaffCount(), 3); ++i) CBClefs[i]->SetValue(Description->GetClef(i));
     CBTransport->setCurrentIndex(
@@ -306,10 +310,10 @@ void TFInstrumentProperties::BBOkClick()
         d->Group = ToAnsi(CBGroup->currentText());
         d->SetTimbre(static_cast<uint8_t>(FTimbre));
         d->SetBank(FBank);
-        d->SetLineCount(static_cast<uint8_t>(std::max(0, CBLineCount->currentIndex())));
+        d->SetLineCount(static_cast<uint8_t>(std::max(0, CBLineCount->currentText().toInt())));
         const int staves = TypedValue(EStaffCount, UDStaffCount);
         d->SetStaffCount(static_cast<uint8_t>(staves));
-        for (int i = 0; i < staves; ++i) d->SetClef(i, static_cast<uint8_t>(CBClefs[i]->Value()));
+        for (int i = 0; i < std::min(staves, 3); ++i) d->SetClef(i, static_cast<uint8_t>(CBClefs[i]->Value()));
         const TCvTransportDescription* t = FTransports.Get(CBTransport->currentIndex() - 1);
         if (t)
             d->SetTransposition(t->EntryCount(), t->Entries().data());

@@ -3,7 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "shell/Routins.h"
+#include "services/Routins.h"
 
 #include <algorithm>
 #include <filesystem>

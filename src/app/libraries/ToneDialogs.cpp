@@ -3,14 +3,14 @@
 #include "controls/ECFormLanguage.h"
 #include "libraries/DialogText.h"
 #include "libraries/Tones.h"
+#include "palettes/ButtonGlyphs.h"
 #include "platform/Canvas.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/SymbolFont.h"
 #include "platform/Text.h"
-#include "shell/BrevantInterface.h"
-#include "shell/ButtonGlyphs.h"
-#include "shell/FormPlace.h"
-#include "shell/MessageBlock.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/MessageBlock.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>

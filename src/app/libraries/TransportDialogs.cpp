@@ -5,9 +5,9 @@
 #include "libraries/DialogText.h"
 #include "libraries/Transports.h"
 #include "platform/Text.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FormPlace.h"
-#include "shell/MessageBlock.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/MessageBlock.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>

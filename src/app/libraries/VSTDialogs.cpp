@@ -7,9 +7,9 @@
 #include "platform/Exception.h"
 #include "platform/PluginHost.h"
 #include "platform/Text.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FormPlace.h"
-#include "shell/MessageBlock.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/MessageBlock.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -32,6 +32,17 @@ void CentreOnScreen(QWidget* Form)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         Form->move(screen->availableGeometry().center() - QPoint(Form->width() / 2, Form->height() / 2));
 }
+
+// Rows sort by caption without regard to letter case.
+class TCaptionRow : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& Other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return text(column).compare(Other.text(column), Qt::CaseInsensitive) < 0;
+    }
+};
 
 TCvVSTDescription* RowEntry(const QTreeWidgetItem* Item)
 {
@@ -83,7 +94,7 @@ bool TFPlugInChooser::Execute()
     LVPlugIns->clear();
     if (TPluginHost* host = PluginHost())
         for (const TPluginHost::TInstrument& i : host->Instruments()) {
-            auto* row = new QTreeWidgetItem(LVPlugIns, {Q(i.Name.empty() ? UriTail(i.Uri) : i.Name), Q(i.Uri)});
+            auto* row = new TCaptionRow(LVPlugIns, {Q(i.Name.empty() ? UriTail(i.Uri) : i.Name), Q(i.Uri)});
             if (i.Uri == FileName) LVPlugIns->setCurrentItem(row);
         }
     LVPlugIns->sortItems(0, Qt::AscendingOrder);
@@ -257,7 +268,7 @@ void TFVSTList::ShowRow(QTreeWidgetItem* Row)
 
 QTreeWidgetItem* TFVSTList::AddRow(TCvVSTDescription* Entry)
 {
-    auto* row = new QTreeWidgetItem();
+    auto* row = new TCaptionRow();
     row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(Entry)));
     ShowRow(row);
     LVVST->addTopLevelItem(row);

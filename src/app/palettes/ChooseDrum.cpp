@@ -3,7 +3,7 @@
 #include "controls/ECCharButton.h"
 #include "controls/ECFormDesigner.h"
 #include "palettes/DrumStyles.h"
-#include "shell/BrevantInterface.h"
+#include "services/BrevantInterface.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>

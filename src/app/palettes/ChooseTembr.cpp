@@ -5,9 +5,9 @@
 #include "controls/SpeedButton.h"
 #include "platform/Midi.h"
 #include "score/model/TimbreNames.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FormPlace.h"
-#include "shell/ProgramModule.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
+#include "services/ProgramServices.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -193,15 +193,15 @@ void TFChooseTembr::ShowNoneItem(bool Show)
 
 void TFChooseTembr::BBTestClick()
 {
-    if (!FProgramModule || !FProgramModule->OpenMidiOutput()) return;
-    TMidiOutput* output = FProgramModule->MidiOutputDevice();
+    if (!ProgramServices() || !ProgramServices()->OpenMidiOutput()) return;
+    TMidiOutput* output = ProgramServices()->MidiOutputDevice();
     if (CBBankMSB->isChecked()) output->SendShort(176, 0, static_cast<uint8_t>(UDBankMSB->Position()));
     if (CBBankLSB->isChecked()) output->SendShort(176, 32, static_cast<uint8_t>(UDBankLSB->Position()));
     const int program = GetProgram();
     // The none row (-1) names no program: nothing to change to.
     if (program >= 0) output->SendShort(192, static_cast<uint8_t>(program & 0x7F), 0);
     const bool low = program == 43 || program == 58 || (program >= 32 && program <= 40);
-    FProgramModule->PlayPreviewNote(0, low ? 40 : 64, 64, true, 255);
+    ProgramServices()->PlayPreviewNote(0, low ? 40 : 64, 64, true, 255);
 }
 
 void TFChooseTembr::keyPressEvent(QKeyEvent* Event)

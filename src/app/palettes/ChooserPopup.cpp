@@ -3,7 +3,7 @@
 #include "controls/ECFormDesigner.h"
 #include "controls/QtColor.h"
 #include "platform/Canvas.h"
-#include "shell/BrevantInterface.h"
+#include "services/BrevantInterface.h"
 
 #include <QApplication>
 #include <QKeyEvent>

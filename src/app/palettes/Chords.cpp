@@ -11,11 +11,10 @@
 #include "platform/Stream.h"
 #include "platform/SymbolFont.h"
 #include "platform/Text.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FileEditor.h"
-#include "shell/MessageBlock.h"
-#include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramServices.h"
+#include "services/ProgramSettings.h"
 
 #include <QEvent>
 #include <QFileDialog>
@@ -318,7 +317,7 @@ void TFChords::AdditionClick()
     SetAdditionMode(next);
     WriteInt("ChordAddition", next);
     SelectTool();
-    if (FProgramModule) FProgramModule->ApplyToolLevelToViews();
+    if (ProgramServices()) ProgramServices()->ApplyToolLevelToViews();
 }
 
 void TFChords::InputModeClick()
@@ -471,7 +470,7 @@ void TFChords::SetLevel(int Value)
 void TFChords::SelectTool()
 {
     if (InputMode() == imQuick) {
-        if (FProgramModule) FProgramModule->SetToolCursor("");
+        if (ProgramServices()) ProgramServices()->SetToolCursor("");
         return;
     }
     static const char* const Names[] = {"DEFCHORD", "CHORD", "FRAME"};
@@ -482,11 +481,11 @@ void TFChords::ActivateTool()
 {
     if (FLoading) return;
     SelectTool();
-    if (TFFileEditor* editor = FProgramModule ? FProgramModule->GetActiveEditor() : nullptr) {
-        PaletteViews::SetActiveInsertKind(editor->CvScore, 0);
+    if (TDocumentServices* editor = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr) {
+        PaletteViews::SetActiveInsertKind(editor->DocumentScore(), 0);
         editor->SetPlaybackEditorsTool(0);
     }
-    if (FProgramModule) FProgramModule->ApplyToolLevelToViews();
+    if (ProgramServices()) ProgramServices()->ApplyToolLevelToViews();
 }
 
 void TFChords::OpenChooser(TECCharButton* Button)

@@ -5,14 +5,13 @@
 #include "palettes/Chords.h"
 #include "palettes/PaletteViews.h"
 #include "score/model/Score.h"
-#include "shell/FileEditor.h"
-#include "shell/ProgramModule.h"
+#include "services/ProgramServices.h"
 
 #include <algorithm>
 
 namespace {
 
-TFFileEditor* ActiveEditor() { return FProgramModule ? FProgramModule->GetActiveEditor() : nullptr; }
+TDocumentServices* ActiveEditor() { return ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr; }
 
 } // namespace
 
@@ -25,13 +24,13 @@ void TFChords::ReleaseStrip()
 
 void TFChords::EnterNotes(const uint8_t* Code)
 {
-    TFFileEditor* editor = ActiveEditor();
+    TDocumentServices* editor = ActiveEditor();
     if (!editor) return;
     Chord::TChordNotes records;
     const int count = Chord::ChordCodeToNotes(Code, records);
     if (count == 0) return;
     // Octaves count from the root's; the cursor's step puts the root's octave.
-    const int octave = (PaletteViews::CursorStep(editor->CvScore) - 60) / 7 + 5;
+    const int octave = (PaletteViews::CursorStep(editor->DocumentScore()) - 60) / 7 + 5;
     std::vector<TCvChordNote> notes(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const Chord::TChordNote& r = records[static_cast<size_t>(i)];
@@ -40,7 +39,7 @@ void TFChords::EnterNotes(const uint8_t* Code)
         n.Octave = static_cast<uint8_t>(std::max(0, r[Chord::NoteByte::Octave] + octave));
         n.Modifier = r[Chord::NoteByte::Accidental];
     }
-    editor->CvScore.InsertChordNotes(count, notes.data(), true, ChordDuration);
+    editor->DocumentScore().InsertChordNotes(count, notes.data(), true, ChordDuration);
 }
 
 void TFChords::CBChordNoteClick()
@@ -48,7 +47,7 @@ void TFChords::CBChordNoteClick()
     ReleaseStrip();
     if (FAddition == amFrame) return;
     CBNoChord->SetDown(false);
-    TFFileEditor* editor = ActiveEditor();
+    TDocumentServices* editor = ActiveEditor();
     if (!editor) return;
     editor->ApplyTextStyle();
     const std::vector<uint8_t> code = BuildChordCode();
@@ -56,8 +55,8 @@ void TFChords::CBChordNoteClick()
     if (FAddition == amNotes)
         EnterNotes(code.data());
     else
-        editor->CvScore.SetChordSymbol(code.data(), CodeSize(code.data()), nullptr,
-                                       PaletteViews::ObjectLevel(editor->CvScore));
+        editor->DocumentScore().SetChordSymbol(code.data(), CodeSize(code.data()), nullptr,
+                                               PaletteViews::ObjectLevel(editor->DocumentScore()));
 }
 
 void TFChords::InsertChord()
@@ -71,15 +70,15 @@ void TFChords::InsertChord()
                 return;
             }
     if (FAddition == amFrame) return;
-    TFFileEditor* editor = ActiveEditor();
+    TDocumentServices* editor = ActiveEditor();
     if (editor) {
         editor->ApplyTextStyle();
         const std::vector<uint8_t> code = BuildChordCode();
         if (FAddition == amNotes)
             EnterNotes(code.data());
         else
-            editor->CvScore.SetChordSymbol(code.data(), CodeSize(code.data()), nullptr,
-                                           PaletteViews::PointerStaffY(editor->CvScore));
+            editor->DocumentScore().SetChordSymbol(code.data(), CodeSize(code.data()), nullptr,
+                                                   PaletteViews::PointerStaffY(editor->DocumentScore()));
     }
     if (InputMode() == imSingle) ReleaseParts(true, false);
 }
@@ -87,33 +86,33 @@ void TFChords::InsertChord()
 void TFChords::CBNoChordClick()
 {
     ReleaseParts(true, true);
-    TFFileEditor* editor = ActiveEditor();
+    TDocumentServices* editor = ActiveEditor();
     if (!editor) return;
     editor->ApplyTextStyle();
     const std::vector<uint8_t> code = BuildChordCode();
-    editor->CvScore.SetChordSymbol(code.data(), CodeSize(code.data()), nullptr,
-                                   PaletteViews::ObjectLevel(editor->CvScore));
+    editor->DocumentScore().SetChordSymbol(code.data(), CodeSize(code.data()), nullptr,
+                                           PaletteViews::ObjectLevel(editor->DocumentScore()));
 }
 
 void TFChords::CBRemoveChordClick()
 {
-    TFFileEditor* editor = ActiveEditor();
+    TDocumentServices* editor = ActiveEditor();
     if (!editor) return;
-    editor->CvScore.RemoveChord(FAddition == amNotes ? ChordDuration : 0);
+    editor->DocumentScore().RemoveChord(FAddition == amNotes ? ChordDuration : 0);
 }
 
 void TFChords::ShowSelectedChord()
 {
     if (InputMode() != imQuick) return;
-    TFFileEditor* editor = ActiveEditor();
+    TDocumentServices* editor = ActiveEditor();
     if (!editor) return;
     if (FAddition == amNotes) return ShowCursorNotes();
-    DecodeChord(PaletteViews::CursorChordCode(editor->CvScore, FAddition == amFrame));
+    DecodeChord(PaletteViews::CursorChordCode(editor->DocumentScore(), FAddition == amFrame));
 }
 
 void TFChords::ShowCursorNotes()
 {
-    const std::vector<PaletteViews::TCursorNote> notes = PaletteViews::CursorNotes(ActiveEditor()->CvScore);
+    const std::vector<PaletteViews::TCursorNote> notes = PaletteViews::CursorNotes(ActiveEditor()->DocumentScore());
     if (notes.empty()) {
         ReleaseParts(true, true);
         return;
@@ -234,7 +233,7 @@ void TFChords::DecodeChord(const uint8_t* Code)
 
 void TFChords::InsertUserChord(const TCvChordDescription& Chord)
 {
-    TFFileEditor* window = ActiveEditor();
+    TDocumentServices* window = ActiveEditor();
     if (!window) return;
     static const char Letters[] = "CDEFGAB";
     TCvChordRecord root;
@@ -247,13 +246,13 @@ void TFChords::InsertUserChord(const TCvChordDescription& Chord)
     std::vector<TCvChordRecord> tokens{root};
     tokens.insert(tokens.end(), Chord.Tokens.begin(), Chord.Tokens.end());
     const uint8_t empty[2] = {0, 0};
-    window->CvScore.SetChordSymbol(empty, 2, &tokens, PaletteViews::ObjectLevel(window->CvScore));
+    window->DocumentScore().SetChordSymbol(empty, 2, &tokens, PaletteViews::ObjectLevel(window->DocumentScore()));
 }
 
 void TFChords::FrameChanged(TFUserFrame* Popup)
 {
     if (FillingFrame || !Popup) return;
-    TFFileEditor* window = ActiveEditor();
+    TDocumentServices* window = ActiveEditor();
     if (!window) return;
     const std::vector<uint8_t> code = BuildChordCode();
     const int strings = Popup->StringCount();
@@ -265,6 +264,7 @@ void TFChords::FrameChanged(TFUserFrame* Popup)
         const int32_t mark = Popup->GetStringMark(s);
         for (int b = 0; b < 3; ++b) marks[static_cast<size_t>(s * 3 + b)] = static_cast<uint8_t>(mark >> (8 * b));
     }
-    window->CvScore.SetChordFrame(code.data(), code.size(), flags.data(), marks.data(), strings, Popup->FretCount(),
-                                  rows, Popup->StartFret(), PaletteViews::ObjectLevel(window->CvScore));
+    window->DocumentScore().SetChordFrame(code.data(), code.size(), flags.data(), marks.data(), strings,
+                                          Popup->FretCount(), rows, Popup->StartFret(),
+                                          PaletteViews::ObjectLevel(window->DocumentScore()));
 }

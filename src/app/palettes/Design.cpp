@@ -6,10 +6,9 @@
 #include "palettes/PaletteViews.h"
 #include "platform/Canvas.h"
 #include "score/model/Score.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FileEditor.h"
-#include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/ProgramServices.h"
+#include "services/ProgramSettings.h"
 
 #include <QEvent>
 #include <QImage>
@@ -294,7 +293,7 @@ void TFDesign::SelectTool()
 {
     const std::string name = ToolName();
     if (name.empty() || name == "ERASE") {
-        if (FProgramModule) FProgramModule->SetToolCursor(name);
+        if (ProgramServices()) ProgramServices()->SetToolCursor(name);
         return;
     }
     SetToolCursor(name);
@@ -304,12 +303,12 @@ void TFDesign::ActivateTool()
 {
     if (FLoading) return;
     SelectTool();
-    TFFileEditor* editor = FProgramModule ? FProgramModule->GetActiveEditor() : nullptr;
+    TDocumentServices* editor = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
     if (editor) {
-        PaletteViews::SetInsertKind(editor->CvScore, InsertKind());
+        PaletteViews::SetInsertKind(editor->DocumentScore(), InsertKind());
         editor->SetPlaybackEditorsTool(0);
     }
-    if (FProgramModule) FProgramModule->ApplyToolLevelToViews();
+    if (ProgramServices()) ProgramServices()->ApplyToolLevelToViews();
 }
 
 void TFDesign::ReleaseTools()
@@ -352,11 +351,11 @@ void TFDesign::LyricClick(TECCharButton* Button)
 {
     if (InputMode() != imQuick) return ToolClick(Button);
     // Quick input places the item at once, at the view's level.
-    TFFileEditor* editor = FProgramModule ? FProgramModule->GetActiveEditor() : nullptr;
+    TDocumentServices* editor = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
     if (!editor) return;
-    PaletteViews::SetClickOffsets(editor->CvScore, DesignLevel, 0);
+    PaletteViews::SetClickOffsets(editor->DocumentScore(), DesignLevel, 0);
     editor->InsertPaletteItem(false, false, false);
-    PaletteViews::FocusActive(editor->CvScore);
+    PaletteViews::FocusActive(editor->DocumentScore());
 }
 
 void TFDesign::ResetTool()

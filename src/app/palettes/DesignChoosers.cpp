@@ -5,9 +5,9 @@
 #include "controls/SpeedButton.h"
 #include "palettes/Orientation.h"
 #include "platform/FormatSettings.h"
-#include "shell/ProgramModule.h"
 
 #include "controls/ECLanguage.h"
+#include "services/ProgramServices.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -101,14 +101,7 @@ constexpr std::array<const char*, 10> DatePatterns = {
     "hh:nn",      "hh:nn:ss"};
 constexpr std::array<char, 10> DateSeparators = {'.', '/', '.', '.', '/', '.', '/', '/', 0, 0};
 
-std::string InterfaceLanguage()
-{
-    if (FProgramModule && FProgramModule->LMain) {
-        const std::string language = FProgramModule->LMain->GetLanguage();
-        if (!language.empty()) return language;
-    }
-    return "ENU";
-}
+std::string InterfaceLanguage() { return ProgramLanguage(); }
 
 QListWidget* ChoiceList(QWidget* Parent, const QStringList& Items, const QRect& Place)
 {

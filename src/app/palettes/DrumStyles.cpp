@@ -1,6 +1,7 @@
 #include "palettes/DrumStyles.h"
 
 #include "controls/ECCharButton.h"
+#include "palettes/ButtonGlyphs.h"
 #include "platform/Bytes.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
@@ -8,9 +9,8 @@
 #include "platform/Stream.h"
 #include "platform/SymbolFont.h"
 #include "score/model/Score.h"
-#include "shell/ButtonGlyphs.h"
-#include "shell/MessageBlock.h"
-#include "shell/Routins.h"
+#include "services/MessageBlock.h"
+#include "services/Routins.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "palettes/GetName.h"
 
 #include "controls/ECFormDesigner.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FormPlace.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>

@@ -7,11 +7,11 @@
 #include "controls/SpeedButton.h"
 #include "dialogs/Choosers.h"
 #include "libraries/Tones.h"
+#include "palettes/ButtonGlyphs.h"
 #include "platform/StringList.h"
 #include "platform/SymbolFont.h"
-#include "shell/BrevantInterface.h"
-#include "shell/ButtonGlyphs.h"
-#include "shell/Routins.h"
+#include "services/BrevantInterface.h"
+#include "services/Routins.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

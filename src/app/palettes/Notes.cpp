@@ -5,6 +5,7 @@
 #include "controls/SpeedButton.h"
 #include "dialogs/Choosers.h"
 #include "dialogs/DialogServices.h"
+#include "palettes/ButtonGlyphs.h"
 #include "palettes/ChooseDrum.h"
 #include "palettes/DrumStyles.h"
 #include "palettes/NoteChoosers.h"
@@ -13,11 +14,9 @@
 #include "platform/Paths.h"
 #include "platform/SymbolFont.h"
 #include "score/model/Score.h"
-#include "shell/BrevantInterface.h"
-#include "shell/ButtonGlyphs.h"
-#include "shell/FileEditor.h"
-#include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/ProgramServices.h"
+#include "services/ProgramSettings.h"
 
 #include <QEvent>
 #include <QImage>
@@ -537,7 +536,7 @@ void TFNotes::ToolClick(TECCharButton* Sender, int Rule, bool Stay)
 
 void TFNotes::RunInsert(bool PitchFromCursor, bool Advance)
 {
-    TFFileEditor* editor = FProgramModule ? FProgramModule->GetActiveEditor() : nullptr;
+    TDocumentServices* editor = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
     if (editor) editor->InsertPaletteItem(false, PitchFromCursor, Advance);
 }
 
@@ -604,8 +603,8 @@ void TFNotes::CBClefClick(TECCharButton* Sender)
 void TFNotes::CBVorschlagClick(TECCharButton* Sender)
 {
     if (Quick()) {
-        TFFileEditor* editor = FProgramModule ? FProgramModule->GetActiveEditor() : nullptr;
-        if (editor && editor->CvScore.SelectionHasKind(20, 21)) {
+        TDocumentServices* editor = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
+        if (editor && editor->DocumentScore().SelectionHasKind(20, 21)) {
             editor->ApplyButtonToSelection(Sender);
             Sender->SetDown(false);
         }
@@ -759,7 +758,7 @@ void TFNotes::SelectTool()
     const std::string name = ToolName(changes);
     if (!changes) return;
     if (name.empty() || name == "ERASE") {
-        if (FProgramModule) FProgramModule->SetToolCursor(name);
+        if (ProgramServices()) ProgramServices()->SetToolCursor(name);
         return;
     }
     SetToolCursor(name);
@@ -783,13 +782,13 @@ void TFNotes::ActivateTool()
 {
     if (FLoading) return;
     SelectTool();
-    TFFileEditor* editor = FProgramModule ? FProgramModule->GetActiveEditor() : nullptr;
+    TDocumentServices* editor = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
     if (editor) {
         const int kind = InsertKind();
         const bool snap = AnyDown(NoteButtons()) || AnyDown(RestButtons()) || CBClef->Down() || CBTreole->Down() ||
             CBTremolo->Down() || CBRepeatNote->Down();
-        const bool hint = FProgramModule->BoolSetting(psShowNoteHint);
-        PaletteViews::SetTool(editor->CvScore, kind, snap, hint);
+        const bool hint = ProgramServices()->BoolSetting(psShowNoteHint);
+        PaletteViews::SetTool(editor->DocumentScore(), kind, snap, hint);
         int ticks = 0;
         const std::vector<TECCharButton*> notes = NoteButtons();
         for (size_t i = 0; i < notes.size(); ++i)
@@ -799,7 +798,7 @@ void TFNotes::ActivateTool()
             }
         editor->SetPlaybackEditorsTool(ticks);
     }
-    if (FProgramModule) FProgramModule->ApplyToolLevelToViews();
+    if (ProgramServices()) ProgramServices()->ApplyToolLevelToViews();
 }
 
 void TFNotes::ResetTool()

@@ -5,9 +5,8 @@
 #include "palettes/PaletteViews.h"
 #include "platform/ScreenCursors.h"
 #include "score/model/Score.h"
-#include "shell/FileEditor.h"
-#include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
+#include "services/ProgramServices.h"
+#include "services/ProgramSettings.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -24,8 +23,8 @@ TFPalette::TFPalette(const std::string& FormName, const std::string& Section, co
 
 TCvScore* TFPalette::ActiveScore()
 {
-    TFFileEditor* editor = FProgramModule ? FProgramModule->GetActiveEditor() : nullptr;
-    return editor ? &editor->CvScore : nullptr;
+    TDocumentServices* document = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
+    return document ? &document->DocumentScore() : nullptr;
 }
 
 void TFPalette::SetToolCursor(const std::string& Name, bool ActiveViewOnly)
@@ -69,22 +68,15 @@ bool TFPalette::IsPointDown() const { return CBPoint && CBPoint->Down(); }
 
 void TFPalette::FormActivate()
 {
-    if (FProgramModule) FProgramModule->SetActiveToolSheet(FSheet);
+    if (ProgramServices()) ProgramServices()->SetActiveToolSheet(FSheet);
 }
 
 void TFPalette::FormClose()
 {
-    if (FProgramModule) FProgramModule->SetActiveToolSheet(nullptr);
+    if (ProgramServices()) ProgramServices()->SetActiveToolSheet(nullptr);
 }
 
-bool TFPalette::Docked() const
-{
-    if (!FProgramModule || !FSheet) return false;
-    for (int p = 0; p < TFProgramModule::tpCount; ++p)
-        if (FProgramModule->ToolSheets[static_cast<size_t>(p)] == FSheet)
-            return FProgramModule->Attached(static_cast<TFProgramModule::TPalette>(p));
-    return false;
-}
+bool TFPalette::Docked() const { return ProgramServices() && ProgramServices()->ToolSheetAttached(FSheet); }
 
 void TFPalette::ReadBounds()
 {

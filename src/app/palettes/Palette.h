@@ -35,7 +35,7 @@ public:
     // The vertical insertion level the palette gives the views, when it has one.
     virtual bool HasLevel() const { return false; }
     virtual int Level() const { return 0; }
-    // A level set in a view, for a palette that keeps one.
+    // A level set in a view, for a palette that has one.
     virtual void SetLevel(int /*Value*/) {}
 
     // Loads the cursor resource Name into the tool cursor slot and gives

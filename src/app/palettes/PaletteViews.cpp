@@ -37,8 +37,16 @@ void SetTool(TCvScore& Score, int InsertKind, bool VoiceSnap, bool ShowPitchHint
 void SetInsertKind(TCvScore& Score, int InsertKind)
 {
     for (int i = 0; i < Score.WindowCount(); ++i)
-        if (auto* view = dynamic_cast<TCvWindow*>(Score.GetWindow(i)))
+        if (auto* view = dynamic_cast<TCvWindow*>(Score.GetWindow(i))) {
             view->SetInsertKind(static_cast<uint8_t>(InsertKind));
+            view->SetVoiceSnap(false);
+        }
+}
+
+void SetActiveOffsetsToLevel(TCvScore& Score)
+{
+    if (TCvWindow* view = Active(Score))
+        view->FPointerSystemY = view->FPointerPartY = view->FPointerStaffY = view->FObjectLevel;
 }
 
 void SetActiveInsertKind(TCvScore& Score, int InsertKind)

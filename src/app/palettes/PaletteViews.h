@@ -14,8 +14,10 @@ namespace PaletteViews {
 void SetToolCursor(TCvScore& Score, int Index, bool ActiveOnly);
 // Every view gets the insert kind and the note tool's flags.
 void SetTool(TCvScore& Score, int InsertKind, bool VoiceSnap, bool ShowPitchHint);
-// Every view gets the insert kind; nothing else changes.
+// Every view gets the insert kind, without voice snapping.
 void SetInsertKind(TCvScore& Score, int InsertKind);
+// The active view's click offsets (system, part and staff) to its insertion level.
+void SetActiveOffsetsToLevel(TCvScore& Score);
 // The active view gets the insert kind.
 void SetActiveInsertKind(TCvScore& Score, int InsertKind);
 // The active view's click offsets for an insertion at the cursor: the three

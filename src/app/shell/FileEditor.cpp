@@ -9,11 +9,11 @@
 #include "platform/Paths.h"
 #include "score/model/UndoStep.h"
 #include "score/play/RecordInput.h"
-#include "shell/BrevantInterface.h"
-#include "shell/MessageBlock.h"
+#include "services/BrevantInterface.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramSettings.h"
+#include "services/Routins.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
-#include "shell/Routins.h"
 
 #include <QEvent>
 #include <QSplitter>

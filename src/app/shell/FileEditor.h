@@ -3,6 +3,7 @@
 #include "score/model/Score.h"
 #include "score/play/RecordInput.h"
 #include "score/ui/LaneHosts.h"
+#include "services/ProgramServices.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -30,7 +31,7 @@ class TQtLaneStrip;
 // The document window: one open score with its main view, the project tree
 // beside it, the button panels over the view and the editor strips under it.
 // The main window shows its client panel in a tab of its document notebook.
-class TFFileEditor : public QWidget, public TLaneHostDocument {
+class TFFileEditor : public QWidget, public TLaneHostDocument, public TDocumentServices {
 public:
     explicit TFFileEditor(QWidget* AParent = nullptr);
     ~TFFileEditor() override;
@@ -49,6 +50,8 @@ public:
     TECFormLanguage* FLFileEditor = nullptr;
     TCvScore CvScore;
     TCvWindow& CvWindow();
+    TCvScore& DocumentScore() override { return CvScore; }
+    TCvWindow& DocumentView() override { return CvWindow(); }
 
     // Its entry in the main window's Windows menu; made and freed by the main window.
     TECMenuItem* FWindowMenuItem = nullptr;
@@ -197,14 +200,14 @@ public:
     // at the cursor. FromViewClick: a click in the view (ignored in quick
     // input); PitchFromCursor: a note's pitch from the cursor, not the
     // pointer; Advance: the cursor moves on after a note or rest.
-    void InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, bool Advance);
+    void InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, bool Advance) override;
     // The Design palette's lyric line or inscription; false when neither is armed.
     bool InsertDesignText();
     // A note of Duration ticks; true when one was entered.
     bool InsertPaletteNote(int Duration, bool PitchFromCursor, bool Advance);
-    // A Notes palette button applied to the selected notes and rests.
-    void ApplyButtonToSelection(TECCharButton* Button);
-    void ApplyTextStyle();
+    // A Notes or Symbols palette button applied to the selected notes and rests.
+    void ApplyButtonToSelection(TECCharButton* Button) override;
+    void ApplyTextStyle() override;
     // The drum note of the Notes palette's drum-note tool; 0 while it is up.
     // The palette's drum styles are registered in the score first.
     int GetActiveDrumNote();
@@ -213,7 +216,7 @@ public:
     // voice's program first, modes 2 and 3 keep the keyboard timer.
     void PlayCursorNote(int Offset, int Duration, int Mode);
     // A note length for the playback strips' insertion, 0 for none.
-    void SetPlaybackEditorsTool(int Ticks);
+    void SetPlaybackEditorsTool(int Ticks) override;
     // The view's clicks: on the page and on an element.
     void CvWindowScoreClick();
     void CvWindowItemClick(PCvCalcItem Element);
@@ -250,6 +253,12 @@ private:
     // The marks, alteration and bracket of the Notes palette for the cursor's staff.
     void PaletteMarks(std::vector<int>& Marks, int& Alteration, int& Bracket) const;
     void ApplyHeadStyle(TCvItem* Item);
+    // The Symbols palette's part of the insert routine, the item click and
+    // the selection (FileEditorInsertSymbols.cpp); false when the Symbols
+    // palette is not the one to act.
+    bool InsertSymbolsItem(bool FromViewClick);
+    bool SymbolsItemClick(PCvCalcItem Element);
+    bool ApplySymbolToSelection(TECCharButton* Button);
     void PrintPDF(const std::vector<std::string>& Printers);
     void ShowExportError(const std::string& Reason);
 

@@ -10,11 +10,11 @@
 #include "platform/qt/QtPrinter.h"
 #include "score/render/Window.h"
 #include "score/ui/QtCvWindow.h"
-#include "shell/BrevantInterface.h"
-#include "shell/FileDialogs.h"
+#include "services/BrevantInterface.h"
+#include "services/FileDialogs.h"
+#include "services/MessageBlock.h"
+#include "services/Routins.h"
 #include "shell/FileEditor.h"
-#include "shell/MessageBlock.h"
-#include "shell/Routins.h"
 
 #include <QApplication>
 

@@ -4,9 +4,9 @@
 #include "score/ui/PlayBackEditor.h"
 #include "score/ui/QtLaneStrip.h"
 #include "score/ui/VelocityEditor.h"
+#include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 #include <QSpinBox>
 #include <QVBoxLayout>

@@ -173,6 +173,7 @@ bool TFFileEditor::InsertPaletteNote(int Duration, bool PitchFromCursor, bool Ad
 
 void TFFileEditor::InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, bool Advance)
 {
+    if (InsertSymbolsItem(FromViewClick)) return;
     if (InsertDesignText()) return;
     TFNotes* notes = ActiveNotes();
     if (!notes) return;
@@ -276,6 +277,7 @@ void TFFileEditor::InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, b
 
 void TFFileEditor::ApplyButtonToSelection(TECCharButton* Button)
 {
+    if (ApplySymbolToSelection(Button)) return;
     TFNotes* notes = FProgramModule ? FProgramModule->Notes() : nullptr;
     if (!notes || !Button) return;
     const int style = notes->BracketStyle;
@@ -343,6 +345,7 @@ void TFFileEditor::CvWindowScoreClick()
 
 void TFFileEditor::CvWindowItemClick(PCvCalcItem Element)
 {
+    if (SymbolsItemClick(Element)) return;
     TFNotes* notes = ActiveNotes();
     if (!notes || !Element || !Element->Item) {
         TFDesign* design = ActiveDesign();

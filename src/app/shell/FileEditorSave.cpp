@@ -9,12 +9,12 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Stream.h"
-#include "shell/FileDialogs.h"
+#include "services/FileDialogs.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramSettings.h"
+#include "services/Routins.h"
 #include "shell/FileEditor.h"
-#include "shell/MessageBlock.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
-#include "shell/Routins.h"
 
 #include <algorithm>
 #include <exception>

@@ -16,11 +16,11 @@
 #include "score/ui/QtLaneStrip.h"
 #include "score/ui/TermList.h"
 #include "score/ui/VelocityEditor.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramSettings.h"
+#include "services/Routins.h"
 #include "shell/FileEditor.h"
-#include "shell/MessageBlock.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
-#include "shell/Routins.h"
 
 #include <QSpinBox>
 #include <QTimer>
@@ -82,10 +82,10 @@ void TFFileEditor::SetUpView()
     view.OnStopPlay = [this](TObject*) { FStopRequested = true; };
     view.OnScoreClick = [this](TObject*) { CvWindowScoreClick(); };
     view.OnItemClick = [this](TObject*, PCvCalcItem Element) { CvWindowItemClick(Element); };
-    view.OnChoosePage = [this](TObject*) { CvWindowChoosePage(); };
-    view.OnChangeLevel = [this](TObject*) {
-        if (FProgramModule) FProgramModule->SetToolLevel(CvWindow().FObjectLevel);
+    view.OnChangeLevel = [](TObject* Sender) {
+        if (FProgramModule) FProgramModule->SetToolLevel(static_cast<TCvWindow*>(Sender)->FObjectLevel);
     };
+    view.OnChoosePage = [this](TObject*) { CvWindowChoosePage(); };
     // A cursor shown at another place: the palettes that follow it read it.
     view.OnCursorChanged = [this, last = std::array<int32_t, 6>{-1, -1, -1, -1, -1, -1}](TObject*,
                                                                                          bool Visible) mutable {
@@ -117,8 +117,8 @@ void TFFileEditor::TearDownView()
     view.OnPasteChanged = nullptr;
     view.OnScoreClick = nullptr;
     view.OnItemClick = nullptr;
-    view.OnChoosePage = nullptr;
     view.OnChangeLevel = nullptr;
+    view.OnChoosePage = nullptr;
     view.OnCursorChanged = nullptr;
     delete FPageChooser;
     // The strips point into the score's layout.

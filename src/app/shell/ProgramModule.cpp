@@ -17,18 +17,18 @@
 #include "controls/ImageList.h"
 #include "controls/QtColor.h"
 #include "dialogs/DrumMap.h"
+#include "palettes/ButtonGlyphs.h"
 #include "palettes/DrumStyles.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtStrings.h"
 #include "score/ui/FormSkin.h"
 #include "score/ui/TermList.h"
-#include "shell/BrevantInterface.h"
-#include "shell/ButtonGlyphs.h"
+#include "services/BrevantInterface.h"
+#include "services/ProgramSettings.h"
+#include "services/Routins.h"
 #include "shell/CoolBar.h"
 #include "shell/FileEditor.h"
 #include "shell/MainThreads.h"
-#include "shell/ProgramSettings.h"
-#include "shell/Routins.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -427,6 +427,7 @@ TFProgramModule::TFProgramModule(const std::vector<std::string>& Arguments, QWid
 {
     setObjectName("FProgramModule");
     FProgramModule = this;
+    SetProgramServices(this);
     CreatePreviewNotes();
     FormCreate();
 }
@@ -438,7 +439,22 @@ TFProgramModule::~TFProgramModule()
     // The documents go before the notebook that shows them.
     while (!FEditors.empty()) FreeDocument(FEditors.back());
     if (FProgramModule == this) FProgramModule = nullptr;
+    if (ProgramServices() == this) SetProgramServices(nullptr);
 }
+
+TDocumentServices* TFProgramModule::ActiveDocument() { return GetActiveEditor(); }
+
+std::string TFProgramModule::InterfaceLanguage() const { return LMain ? LMain->GetLanguage() : std::string(); }
+
+bool TFProgramModule::ToolSheetAttached(const TECTabSheet* Sheet) const
+{
+    if (!Sheet) return false;
+    for (int p = 0; p < tpCount; ++p)
+        if (ToolSheets[static_cast<size_t>(p)] == Sheet) return Attached(static_cast<TPalette>(p));
+    return false;
+}
+
+int TFProgramModule::ToolAreaHeight() const { return PCTools ? PCTools->height() : 0; }
 
 TCustomAction* TFProgramModule::Action(const std::string& Name) const
 {
@@ -896,9 +912,8 @@ void TFProgramModule::FormCreate()
     CreatePalettes();
     TBVolume->SetPosition(IntSetting(psVolume));
     ApplyAttached(tpPlaying, true);
-    // A stored page out of range gives the first page, not the palette docked last.
     const int activeTool = ProgramSettings()->ReadInteger("FProgramModule", "ActiveTool", 0);
-    PCTools->SetActivePage(PCTools->GetPage(activeTool >= 0 && activeTool < PCTools->GetPageCount() ? activeTool : 0));
+    if (activeTool >= 0 && activeTool < PCTools->GetPageCount()) PCTools->SetActivePage(PCTools->GetPage(activeTool));
     FPaletteCreation = false;
     PCFiles->OnPageChange = [this](TObject*) { PCFilesPageChange(); };
     PCTools->OnPageChange = [this](TObject*) { PCToolsPageChange(); };

@@ -3,7 +3,8 @@
 #include "platform/Canvas.h"
 #include "platform/Printer.h"
 #include "score/ui/PerformanceSettings.h"
-#include "shell/ProgramSettingTable.h"
+#include "services/ProgramServices.h"
+#include "services/ProgramSettingTable.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -38,6 +39,7 @@ class TECPageControl;
 class TECTabSheet;
 class TECTermList;
 class TFNotes;
+class TFSymbols;
 class TFPalette;
 class TIniFile;
 class TCvScore;
@@ -53,7 +55,7 @@ class TPrintThread;
 // The main window: the menu and tool bars in a cool bar at the top, the
 // document tabs in the middle, the palette area at the bottom and the view
 // buttons at the top right.
-class TFProgramModule : public QWidget, public TPerformanceSettings {
+class TFProgramModule : public QWidget, public TPerformanceSettings, public TProgramServices {
 public:
     // The palettes, in the order of their tab sheets' page indexes.
     enum TPalette {
@@ -110,7 +112,15 @@ public:
     std::array<TECMenuItem*, tpCount> PaletteButtons{}; // the buttons of MTEditors
 
     // The actions and menu items by name ("ANew", "MIWindows" ...); nil when none.
-    TCustomAction* Action(const std::string& Name) const;
+    TCustomAction* Action(const std::string& Name) const override;
+
+    // The services the palettes, dialogs and library windows reach.
+    TDocumentServices* ActiveDocument() override;
+    QWidget* MainWindow() override { return this; }
+    std::string InterfaceLanguage() const override;
+    bool ToolSheetAttached(const TECTabSheet* Sheet) const override;
+    int ToolAreaHeight() const override;
+    bool HasStyleButtonImages() const override { return ILButtons != nullptr; }
     TECMenuItem* MenuItem(const std::string& Name) const;
 
     // Palette docking. A palette's form is registered once; its child widget
@@ -167,16 +177,18 @@ public:
     // alignment or beaming style's picture, raised while the mouse is over
     // the button and not pressing it, crossed out when the style is off.
     TCustomImageList* ILButtons = nullptr;
-    void DrawAlignStyleButton(TECCharButton* Button, TCanvas& Canvas, bool StyleEnabled, int Style, const TRect& R);
-    void DrawBeamStyleButton(TECCharButton* Button, TCanvas& Canvas, bool StyleEnabled, int Style, const TRect& R);
+    void DrawAlignStyleButton(TECCharButton* Button, TCanvas& Canvas, bool StyleEnabled, int Style,
+                              const TRect& R) override;
+    void DrawBeamStyleButton(TECCharButton* Button, TCanvas& Canvas, bool StyleEnabled, int Style,
+                             const TRect& R) override;
 
     // Program settings: the value of each (by id) and its setter, which writes
     // the key when the value changes.
-    int IntSetting(TProgramSettingId Id) const { return FInts[Id]; }
-    bool BoolSetting(TProgramSettingId Id) const { return FInts[Id] != 0; }
-    const std::string& StrSetting(TProgramSettingId Id) const { return FStrings[Id]; }
+    int IntSetting(TProgramSettingId Id) const override { return FInts[Id]; }
+    bool BoolSetting(TProgramSettingId Id) const override { return FInts[Id] != 0; }
+    const std::string& StrSetting(TProgramSettingId Id) const override { return FStrings[Id]; }
     void SetIntSetting(TProgramSettingId Id, int Value);
-    void SetBoolSetting(TProgramSettingId Id, bool Value) { SetIntSetting(Id, Value ? 1 : 0); }
+    void SetBoolSetting(TProgramSettingId Id, bool Value) override { SetIntSetting(Id, Value ? 1 : 0); }
     void SetStrSetting(TProgramSettingId Id, const std::string& Value);
     // The effect and dynamics settings, through the setters above.
     int PerformanceValue(TPerformanceSetting Setting) const override;
@@ -188,13 +200,13 @@ public:
     // The text style byte: bold 1, italic 2, underline 4, strike-out 8.
     int TextFontStyle() const { return FTextFontStyle; }
     void SetTextFontStyle(int Style);
-    void SetNews(bool Value);
+    void SetNews(bool Value) override;
     void UpdateNewsAction();
 
     // Note names.
-    const std::array<std::string, 12>& NoteNames() const { return FNoteNames; }
+    const std::array<std::string, 12>& NoteNames() const override { return FNoteNames; }
     void SetNoteName(int Index, const std::string& Name) { FNoteNames.at(static_cast<size_t>(Index)) = Name; }
-    const std::string& NaturalNoteLetters() const { return FNaturalLetters; }
+    const std::string& NaturalNoteLetters() const override { return FNaturalLetters; }
     void LoadNoteNames();
     void SaveNoteNames();
 
@@ -254,7 +266,7 @@ public:
     void AExportWaveExecute();
     void APreviewExecute();
     // Prints the score through the print dialog's printer.
-    void PrintScore(TCvScore& Score);
+    void PrintScore(TCvScore& Score) override;
     // What the print dialog hands over, on Printer: a print view bound to the
     // score, printed by a print thread on the window thread.
     void StartPrint(TCvScore& Score, const TPrintDialog& Dialog, std::unique_ptr<TPrinter> Printer);
@@ -300,9 +312,9 @@ public:
 
     // MIDI devices (the main window's output and input, chosen by the settings).
     void SetMidiDevices(TMidiDevices* Devices) { FMidiDevices = Devices; }
-    TMidiOutput* MidiOutputDevice() const;
+    TMidiOutput* MidiOutputDevice() const override;
     TMidiInput* MidiInputDevice() const;
-    bool OpenMidiOutput();
+    bool OpenMidiOutput() override;
     void CloseMidiOutput();
     bool OpenMidiInput();
     void CloseMidiInput();
@@ -315,7 +327,7 @@ public:
     // be opened); the preview-note thread sends its note-off after Duration
     // ticks (128 a second). KeepTimer starts the keyboard timer anew, which
     // closes the output 3 s later; otherwise the timer is stopped.
-    void PlayPreviewNote(int Channel, int Key, int Velocity, bool KeepTimer, int Duration);
+    void PlayPreviewNote(int Channel, int Key, int Velocity, bool KeepTimer, int Duration) override;
     // The keyboard timer's event: closes the output when no preview note sounds.
     void TKeyboardTimer();
     QTimer* TKeyboard = nullptr;
@@ -344,17 +356,18 @@ public:
     void SetActiveZoom(int Zoom);
     // The palette sheet activated last.
     TECTabSheet* GetActiveToolSheet();
-    void SetActiveToolSheet(TECTabSheet* Sheet);
+    void SetActiveToolSheet(TECTabSheet* Sheet) override;
     // Palette routing (ProgramModulePalettes.cpp). The palette forms by
     // page, nil for a palette not built; the form linked with a sheet.
     std::array<TFPalette*, tpCount> Palettes{};
     TFPalette* PaletteOfSheet(const TECTabSheet* Sheet) const;
     TFNotes* Notes() const;
+    TFSymbols* Symbols() const;
     // Makes the palette forms that exist and registers each for docking.
     void MakePaletteForms();
     // With an active document: Name into the tool cursor slot and every view
     // to the tool cursor; an empty name gives every view the normal pointer.
-    void SetToolCursor(const std::string& Name);
+    void SetToolCursor(const std::string& Name) override;
     // The active palette's tool to the views again.
     void ReapplyActiveTool();
     bool IsPointToolDown();
@@ -363,9 +376,9 @@ public:
     void SetNotesDuration(int Ticks);
     // The drum note of the active palette's drum-note tool; 255 for none.
     int GetActiveDrumNote();
-    void ApplyToolLevelToViews();
-    // A level set in a view: to the palette of the active page when it keeps
-    // one (Chords, Design), else to the Symbols palette.
+    void ApplyToolLevelToViews() override;
+    // A level set in a view: to the Chords palette while Chords is the active
+    // page, to the Design palette while Design is, else to the Symbols palette.
     void SetToolLevel(int Value);
     // The palettes that show the cursor's selection read it again.
     void RefreshSelectionPalettes();
@@ -388,7 +401,7 @@ public:
     static std::string LanguageFromLayouts(const std::vector<int>& PrimaryLanguages);
 
     // The chord-frame orientation: 0 vertical, 1 horizontal ([Music] "FrameOrientation").
-    int FrameOrientation() const;
+    int FrameOrientation() const override;
     // Library commands: the chord list and the guitar list (which saves the guitars afterwards).
     void AChordListExecute();
     // The score dialogs' commands (ProgramModuleDialogs.cpp), given to their actions.

@@ -10,8 +10,8 @@
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
 #include "platform/IniFile.h"
-#include "shell/BrevantInterface.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/ProgramSettings.h"
 
 #include <QEvent>
 

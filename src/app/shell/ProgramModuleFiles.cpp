@@ -15,13 +15,13 @@
 #include "platform/qt/QtPrinter.h"
 #include "score/render/Window.h"
 #include "score/ui/ImportMIDI.h"
-#include "shell/FileDialogs.h"
+#include "services/FileDialogs.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramSettings.h"
+#include "services/Routins.h"
 #include "shell/FileEditor.h"
 #include "shell/MainThreads.h"
-#include "shell/MessageBlock.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
-#include "shell/Routins.h"
 
 #include <QApplication>
 #include <QPrintDialog>

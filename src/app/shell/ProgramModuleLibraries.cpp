@@ -10,9 +10,9 @@
 #include "libraries/VSTDialogs.h"
 #include "palettes/Chords.h"
 #include "palettes/Guitar.h"
-#include "shell/MessageBlock.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramSettings.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 #include <algorithm>
 

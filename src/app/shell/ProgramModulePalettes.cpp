@@ -6,11 +6,12 @@
 #include "palettes/Design.h"
 #include "palettes/Notes.h"
 #include "palettes/PaletteViews.h"
+#include "palettes/Symbols.h"
 #include "platform/ScreenCursors.h"
 #include "score/model/Score.h"
+#include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 TFPalette* TFProgramModule::PaletteOfSheet(const TECTabSheet* Sheet) const
 {
@@ -22,6 +23,8 @@ TFPalette* TFProgramModule::PaletteOfSheet(const TECTabSheet* Sheet) const
 
 TFNotes* TFProgramModule::Notes() const { return static_cast<TFNotes*>(Palettes[tpNotes]); }
 
+TFSymbols* TFProgramModule::Symbols() const { return static_cast<TFSymbols*>(Palettes[tpSymbols]); }
+
 void TFProgramModule::MakePaletteForms()
 {
     auto* notes = new TFNotes(this);
@@ -29,6 +32,11 @@ void TFProgramModule::MakePaletteForms()
     notes->SetSheet(ToolSheets[tpNotes]);
     connect(notes, &QObject::destroyed, this, [this] { Palettes[tpNotes] = nullptr; });
     SetPaletteForm(tpNotes, notes, [notes] { notes->ArrangeClient(); });
+    auto* symbols = new TFSymbols(this);
+    Palettes[tpSymbols] = symbols;
+    symbols->SetSheet(ToolSheets[tpSymbols]);
+    connect(symbols, &QObject::destroyed, this, [this] { Palettes[tpSymbols] = nullptr; });
+    SetPaletteForm(tpSymbols, symbols, [symbols] { symbols->PClientResize(); });
     // The Chords palette exists from the libraries' start, which read its user chords.
     TFChords* chords = FChords ? FChords : new TFChords(this);
     chords->hide();

@@ -10,13 +10,13 @@
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/render/Window.h"
-#include "shell/BrevantInterface.h"
+#include "services/BrevantInterface.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramSettings.h"
+#include "services/Routins.h"
 #include "shell/CoolBar.h"
 #include "shell/FileEditor.h"
-#include "shell/MessageBlock.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
-#include "shell/Routins.h"
 
 #include <QLineEdit>
 

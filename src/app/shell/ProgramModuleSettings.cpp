@@ -7,9 +7,9 @@
 #include "platform/FormatSettings.h"
 #include "platform/Paths.h"
 #include "score/model/Score.h"
+#include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>

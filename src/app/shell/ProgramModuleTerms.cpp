@@ -3,8 +3,8 @@
 #include "score/ui/EventProperties.h"
 #include "score/ui/TermList.h"
 #include "score/ui/TermSettings.h"
+#include "services/ProgramSettings.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 namespace {
 

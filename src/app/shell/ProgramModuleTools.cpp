@@ -6,11 +6,11 @@
 #include "controls/ECPageControl.h"
 #include "platform/Midi.h"
 #include "score/render/Window.h"
+#include "services/ProgramSettings.h"
+#include "services/Routins.h"
 #include "shell/FileEditor.h"
 #include "shell/PreviewNotes.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
-#include "shell/Routins.h"
 
 #include <QLineEdit>
 #include <QTimer>

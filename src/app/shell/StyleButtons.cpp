@@ -3,7 +3,7 @@
 #include "controls/ControlPaint.h"
 #include "controls/ECCharButton.h"
 #include "controls/ImageList.h"
-#include "shell/ButtonGlyphs.h"
+#include "palettes/ButtonGlyphs.h"
 #include "shell/ProgramModule.h"
 
 #include <QGuiApplication>

@@ -9,7 +9,7 @@
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Staff.h"
-#include "shell/ProgramSettings.h"
+#include "services/ProgramSettings.h"
 
 #include <QDir>
 #include <QImage>

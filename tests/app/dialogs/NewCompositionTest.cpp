@@ -8,7 +8,7 @@
 #include "score/model/items/Text.h"
 #include "score/model/Page.h"
 #include "score/model/Voice.h"
-#include "shell/BrevantInterface.h"
+#include "services/BrevantInterface.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

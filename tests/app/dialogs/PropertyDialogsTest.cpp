@@ -9,7 +9,7 @@
 #include "score/model/Page.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
-#include "shell/BrevantInterface.h"
+#include "services/BrevantInterface.h"
 #include "ShownScore.h"
 
 #include <QApplication>

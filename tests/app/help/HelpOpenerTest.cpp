@@ -3,7 +3,7 @@
 
 #include "help/HelpViewer.h"
 #include "platform/Paths.h"
-#include "shell/BrevantInterface.h"
+#include "services/BrevantInterface.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

@@ -6,8 +6,8 @@
 
 #include "controls/Action.h"
 #include "platform/Paths.h"
+#include "services/ProgramSettings.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 #include "TestSupport.h"
 

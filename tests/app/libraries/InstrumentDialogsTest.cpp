@@ -273,6 +273,21 @@ TEST_F(InstrumentDialogs, PropertiesShowAndStoreEveryField)
     EXPECT_EQ(horn.Clefs(), (std::vector<uint8_t>{1}));
     ASSERT_EQ(horn.TransposeCount(), 1);
     EXPECT_EQ(Transport::EntryOffset(horn.Transposition()[0]), -2);
+
+    // Counts beyond the dialog's choices (from a file) survive an OK.
+    TCvInstrumentDescription organ;
+    organ.Name = "Organ";
+    organ.Group = "Keys";
+    organ.SetLineCount(12);
+    organ.SetStaffCount(4);
+    for (int i = 0; i < 4; ++i) organ.SetClef(i, static_cast<uint8_t>(i + 1));
+    TFInstrumentProperties r(Library, Transports);
+    r.SetInstrument(&organ);
+    EXPECT_EQ(r.CBLineCount->currentText(), "12");
+    EXPECT_EQ(r.EStaffCount->text(), "4");
+    r.BBOkClick();
+    EXPECT_EQ(organ.LineCount(), 12);
+    EXPECT_EQ(organ.Clefs(), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
 TEST_F(InstrumentDialogs, PropertiesRefuseMissingNameOrGroup)

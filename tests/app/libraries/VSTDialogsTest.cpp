@@ -36,7 +36,7 @@ public:
     {
         return {{"urn:test:piano", "Grand Piano"},
                 {"http://example.org/plugins/organ#", ""},
-                {"urn:test:broken", "Broken"}};
+                {"urn:test:broken", "broken"}};
     }
     std::set<std::string> Loadable{"urn:test:piano", "http://example.org/plugins/organ#"};
     std::vector<std::string> Asked;
@@ -245,18 +245,20 @@ TEST_F(VSTDialogs, EntryDialogTakesPlugInsAndRefusesEmptyFields)
     // Browsing lists the installed instruments, the present one chosen.
     {
         AppTest::TModalAnswers answers;
-        int listed = 0;
+        QStringList listed;
         answers.Add([&](QWidget* Modal) {
             auto* chooser = dynamic_cast<TFPlugInChooser*>(Modal);
             ASSERT_NE(chooser, nullptr);
-            listed = chooser->LVPlugIns->topLevelItemCount();
+            for (int i = 0; i < chooser->LVPlugIns->topLevelItemCount(); ++i)
+                listed << chooser->LVPlugIns->topLevelItem(i)->text(0);
             EXPECT_EQ(chooser->LVPlugIns->currentItem()->text(0), "organ");
-            chooser->LVPlugIns->setCurrentItem(chooser->LVPlugIns->topLevelItem(1));
+            chooser->LVPlugIns->setCurrentItem(chooser->LVPlugIns->findItems("Grand Piano", Qt::MatchExactly)[0]);
             chooser->BBOk->click();
         });
         p.SBBrowseClick();
-        EXPECT_EQ(listed, 3);
-        EXPECT_EQ(p.GetFileName(), "urn:test:piano"); // by name: "Broken", "Grand Piano", "organ"
+        // By name, letter case aside.
+        EXPECT_EQ(listed, (QStringList{"broken", "Grand Piano", "organ"}));
+        EXPECT_EQ(p.GetFileName(), "urn:test:piano");
         EXPECT_EQ(p.GetName(), "Grand Piano");
         EXPECT_EQ(answers.Texts.size(), 0u);
     }

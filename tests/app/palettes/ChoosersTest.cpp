@@ -9,7 +9,7 @@
 #include "palettes/ChordChoosers.h"
 #include "palettes/GetName.h"
 #include "score/ui/ChoosePitch.h"
-#include "shell/ProgramSettings.h"
+#include "services/ProgramSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -11,7 +11,7 @@
 #include "platform/ScreenCursors.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
-#include "shell/ProgramSettings.h"
+#include "services/ProgramSettings.h"
 
 #include <QImage>
 

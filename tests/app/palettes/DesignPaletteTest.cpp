@@ -19,7 +19,7 @@
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
-#include "shell/ProgramSettings.h"
+#include "services/ProgramSettings.h"
 
 #include <QImage>
 #include <QListWidget>

@@ -11,11 +11,14 @@
 #include "dialogs/MarkDialogs.h"
 #include "libraries/Tones.h"
 #include "platform/Midi.h"
+#include "score/model/CalcItem.h"
 #include "score/model/Column.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
@@ -52,7 +55,7 @@ protected:
     InsertRoutine()
     {
         // Entered notes sound only where a test asks for it.
-        Ini().WriteBool("Effects", "PlayMouse", false);
+        Main->SetBoolSetting(psPlayMouse, false);
     }
 
     // Every item of the cursor measure and the cursor column.
@@ -66,17 +69,32 @@ protected:
                 items.insert(items.end(), column->Items().begin(), column->Items().end());
         return items;
     }
+    // The marks a note or rest holds, " [kind value word; ...]"; empty when none.
+    static std::string Marks(const TCvItem* Item)
+    {
+        const auto* owner = dynamic_cast<const TCvItemListOwner*>(Item);
+        if (!owner || owner->Items().empty()) return "";
+        std::string s;
+        for (const TCvItem* mark : owner->Items()) s += (s.empty() ? "" : "; ") + Describe(mark);
+        return " [" + s + "]";
+    }
     // "kind value word" of an item: a mark's value byte and length word, a
     // note's pitch byte and length, a rest's length.
     static std::string Describe(const TCvItem* Item)
     {
         const int kind = Item->Kind();
-        if (kind == ikNote)
-            return "note " + std::to_string(Item->GetU8(NoteBlock::Pitch)) + " " +
+        if (kind == ikNote) {
+            std::string s = "note " + std::to_string(Item->GetU8(NoteBlock::Pitch)) + " " +
                 std::to_string(Item->GetU16(NoteBlock::Length));
-        if (kind == ikPause) return "rest " + std::to_string(Item->GetU16(PauseBlock::Length));
+            if (Item->GetU16(NoteBlock::Duration) != Item->GetU16(NoteBlock::Length))
+                s += " sounding " + std::to_string(Item->GetU16(NoteBlock::Duration));
+            if (Item->GetU8(NoteBlock::HeadStyle)) s += " head " + std::to_string(Item->GetU8(NoteBlock::HeadStyle));
+            if (Item->GetU8(NoteBlock::Flags) & nfSmall) s += " small";
+            return s + Marks(Item);
+        }
+        if (kind == ikPause) return "rest " + std::to_string(Item->GetU16(PauseBlock::Length)) + Marks(Item);
         return std::to_string(kind) + " " + std::to_string(Item->GetU8(MarkBlock::Value)) + " " +
-            std::to_string(Item->GetU16(MarkBlock::Length));
+            std::to_string(Item->GetU16(MarkBlock::Length)) + Marks(Item);
     }
     // The items that came since Before, described and sorted, joined by ", ".
     std::string NewItems(const std::vector<TCvItem*>& Before)
@@ -101,6 +119,25 @@ protected:
         }
     }
     void Press(const char* Name) { Click(Name, 6); }
+    // The first note of the cursor measure.
+    TCvItem* FirstNote()
+    {
+        for (TCvItem* item : ItemsHere())
+            if (item->Kind() == ikNote) return item;
+        return nullptr;
+    }
+    // An item's placed record of the current layout, as the view hands it over.
+    PCvCalcItem Placed(const TCvItem* Item)
+    {
+        for (const auto& page : Editor->CvScore.PageRecords())
+            for (int s = 0; s < page->SystemCount; ++s)
+                for (TCvMeasureLayout* m : page->Systems[static_cast<size_t>(s)]->Measures)
+                    for (int i = 0; m && i < m->CalcCount; ++i)
+                        if (m->CalcItems[static_cast<size_t>(i)]->Item == Item)
+                            return m->CalcItems[static_cast<size_t>(i)].get();
+        ADD_FAILURE() << "not placed";
+        return nullptr;
+    }
     // Steps one of the palette's up-downs Count times upwards (wrapping).
     void StepUp(const char* Name, int Count)
     {
@@ -234,6 +271,287 @@ TEST_F(InsertRoutine, EveryToolOfTheViewClick)
     // The measure-rest count became the palette's, written; a cancelled dialog kept it.
     EXPECT_EQ(Notes().MeasurePause, 4);
     EXPECT_EQ(Ini().ReadInteger("Notes", "MeasurePause", -1), 4);
+}
+
+// Notes and rests by the pointer's pitch, each with the marks of the other pressed buttons.
+TEST_F(InsertRoutine, NotesAndRestsWithTheirMarks)
+{
+    Editor = &NewDocument();
+    TCvScore& score = Editor->CvScore;
+    CursorAt();
+    // The pointer step of G4 under the treble clef: pitch byte 4 * 16 + 4.
+    const int g4 = 4 * 7 + 4 + 25 - Editor->CvWindow().ClefOffset(-1, -1, -1, -1);
+    // The rests that fill the rest of the measure come with each entry.
+    struct TRow {
+        const char* Buttons;
+        const char* Made;
+    } rows[] = {
+        {"CBWholeNote", "note 68 512 [30 0 0]"},
+        {"CBNote", "note 68 512"},
+        {"CBNote2", "note 68 256, rest 256"},
+        {"CBNote4", "note 68 128, rest 128, rest 256"},
+        {"CBNote8", "note 68 64, rest 128, rest 256, rest 64"},
+        {"CBNote16", "note 68 32, rest 128, rest 256, rest 32, rest 64"},
+        {"CBNote32", "note 68 16, rest 128, rest 16, rest 256, rest 32, rest 64"},
+        {"CBNote64", "note 68 8, rest 128, rest 16, rest 256, rest 32, rest 64, rest 8"},
+        {"CBPause", "rest 512"},
+        {"CBPause2", "rest 256, rest 256"},
+        {"CBPause4", "rest 128, rest 128, rest 256"},
+        {"CBPause8", "rest 128, rest 256, rest 64, rest 64"},
+        {"CBPause16", "rest 128, rest 256, rest 32, rest 32, rest 64"},
+        {"CBPause32", "rest 128, rest 16, rest 16, rest 256, rest 32, rest 64"},
+        {"CBPause64", "rest 128, rest 16, rest 256, rest 32, rest 64, rest 8, rest 8"},
+        {"CBNote4 CBDot", "note 68 128 sounding 192 [45 0 0], rest 256, rest 64"},
+        {"CBNote4 CBDoubleDot", "note 68 128 sounding 224 [45 0 1], rest 256, rest 32"},
+        {"CBPause4 CBDot", "rest 128 [45 0 0], rest 256, rest 64"},
+        {"CBNote4 CBBemol", "note 68 128 [50 0 0], rest 128, rest 256"},
+        {"CBNote4 CBDoubleBemol", "note 68 128 [50 1 0], rest 128, rest 256"},
+        {"CBNote4 CBDiesis", "note 68 128 [50 2 0], rest 128, rest 256"},
+        {"CBNote4 CBDoubleDiesis", "note 68 128 [50 3 0], rest 128, rest 256"},
+        {"CBNote4 CBBecarre", "note 68 128 [50 4 0], rest 128, rest 256"},
+        {"CBNote4 CBBecarreBemol", "note 68 128 [50 5 0], rest 128, rest 256"},
+        {"CBNote4 CBBecarreDiesis", "note 68 128 [50 6 0], rest 128, rest 256"},
+        {"CBNote4 CBMicrotone", "note 68 128 [50 101 0], rest 128, rest 256"},
+        {"CBNote4 CBGlissandoUp", "note 68 128 [70 0 0], rest 128, rest 256"},
+        {"CBNote4 CBGlissandoDown", "note 68 128 [70 1 0], rest 128, rest 256"},
+        {"CBNote4 CBFallUp", "note 68 128 [71 0 0], rest 128, rest 256"},
+        {"CBNote4 CBFallDown", "note 68 128 [71 1 0], rest 128, rest 256"},
+        {"CBNote4 CBLift", "note 68 128 [72 0 0], rest 128, rest 256"},
+        {"CBNote4 CBHandUp", "149 0 0, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBHandDown", "149 1 0, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBStaccato", "141 0 0, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBPortamento", "142 0 0, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBAccentTop", "117 0 0, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBAccentRight", "117 3 0, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBOpenHat", "131 0 0, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBHalfOpenHat", "132 0 0, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBTremolo", "143 0 1, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBTreole", "85 3 128, note 68 128 sounding 85, rest 128, rest 128, rest 256"},
+        {"CBNote4 CBDrumNote", "note 68 128 head 5, rest 128, rest 256"},
+        {"CBNote4 CBLigaUp", "note 68 128 [30 128 0], rest 128, rest 256"},
+        {"CBNote4 CBLigaDown", "note 68 128 [30 128 0], rest 128, rest 256"},
+        {"CBNote4 CBSlide", "note 68 128 [30 128 0], rest 128, rest 256"},
+        {"CBNote4 CBBracketStyle", "note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBHeadStyle", "note 68 128 head 1 small, rest 128, rest 256"},
+        {"CBNote4 CBVorschlag", "32 0 0 [note 68 128 [30 0 0]]"},
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Buttons);
+        Press("CBPointNotes");
+        CursorAt(g4);
+        const std::string buttons = r.Buttons;
+        for (size_t at = 0; at < buttons.size();) {
+            const size_t end = std::min(buttons.find(' ', at), buttons.size());
+            Press(buttons.substr(at, end - at).c_str());
+            at = end + 1;
+        }
+        const std::vector<TCvItem*> before = ItemsHere();
+        const int steps = score.GetUndoCount();
+        Editor->CvWindowScoreClick();
+        EXPECT_EQ(NewItems(before), r.Made);
+        if (score.GetUndoCount() > steps) score.Undo(score.GetUndoCount() - steps);
+        EXPECT_EQ(NewItems(before), "");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A click on a note: what each tool makes of it.
+TEST_F(InsertRoutine, TheItemClickOnANote)
+{
+    Editor = &NewDocument();
+    TCvScore& score = Editor->CvScore;
+    TCvWindow& view = Editor->CvWindow();
+    CursorAt();
+    ASSERT_NE(score.InsertNote(4, 4, 128, nullptr, 0, 0, false), nullptr);
+    const int g4 = 4 * 7 + 2 + 25 - view.ClefOffset(-1, -1, -1, -1); // E4 under the pointer
+    struct TRow {
+        const char* Buttons;
+        const char* Note; // the clicked note afterwards; "gone" when deleted
+        const char* Made; // new items of the measure and column
+    } rows[] = {
+        {"CBEraseNotes", "gone", ""},
+        {"CBNote8", "gone", "note 66 64, rest 64"}, // entered over the note
+        {"CBPause8", "gone", "rest 64, rest 64"},
+        {"CBBemol", "note 68 128 [50 0 0]", ""},
+        {"CBDoubleBemol", "note 68 128 [50 1 0]", ""},
+        {"CBDiesis", "note 68 128 [50 2 0]", ""},
+        {"CBDoubleDiesis", "note 68 128 [50 3 0]", ""},
+        {"CBMicrotone", "note 68 128 [50 101 0]", ""},
+        {"CBBecarre", "note 68 128 [50 4 0]", ""},
+        {"CBBecarreBemol", "note 68 128 [50 5 0]", ""},
+        {"CBBecarreDiesis", "note 68 128 [50 6 0]", ""},
+        {"CBDot", "note 68 128 sounding 192 [45 0 0]", "rest 128, rest 64"},
+        {"CBDoubleDot", "note 68 128 sounding 224 [45 0 1]", "rest 128, rest 32"},
+        {"CBGlissandoUp", "note 68 128 [70 0 0]", ""},
+        {"CBGlissandoDown", "note 68 128 [70 1 0]", ""},
+        {"CBFallUp", "note 68 128 [71 0 0]", ""},
+        {"CBFallDown", "note 68 128 [71 1 0]", ""},
+        {"CBLift", "note 68 128 [72 0 0]", ""},
+        {"CBStaccato", "note 68 128", "141 0 0"},
+        {"CBPortamento", "note 68 128", "142 0 0"},
+        {"CBAccentTop", "note 68 128", "117 0 0"},
+        {"CBAccentRight", "note 68 128", "117 3 0"},
+        {"CBOpenHat", "note 68 128", "131 0 0"},
+        {"CBHalfOpenHat", "note 68 128", "132 0 0"},
+        {"CBHandUp", "note 68 128", "149 0 0"},
+        {"CBHandDown", "note 68 128", "149 1 0"},
+        {"CBTremolo", "note 68 128", "143 0 1"},
+        {"CBDrumNote", "note 68 128 head 5", ""},
+        {"CBHeadStyle", "note 68 128 small", ""},
+        {"CBBracketStyle", "note 68 128", ""},
+        {"CBClef", "note 68 128", "2 1 0"}, // no note tool: the insert routine
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Buttons);
+        Press("CBPointNotes");
+        CursorAt(g4);
+        Press(r.Buttons);
+        TCvItem* note = FirstNote();
+        ASSERT_NE(note, nullptr);
+        const std::vector<TCvItem*> before = ItemsHere();
+        const int steps = score.GetUndoCount();
+        Editor->CvWindowItemClick(Placed(note));
+        const std::vector<TCvItem*> now = ItemsHere();
+        EXPECT_EQ(std::find(now.begin(), now.end(), note) == now.end() ? "gone" : Describe(note), std::string(r.Note));
+        std::vector<TCvItem*> others = before;
+        others.push_back(note);
+        EXPECT_EQ(NewItems(others), r.Made);
+        if (score.GetUndoCount() > steps) score.Undo(score.GetUndoCount() - steps);
+        ASSERT_NE(FirstNote(), nullptr);
+        EXPECT_EQ(Describe(FirstNote()), "note 68 128");
+    }
+    // The slur tools start a slur drag from the note.
+    for (const char* b : {"CBLigaUp", "CBLigaDown", "CBSlide"}) {
+        SCOPED_TRACE(b);
+        Press("CBPointNotes");
+        Press(b);
+        view.FDragKind = 0;
+        Editor->CvWindowItemClick(Placed(FirstNote()));
+        EXPECT_EQ(view.FDragKind, ikSlur);
+        EXPECT_EQ(view.FSlurStyle, std::string(b) == "CBLigaUp" ? 0 : std::string(b) == "CBLigaDown" ? 1 : 8);
+        view.FDragKind = 0;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// On a tablature staff the fret gives the pitch: black keys are sharps, but
+// D sharp and A sharp are spelled E flat and B flat.
+TEST_F(InsertRoutine, TablatureFretsAreSpelled)
+{
+    Editor = &NewDocument();
+    TCvScore& score = Editor->CvScore;
+    TCvWindow& view = Editor->CvWindow();
+    TCvStaff* staff = score.ActiveStaff();
+    ASSERT_NE(staff, nullptr);
+    staff->SetTablature(true);
+    staff->SetTuning(0, 40);
+    struct {
+        int Fret;
+        const char* Made;
+    } rows[] = {
+        {12, "note 66 128"},          // 52 E
+        {11, "note 66 128 [50 0 0]"}, // 51 D sharp: E flat
+        {18, "note 70 128 [50 0 0]"}, // 58 A sharp: B flat
+        {9, "note 64 128 [50 2 0]"},  // 49 C sharp
+        {14, "note 67 128 [50 2 0]"}, // 54 F sharp
+        {7, "note 54 128"},           // 47 B, an octave lower
+    };
+    Press("CBNote4");
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Fret);
+        CursorAt();
+        view.FCursorString = 0;
+        view.FCursorFret = static_cast<uint16_t>(r.Fret);
+        const std::vector<TCvItem*> before = ItemsHere();
+        const int steps = score.GetUndoCount();
+        Editor->InsertPaletteItem(false, true, false);
+        std::string made = NewItems(before);
+        made = made.substr(0, made.find(", rest"));
+        EXPECT_EQ(made, r.Made);
+        if (score.GetUndoCount() > steps) score.Undo(score.GetUndoCount() - steps);
+    }
+}
+
+// Quick input inserts from the buttons and ignores view clicks; single input
+// goes back to Point after one insertion, also after a cancelled dialog.
+TEST_F(InsertRoutine, QuickAndSingleInput)
+{
+    Editor = &NewDocument();
+    TCvScore& score = Editor->CvScore;
+    TCvWindow& view = Editor->CvWindow();
+    Notes().ShowInputMode(TFPalette::imQuick);
+    CursorAt(view.FCursorStep);
+    Press("CBNote4"); // inserted at the cursor at once, the cursor moves on
+    EXPECT_TRUE(Notes().Down(Notes().CBNote4));
+    EXPECT_EQ(view.FCursorTime, 128);
+    std::vector<TCvItem*> before = ItemsHere();
+    Editor->CvWindowScoreClick(); // a view click changes nothing
+    EXPECT_EQ(NewItems(before), "");
+    Press("CBPause8"); // a rest: inserted, released
+    EXPECT_FALSE(Notes().Down(Notes().CBPause8));
+    EXPECT_EQ(view.FCursorTime, 192);
+    Press("CBClef");
+    EXPECT_FALSE(Notes().Down(Notes().CBClef));
+    std::string kinds;
+    for (TCvItem* item : ItemsHere()) kinds += std::to_string(item->Kind()) + " ";
+    EXPECT_NE(kinds.find("20 21 "), std::string::npos) << kinds;
+    EXPECT_NE(kinds.find("2 "), std::string::npos) << kinds;
+
+    Notes().ShowInputMode(TFPalette::imSingle);
+    Press("CBPointNotes");
+    Press("CBNote8");
+    CursorAt(view.FCursorStep, 2);
+    before = ItemsHere();
+    Editor->CvWindowScoreClick();
+    EXPECT_NE(NewItems(before), "");
+    EXPECT_TRUE(Notes().IsPointDown());
+    EXPECT_FALSE(Notes().Down(Notes().CBNote8));
+    // A cancelled dialog: nothing inserted, and still back to Point.
+    AppTest::TModalAnswers answers;
+    answers.Add([](QWidget* Modal) { static_cast<QDialog*>(Modal)->reject(); });
+    Press("CBTempo");
+    const int steps = score.GetUndoCount();
+    Editor->CvWindowScoreClick();
+    EXPECT_EQ(answers.Answered(), 1u);
+    EXPECT_EQ(score.GetUndoCount(), steps);
+    EXPECT_TRUE(Notes().IsPointDown());
+}
+
+// With "PlayMouse" an entered note sounds: program, then the key with
+// velocity 64; a flat lowers it. Off, nothing is sent.
+TEST_F(InsertRoutine, EnteredNotesSound)
+{
+    std::vector<CvTest::TMidiMessage> log;
+    TMidiDevices devices;
+    devices.AddBackend(std::make_unique<CvTest::TRecordingBackend>(&log));
+    devices.Refresh();
+    Main->SetMidiDevices(&devices);
+    Editor = &NewDocument();
+    TCvWindow& view = Editor->CvWindow();
+    const int g4 = 4 * 7 + 4 + 25 - view.ClefOffset(-1, -1, -1, -1);
+    const int program = 0; // the new score's piano
+    Main->SetBoolSetting(psPlayMouse, true);
+    Press("CBNote4");
+    CursorAt(g4);
+    Editor->CvWindowScoreClick();
+    EXPECT_EQ(log, (std::vector<CvTest::TMidiMessage>{{0xC0, program, 0}, {0x80, 55, 64}, {0x90, 55, 64}}));
+    log.clear();
+    Press("CBBemol");
+    CursorAt(g4, 2);
+    Editor->CvWindowScoreClick();
+    EXPECT_EQ(log, (std::vector<CvTest::TMidiMessage>{{0xC0, program, 0}, {0x80, 54, 64}, {0x90, 54, 64}}));
+    log.clear();
+    Main->SetBoolSetting(psPlayMouse, false);
+    CursorAt(g4, 3);
+    Editor->CvWindowScoreClick();
+    EXPECT_TRUE(log.empty());
+    Main.reset();
 }
 
 } // namespace

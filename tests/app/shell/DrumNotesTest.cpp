@@ -5,10 +5,10 @@
 #include "palettes/DrumStyles.h"
 #include "palettes/Notes.h"
 #include "score/model/Score.h"
+#include "services/ProgramSettings.h"
 #include "shell/CommandLine.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

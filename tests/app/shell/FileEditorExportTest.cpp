@@ -9,9 +9,9 @@
 #include "platform/Printer.h"
 #include "platform/qt/QtPictures.h"
 #include "score/render/Window.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
-#include "shell/MessageBlock.h"
-#include "shell/ProgramSettings.h"
 #include "TestSupport.h"
 
 #include <QComboBox>

@@ -14,8 +14,8 @@
 #include "score/ui/EventProperties.h"
 #include "score/ui/LyricEditor.h"
 #include "score/ui/QtLaneStrip.h"
+#include "services/MessageBlock.h"
 #include "shell/FileEditor.h"
-#include "shell/MessageBlock.h"
 #include "TestSupport.h"
 
 #include <QPushButton>

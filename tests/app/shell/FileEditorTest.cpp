@@ -10,9 +10,9 @@
 #include "score/model/UndoStep.h"
 #include "score/ui/QtCvWindow.h"
 #include "score/ui/QtLaneStrip.h"
-#include "shell/FileDialogs.h"
-#include "shell/MessageBlock.h"
-#include "shell/ProgramSettings.h"
+#include "services/FileDialogs.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramSettings.h"
 #include "TestSupport.h"
 
 #include "controls/ECFormLanguage.h"

@@ -4,8 +4,8 @@
 
 #include "platform/IniFile.h"
 #include "score/ui/FormSkin.h"
-#include "shell/BrevantInterface.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/ProgramSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include "platform/RecordingCanvas.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramSettings.h"
 #include "shell/CommandLine.h"
 #include "shell/FileEditor.h"
-#include "shell/MessageBlock.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 #include "TestSupport.h"
 
 #include <QApplication>

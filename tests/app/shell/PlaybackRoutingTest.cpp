@@ -11,11 +11,11 @@
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
+#include "services/ProgramSettings.h"
 #include "shell/CommandLine.h"
 #include "shell/FileEditor.h"
 #include "shell/PreviewNotes.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 #include "TestSupport.h"
 

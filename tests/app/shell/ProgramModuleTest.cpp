@@ -12,11 +12,11 @@
 #include "platform/Midi.h"
 #include "score/model/Score.h"
 #include "score/ui/ImportMIDI.h"
+#include "services/MessageBlock.h"
+#include "services/ProgramSettings.h"
 #include "shell/CommandLine.h"
 #include "shell/CoolBar.h"
 #include "shell/FileEditor.h"
-#include "shell/MessageBlock.h"
-#include "shell/ProgramSettings.h"
 
 #include "TestSupport.h"
 
@@ -216,12 +216,22 @@ TEST_F(MainWindow, ActivePaletteAndNoteStyleAreKeptInRange)
         int NoteStyle;
         int Page;
         const char* Style;
-    } cases[] = {{14, 5, 0, "Jass"}, {-1, -3, 0, "Classic"}, {3, 1, 3, "Jass"}, {11, 0, 11, "Classic"}};
+    } cases[] = {{14, 5, -1, "Jass"}, {-1, -3, -1, "Classic"}, {3, 1, 3, "Jass"}, {11, 0, 11, "Classic"}};
     for (const auto& c : cases) {
         Ini().WriteInteger("FProgramModule", "ActiveTool", c.ActiveTool);
         Ini().WriteInteger("Music", "NoteStyle", c.NoteStyle);
         TFProgramModule& m = Create();
-        EXPECT_EQ(m.PCTools->ActivePage()->GetPageIndex(), c.Page) << c.ActiveTool;
+        // A page out of range (-1) leaves the page that docking made active:
+        // that of the last palette form docked, in the docking order.
+        int docked = 0;
+        for (TFProgramModule::TPalette p :
+             {TFProgramModule::tpNotes, TFProgramModule::tpSymbols, TFProgramModule::tpRecording,
+              TFProgramModule::tpExpanded, TFProgramModule::tpTerms, TFProgramModule::tpChords,
+              TFProgramModule::tpIntervals, TFProgramModule::tpDesign, TFProgramModule::tpPiano,
+              TFProgramModule::tpGuitar, TFProgramModule::tpKeyboard, TFProgramModule::tpModify,
+              TFProgramModule::tpNavigator})
+            if (m.Palettes[static_cast<size_t>(p)] && m.Attached(p)) docked = m.ToolSheets[p]->GetPageIndex();
+        EXPECT_EQ(m.PCTools->ActivePage()->GetPageIndex(), c.Page < 0 ? docked : c.Page) << c.ActiveTool;
         EXPECT_EQ(m.ENoteStyle->text(), c.Style) << c.NoteStyle;
         Main.reset();
     }

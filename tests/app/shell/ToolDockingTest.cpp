@@ -3,9 +3,9 @@
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
 #include "platform/IniFile.h"
-#include "shell/BrevantInterface.h"
+#include "services/BrevantInterface.h"
+#include "services/ProgramSettings.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -4,9 +4,9 @@
 #include "platform/IniFile.h"
 #include "platform/Midi.h"
 #include "score/model/Score.h"
+#include "services/ProgramSettings.h"
 #include "shell/CommandLine.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
 
 #include "TestSupport.h"
 

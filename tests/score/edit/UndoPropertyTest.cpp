@@ -574,6 +574,22 @@ const TUndoRows EditingRows({
          t.View.FPointerBarline = kind == 41 ? Pick(r, -1, 3) : -1;
          t.Score.InsertMark(kind, static_cast<uint8_t>(Pick(r, 0, 2)), 0, 0, 0, 2);
      }},
+    {"InsertMark of a Symbols palette mark", 3,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         static const uint8_t kinds[] = {169, 110, 111, 112, 113, 114, 115, 116, 117, 118, 120,
+                                         121, 122, 123, 124, 125, 130, 133, 170, 172, 173};
+         const uint8_t kind = kinds[Pick(r, 0, 20)];
+         t.Score.InsertMark(kind, static_cast<uint8_t>(kind == 110 ? 50 + Pick(r, 0, 1) : Pick(r, 0, 8)),
+                            static_cast<uint16_t>(Pick(r, 0, 1) * 128), static_cast<uint8_t>(Pick(r, 0, 2)),
+                            static_cast<int16_t>(Pick(r, -200, 0)), static_cast<uint8_t>(Pick(r, 0, 2)));
+     }},
+    {"InsertColumnMark of a structure mark", 3,
+     [](TUndoScore& t, TRandom& r) {
+         static const uint8_t kinds[] = {154, 155, 157, 159};
+         t.Cursor(0, 0, Pick(r, 0, 3), 0, 0, 0);
+         t.Score.InsertColumnMark(kinds[Pick(r, 0, 3)], 0, 0, 0, static_cast<int16_t>(Pick(r, -300, 0)), "");
+     }},
 });
 
 TEST(UndoProperty, EachOperationRecordsOneStepOfItsKind)

@@ -1,4 +1,4 @@
-#include "shell/ButtonGlyphs.h"
+#include "palettes/ButtonGlyphs.h"
 
 #include "controls/ImageList.h"
 #include "libraries/SymbolDescription.h"
@@ -14,9 +14,9 @@
 #include "score/model/items/Line.h"
 #include "score/model/items/Rectangle.h"
 #include "score/model/items/Text.h"
+#include "services/ProgramSettings.h"
+#include "services/Routins.h"
 #include "shell/ProgramModule.h"
-#include "shell/ProgramSettings.h"
-#include "shell/Routins.h"
 
 #include <QBuffer>
 #include <QDir>

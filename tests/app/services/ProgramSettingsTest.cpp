@@ -1,4 +1,4 @@
-#include "shell/ProgramSettings.h"
+#include "services/ProgramSettings.h"
 
 #include <gtest/gtest.h>
 

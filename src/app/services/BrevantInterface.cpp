@@ -1,4 +1,4 @@
-#include "shell/BrevantInterface.h"
+#include "services/BrevantInterface.h"
 
 #include "controls/ECFormDesigner.h"
 #include "controls/QtColor.h"

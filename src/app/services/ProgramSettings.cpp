@@ -1,7 +1,7 @@
-#include "shell/ProgramSettings.h"
+#include "services/ProgramSettings.h"
 
 #include "platform/Paths.h"
-#include "shell/Routins.h"
+#include "services/Routins.h"
 
 #include <memory>
 

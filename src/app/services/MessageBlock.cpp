@@ -1,4 +1,4 @@
-#include "shell/MessageBlock.h"
+#include "services/MessageBlock.h"
 
 #include "controls/ECFormDesigner.h"
 #include "controls/ECFormLanguage.h"
@@ -6,8 +6,8 @@
 #include "platform/ScreenCanvas.h"
 #include "platform/StringList.h"
 #include "platform/Text.h"
-#include "shell/BrevantInterface.h"
-#include "shell/Routins.h"
+#include "services/BrevantInterface.h"
+#include "services/Routins.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "shell/Routins.h"
+#include "services/Routins.h"
 
 #include "platform/FixedFontMetrics.h"
 #include "platform/RecordingCanvas.h"

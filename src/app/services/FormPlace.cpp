@@ -1,8 +1,8 @@
-#include "shell/FormPlace.h"
+#include "services/FormPlace.h"
 
 #include "controls/ECFormDesigner.h"
-#include "shell/BrevantInterface.h"
-#include "shell/ProgramSettings.h"
+#include "services/BrevantInterface.h"
+#include "services/ProgramSettings.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "shell/MessageBlock.h"
+#include "services/MessageBlock.h"
 
 #include "platform/ScreenCanvas.h"
 

@@ -1,4 +1,4 @@
-#include "shell/ButtonGlyphs.h"
+#include "palettes/ButtonGlyphs.h"
 
 #include "libraries/SymbolDescription.h"
 #include "libraries/Tones.h"
@@ -9,7 +9,7 @@
 #include "score/model/items/Line.h"
 #include "score/model/items/Rectangle.h"
 #include "score/model/items/Text.h"
-#include "shell/Routins.h"
+#include "services/Routins.h"
 
 #include <array>
 #include <cmath>

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "services/ProgramSettingTable.h"
+
+#include <array>
+#include <string>
+
+class QWidget;
+class TCanvas;
+class TCustomAction;
+class TCvScore;
+class TCvWindow;
+class TECCharButton;
+class TECTabSheet;
+class TMidiOutput;
+struct TRect;
+
+// A document window as the palettes and dialogs use it; the document window
+// implements it.
+class TDocumentServices {
+public:
+    virtual TCvScore& DocumentScore() = 0;
+    virtual TCvWindow& DocumentView() = 0;
+    // Enters the armed palette tool at the view's cursor.
+    virtual void InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, bool Advance) = 0;
+    // Applies a palette button to the selected items.
+    virtual void ApplyButtonToSelection(TECCharButton* Button) = 0;
+    // The note-value tool of the document's playback editors.
+    virtual void SetPlaybackEditorsTool(int Ticks) = 0;
+    // The main window's text style into the score.
+    virtual void ApplyTextStyle() = 0;
+
+protected:
+    ~TDocumentServices() = default;
+};
+
+// The main window's services as the palettes, dialogs, library and help
+// windows see them. The main window makes those windows, so they reach it only
+// through this interface, which it implements.
+class TProgramServices {
+public:
+    // The document window in front, or null.
+    virtual TDocumentServices* ActiveDocument() = 0;
+    virtual QWidget* MainWindow() = 0;
+
+    virtual int IntSetting(TProgramSettingId Id) const = 0;
+    virtual bool BoolSetting(TProgramSettingId Id) const = 0;
+    virtual const std::string& StrSetting(TProgramSettingId Id) const = 0;
+    virtual void SetBoolSetting(TProgramSettingId Id, bool Value) = 0;
+    virtual void SetNews(bool Value) = 0;
+    virtual const std::array<std::string, 12>& NoteNames() const = 0;
+    virtual const std::string& NaturalNoteLetters() const = 0;
+    virtual int FrameOrientation() const = 0;
+    // The code of the interface language ("ENU").
+    virtual std::string InterfaceLanguage() const = 0;
+    virtual TCustomAction* Action(const std::string& Name) const = 0;
+
+    virtual TMidiOutput* MidiOutputDevice() const = 0;
+    virtual bool OpenMidiOutput() = 0;
+    virtual void PlayPreviewNote(int Channel, int Key, int Velocity, bool KeepTimer, int Duration) = 0;
+    virtual void PrintScore(TCvScore& Score) = 0;
+
+    // The palette area: the page shown, whether a palette's page is docked
+    // there, its height, the tool's pointer and level.
+    virtual void SetActiveToolSheet(TECTabSheet* Sheet) = 0;
+    virtual bool ToolSheetAttached(const TECTabSheet* Sheet) const = 0;
+    virtual int ToolAreaHeight() const = 0;
+    virtual void SetToolCursor(const std::string& Name) = 0;
+    virtual void ApplyToolLevelToViews() = 0;
+
+    // The style buttons' pictures and painters (false: no pictures yet).
+    virtual bool HasStyleButtonImages() const = 0;
+    virtual void DrawAlignStyleButton(TECCharButton* Button, TCanvas& Canvas, bool StyleEnabled, int Style,
+                                      const TRect& R) = 0;
+    virtual void DrawBeamStyleButton(TECCharButton* Button, TCanvas& Canvas, bool StyleEnabled, int Style,
+                                     const TRect& R) = 0;
+
+protected:
+    ~TProgramServices() = default;
+};
+
+// The main window while it lives, else null.
+TProgramServices* ProgramServices();
+void SetProgramServices(TProgramServices* Services);
+// The main window's interface language, "ENU" without one.
+std::string ProgramLanguage();
