@@ -1,7 +1,7 @@
 #include "dialogs/ChooseInstruments.h"
 
 #include "controls/ECFormDesigner.h"
-#include "dialogs/DialogServices.h"
+#include "libraries/DialogServices.h"
 #include "libraries/Instruments.h"
 #include "platform/CaseFold.h"
 #include "platform/Text.h"

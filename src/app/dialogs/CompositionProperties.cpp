@@ -1,5 +1,5 @@
 #include "dialogs/CompositionProperties.h"
-#include "dialogs/DialogServices.h"
+#include "libraries/DialogServices.h"
 
 #include "controls/ECFormLanguage.h"
 #include "controls/SpeedButton.h"

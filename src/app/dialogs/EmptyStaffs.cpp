@@ -1,5 +1,5 @@
 #include "dialogs/EmptyStaffs.h"
-#include "dialogs/DialogServices.h"
+#include "libraries/DialogServices.h"
 
 #include "controls/ECFormLanguage.h"
 #include "controls/ECPropertyView.h"

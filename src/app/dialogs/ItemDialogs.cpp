@@ -1,5 +1,5 @@
 #include "dialogs/ItemDialogs.h"
-#include "dialogs/DialogServices.h"
+#include "libraries/DialogServices.h"
 
 #include "controls/ECFormDesigner.h"
 #include "controls/ECFormLanguage.h"

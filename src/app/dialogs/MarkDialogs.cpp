@@ -1,5 +1,5 @@
 #include "dialogs/MarkDialogs.h"
-#include "dialogs/DialogServices.h"
+#include "libraries/DialogServices.h"
 
 #include "controls/ECFormDesigner.h"
 #include "services/BrevantInterface.h"

@@ -2,7 +2,7 @@
 
 #include "controls/ECCharButton.h"
 #include "controls/ImageList.h"
-#include "dialogs/DialogServices.h"
+#include "libraries/DialogServices.h"
 #include "libraries/Transports.h"
 #include "palettes/ButtonGlyphs.h"
 #include "services/BrevantInterface.h"

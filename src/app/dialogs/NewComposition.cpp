@@ -1,8 +1,8 @@
 #include "dialogs/NewComposition.h"
 
 #include "controls/SpeedButton.h"
-#include "dialogs/Choosers.h"
-#include "dialogs/DialogServices.h"
+#include "libraries/DialogServices.h"
+#include "palettes/Choosers.h"
 #include "platform/ScreenCanvas.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemFactory.h"

@@ -1,6 +1,6 @@
 #include "dialogs/NewPiece.h"
 
-#include "dialogs/DialogServices.h"
+#include "libraries/DialogServices.h"
 #include "score/model/Column.h"
 #include "score/model/items/Mark.h"
 #include "score/model/Piece.h"

@@ -1,7 +1,7 @@
 // Score templates (".ctf"): the wizard's list, reader and writer.
 
-#include "dialogs/DialogServices.h"
 #include "dialogs/NewComposition.h"
+#include "libraries/DialogServices.h"
 #include "libraries/Template.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"

@@ -2,11 +2,11 @@
 
 #include "controls/ECFormLanguage.h"
 #include "dialogs/ChooseInstruments.h"
-#include "dialogs/Choosers.h"
-#include "dialogs/DialogServices.h"
+#include "libraries/DialogServices.h"
 #include "libraries/Guitars.h"
 #include "libraries/Instruments.h"
 #include "libraries/Transports.h"
+#include "palettes/Choosers.h"
 #include "platform/Text.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemFactory.h"

@@ -1,5 +1,5 @@
 #include "dialogs/TextDialogs.h"
-#include "dialogs/DialogServices.h"
+#include "libraries/DialogServices.h"
 
 #include "controls/ECFormDesigner.h"
 #include "controls/QtColor.h"

@@ -1,9 +1,9 @@
 // What the Chords palette does to the active score: the chord applied in
 // quick input, entered by a click, removed, and read back from the cursor.
 #include "controls/ECCharButton.h"
-#include "libraries/FrameDialogs.h"
 #include "palettes/Chords.h"
 #include "palettes/PaletteViews.h"
+#include "palettes/UserFrame.h"
 #include "score/model/Score.h"
 #include "services/ProgramServices.h"
 

@@ -1,6 +1,6 @@
 #include "palettes/Guitar.h"
 
-#include "dialogs/DialogServices.h"
+#include "libraries/DialogServices.h"
 #include "libraries/ECGuitar.h"
 
 TFGuitar* FGuitar = nullptr;

@@ -1,6 +1,7 @@
 #include "palettes/SymbolPopups.h"
 
 #include "controls/ECCharButton.h"
+#include "controls/ECFormDesigner.h"
 #include "controls/QtColor.h"
 #include "services/ProgramSettings.h"
 
@@ -61,6 +62,7 @@ void Check(QButtonGroup* Group, int Index)
 TFRehearsalMark::TFRehearsalMark(QWidget* AParent) : TFChooserPopup("Rehearsal marks settings", true, AParent)
 {
     setObjectName("FRehearsalMark");
+    SetBorderIcons(this, 0); // no caption buttons
     RGNumeration =
         RadioGroup(Client(), "RGNumeration", " Numeration ", {"Auto", "Custom"}, FNumeration, QRect(6, 4, 100, 56));
     RGKind = RadioGroup(Client(), "RGKind", " Kind", {"Letters", "Digits"}, FKind, QRect(6, 64, 100, 56));
@@ -94,6 +96,7 @@ void TFRehearsalMark::SetBorder(int Value) { Check(FBorder, Value); }
 TFNumber::TFNumber(QWidget* AParent) : TFChooserPopup("Measure numeration", true, AParent)
 {
     setObjectName("FNumber");
+    SetBorderIcons(this, 0);
     auto radio = [this](QRadioButton*& Field, const char* Name, const char* Caption, int Y) {
         Field = new QRadioButton(Caption, Client());
         Field->setObjectName(Name);

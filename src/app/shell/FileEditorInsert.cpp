@@ -2,8 +2,8 @@
 // button in quick input, turned into the score's insert operations by the
 // active palette's pressed buttons and settings.
 #include "controls/ECFormLanguage.h"
-#include "dialogs/DialogServices.h"
 #include "dialogs/MarkDialogs.h"
+#include "libraries/DialogServices.h"
 #include "libraries/Tones.h"
 #include "palettes/Chords.h"
 #include "palettes/Design.h"

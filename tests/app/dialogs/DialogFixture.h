@@ -2,7 +2,7 @@
 // A settings file and a settings folder (Templates, libraries) of their own
 // for each dialog test, and small readers of the sample score.
 
-#include "dialogs/DialogServices.h"
+#include "libraries/DialogServices.h"
 #include "score/model/Column.h"
 #include "score/model/items/Mark.h"
 #include "score/model/Measure.h"

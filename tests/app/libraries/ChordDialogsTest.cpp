@@ -1,7 +1,7 @@
 // The user-chord dialogs and the chord palette's list: properties and saving,
 // the list manager, the all-chords popup, the import of chord files.
 
-#include "libraries/ChordDialogs.h"
+#include "dialogs/ChordDialogs.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
 #include "controls/ECCharButton.h"

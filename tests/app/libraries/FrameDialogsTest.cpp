@@ -1,7 +1,7 @@
 // The frame dialogs: the chord-part buttons and the code they build, the
 // choosers of their drop parts, the string marks, the diagram popup.
 
-#include "libraries/FrameDialogs.h"
+#include "dialogs/FrameDialogs.h"
 #include "controls/ECCharButton.h"
 #include "controls/ECPageControl.h"
 #include "libraries/ECChordEditor.h"

@@ -1,12 +1,12 @@
 // The guitar list dialog: tuning rows, counts, transposition, guitars added,
 // renamed and deleted, chord frames through the frame dialog.
 
-#include "libraries/GuitarList.h"
+#include "dialogs/GuitarList.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
 #include "controls/ECCharButton.h"
 #include "controls/ECStringGrid.h"
-#include "libraries/FrameDialogs.h"
+#include "dialogs/FrameDialogs.h"
 #include "libraries/Guitars.h"
 #include "libraries/Transports.h"
 #include "palettes/GetName.h"

@@ -2,7 +2,7 @@
 // Edit, Remove, what the properties dialog shows and stores, its refusals,
 // and that the library file is written on every close after a change.
 
-#include "libraries/InstrumentDialogs.h"
+#include "dialogs/InstrumentDialogs.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
 #include "controls/SpeedButton.h"

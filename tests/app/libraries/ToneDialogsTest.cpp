@@ -1,7 +1,7 @@
 // The key-signature list and editor: the list's buttons on the library, the
 // editor's placing of accidentals, its refusals, and when the file is written.
 
-#include "libraries/ToneDialogs.h"
+#include "dialogs/ToneDialogs.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
 #include "libraries/Tones.h"

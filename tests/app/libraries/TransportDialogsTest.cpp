@@ -1,7 +1,7 @@
 // The transposition list and properties dialogs: what each button does to the
 // library, and when the library file is written.
 
-#include "libraries/TransportDialogs.h"
+#include "dialogs/TransportDialogs.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
 #include "libraries/Transports.h"

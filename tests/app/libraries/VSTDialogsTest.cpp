@@ -1,7 +1,7 @@
 // The plug-in list dialog, the entry dialog and the plug-in window, on a
 // plug-in host of the test's own.
 
-#include "libraries/VSTDialogs.h"
+#include "dialogs/VSTDialogs.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
 #include "libraries/VST.h"

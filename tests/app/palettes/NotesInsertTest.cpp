@@ -7,8 +7,8 @@
 
 #include "app/ModalAnswers.h"
 #include "app/RecordingMidi.h"
-#include "dialogs/DialogServices.h"
 #include "dialogs/MarkDialogs.h"
+#include "libraries/DialogServices.h"
 #include "libraries/Tones.h"
 #include "platform/Midi.h"
 #include "score/model/CalcItem.h"

@@ -4,6 +4,7 @@
 
 #include "app/ModalAnswers.h"
 #include "controls/ECCharButton.h"
+#include "controls/ECFormDesigner.h"
 #include "controls/ECPageControl.h"
 #include "palettes/SymbolPopups.h"
 #include "palettes/Symbols.h"
@@ -44,6 +45,7 @@ TEST_F(SymbolPopups, TheRehearsalPopupReportsEachChangeAndStaysOpen)
     QPointer<TFRehearsalMark> popup = Drop<TFRehearsalMark>("CBRehearsal");
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->windowTitle(), "Rehearsal marks settings");
+    EXPECT_EQ(GetBorderIcons(popup), 0); // no caption buttons
     // Filled with the palette's settings, and nothing reported yet.
     EXPECT_EQ(popup->GetNumeration(), 1);
     EXPECT_EQ(popup->GetKind(), 1);

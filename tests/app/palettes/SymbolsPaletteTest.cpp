@@ -418,6 +418,31 @@ TEST_F(SymbolsPalette, ClicksOnElementsAttachEraseOrInsert)
     EXPECT_EQ(Find(CursorMeasure(editor), 20, -1), nullptr);
 }
 
+TEST_F(SymbolsPalette, FingeringFiveAndTheRightHandTakeTheDocumentViewsOffset)
+{
+    TFFileEditor& editor = SymbolsDocument();
+    TCvWindow& own = View(editor);
+    TCvWindow second; // another view of the score, active
+    second.SetScore(&editor.CvScore);
+    editor.CvScore.SetActiveWindow(&second);
+    Offsets(own, 0, 0, -40);
+    Offsets(second, 0, 0, -160);
+    struct {
+        const char* Button;
+        int Value, Offset;
+    } rows[] = {{"CBFour", 4, -160}, {"CBFive", 5, -40}, {"CBRFinger3", 13, -40}, {"CBZero", 0, -160}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Button);
+        ClickSymbol(r.Button, 6);
+        editor.CvWindowScoreClick();
+        TCvItem* mark = Find(CursorMeasure(editor), 122, r.Value);
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->GetI16(MarkBlock::OffsetY), r.Offset);
+    }
+    editor.CvScore.SetActiveWindow(&own);
+    second.SetScore(nullptr);
+}
+
 TEST_F(SymbolsPalette, ButtonsOfOneGroupReleaseEachOther)
 {
     TFFileEditor& editor = SymbolsDocument();

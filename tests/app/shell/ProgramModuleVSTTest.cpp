@@ -2,10 +2,10 @@
 // rebuilt without duplicates, and a plug-in's window opened once.
 
 #include "controls/ECMenuItem.h"
-#include "dialogs/DialogServices.h"
+#include "dialogs/VSTDialogs.h"
 #include "HostsFixture.h"
+#include "libraries/DialogServices.h"
 #include "libraries/VST.h"
-#include "libraries/VSTDialogs.h"
 #include "platform/Paths.h"
 #include "platform/PluginHost.h"
 #include "shell/ProgramModule.h"

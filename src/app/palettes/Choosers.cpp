@@ -1,6 +1,6 @@
-#include "dialogs/Choosers.h"
+#include "palettes/Choosers.h"
 
-#include "dialogs/DialogServices.h"
+#include "libraries/DialogServices.h"
 #include "libraries/Guitars.h"
 #include "platform/Text.h"
 #include "score/model/TimbreNames.h"

@@ -1,7 +1,7 @@
-#include "libraries/VSTDialogs.h"
+#include "dialogs/VSTDialogs.h"
 
 #include "controls/ECFormLanguage.h"
-#include "dialogs/DialogServices.h"
+#include "libraries/DialogServices.h"
 #include "libraries/DialogText.h"
 #include "libraries/VST.h"
 #include "platform/Exception.h"

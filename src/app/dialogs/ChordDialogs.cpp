@@ -1,4 +1,4 @@
-#include "libraries/ChordDialogs.h"
+#include "dialogs/ChordDialogs.h"
 
 #include "controls/ECCharButton.h"
 #include "controls/ECFormLanguage.h"

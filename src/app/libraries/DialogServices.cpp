@@ -1,4 +1,4 @@
-#include "dialogs/DialogServices.h"
+#include "libraries/DialogServices.h"
 
 #include "libraries/Guitars.h"
 #include "libraries/Instruments.h"

@@ -1,4 +1,4 @@
-#include "libraries/TransportDialogs.h"
+#include "dialogs/TransportDialogs.h"
 
 #include "controls/ECFormLanguage.h"
 #include "controls/SpeedButton.h"

@@ -1,8 +1,8 @@
-#include "libraries/InstrumentDialogs.h"
+#include "dialogs/InstrumentDialogs.h"
 
 #include "controls/ECFormLanguage.h"
 #include "controls/SpeedButton.h"
-#include "dialogs/DialogServices.h"
+#include "libraries/DialogServices.h"
 #include "libraries/DialogText.h"
 #include "libraries/Instruments.h"
 #include "libraries/Transports.h"

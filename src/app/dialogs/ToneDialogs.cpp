@@ -1,4 +1,4 @@
-#include "libraries/ToneDialogs.h"
+#include "dialogs/ToneDialogs.h"
 
 #include "controls/ECFormLanguage.h"
 #include "libraries/DialogText.h"
