@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when the engine or the portable platform layer includes a window-system,
-# MIDI, synthesizer or HTTP header, when a folder of the engine includes from a
-# folder that does not lie below it, or when the platform layer includes the
+# MIDI, synthesizer or HTTP header, when a folder of the engine or of the program
+# includes from a folder that does not lie below it, or when the platform layer includes the
 # engine, or when a file outside the kind catalogue declares item kind numbers.
 # Usage: check-layering.sh [SOURCE_ROOT]
 set -u
@@ -25,9 +25,13 @@ if [ -n "$bad" ]; then
   status=1
 fi
 
-# Each engine file's project includes, checked against the order; a path that
-# climbs with ../ would go round it.
-bad=$(sources src/score | grep -E '^src/score/[^/]+/' | grep -v '^src/score/ui/' | xargs -r awk -v order="$order" '
+# folder_order ROOT INCLUDE_PREFIX ORDER FILES...: each file of ROOT/<folder>/
+# includes from its own folder and the folders of the levels below it only; an
+# include names a folder as INCLUDE_PREFIX<folder>/. A path that climbs with
+# ../ would go round the order.
+folder_order() {
+  [ "$#" -gt 3 ] || return 0
+  awk -v order="$3" -v prefix="$2" '
   BEGIN {
     levels = split(order, level, "<")
     for (i = 1; i <= levels; ++i) {
@@ -45,12 +49,29 @@ bad=$(sources src/score | grep -E '^src/score/[^/]+/' | grep -v '^src/score/ui/'
     sub(/^[^"]*"/, "", inc)
     sub(/".*$/, "", inc)
     if (inc ~ /(^|\/)\.\.\//) { print FILENAME ":" FNR ": " $0 "  (climbs out of its folder)"; next }
-    if (inc !~ /^score\/[^\/]+\// || !(from in rank)) next
-    split(inc, to, "/")
-    if (to[2] != from && (!(to[2] in rank) || rank[to[2]] >= rank[from])) print FILENAME ":" FNR ": " $0
-  }')
+    if (substr(inc, 1, length(prefix)) != prefix || !(from in rank)) next
+    rest = substr(inc, length(prefix) + 1)
+    if (rest !~ /^[^\/]+\//) next
+    split(rest, to, "/")
+    if (prefix == "" && !(to[1] in rank)) next
+    if (to[1] != from && (!(to[1] in rank) || rank[to[1]] >= rank[from])) print FILENAME ":" FNR ": " $0
+  }' "${@:4}"
+}
+
+# The engine's files, checked against its order.
+bad=$(folder_order src/score score/ "$order" $(sources src/score | grep -E '^src/score/[^/]+/' | grep -v '^src/score/ui/'))
 if [ -n "$bad" ]; then
   echo "Engine folders include from folders that do not lie below them ($order):"
+  echo "$bad"
+  status=1
+fi
+
+# The program's folders from the bottom up: the main window (shell) makes the
+# dialogs, palettes and help windows, which reach it only through the services.
+app_order='services < libraries < palettes, help < dialogs < shell'
+bad=$(folder_order src/app "" "$app_order" $(sources src/app | grep -E '^src/app/[^/]+/'))
+if [ -n "$bad" ]; then
+  echo "Program folders include from folders that do not lie below them ($app_order):"
   echo "$bad"
   status=1
 fi

@@ -15,6 +15,12 @@ printf '#include "score/render/Window.h"\n' > "$tmp/src/score/play/Ok.cpp"
 printf '#include "score/edit/Frame.h"\n#include "score/play/Player.h"\n' > "$tmp/src/score/input/Ok.cpp"
 printf '#include "score/input/Keys.h"\n#include <QWidget>\n' > "$tmp/src/score/ui/Ok.cpp"
 printf '#include "platform/Canvas.h"\n' > "$tmp/src/platform/qt/Ok.cpp"
+for d in services libraries palettes help dialogs shell; do mkdir -p "$tmp/src/app/$d"; done
+printf '#include "services/Routins.h"\n#include "controls/Action.h"\n' > "$tmp/src/app/libraries/Ok.cpp"
+printf '#include "libraries/Chord.h"\n#include "score/model/Score.h"\n' > "$tmp/src/app/palettes/Ok.cpp"
+printf '#include "services/ProgramServices.h"\n' > "$tmp/src/app/help/Ok.cpp"
+printf '#include "palettes/Notes.h"\n#include "help/XMLHelp.h"\n' > "$tmp/src/app/dialogs/Ok.cpp"
+printf '#include "dialogs/NewPart.h"\n#include "services/FormPlace.h"\n' > "$tmp/src/app/shell/Ok.cpp"
 "$check" "$tmp" >/dev/null || { echo "check failed on a clean tree:"; "$check" "$tmp"; exit 1; }
 
 # file | its text: each one alone must make the check fail.
@@ -38,5 +44,11 @@ src/score/input/Bad.cpp|#include "score/ui/QtCvWindow.h"
 src/score/layout/Bad.cpp|#include "../input/Keys.h"
 src/score/extra/Bad.cpp|#include "score/model/Score.h"
 src/platform/qt/Bad.cpp|#include "score/render/Window.h"
+src/app/services/Bad.cpp|#include "shell/ProgramModule.h"
+src/app/libraries/Bad.cpp|#include "dialogs/ToneDialogs.h"
+src/app/palettes/Bad.h|#include "dialogs/Choosers.h"
+src/app/palettes/Bad.cpp|#include "help/XMLHelp.h"
+src/app/dialogs/Bad.cpp|#include "shell/FileEditor.h"
+src/app/extra/Bad.cpp|#include "services/Routins.h"
 EOF
 echo "folder order check ok"

@@ -368,6 +368,7 @@ TFVSTEditor::TFVSTEditor(QWidget* AParent) : QWidget(AParent, Qt::Tool | Qt::Win
     setWindowTitle("VST");
     setAttribute(Qt::WA_DeleteOnClose);
     FormPlace::SkinForm(this, BrevantInterface::skTools, 486, 367);
+    setFixedSize(size()); // a single border: not sized by the user
     FormPlace::ReadBounds(this, "VSTEditor", false);
 }
 

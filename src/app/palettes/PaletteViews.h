@@ -48,5 +48,16 @@ struct TCursorNote {
     int Accidental;
 };
 std::vector<TCursorNote> CursorNotes(TCvScore& Score);
+// The editing keys on an active view without the keyboard focus: Left,
+// Right, Up, Down move its cursor (not extending the selection), Home and End
+// go to the line's start and end, Delete and Backspace delete at the cursor.
+// False when the key is none of them, or no such view exists.
+bool ViewEditKey(TCvScore& Score, int Key);
+// The active view's cursor measure and time; false without an active view.
+bool CursorPosition(TCvScore& Score, int& Measure, int& Time);
+// The alteration in force at the active view's cursor for a step 0..6; 0 without a view.
+int AccidentalAtCursor(TCvScore& Score, int Step);
+// The active view's cursor Duration ticks on from (Measure, Time).
+void AdvanceCursor(TCvScore& Score, int Duration, int Measure, int Time, bool AppendMeasures);
 
 } // namespace PaletteViews

@@ -27,8 +27,10 @@ public:
     virtual void ApplyButtonToSelection(TECCharButton* Button) = 0;
     // The note-value tool of the document's playback editors.
     virtual void SetPlaybackEditorsTool(int Ticks) = 0;
-    // The main window's text style into the score.
+    // The main window's note style and text font to the score.
     virtual void ApplyTextStyle() = 0;
+    // Sounds key Offset at the cursor part for Duration ticks (modes 0..3).
+    virtual void PlayCursorNote(int Offset, int Duration, int Mode) = 0;
 
 protected:
     ~TDocumentServices() = default;

@@ -214,7 +214,7 @@ public:
     // Sounds the key Offset above the cursor part's transposition for
     // Duration ticks (drum staves map it); modes 0 and 3 send the cursor
     // voice's program first, modes 2 and 3 keep the keyboard timer.
-    void PlayCursorNote(int Offset, int Duration, int Mode);
+    void PlayCursorNote(int Offset, int Duration, int Mode) override;
     // A note length for the playback strips' insertion, 0 for none.
     void SetPlaybackEditorsTool(int Ticks) override;
     // The view's clicks: on the page and on an element.

@@ -782,6 +782,8 @@ void TFProgramModule::BuildFrame()
     PCTools = new TECPageControl(SBottom);
     PCTools->setObjectName("PCTools");
     PCTools->TabSetting().SetHeight(36);
+    // No binding strip: the palette area's default height holds both rows of palette buttons.
+    PCTools->SetSpiralVisible(false);
     for (TECPageControl* notebook : {PCFiles, PCTools}) {
         notebook->PageSetting().SetDoubleSheet(false);
         notebook->PageSetting().SetOrientation(poTop);

@@ -38,7 +38,9 @@ class TECMenuItem;
 class TECPageControl;
 class TECTabSheet;
 class TECTermList;
+class TFKeyboard;
 class TFNotes;
+class TFPiano;
 class TFSymbols;
 class TFPalette;
 class TIniFile;
@@ -362,6 +364,10 @@ public:
     std::array<TFPalette*, tpCount> Palettes{};
     TFPalette* PaletteOfSheet(const TECTabSheet* Sheet) const;
     TFNotes* Notes() const;
+    TFPiano* Piano() const;
+    TFKeyboard* Keyboard() const;
+    // The seven natural-note letters to the Piano palette's keyboard.
+    void ApplyNoteNamesToPiano();
     TFSymbols* Symbols() const;
     // Makes the palette forms that exist and registers each for docking.
     void MakePaletteForms();

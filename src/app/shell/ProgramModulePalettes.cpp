@@ -4,8 +4,11 @@
 #include "controls/ECPageControl.h"
 #include "palettes/Chords.h"
 #include "palettes/Design.h"
+#include "palettes/ECMusicKeyboard.h"
+#include "palettes/Keyboard.h"
 #include "palettes/Notes.h"
 #include "palettes/PaletteViews.h"
+#include "palettes/Piano.h"
 #include "palettes/Symbols.h"
 #include "platform/ScreenCursors.h"
 #include "score/model/Score.h"
@@ -23,6 +26,14 @@ TFPalette* TFProgramModule::PaletteOfSheet(const TECTabSheet* Sheet) const
 
 TFNotes* TFProgramModule::Notes() const { return static_cast<TFNotes*>(Palettes[tpNotes]); }
 
+TFPiano* TFProgramModule::Piano() const { return static_cast<TFPiano*>(Palettes[tpPiano]); }
+
+TFKeyboard* TFProgramModule::Keyboard() const { return static_cast<TFKeyboard*>(Palettes[tpKeyboard]); }
+
+void TFProgramModule::ApplyNoteNamesToPiano()
+{
+    if (TFPiano* piano = Piano()) piano->MKKeyboard->SetKeys(NaturalNoteLetters());
+}
 TFSymbols* TFProgramModule::Symbols() const { return static_cast<TFSymbols*>(Palettes[tpSymbols]); }
 
 void TFProgramModule::MakePaletteForms()
@@ -32,6 +43,16 @@ void TFProgramModule::MakePaletteForms()
     notes->SetSheet(ToolSheets[tpNotes]);
     connect(notes, &QObject::destroyed, this, [this] { Palettes[tpNotes] = nullptr; });
     SetPaletteForm(tpNotes, notes, [notes] { notes->ArrangeClient(); });
+    auto* piano = new TFPiano(this);
+    Palettes[tpPiano] = piano;
+    piano->SetSheet(ToolSheets[tpPiano]);
+    connect(piano, &QObject::destroyed, this, [this] { Palettes[tpPiano] = nullptr; });
+    SetPaletteForm(tpPiano, piano, [piano] { piano->ArrangeControls(); });
+    auto* keyboard = new TFKeyboard(this);
+    Palettes[tpKeyboard] = keyboard;
+    keyboard->SetSheet(ToolSheets[tpKeyboard]);
+    connect(keyboard, &QObject::destroyed, this, [this] { Palettes[tpKeyboard] = nullptr; });
+    SetPaletteForm(tpKeyboard, keyboard, [keyboard] { keyboard->ArrangeControls(); });
     auto* symbols = new TFSymbols(this);
     Palettes[tpSymbols] = symbols;
     symbols->SetSheet(ToolSheets[tpSymbols]);

@@ -23,6 +23,7 @@
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/render/Window.h"
+#include "score/ui/QtCvWindow.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -279,7 +280,7 @@ TEST_F(InsertRoutine, NotesAndRestsWithTheirMarks)
     Editor = &NewDocument();
     TCvScore& score = Editor->CvScore;
     CursorAt();
-    // The pointer step of G4 under the treble clef: pitch byte 4 * 16 + 4.
+    // The pointer step of G3 (octave 4 of the score, key 55) below the treble clef: pitch byte 4 * 16 + 4.
     const int g4 = 4 * 7 + 4 + 25 - Editor->CvWindow().ClefOffset(-1, -1, -1, -1);
     // The rests that fill the rest of the measure come with each entry.
     struct TRow {
@@ -552,6 +553,72 @@ TEST_F(InsertRoutine, EnteredNotesSound)
     Editor->CvWindowScoreClick();
     EXPECT_TRUE(log.empty());
     Main.reset();
+}
+
+} // namespace
+
+namespace {
+
+// As a person does it: the quarter note chosen on the palette, three clicks
+// at three heights of the second measure, then Undo on the tool bar. The
+// picture of the document keeps the first two notes.
+TEST_F(InsertRoutine, APersonEntersThreeNotesAndTakesOneBack)
+{
+    Main->resize(1100, 760);
+    Main->show();
+    Editor = &NewDocument();
+    QApplication::processEvents();
+    TCvWindow& view = Editor->CvWindow();
+    QWidget* host = Editor->CvWindowHost;
+    ASSERT_NE(host, nullptr);
+    Click("CBNote4");
+    auto mouse = [&](QEvent::Type Type, TPoint P) {
+        const QPointF at(P.X, P.Y);
+        QMouseEvent e(Type, at, host->mapToGlobal(at), Qt::LeftButton,
+                      Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(host, &e);
+    };
+    // The bottom line, the second line from below, the third space from above;
+    // each a quarter later than the one before.
+    const int lines[] = {8, 6, 3};
+    for (int i = 0; i < 3; ++i) {
+        const TPoint p = view.PositionPoint(0, 0, 0, 1, 128 * i, lines[i], -1);
+        ASSERT_GT(p.X, 0);
+        mouse(QEvent::MouseButtonPress, p);
+        mouse(QEvent::MouseButtonRelease, p);
+        QApplication::processEvents();
+    }
+    auto notes = [&] {
+        std::vector<int> pitches;
+        view.SetCursorMeasure(1, 0, false);
+        for (TCvItem* item : ItemsHere())
+            if (item->Kind() == ikNote) pitches.push_back(item->GetU8(NoteBlock::Pitch));
+        return pitches;
+    };
+    EXPECT_EQ(notes(), (std::vector<int>{82, 84, 96})); // E4, G4, C5
+    Click("CBPointNotes");
+    // Ctrl+Z in the view.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, "\x1a");
+    QApplication::sendEvent(host, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier, "\x1a");
+    QApplication::sendEvent(host, &release);
+    QApplication::processEvents();
+    EXPECT_EQ(notes(), (std::vector<int>{82, 84}));
+
+    // The picture: ink on the two heads that stay, none where the third was.
+    const QImage picture = host->grab().toImage();
+    ASSERT_TRUE(picture.save(QString::fromStdString((DialogTest::OutputFolder() / "person-three-notes.png").string())));
+    auto ink = [&](TPoint P) {
+        int dark = 0;
+        for (int y = P.Y - 3; y <= P.Y + 3; ++y)
+            for (int x = P.X - 3; x <= P.X + 3; ++x)
+                dark += picture.rect().contains(x, y) && qGray(picture.pixel(x, y)) < 100;
+        return dark;
+    };
+    EXPECT_GT(ink(view.PositionPoint(0, 0, 0, 1, 0, 0, 0)), 10);
+    EXPECT_GT(ink(view.PositionPoint(0, 0, 0, 1, 128, 0, 0)), 10);
+    const TPoint gone = view.PositionPoint(0, 0, 0, 1, 256, 3, -1);
+    EXPECT_LT(ink({gone.X + 6, gone.Y}), 5);
 }
 
 } // namespace

@@ -78,6 +78,22 @@ TEST_F(PaletteProtocol, WithoutADocumentTheButtonsAndSettingsStillChange)
     EXPECT_EQ(ScreenCursors::Slot(crToolCursor), "");
 }
 
+TEST_F(PaletteProtocol, TheDefaultPaletteAreaShowsBothRowsOfButtons)
+{
+    Main->resize(1000, 700);
+    Main->show();
+    QApplication::processEvents();
+    ASSERT_EQ(Main->ToolAreaHeight(), 110);
+    TECTabSheet* sheet = Main->ToolSheets[TFProgramModule::tpNotes];
+    for (const char* name : {"CBNote4", "CBPause4", "CBClef", "CBPointNotes", "CBMultiplyNotes"}) {
+        auto* button = Notes().PClient->findChild<QWidget*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        const QPoint bottom = button->mapTo(sheet, QPoint(0, button->height()));
+        EXPECT_LE(bottom.y(), sheet->height()) << name;
+        EXPECT_TRUE(button->isVisibleTo(Main.get())) << name;
+    }
+}
+
 TEST_F(PaletteProtocol, ANewDocumentGetsTheArmedToolAtOnce)
 {
     Click("CBPause8");

@@ -341,7 +341,11 @@ TEST_F(SymbolsPalette, QuickInputInsertsAtOnceOrChangesTheSelectedNotes)
 {
     TFFileEditor& editor = SymbolsDocument();
     TCvWindow& view = View(editor);
-    Symbols().SetLevel(-64);
+    // A level dragged on the view's ruler becomes the palette's level.
+    view.FObjectLevel = -64;
+    ASSERT_TRUE(view.OnChangeLevel);
+    view.OnChangeLevel(&view);
+    EXPECT_EQ(Symbols().Level(), -64);
     Main->ApplyToolLevelToViews();
     ClickSymbol("CBMultiplySymbols");
     ASSERT_EQ(Symbols().InputMode(), TFPalette::imQuick);

@@ -437,7 +437,7 @@ TEST_F(PlaybackRouting, ACursorNoteSoundsAsItsModeSays)
         SCOPED_TRACE(c.Mode);
         Main->TKeyboard->stop();
         Backend->Output->Clear();
-        editor.PlayCursorNote(62, 128, c.Mode);
+        editor.PlayCursorNote(62, 128 * 60, c.Mode); // no note-off comes meanwhile
         std::vector<TMessage> sent = Messages(*Backend->Output);
         ASSERT_EQ(sent.size(), c.ProgramChange ? 3u : 2u);
         if (c.ProgramChange) EXPECT_EQ(sent[0][0], 0xC0);
@@ -447,9 +447,9 @@ TEST_F(PlaybackRouting, ACursorNoteSoundsAsItsModeSays)
     }
     // A second note within the 3 s starts the wait anew.
     Main->PlayPreviewNote(0, 60, 64, true, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     Main->PlayPreviewNote(0, 62, 64, true, 1);
-    EXPECT_GT(Main->TKeyboard->remainingTime(), 2900);
+    EXPECT_GT(Main->TKeyboard->remainingTime(), 2400); // not restarted: 2000 at most
 }
 
 // Stop puts back the palette page that was active before Play or Record.

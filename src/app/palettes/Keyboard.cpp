@@ -1,0 +1,557 @@
+#include "palettes/Keyboard.h"
+
+#include "controls/ECCharButton.h"
+#include "controls/ECScrollPanel.h"
+#include "controls/SpeedButton.h"
+#include "palettes/NoteChoosers.h"
+#include "palettes/PaletteEntry.h"
+#include "palettes/PaletteViews.h"
+#include "platform/Canvas.h"
+#include "platform/SymbolFont.h"
+#include "score/model/Item.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/items/Mark.h"
+#include "score/model/Score.h"
+#include "services/BrevantInterface.h"
+#include "services/ProgramServices.h"
+#include "services/ProgramSettings.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* KeyboardSection = "Keyboard";
+constexpr int Btn = 24;
+const int Semitones[7] = {0, 2, 4, 5, 7, 9, 11};
+const char* const BracketCaptions[] = {"(  )", "[  ]", "{  }"};
+const char* const RowHints[3][7] = {{"<Z>", "<X>", "<C>", "<V>", "<B>", "<N>", "<M>"},
+                                    {"<A>", "<S>", "<D>", "<F>", "<G>", "<H>", "<J>"},
+                                    {"<Q>", "<W>", "<E>", "<R>", "<T>", "<Y>", "<U>"}};
+const int RowKeys[3][7] = {{Qt::Key_Z, Qt::Key_X, Qt::Key_C, Qt::Key_V, Qt::Key_B, Qt::Key_N, Qt::Key_M},
+                           {Qt::Key_A, Qt::Key_S, Qt::Key_D, Qt::Key_F, Qt::Key_G, Qt::Key_H, Qt::Key_J},
+                           {Qt::Key_Q, Qt::Key_W, Qt::Key_E, Qt::Key_R, Qt::Key_T, Qt::Key_Y, Qt::Key_U}};
+const char* const StepNames[7] = {"C", "D", "E", "F", "G", "A", "B"};
+
+TDocumentServices* ActiveEditor() { return ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr; }
+
+QImage Picture(const std::string& Name)
+{
+    QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(Qt::black, 1.4));
+    if (Name == "staccato") {
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(10, 10), 2, 2);
+    } else if (Name == "portamento") {
+        p.setPen(QPen(Qt::black, 2));
+        p.drawLine(5, 10, 15, 10);
+    } else if (Name == "liga") {
+        QPainterPath path;
+        path.moveTo(3, 13);
+        path.cubicTo(7, 6, 13, 6, 17, 13);
+        p.drawPath(path);
+    } else if (Name == "chord") {
+        p.setPen(Qt::black);
+        p.setBrush(Qt::black);
+        for (int y : {5, 10, 15}) p.drawEllipse(QPointF(9, y), 3.2, 2.3);
+        p.drawLine(QPointF(12, 15), QPointF(12, 1));
+    } else if (Name == "down" || Name == "up") {
+        const bool up = Name == "up";
+        p.drawLine(10, 3, 10, 17);
+        const int tip = up ? 3 : 17, d = up ? 5 : -5;
+        p.drawLine(10, tip, 6, tip + d);
+        p.drawLine(10, tip, 14, tip + d);
+        QFont font("Arial");
+        font.setPixelSize(8);
+        p.setFont(font);
+        p.drawText(QRect(11, up ? 10 : 1, 9, 9), Qt::AlignCenter, "8");
+    }
+    return image;
+}
+
+} // namespace
+
+TFKeyboard::TFKeyboard(QWidget* AParent) : TFPalette("FKeyboard", KeyboardSection, "", AParent)
+{
+    setWindowTitle("Keyboard");
+    setWindowFlag(Qt::Tool);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    resize(560, 110);
+    BuildForm();
+    ReadBounds();
+    LoadSettings();
+    FLoading = false;
+    ArrangeControls();
+}
+
+TFKeyboard::~TFKeyboard() { WriteBounds(); }
+
+void TFKeyboard::BuildForm()
+{
+    PClient = new QWidget(this);
+    PClient->setObjectName("PClient");
+    PClient->setGeometry(0, 0, width(), height());
+    PClient->installEventFilter(this);
+    SPKeyboard = new TECScrollPanel(PClient);
+    SPKeyboard->setObjectName("SPKeyboard");
+    SPKeyboard->SetTimeOut(200);
+    SPKeyboard->SetStep(25);
+    SPKeyboard->SetBevelOuter(bvNone);
+
+    TFont symbols;
+    symbols.Name = SymbolFont::SymbolsFamily;
+    symbols.SetSize(16);
+    auto make = [&](TECCharButton*& Field, const QString& Name, const char* Hint, int Group, bool AllUp) {
+        auto* b = new TECCharButton(SPKeyboard);
+        b->setObjectName(Name);
+        b->setToolTip(Hint);
+        b->SetFlat(true);
+        b->SetBlackBorder(true);
+        b->SetGroupIndex(Group);
+        b->SetAllowAllUp(AllUp);
+        b->resize(Btn, Btn);
+        Field = b;
+        return b;
+    };
+    auto symbol = [&](TECCharButton* b, int Code, int X, int Y) {
+        b->SetParentFont(false);
+        b->SetFont(symbols);
+        b->SetByte(Code);
+        b->SetPosX(X);
+        b->SetPosY(Y);
+    };
+    const char* durationHints[] = {"Note <1>",      "1/2 Note <2>",  "1/4 Note <3>", "1/8 Note <4>",
+                                   "1/16 Note <5>", "1/32 Note <6>", "1/64 Note <7>"};
+    TECCharButton** durations[] = {&CBNote, &CBNote2, &CBNote4, &CBNote8, &CBNote16, &CBNote32, &CBNote64};
+    const char* durationNames[] = {"CBNote", "CBNote2", "CBNote4", "CBNote8", "CBNote16", "CBNote32", "CBNote64"};
+    for (int i = 0; i < 7; ++i) {
+        TECCharButton* b = make(*durations[i], durationNames[i], durationHints[i], 1, false);
+        symbol(b, 42 + i, 8, -16);
+        b->SetOnClick([this](TObject*) { WriteInt("Duration", Duration()); });
+    }
+    make(CBPause, "CBPause", "Rest <Space>", 0, false);
+    symbol(CBPause, 77, 8, -20);
+    CBPause->SetOnClick([this](TObject*) { CBPauseClick(); });
+    make(CBClef, "CBClef", "Clef <`>", 0, false);
+    CBClef->resize(Btn + 6, Btn);
+    CBClef->SetOnClick([this](TObject*) { CBClefClick(); });
+    UDClef = new TUpDown(SPKeyboard);
+    UDClef->setObjectName("UDClef");
+    UDClef->Min = 0;
+    UDClef->Max = 2;
+    UDClef->Wrap = true;
+    UDClef->resize(12, Btn);
+    UDClef->OnClick = [this](TObject*, TUpDown::TUDBtnType) { SetClef(UDClef->Position()); };
+
+    for (int row = 0; row < 3; ++row)
+        for (int step = 0; step < 7; ++step) {
+            const QString name = QString("CBNote%1%2").arg(StepNames[step]).arg(row + 1);
+            TECCharButton* b = make(NoteRows[static_cast<size_t>(row)][static_cast<size_t>(step)], name,
+                                    RowHints[row][step], 0, false);
+            b->SetOnClick([this, row, step](TObject*) { CBNoteC1Click(row, step); });
+        }
+    make(CBOttavaDown, "CBOttavaDown", "Octave Down <<>", 0, false)->SetGlyph(Picture("down"));
+    make(CBOttavaUp, "CBOttavaUp", "Octave Up <>>", 0, false)->SetGlyph(Picture("up"));
+    CBOttavaDown->SetOnClick([this](TObject*) { SetOctave(Octave - 1); });
+    CBOttavaUp->SetOnClick([this](TObject*) { SetOctave(Octave + 1); });
+    make(CBChord, "CBChord", "Chord <?>", 2, true)->SetGlyph(Picture("chord"));
+    symbol(make(CBBemol, "CBBemol", "Flat (Bemol)<K>", 3, true), 64, 8, -14);
+    symbol(make(CBDoubleBemol, "CBDoubleBemol", "Double-Flat (Bemol) <K>", 3, true), 65, 6, -14);
+    symbol(make(CBDiesis, "CBDiesis", "Sharp (Diesis) <:>", 3, true), 66, 8, -14);
+    symbol(make(CBDoubleDiesis, "CBDoubleDiesis", "Double-Shart (Diesis) <:>", 3, true), 67, 8, -14);
+    symbol(make(CBBecarre, "CBBecarre", "Natural (Beccare) <L>", 4, true), 68, 8, -14);
+    make(CBDot, "CBDot", "Dot <.>", 5, true);
+    make(CBBracketStyle, "CBBracketStyle", "Brackets", 6, true);
+    CBBracketStyle->resize(36, Btn);
+    CBBracketStyle->SetDropWidth(12);
+    TFont bold;
+    bold.Name = "Arial";
+    bold.SetSize(8);
+    bold.Style = fsBold;
+    CBBracketStyle->SetParentFont(false);
+    CBBracketStyle->SetFont(bold);
+    CBBracketStyle->OnButtonClick = [this](TObject*) {
+        auto* popup = new TFBracketStyles(window());
+        popup->SetBracketStyle(BracketStyle);
+        popup->OnChoose = [this](TObject*, int Chosen) { BracketStyleChosen(Chosen); };
+        BrevantInterface::PlacePopupUnder(CBBracketStyle, popup);
+        popup->show();
+    };
+    make(CBTreole, "CBTreole", "Duplet, Triplet, Quadruplet .. <I>", 7, true);
+    make(CBLiga, "CBLiga", "Slur (Liga)<O>", 8, true)->SetGlyph(Picture("liga"));
+    make(CBStaccato, "CBStaccato", "Staccato <P>", 9, true)->SetGlyph(Picture("staccato"));
+    make(CBPortamento, "CBPortamento", "Portamento <{>", 10, true)->SetGlyph(Picture("portamento"));
+    make(CBTremolo, "CBTremolo", "Tremolo <}>", 11, true);
+    auto upDown = [&](TUpDown*& Field, const char* Name, int Min, int Max, TECCharButton* Button, const char* Key) {
+        Field = new TUpDown(SPKeyboard);
+        Field->setObjectName(Name);
+        Field->Min = Min;
+        Field->Max = Max;
+        Field->Wrap = true;
+        Field->resize(12, Btn);
+        TUpDown* ud = Field;
+        Field->OnClick = [this, Button, Key, ud](TObject*, TUpDown::TUDBtnType) {
+            Button->update();
+            WriteInt(Key, ud->Position());
+        };
+    };
+    upDown(UDTreole, "UDTreole", 2, 10, CBTreole, "Treole");
+    upDown(UDTremolo, "UDTremolo", 1, 4, CBTremolo, "Tremolo");
+    for (TECCharButton* b : {CBClef, CBDot, CBTreole, CBTremolo}) {
+        b->SetCustomDraw(true);
+        b->OnDrawCharButton = [this, b](TObject*, TCanvas& Canvas, TRect R) {
+            const bool hover = b->Flat() && b->MouseInside() && !b->Down();
+            if (hover) {
+                PaintFace(b, Canvas, {R.Left + 1, R.Top + 1, R.Right + 1, R.Bottom + 1}, true);
+                PaintFace(b, Canvas, {R.Left - 1, R.Top - 1, R.Right - 1, R.Bottom - 1}, false);
+            } else {
+                PaintFace(b, Canvas, R, false);
+            }
+        };
+    }
+}
+
+void TFKeyboard::WriteInt(const char* Key, int Value) { ProgramSettings()->WriteInteger(KeyboardSection, Key, Value); }
+
+void TFKeyboard::LoadSettings()
+{
+    TIniFile* ini = ProgramSettings();
+    Style = ini->ReadInteger(KeyboardSection, "Style", 0);
+    Octave = std::clamp(ini->ReadInteger(KeyboardSection, "Octave", 5), 1, 9);
+    BracketStyle = ini->ReadInteger(KeyboardSection, "BracketStyle", 0);
+    if (BracketStyle < 0 || BracketStyle > 2) BracketStyle = 0;
+    CBBracketStyle->SetCaption(BracketCaptions[BracketStyle]);
+    UDTreole->SetPosition(ini->ReadInteger(KeyboardSection, "Treole", 3));
+    UDTremolo->SetPosition(ini->ReadInteger(KeyboardSection, "Tremolo", 1));
+    const int duration = ini->ReadInteger(KeyboardSection, "Duration", 64);
+    const std::vector<TECCharButton*> durations = DurationButtons();
+    for (size_t i = 0; i < durations.size(); ++i)
+        if (duration == 512 >> i) durations[i]->SetDown(true);
+    Clef = std::clamp(ini->ReadInteger(KeyboardSection, "Clef", 0), 0, 2);
+    UDClef->SetPosition(Clef);
+    BuildCaptions();
+}
+
+std::vector<TECCharButton*> TFKeyboard::DurationButtons() const
+{
+    return {CBNote, CBNote2, CBNote4, CBNote8, CBNote16, CBNote32, CBNote64};
+}
+
+void TFKeyboard::BuildCaptions()
+{
+    const std::string letters = ProgramServices() ? ProgramServices()->NaturalNoteLetters() : "CDEFGAB";
+    for (int row = 0; row < 3; ++row)
+        for (int step = 0; step < 7; ++step) {
+            const QString letter = step < static_cast<int>(letters.size())
+                ? QString::fromLatin1(&letters[static_cast<size_t>(step)], 1)
+                : QString(StepNames[step]);
+            NoteRows[static_cast<size_t>(row)][static_cast<size_t>(step)]->SetCaption(
+                letter + QString::number(Octave - 1 + row));
+        }
+}
+
+// The protocol ------------------------------------------------------------------------------
+
+void TFKeyboard::ActivateTool()
+{
+    if (FLoading) return;
+    if (ProgramServices()) ProgramServices()->SetToolCursor("");
+    if (TCvScore* score = ActiveScore()) PaletteViews::SetInsertKind(*score, 0);
+}
+
+void TFKeyboard::SetOctave(int Value)
+{
+    if (Value < 1 || Value > 9 || Value == Octave) return;
+    Octave = Value;
+    WriteInt("Octave", Octave);
+    BuildCaptions();
+}
+
+void TFKeyboard::SetClef(int Value)
+{
+    if (Value < 0 || Value > 2) return;
+    UDClef->SetPosition(Value);
+    if (Value == Clef) return;
+    Clef = Value;
+    CBClef->update();
+    WriteInt("Clef", Clef);
+}
+
+void TFKeyboard::BracketStyleChosen(int Chosen)
+{
+    if (Chosen < 0 || Chosen > 2) return;
+    BracketStyle = Chosen;
+    CBBracketStyle->SetCaption(BracketCaptions[Chosen]);
+    CBBracketStyle->SetDown(true);
+    WriteInt("BracketStyle", BracketStyle);
+}
+
+int TFKeyboard::Duration() const
+{
+    const std::vector<TECCharButton*> durations = DurationButtons();
+    for (size_t i = 0; i < durations.size(); ++i)
+        if (durations[i]->Down()) return 512 >> i;
+    return 64;
+}
+
+std::vector<int> TFKeyboard::Attributes(int& Alteration) const
+{
+    std::vector<int> list;
+    Alteration = 0;
+    if (CBBemol->Down()) {
+        list.push_back(50), Alteration = -1;
+    } else if (CBDoubleBemol->Down()) {
+        list.push_back(51), Alteration = -2;
+    } else if (CBDiesis->Down()) {
+        list.push_back(52), Alteration = 1;
+    } else if (CBDoubleDiesis->Down()) {
+        list.push_back(53), Alteration = 2;
+    }
+    if (CBBecarre->Down()) list.push_back(54);
+    if (CBDot->Down()) list.push_back(45);
+    if (CBStaccato->Down())
+        list.push_back(141);
+    else if (CBPortamento->Down())
+        list.push_back(142);
+    if (CBTremolo->Down()) list.push_back(143 + UDTremolo->Position());
+    if (CBTreole->Down()) list.push_back(85 + UDTreole->Position());
+    if (CBLiga->Down()) list.push_back(30);
+    return list;
+}
+
+int TFKeyboard::BracketCode() const { return CBBracketStyle->Down() ? BracketStyle + 1 : 0; }
+
+// Entry ----------------------------------------------------------------------------------------
+
+void TFKeyboard::CBNoteC1Click(int Row, int Step)
+{
+    TDocumentServices* editor = ActiveEditor();
+    if (!editor || Row < 0 || Row > 2 || Step < 0 || Step > 6) return;
+    TCvScore& score = editor->DocumentScore();
+    PaletteEntry::Run(score, false, [&] {
+        const int octave = Octave - 1 + Row;
+        int alteration = 0;
+        std::vector<int> list = Attributes(alteration);
+        const int duration = Duration();
+        int measure = -1, time = -1;
+        const bool view = PaletteViews::CursorPosition(score, measure, time);
+        if (!score.InsertNote(octave, Step, duration, &list, static_cast<uint8_t>(BracketCode()), 0, false)) return;
+        if (view && !CBChord->Down())
+            PaletteViews::AdvanceCursor(score, score.FLastEntryDuration, measure, time, false);
+        if (ProgramServices() && ProgramServices()->BoolSetting(psPlayMouse))
+            editor->PlayCursorNote(Semitones[Step] + 12 * octave + alteration, score.FLastEntryDuration, 3);
+    });
+}
+
+void TFKeyboard::CBPauseClick()
+{
+    TDocumentServices* editor = ActiveEditor();
+    if (!editor) return;
+    TCvScore& score = editor->DocumentScore();
+    PaletteEntry::Run(score, false, [&] {
+        int alteration = 0;
+        std::vector<int> list = Attributes(alteration);
+        int measure = -1, time = -1;
+        const bool view = PaletteViews::CursorPosition(score, measure, time);
+        if (score.InsertRest(Duration(), &list, static_cast<uint8_t>(BracketCode())) && view)
+            PaletteViews::AdvanceCursor(score, score.FLastEntryDuration, measure, time, false);
+    });
+}
+
+void TFKeyboard::CBClefClick()
+{
+    TDocumentServices* editor = ActiveEditor();
+    if (!editor) return;
+    TCvScore& score = editor->DocumentScore();
+    PaletteEntry::Run(score, false, [&] {
+        if (const TCvItem* found = score.FindMarkAtCursor(ikClef)) {
+            switch (found->GetU8(MarkBlock::Value)) {
+            case 1:
+            case 4:
+            case 5: SetClef(1); break;
+            case 2:
+            case 6:
+            case 7: SetClef(2); break;
+            case 3:
+            case 8:
+            case 9:
+            case 10:
+            case 11: SetClef(0); break;
+            default: break;
+            }
+        }
+        score.InsertMark(ikClef, static_cast<uint8_t>(Clef + 1), 0, 0, 0, 2);
+    });
+}
+
+// Keys -----------------------------------------------------------------------------------------
+
+void TFKeyboard::Toggle(TECCharButton* Button) { Button->SetDown(!Button->Down()); }
+
+void TFKeyboard::Cycle(TECCharButton* First, TECCharButton* Second)
+{
+    if (First->Down())
+        Second->SetDown(true);
+    else if (Second->Down())
+        Second->SetDown(false);
+    else
+        First->SetDown(true);
+}
+
+void TFKeyboard::PressDuration(TECCharButton* Button)
+{
+    Button->SetDown(true);
+    WriteInt("Duration", Duration());
+}
+
+void TFKeyboard::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
+{
+    TDocumentServices* editor = ActiveEditor();
+    if (editor && PaletteViews::ActiveEditsText(editor->DocumentScore())) return;
+    if (editor && PaletteViews::ViewEditKey(editor->DocumentScore(), Key)) return;
+    const std::vector<TECCharButton*> durations = DurationButtons();
+    if ((Key == Qt::Key_Plus || Key == Qt::Key_Minus) && (Shift & Qt::KeypadModifier)) {
+        const int step = Key == Qt::Key_Plus ? 1 : -1;
+        if (Shift & Qt::ControlModifier) {
+            if (editor) PaletteViews::StepActiveFret(editor->DocumentScore(), step);
+            return;
+        }
+        int down = -1;
+        for (int i = 0; i < 7; ++i)
+            if (durations[static_cast<size_t>(i)]->Down()) down = i;
+        // + the next longer value (the whole note wraps to the 1/64), - the next shorter.
+        const int next = down < 0 ? (step > 0 ? 6 : 0) : (down - step + 7) % 7;
+        PressDuration(durations[static_cast<size_t>(next)]);
+        return;
+    }
+    if (Key >= Qt::Key_1 && Key <= Qt::Key_7) {
+        PressDuration(durations[static_cast<size_t>(Key - Qt::Key_1)]);
+        return;
+    }
+    for (int row = 0; row < 3; ++row)
+        for (int step = 0; step < 7; ++step)
+            if (Key == RowKeys[row][step]) {
+                CBNoteC1Click(row, step);
+                return;
+            }
+    switch (Key) {
+    case Qt::Key_QuoteLeft: CBClefClick(); break;
+    case Qt::Key_Comma: SetOctave(Octave - 1); break;
+    case Qt::Key_Period: SetOctave(Octave + 1); break;
+    case Qt::Key_Slash: Toggle(CBChord); break;
+    case Qt::Key_K: Cycle(CBBemol, CBDoubleBemol); break;
+    case Qt::Key_Semicolon: Cycle(CBDiesis, CBDoubleDiesis); break;
+    case Qt::Key_L: Toggle(CBBecarre); break;
+    case Qt::Key_Apostrophe: Toggle(CBDot); break;
+    case Qt::Key_Backslash: Toggle(CBBracketStyle); break;
+    case Qt::Key_I: Toggle(CBTreole); break;
+    case Qt::Key_O: Toggle(CBLiga); break;
+    case Qt::Key_P: Toggle(CBStaccato); break;
+    case Qt::Key_BracketLeft: Toggle(CBPortamento); break;
+    case Qt::Key_BracketRight: Toggle(CBTremolo); break;
+    case Qt::Key_Space: CBPauseClick(); break;
+    default: break;
+    }
+}
+
+// Faces and layout ----------------------------------------------------------------------------
+
+void TFKeyboard::PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& R, bool Grey)
+{
+    const TColor ink = Grey ? RGB(128, 128, 128) : clBlack;
+    const int saved = Canvas.SaveDC();
+    Canvas.SetPen({ink, 1, psSolid});
+    Canvas.SetBrush({ink, bsSolid});
+    const int cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
+    if (Button == CBClef) {
+        TFont clef;
+        clef.Name = SymbolFont::SymbolsFamily;
+        clef.SetSize(14);
+        clef.Color = ink;
+        Canvas.SetFont(clef);
+        Canvas.SetBrush({ink, bsClear});
+        static const int offsets[3] = {0, -10, -6};
+        Canvas.TextOut(R.Left + 6, R.Top - 16 + offsets[std::clamp(Clef, 0, 2)], SymbolFont::SymbolText(34 + Clef));
+    } else if (Button == CBTreole) {
+        TFont arial;
+        arial.Name = "Arial";
+        arial.SetSize(8);
+        arial.Style = fsBold;
+        arial.Color = ink;
+        Canvas.SetFont(arial);
+        Canvas.SetBrush({ink, bsClear});
+        const std::string n = std::to_string(UDTreole->Position());
+        const int w = Canvas.TextWidth(n), h = Canvas.TextHeight(n);
+        Canvas.TextOut(cx - w / 2, cy - h / 2, n);
+        Canvas.MoveTo(R.Left + 3, cy + 4), Canvas.LineTo(R.Left + 3, cy), Canvas.LineTo(cx - w / 2 - 1, cy);
+        Canvas.MoveTo(R.Right - 4, cy + 4), Canvas.LineTo(R.Right - 4, cy), Canvas.LineTo(cx + w / 2 + 1, cy);
+    } else if (Button == CBTremolo) {
+        const int strokes = UDTremolo->Position();
+        Canvas.SetPen({ink, 2, psSolid});
+        for (int i = 0, y = cy - 2 * (strokes - 1); i < strokes; ++i, y += 4) {
+            Canvas.MoveTo(R.Left + 6, y + 2);
+            Canvas.LineTo(R.Right - 6, y - 2);
+        }
+    } else if (Button == CBDot) {
+        Canvas.Ellipse(cx - 2, cy - 2, cx + 2, cy + 2);
+    }
+    Canvas.RestoreDC(saved);
+}
+
+void TFKeyboard::ArrangeControls()
+{
+    const int step = Btn - 1;
+    auto row = [&](const std::vector<QWidget*>& Controls, int X, int Y) {
+        for (QWidget* c : Controls) {
+            c->move(X, Y);
+            X += c->width() - (c->width() >= Btn ? 1 : 0);
+        }
+        return X;
+    };
+    auto rowButtons = [&](int Row) {
+        const auto& r = NoteRows[static_cast<size_t>(Row)];
+        return std::vector<QWidget*>{r[0], r[1], r[2], r[3], r[4], r[5], r[6]};
+    };
+    const int durationsEnd =
+        row({CBClef, UDClef, CBNote, CBNote2, CBNote4, CBNote8, CBNote16, CBNote32, CBNote64}, 0, 0);
+    // Each row goes on with the keys beside it on a computer keyboard.
+    auto row3 = [&](int X, int Y) {
+        X = row(rowButtons(2), X, Y);
+        return row({CBTreole, UDTreole, CBLiga, CBStaccato, CBPortamento, CBTremolo, UDTremolo}, X, Y);
+    };
+    auto row2 = [&](int X, int Y) {
+        X = row(rowButtons(1), X, Y);
+        return row({CBBemol, CBDoubleBemol, CBBecarre, CBDiesis, CBDoubleDiesis, CBDot, CBBracketStyle}, X, Y);
+    };
+    auto row1 = [&](int X, int Y) {
+        X = row(rowButtons(0), X, Y);
+        return row({CBOttavaDown, CBOttavaUp, CBChord}, X, Y);
+    };
+    if (Docked()) {
+        row3(durationsEnd + 8, 0);
+        const int x = row({CBPause}, 0, step);
+        row2(row1(x + 8, step) + 8, step);
+    } else {
+        row3(8, step);
+        row2(12, 2 * step);
+        row1(16, 3 * step);
+        CBPause->move(86, 4 * step);
+    }
+    SPKeyboard->setGeometry(0, 0, PClient->width(), PClient->height());
+    SPKeyboard->UpdateButtons();
+}
+
+bool TFKeyboard::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == PClient && Event->type() == QEvent::Resize) ArrangeControls();
+    return TFPalette::eventFilter(Watched, Event);
+}
+
+bool TFKeyboard::Down(const TECCharButton* Button) const { return Button && Button->Down(); }

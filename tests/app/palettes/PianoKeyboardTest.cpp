@@ -1,0 +1,420 @@
+// The Piano and Keyboard palettes entering notes, rests and clefs into the
+// active document's score, and a failed entry leaving no flag raised. (The
+// view's header and the control headers do not go together: buttons are
+// reached through the palettes.)
+#include "PaletteTestSupport.h"
+
+#include "palettes/ECMusicKeyboard.h"
+#include "palettes/Keyboard.h"
+#include "palettes/PaletteEntry.h"
+#include "palettes/Piano.h"
+#include "platform/Exception.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
+#include "score/model/Score.h"
+#include "score/render/Window.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace PaletteTest;
+
+namespace {
+
+class PaletteEntryTest : public TPaletteFixture {
+protected:
+    PaletteEntryTest()
+    {
+        // Entered notes are not sounded here.
+        Main->SetIntSetting(psPlayPiano, 0);
+        Main->SetIntSetting(psPlayMouse, 0);
+        Editor = &NewDocument();
+        View().SetCursorMeasure(1, 0, false);
+        Reported.clear();
+        PaletteEntry::ReportError = [this](const std::string& Message) { Reported.push_back(Message); };
+    }
+    ~PaletteEntryTest() override { PaletteEntry::ReportError = nullptr; }
+
+    TCvWindow& View() { return Editor->CvWindow(); }
+    TCvScore& Score() { return Editor->CvScore; }
+    TFPiano& Piano() { return *Main->Piano(); }
+    TFKeyboard& Keys() { return *Main->Keyboard(); }
+
+    std::vector<TCvItem*> ItemsHere()
+    {
+        TCvMeasure* m = View().CursorMeasure();
+        return m ? m->Items() : std::vector<TCvItem*>{};
+    }
+    // "note octave.step length [kind:value ...]" or "rest length" or "kind value".
+    static std::string Describe(const TCvItem* Item)
+    {
+        const int kind = Item->Kind();
+        if (kind == ikNote) {
+            const int pitch = Item->GetU8(NoteBlock::Pitch);
+            std::string s = "note " + std::to_string(pitch / 16) + "." + std::to_string(pitch % 16) + " " +
+                std::to_string(Item->GetU16(NoteBlock::Length));
+            if (const int head = Item->GetU8(NoteBlock::HeadStyle)) s += " head " + std::to_string(head);
+            std::vector<std::string> attached;
+            for (const TCvItem* a : static_cast<const TCvNote*>(Item)->Items())
+                attached.push_back(std::to_string(a->Kind()) + ":" + std::to_string(a->GetU8(MarkBlock::Value)) +
+                                   (a->Kind() == ikDots ? "/" + std::to_string(a->GetU16(MarkBlock::Length)) : ""));
+            std::sort(attached.begin(), attached.end());
+            for (const std::string& a : attached) s += " " + a;
+            return s;
+        }
+        if (kind == ikPause) return "rest " + std::to_string(Item->GetU16(PauseBlock::Length));
+        return std::to_string(kind) + " " + std::to_string(Item->GetU8(MarkBlock::Value)) + "/" +
+            std::to_string(Item->GetU16(MarkBlock::Length));
+    }
+    static int Position(const TCvItem* Item)
+    {
+        return Item->Kind() == ikPause ? Item->GetU16(PauseBlock::Position) : Item->GetU16(MarkBlock::Position);
+    }
+    // The items new since Before that stand at the measure's start, where the entries go.
+    std::string NewItems(const std::vector<TCvItem*>& Before)
+    {
+        const std::set<TCvItem*> old(Before.begin(), Before.end());
+        std::vector<std::string> made;
+        for (TCvItem* item : ItemsHere())
+            if (!old.count(item) && Position(item) == 0) made.push_back(Describe(item));
+        std::sort(made.begin(), made.end());
+        std::string s;
+        for (const std::string& m : made) s += (s.empty() ? "" : ", ") + m;
+        return s;
+    }
+    void PianoKeys(const std::vector<int>& Codes)
+    {
+        for (int code : Codes) Piano().FormKeyDown(code, Qt::NoModifier);
+    }
+
+    TFFileEditor* Editor = nullptr;
+    std::vector<std::string> Reported;
+};
+
+TEST_F(PaletteEntryTest, PianoKeysEnterNotesAndRestsAtTheCursor)
+{
+    struct TKey {
+        int Octave, Note, Tone;
+    };
+    struct {
+        const char* Name;
+        std::vector<int> Setup; // palette keys pressed first
+        int DurationPosition;
+        std::vector<TKey> Played;
+        const char* Expected;
+        int CursorTime;
+    } rows[] = {
+        {"an eighth note", {}, 3, {{4, 0, 4}}, "note 4.3 64", 64},
+        {"F sharp", {}, 3, {{4, 1, 4}}, "note 4.3 64 50:2", 64},
+        {"E flat", {}, 2, {{5, -1, 3}}, "note 5.2 128 50:0", 128},
+        {"dotted", {Qt::Key_U}, 3, {{4, 0, 1}}, "note 4.0 64 45:0/0", 96},
+        {"double dotted", {Qt::Key_U, Qt::Key_U}, 3, {{4, 0, 1}}, "note 4.0 64 45:0/1", 112},
+        {"the rest button", {Qt::Key_P}, 2, {{4, 0, 1}}, "rest 128", 128},
+        {"Space: a rest", {}, 4, {{0, 0, -1}}, "rest 32", 32},
+        {"a chord stays",
+         {Qt::Key_R},
+         3,
+         {{4, 0, 1}, {4, 0, 3}, {4, 0, 5}},
+         "note 4.0 64, note 4.2 64, note 4.4 64",
+         0},
+        {"tremolo", {Qt::Key_T}, 2, {{4, 0, 1}}, "143 0/1, note 4.0 128", 128},
+    };
+    for (const auto& r : rows) {
+        Piano().ResetTool();
+        Piano().MKKeyboard->SetDurationPosition(r.DurationPosition);
+        PianoKeys(r.Setup);
+        View().SetCursorMeasure(1, 0, false);
+        const std::vector<TCvItem*> before = ItemsHere();
+        for (const TKey& k : r.Played) Piano().MKKeyboardKeyClick(k.Octave, k.Note, k.Tone);
+        EXPECT_EQ(View().FCursorMeasure * 512 + View().FCursorTime, 512 + r.CursorTime) << r.Name;
+        View().SetCursorMeasure(1, 0, false);
+        EXPECT_EQ(NewItems(before), r.Expected) << r.Name;
+        EXPECT_EQ(Score().FForceOverwrite, 0) << r.Name;
+        Score().Undo(static_cast<int>(r.Played.size()));
+    }
+    EXPECT_TRUE(Reported.empty());
+}
+
+TEST_F(PaletteEntryTest, PianoSpellsAgainstTheAccidentalInForce)
+{
+    View().SetCursorMeasure(0, 0, false);
+    ASSERT_NE(Score().InsertKeySignature(1, nullptr, 0), nullptr); // one sharp: F sharp
+    ASSERT_EQ(View().AccidentalAtCursor(3), 1);
+    Piano().MKKeyboard->SetDurationPosition(3);
+    struct {
+        int Octave, Note, Tone;
+        const char* Expected;
+    } rows[] = {
+        {4, 0, 4, "note 4.3 64 50:4"},  // F: a natural against the key
+        {4, 1, 4, "note 4.3 64"},       // F sharp: as the key has it
+        {4, 0, 1, "note 4.0 64"},       // C: nothing alters it
+        {4, 1, 1, "note 4.0 64 50:2"},  // C sharp
+        {4, -1, 7, "note 4.6 64 50:0"}, // B flat
+    };
+    for (const auto& r : rows) {
+        View().SetCursorMeasure(0, 0, false);
+        const std::vector<TCvItem*> before = ItemsHere();
+        Piano().MKKeyboardKeyClick(r.Octave, r.Note, r.Tone);
+        View().SetCursorMeasure(0, 0, false);
+        EXPECT_EQ(NewItems(before), r.Expected) << r.Octave << r.Note << r.Tone;
+        Score().Undo(1);
+    }
+}
+
+TEST_F(PaletteEntryTest, PianoDrumNotesFollowTheScoresDrumMap)
+{
+    Score().ClearDrumMap();
+    Score().SetDrumMapEntry(42, "Hat", true, 23 + 4 * 7 + 4, 2); // G4 with instrument 2
+    Piano().DrumStyleChosen(255);
+    ASSERT_TRUE(Piano().Down(Piano().CBDrumNote));
+    Piano().MKKeyboard->SetDurationPosition(2);
+    struct {
+        int Octave, Note, Tone;
+        const char* Expected;
+    } rows[] = {
+        {3, 1, 4, "note 4.4 128 head 7"}, // key 42 (F sharp 3) maps to its staff place and drum
+        {3, 0, 1, "note 3.0 128"},        // key 36: no entry, the typed pitch with head 0
+    };
+    for (const auto& r : rows) {
+        View().SetCursorMeasure(1, 0, false);
+        const std::vector<TCvItem*> before = ItemsHere();
+        Piano().MKKeyboardKeyClick(r.Octave, r.Note, r.Tone);
+        View().SetCursorMeasure(1, 0, false);
+        EXPECT_EQ(NewItems(before), r.Expected) << r.Tone;
+        Score().Undo(1);
+    }
+}
+
+TEST_F(PaletteEntryTest, PianoButtonKeysAndSettings)
+{
+    TFPiano& p = Piano();
+    auto state = [&] {
+        std::string s;
+        for (TECCharButton* b : {p.CBNote, p.CBPause, p.CBDot, p.CBDoubleDot, p.CBTreole, p.CBTremolo, p.CBBlankNote,
+                                 p.CBDrumNote, p.CBChord})
+            s += p.Down(b) ? '1' : '0';
+        return s;
+    };
+    struct {
+        int Key;
+        const char* State; // Note Rest Dot Double Tuplet Tremolo Blank Drum Chord
+    } rows[] = {
+        {Qt::Key_U, "101000000"}, {Qt::Key_U, "100100000"}, {Qt::Key_U, "100000000"}, {Qt::Key_P, "010000000"},
+        {Qt::Key_N, "100000000"}, {Qt::Key_K, "100000100"}, {Qt::Key_M, "100000010"}, {Qt::Key_M, "100000000"},
+        {Qt::Key_J, "100010000"}, {Qt::Key_T, "100011000"}, {Qt::Key_R, "100011001"}, {Qt::Key_Escape, "100000000"},
+    };
+    for (const auto& r : rows) {
+        p.FormKeyDown(r.Key, Qt::NoModifier);
+        EXPECT_EQ(state(), r.State) << r.Key;
+    }
+    // The keyboard's offsets and duration go to the settings; a reset writes only the duration.
+    p.MKKeyboard->SetDurationPosition(5);
+    p.MKKeyboard->SetOffsetOctave(3);
+    EXPECT_EQ(Ini().ReadInteger("Piano", "DurationPosition", -1), 5);
+    EXPECT_EQ(Ini().ReadInteger("Piano", "OffsetOctave", -1), 3);
+    p.ResetTool();
+    EXPECT_EQ(Ini().ReadInteger("Piano", "DurationPosition", -1), 3);
+    EXPECT_EQ(Ini().ReadInteger("Piano", "OffsetOctave", -1), 3);
+    EXPECT_EQ(p.MKKeyboard->OffsetOctave(), 2);
+    // The pointer over the keys shows what a key enters.
+    p.MKKeyboardTrackMouse(true);
+    EXPECT_EQ(p.KeyboardCursor(), "KNOTE8");
+    p.FormKeyDown(Qt::Key_P, Qt::NoModifier);
+    p.MKKeyboardTrackMouse(true);
+    EXPECT_EQ(p.KeyboardCursor(), "KPAUSE8");
+    p.MKKeyboardTrackMouse(false);
+    EXPECT_EQ(p.KeyboardCursor(), "");
+}
+
+TEST_F(PaletteEntryTest, KeyboardRowsEnterThreeOctaves)
+{
+    TFKeyboard& k = Keys();
+    ASSERT_EQ(k.Octave, 5);
+    auto caption = [&](const char* Name) {
+        QWidget* b = Main->findChild<QWidget*>(Name);
+        return b ? b->property("Caption").toString().toStdString() : std::string("?");
+    };
+    EXPECT_EQ(caption("CBNoteC1") + caption("CBNoteC2") + caption("CBNoteB3"), "C4C5B6");
+    struct {
+        std::vector<int> Keys, Teardown;
+        int Entries;
+        const char* Expected;
+        int CursorTime;
+    } rows[] = {
+        {{Qt::Key_Z}, {}, 1, "note 4.0 64", 64},
+        {{Qt::Key_A}, {}, 1, "note 5.0 64", 64},
+        {{Qt::Key_Q}, {}, 1, "note 6.0 64", 64},
+        {{Qt::Key_U}, {}, 1, "note 6.6 64", 64},
+        {{Qt::Key_3, Qt::Key_M}, {}, 1, "note 4.6 128", 128},
+        {{Qt::Key_K, Qt::Key_P, Qt::Key_Apostrophe, Qt::Key_S},
+         {Qt::Key_K, Qt::Key_K, Qt::Key_P, Qt::Key_Apostrophe},
+         1,
+         "141 0/0, note 5.1 128 45:0/0 50:0",
+         192},
+        {{Qt::Key_Semicolon, Qt::Key_Semicolon, Qt::Key_L, Qt::Key_D},
+         {Qt::Key_Semicolon, Qt::Key_L},
+         1,
+         "note 5.2 128 50:3 50:4",
+         128},
+        {{Qt::Key_Slash, Qt::Key_Z, Qt::Key_C, Qt::Key_B},
+         {Qt::Key_Slash},
+         3,
+         "note 4.0 128, note 4.2 128, note 4.4 128",
+         0},
+        // A rest still advances with Chord down (here it takes the chord's place).
+        {{Qt::Key_Slash, Qt::Key_Z, Qt::Key_Space}, {Qt::Key_Slash}, 2, "rest 128", 128},
+    };
+    for (const auto& r : rows) {
+        View().SetCursorMeasure(1, 0, false);
+        const std::vector<TCvItem*> before = ItemsHere();
+        for (int key : r.Keys) k.FormKeyDown(key, Qt::NoModifier);
+        EXPECT_EQ(View().FCursorMeasure * 512 + View().FCursorTime, 512 + r.CursorTime) << r.Expected;
+        View().SetCursorMeasure(1, 0, false);
+        EXPECT_EQ(NewItems(before), r.Expected);
+        Score().Undo(r.Entries);
+        for (int key : r.Teardown) k.FormKeyDown(key, Qt::NoModifier);
+    }
+    EXPECT_TRUE(Reported.empty());
+}
+
+TEST_F(PaletteEntryTest, KeyboardOptionsOctavesAndClefs)
+{
+    TFKeyboard& k = Keys();
+    auto accidentals = [&] {
+        std::string s;
+        for (TECCharButton* b : {k.CBBemol, k.CBDoubleBemol, k.CBDiesis, k.CBDoubleDiesis}) s += k.Down(b) ? '1' : '0';
+        return s;
+    };
+    struct {
+        int Key;
+        Qt::KeyboardModifiers Mods;
+        int Duration, Octave;
+        const char* Accidentals;
+    } rows[] = {
+        {Qt::Key_1, Qt::NoModifier, 512, 5, "0000"},
+        {Qt::Key_Plus, Qt::KeypadModifier, 8, 5, "0000"},    // the whole note wraps to the 1/64
+        {Qt::Key_Minus, Qt::KeypadModifier, 512, 5, "0000"}, // and back
+        {Qt::Key_Minus, Qt::KeypadModifier, 256, 5, "0000"},
+        {Qt::Key_K, Qt::NoModifier, 256, 5, "1000"},
+        {Qt::Key_K, Qt::NoModifier, 256, 5, "0100"},
+        {Qt::Key_K, Qt::NoModifier, 256, 5, "0000"},
+        {Qt::Key_Semicolon, Qt::NoModifier, 256, 5, "0010"},
+        {Qt::Key_K, Qt::NoModifier, 256, 5, "1000"}, // one accidental group
+        {Qt::Key_Period, Qt::NoModifier, 256, 6, "1000"},
+        {Qt::Key_Comma, Qt::NoModifier, 256, 5, "1000"},
+    };
+    for (const auto& r : rows) {
+        k.FormKeyDown(r.Key, r.Mods);
+        EXPECT_EQ(k.Duration(), r.Duration) << r.Key;
+        EXPECT_EQ(k.Octave, r.Octave) << r.Key;
+        EXPECT_EQ(accidentals(), r.Accidentals) << r.Key;
+    }
+    EXPECT_EQ(Ini().ReadInteger("Keyboard", "Duration", 0), 256);
+    for (int i = 0; i < 6; ++i) k.FormKeyDown(Qt::Key_Period, Qt::NoModifier);
+    EXPECT_EQ(k.Octave, 9);
+    for (int i = 0; i < 10; ++i) k.FormKeyDown(Qt::Key_Comma, Qt::NoModifier);
+    EXPECT_EQ(k.Octave, 1);
+    EXPECT_EQ(Ini().ReadInteger("Keyboard", "Octave", 0), 1);
+    QWidget* c1 = Main->findChild<QWidget*>("CBNoteC1");
+    ASSERT_NE(c1, nullptr);
+    EXPECT_EQ(c1->property("Caption").toString(), "C0");
+    // Clefs: repeated at one place they cycle 1, 2, 3.
+    View().SetCursorMeasure(1, 0, false);
+    std::vector<int> clefs;
+    for (int i = 0; i < 4; ++i) {
+        k.FormKeyDown(Qt::Key_QuoteLeft, Qt::NoModifier);
+        View().SetCursorMeasure(1, 0, false);
+        const TCvItem* clef = Score().FindMarkAtCursor(ikClef);
+        clefs.push_back(clef ? clef->GetU8(MarkBlock::Value) : -1);
+    }
+    EXPECT_EQ(clefs, std::vector<int>({1, 2, 3, 1}));
+    EXPECT_EQ(Ini().ReadInteger("Keyboard", "Clef", -1), 0);
+}
+
+TEST_F(PaletteEntryTest, NothingWithoutADocument)
+{
+    ASSERT_TRUE(Main->CloseDocument(Main->GetActiveEditor()));
+    ASSERT_EQ(Main->GetActiveEditor(), nullptr);
+    Piano().MKKeyboardKeyClick(4, 0, 1);
+    Keys().FormKeyDown(Qt::Key_A, Qt::NoModifier);
+    Keys().FormKeyDown(Qt::Key_Space, Qt::NoModifier);
+    Keys().FormKeyDown(Qt::Key_QuoteLeft, Qt::NoModifier);
+    EXPECT_TRUE(Reported.empty());
+}
+
+TEST_F(PaletteEntryTest, AFailedEntryIsReportedAndClearsTheEntryFlag)
+{
+    Score().AddState = asInsert;
+    View().SetCursorMeasure(1, 0, false);
+    Keys().FormKeyDown(Qt::Key_Z, Qt::NoModifier); // C4 at the measure's start
+    const bool ok = PaletteEntry::Run(Score(), true, [&] {
+        EXPECT_EQ(Score().FForceOverwrite, 1);
+        throw Exception("Not enough room");
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Score().FForceOverwrite, 0);
+    EXPECT_EQ(Reported, std::vector<std::string>({"Not enough room"}));
+    // The next entry in insert mode shifts the C4 instead of overwriting it.
+    View().SetCursorMeasure(1, 0, false);
+    Keys().FormKeyDown(Qt::Key_A, Qt::NoModifier);
+    View().SetCursorMeasure(1, 0, false);
+    std::vector<std::string> notes;
+    for (const TCvItem* item : ItemsHere())
+        if (item->Kind() == ikNote)
+            notes.push_back(std::to_string(item->GetU16(NoteBlock::Position)) + ":" + Describe(item));
+    EXPECT_EQ(notes, std::vector<std::string>({"0:note 5.0 64", "64:note 4.0 64"}));
+}
+
+TEST_F(PaletteEntryTest, PalettePicturesDockedAndFloating)
+{
+    Main->resize(1000, 700);
+    Main->show();
+    Main->SetToolsHeight(140);
+    TFPiano& p = Piano();
+    p.MKKeyboard->PressKey(5, 0, false); // a key lit from outside: red
+    p.FormKeyDown(Qt::Key_U, Qt::NoModifier);
+    auto save = [](const QImage& Image, const char* Name) {
+        EXPECT_TRUE(Image.save(QString::fromStdString((DialogTest::OutputFolder() / Name).string())));
+    };
+    auto red = [](const QImage& Image) {
+        int n = 0;
+        for (int y = 0; y < Image.height(); ++y)
+            for (int x = 0; x < Image.width(); ++x) n += (Image.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u;
+        return n;
+    };
+    // Docked: the keyboard whole keys wide, the button block right of it.
+    ASSERT_TRUE(p.Docked());
+    QWidget* symbols = p.PPianoSymbols;
+    EXPECT_EQ(symbols->x(), p.MKKeyboard->PreferredWidth());
+    EXPECT_EQ(p.MKKeyboard->height(), p.PClient->height());
+    const QImage docked = p.PClient->grab().toImage();
+    save(docked, "piano-palette.png");
+    EXPECT_GT(red(docked), 50);
+    TFKeyboard& k = Keys();
+    const QImage keys = k.PClient->grab().toImage();
+    save(keys, "keyboard-palette.png");
+    QWidget* z = Main->findChild<QWidget*>("CBNoteC1");
+    QWidget* q = Main->findChild<QWidget*>("CBNoteC3");
+    ASSERT_TRUE(z && q);
+    EXPECT_GT(z->y(), q->y()); // docked: row 3 on the top line, row 1 below
+    // Floating: the buttons in one row over the keyboard; the rows stacked like a computer keyboard's.
+    Main->SetPianoAttached(false);
+    Main->SetKeyboardAttached(false);
+    EXPECT_EQ(symbols->y(), 0);
+    EXPECT_EQ(p.MKKeyboard->y(), symbols->height());
+    EXPECT_LT(q->y(), z->y());
+    EXPECT_EQ(z->x() - q->x(), 8);
+    save(p.grab().toImage(), "piano-palette-floating.png");
+    save(k.grab().toImage(), "keyboard-palette-floating.png");
+    Main->SetPianoAttached(true);
+    Main->SetKeyboardAttached(true);
+}
+
+} // namespace
