@@ -136,41 +136,42 @@ std::vector<TCursorNote> CursorNotes(TCvScore& Score)
     std::stable_sort(notes.begin(), notes.end(),
                      [](const TCursorNote& a, const TCursorNote& b) { return a.Key < b.Key; });
     return notes;
-    bool ViewEditKey(TCvScore & Score, int Key)
-    {
-        TCvWindow* view = Active(Score);
-        if (!view || view->FFocused) return false;
-        switch (Key) {
-        case Qt::Key_Left: view->CursorLeft(false); return true;
-        case Qt::Key_Right: view->CursorRight(false); return true;
-        case Qt::Key_Up: view->CursorUp(); return true;
-        case Qt::Key_Down: view->CursorDown(); return true;
-        case Qt::Key_Home: view->CursorLineStart(false); return true;
-        case Qt::Key_End: view->CursorLineEnd(false); return true;
-        case Qt::Key_Delete: view->DeleteAtCursor(false); return true;
-        case Qt::Key_Backspace: view->DeleteAtCursor(true); return true;
-        default: return false;
-        }
-    }
+}
 
-    bool CursorPosition(TCvScore & Score, int& Measure, int& Time)
-    {
-        TCvWindow* view = Active(Score);
-        if (!view) return false;
-        Measure = view->FCursorMeasure;
-        Time = view->FCursorTime;
-        return true;
+bool ViewEditKey(TCvScore& Score, int Key)
+{
+    TCvWindow* view = Active(Score);
+    if (!view || view->FFocused) return false;
+    switch (Key) {
+    case Qt::Key_Left: view->CursorLeft(false); return true;
+    case Qt::Key_Right: view->CursorRight(false); return true;
+    case Qt::Key_Up: view->CursorUp(); return true;
+    case Qt::Key_Down: view->CursorDown(); return true;
+    case Qt::Key_Home: view->CursorLineStart(false); return true;
+    case Qt::Key_End: view->CursorLineEnd(false); return true;
+    case Qt::Key_Delete: view->DeleteAtCursor(false); return true;
+    case Qt::Key_Backspace: view->DeleteAtCursor(true); return true;
+    default: return false;
     }
+}
 
-    int AccidentalAtCursor(TCvScore & Score, int Step)
-    {
-        TCvWindow* view = Active(Score);
-        return view ? view->AccidentalAtCursor(static_cast<uint8_t>(Step)) : 0;
-    }
+bool CursorPosition(TCvScore& Score, int& Measure, int& Time)
+{
+    TCvWindow* view = Active(Score);
+    if (!view) return false;
+    Measure = view->FCursorMeasure;
+    Time = view->FCursorTime;
+    return true;
+}
 
-    void AdvanceCursor(TCvScore & Score, int Duration, int Measure, int Time, bool AppendMeasures)
-    {
-        if (TCvWindow* view = Active(Score)) view->AdvanceCursor(Duration, Measure, Time, AppendMeasures);
-    }
+int AccidentalAtCursor(TCvScore& Score, int Step)
+{
+    TCvWindow* view = Active(Score);
+    return view ? view->AccidentalAtCursor(static_cast<uint8_t>(Step)) : 0;
+}
 
+void AdvanceCursor(TCvScore& Score, int Duration, int Measure, int Time, bool AppendMeasures)
+{
+    if (TCvWindow* view = Active(Score)) view->AdvanceCursor(Duration, Measure, Time, AppendMeasures);
+}
 } // namespace PaletteViews
