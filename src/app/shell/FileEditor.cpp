@@ -24,8 +24,7 @@
 
 namespace {
 
-constexpr const char* Section = "FFileEditor";
-constexpr int TreeWidth = 252;
+constexpr int DesignTreeWidth = 252;
 
 TECCharButton* NewButton(QWidget* Parent, const char* Name, const char* Hint, const QString& Face, int Width = 16)
 {
@@ -53,22 +52,14 @@ void PackPanel(QWidget* Panel, std::initializer_list<QWidget*> Buttons)
 
 TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
 {
-    setObjectName(Section);
+    FSection = ClaimSection();
+    setObjectName(QString::fromStdString(FSection));
     BrevantInterface::ApplyFormSkin(this, 0);
     FLFileEditor = new TECFormLanguage(this);
     FLFileEditor->setObjectName("FLFileEditor");
     FLFileEditor->SetLanguage("ENU");
     BuildForm();
-
-    TIniFile* ini = ProgramSettings();
-    const int tree = ini ? ini->ReadInteger(Section, "LeftPanel", TreeWidth) : TreeWidth;
-    FLeftWidth = ini ? ini->ReadInteger(Section, "LeftWidth", TreeWidth) : TreeWidth;
-    PVTracks->setVisible(tree > 0);
-    SLeft->setSizes({std::max(tree, 0), 1000});
-    if (tree > 0) FLeftWidth = tree;
-    FAttachedEditors = ini ? ini->ReadBool(Section, "AttachedEditors", true) : true;
-    SBHideInstruments->setVisible(tree > 0);
-    SBShowInstruments->setVisible(tree <= 0);
+    ReadPanelSettings();
     const bool tools = !FProgramModule || FProgramModule->IntSetting(psToolsHeight) > 0;
     SBHideTools->setVisible(tools);
     SBShowTools->setVisible(!tools);
@@ -82,12 +73,15 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
         CvScore.SetTabulatureStyle(FProgramModule->IntSetting(psTabulatureStyle) ? tsStandard : tsSpecial);
         CvScore.SetAddState(static_cast<TCvAddState>(FProgramModule->IntSetting(psAddState) ? 1 : 0));
     }
+    // The strip kind opened last comes back.
+    RestoreStrip();
 }
 
 TFFileEditor::~TFFileEditor()
 {
     TearDownView();
     delete PClient; // it lives on the tab sheet
+    ReleaseSection(FSection);
 }
 
 void TFFileEditor::SetToolsButtons(bool Shown)
@@ -111,7 +105,7 @@ void TFFileEditor::BuildForm()
     client->addWidget(SLeft);
     PVTracks = new TECPropertyView(SLeft);
     PVTracks->setObjectName("PVTracks");
-    PVTracks->resize(TreeWidth, PVTracks->height());
+    PVTracks->resize(DesignTreeWidth, PVTracks->height());
     PEditor = new QWidget(SLeft);
     PEditor->setObjectName("PEditor");
     SLeft->addWidget(PVTracks);
@@ -121,6 +115,7 @@ void TFFileEditor::BuildForm()
     FEditorLayout->setContentsMargins(0, 0, 0, 0);
     FEditorLayout->setSpacing(0);
     SetUpView();
+    BuildStripPanels();
 
     // The button panels float over the view.
     PBottomHide = new QWidget(PEditor);
@@ -131,8 +126,8 @@ void TFFileEditor::BuildForm()
     for (TECCharButton* b : {CBPiece, CBPart}) b->SetGroupIndex(1);
     CBPiece->SetDown(true);
     SBHideTools = NewButton(PBottomHide, "SBHideTools", "Hide tools panel", QString::fromUtf8("\u25be"));
-    CBSelecting = NewButton(PBottomHide, "CBSelecting", "Selecting", QString::fromUtf8("\u2b1a"));
-    CBNoteShow = NewButton(PBottomHide, "CBNoteShow", "Note names", QString::fromUtf8("\u266a"));
+    CBSelecting = NewButton(PBottomHide, "CBSelecting", "Gray inactive items", QString::fromUtf8("\u2b1a"));
+    CBNoteShow = NewButton(PBottomHide, "CBNoteShow", "Show notes with name", QString::fromUtf8("\u266a"));
     for (TECCharButton* b : {CBSelecting, CBNoteShow}) b->SetAllowAllUp(true);
     CBSelecting->SetGroupIndex(2);
     CBNoteShow->SetGroupIndex(3);
@@ -154,17 +149,14 @@ void TFFileEditor::BuildForm()
     SBHideInstruments->SetOnClick([this](TObject*) { SBHideInstrumentsClick(); });
     CBPiece->SetOnClick([this](TObject*) { CBPieceClick(); });
     CBPart->SetOnClick([this](TObject*) { CBPartClick(); });
-    CBNoteShow->SetOnClick([this](TObject*) { SetShowNoteNames(CBNoteShow->Down()); });
+    CBSelecting->SetOnClick([this](TObject*) { CBSelectingClick(); });
+    CBNoteShow->SetOnClick([this](TObject*) { CBNoteShowClick(); });
     CBClose->SetOnClick([this](TObject*) {
         if (FProgramModule) QTimer::singleShot(0, FProgramModule, [this] { FProgramModule->CloseDocument(this); });
     });
     PEditor->installEventFilter(this);
     PVTracks->installEventFilter(this);
-    connect(SLeft, &QSplitter::splitterMoved, this, [this] {
-        SBHideInstruments->setVisible(PVTracks->width() > 0 && PVTracks->isVisible());
-        SBShowInstruments->setVisible(!SBHideInstruments->isVisible());
-        WriteLeftPanel();
-    });
+    connect(SLeft, &QSplitter::splitterMoved, this, [this] { SLeftMoved(); });
 
     // The views' own step (auto-scroll while dragging, the cursor's blink) and the playback tick.
     auto* tick = new QTimer(this);
@@ -180,36 +172,7 @@ bool TFFileEditor::eventFilter(QObject* Watched, QEvent* Event)
     if ((Watched == PEditor || Watched == PVTracks) &&
         (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
         ArrangeButtonPanels();
-    // The lyric strip's verse box stays in its bottom-left corner.
-    if (PLyric && Watched == PLyric->parentWidget() && Event->type() == QEvent::Resize) PlaceLyricPanel();
-    // So do the other strips' "Window" buttons.
-    if (auto* strip = qobject_cast<QWidget*>(Watched); Event->type() == QEvent::Resize && FDockPanels.count(strip))
-        PlaceDockPanel(strip);
     return QWidget::eventFilter(Watched, Event);
-}
-
-void TFFileEditor::AddUnttachButton(QWidget* Panel, const char* Name, int Left)
-{
-    TECCharButton* button = NewButton(Panel, Name, "Window", QString::fromUtf8("\u29c9"));
-    button->move(Left, (Panel->height() > 16 ? Panel->height() - 16 : 0) / 2);
-    Panel->resize(Left + 16, std::max(Panel->height(), 16));
-    button->SetOnClick([this](TObject*) { SetAttachedEditors(false); });
-    button->show();
-}
-
-QWidget* TFFileEditor::UnttachButton(QWidget* Strip) const
-{
-    auto it = FDockPanels.find(Strip);
-    return it == FDockPanels.end() ? nullptr : it->second->findChild<TECCharButton*>();
-}
-
-void TFFileEditor::ArrangeButtonPanels()
-{
-    const int left = 4;
-    PBottomHide->move(left, PEditor->height() - 16);
-    PLeftHide->move(left, 4);
-    PTopRight->move(PEditor->width() - PTopRight->width(), 0);
-    for (QWidget* panel : {PBottomHide, PLeftHide, PTopRight}) panel->raise();
 }
 
 // Loading ---------------------------------------------------------------------------
@@ -282,32 +245,6 @@ void TFFileEditor::FillRedoList(std::vector<std::string>& List)
 }
 
 // Panels ----------------------------------------------------------------------------
-
-void TFFileEditor::WriteLeftPanel()
-{
-    if (TIniFile* ini = ProgramSettings())
-        ini->WriteInteger(Section, "LeftPanel", PVTracks->isVisible() ? PVTracks->width() : 0);
-}
-
-void TFFileEditor::SBShowInstrumentsClick()
-{
-    PVTracks->show();
-    const int width = std::max(FLeftWidth, 30);
-    SLeft->setSizes({width, std::max(SLeft->width() - width, 1)});
-    SBShowInstruments->hide();
-    SBHideInstruments->show();
-    if (TIniFile* ini = ProgramSettings()) ini->WriteInteger(Section, "LeftPanel", width);
-}
-
-void TFFileEditor::SBHideInstrumentsClick()
-{
-    if (PVTracks->isVisible() && PVTracks->width() > 0) FLeftWidth = PVTracks->width();
-    if (TIniFile* ini = ProgramSettings()) ini->WriteInteger(Section, "LeftWidth", FLeftWidth);
-    PVTracks->hide();
-    SBHideInstruments->hide();
-    SBShowInstruments->show();
-    if (TIniFile* ini = ProgramSettings()) ini->WriteInteger(Section, "LeftPanel", 0);
-}
 
 void TFFileEditor::SBShowToolsClick()
 {

@@ -133,22 +133,104 @@ public:
     // styles are registered in the score first.
     int GetRecordingDrumNote();
 
-    // The editor strips under the view.
+    // The editor strips under the view (FileEditorStrips.cpp). The kinds by
+    // their code in "Editor".
+    enum TStripKind { skNone = 0, skVelocity = 1, skPlayback = 2, skEvent = 3, skLyric = 4, skSecondView = 20 };
+    // Opens the strip of the kind, or closes the open one; docked, any other
+    // strip closes first, floating only a second view (or, for a second
+    // view, the lanes while docked).
     void ToggleVelocityStrip();
     void TogglePlaybackStrip();
-    bool IsVelocityStripOpen() const { return FVelocityStrip != nullptr; }
-    bool IsPlaybackStripOpen() const { return FPlaybackStrip != nullptr; }
-    TQtLaneStrip* VelocityStrip() const { return FVelocityStrip; }
-    TQtLaneStrip* PlaybackStrip() const { return FPlaybackStrip; }
     void ToggleEventStrip();
     void ToggleLyricStrip();
+    void ToggleSecondView();
+    bool IsVelocityStripOpen() const { return FVelocityStrip != nullptr; }
+    bool IsPlaybackStripOpen() const { return FPlaybackStrip != nullptr; }
+    bool IsEventStripOpen() const { return FEventStrip != nullptr; }
+    bool IsLyricStripOpen() const { return FLyricStrip != nullptr; }
+    TQtLaneStrip* VelocityStrip() const { return FVelocityStrip; }
+    TQtLaneStrip* PlaybackStrip() const { return FPlaybackStrip; }
+    TQtLaneStrip* EventStrip() const { return FEventStrip; }
+    TQtLaneStrip* LyricStrip() const { return FLyricStrip; }
+    TQtCvWindow* SecondView() const { return FSecondView; }
+    TStripKind StripKindOf(const QWidget* Strip) const;
+    // Docked strips lie under the view; floating ones on host windows. The
+    // open strips in order, the most recent last.
+    bool AttachedEditors() const { return FAttachedEditors; }
+    const std::vector<QWidget*>& Strips() const { return FStrips; }
+    // The host window of a strip, nil while it has none.
+    TFLaneHost* HostOf(QWidget* Strip) const;
+    void SetAttachedEditors(bool Attached) override;
+    void MakeStripCurrent(QWidget* Strip) override;
+    void RemoveStrip(QWidget* Strip) override;
+    void StripCommand(TStripCommand Command, QWidget* Host) override;
+    void StripButtonDown(TStripCommand Command, bool Down) override;
+    bool HostKeyDown(int Key, Qt::KeyboardModifiers Shift) override;
+    void SetVerse(int Verse) override;
+    // The contents of the strips of a kind, from the active part and the
+    // cursor's voice; the strips at the view's cursor.
+    void RefreshVelocityStrips();
+    void RefreshPlaybackStrips();
+    void RefreshLyricStrips();
+    void StripsFollowCursor();
+    void CvScoreRecalculate();
+    // The splitter over a docked strip and the strips' button panels.
+    QWidget* SEditor = nullptr;
+    QWidget *PVelocity = nullptr, *PPlayback = nullptr, *PEvent = nullptr, *PLyric = nullptr, *PSplit = nullptr;
+    TECCharButton *SBUnttachVelocity = nullptr, *SBCloseVelocity = nullptr, *SBIncVelocity = nullptr,
+                  *SBDecVelocity = nullptr, *SBAlignVelocity = nullptr;
+    TECCharButton *SBUnttachPlayback = nullptr, *SBClosePlayback = nullptr, *SBIncSize = nullptr, *SBDecSize = nullptr,
+                  *SBShiftRight = nullptr, *SBShiftLeft = nullptr;
+    TECCharButton *SBUnttachEvent = nullptr, *SBCloseEvent = nullptr, *CBAddEvent = nullptr, *CBEditEvent = nullptr,
+                  *CBDeleteEvent = nullptr;
+    TECCharButton *CBUnttachLyric = nullptr, *CBCloseLyric = nullptr, *SBUnttachSplit = nullptr,
+                  *CBCloseSplit = nullptr;
+    // The lyric strips' verse (1 to 16): its edit EVerse with the up-down.
+    QSpinBox* UDVerse = nullptr;
+    // The settings section of this window: "FFileEditor", or with "_<n>"
+    // while another window holds that name.
+    const std::string& SettingsSection() const { return FSection; }
+    // The project tree's width to come back to when it is shown again.
+    int LeftWidth() const { return FLeftWidth; }
+    void SetLeftWidth(int Width);
+    void SLeftMoved();
+    // The buttons and actions for the units that include the score view's
+    // key types, which clash with the controls' (FileEditorPanels.cpp).
+    static bool IsDown(const TECCharButton* Button);
+    static void SetButtonDown(TECCharButton* Button, bool Down);
+    static void EnableButton(TECCharButton* Button, bool Enabled);
+    static std::string ActionCaption(const char* Name);
+
+    // The strips' commands (FileEditorStripCommands.cpp), each on the first
+    // strip of its kind.
+    void SBIncVelocityClick();
+    void SBDecVelocityClick();
+    void SBAlignVelocityClick();
+    void SBIncSizeClick();
+    void SBDecSizeClick();
+    void SBShiftRightClick();
+    void SBShiftLeftClick();
+    // Holding a velocity button repeats its step from the second tick of TClick on.
+    void SBIncVelocityMouseDown();
+    void SBDecVelocityMouseDown();
+    void SBVelocityMouseUp();
+    void TClickTimer();
+    QTimer* TClick = nullptr;
     // The MIDI-event strip's commands: the event properties dialog adds or
     // edits an event; deleting asks first.
     void CBAddEventClick();
     void CBEditEventClick();
     void CBDeleteEventClick();
+    void UpdateEventButtons();
+    void EventStripMouse(int Shift);
+    // A click at Key in the playback strip while it enters notes.
+    void PlaybackStripNote(int Measure, int Key, int Offset);
     // Event bytes from hex digits: two a byte, a lone last digit ignored.
     static std::vector<uint8_t> EventBytes(const std::string& Text);
+    // Whether bytes make an event: a status byte first.
+    static bool ValidEventBytes(const std::vector<uint8_t>& Bytes);
+
+    // The score's and views' questions and events (FileEditorEvents.cpp).
     // The score's performance query, from the main window's effect and
     // dynamics settings (their defaults without a main window).
     static int CvScoreGetDinamics(int ItemType, int Kind);
@@ -156,28 +238,32 @@ public:
     // (0 for none, or when Kind is neither 0 nor its kind), with its values.
     static int CvScoreGetTerms(int Kind, const std::vector<std::string>* Lines, int& Value1, int& Value2,
                                std::string& Data);
-    bool IsEventStripOpen() const { return FEventStrip != nullptr; }
-    bool IsLyricStripOpen() const { return FLyricStrip != nullptr; }
-    TQtLaneStrip* EventStrip() const { return FEventStrip; }
-    TQtLaneStrip* LyricStrip() const { return FLyricStrip; }
-    // The lyric strip's panel with the verse it shows (1 to 16).
-    QWidget* PLyric = nullptr;
-    QSpinBox* UDVerse = nullptr;
-
-    // Docked strips lie under the view; floating ones on host windows. The
-    // open strips in order, the most recent last.
-    bool AttachedEditors() const { return FAttachedEditors; }
-    const std::vector<TQtLaneStrip*>& Strips() const { return FStrips; }
-    // The host window of a strip, nil while it has none.
-    TFLaneHost* HostOf(QWidget* Strip) const;
-    // The "Window" button of each docked strip's corner.
-    QWidget* UnttachButton(QWidget* Strip) const;
-    void SetAttachedEditors(bool Attached) override;
-    void MakeStripCurrent(QWidget* Strip) override;
-    void RemoveStrip(QWidget* Strip) override;
-    void StripCommand(TStripCommand Command, QWidget* Host) override;
-    bool HostKeyDown(int Key, Qt::KeyboardModifiers Shift) override;
-    void SetVerse(int Verse) override;
+    void CvScoreActiveWindowChanged();
+    void CvWindowPlayNote(uint8_t Channel, uint8_t Program, uint8_t Key, int Duration, uint8_t Velocity);
+    std::string CvWindowGetRuleButton(int Button);
+    std::string CvWindowGetPageButton(int Button);
+    // True when a note or rest duration of the Notes palette moved.
+    bool CvWindowMouseWheel(int Delta);
+    void CvWindowAddState();
+    void CvWindowSetFocus(QWidget* Sender);
+    void CBSelectingClick();
+    void CBNoteShowClick();
+    // The control that got the keyboard focus last: a view or a lyric strip.
+    QWidget* FocusedControl() const { return FFocusedControl; }
+    void LyricStripFocused(QWidget* Sender);
+    void LyricStripSelected();
+    void LyricStripDestroyed();
+    void UpdateTextStyleControls();
+    // The main window's commands, to a focused lyric strip or else the view.
+    void CutSelection();
+    void CopySelection();
+    void PasteClipboard();
+    void DeleteSelection();
+    void SelectAll();
+    void SetTextFontName(const std::string& Name);
+    void SetTextFontSize(int Size);
+    void SetTextFontStyle(int Style);
+    void SetTextColor(int Color);
 
     // The view's note names; the focus to the view.
     void SetShowNoteNames(bool Show);
@@ -235,20 +321,24 @@ private:
     void CvWindowPlayLong(const void* Data, uint16_t Length);
     void TimerTick();
     void MidiInputMessage(const uint8_t* Data, size_t Count);
-    void RefreshStrips();
-    void StripsFollowCursor();
-    void ToggleStrip(TQtLaneStrip*& Strip, bool Velocity, int Height);
-    void RefreshLyricStrips();
-    void PlaceLyricPanel();
-    // A new strip joins the list, docked or on its host; a closed one leaves
-    // it with its host.
-    void AddStrip(TQtLaneStrip* Strip);
-    void DestroyStrip(TQtLaneStrip* Strip, bool Later);
-    TQtLaneStrip** KindPointer(QWidget* Strip);
-    void FloatStrip(TQtLaneStrip* Strip);
-    void DockStrip(TQtLaneStrip* Strip);
-    void PlaceDockPanel(QWidget* Strip);
-    void AddUnttachButton(QWidget* Panel, const char* Name, int Left);
+    // The score's and views' events of FileEditorEvents.cpp.
+    void SetUpViewEvents();
+    void TearDownViewEvents();
+    // Strips (FileEditorStrips.cpp).
+    void BuildStripPanels();
+    void ReadPanelSettings();
+    void RestoreStrip();
+    void ToggleKind(TStripKind Kind);
+    QWidget* CreateStrip(TStripKind Kind);
+    void CloseStrip(QWidget* Strip, bool ClearEditor);
+    void DestroyStrip(QWidget* Strip, bool Later);
+    void FloatStrip(QWidget* Strip);
+    void DockStrip(QWidget* Strip, int Height);
+    QWidget* PanelOf(TStripKind Kind) const;
+    void WriteStripHeight(QWidget* Strip);
+    int TreeWidth() const;
+    static std::string ClaimSection();
+    static void ReleaseSection(const std::string& Name);
     void WriteLeftPanel();
     // The marks, alteration and bracket of the Notes palette for the cursor's staff.
     void PaletteMarks(std::vector<int>& Marks, int& Alteration, int& Bracket) const;
@@ -272,7 +362,7 @@ private:
     bool FSaveSymbolEnabled = false;
     bool FSaveChordEnabled = false;
     uint32_t FSaveTick = 0;
-    int FLeftWidth = 252;
+    int FLeftWidth = 0;
     std::atomic<bool> FStopRequested{false};
     QTimer* TFileEditor = nullptr; // playback and recording tick
     QVBoxLayout* FEditorLayout = nullptr;
@@ -282,11 +372,15 @@ private:
     TQtLaneStrip* FPlaybackStrip = nullptr;
     TQtLaneStrip* FEventStrip = nullptr;
     TQtLaneStrip* FLyricStrip = nullptr;
-    std::vector<TQtLaneStrip*> FStrips;
+    TQtCvWindow* FSecondView = nullptr;
+    std::vector<QWidget*> FStrips;
     std::map<QWidget*, TFLaneHost*> FHosts;
-    std::map<QWidget*, QWidget*> FDockPanels; // strip -> its corner panel
     bool FAttachedEditors = true;
     bool FRedocking = false;
+    std::string FSection;
+    TECCharButton* FRepeatButton = nullptr;
+    bool FRepeating = false;
+    QWidget* FFocusedControl = nullptr;
     // The cursor's part, staff and voice when the strips were last filled.
     int FStripVoice[3] = {-1, -1, -1};
 };

@@ -46,15 +46,12 @@ void TFFileEditor::SetUpView()
     CvScore.GetChordText = Chord::ChordTextEvent();
     view.SetScore(&CvScore);
 
-    CvScore.GetChordText = Chord::ChordTextEvent();
-    view.SetScore(&CvScore);
-
     // Events of the score and its view.
     CvScore.OnChanged = [this](TObject*) { CvScoreChanged(); };
     CvScore.OnUndoChanged = [](TObject*) {
         if (FProgramModule) FProgramModule->UpdateActionStates();
     };
-    CvScore.OnRecalculate = [this](TObject*) { RefreshStrips(); };
+    CvScore.OnRecalculate = [this](TObject*) { CvScoreRecalculate(); };
     CvScore.OnGetDinamics = [](TObject*, int ItemType, int Kind) { return CvScoreGetDinamics(ItemType, Kind); };
     CvScore.OnGetTerms = [](TObject*, int Kind, void* Text, int& Value1, int& Value2, std::string& Data) {
         return CvScoreGetTerms(Kind, static_cast<const std::vector<std::string>*>(Text), Value1, Value2, Data);
@@ -62,7 +59,7 @@ void TFFileEditor::SetUpView()
     view.OnActiveChanged = [this](TObject*) {
         const TCvWindow& v = CvWindow();
         if (v.FCursorPart != FStripVoice[0] || v.FCursorStaff != FStripVoice[1] || v.FCursorVoice != FStripVoice[2])
-            RefreshStrips();
+            CvScoreRecalculate();
         StripsFollowCursor();
     };
     view.OnSelectedChanged = [this](TObject*) {
@@ -96,6 +93,7 @@ void TFFileEditor::SetUpView()
         last = place;
         if (FProgramModule) FProgramModule->RefreshSelectionPalettes();
     };
+    SetUpViewEvents();
     CvScore.OnGetVSTHandle = [](TObject*, const std::string& Name) -> intptr_t {
         TPluginHost* host = PluginHost();
         return host ? host->Handle(Name) : 0;
@@ -121,20 +119,11 @@ void TFFileEditor::TearDownView()
     view.OnChoosePage = nullptr;
     view.OnCursorChanged = nullptr;
     delete FPageChooser;
-    // The strips point into the score's layout.
-    PLyric = nullptr;
-    UDVerse = nullptr;
-    if (FLyricStrip) FLyricStrip->removeEventFilter(this);
-    delete FVelocityStrip;
-    delete FPlaybackStrip;
-    delete FEventStrip;
-    delete FLyricStrip;
-    FVelocityStrip = FPlaybackStrip = FEventStrip = FLyricStrip = nullptr;
-    // The hosts after their strips, which live on them while they float.
+    TearDownViewEvents();
+    // The strips point into the score's layout; the hosts go with them.
+    for (QWidget* strip : std::vector<QWidget*>(FStrips)) DestroyStrip(strip, false);
     for (auto& entry : FHosts) delete entry.second;
     FHosts.clear();
-    FStrips.clear();
-    FDockPanels.clear();
     view.Stop();
     if (FInputOpen && FProgramModule && FProgramModule->MidiInputDevice()) FProgramModule->MidiInputDevice()->Close();
     // The view goes before the score it shows.
@@ -144,14 +133,6 @@ void TFFileEditor::TearDownView()
 void TFFileEditor::SetShowNoteNames(bool Show) { CvWindow().SetShowNoteNames(Show); }
 
 void TFFileEditor::FocusView() { CvWindowHost->setFocus(Qt::OtherFocusReason); }
-
-// Routing state ---------------------------------------------------------------------
-
-bool TFFileEditor::CanCopy() const { return CvWindowHost->View().CanCopy(); }
-
-bool TFFileEditor::CanPaste() const { return CvWindowHost->View().CanPaste(); }
-
-bool TFFileEditor::TakesKeys() const { return CvWindowHost->hasFocus() && CvWindowHost->View().FTextElement; }
 
 // Playback --------------------------------------------------------------------------
 
@@ -337,216 +318,4 @@ void TFFileEditor::CvWindowPlayLong(const void* Data, uint16_t Length)
     }
     if (TMidiOutput* output = FProgramModule ? FProgramModule->MidiOutputDevice() : nullptr)
         if (FProgramModule->OpenMidiOutput()) output->SendLong(bytes, Length);
-}
-
-// Editor strips ---------------------------------------------------------------------
-
-void TFFileEditor::ToggleStrip(TQtLaneStrip*& Strip, bool Velocity, int Height)
-{
-    if (Strip) {
-        DestroyStrip(Strip, false);
-        return;
-    }
-    std::unique_ptr<TCvLaneStrip> lane;
-    if (Velocity)
-        lane = std::make_unique<TCvVelocityEditor>();
-    else
-        lane = std::make_unique<TCvPlaybackEditor>();
-    Strip = new TQtLaneStrip(std::move(lane), PEditor);
-    Strip->SetBevelOuter(bvNone);
-    Strip->setFixedHeight(Height);
-    FEditorLayout->addWidget(Strip);
-    RefreshLaneStrip(Strip->Strip(), CvScore);
-    AddStrip(Strip);
-}
-
-void TFFileEditor::ToggleVelocityStrip() { ToggleStrip(FVelocityStrip, true, 164); }
-
-void TFFileEditor::TogglePlaybackStrip() { ToggleStrip(FPlaybackStrip, false, 200); }
-
-void TFFileEditor::ToggleEventStrip()
-{
-    if (FEventStrip) {
-        DestroyStrip(FEventStrip, false);
-        return;
-    }
-    FEventStrip = new TQtLaneStrip(std::make_unique<TCvEventEditor>(), PEditor);
-    FEventStrip->SetBevelOuter(bvNone);
-    FEventStrip->setFixedHeight(200);
-    FEditorLayout->addWidget(FEventStrip);
-    auto& lane = static_cast<TCvEventEditor&>(FEventStrip->Control());
-    lane.OnAddEvent = [this](TObject*) { CBAddEventClick(); };
-    lane.OnEditEvent = [this](TObject*) { CBEditEventClick(); };
-    lane.OnDeleteEvent = [this](TObject*) { CBDeleteEventClick(); };
-    // A double click on a label edits it.
-    lane.OnEventMouseDown = [this](TObject*, TMouseButton Button, TShiftState Shift, int, int) {
-        if (Button == mbLeft && (Shift & ssDouble)) CBEditEventClick();
-    };
-    lane.SetScore(&CvScore);
-    AddStrip(FEventStrip);
-}
-
-namespace {
-
-// Without the main window the settings keep their defaults.
-class TDefaultPerformance : public TPerformanceSettings {
-public:
-    int PerformanceValue(TPerformanceSetting Setting) const override { return PerformanceDefault(Setting); }
-    void SetPerformanceValue(TPerformanceSetting, int) override {}
-};
-
-} // namespace
-
-int TFFileEditor::CvScoreGetDinamics(int ItemType, int Kind)
-{
-    static const TDefaultPerformance defaults;
-    return PerformanceAnswer(FProgramModule ? static_cast<const TPerformanceSettings&>(*FProgramModule) : defaults,
-                             ItemType, Kind);
-}
-
-int TFFileEditor::CvScoreGetTerms(int Kind, const std::vector<std::string>* Lines, int& Value1, int& Value2,
-                                  std::string& Data)
-{
-    TECTermList* terms = FProgramModule ? FProgramModule->Terms() : nullptr;
-    if (!terms || !Lines || Lines->empty()) return 0;
-    const TECTermDescription* term = terms->FindTerm(Lines->front());
-    if (!term || (Kind != 0 && Kind != term->Kind)) return 0;
-    Value1 = term->Value1;
-    Value2 = term->Value2;
-    Data = term->Data;
-    return term->Kind;
-}
-
-std::vector<uint8_t> TFFileEditor::EventBytes(const std::string& Text)
-{
-    auto value = [](char C) { return C > '9' ? C - 55 : C - 48; };
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < Text.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>((16 * value(Text[i]) + value(Text[i + 1])) & 0xFF));
-    return bytes;
-}
-
-namespace {
-
-// The event dialog's program button shows the instrument chooser.
-void ChooseProgram(TFEventProperties& Dialog)
-{
-    TFChooseTembr chooser(&Dialog);
-    chooser.SetProgram(Dialog.Program());
-    if (chooser.exec() == QDialog::Accepted) Dialog.SetProgram(chooser.GetProgram());
-}
-
-} // namespace
-
-void TFFileEditor::CBAddEventClick()
-{
-    if (!FEventStrip) return;
-    auto& lane = static_cast<TCvEventEditor&>(FEventStrip->Control());
-    TFEventProperties dialog(this, ProgramSettings());
-    dialog.OnChooseProgram = ChooseProgram;
-    if (dialog.exec() != QDialog::Accepted) return;
-    const std::vector<uint8_t> bytes = EventBytes(dialog.EventText());
-    CvScore.InsertMIDIEvent(static_cast<uint16_t>(lane.CursorTime()), bytes.data(), static_cast<int>(bytes.size()));
-    lane.Refresh();
-}
-
-void TFFileEditor::CBEditEventClick()
-{
-    if (!FEventStrip) return;
-    auto& lane = static_cast<TCvEventEditor&>(FEventStrip->Control());
-    TFEventProperties dialog(this, ProgramSettings());
-    dialog.OnChooseProgram = ChooseProgram;
-    dialog.SetEventText(lane.GetSelectedEventText());
-    if (dialog.exec() != QDialog::Accepted) return;
-    const std::vector<uint8_t> bytes = EventBytes(dialog.EventText());
-    lane.SetSelectedEventData(bytes.data(), static_cast<int>(bytes.size()));
-    if (CvScore.OnChanged) CvScore.OnChanged(nullptr);
-}
-
-void TFFileEditor::CBDeleteEventClick()
-{
-    if (!FEventStrip) return;
-    const int answer = MessageBlock::ShowMessageBlock(
-        FLFileEditor->GetMessage(35), Routins::ReplacePlaceholder(FLFileEditor->GetMessage(55), FFileName), 1, {},
-        nullptr, TFMessageBlock::mbYes | TFMessageBlock::mbNo);
-    if (answer == TFMessageBlock::mrYes) static_cast<TCvEventEditor&>(FEventStrip->Control()).DeleteSelected();
-}
-
-void TFFileEditor::ToggleLyricStrip()
-{
-    if (FLyricStrip) {
-        // The panel goes with the strip.
-        DestroyStrip(FLyricStrip, false);
-        return;
-    }
-    auto lane = std::make_unique<TCvLyricEditor>();
-    lane->SetScore(&CvScore);
-    // New syllables take the main window's text settings.
-    lane->OnGetTextSettings = [] {
-        TCvTextSettings settings;
-        if (FProgramModule) {
-            settings.FontName = FProgramModule->StrSetting(psTextFontName);
-            settings.FontSize = FProgramModule->IntSetting(psTextFontSize);
-            settings.FontStyle = static_cast<uint8_t>(FProgramModule->TextFontStyle());
-            settings.Color = static_cast<uint32_t>(FProgramModule->IntSetting(psTextColor));
-        }
-        return settings;
-    };
-    lane->OnSelected = [](TObject*) {
-        if (FProgramModule) FProgramModule->UpdateActionStates();
-    };
-    FLyricStrip = new TQtLaneStrip(std::move(lane), PEditor);
-    FLyricStrip->SetBevelOuter(bvNone);
-    FLyricStrip->setFixedHeight(200);
-    // The verse box in the strip's bottom-left corner.
-    PLyric = new QWidget(FLyricStrip);
-    PLyric->setObjectName("PLyric");
-    UDVerse = new QSpinBox(PLyric);
-    UDVerse->setObjectName("UDVerse");
-    UDVerse->setRange(1, 16);
-    UDVerse->setValue(1);
-    UDVerse->setToolTip("Verse");
-    UDVerse->setFocusPolicy(Qt::ClickFocus);
-    UDVerse->setFixedHeight(21);
-    UDVerse->move(0, 0);
-    PLyric->resize(UDVerse->sizeHint().width(), 21);
-    connect(UDVerse, &QSpinBox::valueChanged, this, [this](int) { RefreshLyricStrips(); });
-    FEditorLayout->addWidget(FLyricStrip);
-    PlaceLyricPanel();
-    FLyricStrip->installEventFilter(this);
-    PLyric->show();
-    AddStrip(FLyricStrip);
-    RefreshLyricStrips();
-}
-
-void TFFileEditor::PlaceLyricPanel()
-{
-    if (PLyric && FLyricStrip)
-        PLyric->move(FLyricStrip->FrameWidth(), FLyricStrip->height() - FLyricStrip->FrameWidth() - PLyric->height());
-}
-
-void TFFileEditor::RefreshLyricStrips()
-{
-    if (FLyricStrip) static_cast<TCvLyricEditor&>(FLyricStrip->Control()).Refresh(UDVerse ? UDVerse->value() : 1);
-}
-
-void TFFileEditor::RefreshStrips()
-{
-    const TCvWindow& v = CvWindow();
-    FStripVoice[0] = v.FCursorPart;
-    FStripVoice[1] = v.FCursorStaff;
-    FStripVoice[2] = v.FCursorVoice;
-    for (TQtLaneStrip* strip : {FVelocityStrip, FPlaybackStrip})
-        if (strip) RefreshLaneStrip(strip->Strip(), CvScore);
-    RefreshLyricStrips();
-    // The event lane's labels name the items of the last layout.
-    if (FEventStrip) static_cast<TCvEventEditor&>(FEventStrip->Control()).Refresh();
-}
-
-void TFFileEditor::StripsFollowCursor()
-{
-    for (TQtLaneStrip* strip : {FVelocityStrip, FPlaybackStrip})
-        if (strip) strip->Strip().FollowCursor();
-    if (FEventStrip) static_cast<TCvEventEditor&>(FEventStrip->Control()).FollowCursor();
-    if (FLyricStrip) static_cast<TCvLyricEditor&>(FLyricStrip->Control()).FollowCursor();
 }

@@ -566,6 +566,9 @@ void TFProgramModule::BuildMenus()
     MenuItem("MILyricEditor")->SetOnClick([this](TObject*) {
         if (TFFileEditor* editor = GetActiveEditor()) editor->ToggleLyricStrip();
     });
+    MenuItem("MISplitWindow")->SetOnClick([this](TObject*) {
+        if (TFFileEditor* editor = GetActiveEditor()) editor->ToggleSecondView();
+    });
 }
 
 void TFProgramModule::AddToolButton(TECMenu* Bar, const std::string& Name, const QString& Caption,

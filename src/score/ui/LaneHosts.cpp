@@ -188,6 +188,14 @@ TFVelocity::TFVelocity(QWidget* AOwner, TIniFile* Settings)
     SBIncVelocity = AddButton("SBIncVelocity", "Increment velocity", QString::fromUtf8("\u25b4"), scIncVelocity);
     SBDecVelocity = AddButton("SBDecVelocity", "Decrement velocity", QString::fromUtf8("\u25be"), scDecVelocity);
     SBAlignVelocity = AddButton("SBAlignVelocity", "Align velocity", QString::fromUtf8("\u2261"), scAlignVelocity);
+    for (auto [button, command] : {std::pair{SBIncVelocity, scIncVelocity}, std::pair{SBDecVelocity, scDecVelocity}}) {
+        button->OnMouseDown = [this, command](TObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+            if (DocumentWindow) DocumentWindow->StripButtonDown(command, true);
+        };
+        button->OnMouseUp = [this, command](TObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+            if (DocumentWindow) DocumentWindow->StripButtonDown(command, false);
+        };
+    }
 }
 
 TFPlayback::TFPlayback(QWidget* AOwner, TIniFile* Settings)

@@ -39,6 +39,8 @@ public:
     // Takes the strip out of the document's strip list.
     virtual void RemoveStrip(QWidget* Strip) = 0;
     virtual void StripCommand(TStripCommand Command, QWidget* Host) = 0;
+    // A velocity button of a host went down or up (the document's auto-repeat).
+    virtual void StripButtonDown(TStripCommand /*Command*/, bool /*Down*/) {}
     // The program's key handler; true when it took the key.
     virtual bool HostKeyDown(int Key, Qt::KeyboardModifiers Shift) = 0;
     // The verse the lyric strips show (1-16).

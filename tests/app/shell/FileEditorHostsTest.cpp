@@ -44,19 +44,21 @@ TEST_F(HostsTest, StripsFloatOnTheirHostsAndDockBack)
     TFFileEditor window;
     window.SetFileName(path.string());
     window.ToggleVelocityStrip();
-    window.ToggleEventStrip();
     TQtLaneStrip* velocity = window.VelocityStrip();
-    TQtLaneStrip* events = window.EventStrip();
-    ASSERT_EQ(window.Strips(), (std::vector<TQtLaneStrip*>{velocity, events}));
+    ASSERT_EQ(window.Strips(), std::vector<QWidget*>{velocity});
     EXPECT_TRUE(window.AttachedEditors());
     EXPECT_EQ(window.HostOf(velocity), nullptr);
 
-    // The "Window" button of a docked strip floats every strip.
-    ASSERT_NE(window.UnttachButton(velocity), nullptr);
-    EXPECT_EQ(window.UnttachButton(velocity)->objectName(), "SBUnttachVelocity");
-    Click(window.UnttachButton(velocity));
+    // The "Window" button of a docked strip floats every strip; floating, a
+    // second kind opens beside the first.
+    EXPECT_FALSE(window.PVelocity->isHidden());
+    Click(window.PVelocity->findChild<QWidget*>("SBUnttachVelocity"));
     EXPECT_FALSE(window.AttachedEditors());
     EXPECT_FALSE(Ini().ReadBool("FFileEditor", "AttachedEditors", true));
+    EXPECT_TRUE(window.PVelocity->isHidden());
+    window.ToggleEventStrip();
+    TQtLaneStrip* events = window.EventStrip();
+    ASSERT_EQ(window.Strips(), (std::vector<QWidget*>{velocity, events}));
     auto* velocityHost = dynamic_cast<TFVelocity*>(window.HostOf(velocity));
     auto* eventHost = dynamic_cast<TFEvent*>(window.HostOf(events));
     ASSERT_TRUE(velocityHost && eventHost);
@@ -92,14 +94,14 @@ TEST_F(HostsTest, StripsFloatOnTheirHostsAndDockBack)
     velocityHost->Skin()->Buttons().Items(1)->Execute(velocityHost);
     EXPECT_TRUE(window.AttachedEditors());
     EXPECT_TRUE(Ini().ReadBool("FFileEditor", "AttachedEditors", false));
-    EXPECT_EQ(window.Strips(), std::vector<TQtLaneStrip*>{velocity});
+    EXPECT_EQ(window.Strips(), std::vector<QWidget*>{velocity});
     EXPECT_EQ(window.VelocityStrip(), velocity);
     EXPECT_EQ(window.EventStrip(), nullptr);
     EXPECT_EQ(window.LyricStrip(), nullptr);
     EXPECT_EQ(velocity->window(), window.window());
     EXPECT_EQ(velocity->height(), 164);
     EXPECT_FALSE(velocityHost->isVisible());
-    EXPECT_TRUE(window.UnttachButton(velocity)->isVisibleTo(velocity));
+    EXPECT_FALSE(window.PVelocity->isHidden());
     // The host's place went to its section.
     EXPECT_FALSE(Ini().ReadString("FVelocity", "Bounds", "").empty());
 

@@ -76,7 +76,7 @@ TEST(FileEditorLanes, TheLyricStripShowsTheChosenVerseAndEditsIt)
 
     window.ToggleLyricStrip();
     EXPECT_EQ(window.LyricStrip(), nullptr);
-    EXPECT_EQ(window.UDVerse, nullptr);
+    EXPECT_TRUE(window.PLyric->isHidden());
 }
 
 TEST(FileEditorLanes, EventBytesFromHexDigits)

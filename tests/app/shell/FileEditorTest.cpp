@@ -48,34 +48,36 @@ TEST(FileEditorStrips, OpenFillFollowAndClose)
     TFFileEditor window;
     window.SetFileName(path.string());
     ASSERT_EQ(window.VelocityStrip(), nullptr);
-    window.ToggleVelocityStrip();
-    window.TogglePlaybackStrip();
-    ASSERT_NE(window.VelocityStrip(), nullptr);
-    ASSERT_NE(window.PlaybackStrip(), nullptr);
     const int notes = VoiceNotes(window.CvScore);
     ASSERT_GT(notes, 8);
-    for (TQtLaneStrip* strip : {window.VelocityStrip(), window.PlaybackStrip()}) {
+    TCvWindow& view = window.CvWindow();
+    for (bool velocity : {true, false}) {
+        SCOPED_TRACE(velocity ? "velocity" : "playback");
+        view.SetCursorMeasure(0, 0, false);
+        if (velocity)
+            window.ToggleVelocityStrip();
+        else
+            window.TogglePlaybackStrip();
+        TQtLaneStrip* strip = velocity ? window.VelocityStrip() : window.PlaybackStrip();
+        ASSERT_NE(strip, nullptr);
+        // Docked, the other strip made room for this one.
+        EXPECT_EQ(window.Strips(), std::vector<QWidget*>{strip});
         EXPECT_EQ(strip->Strip().BarCount(), notes);
         EXPECT_EQ(strip->Strip().ColumnCount(), window.CvScore.GetPiece(0)->GetPart(0)->MeasureCount());
-    }
-    EXPECT_EQ(window.VelocityStrip()->height(), 164);
-    EXPECT_EQ(window.PlaybackStrip()->height(), 200);
-    // The user moves the cursor into the second measure: both strips follow it.
-    TCvWindow& view = window.CvWindow();
-    view.SetCursorMeasure(1, 0, false);
-    for (TQtLaneStrip* strip : {window.VelocityStrip(), window.PlaybackStrip()}) {
+        EXPECT_EQ(strip->height(), velocity ? 164 : 200);
+        // The user moves the cursor into the second measure: the strip follows it.
+        view.SetCursorMeasure(1, 0, false);
         const TCvLaneStrip& s = strip->Strip();
         ASSERT_GE(s.FocusedBar(), 0);
         EXPECT_EQ(TCvLaneStrip::MeasureIndexOf(s.Bar(s.FocusedBar())), 1);
+        // A recalculation places every note anew; the strip holds the new elements.
+        window.CvScore.Recalculate(0);
+        for (int i = 0; i < s.BarCount(); ++i) EXPECT_EQ(s.Bar(i).Element, s.Bar(i).Element->Item->Placement());
     }
-    // A recalculation places every note anew; the strips hold the new elements.
-    window.CvScore.Recalculate(0);
-    const TCvLaneStrip& velocity = window.VelocityStrip()->Strip();
-    for (int i = 0; i < velocity.BarCount(); ++i)
-        EXPECT_EQ(velocity.Bar(i).Element, velocity.Bar(i).Element->Item->Placement());
-    window.ToggleVelocityStrip();
     EXPECT_EQ(window.VelocityStrip(), nullptr);
-    EXPECT_NE(window.PlaybackStrip(), nullptr);
+    window.TogglePlaybackStrip();
+    EXPECT_EQ(window.PlaybackStrip(), nullptr);
+    EXPECT_TRUE(window.Strips().empty());
 }
 
 } // namespace

@@ -1,0 +1,326 @@
+// The document window's answers to its score and views: performance values,
+// terms, note previews, button hints, the wheel over the view, insert and
+// overwrite; the bottom bar's view buttons; and the routing of the main
+// window's clipboard and text-style commands to a focused lyric strip or the
+// active view.
+#include "controls/ECFormLanguage.h"
+#include "palettes/Notes.h"
+#include "score/render/Window.h"
+#include "score/ui/LyricEditor.h"
+#include "score/ui/PerformanceSettings.h"
+#include "score/ui/QtCvWindow.h"
+#include "score/ui/QtLaneStrip.h"
+#include "score/ui/TermList.h"
+#include "services/ProgramSettings.h"
+#include "shell/FileEditor.h"
+#include "shell/ProgramModule.h"
+
+#include <algorithm>
+
+namespace {
+
+// Without the main window the settings keep their defaults.
+class TDefaultPerformance : public TPerformanceSettings {
+public:
+    int PerformanceValue(TPerformanceSetting Setting) const override { return PerformanceDefault(Setting); }
+    void SetPerformanceValue(TPerformanceSetting, int) override {}
+};
+
+} // namespace
+
+void TFFileEditor::SetUpViewEvents()
+{
+    TCvWindow& view = CvWindow();
+    CvScore.OnActiveWindowChanged = [this](TObject*) { CvScoreActiveWindowChanged(); };
+    view.OnPlayNote = [this](TObject*, uint8_t Channel, uint8_t Program, uint8_t Key, uint16_t Duration,
+                             uint8_t Velocity, int) { CvWindowPlayNote(Channel, Program, Key, Duration, Velocity); };
+    view.OnGetRuleButton = [this](TObject*, int Button) { return CvWindowGetRuleButton(Button); };
+    view.OnGetPageButton = [this](TObject*, int Button) { return CvWindowGetPageButton(Button); };
+    view.OnMouseWheel = [this](TObject*, TShiftState, int Delta, TPoint, bool& Handled) {
+        Handled = CvWindowMouseWheel(Delta);
+    };
+    view.OnAddState = [this](TObject*) { CvWindowAddState(); };
+    view.OnSetFocus = [this](TObject*) { CvWindowSetFocus(CvWindowHost); };
+}
+
+void TFFileEditor::TearDownViewEvents()
+{
+    CvScore.OnActiveWindowChanged = nullptr;
+    TCvWindow& view = CvWindow();
+    view.OnPlayNote = nullptr;
+    view.OnGetRuleButton = nullptr;
+    view.OnGetPageButton = nullptr;
+    view.OnMouseWheel = nullptr;
+    view.OnAddState = nullptr;
+    view.OnSetFocus = nullptr;
+}
+
+// The score's questions ---------------------------------------------------------------
+
+int TFFileEditor::CvScoreGetDinamics(int ItemType, int Kind)
+{
+    static const TDefaultPerformance defaults;
+    return PerformanceAnswer(FProgramModule ? static_cast<const TPerformanceSettings&>(*FProgramModule) : defaults,
+                             ItemType, Kind);
+}
+
+int TFFileEditor::CvScoreGetTerms(int Kind, const std::vector<std::string>* Lines, int& Value1, int& Value2,
+                                  std::string& Data)
+{
+    TECTermList* terms = FProgramModule ? FProgramModule->Terms() : nullptr;
+    if (!terms || !Lines || Lines->empty()) return 0;
+    const TECTermDescription* term = terms->FindTerm(Lines->front());
+    if (!term || (Kind != 0 && Kind != term->Kind)) return 0;
+    Value1 = term->Value1;
+    Value2 = term->Value2;
+    Data = term->Data;
+    return term->Kind;
+}
+
+void TFFileEditor::CvScoreActiveWindowChanged()
+{
+    if (FProgramModule) FProgramModule->ReapplyActiveTool();
+    auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
+    if (!view) return;
+    SetButtonDown(CBSelecting, view->DataStyle() == dsActiveVoice);
+    SetButtonDown(CBNoteShow, view->FShowNoteNames);
+}
+
+// The bottom bar -----------------------------------------------------------------------
+
+void TFFileEditor::CBSelectingClick()
+{
+    if (auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow()))
+        view->SetDataStyle(IsDown(CBSelecting) ? dsActiveVoice : dsAll);
+}
+
+void TFFileEditor::CBNoteShowClick()
+{
+    if (auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow())) view->SetShowNoteNames(IsDown(CBNoteShow));
+}
+
+// The views' events --------------------------------------------------------------------
+
+void TFFileEditor::CvWindowPlayNote(uint8_t Channel, uint8_t Program, uint8_t Key, int Duration, uint8_t Velocity)
+{
+    if (!FProgramModule || !FProgramModule->BoolSetting(psPlayDrag)) return;
+    int channel = Channel, key = Key;
+    const int drum = FProgramModule->GetActiveDrumNote();
+    if (drum >= 0 && drum < 255) CvScore.MapDrumNote(static_cast<uint8_t>(drum), channel, key);
+    CvWindowPlayShort(static_cast<uint8_t>(0xC0 | (channel & 0x0F)), Program, 0, 0, false);
+    FProgramModule->PlayPreviewNote(channel & 0x0F, key & 0x7F, Velocity, true, Duration);
+}
+
+std::string TFFileEditor::CvWindowGetRuleButton(int Button)
+{
+    static constexpr int Messages[6] = {63, 64, 67, 65, 66, 75};
+    if (Button < 1 || Button > 6) return {};
+    return FLFileEditor->GetMessage(Messages[Button - 1]);
+}
+
+std::string TFFileEditor::CvWindowGetPageButton(int Button)
+{
+    if (Button == 8) return FLFileEditor->GetMessage(74);
+    // The main window's actions' captions; their own texts without it.
+    const std::pair<int, std::pair<const char*, const char*>> actions[] = {{1, {"AGotoBegin", "Go to beginning"}},
+                                                                           {5, {"AGotoEnd", "Go to end"}},
+                                                                           {6, {"AAddPage", "Increase page count"}},
+                                                                           {7, {"ADeletePage", "Decrease page count"}}};
+    for (const auto& [number, action] : actions) {
+        if (number != Button) continue;
+        const std::string caption = ActionCaption(action.first);
+        return caption.empty() ? action.second : caption;
+    }
+    return {};
+}
+
+bool TFFileEditor::CvWindowMouseWheel(int Delta)
+{
+    if (!FProgramModule) return false;
+    TFNotes* notes = FProgramModule->Notes();
+    if (!notes || FProgramModule->GetActiveToolSheet() != FProgramModule->ToolSheets[TFProgramModule::tpNotes])
+        return false;
+    const std::vector<TECCharButton*> noteButtons = {notes->CBNote,   notes->CBNote2,  notes->CBNote4, notes->CBNote8,
+                                                     notes->CBNote16, notes->CBNote32, notes->CBNote64};
+    const std::vector<TECCharButton*> restButtons = {notes->CBPause,  notes->CBPause2,  notes->CBPause4,
+                                                     notes->CBPause8, notes->CBPause16, notes->CBPause32,
+                                                     notes->CBPause64};
+    for (bool rests : {false, true}) {
+        const std::vector<TECCharButton*>& buttons = rests ? restButtons : noteButtons;
+        const int count = static_cast<int>(buttons.size());
+        for (int i = 0; i < count; ++i) {
+            if (!buttons[i] || !notes->Down(buttons[i])) continue;
+            // Towards the user: the next shorter value; away: the next longer.
+            TECCharButton* next = buttons[(i + (Delta < 0 ? 1 : count - 1)) % count];
+            SetButtonDown(next, true);
+            if (rests)
+                notes->ClickRestButton(next);
+            else
+                notes->ClickNoteButton(next);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TFFileEditor::CvWindowAddState()
+{
+    if (FProgramModule) FProgramModule->SetAddState(FProgramModule->IntSetting(psAddState) == 1 ? 0 : 1);
+}
+
+// Focus and routing ----------------------------------------------------------------------
+
+namespace {
+
+TCvLyricEditor* LyricOf(QWidget* Strip)
+{
+    auto* strip = dynamic_cast<TQtLaneStrip*>(Strip);
+    return strip ? dynamic_cast<TCvLyricEditor*>(&strip->Control()) : nullptr;
+}
+
+} // namespace
+
+void TFFileEditor::CvWindowSetFocus(QWidget* Sender)
+{
+    FFocusedControl = Sender;
+    if (FProgramModule) FProgramModule->UpdateActionStates();
+    UpdateTextStyleControls();
+}
+
+void TFFileEditor::LyricStripFocused(QWidget* Sender) { CvWindowSetFocus(Sender); }
+
+void TFFileEditor::LyricStripSelected()
+{
+    if (FProgramModule) FProgramModule->UpdateActionStates();
+    UpdateTextStyleControls();
+}
+
+void TFFileEditor::LyricStripDestroyed()
+{
+    FFocusedControl = nullptr;
+    if (FProgramModule) FProgramModule->UpdateActionStates();
+}
+
+void TFFileEditor::UpdateTextStyleControls()
+{
+    if (!FProgramModule) return;
+    if (TCvLyricEditor* lyric = LyricOf(FFocusedControl)) {
+        uint32_t color = 0;
+        uint8_t style = 0;
+        std::string name;
+        int size = 0;
+        if (lyric->GetCaretColor(color)) FProgramModule->SetIntSetting(psTextColor, static_cast<int>(color));
+        if (lyric->GetCaretStyle(style)) FProgramModule->SetTextFontStyle(style);
+        if (lyric->GetCaretFontName(name)) FProgramModule->SetStrSetting(psTextFontName, name);
+        if (lyric->GetCaretFontSize(size)) FProgramModule->SetIntSetting(psTextFontSize, size);
+        return;
+    }
+    int32_t color = 0, size = 0;
+    uint8_t style = 0;
+    std::string name;
+    if (CvScore.GetSelectionTextColor(color)) FProgramModule->SetIntSetting(psTextColor, color);
+    if (CvScore.GetSelectionTextStyle(style)) FProgramModule->SetTextFontStyle(style);
+    if (CvScore.GetSelectionFontName(name)) FProgramModule->SetStrSetting(psTextFontName, name);
+    if (CvScore.GetSelectionFontSize(size)) FProgramModule->SetIntSetting(psTextFontSize, size);
+}
+
+namespace {
+
+TCvWindow* ActiveView(TCvScore& Score) { return dynamic_cast<TCvWindow*>(Score.ActiveWindow()); }
+
+} // namespace
+
+void TFFileEditor::CutSelection()
+{
+    if (TCvLyricEditor* lyric = LyricOf(FFocusedControl))
+        lyric->CutToClipboard();
+    else if (TCvWindow* view = ActiveView(CvScore))
+        view->CutToClipboard();
+}
+
+void TFFileEditor::CopySelection()
+{
+    if (TCvLyricEditor* lyric = LyricOf(FFocusedControl))
+        lyric->CopyToClipboard();
+    else if (TCvWindow* view = ActiveView(CvScore))
+        view->CopyToClipboard();
+}
+
+void TFFileEditor::PasteClipboard()
+{
+    if (TCvLyricEditor* lyric = LyricOf(FFocusedControl))
+        lyric->PasteFromClipboard();
+    else if (TCvWindow* view = ActiveView(CvScore))
+        view->PasteFromClipboard(0);
+}
+
+bool TFFileEditor::CanCopy() const
+{
+    if (TCvLyricEditor* lyric = LyricOf(FFocusedControl)) return lyric->HasSelection();
+    auto* view = ActiveView(const_cast<TCvScore&>(CvScore));
+    return view && view->CanCopy();
+}
+
+bool TFFileEditor::CanPaste() const
+{
+    if (TCvLyricEditor* lyric = LyricOf(FFocusedControl)) return lyric->CanPaste();
+    auto* view = ActiveView(const_cast<TCvScore&>(CvScore));
+    return view && view->CanPaste();
+}
+
+void TFFileEditor::DeleteSelection()
+{
+    if (TCvLyricEditor* lyric = LyricOf(FFocusedControl))
+        lyric->DeleteChar(false);
+    else if (TCvWindow* view = ActiveView(CvScore))
+        view->DeleteAtCursor(false);
+}
+
+void TFFileEditor::SelectAll()
+{
+    if (TCvLyricEditor* lyric = LyricOf(FFocusedControl))
+        lyric->SelectAll();
+    else
+        CvScore.SelectSymbols(0);
+}
+
+void TFFileEditor::SetTextFontName(const std::string& Name)
+{
+    if (TCvLyricEditor* lyric = LyricOf(FFocusedControl))
+        lyric->SetFontName(Name);
+    else
+        CvScore.SetTextFont(Name);
+}
+
+void TFFileEditor::SetTextFontSize(int Size)
+{
+    if (TCvLyricEditor* lyric = LyricOf(FFocusedControl))
+        lyric->SetFontSize(static_cast<uint8_t>(std::clamp(Size, 1, 255)));
+    else
+        CvScore.SetTextSize(static_cast<uint8_t>(std::clamp(Size, 1, 255)));
+}
+
+void TFFileEditor::SetTextFontStyle(int Style)
+{
+    if (TCvLyricEditor* lyric = LyricOf(FFocusedControl))
+        lyric->SetFontStyle(static_cast<uint8_t>(Style));
+    else
+        CvScore.SetTextStyle(static_cast<uint8_t>(Style));
+}
+
+void TFFileEditor::SetTextColor(int Color)
+{
+    if (TCvLyricEditor* lyric = LyricOf(FFocusedControl))
+        lyric->SetFontColor(static_cast<uint32_t>(Color));
+    else
+        CvScore.SetTextColor(Color);
+}
+
+bool TFFileEditor::TakesKeys() const
+{
+    auto* view = ActiveView(const_cast<TCvScore&>(CvScore));
+    if (!view) return false;
+    if (LyricOf(FFocusedControl)) return true;
+    const QWidget* host = view == &CvWindowHost->View() ? static_cast<QWidget*>(CvWindowHost) : FSecondView;
+    return host && host->hasFocus() && view->FTextElement;
+}

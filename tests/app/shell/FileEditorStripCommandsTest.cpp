@@ -1,0 +1,220 @@
+// The strips' commands: the velocity buttons' auto-repeat, docked and on
+// their host, and the MIDI events panel's add and edit through the event
+// dialog, which takes only an event that begins with a status byte.
+
+#include "HostsFixture.h"
+#include "ModalAnswer.h"
+#include "score/model/Column.h"
+#include "score/model/items/MIDIEvent.h"
+#include "score/model/items/Note.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
+#include "score/render/Window.h"
+#include "score/ui/EventEditor.h"
+#include "score/ui/EventProperties.h"
+#include "score/ui/QtLaneStrip.h"
+#include "services/MessageBlock.h"
+#include "shell/FileEditor.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Press(QWidget* Button, bool Down)
+{
+    const QPointF at(4, 4);
+    QMouseEvent event(Down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at, Button->mapToGlobal(at),
+                      Qt::LeftButton, Down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Button, &event);
+}
+
+const auto Pitches = [] { return CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml"; };
+
+// The notes' velocities of the first part's voice 0.
+std::vector<int> Velocities(TCvScore& Score)
+{
+    std::vector<int> values;
+    for (const TCvMeasure* measure : Score.GetPiece(0)->GetPart(0)->Measures())
+        for (const TCvItem* item : measure->Items())
+            if (item->Kind() == ikNote) values.push_back(item->GetU8(NoteBlock::Velocity));
+    return values;
+}
+
+TEST_F(HostsTest, HoldingAVelocityButtonRepeatsFromTheSecondTick)
+{
+    CV_NEED_CORPUS(Pitches());
+    TFFileEditor window;
+    window.SetFileName(Pitches().string());
+    // Without a strip the buttons and the timer change nothing.
+    const std::vector<int> before = Velocities(window.CvScore);
+    QWidget* dec = window.PVelocity->findChild<QWidget*>("SBDecVelocity");
+    QWidget* inc = window.PVelocity->findChild<QWidget*>("SBIncVelocity");
+    ASSERT_TRUE(dec && inc);
+    Press(dec, true);
+    window.TClickTimer();
+    window.TClickTimer();
+    Press(dec, false);
+    EXPECT_EQ(Velocities(window.CvScore), before);
+
+    window.ToggleVelocityStrip();
+    window.StripsFollowCursor();
+    const int first = before.front();
+    const struct {
+        QWidget* Button;
+        int Ticks;
+        int Change;
+    } cases[] = {{dec, 0, -1},
+                 {dec, 1, -1},
+                 {dec, 3, -3}, // 350 ms: repeats at 200 and 300 ms and the release
+                 {inc, 10, 10}};
+    int expected = first;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ticks);
+        Press(c.Button, true);
+        EXPECT_TRUE(window.TClick->isActive());
+        EXPECT_EQ(window.TClick->interval(), 100);
+        for (int i = 0; i < c.Ticks; ++i) window.TClickTimer();
+        Press(c.Button, false);
+        EXPECT_FALSE(window.TClick->isActive());
+        expected += c.Change;
+        EXPECT_EQ(Velocities(window.CvScore).front(), expected);
+    }
+    // The host's buttons repeat the same way.
+    window.SetAttachedEditors(false);
+    auto* host = dynamic_cast<TFVelocity*>(window.HostOf(window.VelocityStrip()));
+    ASSERT_NE(host, nullptr);
+    QWidget* hostInc = host->findChild<QWidget*>("SBIncVelocity");
+    ASSERT_NE(hostInc, nullptr);
+    Press(hostInc, true);
+    EXPECT_TRUE(window.TClick->isActive());
+    for (int i = 0; i < 3; ++i) window.TClickTimer();
+    Press(hostInc, false);
+    EXPECT_EQ(Velocities(window.CvScore).front(), expected + 3);
+}
+
+// Typing into the dialog's event text as the user does.
+void Type(QWidget* Edit, const std::string& Text)
+{
+    for (char c : Text) {
+        const QString s(QChar::fromLatin1(c));
+        const int key = c >= 'a' && c <= 'z' ? Qt::Key_A + (c - 'a') : c == ' ' ? Qt::Key_Space : Qt::Key_0 + (c - '0');
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, s);
+        QApplication::sendEvent(Edit, &press);
+    }
+}
+
+std::vector<std::string> Events(TCvScore& Score)
+{
+    std::vector<std::string> texts;
+    TCvPiece* piece = Score.ActivePiece();
+    for (int c = 0; c < piece->ColumnCount(); ++c)
+        for (TCvItem* item : piece->GetColumn(c)->Items())
+            if (item->Kind() == ikMIDIEvent) {
+                std::string text;
+                for (uint8_t byte : static_cast<TCvMIDIEvent*>(item)->Data()) {
+                    char hex[3];
+                    std::snprintf(hex, sizeof hex, "%02X", byte);
+                    text += hex;
+                }
+                texts.push_back(text);
+            }
+    return texts;
+}
+
+TEST_F(HostsTest, EventTextBecomesBytesOnlyWithAStatusByte)
+{
+    CV_NEED_CORPUS(Pitches());
+    TFFileEditor window;
+    window.SetFileName(Pitches().string());
+    window.ToggleEventStrip();
+    EXPECT_FALSE(window.PEvent->findChild<QWidget*>("CBEditEvent")->isEnabled());
+    EXPECT_FALSE(window.PEvent->findChild<QWidget*>("CBDeleteEvent")->isEnabled());
+    TModalAnswers answers;
+    // "903c7" typed (a blank refused): the text shows upper case, the event gets two bytes.
+    answers.Add([](QWidget* Modal) {
+        auto* dialog = dynamic_cast<TFEventProperties*>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetEventText("");
+        Type(dialog->findChild<QWidget*>("EEvent"), "90 3c7");
+        EXPECT_EQ(dialog->EventText(), "903C7");
+        dialog->BBOk->click();
+    });
+    window.CBAddEventClick();
+    EXPECT_EQ(Events(window.CvScore), std::vector<std::string>{"903C"});
+    // Data bytes without a status byte are refused with a message.
+    for (const char* text : {"3C7F", "7F"}) {
+        SCOPED_TRACE(text);
+        std::string message;
+        answers.Add([text](QWidget* Modal) {
+            auto* dialog = dynamic_cast<TFEventProperties*>(Modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->SetEventText(text);
+            dialog->BBOk->click();
+        });
+        answers.Add([&message](QWidget* Modal) {
+            auto* box = dynamic_cast<TFMessageBlock*>(Modal);
+            ASSERT_NE(box, nullptr);
+            message = box->MMessageBlock->toPlainText().toStdString();
+            box->done(TFMessageBlock::mrOk);
+        });
+        window.CBAddEventClick();
+        EXPECT_NE(message.find("status byte"), std::string::npos);
+        EXPECT_EQ(Events(window.CvScore), std::vector<std::string>{"903C"});
+    }
+    EXPECT_EQ(answers.Pending(), 0);
+}
+
+TEST_F(HostsTest, EditingWithoutASelectedEventChangesNothing)
+{
+    CV_NEED_CORPUS(Pitches());
+    TFFileEditor window;
+    window.SetFileName(Pitches().string());
+    const uint8_t bytes[] = {0xB0, 0x07, 0x5A};
+    // An event off the cursor's time: nothing is focused when the lane opens.
+    window.CvScore.InsertMIDIEvent(96, bytes, 3);
+    window.ToggleEventStrip();
+    auto& lane = static_cast<TCvEventEditor&>(window.EventStrip()->Control());
+    ASSERT_FALSE(lane.HasSelection());
+    const bool modified = window.Modified();
+    {
+        TModalAnswers none;
+        none.Add([](QWidget* Modal) { static_cast<QDialog*>(Modal)->reject(); });
+        window.CBEditEventClick();
+        QApplication::processEvents();
+        EXPECT_EQ(none.Seen, 0);
+    }
+    EXPECT_EQ(window.Modified(), modified);
+    EXPECT_EQ(Events(window.CvScore), std::vector<std::string>{"B0075A"});
+    // A selected event is edited, the document changed and the buttons follow the selection.
+    TModalAnswers answers;
+    ASSERT_EQ(lane.Measure(0).EventCount, 1);
+    const TRect label = lane.ContentToClient(lane.Measure(0).Events[0]->Bounds);
+    lane.MouseDown(mbLeft, ssLeft, label.Left + 2, label.Top + 2);
+    ASSERT_TRUE(lane.HasSelection());
+    EXPECT_TRUE(window.PEvent->findChild<QWidget*>("CBEditEvent")->isEnabled());
+    EXPECT_TRUE(window.PEvent->findChild<QWidget*>("CBDeleteEvent")->isEnabled());
+    answers.Add([](QWidget* Modal) {
+        auto* dialog = dynamic_cast<TFEventProperties*>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->EventText(), "B0075A");
+        dialog->SetEventText("C505");
+        dialog->BBOk->click();
+    });
+    window.EventStripMouse(ssLeft | ssDouble);
+    EXPECT_EQ(Events(window.CvScore), std::vector<std::string>{"C505"});
+    EXPECT_TRUE(window.Modified());
+}
+
+} // namespace
