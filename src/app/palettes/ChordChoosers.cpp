@@ -70,6 +70,40 @@ int TFChooseChordBase::GetBase() const
     return i < 0 ? 5 : i;
 }
 
+TFChooseChordMinor::TFChooseChordMinor(QWidget* AParent) : TFChordPartChooser("Minor", 46, {"m", "mi", "min"}, AParent)
+{
+}
+
+int TFChooseChordMinor::GetStyle() const
+{
+    const int i = FirstDown(2);
+    return i < 0 ? 2 : i;
+}
+
+TFChooseChordMajor::TFChooseChordMajor(QWidget* AParent) : TFChordPartChooser("Major", 46, {"maj", "M"}, AParent) {}
+
+int TFChooseChordMajor::GetStyle() const { return FirstDown(1) == 0 ? 0 : 1; }
+
+TFChooseChordSus::TFChooseChordSus(QWidget* AParent) : TFChordPartChooser("Sus", 46, {"sus", "sus4"}, AParent) {}
+
+void TFChooseChordSus::SetStyle(int Style)
+{
+    if (Style == 0 || Style == 2) Press(Style / 2);
+}
+
+int TFChooseChordSus::GetStyle() const { return FirstDown(1) == 0 ? 0 : 2; }
+
+TFChooseChordOmit::TFChooseChordOmit(QWidget* AParent)
+    : TFChordPartChooser("Omit", 56, {"omit3", "omit5", "no3", "no5"}, AParent)
+{
+}
+
+int TFChooseChordOmit::GetStyle() const
+{
+    const int i = FirstDown(3);
+    return i < 0 ? 3 : i;
+}
+
 // ---- added tone ----
 
 TFChooseChordAdd::TFChooseChordAdd(QWidget* AParent) : TFChooserPopup("Add", true, AParent)

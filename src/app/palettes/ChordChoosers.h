@@ -45,6 +45,41 @@ public:
     int GetBase() const;
 };
 
+// The style of a chord kind: minor "m" 0, "mi" 1, "min" 2; major "maj" 0,
+// "M" 1; sus "sus" 0, "sus4" 2; omit "omit3" 0, "omit5" 1, "no3" 2, "no5" 3.
+class TFChooseChordMinor : public TFChordPartChooser {
+public:
+    explicit TFChooseChordMinor(QWidget* AParent = nullptr);
+    void SetStyle(int Style) { Press(Style); }
+    // 0 with "m" down, 1 with "mi", else 2.
+    int GetStyle() const;
+};
+
+class TFChooseChordMajor : public TFChordPartChooser {
+public:
+    explicit TFChooseChordMajor(QWidget* AParent = nullptr);
+    void SetStyle(int Style) { Press(Style); }
+    // 0 with "maj" down, else 1.
+    int GetStyle() const;
+};
+
+class TFChooseChordSus : public TFChordPartChooser {
+public:
+    explicit TFChooseChordSus(QWidget* AParent = nullptr);
+    // 0 or 2; other styles press nothing.
+    void SetStyle(int Style);
+    // 0 with "sus" down, else 2.
+    int GetStyle() const;
+};
+
+class TFChooseChordOmit : public TFChordPartChooser {
+public:
+    explicit TFChooseChordOmit(QWidget* AParent = nullptr);
+    void SetStyle(int Style) { Press(Style); }
+    // The first down of omit3, omit5, no3; else 3.
+    int GetStyle() const;
+};
+
 // The alteration of an added tone (plain, raised, lowered) and the written
 // style of the raised and lowered forms (pages "1" to "4").
 class TFChooseChordAdd : public TFChooserPopup {

@@ -2,9 +2,9 @@
 
 #include "libraries/Chord.h"
 #include "libraries/ChordDescription.h"
+#include "palettes/Palette.h"
 
-#include <QWidget>
-
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,22 +12,106 @@
 
 class TECCharButton;
 class TECFormLanguage;
+class TECScrollPanel;
 class TFUserFrame;
 
-// The chord palette as the libraries use it: its list of user chords, each
-// with a strip button that enters the chord at the cursor, the chord parts of
-// its buttons, the list file "Chords.ini" and the import of chord files.
-class TFChords : public QWidget {
+// The Chords palette: a chord composed of parts (root, number, minor or
+// major style, sus or omit, added and altered tones, bracket, placement,
+// bass) entered as a chord symbol, as the chord's notes or as a guitar frame,
+// and read back from the cursor. Its strip holds the user chords, each with a
+// button that enters the chord at the cursor, kept in the list file
+// "Chords.ini".
+class TFChords : public TFPalette {
 public:
     explicit TFChords(QWidget* AParent = nullptr);
     ~TFChords() override;
 
-    // The user chords, owned, in strip order.
-    std::vector<std::unique_ptr<TCvChordDescription>> UserChords;
-    // The palette's chord parts.
-    Chord::TPaletteChoice Choice;
+    // Addition modes.
+    enum { amSymbol, amNotes, amFrame };
+
+    QWidget* PClient = nullptr;
+    TECCharButton *CBChordNote = nullptr, *CBChordBase = nullptr, *CBChordDiesis = nullptr, *CBChordBemol = nullptr;
+    TECCharButton *CBChordMinor = nullptr, *CBChordMajor = nullptr, *CBChordSus = nullptr, *CBChordOmit = nullptr;
+    TECCharButton *CBChordAdd = nullptr, *CBChordBracket = nullptr, *CBChordPlace = nullptr;
+    TECCharButton *CBChordAdd5 = nullptr, *CBChordAdd7 = nullptr, *CBChordAdd9 = nullptr, *CBChordAdd11 = nullptr,
+                  *CBChordAdd13 = nullptr;
+    TECCharButton *CBChordNote1 = nullptr, *CBChordDiesis1 = nullptr, *CBChordBemol1 = nullptr;
+    TECCharButton* CBNoChord = nullptr;
+    TECCharButton *CBDefChordAddition = nullptr, *CBChordAddition = nullptr, *CBFrameAddition = nullptr;
+    TECCharButton *CBChordDuration = nullptr, *CBRemoveChord = nullptr, *CBChordAbove = nullptr;
+    // The strip's buttons and panels.
+    TECCharButton *CBChords = nullptr, *CBUserFrame = nullptr, *CBGuitarKind = nullptr;
+    TECScrollPanel* SPChords = nullptr;
     QWidget* PChords = nullptr;
     TECFormLanguage* FLChords = nullptr;
+
+    // The palette's state ([Chords] keys).
+    int ChordNote = 0, ChordBase = 0, ChordMinor = 0, ChordMajor = 0, ChordSus = 0, ChordOmit = 0;
+    // Alterations of 5, 7, 9, 11, 13: 0 plain, 1 raised, 2 lowered.
+    std::array<int, 5> ChordAddition{};
+    int ChordAddStyle = 0, ChordNote1 = 0;
+    int ChordDuration = 64;
+    int ChordLevel = 300, FrameLevel = -320;
+    bool ChordAbove = false;
+    int GuitarKind = 0;
+
+    // The protocol.
+    void SelectTool() override;
+    void ActivateTool() override;
+    void ResetTool() override { ResetDefaults(); }
+    void FormKeyDown(int Key, Qt::KeyboardModifiers Shift) override;
+    bool HasLevel() const override { return true; }
+    int Level() const override { return GetLevel(); }
+    void SetLevel(int Value) override;
+    int GetLevel() const;
+    // The lesson start.
+    void ResetDefaults();
+
+    int AdditionMode() const { return FAddition; }
+    // The chord as the buttons compose it.
+    Chord::TPaletteChoice PaletteChoice() const;
+    // The packed code of the chord (20 bytes) and its length 2 + a + b.
+    std::vector<uint8_t> BuildChordCode() const;
+    static size_t CodeSize(const uint8_t* Code);
+
+    // The part setters: each stores a changed value, relabels its button and
+    // writes its key; letters outside 0..6 count as 0.
+    void SetChordNote(int Value);
+    void SetChordBase(int Value);
+    void SetChordMinor(int Value);
+    void SetChordMajor(int Value);
+    void SetChordSus(int Value);
+    void SetChordOmit(int Value);
+    void SetChordNote1(int Value);
+    void SetDuration(int Ticks);
+    // Relabels the five added-tone buttons.
+    void ShowAdditions();
+
+    // Clicks.
+    void CBChordNoteClick();
+    void AdditionClick();
+    void InputModeClick();
+    void CBNoChordClick();
+    void CBRemoveChordClick();
+    void CBChordDurationClick();
+    // The drop part of a part button opens its chooser.
+    void OpenChooser(TECCharButton* Button);
+
+    // A click in the view while the page is active.
+    void InsertChord();
+    // The palette from the chord at the cursor (quick input only).
+    void ShowSelectedChord();
+    // The palette from a packed code; nil: nothing at the cursor.
+    void DecodeChord(const uint8_t* Code);
+
+    // The chord-part toggles (sharp, flat, minor, major, sus, omit, add,
+    // bracket, place, +5 .. +13, bass, bass sharp, bass flat).
+    std::vector<TECCharButton*> PartToggles() const;
+    std::array<TECCharButton*, 5> AddButtons() const;
+    static const char* AdditionCaption(int Degree, int Alteration, int Style);
+
+    // The user chords, owned, in strip order.
+    std::vector<std::unique_ptr<TCvChordDescription>> UserChords;
 
     // Reads "Chords.ini": descriptions (not yet read) of the listed chords whose files exist.
     void LoadChordList();
@@ -58,9 +142,27 @@ public:
     // Set while the palette fills a diagram popup.
     bool FillingFrame = false;
 
+    // The strip panel to the client's width right of its left edge.
+    void ArrangeClient();
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
+    void BuildForm();
+    void LoadSettings();
+    void WriteInt(const char* Key, int Value);
+    void SetAdditionMode(int Mode);
+    // Enters the chord's notes at the cursor with the palette duration.
+    void EnterNotes(const uint8_t* Code);
+    void ReleaseStrip();
+    void ReleaseParts(bool KeepNoChord, bool WithPlaceAndBracket);
+    void ToggleAndApply(TECCharButton* Button);
+    void ShowDuration();
+    void ShowCursorNotes();
     void FreeButton(const TCvChordDescription* Chord);
     std::map<const TCvChordDescription*, TECCharButton*> FButtons;
+    int FAddition = amSymbol;
 };
 
 // The one chord palette; nil while none exists.

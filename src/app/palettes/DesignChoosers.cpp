@@ -148,6 +148,17 @@ void DrawLineStyleSample(TCanvas& Canvas, int Style, const TRect& R, bool Hover)
     Canvas.RestoreDC(level);
 }
 
+void DrawPointStyleSample(TCanvas& Canvas, int Code, const TRect& R, TColor Color)
+{
+    const int level = Canvas.SaveDC();
+    Canvas.SetPen(TPen{Color, 1, psSolid, pmCopy});
+    Canvas.SetBrush(TBrush{Color, bsSolid});
+    Line(Canvas, R.Left + 2, R.Top + 5, R.Right - 2, R.Top + 5);
+    EndMark(Canvas, Code >> 4, R, true);
+    EndMark(Canvas, Code & 15, R, false);
+    Canvas.RestoreDC(level);
+}
+
 } // namespace DesignChoosers
 
 // ---- pen styles ----
@@ -237,13 +248,7 @@ TFPointStyles::TFPointStyles(QWidget* AParent) : TFValueChooser("Point style", t
     FButtons = FaceColumn(
         this, 96, Codes(),
         [](TCanvas& Canvas, int Code, const TRect& R, bool) {
-            const int level = Canvas.SaveDC();
-            Canvas.SetPen(TPen{clBlack, 1, psSolid, pmCopy});
-            Canvas.SetBrush(TBrush{clBlack, bsSolid});
-            Line(Canvas, R.Left + 2, R.Top + 5, R.Right - 2, R.Top + 5);
-            EndMark(Canvas, Code >> 4, R, true);
-            EndMark(Canvas, Code & 15, R, false);
-            Canvas.RestoreDC(level);
+            DesignChoosers::DrawPointStyleSample(Canvas, Code, R, clBlack);
         },
         [this](int Code) { Report(true, Code); });
     TECCharButton** named[] = {&CBPoint,        &CBPointPoint,    &CBPointCircle, &CBPointRhombus,  &CBCircle,

@@ -132,5 +132,8 @@ std::string DateFormatText(int Code, TDateTime When);
 // The line-style sample: a navy line across R in pen style Style (5 none),
 // two pixels wide and smoothed; Hover first draws a grey copy one pixel off.
 void DrawLineStyleSample(TCanvas& Canvas, int Style, const TRect& R, bool Hover);
+// The end-point sample: a line along R's top + 5 with the start mark (high
+// nibble) and the end mark (low nibble) of Code, in Color.
+void DrawPointStyleSample(TCanvas& Canvas, int Code, const TRect& R, TColor Color);
 
 } // namespace DesignChoosers

@@ -2,6 +2,9 @@
 
 #include "score/model/Score.h"
 #include "score/render/Window.h"
+#include "score/render/WindowHost.h"
+
+#include <algorithm>
 
 #include <Qt>
 
@@ -48,6 +51,25 @@ void SetActiveOffsetsToLevel(TCvScore& Score)
         view->FPointerSystemY = view->FPointerPartY = view->FPointerStaffY = view->FObjectLevel;
 }
 
+void SetActiveInsertKind(TCvScore& Score, int InsertKind)
+{
+    if (TCvWindow* view = Active(Score)) view->SetInsertKind(static_cast<uint8_t>(InsertKind));
+}
+
+void SetClickOffsets(TCvScore& Score, int Level, int X)
+{
+    if (TCvWindow* view = Active(Score)) {
+        view->FPointerSystemY = view->FPointerPartY = view->FPointerStaffY = Level;
+        view->FPointerRowOffset = static_cast<int16_t>(X);
+    }
+}
+
+void FocusActive(TCvScore& Score)
+{
+    TCvWindow* view = Active(Score);
+    if (view && view->Host()) view->Host()->SetFocus();
+}
+
 void ClearActiveTool(TCvScore& Score)
 {
     if (TCvWindow* view = Active(Score)) {
@@ -70,6 +92,50 @@ bool ActiveEditsText(TCvScore& Score)
 void StepActiveFret(TCvScore& Score, int Step)
 {
     if (TCvWindow* view = Active(Score)) view->SetFret(static_cast<uint8_t>(view->FCursorFret + Step));
+}
+
+int CursorStep(TCvScore& Score)
+{
+    TCvWindow* view = Active(Score);
+    return view ? view->FCursorStep : 0;
+}
+
+int ObjectLevel(TCvScore& Score)
+{
+    TCvWindow* view = Active(Score);
+    return view ? view->FObjectLevel : 0;
+}
+
+int PointerStaffY(TCvScore& Score)
+{
+    TCvWindow* view = Active(Score);
+    return view ? view->FPointerStaffY : 0;
+}
+
+const uint8_t* CursorChordCode(TCvScore& Score, bool Frame)
+{
+    const uint8_t* code = nullptr;
+    if (TCvWindow* view = Active(Score)) {
+        if (Frame)
+            view->CursorFrameChord(code);
+        else
+            view->CursorChordSymbol(code);
+    }
+    return code;
+}
+
+std::vector<TCursorNote> CursorNotes(TCvScore& Score)
+{
+    std::vector<TCursorNote> notes;
+    TCvWindow* view = Active(Score);
+    if (!view) return notes;
+    TCvWindow::TCvCursorNote found[TCvWindow::CursorNoteRoom];
+    view->GetCursorNotes(found);
+    for (const auto& n : found)
+        if (n.Key != 0) notes.push_back({n.Key, n.Step, n.Accidental});
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const TCursorNote& a, const TCursorNote& b) { return a.Key < b.Key; });
+    return notes;
 }
 
 bool ViewEditKey(TCvScore& Score, int Key)
@@ -108,5 +174,4 @@ void AdvanceCursor(TCvScore& Score, int Duration, int Measure, int Time, bool Ap
 {
     if (TCvWindow* view = Active(Score)) view->AdvanceCursor(Duration, Measure, Time, AppendMeasures);
 }
-
 } // namespace PaletteViews

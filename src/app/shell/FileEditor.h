@@ -299,6 +299,8 @@ public:
     // input); PitchFromCursor: a note's pitch from the cursor, not the
     // pointer; Advance: the cursor moves on after a note or rest.
     void InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, bool Advance) override;
+    // The Design palette's lyric line or inscription; false when neither is armed.
+    bool InsertDesignText();
     // A note of Duration ticks; true when one was entered.
     bool InsertPaletteNote(int Duration, bool PitchFromCursor, bool Advance);
     // A Notes or Symbols palette button applied to the selected notes and rests.

@@ -5,6 +5,8 @@
 #include "dialogs/MarkDialogs.h"
 #include "libraries/DialogServices.h"
 #include "libraries/Tones.h"
+#include "palettes/Chords.h"
+#include "palettes/Design.h"
 #include "palettes/DrumStyles.h"
 #include "palettes/Notes.h"
 #include "score/model/CalcItem.h"
@@ -31,7 +33,35 @@ TFNotes* ActiveNotes()
         : nullptr;
 }
 
+TFDesign* ActiveDesign()
+{
+    if (!FProgramModule ||
+        FProgramModule->GetActiveToolSheet() != FProgramModule->ToolSheets[TFProgramModule::tpDesign])
+        return nullptr;
+    return dynamic_cast<TFDesign*>(FProgramModule->Palettes[TFProgramModule::tpDesign]);
+}
+
 } // namespace
+
+// The Design palette's lyric line and inscription at the click offsets; then
+// back to Point in every input mode. False when neither tool is down.
+bool TFFileEditor::InsertDesignText()
+{
+    TFDesign* design = ActiveDesign();
+    if (!design || (!design->Down(design->CBLyric) && !design->Down(design->CBInscription))) return false;
+    auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
+    if (view) {
+        const std::vector<std::string> lines{""};
+        const uint8_t flags = FProgramModule->BoolSetting(psInvertText) ? 168 : 128;
+        if (design->Down(design->CBLyric))
+            CvScore.AddLyric(33, &lines, true, flags, 0, static_cast<int16_t>(view->FPointerStaffY));
+        else
+            CvScore.AddLyric(34, &lines, true, flags, view->FPointerRowOffset,
+                             static_cast<int16_t>(view->FPointerStaffY - 13600 / std::max(1, view->Zoom())));
+    }
+    design->PressPoint();
+    return true;
+}
 
 int TFFileEditor::GetActiveDrumNote()
 {
@@ -144,6 +174,7 @@ bool TFFileEditor::InsertPaletteNote(int Duration, bool PitchFromCursor, bool Ad
 void TFFileEditor::InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, bool Advance)
 {
     if (InsertSymbolsItem(FromViewClick)) return;
+    if (InsertDesignText()) return;
     TFNotes* notes = ActiveNotes();
     if (!notes) return;
     if (FromViewClick && notes->InputMode() == TFPalette::imQuick) return;
@@ -301,14 +332,27 @@ void TFFileEditor::ApplyHeadStyle(TCvItem* Item)
     }
 }
 
-void TFFileEditor::CvWindowScoreClick() { InsertPaletteItem(true, false, false); }
+void TFFileEditor::CvWindowScoreClick()
+{
+    // The Chords page enters its chord at the click.
+    if (FProgramModule && FChords && FProgramModule->GetActiveToolSheet() &&
+        FProgramModule->GetActiveToolSheet() == FProgramModule->ToolSheets[TFProgramModule::tpChords]) {
+        FChords->InsertChord();
+        return;
+    }
+    InsertPaletteItem(true, false, false);
+}
 
 void TFFileEditor::CvWindowItemClick(PCvCalcItem Element)
 {
     if (SymbolsItemClick(Element)) return;
     TFNotes* notes = ActiveNotes();
     if (!notes || !Element || !Element->Item) {
-        if (!notes && FProgramModule) InsertPaletteItem(true, false, false);
+        TFDesign* design = ActiveDesign();
+        if (design && design->Down(design->CBEraseDesign) && Element && Element->Item)
+            CvScore.EraseItem(Element->Item);
+        else if (!notes && FProgramModule)
+            CvWindowScoreClick();
         return;
     }
     TCvItem* item = Element->Item;

@@ -90,6 +90,16 @@ void TFFileEditor::SetUpView()
     view.OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
         CvWindowMouseDown(Button, Shift, X, Y);
     };
+    // A cursor shown at another place: the palettes that follow it read it.
+    view.OnCursorChanged = [this, last = std::array<int32_t, 6>{-1, -1, -1, -1, -1, -1}](TObject*,
+                                                                                         bool Visible) mutable {
+        const TCvWindow& v = CvWindow();
+        const std::array<int32_t, 6> place{v.FCursorPiece, v.FCursorPart,  v.FCursorMeasure,
+                                           v.FCursorStaff, v.FCursorVoice, v.FCursorTime};
+        if (!Visible || place == last) return;
+        last = place;
+        if (FProgramModule) FProgramModule->RefreshSelectionPalettes();
+    };
     SetUpViewEvents();
     CvScore.OnGetVSTHandle = [](TObject*, const std::string& Name) -> intptr_t {
         TPluginHost* host = PluginHost();
@@ -115,6 +125,7 @@ void TFFileEditor::TearDownView()
     view.OnChangeLevel = nullptr;
     view.OnChoosePage = nullptr;
     view.OnMouseDown = nullptr;
+    view.OnCursorChanged = nullptr;
     delete FPageChooser;
     TearDownViewEvents();
     // The strips point into the score's layout; the hosts go with them.

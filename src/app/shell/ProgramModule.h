@@ -402,6 +402,8 @@ public:
     // A level set in a view: to the Chords palette while Chords is the active
     // page, to the Design palette while Design is, else to the Symbols palette.
     void SetToolLevel(int Value);
+    // The palettes that show the cursor's selection read it again.
+    void RefreshSelectionPalettes();
     // The key handler of the active palette; the key goes on.
     void PaletteKeyDown(int Key, Qt::KeyboardModifiers Shift);
     void SetToolsHeight(int Pixels);

@@ -2,6 +2,8 @@
 // tool pages, the tool cursor, re-applying the active tool and the routes
 // to the Point tool, the note value and the palettes' keys.
 #include "controls/ECPageControl.h"
+#include "palettes/Chords.h"
+#include "palettes/Design.h"
 #include "palettes/ECMusicKeyboard.h"
 #include "palettes/Keyboard.h"
 #include "palettes/Notes.h"
@@ -86,6 +88,18 @@ void TFProgramModule::MakePaletteForms()
     symbols->SetSheet(ToolSheets[tpSymbols]);
     connect(symbols, &QObject::destroyed, this, [this] { Palettes[tpSymbols] = nullptr; });
     SetPaletteForm(tpSymbols, symbols, [symbols] { symbols->PClientResize(); });
+    // The Chords palette exists from the libraries' start, which read its user chords.
+    TFChords* chords = FChords ? FChords : new TFChords(this);
+    chords->hide();
+    Palettes[tpChords] = chords;
+    chords->SetSheet(ToolSheets[tpChords]);
+    connect(chords, &QObject::destroyed, this, [this] { Palettes[tpChords] = nullptr; });
+    SetPaletteForm(tpChords, chords, [chords] { chords->ArrangeClient(); });
+    auto* design = new TFDesign(this);
+    Palettes[tpDesign] = design;
+    design->SetSheet(ToolSheets[tpDesign]);
+    connect(design, &QObject::destroyed, this, [this] { Palettes[tpDesign] = nullptr; });
+    SetPaletteForm(tpDesign, design, [design] { design->ArrangeClient(); });
 }
 
 void TFProgramModule::SetToolCursor(const std::string& Name)
@@ -105,6 +119,7 @@ void TFProgramModule::ReapplyActiveTool()
     for (TPalette p : withTool)
         if (sheet && sheet == ToolSheets[static_cast<size_t>(p)]) {
             if (TFPalette* palette = Palettes[static_cast<size_t>(p)]) palette->ActivateTool();
+            if (p == tpChords && FChords && Palettes[tpChords] == FChords) FChords->ShowSelectedChord();
             return;
         }
     TFFileEditor* editor = GetActiveEditor();
@@ -163,6 +178,11 @@ void TFProgramModule::SetToolLevel(int Value)
     if (sheet == ToolSheets[tpChords]) target = tpChords;
     if (sheet == ToolSheets[tpDesign]) target = tpDesign;
     if (TFPalette* palette = Palettes[static_cast<size_t>(target)]) palette->SetLevel(Value);
+}
+
+void TFProgramModule::RefreshSelectionPalettes()
+{
+    if (FChords && Palettes[tpChords] == FChords) FChords->ShowSelectedChord();
 }
 
 void TFProgramModule::PaletteKeyDown(int Key, Qt::KeyboardModifiers Shift)

@@ -304,6 +304,18 @@ const TUndoRows AttributeRows({
     Attribute("SetLineColor", [](TCvScore& s, int v) { s.SetLineColor(v * 0x10101); }),
     Attribute("SetBrushColor", [](TCvScore& s, int v) { s.SetBrushColor(v * 0x10101); }),
     Attribute("SetBrushStyle", [](TCvScore& s, int v) { s.SetBrushStyle(static_cast<uint8_t>(v % 8)); }),
+    // The values the Design palette hands on: every pen style with "no line",
+    // the end-point codes of its chooser, any degree, the full-width alignment.
+    Attribute("SetLineStyle of the Design palette",
+              [](TCvScore& s, int v) { s.SetLineStyle(static_cast<uint8_t>(v % 6)); }),
+    Attribute("SetPointStyles of the Design palette",
+              [](TCvScore& s, int v) {
+                  static const uint8_t codes[] = {1, 16, 17, 18, 19, 32, 34, 35, 48, 51};
+                  s.SetPointStyles(codes[v % 10]);
+              }),
+    Attribute("SetTextRotation of the Design palette",
+              [](TCvScore& s, int v) { s.SetTextRotation(static_cast<uint16_t>(v * 6 % 360 + v % 6)); }),
+    Attribute("SetTextAlignment by width", [](TCvScore& s, int) { s.SetTextAlignment(48); }),
 });
 
 } // namespace

@@ -1,0 +1,25 @@
+#include "ButtonProbe.h"
+
+#include "controls/ECCharButton.h"
+
+namespace ButtonProbe {
+
+QWidget* Widget(TECCharButton* Button) { return Button; }
+
+TECCharButton* Find(QWidget* Parent, const char* Name) { return Parent->findChild<TECCharButton*>(Name); }
+
+bool Down(const TECCharButton* Button) { return Button->Down(); }
+
+void SetDown(TECCharButton* Button, bool Value) { Button->SetDown(Value); }
+
+std::string Caption(const TECCharButton* Button) { return Button->Caption().toStdString(); }
+
+int Byte(const TECCharButton* Button) { return Button->Byte(); }
+
+void Click(TECCharButton* Button)
+{
+    if (Button->GroupIndex() != 0) Button->SetDown(true);
+    Button->Click();
+}
+
+} // namespace ButtonProbe

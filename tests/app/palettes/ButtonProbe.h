@@ -1,0 +1,21 @@
+#pragma once
+// The palette buttons for tests that also include the view's headers (the
+// control headers and the view's cannot be included together).
+
+#include <string>
+
+class QWidget;
+class TECCharButton;
+
+namespace ButtonProbe {
+
+QWidget* Widget(TECCharButton* Button);
+TECCharButton* Find(QWidget* Parent, const char* Name);
+bool Down(const TECCharButton* Button);
+void SetDown(TECCharButton* Button, bool Value);
+std::string Caption(const TECCharButton* Button);
+int Byte(const TECCharButton* Button);
+// Presses a latching button, as the mouse does, then runs its click.
+void Click(TECCharButton* Button);
+
+} // namespace ButtonProbe
