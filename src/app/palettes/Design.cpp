@@ -145,14 +145,7 @@ void TFDesign::BuildForm()
     PClient->setGeometry(0, 0, width(), height());
     PClient->installEventFilter(this);
     auto make = [](QWidget* Parent, const char* Name, const char* Hint, int Group) {
-        auto* b = new TECCharButton(Parent);
-        b->setObjectName(Name);
-        b->setToolTip(Hint);
-        b->SetFlat(true);
-        b->SetBlackBorder(true);
-        b->SetAllowAllUp(true);
-        b->SetGroupIndex(Group);
-        return b;
+        return NewButton(Parent, Name, Hint, Group);
     };
     auto left = [&](TECCharButton*& Field, const char* Name, const char* Hint, int Group, const char* Pic, int X,
                     int Y) {
@@ -303,12 +296,7 @@ void TFDesign::ActivateTool()
 {
     if (FLoading) return;
     SelectTool();
-    TDocumentServices* editor = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
-    if (editor) {
-        PaletteViews::SetInsertKind(editor->DocumentScore(), InsertKind());
-        editor->SetPlaybackEditorsTool(0);
-    }
-    if (ProgramServices()) ProgramServices()->ApplyToolLevelToViews();
+    ActivateInsertKind(InsertKind());
 }
 
 void TFDesign::ReleaseTools()

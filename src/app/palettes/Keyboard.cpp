@@ -109,13 +109,7 @@ void TFKeyboard::BuildForm()
     symbols.Name = SymbolFont::SymbolsFamily;
     symbols.SetSize(16);
     auto make = [&](TECCharButton*& Field, const QString& Name, const char* Hint, int Group, bool AllUp) {
-        auto* b = new TECCharButton(SPKeyboard);
-        b->setObjectName(Name);
-        b->setToolTip(Hint);
-        b->SetFlat(true);
-        b->SetBlackBorder(true);
-        b->SetGroupIndex(Group);
-        b->SetAllowAllUp(AllUp);
+        TECCharButton* b = NewButton(SPKeyboard, Name, Hint, Group, AllUp);
         b->resize(Btn, Btn);
         Field = b;
         return b;

@@ -254,15 +254,8 @@ void TFNotes::BuildForm()
     PClient->setObjectName("PClient");
     PClient->setGeometry(0, 0, width(), height());
     PClient->installEventFilter(this);
-    auto make = [&](QWidget* Parent, const char* Name, const char* Hint, int Group) {
-        auto* b = new TECCharButton(Parent);
-        b->setObjectName(Name);
-        b->setToolTip(Hint);
-        b->SetFlat(true);
-        b->SetBlackBorder(true);
-        b->SetAllowAllUp(true);
-        b->SetGroupIndex(Group);
-        return b;
+    auto make = [](QWidget* Parent, const char* Name, const char* Hint, int Group) {
+        return NewButton(Parent, Name, Hint, Group);
     };
     auto left = [&](TECCharButton*& Field, const char* Name, const char* Hint, int Group, const char* Pic, int X,
                     int Y) {

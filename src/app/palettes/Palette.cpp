@@ -27,6 +27,28 @@ TCvScore* TFPalette::ActiveScore()
     return document ? &document->DocumentScore() : nullptr;
 }
 
+TECCharButton* TFPalette::NewButton(QWidget* Parent, const QString& Name, const char* Hint, int Group, bool AllowAllUp)
+{
+    auto* b = new TECCharButton(Parent);
+    b->setObjectName(Name);
+    b->setToolTip(Hint);
+    b->SetFlat(true);
+    b->SetBlackBorder(true);
+    b->SetAllowAllUp(AllowAllUp);
+    b->SetGroupIndex(Group);
+    return b;
+}
+
+void TFPalette::ActivateInsertKind(int Kind)
+{
+    TDocumentServices* document = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
+    if (document) {
+        PaletteViews::SetInsertKind(document->DocumentScore(), Kind);
+        document->SetPlaybackEditorsTool(0);
+    }
+    if (ProgramServices()) ProgramServices()->ApplyToolLevelToViews();
+}
+
 void TFPalette::SetToolCursor(const std::string& Name, bool ActiveViewOnly)
 {
     TCvScore* score = ActiveScore();

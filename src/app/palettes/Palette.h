@@ -44,6 +44,10 @@ public:
     void SetToolCursor(const std::string& Name, bool ActiveViewOnly = false);
     // The score of the active document; nil without one.
     static TCvScore* ActiveScore();
+    // A flat palette button with a black border on Parent, in radio group
+    // Group (0: none), that all-up may release.
+    static TECCharButton* NewButton(QWidget* Parent, const QString& Name, const char* Hint, int Group,
+                                    bool AllowAllUp = true);
 
     // The standard buttons; nil for a palette without a tool panel.
     TECCharButton *CBPoint = nullptr, *CBErase = nullptr;
@@ -74,6 +78,10 @@ public:
 protected:
     // True while the form is being built: ActivateTool does nothing.
     bool FLoading = true;
+    // ActivateTool of a palette whose tool is an insert kind: the kind to
+    // the active document's views, no note value to its playback editors, and
+    // the level to the views.
+    void ActivateInsertKind(int Kind);
     void changeEvent(QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 

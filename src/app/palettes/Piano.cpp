@@ -128,13 +128,7 @@ void TFPiano::BuildForm()
     PPianoSymbols = new QWidget(PClient);
     PPianoSymbols->setObjectName("PPianoSymbols");
     auto make = [&](TECCharButton*& Field, const char* Name, const char* Hint, int Group, bool AllUp) {
-        auto* b = new TECCharButton(PPianoSymbols);
-        b->setObjectName(Name);
-        b->setToolTip(Hint);
-        b->SetFlat(true);
-        b->SetBlackBorder(true);
-        b->SetGroupIndex(Group);
-        b->SetAllowAllUp(AllUp);
+        TECCharButton* b = NewButton(PPianoSymbols, Name, Hint, Group, AllUp);
         b->resize(Btn, Btn);
         Field = b;
     };

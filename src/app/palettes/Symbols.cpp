@@ -537,15 +537,9 @@ void TFSymbols::BuildForm()
     PClient->setObjectName("PClient");
     PClient->setGeometry(0, 0, width(), height());
     PClient->installEventFilter(this);
-    auto make = [&](QWidget* Parent, const char* Name, const char* Hint, int Group) {
-        auto* b = new TECCharButton(Parent);
-        b->setObjectName(Name);
-        b->setToolTip(Hint);
-        b->SetFlat(true);
-        b->SetBlackBorder(true);
+    auto make = [](QWidget* Parent, const char* Name, const char* Hint, int Group) {
+        TECCharButton* b = NewButton(Parent, Name, Hint, Group);
         b->SetBorderColor(ButtonBorder);
-        b->SetAllowAllUp(true);
-        b->SetGroupIndex(Group);
         return b;
     };
     auto left = [&](TECCharButton*& Field, const char* Name, const char* Hint, int Group, const char* Pic, int X,
@@ -710,12 +704,7 @@ void TFSymbols::ActivateTool()
 {
     if (FLoading) return;
     SelectTool();
-    TDocumentServices* editor = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
-    if (editor) {
-        PaletteViews::SetInsertKind(editor->DocumentScore(), InsertKind());
-        editor->SetPlaybackEditorsTool(0);
-    }
-    if (ProgramServices()) ProgramServices()->ApplyToolLevelToViews();
+    ActivateInsertKind(InsertKind());
 }
 
 void TFSymbols::ResetTool()
