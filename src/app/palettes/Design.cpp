@@ -4,6 +4,7 @@
 #include "controls/ECScrollPanel.h"
 #include "palettes/DesignChoosers.h"
 #include "palettes/PaletteViews.h"
+#include "palettes/SymbolPopups.h"
 #include "platform/Canvas.h"
 #include "score/model/Score.h"
 #include "services/BrevantInterface.h"
@@ -502,8 +503,13 @@ void TFDesign::OpenChooser(TECCharButton* Button)
         c->SetDateFormat(PageDate);
         c->OnChoose = [this](TObject*, int Format) { PageDateChosen(Format); };
         popup = c;
+    } else if (Button == CBBrushColor || Button == CBLineColor) {
+        // The button that opened the chooser takes the colour.
+        auto* c = new TFColors(this);
+        c->SetColor(Color(Button == CBBrushColor ? BrushColor : LineColor));
+        c->OnChoose = [this, Button](TObject*, TColor Chosen) { AttributeChosen(Button, static_cast<int>(Chosen)); };
+        popup = c;
     } else {
-        // The colour buttons' chooser is not built here.
         return;
     }
     BrevantInterface::PlacePopupUnder(Button, popup);

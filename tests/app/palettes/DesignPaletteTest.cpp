@@ -7,6 +7,7 @@
 #include "controls/ECPageControl.h"
 #include "palettes/Design.h"
 #include "palettes/DesignChoosers.h"
+#include "palettes/SymbolPopups.h"
 #include "platform/ScreenCursors.h"
 #include "score/model/CalcItem.h"
 #include "score/model/items/Line.h"
@@ -308,6 +309,25 @@ TEST_F(DesignPalette, AttributesGoToTheSelectionWithUndo)
     BP::Click(styles->CBDashDot);
     EXPECT_EQ(Ini("LineStyle"), "3");
     EXPECT_EQ(rectangle->GetU8(RectangleBlock::PenStyle), 3);
+    // Both colour buttons open the colour chooser; the colour goes to the one that opened it.
+    Press("CBLineColor", BP::Widget(d.CBLineColor)->width() - 4);
+    auto* lineColors = OpenPopup<TFColors>();
+    ASSERT_NE(lineColors, nullptr);
+    BP::Click(lineColors->Buttons[5]);
+    EXPECT_EQ(d.LineColor, static_cast<int>(clRed));
+    EXPECT_EQ(Ini("LineColor"), std::to_string(clRed));
+    EXPECT_EQ(line->GetU32(LineBlock::Color), static_cast<uint32_t>(clRed));
+    EXPECT_EQ(rectangle->GetU32(RectangleBlock::LineColor), static_cast<uint32_t>(clRed));
+    lineColors->close();
+    Press("CBBrushColor", BP::Widget(d.CBBrushColor)->width() - 4);
+    auto* fillColors = OpenPopup<TFColors>();
+    ASSERT_NE(fillColors, nullptr);
+    EXPECT_EQ(fillColors->Color(), static_cast<TColor>(d.BrushColor));
+    BP::Click(fillColors->Buttons[12]);
+    EXPECT_EQ(d.BrushColor, static_cast<int>(clBlue));
+    EXPECT_EQ(Ini("BrushColor"), std::to_string(clBlue));
+    EXPECT_EQ(rectangle->GetU32(RectangleBlock::FillColor), static_cast<uint32_t>(clBlue));
+    EXPECT_EQ(d.LineColor, static_cast<int>(clRed));
 }
 
 TEST_F(DesignPalette, PageCommandsAlignmentsAndRotation)
