@@ -102,13 +102,8 @@ QImage Picture(const std::string& Name)
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(Qt::black, 1.2));
-    if (Name == "single" || Name == "multiply" || Name == "quick") {
-        QFont font("Arial");
-        font.setPixelSize(11);
-        font.setBold(true);
-        p.setFont(font);
-        p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, Name == "single" ? "1" : Name == "multiply" ? "1+" : "Q");
-    } else if (Name == "notes") {
+    if (TFPalette::DrawStandardPicture(p, Name)) return image;
+    if (Name == "notes") {
         // Three stacked heads on one stem.
         p.setBrush(Qt::black);
         for (int y : {15, 11, 7}) p.drawEllipse(QRectF(5, y - 2, 6, 4));

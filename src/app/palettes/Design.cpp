@@ -99,22 +99,7 @@ QImage Picture(const std::string& Name)
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(Qt::black, 1.4));
-    if (Name == "point") {
-        QPolygonF a({QPointF(6, 2), QPointF(6, 16), QPointF(9.5, 12.5), QPointF(12, 18), QPointF(14, 17),
-                     QPointF(11.5, 11.5), QPointF(16, 11.5)});
-        p.setBrush(Qt::white);
-        p.drawPolygon(a);
-    } else if (Name == "erase") {
-        p.setBrush(QColor(230, 120, 140));
-        p.drawPolygon(QPolygonF({QPointF(3, 13), QPointF(10, 4), QPointF(17, 9), QPointF(10, 18)}));
-        p.drawLine(6, 9, 13, 14);
-    } else {
-        QFont font("Arial");
-        font.setPixelSize(11);
-        font.setBold(true);
-        p.setFont(font);
-        p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, Name == "single" ? "1" : Name == "multiply" ? "1+" : "Q");
-    }
+    TFPalette::DrawStandardPicture(p, Name);
     return image;
 }
 

@@ -132,32 +132,11 @@ QImage Picture(const std::string& Name)
         p.drawLine(X, tip, X - 3, tip + d);
         p.drawLine(X, tip, X + 3, tip + d);
     };
-    if (Name == "point") {
-        QPainterPath a;
-        a.moveTo(6, 2);
-        a.lineTo(6, 16);
-        a.lineTo(9.5, 12.5);
-        a.lineTo(12, 18);
-        a.lineTo(14, 17);
-        a.lineTo(11.5, 11.5);
-        a.lineTo(16, 11.5);
-        a.closeSubpath();
-        p.setBrush(Qt::white);
-        p.drawPath(a);
-    } else if (Name == "erase") {
-        p.setBrush(QColor(230, 120, 140));
-        p.drawPolygon(QPolygonF({QPointF(3, 13), QPointF(10, 4), QPointF(17, 9), QPointF(10, 18)}));
-        p.drawLine(6, 9, 13, 14);
-    } else if (Name == "inserted") {
+    if (TFPalette::DrawStandardPicture(p, Name)) return image;
+    if (Name == "inserted") {
         p.drawRect(3, 5, 11, 11);
         p.drawLine(12, 2, 12, 8);
         p.drawLine(9, 5, 15, 5);
-    } else if (Name == "single" || Name == "multiply" || Name == "quick") {
-        QFont font("Arial");
-        font.setPixelSize(11);
-        font.setBold(true);
-        p.setFont(font);
-        p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, Name == "single" ? "1" : Name == "multiply" ? "1+" : "Q");
     } else if (Name == "pause" || Name == "pause2") {
         p.drawLine(3, 9, 17, 9);
         p.fillRect(Name == "pause" ? QRectF(6, 9, 8, 3.5) : QRectF(6, 5.5, 8, 3.5), Qt::black);

@@ -10,6 +10,8 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QPainter>
+#include <QPolygonF>
 
 TFPalette::TFPalette(const std::string& FormName, const std::string& Section, const std::string& RegimeKey,
                      QWidget* AParent)
@@ -25,6 +27,31 @@ TCvScore* TFPalette::ActiveScore()
 {
     TDocumentServices* document = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
     return document ? &document->DocumentScore() : nullptr;
+}
+
+bool TFPalette::DrawStandardPicture(QPainter& Painter, const std::string& Name)
+{
+    if (Name == "point") {
+        Painter.setBrush(Qt::white);
+        Painter.drawPolygon(QPolygonF({QPointF(6, 2), QPointF(6, 16), QPointF(9.5, 12.5), QPointF(12, 18),
+                                       QPointF(14, 17), QPointF(11.5, 11.5), QPointF(16, 11.5)}));
+    } else if (Name == "erase") {
+        Painter.setBrush(QColor(230, 120, 140));
+        Painter.drawPolygon(QPolygonF({QPointF(3, 13), QPointF(10, 4), QPointF(17, 9), QPointF(10, 18)}));
+        Painter.drawLine(6, 9, 13, 14);
+    } else if (Name == "single" || Name == "multiply" || Name == "quick") {
+        QFont font("Arial");
+        font.setPixelSize(11);
+        font.setBold(true);
+        Painter.setFont(font);
+        Painter.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter,
+                         Name == "single"         ? "1"
+                             : Name == "multiply" ? "1+"
+                                                  : "Q");
+    } else {
+        return false;
+    }
+    return true;
 }
 
 TECCharButton* TFPalette::NewButton(QWidget* Parent, const QString& Name, const char* Hint, int Group, bool AllowAllUp)

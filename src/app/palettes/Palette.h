@@ -5,6 +5,7 @@
 #include <string>
 
 class TCvScore;
+class QPainter;
 class TECCharButton;
 class TECTabSheet;
 
@@ -46,6 +47,10 @@ public:
     static TCvScore* ActiveScore();
     // A flat palette button with a black border on Parent, in radio group
     // Group (0: none), that all-up may release.
+    // Paints the pictures every palette's tool panel shares ("point", "erase",
+    // and the mode buttons "single", "multiply", "quick") on a 20 x 20 image;
+    // false for any other name.
+    static bool DrawStandardPicture(QPainter& Painter, const std::string& Name);
     static TECCharButton* NewButton(QWidget* Parent, const QString& Name, const char* Hint, int Group,
                                     bool AllowAllUp = true);
 

@@ -414,29 +414,8 @@ QImage Picture(const std::string& Name)
         p.drawPolygon(QPolygonF({QPointF(rise, top - 1), QPointF(rise - 2.5, top + 3), QPointF(rise + 2.5, top + 3)}));
         p.setBrush(Qt::NoBrush);
     };
-    if (Name == "point") {
-        QPainterPath a;
-        a.moveTo(6, 2);
-        a.lineTo(6, 16);
-        a.lineTo(9.5, 12.5);
-        a.lineTo(12, 18);
-        a.lineTo(14, 17);
-        a.lineTo(11.5, 11.5);
-        a.lineTo(16, 11.5);
-        a.closeSubpath();
-        p.setBrush(Qt::white);
-        p.drawPath(a);
-    } else if (Name == "erase") {
-        p.setBrush(QColor(230, 120, 140));
-        p.drawPolygon(QPolygonF({QPointF(3, 13), QPointF(10, 4), QPointF(17, 9), QPointF(10, 18)}));
-        p.drawLine(6, 9, 13, 14);
-    } else if (Name == "single" || Name == "multiply" || Name == "quick") {
-        QFont font("Arial");
-        font.setPixelSize(11);
-        font.setBold(true);
-        p.setFont(font);
-        p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, Name == "single" ? "1" : Name == "multiply" ? "1+" : "Q");
-    } else if (Name == "separator") {
+    if (TFPalette::DrawStandardPicture(p, Name)) return image;
+    if (Name == "separator") {
         p.setPen(QPen(Qt::black, 1.2, Qt::DashLine));
         p.drawLine(10, 2, 10, 18);
         p.setPen(QPen(Qt::black, 1.2));
