@@ -436,4 +436,30 @@ void DrawUserSymbol(TCanvas& Canvas, const TCvSymbolDescription& Symbol, bool Gr
     }
 }
 
+void DrawTupletGlyph(TCanvas& Canvas, const TRect& R, TColor Ink, int Count)
+{
+    TFont arial;
+    arial.Name = "Arial";
+    arial.SetSize(8);
+    arial.Style = fsBold;
+    arial.Color = Ink;
+    Canvas.SetFont(arial);
+    Canvas.SetBrush({Ink, bsClear});
+    const int cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
+    const std::string n = std::to_string(Count);
+    const int w = Canvas.TextWidth(n), h = Canvas.TextHeight(n);
+    Canvas.TextOut(cx - w / 2, cy - h / 2, n);
+    Canvas.MoveTo(R.Left + 3, cy + 4), Canvas.LineTo(R.Left + 3, cy), Canvas.LineTo(cx - w / 2 - 1, cy);
+    Canvas.MoveTo(R.Right - 4, cy + 4), Canvas.LineTo(R.Right - 4, cy), Canvas.LineTo(cx + w / 2 + 1, cy);
+}
+
+void DrawTremoloGlyph(TCanvas& Canvas, const TRect& R, TColor Ink, int Strokes)
+{
+    Canvas.SetPen({Ink, 2, psSolid});
+    for (int i = 0, y = (R.Top + R.Bottom - 4 * Strokes + 4) / 2; i < Strokes; ++i, y += 4) {
+        Canvas.MoveTo(R.Left + 6, y + 2);
+        Canvas.LineTo(R.Right - 6, y - 2);
+    }
+}
+
 } // namespace ProgramModule

@@ -32,6 +32,11 @@ void DrawKeySignatureGlyph(TCanvas& Canvas, const TRect& R, bool Grey, int Offse
 // SymbolKind 1 shows the common-time sign, 2 the cut-time sign where they apply.
 void DrawTimeSignatureGlyph(TCanvas& Canvas, const TRect& R, bool Grey, int SymbolKind, int TimeSignature);
 
+// The tuplet face: Count in bold Arial between two bracket hooks, in Ink.
+void DrawTupletGlyph(TCanvas& Canvas, const TRect& R, TColor Ink, int Count);
+// The tremolo face: Strokes slanted strokes, centred in R, in Ink.
+void DrawTremoloGlyph(TCanvas& Canvas, const TRect& R, TColor Ink, int Strokes);
+
 // The drawing elements of a user symbol (texts, pictures, lines, rectangles,
 // ellipses, arcs, pies, chords) in list order, at Scale percent; a picture
 // keeps its stored rectangle.

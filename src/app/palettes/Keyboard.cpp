@@ -3,6 +3,7 @@
 #include "controls/ECCharButton.h"
 #include "controls/ECScrollPanel.h"
 #include "controls/SpeedButton.h"
+#include "palettes/ButtonGlyphs.h"
 #include "palettes/NoteChoosers.h"
 #include "palettes/PaletteEntry.h"
 #include "palettes/PaletteViews.h"
@@ -474,25 +475,9 @@ void TFKeyboard::PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& 
         static const int offsets[3] = {0, -10, -6};
         Canvas.TextOut(R.Left + 6, R.Top - 16 + offsets[std::clamp(Clef, 0, 2)], SymbolFont::SymbolText(34 + Clef));
     } else if (Button == CBTreole) {
-        TFont arial;
-        arial.Name = "Arial";
-        arial.SetSize(8);
-        arial.Style = fsBold;
-        arial.Color = ink;
-        Canvas.SetFont(arial);
-        Canvas.SetBrush({ink, bsClear});
-        const std::string n = std::to_string(UDTreole->Position());
-        const int w = Canvas.TextWidth(n), h = Canvas.TextHeight(n);
-        Canvas.TextOut(cx - w / 2, cy - h / 2, n);
-        Canvas.MoveTo(R.Left + 3, cy + 4), Canvas.LineTo(R.Left + 3, cy), Canvas.LineTo(cx - w / 2 - 1, cy);
-        Canvas.MoveTo(R.Right - 4, cy + 4), Canvas.LineTo(R.Right - 4, cy), Canvas.LineTo(cx + w / 2 + 1, cy);
+        ProgramModule::DrawTupletGlyph(Canvas, R, ink, UDTreole->Position());
     } else if (Button == CBTremolo) {
-        const int strokes = UDTremolo->Position();
-        Canvas.SetPen({ink, 2, psSolid});
-        for (int i = 0, y = cy - 2 * (strokes - 1); i < strokes; ++i, y += 4) {
-            Canvas.MoveTo(R.Left + 6, y + 2);
-            Canvas.LineTo(R.Right - 6, y - 2);
-        }
+        ProgramModule::DrawTremoloGlyph(Canvas, R, ink, UDTremolo->Position());
     } else if (Button == CBDot) {
         Canvas.Ellipse(cx - 2, cy - 2, cx + 2, cy + 2);
     }

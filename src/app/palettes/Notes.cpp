@@ -1045,20 +1045,9 @@ void TFNotes::PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& R, 
     } else if (Button == CBAccolade) {
         ProgramModule::DrawAccoladeGlyph(Canvas, {R.Left, R.Top, faceRight, R.Bottom}, Grey, Accolade);
     } else if (Button == CBTreole) {
-        Canvas.SetFont(arial);
-        Canvas.SetBrush({ink, bsClear});
-        const std::string n = std::to_string(UDTreole->Position());
-        const int w = Canvas.TextWidth(n), h = Canvas.TextHeight(n);
-        Canvas.TextOut(cx - w / 2, cy - h / 2, n);
-        Canvas.MoveTo(R.Left + 3, cy + 4), Canvas.LineTo(R.Left + 3, cy), Canvas.LineTo(cx - w / 2 - 1, cy);
-        Canvas.MoveTo(R.Right - 4, cy + 4), Canvas.LineTo(R.Right - 4, cy), Canvas.LineTo(cx + w / 2 + 1, cy);
+        ProgramModule::DrawTupletGlyph(Canvas, R, ink, UDTreole->Position());
     } else if (Button == CBTremolo) {
-        const int strokes = UDTremolo->Position();
-        Canvas.SetPen({ink, 2, psSolid});
-        for (int i = 0, y = (R.Top + R.Bottom - 4 * strokes + 4) / 2; i < strokes; ++i, y += 4) {
-            Canvas.MoveTo(R.Left + 6, y + 2);
-            Canvas.LineTo(R.Right - 6, y - 2);
-        }
+        ProgramModule::DrawTremoloGlyph(Canvas, R, ink, UDTremolo->Position());
     } else if (Button == CBRepeatBar || Button == CBRepeatNote) {
         const int count = (Button == CBRepeatBar ? UDRepeatBar->Position() : 0) + 1;
         const int width = 11, gap = 4, total = count * width - (count - 1) * (width - gap);
