@@ -490,6 +490,243 @@ void CentreGlyph(TECCharButton& Button, const TFont& Font, int Byte)
     Button.SetPosY(static_cast<int>(std::lround((Button.height() - ink.height()) / 2 - ink.top() - metrics.ascent())));
 }
 
+// Painted faces ------------------------------------------------------------------------
+
+// A face's rectangle and the colour of the pass being drawn.
+struct TFacePass {
+    TCanvas& Canvas;
+    int L, T, R, B, M, C;
+    TColor Ink;
+
+    void Pen(int Width = 1, TPenStyle Style = psSolid) const { Canvas.SetPen({Ink, Width, Style, pmCopy}); }
+    // Lines from point to point.
+    void Lines(std::initializer_list<TPoint> Points) const
+    {
+        const TPoint* p = Points.begin();
+        Canvas.MoveTo(p->X, p->Y);
+        for (++p; p != Points.end(); ++p) Canvas.LineTo(p->X, p->Y);
+    }
+    void Text(int X, int Y, int Points, const char* Text) const
+    {
+        TFont font;
+        font.Name = "Arial";
+        font.SetSize(Points);
+        font.Color = Ink;
+        Canvas.SetFont(font);
+        Canvas.SetBrush({Ink, bsClear});
+        Canvas.TextOut(X, Y, Text);
+    }
+    void Head(std::initializer_list<TPoint> Points) const
+    {
+        Pen();
+        Canvas.SetBrush({Ink, bsSolid});
+        Canvas.Polygon(Points);
+    }
+};
+
+using TShape = void (*)(const TFacePass&);
+
+// The shape drawn raised (grey 1 pixel right and down, then black 1 pixel
+// left and up) while the pointer is over the button and no mouse button holds
+// it; otherwise once in black. The caller's canvas state is kept.
+void DrawFace(TObject* Sender, TCanvas& Canvas, const TRect& Rect, TShape Shape)
+{
+    auto* button = dynamic_cast<TECCharButton*>(Sender);
+    const int saved = Canvas.SaveDC();
+    auto pass = [&](int D, TColor Ink) {
+        const int l = Rect.Left + D, t = Rect.Top + D, r = Rect.Right + D, b = Rect.Bottom + D;
+        Shape(TFacePass{Canvas, l, t, r, b, (t + b) / 2, (l + r) / 2, Ink});
+    };
+    try {
+        if (button && button->MouseInside() && button->State() != bsDown) {
+            pass(1, static_cast<TColor>(0x808080));
+            pass(-1, clBlack);
+        } else {
+            pass(0, clBlack);
+        }
+    } catch (...) {
+        Canvas.RestoreDC(saved);
+        throw;
+    }
+    Canvas.RestoreDC(saved);
+}
+
+// The wavy line of the arpeggios from the top, Down pixels lower.
+void Wave(const TFacePass& F, int Down)
+{
+    const int c = F.C, t = F.T + Down;
+    F.Pen(2);
+    F.Lines({{c - 2, t + 9}, {c + 1, t + 6}});
+    F.Lines({{c - 2, t + 15}, {c + 1, t + 12}});
+    F.Pen();
+    F.Lines({{c + 1, t + 18}, {c - 2, t + 15}});
+    F.Lines({{c + 1, t + 12}, {c - 2, t + 9}});
+    F.Lines({{c + 1, t + 6}, {c - 2, t + 3}});
+}
+
+void Crescendo(const TFacePass& F)
+{
+    F.Pen();
+    F.Lines({{F.R - 2, F.M + 2}, {F.L + 2, F.M}, {F.R - 2, F.M - 2}});
+}
+
+void Diminuendo(const TFacePass& F)
+{
+    F.Pen();
+    F.Lines({{F.L + 2, F.M + 2}, {F.R - 2, F.M}, {F.L + 2, F.M - 2}});
+}
+
+void BottomHang(const TFacePass& F)
+{
+    F.Pen();
+    F.Lines({{F.L + 11, F.T + 6}, {F.L + 8, F.T + 6}, {F.L + 8, F.T + 20}});
+}
+
+void TopHang(const TFacePass& F)
+{
+    F.Pen();
+    F.Lines({{F.L + 11, F.T + 20}, {F.L + 8, F.T + 20}, {F.L + 8, F.T + 6}});
+}
+
+void BracketUp(const TFacePass& F)
+{
+    F.Pen();
+    F.Lines({{F.L + 4, F.M}, {F.L + 4, F.M - 4}, {F.R - 4, F.M - 4}, {F.R - 4, F.M}});
+}
+
+void BracketDown(const TFacePass& F)
+{
+    F.Pen();
+    F.Lines({{F.L + 4, F.M}, {F.L + 4, F.M + 4}, {F.R - 4, F.M + 4}, {F.R - 4, F.M}});
+}
+
+void Barre(const TFacePass& F)
+{
+    F.Text(F.L + 2, F.M - 5, 7, "B");
+    F.Pen();
+    F.Lines({{F.L + 10, F.M}, {F.R - 4, F.M}, {F.R - 4, F.M + 4}});
+}
+
+void ContinueUntil(const TFacePass& F)
+{
+    F.Pen();
+    F.Lines({{F.L + 4, F.M}, {F.R - 4, F.M}});
+    F.Lines({{F.R - 4, F.M - 2}, {F.R - 4, F.M + 3}});
+}
+
+void BarreBracket(const TFacePass& F)
+{
+    F.Pen();
+    F.Lines({{F.L + 11, F.T + 21}, {F.L + 8, F.T + 21}, {F.L + 8, F.T + 4}, {F.L + 11, F.T + 4}});
+}
+
+void Flajolet(const TFacePass& F)
+{
+    F.Text(F.L + 1, F.T + 6, 8, "XI");
+    F.Pen(1, psDot);
+    F.Lines({{F.L + 10, F.M}, {F.R - 4, F.M}, {F.R - 4, F.M + 3}});
+}
+
+void PalmMute(const TFacePass& F) { F.Text(F.L + 2, F.M - 5, 7, "P.M."); }
+
+void Mute(const TFacePass& F)
+{
+    F.Text(F.L + 8, F.M - 5, 7, "M");
+    F.Pen();
+    const int bottom = F.B - F.T; // the face's height
+    F.Canvas.Arc(F.L + 3, F.M - 1, F.R - 3, bottom, F.L + 6, F.T + 3, F.L + 3, F.B - 6);
+    F.Canvas.Arc(F.L + 3, F.M - 1, F.R - 3, bottom, F.R - 3, F.B - 6, F.R - 7, F.T + 3);
+}
+
+void Arpeggio(const TFacePass& F) { Wave(F, 0); }
+
+void ArpeggioUp(const TFacePass& F)
+{
+    Wave(F, 2);
+    F.Head({{F.C, F.T + 2}, {F.C + 2, F.T + 6}, {F.C - 2, F.T + 6}});
+}
+
+void ArpeggioDown(const TFacePass& F)
+{
+    const int c = F.C, b = F.B;
+    F.Pen(2);
+    F.Lines({{c - 2, b - 11}, {c + 1, b - 8}});
+    F.Lines({{c - 2, b - 17}, {c + 1, b - 14}});
+    F.Pen();
+    F.Lines({{c + 1, b - 20}, {c - 2, b - 17}});
+    F.Lines({{c + 1, b - 14}, {c - 2, b - 11}});
+    F.Lines({{c + 1, b - 8}, {c - 2, b - 5}});
+    F.Head({{c, b - 2}, {c + 2, b - 6}, {c - 2, b - 6}});
+}
+
+// Keys -------------------------------------------------------------------------------
+
+// One step of a key's cycle: a button, and whether it is only stepped to while shown.
+struct TStep {
+    TField Button;
+    bool IfShown;
+};
+
+struct TKeyCycle {
+    int Key;
+    std::vector<TStep> Steps;
+    TField ShiftButton;
+};
+
+const std::vector<TKeyCycle>& KeyCycles()
+{
+    using S = TFSymbols;
+    static const std::vector<TKeyCycle> cycles = {
+        {Qt::Key_C, {{&S::CBCrechendo, false}}, &S::CBCrechendo},
+        {Qt::Key_D, {{&S::CBDiminuendo, false}}, &S::CBDiminuendo},
+        {Qt::Key_I, {{&S::CBArpeggio, false}, {&S::CBArpeggioUp, true}, {&S::CBArpeggioDown, true}}, &S::CBArpeggio},
+        {Qt::Key_V, {{&S::CBVibrato, false}, {&S::CBWideVibrato, true}, {&S::CBVibratoBar, true}}, &S::CBVibrato},
+        {Qt::Key_T,
+         {{&S::CBTrill, false}, {&S::CBTrillB, true}, {&S::CBTrillD, true}, {&S::CBTrillBk, true}},
+         &S::CBTrill},
+        {Qt::Key_G, {{&S::CBGroup1, false}, {&S::CBGroup2, false}}, &S::CBGroup1},
+        {Qt::Key_H, {{&S::CBBottomHang, false}, {&S::CBTopHang, false}}, &S::CBBottomHang},
+        {Qt::Key_K, {{&S::CBBeginCoda, false}}, &S::CBBeginCoda},
+        {Qt::Key_B, {{&S::CBBracketUp, false}, {&S::CBBracketDown, false}}, &S::CBBracketUp},
+        {Qt::Key_N,
+         {{&S::CBBeginComposition, false},
+          {&S::CBEndComposition, false},
+          {&S::CBEndPartion, false},
+          {&S::CBPartComposition, false}},
+         &S::CBEndPartion},
+        {Qt::Key_O,
+         {{&S::CBOttavaUp, false},
+          {&S::CBOttavaDown, false},
+          {&S::CBQuindicesimaAlta, false},
+          {&S::CBQuindicesimaBassa, false}},
+         &S::CBOttavaUp},
+        {Qt::Key_P, {{&S::CBPiano, false}, {&S::CBPianissimo, false}, {&S::CBPianississimo, false}}, &S::CBPiano},
+        {Qt::Key_Z,
+         {{&S::CBFortepiano, false}, {&S::CBMezzopiano, false}, {&S::CBMezzoForte, false}},
+         &S::CBFortepiano},
+        {Qt::Key_L, {{&S::CBPedalDown, false}, {&S::CBPedalUp, false}}, &S::CBPedalDown},
+        {Qt::Key_F, {{&S::CBForte, false}, {&S::CBFortissimo, false}, {&S::CBFortississimo, false}}, &S::CBForte},
+        {Qt::Key_S,
+         {{&S::CBForzando, false}, {&S::CBSForzando, false}, {&S::CBSForzato, false}, {&S::CBExtraForzato, false}},
+         &S::CBForzando},
+        {Qt::Key_M,
+         {{&S::CBMordent, false},
+          {&S::CBStrikeMordent, true},
+          {&S::CBDoubleMordent, false},
+          {&S::CBStrikeDoubleMordent, true}},
+         &S::CBMordent},
+        {Qt::Key_R, {{&S::CBFermataUp, false}, {&S::CBFermataDown, false}}, &S::CBFermataUp},
+        {Qt::Key_X, {{&S::CBBeginRepeat, false}, {&S::CBEndRepeat, false}}, &S::CBBeginRepeat},
+        {Qt::Key_0, {{&S::CBZero, false}}, &S::CBZero},
+        {Qt::Key_1, {{&S::CBOne, false}}, &S::CBOne},
+        {Qt::Key_2, {{&S::CBTwo, false}}, &S::CBTwo},
+        {Qt::Key_3, {{&S::CBThree, false}}, &S::CBThree},
+        {Qt::Key_4, {{&S::CBFour, false}}, &S::CBFour},
+        {Qt::Key_5, {{&S::CBFive, false}}, &S::CBFive},
+    };
+    return cycles;
+}
+
 } // namespace
 
 TFSymbols::TFSymbols(QWidget* AParent) : TFPalette(FormSection, SymbolsSection, "SymbolsRegime", AParent)
@@ -583,6 +820,30 @@ void TFSymbols::BuildForm()
             break;
         case fcDrawn: break;
         }
+    }
+    using THandler = void (TFSymbols::*)(TObject*, TCanvas&, TRect);
+    const std::pair<TECCharButton*, THandler> drawn[] = {
+        {CBCrechendo, &TFSymbols::CBCrechendoDrawCharButton},
+        {CBDiminuendo, &TFSymbols::CBDiminuendoDrawCharButton},
+        {CBTopHang, &TFSymbols::CBTopHangDrawCharButton},
+        {CBBottomHang, &TFSymbols::CBBottomHangDrawCharButton},
+        {CBBracketUp, &TFSymbols::CBBracketUpDrawCharButton},
+        {CBBracketDown, &TFSymbols::CBBracketDownDrawCharButton},
+        {CBBarre, &TFSymbols::CBBarreDrawCharButton},
+        {CBContinueUntil, &TFSymbols::CBContinueUntilDrawCharButton},
+        {CBBarreBracket, &TFSymbols::CBBarreBracketDrawCharButton},
+        {CBFlajolet, &TFSymbols::CBFlajoletDrawCharButton},
+        {CBPalmMute, &TFSymbols::CBPalmMuteDrawCharButton},
+        {CBMute, &TFSymbols::CBMuteDrawCharButton},
+        {CBArpeggio, &TFSymbols::CBArpeggioDrawCharButton},
+        {CBArpeggioUp, &TFSymbols::CBArpeggioUpDrawCharButton},
+        {CBArpeggioDown, &TFSymbols::CBArpeggioDownDrawCharButton},
+    };
+    for (const auto& [button, handler] : drawn) {
+        button->SetCustomDraw(true);
+        button->OnDrawCharButton = [this, handler = handler](TObject* Sender, TCanvas& Canvas, TRect R) {
+            (this->*handler)(Sender, Canvas, R);
+        };
     }
     for (TECCharButton* b : SymbolButtons()) b->SetOnClick([this, b](TObject*) { CBMeasureNumberClick(b); });
     for (TECCharButton* g : GroupButtons()) g->OnButtonClick = [this, g](TObject*) { GroupButtonClick(g); };
@@ -844,6 +1105,117 @@ void TFSymbols::NumberStyleChanged(TObject* Popup)
     if (!popup) return;
     NumberStyle = static_cast<uint8_t>(popup->GetStyle());
     WriteInt("NumberStyle", NumberStyle);
+}
+
+// Painted faces and keys ------------------------------------------------------------
+
+void TFSymbols::CBCrechendoDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
+{
+    DrawFace(Sender, Canvas, Rect, Crescendo);
+}
+
+void TFSymbols::CBDiminuendoDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
+{
+    DrawFace(Sender, Canvas, Rect, Diminuendo);
+}
+
+void TFSymbols::CBTopHangDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
+{
+    DrawFace(Sender, Canvas, Rect, TopHang);
+}
+
+void TFSymbols::CBBottomHangDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
+{
+    DrawFace(Sender, Canvas, Rect, BottomHang);
+}
+
+void TFSymbols::CBBracketUpDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
+{
+    DrawFace(Sender, Canvas, Rect, BracketUp);
+}
+
+void TFSymbols::CBBracketDownDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
+{
+    DrawFace(Sender, Canvas, Rect, BracketDown);
+}
+
+void TFSymbols::CBBarreDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
+{
+    DrawFace(Sender, Canvas, Rect, Barre);
+}
+
+void TFSymbols::CBContinueUntilDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
+{
+    DrawFace(Sender, Canvas, Rect, ContinueUntil);
+}
+
+void TFSymbols::CBBarreBracketDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
+{
+    DrawFace(Sender, Canvas, Rect, BarreBracket);
+}
+
+void TFSymbols::CBFlajoletDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
+{
+    DrawFace(Sender, Canvas, Rect, Flajolet);
+}
+
+void TFSymbols::CBPalmMuteDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
+{
+    DrawFace(Sender, Canvas, Rect, PalmMute);
+}
+
+void TFSymbols::CBMuteDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
+{
+    DrawFace(Sender, Canvas, Rect, Mute);
+}
+
+void TFSymbols::CBArpeggioDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
+{
+    DrawFace(Sender, Canvas, Rect, Arpeggio);
+}
+
+void TFSymbols::CBArpeggioUpDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
+{
+    DrawFace(Sender, Canvas, Rect, ArpeggioUp);
+}
+
+void TFSymbols::CBArpeggioDownDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
+{
+    DrawFace(Sender, Canvas, Rect, ArpeggioDown);
+}
+
+void TFSymbols::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
+{
+    switch (Key) {
+    case Qt::Key_Escape:
+    case Qt::Key_Q: PressPoint(); return;
+    case Qt::Key_W: ModeButtonClick(); return;
+    case Qt::Key_E:
+        CBEraseSymbols->SetDown(true);
+        CBEraseSymbolsClick();
+        return;
+    default: break;
+    }
+    if (Key >= Qt::Key_0 && Key <= Qt::Key_9 && (Shift & Qt::KeypadModifier)) return;
+    for (const TKeyCycle& cycle : KeyCycles()) {
+        if (cycle.Key != Key) continue;
+        if (Shift & Qt::ShiftModifier) {
+            (this->*cycle.ShiftButton)->SetDown(true);
+            return;
+        }
+        const std::vector<TStep>& steps = cycle.Steps;
+        auto button = [&](size_t I) { return this->*steps[I].Button; };
+        auto shown = [&](size_t I) { return !steps[I].IfShown || !button(I)->isHidden(); };
+        auto go = [&](TECCharButton* B) {
+            B->SetDown(true);
+            CBMeasureNumberClick(B);
+        };
+        for (size_t i = 0; i + 1 < steps.size(); ++i)
+            if (button(i)->Down() && shown(i + 1)) return go(button(i + 1));
+        const size_t last = steps.size() - 1;
+        if (button(last)->Down() || (button(0)->Down() && !shown(last))) return PressPoint();
+        return go(button(0));
+    }
 }
 
 // Layout -------------------------------------------------------------------------------

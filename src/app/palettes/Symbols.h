@@ -1,6 +1,7 @@
 #pragma once
 
 #include "palettes/Palette.h"
+#include "platform/Canvas.h"
 
 #include <string>
 #include <vector>
@@ -89,6 +90,10 @@ public:
     void SetLevel(int Value) override;
     // Called after docking or floating; nothing to do.
     void UpdateAttached() {}
+    // The palette's keyboard: Esc/Q Point, W the next input mode, E Erase,
+    // letters and digits step through their buttons (with Shift they only
+    // press the first).
+    void FormKeyDown(int Key, Qt::KeyboardModifiers Shift) override;
     // The tool name of the first pressed button in the selection order:
     // "ERASE" for Erase, empty for none.
     std::string ToolName() const;
@@ -125,6 +130,23 @@ public:
 
     // A group button with its members and the ini key of its state.
     struct TGroup;
+
+    // The faces the symbol font has no character for.
+    void CBCrechendoDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect);
+    void CBDiminuendoDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect);
+    void CBTopHangDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect);
+    void CBBottomHangDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect);
+    void CBBracketUpDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect);
+    void CBBracketDownDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect);
+    void CBBarreDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect);
+    void CBContinueUntilDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect);
+    void CBBarreBracketDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect);
+    void CBFlajoletDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect);
+    void CBPalmMuteDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect);
+    void CBMuteDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect);
+    void CBArpeggioDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect);
+    void CBArpeggioUpDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect);
+    void CBArpeggioDownDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect);
 
     // The scroll panel from x 52 to 2 pixels before the client's right edge.
     void PClientResize();
