@@ -22,6 +22,8 @@ public:
     int32_t Width = 0;
     int32_t Height = 0;
     uint16_t FileVersion = 0;
+    // The drawing has been read from the file.
+    bool Loaded = false;
 
     // Frees the items.
     void Clear() { ClearItems(); }

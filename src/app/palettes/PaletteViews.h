@@ -18,6 +18,8 @@ void SetTool(TCvScore& Score, int InsertKind, bool VoiceSnap, bool ShowPitchHint
 void SetInsertKind(TCvScore& Score, int InsertKind);
 // The active view's click offsets (system, part and staff) to its insertion level.
 void SetActiveOffsetsToLevel(TCvScore& Score);
+// The active view's part click offset.
+void SetActivePartOffset(TCvScore& Score, int Offset);
 // The active view gets the insert kind.
 void SetActiveInsertKind(TCvScore& Score, int InsertKind);
 // The active view's click offsets for an insertion at the cursor: the three

@@ -439,6 +439,9 @@ private:
     // palette is not the one to act.
     bool InsertSymbolsItem(bool FromViewClick);
     bool SymbolsItemClick(PCvCalcItem Element);
+    // The user symbols palette's part of the insert routine and of the item click.
+    bool InsertExpandedItem(bool FromViewClick);
+    bool ExpandedItemClick(PCvCalcItem Element);
     bool ApplySymbolToSelection(TECCharButton* Button);
     void PrintPDF(const std::vector<std::string>& Printers);
     void ShowExportError(const std::string& Reason);

@@ -42,6 +42,7 @@ class TFKeyboard;
 class TFNotes;
 class TFPiano;
 class TFSymbols;
+class TFExpanded;
 class TFPalette;
 class TIniFile;
 class TCvScore;
@@ -385,6 +386,7 @@ public:
     // The seven natural-note letters to the Piano palette's keyboard.
     void ApplyNoteNamesToPiano();
     TFSymbols* Symbols() const;
+    TFExpanded* Expanded() const;
     // Makes the palette forms that exist and registers each for docking.
     void MakePaletteForms();
     // With an active document: Name into the tool cursor slot and every view

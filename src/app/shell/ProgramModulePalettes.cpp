@@ -1,10 +1,13 @@
 // The main window's side of the palette protocol: the palette forms of the
 // tool pages, the tool cursor, re-applying the active tool and the routes
 // to the Point tool, the note value and the palettes' keys.
+#include "controls/ECCharButton.h"
 #include "controls/ECPageControl.h"
+#include "dialogs/SymbolDialogs.h"
 #include "palettes/Chords.h"
 #include "palettes/Design.h"
 #include "palettes/ECMusicKeyboard.h"
+#include "palettes/Expanded.h"
 #include "palettes/Keyboard.h"
 #include "palettes/Notes.h"
 #include "palettes/PaletteViews.h"
@@ -12,6 +15,7 @@
 #include "palettes/Symbols.h"
 #include "platform/ScreenCursors.h"
 #include "score/model/Score.h"
+#include "services/BrevantInterface.h"
 #include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
@@ -35,6 +39,7 @@ void TFProgramModule::ApplyNoteNamesToPiano()
     if (TFPiano* piano = Piano()) piano->MKKeyboard->SetKeys(NaturalNoteLetters());
 }
 TFSymbols* TFProgramModule::Symbols() const { return static_cast<TFSymbols*>(Palettes[tpSymbols]); }
+TFExpanded* TFProgramModule::Expanded() const { return static_cast<TFExpanded*>(Palettes[tpExpanded]); }
 
 TFProgramModule::TPianoKey TFProgramModule::PianoKeyOf(int Key)
 {
@@ -88,6 +93,16 @@ void TFProgramModule::MakePaletteForms()
     symbols->SetSheet(ToolSheets[tpSymbols]);
     connect(symbols, &QObject::destroyed, this, [this] { Palettes[tpSymbols] = nullptr; });
     SetPaletteForm(tpSymbols, symbols, [symbols] { symbols->PClientResize(); });
+    auto* expanded = new TFExpanded(this);
+    Palettes[tpExpanded] = expanded;
+    expanded->SetSheet(ToolSheets[tpExpanded]);
+    expanded->OnShowAllSymbols = [](TFExpanded& Palette) {
+        auto* popup = new TFAllSymbols(&Palette);
+        BrevantInterface::PlacePopupUnder(Palette.CBSymbols, popup);
+        popup->show();
+    };
+    connect(expanded, &QObject::destroyed, this, [this] { Palettes[tpExpanded] = nullptr; });
+    SetPaletteForm(tpExpanded, expanded, [expanded] { expanded->PClientResize(); });
     // The Chords palette exists from the libraries' start, which read its user chords.
     TFChords* chords = FChords ? FChords : new TFChords(this);
     chords->hide();
