@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@ class QTimer;
 class QVBoxLayout;
 class TCvWindow;
 class TECCharButton;
+class TFPlaying;
 class TECFormLanguage;
 class TECMenuItem;
 class TECPropertyNode;
@@ -138,8 +140,13 @@ public:
     // A message from the main window's MIDI input while recording: queued for
     // the timer and echoed to the output ([Effects] "PlayMIDI").
     void MidiInput(uint8_t Status, uint8_t Key, uint8_t Velocity);
-    // The recording palette's choices, as the palette sets them.
+    // The Recording palette's choices, read from its buttons by the timer
+    // (ReadRecordChoices); the input's thread reads them under the lock.
     TCvRecordInput::TChoices FRecordChoices;
+    std::mutex FRecordChoicesLock;
+    void ReadRecordChoices();
+    // The Playing palette while this is the main window's active document.
+    TFPlaying* PlayingPalette();
     // The drum note of the Recording palette's drum-note button (its style
     // + 5, 0 while it is up or with the standard style); the palette's drum
     // styles are registered in the score first.
@@ -299,8 +306,8 @@ public:
     // input); PitchFromCursor: a note's pitch from the cursor, not the
     // pointer; Advance: the cursor moves on after a note or rest.
     void InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, bool Advance) override;
-    // The Design palette's lyric line or inscription; false when neither is armed.
-    bool InsertDesignText();
+    // The Design palette's lyric line, inscription or instrument name; false when none is armed.
+    bool InsertDesignItem();
     // A note of Duration ticks; true when one was entered.
     bool InsertPaletteNote(int Duration, bool PitchFromCursor, bool Advance);
     // A Notes or Symbols palette button applied to the selected notes and rests.
@@ -318,6 +325,8 @@ public:
     // The view's clicks: on the page and on an element.
     void CvWindowScoreClick();
     void CvWindowItemClick(PCvCalcItem Element);
+    // The left mouse button released in View at client X, Y: the placed objects.
+    void CvWindowMouseUp(TCvWindow& View, TMouseButton Button, int X, int Y);
 
     // The project tree (ProjectTree.cpp): a row per section, part, staff and
     // voice, kept in step by the score's item events; parts and voices show
@@ -443,6 +452,12 @@ private:
     bool InsertExpandedItem(bool FromViewClick);
     bool ExpandedItemClick(PCvCalcItem Element);
     bool ApplySymbolToSelection(TECCharButton* Button);
+    // The Design palette's part (FileEditorInsertDesign.cpp): the erase click,
+    // a drawing tool's drag begun at a press in View, and the object placed
+    // at a release; false when the Design palette is not the one to act.
+    bool DesignItemClick(PCvCalcItem Element);
+    void DesignMouseDown(TCvWindow& View, uint8_t Shift, int X, int Y);
+    bool PlaceDesignObject(TCvWindow& View, int X, int Y);
     void PrintPDF(const std::vector<std::string>& Printers);
     void ShowExportError(const std::string& Reason);
 

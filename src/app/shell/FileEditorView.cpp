@@ -4,6 +4,9 @@
 #include "libraries/Chord.h"
 #include "palettes/ChooseTembr.h"
 #include "palettes/DrumStyles.h"
+#include "palettes/Playing.h"
+#include "palettes/PlayViews.h"
+#include "palettes/Recording.h"
 #include "platform/Midi.h"
 #include "platform/PluginHost.h"
 #include "score/play/RecordInput.h"
@@ -64,6 +67,10 @@ void TFFileEditor::SetUpView()
         if (v.FCursorPart != FStripVoice[0] || v.FCursorStaff != FStripVoice[1] || v.FCursorVoice != FStripVoice[2])
             CvScoreRecalculate();
         StripsFollowCursor();
+        if (TFPlaying* playing = PlayingPalette()) {
+            playing->SetPlayTime(PlayViews::PlayTime(CvScore));
+            playing->SetFullTime(PlayViews::PlayDuration(CvScore));
+        }
     };
     view.OnSelectedChanged = [this](TObject*) {
         RefreshSaveActions();
@@ -87,8 +94,12 @@ void TFFileEditor::SetUpView()
         if (FProgramModule) FProgramModule->SetToolLevel(static_cast<TCvWindow*>(Sender)->FObjectLevel);
     };
     view.OnChoosePage = [this](TObject*) { CvWindowChoosePage(); };
-    view.OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    view.OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
         CvWindowMouseDown(Button, Shift, X, Y);
+        if (Button == mbLeft) DesignMouseDown(*static_cast<TCvWindow*>(Sender), Shift, X, Y);
+    };
+    view.OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState, int X, int Y) {
+        CvWindowMouseUp(*static_cast<TCvWindow*>(Sender), Button, X, Y);
     };
     // A cursor shown at another place: the palettes that follow it read it.
     view.OnCursorChanged = [this, last = std::array<int32_t, 6>{-1, -1, -1, -1, -1, -1}](TObject*,
@@ -125,6 +136,7 @@ void TFFileEditor::TearDownView()
     view.OnChangeLevel = nullptr;
     view.OnChoosePage = nullptr;
     view.OnMouseDown = nullptr;
+    view.OnMouseUp = nullptr;
     view.OnCursorChanged = nullptr;
     delete FPageChooser;
     TearDownViewEvents();
@@ -184,6 +196,7 @@ void TFFileEditor::StartRecording()
         view.SetPlayRecord(FProgramModule->BoolSetting(psPlayRecord));
     }
     ApplyMetronome(view);
+    ReadRecordChoices();
     FStopRequested = false;
     view.Record();
     FRecordInput = std::make_unique<TCvRecordInput>(view);
@@ -243,15 +256,35 @@ void TFFileEditor::TimerTick()
             view.FollowPlayPosition();
         } catch (const std::exception&) {
         }
+        if (TFPlaying* playing = PlayingPalette(); playing && view.FPlay.FPlaying)
+            playing->SetPlayTime(view.GetPlayTime());
     }
     StripsFollowCursor();
     if (view.FRecording && FRecordInput) {
+        ReadRecordChoices();
         TCvRecordInput::TChoices choices = FRecordChoices;
         choices.DrumHead = GetRecordingDrumNote();
         if (FProgramModule && FProgramModule->IntSetting(psDefaultVelocity) >= 0)
             choices.Velocity = FProgramModule->IntSetting(psDefaultVelocity);
         FRecordInput->RecordTick(choices);
     }
+}
+
+void TFFileEditor::ReadRecordChoices()
+{
+    TFRecording* recording = FProgramModule ? FProgramModule->RecordingPalette() : nullptr;
+    if (!recording) return;
+    const TFRecording::TChoices c = recording->Choices();
+    std::lock_guard<std::mutex> lock(FRecordChoicesLock);
+    FRecordChoices.Note = c.Note;
+    FRecordChoices.Chord = c.Chord;
+    FRecordChoices.Dot = c.Dot;
+    FRecordChoices.DoubleDot = c.DoubleDot;
+    FRecordChoices.Tuplet = c.Tuplet;
+    FRecordChoices.Tremolo = c.Tremolo;
+    FRecordChoices.BlankNote = c.BlankNote;
+    FRecordChoices.DrumNote = c.DrumNote;
+    FRecordChoices.DrumStyle = c.DrumStyle;
 }
 
 int TFFileEditor::GetRecordingDrumNote()
@@ -289,7 +322,12 @@ void TFFileEditor::MidiInput(uint8_t Status, uint8_t Key, uint8_t Velocity)
     }
     if (kind != 0x90) return;
     int key = Key + transposition, channel = 0;
-    if (FRecordChoices.Note && FRecordChoices.DrumNote && FRecordChoices.DrumStyle == 255 && FProgramModule)
+    TCvRecordInput::TChoices choices;
+    {
+        std::lock_guard<std::mutex> lock(FRecordChoicesLock);
+        choices = FRecordChoices;
+    }
+    if (choices.Note && choices.DrumNote && choices.DrumStyle == 255 && FProgramModule)
         CvScore.MapDrumNote(static_cast<uint8_t>(FProgramModule->GetActiveDrumNote()), channel, key);
     TCvRecordInput::TSounded sounded;
     sounded.Key = static_cast<uint8_t>(key & 0x7F);
