@@ -45,6 +45,17 @@ QLabel* Label(QWidget* Parent, const char* Name, const QString& Text, int X, int
     return label;
 }
 
+// A row of the symbol list: sorted by its texts ignoring case.
+class TSymbolRow : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& Other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return text(column).compare(Other.text(column), Qt::CaseInsensitive) < 0;
+    }
+};
+
 } // namespace
 
 // ---- TFSymbolProperties ----
@@ -247,7 +258,7 @@ void TFSymbolList::RefreshList()
     if (FExpanded)
         for (const auto& symbol : FExpanded->Library) {
             TFExpanded::EnsureLoaded(*symbol);
-            auto* row = new QTreeWidgetItem(LVSymbol, {FromAnsi(symbol->Name), FromAnsi(symbol->Group)});
+            auto* row = new TSymbolRow(LVSymbol, QStringList{FromAnsi(symbol->Name), FromAnsi(symbol->Group)});
             row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(symbol.get())));
         }
     LVSymbol->setUpdatesEnabled(true);

@@ -280,17 +280,19 @@ TEST_F(ExpandedPalette, RemoveFreesTheChosenSymbolAndRewritesTheListFile)
     TFExpanded& p = Expanded();
     const fs::path outside = FFolder / "outside";
     fs::create_directories(outside);
-    for (const char* name : {"cat", "dog", "owl"}) {
+    for (const char* name : {"cat", "dog", "Owl"}) {
         WriteSymbol(outside / (std::string(name) + ".smb"), name, "Animals");
         ASSERT_TRUE(p.ImportSymbolFile((outside / (std::string(name) + ".smb")).string()));
     }
-    ASSERT_EQ(FileNames(p), (std::vector<std::string>{"owl", "dog", "cat"}));
+    ASSERT_EQ(FileNames(p), (std::vector<std::string>{"Owl", "dog", "cat"}));
     ButtonProbe::Click(p.SymbolButton(p.Library[1].get())); // dog
     ASSERT_EQ(p.ChosenSymbol()->Name, "dog");
 
     TFSymbolList list;
     ASSERT_EQ(list.LVSymbol->topLevelItemCount(), 3);
-    EXPECT_EQ(list.LVSymbol->topLevelItem(0)->text(0).toStdString(), "cat"); // sorted by name
+    // Sorted by name, ignoring case.
+    EXPECT_EQ(list.LVSymbol->topLevelItem(0)->text(0).toStdString(), "cat");
+    EXPECT_EQ(list.LVSymbol->topLevelItem(2)->text(0).toStdString(), "Owl");
     // No row selected: nothing is asked and nothing goes.
     list.LVSymbol->clearSelection();
     AppTest::TModalAnswers answers;
@@ -306,7 +308,7 @@ TEST_F(ExpandedPalette, RemoveFreesTheChosenSymbolAndRewritesTheListFile)
     list.BBDeleteClick();
     EXPECT_EQ(answers.Answered(), 2u);
     EXPECT_NE(answers.Texts[0].find("dog"), std::string::npos);
-    EXPECT_EQ(FileNames(p), (std::vector<std::string>{"owl", "cat"}));
+    EXPECT_EQ(FileNames(p), (std::vector<std::string>{"Owl", "cat"}));
     EXPECT_TRUE(fs::exists(Templates() / "dog.smb"));
     EXPECT_EQ(list.LVSymbol->topLevelItemCount(), 2);
     // The chosen symbol went with its button: a click in the score inserts nothing.
@@ -315,9 +317,9 @@ TEST_F(ExpandedPalette, RemoveFreesTheChosenSymbolAndRewritesTheListFile)
     editor.CvWindowScoreClick();
     EXPECT_EQ(UserSymbolMarks(editor), marks);
     // The list file follows: the next start does not bring it back.
-    EXPECT_EQ(ListFile(), (std::vector<std::string>{"owl", "cat"}));
+    EXPECT_EQ(ListFile(), (std::vector<std::string>{"Owl", "cat"}));
     TFExpanded again;
-    EXPECT_EQ(FileNames(again), (std::vector<std::string>{"owl", "cat"}));
+    EXPECT_EQ(FileNames(again), (std::vector<std::string>{"Owl", "cat"}));
 
     // Both remaining rows, their files deleted too.
     list.LVSymbol->selectAll();
@@ -325,7 +327,7 @@ TEST_F(ExpandedPalette, RemoveFreesTheChosenSymbolAndRewritesTheListFile)
     answers.Add(answers.Click("Yes"));
     list.BBDeleteClick();
     EXPECT_TRUE(p.Library.empty());
-    EXPECT_FALSE(fs::exists(Templates() / "owl.smb"));
+    EXPECT_FALSE(fs::exists(Templates() / "Owl.smb"));
     EXPECT_FALSE(fs::exists(Templates() / "cat.smb"));
     EXPECT_TRUE(ListFile().empty());
 }

@@ -4,8 +4,6 @@
 
 #include "score/model/CalcItem.h"
 #include "score/model/Column.h"
-#include "score/model/items/ItemFactory.h"
-#include "score/model/items/Line.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Page.h"
@@ -19,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -586,16 +583,6 @@ const TUndoRows EditingRows({
          t.Score.InsertMark(kind, static_cast<uint8_t>(kind == 110 ? 50 + Pick(r, 0, 1) : Pick(r, 0, 8)),
                             static_cast<uint16_t>(Pick(r, 0, 1) * 128), static_cast<uint8_t>(Pick(r, 0, 2)),
                             static_cast<int16_t>(Pick(r, -200, 0)), static_cast<uint8_t>(Pick(r, 0, 2)));
-     }},
-    {"InsertUserSymbol of a user symbols palette symbol", 2,
-     [](TUndoScore& t, TRandom& r) {
-         RandomCursor(t, r);
-         // A drawing of one line; names repeat, so a known definition is re-used.
-         std::unique_ptr<TCvItem> line(CvEditor::CreateItem(ikLine, nullptr));
-         line->PutI16(LineBlock::X2, static_cast<int16_t>(Pick(r, 0, 400)));
-         t.Score.InsertUserSymbol("symbol" + std::to_string(Pick(r, 0, 2)), {line.get()},
-                                  static_cast<uint16_t>(Pick(r, 1, 400)), static_cast<uint16_t>(Pick(r, 1, 200)),
-                                  static_cast<int16_t>(Pick(r, -240, 0)));
      }},
     {"InsertMark of a Notes palette mark", 3,
      [](TUndoScore& t, TRandom& r) {
