@@ -439,6 +439,9 @@ private:
     // palette is not the one to act.
     bool InsertSymbolsItem(bool FromViewClick);
     bool SymbolsItemClick(PCvCalcItem Element);
+    // The Terms palette's chosen term at the click; false when its page is not active.
+    bool InsertTermsItem(bool FromViewClick);
+    bool TermsItemClick(PCvCalcItem Element);
     bool ApplySymbolToSelection(TECCharButton* Button);
     void PrintPDF(const std::vector<std::string>& Printers);
     void ShowExportError(const std::string& Reason);

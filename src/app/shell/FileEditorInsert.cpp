@@ -174,6 +174,7 @@ bool TFFileEditor::InsertPaletteNote(int Duration, bool PitchFromCursor, bool Ad
 void TFFileEditor::InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, bool Advance)
 {
     if (InsertSymbolsItem(FromViewClick)) return;
+    if (InsertTermsItem(FromViewClick)) return;
     if (InsertDesignText()) return;
     TFNotes* notes = ActiveNotes();
     if (!notes) return;
@@ -346,6 +347,7 @@ void TFFileEditor::CvWindowScoreClick()
 void TFFileEditor::CvWindowItemClick(PCvCalcItem Element)
 {
     if (SymbolsItemClick(Element)) return;
+    if (TermsItemClick(Element)) return;
     TFNotes* notes = ActiveNotes();
     if (!notes || !Element || !Element->Item) {
         TFDesign* design = ActiveDesign();
