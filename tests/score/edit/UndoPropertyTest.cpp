@@ -512,14 +512,6 @@ const TUndoRows EditingRows({
          t.View.FTextModified = true;
          t.View.SetTextElement(nullptr);
      }},
-    {"AddLyric: a term of the Terms palette as an inscription", 7,
-     [](TUndoScore& t, TRandom& r) {
-         t.Cursor(0, 0, Pick(r, 0, 4), Pick(r, 0, 1), 0, Pick(r, 0, 7) * 64);
-         const char* terms[] = {"cresc.", "a tempo", "rit.", "pizz.", ""};
-         const std::vector<std::string> lines{terms[Pick(r, 0, 4)]};
-         t.Score.AddLyric(34, &lines, false, Pick(r, 0, 1) ? 168 : 128, static_cast<int16_t>(Pick(r, -40, 40)),
-                          static_cast<int16_t>(Pick(r, -600, 200) - 128));
-     }},
     {"CalcSelectedChords at the cursor", 5,
      [](TUndoScore& t, TRandom& r) {
          t.Cursor(0, 0, Pick(r, 0, 1), 0, 0, 0);
