@@ -3,6 +3,8 @@
 #include "controls/ECCharButton.h"
 #include "controls/ECFormLanguage.h"
 #include "controls/ECPropertyView.h"
+#include "palettes/Playing.h"
+#include "palettes/PlayViews.h"
 #include "platform/CaseFold.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -205,6 +207,13 @@ void TFFileEditor::CvScoreChanged()
     FModified = true;
     if (FProgramModule) FProgramModule->UpdateActionStates();
     RefreshTreeEnabled();
+    if (TFPlaying* playing = PlayingPalette()) playing->SetFullTime(PlayViews::PlayDuration(CvScore));
+}
+
+TFPlaying* TFFileEditor::PlayingPalette()
+{
+    // Another document's times are not shown.
+    return FProgramModule && FProgramModule->GetActiveEditor() == this ? FProgramModule->PlayingPalette() : nullptr;
 }
 
 bool TFFileEditor::CloseQuery()

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@ class QTimer;
 class QVBoxLayout;
 class TCvWindow;
 class TECCharButton;
+class TFPlaying;
 class TECFormLanguage;
 class TECMenuItem;
 class TECPropertyNode;
@@ -143,8 +145,13 @@ public:
     // A message from the main window's MIDI input while recording: queued for
     // the timer and echoed to the output ([Effects] "PlayMIDI").
     void MidiInput(uint8_t Status, uint8_t Key, uint8_t Velocity);
-    // The recording palette's choices, as the palette sets them.
+    // The Recording palette's choices, read from its buttons by the timer
+    // (ReadRecordChoices); the input's thread reads them under the lock.
     TCvRecordInput::TChoices FRecordChoices;
+    std::mutex FRecordChoicesLock;
+    void ReadRecordChoices();
+    // The Playing palette while this is the main window's active document.
+    TFPlaying* PlayingPalette();
     // The drum note of the Recording palette's drum-note button (its style
     // + 5, 0 while it is up or with the standard style); the palette's drum
     // styles are registered in the score first.

@@ -41,6 +41,9 @@ class TECPopupMenu;
 class TECTabSheet;
 class TECTermList;
 class TFKeyboard;
+class TFNavigator;
+class TFPlaying;
+class TFRecording;
 class TFNotes;
 class TFPiano;
 class TFSymbols;
@@ -191,7 +194,7 @@ public:
     int IntSetting(TProgramSettingId Id) const override { return FInts[Id]; }
     bool BoolSetting(TProgramSettingId Id) const override { return FInts[Id] != 0; }
     const std::string& StrSetting(TProgramSettingId Id) const override { return FStrings[Id]; }
-    void SetIntSetting(TProgramSettingId Id, int Value);
+    void SetIntSetting(TProgramSettingId Id, int Value) override;
     void SetBoolSetting(TProgramSettingId Id, bool Value) override { SetIntSetting(Id, Value ? 1 : 0); }
     void SetStrSetting(TProgramSettingId Id, const std::string& Value);
     // The effect and dynamics settings, through the setters above.
@@ -339,7 +342,7 @@ public:
     TPreviewNotes& PreviewNotes() { return *FPreviewNotes; }
     bool Playing() const { return FPlaying; }
     // The recording position moves on (the Recording palette's call).
-    void SyncRecordPosition();
+    void SyncRecordPosition() override;
     // A played message on the palettes, on the window thread: the end of
     // track releases every key of the Piano palette's keyboard; with [Effects]
     // "ShowPianoNote" on and the Piano page active or its form shown, a
@@ -387,6 +390,13 @@ public:
     // The seven natural-note letters to the Piano palette's keyboard.
     void ApplyNoteNamesToPiano();
     TFSymbols* Symbols() const;
+    TFPlaying* PlayingPalette() const;
+    TFRecording* RecordingPalette() const;
+    TFNavigator* NavigatorPalette() const;
+    void SetPaletteActive(const TECTabSheet* Sheet, bool Active) override;
+    // Whether the palette's own window is the active one.
+    bool PaletteActive(TPalette Palette) const { return FPaletteActive[static_cast<size_t>(Palette)]; }
+    void SetMenuItemChecked(const std::string& Name, bool Checked) override;
     // Makes the palette forms that exist and registers each for docking.
     void MakePaletteForms();
     // With an active document: Name into the tool cursor slot and every view
@@ -603,6 +613,8 @@ private:
     TECTabSheet* FPageBeforePlay = nullptr;
     // The palette page active before Play or Record becomes active again.
     void RestorePageBeforePlay();
+    // A changed recording or playback setting to the active document and view.
+    void ApplyPlaySetting(TProgramSettingId Id, int Value);
     int FRememberedToolsHeight = 0;
     bool FUpdatingZoom = false;
     // Palette docking.
@@ -617,6 +629,7 @@ private:
     std::array<QPointer<QWidget>, tpCount> FClientHomes{}; // the client panel's parent on its form
     std::array<std::function<void()>, tpCount> FRelayouts;
     std::array<bool, tpCount> FAttached{};
+    std::array<bool, tpCount> FPaletteActive{};
     QPoint FToolDragStart;
     uint32_t FStartTick = 0, FLastAutosaveCheck = 0;
     bool FAutoSaving = false;

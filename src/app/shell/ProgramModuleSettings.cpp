@@ -92,6 +92,7 @@ void TFProgramModule::SetIntSetting(TProgramSettingId Id, int Value)
         if (Id == psAutoFillMeasure) score.AutoFillMeasure = static_cast<TCvAutoFillMeasure>(Value & 0xFF);
         if (Id == psAutoMeasure) score.SetAutoFillPage(Value != 0);
     }
+    ApplyPlaySetting(Id, Value);
     WriteSetting(Id);
 }
 
