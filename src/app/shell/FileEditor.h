@@ -89,6 +89,11 @@ public:
 
     // Saving: in place when the document has a file, else through Save as.
     bool Save();
+    // The main timer's save: a failure is reported once; later tries stay
+    // quiet (and ask nothing) until a save succeeds.
+    bool AutoSave();
+    bool AutoSaveFailed() const { return FAutoSaveFailed; }
+    uint32_t AutoSaveTick() const { return FAutoSaveTick; }
     // Asks for a name and a kind (1 native, 2 MIDI, 3 karaoke MIDI, 4 MusicXML);
     // true when the document was saved natively under the new name.
     bool SaveAs(bool FromSave);
@@ -451,6 +456,9 @@ private:
     // The user symbols palette's part of the insert routine and of the item click.
     bool InsertExpandedItem(bool FromViewClick);
     bool ExpandedItemClick(PCvCalcItem Element);
+    // The Terms palette's chosen term at the click; false when its page is not active.
+    bool InsertTermsItem(bool FromViewClick);
+    bool TermsItemClick(PCvCalcItem Element);
     bool ApplySymbolToSelection(TECCharButton* Button);
     // The Design palette's part (FileEditorInsertDesign.cpp): the erase click,
     // a drawing tool's drag begun at a press in View, and the object placed
@@ -471,6 +479,8 @@ private:
     bool FSaveSymbolEnabled = false;
     bool FSaveChordEnabled = false;
     uint32_t FSaveTick = 0;
+    bool FQuietSave = false, FAutoSaveFailed = false;
+    uint32_t FAutoSaveTick = 0;
     int FLeftWidth = 0;
     std::atomic<bool> FStopRequested{false};
     QTimer* TFileEditor = nullptr; // playback and recording tick

@@ -140,6 +140,7 @@ void TFFileEditor::InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, b
 {
     if (InsertSymbolsItem(FromViewClick)) return;
     if (InsertExpandedItem(FromViewClick)) return;
+    if (InsertTermsItem(FromViewClick)) return;
     if (InsertDesignItem()) return;
     TFNotes* notes = ActiveNotes();
     if (!notes) return;
@@ -312,6 +313,7 @@ void TFFileEditor::CvWindowScoreClick()
 void TFFileEditor::CvWindowItemClick(PCvCalcItem Element)
 {
     if (SymbolsItemClick(Element) || ExpandedItemClick(Element) || DesignItemClick(Element)) return;
+    if (TermsItemClick(Element)) return;
     TFNotes* notes = ActiveNotes();
     if (!notes || !Element || !Element->Item) {
         if (!notes && FProgramModule) CvWindowScoreClick();

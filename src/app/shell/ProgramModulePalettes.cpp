@@ -17,6 +17,7 @@
 #include "palettes/Playing.h"
 #include "palettes/Recording.h"
 #include "palettes/Symbols.h"
+#include "palettes/Terms.h"
 #include "platform/ScreenCursors.h"
 #include "score/model/Score.h"
 #include "services/BrevantInterface.h"
@@ -124,6 +125,11 @@ void TFProgramModule::MakePaletteForms()
     };
     connect(expanded, &QObject::destroyed, this, [this] { Palettes[tpExpanded] = nullptr; });
     SetPaletteForm(tpExpanded, expanded, [expanded] { expanded->PClientResize(); });
+    auto* terms = new TFTerms(Terms(), this);
+    Palettes[tpTerms] = terms;
+    terms->SetSheet(ToolSheets[tpTerms]);
+    connect(terms, &QObject::destroyed, this, [this] { Palettes[tpTerms] = nullptr; });
+    SetPaletteForm(tpTerms, terms, [terms] { terms->PClientResize(); });
     // The Chords palette exists from the libraries' start, which read its user chords.
     TFChords* chords = FChords ? FChords : new TFChords(this);
     chords->hide();
