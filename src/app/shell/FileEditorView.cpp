@@ -84,8 +84,12 @@ void TFFileEditor::SetUpView()
     view.OnScoreClick = [this](TObject*) { CvWindowScoreClick(); };
     view.OnItemClick = [this](TObject*, PCvCalcItem Element) { CvWindowItemClick(Element); };
     view.OnChoosePage = [this](TObject*) { CvWindowChoosePage(); };
-    view.OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    view.OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
         CvWindowMouseDown(Button, Shift, X, Y);
+        if (Button == mbLeft) DesignMouseDown(*static_cast<TCvWindow*>(Sender), Shift, X, Y);
+    };
+    view.OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState, int X, int Y) {
+        CvWindowMouseUp(*static_cast<TCvWindow*>(Sender), Button, X, Y);
     };
     SetUpViewEvents();
     CvScore.OnGetVSTHandle = [](TObject*, const std::string& Name) { return CvScoreGetVSTHandle(Name); };
@@ -109,6 +113,7 @@ void TFFileEditor::TearDownView()
     view.OnItemClick = nullptr;
     view.OnChoosePage = nullptr;
     view.OnMouseDown = nullptr;
+    view.OnMouseUp = nullptr;
     delete FPageChooser;
     TearDownViewEvents();
     // The strips point into the score's layout; the hosts go with them.
