@@ -32,10 +32,12 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -242,6 +244,10 @@ protected:
     {
         std::filesystem::create_directories(Folder);
         std::filesystem::remove(Folder / "ProgramSetting.ini");
+        // The VST list is read from and saved to the settings folder: this one.
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) FOld = old;
+        ::setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
+        std::filesystem::remove_all(Folder / "Corvantide5");
         InitializeProgramSettings((Folder / "ProgramSetting.ini").string());
         Backend = new TBackend;
         Devices.AddBackend(std::unique_ptr<TMidiBackend>(Backend));
@@ -252,6 +258,10 @@ protected:
         DialogServices::Reset();
         SetPluginHost(nullptr);
         FinalizeProgramSettings();
+        if (FOld)
+            ::setenv("XDG_CONFIG_HOME", FOld->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
     }
     // The main window with one document open on a corpus score.
     TFFileEditor& Open()
@@ -273,6 +283,7 @@ protected:
     TMidiDevices Devices;
     TBackend* Backend = nullptr;
     std::unique_ptr<TFProgramModule> Main;
+    std::optional<std::string> FOld;
 };
 
 TEST_F(PlaybackRouting, APartsPlugInTakesItsMessagesTheOthersGoToTheOutput)
