@@ -16,8 +16,8 @@
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
+#include <QEvent>
 #include <QFontDatabase>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -78,14 +78,11 @@ void TFProgramModule::BuildTextStyleBar()
 
 bool TFProgramModule::TextStyleBoxEvent(QObject* Watched, QEvent* Event)
 {
+    // Exit and Enter come through the boxes' editingFinished.
     if (Event->type() == QEvent::MouseButtonPress) {
         if (Watched == ENoteStyle) ENoteStyleClick();
         if (Watched == EFontName) EFontNameClick();
         if (Watched == EFontSize) EFontSizeClick();
-    } else if (Event->type() == QEvent::KeyPress) {
-        // Enter applies the box (its editingFinished follows for the name and size boxes).
-        const int key = static_cast<QKeyEvent*>(Event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Watched == ENoteStyle) ENoteStyleClick();
     }
     return false;
 }
