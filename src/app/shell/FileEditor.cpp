@@ -165,10 +165,7 @@ void TFFileEditor::BuildForm()
     PVTracks->installEventFilter(this);
     connect(SLeft, &QSplitter::splitterMoved, this, [this] { SLeftMoved(); });
 
-    // The views' own step (auto-scroll while dragging, the cursor's blink) and the playback tick.
-    auto* tick = new QTimer(this);
-    connect(tick, &QTimer::timeout, this, [this] { CvScore.TickWindows(); });
-    tick->start(20);
+    // The playback tick; the views' own step comes from the main window's timer.
     TFileEditor = new QTimer(this);
     TFileEditor->setInterval(10);
     connect(TFileEditor, &QTimer::timeout, this, [this] { TimerTick(); });

@@ -89,6 +89,11 @@ public:
 
     // Saving: in place when the document has a file, else through Save as.
     bool Save();
+    // The main timer's save: a failure is reported once; later tries stay
+    // quiet (and ask nothing) until a save succeeds.
+    bool AutoSave();
+    bool AutoSaveFailed() const { return FAutoSaveFailed; }
+    uint32_t AutoSaveTick() const { return FAutoSaveTick; }
     // Asks for a name and a kind (1 native, 2 MIDI, 3 karaoke MIDI, 4 MusicXML);
     // true when the document was saved natively under the new name.
     bool SaveAs(bool FromSave);
@@ -468,6 +473,8 @@ private:
     bool FSaveSymbolEnabled = false;
     bool FSaveChordEnabled = false;
     uint32_t FSaveTick = 0;
+    bool FQuietSave = false, FAutoSaveFailed = false;
+    uint32_t FAutoSaveTick = 0;
     int FLeftWidth = 0;
     std::atomic<bool> FStopRequested{false};
     QTimer* TFileEditor = nullptr; // playback and recording tick

@@ -209,19 +209,19 @@ void TFFileEditor::UpdateTextStyleControls()
         uint8_t style = 0;
         std::string name;
         int size = 0;
-        if (lyric->GetCaretColor(color)) FProgramModule->SetIntSetting(psTextColor, static_cast<int>(color));
+        if (lyric->GetCaretColor(color)) FProgramModule->SetTextColor(static_cast<int>(color));
         if (lyric->GetCaretStyle(style)) FProgramModule->SetTextFontStyle(style);
-        if (lyric->GetCaretFontName(name)) FProgramModule->SetStrSetting(psTextFontName, name);
-        if (lyric->GetCaretFontSize(size)) FProgramModule->SetIntSetting(psTextFontSize, size);
+        if (lyric->GetCaretFontName(name)) FProgramModule->SetTextFontName(name);
+        if (lyric->GetCaretFontSize(size)) FProgramModule->SetTextFontSize(size);
         return;
     }
     int32_t color = 0, size = 0;
     uint8_t style = 0;
     std::string name;
-    if (CvScore.GetSelectionTextColor(color)) FProgramModule->SetIntSetting(psTextColor, color);
+    if (CvScore.GetSelectionTextColor(color)) FProgramModule->SetTextColor(color);
     if (CvScore.GetSelectionTextStyle(style)) FProgramModule->SetTextFontStyle(style);
-    if (CvScore.GetSelectionFontName(name)) FProgramModule->SetStrSetting(psTextFontName, name);
-    if (CvScore.GetSelectionFontSize(size)) FProgramModule->SetIntSetting(psTextFontSize, size);
+    if (CvScore.GetSelectionFontName(name)) FProgramModule->SetTextFontName(name);
+    if (CvScore.GetSelectionFontSize(size)) FProgramModule->SetTextFontSize(size);
 }
 
 namespace {

@@ -175,21 +175,6 @@ std::vector<int> TFProgramModule::KeyboardLayoutLanguages()
     return result;
 }
 
-std::string TFProgramModule::LanguageFromLayouts(const std::vector<int>& PrimaryLanguages)
-{
-    auto any = [&](std::initializer_list<int> wanted) {
-        for (int language : PrimaryLanguages)
-            for (int w : wanted)
-                if ((language & 0x3FF) == w) return true;
-        return false;
-    };
-    if (any({0x19, 0x22})) return "RUS";
-    if (any({0x07})) return "DEU";
-    if (any({0x0C})) return "FRA";
-    if (any({0x10})) return "ITA";
-    return "ENU";
-}
-
 void TFProgramModule::ChooseLanguage()
 {
     try {
