@@ -453,6 +453,9 @@ private:
     // palette is not the one to act.
     bool InsertSymbolsItem(bool FromViewClick);
     bool SymbolsItemClick(PCvCalcItem Element);
+    // The Terms palette's chosen term at the click; false when its page is not active.
+    bool InsertTermsItem(bool FromViewClick);
+    bool TermsItemClick(PCvCalcItem Element);
     bool ApplySymbolToSelection(TECCharButton* Button);
     // The Design palette's part (FileEditorInsertDesign.cpp): the erase click,
     // a drawing tool's drag begun at a press in View, and the object placed

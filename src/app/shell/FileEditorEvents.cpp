@@ -5,6 +5,7 @@
 // active view.
 #include "controls/ECFormLanguage.h"
 #include "palettes/Notes.h"
+#include "palettes/Terms.h"
 #include "score/render/Window.h"
 #include "score/ui/LyricEditor.h"
 #include "score/ui/PerformanceSettings.h"
@@ -69,7 +70,9 @@ int TFFileEditor::CvScoreGetTerms(int Kind, const std::vector<std::string>* Line
 {
     TECTermList* terms = FProgramModule ? FProgramModule->Terms() : nullptr;
     if (!terms || !Lines || Lines->empty()) return 0;
-    const TECTermDescription* term = terms->FindTerm(Lines->front());
+    // The Terms palette's name tree answers; without the palette the list does.
+    const auto* palette = dynamic_cast<TFTerms*>(FProgramModule->Palettes[TFProgramModule::tpTerms]);
+    const TECTermDescription* term = palette ? palette->FindTerm(Lines->front()) : terms->FindTerm(Lines->front());
     if (!term || (Kind != 0 && Kind != term->Kind)) return 0;
     Value1 = term->Value1;
     Value2 = term->Value2;

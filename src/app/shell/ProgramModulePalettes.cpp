@@ -14,6 +14,7 @@
 #include "palettes/Playing.h"
 #include "palettes/Recording.h"
 #include "palettes/Symbols.h"
+#include "palettes/Terms.h"
 #include "platform/ScreenCursors.h"
 #include "score/model/Score.h"
 #include "services/ProgramSettings.h"
@@ -109,6 +110,11 @@ void TFProgramModule::MakePaletteForms()
     symbols->SetSheet(ToolSheets[tpSymbols]);
     connect(symbols, &QObject::destroyed, this, [this] { Palettes[tpSymbols] = nullptr; });
     SetPaletteForm(tpSymbols, symbols, [symbols] { symbols->PClientResize(); });
+    auto* terms = new TFTerms(Terms(), this);
+    Palettes[tpTerms] = terms;
+    terms->SetSheet(ToolSheets[tpTerms]);
+    connect(terms, &QObject::destroyed, this, [this] { Palettes[tpTerms] = nullptr; });
+    SetPaletteForm(tpTerms, terms, [terms] { terms->PClientResize(); });
     // The Chords palette exists from the libraries' start, which read its user chords.
     TFChords* chords = FChords ? FChords : new TFChords(this);
     chords->hide();
