@@ -85,7 +85,9 @@ TEST_F(PaletteSkin, EveryFloatingPaletteWearsTheToolSkinAndItsSecondButtonDocksI
         EXPECT_EQ(form->palette().color(QPalette::Window), ToQColor(15855340));
 
         // Floating: the skinned window holds the palette's controls inside its frame.
+        // (Playing and Recording start floating and hidden: shown as by their tool-bar buttons.)
         Main->SetAttached(palette, false);
+        if (!wasAttached) form->show();
         QApplication::processEvents();
         QWidget* client = form->findChild<QWidget*>("PClient");
         ASSERT_NE(client, nullptr);
@@ -94,7 +96,7 @@ TEST_F(PaletteSkin, EveryFloatingPaletteWearsTheToolSkinAndItsSecondButtonDocksI
         EXPECT_EQ(client->parentWidget(), form);
         EXPECT_EQ(client->geometry(), form->contentsRect());
         EXPECT_EQ(client->y(), 17);
-        EXPECT_EQ(AttachedKey(palette), "0");
+        if (wasAttached) EXPECT_EQ(AttachedKey(palette), "0");
 
         // The second caption button docks it through its attach setter.
         ClickCaptionButton(*form, 1);
