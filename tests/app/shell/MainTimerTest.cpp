@@ -12,6 +12,7 @@
 #include "controls/ECSubMenu.h"
 #include "HostsFixture.h"
 #include "ModalAnswer.h"
+#include "palettes/Terms.h"
 #include "platform/Clock.h"
 #include "score/model/Score.h"
 #include "services/MessageBlock.h"
@@ -357,6 +358,8 @@ TEST_F(MainTimer, TextStyleBarStoresWhatItShowsAndTheLayoutIsWritten)
     const TRect& r = m.MITextColor->ItemRect();
     const QPoint swatch = m.MTSettings->mapTo(m.CBProgram, QPoint(r.Left + 8, r.Bottom - 6));
     EXPECT_EQ(bars.pixelColor(swatch), QColor(255, 0, 0));
+    // Its drop part is on the bar, not cut off.
+    EXPECT_LE(r.Right, m.MTSettings->width());
     // The document tabs' menu runs the document commands.
     m.PCFilesMouseDown(Qt::RightButton, 20, 10);
     EXPECT_TRUE(m.CMFiles->Shown());
@@ -395,6 +398,16 @@ TEST_F(MainTimer, PaletteAndTemplateCommands)
         m.Action(name)->Execute();
     }
     EXPECT_EQ(runs, 4);
+    // The expression list editor, modally, on the Terms palette's library.
+    TModalAnswers answers;
+    bool editor = false;
+    answers.Add([&](QWidget* dialog) {
+        editor = dynamic_cast<TFTermList*>(dialog) != nullptr;
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    ASSERT_TRUE(m.Action("ATermList")->Execute());
+    EXPECT_EQ(answers.Seen, 1);
+    EXPECT_TRUE(editor);
 }
 
 } // namespace
