@@ -88,8 +88,6 @@ public:
     int Level() const override { return FLevel; }
     // A new level is stored and written to [Symbols] "Level".
     void SetLevel(int Value) override;
-    // Called after docking or floating; nothing to do.
-    void UpdateAttached() {}
     // The palette's keyboard: Esc/Q Point, W the next input mode, E Erase,
     // letters and digits step through their buttons (with Shift they only
     // press the first).
