@@ -518,6 +518,7 @@ void TFProgramModule::BuildMenus()
         MenuItem(name)->SetKind(ikCheckBox);
     MenuItem("MIWindows")->OnMenuShow = [this](TObject*) { MIWindowMenuShow(); };
     Action("AExit")->SetOnExecute([this](TObject*) { close(); });
+    Action("AForum")->SetOnExecute([this](TObject*) { MIForumClick(); });
     Action("ADrumMap")->SetOnExecute([](TObject*) {
         TFDrumMap dialog;
         dialog.exec();
@@ -904,6 +905,8 @@ void TFProgramModule::FormCreate()
     TFont colour = MITextColor->Font();
     colour.Color = static_cast<TColor>(IntSetting(psTextColor));
     MITextColor->SetFont(colour);
+    // 11: the mail account.
+    ReadMailAccount();
     // 12: the repeat switch.
     Action("AReverce")->SetChecked(BoolSetting(psReverce));
     // 14: note names. 15: the libraries (the dialogs load the transpositions and instruments on first use).
@@ -953,9 +956,7 @@ void TFProgramModule::StartNewsThread()
     const bool firstStart = ProgramSettings()->ReadBool("Tools", "StartModule", true);
     FNewsThread = std::make_unique<TMainThread>(
         this, firstStart,
-        [this] {
-            if (DownloadNews) DownloadNews();
-        },
+        [this] { DownloadNews(); },
         [this] { UpdateNewsAction(); });
     FNewsThread->SetOnTerminate([this] { FNewsThread.reset(); });
     FNewsThread->Start();

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -280,9 +281,27 @@ public:
     TPrintThread* PrintThread() const { return FPrintThread; }
     // The news thread of this run; nil once it has ended.
     TMainThread* NewsThread() const { return FNewsThread.get(); }
-    // The news download the news thread runs on a start that is not the
-    // first; none downloads nothing.
-    std::function<void()> DownloadNews;
+    // The news download, run by the news thread on a start that is not the
+    // first: at most once a run and once a day, from NewsServer, into
+    // NewsFolder's news file; new content marks the news unread.
+    void DownloadNews();
+    std::string NewsServer = "https://news.corvantide.example";
+    // The news address of an interface language.
+    std::string NewsAddress(const std::string& Language) const;
+    static std::string NewsFolder();
+    bool NewsTried() const { return FNewsTried; }
+    // Without an SMTP server of its own, the mail account from the user's
+    // settings store.
+    void ReadMailAccount();
+    void SetSMTPServer(const std::string& Value) { SetStrSetting(psSMTPServer, Value); }
+    void SetMailAddress(const std::string& Value) { SetStrSetting(psMailAddress, Value); }
+    void SetMailName(const std::string& Value) { SetStrSetting(psMailName, Value); }
+    // Web pages: the address item's caption, the forum, the editions (0-2).
+    void MITInternetClick();
+    void MIForumClick();
+    void MIEditionClick(int Edition);
+    // Hands an http or https address to the desktop's opener; other addresses open nothing.
+    static bool OpenWebPage(const std::string& Address);
     // The reopen list, newest first, at most 20 entries.
     struct TReopenEntry {
         std::string Path;
@@ -528,6 +547,10 @@ private:
     // Print threads until their end notification frees them.
     std::vector<std::unique_ptr<TPrintThread>> FPrintThreads;
     std::unique_ptr<TMainThread> FNewsThread;
+    std::atomic<bool> FNewsTried{false};
+    // Runs Work on the window thread (at once when called there); false when
+    // the news thread was terminated first.
+    bool OnWindowThread(std::function<void()> Work);
     void StartNewsThread();
     // Ends the print and news threads at shutdown; a pending print is printed.
     void EndThreads();
