@@ -955,9 +955,7 @@ void TFProgramModule::StartNewsThread()
     // "StartModule" is read here, on the window thread: the settings object has no lock.
     const bool firstStart = ProgramSettings()->ReadBool("Tools", "StartModule", true);
     FNewsThread = std::make_unique<TMainThread>(
-        this, firstStart,
-        [this] { DownloadNews(); },
-        [this] { UpdateNewsAction(); });
+        this, firstStart, [this] { DownloadNews(); }, [this] { UpdateNewsAction(); });
     FNewsThread->SetOnTerminate([this] { FNewsThread.reset(); });
     FNewsThread->Start();
 }
