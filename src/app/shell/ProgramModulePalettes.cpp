@@ -1,15 +1,20 @@
 // The main window's side of the palette protocol: the palette forms of the
 // tool pages, the tool cursor, re-applying the active tool and the routes
 // to the Point tool, the note value and the palettes' keys.
+#include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
 #include "palettes/Chords.h"
 #include "palettes/Design.h"
 #include "palettes/ECMusicKeyboard.h"
 #include "palettes/Keyboard.h"
+#include "palettes/Navigator.h"
 #include "palettes/Notes.h"
 #include "palettes/PaletteViews.h"
 #include "palettes/Piano.h"
+#include "palettes/Playing.h"
+#include "palettes/Recording.h"
 #include "palettes/Symbols.h"
+#include "palettes/Terms.h"
 #include "platform/ScreenCursors.h"
 #include "score/model/Score.h"
 #include "services/ProgramSettings.h"
@@ -35,6 +40,23 @@ void TFProgramModule::ApplyNoteNamesToPiano()
     if (TFPiano* piano = Piano()) piano->MKKeyboard->SetKeys(NaturalNoteLetters());
 }
 TFSymbols* TFProgramModule::Symbols() const { return static_cast<TFSymbols*>(Palettes[tpSymbols]); }
+
+TFPlaying* TFProgramModule::PlayingPalette() const { return static_cast<TFPlaying*>(Palettes[tpPlaying]); }
+
+TFRecording* TFProgramModule::RecordingPalette() const { return static_cast<TFRecording*>(Palettes[tpRecording]); }
+
+TFNavigator* TFProgramModule::NavigatorPalette() const { return static_cast<TFNavigator*>(Palettes[tpNavigator]); }
+
+void TFProgramModule::SetPaletteActive(const TECTabSheet* Sheet, bool Active)
+{
+    const TPalette palette = PaletteOf(Sheet);
+    if (palette != tpCount) FPaletteActive[static_cast<size_t>(palette)] = Active;
+}
+
+void TFProgramModule::SetMenuItemChecked(const std::string& Name, bool Checked)
+{
+    if (TECMenuItem* item = MenuItem(Name)) item->SetChecked(Checked);
+}
 
 TFProgramModule::TPianoKey TFProgramModule::PianoKeyOf(int Key)
 {
@@ -88,6 +110,11 @@ void TFProgramModule::MakePaletteForms()
     symbols->SetSheet(ToolSheets[tpSymbols]);
     connect(symbols, &QObject::destroyed, this, [this] { Palettes[tpSymbols] = nullptr; });
     SetPaletteForm(tpSymbols, symbols, [symbols] { symbols->PClientResize(); });
+    auto* terms = new TFTerms(Terms(), this);
+    Palettes[tpTerms] = terms;
+    terms->SetSheet(ToolSheets[tpTerms]);
+    connect(terms, &QObject::destroyed, this, [this] { Palettes[tpTerms] = nullptr; });
+    SetPaletteForm(tpTerms, terms, [terms] { terms->PClientResize(); });
     // The Chords palette exists from the libraries' start, which read its user chords.
     TFChords* chords = FChords ? FChords : new TFChords(this);
     chords->hide();
@@ -100,6 +127,21 @@ void TFProgramModule::MakePaletteForms()
     design->SetSheet(ToolSheets[tpDesign]);
     connect(design, &QObject::destroyed, this, [this] { Palettes[tpDesign] = nullptr; });
     SetPaletteForm(tpDesign, design, [design] { design->ArrangeClient(); });
+    auto* recording = new TFRecording(this);
+    Palettes[tpRecording] = recording;
+    recording->SetSheet(ToolSheets[tpRecording]);
+    connect(recording, &QObject::destroyed, this, [this] { Palettes[tpRecording] = nullptr; });
+    SetPaletteForm(tpRecording, recording, [recording] { recording->ArrangeControls(); });
+    auto* playing = new TFPlaying(this);
+    Palettes[tpPlaying] = playing;
+    playing->SetSheet(ToolSheets[tpPlaying]);
+    connect(playing, &QObject::destroyed, this, [this] { Palettes[tpPlaying] = nullptr; });
+    SetPaletteForm(tpPlaying, playing);
+    auto* navigator = new TFNavigator(this);
+    Palettes[tpNavigator] = navigator;
+    navigator->SetSheet(ToolSheets[tpNavigator]);
+    connect(navigator, &QObject::destroyed, this, [this] { Palettes[tpNavigator] = nullptr; });
+    SetPaletteForm(tpNavigator, navigator);
 }
 
 void TFProgramModule::SetToolCursor(const std::string& Name)
@@ -157,6 +199,9 @@ int TFProgramModule::GetActiveDrumNote()
     TFNotes* notes = Notes();
     if (notes && GetActiveToolSheet() == ToolSheets[tpNotes] && notes->Down(notes->CBDrumNote))
         return notes->ActiveDrumNote();
+    TFRecording* recording = RecordingPalette();
+    if (recording && GetActiveToolSheet() == ToolSheets[tpRecording] && recording->Choices().DrumNote)
+        return recording->DrumStyle();
     return 255;
 }
 

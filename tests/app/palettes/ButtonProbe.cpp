@@ -22,4 +22,10 @@ void Click(TECCharButton* Button)
     Button->Click();
 }
 
+void ClickUp(TECCharButton* Button)
+{
+    Button->SetDown(false);
+    Button->Click();
+}
+
 } // namespace ButtonProbe

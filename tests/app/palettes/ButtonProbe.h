@@ -17,5 +17,7 @@ std::string Caption(const TECCharButton* Button);
 int Byte(const TECCharButton* Button);
 // Presses a latching button, as the mouse does, then runs its click.
 void Click(TECCharButton* Button);
+// Releases a latching button, as a second mouse click does, then runs its click.
+void ClickUp(TECCharButton* Button);
 
 } // namespace ButtonProbe
