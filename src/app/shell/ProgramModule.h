@@ -659,7 +659,7 @@ private:
     QPointer<QWidget> FStepList; // a TECPopupMenu
     void ShowStepList(bool Redo);
     void BuildTextStyleBar();
-    // A click or Enter on the boxes of the text-style bar; the event goes on.
+    // A click on the boxes of the text-style bar; the event goes on.
     bool TextStyleBoxEvent(QObject* Watched, QEvent* Event);
     void StartMainTimer();
 };
