@@ -12,6 +12,7 @@
 #include "controls/ECSubMenu.h"
 #include "HostsFixture.h"
 #include "ModalAnswer.h"
+#include "palettes/Terms.h"
 #include "platform/Clock.h"
 #include "score/model/Score.h"
 #include "services/MessageBlock.h"
@@ -397,6 +398,16 @@ TEST_F(MainTimer, PaletteAndTemplateCommands)
         m.Action(name)->Execute();
     }
     EXPECT_EQ(runs, 4);
+    // The expression list editor, modally, on the Terms palette's library.
+    TModalAnswers answers;
+    bool editor = false;
+    answers.Add([&](QWidget* dialog) {
+        editor = dynamic_cast<TFTermList*>(dialog) != nullptr;
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    ASSERT_TRUE(m.Action("ATermList")->Execute());
+    EXPECT_EQ(answers.Seen, 1);
+    EXPECT_TRUE(editor);
 }
 
 } // namespace
