@@ -54,6 +54,13 @@ void AddStyleButtonImages(TCustomImageList& List);
 void DrawStyleButton(TCanvas& Canvas, const TCustomImageList& Images, int Image, int Number, bool Raised, bool Enabled,
                      bool StyleEnabled, const TRect& R);
 
+// The duration button's glyph (a character of the symbols font) and its
+// offset in the button for a duration in ticks.
+struct TDurationGlyph {
+    int Byte, X, Y;
+};
+TDurationGlyph DurationGlyph(int Ticks);
+
 // The name of a built-in key code (0-7, 11-17) for the major or the minor
 // reading; empty for other codes.
 std::string KeyName(int KeyCode, bool Minor);

@@ -38,7 +38,10 @@ class TECMenuItem;
 class TECPageControl;
 class TECTabSheet;
 class TECTermList;
+class TFGuitar;
+class TFIntervals;
 class TFKeyboard;
+class TFModify;
 class TFNotes;
 class TFPiano;
 class TFSymbols;
@@ -124,6 +127,9 @@ public:
     int ToolAreaHeight() const override;
     bool HasStyleButtonImages() const override { return ILButtons != nullptr; }
     TECMenuItem* MenuItem(const std::string& Name) const;
+    void MenuItemClick(const std::string& Name) override;
+    bool MainKeyDown(int Key, int Modifiers) override;
+    void ShowPerformancePopup(QWidget* Control, bool Effects) override;
 
     // Palette docking. A palette's form is registered once; its child widget
     // "PClient" carries the palette's controls and moves between the form and
@@ -385,6 +391,11 @@ public:
     // The seven natural-note letters to the Piano palette's keyboard.
     void ApplyNoteNamesToPiano();
     TFSymbols* Symbols() const;
+    TFGuitar* Guitar() const;
+    TFIntervals* Intervals() const;
+    TFModify* Modify() const;
+    // The Modify palette's toggles from the active score.
+    void UpdateModifyButtons();
     // Makes the palette forms that exist and registers each for docking.
     void MakePaletteForms();
     // With an active document: Name into the tool cursor slot and every view
