@@ -299,8 +299,8 @@ public:
     // input); PitchFromCursor: a note's pitch from the cursor, not the
     // pointer; Advance: the cursor moves on after a note or rest.
     void InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, bool Advance) override;
-    // The Design palette's lyric line or inscription; false when neither is armed.
-    bool InsertDesignText();
+    // The Design palette's lyric line, inscription or instrument name; false when none is armed.
+    bool InsertDesignItem();
     // A note of Duration ticks; true when one was entered.
     bool InsertPaletteNote(int Duration, bool PitchFromCursor, bool Advance);
     // A Notes or Symbols palette button applied to the selected notes and rests.
@@ -318,6 +318,8 @@ public:
     // The view's clicks: on the page and on an element.
     void CvWindowScoreClick();
     void CvWindowItemClick(PCvCalcItem Element);
+    // The left mouse button released in View at client X, Y: the placed objects.
+    void CvWindowMouseUp(TCvWindow& View, TMouseButton Button, int X, int Y);
 
     // The project tree (ProjectTree.cpp): a row per section, part, staff and
     // voice, kept in step by the score's item events; parts and voices show
@@ -440,6 +442,12 @@ private:
     bool InsertSymbolsItem(bool FromViewClick);
     bool SymbolsItemClick(PCvCalcItem Element);
     bool ApplySymbolToSelection(TECCharButton* Button);
+    // The Design palette's part (FileEditorInsertDesign.cpp): the erase click,
+    // a drawing tool's drag begun at a press in View, and the object placed
+    // at a release; false when the Design palette is not the one to act.
+    bool DesignItemClick(PCvCalcItem Element);
+    void DesignMouseDown(TCvWindow& View, uint8_t Shift, int X, int Y);
+    bool PlaceDesignObject(TCvWindow& View, int X, int Y);
     void PrintPDF(const std::vector<std::string>& Printers);
     void ShowExportError(const std::string& Reason);
 

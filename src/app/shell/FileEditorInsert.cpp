@@ -6,7 +6,6 @@
 #include "libraries/DialogServices.h"
 #include "libraries/Tones.h"
 #include "palettes/Chords.h"
-#include "palettes/Design.h"
 #include "palettes/DrumStyles.h"
 #include "palettes/Notes.h"
 #include "score/model/CalcItem.h"
@@ -33,35 +32,7 @@ TFNotes* ActiveNotes()
         : nullptr;
 }
 
-TFDesign* ActiveDesign()
-{
-    if (!FProgramModule ||
-        FProgramModule->GetActiveToolSheet() != FProgramModule->ToolSheets[TFProgramModule::tpDesign])
-        return nullptr;
-    return dynamic_cast<TFDesign*>(FProgramModule->Palettes[TFProgramModule::tpDesign]);
-}
-
 } // namespace
-
-// The Design palette's lyric line and inscription at the click offsets; then
-// back to Point in every input mode. False when neither tool is down.
-bool TFFileEditor::InsertDesignText()
-{
-    TFDesign* design = ActiveDesign();
-    if (!design || (!design->Down(design->CBLyric) && !design->Down(design->CBInscription))) return false;
-    auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
-    if (view) {
-        const std::vector<std::string> lines{""};
-        const uint8_t flags = FProgramModule->BoolSetting(psInvertText) ? 168 : 128;
-        if (design->Down(design->CBLyric))
-            CvScore.AddLyric(33, &lines, true, flags, 0, static_cast<int16_t>(view->FPointerStaffY));
-        else
-            CvScore.AddLyric(34, &lines, true, flags, view->FPointerRowOffset,
-                             static_cast<int16_t>(view->FPointerStaffY - 13600 / std::max(1, view->Zoom())));
-    }
-    design->PressPoint();
-    return true;
-}
 
 int TFFileEditor::GetActiveDrumNote()
 {
@@ -75,12 +46,6 @@ int TFFileEditor::GetActiveDrumNote()
 void TFFileEditor::SetPlaybackEditorsTool(int Ticks)
 {
     if (FPlaybackStrip) static_cast<TCvPlaybackEditor&>(FPlaybackStrip->Control()).SetTool(Ticks);
-}
-
-void TFFileEditor::ApplyTextStyle()
-{
-    if (!FProgramModule) return;
-    CvScore.SetSymbolFontIndex(FProgramModule->IntSetting(psNoteStyle));
 }
 
 void TFFileEditor::PaletteMarks(std::vector<int>& Marks, int& Alteration, int& Bracket) const
@@ -174,7 +139,7 @@ bool TFFileEditor::InsertPaletteNote(int Duration, bool PitchFromCursor, bool Ad
 void TFFileEditor::InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, bool Advance)
 {
     if (InsertSymbolsItem(FromViewClick)) return;
-    if (InsertDesignText()) return;
+    if (InsertDesignItem()) return;
     TFNotes* notes = ActiveNotes();
     if (!notes) return;
     if (FromViewClick && notes->InputMode() == TFPalette::imQuick) return;
@@ -345,14 +310,10 @@ void TFFileEditor::CvWindowScoreClick()
 
 void TFFileEditor::CvWindowItemClick(PCvCalcItem Element)
 {
-    if (SymbolsItemClick(Element)) return;
+    if (SymbolsItemClick(Element) || DesignItemClick(Element)) return;
     TFNotes* notes = ActiveNotes();
     if (!notes || !Element || !Element->Item) {
-        TFDesign* design = ActiveDesign();
-        if (design && design->Down(design->CBEraseDesign) && Element && Element->Item)
-            CvScore.EraseItem(Element->Item);
-        else if (!notes && FProgramModule)
-            CvWindowScoreClick();
+        if (!notes && FProgramModule) CvWindowScoreClick();
         return;
     }
     TCvItem* item = Element->Item;
@@ -423,4 +384,15 @@ void TFFileEditor::CvWindowItemClick(PCvCalcItem Element)
         return;
     }
     CvScore.ApplyNoteSymbol(item, 30, notes->BracketStyle, 0, 0);
+}
+
+void TFFileEditor::CvWindowMouseUp(TCvWindow& View, TMouseButton Button, int X, int Y)
+{
+    if (Button != mbLeft || PlaceDesignObject(View, X, Y)) return;
+    // A musical insertion: a small section of its own at the point of the active view's cursor page.
+    TFNotes* notes = ActiveNotes();
+    auto* active = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
+    if (!notes || !active || !notes->Down(notes->CBInserted)) return;
+    const TPoint at = active->ClientToModel({X, Y}, active->FCursorPage);
+    CvScore.AddMusicalInsertion(static_cast<int16_t>(at.X), static_cast<int16_t>(at.Y));
 }

@@ -87,8 +87,12 @@ void TFFileEditor::SetUpView()
         if (FProgramModule) FProgramModule->SetToolLevel(static_cast<TCvWindow*>(Sender)->FObjectLevel);
     };
     view.OnChoosePage = [this](TObject*) { CvWindowChoosePage(); };
-    view.OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    view.OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
         CvWindowMouseDown(Button, Shift, X, Y);
+        if (Button == mbLeft) DesignMouseDown(*static_cast<TCvWindow*>(Sender), Shift, X, Y);
+    };
+    view.OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState, int X, int Y) {
+        CvWindowMouseUp(*static_cast<TCvWindow*>(Sender), Button, X, Y);
     };
     // A cursor shown at another place: the palettes that follow it read it.
     view.OnCursorChanged = [this, last = std::array<int32_t, 6>{-1, -1, -1, -1, -1, -1}](TObject*,
@@ -125,6 +129,7 @@ void TFFileEditor::TearDownView()
     view.OnChangeLevel = nullptr;
     view.OnChoosePage = nullptr;
     view.OnMouseDown = nullptr;
+    view.OnMouseUp = nullptr;
     view.OnCursorChanged = nullptr;
     delete FPageChooser;
     TearDownViewEvents();

@@ -974,7 +974,11 @@ void TFProgramModule::EndThreads()
     if (FPrintView) PrintNow();
 }
 
-void TFProgramModule::FormShow() { FormResize(); }
+void TFProgramModule::FormShow()
+{
+    FormResize();
+    BuildPluginsMenu();
+}
 
 void TFProgramModule::FormDestroy()
 {

@@ -470,6 +470,12 @@ public:
     void OpenVSTEditor(TCvVSTDescription* Entry);
     // Makes and binds the entry's window (hidden) when it has none.
     void EnsureVSTEditor(TCvVSTDescription* Entry);
+    // The "Plugins" menu from the description files of the plug-in folder;
+    // the menu is visible only with items.
+    void BuildPluginsMenu();
+    // Runs the plug-in whose description the clicked item keeps; a failure of
+    // the plug-in is shown in the message box.
+    void RunPlugin(TECMenuItem* Sender);
     // "Add part" and the section, part, staff and voice properties of the
     // active document's cursor; nothing without a document.
     void AAddPartExecute();
