@@ -20,7 +20,7 @@
 namespace {
 
 constexpr const char* ModifySection = "Modify";
-constexpr int Btn = 24, Drop = 12;
+constexpr int Btn = 23, Drop = 12;
 
 enum TButtonKind { bkRepeat, bkClick, bkToggle, bkHidden };
 
@@ -123,7 +123,7 @@ TFModify::TFModify(QWidget* AParent) : TFPalette("FModify", ModifySection, "", A
     setWindowTitle("Modify");
     setWindowFlag(Qt::Tool);
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    resize(560, 3 * Btn + 4);
+    resize(560, 3 * Btn);
     BuildForm();
     ReadBounds();
     LoadSettings();
@@ -530,16 +530,16 @@ std::vector<TECCharButton*> TFModify::VisibleButtons() const
 
 void TFModify::ArrangeControls()
 {
-    // Columns of three, as wide as their widest button.
+    // Columns of three, as wide as their widest button; neighbours share their border.
     const std::vector<TECCharButton*> buttons = VisibleButtons();
-    int x = 2;
+    int x = 0;
     for (size_t i = 0; i < buttons.size(); i += 3) {
         int width = 0;
         for (size_t r = 0; r < 3 && i + r < buttons.size(); ++r) {
-            buttons[i + r]->move(x, 2 + static_cast<int>(r) * Btn);
+            buttons[i + r]->move(x, static_cast<int>(r) * (Btn - 1));
             width = std::max(width, buttons[i + r]->width());
         }
-        x += width + 1;
+        x += width - 1;
     }
 }
 
