@@ -65,6 +65,11 @@ void SetClickOffsets(TCvScore& Score, int Level, int X)
     }
 }
 
+void SetActivePartOffset(TCvScore& Score, int Offset)
+{
+    if (TCvWindow* view = Active(Score)) view->FPointerPartY = Offset;
+}
+
 void FocusActive(TCvScore& Score)
 {
     TCvWindow* view = Active(Score);

@@ -23,6 +23,8 @@ void SetActiveInsertKind(TCvScore& Score, int InsertKind);
 // The active view's click offsets for an insertion at the cursor: the three
 // vertical offsets take Level, the horizontal one X.
 void SetClickOffsets(TCvScore& Score, int Level, int X);
+// The active view's part offset (the vertical click offset within its part).
+void SetActivePartOffset(TCvScore& Score, int Offset);
 // The active view takes the keyboard focus.
 void FocusActive(TCvScore& Score);
 // The active view: normal pointer and no insert kind.

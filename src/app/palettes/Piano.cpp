@@ -37,7 +37,9 @@ TDocumentServices* ActiveEditor() { return ProgramServices() ? ProgramServices()
 
 int FloorDiv(int A, int B) { return A >= 0 ? A / B : -((-A + B - 1) / B); }
 
-QImage ChordPicture()
+} // namespace
+
+QImage TFPiano::ChordPicture()
 {
     QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -50,7 +52,7 @@ QImage ChordPicture()
     return image;
 }
 
-QImage BlankNotePicture()
+QImage TFPiano::BlankNotePicture()
 {
     QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -61,7 +63,7 @@ QImage BlankNotePicture()
     return image;
 }
 
-QImage DrumNotePicture()
+QImage TFPiano::DrumNotePicture()
 {
     QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -73,8 +75,6 @@ QImage DrumNotePicture()
     p.drawLine(14, 10, 14, 2);
     return image;
 }
-
-} // namespace
 
 TFPiano::TFPiano(QWidget* AParent) : TFPalette("FPiano", PianoSection, "", AParent)
 {

@@ -2,6 +2,8 @@
 
 #include "palettes/Palette.h"
 
+#include <QImage>
+
 #include <string>
 #include <vector>
 
@@ -52,6 +54,10 @@ public:
     TFChooseDrum* DrumStylePopup() const { return FPopup; }
 
     void PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& R, bool Grey);
+    // The pictures of the chord, blank-note and drum-note buttons, shared with the Recording palette.
+    static QImage ChordPicture();
+    static QImage BlankNotePicture();
+    static QImage DrumNotePicture();
     // A button's Down state, for readers without the control headers.
     bool Down(const TECCharButton* Button) const;
 

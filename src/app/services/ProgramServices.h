@@ -49,6 +49,7 @@ public:
     virtual bool BoolSetting(TProgramSettingId Id) const = 0;
     virtual const std::string& StrSetting(TProgramSettingId Id) const = 0;
     virtual void SetBoolSetting(TProgramSettingId Id, bool Value) = 0;
+    virtual void SetIntSetting(TProgramSettingId Id, int Value) = 0;
     virtual void SetNews(bool Value) = 0;
     virtual const std::array<std::string, 12>& NoteNames() const = 0;
     virtual const std::string& NaturalNoteLetters() const = 0;
@@ -75,6 +76,12 @@ public:
     virtual int ToolAreaHeight() const = 0;
     virtual void SetToolCursor(const std::string& Name) = 0;
     virtual void ApplyToolLevelToViews() = 0;
+    // A palette form's window became active or inactive.
+    virtual void SetPaletteActive(const TECTabSheet* Sheet, bool Active) = 0;
+    // Checks or unchecks a check item of the main menu ("MIPlaying").
+    virtual void SetMenuItemChecked(const std::string& Name, bool Checked) = 0;
+    // The recording position moves on to the active view's cursor.
+    virtual void SyncRecordPosition() = 0;
 
     // The style buttons' pictures and painters (false: no pictures yet).
     virtual bool HasStyleButtonImages() const = 0;

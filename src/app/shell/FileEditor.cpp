@@ -3,6 +3,8 @@
 #include "controls/ECCharButton.h"
 #include "controls/ECFormLanguage.h"
 #include "controls/ECPropertyView.h"
+#include "palettes/Playing.h"
+#include "palettes/PlayViews.h"
 #include "platform/CaseFold.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -163,10 +165,7 @@ void TFFileEditor::BuildForm()
     PVTracks->installEventFilter(this);
     connect(SLeft, &QSplitter::splitterMoved, this, [this] { SLeftMoved(); });
 
-    // The views' own step (auto-scroll while dragging, the cursor's blink) and the playback tick.
-    auto* tick = new QTimer(this);
-    connect(tick, &QTimer::timeout, this, [this] { CvScore.TickWindows(); });
-    tick->start(20);
+    // The playback tick; the views' own step comes from the main window's timer.
     TFileEditor = new QTimer(this);
     TFileEditor->setInterval(10);
     connect(TFileEditor, &QTimer::timeout, this, [this] { TimerTick(); });
@@ -208,6 +207,13 @@ void TFFileEditor::CvScoreChanged()
     FModified = true;
     if (FProgramModule) FProgramModule->UpdateActionStates();
     RefreshTreeEnabled();
+    if (TFPlaying* playing = PlayingPalette()) playing->SetFullTime(PlayViews::PlayDuration(CvScore));
+}
+
+TFPlaying* TFFileEditor::PlayingPalette()
+{
+    // Another document's times are not shown.
+    return FProgramModule && FProgramModule->GetActiveEditor() == this ? FProgramModule->PlayingPalette() : nullptr;
 }
 
 bool TFFileEditor::CloseQuery()

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@ class QTimer;
 class QVBoxLayout;
 class TCvWindow;
 class TECCharButton;
+class TFPlaying;
 class TECFormLanguage;
 class TECMenuItem;
 class TECPropertyNode;
@@ -87,6 +89,11 @@ public:
 
     // Saving: in place when the document has a file, else through Save as.
     bool Save();
+    // The main timer's save: a failure is reported once; later tries stay
+    // quiet (and ask nothing) until a save succeeds.
+    bool AutoSave();
+    bool AutoSaveFailed() const { return FAutoSaveFailed; }
+    uint32_t AutoSaveTick() const { return FAutoSaveTick; }
     // Asks for a name and a kind (1 native, 2 MIDI, 3 karaoke MIDI, 4 MusicXML);
     // true when the document was saved natively under the new name.
     bool SaveAs(bool FromSave);
@@ -138,8 +145,13 @@ public:
     // A message from the main window's MIDI input while recording: queued for
     // the timer and echoed to the output ([Effects] "PlayMIDI").
     void MidiInput(uint8_t Status, uint8_t Key, uint8_t Velocity);
-    // The recording palette's choices, as the palette sets them.
+    // The Recording palette's choices, read from its buttons by the timer
+    // (ReadRecordChoices); the input's thread reads them under the lock.
     TCvRecordInput::TChoices FRecordChoices;
+    std::mutex FRecordChoicesLock;
+    void ReadRecordChoices();
+    // The Playing palette while this is the main window's active document.
+    TFPlaying* PlayingPalette();
     // The drum note of the Recording palette's drum-note button (its style
     // + 5, 0 while it is up or with the standard style); the palette's drum
     // styles are registered in the score first.
@@ -441,6 +453,9 @@ private:
     // palette is not the one to act.
     bool InsertSymbolsItem(bool FromViewClick);
     bool SymbolsItemClick(PCvCalcItem Element);
+    // The Terms palette's chosen term at the click; false when its page is not active.
+    bool InsertTermsItem(bool FromViewClick);
+    bool TermsItemClick(PCvCalcItem Element);
     bool ApplySymbolToSelection(TECCharButton* Button);
     // The Design palette's part (FileEditorInsertDesign.cpp): the erase click,
     // a drawing tool's drag begun at a press in View, and the object placed
@@ -461,6 +476,8 @@ private:
     bool FSaveSymbolEnabled = false;
     bool FSaveChordEnabled = false;
     uint32_t FSaveTick = 0;
+    bool FQuietSave = false, FAutoSaveFailed = false;
+    uint32_t FAutoSaveTick = 0;
     int FLeftWidth = 0;
     std::atomic<bool> FStopRequested{false};
     QTimer* TFileEditor = nullptr; // playback and recording tick

@@ -5,6 +5,7 @@
 // active view.
 #include "controls/ECFormLanguage.h"
 #include "palettes/Notes.h"
+#include "palettes/Terms.h"
 #include "score/render/Window.h"
 #include "score/ui/LyricEditor.h"
 #include "score/ui/PerformanceSettings.h"
@@ -69,7 +70,9 @@ int TFFileEditor::CvScoreGetTerms(int Kind, const std::vector<std::string>* Line
 {
     TECTermList* terms = FProgramModule ? FProgramModule->Terms() : nullptr;
     if (!terms || !Lines || Lines->empty()) return 0;
-    const TECTermDescription* term = terms->FindTerm(Lines->front());
+    // The Terms palette's name tree answers; without the palette the list does.
+    const auto* palette = dynamic_cast<TFTerms*>(FProgramModule->Palettes[TFProgramModule::tpTerms]);
+    const TECTermDescription* term = palette ? palette->FindTerm(Lines->front()) : terms->FindTerm(Lines->front());
     if (!term || (Kind != 0 && Kind != term->Kind)) return 0;
     Value1 = term->Value1;
     Value2 = term->Value2;
@@ -209,19 +212,19 @@ void TFFileEditor::UpdateTextStyleControls()
         uint8_t style = 0;
         std::string name;
         int size = 0;
-        if (lyric->GetCaretColor(color)) FProgramModule->SetIntSetting(psTextColor, static_cast<int>(color));
+        if (lyric->GetCaretColor(color)) FProgramModule->SetTextColor(static_cast<int>(color));
         if (lyric->GetCaretStyle(style)) FProgramModule->SetTextFontStyle(style);
-        if (lyric->GetCaretFontName(name)) FProgramModule->SetStrSetting(psTextFontName, name);
-        if (lyric->GetCaretFontSize(size)) FProgramModule->SetIntSetting(psTextFontSize, size);
+        if (lyric->GetCaretFontName(name)) FProgramModule->SetTextFontName(name);
+        if (lyric->GetCaretFontSize(size)) FProgramModule->SetTextFontSize(size);
         return;
     }
     int32_t color = 0, size = 0;
     uint8_t style = 0;
     std::string name;
-    if (CvScore.GetSelectionTextColor(color)) FProgramModule->SetIntSetting(psTextColor, color);
+    if (CvScore.GetSelectionTextColor(color)) FProgramModule->SetTextColor(color);
     if (CvScore.GetSelectionTextStyle(style)) FProgramModule->SetTextFontStyle(style);
-    if (CvScore.GetSelectionFontName(name)) FProgramModule->SetStrSetting(psTextFontName, name);
-    if (CvScore.GetSelectionFontSize(size)) FProgramModule->SetIntSetting(psTextFontSize, size);
+    if (CvScore.GetSelectionFontName(name)) FProgramModule->SetTextFontName(name);
+    if (CvScore.GetSelectionFontSize(size)) FProgramModule->SetTextFontSize(size);
 }
 
 namespace {

@@ -139,6 +139,7 @@ bool TFFileEditor::InsertPaletteNote(int Duration, bool PitchFromCursor, bool Ad
 void TFFileEditor::InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, bool Advance)
 {
     if (InsertSymbolsItem(FromViewClick)) return;
+    if (InsertTermsItem(FromViewClick)) return;
     if (InsertDesignItem()) return;
     TFNotes* notes = ActiveNotes();
     if (!notes) return;
@@ -311,6 +312,7 @@ void TFFileEditor::CvWindowScoreClick()
 void TFFileEditor::CvWindowItemClick(PCvCalcItem Element)
 {
     if (SymbolsItemClick(Element) || DesignItemClick(Element)) return;
+    if (TermsItemClick(Element)) return;
     TFNotes* notes = ActiveNotes();
     if (!notes || !Element || !Element->Item) {
         if (!notes && FProgramModule) CvWindowScoreClick();

@@ -182,7 +182,8 @@ bool TFFileEditor::PlaceDesignObject(TCvWindow& View, int X, int Y)
         try {
             CvScore.AddOleObject(x, y, 0, 0);
         } catch (const Exception& e) {
-            MessageBlock::ShowMessageBlock(windowTitle().toStdString(), e.what(), 0, {}, nullptr, TFMessageBlock::mbOk);
+            MessageBlock::ShowMessageBlock(FProgramModule ? FProgramModule->windowTitle().toStdString() : "", e.what(),
+                                           0, {}, nullptr, TFMessageBlock::mbOk);
         }
         point = true;
     } else {

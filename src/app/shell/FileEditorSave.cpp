@@ -103,7 +103,8 @@ bool TFFileEditor::SaveToPath(const std::string& Path, int Kind)
 {
     const bool native = Kind != 2 && Kind != 3 && Kind != 4;
     if (native && CvScore.Version < 1024 &&
-        !Asked(FLFileEditor->GetMessage(53), Routins::ReplacePlaceholder(FLFileEditor->GetMessage(52), Path)))
+        (FQuietSave ||
+         !Asked(FLFileEditor->GetMessage(53), Routins::ReplacePlaceholder(FLFileEditor->GetMessage(52), Path))))
         return false;
     try {
         if (native) {
@@ -118,11 +119,12 @@ bool TFFileEditor::SaveToPath(const std::string& Path, int Kind)
             AtomicReplace(Path, [&](TStream& file) { file.WriteBuffer(data.Memory(), data.GetSize()); });
         }
     } catch (const std::exception& e) {
-        // The file keeps what it held; the user learns why.
-        MessageBlock::ShowMessageBlock(FLFileEditor->GetMessage(27),
-                                       Routins::ReplacePlaceholder(FLFileEditor->GetMessage(78), Path) + "\n" +
-                                           e.what(),
-                                       0, {}, nullptr, TFMessageBlock::mbOk);
+        // The file keeps what it held; the user learns why (once, for autosaves).
+        if (!FQuietSave)
+            MessageBlock::ShowMessageBlock(FLFileEditor->GetMessage(27),
+                                           Routins::ReplacePlaceholder(FLFileEditor->GetMessage(78), Path) + "\n" +
+                                               e.what(),
+                                           0, {}, nullptr, TFMessageBlock::mbOk);
         return false;
     }
     if (!native) return false; // an export leaves the document as it was
@@ -158,4 +160,14 @@ bool TFFileEditor::SaveAs(bool FromSave)
     if (FSheet) FSheet->SetCaption(caption);
     if (FWindowMenuItem) FWindowMenuItem->SetCaption(caption);
     return true;
+}
+
+bool TFFileEditor::AutoSave()
+{
+    FQuietSave = FAutoSaveFailed;
+    const bool saved = Save();
+    FQuietSave = false;
+    FAutoSaveFailed = !saved;
+    FAutoSaveTick = GetTickCount();
+    return saved;
 }

@@ -2,6 +2,7 @@
 // docked under the view or floating on their host windows, their heights and
 // the last kind opened kept in the window's settings section, their contents
 // rebuilt from the score.
+#include "palettes/Navigator.h"
 #include "score/render/Window.h"
 #include "score/ui/EventEditor.h"
 #include "score/ui/LyricEditor.h"
@@ -384,6 +385,8 @@ void TFFileEditor::RefreshLyricStrips()
 
 void TFFileEditor::CvScoreRecalculate()
 {
+    if (TFNavigator* navigator = FProgramModule ? FProgramModule->NavigatorPalette() : nullptr)
+        navigator->InvalidateTimeline();
     const TCvWindow& v = CvWindow();
     FStripVoice[0] = v.FCursorPart;
     FStripVoice[1] = v.FCursorStaff;

@@ -4,6 +4,9 @@
 #include "libraries/Chord.h"
 #include "palettes/ChooseTembr.h"
 #include "palettes/DrumStyles.h"
+#include "palettes/Playing.h"
+#include "palettes/PlayViews.h"
+#include "palettes/Recording.h"
 #include "platform/Midi.h"
 #include "platform/PluginHost.h"
 #include "score/play/RecordInput.h"
@@ -64,6 +67,10 @@ void TFFileEditor::SetUpView()
         if (v.FCursorPart != FStripVoice[0] || v.FCursorStaff != FStripVoice[1] || v.FCursorVoice != FStripVoice[2])
             CvScoreRecalculate();
         StripsFollowCursor();
+        if (TFPlaying* playing = PlayingPalette()) {
+            playing->SetPlayTime(PlayViews::PlayTime(CvScore));
+            playing->SetFullTime(PlayViews::PlayDuration(CvScore));
+        }
     };
     view.OnSelectedChanged = [this](TObject*) {
         RefreshSaveActions();
@@ -189,6 +196,7 @@ void TFFileEditor::StartRecording()
         view.SetPlayRecord(FProgramModule->BoolSetting(psPlayRecord));
     }
     ApplyMetronome(view);
+    ReadRecordChoices();
     FStopRequested = false;
     view.Record();
     FRecordInput = std::make_unique<TCvRecordInput>(view);
@@ -248,15 +256,35 @@ void TFFileEditor::TimerTick()
             view.FollowPlayPosition();
         } catch (const std::exception&) {
         }
+        if (TFPlaying* playing = PlayingPalette(); playing && view.FPlay.FPlaying)
+            playing->SetPlayTime(view.GetPlayTime());
     }
     StripsFollowCursor();
     if (view.FRecording && FRecordInput) {
+        ReadRecordChoices();
         TCvRecordInput::TChoices choices = FRecordChoices;
         choices.DrumHead = GetRecordingDrumNote();
         if (FProgramModule && FProgramModule->IntSetting(psDefaultVelocity) >= 0)
             choices.Velocity = FProgramModule->IntSetting(psDefaultVelocity);
         FRecordInput->RecordTick(choices);
     }
+}
+
+void TFFileEditor::ReadRecordChoices()
+{
+    TFRecording* recording = FProgramModule ? FProgramModule->RecordingPalette() : nullptr;
+    if (!recording) return;
+    const TFRecording::TChoices c = recording->Choices();
+    std::lock_guard<std::mutex> lock(FRecordChoicesLock);
+    FRecordChoices.Note = c.Note;
+    FRecordChoices.Chord = c.Chord;
+    FRecordChoices.Dot = c.Dot;
+    FRecordChoices.DoubleDot = c.DoubleDot;
+    FRecordChoices.Tuplet = c.Tuplet;
+    FRecordChoices.Tremolo = c.Tremolo;
+    FRecordChoices.BlankNote = c.BlankNote;
+    FRecordChoices.DrumNote = c.DrumNote;
+    FRecordChoices.DrumStyle = c.DrumStyle;
 }
 
 int TFFileEditor::GetRecordingDrumNote()
@@ -294,7 +322,12 @@ void TFFileEditor::MidiInput(uint8_t Status, uint8_t Key, uint8_t Velocity)
     }
     if (kind != 0x90) return;
     int key = Key + transposition, channel = 0;
-    if (FRecordChoices.Note && FRecordChoices.DrumNote && FRecordChoices.DrumStyle == 255 && FProgramModule)
+    TCvRecordInput::TChoices choices;
+    {
+        std::lock_guard<std::mutex> lock(FRecordChoicesLock);
+        choices = FRecordChoices;
+    }
+    if (choices.Note && choices.DrumNote && choices.DrumStyle == 255 && FProgramModule)
         CvScore.MapDrumNote(static_cast<uint8_t>(FProgramModule->GetActiveDrumNote()), channel, key);
     TCvRecordInput::TSounded sounded;
     sounded.Key = static_cast<uint8_t>(key & 0x7F);

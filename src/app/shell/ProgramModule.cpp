@@ -252,10 +252,10 @@ std::vector<TMenuEntry> MainMenu()
            "",
            {{"MITermList", "Expression list", "ATermList", {}},
             Separator,
-            {"MITermDynamic", "Dynamic", "ATermDynamic", {}},
-            {"MITermTempo", "Tempo", "ATermTempo", {}},
-            {"MITermEvents", "MIDI Events", "ATermEvents", {}},
-            {"MITermRepeat", "Repeat", "ATermRepeat", {}}}},
+            {"MITermDynamic", "Dynamic", "ADynamic", {}},
+            {"MITermTempo", "Tempo", "ATempo", {}},
+            {"MITermEvents", "MIDI Events", "AEvent", {}},
+            {"MITermRepeat", "Repeat", "ARepeat", {}}}},
           {"MIChordTemplates",
            "Chords",
            "",
@@ -305,10 +305,10 @@ std::vector<TMenuEntry> MainMenu()
            "Editors",
            "",
            {{"MIVelocityEditor", "Voice note editor", "", {}},
-            {"MIPlaybackEditor", "Playback editor", "", {}},
-            {"MIEventEditor", "MIDI Events editor", "", {}},
+            {"MIPlayBackEditor", "Playback editor", "", {}},
+            {"MIMIDIEventEditor", "MIDI Events editor", "", {}},
             {"MILyricEditor", "Lyric editor", "", {}},
-            {"MISplitWindow", "Split window", "", {}}}},
+            {"MISplit", "Split window", "", {}}}},
           Separator,
           {"MICloseAllTools", "Close all tools", "ACloseAllTools", {}},
           {"MIAttachAllTools", "Attach all tools", "AAttachAllTools", {}},
@@ -512,7 +512,7 @@ void TFProgramModule::BuildMenus()
     // Check items of the Windows menu and the language commands.
     for (const char* name : {"MINotes", "MISymbols", "MIExpanded", "MITerms", "MIChords", "MIIntervals", "MIDesign",
                              "MIPiano", "MIGuitar", "MIModify", "MINavigator", "MIRecording", "MIPlaying", "MIKeyboard",
-                             "MIVelocityEditor", "MIPlaybackEditor", "MISplitWindow"})
+                             "MIVelocityEditor", "MIPlayBackEditor", "MISplit"})
         MenuItem(name)->SetKind(ikCheckBox);
     for (const char* name : {"MIEnglish", "MIDeutsch", "MIFrench", "MIItalian", "MIRussian", "MIUkranian", "MIReverce"})
         MenuItem(name)->SetKind(ikCheckBox);
@@ -522,8 +522,7 @@ void TFProgramModule::BuildMenus()
         TFDrumMap dialog;
         dialog.exec();
     });
-    const std::pair<const char*, int> termCommands[] = {
-        {"ATermDynamic", 1}, {"ATermTempo", 2}, {"ATermEvents", 3}, {"ATermRepeat", 4}};
+    const std::pair<const char*, int> termCommands[] = {{"ADynamic", 1}, {"ATempo", 2}, {"AEvent", 3}, {"ARepeat", 4}};
     for (const auto& [name, mode] : termCommands)
         Action(name)->SetOnExecute([this, mode = mode](TObject*) { ATermSettingsExecute(mode); });
     // Document commands.
@@ -557,16 +556,16 @@ void TFProgramModule::BuildMenus()
     MenuItem("MIVelocityEditor")->SetOnClick([this](TObject*) {
         if (TFFileEditor* editor = GetActiveEditor()) editor->ToggleVelocityStrip();
     });
-    MenuItem("MIPlaybackEditor")->SetOnClick([this](TObject*) {
+    MenuItem("MIPlayBackEditor")->SetOnClick([this](TObject*) {
         if (TFFileEditor* editor = GetActiveEditor()) editor->TogglePlaybackStrip();
     });
-    MenuItem("MIEventEditor")->SetOnClick([this](TObject*) {
+    MenuItem("MIMIDIEventEditor")->SetOnClick([this](TObject*) {
         if (TFFileEditor* editor = GetActiveEditor()) editor->ToggleEventStrip();
     });
     MenuItem("MILyricEditor")->SetOnClick([this](TObject*) {
         if (TFFileEditor* editor = GetActiveEditor()) editor->ToggleLyricStrip();
     });
-    MenuItem("MISplitWindow")->SetOnClick([this](TObject*) {
+    MenuItem("MISplit")->SetOnClick([this](TObject*) {
         if (TFFileEditor* editor = GetActiveEditor()) editor->ToggleSecondView();
     });
 }
@@ -637,9 +636,9 @@ void TFProgramModule::BuildToolBars()
     AddToolButton(MTFile, "TBPreview", "Preview", "APreview", imPreview);
 
     MTEdit = newBar("MTEdit");
-    AddToolButton(MTEdit, "TBUndo", "Undo", "AUndo", imUndo);
-    AddToolButton(MTEdit, "TBRedo", "Redo", "ARedo", imRedo);
-    for (const char* name : {"TBUndo", "TBRedo"}) {
+    AddToolButton(MTEdit, "MITUndo", "Undo", "AUndo", imUndo);
+    AddToolButton(MTEdit, "MITRedo", "Redo", "ARedo", imRedo);
+    for (const char* name : {"MITUndo", "MITRedo"}) {
         MenuItem(name)->SetKind(ikDropDown);
         MenuItem(name)->SetHeight(24 + TECMenuItem::DropWidth);
     }
@@ -688,7 +687,7 @@ void TFProgramModule::BuildToolBars()
 
     MTProgram = newBar("MTProgram");
     AddToolButton(MTProgram, "TBReferences", "References", "AReferences", imReferences);
-    AddToolButton(MTProgram, "TBNews", "Last news", "ANews", imNews);
+    AddToolButton(MTProgram, "MITNews", "Last news", "ANews", imNews);
     AddToolButton(MTProgram, "TBExit", "Exit", "AExit", imExit);
 
     MTSettings = newBar("MTSettings");
@@ -937,14 +936,14 @@ void TFProgramModule::FormCreate()
     ToolSheets[tpPlaying]->SetTabVisible(false);
     UpdatePaletteToolBar();
     // 21: the helper command.
-    const std::string program = Paths::ResourcesDir() + "Corvantide5.";
-    Action("AHelper")->SetVisible(std::filesystem::exists(program + LMain->GetLanguage() + ".xcf") ||
-                                  std::filesystem::exists(program + "ENU.xcf"));
+    UpdateHelperAction();
     UpdateNewsAction();
     // 22, 23: tool-bar widths and the note style's caption.
     FitToolBarWidths();
     ENoteStyle->setText(CMNoteStyle->Item()->GetItem(FNoteStyleIndex)->Caption());
+    BuildTextStyleBar();
     StartNewsThread();
+    StartMainTimer();
 }
 
 void TFProgramModule::StartNewsThread()
@@ -984,6 +983,7 @@ void TFProgramModule::FormDestroy()
 {
     if (FDestroyed) return;
     FDestroyed = true;
+    if (TMain) TMain->stop();
     EndPreviewNotes();
     EndThreads();
     BrevantInterface::FreeHtmlHelp();
@@ -991,6 +991,7 @@ void TFProgramModule::FormDestroy()
     TIniFile* ini = ProgramSettings();
     if (!ini) return;
     SaveReopenList();
+    SaveToolBarLayout();
     const TWindowState state = GetWindowState(this);
     const QRect place = isMaximized() || isMinimized() ? normalGeometry() : geometry();
     ini->WriteString("FProgramModule", "Bounds", BoundsToText({place.x(), place.y(), place.width(), place.height()}));
@@ -1074,6 +1075,7 @@ bool TFProgramModule::eventFilter(QObject* Watched, QEvent* Event)
         if (MMProgramModule) MMProgramModule->Item()->CloseMenu();
         if (MTFile) MTFile->Item()->CloseMenu();
     }
+    if (Watched == ENoteStyle || Watched == EFontName || Watched == EFontSize) TextStyleBoxEvent(Watched, Event);
     if (Event->type() == QEvent::KeyPress && isActiveWindow()) {
         auto* widget = qobject_cast<QWidget*>(Watched);
         auto* key = static_cast<QKeyEvent*>(Event);
@@ -1145,7 +1147,7 @@ void TFProgramModule::MIWindowMenuShow()
                                  tpPiano, tpGuitar,  tpKeyboard, tpModify, tpNavigator, tpPlaying,   tpRecording};
     for (size_t i = 0; i < 14; ++i) MenuItem(items[i])->SetChecked(PaletteShown(palettes[i]));
     const bool document = GetActiveEditor() != nullptr;
-    for (const char* name : {"MIVelocityEditor", "MIPlaybackEditor", "MIEventEditor", "MILyricEditor", "MISplitWindow"})
+    for (const char* name : {"MIVelocityEditor", "MIPlayBackEditor", "MIMIDIEventEditor", "MILyricEditor", "MISplit"})
         MenuItem(name)->SetEnabled(document);
     TECMenuItem* windows = MenuItem("MIWindows");
     MenuItem("MIFiles")->SetVisible(windows->Count() > 3);

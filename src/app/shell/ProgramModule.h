@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,12 +37,16 @@ class TECLanguage;
 class TECMenu;
 class TECMenuItem;
 class TECPageControl;
+class TECPopupMenu;
 class TECTabSheet;
 class TECTermList;
 class TFGuitar;
 class TFIntervals;
 class TFKeyboard;
 class TFModify;
+class TFNavigator;
+class TFPlaying;
+class TFRecording;
 class TFNotes;
 class TFPiano;
 class TFSymbols;
@@ -195,7 +200,7 @@ public:
     int IntSetting(TProgramSettingId Id) const override { return FInts[Id]; }
     bool BoolSetting(TProgramSettingId Id) const override { return FInts[Id] != 0; }
     const std::string& StrSetting(TProgramSettingId Id) const override { return FStrings[Id]; }
-    void SetIntSetting(TProgramSettingId Id, int Value);
+    void SetIntSetting(TProgramSettingId Id, int Value) override;
     void SetBoolSetting(TProgramSettingId Id, bool Value) override { SetIntSetting(Id, Value ? 1 : 0); }
     void SetStrSetting(TProgramSettingId Id, const std::string& Value);
     // The effect and dynamics settings, through the setters above.
@@ -343,7 +348,7 @@ public:
     TPreviewNotes& PreviewNotes() { return *FPreviewNotes; }
     bool Playing() const { return FPlaying; }
     // The recording position moves on (the Recording palette's call).
-    void SyncRecordPosition();
+    void SyncRecordPosition() override;
     // A played message on the palettes, on the window thread: the end of
     // track releases every key of the Piano palette's keyboard; with [Effects]
     // "ShowPianoNote" on and the Piano page active or its form shown, a
@@ -396,6 +401,13 @@ public:
     TFModify* Modify() const;
     // The Modify palette's toggles from the active score.
     void UpdateModifyButtons();
+    TFPlaying* PlayingPalette() const;
+    TFRecording* RecordingPalette() const;
+    TFNavigator* NavigatorPalette() const;
+    void SetPaletteActive(const TECTabSheet* Sheet, bool Active) override;
+    // Whether the palette's own window is the active one.
+    bool PaletteActive(TPalette Palette) const { return FPaletteActive[static_cast<size_t>(Palette)]; }
+    void SetMenuItemChecked(const std::string& Name, bool Checked) override;
     // Makes the palette forms that exist and registers each for docking.
     void MakePaletteForms();
     // With an active document: Name into the tool cursor slot and every view
@@ -484,6 +496,63 @@ public:
     void AStaffPropertiesExecute();
     void AVoicePropertiesExecute();
 
+    // The main timer (ProgramModuleTimer.cpp), 20 ms for the whole run: the
+    // news item's blink, the active document's view step, autosave and the
+    // splash's closing.
+    QTimer* TMain = nullptr;
+    void TMainTimer();
+    // Set by the news command: the next tick shows the news item's visible phase.
+    bool NewsBlinkReset = false;
+    // The autosave interval (ms) of an [Editor] "IntervalAutosave" value.
+    static uint32_t AutosaveInterval(int Value);
+    // Whether a layout of the list has that primary language (low 10 bits).
+    static bool HasLayout(const std::vector<int>& Layouts, int Primary);
+    static bool HasRussianLayout() { return HasLayout(KeyboardLayoutLanguages(), 0x19); }
+    static bool HasGermanLayout() { return HasLayout(KeyboardLayoutLanguages(), 0x07); }
+    static bool HasFrenchLayout() { return HasLayout(KeyboardLayoutLanguages(), 0x0C); }
+    static bool HasItalianLayout() { return HasLayout(KeyboardLayoutLanguages(), 0x10); }
+    // Checks the language command of Code, hands Code to the engine and
+    // writes the engine's language as [Tools] "Language".
+    void SetInterfaceLanguage(const std::string& Code);
+    void LMainLanguageChange();
+    // The Helper command shows when the help container of the language, or the English one, exists.
+    void UpdateHelperAction();
+
+    // Tool-bar lists and the text-style bar (ProgramModuleTextStyle.cpp).
+    TECContextMenu* CMFontName = nullptr;
+    // The list of undo (redo) steps under the Edit tool bar; choosing item i
+    // undoes (redoes) i + 1 steps. The list open now, nil when none.
+    void MITUndoDropDownClick();
+    void MITRedoDropDownClick();
+    TECPopupMenu* StepList() const;
+    void ENoteStyleClick();
+    void MINoteStyleDropDownClick();
+    void MINormalClick(int Index);
+    void SetNoteStyle(int Index);
+    void EFontNameClick();
+    void EFontNameExit();
+    void MIFontNameDropDownClick();
+    void FontMenuItemClick(TECMenuItem* Item);
+    void SetTextFontName(const std::string& Name);
+    // The font menu's names of the enumerated faces: sorted, each once
+    // (letter case aside), none beginning with "@".
+    static std::vector<std::string> FontMenuNames(const std::vector<std::string>& Faces);
+    void FillFontMenu(const std::vector<std::string>& Names);
+    void EFontSizeChange();
+    void EFontSizeClick();
+    void MIFontSizeDropDownClick();
+    void SetTextFontSize(int Size);
+    void MIBoldClick();
+    void MITextColorClick();
+    void MITextColorDropDownClick();
+    void MITextColorDrawItem(TCanvas& Canvas, const TRect& R);
+    void SetTextColor(int Color);
+    // A right click on the document tabs pops up their context menu there.
+    void PCFilesMouseDown(Qt::MouseButton Button, int X, int Y);
+    void SaveToolBarLayout();
+    // The palette commands (ANotes ...): check the palette's Windows-menu item and run its click.
+    void APaletteExecute(TPalette Palette);
+
 protected:
     void resizeEvent(QResizeEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
@@ -555,6 +624,8 @@ private:
     TECTabSheet* FPageBeforePlay = nullptr;
     // The palette page active before Play or Record becomes active again.
     void RestorePageBeforePlay();
+    // A changed recording or playback setting to the active document and view.
+    void ApplyPlaySetting(TProgramSettingId Id, int Value);
     int FRememberedToolsHeight = 0;
     bool FUpdatingZoom = false;
     // Palette docking.
@@ -569,7 +640,16 @@ private:
     std::array<QPointer<QWidget>, tpCount> FClientHomes{}; // the client panel's parent on its form
     std::array<std::function<void()>, tpCount> FRelayouts;
     std::array<bool, tpCount> FAttached{};
+    std::array<bool, tpCount> FPaletteActive{};
     QPoint FToolDragStart;
+    uint32_t FStartTick = 0, FLastAutosaveCheck = 0;
+    bool FAutoSaving = false;
+    QPointer<QWidget> FStepList; // a TECPopupMenu
+    void ShowStepList(bool Redo);
+    void BuildTextStyleBar();
+    // A click or Enter on the boxes of the text-style bar; the event goes on.
+    bool TextStyleBoxEvent(QObject* Watched, QEvent* Event);
+    void StartMainTimer();
 };
 
 // The one main window, nil while none exists.

@@ -12,6 +12,7 @@
 #include "palettes/Guitar.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
+#include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
 #include <algorithm>
@@ -42,6 +43,22 @@ void TFProgramModule::CreateLibraries()
     if (TCustomAction* a = Action("ATones")) a->SetOnExecute([this](TObject*) { ATonesExecute(); });
     if (TCustomAction* a = Action("AInstruments")) a->SetOnExecute([this](TObject*) { AInstrumentsExecute(); });
     if (TCustomAction* a = Action("AVSTList")) a->SetOnExecute([this](TObject*) { AVSTListExecute(); });
+    // The template commands run the active document's own actions.
+    for (const char* name : {"ASaveSymbol", "ASaveSymbolAs", "ASaveChord", "ASaveChordAs"})
+        if (TCustomAction* a = Action(name))
+            a->SetOnExecute([this, name = std::string(name)](TObject*) {
+                if (TFFileEditor* editor = GetActiveEditor())
+                    if (TCustomAction* own = editor->Action(name)) own->Execute();
+            });
+    // The palette commands.
+    const std::pair<const char*, TPalette> palettes[] = {
+        {"ANotes", tpNotes},         {"ASymbols", tpSymbols},     {"AExpanded", tpExpanded},
+        {"ATerms", tpTerms},         {"AChords", tpChords},       {"AIntervals", tpIntervals},
+        {"APiano", tpPiano},         {"AGuitar", tpGuitar},       {"ADesign", tpDesign},
+        {"AModify", tpModify},       {"ANavigator", tpNavigator}, {"AKeyboard", tpKeyboard},
+        {"ARecording", tpRecording}, {"APlaying", tpPlaying}};
+    for (const auto& [name, palette] : palettes)
+        NewAction(name, PaletteName(palette))->SetOnExecute([this, p = palette](TObject*) { APaletteExecute(p); });
     try {
         DialogServices::VST();
         BuildVSTMenu();
@@ -139,4 +156,15 @@ void TFProgramModule::OpenVSTEditor(TCvVSTDescription* Entry)
         Entry->Window->show();
         Entry->Window->raise();
     }
+}
+
+void TFProgramModule::APaletteExecute(TPalette Palette)
+{
+    static const char* const items[] = {"MINotes",     "MISymbols",   "MIExpanded", "MITerms",    "MIChords",
+                                        "MIIntervals", "MIDesign",    "MIPiano",    "MIGuitar",   "MIKeyboard",
+                                        "MIModify",    "MINavigator", "MIPlaying",  "MIRecording"};
+    TECMenuItem* item = MenuItem(items[Palette]);
+    if (!item || ((Palette == tpRecording || Palette == tpPlaying) && !item->Visible())) return;
+    item->SetChecked(true);
+    PaletteMenuClick(Palette);
 }

@@ -10,10 +10,14 @@
 #include "palettes/Guitar.h"
 #include "palettes/Intervals.h"
 #include "palettes/Keyboard.h"
+#include "palettes/Navigator.h"
 #include "palettes/Notes.h"
 #include "palettes/PaletteViews.h"
 #include "palettes/Piano.h"
+#include "palettes/Playing.h"
+#include "palettes/Recording.h"
 #include "palettes/Symbols.h"
+#include "palettes/Terms.h"
 #include "platform/ScreenCursors.h"
 #include "score/model/Score.h"
 #include "score/ui/Dynamics.h"
@@ -70,6 +74,23 @@ void TFProgramModule::ShowPerformancePopup(QWidget* Control, bool Effects)
                                      : new TFDynamics(*this, Terms(), this, ProgramSettings());
     BrevantInterface::PlacePopupUnder(Control, popup);
     popup->show();
+}
+
+TFPlaying* TFProgramModule::PlayingPalette() const { return static_cast<TFPlaying*>(Palettes[tpPlaying]); }
+
+TFRecording* TFProgramModule::RecordingPalette() const { return static_cast<TFRecording*>(Palettes[tpRecording]); }
+
+TFNavigator* TFProgramModule::NavigatorPalette() const { return static_cast<TFNavigator*>(Palettes[tpNavigator]); }
+
+void TFProgramModule::SetPaletteActive(const TECTabSheet* Sheet, bool Active)
+{
+    const TPalette palette = PaletteOf(Sheet);
+    if (palette != tpCount) FPaletteActive[static_cast<size_t>(palette)] = Active;
+}
+
+void TFProgramModule::SetMenuItemChecked(const std::string& Name, bool Checked)
+{
+    if (TECMenuItem* item = MenuItem(Name)) item->SetChecked(Checked);
 }
 
 TFProgramModule::TPianoKey TFProgramModule::PianoKeyOf(int Key)
@@ -131,6 +152,11 @@ void TFProgramModule::MakePaletteForms()
     symbols->SetSheet(ToolSheets[tpSymbols]);
     connect(symbols, &QObject::destroyed, this, [this] { Palettes[tpSymbols] = nullptr; });
     SetPaletteForm(tpSymbols, symbols, [symbols] { symbols->PClientResize(); });
+    auto* terms = new TFTerms(Terms(), this);
+    Palettes[tpTerms] = terms;
+    terms->SetSheet(ToolSheets[tpTerms]);
+    connect(terms, &QObject::destroyed, this, [this] { Palettes[tpTerms] = nullptr; });
+    SetPaletteForm(tpTerms, terms, [terms] { terms->PClientResize(); });
     // The Chords palette exists from the libraries' start, which read its user chords.
     TFChords* chords = FChords ? FChords : new TFChords(this);
     chords->hide();
@@ -160,6 +186,21 @@ void TFProgramModule::MakePaletteForms()
     modify->SetSheet(ToolSheets[tpModify]);
     connect(modify, &QObject::destroyed, this, [this] { Palettes[tpModify] = nullptr; });
     SetPaletteForm(tpModify, modify, [modify] { modify->ArrangeControls(); });
+    auto* recording = new TFRecording(this);
+    Palettes[tpRecording] = recording;
+    recording->SetSheet(ToolSheets[tpRecording]);
+    connect(recording, &QObject::destroyed, this, [this] { Palettes[tpRecording] = nullptr; });
+    SetPaletteForm(tpRecording, recording, [recording] { recording->ArrangeControls(); });
+    auto* playing = new TFPlaying(this);
+    Palettes[tpPlaying] = playing;
+    playing->SetSheet(ToolSheets[tpPlaying]);
+    connect(playing, &QObject::destroyed, this, [this] { Palettes[tpPlaying] = nullptr; });
+    SetPaletteForm(tpPlaying, playing);
+    auto* navigator = new TFNavigator(this);
+    Palettes[tpNavigator] = navigator;
+    navigator->SetSheet(ToolSheets[tpNavigator]);
+    connect(navigator, &QObject::destroyed, this, [this] { Palettes[tpNavigator] = nullptr; });
+    SetPaletteForm(tpNavigator, navigator);
 }
 
 void TFProgramModule::SetToolCursor(const std::string& Name)
@@ -218,6 +259,9 @@ int TFProgramModule::GetActiveDrumNote()
     TFNotes* notes = Notes();
     if (notes && GetActiveToolSheet() == ToolSheets[tpNotes] && notes->Down(notes->CBDrumNote))
         return notes->ActiveDrumNote();
+    TFRecording* recording = RecordingPalette();
+    if (recording && GetActiveToolSheet() == ToolSheets[tpRecording] && recording->Choices().DrumNote)
+        return recording->DrumStyle();
     return 255;
 }
 

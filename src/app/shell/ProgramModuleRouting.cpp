@@ -4,6 +4,8 @@
 #include "controls/ECFormLanguage.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
+#include "palettes/Navigator.h"
+#include "palettes/Playing.h"
 #include "platform/Paths.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -356,6 +358,7 @@ void TFProgramModule::SetAddState(int State)
 void TFProgramModule::PCFilesPageChange()
 {
     if (!FCreated) return;
+    if (TFNavigator* navigator = NavigatorPalette()) navigator->InvalidateTimeline();
     ReapplyActiveTool();
     UpdateActionStates();
     UpdateToolsButtons();
@@ -367,6 +370,7 @@ void TFProgramModule::PCFilesPageChange()
     score.AutoPages = BoolSetting(psAutoPages);
     score.AutoFillMeasure = static_cast<TCvAutoFillMeasure>(IntSetting(psAutoFillMeasure) & 0xFF);
     score.SetAutoFillPage(BoolSetting(psAutoMeasure));
+    if (TFPlaying* playing = PlayingPalette()) playing->SetFullTime(editor->CvWindow().GetPlayDuration());
 }
 
 bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)

@@ -92,6 +92,7 @@ void TFProgramModule::SetIntSetting(TProgramSettingId Id, int Value)
         if (Id == psAutoFillMeasure) score.AutoFillMeasure = static_cast<TCvAutoFillMeasure>(Value & 0xFF);
         if (Id == psAutoMeasure) score.SetAutoFillPage(Value != 0);
     }
+    ApplyPlaySetting(Id, Value);
     WriteSetting(Id);
 }
 
@@ -172,21 +173,6 @@ std::vector<int> TFProgramModule::KeyboardLayoutLanguages()
         for (const auto& m : map)
             if (l.language() == m.Language) result.push_back(m.Primary);
     return result;
-}
-
-std::string TFProgramModule::LanguageFromLayouts(const std::vector<int>& PrimaryLanguages)
-{
-    auto any = [&](std::initializer_list<int> wanted) {
-        for (int language : PrimaryLanguages)
-            for (int w : wanted)
-                if ((language & 0x3FF) == w) return true;
-        return false;
-    };
-    if (any({0x19, 0x22})) return "RUS";
-    if (any({0x07})) return "DEU";
-    if (any({0x0C})) return "FRA";
-    if (any({0x10})) return "ITA";
-    return "ENU";
 }
 
 void TFProgramModule::ChooseLanguage()

@@ -4,6 +4,7 @@
 #include "controls/Action.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
+#include "palettes/Playing.h"
 #include "platform/Midi.h"
 #include "score/render/Window.h"
 #include "services/ProgramSettings.h"
@@ -135,11 +136,14 @@ void TFProgramModule::APlayExecute()
     if (!OpenMidiOutput()) return;
     editor->StartPlaying();
     editor->CvWindow().FLoopPlay = Action("AReverce")->Checked();
+    TFPlaying* playing = PlayingPalette();
+    if (playing) editor->CvWindow().SetTempoScale(playing->TempoScale());
     UpdateActionStates();
     FPlaying = true;
     if (TECMenuItem* item = MenuItem("MIPlaying")) item->SetChecked(true);
     FPageBeforePlay = PCTools->ActivePage();
     if (PaletteForm(tpPlaying)) PaletteMenuClick(tpPlaying);
+    if (playing) playing->SetFullTime(editor->CvWindow().GetPlayDuration());
 }
 
 void TFProgramModule::AStopExecute()
@@ -175,6 +179,21 @@ void TFProgramModule::ARecordExecute()
         if (PaletteForm(tpRecording)) PaletteMenuClick(tpRecording);
     }
     UpdateActionStates();
+}
+
+void TFProgramModule::ApplyPlaySetting(TProgramSettingId Id, int Value)
+{
+    if (TFFileEditor* editor = GetActiveEditor()) {
+        if (Id == psRecordQuantize) editor->CvScore.FRecordQuantize = static_cast<uint16_t>(Value & 0xFFFF);
+        if (Id == psTwoHands) editor->CvScore.FRecordTwoHands = Value != 0;
+    }
+    TCvWindow* view = GetActiveView();
+    if (!view) return;
+    if (Id == psRecordRealTime) view->SetRecordRealTime(Value != 0);
+    if (Id == psRecordTrim) view->SetRecordTrim(Value != 0);
+    if (Id == psRecordMetronome) view->SetRecordMetronome(Value != 0);
+    if (Id == psPlayRecord) view->SetPlayRecord(Value != 0);
+    if (Id == psPlayMetronome) view->SetPlayMetronome(Value != 0);
 }
 
 void TFProgramModule::RestorePageBeforePlay()

@@ -194,7 +194,8 @@ void TCvWindow::DrawTimelineCursor(bool Show)
 void TCvWindow::TimelineClick(int X)
 {
     if (!FScore || !FScore->NavigatorPanel || FScore->TimelinePixelsPerMeasure <= 0) return;
-    const double m = std::trunc((X - 6) / FScore->TimelinePixelsPerMeasure);
+    // Measured from the line's start, where the paint puts the first measure.
+    const double m = std::floor((X - Left) / FScore->TimelinePixelsPerMeasure);
     if (m < 0 || m > 1e9) return;
     const long long target = static_cast<long long>(m);
     long long n = 0;

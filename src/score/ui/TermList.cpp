@@ -46,6 +46,28 @@ TECTermDescription& TECTermList::Add(const TECTermDescription& Term)
     return *FItems.back();
 }
 
+int TECTermList::IndexOf(const TECTermDescription* Term) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i].get() == Term) return static_cast<int>(i);
+    return -1;
+}
+
+std::unique_ptr<TECTermDescription> TECTermList::Extract(int Index)
+{
+    if (Index < 0 || Index >= Count()) return nullptr;
+    std::unique_ptr<TECTermDescription> term = std::move(FItems[static_cast<size_t>(Index)]);
+    FItems.erase(FItems.begin() + Index);
+    return term;
+}
+
+void TECTermList::Insert(int Index, std::unique_ptr<TECTermDescription> Term)
+{
+    if (!Term) return;
+    Index = std::clamp(Index, 0, Count());
+    FItems.insert(FItems.begin() + Index, std::move(Term));
+}
+
 void TECTermList::LoadTerms(const TIniFile& File)
 {
     FItems.clear();

@@ -29,6 +29,12 @@ public:
     TECTermDescription& Items(int Index) const { return *FItems.at(static_cast<size_t>(Index)); }
     TECTermDescription& Add(const TECTermDescription& Term);
     void Clear() { FItems.clear(); }
+    // The index of a term of the list; -1 when it holds none such.
+    int IndexOf(const TECTermDescription* Term) const;
+    // Takes the term at Index out of the list (nil outside it).
+    std::unique_ptr<TECTermDescription> Extract(int Index);
+    // Puts a term in at Index (clamped to the list).
+    void Insert(int Index, std::unique_ptr<TECTermDescription> Term);
 
     // Empties the list and reads section "Terms" of the file.
     void LoadTerms(const TIniFile& File);

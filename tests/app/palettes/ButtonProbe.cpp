@@ -38,4 +38,10 @@ void MouseUp(TECCharButton* Button, int X)
     if (Button->OnMouseUp) Button->OnMouseUp(Button, Qt::LeftButton, Qt::NoModifier, X, 2);
 }
 
+void ClickUp(TECCharButton* Button)
+{
+    Button->SetDown(false);
+    Button->Click();
+}
+
 } // namespace ButtonProbe

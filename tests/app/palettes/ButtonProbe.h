@@ -24,5 +24,7 @@ int Group(const TECCharButton* Button);
 bool HasMouseEvents(const TECCharButton* Button);
 void MouseDown(TECCharButton* Button, int X);
 void MouseUp(TECCharButton* Button, int X);
+// Releases a latching button, as a second mouse click does, then runs its click.
+void ClickUp(TECCharButton* Button);
 
 } // namespace ButtonProbe

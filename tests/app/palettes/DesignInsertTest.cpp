@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -422,6 +423,41 @@ TEST_F(DesignInsert, TextToolsOfTheClickUseTheMainWindowFont)
     std::set<std::string> texts;
     for (const TCvLyric* name : names) texts.insert(name->Lines().at(0));
     EXPECT_EQ(texts, (std::set<std::string>{"Flauto", "Fl."}));
+
+    // A press that no click consumed (Shift pans): the release places them,
+    // the name through an empty dialog without Help, at the part offset less 80.
+    answers.Add([&](QWidget* Modal) {
+        auto* dialog = dynamic_cast<TFNameProperties*>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->Lines();
+        helpShown = dialog->BBHelp->isVisibleTo(dialog);
+        dialog->SetLines({"Vl."});
+        dialog->BBOk->click();
+    });
+    const TPoint p = View().PositionPoint(0, 0, 0, 2, 0, 4, -1);
+    for (const char* button : {"CBLyric", "CBInstrumentName"}) {
+        SCOPED_TRACE(button);
+        const bool name = std::string(button) == "CBInstrumentName";
+        const std::vector<const TCvLyric*> before = lyricsOf(name ? 35 : 33);
+        Press(button);
+        Mouse(QEvent::MouseButtonPress, p, Qt::ShiftModifier);
+        Mouse(QEvent::MouseButtonRelease, p, Qt::ShiftModifier);
+        QApplication::processEvents();
+        View().LeaveTextEntry();
+        const std::vector<const TCvLyric*> after = lyricsOf(name ? 35 : 33);
+        ASSERT_EQ(after.size(), before.size() + 1);
+        const TCvLyric* made = nullptr;
+        for (const TCvLyric* l : after)
+            if (std::find(before.begin(), before.end(), l) == before.end()) made = l;
+        ASSERT_NE(made, nullptr);
+        const int offset = name ? View().FPointerPartY - 80 : -View().FPointerStaffY;
+        EXPECT_EQ(made->GetI16(LyricBlock::OffsetY), offset);
+        EXPECT_EQ(made->Lines(), std::vector<std::string>{name ? "Vl." : ""});
+        EXPECT_EQ(DownTool(), name ? "CBInstrumentName" : "Point");
+    }
+    EXPECT_EQ(answers.Answered(), 2u);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(helpShown);
 }
 
 // "Musical insertions": a small section of its own where the mouse is released.

@@ -81,7 +81,7 @@ TEST_F(HostsTest, TermCommandsEditTheListAndTheScoreAsksIt)
         const char* Action;
         int Mode;
         const char* Row;
-    } cases[] = {{"ATermDynamic", 1, "cresc."}, {"ATermTempo", 2, "rit."}, {"ATermEvents", 3, "pizz."}};
+    } cases[] = {{"ADynamic", 1, "cresc."}, {"ATempo", 2, "rit."}, {"AEvent", 3, "pizz."}};
     for (const auto& c : cases) {
         answers.Add([&](QWidget* Modal) {
             auto* dialog = dynamic_cast<TFTermSettings*>(Modal);

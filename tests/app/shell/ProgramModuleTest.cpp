@@ -246,7 +246,7 @@ TEST_F(MainWindow, LanguageFromTheSettingsOrTheKeyboardLayouts)
                    {{0x09, 0x10}, "ITA"},
                    {{0x0C, 0x07}, "DEU"},
                    {{0x409}, "ENU"},
-                   {{0x422}, "RUS"},
+                   {{0x422}, "UKR"},
                    {{0x40C}, "FRA"},
                    {{}, "ENU"}};
     for (const auto& l : layouts) EXPECT_EQ(TFProgramModule::LanguageFromLayouts(l.Layouts), l.Code);
@@ -326,7 +326,7 @@ TEST_F(MainWindow, WindowsMenuWithoutADocument)
     TFProgramModule& m = Create();
     m.MenuItem("MIVelocityEditor")->SetChecked(true);
     m.MIWindowMenuShow();
-    for (const char* name : {"MIVelocityEditor", "MIPlaybackEditor", "MIEventEditor", "MILyricEditor", "MISplitWindow"})
+    for (const char* name : {"MIVelocityEditor", "MIPlayBackEditor", "MIMIDIEventEditor", "MILyricEditor", "MISplit"})
         EXPECT_FALSE(m.MenuItem(name)->Enabled()) << name;
     EXPECT_TRUE(m.MenuItem("MIVelocityEditor")->Checked()); // checks stay as they were
     EXPECT_TRUE(m.MenuItem("MINotes")->Checked());

@@ -156,14 +156,19 @@ TEST(Timeline, ClicksPickTheMeasureUnderThePointer)
     t.View.TimelineClick(30);   // before the first paint: nothing
     EXPECT_EQ(t.View.FCursorMeasure, 0);
     t.View.PaintTimeline(panel);
-    t.View.TimelineClick(6 + 35);
-    EXPECT_EQ(t.View.FCursorMeasure, 3);
-    t.View.TimelineClick(6 - 9); // m = 0 (toward zero)
-    EXPECT_EQ(t.View.FCursorMeasure, 0);
-    t.View.TimelineClick(6 + 100); // past the last measure
-    EXPECT_EQ(t.View.FCursorMeasure, 0);
-    t.View.TimelineClick(6 - 11); // left of the line
-    EXPECT_EQ(t.View.FCursorMeasure, 0);
+    // Measured from x 10, where the first measure and the cursor mark are drawn.
+    const struct {
+        int X, Measure;
+    } clicks[] = {
+        {10 + 35, 3},  {10 + 29, 2}, // the fourth measure's mark is drawn at 10 + 32.5: x 39 is still the third
+        {10 - 1, 2},                 // left of the line: nothing
+        {10 + 100, 2},               // past the last measure: nothing
+        {10, 0},       {10 + 99, 9},
+    };
+    for (const auto& c : clicks) {
+        t.View.TimelineClick(c.X);
+        EXPECT_EQ(t.View.FCursorMeasure, c.Measure) << c.X;
+    }
 }
 
 } // namespace

@@ -1,0 +1,183 @@
+#include "palettes/Playing.h"
+
+#include "controls/Action.h"
+#include "controls/ECCharButton.h"
+#include "controls/ECFormLanguage.h"
+#include "controls/ECImageTrack.h"
+#include "palettes/PlayViews.h"
+#include "score/ui/SettingsPopup.h"
+#include "services/ProgramServices.h"
+#include "services/ProgramSettings.h"
+#include "services/Routins.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolTip>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+TCvScore* Score() { return TFPalette::ActiveScore(); }
+
+std::string TimeText(double Milliseconds)
+{
+    std::string text;
+    Routins::FormatMillisecondsAsTime(static_cast<int64_t>(std::llround(std::max(Milliseconds, 0.0))), text);
+    return text;
+}
+
+} // namespace
+
+TFPlaying::TFPlaying(QWidget* AParent) : TFPalette("FPlaying", "Play", "", AParent)
+{
+    setWindowTitle("Playback");
+    setWindowFlag(Qt::Tool);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    resize(136, 82);
+    BuildForm();
+    ReadBounds();
+    if (ProgramServices()) CBMetronome->SetDown(ProgramServices()->BoolSetting(psPlayMetronome));
+    MoveTrack(-100);
+    FLoading = false;
+}
+
+TFPlaying::~TFPlaying()
+{
+    // Docked or floating, the place is kept.
+    ProgramSettings()->WriteString(FormName(), "Bounds", BoundsToText({x(), y(), width(), height()}));
+}
+
+void TFPlaying::BuildForm()
+{
+    PClient = new QWidget(this);
+    PClient->setObjectName("PClient");
+    PClient->setGeometry(0, 0, width(), height());
+    PClient->setAutoFillBackground(true);
+
+    CBMetronome = NewButton(PClient, "CBMetronome", "Metronome <O>", 1, true);
+    CBMetronome->setGeometry(4, 4, 23, 23);
+    CBMetronome->SetCaption("O");
+    CBMetronome->SetOnClick([this](TObject*) { CBMetronomeClick(); });
+
+    auto label = [&](QLabel*& Field, const char* Name, const char* Text, QRect At, Qt::Alignment Align) {
+        Field = new QLabel(Text, PClient);
+        Field->setObjectName(Name);
+        Field->setGeometry(At);
+        Field->setAlignment(Align);
+    };
+    label(LFullTime, "LFullTime", "00:00:00", QRect(4, 32, 70, 16), Qt::AlignRight | Qt::AlignVCenter);
+    label(LPlayTime, "LPlayTime", "00:00:00", QRect(4, 52, 70, 16), Qt::AlignRight | Qt::AlignVCenter);
+    label(Label12, "Label12", "200%", QRect(104, 0, 32, 14), Qt::AlignLeft | Qt::AlignVCenter);
+    label(Label13, "Label13", "100%", QRect(104, 34, 32, 14), Qt::AlignLeft | Qt::AlignVCenter);
+    label(Label11, "Label11", "25%", QRect(104, 68, 32, 14), Qt::AlignLeft | Qt::AlignVCenter);
+    for (QLabel* l : {Label11, Label12, Label13}) {
+        l->setCursor(Qt::PointingHandCursor);
+        l->installEventFilter(this);
+    }
+
+    TBTempo = NewSettingsTrack(PClient, true, -200, -25);
+    TBTempo->setObjectName("TBTempo");
+    TBTempo->setGeometry(80, 0, 22, 82);
+    TBTempo->OnChange = [this](TObject*) { TBTempoChange(); };
+    FLPlaying = new TECFormLanguage(this);
+    FLPlaying->setObjectName("FLPlaying");
+    FLPlaying->SetLanguage(ProgramLanguage());
+}
+
+void TFPlaying::MoveTrack(int Position)
+{
+    const bool was = FChanging;
+    FChanging = true;
+    TBTempo->SetPosition(Position);
+    FChanging = was;
+}
+
+int TFPlaying::TempoScale() const { return -TBTempo->Position(); }
+
+void TFPlaying::SetFullTime(double Milliseconds) { LFullTime->setText(QString::fromStdString(TimeText(Milliseconds))); }
+
+void TFPlaying::SetPlayTime(double Milliseconds) { LPlayTime->setText(QString::fromStdString(TimeText(Milliseconds))); }
+
+void TFPlaying::CBMetronomeClick()
+{
+    if (ProgramServices()) ProgramServices()->SetBoolSetting(psPlayMetronome, CBMetronome->Down());
+}
+
+void TFPlaying::TBTempoChange()
+{
+    TCvScore* score = Score();
+    if (FChanging || !score) return;
+    FChanging = true;
+    PlayViews::SetTempoScale(*score, -TBTempo->Position());
+    QToolTip::hideText();
+    FChanging = false;
+    UpdateTempoHint();
+    if (TBTempo->isVisible()) QToolTip::showText(TBTempo->mapToGlobal(QPoint(20, 20)), TBTempo->toolTip(), TBTempo);
+}
+
+void TFPlaying::LabelClick(int Scale)
+{
+    TCvScore* score = Score();
+    if (FChanging || !score) return;
+    FChanging = true;
+    TBTempo->SetPosition(-Scale);
+    PlayViews::SetTempoScale(*score, Scale);
+    FChanging = false;
+    UpdateTempoHint();
+}
+
+void TFPlaying::UpdateTempoHint()
+{
+    TCvScore* score = Score();
+    if (!score || !PlayViews::HasActiveView(*score)) return;
+    const int scale = PlayViews::TempoScale(*score), tempo = PlayViews::PieceTempo(*score);
+    const std::string hint = FLPlaying->GetMessage(0) + " = " + std::to_string(scale) + "%" + " * " +
+        std::to_string(tempo) + " = " + std::to_string(tempo * scale / 100);
+    TBTempo->setToolTip(QString::fromStdString(hint));
+    if (!FChanging) MoveTrack(-scale);
+}
+
+void TFPlaying::FormKeyDown(int Key, Qt::KeyboardModifiers)
+{
+    switch (Key) {
+    case Qt::Key_O:
+        CBMetronome->SetDown(!CBMetronome->Down());
+        CBMetronomeClick();
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_MediaTogglePlayPause:
+    case Qt::Key_MediaPlay:
+    case Qt::Key_MediaStop:
+        if (ProgramServices())
+            if (TCustomAction* stop = ProgramServices()->Action("AStop")) stop->Execute();
+        break;
+    default: break;
+    }
+}
+
+void TFPlaying::showEvent(QShowEvent* Event)
+{
+    TFPalette::showEvent(Event);
+    if (TCvScore* score = Score()) SetFullTime(PlayViews::PlayDuration(*score));
+}
+
+void TFPlaying::changeEvent(QEvent* Event)
+{
+    if (Event->type() == QEvent::ActivationChange && isWindow() && ProgramServices())
+        ProgramServices()->SetPaletteActive(Sheet(), isActiveWindow());
+    TFPalette::changeEvent(Event);
+}
+
+bool TFPlaying::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
+        if (Watched == Label11) Label11Click();
+        if (Watched == Label12) Label12Click();
+        if (Watched == Label13) Label13Click();
+    }
+    return TFPalette::eventFilter(Watched, Event);
+}

@@ -1,0 +1,93 @@
+// The Navigator palette: the time line the active view draws on its strip
+// and the presses that move the view's cursor, with its picture. (The view's
+// header and the control headers do not go together: the strip is reached
+// as a widget.)
+#include "PaletteTestSupport.h"
+
+#include "palettes/Navigator.h"
+#include "score/model/Score.h"
+#include "score/render/Window.h"
+
+#include <QImage>
+#include <QMouseEvent>
+
+using namespace PaletteTest;
+
+namespace {
+
+void PressAt(QWidget* Widget, int X, Qt::MouseButton Button)
+{
+    const QPointF at(X, Widget->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, Widget->mapToGlobal(at), Button, Button, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, Widget->mapToGlobal(at), Button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Widget, &press);
+    QApplication::sendEvent(Widget, &release);
+}
+
+class NavigatorPalette : public TPaletteFixture {
+protected:
+    TFNavigator& Nav() { return *Main->NavigatorPalette(); }
+    QWidget* Strip() { return Nav().PClient->findChild<QWidget*>("PNavigator"); }
+    // Floating, at its own size.
+    QImage Paint()
+    {
+        Main->SetAttached(TFProgramModule::tpNavigator, false);
+        Nav().show();
+        return Strip()->grab().toImage();
+    }
+};
+
+TEST_F(NavigatorPalette, WithoutADocumentTheStripStaysEmptyAndPressesDoNothing)
+{
+    const QImage picture = Paint();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, 22), QColor(236, 238, 241));
+    PressAt(Strip(), 100, Qt::LeftButton);
+}
+
+TEST_F(NavigatorPalette, PressesMoveTheCursorToTheMeasureUnderThePointer)
+{
+    TFFileEditor& editor = NewDocument();
+    TCvWindow& view = editor.CvWindow();
+    const QImage picture = Paint();
+    EXPECT_TRUE(picture.save(QString::fromStdString((DialogTest::OutputFolder() / "navigator-palette.png").string())));
+    const double p = editor.CvScore.TimelinePixelsPerMeasure;
+    ASSERT_GT(p, 4);
+    ASSERT_GE(editor.CvScore.LaidOutMeasures, 3);
+    // The base line and the labels.
+    EXPECT_LT(qGray(picture.pixel(30, 38)), 60);
+    int ink = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) ink += qGray(picture.pixel(x, y)) < 80;
+    EXPECT_GT(ink, 300);
+    const struct {
+        const char* Case;
+        double X; // in measures from the line's start at 10
+        Qt::MouseButton Button;
+        int Measure;
+    } rows[] = {
+        {"third measure, left button", 2.5, Qt::LeftButton, 2},
+        {"second measure, right button", 1.5, Qt::RightButton, 1},
+        {"just right of the start", 0.1, Qt::LeftButton, 0},
+        {"past the last measure", editor.CvScore.LaidOutMeasures + 0.5, Qt::LeftButton, 0},
+        {"left of the line", -0.5, Qt::LeftButton, 0},
+        {"the second measure, middle button", 1.4, Qt::MiddleButton, 1},
+    };
+    for (const auto& r : rows) {
+        PressAt(Strip(), static_cast<int>(10 + r.X * p), r.Button);
+        EXPECT_EQ(view.FCursorMeasure, r.Measure) << r.Case;
+    }
+}
+
+TEST_F(NavigatorPalette, TheStripIsDrawnAgainAfterARecalculation)
+{
+    TFFileEditor& editor = NewDocument();
+    Paint();
+    const double before = editor.CvScore.TimelinePixelsPerMeasure;
+    Nav().resize(Nav().width() + 200, Nav().height());
+    editor.CvScore.Recalculate(0);
+    Paint();
+    EXPECT_GT(editor.CvScore.TimelinePixelsPerMeasure, before);
+}
+
+} // namespace

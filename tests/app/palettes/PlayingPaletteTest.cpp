@@ -1,0 +1,113 @@
+// The Playing palette: the times, the tempo scale of the active view, its
+// keys and its picture.
+#include "PaletteTestSupport.h"
+
+#include "controls/ECImageTrack.h"
+#include "palettes/Playing.h"
+#include "palettes/PlayViews.h"
+#include "score/model/Score.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <string>
+
+using namespace PaletteTest;
+
+namespace {
+
+void PressAt(QWidget* Widget, int X, Qt::MouseButton Button)
+{
+    const QPointF at(X, Widget->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, Widget->mapToGlobal(at), Button, Button, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, Widget->mapToGlobal(at), Button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Widget, &press);
+    QApplication::sendEvent(Widget, &release);
+}
+
+class PlayingPalette : public TPaletteFixture {
+protected:
+    TFPlaying& Play() { return *Main->PlayingPalette(); }
+    QString Text(const char* Name) { return Play().PClient->findChild<QLabel*>(Name)->text(); }
+};
+
+TEST_F(PlayingPalette, TimesAsHoursMinutesSeconds)
+{
+    EXPECT_EQ(Text("LFullTime"), "00:00:00");
+    Play().SetFullTime(3725400);
+    Play().SetPlayTime(59999.7); // whole milliseconds first
+    EXPECT_EQ(Text("LFullTime"), "01:02:05");
+    EXPECT_EQ(Text("LPlayTime"), "00:01:00");
+}
+
+TEST_F(PlayingPalette, ScaleLabelsWithAndWithoutADocument)
+{
+    EXPECT_EQ(Play().TempoScale(), 100);
+    PressAt(Play().Label12, 5, Qt::LeftButton); // no document: nothing moves
+    EXPECT_EQ(Play().TempoScale(), 100);
+
+    TCvScore& score = NewDocument().CvScore;
+    const int tempo = PlayViews::PieceTempo(score);
+    ASSERT_GT(tempo, 0);
+    const struct {
+        QLabel* Label;
+        int Scale;
+    } rows[] = {{Play().Label11, 25}, {Play().Label12, 200}, {Play().Label13, 100}};
+    for (const auto& r : rows) {
+        PressAt(r.Label, 5, Qt::LeftButton);
+        EXPECT_EQ(Play().TempoScale(), r.Scale);
+        EXPECT_EQ(PlayViews::TempoScale(score), r.Scale);
+        const std::string hint = Play().TBTempo->toolTip().toStdString();
+        const std::string tail = " = " + std::to_string(r.Scale) + "% * " + std::to_string(tempo) + " = " +
+            std::to_string(tempo * r.Scale / 100);
+        EXPECT_EQ(hint, "Tempo" + tail);
+    }
+}
+
+TEST_F(PlayingPalette, TheTrackFollowsAScaleSetElsewhereWithoutItsHandler)
+{
+    TCvScore& score = NewDocument().CvScore;
+    PlayViews::SetTempoScale(score, 150);
+    Play().UpdateTempoHint();
+    EXPECT_EQ(Play().TempoScale(), 150);
+    // Below the track's range the track stops at 25%; the view keeps its 10%,
+    // which the track's handler would have made 25.
+    PlayViews::SetTempoScale(score, 10);
+    Play().UpdateTempoHint();
+    EXPECT_EQ(Play().TempoScale(), 25);
+    EXPECT_EQ(PlayViews::TempoScale(score), 10);
+    // A move of the user's sets the view's scale.
+    Play().TBTempo->SetPosition(-50);
+    EXPECT_EQ(PlayViews::TempoScale(score), 50);
+    EXPECT_NE(Play().TBTempo->toolTip().indexOf("= 50% *"), -1);
+}
+
+TEST_F(PlayingPalette, KeysAndTheMetronome)
+{
+    EXPECT_FALSE(Main->BoolSetting(psPlayMetronome));
+    Play().FormKeyDown(Qt::Key_O, Qt::NoModifier);
+    EXPECT_TRUE(Main->BoolSetting(psPlayMetronome));
+    EXPECT_TRUE(ProgramSettings()->ReadBool("Play", "PlayMetronome", false));
+    Play().FormKeyDown(Qt::Key_O, Qt::NoModifier);
+    EXPECT_FALSE(Main->BoolSetting(psPlayMetronome));
+}
+
+TEST_F(PlayingPalette, Picture)
+{
+    NewDocument();
+    PressAt(Play().Label11, 5, Qt::LeftButton);
+    Play().SetFullTime(3725400);
+    Play().show();
+    const QImage picture = Play().PClient->grab().toImage();
+    EXPECT_TRUE(picture.save(QString::fromStdString((DialogTest::OutputFolder() / "playing-palette.png").string())));
+    EXPECT_EQ(picture.size(), QSize(136, 82));
+    // The thumb sits at the bottom for 25%.
+    const QRect track = Play().TBTempo->geometry();
+    int dark = 0;
+    for (int y = track.bottom() - 15; y <= track.bottom(); ++y)
+        for (int x = track.left(); x <= track.right(); ++x) dark += qGray(picture.pixel(x, y)) < 140;
+    EXPECT_GT(dark, 10);
+}
+
+} // namespace
