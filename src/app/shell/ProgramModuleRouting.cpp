@@ -439,9 +439,8 @@ bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
     case Qt::Key_MediaNext: AGotoEndExecute(); return true;
     default: break;
     }
-    // 10: the active palette's keys; the key goes on.
-    PaletteKeyDown(Key, Shift);
-    return false;
+    // 10: the active palette's keys; a key the palette did not take goes on.
+    return PaletteKeyDown(Key, Shift);
 }
 
 void TFFileEditor::PlayCursorNote(int Offset, int Duration, int Mode)
