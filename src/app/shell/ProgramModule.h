@@ -42,7 +42,10 @@ class TECPageControl;
 class TECPopupMenu;
 class TECTabSheet;
 class TECTermList;
+class TFGuitar;
+class TFIntervals;
 class TFKeyboard;
+class TFModify;
 class TFNavigator;
 class TFPlaying;
 class TFRecording;
@@ -132,6 +135,9 @@ public:
     int ToolAreaHeight() const override;
     bool HasStyleButtonImages() const override { return ILButtons != nullptr; }
     TECMenuItem* MenuItem(const std::string& Name) const;
+    void MenuItemClick(const std::string& Name) override;
+    bool MainKeyDown(int Key, int Modifiers) override;
+    void ShowPerformancePopup(QWidget* Control, bool Effects) override;
 
     // Palette docking. A palette's form is registered once; its child widget
     // "PClient" carries the palette's controls and moves between the form and
@@ -419,6 +425,11 @@ public:
     // The seven natural-note letters to the Piano palette's keyboard.
     void ApplyNoteNamesToPiano();
     TFSymbols* Symbols() const;
+    TFGuitar* Guitar() const;
+    TFIntervals* Intervals() const;
+    TFModify* Modify() const;
+    // The Modify palette's toggles from the active score.
+    void UpdateModifyButtons();
     TFPlaying* PlayingPalette() const;
     TFRecording* RecordingPalette() const;
     TFNavigator* NavigatorPalette() const;
