@@ -245,10 +245,16 @@ std::string TFNewsModule::NewsFile(const std::string& Folder, const std::string&
     return file;
 }
 
+std::string TFNewsModule::CurrentNewsFile(const std::string& Lang, bool& Found)
+{
+    const std::string downloaded = NewsFile(Paths::SettingsDir() + "News/", Lang, Found);
+    return Found ? downloaded : NewsFile(Paths::ResourcesDir() + "News/", Lang, Found);
+}
+
 bool TFNewsModule::LoadNews()
 {
     bool found = false;
-    const std::string file = NewsFile(Paths::ResourcesDir() + "News/", HelpViewer::InterfaceLanguage(), found);
+    const std::string file = CurrentNewsFile(HelpViewer::InterfaceLanguage(), found);
     if (!found) return false;
     HNews->SetFileName(file);
     return true;

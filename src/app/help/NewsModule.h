@@ -44,6 +44,9 @@ public:
 
     // The news file of the interface language, else the one without language.
     static std::string NewsFile(const std::string& Folder, const std::string& Lang, bool& Found);
+    // The news file to show: the downloaded one (in the settings' "News"
+    // folder), else the one the program ships.
+    static std::string CurrentNewsFile(const std::string& Lang, bool& Found);
     // Shows the news file in the reader; false (nothing set) when there is none.
     bool LoadNews();
 

@@ -462,4 +462,17 @@ void DrawTremoloGlyph(TCanvas& Canvas, const TRect& R, TColor Ink, int Strokes)
     }
 }
 
+TDurationGlyph DurationGlyph(int Ticks)
+{
+    switch (Ticks) {
+    case 8: return {48, 5, -17};
+    case 16: return {47, 5, -17};
+    case 32: return {46, 5, -17};
+    case 64: return {45, 5, -17};
+    case 128: return {44, 6, -17};
+    case 256: return {43, 6, -17};
+    default: return {42, 7, -24};
+    }
+}
+
 } // namespace ProgramModule

@@ -54,6 +54,13 @@ void AddStyleButtonImages(TCustomImageList& List);
 void DrawStyleButton(TCanvas& Canvas, const TCustomImageList& Images, int Image, int Number, bool Raised, bool Enabled,
                      bool StyleEnabled, const TRect& R);
 
+// The duration button's glyph (a character of the symbols font) and its
+// offset in the button for a duration in ticks.
+struct TDurationGlyph {
+    int Byte, X, Y;
+};
+TDurationGlyph DurationGlyph(int Ticks);
+
 // Appends the 16 x 16 pictures 23-34 of the program's image list, in order:
 // section, part, staff; the headers instrument, channel, mute, volume and
 // pan; three empty ones (31-33, named by no tree); voice.

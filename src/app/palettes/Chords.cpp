@@ -5,6 +5,7 @@
 #include "controls/ECScrollPanel.h"
 #include "libraries/DialogText.h"
 #include "libraries/Template.h"
+#include "palettes/ButtonGlyphs.h"
 #include "palettes/ChordChoosers.h"
 #include "palettes/PaletteViews.h"
 #include "platform/CaseFold.h"
@@ -362,19 +363,10 @@ void TFChords::ShowAdditions()
 
 void TFChords::ShowDuration()
 {
-    int glyph = 42, x = 7, y = -24;
-    switch (ChordDuration) {
-    case 8: glyph = 48, x = 5, y = -17; break;
-    case 16: glyph = 47, x = 5, y = -17; break;
-    case 32: glyph = 46, x = 5, y = -17; break;
-    case 64: glyph = 45, x = 5, y = -17; break;
-    case 128: glyph = 44, x = 6, y = -17; break;
-    case 256: glyph = 43, x = 6, y = -17; break;
-    default: break;
-    }
-    CBChordDuration->SetByte(glyph);
-    CBChordDuration->SetPosX(x);
-    CBChordDuration->SetPosY(y);
+    const ProgramModule::TDurationGlyph glyph = ProgramModule::DurationGlyph(ChordDuration);
+    CBChordDuration->SetByte(glyph.Byte);
+    CBChordDuration->SetPosX(glyph.X);
+    CBChordDuration->SetPosY(glyph.Y);
 }
 
 void TFChords::SetDuration(int Ticks)

@@ -1,5 +1,6 @@
 #include "palettes/PaletteViews.h"
 
+#include "score/model/items/Note.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 #include "score/render/WindowHost.h"
@@ -129,7 +130,7 @@ const uint8_t* CursorChordCode(TCvScore& Score, bool Frame)
     return code;
 }
 
-std::vector<TCursorNote> CursorNotes(TCvScore& Score)
+std::vector<TCursorNote> CursorNotes(TCvScore& Score, bool Sorted)
 {
     std::vector<TCursorNote> notes;
     TCvWindow* view = Active(Score);
@@ -138,9 +139,17 @@ std::vector<TCursorNote> CursorNotes(TCvScore& Score)
     view->GetCursorNotes(found);
     for (const auto& n : found)
         if (n.Key != 0) notes.push_back({n.Key, n.Step, n.Accidental});
+    if (!Sorted) return notes;
     std::stable_sort(notes.begin(), notes.end(),
                      [](const TCursorNote& a, const TCursorNote& b) { return a.Key < b.Key; });
     return notes;
+}
+
+int CursorNoteKey(TCvScore& Score, bool Before, bool Highest)
+{
+    TCvWindow* view = Active(Score);
+    const TCvNote* note = view ? view->FindCursorNote(Before, Highest) : nullptr;
+    return note ? note->MidiPitch : -1;
 }
 
 bool ViewEditKey(TCvScore& Score, int Key)

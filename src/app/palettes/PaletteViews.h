@@ -45,13 +45,17 @@ int PointerStaffY(TCvScore& Score);
 // The chord code of the chord symbol (Frame: the guitar frame) at the
 // cursor; nil when there is none.
 const uint8_t* CursorChordCode(TCvScore& Score, bool Frame);
-// The notes of the cursor voice at the cursor time, lowest first.
+// The notes of the cursor voice at the cursor time, lowest first (unsorted:
+// in list order).
 struct TCursorNote {
     int Key;
     int Step;
     int Accidental;
 };
-std::vector<TCursorNote> CursorNotes(TCvScore& Score);
+std::vector<TCursorNote> CursorNotes(TCvScore& Score, bool Sorted = true);
+// The MIDI key of the highest or lowest note at the active view's cursor (with
+// Before also one that ends there); -1 when there is none.
+int CursorNoteKey(TCvScore& Score, bool Before, bool Highest);
 // The editing keys on an active view without the keyboard focus: Left,
 // Right, Up, Down move its cursor (not extending the selection), Home and End
 // go to the line's start and end, Delete and Backspace delete at the cursor.

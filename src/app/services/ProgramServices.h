@@ -57,6 +57,12 @@ public:
     // The code of the interface language ("ENU").
     virtual std::string InterfaceLanguage() const = 0;
     virtual TCustomAction* Action(const std::string& Name) const = 0;
+    // Runs a main-menu item's command ("MIPlaybackEditor").
+    virtual void MenuItemClick(const std::string& Name) = 0;
+    // The main window's own key handler (Modifiers: Qt's keyboard modifiers).
+    virtual bool MainKeyDown(int Key, int Modifiers) = 0;
+    // The dynamics pop-up (Effects: the effects pop-up) of the performance settings under Control.
+    virtual void ShowPerformancePopup(QWidget* Control, bool Effects) = 0;
 
     virtual TMidiOutput* MidiOutputDevice() const = 0;
     virtual bool OpenMidiOutput() = 0;

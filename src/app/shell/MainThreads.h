@@ -77,6 +77,8 @@ public:
     TMainThread(QObject* Window, bool FirstStart, std::function<void()> Download,
                 std::function<void()> UpdateNewsAction);
     ~TMainThread() override { End(); }
+    // The download's way to the window thread: false when terminated first.
+    bool RunOnWindow(std::function<void()> Work) { return Synchronize(std::move(Work)); }
 
 protected:
     void Execute() override;

@@ -524,6 +524,7 @@ void TFProgramModule::BuildMenus()
         MenuItem(name)->SetKind(ikCheckBox);
     MenuItem("MIWindows")->OnMenuShow = [this](TObject*) { MIWindowMenuShow(); };
     Action("AExit")->SetOnExecute([this](TObject*) { close(); });
+    Action("AForum")->SetOnExecute([this](TObject*) { MIForumClick(); });
     Action("ADrumMap")->SetOnExecute([](TObject*) {
         TFDrumMap dialog;
         dialog.exec();
@@ -912,6 +913,8 @@ void TFProgramModule::FormCreate()
     TFont colour = MITextColor->Font();
     colour.Color = static_cast<TColor>(IntSetting(psTextColor));
     MITextColor->SetFont(colour);
+    // 11: the mail account.
+    ReadMailAccount();
     // 12: the repeat switch.
     Action("AReverce")->SetChecked(BoolSetting(psReverce));
     // 14: note names. 15: the libraries (the dialogs load the transpositions and instruments on first use).
@@ -960,11 +963,7 @@ void TFProgramModule::StartNewsThread()
     // "StartModule" is read here, on the window thread: the settings object has no lock.
     const bool firstStart = ProgramSettings()->ReadBool("Tools", "StartModule", true);
     FNewsThread = std::make_unique<TMainThread>(
-        this, firstStart,
-        [this] {
-            if (DownloadNews) DownloadNews();
-        },
-        [this] { UpdateNewsAction(); });
+        this, firstStart, [this] { DownloadNews(); }, [this] { UpdateNewsAction(); });
     FNewsThread->SetOnTerminate([this] { FNewsThread.reset(); });
     FNewsThread->Start();
 }

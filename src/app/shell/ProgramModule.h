@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,7 +42,10 @@ class TECPageControl;
 class TECPopupMenu;
 class TECTabSheet;
 class TECTermList;
+class TFGuitar;
+class TFIntervals;
 class TFKeyboard;
+class TFModify;
 class TFNavigator;
 class TFPlaying;
 class TFRecording;
@@ -132,6 +136,9 @@ public:
     int ToolAreaHeight() const override;
     bool HasStyleButtonImages() const override { return ILButtons != nullptr; }
     TECMenuItem* MenuItem(const std::string& Name) const;
+    void MenuItemClick(const std::string& Name) override;
+    bool MainKeyDown(int Key, int Modifiers) override;
+    void ShowPerformancePopup(QWidget* Control, bool Effects) override;
 
     // Palette docking. A palette's form is registered once; its child widget
     // "PClient" carries the palette's controls and moves between the form and
@@ -288,9 +295,27 @@ public:
     TPrintThread* PrintThread() const { return FPrintThread; }
     // The news thread of this run; nil once it has ended.
     TMainThread* NewsThread() const { return FNewsThread.get(); }
-    // The news download the news thread runs on a start that is not the
-    // first; none downloads nothing.
-    std::function<void()> DownloadNews;
+    // The news download, run by the news thread on a start that is not the
+    // first: at most once a run and once a day, from NewsServer, into
+    // NewsFolder's news file; new content marks the news unread.
+    void DownloadNews();
+    std::string NewsServer = "https://news.corvantide.example";
+    // The news address of an interface language.
+    std::string NewsAddress(const std::string& Language) const;
+    static std::string NewsFolder();
+    bool NewsTried() const { return FNewsTried; }
+    // Without an SMTP server of its own, the mail account from the user's
+    // settings store.
+    void ReadMailAccount();
+    void SetSMTPServer(const std::string& Value) { SetStrSetting(psSMTPServer, Value); }
+    void SetMailAddress(const std::string& Value) { SetStrSetting(psMailAddress, Value); }
+    void SetMailName(const std::string& Value) { SetStrSetting(psMailName, Value); }
+    // Web pages: the address item's caption, the forum, the editions (0-2).
+    void MITInternetClick();
+    void MIForumClick();
+    void MIEditionClick(int Edition);
+    // Hands an http or https address to the desktop's opener; other addresses open nothing.
+    static bool OpenWebPage(const std::string& Address);
     // The reopen list, newest first, at most 20 entries.
     struct TReopenEntry {
         std::string Path;
@@ -402,6 +427,11 @@ public:
     void ApplyNoteNamesToPiano();
     TFSymbols* Symbols() const;
     TFExpanded* Expanded() const;
+    TFGuitar* Guitar() const;
+    TFIntervals* Intervals() const;
+    TFModify* Modify() const;
+    // The Modify palette's toggles from the active score.
+    void UpdateModifyButtons();
     TFPlaying* PlayingPalette() const;
     TFRecording* RecordingPalette() const;
     TFNavigator* NavigatorPalette() const;
@@ -609,6 +639,10 @@ private:
     // Print threads until their end notification frees them.
     std::vector<std::unique_ptr<TPrintThread>> FPrintThreads;
     std::unique_ptr<TMainThread> FNewsThread;
+    std::atomic<bool> FNewsTried{false};
+    // Runs Work on the window thread (at once when called there); false when
+    // the news thread was terminated first.
+    bool OnWindowThread(std::function<void()> Work);
     void StartNewsThread();
     // Ends the print and news threads at shutdown; a pending print is printed.
     void EndThreads();

@@ -93,6 +93,7 @@ void TFProgramModule::AAddPageBreakExecute()
     TFPageCount dialog(this);
     if (dialog.exec() != QDialog::Accepted) return;
     editor->CvScore.SetPageBreak(static_cast<int16_t>(dialog.UDCount->value() + 1));
+    UpdateModifyButtons();
 }
 
 void TFProgramModule::AHideEmptyStavesExecute()

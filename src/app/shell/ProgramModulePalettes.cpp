@@ -4,11 +4,14 @@
 #include "controls/ECCharButton.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
+#include "dialogs/Modify.h"
 #include "dialogs/SymbolDialogs.h"
 #include "palettes/Chords.h"
 #include "palettes/Design.h"
 #include "palettes/ECMusicKeyboard.h"
 #include "palettes/Expanded.h"
+#include "palettes/Guitar.h"
+#include "palettes/Intervals.h"
 #include "palettes/Keyboard.h"
 #include "palettes/Navigator.h"
 #include "palettes/Notes.h"
@@ -20,6 +23,8 @@
 #include "palettes/Terms.h"
 #include "platform/ScreenCursors.h"
 #include "score/model/Score.h"
+#include "score/ui/Dynamics.h"
+#include "score/ui/Effects.h"
 #include "services/BrevantInterface.h"
 #include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
@@ -45,6 +50,35 @@ void TFProgramModule::ApplyNoteNamesToPiano()
 }
 TFSymbols* TFProgramModule::Symbols() const { return static_cast<TFSymbols*>(Palettes[tpSymbols]); }
 TFExpanded* TFProgramModule::Expanded() const { return static_cast<TFExpanded*>(Palettes[tpExpanded]); }
+
+TFGuitar* TFProgramModule::Guitar() const { return static_cast<TFGuitar*>(Palettes[tpGuitar]); }
+
+TFIntervals* TFProgramModule::Intervals() const { return static_cast<TFIntervals*>(Palettes[tpIntervals]); }
+
+TFModify* TFProgramModule::Modify() const { return static_cast<TFModify*>(Palettes[tpModify]); }
+
+void TFProgramModule::UpdateModifyButtons()
+{
+    if (TFModify* modify = Modify()) modify->UpdateButtons();
+}
+
+void TFProgramModule::MenuItemClick(const std::string& Name)
+{
+    if (TECMenuItem* item = MenuItem(Name)) item->Click();
+}
+
+bool TFProgramModule::MainKeyDown(int Key, int Modifiers)
+{
+    return FormKeyDown(Key, static_cast<Qt::KeyboardModifiers>(Modifiers));
+}
+
+void TFProgramModule::ShowPerformancePopup(QWidget* Control, bool Effects)
+{
+    TFSettingsPopup* popup = Effects ? static_cast<TFSettingsPopup*>(new TFEffects(*this, this))
+                                     : new TFDynamics(*this, Terms(), this, ProgramSettings());
+    BrevantInterface::PlacePopupUnder(Control, popup);
+    popup->show();
+}
 
 TFPlaying* TFProgramModule::PlayingPalette() const { return static_cast<TFPlaying*>(Palettes[tpPlaying]); }
 
@@ -81,6 +115,13 @@ void TFProgramModule::ShowMidiOnPalettes(uint8_t Status, uint8_t Key, uint8_t Va
     if (FDestroyed) return;
     if (Status == 255 && Key == 47) ReleasePianoKeys();
     if (!BoolSetting(psShowPianoNote)) return;
+    const QWidget* guitarForm = PaletteForm(tpGuitar);
+    if (TFGuitar* guitar = Guitar();
+        guitar && (PCTools->ActivePage() == ToolSheets[tpGuitar] || (guitarForm && guitarForm->isVisible()))) {
+        // A note-on of velocity 0 ends its note.
+        const bool off = (Status & 0xF0) == 0x80 || ((Status & 0xF0) == 0x90 && Value == 0);
+        guitar->ShowMidiNote(static_cast<uint8_t>(off ? 0x80 | (Status & 0x0F) : Status), Key);
+    }
     TFPiano* piano = Piano();
     const QWidget* form = PaletteForm(tpPiano);
     if (!piano || !(PCTools->ActivePage() == ToolSheets[tpPiano] || (form && form->isVisible()))) return;
@@ -142,6 +183,23 @@ void TFProgramModule::MakePaletteForms()
     design->SetSheet(ToolSheets[tpDesign]);
     connect(design, &QObject::destroyed, this, [this] { Palettes[tpDesign] = nullptr; });
     SetPaletteForm(tpDesign, design, [design] { design->ArrangeClient(); });
+    // The Guitar palette exists from the libraries' start, which read the guitar list.
+    TFGuitar* guitar = FGuitar ? FGuitar : new TFGuitar(this);
+    guitar->hide();
+    Palettes[tpGuitar] = guitar;
+    guitar->SetSheet(ToolSheets[tpGuitar]);
+    connect(guitar, &QObject::destroyed, this, [this] { Palettes[tpGuitar] = nullptr; });
+    SetPaletteForm(tpGuitar, guitar, [guitar] { guitar->ArrangeControls(); });
+    auto* intervals = new TFIntervals(this);
+    Palettes[tpIntervals] = intervals;
+    intervals->SetSheet(ToolSheets[tpIntervals]);
+    connect(intervals, &QObject::destroyed, this, [this] { Palettes[tpIntervals] = nullptr; });
+    SetPaletteForm(tpIntervals, intervals, [intervals] { intervals->ArrangeControls(); });
+    auto* modify = new TFModify(this);
+    Palettes[tpModify] = modify;
+    modify->SetSheet(ToolSheets[tpModify]);
+    connect(modify, &QObject::destroyed, this, [this] { Palettes[tpModify] = nullptr; });
+    SetPaletteForm(tpModify, modify, [modify] { modify->ArrangeControls(); });
     auto* recording = new TFRecording(this);
     Palettes[tpRecording] = recording;
     recording->SetSheet(ToolSheets[tpRecording]);
@@ -170,6 +228,7 @@ void TFProgramModule::SetToolCursor(const std::string& Name)
 void TFProgramModule::ReapplyActiveTool()
 {
     if (FPaletteCreation) return;
+    UpdateModifyButtons();
     TECTabSheet* sheet = GetActiveToolSheet();
     static const TPalette withTool[] = {tpNotes,     tpSymbols, tpExpanded, tpTerms,  tpChords,
                                         tpIntervals, tpDesign,  tpPiano,    tpGuitar, tpKeyboard};
@@ -243,6 +302,8 @@ void TFProgramModule::SetToolLevel(int Value)
 void TFProgramModule::RefreshSelectionPalettes()
 {
     if (FChords && Palettes[tpChords] == FChords) FChords->ShowSelectedChord();
+    if (TFGuitar* guitar = Guitar()) guitar->ShowSelection();
+    UpdateModifyButtons();
 }
 
 bool TFProgramModule::PaletteKeyDown(int Key, Qt::KeyboardModifiers Shift)

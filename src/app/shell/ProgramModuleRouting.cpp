@@ -146,6 +146,7 @@ bool TFProgramModule::FormCloseQuery()
         // A save that fails or is cancelled keeps the document, and the program with it.
         if (answer == TFMessageBlock::mrCancel || (answer == TFMessageBlock::mrYes && !editor->Save())) {
             UpdateActionStates();
+            UpdateHelperContext();
             return false;
         }
         if (!editor->Imported()) AddToReopen(editor->FileName());

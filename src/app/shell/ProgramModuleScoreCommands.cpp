@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -138,11 +140,19 @@ void TFProgramModule::InstallScoreCommands()
 {
     // "Offset note" has no menu item: the action alone.
     NewAction("ANotesOffset", "Offset note");
+    // The alignment and break commands: the Modify palette's toggles follow.
+    static const std::set<std::string> toggles = {"AMeasureAlign",     "ADeleteMeasureAlign", "AStaffAlign",
+                                                  "ADeleteStaffAlign", "AAddStaffBreak",      "ADeleteStaffBreak",
+                                                  "ADeletePageBreak"};
     for (TScoreCommand& command : ScoreCommands())
         if (TCustomAction* action = Action(command.Name))
-            action->SetOnExecute([this, run = std::move(command.Run)](TObject*) {
-                if (TFFileEditor* editor = GetActiveEditor()) run(*this, *editor);
-            });
+            action->SetOnExecute(
+                [this, run = std::move(command.Run), toggle = toggles.count(command.Name) > 0](TObject*) {
+                    TFFileEditor* editor = GetActiveEditor();
+                    if (!editor) return;
+                    run(*this, *editor);
+                    if (toggle) UpdateModifyButtons();
+                });
     // "Select staff symbols" shows the score's symbol-selection level.
     if (TECMenuItem* menu = MenuItem("MISelectSymbols")) {
         for (int i = 0; i < menu->Count(); ++i) menu->Items(i)->SetKind(ikCheckBox);

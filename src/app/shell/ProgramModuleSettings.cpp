@@ -3,6 +3,7 @@
 #include "controls/ECLanguage.h"
 #include "controls/ECMenu.h"
 #include "controls/ECMenuItem.h"
+#include "help/NewsModule.h"
 #include "platform/CaseFold.h"
 #include "platform/FormatSettings.h"
 #include "platform/Paths.h"
@@ -131,10 +132,9 @@ void TFProgramModule::UpdateNewsAction()
 {
     TCustomAction* news = Action("ANews");
     if (!news) return;
-    const std::string folder = Paths::ResourcesDir() + "News/";
-    std::string file = folder + "music_notation_software_" + (LMain ? LMain->GetLanguage() : "ENU") + ".rss";
-    if (!std::filesystem::exists(file)) file = folder + "music_notation_software.rss";
-    news->SetVisible(std::filesystem::exists(file));
+    bool found = false;
+    TFNewsModule::CurrentNewsFile(LMain ? LMain->GetLanguage() : "ENU", found);
+    news->SetVisible(found);
     if (MTProgram) MTProgram->update();
 }
 

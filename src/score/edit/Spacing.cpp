@@ -242,6 +242,19 @@ void TCvScore::SetDoleOffset(int16_t Value)
     if (frame.View()) ApplyDoleOffset(Value, false, frame.Step(), true);
 }
 
+void TCvScore::OffsetSpacing(TCvSpacingKind Kind, int32_t Delta)
+{
+    TCvEditFrame frame(*this, ukSpacing, false);
+    if (!frame.View()) return;
+    switch (Kind) {
+    case skNoteSpace: ApplyDoleOffset(Delta, true, frame.Step(), false); break;
+    case skStaffTop: ApplyStaffTopOffset(Delta, -1, frame.Step(), false); break;
+    case skStaffLeft: ApplyStaffLeftOffset(Delta, -1, frame.Step(), false); break;
+    case skStaffRight: ApplyStaffRightOffset(Delta, -1, frame.Step(), false); break;
+    case skMeasureSpace: ApplyMeasureOffset(Delta, false, frame.Step()); break;
+    }
+}
+
 void TCvScore::DefaultSpace()
 {
     TCvEditFrame frame(*this, ukSpacing, false);

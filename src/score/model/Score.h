@@ -513,6 +513,11 @@ public:
     void ApplyMeasureOffset(int32_t Value, bool Absolute, TCvUndoStep* Step);
     // The space before the note at the cursor time; below 0 only when allowed.
     void ApplyDoleOffset(int32_t Value, bool AllowNegative, TCvUndoStep* Step, bool Absolute);
+    // Delta added, in one undo step, to a spacing value at the cursor: the
+    // space before the note (below 0 allowed), the staff row's top offset,
+    // the system line's left or right offset, the space after the measure.
+    enum TCvSpacingKind { skNoteSpace, skStaffTop, skStaffLeft, skStaffRight, skMeasureSpace };
+    void OffsetSpacing(TCvSpacingKind Kind, int32_t Delta);
     // Switch bytes := Set or (old and Keep): empty staves of a staff row,
     // measure alignment of the cursor's system line, staff alignment of a
     // page (-1 = the cursor page; the score's in vsComposition).

@@ -22,6 +22,22 @@ void Click(TECCharButton* Button)
     Button->Click();
 }
 
+void ClickOnly(TECCharButton* Button) { Button->Click(); }
+
+int Group(const TECCharButton* Button) { return Button->GroupIndex(); }
+
+bool HasMouseEvents(const TECCharButton* Button) { return static_cast<bool>(Button->OnMouseDown); }
+
+void MouseDown(TECCharButton* Button, int X)
+{
+    if (Button->OnMouseDown) Button->OnMouseDown(Button, Qt::LeftButton, Qt::NoModifier, X, 2);
+}
+
+void MouseUp(TECCharButton* Button, int X)
+{
+    if (Button->OnMouseUp) Button->OnMouseUp(Button, Qt::LeftButton, Qt::NoModifier, X, 2);
+}
+
 void ClickUp(TECCharButton* Button)
 {
     Button->SetDown(false);

@@ -17,6 +17,13 @@ std::string Caption(const TECCharButton* Button);
 int Byte(const TECCharButton* Button);
 // Presses a latching button, as the mouse does, then runs its click.
 void Click(TECCharButton* Button);
+// Runs the click alone, the button's state as it is.
+void ClickOnly(TECCharButton* Button);
+int Group(const TECCharButton* Button);
+// The left button pressed or released at (X, 2) through the button's mouse events.
+bool HasMouseEvents(const TECCharButton* Button);
+void MouseDown(TECCharButton* Button, int X);
+void MouseUp(TECCharButton* Button, int X);
 // Releases a latching button, as a second mouse click does, then runs its click.
 void ClickUp(TECCharButton* Button);
 

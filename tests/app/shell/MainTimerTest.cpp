@@ -207,7 +207,11 @@ TEST_F(MainTimer, CloseQueryAsksFromTheLastTabAndKeepsWhatIsNotSaved)
     };
     answer(TFMessageBlock::mrNo);
     answer(TFMessageBlock::mrCancel);
+    BrevantInterface::SetHelperTopics({"Main"}, false, 0, 0, 0, 0);
     EXPECT_FALSE(m.FormCloseQuery());
+    // The helper follows the document that stays.
+    ASSERT_FALSE(BrevantInterface::HelperTopics().empty());
+    EXPECT_EQ(BrevantInterface::HelperTopics()[0], "Opened");
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_NE(asked[0].find("Third.sfd"), std::string::npos);
     EXPECT_NE(asked[1].find("Second.sfd"), std::string::npos);

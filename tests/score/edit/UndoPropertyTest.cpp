@@ -264,6 +264,12 @@ const TUndoRows EditingRows({
     Setter("SetStaffRightOffset", &TCvScore::SetStaffRightOffset),
     Setter("SetMeasureOffset", &TCvScore::SetMeasureOffset),
     Setter("SetDoleOffset", &TCvScore::SetDoleOffset),
+    // The Modify palette's spacing buttons: 8 more or less of one value.
+    {"OffsetSpacing", ukSpacing,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         t.Score.OffsetSpacing(static_cast<TCvScore::TCvSpacingKind>(Pick(r, 0, 4)), Pick(r, 0, 1) ? 8 : -8);
+     }},
     {"SetEmptyStaffs", ukSpacing,
      [](TUndoScore& t, TRandom& r) {
          RandomCursor(t, r);

@@ -1,0 +1,249 @@
+// The news download against a loopback server on a fake clock, the mail
+// account from the settings store, and which web addresses are opened.
+
+#include "controls/Action.h"
+#include "help/NewsModule.h"
+#include "HostsFixture.h"
+#include "LoopbackHttpServer.h"
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+#include "platform/Registry.h"
+#include "shell/ProgramModule.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string EnglishPath = "/music_notation_software.rss";
+
+class News : public HostsTest {
+protected:
+    News()
+    {
+        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+            ::unsetenv(name);
+        Clock.SetNow(EncodeDate(2026, 12, 14) + 0.5);
+        SetClock(&Clock);
+    }
+    ~News() override { SetClock(nullptr); }
+    // A main window of a new run, pointed at the loopback server.
+    std::unique_ptr<TFProgramModule> NewRun()
+    {
+        auto main = std::make_unique<TFProgramModule>();
+        main->NewsServer = Server.Url();
+        return main;
+    }
+    static std::string Stored()
+    {
+        std::ifstream in(TFProgramModule::NewsFolder() + "music_notation_software.rss", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::string Last() { return Ini().ReadString("News", "Last", ""); }
+    static std::string Day(int Offset)
+    {
+        return FormatDateTime(FormatSettings().ShortDateFormat, EncodeDate(2026, 12, 14) + Offset);
+    }
+    TFakeClock Clock;
+    TLoopbackHttpServer Server;
+};
+
+TEST_F(News, OncePerRunAndDayNewContentOnlyIsWritten)
+{
+    Server.Serve(EnglishPath, "<rss>one</rss>");
+    auto main = NewRun();
+    main->DownloadNews();
+    EXPECT_EQ(Server.Requests(), (std::vector<std::string>{"HEAD " + EnglishPath, "GET " + EnglishPath}));
+    EXPECT_EQ(Stored(), "<rss>one</rss>");
+    EXPECT_TRUE(main->BoolSetting(psNewsExists));
+    EXPECT_TRUE(Ini().ReadBool("MainForm", "NewsExists", false));
+    EXPECT_EQ(Last(), Day(0));
+    // The news window and the news command now find the downloaded file.
+    bool found = false;
+    EXPECT_EQ(TFNewsModule::CurrentNewsFile("ENU", found),
+              TFProgramModule::NewsFolder() + "music_notation_software.rss");
+    EXPECT_TRUE(found);
+
+    // Again in this run, or in another run on the same day: nothing.
+    main->DownloadNews();
+    NewRun()->DownloadNews();
+    EXPECT_EQ(Server.Requests().size(), 2u);
+
+    // The next day, the same content: read but not written, nothing new to show.
+    main.reset();
+    Ini().WriteBool("MainForm", "NewsExists", false);
+    Clock.SetNow(Clock.Now() + 1);
+    main = NewRun();
+    main->DownloadNews();
+    EXPECT_EQ(Server.Requests().size(), 4u);
+    EXPECT_FALSE(main->BoolSetting(psNewsExists));
+    EXPECT_EQ(Last(), Day(1));
+
+    // Other content of the same size counts as new.
+    main.reset();
+    Server.Serve(EnglishPath, "<rss>two</rss>");
+    Clock.SetNow(Clock.Now() + 1);
+    main = NewRun();
+    main->DownloadNews();
+    EXPECT_EQ(Stored(), "<rss>two</rss>");
+    EXPECT_TRUE(main->BoolSetting(psNewsExists));
+}
+
+TEST_F(News, TheNewsThreadDownloadsOnALaterStart)
+{
+    Server.Serve(EnglishPath, "<rss>thread</rss>");
+    Ini().WriteBool("Tools", "StartModule", false);
+    TFProgramModule main;
+    // The thread asks the window for the address on the window thread, after this.
+    main.NewsServer = Server.Url();
+    for (int i = 0; i < 1000 && !main.Action("ANews")->Visible(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(main.Action("ANews")->Visible());
+    EXPECT_TRUE(main.BoolSetting(psNewsExists));
+    EXPECT_EQ(Stored(), "<rss>thread</rss>");
+    EXPECT_TRUE(main.NewsTried());
+}
+
+TEST_F(News, OffDownloadsNothingAndLeavesTheDate)
+{
+    Server.Serve(EnglishPath, "<rss/>");
+    Ini().WriteBool("MainForm", "News", false);
+    NewRun()->DownloadNews();
+    EXPECT_TRUE(Server.Requests().empty());
+    EXPECT_EQ(Last(), "");
+}
+
+TEST_F(News, ALanguageWithoutItsFileFallsBackToEnglish)
+{
+    Server.Serve(EnglishPath, "<rss>en</rss>");
+    Ini().WriteString("Tools", "Language", "DEU");
+    auto main = NewRun();
+    EXPECT_EQ(main->NewsAddress("DEU"), Server.Url() + "/music_notation_software_deu.rss");
+    main->DownloadNews();
+    EXPECT_EQ(Server.Requests(),
+              (std::vector<std::string>{"HEAD /music_notation_software_deu.rss", "HEAD " + EnglishPath,
+                                        "GET " + EnglishPath}));
+    EXPECT_EQ(Stored(), "<rss>en</rss>");
+}
+
+TEST_F(News, FailuresAreSilentAndWaitForTheNextDay)
+{
+    Server.Serve(EnglishPath, "<rss/>");
+    auto main = NewRun();
+    main->NewsServer = "http://127.0.0.1:1";
+    main->DownloadNews();
+    EXPECT_EQ(Last(), Day(0));
+    EXPECT_FALSE(fs::exists(TFProgramModule::NewsFolder() + "music_notation_software.rss"));
+    EXPECT_FALSE(main->BoolSetting(psNewsExists));
+}
+
+TEST_F(News, TheProxyOfTheInternetSettingsCarriesTheRequests)
+{
+    // The loopback server plays the proxy: it sees the whole address.
+    const std::string origin = "http://127.0.0.1:1";
+    Server.Serve(origin + EnglishPath, "<rss>by proxy</rss>");
+    struct Row {
+        const char* Enable;
+        std::string Proxy;
+        bool Through;
+    };
+    const Row rows[] = {
+        {"1", "127.0.0.1:" + std::to_string(Server.Port()), true},
+        {"1", "127.0.0.1", false}, // no ":" gives no proxy
+        {"0", "127.0.0.1:" + std::to_string(Server.Port()), false},
+    };
+    int day = 0;
+    for (const Row& row : rows) {
+        {
+            TRegistry registry;
+            ASSERT_TRUE(registry.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", true));
+            registry.WriteString("ProxyEnable", row.Enable);
+            registry.WriteString("ProxyServer", row.Proxy);
+        }
+        fs::remove(TFProgramModule::NewsFolder() + "music_notation_software.rss");
+        Clock.SetNow(EncodeDate(2026, 12, 14) + ++day);
+        const size_t before = Server.Requests().size();
+        auto main = NewRun();
+        main->NewsServer = origin;
+        main->DownloadNews();
+        EXPECT_EQ(Server.Requests().size() > before, row.Through) << row.Proxy;
+        EXPECT_EQ(Stored(), row.Through ? "<rss>by proxy</rss>" : "") << row.Proxy;
+    }
+}
+
+TEST_F(News, TheMailAccountIsTakenOnlyWithoutAServer)
+{
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey("\\Software\\Microsoft\\Internet Account Manager", true));
+        registry.WriteString("Default Mail Account", "00000001");
+        ASSERT_TRUE(registry.OpenKey("\\SOFTWARE\\Microsoft\\Internet Account Manager\\Accounts\\00000001", true));
+        registry.WriteString("SMTP Server", "smtp.example.org");
+        registry.WriteString("SMTP Email Address", "ann@example.org");
+        registry.WriteString("SMTP Display Name", "Ann");
+    }
+    {
+        TFProgramModule main; // reads the account while it is made
+        EXPECT_EQ(main.StrSetting(psSMTPServer), "smtp.example.org");
+        EXPECT_EQ(main.StrSetting(psMailAddress), "ann@example.org");
+        EXPECT_EQ(main.StrSetting(psMailName), "Ann");
+        EXPECT_EQ(Ini().ReadString("Mail", "MailName", ""), "Ann");
+    }
+    Ini().WriteString("Mail", "SMTPServer", "mail.own.org");
+    Ini().WriteString("Mail", "MailName", "Own");
+    TFProgramModule main;
+    EXPECT_EQ(main.StrSetting(psSMTPServer), "mail.own.org");
+    EXPECT_EQ(main.StrSetting(psMailName), "Own");
+}
+
+TEST_F(News, OnlyWebAddressesAreOpened)
+{
+    std::vector<std::string> opened;
+    auto saved = HelpLinks::OpenUrl;
+    HelpLinks::OpenUrl = [&](const std::string& Url) { opened.push_back(Url); };
+    const std::pair<const char*, bool> rows[] = {
+        {"https://forum.example.org/topic?id=1", true},
+        {"http://www.example.org/", true},
+        {" HTTPS://www.example.org/", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.org/", false},
+        {"mailto:ann@example.org", false},
+        {"https://", false},
+        {"", false},
+    };
+    for (const auto& [address, open] : rows) EXPECT_EQ(TFProgramModule::OpenWebPage(address), open) << address;
+    EXPECT_EQ(opened.size(), 3u);
+
+    // The forum command and the editions (their own pages in Russian and Ukrainian).
+    opened.clear();
+    {
+        TFProgramModule main;
+        main.Action("AForum")->Execute();
+        main.MIEditionClick(0);
+        main.MIEditionClick(3);
+    }
+    Ini().WriteString("Tools", "Language", "UKR");
+    TFProgramModule main;
+    main.MIEditionClick(0);
+    HelpLinks::OpenUrl = saved;
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_NE(opened[0].find("forum"), std::string::npos);
+    EXPECT_NE(opened[1], opened[2]);
+}
+
+} // namespace
