@@ -5,9 +5,12 @@
 #include "platform/qt/QtStrings.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QWindow>
+
+#include <algorithm>
 
 // ---------------------------------------------------------------- window helpers
 
@@ -664,6 +667,17 @@ bool TECFormDesigner::eventFilter(QObject* Watched, QEvent* Event)
     if (Watched != FForm) return false;
     switch (Event->type()) {
     case QEvent::Move: UpdateRegion(); return false;
+    case QEvent::Show:
+        // A form laid out on its client area is at least as large as that layout
+        // asks: the form itself has no layout to size it by.
+        if (FClient && FClient->layout() && FForm->isWindow()) {
+            const QSize hint = FClient->layout()->sizeHint();
+            const QMargins m = FForm->contentsMargins();
+            const QSize need(hint.width() + m.left() + m.right(), hint.height() + m.top() + m.bottom());
+            if (FForm->width() < need.width() || FForm->height() < need.height())
+                FForm->resize(std::max(FForm->width(), need.width()), std::max(FForm->height(), need.height()));
+        }
+        return false;
     case QEvent::Resize:
         static_cast<QObject*>(FForm)->event(Event);
         if (FClient) FClient->setGeometry(FForm->contentsRect());

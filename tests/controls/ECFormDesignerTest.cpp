@@ -5,7 +5,9 @@
 #include "platform/RecordingCanvas.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -192,6 +194,35 @@ TEST(ECFormDesigner, ControlsLieInTheClientAreaWithTheSkinOnAndOff)
         EXPECT_EQ(inForm(label).topLeft(), c.Client.topLeft()) << c.Name;
         EXPECT_TRUE(c.Client.contains(inForm(ok))) << c.Name;
         EXPECT_TRUE(form.contentsRect() == c.Client) << c.Name;
+    }
+}
+
+// A dialog laid out on its client area, shown without a size of its own,
+// opens large enough for its layout; one sized larger keeps its size.
+TEST(ECFormDesigner, AFormLaidOutOnItsClientOpensAtItsLayoutsSize)
+{
+    QWidget owner; // a dialog with a parent starts 100 x 30, not 640 x 480
+    for (const QSize given : {QSize(), QSize(500, 400)}) {
+        QDialog form(&owner);
+        auto* designer = new TECFormDesigner(&form);
+        MakeDialogSkin(*designer);
+        designer->SetActive(true);
+        auto* grid = new QGridLayout(designer->Client());
+        grid->addWidget(new QLabel("A label of some width in the first row"), 0, 0);
+        auto* preview = new QWidget;
+        preview->setMinimumSize(220, 160);
+        grid->addWidget(preview, 1, 0);
+        grid->addWidget(new QPushButton("OK"), 2, 0);
+        if (given.isValid()) form.resize(given);
+        form.show();
+        QApplication::processEvents();
+        const QSize hint = grid->sizeHint();
+        EXPECT_GE(designer->Client()->width(), hint.width());
+        EXPECT_GE(designer->Client()->height(), hint.height());
+        EXPECT_EQ(designer->Client()->geometry(), form.contentsRect());
+        if (given.isValid()) {
+            EXPECT_EQ(form.size(), given);
+        }
     }
 }
 
