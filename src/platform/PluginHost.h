@@ -1,8 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+// A plug-in's own user interface, shown inside a native window of ours. It
+// lives on the window thread and ends with the object.
+class TPluginView {
+public:
+    virtual ~TPluginView() = default;
+    // The size the interface asks for, in pixels (0 when it names none).
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // The interface's regular step (events, drawing, the plug-in's reports);
+    // false once the interface asked to close.
+    virtual bool Idle() = 0;
+};
 
 // The host of the parts' instrument plug-ins. A plug-in is named by its URI;
 // each loaded one has a handle of the host's own (never 0), which the score
@@ -23,6 +37,10 @@ public:
     };
     // The instrument plug-ins installed; none when the host cannot list them.
     virtual std::vector<TInstrument> Instruments() { return {}; }
+    // Shows the user interface of a loaded plug-in inside the native window
+    // Parent (an X11 window); nil with the reason in Why when it has none
+    // that can be shown there.
+    virtual std::unique_ptr<TPluginView> OpenView(intptr_t Handle, uintptr_t Parent, std::string& Why);
 };
 
 // The program's host; nil while it has none (then every part plays through

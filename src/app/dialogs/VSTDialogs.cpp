@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -339,10 +340,29 @@ TFVSTEditor::TFVSTEditor(QWidget* AParent) : QWidget(AParent, Qt::Tool | Qt::Win
     FormPlace::SkinForm(this, BrevantInterface::skTools, 486, 367);
     setFixedSize(size()); // a single border: not sized by the user
     FormPlace::ReadBounds(this, "VSTEditor", false);
+    PPlugIn = new QWidget(this);
+    PPlugIn->setObjectName("PPlugIn");
+    PPlugIn->setAttribute(Qt::WA_NativeWindow);
+    PPlugIn->setGeometry(0, 0, width(), height());
+    LNoView = new QLabel(this);
+    LNoView->setObjectName("LNoView");
+    LNoView->setGeometry(8, 8, width() - 16, height() - 16);
+    LNoView->setAlignment(Qt::AlignCenter);
+    LNoView->setWordWrap(true);
+    LNoView->hide();
+    // The interface's regular step while the window is shown.
+    FIdle = new QTimer(this);
+    FIdle->setInterval(33);
+    connect(FIdle, &QTimer::timeout, this, [this] {
+        if (!isVisible() || !FView) return;
+        if (!FView->Idle()) close();
+    });
 }
 
 TFVSTEditor::~TFVSTEditor()
 {
+    FIdle->stop();
+    FView.reset(); // the interface goes before its window
     if (FEntry && FEntry->Window == this) FEntry->Window = nullptr;
     FormPlace::WriteBounds(this, "VSTEditor");
 }
@@ -355,6 +375,33 @@ void TFVSTEditor::SetVST(TCvVSTDescription* Entry)
     Entry->Window = this;
     setWindowTitle(Q(Entry->Name()));
     TPluginHost* host = PluginHost();
-    if (!host || host->Handle(Entry->FileName()) == 0)
-        throw Exception("The plug-in \"" + Entry->FileName() + "\" could not be loaded.");
+    FHandle = host ? host->Handle(Entry->FileName()) : 0;
+    if (FHandle == 0) throw Exception("The plug-in \"" + Entry->FileName() + "\" could not be loaded.");
+    if (isVisible()) OpenView();
+}
+
+void TFVSTEditor::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    if (!FView && FHandle) OpenView();
+}
+
+void TFVSTEditor::OpenView()
+{
+    FView.reset();
+    std::string why;
+    TPluginHost* host = PluginHost();
+    // The interfaces draw into a window of the X11 display.
+    if (QGuiApplication::platformName() != "xcb")
+        why = "The plug-in's own window cannot be shown on this display.";
+    else if (host)
+        FView = host->OpenView(FHandle, PPlugIn->winId(), why);
+    LNoView->setText(Q(why));
+    LNoView->setVisible(!FView);
+    if (!FView) return;
+    if (FView->Width() > 0 && FView->Height() > 0) {
+        setFixedSize(FView->Width(), FView->Height());
+        PPlugIn->resize(FView->Width(), FView->Height());
+    }
+    FIdle->start();
 }

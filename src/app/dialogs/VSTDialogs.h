@@ -2,10 +2,15 @@
 
 #include <QDialog>
 
+#include "platform/PluginHost.h"
+
 #include <functional>
+#include <memory>
 #include <string>
 
 class QComboBox;
+class QLabel;
+class QTimer;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -93,7 +98,20 @@ public:
     // Binds the window to the entry (nil: to none) and loads the plug-in (an
     // Exception when it cannot be loaded; the window stays the entry's).
     void SetVST(TCvVSTDescription* Entry);
+    // The plug-in's own interface, shown inside the window from its first
+    // showing on; nil while it shows none (the label says why).
+    TPluginView* PlugInView() const { return FView.get(); }
+    QLabel* LNoView = nullptr;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
 
 private:
+    void OpenView();
+
     TCvVSTDescription* FEntry = nullptr;
+    intptr_t FHandle = 0;
+    QWidget* PPlugIn = nullptr;
+    std::unique_ptr<TPluginView> FView;
+    QTimer* FIdle = nullptr;
 };

@@ -54,6 +54,11 @@ void AddStyleButtonImages(TCustomImageList& List);
 void DrawStyleButton(TCanvas& Canvas, const TCustomImageList& Images, int Image, int Number, bool Raised, bool Enabled,
                      bool StyleEnabled, const TRect& R);
 
+// Appends the 16 x 16 pictures 23-34 of the program's image list, in order:
+// section, part, staff; the headers instrument, channel, mute, volume and
+// pan; three empty ones (31-33, named by no tree); voice.
+void AddTreeImages(TCustomImageList& List);
+
 // The name of a built-in key code (0-7, 11-17) for the major or the minor
 // reading; empty for other codes.
 std::string KeyName(int KeyCode, bool Minor);

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolTip>
@@ -163,6 +164,19 @@ void TFPlaying::showEvent(QShowEvent* Event)
 {
     TFPalette::showEvent(Event);
     if (TCvScore* score = Score()) SetFullTime(PlayViews::PlayDuration(*score));
+}
+
+void TFPlaying::keyPressEvent(QKeyEvent* Event)
+{
+    FormKeyDown(Event->key(), Event->modifiers());
+    TFPalette::keyPressEvent(Event);
+}
+
+void TFPlaying::closeEvent(QCloseEvent* Event)
+{
+    // Docking closes the form too; only the user's close unchecks the menu item.
+    if (!Docked() && ProgramServices()) ProgramServices()->SetMenuItemChecked("MIPlaying", false);
+    TFPalette::closeEvent(Event);
 }
 
 void TFPlaying::changeEvent(QEvent* Event)

@@ -15,6 +15,7 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -415,6 +416,19 @@ void TFRecording::PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect&
         Canvas.Ellipse(R.Left + 12, R.Top + 10, R.Left + 17, R.Top + 15);
     }
     Canvas.RestoreDC(saved);
+}
+
+void TFRecording::keyPressEvent(QKeyEvent* Event)
+{
+    FormKeyDown(Event->key(), Event->modifiers());
+    TFPalette::keyPressEvent(Event);
+}
+
+void TFRecording::closeEvent(QCloseEvent* Event)
+{
+    // Docking closes the form too; only the user's close unchecks the menu item.
+    if (!Docked() && ProgramServices()) ProgramServices()->SetMenuItemChecked("MIRecording", false);
+    TFPalette::closeEvent(Event);
 }
 
 void TFRecording::changeEvent(QEvent* Event)

@@ -67,6 +67,9 @@ public:
 
 protected:
     void changeEvent(QEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    // Floating, the form takes its keys itself.
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     void BuildForm();

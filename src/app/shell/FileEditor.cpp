@@ -158,9 +158,7 @@ void TFFileEditor::BuildForm()
     CBPart->SetOnClick([this](TObject*) { CBPartClick(); });
     CBSelecting->SetOnClick([this](TObject*) { CBSelectingClick(); });
     CBNoteShow->SetOnClick([this](TObject*) { CBNoteShowClick(); });
-    CBClose->SetOnClick([this](TObject*) {
-        if (FProgramModule) QTimer::singleShot(0, FProgramModule, [this] { FProgramModule->CloseDocument(this); });
-    });
+    CBClose->SetOnClick([this](TObject*) { CBCloseClick(); });
     PEditor->installEventFilter(this);
     PVTracks->installEventFilter(this);
     connect(SLeft, &QSplitter::splitterMoved, this, [this] { SLeftMoved(); });

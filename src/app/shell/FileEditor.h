@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -262,7 +263,21 @@ public:
     // (0 for none, or when Kind is neither 0 nor its kind), with its values.
     static int CvScoreGetTerms(int Kind, const std::vector<std::string>* Lines, int& Value1, int& Value2,
                                std::string& Data);
+    // The score's accolade query for a part made by an import: a bracket of
+    // the instrument library's instrument of its timbre goes to its first measure.
+    static void CvScoreGetInstrument(TCvPart* Part);
+    // The handle of the plug-in that the VST list names Name, its window made
+    // (and so the plug-in loaded) when it has none; 0 when none loads.
+    static intptr_t CvScoreGetVSTHandle(const std::string& Name);
+    // The Chords palette's chord level; 0 without the palette.
+    static int CvScoreGetChordLevel();
     void CvScoreActiveWindowChanged();
+    // A level set in a view: the main window hands it to the active page's palette.
+    void CvWindowChangeLevel();
+    // The cursor shown or hidden: the palettes that follow it read it when it
+    // stands at another place (the event strip ignores the visibility).
+    void CvWindowCursorChanged(bool Visible);
+    void CBCloseClick();
     void CvWindowPlayNote(uint8_t Channel, uint8_t Program, uint8_t Key, int Duration, uint8_t Velocity);
     std::string CvWindowGetRuleButton(int Button);
     std::string CvWindowGetPageButton(int Button);
@@ -499,6 +514,9 @@ private:
     QWidget* FFocusedControl = nullptr;
     // The cursor's part, staff and voice when the strips were last filled.
     int FStripVoice[3] = {-1, -1, -1};
+    bool FTearingDown = false; // the view and its strips are going
+    // Where the view's cursor stood when the palettes last read it.
+    std::array<int32_t, 6> FCursorPlace{-1, -1, -1, -1, -1, -1};
     // Project tree and context menu.
     void SetUpTree();
     void SetUpContextMenu();

@@ -4,8 +4,17 @@
 // window's clipboard and text-style commands to a focused lyric strip or the
 // active view.
 #include "controls/ECFormLanguage.h"
+#include "libraries/DialogServices.h"
+#include "libraries/Instruments.h"
+#include "libraries/VST.h"
+#include "palettes/Chords.h"
 #include "palettes/Notes.h"
 #include "palettes/Terms.h"
+#include "platform/PluginHost.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Mark.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
 #include "score/render/Window.h"
 #include "score/ui/LyricEditor.h"
 #include "score/ui/PerformanceSettings.h"
@@ -15,6 +24,8 @@
 #include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
+
+#include <QTimer>
 
 #include <algorithm>
 
@@ -42,6 +53,10 @@ void TFFileEditor::SetUpViewEvents()
     };
     view.OnAddState = [this](TObject*) { CvWindowAddState(); };
     view.OnSetFocus = [this](TObject*) { CvWindowSetFocus(CvWindowHost); };
+    view.OnChangeLevel = [this](TObject*) { CvWindowChangeLevel(); };
+    view.OnCursorChanged = [this](TObject*, bool Visible) { CvWindowCursorChanged(Visible); };
+    CvScore.OnGetInstrument = [](TObject*, TCvPart* Part) { CvScoreGetInstrument(Part); };
+    CvScore.GetChordLevel = [](TObject*) { return CvScoreGetChordLevel(); };
 }
 
 void TFFileEditor::TearDownViewEvents()
@@ -54,6 +69,10 @@ void TFFileEditor::TearDownViewEvents()
     view.OnMouseWheel = nullptr;
     view.OnAddState = nullptr;
     view.OnSetFocus = nullptr;
+    view.OnChangeLevel = nullptr;
+    view.OnCursorChanged = nullptr;
+    CvScore.OnGetInstrument = nullptr;
+    CvScore.GetChordLevel = nullptr;
 }
 
 // The score's questions ---------------------------------------------------------------
@@ -80,6 +99,35 @@ int TFFileEditor::CvScoreGetTerms(int Kind, const std::vector<std::string>* Line
     return term->Kind;
 }
 
+void TFFileEditor::CvScoreGetInstrument(TCvPart* Part)
+{
+    if (!Part || Part->MeasureCount() == 0) return;
+    const TCvInstrumentDescription* instrument = DialogServices::Instruments().FindByTimbre(Part->Instrument());
+    // Brackets only: 0 (the brace) is left as the import made it, 255 is none.
+    if (!instrument || instrument->AccoladeStyle() == 0 || instrument->AccoladeStyle() > 2) return;
+    TCvMeasure* first = Part->GetMeasure(0);
+    TCvItem* accolade = nullptr;
+    for (TCvItem* item : first->Items())
+        if (!accolade && item->Kind() == ikAccolade) accolade = item;
+    if (!accolade) accolade = CvEditor::CreateItem(ikAccolade, first);
+    accolade->PutU8(MarkBlock::Value, instrument->AccoladeStyle());
+}
+
+intptr_t TFFileEditor::CvScoreGetVSTHandle(const std::string& Name)
+{
+    TCvVSTDescription* entry = DialogServices::VST().FindByName(Name);
+    TPluginHost* host = PluginHost();
+    if (!entry || !host || !FProgramModule) return 0;
+    try {
+        FProgramModule->EnsureVSTEditor(entry);
+    } catch (const std::exception&) {
+        return 0; // not loadable: the part plays through the MIDI output
+    }
+    return host->Handle(entry->FileName());
+}
+
+int TFFileEditor::CvScoreGetChordLevel() { return FChords ? FChords->ChordLevel : 0; }
+
 void TFFileEditor::CvScoreActiveWindowChanged()
 {
     if (FProgramModule) FProgramModule->ReapplyActiveTool();
@@ -97,6 +145,15 @@ void TFFileEditor::CBSelectingClick()
         view->SetDataStyle(IsDown(CBSelecting) ? dsActiveVoice : dsAll);
 }
 
+void TFFileEditor::CBCloseClick()
+{
+    // Queued: the button goes with the document it may close.
+    if (FProgramModule)
+        QTimer::singleShot(0, FProgramModule, [] {
+            if (FProgramModule) FProgramModule->ACloseExecute();
+        });
+}
+
 void TFFileEditor::CBNoteShowClick()
 {
     if (auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow())) view->SetShowNoteNames(IsDown(CBNoteShow));
@@ -112,6 +169,22 @@ void TFFileEditor::CvWindowPlayNote(uint8_t Channel, uint8_t Program, uint8_t Ke
     if (drum >= 0 && drum < 255) CvScore.MapDrumNote(static_cast<uint8_t>(drum), channel, key);
     CvWindowPlayShort(static_cast<uint8_t>(0xC0 | (channel & 0x0F)), Program, 0, 0, false);
     FProgramModule->PlayPreviewNote(channel & 0x0F, key & 0x7F, Velocity, true, Duration);
+}
+
+void TFFileEditor::CvWindowChangeLevel()
+{
+    auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
+    if (view && FProgramModule) FProgramModule->SetToolLevel(view->FObjectLevel);
+}
+
+void TFFileEditor::CvWindowCursorChanged(bool Visible)
+{
+    const TCvWindow& v = CvWindow();
+    const std::array<int32_t, 6> place{v.FCursorPiece, v.FCursorPart,  v.FCursorMeasure,
+                                       v.FCursorStaff, v.FCursorVoice, v.FCursorTime};
+    if (!Visible || place == FCursorPlace) return;
+    FCursorPlace = place;
+    if (FProgramModule) FProgramModule->RefreshSelectionPalettes();
 }
 
 std::string TFFileEditor::CvWindowGetRuleButton(int Button)

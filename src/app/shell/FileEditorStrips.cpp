@@ -140,6 +140,7 @@ void TFFileEditor::ToggleKind(TStripKind Kind)
         break;
     default: break;
     }
+    if (IsLane(Kind) && FProgramModule) FProgramModule->UpdateHelperContext();
     if (ini) ini->WriteInteger(FSection, "Editor", Kind);
 }
 
@@ -258,6 +259,9 @@ void TFFileEditor::DestroyStrip(QWidget* Strip, bool Later)
     }
     if (FFocusedControl == Strip) FFocusedControl = nullptr;
     delete Strip;
+    // The helper's topics name the open lane strips; a closing document leaves that to the main window.
+    if (FProgramModule && !FTearingDown && (kind == skVelocity || kind == skPlayback || kind == skEvent))
+        FProgramModule->UpdateHelperContext();
     if (!host) return;
     host->DocumentWindow = nullptr;
     // A host closing itself is freed once its close is over.

@@ -90,9 +90,6 @@ void TFFileEditor::SetUpView()
     view.OnStopPlay = [this](TObject*) { FStopRequested = true; };
     view.OnScoreClick = [this](TObject*) { CvWindowScoreClick(); };
     view.OnItemClick = [this](TObject*, PCvCalcItem Element) { CvWindowItemClick(Element); };
-    view.OnChangeLevel = [](TObject* Sender) {
-        if (FProgramModule) FProgramModule->SetToolLevel(static_cast<TCvWindow*>(Sender)->FObjectLevel);
-    };
     view.OnChoosePage = [this](TObject*) { CvWindowChoosePage(); };
     view.OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
         CvWindowMouseDown(Button, Shift, X, Y);
@@ -101,25 +98,13 @@ void TFFileEditor::SetUpView()
     view.OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState, int X, int Y) {
         CvWindowMouseUp(*static_cast<TCvWindow*>(Sender), Button, X, Y);
     };
-    // A cursor shown at another place: the palettes that follow it read it.
-    view.OnCursorChanged = [this, last = std::array<int32_t, 6>{-1, -1, -1, -1, -1, -1}](TObject*,
-                                                                                         bool Visible) mutable {
-        const TCvWindow& v = CvWindow();
-        const std::array<int32_t, 6> place{v.FCursorPiece, v.FCursorPart,  v.FCursorMeasure,
-                                           v.FCursorStaff, v.FCursorVoice, v.FCursorTime};
-        if (!Visible || place == last) return;
-        last = place;
-        if (FProgramModule) FProgramModule->RefreshSelectionPalettes();
-    };
     SetUpViewEvents();
-    CvScore.OnGetVSTHandle = [](TObject*, const std::string& Name) -> intptr_t {
-        TPluginHost* host = PluginHost();
-        return host ? host->Handle(Name) : 0;
-    };
+    CvScore.OnGetVSTHandle = [](TObject*, const std::string& Name) { return CvScoreGetVSTHandle(Name); };
 }
 
 void TFFileEditor::TearDownView()
 {
+    FTearingDown = true;
     CvScore.OnChanged = nullptr;
     CvScore.OnUndoChanged = nullptr;
     CvScore.OnRecalculate = nullptr;
@@ -133,11 +118,9 @@ void TFFileEditor::TearDownView()
     view.OnPasteChanged = nullptr;
     view.OnScoreClick = nullptr;
     view.OnItemClick = nullptr;
-    view.OnChangeLevel = nullptr;
     view.OnChoosePage = nullptr;
     view.OnMouseDown = nullptr;
     view.OnMouseUp = nullptr;
-    view.OnCursorChanged = nullptr;
     delete FPageChooser;
     TearDownViewEvents();
     // The strips point into the score's layout; the hosts go with them.

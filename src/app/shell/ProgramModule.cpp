@@ -610,6 +610,9 @@ void TFProgramModule::BuildToolBars()
                                StandardPicture(QStyle::SP_DialogCloseButton),
                                ShapePicture(imColor)};
     for (const QImage& picture : pictures) FToolImages->Add(picture);
+    ILProgram = new TCustomImageList(this, 16, 16);
+    for (const QImage& picture : pictures) ILProgram->Add(picture);
+    ProgramModule::AddTreeImages(*ILProgram);
     for (int p = 0; p < tpCount; ++p)
         FToolImages->Add(TextPicture(QString(PaletteCaptions[p][0]), QColor(30, 60, 140)));
 

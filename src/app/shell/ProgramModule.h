@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class QDate;
 class QLineEdit;
 class QSplitter;
 class QTimer;
@@ -313,6 +314,11 @@ public:
     // Enabled state by action or menu item name.
     static std::map<std::string, bool> ActionStates(const TActionStateInput& In);
     void UpdateActionStates();
+    // The helper window's topic path from the active document, palette and
+    // lane strip; without a document the tip of the day (ProgramModuleHelper.cpp).
+    void UpdateHelperContext();
+    // The tip shown on Today: the next one on a new day (1 to 51 in turn).
+    int NextTip(const QDate& Today);
 
     // The palette area of the window: its remembered height back, or none.
     void ShowToolsArea(bool Show);
@@ -383,6 +389,9 @@ public:
     // Palette routing (ProgramModulePalettes.cpp). The palette forms by
     // page, nil for a palette not built; the form linked with a sheet.
     std::array<TFPalette*, tpCount> Palettes{};
+    // The program's 16 x 16 pictures: the tool bar's 0-22, the score's
+    // structure and MIDI settings 23-34.
+    TCustomImageList* ILProgram = nullptr;
     TFPalette* PaletteOfSheet(const TECTabSheet* Sheet) const;
     TFNotes* Notes() const;
     TFPiano* Piano() const;
@@ -637,7 +646,7 @@ private:
     QPointer<QWidget> FStepList; // a TECPopupMenu
     void ShowStepList(bool Redo);
     void BuildTextStyleBar();
-    // A click or Enter on the boxes of the text-style bar; the event goes on.
+    // A click on the boxes of the text-style bar; the event goes on.
     bool TextStyleBoxEvent(QObject* Watched, QEvent* Event);
     void StartMainTimer();
 };

@@ -16,8 +16,8 @@
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
+#include <QEvent>
 #include <QFontDatabase>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -62,6 +62,11 @@ void TFProgramModule::BuildTextStyleBar()
     MITextColor->SetOnClick([this](TObject*) { MITextColorClick(); });
     MITextColor->OnDropDownClick = [this](TObject*) { MITextColorDropDownClick(); };
     MITextColor->OnDrawItem = [this](TObject*, TCanvas& Canvas, TRect R) { MITextColorDrawItem(Canvas, R); };
+    // The band holds every item of the bar, the colour item's drop part too.
+    int width = 0;
+    for (int i = 0; i < MTSettings->Item()->Count(); ++i) width += MTSettings->Item()->GetItem(i)->Height();
+    if (width > CBProgram->MinWidth(5)) CBProgram->SetMinWidth(5, width);
+    MTSettings->resize(CBProgram->MinWidth(5), MTSettings->height());
     // The document tabs' context menu runs the document commands.
     const char* const fileActions[] = {"AClose", "", "ASave", "ASaveAs", "", "APrint", "APreview"};
     for (int i = 0; i < CMFiles->Item()->Count() && i < 7; ++i)
@@ -73,14 +78,11 @@ void TFProgramModule::BuildTextStyleBar()
 
 bool TFProgramModule::TextStyleBoxEvent(QObject* Watched, QEvent* Event)
 {
+    // Exit and Enter come through the boxes' editingFinished.
     if (Event->type() == QEvent::MouseButtonPress) {
         if (Watched == ENoteStyle) ENoteStyleClick();
         if (Watched == EFontName) EFontNameClick();
         if (Watched == EFontSize) EFontSizeClick();
-    } else if (Event->type() == QEvent::KeyPress) {
-        // Enter applies the box (its editingFinished follows for the name and size boxes).
-        const int key = static_cast<QKeyEvent*>(Event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Watched == ENoteStyle) ENoteStyleClick();
     }
     return false;
 }
@@ -287,7 +289,6 @@ void TFProgramModule::MITextColorDropDownClick()
     // The popup's top-right corner at the item's bottom-right corner.
     const TRect& r = MITextColor->ItemRect();
     const QPoint corner = MTSettings->mapToGlobal(QPoint(r.Right, r.Bottom));
-    colors->adjustSize();
     colors->move(corner.x() - colors->width(), corner.y());
     colors->show();
 }

@@ -149,6 +149,7 @@ void TFFileEditor::SetUpTree()
     PVTracks->SetAutoExpand(true);
     PVTracks->SetShowButtons(true);
     PVTracks->setToolTip("Volume");
+    if (FProgramModule) PVTracks->SetImages(FProgramModule->ILProgram);
     struct TColumnDef {
         const char* Caption;
         int Width, Image;
@@ -267,7 +268,7 @@ TECPropertyNode* TFFileEditor::AddTreeNode(TObject* Object, TCvStaff* OnStaff)
     if (!piece && !parent) return nullptr;
     const bool updating = FTreeUpdating;
     FTreeUpdating = true;
-    TECPropertyNode* node = PVTracks->AddNode(parent, "", ECPropertyView::esReadOnly, Object);
+    TECPropertyNode* node = PVTracks->AddNode(parent, "", ECPropertyView::esEdit, Object);
     FTreeNodes[{Object, voice ? OnStaff : nullptr}] = node;
     if (piece) piece->TreeNode = node;
     if (TCvPart* part = AsPart(Object)) part->TreeNode = node;
@@ -277,6 +278,7 @@ TECPropertyNode* TFFileEditor::AddTreeNode(TObject* Object, TCvStaff* OnStaff)
         FAddRuleParts.insert(Object);
         FFreshParts.insert(Object);
     }
+    node->SetImageIndex(piece ? 23 : AsPart(Object) ? 24 : AsStaff(Object) ? 25 : 34);
     FillTreeNode(node, Object, true);
     const int index = SiblingIndex(Object, OnStaff);
     if (index >= 0 && index != node->GetIndex()) node->SetIndex(index);

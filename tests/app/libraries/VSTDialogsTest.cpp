@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -38,8 +39,15 @@ public:
                 {"http://example.org/plugins/organ#", ""},
                 {"urn:test:broken", "broken"}};
     }
+    std::unique_ptr<TPluginView> OpenView(intptr_t, uintptr_t, std::string& Why) override
+    {
+        ++Views;
+        Why = "none";
+        return nullptr;
+    }
     std::set<std::string> Loadable{"urn:test:piano", "http://example.org/plugins/organ#"};
     std::vector<std::string> Asked;
+    int Views = 0;
 };
 
 class VSTDialogs : public DialogTest::TDialogFixture {
@@ -295,6 +303,14 @@ TEST_F(VSTDialogs, TheWindowIsTheEntrysWhileItExists)
     EXPECT_EQ(piano->Window, window.data());
     EXPECT_EQ(window->windowTitle(), "Piano");
     EXPECT_EQ(Host.Asked.back(), "urn:test:piano");
+    // Shown where no X11 display is: the window says that it cannot show the
+    // plug-in's own window and asks the host for none.
+    window->show();
+    EXPECT_EQ(window->PlugInView(), nullptr);
+    EXPECT_TRUE(window->LNoView->isVisible());
+    EXPECT_EQ(window->LNoView->text().toStdString(), "The plug-in's own window cannot be shown on this display.");
+    EXPECT_EQ(Host.Views, 0);
+    EXPECT_TRUE(DialogTest::SavePicture(*window, "vst-editor-offscreen.png"));
     window->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());

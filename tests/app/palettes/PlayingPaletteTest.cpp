@@ -2,12 +2,18 @@
 // keys and its picture.
 #include "PaletteTestSupport.h"
 
+#include "app/RecordingMidi.h"
 #include "controls/ECImageTrack.h"
+#include "controls/ECMenuItem.h"
+#include "controls/ECPageControl.h"
 #include "palettes/Playing.h"
 #include "palettes/PlayViews.h"
+#include "platform/Midi.h"
 #include "score/model/Score.h"
+#include "services/Routins.h"
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -91,6 +97,10 @@ TEST_F(PlayingPalette, KeysAndTheMetronome)
     EXPECT_TRUE(ProgramSettings()->ReadBool("Play", "PlayMetronome", false));
     Play().FormKeyDown(Qt::Key_O, Qt::NoModifier);
     EXPECT_FALSE(Main->BoolSetting(psPlayMetronome));
+    // Floating, the form takes the keys typed into it.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_O, Qt::NoModifier, "o");
+    QApplication::sendEvent(&Play(), &key);
+    EXPECT_TRUE(Main->BoolSetting(psPlayMetronome));
 }
 
 TEST_F(PlayingPalette, Picture)
@@ -108,6 +118,47 @@ TEST_F(PlayingPalette, Picture)
     for (int y = track.bottom() - 15; y <= track.bottom(); ++y)
         for (int x = track.left(); x <= track.right(); ++x) dark += qGray(picture.pixel(x, y)) < 140;
     EXPECT_GT(dark, 10);
+}
+
+TEST_F(PlayingPalette, PlayShowsItWithTheTrackScaleAndStopHidesIt)
+{
+    std::vector<CvTest::TMidiMessage> log;
+    TMidiDevices devices;
+    devices.AddBackend(std::make_unique<CvTest::TRecordingBackend>(&log));
+    Main->SetMidiDevices(&devices);
+    TCvScore& score = NewDocument().CvScore;
+    PressAt(Play().Label11, 5, Qt::LeftButton);
+    PlayViews::SetTempoScale(score, 100); // elsewhere; Play takes the track's
+    Play().SetFullTime(0);
+    ASSERT_FALSE(Play().isVisible());
+    Main->APlayExecute();
+    ASSERT_TRUE(Main->Playing());
+    EXPECT_TRUE(Play().isVisible()); // floating at first
+    EXPECT_TRUE(Main->MenuItem("MIPlaying")->Checked());
+    EXPECT_EQ(PlayViews::TempoScale(score), 25);
+    EXPECT_EQ(Text("LFullTime").toStdString(), [&] {
+        std::string t;
+        Routins::FormatMillisecondsAsTime(static_cast<int64_t>(PlayViews::PlayDuration(score) + 0.5), t);
+        return t;
+    }());
+    Main->AStopExecute();
+    EXPECT_FALSE(Play().isVisible());
+    EXPECT_FALSE(Main->MenuItem("MIPlaying")->Checked());
+    Main->SetMidiDevices(nullptr);
+}
+
+TEST_F(PlayingPalette, ClosingTheFloatingFormUnchecksItsMenuItem)
+{
+    Main->MenuItem("MIPlaying")->SetChecked(true);
+    Play().show();
+    Play().close();
+    EXPECT_FALSE(Main->MenuItem("MIPlaying")->Checked());
+    // Docking closes the form as well, which leaves the item alone.
+    Main->MenuItem("MIPlaying")->SetChecked(true);
+    Play().show();
+    Main->SetAttached(TFProgramModule::tpPlaying, true);
+    EXPECT_TRUE(Main->MenuItem("MIPlaying")->Checked());
+    EXPECT_EQ(Play().PClient->parentWidget(), Main->ToolSheets[TFProgramModule::tpPlaying]);
 }
 
 } // namespace

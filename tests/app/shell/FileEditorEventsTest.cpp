@@ -8,7 +8,12 @@
 
 #include "controls/ECFormLanguage.h"
 #include "controls/ECPageControl.h"
+#include "libraries/DialogServices.h"
+#include "libraries/Instruments.h"
+#include "ModalAnswer.h"
+#include "palettes/Chords.h"
 #include "score/model/ItemKinds.h"
+#include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
@@ -17,9 +22,12 @@
 #include "score/ui/LyricEditor.h"
 #include "score/ui/QtCvWindow.h"
 #include "score/ui/QtLaneStrip.h"
+#include "services/BrevantInterface.h"
 #include "TestSupport.h"
 
+#include <QDate>
 #include <QImage>
+#include <QPushButton>
 
 #include <set>
 
@@ -140,6 +148,126 @@ TEST_F(DocumentEvents, HintsTheBottomBarAndInsertMode)
     EXPECT_EQ(editor.CvScore.ActiveWindow(), &editor.CvWindow());
     EXPECT_TRUE(TFFileEditor::IsDown(editor.CBSelecting));
     EXPECT_TRUE(TFFileEditor::IsDown(editor.CBNoteShow));
+}
+
+TEST_F(DocumentEvents, AnImportedPartTakesItsInstrumentsBracket)
+{
+    TFFileEditor& editor = NewDocument();
+    TCvPart* part = editor.CvScore.GetPiece(0)->GetPart(0);
+    TCvMeasure* first = part->GetMeasure(0);
+    auto accolades = [&] {
+        std::vector<int> styles;
+        for (const TCvItem* item : first->Items())
+            if (item->Kind() == ikAccolade) styles.push_back(item->GetU8(MarkBlock::Value));
+        return styles;
+    };
+    ASSERT_TRUE(accolades().empty());
+    TCvInstrumentDescription* instrument = DialogServices::Instruments().Add();
+    instrument->SetTimbre(part->Instrument());
+    const struct {
+        int Style;
+        bool SameTimbre;
+        std::vector<int> After;
+    } cases[] = {{1, false, {}},  // no instrument of the part's timbre
+                 {0, true, {}},   // the brace is left alone
+                 {255, true, {}}, // no accolade
+                 {1, true, {1}},  // a new accolade mark
+                 {2, true, {2}},  // the first accolade mark takes the style
+                 {0, true, {2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Style) + (c.SameTimbre ? " same" : " other"));
+        instrument->SetAccoladeStyle(static_cast<uint8_t>(c.Style));
+        instrument->SetTimbre(static_cast<uint8_t>(c.SameTimbre ? part->Instrument() : part->Instrument() + 1));
+        ASSERT_TRUE(editor.CvScore.OnGetInstrument);
+        editor.CvScore.OnGetInstrument(&editor.CvScore, part);
+        EXPECT_EQ(accolades(), c.After);
+    }
+}
+
+TEST_F(DocumentEvents, ChordLevelComesFromTheChordsPalette)
+{
+    TFFileEditor& editor = NewDocument();
+    ASSERT_NE(FChords, nullptr);
+    FChords->ChordLevel = -240;
+    ASSERT_TRUE(editor.CvScore.GetChordLevel);
+    EXPECT_EQ(editor.CvScore.GetChordLevel(&editor.CvScore), -240);
+    Main.reset();
+    EXPECT_EQ(TFFileEditor::CvScoreGetChordLevel(), 0);
+}
+
+// The close button runs the main window's Close: the active document closes.
+TEST_F(DocumentEvents, TheCloseButtonClosesTheActiveDocument)
+{
+    Main->resize(1000, 700);
+    Main->show();
+    for (int clicked : {1, 0}) {
+        SCOPED_TRACE(clicked);
+        TFFileEditor* documents[2] = {&NewDocument(), &NewDocument()};
+        ASSERT_EQ(Main->GetActiveEditor(), documents[1]);
+        QApplication::processEvents();
+        // A changed document asks whether to save it: No.
+        auto no = [](QWidget* Modal) {
+            for (QPushButton* b : Modal->findChildren<QPushButton*>())
+                if (b->text().contains("No")) b->click();
+        };
+        TModalAnswers answers;
+        if (documents[1]->Modified()) answers.Add(no);
+        // The inactive document's button is hidden: its handler is called.
+        if (clicked == 1)
+            PaletteTest::Click(*documents[1]->PClient, "CBClose");
+        else
+            documents[0]->CBCloseClick();
+        QApplication::processEvents();
+        ASSERT_EQ(Main->Editors().size(), 1u);
+        EXPECT_EQ(Main->Editors().front(), documents[0]);
+        if (documents[0]->Modified()) answers.Add(no);
+        Main->CloseDocument(documents[0]);
+        ASSERT_TRUE(Main->Editors().empty());
+    }
+}
+
+// The helper's topics follow the document, the palette page and the open lane
+// strip; without a document they name the tip of the day.
+TEST_F(DocumentEvents, HelperTopicsFollowTheDocumentAndItsStrips)
+{
+    using Path = std::vector<std::string>;
+    auto tipPath = [](int Tip) {
+        Path p{"Main", "Title", std::to_string(Tip), "Tips"};
+        p.resize(17);
+        return p;
+    };
+    Main->UpdateHelperContext();
+    EXPECT_EQ(BrevantInterface::HelperTopics(), tipPath(1));
+    const QDate today = QDate::currentDate();
+    const struct {
+        int Days, Tip;
+    } days[] = {{0, 1}, {1, 2}, {1, 2}, {2, 3}};
+    for (const auto& d : days) EXPECT_EQ(Main->NextTip(today.addDays(d.Days)), d.Tip) << d.Days;
+    Ini().WriteInteger("FProgramModule", "Tip", 51);
+    EXPECT_EQ(Main->NextTip(today.addDays(3)), 1);
+
+    TFFileEditor& editor = NewDocument();
+    Main->UpdateHelperContext();
+    EXPECT_EQ(BrevantInterface::HelperTopics(), (Path{"Opened", "Notes"}));
+    const std::pair<TFFileEditor::TStripKind, Path> steps[] = {
+        {TFFileEditor::skVelocity, {"Opened", "Notes", "VelocityEditor"}},
+        {TFFileEditor::skPlayback, {"Opened", "Notes", "PlaybackEditor"}},
+        {TFFileEditor::skEvent, {"Opened", "Notes", "EventEditor"}},
+        {TFFileEditor::skEvent, {"Opened", "Notes"}},
+        {TFFileEditor::skLyric, {"Opened", "Notes"}}};
+    for (const auto& [kind, topics] : steps) {
+        SCOPED_TRACE(kind);
+        switch (kind) {
+        case TFFileEditor::skVelocity: editor.ToggleVelocityStrip(); break;
+        case TFFileEditor::skPlayback: editor.TogglePlaybackStrip(); break;
+        case TFFileEditor::skEvent: editor.ToggleEventStrip(); break;
+        default: editor.ToggleLyricStrip(); break;
+        }
+        EXPECT_EQ(BrevantInterface::HelperTopics(), topics);
+    }
+    Main->PCTools->SetActivePage(Main->ToolSheets[TFProgramModule::tpSymbols]);
+    Main->UpdateHelperContext();
+    EXPECT_EQ(BrevantInterface::HelperTopics(), (Path{"Opened", "Symbols"}));
 }
 
 TEST(DocumentRouting, AFocusedLyricStripTakesTheClipboardCommands)

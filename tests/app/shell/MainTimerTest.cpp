@@ -357,6 +357,8 @@ TEST_F(MainTimer, TextStyleBarStoresWhatItShowsAndTheLayoutIsWritten)
     const TRect& r = m.MITextColor->ItemRect();
     const QPoint swatch = m.MTSettings->mapTo(m.CBProgram, QPoint(r.Left + 8, r.Bottom - 6));
     EXPECT_EQ(bars.pixelColor(swatch), QColor(255, 0, 0));
+    // Its drop part is on the bar, not cut off.
+    EXPECT_LE(r.Right, m.MTSettings->width());
     // The document tabs' menu runs the document commands.
     m.PCFilesMouseDown(Qt::RightButton, 20, 10);
     EXPECT_TRUE(m.CMFiles->Shown());

@@ -4,6 +4,9 @@
 
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
+#include "dialogs/VSTDialogs.h"
+#include "libraries/DialogServices.h"
+#include "libraries/VST.h"
 #include "platform/Clock.h"
 #include "platform/Midi.h"
 #include "platform/PluginHost.h"
@@ -29,10 +32,12 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -239,6 +244,10 @@ protected:
     {
         std::filesystem::create_directories(Folder);
         std::filesystem::remove(Folder / "ProgramSetting.ini");
+        // The VST list is read from and saved to the settings folder: this one.
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) FOld = old;
+        ::setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
+        std::filesystem::remove_all(Folder / "Corvantide5");
         InitializeProgramSettings((Folder / "ProgramSetting.ini").string());
         Backend = new TBackend;
         Devices.AddBackend(std::unique_ptr<TMidiBackend>(Backend));
@@ -246,8 +255,13 @@ protected:
     ~PlaybackRouting() override
     {
         Main.reset();
+        DialogServices::Reset();
         SetPluginHost(nullptr);
         FinalizeProgramSettings();
+        if (FOld)
+            ::setenv("XDG_CONFIG_HOME", FOld->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
     }
     // The main window with one document open on a corpus score.
     TFFileEditor& Open()
@@ -269,6 +283,7 @@ protected:
     TMidiDevices Devices;
     TBackend* Backend = nullptr;
     std::unique_ptr<TFProgramModule> Main;
+    std::optional<std::string> FOld;
 };
 
 TEST_F(PlaybackRouting, APartsPlugInTakesItsMessagesTheOthersGoToTheOutput)
@@ -277,11 +292,34 @@ TEST_F(PlaybackRouting, APartsPlugInTakesItsMessagesTheOthersGoToTheOutput)
     TFakePluginHost host;
     SetPluginHost(&host);
     TFFileEditor& editor = Open();
-    // The score asks the host for the handle of the part's plug-in.
+    // The part names an entry of the VST list; its file name is the plug-in's URI.
+    DialogServices::Reset();
+    TCvVSTDescription* synth = DialogServices::VST().Add();
+    synth->SetName("Test synth");
+    synth->SetFileName("urn:test:synth");
+    TCvVSTDescription* broken = DialogServices::VST().Add();
+    broken->SetName("Broken");
+    broken->SetFileName("urn:test:missing");
     TCvPart* part = editor.CvScore.GetPiece(0)->GetPart(0);
-    part->SetVSTName("urn:test:synth");
-    editor.CvScore.UpdateVSTHandles();
-    EXPECT_EQ(part->VSTHandle, TFakePluginHost::Known);
+    const struct {
+        const char* Name;
+        intptr_t Handle;
+        TCvVSTDescription* Windowed;             // the entry whose window the request made
+    } cases[] = {{"urn:test:synth", 0, nullptr}, // a URI is no entry's name
+                 {"Unknown", 0, nullptr},
+                 {"Broken", 0, broken}, // not loadable: the window stays the entry's
+                 {"test SYNTH", TFakePluginHost::Known, synth}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        part->SetVSTName(c.Name);
+        editor.CvScore.UpdateVSTHandles();
+        EXPECT_EQ(part->VSTHandle, c.Handle);
+        if (c.Windowed) {
+            ASSERT_NE(c.Windowed->Window, nullptr);
+            EXPECT_FALSE(c.Windowed->Window->isVisible());
+        }
+    }
+    EXPECT_EQ(synth->Window ? synth->Window->Entry() : nullptr, synth);
     ASSERT_FALSE(Main->MidiOutputOpen());
     Send(editor, 0x90, 60, 100, TFakePluginHost::Known);
     Send(editor, 0x91, 62, 90, 0);  // no plug-in: the output, opened on demand

@@ -1,8 +1,10 @@
 // The document window's project tree: rows kept in step with the score,
 // captions, cell edits, selection and the cursor, mute clicks, drag and drop.
 
+#include "app/palettes/PaletteTestSupport.h"
 #include "controls/ECFormLanguage.h"
 #include "controls/ECPropertyView.h"
+#include "controls/ImageList.h"
 #include "ModalAnswer.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -14,6 +16,9 @@
 #include "TestSupport.h"
 #include "ViewCursor.h"
 
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <filesystem>
@@ -213,6 +218,106 @@ TEST(ProjectTree, EditedCellsSetThePartAndTheVoice)
     TECPropertyNode* staffNode = window.TreeNodeOf(part->GetStaff(0));
     staffNode->SetValue(2, true);
     EXPECT_TRUE(part->GetStaff(0)->Mute());
+}
+
+// Keys typed into a cell's editor reach the part, as the user types them.
+TEST(ProjectTree, KeysTypedIntoACellSetThePart)
+{
+    TFFileEditor window;
+    window.resize(900, 500);
+    TCvScore& score = window.CvScore;
+    ASSERT_NE(score.InsertPiece(), nullptr);
+    TCvPart* part = score.GetPiece(0)->GetPart(0);
+    part->SetVolume(255);
+    part->SetPan(255);
+    window.TreeNodeOf(score.GetPiece(0))->SetExpanded(true);
+    const int row = window.TreeNodeOf(part)->RowIndex() + window.PVTracks->FixedRows();
+    window.show();
+    QApplication::processEvents();
+    const struct {
+        int Column; // grid column
+        const char* Keys;
+        int Volume, Pan;
+    } cases[] = {{4, "200", 127, 255}, {4, "64", 64, 255}, {5, "-", 64, 255}, {5, "3x1", 64, 31}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Keys) + " in column " + std::to_string(c.Column));
+        window.PVTracks->setFocus();
+        window.PVTracks->FocusCell(c.Column, row);
+        QApplication::processEvents();
+        QLineEdit* editor = window.PVTracks->InplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->isVisible());
+        editor->selectAll();
+        for (const char* k = c.Keys; *k; ++k) {
+            const QString text = QString(QChar(*k));
+            QKeyEvent press(QEvent::KeyPress, QKeySequence(text)[0].key(), Qt::NoModifier, text);
+            QApplication::sendEvent(editor, &press);
+        }
+        EXPECT_EQ(part->Volume(), c.Volume);
+        EXPECT_EQ(part->Pan(), c.Pan);
+    }
+}
+
+// The rows and column headers show the program's pictures of the score's
+// structure and of the MIDI settings.
+class ProjectTreePictures : public PaletteTest::TPaletteFixture {};
+
+TEST_F(ProjectTreePictures, RowsAndHeadersShowTheirPictures)
+{
+    TCustomImageList* images = Main->ILProgram;
+    ASSERT_NE(images, nullptr);
+    ASSERT_EQ(images->Count(), 35);
+    auto inked = [](const QImage& Image) {
+        int count = 0;
+        for (int y = 0; y < Image.height(); ++y)
+            for (int x = 0; x < Image.width(); ++x) count += qAlpha(Image.pixel(x, y)) > 128;
+        return count;
+    };
+    for (int i = 23; i <= 34; ++i) {
+        SCOPED_TRACE(i);
+        if (i >= 31 && i <= 33)
+            EXPECT_EQ(inked(images->Image(i)), 0);
+        else
+            EXPECT_GT(inked(images->Image(i)), 12);
+    }
+    // No two pictures alike.
+    for (int a : {23, 24, 25, 26, 27, 28, 29, 30, 34})
+        for (int b : {23, 24, 25, 26, 27, 28, 29, 30, 34})
+            if (a < b) EXPECT_NE(images->Image(a), images->Image(b)) << a << " " << b;
+
+    TFFileEditor& editor = NewDocument();
+    TCvScore& score = editor.CvScore;
+    TCvPart* part = score.GetPiece(0)->GetPart(0);
+    EXPECT_EQ(editor.PVTracks->Images(), images);
+    EXPECT_EQ(editor.TreeNodeOf(score.GetPiece(0))->ImageIndex(), 23);
+    EXPECT_EQ(editor.TreeNodeOf(part)->ImageIndex(), 24);
+    EXPECT_EQ(editor.TreeNodeOf(part->GetStaff(0))->ImageIndex(), 25);
+    EXPECT_EQ(editor.TreeNodeOf(part->GetStaff(0)->GetVoice(0))->ImageIndex(), 34);
+    std::vector<int> headers;
+    for (int c = 0; c < editor.PVTracks->Columns().Count(); ++c)
+        headers.push_back(editor.PVTracks->Columns().Items(c)->ImageIndex());
+    EXPECT_EQ(headers, (std::vector<int>{-1, 26, 27, 28, 29, 30}));
+    // The tree as the user sees it, widened so that the headers show whole.
+    editor.TreeNodeOf(score.GetPiece(0))->SetExpanded(true);
+    Main->resize(1000, 700);
+    Main->show();
+    editor.SetLeftWidth(330);
+    QApplication::processEvents();
+    const QImage tree = editor.PVTracks->grab().toImage();
+    std::filesystem::create_directories(Output);
+    EXPECT_TRUE(tree.save(QString::fromStdString((Output / "project-tree-pictures.png").string())));
+    // Each row's and header's picture is drawn in its cell: the pictures' ink colour shows there.
+    auto pictureInk = [&](int Col, int Row) {
+        const TRect cell = editor.PVTracks->CellRect(Col, Row);
+        int count = 0;
+        for (int y = cell.Top; y < cell.Bottom && y < tree.height(); ++y)
+            for (int x = cell.Left; x < cell.Right && x < tree.width(); ++x)
+                count += tree.pixelColor(x, y) == QColor(40, 40, 90);
+        return count;
+    };
+    for (TObject* object : std::vector<TObject*>{score.GetPiece(0), part, part->GetStaff(0)})
+        EXPECT_GT(pictureInk(0, editor.TreeNodeOf(object)->RowIndex() + 1), 4);
+    for (int c = 1; c <= 5; ++c) EXPECT_GT(pictureInk(c, 0), 2) << c;
 }
 
 // Two clicks on the Mute header mute, then unmute every row; selecting a row

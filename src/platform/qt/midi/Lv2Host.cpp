@@ -5,14 +5,18 @@
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/midi/midi.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
+#include <suil/suil.h>
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -26,6 +30,7 @@ constexpr size_t AtomCapacity = 8192;
 // One loaded plug-in: its instance, its port buffers and the events waiting
 // for its next run.
 struct TInstance {
+    const LilvPlugin* Plugin = nullptr;
     LilvInstance* Instance = nullptr;
     std::vector<std::vector<float>> Audio; // output buffers, by output number
     std::vector<std::vector<float>> Scratch;
@@ -40,6 +45,11 @@ struct TInstance {
     LV2_Feature ScheduleFeature{LV2_WORKER__schedule, &Schedule};
     const LV2_Worker_Interface* Worker = nullptr;
     std::vector<std::vector<uint8_t>> Responses;
+    // The plug-in's own interface: atoms it sends to the plug-in, and what
+    // the plug-in reports on its atom outputs while it is open (port, atom).
+    std::vector<std::vector<uint8_t>> UiAtoms;
+    std::atomic<bool> ViewOpen{false};
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> Reports;
 };
 
 LV2_Worker_Status Respond(LV2_Worker_Respond_Handle Handle, uint32_t Size, const void* Data)
@@ -65,6 +75,8 @@ struct TLv2Host::TImpl {
     std::map<std::string, LV2_URID> Urids;
     LV2_URID_Map Map{};
     LV2_Feature MapFeature{LV2_URID__map, &Map};
+    LV2_URID_Unmap Unmap{};
+    LV2_Feature UnmapFeature{LV2_URID__unmap, &Unmap};
     std::mutex Lock; // the instances' list and their runs
     std::map<std::string, intptr_t> ByUri;
     std::map<intptr_t, std::unique_ptr<TInstance>> Instances;
@@ -82,6 +94,14 @@ struct TLv2Host::TImpl {
         const auto id = static_cast<LV2_URID>(self->Urids.size() + 1);
         self->Urids.emplace(Uri, id);
         return id;
+    }
+    static const char* UnmapUri(LV2_URID_Unmap_Handle Handle, LV2_URID Urid)
+    {
+        auto* self = static_cast<TImpl*>(Handle);
+        std::lock_guard<std::mutex> lock(self->UridLock);
+        for (const auto& [uri, id] : self->Urids)
+            if (id == Urid) return uri.c_str();
+        return nullptr;
     }
     LV2_URID Urid(const char* Uri) { return MapUri(this, Uri); }
 
@@ -107,6 +127,8 @@ TLv2Host::TLv2Host(const std::string& Audio, double SampleRate) : FImpl(std::mak
     FImpl->Rate = SampleRate;
     FImpl->Map.handle = FImpl.get();
     FImpl->Map.map = &TImpl::MapUri;
+    FImpl->Unmap.handle = FImpl.get();
+    FImpl->Unmap.unmap = &TImpl::UnmapUri;
     FImpl->World = lilv_world_new();
     lilv_world_load_all(FImpl->World);
     FImpl->AudioName = Audio;
@@ -184,6 +206,7 @@ std::unique_ptr<TInstance> TLv2Host::TImpl::Load(const std::string& Uri)
     LilvNode* atomPort = lilv_new_uri(World, LV2_ATOM__AtomPort);
     auto result = std::make_unique<TInstance>();
     TInstance& r = *result;
+    r.Plugin = plugin;
     const uint32_t ports = lilv_plugin_get_num_ports(plugin);
     r.Controls.assign(ports, 0.0f);
     bool usable = true;
@@ -234,7 +257,7 @@ std::unique_ptr<TInstance> TLv2Host::TImpl::Load(const std::string& Uri)
     }
     r.Schedule.handle = &r;
     r.Schedule.schedule_work = ScheduleWork;
-    const LV2_Feature* features[] = {&MapFeature, &r.ScheduleFeature, nullptr};
+    const LV2_Feature* features[] = {&MapFeature, &UnmapFeature, &r.ScheduleFeature, nullptr};
     r.Instance = lilv_plugin_instantiate(plugin, Rate, features);
     if (!r.Instance) return nullptr;
     r.Worker =
@@ -277,9 +300,11 @@ void TLv2Host::TImpl::Run(TInstance& I, int Frames)
 {
     const LV2_URID sequence = Urid(LV2_ATOM__Sequence), chunk = Urid(LV2_ATOM__Chunk), midi = Urid(LV2_MIDI__MidiEvent);
     std::vector<std::array<uint8_t, 3>> events;
+    std::vector<std::vector<uint8_t>> uiAtoms;
     {
         std::lock_guard<std::mutex> lock(I.EventsLock);
         events.swap(I.Events);
+        uiAtoms.swap(I.UiAtoms);
     }
     for (size_t k = 0; k < I.AtomInStore.size(); ++k) {
         auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(I.AtomInStore[k].data());
@@ -300,6 +325,16 @@ void TLv2Host::TImpl::Run(TInstance& I, int Frames)
             std::memcpy(ev + 1, e.data(), length);
             seq->atom.size = lv2_atom_pad_size(seq->atom.size) + total;
         }
+        // Then what the plug-in's interface sent, on the first atom input.
+        for (const auto& a : k == 0 ? uiAtoms : std::vector<std::vector<uint8_t>>{}) {
+            const auto total = static_cast<uint32_t>(sizeof(LV2_Atom_Event::time) + a.size());
+            if (sizeof(LV2_Atom) + lv2_atom_pad_size(seq->atom.size) + lv2_atom_pad_size(total) > AtomCapacity) break;
+            auto* ev = reinterpret_cast<LV2_Atom_Event*>(reinterpret_cast<uint8_t*>(&seq->body) +
+                                                         lv2_atom_pad_size(seq->atom.size));
+            ev->time.frames = 0;
+            std::memcpy(&ev->body, a.data(), a.size());
+            seq->atom.size = lv2_atom_pad_size(seq->atom.size) + total;
+        }
     }
     for (auto& store : I.AtomOutStore) {
         auto* out = reinterpret_cast<LV2_Atom*>(store.data());
@@ -307,6 +342,20 @@ void TLv2Host::TImpl::Run(TInstance& I, int Frames)
         out->size = static_cast<uint32_t>(AtomCapacity - sizeof(LV2_Atom));
     }
     lilv_instance_run(I.Instance, static_cast<uint32_t>(Frames));
+    if (I.ViewOpen) {
+        std::lock_guard<std::mutex> lock(I.EventsLock);
+        for (size_t k = 0; k < I.AtomOutStore.size(); ++k) {
+            const auto* seq = reinterpret_cast<const LV2_Atom_Sequence*>(I.AtomOutStore[k].data());
+            if (seq->atom.type != sequence || seq->atom.size > AtomCapacity - sizeof(LV2_Atom)) continue;
+            LV2_ATOM_SEQUENCE_FOREACH(seq, ev)
+            {
+                if (I.Reports.size() >= 256) break; // an interface that does not read stays bounded
+                const auto* bytes = reinterpret_cast<const uint8_t*>(&ev->body);
+                I.Reports.emplace_back(I.AtomOutPorts[k],
+                                       std::vector<uint8_t>(bytes, bytes + sizeof(LV2_Atom) + ev->body.size));
+            }
+        }
+    }
     if (I.Worker) {
         std::vector<std::vector<uint8_t>> responses;
         responses.swap(I.Responses);
@@ -335,4 +384,163 @@ void TLv2Host::Render(float* Left, float* Right, int Frames)
         }
         done += block;
     }
+}
+
+namespace {
+
+// A plug-in's interface through suil, embedded in the parent X11 window.
+class TLv2View : public TPluginView {
+public:
+    TLv2View(LilvWorld* World, TInstance& Instance, LV2_URID EventTransfer, std::mutex& RunLock)
+        : FWorld(World),
+          FInstance(Instance),
+          FEventTransfer(EventTransfer),
+          FRunLock(RunLock)
+    {
+    }
+    ~TLv2View() override
+    {
+        FInstance.ViewOpen = false;
+        if (FUi) suil_instance_free(FUi);
+        if (FHost) suil_host_free(FHost);
+        std::lock_guard<std::mutex> lock(FInstance.EventsLock);
+        FInstance.Reports.clear();
+    }
+    int Width() const override { return FWidth; }
+    int Height() const override { return FHeight; }
+    bool Idle() override
+    {
+        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> reports;
+        {
+            std::lock_guard<std::mutex> lock(FInstance.EventsLock);
+            reports.swap(FInstance.Reports);
+        }
+        for (const auto& [port, atom] : reports)
+            suil_instance_port_event(FUi, port, static_cast<uint32_t>(atom.size()), FEventTransfer, atom.data());
+        if (!FIdle || !FIdle->idle) return true;
+        return FIdle->idle(suil_instance_get_handle(FUi)) == 0;
+    }
+
+    bool Open(const LilvUI* Ui, const LilvNode* UiType, uintptr_t Parent, const LV2_Feature& Map,
+              const LV2_Feature& Unmap, std::string& Why)
+    {
+        FHost = suil_host_new(PortWrite, PortIndex, nullptr, nullptr);
+        FParentFeature = {LV2_UI__parent, reinterpret_cast<void*>(Parent)};
+        FInstanceFeature = {LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle(FInstance.Instance)};
+        FResize = {this, [](LV2UI_Feature_Handle Handle, int Width, int Height) {
+                       static_cast<TLv2View*>(Handle)->FWidth = Width;
+                       static_cast<TLv2View*>(Handle)->FHeight = Height;
+                       return 0;
+                   }};
+        FResizeFeature = {LV2_UI__resize, &FResize};
+        const LV2_Feature* features[] = {&Map,          &Unmap,          &FParentFeature, &FInstanceFeature,
+                                         &FIdleFeature, &FResizeFeature, nullptr};
+        char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(Ui)), nullptr);
+        char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(Ui)), nullptr);
+        if (FHost && bundle && binary)
+            FUi = suil_instance_new(FHost, this, LV2_UI__X11UI, lilv_node_as_uri(lilv_plugin_get_uri(FInstance.Plugin)),
+                                    lilv_node_as_uri(lilv_ui_get_uri(Ui)), lilv_node_as_uri(UiType), bundle, binary,
+                                    features);
+        lilv_free(bundle);
+        lilv_free(binary);
+        if (!FUi) {
+            Why = "The plug-in's window could not be opened.";
+            return false;
+        }
+        FIdle = static_cast<const LV2UI_Idle_Interface*>(suil_instance_extension_data(FUi, LV2_UI__idleInterface));
+        // The interface starts from the plug-in's present control values.
+        const uint32_t ports = lilv_plugin_get_num_ports(FInstance.Plugin);
+        for (uint32_t p = 0; p < ports && p < FInstance.Controls.size(); ++p) {
+            LilvNode* control = lilv_new_uri(FWorld, LV2_CORE__ControlPort);
+            const bool isControl =
+                lilv_port_is_a(FInstance.Plugin, lilv_plugin_get_port_by_index(FInstance.Plugin, p), control);
+            lilv_node_free(control);
+            if (isControl) suil_instance_port_event(FUi, p, sizeof(float), 0, &FInstance.Controls[p]);
+        }
+        FInstance.ViewOpen = true;
+        return true;
+    }
+
+private:
+    static void PortWrite(SuilController Controller, uint32_t Port, uint32_t Size, uint32_t Protocol,
+                          const void* Buffer)
+    {
+        auto* self = static_cast<TLv2View*>(Controller);
+        TInstance& i = self->FInstance;
+        if (Protocol == 0 && Size == sizeof(float) && Port < i.Controls.size()) {
+            std::lock_guard<std::mutex> lock(self->FRunLock);
+            std::memcpy(&i.Controls[Port], Buffer, sizeof(float));
+        } else if (Protocol == self->FEventTransfer && Size >= sizeof(LV2_Atom) && Size <= AtomCapacity / 2) {
+            const auto* bytes = static_cast<const uint8_t*>(Buffer);
+            std::lock_guard<std::mutex> lock(i.EventsLock);
+            if (i.UiAtoms.size() < 256) i.UiAtoms.emplace_back(bytes, bytes + Size);
+        }
+    }
+    static uint32_t PortIndex(SuilController Controller, const char* Symbol)
+    {
+        auto* self = static_cast<TLv2View*>(Controller);
+        const LilvPlugin* plugin = self->FInstance.Plugin;
+        LilvNode* symbol = lilv_new_string(self->FWorld, Symbol);
+        const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin, symbol);
+        lilv_node_free(symbol);
+        return port ? lilv_port_get_index(plugin, port) : LV2UI_INVALID_PORT_INDEX;
+    }
+
+    LilvWorld* FWorld;
+    TInstance& FInstance;
+    LV2_URID FEventTransfer;
+    std::mutex& FRunLock;
+    SuilHost* FHost = nullptr;
+    SuilInstance* FUi = nullptr;
+    const LV2UI_Idle_Interface* FIdle = nullptr;
+    LV2_Feature FParentFeature{}, FInstanceFeature{}, FResizeFeature{};
+    LV2_Feature FIdleFeature{LV2_UI__idleInterface, nullptr};
+    LV2UI_Resize FResize{};
+    int FWidth = 0, FHeight = 0;
+};
+
+} // namespace
+
+std::unique_ptr<TPluginView> TLv2Host::OpenView(intptr_t Handle, uintptr_t Parent, std::string& Why)
+{
+    TInstance* instance = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(FImpl->Lock);
+        auto found = FImpl->Instances.find(Handle);
+        if (found != FImpl->Instances.end()) instance = found->second.get();
+    }
+    if (!instance) {
+        Why = "The plug-in is not loaded.";
+        return nullptr;
+    }
+    if (instance->ViewOpen) {
+        Why = "The plug-in's window is open already.";
+        return nullptr;
+    }
+    LilvUIs* uis = lilv_plugin_get_uis(instance->Plugin);
+    LilvNode* x11 = lilv_new_uri(FImpl->World, LV2_UI__X11UI);
+    const LilvUI* chosen = nullptr;
+    const LilvNode* chosenType = nullptr;
+    LILV_FOREACH(uis, u, uis)
+    {
+        const LilvUI* ui = lilv_uis_get(uis, u);
+        const LilvNode* type = nullptr;
+        if (lilv_ui_is_supported(ui, suil_ui_supported, x11, &type) > 0) {
+            chosen = ui;
+            chosenType = type;
+            break;
+        }
+    }
+    std::unique_ptr<TPluginView> result;
+    if (!chosen) {
+        Why = "This plug-in has no window of its own that can be shown here.";
+    } else {
+        auto view =
+            std::make_unique<TLv2View>(FImpl->World, *instance, FImpl->Urid(LV2_ATOM__eventTransfer), FImpl->Lock);
+        if (view->Open(chosen, chosenType, Parent, FImpl->MapFeature, FImpl->UnmapFeature, Why))
+            result = std::move(view);
+    }
+    lilv_node_free(x11);
+    lilv_uis_free(uis);
+    return result;
 }

@@ -21,6 +21,8 @@ public:
     bool ProcessEvent(intptr_t Handle, uint8_t Status, uint8_t Data1, uint8_t Data2) override;
 
     std::vector<TInstrument> Instruments() override;
+    // The plug-in's X11 interface through suil; other kinds of interface are not shown.
+    std::unique_ptr<TPluginView> OpenView(intptr_t Handle, uintptr_t Parent, std::string& Why) override;
     // The URIs of the instrument plug-ins installed.
     std::vector<std::string> InstrumentUris();
     // Runs every loaded plug-in for Frames samples, their events first, and

@@ -1,0 +1,49 @@
+// The helper window's topic path from the main window's state: the open
+// document with the active palette and lane strip, or the tip of the day.
+
+#include "controls/ECPageControl.h"
+#include "services/BrevantInterface.h"
+#include "services/ProgramSettings.h"
+#include "shell/FileEditor.h"
+#include "shell/ProgramModule.h"
+
+#include <QDate>
+
+void TFProgramModule::UpdateHelperContext()
+{
+    if (FDestroyed) return;
+    std::vector<std::string> path;
+    if (TFFileEditor* editor = PCFiles && PCFiles->ActivePage() ? GetActiveEditor() : nullptr) {
+        path.push_back("Opened");
+        std::string sheet;
+        const TECTabSheet* active = GetActiveToolSheet();
+        for (int p = 0; p < tpCount; ++p)
+            if (active && active == ToolSheets[static_cast<size_t>(p)] && p != tpPlaying)
+                sheet = PaletteName(static_cast<TPalette>(p));
+        path.push_back(sheet);
+        if (editor->IsVelocityStripOpen())
+            path.push_back("VelocityEditor");
+        else if (editor->IsPlaybackStripOpen())
+            path.push_back("PlaybackEditor");
+        else if (editor->IsEventStripOpen())
+            path.push_back("EventEditor");
+    } else {
+        path = {"Main", "Title", std::to_string(NextTip(QDate::currentDate())), "Tips"};
+        path.resize(17);
+    }
+    BrevantInterface::SetHelperTopics(path, false, 0, 0, 0, 0);
+}
+
+int TFProgramModule::NextTip(const QDate& Today)
+{
+    TIniFile* ini = ProgramSettings();
+    const std::string section = objectName().toStdString();
+    int tip = ini->ReadInteger(section, "Tip", 0);
+    const QDate last = QDate::fromString(QString::fromStdString(ini->ReadString(section, "TipDate", "")), Qt::ISODate);
+    if (last == Today) return tip;
+    // One tip a day, 1 to 51 in turn.
+    tip = tip + 1 > 51 || tip < 0 ? 1 : tip + 1;
+    ini->WriteString(section, "TipDate", Today.toString(Qt::ISODate).toStdString());
+    ini->WriteInteger(section, "Tip", tip);
+    return tip;
+}
