@@ -38,6 +38,33 @@ const int RowKeys[3][7] = {{Qt::Key_Z, Qt::Key_X, Qt::Key_C, Qt::Key_V, Qt::Key_
                            {Qt::Key_Q, Qt::Key_W, Qt::Key_E, Qt::Key_R, Qt::Key_T, Qt::Key_Y, Qt::Key_U}};
 const char* const StepNames[7] = {"C", "D", "E", "F", "G", "A", "B"};
 
+// The dynamics and ornaments panel (style 1): each button's symbol character
+// (0: a drawn hairpin) and the mark it enters, of the length Word (-1: the
+// default duration).
+struct TSymbolMark {
+    TECCharButton* TFKeyboard::*Button;
+    const char* Name;
+    const char* Hint;
+    int Char;
+    int Kind, Value, Word;
+};
+const TSymbolMark SymbolMarks[] = {
+    {&TFKeyboard::CBPianissimo, "CBPianissimo", "Pianissimo", 106, 110, 1, 0},
+    {&TFKeyboard::CBPiano, "CBPiano", "Piano", 105, 110, 0, 0},
+    {&TFKeyboard::CBMezzoPiano, "CBMezzoPiano", "Mezzopiano", 108, 110, 3, 0},
+    {&TFKeyboard::CBMezzoForte, "CBMezzoForte", "Mezzoforte", 110, 110, 5, 0},
+    {&TFKeyboard::CBForte, "CBForte", "Forte", 111, 110, 6, 0},
+    {&TFKeyboard::CBFortissimo, "CBFortissimo", "Fortissimo", 112, 110, 7, 0},
+    {&TFKeyboard::CBCrechendo, "CBCrechendo", "Crescendo", 0, 110, 50, -1},
+    {&TFKeyboard::CBDiminuendo, "CBDiminuendo", "Diminuendo", 0, 110, 51, -1},
+    {&TFKeyboard::CBTrill, "CBTrill", "Trill", 157, 113, 1, 0},
+    {&TFKeyboard::CBMordent, "CBMordent", "Mordent", 134, 115, 0, 0},
+    {&TFKeyboard::CBGruppetto, "CBGruppetto", "Gruppetto", 124, 114, 0, 0},
+    {&TFKeyboard::CBFermata, "CBFermata", "Fermata", 140, 116, 0, 0},
+    {&TFKeyboard::CBAccentTop, "CBAccentTop", "Accent (Accentus)", 164, 117, 0, 0},
+    {&TFKeyboard::CBAccentRight, "CBAccentRight", "Accent (Accentus)", 165, 117, 3, 0},
+};
+
 TDocumentServices* ActiveEditor() { return ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr; }
 
 QImage Picture(const std::string& Name)
@@ -172,13 +199,7 @@ void TFKeyboard::BuildForm()
     bold.Style = fsBold;
     CBBracketStyle->SetParentFont(false);
     CBBracketStyle->SetFont(bold);
-    CBBracketStyle->OnButtonClick = [this](TObject*) {
-        auto* popup = new TFBracketStyles(window());
-        popup->SetBracketStyle(BracketStyle);
-        popup->OnChoose = [this](TObject*, int Chosen) { BracketStyleChosen(Chosen); };
-        BrevantInterface::PlacePopupUnder(CBBracketStyle, popup);
-        popup->show();
-    };
+    CBBracketStyle->OnButtonClick = [this](TObject*) { OpenBracketStyles(CBBracketStyle); };
     make(CBTreole, "CBTreole", "Duplet, Triplet, Quadruplet .. <I>", 7, true);
     make(CBLiga, "CBLiga", "Slur (Liga)<O>", 8, true)->SetGlyph(Picture("liga"));
     make(CBStaccato, "CBStaccato", "Staccato <P>", 9, true)->SetGlyph(Picture("staccato"));
@@ -195,11 +216,16 @@ void TFKeyboard::BuildForm()
         Field->OnClick = [this, Button, Key, ud](TObject*, TUpDown::TUDBtnType) {
             Button->update();
             WriteInt(Key, ud->Position());
+            SyncRepeats();
         };
     };
     upDown(UDTreole, "UDTreole", 2, 10, CBTreole, "Treole");
     upDown(UDTremolo, "UDTremolo", 1, 4, CBTremolo, "Tremolo");
-    for (TECCharButton* b : {CBClef, CBDot, CBTreole, CBTremolo}) {
+    BuildStylePanels();
+    std::vector<TECCharButton*> drawn = {CBClef, CBDot, CBTreole, CBTremolo, CBCrechendo, CBDiminuendo};
+    for (const auto& [repeat, original] : Repeats)
+        if (original == CBDot || original == CBTreole) drawn.push_back(repeat);
+    for (TECCharButton* b : drawn) {
         b->SetCustomDraw(true);
         b->OnDrawCharButton = [this, b](TObject*, TCanvas& Canvas, TRect R) {
             const bool hover = b->Flat() && b->MouseInside() && !b->Down();
@@ -211,6 +237,96 @@ void TFKeyboard::BuildForm()
             }
         };
     }
+}
+
+void TFKeyboard::BuildStylePanels()
+{
+    TFont symbols;
+    symbols.Name = SymbolFont::SymbolsFamily;
+    symbols.SetSize(16);
+    PSymbols = new QWidget(SPKeyboard);
+    PSymbols->setObjectName("PSymbols");
+    int x = 0;
+    for (const TSymbolMark& m : SymbolMarks) {
+        TECCharButton* b = NewButton(PSymbols, m.Name, m.Hint, 0, false);
+        b->setGeometry(x, 0, Btn, Btn);
+        x += Btn - 1;
+        if (m.Char) {
+            b->SetParentFont(false);
+            b->SetFont(symbols);
+            b->SetByte(m.Char);
+            CentreGlyph(*b, symbols, m.Char);
+        }
+        b->SetOnClick([this, b](TObject*) { SymbolClick(b); });
+        this->*m.Button = b;
+    }
+    PSymbols->resize(x + 1, Btn);
+
+    // The repeating buttons keep the groups of the buttons they repeat, in a panel of their own.
+    PRepeat = new QWidget(SPKeyboard);
+    PRepeat->setObjectName("PRepeat");
+    x = 0;
+    for (TECCharButton* original : {CBBemol, CBDoubleBemol, CBBecarre, CBDiesis, CBDoubleDiesis, CBStaccato,
+                                    CBPortamento, CBDot, CBTreole, CBBracketStyle}) {
+        TECCharButton* b = NewButton(PRepeat, original->objectName() + "Repeat", "", original->GroupIndex(), true);
+        b->setToolTip(original->toolTip());
+        b->setGeometry(x, 0, original->width(), Btn);
+        b->SetParentFont(original->ParentFont());
+        b->SetFont(original->Font());
+        b->SetByte(original->Byte());
+        b->SetPosX(original->PosX());
+        b->SetPosY(original->PosY());
+        b->SetGlyph(original->Glyph());
+        b->SetDropWidth(original->DropWidth());
+        b->SetOnClick([this, b, original](TObject*) {
+            original->SetDown(b->Down());
+            SyncRepeats();
+        });
+        Repeats.emplace_back(b, original);
+        x += b->width() - 1;
+        if (original == CBTreole) {
+            UDTreoleRepeat = new TUpDown(PRepeat);
+            UDTreoleRepeat->setObjectName("UDTreoleRepeat");
+            UDTreoleRepeat->Min = 2;
+            UDTreoleRepeat->Max = 10;
+            UDTreoleRepeat->Wrap = true;
+            UDTreoleRepeat->setGeometry(x + 1, 0, 12, Btn);
+            UDTreoleRepeat->OnClick = [this](TObject*, TUpDown::TUDBtnType) {
+                UDTreole->SetPosition(UDTreoleRepeat->Position());
+                WriteInt("Treole", UDTreole->Position());
+                SyncRepeats();
+            };
+            x += 12;
+        }
+        if (original == CBBracketStyle) b->OnButtonClick = [this, b](TObject*) { OpenBracketStyles(b); };
+    }
+    PRepeat->resize(x + 1, Btn);
+}
+
+TECCharButton* TFKeyboard::Repeated(TECCharButton* Button) const
+{
+    for (const auto& [repeat, original] : Repeats)
+        if (repeat == Button) return original;
+    return Button;
+}
+
+void TFKeyboard::SyncRepeats()
+{
+    for (const auto& [repeat, original] : Repeats) {
+        repeat->SetDown(original->Down());
+        repeat->SetCaption(original->Caption());
+        repeat->update();
+    }
+    UDTreoleRepeat->SetPosition(UDTreole->Position());
+}
+
+void TFKeyboard::OpenBracketStyles(TECCharButton* Under)
+{
+    auto* popup = new TFBracketStyles(window());
+    popup->SetBracketStyle(BracketStyle);
+    popup->OnChoose = [this](TObject*, int Chosen) { BracketStyleChosen(Chosen); };
+    BrevantInterface::PlacePopupUnder(Under, popup);
+    popup->show();
 }
 
 void TFKeyboard::WriteInt(const char* Key, int Value) { ProgramSettings()->WriteInteger(KeyboardSection, Key, Value); }
@@ -232,6 +348,7 @@ void TFKeyboard::LoadSettings()
     Clef = std::clamp(ini->ReadInteger(KeyboardSection, "Clef", 0), 0, 2);
     UDClef->SetPosition(Clef);
     BuildCaptions();
+    SyncRepeats();
 }
 
 std::vector<TECCharButton*> TFKeyboard::DurationButtons() const
@@ -286,6 +403,7 @@ void TFKeyboard::BracketStyleChosen(int Chosen)
     CBBracketStyle->SetCaption(BracketCaptions[Chosen]);
     CBBracketStyle->SetDown(true);
     WriteInt("BracketStyle", BracketStyle);
+    SyncRepeats();
 }
 
 int TFKeyboard::Duration() const
@@ -386,6 +504,25 @@ void TFKeyboard::CBClefClick()
     });
 }
 
+void TFKeyboard::SymbolClick(TECCharButton* Button)
+{
+    TDocumentServices* editor = ActiveEditor();
+    if (!editor) return;
+    TCvScore& score = editor->DocumentScore();
+    for (const TSymbolMark& m : SymbolMarks) {
+        if (this->*m.Button != Button) continue;
+        const int length =
+            m.Word >= 0 ? m.Word : (ProgramServices() ? ProgramServices()->IntSetting(psDefaultDuration) : 0);
+        // At the view's insertion level, as the Symbols palette's quick input enters its marks.
+        const int level = PaletteViews::ObjectLevel(score);
+        PaletteEntry::Run(score, false, [&] {
+            score.InsertMark(static_cast<uint8_t>(m.Kind), static_cast<uint8_t>(m.Value), static_cast<uint16_t>(length),
+                             0, static_cast<int16_t>(level), 2);
+        });
+        return;
+    }
+}
+
 // Keys -----------------------------------------------------------------------------------------
 
 void TFKeyboard::Toggle(TECCharButton* Button) { Button->SetDown(!Button->Down()); }
@@ -410,10 +547,14 @@ void TFKeyboard::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
 {
     TDocumentServices* editor = ActiveEditor();
     if (editor && PaletteViews::ActiveEditsText(editor->DocumentScore())) return;
-    if (editor && PaletteViews::ViewEditKey(editor->DocumentScore(), Key)) return;
+    if (editor && PaletteViews::ViewEditKey(editor->DocumentScore(), Key)) {
+        TakeKey();
+        return;
+    }
     const std::vector<TECCharButton*> durations = DurationButtons();
     if ((Key == Qt::Key_Plus || Key == Qt::Key_Minus) && (Shift & Qt::KeypadModifier)) {
         const int step = Key == Qt::Key_Plus ? 1 : -1;
+        TakeKey();
         if (Shift & Qt::ControlModifier) {
             if (editor) PaletteViews::StepActiveFret(editor->DocumentScore(), step);
             return;
@@ -427,12 +568,14 @@ void TFKeyboard::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
         return;
     }
     if (Key >= Qt::Key_1 && Key <= Qt::Key_7) {
+        TakeKey();
         PressDuration(durations[static_cast<size_t>(Key - Qt::Key_1)]);
         return;
     }
     for (int row = 0; row < 3; ++row)
         for (int step = 0; step < 7; ++step)
             if (Key == RowKeys[row][step]) {
+                TakeKey();
                 CBNoteC1Click(row, step);
                 return;
             }
@@ -452,14 +595,17 @@ void TFKeyboard::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
     case Qt::Key_BracketLeft: Toggle(CBPortamento); break;
     case Qt::Key_BracketRight: Toggle(CBTremolo); break;
     case Qt::Key_Space: CBPauseClick(); break;
-    default: break;
+    default: return;
     }
+    TakeKey();
+    SyncRepeats();
 }
 
 // Faces and layout ----------------------------------------------------------------------------
 
 void TFKeyboard::PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& R, bool Grey)
 {
+    Button = Repeated(Button);
     const TColor ink = Grey ? RGB(128, 128, 128) : clBlack;
     const int saved = Canvas.SaveDC();
     Canvas.SetPen({ink, 1, psSolid});
@@ -480,6 +626,13 @@ void TFKeyboard::PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& 
         ProgramModule::DrawTremoloGlyph(Canvas, R, ink, UDTremolo->Position());
     } else if (Button == CBDot) {
         Canvas.Ellipse(cx - 2, cy - 2, cx + 2, cy + 2);
+    } else if (Button == CBCrechendo || Button == CBDiminuendo) {
+        // The hairpin's open end: right for crescendo, left for diminuendo.
+        const int open = Button == CBCrechendo ? R.Right - 4 : R.Left + 4;
+        const int tip = Button == CBCrechendo ? R.Left + 4 : R.Right - 4;
+        Canvas.MoveTo(open, cy - 5);
+        Canvas.LineTo(tip, cy);
+        Canvas.LineTo(open, cy + 5);
     }
     Canvas.RestoreDC(saved);
 }
@@ -513,7 +666,25 @@ void TFKeyboard::ArrangeControls()
         X = row(rowButtons(0), X, Y);
         return row({CBOttavaDown, CBOttavaUp, CBChord}, X, Y);
     };
-    if (Docked()) {
+    // Style 1: rows 2 and 3 with their buttons give way to the two panels.
+    const bool panels = Style == 1;
+    for (int r = 1; r < 3; ++r)
+        for (QWidget* c : rowButtons(r)) c->setVisible(!panels);
+    for (QWidget* c : std::initializer_list<QWidget*>{CBTreole, UDTreole, CBLiga, CBStaccato, CBPortamento, CBTremolo,
+                                                      UDTremolo, CBBemol, CBDoubleBemol, CBBecarre, CBDiesis,
+                                                      CBDoubleDiesis, CBDot, CBBracketStyle})
+        c->setVisible(!panels);
+    PSymbols->setVisible(panels);
+    PRepeat->setVisible(panels);
+    if (panels && Docked()) {
+        PSymbols->move(durationsEnd + 8, 0);
+        const int x = row({CBPause}, 0, step);
+        PRepeat->move(row1(x + 8, step) + 8, step);
+    } else if (panels) {
+        PSymbols->move(0, step);
+        row1(row({CBPause}, 0, 2 * step) + 8, 2 * step);
+        PRepeat->move(0, 3 * step);
+    } else if (Docked()) {
         row3(durationsEnd + 8, 0);
         const int x = row({CBPause}, 0, step);
         row2(row1(x + 8, step) + 8, step);

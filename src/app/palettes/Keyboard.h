@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TCanvas;
@@ -33,6 +34,17 @@ public:
     TECCharButton *CBBecarre = nullptr, *CBDot = nullptr, *CBBracketStyle = nullptr, *CBTreole = nullptr;
     TECCharButton *CBLiga = nullptr, *CBStaccato = nullptr, *CBPortamento = nullptr, *CBTremolo = nullptr;
     TUpDown *UDClef = nullptr, *UDTreole = nullptr, *UDTremolo = nullptr;
+    // Style 1: rows 2 and 3 give way to the panel of dynamics and ornaments,
+    // whose buttons enter their marks at the cursor, and to the panel that
+    // repeats the accidental, articulation, dot, tuplet and bracket buttons.
+    QWidget *PSymbols = nullptr, *PRepeat = nullptr;
+    TECCharButton *CBPianissimo = nullptr, *CBPiano = nullptr, *CBMezzoPiano = nullptr, *CBMezzoForte = nullptr,
+                  *CBForte = nullptr, *CBFortissimo = nullptr, *CBCrechendo = nullptr, *CBDiminuendo = nullptr;
+    TECCharButton *CBTrill = nullptr, *CBMordent = nullptr, *CBGruppetto = nullptr, *CBFermata = nullptr,
+                  *CBAccentTop = nullptr, *CBAccentRight = nullptr;
+    // Each repeating button with the button it repeats; the tuplet number's twin.
+    std::vector<std::pair<TECCharButton*, TECCharButton*>> Repeats;
+    TUpDown* UDTreoleRepeat = nullptr;
 
     // Settings of the [Keyboard] section.
     int Style = 0, Octave = 5, BracketStyle = 0, Clef = 0;
@@ -47,6 +59,10 @@ public:
     void CBNoteC1Click(int Row, int Step);
     void CBPauseClick();
     void CBClefClick();
+    // A button of the dynamics and ornaments panel: its mark at the cursor.
+    void SymbolClick(TECCharButton* Button);
+    // The repeating buttons show the state of the buttons they repeat.
+    void SyncRepeats();
     void SetOctave(int Value);
     void SetClef(int Value);
     void BracketStyleChosen(int Style);
@@ -72,4 +88,8 @@ private:
     void Toggle(TECCharButton* Button);
     void Cycle(TECCharButton* First, TECCharButton* Second);
     void PressDuration(TECCharButton* Button);
+    void OpenBracketStyles(TECCharButton* Under);
+    void BuildStylePanels();
+    // The button a repeating button stands for; the button itself otherwise.
+    TECCharButton* Repeated(TECCharButton* Button) const;
 };

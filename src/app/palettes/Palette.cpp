@@ -1,17 +1,26 @@
 #include "palettes/Palette.h"
 
+#include "controls/ControlPaint.h"
 #include "controls/ECCharButton.h"
+#include "controls/ECFormDesigner.h"
 #include "controls/ECPageControl.h"
 #include "palettes/PaletteViews.h"
+#include "platform/Canvas.h"
 #include "platform/ScreenCursors.h"
+#include "platform/SymbolFont.h"
 #include "score/model/Score.h"
+#include "services/BrevantInterface.h"
 #include "services/ProgramServices.h"
 #include "services/ProgramSettings.h"
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygonF>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 TFPalette::TFPalette(const std::string& FormName, const std::string& Section, const std::string& RegimeKey,
                      QWidget* AParent)
@@ -52,6 +61,15 @@ bool TFPalette::DrawStandardPicture(QPainter& Painter, const std::string& Name)
         return false;
     }
     return true;
+}
+
+void TFPalette::CentreGlyph(TECCharButton& Button, const TFont& Font, int Byte)
+{
+    // The text cell's top left corner is the drawing point.
+    const QFontMetricsF metrics(QFontFromFont(Font));
+    const QRectF ink = metrics.tightBoundingRect(QString::fromStdString(SymbolFont::SymbolText(Byte)));
+    Button.SetPosX(static_cast<int>(std::lround((Button.width() - ink.width()) / 2 - ink.left())));
+    Button.SetPosY(static_cast<int>(std::lround((Button.height() - ink.height()) / 2 - ink.top() - metrics.ascent())));
 }
 
 TECCharButton* TFPalette::NewButton(QWidget* Parent, const QString& Name, const char* Hint, int Group, bool AllowAllUp)
@@ -127,8 +145,36 @@ void TFPalette::FormClose()
 
 bool TFPalette::Docked() const { return ProgramServices() && ProgramServices()->ToolSheetAttached(FSheet); }
 
+bool TFPalette::RouteKey(int Key, Qt::KeyboardModifiers Shift)
+{
+    FKeyTaken = false;
+    FormKeyDown(Key, Shift);
+    const bool taken = FKeyTaken;
+    FKeyTaken = false;
+    return taken;
+}
+
+void TFPalette::ApplySkin()
+{
+    if (FDesigner || !isWindow()) return;
+    FDesigner = BrevantInterface::ApplyFormSkin(this, BrevantInterface::skTools);
+    if (!FDesigner) return;
+    if (FDesigner->Buttons().Count() > 1)
+        FDesigner->Buttons().Items(1)->OnClick = [this](TObject*) {
+            if (ProgramServices()) ProgramServices()->SetToolSheetAttached(FSheet, true);
+        };
+    // The client panel fills the client area inside the frame.
+    QWidget* client = findChild<QWidget*>("PClient", Qt::FindDirectChildrenOnly);
+    if (client && !layout()) {
+        auto* place = new QVBoxLayout(this);
+        place->setContentsMargins(0, 0, 0, 0);
+        place->addWidget(client);
+    }
+}
+
 void TFPalette::ReadBounds()
 {
+    ApplySkin();
     TBounds b{x(), y(), width(), height()};
     ApplyBoundsText(ProgramSettings()->ReadString(FFormName, "Bounds", ""), b);
     if (b.Left < -b.Width) b.Left = 0;

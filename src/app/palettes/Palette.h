@@ -5,8 +5,10 @@
 #include <string>
 
 class TCvScore;
+struct TFont;
 class QPainter;
 class TECCharButton;
+class TECFormDesigner;
 class TECTabSheet;
 
 // What every tool palette shares: its tool is the set of its pressed
@@ -33,6 +35,11 @@ public:
     virtual void ActivateTool() {}
     virtual void ResetTool() {}
     virtual void FormKeyDown(int /*Key*/, Qt::KeyboardModifiers /*Shift*/) {}
+    // The main window's keys: FormKeyDown, true when the palette took the key
+    // (it goes no further, the score view does not see it).
+    bool RouteKey(int Key, Qt::KeyboardModifiers Shift);
+    // The main window's hook after it docked or floated the palette.
+    virtual void UpdateAttached() {}
     // The vertical insertion level the palette gives the views, when it has one.
     virtual bool HasLevel() const { return false; }
     virtual int Level() const { return 0; }
@@ -51,6 +58,8 @@ public:
     // and the mode buttons "single", "multiply", "quick") on a 20 x 20 image;
     // false for any other name.
     static bool DrawStandardPicture(QPainter& Painter, const std::string& Name);
+    // Character Byte of the symbol font Font on Button, its ink in the middle of the face.
+    static void CentreGlyph(TECCharButton& Button, const TFont& Font, int Byte);
     static TECCharButton* NewButton(QWidget* Parent, const QString& Name, const char* Hint, int Group,
                                     bool AllowAllUp = true);
 
@@ -74,11 +83,15 @@ public:
     // Activation and closing are reported to the main window.
     void FormActivate();
     void FormClose();
-    // The floating window's place: read at creation ([FormName] "Bounds",
-    // moved back onto the screen), written unless the palette is docked.
+    // The floating window's skin and place, at creation: the tool-window skin
+    // (its second caption button docks the palette again) with the client
+    // panel "PClient" inside its frame, then [FormName] "Bounds" (moved back
+    // onto the screen). The place is written unless the palette is docked.
     void ReadBounds();
     void WriteBounds();
     bool Docked() const;
+    // The floating form's skin; nil when none could be made.
+    TECFormDesigner* Designer() const { return FDesigner; }
 
 protected:
     // True while the form is being built: ActivateTool does nothing.
@@ -87,10 +100,15 @@ protected:
     // the active document's views, no note value to its playback editors, and
     // the level to the views.
     void ActivateInsertKind(int Kind);
+    // FormKeyDown acted on its key: the key goes no further.
+    void TakeKey() { FKeyTaken = true; }
     void changeEvent(QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
 private:
     std::string FFormName, FSection, FRegimeKey;
     TECTabSheet* FSheet = nullptr;
+    TECFormDesigner* FDesigner = nullptr;
+    bool FKeyTaken = false;
+    void ApplySkin();
 };

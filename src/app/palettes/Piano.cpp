@@ -283,7 +283,10 @@ void TFPiano::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
 {
     TDocumentServices* editor = ActiveEditor();
     if (editor && PaletteViews::ActiveEditsText(editor->DocumentScore())) return;
-    if ((Shift & Qt::ControlModifier) && editor && PaletteViews::ViewEditKey(editor->DocumentScore(), Key)) return;
+    if ((Shift & Qt::ControlModifier) && editor && PaletteViews::ViewEditKey(editor->DocumentScore(), Key)) {
+        TakeKey();
+        return;
+    }
     switch (Key) {
     case Qt::Key_Escape:
         for (TECCharButton* b : {CBChord, CBDot, CBDoubleDot, CBTreole, CBTremolo, CBBlankNote, CBDrumNote})

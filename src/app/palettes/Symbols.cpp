@@ -480,16 +480,6 @@ QImage Picture(const std::string& Name)
     return image;
 }
 
-// The glyph's ink in the middle of the button's face (the text cell's top
-// left corner is the drawing point).
-void CentreGlyph(TECCharButton& Button, const TFont& Font, int Byte)
-{
-    const QFontMetricsF metrics(QFontFromFont(Font));
-    const QRectF ink = metrics.tightBoundingRect(QString::fromStdString(SymbolFont::SymbolText(Byte)));
-    Button.SetPosX(static_cast<int>(std::lround((Button.width() - ink.width()) / 2 - ink.left())));
-    Button.SetPosY(static_cast<int>(std::lround((Button.height() - ink.height()) / 2 - ink.top() - metrics.ascent())));
-}
-
 } // namespace
 
 TFSymbols::TFSymbols(QWidget* AParent) : TFPalette(FormSection, SymbolsSection, "SymbolsRegime", AParent)

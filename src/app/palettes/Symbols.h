@@ -87,8 +87,6 @@ public:
     int Level() const override { return FLevel; }
     // A new level is stored and written to [Symbols] "Level".
     void SetLevel(int Value) override;
-    // Called after docking or floating; nothing to do.
-    void UpdateAttached() {}
     // The tool name of the first pressed button in the selection order:
     // "ERASE" for Erase, empty for none.
     std::string ToolName() const;

@@ -47,8 +47,6 @@ public:
     void ResetTool() override;
     void PressPoint() override;
     void FormKeyDown(int Key, Qt::KeyboardModifiers Shift) override;
-    // Called after docking or floating; nothing to do.
-    void UpdateAttached() {}
 
     // The term of a kind other than 0 whose text equals Text ignoring case; nil when none.
     TECTermDescription* FindTerm(const std::string& Text) const;

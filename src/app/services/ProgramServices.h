@@ -67,6 +67,8 @@ public:
     // there, its height, the tool's pointer and level.
     virtual void SetActiveToolSheet(TECTabSheet* Sheet) = 0;
     virtual bool ToolSheetAttached(const TECTabSheet* Sheet) const = 0;
+    // Docks (true) or floats the palette of Sheet through its attach setter.
+    virtual void SetToolSheetAttached(const TECTabSheet* Sheet, bool Value) = 0;
     virtual int ToolAreaHeight() const = 0;
     virtual void SetToolCursor(const std::string& Name) = 0;
     virtual void ApplyToolLevelToViews() = 0;

@@ -454,6 +454,12 @@ bool TFProgramModule::ToolSheetAttached(const TECTabSheet* Sheet) const
     return false;
 }
 
+void TFProgramModule::SetToolSheetAttached(const TECTabSheet* Sheet, bool Value)
+{
+    for (int p = 0; p < tpCount; ++p)
+        if (Sheet && ToolSheets[static_cast<size_t>(p)] == Sheet) SetAttached(static_cast<TPalette>(p), Value);
+}
+
 int TFProgramModule::ToolAreaHeight() const { return PCTools ? PCTools->height() : 0; }
 
 TCustomAction* TFProgramModule::Action(const std::string& Name) const

@@ -127,6 +127,7 @@ public:
     QWidget* MainWindow() override { return this; }
     std::string InterfaceLanguage() const override;
     bool ToolSheetAttached(const TECTabSheet* Sheet) const override;
+    void SetToolSheetAttached(const TECTabSheet* Sheet, bool Value) override;
     int ToolAreaHeight() const override;
     bool HasStyleButtonImages() const override { return ILButtons != nullptr; }
     TECMenuItem* MenuItem(const std::string& Name) const;
@@ -426,8 +427,8 @@ public:
     void SetToolLevel(int Value);
     // The palettes that show the cursor's selection read it again.
     void RefreshSelectionPalettes();
-    // The key handler of the active palette; the key goes on.
-    void PaletteKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    // The key handler of the active palette; true when the palette took the key.
+    bool PaletteKeyDown(int Key, Qt::KeyboardModifiers Shift);
     void SetToolsHeight(int Pixels);
     void PCToolsResize();
     // The active document's tools-panel buttons follow the palette area.

@@ -9,6 +9,7 @@
 #include "controls/ECMenu.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
+#include "palettes/Palette.h"
 #include "platform/IniFile.h"
 #include "services/BrevantInterface.h"
 #include "services/ProgramSettings.h"
@@ -148,12 +149,14 @@ void TFProgramModule::ApplyAttached(TPalette Palette, bool RestoreVisible)
         if (FRelayouts[p]) FRelayouts[p]();
         PCTools->SetActivePage(sheet);
         if (RestoreVisible) sheet->SetTabVisible(visible);
+        if (Palettes[p]) Palettes[p]->UpdateAttached();
     } else {
         ReturnClientHome(Palette);
         form->setWindowState(Qt::WindowNoState);
         SetDragKind(form, dkDrag);
         if (FRelayouts[p]) FRelayouts[p]();
         form->setVisible(visible);
+        if (Palettes[p]) Palettes[p]->UpdateAttached();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "libraries/VST.h"
 #include "palettes/Chords.h"
 #include "palettes/Guitar.h"
+#include "palettes/Terms.h"
 #include "services/BrevantInterface.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
@@ -44,6 +45,11 @@ void TFProgramModule::CreateLibraries()
     if (TCustomAction* a = Action("ATones")) a->SetOnExecute([this](TObject*) { ATonesExecute(); });
     if (TCustomAction* a = Action("AInstruments")) a->SetOnExecute([this](TObject*) { AInstrumentsExecute(); });
     if (TCustomAction* a = Action("AVSTList")) a->SetOnExecute([this](TObject*) { AVSTListExecute(); });
+    if (TCustomAction* a = Action("ATermList"))
+        a->SetOnExecute([this](TObject*) {
+            TFTermList list(dynamic_cast<TFTerms*>(Palettes[tpTerms]), this);
+            list.exec();
+        });
     // The template commands run the active document's own actions.
     for (const char* name : {"ASaveSymbol", "ASaveSymbolAs", "ASaveChord", "ASaveChordAs"})
         if (TCustomAction* a = Action(name))

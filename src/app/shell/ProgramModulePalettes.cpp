@@ -230,14 +230,15 @@ void TFProgramModule::RefreshSelectionPalettes()
     if (FChords && Palettes[tpChords] == FChords) FChords->ShowSelectedChord();
 }
 
-void TFProgramModule::PaletteKeyDown(int Key, Qt::KeyboardModifiers Shift)
+bool TFProgramModule::PaletteKeyDown(int Key, Qt::KeyboardModifiers Shift)
 {
     TECTabSheet* sheet = GetActiveToolSheet();
     static const TPalette order[] = {tpRecording, tpPlaying,   tpNotes,  tpSymbols, tpExpanded, tpTerms,
                                      tpChords,    tpIntervals, tpDesign, tpPiano,   tpGuitar,   tpKeyboard};
     for (TPalette p : order)
         if (sheet && sheet == ToolSheets[static_cast<size_t>(p)]) {
-            if (TFPalette* palette = Palettes[static_cast<size_t>(p)]) palette->FormKeyDown(Key, Shift);
-            return;
+            TFPalette* palette = Palettes[static_cast<size_t>(p)];
+            return palette && palette->RouteKey(Key, Shift);
         }
+    return false;
 }

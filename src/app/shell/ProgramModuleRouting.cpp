@@ -146,6 +146,7 @@ bool TFProgramModule::FormCloseQuery()
         // A save that fails or is cancelled keeps the document, and the program with it.
         if (answer == TFMessageBlock::mrCancel || (answer == TFMessageBlock::mrYes && !editor->Save())) {
             UpdateActionStates();
+            UpdateHelperContext();
             return false;
         }
         if (!editor->Imported()) AddToReopen(editor->FileName());
@@ -438,9 +439,8 @@ bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
     case Qt::Key_MediaNext: AGotoEndExecute(); return true;
     default: break;
     }
-    // 10: the active palette's keys; the key goes on.
-    PaletteKeyDown(Key, Shift);
-    return false;
+    // 10: the active palette's keys; a key the palette did not take goes on.
+    return PaletteKeyDown(Key, Shift);
 }
 
 void TFFileEditor::PlayCursorNote(int Offset, int Duration, int Mode)

@@ -15,9 +15,11 @@
 #include "score/model/items/Pause.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
+#include "score/ui/QtCvWindow.h"
 
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <set>
@@ -336,6 +338,184 @@ TEST_F(PaletteEntryTest, KeyboardOptionsOctavesAndClefs)
     }
     EXPECT_EQ(clefs, std::vector<int>({1, 2, 3, 1}));
     EXPECT_EQ(Ini().ReadInteger("Keyboard", "Clef", -1), 0);
+}
+
+TEST_F(PaletteEntryTest, KeyboardStyleOnePanelsEnterMarksAndRepeatTheAttributeButtons)
+{
+    TFKeyboard& k = Keys();
+    Main->ApplyAttached(TFProgramModule::tpKeyboard, false); // its page the active one
+    k.Style = 1;
+    k.ArrangeControls();
+    // Rows 2 and 3 give way to the two panels; row 1, the octave buttons and the rest stay.
+    auto shown = [&](const char* Name) {
+        QWidget* w = k.PClient->findChild<QWidget*>(Name);
+        return w && !w->isHidden();
+    };
+    for (const char* name : {"PSymbols", "PRepeat", "CBNoteC1", "CBNoteB1", "CBPause", "CBOttavaUp", "CBChord"})
+        EXPECT_TRUE(shown(name)) << name;
+    for (const char* name : {"CBNoteC2", "CBNoteB3", "CBBemol", "CBStaccato", "CBTreole", "CBLiga", "CBTremolo"})
+        EXPECT_FALSE(shown(name)) << name;
+    EXPECT_EQ(k.PSymbols->y(), 0); // docked: right of the duration buttons
+    EXPECT_GT(k.PSymbols->x(), k.PClient->findChild<QWidget*>("CBNote64")->x());
+    EXPECT_GT(k.PRepeat->x(), k.PClient->findChild<QWidget*>("CBNoteB1")->x());
+
+    // The dynamics and ornaments: each button's mark at the cursor, at the view's level; the cursor stays.
+    View().FObjectLevel = -96;
+    const std::string len = std::to_string(Main->IntSetting(psDefaultDuration));
+    const struct {
+        const char* Button;
+        std::string Expected;
+    } marks[] = {{"CBPianissimo", "110 1/0"},      {"CBPiano", "110 0/0"},
+                 {"CBMezzoPiano", "110 3/0"},      {"CBMezzoForte", "110 5/0"},
+                 {"CBForte", "110 6/0"},           {"CBFortissimo", "110 7/0"},
+                 {"CBCrechendo", "110 50/" + len}, {"CBDiminuendo", "110 51/" + len},
+                 {"CBTrill", "113 1/0"},           {"CBMordent", "115 0/0"},
+                 {"CBGruppetto", "114 0/0"},       {"CBFermata", "116 0/0"},
+                 {"CBAccentTop", "117 0/0"},       {"CBAccentRight", "117 3/0"}};
+    for (const auto& m : marks) {
+        View().SetCursorMeasure(1, 0, false);
+        const std::vector<TCvItem*> before = ItemsHere();
+        PaletteTest::Click(*k.PSymbols, m.Button);
+        EXPECT_EQ(View().FCursorMeasure * 512 + View().FCursorTime, 512) << m.Button;
+        EXPECT_EQ(NewItems(before), m.Expected) << m.Button;
+        for (TCvItem* item : ItemsHere())
+            if (std::find(before.begin(), before.end(), item) == before.end())
+                EXPECT_EQ(static_cast<int16_t>(item->GetU16(MarkBlock::OffsetY)), -96) << m.Button;
+        Score().Undo(1);
+    }
+
+    // The repeating buttons are the attribute buttons: their clicks press the buttons the entry
+    // reads (group rules included), and the keys show on them.
+    const struct {
+        std::vector<const char*> Clicks;
+        std::vector<int> Keys;
+        const char* Expected;
+    } repeats[] = {
+        {{"CBBemolRepeat"}, {Qt::Key_A}, "note 5.0 64 50:0"},
+        {{"CBBemolRepeat", "CBDiesisRepeat"}, {Qt::Key_S}, "note 5.1 64 50:2"},
+        {{"CBBecarreRepeat", "CBDotRepeat"}, {Qt::Key_D}, "note 5.2 64 45:0/0 50:4"},
+        {{"CBStaccatoRepeat"}, {Qt::Key_F}, "141 0/0, note 5.3 64"},
+        {{"CBPortamentoRepeat"}, {Qt::Key_G}, "142 0/0, note 5.4 64"},
+        {{}, {Qt::Key_K, Qt::Key_K, Qt::Key_H}, "note 5.5 64 50:1"},
+    };
+    for (const auto& r : repeats) {
+        View().SetCursorMeasure(1, 0, false);
+        const std::vector<TCvItem*> before = ItemsHere();
+        for (const char* name : r.Clicks) PaletteTest::Click(*k.PRepeat, name);
+        for (int key : r.Keys) k.FormKeyDown(key, Qt::NoModifier);
+        View().SetCursorMeasure(1, 0, false);
+        EXPECT_EQ(NewItems(before), r.Expected);
+        // Each repeating button shows its button's state.
+        for (const auto& [repeat, original] : k.Repeats) EXPECT_EQ(k.Down(repeat), k.Down(original));
+        Score().Undo(1);
+        for (TECCharButton* b : {k.CBBemol, k.CBDoubleBemol, k.CBDiesis, k.CBDoubleDiesis, k.CBBecarre, k.CBDot,
+                                 k.CBStaccato, k.CBPortamento})
+            if (k.Down(b))
+                k.FormKeyDown(b == k.CBBemol || b == k.CBDoubleBemol         ? Qt::Key_K
+                                  : b == k.CBDiesis || b == k.CBDoubleDiesis ? Qt::Key_Semicolon
+                                  : b == k.CBBecarre                         ? Qt::Key_L
+                                  : b == k.CBDot                             ? Qt::Key_Apostrophe
+                                  : b == k.CBStaccato                        ? Qt::Key_P
+                                                                             : Qt::Key_BracketLeft,
+                              Qt::NoModifier);
+    }
+    // The tuplet and bracket repeats: the same button state, number and caption.
+    PaletteTest::Click(*k.PRepeat, "CBTreoleRepeat");
+    EXPECT_TRUE(k.Down(k.CBTreole));
+    PaletteTest::Click(*k.PRepeat, "CBBracketStyleRepeat", 5);
+    EXPECT_EQ(k.BracketCode(), 1);
+    k.BracketStyleChosen(2);
+    EXPECT_EQ(k.PClient->findChild<QWidget*>("CBBracketStyleRepeat")->property("Caption").toString(), "{  }");
+    EXPECT_TRUE(k.Down(k.Repeats.back().first));
+    EXPECT_TRUE(std::all_of(k.Repeats.begin(), k.Repeats.end(),
+                            [&](const auto& R) { return k.Down(R.first) == k.Down(R.second); }));
+    EXPECT_TRUE(Reported.empty());
+
+    // Floating: the panels stacked under the duration buttons.
+    Main->SetKeyboardAttached(false);
+    EXPECT_EQ(k.PSymbols->pos(), QPoint(0, 23));
+    EXPECT_EQ(k.PRepeat->pos(), QPoint(0, 69));
+    const QImage floating = k.PClient->grab().toImage();
+    EXPECT_TRUE(floating.save(
+        QString::fromStdString((DialogTest::OutputFolder() / "keyboard-palette-style1-floating.png").string())));
+    Main->SetKeyboardAttached(true);
+    const QImage docked = k.PClient->grab().toImage();
+    EXPECT_TRUE(
+        docked.save(QString::fromStdString((DialogTest::OutputFolder() / "keyboard-palette-style1.png").string())));
+    k.Style = 0;
+    k.ArrangeControls();
+    EXPECT_TRUE(k.PSymbols->isHidden());
+    EXPECT_TRUE(k.PRepeat->isHidden());
+}
+
+// Counts the key presses that reach a widget after the application's own filters.
+class TKeyCounter : public QObject {
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        Count += Event->type() == QEvent::KeyPress;
+        return false;
+    }
+};
+
+TEST_F(PaletteEntryTest, KeysTypedIntoTheViewReachOnlyThePaletteThatTakesThem)
+{
+    Main->resize(1000, 700);
+    Main->show();
+    Main->activateWindow();
+    QApplication::processEvents();
+    QWidget* view = Editor->CvWindowHost;
+    view->setFocus();
+    TKeyCounter reached;
+    view->installEventFilter(&reached);
+    auto type = [&](int Key, const char* Text) {
+        QKeyEvent press(QEvent::KeyPress, Key, Qt::NoModifier, Text);
+        QKeyEvent release(QEvent::KeyRelease, Key, Qt::NoModifier, Text);
+        QApplication::sendEvent(view, &press);
+        QApplication::sendEvent(view, &release);
+    };
+    // A key goes on to the view only when the active palette did not act on it.
+    const struct {
+        TFProgramModule::TPalette Palette;
+        int Key;
+        const char* Text;
+        bool Taken;
+    } keys[] = {{TFProgramModule::tpNotes, Qt::Key_8, "8", false},
+                {TFProgramModule::tpNotes, Qt::Key_S, "s", false},
+                {TFProgramModule::tpKeyboard, Qt::Key_3, "3", true},
+                {TFProgramModule::tpKeyboard, Qt::Key_Comma, ",", true},
+                {TFProgramModule::tpKeyboard, Qt::Key_Period, ".", true},
+                {TFProgramModule::tpKeyboard, Qt::Key_8, "8", false},
+                {TFProgramModule::tpKeyboard, Qt::Key_F2, "", false}};
+    for (const auto& k : keys) {
+        Main->ApplyAttached(k.Palette, false); // docked: its page the active one
+        ASSERT_EQ(Main->GetActiveToolSheet(), Main->ToolSheets[k.Palette]);
+        reached.Count = 0;
+        type(k.Key, k.Text);
+        EXPECT_EQ(reached.Count, k.Taken ? 0 : 1) << k.Text;
+        EXPECT_EQ(Main->FormKeyDown(k.Key, Qt::NoModifier), k.Taken) << k.Text;
+        if (k.Palette == TFProgramModule::tpNotes && k.Key == Qt::Key_S) Main->FormKeyDown(k.Key, Qt::NoModifier);
+    }
+
+    // Letters typed into the focused view: one note each, one after the other, none reaching the view.
+    View().SetCursorMeasure(1, 0, false);
+    reached.Count = 0;
+    const std::vector<TCvItem*> before = ItemsHere();
+    type(Qt::Key_A, "a");
+    type(Qt::Key_D, "d");
+    type(Qt::Key_G, "g");
+    EXPECT_EQ(reached.Count, 0);
+    std::vector<std::string> made;
+    for (TCvItem* item : ItemsHere())
+        if (std::find(before.begin(), before.end(), item) == before.end() && item->Kind() == ikNote)
+            made.push_back(std::to_string(Position(item)) + " " + Describe(item));
+    std::sort(made.begin(), made.end(),
+              [](const std::string& A, const std::string& B) { return std::stoi(A) < std::stoi(B); });
+    EXPECT_EQ(made, (std::vector<std::string>{"0 note 5.0 128", "128 note 5.2 128", "256 note 5.4 128"}));
+    view->removeEventFilter(&reached);
 }
 
 TEST_F(PaletteEntryTest, NothingWithoutADocument)

@@ -4,6 +4,7 @@
 #include "PaletteTestSupport.h"
 
 #include "controls/ECCharButton.h"
+#include "controls/SpeedButton.h"
 #include "palettes/ChooseDrum.h"
 #include "palettes/Recording.h"
 #include "services/ProgramSettings.h"
@@ -180,6 +181,11 @@ TEST_F(RecordingPalette, StartsFromTheSettings)
     EXPECT_EQ(Rec().Choices().Tuplet, 0);
     Press("CBTreole");
     EXPECT_EQ(Rec().Choices().Tuplet, 5);
+    // The up-downs write their positions; the tremolo stops at 4.
+    Rec().UDTreole->Click(TUpDown::btNext);
+    EXPECT_EQ(Stored("Treole"), 6);
+    for (int i = 0; i < 4; ++i) Rec().UDTremolo->Click(TUpDown::btNext);
+    EXPECT_EQ(Stored("Tremolo"), 4);
     // No duration down: a click elsewhere writes no quantisation.
     Rec().CBNote4Click();
     EXPECT_EQ(Main->IntSetting(psRecordQuantize), 24);

@@ -12,6 +12,7 @@
 #include "controls/ECSubMenu.h"
 #include "HostsFixture.h"
 #include "ModalAnswer.h"
+#include "palettes/Terms.h"
 #include "platform/Clock.h"
 #include "score/model/Score.h"
 #include "services/MessageBlock.h"
@@ -206,7 +207,11 @@ TEST_F(MainTimer, CloseQueryAsksFromTheLastTabAndKeepsWhatIsNotSaved)
     };
     answer(TFMessageBlock::mrNo);
     answer(TFMessageBlock::mrCancel);
+    BrevantInterface::SetHelperTopics({"Main"}, false, 0, 0, 0, 0);
     EXPECT_FALSE(m.FormCloseQuery());
+    // The helper follows the document that stays.
+    ASSERT_FALSE(BrevantInterface::HelperTopics().empty());
+    EXPECT_EQ(BrevantInterface::HelperTopics()[0], "Opened");
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_NE(asked[0].find("Third.sfd"), std::string::npos);
     EXPECT_NE(asked[1].find("Second.sfd"), std::string::npos);
@@ -397,6 +402,16 @@ TEST_F(MainTimer, PaletteAndTemplateCommands)
         m.Action(name)->Execute();
     }
     EXPECT_EQ(runs, 4);
+    // The expression list editor, modally, on the Terms palette's library.
+    TModalAnswers answers;
+    bool editor = false;
+    answers.Add([&](QWidget* dialog) {
+        editor = dynamic_cast<TFTermList*>(dialog) != nullptr;
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    ASSERT_TRUE(m.Action("ATermList")->Execute());
+    EXPECT_EQ(answers.Seen, 1);
+    EXPECT_TRUE(editor);
 }
 
 } // namespace
