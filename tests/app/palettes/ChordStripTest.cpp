@@ -195,7 +195,9 @@ TEST_F(ChordStrip, TheDiagramPopupSetsTheFrameAtTheCursor)
     TFFileEditor& editor = ChordsDocument(TFChords::amFrame);
     Guitar();
     Chords().CBChordsButtonClick(Chords().CBUserFrame);
-    auto* popup = Chords().findChild<TFUserFrame*>();
+    TFUserFrame* popup = nullptr;
+    for (QObject* child : Chords().children())
+        if (auto* frame = dynamic_cast<TFUserFrame*>(child)) popup = frame;
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->StringCount(), 6);
     EXPECT_EQ(popup->FretCount(), 19);
