@@ -237,6 +237,14 @@ void TFChords::BuildForm()
     PChords = new QWidget(SPChords);
     PChords->setObjectName("PChords");
     PChords->setGeometry(2, 4, 0, 56);
+    PFrames = new QWidget(SPChords);
+    PFrames->setObjectName("PFrames");
+    PFrames->setGeometry(2, 4, 0, 56);
+    PFrames->hide();
+    for (TECCharButton* b : {CBChords, CBUserFrame}) {
+        b->SetOnClick([this, b](TObject*) { CBChordsButtonClick(b); });
+        b->OnButtonClick = [this, b](TObject*) { CBChordsButtonClick(b); };
+    }
 }
 
 void TFChords::ArrangeClient()
@@ -303,8 +311,10 @@ void TFChords::SetAdditionMode(int Mode)
     CBGuitarKind->setVisible(Mode == amFrame);
     CBNoChord->setVisible(Mode == amSymbol);
     for (TECCharButton* b : {CBChordAdd, CBChordBracket, CBChordPlace}) b->setEnabled(Mode == amSymbol);
-    // The strip of user chords; the frame strip is not kept here.
+    // The mode's strip, built first when it never was.
     PChords->setVisible(Mode != amFrame);
+    PFrames->setVisible(Mode == amFrame);
+    if (!FLoading && !(Mode == amFrame ? FFrameStripBuilt : FChordStripBuilt)) RebuildButtons();
 }
 
 void TFChords::AdditionClick()
@@ -699,48 +709,6 @@ TECCharButton* TFChords::ChordButton(const TCvChordDescription* Chord) const
 {
     const auto it = FButtons.find(Chord);
     return it == FButtons.end() ? nullptr : it->second;
-}
-
-void TFChords::RebuildButtons()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int limit = (screen ? screen->geometry().width() : 1024) - 160;
-    int x = 0, row = 0;
-    size_t shown = 0;
-    for (; shown < UserChords.size() && x < limit; ++shown) {
-        TCvChordDescription* chord = UserChords[shown].get();
-        if (!chord->Loaded) {
-            try {
-                chord->Load();
-            } catch (const Exception&) {
-                // An unreadable chord keeps its empty name.
-            }
-        }
-        TECCharButton* button = ChordButton(chord);
-        if (!button) {
-            button = new TECCharButton(PChords);
-            button->SetFlat(true);
-            button->SetBlackBorder(true);
-            button->SetGroupIndex(1);
-            button->SetAllowAllUp(true);
-            button->SetOnClick([this, chord](TObject* Sender) {
-                static_cast<TECCharButton*>(Sender)->SetDown(false);
-                InsertUserChord(*chord);
-            });
-            FButtons[chord] = button;
-        }
-        button->SetCaption(QString::fromStdString(Text::AnsiToUtf8(Chord::ChordDescriptionText(*chord))));
-        button->setToolTip(QString::fromStdString(Text::AnsiToUtf8(chord->Description)));
-        button->setGeometry(x, row * 19, 57, 18);
-        button->show();
-        if (++row == 3) {
-            row = 0;
-            x += 58;
-        }
-    }
-    if (row > 0) x += 58;
-    for (size_t i = shown; i < UserChords.size(); ++i) FreeButton(UserChords[i].get());
-    PChords->setGeometry(PChords->x(), 4, x, 56);
 }
 
 bool TFChords::ImportUserChords()

@@ -2,6 +2,7 @@
 
 #include "libraries/Chord.h"
 #include "libraries/ChordDescription.h"
+#include "libraries/Guitars.h"
 #include "palettes/Palette.h"
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class TCanvas;
 class TECCharButton;
 class TECFormLanguage;
 class TECScrollPanel;
@@ -43,6 +45,8 @@ public:
     TECCharButton *CBChords = nullptr, *CBUserFrame = nullptr, *CBGuitarKind = nullptr;
     TECScrollPanel* SPChords = nullptr;
     QWidget* PChords = nullptr;
+    // The frame strip's panel.
+    QWidget* PFrames = nullptr;
     TECFormLanguage* FLChords = nullptr;
 
     // The palette's state ([Chords] keys).
@@ -126,8 +130,31 @@ public:
     void DeleteUserChord(TCvChordDescription* Chord);
     // Moves the chord to the front of the list.
     void MoveToFront(TCvChordDescription* Chord);
-    // Lays the strip out: columns of three buttons, as many as the screen takes.
+    // Lays the visible strip out for the screen: user chords in columns of
+    // three, or in frame mode the current guitar's frames of the palette's
+    // chord; Limit is the x at which no further button starts.
     void RebuildButtons();
+    void RebuildButtons(int Limit);
+    // The guitar kind's description in the Guitar palette's list; nil when none.
+    TCvGuitarDescription* CurrentGuitar() const;
+    // The frame's stored code equals Code over its 2 + a + b bytes (a shorter stored code never does).
+    static bool FrameMatches(const Guitars::TCvFrame& Frame, const std::vector<uint8_t>& Code);
+    // 2 + a + b of a code; 0 when the code is shorter than that.
+    static size_t CodeSize(const std::vector<uint8_t>& Code);
+    // The frame strip's buttons in strip order, and the frame each shows.
+    const std::vector<TECCharButton*>& FrameButtons() const { return FFramePool; }
+    Guitars::TCvFrame* ButtonFrame(const TECCharButton* Button) const;
+    TCvChordDescription* ButtonChord(const TECCharButton* Button) const;
+    // A strip button's click: in quick input it is released and its chord entered.
+    void StripButtonClick(TECCharButton* Button);
+    // The pressed button of the visible strip; nil when none.
+    TECCharButton* DownStripButton() const;
+    // Enters a strip button's user chord (as a symbol or as notes) or frame at the cursor.
+    void InsertUserChordOrFrame(TECCharButton* Button);
+    // The diagram popup in frame mode, else the popup of all chords, under Sender.
+    void CBChordsButtonClick(TECCharButton* Sender);
+    // A frame button's face: the frame's grid, fingers and marks in R.
+    static void DrawFrameThumbnail(TCanvas& Canvas, const Guitars::TCvFrame& Frame, const TRect& R, bool Pressed);
     // Asks for chord files and imports them; true when one was taken.
     bool ImportUserChords();
     // Imports the files in order; stops at the first that fails (reported).
@@ -138,7 +165,7 @@ public:
     // on the palette's root.
     void InsertUserChord(const TCvChordDescription& Chord);
     // Takes the frame of the diagram popup into the score at the cursor.
-    void FrameChanged(TFUserFrame* Popup);
+    void ApplyUserFrame(TFUserFrame* Popup);
     // Set while the palette fills a diagram popup.
     bool FillingFrame = false;
 
@@ -161,7 +188,12 @@ private:
     void ShowDuration();
     void ShowCursorNotes();
     void FreeButton(const TCvChordDescription* Chord);
+    void RebuildFrameStrip(int Limit);
+    void RebuildChordStrip(int Limit);
     std::map<const TCvChordDescription*, TECCharButton*> FButtons;
+    std::vector<TECCharButton*> FFramePool;
+    std::map<const TECCharButton*, Guitars::TCvFrame*> FButtonFrames;
+    bool FChordStripBuilt = false, FFrameStripBuilt = false;
     int FAddition = amSymbol;
 };
 

@@ -17,9 +17,10 @@ TDocumentServices* ActiveEditor() { return ProgramServices() ? ProgramServices()
 
 void TFChords::ReleaseStrip()
 {
-    // The frame strip is not kept here: in frame mode nothing is down.
-    if (FAddition == amFrame) return;
-    for (const auto& [chord, button] : FButtons) button->SetDown(false);
+    if (FAddition == amFrame)
+        for (TECCharButton* button : FFramePool) button->SetDown(false);
+    else
+        for (const auto& [chord, button] : FButtons) button->SetDown(false);
 }
 
 void TFChords::EnterNotes(const uint8_t* Code)
@@ -45,7 +46,10 @@ void TFChords::EnterNotes(const uint8_t* Code)
 void TFChords::CBChordNoteClick()
 {
     ReleaseStrip();
-    if (FAddition == amFrame) return;
+    if (FAddition == amFrame) {
+        RebuildButtons();
+        return;
+    }
     CBNoChord->SetDown(false);
     TDocumentServices* editor = ActiveEditor();
     if (!editor) return;
@@ -62,13 +66,11 @@ void TFChords::CBChordNoteClick()
 void TFChords::InsertChord()
 {
     if (InputMode() == imQuick) return;
-    if (FAddition != amFrame)
-        for (const auto& chord : UserChords)
-            if (TECCharButton* button = ChordButton(chord.get()); button && button->Down()) {
-                button->SetDown(false);
-                InsertUserChord(*chord);
-                return;
-            }
+    if (TECCharButton* button = DownStripButton()) {
+        button->SetDown(false);
+        InsertUserChordOrFrame(button);
+        return;
+    }
     if (FAddition == amFrame) return;
     TDocumentServices* editor = ActiveEditor();
     if (editor) {
@@ -249,7 +251,7 @@ void TFChords::InsertUserChord(const TCvChordDescription& Chord)
     window->DocumentScore().SetChordSymbol(empty, 2, &tokens, PaletteViews::ObjectLevel(window->DocumentScore()));
 }
 
-void TFChords::FrameChanged(TFUserFrame* Popup)
+void TFChords::ApplyUserFrame(TFUserFrame* Popup)
 {
     if (FillingFrame || !Popup) return;
     TDocumentServices* window = ActiveEditor();

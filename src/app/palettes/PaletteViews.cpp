@@ -130,6 +130,23 @@ const uint8_t* CursorChordCode(TCvScore& Score, bool Frame)
     return code;
 }
 
+bool CursorFrame(TCvScore& Score, TCursorFrame& Frame)
+{
+    TCvWindow* view = Active(Score);
+    if (!view) return false;
+    uint8_t flags[TCvWindow::FrameRoom] = {};
+    std::array<uint8_t, 3> marks[TCvWindow::FrameRoom] = {};
+    if (!view->ReadCursorFrame(flags, Frame.StartFret, Frame.UsedFretCount, Frame.FretCount, Frame.StringCount, marks))
+        return false;
+    Frame.UsedFretCount = std::min<uint8_t>(Frame.UsedFretCount, TCvWindow::FrameRoom);
+    Frame.StringCount = std::min<uint8_t>(Frame.StringCount, TCvWindow::FrameRoom);
+    Frame.FretFlags.assign(flags, flags + Frame.UsedFretCount);
+    // The score keeps a record as pitch, fret, finger; the palettes' order is pitch, finger, fret.
+    Frame.StringMarks.clear();
+    for (int s = 0; s < Frame.StringCount; ++s) Frame.StringMarks.push_back({marks[s][0], marks[s][2], marks[s][1]});
+    return true;
+}
+
 std::vector<TCursorNote> CursorNotes(TCvScore& Score, bool Sorted)
 {
     std::vector<TCursorNote> notes;

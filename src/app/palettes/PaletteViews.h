@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +46,14 @@ int PointerStaffY(TCvScore& Score);
 // The chord code of the chord symbol (Frame: the guitar frame) at the
 // cursor; nil when there is none.
 const uint8_t* CursorChordCode(TCvScore& Score, bool Frame);
+// The guitar frame at the active view's cursor, its string records as open
+// pitch, finger, fret; false when there is none.
+struct TCursorFrame {
+    uint8_t StartFret = 0, UsedFretCount = 0, FretCount = 0, StringCount = 0;
+    std::vector<uint8_t> FretFlags;
+    std::vector<std::array<uint8_t, 3>> StringMarks;
+};
+bool CursorFrame(TCvScore& Score, TCursorFrame& Frame);
 // The notes of the cursor voice at the cursor time, lowest first (unsorted:
 // in list order).
 struct TCursorNote {

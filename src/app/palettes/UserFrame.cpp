@@ -66,7 +66,7 @@ TFUserFrame::TFUserFrame(QWidget* AParent) : TFChooserPopup("Diagram", true, APa
     SetupFrameEditor(FEFrame, &HoldOpen);
     FEFrame->SetOrientation(ProgramFrameOrientation());
     FEFrame->OnChanged = [this](TObject*) {
-        if (FChords) FChords->FrameChanged(this);
+        if (FChords) FChords->ApplyUserFrame(this);
     };
 }
 

@@ -78,6 +78,8 @@ public:
     virtual int ToolAreaHeight() const = 0;
     virtual void SetToolCursor(const std::string& Name) = 0;
     virtual void ApplyToolLevelToViews() = 0;
+    // The popup of all user chords, placed under Under.
+    virtual void ShowAllChords(QWidget* Under) = 0;
     // A palette form's window became active or inactive.
     virtual void SetPaletteActive(const TECTabSheet* Sheet, bool Active) = 0;
     // Checks or unchecks a check item of the main menu ("MIPlaying").

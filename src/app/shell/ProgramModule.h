@@ -453,6 +453,7 @@ public:
     // The drum note of the active palette's drum-note tool; 255 for none.
     int GetActiveDrumNote();
     void ApplyToolLevelToViews() override;
+    void ShowAllChords(QWidget* Under) override;
     // A level set in a view: to the Chords palette while Chords is the active
     // page, to the Design palette while Design is, else to the Symbols palette.
     void SetToolLevel(int Value);

@@ -11,6 +11,7 @@
 #include "palettes/Chords.h"
 #include "palettes/Guitar.h"
 #include "palettes/Terms.h"
+#include "services/BrevantInterface.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
@@ -76,6 +77,13 @@ int TFProgramModule::FrameOrientation() const
 {
     TIniFile* ini = ProgramSettings();
     return ini ? ini->ReadInteger("Music", "FrameOrientation", 0) : 0;
+}
+
+void TFProgramModule::ShowAllChords(QWidget* Under)
+{
+    auto* popup = new TFAllChords(Under ? Under->window() : this);
+    BrevantInterface::PlacePopupUnder(Under, popup);
+    popup->show();
 }
 
 void TFProgramModule::AChordListExecute()
