@@ -525,6 +525,10 @@ void TFProgramModule::BuildMenus()
     MenuItem("MIWindows")->OnMenuShow = [this](TObject*) { MIWindowMenuShow(); };
     Action("AExit")->SetOnExecute([this](TObject*) { close(); });
     Action("AForum")->SetOnExecute([this](TObject*) { MIForumClick(); });
+    Action("AContents")->SetOnExecute([this](TObject*) { AContentsExecute(); });
+    Action("AReferences")->SetOnExecute([this](TObject*) { AReferencesExecute(); });
+    Action("AHelper")->SetOnExecute([this](TObject*) { AHelperExecute(); });
+    Action("AQuickTour")->SetOnExecute([this](TObject*) { AQuickTourExecute(); });
     Action("ADrumMap")->SetOnExecute([](TObject*) {
         TFDrumMap dialog;
         dialog.exec();
@@ -892,7 +896,7 @@ void TFProgramModule::FormCreate()
     // 8: the palette pages' indexes.
     for (int p = 0; p < tpCount; ++p) ToolSheets[static_cast<size_t>(p)]->SetPageIndex(p);
     // 9: the quick tour, relative to the resources.
-    Action("AQuickTour")->SetVisible(std::filesystem::exists(Paths::ResourcesDir() + "QuickTour/English/Tour1.html"));
+    Action("AQuickTour")->SetVisible(std::filesystem::exists(QuickTourPage("ENU")));
     // 10: the settings, and the term list the documents' term questions read.
     ReadSettings();
     Terms();

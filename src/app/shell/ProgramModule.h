@@ -344,6 +344,14 @@ public:
     // The helper window's topic path from the active document, palette and
     // lane strip; without a document the tip of the day (ProgramModuleHelper.cpp).
     void UpdateHelperContext();
+    // The Help menu: the help's contents, the references page, the helper
+    // window (made when there is none) and the quick tour of the language.
+    void AContentsExecute();
+    void AReferencesExecute();
+    void AHelperExecute();
+    void AQuickTourExecute();
+    // The quick tour's first page for a language: its folder's, else the English one.
+    static std::string QuickTourPage(const std::string& Language);
     // The tip shown on Today: the next one on a new day (1 to 51 in turn).
     int NextTip(const QDate& Today);
 

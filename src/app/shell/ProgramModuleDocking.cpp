@@ -200,6 +200,7 @@ void TFProgramModule::PCToolsPageChange()
 {
     PlaceToolButtons(GetActiveToolSheet());
     SetActiveToolSheet(PCTools->ActivePage());
+    UpdateHelperContext();
 }
 
 void TFProgramModule::SBUnttachToolClick()

@@ -2,12 +2,17 @@
 // document with the active palette and lane strip, or the tip of the day.
 
 #include "controls/ECPageControl.h"
+#include "help/NewsModule.h"
+#include "platform/Paths.h"
 #include "services/BrevantInterface.h"
 #include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
 #include <QDate>
+#include <QUrl>
+
+#include <filesystem>
 
 void TFProgramModule::UpdateHelperContext()
 {
@@ -46,4 +51,36 @@ int TFProgramModule::NextTip(const QDate& Today)
     ini->WriteString(section, "TipDate", Today.toString(Qt::ISODate).toStdString());
     ini->WriteInteger(section, "Tip", tip);
     return tip;
+}
+
+void TFProgramModule::AContentsExecute() { BrevantInterface::ShowHelpContents(); }
+
+void TFProgramModule::AReferencesExecute() { BrevantInterface::ShowHelpTopic("References/NewComposition"); }
+
+void TFProgramModule::AHelperExecute()
+{
+    TFHelperModule* helper = TFHelperModule::Instance();
+    if (!helper) {
+        helper = new TFHelperModule(this);
+        BrevantInterface::SetHelperWindow(helper);
+    }
+    helper->show();
+    helper->raise();
+}
+
+std::string TFProgramModule::QuickTourPage(const std::string& Language)
+{
+    const std::string folder = Language == "RUS" ? "Russian" : Language == "DEU" ? "Deutsch" : "English";
+    const std::string base = Paths::ResourcesDir() + "QuickTour/";
+    const std::string page = base + folder + "/Tour1.html";
+    std::error_code error;
+    return std::filesystem::is_regular_file(page, error) ? page : base + "English/Tour1.html";
+}
+
+void TFProgramModule::AQuickTourExecute()
+{
+    const std::string page = QuickTourPage(ProgramLanguage());
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(page, error) || !HelpLinks::OpenUrl) return;
+    HelpLinks::OpenUrl(QUrl::fromLocalFile(QString::fromStdString(page)).toString().toStdString());
 }

@@ -360,6 +360,7 @@ void TFProgramModule::PCFilesPageChange()
 {
     if (!FCreated) return;
     if (TFNavigator* navigator = NavigatorPalette()) navigator->InvalidateTimeline();
+    UpdateHelperContext();
     ReapplyActiveTool();
     UpdateActionStates();
     UpdateToolsButtons();

@@ -1,0 +1,75 @@
+// The Help menu's commands: the helper window made once and shown, the
+// helper topics after a palette page change, and the quick tour's page by
+// language.
+
+#include "controls/Action.h"
+#include "controls/ECPageControl.h"
+#include "help/NewsModule.h"
+#include "HostsFixture.h"
+#include "services/BrevantInterface.h"
+#include "shell/ProgramModule.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HelpCommands : public HostsTest {};
+
+TEST_F(HelpCommands, TheHelperCommandMakesOneWindowAndShowsIt)
+{
+    TFProgramModule main;
+    ASSERT_EQ(TFHelperModule::Instance(), nullptr);
+    main.Action("AHelper")->Execute();
+    TFHelperModule* helper = TFHelperModule::Instance();
+    ASSERT_NE(helper, nullptr);
+    EXPECT_TRUE(helper->isVisible());
+    helper->hide();
+    main.Action("AHelper")->Execute();
+    EXPECT_EQ(TFHelperModule::Instance(), helper);
+    EXPECT_TRUE(helper->isVisible());
+}
+
+TEST_F(HelpCommands, APalettePageChangeGivesTheHelperItsTopics)
+{
+    TFProgramModule main;
+    main.PCTools->SetActivePage(main.PCTools->GetPage(1));
+    const std::vector<std::string>& topics = BrevantInterface::HelperTopics();
+    ASSERT_EQ(topics.size(), 17u);
+    EXPECT_EQ(topics[0], "Main");
+    EXPECT_EQ(topics[3], "Tips");
+}
+
+TEST_F(HelpCommands, TheQuickTourOpensThePageOfTheLanguageElseTheEnglishOne)
+{
+    TFProgramModule main;
+    const fs::path resources = Folder / "resources";
+    for (const char* folder : {"English", "Russian"}) {
+        fs::create_directories(resources / "QuickTour" / folder);
+        std::ofstream(resources / "QuickTour" / folder / "Tour1.html") << "<html/>";
+    }
+    const char* old = std::getenv("CORVANTIDE_RESOURCES");
+    const std::string saved = old ? old : "";
+    ::setenv("CORVANTIDE_RESOURCES", resources.c_str(), 1);
+    const std::string english = (resources / "QuickTour/English/Tour1.html").string();
+    EXPECT_EQ(TFProgramModule::QuickTourPage("RUS"), (resources / "QuickTour/Russian/Tour1.html").string());
+    EXPECT_EQ(TFProgramModule::QuickTourPage("DEU"), english); // no German folder
+    EXPECT_EQ(TFProgramModule::QuickTourPage("FRA"), english);
+    std::vector<std::string> opened;
+    auto hook = HelpLinks::OpenUrl;
+    HelpLinks::OpenUrl = [&](const std::string& Url) { opened.push_back(Url); };
+    main.AQuickTourExecute();
+    HelpLinks::OpenUrl = hook;
+    if (old)
+        ::setenv("CORVANTIDE_RESOURCES", saved.c_str(), 1);
+    else
+        ::unsetenv("CORVANTIDE_RESOURCES");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], "file://" + english);
+}
+
+} // namespace
