@@ -113,7 +113,8 @@ void TFProgramModule::LMainLanguageChange()
 
 void TFProgramModule::UpdateHelperAction()
 {
-    const std::string program = Paths::ResourcesDir() + "Corvantide5.";
+    // The help containers are written and installed beside the program.
+    const std::string program = Paths::ProgramDir() + "Corvantide5.";
     Action("AHelper")->SetVisible(std::filesystem::exists(program + LMain->GetLanguage() + ".xcf") ||
                                   std::filesystem::exists(program + "ENU.xcf"));
 }

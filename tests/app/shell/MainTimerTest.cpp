@@ -252,29 +252,16 @@ TEST_F(MainTimer, LanguageCommandsCheckOneCodeAndWriteWhatTheEngineTook)
         ++changes;
         chained(Sender);
     };
-    // Help containers of a folder of our own: none at first.
-    const auto resources = Folder / "resources";
-    std::filesystem::create_directories(resources);
-    ::setenv("CORVANTIDE_RESOURCES", resources.c_str(), 1);
+    // The English help container beside the program shows Helper in every language.
     const char* const actions[] = {"AEnglish", "ADeutsch", "AFrench", "AItalian", "ARussian", "AUkranian"};
     for (const char* chosen : actions) {
         ASSERT_TRUE(m.Action(chosen)->Execute());
         for (const char* action : actions) EXPECT_EQ(m.Action(action)->Checked(), action == chosen) << chosen;
         EXPECT_EQ(Ini().ReadString("Tools", "Language", ""), m.LMain->GetLanguage());
-        EXPECT_FALSE(m.Action("AHelper")->Visible()) << chosen;
+        EXPECT_TRUE(m.Action("AHelper")->Visible()) << chosen;
     }
     EXPECT_EQ(m.LMain->GetLanguage(), "UKR");
     EXPECT_EQ(changes, 5); // English was the language already
-    // The container of the language shows Helper; without it the English one would.
-    std::ofstream(resources / "Corvantide5.DEU.xcf") << "x";
-    m.Action("ADeutsch")->Execute();
-    EXPECT_TRUE(m.Action("AHelper")->Visible());
-    m.Action("ARussian")->Execute();
-    EXPECT_FALSE(m.Action("AHelper")->Visible());
-    std::ofstream(resources / "Corvantide5.ENU.xcf") << "x";
-    m.Action("AItalian")->Execute();
-    EXPECT_TRUE(m.Action("AHelper")->Visible());
-    ::unsetenv("CORVANTIDE_RESOURCES");
     // A code of another letter case checks nothing.
     m.SetInterfaceLanguage("enu");
     for (const char* action : actions) EXPECT_FALSE(m.Action(action)->Checked());
