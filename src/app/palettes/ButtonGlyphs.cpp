@@ -475,4 +475,14 @@ TDurationGlyph DurationGlyph(int Ticks)
     }
 }
 
+void DrawRaisedFace(bool Raised, const TRect& R, const std::function<void(const TRect&, bool Grey)>& Face)
+{
+    if (!Raised) {
+        Face(R, false);
+        return;
+    }
+    Face({R.Left + 1, R.Top + 1, R.Right + 1, R.Bottom + 1}, true);
+    Face({R.Left - 1, R.Top - 1, R.Right - 1, R.Bottom - 1}, false);
+}
+
 } // namespace ProgramModule

@@ -2,6 +2,7 @@
 
 #include "platform/Canvas.h"
 
+#include <functional>
 #include <string>
 
 class TCustomImageList;
@@ -69,5 +70,9 @@ void AddTreeImages(TCustomImageList& List);
 // The name of a built-in key code (0-7, 11-17) for the major or the minor
 // reading; empty for other codes.
 std::string KeyName(int KeyCode, bool Minor);
+
+// Paints a button face through Face(rectangle, grey): once in black, or raised
+// (grey one pixel right and down, then black one pixel left and up).
+void DrawRaisedFace(bool Raised, const TRect& R, const std::function<void(const TRect&, bool Grey)>& Face);
 
 } // namespace ProgramModule

@@ -1,4 +1,5 @@
 #include "palettes/Design.h"
+#include "palettes/ButtonGlyphs.h"
 
 #include "controls/ECCharButton.h"
 #include "controls/ECScrollPanel.h"
@@ -174,12 +175,8 @@ void TFDesign::BuildForm()
             b->OnDrawCharButton = [this, b](TObject*, TCanvas& Canvas, TRect) {
                 // Faces are measured from the button's own edges.
                 const TRect face{0, 0, b->width(), b->height()};
-                if (b->MouseInside() && !b->Down() && !b->DropPressed()) {
-                    PaintFace(b, Canvas, {face.Left + 1, face.Top + 1, face.Right + 1, face.Bottom + 1}, true);
-                    PaintFace(b, Canvas, {face.Left - 1, face.Top - 1, face.Right - 1, face.Bottom - 1}, false);
-                } else {
-                    PaintFace(b, Canvas, face, false);
-                }
+                ProgramModule::DrawRaisedFace(b->MouseInside() && !b->Down() && !b->DropPressed(), face,
+                                              [&](const TRect& Face, bool Grey) { PaintFace(b, Canvas, Face, Grey); });
             };
         }
     }

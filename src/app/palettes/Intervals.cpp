@@ -129,12 +129,8 @@ void TFIntervals::BuildForm()
     for (TECCharButton* b : {CBTreole, CBTremolo, CBDot, CBDoubleDot}) {
         b->SetCustomDraw(true);
         b->OnDrawCharButton = [this, b](TObject*, TCanvas& Canvas, TRect R) {
-            if (b->Down()) {
-                PaintFace(b, Canvas, {R.Left + 1, R.Top + 1, R.Right + 1, R.Bottom + 1}, true);
-                PaintFace(b, Canvas, {R.Left - 1, R.Top - 1, R.Right - 1, R.Bottom - 1}, false);
-            } else {
-                PaintFace(b, Canvas, R, false);
-            }
+            ProgramModule::DrawRaisedFace(b->Down(), R,
+                                          [&](const TRect& Face, bool Grey) { PaintFace(b, Canvas, Face, Grey); });
         };
     }
     auto upDown = [&](TUpDown*& Field, const char* Name, int Min, int Max) {

@@ -229,12 +229,8 @@ void TFKeyboard::BuildForm()
         b->SetCustomDraw(true);
         b->OnDrawCharButton = [this, b](TObject*, TCanvas& Canvas, TRect R) {
             const bool hover = b->Flat() && b->MouseInside() && !b->Down();
-            if (hover) {
-                PaintFace(b, Canvas, {R.Left + 1, R.Top + 1, R.Right + 1, R.Bottom + 1}, true);
-                PaintFace(b, Canvas, {R.Left - 1, R.Top - 1, R.Right - 1, R.Bottom - 1}, false);
-            } else {
-                PaintFace(b, Canvas, R, false);
-            }
+            ProgramModule::DrawRaisedFace(hover, R,
+                                          [&](const TRect& Face, bool Grey) { PaintFace(b, Canvas, Face, Grey); });
         };
     }
 }

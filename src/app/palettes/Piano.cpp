@@ -173,12 +173,8 @@ void TFPiano::BuildForm()
                 DrumStyles::DrawDrumNoteButton(*b, DrumStyle, Canvas, R);
                 return;
             }
-            if (DrumStyles::HoverFace(*b)) {
-                PaintFace(b, Canvas, {R.Left + 1, R.Top + 1, R.Right + 1, R.Bottom + 1}, true);
-                PaintFace(b, Canvas, {R.Left - 1, R.Top - 1, R.Right - 1, R.Bottom - 1}, false);
-            } else {
-                PaintFace(b, Canvas, R, false);
-            }
+            ProgramModule::DrawRaisedFace(DrumStyles::HoverFace(*b), R,
+                                          [&](const TRect& Face, bool Grey) { PaintFace(b, Canvas, Face, Grey); });
         };
     }
     auto upDown = [&](TUpDown*& Field, const char* Name, int Min, int Max, TECCharButton* Button, const char* Key) {
