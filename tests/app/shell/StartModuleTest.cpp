@@ -134,10 +134,7 @@ protected:
     {
         Main.reset();
         MidiDeviceChoice::StartProgram = FOldStart;
-        if (FOldPath)
-            ::setenv("PATH", FOldPath->c_str(), 1);
-        else
-            ::unsetenv("PATH");
+        if (FOldPath) ::setenv("PATH", FOldPath->c_str(), 1);
     }
     TFProgramModule& Create()
     {
@@ -153,7 +150,8 @@ protected:
         for (int s = 0; s < sections.Count(); ++s) {
             Ini().ReadSection(sections.Strings(s), names);
             for (int k = 0; k < names.Count(); ++k)
-                keys[sections.Strings(s) + "/" + names.Strings(k)] = Ini().ReadString(sections.Strings(s), names.Strings(k), "");
+                keys[sections.Strings(s) + "/" + names.Strings(k)] =
+                    Ini().ReadString(sections.Strings(s), names.Strings(k), "");
         }
         return keys;
     }
@@ -169,7 +167,7 @@ protected:
     // Only the folders of Programs on the search path.
     void SearchPathWith(const std::vector<std::string>& Programs)
     {
-        if (const char* old = std::getenv("PATH")) FOldPath = old;
+        if (const char* old = std::getenv("PATH"); old && !FOldPath) FOldPath = old;
         const fs::path bin = Folder / "bin";
         fs::create_directories(bin);
         for (const std::string& p : Programs) {
