@@ -15,6 +15,7 @@
 #include "shell/CommandLine.h"
 #include "shell/LogoModule.h"
 #include "shell/ProgramModule.h"
+#include "shell/StartModule.h"
 
 #include <QApplication>
 
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
             ProgramModule::Splash()->close();
         }
         ProgramModule::ReleaseSplash();
+        ProgramModule::RunFirstStart(*main);
         result = QApplication::exec();
         // The score windows go with the main window, before the devices they play on.
         main.reset();

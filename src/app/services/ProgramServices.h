@@ -3,7 +3,9 @@
 #include "services/ProgramSettingTable.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class QWidget;
 class TCanvas;
@@ -91,6 +93,17 @@ public:
 
     virtual TMidiOutput* MidiOutputDevice() const = 0;
     virtual bool OpenMidiOutput() = 0;
+    virtual void CloseMidiOutput() = 0;
+    // One short message on the output, opened first; false when it stays closed.
+    virtual bool SendMidiShort(uint8_t Status, uint8_t Data1, uint8_t Data2) = 0;
+    // The MIDI devices of the system (Input: the inputs, else the outputs):
+    // their names, the number of the one in use, and choosing one by number
+    // (false, and no change, for a number out of range). Choosing writes no
+    // key; WriteMidiDevices writes [Devices] "OutputDevice" and "InputDevice".
+    virtual std::vector<std::string> MidiDeviceNames(bool Input) const = 0;
+    virtual int MidiDevice(bool Input) const = 0;
+    virtual bool SelectMidiDevice(bool Input, int Index) = 0;
+    virtual void WriteMidiDevices() = 0;
     virtual void PlayPreviewNote(int Channel, int Key, int Velocity, bool KeepTimer, int Duration) = 0;
     virtual void PrintScore(TCvScore& Score) = 0;
 

@@ -355,6 +355,8 @@ public:
     void AContentsExecute();
     void AReferencesExecute();
     void AHelperExecute();
+    // The About box, modal; a click or key closes it.
+    void AAboutExecute();
     void AQuickTourExecute();
     // The quick tour's first page for a language: its folder's, else the English one.
     static std::string QuickTourPage(const std::string& Language);
@@ -369,14 +371,18 @@ public:
     TMidiOutput* MidiOutputDevice() const override;
     TMidiInput* MidiInputDevice() const;
     bool OpenMidiOutput() override;
-    void CloseMidiOutput();
+    void CloseMidiOutput() override;
+    std::vector<std::string> MidiDeviceNames(bool Input) const override;
+    int MidiDevice(bool Input) const override;
+    bool SelectMidiDevice(bool Input, int Index) override;
+    void WriteMidiDevices() override;
     bool OpenMidiInput();
     void CloseMidiInput();
     // Whether the output is open. Opening, closing and sending on it hold one lock.
     bool MidiOutputOpen();
     // One short message on the output, opened first when it is not open;
     // false when it stays closed (the message is dropped).
-    bool SendMidiShort(uint8_t Status, uint8_t Data1, uint8_t Data2);
+    bool SendMidiShort(uint8_t Status, uint8_t Data1, uint8_t Data2) override;
     // Sounds Key on Channel through the opened output (nothing when it cannot
     // be opened); the preview-note thread sends its note-off after Duration
     // ticks (128 a second). KeepTimer starts the keyboard timer anew, which
