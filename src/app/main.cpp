@@ -7,6 +7,8 @@
 #include "platform/qt/QtFormatSettings.h"
 #include "platform/qt/QtPictures.h"
 #include "platform/qt/QtScreenCanvas.h"
+#include "platform/qt/secret/LibSecretStore.h"
+#include "platform/SecretStore.h"
 #include "score/model/NotesClipboard.h"
 #include "score/Version.h"
 #include "services/ProgramSettings.h"
@@ -42,6 +44,9 @@ int main(int argc, char** argv)
     LoadSystemFormatSettings();
     CvEditor::Initialize();
     InitializeProgramSettings();
+    // Passwords go to the desktop's secret service, else to a user-only file beside the settings.
+    SecretStore::SetFallbackFolder(Paths::SettingsDir());
+    SecretStore::SetBackend(NewLibSecretBackend());
 
     int result = 0;
     {

@@ -38,6 +38,27 @@ protected:
     ~TDocumentServices() = default;
 };
 
+// How the mail sender protects its connection: TLS from the start, STARTTLS
+// after the greeting, or none.
+enum class TMailSecurity { Tls, StartTls, None };
+
+// [Mail] "Security": "TLS", "STARTTLS" or "None" (any case); anything else is TLS.
+TMailSecurity MailSecurityFromText(const std::string& Text);
+const char* MailSecurityText(TMailSecurity Security);
+
+// The mail account the mail sender uses, from the program settings (the
+// password from the secret store).
+struct TMailAccount {
+    std::string Server;
+    int Port = 25;
+    bool Authentication = false;
+    std::string UserId;
+    std::string Password;
+    std::string Address;
+    std::string Name;
+    TMailSecurity Security = TMailSecurity::Tls;
+};
+
 // The main window's services as the palettes, dialogs, library and help
 // windows see them. The main window makes those windows, so they reach it only
 // through this interface, which it implements.
@@ -53,6 +74,10 @@ public:
     virtual void SetBoolSetting(TProgramSettingId Id, bool Value) = 0;
     virtual void SetIntSetting(TProgramSettingId Id, int Value) = 0;
     virtual void SetNews(bool Value) = 0;
+    // Without an SMTP server of the program's own, takes the desktop's default
+    // mail account (server, address, name) into the settings.
+    virtual void ReadMailAccount() = 0;
+    virtual TMailAccount MailAccount() const = 0;
     virtual const std::array<std::string, 12>& NoteNames() const = 0;
     virtual const std::string& NaturalNoteLetters() const = 0;
     virtual int FrameOrientation() const = 0;

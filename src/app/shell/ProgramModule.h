@@ -306,10 +306,16 @@ public:
     bool NewsTried() const { return FNewsTried; }
     // Without an SMTP server of its own, the mail account from the user's
     // settings store.
-    void ReadMailAccount();
+    void ReadMailAccount() override;
+    TMailAccount MailAccount() const override;
     void SetSMTPServer(const std::string& Value) { SetStrSetting(psSMTPServer, Value); }
     void SetMailAddress(const std::string& Value) { SetStrSetting(psMailAddress, Value); }
     void SetMailName(const std::string& Value) { SetStrSetting(psMailName, Value); }
+    void SetMailUserId(const std::string& Value) { SetStrSetting(psMailUserId, Value); }
+    // Kept in the secret store; SecretError tells why the last store failed.
+    void SetMailPassword(const std::string& Value) { SetStrSetting(psMailPassword, Value); }
+    void SetMailSecurity(TMailSecurity Value) { SetStrSetting(psMailSecurity, MailSecurityText(Value)); }
+    const std::string& SecretError() const { return FSecretError; }
     // Web pages: the address item's caption, the forum, the editions (0-2).
     void MITInternetClick();
     void MIForumClick();
@@ -634,6 +640,7 @@ private:
     std::map<std::string, TECMenuItem*> FItems;
     std::array<int, psCount> FInts{};
     std::array<std::string, psCount> FStrings;
+    std::string FSecretError;
     int FTextFontStyle = 0;
     std::array<std::string, 12> FNoteNames{"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
     std::string FNaturalLetters = "CDEFGAB";
