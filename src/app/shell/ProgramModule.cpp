@@ -439,6 +439,8 @@ TFProgramModule::TFProgramModule(const std::vector<std::string>& Arguments, QWid
 
 TFProgramModule::~TFProgramModule()
 {
+    // Focus changes while the window goes no longer reach it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     FormDestroy();
     FreePaletteForms();
     // The documents go before the notebook that shows them.
