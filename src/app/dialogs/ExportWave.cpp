@@ -1,7 +1,6 @@
 #include "dialogs/ExportWave.h"
 
 #include "controls/ECFormLanguage.h"
-#include "dialogs/RadioGroup.h"
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
@@ -14,6 +13,7 @@
 #include "services/MessageBlock.h"
 #include "services/ProgramServices.h"
 #include "services/ProgramSettings.h"
+#include "services/RadioGroup.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>

@@ -554,6 +554,7 @@ void TFProgramModule::BuildMenus()
         {"AExportImage", &TFProgramModule::AExportImageExecute},
         {"AExportPDF", &TFProgramModule::AExportPDFExecute},
         {"AExportWave", &TFProgramModule::AExportWaveExecute},
+        {"APublishSite", &TFProgramModule::APublishSiteExecute},
         {"APreview", &TFProgramModule::APreviewExecute},
         {"ASave", &TFProgramModule::ASaveExecute},
         {"ASaveAs", &TFProgramModule::ASaveAsExecute},

@@ -283,6 +283,7 @@ public:
     void AExportImageExecute();
     void AExportPDFExecute();
     void AExportWaveExecute();
+    void APublishSiteExecute();
     void APreviewExecute();
     // Prints the score through the print dialog's printer.
     void PrintScore(TCvScore& Score) override;
