@@ -545,6 +545,8 @@ void TFProgramModule::BuildMenus()
         {"AExportImage", &TFProgramModule::AExportImageExecute},
         {"AExportPDF", &TFProgramModule::AExportPDFExecute},
         {"AExportWave", &TFProgramModule::AExportWaveExecute},
+        {"AMailTo", &TFProgramModule::AMailToExecute},
+        {"APublishCorvantide", &TFProgramModule::APublishCorvantideExecute},
         {"APreview", &TFProgramModule::APreviewExecute},
         {"ASave", &TFProgramModule::ASaveExecute},
         {"ASaveAs", &TFProgramModule::ASaveAsExecute},
