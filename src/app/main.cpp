@@ -7,12 +7,15 @@
 #include "platform/qt/QtFormatSettings.h"
 #include "platform/qt/QtPictures.h"
 #include "platform/qt/QtScreenCanvas.h"
+#include "platform/qt/secret/LibSecretStore.h"
+#include "platform/SecretStore.h"
 #include "score/model/NotesClipboard.h"
 #include "score/Version.h"
 #include "services/ProgramSettings.h"
 #include "shell/CommandLine.h"
 #include "shell/LogoModule.h"
 #include "shell/ProgramModule.h"
+#include "shell/StartModule.h"
 
 #include <QApplication>
 
@@ -41,6 +44,9 @@ int main(int argc, char** argv)
     LoadSystemFormatSettings();
     CvEditor::Initialize();
     InitializeProgramSettings();
+    // Passwords go to the desktop's secret service, else to a user-only file beside the settings.
+    SecretStore::SetFallbackFolder(Paths::SettingsDir());
+    SecretStore::SetBackend(NewLibSecretBackend());
 
     int result = 0;
     {
@@ -67,6 +73,7 @@ int main(int argc, char** argv)
             ProgramModule::Splash()->close();
         }
         ProgramModule::ReleaseSplash();
+        ProgramModule::RunFirstStart(*main);
         result = QApplication::exec();
         // The score windows go with the main window, before the devices they play on.
         main.reset();

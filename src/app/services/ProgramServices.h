@@ -3,7 +3,9 @@
 #include "services/ProgramSettingTable.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class QWidget;
 class TCanvas;
@@ -36,6 +38,27 @@ protected:
     ~TDocumentServices() = default;
 };
 
+// How the mail sender protects its connection: TLS from the start, STARTTLS
+// after the greeting, or none.
+enum class TMailSecurity { Tls, StartTls, None };
+
+// [Mail] "Security": "TLS", "STARTTLS" or "None" (any case); anything else is TLS.
+TMailSecurity MailSecurityFromText(const std::string& Text);
+const char* MailSecurityText(TMailSecurity Security);
+
+// The mail account the mail sender uses, from the program settings (the
+// password from the secret store).
+struct TMailAccount {
+    std::string Server;
+    int Port = 25;
+    bool Authentication = false;
+    std::string UserId;
+    std::string Password;
+    std::string Address;
+    std::string Name;
+    TMailSecurity Security = TMailSecurity::Tls;
+};
+
 // The main window's services as the palettes, dialogs, library and help
 // windows see them. The main window makes those windows, so they reach it only
 // through this interface, which it implements.
@@ -51,6 +74,10 @@ public:
     virtual void SetBoolSetting(TProgramSettingId Id, bool Value) = 0;
     virtual void SetIntSetting(TProgramSettingId Id, int Value) = 0;
     virtual void SetNews(bool Value) = 0;
+    // Without an SMTP server of the program's own, takes the desktop's default
+    // mail account (server, address, name) into the settings.
+    virtual void ReadMailAccount() = 0;
+    virtual TMailAccount MailAccount() const = 0;
     virtual const std::array<std::string, 12>& NoteNames() const = 0;
     virtual const std::string& NaturalNoteLetters() const = 0;
     virtual int FrameOrientation() const = 0;
@@ -66,6 +93,17 @@ public:
 
     virtual TMidiOutput* MidiOutputDevice() const = 0;
     virtual bool OpenMidiOutput() = 0;
+    virtual void CloseMidiOutput() = 0;
+    // One short message on the output, opened first; false when it stays closed.
+    virtual bool SendMidiShort(uint8_t Status, uint8_t Data1, uint8_t Data2) = 0;
+    // The MIDI devices of the system (Input: the inputs, else the outputs):
+    // their names, the number of the one in use, and choosing one by number
+    // (false, and no change, for a number out of range). Choosing writes no
+    // key; WriteMidiDevices writes [Devices] "OutputDevice" and "InputDevice".
+    virtual std::vector<std::string> MidiDeviceNames(bool Input) const = 0;
+    virtual int MidiDevice(bool Input) const = 0;
+    virtual bool SelectMidiDevice(bool Input, int Index) = 0;
+    virtual void WriteMidiDevices() = 0;
     virtual void PlayPreviewNote(int Channel, int Key, int Velocity, bool KeepTimer, int Duration) = 0;
     virtual void PrintScore(TCvScore& Score) = 0;
 

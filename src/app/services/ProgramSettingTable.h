@@ -5,6 +5,8 @@
 
 // The program settings the main window keeps: name (its setter is "Set" +
 // name), section, key, kind, default. Byte settings keep the low 8 bits.
+// Secret settings are strings kept in the secret store under "section/key",
+// never in the settings file.
 // clang-format off
 #define CV_PROGRAM_SETTINGS(X) \
     X(ToolsHeight, "FProgramModule", "ToolsHeight", Int, 110, "") \
@@ -87,14 +89,15 @@
     X(PublishAddress, "Mail", "PublishAddress", Str, 0, "") \
     X(SMTPServer, "Mail", "SMTPServer", Str, 0, "") \
     X(MailUserId, "Mail", "UserId", Str, 0, "") \
-    X(MailPassword, "Mail", "Password", Str, 0, "") \
+    X(MailPassword, "Mail", "Password", Secret, 0, "") \
     X(MailAddress, "Mail", "Address", Str, 0, "") \
     X(MailName, "Mail", "MailName", Str, 0, "") \
     X(MailPort, "Mail", "Port", Int, 25, "") \
-    X(MailAuthentication, "Mail", "Authentication", Bool, 0, "")
+    X(MailAuthentication, "Mail", "Authentication", Bool, 0, "") \
+    X(MailSecurity, "Mail", "Security", Str, 0, "TLS")
 // clang-format on
 
-enum TProgramSettingKind { pskInt, pskBool, pskByte, pskStr };
+enum TProgramSettingKind { pskInt, pskBool, pskByte, pskStr, pskSecret };
 
 enum TProgramSettingId {
 #define CV_SETTING_ID(Name, Section, Key, Kind, IntDefault, StrDefault) ps##Name,

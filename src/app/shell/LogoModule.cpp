@@ -64,14 +64,7 @@ TFLogoModule::~TFLogoModule()
     if (SplashWindow == this) SplashWindow = nullptr;
 }
 
-QRegion TFLogoModule::WindowRegion() const
-{
-    QPainterPath rounded;
-    rounded.addRoundedRect(QRectF(0, 79, width(), height() - 79), 20, 20);
-    QPolygon figure;
-    for (const auto& p : Figure) figure << QPoint(p[0], p[1]);
-    return QRegion(rounded.toFillPolygon().toPolygon()).united(QRegion(figure, Qt::WindingFill));
-}
+QRegion TFLogoModule::WindowRegion() const { return ProgramModule::LogoRegion(width(), height()); }
 
 void TFLogoModule::paintEvent(QPaintEvent*)
 {
@@ -102,6 +95,15 @@ void TFLogoModule::closeEvent(QCloseEvent* Event)
 }
 
 namespace ProgramModule {
+
+QRegion LogoRegion(int Width, int Height)
+{
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(0, 79, Width, Height - 79), 20, 20);
+    QPolygon figure;
+    for (const auto& p : Figure) figure << QPoint(p[0], p[1]);
+    return QRegion(rounded.toFillPolygon().toPolygon()).united(QRegion(figure, Qt::WindingFill));
+}
 
 TFLogoModule* Splash() { return SplashWindow; }
 

@@ -43,6 +43,10 @@ private:
 
 namespace ProgramModule {
 
+// The shape of the splash and the About box for a window of that size: the
+// rectangle below y = 79 with rounded corners, and the small figure standing
+// on its top edge.
+QRegion LogoRegion(int Width, int Height);
 // The splash window, nil when there is none.
 TFLogoModule* Splash();
 // Shows the splash when Folder (the program's resources) holds "About.bmp".

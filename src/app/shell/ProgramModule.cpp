@@ -529,6 +529,7 @@ void TFProgramModule::BuildMenus()
     Action("AReferences")->SetOnExecute([this](TObject*) { AReferencesExecute(); });
     Action("AHelper")->SetOnExecute([this](TObject*) { AHelperExecute(); });
     Action("AQuickTour")->SetOnExecute([this](TObject*) { AQuickTourExecute(); });
+    Action("AAbout")->SetOnExecute([this](TObject*) { AAboutExecute(); });
     Action("ADrumMap")->SetOnExecute([](TObject*) {
         TFDrumMap dialog;
         dialog.exec();

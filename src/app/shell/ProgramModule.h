@@ -312,10 +312,16 @@ public:
     bool NewsTried() const { return FNewsTried; }
     // Without an SMTP server of its own, the mail account from the user's
     // settings store.
-    void ReadMailAccount();
+    void ReadMailAccount() override;
+    TMailAccount MailAccount() const override;
     void SetSMTPServer(const std::string& Value) { SetStrSetting(psSMTPServer, Value); }
     void SetMailAddress(const std::string& Value) { SetStrSetting(psMailAddress, Value); }
     void SetMailName(const std::string& Value) { SetStrSetting(psMailName, Value); }
+    void SetMailUserId(const std::string& Value) { SetStrSetting(psMailUserId, Value); }
+    // Kept in the secret store; SecretError tells why the last store failed.
+    void SetMailPassword(const std::string& Value) { SetStrSetting(psMailPassword, Value); }
+    void SetMailSecurity(TMailSecurity Value) { SetStrSetting(psMailSecurity, MailSecurityText(Value)); }
+    const std::string& SecretError() const { return FSecretError; }
     // Web pages: the address item's caption, the forum, the editions (0-2).
     void MITInternetClick();
     void MIForumClick();
@@ -355,6 +361,8 @@ public:
     void AContentsExecute();
     void AReferencesExecute();
     void AHelperExecute();
+    // The About box, modal; a click or key closes it.
+    void AAboutExecute();
     void AQuickTourExecute();
     // The quick tour's first page for a language: its folder's, else the English one.
     static std::string QuickTourPage(const std::string& Language);
@@ -369,14 +377,18 @@ public:
     TMidiOutput* MidiOutputDevice() const override;
     TMidiInput* MidiInputDevice() const;
     bool OpenMidiOutput() override;
-    void CloseMidiOutput();
+    void CloseMidiOutput() override;
+    std::vector<std::string> MidiDeviceNames(bool Input) const override;
+    int MidiDevice(bool Input) const override;
+    bool SelectMidiDevice(bool Input, int Index) override;
+    void WriteMidiDevices() override;
     bool OpenMidiInput();
     void CloseMidiInput();
     // Whether the output is open. Opening, closing and sending on it hold one lock.
     bool MidiOutputOpen();
     // One short message on the output, opened first when it is not open;
     // false when it stays closed (the message is dropped).
-    bool SendMidiShort(uint8_t Status, uint8_t Data1, uint8_t Data2);
+    bool SendMidiShort(uint8_t Status, uint8_t Data1, uint8_t Data2) override;
     // Sounds Key on Channel through the opened output (nothing when it cannot
     // be opened); the preview-note thread sends its note-off after Duration
     // ticks (128 a second). KeepTimer starts the keyboard timer anew, which
@@ -634,6 +646,7 @@ private:
     std::map<std::string, TECMenuItem*> FItems;
     std::array<int, psCount> FInts{};
     std::array<std::string, psCount> FStrings;
+    std::string FSecretError;
     int FTextFontStyle = 0;
     std::array<std::string, 12> FNoteNames{"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
     std::string FNaturalLetters = "CDEFGAB";

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "services/BrevantInterface.h"
 #include "services/ProgramSettings.h"
+#include "shell/AboutModule.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
@@ -66,6 +67,13 @@ void TFProgramModule::AHelperExecute()
     }
     helper->show();
     helper->raise();
+}
+
+void TFProgramModule::AAboutExecute()
+{
+    TFAboutModule about(Paths::ResourcesDir(), this);
+    about.FCloseOnClick = true;
+    about.exec();
 }
 
 std::string TFProgramModule::QuickTourPage(const std::string& Language)

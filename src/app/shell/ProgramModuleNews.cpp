@@ -163,6 +163,20 @@ void TFProgramModule::ReadMailAccount()
     }
 }
 
+TMailAccount TFProgramModule::MailAccount() const
+{
+    TMailAccount account;
+    account.Server = StrSetting(psSMTPServer);
+    account.Port = IntSetting(psMailPort);
+    account.Authentication = BoolSetting(psMailAuthentication);
+    account.UserId = StrSetting(psMailUserId);
+    account.Password = StrSetting(psMailPassword);
+    account.Address = StrSetting(psMailAddress);
+    account.Name = StrSetting(psMailName);
+    account.Security = MailSecurityFromText(StrSetting(psMailSecurity));
+    return account;
+}
+
 bool TFProgramModule::OpenWebPage(const std::string& Address)
 {
     const QUrl url(QString::fromStdString(Address).trimmed(), QUrl::StrictMode);

@@ -7,6 +7,7 @@
 #include "platform/CaseFold.h"
 #include "platform/FormatSettings.h"
 #include "platform/Paths.h"
+#include "platform/SecretStore.h"
 #include "score/model/Score.h"
 #include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
@@ -36,6 +37,25 @@ const char* const LanguageCodes[] = {"RUS", "ENU", "DEU", "FRA", "ITA", "UKR"};
 
 std::string DefaultTestFile() { return Paths::ResourcesDir() + "Templates/test.mid"; }
 
+std::string SecretName(const TProgramSetting& Setting) { return std::string(Setting.Section) + "/" + Setting.Key; }
+
+// A secret setting from the secret store. A value still in the settings file
+// (written there in clear by older versions) moves to the store and leaves the
+// file once the store has it.
+std::string ReadSecretSetting(TIniFile& Ini, const TProgramSetting& Setting)
+{
+    if (Ini.ValueExists(Setting.Section, Setting.Key)) {
+        const std::string value = Ini.ReadString(Setting.Section, Setting.Key, Setting.StrDefault);
+        std::string error;
+        if (value.empty() ? SecretStore::Remove(SecretName(Setting))
+                          : SecretStore::Store(SecretName(Setting), value, error))
+            Ini.DeleteKey(Setting.Section, Setting.Key);
+        return value;
+    }
+    std::string value;
+    return SecretStore::Load(SecretName(Setting), value) ? value : Setting.StrDefault;
+}
+
 } // namespace
 
 void TFProgramModule::ReadSettings()
@@ -49,6 +69,7 @@ void TFProgramModule::ReadSettings()
         case pskBool: FInts[id] = ini->ReadBool(s.Section, s.Key, s.IntDefault != 0) ? 1 : 0; break;
         case pskByte: FInts[id] = ini->ReadInteger(s.Section, s.Key, s.IntDefault) & 0xFF; break;
         case pskStr: FStrings[id] = ini->ReadString(s.Section, s.Key, s.StrDefault); break;
+        case pskSecret: FStrings[id] = ReadSecretSetting(*ini, s); break;
         }
     }
     // The metronome duration was once kept as "Duration": read it when the key of now is missing.
@@ -71,6 +92,14 @@ void TFProgramModule::WriteSetting(TProgramSettingId Id)
     case pskByte: ini->WriteInteger(s.Section, s.Key, FInts[Id]); break;
     case pskBool: ini->WriteBool(s.Section, s.Key, FInts[Id] != 0); break;
     case pskStr: ini->WriteString(s.Section, s.Key, FStrings[Id]); break;
+    case pskSecret: {
+        // Kept for this run when the store fails; the failure stays for the caller to show.
+        FSecretError.clear();
+        const bool stored = FStrings[Id].empty() ? SecretStore::Remove(SecretName(s))
+                                                 : SecretStore::Store(SecretName(s), FStrings[Id], FSecretError);
+        if (!stored && FSecretError.empty()) FSecretError = "The secret store did not take the change";
+        break;
+    }
     }
 }
 
@@ -79,7 +108,7 @@ void TFProgramModule::SetIntSetting(TProgramSettingId Id, int Value)
     const TProgramSetting& s = ProgramSettingTable()[Id];
     if (s.Kind == pskBool) Value = Value != 0 ? 1 : 0;
     if (s.Kind == pskByte) Value &= 0xFF;
-    if (s.Kind == pskStr || FInts[Id] == Value) return;
+    if (s.Kind == pskStr || s.Kind == pskSecret || FInts[Id] == Value) return;
     FInts[Id] = Value;
     // The automatic switches reach the active document's score first; the key
     // is written with or without a document.
@@ -99,7 +128,8 @@ void TFProgramModule::SetIntSetting(TProgramSettingId Id, int Value)
 
 void TFProgramModule::SetStrSetting(TProgramSettingId Id, const std::string& Value)
 {
-    if (ProgramSettingTable()[Id].Kind != pskStr || FStrings[Id] == Value) return;
+    const TProgramSettingKind kind = ProgramSettingTable()[Id].Kind;
+    if ((kind != pskStr && kind != pskSecret) || FStrings[Id] == Value) return;
     FStrings[Id] = Value;
     WriteSetting(Id);
 }

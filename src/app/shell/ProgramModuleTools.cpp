@@ -129,6 +129,30 @@ void TFProgramModule::CloseMidiInput()
     FInputOpen = false;
 }
 
+std::vector<std::string> TFProgramModule::MidiDeviceNames(bool Input) const
+{
+    if (!FMidiDevices) return {};
+    return Input ? FMidiDevices->InputNames() : FMidiDevices->OutputNames();
+}
+
+int TFProgramModule::MidiDevice(bool Input) const { return IntSetting(Input ? psInputDevice : psOutputDevice); }
+
+bool TFProgramModule::SelectMidiDevice(bool Input, int Index)
+{
+    const int count = !FMidiDevices ? 0 : Input ? FMidiDevices->InputCount() : FMidiDevices->OutputCount();
+    if (Index < 0 || Index >= count) return false;
+    if (Input && Index != FInts[psInputDevice]) CloseMidiInput();
+    if (!Input && Index != FInts[psOutputDevice]) CloseMidiOutput();
+    FInts[Input ? psInputDevice : psOutputDevice] = Index;
+    return true;
+}
+
+void TFProgramModule::WriteMidiDevices()
+{
+    WriteSetting(psOutputDevice);
+    WriteSetting(psInputDevice);
+}
+
 void TFProgramModule::APlayExecute()
 {
     TFFileEditor* editor = GetActiveEditor();

@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/qt/QtStrings.h"
+#include "platform/SymbolFont.h"
 #include "platform/Text.h"
 
 #include <QDir>
@@ -151,7 +152,12 @@ TQtRealizedFont TQtFontMetrics::Make(const TFont& font)
     r.Font.setStrikeOut(font.Style & fsStrikeOut);
     r.Font.setKerning(false);
     r.Font.setHintingPreference(QFont::PreferNoHinting);
-    r.Font.setStyleStrategy(font.Quality == fqNonAntialiased ? QFont::NoAntialias : QFont::PreferAntialias);
+    // A music symbol face never borrows a sign it lacks from another installed
+    // font (icon fonts fill the same private-use codes).
+    const bool symbols = family == SymbolFont::SymbolsFamily || family == SymbolFont::JassSymbolsFamily;
+    r.Font.setStyleStrategy(
+        QFont::StyleStrategy((font.Quality == fqNonAntialiased ? QFont::NoAntialias : QFont::PreferAntialias) |
+                             (symbols ? QFont::NoFontMerging : 0)));
     r.Raw = QRawFont::fromFont(r.Font);
 
     double scale = static_cast<double>(r.Em) / t.UnitsPerEm;

@@ -340,8 +340,8 @@ private:
         if (Tag == utEmptyStaves) {
             value = S.ReadU8();
         } else {
+            // The value as recorded: the Modify palette's note space may be negative.
             value = S.ReadI16();
-            if (Tag == utNoteSpace) value = std::max(value, 0);
         }
         if (known != FStep.SpacingCounts.end()) {
             FScore.RestoreSpacing(Tag, index, known->second, value);

@@ -1,8 +1,9 @@
 #pragma once
-// A settings file and settings folder of its own for each test, and the
+// A settings file, settings folder and secrets file of its own for each test, and the
 // program's skins on the engine's windows.
 
 #include "platform/IniFile.h"
+#include "platform/SecretStore.h"
 #include "score/ui/FormSkin.h"
 #include "services/BrevantInterface.h"
 #include "services/ProgramSettings.h"
@@ -25,11 +26,13 @@ protected:
         if (const char* old = std::getenv("XDG_CONFIG_HOME")) FOld = old;
         ::setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
         InitializeProgramSettings((Folder / "ProgramSetting.ini").string());
+        SecretStore::SetFallbackFolder(Folder.string());
         ScoreUi::SetFormSkinHook(BrevantInterface::ApplyFormSkin);
     }
     ~HostsTest() override
     {
         ScoreUi::SetFormSkinHook(nullptr);
+        SecretStore::SetFallbackFolder({});
         FinalizeProgramSettings();
         if (FOld)
             ::setenv("XDG_CONFIG_HOME", FOld->c_str(), 1);

@@ -8,6 +8,8 @@
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
 #include "platform/Registry.h"
+#include "platform/SecretStore.h"
+#include "services/ProgramServices.h"
 #include "shell/ProgramModule.h"
 
 #include <QCoreApplication>
@@ -208,6 +210,86 @@ TEST_F(News, TheMailAccountIsTakenOnlyWithoutAServer)
     TFProgramModule main;
     EXPECT_EQ(main.StrSetting(psSMTPServer), "mail.own.org");
     EXPECT_EQ(main.StrSetting(psMailName), "Own");
+}
+
+TEST_F(News, TheMailPasswordLivesInTheSecretStoreNeverInTheSettingsFile)
+{
+    // An older run left it in clear: it moves to the store and leaves the file.
+    Ini().WriteString("Mail", "Password", "old secret");
+    Ini().WriteString("Mail", "SMTPServer", "smtp.example.org");
+    std::string stored;
+    {
+        TFProgramModule main;
+        EXPECT_EQ(main.StrSetting(psMailPassword), "old secret");
+        EXPECT_FALSE(Ini().ValueExists("Mail", "Password"));
+        ASSERT_TRUE(SecretStore::Load("Mail/Password", stored));
+        EXPECT_EQ(stored, "old secret");
+        main.SetMailPassword("new secret");
+        EXPECT_FALSE(Ini().ValueExists("Mail", "Password"));
+        EXPECT_TRUE(main.SecretError().empty());
+    }
+    std::ifstream settings(Folder / "ProgramSetting.ini");
+    std::ostringstream text;
+    text << settings.rdbuf();
+    EXPECT_EQ(text.str().find("secret"), std::string::npos);
+    {
+        TFProgramModule main; // the next run reads it from the store
+        EXPECT_EQ(main.StrSetting(psMailPassword), "new secret");
+        main.SetMailPassword("");
+        EXPECT_FALSE(SecretStore::Load("Mail/Password", stored));
+    }
+
+    // Without a store the clear value stays where it is rather than being lost, and a change reports the failure.
+    SecretStore::SetFallbackFolder({});
+    Ini().WriteString("Mail", "Password", "kept");
+    TFProgramModule main;
+    EXPECT_EQ(main.StrSetting(psMailPassword), "kept");
+    EXPECT_EQ(Ini().ReadString("Mail", "Password", ""), "kept");
+    main.SetMailPassword("lost?");
+    EXPECT_FALSE(main.SecretError().empty());
+    EXPECT_EQ(main.StrSetting(psMailPassword), "lost?"); // for this run
+    EXPECT_EQ(Ini().ReadString("Mail", "Password", ""), "kept");
+}
+
+TEST_F(News, TheMailAccountServiceGivesEveryValueTheSenderNeedsWithTlsByDefault)
+{
+    Ini().WriteString("Mail", "SMTPServer", "smtp.example.org");
+    Ini().WriteInteger("Mail", "Port", 465);
+    Ini().WriteBool("Mail", "Authentication", true);
+    Ini().WriteString("Mail", "UserId", "ann");
+    Ini().WriteString("Mail", "Address", "ann@example.org");
+    Ini().WriteString("Mail", "MailName", "Ann");
+    std::string error;
+    ASSERT_TRUE(SecretStore::Store("Mail/Password", "pw", error)) << error;
+    TFProgramModule main;
+    ASSERT_EQ(ProgramServices(), &main);
+    TMailAccount account = ProgramServices()->MailAccount();
+    EXPECT_EQ(account.Server, "smtp.example.org");
+    EXPECT_EQ(account.Port, 465);
+    EXPECT_TRUE(account.Authentication);
+    EXPECT_EQ(account.UserId, "ann");
+    EXPECT_EQ(account.Password, "pw");
+    EXPECT_EQ(account.Address, "ann@example.org");
+    EXPECT_EQ(account.Name, "Ann");
+    EXPECT_EQ(account.Security, TMailSecurity::Tls);
+    EXPECT_FALSE(Ini().ValueExists("Mail", "Security")); // the default is not written until chosen
+
+    const struct {
+        const char* Text;
+        TMailSecurity Security;
+        const char* Written;
+    } rows[] = {{"STARTTLS", TMailSecurity::StartTls, "STARTTLS"},
+                {"starttls", TMailSecurity::StartTls, "STARTTLS"},
+                {"None", TMailSecurity::None, "None"},
+                {"TLS", TMailSecurity::Tls, "TLS"},
+                {"ssl?", TMailSecurity::Tls, "TLS"},
+                {"", TMailSecurity::Tls, "TLS"}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(MailSecurityFromText(row.Text), row.Security) << row.Text;
+        main.SetMailSecurity(row.Security);
+        EXPECT_EQ(ProgramServices()->MailAccount().Security, row.Security) << row.Text;
+        EXPECT_EQ(Ini().ReadString("Mail", "Security", ""), row.Written) << row.Text;
+    }
 }
 
 TEST_F(News, OnlyWebAddressesAreOpened)

@@ -92,7 +92,7 @@ TEST_F(MainWindow, WithoutASettingsFileEveryDefaultHoldsAndTheCloseWritesTheWind
     for (int id = 0; id < psCount; ++id) {
         const TProgramSetting& s = ProgramSettingTable()[static_cast<size_t>(id)];
         const auto i = static_cast<TProgramSettingId>(id);
-        if (s.Kind == pskStr) {
+        if (s.Kind == pskStr || s.Kind == pskSecret) {
             if (i != psTestFile) EXPECT_EQ(m.StrSetting(i), s.StrDefault) << s.Key;
         } else {
             EXPECT_EQ(m.IntSetting(i), s.IntDefault) << s.Key;

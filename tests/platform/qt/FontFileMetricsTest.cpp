@@ -59,8 +59,10 @@ TEST(FontFileMetrics, MeasureAsTheDesktopBackend)
         {"MS Sans Serif", -11, 0},
         {"Unknown Face", -13, 0},
     };
+    // Codes the symbol faces hold: for the others the desktop draws from
+    // whatever installed face has them.
     std::string symbols;
-    for (int code : {0x21, 0x3F, 0x55, 0x71, 0xA0, 0xCF, 0xE1})
+    for (int code : {0x21, 0x3F, 0x52, 0x71, 0xA0, 0xD3, 0xE6})
         symbols += Text::Utf32ToUtf8(std::u32string(1, static_cast<char32_t>(SymbolFont::FirstChar + code)));
     const std::string texts[] = {"Allegro ma non troppo", "Piano 1. Violine, Größe", "Flöte \u00e9\u00e8 \u2013 42%"};
     TQtFontMetrics& qt = TQtFontMetrics::Instance();
@@ -99,6 +101,9 @@ TEST(FontFileMetrics, RefusesWhatIsNoFont)
     m.AddFace("Cut", false, false, cut);
     TFont font;
     font.Name = "Cut";
-    EXPECT_GE(m.TextWidth(font, "\xEF\x80\xA1abc"), 0);
+    EXPECT_GE(m.TextWidth(font,
+                          "\xEF\x80\xA1"
+                          "abc"),
+              0);
     EXPECT_FALSE(m.HasFamily("X"));
 }

@@ -115,6 +115,28 @@ TEST(Spacing, UndoTakesBackGrownArraysAndMadeOwners)
         }
 }
 
+// The Modify palette's note space may go below 0: undo and redo put back
+// such a value as it was, not cut to 0.
+TEST(Spacing, UndoAndRedoKeepANegativeNoteSpace)
+{
+    for (TCvViewStyle style : {vsComposition, vsPart}) {
+        SCOPED_TRACE(style == vsPart ? "vsPart" : "vsComposition");
+        TSpacedScore t(style);
+        t.Score.OffsetSpacing(TCvScore::skNoteSpace, -8);
+        const TBytes negative = t.Saved();
+        t.Score.OffsetSpacing(TCvScore::skNoteSpace, 16);
+        EXPECT_EQ(t.Dole(), 8);
+        t.Score.Undo(1);
+        EXPECT_EQ(t.Dole(), -8);
+        EXPECT_EQ(t.Saved(), negative);
+        t.Score.Undo(1);
+        EXPECT_EQ(t.Dole(), 0);
+        t.Score.Redo(1);
+        EXPECT_EQ(t.Dole(), -8);
+        EXPECT_EQ(t.Saved(), negative);
+    }
+}
+
 TEST(Spacing, RelativeChangesAndTheirLimits)
 {
     TSpacedScore t(vsPart);
