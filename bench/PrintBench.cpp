@@ -49,17 +49,9 @@ void StartQt()
 }
 
 // A window that shows nothing: printing and export draw on their own devices.
-class TNoWindow : public TCvWindowHost {
+class TNoWindow : public TCvHiddenHost {
 public:
-    int ClientWidth() const override { return 1000; }
-    int ClientHeight() const override { return 800; }
-    void InvalidateRect(const TRect&, bool) override {}
-    void Update() override {}
-    void ScrollBarChanged(TScrollBar&) override {}
-    void ShowScrollBarHint(TScrollBar&) override {}
-    void SetShowHint(bool) override {}
-    void SetFocus() override {}
-    void DrawOnWindow(const TRect&, const std::function<void(TCanvas&)>&) override {}
+    TNoWindow() : TCvHiddenHost(1000, 800) {}
 };
 
 // A score in a view, as the print and export commands make one.

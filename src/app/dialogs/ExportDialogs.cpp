@@ -2,13 +2,13 @@
 
 #include "controls/ECCharButton.h"
 #include "controls/SpeedButton.h"
-#include "dialogs/RadioGroup.h"
 #include "platform/IniFile.h"
 #include "platform/Printer.h"
 #include "platform/qt/QtPrinter.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
 #include "services/ProgramSettings.h"
+#include "services/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,6 @@
 #include "dialogs/ExportWave.h"
 
 #include "controls/ECFormLanguage.h"
-#include "dialogs/RadioGroup.h"
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
@@ -14,6 +13,7 @@
 #include "services/MessageBlock.h"
 #include "services/ProgramServices.h"
 #include "services/ProgramSettings.h"
+#include "services/RadioGroup.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -87,17 +87,9 @@ protected:
 
 // A window that is never shown: the view plays into it at the pace the
 // rendering asks for, as fast as it can.
-class TScheduledHost : public TCvWindowHost {
+class TScheduledHost : public TCvHiddenHost {
 public:
-    int ClientWidth() const override { return 640; }
-    int ClientHeight() const override { return 480; }
-    void InvalidateRect(const TRect&, bool) override {}
-    void Update() override {}
-    void ScrollBarChanged(TScrollBar&) override {}
-    void ShowScrollBarHint(TScrollBar&) override {}
-    void SetShowHint(bool) override {}
-    void SetFocus() override {}
-    void DrawOnWindow(const TRect&, const std::function<void(TCanvas&)>&) override {}
+    TScheduledHost() : TCvHiddenHost(640, 480) {}
     bool SchedulesPlayback() const override { return true; }
 };
 

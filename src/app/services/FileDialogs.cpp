@@ -74,3 +74,16 @@ bool TOpenDialog::Execute()
     FilterIndex = ChosenFilterIndex(dialog);
     return !Files.empty();
 }
+
+bool SelectDirectory(QWidget* Parent, const std::string& Caption, std::string& Folder)
+{
+    QFileDialog dialog(Parent, QString::fromStdString(Caption));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!Folder.empty() && QFileInfo(QString::fromStdString(Folder)).isDir())
+        dialog.setDirectory(QString::fromStdString(Folder));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    Folder = dialog.selectedFiles().first().toStdString();
+    return true;
+}

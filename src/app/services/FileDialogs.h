@@ -37,3 +37,7 @@ public:
 private:
     QWidget* FParent;
 };
+
+// The folder chooser, starting at Folder; its "Create New Folder" button makes
+// a new folder. Folder takes the choice; false when it was cancelled.
+bool SelectDirectory(QWidget* Parent, const std::string& Caption, std::string& Folder);

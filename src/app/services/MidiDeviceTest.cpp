@@ -45,18 +45,9 @@ namespace {
 
 // The test view shows nothing; it only brings the play thread's posted calls
 // to the window thread.
-class TTestHost : public TCvWindowHost {
+class TTestHost : public TCvHiddenHost {
 public:
     TTestHost(QObject* Context, std::function<TCvWindow*()> View) : FContext(Context), FView(std::move(View)) {}
-    int ClientWidth() const override { return 0; }
-    int ClientHeight() const override { return 0; }
-    void InvalidateRect(const TRect&, bool) override {}
-    void Update() override {}
-    void ScrollBarChanged(TScrollBar&) override {}
-    void ShowScrollBarHint(TScrollBar&) override {}
-    void SetShowHint(bool) override {}
-    void SetFocus() override {}
-    void DrawOnWindow(const TRect&, const std::function<void(TCanvas&)>&) override {}
     void PostedCallsWaiting() override
     {
         QMetaObject::invokeMethod(

@@ -33,6 +33,13 @@ public:
     virtual void ApplyTextStyle() = 0;
     // Sounds key Offset at the cursor part for Duration ticks (modes 0..3).
     virtual void PlayCursorNote(int Offset, int Duration, int Mode) = 0;
+    // The document's full file name.
+    virtual std::string DocumentFileName() const = 0;
+    // Writes the pages as pictures to FileName in the format its extension
+    // names (".bmp", ".gif", ".jpg", ".wmf"), after asking for the export
+    // settings; false when nothing was written. FirstFile: the file that took
+    // the first page.
+    virtual bool ExportPictures(const std::string& FileName, std::string& FirstFile) = 0;
 
 protected:
     ~TDocumentServices() = default;

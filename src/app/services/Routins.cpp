@@ -149,4 +149,17 @@ std::string ReplacePlaceholder(const std::string& Text, const std::string& Value
     return result;
 }
 
+std::string ReplacePlaceholders(const std::string& Text, const std::vector<std::string>& Values)
+{
+    std::string result;
+    size_t from = 0, next = 0;
+    for (size_t at = Text.find("%s"); at != std::string::npos; at = Text.find("%s", from)) {
+        result.append(Text, from, at - from);
+        if (next < Values.size()) result += Values[next++];
+        from = at + 2;
+    }
+    result.append(Text, from, std::string::npos);
+    return result;
+}
+
 } // namespace Routins

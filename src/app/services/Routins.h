@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Small routines shared by the windows and the library files.
 namespace Routins {
@@ -32,6 +33,9 @@ void FitTextWithDots(TCanvas& Canvas, const std::string& Text, int MaxWidth, std
 void WrapTextLines(TCanvas& Canvas, const std::string& Text, int MaxWidth, TStringList& Lines);
 // The text with its first "%s" replaced by Value (the placeholder of the messages).
 std::string ReplacePlaceholder(const std::string& Text, const std::string& Value);
+// The text with its "%s" placeholders replaced by Values in order, in one pass
+// (a value holding "%s" stays as it is); placeholders beyond the values vanish.
+std::string ReplacePlaceholders(const std::string& Text, const std::vector<std::string>& Values);
 // "hh:mm:ss", hours not wrapped.
 void FormatMillisecondsAsTime(int64_t Milliseconds, std::string& Text);
 

@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -147,12 +149,26 @@ void TFAboutModule::showEvent(QShowEvent* Event)
 {
     QDialog::showEvent(Event);
     FormShow();
-    grabMouse();
+    // The window system takes the grab only once the window is on the screen.
+    FGrabTries = 0;
+    CaptureMouse();
+}
+
+void TFAboutModule::CaptureMouse()
+{
+    if (!isVisible()) return;
+    QWindow* window = windowHandle();
+    if (window && window->isExposed() && window->setMouseGrabEnabled(true)) {
+        grabMouse();
+        return;
+    }
+    if (++FGrabTries < 100) QTimer::singleShot(10, this, [this] { CaptureMouse(); });
 }
 
 void TFAboutModule::hideEvent(QHideEvent* Event)
 {
     releaseMouse();
+    if (QWindow* window = windowHandle()) window->setMouseGrabEnabled(false);
     QDialog::hideEvent(Event);
 }
 

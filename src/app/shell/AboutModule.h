@@ -49,6 +49,9 @@ protected:
 
 private:
     void CloseWhenAsked();
+    // Takes the mouse, trying again until the window is on the screen.
+    void CaptureMouse();
+    int FGrabTries = 0;
     void MailClick(const QLabel* Label);
 
     std::string FFolder;

@@ -111,7 +111,10 @@ public:
     // pages in the picture format last chosen, a PDF through a PDF printer,
     // the performance as a wave file (true when its dialog was shown).
     void ExportImage();
-    bool ExportImages(const std::string& FileName);
+    // FirstFile, when given, receives the file that took the first page.
+    bool ExportImages(const std::string& FileName, std::string* FirstFile = nullptr);
+    bool ExportPictures(const std::string& FileName, std::string& FirstFile) override;
+    std::string DocumentFileName() const override { return FFileName; }
     void ExportPDF();
     bool ExportWave();
     // The file of one page of a per-page picture export: Song.bmp, 7 -> Song.007.bmp.

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -76,7 +77,7 @@ void TFFileEditor::ExportImage()
     ExportImages(name);
 }
 
-bool TFFileEditor::ExportImages(const std::string& FileName)
+bool TFFileEditor::ExportImages(const std::string& FileName, std::string* FirstFile)
 {
     const int format = FPictureFilterIndex >= 1 && FPictureFilterIndex <= 4 ? FPictureFilterIndex : 1;
     TFExportSetting settings(this);
@@ -119,7 +120,20 @@ bool TFFileEditor::ExportImages(const std::string& FileName)
         return false;
     }
     view.SetScore(nullptr);
+    if (FirstFile) *FirstFile = settings.GetOneFile() ? FileName : PageFileName(FileName, from);
     return true;
+}
+
+bool TFFileEditor::ExportPictures(const std::string& FileName, std::string& FirstFile)
+{
+    std::string ext = ExtractFileExt(FileName);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const int format = ext == ".gif" ? 2 : ext == ".jpg" ? 3 : ext == ".wmf" ? 4 : 1;
+    const int chosen = FPictureFilterIndex;
+    FPictureFilterIndex = format;
+    bool written = false;
+    TryFinally([&] { written = ExportImages(FileName, &FirstFile); }, [&] { FPictureFilterIndex = chosen; });
+    return written;
 }
 
 void TFFileEditor::ExportPDF()

@@ -530,6 +530,7 @@ void TFProgramModule::BuildMenus()
     Action("AHelper")->SetOnExecute([this](TObject*) { AHelperExecute(); });
     Action("AQuickTour")->SetOnExecute([this](TObject*) { AQuickTourExecute(); });
     Action("AAbout")->SetOnExecute([this](TObject*) { AAboutExecute(); });
+    Action("ASettings")->SetOnExecute([this](TObject*) { ASettingsExecute(); });
     Action("ADrumMap")->SetOnExecute([](TObject*) {
         TFDrumMap dialog;
         dialog.exec();
@@ -548,6 +549,7 @@ void TFProgramModule::BuildMenus()
         {"AExportWave", &TFProgramModule::AExportWaveExecute},
         {"AMailTo", &TFProgramModule::AMailToExecute},
         {"APublishCorvantide", &TFProgramModule::APublishCorvantideExecute},
+        {"APublishSite", &TFProgramModule::APublishSiteExecute},
         {"APreview", &TFProgramModule::APreviewExecute},
         {"ASave", &TFProgramModule::ASaveExecute},
         {"ASaveAs", &TFProgramModule::ASaveAsExecute},

@@ -6,6 +6,7 @@
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
 #include "dialogs/PreviewModule.h"
+#include "help/PublishProperties.h"
 #include "platform/CaseFold.h"
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
@@ -253,6 +254,12 @@ void TFProgramModule::AExportWaveExecute()
 {
     if (TFFileEditor* editor = GetActiveEditor()) editor->ExportWave();
     UpdateActionStates();
+}
+
+void TFProgramModule::APublishSiteExecute()
+{
+    TFPublishProperties dialog(this);
+    dialog.exec();
 }
 
 void TFProgramModule::APreviewExecute()

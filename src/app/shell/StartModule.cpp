@@ -2,7 +2,6 @@
 
 #include "controls/ECFormDesigner.h"
 #include "controls/ECLanguage.h"
-#include "dialogs/RadioGroup.h"
 #include "platform/Canvas.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -10,6 +9,7 @@
 #include "services/MessageBlock.h"
 #include "services/MidiDeviceTest.h"
 #include "services/ProgramSettings.h"
+#include "services/RadioGroup.h"
 #include "shell/ProgramModule.h"
 
 #include <QCheckBox>

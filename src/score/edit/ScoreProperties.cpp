@@ -4,13 +4,17 @@
 
 #include "platform/Exception.h"
 #include "platform/Stream.h"
+#include "score/model/Item.h"
 #include "score/model/Page.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/UndoStep.h"
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,6 +31,16 @@ constexpr std::pair<size_t, size_t> PropertyRanges[] = {
     {TSettings::OffsetAfterSize, TSettings::OffsetStem + 2 - TSettings::OffsetAfterSize},
 };
 
+// The page-object lists the layout fits into the page (the score's and each
+// part's): a smaller page moves their objects, which undo puts back.
+std::vector<const TCvItemListOwner*> PageObjectLists(const TCvScore& Score)
+{
+    std::vector<const TCvItemListOwner*> lists = {&Score};
+    for (int pc = 0; pc < Score.PieceCount(); ++pc)
+        for (const TCvPart* part : Score.GetPiece(pc)->Parts()) lists.push_back(part);
+    return lists;
+}
+
 } // namespace
 
 std::vector<uint8_t> TCvScore::ScorePropertyBytes() const
@@ -37,6 +51,16 @@ std::vector<uint8_t> TCvScore::ScorePropertyBytes() const
     for (const std::string* text : {&Composer, &Poet, &Rights}) CvRoutins::WriteString(s, *text);
     CvRoutins::WriteStrings(s, Description);
     WriteDrumMap(s);
+    for (const TCvItemListOwner* list : PageObjectLists(*this)) {
+        s.WriteU32(static_cast<uint32_t>(list->Items().size()));
+        for (const TCvItem* item : list->Items()) {
+            TMemoryStream body;
+            item->SaveToStream(body);
+            s.WriteU8(item->Kind());
+            s.WriteU32(static_cast<uint32_t>(body.GetSize()));
+            s.WriteBuffer(body.Memory(), body.GetSize());
+        }
+    }
     return s.TakeBytes();
 }
 
@@ -53,8 +77,22 @@ void TCvScore::ReadScoreProperties(TStream& Stream)
     CvRoutins::ReadStrings(Stream, description);
     std::vector<std::unique_ptr<TCvDrumMapEntry>> old;
     old.swap(DrumMap);
+    // The page objects as they stood: each list's kinds and bodies.
+    std::vector<std::vector<std::pair<uint8_t, std::vector<uint8_t>>>> objects;
     try {
         ReadDrumMap(Stream);
+        for (size_t list = PageObjectLists(*this).size(); list > 0; --list) {
+            const uint32_t count = Stream.ReadU32();
+            if (count > (Stream.GetSize() - Stream.GetPosition()) / 5) throw EReadError();
+            auto& bodies = objects.emplace_back(count);
+            for (auto& [kind, body] : bodies) {
+                kind = Stream.ReadU8();
+                const uint32_t size = Stream.ReadU32();
+                if (size > Stream.GetSize() - Stream.GetPosition()) throw EReadError();
+                body.resize(size);
+                Stream.ReadBuffer(body.data(), size);
+            }
+        }
     } catch (...) {
         DrumMap.clear();
         DrumMap.swap(old);
@@ -71,6 +109,17 @@ void TCvScore::ReadScoreProperties(TStream& Stream)
     Poet = std::move(texts[1]);
     Rights = std::move(texts[2]);
     Description = std::move(description);
+    // Into the same objects only.
+    const std::vector<const TCvItemListOwner*> lists = PageObjectLists(*this);
+    for (size_t l = 0; l < lists.size() && l < objects.size(); ++l) {
+        const std::vector<TCvItem*>& items = lists[l]->Items();
+        if (items.size() != objects[l].size()) continue;
+        for (size_t k = 0; k < items.size(); ++k)
+            if (items[k]->Kind() == objects[l][k].first) {
+                TMemoryStream body(std::move(objects[l][k].second));
+                items[k]->LoadFromStream(body);
+            }
+    }
 }
 
 void TCvScore::ChangeScoreProperties(const std::function<void()>& Change)

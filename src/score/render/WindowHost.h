@@ -65,3 +65,22 @@ public:
     // PumpPlayback as time passes.
     virtual bool SchedulesPlayback() const { return false; }
 };
+
+// A window that is never shown: it has a size and shows nothing (printing,
+// export and playback without a window).
+class TCvHiddenHost : public TCvWindowHost {
+public:
+    explicit TCvHiddenHost(int Width = 0, int Height = 0) : FWidth(Width), FHeight(Height) {}
+    int ClientWidth() const override { return FWidth; }
+    int ClientHeight() const override { return FHeight; }
+    void InvalidateRect(const TRect&, bool) override {}
+    void Update() override {}
+    void ScrollBarChanged(TScrollBar&) override {}
+    void ShowScrollBarHint(TScrollBar&) override {}
+    void SetShowHint(bool) override {}
+    void SetFocus() override {}
+    void DrawOnWindow(const TRect&, const std::function<void(TCanvas&)>&) override {}
+
+private:
+    int FWidth, FHeight;
+};

@@ -4,8 +4,8 @@
 #include "controls/ECCharButton.h"
 #include "controls/SpeedButton.h"
 #include "dialogs/ExportDialogs.h"
-#include "dialogs/RadioGroup.h"
 #include "platform/Printer.h"
+#include "services/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,10 +4,10 @@
 
 #include "../ModalAnswers.h"
 #include "dialogs/ExportWave.h"
-#include "dialogs/RadioGroup.h"
 #include "platform/Bytes.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
+#include "services/RadioGroup.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>

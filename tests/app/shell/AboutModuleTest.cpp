@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -174,7 +175,17 @@ TEST_F(AboutBox, TheHelpMenuCommandShowsItUntilAClickAndIsPictured)
         seen = true;
         EXPECT_TRUE(box->FCloseOnClick);
         EXPECT_FALSE(box->HasPicture()); // none ships
-        const QImage shot = box->grab().toImage();
+        // The window as the screen shows it: cut to its shape.
+        const QImage grabbed = box->grab().toImage();
+        QImage shot(grabbed.size(), QImage::Format_RGB32);
+        shot.fill(Qt::white);
+        {
+            QPainter painter(&shot);
+            painter.setClipRegion(box->mask());
+            painter.drawImage(0, 0, grabbed);
+        }
+        EXPECT_EQ(shot.pixelColor(10, 10), QColor(Qt::white));
+        EXPECT_NE(shot.pixelColor(480, 10), QColor(Qt::white)); // the figure
         const fs::path file = fs::path(CV_TEST_OUTPUT_DIR) / "app" / "about-box.png";
         EXPECT_TRUE(shot.save(QString::fromStdString(file.string())));
         EXPECT_EQ(shot.size(), QSize(577, 484));

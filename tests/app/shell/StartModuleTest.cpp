@@ -4,7 +4,6 @@
 #include "shell/StartModule.h"
 #include "controls/ECFormDesigner.h"
 #include "controls/ECLanguage.h"
-#include "dialogs/RadioGroup.h"
 #include "HostsFixture.h"
 #include "ModalAnswer.h"
 #include "platform/Midi.h"
@@ -12,6 +11,7 @@
 #include "platform/StringList.h"
 #include "score/model/Score.h"
 #include "services/MidiDeviceTest.h"
+#include "services/RadioGroup.h"
 #include "shell/ProgramModule.h"
 #include "TestSupport.h"
 

@@ -71,6 +71,38 @@ TEST(ScoreProperties, AnApplyIsOneStepThatUndoesOnlyTheProperties)
     EXPECT_EQ(t.Score.DrumEntryForKey(36), nullptr);
 }
 
+// A smaller page moves the page objects that no longer fit into it (the
+// layout does): undo puts them back where they stood, redo moves them again.
+TEST(ScoreProperties, UndoPutsBackThePageObjectsASmallerPageMoved)
+{
+    for (TCvViewStyle style : {vsComposition, vsPart}) {
+        SCOPED_TRACE(style == vsPart ? "vsPart" : "vsComposition");
+        TUndoScore t;
+        TCvItem* object = nullptr;
+        for (TCvItem* item : style == vsPart ? t.Part()->Items() : t.Score.ScoreItems())
+            if (item->Kind() == (style == vsPart ? ikText : ikRectangle)) object = item;
+        ASSERT_NE(object, nullptr);
+        CvRoutins::SetGraphicPage(*object, 0);
+        object->PutI16(0, 5500); // in eighths of a pixel: beyond an A5 page, within an A4 one
+        t.Score.SetViewStyle(style);
+        t.Lay();
+        const std::vector<uint8_t> before = t.Saved();
+        t.Score.ChangeScoreProperties([&] {
+            TCvPage page(nullptr);
+            page.Assign(*t.Score.Page());
+            page.SetPaperSize(A5);
+            t.Score.Page()->Assign(page);
+        });
+        ASSERT_LT(object->GetI16(0), 5500);
+        const std::vector<uint8_t> after = t.Saved();
+        t.Score.Undo(1);
+        EXPECT_EQ(object->GetI16(0), 5500);
+        EXPECT_EQ(t.Saved(), before);
+        t.Score.Redo(1);
+        EXPECT_EQ(t.Saved(), after);
+    }
+}
+
 } // namespace
 
 namespace {

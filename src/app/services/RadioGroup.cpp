@@ -1,4 +1,4 @@
-#include "dialogs/RadioGroup.h"
+#include "services/RadioGroup.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
