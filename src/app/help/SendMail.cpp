@@ -6,7 +6,6 @@
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramServices.h"
-#include "services/ProgramSettings.h"
 #include "services/Routins.h"
 
 #include <QApplication>
@@ -36,33 +35,20 @@ namespace SendMail {
 
 std::function<bool(const std::string&, std::vector<TMailAddress>&)> AddressBook;
 
-TSendMailAccount ProgramMailAccount()
+TMailAccount ProgramMailAccount()
 {
-    TSendMailAccount account;
     TProgramServices* services = ProgramServices();
-    if (!services) return account;
-    account.Server = services->StrSetting(psSMTPServer);
-    account.Port = services->IntSetting(psMailPort);
-    account.Authentication = services->BoolSetting(psMailAuthentication);
-    account.UserId = services->StrSetting(psMailUserId);
-    account.Password = services->StrSetting(psMailPassword);
-    account.Address = services->StrSetting(psMailAddress);
-    account.Name = services->StrSetting(psMailName);
-    if (TIniFile* ini = ProgramSettings()) {
-        const QString security = QString::fromStdString(ini->ReadString("Mail", "Security", "TLS")).trimmed().toUpper();
-        account.Security = security == "STARTTLS" ? TSmtpSecurity::StartTls
-            : security == "NONE"                  ? TSmtpSecurity::None
-                                                  : TSmtpSecurity::Tls;
-    }
-    return account;
+    return services ? services->MailAccount() : TMailAccount();
 }
 
-TSmtpAccount SmtpAccountOf(const TSendMailAccount& Account)
+TSmtpAccount SmtpAccountOf(const TMailAccount& Account)
 {
     TSmtpAccount smtp;
     smtp.Host = Account.Server;
     smtp.Port = Account.Port;
-    smtp.Security = Account.Security;
+    smtp.Security = Account.Security == TMailSecurity::StartTls ? TSmtpSecurity::StartTls
+        : Account.Security == TMailSecurity::None               ? TSmtpSecurity::None
+                                                                : TSmtpSecurity::Tls;
     smtp.Authentication = Account.Authentication;
     smtp.UserId = Account.UserId;
     smtp.Password = Account.Password;
@@ -82,7 +68,7 @@ int SendBySmtp(const std::string& Recipients, const std::string& Subject, const 
     return SendBySmtp(ProgramMailAccount(), Recipients, Subject, Body, AttachmentFile, Copy);
 }
 
-int SendBySmtp(const TSendMailAccount& Account, const std::string& Recipients, const std::string& Subject,
+int SendBySmtp(const TMailAccount& Account, const std::string& Recipients, const std::string& Subject,
                const std::string& Body, const std::string& AttachmentFile, const std::string& Copy)
 {
     std::unique_ptr<TSmtpClient> client = Smtp::NewClient(SmtpAccountOf(Account));
@@ -110,7 +96,7 @@ bool Deliver(const std::string& Recipients, const std::string& Copy, const std::
         Notice(Routins::ReplacePlaceholder(Message(5), std::to_string(mapi)));
         return false;
     }
-    const TSendMailAccount account = ProgramMailAccount();
+    const TMailAccount account = ProgramMailAccount();
     if (account.Server.empty()) {
         Notice(Message(6));
         return false;

@@ -4,6 +4,7 @@
 // SMTP with the program's mail account; and the dialog "Mail to..".
 
 #include "platform/Mail.h"
+#include "services/ProgramServices.h"
 
 #include <QDialog>
 
@@ -19,27 +20,15 @@ class TECCharButton;
 class TECFormDesigner;
 class TECFormLanguage;
 
-// The program's mail account: the SMTP server and sign-in, the sender.
-struct TSendMailAccount {
-    std::string Server;
-    int Port = 25;
-    bool Authentication = false;
-    std::string UserId;
-    std::string Password;
-    std::string Address;
-    std::string Name;
-    TSmtpSecurity Security = TSmtpSecurity::Tls;
-};
-
 namespace SendMail {
 
 using Mail::NextRecipientCut;
 using Mail::SplitRecipient;
 
-// The mail account of the program's settings.
-TSendMailAccount ProgramMailAccount();
+// The main window's mail account; an empty one without a main window.
+TMailAccount ProgramMailAccount();
 // The SMTP side of Account; certificates to trust from SSL_CERT_FILE when set.
-TSmtpAccount SmtpAccountOf(const TSendMailAccount& Account);
+TSmtpAccount SmtpAccountOf(const TMailAccount& Account);
 
 // Hands the message to the desktop's mail program: every recipient of the
 // text as an addressee. 0 when the program took it, else the error code
@@ -52,7 +41,7 @@ int SendByMapi(const std::string& Recipients, const std::string& Subject, const 
 // the mail.
 int SendBySmtp(const std::string& Recipients, const std::string& Subject, const std::string& Body,
                const std::string& AttachmentFile, const std::string& Copy = {});
-int SendBySmtp(const TSendMailAccount& Account, const std::string& Recipients, const std::string& Subject,
+int SendBySmtp(const TMailAccount& Account, const std::string& Recipients, const std::string& Subject,
                const std::string& Body, const std::string& AttachmentFile, const std::string& Copy = {});
 
 // Sends through the mail program; only when there is none, asks whether to

@@ -276,7 +276,7 @@ TEST_F(MailCommands, PublishingMailsTheFileToTheServiceAddressWhenOneIsSet)
     EXPECT_TRUE(sink.Mails(0).empty());
 
     main.SetStrSetting(psPublishAddress, "scores@publish.example.org");
-    ProgramSettings()->WriteString("Mail", "Security", "STARTTLS");
+    main.SetMailSecurity(TMailSecurity::StartTls);
     answers.Box("Yes");
     main.APublishCorvantideExecute();
     const auto mails = sink.Mails();
