@@ -6,6 +6,7 @@
 #include "libraries/Guitars.h"
 #include "palettes/Chords.h"
 #include "palettes/Guitar.h"
+#include "palettes/GuitarName.h"
 #include "palettes/PaletteViews.h"
 #include "palettes/UserFrame.h"
 #include "platform/Canvas.h"
@@ -300,6 +301,26 @@ void TFChords::DrawFrameThumbnail(TCanvas& Canvas, const Guitars::TCvFrame& Fram
     } else {
         draw(0, 0, clBlack);
     }
+}
+
+TFGuitarName* TFChords::CBGuitarKindButtonClick()
+{
+    auto* popup = new TFGuitarName(window());
+    BrevantInterface::PlacePopupUnder(CBGuitarKind, popup);
+    popup->ShowStyles(false);
+    popup->SetGuitar(GuitarKind);
+    popup->OnGuitar = [this](TObject*, int Index, int) { GuitarKindChosen(Index); };
+    popup->show();
+    return popup;
+}
+
+void TFChords::GuitarKindChosen(int Index)
+{
+    if (Index < 0) return;
+    GuitarKind = Index;
+    CBGuitarKind->update();
+    WriteInt("GuitarKind", GuitarKind);
+    RebuildButtons();
 }
 
 void TFChords::CBChordsButtonClick(TECCharButton* Sender)

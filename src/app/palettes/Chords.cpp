@@ -7,6 +7,7 @@
 #include "libraries/Template.h"
 #include "palettes/ButtonGlyphs.h"
 #include "palettes/ChordChoosers.h"
+#include "palettes/Guitar.h"
 #include "palettes/PaletteViews.h"
 #include "platform/CaseFold.h"
 #include "platform/Stream.h"
@@ -126,9 +127,6 @@ QImage Picture(const std::string& Name)
         p.drawLine(6, y, 14, y);
     } else if (Name == "list") {
         for (int y = 5; y <= 15; y += 5) p.drawLine(4, y, 16, y);
-    } else if (Name == "guitar") {
-        p.drawEllipse(QRectF(4, 9, 9, 9));
-        p.drawLine(QPointF(11, 10), QPointF(17, 3));
     }
     return image;
 }
@@ -201,7 +199,11 @@ void TFChords::BuildForm()
     CBRemoveChord->SetGlyph(Picture("remove"));
     CBChords->SetGlyph(Picture("list"));
     CBUserFrame->SetGlyph(Picture("frame"));
-    CBGuitarKind->SetGlyph(Picture("guitar"));
+    CBGuitarKind->SetCustomDraw(true);
+    CBGuitarKind->OnDrawCharButton = [this](TObject*, TCanvas& Canvas, TRect R) {
+        TFGuitar::PaintKindButton(Canvas, R, CurrentGuitar());
+    };
+    CBGuitarKind->SetOnClick([this](TObject*) { CBGuitarKindButtonClick(); });
     auto mode = [&](TECCharButton*& Field, const char* Name, const char* Hint, const char* Pic) {
         Field = new TECCharButton(PClient);
         Field->setObjectName(Name);

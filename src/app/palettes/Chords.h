@@ -15,6 +15,7 @@ class TCanvas;
 class TECCharButton;
 class TECFormLanguage;
 class TECScrollPanel;
+class TFGuitarName;
 class TFUserFrame;
 
 // The Chords palette: a chord composed of parts (root, number, minor or
@@ -153,6 +154,10 @@ public:
     void InsertUserChordOrFrame(TECCharButton* Button);
     // The diagram popup in frame mode, else the popup of all chords, under Sender.
     void CBChordsButtonClick(TECCharButton* Sender);
+    // The guitar-kind popup under its button, without the display styles; nil when none opened.
+    TFGuitarName* CBGuitarKindButtonClick();
+    // The popup's choice: the kind, the button's face, "GuitarKind" and the strip.
+    void GuitarKindChosen(int Index);
     // A frame button's face: the frame's grid, fingers and marks in R.
     static void DrawFrameThumbnail(TCanvas& Canvas, const Guitars::TCvFrame& Frame, const TRect& R, bool Pressed);
     // Asks for chord files and imports them; true when one was taken.

@@ -450,9 +450,10 @@ void TFGuitar::ShowDurations()
 
 // Faces and layout ----------------------------------------------------------------------------
 
-void TFGuitar::PaintKindButton(TCanvas& Canvas, const TRect& R)
+void TFGuitar::PaintKindButton(TCanvas& Canvas, const TRect& R) { PaintKindButton(Canvas, R, Guitar()); }
+
+void TFGuitar::PaintKindButton(TCanvas& Canvas, const TRect& R, const TCvGuitarDescription* g)
 {
-    const TCvGuitarDescription* g = Guitar();
     const int strings = g ? g->StringCount() : 6;
     const bool doubled = g && g->SecondPair();
     const int saved = Canvas.SaveDC();

@@ -80,6 +80,9 @@ public:
     void ApplyGuitar();
     void SetGuitarKind(int Kind);
     void PaintKindButton(TCanvas& Canvas, const TRect& R);
+    // A guitar-kind button's face: a grey line per string of Guitar (6 without
+    // one), doubled for double courses, and the string count over them.
+    static void PaintKindButton(TCanvas& Canvas, const TRect& R, const TCvGuitarDescription* Guitar);
 
     void ArrangeControls();
     // Set while the palette changes the fretboard itself: nothing is entered.

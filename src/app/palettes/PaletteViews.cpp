@@ -152,7 +152,7 @@ std::vector<TCursorNote> CursorNotes(TCvScore& Score, bool Sorted)
     std::vector<TCursorNote> notes;
     TCvWindow* view = Active(Score);
     if (!view) return notes;
-    TCvWindow::TCvCursorNote found[TCvWindow::CursorNoteRoom];
+    TCvWindow::TCvCursorNote found[CursorNoteCount];
     view->GetCursorNotes(found);
     for (const auto& n : found)
         if (n.Key != 0) notes.push_back({n.Key, n.Step, n.Accidental});

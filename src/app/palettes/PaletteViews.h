@@ -61,6 +61,8 @@ struct TCursorNote {
     int Step;
     int Accidental;
 };
+// At most CursorNoteCount of them.
+constexpr int CursorNoteCount = 11;
 std::vector<TCursorNote> CursorNotes(TCvScore& Score, bool Sorted = true);
 // The MIDI key of the highest or lowest note at the active view's cursor (with
 // Before also one that ends there); -1 when there is none.

@@ -10,6 +10,7 @@
 #include "palettes/Notes.h"
 #include "score/model/CalcItem.h"
 #include "score/model/ItemKinds.h"
+#include "score/model/items/Note.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/render/Window.h"
@@ -239,7 +240,8 @@ void TFFileEditor::InsertPaletteItem(bool FromViewClick, bool PitchFromCursor, b
         if (notes->Down(notes->CBHandUp)) return mark(149, 0, staffOffset, 0);
         if (notes->Down(notes->CBHandDown)) return mark(149, 1, staffOffset, 0);
     }();
-    if (notes->InputMode() == TFPalette::imSingle) notes->PressPoint();
+    // A musical insertion is placed at the release, which disarms the tool then.
+    if (notes->InputMode() == TFPalette::imSingle && !notes->Down(notes->CBInserted)) notes->PressPoint();
 }
 
 void TFFileEditor::ApplyButtonToSelection(TECCharButton* Button)
@@ -312,6 +314,12 @@ void TFFileEditor::CvWindowScoreClick()
 
 void TFFileEditor::CvWindowItemClick(PCvCalcItem Element)
 {
+    // A clicked note head sounds (its stem does not).
+    if (Element && Element->Item && Element->Item->Kind() == ikNote && Element->Role != prStem) {
+        const auto& note = static_cast<const TCvNote&>(*Element->Item);
+        CvWindowPlayNote(note.Channel, static_cast<uint8_t>(note.Program), note.MidiPitch,
+                         note.GetU16(NoteBlock::Duration), note.GetU8(NoteBlock::Velocity));
+    }
     if (SymbolsItemClick(Element) || ExpandedItemClick(Element) || DesignItemClick(Element)) return;
     if (TermsItemClick(Element)) return;
     TFNotes* notes = ActiveNotes();
@@ -398,4 +406,5 @@ void TFFileEditor::CvWindowMouseUp(TCvWindow& View, TMouseButton Button, int X, 
     if (!notes || !active || !notes->Down(notes->CBInserted)) return;
     const TPoint at = active->ClientToModel({X, Y}, active->FCursorPage);
     CvScore.AddMusicalInsertion(static_cast<int16_t>(at.X), static_cast<int16_t>(at.Y));
+    if (notes->InputMode() == TFPalette::imSingle) notes->PressPoint();
 }

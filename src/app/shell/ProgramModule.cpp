@@ -530,6 +530,7 @@ void TFProgramModule::BuildMenus()
     Action("AHelper")->SetOnExecute([this](TObject*) { AHelperExecute(); });
     Action("AQuickTour")->SetOnExecute([this](TObject*) { AQuickTourExecute(); });
     Action("AAbout")->SetOnExecute([this](TObject*) { AAboutExecute(); });
+    Action("ASettings")->SetOnExecute([this](TObject*) { ASettingsExecute(); });
     Action("ADrumMap")->SetOnExecute([](TObject*) {
         TFDrumMap dialog;
         dialog.exec();

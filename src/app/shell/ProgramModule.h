@@ -226,6 +226,12 @@ public:
     const std::string& NaturalNoteLetters() const override { return FNaturalLetters; }
     void LoadNoteNames();
     void SaveNoteNames();
+    // The natural-note letters from the note names (an empty name keeps its default letter).
+    void RebuildNaturalLetters();
+    // The note names, flageolet name, diagram orientation and tablature style to every open score.
+    void ApplyMusicSettingsToScores();
+    // The settings dialog, modal.
+    void ASettingsExecute();
 
     // Frame commands.
     void SBHideToolsClick();
@@ -446,6 +452,8 @@ public:
     TFKeyboard* Keyboard() const;
     // The seven natural-note letters to the Piano palette's keyboard.
     void ApplyNoteNamesToPiano();
+    // Repaints the Guitar palette's fretboard.
+    void RefreshGuitarPalette();
     TFSymbols* Symbols() const;
     TFExpanded* Expanded() const;
     TFGuitar* Guitar() const;

@@ -9,6 +9,7 @@
 #include "shell/AboutModule.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
+#include "shell/SettingsModule.h"
 
 #include <QDate>
 #include <QUrl>
@@ -67,6 +68,12 @@ void TFProgramModule::AHelperExecute()
     }
     helper->show();
     helper->raise();
+}
+
+void TFProgramModule::ASettingsExecute()
+{
+    TFSettingsModule settings(*this, this);
+    settings.exec();
 }
 
 void TFProgramModule::AAboutExecute()

@@ -3,6 +3,7 @@
 #include "dialogs/ChordDialogs.h"
 #include "dialogs/GuitarList.h"
 #include "dialogs/InstrumentDialogs.h"
+#include "dialogs/SymbolDialogs.h"
 #include "dialogs/ToneDialogs.h"
 #include "dialogs/TransportDialogs.h"
 #include "dialogs/VSTDialogs.h"
@@ -45,6 +46,11 @@ void TFProgramModule::CreateLibraries()
     if (TCustomAction* a = Action("ATones")) a->SetOnExecute([this](TObject*) { ATonesExecute(); });
     if (TCustomAction* a = Action("AInstruments")) a->SetOnExecute([this](TObject*) { AInstrumentsExecute(); });
     if (TCustomAction* a = Action("AVSTList")) a->SetOnExecute([this](TObject*) { AVSTListExecute(); });
+    if (TCustomAction* a = Action("ASymbolList"))
+        a->SetOnExecute([this](TObject*) {
+            TFSymbolList list(this);
+            list.exec();
+        });
     if (TCustomAction* a = Action("ATermList"))
         a->SetOnExecute([this](TObject*) {
             TFTermList list(dynamic_cast<TFTerms*>(Palettes[tpTerms]), this);

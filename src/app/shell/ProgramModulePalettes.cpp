@@ -6,6 +6,7 @@
 #include "controls/ECPageControl.h"
 #include "dialogs/Modify.h"
 #include "dialogs/SymbolDialogs.h"
+#include "libraries/ECGuitar.h"
 #include "palettes/Chords.h"
 #include "palettes/Design.h"
 #include "palettes/ECMusicKeyboard.h"
@@ -47,6 +48,11 @@ TFKeyboard* TFProgramModule::Keyboard() const { return static_cast<TFKeyboard*>(
 void TFProgramModule::ApplyNoteNamesToPiano()
 {
     if (TFPiano* piano = Piano()) piano->MKKeyboard->SetKeys(NaturalNoteLetters());
+}
+
+void TFProgramModule::RefreshGuitarPalette()
+{
+    if (TFGuitar* guitar = Guitar(); guitar && guitar->GGuitar) guitar->GGuitar->update();
 }
 TFSymbols* TFProgramModule::Symbols() const { return static_cast<TFSymbols*>(Palettes[tpSymbols]); }
 TFExpanded* TFProgramModule::Expanded() const { return static_cast<TFExpanded*>(Palettes[tpExpanded]); }

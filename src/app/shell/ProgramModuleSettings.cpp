@@ -173,6 +173,11 @@ void TFProgramModule::LoadNoteNames()
     TIniFile* ini = ProgramSettings();
     for (size_t i = 0; i < FNoteNames.size(); ++i)
         FNoteNames[i] = ini->ReadString("Notes", "N" + std::to_string(i + 1), FNoteNames[i]);
+    RebuildNaturalLetters();
+}
+
+void TFProgramModule::RebuildNaturalLetters()
+{
     // The naturals are entries 1, 3, 5, 6, 8, 10 and 12; an empty name keeps its default letter.
     const size_t naturals[] = {0, 2, 4, 5, 7, 9, 11};
     const char defaults[] = "CDEFGAB";
@@ -180,6 +185,17 @@ void TFProgramModule::LoadNoteNames()
     for (size_t i = 0; i < 7; ++i) {
         const std::string name = Trim(FNoteNames[naturals[i]]);
         FNaturalLetters += name.empty() ? defaults[i] : name[0];
+    }
+}
+
+void TFProgramModule::ApplyMusicSettingsToScores()
+{
+    for (TFFileEditor* editor : Editors()) {
+        TCvScore& score = editor->CvScore;
+        score.SetNoteNames(NaturalNoteLetters());
+        score.SetFlazholetName(StrSetting(psFlazholetName));
+        score.SetFrameOrientation(static_cast<TCvFrameOrientation>(IntSetting(psFrameOrientation) & 3));
+        score.SetTabulatureStyle(IntSetting(psTabulatureStyle) ? tsStandard : tsSpecial);
     }
 }
 

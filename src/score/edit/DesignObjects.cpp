@@ -7,6 +7,7 @@
 #include "score/model/items/Arc.h"
 #include "score/model/items/Image.h"
 #include "score/model/items/Line.h"
+#include "score/model/items/Mark.h"
 #include "score/model/items/OleObject.h"
 #include "score/model/items/PageMark.h"
 #include "score/model/items/Rectangle.h"
@@ -127,6 +128,29 @@ void PutBox(TCvItem& Item, const TBoxOffsets& At, int16_t X, int16_t Y, int16_t 
     Item.PutU8(At.LineStyle, LineStyle);
     Item.PutI32(At.BrushColor, BrushColor);
     Item.PutU8(At.BrushStyle, BrushStyle);
+}
+
+// The clef in force at a view's cursor: the last clef of the cursor staff up
+// to the cursor time of the cursor measure; nil when the staff has none.
+const TCvItem* ClefAtCursor(const TCvScore& Score, const TCvScoreView& View)
+{
+    const TCvPiece* piece = Score.GetPiece(View.FCursorPiece);
+    const TCvPart* part = piece && View.FCursorPart < piece->PartCount() ? piece->GetPart(View.FCursorPart) : nullptr;
+    if (!part) return nullptr;
+    const int last = std::min(View.FCursorMeasure, part->MeasureCount() - 1);
+    for (int m = last; m >= 0; --m) {
+        const TCvMeasure* measure = part->GetMeasure(m);
+        if (!measure) continue;
+        const TCvItem* found = nullptr;
+        for (const TCvItem* item : measure->Items()) {
+            if (item->Kind() != ikClef || item->GetU8(MarkBlock::VoiceKey) >> 4 != View.FCursorStaff) continue;
+            const int at = item->GetU16(MarkBlock::Position);
+            if (m == View.FCursorMeasure && at > View.FCursorTime) continue;
+            if (!found || at >= found->GetU16(MarkBlock::Position)) found = item;
+        }
+        if (found) return found;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -274,6 +298,7 @@ void TCvScore::AddMusicalInsertion(int16_t X, int16_t Y)
 {
     TCvScoreView* view = ActiveWindow();
     if (!view) return;
+    const TCvItem* clef = ClefAtCursor(*this, *view);
     TCvPiece* piece = nullptr;
     bool made = false;
     TryFinally(
@@ -289,9 +314,17 @@ void TCvScore::AddMusicalInsertion(int16_t X, int16_t Y)
                 Bytes::PutU16(&column->Block()[TCvColumn::TSettings::TimeSignature], FourFour);
                 TCvPart* part = piece->AddPart();
                 if (!part) return;
-                new TCvMeasure(part);
+                auto* measure = new TCvMeasure(part);
                 TCvStaff* staff = part->AddStaff();
                 if (!staff) return;
+                // The staff takes the clef of the staff it was placed from.
+                if (clef) {
+                    TCvItem* copy = measure->NewUnlistedItem(ikClef);
+                    copy->Assign(*clef);
+                    copy->PutU16(MarkBlock::Position, 0);
+                    copy->PutU8(MarkBlock::VoiceKey, 0);
+                    measure->InsertItem(0, copy);
+                }
                 staff->AddVoice();
                 piece->SetSeparatedStaves(1);
                 view->FCursorPiece = piece->IndexInScore();

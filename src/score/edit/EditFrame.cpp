@@ -75,6 +75,11 @@ void TCvEditFrame::RecordList(TCvItemListOwner* List)
     NeverRaise([&] { FScore.SnapshotObjectList(Step(), List); });
 }
 
+void TCvEditFrame::RecordUserSymbols()
+{
+    NeverRaise([&] { FScore.SnapshotUserSymbols(Step()); });
+}
+
 void TCvEditFrame::RecordOwner(TCvItem* Item)
 {
     if (!Item) return;

@@ -67,6 +67,8 @@ public:
     void RecordObject(TCvItem* Item);
     // A whole design-object list, before objects move within it.
     void RecordList(TCvItemListOwner* List);
+    // The score's user-symbol table, before a definition joins it.
+    void RecordUserSymbols();
     // The owner of a music item: its column, or its measure.
     void RecordOwner(TCvItem* Item);
     void RecordSpacing(uint8_t Tag, int Index);

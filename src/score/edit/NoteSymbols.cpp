@@ -313,6 +313,7 @@ TCvMark* TCvScore::InsertUserSymbol(const std::string& Name, const std::vector<T
     if (!M) return nullptr;
     int index = UserSymbols.IndexOf(Name);
     if (index < 0) {
+        frame.RecordUserSymbols();
         auto symbol = std::make_unique<TCvUserSymbol>();
         symbol->AssignItems(Items);
         Bytes::PutU16(&symbol->Block()[UserSymbolBlock::Word0], Value1);

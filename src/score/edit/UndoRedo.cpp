@@ -381,6 +381,7 @@ private:
         case utStaffSettings:
         case utVoiceSettings: return ReplaySettings(S, Tag);
         case utScoreProperties: return ReplayScoreProperties(S);
+        case utUserSymbols: return ReplayUserSymbols(S);
         case utPart: return ReplayPart(S);
         case utPiece: return ReplayPiece(S);
         case utMove: return ReplayMove(S);
@@ -618,6 +619,14 @@ private:
     {
         Record([&] { FScore.SnapshotScoreProperties(FOpposite, FScore.ScorePropertyBytes()); });
         FScore.ReadScoreProperties(S);
+        return true;
+    }
+
+    bool ReplayUserSymbols(TStream& S)
+    {
+        Record([&] { FScore.SnapshotUserSymbols(FOpposite); });
+        FScore.ClearUserSymbols();
+        FScore.ReadUserSymbols(S);
         return true;
     }
 

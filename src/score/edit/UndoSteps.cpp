@@ -356,6 +356,13 @@ void TCvScore::SnapshotScoreProperties(TCvUndoStep* Step, const std::vector<uint
                   [&](TStream& s) { s.WriteBuffer(Properties.data(), static_cast<int64_t>(Properties.size())); });
 }
 
+void TCvScore::SnapshotUserSymbols(TCvUndoStep* Step)
+{
+    NoteOtherChange();
+    WriteSnapshot(*this, Step, &UserSymbols, utUserSymbols, utUserSymbols, NoOverride, NoOverride,
+                  [&](TStream& s) { WriteUserSymbols(s); });
+}
+
 void TCvScore::SnapshotVoice(TCvUndoStep* Step, TCvVoice* Voice)
 {
     NoteOtherChange();

@@ -61,11 +61,11 @@ int TCvWindow::PieceTempo() const
     return piece ? piece->Tempo() : 60;
 }
 
-void TCvWindow::GetCursorNotes(TCvCursorNote (&Notes)[CursorNoteRoom]) const
+void TCvWindow::GetCursorNotes(TCvCursorNote* Notes, int Capacity) const
 {
-    for (TCvCursorNote& n : Notes) {
-        n.Key = 0;
-        n.Step = 0;
+    for (int i = 0; i < Capacity; ++i) {
+        Notes[i].Key = 0;
+        Notes[i].Step = 0;
     }
     const TCvMeasure* measure = CursorMeasure();
     if (!measure) return;
@@ -73,7 +73,7 @@ void TCvWindow::GetCursorNotes(TCvCursorNote (&Notes)[CursorNoteRoom]) const
     const int key = FCursorStaff * 16 + FCursorVoice;
     int count = 0;
     for (const TCvItem* item : measure->Items()) {
-        if (count == CursorNoteRoom) break;
+        if (count >= Capacity) break;
         if (item->Kind() != ikNote || item->GetU8(NoteBlock::VoiceKey) != key ||
             item->GetU16(NoteBlock::Position) != FCursorTime)
             continue;

@@ -466,6 +466,8 @@ public:
     void SnapshotStaffSettings(TCvUndoStep* Step, TCvStaff* Staff);
     // The score's properties as ScorePropertyBytes gave them.
     void SnapshotScoreProperties(TCvUndoStep* Step, const std::vector<uint8_t>& Properties);
+    // The whole user-symbol table.
+    void SnapshotUserSymbols(TCvUndoStep* Step);
     // The settings of a piece (block, name), part (block, names,
     // transposition), staff (block, tuning) or voice (block), put back in
     // place by a step of any kind; nothing for another object.

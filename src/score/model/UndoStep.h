@@ -53,6 +53,7 @@ enum : uint8_t {
     utPieceSettings = 237,   // the settings records are restored in place whatever the step's kind
     utPartSettings = 238,
     utVoiceSettings = 239,
+    utUserSymbols = 240,   // the score's user-symbol table, restored whatever the step's kind
     utStaffSettings = 241, // a staff's settings block, restored in place whatever the step's kind
     utMove = 242,
     utObjectList = 243, // a whole design-object list, whatever the step's kind

@@ -337,8 +337,9 @@ public:
     };
     static constexpr int CursorNoteRoom = 8;
     // Fills the records with the cursor voice's notes at the cursor time, in
-    // list order, at most eight; Key and Step of the others become 0.
-    void GetCursorNotes(TCvCursorNote (&Notes)[CursorNoteRoom]) const;
+    // list order, at most Capacity; Key and Step of the others become 0.
+    void GetCursorNotes(TCvCursorNote* Notes, int Capacity) const;
+    template <int N> void GetCursorNotes(TCvCursorNote (&Notes)[N]) const { GetCursorNotes(Notes, N); }
     // The chord data of the first chord symbol or guitar frame of the cursor
     // staff's first voice at the cursor time, the item's own buffer; Data is
     // left alone when there is none.

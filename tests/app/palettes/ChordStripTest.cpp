@@ -8,6 +8,7 @@
 #include "libraries/Guitars.h"
 #include "palettes/Chords.h"
 #include "palettes/Guitar.h"
+#include "palettes/GuitarName.h"
 #include "palettes/PaletteViews.h"
 #include "palettes/UserFrame.h"
 #include "score/model/ItemKinds.h"
@@ -15,9 +16,11 @@
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/Score.h"
+#include "services/ProgramSettings.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QListWidget>
 
 using namespace PaletteTest;
 
@@ -252,6 +255,67 @@ TEST_F(ChordStrip, FrameButtonsShowTheirFrames)
     EXPECT_TRUE(dark(1, 28, 20));
     EXPECT_TRUE(dark(1, 44, 20));
     EXPECT_FALSE(dark(1, 28, 13)) << "no nut above a frame from fret 5";
+}
+
+// The guitar-kind button shows the current kind's strings and opens the kind
+// popup without display styles; the choice makes the kind the strip's.
+TEST_F(ChordStrip, TheGuitarKindButtonChoosesTheStripsGuitar)
+{
+    ChordsDocument(TFChords::amFrame);
+    const std::vector<uint8_t> c = Code();
+    const std::vector<uint8_t> stated(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(TFChords::CodeSize(c)));
+    TCvGuitarDescription& six = Guitar();
+    six.Name = "Six";
+    Guitars::TCvFrame& sixFrame = AddFrame(six, stated, 0, 3, CMajor);
+    TCvGuitarDescription& four = Guitar();
+    four.Name = "Four";
+    four.SetStringCount(4);
+    Guitars::TCvFrame& fourFrame = AddFrame(four, stated, 2, 3, CMajor);
+    Chords().RebuildButtons(1000);
+    Main->resize(1100, 700);
+    Main->show();
+    Main->SetToolsHeight(140);
+    QApplication::processEvents();
+    auto* button = Chords().PClient->findChild<QWidget*>("CBGuitarKind");
+    ASSERT_NE(button, nullptr);
+    // The face: a grey line per string of the current kind, inset 4 pixels.
+    auto lines = [&] {
+        const QImage face = button->grab().toImage();
+        int count = 0;
+        for (int y = 1; y < face.height() - 1; ++y)
+            if (face.pixelColor(6, y) == QColor(0x80, 0x80, 0x80) && face.pixelColor(6, y - 1) != face.pixelColor(6, y))
+                ++count;
+        EXPECT_NE(face.pixelColor(2, face.height() / 2), QColor(0x80, 0x80, 0x80)) << "inset";
+        return count;
+    };
+    EXPECT_EQ(lines(), 4);
+    struct {
+        int Row;
+        int Strings;
+        Guitars::TCvFrame* Frame;
+    } rows[] = {{0, 6, &sixFrame}, {1, 4, &fourFrame}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Row);
+        PaletteTest::Click(*Chords().PClient, "CBGuitarKind");
+        QApplication::processEvents();
+        TFGuitarName* popup = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && dynamic_cast<TFGuitarName*>(w)) popup = static_cast<TFGuitarName*>(w);
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->LBGuitars->count(), 2);
+        EXPECT_EQ(popup->Guitar(), Chords().GuitarKind);
+        EXPECT_FALSE(popup->CBLeftTop->isVisible());
+        popup->LBGuitars->setCurrentRow(r.Row);
+        popup->ListClick();
+        EXPECT_EQ(Chords().GuitarKind, r.Row);
+        EXPECT_EQ(ProgramSettings()->ReadInteger("Chords", "GuitarKind", -1), r.Row);
+        ASSERT_EQ(Chords().FrameButtons().size(), 1u);
+        EXPECT_EQ(Chords().ButtonFrame(Chords().FrameButtons()[0]), r.Frame);
+        QApplication::processEvents();
+        EXPECT_EQ(lines(), r.Strings);
+    }
+    ASSERT_TRUE(Chords().PClient->grab().toImage().save(
+        QString::fromStdString((DialogTest::OutputFolder() / "chords-guitar-kind.png").string())));
 }
 
 } // namespace

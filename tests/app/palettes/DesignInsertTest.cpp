@@ -12,12 +12,14 @@
 #include "dialogs/TextDialogs.h"
 #include "dialogs/ValueDialogs.h"
 #include "palettes/Design.h"
+#include "palettes/Notes.h"
 #include "platform/OleContainer.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Image.h"
 #include "score/model/items/Line.h"
 #include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
 #include "score/model/items/OleObject.h"
 #include "score/model/items/PageMark.h"
 #include "score/model/items/Rectangle.h"
@@ -478,6 +480,52 @@ TEST_F(DesignInsert, AMusicalInsertionIsPlacedAtTheRelease)
     EXPECT_EQ(Score().GetUndoCount(), steps + 1);
     Score().Undo(1);
     EXPECT_EQ(Score().PieceCount(), pieces);
+}
+
+// The inserted section's staff takes the clef in force where it was placed
+// from; in single input the tool stays armed through the press, places the
+// section at the release and only then returns to Point.
+TEST_F(DesignInsert, AMusicalInsertionKeepsTheClefAndDisarmsAfterTheRelease)
+{
+    Main->PCTools->SetActivePage(Main->ToolSheets[TFProgramModule::tpNotes]);
+    TFNotes& notes = Notes();
+    // A bass clef from the second measure on in the first staff.
+    TCvMeasure* second = Score().GetPiece(0)->GetPart(0)->NeedMeasure(1);
+    TCvItem* bass = second->NewUnlistedItem(ikClef);
+    bass->PutU8(MarkBlock::Value, 2);
+    second->InsertItem(0, bass);
+    Score().Changed();
+    const int pieces = Score().PieceCount();
+    // The press puts the cursor on the staff under the mouse; the second
+    // section goes left of the first.
+    struct {
+        int Measure;
+        int Clef;
+        int Mode;
+    } rows[] = {{2, 2, TFPalette::imSingle}, {0, 1, TFPalette::imMultiple}};
+    int made = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Measure);
+        notes.ShowInputMode(r.Mode);
+        Click("CBPointNotes");
+        Click("CBInserted");
+        ASSERT_TRUE(notes.Down(notes.CBInserted));
+        const TPoint on = View().PositionPoint(0, 0, 0, r.Measure, 0, 4, -1);
+        const TPoint p{on.X + 10, on.Y};
+        Mouse(QEvent::MouseButtonPress, p);
+        EXPECT_EQ(View().FCursorMeasure, r.Measure);
+        EXPECT_TRUE(notes.Down(notes.CBInserted));
+        Mouse(QEvent::MouseButtonRelease, p);
+        QApplication::processEvents();
+        ASSERT_EQ(Score().PieceCount(), pieces + ++made);
+        const TCvMeasure* m = Score().GetPiece(pieces + made - 1)->GetPart(0)->GetMeasure(0);
+        ASSERT_EQ(m->ItemCount(), 1);
+        EXPECT_EQ(m->GetItem(0)->Kind(), ikClef);
+        EXPECT_EQ(m->GetItem(0)->GetU8(MarkBlock::Value), r.Clef);
+        EXPECT_EQ(m->GetItem(0)->GetU8(MarkBlock::VoiceKey), 0);
+        EXPECT_EQ(m->GetItem(0)->GetU16(MarkBlock::Position), 0);
+        EXPECT_EQ(notes.IsPointDown(), r.Mode == TFPalette::imSingle);
+    }
 }
 
 } // namespace

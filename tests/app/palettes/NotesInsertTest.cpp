@@ -437,6 +437,60 @@ TEST_F(InsertRoutine, TheItemClickOnANote)
     }
 }
 
+// A click on a note head sounds the note when "Play on drag note" is on: the
+// program, then the note's key; its stem, a rest, or the setting off, nothing.
+TEST_F(InsertRoutine, AClickedNoteHeadSounds)
+{
+    std::vector<CvTest::TMidiMessage> log;
+    TMidiDevices devices;
+    devices.AddBackend(std::make_unique<CvTest::TRecordingBackend>(&log));
+    devices.Refresh();
+    Main->SetMidiDevices(&devices);
+    Editor = &NewDocument();
+    TCvScore& score = Editor->CvScore;
+    CursorAt();
+    ASSERT_NE(score.InsertNote(4, 4, 128, nullptr, 0, 0, false), nullptr); // G, key 55
+    CursorAt(0, 1, 128);
+    ASSERT_NE(score.InsertRest(128, nullptr, 0), nullptr);
+    TCvItem* rest = nullptr;
+    for (TCvItem* item : ItemsHere())
+        if (item->Kind() == ikPause) rest = item;
+    ASSERT_NE(rest, nullptr);
+    const auto& note = static_cast<const TCvNote&>(*FirstNote());
+    PCvCalcItem stem = nullptr;
+    for (const auto& page : Editor->CvScore.PageRecords())
+        for (int s = 0; s < page->SystemCount; ++s)
+            for (TCvMeasureLayout* m : page->Systems[static_cast<size_t>(s)]->Measures)
+                for (int i = 0; m && i < m->CalcCount; ++i)
+                    if (m->CalcItems[static_cast<size_t>(i)]->Item == &note &&
+                        m->CalcItems[static_cast<size_t>(i)]->Role == prStem)
+                        stem = m->CalcItems[static_cast<size_t>(i)].get();
+    ASSERT_NE(stem, nullptr);
+    const int channel = note.Channel, velocity = note.GetU8(NoteBlock::Velocity);
+    const std::vector<CvTest::TMidiMessage> sounded{
+        {0xC0 | channel, note.Program, 0}, {0x80 | channel, 55, velocity}, {0x90 | channel, 55, velocity}};
+    struct {
+        const char* Case;
+        PCvCalcItem Element;
+        bool PlayDrag;
+        bool Sounds;
+    } rows[] = {{"head", Placed(&note), true, true},
+                {"stem", stem, true, false},
+                {"rest", Placed(rest), true, false},
+                {"head, setting off", Placed(&note), false, false}};
+    Press("CBPointNotes");
+    const int steps = score.GetUndoCount();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Case);
+        Main->SetBoolSetting(psPlayDrag, r.PlayDrag);
+        log.clear();
+        Editor->CvWindowItemClick(r.Element);
+        EXPECT_EQ(log, r.Sounds ? sounded : std::vector<CvTest::TMidiMessage>{});
+    }
+    EXPECT_EQ(score.GetUndoCount(), steps);
+    Main.reset();
+}
+
 } // namespace
 
 namespace {

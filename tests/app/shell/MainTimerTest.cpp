@@ -10,6 +10,7 @@
 #include "controls/ECPageControl.h"
 #include "controls/ECPopupMenu.h"
 #include "controls/ECSubMenu.h"
+#include "dialogs/SymbolDialogs.h"
 #include "HostsFixture.h"
 #include "ModalAnswer.h"
 #include "palettes/Terms.h"
@@ -398,6 +399,15 @@ TEST_F(MainTimer, PaletteAndTemplateCommands)
     });
     ASSERT_TRUE(m.Action("ATermList")->Execute());
     EXPECT_EQ(answers.Seen, 1);
+    EXPECT_TRUE(editor);
+    // The user symbol library, modally.
+    editor = false;
+    answers.Add([&](QWidget* dialog) {
+        editor = dynamic_cast<TFSymbolList*>(dialog) != nullptr && dialog->windowTitle() == "Symbol list";
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    ASSERT_TRUE(m.Action("ASymbolList")->Execute());
+    EXPECT_EQ(answers.Seen, 2);
     EXPECT_TRUE(editor);
 }
 

@@ -269,6 +269,34 @@ TEST(NoteSymbols, UserSymbolsAreDefinedOnceAndPlacedAtTheCursor)
     EXPECT_EQ(t.Score.GetUndoCount(), 3);
 }
 
+// A definition that came with the symbol goes with its undo and comes back
+// with its redo; one already known stays.
+TEST(NoteSymbols, UndoOfAUserSymbolTakesItsNewDefinitionBack)
+{
+    TSymbolScore t;
+    TCvMark* text = t.Mark(0, 110, 0, 3);
+    t.At(0, 128, 0, 0);
+    ASSERT_NE(t.Score.InsertUserSymbol("Sign", {text}, 7, 9, -16), nullptr);
+    ASSERT_NE(t.Score.InsertUserSymbol("Sign", {}, 1, 2, 0), nullptr);
+    ASSERT_NE(t.Score.InsertUserSymbol("Other", {}, 3, 4, 0), nullptr);
+    const struct {
+        bool Undo;
+        std::vector<std::string> Names;
+    } rows[] = {{true, {"Sign"}},  {true, {"Sign"}},  {true, {}},
+                {false, {"Sign"}}, {false, {"Sign"}}, {false, {"Sign", "Other"}}};
+    for (const auto& r : rows) {
+        r.Undo ? t.Score.Undo(1) : t.Score.Redo(1);
+        std::vector<std::string> names;
+        for (int i = 0; i < t.Score.UserSymbols.Count(); ++i) names.push_back(t.Score.UserSymbols.Strings(i));
+        EXPECT_EQ(names, r.Names);
+    }
+    ASSERT_EQ(t.Score.UserSymbols.Count(), 2);
+    const TCvUserSymbol* sign = t.Score.GetUserSymbol(0);
+    EXPECT_EQ(sign->ItemCount(), 1);
+    EXPECT_EQ(Bytes::GetU16(&sign->Block()[UserSymbolBlock::Word0]), 7);
+    EXPECT_EQ(Bytes::GetU16(&t.Score.GetUserSymbol(1)->Block()[UserSymbolBlock::Word2]), 4);
+}
+
 TEST(EraseItem, DotMarksGiveBackTheWrittenLength)
 {
     for (bool rest : {false, true}) {

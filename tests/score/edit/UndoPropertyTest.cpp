@@ -4,6 +4,8 @@
 
 #include "score/model/CalcItem.h"
 #include "score/model/Column.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/Line.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Page.h"
@@ -601,6 +603,16 @@ const TUndoRows EditingRows({
                                      : Pick(r, 0, 3);
          t.Score.InsertMark(kind, static_cast<uint8_t>(value), static_cast<uint16_t>(Pick(r, 0, 3)), 0,
                             static_cast<int16_t>(Pick(r, -200, 0)), 2);
+     }},
+    {"InsertUserSymbol of a user symbols palette symbol", 8,
+     [](TUndoScore& t, TRandom& r) {
+         RandomCursor(t, r);
+         // A drawing of one line; names repeat, so a known definition is used again.
+         std::unique_ptr<TCvItem> line(CvEditor::CreateItem(ikLine, nullptr));
+         line->PutI16(LineBlock::X2, static_cast<int16_t>(Pick(r, 0, 400)));
+         t.Score.InsertUserSymbol("symbol" + std::to_string(Pick(r, 0, 2)), {line.get()},
+                                  static_cast<uint16_t>(Pick(r, 1, 400)), static_cast<uint16_t>(Pick(r, 1, 200)),
+                                  static_cast<int16_t>(Pick(r, -240, 0)));
      }},
     {"InsertKeySignature of a user key", 3,
      [](TUndoScore& t, TRandom& r) {

@@ -103,6 +103,26 @@ TEST(CursorQueries, EarlierNotesOfTheStaffOverrideTheKey)
     }
 }
 
+// The caller's capacity bounds the records: eleven take nine notes whole,
+// three take the first three; the record past them is never written.
+TEST(CursorQueries, NotesAtTheCursorFillTheCallersCapacity)
+{
+    TQueryScore t;
+    for (int k = 0; k < 9; ++k) t.Note(5, 0, 128, 28 + k);
+    t.Lay();
+    t.CursorAt(5, 0);
+    for (int capacity : {11, 3}) {
+        SCOPED_TRACE(capacity);
+        std::vector<TCvWindow::TCvCursorNote> notes(12, {7, 7, {9, 9}, 9, 9});
+        t.View.GetCursorNotes(notes.data(), capacity);
+        std::vector<int> keys;
+        for (const auto& n : notes) keys.push_back(n.Key);
+        std::vector<int> expected = {48, 50, 52, 53, 55, 57, 59, 60, 62, 0, 0, 7};
+        if (capacity == 3) expected = {48, 50, 52, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+        EXPECT_EQ(keys, expected);
+    }
+}
+
 TEST(CursorQueries, NotesAtTheCursorFillAtMostEightRecords)
 {
     TQueryScore t;
