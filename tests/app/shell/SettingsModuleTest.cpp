@@ -3,11 +3,11 @@
 // its place, and a picture of each page.
 
 #include "shell/SettingsModule.h"
-#include "dialogs/RadioGroup.h"
 #include "HostsFixture.h"
 #include "platform/Midi.h"
 #include "platform/SecretStore.h"
 #include "platform/StringList.h"
+#include "services/RadioGroup.h"
 #include "shell/ProgramModule.h"
 
 #include <QCheckBox>
