@@ -547,6 +547,8 @@ void TFProgramModule::BuildMenus()
         {"AExportImage", &TFProgramModule::AExportImageExecute},
         {"AExportPDF", &TFProgramModule::AExportPDFExecute},
         {"AExportWave", &TFProgramModule::AExportWaveExecute},
+        {"AMailTo", &TFProgramModule::AMailToExecute},
+        {"APublishCorvantide", &TFProgramModule::APublishCorvantideExecute},
         {"APublishSite", &TFProgramModule::APublishSiteExecute},
         {"APreview", &TFProgramModule::APreviewExecute},
         {"ASave", &TFProgramModule::ASaveExecute},

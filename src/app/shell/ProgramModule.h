@@ -289,6 +289,12 @@ public:
     void AExportWaveExecute();
     void APublishSiteExecute();
     void APreviewExecute();
+    // Mails the active document's file: to whom the mail dialog names, or to
+    // the publishing service's address ([Mail] "PublishAddress", off when empty).
+    void AMailToExecute();
+    void APublishCorvantideExecute();
+    // The active document's file when it has one on disk, else empty.
+    std::string ActiveDocumentFile();
     // Prints the score through the print dialog's printer.
     void PrintScore(TCvScore& Score) override;
     // What the print dialog hands over, on Printer: a print view bound to the
