@@ -198,7 +198,9 @@ void TFProgramModule::PlaceToolButtons(QWidget* Sheet)
 
 void TFProgramModule::PCToolsPageChange()
 {
-    PlaceToolButtons(GetActiveToolSheet());
+    // Onto the page now shown: while a palette form is the active window the
+    // remembered tool sheet is still the previous page.
+    PlaceToolButtons(PCTools->ActivePage());
     SetActiveToolSheet(PCTools->ActivePage());
     UpdateHelperContext();
 }

@@ -202,6 +202,23 @@ TEST_F(ToolDocking, FloatingAndDockingMoveTheSameControlsAndWriteTheKey)
     EXPECT_TRUE(m.PaletteButtons[TFProgramModule::tpGuitar]->Visible());
 }
 
+// A page shown while a palette form is the active window (a palette
+// re-docked from its form) carries the Window and Close buttons too.
+TEST_F(ToolDocking, ThePageButtonsFollowThePageShownWhileAFormIsActive)
+{
+    TFProgramModule& m = Start();
+    m.PCTools->SetActivePage(Sheet(TFProgramModule::tpKeyboard));
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&m, &deactivate);
+    m.SetGuitarAttached(false);
+    m.SetGuitarAttached(true);
+    ASSERT_EQ(m.PCTools->ActivePage(), Sheet(TFProgramModule::tpGuitar));
+    EXPECT_EQ(m.PTools->parentWidget(), Sheet(TFProgramModule::tpGuitar));
+    m.PCTools->SetActivePage(Sheet(TFProgramModule::tpNotes));
+    EXPECT_EQ(m.PTools->parentWidget(), Sheet(TFProgramModule::tpNotes));
+    EXPECT_EQ(Sheet(TFProgramModule::tpGuitar)->contentsMargins().right(), 0);
+}
+
 TEST_F(ToolDocking, AClosedNotesPageComesBackFromItsButton)
 {
     TFProgramModule& m = Start();
