@@ -101,8 +101,9 @@ void TFShowModule::ArrangeStep()
         BBStop->setGeometry(w - 8 - 75, h - 30, 75, 25);
         BBNext->setGeometry(w - 8 - 75 - 6 - 90, h - 30, 90, 25);
     }
-    SShow->setVisible(buttons);
-    CBNotStop->setVisible(buttons);
+    // The stop form has room for its Stop button only.
+    SShow->setVisible(buttons && !FStop);
+    CBNotStop->setVisible(buttons && !FStop);
     BBStop->setVisible(buttons);
     BBNext->setVisible(buttons && !FStop);
     resize(std::max(w, 10), std::max(h, 10));

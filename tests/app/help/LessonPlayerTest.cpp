@@ -457,7 +457,8 @@ TEST_F(LessonPlayer, TheStepWindowsFormsAndPicture)
         EXPECT_EQ(step->height(), c.H);
         EXPECT_EQ(step->BBNext->isVisible(), c.Next);
         EXPECT_EQ(step->BBStop->isVisible(), c.Stop_);
-        EXPECT_EQ(step->CBNotStop->isVisible(), c.Modal || c.Stop);
+        EXPECT_EQ(step->CBNotStop->isVisible(), c.Modal);
+        EXPECT_EQ(step->SShow->isVisible(), c.Modal);
     }
     // A missing topic shows nothing: the smallest modal and stop windows.
     step->HShow->BeginUpdate();
