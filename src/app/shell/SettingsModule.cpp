@@ -1,7 +1,6 @@
 #include "shell/SettingsModule.h"
 
 #include "controls/ECFormDesigner.h"
-#include "dialogs/RadioGroup.h"
 #include "palettes/ChooseTembr.h"
 #include "platform/FormatSettings.h"
 #include "platform/IniFile.h"
@@ -9,6 +8,7 @@
 #include "services/MessageBlock.h"
 #include "services/MidiDeviceTest.h"
 #include "services/ProgramSettings.h"
+#include "services/RadioGroup.h"
 #include "services/Routins.h"
 #include "shell/ProgramModule.h"
 
