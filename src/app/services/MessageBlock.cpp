@@ -10,12 +10,14 @@
 #include "services/Routins.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -132,7 +134,10 @@ void TFMessageBlock::SetMessage(const std::string& Text)
     }
     MMessageBlock->setPlainText(text.join('\n'));
     const int w = std::max(widest + 10, 114);
-    int h = static_cast<int>(lines.size()) * canvas->TextHeight("A");
+    // Each line as high as the memo draws it, so that the last one shows whole.
+    const int line =
+        std::max(canvas->TextHeight("A"), static_cast<int>(std::ceil(QFontMetricsF(MMessageBlock->font()).height())));
+    int h = static_cast<int>(lines.size()) * line;
     if (h >= 36) {
         IQuestion->resize(IQuestion->width(), h);
         IWarning->resize(IWarning->width(), h);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -53,7 +54,9 @@ TEST(MessageBlock, TheWidthLimitFollowsTheTextsLength)
         TFMessageBlock box("Caption", Words(c.Length), 1, TFMessageBlock::mbOk);
         const int widest = WidestLine(box);
         EXPECT_LE(widest, c.Limit) << c.Length;
-        if (c.Limit > 200) EXPECT_GT(widest, c.Limit - 100) << c.Length; // the lower limit would break sooner
+        if (c.Limit > 200) {
+            EXPECT_GT(widest, c.Limit - 100) << c.Length; // the lower limit would break sooner
+        }
         EXPECT_EQ(box.MMessageBlock->width(), std::max(widest + 10, 114)) << c.Length;
         EXPECT_EQ(box.width(), box.MMessageBlock->width() + 80) << c.Length;
     }
@@ -93,6 +96,26 @@ TEST(MessageBlock, LinesAndPictures)
         TFMessageBlock box("Caption", "Text", i.Kind, TFMessageBlock::mbOk);
         EXPECT_EQ(box.IQuestion->isVisibleTo(&box), i.Question) << i.Kind;
         EXPECT_EQ(box.IWarning->isVisibleTo(&box), i.Warning) << i.Kind;
+    }
+}
+
+// Every line of a wrapped message stands whole in the memo, the last one too.
+TEST(MessageBlock, TheMemoShowsEveryLineWhole)
+{
+    for (int length : {20, 120, 300, 600}) {
+        TFMessageBlock box("Caption", Words(length), 0, TFMessageBlock::mbOk);
+        box.show();
+        QApplication::processEvents();
+        QPlainTextEdit& memo = *box.MMessageBlock;
+        QTextCursor last(memo.document());
+        last.movePosition(QTextCursor::End);
+        QTextCursor first(memo.document());
+        EXPECT_GE(memo.cursorRect(first).top(), 0) << length;
+        EXPECT_LE(memo.cursorRect(last).bottom(), memo.viewport()->height() - 1) << length;
+        EXPECT_LE(memo.geometry().bottom(), box.Buttons()[0]->y()) << length;
+        if (length == 300) {
+            EXPECT_TRUE(box.grab().save(QString(CV_TEST_OUTPUT_DIR) + "/app/message-box-long.png"));
+        }
     }
 }
 
