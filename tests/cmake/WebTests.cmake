@@ -48,3 +48,12 @@ add_test(NAME web.control_in_headless_chromium
                  --bundle "${CV_WEB_BUNDLE}" --page "${CMAKE_CURRENT_SOURCE_DIR}/webcontrol/browser"
                  --corpus "${CV_CORPUS_DIR}" --out "${CMAKE_BINARY_DIR}/test-output")
 set_tests_properties(web.control_in_headless_chromium PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+# The pages publishing writes, kept in tests/data/published (the desktop tests
+# check that the dialog writes them), opened as a site would serve them.
+add_test(NAME web.published_pages_in_headless_chromium
+         COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/webcontrol/browser/run-published-test.py"
+                 --bundle "${CV_WEB_BUNDLE}" --pages "${CMAKE_CURRENT_SOURCE_DIR}/data/published"
+                 --score "${CMAKE_CURRENT_SOURCE_DIR}/webcontrol/browser/picture.sfd"
+                 --out "${CMAKE_BINARY_DIR}/test-output")
+set_tests_properties(web.published_pages_in_headless_chromium PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

@@ -422,10 +422,12 @@ void TFPublishProperties::BBOkClick()
         WriteHistory(CBPlayer, "Player");
         WriteHistory(CBMusic, "Music");
     }
+    // The line break between the notice's sentences is this system's own
+    // (a line feed and a carriage return would break the line twice).
     Tell(caption,
          Routins::ReplacePlaceholders(
              message(music ? 4 : 7),
-             {html, "\n\r", CBPlayer->currentText().toStdString(), score, CBMusic->currentText().toStdString()}),
-         2);
+             {html, "\n", CBPlayer->currentText().toStdString(), score, CBMusic->currentText().toStdString()}),
+         1);
     accept();
 }

@@ -188,10 +188,20 @@ namespace MessageBlock {
 
 std::vector<std::string> WrapText(TCanvas& Canvas, const std::string& Text, int Limit)
 {
-    TStringList lines;
-    Routins::WrapTextLines(Canvas, Text, Limit, lines);
+    // A line break of the text ends a line (a carriage return beside it adds none).
     std::vector<std::string> result;
-    for (int i = 0; i < lines.Count(); ++i) result.push_back(lines.Strings(i));
+    size_t from = 0;
+    while (from <= Text.size()) {
+        size_t end = Text.find('\n', from);
+        if (end == std::string::npos) end = Text.size();
+        std::string paragraph = Text.substr(from, end - from);
+        paragraph.erase(std::remove(paragraph.begin(), paragraph.end(), '\r'), paragraph.end());
+        TStringList lines;
+        Routins::WrapTextLines(Canvas, paragraph, Limit, lines);
+        if (lines.Count() == 0 && end < Text.size()) result.emplace_back();
+        for (int i = 0; i < lines.Count(); ++i) result.push_back(lines.Strings(i));
+        from = end + 1;
+    }
     return result;
 }
 

@@ -159,7 +159,9 @@ TEST_F(PublishPage, PagesAreTheKeptPages)
             const QImage picture(QString::fromStdString((Site / "My Song #2.bmp").string()));
             EXPECT_EQ(picture.width(), 794); // A4 at 96 dpi
         } else {
-            EXPECT_NE(Boxes.back().Text.find(std::string(c.Player) + "/"), std::string::npos);
+            const std::string notice =
+                std::string("package to ") + c.Player + "/ and the score " + c.Score + " to " + c.Music2 + "/.";
+            EXPECT_NE(Boxes.back().Text.find(notice), std::string::npos) << Boxes.back().Text;
         }
     }
 }

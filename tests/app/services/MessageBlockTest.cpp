@@ -88,6 +88,18 @@ TEST(MessageBlock, LinesAndPictures)
     EXPECT_EQ(tall.IWarning->height(), tall.MMessageBlock->height());
     EXPECT_EQ(tall.height(), tall.MMessageBlock->height() + 80);
 
+    // The text's own line breaks end lines, and the box is as high as all of them.
+    TFMessageBlock broken("Caption", "The page was written.\n\rCopy it to your site.\r\n\n" + Words(120), 1,
+                          TFMessageBlock::mbOk);
+    const QStringList parts = broken.MMessageBlock->toPlainText().split('\n');
+    ASSERT_GE(parts.size(), 5);
+    EXPECT_EQ(parts[0], "The page was written.");
+    EXPECT_EQ(parts[1], "Copy it to your site.");
+    EXPECT_EQ(parts[2], "");
+    EXPECT_FALSE(broken.MMessageBlock->toPlainText().contains('\r'));
+    EXPECT_EQ(broken.MMessageBlock->height(), parts.size() * one.MMessageBlock->height())
+        << parts.join('|').toStdString();
+
     struct {
         int Kind;
         bool Question, Warning;

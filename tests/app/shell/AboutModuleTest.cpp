@@ -90,6 +90,12 @@ TEST_F(AboutBox, VersionByLanguage)
     EXPECT_EQ(box.LVersion->text(), "Version 5.320");
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(box.pos(), QPoint((screen.width() - 577) / 2, (screen.height() - 484) / 2 - 40));
+    box.close();
+    // The interface language of the main window when the box shows.
+    TFProgramModule main;
+    main.SetInterfaceLanguage("RUS");
+    box.show();
+    EXPECT_EQ(box.LVersion->text().toStdString(), TFAboutModule::VersionText("RUS"));
 }
 
 // Clicks and keys close the box only with FCloseOnClick; anywhere: the

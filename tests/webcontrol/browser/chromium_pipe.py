@@ -9,7 +9,7 @@ import time
 class Browser:
     """Headless Chromium driven over its DevTools pipe (file descriptors 3 and 4)."""
 
-    def __init__(self, binary, profile):
+    def __init__(self, binary, profile, extra_args=()):
         to_browser_r, self.to_browser = os.pipe()
         self.from_browser, from_browser_w = os.pipe()
 
@@ -20,7 +20,7 @@ class Browser:
         self.process = subprocess.Popen(
             [binary, "--headless=new", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--mute-audio",
              "--autoplay-policy=no-user-gesture-required",
-             "--no-first-run", "--user-data-dir=" + profile, "--remote-debugging-pipe", "about:blank"],
+             "--no-first-run", "--user-data-dir=" + profile, *extra_args, "--remote-debugging-pipe", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=descriptors, pass_fds=(3, 4))
         os.close(to_browser_r)
         os.close(from_browser_w)
