@@ -399,18 +399,10 @@ TFAllChords::TFAllChords(QWidget* AParent) : TFChooserPopup("Chords", true, APar
 {
     setObjectName("FAllChords");
     SetClientSize(326, 60);
-    auto* panel = new QWidget(Client());
-    panel->setGeometry(0, 0, 25, Client()->height());
-    CBPlus = new TECCharButton(panel);
-    CBPlus->SetCaption("+");
-    CBPlus->setToolTip("Add chord");
-    CBPlus->setGeometry(2, 2, 21, 21);
-    CBPlus->SetOnClick([this](TObject*) { CBPlusClick(); });
-    CBMinus = new TECCharButton(panel);
-    CBMinus->SetCaption("-");
-    CBMinus->setToolTip("Remove chord");
-    CBMinus->setGeometry(2, 25, 21, 21);
-    CBMinus->SetOnClick([this](TObject*) { CBMinusClick(); });
+    const TPlusMinus plusMinus = AddPlusMinus(
+        "Add chord", "Remove chord", [this] { CBPlusClick(); }, [this] { CBMinusClick(); });
+    CBPlus = plusMinus.Plus;
+    CBMinus = plusMinus.Minus;
     SBChords = new QScrollArea(Client());
     SBChords->setFrameShape(QFrame::NoFrame);
     SBChords->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

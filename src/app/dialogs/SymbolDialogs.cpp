@@ -334,20 +334,10 @@ TFAllSymbols::TFAllSymbols(QWidget* AParent) : TFChooserPopup("Symbols", true, A
     setObjectName("FAllSymbols");
     SetClientSize(310, 60);
     FFrame = size() - QSize(310, 60);
-    auto* panel = new QWidget(Client());
-    panel->setGeometry(0, 0, 25, Client()->height());
-    CBPlus = new TECCharButton(panel);
-    CBPlus->setObjectName("CBPlus");
-    CBPlus->SetCaption("+");
-    CBPlus->setToolTip("Add symbol");
-    CBPlus->setGeometry(2, 2, 21, 21);
-    CBPlus->SetOnClick([this](TObject*) { CBPlusClick(); });
-    CBMinus = new TECCharButton(panel);
-    CBMinus->setObjectName("CBMinus");
-    CBMinus->SetCaption("-");
-    CBMinus->setToolTip("Remove symbol");
-    CBMinus->setGeometry(2, 25, 21, 21);
-    CBMinus->SetOnClick([this](TObject*) { CBMinusClick(); });
+    const TPlusMinus plusMinus = AddPlusMinus(
+        "Add symbol", "Remove symbol", [this] { CBPlusClick(); }, [this] { CBMinusClick(); });
+    CBPlus = plusMinus.Plus;
+    CBMinus = plusMinus.Minus;
     SBSymbols = new QScrollArea(Client());
     SBSymbols->setFrameShape(QFrame::NoFrame);
     SBSymbols->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

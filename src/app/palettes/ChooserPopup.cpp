@@ -1,5 +1,6 @@
 #include "palettes/ChooserPopup.h"
 
+#include "controls/ECCharButton.h"
 #include "controls/ECFormDesigner.h"
 #include "controls/QtColor.h"
 #include "platform/Canvas.h"
@@ -104,4 +105,30 @@ bool TFChooserPopup::eventFilter(QObject* Watched, QEvent* Event)
         if (preview.isAccepted()) return true;
     }
     return QWidget::eventFilter(Watched, Event);
+}
+
+TFChooserPopup::TPlusMinus TFChooserPopup::AddPlusMinus(const QString& PlusHint, const QString& MinusHint,
+                                                        const std::function<void()>& Plus,
+                                                        const std::function<void()>& Minus)
+{
+    auto* panel = new QWidget(Client());
+    panel->setGeometry(0, 0, 25, Client()->height());
+    TPlusMinus made{};
+    const struct {
+        TECCharButton*& Button;
+        const char* Name;
+        const char* Caption;
+        const QString& Hint;
+        const std::function<void()>& Click;
+        int Top;
+    } buttons[] = {{made.Plus, "CBPlus", "+", PlusHint, Plus, 2}, {made.Minus, "CBMinus", "-", MinusHint, Minus, 25}};
+    for (const auto& b : buttons) {
+        b.Button = new TECCharButton(panel);
+        b.Button->setObjectName(b.Name);
+        b.Button->SetCaption(b.Caption);
+        b.Button->setToolTip(b.Hint);
+        b.Button->setGeometry(2, b.Top, 21, 21);
+        b.Button->SetOnClick([Click = b.Click](TObject*) { Click(); });
+    }
+    return made;
 }

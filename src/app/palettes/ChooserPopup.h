@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class TECCharButton;
 class TECFormDesigner;
 
 // A chooser popup: a stay-on-top tool window under the button that opened
@@ -32,6 +35,14 @@ public:
 
     // Fires OnChoose; with Close the popup then closes.
     void Choose(bool Close = true);
+
+    // The column of a "+" and a "-" button (CBPlus, CBMinus) at the client
+    // area's left edge, 25 pixels wide.
+    struct TPlusMinus {
+        TECCharButton *Plus, *Minus;
+    };
+    TPlusMinus AddPlusMinus(const QString& PlusHint, const QString& MinusHint, const std::function<void()>& Plus,
+                            const std::function<void()>& Minus);
 
 protected:
     bool event(QEvent* Event) override;

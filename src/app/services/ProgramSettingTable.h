@@ -86,6 +86,7 @@
     X(FlazholetName, "Music", "FlazholetName", Str, 0, "Fl.") \
     X(FrameOrientation, "Music", "FrameOrientation", Byte, 0, "") \
     X(TabulatureStyle, "Music", "TabulatureStyle", Byte, 0, "") \
+    X(PublishAddress, "Mail", "PublishAddress", Str, 0, "") \
     X(SMTPServer, "Mail", "SMTPServer", Str, 0, "") \
     X(MailUserId, "Mail", "UserId", Str, 0, "") \
     X(MailPassword, "Mail", "Password", Secret, 0, "") \

@@ -1,0 +1,149 @@
+// Mail through the desktop's mail program (xdg-email faked on the PATH), the
+// mail dialog's picture and its address book buttons.
+
+#include "help/SendMail.h"
+#include "controls/ECCharButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder first on the PATH whose xdg-email writes its arguments, one a
+// line, to a log and exits with FAKE_XDG_EMAIL_EXIT; without Fake the folder
+// has no xdg-email and is the whole PATH.
+class TFakeMailProgram {
+public:
+    explicit TFakeMailProgram(bool Fake)
+    {
+        Folder = fs::path(CV_TEST_OUTPUT_DIR) / "sendmail" /
+            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + (Fake ? "-fake" : "-none"));
+        fs::remove_all(Folder);
+        fs::create_directories(Folder / "bin");
+        Log = Folder / "xdg-email.log";
+        if (const char* old = std::getenv("PATH")) FOldPath = old;
+        if (Fake) {
+            const fs::path script = Folder / "bin" / "xdg-email";
+            std::ofstream(script) << "#!/bin/sh\n"
+                                     "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                                  << Log.string() << "'\nexit ${FAKE_XDG_EMAIL_EXIT:-0}\n";
+            fs::permissions(script, fs::perms::owner_all);
+            ::setenv("PATH", ((Folder / "bin").string() + ":" + FOldPath.value_or("/usr/bin:/bin")).c_str(), 1);
+        } else {
+            ::setenv("PATH", (Folder / "bin").c_str(), 1);
+        }
+    }
+    ~TFakeMailProgram()
+    {
+        if (FOldPath)
+            ::setenv("PATH", FOldPath->c_str(), 1);
+        else
+            ::unsetenv("PATH");
+        ::unsetenv("FAKE_XDG_EMAIL_EXIT");
+    }
+    std::vector<std::string> Arguments() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(Log);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    fs::path Folder, Log;
+
+private:
+    std::optional<std::string> FOldPath;
+};
+
+} // namespace
+
+TEST(SendMail, TheMailProgramGetsEveryRecipientTheSubjectTextAndFile)
+{
+    TFakeMailProgram program(true);
+    const std::string file = (program.Folder / "Sonata.sfd").string();
+    std::ofstream(file) << "score";
+    EXPECT_EQ(SendMail::SendByMapi("Bob <bob@example.org>; carol@example.org, dave@example.org", "Sonata",
+                                   "Two lines\nof text", file),
+              0);
+    EXPECT_EQ(program.Arguments(),
+              (std::vector<std::string>{"--utf8", "--subject", "Sonata", "--body", "Two lines", "of text", "--attach",
+                                        file, "bob@example.org", "carol@example.org", "dave@example.org"}));
+    // Without a file no --attach.
+    EXPECT_EQ(SendMail::SendByMapi("bob@example.org", "S", "", ""), 0);
+    EXPECT_EQ(program.Arguments(),
+              (std::vector<std::string>{"--utf8", "--subject", "S", "--body", "", "bob@example.org"}));
+
+    struct TCase {
+        const char* Exit;
+        const char* Recipients;
+        std::string File;
+        int Expected;
+    };
+    const TCase cases[] = {
+        {"3", "bob@example.org", file, MailProgram::mpNoMailProgram}, // no tool to open a mail program
+        {"4", "bob@example.org", file, MailProgram::mpNoMailProgram}, // no mail program to open
+        {"1", "bob@example.org", file, MailProgram::mpFailure},
+        {"0", "bob@example.org", file + ".missing", MailProgram::mpAttachmentNotFound},
+        {"0", "-x@example.org", file, MailProgram::mpUnknownRecipient},
+        {"0", "mailto:bob@example.org?attach=/etc/passwd", file, MailProgram::mpUnknownRecipient},
+    };
+    for (const TCase& c : cases) {
+        ::setenv("FAKE_XDG_EMAIL_EXIT", c.Exit, 1);
+        EXPECT_EQ(SendMail::SendByMapi(c.Recipients, "S", "", c.File), c.Expected) << c.Exit << " " << c.Recipients;
+    }
+}
+
+TEST(SendMail, WithoutXdgEmailThereIsNoMailProgram)
+{
+    TFakeMailProgram program(false);
+    EXPECT_EQ(SendMail::SendByMapi("bob@example.org", "S", "", ""), MailProgram::mpNoMailProgram);
+}
+
+TEST(SendMail, TheDialogsPictureAndItsAddressBook)
+{
+    TFSendMail dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Mail to..");
+    dialog.ETo->setText("Ann <ann@example.org>");
+    dialog.ESubject->setText("Sonata in C");
+    dialog.show();
+    const QImage picture = dialog.grab().toImage();
+    const fs::path out = fs::path(CV_TEST_OUTPUT_DIR) / "sendmail";
+    fs::create_directories(out);
+    ASSERT_TRUE(picture.save(QString::fromStdString((out / "send-mail.png").string())));
+    const QWidget* client = dialog.MBody->parentWidget();
+    EXPECT_EQ(client->size(), QSize(550, 250));
+    const QPoint corner = client->mapTo(&dialog, QPoint(2, client->height() - 2));
+    EXPECT_EQ(picture.pixelColor(corner * picture.devicePixelRatio()), QColor(0xD2, 0xD8, 0xEE));
+    // Every control inside the client area, the buttons at the bottom right.
+    for (QWidget* w : {static_cast<QWidget*>(dialog.CBTo), static_cast<QWidget*>(dialog.ECopy),
+                       static_cast<QWidget*>(dialog.MBody), static_cast<QWidget*>(dialog.BBCancel)})
+        EXPECT_TRUE(client->rect().contains(w->geometry())) << w->objectName().toStdString();
+    EXPECT_GT(dialog.BBSend->y(), dialog.MBody->geometry().bottom());
+
+    // The book's choice, last first, replaces the field; a failing book changes nothing.
+    std::string offered;
+    SendMail::AddressBook = [&](const std::string& Text, std::vector<TMailAddress>& Chosen) {
+        offered = Text;
+        Chosen = {{"A", "a@example.org"}, {"B", "b@example.org"}};
+        return true;
+    };
+    dialog.CBCopy->Click();
+    EXPECT_EQ(offered, " ");
+    EXPECT_EQ(dialog.ECopy->text(), "B<b@example.org>;A<a@example.org>");
+    SendMail::AddressBook = [](const std::string&, std::vector<TMailAddress>&) { return false; };
+    dialog.CBTo->Click();
+    EXPECT_EQ(dialog.ETo->text(), "Ann <ann@example.org>");
+    SendMail::AddressBook = nullptr;
+    dialog.CBTo->Click();
+    EXPECT_EQ(dialog.ETo->text(), "Ann <ann@example.org>");
+}
