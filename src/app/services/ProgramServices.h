@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class QObject;
 class QWidget;
 class TCanvas;
 class TCustomAction;
@@ -15,6 +16,8 @@ class TCvWindow;
 class TECCharButton;
 class TECTabSheet;
 class TMidiOutput;
+class TTicherThread;
+struct TPoint;
 struct TRect;
 
 // A document window as the palettes and dialogs use it; the document window
@@ -138,6 +141,24 @@ public:
                                       const TRect& R) = 0;
     virtual void DrawBeamStyleButton(TECCharButton* Button, TCanvas& Canvas, bool StyleEnabled, int Style,
                                      const TRect& R) = 0;
+
+    // Lessons. The form of a name: a document window, a palette form, any
+    // window (letter case aside); nil when none. A form's component of a name.
+    virtual QWidget* FindFormByName(const std::string& Name) = 0;
+    virtual QObject* FindFormComponent(QWidget* Form, const std::string& Name) = 0;
+    // The lesson's sample document, made when it is not open; Mode 10 adds a
+    // drum part, 20 a tablature part, when it has none.
+    virtual void OpenLessonScore(const std::string& FormName, int Mode) = 0;
+    // The point of a key when Control is an on-screen music keyboard.
+    virtual bool MusicKeyboardPoint(QWidget* Control, int Octave, int Step, int Row, bool Black, TPoint& Point) = 0;
+    // The name the next new document takes (and the sample's file name).
+    virtual void SetLessonDocumentName(const std::string& Name) = 0;
+    // The step window's "Continue without stop".
+    virtual bool ContinueWithoutStop() const = 0;
+    virtual void SetContinueWithoutStop(bool Value) = 0;
+    // A lesson ended (the lessons list is asked for); a lesson's thread goes.
+    virtual void LessonEnded(TTicherThread* Lesson) = 0;
+    virtual void LessonGone(TTicherThread* Lesson) = 0;
 
 protected:
     ~TProgramServices() = default;

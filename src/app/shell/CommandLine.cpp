@@ -17,6 +17,12 @@ bool NewDocumentFromWizard(TFProgramModule& Main)
             auto editor = std::make_unique<TFFileEditor>();
             TFProgramModule::LoadDrumMap(editor->CvScore);
             editor->CvScore.Assign(Sample);
+            // A lesson names the document it makes: its sample.
+            const std::string lesson = Main.TakeLessonDocumentName();
+            if (!lesson.empty()) {
+                editor->setObjectName(QString::fromStdString(lesson));
+                editor->SetNewFileName(TFProgramModule::LessonSampleFile);
+            }
             Main.AddDocumentTab(editor.release());
         },
         &Main);

@@ -2,6 +2,7 @@
 
 #include "controls/ECCharButton.h"
 #include "controls/ECFormLanguage.h"
+#include "controls/ECPageControl.h"
 #include "controls/ECPropertyView.h"
 #include "palettes/Playing.h"
 #include "palettes/PlayViews.h"
@@ -185,6 +186,13 @@ void TFFileEditor::SetFileName(const std::string& Path)
     FFileName = Path;
     setWindowTitle(QString::fromStdString(ChangeFileExt(ExtractFileName(Path), "")));
     LoadScore();
+}
+
+void TFFileEditor::SetNewFileName(const std::string& Name)
+{
+    FFileName = Name;
+    setWindowTitle(QString::fromStdString(ChangeFileExt(ExtractFileName(Name), "")));
+    if (FSheet) FSheet->SetCaption(windowTitle());
 }
 
 void TFFileEditor::LoadScore()

@@ -77,6 +77,8 @@ public:
     const std::string& FileName() const { return FFileName; }
     // A path that differs (letter case aside) is stored, names the window and is loaded.
     void SetFileName(const std::string& Path);
+    // The name of a document not read from a file (nothing is loaded).
+    void SetNewFileName(const std::string& Name);
     bool HasFile() const { return FHasFile; }
     void SetHasFile(bool Value) { FHasFile = Value; }
     bool Imported() const { return FImported; }

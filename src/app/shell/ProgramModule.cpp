@@ -17,6 +17,9 @@
 #include "controls/ImageList.h"
 #include "controls/QtColor.h"
 #include "dialogs/DrumMap.h"
+#include "help/NewsModule.h"
+#include "help/ShowModule.h"
+#include "help/TicherModule.h"
 #include "palettes/ButtonGlyphs.h"
 #include "palettes/DrumStyles.h"
 #include "platform/Paths.h"
@@ -428,18 +431,23 @@ TFProgramModule::TFProgramModule(const std::vector<std::string>& Arguments, QWid
     setObjectName("FProgramModule");
     FProgramModule = this;
     SetProgramServices(this);
+    HelpLinks::StartLesson = [this](const std::string& Name) { StartLesson(Name); };
+    connect(qApp, &QApplication::focusChanged, this, [this] { ActiveFormChange(); });
     CreatePreviewNotes();
     FormCreate();
 }
 
 TFProgramModule::~TFProgramModule()
 {
+    // Focus changes while the window goes no longer reach it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     FormDestroy();
     FreePaletteForms();
     // The documents go before the notebook that shows them.
     while (!FEditors.empty()) FreeDocument(FEditors.back());
     if (FProgramModule == this) FProgramModule = nullptr;
     if (ProgramServices() == this) SetProgramServices(nullptr);
+    HelpLinks::StartLesson = nullptr;
 }
 
 TDocumentServices* TFProgramModule::ActiveDocument() { return GetActiveEditor(); }
@@ -979,6 +987,10 @@ void TFProgramModule::StartNewsThread()
 
 void TFProgramModule::EndThreads()
 {
+    // A running lesson ends without its end notification.
+    delete FLesson;
+    FLesson = nullptr;
+    TFShowModule::Free();
     // The news thread's end notification goes first: it must not touch the window.
     if (FNewsThread) {
         FNewsThread->SetOnTerminate({});
@@ -1062,8 +1074,14 @@ void TFProgramModule::closeEvent(QCloseEvent* Event)
 bool TFProgramModule::event(QEvent* Event)
 {
     switch (Event->type()) {
-    case QEvent::WindowActivate: FMainActive = true; break;
-    case QEvent::WindowDeactivate: FMainActive = false; break;
+    case QEvent::WindowActivate:
+        FMainActive = true;
+        UpdateHelperContext();
+        break;
+    case QEvent::WindowDeactivate:
+        FMainActive = false;
+        UpdateHelperContext();
+        break;
     case QEvent::LayoutRequest:
     case QEvent::Resize: FormResize(); break;
     default: break;

@@ -62,7 +62,9 @@ class TMidiDevices;
 class TMidiInput;
 class TMainThread;
 class TMidiOutput;
+class TLessonHost;
 class TPreviewNotes;
+class TTicherThread;
 class TPrintThread;
 
 // The main window: the menu and tool bars in a cool bar at the top, the
@@ -375,6 +377,33 @@ public:
     static std::string QuickTourPage(const std::string& Language);
     // The tip shown on Today: the next one on a new day (1 to 51 in turn).
     int NextTip(const QDate& Today);
+
+    // Lessons (ProgramModuleLessons.cpp). Starts the lesson Name of the
+    // "Teacher" folder unless one runs; the helper goes and the palettes are
+    // reset even when the lesson has no script.
+    void StartLesson(const std::string& Name);
+    TTicherThread* Lesson() const { return FLesson; }
+    // The helper window on the lessons page.
+    void ShowLessonsHelper();
+    // The window that became active, remembered unless it is the helper window.
+    void ActiveFormChange();
+    QWidget* LastActiveForm() const { return FLastActiveForm; }
+    QWidget* FindFormByName(const std::string& Name) override;
+    QObject* FindFormComponent(QWidget* Form, const std::string& Name) override;
+    void OpenLessonScore(const std::string& FormName, int Mode) override;
+    bool MusicKeyboardPoint(QWidget* Control, int Octave, int Step, int Row, bool Black, TPoint& Point) override;
+    void SetLessonDocumentName(const std::string& Name) override { FLessonDocumentName = Name; }
+    // The name a lesson gave the next new document, cleared.
+    std::string TakeLessonDocumentName();
+    bool ContinueWithoutStop() const override { return FContinueWithoutStop; }
+    void SetContinueWithoutStop(bool Value) override { FContinueWithoutStop = Value; }
+    void LessonEnded(TTicherThread* Lesson) override;
+    void LessonGone(TTicherThread* Lesson) override;
+    bool LessonsListRequest() const { return FLessonsListRequest; }
+    // Makes the pointer host of the next lesson (nil: the screen's).
+    std::function<std::unique_ptr<TLessonHost>()> LessonHostFactory;
+    // The file name of the lesson's sample document.
+    static const char* const LessonSampleFile;
 
     // The palette area of the window: its remembered height back, or none.
     void ShowToolsArea(bool Show);
@@ -716,7 +745,12 @@ private:
     QPoint FToolDragStart;
     uint32_t FStartTick = 0, FLastAutosaveCheck = 0;
     bool FAutoSaving = false;
-    QPointer<QWidget> FStepList; // a TECPopupMenu
+    QPointer<QWidget> FStepList;      // a TECPopupMenu
+    TTicherThread* FLesson = nullptr; // frees itself when it ends
+    bool FLessonsListRequest = false;
+    bool FContinueWithoutStop = false;
+    std::string FLessonDocumentName;
+    QPointer<QWidget> FLastActiveForm;
     void ShowStepList(bool Redo);
     void BuildTextStyleBar();
     // A click on the boxes of the text-style bar; the event goes on.

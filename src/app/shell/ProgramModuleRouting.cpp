@@ -4,6 +4,7 @@
 #include "controls/ECFormLanguage.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
+#include "help/TicherModule.h"
 #include "palettes/Navigator.h"
 #include "palettes/Playing.h"
 #include "platform/Paths.h"
@@ -397,6 +398,8 @@ bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
         BrevantInterface::ShowHelpTopic("Introduction");
         return true;
     }
+    // 4: Esc ends a running lesson.
+    if (Key == Qt::Key_Escape && FLesson) FLesson->Stop();
     // 5: insert or overwrite.
     if (Key == Qt::Key_Insert && !(Shift & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
         SetAddState(IntSetting(psAddState) != 1 ? 1 : 0);

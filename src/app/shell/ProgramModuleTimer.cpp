@@ -4,6 +4,7 @@
 #include "controls/ECLanguage.h"
 #include "controls/ECMenu.h"
 #include "controls/ECMenuItem.h"
+#include "help/TicherModule.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "services/BrevantInterface.h"
@@ -52,6 +53,11 @@ void TFProgramModule::TMainTimer()
             news->Blink(false);
         }
     }
+    // 2: the running lesson's step window, else the lessons page after a lesson.
+    if (FLesson)
+        FLesson->CloseStepWhenDue();
+    else if (FLessonsListRequest)
+        ShowLessonsHelper();
     // 3: the views of the active document.
     if (TFFileEditor* editor = GetActiveEditor()) editor->CvScore.TickWindows();
     // 4: autosave; a save that shows a message runs the timer meanwhile, which must not save again.

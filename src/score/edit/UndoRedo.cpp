@@ -744,8 +744,13 @@ void TCvScore::ReplaySteps(bool FromRedo, int Count)
         TCvUndoStep* step = list.back().get();
         bool complete = false;
         TCvItem* text = nullptr;
-        // A text the step before restored is left again, quietly.
-        for (TCvScoreView* w : FWindows) w->LeaveTextEntry();
+        // A text the step before restored is left again, quietly. The row
+        // under the pointer may belong to a piece, part or staff the replay
+        // frees: the views forget it, as the deletions do.
+        for (TCvScoreView* w : FWindows) {
+            w->LeaveTextEntry();
+            w->ClearPointerRow();
+        }
         TryFinally(
             [&] {
                 step->Snapshots->SetPosition(0);

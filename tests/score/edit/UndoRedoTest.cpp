@@ -636,4 +636,91 @@ TEST(UndoRedo, APieceBroughtBackBeforeTheOthersIsLaidOutAtOnce)
     EXPECT_TRUE(t.Saved() == before);
 }
 
+// The rows of the laid out pages that belong to an object, by the piece of
+// their system or by their staff.
+std::vector<TCvLayoutRow*> RowsOf(TCvScore& Score, const std::function<bool(const TCvLayoutRow&)>& Belongs)
+{
+    std::vector<TCvLayoutRow*> rows;
+    const auto& pages = Score.PageRecords();
+    for (int p = 0; p < Score.PageCount && p < static_cast<int>(pages.size()); ++p)
+        for (int r = 0; r < pages[p]->RowCount && r < static_cast<int>(pages[p]->Rows.size()); ++r)
+            if (Belongs(*pages[p]->Rows[r])) rows.push_back(pages[p]->Rows[r].get());
+    return rows;
+}
+
+TEST(UndoRedo, AReplayThatFreesAnObjectLeavesNoRowOfItUnderThePointer)
+{
+    // The pointer rests on a row of the piece, part or staff that the replay
+    // takes away (redoing its deletion, undoing its insertion). The view
+    // forgets that row, as the deletion itself does: the scroll to the
+    // cursor and the next pointer move off the rows read nothing freed.
+    struct TCase {
+        const char* Name;
+        std::function<void(TUndoScore&)> Edit; // leaves the object standing, the replay below frees it
+        bool Redo;
+        std::function<bool(TUndoScore&, const TCvLayoutRow&)> OfObject;
+    };
+    auto piece1 = [](TUndoScore& t, const TCvLayoutRow& R) {
+        return R.System && R.System->Piece == t.Score.GetPiece(1);
+    };
+    const TCase cases[] = {
+        {"redone piece deletion",
+         [](TUndoScore& t) {
+             t.Cursor(1, 0, 0, 0, 0, 0);
+             t.Score.DeletePiece();
+             t.Score.Undo(1);
+         },
+         true, piece1},
+        {"undone piece insertion", [](TUndoScore& t) { t.Score.InsertPiece(); }, false, piece1},
+        {"redone part deletion",
+         [](TUndoScore& t) {
+             t.Cursor(0, 1, 0, 0, 0, 0);
+             t.Score.DeletePart();
+             t.Score.Undo(1);
+         },
+         true,
+         [](TUndoScore& t, const TCvLayoutRow& R) {
+             return R.Staff && R.Staff->Part() == t.Score.GetPiece(0)->GetPart(1);
+         }},
+        {"redone staff deletion",
+         [](TUndoScore& t) {
+             t.Cursor(0, 0, 0, 1, 0, 0);
+             t.Score.DeleteStaff();
+             t.Score.Undo(1);
+         },
+         true,
+         [](TUndoScore& t, const TCvLayoutRow& R) {
+             return R.Staff && R.Staff == t.Score.GetPiece(0)->GetPart(0)->GetStaff(1);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TUndoScore t;
+        UndoRows::AddPieceAndPart(t);
+        t.Cursor(0, 0, 0, 0, 0, 0);
+        c.Edit(t);
+        const std::vector<TCvLayoutRow*> rows =
+            RowsOf(t.Score, [&](const TCvLayoutRow& R) { return c.OfObject(t, R); });
+        ASSERT_FALSE(rows.empty());
+        t.View.FPointerRow = rows.back();
+        t.View.FPointerPage = static_cast<uint16_t>(rows.back()->Page->PageIndex);
+        if (c.Redo)
+            t.Score.Redo(1);
+        else
+            t.Score.Undo(1);
+        const std::vector<TCvLayoutRow*> shown = RowsOf(t.Score, [](const TCvLayoutRow&) { return true; });
+        auto standing = [&] {
+            return !t.View.FPointerRow || std::find(shown.begin(), shown.end(), t.View.FPointerRow) != shown.end();
+        };
+        EXPECT_TRUE(standing());
+        // A move to the foot of the first page, below every row.
+        const TCvPageRect& pr = t.View.FPageRects.at(0);
+        const TRect area = t.View.GetPageArea();
+        t.View.PositionAtPoint(TPoint{area.Left + (pr.Left + pr.Right) / 2 - t.View.HorzScrollBar().Position(),
+                                      area.Top + pr.Bottom - 2 - t.View.VertScrollBar().Position()},
+                               false);
+        EXPECT_TRUE(standing());
+    }
+}
+
 } // namespace
