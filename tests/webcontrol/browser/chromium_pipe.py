@@ -1,9 +1,25 @@
 """Headless Chromium driven over its DevTools pipe, without further packages."""
 import json
 import os
+import shutil
 import subprocess
 import threading
 import time
+
+
+def chromium_for_bundle(bundle):
+    """The installed Chromium (Debian package chromium) and None, or None and
+    the test's exit code (77, skipped, without Chromium; 1 for an incomplete
+    bundle), said on the standard output."""
+    browser = next((shutil.which(b) for b in ("chromium", "chromium-browser", "google-chrome") if shutil.which(b)), None)
+    if not browser:
+        print("SKIPPED: no Chromium is installed (Debian package chromium), so the browser test cannot run")
+        return None, 77
+    for need in ("corvantideweb.js", "corvantideweb.wasm", "corvantide-score.js"):
+        if not os.path.isfile(os.path.join(bundle, need)):
+            print("the bundle lacks " + need)
+            return None, 1
+    return browser, None
 
 
 class Browser:

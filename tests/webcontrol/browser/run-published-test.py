@@ -22,7 +22,7 @@ import sys
 import threading
 import time
 
-from chromium_pipe import Browser
+from chromium_pipe import Browser, chromium_for_bundle
 
 # Records the viewer's "load" and "error" events, which do not bubble.
 WATCH = """
@@ -111,14 +111,9 @@ def main():
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
 
-    browser = next((shutil.which(b) for b in ("chromium", "chromium-browser", "google-chrome") if shutil.which(b)), None)
+    browser, refused = chromium_for_bundle(args.bundle)
     if not browser:
-        print("SKIPPED: no Chromium is installed (Debian package chromium), so the browser test cannot run")
-        return 77
-    for need in ("corvantideweb.js", "corvantideweb.wasm", "corvantide-score.js"):
-        if not os.path.isfile(os.path.join(args.bundle, need)):
-            print("the bundle lacks " + need)
-            return 1
+        return refused
 
     os.makedirs(args.out, exist_ok=True)
     root = os.path.join(args.out, "published-site")
