@@ -4,9 +4,12 @@
 
 #include "shell/SettingsModule.h"
 #include "HostsFixture.h"
+#include "ModalAnswer.h"
+#include "palettes/ChooseTembr.h"
 #include "platform/Midi.h"
 #include "platform/SecretStore.h"
 #include "platform/StringList.h"
+#include "services/MessageBlock.h"
 #include "services/RadioGroup.h"
 #include "shell/ProgramModule.h"
 
@@ -16,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -392,9 +396,61 @@ TEST_F(SettingsDialog, ShowsTheSettingsWithItsLabelsAndVisibility)
     EXPECT_EQ(d.size(), size);
 }
 
-TEST_F(SettingsDialog, PictureOfEachPage)
+TEST_F(SettingsDialog, AMailPasswordNoStoreTakesIsReportedAndNotWrittenInClear)
+{
+    SecretStore::SetFallbackFolder({}); // no secret service, no folder
+    TFSettingsModule& d = Open();
+    d.EPassword->setText("s3cret");
+    TModalAnswers answers;
+    std::string shown;
+    answers.Add([&](QWidget* Modal) {
+        if (auto* box = dynamic_cast<TFMessageBlock*>(Modal)) shown = box->MMessageBlock->toPlainText().toStdString();
+        Modal->close();
+    });
+    d.BBOkClick();
+    EXPECT_EQ(answers.Seen, 1);
+    EXPECT_NE(shown.find("The mail password could not be stored"), std::string::npos) << shown;
+    EXPECT_FALSE(Ini().ValueExists("Mail", "Password"));
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST_F(SettingsDialog, TheTimbreChooserStartsFromTheEditAndGivesItsChoiceBack)
 {
     TFSettingsModule& d = Open();
+    const struct {
+        const char* Text;
+        int Shown; // what the chooser starts from
+        bool Ok;
+        const char* After;
+    } rows[] = {{"12", 12, true, "40"}, {"abc", 33, true, "40"}, {"7", 7, false, "7"}};
+    for (const auto& row : rows) {
+        d.EFirstTembr->setText(row.Text);
+        int shown = -1;
+        TModalAnswers answers;
+        answers.Add([&](QWidget* Modal) {
+            auto* chooser = dynamic_cast<TFChooseTembr*>(Modal);
+            ASSERT_NE(chooser, nullptr);
+            shown = chooser->GetProgram();
+            chooser->SetProgram(40);
+            if (row.Ok)
+                chooser->accept();
+            else
+                chooser->reject();
+        });
+        d.SBFirstTembr->click();
+        EXPECT_EQ(shown, row.Shown) << row.Text;
+        EXPECT_EQ(d.EFirstTembr->text().toStdString(), row.After) << row.Text;
+    }
+}
+
+TEST_F(SettingsDialog, PictureOfEachPage)
+{
+    // Any file that exists shows the Test button.
+    Ini().WriteString("Properties", "TestFile", (Folder / "ProgramSetting.ini").string());
+    Main = std::make_unique<TFProgramModule>();
+    Main->SetMidiDevices(&Devices);
+    TFSettingsModule& d = Open();
+    EXPECT_FALSE(d.BBTest->isHidden());
     d.show();
     const fs::path folder = fs::path(CV_TEST_OUTPUT_DIR) / "app";
     fs::create_directories(folder);

@@ -1,19 +1,13 @@
 #include "platform/Http.h"
 
-#include <curl/curl.h>
+#include "platform/qt/net/CurlGlobal.h"
 
-#include <mutex>
+#include <curl/curl.h>
 
 namespace {
 
-constexpr long ConnectTimeoutSeconds = 20;
+using CurlGlobal::ConnectTimeoutSeconds;
 constexpr long RequestTimeoutSeconds = 120;
-
-void GlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 class TCurlClient : public THttpClient {
 public:
@@ -21,7 +15,7 @@ public:
         : FCancelled(std::move(Cancelled)),
           FMaxBytes(MaxBytes)
     {
-        GlobalInit();
+        CurlGlobal::Initialize();
     }
     ~TCurlClient() override { Disconnect(); }
 
@@ -119,7 +113,7 @@ namespace Http {
 
 std::string AllowedProtocols(const std::string& Url)
 {
-    GlobalInit();
+    CurlGlobal::Initialize();
     std::string protocols = "https";
     CURLU* url = curl_url();
     if (!url) return protocols;

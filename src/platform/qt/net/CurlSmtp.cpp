@@ -1,25 +1,20 @@
 #include "platform/Exception.h"
 #include "platform/Mail.h"
 
+#include "platform/qt/net/CurlGlobal.h"
+
 #include <curl/curl.h>
 
 #include <cstring>
-#include <mutex>
 
 namespace {
 
-constexpr long ConnectTimeoutSeconds = 20;
+using CurlGlobal::ConnectTimeoutSeconds;
 constexpr long RequestTimeoutSeconds = 300;
-
-void GlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 class TCurlSmtpClient : public TSmtpClient {
 public:
-    explicit TCurlSmtpClient(const TSmtpAccount& Account) : FAccount(Account) { GlobalInit(); }
+    explicit TCurlSmtpClient(const TSmtpAccount& Account) : FAccount(Account) { CurlGlobal::Initialize(); }
     ~TCurlSmtpClient() override { Disconnect(); }
 
     // A command without mail (HELP) opens the connection, with TLS and the
