@@ -4,6 +4,7 @@
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 #include "score/render/WindowHost.h"
+#include "services/MessageBlock.h"
 #include "services/ProgramServices.h"
 
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QWidget>
 
 #include <vector>
 
@@ -38,6 +40,21 @@ std::string VolumeControlProgram()
 std::function<bool(const std::string&)> StartProgram = [](const std::string& Program) {
     return QProcess::startDetached(QString::fromStdString(Program), {});
 };
+
+void StartTest(std::unique_ptr<TMidiOutputTest>& Test, const std::function<void()>& OnEnd, const std::string& File,
+               QWidget* TestButton, QWidget* StopButton, const std::string& Caption)
+{
+    StopButton->show();
+    TestButton->hide();
+    try {
+        if (!Test) Test = std::make_unique<TMidiOutputTest>(OnEnd);
+        Test->Start(File);
+    } catch (const std::exception& e) {
+        TestButton->show();
+        StopButton->hide();
+        MessageBlock::ShowMessageBlock(Caption, File + "\n" + e.what(), 0, {}, nullptr, TFMessageBlock::mbOk);
+    }
+}
 
 } // namespace MidiDeviceChoice
 

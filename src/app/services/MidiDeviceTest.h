@@ -8,6 +8,8 @@
 #include <string>
 
 class QComboBox;
+class QWidget;
+class TMidiOutputTest;
 class TCvScore;
 class TCvWindow;
 class TCvWindowHost;
@@ -25,6 +27,11 @@ std::string VolumeControlProgram();
 // Starts a program detached from this one; false when it cannot be started.
 // Tests put their own function here.
 extern std::function<bool(const std::string& Program)> StartProgram;
+// The Test button of a device page: Stop takes its place and Test (made with
+// OnEnd when there is none yet) plays File; a file that cannot be read gives
+// Test back and shows the reader's message under Caption.
+void StartTest(std::unique_ptr<TMidiOutputTest>& Test, const std::function<void()>& OnEnd, const std::string& File,
+               QWidget* TestButton, QWidget* StopButton, const std::string& Caption);
 
 } // namespace MidiDeviceChoice
 

@@ -807,17 +807,8 @@ void TFSettingsModule::CBOutputChange()
 
 void TFSettingsModule::BBTestClick()
 {
-    BBStop->show();
-    BBTest->hide();
-    try {
-        if (!FTest) FTest = std::make_unique<TMidiOutputTest>([this] { TestStopped(); });
-        FTest->Start(FMain.StrSetting(psTestFile));
-    } catch (const std::exception& e) {
-        BBTest->show();
-        BBStop->hide();
-        MessageBlock::ShowMessageBlock(windowTitle().toStdString(), FMain.StrSetting(psTestFile) + "\n" + e.what(), 0,
-                                       {}, nullptr, TFMessageBlock::mbOk);
-    }
+    MidiDeviceChoice::StartTest(
+        FTest, [this] { TestStopped(); }, FMain.StrSetting(psTestFile), BBTest, BBStop, windowTitle().toStdString());
 }
 
 void TFSettingsModule::TestStopped()

@@ -206,18 +206,8 @@ void TFStartModule::CBNewsClick() { FMain.SetNews(CBNews->isChecked()); }
 
 void TFStartModule::BBTestClick()
 {
-    BBStop->show();
-    BBTest->hide();
-    try {
-        if (!FTest) FTest = std::make_unique<TMidiOutputTest>([this] { TestPlayEnd(); });
-        FTest->Start(FMain.StrSetting(psTestFile));
-    } catch (const std::exception& e) {
-        // A test file that cannot be read: Test again, and the reader's message.
-        BBTest->show();
-        BBStop->hide();
-        MessageBlock::ShowMessageBlock(windowTitle().toStdString(), FMain.StrSetting(psTestFile) + "\n" + e.what(), 0,
-                                       {}, nullptr, TFMessageBlock::mbOk);
-    }
+    MidiDeviceChoice::StartTest(
+        FTest, [this] { TestPlayEnd(); }, FMain.StrSetting(psTestFile), BBTest, BBStop, windowTitle().toStdString());
 }
 
 void TFStartModule::BBStopClick()
