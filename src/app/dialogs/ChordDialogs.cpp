@@ -487,13 +487,7 @@ void TFAllChords::BuildButtons()
         const TCvChordDescription* chord = ButtonChord(button);
         if (!chord || chord->Group == current) continue;
         current = chord->Group;
-        auto* label = new QLabel(FromAnsi(current), PChords);
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
-        label->setPalette(palette);
+        QLabel* label = NewGroupHeading(FromAnsi(current), PChords);
         label->adjustSize();
         label->move(8, button->y() - 16);
         label->show();

@@ -418,13 +418,7 @@ void TFAllSymbols::BuildButtons()
         SBSymbols->width() - (y > SBSymbols->height() ? SBSymbols->verticalScrollBar()->sizeHint().width() : 0);
     PSymbols->resize(inner, std::max(y, 1));
     for (const THeading& h : headings) {
-        auto* label = new QLabel(FromAnsi(*h.Group), PSymbols);
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
-        label->setPalette(palette);
+        QLabel* label = NewGroupHeading(FromAnsi(*h.Group), PSymbols);
         label->setGeometry(8, h.Y - 16, inner, 16);
         label->show();
         FLabels.push_back(label);

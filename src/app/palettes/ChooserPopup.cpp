@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 
 TFChooserPopup::TFChooserPopup(const QString& Caption, bool Skin, QWidget* AParent)
     : QWidget(AParent, Qt::Tool | Qt::WindowStaysOnTopHint)
@@ -131,4 +132,16 @@ TFChooserPopup::TPlusMinus TFChooserPopup::AddPlusMinus(const QString& PlusHint,
         b.Button->SetOnClick([Click = b.Click](TObject*) { Click(); });
     }
     return made;
+}
+
+QLabel* TFChooserPopup::NewGroupHeading(const QString& Text, QWidget* Panel)
+{
+    auto* label = new QLabel(Text, Panel);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
+    label->setPalette(palette);
+    return label;
 }

@@ -15,6 +15,8 @@ class TECFormDesigner;
 // being moved nor while HoldOpen is set) and after a single choice; closing
 // frees it. Its key handler (keyPressEvent) sees the keys of its controls
 // first; a handler that leaves Esc alone keeps the popup open on Esc.
+class QLabel;
+
 class TFChooserPopup : public QWidget, public TObject {
 public:
     explicit TFChooserPopup(const QString& Caption, bool Skin = true, QWidget* AParent = nullptr);
@@ -43,6 +45,9 @@ public:
     };
     TPlusMinus AddPlusMinus(const QString& PlusHint, const QString& MinusHint, const std::function<void()>& Plus,
                             const std::function<void()>& Minus);
+    // A group's heading over its buttons in the library popups: bold, dark
+    // red, on Panel; the caller places and shows it.
+    static QLabel* NewGroupHeading(const QString& Text, QWidget* Panel);
 
 protected:
     bool event(QEvent* Event) override;
