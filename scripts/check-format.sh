@@ -14,8 +14,13 @@ elif git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
   mapfile -t files < <(find src tests bench -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 fi
-bad=$(printf '%s\0' "${files[@]}" | xargs -0 -r -P "$(nproc)" -n 16 sh -c \
-        'for f; do [ -f "$f" ] || continue; clang-format --style=file "$f" | cmp -s - "$f" || echo "$f"; done' _)
+# One clang-format per batch of files (a process per file costs minutes on two
+# cores); --dry-run names each file that would change.
+existing=()
+for f in "${files[@]}"; do [ -f "$f" ] && existing+=("$f"); done
+bad=$(printf '%s\0' "${existing[@]}" |
+        xargs -0 -r -P "$(nproc)" -n 200 clang-format --style=file --dry-run --Werror 2>&1 |
+        sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u)
 if [ -n "$bad" ]; then
   echo "Not formatted (run clang-format -i on them):"
   echo "$bad"
