@@ -14,6 +14,12 @@ private:
     std::string FMessage;
 };
 
+// An action the user called off: nothing to report.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("Operation aborted") {}
+};
+
 // Stream failures, as the stream classes raise them.
 class EStreamError : public Exception {
 public:

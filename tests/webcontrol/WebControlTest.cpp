@@ -7,6 +7,7 @@
 #include "platform/Pacer.h"
 #include "platform/Stream.h"
 #include "score/layout/LayoutDump.h"
+#include "score/model/items/Chord.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -428,4 +429,21 @@ TEST(WebControl, PrintRunsOneJobAtATime)
     t.Form.PrintDone();
     t.Form.Command("MIPrint");
     EXPECT_EQ(prints, 2);
+}
+
+// The control names the chord symbols of a lead sheet itself, as the editor does.
+TEST(WebControl, LeadSheetsShowTheirChordSymbols)
+{
+    TControl t;
+    t.Form.Start({}, {});
+    const std::string xml = FileBytes(std::filesystem::path(CV_TEST_DATA_DIR) / "musicxml" / "harmony-kinds.xml");
+    ASSERT_TRUE(t.Form.LoadScore("lead.xml", xml).Ok);
+    std::vector<std::string> names;
+    for (const TCvItem* item : t.Form.Score().GetPiece(0)->GetPart(0)->GetMeasure(1)->Items())
+        if (item->Kind() == ikChordSymbol) {
+            std::string name;
+            for (const TCvChordRecord& token : static_cast<const TCvChord*>(item)->Records()) name += token.Text;
+            names.push_back(name);
+        }
+    EXPECT_EQ(names, (std::vector<std::string>{"C7", "Cmaj7", "Cm7", "Co7"}));
 }

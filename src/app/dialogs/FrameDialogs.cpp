@@ -208,7 +208,7 @@ void TFFrameEditor::RebuildChordName()
 {
     const std::vector<uint8_t> code = BuildChordCode();
     std::vector<TCvChordRecord> tokens;
-    Chord::ChordCodeToTokens(code.data(), tokens);
+    CvElements::ChordCodeToTokens(code.data(), tokens);
     CEChord->ClearTokens();
     CEChord->SetTokens(tokens);
     CEChord->update();

@@ -269,7 +269,7 @@ std::string TFGuitarList::FrameCaption(const Guitars::TCvFrame& Frame)
     if (code.size() >= 2) code.resize(std::max(code.size(), size_t{code[0]} + code[1] + 2), 0);
     if (code.size() < 2) code.resize(2, 0);
     std::vector<TCvChordRecord> tokens;
-    Chord::ChordCodeToTokens(code.data(), tokens);
+    CvElements::ChordCodeToTokens(code.data(), tokens);
     std::string caption;
     for (const TCvChordRecord& token : tokens) caption += token.Text;
     return caption;

@@ -7,10 +7,8 @@ namespace Chord {
 
 namespace {
 
-const char Letters[] = "CDEFGAB";
 enum : int { kNumber = 1, kMinor = 2, kMajor = 3, kSus = 4, kOmit = 5, kStack = 6, kBracket = 7, kAdd = 8 };
 
-char Letter(uint8_t Byte) { return Letters[(Byte & 0x0F) % 7]; }
 int Accidental(uint8_t Byte) { return Byte >> 4; } // 1 sharp, 2 flat
 
 // The degree of an altered-tone kind (9, 11-14); 0 for other kinds.
@@ -23,32 +21,6 @@ int Degree(int Kind)
     case 13: return 11;
     case 14: return 13;
     default: return 0;
-    }
-}
-
-std::string ToneText(int Degree, int Variant)
-{
-    const std::string n = std::to_string(Degree);
-    switch (Variant) {
-    case 1: return n + "+";
-    case 2: return n + "-";
-    case 3: return "+" + n;
-    case 4: return "-" + n;
-    case 5: return "#" + n;
-    case 6: return "b" + n;
-    case 7: return "aug" + n;
-    case 8: return "dim" + n;
-    default: return n;
-    }
-}
-
-std::string KindText(int Kind, int Variant)
-{
-    switch (Kind) {
-    case kMinor: return Variant == 1 ? "mi" : Variant == 2 ? "min" : "m";
-    case kMajor: return Variant == 1 ? "M" : "maj";
-    case kSus: return Variant == 1 ? "sus2" : Variant == 2 ? "sus4" : "sus";
-    default: return Variant == 1 ? "omit5" : Variant == 2 ? "no3" : Variant == 3 ? "no5" : "omit3";
     }
 }
 
@@ -71,76 +43,6 @@ void Alter(int Index, int Variant, TChordNotes& Records)
 }
 
 } // namespace
-
-void ChordCodeToTokens(const uint8_t* Code, std::vector<TCvChordRecord>& Tokens)
-{
-    Tokens.clear();
-    auto add = [&](const std::string& Text, int Anchor, int16_t Level) {
-        TCvChordRecord token;
-        token.Text = Text;
-        token.SetAnchor(static_cast<uint8_t>(Anchor));
-        token.SetLevel(Level);
-        Tokens.push_back(token);
-        return static_cast<int>(Tokens.size()) - 1;
-    };
-    auto previous = [&] { return static_cast<int>(Tokens.size()) - 1; };
-    if (!Code || Code[0] == 0) {
-        add("N.C.", 0, 0);
-        return;
-    }
-    const int a = Code[0];
-    add(std::string(1, Letter(Code[2])), 0, 0);
-    if (Accidental(Code[2]) == 1) add("#", 0, 0);
-    if (Accidental(Code[2]) == 2) add("b", 0, 0);
-
-    int stack = 0, main = previous();
-    bool bracket = false;
-    for (int i = 3; i <= a + 1; ++i) {
-        const int kind = Code[i] >> 4, variant = Code[i] & 0x0F;
-        static const char* const Numbers[] = {"", "6", "7", "9", "11", "13"};
-        switch (kind) {
-        case kNumber:
-            if (variant != 0) add(variant <= 5 ? Numbers[variant] : "", static_cast<int>(Tokens.size()), 1);
-            break;
-        case kStack: stack = -1; break;
-        case kMinor:
-        case kMajor:
-        case kSus:
-        case kOmit: main = add(KindText(kind, variant), previous(), 1); break;
-        case kBracket:
-            main = add("(", previous(), -2);
-            bracket = true;
-            break;
-        case kAdd: main = add("add", previous(), -2); break;
-        default:
-            if (const int degree = Degree(kind)) {
-                if (stack == 0)
-                    add(ToneText(degree, variant), previous(), -2);
-                else {
-                    add(ToneText(degree, variant), main, static_cast<int16_t>(stack));
-                    stack -= 3;
-                }
-            }
-            break;
-        }
-    }
-    if (bracket) add(")", previous(), -2);
-    if (Code[1] == 1) {
-        add("/", previous(), 0);
-        const uint8_t bass = Code[a + 2];
-        std::string name(1, Letter(bass));
-        if (Accidental(bass) == 1) name += '#';
-        if (Accidental(bass) == 2) name += 'b';
-        add(name, previous(), 0);
-    }
-}
-
-TCvGetChordTextEvent ChordTextEvent()
-{
-    return [](TObject*, const uint8_t* Code, void* Text) {
-        ChordCodeToTokens(Code, *static_cast<std::vector<TCvChordRecord>*>(Text));
-    };
-}
 
 void RaiseAccidental(int Index, TChordNotes& Records)
 {

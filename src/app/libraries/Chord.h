@@ -1,6 +1,7 @@
 #pragma once
 
 #include "score/model/items/Chord.h"
+#include "score/model/items/ChordNames.h"
 #include "score/model/Score.h"
 
 #include <array>
@@ -24,15 +25,6 @@ constexpr size_t Octave = 5;
 constexpr size_t Accidental = 6;
 } // namespace NoteByte
 constexpr uint8_t acNone = 0, acFlat = 50, acDoubleFlat = 51, acSharp = 52, acDoubleSharp = 53;
-
-// Names the chord as tokens beside and above each other: the root, the items
-// in writing order (numbers and kinds a level down, added and altered tones a
-// level up, stacked tones above each other on one anchor), the bass; "N.C."
-// when a = 0. The list is emptied first.
-void ChordCodeToTokens(const uint8_t* Code, std::vector<TCvChordRecord>& Tokens);
-
-// The score's GetChordText event as the program sets it on every score it opens.
-TCvGetChordTextEvent ChordTextEvent();
 
 // The notes of the chord: record 0 the root, 1 the third, 2 the fifth, 3-6
 // the seventh (or sixth), ninth, eleventh and thirteenth, 7 the bass. Returns

@@ -1,7 +1,6 @@
 // The document window's score view: its settings and events, the routing
 // state it reports, playback and recording, and the editor strips under it.
 #include "controls/ECFormLanguage.h"
-#include "libraries/Chord.h"
 #include "palettes/ChooseTembr.h"
 #include "palettes/DrumStyles.h"
 #include "palettes/Playing.h"
@@ -46,7 +45,6 @@ void TFFileEditor::SetUpView()
     ruler.Name = "Times New Roman";
     ruler.Height = -9;
     view.Rule().SetFont(ruler);
-    CvScore.GetChordText = Chord::ChordTextEvent();
     view.SetScore(&CvScore);
 
     // Events of the score and its view.
@@ -56,6 +54,12 @@ void TFFileEditor::SetUpView()
         if (FProgramModule) FProgramModule->UpdateActionStates();
     };
     CvScore.OnRecalculate = [this](TObject*) { CvScoreRecalculate(); };
+    CvScore.OnDamagedFile = [this](TObject*, const std::string& Report) {
+        return MessageBlock::ShowMessageBlock(
+                   windowTitle().toStdString(),
+                   FFileName + "\nThe file is not well-formed:\n" + Report + "\nOpen what could be read?", 1, {},
+                   nullptr, TFMessageBlock::mbYes | TFMessageBlock::mbNo) == TFMessageBlock::mrYes;
+    };
     CvScore.OnGetDinamics = [](TObject*, int ItemType, int Kind) { return CvScoreGetDinamics(ItemType, Kind); };
     CvScore.OnGetTerms = [](TObject*, int Kind, void* Text, int& Value1, int& Value2, std::string& Data) {
         return CvScoreGetTerms(Kind, static_cast<const std::vector<std::string>*>(Text), Value1, Value2, Data);

@@ -98,6 +98,8 @@ void TFProgramModule::OpenFileReporting(const std::string& Path, bool Ask)
 {
     try {
         OpenFile(Path, Ask);
+    } catch (const EAbort&) {
+        // The user chose not to open it.
     } catch (const std::exception& e) {
         MessageBlock::ShowMessageBlock(windowTitle().toStdString(), Path + "\n" + e.what(), 0, {}, nullptr,
                                        TFMessageBlock::mbOk);

@@ -164,6 +164,7 @@ const char* const MusicXMLNames[MusicXMLAllNameCount] = {
     "key-alter",
     "tenuto",
     "arpeggiate",
+    "strong-accent",
 };
 
 const char* const NoteTypeNames[NoteTypeCount] = {"whole", "half", "quarter", "eighth", "16th",

@@ -11,7 +11,7 @@ constexpr int MusicXMLNameCount = 149;
 // The table, then the names of unpitched notes and of keys by their steps,
 // which both directions use beyond it, and the note marks the reader takes
 // beyond it.
-constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 7;
+constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 8;
 extern const char* const MusicXMLNames[MusicXMLAllNameCount];
 
 // Index of each name in MusicXMLNames.
@@ -172,6 +172,7 @@ enum TMusicXMLName : uint8_t {
     xnKeyAlter,
     xnTenuto,
     xnArpeggiate,
+    xnStrongAccent,
 };
 
 // Note type names by the power of two below a whole note (0 whole .. 8 256th).

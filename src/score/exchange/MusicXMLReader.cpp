@@ -9,6 +9,7 @@
 #include "platform/Extended.h"
 #include "platform/ScreenCanvas.h"
 #include "platform/Text.h"
+#include "score/exchange/MusicXMLHarmony.h"
 #include "score/exchange/MusicXMLValues.h"
 #include "score/model/Column.h"
 #include "score/model/items/Chord.h"
@@ -75,13 +76,6 @@ int AdditiveBeats(const std::string& Text)
         if (plus == std::string::npos) return sum;
         from = plus + 1;
     }
-}
-
-int HarmonyKindIndex(const std::string& Text)
-{
-    for (int i = 0; i < HarmonyKindCount; ++i)
-        if (SameText(Text, HarmonyKindNames[i])) return i;
-    return 1; // minor
 }
 
 // A tenths value of the document in tenths of a millimetre, within what the page holds.
@@ -208,6 +202,12 @@ void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeB
     for (; Doc->Has(first) && !SameText((*Doc)[first].Name, "score-partwise"); ++first) Doc->Release(first);
     if (!Doc->Has(first)) throw Exception(NotMusicXML);
     Doc->Release(first);
+    // A document that is not well-formed opens only when the host agrees.
+    if (!Doc->Problems().empty() && Score.OnDamagedFile) {
+        std::string report;
+        for (const std::string& problem : Doc->Problems()) report += problem + "\n";
+        if (!Score.OnDamagedFile(&Score, report)) throw EAbort();
+    }
     if (BeforeBuild) BeforeBuild();
 
     Score.Settings()[TCvScore::TSettings::VertAlign] = 0;
@@ -232,7 +232,19 @@ void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeB
 
     Walk(first);
     Doc.reset();
+    if (FirstUncounted && Piece->ColumnCount() > 1) {
+        // The numbers count from the second measure.
+        for (TCvItem* item : ColumnAt(0)->Items())
+            if (item->Kind() == ikMeasureNumber) {
+                DeleteItem(item);
+                break;
+            }
+        auto* number = NewItem<TCvMark>(ikMeasureNumber, ColumnAt(1));
+        number->PutU16(MarkBlock::Length, 1);
+        number->PutU8(MarkBlock::Flags, 1);
+    }
     PlaceTitles();
+    PlaceNamesAndGroups();
     Finish();
     Canvas.reset();
 }
@@ -275,12 +287,12 @@ void TMusicXMLReader::Element(size_t Index, int Name, int Parent)
     bool open = false;
     NoteElement(Index, Name, Parent, open);
     HeaderElement(tag, Name, Parent, open);
-    PartElement(tag, Name, Parent, open);
+    PartElement(Index, Name, Parent, open);
     MeasureElement(Index, Name, Parent, open);
-    ColumnElement(tag, Name, Parent, open);
+    ColumnElement(Index, Name, Parent, open);
     DefaultsElement(tag, Name, Parent, open);
-    DirectionElement(tag, Name, Parent, open);
-    HarmonyElement(tag, Name, Parent, open);
+    DirectionElement(Index, Name, Parent, open);
+    HarmonyElement(Index, Name, Parent, open);
     CreditElement(tag, Name, Parent, open);
     // An element that opens no context clears its level, so that its own
     // attributes and children never act under a container that has ended.
@@ -310,7 +322,7 @@ void TMusicXMLReader::HeaderElement(const TCvTag& Tag, int Name, int Parent, boo
             const int x = PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin)) -
                 TextWidth(CreatorText, 10);
             Titles.push_back({AddTitleText(CreatorText, 10, x, 512), taRight, TextWidth(CreatorText, 10), 0});
-        } else if (SameText(Tag.Text, "poet")) {
+        } else if (SameText(Tag.Text, "poet") || SameText(Tag.Text, "lyricist")) {
             Score.Poet = Text::Utf8ToAnsi(CreatorText);
             Titles.push_back(
                 {AddTitleText(CreatorText, 10, PageUnits(page.Tenths(TCvPage::diLeftMargin)), 512), taLeft, 0, 0});
@@ -419,29 +431,40 @@ void TMusicXMLReader::PlaceTitles()
     for (const TCredit& credit : Credits) {
         const std::string words = Trimmed(credit.Text);
         if (!credit.Placed || words.empty()) continue;
+        // Each line of the words is a line of the text.
+        std::vector<std::string> lines;
+        for (size_t from = 0; from <= words.size();) {
+            const size_t end = std::min(words.find('\n', from), words.size());
+            const std::string line = Trimmed(words.substr(from, end - from));
+            if (!line.empty()) lines.push_back(line);
+            from = end + 1;
+        }
         TCvText* text = nullptr;
         for (const TTitle& t : Titles)
-            if (!taken.count(t.Text) && !t.Text->Lines().empty() && Trimmed(t.Text->Lines().front()) == words) {
+            if (!taken.count(t.Text) && !t.Text->Lines().empty() && Trimmed(t.Text->Lines().front()) == lines.front()) {
                 text = t.Text;
                 break;
             }
-        if (!text) text = AddTitleText(words, credit.Size > 0 ? credit.Size : 10, 0, 0);
+        if (!text) text = AddTitleText(lines.front(), credit.Size > 0 ? credit.Size : 10, 0, 0);
+        text->Lines() = lines;
         taken.insert(text);
         if (credit.Size > 0) text->PutU8(TextBlock::FontSize, static_cast<uint8_t>(credit.Size));
         const int size = text->GetU8(TextBlock::FontSize);
-        const std::string& line = text->Lines().front();
+        int width = 0;
+        for (const std::string& line : lines) width = std::max(width, TextWidth(line, size));
         int x = PageUnits(credit.X * Millimeters * 10 / Tenths);
-        if (SameText(credit.Justify, "center")) x -= TextWidth(line, size) / 2;
-        if (SameText(credit.Justify, "right")) x -= TextWidth(line, size);
-        TextWidth(line, size); // selects the text's font for its metrics
+        if (SameText(credit.Justify, "center")) x -= width / 2;
+        if (SameText(credit.Justify, "right")) x -= width;
+        TextWidth(lines.front(), size); // selects the text's font for its metrics
         const TTextMetric metric = Canvas->GetTextMetrics();
+        const int height = metric.Height * static_cast<int>(lines.size());
         int y = PageUnits(page.Tenths(TCvPage::diHeight) - credit.Y * Millimeters * 10 / Tenths);
         if (SameText(credit.Valign, "middle"))
-            y -= metric.Height / 2;
+            y -= height / 2;
         else if (SameText(credit.Valign, "bottom"))
-            y -= metric.Height;
+            y -= height;
         else if (!SameText(credit.Valign, "top"))
-            y -= metric.Ascent; // on the baseline
+            y -= metric.Ascent; // the first line on the baseline
         text->PutI16(TextBlock::X, ToI16(x));
         text->PutI16(TextBlock::Y, ToI16(y));
     }
@@ -449,9 +472,11 @@ void TMusicXMLReader::PlaceTitles()
 
 // Part list and parts ---------------------------------------------------------
 
-void TMusicXMLReader::PartElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
+void TMusicXMLReader::PartElement(size_t Index, int Name, int Parent, bool& Open)
 {
+    const TCvTag& Tag = (*Doc)[Index];
     switch (Name) {
+    case xnPartList: ReadPartList(Index); break;
     case xnScorePart:
         if (!Is(Parent, xnPartList)) break;
         Open = true;
@@ -488,6 +513,120 @@ void TMusicXMLReader::PartElement(const TCvTag& Tag, int Name, int Parent, bool&
     }
 }
 
+// What the part list says beside its parts: the names and short names each
+// part shows at the systems, and the groups of parts with their signs.
+void TMusicXMLReader::ReadPartList(size_t Index)
+{
+    const int level = (*Doc)[Index].Level;
+    TPartGroup* group = nullptr;
+    TPartNames* names = nullptr;
+    std::string* display = nullptr; // the text a name display is building
+    std::string element;            // the element whose attributes follow
+    int parts = 0;
+    for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].Level > level; ++k) {
+        const TCvTag& t = (*Doc)[k];
+        const std::string name = Trimmed(t.Name);
+        const int depth = t.Level - level;
+        if (!t.IsAttribute) element = name;
+        if (t.IsAttribute) {
+            // Attributes stand one deeper than their element, right after it.
+            if (depth == 2 && group && SameText(name, "number")) group->Number = Trimmed(t.Text);
+            if (depth == 2 && group && SameText(name, "type")) group->Type = Trimmed(t.Text);
+            if (depth == 3 && names && SameText(name, "print-object")) {
+                if (SameText(element, "part-name")) names->FullShown = !SameText(t.Text, "no");
+                if (SameText(element, "part-abbreviation")) names->ShortShown = !SameText(t.Text, "no");
+            }
+            continue;
+        }
+        if (depth == 1) {
+            group = nullptr;
+            names = nullptr;
+            if (SameText(name, "score-part")) {
+                PartNames.emplace_back();
+                names = &PartNames.back();
+                ++parts;
+            } else if (SameText(name, "part-group")) {
+                Groups.push_back({});
+                group = &Groups.back();
+                group->First = parts;
+            }
+        } else if (group && depth == 2 && SameText(name, "group-symbol")) {
+            group->Symbol = Trimmed(t.Text);
+        } else if (names && depth == 2) {
+            display = nullptr;
+            if (SameText(name, "part-name")) names->Full = t.Text;
+            if (SameText(name, "part-abbreviation")) names->Short = t.Text;
+            if (SameText(name, "part-name-display")) display = &names->FullDisplay;
+            if (SameText(name, "part-abbreviation-display")) display = &names->ShortDisplay;
+        } else if (names && display && depth == 3) {
+            if (SameText(name, "display-text")) *display += t.Text;
+            if (SameText(name, "accidental-text"))
+                *display += SameText(Trimmed(t.Text), "flat") ? "b" : SameText(Trimmed(t.Text), "sharp") ? "#" : "";
+        }
+    }
+    // A group spans the parts from its start to its stop of the same number.
+    std::vector<TPartGroup> starts, groups;
+    for (TPartGroup& g : Groups) {
+        if (SameText(g.Type, "start")) {
+            starts.push_back(g);
+        } else if (SameText(g.Type, "stop")) {
+            for (auto it = starts.rbegin(); it != starts.rend(); ++it)
+                if (it->Number == g.Number) {
+                    TPartGroup done = *it;
+                    done.Last = g.First - 1;
+                    if (done.Last >= done.First) groups.push_back(done);
+                    starts.erase(std::next(it).base());
+                    break;
+                }
+        }
+    }
+    Groups = groups;
+}
+
+// Names at the first measure of each part (the full name for the first
+// system, the short one for the others) and an accolade for each group.
+void TMusicXMLReader::PlaceNamesAndGroups()
+{
+    const TCvPage& page = *Score.Page();
+    const int middle = PageUnits(2 * page.Tenths(TCvPage::diLineSpace)) - 40;
+    for (size_t i = 0; i < PartNames.size() && static_cast<int>(i) < Piece->PartCount(); ++i) {
+        TCvPart* part = Piece->GetPart(static_cast<int>(i));
+        const TPartNames& n = PartNames[i];
+        if (part->MeasureCount() == 0) continue;
+        TCvMeasure* first = part->GetMeasure(0);
+        const std::string full = Trimmed(n.FullDisplay.empty() ? n.Full : n.FullDisplay);
+        const std::string brief = Trimmed(n.ShortDisplay.empty() ? n.Short : n.ShortDisplay);
+        if (!brief.empty()) part->SetBriefName(Text::Utf8ToAnsi(brief));
+        auto add = [&](const std::string& Line, uint8_t Flags) {
+            auto* text = NewItem<TCvLyric>(ikInstrumentName, first);
+            text->Lines().push_back(Line);
+            text->PutU8(LyricBlock::Byte3, Flags);
+            text->PutU8(LyricBlock::FontSize, 10);
+            text->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(middle));
+        };
+        if (!full.empty() && n.FullShown) add(full, 0);
+        if (!brief.empty() && n.ShortShown) add(brief, 1);
+    }
+    for (const TPartGroup& g : Groups) {
+        if (SameText(g.Symbol, "none") || g.First >= Piece->PartCount()) continue;
+        TCvPart* part = Piece->GetPart(g.First);
+        if (part->MeasureCount() == 0) part->AddMeasure();
+        // A group of one part whose staves have their accolade already adds none.
+        const auto& items = part->GetMeasure(0)->Items();
+        if (g.Last <= g.First &&
+            std::any_of(items.begin(), items.end(), [](const TCvItem* item) { return item->Kind() == ikAccolade; }))
+            continue;
+        auto* accolade = NewItem<TCvMark>(ikAccolade, part->GetMeasure(0));
+        // Brackets, square brackets (a plain line too) and braces.
+        accolade->PutU8(MarkBlock::Value,
+                        SameText(g.Symbol, "brace")        ? 0
+                            : SameText(g.Symbol, "square") ? 2
+                            : SameText(g.Symbol, "line")   ? 2
+                                                           : 1);
+        accolade->PutU16(MarkBlock::Length, static_cast<uint16_t>(std::min(g.Last, Piece->PartCount() - 1) - g.First));
+    }
+}
+
 // Measures and attributes -----------------------------------------------------
 
 void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& Open)
@@ -498,6 +637,10 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         if (!Is(Parent, xnPart)) break;
         Open = true;
         if (Part) Measure = Part->AddMeasure();
+        // A first measure the document does not count (a pickup) is not numbered.
+        if (Part && Measure && Measure->Index == 0 && Part->Index == 0)
+            for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k)
+                if (SameText((*Doc)[k].Name, "implicit")) FirstUncounted = SameText((*Doc)[k].Text, "yes");
         RestartTime(0);
         LastStart = 0; // nothing of the measure before starts here
         LastStartDivs = 0;
@@ -574,6 +717,11 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         TimeMarkMade = false;
         TimeBeats = TimeNumerator = TimeDenominator = 0;
         if (!Measure) TimeMark = nullptr;
+        // The sign drawn for the time: 1 common time, 2 cut time.
+        TimeSymbol = 0;
+        for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k)
+            if (SameText((*Doc)[k].Name, "symbol"))
+                TimeSymbol = SameText((*Doc)[k].Text, "common") ? 1 : SameText((*Doc)[k].Text, "cut") ? 2 : 0;
         break;
     case xnBeats:
         if (Is(Parent, xnTime) && Measure) {
@@ -618,6 +766,9 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
                 TimeDenominator = beatType;
             }
             TimeMark->PutU16(MarkBlock::Length, word);
+            if (TimeMarkMade &&
+                ((TimeSymbol == 1 && word == 0x0404) || (TimeSymbol == 2 && (word == 0x0404 || word == 0x0204))))
+                TimeMark->PutU8(MarkBlock::Flags, static_cast<uint8_t>(TimeSymbol));
             if (Measure && Measure->Index == 0) FirstTimeWord = word;
             if ((word >> 8) == 0) break; // a mark of another column that holds no numerator
             MeasureLen = (word >> 8) * 512 / (word & 0xFF);
@@ -714,8 +865,9 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
 
 // Barlines, breaks and tempo --------------------------------------------------
 
-void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
+void TMusicXMLReader::ColumnElement(size_t Index, int Name, int Parent, bool& Open)
 {
+    const TCvTag& Tag = (*Doc)[Index];
     auto barline = [&]() -> TCvMark* {
         return MarkInHand && MarkInHand->Kind() >= ikBeginRepeat && MarkInHand->Kind() <= ikHeavyLight ? MarkInHand
                                                                                                        : nullptr;
@@ -727,7 +879,13 @@ void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, boo
         MarkInHand = nullptr;
         if (Measure && Part && Part->Index == 0) {
             Open = true;
-            MarkInHand = NewItem<TCvMark>(ikDoubleBar, ColumnAt(Measure->Index));
+            // A barline that only carries an ending draws no bar of its own.
+            bool drawn = false;
+            for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].Level > Tag.Level; ++k)
+                if (!(*Doc)[k].IsAttribute &&
+                    (SameText(Trimmed((*Doc)[k].Name), "bar-style") || SameText(Trimmed((*Doc)[k].Name), "repeat")))
+                    drawn = true;
+            if (drawn) MarkInHand = NewItem<TCvMark>(ikDoubleBar, ColumnAt(Measure->Index));
         }
         break;
     case xnBarStyle:
@@ -751,7 +909,7 @@ void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, boo
             barline()->SetKind(SameText(Tag.Text, "backward") ? ikEndRepeat : ikBeginRepeat);
         break;
     case xnEnding:
-        if (Is(Parent, xnBarline) && barline()) barline()->SetKind(ikDoubleBar);
+        if (Is(Parent, xnBarline) && Measure && Part && Part->Index == 0) Ending(Index);
         break;
     case xnLocation:
         if (Is(Parent, xnBarline) && barline())
@@ -766,7 +924,10 @@ void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, boo
         if (Is(Parent, xnPrint) && Measure && SameText(Tag.Text, "yes"))
             Bytes::PutU16(&ColumnAt(Measure->Index)->Block()[TCvColumn::TSettings::PageBreak], 1);
         break;
-    case xnSound: Open = Is(Parent, xnMeasure) || Is(Parent, xnDirection); break;
+    case xnSound:
+        Open = Is(Parent, xnMeasure) || Is(Parent, xnDirection);
+        SoundInDirection = Is(Parent, xnDirection);
+        break;
     case xnTempo:
         if (Is(Parent, xnSound)) {
             // A decimal tempo is rounded; tempi below 1 are none: the default.
@@ -779,19 +940,101 @@ void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, boo
             if (!FirstTempoSeen) {
                 FirstTempoSeen = true;
                 Bytes::PutI16(&Piece->Block()[TCvPiece::TSettings::Tempo], static_cast<int16_t>(value));
-            } else if (Measure && Part && Part->Index == 0) {
-                // Column marks come from the first part, as barlines do: the
-                // tempo a document repeats in every part is one mark.
-                MarkInHand = NewItem<TCvMark>(ikTempo, ColumnAt(Measure->Index));
-                MarkInHand->PutU16(MarkBlock::Position, ToU16(LastStart));
-                MarkInHand->PutU8(MarkBlock::Value, 2);
-                MarkInHand->PutU16(MarkBlock::Length, static_cast<uint16_t>(value));
-                MarkInHand->PutI16(MarkBlock::OffsetY, -100);
+            } else if (!(DirectionMetronome && SoundInDirection) && Measure && Part && Part->Index == 0 &&
+                       TempoInForce > 0 && value != TempoInForce) {
+                // A tempo the document does not show changes the playback only:
+                // a tempo term of its words, or of a text without words.
+                TCvLyric* term = SoundInDirection ? DirectionWords : nullptr;
+                if (!term) {
+                    term = NewItem<TCvLyric>(ikInscription, Measure);
+                    term->PutU16(LyricBlock::Position, ToU16(CurrentTime));
+                }
+                TCvTermRecord record;
+                record.TermKind = TermKindTempo;
+                // The layout takes the term as a change of the tick period by per cent.
+                record.Value = static_cast<int16_t>(
+                    std::clamp<long long>(Round(100.0 * (1.0 - static_cast<double>(TempoInForce) / value)), -9900, 99));
+                term->SetTerm(&record);
             }
+            TempoInForce = value;
         }
         break;
     default: break;
     }
+}
+
+// An ending: its start makes the volta over its measures with its pass
+// numbers, its stop or discontinue says where it ends.
+void TMusicXMLReader::Ending(size_t Index)
+{
+    std::string number, type;
+    for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k) {
+        if (SameText((*Doc)[k].Name, "number")) number = (*Doc)[k].Text;
+        if (SameText((*Doc)[k].Name, "type")) type = (*Doc)[k].Text;
+    }
+    if (SameText(type, "start")) {
+        // The passes as numbers: "1, 2" is drawn "1, 2.".
+        std::string passes, digits;
+        for (size_t i = 0; i <= number.size(); ++i) {
+            if (i < number.size() && number[i] >= '0' && number[i] <= '9') {
+                digits += number[i];
+            } else if (!digits.empty()) {
+                passes += (passes.empty() ? "" : ", ") + digits;
+                digits.clear();
+            }
+        }
+        if (passes.empty()) return;
+        const int first = IntOf(passes.substr(0, passes.find(',')), 1);
+        Volta = NewItem<TCvMark>(ikVolta, ColumnAt(Measure->Index));
+        VoltaStart = Measure->Index;
+        Volta->SetPassList(Text::Utf8ToAnsi(passes + "."));
+        Volta->PutU8(MarkBlock::Value, static_cast<uint8_t>(std::clamp(first, 0, 255)));
+        Volta->PutU16(MarkBlock::Length, 1);
+        const TCvPage& page = *Score.Page();
+        Volta->PutI16(MarkBlock::OffsetY, ToI16(-PageUnits(4 * page.Tenths(TCvPage::diLineSpace))));
+    } else if ((SameText(type, "stop") || SameText(type, "discontinue")) && Volta) {
+        Volta->PutU16(MarkBlock::Length, ToU16(std::max(Measure->Index - VoltaStart + 1, 1)));
+        Volta = nullptr;
+    }
+}
+
+// A direction's metronome mark is a tempo mark of the first part's column:
+// the beat's note and the beats per minute (a dotted beat as its thirds).
+void TMusicXMLReader::Metronome(size_t Index)
+{
+    DirectionWords = nullptr;
+    DirectionMetronome = false;
+    const int level = (*Doc)[Index].Level;
+    int unit = -1, perMinute = 0;
+    bool dotted = false;
+    for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].Level > level; ++k) {
+        const TCvTag& t = (*Doc)[k];
+        if (t.IsAttribute) continue;
+        const std::string name = Trimmed(t.Name);
+        if (SameText(name, "beat-unit") && unit < 0) {
+            const int ticks = NoteTypeTicks(Trimmed(t.Text));
+            for (int v = 0; v <= 8 && ticks > 0; ++v)
+                if (512 >> v == ticks) unit = v;
+        } else if (SameText(name, "beat-unit-dot") && perMinute == 0) {
+            dotted = true;
+        } else if (SameText(name, "per-minute")) {
+            perMinute = IntOf(t.Text, 0);
+        }
+    }
+    if (unit < 0 || perMinute <= 0 || perMinute > 32767) return;
+    DirectionMetronome = true;
+    if (!Measure || !Part || Part->Index != 0) return;
+    if (dotted && unit < 8) {
+        ++unit;
+        perMinute = std::min(perMinute * 3, 32767);
+    }
+    auto* mark = NewItem<TCvMark>(ikTempo, ColumnAt(Measure->Index));
+    mark->PutU16(MarkBlock::Position, ToU16(CurrentTime));
+    mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(unit));
+    mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(perMinute));
+    mark->PutI16(MarkBlock::OffsetY, -100);
+    MarkInHand = mark;
+    TempoInForce = static_cast<int>(std::lround(perMinute * std::ldexp(1.0, 2 - unit)));
 }
 
 // Defaults ---------------------------------------------------------------------
@@ -848,8 +1091,9 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
 
 // Directions -------------------------------------------------------------------
 
-void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
+void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool& Open)
 {
+    const TCvTag& Tag = (*Doc)[Index];
     const TCvPage& page = *Score.Page();
     const int below = PageUnits(4 * page.Tenths(TCvPage::diLineSpace)) + 48;
     // A mark's offset is its middle, a line space above and below it: it
@@ -866,7 +1110,10 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         return MarkInHand != nullptr;
     };
     switch (Name) {
-    case xnDirection: Open = Is(Parent, xnMeasure); break;
+    case xnDirection:
+        Open = Is(Parent, xnMeasure);
+        if (Open) Metronome(Index);
+        break;
     case xnPlacement:
         if (Is(Parent, xnDirection)) Above = SameText(Tag.Text, "above");
         break;
@@ -880,11 +1127,32 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
                 AddToI16(LyricInHand, LyricBlock::OffsetY, down);
         }
         break;
-    case xnDynamics:
+    case xnDynamics: {
         if (!Is(Parent, xnDirectionType)) break;
         Open = true;
-        markInHand(ikDynamic);
+        // The signs the model draws are dynamic marks; the others ("sfpp",
+        // "rfz", other-dynamics) are their letters as a text of the staff.
+        std::string sign;
+        for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].Level > Tag.Level; ++k)
+            if (!(*Doc)[k].IsAttribute && (*Doc)[k].Level == Tag.Level + 1) {
+                sign = Trimmed((*Doc)[k].Name);
+                if (SameText(sign, "other-dynamics")) sign = Trimmed((*Doc)[k].Text);
+                break;
+            }
+        if (sign.empty() || DynamicSignValue(sign) >= 0) {
+            markInHand(ikDynamic);
+            break;
+        }
+        MarkInHand = nullptr;
+        LyricInHand = nullptr;
+        if (!Measure) break;
+        LyricInHand = NewItem<TCvLyric>(ikInscription, Measure);
+        LyricInHand->Lines().push_back(sign);
+        LyricInHand->PutU16(LyricBlock::Position, ToU16(CurrentTime));
+        LyricInHand->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(Above ? -160 : below));
+        LyricInHand->PutU8(LyricBlock::FontStyle, DynamicTextStyle);
         break;
+    }
     case xnFFF:
     case xnFF:
     case xnF:
@@ -943,7 +1211,7 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
         LyricInHand = nullptr;
         if (Part && Part->Index == 0 && Measure) {
             Open = true;
-            LyricInHand = NewItem<TCvLyric>(ikInscription, Measure);
+            LyricInHand = DirectionWords = NewItem<TCvLyric>(ikInscription, Measure);
             LyricInHand->Lines().push_back(Tag.Text);
             LyricInHand->PutU16(LyricBlock::Position, ToU16(CurrentTime));
             LyricInHand->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(Above ? -160 : below));
@@ -1002,68 +1270,80 @@ void TMusicXMLReader::DirectionElement(const TCvTag& Tag, int Name, int Parent, 
 
 // Chord symbols ------------------------------------------------------------------
 
-void TMusicXMLReader::HarmonyElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
+void TMusicXMLReader::HarmonyElement(size_t Index, int Name, int Parent, bool& Open)
 {
-    std::vector<uint8_t> data = ChordInHand ? ChordInHand->Data() : std::vector<uint8_t>();
-    auto store = [&] { ChordInHand->SetData(data.data(), data.size()); };
-    switch (Name) {
-    case xnHarmony: Open = Is(Parent, xnMeasure); break;
-    case xnRoot:
-        if (!Is(Parent, xnHarmony)) break;
-        Open = true;
-        ChordInHand = nullptr;
-        if (Measure) {
-            ChordInHand = NewItem<TCvChord>(ikChordSymbol, Measure);
-            data = {1, 0, 0};
-            store();
-            ChordInHand->PutU16(ChordBlock::Position, ToU16(CurrentTime));
-            ChordInHand->PutI16(ChordBlock::Level, -128);
+    if (Name != xnHarmony || !Is(Parent, xnMeasure)) return;
+    // A chord symbol is read whole where it starts: its time needs its
+    // offset, its code the kind and every degree.
+    Open = true;
+    ChordInHand = nullptr;
+    if (!Measure) return;
+    const int level = (*Doc)[Index].Level;
+    uint8_t root = 0, bass = 0;
+    bool hasRoot = false, hasBass = false;
+    std::string kind = "major", kindText;
+    std::vector<THarmonyDegree> degrees;
+    long long offset = 0;
+    int staff = 1;
+    auto alter = [](const std::string& Text) -> uint8_t {
+        const int a = IntOf(Text, 0);
+        return a > 0 ? 0x10 : a < 0 ? 0x20 : 0;
+    };
+    for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].Level > level; ++k) {
+        const TCvTag& t = (*Doc)[k];
+        const std::string name = Trimmed(t.Name);
+        if (t.IsAttribute) {
+            if (SameText(name, "text") && k > 0 && SameText((*Doc)[k - 1].Name, "kind")) kindText = t.Text;
+            continue;
         }
-        break;
-    case xnRootStep:
-        if (Is(Parent, xnRoot) && ChordInHand && data.size() > 2) {
-            data[2] = static_cast<uint8_t>(StepIndex(Tag.Text));
-            store();
+        if (SameText(name, "root-step")) {
+            root = static_cast<uint8_t>((root & 0xF0) | StepIndex(Trimmed(t.Text)));
+            hasRoot = true;
+        } else if (SameText(name, "root-alter")) {
+            root = static_cast<uint8_t>((root & 0x0F) | alter(t.Text));
+        } else if (SameText(name, "bass-step")) {
+            bass = static_cast<uint8_t>((bass & 0xF0) | StepIndex(Trimmed(t.Text)));
+            hasBass = true;
+        } else if (SameText(name, "bass-alter")) {
+            bass = static_cast<uint8_t>((bass & 0x0F) | alter(t.Text));
+        } else if (SameText(name, "kind")) {
+            kind = Trimmed(t.Text);
+            // The text attribute may come before the kind's own record is complete.
+            for (size_t j = k + 1; Doc->Has(j) && (*Doc)[j].IsAttribute; ++j)
+                if (SameText((*Doc)[j].Name, "text")) kindText = (*Doc)[j].Text;
+        } else if (SameText(name, "degree")) {
+            degrees.emplace_back();
+        } else if (!degrees.empty() && SameText(name, "degree-value")) {
+            degrees.back().Value = IntOf(t.Text, 0);
+        } else if (!degrees.empty() && SameText(name, "degree-alter")) {
+            degrees.back().Alter = IntOf(t.Text, 0);
+        } else if (!degrees.empty() && SameText(name, "degree-type")) {
+            degrees.back().Type = Trimmed(t.Text);
+        } else if (SameText(name, "offset") && t.Level == level + 1) {
+            offset = IntOf(t.Text, 0);
+        } else if (SameText(name, "staff") && t.Level == level + 1) {
+            staff = std::clamp(IntOf(t.Text, 1), 1, MaxStaves);
         }
-        break;
-    case xnRootAlter:
-    case xnBassAlter: {
-        const bool root = Name == xnRootAlter;
-        if (!Is(Parent, root ? xnRoot : xnBass) || !ChordInHand || data.size() < 3) break;
-        // A natural (0) marks nothing.
-        const int alter = IntOf(Tag.Text, -1);
-        if (alter == 0) break;
-        uint8_t& target = root ? data[2] : data.back();
-        target = static_cast<uint8_t>(target | (alter == 1 ? 0x10 : 0x20));
-        store();
-        break;
     }
-    case xnKind:
-        if (Is(Parent, xnHarmony) && ChordInHand) {
-            static const std::pair<int, uint8_t> pairs[HarmonyKindCount] = {
-                {16, 0x30}, {16, 0x20}, {0, 0},     {0, 0},     {0, 0},     {18, 0x30}, {18, 0x20},
-                {0, 0},     {0, 0},     {0, 0},     {17, 0x30}, {17, 0x20}, {0, 0},     {19, 0x30},
-                {19, 0x20}, {0, 0},     {20, 0x30}, {20, 0x20}, {0, 0},     {21, 0x30}, {21, 0x20}};
-            const auto& pair = pairs[HarmonyKindIndex(Tag.Text)];
-            if (pair.first == 0) break;
-            data.resize(std::max<size_t>(data.size(), 5), 0);
-            data[0] = 3;
-            data[3] = static_cast<uint8_t>(pair.first);
-            data[4] = pair.second;
-            store();
-        }
-        break;
-    case xnBass: Open = Is(Parent, xnHarmony); break;
-    case xnBassStep:
-        if (Is(Parent, xnBass) && ChordInHand && !data.empty()) {
-            data.resize(static_cast<size_t>(data[0]) + 3, 0);
-            data[1] = 1;
-            data.back() = static_cast<uint8_t>(StepIndex(Tag.Text));
-            store();
-        }
-        break;
-    default: break;
+    if (!hasRoot && !SameText(kind, "none")) return; // a function without a root names no chord of ours
+    const THarmonyItems items = HarmonyItems(kind, degrees);
+    std::vector<uint8_t> data;
+    if (items.NoChord) {
+        data = {0, 0};
+    } else {
+        data = {static_cast<uint8_t>(items.Items.size() + 1), static_cast<uint8_t>(hasBass ? 1 : 0), root};
+        data.insert(data.end(), items.Items.begin(), items.Items.end());
+        if (hasBass) data.push_back(bass);
     }
+    ChordInHand = NewItem<TCvChord>(ikChordSymbol, Measure);
+    ChordInHand->SetData(data.data(), data.size());
+    const long long position = CurrentTime + offset * 128 / Divisions;
+    ChordInHand->PutU16(ChordBlock::Position, ToU16(position));
+    ChordInHand->PutI16(ChordBlock::Level, -128);
+    ChordInHand->PutU8(ChordBlock::VoiceKey, static_cast<uint8_t>((staff - 1) * 16));
+    // A kind without tokens of ours keeps the document's name for it.
+    const std::string text = Trimmed(kindText).empty() ? items.Text : Trimmed(kindText);
+    if (!items.Named && !text.empty()) ChordTexts[ChordInHand] = {items.Quality, Text::Utf8ToAnsi(text)};
 }
 
 } // namespace CvExchange

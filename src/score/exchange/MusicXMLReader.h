@@ -76,12 +76,16 @@ private:
     void Walk(size_t First);
     void Element(size_t Index, int Name, int Parent);
     void HeaderElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
-    void PartElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
+    void PartElement(size_t Index, int Name, int Parent, bool& Open);
+    void ReadPartList(size_t Index);
+    void PlaceNamesAndGroups();
     void MeasureElement(size_t Index, int Name, int Parent, bool& Open);
-    void ColumnElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
+    void ColumnElement(size_t Index, int Name, int Parent, bool& Open);
+    void Ending(size_t Index);
+    void Metronome(size_t Index);
     void DefaultsElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
-    void DirectionElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
-    void HarmonyElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
+    void DirectionElement(size_t Index, int Name, int Parent, bool& Open);
+    void HarmonyElement(size_t Index, int Name, int Parent, bool& Open);
     // The note level (notes, rests, backup and forward).
     void NoteElement(size_t Index, int Name, int Parent, bool& Open);
     TCvMark* NoteMark(uint8_t Kind);
@@ -153,9 +157,13 @@ private:
     int KeySteps = 0;                // steps of a key of its own read so far
     bool TimeMarkMade = false;       // the time element being read made its mark
     int TimeBeats = 0, TimeNumerator = 0, TimeDenominator = 0;
+    int TimeSymbol = 0;          // the time element's sign: 1 common, 2 cut
+    bool FirstUncounted = false; // the first measure is implicit: a pickup
     TCvMark* TimeMark = nullptr;
     TCvMark* ClefMark = nullptr;
     TCvMark* WedgeMark = nullptr;
+    TCvMark* Volta = nullptr; // the volta whose ending has not stopped yet
+    int VoltaStart = 0;       // the index of its first measure
     // A title text and how it stands on the page: centred on its line
     // (LineWidth wide, InLine from the line's start), at the right or left
     // margin, or centred at the foot (the rights).
@@ -167,6 +175,19 @@ private:
         int InLine;
     };
     std::vector<TTitle> Titles;
+    // The names of a part of the part list, as written and as displayed (UTF-8).
+    struct TPartNames {
+        std::string Full, Short, FullDisplay, ShortDisplay;
+        bool FullShown = true, ShortShown = true;
+    };
+    std::vector<TPartNames> PartNames;
+    // A group of parts: its first and last part, its sign; while reading its
+    // type and number.
+    struct TPartGroup {
+        int First = 0, Last = -1;
+        std::string Symbol = "bracket", Type, Number;
+    };
+    std::vector<TPartGroup> Groups;
     // A credit's words: position in document tenths from the page's bottom
     // left, justify and valign.
     struct TCredit {
@@ -184,6 +205,9 @@ private:
     bool MovementFlag = false;
     TCvLyric* LyricInHand = nullptr;
     TCvChord* ChordInHand = nullptr;
+    // Chord symbols named by the document's text: how many items of the code
+    // the text names, and the text (bytes).
+    std::unordered_map<const TCvChord*, std::pair<size_t, std::string>> ChordTexts;
     TCvLiga* SlurInHand = nullptr;
     int Divisions = 1;
     int CurrentTime = 0;
@@ -205,6 +229,10 @@ private:
     bool SlurNumberSeen = false;
     int SlurNumber = 1;
     bool FirstTempoSeen = false;
+    int TempoInForce = 0;               // quarters per minute where the document stands, 0 before any
+    bool DirectionMetronome = false;    // the direction being read shows a metronome mark
+    bool SoundInDirection = false;      // the sound being read stands in a direction
+    TCvLyric* DirectionWords = nullptr; // the words of the direction being read
     std::string CreatorText;
     double Millimeters = 1.0;
     double Tenths = 10.0;

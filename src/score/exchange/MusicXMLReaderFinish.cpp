@@ -4,6 +4,7 @@
 
 #include "score/exchange/MusicXMLReader.h"
 
+#include "score/exchange/MusicXMLHarmony.h"
 #include "score/exchange/MusicXMLValues.h"
 
 #include "platform/Bytes.h"
@@ -144,10 +145,12 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
             auto flags = Flags.find(item);
             if (flags != Flags.end() && flags->second.Tuplet > 0) AddTupletMark(M, item, flags->second);
         } else if (kind == ikChordSymbol) {
-            if (Score.GetChordText) {
-                auto* chord = static_cast<TCvChord*>(item);
+            auto* chord = static_cast<TCvChord*>(item);
+            auto text = ChordTexts.find(chord);
+            if (text != ChordTexts.end())
+                HarmonyTokens(chord->Data(), text->second.first, text->second.second, chord->Records());
+            else if (Score.GetChordText)
                 Score.GetChordText(&Score, chord->Data().data(), &chord->Records());
-            }
         } else if (kind == ikFermata || kind == ikAccent || kind == ikStaccato || kind == ikTenuto || kind == ikLyric ||
                    kind == ikArpeggio) {
             // Marks and syllables of a note follow its voice.
@@ -191,6 +194,11 @@ void TMusicXMLReader::AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFla
 void TMusicXMLReader::SetAccidentals(TCvMeasure* M, TKeyTable& KeyInForce)
 {
     const int staves = std::max(1, Part->StaffCount());
+    // The layout alters the steps of the whole measure by its last key
+    // signature, also one changed inside it: the notes are spelled against
+    // that key, so that each sounds as the document writes it.
+    for (const TCvItem* item : M->Items())
+        if (item->Kind() == ikKeySignature) KeyInForce = KeyAlterationsOf(*item);
     std::vector<TKeyTable> tables(static_cast<size_t>(staves), KeyInForce);
     auto apply = [&](TCvItem* item, bool update) {
         auto* note = static_cast<TCvNote*>(item);
@@ -211,12 +219,7 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, TKeyTable& KeyInForce)
     for (size_t first = 0; first < items.size();) {
         size_t end = first;
         while (end < items.size() && Start(items[end]) == Start(items[first])) ++end;
-        // At one time: key changes, then grace notes, then the notes they lead to.
-        for (size_t i = first; i < end; ++i)
-            if (items[i]->Kind() == ikKeySignature) {
-                KeyInForce = KeyAlterationsOf(*items[i]);
-                std::fill(tables.begin(), tables.end(), KeyInForce);
-            }
+        // At one time: grace notes, then the notes they lead to.
         for (size_t i = first; i < end; ++i)
             if (items[i]->Kind() == ikGraceGroup)
                 for (TCvItem* grace : static_cast<TCvVorschlag*>(items[i])->Notes())

@@ -141,8 +141,11 @@ void TMusicXMLReader::Forget(TCvItem* Item)
     if (held(KeyMark)) KeyMark = nullptr;
     if (held(ClefMark)) ClefMark = nullptr;
     if (held(WedgeMark)) WedgeMark = nullptr;
+    if (held(Volta)) Volta = nullptr;
     if (held(LyricInHand)) LyricInHand = nullptr;
+    if (held(DirectionWords)) DirectionWords = nullptr;
     if (held(ChordInHand)) ChordInHand = nullptr;
+    if (Item->Kind() == ikChordSymbol) ChordTexts.erase(static_cast<const TCvChord*>(Item));
     if (held(SlurInHand)) SlurInHand = nullptr;
     // Only a note that ends a slur or holds attached items can hold slurs' references.
     const bool slurs =
@@ -523,6 +526,15 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         Open = true;
         NoteMark(ikAccent)->PutU8(MarkBlock::Value, 0); // the accent, not the marcato below
         break;
+    case xnStrongAccent: {
+        // The marcato, its point by its side of the staff.
+        if (!Is(Parent, xnArticulations) || !Note || !Measure) break;
+        bool below = false;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
+            if (SameText((*Doc)[i].Name, "placement")) below = SameText((*Doc)[i].Text, "below");
+        NoteMark(ikAccent)->PutU8(MarkBlock::Value, below ? 3 : 1);
+        break;
+    }
     case xnFermata:
         if (!Is(Parent, xnNotations) || !Note || !Measure) break;
         Open = true;

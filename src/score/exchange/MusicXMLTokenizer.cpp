@@ -150,7 +150,7 @@ std::string DecodeDocument(std::string bytes)
 
 // Appends s[from, to) with references decoded; an unknown or malformed
 // reference stays as written.
-void AppendDecoded(std::string& out, std::string_view s, bool attribute)
+void AppendDecoded(std::string& out, std::string_view s, bool attribute, bool breaks = false)
 {
     for (size_t i = 0; i < s.size();) {
         const char c = s[i];
@@ -188,7 +188,9 @@ void AppendDecoded(std::string& out, std::string_view s, bool attribute)
                     if (ok && v > 0 && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) cp = v;
                 }
                 if (cp != 0) {
-                    if (attribute && (cp == '\t' || cp == '\r' || cp == '\n'))
+                    if (breaks && cp == '\n')
+                        out.push_back('\n');
+                    else if (attribute && (cp == '\t' || cp == '\r' || cp == '\n'))
                         out.push_back(' ');
                     else if (attribute || (cp != '\t' && cp != '\r' && cp != '\n'))
                         Text::AppendUtf8(out, cp);
@@ -197,7 +199,9 @@ void AppendDecoded(std::string& out, std::string_view s, bool attribute)
                 }
             }
         }
-        if (c == '\t' || c == '\r' || c == '\n') {
+        if (breaks && c == '\n') {
+            out.push_back('\n');
+        } else if (c == '\t' || c == '\r' || c == '\n') {
             if (attribute) out.push_back(' ');
         } else {
             out.push_back(c);
@@ -206,14 +210,131 @@ void AppendDecoded(std::string& out, std::string_view s, bool attribute)
     }
 }
 
+// Texts whose line breaks are lines of their own: the words of credits.
+bool KeepsLineBreaks(std::string_view Name) { return Name == "credit-words"; }
+
 // Names of the containers handed out at their start tag.
 bool HandedOutAtStart(std::string_view Name) { return Name == "score-partwise" || Name == "part"; }
 
 } // namespace
 
+namespace {
+
+// What a strict reader would refuse in the markup: closing tags that match
+// no open element or skip open ones, elements never closed, markup never
+// ended. Each problem names its line and what the lenient reading does.
+std::vector<std::string> MarkupProblems(std::string_view S)
+{
+    constexpr size_t MaxProblems = 10;
+    std::vector<std::string> problems;
+    size_t more = 0;
+    size_t counted = 0, line = 1; // lines counted up to the position counted
+    auto lineAt = [&](size_t At) {
+        for (; counted < At && counted < S.size(); ++counted)
+            if (S[counted] == '\n') ++line;
+        return line;
+    };
+    auto report = [&](std::string Text) {
+        if (problems.size() < MaxProblems)
+            problems.push_back(std::move(Text));
+        else
+            ++more;
+    };
+    struct TOpened {
+        std::string Name;
+        size_t Line;
+    };
+    std::vector<TOpened> open;
+    size_t p = 0;
+    while ((p = S.find('<', p)) != std::string_view::npos) {
+        const size_t at = lineAt(p);
+        auto skipPast = [&](std::string_view End, const char* What) {
+            const size_t end = S.find(End, p);
+            if (end == std::string_view::npos) {
+                report("line " + std::to_string(at) + ": " + What + " is not ended; the rest of the file is skipped");
+                p = S.size();
+            } else {
+                p = end + End.size();
+            }
+        };
+        if (StartsWith(S, p, "<!--")) {
+            skipPast("-->", "a comment");
+        } else if (StartsWith(S, p, "<![CDATA[")) {
+            skipPast("]]>", "a CDATA section");
+        } else if (StartsWith(S, p, "<?")) {
+            skipPast("?>", "a processing instruction");
+        } else if (StartsWith(S, p, "<!")) {
+            // A declaration, with its internal subset in brackets.
+            int depth = 0;
+            size_t q = p + 2;
+            for (; q < S.size(); ++q) {
+                if (S[q] == '[') ++depth;
+                if (S[q] == ']') depth = std::max(0, depth - 1);
+                if (S[q] == '>' && depth == 0) break;
+            }
+            p = q + 1;
+        } else if (StartsWith(S, p, "</")) {
+            const size_t end = std::min(S.find('>', p), S.size());
+            std::string name(S.substr(p + 2, end - p - 2));
+            while (!name.empty() && IsBlank(name.back())) name.pop_back();
+            p = end + 1;
+            size_t match = open.size();
+            for (size_t k = open.size(); k-- > 0;)
+                if (open[k].Name == name) {
+                    match = k;
+                    break;
+                }
+            if (open.empty()) {
+                report("line " + std::to_string(at) + ": </" + name + "> closes no element; it is skipped");
+            } else if (match == open.size()) {
+                report("line " + std::to_string(at) + ": </" + name + "> does not match <" + open.back().Name +
+                       "> of line " + std::to_string(open.back().Line) + "; it is read as the end of <" +
+                       open.back().Name + ">");
+                open.pop_back();
+            } else {
+                if (match + 1 < open.size())
+                    report("line " + std::to_string(at) + ": </" + name + "> also ends <" + open.back().Name +
+                           "> of line " + std::to_string(open.back().Line) + ", which has no end of its own");
+                open.resize(match);
+            }
+        } else {
+            size_t q = p + 1;
+            while (q < S.size() && !IsBlank(S[q]) && S[q] != '>' && S[q] != '/') ++q;
+            std::string name(S.substr(p + 1, q - p - 1));
+            // The end of the tag, past quoted values.
+            char quote = 0;
+            for (; q < S.size(); ++q) {
+                if (quote) {
+                    if (S[q] == quote) quote = 0;
+                } else if (S[q] == '"' || S[q] == '\'') {
+                    quote = S[q];
+                } else if (S[q] == '>') {
+                    break;
+                }
+            }
+            if (q >= S.size()) {
+                report("line " + std::to_string(at) + ": the tag <" + name +
+                       " is not ended; the rest of the file is skipped");
+                p = S.size();
+                break;
+            }
+            if (S[q - 1] != '/' && !name.empty()) open.push_back({name, at});
+            p = q + 1;
+        }
+    }
+    for (size_t k = open.size(); k-- > 0;)
+        report("line " + std::to_string(open[k].Line) + ": <" + open[k].Name + "> is never ended");
+    if (more) problems.push_back("and " + std::to_string(more) + " more");
+    return problems;
+}
+
+} // namespace
+
 class TCvTagStream::TLexer {
 public:
-    explicit TLexer(std::string Document) : FText(std::move(Document)), S(FText) {}
+    explicit TLexer(std::string Document) : FText(std::move(Document)), S(FText), FProblems(MarkupProblems(S)) {}
+
+    const std::vector<std::string>& Problems() const { return FProblems; }
 
     bool Has(size_t Index)
     {
@@ -403,9 +524,10 @@ private:
     void AddText(std::string_view text, bool decode)
     {
         if (Open.empty() || Open.back().Index < FBase) return;
-        std::string& target = FWindow[Open.back().Index - FBase].Tag.Text;
+        TCvTag& tag = FWindow[Open.back().Index - FBase].Tag;
+        std::string& target = tag.Text;
         if (decode)
-            AppendDecoded(target, text, false);
+            AppendDecoded(target, text, false, KeepsLineBreaks(tag.Name));
         else
             for (char c : text)
                 if (c != '\t' && c != '\r' && c != '\n') target.push_back(c);
@@ -417,6 +539,7 @@ private:
 
     std::string FText;
     std::string_view S;
+    std::vector<std::string> FProblems;
     size_t P = 0;
     std::vector<TOpen> Open;
     std::deque<TEntry> FWindow; // the tags from FBase on
@@ -444,6 +567,8 @@ bool TCvTagStream::Has(size_t Index) { return FLexer->Has(Index); }
 TCvTag& TCvTagStream::operator[](size_t Index) { return FLexer->At(Index); }
 
 void TCvTagStream::Release(size_t Index) { FLexer->Release(Index); }
+
+const std::vector<std::string>& TCvTagStream::Problems() const { return FLexer->Problems(); }
 
 TCvTagArray TokenizeMusicXML(TStream& Stream)
 {

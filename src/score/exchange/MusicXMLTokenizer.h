@@ -14,7 +14,8 @@ namespace CvTypes {
 // attributes follow it in the array, one level deeper, like its children.
 struct TCvTag {
     std::string Name;  // as written
-    std::string Text;  // element: its character data (CR, LF and TAB dropped); attribute: its value
+    std::string Text;  // element: its character data (CR, LF and TAB dropped, but the line breaks of
+                       // credit words); attribute: its value
     int32_t Level = 0; // nesting depth of the element; attributes one deeper
     uint8_t IsAttribute = 0;
 };
@@ -55,6 +56,9 @@ public:
     TCvTag& operator[](size_t Index);
     // The tags before Index are not asked for again.
     void Release(size_t Index);
+    // Where the markup is not well-formed, line by line, and what the
+    // reading does there; empty for a well-formed document.
+    const std::vector<std::string>& Problems() const;
 
 private:
     class TLexer;

@@ -152,4 +152,19 @@ bool SameText(const std::string& A, const char* B)
     return true;
 }
 
+double TempoQuarters(const TCvItem& Mark)
+{
+    const int unit = std::min<int>(Mark.GetU8(MarkBlock::Value), 9);
+    return std::ldexp(1.0, 2 - unit) * Mark.GetU16(MarkBlock::Length);
+}
+
+const char* const DynamicSigns[13] = {"p", "pp", "ppp", "mp", "fp", "mf", "f", "ff", "fff", "sf", "esf", "fz", "sfz"};
+
+int DynamicSignValue(const std::string& Name)
+{
+    for (int v = 0; v < 13; ++v)
+        if (Name == DynamicSigns[v]) return v;
+    return -1;
+}
+
 } // namespace CvExchange

@@ -49,6 +49,20 @@ std::array<int, 7> KeyAlterationsOf(const TCvItem& Key);
 // the next length it can; 0 for none.
 uint16_t LengthWord(int Ticks, int Denominator);
 
+// The tempo a metronome mark sounds, in quarters per minute: its number of
+// beats of the note its value names (2 the quarter).
+double TempoQuarters(const TCvItem& Mark);
+// The value of a dynamic mark for a MusicXML dynamics element ("p" 0, "pp"
+// 1 ... "sfz" 12); -1 for a sign the mark does not draw.
+int DynamicSignValue(const std::string& Name);
+// The dynamics elements by the values of the dynamic mark.
+extern const char* const DynamicSigns[13];
+// Bold italic: the style of a dynamic written as its letters.
+constexpr uint8_t DynamicTextStyle = 3;
+
+// The term kind of a text that changes the tempo by per cent.
+constexpr uint8_t TermKindTempo = 2;
+
 // Whether a record's parent context is that element.
 inline bool Is(int Parent, CvTypes::TMusicXMLName Name) { return Parent == Name + 1; }
 

@@ -11,6 +11,7 @@
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
+#include "score/model/items/Text.h"
 #include "score/model/Measure.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
@@ -29,6 +30,7 @@ namespace {
 constexpr size_t FlushSize = 1 << 16;
 constexpr int TicksPerQuarter = 128;
 
+std::string Open(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name]; }
 std::string Tag(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name] + ">"; }
 std::string End(TMusicXMLName Name) { return std::string("</") + MusicXMLNames[Name] + ">"; }
 std::string Element(TMusicXMLName Name, const std::string& Value) { return Tag(Name) + Value + End(Name); }
@@ -78,16 +80,45 @@ void TMusicXMLWriter::Write()
     Piece = Score.ActivePiece();
     if (!Piece) Piece = Score.GetPiece(0);
     if (Piece) DivisionsPerTick = FindDivisionsPerTick();
+    // Where each volta ends: the last measure it spans.
+    if (Piece)
+        for (const TCvColumn* column : Piece->Columns())
+            for (const TCvItem* item : column->Items())
+                if (item->Kind() == ikVolta)
+                    VoltaEnds[column->Index + std::max<int>(item->GetU16(MarkBlock::Length), 1) - 1] =
+                        static_cast<const TCvMark*>(item);
     Line(R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)", 0);
     Line(R"(<!DOCTYPE score-partwise PUBLIC "-//Recordare//DTD MusicXML 1.1 Partwise//EN" )"
          R"("http://www.musicxml.org/dtds/partwise.dtd">)",
          0);
     Line("<score-partwise>", 0);
+    // The title: the largest text of the first page (the highest of equal ones),
+    // unless it is the composer's, the poet's or the rights.
+    const TCvText* title = nullptr;
+    for (const TCvItem* item : Score.Items()) {
+        const auto* text = dynamic_cast<const TCvText*>(item);
+        if (!text || text->Kind() != ikText || text->Lines().empty() || text->GetU16(TextBlock::Page) != 1) continue;
+        const std::string& first = text->Lines().front();
+        if (first == Text::AnsiToUtf8(Score.Composer) || first == Text::AnsiToUtf8(Score.Poet) ||
+            first == Text::AnsiToUtf8(Score.Rights))
+            continue;
+        auto size = [](const TCvText* t) { return t->GetU8(TextBlock::FontSize) ? t->GetU8(TextBlock::FontSize) : 8; };
+        if (!title || size(text) > size(title) ||
+            (size(text) == size(title) && text->GetI16(TextBlock::Y) < title->GetI16(TextBlock::Y)))
+            title = text;
+    }
+    if (title) {
+        std::string words;
+        for (const std::string& line : title->Lines()) words += (words.empty() ? "" : " ") + line;
+        Line(Tag(xnWork), 1);
+        Line(Element(xnWorkTitle, XmlText(words)), 2);
+        Line(End(xnWork), 1);
+    }
     Line(Tag(xnIdentification), 1);
     Line("<" + std::string(MusicXMLNames[xnCreator]) + R"( type="composer">)" +
              XmlText(Text::AnsiToUtf8(Score.Composer)) + End(xnCreator),
          2);
-    Line("<" + std::string(MusicXMLNames[xnCreator]) + R"( type="poet">)" + XmlText(Text::AnsiToUtf8(Score.Poet)) +
+    Line("<" + std::string(MusicXMLNames[xnCreator]) + R"( type="lyricist">)" + XmlText(Text::AnsiToUtf8(Score.Poet)) +
              End(xnCreator),
          2);
     Line(Element(xnRights, XmlText(Text::AnsiToUtf8(Score.Rights))), 2);
@@ -106,20 +137,52 @@ void TMusicXMLWriter::Write()
 
 void TMusicXMLWriter::WritePartList()
 {
+    // The groups the accolades make: those that join parts, and those of one
+    // part of one staff (a part's own staves are joined by its staves element).
+    struct TGroup {
+        int First, Last, Number;
+        const char* Symbol;
+    };
+    std::vector<TGroup> groups;
+    for (int n = 0; n < Piece->PartCount(); ++n) {
+        const TCvPart* part = Piece->GetPart(n);
+        const TCvMeasure* first = part->GetMeasure(0);
+        if (!first) continue;
+        for (const TCvItem* item : first->Items()) {
+            if (item->Kind() != ikAccolade) continue;
+            const int span = item->GetU16(MarkBlock::Length);
+            if (span == 0 && part->StaffCount() > 1) continue;
+            const int value = item->GetU8(MarkBlock::Value);
+            groups.push_back({n, std::min(n + span, Piece->PartCount() - 1), static_cast<int>(groups.size()) + 1,
+                              value == 1       ? "bracket"
+                                  : value == 2 ? "square"
+                                               : "brace"});
+        }
+    }
     for (int n = 1; n <= Piece->PartCount(); ++n) {
         const TCvPart* part = Piece->GetPart(n - 1);
         const std::string id = "P" + std::to_string(n);
         const std::string instrument = id + "-I" + std::to_string(n);
-        // The part's name, or the first line of the last voice text in its first measure.
-        std::string name = Text::AnsiToUtf8(part->Name());
+        for (const TGroup& g : groups)
+            if (g.First == n - 1) {
+                Line("<part-group type=\"start\" number=\"" + std::to_string(g.Number) + "\">", 2);
+                Line("<group-symbol>" + std::string(g.Symbol) + "</group-symbol>", 3);
+                Line("<group-barline>yes</group-barline>", 3);
+                Line("</part-group>", 2);
+            }
+        // The part's name, or the first line of the last voice text in its
+        // first measure; its short name from the last short one.
+        std::string name = Text::AnsiToUtf8(part->Name()), brief;
         if (const TCvMeasure* first = part->GetMeasure(0))
             for (const TCvItem* item : first->Items())
                 if (item->Kind() == ikInstrumentName) {
                     const auto& lines = static_cast<const TCvLyric*>(item)->Lines();
-                    if (!lines.empty()) name = lines.front();
+                    if (lines.empty()) continue;
+                    (item->GetU8(LyricBlock::Byte3) & 1 ? brief : name) = lines.front();
                 }
         Line("<" + std::string(MusicXMLNames[xnScorePart]) + " " + MusicXMLNames[xnId] + "=\"" + id + "\">", 2);
         Line(Element(xnPartName, XmlText(name)), 3);
+        if (!brief.empty()) Line("<part-abbreviation>" + XmlText(brief) + "</part-abbreviation>", 3);
         Line("<" + std::string(MusicXMLNames[xnScoreInstrument]) + " " + MusicXMLNames[xnId] + "=\"" + instrument +
                  "\">",
              3);
@@ -132,6 +195,8 @@ void TMusicXMLWriter::WritePartList()
         Line(Element(xnMidiProgram, std::to_string(part->Instrument() + 1)), 4);
         Line(End(xnMidiInstrument), 3);
         Line(End(xnScorePart), 2);
+        for (auto g = groups.rbegin(); g != groups.rend(); ++g)
+            if (g->Last == n - 1) Line("<part-group type=\"stop\" number=\"" + std::to_string(g->Number) + "\"/>", 2);
     }
 }
 
@@ -146,6 +211,7 @@ void TMusicXMLWriter::WritePart(int Number)
     WrittenLyrics.clear();
     Ligas.clear();
     KeyTable = {};
+    TempoInForce = Piece->Tempo();
     FindLyricLinks();
     // Up to the first measure the layout did not place.
     const auto& records = Piece->MeasureLayouts;
@@ -162,27 +228,46 @@ void TMusicXMLWriter::WriteMeasure(int Index)
     const TCvMeasure* m = Part->GetMeasure(Index);
     const TCvColumn* column = Piece->GetColumn(Index);
     Measure = m;
-    Line("<" + std::string(MusicXMLNames[xnMeasure]) + " number=\"" + std::to_string(Index + 1) + "\">", 2);
+    // A first measure left out of the count (the numbers start at the second) is implicit.
+    const bool uncounted = FirstUncounted();
+    Line("<" + std::string(MusicXMLNames[xnMeasure]) + " number=\"" + std::to_string(uncounted ? Index : Index + 1) +
+             (uncounted && Index == 0 ? "\" implicit=\"yes\">" : "\">"),
+         2);
     WriteAttributes(Index, m, column);
-    if (Index == 0)
-        Line("<" + std::string(MusicXMLNames[xnSound]) + " tempo=\"" + std::to_string(Piece->Tempo()) + "\"/>", 3);
+    // The piece's tempo, unless a metronome mark at the start shows it.
+    if (Index == 0) {
+        bool shown = false;
+        if (column)
+            for (const TCvItem* item : column->Items())
+                if (item->Kind() == ikTempo && item->GetU16(MarkBlock::Position) == 0 &&
+                    std::lround(TempoQuarters(*item)) == Piece->Tempo())
+                    shown = true;
+        if (!shown)
+            Line("<" + std::string(MusicXMLNames[xnSound]) + " tempo=\"" + std::to_string(Piece->Tempo()) + "\"/>", 3);
+    }
     if (column)
-        for (const TCvItem* item : column->Items()) {
-            if (item->Kind() == ikTempo) {
-                const int shift = item->GetU8(MarkBlock::Value);
-                const long long beat = shift < 16 ? 512 >> shift : 0;
-                Line("<" + std::string(MusicXMLNames[xnSound]) + " tempo=\"" +
-                         std::to_string(item->GetU16(MarkBlock::Length) * beat / 128) + "\"/>",
-                     3);
-            } else if (item->Kind() == ikBeginRepeat ||
-                       (item->Kind() == ikHeavyLight && item->GetU16(MarkBlock::Position) == 0)) {
-                Line("<" + std::string(MusicXMLNames[xnBarline]) + " location=\"left\">", 3);
-                Line(Element(xnBarStyle, "heavy-light"), 4);
-                if (item->Kind() == ikBeginRepeat)
-                    Line("<" + std::string(MusicXMLNames[xnRepeat]) + " direction=\"forward\"/>", 4);
-                Line(End(xnBarline), 3);
+        for (const TCvItem* item : column->Items())
+            if (item->Kind() == ikTempo) WriteMetronome(*item);
+    // The left barline: a start repeat or heavy-light bar, and the start of an ending.
+    {
+        const TCvItem* bar = nullptr;
+        const TCvMark* volta = nullptr;
+        if (column)
+            for (const TCvItem* item : column->Items()) {
+                if (item->Kind() == ikBeginRepeat ||
+                    (item->Kind() == ikHeavyLight && item->GetU16(MarkBlock::Position) == 0))
+                    bar = item;
+                if (item->Kind() == ikVolta) volta = static_cast<const TCvMark*>(item);
             }
+        if (bar || volta) {
+            Line("<" + std::string(MusicXMLNames[xnBarline]) + " location=\"left\">", 3);
+            if (bar) Line(Element(xnBarStyle, "heavy-light"), 4);
+            if (volta) WriteEnding(*volta, true, false);
+            if (bar && bar->Kind() == ikBeginRepeat)
+                Line("<" + std::string(MusicXMLNames[xnRepeat]) + " direction=\"forward\"/>", 4);
+            Line(End(xnBarline), 3);
         }
+    }
     if (m) {
         FindAlterations(m);
         Cursor = CursorTicks = 0;
@@ -191,6 +276,9 @@ void TMusicXMLWriter::WriteMeasure(int Index)
             CloseWedges(s * 16, ColumnLength());
         }
     }
+    // Barlines at the end (or, for bars placed there, the start), the end of
+    // an ending in the last right one.
+    std::vector<const TCvItem*> bars;
     if (column)
         for (const TCvItem* item : column->Items()) {
             // A barline stands at the end of the measure unless it stands at its start.
@@ -198,18 +286,99 @@ void TMusicXMLWriter::WriteMeasure(int Index)
             const bool start = item->GetU16(MarkBlock::Position) == 0;
             if (kind == ikHeavyLight ? start : kind != ikEndRepeat && kind != ikFinalBar && kind != ikDoubleBar)
                 continue;
-            const bool left = kind != ikEndRepeat && start;
-            Line("<" + std::string(MusicXMLNames[xnBarline]) + (left ? " location=\"left\">" : " location=\"right\">"),
-                 3);
+            bars.push_back(item);
+        }
+    const TCvMark* ending = nullptr;
+    if (auto it = VoltaEnds.find(Index); it != VoltaEnds.end()) ending = it->second;
+    const TCvItem* lastRight = nullptr;
+    bool repeated = false;
+    for (const TCvItem* item : bars) {
+        if (item->Kind() == ikEndRepeat || item->GetU16(MarkBlock::Position) != 0) lastRight = item;
+        repeated = repeated || item->Kind() == ikEndRepeat;
+    }
+    auto barline = [&](const TCvItem* item) {
+        const uint8_t kind = item ? item->Kind() : 0;
+        const bool left = item && kind != ikEndRepeat && item->GetU16(MarkBlock::Position) == 0;
+        Line("<" + std::string(MusicXMLNames[xnBarline]) + (left ? " location=\"left\">" : " location=\"right\">"), 3);
+        if (item)
             Line(Element(xnBarStyle,
                          kind == ikDoubleBar        ? "light-light"
                              : kind == ikHeavyLight ? "heavy-light"
                                                     : "light-heavy"),
                  4);
-            if (kind == ikEndRepeat) Line("<" + std::string(MusicXMLNames[xnRepeat]) + " direction=\"backward\"/>", 4);
-            Line(End(xnBarline), 3);
-        }
+        // An ending closed by a repeat has its hook; one without is left open.
+        if (ending && item == lastRight) WriteEnding(*ending, false, repeated);
+        if (kind == ikEndRepeat) Line("<" + std::string(MusicXMLNames[xnRepeat]) + " direction=\"backward\"/>", 4);
+        Line(End(xnBarline), 3);
+    };
+    for (const TCvItem* item : bars) barline(item);
+    if (ending && !lastRight) barline(nullptr);
     Line(End(xnMeasure), 2);
+}
+
+// The pass numbers of a volta ("1, 2"), drawn as its pass list or its number.
+void TMusicXMLWriter::WriteEnding(const TCvMark& Volta, bool Start, bool Closed)
+{
+    std::string numbers, digits;
+    const std::string list = Volta.PassList().empty() ? std::to_string(Volta.GetU8(MarkBlock::Value)) + "."
+                                                      : Text::AnsiToUtf8(Volta.PassList());
+    // Ranges ("1-3") are spelled out, as MusicXML lists its numbers.
+    int from = -1;
+    for (size_t i = 0; i <= list.size(); ++i) {
+        if (i < list.size() && list[i] >= '0' && list[i] <= '9') {
+            digits += list[i];
+            continue;
+        }
+        if (!digits.empty()) {
+            const int n = std::min(IntOf(digits, 0), 1000);
+            for (int k = from >= 0 && from < n ? from + 1 : n; k <= n; ++k)
+                numbers += (numbers.empty() ? "" : ", ") + std::to_string(k);
+            from = i < list.size() && list[i] == '-' ? n : -1;
+            digits.clear();
+        }
+    }
+    if (numbers.empty()) numbers = "1";
+    const std::string head = "<" + std::string(MusicXMLNames[xnEnding]) + " number=\"" + numbers + "\" type=\"";
+    if (Start)
+        Line(head + "start\">" + XmlText(list) + End(xnEnding), 4);
+    else
+        Line(head + (Closed ? "stop" : "discontinue") + "\"/>", 4);
+}
+
+// A metronome mark: its beat note and number, the tempo it sounds, and its
+// place in the measure.
+void TMusicXMLWriter::WriteMetronome(const TCvItem& Mark)
+{
+    const int unit = Mark.GetU8(MarkBlock::Value);
+    const char* type = unit <= 8 ? NoteTypeName(512 >> unit) : nullptr;
+    TempoInForce = TempoQuarters(Mark);
+    Line(Open(xnDirection) + R"( placement="above">)", 3);
+    Line(Tag(xnDirectionType), 4);
+    if (type) {
+        Line("<metronome>", 5);
+        Line("<beat-unit>" + std::string(type) + "</beat-unit>", 6);
+        Line("<per-minute>" + std::to_string(Mark.GetU16(MarkBlock::Length)) + "</per-minute>", 6);
+        Line("</metronome>", 5);
+    } else {
+        Line(Element(xnWords, ""), 5);
+    }
+    Line(End(xnDirectionType), 4);
+    if (const int position = Mark.GetU16(MarkBlock::Position))
+        Line("<offset>" + std::to_string(Divisions(position)) + "</offset>", 4);
+    Line(Open(xnSound) + " tempo=\"" + std::to_string(std::lround(std::clamp(TempoInForce, 1.0, 32767.0))) + "\"/>", 4);
+    Line(End(xnDirection), 3);
+}
+
+bool TMusicXMLWriter::FirstUncounted() const
+{
+    auto number = [&](int Index) -> const TCvItem* {
+        if (const TCvColumn* column = Piece->GetColumn(Index))
+            for (const TCvItem* item : column->Items())
+                if (item->Kind() == ikMeasureNumber) return item;
+        return nullptr;
+    };
+    const TCvItem* second = number(1);
+    return !number(0) && second && second->GetU16(MarkBlock::Length) == 1;
 }
 
 void TMusicXMLWriter::WriteAttributes(int Index, const TCvMeasure* M, const TCvColumn* C)

@@ -56,6 +56,10 @@ private:
     int FindDivisionsPerTick();
     void WriteAttributes(int Index, const TCvMeasure* M, const TCvColumn* C);
     void WriteClef(const TCvMark& Clef, int Tabs);
+    void WriteEnding(const TCvMark& Volta, bool Start, bool Closed);
+    void WriteMetronome(const TCvItem& Mark);
+    // The first measure is a pickup the numbers leave out.
+    bool FirstUncounted() const;
     void WriteKey(const TCvItem& Key, int Tabs);
     void WriteStaffDetails();
     void WriteVoice(const TCvMeasure* M, int Key);
@@ -117,6 +121,8 @@ private:
     std::unordered_map<const TCvLiga*, TLigaState> Ligas;
     std::unordered_map<const TCvItem*, int> Alterations;
     std::unordered_map<const TCvItem*, bool> LyricLinks;
+    std::unordered_map<int, const TCvMark*> VoltaEnds; // by the index of the last measure
+    double TempoInForce = 0;                           // quarters per minute where the writing stands
 };
 
 } // namespace CvExchange

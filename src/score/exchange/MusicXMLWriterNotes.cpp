@@ -3,6 +3,8 @@
 
 #include "score/exchange/MusicXMLWriter.h"
 
+#include "platform/Text.h"
+#include "score/exchange/MusicXMLHarmony.h"
 #include "score/exchange/MusicXMLNames.h"
 #include "score/exchange/MusicXMLValues.h"
 #include "score/model/items/Chord.h"
@@ -272,9 +274,10 @@ void TMusicXMLWriter::WriteGraceGroup(TCvItem* Group)
 
 void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool Grace)
 {
+    bool chordMember = false; // a note after the first of its chord
     if (Note->GetU8(NoteBlock::Flags) & nfChord) {
-        if (PrevChordNote && Start(PrevChordNote) == Start(Note))
-            Line("<" + std::string(MusicXMLNames[xnChord]) + "/>", 4);
+        chordMember = PrevChordNote && Start(PrevChordNote) == Start(Note);
+        if (chordMember) Line("<" + std::string(MusicXMLNames[xnChord]) + "/>", 4);
         PrevChordNote = Note;
     } else {
         PrevChordNote = nullptr;
@@ -356,16 +359,32 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
                 Line(R"(<slur type="stop" number=")" + number + "\"/>", 5);
         }
     }
-    if (!Grace && Measure) {
+    // The articulations of the chord, written once with its first note.
+    if (!Grace && Measure && !chordMember) {
         bool articulations = false;
-        for (const TCvItem* item : Measure->Items())
-            if (item->Kind() == ikAccent && KeyOf(item) == Key && Start(item) == Position) {
-                if (!notations) Line(Tag(xnNotations), 4);
-                notations = true;
-                if (!articulations) Line(Tag(xnArticulations), 5);
-                articulations = true;
-                Line(R"(<accent placement="above"/>)", 6);
-            }
+        for (const TCvItem* item : Measure->Items()) {
+            const uint8_t kind = item->Kind();
+            if ((kind != ikAccent && kind != ikStaccato && kind != ikTenuto) || KeyOf(item) != Key ||
+                Start(item) != Position)
+                continue;
+            const int value = item->GetU8(MarkBlock::Value);
+            std::string mark;
+            if (kind == ikStaccato)
+                mark = "<staccato/>";
+            else if (kind == ikTenuto)
+                mark = "<tenuto/>";
+            else if (value == 0)
+                mark = R"(<accent placement="above"/>)";
+            else if (value == 1 || value == 3)
+                mark = value == 1 ? R"(<strong-accent placement="above"/>)" : R"(<strong-accent placement="below"/>)";
+            else
+                continue;
+            if (!notations) Line(Tag(xnNotations), 4);
+            notations = true;
+            if (!articulations) Line(Tag(xnArticulations), 5);
+            articulations = true;
+            Line(mark, 6);
+        }
         if (articulations) Line(End(xnArticulations), 5);
     }
     if (notations) Line(End(xnNotations), 4);
@@ -554,40 +573,41 @@ void TMusicXMLWriter::WriteStopNotations()
 
 void TMusicXMLWriter::WriteHarmony(const TCvItem* Item)
 {
-    const std::vector<uint8_t>& data = static_cast<const TCvChord*>(Item)->Data();
+    const auto* chord = static_cast<const TCvChord*>(Item);
+    const std::vector<uint8_t>& data = chord->Data();
     Line(Tag(xnHarmony), 3);
     Line(Tag(xnRoot), 4);
     const size_t a = data.size() > 0 ? data[0] : 0, b = data.size() > 1 ? data[1] : 0;
     auto stepAndAlter = [&](uint8_t byte, TMusicXMLName step, TMusicXMLName alter) {
-        if ((byte & 0x0F) < 7) Line(Element(step, std::string(1, StepLetters[byte & 0x0F])), 5);
+        Line(Element(step, std::string(1, StepLetters[(byte & 0x0F) % 7])), 5);
         if ((byte >> 4) == 1)
             Line(Element(alter, "1"), 5);
         else if ((byte >> 4) == 2)
             Line(Element(alter, "-1"), 5);
     };
-    if (a == 0 || data.size() < 3) {
-        Line(End(xnRoot), 4);
-    } else {
-        stepAndAlter(data[2], xnRootStep, xnRootAlter);
-        Line(End(xnRoot), 4);
-        static const int kinds[6] = {0, 10, 5, 13, 16, 19};
-        int kind = -1, minor = 0;
-        for (size_t i = 3; i <= a + 1 && i < data.size(); ++i) {
-            const int high = data[i] >> 4, low = data[i] & 0x0F;
-            if (high == 1 && low < 6)
-                kind = kinds[low];
-            else if (high == 2)
-                minor = 1;
-            else if (high == 3)
-                minor = 0;
-        }
-        if (kind >= 0) Line(Element(xnKind, HarmonyKindNames[kind + minor]), 4);
-        if (b > 0 && 2 + a < data.size()) {
-            Line(Tag(xnBass), 4);
-            stepAndAlter(data[2 + a], xnBassStep, xnBassAlter);
-            Line(End(xnBass), 4);
-        }
+    const bool chordThere = a != 0 && data.size() >= 3;
+    // No chord ("N.C.") still has a root, as MusicXML wants one.
+    stepAndAlter(chordThere ? data[2] : 0, xnRootStep, xnRootAlter);
+    Line(End(xnRoot), 4);
+    const THarmonyKind kind = HarmonyKindOf(data);
+    const std::string text = chordThere ? QualityText(data, chord->Records()) : std::string("N.C.");
+    Line("<" + std::string(MusicXMLNames[xnKind]) +
+             (text.empty() ? std::string(">") : " text=\"" + XmlText(Text::AnsiToUtf8(text)) + "\">") + kind.Kind +
+             End(xnKind),
+         4);
+    if (chordThere && b > 0 && 2 + a < data.size()) {
+        Line(Tag(xnBass), 4);
+        stepAndAlter(data[2 + a], xnBassStep, xnBassAlter);
+        Line(End(xnBass), 4);
     }
+    for (const THarmonyDegree& degree : kind.Degrees) {
+        Line("<degree>", 4);
+        Line("<degree-value>" + std::to_string(degree.Value) + "</degree-value>", 5);
+        Line("<degree-alter>" + std::to_string(degree.Alter) + "</degree-alter>", 5);
+        Line("<degree-type>" + degree.Type + "</degree-type>", 5);
+        Line("</degree>", 4);
+    }
+    if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(KeyOf(Item) / 16 + 1)), 4);
     Line(End(xnHarmony), 3);
 }
 
@@ -608,16 +628,41 @@ void TMusicXMLWriter::OpenDirection(const TCvItem* Item, size_t VerticalAt)
 
 void TMusicXMLWriter::WriteWords(const TCvItem* Item)
 {
-    const auto& lines = static_cast<const TCvLyric*>(Item)->Lines();
-    if (lines.empty()) return;
+    const auto* words = static_cast<const TCvLyric*>(Item);
+    const auto& lines = words->Lines();
+    // A tempo term sounds a tempo of its own: the one in force changed by its per cent.
+    std::string tempo;
+    if (const TCvTermRecord* term = words->Term(); term && term->TermKind == TermKindTempo && term->Value < 100) {
+        TempoInForce = TempoInForce / (1.0 - term->Value / 100.0);
+        tempo = std::to_string(std::lround(std::clamp(TempoInForce, 1.0, 32767.0)));
+    }
+    if (lines.empty()) {
+        if (!tempo.empty()) Line(Open(xnSound) + " tempo=\"" + tempo + "\"/>", 3);
+        return;
+    }
     OpenDirection(Item, LyricBlock::OffsetY);
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) text += (i ? " " : "") + lines[i];
+    // A dynamic written as its letters is a dynamics element again.
+    if (tempo.empty() && lines.size() == 1 && Item->GetU8(LyricBlock::FontStyle) == DynamicTextStyle) {
+        static const char* const signs[] = {"pppp", "ppppp", "pppppp", "ffff", "fffff", "ffffff", "sfp",
+                                            "sfpp", "rf",    "rfz",    "sffz", "n",     "pf",     "sfzp"};
+        const std::string& utf8 = text; // the lines are wide strings
+        const bool named = std::find(std::begin(signs), std::end(signs), utf8) != std::end(signs);
+        Line(Open(xnDynamics) + OffsetAttributes(Item, LyricBlock::OffsetY, LyricBlock::OffsetX) + ">", 5);
+        Line(named ? "<" + utf8 + "/>" : "<other-dynamics>" + XmlText(utf8) + "</other-dynamics>", 6);
+        Line(End(xnDynamics), 5);
+        Line(End(xnDirectionType), 4);
+        Line(End(xnDirection), 3);
+        return;
+    }
     Line(Open(xnWords) + OffsetAttributes(Item, LyricBlock::OffsetY, LyricBlock::OffsetX) + ">" + XmlText(text) +
              End(xnWords),
          5);
     Line(End(xnDirectionType), 4);
-    if (Score.OnGetTerms) {
+    if (!tempo.empty()) {
+        Line(Open(xnSound) + " tempo=\"" + tempo + "\"/>", 4);
+    } else if (Score.OnGetTerms) {
         std::vector<std::string> terms = lines;
         int value1 = 0, value2 = 0;
         std::string data;

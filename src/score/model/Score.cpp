@@ -4,6 +4,7 @@
 
 #include "score/model/Column.h"
 #include "score/model/Item.h"
+#include "score/model/items/ChordNames.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
 #include "score/model/OwnedList.h"
@@ -27,6 +28,10 @@ constexpr size_t ViewStyleBytes = 8;
 
 TCvScore::TCvScore() : FSettings(TSettings::Size, 0), FPage(std::make_unique<TCvPage>(this))
 {
+    // Every score names its chord symbols; a host may answer otherwise.
+    GetChordText = [](TObject*, const uint8_t* Code, void* Text) {
+        CvElements::ChordCodeToTokens(Code, *static_cast<std::vector<TCvChordRecord>*>(Text));
+    };
     Bytes::PutI32(&FSettings[TSettings::Scale], 100);
     FSettings[TSettings::Optimization] = 1;
     Recalculate(0);

@@ -63,6 +63,9 @@ struct TCvChordNote {
 using TCvOnChangeItem = std::function<void(TObject* Sender, TObject* Owner)>;
 using TCvGetChordTextEvent = std::function<void(TObject* Sender, const uint8_t* Flags, void* Text)>;
 using TCvGetChordLevelEvent = std::function<int(TObject* Sender)>;
+// A file read is damaged: Report says where and what the reading skips.
+// True opens what could be read; false leaves the score as it was.
+using TCvDamagedFileEvent = std::function<bool(TObject* Sender, const std::string& Report)>;
 using TCvOnGetDinamicsEvent = std::function<int(TObject* Sender, int ItemType, int Kind)>;
 using TCvOnGetTermsEvent =
     std::function<int(TObject* Sender, int Kind, void* Text, int& Value1, int& Value2, std::string& Data)>;
@@ -925,6 +928,8 @@ public:
     TCvGetChordLevelEvent GetChordLevel;
     TNotifyEvent OnUndoChanged;
     TNotifyEvent OnRecalculate;
+    // Asked before a damaged file is read; unassigned, what can be read is opened.
+    TCvDamagedFileEvent OnDamagedFile;
     TCvOnGetDinamicsEvent OnGetDinamics;
     TCvOnGetTermsEvent OnGetTerms;
     TNotifyEvent OnActiveWindowChanged;

@@ -303,7 +303,7 @@ TEST_F(ChordDialogs, Pictures)
         AddChord(std::string(group) + std::to_string(Files().size()), group, "m7");
     TCvChordDescription chord;
     const uint8_t code[] = {3, 0, 0, 0x30, 0x12};
-    Chord::ChordCodeToTokens(code, chord.Tokens);
+    CvElements::ChordCodeToTokens(code, chord.Tokens);
     chord.Tokens.erase(chord.Tokens.begin()); // the root
     chord.FileName = "maj7";
     chord.Group = "Jazz";

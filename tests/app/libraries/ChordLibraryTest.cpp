@@ -131,7 +131,7 @@ TEST(ChordLibrary, PaletteChoicesBecomeCodes)
     const uint8_t items[] = {10, 0, 0x24, 0x31, 0x10, 0x42, 0x70, 0x60, 0x80, 0x90, 0xC6, 0xE3};
     EXPECT_TRUE(std::equal(std::begin(items), std::end(items), code.begin()));
     std::vector<TCvChordRecord> tokens;
-    Chord::ChordCodeToTokens(code.data(), tokens);
+    CvElements::ChordCodeToTokens(code.data(), tokens);
     std::string text;
     for (const auto& t : tokens) text += t.Text + " ";
     EXPECT_EQ(text, "G b M sus4 ( add 5 b9 +13 ) ");

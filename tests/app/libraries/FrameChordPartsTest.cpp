@@ -114,7 +114,7 @@ TEST(FrameChordParts, EveryChoiceRoundTrips)
                 ++checked;
                 std::vector<TCvChordRecord> tokens;
                 const std::vector<uint8_t> code = p.BuildChordCode();
-                Chord::ChordCodeToTokens(code.data(), tokens);
+                CvElements::ChordCodeToTokens(code.data(), tokens);
                 EXPECT_EQ(tokens.size(), 1u + static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(set))));
             }
     EXPECT_EQ(checked, 39744 + 31104);

@@ -599,9 +599,9 @@ TEST(MusicXMLReader, ChordSymbols)
                      NoteXml("C4", 4, "<lyric><text>la</text></lyric>"))));
     const std::vector<TCvItem*> chords = ItemsOf(score, 0, 0, ikChordSymbol);
     ASSERT_EQ(chords.size(), 2u);
-    EXPECT_EQ(static_cast<const TCvChord*>(chords[0])->Data(), (std::vector<uint8_t>{3, 1, 0x13, 0x12, 0x20, 0x22}));
-    // A natural root is no flat; a kind the data does not hold leaves the root alone.
-    EXPECT_EQ(static_cast<const TCvChord*>(chords[1])->Data(), (std::vector<uint8_t>{1, 0, 6}));
+    EXPECT_EQ(static_cast<const TCvChord*>(chords[0])->Data(), (std::vector<uint8_t>{3, 1, 0x13, 0x20, 0x12, 0x22}));
+    // A natural root is no flat; a dominant is a seventh.
+    EXPECT_EQ(static_cast<const TCvChord*>(chords[1])->Data(), (std::vector<uint8_t>{2, 0, 6, 0x12}));
     // The kind's text attribute is no lyric text.
     EXPECT_EQ(static_cast<const TCvLyric*>(ItemsOf(score, 0, 0, ikLyric).at(0))->Lines(),
               (std::vector<std::string>{"la"}));
@@ -621,11 +621,15 @@ TEST(MusicXMLReader, TempoBarlinesAndBreaks)
 </score-partwise>)";
     TCvScore score;
     Read(score, doc);
-    // A decimal tempo is rounded; tempo 0 is none (60); other parts' tempi make no marks.
+    // A decimal tempo is rounded; tempo 0 is none (60); a tempo without a
+    // metronome mark changes the playback only (72 to 60: the tick period
+    // 20 % longer); other parts' tempi do nothing.
     EXPECT_EQ(score.GetPiece(0)->Tempo(), 72);
-    const std::vector<TCvItem*> tempi = ColumnItems(score, 0, ikTempo);
-    ASSERT_EQ(tempi.size(), 1u);
-    EXPECT_EQ(U16(tempi[0], MarkBlock::Length), 60);
+    EXPECT_TRUE(ColumnItems(score, 0, ikTempo).empty());
+    const std::vector<TCvItem*> terms = ItemsOf(score, 0, 0, ikInscription);
+    ASSERT_EQ(terms.size(), 1u);
+    ASSERT_TRUE(static_cast<const TCvLyric*>(terms[0])->Term());
+    EXPECT_EQ(static_cast<const TCvLyric*>(terms[0])->Term()->Value, -20);
     EXPECT_EQ(ColumnItems(score, 0, 156).size(), 1u);
     EXPECT_EQ(ColumnItems(score, 0, 157).size(), 0u); // the second part's barline makes none
     EXPECT_EQ(ColumnItems(score, 1, 155).size(), 1u);
@@ -759,8 +763,9 @@ TEST(MusicXMLReader, MeasuresLastWhatTheirContentLasts)
     }
 }
 
-// A key changed inside a measure stands where it changes; the notes after it
-// sound in the new key.
+// A key changed inside a measure stands where it changes; the layout alters
+// the whole measure by it, so the notes before it carry what their own key
+// gave them, and every note sounds as written.
 TEST(MusicXMLReader, AKeyChangeInsideAMeasureStandsWhereItChanges)
 {
     TCvScore score;
@@ -773,8 +778,11 @@ TEST(MusicXMLReader, AKeyChangeInsideAMeasureStandsWhereItChanges)
     EXPECT_EQ(U16(keys[0], MarkBlock::Position), 0);
     EXPECT_EQ(U16(keys[1], MarkBlock::Position), 256);
     EXPECT_EQ(keys[1]->GetU8(MarkBlock::Value), 12);
-    // Each note sounds as its key has it: no accidental is needed.
-    EXPECT_EQ(Pitches(score, 0, 0), "F4 C5 F4 B4");
+    EXPECT_EQ(Pitches(score, 0, 0), "F#4 C#5 Fn4 B4");
+    score.Recalculate(0);
+    std::vector<int> keys;
+    for (const TCvItem* note : ItemsOf(score, 0, 0, ikNote)) keys.push_back(static_cast<const TCvNote*>(note)->MidiPitch);
+    EXPECT_EQ(keys, (std::vector<int>{66, 73, 65, 70}));
 }
 
 // Each syllable stays on the voice and staff of its note; syllables on rests

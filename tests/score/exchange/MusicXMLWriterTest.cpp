@@ -112,7 +112,7 @@ TEST(MusicXMLWriter, DocumentFrameAndTexts)
               0u);
     EXPECT_NE(xml.find("<creator type=\"composer\">J. \xC3\xA9 &lt;&amp;&gt; &quot;B&quot;</creator>"),
               std::string::npos);
-    EXPECT_NE(xml.find("<creator type=\"poet\"></creator>"), std::string::npos);
+    EXPECT_NE(xml.find("<creator type=\"lyricist\"></creator>"), std::string::npos);
     EXPECT_NE(xml.find("\t\t\t<part-name>Fl\xC3\xBBte &amp; co</part-name>\r\n"), std::string::npos);
     EXPECT_TRUE(InOrder(xml,
                         {"<score-part id=\"P1\">", "<score-instrument id=\"P1-I1\">", "<midi-channel>1</midi-channel>",

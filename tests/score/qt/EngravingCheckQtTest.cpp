@@ -6,7 +6,6 @@
 // reaches today; a small score shows that the check sees each fault.
 
 #include "EngravingCheck.h"
-#include "libraries/Chord.h"
 #include "score/layout/LayoutFixture.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Liga.h"
@@ -141,9 +140,8 @@ TEST(EngravingCheck, Corpus)
     Engraving::TCounts total;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
-        // Opened as the program opens it: the chord library names the chord symbols.
+        // Opened as the program opens it: the engine names the chord symbols.
         TCvScore score;
-        score.GetChordText = Chord::ChordTextEvent();
         try {
             score.LoadFromFile(file.string());
         } catch (const Exception& e) {

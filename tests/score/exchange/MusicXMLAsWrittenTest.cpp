@@ -1,0 +1,374 @@
+// Music read from other programs' MusicXML reads as it is written: chord
+// symbols, endings, tempo marks, dynamics, names and groups, time symbols,
+// pickups, credits and keys; and what is read is written back.
+
+#include "../play/PlayFixture.h"
+#include "MusicXMLTestScore.h"
+#include "score/model/items/Text.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace MusicXMLTest;
+
+namespace {
+
+std::string Fixture(const std::string& Name) { return (fs::path(CV_TEST_DATA_DIR) / "musicxml" / Name).string(); }
+
+std::string Name(const TCvItem* Chord)
+{
+    std::string text;
+    for (const TCvChordRecord& token : static_cast<const TCvChord*>(Chord)->Records()) text += token.Text;
+    return text;
+}
+
+// The chord symbols of a part as "measure:time name", measure by measure.
+std::vector<std::string> Chords(const TCvScore& Score, int Part = 0)
+{
+    std::vector<std::string> chords;
+    const TCvPart* part = Score.GetPiece(0)->GetPart(Part);
+    for (int m = 0; m < part->MeasureCount(); ++m)
+        for (const TCvItem* chord : ItemsOf(Score, Part, m, ikChordSymbol))
+            chords.push_back(std::to_string(m) + ":" + std::to_string(CvEditor::ItemTime(*chord)) + " " + Name(chord));
+    return chords;
+}
+
+// The score written and read back into Target.
+void RoundTrip(TCvScore& Source, TCvScore& Target)
+{
+    LayOut(*Source.GetPiece(0));
+    const std::string xml = WriteText(Source);
+    EXPECT_EQ(WellFormedness(xml, "as-written.xml"), "");
+    ReadText(Target, xml);
+}
+
+} // namespace
+
+// Every kind of chord symbol gets its name, with its degrees and bass, at its
+// note's time plus its offset; a bare score names them (no host is asked).
+TEST(MusicXMLAsWritten, ChordSymbolsOfEveryKindAreNamedWhereTheyStand)
+{
+    TCvScore score;
+    ReadFile(score, Fixture("harmony-kinds.xml"));
+    const char* const names[] = {"C",     "Cm",     "C+5",    "Cdim",  "C7",    "Cmaj7", "Cm7", "Co7",      "C7+5",
+                                 "Cm7b5", "Cmmaj7", "C6",     "Cm6",   "C9",    "Cmaj9", "Cm9", "C11",      "Cmaj11",
+                                 "Cm11",  "C13",    "Cmaj13", "Cm13",  "Csus2", "Csus4", "C5",  "C7sus4b9", "N.C.",
+                                 "G7b5",  "G7b9",   "G7#9",   "G7#11", "G7b13", "Dadd9", "F/A", "Bbm7/Eb",  "F#dim"};
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < std::size(names); ++i)
+        expected.push_back(std::to_string(i / 4) + ":" + std::to_string(i % 4 * 128) + " " + names[i]);
+    expected.push_back("9:0 Ebmaj7");
+    expected.push_back("9:256 Ab7");
+    EXPECT_EQ(Chords(score), expected);
+
+    TCvScore back;
+    RoundTrip(score, back);
+    EXPECT_EQ(Chords(back), expected);
+    EXPECT_EQ(Describe(back), Describe(score));
+}
+
+namespace {
+
+// The keys of the notes a score plays, in the order they sound.
+std::vector<int> PlayedKeys(const std::string& File)
+{
+    TPlayedScore played;
+    played.Score.LoadFromFile(File);
+    played.PlayToEnd();
+    std::vector<int> keys;
+    for (const TMidiLogEntry& e : played.Sink.Entries())
+        if (e.Data.size() == 3 && (e.Data[0] & 0xF0) == 0x90 && e.Data[2] > 0) keys.push_back(e.Data[1]);
+    return keys;
+}
+
+std::string Voltas(const TCvScore& Score)
+{
+    std::string text;
+    for (const TCvColumn* column : Score.GetPiece(0)->Columns())
+        for (const TCvItem* item : column->Items())
+            if (item->Kind() == ikVolta)
+                text += "m" + std::to_string(column->Index) + " '" + static_cast<const TCvMark*>(item)->PassList() +
+                    "' x" + std::to_string(item->GetU16(MarkBlock::Length)) + ";";
+    return text;
+}
+
+} // namespace
+
+// First and second endings are brackets over their measures, taken each on
+// its pass: the first ending sounds on the first pass only.
+TEST(MusicXMLAsWritten, EndingsAreVoltasPlayedOnTheirPasses)
+{
+    TCvScore score;
+    ReadFile(score, Fixture("voltas.xml"));
+    EXPECT_EQ(Voltas(score), "m1 '1.' x2;m3 '2.' x1;");
+    // The ending's barlines draw no bar of their own; the repeat stays.
+    EXPECT_TRUE(ColumnItems(score, 1, ikDoubleBar).empty());
+    EXPECT_TRUE(ColumnItems(score, 3, ikDoubleBar).empty());
+    EXPECT_EQ(ColumnItems(score, 2, ikEndRepeat).size(), 1u);
+
+    EXPECT_EQ(PlayedKeys(Fixture("voltas.xml")), (std::vector<int>{60, 62, 64, 60, 65, 67}));
+
+    TCvScore back;
+    RoundTrip(score, back);
+    EXPECT_EQ(Voltas(back), Voltas(score));
+    EXPECT_EQ(Describe(back), Describe(score));
+}
+
+namespace {
+
+// The tempo marks of the columns as "measure:position beat=number".
+std::string TempoMarks(const TCvScore& Score)
+{
+    std::string text;
+    for (const TCvColumn* column : Score.GetPiece(0)->Columns())
+        for (const TCvItem* item : column->Items())
+            if (item->Kind() == ikTempo)
+                text += std::to_string(column->Index) + ":" + std::to_string(item->GetU16(MarkBlock::Position)) + " " +
+                    std::to_string(item->GetU8(MarkBlock::Value)) + "=" +
+                    std::to_string(item->GetU16(MarkBlock::Length)) + ";";
+    return text;
+}
+
+// The texts of the first part with their tempo terms: "measure 'words' term".
+std::string TempoTerms(const TCvScore& Score)
+{
+    std::string text;
+    const TCvPart* part = Score.GetPiece(0)->GetPart(0);
+    for (int m = 0; m < part->MeasureCount(); ++m)
+        for (const TCvItem* item : ItemsOf(Score, 0, m, ikInscription)) {
+            const auto* words = static_cast<const TCvLyric*>(item);
+            text += std::to_string(m) + " '" + (words->Lines().empty() ? "" : words->Lines().front()) + "'";
+            if (words->Term()) text += " " + std::to_string(words->Term()->Value) + "%";
+            text += ";";
+        }
+    return text;
+}
+
+} // namespace
+
+// A tempo mark is drawn where the file shows a metronome mark; a tempo the
+// file only sounds changes the playback and draws nothing.
+TEST(MusicXMLAsWritten, TempoMarksAreDrawnOnlyWhereTheFileShowsThem)
+{
+    TCvScore score;
+    ReadFile(score, Fixture("tempo-marks.xml"));
+    EXPECT_EQ(score.GetPiece(0)->Tempo(), 84);
+    // Quarter 84 at the start; a dotted quarter of 60 as 180 eighths.
+    EXPECT_EQ(TempoMarks(score), "0:0 2=84;4:0 3=180;");
+    // 84 to 70 is a change of -20 % of the tick period's, 70 to 84 +17 %, 84 to 100 +16 %.
+    EXPECT_EQ(TempoTerms(score), "0 'Allegretto';1 'rit.' -20%;2 '' 17%;3 'più mosso' 16%;");
+
+    TCvScore back;
+    RoundTrip(score, back);
+    EXPECT_EQ(back.GetPiece(0)->Tempo(), 84);
+    EXPECT_EQ(TempoMarks(back), TempoMarks(score));
+    EXPECT_EQ(TempoTerms(back), TempoTerms(score));
+    EXPECT_EQ(Describe(back), Describe(score));
+}
+
+namespace {
+
+// Dynamics of the first part: marks by value, texts by their letters.
+std::string Dynamics(const TCvScore& Score)
+{
+    std::string text;
+    const TCvPart* part = Score.GetPiece(0)->GetPart(0);
+    for (int m = 0; m < part->MeasureCount(); ++m)
+        for (const TCvItem* item : part->GetMeasure(m)->Items())
+            if (item->Kind() == ikDynamic)
+                text += "#" + std::to_string(item->GetU8(MarkBlock::Value)) + " ";
+            else if (item->Kind() == ikInscription)
+                text += static_cast<const TCvLyric*>(item)->Lines().front() + "/" +
+                    std::to_string(item->GetU8(LyricBlock::FontStyle)) + " ";
+    return text;
+}
+
+std::string Articulations(const TCvScore& Score, int Measure)
+{
+    std::string text;
+    for (const TCvItem* item : Score.GetPiece(0)->GetPart(0)->GetMeasure(Measure)->Items())
+        if (item->Kind() == ikAccent || item->Kind() == ikStaccato || item->Kind() == ikTenuto)
+            text += std::to_string(item->Kind()) + ":" + std::to_string(item->GetU8(MarkBlock::Value)) + "@" +
+                std::to_string(item->GetU16(MarkBlock::Position)) + " ";
+    return text;
+}
+
+} // namespace
+
+// Every dynamics element keeps its sign: those the marks draw as marks, the
+// others as their letters; marcato is a marcato.
+TEST(MusicXMLAsWritten, DynamicsAndArticulationsKeepTheirSigns)
+{
+    TCvScore score;
+    ReadFile(score, Fixture("dynamics-articulations.xml"));
+    const std::string dynamics = "#0 #1 #2 pppp/3 #6 #7 #8 #3 #5 #9 sfp/3 sfpp/3 #4 rf/3 rfz/3 #12 sffz/3 #11 n/3 "
+                                 "pf/3 sfzp/3 sfffz/3 ";
+    EXPECT_EQ(Dynamics(score), dynamics);
+    EXPECT_EQ(Articulations(score, 6), "117:0@0 117:1@128 117:3@256 141:0@384 ");
+    EXPECT_EQ(Articulations(score, 7), "142:0@0 ");
+
+    TCvScore back;
+    RoundTrip(score, back);
+    EXPECT_EQ(Dynamics(back), dynamics);
+    EXPECT_EQ(Articulations(back, 6), Articulations(score, 6));
+    EXPECT_EQ(Articulations(back, 7), Articulations(score, 7));
+    EXPECT_EQ(Describe(back), Describe(score));
+}
+
+namespace {
+
+// The names a part shows: full and short.
+std::string Names(const TCvScore& Score, int Part)
+{
+    std::string text;
+    for (const TCvItem* item : ItemsOf(Score, Part, 0, ikInstrumentName))
+        text += std::string(item->GetU8(LyricBlock::Byte3) & 1 ? "short " : "full ") + "'" +
+            static_cast<const TCvLyric*>(item)->Lines().front() + "' ";
+    return text;
+}
+
+std::string Accolades(const TCvScore& Score)
+{
+    std::string text;
+    for (int p = 0; p < Score.GetPiece(0)->PartCount(); ++p)
+        for (const TCvItem* item : ItemsOf(Score, p, 0, ikAccolade))
+            text += "P" + std::to_string(p) + " shape" + std::to_string(item->GetU8(MarkBlock::Value)) + " span" +
+                std::to_string(item->GetU16(MarkBlock::Length)) + ";";
+    return text;
+}
+
+} // namespace
+
+// Part names stand at the first system, short names at the others; a group
+// bracket joins the quartet, the piano has its brace.
+TEST(MusicXMLAsWritten, PartNamesAndGroupsAreDrawn)
+{
+    TCvScore score;
+    ReadFile(score, Fixture("names-groups.xml"));
+    EXPECT_EQ(Names(score, 0), "full 'Violin I' short 'Vln. I' ");
+    EXPECT_EQ(Names(score, 2), "full 'Viola' short 'Vla.' ");
+    EXPECT_EQ(Names(score, 3), "full 'Cello in Bb' short 'Vc.' ");
+    EXPECT_EQ(Names(score, 4), "full 'Piano' ");
+    EXPECT_EQ(score.GetPiece(0)->GetPart(1)->BriefName(), "Vln. II");
+    EXPECT_EQ(Accolades(score), "P0 shape1 span3;P4 shape0 span0;");
+
+    TCvScore back;
+    RoundTrip(score, back);
+    for (int p = 0; p < 5; ++p) EXPECT_EQ(Names(back, p), Names(score, p));
+    EXPECT_EQ(Accolades(back), Accolades(score));
+    EXPECT_EQ(Describe(back), Describe(score));
+}
+
+// Common and cut time keep their signs, a pickup is not counted, a credit's
+// lines stay lines and a key changed inside a measure alters only what follows.
+TEST(MusicXMLAsWritten, SignsPickupCreditsAndKeysReadAsWritten)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("signs-pickup-credits.xml"));
+    const std::vector<TCvItem*> common = ColumnItems(score, 0, ikTimeSignature);
+    const std::vector<TCvItem*> cut = ColumnItems(score, 2, ikTimeSignature);
+    ASSERT_EQ(common.size(), 1u);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(common[0]->GetU8(MarkBlock::Flags), 1);
+    EXPECT_EQ(cut[0]->GetU8(MarkBlock::Flags), 2);
+    // The measure after the pickup is number 1.
+    const auto& records = score.GetPiece(0)->MeasureLayouts;
+    ASSERT_GE(records.size(), 4u);
+    EXPECT_EQ(records[1]->Number, 1);
+    EXPECT_EQ(records[3]->Number, 3);
+    // The credit's two lines.
+    bool credit = false;
+    for (const TCvItem* item : score.Items())
+        if (const auto* text = dynamic_cast<const TCvText*>(item))
+            if (!text->Lines().empty() && text->Lines().front() == "Copyright © 2012 X") {
+                credit = true;
+                EXPECT_EQ(text->Lines(),
+                          (std::vector<std::string>{"Copyright © 2012 X", "Licensed under a free licence"}));
+            }
+    EXPECT_TRUE(credit);
+    // G, G, then (in A major) G natural as written and G sharp.
+    std::vector<int> keys;
+    for (const TCvItem* note : ItemsOf(score, 0, 1, ikNote))
+        keys.push_back(static_cast<const TCvNote*>(note)->MidiPitch);
+    EXPECT_EQ(keys, (std::vector<int>{67, 67, 67, 68}));
+
+    TCvScore back;
+    RoundTrip(score, back);
+    EXPECT_EQ(ColumnItems(back, 0, ikTimeSignature)[0]->GetU8(MarkBlock::Flags), 1);
+    EXPECT_EQ(ColumnItems(back, 2, ikTimeSignature)[0]->GetU8(MarkBlock::Flags), 2);
+    EXPECT_EQ(Describe(back), Describe(score));
+}
+
+// A file that is not well-formed is reported with its lines; refused, it
+// leaves the score as it was, accepted, what could be read opens.
+TEST(MusicXMLAsWritten, DamagedFilesAskBeforeTheyOpen)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("voltas.xml"));
+    std::string report;
+    score.OnDamagedFile = [&](TObject*, const std::string& Report) {
+        report = Report;
+        return false;
+    };
+    EXPECT_THROW(score.LoadFromFile(Fixture("damaged.xml")), EAbort);
+    EXPECT_EQ(report, "line 11: </pitch> also ends <octave> of line 11, which has no end of its own\n");
+    EXPECT_EQ(score.GetPiece(0)->GetPart(0)->MeasureCount(), 5);
+
+    score.OnDamagedFile = [&](TObject*, const std::string&) { return true; };
+    score.LoadFromFile(Fixture("damaged.xml"));
+    EXPECT_EQ(score.GetPiece(0)->GetPart(0)->MeasureCount(), 1);
+    EXPECT_EQ(Pitches(score, 0, 0), "C4 E4");
+
+    // A well-formed file asks nothing.
+    report.clear();
+    score.OnDamagedFile = [&](TObject*, const std::string& Report) {
+        report = Report;
+        return false;
+    };
+    score.LoadFromFile(Fixture("voltas.xml"));
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(score.GetPiece(0)->GetPart(0)->MeasureCount(), 5);
+}
+
+namespace {
+
+size_t Count(const std::string& Text, const std::string& Part)
+{
+    size_t n = 0;
+    for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
+    return n;
+}
+
+} // namespace
+
+// The written document carries the title and the creators, and a tempo mark
+// at the start as one direction with its metronome and one sound.
+TEST(MusicXMLAsWritten, TitleCreatorsAndTempoMarkAreWritten)
+{
+    TCvScore score;
+    ReadText(score, R"(<?xml version="1.0"?><score-partwise><work><work-title>Sonatina</work-title></work>
+<identification><creator type="composer">A. Composer</creator><creator type="lyricist">B. Poet</creator>
+</identification><part-list><score-part id="P1"><part-name>Flute</part-name></score-part></part-list>
+<part id="P1"><measure number="1"><attributes><divisions>1</divisions></attributes>
+<direction placement="above"><direction-type><metronome><beat-unit>half</beat-unit><per-minute>60</per-minute>
+</metronome></direction-type><sound tempo="120"/></direction>
+<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration><type>whole</type></note></measure></part>
+</score-partwise>)");
+    EXPECT_EQ(score.Poet, "B. Poet");
+    LayOut(*score.GetPiece(0));
+    const std::string xml = WriteText(score);
+    EXPECT_NE(xml.find("<work-title>Sonatina</work-title>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<creator type=\"composer\">A. Composer</creator>"), std::string::npos);
+    EXPECT_NE(xml.find("<creator type=\"lyricist\">B. Poet</creator>"), std::string::npos);
+    EXPECT_NE(xml.find("<beat-unit>half</beat-unit>"), std::string::npos);
+    EXPECT_EQ(Count(xml, "<sound tempo="), 1u) << xml;
+    EXPECT_EQ(WellFormedness(xml, "title.xml"), "");
+
+    TCvScore back;
+    ReadText(back, xml);
+    EXPECT_EQ(back.GetPiece(0)->Tempo(), 120);
+    EXPECT_EQ(TempoMarks(back), "0:0 1=60;");
+    EXPECT_EQ(back.Composer, "A. Composer");
+    EXPECT_EQ(back.Poet, "B. Poet");
+}
