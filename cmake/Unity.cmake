@@ -28,10 +28,12 @@ set(CV_UNITY_SKIP
   src/platform/qt/midi/Lv2Host.cpp
   src/platform/qt/net/CurlSmtp.cpp
   src/score/edit/NotesPaste.cpp
+  src/score/edit/RecordedEntry.cpp
   src/score/edit/SelectionStems.cpp
   src/score/exchange/MidiFileWriter.cpp
   src/score/exchange/MidiNotePlacement.cpp
   src/score/exchange/MidiScoreBuilder.cpp
+  src/score/exchange/MusicXMLHarmony.cpp
   src/score/exchange/MusicXMLReaderNotes.cpp
   src/score/exchange/MusicXMLTokenizer.cpp
   src/score/exchange/MusicXMLValues.cpp
@@ -43,14 +45,25 @@ set(CV_UNITY_SKIP
   src/score/layout/RowPlacement.cpp
   src/score/model/MeasureBeams.cpp
   src/score/model/MeasureTime.cpp
+  src/score/render/PaintGlyphMarks.cpp
   src/score/render/PaintNoteMarks.cpp
   src/score/render/PaintRepeats.cpp
   src/score/render/PaintSigns.cpp
+  src/score/render/PaintTempoMarks.cpp
+  src/score/render/PaintTexts.cpp
   src/score/ui/ImportMIDI.cpp
   src/score/ui/PlayBackEditor.cpp
+  tests/app/shell/DamagedFileTest.cpp
   tests/score/edit/ColumnMarksTest.cpp
   tests/score/edit/SelectionPitchTest.cpp
   tests/score/exchange/MidiWriterTest.cpp
+  tests/score/exchange/MusicXMLAsWrittenTest.cpp
+  tests/score/model/ChordNamesTest.cpp
+  tests/score/model/ScoreSettingsTest.cpp
+  tests/score/play/PlayLocksTest.cpp
+  tests/score/render/PainterFrameTest.cpp
+  tests/score/render/TextPainterTest.cpp
+  tests/score/render/WindowGeometryTest.cpp
   tests/score/exchange/MusicXMLReaderNotationTest.cpp
   tests/score/exchange/MusicXMLReaderTest.cpp
   tests/score/exchange/MusicXMLWriterTest.cpp

@@ -20,6 +20,7 @@
 #include "score/model/Staff.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace CvTypes;
 

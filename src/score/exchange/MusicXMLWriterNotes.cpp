@@ -25,6 +25,7 @@
 #include "score/model/Voice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 using namespace CvTypes;

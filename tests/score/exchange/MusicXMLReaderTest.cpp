@@ -781,7 +781,8 @@ TEST(MusicXMLReader, AKeyChangeInsideAMeasureStandsWhereItChanges)
     EXPECT_EQ(Pitches(score, 0, 0), "F#4 C#5 Fn4 B4");
     score.Recalculate(0);
     std::vector<int> keys;
-    for (const TCvItem* note : ItemsOf(score, 0, 0, ikNote)) keys.push_back(static_cast<const TCvNote*>(note)->MidiPitch);
+    for (const TCvItem* note : ItemsOf(score, 0, 0, ikNote))
+        keys.push_back(static_cast<const TCvNote*>(note)->MidiPitch);
     EXPECT_EQ(keys, (std::vector<int>{66, 73, 65, 70}));
 }
 
