@@ -54,6 +54,13 @@ set(CV_UNITY_SKIP
   src/score/ui/ImportMIDI.cpp
   src/score/ui/PlayBackEditor.cpp
   tests/app/shell/DamagedFileTest.cpp
+  tests/score/edit/KeySignaturesTest.cpp
+  tests/score/exchange/MidiFuzzTest.cpp
+  tests/score/exchange/MidiPlacementRecordTest.cpp
+  tests/score/layout/NoteMetricsTest.cpp
+  tests/score/render/LinePainterTest.cpp
+  tests/score/exchange/MidiReaderTest.cpp
+  tests/score/input/WindowMoveFeedbackTest.cpp
   tests/score/edit/ColumnMarksTest.cpp
   tests/score/edit/SelectionPitchTest.cpp
   tests/score/exchange/MidiWriterTest.cpp

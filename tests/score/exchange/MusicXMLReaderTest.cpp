@@ -780,10 +780,10 @@ TEST(MusicXMLReader, AKeyChangeInsideAMeasureStandsWhereItChanges)
     EXPECT_EQ(keys[1]->GetU8(MarkBlock::Value), 12);
     EXPECT_EQ(Pitches(score, 0, 0), "F#4 C#5 Fn4 B4");
     score.Recalculate(0);
-    std::vector<int> keys;
+    std::vector<int> sounding;
     for (const TCvItem* note : ItemsOf(score, 0, 0, ikNote))
-        keys.push_back(static_cast<const TCvNote*>(note)->MidiPitch);
-    EXPECT_EQ(keys, (std::vector<int>{66, 73, 65, 70}));
+        sounding.push_back(static_cast<const TCvNote*>(note)->MidiPitch);
+    EXPECT_EQ(sounding, (std::vector<int>{66, 73, 65, 70}));
 }
 
 // Each syllable stays on the voice and staff of its note; syllables on rests
