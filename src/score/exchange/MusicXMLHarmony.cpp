@@ -111,14 +111,16 @@ THarmonyItems HarmonyItems(const std::string& Kind, const std::vector<THarmonyDe
         if (row->Text) result.Text = row->Text;
     }
     result.Quality = result.Items.size();
-    // Altered tones first, then the added ones behind one "add", then what is left out.
+    // Altered tones first (an added tone with an alteration is named like
+    // one: "7#9", not "7add#9"), then the plain added ones behind one "add",
+    // then what is left out.
     std::vector<uint8_t> added, omitted;
     for (const THarmonyDegree& d : Degrees) {
         if (SameText(d.Type, "subtract")) {
             if (d.Value == 3) omitted.push_back(0x50);
             if (d.Value == 5) omitted.push_back(0x51);
         } else if (ToneKind(d.Value) != 0) {
-            if (SameText(d.Type, "alter") && d.Alter != 0)
+            if ((SameText(d.Type, "alter") || SameText(d.Type, "add")) && d.Alter != 0)
                 result.Items.push_back(Tone(d.Value, d.Alter));
             else if (SameText(d.Type, "add"))
                 added.push_back(Tone(d.Value, d.Alter));
@@ -191,6 +193,7 @@ THarmonyKind HarmonyKindOf(const std::vector<uint8_t>& Code)
         result.Kind = plains[number];
     }
     // What is left: altered tones, the tones after "add", omissions.
+    static const int Highest[] = {5, 6, 7, 9, 11, 13}; // by the number item
     bool adding = false;
     for (uint8_t item : items) {
         const int kind = item >> 4, variant = item & 0x0F;
@@ -199,8 +202,10 @@ THarmonyKind HarmonyKindOf(const std::vector<uint8_t>& Code)
         } else if (kind == kOmit) {
             result.Degrees.push_back({variant == 1 || variant == 3 ? 5 : 3, 0, "subtract"});
         } else if (const int degree = DegreeOf(kind)) {
+            // A tone above the kind's highest one is added, altered or not.
             const int alter = AlterOf(variant);
-            result.Degrees.push_back({degree, alter, adding || alter == 0 ? "add" : "alter"});
+            const bool above = degree > Highest[number];
+            result.Degrees.push_back({degree, alter, adding || alter == 0 || above ? "add" : "alter"});
         }
     }
     return result;
@@ -245,7 +250,7 @@ void HarmonyTokens(const std::vector<uint8_t>& Code, size_t Quality, const std::
     Tokens.push_back(text);
     for (size_t i = r; i < rest.size(); ++i) {
         TCvChordRecord token = rest[i];
-        if (token.Anchor() + 1 >= r) token.SetAnchor(static_cast<uint8_t>(token.Anchor() + 1));
+        if (static_cast<size_t>(token.Anchor()) + 1 >= r) token.SetAnchor(static_cast<uint8_t>(token.Anchor() + 1));
         Tokens.push_back(token);
     }
 }

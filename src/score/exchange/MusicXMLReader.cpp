@@ -17,6 +17,7 @@
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/MarkFlags.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
 #include "score/model/items/Text.h"
@@ -552,6 +553,9 @@ void TMusicXMLReader::ReadPartList(size_t Index)
             }
         } else if (group && depth == 2 && SameText(name, "group-symbol")) {
             group->Symbol = Trimmed(t.Text);
+        } else if (group && depth == 2 && SameText(name, "group-barline")) {
+            // "Mensurstrich" (between the staves only) joins them too.
+            group->Barline = !SameText(Trimmed(t.Text), "no");
         } else if (names && depth == 2) {
             display = nullptr;
             if (SameText(name, "part-name")) names->Full = t.Text;
@@ -604,8 +608,21 @@ void TMusicXMLReader::PlaceNamesAndGroups()
             text->PutU8(LyricBlock::FontSize, 10);
             text->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(middle));
         };
-        if (!full.empty() && n.FullShown) add(full, 0);
-        if (!brief.empty() && n.ShortShown) add(brief, 1);
+        // A name's display form is what the part shows, also of a name not printed.
+        if (!full.empty() && (n.FullShown || !n.FullDisplay.empty())) add(full, 0);
+        if (!brief.empty() && (n.ShortShown || !n.ShortDisplay.empty())) add(brief, 1);
+    }
+    // Each part has barlines of its own through its staves, unless a group
+    // joins them with the parts before it.
+    std::vector<bool> joined(static_cast<size_t>(Piece->PartCount()), false);
+    for (const TPartGroup& g : Groups)
+        if (g.Barline)
+            for (int p = g.First + 1; p <= g.Last && p < Piece->PartCount(); ++p) joined[static_cast<size_t>(p)] = true;
+    int16_t word = 0;
+    for (int p = 0; p < Piece->PartCount(); ++p) {
+        if (p > 0 && !joined[static_cast<size_t>(p)]) ++word;
+        for (TCvStaff* staff : Piece->GetPart(p)->Staves())
+            Bytes::PutI16(&staff->Block()[TCvStaff::TSettings::Interval], word);
     }
     for (const TPartGroup& g : Groups) {
         if (SameText(g.Symbol, "none") || g.First >= Piece->PartCount()) continue;
@@ -767,7 +784,8 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
             }
             TimeMark->PutU16(MarkBlock::Length, word);
             if (TimeMarkMade &&
-                ((TimeSymbol == 1 && word == 0x0404) || (TimeSymbol == 2 && (word == 0x0404 || word == 0x0204))))
+                ((TimeSymbol == 1 && word == 0x0404) ||
+                 (TimeSymbol == 2 && (word == 0x0404 || word == 0x0204 || word == 0x0202))))
                 TimeMark->PutU8(MarkBlock::Flags, static_cast<uint8_t>(TimeSymbol));
             if (Measure && Measure->Index == 0) FirstTimeWord = word;
             if ((word >> 8) == 0) break; // a mark of another column that holds no numerator
@@ -994,6 +1012,8 @@ void TMusicXMLReader::Ending(size_t Index)
         Volta->PutI16(MarkBlock::OffsetY, ToI16(-PageUnits(4 * page.Tenths(TCvPage::diLineSpace))));
     } else if ((SameText(type, "stop") || SameText(type, "discontinue")) && Volta) {
         Volta->PutU16(MarkBlock::Length, ToU16(std::max(Measure->Index - VoltaStart + 1, 1)));
+        // A discontinued ending (a last one) stays open at its end.
+        if (SameText(type, "discontinue")) Volta->PutU8(MarkBlock::Flags, MarkBlock::VoltaOpen);
         Volta = nullptr;
     }
 }
@@ -1006,11 +1026,17 @@ void TMusicXMLReader::Metronome(size_t Index)
     DirectionMetronome = false;
     const int level = (*Doc)[Index].Level;
     int unit = -1, perMinute = 0;
-    bool dotted = false;
+    bool dotted = false, brackets = false;
+    std::string element; // the element whose attributes follow
     for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].Level > level; ++k) {
         const TCvTag& t = (*Doc)[k];
-        if (t.IsAttribute) continue;
         const std::string name = Trimmed(t.Name);
+        if (t.IsAttribute) {
+            if (SameText(element, "metronome") && SameText(name, "parentheses"))
+                brackets = SameText(Trimmed(t.Text), "yes");
+            continue;
+        }
+        element = name;
         if (SameText(name, "beat-unit") && unit < 0) {
             const int ticks = NoteTypeTicks(Trimmed(t.Text));
             for (int v = 0; v <= 8 && ticks > 0; ++v)
@@ -1033,6 +1059,7 @@ void TMusicXMLReader::Metronome(size_t Index)
     mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(unit));
     mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(perMinute));
     mark->PutI16(MarkBlock::OffsetY, -100);
+    if (brackets) mark->PutU8(MarkBlock::Flags, MarkBlock::TempoBrackets);
     MarkInHand = mark;
     TempoInForce = static_cast<int>(std::lround(perMinute * std::ldexp(1.0, 2 - unit)));
 }

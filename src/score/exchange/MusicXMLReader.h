@@ -186,6 +186,7 @@ private:
     struct TPartGroup {
         int First = 0, Last = -1;
         std::string Symbol = "bracket", Type, Number;
+        bool Barline = false; // the barlines run through the group's staves
     };
     std::vector<TPartGroup> Groups;
     // A credit's words: position in document tenths from the page's bottom

@@ -197,8 +197,7 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, TKeyTable& KeyInForce)
     // The layout alters the steps of the whole measure by its last key
     // signature, also one changed inside it: the notes are spelled against
     // that key, so that each sounds as the document writes it.
-    for (const TCvItem* item : M->Items())
-        if (item->Kind() == ikKeySignature) KeyInForce = KeyAlterationsOf(*item);
+    if (const TCvItem* key = LastKeyOf(*M)) KeyInForce = KeyAlterationsOf(*key);
     std::vector<TKeyTable> tables(static_cast<size_t>(staves), KeyInForce);
     auto apply = [&](TCvItem* item, bool update) {
         auto* note = static_cast<TCvNote*>(item);

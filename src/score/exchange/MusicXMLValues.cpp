@@ -2,6 +2,7 @@
 
 #include "score/layout/TimeSignature.h"
 #include "score/model/items/Mark.h"
+#include "score/model/Measure.h"
 
 #include "platform/Exception.h"
 
@@ -165,6 +166,16 @@ int DynamicSignValue(const std::string& Name)
     for (int v = 0; v < 13; ++v)
         if (Name == DynamicSigns[v]) return v;
     return -1;
+}
+
+const TCvItem* LastKeyOf(const TCvMeasure& M)
+{
+    const TCvItem* last = nullptr;
+    for (const TCvItem* item : M.Items())
+        if (item->Kind() == ikKeySignature &&
+            (!last || item->GetU16(MarkBlock::Position) >= last->GetU16(MarkBlock::Position)))
+            last = item;
+    return last;
 }
 
 } // namespace CvExchange

@@ -14,6 +14,7 @@
 
 class TCvItem;
 class TCvItemOwner;
+class TCvMeasure;
 
 namespace CvExchange {
 
@@ -62,6 +63,10 @@ constexpr uint8_t DynamicTextStyle = 3;
 
 // The term kind of a text that changes the tempo by per cent.
 constexpr uint8_t TermKindTempo = 2;
+
+// The key signature of a measure that stands last in it (the latest one); nil
+// for none. The layout alters the steps of the whole measure by it.
+const TCvItem* LastKeyOf(const TCvMeasure& M);
 
 // Whether a record's parent context is that element.
 inline bool Is(int Parent, CvTypes::TMusicXMLName Name) { return Parent == Name + 1; }

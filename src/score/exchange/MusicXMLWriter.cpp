@@ -10,6 +10,7 @@
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/MarkFlags.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Text.h"
 #include "score/model/Measure.h"
@@ -143,6 +144,14 @@ void TMusicXMLWriter::WritePartList()
     struct TGroup {
         int First, Last, Number;
         const char* Symbol;
+        bool Barline = false;
+    };
+    // Whether a part's barlines run on from the part before it.
+    auto joined = [&](int Part) {
+        const TCvPart* above = Part > 0 ? Piece->GetPart(Part - 1) : nullptr;
+        const TCvPart* part = Piece->GetPart(Part);
+        return above && above->StaffCount() > 0 && part->StaffCount() > 0 &&
+            above->Staves().back()->Interval() == part->Staves().front()->Interval();
     };
     std::vector<TGroup> groups;
     for (int n = 0; n < Piece->PartCount(); ++n) {
@@ -154,12 +163,30 @@ void TMusicXMLWriter::WritePartList()
             const int span = item->GetU16(MarkBlock::Length);
             if (span == 0 && part->StaffCount() > 1) continue;
             const int value = item->GetU8(MarkBlock::Value);
-            groups.push_back({n, std::min(n + span, Piece->PartCount() - 1), static_cast<int>(groups.size()) + 1,
-                              value == 1       ? "bracket"
-                                  : value == 2 ? "square"
-                                               : "brace"});
+            TGroup group{n, std::min(n + span, Piece->PartCount() - 1), static_cast<int>(groups.size()) + 1,
+                         value == 1       ? "bracket"
+                             : value == 2 ? "square"
+                                          : "brace"};
+            group.Barline = true;
+            for (int p = group.First + 1; p <= group.Last; ++p) group.Barline = group.Barline && joined(p);
+            groups.push_back(group);
         }
     }
+    // Parts joined by their barlines outside such groups: a group without a sign.
+    std::vector<bool> written(static_cast<size_t>(Piece->PartCount()), false);
+    for (const TGroup& g : groups)
+        if (g.Barline)
+            for (int p = g.First + 1; p <= g.Last; ++p) written[static_cast<size_t>(p)] = true;
+    for (int p = 1; p < Piece->PartCount();) {
+        if (!joined(p) || written[static_cast<size_t>(p)]) {
+            ++p;
+            continue;
+        }
+        const int first = p - 1;
+        while (p < Piece->PartCount() && joined(p) && !written[static_cast<size_t>(p)]) ++p;
+        groups.push_back({first, p - 1, static_cast<int>(groups.size()) + 1, "none", true});
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const TGroup& A, const TGroup& B) { return A.First < B.First; });
     for (int n = 1; n <= Piece->PartCount(); ++n) {
         const TCvPart* part = Piece->GetPart(n - 1);
         const std::string id = "P" + std::to_string(n);
@@ -168,21 +195,36 @@ void TMusicXMLWriter::WritePartList()
             if (g.First == n - 1) {
                 Line("<part-group type=\"start\" number=\"" + std::to_string(g.Number) + "\">", 2);
                 Line("<group-symbol>" + std::string(g.Symbol) + "</group-symbol>", 3);
-                Line("<group-barline>yes</group-barline>", 3);
+                Line(std::string("<group-barline>") + (g.Barline ? "yes" : "no") + "</group-barline>", 3);
                 Line("</part-group>", 2);
             }
-        // The part's name, or the first line of the last voice text in its
-        // first measure; its short name from the last short one.
-        std::string name = Text::AnsiToUtf8(part->Name()), brief;
+        // The part's name, and the name its first measure shows (the first
+        // line of its last voice text) where that differs; its short name from
+        // the last short one. A part without a name drawn at the first system
+        // keeps its name unprinted.
+        const std::string name = Text::AnsiToUtf8(part->Name());
+        std::string shown, brief;
+        bool drawn = false;
         if (const TCvMeasure* first = part->GetMeasure(0))
             for (const TCvItem* item : first->Items())
                 if (item->Kind() == ikInstrumentName) {
                     const auto& lines = static_cast<const TCvLyric*>(item)->Lines();
                     if (lines.empty()) continue;
-                    (item->GetU8(LyricBlock::Byte3) & 1 ? brief : name) = lines.front();
+                    const bool isBrief = item->GetU8(LyricBlock::Byte3) & 1;
+                    (isBrief ? brief : shown) = lines.front();
+                    drawn = drawn || !isBrief;
                 }
         Line("<" + std::string(MusicXMLNames[xnScorePart]) + " " + MusicXMLNames[xnId] + "=\"" + id + "\">", 2);
-        Line(Element(xnPartName, XmlText(name)), 3);
+        if (!drawn)
+            Line("<" + std::string(MusicXMLNames[xnPartName]) + R"( print-object="no">)" + XmlText(name) +
+                     End(xnPartName),
+                 3);
+        else if (shown == name || name.empty())
+            Line(Element(xnPartName, XmlText(shown)), 3);
+        else {
+            Line(Element(xnPartName, XmlText(name)), 3);
+            Line("<part-name-display><display-text>" + XmlText(shown) + "</display-text></part-name-display>", 3);
+        }
         if (!brief.empty()) Line("<part-abbreviation>" + XmlText(brief) + "</part-abbreviation>", 3);
         Line("<" + std::string(MusicXMLNames[xnScoreInstrument]) + " " + MusicXMLNames[xnId] + "=\"" + instrument +
                  "\">",
@@ -292,11 +334,8 @@ void TMusicXMLWriter::WriteMeasure(int Index)
     const TCvMark* ending = nullptr;
     if (auto it = VoltaEnds.find(Index); it != VoltaEnds.end()) ending = it->second;
     const TCvItem* lastRight = nullptr;
-    bool repeated = false;
-    for (const TCvItem* item : bars) {
+    for (const TCvItem* item : bars)
         if (item->Kind() == ikEndRepeat || item->GetU16(MarkBlock::Position) != 0) lastRight = item;
-        repeated = repeated || item->Kind() == ikEndRepeat;
-    }
     auto barline = [&](const TCvItem* item) {
         const uint8_t kind = item ? item->Kind() : 0;
         const bool left = item && kind != ikEndRepeat && item->GetU16(MarkBlock::Position) == 0;
@@ -307,8 +346,9 @@ void TMusicXMLWriter::WriteMeasure(int Index)
                              : kind == ikHeavyLight ? "heavy-light"
                                                     : "light-heavy"),
                  4);
-        // An ending closed by a repeat has its hook; one without is left open.
-        if (ending && item == lastRight) WriteEnding(*ending, false, repeated);
+        // An ending drawn with its hook stops; an open one is discontinued.
+        if (ending && item == lastRight)
+            WriteEnding(*ending, false, !(ending->GetU8(MarkBlock::Flags) & MarkBlock::VoltaOpen));
         if (kind == ikEndRepeat) Line("<" + std::string(MusicXMLNames[xnRepeat]) + " direction=\"backward\"/>", 4);
         Line(End(xnBarline), 3);
     };
@@ -356,7 +396,9 @@ void TMusicXMLWriter::WriteMetronome(const TCvItem& Mark)
     Line(Open(xnDirection) + R"( placement="above">)", 3);
     Line(Tag(xnDirectionType), 4);
     if (type) {
-        Line("<metronome>", 5);
+        Line(Mark.GetU8(MarkBlock::Flags) & MarkBlock::TempoBrackets ? R"(<metronome parentheses="yes">)"
+                                                                     : "<metronome>",
+             5);
         Line("<beat-unit>" + std::string(type) + "</beat-unit>", 6);
         Line("<per-minute>" + std::to_string(Mark.GetU16(MarkBlock::Length)) + "</per-minute>", 6);
         Line("</metronome>", 5);
@@ -397,7 +439,7 @@ void TMusicXMLWriter::WriteAttributes(int Index, const TCvMeasure* M, const TCvC
             const std::string time = MusicXMLNames[xnTime];
             if (w == 0x0404 && symbol == 1)
                 Line("<" + time + " symbol=\"common\">", 4);
-            else if ((w == 0x0404 || w == 0x0204) && symbol == 2)
+            else if ((w == 0x0404 || w == 0x0204 || w == 0x0202) && symbol == 2)
                 Line("<" + time + " symbol=\"cut\">", 4);
             else
                 Line(Tag(xnTime), 4);

@@ -66,6 +66,9 @@ bool AccidentalAlteration(int Code, int& Alter)
 void TMusicXMLWriter::FindAlterations(const TCvMeasure* M)
 {
     Alterations.clear();
+    // The layout alters the steps of the whole measure by its last key
+    // signature, also one changed inside it.
+    if (const TCvItem* key = LastKeyOf(*M)) KeyTable = KeyAlterationsOf(*key);
     const int staves = std::max(1, Part->StaffCount());
     std::vector<std::array<int, 7>> tables(static_cast<size_t>(staves), KeyTable);
     auto note = [&](const TCvItem* item, bool update) {
@@ -81,10 +84,7 @@ void TMusicXMLWriter::FindAlterations(const TCvMeasure* M)
         Alterations[item] = alter;
     };
     for (const TCvItem* item : M->Items()) {
-        if (item->Kind() == ikKeySignature) {
-            KeyTable = KeyAlterationsOf(*item);
-            std::fill(tables.begin(), tables.end(), KeyTable);
-        } else if (item->Kind() == ikNote) {
+        if (item->Kind() == ikNote) {
             note(item, true);
         } else if (item->Kind() == ikGraceGroup) {
             for (const TCvItem* grace : static_cast<const TCvVorschlag*>(item)->Notes())
@@ -592,9 +592,11 @@ void TMusicXMLWriter::WriteHarmony(const TCvItem* Item)
     Line(End(xnRoot), 4);
     const THarmonyKind kind = HarmonyKindOf(data);
     const std::string text = chordThere ? QualityText(data, chord->Records()) : std::string("N.C.");
+    // A quality named by a text of its own that its kind does not give is "other".
+    const bool other = chordThere && !text.empty() && HarmonyItems(kind.Kind, kind.Degrees).Named;
     Line("<" + std::string(MusicXMLNames[xnKind]) +
-             (text.empty() ? std::string(">") : " text=\"" + XmlText(Text::AnsiToUtf8(text)) + "\">") + kind.Kind +
-             End(xnKind),
+             (text.empty() ? std::string(">") : " text=\"" + XmlText(Text::AnsiToUtf8(text)) + "\">") +
+             (other ? std::string("other") : kind.Kind) + End(xnKind),
          4);
     if (chordThere && b > 0 && 2 + a < data.size()) {
         Line(Tag(xnBass), 4);
@@ -608,6 +610,9 @@ void TMusicXMLWriter::WriteHarmony(const TCvItem* Item)
         Line("<degree-type>" + degree.Type + "</degree-type>", 5);
         Line("</degree>", 4);
     }
+    // A chord symbol inside a note that has already been written stands back by its offset.
+    if (const int back = CvEditor::ItemTime(*Item) - CursorTicks; back < 0)
+        Line("<offset>" + std::to_string(Divisions(back)) + "</offset>", 4);
     if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(KeyOf(Item) / 16 + 1)), 4);
     Line(End(xnHarmony), 3);
 }

@@ -9,6 +9,7 @@
 #include "score/model/Column.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/MarkFlags.h"
 #include "score/model/items/MIDIEvent.h"
 #include "score/model/Measure.h"
 #include "score/model/Page.h"
@@ -181,7 +182,9 @@ void TCvMeasureFormatter::ColumnTempo(TCvMark& Mark)
     const int w1 = SymbolWidth(Mark.GetU8(MarkBlock::FontIndex), 144, 42 + value);
     FScore.SymbolMetrics = FCanvas->GetTextMetrics();
     const int tempo = std::max<int>(Word4(Mark), 1);
-    const int w2 = TextWidth(FScore.TextFont, 64, 0, "=" + std::to_string(Word4(Mark)));
+    // A mark in parentheses is as wide as its text with them.
+    const bool brackets = Mark.GetU8(MarkBlock::Flags) & MarkBlock::TempoBrackets;
+    const int w2 = TextWidth(FScore.TextFont, 64, 0, (brackets ? "()=" : "=") + std::to_string(Word4(Mark)));
     e->Box = Scaled(0, -128, w1 + w2 + 8, 80);
     MoveByOffsets(e->Box, X(Mark), Y(Mark));
     const int position = Position(Mark);
@@ -432,7 +435,7 @@ int TCvMeasureFormatter::TimeSignatureWidth(int Code, int Style)
 {
     const int size = 144 * S / 100;
     if (Code == 0x0404 && Style == 1) return SymbolWidth(-1, size, '\'');
-    if ((Code == 0x0404 || Code == 0x0204) && Style == 2) return SymbolWidth(-1, size, '(');
+    if ((Code == 0x0404 || Code == 0x0204 || Code == 0x0202) && Style == 2) return SymbolWidth(-1, size, '(');
     const int textSize = 80 * S / 100;
     return std::max(TextWidth(FScore.TextFont, textSize, fsBold, std::to_string(Code >> 8)),
                     TextWidth(FScore.TextFont, textSize, fsBold, std::to_string(Code & 0xFF)));

@@ -3,6 +3,7 @@
 // every data style.
 
 #include "score/model/items/Mark.h"
+#include "score/model/items/MarkFlags.h"
 #include "score/model/items/UserSymbol.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Score.h"
@@ -96,8 +97,12 @@ void PaintVolta(TItemPaint& I)
     const std::string text =
         !mark.PassList().empty() ? mark.PassList() : std::to_string(mark.GetU8(MarkBlock::Value)) + ".";
     canvas.TextOut(r.Left + G, r.Top + w, text);
-    canvas.Polyline(
-        {{r.Left + w, r.Top + q}, {r.Left + w, r.Top + w}, {r.Right - w, r.Top + w}, {r.Right - w, r.Bottom}});
+    // An open volta (a last ending) has no hook at its end.
+    if (mark.GetU8(MarkBlock::Flags) & MarkBlock::VoltaOpen)
+        canvas.Polyline({{r.Left + w, r.Top + q}, {r.Left + w, r.Top + w}, {r.Right - w, r.Top + w}});
+    else
+        canvas.Polyline(
+            {{r.Left + w, r.Top + q}, {r.Left + w, r.Top + w}, {r.Right - w, r.Top + w}, {r.Right - w, r.Bottom}});
     if (I.Selected()) {
         PageDraw::DrawCornerMarks(I.C, r);
         PageDraw::DrawGripMark(I.C, {r.Right - I.PageU(2), r.Top + I.PageU(2)});

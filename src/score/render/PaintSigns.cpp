@@ -259,7 +259,7 @@ void PaintTimeSignature(TItemPaint& I)
     const int value = mark->GetU16(MarkBlock::Length);
     const int display = mark->GetU8(MarkBlock::Flags);
     const int mid = (r.Top + r.Bottom) / 2;
-    if ((value == 1028 && display == 1) || ((value == 1028 || value == 516) && display == 2)) {
+    if ((value == 1028 && display == 1) || ((value == 1028 || value == 516 || value == 514) && display == 2)) {
         I.SetFont(I.SymbolFace(mark->GetU8(MarkBlock::FontIndex)), I.F(18), color);
         I.Glyph(r.Left, mid, display == 1 ? '\'' : '(', C.TextQuality);
     } else {

@@ -5,6 +5,7 @@
 #include "platform/SymbolFont.h"
 #include "platform/Text.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/MarkFlags.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
@@ -90,14 +91,23 @@ void PaintMetronome(TItemPaint& I)
     const auto& mark = static_cast<const TCvMark&>(*I.Item);
     const TColor color = MarkColor(mark);
     StartRect(I);
+    // A mark in parentheses opens with "(" in the size of its number.
+    const bool brackets = mark.GetU8(MarkBlock::Flags) & MarkBlock::TempoBrackets;
+    int x = I.R.Left;
+    if (brackets) {
+        I.SetFont(I.Score.TextFont, I.F(8), color);
+        I.Canvas.TextOut(x, I.R.Top, "(");
+        x += I.Canvas.TextWidth("(");
+    }
     I.SetFont(I.SymbolFace(mark.GetU8(MarkBlock::FontIndex)), I.F(18), color);
     const int n = mark.GetU8(MarkBlock::Value);
     const int code = 42 + n;
     const int drop = n != 0 ? 2 * I.PageU(8) + I.PageU(2) : I.PageU(8);
-    I.Glyph(I.R.Left, I.R.Top + drop * I.P / 100, code, I.C.TextQuality);
+    I.Glyph(x, I.R.Top + drop * I.P / 100, code, I.C.TextQuality);
     const int w = I.Canvas.TextWidth(SymbolFont::SymbolText(code));
     I.SetFont(I.Score.TextFont, I.F(8), color);
-    I.Canvas.TextOut(I.R.Left + w + I.PageU(1), I.R.Top, "=" + std::to_string(mark.GetU16(MarkBlock::Length)));
+    const std::string number = "=" + std::to_string(mark.GetU16(MarkBlock::Length)) + (brackets ? ")" : "");
+    I.Canvas.TextOut(x + w + I.PageU(1), I.R.Top, number);
     I.CornerMarks();
 }
 

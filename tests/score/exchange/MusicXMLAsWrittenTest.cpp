@@ -4,7 +4,9 @@
 
 #include "../play/PlayFixture.h"
 #include "MusicXMLTestScore.h"
+#include "score/model/items/MarkFlags.h"
 #include "score/model/items/Text.h"
+#include "score/model/Staff.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +91,8 @@ std::string Voltas(const TCvScore& Score)
         for (const TCvItem* item : column->Items())
             if (item->Kind() == ikVolta)
                 text += "m" + std::to_string(column->Index) + " '" + static_cast<const TCvMark*>(item)->PassList() +
-                    "' x" + std::to_string(item->GetU16(MarkBlock::Length)) + ";";
+                    "' x" + std::to_string(item->GetU16(MarkBlock::Length)) +
+                    (item->GetU8(MarkBlock::Flags) & MarkBlock::VoltaOpen ? " open" : "") + ";";
     return text;
 }
 
@@ -101,7 +104,7 @@ TEST(MusicXMLAsWritten, EndingsAreVoltasPlayedOnTheirPasses)
 {
     TCvScore score;
     ReadFile(score, Fixture("voltas.xml"));
-    EXPECT_EQ(Voltas(score), "m1 '1.' x2;m3 '2.' x1;");
+    EXPECT_EQ(Voltas(score), "m1 '1.' x2;m3 '2.' x1 open;");
     // The ending's barlines draw no bar of their own; the repeat stays.
     EXPECT_TRUE(ColumnItems(score, 1, ikDoubleBar).empty());
     EXPECT_TRUE(ColumnItems(score, 3, ikDoubleBar).empty());
@@ -126,7 +129,8 @@ std::string TempoMarks(const TCvScore& Score)
             if (item->Kind() == ikTempo)
                 text += std::to_string(column->Index) + ":" + std::to_string(item->GetU16(MarkBlock::Position)) + " " +
                     std::to_string(item->GetU8(MarkBlock::Value)) + "=" +
-                    std::to_string(item->GetU16(MarkBlock::Length)) + ";";
+                    std::to_string(item->GetU16(MarkBlock::Length)) +
+                    (item->GetU8(MarkBlock::Flags) & MarkBlock::TempoBrackets ? "()" : "") + ";";
     return text;
 }
 
@@ -154,8 +158,8 @@ TEST(MusicXMLAsWritten, TempoMarksAreDrawnOnlyWhereTheFileShowsThem)
     TCvScore score;
     ReadFile(score, Fixture("tempo-marks.xml"));
     EXPECT_EQ(score.GetPiece(0)->Tempo(), 84);
-    // Quarter 84 at the start; a dotted quarter of 60 as 180 eighths.
-    EXPECT_EQ(TempoMarks(score), "0:0 2=84;4:0 3=180;");
+    // Quarter 84 in parentheses at the start; a dotted quarter of 60 as 180 eighths.
+    EXPECT_EQ(TempoMarks(score), "0:0 2=84();4:0 3=180;");
     // 84 to 70 is a change of -20 % of the tick period's, 70 to 84 +17 %, 84 to 100 +16 %.
     EXPECT_EQ(TempoTerms(score), "0 'Allegretto';1 'rit.' -20%;2 '' 17%;3 'più mosso' 16%;");
 
@@ -238,10 +242,22 @@ std::string Accolades(const TCvScore& Score)
     return text;
 }
 
+// The barline group word of every staff: staves with equal neighbouring
+// words share their barlines.
+std::string BarlineGroups(const TCvScore& Score)
+{
+    std::string text;
+    for (int p = 0; p < Score.GetPiece(0)->PartCount(); ++p)
+        for (const TCvStaff* staff : Score.GetPiece(0)->GetPart(p)->Staves())
+            text += std::to_string(staff->Interval()) + " ";
+    return text;
+}
+
 } // namespace
 
 // Part names stand at the first system, short names at the others; a group
-// bracket joins the quartet, the piano has its brace.
+// bracket joins the quartet, the piano has its brace; the quartet's barlines
+// run through its staves, the piano's through its own.
 TEST(MusicXMLAsWritten, PartNamesAndGroupsAreDrawn)
 {
     TCvScore score;
@@ -252,12 +268,36 @@ TEST(MusicXMLAsWritten, PartNamesAndGroupsAreDrawn)
     EXPECT_EQ(Names(score, 4), "full 'Piano' ");
     EXPECT_EQ(score.GetPiece(0)->GetPart(1)->BriefName(), "Vln. II");
     EXPECT_EQ(Accolades(score), "P0 shape1 span3;P4 shape0 span0;");
+    EXPECT_EQ(BarlineGroups(score), "0 0 0 0 1 1 ");
 
     TCvScore back;
     RoundTrip(score, back);
     for (int p = 0; p < 5; ++p) EXPECT_EQ(Names(back, p), Names(score, p));
     EXPECT_EQ(Accolades(back), Accolades(score));
+    EXPECT_EQ(BarlineGroups(back), BarlineGroups(score));
     EXPECT_EQ(Describe(back), Describe(score));
+
+    // Parts joined by their barlines without a sign are a group without one;
+    // parts of no group keep their own barlines.
+    TCvScore groups;
+    ReadText(groups, R"(<?xml version="1.0"?><score-partwise><part-list>
+<part-group type="start" number="1"><group-symbol>none</group-symbol><group-barline>yes</group-barline></part-group>
+<score-part id="A"><part-name>A</part-name></score-part><score-part id="B"><part-name>B</part-name></score-part>
+<part-group type="stop" number="1"/><score-part id="C"><part-name>C</part-name></score-part>
+<part-group type="start" number="2"><group-symbol>brace</group-symbol><group-barline>no</group-barline></part-group>
+<score-part id="D"><part-name>D</part-name></score-part><score-part id="E"><part-name>E</part-name></score-part>
+<part-group type="stop" number="2"/></part-list>
+<part id="A"><measure><note><rest/><duration>4</duration></note></measure></part>
+<part id="B"><measure><note><rest/><duration>4</duration></note></measure></part>
+<part id="C"><measure><note><rest/><duration>4</duration></note></measure></part>
+<part id="D"><measure><note><rest/><duration>4</duration></note></measure></part>
+<part id="E"><measure><note><rest/><duration>4</duration></note></measure></part></score-partwise>)");
+    EXPECT_EQ(BarlineGroups(groups), "0 0 1 2 3 ");
+    EXPECT_EQ(Accolades(groups), "P3 shape0 span1;");
+    TCvScore groupsBack;
+    RoundTrip(groups, groupsBack);
+    EXPECT_EQ(BarlineGroups(groupsBack), BarlineGroups(groups));
+    EXPECT_EQ(Accolades(groupsBack), Accolades(groups));
 }
 
 // Common and cut time keep their signs, a pickup is not counted, a credit's

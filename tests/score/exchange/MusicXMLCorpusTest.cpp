@@ -2,6 +2,7 @@
 // holds read back as they are written.
 
 #include "MusicXMLTestScore.h"
+#include "score/model/items/MarkFlags.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -186,12 +187,22 @@ TEST_F(MusicXMLCorpus, RepeatsAndVoltas)
     EXPECT_EQ(U16(end[0], MarkBlock::Position), 512);
     EXPECT_EQ(ColumnItems(simple, 1, 158).size(), 1u);
 
-    // Endings are read as plain double bars; the repeat after the first ending stays.
+    // Endings are voltas over their measures, the last one open; the repeat
+    // after the first ending stays.
     TCvScore voltas;
     ReadFile(voltas, CorpusFile("45b-RepeatWithAlternatives.xml"));
+    const std::vector<TCvItem*> first = ColumnItems(voltas, 1, ikVolta), second = ColumnItems(voltas, 2, ikVolta);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(static_cast<const TCvMark*>(first[0])->PassList(), "1.");
+    EXPECT_EQ(static_cast<const TCvMark*>(second[0])->PassList(), "2.");
+    EXPECT_EQ(U16(first[0], MarkBlock::Length), 1);
+    EXPECT_EQ(first[0]->GetU8(MarkBlock::Flags) & MarkBlock::VoltaOpen, 0);
+    EXPECT_EQ(second[0]->GetU8(MarkBlock::Flags) & MarkBlock::VoltaOpen, MarkBlock::VoltaOpen);
     EXPECT_EQ(ColumnItems(voltas, 1, 156).size(), 1u);
-    EXPECT_EQ(ColumnItems(voltas, 1, 157).size(), 1u);
-    EXPECT_EQ(ColumnItems(voltas, 2, 157).size(), 2u);
+    // Barlines that only carry an ending draw no bar.
+    EXPECT_TRUE(ColumnItems(voltas, 1, 157).empty());
+    EXPECT_TRUE(ColumnItems(voltas, 2, 157).empty());
     EXPECT_EQ(ColumnItems(voltas, 3, 158).size(), 1u);
 }
 
@@ -207,21 +218,29 @@ TEST_F(MusicXMLCorpus, LyricsAndChordSymbols)
     }
     EXPECT_EQ(syllables, " Tra-la-li Ja!");
 
-    for (const char* name : {"71a-Chordnames.xml", "71c-ChordsFrets.xml"}) {
+    // Each chord symbol is named with its kind, its altered and added tones.
+    auto names = [](const TCvScore& Score, int Measure) {
+        std::vector<std::string> out;
+        for (const TCvItem* chord : ItemsOf(Score, 0, Measure, ikChordSymbol)) {
+            std::string name;
+            for (const TCvChordRecord& token : static_cast<const TCvChord*>(chord)->Records()) name += token.Text;
+            out.push_back(name);
+        }
+        return out;
+    };
+    for (const auto& [name, last] : {std::pair<const char*, const char*>{"71a-Chordnames.xml", "A+5"},
+                                     std::pair<const char*, const char*>{"71c-ChordsFrets.xml", "C"}}) {
         SCOPED_TRACE(name);
         TCvScore chords;
         ReadFile(chords, CorpusFile(name));
         const std::vector<TCvItem*> symbols = ItemsOf(chords, 0, 0, ikChordSymbol);
         ASSERT_EQ(symbols.size(), 4u);
-        // C major, C major seventh, B (a kind the data does not hold), D flat major.
-        EXPECT_EQ(static_cast<const TCvChord*>(symbols[0])->Data(), (std::vector<uint8_t>{3, 0, 0, 0x10, 0x30}));
-        EXPECT_EQ(static_cast<const TCvChord*>(symbols[1])->Data(), (std::vector<uint8_t>{3, 0, 0, 0x12, 0x30}));
-        EXPECT_EQ(static_cast<const TCvChord*>(symbols[2])->Data(), (std::vector<uint8_t>{1, 0, 6}));
-        EXPECT_EQ(static_cast<const TCvChord*>(symbols[3])->Data(), (std::vector<uint8_t>{3, 0, 0x22, 0x10, 0x30}));
+        // C major, C major seventh with a raised eleventh, B seventh with a
+        // raised fifth and ninth, E flat with an added second (a ninth).
+        EXPECT_EQ(names(chords, 0), (std::vector<std::string>{"C", "Cmaj7#11", "B7#5#9", "Ebadd9"}));
+        EXPECT_EQ(static_cast<const TCvChord*>(symbols[2])->Data(), (std::vector<uint8_t>{4, 0, 6, 0x12, 0x95, 0xC5}));
         EXPECT_EQ(U16(symbols[3], ChordBlock::Position), 384);
-        // G minor opens the second measure.
-        EXPECT_EQ(static_cast<const TCvChord*>(ItemsOf(chords, 0, 1, ikChordSymbol).at(0))->Data(),
-                  (std::vector<uint8_t>{3, 0, 4, 0x10, 0x20}));
+        EXPECT_EQ(names(chords, 1), (std::vector<std::string>{"Gm", "D#maj7", "Adim7", last}));
     }
 }
 

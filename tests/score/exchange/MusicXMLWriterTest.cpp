@@ -113,7 +113,9 @@ TEST(MusicXMLWriter, DocumentFrameAndTexts)
     EXPECT_NE(xml.find("<creator type=\"composer\">J. \xC3\xA9 &lt;&amp;&gt; &quot;B&quot;</creator>"),
               std::string::npos);
     EXPECT_NE(xml.find("<creator type=\"lyricist\"></creator>"), std::string::npos);
-    EXPECT_NE(xml.find("\t\t\t<part-name>Fl\xC3\xBBte &amp; co</part-name>\r\n"), std::string::npos);
+    // The part draws no name at its systems: its name is written unprinted.
+    EXPECT_NE(xml.find("\t\t\t<part-name print-object=\"no\">Fl\xC3\xBBte &amp; co</part-name>\r\n"),
+              std::string::npos);
     EXPECT_TRUE(InOrder(xml,
                         {"<score-part id=\"P1\">", "<score-instrument id=\"P1-I1\">", "<midi-channel>1</midi-channel>",
                          "<midi-program>1</midi-program>", "<part id=\"P1\">", "<measure number=\"1\">",
@@ -137,7 +139,7 @@ TEST(MusicXMLWriter, OnlyTheActivePieceAndThePlacedMeasures)
     view.FCursorPiece = 1;
     LayOut(*other);
     const std::string xml = WriteText(w.Score);
-    EXPECT_NE(xml.find("<part-name>Other</part-name>"), std::string::npos);
+    EXPECT_NE(xml.find("<part-name print-object=\"no\">Other</part-name>"), std::string::npos);
     EXPECT_EQ(xml.find("Flute"), std::string::npos);
 }
 

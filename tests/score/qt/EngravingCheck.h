@@ -178,11 +178,18 @@ private:
         const bool stroke = Pen().Style != psClear, fill = Brush().Style != bsClear && Brush().Color != Paper;
         if (stroke || fill) Add(Grow(R, stroke ? (Pen().Width + 1) / 2 : 0));
     }
+    // A polyline's ink is its segments' (a bracket's corner box would take in
+    // what stands under it).
     void Stroke(const std::vector<TPoint>& P, bool)
     {
         if (P.empty() || Pen().Style == psClear) return;
-        TInk& ink = Add(Grow(Bounds(P), (std::max(Pen().Width, 1) + 1) / 2));
-        ink.Ends = {{double(P.front().X), double(P.front().Y)}, {double(P.back().X), double(P.back().Y)}};
+        const int w = (std::max(Pen().Width, 1) + 1) / 2;
+        for (size_t k = 0; k + 1 < P.size() || k == 0; ++k) {
+            const TPoint& a = P[k];
+            const TPoint& b = P[std::min(k + 1, P.size() - 1)];
+            TInk& ink = Add(Grow(Bounds({a, b}), w));
+            ink.Ends = {{double(a.X), double(a.Y)}, {double(b.X), double(b.Y)}};
+        }
     }
     // Cubic pieces sampled, so that the box is the curve's, not its control points'.
     void Curve(const std::vector<TPointF>& F)
@@ -401,8 +408,10 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                 const TRect r = Grow(ink->Box, -1);
                 for (const TInk* h : heads)
                     if (Meets(r, h->Box)) hit = true;
+                // A volta's hooks reach down towards its staff by design.
+                const bool hook = KindOf(e) == ikVolta && ink->Ends.size() == 2 && ink->Ends[0].X == ink->Ends[1].X;
                 for (const TInk* l : lines)
-                    if (Meets(r, Grow(l->Box, 0))) hit = true;
+                    if (!hook && Meets(r, Grow(l->Box, 0))) hit = true;
             }
             if (hit) {
                 ++n.MarksOnNotes;

@@ -3,6 +3,7 @@
 #include "PainterFixture.h"
 #include "platform/Bytes.h"
 #include "score/model/items/Line.h"
+#include "score/model/items/MarkFlags.h"
 #include "score/model/items/Pause.h"
 #include "score/model/items/Rectangle.h"
 #include "score/model/items/UserSymbol.h"
@@ -292,6 +293,10 @@ TEST(FormMarkPainter, VoltasAreAtLeastPageUnitsEightWideAndNumbered)
     volta->SetPassList("1-3");
     const auto listed = t.Paint();
     EXPECT_EQ(listed->Find("TextOut")[0]->Text, "1-3");
+    // An open volta (a last ending) has no hook at its end.
+    volta->PutU8(MarkBlock::Flags, MarkBlock::VoltaOpen);
+    const auto open = t.Paint();
+    EXPECT_EQ(open->Find("Polyline")[0]->Points, (std::vector<TPoint>{{195, 88}, {195, 81}, {201, 81}}));
 }
 
 TEST(FormMarkPainter, JumpsAreItalicTexts)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -104,6 +105,24 @@ TEST(TimePainter, NumbersInTheTextFontAboveAndBelowTheMiddle)
     EXPECT_EQ(texts[0]->Font.Name, "Arial");
     EXPECT_EQ(texts[0]->Font.Style, fsBold);
     EXPECT_EQ(texts[0]->Font.Size(), 10);
+}
+
+// Cut time is its sign in 2/2 as in 4/4 and 2/4; the common sign only in 4/4.
+TEST(TimePainter, CutTimeSignInTwoTwoFourFourAndTwoFour)
+{
+    for (const auto& [word, flags, sign] :
+         {std::tuple{0x0202, 2, true}, std::tuple{0x0404, 2, true}, std::tuple{0x0204, 2, true},
+          std::tuple{0x0202, 1, false}, std::tuple{0x0304, 2, false}}) {
+        TPainterFixture t;
+        TCvMark* time = t.Mark(4, 0);
+        time->PutU16(MarkBlock::Length, static_cast<uint16_t>(word));
+        time->PutU8(MarkBlock::Flags, static_cast<uint8_t>(flags));
+        t.Place(time, Box);
+        const auto canvas = t.Paint();
+        const auto glyphs = Glyphs(*canvas);
+        EXPECT_EQ(glyphs.size(), sign ? 1u : 0u) << word << " " << flags;
+        if (sign && !glyphs.empty()) EXPECT_EQ(glyphs[0].Code, '(');
+    }
 }
 
 TEST(ClefPainter, CodeZeroDrawsNothingButCanBeSelected)

@@ -1,6 +1,7 @@
 // Metronome and rhythm-equivalence marks, measure numbers and rehearsal marks.
 
 #include "PainterFixture.h"
+#include "score/model/items/MarkFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,36 @@ TEST(TempoMarkPainter, MetronomeNoteSitsHigherForTheFirstCharacter)
         EXPECT_EQ(text->Args, (std::vector<int>{213, 100}));
         EXPECT_EQ(text->Font.Size(), 8);
     }
+}
+
+// A metronome mark in parentheses: "(" at the mark's left, the note after
+// it, ")" closing the tempo, all in the tempo's size.
+TEST(TempoMarkPainter, MetronomeInParenthesesEnclosesNoteAndTempo)
+{
+    TMarked plain(6, 2, 0, 84), bracketed(6, 2, MarkBlock::TempoBrackets, 84);
+    const auto without = plain.t.Paint();
+    const auto with = bracketed.t.Paint();
+    // The texts in the tempo's size (the note is a glyph of its own).
+    auto sized = [](const TRecordingCanvas& Canvas) {
+        std::vector<const TCanvasCall*> texts;
+        for (const TCanvasCall* c : Canvas.Find("TextOut"))
+            if (c->Font.Size() == 8) texts.push_back(c);
+        return texts;
+    };
+    ASSERT_EQ(sized(*without).size(), 1u);
+    EXPECT_EQ(sized(*without)[0]->Text, "=84");
+    const auto texts = sized(*with);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0]->Text, "(");
+    EXPECT_EQ(texts[0]->Args, (std::vector<int>{200, 100}));
+    EXPECT_EQ(texts[0]->Font.Size(), 8);
+    EXPECT_EQ(texts[1]->Text, "=84)");
+    const auto glyphs = Glyphs(*with);
+    ASSERT_EQ(glyphs.size(), 1u);
+    // The note and the tempo move right by the width of "(".
+    const int shift = glyphs[0].X - 200;
+    EXPECT_GT(shift, 0);
+    EXPECT_EQ(texts[1]->Args[0], sized(*without)[0]->Args[0] + shift);
 }
 
 TEST(TempoMarkPainter, SwingMarkPairsBeamsAndBracket)

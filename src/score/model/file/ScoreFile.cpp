@@ -5,8 +5,11 @@
 #include "score/model/file/FileVersion.h"
 #include "score/model/Item.h"
 #include "score/model/items/ItemFactory.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/LayoutPage.h"
+#include "score/model/Measure.h"
 #include "score/model/Page.h"
+#include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
@@ -261,6 +264,13 @@ void TCvScore::FitSystemsToPage()
         const int smaller = std::max(Smallest, std::min(scale - 1, static_cast<int>(scale * factor * 0.97)));
         if (smaller >= scale) return;
         Bytes::PutI32(&FSettings[TSettings::Scale], smaller);
+        // The part names of the first measures take their places anew: the
+        // layout keeps a name's distance from its staff in the old scale.
+        for (int k = 0; k < PieceCount(); ++k)
+            for (TCvPart* part : GetPiece(k)->Parts())
+                if (TCvMeasure* first = part->GetMeasure(0))
+                    for (TCvItem* item : first->Items())
+                        if (item->Kind() == ikInstrumentName) item->PutI16(LyricBlock::OffsetX, 0);
         Recalculate(0);
     }
 }
