@@ -32,9 +32,11 @@ TEST(ChordNames, WindowNamesTheChordsOfAnImportedScore)
         for (const TCvItem* item : part->GetMeasure(m)->Items())
             if (item->Kind() == 31) names.push_back(Joined(static_cast<const TCvChord*>(item)->Records()));
     ASSERT_EQ(names.size(), 8u);
-    // A major triad is its root; a major seventh "maj7" with its added tone.
+    // A major triad is its root; a major seventh "maj7" with its raised
+    // eleventh; added tones with an alteration are named like alterations.
     EXPECT_EQ(names[0], "C");
-    EXPECT_EQ(names[1], "C|maj|7|add|#11");
+    EXPECT_EQ(names[1], "C|maj|7|#11");
+    EXPECT_EQ(names[2], "B|7|#5|#9");
     for (const std::string& name : names) EXPECT_FALSE(name.empty());
 }
 
