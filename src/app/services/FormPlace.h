@@ -23,5 +23,8 @@ QWidget* ClientOf(QWidget* Form);
 void ReadBounds(QWidget* Form, const std::string& Section, bool All);
 // Writes the form's left, top, width and height as "Bounds" of Section.
 void WriteBounds(QWidget* Form, const std::string& Section);
+// Moves a window that has no stored place to the middle of Owner's frame,
+// kept on Owner's screen; nothing without an owner.
+void CentreOn(QWidget* Form, const QWidget* Owner);
 
 } // namespace FormPlace
