@@ -226,12 +226,26 @@ template <class Change> void TIniFile::Modify(Change change)
 {
     Refresh();
     std::vector<TLine> before = FLines;
+    bool changed = false;
     try {
-        if (change()) Save();
+        changed = change();
+        if (changed) Save();
+    } catch (const Exception& e) {
+        if (!changed || !FOnWriteFailure) {
+            FLines = std::move(before);
+            throw;
+        }
+        FOnWriteFailure(e);
     } catch (...) {
         FLines = std::move(before);
         throw;
     }
+}
+
+void TIniFile::SetOnWriteFailure(TWriteFailure Handler)
+{
+    TLock lock(FMutex);
+    FOnWriteFailure = std::move(Handler);
 }
 
 bool TIniFile::FindSection(const std::string& section, size_t& first, size_t& end) const

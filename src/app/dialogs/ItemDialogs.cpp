@@ -253,9 +253,8 @@ TFChordEditor::TFChordEditor(QWidget* AParent) : QDialog(AParent)
     connect(BBSave, &QPushButton::clicked, this, &TFChordEditor::BBSaveClick);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
     FormPlace::ReadBounds(this, "ChordEditor", true);
+    FormPlace::KeepBounds(this, "ChordEditor");
 }
-
-TFChordEditor::~TFChordEditor() { FormPlace::WriteBounds(this, "ChordEditor"); }
 
 void TFChordEditor::SetTokens(const std::vector<TCvChordRecord>& List)
 {
@@ -362,10 +361,9 @@ TFFunctionProperties::TFFunctionProperties(QWidget* AParent, const std::vector<s
     connect(CBValue1, &QCheckBox::clicked, this, &TFFunctionProperties::UpdateControls);
     connect(EData1Ellipsis, &QToolButton::clicked, this, &TFFunctionProperties::EditEvent);
     FormPlace::ReadBounds(this, "FunctionProperties", false);
+    FormPlace::KeepBounds(this, "FunctionProperties");
     UpdateControls();
 }
-
-TFFunctionProperties::~TFFunctionProperties() { FormPlace::WriteBounds(this, "FunctionProperties"); }
 
 void TFFunctionProperties::UpdateControls()
 {

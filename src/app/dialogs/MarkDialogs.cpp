@@ -98,9 +98,8 @@ TFPauseCount::TFPauseCount(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(UDCount, 0, 1);
     OkCancel(this, client, grid, 1, 2, BBOk, BBCancel);
     FormPlace::ReadBounds(this, "PauseCountForm", false);
+    FormPlace::KeepBounds(this, "PauseCountForm");
 }
-
-TFPauseCount::~TFPauseCount() { FormPlace::WriteBounds(this, "PauseCountForm"); }
 
 // ---- TFRehearsalMarkCount ----
 
@@ -135,9 +134,8 @@ TFRehearsalMarkCount::TFRehearsalMarkCount(QWidget* AParent) : QDialog(AParent)
     OkCancel(this, client, grid, 1, 2, BBOk, BBCancel);
     SetNumeric(true);
     FormPlace::ReadBounds(this, "RehearsalMarkCountForm", false);
+    FormPlace::KeepBounds(this, "RehearsalMarkCountForm");
 }
-
-TFRehearsalMarkCount::~TFRehearsalMarkCount() { FormPlace::WriteBounds(this, "RehearsalMarkCountForm"); }
 
 void TFRehearsalMarkCount::SetNumeric(bool Numeric)
 {
@@ -210,9 +208,8 @@ TFPartComposition::TFPartComposition(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(UDCount, 1, 1);
     OkCancel(this, client, grid, 2, 3, BBOk, BBCancel);
     FormPlace::ReadBounds(this, "PartNumberForm", false);
+    FormPlace::KeepBounds(this, "PartNumberForm");
 }
-
-TFPartComposition::~TFPartComposition() { FormPlace::WriteBounds(this, "PartNumberForm"); }
 
 // ---- TFTempoProperties ----
 
@@ -290,9 +287,8 @@ TFBluseProperties::TFBluseProperties(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(RB16th, 2, 0);
     OkCancel(this, client, grid, 3, 1, BBOk, BBCancel, "Ok");
     FormPlace::ReadBounds(this, objectName().toStdString(), false);
+    FormPlace::KeepBounds(this, objectName().toStdString());
 }
-
-TFBluseProperties::~TFBluseProperties() { FormPlace::WriteBounds(this, objectName().toStdString()); }
 
 uint8_t TFBluseProperties::GetTripletFeel() const { return RBNo->isChecked() ? 0 : 2; }
 

@@ -151,7 +151,6 @@ TFChords::TFChords(QWidget* AParent) : TFPalette("FChords", ChordsSection, "Chor
 
 TFChords::~TFChords()
 {
-    WriteBounds();
     if (FChords == this) FChords = nullptr;
 }
 

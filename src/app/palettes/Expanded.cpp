@@ -93,7 +93,6 @@ TFExpanded::TFExpanded(QWidget* AParent) : TFPalette("FExpanded", "Expanded", "E
 
 TFExpanded::~TFExpanded()
 {
-    WriteBounds();
     if (FExpanded == this) FExpanded = nullptr;
 }
 

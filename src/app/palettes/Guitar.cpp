@@ -77,7 +77,6 @@ TFGuitar::TFGuitar(QWidget* AParent) : TFPalette("FGuitar", GuitarSection, "", A
 TFGuitar::~TFGuitar()
 {
     if (FNames) FNames->close();
-    WriteBounds();
     if (FGuitar != this) return;
     FGuitar = nullptr;
     DialogServices::SetGuitars(nullptr);

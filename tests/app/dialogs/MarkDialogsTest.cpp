@@ -111,12 +111,16 @@ TEST_F(MarkDialogs, TempoNoteTripletFeelCountsAndVolta)
         EXPECT_EQ(volta.ENumber->text(), "1");
         EXPECT_EQ(volta.UDCount->value(), 1);
         EXPECT_EQ(volta.UDCount->maximum(), 20);
+        // The place is kept when a dialog closes, OK or Cancel alike.
+        count.reject();
+        volta.accept();
     }
     // Each keeps its place in its own section.
     EXPECT_EQ(Ini().ReadString("PauseCountForm", "Bounds", "").substr(0, 6), "30,40,");
     EXPECT_NE(Ini().ReadString("PartNumberForm", "Bounds", ""), "");
     {
         TFBluseProperties again;
+        again.reject();
     }
     EXPECT_NE(Ini().ReadString("FBluseProperties", "Bounds", ""), "");
     TFPauseCount count;

@@ -396,6 +396,32 @@ TEST(ScoreFile, MissingFileRaisesAndChangesNothing)
     EXPECT_EQ(score.UpdateCount, 0);
 }
 
+TEST(ScoreFile, ACutFileIsReportedAsDamaged)
+{
+    const fs::path dir = TestDir("cut");
+    const fs::path file = dir / "Song.sfd";
+    TCvScore written;
+    FileSample::BuildScore(written);
+    written.SaveToFile(file.string());
+    std::vector<uint8_t> bytes = ReadFile(file);
+    ASSERT_GT(bytes.size(), 200u);
+    // Cut inside the first part, and inside the header.
+    for (size_t keep : {bytes.size() * 2 / 3, size_t{40}}) {
+        WriteFile(file, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep)));
+        TCvScore score;
+        try {
+            score.LoadFromFile(file.string());
+            ADD_FAILURE() << keep;
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), "The file \"" + file.string() + "\" is damaged or incomplete and cannot be opened")
+                << keep;
+        } catch (const Exception& e) {
+            // A reader may refuse the cut data with a message of its own, never the stream's.
+            EXPECT_EQ(std::string(e.what()).find("Stream read error"), std::string::npos) << keep;
+        }
+    }
+}
+
 TEST(ScoreFile, FailedSaveLeavesTheOldFile)
 {
     const fs::path dir = TestDir("failed-save");
