@@ -117,23 +117,20 @@ TFImageProperties::TFImageProperties(QWidget* AParent) : QDialog(AParent)
         if (open.Execute() && !open.Files.empty()) LoadPicture(open.Files.front());
     });
     FormPlace::ReadBounds(this, objectName().toStdString(), true);
+    FormPlace::KeepBounds(this, objectName().toStdString(), [this] {
+        const std::string section = objectName().toStdString();
+        if (TIniFile* ini = ProgramSettings()) {
+            ini->WriteBool(section, "Center", CBCenter->isChecked());
+            ini->WriteBool(section, "Stretch", CBStretch->isChecked());
+            ini->WriteBool(section, "Transparent", CBTransparent->isChecked());
+        }
+    });
     if (TIniFile* ini = ProgramSettings()) {
         CBCenter->setChecked(ini->ReadBool(objectName().toStdString(), "Center", false));
         CBStretch->setChecked(ini->ReadBool(objectName().toStdString(), "Stretch", false));
         CBTransparent->setChecked(ini->ReadBool(objectName().toStdString(), "Transparent", false));
     }
     UpdatePreview();
-}
-
-TFImageProperties::~TFImageProperties()
-{
-    const std::string section = objectName().toStdString();
-    FormPlace::WriteBounds(this, section);
-    if (TIniFile* ini = ProgramSettings()) {
-        ini->WriteBool(section, "Center", CBCenter->isChecked());
-        ini->WriteBool(section, "Stretch", CBStretch->isChecked());
-        ini->WriteBool(section, "Transparent", CBTransparent->isChecked());
-    }
 }
 
 void TFImageProperties::SetPicture(const TCvGraphic& Picture)

@@ -29,7 +29,6 @@ struct TCvChordRecord;
 class TFImageProperties : public QDialog {
 public:
     explicit TFImageProperties(QWidget* AParent = nullptr);
-    ~TFImageProperties() override;
 
     QSpinBox *EWidth = nullptr, *EHeight = nullptr;
     QCheckBox *CBCenter = nullptr, *CBStretch = nullptr, *CBTransparent = nullptr;

@@ -415,20 +415,17 @@ TFBarreProperties::TFBarreProperties(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(show, 2, 0, 1, 2);
     OkCancel(this, client, grid, 3, 2, BBOk, BBCancel);
     FormPlace::ReadBounds(this, "BarrePropertiesForm", false);
+    FormPlace::KeepBounds(this, "BarrePropertiesForm", [this] {
+        if (TIniFile* ini = ProgramSettings()) {
+            ini->WriteInteger("BarrePropertiesForm", "Fret", GetFret());
+            ini->WriteInteger("BarrePropertiesForm", "Style", GetBarreStyle());
+            ini->WriteInteger("BarrePropertiesForm", "LineStyle", GetLineStyle());
+        }
+    });
     TIniFile* ini = ProgramSettings();
     SetFret(static_cast<uint8_t>(ini ? ini->ReadInteger("BarrePropertiesForm", "Fret", 1) : 1));
     SetBarreStyle(static_cast<uint8_t>(ini ? ini->ReadInteger("BarrePropertiesForm", "Style", 19) : 19));
     SetLineStyle(static_cast<uint8_t>(ini ? ini->ReadInteger("BarrePropertiesForm", "LineStyle", 2) : 2));
-}
-
-TFBarreProperties::~TFBarreProperties()
-{
-    FormPlace::WriteBounds(this, "BarrePropertiesForm");
-    if (TIniFile* ini = ProgramSettings()) {
-        ini->WriteInteger("BarrePropertiesForm", "Fret", GetFret());
-        ini->WriteInteger("BarrePropertiesForm", "Style", GetBarreStyle());
-        ini->WriteInteger("BarrePropertiesForm", "LineStyle", GetLineStyle());
-    }
 }
 
 QRadioButton* TFBarreProperties::Amount(int Index) const
@@ -520,20 +517,17 @@ TFFlajoletProperties::TFFlajoletProperties(QWidget* AParent) : QDialog(AParent)
     connect(CBFretLeft, &QToolButton::clicked, this, &TFFlajoletProperties::FretLeft);
     connect(CBFretRight, &QToolButton::clicked, this, &TFFlajoletProperties::FretRight);
     FormPlace::ReadBounds(this, "FlajoletPropertiesForm", false);
+    FormPlace::KeepBounds(this, "FlajoletPropertiesForm", [this] {
+        if (TIniFile* ini = ProgramSettings()) {
+            ini->WriteInteger("FlajoletPropertiesForm", "Fret", GetButtonIndex());
+            ini->WriteInteger("FlajoletPropertiesForm", "Style", GetContinue());
+            ini->WriteInteger("FlajoletPropertiesForm", "LineStyle", GetLineStyle());
+        }
+    });
     TIniFile* ini = ProgramSettings();
     SetButtonIndex(ini ? ini->ReadInteger("FlajoletPropertiesForm", "Fret", 0) : 0);
     SetContinue(static_cast<uint8_t>(ini ? ini->ReadInteger("FlajoletPropertiesForm", "Style", 0) : 0));
     SetLineStyle(static_cast<uint8_t>(ini ? ini->ReadInteger("FlajoletPropertiesForm", "LineStyle", 2) : 2));
-}
-
-TFFlajoletProperties::~TFFlajoletProperties()
-{
-    FormPlace::WriteBounds(this, "FlajoletPropertiesForm");
-    if (TIniFile* ini = ProgramSettings()) {
-        ini->WriteInteger("FlajoletPropertiesForm", "Fret", GetButtonIndex());
-        ini->WriteInteger("FlajoletPropertiesForm", "Style", GetContinue());
-        ini->WriteInteger("FlajoletPropertiesForm", "LineStyle", GetLineStyle());
-    }
 }
 
 void TFFlajoletProperties::FretLeft()

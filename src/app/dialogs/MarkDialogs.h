@@ -121,7 +121,6 @@ private:
 class TFBarreProperties : public QDialog {
 public:
     explicit TFBarreProperties(QWidget* AParent = nullptr);
-    ~TFBarreProperties() override;
 
     QSpinBox* UDFret = nullptr;
     QRadioButton* RGType[3] = {};
@@ -146,7 +145,6 @@ private:
 class TFFlajoletProperties : public QDialog {
 public:
     explicit TFFlajoletProperties(QWidget* AParent = nullptr);
-    ~TFFlajoletProperties() override;
 
     static constexpr int StripWidth = 368;
     static constexpr int ButtonStep = 23;

@@ -111,15 +111,19 @@ bool Reporting(const std::function<void()>& Step, const std::string& Caption)
     }
 }
 
+void ReportEscaped()
+{
+    // A window cannot open inside every event (a paint, a deletion): the
+    // report waits for the event loop.
+    ReportLater(TextOf(std::current_exception()));
+}
+
 bool Guarded(const std::function<bool()>& Dispatch)
 {
     try {
         return Dispatch();
     } catch (...) {
-        const std::string text = TextOf(std::current_exception());
-        // A window cannot open inside every event (a paint, a deletion): the
-        // report waits for the event loop.
-        ReportLater(text);
+        ReportEscaped();
         return true;
     }
 }
@@ -128,5 +132,11 @@ bool Guarded(const std::function<bool()>& Dispatch)
 
 bool TCvApplication::notify(QObject* Receiver, QEvent* Event)
 {
-    return Failures::Guarded([&] { return QApplication::notify(Receiver, Event); });
+    // The guard of Failures::Guarded, without a function object for every event.
+    try {
+        return QApplication::notify(Receiver, Event);
+    } catch (...) {
+        Failures::ReportEscaped();
+        return true;
+    }
 }

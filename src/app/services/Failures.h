@@ -33,6 +33,8 @@ bool Reporting(const std::function<void()>& Step, const std::string& Caption = {
 // The guard of the event dispatch: runs Dispatch and returns its result; a
 // failure that escapes it is reported and the event counts as handled.
 bool Guarded(const std::function<bool()>& Dispatch);
+// Reports the exception being handled, from the event loop (inside a catch).
+void ReportEscaped();
 
 } // namespace Failures
 

@@ -152,6 +152,7 @@ TEST_F(MarkDialogs, BarreStylesAndTheirDefaults)
         d.SetFret(7);
         d.SetLineStyle(3);
         d.SetBarreStyle(0x12);
+        d.reject(); // Cancel keeps them too
     }
     // The last values are the next defaults.
     EXPECT_EQ(Ini().ReadInteger("BarrePropertiesForm", "Fret", 0), 7);
