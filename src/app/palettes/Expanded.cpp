@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "score/model/Score.h"
 #include "services/BrevantInterface.h"
+#include "services/Failures.h"
 #include "services/FileDialogs.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramServices.h"
@@ -151,7 +152,7 @@ void TFExpanded::SaveSymbolList() const
 {
     std::vector<std::string> names;
     for (const auto& symbol : Library) names.push_back(symbol->FileName);
-    Template::WriteList(ListFileName(), "Symbols", "SymbolMax", "Symbol", names);
+    Failures::Reporting([&] { Template::WriteList(ListFileName(), "Symbols", "SymbolMax", "Symbol", names); });
 }
 
 void TFExpanded::AddSymbol(std::unique_ptr<TCvSymbolDescription> Symbol)

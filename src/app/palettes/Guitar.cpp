@@ -12,6 +12,7 @@
 #include "platform/SymbolFont.h"
 #include "score/model/Score.h"
 #include "services/BrevantInterface.h"
+#include "services/Failures.h"
 #include "services/ProgramServices.h"
 #include "services/ProgramSettings.h"
 
@@ -129,7 +130,10 @@ void TFGuitar::LoadGuitars()
     if (!FLoading) ApplyGuitar();
 }
 
-void TFGuitar::SaveGuitars() const { Guitars::SaveGuitarList(Guitars::ListFileName(), Guitars); }
+void TFGuitar::SaveGuitars() const
+{
+    Failures::Reporting([this] { Guitars::SaveGuitarList(Guitars::ListFileName(), Guitars); });
+}
 
 void TFGuitar::LoadSettings()
 {
