@@ -7,6 +7,7 @@
 #include "libraries/ECChordEditor.h"
 #include "score/ui/EventProperties.h"
 #include "services/BrevantInterface.h"
+#include "services/Failures.h"
 #include "services/FileDialogs.h"
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
@@ -146,8 +147,7 @@ bool TFImageProperties::LoadPicture(const std::string& FileName)
     try {
         picture = ReadGraphicFile(FileName);
     } catch (const std::exception& e) {
-        MessageBlock::ShowMessageBlock(windowTitle().toStdString(), e.what(), 0, nullptr, nullptr,
-                                       TFMessageBlock::mbOk);
+        Failures::Report(e.what(), windowTitle().toStdString());
         return false;
     }
     SetPicture(picture);

@@ -203,7 +203,7 @@ bool TFExpanded::ImportSymbolFile(const std::string& Source)
             Template::SaveFile(
                 target, [&](TStream& Stream) { Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size())); });
         } catch (const Exception& E) {
-            MessageBlock::ShowMessageBlock(caption, E.Message(), 0, nullptr, nullptr, TFMessageBlock::mbOk);
+            Failures::Report(E.Message(), caption);
             return false;
         }
     }

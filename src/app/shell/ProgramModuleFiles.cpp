@@ -362,7 +362,6 @@ void TFProgramModule::PrintNow()
     delete FPrintView;
     FPrintView = nullptr;
     FPrintPrinter.reset();
-    if (!failure.empty())
-        MessageBlock::ShowMessageBlock(windowTitle().toStdString(), failure, 0, {}, nullptr, TFMessageBlock::mbOk);
+    if (!failure.empty()) Failures::Report(failure, windowTitle().toStdString());
     UpdateActionStates();
 }
