@@ -241,8 +241,10 @@ int64_t TFileStream::Write(const void* buffer, int64_t count)
     while (done < count) {
         ssize_t n = ::write(FHandle, p + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
+        // A stream opened for reading writes nothing; a device that fails (a
+        // full disk, a quota) raises with the system's reason.
+        if (n < 0 && errno == EBADF) break;
         if (n < 0) {
-            // The system's reason goes with the failure (a full disk, a quota).
             const int error = errno;
             throw EFileWriteError("Cannot write \"" + FFileName + "\": " + std::strerror(error), error);
         }

@@ -11,20 +11,20 @@
 
 namespace {
 
-std::mutex PendingLock;
+std::mutex WaitingLock;
 struct TReport {
     std::string Text, Caption;
 };
-std::deque<TReport> Pending; // reports waiting for the event loop
-bool Showing = false;
+std::deque<TReport> WaitingReports; // reports waiting for the event loop
+bool ReportShowing = false;
 
-bool CanShowWindows()
+bool OnWindowThread()
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     return app && QThread::currentThread() == app->thread();
 }
 
-void Show(const TReport& Report)
+void ShowReport(const TReport& Report)
 {
     std::string caption = Report.Caption;
     if (caption.empty()) caption = QCoreApplication::applicationName().toStdString();
@@ -33,25 +33,25 @@ void Show(const TReport& Report)
 }
 
 // Shows the reports waiting, one after the other; one box at a time.
-void ShowPending()
+void ShowWaitingReports()
 {
-    if (Showing) return;
-    Showing = true;
+    if (ReportShowing) return;
+    ReportShowing = true;
     for (;;) {
         TReport report;
         {
-            std::lock_guard<std::mutex> lock(PendingLock);
-            if (Pending.empty()) break;
-            report = std::move(Pending.front());
-            Pending.pop_front();
+            std::lock_guard<std::mutex> lock(WaitingLock);
+            if (WaitingReports.empty()) break;
+            report = std::move(WaitingReports.front());
+            WaitingReports.pop_front();
         }
         try {
-            Show(report);
+            ShowReport(report);
         } catch (...) {
             std::fputs((report.Text + "\n").c_str(), stderr);
         }
     }
-    Showing = false;
+    ReportShowing = false;
 }
 
 } // namespace
@@ -73,29 +73,29 @@ std::string TextOf(const std::exception_ptr& Failure)
 
 void Report(const std::string& Text, const std::string& Caption)
 {
-    if (!CanShowWindows()) {
+    if (!OnWindowThread()) {
         ReportLater(Text);
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(PendingLock);
-        Pending.push_back({Text, Caption});
+        std::lock_guard<std::mutex> lock(WaitingLock);
+        WaitingReports.push_back({Text, Caption});
     }
-    ShowPending();
+    ShowWaitingReports();
 }
 
 void ReportLater(const std::string& Text)
 {
     {
-        std::lock_guard<std::mutex> lock(PendingLock);
-        for (const TReport& waiting : Pending)
+        std::lock_guard<std::mutex> lock(WaitingLock);
+        for (const TReport& waiting : WaitingReports)
             if (waiting.Text == Text) return;
-        Pending.push_back({Text, {}});
+        WaitingReports.push_back({Text, {}});
     }
     QCoreApplication* app = QCoreApplication::instance();
     if (qobject_cast<QApplication*>(app))
         QMetaObject::invokeMethod(
-            app, [] { ShowPending(); }, Qt::QueuedConnection);
+            app, [] { ShowWaitingReports(); }, Qt::QueuedConnection);
     else
         std::fputs((Text + "\n").c_str(), stderr);
 }

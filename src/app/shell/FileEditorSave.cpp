@@ -119,8 +119,8 @@ void TFFileEditor::MakeBackup(const std::string& Path)
     // The backups this program made of the score, oldest first; only they may go.
     const std::string key = BackupKey(Path);
     std::vector<int> made;
-    std::string rest = ini->ReadString(BackupSection, key, "");
-    while (!rest.empty()) {
+    std::string rest = ini->ReadString(BackupSection, key, "") + ","; // each number ends at a comma
+    while (rest.find(',') != std::string::npos) {
         const int n = Routins::CutIntToken(',', rest, -1);
         if (n > 0 && n != next && std::filesystem::is_regular_file(base + std::to_string(n) + ".sfd", error))
             made.push_back(n);

@@ -391,6 +391,8 @@ TEST(FileEditorSave, SaveAsGivesTheDocumentItsFile)
         dialog->selectFile(QString::fromStdString((folder / "Mine").string()));
         static_cast<QDialog*>(dialog)->accept();
     });
+    // A second Save as dialog (the fault) is cancelled rather than waited for.
+    answers.Add([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
     ASSERT_TRUE(editor.SaveAs(false));
     EXPECT_TRUE(editor.HasFile());
     EXPECT_EQ(editor.FileName(), (folder / "Mine.sfd").string());
