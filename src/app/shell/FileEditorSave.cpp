@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CaseFold.h"
 #include "platform/Clock.h"
+#include "platform/FileError.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Stream.h"
@@ -110,11 +111,14 @@ void TFFileEditor::MakeBackup(const std::string& Path)
     std::vector<int> numbers = BackupNumbers(Path);
     const int next = std::max(1, numbers.empty() ? 1 : *std::max_element(numbers.begin(), numbers.end()) + 1);
     const std::string backup = base + std::to_string(next) + ".sfd";
-    std::filesystem::copy_file(Path, backup, std::filesystem::copy_options::overwrite_existing, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(backup, ignored);
-        throw Exception("Cannot make the backup \"" + backup + "\": " + error.message());
+    // Copied through the program's own streams, which keep the system's reason
+    // of a failure; the copy is whole or no file at all.
+    try {
+        TMemoryStream data;
+        data.LoadFromFile(Path);
+        AtomicReplace(backup, [&](TStream& Stream) { Stream.WriteBuffer(data.Memory(), data.GetSize()); });
+    } catch (const Exception& e) {
+        throw Exception("Cannot make the backup \"" + backup + "\": " + ReasonOf(e));
     }
     // The backups this program made of the score, oldest first; only they may go.
     const std::string key = BackupKey(Path);

@@ -195,6 +195,7 @@ TEST_F(MarkDialogs, HarmonicFretsScrollIntoTheStrip)
         EXPECT_EQ(d.GetContinue(), 1);
         d.SetButtonIndex(5);
         d.SetLineStyle(4);
+        d.reject(); // kept when the dialog closes, Cancel too
     }
     TFFlajoletProperties d;
     EXPECT_EQ(d.GetButtonIndex(), 5);

@@ -37,7 +37,8 @@ public:
     }
 };
 
-// Answers each message box with Ok, keeping its caption and text.
+// Answers each message box with Ok, keeping its caption and text (the box's
+// line breaks read as blanks, wherever the box wrapped the text).
 struct TReports {
     TModalAnswers Answers;
     std::vector<std::string> Texts, Captions;
@@ -47,7 +48,7 @@ struct TReports {
             Answers.Add([this](QWidget* Modal) {
                 auto* box = dynamic_cast<TFMessageBlock*>(Modal);
                 ASSERT_NE(box, nullptr);
-                Texts.push_back(box->MMessageBlock->toPlainText().toStdString());
+                Texts.push_back(box->MMessageBlock->toPlainText().replace('\n', ' ').toStdString());
                 Captions.push_back(box->windowTitle().toStdString());
                 box->done(TFMessageBlock::mrOk);
             });

@@ -114,14 +114,15 @@ std::string ReadText(const fs::path& Path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The message box answered with Result, its caption and text kept.
+// The message box answered with Result, its caption and text kept (the
+// box's line breaks read as blanks, wherever the box wrapped the text).
 TModalAnswers::TAnswer Answer(int Result, std::string* Caption = nullptr, std::string* Text = nullptr)
 {
     return [=](QWidget* Modal) {
         auto* box = dynamic_cast<TFMessageBlock*>(Modal);
         ASSERT_NE(box, nullptr);
         if (Caption) *Caption = box->windowTitle().toStdString();
-        if (Text) *Text = box->MMessageBlock->toPlainText().toStdString();
+        if (Text) *Text = box->MMessageBlock->toPlainText().replace('\n', ' ').toStdString();
         box->done(Result);
     };
 }

@@ -787,7 +787,9 @@ TEST_F(MainWindow, ASettingsWriteThatFailsLeavesTheProgramAndTheDocument)
     std::vector<std::string> reports;
     for (int i = 0; i < 3; ++i)
         answers.Add([&](QWidget* box) {
-            reports.push_back(static_cast<TFMessageBlock*>(box)->MMessageBlock->toPlainText().toStdString());
+            // The box's line breaks read as blanks, wherever it wrapped the text.
+            reports.push_back(
+                static_cast<TFMessageBlock*>(box)->MMessageBlock->toPlainText().replace('\n', ' ').toStdString());
             static_cast<QDialog*>(box)->done(TFMessageBlock::mrOk);
         });
     TFProgramModule& m = Create();
