@@ -8,6 +8,7 @@
 #include "palettes/Recording.h"
 #include "platform/Midi.h"
 #include "platform/PluginHost.h"
+#include "score/model/Item.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Piece.h"
