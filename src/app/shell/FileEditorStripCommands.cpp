@@ -4,6 +4,7 @@
 #include "controls/ECFormLanguage.h"
 #include "palettes/ChooseTembr.h"
 #include "palettes/Notes.h"
+#include "score/model/items/MIDIEvent.h"
 #include "score/render/Window.h"
 #include "score/ui/EventEditor.h"
 #include "score/ui/EventProperties.h"
@@ -127,21 +128,17 @@ void TFFileEditor::StripButtonDown(TStripCommand Command, bool Down)
 
 // MIDI events ---------------------------------------------------------------------------
 
-std::vector<uint8_t> TFFileEditor::EventBytes(const std::string& Text)
-{
-    auto value = [](char C) { return C > '9' ? C - 55 : C - 48; };
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < Text.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>((16 * value(Text[i]) + value(Text[i + 1])) & 0xFF));
-    return bytes;
-}
+std::vector<uint8_t> TFFileEditor::EventBytes(const std::string& Text) { return TFEventProperties::EventBytes(Text); }
 
-bool TFFileEditor::ValidEventBytes(const std::vector<uint8_t>& Bytes) { return !Bytes.empty() && Bytes[0] >= 0x80; }
+bool TFFileEditor::ValidEventBytes(const std::vector<uint8_t>& Bytes)
+{
+    return TCvMIDIEvent::IsCompleteMessage(Bytes);
+}
 
 namespace {
 
-// The dialog's text as event bytes; an event without a status byte is refused
-// with a message and gives false.
+// The dialog's text as event bytes; bytes that are no whole message are
+// refused with a message and give false.
 bool DialogBytes(TFEventProperties& Dialog, TECFormLanguage* Language, std::vector<uint8_t>& Bytes)
 {
     Bytes = TFFileEditor::EventBytes(Dialog.EventText());

@@ -533,6 +533,7 @@ void TFProgramModule::BuildMenus()
     MenuItem("MIWindows")->OnMenuShow = [this](TObject*) { MIWindowMenuShow(); };
     Action("AExit")->SetOnExecute([this](TObject*) { close(); });
     Action("AForum")->SetOnExecute([this](TObject*) { MIForumClick(); });
+    Action("ANews")->SetOnExecute([this](TObject*) { ANewsExecute(); });
     Action("AContents")->SetOnExecute([this](TObject*) { AContentsExecute(); });
     Action("AReferences")->SetOnExecute([this](TObject*) { AReferencesExecute(); });
     Action("AHelper")->SetOnExecute([this](TObject*) { AHelperExecute(); });
@@ -964,8 +965,9 @@ void TFProgramModule::FormCreate()
     ToolSheets[tpRecording]->SetTabVisible(false);
     ToolSheets[tpPlaying]->SetTabVisible(false);
     UpdatePaletteToolBar();
-    // 21: the helper command.
+    // 21: the helper command; the helper opens with the window when wanted.
     UpdateHelperAction();
+    FHelperAtStart = Action("AHelper")->Visible() && BoolSetting(psShowHelper);
     UpdateNewsAction();
     // 22, 23: tool-bar widths and the note style's caption.
     FitToolBarWidths();
@@ -1006,6 +1008,11 @@ void TFProgramModule::FormShow()
 {
     FormResize();
     BuildPluginsMenu();
+    if (FHelperAtStart) {
+        FHelperAtStart = false;
+        UpdateHelperContext();
+        AHelperExecute();
+    }
 }
 
 void TFProgramModule::FormDestroy()

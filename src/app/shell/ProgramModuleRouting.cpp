@@ -5,6 +5,8 @@
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
 #include "help/TicherModule.h"
+#include "controls/ECCharButton.h"
+#include "palettes/Expanded.h"
 #include "palettes/Navigator.h"
 #include "palettes/Playing.h"
 #include "platform/Paths.h"
@@ -286,6 +288,9 @@ void TFProgramModule::UpdateActionStates()
         else if (TECMenuItem* item = MenuItem(name))
             item->SetEnabled(enabled);
     }
+    // The palettes' save buttons follow the save actions.
+    if (TFExpanded* expanded = Palettes[tpExpanded] ? Expanded() : nullptr; expanded && expanded->CBSaveSymbol)
+        expanded->CBSaveSymbol->setEnabled(in.Document && in.SaveSymbol);
     EZoom->setEnabled(in.Document);
     if (in.Document && view) {
         FUpdatingZoom = true;
