@@ -503,8 +503,9 @@ void TFSectionForm::BuildCommon(QWidget* Data, QGridLayout* Grid, int& Row)
     connect(SBInstrument, &QPushButton::clicked, this, [this] {
         TCvPart* part = SelectedPart();
         if (!part) return;
-        Choosers::ShowTimbres(this, SBInstrument, part->Instrument(),
-                              [this](uint8_t Program) { TimbreChosen(Program, SelectedPart()->Bank()); });
+        uint8_t program = part->Instrument();
+        auto bank = static_cast<uint16_t>(part->Bank());
+        if (Choosers::ChooseTimbre(this, program, bank)) TimbreChosen(program, static_cast<int16_t>(bank));
     });
 }
 

@@ -3,13 +3,13 @@
 
 #include "controls/ECFormDesigner.h"
 #include "controls/QtColor.h"
+#include "palettes/SymbolPopups.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -274,18 +274,18 @@ void TFTextInput::SetColor(int32_t Color)
 
 void TFTextInput::ChooseColor()
 {
-    QColorDialog popup(ToQColor(FColor), this);
-    popup.setObjectName("FColors");
+    // The palettes' colour pop-up, a child of the dialog so that it takes
+    // clicks while the dialog is modal.
+    auto* popup = new TFColors(this);
+    popup->SetColor(FColor);
+    popup->OnChoose = [this](TObject*, TColor Color) { SetColor(Color); };
     // At the button's left edge, under it or above when it would leave the screen.
     QPoint at = CBColor->mapToGlobal(QPoint(0, CBColor->height()));
-    const QSize size = popup.sizeHint();
     if (const QScreen* screen = this->screen())
-        if (at.y() + size.height() > screen->geometry().height() - 20)
-            at.setY(CBColor->mapToGlobal(QPoint(0, 0)).y() - size.height());
-    popup.move(at);
-    if (popup.exec() != QDialog::Accepted) return;
-    const QColor c = popup.currentColor();
-    SetColor(RGB(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue())));
+        if (at.y() + popup->height() > screen->geometry().height() - 20)
+            at.setY(CBColor->mapToGlobal(QPoint(0, 0)).y() - popup->height());
+    popup->move(at);
+    popup->show();
 }
 
 void TFTextInput::BBOkClick()

@@ -3,7 +3,9 @@
 #include "score/edit/AttributeFixture.h"
 
 #include "dialogs/ItemEditCommands.h"
+#include "controls/ECCharButton.h"
 #include "dialogs/MarkDialogs.h"
+#include "palettes/DesignChoosers.h"
 #include "score/model/items/Vorschlag.h"
 
 #include <QApplication>
@@ -155,6 +157,22 @@ TEST_F(MarkDialogs, BarreStylesAndTheirDefaults)
     EXPECT_EQ(d.GetFret(), 7);
     EXPECT_EQ(d.GetBarreStyle(), 0x12);
     EXPECT_EQ(d.GetLineStyle(), 3);
+}
+
+// The line-style drop part opens the palettes' line-style pop-up, a child of
+// the dialog, preset with the style; a choice sets it.
+TEST_F(MarkDialogs, TheLineStyleDropPartIsThePalettesChooser)
+{
+    TFBarreProperties d;
+    d.CBLineStyle->SetLineStyle(2);
+    d.CBLineStyle->Drop();
+    TFLineStyles* popup = d.findChild<TFLineStyles*>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    ASSERT_EQ(popup->Buttons().size(), 6u);
+    EXPECT_TRUE(popup->Buttons()[2]->Down());
+    popup->OnChoose(popup, 4);
+    EXPECT_EQ(d.CBLineStyle->LineStyle(), 4);
 }
 
 TEST_F(MarkDialogs, HarmonicFretsScrollIntoTheStrip)

@@ -1,7 +1,12 @@
 #include "DialogFixture.h"
 
 #include "dialogs/ChooseInstruments.h"
+#include "../ModalAnswers.h"
 #include "dialogs/NewPiece.h"
+#include "controls/ECPropertyView.h"
+#include "palettes/ChooseTembr.h"
+#include "palettes/GuitarName.h"
+#include "palettes/NoteChoosers.h"
 #include "libraries/Guitars.h"
 #include "libraries/Instruments.h"
 #include "score/model/items/Lyric.h"
@@ -11,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -310,6 +316,87 @@ TEST_F(NewSection, StaffPropertiesOfKeyClefLinesGuitarsAndPercussion)
     d->ClefChosen(14); // percussion on a one-staff part: the part's channel
     EXPECT_EQ(part.Channel(), 9);
     EXPECT_EQ(TFSectionForm::StaffClef(&staff), 14);
+}
+
+// The pop-up of type T the dialog opened.
+template <class T> T* PopupOf(QWidget& Dialog)
+{
+    for (QWidget* w : Dialog.findChildren<QWidget*>())
+        if (auto* popup = dynamic_cast<T*>(w)) return popup;
+    return nullptr;
+}
+
+// The drop buttons open the palettes' choosers (children of the dialog, so
+// that they take clicks while it is modal), preset with the current value.
+TEST_F(NewSection, TheDropButtonsOpenThePalettesChoosers)
+{
+    std::vector<std::unique_ptr<TCvGuitarDescription>> guitars;
+    for (const char* name : {"Six", "Bass"}) {
+        guitars.push_back(std::make_unique<TCvGuitarDescription>());
+        guitars.back()->Name = name;
+        guitars.back()->SetStringCount(name[0] == 'B' ? 4 : 6);
+    }
+    DialogServices::SetGuitars(&guitars);
+    auto d = Open();
+    TCvPart& part = *SectionOf(*d).GetPart(0);
+    d->ToneChosen(3, false);
+    d->CBTone->click();
+    auto* tone = PopupOf<TFChooseTone>(*d);
+    ASSERT_NE(tone, nullptr);
+    EXPECT_TRUE(tone->isVisible());
+    EXPECT_TRUE(tone->CBModify->isHidden());
+    EXPECT_EQ(tone->GetTone(), 3);
+    tone->SetTone(12);
+    tone->SetMinor(true);
+    tone->Choose();
+    EXPECT_EQ(TFSectionForm::KeyCode(&part), 12);
+    EXPECT_EQ(ItemsOf(part.GetMeasure(0), ikKeySignature)[0]->GetU8(MarkBlock::Flags), 1);
+
+    d->CBChooseAccolade->click();
+    auto* accolade = PopupOf<TFChooseAccolade>(*d);
+    ASSERT_NE(accolade, nullptr);
+    accolade->SetAccolade(1);
+    accolade->Choose();
+    ASSERT_EQ(ItemsOf(part.GetMeasure(0), ikAccolade).size(), 1u);
+    EXPECT_EQ(ItemsOf(part.GetMeasure(0), ikAccolade)[0]->GetU8(MarkBlock::Value), 1);
+
+    TCvStaff& staff = *part.GetStaff(0);
+    d->SelectNode(staff.TreeNode);
+    d->CBClef->click();
+    auto* clef = PopupOf<TFChooseClef>(*d);
+    ASSERT_NE(clef, nullptr);
+    EXPECT_EQ(clef->GetClef(), 1);
+    clef->OnChoose(clef, 2);
+    EXPECT_EQ(TFSectionForm::StaffClef(&staff), 2);
+
+    d->CBTab->click();
+    d->BBGuitars->click();
+    auto* guitar = PopupOf<TFGuitarName>(*d);
+    ASSERT_NE(guitar, nullptr);
+    ASSERT_EQ(guitar->LBGuitars->count(), 2);
+    EXPECT_EQ(guitar->LBGuitars->item(1)->text(), "Bass");
+    EXPECT_TRUE(guitar->CBLeftTop->isHidden());
+    guitar->SetGuitar(1);
+    guitar->ListClick();
+    EXPECT_EQ(staff.LineCount(), 4);
+
+    // The timbre: the modal instrument dialog without its "none" row.
+    d->SelectNode(part.TreeNode);
+    AppTest::TModalAnswers answers;
+    bool none = true;
+    answers.Add([&](QWidget* Modal) {
+        auto* tembr = dynamic_cast<TFChooseTembr*>(Modal);
+        ASSERT_NE(tembr, nullptr);
+        none = tembr->RowValue(tembr->CVInstruments->GetSelectedNode()) < 0;
+        tembr->SetProgram(40);
+        tembr->accept();
+    });
+    d->SBInstrument->click();
+    EXPECT_EQ(answers.Answered(), 1u);
+    EXPECT_FALSE(none);
+    EXPECT_EQ(part.Instrument(), 40);
+    EXPECT_EQ(d->EInstrument->text(), "Violin");
+    DialogServices::SetGuitars(nullptr);
 }
 
 TEST_F(NewSection, OrchestralInstrumentsRebuildThePartsWithChannelsAndAccolades)

@@ -5,6 +5,7 @@
 #include "controls/QtColor.h"
 #include "dialogs/ItemEditCommands.h"
 #include "dialogs/TextDialogs.h"
+#include "palettes/SymbolPopups.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Text.h"
 
@@ -111,6 +112,22 @@ TEST_F(TextDialogs, MusicSymbolsAndTheirPanel)
     // "Align to notes" is written when clicked.
     d.CBAlignmentNote->click();
     EXPECT_FALSE(Ini().ReadBool("TextInputForm", "AlignmentNote", true));
+}
+
+// The colour button opens the palettes' colour pop-up, a child of the
+// dialog, preset with the text's colour; a choice colours the text.
+TEST_F(TextDialogs, TheColourButtonOpensThePalettesColours)
+{
+    TFTextProperties d;
+    d.SetTextFont("Serif", 12, 0, clNavy);
+    d.CBColor->click();
+    TFColors* popup = d.findChild<TFColors*>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->Color(), clNavy);
+    popup->OnChoose(popup, clRed);
+    EXPECT_EQ(d.FontColor(), clRed);
+    EXPECT_EQ(d.MText->palette().color(QPalette::Text), ToQColor(clRed));
 }
 
 TEST_F(TextDialogs, AnEmptyMemoIsRefused)
