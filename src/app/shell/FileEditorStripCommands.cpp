@@ -5,6 +5,7 @@
 #include "palettes/ChooseTembr.h"
 #include "palettes/Notes.h"
 #include "score/model/items/MIDIEvent.h"
+#include "score/model/Piece.h"
 #include "score/render/Window.h"
 #include "score/ui/EventEditor.h"
 #include "score/ui/EventProperties.h"
@@ -158,6 +159,10 @@ void TFFileEditor::CBAddEventClick()
     dialog.OnChooseProgram = ChooseProgram;
     std::vector<uint8_t> bytes;
     if (dialog.exec() != QDialog::Accepted || !DialogBytes(dialog, FLFileEditor, bytes)) return;
+    // The event goes where the lane's cursor stands: measure and time both.
+    if (auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
+        view && view->FCursorMeasure != lane.CursorMeasure())
+        view->SetCursorMeasure(lane.CursorMeasure(), lane.CursorTime(), true);
     CvScore.InsertMIDIEvent(static_cast<uint16_t>(lane.CursorTime()), bytes.data(), static_cast<int>(bytes.size()));
     lane.Refresh();
 }
@@ -179,7 +184,8 @@ void TFFileEditor::CBEditEventClick()
 
 void TFFileEditor::CBDeleteEventClick()
 {
-    if (!FEventStrip) return;
+    // Without a selected or focused event there is nothing to ask about.
+    if (!FEventStrip || !static_cast<TCvEventEditor&>(FEventStrip->Control()).HasSelection()) return;
     const int answer = MessageBlock::ShowMessageBlock(
         FLFileEditor->GetMessage(35), Routins::ReplacePlaceholder(FLFileEditor->GetMessage(55), FFileName), 1, {},
         nullptr, TFMessageBlock::mbYes | TFMessageBlock::mbNo);
@@ -207,6 +213,10 @@ void TFFileEditor::PlaybackStripNote(int Measure, int Key, int Offset)
 {
     auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
     if (!view) return;
+    // A press right of the last measure names no measure: nothing is entered
+    // (the cursor would stop in the last measure and chord its first note).
+    const TCvPiece* piece = CvScore.GetPiece(view->FCursorPiece);
+    if (!piece || Measure < 0 || Measure >= piece->ColumnCount()) return;
     view->SetCursor(view->FCursorPage, view->FCursorPiece, view->FCursorPart, Measure, view->FCursorStaff,
                     view->FCursorVoice, Offset, view->FCursorStep);
     static constexpr int Steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
