@@ -2,6 +2,9 @@
 #include "libraries/DialogServices.h"
 
 #include "controls/ECFormDesigner.h"
+#include "controls/ECFormLanguage.h"
+#include "libraries/DialogText.h"
+#include "services/MessageBlock.h"
 #include "palettes/DesignChoosers.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
@@ -134,7 +137,24 @@ TFRehearsalMarkCount::TFRehearsalMarkCount(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(CBValue, 0, 1);
     OkCancel(this, client, grid, 1, 2, BBOk, BBCancel);
     SetNumeric(true);
+    FLRehearsalMarkCount = new TECFormLanguage(this);
+    FLRehearsalMarkCount->setObjectName("FLRehearsalMarkCount");
     FormPlace::ReadBounds(this, "RehearsalMarkCountForm", false);
+}
+
+void TFRehearsalMarkCount::accept()
+{
+    if (FNumeric) try {
+            GetValue();
+        } catch (const std::exception&) {
+            MessageBlock::ShowMessageBlock(
+                windowTitle().toStdString(),
+                DialogText::Format(FLRehearsalMarkCount->GetMessage(0), CBValue->currentText().trimmed().toStdString()),
+                0, nullptr, nullptr, TFMessageBlock::mbOk);
+            CBValue->setFocus();
+            return;
+        }
+    QDialog::accept();
 }
 
 TFRehearsalMarkCount::~TFRehearsalMarkCount() { FormPlace::WriteBounds(this, "RehearsalMarkCountForm"); }

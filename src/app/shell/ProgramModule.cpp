@@ -1188,9 +1188,17 @@ void TFProgramModule::MIWindowMenuShow()
     const TPalette palettes[] = {tpNotes, tpSymbols, tpExpanded, tpTerms,  tpChords,    tpIntervals, tpDesign,
                                  tpPiano, tpGuitar,  tpKeyboard, tpModify, tpNavigator, tpPlaying,   tpRecording};
     for (size_t i = 0; i < 14; ++i) MenuItem(items[i])->SetChecked(PaletteShown(palettes[i]));
-    const bool document = GetActiveEditor() != nullptr;
+    TFFileEditor* active = GetActiveEditor();
     for (const char* name : {"MIVelocityEditor", "MIPlayBackEditor", "MIMIDIEventEditor", "MILyricEditor", "MISplit"})
-        MenuItem(name)->SetEnabled(document);
+        MenuItem(name)->SetEnabled(active != nullptr);
+    // The editor items and the document entries show the active document's state.
+    if (active) {
+        MenuItem("MIVelocityEditor")->SetChecked(active->IsVelocityStripOpen());
+        MenuItem("MIPlayBackEditor")->SetChecked(active->IsPlaybackStripOpen());
+        MenuItem("MISplit")->SetChecked(active->SecondView() != nullptr);
+        for (TFFileEditor* editor : Editors())
+            if (editor->FWindowMenuItem) editor->FWindowMenuItem->SetChecked(editor == active);
+    }
     TECMenuItem* windows = MenuItem("MIWindows");
     MenuItem("MIFiles")->SetVisible(windows->Count() > 3);
 }

@@ -72,6 +72,8 @@ void TFProgramModule::AHelperExecute()
 
 void TFProgramModule::ASettingsExecute()
 {
+    // The dialog may change the devices playback goes through: it stops first.
+    if (Playing()) AStopExecute();
     TFSettingsModule settings(*this, this);
     settings.exec();
 }

@@ -4,6 +4,7 @@
 #include "controls/ECMenu.h"
 #include "controls/ECMenuItem.h"
 #include "help/NewsModule.h"
+#include "platform/Text.h"
 #include "platform/CaseFold.h"
 #include "platform/FormatSettings.h"
 #include "platform/Paths.h"
@@ -13,6 +14,7 @@
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
+#include <QString>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QLineEdit>
@@ -182,9 +184,17 @@ void TFProgramModule::RebuildNaturalLetters()
     const size_t naturals[] = {0, 2, 4, 5, 7, 9, 11};
     const char defaults[] = "CDEFGAB";
     FNaturalLetters.clear();
+    // The names are UTF-8; a letter is one character of the score's code
+    // page, so a first character that has none keeps the default letter.
     for (size_t i = 0; i < 7; ++i) {
-        const std::string name = Trim(FNoteNames[naturals[i]]);
-        FNaturalLetters += name.empty() ? defaults[i] : name[0];
+        const QString name = QString::fromStdString(Trim(FNoteNames[naturals[i]]));
+        char letter = defaults[i];
+        if (!name.isEmpty()) {
+            const QString first = name.left(name.at(0).isHighSurrogate() ? 2 : 1);
+            const std::string ansi = Text::Utf8ToAnsi(first.toStdString());
+            if (ansi.size() == 1 && (ansi[0] != '?' || first == "?")) letter = ansi[0];
+        }
+        FNaturalLetters += letter;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "score/model/items/Vorschlag.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -73,6 +74,19 @@ TEST_F(MarkDialogs, RehearsalMarksInLettersAndNumbers)
     EXPECT_THROW(d.GetValue(), std::invalid_argument);
     d.CBValue->setEditText("");
     EXPECT_THROW(d.GetValue(), std::invalid_argument);
+    // OK with such a text says so and keeps the dialog open; a number closes it.
+    AppTest::TModalAnswers answers;
+    answers.Add(answers.Click("Ok"));
+    d.CBValue->setEditText("A");
+    d.BBOk->click();
+    EXPECT_EQ(answers.Answered(), 1u);
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_NE(answers.Texts[0].find("\"A\" is not a number"), std::string::npos) << answers.Texts[0];
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    d.CBValue->setEditText("7");
+    d.BBOk->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(answers.Answered(), 1u);
 }
 
 TEST_F(MarkDialogs, TempoNoteTripletFeelCountsAndVolta)

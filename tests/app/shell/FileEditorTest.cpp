@@ -1,6 +1,7 @@
 // The document window: its score and view, the editor strips under the view,
 // the close question, the undo captions and saving.
 
+#include "score/edit/SelectionWalk.h"
 #include "shell/FileEditor.h"
 #include "ModalAnswer.h"
 #include "score/model/items/Note.h"
@@ -216,6 +217,11 @@ TEST(FileEditor, UndoCaptionsByStepKindNewestFirst)
     for (const std::string& caption : list) EXPECT_FALSE(caption.empty());
     editor.FillRedoList(list);
     EXPECT_TRUE(list.empty());
+    // A change of the selection's font, size or colour is named for what it is.
+    editor.CvScore.UndoList().push_back(std::make_unique<TCvUndoStep>());
+    editor.CvScore.UndoList().back()->Kind = ukAttributes;
+    editor.FillUndoList(list);
+    EXPECT_EQ(list.front(), "Change attributes");
 }
 
 } // namespace

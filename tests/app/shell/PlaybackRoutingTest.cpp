@@ -23,6 +23,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -354,6 +355,23 @@ TEST_F(PlaybackRouting, EndOfTrackStopsOnTheWindowThread)
     EXPECT_FALSE(editor.CvWindow().FPlay.FPlaying);
     EXPECT_EQ(editor.CvWindow().CursorColor(), clYellow);
     EXPECT_FALSE(Main->MidiOutputOpen());
+}
+
+// Settings may change the devices: playback stops before the dialog shows.
+TEST_F(PlaybackRouting, SettingsStopPlaybackFirst)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    TFFileEditor& editor = Open();
+    Main->APlayExecute();
+    ASSERT_TRUE(Main->Playing());
+    bool playingWhenShown = true;
+    QTimer::singleShot(0, [&] {
+        playingWhenShown = Main->Playing() || editor.CvWindow().FPlay.FPlaying;
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    Main->ASettingsExecute();
+    EXPECT_FALSE(playingWhenShown);
+    EXPECT_FALSE(Main->Playing());
 }
 
 // Keys of the MIDI keyboard while recording: none during the count-in, a
