@@ -4,6 +4,7 @@
 #include "controls/ECFormDesigner.h"
 #include "controls/QtColor.h"
 #include "palettes/SymbolPopups.h"
+#include "platform/SymbolFont.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-const char* const SymbolFont = "Brevant Symbols";
+const char* const SymbolFace = "Brevant Symbols";
 const char* const Section = "TextInputForm";
 
 using DialogServices::Button;
@@ -367,12 +368,14 @@ TFTextProperties::TFTextProperties(QWidget* AParent) : TFTextInput(AParent)
                                                  {137, "Mondente"},
                                                  {140, "Fermata"},
                                                  {141, "Fermata"}};
-    QFont font(SymbolFont);
+    // The font's own signs (its private-use characters), drawn by it alone.
+    QFont font(SymbolFace);
     font.setPointSize(14);
+    font.setStyleStrategy(QFont::NoFontMerging);
     int k = 0;
     for (const auto& [code, hint] : codes) {
         auto* b = new QToolButton(PNotes);
-        b->setText(QString(QChar(AnsiChar(code))));
+        b->setText(QString::fromStdString(SymbolFont::SymbolText(code)));
         b->setFont(font);
         b->setToolTip(hint);
         b->setFixedSize(26, 30);
@@ -407,7 +410,7 @@ void TFTextProperties::ApplyMusic()
     if (CBMusicSymbols->isChecked()) {
         LBName->setEnabled(false);
         EName->setEnabled(false);
-        EName->setText(SymbolFont);
+        EName->setText(SymbolFace);
         PNotes->show();
         resize(options + PNotes->sizeHint().width() + 24, height());
     } else {
@@ -423,10 +426,14 @@ void TFTextProperties::ApplyMusic()
 void TFTextProperties::FormShow()
 {
     TFTextInput::FormShow();
-    if (MText->font().family().compare(SymbolFont, Qt::CaseInsensitive) == 0) CBMusicSymbols->setChecked(true);
+    if (MText->font().family().compare(SymbolFace, Qt::CaseInsensitive) == 0) CBMusicSymbols->setChecked(true);
 }
 
-void TFTextProperties::InsertSymbol(int Code) { MText->textCursor().insertText(QString(QChar(AnsiChar(Code)))); }
+void TFTextProperties::InsertSymbol(int Code)
+{
+    // The sign's own character, which the symbol font draws in the memo and in the score.
+    MText->textCursor().insertText(QString::fromStdString(SymbolFont::SymbolText(Code)));
+}
 
 // ---- TFNameProperties ----
 

@@ -10,6 +10,7 @@
 #include "score/model/items/Text.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -94,16 +95,25 @@ TEST_F(TextDialogs, MusicSymbolsAndTheirPanel)
     EXPECT_FALSE(d.EName->isEnabled());
     EXPECT_TRUE(d.PNotes->isVisibleTo(&d));
     EXPECT_EQ(d.FontName(), "Brevant Symbols");
-    // Symbols go in at the caret: 44 the quarter note, 134 a byte of the 8-bit code page.
+    // Symbols go in at the caret as the font's own characters (U+F000 + code):
+    // 44 the quarter note, 134 the mordent.
     d.SetLines({"ab"});
     QTextCursor caret = d.MText->textCursor();
     caret.setPosition(1);
     d.MText->setTextCursor(caret);
     d.InsertSymbol(44);
     d.InsertSymbol(134);
-    EXPECT_EQ(d.Lines(),
-              (TLines{"a,\xE2\x80\xA0"
-                      "b"}));
+    EXPECT_EQ(d.Lines(), (TLines{"a\xEF\x80\xAC\xEF\x82\x86"
+                                 "b"}));
+    // Every button shows a sign the symbol font itself draws.
+    QFont symbols("Brevant Symbols");
+    symbols.setStyleStrategy(QFont::NoFontMerging);
+    const QFontMetrics metrics(symbols);
+    for (const QToolButton* b : d.NoteButtons) {
+        ASSERT_EQ(b->text().size(), 1);
+        EXPECT_GE(b->text()[0].unicode(), 0xF000);
+        EXPECT_TRUE(metrics.inFont(b->text()[0])) << b->toolTip().toStdString() << " " << b->text()[0].unicode();
+    }
     d.CBMusicSymbols->setChecked(false);
     EXPECT_TRUE(d.EName->isEnabled());
     EXPECT_FALSE(d.PNotes->isVisibleTo(&d));
