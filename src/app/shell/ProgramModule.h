@@ -521,6 +521,7 @@ public:
     int GetActiveDrumNote();
     void ApplyToolLevelToViews() override;
     void ShowAllChords(QWidget* Under) override;
+    bool SaveCursorFrame(TCvGuitarDescription& Guitar) override;
     // A level set in a view: to the Chords palette while Chords is the active
     // page, to the Design palette while Design is, else to the Symbols palette.
     void SetToolLevel(int Value);

@@ -16,6 +16,10 @@
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
+#include "dialogs/FrameDialogs.h"
+#include "palettes/PaletteViews.h"
+#include "palettes/UserFrame.h"
+#include "libraries/Guitars.h"
 #include "shell/ProgramModule.h"
 
 #include <algorithm>
@@ -90,6 +94,27 @@ void TFProgramModule::ShowAllChords(QWidget* Under)
     auto* popup = new TFAllChords(Under ? Under->window() : this);
     BrevantInterface::PlacePopupUnder(Under, popup);
     popup->show();
+}
+
+bool TFProgramModule::SaveCursorFrame(TCvGuitarDescription& Guitar)
+{
+    TFFileEditor* editor = GetActiveEditor();
+    PaletteViews::TCursorFrame cursor;
+    if (!editor || !PaletteViews::CursorFrame(editor->CvScore, cursor)) return false;
+    // Filled as the diagram popup is, from the frame at the cursor.
+    TFFrameEditor frameEditor(this);
+    frameEditor.setWindowTitle("Diagram");
+    frameEditor.SetStringCount(cursor.StringCount);
+    frameEditor.SetFretCount(cursor.FretCount);
+    frameEditor.SetUsedFretCount(cursor.UsedFretCount);
+    frameEditor.SetStartFret(cursor.StartFret);
+    for (int r = 0; r < cursor.UsedFretCount && r < static_cast<int>(cursor.FretFlags.size()); ++r)
+        frameEditor.SetFretFlag(r, cursor.FretFlags[static_cast<size_t>(r)]);
+    for (int s = 0; s < cursor.StringCount && s < static_cast<int>(cursor.StringMarks.size()); ++s)
+        frameEditor.SetStringMark(s, PackStringMark(cursor.StringMarks[static_cast<size_t>(s)]));
+    if (frameEditor.exec() != QDialog::Accepted) return false;
+    FrameDialogs::TakeFrame(*Guitar.AddFrame(), frameEditor, Guitar.StringCount());
+    return true;
 }
 
 void TFProgramModule::AChordListExecute()

@@ -6,6 +6,7 @@
 #include "controls/ECPageControl.h"
 #include "help/TicherModule.h"
 #include "controls/ECCharButton.h"
+#include "palettes/Chords.h"
 #include "palettes/Expanded.h"
 #include "palettes/Navigator.h"
 #include "palettes/Playing.h"
@@ -291,6 +292,9 @@ void TFProgramModule::UpdateActionStates()
     // The palettes' save buttons follow the save actions.
     if (TFExpanded* expanded = Palettes[tpExpanded] ? Expanded() : nullptr; expanded && expanded->CBSaveSymbol)
         expanded->CBSaveSymbol->setEnabled(in.Document && in.SaveSymbol);
+    // In frame mode the chord button saves the frame at the cursor instead.
+    if (FChords && FChords->CBSaveChord)
+        FChords->CBSaveChord->setEnabled(in.Document && (in.SaveChord || FChords->AdditionMode() == TFChords::amFrame));
     EZoom->setEnabled(in.Document);
     if (in.Document && view) {
         FUpdatingZoom = true;
