@@ -1,6 +1,7 @@
 #include "DialogFixture.h"
 
 #include "dialogs/ChooseInstruments.h"
+#include "dialogs/InstrumentDialogs.h"
 #include "../ModalAnswers.h"
 #include "dialogs/NewPiece.h"
 #include "controls/ECPropertyView.h"
@@ -351,6 +352,13 @@ TEST_F(NewSection, TheDropButtonsOpenThePalettesChoosers)
     tone->Choose();
     EXPECT_EQ(TFSectionForm::KeyCode(&part), 12);
     EXPECT_EQ(ItemsOf(part.GetMeasure(0), ikKeySignature)[0]->GetU8(MarkBlock::Flags), 1);
+    // The key button draws the key; its hint names it.
+    auto* toneButton = dynamic_cast<TGlyphButton*>(d->CBTone);
+    ASSERT_NE(toneButton, nullptr);
+    EXPECT_EQ(toneButton->Value(), 12);
+    EXPECT_TRUE(toneButton->Minor());
+    EXPECT_EQ(d->CBTone->toolTip(), "G minor");
+    EXPECT_TRUE(d->CBTone->text().isEmpty());
 
     d->CBChooseAccolade->click();
     auto* accolade = PopupOf<TFChooseAccolade>(*d);
@@ -368,6 +376,7 @@ TEST_F(NewSection, TheDropButtonsOpenThePalettesChoosers)
     EXPECT_EQ(clef->GetClef(), 1);
     clef->OnChoose(clef, 2);
     EXPECT_EQ(TFSectionForm::StaffClef(&staff), 2);
+    EXPECT_EQ(dynamic_cast<TGlyphButton*>(d->CBClef)->Value(), 2);
 
     d->CBTab->click();
     d->BBGuitars->click();
