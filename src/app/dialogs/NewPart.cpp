@@ -7,6 +7,7 @@
 #include "libraries/Guitars.h"
 #include "libraries/Instruments.h"
 #include "libraries/Transports.h"
+#include "palettes/ButtonGlyphs.h"
 #include "palettes/Choosers.h"
 #include "palettes/ChooseTembr.h"
 #include "palettes/NoteChoosers.h"
@@ -24,6 +25,8 @@
 #include "services/FormPlace.h"
 #include "services/ProgramSettings.h"
 
+#include <QIcon>
+#include <QPixmap>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -407,6 +410,8 @@ QTreeWidgetItem* TFNewPart::NewNode(QTreeWidgetItem* Parent, void* Object, const
     node->setText(0, Caption);
     node->setData(0, NodeData, QVariant::fromValue(Object));
     node->setData(0, NodeKind, Kind);
+    // The pictures of the program's tree: staff, voice.
+    node->setIcon(0, QIcon(QPixmap::fromImage(ProgramModule::TreePicture(Kind == nkStaff ? 25 : 34))));
     return node;
 }
 

@@ -7,6 +7,7 @@
 #include "libraries/Guitars.h"
 #include "libraries/Instruments.h"
 #include "libraries/Transports.h"
+#include "palettes/ButtonGlyphs.h"
 #include "palettes/Choosers.h"
 #include "platform/Text.h"
 #include "score/model/Column.h"
@@ -24,6 +25,8 @@
 #include "services/BrevantInterface.h"
 #include "services/ProgramSettings.h"
 
+#include <QIcon>
+#include <QPixmap>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -830,6 +833,10 @@ QTreeWidgetItem* TFSectionForm::NewNode(QTreeWidgetItem* Parent, void* Object, c
     node->setText(0, Caption);
     node->setData(0, NodeData, QVariant::fromValue(Object));
     node->setData(0, NodeKind, Kind);
+    // The pictures of the program's tree: part, staff, voice.
+    node->setIcon(0, QIcon(QPixmap::fromImage(ProgramModule::TreePicture(Kind == nkPart    ? 24
+                                                                         : Kind == nkStaff ? 25
+                                                                                           : 34))));
     return node;
 }
 
