@@ -340,6 +340,14 @@ TEST_F(NewSection, TheDropButtonsOpenThePalettesChoosers)
     DialogServices::SetGuitars(&guitars);
     auto d = Open();
     TCvPart& part = *SectionOf(*d).GetPart(0);
+    // The part list shows the program's tree pictures: part, staff, voice.
+    ASSERT_EQ(d->TVParts->topLevelItemCount(), 1);
+    const QTreeWidgetItem* partNode = d->TVParts->topLevelItem(0);
+    EXPECT_FALSE(partNode->icon(0).isNull());
+    ASSERT_EQ(partNode->childCount(), 1);
+    EXPECT_FALSE(partNode->child(0)->icon(0).isNull());
+    EXPECT_FALSE(partNode->child(0)->child(0)->icon(0).isNull());
+    EXPECT_NE(partNode->icon(0).pixmap(16).toImage(), partNode->child(0)->icon(0).pixmap(16).toImage());
     d->ToneChosen(3, false);
     d->CBTone->click();
     auto* tone = PopupOf<TFChooseTone>(*d);
