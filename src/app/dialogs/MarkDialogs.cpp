@@ -4,10 +4,10 @@
 #include "controls/ECFormDesigner.h"
 #include "controls/ECFormLanguage.h"
 #include "libraries/DialogText.h"
-#include "services/MessageBlock.h"
 #include "palettes/DesignChoosers.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
+#include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
 
 #include <QButtonGroup>

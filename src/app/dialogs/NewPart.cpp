@@ -25,17 +25,17 @@
 #include "services/FormPlace.h"
 #include "services/ProgramSettings.h"
 
-#include <QIcon>
-#include <QPixmap>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>

@@ -25,15 +25,15 @@
 #include "services/BrevantInterface.h"
 #include "services/ProgramSettings.h"
 
-#include <QIcon>
-#include <QPixmap>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -834,9 +834,10 @@ QTreeWidgetItem* TFSectionForm::NewNode(QTreeWidgetItem* Parent, void* Object, c
     node->setData(0, NodeData, QVariant::fromValue(Object));
     node->setData(0, NodeKind, Kind);
     // The pictures of the program's tree: part, staff, voice.
-    node->setIcon(0, QIcon(QPixmap::fromImage(ProgramModule::TreePicture(Kind == nkPart    ? 24
-                                                                         : Kind == nkStaff ? 25
-                                                                                           : 34))));
+    node->setIcon(0,
+                  QIcon(QPixmap::fromImage(ProgramModule::TreePicture(Kind == nkPart        ? 24
+                                                                          : Kind == nkStaff ? 25
+                                                                                            : 34))));
     return node;
 }
 

@@ -131,10 +131,7 @@ void TFFileEditor::StripButtonDown(TStripCommand Command, bool Down)
 
 std::vector<uint8_t> TFFileEditor::EventBytes(const std::string& Text) { return TFEventProperties::EventBytes(Text); }
 
-bool TFFileEditor::ValidEventBytes(const std::vector<uint8_t>& Bytes)
-{
-    return TCvMIDIEvent::IsCompleteMessage(Bytes);
-}
+bool TFFileEditor::ValidEventBytes(const std::vector<uint8_t>& Bytes) { return TCvMIDIEvent::IsCompleteMessage(Bytes); }
 
 namespace {
 

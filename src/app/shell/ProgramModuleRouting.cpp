@@ -1,11 +1,11 @@
 // The main window's routing: the documents of its tabs, the active palette
 // sheet, the palette area's height, the insert mode and its own keys.
 #include "controls/Action.h"
+#include "controls/ECCharButton.h"
 #include "controls/ECFormLanguage.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
 #include "help/TicherModule.h"
-#include "controls/ECCharButton.h"
 #include "palettes/Chords.h"
 #include "palettes/Expanded.h"
 #include "palettes/Navigator.h"

@@ -4,21 +4,21 @@
 #include "controls/ECMenu.h"
 #include "controls/ECMenuItem.h"
 #include "help/NewsModule.h"
-#include "platform/Text.h"
 #include "platform/CaseFold.h"
 #include "platform/FormatSettings.h"
 #include "platform/Paths.h"
 #include "platform/SecretStore.h"
+#include "platform/Text.h"
 #include "score/model/Score.h"
 #include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
-#include <QString>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QLineEdit>
 #include <QLocale>
+#include <QString>
 
 #include <filesystem>
 

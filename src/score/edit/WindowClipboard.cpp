@@ -238,7 +238,7 @@ void TCvWindow::CopyMeasures(int Count, bool ActivePartOnly)
     // The measures are selected, so that the copy shows, and go to the
     // clipboard as notes that Paste puts at the cursor.
     const int last = Count > std::numeric_limits<int>::max() - 1 - FCursorMeasure ? std::numeric_limits<int>::max() - 1
-                                                                                : FCursorMeasure + Count - 1;
+                                                                                  : FCursorMeasure + Count - 1;
     SelectItems(ActivePartOnly ? 2 : 1, FCursorMeasure, last);
     NotesClipboard().CopyNotes(this);
     if (OnPasteChanged) OnPasteChanged(this);

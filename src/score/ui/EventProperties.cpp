@@ -3,12 +3,12 @@
 #include "controls/ECEditor.h"
 #include "controls/ECFormLanguage.h"
 #include "platform/IniFile.h"
+#include "score/model/items/MIDIEvent.h"
 #include "score/model/TimbreNames.h"
 #include "score/ui/ChooseControl.h"
 #include "score/ui/ChoosePitch.h"
 #include "score/ui/IntToken.h"
 #include "score/ui/MidiNames.h"
-#include "score/model/items/MIDIEvent.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

@@ -2,19 +2,19 @@
 #include "DialogFixture.h"
 #include "score/edit/AttributeFixture.h"
 
-#include "dialogs/ItemEditCommands.h"
 #include "controls/ECCharButton.h"
+#include "dialogs/ItemEditCommands.h"
 #include "dialogs/MarkDialogs.h"
 #include "palettes/DesignChoosers.h"
 #include "score/model/items/Vorschlag.h"
 
 #include <QApplication>
-#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>

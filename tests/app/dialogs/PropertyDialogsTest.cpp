@@ -1,13 +1,13 @@
 #include "DialogFixture.h"
 
+#include "../ModalAnswers.h"
 #include "controls/ECStringGrid.h"
 #include "controls/SpeedButton.h"
-#include "../ModalAnswers.h"
 #include "dialogs/PropertyDialogs.h"
 #include "dialogs/VSTDialogs.h"
-#include "libraries/VST.h"
 #include "libraries/Guitars.h"
 #include "libraries/Transports.h"
+#include "libraries/VST.h"
 #include "platform/Stream.h"
 #include "score/model/Page.h"
 #include "score/model/Score.h"
@@ -23,10 +23,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTreeWidget>
 
 #include <functional>
 #include <vector>

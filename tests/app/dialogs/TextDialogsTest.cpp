@@ -103,8 +103,9 @@ TEST_F(TextDialogs, MusicSymbolsAndTheirPanel)
     d.MText->setTextCursor(caret);
     d.InsertSymbol(44);
     d.InsertSymbol(134);
-    EXPECT_EQ(d.Lines(), (TLines{"a\xEF\x80\xAC\xEF\x82\x86"
-                                 "b"}));
+    EXPECT_EQ(d.Lines(),
+              (TLines{"a\xEF\x80\xAC\xEF\x82\x86"
+                      "b"}));
     // Every button shows a sign the symbol font itself draws.
     QFont symbols("Brevant Symbols");
     symbols.setStyleStrategy(QFont::NoFontMerging);

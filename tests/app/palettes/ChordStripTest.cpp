@@ -1,8 +1,8 @@
 // The Chords palette's strip: the frame strip of the current guitar for the
 // palette's chord, entering a frame or a user chord at the cursor, the
 // diagram popup and the frame buttons' faces.
-#include "PaletteTestSupport.h"
 #include "../ModalAnswers.h"
+#include "PaletteTestSupport.h"
 
 #include "controls/ECCharButton.h"
 #include "controls/ECPageControl.h"
@@ -22,9 +22,9 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QPushButton>
 #include <QImage>
 #include <QListWidget>
+#include <QPushButton>
 
 using namespace PaletteTest;
 

@@ -1,9 +1,9 @@
 // The document window: its score and view, the editor strips under the view,
 // the close question, the undo captions and saving.
 
-#include "score/edit/SelectionWalk.h"
 #include "shell/FileEditor.h"
 #include "ModalAnswer.h"
+#include "score/edit/SelectionWalk.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"

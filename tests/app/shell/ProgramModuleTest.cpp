@@ -130,12 +130,14 @@ TEST_F(MainWindow, WithoutASettingsFileEveryDefaultHoldsAndTheCloseWritesTheWind
 // (a Cyrillic name) keeps the default letter instead of a broken byte.
 TEST_F(MainWindow, NaturalLettersAreWholeCharactersOfTheCodePage)
 {
-    Ini().WriteString("Notes", "N1", "\xD0\x94\xD0\xBE");   // Cyrillic "Do"
+    Ini().WriteString("Notes", "N1", "\xD0\x94\xD0\xBE"); // Cyrillic "Do"
     Ini().WriteString("Notes", "N3", " Re ");
     Ini().WriteString("Notes", "N5", "\xC3\x89l\xC3\xA9"); // an accented letter of the code page
-    Ini().WriteString("Notes", "N6", "\xF0\x9D\x84\x9E");   // outside the basic plane
+    Ini().WriteString("Notes", "N6", "\xF0\x9D\x84\x9E");  // outside the basic plane
     TFProgramModule& m = Create();
-    EXPECT_EQ(m.NaturalNoteLetters(), "CR\xC9" "FGAB");
+    EXPECT_EQ(m.NaturalNoteLetters(),
+              "CR\xC9"
+              "FGAB");
     EXPECT_EQ(m.NaturalNoteLetters().size(), 7u);
 }
 

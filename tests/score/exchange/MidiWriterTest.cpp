@@ -461,9 +461,17 @@ TEST(MidiWriter, StoredBytesThatAreNoWholeMessageAreLeftOut)
     // events without or with a wrong length; each beside a whole message.
     TLayoutScore t;
     t.Note(0, 0, Quarter, C4);
-    const std::vector<std::vector<uint8_t>> raw = {
-        {0x90},      {0xFF}, {0x91, 0x03, 0xB0, 0x40}, {0x92, 0x3C}, {0xC1, 0x80}, {0xF0, 0x01, 0x02},
-        {0xFF, 0x01, 0x05, 'a'}, {0xF7, 0x00}, {0x93, 0x40, 0x50}, {0xFF, 0x01, 0x02, 'h', 'i'}, {0xC4, 0x05}};
+    const std::vector<std::vector<uint8_t>> raw = {{0x90},
+                                                   {0xFF},
+                                                   {0x91, 0x03, 0xB0, 0x40},
+                                                   {0x92, 0x3C},
+                                                   {0xC1, 0x80},
+                                                   {0xF0, 0x01, 0x02},
+                                                   {0xFF, 0x01, 0x05, 'a'},
+                                                   {0xF7, 0x00},
+                                                   {0x93, 0x40, 0x50},
+                                                   {0xFF, 0x01, 0x02, 'h', 'i'},
+                                                   {0xC4, 0x05}};
     for (const auto& bytes : raw) {
         auto* event = static_cast<TCvMIDIEvent*>(CvEditor::CreateItem(220, t.Column(0)));
         event->SetData(bytes.data(), bytes.size());

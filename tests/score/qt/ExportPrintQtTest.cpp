@@ -119,10 +119,11 @@ TEST(ExportPage, SeveralPagesStandInRowsOfOneOrTwo)
         int First, Last;
         bool Double;
         int Columns, Rows;
-    } const cases[] = {{1, 3, false, 1, 3}, {1, 3, true, 2, 2}, {2, 3, true, 2, 1}, {2, 2, true, 1, 1}, {3, 9, false, 1, 1}};
+    } const cases[] = {
+        {1, 3, false, 1, 3}, {1, 3, true, 2, 2}, {2, 3, true, 2, 1}, {2, 2, true, 1, 1}, {3, 9, false, 1, 1}};
     for (const auto& c : cases) {
-        const std::string name = "export-pages-" + std::to_string(c.First) + "-" + std::to_string(c.Last) +
-            (c.Double ? "-double" : "");
+        const std::string name =
+            "export-pages-" + std::to_string(c.First) + "-" + std::to_string(c.Last) + (c.Double ? "-double" : "");
         SCOPED_TRACE(name);
         const QImage image = picture(c.First, c.Last, c.Double);
         ASSERT_FALSE(image.isNull());

@@ -3,18 +3,18 @@
 
 #include "score/ui/EventProperties.h"
 #include "controls/ECCharButton.h"
-#include "score/ui/ChoosePitch.h"
 #include "controls/ECEditor.h"
 #include "platform/IniFile.h"
+#include "score/ui/ChoosePitch.h"
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTimer>
-#include <QLabel>
 #include <QSlider>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -138,9 +138,9 @@ TEST(EventProperties, OkRefusesWhatIsNoWholeMessage)
     struct {
         const char* Text;
         bool Accepted;
-    } const cases[] = {{"90", false},     {"FF", false},       {"903C", false},     {"9003B040", false},
-                       {"F07E", false},   {"FF0105", false},   {"903C40", true},    {"C005", true},
-                       {"F07E7FF7", true}, {"FF2F00", true},   {"903C405", true}};
+    } const cases[] = {{"90", false},      {"FF", false},     {"903C", false},  {"9003B040", false},
+                       {"F07E", false},    {"FF0105", false}, {"903C40", true}, {"C005", true},
+                       {"F07E7FF7", true}, {"FF2F00", true},  {"903C405", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
         TFEventProperties dialog;
