@@ -116,7 +116,7 @@ bool TFFileEditor::CanSaveAsSymbol(TCvScoreView& View)
 void TFFileEditor::SaveSymbolFromSelection(bool SaveAs)
 {
     TCvScoreView* view = CvScore.ActiveWindow();
-    if (!view) return;
+    if (!view || !CanSaveAsSymbol(*view)) return;
     auto symbol = std::make_unique<TCvSymbolDescription>();
     TFSymbolProperties dialog(this);
     dialog.SetSymbol(symbol.get());

@@ -3,6 +3,7 @@
 // dialog, which takes only an event that begins with a status byte.
 
 #include "HostsFixture.h"
+#include "../ModalAnswers.h"
 #include "ModalAnswer.h"
 #include "score/model/Column.h"
 #include "score/model/items/MIDIEvent.h"
@@ -142,7 +143,8 @@ TEST_F(HostsTest, EventTextBecomesBytesOnlyAsAWholeMessage)
     window.ToggleEventStrip();
     EXPECT_FALSE(window.PEvent->findChild<QWidget*>("CBEditEvent")->isEnabled());
     EXPECT_FALSE(window.PEvent->findChild<QWidget*>("CBDeleteEvent")->isEnabled());
-    TModalAnswers answers;
+    // Answered from the event loop: the dialog's message opens while the dialog's own answer runs.
+    AppTest::TModalAnswers answers;
     // "90 3c7f" typed (a blank refused): the text shows upper case, the event gets three bytes.
     answers.Add([](QWidget* Modal) {
         auto* dialog = dynamic_cast<TFEventProperties*>(Modal);
@@ -184,7 +186,7 @@ TEST_F(HostsTest, EventTextBecomesBytesOnlyAsAWholeMessage)
         EXPECT_TRUE(open);
         EXPECT_EQ(Events(window.CvScore), std::vector<std::string>{"903C7F"});
     }
-    EXPECT_EQ(answers.Pending(), 0);
+    EXPECT_EQ(answers.Answered(), 13u);
     // Bytes that reach the document window all the same are refused there.
     EXPECT_FALSE(TFFileEditor::ValidEventBytes(TFFileEditor::EventBytes("9003B040")));
     EXPECT_FALSE(TFFileEditor::ValidEventBytes(TFFileEditor::EventBytes("9003")));

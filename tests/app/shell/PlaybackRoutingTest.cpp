@@ -2,6 +2,7 @@
 // it: plug-in or output routing, the end of playback on the window thread,
 // keys of the MIDI keyboard, and the preview notes' thread and timer.
 
+#include "ModalAnswer.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
 #include "dialogs/VSTDialogs.h"
@@ -365,11 +366,13 @@ TEST_F(PlaybackRouting, SettingsStopPlaybackFirst)
     Main->APlayExecute();
     ASSERT_TRUE(Main->Playing());
     bool playingWhenShown = true;
-    QTimer::singleShot(0, [&] {
+    TModalAnswers answers;
+    answers.Add([&](QWidget* Modal) {
         playingWhenShown = Main->Playing() || editor.CvWindow().FPlay.FPlaying;
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+        static_cast<QDialog*>(Modal)->reject();
     });
     Main->ASettingsExecute();
+    EXPECT_EQ(answers.Seen, 1);
     EXPECT_FALSE(playingWhenShown);
     EXPECT_FALSE(Main->Playing());
 }
