@@ -20,6 +20,8 @@
 #include "shell/FileEditor.h"
 #include "TestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -219,7 +221,6 @@ TEST_F(ContextMenu, EntriesFollowTheSelectionAndTheBookmarks)
 // captured symbol in the symbol dialog; cancelled, nothing is kept.
 TEST_F(ContextMenu, SaveSymbolCapturesTheSelectedDrawing)
 {
-    TCvScore& score = Window.CvScore;
     Window.RefreshSaveActions();
     EXPECT_TRUE(Window.Action("ASaveSymbol")->Enabled());
     EXPECT_TRUE(Window.Action("ASaveSymbolAs")->Enabled());
@@ -246,9 +247,15 @@ TEST_F(ContextMenu, SaveSymbolCapturesTheSelectedDrawing)
         EXPECT_GT(height, 0);
         EXPECT_EQ(browse, saveAs);
     }
-    score.ClearAllSelections();
+    Window.CvWindow().ClearSelection();
     EXPECT_FALSE(Window.Action("ASaveSymbol")->Enabled());
     EXPECT_FALSE(TFFileEditor::CanSaveAsSymbol(Window.CvWindow()));
+    // Run all the same, it opens nothing.
+    TModalAnswers none;
+    none.Add([](QWidget* Modal) { static_cast<QDialog*>(Modal)->reject(); });
+    Window.Action("ASaveSymbol")->Execute();
+    QApplication::processEvents();
+    EXPECT_EQ(none.Seen, 0);
 }
 
 // "Edit text" of the context menu: the dialog shows the text, OK writes the
