@@ -380,7 +380,7 @@ void TFSectionForm::BuildCommon(QWidget* Data, QGridLayout* Grid, int& Row)
     LTone = label("LTone", "Tone");
     // The key, accolade and clef buttons draw their value, as the palettes do.
     auto glyph = [&](const char* Name, TGlyphButton::TKind Kind) {
-        auto* b = new TGlyphButton(Kind, this);
+        auto* b = new TGlyphButton(Kind, Data);
         b->setObjectName(Name);
         b->setMinimumHeight(Kind == TGlyphButton::gkAccolade ? 30 : 36);
         return b;
