@@ -320,7 +320,7 @@ TEST_F(NewSection, StaffPropertiesOfKeyClefLinesGuitarsAndPercussion)
 }
 
 // The pop-up of type T the dialog opened.
-template <class T> T* PopupOf(QWidget& Dialog)
+template <class T> T* ChooserOf(QWidget& Dialog)
 {
     for (QWidget* w : Dialog.findChildren<QWidget*>())
         if (auto* popup = dynamic_cast<T*>(w)) return popup;
@@ -350,7 +350,7 @@ TEST_F(NewSection, TheDropButtonsOpenThePalettesChoosers)
     EXPECT_NE(partNode->icon(0).pixmap(16).toImage(), partNode->child(0)->icon(0).pixmap(16).toImage());
     d->ToneChosen(3, false);
     d->CBTone->click();
-    auto* tone = PopupOf<TFChooseTone>(*d);
+    auto* tone = ChooserOf<TFChooseTone>(*d);
     ASSERT_NE(tone, nullptr);
     EXPECT_TRUE(tone->isVisible());
     EXPECT_TRUE(tone->CBModify->isHidden());
@@ -369,7 +369,7 @@ TEST_F(NewSection, TheDropButtonsOpenThePalettesChoosers)
     EXPECT_TRUE(d->CBTone->text().isEmpty());
 
     d->CBChooseAccolade->click();
-    auto* accolade = PopupOf<TFChooseAccolade>(*d);
+    auto* accolade = ChooserOf<TFChooseAccolade>(*d);
     ASSERT_NE(accolade, nullptr);
     accolade->SetAccolade(1);
     accolade->Choose();
@@ -379,7 +379,7 @@ TEST_F(NewSection, TheDropButtonsOpenThePalettesChoosers)
     TCvStaff& staff = *part.GetStaff(0);
     d->SelectNode(staff.TreeNode);
     d->CBClef->click();
-    auto* clef = PopupOf<TFChooseClef>(*d);
+    auto* clef = ChooserOf<TFChooseClef>(*d);
     ASSERT_NE(clef, nullptr);
     EXPECT_EQ(clef->GetClef(), 1);
     clef->OnChoose(clef, 2);
@@ -388,7 +388,7 @@ TEST_F(NewSection, TheDropButtonsOpenThePalettesChoosers)
 
     d->CBTab->click();
     d->BBGuitars->click();
-    auto* guitar = PopupOf<TFGuitarName>(*d);
+    auto* guitar = ChooserOf<TFGuitarName>(*d);
     ASSERT_NE(guitar, nullptr);
     ASSERT_EQ(guitar->LBGuitars->count(), 2);
     EXPECT_EQ(guitar->LBGuitars->item(1)->text(), "Bass");
