@@ -1,5 +1,6 @@
 #include "dialogs/PropertyDialogs.h"
 #include "dialogs/VSTDialogs.h"
+#include "libraries/VST.h"
 
 #include "controls/ECFormDesigner.h"
 #include "controls/ECFormLanguage.h"

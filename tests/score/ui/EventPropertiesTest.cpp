@@ -156,7 +156,9 @@ TEST(EventProperties, OkRefusesWhatIsNoWholeMessage)
         QCoreApplication::processEvents();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.Accepted);
         EXPECT_EQ(shown.isEmpty(), c.Accepted);
-        if (!c.Accepted) EXPECT_TRUE(shown.startsWith("This is no whole MIDI message")) << shown.toStdString();
+        if (!c.Accepted) {
+            EXPECT_TRUE(shown.startsWith("This is no whole MIDI message")) << shown.toStdString();
+        }
     }
 }
 
