@@ -181,6 +181,14 @@ TEST(EventProperties, PastedTextKeepsItsHexDigits)
     EXPECT_EQ(TFEventProperties::EventBytes("C5Z"), B{});
 }
 
+// The dialog's pitch chooser (the class has no meta-object of its own: no findChild).
+TFChoosePitch* PitchChooserOf(QWidget& Dialog)
+{
+    for (QObject* child : Dialog.children())
+        if (auto* chooser = dynamic_cast<TFChoosePitch*>(child)) return chooser;
+    return nullptr;
+}
+
 // The pitch chooser belongs to the dialog: its choice sets the note, and it
 // goes when the dialog goes.
 TEST(EventProperties, ThePitchChooserIsTheDialogs)
@@ -191,7 +199,7 @@ TEST(EventProperties, ThePitchChooserIsTheDialogs)
         dialog.SelectKind(2);
         dialog.open(); // modal, as its callers show it
         dialog.ENoteButtonClick();
-        chooser = dialog.findChild<TFChoosePitch*>();
+        chooser = PitchChooserOf(dialog);
         ASSERT_TRUE(chooser);
         EXPECT_TRUE(chooser->isVisible());
         EXPECT_EQ(chooser->window()->parentWidget(), &dialog);
@@ -204,7 +212,7 @@ TEST(EventProperties, ThePitchChooserIsTheDialogs)
         EXPECT_FALSE(chooser); // closing frees it
 
         dialog.ENoteButtonClick();
-        chooser = dialog.findChild<TFChoosePitch*>();
+        chooser = PitchChooserOf(dialog);
         ASSERT_TRUE(chooser);
         dialog.reject();
     }
