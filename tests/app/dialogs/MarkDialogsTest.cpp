@@ -180,7 +180,12 @@ TEST_F(MarkDialogs, TheLineStyleDropPartIsThePalettesChooser)
     TFBarreProperties d;
     d.CBLineStyle->SetLineStyle(2);
     d.CBLineStyle->Drop();
-    TFLineStyles* popup = d.findChild<TFLineStyles*>();
+    TFLineStyles* popup = [&]() -> TFLineStyles* {
+        // No meta-object of its own: found by its C++ type.
+        for (QWidget* w : d.findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<TFLineStyles*>(w)) return found;
+        return nullptr;
+    }();
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isVisible());
     ASSERT_EQ(popup->Buttons().size(), 6u);

@@ -132,7 +132,12 @@ TEST_F(TextDialogs, TheColourButtonOpensThePalettesColours)
     TFTextProperties d;
     d.SetTextFont("Serif", 12, 0, clNavy);
     d.CBColor->click();
-    TFColors* popup = d.findChild<TFColors*>();
+    TFColors* popup = [&]() -> TFColors* {
+        // No meta-object of its own: found by its C++ type.
+        for (QWidget* w : d.findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<TFColors*>(w)) return found;
+        return nullptr;
+    }();
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->Color(), clNavy);

@@ -149,7 +149,12 @@ TEST_F(News, TheNewsCommandMarksTheNewsReadAndShowsTheWindow)
         EXPECT_TRUE(Ini().ReadBool("MainForm", "News", false));
         EXPECT_TRUE(main.NewsBlinkReset);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        auto* window = main.findChild<TFNewsModule*>();
+        auto* window = [&]() -> TFNewsModule* {
+            // No meta-object of its own: found by its C++ type.
+            for (QWidget* w : main.findChildren<QWidget*>())
+                if (auto* found = dynamic_cast<TFNewsModule*>(w)) return found;
+            return nullptr;
+        }();
         EXPECT_EQ(window != nullptr, file);
         if (window) {
             EXPECT_TRUE(window->isVisible());
