@@ -9,6 +9,7 @@
 #include "score/model/TimbreNames.h"
 #include "services/BrevantInterface.h"
 
+#include <QCheckBox>
 #include <QInputDialog>
 #include <QLineEdit>
 
