@@ -163,7 +163,7 @@ TEST(NotesClipboardBlock, CopyMeasuresTakesTheCountFromTheCursorAndThePartChoice
     t.AddPart(1);
     std::vector<std::vector<TCvNote*>> notes(2);
     for (int p = 0; p < 2; ++p)
-        for (int m = 0; m < 5; ++m) notes[static_cast<size_t>(p)].push_back(t.Note(m, 0, 512, C4 + m, 0, p));
+        for (int m = 0; m < 5; ++m) notes[static_cast<size_t>(p)].push_back(t.Note(m, 0, 512, C4 + m + 7 * p, 0, p));
     t.Lay();
     struct {
         int Cursor, Count;
