@@ -367,3 +367,8 @@ void TFChords::CBSaveChordClick()
     if (TCustomAction* action = ProgramServices() ? ProgramServices()->Action("ASaveChord") : nullptr)
         action->Execute();
 }
+
+void TFChords::SetSaveEnabled(bool Enabled)
+{
+    if (CBSaveChord) CBSaveChord->setEnabled(Enabled);
+}

@@ -158,6 +158,8 @@ public:
     // guitar through the frame editor; otherwise the main window's "Save
     // chord" runs.
     void CBSaveChordClick();
+    // The save button follows the main window's save-chord command.
+    void SetSaveEnabled(bool Enabled);
     // The guitar-kind popup under its button, without the display styles; nil when none opened.
     TFGuitarName* CBGuitarKindButtonClick();
     // The popup's choice: the kind, the button's face, "GuitarKind" and the strip.

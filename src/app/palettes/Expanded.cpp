@@ -407,6 +407,11 @@ void TFExpanded::SymbolButtonClick(TECCharButton* Sender)
     ActivateTool();
 }
 
+void TFExpanded::SetSaveEnabled(bool Enabled)
+{
+    if (CBSaveSymbol) CBSaveSymbol->setEnabled(Enabled);
+}
+
 void TFExpanded::CBSaveSymbolClick()
 {
     if (TCustomAction* action = ProgramServices() ? ProgramServices()->Action("ASaveSymbol") : nullptr)

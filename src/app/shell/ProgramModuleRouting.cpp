@@ -1,7 +1,6 @@
 // The main window's routing: the documents of its tabs, the active palette
 // sheet, the palette area's height, the insert mode and its own keys.
 #include "controls/Action.h"
-#include "controls/ECCharButton.h"
 #include "controls/ECFormLanguage.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
@@ -290,11 +289,10 @@ void TFProgramModule::UpdateActionStates()
             item->SetEnabled(enabled);
     }
     // The palettes' save buttons follow the save actions.
-    if (TFExpanded* expanded = Palettes[tpExpanded] ? Expanded() : nullptr; expanded && expanded->CBSaveSymbol)
-        expanded->CBSaveSymbol->setEnabled(in.Document && in.SaveSymbol);
+    if (TFExpanded* expanded = Palettes[tpExpanded] ? Expanded() : nullptr)
+        expanded->SetSaveEnabled(in.Document && in.SaveSymbol);
     // In frame mode the chord button saves the frame at the cursor instead.
-    if (FChords && FChords->CBSaveChord)
-        FChords->CBSaveChord->setEnabled(in.Document && (in.SaveChord || FChords->AdditionMode() == TFChords::amFrame));
+    if (FChords) FChords->SetSaveEnabled(in.Document && (in.SaveChord || FChords->AdditionMode() == TFChords::amFrame));
     EZoom->setEnabled(in.Document);
     if (in.Document && view) {
         FUpdatingZoom = true;
