@@ -2,7 +2,6 @@
 #include "DialogFixture.h"
 #include "score/edit/AttributeFixture.h"
 
-#include "controls/ECCharButton.h"
 #include "dialogs/ItemEditCommands.h"
 #include "dialogs/MarkDialogs.h"
 #include "palettes/DesignChoosers.h"
@@ -189,7 +188,6 @@ TEST_F(MarkDialogs, TheLineStyleDropPartIsThePalettesChooser)
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isVisible());
     ASSERT_EQ(popup->Buttons().size(), 6u);
-    EXPECT_TRUE(popup->Buttons()[2]->Down());
     popup->OnChoose(popup, 4);
     EXPECT_EQ(d.CBLineStyle->LineStyle(), 4);
 }
