@@ -12,6 +12,7 @@
 #include "services/ProgramServices.h"
 #include "shell/ProgramModule.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
