@@ -113,7 +113,7 @@ TEST_F(TextDialogs, MusicSymbolsAndTheirPanel)
     for (const QToolButton* b : d.NoteButtons) {
         ASSERT_EQ(b->text().size(), 1);
         EXPECT_GE(b->text()[0].unicode(), 0xF000);
-        EXPECT_TRUE(metrics.inFont(b->text()[0])) << b->toolTip().toStdString() << " " << b->text()[0].unicode();
+        EXPECT_TRUE(metrics.inFont(b->text()[0])) << b->toolTip().toStdString() << " " << int(b->text()[0].unicode());
     }
     d.CBMusicSymbols->setChecked(false);
     EXPECT_TRUE(d.EName->isEnabled());

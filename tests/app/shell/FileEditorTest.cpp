@@ -219,7 +219,7 @@ TEST(FileEditor, UndoCaptionsByStepKindNewestFirst)
     EXPECT_TRUE(list.empty());
     // A change of the selection's font, size or colour is named for what it is.
     editor.CvScore.UndoList().push_back(std::make_unique<TCvUndoStep>());
-    editor.CvScore.UndoList().back()->Kind = ukAttributes;
+    editor.CvScore.UndoList().back()->Kind = CvSelectionWalk::ukAttributes;
     editor.FillUndoList(list);
     EXPECT_EQ(list.front(), "Change attributes");
 }

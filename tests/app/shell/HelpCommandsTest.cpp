@@ -9,6 +9,8 @@
 #include "services/BrevantInterface.h"
 #include "shell/ProgramModule.h"
 
+#include <QCheckBox>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
