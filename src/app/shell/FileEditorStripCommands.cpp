@@ -5,6 +5,7 @@
 #include "palettes/ChooseTembr.h"
 #include "palettes/Notes.h"
 #include "score/model/items/MIDIEvent.h"
+#include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/render/Window.h"
 #include "score/ui/EventEditor.h"
@@ -210,10 +211,6 @@ void TFFileEditor::PlaybackStripNote(int Measure, int Key, int Offset)
 {
     auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
     if (!view) return;
-    // A press right of the last measure names no measure: nothing is entered
-    // (the cursor would stop in the last measure and chord its first note).
-    const TCvPiece* piece = CvScore.GetPiece(view->FCursorPiece);
-    if (!piece || Measure < 0 || Measure >= piece->ColumnCount()) return;
     view->SetCursor(view->FCursorPage, view->FCursorPiece, view->FCursorPart, Measure, view->FCursorStaff,
                     view->FCursorVoice, Offset, view->FCursorStep);
     static constexpr int Steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};

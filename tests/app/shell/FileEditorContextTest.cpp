@@ -190,33 +190,6 @@ protected:
     TFFileEditor Window;
 };
 
-TEST_F(ContextMenu, EntriesFollowTheSelectionAndTheBookmarks)
-{
-    TCvScore& score = Window.CvScore;
-    score.ToggleBookmark(3);
-    Window.PopupWindowMenu(10, 10);
-    EXPECT_TRUE(Window.Action("AEditText")->Visible());
-    for (const char* hidden : {"AEditImage", "AEditLyric", "AEditTempo", "AEditChord", "AFunction"})
-        EXPECT_FALSE(Window.Action(hidden)->Visible()) << hidden;
-    EXPECT_TRUE(Window.MenuItem("MIWindowSeparator0")->Visible());
-    EXPECT_FALSE(Window.MenuItem("MIEditOleObject")->Visible());
-    EXPECT_TRUE(Window.MenuItem("MIToggleBookmark3")->Checked());
-    EXPECT_FALSE(Window.MenuItem("MIToggleBookmark5")->Checked());
-    if (Window.CMWindow->PopupWindow()) Window.CMWindow->PopupWindow()->close();
-    // "Bookmark 5" of "Toggle Bookmarks" (no caption in the form) sets bookmark 5 at the cursor.
-    Window.MenuItem("MIToggleBookmark5")->Click();
-    EXPECT_TRUE(score.IsBookmarkSet(5));
-    EXPECT_FALSE(score.IsBookmarkSet(4));
-    // The fret items: "0" .. "23", each setting the view's fret.
-    TECMenuItem* frets = Window.MenuItem("MIFret");
-    ASSERT_EQ(frets->Count(), 24);
-    EXPECT_EQ(frets->Items(23)->Caption(), "23");
-    score.ClearAllSelections();
-    Window.PopupWindowMenu(10, 10);
-    EXPECT_FALSE(Window.Action("AEditText")->Visible());
-    EXPECT_FALSE(Window.MenuItem("MIWindowSeparator0")->Visible());
-}
-
 // Save symbol follows a selection with a drawing object and shows the
 // captured symbol in the symbol dialog; cancelled, nothing is kept.
 TEST_F(ContextMenu, SaveSymbolCapturesTheSelectedDrawing)
@@ -256,6 +229,35 @@ TEST_F(ContextMenu, SaveSymbolCapturesTheSelectedDrawing)
     Window.Action("ASaveSymbol")->Execute();
     QApplication::processEvents();
     EXPECT_EQ(none.Seen, 0);
+}
+
+TEST_F(ContextMenu, EntriesFollowTheSelectionAndTheBookmarks)
+{
+    TCvScore& score = Window.CvScore;
+    score.ToggleBookmark(3);
+    Window.PopupWindowMenu(10, 10);
+    EXPECT_TRUE(Window.Action("AEditText")->Visible());
+    for (const char* hidden : {"AEditImage", "AEditLyric", "AEditTempo", "AEditChord", "AFunction"})
+        EXPECT_FALSE(Window.Action(hidden)->Visible()) << hidden;
+    EXPECT_TRUE(Window.MenuItem("MIWindowSeparator0")->Visible());
+    EXPECT_FALSE(Window.MenuItem("MIEditOleObject")->Visible());
+    EXPECT_TRUE(Window.MenuItem("MIToggleBookmark3")->Checked());
+    EXPECT_FALSE(Window.MenuItem("MIToggleBookmark5")->Checked());
+    if (Window.CMWindow->PopupWindow()) Window.CMWindow->PopupWindow()->close();
+    // "Bookmark 5" of "Toggle Bookmarks" (no caption in the form) sets bookmark 5 at the cursor.
+    Window.MenuItem("MIToggleBookmark5")->Click();
+    EXPECT_TRUE(score.IsBookmarkSet(5));
+    EXPECT_FALSE(score.IsBookmarkSet(4));
+    // The fret items: "0" .. "23", each setting the view's fret.
+    TECMenuItem* frets = Window.MenuItem("MIFret");
+    ASSERT_EQ(frets->Count(), 24);
+    EXPECT_EQ(frets->Items(23)->Caption(), "23");
+    score.ClearAllSelections();
+    Window.PopupWindowMenu(10, 10);
+    EXPECT_FALSE(Window.Action("AEditText")->Visible());
+    EXPECT_FALSE(Window.MenuItem("MIWindowSeparator0")->Visible());
+    // The menu goes before its window: its timer must not outlive it.
+    if (Window.CMWindow->PopupWindow()) Window.CMWindow->PopupWindow()->close();
 }
 
 // "Edit text" of the context menu: the dialog shows the text, OK writes the

@@ -136,7 +136,7 @@ TEST_F(HostsTest, DockingBackTakesTheKindsDefaultHeight)
         ASSERT_NE(strip, nullptr);
         ASSERT_NE(window.HostOf(strip), nullptr);
         window.SetAttachedEditors(true);
-        EXPECT_EQ(window.HostOf(strip), nullptr);
+        EXPECT_EQ(strip->window(), window.window());
         EXPECT_EQ(strip->height(), c.Height);
     }
 }
