@@ -2,12 +2,12 @@
 // it: plug-in or output routing, the end of playback on the window thread,
 // keys of the MIDI keyboard, and the preview notes' thread and timer.
 
-#include "ModalAnswer.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
 #include "dialogs/VSTDialogs.h"
 #include "libraries/DialogServices.h"
 #include "libraries/VST.h"
+#include "ModalAnswer.h"
 #include "platform/Clock.h"
 #include "platform/Midi.h"
 #include "platform/PluginHost.h"
