@@ -2,8 +2,8 @@
 // their host, and the MIDI events panel's add and edit through the event
 // dialog, which takes only an event that begins with a status byte.
 
-#include "HostsFixture.h"
 #include "../ModalAnswers.h"
+#include "HostsFixture.h"
 #include "ModalAnswer.h"
 #include "score/model/Column.h"
 #include "score/model/items/MIDIEvent.h"
