@@ -211,6 +211,11 @@ void TFFileEditor::PlaybackStripNote(int Measure, int Key, int Offset)
 {
     auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
     if (!view) return;
+    // A press right of the last measure (the strip reports the column count)
+    // names no measure: the cursor would stop in the last one and the note
+    // would join its first note's chord.
+    const TCvPiece* piece = CvScore.GetPiece(view->FCursorPiece);
+    if (!piece || Measure < 0 || Measure >= piece->ColumnCount()) return;
     view->SetCursor(view->FCursorPage, view->FCursorPiece, view->FCursorPart, Measure, view->FCursorStaff,
                     view->FCursorVoice, Offset, view->FCursorStep);
     static constexpr int Steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
