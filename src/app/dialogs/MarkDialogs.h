@@ -25,7 +25,6 @@ class TECFormDesigner;
 class TFPauseCount : public QDialog {
 public:
     explicit TFPauseCount(QWidget* AParent = nullptr);
-    ~TFPauseCount() override;
 
     QLabel* LCount = nullptr;
     QSpinBox* UDCount = nullptr;
@@ -36,7 +35,6 @@ public:
 class TFRehearsalMarkCount : public QDialog {
 public:
     explicit TFRehearsalMarkCount(QWidget* AParent = nullptr);
-    ~TFRehearsalMarkCount() override;
 
     QLabel* LValue = nullptr;
     QComboBox* CBValue = nullptr;
@@ -68,7 +66,6 @@ std::string LettersOf(int N);
 class TFPartComposition : public QDialog {
 public:
     explicit TFPartComposition(QWidget* AParent = nullptr);
-    ~TFPartComposition() override;
 
     QLineEdit* ENumber = nullptr;
     QSpinBox* UDCount = nullptr;
@@ -98,7 +95,6 @@ private:
 class TFBluseProperties : public QDialog {
 public:
     explicit TFBluseProperties(QWidget* AParent = nullptr);
-    ~TFBluseProperties() override;
 
     QRadioButton *RBNo = nullptr, *RB8th = nullptr, *RB16th = nullptr;
     QPushButton *BBOk = nullptr, *BBCancel = nullptr;
@@ -130,7 +126,6 @@ private:
 class TFBarreProperties : public QDialog {
 public:
     explicit TFBarreProperties(QWidget* AParent = nullptr);
-    ~TFBarreProperties() override;
 
     QSpinBox* UDFret = nullptr;
     QRadioButton* RGType[3] = {};
@@ -155,7 +150,6 @@ private:
 class TFFlajoletProperties : public QDialog {
 public:
     explicit TFFlajoletProperties(QWidget* AParent = nullptr);
-    ~TFFlajoletProperties() override;
 
     static constexpr int StripWidth = 368;
     static constexpr int ButtonStep = 23;

@@ -501,6 +501,5 @@ TFPageCount::TFPageCount(QWidget* AParent) : QDialog(AParent)
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
     // The rest-count dialog's section.
     FormPlace::ReadBounds(this, "PauseCountForm", false);
+    FormPlace::KeepBounds(this, "PauseCountForm");
 }
-
-TFPageCount::~TFPageCount() { FormPlace::WriteBounds(this, "PauseCountForm"); }

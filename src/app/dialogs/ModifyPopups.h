@@ -143,7 +143,6 @@ private:
 class TFPageCount : public QDialog {
 public:
     explicit TFPageCount(QWidget* AParent = nullptr);
-    ~TFPageCount() override;
 
     QLabel* LCount = nullptr;
     QLineEdit* ECount = nullptr;

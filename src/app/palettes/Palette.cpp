@@ -203,6 +203,7 @@ void TFPalette::changeEvent(QEvent* Event)
 
 void TFPalette::closeEvent(QCloseEvent* Event)
 {
+    WriteBounds();
     FormClose();
     QWidget::closeEvent(Event);
 }

@@ -174,6 +174,7 @@ TEST_F(ModifyPopups, PageCountKeepsItsPlaceInTheRestCountSection)
         d.UDCount->setValue(30);
         EXPECT_EQ(d.UDCount->value(), 20);
         d.move(33, 44);
+        d.reject();
     }
     TFPageCount d;
     EXPECT_EQ(d.pos(), QPoint(33, 44));
