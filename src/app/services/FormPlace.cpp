@@ -75,16 +75,20 @@ void WriteBounds(QWidget* Form, const std::string& Section)
     ini->WriteString(Section, "Bounds", BoundsToText({g.x(), g.y(), g.width(), g.height()}));
 }
 
+void AtClose(QWidget* Form, std::function<void()> Write)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(Form))
+        QObject::connect(dialog, &QDialog::finished, dialog, std::move(Write));
+    else
+        new TBoundsKeeper(Form, std::move(Write));
+}
+
 void KeepBounds(QWidget* Form, const std::string& Section, std::function<void()> More)
 {
-    auto write = [Form, Section, More = std::move(More)] {
+    AtClose(Form, [Form, Section, More = std::move(More)] {
         WriteBounds(Form, Section);
         if (More) More();
-    };
-    if (auto* dialog = qobject_cast<QDialog*>(Form))
-        QObject::connect(dialog, &QDialog::finished, dialog, write);
-    else
-        new TBoundsKeeper(Form, write);
+    });
 }
 
 } // namespace FormPlace

@@ -28,5 +28,8 @@ void WriteBounds(QWidget* Form, const std::string& Section);
 // writes "Bounds" of Section (then whatever More writes) when it is done, after
 // OK and Cancel alike; another window at its close event.
 void KeepBounds(QWidget* Form, const std::string& Section, std::function<void()> More = {});
+// Runs Write when the form closes as KeepBounds writes: a dialog when it is
+// done, another window at its close event.
+void AtClose(QWidget* Form, std::function<void()> Write);
 
 } // namespace FormPlace

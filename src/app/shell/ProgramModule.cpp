@@ -1029,9 +1029,10 @@ void TFProgramModule::FormDestroy()
     if (!ini) return;
     SaveReopenList();
     SaveToolBarLayout();
-    // The palettes' places, while every window is whole.
+    // The palettes' and the helper's places, while every window is whole.
     for (const QPointer<QWidget>& form : FPaletteForms)
         if (auto* palette = dynamic_cast<TFPalette*>(form.data())) palette->WriteBounds();
+    if (TFHelperModule* helper = TFHelperModule::Instance()) helper->WriteBounds();
     const TWindowState state = GetWindowState(this);
     const QRect place = isMaximized() || isMinimized() ? normalGeometry() : geometry();
     ini->WriteString("FProgramModule", "Bounds", BoundsToText({place.x(), place.y(), place.width(), place.height()}));

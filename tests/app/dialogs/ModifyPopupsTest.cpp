@@ -111,6 +111,7 @@ TEST_F(ModifyPopups, BeamingLoadsQuietlyReportsClicksAndEnablesByUse)
         EXPECT_TRUE(dialog.GBBarUnion->isEnabled());
         EXPECT_TRUE(dialog.UDUnionCount->isEnabled());
         dialog.move(70, 40);
+        dialog.reject(); // kept when the dialog closes, Cancel too
     }
     EXPECT_EQ(Ini().ReadString("BarUnionForm", "Bounds", "").substr(0, 6), "70,40,");
 }
