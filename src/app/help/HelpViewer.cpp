@@ -6,6 +6,7 @@
 #include "services/BrevantInterface.h"
 
 #include "controls/ECLanguage.h"
+#include "services/FormPlace.h"
 #include "services/ProgramServices.h"
 
 #include <QApplication>
@@ -88,10 +89,13 @@ void Display(const std::string& Path)
     // takes clicks while the dialog runs; else to the main window.
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner && ProgramServices()) owner = ProgramServices()->MainWindow();
-    if (!Viewer)
+    if (!Viewer) {
         Viewer = new TFHelpViewer(owner);
-    else if (Viewer->parentWidget() != owner)
+        // Over the middle of the main window, clear of its menus' corner.
+        if (ProgramServices()) FormPlace::CentreOn(Viewer, ProgramServices()->MainWindow());
+    } else if (Viewer->parentWidget() != owner) {
         Viewer->setParent(owner, Viewer->windowFlags());
+    }
     Viewer->ShowPage(file, page);
     Viewer->show();
     Viewer->raise();
