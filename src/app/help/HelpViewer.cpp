@@ -82,7 +82,11 @@ void Display(const std::string& Path)
 {
     const size_t cut = Path.find("::/");
     const std::string file = Path.substr(0, cut);
-    const std::string page = cut == std::string::npos ? std::string() : Path.substr(cut + 3);
+    std::string page = cut == std::string::npos ? std::string() : Path.substr(cut + 3);
+    // A topic the help does not hold opens the contents, not an empty page.
+    if (!page.empty() && !TECXMLHelp::ContainerHasTopic(file, page) &&
+        TECXMLHelp::ContainerHasTopic(file, ContentsPage))
+        page = ContentsPage;
     if (!Viewer) Viewer = new TFHelpViewer();
     Viewer->ShowPage(file, page);
     Viewer->show();
@@ -124,8 +128,8 @@ void FreeHtmlHelp()
 void ShowHelpContents()
 {
     if (!HelpLoaded) return;
-    HelpViewer::Display(LanguageHelpFile(Paths::ProgramDir(), HelpViewer::InterfaceLanguage(), ".xcf") +
-                        "::/Introduction.htm");
+    HelpViewer::Display(LanguageHelpFile(Paths::ProgramDir(), HelpViewer::InterfaceLanguage(), ".xcf") + "::/" +
+                        HelpViewer::ContentsPage);
 }
 
 void ShowHelpTopic(const std::string& Topic)
