@@ -13,6 +13,13 @@ test -f "$prefix/lib/corvantide5/corvantide5.ENU.lrf"
 test -f "$prefix/lib/corvantide5/resources/fonts/BrevantSymbols.ttf"
 test -f "$prefix/lib/corvantide5/resources/Drums.ini"
 test -f "$prefix/lib/corvantide5/resources/Templates/Cross.drm"
+# What a new installation brings: the libraries a new settings folder starts
+# with, the example score, the device test's file and the splash picture.
+for shipped in defaults/Terms.ini defaults/DrumMap.ini defaults/Chords.ini defaults/Guitars.ini \
+               defaults/Templates/Default.int defaults/Templates/Default.trn defaults/Templates/Guitar6.gtr \
+               DemoFiles/examples.sfd Templates/test.mid About.bmp; do
+  test -f "$prefix/lib/corvantide5/resources/$shipped"
+done
 desktop="$prefix/share/applications/corvantide5.desktop"
 desktop-file-validate "$desktop"
 grep -qx "Exec=$program %F" "$desktop"

@@ -20,8 +20,7 @@ std::vector<std::string> CopyMissing(const std::string& From, const std::string&
     std::error_code error;
     const fs::path source(From), target(To);
     if (!fs::is_directory(source, error)) return failures;
-    for (auto it = fs::recursive_directory_iterator(source, error); !error && it != fs::end(it);
-         it.increment(error)) {
+    for (auto it = fs::recursive_directory_iterator(source, error); !error && it != fs::end(it); it.increment(error)) {
         if (!it->is_regular_file(error)) continue;
         const fs::path to = target / fs::relative(it->path(), source, error);
         if (fs::exists(fs::symlink_status(to, error))) continue;

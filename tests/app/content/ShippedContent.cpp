@@ -35,7 +35,7 @@ std::vector<uint8_t> Text(const std::string& S) { return {S.begin(), S.end()}; }
 
 // ---- transpositions and instruments ----
 
-TCvTransports TranspositionLibrary()
+std::vector<uint8_t> TranspositionLibrary()
 {
     TCvTransports library;
     for (const TTranspositionRow& row : Transpositions()) {
@@ -44,7 +44,7 @@ TCvTransports TranspositionLibrary()
         d->SetEntryCount(1);
         d->Entries()[0] = Transport::MakeEntry(row.Semitones);
     }
-    return library;
+    return Written([&](TStream& S) { library.WriteToStream(S); });
 }
 
 void Accolade(const std::string& Group, uint8_t Staves, TCvInstrumentDescription& D)
@@ -93,7 +93,8 @@ Chord::TPaletteChoice Choice(uint8_t Letter, const std::string& Kind)
     c.Letter = Letter;
     if (Kind == "m" || Kind == "m7" || Kind == "m6" || Kind == "m9") c.Minor = true;
     if (Kind == "maj7" || Kind == "maj9") c.Major = true;
-    if (Kind == "7" || Kind == "m7" || Kind == "maj7" || Kind == "7sus4" || Kind == "7b9" || Kind == "7#9") c.Number = 2;
+    if (Kind == "7" || Kind == "m7" || Kind == "maj7" || Kind == "7sus4" || Kind == "7b9" || Kind == "7#9")
+        c.Number = 2;
     if (Kind == "6" || Kind == "m6") c.Number = 1;
     if (Kind == "9" || Kind == "m9" || Kind == "maj9") c.Number = 3;
     if (Kind == "13") c.Number = 5;
@@ -134,26 +135,16 @@ const std::vector<TFrameRow>& GuitarFrames()
 {
     constexpr uint8_t C = 0, D = 1, E = 2, F = 3, G = 4, A = 5, B = 6;
     static const std::vector<TFrameRow> rows = {
-        {C, "", {-1, 3, 2, 0, 1, 0}, {0, 3, 2, 0, 1, 0}, 0},
-        {D, "", {-1, -1, 0, 2, 3, 2}, {0, 0, 0, 1, 3, 2}, 0},
-        {E, "", {0, 2, 2, 1, 0, 0}, {0, 2, 3, 1, 0, 0}, 0},
-        {F, "", {1, 3, 3, 2, 1, 1}, {1, 3, 4, 2, 1, 1}, 1},
-        {G, "", {3, 2, 0, 0, 0, 3}, {2, 1, 0, 0, 0, 3}, 0},
-        {A, "", {-1, 0, 2, 2, 2, 0}, {0, 0, 1, 2, 3, 0}, 0},
-        {D, "m", {-1, -1, 0, 2, 3, 1}, {0, 0, 0, 2, 3, 1}, 0},
-        {E, "m", {0, 2, 2, 0, 0, 0}, {0, 2, 3, 0, 0, 0}, 0},
-        {A, "m", {-1, 0, 2, 2, 1, 0}, {0, 0, 2, 3, 1, 0}, 0},
-        {B, "m", {-1, 2, 4, 4, 3, 2}, {0, 1, 3, 4, 2, 1}, 2},
-        {C, "7", {-1, 3, 2, 3, 1, 0}, {0, 3, 2, 4, 1, 0}, 0},
-        {D, "7", {-1, -1, 0, 2, 1, 2}, {0, 0, 0, 2, 1, 3}, 0},
-        {E, "7", {0, 2, 0, 1, 0, 0}, {0, 2, 0, 1, 0, 0}, 0},
-        {G, "7", {3, 2, 0, 0, 0, 1}, {3, 2, 0, 0, 0, 1}, 0},
-        {A, "7", {-1, 0, 2, 0, 2, 0}, {0, 0, 2, 0, 3, 0}, 0},
-        {B, "7", {-1, 2, 1, 2, 0, 2}, {0, 2, 1, 3, 0, 4}, 0},
-        {C, "maj7", {-1, 3, 2, 0, 0, 0}, {0, 3, 2, 0, 0, 0}, 0},
-        {D, "m7", {-1, -1, 0, 2, 1, 1}, {0, 0, 0, 2, 1, 1}, 0},
-        {E, "m7", {0, 2, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0}, 0},
-        {A, "m7", {-1, 0, 2, 0, 1, 0}, {0, 0, 2, 0, 1, 0}, 0},
+        {C, "", {-1, 3, 2, 0, 1, 0}, {0, 3, 2, 0, 1, 0}, 0},     {D, "", {-1, -1, 0, 2, 3, 2}, {0, 0, 0, 1, 3, 2}, 0},
+        {E, "", {0, 2, 2, 1, 0, 0}, {0, 2, 3, 1, 0, 0}, 0},      {F, "", {1, 3, 3, 2, 1, 1}, {1, 3, 4, 2, 1, 1}, 1},
+        {G, "", {3, 2, 0, 0, 0, 3}, {2, 1, 0, 0, 0, 3}, 0},      {A, "", {-1, 0, 2, 2, 2, 0}, {0, 0, 1, 2, 3, 0}, 0},
+        {D, "m", {-1, -1, 0, 2, 3, 1}, {0, 0, 0, 2, 3, 1}, 0},   {E, "m", {0, 2, 2, 0, 0, 0}, {0, 2, 3, 0, 0, 0}, 0},
+        {A, "m", {-1, 0, 2, 2, 1, 0}, {0, 0, 2, 3, 1, 0}, 0},    {B, "m", {-1, 2, 4, 4, 3, 2}, {0, 1, 3, 4, 2, 1}, 2},
+        {C, "7", {-1, 3, 2, 3, 1, 0}, {0, 3, 2, 4, 1, 0}, 0},    {D, "7", {-1, -1, 0, 2, 1, 2}, {0, 0, 0, 2, 1, 3}, 0},
+        {E, "7", {0, 2, 0, 1, 0, 0}, {0, 2, 0, 1, 0, 0}, 0},     {G, "7", {3, 2, 0, 0, 0, 1}, {3, 2, 0, 0, 0, 1}, 0},
+        {A, "7", {-1, 0, 2, 0, 2, 0}, {0, 0, 2, 0, 3, 0}, 0},    {B, "7", {-1, 2, 1, 2, 0, 2}, {0, 2, 1, 3, 0, 4}, 0},
+        {C, "maj7", {-1, 3, 2, 0, 0, 0}, {0, 3, 2, 0, 0, 0}, 0}, {D, "m7", {-1, -1, 0, 2, 1, 1}, {0, 0, 0, 2, 1, 1}, 0},
+        {E, "m7", {0, 2, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0}, 0},    {A, "m7", {-1, 0, 2, 0, 1, 0}, {0, 0, 2, 0, 1, 0}, 0},
     };
     return rows;
 }
@@ -211,7 +202,11 @@ const std::vector<TUserChordRow>& UserChords()
     static const std::vector<TUserChordRow> rows = {
         {"maj7", "maj7", "", "major seventh", "Seventh chords", {{0, 0}, {2, 0}, {4, 0}, {6, 0}}},
         {"m7", "m7", "", "minor seventh", "Seventh chords", {{0, 0}, {2, -1}, {4, 0}, {6, -1}}},
-        {"7sus4", "7sus4", "", "dominant seventh with a suspended fourth", "Seventh chords",
+        {"7sus4",
+         "7sus4",
+         "",
+         "dominant seventh with a suspended fourth",
+         "Seventh chords",
          {{0, 0}, {3, 0}, {4, 0}, {6, -1}}},
         {"m7b5", "", "m7b5", "half-diminished seventh", "Seventh chords", {{0, 0}, {2, -1}, {4, -1}, {6, -1}}},
         {"dim7", "", "dim7", "diminished seventh", "Seventh chords", {{0, 0}, {2, -1}, {4, -1}, {5, 0}}},
@@ -222,9 +217,17 @@ const std::vector<TUserChordRow>& UserChords()
         {"9", "9", "", "dominant ninth", "Extended chords", {{0, 0}, {2, 0}, {4, 0}, {6, -1}, {8, 0}}},
         {"maj9", "maj9", "", "major ninth", "Extended chords", {{0, 0}, {2, 0}, {4, 0}, {6, 0}, {8, 0}}},
         {"m9", "m9", "", "minor ninth", "Extended chords", {{0, 0}, {2, -1}, {4, 0}, {6, -1}, {8, 0}}},
-        {"7b9", "7b9", "", "dominant seventh with a flat ninth", "Altered chords",
+        {"7b9",
+         "7b9",
+         "",
+         "dominant seventh with a flat ninth",
+         "Altered chords",
          {{0, 0}, {2, 0}, {4, 0}, {6, -1}, {8, -1}}},
-        {"7#9", "7#9", "", "dominant seventh with a sharp ninth", "Altered chords",
+        {"7#9",
+         "7#9",
+         "",
+         "dominant seventh with a sharp ninth",
+         "Altered chords",
          {{0, 0}, {2, 0}, {4, 0}, {6, -1}, {8, 1}}},
     };
     return rows;
@@ -352,7 +355,8 @@ const std::vector<TInstrumentRow>& Instruments()
 std::vector<TFile> Make(const std::string& Source)
 {
     std::vector<TFile> files;
-    files.push_back({"defaults/Templates/Default.trn", Written([](TStream& S) { TranspositionLibrary().WriteToStream(S); })});
+    files.push_back(
+        {"defaults/Templates/Default.trn", TranspositionLibrary()});
     files.push_back({"defaults/Templates/Default.int", InstrumentLibrary()});
     files.push_back({"defaults/Templates/Guitar6.gtr", GuitarKind(false)});
     files.push_back({"defaults/Templates/Bass4.gtr", GuitarKind(true)});

@@ -36,6 +36,7 @@
 #include "shell/ProgramModule.h"
 #include "shell/StartModule.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPushButton>
@@ -81,7 +82,8 @@ TEST(ShippedContent, TheFilesAreWhatTheirSourcesMake)
         if (write) {
             fs::create_directories(target.parent_path());
             std::ofstream(target, std::ios::binary)
-                .write(reinterpret_cast<const char*>(file.Bytes.data()), static_cast<std::streamsize>(file.Bytes.size()));
+                .write(reinterpret_cast<const char*>(file.Bytes.data()),
+                       static_cast<std::streamsize>(file.Bytes.size()));
         }
         EXPECT_EQ(Bytes(target), file.Bytes) << file.Path << " differs from what its table makes";
     }
@@ -112,14 +114,15 @@ TEST(ShippedContent, TheLibrariesReadWithoutAMessageAndHoldTheirTables)
         if (row.Semitones != 0)
             EXPECT_GE(transports.IndexOfOffsets(d.TransposeCount(), d.Transposition().data()), 0) << d.Name;
         // Keyboards take a brace, the sections of an orchestra a bracket over the group.
-        if (d.StaffCount() > 1) EXPECT_EQ(d.AccoladeStyle(), 0) << d.Name;
+        if (d.StaffCount() > 1) {
+            EXPECT_EQ(d.AccoladeStyle(), 0) << d.Name;
+        }
         groups.insert(d.Group);
     }
-    EXPECT_EQ(groups, (std::set<std::string>{"Brass", "Guitars", "Keyboards", "Percussion", "Strings", "Voices",
-                                             "Woodwinds"}));
+    EXPECT_EQ(groups,
+              (std::set<std::string>{"Brass", "Guitars", "Keyboards", "Percussion", "Strings", "Voices", "Woodwinds"}));
 
-    for (const auto& [file, strings, frames] :
-         {std::tuple{"Guitar6.gtr", 6, 20}, std::tuple{"Bass4.gtr", 4, 0}}) {
+    for (const auto& [file, strings, frames] : {std::tuple{"Guitar6.gtr", 6, 20}, std::tuple{"Bass4.gtr", 4, 0}}) {
         TCvGuitarDescription g;
         ASSERT_NO_THROW(ReadFile(Defaults / "Templates" / file, g)) << file;
         EXPECT_EQ(g.StringCount(), strings) << file;
@@ -134,8 +137,12 @@ TEST(ShippedContent, TheLibrariesReadWithoutAMessageAndHoldTheirTables)
             EXPECT_NE(tokens[0].Text, "N.C.");
             // Every fretted string has a finger, every muted one is muted in both bytes.
             for (const Guitars::TStringMark& m : frame.StringMarks()) {
-                if (m[2] == 255) EXPECT_EQ(m[1], 255);
-                if (m[2] != 0 && m[2] != 255) EXPECT_TRUE(m[1] >= 1 && m[1] <= 4);
+                if (m[2] == 255) {
+                    EXPECT_EQ(m[1], 255);
+                }
+                if (m[2] != 0 && m[2] != 255) {
+                    EXPECT_TRUE(m[1] >= 1 && m[1] <= 4);
+                }
             }
         }
     }
@@ -151,7 +158,9 @@ TEST(ShippedContent, TheLibrariesReadWithoutAMessageAndHoldTheirTables)
         EXPECT_FALSE(chord.Description.empty()) << name;
         // The strip's caption names the chord as its file does.
         const std::string caption = Chord::ChordDescriptionText(chord);
-        if (name != "aug") EXPECT_EQ(caption, "X" + name) << name;
+        if (name != "aug") {
+            EXPECT_EQ(caption, "X" + name) << name;
+        }
     }
 }
 
@@ -172,7 +181,9 @@ TEST(ShippedContent, TheTermsReadAsTheirKindsWithoutDuplicates)
             v.push_back(std::stoi(entry.substr(at + 1)));
             at = entry.find(',', at + 1);
         }
-        if (v[0] != 0) EXPECT_TRUE(named.insert(AnsiUpperCase(text)).second) << "duplicate " << text;
+        if (v[0] != 0) {
+            EXPECT_TRUE(named.insert(AnsiUpperCase(text)).second) << "duplicate " << text;
+        }
         values[text] = v;
     }
     // Dynamics as the dynamic signs play; relative for the hairpin words; tempo words in percent.
@@ -296,7 +307,8 @@ TEST_F(FreshSettings, TheShippedFilesAreCopiedOnceAndTheUsersStay)
     // A settings folder that takes no files: each file is reported, nothing raises.
     const fs::path blocked = FFolder / "plain-file";
     std::ofstream(blocked) << "x";
-    const std::vector<std::string> refused = ShippedDefaults::CopyMissing(Defaults.string(), (blocked / "sub").string());
+    const std::vector<std::string> refused =
+        ShippedDefaults::CopyMissing(Defaults.string(), (blocked / "sub").string());
     EXPECT_GE(refused.size(), 20u);
     for (const std::string& line : refused) EXPECT_NE(line.find((blocked / "sub").string()), std::string::npos) << line;
 }
