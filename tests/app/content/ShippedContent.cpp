@@ -167,21 +167,21 @@ void AddFrame(TCvGuitarDescription& Guitar, const TFrameRow& Row)
     }
 }
 
-std::vector<uint8_t> GuitarKind(bool Bass)
+std::vector<uint8_t> GuitarKind(bool BassGuitar)
 {
     TCvGuitarDescription guitar;
     const std::vector<uint8_t> tuning =
-        Bass ? std::vector<uint8_t>{40, 45, 50, 55} : std::vector<uint8_t>{52, 57, 62, 67, 71, 76};
-    guitar.Name = Bass ? "Bass guitar" : "Guitar";
-    guitar.FileName = Bass ? "Bass4" : "Guitar6";
+        BassGuitar ? std::vector<uint8_t>{40, 45, 50, 55} : std::vector<uint8_t>{52, 57, 62, 67, 71, 76};
+    guitar.Name = BassGuitar ? "Bass guitar" : "Guitar";
+    guitar.FileName = BassGuitar ? "Bass4" : "Guitar6";
     guitar.SetStringCount(static_cast<int>(tuning.size()));
-    guitar.SetFretCount(Bass ? 20 : 19);
-    guitar.SetTimbre(Bass ? 33 : 24);
+    guitar.SetFretCount(BassGuitar ? 20 : 19);
+    guitar.SetTimbre(BassGuitar ? 33 : 24);
     for (size_t s = 0; s < tuning.size(); ++s) guitar.SetTuning(static_cast<int>(s), tuning[s]);
     // Written an octave above the sound, as guitars and basses are.
     const TCvTransportEntry down = Transport::MakeEntry(-12);
     guitar.SetTransposition(1, &down);
-    if (!Bass)
+    if (!BassGuitar)
         for (const TFrameRow& row : GuitarFrames()) AddFrame(guitar, row);
     return Written([&](TStream& S) { guitar.WriteToStream(S); });
 }

@@ -22,7 +22,7 @@
 #include <set>
 #include <string>
 
-namespace {
+namespace HelpTopicsTests {
 
 namespace fs = std::filesystem;
 
@@ -137,4 +137,4 @@ TEST(HelpTopics, AMissingTopicOpensTheContents)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-} // namespace
+} // namespace HelpTopicsTests
