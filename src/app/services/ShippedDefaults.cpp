@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 
 #include <exception>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
