@@ -355,8 +355,7 @@ const std::vector<TInstrumentRow>& Instruments()
 std::vector<TFile> Make(const std::string& Source)
 {
     std::vector<TFile> files;
-    files.push_back(
-        {"defaults/Templates/Default.trn", TranspositionLibrary()});
+    files.push_back({"defaults/Templates/Default.trn", TranspositionLibrary()});
     files.push_back({"defaults/Templates/Default.int", InstrumentLibrary()});
     files.push_back({"defaults/Templates/Guitar6.gtr", GuitarKind(false)});
     files.push_back({"defaults/Templates/Bass4.gtr", GuitarKind(true)});

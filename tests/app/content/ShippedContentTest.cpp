@@ -113,8 +113,9 @@ TEST(ShippedContent, TheLibrariesReadWithoutAMessageAndHoldTheirTables)
         EXPECT_EQ(d.Clefs(), row.Clefs) << d.Name;
         EXPECT_EQ(Transport::Shift(d.Transposition()), row.Semitones) << d.Name;
         // A transposing instrument's transposition has its name in the library.
-        if (row.Semitones != 0)
+        if (row.Semitones != 0) {
             EXPECT_GE(transports.IndexOfOffsets(d.TransposeCount(), d.Transposition().data()), 0) << d.Name;
+        }
         // Keyboards take a brace, the sections of an orchestra a bracket over the group.
         if (d.StaffCount() > 1) {
             EXPECT_EQ(d.AccoladeStyle(), 0) << d.Name;
@@ -298,8 +299,9 @@ TEST_F(FreshSettings, TheShippedFilesAreCopiedOnceAndTheUsersStay)
     EXPECT_TRUE(Failures.empty());
     const fs::path settings = Paths::SettingsDir();
     for (const auto& e : fs::recursive_directory_iterator(Defaults))
-        if (e.is_regular_file())
+        if (e.is_regular_file()) {
             EXPECT_EQ(FileBytes(settings / fs::relative(e.path(), Defaults)), FileBytes(e.path())) << e.path();
+        }
     // What the user changed stays; what the user lacks comes back.
     std::ofstream(settings / "Terms.ini") << "[Terms]\nTermMax=1\nTerm0=mine,0,0,0,\n";
     fs::remove(settings / "DrumMap.ini");

@@ -49,11 +49,11 @@ struct TAskedTopics {
 TAskedTopics ScanSources()
 {
     TAskedTopics asked;
-    static const std::regex page(R"(ShowHelpTopic\("([^"]+)"\))");
-    static const std::regex property(R"(TFPropertyDialog\("[^"]*",\s*"[^"]*",\s*"([^"]*)",\s*"([^"]*)")");
-    static const std::regex list(R"(SetHelperTopics\(\{([^}]*)\})");
-    static const std::regex single(R"(HelperTopic\(this,\s*"([^"]+)"\))");
-    static const std::regex composed(R"((?:path\.push_back\(|path = \{|sheets\[\] = \{)([^;]*);)");
+    static const std::regex page(R"re(ShowHelpTopic\("([^"]+)"\))re");
+    static const std::regex property(R"re(TFPropertyDialog\("[^"]*",\s*"[^"]*",\s*"([^"]*)",\s*"([^"]*)")re");
+    static const std::regex list(R"re(SetHelperTopics\(\{([^}]*)\})re");
+    static const std::regex single(R"re(HelperTopic\(this,\s*"([^"]+)"\))re");
+    static const std::regex composed(R"re((?:path\.push_back\(|path = \{|sheets\[\] = \{)([^;]*);)re");
     for (const auto& e : fs::recursive_directory_iterator(fs::path(CV_RESOURCES_DIR).parent_path() / "src/app")) {
         if (e.path().extension() != ".cpp") continue;
         std::ifstream in(e.path());
