@@ -7,9 +7,13 @@
 #include "libraries/Transports.h"
 #include "platform/Stream.h"
 #include "score/model/ItemKinds.h"
+#include "score/model/items/Chord.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
 #include "score/model/Score.h"
 
 #include <fstream>
@@ -282,6 +286,24 @@ std::vector<uint8_t> ReadFile(const std::string& Path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The song's chord symbols as the Chords palette writes them, one a measure
+// of the voice (the MusicXML chord kinds only say which chord sounds).
+void NameChords(TCvScore& Score)
+{
+    constexpr uint8_t C = 0, D = 1, E = 2, G = 4, A = 5;
+    const std::pair<uint8_t, const char*> chords[] = {{G, ""},  {D, ""},   {C, ""},  {G, ""},
+                                                      {E, "m"}, {A, "m7"}, {D, "7"}, {G, ""}};
+    size_t next = 0;
+    for (TCvMeasure* measure : Score.GetPiece(0)->GetPart(0)->Measures())
+        for (TCvItem* item : measure->Items())
+            if (item->Kind() == ikChordSymbol && next < std::size(chords)) {
+                const std::vector<uint8_t> code = Code(chords[next].first, chords[next].second);
+                static_cast<TCvChord*>(item)->SetData(code.data(), code.size());
+                ++next;
+            }
+    if (next != std::size(chords)) throw std::runtime_error("the song has another number of chord symbols");
+}
+
 } // namespace
 
 const std::vector<TTranspositionRow>& Transpositions()
@@ -371,6 +393,7 @@ std::vector<TFile> Make(const std::string& Source)
     TCvScore score;
     TMemoryStream xml(ReadFile(Source + "/EveningSong.musicxml"));
     score.ReadMusicXML(xml);
+    NameChords(score);
     files.push_back({"DemoFiles/examples.sfd", Written([&](TStream& S) { score.WriteScoreStream(S); })});
     files.push_back({"Templates/test.mid", Written([&](TStream& S) { score.WriteMidiFile(S); })});
     return files;
