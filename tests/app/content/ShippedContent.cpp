@@ -395,7 +395,11 @@ std::vector<TFile> Make(const std::string& Source)
     score.ReadMusicXML(xml);
     NameChords(score);
     files.push_back({"DemoFiles/examples.sfd", Written([&](TStream& S) { score.WriteScoreStream(S); })});
-    files.push_back({"Templates/test.mid", Written([&](TStream& S) { score.WriteMidiFile(S); })});
+    // The device test plays the song as the program plays the example it opens.
+    TCvScore opened;
+    TMemoryStream native(files.back().Bytes);
+    opened.LoadFromStream(native, "examples.sfd");
+    files.push_back({"Templates/test.mid", Written([&](TStream& S) { opened.WriteMidiFile(S); })});
     return files;
 }
 

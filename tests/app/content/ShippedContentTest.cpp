@@ -254,7 +254,12 @@ TEST(ShippedContent, TheExampleScoreAndTheTestFileOpen)
     TCvScore test;
     ASSERT_NO_THROW(test.LoadFromFile((Resources / "Templates/test.mid").string()));
     ASSERT_GE(test.PieceCount(), 1);
-    EXPECT_GE(test.GetPiece(0)->PartCount(), 3);
+    // The song's performance: every note of the three parts comes back.
+    int notes = 0;
+    for (int p = 0; p < test.GetPiece(0)->PartCount(); ++p)
+        for (TCvMeasure* m : test.GetPiece(0)->GetPart(p)->Measures())
+            for (TCvItem* item : m->Items()) notes += item->Kind() == ikNote;
+    EXPECT_EQ(notes, kinds[ikNote]);
 }
 
 TEST(ShippedContent, TheSplashAndTheAboutBoxShowTheirPicture)

@@ -113,7 +113,7 @@ TEST(HelpTopics, EveryAskedPageShowsTextWrittenForIt)
         size_t words = 0;
         std::string heading;
         for (const auto& n : help.Nodes())
-            if (n->Kind == nkText && !n->Text.empty()) {
+            if ((n->Kind == nkText || n->Kind == nkListItem) && !n->Text.empty()) {
                 if (heading.empty()) heading = n->Text;
                 words += static_cast<size_t>(std::count(n->Text.begin(), n->Text.end(), ' ')) + 1;
             }
