@@ -4,10 +4,10 @@
 #include "platform/Paths.h"
 
 #include <exception>
-#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
