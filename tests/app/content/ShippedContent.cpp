@@ -298,7 +298,10 @@ void NameChords(TCvScore& Score)
         for (TCvItem* item : measure->Items())
             if (item->Kind() == ikChordSymbol && next < std::size(chords)) {
                 const std::vector<uint8_t> code = Code(chords[next].first, chords[next].second);
-                static_cast<TCvChord*>(item)->SetData(code.data(), code.size());
+                auto* chord = static_cast<TCvChord*>(item);
+                chord->SetData(code.data(), code.size());
+                // The texts the score shows, as the program names every chord symbol.
+                Chord::ChordCodeToTokens(code.data(), chord->Records());
                 ++next;
             }
     if (next != std::size(chords)) throw std::runtime_error("the song has another number of chord symbols");

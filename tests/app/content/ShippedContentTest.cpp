@@ -24,6 +24,7 @@
 #include "platform/Paths.h"
 #include "score/model/Drums.h"
 #include "score/model/ItemKinds.h"
+#include "score/model/items/Chord.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -248,6 +249,13 @@ TEST(ShippedContent, TheExampleScoreAndTheTestFileOpen)
     EXPECT_GE(kinds[ikDynamic], 4);
     EXPECT_GE(kinds[ikLyric], 20);
     EXPECT_EQ(kinds[ikChordSymbol], 8);
+    // Each chord symbol carries its name, as the Chords palette writes one.
+    std::string names;
+    for (TCvMeasure* m : piece.GetPart(0)->Measures())
+        for (TCvItem* item : m->Items())
+            if (item->Kind() == ikChordSymbol)
+                for (const TCvChordRecord& r : static_cast<TCvChord*>(item)->Records()) names += r.Text;
+    EXPECT_EQ(names, "GDCGEmAm7D7G");
     EXPECT_GE(kinds[ikInscription], 2);
     EXPECT_GE(example.PageRecords().size(), 1u);
 
