@@ -6,8 +6,10 @@
 #include "services/BrevantInterface.h"
 
 #include "controls/ECLanguage.h"
+#include "services/FormPlace.h"
 #include "services/ProgramServices.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -87,7 +89,17 @@ void Display(const std::string& Path)
     if (!page.empty() && !TECXMLHelp::ContainerHasTopic(file, page) &&
         TECXMLHelp::ContainerHasTopic(file, ContentsPage))
         page = ContentsPage;
-    if (!Viewer) Viewer = new TFHelpViewer();
+    // The window belongs to the modal dialog that asks for help, so that it
+    // takes clicks while the dialog runs; else to the main window.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner && ProgramServices()) owner = ProgramServices()->MainWindow();
+    if (!Viewer) {
+        Viewer = new TFHelpViewer(owner);
+        // Over the middle of the main window, clear of its menus' corner.
+        if (ProgramServices()) FormPlace::CentreOn(Viewer, ProgramServices()->MainWindow());
+    } else if (Viewer->parentWidget() != owner) {
+        Viewer->setParent(owner, Viewer->windowFlags());
+    }
     Viewer->ShowPage(file, page);
     Viewer->show();
     Viewer->raise();
