@@ -7,6 +7,7 @@
 
 #include "app/dialogs/DialogFixture.h"
 #include "app/ModalAnswers.h"
+#include "controls/Action.h"
 #include "dialogs/ChooseInstruments.h"
 #include "dialogs/DrumMap.h"
 #include "dialogs/NewPart.h"
@@ -30,6 +31,7 @@
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/ui/TermList.h"
+#include "services/BrevantInterface.h"
 #include "services/ShippedDefaults.h"
 #include "shell/AboutModule.h"
 #include "shell/FileEditor.h"
@@ -402,6 +404,11 @@ TEST_F(FreshSettings, TheFirstRunOffersTheTestAndOpensTheExample)
     TFFileEditor* editor = main->GetActiveEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->CvScore.GetPiece(0)->PartCount(), 3);
+    // The window knows it has a document: its commands and the helper's topics follow it.
+    EXPECT_TRUE(main->Action("APlay")->Enabled());
+    EXPECT_TRUE(main->Action("APrint")->Enabled());
+    ASSERT_FALSE(BrevantInterface::HelperTopics().empty());
+    EXPECT_EQ(BrevantInterface::HelperTopics().front(), "Opened");
     main.reset();
 }
 
