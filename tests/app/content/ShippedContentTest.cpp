@@ -360,6 +360,18 @@ TEST_F(FreshSettings, ThePalettesListsAndDialogsShowTheirEntries)
     int shown = 0;
     for (const auto& chord : chords->UserChords) shown += chords->ChordButton(chord.get()) != nullptr;
     EXPECT_EQ(shown, 14);
+    // In frame mode the strip shows the guitar's diagram of the palette's chord.
+    while (chords->AdditionMode() != TFChords::amFrame) chords->AdditionClick();
+    for (const auto& [letter, minor] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 0}, std::pair{3, 0},
+                                        std::pair{4, 0}, std::pair{5, 0}, std::pair{2, 1}, std::pair{5, 1}}) {
+        chords->SetChordNote(letter);
+        chords->SetChordMinor(minor);
+        chords->RebuildButtons(1600);
+        ASSERT_EQ(chords->FrameButtons().size(), 1u) << letter << (minor ? "m" : "");
+        const Guitars::TCvFrame* frame = chords->ButtonFrame(chords->FrameButtons()[0]);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(TFChords::FrameMatches(*frame, chords->BuildChordCode()));
+    }
 
     // The wizard's instruments, by group, and the new-part pop-up.
     {
