@@ -11,6 +11,7 @@
 #include "dialogs/ChooseInstruments.h"
 #include "dialogs/DrumMap.h"
 #include "dialogs/NewPart.h"
+#include "dialogs/NewPiece.h"
 #include "libraries/Chord.h"
 #include "libraries/ChordDescription.h"
 #include "libraries/Guitars.h"
@@ -26,10 +27,12 @@
 #include "score/model/Drums.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/items/Chord.h"
+#include "score/model/items/Mark.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
+#include "score/model/Staff.h"
 #include "score/ui/TermList.h"
 #include "services/BrevantInterface.h"
 #include "services/ShippedDefaults.h"
@@ -396,6 +399,53 @@ TEST_F(FreshSettings, ThePalettesListsAndDialogsShowTheirEntries)
         EXPECT_EQ(map.SGDrumMap->Cells(2, TFDrumMap::RowOfKey(42)), "0");
         EXPECT_EQ(map.SGDrumMap->Cells(1, TFDrumMap::RowOfKey(30)), "");
     }
+}
+
+// The wizard's Orchestral instruments build playable parts from the shipped library.
+TEST_F(FreshSettings, TheWizardBuildsPartsFromTheShippedInstruments)
+{
+    TCvInstruments library;
+    ASSERT_NO_THROW(ReadTemplate(fs::path(Paths::SettingsDir()) / "Templates/Default.int", library));
+    std::vector<const TCvInstrumentDescription*> chosen;
+    for (const char* name : {"Clarinet in B flat", "Horn in F", "Drum Set", "Piano", "Guitar (tablature)", "Violin",
+                             "Viola", "Violoncello"}) {
+        const TCvInstrumentDescription* found = nullptr;
+        for (int i = 0; i < library.Count(); ++i)
+            if (library.Get(i)->Name == name) found = library.Get(i);
+        ASSERT_NE(found, nullptr) << name;
+        chosen.push_back(found);
+    }
+    TFNewPiece wizard;
+    wizard.ApplyInstruments(chosen, true);
+    TCvPiece& piece = *wizard.Section();
+    ASSERT_EQ(piece.PartCount(), 8);
+    auto accolades = [&](int Part) {
+        std::vector<TCvItem*> found;
+        for (TCvItem* item : piece.GetPart(Part)->GetMeasure(0)->Items())
+            if (item->Kind() == ikAccolade) found.push_back(item);
+        return found;
+    };
+    // Transposing instruments are written above their sound.
+    EXPECT_EQ(piece.GetPart(0)->TransportShift(), -2);
+    EXPECT_EQ(piece.GetPart(1)->TransportShift(), -7);
+    EXPECT_EQ(piece.GetPart(0)->Instrument(), 71);
+    // The drum set plays on the percussion channel; no other part does.
+    EXPECT_EQ(piece.GetPart(2)->Channel(), 9);
+    for (int p : {0, 1, 3, 4, 5, 6, 7}) EXPECT_NE(piece.GetPart(p)->Channel(), 9) << p;
+    // The piano: two staves under a brace; the strings: one bracket over the three.
+    ASSERT_EQ(piece.GetPart(3)->StaffCount(), 2);
+    ASSERT_EQ(accolades(3).size(), 1u);
+    EXPECT_EQ(accolades(3)[0]->GetU8(MarkBlock::Value), 0);
+    ASSERT_EQ(accolades(5).size(), 1u);
+    EXPECT_EQ(accolades(5)[0]->GetU8(MarkBlock::Value), 1);
+    EXPECT_EQ(accolades(5)[0]->GetU16(MarkBlock::Length), 2);
+    EXPECT_TRUE(accolades(6).empty());
+    // The tablature takes six lines tuned as the shipped guitar.
+    const TCvStaff& tab = *piece.GetPart(4)->GetStaff(0);
+    EXPECT_TRUE(tab.Tablature());
+    EXPECT_EQ(tab.LineCount(), 6);
+    EXPECT_EQ(tab.GetTuning(0), 52);
+    EXPECT_EQ(tab.GetTuning(5), 76);
 }
 
 TEST_F(FreshSettings, TheFirstRunOffersTheTestAndOpensTheExample)
