@@ -247,7 +247,7 @@ std::vector<uint8_t> UserChord(const TUserChordRow& Row)
     if (*Row.Kind) {
         // The engine's own name of the chord on C, without its root.
         std::vector<TCvChordRecord> tokens;
-        Chord::ChordCodeToTokens(Code(0, Row.Kind).data(), tokens);
+        CvElements::ChordCodeToTokens(Code(0, Row.Kind).data(), tokens);
         chord.Tokens.assign(tokens.begin() + 1, tokens.end());
     } else {
         TCvChordRecord token;
@@ -301,7 +301,7 @@ void NameChords(TCvScore& Score)
                 auto* chord = static_cast<TCvChord*>(item);
                 chord->SetData(code.data(), code.size());
                 // The texts the score shows, as the program names every chord symbol.
-                Chord::ChordCodeToTokens(code.data(), chord->Records());
+                CvElements::ChordCodeToTokens(code.data(), chord->Records());
                 ++next;
             }
     if (next != std::size(chords)) throw std::runtime_error("the song has another number of chord symbols");

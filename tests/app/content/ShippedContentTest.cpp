@@ -141,7 +141,7 @@ TEST(ShippedContent, TheLibrariesReadWithoutAMessageAndHoldTheirTables)
             const Guitars::TCvFrame& frame = *g.GetFrame(f);
             EXPECT_EQ(frame.StringMarks().size(), static_cast<size_t>(strings));
             std::vector<TCvChordRecord> tokens;
-            Chord::ChordCodeToTokens(frame.ChordCode().data(), tokens);
+            CvElements::ChordCodeToTokens(frame.ChordCode().data(), tokens);
             ASSERT_FALSE(tokens.empty());
             EXPECT_NE(tokens[0].Text, "N.C.");
             // Every fretted string has a finger, every muted one is muted in both bytes.
