@@ -231,3 +231,19 @@ TEST_F(IniFile, KeysAreFoundAfterEveryKindOfChange)
     EXPECT_EQ(ini.ReadString("A", "k1", ""), "from disk");
     EXPECT_EQ(ini.ReadCount("A", "k1"), 0);
 }
+
+TEST_F(IniFile, AFileAboveTheSizeLimitIsNotReadNorReplaced)
+{
+    std::string text = "[S]\nA=1\n";
+    text.resize(TIniFile::MaxFileSize + 1, ';');
+    Put(text);
+    TIniFile ini(FName);
+    EXPECT_NE(ini.ReadError().find(FName), std::string::npos);
+    EXPECT_EQ(ini.ReadString("S", "A", "def"), "def");
+    EXPECT_THROW(ini.WriteString("S", "A", "2"), Exception);
+    EXPECT_EQ(fs::file_size(FName), TIniFile::MaxFileSize + 1);
+    // Once the file is small again it reads.
+    Put("[S]\nA=1\n");
+    EXPECT_EQ(ini.ReadString("S", "A", "def"), "1");
+    EXPECT_EQ(ini.ReadError(), "");
+}
