@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int Steps = 1000;
+constexpr int ProgressSteps = 1000;
 
 } // namespace
 
@@ -19,7 +19,7 @@ TImportProgress::TImportProgress(QWidget* Parent, const std::string& Path, int D
     FDialog->setObjectName("FImportProgress");
     FDialog->setWindowModality(Qt::WindowModal);
     FDialog->setLabelText(QString::fromStdString(ExtractFileName(Path)));
-    FDialog->setRange(0, Steps);
+    FDialog->setRange(0, ProgressSteps);
     FDialog->setMinimumDuration(Duration);
     FDialog->setAutoClose(false);
     FDialog->setAutoReset(false);
@@ -31,7 +31,7 @@ TImportProgress::~TImportProgress() { delete FDialog; }
 void TImportProgress::Step(int64_t Done, int64_t Total)
 {
     if (!FDialog) return;
-    const int value = Total > 0 ? static_cast<int>(std::clamp<int64_t>(Done * Steps / Total, 0, Steps - 1)) : 0;
+    const int value = Total > 0 ? static_cast<int>(std::clamp<int64_t>(Done * ProgressSteps / Total, 0, ProgressSteps - 1)) : 0;
     // A window-modal dialog lets the events run as it takes the value, its
     // Cancel button among them.
     FDialog->setValue(std::max(value, FDialog->value()));
