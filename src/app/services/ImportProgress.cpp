@@ -31,7 +31,8 @@ TImportProgress::~TImportProgress() { delete FDialog; }
 void TImportProgress::Step(int64_t Done, int64_t Total)
 {
     if (!FDialog) return;
-    const int value = Total > 0 ? static_cast<int>(std::clamp<int64_t>(Done * ProgressSteps / Total, 0, ProgressSteps - 1)) : 0;
+    const int value =
+        Total > 0 ? static_cast<int>(std::clamp<int64_t>(Done * ProgressSteps / Total, 0, ProgressSteps - 1)) : 0;
     // A window-modal dialog lets the events run as it takes the value, its
     // Cancel button among them.
     FDialog->setValue(std::max(value, FDialog->value()));
