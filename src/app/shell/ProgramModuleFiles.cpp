@@ -17,6 +17,7 @@
 #include "score/render/Window.h"
 #include "score/ui/ImportMIDI.h"
 #include "services/FileDialogs.h"
+#include "services/ImportProgress.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
 #include "services/Routins.h"
@@ -64,6 +65,8 @@ bool TFProgramModule::OpenFile(const std::string& Path, bool Ask)
         QApplication::setOverrideCursor(Qt::WaitCursor);
         auto editor = std::make_unique<TFFileEditor>();
         LoadDrumMap(editor->CvScore);
+        TImportProgress progress(this, Path);
+        editor->CvScore.OnImportProgress = [&](int64_t Done, int64_t Total) { progress.Step(Done, Total); };
         try {
             if (Choices) {
                 Choices->CopyOptions(editor->CvScore);
@@ -74,6 +77,7 @@ bool TFProgramModule::OpenFile(const std::string& Path, bool Ask)
             QApplication::restoreOverrideCursor();
             throw;
         }
+        editor->CvScore.OnImportProgress = nullptr;
         // A score read from another format has no file of its own until it is saved.
         editor->SetHasFile(AnsiSameText(ExtractFileExt(Path), ".sfd"));
         RemoveFromReopen(editor->FileName());
@@ -98,6 +102,8 @@ void TFProgramModule::OpenFileReporting(const std::string& Path, bool Ask)
 {
     try {
         OpenFile(Path, Ask);
+    } catch (const EAbort&) {
+        // The user cancelled the reading: there is nothing to report.
     } catch (const std::exception& e) {
         MessageBlock::ShowMessageBlock(windowTitle().toStdString(), Path + "\n" + e.what(), 0, {}, nullptr,
                                        TFMessageBlock::mbOk);
@@ -180,7 +186,7 @@ void TFProgramModule::LoadReopenList()
     TIniFile* ini = ProgramSettings();
     FReopen.clear();
     // Older files without a count hold entries no click could open; they are not read.
-    const int count = ini ? ini->ReadInteger(ReopenSection, "ReopenCount", -1) : -1;
+    const int count = ini ? ini->ReadCount(ReopenSection, "ReopenCount") : 0;
     for (int k = 0; k < count; ++k) {
         const std::string value = ini->ReadString(ReopenSection, "Reopen" + std::to_string(k), "");
         const size_t comma = value.find(',');
@@ -200,7 +206,7 @@ void TFProgramModule::SaveReopenList()
 {
     TIniFile* ini = ProgramSettings();
     if (!ini) return;
-    const int old = ini->ReadInteger(ReopenSection, "ReopenCount", 0);
+    const int old = ini->ReadCount(ReopenSection, "ReopenCount");
     for (int k = 0; k < std::max(old, ReopenLimit); ++k) ini->DeleteKey(ReopenSection, "Reopen" + std::to_string(k));
     std::vector<TReopenEntry> entries;
     for (TFFileEditor* editor : Editors()) {

@@ -265,7 +265,16 @@ std::string ExamplesFile() { return Paths::ResourcesDir() + "DemoFiles/examples.
 void RunFirstStart(TFProgramModule& Main)
 {
     TIniFile* ini = ProgramSettings();
-    if (!ini || !ini->ReadBool("Tools", "StartModule", true)) return;
+    if (!ini) return;
+    // A settings file that was not read is reported; the first start waits
+    // for one that can also store its end.
+    if (const std::string unread = ini->ReadError(); !unread.empty()) {
+        MessageBlock::ShowMessageBlock(Main.windowTitle().toStdString(),
+                                       unread + "\nThe program runs with its default settings and does not save them.",
+                                       0, {}, nullptr, TFMessageBlock::mbOk);
+        return;
+    }
+    if (!ini->ReadBool("Tools", "StartModule", true)) return;
     struct TEnd {
         TIniFile* Ini;
         ~TEnd()
