@@ -10,10 +10,11 @@ class QWidget;
 
 // The progress of a file being read, for TCvScore::OnImportProgress: a
 // window-modal bar with a Cancel button that shows once the import has taken
-// longer than MinimumDuration milliseconds.
+// longer than Duration milliseconds (by default MinimumDuration, which a test
+// may shorten).
 class TImportProgress {
 public:
-    static constexpr int MinimumDuration = 500;
+    static inline int MinimumDuration = 500;
 
     TImportProgress(QWidget* Parent, const std::string& Path, int Duration = MinimumDuration);
     ~TImportProgress();

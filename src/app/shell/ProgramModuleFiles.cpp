@@ -65,19 +65,20 @@ bool TFProgramModule::OpenFile(const std::string& Path, bool Ask)
         QApplication::setOverrideCursor(Qt::WaitCursor);
         auto editor = std::make_unique<TFFileEditor>();
         LoadDrumMap(editor->CvScore);
-        TImportProgress progress(this, Path);
-        editor->CvScore.OnImportProgress = [&](int64_t Done, int64_t Total) { progress.Step(Done, Total); };
         try {
+            // The progress of a long import, gone before the document shows.
+            TImportProgress progress(this, Path);
+            editor->CvScore.OnImportProgress = [&](int64_t Done, int64_t Total) { progress.Step(Done, Total); };
             if (Choices) {
                 Choices->CopyOptions(editor->CvScore);
                 editor->SetImported(true);
             }
             editor->SetFileName(Path);
+            editor->CvScore.OnImportProgress = nullptr;
         } catch (...) {
             QApplication::restoreOverrideCursor();
             throw;
         }
-        editor->CvScore.OnImportProgress = nullptr;
         // A score read from another format has no file of its own until it is saved.
         editor->SetHasFile(AnsiSameText(ExtractFileExt(Path), ".sfd"));
         RemoveFromReopen(editor->FileName());
