@@ -116,11 +116,10 @@ TFFrameEditor::TFFrameEditor(QWidget* AParent) : QDialog(AParent)
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FormPlace::ReadBounds(this, Section, false);
+    FormPlace::KeepBounds(this, Section);
     RebuildChordName();
     FEFrame->SetOrientation(ProgramFrameOrientation());
 }
-
-TFFrameEditor::~TFFrameEditor() { FormPlace::WriteBounds(this, Section); }
 
 int32_t TFFrameEditor::GetStringMark(int Index) const
 {

@@ -21,7 +21,6 @@ class TECFormDesigner;
 class TFFrameEditor : public QDialog {
 public:
     explicit TFFrameEditor(QWidget* AParent = nullptr);
-    ~TFFrameEditor() override;
 
     TECCharButton *CBChordNote = nullptr, *CBChordBase = nullptr, *CBChordDiesis = nullptr, *CBChordBemol = nullptr,
                   *CBChordMinor = nullptr, *CBChordMajor = nullptr, *CBChordSus = nullptr, *CBChordOmit = nullptr,

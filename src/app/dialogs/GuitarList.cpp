@@ -81,6 +81,7 @@ TFGuitarList::TFGuitarList(QWidget* AParent) : QDialog(AParent)
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, 518, 355);
     FormPlace::ReadBounds(this, "FGuitarList", true);
+    FormPlace::KeepBounds(this, "FGuitarList");
     FLGuitarList = new TECFormLanguage(this);
     FLGuitarList->setObjectName("FLGuitarList");
     FLGuitarList->SetLanguage("ENU");
@@ -214,8 +215,6 @@ TFGuitarList::TFGuitarList(QWidget* AParent) : QDialog(AParent)
     ShowGuitar();
     connect(CBTransport, &QComboBox::activated, this, [this] { CBTransportChange(); });
 }
-
-TFGuitarList::~TFGuitarList() { FormPlace::WriteBounds(this, "FGuitarList"); }
 
 void TFGuitarList::keyPressEvent(QKeyEvent* Event)
 {

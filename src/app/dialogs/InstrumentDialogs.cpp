@@ -391,9 +391,8 @@ TFInstrumentList::TFInstrumentList(TCvInstruments& Library, TCvTransports& Trans
     FillList();
     CentreOnScreen(this);
     FormPlace::ReadBounds(this, "InstrumentList", false);
+    FormPlace::KeepBounds(this, "InstrumentList");
 }
-
-TFInstrumentList::~TFInstrumentList() { FormPlace::WriteBounds(this, "InstrumentList"); }
 
 void TFInstrumentList::keyPressEvent(QKeyEvent* Event)
 {

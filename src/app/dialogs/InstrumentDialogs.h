@@ -86,7 +86,6 @@ private:
 class TFInstrumentList : public QDialog {
 public:
     TFInstrumentList(TCvInstruments& Library, TCvTransports& Transports, QWidget* AParent = nullptr);
-    ~TFInstrumentList() override;
 
     QTreeWidget* LVNames = nullptr;
     QPushButton *BBAdd = nullptr, *BBEdit = nullptr, *BBDelete = nullptr, *BBOk = nullptr, *BBHelp = nullptr;

@@ -98,9 +98,8 @@ TFPauseCount::TFPauseCount(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(UDCount, 0, 1);
     OkCancel(this, client, grid, 1, 2, BBOk, BBCancel);
     FormPlace::ReadBounds(this, "PauseCountForm", false);
+    FormPlace::KeepBounds(this, "PauseCountForm");
 }
-
-TFPauseCount::~TFPauseCount() { FormPlace::WriteBounds(this, "PauseCountForm"); }
 
 // ---- TFRehearsalMarkCount ----
 
@@ -135,9 +134,8 @@ TFRehearsalMarkCount::TFRehearsalMarkCount(QWidget* AParent) : QDialog(AParent)
     OkCancel(this, client, grid, 1, 2, BBOk, BBCancel);
     SetNumeric(true);
     FormPlace::ReadBounds(this, "RehearsalMarkCountForm", false);
+    FormPlace::KeepBounds(this, "RehearsalMarkCountForm");
 }
-
-TFRehearsalMarkCount::~TFRehearsalMarkCount() { FormPlace::WriteBounds(this, "RehearsalMarkCountForm"); }
 
 void TFRehearsalMarkCount::SetNumeric(bool Numeric)
 {
@@ -210,9 +208,8 @@ TFPartComposition::TFPartComposition(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(UDCount, 1, 1);
     OkCancel(this, client, grid, 2, 3, BBOk, BBCancel);
     FormPlace::ReadBounds(this, "PartNumberForm", false);
+    FormPlace::KeepBounds(this, "PartNumberForm");
 }
-
-TFPartComposition::~TFPartComposition() { FormPlace::WriteBounds(this, "PartNumberForm"); }
 
 // ---- TFTempoProperties ----
 
@@ -290,9 +287,8 @@ TFBluseProperties::TFBluseProperties(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(RB16th, 2, 0);
     OkCancel(this, client, grid, 3, 1, BBOk, BBCancel, "Ok");
     FormPlace::ReadBounds(this, objectName().toStdString(), false);
+    FormPlace::KeepBounds(this, objectName().toStdString());
 }
-
-TFBluseProperties::~TFBluseProperties() { FormPlace::WriteBounds(this, objectName().toStdString()); }
 
 uint8_t TFBluseProperties::GetTripletFeel() const { return RBNo->isChecked() ? 0 : 2; }
 
@@ -419,20 +415,17 @@ TFBarreProperties::TFBarreProperties(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(show, 2, 0, 1, 2);
     OkCancel(this, client, grid, 3, 2, BBOk, BBCancel);
     FormPlace::ReadBounds(this, "BarrePropertiesForm", false);
+    FormPlace::KeepBounds(this, "BarrePropertiesForm", [this] {
+        if (TIniFile* ini = ProgramSettings()) {
+            ini->WriteInteger("BarrePropertiesForm", "Fret", GetFret());
+            ini->WriteInteger("BarrePropertiesForm", "Style", GetBarreStyle());
+            ini->WriteInteger("BarrePropertiesForm", "LineStyle", GetLineStyle());
+        }
+    });
     TIniFile* ini = ProgramSettings();
     SetFret(static_cast<uint8_t>(ini ? ini->ReadInteger("BarrePropertiesForm", "Fret", 1) : 1));
     SetBarreStyle(static_cast<uint8_t>(ini ? ini->ReadInteger("BarrePropertiesForm", "Style", 19) : 19));
     SetLineStyle(static_cast<uint8_t>(ini ? ini->ReadInteger("BarrePropertiesForm", "LineStyle", 2) : 2));
-}
-
-TFBarreProperties::~TFBarreProperties()
-{
-    FormPlace::WriteBounds(this, "BarrePropertiesForm");
-    if (TIniFile* ini = ProgramSettings()) {
-        ini->WriteInteger("BarrePropertiesForm", "Fret", GetFret());
-        ini->WriteInteger("BarrePropertiesForm", "Style", GetBarreStyle());
-        ini->WriteInteger("BarrePropertiesForm", "LineStyle", GetLineStyle());
-    }
 }
 
 QRadioButton* TFBarreProperties::Amount(int Index) const
@@ -524,20 +517,17 @@ TFFlajoletProperties::TFFlajoletProperties(QWidget* AParent) : QDialog(AParent)
     connect(CBFretLeft, &QToolButton::clicked, this, &TFFlajoletProperties::FretLeft);
     connect(CBFretRight, &QToolButton::clicked, this, &TFFlajoletProperties::FretRight);
     FormPlace::ReadBounds(this, "FlajoletPropertiesForm", false);
+    FormPlace::KeepBounds(this, "FlajoletPropertiesForm", [this] {
+        if (TIniFile* ini = ProgramSettings()) {
+            ini->WriteInteger("FlajoletPropertiesForm", "Fret", GetButtonIndex());
+            ini->WriteInteger("FlajoletPropertiesForm", "Style", GetContinue());
+            ini->WriteInteger("FlajoletPropertiesForm", "LineStyle", GetLineStyle());
+        }
+    });
     TIniFile* ini = ProgramSettings();
     SetButtonIndex(ini ? ini->ReadInteger("FlajoletPropertiesForm", "Fret", 0) : 0);
     SetContinue(static_cast<uint8_t>(ini ? ini->ReadInteger("FlajoletPropertiesForm", "Style", 0) : 0));
     SetLineStyle(static_cast<uint8_t>(ini ? ini->ReadInteger("FlajoletPropertiesForm", "LineStyle", 2) : 2));
-}
-
-TFFlajoletProperties::~TFFlajoletProperties()
-{
-    FormPlace::WriteBounds(this, "FlajoletPropertiesForm");
-    if (TIniFile* ini = ProgramSettings()) {
-        ini->WriteInteger("FlajoletPropertiesForm", "Fret", GetButtonIndex());
-        ini->WriteInteger("FlajoletPropertiesForm", "Style", GetContinue());
-        ini->WriteInteger("FlajoletPropertiesForm", "LineStyle", GetLineStyle());
-    }
 }
 
 void TFFlajoletProperties::FretLeft()

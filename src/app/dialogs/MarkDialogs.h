@@ -24,7 +24,6 @@ class TECFormDesigner;
 class TFPauseCount : public QDialog {
 public:
     explicit TFPauseCount(QWidget* AParent = nullptr);
-    ~TFPauseCount() override;
 
     QLabel* LCount = nullptr;
     QSpinBox* UDCount = nullptr;
@@ -35,7 +34,6 @@ public:
 class TFRehearsalMarkCount : public QDialog {
 public:
     explicit TFRehearsalMarkCount(QWidget* AParent = nullptr);
-    ~TFRehearsalMarkCount() override;
 
     QLabel* LValue = nullptr;
     QComboBox* CBValue = nullptr;
@@ -63,7 +61,6 @@ std::string LettersOf(int N);
 class TFPartComposition : public QDialog {
 public:
     explicit TFPartComposition(QWidget* AParent = nullptr);
-    ~TFPartComposition() override;
 
     QLineEdit* ENumber = nullptr;
     QSpinBox* UDCount = nullptr;
@@ -93,7 +90,6 @@ private:
 class TFBluseProperties : public QDialog {
 public:
     explicit TFBluseProperties(QWidget* AParent = nullptr);
-    ~TFBluseProperties() override;
 
     QRadioButton *RBNo = nullptr, *RB8th = nullptr, *RB16th = nullptr;
     QPushButton *BBOk = nullptr, *BBCancel = nullptr;
@@ -125,7 +121,6 @@ private:
 class TFBarreProperties : public QDialog {
 public:
     explicit TFBarreProperties(QWidget* AParent = nullptr);
-    ~TFBarreProperties() override;
 
     QSpinBox* UDFret = nullptr;
     QRadioButton* RGType[3] = {};
@@ -150,7 +145,6 @@ private:
 class TFFlajoletProperties : public QDialog {
 public:
     explicit TFFlajoletProperties(QWidget* AParent = nullptr);
-    ~TFFlajoletProperties() override;
 
     static constexpr int StripWidth = 368;
     static constexpr int ButtonStep = 23;

@@ -141,8 +141,6 @@ TFPropertyDialog::TFPropertyDialog(const char* FormName, const char* Caption, st
     FLanguage->SetLanguage("ENU");
 }
 
-TFPropertyDialog::~TFPropertyDialog() { FormPlace::WriteBounds(this, FSection); }
-
 QWidget* TFPropertyDialog::Client() const
 {
     return FDesigner ? FDesigner->Client() : const_cast<TFPropertyDialog*>(this);
@@ -171,6 +169,7 @@ void TFPropertyDialog::FinishForm(QGridLayout* Grid, int Row, int Columns)
     const QMargins frame = FDesigner ? FDesigner->FrameMargins() : QMargins();
     resize(std::max(hint.width(), 320) + frame.left() + frame.right(), hint.height() + frame.top() + frame.bottom());
     FormPlace::ReadBounds(this, FSection, false);
+    FormPlace::KeepBounds(this, FSection);
 }
 
 void TFPropertyDialog::BBOkClick()

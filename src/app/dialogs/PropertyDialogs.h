@@ -30,8 +30,6 @@ class TUpDown;
 // Esc as Cancel, the helper topic while shown and F1 for the help topic.
 class TFPropertyDialog : public QDialog {
 public:
-    ~TFPropertyDialog() override;
-
     QPushButton *BBOk = nullptr, *BBCancel = nullptr, *BBHelp = nullptr;
 
 protected:

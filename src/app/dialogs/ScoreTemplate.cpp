@@ -14,9 +14,11 @@
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
+#include "score/model/ScoreLimits.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
 #include "score/ui/QtCvWindow.h"
+#include "services/Failures.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -41,9 +43,6 @@ constexpr uint8_t Marker = 252;
 constexpr const char* Header = "Brevant template file";
 constexpr uint16_t Version = 1027;
 constexpr uint16_t FieldCount = 25;
-// A voice key holds a staff and a voice in 4 bits each.
-constexpr int MaxStaves = 16;
-constexpr int MaxVoices = 16;
 const char* const SizeEntries[] = {"2", "4", "8", "16", "32", "64"};
 
 QString JoinLines(const std::vector<std::string>& Lines)
@@ -63,6 +62,13 @@ std::vector<std::string> MemoAnsiLines(const QPlainTextEdit* Memo)
 }
 
 } // namespace
+
+bool TFNewComposition::IsTemplateName(const std::string& Name)
+{
+    if (Name.find_first_not_of(" \t") == std::string::npos) return false;
+    if (Name.find_first_of("/\\") != std::string::npos || Name.find("..") != std::string::npos) return false;
+    return Name.find_first_of(std::string("\0", 1)) == std::string::npos;
+}
 
 std::string TFNewComposition::TemplatePath(const std::string& Name)
 {
@@ -168,7 +174,7 @@ void TFNewComposition::ReadTemplate(TStream& S)
             if (pf >= 3) part->SetInstrument(S.ReadU8());
             if (pf >= 4) NewMark(ikKeySignature, measure)->PutU8(MarkBlock::Value, S.ReadU8());
             if (pf >= 5) {
-                const int staves = count(MaxStaves, 2);
+                const int staves = count(CvLimits::MaxStavesPerPart, 2);
                 // The part's voice list is built once, after its staves.
                 part->VoiceBatch([&] {
                     for (int j = 0; j < staves; ++j) {
@@ -183,7 +189,7 @@ void TFNewComposition::ReadTemplate(TStream& S)
                             mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(j * 16));
                         }
                         if (sf >= 2) {
-                            const int voices = count(MaxVoices, 0);
+                            const int voices = count(CvLimits::MaxVoicesPerStaff, 0);
                             for (int v = 0; v < voices; ++v) staff->AddVoice();
                         }
                         if (sf >= 3) staff->SetLineCount(static_cast<uint8_t>(S.ReadU16() & 0xFF));
@@ -358,14 +364,20 @@ void TFNewComposition::SaveTemplateAs()
 {
     std::string name = CBTemplates->currentIndex() > 0 ? CBTemplates->currentText().toStdString() : std::string();
     if (!AskTemplateName || !AskTemplateName(name)) return;
+    // The name is a file of the Templates folder, never a path out of it.
+    if (!IsTemplateName(name)) {
+        Failures::Report("\"" + name + "\" cannot be the name of a template");
+        return;
+    }
     const std::string path = TemplatePath(name);
+    auto save = [&] { return Failures::Reporting([&] { SaveTemplate(path); }); };
     if (std::filesystem::exists(path)) {
         std::string text = Message(8);
         if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
-        if (AskReplace && AskReplace(Message(6), text)) SaveTemplate(path);
+        if (AskReplace && AskReplace(Message(6), text)) save();
         return;
     }
-    SaveTemplate(path);
+    if (!save()) return;
     FillTemplateList();
     Busy([&] { CBTemplates->setCurrentIndex(CBTemplates->findText(QString::fromStdString(name))); });
 }

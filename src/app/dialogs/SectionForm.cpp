@@ -5,6 +5,7 @@
 #include "libraries/DialogServices.h"
 #include "libraries/Guitars.h"
 #include "libraries/Instruments.h"
+#include "libraries/Tones.h"
 #include "libraries/Transports.h"
 #include "palettes/Choosers.h"
 #include "platform/Text.h"
@@ -16,6 +17,7 @@
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/ScoreLimits.h"
 #include "score/model/Staff.h"
 #include "score/model/TimbreNames.h"
 #include "score/model/Voice.h"
@@ -198,7 +200,7 @@ int TransportIndex(const std::vector<uint32_t>& Steps)
 void AddInstrumentStaves(TCvPart* Part, TCvMeasure* Measure, const TCvInstrumentDescription& D)
 {
     const auto* guitars = DialogServices::Guitars();
-    for (int j = 0; j < D.StaffCount(); ++j) {
+    for (int j = 0; j < std::min<int>(D.StaffCount(), CvLimits::MaxStavesPerPart); ++j) {
         TCvStaff* staff = Part->AddStaff();
         if (!staff) continue;
         TCvItem* clef = NewMark(ikClef, Measure);
@@ -591,21 +593,28 @@ void TFSectionForm::ShowTimeSignature(uint16_t Word, uint8_t Symbol)
 void TFSectionForm::BuildFirstPart(TCvPiece* Piece, TIniFile* Ini, const std::string& S)
 {
     auto read = [&](const std::string& Key, int Default) { return Ini ? Ini->ReadInteger(S, Key, Default) : Default; };
+    // A value outside its range (a settings file edited by hand) reads as the default.
+    auto bounded = [&](const std::string& Key, int Default, int Low, int High) {
+        const int value = read(Key, Default);
+        return value < Low || value > High ? Default : value;
+    };
     TCvPart* part = Piece->AddPart();
     if (!part) return;
     TCvMeasure* measure = part->AddMeasure();
-    NewMark(ikKeySignature, measure)->PutU8(MarkBlock::Value, static_cast<uint8_t>(read("Tone0", 0)));
+    NewMark(ikKeySignature, measure)
+        ->PutU8(MarkBlock::Value,
+                static_cast<uint8_t>(bounded("Tone0", 0, 0, std::min(255, 19 + DialogServices::Tones().Count()))));
     const int staves = std::clamp(read("StaffCount0", 1), 1, 10);
     for (int j = 0; j < staves; ++j) {
         const std::string k = "0" + std::to_string(j);
         TCvItem* clef = NewMark(ikClef, measure);
-        clef->PutU8(MarkBlock::Value, static_cast<uint8_t>(read("Clef" + k, 1)));
+        clef->PutU8(MarkBlock::Value, static_cast<uint8_t>(bounded("Clef" + k, 1, 1, 15)));
         clef->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(j * 16));
         TCvStaff* staff = part->AddStaff();
         if (!staff) continue;
         const int voices = std::clamp(read("VoiceCount" + k, 1), 1, 15);
         for (int v = 0; v < voices; ++v) staff->AddVoice();
-        staff->SetLineCount(static_cast<uint8_t>(read("LineCount" + k, 5)));
+        staff->SetLineCount(static_cast<uint8_t>(bounded("LineCount" + k, 5, 0, 10)));
         staff->SetTablature(read("Tab" + k, 0) != 0);
     }
     if (part->StaffCount() > 1) NewMark(ikAccolade, measure)->PutU8(MarkBlock::Value, 0);

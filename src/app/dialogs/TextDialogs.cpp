@@ -95,8 +95,6 @@ TFTextInput::TFTextInput(QWidget* AParent) : QDialog(AParent)
     FClient = designer ? designer->Client() : this;
 }
 
-TFTextInput::~TFTextInput() { FormPlace::WriteBounds(this, Section); }
-
 void TFTextInput::Build(QWidget* Client)
 {
     POptions = new QWidget(Client);
@@ -389,6 +387,7 @@ TFTextProperties::TFTextProperties(QWidget* AParent) : TFTextInput(AParent)
     connect(CBAlignmentNote, &QCheckBox::clicked, this, &TFTextProperties::WriteAlignment);
     connect(CBContinue, &QCheckBox::clicked, this, &TFTextProperties::WriteAlignment);
     FormPlace::ReadBounds(this, Section, false);
+    FormPlace::KeepBounds(this, Section);
     if (TIniFile* ini = ProgramSettings())
         CBAlignmentNote->setChecked(ini->ReadBool(Section, "AlignmentNote", true));
     else
@@ -449,6 +448,7 @@ TFNameProperties::TFNameProperties(QWidget* AParent) : TFTextInput(AParent)
     options->addLayout(memos, 0, 0, 1, 4);
     column->addWidget(POptions);
     FormPlace::ReadBounds(this, Section, false);
+    FormPlace::KeepBounds(this, Section);
 }
 
 void TFNameProperties::SetBriefLines(const std::vector<std::string>& Lines) { SetLinesOf(MBrief, Lines); }

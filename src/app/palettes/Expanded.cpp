@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "score/model/Score.h"
 #include "services/BrevantInterface.h"
+#include "services/Failures.h"
 #include "services/FileDialogs.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramServices.h"
@@ -93,7 +94,6 @@ TFExpanded::TFExpanded(QWidget* AParent) : TFPalette("FExpanded", "Expanded", "E
 
 TFExpanded::~TFExpanded()
 {
-    WriteBounds();
     if (FExpanded == this) FExpanded = nullptr;
 }
 
@@ -152,7 +152,7 @@ void TFExpanded::SaveSymbolList() const
 {
     std::vector<std::string> names;
     for (const auto& symbol : Library) names.push_back(symbol->FileName);
-    Template::WriteList(ListFileName(), "Symbols", "SymbolMax", "Symbol", names);
+    Failures::Reporting([&] { Template::WriteList(ListFileName(), "Symbols", "SymbolMax", "Symbol", names); });
 }
 
 void TFExpanded::AddSymbol(std::unique_ptr<TCvSymbolDescription> Symbol)
@@ -203,7 +203,7 @@ bool TFExpanded::ImportSymbolFile(const std::string& Source)
             Template::SaveFile(
                 target, [&](TStream& Stream) { Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size())); });
         } catch (const Exception& E) {
-            MessageBlock::ShowMessageBlock(caption, E.Message(), 0, nullptr, nullptr, TFMessageBlock::mbOk);
+            Failures::Report(E.Message(), caption);
             return false;
         }
     }

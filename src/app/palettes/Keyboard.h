@@ -20,7 +20,6 @@ struct TRect;
 class TFKeyboard : public TFPalette {
 public:
     explicit TFKeyboard(QWidget* AParent = nullptr);
-    ~TFKeyboard() override;
 
     QWidget* PClient = nullptr;
     TECScrollPanel* SPKeyboard = nullptr;

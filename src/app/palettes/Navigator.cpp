@@ -93,8 +93,6 @@ TFNavigator::TFNavigator(QWidget* AParent) : TFPalette("FNavigator", "Navigator"
     FLoading = false;
 }
 
-TFNavigator::~TFNavigator() { WriteBounds(); }
-
 void TFNavigator::PNavigatorPaint()
 {
     TCvScore* score = ActiveScore();

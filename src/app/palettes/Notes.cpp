@@ -225,8 +225,6 @@ TFNotes::TFNotes(QWidget* AParent) : TFPalette("FNotes", NotesSection, "NotesReg
     FLoading = false;
 }
 
-TFNotes::~TFNotes() { WriteBounds(); }
-
 void TFNotes::BuildForm()
 {
     PClient = new QWidget(this);

@@ -19,7 +19,6 @@ struct TRect;
 class TFNotes : public TFPalette {
 public:
     explicit TFNotes(QWidget* AParent = nullptr);
-    ~TFNotes() override;
 
     QWidget* PClient = nullptr;
     TECScrollPanel* SPNotes = nullptr;

@@ -196,6 +196,7 @@ void TFPalette::changeEvent(QEvent* Event)
 
 void TFPalette::closeEvent(QCloseEvent* Event)
 {
+    WriteBounds();
     FormClose();
     QWidget::closeEvent(Event);
 }

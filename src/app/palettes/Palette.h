@@ -86,9 +86,11 @@ public:
     // The floating window's skin and place, at creation: the tool-window skin
     // (its second caption button docks the palette again) with the client
     // panel "PClient" inside its frame, then [FormName] "Bounds" (moved back
-    // onto the screen). The place is written unless the palette is docked.
+    // onto the screen). The place is written unless the palette is docked,
+    // when the palette closes and when the main window goes, never from a
+    // destructor.
     void ReadBounds();
-    void WriteBounds();
+    virtual void WriteBounds();
     bool Docked() const;
     // The floating form's skin; nil when none could be made.
     TECFormDesigner* Designer() const { return FDesigner; }

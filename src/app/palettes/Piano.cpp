@@ -93,7 +93,6 @@ TFPiano::TFPiano(QWidget* AParent) : TFPalette("FPiano", PianoSection, "", APare
 TFPiano::~TFPiano()
 {
     if (FPopup) FPopup->close();
-    WriteBounds();
 }
 
 void TFPiano::BuildForm()

@@ -4,7 +4,30 @@
 #include "services/BrevantInterface.h"
 #include "services/ProgramSettings.h"
 
+#include <QDialog>
+#include <QEvent>
 #include <QWidget>
+
+namespace {
+
+// Writes a window's place at its close event.
+class TBoundsKeeper : public QObject {
+public:
+    TBoundsKeeper(QWidget* Form, std::function<void()> Write) : QObject(Form), FWrite(std::move(Write))
+    {
+        Form->installEventFilter(this);
+    }
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == parent() && Event->type() == QEvent::Close) FWrite();
+        return false;
+    }
+
+private:
+    std::function<void()> FWrite;
+};
+
+} // namespace
 
 namespace FormPlace {
 
@@ -50,6 +73,22 @@ void WriteBounds(QWidget* Form, const std::string& Section)
     if (!ini) return;
     const QRect g = Form->geometry();
     ini->WriteString(Section, "Bounds", BoundsToText({g.x(), g.y(), g.width(), g.height()}));
+}
+
+void AtClose(QWidget* Form, std::function<void()> Write)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(Form))
+        QObject::connect(dialog, &QDialog::finished, dialog, std::move(Write));
+    else
+        new TBoundsKeeper(Form, std::move(Write));
+}
+
+void KeepBounds(QWidget* Form, const std::string& Section, std::function<void()> More)
+{
+    AtClose(Form, [Form, Section, More = std::move(More)] {
+        WriteBounds(Form, Section);
+        if (More) More();
+    });
 }
 
 } // namespace FormPlace

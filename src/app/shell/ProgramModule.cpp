@@ -22,6 +22,7 @@
 #include "help/TicherModule.h"
 #include "palettes/ButtonGlyphs.h"
 #include "palettes/DrumStyles.h"
+#include "palettes/Palette.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtStrings.h"
 #include "score/ui/FormSkin.h"
@@ -1022,6 +1023,10 @@ void TFProgramModule::FormDestroy()
     if (!ini || !ini->ReadError().empty()) return;
     SaveReopenList();
     SaveToolBarLayout();
+    // The palettes' and the helper's places, while every window is whole.
+    for (const QPointer<QWidget>& form : FPaletteForms)
+        if (auto* palette = dynamic_cast<TFPalette*>(form.data())) palette->WriteBounds();
+    if (TFHelperModule* helper = TFHelperModule::Instance()) helper->WriteBounds();
     const TWindowState state = GetWindowState(this);
     const QRect place = isMaximized() || isMinimized() ? normalGeometry() : geometry();
     ini->WriteString("FProgramModule", "Bounds", BoundsToText({place.x(), place.y(), place.width(), place.height()}));

@@ -13,6 +13,7 @@
 #include "palettes/Guitar.h"
 #include "palettes/Terms.h"
 #include "services/BrevantInterface.h"
+#include "services/Failures.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
@@ -170,7 +171,7 @@ void TFProgramModule::OpenVSTEditor(TCvVSTDescription* Entry)
     try {
         EnsureVSTEditor(Entry);
     } catch (const std::exception& e) {
-        MessageBlock::ShowMessageBlock("VST", e.what(), 0, nullptr, nullptr, TFMessageBlock::mbOk);
+        Failures::Report(e.what(), "VST");
     }
     if (Entry->Window) {
         Entry->Window->show();

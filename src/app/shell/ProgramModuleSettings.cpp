@@ -72,6 +72,9 @@ void TFProgramModule::ReadSettings()
         case pskSecret: FStrings[id] = ReadSecretSetting(*ini, s); break;
         }
     }
+    // A font size the text-style bar cannot hold (a hand-edited file) reads as the default.
+    if (FInts[psTextFontSize] < 1 || FInts[psTextFontSize] > 255)
+        FInts[psTextFontSize] = table[psTextFontSize].IntDefault;
     // The metronome duration was once kept as "Duration": read it when the key of now is missing.
     if (!ini->ValueExists("Record", "MetrDuration"))
         FInts[psMetronomeDuration] = ini->ReadInteger("Record", "Duration", 1) & 0xFF;

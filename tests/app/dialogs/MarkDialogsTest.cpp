@@ -111,12 +111,16 @@ TEST_F(MarkDialogs, TempoNoteTripletFeelCountsAndVolta)
         EXPECT_EQ(volta.ENumber->text(), "1");
         EXPECT_EQ(volta.UDCount->value(), 1);
         EXPECT_EQ(volta.UDCount->maximum(), 20);
+        // The place is kept when a dialog closes, OK or Cancel alike.
+        count.reject();
+        volta.accept();
     }
     // Each keeps its place in its own section.
     EXPECT_EQ(Ini().ReadString("PauseCountForm", "Bounds", "").substr(0, 6), "30,40,");
     EXPECT_NE(Ini().ReadString("PartNumberForm", "Bounds", ""), "");
     {
         TFBluseProperties again;
+        again.reject();
     }
     EXPECT_NE(Ini().ReadString("FBluseProperties", "Bounds", ""), "");
     TFPauseCount count;
@@ -148,6 +152,7 @@ TEST_F(MarkDialogs, BarreStylesAndTheirDefaults)
         d.SetFret(7);
         d.SetLineStyle(3);
         d.SetBarreStyle(0x12);
+        d.reject(); // Cancel keeps them too
     }
     // The last values are the next defaults.
     EXPECT_EQ(Ini().ReadInteger("BarrePropertiesForm", "Fret", 0), 7);
@@ -190,6 +195,7 @@ TEST_F(MarkDialogs, HarmonicFretsScrollIntoTheStrip)
         EXPECT_EQ(d.GetContinue(), 1);
         d.SetButtonIndex(5);
         d.SetLineStyle(4);
+        d.reject(); // kept when the dialog closes, Cancel too
     }
     TFFlajoletProperties d;
     EXPECT_EQ(d.GetButtonIndex(), 5);

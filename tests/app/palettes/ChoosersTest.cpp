@@ -201,6 +201,7 @@ TEST(ChooseTembr, StoredLeftBelowMinusTheWidthOpensAtZero)
     {
         TFChooseTembr tembr;
         tembr.move(33, 44);
+        tembr.reject();
     }
     EXPECT_EQ(ProgramSettings()->ReadString("ChooseTembrForm", "Bounds", "").rfind("33,44,", 0), 0u);
     FinalizeProgramSettings();
