@@ -28,6 +28,7 @@ set(CV_UNITY_SKIP
   src/platform/qt/midi/Lv2Host.cpp
   src/platform/qt/net/CurlSmtp.cpp
   src/score/edit/NotesPaste.cpp
+  src/score/edit/RecordedEntry.cpp
   src/score/edit/SelectionStems.cpp
   src/score/exchange/MidiFileWriter.cpp
   src/score/exchange/MidiNotePlacement.cpp
@@ -46,6 +47,8 @@ set(CV_UNITY_SKIP
   src/score/render/PaintNoteMarks.cpp
   src/score/render/PaintRepeats.cpp
   src/score/render/PaintSigns.cpp
+  src/score/render/PaintTempoMarks.cpp
+  src/score/render/PaintTexts.cpp
   src/score/ui/ImportMIDI.cpp
   src/score/ui/PlayBackEditor.cpp
   tests/score/edit/ColumnMarksTest.cpp
