@@ -2,6 +2,7 @@
 #include "libraries/DialogServices.h"
 
 #include "controls/ECFormDesigner.h"
+#include "platform/SymbolFont.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
 #include "services/ProgramSettings.h"
@@ -28,8 +29,6 @@
 #include <stdexcept>
 
 namespace {
-
-const char* const SymbolFont = "Brevant Symbols";
 
 QWidget* Skin(QDialog* Form)
 {
@@ -73,13 +72,13 @@ QRadioButton* Radio(QWidget* Parent, const char* Name, const char* Caption)
 
 QFont SymbolFontOf(int PointSize)
 {
-    QFont font(SymbolFont);
+    QFont font(SymbolFont::SymbolsFamily);
     font.setPointSize(PointSize);
     return font;
 }
 
-// A character of the 8-bit symbol font.
-QString SymbolChar(int Code) { return QString(QChar(static_cast<char16_t>(Code))); }
+// A character of the music symbol font, by its code.
+QString SymbolChar(int Code) { return QString::fromStdString(SymbolFont::SymbolText(Code)); }
 
 } // namespace
 

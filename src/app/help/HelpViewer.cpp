@@ -6,6 +6,7 @@
 #include "services/BrevantInterface.h"
 
 #include "controls/ECLanguage.h"
+#include "services/FormPlace.h"
 #include "services/ProgramServices.h"
 
 #include <QHBoxLayout>
@@ -83,7 +84,11 @@ void Display(const std::string& Path)
     const size_t cut = Path.find("::/");
     const std::string file = Path.substr(0, cut);
     const std::string page = cut == std::string::npos ? std::string() : Path.substr(cut + 3);
-    if (!Viewer) Viewer = new TFHelpViewer();
+    if (!Viewer) {
+        Viewer = new TFHelpViewer();
+        // Over the middle of the main window, clear of its menus' corner.
+        if (ProgramServices()) FormPlace::CentreOn(Viewer, ProgramServices()->MainWindow());
+    }
     Viewer->ShowPage(file, page);
     Viewer->show();
     Viewer->raise();

@@ -1,5 +1,6 @@
 #include "palettes/Choosers.h"
 
+#include "controls/ECFormLanguage.h"
 #include "libraries/DialogServices.h"
 #include "libraries/Guitars.h"
 #include "platform/Text.h"
@@ -63,26 +64,37 @@ constexpr std::array<TKey, 15> Keys{{{0, "C major", "A minor"},
                                      {16, "Gb major", "Eb minor"},
                                      {17, "Cb major", "Ab minor"}}};
 
+// The clefs by code minus 1, as the English language file names them.
 constexpr std::array<const char*, 15> ClefNames{
-    "Violin",        "Bass",         "Alt",         "Violin octava", "Violin octava basso", "Bass octava basso",
-    "Bariton(Bass)", "Tenor",        "Soprano",     "Mezzosoprano",  "Bariton(C)",          "Violin",
-    "Tablature",     "Percussion 1", "Percussion 2"};
+    "Treble",  "Bass",          "Alto",         "Treble 8va",    "Treble 8vb", "Bass 8vb",     "Baritone (F)", "Tenor",
+    "Soprano", "Mezzo-soprano", "Baritone (C)", "Double treble", "Tablature",  "Percussion 1", "Percussion 2"};
 
 constexpr std::array<const char*, 16> Families{
     "Piano", "Chrom Percussion", "Organ",     "Guitar",        "Bass",   "Strings",    "Ensemble",     "Brass", "Reed",
     "Pipe",  "Synth Lead",       "Synth Pad", "Synth Effects", "Ethnic", "Percussive", "Sound Effects"};
 
+// Message Index of the window Form in the interface language, English when it has none.
+std::string Translated(const char* Form, int Index, const char* English)
+{
+    std::string text = TECFormLanguage::FormMessage(Form, Index);
+    return text.empty() ? English : text;
+}
+
 } // namespace
 
 std::string ClefName(int Code)
 {
-    return Code >= 1 && Code <= static_cast<int>(ClefNames.size()) ? ClefNames[static_cast<size_t>(Code - 1)] : "";
+    if (Code < 1 || Code > static_cast<int>(ClefNames.size())) return {};
+    return Translated("FChooseClef", Code - 1, ClefNames[static_cast<size_t>(Code - 1)]);
 }
 
 std::string KeyName(int Code, bool Minor)
 {
-    for (const TKey& k : Keys)
-        if (k.Code == Code) return Minor ? k.Minor : k.Major;
+    // The chooser's messages: the major names in button order, then the minor names.
+    for (size_t i = 0; i < Keys.size(); ++i)
+        if (Keys[i].Code == Code)
+            return Minor ? Translated("FChooseTone", static_cast<int>(i + Keys.size()), Keys[i].Minor)
+                         : Translated("FChooseTone", static_cast<int>(i), Keys[i].Major);
     return {};
 }
 

@@ -10,6 +10,7 @@
 #include "platform/SymbolFont.h"
 #include "score/model/Score.h"
 #include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
 #include "services/ProgramServices.h"
 #include "services/ProgramSettings.h"
 
@@ -147,6 +148,8 @@ bool TFPalette::Docked() const { return ProgramServices() && ProgramServices()->
 
 bool TFPalette::RouteKey(int Key, Qt::KeyboardModifiers Shift)
 {
+    // Ctrl+letters are the window's commands, not the palette's tools.
+    if ((Shift & Qt::ControlModifier) && !TakesCtrlKey(Key, Shift)) return false;
     FKeyTaken = false;
     FormKeyDown(Key, Shift);
     const bool taken = FKeyTaken;
@@ -176,16 +179,30 @@ void TFPalette::ReadBounds()
 {
     ApplySkin();
     TBounds b{x(), y(), width(), height()};
-    ApplyBoundsText(ProgramSettings()->ReadString(FFormName, "Bounds", ""), b);
+    const std::string stored = ProgramSettings()->ReadString(FFormName, "Bounds", "");
+    // Without a stored place the window opens over the main window's middle.
+    FUnplaced = stored.empty();
+    ApplyBoundsText(stored, b);
     if (b.Left < -b.Width) b.Left = 0;
     if (b.Top < -b.Height) b.Top = 0;
     setGeometry(b.Left, b.Top, b.Width, b.Height);
+    FUnplacedAt = pos();
 }
 
 void TFPalette::WriteBounds()
 {
     if (Docked()) return;
     ProgramSettings()->WriteString(FFormName, "Bounds", BoundsToText({x(), y(), width(), height()}));
+}
+
+void TFPalette::showEvent(QShowEvent* Event)
+{
+    // A window the program placed meanwhile (a drop point) keeps that place.
+    if (FUnplaced && isWindow() && pos() == FUnplacedAt && ProgramServices()) {
+        FUnplaced = false;
+        FormPlace::CentreOn(this, ProgramServices()->MainWindow());
+    }
+    QWidget::showEvent(Event);
 }
 
 void TFPalette::changeEvent(QEvent* Event)

@@ -6,7 +6,10 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -73,6 +76,20 @@ void WriteBounds(QWidget* Form, const std::string& Section)
     if (!ini) return;
     const QRect g = Form->geometry();
     ini->WriteString(Section, "Bounds", BoundsToText({g.x(), g.y(), g.width(), g.height()}));
+}
+
+void CentreOn(QWidget* Form, const QWidget* Owner)
+{
+    if (!Form || !Owner) return;
+    const QRect frame = Owner->frameGeometry();
+    QRect place(QPoint(), Form->frameGeometry().size());
+    place.moveCenter(frame.center());
+    if (const QScreen* screen = Owner->screen()) {
+        const QRect area = screen->availableGeometry();
+        place.moveLeft(std::clamp(place.left(), area.left(), std::max(area.left(), area.right() - place.width() + 1)));
+        place.moveTop(std::clamp(place.top(), area.top(), std::max(area.top(), area.bottom() - place.height() + 1)));
+    }
+    Form->move(place.topLeft());
 }
 
 void AtClose(QWidget* Form, std::function<void()> Write)

@@ -31,5 +31,8 @@ void KeepBounds(QWidget* Form, const std::string& Section, std::function<void()>
 // Runs Write when the form closes as KeepBounds writes: a dialog when it is
 // done, another window at its close event.
 void AtClose(QWidget* Form, std::function<void()> Write);
+// Moves a window that has no stored place to the middle of Owner's frame,
+// kept on Owner's screen; nothing without an owner.
+void CentreOn(QWidget* Form, const QWidget* Owner);
 
 } // namespace FormPlace

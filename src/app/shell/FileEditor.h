@@ -107,6 +107,9 @@ public:
     void MakeBackup(const std::string& Path);
     // The name with the extension of the kind added unless it has one of the kind's own.
     static std::string NameForKind(const std::string& Name, int FilterIndex);
+    // The kind a name is saved as: the chosen one, or with the native kind
+    // chosen the kind whose extension the name was typed with.
+    static int KindForName(const std::string& Name, int FilterIndex);
     // The numbers of the backups of Path present in its folder (0 for a name that is no number).
     static std::vector<int> BackupNumbers(const std::string& Path);
     // Exports: pages as pictures (asks for the file, then ExportImages), the

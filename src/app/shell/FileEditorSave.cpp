@@ -10,6 +10,10 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Stream.h"
+#include "platform/Text.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/items/Text.h"
+#include "score/model/Score.h"
 #include "services/Failures.h"
 #include "services/FileDialogs.h"
 #include "services/MessageBlock.h"
@@ -45,6 +49,24 @@ const TSaveKind& KindOf(int FilterIndex)
     }
 }
 
+// The score's title, the first line of its first text with one, as a file
+// name: no folder separators or control characters; empty when there is none.
+std::string TitleFileName(const TCvScore& Score)
+{
+    for (const TCvItem* item : Score.ScoreItems()) {
+        if (item->Kind() != ikText) continue;
+        for (const std::string& line : static_cast<const TCvText*>(item)->Lines()) {
+            std::string name;
+            for (char c : Text::AnsiToUtf8(line))
+                if (static_cast<unsigned char>(c) >= 32 && c != '/' && c != '\\') name += c;
+            const size_t first = name.find_first_not_of(' '), last = name.find_last_not_of(" .");
+            if (first != std::string::npos && last != std::string::npos && last >= first)
+                return name.substr(first, last - first + 1);
+        }
+    }
+    return {};
+}
+
 constexpr const char* BackupSection = "Backups";
 
 // The settings key of a score's backups: a hash of its full path, as a key
@@ -74,6 +96,18 @@ std::string TFFileEditor::NameForKind(const std::string& Name, int FilterIndex)
     for (const char* accepted : kind.Accepted)
         if (AnsiSameText(extension, accepted)) return Name;
     return Name + kind.Extension;
+}
+
+int TFFileEditor::KindForName(const std::string& Name, int FilterIndex)
+{
+    // A name typed with the extension of another kind while the native kind
+    // is chosen is saved as that kind.
+    if (FilterIndex != 1) return FilterIndex;
+    const std::string extension = ExtractFileExt(Name);
+    for (int kind : {2, 4})
+        for (const char* accepted : KindOf(kind).Accepted)
+            if (AnsiSameText(extension, accepted)) return AnsiSameText(extension, ".kar") ? 3 : kind;
+    return FilterIndex;
 }
 
 std::vector<int> TFFileEditor::BackupNumbers(const std::string& Path)
@@ -197,14 +231,19 @@ bool TFFileEditor::SaveAs(bool FromSave)
     TSaveDialog dialog(this);
     dialog.Filter = FLFileEditor->GetMessage(FromSave ? 77 : 28);
     dialog.FileName = ChangeFileExt(FFileName, "");
+    // A score never saved is offered under its title.
+    if (AnsiSameText(ExtractFileName(FFileName), "Untitled.sfd"))
+        if (const std::string title = TitleFileName(CvScore); !title.empty())
+            dialog.FileName = (std::filesystem::path(FFileName).parent_path() / title).string();
     dialog.FilterIndex = 1;
     if (!dialog.Execute()) return false;
     // The name ends as its kind is written, so that the file opens as it was saved.
-    const std::string name = NameForKind(dialog.FileName, dialog.FilterIndex);
+    const int kind = KindForName(dialog.FileName, dialog.FilterIndex);
+    const std::string name = NameForKind(dialog.FileName, kind);
     if (std::filesystem::exists(name) &&
         !Asked(FLFileEditor->GetMessage(27), Routins::ReplacePlaceholder(FLFileEditor->GetMessage(33), name)))
         return false;
-    if (!SaveToPath(name, dialog.FilterIndex)) return false;
+    if (!SaveToPath(name, kind)) return false;
     // The document now has its own file: Save writes it, autosave keeps it.
     FFileName = name;
     FHasFile = true;

@@ -531,6 +531,8 @@ void TFProgramModule::BuildMenus()
         MenuItem(name)->SetKind(ikCheckBox);
     for (const char* name : {"MIEnglish", "MIDeutsch", "MIFrench", "MIItalian", "MIRussian", "MIUkranian", "MIReverce"})
         MenuItem(name)->SetKind(ikCheckBox);
+    for (const TCommandKey& k : CommandKeys())
+        if (*k.Item) MenuItem(k.Item)->SetShortCutText(k.Text);
     MenuItem("MIWindows")->OnMenuShow = [this](TObject*) { MIWindowMenuShow(); };
     Action("AExit")->SetOnExecute([this](TObject*) { close(); });
     Action("AForum")->SetOnExecute([this](TObject*) { MIForumClick(); });
@@ -1095,6 +1097,20 @@ bool TFProgramModule::event(QEvent* Event)
     return QWidget::event(Event);
 }
 
+namespace {
+
+// The key press the window's keys ran for, while it goes on to the parents of
+// the control that ignored it.
+struct TKeySeen {
+    const QEvent* Event = nullptr;
+    int Key = 0, Modifiers = 0;
+    uint64_t Time = 0;
+    bool operator==(const TKeySeen&) const = default;
+};
+TKeySeen KeySeen;
+
+} // namespace
+
 bool TFProgramModule::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Event->type() == TEndDockEvent::EventType() && Watched->isWidgetType()) {
@@ -1117,10 +1133,17 @@ bool TFProgramModule::eventFilter(QObject* Watched, QEvent* Event)
         if (MTFile) MTFile->Item()->CloseMenu();
     }
     if (Watched == ENoteStyle || Watched == EFontName || Watched == EFontSize) TextStyleBoxEvent(Watched, Event);
+    if (Event->type() == QEvent::KeyRelease) KeySeen = {};
+    // A key the control ignores goes on to its parents, and this filter sees the
+    // same event again for each of them: the window's keys run once, for the first.
     if (Event->type() == QEvent::KeyPress && isActiveWindow()) {
         auto* widget = qobject_cast<QWidget*>(Watched);
         auto* key = static_cast<QKeyEvent*>(Event);
-        if (widget && widget->window() == this && FormKeyDown(key->key(), key->modifiers())) return true;
+        const TKeySeen seen{Event, key->key(), static_cast<int>(key->modifiers()), key->timestamp()};
+        if (widget && widget->window() == this && !(seen == KeySeen)) {
+            KeySeen = seen;
+            if (FormKeyDown(key->key(), key->modifiers(), IsTextBox(widget))) return true;
+        }
     }
     return QWidget::eventFilter(Watched, Event);
 }

@@ -533,7 +533,20 @@ public:
     void SetAddState(int State);
     void PCFilesPageChange();
     // The window's keys before the control with the focus gets them; true when used.
-    bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    // Keys typed into a text box (TextBox) keep their meaning there: they run
+    // the window's global keys but neither Undo nor a palette's tools.
+    bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift, bool TextBox = false);
+    // A control that takes typed text and has its own undo (line edit, spin
+    // box, text edit not read-only, the editor of a tree cell).
+    static bool IsTextBox(const QWidget* Widget);
+    // The File and Edit commands on Ctrl+letter: the key, with Shift, the
+    // action, its menu item and the shortcut the item shows.
+    struct TCommandKey {
+        int Key;
+        bool Shift;
+        const char *Action, *Item, *Text;
+    };
+    static const std::vector<TCommandKey>& CommandKeys();
 
     // Chooses the interface language at start.
     void ChooseLanguage();

@@ -4,11 +4,14 @@
 
 #include "dialogs/ItemEditCommands.h"
 #include "dialogs/MarkDialogs.h"
+#include "platform/SymbolFont.h"
 #include "score/model/items/Vorschlag.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,8 +91,23 @@ TEST_F(MarkDialogs, TempoNoteTripletFeelCountsAndVolta)
     EXPECT_FALSE(tempo.CBNote4->isChecked());
     tempo.SetTempo(65535);
     EXPECT_EQ(tempo.GetTempo(), 65535);
-    EXPECT_EQ(tempo.CBNote2->text(), QString(QChar(43)));
-    EXPECT_EQ(tempo.CBNote2->font().family(), "Brevant Symbols");
+    // The beat notes are the symbol font's note glyphs (codes 42 to 46), drawn in ink.
+    int code = 42;
+    for (QToolButton* b : {tempo.CBNote, tempo.CBNote2, tempo.CBNote4, tempo.CBNote8, tempo.CBNote16}) {
+        EXPECT_EQ(b->font().family(), "Brevant Symbols");
+        EXPECT_EQ(b->text(), QString::fromStdString(SymbolFont::SymbolText(code))) << code;
+        const QList<uint> chars = b->text().toUcs4();
+        ASSERT_EQ(chars.size(), 1);
+        EXPECT_TRUE(QFontMetrics(b->font()).inFontUcs4(chars[0])) << code;
+        QLabel glyph(b->text());
+        glyph.setFont(b->font());
+        const QImage ink = glyph.grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < ink.height(); ++y)
+            for (int x = 0; x < ink.width(); ++x) dark += qGray(ink.pixel(x, y)) < 100;
+        EXPECT_GT(dark, 10) << code;
+        ++code;
+    }
 
     TFBluseProperties feel;
     EXPECT_EQ(feel.BBOk->text(), "Ok");

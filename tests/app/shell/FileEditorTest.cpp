@@ -4,7 +4,10 @@
 #include "shell/FileEditor.h"
 #include "FileSizeLimit.h"
 #include "ModalAnswer.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/items/ItemFactory.h"
 #include "score/model/items/Note.h"
+#include "score/model/items/Text.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -20,6 +23,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 
 #include <algorithm>
@@ -280,6 +284,49 @@ TEST(FileEditorSave, TheNameFollowsTheKindChosen)
     for (const auto& c : cases) EXPECT_EQ(TFFileEditor::NameForKind(c.Name, c.Kind), c.Saved) << c.Name;
 }
 
+TEST(FileEditorSave, ANameTypedWithAnExchangeExtensionIsSavedAsThatKind)
+{
+    struct {
+        const char* Name;
+        int Filter, Kind;
+    } const cases[] = {{"a.mid", 1, 2}, {"a.MIDI", 1, 2}, {"a.kar", 1, 3}, {"a.xml", 1, 4},     {"a.musicxml", 1, 4},
+                       {"a.sfd", 1, 1}, {"a.txt", 1, 1},  {"a.xml", 2, 2}, {"a.mid.sfd", 1, 1}, {"a", 1, 1}};
+    for (const auto& c : cases) EXPECT_EQ(TFFileEditor::KindForName(c.Name, c.Filter), c.Kind) << c.Name;
+}
+
+// A score never saved is offered under its title; without a title, as before.
+TEST(FileEditorSave, TheFirstNameOfferedIsTheTitle)
+{
+    const fs::path folder = CleanFolder("save-title");
+    InitializeProgramSettings((folder / "ProgramSetting.ini").string());
+    struct {
+        std::vector<std::string> Lines; // of the first text; none: no text
+        const char* Offered;
+    } const cases[] = {{{}, "Untitled"},
+                       {{"Night Song"}, "Night Song"},
+                       {{"  ", "A/B: \x09Waltz. "}, "AB: Waltz"},
+                       {{"\xC9t\xE9"}, "\xC3\x89t\xC3\xA9"}};
+    for (const auto& c : cases) {
+        TFFileEditor editor;
+        if (!c.Lines.empty()) {
+            auto* text = static_cast<TCvText*>(CvEditor::CreateItem(ikText, &editor.CvScore));
+            text->Lines() = c.Lines;
+        }
+        TModalAnswers answers;
+        std::string offered;
+        answers.Add([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+            offered = QFileInfo(dialog->selectedFiles().front()).fileName().toStdString();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        EXPECT_FALSE(editor.SaveAs(false));
+        EXPECT_EQ(offered, c.Offered);
+    }
+    FinalizeProgramSettings();
+}
+
 // Numbered backups of the file a save replaces: numbered above every file of
 // the pattern, and only the backups the program made are thinned.
 TEST(FileEditorSave, BackupsAreNumberedAndLimited)
@@ -462,7 +509,9 @@ TEST(FileEditorSave, SaveAsWritesTheKindChosen)
         int Filter; // 1 score, 2 MIDI, 4 MusicXML
         const char* Written;
         bool Renamed;
-    } const cases[] = {{"a", 2, "a.mid", false}, {"a.mid", 1, "a.mid.sfd", true}, {"b", 4, "b.xml", false}};
+    } const cases[] = {{"a", 2, "a.mid", false},     {"t.mid", 1, "t.mid", false}, // typed with a MIDI extension: MIDI
+                       {"k.KAR", 1, "k.KAR", false}, {"x.musicxml", 1, "x.musicxml", false},
+                       {"s", 1, "s.sfd", true},      {"b", 4, "b.xml", false}};
     for (const auto& c : cases) {
         TModalAnswers answers;
         answers.Add([&](QWidget* modal) {
@@ -492,7 +541,7 @@ TEST(FileEditorSave, SaveAsWritesTheKindChosen)
         EXPECT_TRUE(editor.Modified());
     }
     // The files read back as what they were saved as.
-    for (const char* name : {"a.mid", "a.mid.sfd", "b.xml"}) {
+    for (const char* name : {"a.mid", "t.mid", "k.KAR", "x.musicxml", "s.sfd", "b.xml"}) {
         TCvScore score;
         EXPECT_NO_THROW(score.LoadFromFile((folder / name).string())) << name;
         EXPECT_GT(score.PieceCount(), 0) << name;

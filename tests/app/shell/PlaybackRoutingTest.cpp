@@ -525,3 +525,39 @@ void SendPlayShortFromThread(TFFileEditor& Editor, uint8_t Status, uint8_t Data1
 }
 
 std::unique_ptr<TMidiBackend> NewLogMidiBackend() { return std::make_unique<TBackend>(); }
+
+namespace {
+
+// Play with the cursor after the last note starts from the beginning, so the
+// music sounds instead of nothing.
+TEST_F(PlaybackRouting, PlayAfterTheLastNoteStartsFromTheBeginning)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    TFFileEditor& editor = Open();
+    TCvWindow& view = editor.CvWindow();
+    view.CursorScoreEnd(false); // on the last note of the last measure
+    ASSERT_GT(view.FCursorMeasure, 0);
+    view.FCursorTime = 4 * 512; // past its end
+    Main->APlayExecute();
+    ASSERT_TRUE(Main->Playing());
+    EXPECT_EQ(view.FCursorMeasure, 0);
+    EXPECT_EQ(view.FCursorTime, 0);
+    // A note sounds.
+    auto noteOn = [this] {
+        for (const TMessage& m : Messages(*Backend->Output))
+            if ((m[0] & 0xF0) == 0x90 && m[2] > 0) return true;
+        return false;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!noteOn() && clock.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(noteOn());
+    Main->AStopExecute();
+    // From a note in the middle the cursor stays where it is.
+    view.SetCursorPieceMeasure(0, 1, 0, false);
+    Main->APlayExecute();
+    EXPECT_EQ(view.FCursorMeasure, 1);
+    Main->AStopExecute();
+}
+
+} // namespace
