@@ -509,16 +509,7 @@ void TFGuitarList::BBDeleteClick()
 
 void TFGuitarList::TakeFrame(Guitars::TCvFrame& Frame, const TFFrameEditor& Editor) const
 {
-    const std::vector<uint8_t>& code = Editor.ChordCode;
-    const size_t size = code.size() < 2 ? 2 : std::min(code.size(), size_t{code[0]} + code[1] + 2);
-    Frame.SetChordSize(size);
-    std::copy(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(std::min(size, code.size())),
-              Frame.ChordCode().begin());
-    const int strings = Guitar()->StringCount();
-    for (int i = 0; i < strings; ++i) Frame.SetStringMark(i, Editor.GetStringMark(i));
-    Frame.SetStartFret(Editor.StartFret());
-    Frame.SetFretRowCount(Editor.UsedFretCount());
-    for (int r = 0; r < Editor.UsedFretCount(); ++r) Frame.SetFretFlag(r, Editor.GetFretFlag(r));
+    FrameDialogs::TakeFrame(Frame, Editor, Guitar()->StringCount());
 }
 
 void TFGuitarList::SBAddChordClick()

@@ -2,9 +2,13 @@
 #include "libraries/DialogServices.h"
 
 #include "controls/ECFormDesigner.h"
+#include "controls/ECFormLanguage.h"
+#include "libraries/DialogText.h"
+#include "palettes/DesignChoosers.h"
 #include "platform/SymbolFont.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
+#include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
 
 #include <QButtonGroup>
@@ -16,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -132,8 +135,25 @@ TFRehearsalMarkCount::TFRehearsalMarkCount(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(CBValue, 0, 1);
     OkCancel(this, client, grid, 1, 2, BBOk, BBCancel);
     SetNumeric(true);
+    FLRehearsalMarkCount = new TECFormLanguage(this);
+    FLRehearsalMarkCount->setObjectName("FLRehearsalMarkCount");
     FormPlace::ReadBounds(this, "RehearsalMarkCountForm", false);
     FormPlace::KeepBounds(this, "RehearsalMarkCountForm");
+}
+
+void TFRehearsalMarkCount::accept()
+{
+    if (FNumeric) try {
+            GetValue();
+        } catch (const std::exception&) {
+            MessageBlock::ShowMessageBlock(
+                windowTitle().toStdString(),
+                DialogText::Format(FLRehearsalMarkCount->GetMessage(0), CBValue->currentText().trimmed().toStdString()),
+                0, nullptr, nullptr, TFMessageBlock::mbOk);
+            CBValue->setFocus();
+            return;
+        }
+    QDialog::accept();
 }
 
 void TFRehearsalMarkCount::SetNumeric(bool Numeric)
@@ -348,25 +368,15 @@ void TLineStyleButton::mousePressEvent(QMouseEvent*) { Drop(); }
 
 void TLineStyleButton::Drop()
 {
-    auto* menu = new QMenu(this);
-    menu->setObjectName("LineStyles");
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    const char* names[] = {"Solid", "Dash", "Dot", "Dash dot", "Dash dot dot", "Clear"};
-    for (uint8_t s = 0; s < 6; ++s) {
-        QAction* a = menu->addAction(names[s]);
-        a->setCheckable(true);
-        a->setChecked(s == FStyle);
-        connect(a, &QAction::triggered, this, [this, s] { SetLineStyle(s); });
-    }
-    // Under the button, kept on the screen.
-    QPoint at = mapToGlobal(QPoint(0, height()));
-    const QSize size = menu->sizeHint();
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->geometry();
-        if (at.x() + size.width() > area.right()) at.setX(area.right() - size.width());
-        if (at.y() + size.height() > area.bottom()) at.setY(mapToGlobal(QPoint(0, 0)).y() - size.height());
-    }
-    menu->popup(at);
+    // The palettes' line-style pop-up under the button, a child of the
+    // button's window so that it takes clicks while that is modal.
+    auto* popup = new TFLineStyles(window());
+    popup->SetLineStyle(FStyle);
+    popup->OnChoose = [this](TObject*, int Style) {
+        if (Style >= 0 && Style <= 5) SetLineStyle(static_cast<uint8_t>(Style));
+    };
+    BrevantInterface::PlacePopupUnder(this, popup);
+    popup->show();
 }
 
 // ---- TFBarreProperties ----

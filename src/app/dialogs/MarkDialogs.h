@@ -11,6 +11,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class TECFormLanguage;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -44,6 +45,10 @@ public:
     void SetValue(int Value);
     // Numeric mode throws std::invalid_argument for a text that is no number.
     int GetValue() const;
+    // OK with a text that is no number in numeric mode says so and stays open.
+    void accept() override;
+
+    TECFormLanguage* FLRehearsalMarkCount = nullptr;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

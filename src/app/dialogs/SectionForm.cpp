@@ -1,4 +1,5 @@
 #include "dialogs/SectionForm.h"
+#include "dialogs/InstrumentDialogs.h"
 
 #include "controls/ECFormLanguage.h"
 #include "dialogs/ChooseInstruments.h"
@@ -7,6 +8,7 @@
 #include "libraries/Instruments.h"
 #include "libraries/Tones.h"
 #include "libraries/Transports.h"
+#include "palettes/ButtonGlyphs.h"
 #include "palettes/Choosers.h"
 #include "platform/Text.h"
 #include "score/model/Column.h"
@@ -29,9 +31,11 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -376,9 +380,16 @@ void TFSectionForm::BuildCommon(QWidget* Data, QGridLayout* Grid, int& Row)
     Grid->addWidget(LTransport, Row, 0);
     Grid->addWidget(CBTransport, Row++, 1, 1, 3);
     LTone = label("LTone", "Tone");
-    CBTone = button("CBTone", "");
+    // The key, accolade and clef buttons draw their value, as the palettes do.
+    auto glyph = [&](const char* Name, TGlyphButton::TKind Kind) {
+        auto* b = new TGlyphButton(Kind, Data);
+        b->setObjectName(Name);
+        b->setMinimumHeight(Kind == TGlyphButton::gkAccolade ? 30 : 36);
+        return b;
+    };
+    CBTone = glyph("CBTone", TGlyphButton::gkKey);
     LAccolade = label("LAccolade", "Accolade");
-    CBAccolade = button("CBAccolade", "");
+    CBAccolade = glyph("CBAccolade", TGlyphButton::gkAccolade);
     CBChooseAccolade = button("CBChooseAccolade", "v");
     CBIncAccolade = button("CBIncAccolade", "+");
     CBDecAccolade = button("CBDecAccolade", "-");
@@ -396,7 +407,7 @@ void TFSectionForm::BuildCommon(QWidget* Data, QGridLayout* Grid, int& Row)
     Grid->addLayout(accoladeRow, Row++, 1, 1, 3);
     // The staff panel.
     LClef = label("LClef", "Clef");
-    CBClef = button("CBClef", "");
+    CBClef = glyph("CBClef", TGlyphButton::gkClef);
     Grid->addWidget(LClef, Row, 0);
     Grid->addWidget(CBClef, Row++, 1, 1, 3);
     LLineCount = label("LLineCount", "Line count");
@@ -505,8 +516,9 @@ void TFSectionForm::BuildCommon(QWidget* Data, QGridLayout* Grid, int& Row)
     connect(SBInstrument, &QPushButton::clicked, this, [this] {
         TCvPart* part = SelectedPart();
         if (!part) return;
-        Choosers::ShowTimbres(this, SBInstrument, part->Instrument(),
-                              [this](uint8_t Program) { TimbreChosen(Program, SelectedPart()->Bank()); });
+        uint8_t program = part->Instrument();
+        auto bank = static_cast<uint16_t>(part->Bank());
+        if (Choosers::ChooseTimbre(this, program, bank)) TimbreChosen(program, static_cast<int16_t>(bank));
     });
 }
 
@@ -830,6 +842,11 @@ QTreeWidgetItem* TFSectionForm::NewNode(QTreeWidgetItem* Parent, void* Object, c
     node->setText(0, Caption);
     node->setData(0, NodeData, QVariant::fromValue(Object));
     node->setData(0, NodeKind, Kind);
+    // The pictures of the program's tree: part, staff, voice.
+    node->setIcon(0,
+                  QIcon(QPixmap::fromImage(ProgramModule::TreePicture(Kind == nkPart        ? 24
+                                                                          : Kind == nkStaff ? 25
+                                                                                            : 34))));
     return node;
 }
 
@@ -1264,10 +1281,20 @@ void TFSectionForm::SBInstrumentListClick()
 
 void TFSectionForm::PaintButtons()
 {
+    // The glyphs show the values; the hints name them.
     static const char* accolades[] = {"Brace", "Bracket", "Square bracket"};
     TCvPart* part = SelectedPart();
     const uint8_t accolade = GetAccolade(part);
-    CBAccolade->setText(accolade < 3 ? accolades[accolade] : "");
-    CBTone->setText(QString::fromStdString(Choosers::KeyName(KeyCode(part))));
-    CBClef->setText(QString::fromStdString(Choosers::ClefName(StaffClef(SelectedStaff()))));
+    const TCvItem* key = part ? FirstOf(part->GetMeasure(0), ikKeySignature) : nullptr;
+    const bool minor = key && key->GetU8(MarkBlock::Flags) != 0;
+    const int clef = StaffClef(SelectedStaff());
+    if (auto* b = dynamic_cast<TGlyphButton*>(CBAccolade)) b->SetValue(accolade < 3 ? accolade : 255);
+    if (auto* b = dynamic_cast<TGlyphButton*>(CBTone)) {
+        b->SetValue(KeyCode(part));
+        b->SetMinor(minor);
+    }
+    if (auto* b = dynamic_cast<TGlyphButton*>(CBClef)) b->SetValue(clef);
+    CBAccolade->setToolTip(accolade < 3 ? accolades[accolade] : "");
+    CBTone->setToolTip(QString::fromStdString(Choosers::KeyName(KeyCode(part), minor)));
+    CBClef->setToolTip(QString::fromStdString(Choosers::ClefName(clef)));
 }

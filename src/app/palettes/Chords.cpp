@@ -95,6 +95,7 @@ const TButtonRow Rows[] = {
     {&TFChords::CBChords, "CBChords", "", 0, 462, Up, 24, false},
     {&TFChords::CBUserFrame, "CBUserFrame", "", 0, 462, Up, 24, false},
     {&TFChords::CBGuitarKind, "CBGuitarKind", "", 0, 462, Low, 24, false},
+    {&TFChords::CBSaveChord, "CBSaveChord", "Save chord", 0, 487, Low, 24, false},
 };
 
 // The drawn pictures of the buttons without a caption (20 by 20).
@@ -204,6 +205,8 @@ void TFChords::BuildForm()
         TFGuitar::PaintKindButton(Canvas, R, CurrentGuitar());
     };
     CBGuitarKind->SetOnClick([this](TObject*) { CBGuitarKindButtonClick(); });
+    CBSaveChord->SetGlyph(Picture("save"));
+    CBSaveChord->SetOnClick([this](TObject*) { CBSaveChordClick(); });
     auto mode = [&](TECCharButton*& Field, const char* Name, const char* Hint, const char* Pic) {
         Field = new TECCharButton(PClient);
         Field->setObjectName(Name);
@@ -235,7 +238,7 @@ void TFChords::BuildForm()
     SPChords->SetTimeOut(200);
     SPChords->SetStep(26);
     SPChords->SetBevelOuter(bvNone);
-    SPChords->setGeometry(489, 0, std::max(0, width() - 489 - 1), height());
+    SPChords->setGeometry(514, 0, std::max(0, width() - 514 - 1), height());
     PChords = new QWidget(SPChords);
     PChords->setObjectName("PChords");
     PChords->setGeometry(2, 4, 0, 56);

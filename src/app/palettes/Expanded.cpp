@@ -42,13 +42,7 @@ QImage Picture(const std::string& Name)
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
-    if (TFPalette::DrawStandardPicture(p, Name)) return image;
-    // "save": a page with a down arrow into it.
-    p.setPen(QPen(Qt::black, 1.2));
-    p.drawRect(QRectF(4.5, 9.5, 11, 8));
-    p.drawLine(QPointF(10, 2), QPointF(10, 13));
-    p.setBrush(Qt::black);
-    p.drawPolygon(QPolygonF({QPointF(7, 10), QPointF(13, 10), QPointF(10, 14)}));
+    TFPalette::DrawStandardPicture(p, Name);
     return image;
 }
 
@@ -411,6 +405,11 @@ void TFExpanded::SymbolButtonClick(TECCharButton* Sender)
         PressPoint();
     }
     ActivateTool();
+}
+
+void TFExpanded::SetSaveEnabled(bool Enabled)
+{
+    if (CBSaveSymbol) CBSaveSymbol->setEnabled(Enabled);
 }
 
 void TFExpanded::CBSaveSymbolClick()

@@ -58,6 +58,13 @@ bool TFPalette::DrawStandardPicture(QPainter& Painter, const std::string& Name)
                          Name == "single"         ? "1"
                              : Name == "multiply" ? "1+"
                                                   : "Q");
+    } else if (Name == "save") {
+        // A page with a down arrow into it.
+        Painter.setPen(QPen(Qt::black, 1.2));
+        Painter.drawRect(QRectF(4.5, 9.5, 11, 8));
+        Painter.drawLine(QPointF(10, 2), QPointF(10, 13));
+        Painter.setBrush(Qt::black);
+        Painter.drawPolygon(QPolygonF({QPointF(7, 10), QPointF(13, 10), QPointF(10, 14)}));
     } else {
         return false;
     }

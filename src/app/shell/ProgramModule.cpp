@@ -536,6 +536,7 @@ void TFProgramModule::BuildMenus()
     MenuItem("MIWindows")->OnMenuShow = [this](TObject*) { MIWindowMenuShow(); };
     Action("AExit")->SetOnExecute([this](TObject*) { close(); });
     Action("AForum")->SetOnExecute([this](TObject*) { MIForumClick(); });
+    Action("ANews")->SetOnExecute([this](TObject*) { ANewsExecute(); });
     Action("AContents")->SetOnExecute([this](TObject*) { AContentsExecute(); });
     Action("AReferences")->SetOnExecute([this](TObject*) { AReferencesExecute(); });
     Action("AHelper")->SetOnExecute([this](TObject*) { AHelperExecute(); });
@@ -967,8 +968,9 @@ void TFProgramModule::FormCreate()
     ToolSheets[tpRecording]->SetTabVisible(false);
     ToolSheets[tpPlaying]->SetTabVisible(false);
     UpdatePaletteToolBar();
-    // 21: the helper command.
+    // 21: the helper command; the helper opens with the window when wanted.
     UpdateHelperAction();
+    FHelperAtStart = Action("AHelper")->Visible() && BoolSetting(psShowHelper);
     UpdateNewsAction();
     // 22, 23: tool-bar widths and the note style's caption.
     FitToolBarWidths();
@@ -1009,6 +1011,11 @@ void TFProgramModule::FormShow()
 {
     FormResize();
     BuildPluginsMenu();
+    if (FHelperAtStart) {
+        FHelperAtStart = false;
+        UpdateHelperContext();
+        AHelperExecute();
+    }
 }
 
 void TFProgramModule::FormDestroy()
@@ -1210,9 +1217,17 @@ void TFProgramModule::MIWindowMenuShow()
     const TPalette palettes[] = {tpNotes, tpSymbols, tpExpanded, tpTerms,  tpChords,    tpIntervals, tpDesign,
                                  tpPiano, tpGuitar,  tpKeyboard, tpModify, tpNavigator, tpPlaying,   tpRecording};
     for (size_t i = 0; i < 14; ++i) MenuItem(items[i])->SetChecked(PaletteShown(palettes[i]));
-    const bool document = GetActiveEditor() != nullptr;
+    TFFileEditor* active = GetActiveEditor();
     for (const char* name : {"MIVelocityEditor", "MIPlayBackEditor", "MIMIDIEventEditor", "MILyricEditor", "MISplit"})
-        MenuItem(name)->SetEnabled(document);
+        MenuItem(name)->SetEnabled(active != nullptr);
+    // The editor items and the document entries show the active document's state.
+    if (active) {
+        MenuItem("MIVelocityEditor")->SetChecked(active->IsVelocityStripOpen());
+        MenuItem("MIPlayBackEditor")->SetChecked(active->IsPlaybackStripOpen());
+        MenuItem("MISplit")->SetChecked(active->SecondView() != nullptr);
+        for (TFFileEditor* editor : Editors())
+            if (editor->FWindowMenuItem) editor->FWindowMenuItem->SetChecked(editor == active);
+    }
     TECMenuItem* windows = MenuItem("MIWindows");
     MenuItem("MIFiles")->SetVisible(windows->Count() > 3);
 }

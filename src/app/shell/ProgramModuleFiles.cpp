@@ -279,6 +279,13 @@ void TFProgramModule::AExportWaveExecute()
 
 void TFProgramModule::APublishSiteExecute()
 {
+    // The page names the score's file: a score that is not saved as a file
+    // of its own (new, or imported and not saved yet) is saved first.
+    if (GetActiveEditor() && ActiveDocumentFile().empty()) {
+        MessageBlock::ShowMessageBlock(FLProgramModule->GetMessage(16), FLProgramModule->GetMessage(9), 0, {}, nullptr,
+                                       TFMessageBlock::mbOk);
+        return;
+    }
     TFPublishProperties dialog(this);
     dialog.exec();
 }

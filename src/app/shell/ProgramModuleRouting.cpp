@@ -5,6 +5,8 @@
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
 #include "help/TicherModule.h"
+#include "palettes/Chords.h"
+#include "palettes/Expanded.h"
 #include "palettes/Navigator.h"
 #include "palettes/Playing.h"
 #include "platform/Paths.h"
@@ -289,6 +291,11 @@ void TFProgramModule::UpdateActionStates()
         else if (TECMenuItem* item = MenuItem(name))
             item->SetEnabled(enabled);
     }
+    // The palettes' save buttons follow the save actions.
+    if (TFExpanded* expanded = Palettes[tpExpanded] ? Expanded() : nullptr)
+        expanded->SetSaveEnabled(in.Document && in.SaveSymbol);
+    // In frame mode the chord button saves the frame at the cursor instead.
+    if (FChords) FChords->SetSaveEnabled(in.Document && (in.SaveChord || FChords->AdditionMode() == TFChords::amFrame));
     EZoom->setEnabled(in.Document);
     if (in.Document && view) {
         FUpdatingZoom = true;

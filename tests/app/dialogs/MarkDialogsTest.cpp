@@ -4,6 +4,7 @@
 
 #include "dialogs/ItemEditCommands.h"
 #include "dialogs/MarkDialogs.h"
+#include "palettes/DesignChoosers.h"
 #include "platform/SymbolFont.h"
 #include "score/model/items/Vorschlag.h"
 
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -74,6 +76,19 @@ TEST_F(MarkDialogs, RehearsalMarksInLettersAndNumbers)
     EXPECT_THROW(d.GetValue(), std::invalid_argument);
     d.CBValue->setEditText("");
     EXPECT_THROW(d.GetValue(), std::invalid_argument);
+    // OK with such a text says so and keeps the dialog open; a number closes it.
+    AppTest::TModalAnswers answers;
+    answers.Add(answers.Click("Ok"));
+    d.CBValue->setEditText("A");
+    d.BBOk->click();
+    EXPECT_EQ(answers.Answered(), 1u);
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_NE(answers.Texts[0].find("\"A\" is not a number"), std::string::npos) << answers.Texts[0];
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    d.CBValue->setEditText("7");
+    d.BBOk->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(answers.Answered(), 1u);
 }
 
 TEST_F(MarkDialogs, TempoNoteTripletFeelCountsAndVolta)
@@ -178,6 +193,26 @@ TEST_F(MarkDialogs, BarreStylesAndTheirDefaults)
     EXPECT_EQ(d.GetFret(), 7);
     EXPECT_EQ(d.GetBarreStyle(), 0x12);
     EXPECT_EQ(d.GetLineStyle(), 3);
+}
+
+// The line-style drop part opens the palettes' line-style pop-up, a child of
+// the dialog, preset with the style; a choice sets it.
+TEST_F(MarkDialogs, TheLineStyleDropPartIsThePalettesChooser)
+{
+    TFBarreProperties d;
+    d.CBLineStyle->SetLineStyle(2);
+    d.CBLineStyle->Drop();
+    TFLineStyles* popup = [&]() -> TFLineStyles* {
+        // No meta-object of its own: found by its C++ type.
+        for (QWidget* w : d.findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<TFLineStyles*>(w)) return found;
+        return nullptr;
+    }();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    ASSERT_EQ(popup->Buttons().size(), 6u);
+    popup->OnChoose(popup, 4);
+    EXPECT_EQ(d.CBLineStyle->LineStyle(), 4);
 }
 
 TEST_F(MarkDialogs, HarmonicFretsScrollIntoTheStrip)

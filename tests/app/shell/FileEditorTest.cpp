@@ -4,6 +4,7 @@
 #include "shell/FileEditor.h"
 #include "FileSizeLimit.h"
 #include "ModalAnswer.h"
+#include "score/edit/SelectionWalk.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Note.h"
@@ -265,6 +266,11 @@ TEST(FileEditor, UndoCaptionsByStepKindNewestFirst)
     for (const std::string& caption : list) EXPECT_FALSE(caption.empty());
     editor.FillRedoList(list);
     EXPECT_TRUE(list.empty());
+    // A change of the selection's font, size or colour is named for what it is.
+    editor.CvScore.UndoList().push_back(std::make_unique<TCvUndoStep>());
+    editor.CvScore.UndoList().back()->Kind = CvSelectionWalk::ukAttributes;
+    editor.FillUndoList(list);
+    EXPECT_EQ(list.front(), "Change attributes");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "dialogs/VSTDialogs.h"
 #include "libraries/DialogServices.h"
 #include "libraries/VST.h"
+#include "ModalAnswer.h"
 #include "platform/Clock.h"
 #include "platform/Midi.h"
 #include "platform/PluginHost.h"
@@ -23,6 +24,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -354,6 +356,25 @@ TEST_F(PlaybackRouting, EndOfTrackStopsOnTheWindowThread)
     EXPECT_FALSE(editor.CvWindow().FPlay.FPlaying);
     EXPECT_EQ(editor.CvWindow().CursorColor(), clYellow);
     EXPECT_FALSE(Main->MidiOutputOpen());
+}
+
+// Settings may change the devices: playback stops before the dialog shows.
+TEST_F(PlaybackRouting, SettingsStopPlaybackFirst)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    TFFileEditor& editor = Open();
+    Main->APlayExecute();
+    ASSERT_TRUE(Main->Playing());
+    bool playingWhenShown = true;
+    TModalAnswers answers;
+    answers.Add([&](QWidget* Modal) {
+        playingWhenShown = Main->Playing() || editor.CvWindow().FPlay.FPlaying;
+        static_cast<QDialog*>(Modal)->reject();
+    });
+    Main->ASettingsExecute();
+    EXPECT_EQ(answers.Seen, 1);
+    EXPECT_FALSE(playingWhenShown);
+    EXPECT_FALSE(Main->Playing());
 }
 
 // Keys of the MIDI keyboard while recording: none during the count-in, a

@@ -135,6 +135,22 @@ TEST_F(MainWindow, WithoutASettingsFileEveryDefaultHoldsAndTheCloseWritesTheWind
     }
 }
 
+// The letters of the natural notes are the first characters of their names,
+// one byte of the score's code page each; a character the code page lacks
+// (a Cyrillic name) keeps the default letter instead of a broken byte.
+TEST_F(MainWindow, NaturalLettersAreWholeCharactersOfTheCodePage)
+{
+    Ini().WriteString("Notes", "N1", "\xD0\x94\xD0\xBE"); // Cyrillic "Do"
+    Ini().WriteString("Notes", "N3", " Re ");
+    Ini().WriteString("Notes", "N5", "\xC3\x89l\xC3\xA9"); // an accented letter of the code page
+    Ini().WriteString("Notes", "N6", "\xF0\x9D\x84\x9E");  // outside the basic plane
+    TFProgramModule& m = Create();
+    EXPECT_EQ(m.NaturalNoteLetters(),
+              "CR\xC9"
+              "FGAB");
+    EXPECT_EQ(m.NaturalNoteLetters().size(), 7u);
+}
+
 TEST_F(MainWindow, MalformedSettingsReadAsTheirDefaults)
 {
     Ini().WriteString("Record", "RecordQuantize", "abc");
@@ -352,6 +368,39 @@ TEST_F(MainWindow, WindowsMenuWithoutADocument)
     EXPECT_TRUE(m.MenuItem("MINotes")->Checked());
     EXPECT_FALSE(m.MenuItem("MIPlaying")->Checked());
     EXPECT_TRUE(m.MenuItem("MIFiles")->Visible());
+}
+
+// With documents open the Windows menu shows the active one's state: its
+// editor items and, among the document entries, its own checked only.
+TEST_F(MainWindow, WindowsMenuFollowsTheActiveDocument)
+{
+    TFProgramModule& m = Create();
+    std::vector<TFFileEditor*> editors;
+    for (const char* name : {"One.sfd", "Two.sfd"}) {
+        const std::string file = (Folder / name).string();
+        TCvScore score;
+        score.InsertPiece();
+        score.SaveToFile(file);
+        ASSERT_TRUE(m.OpenFile(file, false));
+        editors.push_back(m.GetActiveEditor());
+    }
+    ASSERT_EQ(editors.size(), 2u);
+    ASSERT_NE(editors[0], editors[1]);
+    editors[1]->ToggleVelocityStrip();
+    m.MIWindowMenuShow();
+    EXPECT_FALSE(editors[0]->FWindowMenuItem->Checked());
+    EXPECT_TRUE(editors[1]->FWindowMenuItem->Checked());
+    EXPECT_TRUE(m.MenuItem("MIVelocityEditor")->Checked());
+    EXPECT_FALSE(m.MenuItem("MIPlayBackEditor")->Checked());
+    EXPECT_FALSE(m.MenuItem("MISplit")->Checked());
+    m.SelectDocumentTab(editors[0]->Sheet());
+    ASSERT_EQ(m.GetActiveEditor(), editors[0]);
+    editors[0]->TogglePlaybackStrip();
+    m.MIWindowMenuShow();
+    EXPECT_TRUE(editors[0]->FWindowMenuItem->Checked());
+    EXPECT_FALSE(editors[1]->FWindowMenuItem->Checked());
+    EXPECT_FALSE(m.MenuItem("MIVelocityEditor")->Checked());
+    EXPECT_TRUE(m.MenuItem("MIPlayBackEditor")->Checked());
 }
 
 // The command line opens each file it names in a tab; what it cannot open is reported.
