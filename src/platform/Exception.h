@@ -14,7 +14,8 @@ private:
     std::string FMessage;
 };
 
-// An action the user called off: nothing to report.
+// The user's cancel of a long operation (or a refusal to go on): it ends the
+// operation, and whoever reports failures reports nothing for it.
 class EAbort : public Exception {
 public:
     EAbort() : Exception("Operation aborted") {}

@@ -59,6 +59,9 @@ public:
     // Where the markup is not well-formed, line by line, and what the
     // reading does there; empty for a well-formed document.
     const std::vector<std::string>& Problems() const;
+    // How far the document (decoded to UTF-8) has been read, of its size.
+    size_t Position() const;
+    size_t Size() const;
 
 private:
     class TLexer;
