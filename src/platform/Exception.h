@@ -14,14 +14,14 @@ private:
     std::string FMessage;
 };
 
-// The user's cancel of a long operation (or a refusal to go on): it ends the
-// operation, and whoever reports failures reports nothing for it.
+// Stream failures, as the stream classes raise them.
+// The user's cancel of a long operation: it ends the operation, and whoever
+// reports failures reports nothing for it.
 class EAbort : public Exception {
 public:
     EAbort() : Exception("Operation aborted") {}
 };
 
-// Stream failures, as the stream classes raise them.
 class EStreamError : public Exception {
 public:
     using Exception::Exception;
