@@ -837,11 +837,31 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
         }
         break;
     case xnSystemLayout: Open = Is(Parent, xnDefaults) || Is(Parent, xnPrint); break;
-    case xnSystemDistance:
-        if (Is(Parent, xnSystemLayout)) store(TCvPage::diInterval);
+    case xnSystemDistance: {
+        double v;
+        if (Is(Parent, xnSystemLayout) && PageLength(DecimalOf(Tag.Text), Millimeters, Tenths, v))
+            Score.Page()->SetSystemInterval(v);
         break;
+    }
     case xnSystemMargins: Open = Is(Parent, xnSystemLayout); break;
-    case xnStaffLayout: Open = Is(Parent, xnPrint); break;
+    // The distance above a staff: between the staves of a part for its
+    // second staff and on, else between the rows of a system.
+    case xnStaffLayout:
+        Open = Is(Parent, xnPrint) || Is(Parent, xnDefaults);
+        StaffLayoutNumber = 1;
+        break;
+    case xnNumber:
+        if (Is(Parent, xnStaffLayout)) StaffLayoutNumber = IntOf(Tag.Text, 1);
+        break;
+    case xnStaffDistance: {
+        double v;
+        if (!Is(Parent, xnStaffLayout) || !PageLength(DecimalOf(Tag.Text), Millimeters, Tenths, v) || v <= 0) break;
+        if (StaffLayoutNumber >= 2 && Part)
+            Extended::FromDouble(v, &Part->Block()[TCvPart::TSettings::StaffInterval]);
+        else
+            store(TCvPage::diInterval);
+        break;
+    }
     default: break;
     }
 }

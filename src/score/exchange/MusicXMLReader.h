@@ -208,6 +208,7 @@ private:
     std::string CreatorText;
     double Millimeters = 1.0;
     double Tenths = 10.0;
+    int StaffLayoutNumber = 1; // the staff a <staff-layout> gives the distance above
     int TuningIndex = 0;
     TTupletTracker Tracker;
 

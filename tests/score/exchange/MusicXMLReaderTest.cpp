@@ -646,7 +646,8 @@ TEST(MusicXMLReader, TitlesAndPageDefaults)
 <defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>
 <page-layout><page-height>1600</page-height><page-width>1200</page-width>
 <page-margins><left-margin>80</left-margin></page-margins></page-layout>
-<system-layout><system-distance>120</system-distance></system-layout></defaults>
+<system-layout><system-distance>120</system-distance></system-layout>
+<staff-layout><staff-distance>80</staff-distance></staff-layout></defaults>
 <part-list/></score-partwise>)");
     EXPECT_EQ(score.Composer, "Bach");
     EXPECT_EQ(score.Rights, "\xA9 X"); // a byte string of the model
@@ -666,7 +667,23 @@ TEST(MusicXMLReader, TitlesAndPageDefaults)
     EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diWidth), 2100);
     EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diHeight), 2800);
     EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diLeftMargin), 140);
-    EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diInterval), 210);
+    // The staves of a system stand the staff distance apart, the systems the system distance.
+    EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diInterval), 140);
+    EXPECT_DOUBLE_EQ(score.Page()->SystemInterval(), 210);
+    // In a measure's print: the distance above a part's second staff is the
+    // part's staff interval, above its first the distance between rows.
+    TCvScore parts;
+    Read(parts, R"(<?xml version="1.0"?><score-partwise><defaults><scaling><millimeters>7</millimeters>
+<tenths>40</tenths></scaling></defaults><part-list><score-part id="P1"/><score-part id="P2"/></part-list>
+<part id="P1"><measure number="1"><attributes><staves>2</staves></attributes></measure></part>
+<part id="P2"><measure number="1"><print><staff-layout number="2"><staff-distance>60</staff-distance></staff-layout>
+<staff-layout number="1"><staff-distance>72</staff-distance></staff-layout></print>
+<attributes><staves>2</staves></attributes></measure></part></score-partwise>)");
+    ASSERT_EQ(parts.GetPiece(0)->PartCount(), 2);
+    EXPECT_DOUBLE_EQ(parts.GetPiece(0)->GetPart(0)->StaffInterval(), 0);
+    EXPECT_DOUBLE_EQ(parts.GetPiece(0)->GetPart(1)->StaffInterval(), 105);
+    EXPECT_DOUBLE_EQ(parts.Page()->Tenths(TCvPage::diInterval), 126);
+    EXPECT_DOUBLE_EQ(parts.Page()->SystemInterval(), 0);
 
     TCvScore bad;
     try {
