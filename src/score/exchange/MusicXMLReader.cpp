@@ -763,8 +763,9 @@ void TMusicXMLReader::ColumnElement(const TCvTag& Tag, int Name, int Parent, boo
             ColumnAt(Measure->Index - 1)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
         break;
     case xnNewPage:
-        if (Is(Parent, xnPrint) && Measure && SameText(Tag.Text, "yes"))
-            Bytes::PutU16(&ColumnAt(Measure->Index)->Block()[TCvColumn::TSettings::PageBreak], 1);
+        // The measure begins a page: the page breaks after the one before it.
+        if (Is(Parent, xnPrint) && Measure && SameText(Tag.Text, "yes") && Measure->Index > 0)
+            Bytes::PutU16(&ColumnAt(Measure->Index - 1)->Block()[TCvColumn::TSettings::PageBreak], 1);
         break;
     case xnSound: Open = Is(Parent, xnMeasure) || Is(Parent, xnDirection); break;
     case xnTempo:

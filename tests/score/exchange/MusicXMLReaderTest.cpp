@@ -630,8 +630,10 @@ TEST(MusicXMLReader, TempoBarlinesAndBreaks)
     EXPECT_EQ(ColumnItems(score, 0, 157).size(), 0u); // the second part's barline makes none
     EXPECT_EQ(ColumnItems(score, 1, 155).size(), 1u);
     EXPECT_EQ(score.GetPiece(0)->GetColumn(1)->ItemCount(), 1); // the dashed bar is dropped
+    // The measure that begins a system or a page breaks after the one before it.
     EXPECT_EQ(score.GetPiece(0)->GetColumn(0)->StaffBreak(), 1);
-    EXPECT_EQ(score.GetPiece(0)->GetColumn(1)->PageBreak(), 1);
+    EXPECT_EQ(score.GetPiece(0)->GetColumn(0)->PageBreak(), 1);
+    EXPECT_EQ(score.GetPiece(0)->GetColumn(1)->PageBreak(), 0);
 }
 
 TEST(MusicXMLReader, TitlesAndPageDefaults)
