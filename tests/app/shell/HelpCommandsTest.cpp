@@ -9,6 +9,8 @@
 #include "services/BrevantInterface.h"
 #include "shell/ProgramModule.h"
 
+#include <QCheckBox>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,6 +34,36 @@ TEST_F(HelpCommands, TheHelperCommandMakesOneWindowAndShowsIt)
     main.Action("AHelper")->Execute();
     EXPECT_EQ(TFHelperModule::Instance(), helper);
     EXPECT_TRUE(helper->isVisible());
+}
+
+// [Properties] "Helper" (on by default) opens the helper with the window,
+// with the topics of the start.
+TEST_F(HelpCommands, TheHelperOpensWithTheWindowWhenTheSettingSaysSo)
+{
+    for (const int setting : {-1, 1, 0}) {
+        SCOPED_TRACE(setting);
+        if (setting < 0)
+            Ini().EraseSection("Properties");
+        else
+            Ini().WriteBool("Properties", "Helper", setting != 0);
+        TFProgramModule main;
+        ASSERT_TRUE(main.Action("AHelper")->Visible());
+        EXPECT_EQ(TFHelperModule::Instance(), nullptr);
+        main.show();
+        TFHelperModule* helper = TFHelperModule::Instance();
+        EXPECT_EQ(helper != nullptr, setting != 0);
+        if (helper) {
+            EXPECT_TRUE(helper->isVisible());
+            EXPECT_FALSE(helper->CBCancel->isChecked());
+            ASSERT_FALSE(BrevantInterface::HelperTopics().empty());
+            EXPECT_EQ(BrevantInterface::HelperTopics()[0], "Main");
+        }
+        // Showing again opens nothing more.
+        if (helper) helper->close();
+        main.hide();
+        main.show();
+        EXPECT_EQ(TFHelperModule::Instance(), nullptr);
+    }
 }
 
 TEST_F(HelpCommands, APalettePageChangeGivesTheHelperItsTopics)
