@@ -13,6 +13,7 @@
 #include "score/Version.h"
 #include "services/Failures.h"
 #include "services/ProgramSettings.h"
+#include "services/ShippedDefaults.h"
 #include "shell/CommandLine.h"
 #include "shell/LogoModule.h"
 #include "shell/ProgramModule.h"
@@ -45,6 +46,9 @@ int main(int argc, char** argv)
     InstallQtPictures();
     LoadSystemFormatSettings();
     CvEditor::Initialize();
+    // A new settings folder gets the libraries and list files that come with the program.
+    for (const std::string& failure : ShippedDefaults::CopyMissing(ShippedDefaults::Folder(), Paths::SettingsDir()))
+        std::fprintf(stderr, "%s\n", failure.c_str());
     InitializeProgramSettings();
     // Passwords go to the desktop's secret service, else to a user-only file beside the settings.
     SecretStore::SetFallbackFolder(Paths::SettingsDir());

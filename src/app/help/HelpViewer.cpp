@@ -84,7 +84,11 @@ void Display(const std::string& Path)
 {
     const size_t cut = Path.find("::/");
     const std::string file = Path.substr(0, cut);
-    const std::string page = cut == std::string::npos ? std::string() : Path.substr(cut + 3);
+    std::string page = cut == std::string::npos ? std::string() : Path.substr(cut + 3);
+    // A topic the help does not hold opens the contents, not an empty page.
+    if (!page.empty() && !TECXMLHelp::ContainerHasTopic(file, page) &&
+        TECXMLHelp::ContainerHasTopic(file, ContentsPage))
+        page = ContentsPage;
     // The window belongs to the modal dialog that asks for help, so that it
     // takes clicks while the dialog runs; else to the main window.
     QWidget* owner = QApplication::activeModalWidget();
@@ -136,8 +140,8 @@ void FreeHtmlHelp()
 void ShowHelpContents()
 {
     if (!HelpLoaded) return;
-    HelpViewer::Display(LanguageHelpFile(Paths::ProgramDir(), HelpViewer::InterfaceLanguage(), ".xcf") +
-                        "::/Introduction.htm");
+    HelpViewer::Display(LanguageHelpFile(Paths::ProgramDir(), HelpViewer::InterfaceLanguage(), ".xcf") + "::/" +
+                        HelpViewer::ContentsPage);
 }
 
 void ShowHelpTopic(const std::string& Topic)

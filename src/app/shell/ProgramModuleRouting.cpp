@@ -87,8 +87,11 @@ void TFProgramModule::AddDocumentTab(TFFileEditor* Editor)
     entry->SetOnClick([this, sheet](TObject*) { SelectDocumentTab(sheet); });
     Editor->FWindowMenuItem = entry;
     Editor->FocusView();
-    // The first tab is active without a page change: the armed tool reaches it here.
+    // The first tab is active without a page change: the armed tool, the
+    // commands and the helper's topics reach it here.
     ReapplyActiveTool();
+    UpdateActionStates();
+    UpdateHelperContext();
 }
 
 bool TFProgramModule::CloseDocument(TFFileEditor* Editor)

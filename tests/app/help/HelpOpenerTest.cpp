@@ -98,8 +98,9 @@ TEST(HelpOpener, EveryShippedPageBuildsAndEveryLinkFindsItsPage)
     TECXMLHelp help;
     help.SetFileName(file);
     std::set<std::string> pages, targets;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(CV_RESOURCES_DIR) / "help/ENU"))
-        pages.insert(e.path().filename().string());
+    const std::filesystem::path folder = std::filesystem::path(CV_RESOURCES_DIR) / "help/ENU";
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) pages.insert(std::filesystem::relative(e.path(), folder).generic_string());
     for (const std::string& page : pages) {
         help.BeginUpdate();
         help.ClearTopics();
