@@ -1028,7 +1028,8 @@ void TFProgramModule::FormDestroy()
     BrevantInterface::FreeHtmlHelp();
     qApp->removeEventFilter(this);
     TIniFile* ini = ProgramSettings();
-    if (!ini) return;
+    // A settings file that was not read is not written either (said at the start).
+    if (!ini || !ini->ReadError().empty()) return;
     SaveReopenList();
     SaveToolBarLayout();
     // The palettes' and the helper's places, while every window is whole.
@@ -1094,7 +1095,9 @@ bool TFProgramModule::event(QEvent* Event)
         break;
     case QEvent::WindowDeactivate:
         FMainActive = false;
-        UpdateHelperContext();
+        // A window of the program taking the activation (a dialog, a popup)
+        // has named its own helper topics when it showed: they stay.
+        if (!QApplication::activeWindow()) UpdateHelperContext();
         break;
     case QEvent::LayoutRequest:
     case QEvent::Resize: FormResize(); break;
