@@ -147,7 +147,8 @@ std::string ScoreHeaderProblem(const std::string& Name, const uint8_t* Head, siz
     if (pending(20)) return {};
     const uint8_t first = Size ? Head[0] : 0;
     if (first == 245 || first == 250) return {}; // older score files
-    if (first == 251 && StartsWith(Head, Size, "\x11", 1) && StartsWith(Head, Size, "\0Brevant data file", 2))
+    // The signature byte, then the header text as a stored string (a 16-bit length and its bytes).
+    if (first == 251 && Size >= 3 && Head[1] == 17 && Head[2] == 0 && StartsWith(Head, Size, "Brevant data file", 3))
         return {};
     return shown + " is no score file: it does not begin with a score file's header.";
 }

@@ -238,21 +238,15 @@
       if (!this.context) this.context = new (window.AudioContext || window.webkitAudioContext)();
       this.loading = (async () => {
         if (!window.JSSynth) {
-          // The library writes to its own output; its notes on file tests
-          // that it does not need are no news for the page's console.
+          // The library prints through the page's Module when there is one;
+          // its notes on the file tests it does not need are no news for the
+          // page's console.
           const quiet = (print) => (text) => { if (!/is a stub/.test(String(text))) print(text); };
-          const hadModule = Object.prototype.hasOwnProperty.call(window, 'Module');
-          const previous = window.Module;
-          window.Module = Object.assign({}, previous, {
-            print: quiet((t) => console.log(t)), printErr: quiet((t) => console.warn(t)),
-          });
-          try {
-            await loadScript('synth/libfluidsynth-2.4.6.js');
-            await loadScript('synth/js-synthesizer.min.js');
-            await JSSynth.waitForReady();
-          } finally {
-            if (hadModule) window.Module = previous;
+          if (!window.Module) {
+            window.Module = { print: quiet((t) => console.log(t)), printErr: quiet((t) => console.warn(t)) };
           }
+          await loadScript('synth/libfluidsynth-2.4.6.js');
+          await loadScript('synth/js-synthesizer.min.js');
         }
         await JSSynth.waitForReady();
         const response = await fetch(new URL('synth/TimGM6mb.sf2', base).href);
@@ -485,7 +479,7 @@
 
   const STYLE = `
     :host { display: inline-block; position: relative; width: 706px; height: 480px; outline: none;
-            font-family: "Liberation Sans", sans-serif; font-size: 11px; background: #fff; overflow: hidden; }
+            background: #fff; overflow: hidden; }
     canvas { position: absolute; left: 0; top: 0; }
     .bar { position: absolute; background: #e8e8e8; }
     .thumb { position: absolute; background: #b4b4b4; border-radius: 2px; }
@@ -541,7 +535,7 @@
       this._request = 0;
       this._shape = 0;
       const root = this.attachShadow({ mode: 'open' });
-      root.innerHTML = `<style>${STYLE}</style><canvas></canvas><div class="bar h"><div class="thumb"></div></div>` +
+      root.innerHTML = `<style>${STYLE}</style><style class="font"></style><canvas></canvas><div class="bar h"><div class="thumb"></div></div>` +
         `<div class="bar v"><div class="thumb"></div></div><div class="tools"><button class="play" tabindex="-1">` +
         `&#9654;</button><button class="stop" tabindex="-1">&#9632;</button></div>`;
       this._canvas = root.querySelector('canvas');
@@ -906,7 +900,6 @@
       Object.assign(thumb.style, vertical
         ? { left: '1px', width: (b.width - 2) + 'px', top: at + 'px', height: size + 'px' }
         : { top: '1px', height: (b.height - 2) + 'px', left: at + 'px', width: size + 'px' });
-      this._updateTools();
     }
 
     _wireBar(el) {
@@ -1385,10 +1378,10 @@
     _applyFont() {
       const f = this._props.Font;
       const face = FACES[f.Name.toLowerCase()];
-      const family = '"' + f.Name.replace(/["\\]/g, '') + '"' + (face ? ', "' + face + '"' : '') + ', sans-serif';
-      this.style.setProperty('font-family', family);
+      const family = '"' + f.Name.replace(/["\\<>{};]/g, '') + '"' + (face ? ', "' + face + '"' : '') + ', sans-serif';
       // Points at the form's 96 pixels an inch.
-      this.style.setProperty('font-size', (f.Size * 96 / 72).toFixed(2) + 'px');
+      const size = +(f.Size * 96 / 72).toFixed(2);
+      this.shadowRoot.querySelector('style.font').textContent = `:host { font-family: ${family}; font-size: ${size}px; }`;
     }
     // Off: Ctrl+Space and Ctrl with the keypad's + and - do nothing.
     get KeyPreview() { return this._props.KeyPreview; }
