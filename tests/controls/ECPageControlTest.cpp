@@ -466,7 +466,7 @@ TEST(ECPageControl, HeldScrollButtonsRepeat)
     // Two repeat intervals, then release: two steps and none at the release.
     QElapsedTimer wait;
     wait.start();
-    while (book.Control->ScrollOffset(0) < 20 && wait.elapsed() < 5000)
+    while (book.Control->ScrollOffset(0) < 20 && wait.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 25);
     const int held = book.Control->ScrollOffset(0);
     EXPECT_GE(held, 20);

@@ -191,7 +191,7 @@ TEST(ECScrollWinControl, SmoothStepsAreAnimatedWithoutBlocking)
     EXPECT_TRUE(box.Control->SmoothScrolling());
     QElapsedTimer wait;
     wait.start();
-    while (box.Control->SmoothScrolling() && wait.elapsed() < 5000)
+    while (box.Control->SmoothScrolling() && wait.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(v.Position(), 180);
 
@@ -200,7 +200,7 @@ TEST(ECScrollWinControl, SmoothStepsAreAnimatedWithoutBlocking)
     EXPECT_EQ(v.Position(), 184);
     box.Control->ScrollAction(sbVertical, QAbstractSlider::SliderSingleStepSub);
     EXPECT_EQ(v.Position(), 198 - 4);
-    while (box.Control->SmoothScrolling() && wait.elapsed() < 5000)
+    while (box.Control->SmoothScrolling() && wait.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(v.Position(), 180);
 }

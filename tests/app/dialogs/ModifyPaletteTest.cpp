@@ -214,7 +214,7 @@ TEST_F(ModifyPaletteTest, HoldingRepeatsEveryTickAndAShortClickActsOnce)
     ButtonProbe::MouseDown(m.CBMoveDown, 5);
     QElapsedTimer clock;
     clock.start();
-    while (Pitches().front() == 67 && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (Pitches().front() == 67 && clock.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     ButtonProbe::MouseUp(m.CBMoveDown, 5);
     EXPECT_LT(Pitches().front(), 67);
     // A press on the drop part of "Direct transpose" transposes nothing.

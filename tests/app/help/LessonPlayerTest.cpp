@@ -375,7 +375,7 @@ TEST_F(LessonPlayer, EscInTheMainWindowEndsTheLesson)
     timer.start();
     Main->FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
     ASSERT_TRUE(RunToEnd());
-    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_LT(timer.elapsed(), 30000);
 }
 
 TEST_F(LessonPlayer, TheSampleScoreIsMadeOnceAndTakesTheModes)

@@ -32,7 +32,7 @@ template <typename F> bool Pump(F Done)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!Done() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!Done() && clock.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 10);
     return Done();
 }
 

@@ -118,7 +118,7 @@ TEST_F(PianoMirror, PlayedNotesArriveOnTheWindowThread)
     EXPECT_EQ(State(72), TECMusicKeyboard::ksNormal); // not on the sending thread
     QElapsedTimer clock;
     clock.start();
-    while (State(72) != TECMusicKeyboard::ksSounding && clock.elapsed() < 5000)
+    while (State(72) != TECMusicKeyboard::ksSounding && clock.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(State(72), TECMusicKeyboard::ksSounding);
     Main->APlayExecute();

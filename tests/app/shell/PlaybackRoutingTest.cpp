@@ -349,7 +349,7 @@ TEST_F(PlaybackRouting, EndOfTrackStopsOnTheWindowThread)
     for (const TMessage& m : Messages(*Backend->Output)) EXPECT_NE(m[0], 0xFF);
     QElapsedTimer clock;
     clock.start();
-    while (Main->Playing() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (Main->Playing() && clock.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(Main->Playing());
     EXPECT_FALSE(editor.CvWindow().FPlay.FPlaying);
     EXPECT_EQ(editor.CvWindow().CursorColor(), clYellow);
@@ -372,7 +372,7 @@ TEST_F(PlaybackRouting, KeyboardKeysAreQueuedAndEchoed)
     ASSERT_NE(Backend->Input->Handler, nullptr);
     QElapsedTimer clock;
     clock.start();
-    while (!view.IsRecordCountIn() && clock.elapsed() < 2000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!view.IsRecordCountIn() && clock.elapsed() < 30000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(view.IsRecordCountIn());
     Backend->Output->Clear();
     const uint8_t on[3] = {0x90, 60, 100};

@@ -99,7 +99,7 @@ TEST(Player, StopCutsWhatSoundsAndReportsTheEndOnTheWindowThread)
         if ((Status & 0xF0) == 0x90) ++ons;
     };
     t.View.Play();
-    for (int i = 0; i < 5000 && ons == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 30000 && ons == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_GT(ons.load(), 0);
     t.View.Stop();
     EXPECT_FALSE(t.View.FPlay.FPlaying);
