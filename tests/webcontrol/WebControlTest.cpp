@@ -529,7 +529,7 @@ TEST(WebControl, TheToolbarStandsAfterTheLastPageButtonAndAutoSizeShowsAPage)
     t.Form.Start({}, {});
     ASSERT_TRUE(t.Form.LoadScore("three.mid", ThreeNotes()).Ok);
     EXPECT_EQ(t.Form.ToolsLeft(), 109);
-    ASSERT_TRUE(t.Form.LoadScore("long.mid", ThreeNotes(300)).Ok);
+    ASSERT_TRUE(t.Form.LoadScore("long.mid", ThreeNotes(800)).Ok);
     ASSERT_GE(t.Form.Score().PageCount, 10);
     // The first, previous, choose, next and last page buttons end before the toolbar.
     EXPECT_GE(t.Form.ToolsLeft(), t.Form.View().FPageButtonRects[5].Right);
