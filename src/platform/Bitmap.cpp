@@ -18,9 +18,9 @@ TBitmap::TBitmap(int AWidth, int AHeight, uint32_t Fill)
 
 bool BitmapSizeAllowed(int Width, int Height)
 {
-    constexpr int MaxSide = 32767;
     constexpr int64_t MaxPixels = int64_t(1) << 28;
-    return Width <= MaxSide && Height <= MaxSide && int64_t(std::max(Width, 0)) * std::max(Height, 0) <= MaxPixels;
+    return Width <= MaxPictureSide && Height <= MaxPictureSide &&
+        int64_t(std::max(Width, 0)) * std::max(Height, 0) <= MaxPixels;
 }
 
 namespace {

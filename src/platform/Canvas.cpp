@@ -3,6 +3,7 @@
 #include "platform/Bitmap.h"
 #include "platform/FixedFontMetrics.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,7 +128,8 @@ TPictureFormat DetectPictureFormat(const uint8_t* data, size_t size)
     if (starts("\xFF\xD8\xFF", 3)) return TPictureFormat::Jpeg;
     if (starts("GIF87a", 6) || starts("GIF89a", 6)) return TPictureFormat::Gif;
     if (starts("BM", 2) && size >= 26) return TPictureFormat::Bmp;
-    if (starts("\x00\x00\x01\x00", 4) && size >= 6 && (data[4] | data[5]) != 0) return TPictureFormat::Ico;
+    // An icon's header and the size bytes of its first entry.
+    if (starts("\x00\x00\x01\x00", 4) && size >= 8 && (data[4] | data[5]) != 0) return TPictureFormat::Ico;
     if (starts("\xD7\xCD\xC6\x9A", 4)) return TPictureFormat::Wmf; // placeable metafile
     // Plain metafile header: type 1 (memory) or 2 (disk), header size 9 words, version 0x100 or 0x300.
     if (size >= 18 && (data[0] == 1 || data[0] == 2) && data[1] == 0 && data[2] == 9 && data[3] == 0 && data[4] == 0 &&
@@ -141,44 +143,54 @@ TPictureFormat DetectPictureFormat(const uint8_t* data, size_t size)
 
 TSize PictureSize(const uint8_t* data, size_t size)
 {
-    auto le16 = [&](size_t at) { return at + 2 <= size ? data[at] | data[at + 1] << 8 : 0; };
-    auto be16 = [&](size_t at) { return at + 2 <= size ? data[at] << 8 | data[at + 1] : 0; };
-    auto le32 = [&](size_t at) {
+    // Header fields are read in 64 bits, so that no extreme value overflows;
+    // each side is then held to MaxPictureSide.
+    auto le16 = [&](size_t at) -> int64_t { return at + 2 <= size ? data[at] | data[at + 1] << 8 : 0; };
+    auto be16 = [&](size_t at) -> int64_t { return at + 2 <= size ? data[at] << 8 | data[at + 1] : 0; };
+    auto le32 = [&](size_t at) -> int64_t {
         return at + 4 <= size
             ? static_cast<int32_t>(static_cast<uint32_t>(le16(at)) | static_cast<uint32_t>(le16(at + 2)) << 16)
             : 0;
     };
+    auto be32 = [&](size_t at) -> int64_t { return be16(at) << 16 | be16(at + 2); };
+    auto side = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v < 0 ? -v : v, 0, MaxPictureSide)); };
+    auto sized = [&](int64_t w, int64_t h) { return TSize{side(w), side(h)}; };
     switch (DetectPictureFormat(data, size)) {
-    case TPictureFormat::Bmp: return {std::abs(le32(18)), std::abs(le32(22))};
-    case TPictureFormat::Gif: return {le16(6), le16(8)};
-    case TPictureFormat::Png: return {be16(18), be16(22)};
-    case TPictureFormat::Ico: return {data[6] ? data[6] : 256, data[7] ? data[7] : 256};
+    case TPictureFormat::Bmp: return sized(le32(18), le32(22));
+    case TPictureFormat::Gif: return sized(le16(6), le16(8)); // the logical screen
+    case TPictureFormat::Png: return sized(be32(16), be32(20));
+    case TPictureFormat::Ico: return sized(data[6] ? data[6] : 256, data[7] ? data[7] : 256); // 0 stands for 256
     case TPictureFormat::Jpeg:
-        // The first start-of-frame segment holds the size.
+        // The frame header of the first start-of-frame segment; fill bytes
+        // and markers without a length are passed over.
         for (size_t at = 2; at + 9 <= size;) {
-            if (data[at] != 0xFF) return {0, 0};
+            if (data[at] != 0xFF) {
+                ++at;
+                continue;
+            }
             const uint8_t marker = data[at + 1];
             if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-                return {be16(at + 7), be16(at + 5)};
+                return sized(be16(at + 7), be16(at + 5));
+            if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0xFF) {
+                at += marker == 0xFF ? 1 : 2;
+                continue;
+            }
             at += 2 + static_cast<size_t>(be16(at + 2));
         }
         return {0, 0};
     case TPictureFormat::Wmf: {
         if (le16(0) != 0xCDD7) return {0, 0}; // a plain metafile does not know its size
-        const int inch = le16(14);
+        const int64_t inch = le16(14);
         if (inch <= 0) return {0, 0};
         auto span = [&](size_t a, size_t b) {
-            return static_cast<int>(std::abs(static_cast<int16_t>(le16(b)) - static_cast<int16_t>(le16(a))) * 96 /
-                                    inch);
+            return (static_cast<int16_t>(le16(b)) - static_cast<int64_t>(static_cast<int16_t>(le16(a)))) * 96 / inch;
         };
-        return {span(6, 10), span(8, 12)};
+        return sized(span(6, 10), span(8, 12));
     }
     case TPictureFormat::Emf: {
         // The frame in hundredths of a millimetre.
-        auto span = [&](size_t a, size_t b) {
-            return static_cast<int>(std::abs(int64_t{le32(b)} - le32(a)) * 96 / 2540);
-        };
-        return {span(24, 32), span(28, 36)};
+        auto span = [&](size_t a, size_t b) { return (le32(b) - le32(a)) * 96 / 2540; };
+        return sized(span(24, 32), span(28, 36));
     }
     default: return {0, 0};
     }

@@ -152,8 +152,12 @@ enum class TPictureFormat : uint8_t { Unknown, Bmp, Gif, Jpeg, Png, Ico, Wmf, Em
 // The format of encoded picture bytes, from their signature.
 TPictureFormat DetectPictureFormat(const uint8_t* data, size_t size);
 const char* PictureFormatName(TPictureFormat format);
+// The largest side of a picture's natural size, as of a bitmap the program makes.
+constexpr int MaxPictureSide = 32767;
 // The natural size in pixels of encoded picture bytes, read from their header
-// (metafiles at 96 dpi); {0, 0} when the header cannot be read.
+// (metafiles at 96 dpi), each side held to 0 .. MaxPictureSide whatever the
+// header says; {0, 0} when the header cannot be read. The one reading of
+// picture headers, for drawing and layout alike.
 TSize PictureSize(const uint8_t* data, size_t size);
 
 struct TBitmap;

@@ -4,6 +4,7 @@
 #include "platform/CaseFold.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <locale>
@@ -183,6 +184,7 @@ void TIniFile::Refresh() const
 void TIniFile::Load() const
 {
     FLines.clear();
+    FIndexed = false;
     FUnreadable = false;
     FBom = false;
     if (!FStamp.Exists) return;
@@ -227,11 +229,45 @@ template <class Change> void TIniFile::Modify(Change change)
     Refresh();
     std::vector<TLine> before = FLines;
     try {
-        if (change()) Save();
+        const bool changed = change();
+        FIndexed = false;
+        if (changed) Save();
     } catch (...) {
         FLines = std::move(before);
+        FIndexed = false;
         throw;
     }
+}
+
+namespace {
+
+std::string IndexName(const std::string& section, const std::string& ident)
+{
+    return AnsiLowerCase(section) + '\n' + AnsiLowerCase(ident);
+}
+
+} // namespace
+
+void TIniFile::BuildIndex() const
+{
+    if (FIndexed) return;
+    FKeyIndex.clear();
+    FKeyCounts.clear();
+    // Only a section's first occurrence is read, as FindSection finds it.
+    int* count = nullptr;
+    std::string section;
+    for (size_t i = 0; i < FLines.size(); ++i) {
+        const TLine& line = FLines[i];
+        if (line.Kind == lkSection) {
+            section = AnsiLowerCase(line.Name);
+            const auto [at, added] = FKeyCounts.emplace(section, 0);
+            count = added ? &at->second : nullptr;
+        } else if (line.Kind == lkKey && count) {
+            ++*count;
+            FKeyIndex.emplace(section + '\n' + AnsiLowerCase(line.Name), i);
+        }
+    }
+    FIndexed = true;
 }
 
 bool TIniFile::FindSection(const std::string& section, size_t& first, size_t& end) const
@@ -248,12 +284,9 @@ bool TIniFile::FindSection(const std::string& section, size_t& first, size_t& en
 
 int TIniFile::FindKey(const std::string& section, const std::string& ident) const
 {
-    size_t first, end;
-    if (!FindSection(section, first, end)) return -1;
-    const std::string name = Trim(ident);
-    for (size_t i = first + 1; i < end; ++i)
-        if (FLines[i].Kind == lkKey && AnsiSameText(FLines[i].Name, name)) return static_cast<int>(i);
-    return -1;
+    BuildIndex();
+    const auto at = FKeyIndex.find(IndexName(section, Trim(ident)));
+    return at == FKeyIndex.end() ? -1 : static_cast<int>(at->second);
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident, const std::string& def) const
@@ -268,6 +301,15 @@ int TIniFile::ReadInteger(const std::string& section, const std::string& ident, 
 {
     int value;
     return ParseInteger(ReadString(section, ident, ""), value) ? value : def;
+}
+
+int TIniFile::ReadCount(const std::string& section, const std::string& ident) const
+{
+    TLock lock(FMutex);
+    const int count = ReadInteger(section, ident, 0);
+    BuildIndex();
+    const auto keys = FKeyCounts.find(AnsiLowerCase(section));
+    return std::clamp(count, 0, keys == FKeyCounts.end() ? 0 : keys->second);
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& ident, bool def) const
@@ -387,7 +429,10 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& ident)
     TLock lock(FMutex);
     Modify([&] {
         bool changed = false;
-        for (int k; (k = FindKey(section, ident)) >= 0; changed = true) FLines.erase(FLines.begin() + k);
+        for (int k; (k = FindKey(section, ident)) >= 0; changed = true) {
+            FLines.erase(FLines.begin() + k);
+            FIndexed = false;
+        }
         return changed;
     });
 }

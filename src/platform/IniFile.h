@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // An ini file with the semantics of the Windows profile functions: [Section]
@@ -27,6 +28,9 @@ public:
     std::string ReadString(const std::string& section, const std::string& ident, const std::string& def) const;
     // Decimal, or hexadecimal after "0x" or "$"; the default when the text is no integer.
     int ReadInteger(const std::string& section, const std::string& ident, int def) const;
+    // A list's count key, bounded by the keys the section holds, so that a
+    // damaged count costs no more than the file's own entries; never below 0.
+    int ReadCount(const std::string& section, const std::string& ident) const;
     // An integer other than 0 is true.
     bool ReadBool(const std::string& section, const std::string& ident, bool def) const;
     // A '.' (or a single ',') as decimal separator, whatever the locale.
@@ -77,6 +81,9 @@ private:
     // Line range [first, end) of the first section named so; first is the header.
     bool FindSection(const std::string& section, size_t& first, size_t& end) const;
     int FindKey(const std::string& section, const std::string& ident) const;
+    // The key lines of each section's first occurrence by folded names, built
+    // once after each load or change, so that a read costs no scan.
+    void BuildIndex() const;
     // Fills strings with one entry per key line of the section.
     void ListKeys(const std::string& section, TStringList& strings,
                   const std::function<std::string(const TLine&)>& entry) const;
@@ -87,6 +94,9 @@ private:
     mutable std::vector<TLine> FLines;
     mutable TFileStamp FStamp;
     mutable bool FUnreadable = false;
+    mutable bool FIndexed = false;
+    mutable std::unordered_map<std::string, size_t> FKeyIndex; // folded "section\nkey"
+    mutable std::unordered_map<std::string, int> FKeyCounts;   // folded section
     mutable bool FBom = false;
     mutable std::string FLineBreak = "\r\n";
 };

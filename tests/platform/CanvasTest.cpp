@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <memory>
+#include <vector>
 
 TEST(Canvas, FontSizeAndHeightConvertThroughTheResolution)
 {
@@ -84,6 +87,58 @@ TEST(Canvas, PictureFormatsAreKnownByTheirSignature)
     for (const Case& c : cases)
         EXPECT_EQ(DetectPictureFormat(c.bytes.data(), c.bytes.size()), c.format) << PictureFormatName(c.format);
     EXPECT_EQ(DetectPictureFormat(nullptr, 10), TPictureFormat::Unknown);
+}
+
+// Every header field is read in 64 bits and each side held to the maximum,
+// whatever the header declares; a header cut short is never read past its end.
+TEST(Canvas, PictureSizesAreBoundedWhateverTheHeaderSays)
+{
+    auto le32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+    };
+    auto be32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * (3 - k)));
+    };
+    std::vector<uint8_t> bmp(54, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    le32(bmp, 18, 0x80000000u); // -2^31
+    le32(bmp, 22, 0xFFFFFFF6u); // -10: rows top down
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    png.resize(33, 0);
+    be32(png, 16, 100000);
+    be32(png, 20, 3);
+    std::vector<uint8_t> wmf(22, 0);
+    le32(wmf, 0, 0x9AC6CDD7u);
+    wmf[6] = 0x00, wmf[7] = 0x80;   // left -32768
+    wmf[10] = 0xFF, wmf[11] = 0x7F; // right 32767
+    wmf[12] = 5;                    // bottom 5
+    wmf[14] = 1;                    // one unit an inch
+    std::vector<uint8_t> emf(48, 0);
+    emf[0] = 1;
+    std::copy_n(" EMF", 4, emf.begin() + 40);
+    le32(emf, 24, 0x80000000u);
+    le32(emf, 32, 0x7FFFFFFFu);
+    le32(emf, 36, 2540);
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        TSize Size;
+    } cases[] = {
+        {"icon of 6 bytes", {0, 0, 1, 0, 1, 0}, {0, 0}},
+        {"icon of 7 bytes", {0, 0, 1, 0, 1, 0, 16}, {0, 0}},
+        {"icon of 8 bytes", {0, 0, 1, 0, 1, 0, 16, 0}, {16, 256}},
+        {"BMP of width -2^31", bmp, {MaxPictureSide, 10}},
+        {"PNG of width 100000", png, {MaxPictureSide, 3}},
+        {"placeable metafile of 64K units an inch", wmf, {MaxPictureSide, 480}},
+        {"enhanced metafile of 2^32 hundredths", emf, {MaxPictureSide, 96}},
+    };
+    for (const auto& c : cases) {
+        // A heap block of exactly the picture's size, so that a read past it is seen.
+        const std::unique_ptr<uint8_t[]> bytes(new uint8_t[c.Bytes.size()]);
+        std::copy(c.Bytes.begin(), c.Bytes.end(), bytes.get());
+        EXPECT_EQ(PictureSize(bytes.get(), c.Bytes.size()), c.Size) << c.Name;
+    }
 }
 
 TEST(Canvas, FixedMetricsAreKnownInAdvance)

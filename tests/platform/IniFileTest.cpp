@@ -186,3 +186,48 @@ TEST_F(IniFile, SeesChangesOnDiskAndSurvivesFailedWrites)
     EXPECT_THROW(nowhere.WriteString("S", "A", "x"), Exception);
     EXPECT_FALSE(nowhere.ValueExists("S", "A"));
 }
+
+TEST_F(IniFile, ListCountsAreBoundedByTheKeysPresent)
+{
+    // The smallest list file that used to run for hours: a count and no entries.
+    Put("[Chords]\nChordMax=2147483647\n");
+    TIniFile ini(FName);
+    EXPECT_EQ(ini.ReadCount("Chords", "ChordMax"), 1);
+    const struct {
+        const char* Text;
+        int Count;
+    } cases[] = {
+        {"[L]\nMax=2\nI0=a\nI1=b\nI2=c\n", 2},      // a count below the keys stays
+        {"[L]\nMax=9\nI0=a\nI1=b\n", 3},            // the keys, the count's own among them
+        {"[L]\nMax=-5\nI0=a\n", 0},                 // never below 0
+        {"[L]\nMax=x\nI0=a\n", 0},                  // no number
+        {"[l]\nMax=4\n[L]\nI0=a\nI1=b\nI2=c\n", 1}, // a repeated section is shadowed
+        {"[Other]\nMax=4\n", 0},
+    };
+    for (const auto& c : cases) {
+        Put(c.Text);
+        EXPECT_EQ(TIniFile(FName).ReadCount("L", "Max"), c.Count) << c.Text;
+    }
+}
+
+TEST_F(IniFile, KeysAreFoundAfterEveryKindOfChange)
+{
+    Put("[A]\nk1=1\nK2=2\n[B]\nk1=b\n[a]\nk3=shadowed\n");
+    TIniFile ini(FName);
+    EXPECT_EQ(ini.ReadString("a", "K1", ""), "1");
+    EXPECT_EQ(ini.ReadString("A", "k3", "?"), "?");
+    ini.WriteString("A", "k3", "3");
+    EXPECT_EQ(ini.ReadString("A", "K3", ""), "3");
+    ini.DeleteKey("A", "k1");
+    EXPECT_EQ(ini.ReadString("A", "k1", "?"), "?");
+    EXPECT_EQ(ini.ReadString("A", "k2", ""), "2");
+    EXPECT_EQ(ini.ReadString("B", "k1", ""), "b");
+    ini.EraseSection("A");
+    // With the first [A] gone, the one that was shadowed is read.
+    EXPECT_EQ(ini.ReadString("A", "k2", "?"), "?");
+    EXPECT_EQ(ini.ReadString("A", "k3", "?"), "?");
+    EXPECT_EQ(ini.ReadString("B", "K1", ""), "b");
+    Put("[A]\nk1=from disk\n");
+    EXPECT_EQ(ini.ReadString("A", "k1", ""), "from disk");
+    EXPECT_EQ(ini.ReadCount("A", "k1"), 0);
+}
