@@ -76,8 +76,8 @@ std::string Extension(const std::string& Name)
 bool StartsWith(const uint8_t* Head, size_t Size, const char* Text, size_t Offset = 0)
 {
     const size_t n = std::char_traits<char>::length(Text);
-    return Size >= Offset + n && std::equal(Text, Text + n, Head + Offset,
-                                            [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+    return Size >= Offset + n &&
+        std::equal(Text, Text + n, Head + Offset, [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
 }
 
 // The root element's name of an XML document's beginning: empty when the
