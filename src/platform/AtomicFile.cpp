@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileError.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +84,27 @@ std::string CannotSave(const std::string& target, const std::string& reason)
     return "Cannot save \"" + target + "\": " + reason;
 }
 
+int ErrorOf(const Exception& e)
+{
+    const auto* system = dynamic_cast<const EFileSystemError*>(&e);
+    return system ? system->ErrorCode() : 0;
+}
+
+// A target that exists must be writable itself: a file the user made
+// read-only is not replaced, whatever its folder allows (a file without any
+// write permission counts as read-only for the superuser too).
+void RequireWritable(const std::string& target, const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    int error = 0;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        error = EACCES;
+    else if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS))
+        error = errno;
+    if (error != 0) throw EFileCreateError(CannotSave(target, std::strerror(error)), error);
+}
+
 } // namespace
 
 std::string MakeTempFileName(const std::string& folder, const std::string& extension)
@@ -93,10 +116,11 @@ std::string MakeTempFileName(const std::string& folder, const std::string& exten
 
 TAtomicFileWriter::TAtomicFileWriter(std::string target) : FTarget(std::move(target)), FPath(ResolveLink(FTarget))
 {
+    RequireWritable(FTarget, FPath);
     try {
         FStream = CreateUnique(FolderOf(FPath), ".~cv", ".tmp", FTempName);
-    } catch (const Exception& e) {
-        throw EFCreateError(CannotSave(FTarget, e.Message()));
+    } catch (const EStreamError& e) {
+        throw EFileCreateError(CannotSave(FTarget, ReasonOf(e)), ErrorOf(e));
     }
 }
 
@@ -111,8 +135,8 @@ void TAtomicFileWriter::Commit()
     if (FCommitted || !FStream) throw EWriteError(CannotSave(FTarget, "the file was already written"));
     try {
         FStream->Flush();
-    } catch (const Exception& e) {
-        throw EWriteError(CannotSave(FTarget, e.Message()));
+    } catch (const EStreamError& e) {
+        throw EFileWriteError(CannotSave(FTarget, ReasonOf(e)), ErrorOf(e));
     }
     FStream.reset();
 
@@ -120,8 +144,10 @@ void TAtomicFileWriter::Commit()
     struct stat st;
     if (::stat(FPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::chmod(FTempName.c_str(), st.st_mode & 07777);
 
-    if (std::rename(FTempName.c_str(), FPath.c_str()) != 0)
-        throw EWriteError(CannotSave(FTarget, std::strerror(errno)));
+    if (std::rename(FTempName.c_str(), FPath.c_str()) != 0) {
+        const int error = errno;
+        throw EFileWriteError(CannotSave(FTarget, std::strerror(error)), error);
+    }
     FCommitted = true;
     SyncFolder(FolderOf(FPath));
 }
@@ -132,7 +158,7 @@ void AtomicReplace(const std::string& target, const std::function<void(TStream&)
     try {
         writer(file.Stream());
     } catch (const EWriteError& e) {
-        throw EWriteError(CannotSave(target, e.Message()));
+        throw EFileWriteError(CannotSave(target, ReasonOf(e)), ErrorOf(e));
     }
     file.Commit();
 }

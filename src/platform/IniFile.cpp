@@ -228,10 +228,18 @@ template <class Change> void TIniFile::Modify(Change change)
 {
     Refresh();
     std::vector<TLine> before = FLines;
+    bool changed = false;
     try {
-        const bool changed = change();
+        changed = change();
         FIndexed = false;
         if (changed) Save();
+    } catch (const Exception& e) {
+        if (!changed || !FOnWriteFailure) {
+            FLines = std::move(before);
+            FIndexed = false;
+            throw;
+        }
+        FOnWriteFailure(e);
     } catch (...) {
         FLines = std::move(before);
         FIndexed = false;
@@ -268,6 +276,12 @@ void TIniFile::BuildIndex() const
         }
     }
     FIndexed = true;
+}
+
+void TIniFile::SetOnWriteFailure(TWriteFailure Handler)
+{
+    TLock lock(FMutex);
+    FOnWriteFailure = std::move(Handler);
 }
 
 bool TIniFile::FindSection(const std::string& section, size_t& first, size_t& end) const

@@ -57,6 +57,12 @@ public:
     // Writes the file now (every change already does).
     void UpdateFile();
 
+    // A write that fails raises and leaves the object as it was; with a
+    // handler the change stays in memory (reads return it, the next write
+    // tries again) and the handler receives the failure instead.
+    using TWriteFailure = std::function<void(const Exception&)>;
+    void SetOnWriteFailure(TWriteFailure Handler);
+
 private:
     enum TLineKind { lkOther, lkSection, lkKey };
     struct TLine {
@@ -99,4 +105,5 @@ private:
     mutable std::unordered_map<std::string, int> FKeyCounts;   // folded section
     mutable bool FBom = false;
     mutable std::string FLineBreak = "\r\n";
+    TWriteFailure FOnWriteFailure;
 };

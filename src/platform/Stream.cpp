@@ -1,5 +1,7 @@
 #include "platform/Stream.h"
 
+#include "platform/FileError.h"
+
 #include "platform/Bytes.h"
 
 #include <algorithm>
@@ -200,10 +202,11 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
     }
     FHandle = ::open(fileName.c_str(), flags, 0666);
     if (FHandle < 0) {
-        std::string why = std::strerror(errno);
+        const int error = errno;
+        const std::string why = std::strerror(error);
         if (mode == fmOpenRead || mode == fmOpenReadWrite)
-            throw EFOpenError("Cannot open file \"" + fileName + "\". " + why);
-        throw EFCreateError("Cannot create file \"" + fileName + "\". " + why);
+            throw EFileOpenError("Cannot open file \"" + fileName + "\". " + why, error);
+        throw EFileCreateError("Cannot create file \"" + fileName + "\". " + why, error);
     }
     struct stat info {};
     if (::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -238,7 +241,14 @@ int64_t TFileStream::Write(const void* buffer, int64_t count)
     while (done < count) {
         ssize_t n = ::write(FHandle, p + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        // A stream opened for reading writes nothing; a device that fails (a
+        // full disk, a quota) raises with the system's reason.
+        if (n < 0 && errno == EBADF) break;
+        if (n < 0) {
+            const int error = errno;
+            throw EFileWriteError("Cannot write \"" + FFileName + "\": " + std::strerror(error), error);
+        }
+        if (n == 0) break;
         done += n;
     }
     return done;
@@ -257,12 +267,17 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
 
 void TFileStream::SetSize(int64_t newSize)
 {
-    if (::ftruncate(FHandle, static_cast<off_t>(std::max<int64_t>(newSize, 0))) != 0)
-        throw EWriteError("Cannot set the size of \"" + FFileName + "\". " + std::strerror(errno));
+    if (::ftruncate(FHandle, static_cast<off_t>(std::max<int64_t>(newSize, 0))) != 0) {
+        const int error = errno;
+        throw EFileWriteError("Cannot set the size of \"" + FFileName + "\": " + std::strerror(error), error);
+    }
     if (GetPosition() > newSize) SetPosition(newSize);
 }
 
 void TFileStream::Flush()
 {
-    if (::fsync(FHandle) != 0) throw EWriteError("Cannot write \"" + FFileName + "\". " + std::strerror(errno));
+    if (::fsync(FHandle) != 0) {
+        const int error = errno;
+        throw EFileWriteError("Cannot write \"" + FFileName + "\": " + std::strerror(error), error);
+    }
 }

@@ -1,7 +1,10 @@
 #include "platform/AtomicFile.h"
+#include "platform/FileError.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -131,4 +134,45 @@ TEST_F(AtomicFile, TempFileNamesAreCreatedExclusivelyAndUnique)
     }
     EXPECT_EQ(names.size(), 50u);
     EXPECT_THROW(MakeTempFileName((FDir / "missing").string(), ".tmp"), EFCreateError);
+}
+
+TEST_F(AtomicFile, FailuresNameTheSystemsReason)
+{
+    // A full disk: the write error keeps the system's reason.
+    TFileStream full("/dev/full", fmOpenReadWrite);
+    try {
+        WriteText(full, "notes");
+        ADD_FAILURE();
+    } catch (const EWriteError& e) {
+        const auto* system = dynamic_cast<const EFileSystemError*>(&e);
+        ASSERT_NE(system, nullptr);
+        EXPECT_EQ(system->ErrorCode(), ENOSPC);
+        EXPECT_EQ(e.Message(), "Cannot write \"/dev/full\": " + std::string(std::strerror(ENOSPC)));
+    }
+
+    // A folder on the way that is a plain file.
+    Put((FDir / "plain").string(), "x");
+    const std::string below = (FDir / "plain" / "Song.sfd").string();
+    try {
+        AtomicReplace(below, [](TStream& s) { WriteText(s, "x"); });
+        ADD_FAILURE();
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "Cannot save \"" + below + "\": " + std::strerror(ENOTDIR));
+    }
+}
+
+TEST_F(AtomicFile, AReadOnlyTargetIsNotReplaced)
+{
+    // The folder takes new files; the target itself is read-only (also for the superuser).
+    Put(Target(), "the user's score");
+    fs::permissions(Target(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    try {
+        AtomicReplace(Target(), [](TStream& s) { WriteText(s, "replaced"); });
+        ADD_FAILURE();
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "Cannot save \"" + Target() + "\": " + std::strerror(EACCES));
+    }
+    EXPECT_EQ(Get(Target()), "the user's score");
+    EXPECT_EQ(Entries(), 1u);
+    fs::permissions(Target(), fs::perms::owner_write, fs::perm_options::add);
 }

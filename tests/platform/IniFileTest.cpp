@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -230,4 +232,25 @@ TEST_F(IniFile, KeysAreFoundAfterEveryKindOfChange)
     Put("[A]\nk1=from disk\n");
     EXPECT_EQ(ini.ReadString("A", "k1", ""), "from disk");
     EXPECT_EQ(ini.ReadCount("A", "k1"), 0);
+}
+
+// With a failure handler a write that fails keeps the value for the run and
+// hands the failure over (the path and the system's reason), raising nothing.
+TEST_F(IniFile, AFailureHandlerKeepsTheValueAndTellsWhy)
+{
+    Put("plain file");
+    const std::string below = FName + "/Settings.ini"; // a folder on the way that is a plain file
+    TIniFile ini(below);
+    std::vector<std::string> failures;
+    ini.SetOnWriteFailure([&](const Exception& e) { failures.push_back(e.Message()); });
+    EXPECT_NO_THROW(ini.WriteInteger("Tools", "AddState", 1));
+    EXPECT_NO_THROW(ini.WriteString("Tools", "Language", "DEU"));
+    EXPECT_EQ(ini.ReadInteger("Tools", "AddState", 0), 1);
+    EXPECT_EQ(ini.ReadString("Tools", "Language", ""), "DEU");
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0], "Cannot save \"" + below + "\": " + std::strerror(ENOTDIR));
+    EXPECT_EQ(Get(), "plain file");
+    // A change that changes nothing writes nothing and reports nothing.
+    ini.WriteInteger("Tools", "AddState", 1);
+    EXPECT_EQ(failures.size(), 2u);
 }

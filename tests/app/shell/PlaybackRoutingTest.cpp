@@ -372,7 +372,8 @@ TEST_F(PlaybackRouting, KeyboardKeysAreQueuedAndEchoed)
     ASSERT_NE(Backend->Input->Handler, nullptr);
     QElapsedTimer clock;
     clock.start();
-    while (!view.IsRecordCountIn() && clock.elapsed() < 30000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!view.IsRecordCountIn() && clock.elapsed() < 30000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(view.IsRecordCountIn());
     Backend->Output->Clear();
     const uint8_t on[3] = {0x90, 60, 100};
