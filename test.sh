@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Sets up, builds the debug preset (sanitizers on) and runs every test.
+# Sets up, builds the check preset (the debug configuration, sanitizers on, in
+# unity batches) and runs every test.
 # CV_REQUIRE_CORPUS=1 makes tests that read ../shared/corpus fail when it is
 # missing (they skip otherwise); CV_TEST_ROUNDS=N runs property and fuzz tests
 # N times longer.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-cmake --preset debug >/dev/null
-cmake --build --preset debug
+cmake --preset check >/dev/null
+cmake --build --preset check
 export QT_QPA_PLATFORM=offscreen
-ctest --preset debug --parallel "$(nproc)" "$@"
+if [ ! -d ../shared/corpus ] && [ ! -d ../../shared/corpus ]; then
+  echo "NOTE: the shared corpus (../shared/corpus) is missing: the tests that read it skip"
+fi
+ctest --preset check --parallel "$(nproc)" "$@"
 
 # The web viewer: the engine built with emscripten, its tests run by Node.
 if ! command -v em++ >/dev/null || ! command -v node >/dev/null || ! command -v npm >/dev/null; then

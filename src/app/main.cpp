@@ -11,7 +11,9 @@
 #include "platform/SecretStore.h"
 #include "score/model/NotesClipboard.h"
 #include "score/Version.h"
+#include "services/Failures.h"
 #include "services/ProgramSettings.h"
+#include "services/ShippedDefaults.h"
 #include "shell/CommandLine.h"
 #include "shell/LogoModule.h"
 #include "shell/ProgramModule.h"
@@ -28,7 +30,8 @@
 // files named on the command line, then the message loop.
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // Every event goes through the guard: no failure of a command ends the program.
+    TCvApplication app(argc, argv);
     QApplication::setApplicationName("Corvantide5");
     QApplication::setApplicationVersion(CvVersion::Text());
     std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -43,6 +46,9 @@ int main(int argc, char** argv)
     InstallQtPictures();
     LoadSystemFormatSettings();
     CvEditor::Initialize();
+    // A new settings folder gets the libraries and list files that come with the program.
+    for (const std::string& failure : ShippedDefaults::CopyMissing(ShippedDefaults::Folder(), Paths::SettingsDir()))
+        std::fprintf(stderr, "%s\n", failure.c_str());
     InitializeProgramSettings();
     // Passwords go to the desktop's secret service, else to a user-only file beside the settings.
     SecretStore::SetFallbackFolder(Paths::SettingsDir());
@@ -68,11 +74,13 @@ int main(int argc, char** argv)
         const int opened = OpenCommandLineFiles(*main, arguments, midi.get(), errors);
         if (!errors.empty()) std::fputs(errors.c_str(), stderr);
         // With a document open the splash goes at once; else it goes at the first click or key.
-        if (opened > 0 && ProgramModule::Splash()) {
+        if ((opened > 0 || !errors.empty()) && ProgramModule::Splash()) {
             ProgramModule::Splash()->SetClosable(true);
             ProgramModule::Splash()->close();
         }
         ProgramModule::ReleaseSplash();
+        // The files that did not open, in one box over the main window.
+        if (!errors.empty()) Failures::Report(errors.substr(0, errors.size() - 1));
         ProgramModule::RunFirstStart(*main);
         result = QApplication::exec();
         // The score windows go with the main window, before the devices they play on.

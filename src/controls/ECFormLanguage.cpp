@@ -191,9 +191,11 @@ bool TECFormLanguage::Walk(const std::string& Path, const TLanguageValue& Value,
     }
 }
 
-std::string TECFormLanguage::GetMessage(int Index) const
+std::string TECFormLanguage::GetMessage(int Index) const { return FormMessage(GetFormName(), Index); }
+
+std::string TECFormLanguage::FormMessage(const std::string& Form, int Index)
 {
-    const std::string form = GetFormName();
+    const std::string& form = Form;
     auto messageOf = [Index](const std::optional<TLanguageRecord>& record) {
         return record ? record->Message(Index) : std::nullopt;
     };

@@ -41,6 +41,8 @@ public:
     // Message Index of the window (UTF-8): from the loaded language, else from
     // the shipped English data; empty when neither has it.
     std::string GetMessage(int Index) const;
+    // Message Index of the window record Form, found the same way.
+    static std::string FormMessage(const std::string& Form, int Index);
 
 private:
     static QObject* CheckOwner(QObject* AOwner);

@@ -13,6 +13,11 @@ QPointer<TECMenuItem> NoCurrentList;
 uint32_t LastHoverTick = 0;
 QPointer<TECMenuItem> LastTimerOpened;
 
+namespace {
+// The component whose tick the timer's handler calls.
+TECMenuComponent* TimerMenu = nullptr;
+} // namespace
+
 TTimer& MenuTimer()
 {
     // Lives as long as the program, as the unit's timer does.
@@ -31,6 +36,7 @@ void StopTimer() { MenuTimer().SetEnabled(false); }
 
 void SetTimerHandler(TECMenuComponent* Menu)
 {
+    TimerMenu = Menu;
     if (Menu)
         MenuTimer().SetOnTimer([Menu](TObject*) { Menu->TimerTick(); });
     else
@@ -41,9 +47,12 @@ void SetTimerHandler(TECMenuComponent* Menu)
 
 TECMenuComponent::~TECMenuComponent()
 {
-    if (ECMenu::ActiveMenu == this) {
-        ECMenu::ActiveMenu = nullptr;
+    // A context menu sets the handler without becoming the active menu: the
+    // timer must not call a gone component, whichever way it became the handler's.
+    if (ECMenu::ActiveMenu == this) ECMenu::ActiveMenu = nullptr;
+    if (ECMenu::TimerMenu == this) {
         ECMenu::SetTimerHandler(nullptr);
+        ECMenu::StopTimer();
     }
 }
 

@@ -550,4 +550,37 @@ TEST(ContextMenu, SubmenusOpenAfterTheDelayAndEscapeCloses)
     EXPECT_EQ(menu.PopupWindow(), nullptr);
 }
 
+// A context menu that goes while its timer runs leaves the timer without a
+// handler: the next tick reaches no freed menu (AddressSanitizer reports it).
+TEST(ContextMenu, TheTimerOutlivesADeletedMenu)
+{
+    TTestClock clock;
+    QWidget owner;
+    owner.setGeometry(50, 50, 300, 200);
+    owner.show();
+    {
+        TECContextMenu menu(&owner);
+        menu.Item()->AddItem("Copy")->AddItem("Plain");
+        ASSERT_TRUE(menu.Popup(100, 100, nullptr, true));
+        ASSERT_TRUE(ECMenu::MenuTimer().Enabled());
+        ASSERT_TRUE(static_cast<bool>(ECMenu::MenuTimer().OnTimer()));
+    }
+    FreeReleased();
+    EXPECT_FALSE(static_cast<bool>(ECMenu::MenuTimer().OnTimer()));
+    clock.Advance(300);
+
+    // A second menu shown after it takes the timer over as before.
+    TECContextMenu menu(&owner);
+    TECMenuItem* copy = menu.Item()->AddItem("Copy");
+    copy->AddItem("Plain");
+    ASSERT_TRUE(menu.Popup(100, 100, nullptr, true));
+    Enter(menu.PopupWindow());
+    clock.Advance(100 - clock.Now() % 100);
+    MoveOver(menu.Item(), copy);
+    clock.Advance(400);
+    EXPECT_EQ(menu.Item()->OpenChild(), copy);
+    menu.Item()->CloseMenu();
+    FreeReleased();
+}
+
 } // namespace

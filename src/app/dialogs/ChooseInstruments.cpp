@@ -12,6 +12,7 @@
 #include "score/model/Staff.h"
 #include "score/model/TimbreNames.h"
 #include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
 #include "services/ProgramSettings.h"
 
 #include <QGridLayout>
@@ -104,16 +105,15 @@ TFChooseInstruments::TFChooseInstruments(QWidget* AParent) : QDialog(AParent)
         move(b.Left, b.Top);
         if (b.Width > 0 && b.Height > 0) resize(b.Width, b.Height);
     }
+    FormPlace::AtClose(this, [this] {
+        if (TIniFile* ini = ProgramSettings())
+            ini->WriteString("FChooseInstruments", "Bounds", BoundsToText({x(), y(), width(), height()}));
+    });
     FillLibrary();
     TVSource->setEnabled(true);
 }
 
-TFChooseInstruments::~TFChooseInstruments()
-{
-    if (TIniFile* ini = ProgramSettings())
-        ini->WriteString("FChooseInstruments", "Bounds", BoundsToText({x(), y(), width(), height()}));
-    ClearChosen();
-}
+TFChooseInstruments::~TFChooseInstruments() { ClearChosen(); }
 
 void TFChooseInstruments::keyPressEvent(QKeyEvent* Event)
 {

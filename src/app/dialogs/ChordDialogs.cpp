@@ -12,6 +12,7 @@
 #include "platform/CaseFold.h"
 #include "platform/Text.h"
 #include "services/BrevantInterface.h"
+#include "services/Failures.h"
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
 
@@ -154,10 +155,9 @@ TFChordProperties::TFChordProperties(QWidget* AParent) : QDialog(AParent)
 
     CentreOnScreen(this);
     FormPlace::ReadBounds(this, "ChordProperties", false);
+    FormPlace::KeepBounds(this, "ChordProperties");
     CEName->setFocus();
 }
-
-TFChordProperties::~TFChordProperties() { FormPlace::WriteBounds(this, "ChordProperties"); }
 
 void TFChordProperties::SetChord(TCvChordDescription* Chord)
 {
@@ -227,7 +227,14 @@ void TFChordProperties::BBSaveClick()
     };
     if (FBrowse) {
         takeValues();
-        FChord->SaveToFile(std::filesystem::path(fileName).replace_extension(Template::ChordFile.Extension).string());
+        // A chord that cannot be written leaves the dialog open, with the reason said.
+        if (!Failures::Reporting(
+                [&] {
+                    FChord->SaveToFile(
+                        std::filesystem::path(fileName).replace_extension(Template::ChordFile.Extension).string());
+                },
+                caption))
+            return;
         reject();
         return;
     }
@@ -248,7 +255,7 @@ void TFChordProperties::BBSaveClick()
     }
     takeValues();
     FChord->FileName = fileName;
-    FChord->Save();
+    if (!Failures::Reporting([&] { FChord->Save(); }, caption)) return;
     accept();
 }
 
@@ -278,9 +285,8 @@ TFChordList::TFChordList(QWidget* AParent) : QDialog(AParent)
     FillList();
     CentreOnScreen(this);
     FormPlace::ReadBounds(this, "ChordList", false);
+    FormPlace::KeepBounds(this, "ChordList");
 }
-
-TFChordList::~TFChordList() { FormPlace::WriteBounds(this, "ChordList"); }
 
 void TFChordList::Arrange()
 {

@@ -26,7 +26,6 @@ class TSpeedButton;
 class TFChordProperties : public QDialog {
 public:
     explicit TFChordProperties(QWidget* AParent = nullptr);
-    ~TFChordProperties() override;
 
     TECChordEditor* CEName = nullptr;
     TSpeedButton *SBNew = nullptr, *SBUp = nullptr, *SBDown = nullptr, *SBLeft = nullptr, *SBRight = nullptr,
@@ -55,7 +54,6 @@ private:
 class TFChordList : public QDialog {
 public:
     explicit TFChordList(QWidget* AParent = nullptr);
-    ~TFChordList() override;
 
     QTreeWidget* LVChords = nullptr;
     QPushButton *BBAdd = nullptr, *BBEdit = nullptr, *BBDelete = nullptr, *BBOk = nullptr, *BBHelp = nullptr;

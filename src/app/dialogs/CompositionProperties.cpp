@@ -185,12 +185,9 @@ TFCompositionProperties::TFCompositionProperties(QWidget* AParent) : QDialog(APa
         if (page >= 0 && page < PCProperties->count()) PCProperties->setCurrentIndex(page);
     }
     FormPlace::ReadBounds(this, Section, false);
-}
-
-TFCompositionProperties::~TFCompositionProperties()
-{
-    if (TIniFile* ini = ProgramSettings()) ini->WriteInteger(Section, "PageIndex", PCProperties->currentIndex());
-    FormPlace::WriteBounds(this, Section);
+    FormPlace::KeepBounds(this, Section, [this] {
+        if (TIniFile* ini = ProgramSettings()) ini->WriteInteger(Section, "PageIndex", PCProperties->currentIndex());
+    });
 }
 
 // ---- pages ----

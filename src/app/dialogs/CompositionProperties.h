@@ -30,7 +30,6 @@ class TUpDown;
 class TFCompositionProperties : public QDialog {
 public:
     explicit TFCompositionProperties(QWidget* AParent = nullptr);
-    ~TFCompositionProperties() override;
 
     // The layout distances, in the order the dialog keeps them.
     enum TDistance {

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "score/ui/IntToken.h"
 #include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
 #include "services/ProgramServices.h"
 #include "services/ProgramSettings.h"
 
@@ -204,15 +205,13 @@ TFDrumMap::TFDrumMap(QWidget* AParent) : QDialog(AParent)
         }
     }
     move(left, top);
+    FormPlace::AtClose(this, [this] {
+        if (TIniFile* ini = ProgramSettings())
+            ini->WriteString(BoundsSection, "Bounds",
+                             std::to_string(x()) + "," + std::to_string(y()) + "," + std::to_string(width()) + "," +
+                                 std::to_string(height()));
+    });
     Fill();
-}
-
-TFDrumMap::~TFDrumMap()
-{
-    if (TIniFile* ini = ProgramSettings())
-        ini->WriteString(BoundsSection, "Bounds",
-                         std::to_string(x()) + "," + std::to_string(y()) + "," + std::to_string(width()) + "," +
-                             std::to_string(height()));
 }
 
 void TFDrumMap::Fill()

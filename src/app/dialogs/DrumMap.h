@@ -67,7 +67,6 @@ public:
 class TFDrumMap : public QDialog {
 public:
     explicit TFDrumMap(QWidget* AParent = nullptr);
-    ~TFDrumMap() override;
 
     TDrumMapGrid* SGDrumMap;
     QPushButton* BBSave;

@@ -234,6 +234,16 @@ TFExportSetting::TFExportSetting(QWidget* AParent) : TFPageRangeDialog(AParent)
     // Centred on the screen, then the stored place.
     if (QScreen* screen = this->screen()) move(screen->geometry().center() - rect().center());
     FormPlace::ReadBounds(this, "ExportSettingForm", false);
+    FormPlace::KeepBounds(this, "ExportSettingForm", [this] {
+        TIniFile* ini = ProgramSettings();
+        if (!ini) return;
+        ini->WriteInteger(ExportSection, "PixelFormat", GetPixelFormat());
+        ini->WriteInteger(ExportSection, "Quality", GetQuality());
+        ini->WriteInteger(ExportSection, "Scale", GetScale());
+        ini->WriteBool(ExportSection, "DoublePage", GetDoublePage());
+        WriteRange(ExportSection);
+        ini->WriteBool(ExportSection, "OneFile", GetOneFile());
+    });
     if (TIniFile* ini = ProgramSettings()) {
         RGFormat->SetItemIndex(ini->ReadInteger(ExportSection, "PixelFormat", 1));
         TBQuality->setValue(ini->ReadInteger(ExportSection, "Quality", 50));
@@ -243,19 +253,6 @@ TFExportSetting::TFExportSetting(QWidget* AParent) : TFPageRangeDialog(AParent)
         CBOneFile->setChecked(ini->ReadBool(ExportSection, "OneFile", false));
     }
     ShowScale();
-}
-
-TFExportSetting::~TFExportSetting()
-{
-    FormPlace::WriteBounds(this, "ExportSettingForm");
-    TIniFile* ini = ProgramSettings();
-    if (!ini) return;
-    ini->WriteInteger(ExportSection, "PixelFormat", GetPixelFormat());
-    ini->WriteInteger(ExportSection, "Quality", GetQuality());
-    ini->WriteInteger(ExportSection, "Scale", GetScale());
-    ini->WriteBool(ExportSection, "DoublePage", GetDoublePage());
-    WriteRange(ExportSection);
-    ini->WriteBool(ExportSection, "OneFile", GetOneFile());
 }
 
 void TFExportSetting::ShowScale() { LScalePerCent->setText(QString::number(TBScale->value()) + "dpi"); }
@@ -312,20 +309,17 @@ TFPDFSetting::TFPDFSetting(QWidget* AParent) : TFPageRangeDialog(AParent)
     connect(BBOk, &QPushButton::clicked, this, [this] { BBOkClick(); });
 
     FormPlace::ReadBounds(this, "PDFSettingForm", false);
+    FormPlace::KeepBounds(this, "PDFSettingForm", [this] {
+        TIniFile* ini = ProgramSettings();
+        if (!ini) return;
+        ini->WriteInteger(PdfSection, "Printer", CBPrinter->currentIndex());
+        WriteRange(PdfSection);
+    });
     if (TIniFile* ini = ProgramSettings()) {
         FStoredPrinter = ini->ReadInteger(PdfSection, "Printer", 0);
         ReadRange(PdfSection, 0, 1, 1);
     }
     FillPrinters(TQtPrinter::InstalledPrinters());
-}
-
-TFPDFSetting::~TFPDFSetting()
-{
-    FormPlace::WriteBounds(this, "PDFSettingForm");
-    TIniFile* ini = ProgramSettings();
-    if (!ini) return;
-    ini->WriteInteger(PdfSection, "Printer", CBPrinter->currentIndex());
-    WriteRange(PdfSection);
 }
 
 void TFPDFSetting::FillPrinters(const std::vector<std::string>& Installed)

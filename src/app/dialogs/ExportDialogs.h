@@ -57,7 +57,6 @@ private:
 class TFExportSetting : public TFPageRangeDialog {
 public:
     explicit TFExportSetting(QWidget* AParent = nullptr);
-    ~TFExportSetting() override;
 
     TRadioGroup* RGFormat = nullptr;
     QLabel *LQuality = nullptr, *LScalePerCent = nullptr;
@@ -81,7 +80,6 @@ private:
 class TFPDFSetting : public TFPageRangeDialog {
 public:
     explicit TFPDFSetting(QWidget* AParent = nullptr);
-    ~TFPDFSetting() override;
 
     QComboBox* CBPrinter = nullptr;
     QLabel* LPrinter = nullptr;

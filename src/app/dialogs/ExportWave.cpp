@@ -260,6 +260,7 @@ TFExportWaveSettings::TFExportWaveSettings(QWidget* AParent, TCvScore* Score) : 
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FormPlace::ReadBounds(this, Section, false);
+    FormPlace::KeepBounds(this, Section);
     TIniFile* ini = ProgramSettings();
     RGSampleRate->SetItemIndex(ini ? ini->ReadInteger(Section, "SampleRate", 2) : 2);
     RGChannels->SetItemIndex(ini ? ini->ReadInteger(Section, "Channels", 1) : 1);
@@ -292,7 +293,6 @@ TFExportWaveSettings::~TFExportWaveSettings()
 {
     TExport->stop();
     FRendering.reset();
-    FormPlace::WriteBounds(this, Section);
     if (FView) FView->SetScore(nullptr);
 }
 

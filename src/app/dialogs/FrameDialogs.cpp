@@ -1,4 +1,5 @@
 #include "dialogs/FrameDialogs.h"
+#include "libraries/Guitars.h"
 
 #include "controls/ECCharButton.h"
 #include "libraries/Chord.h"
@@ -116,11 +117,10 @@ TFFrameEditor::TFFrameEditor(QWidget* AParent) : QDialog(AParent)
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FormPlace::ReadBounds(this, Section, false);
+    FormPlace::KeepBounds(this, Section);
     RebuildChordName();
     FEFrame->SetOrientation(ProgramFrameOrientation());
 }
-
-TFFrameEditor::~TFFrameEditor() { FormPlace::WriteBounds(this, Section); }
 
 int32_t TFFrameEditor::GetStringMark(int Index) const
 {
@@ -313,3 +313,20 @@ void TFFrameEditor::BBSaveClick()
     ChordCode = BuildChordCode();
     accept();
 }
+
+namespace FrameDialogs {
+
+void TakeFrame(Guitars::TCvFrame& Frame, const TFFrameEditor& Editor, int StringCount)
+{
+    const std::vector<uint8_t>& code = Editor.ChordCode;
+    const size_t size = code.size() < 2 ? 2 : std::min(code.size(), size_t{code[0]} + code[1] + 2);
+    Frame.SetChordSize(size);
+    std::copy(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(std::min(size, code.size())),
+              Frame.ChordCode().begin());
+    for (int i = 0; i < StringCount; ++i) Frame.SetStringMark(i, Editor.GetStringMark(i));
+    Frame.SetStartFret(Editor.StartFret());
+    Frame.SetFretRowCount(Editor.UsedFretCount());
+    for (int r = 0; r < Editor.UsedFretCount(); ++r) Frame.SetFretFlag(r, Editor.GetFretFlag(r));
+}
+
+} // namespace FrameDialogs

@@ -21,7 +21,6 @@ class TECFormDesigner;
 class TFFrameEditor : public QDialog {
 public:
     explicit TFFrameEditor(QWidget* AParent = nullptr);
-    ~TFFrameEditor() override;
 
     TECCharButton *CBChordNote = nullptr, *CBChordBase = nullptr, *CBChordDiesis = nullptr, *CBChordBemol = nullptr,
                   *CBChordMinor = nullptr, *CBChordMajor = nullptr, *CBChordSus = nullptr, *CBChordOmit = nullptr,
@@ -78,3 +77,16 @@ private:
     TECFormDesigner* FDesigner = nullptr;
     TFrameChordParts FParts;
 };
+
+namespace Guitars {
+class TCvFrame;
+}
+
+namespace FrameDialogs {
+
+// The editor's frame into Frame: its chord code (as far as its two counts
+// say), the marks of StringCount strings, the start fret, the used frets and
+// their flags.
+void TakeFrame(Guitars::TCvFrame& Frame, const TFFrameEditor& Editor, int StringCount);
+
+} // namespace FrameDialogs

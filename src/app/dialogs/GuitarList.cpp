@@ -81,6 +81,7 @@ TFGuitarList::TFGuitarList(QWidget* AParent) : QDialog(AParent)
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, 518, 355);
     FormPlace::ReadBounds(this, "FGuitarList", true);
+    FormPlace::KeepBounds(this, "FGuitarList");
     FLGuitarList = new TECFormLanguage(this);
     FLGuitarList->setObjectName("FLGuitarList");
     FLGuitarList->SetLanguage("ENU");
@@ -214,8 +215,6 @@ TFGuitarList::TFGuitarList(QWidget* AParent) : QDialog(AParent)
     ShowGuitar();
     connect(CBTransport, &QComboBox::activated, this, [this] { CBTransportChange(); });
 }
-
-TFGuitarList::~TFGuitarList() { FormPlace::WriteBounds(this, "FGuitarList"); }
 
 void TFGuitarList::keyPressEvent(QKeyEvent* Event)
 {
@@ -510,16 +509,7 @@ void TFGuitarList::BBDeleteClick()
 
 void TFGuitarList::TakeFrame(Guitars::TCvFrame& Frame, const TFFrameEditor& Editor) const
 {
-    const std::vector<uint8_t>& code = Editor.ChordCode;
-    const size_t size = code.size() < 2 ? 2 : std::min(code.size(), size_t{code[0]} + code[1] + 2);
-    Frame.SetChordSize(size);
-    std::copy(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(std::min(size, code.size())),
-              Frame.ChordCode().begin());
-    const int strings = Guitar()->StringCount();
-    for (int i = 0; i < strings; ++i) Frame.SetStringMark(i, Editor.GetStringMark(i));
-    Frame.SetStartFret(Editor.StartFret());
-    Frame.SetFretRowCount(Editor.UsedFretCount());
-    for (int r = 0; r < Editor.UsedFretCount(); ++r) Frame.SetFretFlag(r, Editor.GetFretFlag(r));
+    FrameDialogs::TakeFrame(Frame, Editor, Guitar()->StringCount());
 }
 
 void TFGuitarList::SBAddChordClick()

@@ -26,7 +26,6 @@ class TCvFrame;
 class TFGuitarList : public QDialog {
 public:
     explicit TFGuitarList(QWidget* AParent = nullptr);
-    ~TFGuitarList() override;
 
     QTreeWidget* LVGuitars = nullptr;
     QLineEdit *EStringCount = nullptr, *EFretCount = nullptr, *EInstrument = nullptr;

@@ -95,6 +95,12 @@ void TGlyphButton::SetValue(int Value)
     update();
 }
 
+void TGlyphButton::SetMinor(bool Minor)
+{
+    FMinor = Minor;
+    update();
+}
+
 void TGlyphButton::paintEvent(QPaintEvent* Event)
 {
     QPushButton::paintEvent(Event);
@@ -103,6 +109,8 @@ void TGlyphButton::paintEvent(QPaintEvent* Event)
     const TRect r{3, 3, width() - 3, height() - 3};
     if (FKind == gkClef)
         ProgramModule::DrawClefGlyph(canvas, r, !isEnabled(), FValue);
+    else if (FKind == gkKey)
+        ProgramModule::DrawKeySignatureGlyph(canvas, r, !isEnabled(), r.Top, FMinor, FValue, &DialogServices::Tones());
     else
         ProgramModule::DrawAccoladeGlyph(canvas, r, !isEnabled(), FValue);
 }
@@ -391,9 +399,8 @@ TFInstrumentList::TFInstrumentList(TCvInstruments& Library, TCvTransports& Trans
     FillList();
     CentreOnScreen(this);
     FormPlace::ReadBounds(this, "InstrumentList", false);
+    FormPlace::KeepBounds(this, "InstrumentList");
 }
-
-TFInstrumentList::~TFInstrumentList() { FormPlace::WriteBounds(this, "InstrumentList"); }
 
 void TFInstrumentList::keyPressEvent(QKeyEvent* Event)
 {

@@ -22,10 +22,13 @@ class TUpDown;
 // A push button showing a clef or an accolade with the glyph painters.
 class TGlyphButton : public QPushButton {
 public:
-    enum TKind { gkClef, gkAccolade };
+    // A clef, an accolade, or a staff with a key signature.
+    enum TKind { gkClef, gkAccolade, gkKey };
     TGlyphButton(TKind Kind, QWidget* AParent);
     int Value() const { return FValue; }
     void SetValue(int Value);
+    bool Minor() const { return FMinor; }
+    void SetMinor(bool Minor);
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -33,6 +36,7 @@ protected:
 private:
     TKind FKind;
     int FValue = 0;
+    bool FMinor = false;
 };
 
 // "Instrument properties": every field of one instrument template.
@@ -86,7 +90,6 @@ private:
 class TFInstrumentList : public QDialog {
 public:
     TFInstrumentList(TCvInstruments& Library, TCvTransports& Transports, QWidget* AParent = nullptr);
-    ~TFInstrumentList() override;
 
     QTreeWidget* LVNames = nullptr;
     QPushButton *BBAdd = nullptr, *BBEdit = nullptr, *BBDelete = nullptr, *BBOk = nullptr, *BBHelp = nullptr;

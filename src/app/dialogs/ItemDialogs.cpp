@@ -7,6 +7,7 @@
 #include "libraries/ECChordEditor.h"
 #include "score/ui/EventProperties.h"
 #include "services/BrevantInterface.h"
+#include "services/Failures.h"
 #include "services/FileDialogs.h"
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
@@ -117,23 +118,20 @@ TFImageProperties::TFImageProperties(QWidget* AParent) : QDialog(AParent)
         if (open.Execute() && !open.Files.empty()) LoadPicture(open.Files.front());
     });
     FormPlace::ReadBounds(this, objectName().toStdString(), true);
+    FormPlace::KeepBounds(this, objectName().toStdString(), [this] {
+        const std::string section = objectName().toStdString();
+        if (TIniFile* ini = ProgramSettings()) {
+            ini->WriteBool(section, "Center", CBCenter->isChecked());
+            ini->WriteBool(section, "Stretch", CBStretch->isChecked());
+            ini->WriteBool(section, "Transparent", CBTransparent->isChecked());
+        }
+    });
     if (TIniFile* ini = ProgramSettings()) {
         CBCenter->setChecked(ini->ReadBool(objectName().toStdString(), "Center", false));
         CBStretch->setChecked(ini->ReadBool(objectName().toStdString(), "Stretch", false));
         CBTransparent->setChecked(ini->ReadBool(objectName().toStdString(), "Transparent", false));
     }
     UpdatePreview();
-}
-
-TFImageProperties::~TFImageProperties()
-{
-    const std::string section = objectName().toStdString();
-    FormPlace::WriteBounds(this, section);
-    if (TIniFile* ini = ProgramSettings()) {
-        ini->WriteBool(section, "Center", CBCenter->isChecked());
-        ini->WriteBool(section, "Stretch", CBStretch->isChecked());
-        ini->WriteBool(section, "Transparent", CBTransparent->isChecked());
-    }
 }
 
 void TFImageProperties::SetPicture(const TCvGraphic& Picture)
@@ -149,8 +147,7 @@ bool TFImageProperties::LoadPicture(const std::string& FileName)
     try {
         picture = ReadGraphicFile(FileName);
     } catch (const std::exception& e) {
-        MessageBlock::ShowMessageBlock(windowTitle().toStdString(), e.what(), 0, nullptr, nullptr,
-                                       TFMessageBlock::mbOk);
+        Failures::Report(e.what(), windowTitle().toStdString());
         return false;
     }
     SetPicture(picture);
@@ -253,9 +250,8 @@ TFChordEditor::TFChordEditor(QWidget* AParent) : QDialog(AParent)
     connect(BBSave, &QPushButton::clicked, this, &TFChordEditor::BBSaveClick);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
     FormPlace::ReadBounds(this, "ChordEditor", true);
+    FormPlace::KeepBounds(this, "ChordEditor");
 }
-
-TFChordEditor::~TFChordEditor() { FormPlace::WriteBounds(this, "ChordEditor"); }
 
 void TFChordEditor::SetTokens(const std::vector<TCvChordRecord>& List)
 {
@@ -362,10 +358,9 @@ TFFunctionProperties::TFFunctionProperties(QWidget* AParent, const std::vector<s
     connect(CBValue1, &QCheckBox::clicked, this, &TFFunctionProperties::UpdateControls);
     connect(EData1Ellipsis, &QToolButton::clicked, this, &TFFunctionProperties::EditEvent);
     FormPlace::ReadBounds(this, "FunctionProperties", false);
+    FormPlace::KeepBounds(this, "FunctionProperties");
     UpdateControls();
 }
-
-TFFunctionProperties::~TFFunctionProperties() { FormPlace::WriteBounds(this, "FunctionProperties"); }
 
 void TFFunctionProperties::UpdateControls()
 {

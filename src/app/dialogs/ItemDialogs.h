@@ -29,7 +29,6 @@ struct TCvChordRecord;
 class TFImageProperties : public QDialog {
 public:
     explicit TFImageProperties(QWidget* AParent = nullptr);
-    ~TFImageProperties() override;
 
     QSpinBox *EWidth = nullptr, *EHeight = nullptr;
     QCheckBox *CBCenter = nullptr, *CBStretch = nullptr, *CBTransparent = nullptr;
@@ -61,7 +60,6 @@ private:
 class TFChordEditor : public QDialog {
 public:
     explicit TFChordEditor(QWidget* AParent = nullptr);
-    ~TFChordEditor() override;
 
     QLabel* LName = nullptr;
     TECChordEditor* CEName = nullptr;
@@ -82,7 +80,6 @@ public:
     // Inscriptions: the first lines of the inscriptions before the cursor's
     // measure, nearest first, for the repeat's drop-down list.
     explicit TFFunctionProperties(QWidget* AParent = nullptr, const std::vector<std::string>& Inscriptions = {});
-    ~TFFunctionProperties() override;
 
     QRadioButton *RBNone = nullptr, *RBDynamic = nullptr, *RBTemp = nullptr, *RBEvent = nullptr, *RBRepeat = nullptr,
                  *RBStop = nullptr;

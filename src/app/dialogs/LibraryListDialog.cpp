@@ -4,6 +4,7 @@
 #include "libraries/DialogServices.h"
 #include "libraries/DialogText.h"
 #include "platform/Text.h"
+#include "services/Failures.h"
 #include "services/MessageBlock.h"
 
 #include <QTreeWidget>
@@ -81,12 +82,7 @@ void SaveOnClose(const QDialog* Dialog, bool Modified, bool& Saved, const std::f
 {
     if (!Modified || Saved) return;
     Saved = true;
-    try {
-        Save();
-    } catch (const std::exception& e) {
-        MessageBlock::ShowMessageBlock(Dialog->windowTitle().toStdString(), e.what(), 0, nullptr, nullptr,
-                                       TFMessageBlock::mbOk);
-    }
+    Failures::Reporting(Save, Dialog->windowTitle().toStdString());
 }
 
 } // namespace LibraryList

@@ -2,8 +2,13 @@
 #include "libraries/DialogServices.h"
 
 #include "controls/ECFormDesigner.h"
+#include "controls/ECFormLanguage.h"
+#include "libraries/DialogText.h"
+#include "palettes/DesignChoosers.h"
+#include "platform/SymbolFont.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
+#include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
 
 #include <QButtonGroup>
@@ -15,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,8 +32,6 @@
 #include <stdexcept>
 
 namespace {
-
-const char* const SymbolFont = "Brevant Symbols";
 
 QWidget* Skin(QDialog* Form)
 {
@@ -73,13 +75,13 @@ QRadioButton* Radio(QWidget* Parent, const char* Name, const char* Caption)
 
 QFont SymbolFontOf(int PointSize)
 {
-    QFont font(SymbolFont);
+    QFont font(SymbolFont::SymbolsFamily);
     font.setPointSize(PointSize);
     return font;
 }
 
-// A character of the 8-bit symbol font.
-QString SymbolChar(int Code) { return QString(QChar(static_cast<char16_t>(Code))); }
+// A character of the music symbol font, by its code.
+QString SymbolChar(int Code) { return QString::fromStdString(SymbolFont::SymbolText(Code)); }
 
 } // namespace
 
@@ -98,9 +100,8 @@ TFPauseCount::TFPauseCount(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(UDCount, 0, 1);
     OkCancel(this, client, grid, 1, 2, BBOk, BBCancel);
     FormPlace::ReadBounds(this, "PauseCountForm", false);
+    FormPlace::KeepBounds(this, "PauseCountForm");
 }
-
-TFPauseCount::~TFPauseCount() { FormPlace::WriteBounds(this, "PauseCountForm"); }
 
 // ---- TFRehearsalMarkCount ----
 
@@ -134,10 +135,26 @@ TFRehearsalMarkCount::TFRehearsalMarkCount(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(CBValue, 0, 1);
     OkCancel(this, client, grid, 1, 2, BBOk, BBCancel);
     SetNumeric(true);
+    FLRehearsalMarkCount = new TECFormLanguage(this);
+    FLRehearsalMarkCount->setObjectName("FLRehearsalMarkCount");
     FormPlace::ReadBounds(this, "RehearsalMarkCountForm", false);
+    FormPlace::KeepBounds(this, "RehearsalMarkCountForm");
 }
 
-TFRehearsalMarkCount::~TFRehearsalMarkCount() { FormPlace::WriteBounds(this, "RehearsalMarkCountForm"); }
+void TFRehearsalMarkCount::accept()
+{
+    if (FNumeric) try {
+            GetValue();
+        } catch (const std::exception&) {
+            MessageBlock::ShowMessageBlock(
+                windowTitle().toStdString(),
+                DialogText::Format(FLRehearsalMarkCount->GetMessage(0), CBValue->currentText().trimmed().toStdString()),
+                0, nullptr, nullptr, TFMessageBlock::mbOk);
+            CBValue->setFocus();
+            return;
+        }
+    QDialog::accept();
+}
 
 void TFRehearsalMarkCount::SetNumeric(bool Numeric)
 {
@@ -210,9 +227,8 @@ TFPartComposition::TFPartComposition(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(UDCount, 1, 1);
     OkCancel(this, client, grid, 2, 3, BBOk, BBCancel);
     FormPlace::ReadBounds(this, "PartNumberForm", false);
+    FormPlace::KeepBounds(this, "PartNumberForm");
 }
-
-TFPartComposition::~TFPartComposition() { FormPlace::WriteBounds(this, "PartNumberForm"); }
 
 // ---- TFTempoProperties ----
 
@@ -290,9 +306,8 @@ TFBluseProperties::TFBluseProperties(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(RB16th, 2, 0);
     OkCancel(this, client, grid, 3, 1, BBOk, BBCancel, "Ok");
     FormPlace::ReadBounds(this, objectName().toStdString(), false);
+    FormPlace::KeepBounds(this, objectName().toStdString());
 }
-
-TFBluseProperties::~TFBluseProperties() { FormPlace::WriteBounds(this, objectName().toStdString()); }
 
 uint8_t TFBluseProperties::GetTripletFeel() const { return RBNo->isChecked() ? 0 : 2; }
 
@@ -353,25 +368,15 @@ void TLineStyleButton::mousePressEvent(QMouseEvent*) { Drop(); }
 
 void TLineStyleButton::Drop()
 {
-    auto* menu = new QMenu(this);
-    menu->setObjectName("LineStyles");
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    const char* names[] = {"Solid", "Dash", "Dot", "Dash dot", "Dash dot dot", "Clear"};
-    for (uint8_t s = 0; s < 6; ++s) {
-        QAction* a = menu->addAction(names[s]);
-        a->setCheckable(true);
-        a->setChecked(s == FStyle);
-        connect(a, &QAction::triggered, this, [this, s] { SetLineStyle(s); });
-    }
-    // Under the button, kept on the screen.
-    QPoint at = mapToGlobal(QPoint(0, height()));
-    const QSize size = menu->sizeHint();
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->geometry();
-        if (at.x() + size.width() > area.right()) at.setX(area.right() - size.width());
-        if (at.y() + size.height() > area.bottom()) at.setY(mapToGlobal(QPoint(0, 0)).y() - size.height());
-    }
-    menu->popup(at);
+    // The palettes' line-style pop-up under the button, a child of the
+    // button's window so that it takes clicks while that is modal.
+    auto* popup = new TFLineStyles(window());
+    popup->SetLineStyle(FStyle);
+    popup->OnChoose = [this](TObject*, int Style) {
+        if (Style >= 0 && Style <= 5) SetLineStyle(static_cast<uint8_t>(Style));
+    };
+    BrevantInterface::PlacePopupUnder(this, popup);
+    popup->show();
 }
 
 // ---- TFBarreProperties ----
@@ -419,20 +424,17 @@ TFBarreProperties::TFBarreProperties(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(show, 2, 0, 1, 2);
     OkCancel(this, client, grid, 3, 2, BBOk, BBCancel);
     FormPlace::ReadBounds(this, "BarrePropertiesForm", false);
+    FormPlace::KeepBounds(this, "BarrePropertiesForm", [this] {
+        if (TIniFile* ini = ProgramSettings()) {
+            ini->WriteInteger("BarrePropertiesForm", "Fret", GetFret());
+            ini->WriteInteger("BarrePropertiesForm", "Style", GetBarreStyle());
+            ini->WriteInteger("BarrePropertiesForm", "LineStyle", GetLineStyle());
+        }
+    });
     TIniFile* ini = ProgramSettings();
     SetFret(static_cast<uint8_t>(ini ? ini->ReadInteger("BarrePropertiesForm", "Fret", 1) : 1));
     SetBarreStyle(static_cast<uint8_t>(ini ? ini->ReadInteger("BarrePropertiesForm", "Style", 19) : 19));
     SetLineStyle(static_cast<uint8_t>(ini ? ini->ReadInteger("BarrePropertiesForm", "LineStyle", 2) : 2));
-}
-
-TFBarreProperties::~TFBarreProperties()
-{
-    FormPlace::WriteBounds(this, "BarrePropertiesForm");
-    if (TIniFile* ini = ProgramSettings()) {
-        ini->WriteInteger("BarrePropertiesForm", "Fret", GetFret());
-        ini->WriteInteger("BarrePropertiesForm", "Style", GetBarreStyle());
-        ini->WriteInteger("BarrePropertiesForm", "LineStyle", GetLineStyle());
-    }
 }
 
 QRadioButton* TFBarreProperties::Amount(int Index) const
@@ -524,20 +526,17 @@ TFFlajoletProperties::TFFlajoletProperties(QWidget* AParent) : QDialog(AParent)
     connect(CBFretLeft, &QToolButton::clicked, this, &TFFlajoletProperties::FretLeft);
     connect(CBFretRight, &QToolButton::clicked, this, &TFFlajoletProperties::FretRight);
     FormPlace::ReadBounds(this, "FlajoletPropertiesForm", false);
+    FormPlace::KeepBounds(this, "FlajoletPropertiesForm", [this] {
+        if (TIniFile* ini = ProgramSettings()) {
+            ini->WriteInteger("FlajoletPropertiesForm", "Fret", GetButtonIndex());
+            ini->WriteInteger("FlajoletPropertiesForm", "Style", GetContinue());
+            ini->WriteInteger("FlajoletPropertiesForm", "LineStyle", GetLineStyle());
+        }
+    });
     TIniFile* ini = ProgramSettings();
     SetButtonIndex(ini ? ini->ReadInteger("FlajoletPropertiesForm", "Fret", 0) : 0);
     SetContinue(static_cast<uint8_t>(ini ? ini->ReadInteger("FlajoletPropertiesForm", "Style", 0) : 0));
     SetLineStyle(static_cast<uint8_t>(ini ? ini->ReadInteger("FlajoletPropertiesForm", "LineStyle", 2) : 2));
-}
-
-TFFlajoletProperties::~TFFlajoletProperties()
-{
-    FormPlace::WriteBounds(this, "FlajoletPropertiesForm");
-    if (TIniFile* ini = ProgramSettings()) {
-        ini->WriteInteger("FlajoletPropertiesForm", "Fret", GetButtonIndex());
-        ini->WriteInteger("FlajoletPropertiesForm", "Style", GetContinue());
-        ini->WriteInteger("FlajoletPropertiesForm", "LineStyle", GetLineStyle());
-    }
 }
 
 void TFFlajoletProperties::FretLeft()

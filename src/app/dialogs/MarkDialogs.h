@@ -11,6 +11,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class TECFormLanguage;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -24,7 +25,6 @@ class TECFormDesigner;
 class TFPauseCount : public QDialog {
 public:
     explicit TFPauseCount(QWidget* AParent = nullptr);
-    ~TFPauseCount() override;
 
     QLabel* LCount = nullptr;
     QSpinBox* UDCount = nullptr;
@@ -35,7 +35,6 @@ public:
 class TFRehearsalMarkCount : public QDialog {
 public:
     explicit TFRehearsalMarkCount(QWidget* AParent = nullptr);
-    ~TFRehearsalMarkCount() override;
 
     QLabel* LValue = nullptr;
     QComboBox* CBValue = nullptr;
@@ -46,6 +45,10 @@ public:
     void SetValue(int Value);
     // Numeric mode throws std::invalid_argument for a text that is no number.
     int GetValue() const;
+    // OK with a text that is no number in numeric mode says so and stays open.
+    void accept() override;
+
+    TECFormLanguage* FLRehearsalMarkCount = nullptr;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -63,7 +66,6 @@ std::string LettersOf(int N);
 class TFPartComposition : public QDialog {
 public:
     explicit TFPartComposition(QWidget* AParent = nullptr);
-    ~TFPartComposition() override;
 
     QLineEdit* ENumber = nullptr;
     QSpinBox* UDCount = nullptr;
@@ -93,7 +95,6 @@ private:
 class TFBluseProperties : public QDialog {
 public:
     explicit TFBluseProperties(QWidget* AParent = nullptr);
-    ~TFBluseProperties() override;
 
     QRadioButton *RBNo = nullptr, *RB8th = nullptr, *RB16th = nullptr;
     QPushButton *BBOk = nullptr, *BBCancel = nullptr;
@@ -125,7 +126,6 @@ private:
 class TFBarreProperties : public QDialog {
 public:
     explicit TFBarreProperties(QWidget* AParent = nullptr);
-    ~TFBarreProperties() override;
 
     QSpinBox* UDFret = nullptr;
     QRadioButton* RGType[3] = {};
@@ -150,7 +150,6 @@ private:
 class TFFlajoletProperties : public QDialog {
 public:
     explicit TFFlajoletProperties(QWidget* AParent = nullptr);
-    ~TFFlajoletProperties() override;
 
     static constexpr int StripWidth = 368;
     static constexpr int ButtonStep = 23;

@@ -134,7 +134,6 @@ TFModify::TFModify(QWidget* AParent) : TFPalette("FModify", ModifySection, "", A
 TFModify::~TFModify()
 {
     if (FPopup) FPopup->close();
-    WriteBounds();
 }
 
 void TFModify::BuildForm()

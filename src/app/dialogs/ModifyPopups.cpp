@@ -244,12 +244,11 @@ TFBarUnion::TFBarUnion(QWidget* AParent) : TModifyPopup(AParent)
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(CBActive, &QCheckBox::clicked, this, [this] { Changed(); });
     connect(UDUnionCount, &QSpinBox::valueChanged, this, [this] { Changed(); });
+    // Used as a dialog, the place is kept when it closes.
+    FormPlace::AtClose(this, [this] {
+        if (FDialogUse) FormPlace::WriteBounds(this, "BarUnionForm");
+    });
     UpdateControls();
-}
-
-TFBarUnion::~TFBarUnion()
-{
-    if (FDialogUse) FormPlace::WriteBounds(this, "BarUnionForm");
 }
 
 void TFBarUnion::SetModal(bool Modal)
@@ -379,12 +378,11 @@ TFAlignMeasure::TFAlignMeasure(QWidget* AParent) : TModifyPopup(AParent)
     connect(CBActive, &QCheckBox::clicked, this, [this] { Changed(); });
     for (QSpinBox* count : {UDNoteInterval, UDMeasureCount})
         connect(count, &QSpinBox::valueChanged, this, [this] { Changed(); });
+    // Used as a dialog, the place is kept when it closes.
+    FormPlace::AtClose(this, [this] {
+        if (FDialogUse) FormPlace::WriteBounds(this, "FAlignMeasure");
+    });
     UpdateControls();
-}
-
-TFAlignMeasure::~TFAlignMeasure()
-{
-    if (FDialogUse) FormPlace::WriteBounds(this, "FAlignMeasure");
 }
 
 void TFAlignMeasure::SetModal(bool Modal)
@@ -501,6 +499,5 @@ TFPageCount::TFPageCount(QWidget* AParent) : QDialog(AParent)
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
     // The rest-count dialog's section.
     FormPlace::ReadBounds(this, "PauseCountForm", false);
+    FormPlace::KeepBounds(this, "PauseCountForm");
 }
-
-TFPageCount::~TFPageCount() { FormPlace::WriteBounds(this, "PauseCountForm"); }

@@ -76,7 +76,6 @@ private:
 class TFBarUnion : public TModifyPopup {
 public:
     explicit TFBarUnion(QWidget* AParent = nullptr);
-    ~TFBarUnion() override;
 
     QCheckBox* CBActive = nullptr;
     QGroupBox* GBBarUnion = nullptr;
@@ -107,7 +106,6 @@ private:
 class TFAlignMeasure : public TModifyPopup {
 public:
     explicit TFAlignMeasure(QWidget* AParent = nullptr);
-    ~TFAlignMeasure() override;
 
     QCheckBox* CBActive = nullptr;
     QGroupBox* GBNoteInterval = nullptr;
@@ -143,7 +141,6 @@ private:
 class TFPageCount : public QDialog {
 public:
     explicit TFPageCount(QWidget* AParent = nullptr);
-    ~TFPageCount() override;
 
     QLabel* LCount = nullptr;
     QLineEdit* ECount = nullptr;

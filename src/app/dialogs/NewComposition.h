@@ -95,6 +95,8 @@ public:
     void SaveTemplate(const std::string& Path);
     // The template file of a name (its extension replaced by ".ctf").
     static std::string TemplatePath(const std::string& Name);
+    // A name that can be a template: not blank, no folder separator, no "..".
+    static bool IsTemplateName(const std::string& Name);
     // Asks the template's name (preset with Name); false when cancelled.
     std::function<bool(std::string& Name)> AskTemplateName;
     // Asks before a template is replaced; true for Yes.

@@ -1,4 +1,5 @@
 #include "dialogs/NewPart.h"
+#include "dialogs/InstrumentDialogs.h"
 
 #include "controls/ECFormLanguage.h"
 #include "dialogs/SectionForm.h"
@@ -6,6 +7,7 @@
 #include "libraries/Guitars.h"
 #include "libraries/Instruments.h"
 #include "libraries/Transports.h"
+#include "palettes/ButtonGlyphs.h"
 #include "palettes/Choosers.h"
 #include "palettes/ChooseTembr.h"
 #include "palettes/NoteChoosers.h"
@@ -28,10 +30,12 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -212,10 +216,17 @@ TFNewPart::TFNewPart(QWidget* AParent) : QDialog(AParent)
     CBTransport->setObjectName("CBTransport");
     grid->addWidget(label("LTransport", "Transposition"), row, 0);
     grid->addWidget(CBTransport, row++, 1, 1, 2);
-    CBTone = button("CBTone", "");
+    // The key, accolade and clef buttons draw their value, as the palettes do.
+    auto glyph = [&](const char* Name, TGlyphButton::TKind Kind) {
+        auto* b = new TGlyphButton(Kind, data);
+        b->setObjectName(Name);
+        b->setMinimumHeight(Kind == TGlyphButton::gkAccolade ? 30 : 36);
+        return b;
+    };
+    CBTone = glyph("CBTone", TGlyphButton::gkKey);
     grid->addWidget(label("LTone", "Tone"), row, 0);
     grid->addWidget(CBTone, row++, 1, 1, 2);
-    CBAccolade = button("CBAccolade", "");
+    CBAccolade = glyph("CBAccolade", TGlyphButton::gkAccolade);
     CBChooseAccolade = button("CBChooseAccolade", "v");
     CBChooseAccolade->setMaximumWidth(24);
     grid->addWidget(label("LAccolade", "Accolade"), row, 0);
@@ -234,7 +245,7 @@ TFNewPart::TFNewPart(QWidget* AParent) : QDialog(AParent)
     listRow->addStretch();
     grid->addLayout(listRow, row++, 0, 1, 3);
     LClef = label("LClef", "Clef");
-    CBClef = button("CBClef", "");
+    CBClef = glyph("CBClef", TGlyphButton::gkClef);
     grid->addWidget(LClef, row, 0);
     grid->addWidget(CBClef, row++, 1, 1, 2);
     LLineCount = label("LLineCount", "Line count");
@@ -399,6 +410,8 @@ QTreeWidgetItem* TFNewPart::NewNode(QTreeWidgetItem* Parent, void* Object, const
     node->setText(0, Caption);
     node->setData(0, NodeData, QVariant::fromValue(Object));
     node->setData(0, NodeKind, Kind);
+    // The pictures of the program's tree: staff, voice.
+    node->setIcon(0, QIcon(QPixmap::fromImage(ProgramModule::TreePicture(Kind == nkStaff ? 25 : 34))));
     return node;
 }
 
@@ -732,11 +745,28 @@ void TFNewPart::ApplyInstrument(const TCvInstrumentDescription& T)
 
 void TFNewPart::PaintButtons()
 {
+    // The glyphs show the values; the hints name them.
     static const char* accolades[] = {"Brace", "Bracket", "Square bracket"};
     const uint8_t accolade = GetAccolade();
-    CBAccolade->setText(accolade < 3 ? accolades[accolade] : "");
-    CBTone->setText(QString::fromStdString(Choosers::KeyName(TFSectionForm::KeyCode(SamplePart()))));
-    CBClef->setText(QString::fromStdString(Choosers::ClefName(TFSectionForm::StaffClef(SelectedStaff()))));
+    const TCvPart* part = SamplePart();
+    const int code = TFSectionForm::KeyCode(part);
+    bool minor = false;
+    if (const TCvMeasure* measure = part ? part->GetMeasure(0) : nullptr)
+        for (const TCvItem* item : measure->Items())
+            if (item->Kind() == ikKeySignature) {
+                minor = item->GetU8(MarkBlock::Flags) != 0;
+                break;
+            }
+    const int clef = TFSectionForm::StaffClef(SelectedStaff());
+    if (auto* b = dynamic_cast<TGlyphButton*>(CBAccolade)) b->SetValue(accolade < 3 ? accolade : 255);
+    if (auto* b = dynamic_cast<TGlyphButton*>(CBTone)) {
+        b->SetValue(code);
+        b->SetMinor(minor);
+    }
+    if (auto* b = dynamic_cast<TGlyphButton*>(CBClef)) b->SetValue(clef);
+    CBAccolade->setToolTip(accolade < 3 ? accolades[accolade] : "");
+    CBTone->setToolTip(QString::fromStdString(Choosers::KeyName(code, minor)));
+    CBClef->setToolTip(QString::fromStdString(Choosers::ClefName(clef)));
 }
 
 // ---- The command ----

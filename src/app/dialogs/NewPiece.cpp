@@ -5,6 +5,7 @@
 #include "score/model/items/Mark.h"
 #include "score/model/Piece.h"
 #include "score/ui/QtCvWindow.h"
+#include "services/FormPlace.h"
 #include "services/ProgramSettings.h"
 
 #include <QCheckBox>
@@ -49,14 +50,13 @@ TFNewPiece::TFNewPiece(QWidget* AParent) : TFSectionForm("FNewPiece", AParent)
     FillTransports();
     BuildSection();
     CvSimple.SetAutoFillPage(DialogServices::AutoFillPage());
-}
-
-TFNewPiece::~TFNewPiece()
-{
-    if (TIniFile* ini = ProgramSettings()) {
-        SaveBounds();
-        SaveLayout(*ini, SettingsSection());
-    }
+    // The layout is kept when the dialog closes, Ok and Cancel alike.
+    FormPlace::AtClose(this, [this] {
+        if (TIniFile* ini = ProgramSettings()) {
+            SaveBounds();
+            SaveLayout(*ini, SettingsSection());
+        }
+    });
 }
 
 void TFNewPiece::BuildSection()

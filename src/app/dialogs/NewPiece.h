@@ -7,7 +7,6 @@
 class TFNewPiece : public TFSectionForm {
 public:
     explicit TFNewPiece(QWidget* AParent = nullptr);
-    ~TFNewPiece() override;
 
     // Builds the sample section from the layout of the last section.
     void BuildSection();

@@ -115,17 +115,13 @@ TFPreviewModule::TFPreviewModule(QWidget* AParent) : QDialog(AParent)
     connect(CBTwoPage, &QToolButton::clicked, this, [this] { CBTwoPageClick(); });
 
     if (ProgramSettings()) FormPlace::ReadBounds(this, Section, true);
+    FormPlace::KeepBounds(this, Section, [this] {
+        if (TIniFile* ini = ProgramSettings()) ini->WriteBool(Section, "PageCount", CBOnePage->isChecked());
+    });
     APrint->setEnabled(true);
 }
 
-TFPreviewModule::~TFPreviewModule()
-{
-    if (TIniFile* ini = ProgramSettings()) {
-        FormPlace::WriteBounds(this, Section);
-        ini->WriteBool(Section, "PageCount", CBOnePage->isChecked());
-    }
-    SetScore(nullptr);
-}
+TFPreviewModule::~TFPreviewModule() { SetScore(nullptr); }
 
 TCvWindow& TFPreviewModule::CvPreview() { return CvPreviewHost->View(); }
 

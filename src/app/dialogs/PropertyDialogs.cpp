@@ -1,4 +1,6 @@
 #include "dialogs/PropertyDialogs.h"
+#include "dialogs/VSTDialogs.h"
+#include "libraries/VST.h"
 
 #include "controls/ECFormDesigner.h"
 #include "controls/ECFormLanguage.h"
@@ -141,8 +143,6 @@ TFPropertyDialog::TFPropertyDialog(const char* FormName, const char* Caption, st
     FLanguage->SetLanguage("ENU");
 }
 
-TFPropertyDialog::~TFPropertyDialog() { FormPlace::WriteBounds(this, FSection); }
-
 QWidget* TFPropertyDialog::Client() const
 {
     return FDesigner ? FDesigner->Client() : const_cast<TFPropertyDialog*>(this);
@@ -171,6 +171,7 @@ void TFPropertyDialog::FinishForm(QGridLayout* Grid, int Row, int Columns)
     const QMargins frame = FDesigner ? FDesigner->FrameMargins() : QMargins();
     resize(std::max(hint.width(), 320) + frame.left() + frame.right(), hint.height() + frame.top() + frame.bottom());
     FormPlace::ReadBounds(this, FSection, false);
+    FormPlace::KeepBounds(this, FSection);
 }
 
 void TFPropertyDialog::BBOkClick()
@@ -318,9 +319,13 @@ TFPartProperties::TFPartProperties(QWidget* AParent)
     grid->addWidget(CBStaffInterval, row, 0);
     grid->addWidget(EInterval, row, 1);
     grid->addWidget(UDInterval, row++, 2);
+    // The part's plug-in, picked from the VST list with its Select button.
     EVST = new QLineEdit(client);
     EVST->setObjectName("EVST");
-    EVST->hide();
+    SBVST = Button(client, "SBVST", "...");
+    grid->addWidget(Label(client, "LVST", "VST instrument"), row, 0);
+    grid->addWidget(EVST, row, 1);
+    grid->addWidget(SBVST, row++, 2);
     FinishForm(grid, row, 3);
 
     // The "none" entry, then the library's transpositions.
@@ -337,6 +342,15 @@ TFPartProperties::TFPartProperties(QWidget* AParent)
     });
     connect(EInterval, &QLineEdit::textChanged, this, [this] { EIntervalChange(); });
     UDInterval->OnClick = [this](TObject*, TUpDown::TUDBtnType) { UDIntervalClick(); };
+    connect(SBVST, &QPushButton::clicked, this, [this] { SBVSTClick(); });
+}
+
+void TFPartProperties::SBVSTClick()
+{
+    TFVSTList list(DialogServices::VST(), this);
+    list.ShowSelect();
+    if (list.exec() != QDialog::Accepted) return;
+    if (const TCvVSTDescription* entry = list.Selected()) EVST->setText(QString::fromStdString(entry->Name()));
 }
 
 int TFPartProperties::Metrix() const

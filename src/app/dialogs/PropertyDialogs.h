@@ -30,8 +30,6 @@ class TUpDown;
 // Esc as Cancel, the helper topic while shown and F1 for the help topic.
 class TFPropertyDialog : public QDialog {
 public:
-    ~TFPropertyDialog() override;
-
     QPushButton *BBOk = nullptr, *BBCancel = nullptr, *BBHelp = nullptr;
 
 protected:
@@ -98,7 +96,7 @@ public:
     explicit TFPartProperties(QWidget* AParent = nullptr);
 
     QLineEdit *EName = nullptr, *EInstrument = nullptr, *EVST = nullptr, *EInterval = nullptr;
-    QPushButton* SBInstrument = nullptr;
+    QPushButton *SBInstrument = nullptr, *SBVST = nullptr;
     QComboBox *CBChannel = nullptr, *CBTransport = nullptr;
     QSlider *TBVolume = nullptr, *TBPan = nullptr;
     QCheckBox *CBVolume = nullptr, *CBPan = nullptr, *CBMute = nullptr, *CBStaffInterval = nullptr;
@@ -106,6 +104,9 @@ public:
     TUpDown* UDInterval = nullptr;
 
     void SetPart(TCvPart* Part);
+    // The VST list with its Select button; the selected plug-in's name goes
+    // to EVST.
+    void SBVSTClick();
     // The timbre dialog's choice.
     void TimbreChosen(uint8_t Program, uint16_t Bank);
     uint8_t Program() const { return FProgram; }

@@ -14,9 +14,11 @@
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
+#include "score/model/ScoreLimits.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
 #include "score/ui/QtCvWindow.h"
+#include "services/Failures.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -60,6 +62,13 @@ std::vector<std::string> MemoAnsiLines(const QPlainTextEdit* Memo)
 }
 
 } // namespace
+
+bool TFNewComposition::IsTemplateName(const std::string& Name)
+{
+    if (Name.find_first_not_of(" \t") == std::string::npos) return false;
+    if (Name.find_first_of("/\\") != std::string::npos || Name.find("..") != std::string::npos) return false;
+    return Name.find_first_of(std::string("\0", 1)) == std::string::npos;
+}
 
 std::string TFNewComposition::TemplatePath(const std::string& Name)
 {
@@ -158,6 +167,7 @@ void TFNewComposition::ReadTemplate(TStream& S)
             if (pf >= 4) NewMark(ikKeySignature, measure)->PutU8(MarkBlock::Value, S.ReadU8());
             if (pf >= 5) {
                 const int staves = S.ReadU16();
+                if (staves > CvLimits::MaxStavesPerPart) throw Exception("This is not Brevant template file");
                 for (int j = 0; j < staves; ++j) {
                     TCvStaff* staff = part->AddStaff();
                     if (!staff) throw Exception("This is not Brevant template file");
@@ -171,6 +181,7 @@ void TFNewComposition::ReadTemplate(TStream& S)
                     }
                     if (sf >= 2) {
                         const int voices = S.ReadU16();
+                        if (voices > CvLimits::MaxVoicesPerStaff) throw Exception("This is not Brevant template file");
                         for (int v = 0; v < voices; ++v) staff->AddVoice();
                     }
                     if (sf >= 3) staff->SetLineCount(static_cast<uint8_t>(S.ReadU16() & 0xFF));
@@ -344,14 +355,20 @@ void TFNewComposition::SaveTemplateAs()
 {
     std::string name = CBTemplates->currentIndex() > 0 ? CBTemplates->currentText().toStdString() : std::string();
     if (!AskTemplateName || !AskTemplateName(name)) return;
+    // The name is a file of the Templates folder, never a path out of it.
+    if (!IsTemplateName(name)) {
+        Failures::Report("\"" + name + "\" cannot be the name of a template");
+        return;
+    }
     const std::string path = TemplatePath(name);
+    auto save = [&] { return Failures::Reporting([&] { SaveTemplate(path); }); };
     if (std::filesystem::exists(path)) {
         std::string text = Message(8);
         if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
-        if (AskReplace && AskReplace(Message(6), text)) SaveTemplate(path);
+        if (AskReplace && AskReplace(Message(6), text)) save();
         return;
     }
-    SaveTemplate(path);
+    if (!save()) return;
     FillTemplateList();
     Busy([&] { CBTemplates->setCurrentIndex(CBTemplates->findText(QString::fromStdString(name))); });
 }

@@ -1,11 +1,14 @@
 #include "dialogs/SectionForm.h"
+#include "dialogs/InstrumentDialogs.h"
 
 #include "controls/ECFormLanguage.h"
 #include "dialogs/ChooseInstruments.h"
 #include "libraries/DialogServices.h"
 #include "libraries/Guitars.h"
 #include "libraries/Instruments.h"
+#include "libraries/Tones.h"
 #include "libraries/Transports.h"
+#include "palettes/ButtonGlyphs.h"
 #include "palettes/Choosers.h"
 #include "platform/Text.h"
 #include "score/model/Column.h"
@@ -16,6 +19,7 @@
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/ScoreLimits.h"
 #include "score/model/Staff.h"
 #include "score/model/TimbreNames.h"
 #include "score/model/Voice.h"
@@ -27,9 +31,11 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -198,7 +204,7 @@ int TransportIndex(const std::vector<uint32_t>& Steps)
 void AddInstrumentStaves(TCvPart* Part, TCvMeasure* Measure, const TCvInstrumentDescription& D)
 {
     const auto* guitars = DialogServices::Guitars();
-    for (int j = 0; j < D.StaffCount(); ++j) {
+    for (int j = 0; j < std::min<int>(D.StaffCount(), CvLimits::MaxStavesPerPart); ++j) {
         TCvStaff* staff = Part->AddStaff();
         if (!staff) continue;
         TCvItem* clef = NewMark(ikClef, Measure);
@@ -374,9 +380,16 @@ void TFSectionForm::BuildCommon(QWidget* Data, QGridLayout* Grid, int& Row)
     Grid->addWidget(LTransport, Row, 0);
     Grid->addWidget(CBTransport, Row++, 1, 1, 3);
     LTone = label("LTone", "Tone");
-    CBTone = button("CBTone", "");
+    // The key, accolade and clef buttons draw their value, as the palettes do.
+    auto glyph = [&](const char* Name, TGlyphButton::TKind Kind) {
+        auto* b = new TGlyphButton(Kind, Data);
+        b->setObjectName(Name);
+        b->setMinimumHeight(Kind == TGlyphButton::gkAccolade ? 30 : 36);
+        return b;
+    };
+    CBTone = glyph("CBTone", TGlyphButton::gkKey);
     LAccolade = label("LAccolade", "Accolade");
-    CBAccolade = button("CBAccolade", "");
+    CBAccolade = glyph("CBAccolade", TGlyphButton::gkAccolade);
     CBChooseAccolade = button("CBChooseAccolade", "v");
     CBIncAccolade = button("CBIncAccolade", "+");
     CBDecAccolade = button("CBDecAccolade", "-");
@@ -394,7 +407,7 @@ void TFSectionForm::BuildCommon(QWidget* Data, QGridLayout* Grid, int& Row)
     Grid->addLayout(accoladeRow, Row++, 1, 1, 3);
     // The staff panel.
     LClef = label("LClef", "Clef");
-    CBClef = button("CBClef", "");
+    CBClef = glyph("CBClef", TGlyphButton::gkClef);
     Grid->addWidget(LClef, Row, 0);
     Grid->addWidget(CBClef, Row++, 1, 1, 3);
     LLineCount = label("LLineCount", "Line count");
@@ -503,8 +516,9 @@ void TFSectionForm::BuildCommon(QWidget* Data, QGridLayout* Grid, int& Row)
     connect(SBInstrument, &QPushButton::clicked, this, [this] {
         TCvPart* part = SelectedPart();
         if (!part) return;
-        Choosers::ShowTimbres(this, SBInstrument, part->Instrument(),
-                              [this](uint8_t Program) { TimbreChosen(Program, SelectedPart()->Bank()); });
+        uint8_t program = part->Instrument();
+        auto bank = static_cast<uint16_t>(part->Bank());
+        if (Choosers::ChooseTimbre(this, program, bank)) TimbreChosen(program, static_cast<int16_t>(bank));
     });
 }
 
@@ -591,21 +605,28 @@ void TFSectionForm::ShowTimeSignature(uint16_t Word, uint8_t Symbol)
 void TFSectionForm::BuildFirstPart(TCvPiece* Piece, TIniFile* Ini, const std::string& S)
 {
     auto read = [&](const std::string& Key, int Default) { return Ini ? Ini->ReadInteger(S, Key, Default) : Default; };
+    // A value outside its range (a settings file edited by hand) reads as the default.
+    auto bounded = [&](const std::string& Key, int Default, int Low, int High) {
+        const int value = read(Key, Default);
+        return value < Low || value > High ? Default : value;
+    };
     TCvPart* part = Piece->AddPart();
     if (!part) return;
     TCvMeasure* measure = part->AddMeasure();
-    NewMark(ikKeySignature, measure)->PutU8(MarkBlock::Value, static_cast<uint8_t>(read("Tone0", 0)));
+    NewMark(ikKeySignature, measure)
+        ->PutU8(MarkBlock::Value,
+                static_cast<uint8_t>(bounded("Tone0", 0, 0, std::min(255, 19 + DialogServices::Tones().Count()))));
     const int staves = std::clamp(read("StaffCount0", 1), 1, 10);
     for (int j = 0; j < staves; ++j) {
         const std::string k = "0" + std::to_string(j);
         TCvItem* clef = NewMark(ikClef, measure);
-        clef->PutU8(MarkBlock::Value, static_cast<uint8_t>(read("Clef" + k, 1)));
+        clef->PutU8(MarkBlock::Value, static_cast<uint8_t>(bounded("Clef" + k, 1, 1, 15)));
         clef->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(j * 16));
         TCvStaff* staff = part->AddStaff();
         if (!staff) continue;
         const int voices = std::clamp(read("VoiceCount" + k, 1), 1, 15);
         for (int v = 0; v < voices; ++v) staff->AddVoice();
-        staff->SetLineCount(static_cast<uint8_t>(read("LineCount" + k, 5)));
+        staff->SetLineCount(static_cast<uint8_t>(bounded("LineCount" + k, 5, 0, 10)));
         staff->SetTablature(read("Tab" + k, 0) != 0);
     }
     if (part->StaffCount() > 1) NewMark(ikAccolade, measure)->PutU8(MarkBlock::Value, 0);
@@ -821,6 +842,11 @@ QTreeWidgetItem* TFSectionForm::NewNode(QTreeWidgetItem* Parent, void* Object, c
     node->setText(0, Caption);
     node->setData(0, NodeData, QVariant::fromValue(Object));
     node->setData(0, NodeKind, Kind);
+    // The pictures of the program's tree: part, staff, voice.
+    node->setIcon(0,
+                  QIcon(QPixmap::fromImage(ProgramModule::TreePicture(Kind == nkPart        ? 24
+                                                                          : Kind == nkStaff ? 25
+                                                                                            : 34))));
     return node;
 }
 
@@ -1255,10 +1281,20 @@ void TFSectionForm::SBInstrumentListClick()
 
 void TFSectionForm::PaintButtons()
 {
+    // The glyphs show the values; the hints name them.
     static const char* accolades[] = {"Brace", "Bracket", "Square bracket"};
     TCvPart* part = SelectedPart();
     const uint8_t accolade = GetAccolade(part);
-    CBAccolade->setText(accolade < 3 ? accolades[accolade] : "");
-    CBTone->setText(QString::fromStdString(Choosers::KeyName(KeyCode(part))));
-    CBClef->setText(QString::fromStdString(Choosers::ClefName(StaffClef(SelectedStaff()))));
+    const TCvItem* key = part ? FirstOf(part->GetMeasure(0), ikKeySignature) : nullptr;
+    const bool minor = key && key->GetU8(MarkBlock::Flags) != 0;
+    const int clef = StaffClef(SelectedStaff());
+    if (auto* b = dynamic_cast<TGlyphButton*>(CBAccolade)) b->SetValue(accolade < 3 ? accolade : 255);
+    if (auto* b = dynamic_cast<TGlyphButton*>(CBTone)) {
+        b->SetValue(KeyCode(part));
+        b->SetMinor(minor);
+    }
+    if (auto* b = dynamic_cast<TGlyphButton*>(CBClef)) b->SetValue(clef);
+    CBAccolade->setToolTip(accolade < 3 ? accolades[accolade] : "");
+    CBTone->setToolTip(QString::fromStdString(Choosers::KeyName(KeyCode(part), minor)));
+    CBClef->setToolTip(QString::fromStdString(Choosers::ClefName(clef)));
 }

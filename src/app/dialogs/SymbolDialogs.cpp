@@ -12,6 +12,7 @@
 #include "platform/Exception.h"
 #include "platform/Text.h"
 #include "services/BrevantInterface.h"
+#include "services/Failures.h"
 #include "services/FileDialogs.h"
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
@@ -101,9 +102,8 @@ TFSymbolProperties::TFSymbolProperties(QWidget* AParent) : QDialog(AParent)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     FormPlace::ReadBounds(this, "FSymbolProperties", false);
+    FormPlace::KeepBounds(this, "FSymbolProperties");
 }
-
-TFSymbolProperties::~TFSymbolProperties() { FormPlace::WriteBounds(this, "FSymbolProperties"); }
 
 void TFSymbolProperties::SetSymbol(TCvSymbolDescription* Symbol)
 {
@@ -188,7 +188,7 @@ void TFSymbolProperties::BBSaveClick()
         FSymbol->FileName = fileName;
         FSymbol->Save();
     } catch (const Exception& E) {
-        MessageBlock::ShowMessageBlock(caption, E.Message(), 0, nullptr, nullptr, TFMessageBlock::mbOk);
+        Failures::Report(E.Message(), caption);
         return;
     }
     accept();
@@ -231,9 +231,8 @@ TFSymbolList::TFSymbolList(QWidget* AParent) : QDialog(AParent)
     };
     RefreshList();
     FormPlace::ReadBounds(this, "SymbolList", false);
+    FormPlace::KeepBounds(this, "SymbolList");
 }
-
-TFSymbolList::~TFSymbolList() { FormPlace::WriteBounds(this, "SymbolList"); }
 
 void TFSymbolList::keyPressEvent(QKeyEvent* Event)
 {

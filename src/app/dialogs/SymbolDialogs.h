@@ -24,7 +24,6 @@ class TSpeedButton;
 class TFSymbolProperties : public QDialog {
 public:
     explicit TFSymbolProperties(QWidget* AParent = nullptr);
-    ~TFSymbolProperties() override;
 
     QLabel *LDescription = nullptr, *LGroup = nullptr, *LFileName = nullptr;
     QLineEdit *EDescription = nullptr, *EFileName = nullptr;
@@ -51,7 +50,6 @@ private:
 class TFSymbolList : public QDialog {
 public:
     explicit TFSymbolList(QWidget* AParent = nullptr);
-    ~TFSymbolList() override;
 
     QTreeWidget* LVSymbol = nullptr;
     TECCharButton* CBExample = nullptr;

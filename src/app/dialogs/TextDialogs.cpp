@@ -3,13 +3,14 @@
 
 #include "controls/ECFormDesigner.h"
 #include "controls/QtColor.h"
+#include "palettes/SymbolPopups.h"
+#include "platform/SymbolFont.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -29,7 +30,7 @@
 
 namespace {
 
-const char* const SymbolFont = "Brevant Symbols";
+const char* const SymbolFace = "Brevant Symbols";
 const char* const Section = "TextInputForm";
 
 using DialogServices::Button;
@@ -94,8 +95,6 @@ TFTextInput::TFTextInput(QWidget* AParent) : QDialog(AParent)
     TECFormDesigner* designer = BrevantInterface::ApplyFormSkin(this, BrevantInterface::skNormal);
     FClient = designer ? designer->Client() : this;
 }
-
-TFTextInput::~TFTextInput() { FormPlace::WriteBounds(this, Section); }
 
 void TFTextInput::Build(QWidget* Client)
 {
@@ -274,18 +273,18 @@ void TFTextInput::SetColor(int32_t Color)
 
 void TFTextInput::ChooseColor()
 {
-    QColorDialog popup(ToQColor(FColor), this);
-    popup.setObjectName("FColors");
+    // The palettes' colour pop-up, a child of the dialog so that it takes
+    // clicks while the dialog is modal.
+    auto* popup = new TFColors(this);
+    popup->SetColor(FColor);
+    popup->OnChoose = [this](TObject*, TColor Color) { SetColor(Color); };
     // At the button's left edge, under it or above when it would leave the screen.
     QPoint at = CBColor->mapToGlobal(QPoint(0, CBColor->height()));
-    const QSize size = popup.sizeHint();
     if (const QScreen* screen = this->screen())
-        if (at.y() + size.height() > screen->geometry().height() - 20)
-            at.setY(CBColor->mapToGlobal(QPoint(0, 0)).y() - size.height());
-    popup.move(at);
-    if (popup.exec() != QDialog::Accepted) return;
-    const QColor c = popup.currentColor();
-    SetColor(RGB(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue())));
+        if (at.y() + popup->height() > screen->geometry().height() - 20)
+            at.setY(CBColor->mapToGlobal(QPoint(0, 0)).y() - popup->height());
+    popup->move(at);
+    popup->show();
 }
 
 void TFTextInput::BBOkClick()
@@ -367,12 +366,14 @@ TFTextProperties::TFTextProperties(QWidget* AParent) : TFTextInput(AParent)
                                                  {137, "Mondente"},
                                                  {140, "Fermata"},
                                                  {141, "Fermata"}};
-    QFont font(SymbolFont);
+    // The font's own signs (its private-use characters), drawn by it alone.
+    QFont font(SymbolFace);
     font.setPointSize(14);
+    font.setStyleStrategy(QFont::NoFontMerging);
     int k = 0;
     for (const auto& [code, hint] : codes) {
         auto* b = new QToolButton(PNotes);
-        b->setText(QString(QChar(AnsiChar(code))));
+        b->setText(QString::fromStdString(SymbolFont::SymbolText(code)));
         b->setFont(font);
         b->setToolTip(hint);
         b->setFixedSize(26, 30);
@@ -389,6 +390,7 @@ TFTextProperties::TFTextProperties(QWidget* AParent) : TFTextInput(AParent)
     connect(CBAlignmentNote, &QCheckBox::clicked, this, &TFTextProperties::WriteAlignment);
     connect(CBContinue, &QCheckBox::clicked, this, &TFTextProperties::WriteAlignment);
     FormPlace::ReadBounds(this, Section, false);
+    FormPlace::KeepBounds(this, Section);
     if (TIniFile* ini = ProgramSettings())
         CBAlignmentNote->setChecked(ini->ReadBool(Section, "AlignmentNote", true));
     else
@@ -407,7 +409,7 @@ void TFTextProperties::ApplyMusic()
     if (CBMusicSymbols->isChecked()) {
         LBName->setEnabled(false);
         EName->setEnabled(false);
-        EName->setText(SymbolFont);
+        EName->setText(SymbolFace);
         PNotes->show();
         resize(options + PNotes->sizeHint().width() + 24, height());
     } else {
@@ -423,10 +425,14 @@ void TFTextProperties::ApplyMusic()
 void TFTextProperties::FormShow()
 {
     TFTextInput::FormShow();
-    if (MText->font().family().compare(SymbolFont, Qt::CaseInsensitive) == 0) CBMusicSymbols->setChecked(true);
+    if (MText->font().family().compare(SymbolFace, Qt::CaseInsensitive) == 0) CBMusicSymbols->setChecked(true);
 }
 
-void TFTextProperties::InsertSymbol(int Code) { MText->textCursor().insertText(QString(QChar(AnsiChar(Code)))); }
+void TFTextProperties::InsertSymbol(int Code)
+{
+    // The sign's own character, which the symbol font draws in the memo and in the score.
+    MText->textCursor().insertText(QString::fromStdString(SymbolFont::SymbolText(Code)));
+}
 
 // ---- TFNameProperties ----
 
@@ -449,6 +455,7 @@ TFNameProperties::TFNameProperties(QWidget* AParent) : TFTextInput(AParent)
     options->addLayout(memos, 0, 0, 1, 4);
     column->addWidget(POptions);
     FormPlace::ReadBounds(this, Section, false);
+    FormPlace::KeepBounds(this, Section);
 }
 
 void TFNameProperties::SetBriefLines(const std::vector<std::string>& Lines) { SetLinesOf(MBrief, Lines); }

@@ -23,8 +23,6 @@ class QToolButton;
 // colour, and the buttons. The memo's font is the font that is stored.
 class TFTextInput : public QDialog {
 public:
-    ~TFTextInput() override;
-
     QPlainTextEdit* MText = nullptr;
     QLineEdit* EName = nullptr;
     QListWidget* LBName = nullptr;

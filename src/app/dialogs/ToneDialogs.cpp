@@ -169,9 +169,8 @@ TFToneProperties::TFToneProperties(QWidget* AParent) : QDialog(AParent)
     UpdateButtons();
     CentreOnScreen(this);
     FormPlace::ReadBounds(this, "TonePropertiesForm", false);
+    FormPlace::KeepBounds(this, "TonePropertiesForm");
 }
-
-TFToneProperties::~TFToneProperties() { FormPlace::WriteBounds(this, "TonePropertiesForm"); }
 
 uint16_t TFToneProperties::Entry(int Slot) const
 {
@@ -384,9 +383,8 @@ TFToneList::TFToneList(TCvTones& Library, QWidget* AParent) : QDialog(AParent), 
     FillList();
     CentreOnScreen(this);
     FormPlace::ReadBounds(this, "ToneList", true);
+    FormPlace::KeepBounds(this, "ToneList");
 }
-
-TFToneList::~TFToneList() { FormPlace::WriteBounds(this, "ToneList"); }
 
 void TFToneList::keyPressEvent(QKeyEvent* Event)
 {

@@ -37,7 +37,6 @@ class TFToneProperties : public QDialog {
 public:
     using TBlock = std::array<uint8_t, 14>;
     explicit TFToneProperties(QWidget* AParent = nullptr);
-    ~TFToneProperties() override;
 
     QLineEdit *EMajor = nullptr, *EMinor = nullptr;
     TToneSample* SPSample = nullptr;
@@ -80,7 +79,6 @@ private:
 class TFToneList : public QDialog {
 public:
     explicit TFToneList(TCvTones& Library, QWidget* AParent = nullptr);
-    ~TFToneList() override;
 
     QTreeWidget* LVNames = nullptr;
     QWidget* SPSample = nullptr;

@@ -81,9 +81,8 @@ TFTransportProperties::TFTransportProperties(QWidget* AParent) : QDialog(AParent
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
     CentreOnScreen(this);
     FormPlace::ReadBounds(this, "TransportProperties", false);
+    FormPlace::KeepBounds(this, "TransportProperties");
 }
-
-TFTransportProperties::~TFTransportProperties() { FormPlace::WriteBounds(this, "TransportProperties"); }
 
 void TFTransportProperties::SetTransport(TCvTransportDescription* Description)
 {
@@ -135,9 +134,8 @@ TFTransportList::TFTransportList(TCvTransports& Library, QWidget* AParent) : QDi
     FillList();
     CentreOnScreen(this);
     FormPlace::ReadBounds(this, "TransportList", false);
+    FormPlace::KeepBounds(this, "TransportList");
 }
-
-TFTransportList::~TFTransportList() { FormPlace::WriteBounds(this, "TransportList"); }
 
 void TFTransportList::Arrange()
 {

@@ -16,7 +16,6 @@ class TUpDown;
 class TFTransportProperties : public QDialog {
 public:
     explicit TFTransportProperties(QWidget* AParent = nullptr);
-    ~TFTransportProperties() override;
 
     QLineEdit *EName = nullptr, *EAll = nullptr;
     TUpDown* UDAll = nullptr;
@@ -35,7 +34,6 @@ private:
 class TFTransportList : public QDialog {
 public:
     explicit TFTransportList(TCvTransports& Library, QWidget* AParent = nullptr);
-    ~TFTransportList() override;
 
     QTreeWidget* LVNames = nullptr;
     QPushButton *BBAdd = nullptr, *BBEdit = nullptr, *BBDelete = nullptr, *BBOk = nullptr, *BBHelp = nullptr;

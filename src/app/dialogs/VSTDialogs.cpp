@@ -226,12 +226,12 @@ TFVSTList::TFVSTList(TCvVST& List, QWidget* AParent) : QDialog(AParent), FList(L
     FillList();
     CentreOnScreen(this);
     FormPlace::ReadBounds(this, "VSTList", true);
+    FormPlace::KeepBounds(this, "VSTList");
 }
 
 TFVSTList::~TFVSTList()
 {
     if (FList.Modified() && OnListChanged) OnListChanged();
-    FormPlace::WriteBounds(this, "VSTList");
 }
 
 void TFVSTList::ShowSelect() { BBSelect->show(); }
@@ -340,6 +340,7 @@ TFVSTEditor::TFVSTEditor(QWidget* AParent) : QWidget(AParent, Qt::Tool | Qt::Win
     FormPlace::SkinForm(this, BrevantInterface::skTools, 486, 367);
     setFixedSize(size()); // a single border: not sized by the user
     FormPlace::ReadBounds(this, "VSTEditor", false);
+    FormPlace::KeepBounds(this, "VSTEditor");
     PPlugIn = new QWidget(this);
     PPlugIn->setObjectName("PPlugIn");
     PPlugIn->setAttribute(Qt::WA_NativeWindow);
@@ -364,7 +365,6 @@ TFVSTEditor::~TFVSTEditor()
     FIdle->stop();
     FView.reset(); // the interface goes before its window
     if (FEntry && FEntry->Window == this) FEntry->Window = nullptr;
-    FormPlace::WriteBounds(this, "VSTEditor");
 }
 
 void TFVSTEditor::SetVST(TCvVSTDescription* Entry)

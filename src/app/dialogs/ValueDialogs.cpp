@@ -5,6 +5,7 @@
 #include "controls/ECFormLanguage.h"
 #include "controls/SpeedButton.h"
 #include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
 #include "services/ProgramSettings.h"
 
 #include <QCheckBox>
@@ -91,10 +92,9 @@ TFOffsetValue::TFOffsetValue(QWidget* AParent) : QDialog(AParent)
         --FBusy;
     };
     RestorePlace(this, "OffsetValueForm");
+    FormPlace::AtClose(this, [this] { SavePlace(this, "OffsetValueForm"); });
     EStart->setText(QString::fromStdString(FormatValue(UDStart->Position())));
 }
-
-TFOffsetValue::~TFOffsetValue() { SavePlace(this, "OffsetValueForm"); }
 
 void TFOffsetValue::SetUnit(int Unit) { FUnit = std::clamp(Unit, 0, 2); }
 
@@ -194,15 +194,13 @@ TFMeasureNumber::TFMeasureNumber(QWidget* AParent) : QDialog(AParent)
         CBActivePartOnly->setChecked(ini->ReadBool("BarNumberForm", "ActivePartOnly", false));
         CBBeforeAfter->setChecked(ini->ReadBool("BarNumberForm", "BeforeAfter", false));
     }
-}
-
-TFMeasureNumber::~TFMeasureNumber()
-{
-    SavePlace(this, "BarNumberForm");
-    if (TIniFile* ini = ProgramSettings()) {
-        ini->WriteBool("BarNumberForm", "ActivePartOnly", CBActivePartOnly->isChecked());
-        ini->WriteBool("BarNumberForm", "BeforeAfter", CBBeforeAfter->isChecked());
-    }
+    FormPlace::AtClose(this, [this] {
+        SavePlace(this, "BarNumberForm");
+        if (TIniFile* ini = ProgramSettings()) {
+            ini->WriteBool("BarNumberForm", "ActivePartOnly", CBActivePartOnly->isChecked());
+            ini->WriteBool("BarNumberForm", "BeforeAfter", CBBeforeAfter->isChecked());
+        }
+    });
 }
 
 void TFMeasureNumber::SetCountCaption() { LStart->setText(QString::fromStdString(FLanguage->GetMessage(0))); }

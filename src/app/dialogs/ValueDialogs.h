@@ -20,7 +20,6 @@ class TUpDown;
 class TFOffsetValue : public QDialog {
 public:
     explicit TFOffsetValue(QWidget* AParent = nullptr);
-    ~TFOffsetValue() override;
 
     QLabel* LStart = nullptr;
     QLineEdit* EStart = nullptr;
@@ -52,7 +51,6 @@ private:
 class TFMeasureNumber : public QDialog {
 public:
     explicit TFMeasureNumber(QWidget* AParent = nullptr);
-    ~TFMeasureNumber() override;
 
     QLabel* LStart = nullptr;
     QSpinBox* UDStart = nullptr;

@@ -257,6 +257,34 @@ const char* PictureFormat(int Kind)
 
 } // namespace
 
+void TECXMLHelp::ReadTable(TStream& Stream, int64_t Size, std::vector<TEntry>& Table)
+{
+    // A table cut short keeps the entries read whole.
+    const uint16_t count = Stream.ReadU16();
+    for (int i = 0; i < count; ++i) {
+        const uint16_t n = Stream.ReadU16();
+        if (n > Size - Stream.GetPosition()) throw EReadError();
+        std::vector<uint8_t> name = n ? Stream.ReadBytes(n) : std::vector<uint8_t>();
+        TEntry e{std::string(name.begin(), name.end()), Stream.ReadI32()};
+        Table.push_back(std::move(e));
+    }
+}
+
+bool TECXMLHelp::ContainerHasTopic(const std::string& File, const std::string& Topic)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(File, error)) return false;
+    std::vector<TEntry> topics;
+    try {
+        TFileStream s(File, fmOpenRead);
+        if (s.ReadU8() != 0xF0) return false;
+        ReadTable(s, s.GetSize(), topics);
+    } catch (const Exception&) {
+        // An unreadable container holds what was read of its table.
+    }
+    return std::any_of(topics.begin(), topics.end(), [&](const TEntry& e) { return AnsiSameText(e.Name, Topic); });
+}
+
 TECXMLNode* TECXMLHelp::NewNode(uint8_t Kind, uint16_t Level)
 {
     auto node = std::make_unique<TECXMLNode>();
@@ -290,17 +318,7 @@ void TECXMLHelp::LoadContainer()
         FContainerMode = true;
         TStream& s = *FStream;
         const int64_t size = s.GetSize();
-        // A table cut short keeps the entries read whole.
-        auto readTable = [&](std::vector<TEntry>& Table) {
-            const uint16_t count = s.ReadU16();
-            for (int i = 0; i < count; ++i) {
-                const uint16_t n = s.ReadU16();
-                if (n > size - s.GetPosition()) throw EReadError();
-                std::vector<uint8_t> name = n ? s.ReadBytes(n) : std::vector<uint8_t>();
-                TEntry e{std::string(name.begin(), name.end()), s.ReadI32()};
-                Table.push_back(std::move(e));
-            }
-        };
+        auto readTable = [&](std::vector<TEntry>& Table) { ReadTable(s, size, Table); };
         try {
             if (s.ReadU8() != 0xF0) {
                 FStream.reset();

@@ -6,8 +6,10 @@
 #include "services/BrevantInterface.h"
 
 #include "controls/ECLanguage.h"
+#include "services/FormPlace.h"
 #include "services/ProgramServices.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -82,8 +84,22 @@ void Display(const std::string& Path)
 {
     const size_t cut = Path.find("::/");
     const std::string file = Path.substr(0, cut);
-    const std::string page = cut == std::string::npos ? std::string() : Path.substr(cut + 3);
-    if (!Viewer) Viewer = new TFHelpViewer();
+    std::string page = cut == std::string::npos ? std::string() : Path.substr(cut + 3);
+    // A topic the help does not hold opens the contents, not an empty page.
+    if (!page.empty() && !TECXMLHelp::ContainerHasTopic(file, page) &&
+        TECXMLHelp::ContainerHasTopic(file, ContentsPage))
+        page = ContentsPage;
+    // The window belongs to the modal dialog that asks for help, so that it
+    // takes clicks while the dialog runs; else to the main window.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner && ProgramServices()) owner = ProgramServices()->MainWindow();
+    if (!Viewer) {
+        Viewer = new TFHelpViewer(owner);
+        // Over the middle of the main window, clear of its menus' corner.
+        if (ProgramServices()) FormPlace::CentreOn(Viewer, ProgramServices()->MainWindow());
+    } else if (Viewer->parentWidget() != owner) {
+        Viewer->setParent(owner, Viewer->windowFlags());
+    }
     Viewer->ShowPage(file, page);
     Viewer->show();
     Viewer->raise();
@@ -124,8 +140,8 @@ void FreeHtmlHelp()
 void ShowHelpContents()
 {
     if (!HelpLoaded) return;
-    HelpViewer::Display(LanguageHelpFile(Paths::ProgramDir(), HelpViewer::InterfaceLanguage(), ".xcf") +
-                        "::/Introduction.htm");
+    HelpViewer::Display(LanguageHelpFile(Paths::ProgramDir(), HelpViewer::InterfaceLanguage(), ".xcf") + "::/" +
+                        HelpViewer::ContentsPage);
 }
 
 void ShowHelpTopic(const std::string& Topic)

@@ -31,7 +31,11 @@ namespace HelpViewer {
 // The main window's interface language; "ENU" without one.
 std::string InterfaceLanguage();
 
-// Opens "FILE::/PAGE" in the viewer window, made when there is none.
+// The page of the help's contents.
+inline constexpr const char* ContentsPage = "Introduction.htm";
+
+// Opens "FILE::/PAGE" in the viewer window, made when there is none; a page
+// the container does not hold opens the contents page instead.
 void Display(const std::string& Path);
 // The viewer window, nil when none is open.
 TFHelpViewer* Window();

@@ -232,8 +232,6 @@ TFNewsModule::TFNewsModule(QWidget* AParent) : QWidget(AParent, Qt::Window | Qt:
     Arrange(HNews, SNews, CBCancel, client->width(), client->height());
 }
 
-TFNewsModule::~TFNewsModule() { WriteBounds(); }
-
 void TFNewsModule::WriteBounds() { WriteBoundsOf(this, "NewsModule"); }
 
 std::string TFNewsModule::NewsFile(const std::string& Folder, const std::string& Lang, bool& Found)
@@ -329,7 +327,6 @@ TFHelperModule::TFHelperModule(QWidget* AParent) : QWidget(AParent, Qt::Window |
 
 TFHelperModule::~TFHelperModule()
 {
-    WriteBounds();
     if (Helper == this) Helper = nullptr;
     BrevantInterface::SetHelperWindow(Helper);
 }

@@ -40,7 +40,6 @@ void RestoreWindowBounds(QWidget* Form, const std::string& Section, bool KeepOnS
 class TFNewsModule : public QWidget {
 public:
     explicit TFNewsModule(QWidget* AParent = nullptr);
-    ~TFNewsModule() override;
 
     // The news file of the interface language, else the one without language.
     static std::string NewsFile(const std::string& Folder, const std::string& Lang, bool& Found);
@@ -86,11 +85,10 @@ public:
     // The helper window that exists, nil when none; installs the factory.
     static TFHelperModule* Instance();
     static void Install();
+    // Keeps the window's place: at its close and when the main window goes.
+    void WriteBounds();
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
-
-private:
-    void WriteBounds();
 };

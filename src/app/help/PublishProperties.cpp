@@ -165,6 +165,7 @@ TFPublishProperties::TFPublishProperties(QWidget* AParent) : QDialog(AParent)
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FormPlace::ReadBounds(this, Section, false);
+    FormPlace::KeepBounds(this, Section);
     FillHistory(CBHtml, "Html");
     FillHistory(CBPlayer, "Player");
     FillHistory(CBMusic, "Music");
@@ -177,8 +178,6 @@ TFPublishProperties::TFPublishProperties(QWidget* AParent) : QDialog(AParent)
     const std::string version = FileVersion((std::filesystem::current_path() / "CorvantideWeb.ocx").string());
     if (!version.empty()) ControlVersion = version;
 }
-
-TFPublishProperties::~TFPublishProperties() { FormPlace::WriteBounds(this, Section); }
 
 void TFPublishProperties::FillHistory(QComboBox* Box, const char* Key)
 {

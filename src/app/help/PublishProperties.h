@@ -23,7 +23,6 @@ class TSpeedButton;
 class TFPublishProperties : public QDialog {
 public:
     explicit TFPublishProperties(QWidget* AParent = nullptr);
-    ~TFPublishProperties() override;
 
     QLabel *LTitle = nullptr, *LDescription = nullptr, *LCopyright = nullptr;
     QPlainTextEdit *MTitle = nullptr, *MDescription = nullptr;

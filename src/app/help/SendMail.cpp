@@ -184,9 +184,8 @@ TFSendMail::TFSendMail(QWidget* AParent) : QDialog(AParent)
         move(area.center() - rect().center());
     }
     FormPlace::ReadBounds(this, FormName, false);
+    FormPlace::KeepBounds(this, FormName);
 }
-
-TFSendMail::~TFSendMail() { FormPlace::WriteBounds(this, FormName); }
 
 void TFSendMail::BBSendClick()
 {

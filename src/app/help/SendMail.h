@@ -62,7 +62,6 @@ extern std::function<bool(const std::string& FieldText, std::vector<TMailAddress
 class TFSendMail : public QDialog {
 public:
     explicit TFSendMail(QWidget* AParent = nullptr);
-    ~TFSendMail() override;
 
     // Full path of the file to attach.
     std::string AttachmentFile;

@@ -31,6 +31,8 @@ public:
     void ParseMarkup(TStream& Stream, int32_t EndPosition, uint16_t StartLevel);
     // Parses the topic of topic-table entry Index.
     void ParseTopic(int Index);
+    // Whether the help container File holds a topic of that name (case ignored).
+    static bool ContainerHasTopic(const std::string& File, const std::string& Topic);
 
 protected:
     void Load() override { LoadContainer(); }
@@ -52,6 +54,8 @@ private:
         std::string LinkTarget;
     };
 
+    // Reads a name table of a container: a count, then names with their offsets.
+    static void ReadTable(TStream& Stream, int64_t Size, std::vector<TEntry>& Table);
     TECXMLNode* NewNode(uint8_t Kind, uint16_t Level);
     void LoadPicture(TECXMLNode& Node, const std::string& Name);
     bool Embed(const std::string& Name, uint16_t Level);

@@ -2,6 +2,7 @@
 
 #include "libraries/SymbolDescription.h"
 #include "libraries/Tones.h"
+#include "palettes/Choosers.h"
 #include "platform/SymbolFont.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/items/Arc.h"
@@ -206,20 +207,7 @@ void DrawClefGlyph(TCanvas& Canvas, const TRect& R, bool Grey, int ClefKind)
     }
 }
 
-std::string KeyName(int KeyCode, bool Minor)
-{
-    static const std::array<const char*, 8> sharpMajor{"C-dur", "G-dur", "D-dur",   "A-dur",
-                                                       "E-dur", "H-dur", "Fis-dur", "Cis-dur"};
-    static const std::array<const char*, 8> sharpMinor{"a-moll",   "e-moll",   "h-moll",   "fis-moll",
-                                                       "cis-moll", "gis-moll", "dis-moll", "ais-moll"};
-    static const std::array<const char*, 7> flatMajor{"F-dur",   "B-dur",   "Es-dur", "As-dur",
-                                                      "Des-dur", "Ges-dur", "Ces-dur"};
-    static const std::array<const char*, 7> flatMinor{"d-moll", "g-moll",  "c-moll", "f-moll",
-                                                      "b-moll", "es-moll", "as-moll"};
-    if (KeyCode >= 0 && KeyCode <= 7) return Minor ? sharpMinor[KeyCode] : sharpMajor[KeyCode];
-    if (KeyCode >= 11 && KeyCode <= 17) return Minor ? flatMinor[KeyCode - 11] : flatMajor[KeyCode - 11];
-    return {};
-}
+std::string KeyName(int KeyCode, bool Minor) { return Choosers::KeyName(KeyCode, Minor); }
 
 void DrawKeySignatureGlyph(TCanvas& Canvas, const TRect& R, bool Grey, int Offset, bool Minor, int KeyCode,
                            const TCvTones* Tones)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+class QImage;
 class TCustomImageList;
 class TCvSymbolDescription;
 class TCvTones;
@@ -66,6 +67,8 @@ TDurationGlyph DurationGlyph(int Ticks);
 // section, part, staff; the headers instrument, channel, mute, volume and
 // pan; three empty ones (31-33, named by no tree); voice.
 void AddTreeImages(TCustomImageList& List);
+// One of them by its index in the program's image list (23-34).
+QImage TreePicture(int Index);
 
 // The name of a built-in key code (0-7, 11-17) for the major or the minor
 // reading; empty for other codes.

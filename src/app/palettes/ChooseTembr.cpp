@@ -108,10 +108,9 @@ TFChooseTembr::TFChooseTembr(QWidget* AParent) : QDialog(AParent)
     connect(BBTest, &QPushButton::clicked, this, &TFChooseTembr::BBTestClick);
 
     FormPlace::ReadBounds(this, Section, false);
+    FormPlace::KeepBounds(this, Section);
     ShowBank(false);
 }
-
-TFChooseTembr::~TFChooseTembr() { FormPlace::WriteBounds(this, Section); }
 
 void TFChooseTembr::ShowBank(bool Show)
 {

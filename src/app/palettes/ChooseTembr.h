@@ -19,7 +19,6 @@ class TUpDown;
 class TFChooseTembr : public QDialog {
 public:
     explicit TFChooseTembr(QWidget* AParent = nullptr);
-    ~TFChooseTembr() override;
 
     TECPropertyView* CVInstruments = nullptr;
     QCheckBox *CBBankMSB = nullptr, *CBBankLSB = nullptr;

@@ -1,14 +1,18 @@
 #include "palettes/Choosers.h"
 
+#include "controls/ECFormLanguage.h"
 #include "libraries/DialogServices.h"
 #include "libraries/Guitars.h"
+#include "palettes/ChooseTembr.h"
+#include "palettes/GuitarName.h"
+#include "palettes/NoteChoosers.h"
 #include "platform/Text.h"
 #include "score/model/TimbreNames.h"
 #include "services/BrevantInterface.h"
 
+#include <QCheckBox>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QMenu>
 
 #include <array>
 
@@ -16,29 +20,15 @@ namespace Choosers {
 
 namespace {
 
-QMenu* NewMenu(QWidget* Owner, const char* Name)
+// Shows a chooser popup under the button that opened it; the popup is the
+// owner's, so that it takes clicks while the owner is modal.
+template <class TPopup> TPopup* Show(TPopup* Popup, QWidget* Button)
 {
-    auto* menu = new QMenu(Owner);
-    menu->setObjectName(Name);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    return menu;
-}
-
-QAction* AddChoice(QMenu* Menu, const QString& Caption, bool Current, std::function<void()> Chosen)
-{
-    QAction* action = Menu->addAction(Caption);
-    action->setCheckable(true);
-    action->setChecked(Current);
-    QObject::connect(action, &QAction::triggered, Menu, [Chosen = std::move(Chosen)] { Chosen(); });
-    return action;
-}
-
-QMenu* Show(QMenu* Menu, QWidget* Button)
-{
-    Menu->adjustSize();
-    BrevantInterface::PlacePopupUnder(Button, Menu);
-    Menu->popup(Menu->pos());
-    return Menu;
+    BrevantInterface::PlacePopupUnder(Button, Popup);
+    Popup->show();
+    Popup->raise();
+    Popup->activateWindow();
+    return Popup;
 }
 
 // The built-in keys: code, major name, minor name.
@@ -63,87 +53,93 @@ constexpr std::array<TKey, 15> Keys{{{0, "C major", "A minor"},
                                      {16, "Gb major", "Eb minor"},
                                      {17, "Cb major", "Ab minor"}}};
 
+// The clefs by code minus 1, as the English language file names them.
 constexpr std::array<const char*, 15> ClefNames{
-    "Violin",        "Bass",         "Alt",         "Violin octava", "Violin octava basso", "Bass octava basso",
-    "Bariton(Bass)", "Tenor",        "Soprano",     "Mezzosoprano",  "Bariton(C)",          "Violin",
-    "Tablature",     "Percussion 1", "Percussion 2"};
+    "Treble",  "Bass",          "Alto",         "Treble 8va",    "Treble 8vb", "Bass 8vb",     "Baritone (F)", "Tenor",
+    "Soprano", "Mezzo-soprano", "Baritone (C)", "Double treble", "Tablature",  "Percussion 1", "Percussion 2"};
 
-constexpr std::array<const char*, 16> Families{
-    "Piano", "Chrom Percussion", "Organ",     "Guitar",        "Bass",   "Strings",    "Ensemble",     "Brass", "Reed",
-    "Pipe",  "Synth Lead",       "Synth Pad", "Synth Effects", "Ethnic", "Percussive", "Sound Effects"};
+// Message Index of the window Form in the interface language, English when it has none.
+std::string Translated(const char* Form, int Index, const char* English)
+{
+    std::string text = TECFormLanguage::FormMessage(Form, Index);
+    return text.empty() ? English : text;
+}
 
 } // namespace
 
 std::string ClefName(int Code)
 {
-    return Code >= 1 && Code <= static_cast<int>(ClefNames.size()) ? ClefNames[static_cast<size_t>(Code - 1)] : "";
+    if (Code < 1 || Code > static_cast<int>(ClefNames.size())) return {};
+    return Translated("FChooseClef", Code - 1, ClefNames[static_cast<size_t>(Code - 1)]);
 }
 
 std::string KeyName(int Code, bool Minor)
 {
-    for (const TKey& k : Keys)
-        if (k.Code == Code) return Minor ? k.Minor : k.Major;
+    // The chooser's messages: the major names in button order, then the minor names.
+    for (size_t i = 0; i < Keys.size(); ++i)
+        if (Keys[i].Code == Code)
+            return Minor ? Translated("FChooseTone", static_cast<int>(i + Keys.size()), Keys[i].Minor)
+                         : Translated("FChooseTone", static_cast<int>(i), Keys[i].Major);
     return {};
 }
 
-QMenu* ShowAccolades(QWidget* Owner, QWidget* Button, uint8_t Current, std::function<void(uint8_t)> Chosen)
+TFChooserPopup* ShowAccolades(QWidget* Owner, QWidget* Button, uint8_t Current, std::function<void(uint8_t)> Chosen)
 {
-    QMenu* menu = NewMenu(Owner, "FChooseAccolade");
-    static const char* names[] = {"Brace", "Bracket", "Square bracket"};
-    for (uint8_t s = 0; s < 3; ++s) AddChoice(menu, names[s], Current == s, [Chosen, s] { Chosen(s); });
-    AddChoice(menu, "None", Current == 255, [Chosen] { Chosen(255); });
-    return Show(menu, Button);
+    auto* popup = new TFChooseAccolade(Owner);
+    popup->ShowNoneButton();
+    popup->SetAccolade(Current);
+    popup->OnChoose = [popup, Chosen = std::move(Chosen)](TObject*) {
+        Chosen(static_cast<uint8_t>(popup->GetAccolade()));
+    };
+    return Show(popup, Button);
 }
 
-QMenu* ShowKeys(QWidget* Owner, QWidget* Button, uint8_t Current, std::function<void(uint8_t, bool)> Chosen)
+TFChooserPopup* ShowKeys(QWidget* Owner, QWidget* Button, uint8_t Current, std::function<void(uint8_t, bool)> Chosen)
 {
-    QMenu* menu = NewMenu(Owner, "FChooseTone");
-    for (const TKey& k : Keys) {
-        const uint8_t code = k.Code;
-        AddChoice(menu, QString("%1 / %2").arg(k.Major, k.Minor), Current == code,
-                  [Chosen, code] { Chosen(code, false); });
-    }
-    menu->addSeparator();
-    QMenu* minor = menu->addMenu("Minor");
-    for (const TKey& k : Keys) {
-        const uint8_t code = k.Code;
-        AddChoice(minor, k.Minor, false, [Chosen, code] { Chosen(code, true); });
-    }
-    return Show(menu, Button);
+    auto* popup = new TFChooseTone(&DialogServices::Tones(), Owner);
+    // The new-score dialogs write the key mark only; they change no notes.
+    popup->CBModify->hide();
+    popup->SetTone(Current);
+    popup->OnChoose = [popup, Chosen = std::move(Chosen)](TObject*) {
+        Chosen(static_cast<uint8_t>(popup->GetTone()), popup->IsMinor());
+    };
+    return Show(popup, Button);
 }
 
-QMenu* ShowClefs(QWidget* Owner, QWidget* Button, uint8_t Current, std::function<void(uint8_t)> Chosen)
+TFChooserPopup* ShowClefs(QWidget* Owner, QWidget* Button, uint8_t Current, std::function<void(uint8_t)> Chosen)
 {
-    QMenu* menu = NewMenu(Owner, "FChooseClef");
-    for (uint8_t c = 1; c <= ClefNames.size(); ++c)
-        AddChoice(menu, QString::fromUtf8(ClefNames[c - 1u]), Current == c, [Chosen, c] { Chosen(c); });
-    return Show(menu, Button);
+    auto* popup = new TFChooseClef(Owner);
+    popup->SetClef(Current);
+    popup->OnChoose = [Chosen = std::move(Chosen)](TObject*, int Clef) { Chosen(static_cast<uint8_t>(Clef)); };
+    return Show(popup, Button);
 }
 
-QMenu* ShowGuitars(QWidget* Owner, QWidget* Button, std::function<void(int)> Chosen)
+TFChooserPopup* ShowGuitars(QWidget* Owner, QWidget* Button, std::function<void(int)> Chosen)
 {
-    QMenu* menu = NewMenu(Owner, "FGuitarName");
+    auto* popup = new TFGuitarName(Owner);
+    std::vector<std::string> names;
     if (const auto* guitars = DialogServices::Guitars())
-        for (size_t i = 0; i < guitars->size(); ++i) {
-            const int index = static_cast<int>(i);
-            AddChoice(menu, QString::fromStdString(Text::AnsiToUtf8((*guitars)[i]->Name)), false,
-                      [Chosen, index] { Chosen(index); });
-        }
-    return Show(menu, Button);
+        for (const auto& guitar : *guitars) names.push_back(Text::AnsiToUtf8(guitar->Name));
+    popup->SetNames(names);
+    popup->ShowStyles(false);
+    popup->OnGuitar = [Chosen = std::move(Chosen)](TObject*, int Index, int) {
+        if (Index >= 0) Chosen(Index);
+    };
+    return Show(popup, Button);
 }
 
-QMenu* ShowTimbres(QWidget* Owner, QWidget* Button, uint8_t Current, std::function<void(uint8_t)> Chosen)
+bool ChooseTimbre(QWidget* Owner, uint8_t& Program, uint16_t& Bank)
 {
-    QMenu* menu = NewMenu(Owner, "FChooseTembr");
-    for (int g = 0; g < 16; ++g) {
-        QMenu* family = menu->addMenu(Families[static_cast<size_t>(g)]);
-        for (int j = 0; j < 8; ++j) {
-            const auto p = static_cast<uint8_t>(8 * g + j);
-            AddChoice(family, QString("%1.%2").arg(p).arg(CvTypes::TimbreNames[p]), Current == p,
-                      [Chosen, p] { Chosen(p); });
-        }
-    }
-    return Show(menu, Button);
+    TFChooseTembr dialog(Owner);
+    dialog.ShowNoneItem(false);
+    dialog.SetProgram(Program);
+    dialog.SetBank(static_cast<int16_t>(Bank));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const int program = dialog.GetProgram();
+    if (program < 0 || program > 254) return false;
+    Program = static_cast<uint8_t>(program);
+    Bank = dialog.GetBank();
+    return true;
 }
 
 bool AskName(QWidget* Owner, std::string& Name)

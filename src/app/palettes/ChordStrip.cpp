@@ -2,6 +2,7 @@
 // frame mode the chord frames the current guitar holds for the palette's
 // chord; entering a strip button's chord, the diagram popup, the guitar kind
 // and saving a chord or a frame.
+#include "controls/Action.h"
 #include "controls/ECCharButton.h"
 #include "libraries/Guitars.h"
 #include "palettes/Chords.h"
@@ -354,4 +355,20 @@ void TFChords::CBChordsButtonClick(TECCharButton* Sender)
         ProgramServices()->ShowAllChords(Sender);
     }
     FillingFrame = false;
+}
+
+void TFChords::CBSaveChordClick()
+{
+    if (FAddition == amFrame) {
+        TCvGuitarDescription* guitar = CurrentGuitar();
+        if (guitar && ProgramServices() && ProgramServices()->SaveCursorFrame(*guitar)) RebuildButtons();
+        return;
+    }
+    if (TCustomAction* action = ProgramServices() ? ProgramServices()->Action("ASaveChord") : nullptr)
+        action->Execute();
+}
+
+void TFChords::SetSaveEnabled(bool Enabled)
+{
+    if (CBSaveChord) CBSaveChord->setEnabled(Enabled);
 }

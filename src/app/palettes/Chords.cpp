@@ -14,6 +14,7 @@
 #include "platform/SymbolFont.h"
 #include "platform/Text.h"
 #include "services/BrevantInterface.h"
+#include "services/Failures.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramServices.h"
 #include "services/ProgramSettings.h"
@@ -94,6 +95,7 @@ const TButtonRow Rows[] = {
     {&TFChords::CBChords, "CBChords", "", 0, 462, Up, 24, false},
     {&TFChords::CBUserFrame, "CBUserFrame", "", 0, 462, Up, 24, false},
     {&TFChords::CBGuitarKind, "CBGuitarKind", "", 0, 462, Low, 24, false},
+    {&TFChords::CBSaveChord, "CBSaveChord", "Save chord", 0, 487, Low, 24, false},
 };
 
 // The drawn pictures of the buttons without a caption (20 by 20).
@@ -151,7 +153,6 @@ TFChords::TFChords(QWidget* AParent) : TFPalette("FChords", ChordsSection, "Chor
 
 TFChords::~TFChords()
 {
-    WriteBounds();
     if (FChords == this) FChords = nullptr;
 }
 
@@ -204,6 +205,8 @@ void TFChords::BuildForm()
         TFGuitar::PaintKindButton(Canvas, R, CurrentGuitar());
     };
     CBGuitarKind->SetOnClick([this](TObject*) { CBGuitarKindButtonClick(); });
+    CBSaveChord->SetGlyph(Picture("save"));
+    CBSaveChord->SetOnClick([this](TObject*) { CBSaveChordClick(); });
     auto mode = [&](TECCharButton*& Field, const char* Name, const char* Hint, const char* Pic) {
         Field = new TECCharButton(PClient);
         Field->setObjectName(Name);
@@ -235,7 +238,7 @@ void TFChords::BuildForm()
     SPChords->SetTimeOut(200);
     SPChords->SetStep(26);
     SPChords->SetBevelOuter(bvNone);
-    SPChords->setGeometry(489, 0, std::max(0, width() - 489 - 1), height());
+    SPChords->setGeometry(514, 0, std::max(0, width() - 514 - 1), height());
     PChords = new QWidget(SPChords);
     PChords->setObjectName("PChords");
     PChords->setGeometry(2, 4, 0, 56);
@@ -660,7 +663,10 @@ size_t TFChords::CodeSize(const uint8_t* Code) { return Code ? 2u + Code[0] + Co
 
 void TFChords::LoadChordList() { UserChords = Chord::LoadChordList(Chord::ListFileName()); }
 
-void TFChords::SaveChordList() const { Chord::SaveChordList(Chord::ListFileName(), UserChords); }
+void TFChords::SaveChordList() const
+{
+    Failures::Reporting([this] { Chord::SaveChordList(Chord::ListFileName(), UserChords); });
+}
 
 void TFChords::AddUserChord(std::unique_ptr<TCvChordDescription> Chord)
 {
@@ -747,14 +753,26 @@ bool TFChords::ImportChordFiles(const std::vector<std::string>& Files)
         const std::string target = chord->Path();
         const bool exists = std::filesystem::exists(target, error);
         const bool itself = exists && SameFile(source, target);
-        if (!exists) {
-            AddUserChord(std::move(chord));
-        } else if (!itself) {
+        if (exists && !itself) {
             const std::string question =
                 DialogText::Format(FLChords->GetMessage(4), Text::AnsiToUtf8(Chord::ChordDescriptionText(*chord)));
             if (MessageBlock::ShowMessageBlock(FLChords->GetMessage(1), question, 1, nullptr, nullptr,
                                                TFMessageBlock::mbYes | TFMessageBlock::mbNo) != TFMessageBlock::mrYes)
                 break;
+        }
+        // The file itself needs no copy onto itself; a copy that fails is reported and changes nothing.
+        if (!itself &&
+            !Failures::Reporting(
+                [&] {
+                    Template::SaveFile(target, [&](TStream& Stream) {
+                        Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+                    });
+                },
+                FLChords->GetMessage(1)))
+            break;
+        if (!exists) {
+            AddUserChord(std::move(chord));
+        } else if (!itself) {
             RemoveUserChord(chord->FileName);
             AddUserChord(std::move(chord));
         } else {
@@ -762,10 +780,6 @@ bool TFChords::ImportChordFiles(const std::vector<std::string>& Files)
             for (const auto& c : UserChords) listed = listed || AnsiSameText(c->FileName, chord->FileName);
             if (!listed) AddUserChord(std::move(chord));
         }
-        // The file itself needs no copy onto itself.
-        if (!itself)
-            Template::SaveFile(
-                target, [&](TStream& Stream) { Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size())); });
         taken = true;
     }
     return taken;

@@ -43,7 +43,7 @@ public:
     TECCharButton *CBDefChordAddition = nullptr, *CBChordAddition = nullptr, *CBFrameAddition = nullptr;
     TECCharButton *CBChordDuration = nullptr, *CBRemoveChord = nullptr, *CBChordAbove = nullptr;
     // The strip's buttons and panels.
-    TECCharButton *CBChords = nullptr, *CBUserFrame = nullptr, *CBGuitarKind = nullptr;
+    TECCharButton *CBChords = nullptr, *CBUserFrame = nullptr, *CBGuitarKind = nullptr, *CBSaveChord = nullptr;
     TECScrollPanel* SPChords = nullptr;
     QWidget* PChords = nullptr;
     // The frame strip's panel.
@@ -154,6 +154,12 @@ public:
     void InsertUserChordOrFrame(TECCharButton* Button);
     // The diagram popup in frame mode, else the popup of all chords, under Sender.
     void CBChordsButtonClick(TECCharButton* Sender);
+    // Save chord: in frame mode the frame at the cursor goes to the current
+    // guitar through the frame editor; otherwise the main window's "Save
+    // chord" runs.
+    void CBSaveChordClick();
+    // The save button follows the main window's save-chord command.
+    void SetSaveEnabled(bool Enabled);
     // The guitar-kind popup under its button, without the display styles; nil when none opened.
     TFGuitarName* CBGuitarKindButtonClick();
     // The popup's choice: the kind, the button's face, "GuitarKind" and the strip.

@@ -123,8 +123,6 @@ TFDesign::TFDesign(QWidget* AParent) : TFPalette("FDesign", DesignSection, "Desi
     FLoading = false;
 }
 
-TFDesign::~TFDesign() { WriteBounds(); }
-
 void TFDesign::BuildForm()
 {
     PClient = new QWidget(this);
@@ -216,16 +214,23 @@ void TFDesign::LoadSettings()
 {
     TIniFile* ini = ProgramSettings();
     LoadInputMode(1);
+    // A value outside what its chooser offers (a hand-edited file) reads as the default.
+    auto read = [&](const char* Key, int Default, int Low, int High) {
+        const int value = ini->ReadInteger(DesignSection, Key, Default);
+        return value < Low || value > High ? Default : value;
+    };
     BrushColor = ini->ReadInteger(DesignSection, "BrushColor", 0);
-    BrushStyle = ini->ReadInteger(DesignSection, "BrushStyle", 0) & 0xFF;
+    BrushStyle = read("BrushStyle", 0, 0, 7);
     LineColor = ini->ReadInteger(DesignSection, "LineColor", 0);
-    LineStyle = ini->ReadInteger(DesignSection, "LineStyle", 0) & 0xFF;
-    PointStyle = ini->ReadInteger(DesignSection, "PointStyle", 16);
-    LineWidth = ini->ReadInteger(DesignSection, "LineWidth", 1);
-    TextRotate = ini->ReadInteger(DesignSection, "TextRotate", 0);
-    PageNumber = ini->ReadInteger(DesignSection, "PageNumber", 0) & 0xFF;
+    LineStyle = read("LineStyle", 0, 0, 5);
+    // Start and end styles, 0 to 3 each, in the two low nibbles.
+    PointStyle = read("PointStyle", 16, 0, 0x33);
+    if (PointStyle & ~0x33) PointStyle = 16;
+    LineWidth = read("LineWidth", 1, 1, 5);
+    TextRotate = read("TextRotate", 0, 0, 359);
+    PageNumber = read("PageNumber", 0, 0, 4);
     PageState = ini->ReadInteger(DesignSection, "PageState", 0) & 0xFF;
-    PageDate = ini->ReadInteger(DesignSection, "PageDate", 0) & 0xFF;
+    PageDate = read("PageDate", 0, 0, 9);
     DesignLevel = ini->ReadInteger(DesignSection, "Level", 300);
 }
 

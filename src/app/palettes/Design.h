@@ -19,7 +19,6 @@ struct TRect;
 class TFDesign : public TFPalette {
 public:
     explicit TFDesign(QWidget* AParent = nullptr);
-    ~TFDesign() override;
 
     QWidget* PClient = nullptr;
     TECScrollPanel* SPDesign = nullptr;

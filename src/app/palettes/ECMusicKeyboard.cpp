@@ -658,10 +658,14 @@ void TECMusicKeyboard::keyReleaseEvent(QKeyEvent* Event)
     }
     const int white = 7 * FOctave + letter - 13;
     if (white < 0 || white >= WhiteKeys) return;
-    if (shift & Qt::ShiftModifier) {
-        const int black = white - 1;
+    // The key the press lit decides, so Shift let go before the letter still
+    // gives the black key.
+    const int black = white - 1;
+    const bool blackDown = BlackExists(black) && FBlack[static_cast<size_t>(black)] == ksPressed;
+    const bool whiteDown = FWhite[static_cast<size_t>(white)] == ksPressed;
+    if (blackDown || (!whiteDown && (shift & Qt::ShiftModifier))) {
         if (!BlackExists(black)) return;
-        if (FBlack[static_cast<size_t>(black)] == ksPressed) {
+        if (blackDown) {
             FBlack[static_cast<size_t>(black)] = ksNormal;
             InvalidateRect(BlackRect(black));
         }

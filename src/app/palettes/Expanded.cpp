@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "score/model/Score.h"
 #include "services/BrevantInterface.h"
+#include "services/Failures.h"
 #include "services/FileDialogs.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramServices.h"
@@ -41,13 +42,7 @@ QImage Picture(const std::string& Name)
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
-    if (TFPalette::DrawStandardPicture(p, Name)) return image;
-    // "save": a page with a down arrow into it.
-    p.setPen(QPen(Qt::black, 1.2));
-    p.drawRect(QRectF(4.5, 9.5, 11, 8));
-    p.drawLine(QPointF(10, 2), QPointF(10, 13));
-    p.setBrush(Qt::black);
-    p.drawPolygon(QPolygonF({QPointF(7, 10), QPointF(13, 10), QPointF(10, 14)}));
+    TFPalette::DrawStandardPicture(p, Name);
     return image;
 }
 
@@ -93,7 +88,6 @@ TFExpanded::TFExpanded(QWidget* AParent) : TFPalette("FExpanded", "Expanded", "E
 
 TFExpanded::~TFExpanded()
 {
-    WriteBounds();
     if (FExpanded == this) FExpanded = nullptr;
 }
 
@@ -152,7 +146,7 @@ void TFExpanded::SaveSymbolList() const
 {
     std::vector<std::string> names;
     for (const auto& symbol : Library) names.push_back(symbol->FileName);
-    Template::WriteList(ListFileName(), "Symbols", "SymbolMax", "Symbol", names);
+    Failures::Reporting([&] { Template::WriteList(ListFileName(), "Symbols", "SymbolMax", "Symbol", names); });
 }
 
 void TFExpanded::AddSymbol(std::unique_ptr<TCvSymbolDescription> Symbol)
@@ -203,7 +197,7 @@ bool TFExpanded::ImportSymbolFile(const std::string& Source)
             Template::SaveFile(
                 target, [&](TStream& Stream) { Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size())); });
         } catch (const Exception& E) {
-            MessageBlock::ShowMessageBlock(caption, E.Message(), 0, nullptr, nullptr, TFMessageBlock::mbOk);
+            Failures::Report(E.Message(), caption);
             return false;
         }
     }
@@ -411,6 +405,11 @@ void TFExpanded::SymbolButtonClick(TECCharButton* Sender)
         PressPoint();
     }
     ActivateTool();
+}
+
+void TFExpanded::SetSaveEnabled(bool Enabled)
+{
+    if (CBSaveSymbol) CBSaveSymbol->setEnabled(Enabled);
 }
 
 void TFExpanded::CBSaveSymbolClick()

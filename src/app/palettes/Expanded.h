@@ -84,6 +84,8 @@ public:
     void CBEraseExpandedClick();
     void SymbolButtonClick(TECCharButton* Sender);
     void CBSaveSymbolClick();
+    // The save button follows the main window's save-symbol command.
+    void SetSaveEnabled(bool Enabled);
     void CBSymbolsButtonClick();
 
     // The scroll panel from x 65 to 2 pixels before the client's right edge.

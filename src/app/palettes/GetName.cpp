@@ -33,9 +33,8 @@ TFGetName::TFGetName(QWidget* AParent) : QDialog(AParent)
     BBCancel->setGeometry(217, 42, 75, 25);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
     FormPlace::ReadBounds(this, Section, false);
+    FormPlace::KeepBounds(this, Section);
 }
-
-TFGetName::~TFGetName() { FormPlace::WriteBounds(this, Section); }
 
 void TFGetName::BBOkClick()
 {

@@ -12,7 +12,6 @@ class QPushButton;
 class TFGetName : public QDialog {
 public:
     explicit TFGetName(QWidget* AParent = nullptr);
-    ~TFGetName() override;
 
     QLineEdit* EName = nullptr;
     QPushButton *BBOk = nullptr, *BBCancel = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/SymbolFont.h"
 #include "score/model/Score.h"
 #include "services/BrevantInterface.h"
+#include "services/Failures.h"
 #include "services/ProgramServices.h"
 #include "services/ProgramSettings.h"
 
@@ -77,7 +78,6 @@ TFGuitar::TFGuitar(QWidget* AParent) : TFPalette("FGuitar", GuitarSection, "", A
 TFGuitar::~TFGuitar()
 {
     if (FNames) FNames->close();
-    WriteBounds();
     if (FGuitar != this) return;
     FGuitar = nullptr;
     DialogServices::SetGuitars(nullptr);
@@ -130,7 +130,10 @@ void TFGuitar::LoadGuitars()
     if (!FLoading) ApplyGuitar();
 }
 
-void TFGuitar::SaveGuitars() const { Guitars::SaveGuitarList(Guitars::ListFileName(), Guitars); }
+void TFGuitar::SaveGuitars() const
+{
+    Failures::Reporting([this] { Guitars::SaveGuitarList(Guitars::ListFileName(), Guitars); });
+}
 
 void TFGuitar::LoadSettings()
 {

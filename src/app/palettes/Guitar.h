@@ -45,6 +45,18 @@ public:
     void ActivateTool() override;
     void ResetTool() override { ResetDefaults(); }
     void FormKeyDown(int Key, Qt::KeyboardModifiers Shift) override;
+    bool TakesCtrlKey(int Key, Qt::KeyboardModifiers) const override
+    {
+        switch (Key) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End: return true;
+        default: return false;
+        }
+    }
     // The lesson start: kind 0, duration 64, gdLeftTop, every string cleared.
     void ResetDefaults();
     // The fretboard from the notes at the active view's cursor.

@@ -87,8 +87,6 @@ TFIntervals::TFIntervals(QWidget* AParent) : TFPalette("FIntervals", IntervalsSe
     ArrangeControls();
 }
 
-TFIntervals::~TFIntervals() { WriteBounds(); }
-
 void TFIntervals::BuildForm()
 {
     PClient = new QWidget(this);

@@ -16,7 +16,6 @@ struct TRect;
 class TFIntervals : public TFPalette {
 public:
     explicit TFIntervals(QWidget* AParent = nullptr);
-    ~TFIntervals() override;
 
     static constexpr int IntervalCount = 25;
 

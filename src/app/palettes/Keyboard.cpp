@@ -119,8 +119,6 @@ TFKeyboard::TFKeyboard(QWidget* AParent) : TFPalette("FKeyboard", KeyboardSectio
     ArrangeControls();
 }
 
-TFKeyboard::~TFKeyboard() { WriteBounds(); }
-
 void TFKeyboard::BuildForm()
 {
     PClient = new QWidget(this);

@@ -20,7 +20,6 @@ struct TRect;
 class TFKeyboard : public TFPalette {
 public:
     explicit TFKeyboard(QWidget* AParent = nullptr);
-    ~TFKeyboard() override;
 
     QWidget* PClient = nullptr;
     TECScrollPanel* SPKeyboard = nullptr;
@@ -52,6 +51,10 @@ public:
     void ActivateTool() override;
     void ResetTool() override {}
     void FormKeyDown(int Key, Qt::KeyboardModifiers Shift) override;
+    bool TakesCtrlKey(int Key, Qt::KeyboardModifiers Shift) const override
+    {
+        return (Key == Qt::Key_Plus || Key == Qt::Key_Minus) && (Shift & Qt::KeypadModifier);
+    }
     void ArrangeControls();
     void LoadSettings();
 

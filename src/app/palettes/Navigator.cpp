@@ -93,8 +93,6 @@ TFNavigator::TFNavigator(QWidget* AParent) : TFPalette("FNavigator", "Navigator"
     FLoading = false;
 }
 
-TFNavigator::~TFNavigator() { WriteBounds(); }
-
 void TFNavigator::PNavigatorPaint()
 {
     TCvScore* score = ActiveScore();
@@ -103,8 +101,9 @@ void TFNavigator::PNavigatorPaint()
     strip.Panel = PNavigator;
     strip.Painting = true;
     strip.Fresh();
-    // A fresh picture shows no cursor mark: the view's first hide draws none.
-    if (score->TimelineCursorCount == 0) score->TimelineCursorCount = 9999;
+    // A fresh picture shows no cursor mark: the view's first hide draws none
+    // and its show draws the mark at the cursor, whatever the count was.
+    score->TimelineCursorCount = 9999;
     PlayViews::PaintTimeline(*score, strip);
     strip.Painting = false;
     if (auto* canvas = dynamic_cast<TQtCanvas*>(PNavigator->Canvas())) canvas->Painter().drawImage(0, 0, strip.Picture);

@@ -10,7 +10,6 @@ class TECScrollPanel;
 class TFNavigator : public TFPalette {
 public:
     explicit TFNavigator(QWidget* AParent = nullptr);
-    ~TFNavigator() override;
 
     QWidget* PClient = nullptr;
     TECScrollPanel* PNavigator = nullptr;

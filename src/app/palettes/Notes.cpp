@@ -22,8 +22,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -224,8 +226,6 @@ TFNotes::TFNotes(QWidget* AParent) : TFPalette("FNotes", NotesSection, "NotesReg
     LoadSettings();
     FLoading = false;
 }
-
-TFNotes::~TFNotes() { WriteBounds(); }
 
 void TFNotes::BuildForm()
 {
@@ -893,6 +893,22 @@ void TFNotes::DropClick(TECCharButton* Button)
         BrevantInterface::PlacePopupUnder(Button, Popup);
         Popup->show();
     };
+    // In quick input a chooser that reports every change (key, time signature,
+    // tempo) inserts once, after it closed with a value other than the one it
+    // opened with; elsewhere each change arms the tool at once.
+    auto armOnClose = [this, arm](TFChooserPopup* Popup, TECCharButton* Target, std::function<bool()> Changed) {
+        // The popup may go while the palette itself is being destroyed: the
+        // check runs later, and only while the palette still exists.
+        QObject* palette = this;
+        connect(Popup, &QObject::destroyed, palette, [this, palette, arm, Target, Changed = std::move(Changed)] {
+            QTimer::singleShot(0, palette, [this, arm, Target, Changed] {
+                if (Quick() && Changed()) arm(Target, &TFNotes::CBClefClick);
+            });
+        });
+    };
+    auto live = [this, arm](TECCharButton* Target) {
+        if (!Quick()) arm(Target, &TFNotes::CBClefClick);
+    };
     QWidget* owner = window();
     if (Button == CBClef) {
         auto* popup = new TFChooseClef(owner);
@@ -909,40 +925,46 @@ void TFNotes::DropClick(TECCharButton* Button)
         popup->SetTone(Tone);
         popup->SetMinor(ToneStyle != 0);
         popup->SetModify(ToneModify);
-        popup->OnChoose = [this, arm, popup](TObject*) {
+        popup->OnChoose = [this, live, popup](TObject*) {
             Tone = popup->GetTone();
             ToneStyle = popup->IsMinor() ? 1 : 0;
             ToneModify = popup->GetModify();
             WriteInt("Tone", Tone);
             WriteInt("ToneStyle", ToneStyle);
             WriteBool("ToneModify", ToneModify);
-            arm(CBTone, &TFNotes::CBClefClick);
+            live(CBTone);
             if (TCvScore* score = ActiveScore()) score->ToneModify = ToneModify;
         };
+        armOnClose(popup, CBTone,
+                   [this, tone = Tone, style = ToneStyle] { return Tone != tone || ToneStyle != style; });
         open(popup);
     } else if (Button == CBSize) {
         auto* popup = new TFChooseSize(owner);
         popup->SetSize(Size);
         popup->SetSymbol(SizeStyle);
-        popup->OnChoose = [this, arm](TObject*, int NewSize, int Symbol) {
+        popup->OnChoose = [this, live](TObject*, int NewSize, int Symbol) {
             Size = NewSize;
             SizeStyle = Symbol;
             WriteInt("Size", Size);
             WriteInt("SizeStyle", SizeStyle);
-            arm(CBSize, &TFNotes::CBClefClick);
+            live(CBSize);
         };
+        armOnClose(popup, CBSize,
+                   [this, size = Size, style = SizeStyle] { return Size != size || SizeStyle != style; });
         open(popup);
     } else if (Button == CBTempo) {
         auto* popup = new TFChooseTempo(owner);
         popup->SetTempoNote(TempoNote);
         popup->SetTempo(TempoSize);
-        popup->OnChoose = [this, arm, popup](TObject*) {
+        popup->OnChoose = [this, live, popup](TObject*) {
             TempoNote = popup->GetTempoNote();
             TempoSize = popup->GetTempo();
             WriteInt("TempoNote", TempoNote);
             WriteInt("TempoSize", TempoSize);
-            arm(CBTempo, &TFNotes::CBClefClick);
+            live(CBTempo);
         };
+        armOnClose(popup, CBTempo,
+                   [this, note = TempoNote, size = TempoSize] { return TempoNote != note || TempoSize != size; });
         open(popup);
     } else if (Button == CBVorschlag) {
         auto* popup = new TFChooseVorschlag(owner);

@@ -19,7 +19,6 @@ struct TRect;
 class TFNotes : public TFPalette {
 public:
     explicit TFNotes(QWidget* AParent = nullptr);
-    ~TFNotes() override;
 
     QWidget* PClient = nullptr;
     TECScrollPanel* SPNotes = nullptr;
@@ -60,6 +59,10 @@ public:
     void ActivateTool() override;
     void ResetTool() override;
     void FormKeyDown(int Key, Qt::KeyboardModifiers Shift) override;
+    bool TakesCtrlKey(int Key, Qt::KeyboardModifiers Shift) const override
+    {
+        return (Key == Qt::Key_Plus || Key == Qt::Key_Minus) && (Shift & Qt::KeypadModifier);
+    }
     void PressPoint() override;
     // The tool's cursor name as SelectTool finds it: "ERASE" for Erase, empty
     // for none; Changes is false when a refinement leaves the cursor as it was.

@@ -10,6 +10,7 @@
 #include "platform/SymbolFont.h"
 #include "score/model/Score.h"
 #include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
 #include "services/ProgramServices.h"
 #include "services/ProgramSettings.h"
 
@@ -57,6 +58,13 @@ bool TFPalette::DrawStandardPicture(QPainter& Painter, const std::string& Name)
                          Name == "single"         ? "1"
                              : Name == "multiply" ? "1+"
                                                   : "Q");
+    } else if (Name == "save") {
+        // A page with a down arrow into it.
+        Painter.setPen(QPen(Qt::black, 1.2));
+        Painter.drawRect(QRectF(4.5, 9.5, 11, 8));
+        Painter.drawLine(QPointF(10, 2), QPointF(10, 13));
+        Painter.setBrush(Qt::black);
+        Painter.drawPolygon(QPolygonF({QPointF(7, 10), QPointF(13, 10), QPointF(10, 14)}));
     } else {
         return false;
     }
@@ -147,6 +155,8 @@ bool TFPalette::Docked() const { return ProgramServices() && ProgramServices()->
 
 bool TFPalette::RouteKey(int Key, Qt::KeyboardModifiers Shift)
 {
+    // Ctrl+letters are the window's commands, not the palette's tools.
+    if ((Shift & Qt::ControlModifier) && !TakesCtrlKey(Key, Shift)) return false;
     FKeyTaken = false;
     FormKeyDown(Key, Shift);
     const bool taken = FKeyTaken;
@@ -176,16 +186,30 @@ void TFPalette::ReadBounds()
 {
     ApplySkin();
     TBounds b{x(), y(), width(), height()};
-    ApplyBoundsText(ProgramSettings()->ReadString(FFormName, "Bounds", ""), b);
+    const std::string stored = ProgramSettings()->ReadString(FFormName, "Bounds", "");
+    // Without a stored place the window opens over the main window's middle.
+    FUnplaced = stored.empty();
+    ApplyBoundsText(stored, b);
     if (b.Left < -b.Width) b.Left = 0;
     if (b.Top < -b.Height) b.Top = 0;
     setGeometry(b.Left, b.Top, b.Width, b.Height);
+    FUnplacedAt = pos();
 }
 
 void TFPalette::WriteBounds()
 {
     if (Docked()) return;
     ProgramSettings()->WriteString(FFormName, "Bounds", BoundsToText({x(), y(), width(), height()}));
+}
+
+void TFPalette::showEvent(QShowEvent* Event)
+{
+    // A window the program placed meanwhile (a drop point) keeps that place.
+    if (FUnplaced && isWindow() && pos() == FUnplacedAt && ProgramServices()) {
+        FUnplaced = false;
+        FormPlace::CentreOn(this, ProgramServices()->MainWindow());
+    }
+    QWidget::showEvent(Event);
 }
 
 void TFPalette::changeEvent(QEvent* Event)
@@ -196,6 +220,7 @@ void TFPalette::changeEvent(QEvent* Event)
 
 void TFPalette::closeEvent(QCloseEvent* Event)
 {
+    WriteBounds();
     FormClose();
     QWidget::closeEvent(Event);
 }

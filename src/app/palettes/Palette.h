@@ -36,8 +36,11 @@ public:
     virtual void ResetTool() {}
     virtual void FormKeyDown(int /*Key*/, Qt::KeyboardModifiers /*Shift*/) {}
     // The main window's keys: FormKeyDown, true when the palette took the key
-    // (it goes no further, the score view does not see it).
+    // (it goes no further, the score view does not see it). A key held with
+    // Ctrl reaches FormKeyDown only when TakesCtrlKey names it.
     bool RouteKey(int Key, Qt::KeyboardModifiers Shift);
+    // The keys of FormKeyDown that are meant with Ctrl held.
+    virtual bool TakesCtrlKey(int /*Key*/, Qt::KeyboardModifiers /*Shift*/) const { return false; }
     // The main window's hook after it docked or floated the palette.
     virtual void UpdateAttached() {}
     // The vertical insertion level the palette gives the views, when it has one.
@@ -86,9 +89,11 @@ public:
     // The floating window's skin and place, at creation: the tool-window skin
     // (its second caption button docks the palette again) with the client
     // panel "PClient" inside its frame, then [FormName] "Bounds" (moved back
-    // onto the screen). The place is written unless the palette is docked.
+    // onto the screen). The place is written unless the palette is docked,
+    // when the palette closes and when the main window goes, never from a
+    // destructor.
     void ReadBounds();
-    void WriteBounds();
+    virtual void WriteBounds();
     bool Docked() const;
     // The floating form's skin; nil when none could be made.
     TECFormDesigner* Designer() const { return FDesigner; }
@@ -103,6 +108,7 @@ protected:
     // FormKeyDown acted on its key: the key goes no further.
     void TakeKey() { FKeyTaken = true; }
     void changeEvent(QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
 private:
@@ -110,5 +116,7 @@ private:
     TECTabSheet* FSheet = nullptr;
     TECFormDesigner* FDesigner = nullptr;
     bool FKeyTaken = false;
+    bool FUnplaced = false;
+    QPoint FUnplacedAt;
     void ApplySkin();
 };

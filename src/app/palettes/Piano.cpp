@@ -93,7 +93,6 @@ TFPiano::TFPiano(QWidget* AParent) : TFPalette("FPiano", PianoSection, "", APare
 TFPiano::~TFPiano()
 {
     if (FPopup) FPopup->close();
-    WriteBounds();
 }
 
 void TFPiano::BuildForm()
@@ -108,7 +107,9 @@ void TFPiano::BuildForm()
     MKKeyboard->SetStyle(msAll);
     MKKeyboard->SetDurationWidth(6);
     MKKeyboard->SetMaxDuration(7);
-    MKKeyboard->SetMouseTrack(true);
+    // The value pressed in the duration column is the one a clicked key
+    // enters: the pointer's height on its way there changes nothing.
+    MKKeyboard->SetMouseTrack(false);
     MKKeyboard->SetCtrlMove(false);
     MKKeyboard->OnKeyClick = [this](TObject*, int Octave, int Note, int Tone) {
         MKKeyboardKeyClick(Octave, Note, Tone);

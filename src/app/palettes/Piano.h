@@ -37,6 +37,20 @@ public:
     void ActivateTool() override;
     void ResetTool() override;
     void FormKeyDown(int Key, Qt::KeyboardModifiers Shift) override;
+    bool TakesCtrlKey(int Key, Qt::KeyboardModifiers) const override
+    {
+        switch (Key) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace: return true;
+        default: return false;
+        }
+    }
     // A non-empty name other than the last loads that cursor into the tool
     // cursor slot for the keyboard; an empty one gives it the default pointer.
     void SetKeyboardCursor(const std::string& Name);

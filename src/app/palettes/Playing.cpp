@@ -46,9 +46,9 @@ TFPlaying::TFPlaying(QWidget* AParent) : TFPalette("FPlaying", "Play", "", APare
     FLoading = false;
 }
 
-TFPlaying::~TFPlaying()
+// Docked or floating, the place is kept.
+void TFPlaying::WriteBounds()
 {
-    // Docked or floating, the place is kept.
     ProgramSettings()->WriteString(FormName(), "Bounds", BoundsToText({x(), y(), width(), height()}));
 }
 

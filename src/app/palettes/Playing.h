@@ -13,7 +13,8 @@ class TECImageTrack;
 class TFPlaying : public TFPalette {
 public:
     explicit TFPlaying(QWidget* AParent = nullptr);
-    ~TFPlaying() override;
+    // Docked or floating, the place is kept.
+    void WriteBounds() override;
 
     QWidget* PClient = nullptr;
     TECCharButton* CBMetronome = nullptr;

@@ -93,7 +93,11 @@ TFRecording::TFRecording(QWidget* AParent) : TFPalette("FRecording", RecordSecti
 TFRecording::~TFRecording()
 {
     if (FPopup) FPopup->close();
-    // Docked or floating, the place is kept.
+}
+
+// Docked or floating, the place is kept.
+void TFRecording::WriteBounds()
+{
     ProgramSettings()->WriteString(FormName(), "Bounds", BoundsToText({x(), y(), width(), height()}));
 }
 

@@ -20,6 +20,8 @@ class TFRecording : public TFPalette {
 public:
     explicit TFRecording(QWidget* AParent = nullptr);
     ~TFRecording() override;
+    // Docked or floating, the place is kept.
+    void WriteBounds() override;
 
     QWidget* PClient = nullptr;
     TECCharButton *CBWholeNote = nullptr, *CBNote2 = nullptr, *CBNote4 = nullptr, *CBNote8 = nullptr,

@@ -3,6 +3,7 @@
 #include "controls/ECCharButton.h"
 #include "controls/ECFormDesigner.h"
 #include "controls/QtColor.h"
+#include "services/FormPlace.h"
 #include "services/ProgramSettings.h"
 
 #include <QButtonGroup>
@@ -74,9 +75,8 @@ TFRehearsalMark::TFRehearsalMark(QWidget* AParent) : TFChooserPopup("Rehearsal m
         });
     SetClientSize(218, 126);
     ReadPlace(*this);
+    FormPlace::AtClose(this, [this] { WritePlace(*this); });
 }
-
-TFRehearsalMark::~TFRehearsalMark() { WritePlace(*this); }
 
 QRadioButton* TFRehearsalMark::Item(const QGroupBox* Group, int Index) const
 {
@@ -109,9 +109,8 @@ TFNumber::TFNumber(QWidget* AParent) : TFChooserPopup("Measure numeration", true
     radio(RBTen, "RBTen", "On each 10 measure", 66);
     SetClientSize(190, 90);
     ReadPlace(*this);
+    FormPlace::AtClose(this, [this] { WritePlace(*this); });
 }
-
-TFNumber::~TFNumber() { WritePlace(*this); }
 
 int TFNumber::GetStyle() const
 {

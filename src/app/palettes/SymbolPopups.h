@@ -17,7 +17,6 @@ class TECCharButton;
 class TFRehearsalMark : public TFChooserPopup {
 public:
     explicit TFRehearsalMark(QWidget* AParent = nullptr);
-    ~TFRehearsalMark() override;
 
     QGroupBox *RGNumeration = nullptr, *RGKind = nullptr, *RGBorder = nullptr;
     // While set nothing is reported (the owner fills the popup).
@@ -46,7 +45,6 @@ private:
 class TFNumber : public TFChooserPopup {
 public:
     explicit TFNumber(QWidget* AParent = nullptr);
-    ~TFNumber() override;
 
     QRadioButton *RBBar = nullptr, *RBRow = nullptr, *RBPage = nullptr, *RBTen = nullptr;
     bool Setup = false;

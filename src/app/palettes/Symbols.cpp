@@ -735,8 +735,6 @@ TFSymbols::TFSymbols(QWidget* AParent) : TFPalette(FormSection, SymbolsSection, 
     LoadSettings();
 }
 
-TFSymbols::~TFSymbols() { WriteBounds(); }
-
 void TFSymbols::BuildForm()
 {
     PClient = new QWidget(this);

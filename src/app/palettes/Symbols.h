@@ -20,7 +20,6 @@ class TObject;
 class TFSymbols : public TFPalette {
 public:
     explicit TFSymbols(QWidget* AParent = nullptr);
-    ~TFSymbols() override;
 
     QWidget* PClient = nullptr;
     TECScrollPanel* SPSymbols = nullptr;

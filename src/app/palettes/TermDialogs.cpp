@@ -214,9 +214,8 @@ TFTermList::TFTermList(TFTerms* Palette, QWidget* AParent) : QDialog(AParent), F
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
     FormPlace::ReadBounds(this, "TermList", false);
+    FormPlace::KeepBounds(this, "TermList");
 }
-
-TFTermList::~TFTermList() { FormPlace::WriteBounds(this, "TermList"); }
 
 void TFTermList::resizeEvent(QResizeEvent* Event)
 {

@@ -74,7 +74,6 @@ TFTerms::TFTerms(TECTermList* Library, QWidget* AParent)
 
 TFTerms::~TFTerms()
 {
-    WriteBounds();
     if (FTree) Term::FreeNameTree(FTree);
 }
 

@@ -131,7 +131,6 @@ private:
 class TFTermList : public QDialog {
 public:
     explicit TFTermList(TFTerms* Palette, QWidget* AParent = nullptr);
-    ~TFTermList() override;
 
     TECStringGrid* SGTermList = nullptr;
     QPushButton *BBAdd = nullptr, *BBRemove = nullptr, *BBOk = nullptr, *BBCancel = nullptr, *BBHelp = nullptr;

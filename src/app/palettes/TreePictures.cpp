@@ -129,4 +129,6 @@ void AddTreeImages(TCustomImageList& List)
     for (int i = 23; i <= 34; ++i) List.Add(Picture(i));
 }
 
+QImage TreePicture(int Index) { return Picture(Index); }
+
 } // namespace ProgramModule

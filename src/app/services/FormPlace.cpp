@@ -4,7 +4,33 @@
 #include "services/BrevantInterface.h"
 #include "services/ProgramSettings.h"
 
+#include <QDialog>
+#include <QEvent>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// Writes a window's place at its close event.
+class TBoundsKeeper : public QObject {
+public:
+    TBoundsKeeper(QWidget* Form, std::function<void()> Write) : QObject(Form), FWrite(std::move(Write))
+    {
+        Form->installEventFilter(this);
+    }
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == parent() && Event->type() == QEvent::Close) FWrite();
+        return false;
+    }
+
+private:
+    std::function<void()> FWrite;
+};
+
+} // namespace
 
 namespace FormPlace {
 
@@ -50,6 +76,36 @@ void WriteBounds(QWidget* Form, const std::string& Section)
     if (!ini) return;
     const QRect g = Form->geometry();
     ini->WriteString(Section, "Bounds", BoundsToText({g.x(), g.y(), g.width(), g.height()}));
+}
+
+void CentreOn(QWidget* Form, const QWidget* Owner)
+{
+    if (!Form || !Owner) return;
+    const QRect frame = Owner->frameGeometry();
+    QRect place(QPoint(), Form->frameGeometry().size());
+    place.moveCenter(frame.center());
+    if (const QScreen* screen = Owner->screen()) {
+        const QRect area = screen->availableGeometry();
+        place.moveLeft(std::clamp(place.left(), area.left(), std::max(area.left(), area.right() - place.width() + 1)));
+        place.moveTop(std::clamp(place.top(), area.top(), std::max(area.top(), area.bottom() - place.height() + 1)));
+    }
+    Form->move(place.topLeft());
+}
+
+void AtClose(QWidget* Form, std::function<void()> Write)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(Form))
+        QObject::connect(dialog, &QDialog::finished, dialog, std::move(Write));
+    else
+        new TBoundsKeeper(Form, std::move(Write));
+}
+
+void KeepBounds(QWidget* Form, const std::string& Section, std::function<void()> More)
+{
+    AtClose(Form, [Form, Section, More = std::move(More)] {
+        WriteBounds(Form, Section);
+        if (More) More();
+    });
 }
 
 } // namespace FormPlace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -23,5 +24,15 @@ QWidget* ClientOf(QWidget* Form);
 void ReadBounds(QWidget* Form, const std::string& Section, bool All);
 // Writes the form's left, top, width and height as "Bounds" of Section.
 void WriteBounds(QWidget* Form, const std::string& Section);
+// Keeps the form's place when it closes, never from its destructor: a dialog
+// writes "Bounds" of Section (then whatever More writes) when it is done, after
+// OK and Cancel alike; another window at its close event.
+void KeepBounds(QWidget* Form, const std::string& Section, std::function<void()> More = {});
+// Runs Write when the form closes as KeepBounds writes: a dialog when it is
+// done, another window at its close event.
+void AtClose(QWidget* Form, std::function<void()> Write);
+// Moves a window that has no stored place to the middle of Owner's frame,
+// kept on Owner's screen; nothing without an owner.
+void CentreOn(QWidget* Form, const QWidget* Owner);
 
 } // namespace FormPlace

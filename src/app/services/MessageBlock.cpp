@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,6 +22,30 @@
 #include <memory>
 
 namespace {
+
+// Enter and Return answer with the button that has the focus (at first the
+// leftmost, the box's default), as Space does.
+class TEnterAnswers : public QObject {
+public:
+    explicit TEnterAnswers(TFMessageBlock* Box) : QObject(Box), FBox(Box) {}
+    bool eventFilter(QObject* /*Watched*/, QEvent* Event) override
+    {
+        if (Event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* focused = qobject_cast<QPushButton*>(FBox->focusWidget());
+        QPushButton* button = focused && focused->window() == FBox ? focused : nullptr;
+        if (!button && !FBox->Buttons().empty()) button = FBox->Buttons().back();
+        if (!button) return false;
+        button->click();
+        return true;
+    }
+
+private:
+    TFMessageBlock* FBox;
+};
 
 TFont MemoFont()
 {
@@ -106,6 +131,7 @@ TFMessageBlock::TFMessageBlock(const std::string& Caption, const std::string& Te
                       b.Glyph, b.Result);
     if (FNextLeft < 20) resize(width() + 20 - FNextLeft, height());
     PlaceButtons();
+    installEventFilter(new TEnterAnswers(this));
 }
 
 QSize TFMessageBlock::ClientSize() const

@@ -1,4 +1,5 @@
 #include "services/MidiDeviceTest.h"
+#include "services/Failures.h"
 
 #include "platform/Midi.h"
 #include "score/model/Score.h"
@@ -52,7 +53,7 @@ void StartTest(std::unique_ptr<TMidiOutputTest>& Test, const std::function<void(
     } catch (const std::exception& e) {
         TestButton->show();
         StopButton->hide();
-        MessageBlock::ShowMessageBlock(Caption, File + "\n" + e.what(), 0, {}, nullptr, TFMessageBlock::mbOk);
+        Failures::Report(File + "\n" + e.what(), Caption);
     }
 }
 

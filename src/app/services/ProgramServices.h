@@ -11,6 +11,7 @@ class QObject;
 class QWidget;
 class TCanvas;
 class TCustomAction;
+class TCvGuitarDescription;
 class TCvScore;
 class TCvWindow;
 class TECCharButton;
@@ -128,6 +129,10 @@ public:
     virtual void ApplyToolLevelToViews() = 0;
     // The popup of all user chords, placed under Under.
     virtual void ShowAllChords(QWidget* Under) = 0;
+    // The frame editor filled with the chord frame at the active view's
+    // cursor; on OK the frame is added to Guitar. False without such a frame
+    // or when cancelled.
+    virtual bool SaveCursorFrame(TCvGuitarDescription& Guitar) = 0;
     // A palette form's window became active or inactive.
     virtual void SetPaletteActive(const TECTabSheet* Sheet, bool Active) = 0;
     // Checks or unchecks a check item of the main menu ("MIPlaying").

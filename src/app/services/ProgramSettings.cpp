@@ -1,19 +1,37 @@
 #include "services/ProgramSettings.h"
 
 #include "platform/Paths.h"
+#include "services/Failures.h"
 #include "services/Routins.h"
 
 #include <memory>
+#include <mutex>
+#include <set>
 
 namespace {
 std::unique_ptr<TIniFile> Settings;
+
+// A settings write that fails keeps the value for this run and is reported
+// from the event loop (a setter may run anywhere, a destructor included);
+// each reason once, so that a folder that refuses every write is named once.
+void ReportSettingsFailure(const Exception& Failure)
+{
+    static std::mutex lock;
+    static std::set<std::string> reported;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!reported.insert(Failure.Message()).second) return;
+    }
+    Failures::ReportLater(Failure.Message());
 }
+} // namespace
 
 TIniFile* ProgramSettings() { return Settings.get(); }
 
 void InitializeProgramSettings(const std::string& FileName)
 {
     Settings = std::make_unique<TIniFile>(FileName.empty() ? Paths::SettingsDir() + "ProgramSetting.ini" : FileName);
+    Settings->SetOnWriteFailure(ReportSettingsFailure);
 }
 
 void FinalizeProgramSettings() { Settings.reset(); }

@@ -14,6 +14,8 @@ bool NewDocumentFromWizard(TFProgramModule& Main)
 {
     const bool made = NewScoreFromWizard(
         [&](const TCvScore& Sample) {
+            // What plays stops before the new document comes.
+            Main.AStopExecute();
             auto editor = std::make_unique<TFFileEditor>();
             TFProgramModule::LoadDrumMap(editor->CvScore);
             editor->CvScore.Assign(Sample);

@@ -13,6 +13,7 @@
 #include "score/model/UndoStep.h"
 #include "score/play/RecordInput.h"
 #include "services/BrevantInterface.h"
+#include "services/FileIdentity.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
 #include "services/Routins.h"
@@ -60,6 +61,8 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
     BrevantInterface::ApplyFormSkin(this, 0);
     FLFileEditor = new TECFormLanguage(this);
     FLFileEditor->setObjectName("FLFileEditor");
+    // Every document window reads the texts of the one form, whatever section it keeps its settings in.
+    FLFileEditor->SetFormName("FFileEditor");
     FLFileEditor->SetLanguage("ENU");
     BuildForm();
     SetUpContextMenu();
@@ -180,9 +183,10 @@ bool TFFileEditor::eventFilter(QObject* Watched, QEvent* Event)
 
 // Loading ---------------------------------------------------------------------------
 
-void TFFileEditor::SetFileName(const std::string& Path)
+void TFFileEditor::SetFileName(const std::string& File)
 {
-    if (AnsiSameText(Path, FFileName)) return;
+    const std::string Path = FileIdentity::Absolute(File);
+    if (FHasFile && FileIdentity::SameFile(Path, FFileName)) return;
     FFileName = Path;
     setWindowTitle(QString::fromStdString(ChangeFileExt(ExtractFileName(Path), "")));
     LoadScore();

@@ -107,6 +107,9 @@ public:
     void MakeBackup(const std::string& Path);
     // The name with the extension of the kind added unless it has one of the kind's own.
     static std::string NameForKind(const std::string& Name, int FilterIndex);
+    // The kind a name is saved as: the chosen one, or with the native kind
+    // chosen the kind whose extension the name was typed with.
+    static int KindForName(const std::string& Name, int FilterIndex);
     // The numbers of the backups of Path present in its folder (0 for a name that is no number).
     static std::vector<int> BackupNumbers(const std::string& Path);
     // Exports: pages as pictures (asks for the file, then ExportImages), the
@@ -255,9 +258,10 @@ public:
     void EventStripMouse(int Shift);
     // A click at Key in the playback strip while it enters notes.
     void PlaybackStripNote(int Measure, int Key, int Offset);
-    // Event bytes from hex digits: two a byte, a lone last digit ignored.
+    // Event bytes from hex digits: two a byte, a lone last digit ignored;
+    // nothing for a text with any other character.
     static std::vector<uint8_t> EventBytes(const std::string& Text);
-    // Whether bytes make an event: a status byte first.
+    // Whether bytes make an event: one whole MIDI message.
     static bool ValidEventBytes(const std::vector<uint8_t>& Bytes);
 
     // The score's and views' questions and events (FileEditorEvents.cpp).
@@ -427,6 +431,12 @@ public:
     static std::vector<TCvNote*> ChordNotesOf(TCvScoreView& View);
     // Whether two selected notes of one voice stand at one time in one measure.
     static bool CanSaveAsChord(TCvScoreView& View);
+    // A user symbol from the selected drawing objects, shown in the symbol
+    // properties dialog; saved, it goes to the Expanded palette (Save as
+    // writes it to a file of the user's choice only).
+    void SaveSymbolFromSelection(bool SaveAs);
+    // Whether the selected objects include a drawing object.
+    static bool CanSaveAsSymbol(TCvScoreView& View);
     // Copies of the drawing objects among Items into Symbol, moved so that
     // their bounding box starts at the origin; the box's size becomes the
     // symbol's. Other kinds are left out.

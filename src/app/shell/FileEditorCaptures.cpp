@@ -4,9 +4,11 @@
 #include "controls/Action.h"
 #include "controls/ECPropertyView.h"
 #include "dialogs/ChordDialogs.h"
+#include "dialogs/SymbolDialogs.h"
 #include "libraries/ChordDescription.h"
 #include "libraries/SymbolDescription.h"
 #include "palettes/Chords.h"
+#include "palettes/Expanded.h"
 #include "score/model/CalcItem.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/items/Arc.h"
@@ -104,6 +106,33 @@ void TFFileEditor::SaveChordFromSelection(bool SaveAs)
     if (FChords) FChords->AddUserChord(std::move(chord));
 }
 
+bool TFFileEditor::CanSaveAsSymbol(TCvScoreView& View)
+{
+    for (const TCvCalcItem* e : View.SelectedObjects())
+        if (e && e->Role == prItem && e->Item && e->Item->Kind() >= ikText && e->Item->Kind() <= ikSegment) return true;
+    return false;
+}
+
+void TFFileEditor::SaveSymbolFromSelection(bool SaveAs)
+{
+    TCvScoreView* view = CvScore.ActiveWindow();
+    if (!view || !CanSaveAsSymbol(*view)) return;
+    auto symbol = std::make_unique<TCvSymbolDescription>();
+    TFSymbolProperties dialog(this);
+    dialog.SetSymbol(symbol.get());
+    dialog.SetShowBrowse(SaveAs);
+    symbol->Loaded = true;
+    std::vector<TCvItem*> items;
+    for (const TCvCalcItem* e : view->SelectedObjects())
+        if (e && e->Role == prItem && e->Item && std::find(items.begin(), items.end(), e->Item) == items.end())
+            items.push_back(e->Item);
+    CaptureSymbol(items, *symbol);
+    // Save as writes the symbol to a file of the user's choice and leaves the
+    // palette as it is; Save puts it in the library.
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (FProgramModule && FProgramModule->Expanded()) FProgramModule->Expanded()->AddSymbol(std::move(symbol));
+}
+
 void TFFileEditor::CaptureSymbol(const std::vector<TCvItem*>& Items, TCvSymbolDescription& Symbol)
 {
     int left = 10000, top = 10000, right = 0, bottom = 0;
@@ -179,6 +208,9 @@ void TFFileEditor::RefreshSaveActions()
     FSaveChordEnabled = view && CanSaveAsChord(*view);
     for (const char* name : {"ASaveChord", "ASaveChordAs"})
         if (TCustomAction* action = Action(name)) action->SetEnabled(FSaveChordEnabled);
+    FSaveSymbolEnabled = view && CanSaveAsSymbol(*view);
+    for (const char* name : {"ASaveSymbol", "ASaveSymbolAs"})
+        if (TCustomAction* action = Action(name)) action->SetEnabled(FSaveSymbolEnabled);
 }
 
 void TFFileEditor::ASoloExecute()

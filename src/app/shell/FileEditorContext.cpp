@@ -115,8 +115,9 @@ void TFFileEditor::SetUpContextMenu()
         FActions[name]->SetOnExecute([this, handler = handler](TObject*) { (this->*handler)(); });
     FActions["ASaveChord"]->SetOnExecute([this](TObject*) { SaveChordFromSelection(false); });
     FActions["ASaveChordAs"]->SetOnExecute([this](TObject*) { SaveChordFromSelection(true); });
-    // A symbol is captured only through the symbol properties dialog, which
-    // does not exist: the two actions stay disabled.
+    FActions["ASaveSymbol"]->SetOnExecute([this](TObject*) { SaveSymbolFromSelection(false); });
+    FActions["ASaveSymbolAs"]->SetOnExecute([this](TObject*) { SaveSymbolFromSelection(true); });
+    // Enabled by the selection.
     for (const char* name : {"ASaveSymbol", "ASaveSymbolAs", "ASaveChord", "ASaveChordAs"})
         FActions[name]->SetEnabled(false);
 

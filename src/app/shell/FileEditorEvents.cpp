@@ -8,6 +8,7 @@
 #include "libraries/Instruments.h"
 #include "libraries/VST.h"
 #include "palettes/Chords.h"
+#include "palettes/Navigator.h"
 #include "palettes/Notes.h"
 #include "palettes/Terms.h"
 #include "platform/PluginHost.h"
@@ -184,7 +185,10 @@ void TFFileEditor::CvWindowCursorChanged(bool Visible)
                                        v.FCursorStaff, v.FCursorVoice, v.FCursorTime};
     if (!Visible || place == FCursorPlace) return;
     FCursorPlace = place;
-    if (FProgramModule) FProgramModule->RefreshSelectionPalettes();
+    if (!FProgramModule) return;
+    FProgramModule->RefreshSelectionPalettes();
+    // The navigator's mark follows the cursor.
+    if (TFNavigator* navigator = FProgramModule->NavigatorPalette()) navigator->InvalidateTimeline();
 }
 
 std::string TFFileEditor::CvWindowGetRuleButton(int Button)

@@ -11,6 +11,7 @@
 #include "score/render/Window.h"
 #include "score/ui/QtCvWindow.h"
 #include "services/BrevantInterface.h"
+#include "services/Failures.h"
 #include "services/FileDialogs.h"
 #include "services/MessageBlock.h"
 #include "services/Routins.h"
@@ -59,7 +60,7 @@ std::string TFFileEditor::PictureName(const std::string& Name, int FilterIndex)
 
 void TFFileEditor::ShowExportError(const std::string& Reason)
 {
-    MessageBlock::ShowMessageBlock(FLFileEditor->GetMessage(27), Reason, 0, {}, nullptr, TFMessageBlock::mbOk);
+    Failures::Report(Reason, FLFileEditor->GetMessage(27));
 }
 
 void TFFileEditor::ExportImage()

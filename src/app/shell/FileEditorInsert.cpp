@@ -11,6 +11,9 @@
 #include "score/model/CalcItem.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/items/Note.h"
+#include "score/model/Measure.h"
+#include "score/model/RhythmItems.h"
+#include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/render/Window.h"
@@ -74,6 +77,23 @@ void TFFileEditor::PaletteMarks(std::vector<int>& Marks, int& Alteration, int& B
     notes->GetNoteMarks(Marks, Alteration, Bracket);
 }
 
+namespace {
+
+// A note of the cursor's voice at the cursor's time with that pitch byte and notated value.
+bool HasNoteAtCursor(TCvWindow& View, int Pitch, int Duration)
+{
+    const TCvMeasure* measure = View.CursorMeasure();
+    if (!measure) return false;
+    const int key = View.FCursorStaff * 16 + View.FCursorVoice;
+    for (const TCvItem* item : measure->Items())
+        if (CvRhythm::IsNote(item) && CvRhythm::Key(*item) == key && CvRhythm::Start(*item) == View.FCursorTime &&
+            CvRhythm::Notated(*item) == Duration && item->GetU8(NoteBlock::Pitch) == Pitch)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool TFFileEditor::InsertPaletteNote(int Duration, bool PitchFromCursor, bool Advance)
 {
     TFNotes* notes = FProgramModule ? FProgramModule->Notes() : nullptr;
@@ -117,6 +137,11 @@ bool TFFileEditor::InsertPaletteNote(int Duration, bool PitchFromCursor, bool Ad
         step = ((line - 25) % 7 + 7) % 7;
         octave = (line - 25 - step) / 7;
         const int head = notes->Down(notes->CBHeadStyle) ? notes->HeadStyle : GetActiveDrumNote();
+        // A click on a head of the same pitch and value changes nothing: the
+        // chord never gets a second, unison head.
+        int clampedOctave = octave, clampedStep = step; // as the entry stores the pitch
+        CvRoutins::ClampPitch(clampedOctave, clampedStep);
+        if (!grace && HasNoteAtCursor(*view, clampedOctave * 16 + clampedStep, Duration)) return false;
         if (grace)
             CvScore.InsertGraceNote(octave, step, static_cast<uint16_t>(Duration), graceFlags,
                                     static_cast<uint8_t>(notes->VorschlagInterval),

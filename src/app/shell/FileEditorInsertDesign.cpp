@@ -9,6 +9,7 @@
 #include "score/model/ItemKinds.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
+#include "services/Failures.h"
 #include "services/MessageBlock.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
@@ -182,8 +183,7 @@ bool TFFileEditor::PlaceDesignObject(TCvWindow& View, int X, int Y)
         try {
             CvScore.AddOleObject(x, y, 0, 0);
         } catch (const Exception& e) {
-            MessageBlock::ShowMessageBlock(FProgramModule ? FProgramModule->windowTitle().toStdString() : "", e.what(),
-                                           0, {}, nullptr, TFMessageBlock::mbOk);
+            Failures::Report(e.what(), FProgramModule ? FProgramModule->windowTitle().toStdString() : "");
         }
         point = true;
     } else {

@@ -6,9 +6,15 @@
 #include "platform/AtomicFile.h"
 #include "platform/CaseFold.h"
 #include "platform/Clock.h"
+#include "platform/FileError.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Stream.h"
+#include "platform/Text.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/items/Text.h"
+#include "score/model/Score.h"
+#include "services/Failures.h"
 #include "services/FileDialogs.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
@@ -43,6 +49,38 @@ const TSaveKind& KindOf(int FilterIndex)
     }
 }
 
+// The score's title, the first line of its first text with one, as a file
+// name: no folder separators or control characters; empty when there is none.
+std::string TitleFileName(const TCvScore& Score)
+{
+    for (const TCvItem* item : Score.ScoreItems()) {
+        if (item->Kind() != ikText) continue;
+        for (const std::string& line : static_cast<const TCvText*>(item)->Lines()) {
+            std::string name;
+            for (char c : Text::AnsiToUtf8(line))
+                if (static_cast<unsigned char>(c) >= 32 && c != '/' && c != '\\') name += c;
+            const size_t first = name.find_first_not_of(' '), last = name.find_last_not_of(" .");
+            if (first != std::string::npos && last != std::string::npos && last >= first)
+                return name.substr(first, last - first + 1);
+        }
+    }
+    return {};
+}
+
+constexpr const char* BackupSection = "Backups";
+
+// The settings key of a score's backups: a hash of its full path, as a key
+// cannot hold every character a path can, and keys ignore letter case.
+std::string BackupKey(const std::string& Path)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : Path) hash = (hash ^ c) * 1099511628211ull;
+    static const char digits[] = "0123456789abcdef";
+    std::string key = "File";
+    for (int shift = 60; shift >= 0; shift -= 4) key += digits[(hash >> shift) & 15];
+    return key;
+}
+
 bool Asked(const std::string& Caption, const std::string& Text)
 {
     return MessageBlock::ShowMessageBlock(Caption, Text, 1, {}, nullptr,
@@ -58,6 +96,18 @@ std::string TFFileEditor::NameForKind(const std::string& Name, int FilterIndex)
     for (const char* accepted : kind.Accepted)
         if (AnsiSameText(extension, accepted)) return Name;
     return Name + kind.Extension;
+}
+
+int TFFileEditor::KindForName(const std::string& Name, int FilterIndex)
+{
+    // A name typed with the extension of another kind while the native kind
+    // is chosen is saved as that kind.
+    if (FilterIndex != 1) return FilterIndex;
+    const std::string extension = ExtractFileExt(Name);
+    for (int kind : {2, 4})
+        for (const char* accepted : KindOf(kind).Accepted)
+            if (AnsiSameText(extension, accepted)) return AnsiSameText(extension, ".kar") ? 3 : kind;
+    return FilterIndex;
 }
 
 std::vector<int> TFFileEditor::BackupNumbers(const std::string& Path)
@@ -78,25 +128,55 @@ std::vector<int> TFFileEditor::BackupNumbers(const std::string& Path)
     return numbers;
 }
 
+// The next number lies above every backup present, and the copy is whole
+// before anything goes; only backups this program made (the settings
+// remember them per score) are deleted. A copy that fails raises, its
+// partial file removed, and deletes nothing.
 void TFFileEditor::MakeBackup(const std::string& Path)
 {
     TIniFile* ini = ProgramSettings();
     if (!ini || !ini->ReadBool("Editor", "SaveBackUp", true)) return;
     // A backup is never backed up again; folders may hold ".v" in their names.
     if (ExtractFileName(Path).find(".v") != std::string::npos) return;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(Path, error)) return; // a first save has nothing to keep
     const std::string base = ChangeFileExt(Path, "") + ".v";
+    // The next number lies above every file of the pattern, so that no file of the user's is overwritten.
     std::vector<int> numbers = BackupNumbers(Path);
     const int next = std::max(1, numbers.empty() ? 1 : *std::max_element(numbers.begin(), numbers.end()) + 1);
-    std::error_code error;
-    std::filesystem::copy_file(Path, base + std::to_string(next) + ".sfd",
-                               std::filesystem::copy_options::overwrite_existing, error);
-    const int limit = ini->ReadInteger("Editor", "CountBackUp", 1);
-    if (!ini->ReadBool("Editor", "LimitBackUp", true) || static_cast<int>(numbers.size()) < limit) return;
-    std::sort(numbers.begin(), numbers.end());
-    while (!numbers.empty() && static_cast<int>(numbers.size()) >= std::max(limit, 1)) {
-        std::filesystem::remove(base + std::to_string(numbers.front()) + ".sfd", error);
-        numbers.erase(numbers.begin());
+    const std::string backup = base + std::to_string(next) + ".sfd";
+    // Copied through the program's own streams, which keep the system's reason
+    // of a failure; the copy is whole or no file at all.
+    try {
+        TMemoryStream data;
+        data.LoadFromFile(Path);
+        AtomicReplace(backup, [&](TStream& Stream) { Stream.WriteBuffer(data.Memory(), data.GetSize()); });
+    } catch (const Exception& e) {
+        throw Exception("Cannot make the backup \"" + backup + "\": " + ReasonOf(e));
     }
+    // The backups this program made of the score, oldest first; only they may go.
+    const std::string key = BackupKey(Path);
+    std::vector<int> made;
+    std::string rest = ini->ReadString(BackupSection, key, "") + ","; // each number ends at a comma
+    while (rest.find(',') != std::string::npos) {
+        const int n = Routins::CutIntToken(',', rest, -1);
+        if (n > 0 && n != next && std::filesystem::is_regular_file(base + std::to_string(n) + ".sfd", error))
+            made.push_back(n);
+    }
+    std::sort(made.begin(), made.end());
+    made.erase(std::unique(made.begin(), made.end()), made.end());
+    made.push_back(next);
+    const int limit = std::max(1, ini->ReadInteger("Editor", "CountBackUp", 1));
+    if (ini->ReadBool("Editor", "LimitBackUp", true))
+        while (static_cast<int>(made.size()) > limit) {
+            if (std::filesystem::remove(base + std::to_string(made.front()) + ".sfd", error) || !error)
+                made.erase(made.begin());
+            else
+                break; // kept while it cannot be deleted
+        }
+    std::string list;
+    for (int n : made) list += (list.empty() ? "" : ",") + std::to_string(n);
+    ini->WriteString(BackupSection, key, list);
 }
 
 bool TFFileEditor::SaveToPath(const std::string& Path, int Kind)
@@ -106,9 +186,14 @@ bool TFFileEditor::SaveToPath(const std::string& Path, int Kind)
         (FQuietSave ||
          !Asked(FLFileEditor->GetMessage(53), Routins::ReplacePlaceholder(FLFileEditor->GetMessage(52), Path))))
         return false;
+    std::string backupFailure;
     try {
         if (native) {
-            MakeBackup(Path);
+            try {
+                MakeBackup(Path);
+            } catch (const std::exception& e) {
+                backupFailure = e.what(); // the save goes on; the user learns of it below
+            }
             CvScore.SaveToFile(Path);
         } else {
             TMemoryStream data;
@@ -121,12 +206,12 @@ bool TFFileEditor::SaveToPath(const std::string& Path, int Kind)
     } catch (const std::exception& e) {
         // The file keeps what it held; the user learns why (once, for autosaves).
         if (!FQuietSave)
-            MessageBlock::ShowMessageBlock(FLFileEditor->GetMessage(27),
-                                           Routins::ReplacePlaceholder(FLFileEditor->GetMessage(78), Path) + "\n" +
-                                               e.what(),
-                                           0, {}, nullptr, TFMessageBlock::mbOk);
+            Failures::Report(Routins::ReplacePlaceholder(FLFileEditor->GetMessage(78), Path) + "\n" + e.what() +
+                                 (backupFailure.empty() ? "" : "\n" + backupFailure),
+                             FLFileEditor->GetMessage(27));
         return false;
     }
+    if (!backupFailure.empty() && !FQuietSave) Failures::Report(backupFailure, FLFileEditor->GetMessage(27));
     if (!native) return false; // an export leaves the document as it was
     FImported = false;
     FModified = false;
@@ -146,15 +231,22 @@ bool TFFileEditor::SaveAs(bool FromSave)
     TSaveDialog dialog(this);
     dialog.Filter = FLFileEditor->GetMessage(FromSave ? 77 : 28);
     dialog.FileName = ChangeFileExt(FFileName, "");
+    // A score never saved is offered under its title.
+    if (AnsiSameText(ExtractFileName(FFileName), "Untitled.sfd"))
+        if (const std::string title = TitleFileName(CvScore); !title.empty())
+            dialog.FileName = (std::filesystem::path(FFileName).parent_path() / title).string();
     dialog.FilterIndex = 1;
     if (!dialog.Execute()) return false;
     // The name ends as its kind is written, so that the file opens as it was saved.
-    const std::string name = NameForKind(dialog.FileName, dialog.FilterIndex);
+    const int kind = KindForName(dialog.FileName, dialog.FilterIndex);
+    const std::string name = NameForKind(dialog.FileName, kind);
     if (std::filesystem::exists(name) &&
         !Asked(FLFileEditor->GetMessage(27), Routins::ReplacePlaceholder(FLFileEditor->GetMessage(33), name)))
         return false;
-    if (!SaveToPath(name, dialog.FilterIndex)) return false;
+    if (!SaveToPath(name, kind)) return false;
+    // The document now has its own file: Save writes it, autosave keeps it.
     FFileName = name;
+    FHasFile = true;
     const QString caption = QString::fromStdString(ChangeFileExt(ExtractFileName(name), ""));
     setWindowTitle(caption);
     if (FSheet) FSheet->SetCaption(caption);

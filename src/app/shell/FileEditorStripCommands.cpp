@@ -4,6 +4,9 @@
 #include "controls/ECFormLanguage.h"
 #include "palettes/ChooseTembr.h"
 #include "palettes/Notes.h"
+#include "score/model/items/MIDIEvent.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
 #include "score/render/Window.h"
 #include "score/ui/EventEditor.h"
 #include "score/ui/EventProperties.h"
@@ -127,21 +130,14 @@ void TFFileEditor::StripButtonDown(TStripCommand Command, bool Down)
 
 // MIDI events ---------------------------------------------------------------------------
 
-std::vector<uint8_t> TFFileEditor::EventBytes(const std::string& Text)
-{
-    auto value = [](char C) { return C > '9' ? C - 55 : C - 48; };
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < Text.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>((16 * value(Text[i]) + value(Text[i + 1])) & 0xFF));
-    return bytes;
-}
+std::vector<uint8_t> TFFileEditor::EventBytes(const std::string& Text) { return TFEventProperties::EventBytes(Text); }
 
-bool TFFileEditor::ValidEventBytes(const std::vector<uint8_t>& Bytes) { return !Bytes.empty() && Bytes[0] >= 0x80; }
+bool TFFileEditor::ValidEventBytes(const std::vector<uint8_t>& Bytes) { return TCvMIDIEvent::IsCompleteMessage(Bytes); }
 
 namespace {
 
-// The dialog's text as event bytes; an event without a status byte is refused
-// with a message and gives false.
+// The dialog's text as event bytes; bytes that are no whole message are
+// refused with a message and give false.
 bool DialogBytes(TFEventProperties& Dialog, TECFormLanguage* Language, std::vector<uint8_t>& Bytes)
 {
     Bytes = TFFileEditor::EventBytes(Dialog.EventText());
@@ -161,6 +157,10 @@ void TFFileEditor::CBAddEventClick()
     dialog.OnChooseProgram = ChooseProgram;
     std::vector<uint8_t> bytes;
     if (dialog.exec() != QDialog::Accepted || !DialogBytes(dialog, FLFileEditor, bytes)) return;
+    // The event goes where the lane's cursor stands: measure and time both.
+    if (auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
+        view && view->FCursorMeasure != lane.CursorMeasure())
+        view->SetCursorMeasure(lane.CursorMeasure(), lane.CursorTime(), true);
     CvScore.InsertMIDIEvent(static_cast<uint16_t>(lane.CursorTime()), bytes.data(), static_cast<int>(bytes.size()));
     lane.Refresh();
 }
@@ -182,7 +182,8 @@ void TFFileEditor::CBEditEventClick()
 
 void TFFileEditor::CBDeleteEventClick()
 {
-    if (!FEventStrip) return;
+    // Without a selected or focused event there is nothing to ask about.
+    if (!FEventStrip || !static_cast<TCvEventEditor&>(FEventStrip->Control()).HasSelection()) return;
     const int answer = MessageBlock::ShowMessageBlock(
         FLFileEditor->GetMessage(35), Routins::ReplacePlaceholder(FLFileEditor->GetMessage(55), FFileName), 1, {},
         nullptr, TFMessageBlock::mbYes | TFMessageBlock::mbNo);
@@ -210,6 +211,11 @@ void TFFileEditor::PlaybackStripNote(int Measure, int Key, int Offset)
 {
     auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
     if (!view) return;
+    // A press right of the last measure (the strip reports the column count)
+    // names no measure: the cursor would stop in the last one and the note
+    // would join its first note's chord.
+    const TCvPiece* piece = CvScore.GetPiece(view->FCursorPiece);
+    if (!piece || Measure < 0 || Measure >= piece->ColumnCount()) return;
     view->SetCursor(view->FCursorPage, view->FCursorPiece, view->FCursorPart, Measure, view->FCursorStaff,
                     view->FCursorVoice, Offset, view->FCursorStep);
     static constexpr int Steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};

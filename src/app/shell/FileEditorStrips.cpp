@@ -338,7 +338,7 @@ void TFFileEditor::SetAttachedEditors(bool Attached)
             }
             const TKindInfo* info = InfoOf(StripKindOf(strip));
             TIniFile* ini = ProgramSettings();
-            DockStrip(strip, ini ? ini->ReadInteger(FSection, info->HeightKey, 164) : 164);
+            DockStrip(strip, ini ? ini->ReadInteger(FSection, info->HeightKey, info->Height) : info->Height);
         } else {
             const TStripKind kind = StripKindOf(strip);
             DestroyStrip(strip, false);

@@ -9,6 +9,10 @@
 #include "palettes/Recording.h"
 #include "platform/Midi.h"
 #include "platform/PluginHost.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/MeasureLayout.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
 #include "score/play/RecordInput.h"
 #include "score/render/Window.h"
 #include "score/ui/EventEditor.h"
@@ -28,6 +32,9 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <mutex>
 
 TCvWindow& TFFileEditor::CvWindow() { return CvWindowHost->View(); }
 
@@ -153,6 +160,27 @@ void ApplyMetronome(TCvWindow& View)
     View.FClickOtherKey = static_cast<uint8_t>(FProgramModule->IntSetting(psOtherTembr));
 }
 
+// Whether a note of the play order starts at or after the view's cursor.
+bool NotesFromCursor(TCvScore& Score, const TCvWindow& View)
+{
+    std::lock_guard<std::mutex> order(Score.PlayOrderLock);
+    for (int p = std::max(View.FCursorPiece, 0); p < Score.PieceCount(); ++p) {
+        const TCvPiece& piece = *Score.GetPiece(p);
+        for (int k = 0; k < piece.PlayCount; ++k) {
+            const int measure = piece.PlayOrder[k].Measure;
+            if (p == View.FCursorPiece && measure < View.FCursorMeasure) continue;
+            if (measure < 0 || measure >= static_cast<int>(piece.MeasureLayouts.size())) continue;
+            const TCvMeasureLayout* layout = piece.MeasureLayouts[static_cast<size_t>(measure)].get();
+            if (!layout) continue;
+            const bool here = p == View.FCursorPiece && measure == View.FCursorMeasure;
+            for (const TCvTimeSlot& slot : layout->TimeSlots)
+                if (slot.Item && slot.Item->Kind() == ikNote && (!here || slot.Position >= View.FCursorTime))
+                    return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void TFFileEditor::StartPlaying()
@@ -161,6 +189,8 @@ void TFFileEditor::StartPlaying()
     if (FProgramModule) view.SetPlayMetronome(FProgramModule->BoolSetting(psPlayMetronome));
     ApplyMetronome(view);
     FStopRequested = false;
+    // After the last note there is nothing to hear: play from the beginning.
+    if (view.FSelCount <= 1 && !NotesFromCursor(CvScore, view)) view.SetCursorPieceMeasure(0, 0, 0, false);
     view.Play();
     TFileEditor->start();
     view.SetCursorType(ctPiece);

@@ -22,6 +22,7 @@
 #include "help/TicherModule.h"
 #include "palettes/ButtonGlyphs.h"
 #include "palettes/DrumStyles.h"
+#include "palettes/Palette.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtStrings.h"
 #include "score/ui/FormSkin.h"
@@ -530,9 +531,12 @@ void TFProgramModule::BuildMenus()
         MenuItem(name)->SetKind(ikCheckBox);
     for (const char* name : {"MIEnglish", "MIDeutsch", "MIFrench", "MIItalian", "MIRussian", "MIUkranian", "MIReverce"})
         MenuItem(name)->SetKind(ikCheckBox);
+    for (const TCommandKey& k : CommandKeys())
+        if (*k.Item) MenuItem(k.Item)->SetShortCutText(k.Text);
     MenuItem("MIWindows")->OnMenuShow = [this](TObject*) { MIWindowMenuShow(); };
     Action("AExit")->SetOnExecute([this](TObject*) { close(); });
     Action("AForum")->SetOnExecute([this](TObject*) { MIForumClick(); });
+    Action("ANews")->SetOnExecute([this](TObject*) { ANewsExecute(); });
     Action("AContents")->SetOnExecute([this](TObject*) { AContentsExecute(); });
     Action("AReferences")->SetOnExecute([this](TObject*) { AReferencesExecute(); });
     Action("AHelper")->SetOnExecute([this](TObject*) { AHelperExecute(); });
@@ -964,8 +968,9 @@ void TFProgramModule::FormCreate()
     ToolSheets[tpRecording]->SetTabVisible(false);
     ToolSheets[tpPlaying]->SetTabVisible(false);
     UpdatePaletteToolBar();
-    // 21: the helper command.
+    // 21: the helper command; the helper opens with the window when wanted.
     UpdateHelperAction();
+    FHelperAtStart = Action("AHelper")->Visible() && BoolSetting(psShowHelper);
     UpdateNewsAction();
     // 22, 23: tool-bar widths and the note style's caption.
     FitToolBarWidths();
@@ -1006,6 +1011,11 @@ void TFProgramModule::FormShow()
 {
     FormResize();
     BuildPluginsMenu();
+    if (FHelperAtStart) {
+        FHelperAtStart = false;
+        UpdateHelperContext();
+        AHelperExecute();
+    }
 }
 
 void TFProgramModule::FormDestroy()
@@ -1021,6 +1031,10 @@ void TFProgramModule::FormDestroy()
     if (!ini) return;
     SaveReopenList();
     SaveToolBarLayout();
+    // The palettes' and the helper's places, while every window is whole.
+    for (const QPointer<QWidget>& form : FPaletteForms)
+        if (auto* palette = dynamic_cast<TFPalette*>(form.data())) palette->WriteBounds();
+    if (TFHelperModule* helper = TFHelperModule::Instance()) helper->WriteBounds();
     const TWindowState state = GetWindowState(this);
     const QRect place = isMaximized() || isMinimized() ? normalGeometry() : geometry();
     ini->WriteString("FProgramModule", "Bounds", BoundsToText({place.x(), place.y(), place.width(), place.height()}));
@@ -1080,7 +1094,9 @@ bool TFProgramModule::event(QEvent* Event)
         break;
     case QEvent::WindowDeactivate:
         FMainActive = false;
-        UpdateHelperContext();
+        // A window of the program taking the activation (a dialog, a popup)
+        // has named its own helper topics when it showed: they stay.
+        if (!QApplication::activeWindow()) UpdateHelperContext();
         break;
     case QEvent::LayoutRequest:
     case QEvent::Resize: FormResize(); break;
@@ -1088,6 +1104,20 @@ bool TFProgramModule::event(QEvent* Event)
     }
     return QWidget::event(Event);
 }
+
+namespace {
+
+// The key press the window's keys ran for, while it goes on to the parents of
+// the control that ignored it.
+struct TKeySeen {
+    const QEvent* Event = nullptr;
+    int Key = 0, Modifiers = 0;
+    uint64_t Time = 0;
+    bool operator==(const TKeySeen&) const = default;
+};
+TKeySeen KeySeen;
+
+} // namespace
 
 bool TFProgramModule::eventFilter(QObject* Watched, QEvent* Event)
 {
@@ -1111,10 +1141,17 @@ bool TFProgramModule::eventFilter(QObject* Watched, QEvent* Event)
         if (MTFile) MTFile->Item()->CloseMenu();
     }
     if (Watched == ENoteStyle || Watched == EFontName || Watched == EFontSize) TextStyleBoxEvent(Watched, Event);
+    if (Event->type() == QEvent::KeyRelease) KeySeen = {};
+    // A key the control ignores goes on to its parents, and this filter sees the
+    // same event again for each of them: the window's keys run once, for the first.
     if (Event->type() == QEvent::KeyPress && isActiveWindow()) {
         auto* widget = qobject_cast<QWidget*>(Watched);
         auto* key = static_cast<QKeyEvent*>(Event);
-        if (widget && widget->window() == this && FormKeyDown(key->key(), key->modifiers())) return true;
+        const TKeySeen seen{Event, key->key(), static_cast<int>(key->modifiers()), key->timestamp()};
+        if (widget && widget->window() == this && !(seen == KeySeen)) {
+            KeySeen = seen;
+            if (FormKeyDown(key->key(), key->modifiers(), IsTextBox(widget))) return true;
+        }
     }
     return QWidget::eventFilter(Watched, Event);
 }
@@ -1181,9 +1218,17 @@ void TFProgramModule::MIWindowMenuShow()
     const TPalette palettes[] = {tpNotes, tpSymbols, tpExpanded, tpTerms,  tpChords,    tpIntervals, tpDesign,
                                  tpPiano, tpGuitar,  tpKeyboard, tpModify, tpNavigator, tpPlaying,   tpRecording};
     for (size_t i = 0; i < 14; ++i) MenuItem(items[i])->SetChecked(PaletteShown(palettes[i]));
-    const bool document = GetActiveEditor() != nullptr;
+    TFFileEditor* active = GetActiveEditor();
     for (const char* name : {"MIVelocityEditor", "MIPlayBackEditor", "MIMIDIEventEditor", "MILyricEditor", "MISplit"})
-        MenuItem(name)->SetEnabled(document);
+        MenuItem(name)->SetEnabled(active != nullptr);
+    // The editor items and the document entries show the active document's state.
+    if (active) {
+        MenuItem("MIVelocityEditor")->SetChecked(active->IsVelocityStripOpen());
+        MenuItem("MIPlayBackEditor")->SetChecked(active->IsPlaybackStripOpen());
+        MenuItem("MISplit")->SetChecked(active->SecondView() != nullptr);
+        for (TFFileEditor* editor : Editors())
+            if (editor->FWindowMenuItem) editor->FWindowMenuItem->SetChecked(editor == active);
+    }
     TECMenuItem* windows = MenuItem("MIWindows");
     MenuItem("MIFiles")->SetVisible(windows->Count() > 3);
 }

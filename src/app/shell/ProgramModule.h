@@ -334,6 +334,9 @@ public:
     // Web pages: the address item's caption, the forum, the editions (0-2).
     void MITInternetClick();
     void MIForumClick();
+    // Last news: the news is marked read and the news window shows the news
+    // file, when there is one.
+    void ANewsExecute();
     void MIEditionClick(int Edition);
     // Hands an http or https address to the desktop's opener; other addresses open nothing.
     static bool OpenWebPage(const std::string& Address);
@@ -518,6 +521,7 @@ public:
     int GetActiveDrumNote();
     void ApplyToolLevelToViews() override;
     void ShowAllChords(QWidget* Under) override;
+    bool SaveCursorFrame(TCvGuitarDescription& Guitar) override;
     // A level set in a view: to the Chords palette while Chords is the active
     // page, to the Design palette while Design is, else to the Symbols palette.
     void SetToolLevel(int Value);
@@ -533,7 +537,20 @@ public:
     void SetAddState(int State);
     void PCFilesPageChange();
     // The window's keys before the control with the focus gets them; true when used.
-    bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    // Keys typed into a text box (TextBox) keep their meaning there: they run
+    // the window's global keys but neither Undo nor a palette's tools.
+    bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift, bool TextBox = false);
+    // A control that takes typed text and has its own undo (line edit, spin
+    // box, text edit not read-only, the editor of a tree cell).
+    static bool IsTextBox(const QWidget* Widget);
+    // The File and Edit commands on Ctrl+letter: the key, with Shift, the
+    // action, its menu item and the shortcut the item shows.
+    struct TCommandKey {
+        int Key;
+        bool Shift;
+        const char *Action, *Item, *Text;
+    };
+    static const std::vector<TCommandKey>& CommandKeys();
 
     // Chooses the interface language at start.
     void ChooseLanguage();
@@ -692,6 +709,8 @@ private:
     bool FCreated = false;
     bool FPaletteCreation = false;
     bool FShownOnce = false;
+    // The helper opens when the window first shows ([Properties] "Helper").
+    bool FHelperAtStart = false;
     bool FDestroyed = false;
     bool FMainActive = false;
     TECTabSheet* FActiveToolSheet = nullptr;

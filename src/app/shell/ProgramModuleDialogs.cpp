@@ -198,6 +198,5 @@ void TFProgramModule::ACopyMeasureExecute()
     TFMeasureNumber dialog(this);
     dialog.SetCountCaption();
     if (dialog.exec() != QDialog::Accepted) return;
-    // The count and the part choice are not used: the view copies its measures.
-    view->CopyMeasuresToClipboard();
+    view->CopyMeasures(dialog.UDStart->value(), dialog.CBActivePartOnly->isChecked());
 }

@@ -16,7 +16,9 @@
 #include "platform/qt/QtPrinter.h"
 #include "score/render/Window.h"
 #include "score/ui/ImportMIDI.h"
+#include "services/Failures.h"
 #include "services/FileDialogs.h"
+#include "services/FileIdentity.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
 #include "services/Routins.h"
@@ -27,7 +29,10 @@
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -46,16 +51,24 @@ bool FileExists(const std::string& Path)
 
 } // namespace
 
-bool TFProgramModule::OpenFile(const std::string& Path, bool Ask)
+bool TFProgramModule::OpenFile(const std::string& File, bool Ask)
 {
-    // 1: an open document of that file (MIDI imports are never matched).
+    const std::string Path = FileIdentity::Absolute(File);
+    // 1: an open document of that file; only a document with a file of its
+    // own is matched (not a MIDI or MusicXML import, not a new score).
     for (TFFileEditor* editor : Editors()) {
-        if (!AnsiSameText(editor->FileName(), Path) || editor->Imported()) continue;
-        if (Ask &&
-            MessageBlock::ShowMessageBlock(
+        if (!editor->HasFile() || editor->Imported() || !FileIdentity::SameFile(editor->FileName(), Path)) continue;
+        if (Ask) {
+            // Reloading drops the document's changes: then Cancel is the answer Enter gives.
+            const bool changed = editor->Modified();
+            const int answer = MessageBlock::ShowMessageBlock(
                 FLProgramModule->GetMessage(13), Routins::ReplacePlaceholder(FLProgramModule->GetMessage(14), Path), 1,
-                {}, nullptr, TFMessageBlock::mbYes | TFMessageBlock::mbNo) == TFMessageBlock::mrYes)
-            editor->LoadScore();
+                [changed](void*, TFMessageBlock* Box) {
+                    if (changed && !Box->Buttons().empty()) Box->Buttons().front()->setFocus();
+                },
+                nullptr, TFMessageBlock::mbYes | (changed ? TFMessageBlock::mbCancel : TFMessageBlock::mbNo));
+            if (answer == TFMessageBlock::mrYes) editor->LoadScore();
+        }
         return false;
     }
     // 2-10: a MIDI file asks for its import options; Cancel opens nothing.
@@ -99,8 +112,7 @@ void TFProgramModule::OpenFileReporting(const std::string& Path, bool Ask)
     try {
         OpenFile(Path, Ask);
     } catch (const std::exception& e) {
-        MessageBlock::ShowMessageBlock(windowTitle().toStdString(), Path + "\n" + e.what(), 0, {}, nullptr,
-                                       TFMessageBlock::mbOk);
+        Failures::Report(Path + "\n" + e.what(), windowTitle().toStdString());
     }
 }
 
@@ -115,10 +127,12 @@ int TFProgramModule::HandleCommandLine(const std::vector<std::string>& Arguments
             action = Print;
         } else if (AnsiSameText(ExtractFileExt(arg), ".sfd") && FileExists(arg)) {
             try {
-                if (OpenFile(arg, false)) ++opened;
+                if (OpenFile(FileIdentity::Absolute(arg), false)) ++opened;
             } catch (const std::exception& e) {
                 Errors += arg + ": " + e.what() + "\n";
             }
+        } else if (AnsiSameText(ExtractFileExt(arg), ".sfd")) {
+            Errors += arg + ": " + std::strerror(ENOENT) + "\n";
         } else {
             Errors += arg + ": not a score file\n";
         }
@@ -135,7 +149,7 @@ void TFProgramModule::AddToReopen(const std::string& Path)
 {
     if (AnsiSameText(Path, "Untitled.sfd") || !FileExists(Path)) return;
     for (const TReopenEntry& entry : FReopen)
-        if (entry.Path == Path) return;
+        if (FileIdentity::SameFile(entry.Path, Path)) return;
     FReopen.insert(FReopen.begin(), {Path, Date()});
     if (FReopen.size() > static_cast<size_t>(ReopenLimit)) FReopen.resize(ReopenLimit);
     SyncReopenMenus();
@@ -144,7 +158,7 @@ void TFProgramModule::AddToReopen(const std::string& Path)
 void TFProgramModule::RemoveFromReopen(const std::string& Path)
 {
     const size_t before = FReopen.size();
-    std::erase_if(FReopen, [&](const TReopenEntry& entry) { return AnsiSameText(entry.Path, Path); });
+    std::erase_if(FReopen, [&](const TReopenEntry& entry) { return FileIdentity::SameFile(entry.Path, Path); });
     if (FReopen.size() != before) SyncReopenMenus();
 }
 
@@ -206,7 +220,7 @@ void TFProgramModule::SaveReopenList()
     for (TFFileEditor* editor : Editors()) {
         const std::string& path = editor->FileName();
         bool listed = false;
-        for (const TReopenEntry& entry : FReopen) listed = listed || AnsiSameText(entry.Path, path);
+        for (const TReopenEntry& entry : FReopen) listed = listed || FileIdentity::SameFile(entry.Path, path);
         if (!editor->Imported() && !listed && path.find("Untitled.sfd") == std::string::npos && FileExists(path))
             entries.push_back({path, Date()});
     }
@@ -258,6 +272,13 @@ void TFProgramModule::AExportWaveExecute()
 
 void TFProgramModule::APublishSiteExecute()
 {
+    // The page names the score's file: a score that is not saved as a file
+    // of its own (new, or imported and not saved yet) is saved first.
+    if (GetActiveEditor() && ActiveDocumentFile().empty()) {
+        MessageBlock::ShowMessageBlock(FLProgramModule->GetMessage(16), FLProgramModule->GetMessage(9), 0, {}, nullptr,
+                                       TFMessageBlock::mbOk);
+        return;
+    }
     TFPublishProperties dialog(this);
     dialog.exec();
 }
@@ -348,7 +369,6 @@ void TFProgramModule::PrintNow()
     delete FPrintView;
     FPrintView = nullptr;
     FPrintPrinter.reset();
-    if (!failure.empty())
-        MessageBlock::ShowMessageBlock(windowTitle().toStdString(), failure, 0, {}, nullptr, TFMessageBlock::mbOk);
+    if (!failure.empty()) Failures::Report(failure, windowTitle().toStdString());
     UpdateActionStates();
 }

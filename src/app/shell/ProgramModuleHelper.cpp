@@ -72,6 +72,11 @@ void TFProgramModule::AHelperExecute()
 
 void TFProgramModule::ASettingsExecute()
 {
+    // The dialog may change the devices playback and recording go through:
+    // both stop and the devices close first.
+    if (FPlaying || FRecording) AStopExecute();
+    CloseMidiOutput();
+    CloseMidiInput();
     TFSettingsModule settings(*this, this);
     settings.exec();
 }

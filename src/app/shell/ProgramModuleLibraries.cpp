@@ -1,6 +1,7 @@
 #include "controls/Action.h"
 #include "controls/ECMenuItem.h"
 #include "dialogs/ChordDialogs.h"
+#include "dialogs/FrameDialogs.h"
 #include "dialogs/GuitarList.h"
 #include "dialogs/InstrumentDialogs.h"
 #include "dialogs/SymbolDialogs.h"
@@ -8,11 +9,15 @@
 #include "dialogs/TransportDialogs.h"
 #include "dialogs/VSTDialogs.h"
 #include "libraries/DialogServices.h"
+#include "libraries/Guitars.h"
 #include "libraries/VST.h"
 #include "palettes/Chords.h"
 #include "palettes/Guitar.h"
+#include "palettes/PaletteViews.h"
 #include "palettes/Terms.h"
+#include "palettes/UserFrame.h"
 #include "services/BrevantInterface.h"
+#include "services/Failures.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
@@ -90,6 +95,27 @@ void TFProgramModule::ShowAllChords(QWidget* Under)
     auto* popup = new TFAllChords(Under ? Under->window() : this);
     BrevantInterface::PlacePopupUnder(Under, popup);
     popup->show();
+}
+
+bool TFProgramModule::SaveCursorFrame(TCvGuitarDescription& Guitar)
+{
+    TFFileEditor* editor = GetActiveEditor();
+    PaletteViews::TCursorFrame cursor;
+    if (!editor || !PaletteViews::CursorFrame(editor->CvScore, cursor)) return false;
+    // Filled as the diagram popup is, from the frame at the cursor.
+    TFFrameEditor frameEditor(this);
+    frameEditor.setWindowTitle("Diagram");
+    frameEditor.SetStringCount(cursor.StringCount);
+    frameEditor.SetFretCount(cursor.FretCount);
+    frameEditor.SetUsedFretCount(cursor.UsedFretCount);
+    frameEditor.SetStartFret(cursor.StartFret);
+    for (int r = 0; r < cursor.UsedFretCount && r < static_cast<int>(cursor.FretFlags.size()); ++r)
+        frameEditor.SetFretFlag(r, cursor.FretFlags[static_cast<size_t>(r)]);
+    for (int s = 0; s < cursor.StringCount && s < static_cast<int>(cursor.StringMarks.size()); ++s)
+        frameEditor.SetStringMark(s, PackStringMark(cursor.StringMarks[static_cast<size_t>(s)]));
+    if (frameEditor.exec() != QDialog::Accepted) return false;
+    FrameDialogs::TakeFrame(*Guitar.AddFrame(), frameEditor, Guitar.StringCount());
+    return true;
 }
 
 void TFProgramModule::AChordListExecute()
@@ -170,7 +196,7 @@ void TFProgramModule::OpenVSTEditor(TCvVSTDescription* Entry)
     try {
         EnsureVSTEditor(Entry);
     } catch (const std::exception& e) {
-        MessageBlock::ShowMessageBlock("VST", e.what(), 0, nullptr, nullptr, TFMessageBlock::mbOk);
+        Failures::Report(e.what(), "VST");
     }
     if (Entry->Window) {
         Entry->Window->show();

@@ -147,6 +147,20 @@ void TFProgramModule::DownloadNews()
     WriteDateSetting(*ini, "News", "Last", Date());
 }
 
+void TFProgramModule::ANewsExecute()
+{
+    // The news is read: the item stops blinking at its visible phase.
+    NewsBlinkReset = true;
+    SetBoolSetting(psNewsExists, false);
+    WriteSetting(psNewsExists); // also when the download wrote the key behind the setting's back
+    SetNews(true);
+    auto* news = new TFNewsModule(this);
+    if (news->LoadNews())
+        news->show();
+    else
+        news->deleteLater();
+}
+
 void TFProgramModule::ReadMailAccount()
 {
     if (!StrSetting(psSMTPServer).empty()) return;

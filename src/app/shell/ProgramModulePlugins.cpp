@@ -1,4 +1,5 @@
 #include "controls/ECMenuItem.h"
+#include "services/Failures.h"
 #include "services/MessageBlock.h"
 #include "shell/Plugins.h"
 #include "shell/ProgramModule.h"
@@ -34,6 +35,6 @@ void TFProgramModule::RunPlugin(TECMenuItem* Sender)
     try {
         Plugins::Run(Plugins::Folder(), file);
     } catch (const std::exception& e) {
-        MessageBlock::ShowMessageBlock(windowTitle().toStdString(), e.what(), 0, {}, nullptr, TFMessageBlock::mbOk);
+        Failures::Report(e.what(), windowTitle().toStdString());
     }
 }

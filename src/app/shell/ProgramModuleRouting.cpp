@@ -5,6 +5,8 @@
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
 #include "help/TicherModule.h"
+#include "palettes/Chords.h"
+#include "palettes/Expanded.h"
 #include "palettes/Navigator.h"
 #include "palettes/Playing.h"
 #include "platform/Paths.h"
@@ -21,7 +23,10 @@
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
+#include <QAbstractSpinBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <QSplitter>
@@ -82,8 +87,11 @@ void TFProgramModule::AddDocumentTab(TFFileEditor* Editor)
     entry->SetOnClick([this, sheet](TObject*) { SelectDocumentTab(sheet); });
     Editor->FWindowMenuItem = entry;
     Editor->FocusView();
-    // The first tab is active without a page change: the armed tool reaches it here.
+    // The first tab is active without a page change: the armed tool, the
+    // commands and the helper's topics reach it here.
     ReapplyActiveTool();
+    UpdateActionStates();
+    UpdateHelperContext();
 }
 
 bool TFProgramModule::CloseDocument(TFFileEditor* Editor)
@@ -286,6 +294,11 @@ void TFProgramModule::UpdateActionStates()
         else if (TECMenuItem* item = MenuItem(name))
             item->SetEnabled(enabled);
     }
+    // The palettes' save buttons follow the save actions.
+    if (TFExpanded* expanded = Palettes[tpExpanded] ? Expanded() : nullptr)
+        expanded->SetSaveEnabled(in.Document && in.SaveSymbol);
+    // In frame mode the chord button saves the frame at the cursor instead.
+    if (FChords) FChords->SetSaveEnabled(in.Document && (in.SaveChord || FChords->AdditionMode() == TFChords::amFrame));
     EZoom->setEnabled(in.Document);
     if (in.Document && view) {
         FUpdatingZoom = true;
@@ -376,7 +389,33 @@ void TFProgramModule::PCFilesPageChange()
     if (TFPlaying* playing = PlayingPalette()) playing->SetFullTime(editor->CvWindow().GetPlayDuration());
 }
 
-bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
+const std::vector<TFProgramModule::TCommandKey>& TFProgramModule::CommandKeys()
+{
+    static const std::vector<TCommandKey> keys = {
+        {Qt::Key_N, false, "ANew", "MINew", "Ctrl+N"},
+        {Qt::Key_O, false, "AOpen", "MIOpen", "Ctrl+O"},
+        {Qt::Key_S, false, "ASave", "MISave", "Ctrl+S"},
+        {Qt::Key_P, false, "APrint", "MIPrint", "Ctrl+P"},
+        {Qt::Key_Z, false, "AUndo", "MIUndo", "Ctrl+Z"},
+        {Qt::Key_Y, false, "ARedo", "MIRedo", "Ctrl+Y"},
+        {Qt::Key_Z, true, "ARedo", "", ""},
+        {Qt::Key_X, false, "ACut", "MICut", "Ctrl+X"},
+        {Qt::Key_C, false, "ACopy", "MICopy", "Ctrl+C"},
+        {Qt::Key_V, false, "APaste", "MIPaste", "Ctrl+V"},
+    };
+    return keys;
+}
+
+bool TFProgramModule::IsTextBox(const QWidget* Widget)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(Widget)) return !line->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(Widget)) return !spin->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(Widget)) return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(Widget)) return !plain->isReadOnly();
+    return false;
+}
+
+bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift, bool TextBox)
 {
     TFFileEditor* editor = PCFiles && PCFiles->ActivePage() ? GetActiveEditor() : nullptr;
     const bool ctrl = (Shift & Qt::ControlModifier) != 0;
@@ -443,6 +482,16 @@ bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
     case Qt::Key_MediaNext: AGotoEndExecute(); return true;
     default: break;
     }
+    // The commands of the File and Edit menus from any control but a text
+    // box, which keeps Undo and the clipboard keys for its own text.
+    if (TextBox) return false;
+    if (ctrl)
+        for (const TCommandKey& k : CommandKeys())
+            if (k.Key == Key && k.Shift == shift) {
+                UpdateActionStates();
+                if (TCustomAction* action = Action(k.Action); action && action->Enabled()) action->Execute();
+                return true;
+            }
     // 10: the active palette's keys; a key the palette did not take goes on.
     return PaletteKeyDown(Key, Shift);
 }

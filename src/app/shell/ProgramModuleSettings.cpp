@@ -8,6 +8,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/Paths.h"
 #include "platform/SecretStore.h"
+#include "platform/Text.h"
 #include "score/model/Score.h"
 #include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
@@ -17,6 +18,7 @@
 #include <QInputMethod>
 #include <QLineEdit>
 #include <QLocale>
+#include <QString>
 
 #include <filesystem>
 
@@ -72,6 +74,9 @@ void TFProgramModule::ReadSettings()
         case pskSecret: FStrings[id] = ReadSecretSetting(*ini, s); break;
         }
     }
+    // A font size the text-style bar cannot hold (a hand-edited file) reads as the default.
+    if (FInts[psTextFontSize] < 1 || FInts[psTextFontSize] > 255)
+        FInts[psTextFontSize] = table[psTextFontSize].IntDefault;
     // The metronome duration was once kept as "Duration": read it when the key of now is missing.
     if (!ini->ValueExists("Record", "MetrDuration"))
         FInts[psMetronomeDuration] = ini->ReadInteger("Record", "Duration", 1) & 0xFF;
@@ -182,9 +187,17 @@ void TFProgramModule::RebuildNaturalLetters()
     const size_t naturals[] = {0, 2, 4, 5, 7, 9, 11};
     const char defaults[] = "CDEFGAB";
     FNaturalLetters.clear();
+    // The names are UTF-8; a letter is one character of the score's code
+    // page, so a first character that has none keeps the default letter.
     for (size_t i = 0; i < 7; ++i) {
-        const std::string name = Trim(FNoteNames[naturals[i]]);
-        FNaturalLetters += name.empty() ? defaults[i] : name[0];
+        const QString name = QString::fromStdString(Trim(FNoteNames[naturals[i]]));
+        char letter = defaults[i];
+        if (!name.isEmpty()) {
+            const QString first = name.left(name.at(0).isHighSurrogate() ? 2 : 1);
+            const std::string ansi = Text::Utf8ToAnsi(first.toStdString());
+            if (ansi.size() == 1 && (ansi[0] != '?' || first == "?")) letter = ansi[0];
+        }
+        FNaturalLetters += letter;
     }
 }
 

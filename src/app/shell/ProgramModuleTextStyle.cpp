@@ -230,6 +230,7 @@ void TFProgramModule::FontMenuItemClick(TECMenuItem* Item)
 
 void TFProgramModule::SetTextFontSize(int Size)
 {
+    if (Size < 1 || Size > 255) Size = IntSetting(psTextFontSize); // no size a text can have
     SetIntSetting(psTextFontSize, Size);
     if (Routins::ParseIntDefault(EFontSize->text().toStdString(), 10) != Size)
         EFontSize->setText(QString::number(Size));
@@ -238,7 +239,7 @@ void TFProgramModule::SetTextFontSize(int Size)
 void TFProgramModule::EFontSizeChange()
 {
     const int size = Routins::ParseIntDefault(EFontSize->text().toStdString(), 10);
-    if (size != IntSetting(psTextFontSize)) SetIntSetting(psTextFontSize, size);
+    if (size >= 1 && size <= 255 && size != IntSetting(psTextFontSize)) SetIntSetting(psTextFontSize, size);
 }
 
 void TFProgramModule::EFontSizeClick()

@@ -3,6 +3,7 @@
 #include "controls/ECFormDesigner.h"
 #include "controls/ECLanguage.h"
 #include "platform/Canvas.h"
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "services/BrevantInterface.h"
@@ -266,24 +267,24 @@ void RunFirstStart(TFProgramModule& Main)
 {
     TIniFile* ini = ProgramSettings();
     if (!ini || !ini->ReadBool("Tools", "StartModule", true)) return;
-    struct TEnd {
-        TIniFile* Ini;
-        ~TEnd()
-        {
-            Ini->WriteBool("Tools", "StartModule", false);
+    StartDialog = new TFStartModule(Main);
+    // Shown once, whatever happens in it; the mark is written outside any destructor.
+    TryFinally(
+        [&] {
+            StartDialog->exec();
+            // The devices chosen take effect at once; they stay for the next start too.
+            Main.WriteMidiDevices();
+            // No drive letters to bring in line on this system (the reopen list keeps full paths).
+            std::error_code error;
+            if (StartDialog->CBShowExamples->isVisibleTo(StartDialog) && StartDialog->CBShowExamples->isChecked() &&
+                std::filesystem::is_regular_file(ExamplesFile(), error))
+                Main.OpenFileReporting(ExamplesFile(), false);
+        },
+        [&] {
             delete StartDialog;
             StartDialog = nullptr;
-        }
-    } end{ini};
-    StartDialog = new TFStartModule(Main);
-    StartDialog->exec();
-    // The devices chosen take effect at once; they stay for the next start too.
-    Main.WriteMidiDevices();
-    // No drive letters to bring in line on this system (the reopen list keeps full paths).
-    std::error_code error;
-    if (StartDialog->CBShowExamples->isVisibleTo(StartDialog) && StartDialog->CBShowExamples->isChecked() &&
-        std::filesystem::is_regular_file(ExamplesFile(), error))
-        Main.OpenFileReporting(ExamplesFile(), false);
+            ini->WriteBool("Tools", "StartModule", false);
+        });
 }
 
 } // namespace ProgramModule

@@ -11,6 +11,7 @@
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreLimits.h"
 #include "score/model/ScoreView.h"
 #include "score/model/Staff.h"
 #include "score/model/UndoStep.h"
@@ -263,7 +264,7 @@ TCvStaff* TCvScore::InsertStaff()
     TCvStaff* staff = nullptr;
     Bracketed([&] {
         TCvPart* part = ActivePart();
-        if (!part) return;
+        if (!part || part->StaffCount() >= CvLimits::MaxStavesPerPart) return;
         if (TCvMeasure* first = part->GetMeasure(0)) InsertClef(*this, first, part->StaffCount());
         staff = part->AddStaff();
         if (!staff) return;
@@ -288,7 +289,7 @@ TCvVoice* TCvScore::InsertVoice()
         [&] {
             Bracketed([&] {
                 TCvStaff* staff = ActiveStaff();
-                voice = staff ? staff->AddVoice() : nullptr;
+                voice = staff && staff->VoiceCount() < CvLimits::MaxVoicesPerStaff ? staff->AddVoice() : nullptr;
                 if (!voice) return;
                 view->FCursorVoice = voice->Index;
                 view->DoActiveChanged(voice);

@@ -232,6 +232,19 @@ void TCvWindow::CopyMeasuresToClipboard()
     if (FHost) FHost->SetFocus();
 }
 
+void TCvWindow::CopyMeasures(int Count, bool ActivePartOnly)
+{
+    if (FStyle == wsPreview || !FScore || Count < 1) return;
+    // The measures are selected, so that the copy shows, and go to the
+    // clipboard as notes that Paste puts at the cursor.
+    const int last = Count > std::numeric_limits<int>::max() - 1 - FCursorMeasure ? std::numeric_limits<int>::max() - 1
+                                                                                  : FCursorMeasure + Count - 1;
+    SelectItems(ActivePartOnly ? 2 : 1, FCursorMeasure, last);
+    NotesClipboard().CopyNotes(this);
+    if (OnPasteChanged) OnPasteChanged(this);
+    if (FHost) FHost->SetFocus();
+}
+
 void TCvWindow::CopySectionToClipboard()
 {
     if (FStyle == wsPreview) return;

@@ -124,10 +124,11 @@ public:
             track.Event(FTime, {Status, Data1, Data2});
     }
 
-    // Stored MIDI bytes: a channel message goes to its channel's track as it
-    // stands; a system exclusive message takes its length after $F0, a meta
-    // event stays as stored, and any other bytes go out as an escape ($F7,
-    // length, bytes) so that the track stays readable.
+    // Stored MIDI bytes (the walk passes whole messages only): a channel
+    // message goes to its channel's track as it stands; a system exclusive
+    // message takes its length after $F0, a meta event stays as stored, and a
+    // system common or real-time message goes out as an escape ($F7, length,
+    // bytes) so that the track stays readable.
     void Long(const std::vector<uint8_t>& Data) override
     {
         const uint8_t first = Data[0];

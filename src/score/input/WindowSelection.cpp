@@ -14,6 +14,7 @@
 #include "score/render/Window.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 #include <unordered_set>
 
@@ -525,10 +526,13 @@ bool TCvWindow::SelectionHasChord() const
 
 // Scopes and Shift+cursor moves ------------------------------------------------------
 
-void TCvWindow::SelectAll(uint8_t Scope)
+void TCvWindow::SelectAll(uint8_t Scope) { SelectItems(Scope, 0, std::numeric_limits<int>::max()); }
+
+void TCvWindow::SelectItems(uint8_t Scope, int FirstMeasure, int LastMeasure)
 {
     if (!FScore) return;
     ClearSelection();
+    const bool range = FirstMeasure > 0 || LastMeasure < std::numeric_limits<int>::max();
     const auto& pages = FScore->PageRecords();
     const int count = std::min<int>(FScore->PageCount, static_cast<int>(pages.size()));
     for (int p = 0; p < count; ++p) {
@@ -536,9 +540,9 @@ void TCvWindow::SelectAll(uint8_t Scope)
         const int systems = std::min<int>(page.SystemCount, static_cast<int>(page.Systems.size()));
         for (int s = 0; s < systems; ++s) {
             const TCvLayoutSystem& system = *page.Systems[s];
-            if (Scope == 1 && (!system.Piece || system.Piece->Index != FCursorPiece)) continue;
+            if ((Scope == 1 || range) && (!system.Piece || system.Piece->Index != FCursorPiece)) continue;
             for (TCvMeasureLayout* record : system.Measures) {
-                if (!record) continue;
+                if (!record || (range && (record->Index < FirstMeasure || record->Index > LastMeasure))) continue;
                 const int n = std::min<int>(record->CalcCount, static_cast<int>(record->CalcItems.size()));
                 for (int i = 0; i < n; ++i) {
                     PCvCalcItem e = record->CalcItems[i].get();

@@ -339,9 +339,11 @@ void TCvPlayWalk::Handle(const TCvTimeSlot& Slot, bool ChaseOnly)
 
 bool TCvPlayWalk::Muted(const TCvVoice* Voice) const { return FRules.Mutes && VoiceMuted(Voice); }
 
+// Stored bytes that are no whole message (older scores kept whatever was
+// typed) would break a device's running status or a file's track: left out.
 void TCvPlayWalk::RawData(const std::vector<uint8_t>& Data)
 {
-    if (Data.empty()) return;
+    if (!TCvMIDIEvent::IsCompleteMessage(Data)) return;
     FOut.Long(Data);
     if (Data.size() > 1 && (Data[0] & 0xF0) == 0xC0) FRawProgram[Data[0] & 0x0F] = Data[1];
 }

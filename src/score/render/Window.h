@@ -596,6 +596,12 @@ public:
     bool SelectionHasDesignObject() const;
     bool SelectionHasChord() const;
     void SelectAll(uint8_t Scope) override;
+    // Selects what SelectAll(Scope) would, within measures FirstMeasure to
+    // LastMeasure of the cursor's piece (all measures: of every piece).
+    void SelectItems(uint8_t Scope, int FirstMeasure, int LastMeasure);
+    // Count measures from the cursor's, of every part or of the cursor's
+    // part, selected and copied to the clipboard as notes.
+    void CopyMeasures(int Count, bool ActivePartOnly);
     void SelectPageObjects(bool AllPages) override;
     std::vector<PCvCalcItem>& SelectedObjects() override { return FSelectedObjects; }
     // The selected page objects stacked behind the others of their page (and

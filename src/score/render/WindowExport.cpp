@@ -7,7 +7,10 @@
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -59,20 +62,37 @@ TSize TCvWindow::ExportSize() const
     return {page.PixelWidth() * FZoom / FPixelsPerInch, page.PixelHeight() * FZoom / FPixelsPerInch};
 }
 
-void TCvWindow::ExportPage(TStream& Stream, uint8_t Format, int FirstPage, int /*LastPage*/, int PixelFormat,
-                           uint8_t Quality, bool /*DoublePage*/)
+void TCvWindow::ExportPage(TStream& Stream, uint8_t Format, int FirstPage, int LastPage, int PixelFormat,
+                           uint8_t Quality, bool DoublePage)
 {
     if (!FScore) return;
     const TSize size = ExportSize();
-    if (!BitmapSizeAllowed(size.cx, size.cy)) throw Exception(TooLarge);
+    // The pages of the range one under the other, or for a double page two
+    // side by side (as an open book shows them), row under row.
+    const int pages = std::max(FScore->PageCount, 1);
+    const int first = std::clamp(FirstPage, 1, pages);
+    const int last = std::clamp(LastPage, first, pages);
+    const int count = last - first + 1;
+    const int columns = DoublePage && count > 1 ? 2 : 1;
+    const int rows = (count + columns - 1) / columns;
+    const int64_t width = int64_t{size.cx} * columns, height = int64_t{size.cy} * rows;
+    if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max() ||
+        !BitmapSizeAllowed(static_cast<int>(width), static_cast<int>(height)))
+        throw Exception(TooLarge);
     TStyleScope style(FStyle, wsExport);
     const int z = FZoom * 100 / 96;
-    TBitmap bitmap(size.cx, size.cy);
+    TBitmap bitmap(static_cast<int>(width), static_cast<int>(height));
     {
         std::unique_ptr<TCanvas> canvas = CreateBitmapCanvas(bitmap);
         if (!canvas) throw Exception("No picture can be drawn here");
         canvas->SetAntialias(true);
-        PaintPage(FirstPage - 1, *canvas, z, z, 0, 0);
+        for (int k = 0; k < count; ++k) {
+            const int x = (k % columns) * size.cx, y = (k / columns) * size.cy;
+            const int saved = canvas->SaveDC();
+            canvas->SetViewportOrg({x, y});
+            PaintPage(first - 1 + k, *canvas, z, z, x, y);
+            canvas->RestoreDC(saved);
+        }
     }
     const int64_t start = Stream.GetPosition();
     switch (Format) {

@@ -65,6 +65,11 @@ void TCvEventEditor::SetScore(TCvScore* Score)
     if (Score == FScore) return;
     FScore = Score;
     FFocusedEvent = nullptr;
+    // A new lane stands where the view's cursor stands.
+    if (TCvWindow* view = ActiveView()) {
+        FCursorMeasure = view->FCursorMeasure;
+        FCursorTime = view->FCursorTime;
+    }
     RebuildEvents();
     LayoutEvents();
     InvalidateAll();
@@ -205,7 +210,7 @@ void TCvEventEditor::ScrollToCursor()
     TCvWindow* view = ActiveView();
     if (!view || !ValidMeasure(FCursorMeasure)) return;
     const TRect& m = FMeasures[FCursorMeasure]->Bounds;
-    const int x = m.Left + view->FCursorTime;
+    const int x = m.Left + FCursorTime;
     const int p = FHorz.Position();
     const int w = (FHost ? FHost->ClientWidth() : 0) - ScrollBarSize;
     int target = p;
@@ -286,6 +291,7 @@ void TCvEventEditor::MoveCursorTo(int Measure, int Time)
             FMoving = false;
             ShowCursor(true);
         });
+    ScrollToCursor();
 }
 
 void TCvEventEditor::MoveCursorToX(int X)

@@ -3,6 +3,7 @@
 #include "controls/ECEditor.h"
 #include "controls/ECFormLanguage.h"
 #include "platform/IniFile.h"
+#include "score/model/items/MIDIEvent.h"
 #include "score/model/TimbreNames.h"
 #include "score/ui/ChooseControl.h"
 #include "score/ui/ChoosePitch.h"
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -151,12 +153,20 @@ TFEventProperties::TFEventProperties(QWidget* AParent, TIniFile* Settings) : QDi
     connect(TBVelocity, &QSlider::valueChanged, this, [this](int) { VelocityMoved(); });
     connect(TBValue, &QSlider::valueChanged, this, [this](int) { ValueMoved(); });
     connect(EEvent, &QLineEdit::textChanged, this, [this](const QString& Text) {
-        // The box keeps upper case.
-        const QString upper = Text.toUpper();
-        if (upper != Text) {
-            const int at = EEvent->cursorPosition();
-            EEvent->setText(upper);
-            EEvent->setCursorPosition(at);
+        // The box keeps upper-case hex digits only, whatever way the text came
+        // in (typed, pasted, dropped): the rest is taken out.
+        QString digits;
+        int at = EEvent->cursorPosition();
+        for (int k = 0; k < Text.size(); ++k) {
+            const QChar c = Text[k].toUpper();
+            if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))
+                digits += c;
+            else if (k < at)
+                --at;
+        }
+        if (digits != Text) {
+            EEvent->setText(digits);
+            EEvent->setCursorPosition(std::max(at, 0));
             return;
         }
         ParseEventText();
@@ -406,14 +416,41 @@ void TFEventProperties::ValueMoved()
 
 // Commands --------------------------------------------------------------------------------------
 
+std::vector<uint8_t> TFEventProperties::EventBytes(const std::string& Text)
+{
+    auto value = [](char C) {
+        const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+        return u >= '0' && u <= '9' ? u - '0' : u >= 'A' && u <= 'F' ? u - 'A' + 10 : -1;
+    };
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < Text.size(); i += 2) {
+        const int high = value(Text[i]), low = value(Text[i + 1]);
+        if (high < 0 || low < 0) return {};
+        bytes.push_back(static_cast<uint8_t>(16 * high + low));
+    }
+    // A last odd digit is ignored, but must be a digit too.
+    if (Text.size() % 2 && value(Text.back()) < 0) return {};
+    return bytes;
+}
+
 void TFEventProperties::BBOkClick()
 {
-    if (EEvent->text().trimmed().size() >= 2) accept();
+    if (EEvent->text().trimmed().size() < 2) return;
+    // Only a whole message is stored: a device or a MIDI file reader would
+    // take anything else for the start of the next one.
+    if (!TCvMIDIEvent::IsCompleteMessage(EventBytes(EventText()))) {
+        QMessageBox::warning(this, windowTitle(), QString::fromStdString(FLEvent->GetMessage(10)));
+        EEvent->setFocus();
+        return;
+    }
+    accept();
 }
 
 void TFEventProperties::ENoteButtonClick()
 {
-    auto* chooser = new TFChoosePitch;
+    // A child of the dialog, so that it takes clicks while the dialog is modal
+    // and goes with it.
+    auto* chooser = new TFChoosePitch(this);
     const std::vector<std::string>& notes = ENote->DropDownList();
     const auto note = std::find(notes.begin(), notes.end(), ENote->text().toStdString());
     chooser->SetPitch(note == notes.end() ? 127 : static_cast<int>(note - notes.begin()));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -75,6 +76,9 @@ public:
     static uint16_t HexValue(const std::string& Text);
     // The name of a key: its octave, a blank and its note.
     static std::string NoteName(int Key);
+    // The bytes of hex digit pairs (a last odd digit is ignored); nothing
+    // for a text with any other character.
+    static std::vector<uint8_t> EventBytes(const std::string& Text);
 
 private:
     void ReadBounds();

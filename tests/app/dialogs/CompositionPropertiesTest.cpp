@@ -229,6 +229,7 @@ TEST_F(CompositionProperties, KeepsItsPageAndPlaceAndTheCommandOpensIt)
         TFCompositionProperties d;
         d.PCProperties->setCurrentIndex(4);
         d.move(50, 60);
+        d.reject();
     }
     EXPECT_EQ(Ini().ReadInteger("CompositionPropertiesForm", "PageIndex", 0), 4);
     {

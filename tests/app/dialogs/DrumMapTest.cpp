@@ -186,6 +186,7 @@ TEST_F(DrumMapDialog, TakesOnlyItsCornerFromTheSettings)
         centredTop = dialog.y();
         width = dialog.width();
         height = dialog.height();
+        dialog.reject(); // kept when the dialog closes
     }
     EXPECT_EQ(Ini().ReadString("DrumMap", "Bounds", ""),
               std::to_string(centredLeft) + "," + std::to_string(centredTop) + "," + std::to_string(width) + "," +

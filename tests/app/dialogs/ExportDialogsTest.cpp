@@ -91,6 +91,7 @@ TEST_F(ExportDialogs, ExportOptionsStartFromTheirDefaultsAndAreKept)
         Click(d.UDToPage, 6);
         Click(d.UDFromPage, 2);
         d.CBOneFile->setChecked(true);
+        d.reject(); // Cancel keeps them too
     }
     EXPECT_EQ(Ini().ReadInteger("ExportSetting", "Scale", 0), 150);
     TFExportSetting d;

@@ -4,14 +4,19 @@
 
 #include "dialogs/ItemEditCommands.h"
 #include "dialogs/MarkDialogs.h"
+#include "palettes/DesignChoosers.h"
+#include "platform/SymbolFont.h"
 #include "score/model/items/Vorschlag.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -71,6 +76,19 @@ TEST_F(MarkDialogs, RehearsalMarksInLettersAndNumbers)
     EXPECT_THROW(d.GetValue(), std::invalid_argument);
     d.CBValue->setEditText("");
     EXPECT_THROW(d.GetValue(), std::invalid_argument);
+    // OK with such a text says so and keeps the dialog open; a number closes it.
+    AppTest::TModalAnswers answers;
+    answers.Add(answers.Click("Ok"));
+    d.CBValue->setEditText("A");
+    d.BBOk->click();
+    EXPECT_EQ(answers.Answered(), 1u);
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_NE(answers.Texts[0].find("\"A\" is not a number"), std::string::npos) << answers.Texts[0];
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    d.CBValue->setEditText("7");
+    d.BBOk->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(answers.Answered(), 1u);
 }
 
 TEST_F(MarkDialogs, TempoNoteTripletFeelCountsAndVolta)
@@ -88,8 +106,23 @@ TEST_F(MarkDialogs, TempoNoteTripletFeelCountsAndVolta)
     EXPECT_FALSE(tempo.CBNote4->isChecked());
     tempo.SetTempo(65535);
     EXPECT_EQ(tempo.GetTempo(), 65535);
-    EXPECT_EQ(tempo.CBNote2->text(), QString(QChar(43)));
-    EXPECT_EQ(tempo.CBNote2->font().family(), "Brevant Symbols");
+    // The beat notes are the symbol font's note glyphs (codes 42 to 46), drawn in ink.
+    int code = 42;
+    for (QToolButton* b : {tempo.CBNote, tempo.CBNote2, tempo.CBNote4, tempo.CBNote8, tempo.CBNote16}) {
+        EXPECT_EQ(b->font().family(), "Brevant Symbols");
+        EXPECT_EQ(b->text(), QString::fromStdString(SymbolFont::SymbolText(code))) << code;
+        const QList<uint> chars = b->text().toUcs4();
+        ASSERT_EQ(chars.size(), 1);
+        EXPECT_TRUE(QFontMetrics(b->font()).inFontUcs4(chars[0])) << code;
+        QLabel glyph(b->text());
+        glyph.setFont(b->font());
+        const QImage ink = glyph.grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < ink.height(); ++y)
+            for (int x = 0; x < ink.width(); ++x) dark += qGray(ink.pixel(x, y)) < 100;
+        EXPECT_GT(dark, 10) << code;
+        ++code;
+    }
 
     TFBluseProperties feel;
     EXPECT_EQ(feel.BBOk->text(), "Ok");
@@ -111,12 +144,16 @@ TEST_F(MarkDialogs, TempoNoteTripletFeelCountsAndVolta)
         EXPECT_EQ(volta.ENumber->text(), "1");
         EXPECT_EQ(volta.UDCount->value(), 1);
         EXPECT_EQ(volta.UDCount->maximum(), 20);
+        // The place is kept when a dialog closes, OK or Cancel alike.
+        count.reject();
+        volta.accept();
     }
     // Each keeps its place in its own section.
     EXPECT_EQ(Ini().ReadString("PauseCountForm", "Bounds", "").substr(0, 6), "30,40,");
     EXPECT_NE(Ini().ReadString("PartNumberForm", "Bounds", ""), "");
     {
         TFBluseProperties again;
+        again.reject();
     }
     EXPECT_NE(Ini().ReadString("FBluseProperties", "Bounds", ""), "");
     TFPauseCount count;
@@ -148,6 +185,7 @@ TEST_F(MarkDialogs, BarreStylesAndTheirDefaults)
         d.SetFret(7);
         d.SetLineStyle(3);
         d.SetBarreStyle(0x12);
+        d.reject(); // Cancel keeps them too
     }
     // The last values are the next defaults.
     EXPECT_EQ(Ini().ReadInteger("BarrePropertiesForm", "Fret", 0), 7);
@@ -155,6 +193,26 @@ TEST_F(MarkDialogs, BarreStylesAndTheirDefaults)
     EXPECT_EQ(d.GetFret(), 7);
     EXPECT_EQ(d.GetBarreStyle(), 0x12);
     EXPECT_EQ(d.GetLineStyle(), 3);
+}
+
+// The line-style drop part opens the palettes' line-style pop-up, a child of
+// the dialog, preset with the style; a choice sets it.
+TEST_F(MarkDialogs, TheLineStyleDropPartIsThePalettesChooser)
+{
+    TFBarreProperties d;
+    d.CBLineStyle->SetLineStyle(2);
+    d.CBLineStyle->Drop();
+    TFLineStyles* popup = [&]() -> TFLineStyles* {
+        // No meta-object of its own: found by its C++ type.
+        for (QWidget* w : d.findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<TFLineStyles*>(w)) return found;
+        return nullptr;
+    }();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    ASSERT_EQ(popup->Buttons().size(), 6u);
+    popup->OnChoose(popup, 4);
+    EXPECT_EQ(d.CBLineStyle->LineStyle(), 4);
 }
 
 TEST_F(MarkDialogs, HarmonicFretsScrollIntoTheStrip)
@@ -190,6 +248,7 @@ TEST_F(MarkDialogs, HarmonicFretsScrollIntoTheStrip)
         EXPECT_EQ(d.GetContinue(), 1);
         d.SetButtonIndex(5);
         d.SetLineStyle(4);
+        d.reject(); // kept when the dialog closes, Cancel too
     }
     TFFlajoletProperties d;
     EXPECT_EQ(d.GetButtonIndex(), 5);

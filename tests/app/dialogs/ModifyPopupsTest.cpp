@@ -111,6 +111,7 @@ TEST_F(ModifyPopups, BeamingLoadsQuietlyReportsClicksAndEnablesByUse)
         EXPECT_TRUE(dialog.GBBarUnion->isEnabled());
         EXPECT_TRUE(dialog.UDUnionCount->isEnabled());
         dialog.move(70, 40);
+        dialog.reject(); // kept when the dialog closes, Cancel too
     }
     EXPECT_EQ(Ini().ReadString("BarUnionForm", "Bounds", "").substr(0, 6), "70,40,");
 }
@@ -174,6 +175,7 @@ TEST_F(ModifyPopups, PageCountKeepsItsPlaceInTheRestCountSection)
         d.UDCount->setValue(30);
         EXPECT_EQ(d.UDCount->value(), 20);
         d.move(33, 44);
+        d.reject();
     }
     TFPageCount d;
     EXPECT_EQ(d.pos(), QPoint(33, 44));

@@ -1,5 +1,6 @@
 #include "DialogFixture.h"
 
+#include "../shell/ModalAnswer.h"
 #include "controls/SpeedButton.h"
 #include "dialogs/NewComposition.h"
 #include "libraries/Template.h"
@@ -9,10 +10,12 @@
 #include "score/model/Page.h"
 #include "score/model/Voice.h"
 #include "services/BrevantInterface.h"
+#include "services/MessageBlock.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -342,6 +345,85 @@ TEST_F(NewScore, TemplatesLoadWithTheirChannelsAndBadOnesLeaveTheLastSettings)
         EXPECT_EQ(SectionOf(*d).PartCount(), 1) << bad;
         EXPECT_EQ(d->TVParts->topLevelItemCount(), 1) << bad;
     }
+}
+
+// A template of one part with Staves staves of Voices voices each.
+std::vector<uint8_t> ManyStavesTemplate(int Staves, int Voices)
+{
+    std::vector<uint8_t> bytes = DefaultTemplate();
+    TMemoryStream s;
+    s.WriteBuffer(bytes.data(), 28);
+    s.WriteU16(0);
+    s.WriteU16(0);
+    s.WriteU16(1);
+    s.WriteU16(5);
+    s.WriteU16(0);
+    s.WriteU16(0);
+    s.WriteU8(0);
+    s.WriteU8(0);
+    s.WriteU16(static_cast<uint16_t>(Staves));
+    for (int j = 0; j < Staves; ++j) {
+        s.WriteU16(2);
+        s.WriteU8(1);
+        s.WriteU16(static_cast<uint16_t>(Voices));
+    }
+    const size_t settings = 28 + 4 + 2 + 20;
+    s.WriteBuffer(bytes.data() + settings, static_cast<int64_t>(bytes.size() - settings));
+    return std::vector<uint8_t>(s.Memory(), s.Memory() + s.GetSize());
+}
+
+// A voice key holds 16 staves and 16 voices: a template with more is refused
+// whole and leaves the last settings.
+TEST_F(NewScore, TemplatesBeyondTheStaffAndVoiceLimitsAreRefused)
+{
+    WriteFile(Templates() / "Full.ctf", ManyStavesTemplate(16, 16));
+    WriteFile(Templates() / "Staves.ctf", ManyStavesTemplate(17, 1));
+    WriteFile(Templates() / "Voices.ctf", ManyStavesTemplate(2, 17));
+    auto d = Open();
+    d->CBTemplates->setCurrentIndex(d->CBTemplates->findText("Full"));
+    ASSERT_EQ(SectionOf(*d).PartCount(), 1);
+    ASSERT_EQ(SectionOf(*d).GetPart(0)->StaffCount(), 16);
+    EXPECT_EQ(SectionOf(*d).GetPart(0)->GetStaff(15)->VoiceCount(), 16);
+    for (const char* bad : {"Staves", "Voices"}) {
+        d->CBTemplates->setCurrentIndex(0);
+        d->CBTemplates->setCurrentIndex(d->CBTemplates->findText(bad));
+        for (const TCvPart* part : SectionOf(*d).Parts()) {
+            EXPECT_LE(part->StaffCount(), 16) << bad;
+            for (const TCvStaff* staff : part->Staves()) EXPECT_LE(staff->VoiceCount(), 16) << bad;
+        }
+    }
+}
+
+// A template name that is a path (a separator, "..") or only blanks is
+// refused before anything is written; a folder that refuses the file is reported.
+TEST_F(NewScore, TemplateNamesStayInTheTemplatesFolder)
+{
+    for (const char* name : {"../../x", "a/b", "..", "   ", "", "x\\y"})
+        EXPECT_FALSE(TFNewComposition::IsTemplateName(name)) << name;
+    for (const char* name : {"Mine", "Quartet 2", "a.b"}) EXPECT_TRUE(TFNewComposition::IsTemplateName(name)) << name;
+    auto d = Open();
+    TModalAnswers answers;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 2; ++i)
+        answers.Add([&](QWidget* box) {
+            texts.push_back(static_cast<TFMessageBlock*>(box)->MMessageBlock->toPlainText().toStdString());
+            static_cast<QDialog*>(box)->done(TFMessageBlock::mrOk);
+        });
+    TypedName = "../../Escaped";
+    d->SaveTemplateAs();
+    EXPECT_FALSE(std::filesystem::exists(FFolder / "Escaped.ctf"));
+    EXPECT_FALSE(std::filesystem::exists(Templates().parent_path().parent_path() / "Escaped.ctf"));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("../../Escaped"), std::string::npos) << texts[0];
+    // The Templates folder is a plain file: the save says why and the program goes on.
+    std::filesystem::remove_all(Templates());
+    std::filesystem::create_directories(Templates().parent_path());
+    std::ofstream(Templates()) << "a file";
+    TypedName = "Mine";
+    EXPECT_NO_THROW(d->SaveTemplateAs());
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[1].find((Templates() / "Mine.ctf").string()), std::string::npos) << texts[1];
+    std::filesystem::remove(Templates());
 }
 
 TEST_F(NewScore, SavingOverATemplateAsksFirst)

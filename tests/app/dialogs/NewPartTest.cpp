@@ -1,5 +1,6 @@
 #include "DialogFixture.h"
 
+#include "dialogs/InstrumentDialogs.h"
 #include "dialogs/NewPart.h"
 #include "dialogs/SectionForm.h"
 #include "libraries/Instruments.h"
@@ -257,7 +258,8 @@ TEST_F(NewPart, TheKeyAccoladeAndClefPopupsChooseForTheSamplePart)
     accolade->Choose();
     ASSERT_EQ(Marks(&sample, ikAccolade).size(), 1u);
     EXPECT_EQ(Marks(&sample, ikAccolade)[0]->GetU8(MarkBlock::Value), 2);
-    EXPECT_EQ(d.CBAccolade->text(), "Square bracket");
+    EXPECT_EQ(d.CBAccolade->toolTip(), "Square bracket"); // the button draws it
+    EXPECT_EQ(dynamic_cast<TGlyphButton*>(d.CBAccolade)->Value(), 2);
 
     d.SelectNode(sample.GetStaff(0)->TreeNode);
     d.CBClef->click();

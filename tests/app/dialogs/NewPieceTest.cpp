@@ -109,6 +109,30 @@ TEST_F(NewSection, StoredLayoutsAreValidatedAndClamped)
     }
 }
 
+// A stored key, clef or line count that no score has reads as its default.
+TEST_F(NewSection, StoredKeysClefsAndLinesOutOfRangeReadAsDefaults)
+{
+    struct {
+        const char* Key;
+        int Stored;
+        int Key0, Clef, Lines;
+    } const cases[] = {
+        {"Tone0", 255, 0, 1, 5}, {"Tone0", 5, 5, 1, 5},         {"Clef00", 200, 0, 1, 5},
+        {"Clef00", 2, 0, 2, 5},  {"LineCount00", 250, 0, 1, 5}, {"LineCount00", 1, 0, 1, 1},
+    };
+    for (const auto& c : cases) {
+        Ini().WriteInteger("FNewPiece", c.Key, c.Stored);
+        auto d = Open();
+        TCvPart& part = *SectionOf(*d).GetPart(0);
+        EXPECT_EQ(TFSectionForm::KeyCode(&part), c.Key0) << c.Key << " " << c.Stored;
+        EXPECT_EQ(TFSectionForm::StaffClef(part.GetStaff(0)), c.Clef) << c.Key << " " << c.Stored;
+        EXPECT_EQ(part.GetStaff(0)->LineCount(), c.Lines) << c.Key << " " << c.Stored;
+        d->reject();
+        d.reset();
+        Ini().EraseSection("FNewPiece");
+    }
+}
+
 TEST_F(NewSection, CancelKeepsTheLayoutButNotTempoUpbeatOrFurtherParts)
 {
     {

@@ -108,6 +108,7 @@ TEST_F(PreviewModule, PagesAreWalkedAndTheCommandsFollowThePage)
         preview.AFirst->trigger();
         preview.CBScaleChange();
         EXPECT_TRUE(SavePicture(preview, "preview-two-pages.png"));
+        preview.reject();
     }
     EXPECT_FALSE(Ini().ReadBool("PreviewForm", "PageCount", true));
     TFPreviewModule again;

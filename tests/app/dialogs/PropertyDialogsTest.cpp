@@ -1,10 +1,13 @@
 #include "DialogFixture.h"
 
+#include "../ModalAnswers.h"
 #include "controls/ECStringGrid.h"
 #include "controls/SpeedButton.h"
 #include "dialogs/PropertyDialogs.h"
+#include "dialogs/VSTDialogs.h"
 #include "libraries/Guitars.h"
 #include "libraries/Transports.h"
+#include "libraries/VST.h"
 #include "platform/Stream.h"
 #include "score/model/Page.h"
 #include "score/model/Score.h"
@@ -23,6 +26,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTreeWidget>
 
 #include <functional>
 #include <vector>
@@ -278,6 +282,45 @@ TEST_F(PropertyDialogs, ThePartDialogShowsAndWritesEveryValue)
         c.Written(Part());
         ExpectOneUndoableStep(Part(), before);
     }
+}
+
+// The part's plug-in is picked from the VST list, which shows its Select
+// button; the chosen entry's name is written to the part on OK.
+TEST_F(PropertyDialogs, ThePartsPlugInIsPickedFromTheVSTList)
+{
+    DialogServices::Reset();
+    for (const char* name : {"Strings", "Organ"}) {
+        TCvVSTDescription* entry = DialogServices::VST().Add();
+        entry->SetName(name);
+        entry->SetFileName(std::string("urn:test:") + name);
+    }
+    TFPartProperties d;
+    d.SetPart(&Part());
+    ASSERT_TRUE(d.EVST->isVisibleTo(&d));
+    ASSERT_TRUE(d.SBVST->isVisibleTo(&d));
+    AppTest::TModalAnswers answers;
+    bool selectShown = false;
+    answers.Add([&](QWidget* Modal) {
+        auto* list = dynamic_cast<TFVSTList*>(Modal);
+        ASSERT_NE(list, nullptr);
+        selectShown = list->BBSelect->isVisible();
+        EXPECT_FALSE(list->BBSelect->isEnabled()); // nothing selected yet
+        const QList<QTreeWidgetItem*> rows = list->LVVST->findItems("Organ", Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        rows[0]->setSelected(true);
+        list->BBSelect->click();
+    });
+    d.SBVST->click();
+    EXPECT_EQ(answers.Answered(), 1u);
+    EXPECT_TRUE(selectShown);
+    EXPECT_EQ(d.EVST->text(), "Organ");
+    // Closing the list without Select keeps the name.
+    answers.Add([](QWidget* Modal) { static_cast<QDialog*>(Modal)->reject(); });
+    d.SBVST->click();
+    EXPECT_EQ(d.EVST->text(), "Organ");
+    d.BBOk->click();
+    EXPECT_EQ(Part().VSTName(), "Organ");
+    DialogServices::Reset();
 }
 
 TEST_F(PropertyDialogs, TheIntervalBoxTakesDigitsAndTheSeparatorOutsidePixels)

@@ -5,10 +5,12 @@
 #include "controls/QtColor.h"
 #include "dialogs/ItemEditCommands.h"
 #include "dialogs/TextDialogs.h"
+#include "palettes/SymbolPopups.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Text.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -93,7 +95,8 @@ TEST_F(TextDialogs, MusicSymbolsAndTheirPanel)
     EXPECT_FALSE(d.EName->isEnabled());
     EXPECT_TRUE(d.PNotes->isVisibleTo(&d));
     EXPECT_EQ(d.FontName(), "Brevant Symbols");
-    // Symbols go in at the caret: 44 the quarter note, 134 a byte of the 8-bit code page.
+    // Symbols go in at the caret as the font's own characters (U+F000 + code):
+    // 44 the quarter note, 134 the mordent.
     d.SetLines({"ab"});
     QTextCursor caret = d.MText->textCursor();
     caret.setPosition(1);
@@ -101,8 +104,17 @@ TEST_F(TextDialogs, MusicSymbolsAndTheirPanel)
     d.InsertSymbol(44);
     d.InsertSymbol(134);
     EXPECT_EQ(d.Lines(),
-              (TLines{"a,\xE2\x80\xA0"
+              (TLines{"a\xEF\x80\xAC\xEF\x82\x86"
                       "b"}));
+    // Every button shows a sign the symbol font itself draws.
+    QFont symbols("Brevant Symbols");
+    symbols.setStyleStrategy(QFont::NoFontMerging);
+    const QFontMetrics metrics(symbols);
+    for (const QToolButton* b : d.NoteButtons) {
+        ASSERT_EQ(b->text().size(), 1);
+        EXPECT_GE(b->text()[0].unicode(), 0xF000);
+        EXPECT_TRUE(metrics.inFont(b->text()[0])) << b->toolTip().toStdString() << " " << int(b->text()[0].unicode());
+    }
     d.CBMusicSymbols->setChecked(false);
     EXPECT_TRUE(d.EName->isEnabled());
     EXPECT_FALSE(d.PNotes->isVisibleTo(&d));
@@ -111,6 +123,27 @@ TEST_F(TextDialogs, MusicSymbolsAndTheirPanel)
     // "Align to notes" is written when clicked.
     d.CBAlignmentNote->click();
     EXPECT_FALSE(Ini().ReadBool("TextInputForm", "AlignmentNote", true));
+}
+
+// The colour button opens the palettes' colour pop-up, a child of the
+// dialog, preset with the text's colour; a choice colours the text.
+TEST_F(TextDialogs, TheColourButtonOpensThePalettesColours)
+{
+    TFTextProperties d;
+    d.SetTextFont("Serif", 12, 0, clNavy);
+    d.CBColor->click();
+    TFColors* popup = [&]() -> TFColors* {
+        // No meta-object of its own: found by its C++ type.
+        for (QWidget* w : d.findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<TFColors*>(w)) return found;
+        return nullptr;
+    }();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->Color(), clNavy);
+    popup->OnChoose(popup, clRed);
+    EXPECT_EQ(d.FontColor(), clRed);
+    EXPECT_EQ(d.MText->palette().color(QPalette::Text), ToQColor(clRed));
 }
 
 TEST_F(TextDialogs, AnEmptyMemoIsRefused)

@@ -71,6 +71,7 @@ TEST_F(ValueDialogs, TheMeasureNumberDialogKeepsItsPlaceAndChecks)
         d.CBBeforeAfter->setChecked(true);
         d.UDStart->setValue(20000);
         EXPECT_EQ(d.UDStart->value(), 10000);
+        d.reject(); // kept when the dialog closes, Cancel too
     }
     EXPECT_TRUE(Ini().ReadBool("BarNumberForm", "ActivePartOnly", false));
     TFMeasureNumber d;

@@ -5,7 +5,10 @@
 #include "platform/Paths.h"
 #include "services/BrevantInterface.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -57,6 +60,37 @@ TEST(HelpOpener, TopicsOpenInTheViewerOnlyOnceHelpIsLoaded)
     EXPECT_EQ(HelpViewer::Window(), nullptr);
 }
 
+// Help asked for from a modal dialog opens in a window of that dialog, which
+// takes clicks while the dialog runs and goes with it.
+TEST(HelpOpener, HelpFromAModalDialogBelongsToTheDialog)
+{
+    ASSERT_TRUE(BrevantInterface::LoadHtmlHelp());
+    QPointer<TFHelpViewer> viewer;
+    {
+        QDialog dialog;
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+        BrevantInterface::ShowHelpTopic("Notes");
+        viewer = HelpViewer::Window();
+        ASSERT_TRUE(viewer);
+        EXPECT_EQ(viewer->parentWidget(), &dialog);
+        EXPECT_TRUE(viewer->isWindow());
+        EXPECT_TRUE(viewer->isVisible());
+        // A second dialog's help moves the window to it.
+        QDialog second(&dialog);
+        second.setWindowModality(Qt::ApplicationModal);
+        second.show();
+        BrevantInterface::ShowHelpTopic("Introduction");
+        EXPECT_EQ(HelpViewer::Window(), viewer);
+        EXPECT_EQ(viewer->parentWidget(), &second);
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_EQ(viewer->HHelp->Topics(), std::vector<std::string>{"Introduction.htm"});
+    }
+    EXPECT_FALSE(viewer);
+    BrevantInterface::FreeHtmlHelp();
+}
+
 TEST(HelpOpener, EveryShippedPageBuildsAndEveryLinkFindsItsPage)
 {
     const std::string file = Paths::ProgramDir() + "Corvantide5.ENU.xcf";
@@ -64,8 +98,9 @@ TEST(HelpOpener, EveryShippedPageBuildsAndEveryLinkFindsItsPage)
     TECXMLHelp help;
     help.SetFileName(file);
     std::set<std::string> pages, targets;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(CV_RESOURCES_DIR) / "help/ENU"))
-        pages.insert(e.path().filename().string());
+    const std::filesystem::path folder = std::filesystem::path(CV_RESOURCES_DIR) / "help/ENU";
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) pages.insert(std::filesystem::relative(e.path(), folder).generic_string());
     for (const std::string& page : pages) {
         help.BeginUpdate();
         help.ClearTopics();

@@ -59,6 +59,7 @@ protected:
         const std::string path = (FFolder / Name).string();
         document->CvScore.SaveToFile(path);
         document->SetFileName(path);
+        document->SetHasFile(true); // as opening a score file sets it
         return document;
     }
     // Answers a message box with a button, keeping its text.

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -279,6 +281,28 @@ TEST_F(ChordDialogs, ImportTakesNewFilesAndAsksBeforeReplacing)
         EXPECT_EQ(answers.Answered(), 1u) << file;
     }
     EXPECT_EQ(Files().size(), 2u);
+}
+
+// A library folder that refuses the copy: the import says why (the file and
+// the system's reason), takes nothing, and the program goes on.
+TEST_F(ChordDialogs, AnImportThatCannotBeWrittenIsReported)
+{
+    std::filesystem::create_directories(FFolder / "outside");
+    TCvChordDescription chord;
+    chord.Tokens = {Token("6")};
+    chord.SaveToFile((FFolder / "outside" / "sixth.chd").string());
+    std::filesystem::remove_all(Templates());
+    std::filesystem::create_directories(Templates().parent_path());
+    std::ofstream(Templates()) << "a file where the folder should be";
+    AppTest::TModalAnswers answers;
+    answers.Add(answers.Click("Ok"));
+    EXPECT_FALSE(Palette->ImportChordFiles({(FFolder / "outside" / "sixth.chd").string()}));
+    EXPECT_EQ(answers.Answered(), 1u);
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_NE(answers.Texts[0].find((Templates() / "sixth.chd").string()), std::string::npos) << answers.Texts[0];
+    EXPECT_NE(answers.Texts[0].find(std::strerror(ENOTDIR)), std::string::npos) << answers.Texts[0];
+    EXPECT_TRUE(Files().empty());
+    std::filesystem::remove(Templates());
 }
 
 TEST_F(ChordDialogs, StripButtonsStandInColumnsOfThreeAndGoWithTheirChords)

@@ -1,10 +1,12 @@
 // The choosers the library dialogs open: chord parts, finger, pitch, timbre, name.
 
+#include "palettes/Choosers.h"
 #include "../ModalAnswers.h"
 #include "controls/ECCharButton.h"
 #include "controls/ECFormDesigner.h"
 #include "controls/ECPageControl.h"
 #include "controls/ECPropertyView.h"
+#include "palettes/ButtonGlyphs.h"
 #include "palettes/ChooseTembr.h"
 #include "palettes/ChordChoosers.h"
 #include "palettes/GetName.h"
@@ -24,8 +26,34 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 namespace {
+
+// Clef and key names are the English interface's, one for each clef.
+TEST(ChooserNames, ClefsAndKeysInEnglish)
+{
+    const char* clefs[] = {"Treble",       "Bass",          "Alto",      "Treble 8va",   "Treble 8vb",
+                           "Bass 8vb",     "Baritone (F)",  "Tenor",     "Soprano",      "Mezzo-soprano",
+                           "Baritone (C)", "Double treble", "Tablature", "Percussion 1", "Percussion 2"};
+    std::set<std::string> distinct;
+    for (int code = 1; code <= 15; ++code) {
+        EXPECT_EQ(Choosers::ClefName(code), clefs[code - 1]) << code;
+        distinct.insert(Choosers::ClefName(code));
+    }
+    EXPECT_EQ(distinct.size(), 15u);
+    EXPECT_EQ(Choosers::ClefName(0), "");
+    const struct {
+        int Code;
+        bool Minor;
+        const char* Name;
+    } keys[] = {{0, false, "C major"}, {0, true, "A minor"}, {6, false, "F# major"}, {17, true, "Ab minor"}};
+    for (const auto& k : keys) {
+        EXPECT_EQ(Choosers::KeyName(k.Code, k.Minor), k.Name) << k.Code;
+        // The key-signature button's face names it the same way.
+        EXPECT_EQ(ProgramModule::KeyName(k.Code, k.Minor), k.Name) << k.Code;
+    }
+}
 
 void ClickButton(QWidget* W)
 {
@@ -201,6 +229,7 @@ TEST(ChooseTembr, StoredLeftBelowMinusTheWidthOpensAtZero)
     {
         TFChooseTembr tembr;
         tembr.move(33, 44);
+        tembr.reject();
     }
     EXPECT_EQ(ProgramSettings()->ReadString("ChooseTembrForm", "Bounds", "").rfind("33,44,", 0), 0u);
     FinalizeProgramSettings();

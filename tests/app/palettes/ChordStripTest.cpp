@@ -1,10 +1,12 @@
 // The Chords palette's strip: the frame strip of the current guitar for the
 // palette's chord, entering a frame or a user chord at the cursor, the
 // diagram popup and the frame buttons' faces.
+#include "../ModalAnswers.h"
 #include "PaletteTestSupport.h"
 
 #include "controls/ECCharButton.h"
 #include "controls/ECPageControl.h"
+#include "dialogs/FrameDialogs.h"
 #include "libraries/Guitars.h"
 #include "palettes/Chords.h"
 #include "palettes/Guitar.h"
@@ -19,8 +21,10 @@
 #include "services/ProgramSettings.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QListWidget>
+#include <QPushButton>
 
 using namespace PaletteTest;
 
@@ -219,6 +223,54 @@ TEST_F(ChordStrip, TheDiagramPopupSetsTheFrameAtTheCursor)
     ASSERT_TRUE(PaletteViews::CursorFrame(editor.CvScore, f));
     EXPECT_EQ(f.StartFret, 3);
     popup->close();
+}
+
+// Save chord in frame mode: the frame editor shows the frame at the cursor;
+// saved, the frame joins the current guitar's frames; cancelled, nothing.
+TEST_F(ChordStrip, SaveChordInFrameModeAddsTheCursorsFrameToTheGuitar)
+{
+    TFFileEditor& editor = ChordsDocument(TFChords::amFrame);
+    TCvGuitarDescription& guitar = Guitar();
+    // Nothing at the cursor: no editor.
+    {
+        AppTest::TModalAnswers none;
+        none.Add([](QWidget* Modal) { static_cast<QDialog*>(Modal)->reject(); });
+        Chords().CBSaveChordClick();
+        QApplication::processEvents();
+        EXPECT_EQ(none.Answered(), 0u);
+    }
+    Chords().CBChordsButtonClick(Chords().CBUserFrame);
+    TFUserFrame* popup = nullptr;
+    for (QObject* child : Chords().children())
+        if (auto* frame = dynamic_cast<TFUserFrame*>(child)) popup = frame;
+    ASSERT_NE(popup, nullptr);
+    popup->SetStartFret(3);
+    Chords().ApplyUserFrame(popup);
+    popup->close();
+    PaletteViews::TCursorFrame cursor;
+    ASSERT_TRUE(PaletteViews::CursorFrame(editor.CvScore, cursor));
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save);
+        AppTest::TModalAnswers answers;
+        int start = -1;
+        answers.Add([&](QWidget* Modal) {
+            auto* frameEditor = dynamic_cast<TFFrameEditor*>(Modal);
+            ASSERT_NE(frameEditor, nullptr);
+            start = frameEditor->StartFret();
+            if (save)
+                frameEditor->BBSave->click();
+            else
+                frameEditor->reject();
+        });
+        Chords().CBSaveChordClick();
+        EXPECT_EQ(answers.Answered(), 1u);
+        EXPECT_EQ(start, 3);
+        ASSERT_EQ(guitar.FrameCount(), save ? 1 : 0);
+    }
+    EXPECT_EQ(guitar.GetFrame(0)->StartFret(), 3);
+    Guitars::TStringMark mark{};
+    guitar.GetFrame(0)->GetStringMark(5, mark);
+    EXPECT_EQ(mark[0], 64); // the open string's pitch
 }
 
 // A frame button's face: grid, nut, finger texts and marks, a barre across.

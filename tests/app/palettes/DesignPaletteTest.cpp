@@ -224,6 +224,31 @@ TEST_F(DesignPalette, StoredSettingsAndTheLessonReset)
     EXPECT_EQ(byDefault.InputMode(), TFPalette::imMultiple);
 }
 
+// Stored attributes that no chooser offers (a hand-edited file) read as their defaults.
+TEST_F(DesignPalette, StoredAttributesOutOfRangeReadAsDefaults)
+{
+    TIniFile* ini = ProgramSettings();
+    struct {
+        const char* Key;
+        int Stored, Expected;
+        int TFDesign::*Field;
+    } const cases[] = {
+        {"LineWidth", 300, 1, &TFDesign::LineWidth},     {"LineWidth", 0, 1, &TFDesign::LineWidth},
+        {"LineWidth", 5, 5, &TFDesign::LineWidth},       {"TextRotate", 720, 0, &TFDesign::TextRotate},
+        {"TextRotate", -5, 0, &TFDesign::TextRotate},    {"TextRotate", 359, 359, &TFDesign::TextRotate},
+        {"PointStyle", 0x44, 16, &TFDesign::PointStyle}, {"PointStyle", 300, 16, &TFDesign::PointStyle},
+        {"PointStyle", 51, 51, &TFDesign::PointStyle},   {"BrushStyle", 8, 0, &TFDesign::BrushStyle},
+        {"LineStyle", 6, 0, &TFDesign::LineStyle},       {"PageNumber", 5, 0, &TFDesign::PageNumber},
+        {"PageDate", 10, 0, &TFDesign::PageDate},        {"PageDate", 9, 9, &TFDesign::PageDate},
+    };
+    for (const auto& c : cases) {
+        ini->WriteInteger("Design", c.Key, c.Stored);
+        TFDesign palette;
+        EXPECT_EQ(palette.*c.Field, c.Expected) << c.Key << " " << c.Stored;
+        ini->DeleteKey("Design", c.Key);
+    }
+}
+
 // A click on an attribute's face applies the palette's value to the selected
 // objects as one undo step; a chooser's value is stored, written and applied.
 TEST_F(DesignPalette, AttributesGoToTheSelectionWithUndo)

@@ -381,3 +381,31 @@ TEST_F(MusicKeyboard, PictureShowsSoundingPressedAndTheDurationColumn)
 }
 
 } // namespace
+
+namespace {
+
+// A person often lets Shift go before the letter: the key the press lit is
+// the one reported, and nothing stays lit.
+TEST_F(MusicKeyboard, TheKeyLitByThePressIsTheOneReleased)
+{
+    Keyboard.SetOctave(5);
+    struct {
+        int Letter;
+        Qt::KeyboardModifiers Press, Release;
+        std::vector<TReport> Expected;
+    } rows[] = {
+        {Qt::Key_D, Qt::ShiftModifier, Qt::NoModifier, {{5, 1, 1}}},  // C sharp
+        {Qt::Key_B, Qt::ShiftModifier, Qt::NoModifier, {{5, -1, 7}}}, // B flat
+        {Qt::Key_D, Qt::NoModifier, Qt::ShiftModifier, {{5, 0, 2}}},  // Shift came late: D
+        {Qt::Key_C, Qt::ShiftModifier, Qt::NoModifier, {{5, 0, 1}}},  // nothing lit: the plain key
+    };
+    for (const auto& r : rows) {
+        Reports.clear();
+        Key(QEvent::KeyPress, r.Letter, r.Press);
+        Key(QEvent::KeyRelease, r.Letter, r.Release);
+        EXPECT_EQ(Reports, r.Expected) << char(r.Letter);
+        EXPECT_EQ(LitWhite() + LitBlack(), 0) << char(r.Letter);
+    }
+}
+
+} // namespace

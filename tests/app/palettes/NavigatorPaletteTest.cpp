@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QMouseEvent>
 
+#include <functional>
+
 using namespace PaletteTest;
 
 namespace {
@@ -88,6 +90,67 @@ TEST_F(NavigatorPalette, TheStripIsDrawnAgainAfterARecalculation)
     editor.CvScore.Recalculate(0);
     Paint();
     EXPECT_GT(editor.CvScore.TimelinePixelsPerMeasure, before);
+}
+
+} // namespace
+
+namespace {
+
+// The cursor's mark on the strip, a yellow line drawn exclusive-or (blue on
+// the light strip, yellow on the black bar): the x of the first column it
+// fills; -1 when there is none.
+int MarkColumn(const QImage& Picture)
+{
+    for (int x = 0; x < Picture.width(); ++x) {
+        int yellow = 0;
+        for (int y = 0; y < Picture.height(); ++y) {
+            const QColor c = Picture.pixelColor(x, y);
+            yellow += (c.blue() > 150 && c.red() < 100 && c.green() < 100) ||
+                (c.red() > 200 && c.green() > 200 && c.blue() < 60);
+        }
+        if (yellow >= 8) return x;
+    }
+    return -1;
+}
+
+// The mark follows the cursor however it moves, also after the strip was drawn again.
+TEST_F(NavigatorPalette, TheCursorMarkFollowsTheCursor)
+{
+    TFFileEditor& editor = NewDocument();
+    TCvWindow& view = editor.CvWindow();
+    Paint();
+    const double p = editor.CvScore.TimelinePixelsPerMeasure;
+    ASSERT_GT(p, 4);
+    auto expected = [&] { return 10 + static_cast<int>(view.FCursorMeasure * p + p / 4); };
+    auto settle = [&] {
+        QApplication::processEvents();
+        return Strip()->grab().toImage();
+    };
+    EXPECT_NEAR(MarkColumn(settle()), expected(), 2);
+    struct {
+        const char* Case;
+        std::function<void()> Move;
+    } moves[] = {
+        {"a click on the strip", [&] { PressAt(Strip(), static_cast<int>(10 + 2.5 * p), Qt::LeftButton); }},
+        {"the cursor keys",
+         [&] {
+             view.CursorLeft(false);
+             view.CursorRight(false);
+             view.SetCursorMeasure(3, 0, false);
+         }},
+        {"a repaint", [&] { Strip()->update(); }},
+        {"a repaint with the cursor hidden",
+         [&] {
+             view.ShowCursor(false);
+             Strip()->repaint();
+             view.ShowCursor(true);
+         }},
+        {"back to the start", [&] { view.SetCursorMeasure(0, 0, false); }},
+    };
+    for (const auto& m : moves) {
+        m.Move();
+        EXPECT_NEAR(MarkColumn(settle()), expected(), 2) << m.Case;
+    }
 }
 
 } // namespace

@@ -676,3 +676,36 @@ TEST_F(InsertRoutine, APersonEntersThreeNotesAndTakesOneBack)
 }
 
 } // namespace
+
+namespace {
+
+// A note tool clicked again where its note already stands adds no second,
+// unison head; another pitch there joins the chord.
+TEST_F(InsertRoutine, TheSameNoteClickedAgainAddsNoUnisonHead)
+{
+    Editor = &NewDocument();
+    TCvScore& score = Editor->CvScore;
+    Notes().ShowInputMode(TFPalette::imMultiple);
+    Press("CBNote2");
+    const int g = Editor->CvWindow().FCursorStep; // a pitch in the staff
+    CursorAt(g);
+    const std::vector<TCvItem*> before = ItemsHere();
+    Editor->CvWindowScoreClick();
+    const std::string first = NewItems(before);
+    ASSERT_NE(first, "");
+    const int steps = score.GetUndoCount();
+    for (int i = 0; i < 2; ++i) {
+        CursorAt(g);
+        Editor->CvWindowScoreClick();
+        EXPECT_EQ(NewItems(before), first) << i;
+        EXPECT_EQ(score.GetUndoCount(), steps) << i;
+    }
+    CursorAt(g + 2);
+    Editor->CvWindowScoreClick();
+    EXPECT_EQ(score.GetUndoCount(), steps + 1);
+    int notes = 0;
+    for (TCvItem* item : ItemsHere()) notes += item->Kind() == ikNote;
+    EXPECT_EQ(notes, 2);
+}
+
+} // namespace

@@ -598,3 +598,31 @@ TEST_F(PaletteEntryTest, PalettePicturesDockedAndFloating)
 }
 
 } // namespace
+
+namespace {
+
+// The value pressed in the duration column stays pressed when the pointer
+// moves over the keys at any height and clicks one: a clicked key enters it.
+TEST_F(PaletteEntryTest, AClickedPianoKeyTakesThePressedValue)
+{
+    TECMusicKeyboard& keys = *Piano().MKKeyboard;
+    keys.resize(900, 120);
+    keys.CalcGeometry();
+    for (int row : {0, 3, 5}) {
+        keys.SetDurationPosition(2); // the quarter
+        TPoint p;
+        ASSERT_TRUE(keys.GetKeyPoint(5, 0, row, false, p));
+        const QPointF at(p.X, p.Y);
+        QMouseEvent move(QEvent::MouseMove, at, keys.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, keys.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, keys.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&keys, &move);
+        QApplication::sendEvent(&keys, &press);
+        QApplication::sendEvent(&keys, &release);
+        EXPECT_EQ(keys.DurationPosition(), 2) << row;
+    }
+}
+
+} // namespace

@@ -177,6 +177,20 @@ TEST(MessageBlock, ShowReturnsTheAnswer)
          },
          2},
         {"close", [](QDialog* box) { box->close(); }, 2},
+        // Enter answers with the focused button: the leftmost at first, another after Tab.
+        {"Enter",
+         [](QDialog* box) {
+             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &enter);
+         },
+         6},
+        {"keypad Enter on No",
+         [](QDialog* box) {
+             box->findChildren<QPushButton*>()[1]->setFocus();
+             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
+             QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &enter);
+         },
+         7},
         {"Yes", [](QDialog* box) { box->findChildren<QPushButton*>()[2]->click(); }, 6},
         {"No", [](QDialog* box) { box->findChildren<QPushButton*>()[1]->click(); }, 7},
         {"Cancel", [](QDialog* box) { box->findChildren<QPushButton*>()[0]->click(); }, 2},

@@ -180,7 +180,7 @@ TEST_F(AboutBox, TheHelpMenuCommandShowsItUntilAClickAndIsPictured)
         ASSERT_NE(box, nullptr);
         seen = true;
         EXPECT_TRUE(box->FCloseOnClick);
-        EXPECT_FALSE(box->HasPicture()); // none ships
+        EXPECT_TRUE(box->HasPicture()); // the shipped About.bmp
         // The window as the screen shows it: cut to its shape.
         const QImage grabbed = box->grab().toImage();
         QImage shot(grabbed.size(), QImage::Format_RGB32);

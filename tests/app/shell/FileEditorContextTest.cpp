@@ -4,6 +4,7 @@
 #include "controls/ECContextMenu.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECSubMenu.h"
+#include "dialogs/SymbolDialogs.h"
 #include "dialogs/TextDialogs.h"
 #include "libraries/SymbolDescription.h"
 #include "ModalAnswer.h"
@@ -19,6 +20,8 @@
 #include "shell/FileEditor.h"
 #include "TestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -187,6 +190,47 @@ protected:
     TFFileEditor Window;
 };
 
+// Save symbol follows a selection with a drawing object and shows the
+// captured symbol in the symbol dialog; cancelled, nothing is kept.
+TEST_F(ContextMenu, SaveSymbolCapturesTheSelectedDrawing)
+{
+    Window.RefreshSaveActions();
+    EXPECT_TRUE(Window.Action("ASaveSymbol")->Enabled());
+    EXPECT_TRUE(Window.Action("ASaveSymbolAs")->Enabled());
+    EXPECT_TRUE(TFFileEditor::CanSaveAsSymbol(Window.CvWindow()));
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs);
+        TModalAnswers answers;
+        int width = -1, height = -1;
+        size_t items = 0;
+        bool browse = !saveAs;
+        answers.Add([&](QWidget* Modal) {
+            if (auto* dialog = dynamic_cast<TFSymbolProperties*>(Modal)) {
+                width = dialog->Symbol()->Width;
+                height = dialog->Symbol()->Height;
+                items = dialog->Symbol()->Items().size();
+                browse = dialog->ShowBrowse();
+            }
+            qobject_cast<QDialog*>(Modal)->reject();
+        });
+        Window.Action(saveAs ? "ASaveSymbolAs" : "ASaveSymbol")->Execute();
+        EXPECT_EQ(answers.Seen, 1);
+        EXPECT_EQ(items, 1u);
+        EXPECT_GT(width, 0);
+        EXPECT_GT(height, 0);
+        EXPECT_EQ(browse, saveAs);
+    }
+    Window.CvWindow().ClearSelection();
+    EXPECT_FALSE(Window.Action("ASaveSymbol")->Enabled());
+    EXPECT_FALSE(TFFileEditor::CanSaveAsSymbol(Window.CvWindow()));
+    // Run all the same, it opens nothing.
+    TModalAnswers none;
+    none.Add([](QWidget* Modal) { static_cast<QDialog*>(Modal)->reject(); });
+    Window.Action("ASaveSymbol")->Execute();
+    QApplication::processEvents();
+    EXPECT_EQ(none.Seen, 0);
+}
+
 TEST_F(ContextMenu, EntriesFollowTheSelectionAndTheBookmarks)
 {
     TCvScore& score = Window.CvScore;
@@ -212,6 +256,8 @@ TEST_F(ContextMenu, EntriesFollowTheSelectionAndTheBookmarks)
     Window.PopupWindowMenu(10, 10);
     EXPECT_FALSE(Window.Action("AEditText")->Visible());
     EXPECT_FALSE(Window.MenuItem("MIWindowSeparator0")->Visible());
+    // The menu goes before its window: its timer must not outlive it.
+    if (Window.CMWindow->PopupWindow()) Window.CMWindow->PopupWindow()->close();
 }
 
 // "Edit text" of the context menu: the dialog shows the text, OK writes the

@@ -99,21 +99,36 @@ TEST_F(DocumentEvents, AClickInThePlaybackStripEntersTheNotesPalettesNote)
     TFFileEditor& editor = NewDocument();
     editor.TogglePlaybackStrip();
     TCvWindow& view = editor.CvWindow();
+    // A second measure after the wizard's one.
+    editor.CvScore.InsertMeasures(1, false, false);
+    ASSERT_EQ(editor.CvScore.GetPiece(0)->ColumnCount(), 2);
+    const int steps = editor.CvScore.GetUndoCount();
     // No duration button down: the cursor moves, nothing is entered.
     Click("CBPointNotes");
     editor.PlaybackStripNote(1, 61, 0);
     EXPECT_EQ(view.FCursorMeasure, 1);
     EXPECT_TRUE(PartNotes(editor.CvScore).empty());
-    EXPECT_EQ(editor.CvScore.GetUndoCount(), 0);
+    EXPECT_EQ(editor.CvScore.GetUndoCount(), steps);
     // A quarter: key 61 is C sharp of octave 5.
     Click("CBNote4");
     editor.PlaybackStripNote(0, 61, 0);
     const std::vector<const TCvItem*> entered = PartNotes(editor.CvScore);
     ASSERT_EQ(entered.size(), 1u);
     EXPECT_EQ(entered[0]->GetMeasure()->Index, 0);
-    EXPECT_EQ(editor.CvScore.GetUndoCount(), 1);
+    EXPECT_EQ(editor.CvScore.GetUndoCount(), steps + 1);
     EXPECT_EQ(entered[0]->GetU8(NoteBlock::Pitch), 5 * 16 + 0);
     EXPECT_EQ(static_cast<const TCvNote*>(entered[0])->MidiPitch, 61);
+    // A press right of the last measure (the strip reports the column count)
+    // names no measure: no note, no undo step, the cursor stays.
+    const int measure = view.FCursorMeasure, time = view.FCursorTime;
+    for (const int outside : {2, -1}) {
+        SCOPED_TRACE(outside);
+        editor.PlaybackStripNote(outside, 64, 0);
+        EXPECT_EQ(PartNotes(editor.CvScore).size(), 1u);
+        EXPECT_EQ(editor.CvScore.GetUndoCount(), steps + 1);
+        EXPECT_EQ(view.FCursorMeasure, measure);
+        EXPECT_EQ(view.FCursorTime, time);
+    }
 }
 
 TEST_F(DocumentEvents, HintsTheBottomBarAndInsertMode)

@@ -114,6 +114,33 @@ TEST_F(HostsTest, StripsFloatOnTheirHostsAndDockBack)
     EXPECT_TRUE(window.Strips().empty());
 }
 
+// A strip that docks back without a stored height takes its kind's own
+// default, as it does when it opens docked.
+TEST_F(HostsTest, DockingBackTakesTheKindsDefaultHeight)
+{
+    struct {
+        void (TFFileEditor::*Toggle)();
+        TQtLaneStrip* (TFFileEditor::*Strip)() const;
+        int Height;
+    } const cases[] = {{&TFFileEditor::ToggleVelocityStrip, &TFFileEditor::VelocityStrip, 164},
+                       {&TFFileEditor::TogglePlaybackStrip, &TFFileEditor::PlaybackStrip, 200},
+                       {&TFFileEditor::ToggleEventStrip, &TFFileEditor::EventStrip, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Height);
+        Ini().EraseSection("FFileEditor");
+        Ini().WriteBool("FFileEditor", "AttachedEditors", false);
+        TFFileEditor window;
+        window.resize(900, 700);
+        (window.*c.Toggle)();
+        TQtLaneStrip* strip = (window.*c.Strip)();
+        ASSERT_NE(strip, nullptr);
+        ASSERT_NE(window.HostOf(strip), nullptr);
+        window.SetAttachedEditors(true);
+        EXPECT_EQ(strip->window(), window.window());
+        EXPECT_EQ(strip->height(), c.Height);
+    }
+}
+
 TEST_F(HostsTest, ClosingAFloatingWindowDropsItsStripAndTheToggleMakesANewOne)
 {
     Ini().WriteBool("FFileEditor", "AttachedEditors", false);

@@ -142,10 +142,11 @@ TEST_F(HostsTest, StripHeightsTheLastKindAndTheSectionsOfSeveralWindows)
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(window.SEditor, &release);
         EXPECT_EQ(window.Strips().back()->height(), 250);
-        // Floating and docking again: re-docking reads the key with 164 for every kind.
+        // Floating and docking again: re-docking reads the key with the
+        // kind's default (the lyric strip's 200), not one height for all kinds.
         window.SetAttachedEditors(false);
         window.SetAttachedEditors(true);
-        EXPECT_EQ(window.Strips().back()->height(), 164);
+        EXPECT_EQ(window.Strips().back()->height(), 200);
         window.Strips().back()->setFixedHeight(250);
         window.ToggleVelocityStrip();
         EXPECT_EQ(Ini().ReadInteger("FFileEditor", "LyricHeight", 0), 250);

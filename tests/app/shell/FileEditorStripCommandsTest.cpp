@@ -2,6 +2,7 @@
 // their host, and the MIDI events panel's add and edit through the event
 // dialog, which takes only an event that begins with a status byte.
 
+#include "../ModalAnswers.h"
 #include "HostsFixture.h"
 #include "ModalAnswer.h"
 #include "score/model/Column.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -133,7 +135,7 @@ std::vector<std::string> Events(TCvScore& Score)
     return texts;
 }
 
-TEST_F(HostsTest, EventTextBecomesBytesOnlyWithAStatusByte)
+TEST_F(HostsTest, EventTextBecomesBytesOnlyAsAWholeMessage)
 {
     CV_NEED_CORPUS(Pitches());
     TFFileEditor window;
@@ -141,22 +143,26 @@ TEST_F(HostsTest, EventTextBecomesBytesOnlyWithAStatusByte)
     window.ToggleEventStrip();
     EXPECT_FALSE(window.PEvent->findChild<QWidget*>("CBEditEvent")->isEnabled());
     EXPECT_FALSE(window.PEvent->findChild<QWidget*>("CBDeleteEvent")->isEnabled());
-    TModalAnswers answers;
-    // "903c7" typed (a blank refused): the text shows upper case, the event gets two bytes.
+    // Answered from the event loop: the dialog's message opens while the dialog's own answer runs.
+    AppTest::TModalAnswers answers;
+    // "90 3c7f" typed (a blank refused): the text shows upper case, the event gets three bytes.
     answers.Add([](QWidget* Modal) {
         auto* dialog = dynamic_cast<TFEventProperties*>(Modal);
         ASSERT_NE(dialog, nullptr);
         dialog->SetEventText("");
-        Type(dialog->findChild<QWidget*>("EEvent"), "90 3c7");
-        EXPECT_EQ(dialog->EventText(), "903C7");
+        Type(dialog->findChild<QWidget*>("EEvent"), "90 3c7f");
+        EXPECT_EQ(dialog->EventText(), "903C7F");
         dialog->BBOk->click();
     });
     window.CBAddEventClick();
-    EXPECT_EQ(Events(window.CvScore), std::vector<std::string>{"903C"});
-    // Data bytes without a status byte are refused with a message.
-    for (const char* text : {"3C7F", "7F"}) {
+    EXPECT_EQ(Events(window.CvScore), std::vector<std::string>{"903C7F"});
+    // Bytes that are no whole message (data bytes without a status byte, a
+    // status byte short of its data) are refused by the dialog with its
+    // message; it stays open, and Cancel stores nothing.
+    for (const char* text : {"3C7F", "7F", "903C7", "FF"}) {
         SCOPED_TRACE(text);
         std::string message;
+        bool open = false;
         answers.Add([text](QWidget* Modal) {
             auto* dialog = dynamic_cast<TFEventProperties*>(Modal);
             ASSERT_NE(dialog, nullptr);
@@ -164,16 +170,65 @@ TEST_F(HostsTest, EventTextBecomesBytesOnlyWithAStatusByte)
             dialog->BBOk->click();
         });
         answers.Add([&message](QWidget* Modal) {
-            auto* box = dynamic_cast<TFMessageBlock*>(Modal);
+            auto* box = qobject_cast<QMessageBox*>(Modal);
             ASSERT_NE(box, nullptr);
-            message = box->MMessageBlock->toPlainText().toStdString();
-            box->done(TFMessageBlock::mrOk);
+            message = box->text().toStdString();
+            box->accept();
+        });
+        answers.Add([&open](QWidget* Modal) {
+            auto* dialog = dynamic_cast<TFEventProperties*>(Modal);
+            ASSERT_NE(dialog, nullptr);
+            open = dialog->isVisible();
+            dialog->reject();
         });
         window.CBAddEventClick();
-        EXPECT_NE(message.find("status byte"), std::string::npos);
-        EXPECT_EQ(Events(window.CvScore), std::vector<std::string>{"903C"});
+        EXPECT_NE(message.find("no whole MIDI message"), std::string::npos);
+        EXPECT_TRUE(open);
+        EXPECT_EQ(Events(window.CvScore), std::vector<std::string>{"903C7F"});
     }
-    EXPECT_EQ(answers.Pending(), 0);
+    EXPECT_EQ(answers.Answered(), 13u);
+    // Bytes that reach the document window all the same are refused there.
+    EXPECT_FALSE(TFFileEditor::ValidEventBytes(TFFileEditor::EventBytes("9003B040")));
+    EXPECT_FALSE(TFFileEditor::ValidEventBytes(TFFileEditor::EventBytes("9003")));
+    EXPECT_TRUE(TFFileEditor::ValidEventBytes(TFFileEditor::EventBytes("F07E7FF7")));
+}
+
+// A new event goes where the lane's cursor stands, which a new lane takes
+// from the view; Delete with nothing selected asks nothing.
+TEST_F(HostsTest, AddedEventsStandAtTheLanesCursor)
+{
+    CV_NEED_CORPUS(Pitches());
+    TFFileEditor window;
+    window.SetFileName(Pitches().string());
+    TCvWindow& view = window.CvWindow();
+    view.SetCursorMeasure(1, 128, false);
+    window.ToggleEventStrip();
+    auto& lane = static_cast<TCvEventEditor&>(window.EventStrip()->Control());
+    EXPECT_EQ(lane.CursorMeasure(), 1);
+    EXPECT_EQ(lane.CursorTime(), 128);
+    // Nothing selected: Delete asks no question.
+    ASSERT_FALSE(lane.HasSelection());
+    {
+        TModalAnswers none;
+        none.Add([](QWidget* Modal) { static_cast<QDialog*>(Modal)->reject(); });
+        window.CBDeleteEventClick();
+        QApplication::processEvents();
+        EXPECT_EQ(none.Seen, 0);
+    }
+    TModalAnswers answers;
+    answers.Add([](QWidget* Modal) {
+        auto* dialog = dynamic_cast<TFEventProperties*>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetEventText("B0075A");
+        dialog->BBOk->click();
+    });
+    window.CBAddEventClick();
+    const TCvPiece* piece = window.CvScore.ActivePiece();
+    std::vector<std::pair<int, int>> found; // column, time
+    for (int c = 0; c < piece->ColumnCount(); ++c)
+        for (const TCvItem* item : piece->GetColumn(c)->Items())
+            if (item->Kind() == ikMIDIEvent) found.push_back({c, item->GetU16(MIDIEventBlock::Word0)});
+    EXPECT_EQ(found, (std::vector<std::pair<int, int>>{{1, 128}}));
 }
 
 TEST_F(HostsTest, EditingWithoutASelectedEventChangesNothing)

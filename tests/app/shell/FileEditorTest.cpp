@@ -2,8 +2,13 @@
 // the close question, the undo captions and saving.
 
 #include "shell/FileEditor.h"
+#include "FileSizeLimit.h"
 #include "ModalAnswer.h"
+#include "score/edit/SelectionWalk.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/items/ItemFactory.h"
 #include "score/model/items/Note.h"
+#include "score/model/items/Text.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -19,9 +24,12 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -105,14 +113,21 @@ fs::path NativeScore(const fs::path& Folder, const std::string& Name)
     return path;
 }
 
-// The message box answered with Result, its caption and text kept.
+std::string ReadText(const fs::path& Path)
+{
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The message box answered with Result, its caption and text kept (the
+// box's line breaks read as blanks, wherever the box wrapped the text).
 TModalAnswers::TAnswer Answer(int Result, std::string* Caption = nullptr, std::string* Text = nullptr)
 {
     return [=](QWidget* Modal) {
         auto* box = dynamic_cast<TFMessageBlock*>(Modal);
         ASSERT_NE(box, nullptr);
         if (Caption) *Caption = box->windowTitle().toStdString();
-        if (Text) *Text = box->MMessageBlock->toPlainText().toStdString();
+        if (Text) *Text = box->MMessageBlock->toPlainText().replace('\n', ' ').toStdString();
         box->done(Result);
     };
 }
@@ -183,18 +198,53 @@ TEST(FileEditor, AnImportedScoreIsSavedOnlyUnderANameTheUserChooses)
     EXPECT_FALSE(fs::exists(folder / "Song.sfd"));
 }
 
-TEST(FileEditor, SettingTheSamePathInOtherLettersDoesNotReload)
+// Every document window reads the texts of the one form, whatever settings
+// section it keeps: the second one's close question names its file and its
+// Save as lists every kind.
+TEST(FileEditor, TheSecondDocumentHasItsTexts)
+{
+    TFFileEditor first, second;
+    ASSERT_NE(first.SettingsSection(), second.SettingsSection());
+    for (int message : {25, 26, 28, 77}) {
+        EXPECT_FALSE(second.FLFileEditor->GetMessage(message).empty()) << message;
+        EXPECT_EQ(second.FLFileEditor->GetMessage(message), first.FLFileEditor->GetMessage(message)) << message;
+    }
+    second.SetNewFileName("Second.sfd");
+    second.CvScore.Changed();
+    TModalAnswers answers;
+    std::string caption, text;
+    answers.Add(Answer(TFMessageBlock::mrCancel, &caption, &text));
+    EXPECT_FALSE(second.CloseQuery());
+    EXPECT_EQ(caption, first.FLFileEditor->GetMessage(26));
+    EXPECT_NE(text.find("Second.sfd"), std::string::npos) << text;
+    QStringList kinds;
+    answers.Add([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) kinds = dialog->nameFilters();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    EXPECT_FALSE(second.SaveAs(false));
+    EXPECT_TRUE(kinds.join(' ').contains("MIDI")) << kinds.join(' ').toStdString();
+    EXPECT_TRUE(kinds.join(' ').contains("MusicXML")) << kinds.join(' ').toStdString();
+}
+
+// The same file by another path (relative, through a link) is not read again;
+// a name in other letters is another file on this system.
+TEST(FileEditor, SettingTheSameFileAgainDoesNotReload)
 {
     CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
-    const fs::path path = NativeScore(CleanFolder("same-path"), "Song.sfd");
+    const fs::path folder = CleanFolder("same-path");
+    const fs::path path = NativeScore(folder, "Song.sfd");
+    fs::create_symlink(path, folder / "Link.sfd");
     TFFileEditor editor;
     editor.SetFileName(path.string());
+    editor.SetHasFile(true);
     editor.CvScore.Changed();
-    std::string upper = path.string();
-    upper.replace(upper.size() - 8, 4, "SONG");
-    editor.SetFileName(upper);
-    EXPECT_TRUE(editor.Modified());
-    EXPECT_EQ(editor.FileName(), path.string());
+    for (const fs::path& same : {folder / "Link.sfd", folder / "." / "Song.sfd"}) {
+        editor.SetFileName(same.string());
+        EXPECT_TRUE(editor.Modified()) << same;
+        EXPECT_EQ(editor.FileName(), path.string());
+    }
+    EXPECT_THROW(editor.SetFileName((folder / "SONG.sfd").string()), Exception);
 }
 
 TEST(FileEditor, UndoCaptionsByStepKindNewestFirst)
@@ -216,6 +266,11 @@ TEST(FileEditor, UndoCaptionsByStepKindNewestFirst)
     for (const std::string& caption : list) EXPECT_FALSE(caption.empty());
     editor.FillRedoList(list);
     EXPECT_TRUE(list.empty());
+    // A change of the selection's font, size or colour is named for what it is.
+    editor.CvScore.UndoList().push_back(std::make_unique<TCvUndoStep>());
+    editor.CvScore.UndoList().back()->Kind = CvSelectionWalk::ukAttributes;
+    editor.FillUndoList(list);
+    EXPECT_EQ(list.front(), "Change attributes");
 }
 
 } // namespace
@@ -235,31 +290,76 @@ TEST(FileEditorSave, TheNameFollowsTheKindChosen)
     for (const auto& c : cases) EXPECT_EQ(TFFileEditor::NameForKind(c.Name, c.Kind), c.Saved) << c.Name;
 }
 
-// Numbered backups of the file a save replaces.
+TEST(FileEditorSave, ANameTypedWithAnExchangeExtensionIsSavedAsThatKind)
+{
+    struct {
+        const char* Name;
+        int Filter, Kind;
+    } const cases[] = {{"a.mid", 1, 2}, {"a.MIDI", 1, 2}, {"a.kar", 1, 3}, {"a.xml", 1, 4},     {"a.musicxml", 1, 4},
+                       {"a.sfd", 1, 1}, {"a.txt", 1, 1},  {"a.xml", 2, 2}, {"a.mid.sfd", 1, 1}, {"a", 1, 1}};
+    for (const auto& c : cases) EXPECT_EQ(TFFileEditor::KindForName(c.Name, c.Filter), c.Kind) << c.Name;
+}
+
+// A score never saved is offered under its title; without a title, as before.
+TEST(FileEditorSave, TheFirstNameOfferedIsTheTitle)
+{
+    const fs::path folder = CleanFolder("save-title");
+    InitializeProgramSettings((folder / "ProgramSetting.ini").string());
+    struct {
+        std::vector<std::string> Lines; // of the first text; none: no text
+        const char* Offered;
+    } const cases[] = {{{}, "Untitled"},
+                       {{"Night Song"}, "Night Song"},
+                       {{"  ", "A/B: \x09Waltz. "}, "AB: Waltz"},
+                       {{"\xC9t\xE9"}, "\xC3\x89t\xC3\xA9"}};
+    for (const auto& c : cases) {
+        TFFileEditor editor;
+        if (!c.Lines.empty()) {
+            auto* text = static_cast<TCvText*>(CvEditor::CreateItem(ikText, &editor.CvScore));
+            text->Lines() = c.Lines;
+        }
+        TModalAnswers answers;
+        std::string offered;
+        answers.Add([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+            offered = QFileInfo(dialog->selectedFiles().front()).fileName().toStdString();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        EXPECT_FALSE(editor.SaveAs(false));
+        EXPECT_EQ(offered, c.Offered);
+    }
+    FinalizeProgramSettings();
+}
+
+// Numbered backups of the file a save replaces: numbered above every file of
+// the pattern, and only the backups the program made are thinned.
 TEST(FileEditorSave, BackupsAreNumberedAndLimited)
 {
     struct {
         const char* Case;
-        std::vector<std::string> Present;
-        int Limit;
+        std::vector<std::string> Present; // the user's own files
+        int Saves, Limit;
         bool LimitOn;
         std::vector<std::string> After;
     } const cases[] = {
-        {"numeric maximum", {"Song.v2.sfd", "Song.v10.sfd"}, 5, true, {"Song.v10.sfd", "Song.v11.sfd", "Song.v2.sfd"}},
-        {"limit 3",
-         {"Song.v1.sfd", "Song.v2.sfd", "Song.v3.sfd"},
+        {"numeric maximum",
+         {"Song.v2.sfd", "Song.v10.sfd"},
+         1,
+         5,
+         true,
+         {"Song.v10.sfd", "Song.v11.sfd", "Song.v2.sfd"}},
+        {"limit 3", {}, 4, 3, true, {"Song.v2.sfd", "Song.v3.sfd", "Song.v4.sfd"}},
+        {"limit 1", {}, 3, 1, true, {"Song.v3.sfd"}},
+        {"no limit", {}, 3, 1, false, {"Song.v1.sfd", "Song.v2.sfd", "Song.v3.sfd"}},
+        {"first backup", {}, 1, 1, true, {"Song.v1.sfd"}},
+        {"the user's own files stay",
+         {"Song.v2.sfd", "Song.version.sfd"},
          3,
+         1,
          true,
-         {"Song.v2.sfd", "Song.v3.sfd", "Song.v4.sfd"}},
-        {"limit 1", {"Song.v1.sfd", "Song.v2.sfd"}, 1, true, {"Song.v3.sfd"}},
-        {"no limit", {"Song.v1.sfd", "Song.v2.sfd"}, 1, false, {"Song.v1.sfd", "Song.v2.sfd", "Song.v3.sfd"}},
-        {"first backup", {}, 1, true, {"Song.v1.sfd"}},
-        // Counts as number 0: the deletion aims at backup 0, which leaves it and backup 1.
-        {"version in the name",
-         {"Song.version.sfd", "Song.v1.sfd"},
-         2,
-         true,
-         {"Song.v1.sfd", "Song.v2.sfd", "Song.version.sfd"}},
+         {"Song.v2.sfd", "Song.v5.sfd", "Song.version.sfd"}},
     };
     for (const auto& c : cases) {
         const fs::path folder = CleanFolder("backups.v1"); // a ".v" in a folder name does not matter
@@ -269,7 +369,7 @@ TEST(FileEditorSave, BackupsAreNumberedAndLimited)
         std::ofstream(folder / "Song.sfd") << "score";
         for (const std::string& name : c.Present) std::ofstream(folder / name) << name;
         TFFileEditor editor;
-        editor.MakeBackup((folder / "Song.sfd").string());
+        for (int i = 0; i < c.Saves; ++i) editor.MakeBackup((folder / "Song.sfd").string());
         std::vector<std::string> after;
         for (const auto& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
@@ -277,15 +377,109 @@ TEST(FileEditorSave, BackupsAreNumberedAndLimited)
         }
         std::sort(after.begin(), after.end());
         EXPECT_EQ(after, c.After) << c.Case;
+        for (const std::string& name : c.Present) EXPECT_EQ(ReadText(folder / name), name) << c.Case;
         FinalizeProgramSettings();
     }
-    // A backup file is never backed up again.
+    // A backup file is never backed up again; a first save has nothing to back up.
     const fs::path folder = CleanFolder("backup-of-backup");
     InitializeProgramSettings((folder / "ProgramSetting.ini").string());
     std::ofstream(folder / "Song.v1.sfd") << "backup";
     TFFileEditor editor;
     editor.MakeBackup((folder / "Song.v1.sfd").string());
-    EXPECT_FALSE(fs::exists(folder / "Song.v1.v1.sfd"));
+    EXPECT_NO_THROW(editor.MakeBackup((folder / "New.sfd").string()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2);
+    FinalizeProgramSettings();
+}
+
+// A disk that takes no more (a file size limit stands in for it): the backup
+// copy fails whole and deletes nothing, and a failed save names the system's reason.
+TEST(FileEditorSave, AFullDiskDeletesNoBackupAndSaysWhy)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const fs::path folder = CleanFolder("full-disk");
+    InitializeProgramSettings((folder / "ProgramSetting.ini").string());
+    ProgramSettings()->WriteInteger("Editor", "CountBackUp", 2);
+    const fs::path song = NativeScore(folder, "Song.sfd");
+    TFFileEditor editor;
+    editor.SetFileName(song.string());
+    editor.SetHasFile(true);
+    editor.MakeBackup(song.string());
+    editor.MakeBackup(song.string());
+    ASSERT_TRUE(fs::exists(folder / "Song.v1.sfd") && fs::exists(folder / "Song.v2.sfd"));
+    const auto size = fs::file_size(song);
+    editor.CvScore.Changed();
+
+    TModalAnswers answers;
+    std::vector<std::string> texts(2);
+    answers.Add(Answer(TFMessageBlock::mrOk, nullptr, &texts[0]));
+    {
+        CvTest::TFileSizeLimit limit(64);
+        EXPECT_THROW(editor.MakeBackup(song.string()), Exception);
+        EXPECT_FALSE(editor.Save());
+    }
+    EXPECT_EQ(answers.Seen, 1);
+    EXPECT_NE(texts[0].find(std::strerror(EFBIG)), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find("Song.v3.sfd"), std::string::npos) << texts[0];
+    EXPECT_TRUE(editor.Modified());
+    EXPECT_EQ(fs::file_size(song), size);
+    for (const char* kept : {"Song.v1.sfd", "Song.v2.sfd"}) EXPECT_TRUE(fs::exists(folder / kept)) << kept;
+    EXPECT_FALSE(fs::exists(folder / "Song.v3.sfd"));
+    EXPECT_FALSE(fs::exists(folder / "Song.v4.sfd"));
+    FinalizeProgramSettings();
+}
+
+// After Save as the document has its file: Save writes it without a dialog.
+TEST(FileEditorSave, SaveAsGivesTheDocumentItsFile)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const fs::path folder = CleanFolder("save-as-file");
+    InitializeProgramSettings((folder / "ProgramSetting.ini").string());
+    TFFileEditor editor;
+    editor.CvScore.LoadFromFile((CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml").string());
+    editor.CvScore.Changed();
+    ASSERT_FALSE(editor.HasFile());
+    TModalAnswers answers;
+    answers.Add([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString((folder / "Mine").string()));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    // A second Save as dialog (the fault) is cancelled rather than waited for.
+    answers.Add([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+    ASSERT_TRUE(editor.SaveAs(false));
+    EXPECT_TRUE(editor.HasFile());
+    EXPECT_EQ(editor.FileName(), (folder / "Mine.sfd").string());
+    editor.CvScore.Changed();
+    EXPECT_TRUE(editor.Save());
+    EXPECT_EQ(answers.Seen, 1); // no second dialog
+    EXPECT_FALSE(editor.Modified());
+    FinalizeProgramSettings();
+}
+
+// A read-only score is not replaced, whatever its folder allows.
+TEST(FileEditorSave, AReadOnlyScoreIsNotReplaced)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const fs::path folder = CleanFolder("read-only");
+    InitializeProgramSettings((folder / "ProgramSetting.ini").string());
+    ProgramSettings()->WriteBool("Editor", "SaveBackUp", false);
+    const fs::path song = NativeScore(folder, "Song.sfd");
+    TFFileEditor editor;
+    editor.SetFileName(song.string());
+    editor.SetHasFile(true);
+    fs::permissions(song, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string before = ReadText(song);
+    editor.CvScore.Composer = "changed";
+    editor.CvScore.Changed();
+    TModalAnswers answers;
+    std::string text;
+    answers.Add(Answer(TFMessageBlock::mrOk, nullptr, &text));
+    EXPECT_FALSE(editor.Save());
+    EXPECT_NE(text.find(std::strerror(EACCES)), std::string::npos) << text;
+    EXPECT_EQ(ReadText(song), before);
+    EXPECT_TRUE(editor.Modified());
+    fs::permissions(song, fs::perms::owner_write, fs::perm_options::add);
     FinalizeProgramSettings();
 }
 
@@ -321,7 +515,9 @@ TEST(FileEditorSave, SaveAsWritesTheKindChosen)
         int Filter; // 1 score, 2 MIDI, 4 MusicXML
         const char* Written;
         bool Renamed;
-    } const cases[] = {{"a", 2, "a.mid", false}, {"a.mid", 1, "a.mid.sfd", true}, {"b", 4, "b.xml", false}};
+    } const cases[] = {{"a", 2, "a.mid", false},     {"t.mid", 1, "t.mid", false}, // typed with a MIDI extension: MIDI
+                       {"k.KAR", 1, "k.KAR", false}, {"x.musicxml", 1, "x.musicxml", false},
+                       {"s", 1, "s.sfd", true},      {"b", 4, "b.xml", false}};
     for (const auto& c : cases) {
         TModalAnswers answers;
         answers.Add([&](QWidget* modal) {
@@ -351,7 +547,7 @@ TEST(FileEditorSave, SaveAsWritesTheKindChosen)
         EXPECT_TRUE(editor.Modified());
     }
     // The files read back as what they were saved as.
-    for (const char* name : {"a.mid", "a.mid.sfd", "b.xml"}) {
+    for (const char* name : {"a.mid", "t.mid", "k.KAR", "x.musicxml", "s.sfd", "b.xml"}) {
         TCvScore score;
         EXPECT_NO_THROW(score.LoadFromFile((folder / name).string())) << name;
         EXPECT_GT(score.PieceCount(), 0) << name;

@@ -9,6 +9,11 @@
 #include "services/BrevantInterface.h"
 #include "shell/ProgramModule.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +39,36 @@ TEST_F(HelpCommands, TheHelperCommandMakesOneWindowAndShowsIt)
     EXPECT_TRUE(helper->isVisible());
 }
 
+// [Properties] "Helper" (on by default) opens the helper with the window,
+// with the topics of the start.
+TEST_F(HelpCommands, TheHelperOpensWithTheWindowWhenTheSettingSaysSo)
+{
+    for (const int setting : {-1, 1, 0}) {
+        SCOPED_TRACE(setting);
+        if (setting < 0)
+            Ini().EraseSection("Properties");
+        else
+            Ini().WriteBool("Properties", "Helper", setting != 0);
+        TFProgramModule main;
+        ASSERT_TRUE(main.Action("AHelper")->Visible());
+        EXPECT_EQ(TFHelperModule::Instance(), nullptr);
+        main.show();
+        TFHelperModule* helper = TFHelperModule::Instance();
+        EXPECT_EQ(helper != nullptr, setting != 0);
+        if (helper) {
+            EXPECT_TRUE(helper->isVisible());
+            EXPECT_FALSE(helper->CBCancel->isChecked());
+            ASSERT_FALSE(BrevantInterface::HelperTopics().empty());
+            EXPECT_EQ(BrevantInterface::HelperTopics()[0], "Main");
+        }
+        // Showing again opens nothing more.
+        if (helper) helper->close();
+        main.hide();
+        main.show();
+        EXPECT_EQ(TFHelperModule::Instance(), nullptr);
+    }
+}
+
 TEST_F(HelpCommands, APalettePageChangeGivesTheHelperItsTopics)
 {
     TFProgramModule main;
@@ -42,6 +77,47 @@ TEST_F(HelpCommands, APalettePageChangeGivesTheHelperItsTopics)
     ASSERT_EQ(topics.size(), 17u);
     EXPECT_EQ(topics[0], "Main");
     EXPECT_EQ(topics[3], "Tips");
+}
+
+// A dialog that names its helper topics when it shows, as the program's dialogs do.
+class TTopicDialog : public QDialog {
+protected:
+    void showEvent(QShowEvent* Event) override
+    {
+        QDialog::showEvent(Event);
+        BrevantInterface::SetHelperTopics({"CompositionProperties"}, false, x(), y(), width(), height());
+    }
+};
+
+bool ActiveWithin(QWidget* Window)
+{
+    for (int i = 0; i < 500 && QApplication::activeWindow() != Window; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return QApplication::activeWindow() == Window;
+}
+
+// The main window's deactivation by a window of the program keeps that
+// window's topics; its activation brings its own back.
+TEST_F(HelpCommands, ADialogTakingTheActivationKeepsItsHelperTopics)
+{
+    TFProgramModule main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(ActiveWithin(&main));
+    ASSERT_FALSE(BrevantInterface::HelperTopics().empty());
+    EXPECT_EQ(BrevantInterface::HelperTopics()[0], "Main");
+    TTopicDialog dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(ActiveWithin(&dialog));
+    EXPECT_EQ(BrevantInterface::HelperTopics(), std::vector<std::string>{"CompositionProperties"});
+    dialog.hide();
+    main.activateWindow();
+    ASSERT_TRUE(ActiveWithin(&main));
+    ASSERT_FALSE(BrevantInterface::HelperTopics().empty());
+    EXPECT_EQ(BrevantInterface::HelperTopics()[0], "Main");
 }
 
 TEST_F(HelpCommands, TheQuickTourOpensThePageOfTheLanguageElseTheEnglishOne)

@@ -151,14 +151,17 @@ TEST_F(MailCommands, WithoutAFileOnDiskTheCommandsSaySo)
 {
     TFProgramModule main;
     TMailAnswers answers;
-    for (int i = 0; i < 4; ++i) answers.Box("Ok");
+    for (int i = 0; i < 5; ++i) answers.Box("Ok");
     main.AMailToExecute(); // no document
     main.APublishCorvantideExecute();
     SavedScore(main);
     main.GetActiveEditor()->SetHasFile(false); // as a document never saved
     main.AMailToExecute();
     main.APublishCorvantideExecute();
-    EXPECT_EQ(OneLine(answers.Texts), std::vector<std::string>(4, "Save the score to a file first."));
+    // Publishing a web page names the score's file, which must be there too.
+    main.APublishSiteExecute();
+    EXPECT_EQ(answers.Answered(), 5u);
+    EXPECT_EQ(OneLine(answers.Texts), std::vector<std::string>(5, "Save the score to a file first."));
 }
 
 TEST_F(MailCommands, WithoutAMailProgramTheDialogAsksAndSendsToAndCopyOverSmtp)

@@ -12,6 +12,7 @@
 #include "services/ProgramServices.h"
 #include "shell/ProgramModule.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,53 @@ TEST_F(News, TheNewsThreadDownloadsOnALaterStart)
     EXPECT_TRUE(main.BoolSetting(psNewsExists));
     EXPECT_EQ(Stored(), "<rss>thread</rss>");
     EXPECT_TRUE(main.NewsTried());
+}
+
+// Last news: the news is marked read, the switch turns on, and the news
+// window shows the news file; without a news file no window opens.
+TEST_F(News, TheNewsCommandMarksTheNewsReadAndShowsTheWindow)
+{
+    // No news file shipped: only the downloaded one counts here.
+    const fs::path resources = Folder / "resources";
+    fs::create_directories(resources);
+    const char* old = std::getenv("CORVANTIDE_RESOURCES");
+    const std::string saved = old ? old : "";
+    ::setenv("CORVANTIDE_RESOURCES", resources.c_str(), 1);
+    for (const bool file : {false, true}) {
+        SCOPED_TRACE(file);
+        fs::remove_all(TFProgramModule::NewsFolder());
+        if (file) {
+            fs::create_directories(TFProgramModule::NewsFolder());
+            std::ofstream(TFProgramModule::NewsFolder() + "music_notation_software.rss")
+                << "<rss><channel><item><title>New</title></item></channel></rss>";
+        }
+        Ini().WriteBool("MainForm", "News", false);
+        Ini().WriteBool("MainForm", "NewsExists", true);
+        TFProgramModule main;
+        ASSERT_TRUE(main.BoolSetting(psNewsExists));
+        main.Action("ANews")->Execute();
+        EXPECT_FALSE(main.BoolSetting(psNewsExists));
+        EXPECT_FALSE(Ini().ReadBool("MainForm", "NewsExists", true));
+        EXPECT_TRUE(main.BoolSetting(psNews));
+        EXPECT_TRUE(Ini().ReadBool("MainForm", "News", false));
+        EXPECT_TRUE(main.NewsBlinkReset);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* window = [&]() -> TFNewsModule* {
+            // No meta-object of its own: found by its C++ type.
+            for (QWidget* w : main.findChildren<QWidget*>())
+                if (auto* found = dynamic_cast<TFNewsModule*>(w)) return found;
+            return nullptr;
+        }();
+        EXPECT_EQ(window != nullptr, file);
+        if (window) {
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_TRUE(window->CBCancel->isChecked());
+        }
+    }
+    if (old)
+        ::setenv("CORVANTIDE_RESOURCES", saved.c_str(), 1);
+    else
+        ::unsetenv("CORVANTIDE_RESOURCES");
 }
 
 TEST_F(News, OffDownloadsNothingAndLeavesTheDate)

@@ -8,6 +8,7 @@
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
 #include "controls/ECPropertyView.h"
+#include "dialogs/NewComposition.h"
 #include "ModalAnswer.h"
 #include "platform/Midi.h"
 #include "score/model/Score.h"
@@ -24,16 +25,21 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -125,6 +131,22 @@ TEST_F(MainWindow, WithoutASettingsFileEveryDefaultHoldsAndTheCloseWritesTheWind
     }
 }
 
+// The letters of the natural notes are the first characters of their names,
+// one byte of the score's code page each; a character the code page lacks
+// (a Cyrillic name) keeps the default letter instead of a broken byte.
+TEST_F(MainWindow, NaturalLettersAreWholeCharactersOfTheCodePage)
+{
+    Ini().WriteString("Notes", "N1", "\xD0\x94\xD0\xBE"); // Cyrillic "Do"
+    Ini().WriteString("Notes", "N3", " Re ");
+    Ini().WriteString("Notes", "N5", "\xC3\x89l\xC3\xA9"); // an accented letter of the code page
+    Ini().WriteString("Notes", "N6", "\xF0\x9D\x84\x9E");  // outside the basic plane
+    TFProgramModule& m = Create();
+    EXPECT_EQ(m.NaturalNoteLetters(),
+              "CR\xC9"
+              "FGAB");
+    EXPECT_EQ(m.NaturalNoteLetters().size(), 7u);
+}
+
 TEST_F(MainWindow, MalformedSettingsReadAsTheirDefaults)
 {
     Ini().WriteString("Record", "RecordQuantize", "abc");
@@ -139,7 +161,17 @@ TEST_F(MainWindow, MalformedSettingsReadAsTheirDefaults)
     Ini().WriteString("Record", "Duration", "16"); // the metronome's older key
     Ini().WriteString("Notes", "N3", "  Re ");
     Ini().WriteString("Notes", "N5", "   ");
+    Ini().WriteString("Music", "FontSize", "300"); // no size a text can have
     TFProgramModule& m = Create();
+    EXPECT_EQ(m.IntSetting(psTextFontSize), 10);
+    EXPECT_EQ(m.EFontSize->text(), "10");
+    // Typed into the text-style bar, such a size is not taken either.
+    m.EFontSize->setText("300");
+    EXPECT_EQ(m.IntSetting(psTextFontSize), 10);
+    m.SetTextFontSize(0);
+    EXPECT_EQ(m.IntSetting(psTextFontSize), 10);
+    m.EFontSize->setText("24");
+    EXPECT_EQ(m.IntSetting(psTextFontSize), 24);
     EXPECT_EQ(m.IntSetting(psRecordQuantize), 32);
     EXPECT_TRUE(m.BoolSetting(psAutoEffect));
     EXPECT_EQ(m.IntSetting(psFirstVelocity), 44);
@@ -332,6 +364,39 @@ TEST_F(MainWindow, WindowsMenuWithoutADocument)
     EXPECT_TRUE(m.MenuItem("MINotes")->Checked());
     EXPECT_FALSE(m.MenuItem("MIPlaying")->Checked());
     EXPECT_TRUE(m.MenuItem("MIFiles")->Visible());
+}
+
+// With documents open the Windows menu shows the active one's state: its
+// editor items and, among the document entries, its own checked only.
+TEST_F(MainWindow, WindowsMenuFollowsTheActiveDocument)
+{
+    TFProgramModule& m = Create();
+    std::vector<TFFileEditor*> editors;
+    for (const char* name : {"One.sfd", "Two.sfd"}) {
+        const std::string file = (Folder / name).string();
+        TCvScore score;
+        score.InsertPiece();
+        score.SaveToFile(file);
+        ASSERT_TRUE(m.OpenFile(file, false));
+        editors.push_back(m.GetActiveEditor());
+    }
+    ASSERT_EQ(editors.size(), 2u);
+    ASSERT_NE(editors[0], editors[1]);
+    editors[1]->ToggleVelocityStrip();
+    m.MIWindowMenuShow();
+    EXPECT_FALSE(editors[0]->FWindowMenuItem->Checked());
+    EXPECT_TRUE(editors[1]->FWindowMenuItem->Checked());
+    EXPECT_TRUE(m.MenuItem("MIVelocityEditor")->Checked());
+    EXPECT_FALSE(m.MenuItem("MIPlayBackEditor")->Checked());
+    EXPECT_FALSE(m.MenuItem("MISplit")->Checked());
+    m.SelectDocumentTab(editors[0]->Sheet());
+    ASSERT_EQ(m.GetActiveEditor(), editors[0]);
+    editors[0]->TogglePlaybackStrip();
+    m.MIWindowMenuShow();
+    EXPECT_TRUE(editors[0]->FWindowMenuItem->Checked());
+    EXPECT_FALSE(editors[1]->FWindowMenuItem->Checked());
+    EXPECT_FALSE(m.MenuItem("MIVelocityEditor")->Checked());
+    EXPECT_TRUE(m.MenuItem("MIPlayBackEditor")->Checked());
 }
 
 // The command line opens each file it names in a tab; what it cannot open is reported.
@@ -665,30 +730,135 @@ TEST_F(MainWindow, CloseAsksAboutAChangedDocument)
 
 namespace {
 
-// A second open of the same file makes no second tab; asked, the user may reload it.
+// A second open of the same file, by any path to it, makes no second tab;
+// asked, the user may reload it, and for a changed document Enter keeps it.
 TEST_F(MainWindow, OpeningAnOpenFileAgainMakesNoSecondTab)
 {
     CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
     const std::string score = NativeScore("Pitches.sfd");
+    const std::string link = (Folder / "PitchesLink.sfd").string();
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(score, link);
     TFProgramModule& m = Create();
-    EXPECT_TRUE(m.OpenFile(score, false));
-    EXPECT_FALSE(m.OpenFile(score, false));
-    std::string upper = score;
-    upper.replace(upper.size() - 11, 7, "PITCHES");
+    EXPECT_TRUE(m.OpenFile(std::filesystem::relative(score).string(), false));
+    // The path entered the program whole.
+    EXPECT_EQ(m.GetActiveEditor()->FileName(), score);
+    for (const std::string& same : {score, link, (Folder / "." / "Pitches.sfd").string()})
+        EXPECT_FALSE(m.OpenFile(same, false)) << same;
+    EXPECT_EQ(m.DocumentCount(), 1);
     TModalAnswers answers;
     std::string question;
     answers.Add([&](QWidget* box) {
         question = static_cast<TFMessageBlock*>(box)->MMessageBlock->toPlainText().toStdString();
-        static_cast<QDialog*>(box)->done(TFMessageBlock::mrNo);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &enter);
     });
     m.GetActiveEditor()->CvScore.Changed();
-    EXPECT_FALSE(m.OpenFile(upper, true));
+    EXPECT_FALSE(m.OpenFile(link, true));
     EXPECT_EQ(answers.Seen, 1);
-    EXPECT_NE(question.find(upper), std::string::npos) << question;
-    EXPECT_TRUE(m.GetActiveEditor()->Modified()); // No: not reloaded
+    EXPECT_NE(question.find(link), std::string::npos) << question;
+    EXPECT_TRUE(m.GetActiveEditor()->Modified()); // Cancel: not reloaded
+    EXPECT_EQ(m.DocumentCount(), 1);
+    // A name in other letters is another file here: there is none, so no tab.
+    std::string upper = score;
+    upper.replace(upper.size() - 11, 7, "PITCHES");
+    EXPECT_THROW(m.OpenFile(upper, false), Exception);
     EXPECT_EQ(m.DocumentCount(), 1);
     // Its Windows-menu entry selects the tab.
     EXPECT_NE(m.MenuItem("MIWindows")->Find("Pitches"), nullptr);
+}
+
+// New stops what plays before the new document comes.
+TEST_F(MainWindow, NewStopsPlaybackFirst)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const std::string score = NativeScore("Pitches.sfd");
+    TMidiDevices devices;
+    devices.AddBackend(std::make_unique<TFakeBackend>());
+    TFProgramModule& m = Create();
+    std::string errors;
+    ASSERT_EQ(OpenCommandLineFiles(m, {score}, &devices, errors), 1) << errors;
+    InstallNewCommand(m);
+    m.APlayExecute();
+    ASSERT_TRUE(m.Playing());
+    QTimer::singleShot(0, [] {
+        auto* wizard = dynamic_cast<TFNewComposition*>(QApplication::activeModalWidget());
+        ASSERT_NE(wizard, nullptr);
+        wizard->BBOk->click();
+    });
+    m.Action("ANew")->Execute();
+    EXPECT_EQ(m.DocumentCount(), 2);
+    EXPECT_FALSE(m.Playing());
+    m.AStopExecute();
+}
+
+// An edited MusicXML import has no file of its own: the native score of the
+// same name opens beside it, and the import keeps its edits.
+TEST_F(MainWindow, AnImportIsNeverTakenForTheNativeScoreOfItsName)
+{
+    const std::filesystem::path source = CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml";
+    CV_NEED_CORPUS(source);
+    const std::filesystem::path folder = Folder / "import-and-native";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(source, folder / "Song.xml");
+    TFProgramModule& m = Create();
+    ASSERT_TRUE(m.OpenFile((folder / "Song.xml").string(), true));
+    TFFileEditor* import = m.GetActiveEditor();
+    import->CvScore.Composer = "edited";
+    import->CvScore.Changed();
+    {
+        TCvScore native;
+        native.LoadFromFile(source.string());
+        native.SaveToFile((folder / "Song.sfd").string());
+    }
+    TModalAnswers answers;
+    EXPECT_TRUE(m.OpenFile((folder / "Song.sfd").string(), true));
+    EXPECT_EQ(answers.Seen, 0);
+    EXPECT_EQ(m.DocumentCount(), 2);
+    EXPECT_EQ(import->CvScore.Composer, "edited");
+    EXPECT_TRUE(import->Modified());
+}
+
+// A settings folder that refuses writes: the Insert key still switches the
+// entry mode, the failure is named once, and the program and its document go on.
+TEST_F(MainWindow, ASettingsWriteThatFailsLeavesTheProgramAndTheDocument)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const std::string score = NativeScore("Pitches.sfd");
+    const std::filesystem::path plain = Folder / "settings-plain";
+    std::filesystem::remove_all(plain);
+    std::ofstream(plain) << "a file where a folder should be";
+    const std::string settings = (plain / "ProgramSetting.ini").string();
+    FinalizeProgramSettings();
+    InitializeProgramSettings(settings);
+    TModalAnswers answers;
+    std::vector<std::string> reports;
+    for (int i = 0; i < 3; ++i)
+        answers.Add([&](QWidget* box) {
+            // The box's line breaks read as blanks, wherever it wrapped the text.
+            reports.push_back(
+                static_cast<TFMessageBlock*>(box)->MMessageBlock->toPlainText().replace('\n', ' ').toStdString());
+            static_cast<QDialog*>(box)->done(TFMessageBlock::mrOk);
+        });
+    TFProgramModule& m = Create();
+    ASSERT_TRUE(m.OpenFile(score, false));
+    const int state = m.IntSetting(psAddState);
+    EXPECT_TRUE(m.FormKeyDown(Qt::Key_Insert, Qt::NoModifier));
+    EXPECT_NE(m.IntSetting(psAddState), state);
+    EXPECT_TRUE(m.FormKeyDown(Qt::Key_Insert, Qt::NoModifier));
+    EXPECT_EQ(m.IntSetting(psAddState), state);
+    QElapsedTimer clock;
+    clock.start();
+    while (reports.empty() && clock.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Cannot save \"" + settings + "\": " + std::strerror(ENOTDIR));
+    EXPECT_EQ(m.DocumentCount(), 1);
+    m.GetActiveEditor()->CvScore.Changed();
+    EXPECT_TRUE(m.GetActiveEditor()->Modified());
+    FinalizeProgramSettings();
+    InitializeProgramSettings(File.string());
 }
 
 // "/a" plays and "/p" prints what the command line opened; the later one wins.

@@ -269,6 +269,8 @@ TEST_F(FirstStart, OkAndEscEndItWritingTheDevicesTheNewsAndTheEndOfTheFirstStart
                 EXPECT_EQ(m.MidiDevice(false), c.Output); // at once
             }
             if (c.ClickNews) dialog->CBNews->click();
+            // The shipped example's document would write keys of its own.
+            dialog->CBShowExamples->setChecked(false);
             if (c.Esc) {
                 QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QApplication::sendEvent(dialog, &esc);
@@ -332,8 +334,9 @@ TEST_F(FirstStart, LanguageItemsAndTheirCodes)
 
 TEST_F(FirstStart, TestAndStopAlternateAndTheEndOfTheScoreBringsTestBack)
 {
-    TFProgramModule& none = Create();
+    // The main window takes the setting when it starts (the shipped test file is the default).
     Ini().WriteString("Properties", "TestFile", (Folder / "missing.mid").string());
+    TFProgramModule& none = Create();
     {
         TFStartModule dialog(none);
         EXPECT_FALSE(dialog.BBTest->isVisibleTo(&dialog));

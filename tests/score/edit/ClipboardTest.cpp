@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -151,6 +152,53 @@ TEST(NotesClipboardBlock, CopyWritesGroupsByMeasureFromTheEarliestPosition)
     t.View.ClearSelection();
     t.View.CopyToClipboard();
     EXPECT_EQ(ClipboardNotes(), TBytes(6, 0));
+}
+
+// Copy measure: Count measures from the cursor's, of every part or of the
+// cursor's part only, selected and put on the clipboard as notes.
+TEST(NotesClipboardBlock, CopyMeasuresTakesTheCountFromTheCursorAndThePartChoice)
+{
+    TClipboardScope clipboard;
+    TEntryScore t(5);
+    t.AddPart(1);
+    std::vector<std::vector<TCvNote*>> notes(2);
+    for (int p = 0; p < 2; ++p)
+        for (int m = 0; m < 5; ++m) notes[static_cast<size_t>(p)].push_back(t.Note(m, 0, 512, C4 + m + 7 * p, 0, p));
+    t.Lay();
+    struct {
+        int Cursor, Count;
+        bool ActivePartOnly;
+        int CursorPart;
+        std::vector<const TCvItem*> Copied;
+    } const cases[] = {
+        {1, 3, true, 0, {notes[0][1], notes[0][2], notes[0][3]}},
+        {1, 3, true, 1, {notes[1][1], notes[1][2], notes[1][3]}},
+        {3, 1, false, 0, {notes[0][3], notes[1][3]}},
+        {3, 9, true, 0, {notes[0][3], notes[0][4]}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Cursor) + " " + std::to_string(c.Count) + " " + std::to_string(c.CursorPart));
+        t.View.ClearSelection();
+        t.At(c.Cursor, 0);
+        t.View.FCursorPart = c.CursorPart;
+        t.View.CopyMeasures(c.Count, c.ActivePartOnly);
+        // Each copied note, and no other, is in the notes block.
+        const TBytes block = ClipboardNotes();
+        for (int p = 0; p < 2; ++p)
+            for (const TCvNote* n : notes[static_cast<size_t>(p)]) {
+                const TBytes chunk = ChunkOf(*n);
+                const bool copied = std::find(c.Copied.begin(), c.Copied.end(), n) != c.Copied.end();
+                EXPECT_EQ(std::search(block.begin(), block.end(), chunk.begin(), chunk.end()) != block.end(), copied)
+                    << "part " << p << " pitch " << int(n->GetU8(NoteBlock::Pitch));
+            }
+        TMemoryStream s(block);
+        const int groups = s.ReadU16();
+        EXPECT_EQ(groups, std::min(c.Count, 5 - c.Cursor));
+    }
+    // Nothing is copied with no count.
+    PutNotes(TBytes{1, 2, 3});
+    t.View.CopyMeasures(0, false);
+    EXPECT_EQ(ClipboardNotes(), (TBytes{1, 2, 3}));
 }
 
 TEST(NotesClipboardBlock, GraceGroupsOnceAndOnlyTheCursorsPiece)

@@ -230,6 +230,23 @@ TEST(StructureEdits, InsertingObjectsMovesTheCursorOntoThem)
     }
 }
 
+// A voice key holds 16 staves and 16 voices: the 17th is refused, so that no
+// staff or voice aliases another.
+TEST(StructureEdits, StavesAndVoicesStopAtTheLimit)
+{
+    TUndoScore t;
+    for (int i = 0; i < 20; ++i) t.Score.InsertStaff();
+    EXPECT_EQ(t.Part()->StaffCount(), 16);
+    const int steps = t.Score.GetUndoCount();
+    EXPECT_EQ(t.Score.InsertStaff(), nullptr);
+    EXPECT_EQ(t.Part()->StaffCount(), 16);
+    EXPECT_LE(t.Score.GetUndoCount(), steps + 1);
+    for (int i = 0; i < 20; ++i) t.Score.InsertVoice();
+    EXPECT_EQ(t.Score.ActiveStaff()->VoiceCount(), 16);
+    EXPECT_EQ(t.Score.InsertVoice(), nullptr);
+    EXPECT_EQ(t.Score.ActiveStaff()->VoiceCount(), 16);
+}
+
 // A staff or voice deleted takes every item keyed to it along and moves the
 // items of the later ones down; clefs and chord symbols belong to the staff
 // and stay when one of its voices goes.

@@ -454,6 +454,86 @@ TEST(MidiWriter, LongTextsLongDeltasAndRawDataKeepTheFileReadable)
     EXPECT_NE(std::search(file.begin(), file.end(), quantity.begin(), quantity.end()), file.end());
 }
 
+TEST(MidiWriter, StoredBytesThatAreNoWholeMessageAreLeftOut)
+{
+    // What older scores may hold: a status byte alone, a channel message with
+    // a status among its data, an unterminated system exclusive message, meta
+    // events without or with a wrong length; each beside a whole message.
+    TLayoutScore t;
+    t.Note(0, 0, Quarter, C4);
+    const std::vector<std::vector<uint8_t>> raw = {{0x90},
+                                                   {0xFF},
+                                                   {0x91, 0x03, 0xB0, 0x40},
+                                                   {0x92, 0x3C},
+                                                   {0xC1, 0x80},
+                                                   {0xF0, 0x01, 0x02},
+                                                   {0xFF, 0x01, 0x05, 'a'},
+                                                   {0xF7, 0x00},
+                                                   {0x93, 0x40, 0x50},
+                                                   {0xFF, 0x01, 0x02, 'h', 'i'},
+                                                   {0xC4, 0x05}};
+    for (const auto& bytes : raw) {
+        auto* event = static_cast<TCvMIDIEvent*>(CvEditor::CreateItem(220, t.Column(0)));
+        event->SetData(bytes.data(), bytes.size());
+    }
+    t.Format();
+    const TParsed p = Parse(Write(t.Score));
+    ASSERT_EQ(p.Error, "");
+    EXPECT_EQ(Select(p.Tracks[0], "FF 01"), (std::vector<std::string>{"0: FF 01 00", "0: FF 01 02 68 69"}));
+    EXPECT_TRUE(Select(p.Tracks[0], "F0").empty());
+    EXPECT_TRUE(Select(p.Tracks[0], "F7").empty());
+    std::vector<std::string> channels;
+    for (size_t k = 1; k < p.Tracks.size(); ++k)
+        for (const std::string& e : p.Tracks[k])
+            if (e.find(": 9") != std::string::npos || e.find(": C") != std::string::npos) channels.push_back(e);
+    EXPECT_EQ(Select(channels, "93"), (std::vector<std::string>{"0: 93 40 50"}));
+    EXPECT_EQ(Select(channels, "C4"), (std::vector<std::string>{"0: C4 05"}));
+    EXPECT_TRUE(Select(channels, "91").empty());
+    EXPECT_TRUE(Select(channels, "92").empty());
+    EXPECT_TRUE(Select(channels, "C1").empty());
+}
+
+TEST(MidiWriter, WholeMessages)
+{
+    using B = std::vector<uint8_t>;
+    const std::pair<B, bool> cases[] = {
+        {{}, false},
+        {{0x90}, false},
+        {{0x90, 0x3C}, false},
+        {{0x90, 0x3C, 0x40}, true},
+        {{0x90, 0x3C, 0x40, 0x00}, false},
+        {{0x90, 0x03, 0xB0, 0x40}, false},
+        {{0x90, 0x3C, 0x80}, false},
+        {{0xC0, 0x05}, true},
+        {{0xD3, 0x7F}, true},
+        {{0xC0, 0x05, 0x00}, false},
+        {{0xE0, 0x00, 0x40}, true},
+        {{0x3C, 0x40}, false},
+        {{0xF0, 0x7E, 0xF7}, true},
+        {{0xF0, 0xF7}, true},
+        {{0xF0, 0x7E}, false},
+        {{0xF0, 0x90, 0xF7}, false},
+        {{0xF2, 0x01, 0x02}, true},
+        {{0xF1, 0x01}, true},
+        {{0xF8}, true},
+        {{0xF8, 0x00}, false},
+        {{0xF4}, false},
+        {{0xF7, 0x00}, false},
+        {{0xFF}, false},
+        {{0xFF, 0x2F}, false},
+        {{0xFF, 0x2F, 0x00}, true},
+        {{0xFF, 0x01, 0x02, 'h', 'i'}, true},
+        {{0xFF, 0x01, 0x03, 'h', 'i'}, false},
+        {{0xFF, 0x01, 0x01, 'h', 'i'}, false},
+        {{0xFF, 0x80, 0x00}, false},
+        {{0xFF, 0x01, 0x81}, false},
+    };
+    for (const auto& [bytes, whole] : cases) {
+        SCOPED_TRACE(Hex(bytes));
+        EXPECT_EQ(TCvMIDIEvent::IsCompleteMessage(bytes), whole);
+    }
+}
+
 TEST(MidiWriter, ChannelsOutsideTheSixteenAreWrittenOnChannelZero)
 {
     TLayoutScore t;

@@ -396,6 +396,39 @@ TEST(ScoreFile, MissingFileRaisesAndChangesNothing)
     EXPECT_EQ(score.UpdateCount, 0);
 }
 
+TEST(ScoreFile, ACutFileIsReportedAsDamaged)
+{
+    const fs::path dir = TestDir("cut");
+    const fs::path file = dir / "Song.sfd";
+    TCvScore written;
+    FileSample::BuildScore(written);
+    written.SaveToFile(file.string());
+    std::vector<uint8_t> bytes = ReadFile(file);
+    ASSERT_GT(bytes.size(), 200u);
+    const std::string damaged = "The file \"" + file.string() + "\" is damaged or incomplete and cannot be opened";
+    // Cut inside the header: the reader runs out of data.
+    WriteFile(file, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40));
+    try {
+        TCvScore score;
+        score.LoadFromFile(file.string());
+        ADD_FAILURE() << "a cut header read";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), damaged);
+    }
+    // Cut anywhere later: read as far as it goes, or refused as damaged, never with the stream's own words.
+    for (size_t keep = 41; keep < bytes.size(); keep += std::max<size_t>(1, bytes.size() / 23)) {
+        WriteFile(file, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep)));
+        try {
+            TCvScore score;
+            score.LoadFromFile(file.string());
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), damaged) << keep;
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(e.what()).find("Stream read error"), std::string::npos) << keep;
+        }
+    }
+}
+
 TEST(ScoreFile, FailedSaveLeavesTheOldFile)
 {
     const fs::path dir = TestDir("failed-save");

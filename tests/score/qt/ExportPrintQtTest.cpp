@@ -98,6 +98,48 @@ TEST(ExportPage, BmpSizeAndResolutionFollowTheZoom)
     }
 }
 
+// Several pages in one picture: one under the other, or two side by side for
+// a double page; each cell is the picture of its page alone, and a cell left
+// over stays paper.
+TEST(ExportPage, SeveralPagesStandInRowsOfOneOrTwo)
+{
+    TA4Score t(3);
+    t.View.SetZoom(50);
+    const TSize page = t.View.ExportSize();
+    const auto picture = [&](int First, int Last, bool Double) {
+        TMemoryStream stream;
+        t.View.ExportPage(stream, pfBmp, First, Last, 1, 90, Double);
+        const std::vector<uint8_t> b = Bytes(stream);
+        return QImage::fromData(b.data(), static_cast<int>(b.size())).convertToFormat(QImage::Format_RGB32);
+    };
+    std::vector<QImage> alone;
+    for (int p = 1; p <= 3; ++p) alone.push_back(picture(p, p, false));
+    ASSERT_NE(alone[0], alone[1]); // the pages differ
+    struct {
+        int First, Last;
+        bool Double;
+        int Columns, Rows;
+    } const cases[] = {
+        {1, 3, false, 1, 3}, {1, 3, true, 2, 2}, {2, 3, true, 2, 1}, {2, 2, true, 1, 1}, {3, 9, false, 1, 1}};
+    for (const auto& c : cases) {
+        const std::string name =
+            "export-pages-" + std::to_string(c.First) + "-" + std::to_string(c.Last) + (c.Double ? "-double" : "");
+        SCOPED_TRACE(name);
+        const QImage image = picture(c.First, c.Last, c.Double);
+        ASSERT_FALSE(image.isNull());
+        ASSERT_EQ(image.width(), page.cx * c.Columns);
+        ASSERT_EQ(image.height(), page.cy * c.Rows);
+        image.save(QString::fromStdString(OutputPath(name + ".png")));
+        const int count = std::min(c.Last, 3) - c.First + 1;
+        QImage paper(page.cx, page.cy, QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        for (int k = 0; k < c.Columns * c.Rows; ++k) {
+            const QImage cell = image.copy((k % c.Columns) * page.cx, (k / c.Columns) * page.cy, page.cx, page.cy);
+            EXPECT_TRUE(cell == (k < count ? alone[static_cast<size_t>(c.First - 1 + k)] : paper)) << "cell " << k;
+        }
+    }
+}
+
 TEST(ExportPage, RefusesAPictureTooLargeToMake)
 {
     // A damaged page size (20 m square) asks for gigabytes: refused with a message, nothing written.

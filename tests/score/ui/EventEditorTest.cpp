@@ -190,6 +190,39 @@ TEST(EventEditor, KeysMoveTheCursorThroughTheMeasures)
     }
 }
 
+// A new lane stands at the view's cursor, and a key that moves the cursor out
+// of sight scrolls the lane to it.
+TEST(EventEditor, ANewLaneTakesTheViewsCursorAndKeysScrollToIt)
+{
+    TEventScore t;
+    t.Lay();
+    t.View.SetCursorMeasure(4, 100, false);
+    t.Lane.SetHost(&t.LaneHost);
+    t.Lane.SetScore(&t.Score);
+    EXPECT_EQ(t.Lane.CursorMeasure(), 4);
+    EXPECT_EQ(t.Lane.CursorTime(), 100);
+    const auto visible = [&] {
+        const TRect m = t.Lane.ContentToClient(t.Lane.Measure(t.Lane.CursorMeasure()).Bounds);
+        const int x = m.Left + t.Lane.CursorTime();
+        return x >= 0 && x < t.LaneHost.ClientWidth() - TCvEventEditor::ScrollBarSize;
+    };
+    EXPECT_TRUE(visible());
+    t.Key(VKey::Home, ssCtrl);
+    EXPECT_EQ(t.Lane.CursorMeasure(), 0);
+    EXPECT_EQ(t.Lane.HorzScrollBar().Position(), 0);
+    // Step to the last measure and back: the cursor is in sight after every key.
+    for (int k = 0; k < 6; ++k) {
+        t.Key(VKey::Right, ssCtrl);
+        EXPECT_TRUE(visible()) << k;
+    }
+    EXPECT_GT(t.Lane.HorzScrollBar().Position(), 0);
+    t.Key(VKey::End, 0);
+    EXPECT_TRUE(visible());
+    t.Key(VKey::Home, ssCtrl);
+    EXPECT_TRUE(visible());
+    EXPECT_EQ(t.Lane.HorzScrollBar().Position(), 0);
+}
+
 TEST(EventEditor, UpAndDownStepThroughTheLabels)
 {
     TEventScore t;

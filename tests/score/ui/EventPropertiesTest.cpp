@@ -2,13 +2,19 @@
 // the hex values, OK, the program limit, the stored place, and a picture.
 
 #include "score/ui/EventProperties.h"
+#include "controls/ECCharButton.h"
 #include "controls/ECEditor.h"
 #include "platform/IniFile.h"
+#include "score/ui/ChoosePitch.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSlider>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -117,12 +123,101 @@ TEST(EventProperties, HexValuesAndOk)
     dialog.EEvent->setText("9");
     dialog.BBOkClick();
     EXPECT_EQ(dialog.result(), 0);
-    dialog.EEvent->setText("90");
+    dialog.EEvent->setText("903C40");
     dialog.BBOkClick();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     // Only hexadecimal digits are typed.
     EXPECT_TRUE(dialog.EEvent->IsValidChar('a'));
     EXPECT_FALSE(dialog.EEvent->IsValidChar('g'));
+}
+
+// Bytes that are no whole message are refused with the dialog's message and
+// the dialog stays open; a whole message closes it.
+TEST(EventProperties, OkRefusesWhatIsNoWholeMessage)
+{
+    struct {
+        const char* Text;
+        bool Accepted;
+    } const cases[] = {{"90", false},      {"FF", false},     {"903C", false},  {"9003B040", false},
+                       {"F07E", false},    {"FF0105", false}, {"903C40", true}, {"C005", true},
+                       {"F07E7FF7", true}, {"FF2F00", true},  {"903C405", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TFEventProperties dialog;
+        dialog.EEvent->setText(c.Text);
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        dialog.BBOkClick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.Accepted);
+        EXPECT_EQ(shown.isEmpty(), c.Accepted);
+        if (!c.Accepted) {
+            EXPECT_TRUE(shown.startsWith("This is no whole MIDI message")) << shown.toStdString();
+        }
+    }
+}
+
+// Whatever way text comes in, the box keeps hex digits only: the lane's own
+// label pasted gives the message it names.
+TEST(EventProperties, PastedTextKeepsItsHexDigits)
+{
+    TFEventProperties dialog;
+    dialog.EEvent->setText("90 3C 40");
+    EXPECT_EQ(dialog.EventText(), "903C40");
+    EXPECT_EQ(dialog.ENote->text().toStdString(), "5 C");
+    dialog.EEvent->setText("b0-07,Zz5a");
+    EXPECT_EQ(dialog.EventText(), "B0075A");
+    EXPECT_EQ(dialog.EControl->text().toStdString(), "7.Main Volume");
+    using B = std::vector<uint8_t>;
+    EXPECT_EQ(TFEventProperties::EventBytes("903c40"), (B{0x90, 0x3C, 0x40}));
+    EXPECT_EQ(TFEventProperties::EventBytes("C55"), (B{0xC5}));
+    EXPECT_EQ(TFEventProperties::EventBytes("90 3C 40"), B{});
+    EXPECT_EQ(TFEventProperties::EventBytes("9G3C40"), B{});
+    EXPECT_EQ(TFEventProperties::EventBytes("C5Z"), B{});
+}
+
+// The dialog's pitch chooser (the class has no meta-object of its own: no findChild).
+TFChoosePitch* PitchChooserOf(QWidget& Dialog)
+{
+    for (QObject* child : Dialog.children())
+        if (auto* chooser = dynamic_cast<TFChoosePitch*>(child)) return chooser;
+    return nullptr;
+}
+
+// The pitch chooser belongs to the dialog: its choice sets the note, and it
+// goes when the dialog goes.
+TEST(EventProperties, ThePitchChooserIsTheDialogs)
+{
+    QPointer<TFChoosePitch> chooser;
+    {
+        TFEventProperties dialog;
+        dialog.SelectKind(2);
+        dialog.open(); // modal, as its callers show it
+        dialog.ENoteButtonClick();
+        chooser = PitchChooserOf(dialog);
+        ASSERT_TRUE(chooser);
+        EXPECT_TRUE(chooser->isVisible());
+        EXPECT_EQ(chooser->window()->parentWidget(), &dialog);
+        chooser->CBOctave[5]->SetDown(true);
+        chooser->CBNote[7]->SetDown(true);
+        chooser->CBNote[7]->Click();
+        EXPECT_EQ(dialog.ENote->text().toStdString(), "5 G");
+        EXPECT_EQ(dialog.EventText(), "90437F");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(chooser); // closing frees it
+
+        dialog.ENoteButtonClick();
+        chooser = PitchChooserOf(dialog);
+        ASSERT_TRUE(chooser);
+        dialog.reject();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(chooser);
 }
 
 TEST(EventProperties, ThePlaceIsKeptInTheSettings)

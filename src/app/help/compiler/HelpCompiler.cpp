@@ -1,6 +1,7 @@
 // cvhelpc: writes a help container from a folder of pages. Every ".xml" and
-// ".htm" file becomes a topic named by its file name, every ".bmp", ".gif",
-// ".jpg" and ".ico" file a picture; names in file-name order.
+// ".htm" file becomes a topic named by its path below the folder ("Keys.htm",
+// "References/NewComposition.htm"), every ".bmp", ".gif", ".jpg" and ".ico"
+// file a picture; names in path order.
 //
 //   cvhelpc FOLDER OUTPUT
 
@@ -49,14 +50,15 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<TEntry> topics, pictures;
+    const fs::path root(argv[1]);
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(argv[1]))
-        if (e.is_regular_file()) files.push_back(e.path());
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) files.push_back(fs::relative(e.path(), root));
     std::sort(files.begin(), files.end());
     for (const fs::path& f : files) {
         const std::string ext = Lower(f.extension().string());
-        std::ifstream in(f, std::ios::binary);
-        TEntry e{f.filename().string(), std::vector<char>(std::istreambuf_iterator<char>(in), {}), 0};
+        std::ifstream in(root / f, std::ios::binary);
+        TEntry e{f.generic_string(), std::vector<char>(std::istreambuf_iterator<char>(in), {}), 0};
         if (e.Name.size() > 0xFFFF || e.Data.size() > 0x7FFFFFFF) {
             std::fprintf(stderr, "cvhelpc: %s is too large\n", f.string().c_str());
             return 1;

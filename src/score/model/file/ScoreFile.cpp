@@ -164,7 +164,12 @@ void TCvScore::LoadFromFile(const std::string& FileName)
     TMemoryStream stream;
     stream.LoadFromFile(FileName);
     stream.SetPosition(0);
-    LoadFromStream(stream, FileName);
+    try {
+        LoadFromStream(stream, FileName);
+    } catch (const EReadError&) {
+        // The data end or break where the reader needs more: the file is damaged.
+        throw EReadError("The file \"" + FileName + "\" is damaged or incomplete and cannot be opened");
+    }
 }
 
 void TCvScore::LoadFromStream(TStream& stream, const std::string& FileName)

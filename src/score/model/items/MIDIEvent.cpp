@@ -35,6 +35,46 @@ std::vector<uint8_t> TCvMIDIEvent::ParseHex(const std::string& Text)
     return bytes;
 }
 
+bool TCvMIDIEvent::IsCompleteMessage(const std::vector<uint8_t>& Bytes)
+{
+    if (Bytes.empty() || Bytes[0] < 0x80) return false;
+    const uint8_t status = Bytes[0];
+    auto dataBelow80 = [&](size_t From, size_t To) {
+        return std::all_of(Bytes.begin() + static_cast<std::ptrdiff_t>(From),
+                           Bytes.begin() + static_cast<std::ptrdiff_t>(To), [](uint8_t B) { return B < 0x80; });
+    };
+    if (status < 0xF0) {
+        const size_t data = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+        return Bytes.size() == 1 + data && dataBelow80(1, Bytes.size());
+    }
+    switch (status) {
+    case 0xF0: return Bytes.size() >= 2 && Bytes.back() == 0xF7 && dataBelow80(1, Bytes.size() - 1);
+    case 0xF1:
+    case 0xF3: return Bytes.size() == 2 && Bytes[1] < 0x80;
+    case 0xF2: return Bytes.size() == 3 && dataBelow80(1, 3);
+    case 0xF6:
+    case 0xF8:
+    case 0xFA:
+    case 0xFB:
+    case 0xFC:
+    case 0xFE: return Bytes.size() == 1;
+    case 0xFF: {
+        if (Bytes.size() < 3 || Bytes[1] >= 0x80) return false;
+        // The length as a variable-length quantity of at most four bytes.
+        uint32_t length = 0;
+        size_t at = 2;
+        for (int k = 0; k < 4; ++k) {
+            if (at >= Bytes.size()) return false;
+            const uint8_t b = Bytes[at++];
+            length = (length << 7) | (b & 0x7F);
+            if (!(b & 0x80)) return Bytes.size() - at == length;
+        }
+        return false;
+    }
+    default: return false; // $F4, $F5, $F7, $F9 and $FD are no messages of their own
+    }
+}
+
 void TCvMIDIEvent::Assign(const TCvItem& Source)
 {
     const auto* event = dynamic_cast<const TCvMIDIEvent*>(&Source);

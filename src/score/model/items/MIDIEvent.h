@@ -31,6 +31,11 @@ public:
     // The message typed as hexadecimal digit pairs ("903C64"); raises for any
     // other character or an odd count of digits.
     static std::vector<uint8_t> ParseHex(const std::string& Text);
+    // Whether the bytes are one whole MIDI message: a channel or system
+    // common message with exactly its data bytes, each below $80; a system
+    // exclusive message $F0 ... $F7; a meta event $FF, type, length and as
+    // many bytes as the length says; or one real-time byte.
+    static bool IsCompleteMessage(const std::vector<uint8_t>& Bytes);
 
 private:
     std::vector<uint8_t> FData;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+#include <string>
+
+// The program's one way to tell the user that something failed (a file that
+// could not be written, a command that raised), and the last-resort guard
+// that keeps the program and its open scores alive when a failure escapes a
+// command.
+namespace Failures {
+
+// The text of a failure: the exception's message (which names the file and
+// the system's reason for the stream and file errors).
+std::string TextOf(const std::exception_ptr& Failure);
+
+// Shows the failure in the program's message box (warning, Ok; the caption
+// is the program's name unless given) and returns when the user has read it.
+// A report made while another is shown waits for it to close; without
+// windows the text goes to standard error.
+void Report(const std::string& Text, const std::string& Caption = {});
+
+// Reports from the event loop, as soon as it runs: for places that must not
+// open a window (a destructor, a thread other than the window thread). Equal
+// texts waiting at once are reported once.
+void ReportLater(const std::string& Text);
+
+// Runs Step; a failure is reported and false returned.
+bool Reporting(const std::function<void()>& Step, const std::string& Caption = {});
+
+// The guard of the event dispatch: runs Dispatch and returns its result; a
+// failure that escapes it is reported and the event counts as handled.
+bool Guarded(const std::function<bool()>& Dispatch);
+// Reports the exception being handled, from the event loop (inside a catch).
+void ReportEscaped();
+
+} // namespace Failures
+
+// The program's application object: every event goes through the guard, so
+// that no failure of a command ends the program.
+class TCvApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* Receiver, QEvent* Event) override;
+};

@@ -1,0 +1,155 @@
+// The main window's keys as they reach the palettes: Ctrl+letters and text
+// typed into the window's boxes never run a palette's tools; Undo and Redo
+// work from any control but a text box; the menus show their shortcuts.
+#include "PaletteTestSupport.h"
+
+#include "controls/ECCharButton.h"
+#include "controls/ECMenuItem.h"
+#include "controls/ECPageControl.h"
+#include "palettes/ECMusicKeyboard.h"
+#include "palettes/Piano.h"
+#include "platform/Stream.h"
+#include "score/model/Score.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <string>
+#include <vector>
+
+using namespace PaletteTest;
+
+namespace {
+
+class WindowKeys : public TPaletteFixture {
+protected:
+    WindowKeys()
+    {
+        Main->SetIntSetting(psPlayPiano, 0);
+        Main->SetIntSetting(psPlayMouse, 0);
+        Editor = &NewDocument();
+        Main->show();
+        Main->activateWindow();
+        QApplication::processEvents();
+    }
+    TCvScore& Score() { return Editor->CvScore; }
+    TFPalette& Page(TFProgramModule::TPalette Palette)
+    {
+        Main->PCTools->SetActivePage(Main->ToolSheets[Palette]);
+        return *Main->Palettes[Palette];
+    }
+    // A key as the keyboard gives it to Target: press and release.
+    static void Type(QWidget* Target, int Key, Qt::KeyboardModifiers Shift, const QString& Text = {})
+    {
+        QKeyEvent press(QEvent::KeyPress, Key, Shift, Text);
+        QKeyEvent release(QEvent::KeyRelease, Key, Shift, Text);
+        QApplication::sendEvent(Target, &press);
+        QApplication::sendEvent(Target, &release);
+    }
+    // The palette's pressed buttons, by name, wherever its client panel is (docked: on its sheet).
+    std::string DownButtons(TFProgramModule::TPalette Palette)
+    {
+        std::string down;
+        for (QWidget* holder :
+             {static_cast<QWidget*>(Main->Palettes[Palette]), static_cast<QWidget*>(Main->ToolSheets[Palette])})
+            for (TECCharButton* b : holder->findChildren<TECCharButton*>())
+                if (b->Down()) down += b->objectName().toStdString() + " ";
+        return down;
+    }
+    std::vector<uint8_t> ScoreBytes()
+    {
+        TMemoryStream stream;
+        Score().WriteScoreStream(stream);
+        return stream.Bytes();
+    }
+    QWidget* ViewWidget() { return Editor->PEditor; }
+    TFFileEditor* Editor = nullptr;
+};
+
+TEST_F(WindowKeys, CtrlLettersAndTypedTextNeverRunAPalettesTools)
+{
+    struct {
+        TFProgramModule::TPalette Palette;
+        int Mode;
+    } rows[] = {{TFProgramModule::tpNotes, TFPalette::imMultiple},   {TFProgramModule::tpNotes, TFPalette::imQuick},
+                {TFProgramModule::tpSymbols, TFPalette::imMultiple}, {TFProgramModule::tpSymbols, TFPalette::imQuick},
+                {TFProgramModule::tpChords, TFPalette::imMultiple},  {TFProgramModule::tpChords, TFPalette::imQuick}};
+    // Ctrl with the letters the palettes use; the File and clipboard commands
+    // that open dialogs or need a selection have tests of their own.
+    const std::string ctrlLetters = "ABCDEFGHIJKLMQRTUWZ";
+    for (const auto& r : rows) {
+        TFPalette& palette = Page(r.Palette);
+        while (palette.InputMode() != r.Mode) palette.ModeButtonClick();
+        Score().ClearUndo();
+        Main->UpdateActionStates();
+        const std::string buttons = DownButtons(r.Palette);
+        const std::vector<uint8_t> bytes = ScoreBytes();
+        const std::string where = "palette " + std::to_string(r.Palette) + " mode " + std::to_string(r.Mode);
+        for (char c : ctrlLetters) {
+            Type(ViewWidget(), Qt::Key_A + (c - 'A'), Qt::ControlModifier);
+            EXPECT_EQ(DownButtons(r.Palette), buttons) << where << " Ctrl+" << c;
+            EXPECT_EQ(Score().GetUndoCount(), 0) << where << " Ctrl+" << c;
+        }
+        // Typing into the text-style bar's font box and the zoom box.
+        for (QLineEdit* box : {Main->EFontName, Main->EZoom}) {
+            box->clear();
+            for (char c : std::string("Times abcdefghijklmnopqrstuvwxyz")) {
+                const QString text(QChar::fromLatin1(c));
+                const int key = c == ' ' ? Qt::Key_Space : Qt::Key_A + (std::toupper(c) - 'A');
+                Type(box, key, std::isupper(c) ? Qt::ShiftModifier : Qt::NoModifier, text);
+            }
+            if (box == Main->EFontName)
+                EXPECT_EQ(box->text().toStdString(), "Times abcdefghijklmnopqrstuvwxyz") << where;
+            EXPECT_EQ(DownButtons(r.Palette), buttons) << where << " typing into " << box->objectName().toStdString();
+        }
+        EXPECT_EQ(Score().GetUndoCount(), 0) << where;
+        EXPECT_TRUE(ScoreBytes() == bytes) << where;
+    }
+}
+
+TEST_F(WindowKeys, UndoAndRedoFromThePianoKeyboardButNotFromATextBox)
+{
+    TFPiano& piano = static_cast<TFPiano&>(Page(TFProgramModule::tpPiano));
+    Score().ClearUndo();
+    // Two notes typed on the Piano palette's keyboard, which keeps the focus.
+    QWidget* keys = piano.MKKeyboard;
+    Type(keys, Qt::Key_C, Qt::NoModifier, "c");
+    Type(keys, Qt::Key_D, Qt::NoModifier, "d");
+    ASSERT_EQ(Score().GetUndoCount(), 2);
+    const std::vector<uint8_t> twoNotes = ScoreBytes();
+
+    Type(keys, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Score().GetUndoCount(), 1);
+    EXPECT_FALSE(ScoreBytes() == twoNotes);
+    Type(keys, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Score().GetUndoCount(), 2);
+    EXPECT_TRUE(ScoreBytes() == twoNotes);
+    Type(ViewWidget(), Qt::Key_Z, Qt::ControlModifier);
+    Type(ViewWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Score().GetUndoCount(), 2);
+    EXPECT_TRUE(ScoreBytes() == twoNotes);
+
+    // Ctrl+Z in the zoom box undoes the box's typing, not the score.
+    Main->EZoom->setText("100");
+    Type(Main->EZoom, Qt::Key_5, Qt::NoModifier, "5");
+    Type(Main->EZoom, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Score().GetUndoCount(), 2);
+    EXPECT_TRUE(ScoreBytes() == twoNotes);
+
+    // A palette key the piano ignores runs once, not again for each control
+    // the key then passes on its way to the window: U once is one dot.
+    Type(keys, Qt::Key_U, Qt::NoModifier, "u");
+    EXPECT_TRUE(piano.CBDot->Down());
+    EXPECT_FALSE(piano.CBDoubleDot->Down());
+    Type(keys, Qt::Key_U, Qt::NoModifier, "u");
+    EXPECT_FALSE(piano.CBDot->Down());
+    EXPECT_TRUE(piano.CBDoubleDot->Down());
+
+    // The Edit and File menus show the keys.
+    const std::pair<const char*, const char*> shown[] = {
+        {"MIUndo", "Ctrl+Z"}, {"MIRedo", "Ctrl+Y"}, {"MICut", "Ctrl+X"},  {"MICopy", "Ctrl+C"}, {"MIPaste", "Ctrl+V"},
+        {"MINew", "Ctrl+N"},  {"MIOpen", "Ctrl+O"}, {"MISave", "Ctrl+S"}, {"MIPrint", "Ctrl+P"}};
+    for (const auto& [item, text] : shown) EXPECT_EQ(Main->MenuItem(item)->ShortCutText().toStdString(), text);
+}
+
+} // namespace
