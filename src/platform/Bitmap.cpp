@@ -106,6 +106,25 @@ TBitmapCanvasFactory SetBitmapCanvasFactory(TBitmapCanvasFactory F)
     return previous;
 }
 
+namespace {
+
+TPictureReader& Reader()
+{
+    static TPictureReader reader;
+    return reader;
+}
+
+} // namespace
+
+bool ReadPicture(const uint8_t* Data, size_t Size, TBitmap& Bitmap) { return Reader() && Reader()(Data, Size, Bitmap); }
+
+TPictureReader SetPictureReader(TPictureReader R)
+{
+    TPictureReader previous = std::move(Reader());
+    Reader() = std::move(R);
+    return previous;
+}
+
 TPictureEncoder* PictureEncoder() { return Encoder(); }
 
 TPictureEncoder* SetPictureEncoder(TPictureEncoder* E)

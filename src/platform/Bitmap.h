@@ -32,6 +32,14 @@ using TBitmapCanvasFactory = std::function<std::unique_ptr<TCanvas>(TBitmap&)>;
 std::unique_ptr<TCanvas> CreateBitmapCanvas(TBitmap& Bitmap);
 TBitmapCanvasFactory SetBitmapCanvasFactory(TBitmapCanvasFactory Factory);
 
+// Decodes encoded picture bytes drawn onto white, at the size the decoded
+// image has; false when they do not decode or that size is not
+// BitmapSizeAllowed (checked before the pixels are made). The desktop backend
+// installs the reader; without one nothing decodes.
+using TPictureReader = std::function<bool(const uint8_t* Data, size_t Size, TBitmap& Bitmap)>;
+bool ReadPicture(const uint8_t* Data, size_t Size, TBitmap& Bitmap);
+TPictureReader SetPictureReader(TPictureReader Reader);
+
 // At most 256 colours for a bitmap: its own colours when it has no more,
 // otherwise a fixed palette of a colour cube and a grey ramp, each pixel
 // taking the nearest entry.

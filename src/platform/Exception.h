@@ -15,6 +15,13 @@ private:
 };
 
 // Stream failures, as the stream classes raise them.
+// The user's cancel of a long operation: it ends the operation, and whoever
+// reports failures reports nothing for it.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("Operation aborted") {}
+};
+
 class EStreamError : public Exception {
 public:
     using Exception::Exception;

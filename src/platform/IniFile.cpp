@@ -186,18 +186,23 @@ void TIniFile::Load() const
     FLines.clear();
     FIndexed = false;
     FUnreadable = false;
+    FReadError.clear();
     FBom = false;
     if (!FStamp.Exists) return;
 
     std::string text;
     try {
         if (!FStamp.Regular) throw EFOpenError("not a file");
+        if (FStamp.Size > MaxFileSize)
+            throw EFOpenError("\"" + FFileName + "\" is larger than " + std::to_string(MaxFileSize >> 20) +
+                              " MB and is not read");
         TMemoryStream data;
         data.LoadFromFile(FFileName);
         text.assign(reinterpret_cast<const char*>(data.Memory()), data.Bytes().size());
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
         // Reads give their defaults; writes refuse, so the file is not lost.
         FUnreadable = true;
+        FReadError = e.what();
         return;
     }
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
@@ -324,6 +329,13 @@ int TIniFile::ReadCount(const std::string& section, const std::string& ident) co
     BuildIndex();
     const auto keys = FKeyCounts.find(AnsiLowerCase(section));
     return std::clamp(count, 0, keys == FKeyCounts.end() ? 0 : keys->second);
+}
+
+std::string TIniFile::ReadError() const
+{
+    TLock lock(FMutex);
+    Refresh();
+    return FReadError;
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& ident, bool def) const

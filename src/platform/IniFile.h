@@ -18,12 +18,17 @@
 // as empty; any thread may use the object. Text is UTF-8 (a BOM is accepted
 // and kept); a file that is not valid UTF-8 is read as Windows-1252 and
 // written back as UTF-8. An existing file keeps its line ends; a new one
-// gets "\r\n".
+// gets "\r\n". A file larger than MaxFileSize is not read: reads give their
+// defaults, writes refuse, and ReadError says why.
 class TIniFile {
 public:
+    static constexpr uint64_t MaxFileSize = 8 << 20;
+
     explicit TIniFile(std::string fileName);
 
     const std::string& FileName() const { return FFileName; }
+    // Why the file could not be read; empty when it was read (or is missing).
+    std::string ReadError() const;
 
     std::string ReadString(const std::string& section, const std::string& ident, const std::string& def) const;
     // Decimal, or hexadecimal after "0x" or "$"; the default when the text is no integer.
@@ -100,6 +105,7 @@ private:
     mutable std::vector<TLine> FLines;
     mutable TFileStamp FStamp;
     mutable bool FUnreadable = false;
+    mutable std::string FReadError;
     mutable bool FIndexed = false;
     mutable std::unordered_map<std::string, size_t> FKeyIndex; // folded "section\nkey"
     mutable std::unordered_map<std::string, int> FKeyCounts;   // folded section

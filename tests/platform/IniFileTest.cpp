@@ -254,3 +254,19 @@ TEST_F(IniFile, AFailureHandlerKeepsTheValueAndTellsWhy)
     ini.WriteInteger("Tools", "AddState", 1);
     EXPECT_EQ(failures.size(), 2u);
 }
+
+TEST_F(IniFile, AFileAboveTheSizeLimitIsNotReadNorReplaced)
+{
+    std::string text = "[S]\nA=1\n";
+    text.resize(TIniFile::MaxFileSize + 1, ';');
+    Put(text);
+    TIniFile ini(FName);
+    EXPECT_NE(ini.ReadError().find(FName), std::string::npos);
+    EXPECT_EQ(ini.ReadString("S", "A", "def"), "def");
+    EXPECT_THROW(ini.WriteString("S", "A", "2"), Exception);
+    EXPECT_EQ(fs::file_size(FName), TIniFile::MaxFileSize + 1);
+    // Once the file is small again it reads.
+    Put("[S]\nA=1\n");
+    EXPECT_EQ(ini.ReadString("S", "A", "def"), "1");
+    EXPECT_EQ(ini.ReadError(), "");
+}

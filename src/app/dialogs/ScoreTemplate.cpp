@@ -140,6 +140,14 @@ void TFNewComposition::ReadTemplate(TStream& S)
     size->PutU16(MarkBlock::Length, 4 * 256 + 4);
     NewMark(ikMeasureNumber, column)->PutU16(MarkBlock::Length, 1);
 
+    // A count the staff cannot address, or more records than the bytes left
+    // can hold (each begins with its field count), is no template.
+    auto count = [&](int Limit, int RecordBytes) {
+        const int n = S.ReadU16();
+        if (n > Limit) throw Exception("This is not Brevant template file");
+        S.RequireAvailable(int64_t{n} * RecordBytes);
+        return n;
+    };
     if (S.ReadU8() != Marker) throw Exception("This is not Brevant template file");
     if (CvRoutins::ReadString(S) != Header) throw Exception("This is not Brevant template file");
     if (S.ReadU16() > Version) throw Exception("Version of file is more then $0100");
@@ -154,7 +162,7 @@ void TFNewComposition::ReadTemplate(TStream& S)
         MAuthor->setPlainText(JoinLines(lines));
     }
     if (fields >= 3) {
-        const int parts = S.ReadU16();
+        const int parts = count(0xFFFF, 2);
         int channel = 0;
         for (int p = 0; p < parts; ++p) {
             TCvPart* part = piece->AddPart();
@@ -166,40 +174,41 @@ void TFNewComposition::ReadTemplate(TStream& S)
             if (pf >= 3) part->SetInstrument(S.ReadU8());
             if (pf >= 4) NewMark(ikKeySignature, measure)->PutU8(MarkBlock::Value, S.ReadU8());
             if (pf >= 5) {
-                const int staves = S.ReadU16();
-                if (staves > CvLimits::MaxStavesPerPart) throw Exception("This is not Brevant template file");
-                for (int j = 0; j < staves; ++j) {
-                    TCvStaff* staff = part->AddStaff();
-                    if (!staff) throw Exception("This is not Brevant template file");
-                    const int sf = S.ReadU16();
-                    uint8_t clef = 0;
-                    if (sf >= 1) {
-                        clef = S.ReadU8();
-                        TCvItem* mark = NewMark(ikClef, measure);
-                        mark->PutU8(MarkBlock::Value, clef);
-                        mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(j * 16));
-                    }
-                    if (sf >= 2) {
-                        const int voices = S.ReadU16();
-                        if (voices > CvLimits::MaxVoicesPerStaff) throw Exception("This is not Brevant template file");
-                        for (int v = 0; v < voices; ++v) staff->AddVoice();
-                    }
-                    if (sf >= 3) staff->SetLineCount(static_cast<uint8_t>(S.ReadU16() & 0xFF));
-                    if (clef == 14 || clef == 15) {
-                        if (staves <= 1) {
-                            part->SetChannel(9);
-                        } else if (TCvVoice* voice = staff->GetVoice(0)) {
-                            voice->SetInstrument(part->Instrument());
-                            voice->SetChannel(9);
+                const int staves = count(CvLimits::MaxStavesPerPart, 2);
+                // The part's voice list is built once, after its staves.
+                part->VoiceBatch([&] {
+                    for (int j = 0; j < staves; ++j) {
+                        TCvStaff* staff = part->AddStaff();
+                        if (!staff) throw Exception("This is not Brevant template file");
+                        const int sf = S.ReadU16();
+                        uint8_t clef = 0;
+                        if (sf >= 1) {
+                            clef = S.ReadU8();
+                            TCvItem* mark = NewMark(ikClef, measure);
+                            mark->PutU8(MarkBlock::Value, clef);
+                            mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(j * 16));
                         }
+                        if (sf >= 2) {
+                            const int voices = count(CvLimits::MaxVoicesPerStaff, 0);
+                            for (int v = 0; v < voices; ++v) staff->AddVoice();
+                        }
+                        if (sf >= 3) staff->SetLineCount(static_cast<uint8_t>(S.ReadU16() & 0xFF));
+                        if (clef == 14 || clef == 15) {
+                            if (staves <= 1) {
+                                part->SetChannel(9);
+                            } else if (TCvVoice* voice = staff->GetVoice(0)) {
+                                voice->SetInstrument(part->Instrument());
+                                voice->SetChannel(9);
+                            }
+                        }
+                        if (sf >= 4) staff->SetTablature(S.ReadU8() != 0);
                     }
-                    if (sf >= 4) staff->SetTablature(S.ReadU8() != 0);
-                }
+                });
             }
             for (TCvItem* item : std::vector<TCvItem*>(measure->Items()))
                 if (item->Kind() == ikAccolade) delete item;
             if (pf >= 6) {
-                const int accolades = S.ReadU16();
+                const int accolades = count(0xFFFF, 3);
                 for (int a = 0; a < accolades; ++a) {
                     TCvItem* mark = NewMark(ikAccolade, measure);
                     mark->PutU8(MarkBlock::Value, S.ReadU8());

@@ -131,8 +131,15 @@ private:
         FQuoted = false;
         FAtStart = true;
     }
+    // Levels deeper than MaxMarkupDepth below the start are counted but not
+    // entered: their tokens stay at the deepest level, so that every walk over
+    // the levels of a token stays short.
     void Deeper()
     {
+        if (FLevel - FStart >= MaxMarkupDepth || FLevel == UINT16_MAX) {
+            ++FExcess;
+            return;
+        }
         ++FLevel;
         if (FLevel > FMaxDepth) FMaxDepth = FLevel;
     }
@@ -140,7 +147,10 @@ private:
     // the levels of the page.
     void Up()
     {
-        if (FLevel > FStart) --FLevel;
+        if (FExcess > 0)
+            --FExcess;
+        else if (FLevel > FStart)
+            --FLevel;
     }
 
     const uint16_t FStart;
@@ -150,6 +160,7 @@ private:
     TState FState = sOutside;
     bool FQuoted = false;
     bool FAtStart = true;
+    int64_t FExcess = 0;
 };
 
 } // namespace
@@ -300,7 +311,7 @@ void TECXMLHelp::LoadContainer()
         FLoadPending = true;
         return;
     }
-    FNodes.clear();
+    ClearNodes();
     FMaxDepth = 0;
     FTopicTable.clear();
     FPictureTable.clear();

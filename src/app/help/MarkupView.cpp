@@ -136,6 +136,13 @@ TECXMLLine& TECMarkupView::NewItem(TECXMLNode* Node, std::string Text, const TRe
     return item;
 }
 
+void TECMarkupView::ClearNodes()
+{
+    FItemCount = 0;
+    FScrollTo = nullptr;
+    FNodes.clear();
+}
+
 void TECMarkupView::Layout()
 {
     FLayoutPending = true;

@@ -84,6 +84,9 @@ std::string Unquote(const std::string& Text);
 // Upper-case hexadecimal digit pairs red, green, blue; other characters skipped.
 uint32_t HexToColor(const std::string& Text);
 
+// Nesting of elements the tokenizer gives levels to; deeper elements share
+// the deepest level.
+constexpr int MaxMarkupDepth = 256;
 // Nesting of embedded topics the parser follows; deeper embeds add nothing.
 constexpr int MaxEmbedDepth = 16;
 
@@ -149,6 +152,9 @@ protected:
     void StartDragging(int X, int Y);
     // Scrolls content point Top to the view's top, as far as the content allows.
     void ScrollToTop(int Top);
+    // Frees the nodes together with the line items and the section to show
+    // that point into them; the next layout rebuilds the items.
+    void ClearNodes();
 
     std::string FFileName;
     TECFont FFont;

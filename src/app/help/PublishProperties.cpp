@@ -186,7 +186,7 @@ void TFPublishProperties::FillHistory(QComboBox* Box, const char* Key)
     // Filling the list leaves the text in the edit as it was.
     const QString text = Box->currentText();
     const std::string key = Key;
-    const int count = ini->ReadInteger(Section, key + "Count", 0);
+    const int count = ini->ReadCount(Section, key + "Count");
     for (int i = 0; i < count; ++i) {
         const std::string value = ini->ReadString(Section, key + std::to_string(i), "");
         if (!value.empty()) Box->addItem(QString::fromStdString(value));

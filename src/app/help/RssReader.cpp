@@ -111,8 +111,6 @@ void TECRssReader::SetFileName(const std::string& Value)
     if (Value == FFileName) return;
     FFileName = Value;
     LoadFeed();
-    Layout();
-    RequestPaint();
 }
 
 void TECRssReader::LoadFeed()
@@ -122,14 +120,18 @@ void TECRssReader::LoadFeed()
         return;
     }
     FLoadPending = false;
-    FNodes.clear();
+    ClearNodes();
     std::error_code error;
-    if (FFileName.empty() || !std::filesystem::is_regular_file(FFileName, error)) return;
-    try {
-        TFileStream file(FFileName, fmOpenRead);
-        ParseFeed(file);
-    } catch (const Exception&) {
+    if (!FFileName.empty() && std::filesystem::is_regular_file(FFileName, error)) {
+        try {
+            TFileStream file(FFileName, fmOpenRead);
+            ParseFeed(file);
+        } catch (const Exception&) {
+            // A feed that does not read shows what was read of it.
+        }
     }
+    Layout();
+    RequestPaint();
 }
 
 TECXMLNode& TECRssReader::Add(uint8_t Kind, uint16_t Level, bool Inline, std::string Text, uint32_t Color)

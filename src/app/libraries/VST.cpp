@@ -172,10 +172,7 @@ void TCvVST::Load()
 {
     Clear();
     TIniFile ini(FIniFileName);
-    // The count is bounded by the keys the section holds.
-    TStringList keys;
-    ini.ReadSection(Section, keys);
-    const int count = std::min(ini.ReadInteger(Section, "VSTMax", 0), keys.Count());
+    const int count = ini.ReadCount(Section, "VSTMax");
     for (int i = 0; i < count; ++i) {
         const std::string value = ini.ReadString(Section, "VST" + std::to_string(i), "");
         if (value.empty()) continue;

@@ -105,7 +105,7 @@ void TDrumStyles::LoadDrumStyles(const std::string& Folder)
     ClearDrumStyles();
     FFolder = IncludeTrailingPathDelimiter(Folder);
     const TIniFile ini(FFolder + "Drums.ini");
-    const int count = ini.ReadInteger("Drums", "DrumMax", 0);
+    const int count = ini.ReadCount("Drums", "DrumMax");
     for (int k = 0; k < count; ++k) {
         const std::string entry = ini.ReadString("Drums", "Drum" + std::to_string(k), "");
         if (entry.empty()) continue;

@@ -16,6 +16,8 @@ std::unique_ptr<TIniFile> Settings;
 // each reason once, so that a folder that refuses every write is named once.
 void ReportSettingsFailure(const Exception& Failure)
 {
+    // A file that could not be read was named at the start; its writes fail quietly.
+    if (Settings && !Settings->ReadError().empty()) return;
     static std::mutex lock;
     static std::set<std::string> reported;
     {

@@ -1028,7 +1028,8 @@ void TFProgramModule::FormDestroy()
     BrevantInterface::FreeHtmlHelp();
     qApp->removeEventFilter(this);
     TIniFile* ini = ProgramSettings();
-    if (!ini) return;
+    // A settings file that was not read is not written either (said at the start).
+    if (!ini || !ini->ReadError().empty()) return;
     SaveReopenList();
     SaveToolBarLayout();
     // The palettes' and the helper's places, while every window is whole.

@@ -19,6 +19,7 @@
 #include "services/Failures.h"
 #include "services/FileDialogs.h"
 #include "services/FileIdentity.h"
+#include "services/ImportProgress.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
 #include "services/Routins.h"
@@ -78,11 +79,15 @@ bool TFProgramModule::OpenFile(const std::string& File, bool Ask)
         auto editor = std::make_unique<TFFileEditor>();
         LoadDrumMap(editor->CvScore);
         try {
+            // The progress of a long import, gone before the document shows.
+            TImportProgress progress(this, Path);
+            editor->CvScore.OnImportProgress = [&](int64_t Done, int64_t Total) { progress.Step(Done, Total); };
             if (Choices) {
                 Choices->CopyOptions(editor->CvScore);
                 editor->SetImported(true);
             }
             editor->SetFileName(Path);
+            editor->CvScore.OnImportProgress = nullptr;
         } catch (...) {
             QApplication::restoreOverrideCursor();
             throw;
@@ -111,6 +116,8 @@ void TFProgramModule::OpenFileReporting(const std::string& Path, bool Ask)
 {
     try {
         OpenFile(Path, Ask);
+    } catch (const EAbort&) {
+        // The user cancelled the reading: there is nothing to report.
     } catch (const std::exception& e) {
         Failures::Report(Path + "\n" + e.what(), windowTitle().toStdString());
     }
@@ -194,7 +201,7 @@ void TFProgramModule::LoadReopenList()
     TIniFile* ini = ProgramSettings();
     FReopen.clear();
     // Older files without a count hold entries no click could open; they are not read.
-    const int count = ini ? ini->ReadInteger(ReopenSection, "ReopenCount", -1) : -1;
+    const int count = ini ? ini->ReadCount(ReopenSection, "ReopenCount") : 0;
     for (int k = 0; k < count; ++k) {
         const std::string value = ini->ReadString(ReopenSection, "Reopen" + std::to_string(k), "");
         const size_t comma = value.find(',');
@@ -214,7 +221,7 @@ void TFProgramModule::SaveReopenList()
 {
     TIniFile* ini = ProgramSettings();
     if (!ini) return;
-    const int old = ini->ReadInteger(ReopenSection, "ReopenCount", 0);
+    const int old = ini->ReadCount(ReopenSection, "ReopenCount");
     for (int k = 0; k < std::max(old, ReopenLimit); ++k) ini->DeleteKey(ReopenSection, "Reopen" + std::to_string(k));
     std::vector<TReopenEntry> entries;
     for (TFFileEditor* editor : Editors()) {

@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "services/BrevantInterface.h"
+#include "services/Failures.h"
 #include "services/MessageBlock.h"
 #include "services/MidiDeviceTest.h"
 #include "services/ProgramSettings.h"
@@ -266,7 +267,15 @@ std::string ExamplesFile() { return Paths::ResourcesDir() + "DemoFiles/examples.
 void RunFirstStart(TFProgramModule& Main)
 {
     TIniFile* ini = ProgramSettings();
-    if (!ini || !ini->ReadBool("Tools", "StartModule", true)) return;
+    if (!ini) return;
+    // A settings file that was not read is reported; the first start waits
+    // for one that can also store its end.
+    if (const std::string unread = ini->ReadError(); !unread.empty()) {
+        Failures::Report(unread + "\nThe program runs with its default settings and does not save them.",
+                         Main.windowTitle().toStdString());
+        return;
+    }
+    if (!ini->ReadBool("Tools", "StartModule", true)) return;
     StartDialog = new TFStartModule(Main);
     // Shown once, whatever happens in it; the mark is written outside any destructor.
     TryFinally(

@@ -72,7 +72,8 @@ namespace ProgramModule {
 
 // The first start: while [Tools] "StartModule" is true, shows "Main settings"
 // modally, then opens the example score when asked, writes the chosen MIDI
-// devices and writes "StartModule" false (also when a step raises).
+// devices and writes "StartModule" false (also when a step raises). A
+// settings file that could not be read is reported instead.
 void RunFirstStart(TFProgramModule& Main);
 // The dialog while the first start shows it, else nil.
 TFStartModule* StartModule();

@@ -4,8 +4,12 @@
 #include "platform/qt/QtCanvas.h"
 #include "platform/Stream.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
+#include <QPainter>
 
+#include <climits>
 #include <cstdio>
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -30,6 +34,30 @@ std::unique_ptr<TCanvas> BitmapCanvas(TBitmap& Bitmap)
     auto image = std::make_unique<QImage>(reinterpret_cast<uchar*>(Bitmap.Pixels.data()), Bitmap.Width, Bitmap.Height,
                                           Bitmap.Width * 4, QImage::Format_RGB32);
     return std::make_unique<TBitmapCanvas>(std::move(image));
+}
+
+bool ReadPictureBytes(const uint8_t* Data, size_t Size, TBitmap& Bitmap)
+{
+    if (!Data || Size > static_cast<size_t>(INT_MAX)) return false;
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<int>(Size));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize declared = reader.size();
+    if (declared.isValid() && !BitmapSizeAllowed(declared.width(), declared.height())) return false;
+    QImage image;
+    if (!reader.read(&image) || image.isNull() || !BitmapSizeAllowed(image.width(), image.height())) return false;
+    TBitmap decoded(image.width(), image.height());
+    {
+        QImage target(reinterpret_cast<uchar*>(decoded.Pixels.data()), decoded.Width, decoded.Height, decoded.Width * 4,
+                      QImage::Format_RGB32);
+        QPainter painter(&target);
+        painter.drawImage(0, 0, image);
+    }
+    for (uint32_t& pixel : decoded.Pixels) pixel &= 0xFFFFFF;
+    Bitmap = std::move(decoded);
+    return true;
 }
 
 int GifOutput(GifFileType* Gif, const GifByteType* Bytes, int Count)
@@ -114,4 +142,5 @@ void InstallQtPictures()
     static TCodecs codecs;
     SetPictureEncoder(&codecs);
     SetBitmapCanvasFactory(BitmapCanvas);
+    SetPictureReader(ReadPictureBytes);
 }

@@ -2,6 +2,6 @@
 
 #include "platform/Bitmap.h"
 
-// Installs the desktop's bitmap canvases (Qt) and the GIF (giflib) and JPEG
-// (libjpeg) encoders.
+// Installs the desktop's bitmap canvases and picture reader (Qt) and the GIF
+// (giflib) and JPEG (libjpeg) encoders.
 void InstallQtPictures();

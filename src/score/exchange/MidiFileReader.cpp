@@ -122,6 +122,7 @@ public:
         return true;
     }
     void Unread() { --FPos; }
+    size_t Position() const { return FPos; }
     // A variable-length quantity of at most four bytes.
     bool Quantity(uint32_t& V)
     {
@@ -171,7 +172,12 @@ void TCvMidiImport::ReadChunks(TStream& Stream)
     std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(Stream.Remaining(), 0)));
     Stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     TMemoryStream file(UnwrapRiff(std::move(bytes)));
-    while (file.GetPosition() < file.GetSize()) ReadChunk(file);
+    FFileSize = file.GetSize();
+    while (file.GetPosition() < file.GetSize()) {
+        FTrackStart = file.GetPosition();
+        ReadChunk(file);
+        Progress(file.GetPosition());
+    }
     if (!FHeaderRead) throw Exception(NotMidiFile);
 }
 
@@ -204,6 +210,11 @@ void TCvMidiImport::ReadChunk(TStream& Stream)
     FHeaderRead = true;
 }
 
+void TCvMidiImport::Progress(int64_t Done) const
+{
+    if (FScore.OnImportProgress) FScore.OnImportProgress(Done, 2 * std::max<int64_t>(FFileSize, 1));
+}
+
 int32_t TCvMidiImport::ScoreTime(int64_t FileTime) const
 {
     const double t = static_cast<double>(FileTime) * ScoreTicksPerQuarter / FDivision + 0.000001;
@@ -229,7 +240,9 @@ void TCvMidiImport::ReadTrack(const std::vector<uint8_t>& Body)
     auto damaged = [this] { FDamagedTracks.push_back(FTrackCount); };
     TTrack track(Body);
     std::vector<uint8_t> data;
-    while (track.More()) {
+    constexpr unsigned ProgressEvents = 16384; // events read between two progress reports
+    for (unsigned events = 1; track.More(); ++events) {
+        if (events % ProgressEvents == 0) Progress(FTrackStart + static_cast<int64_t>(track.Position()));
         uint32_t delta;
         if (!track.Quantity(delta)) return damaged();
         if (delta > MaxDelta) return;

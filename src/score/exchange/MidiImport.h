@@ -100,6 +100,8 @@ private:
     void ReadChunk(TStream& Stream);
     void ReadTrack(const std::vector<uint8_t>& Body);
     int32_t ScoreTime(int64_t FileTime) const;
+    // Reports the share done: reading the file counts as much as building the parts.
+    void Progress(int64_t Done) const;
     // A new part with its lists, appended by TCvPiece::AddPart or made by the
     // part's constructor; nil once the piece holds as many parts as a file can.
     TCvImportPart* NewPart(bool Append, uint8_t Channel);
@@ -148,6 +150,8 @@ private:
     int FDivision = 0; // file ticks per quarter note, 0 until the header is read
     bool FHeaderRead = false;
     int FTrackCount = 0;             // track chunks read so far
+    int64_t FFileSize = 0;           // bytes of the file's chunks
+    int64_t FTrackStart = 0;         // file position of the track being read
     std::vector<int> FDamagedTracks; // numbers (from 1) of the tracks cut short by damage
     TCvSignatureList FSignatures;
     TCvImportEvents FTempi;

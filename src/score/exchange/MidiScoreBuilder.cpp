@@ -58,7 +58,11 @@ void TCvMidiImport::BuildScore()
 {
     WriteColumnMarks();
     // The parts entered the piece in the order their lists were made.
-    for (auto lists = FParts.rbegin(); lists != FParts.rend(); ++lists) BuildPart(**lists);
+    int64_t built = 0;
+    for (auto lists = FParts.rbegin(); lists != FParts.rend(); ++lists) {
+        BuildPart(**lists);
+        Progress(FFileSize + FFileSize * ++built / static_cast<int64_t>(FParts.size()));
+    }
     AlignTrackNames();
     const TCvPage& page = *FScore.Page();
     const int x = 4 * page.PixelWidth() - 36;

@@ -23,6 +23,7 @@
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
@@ -38,6 +39,8 @@ namespace CvExchange {
 namespace {
 
 constexpr const char* NotMusicXML = "This is not MusicXML file!";
+constexpr size_t ProgressTags = 4096; // tags walked between two progress reports
+constexpr const char* TooManyMeasures = "The MusicXML file has more measures in a part than a score can store (65535)";
 constexpr int LayoutPixelsPerInch = 96;
 constexpr int MaxStaves = 16;        // the staff nibble of a voice key
 constexpr int MaxTuningOctave = 11;  // keys 0..127
@@ -242,6 +245,8 @@ void TMusicXMLReader::Walk(size_t First)
     TCvTagStream& tags = *Doc;
     for (size_t i = First; tags.Has(i); ++i) {
         tags.Release(i);
+        if (i % ProgressTags == 0 && Score.OnImportProgress)
+            Score.OnImportProgress(static_cast<int64_t>(tags.Position()), static_cast<int64_t>(tags.Size()));
         // XML gives attribute order no meaning: an element's type and number
         // are taken first, so that its other attributes find what those made.
         // An element's attributes are read with it.
@@ -497,6 +502,10 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
     case xnMeasure:
         if (!Is(Parent, xnPart)) break;
         Open = true;
+        // Refused at once: the rest of a document this long would only cost
+        // time and memory for a score that cannot be saved.
+        if (Part && Part->MeasureCount() >= static_cast<int>(CvRoutins::MaxStoredLength))
+            throw Exception(TooManyMeasures);
         if (Part) Measure = Part->AddMeasure();
         RestartTime(0);
         LastStart = 0; // nothing of the measure before starts here

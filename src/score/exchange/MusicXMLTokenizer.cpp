@@ -227,6 +227,8 @@ public:
     }
 
     TCvTag& At(size_t Index) { return FWindow[Index - FBase].Tag; }
+    size_t Position() const { return P; }
+    size_t Size() const { return FText.size(); }
 
     void Release(size_t Index)
     {
@@ -442,6 +444,10 @@ TCvTagStream::~TCvTagStream() = default;
 bool TCvTagStream::Has(size_t Index) { return FLexer->Has(Index); }
 
 TCvTag& TCvTagStream::operator[](size_t Index) { return FLexer->At(Index); }
+
+size_t TCvTagStream::Position() const { return FLexer->Position(); }
+
+size_t TCvTagStream::Size() const { return FLexer->Size(); }
 
 void TCvTagStream::Release(size_t Index) { FLexer->Release(Index); }
 

@@ -55,6 +55,9 @@ public:
     TCvTag& operator[](size_t Index);
     // The tags before Index are not asked for again.
     void Release(size_t Index);
+    // How far the document (decoded to UTF-8) has been read, of its size.
+    size_t Position() const;
+    size_t Size() const;
 
 private:
     class TLexer;

@@ -30,71 +30,6 @@ int MarginEighths(int Pixels)
     return static_cast<int>(std::clamp<int64_t>(int64_t{Pixels} * 8, -Limit, Limit));
 }
 
-// Little- and big-endian words of a picture's bytes; 0 past the end.
-int Le16(const std::vector<uint8_t>& B, size_t At) { return At + 1 < B.size() ? B[At] | B[At + 1] << 8 : 0; }
-int Be16(const std::vector<uint8_t>& B, size_t At) { return At + 1 < B.size() ? B[At] << 8 | B[At + 1] : 0; }
-int Le32(const std::vector<uint8_t>& B, size_t At)
-{
-    return At + 3 < B.size() ? static_cast<int>(B[At] | B[At + 1] << 8 | B[At + 2] << 16 | uint32_t(B[At + 3]) << 24)
-                             : 0;
-}
-
-// The pixel size of a stored picture, read from its header; 0 x 0 when it
-// cannot be read.
-void PictureSize(const TCvImage& Image, int& Width, int& Height)
-{
-    const std::vector<uint8_t>& b = Image.GraphicData();
-    Width = Height = 0;
-    switch (Image.GraphicClass()) {
-    case gcBitmap: // file header, then the info header's width and height
-        Width = std::abs(Le32(b, 18));
-        Height = std::abs(Le32(b, 22));
-        break;
-    case gcGif: // the logical screen
-        Width = Le16(b, 6);
-        Height = Le16(b, 8);
-        break;
-    case gcIcon: // the first image; 0 stands for 256
-        if (b.size() > 7) {
-            Width = b[6] ? b[6] : 256;
-            Height = b[7] ? b[7] : 256;
-        }
-        break;
-    case gcJpeg: // the frame header of the first start-of-frame marker
-        for (size_t at = 2; at + 8 < b.size();) {
-            if (b[at] != 0xFF) {
-                ++at;
-                continue;
-            }
-            const int marker = b[at + 1];
-            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-                Height = Be16(b, at + 5);
-                Width = Be16(b, at + 7);
-                break;
-            }
-            if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0xFF) {
-                at += marker == 0xFF ? 1 : 2;
-                continue;
-            }
-            at += 2 + static_cast<size_t>(Be16(b, at + 2));
-        }
-        break;
-    case gcMetafile:
-        if (Le32(b, 0) == static_cast<int>(0x9AC6CDD7u)) { // placeable: bounds in units per inch
-            const int inch = Le16(b, 14);
-            if (inch > 0) {
-                Width = std::abs(static_cast<int16_t>(Le16(b, 10)) - static_cast<int16_t>(Le16(b, 6))) * 96 / inch;
-                Height = std::abs(static_cast<int16_t>(Le16(b, 12)) - static_cast<int16_t>(Le16(b, 8))) * 96 / inch;
-            }
-        } else if (Le32(b, 0) == 1 && Le32(b, 40) == 0x464D4520) { // enhanced: bounds in pixels
-            Width = std::abs(Le32(b, 16) - Le32(b, 8)) + 1;
-            Height = std::abs(Le32(b, 20) - Le32(b, 12)) + 1;
-        }
-        break;
-    default: break;
-    }
-}
-
 // Date and time of a clock value (days since 1899-12-30, the fraction the time).
 struct TDateParts {
     int Year, Month, Day, Hour, Minute, Second;
@@ -268,10 +203,10 @@ void TCvPageLayouter::PlaceObject(TCvCalcItem& E)
         if (kind == ikImage && (w == 0 || h == 0)) {
             const auto& image = static_cast<const TCvImage&>(item);
             if (image.HasGraphic()) {
-                int pw, ph;
-                PictureSize(image, pw, ph);
-                w = std::clamp(pw * 8, 0, 0xFFFF);
-                h = std::clamp(ph * 8, 0, 0xFFFF);
+                const std::vector<uint8_t>& data = image.GraphicData();
+                const TSize natural = PictureSize(data.data(), data.size());
+                w = std::clamp(natural.cx * 8, 0, 0xFFFF);
+                h = std::clamp(natural.cy * 8, 0, 0xFFFF);
                 item.PutU16(ImageBlock::Width, static_cast<uint16_t>(w));
                 item.PutU16(ImageBlock::Height, static_cast<uint16_t>(h));
             }

@@ -117,10 +117,17 @@ double TCvPage::GetTenths(size_t Offset) const { return Extended::ToDouble(&FBlo
 
 void TCvPage::PutTenths(size_t Offset, double V) { Extended::FromDouble(V, &FBlock[Offset]); }
 
+double TCvPage::Bounded(int Index, double Tenths, double Default)
+{
+    if (!std::isfinite(Tenths)) Tenths = Default;
+    return Index == diLineSpace ? std::clamp(Tenths, 0.0, MaxLineSpace)
+                                : std::clamp(Tenths, -MaxDimension, MaxDimension);
+}
+
 double TCvPage::Tenths(int Index) const
 {
     if (Index < 0 || Index >= DimensionCount) return 0;
-    return GetTenths(DimensionOffset[Index]);
+    return Bounded(Index, GetTenths(DimensionOffset[Index]));
 }
 
 double TCvPage::GetDimension(int Index) const
@@ -136,7 +143,7 @@ void TCvPage::SetDimension(int Index, double X)
     double v = CvEditor::MetrixToUnits(Metrix(), X);
     // Lengths beyond 10 m, and values that are no number, are none the layout can place.
     if (std::isnan(v)) return;
-    v = std::clamp(v, -MaxDimension, MaxDimension);
+    v = Bounded(Index, v);
     if (v == Tenths(Index)) return;
     PutTenths(DimensionOffset[Index], v);
     if (FScore) {
@@ -259,6 +266,14 @@ void TCvPage::LoadFromStream(TStream& Stream)
 {
     TCvChunkReader chunk(Stream);
     chunk.Guard([&] { chunk.ReadBlock(FBlock); });
+    // A length out of the editor's range takes its nearest value in it; one
+    // that is no number, a new page's. Lengths in range keep their bytes.
+    const TCvPage fresh(nullptr);
+    for (int i = 0; i < DimensionCount; ++i) {
+        const double v = GetTenths(DimensionOffset[i]);
+        const double bounded = Bounded(i, v, fresh.GetTenths(DimensionOffset[i]));
+        if (bounded != v) PutTenths(DimensionOffset[i], bounded);
+    }
 }
 
 void TCvPage::SaveToStream(TStream& Stream) const

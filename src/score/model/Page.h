@@ -91,6 +91,12 @@ public:
     static constexpr int DimensionCount = 8;
     // Largest length SetDimension stores, in tenths of a millimetre (10 m).
     static constexpr double MaxDimension = 100000;
+    // Largest staff line distance (2 cm), so that the layout's line distances
+    // in eighths of a pixel, at any scale it takes, stay far inside 16 bits.
+    static constexpr double MaxLineSpace = 200;
+    // A length in tenths as the editor keeps it: clamped to its range (±10 m;
+    // 0 .. MaxLineSpace for the line space); NaN and infinities give Default.
+    static double Bounded(int Index, double Tenths, double Default = 0);
 
     explicit TCvPage(TCvScore* Score);
 
@@ -106,7 +112,7 @@ public:
     // Length Index in the unit Metrix; 0 for an index outside 0..7.
     double GetDimension(int Index) const;
     void SetDimension(int Index, double X);
-    // Length Index in tenths of a millimetre, as the layout reads it.
+    // Length Index in tenths of a millimetre, as the layout reads it (Bounded).
     double Tenths(int Index) const;
 
     double Width() const { return GetDimension(diWidth); }

@@ -942,6 +942,10 @@ public:
     bool Loading = false;
 
     bool Importing = false;
+    // Fired now and then while a MIDI or MusicXML file is read, with the part
+    // of the work done (Done of Total); a handler that raises ends the import
+    // (EAbort when the user cancels it).
+    std::function<void(int64_t Done, int64_t Total)> OnImportProgress;
     bool FullPassPending = false;
     int32_t UpdateCount = 0;
     int32_t UndoLockCount = 0;

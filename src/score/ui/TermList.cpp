@@ -71,7 +71,7 @@ void TECTermList::Insert(int Index, std::unique_ptr<TECTermDescription> Term)
 void TECTermList::LoadTerms(const TIniFile& File)
 {
     FItems.clear();
-    const int count = File.ReadInteger(Section, "TermMax", 0);
+    const int count = File.ReadCount(Section, "TermMax");
     for (int i = 0; i < count; ++i) {
         std::string value = File.ReadString(Section, "Term" + std::to_string(i), "");
         if (value.empty()) continue;

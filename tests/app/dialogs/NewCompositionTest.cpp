@@ -347,6 +347,56 @@ TEST_F(NewScore, TemplatesLoadWithTheirChannelsAndBadOnesLeaveTheLastSettings)
     }
 }
 
+// The header with three fields, empty title and author, then one part whose
+// record is Part (its field count first).
+std::vector<uint8_t> OnePartTemplate(std::initializer_list<uint8_t> Part)
+{
+    std::vector<uint8_t> bytes = DefaultTemplate();
+    bytes.resize(28);
+    bytes[26] = 3;
+    bytes.insert(bytes.end(), {0, 0, 0, 0, 1, 0});
+    bytes.insert(bytes.end(), Part);
+    return bytes;
+}
+
+TEST_F(NewScore, TemplateCountsBeyondWhatAStaffAddressesOrTheBytesHoldAreRefused)
+{
+    // Part fields 5: name, brief name, timbre, key, then the staves.
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        int Voices; // of the one staff read; 0: refused
+    } cases[] = {
+        // 49 bytes: 65535 voices of a staff; this froze the wizard.
+        {"Voices65535", OnePartTemplate({5, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 1, 0xFF, 0xFF}), 0},
+        {"Voices17", OnePartTemplate({5, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 1, 17, 0}), 0},
+        {"Voices16", OnePartTemplate({5, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 1, 16, 0}), 16},
+        {"Staves17", OnePartTemplate({5, 0, 0, 0, 0, 0, 0, 0, 17, 0}), 0},
+        {"StavesPastTheEnd", OnePartTemplate({5, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0}), 0},
+        {"Accolades", OnePartTemplate({6, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 1, 1, 0, 0xFF, 0xFF, 1, 1, 0}), 0},
+    };
+    for (const auto& c : cases) WriteFile(Templates() / (std::string(c.Name) + ".ctf"), c.Bytes);
+    std::vector<uint8_t> parts = OnePartTemplate({});
+    parts[parts.size() - 2] = 0xFF; // 65535 parts and no record
+    parts[parts.size() - 1] = 0xFF;
+    WriteFile(Templates() / "Parts.ctf", parts);
+    auto d = Open();
+    for (const auto& c : cases) {
+        d->CBTemplates->setCurrentIndex(d->CBTemplates->findText(c.Name));
+        TCvPiece& piece = SectionOf(*d);
+        ASSERT_EQ(piece.PartCount(), 1) << c.Name;
+        TCvPart& part = *piece.GetPart(0);
+        ASSERT_EQ(part.StaffCount(), 1) << c.Name;
+        // A refused template leaves the last settings: one staff of one voice.
+        EXPECT_EQ(part.GetStaff(0)->VoiceCount(), c.Voices ? c.Voices : 1) << c.Name;
+        EXPECT_EQ(part.VoiceCount(), part.GetStaff(0)->VoiceCount()) << c.Name;
+        if (c.Voices) EXPECT_EQ(part.GetVoice(c.Voices - 1)->Number, c.Voices - 1) << c.Name;
+        d->CBTemplates->setCurrentIndex(0);
+    }
+    d->CBTemplates->setCurrentIndex(d->CBTemplates->findText("Parts"));
+    EXPECT_EQ(SectionOf(*d).PartCount(), 1);
+}
+
 // A template of one part with Staves staves of Voices voices each.
 std::vector<uint8_t> ManyStavesTemplate(int Staves, int Voices)
 {

@@ -186,6 +186,37 @@ TEST(HelpMarkup, StrayEndTagsNeverLeaveTheStartLevel)
     EXPECT_EQ(page.Show(), "5:0: | 5:0:    one>0 | 5:0: | 5:0:two>2");
 }
 
+TEST(HelpMarkup, NestingDeeperThanTheLimitSharesTheDeepestLevel)
+{
+    // Levels past the limit are counted, so that their end tags close them
+    // before the levels below: the text after them stands where it belongs.
+    const int deep = ECXMLHelp::MaxMarkupDepth + 70000; // past what a 16-bit level holds
+    std::string markup;
+    for (int i = 0; i < deep; ++i) markup += "<b>";
+    markup += "x";
+    for (int i = 0; i < deep; ++i) markup += "</b>";
+    markup += "<text>after</text>";
+    for (uint16_t start : {uint16_t{0}, uint16_t{5}}) {
+        int32_t depth = 0;
+        const auto tokens = Tokens(markup, start, &depth);
+        EXPECT_EQ(depth, start + ECXMLHelp::MaxMarkupDepth);
+        ASSERT_EQ(tokens.size(), static_cast<size_t>(deep + 3));
+        for (const TECXMLToken& t : tokens) ASSERT_LE(t.Level, depth);
+        EXPECT_EQ(Show({tokens.end() - 3, tokens.end()}),
+                  "3:x@" + std::to_string(depth) + " 1:text@" + std::to_string(start) + " 3:after@" +
+                      std::to_string(start + 1));
+    }
+    // The page: the text after the deep nesting is a paragraph of its own.
+    TPage page;
+    page.Parse(markup);
+    const auto& nodes = page.Nodes();
+    ASSERT_GE(nodes.size(), 2u);
+    const TECXMLNode& text = *nodes[nodes.size() - 2];
+    EXPECT_EQ(text.Level, 0);
+    EXPECT_EQ(nodes.back()->Text, "after");
+    EXPECT_EQ(nodes.back()->Owner, &text);
+}
+
 TEST(HelpMarkup, SmallFunctions)
 {
     EXPECT_EQ(ECXMLHelp::FindTag("TEXT"), 2);

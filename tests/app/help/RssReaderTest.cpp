@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -138,4 +139,26 @@ TEST(RssReader, AFeedOfOneItemAndAMissingFile)
     EXPECT_EQ(reader.Nodes()[1]->Text, "Only");
     reader.SetFileName(Write("one.rss", "") + ".missing");
     EXPECT_TRUE(reader.Nodes().empty());
+}
+
+TEST(RssReader, ReadingTheSameFileAgainLaysOutTheNewItems)
+{
+    TECRssReader reader;
+    reader.resize(400, 300);
+    const std::string file = Write("again.rss", "<rss><channel><item><title>Old</title></item></channel></rss>");
+    reader.SetFileName(file);
+    ASSERT_FALSE(reader.Items().empty());
+    Write("again.rss", "<rss><channel><item><title>New</title></item><item><title>Next</title></item></channel></rss>");
+    reader.SetFileName(file); // the same name reads nothing
+    reader.LoadFeed();
+    ASSERT_EQ(reader.Nodes().size(), 10u);
+    // Every line item stands for a node of the new feed.
+    std::vector<std::string> titles;
+    for (const TECXMLLine* item : reader.Items()) {
+        ASSERT_TRUE(std::any_of(reader.Nodes().begin(), reader.Nodes().end(),
+                                [&](const auto& n) { return n.get() == item->Node; }));
+        if (item->Text == "New" || item->Text == "Next") titles.push_back(item->Text);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"New", "Next"}));
+    EXPECT_FALSE(reader.grab().isNull());
 }

@@ -11,8 +11,11 @@
 #include "dialogs/NewComposition.h"
 #include "ModalAnswer.h"
 #include "platform/Midi.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/ui/ImportMIDI.h"
+#include "services/ImportProgress.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
 #include "shell/CommandLine.h"
@@ -31,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -1035,6 +1039,81 @@ TEST_F(MainWindow, TheSameMidiFileOpensTwiceAfterItsImportDialog)
     // Closing an import does not put it into the reopen list.
     m.ACloseExecute();
     EXPECT_TRUE(m.ReopenList().empty());
+}
+
+} // namespace
+
+namespace {
+
+// Cancels the import progress as soon as it shows (queued, as a click is),
+// or only counts its showing.
+class TProgressWatch : public QObject {
+public:
+    explicit TProgressWatch(bool Cancel) : FCancel(Cancel) { qApp->installEventFilter(this); }
+    int Shown = 0;
+    std::string Label;
+
+protected:
+    bool eventFilter(QObject* Object, QEvent* Event) override
+    {
+        auto* dialog = qobject_cast<QProgressDialog*>(Object);
+        if (Event->type() == QEvent::Show && dialog && dialog->objectName() == "FImportProgress") {
+            ++Shown;
+            Label = dialog->labelText().toStdString();
+            if (FCancel) QMetaObject::invokeMethod(dialog, &QProgressDialog::cancel, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    bool FCancel;
+};
+
+// A long import shows its progress; its Cancel ends the import with no
+// document and no message, and the same file then opens.
+TEST_F(MainWindow, ALongImportShowsItsProgressAndCancelEndsItSilently)
+{
+    std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<score-partwise><part-list><score-part id="P1"><part-name>One</part-name></score-part></part-list><part id="P1">)";
+    xml += "<measure><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+           "</attributes></measure>";
+    for (int i = 0; i < 2000; ++i)
+        xml += "<measure><note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration></note></measure>";
+    xml += "</part></score-partwise>";
+    const std::string file = (Folder / "Long.xml").string();
+    std::ofstream(file, std::ios::binary) << xml;
+    const int duration = TImportProgress::MinimumDuration;
+    TImportProgress::MinimumDuration = 0; // shown at the first step that moves it
+    TFProgramModule& m = Create();
+    TModalAnswers answers;
+    std::vector<std::string> messages;
+    for (int i = 0; i < 2; ++i)
+        answers.Add([&](QWidget* Modal) {
+            if (auto* box = dynamic_cast<TFMessageBlock*>(Modal)) {
+                messages.push_back(box->MMessageBlock->toPlainText().toStdString());
+                box->done(TFMessageBlock::mrOk);
+            }
+        });
+    {
+        TProgressWatch cancel(true);
+        m.OpenFileReporting(file, false);
+        EXPECT_EQ(cancel.Shown, 1);
+        EXPECT_EQ(cancel.Label, "Long.xml");
+    }
+    EXPECT_EQ(m.DocumentCount(), 0);
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    {
+        TProgressWatch watch(false);
+        m.OpenFileReporting(file, false);
+        EXPECT_EQ(watch.Shown, 1);
+    }
+    TImportProgress::MinimumDuration = duration;
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    ASSERT_EQ(m.DocumentCount(), 1);
+    EXPECT_EQ(m.GetActiveEditor()->CvScore.GetPiece(0)->GetPart(0)->MeasureCount(), 2001);
+    // The progress is gone once the document shows.
+    EXPECT_EQ(m.findChild<QProgressDialog*>("FImportProgress"), nullptr);
 }
 
 } // namespace

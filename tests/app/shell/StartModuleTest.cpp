@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThread>
 
@@ -212,6 +213,38 @@ TEST_F(FirstStart, NothingShowsOnceTheFirstStartIsOver)
     EXPECT_EQ(ProgramModule::StartModule(), nullptr);
     EXPECT_EQ(Changes(before, Keys()), TKeys());
     EXPECT_EQ(m.DocumentCount(), 0);
+}
+
+// A settings file too large to read: the program starts with its defaults,
+// says so, and leaves the file as it was.
+TEST_F(FirstStart, ASettingsFileTooLargeToReadIsReportedAndKept)
+{
+    const fs::path file = Folder / "ProgramSetting.ini";
+    std::string text = "[Tools]\nStartModule=0\n";
+    text.resize(TIniFile::MaxFileSize + 1, ';');
+    std::ofstream(file, std::ios::binary) << text;
+    TFProgramModule& m = Create();
+    TModalAnswers answers;
+    std::string shown;
+    answers.Add([&](QWidget* Modal) {
+        if (auto* memo = Modal->findChild<QPlainTextEdit*>()) shown = memo->toPlainText().toStdString();
+        Modal->close();
+    });
+    ProgramModule::RunFirstStart(m);
+    EXPECT_EQ(answers.Seen, 1);
+    EXPECT_NE(shown.find(file.string()), std::string::npos) << shown;
+    EXPECT_EQ(ProgramModule::StartModule(), nullptr);
+    EXPECT_EQ(fs::file_size(file), text.size());
+}
+
+// A list count of the settings file beyond its entries costs only the entries.
+TEST_F(FirstStart, ADamagedReopenCountCostsOnlyItsEntries)
+{
+    std::ofstream(Folder / "ProgramSetting.ini", std::ios::binary)
+        << "[Tools]\nStartModule=0\n[Reopen]\nReopenCount=2147483647\nReopen0=01.02.2026,/music/a.sfd\n";
+    Create();
+    Main.reset(); // the list is written back as the window goes
+    EXPECT_LE(Ini().ReadInteger("Reopen", "ReopenCount", -1), 20);
 }
 
 // Ok and Esc both end the first start; the keys written are exactly these,

@@ -83,6 +83,39 @@ TEST(MidiReader, RefusesWhatItCannotRead)
     }
 }
 
+// The import reports its progress as it goes, reading and building; a
+// handler that raises ends it with its own exception.
+TEST(MidiReader, ProgressIsReportedAndACancelEndsTheImport)
+{
+    TTrack many, other;
+    for (int i = 0; i < 20000; ++i) many.Note(0, 0, 60 + i % 12, 8); // 40,000 events
+    other.Note(0, 1, 60, 128);
+    const std::vector<uint8_t> bytes = File({many, other});
+    std::vector<std::pair<int64_t, int64_t>> reports;
+    TCvScore score;
+    score.OnImportProgress = [&](int64_t Done, int64_t Total) { reports.emplace_back(Done, Total); };
+    Import(score, bytes);
+    ASSERT_GE(reports.size(), 5u); // per chunk, twice within the long track, per part
+    for (size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].second, reports[0].second);
+        EXPECT_LE(reports[i].first, reports[i].second);
+        if (i > 0) EXPECT_GE(reports[i].first, reports[i - 1].first);
+    }
+    EXPECT_EQ(reports.back().first, reports.back().second);
+    EXPECT_EQ(score.GetPiece(0)->PartCount(), 2);
+
+    for (size_t stop : {size_t{0}, reports.size() - 1}) {
+        TCvScore cancelled;
+        size_t seen = 0;
+        cancelled.OnImportProgress = [&](int64_t, int64_t) {
+            if (seen++ == stop) throw EAbort();
+        };
+        EXPECT_THROW(Import(cancelled, bytes), EAbort) << stop;
+        EXPECT_EQ(seen, stop + 1);
+        EXPECT_EQ(cancelled.UpdateCount, 0);
+    }
+}
+
 TEST(MidiReader, NoteOnsAndOffsMakeTheNotes)
 {
     TTrack t;

@@ -95,6 +95,49 @@ TEST(MusicXMLReader, RefusesWhatIsNoPartwiseDocumentAndLeavesTheScore)
     }
 }
 
+// A part of more measures than a score file stores is refused as soon as the
+// count passes, not imported into a score that cannot be saved.
+TEST(MusicXMLReader, MorePartMeasuresThanAScoreStoresAreRefused)
+{
+    std::string measures;
+    for (int i = 0; i < 65536; ++i) measures += "<measure></measure>";
+    TCvScore score;
+    try {
+        ReadText(score, Doc(measures));
+        ADD_FAILURE() << "not refused";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("65535"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(score.UpdateCount, 0);
+}
+
+TEST(MusicXMLReader, ProgressIsReportedAndACancelEndsTheImport)
+{
+    std::string measures;
+    for (int i = 0; i < 3000; ++i) measures += Measure((i == 0 ? Start : "") + NoteXml("C4", 4));
+    const std::string xml = Doc(measures);
+    std::vector<std::pair<int64_t, int64_t>> reports;
+    TCvScore score;
+    score.OnImportProgress = [&](int64_t Done, int64_t Total) { reports.emplace_back(Done, Total); };
+    ReadText(score, xml);
+    ASSERT_GE(reports.size(), 3u);
+    for (size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].second, static_cast<int64_t>(xml.size()));
+        EXPECT_LE(reports[i].first, reports[i].second);
+        if (i > 0) EXPECT_GT(reports[i].first, reports[i - 1].first);
+    }
+    EXPECT_EQ(score.GetPiece(0)->GetPart(0)->MeasureCount(), 3000);
+
+    TCvScore cancelled;
+    int seen = 0;
+    cancelled.OnImportProgress = [&](int64_t, int64_t) {
+        if (++seen == 2) throw EAbort();
+    };
+    EXPECT_THROW(ReadText(cancelled, xml), EAbort);
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(cancelled.UpdateCount, 0);
+}
+
 TEST(MusicXMLReader, PartsTheirIdsAndMidiSettings)
 {
     TCvScore score;

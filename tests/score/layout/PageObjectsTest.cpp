@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // A score of three pages.
@@ -148,6 +151,38 @@ TEST(PageObjects, MeasuredTextsAndPictures)
     EXPECT_EQ(image->GetU16(ImageBlock::Width), 160);
     EXPECT_EQ(image->GetU16(ImageBlock::Height), 80);
     EXPECT_EQ(t.Element(0, 1).Box, (TRect{-24, -24, 184, 104}));
+}
+
+TEST(PageObjects, PicturesOfExtremeDeclaredSizesTakeTheLargestBox)
+{
+    // A BMP of width -2^31 and an enhanced metafile whose frame spans the
+    // whole 32-bit range: the layout's size stays the largest it stores.
+    std::vector<uint8_t> bmp(54, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp[21] = 0x80;
+    bmp[22] = 2;
+    std::vector<uint8_t> emf(48, 0);
+    emf[0] = 1;
+    std::copy_n(" EMF", 4, emf.begin() + 40);
+    emf[27] = 0x80;                         // left -2^31
+    std::fill_n(emf.begin() + 32, 3, 0xFF); // right 2^31 - 1
+    emf[35] = 0x7F;
+    emf[36] = 0xEC; // bottom 2540
+    emf[37] = 0x09;
+    const struct {
+        TCvGraphicClass Class;
+        std::vector<uint8_t> Bytes;
+        int Height;
+    } cases[] = {{gcBitmap, bmp, 16}, {gcMetafile, emf, 768}};
+    for (const auto& c : cases) {
+        TPages t;
+        auto* image = static_cast<TCvImage*>(t.Object(201, 1));
+        image->SetGraphic(c.Class, c.Bytes);
+        t.Format();
+        EXPECT_EQ(image->GetU16(ImageBlock::Width), 0xFFFF) << c.Class;
+        EXPECT_EQ(image->GetU16(ImageBlock::Height), c.Height) << c.Class;
+    }
 }
 
 TEST(PageObjects, PageMarksAlignToTheMarginsAndInBookModeAlternate)

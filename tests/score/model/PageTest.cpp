@@ -2,10 +2,12 @@
 
 #include "platform/Extended.h"
 #include "score/model/Score.h"
+#include "ScoreFileSamples.h"
 #include "ScoreFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -261,4 +263,51 @@ TEST(Page, ScoreAssignsPageSettings)
     TCvScore c;
     c.Assign(a);
     EXPECT_EQ(c.Page()->PaperSize(), A3);
+}
+
+// A score file whose page lengths are out of range or no number: the page
+// takes the nearest length the editor keeps (a new page's for no number), and
+// the layout of every open stays defined.
+TEST(Page, LengthsOutOfRangeAreBoundedWhenTheFileIsRead)
+{
+    TCvScore sample;
+    FileSample::BuildScore(sample, 11);
+    const std::vector<uint8_t> saved = FileSample::Save(sample);
+    // The page block is the only place that holds the default line space.
+    uint8_t lineSpace[Extended::kSize];
+    Extended::FromDouble(15.875, lineSpace);
+    const auto found = std::search(saved.begin(), saved.end(), lineSpace, lineSpace + Extended::kSize);
+    ASSERT_NE(found, saved.end());
+    const size_t block = static_cast<size_t>(found - saved.begin()) - TCvPage::TBlock::LineSpace;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        int Index;
+        double Stored, Read;
+    } cases[] = {
+        {TCvPage::diLineSpace, 1e6, TCvPage::MaxLineSpace},
+        {TCvPage::diLineSpace, -3, 0},
+        {TCvPage::diLineSpace, nan, 15.875},
+        {TCvPage::diLineSpace, 2e9, TCvPage::MaxLineSpace},
+        {TCvPage::diWidth, 1e300, TCvPage::MaxDimension},
+        {TCvPage::diWidth, -inf, 1000},
+        {TCvPage::diHeight, inf, 800},
+        {TCvPage::diInterval, -1e9, -TCvPage::MaxDimension},
+        {TCvPage::diTopMargin, nan, 100},
+        {TCvPage::diLineSpace, 40, 40}, // in range: as stored
+    };
+    const size_t offsets[] = {TCvPage::TBlock::Width,     TCvPage::TBlock::Height,      TCvPage::TBlock::LeftMargin,
+                              TCvPage::TBlock::TopMargin, TCvPage::TBlock::RightMargin, TCvPage::TBlock::BottomMargin,
+                              TCvPage::TBlock::Interval,  TCvPage::TBlock::LineSpace};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = saved;
+        Extended::FromDouble(c.Stored, &bytes[block + offsets[c.Index]]);
+        TCvScore score;
+        TCvWindow view; // the layout runs as the file opens
+        view.SetScore(&score);
+        FileSample::Load(score, bytes);
+        EXPECT_EQ(score.Page()->Tenths(c.Index), c.Read) << c.Index << " " << c.Stored;
+        EXPECT_EQ(Stored(*score.Page(), offsets[c.Index]), c.Read) << c.Index << " " << c.Stored;
+        EXPECT_GT(score.PageCount, 0);
+        view.SetScore(nullptr);
+    }
 }

@@ -5,16 +5,15 @@
 
 namespace {
 
-// A PNG drawn at its natural size onto white and written as a 32-bit BMP.
+// A PNG drawn at its natural size onto white and written as a 32-bit BMP. A
+// size the header declares beyond the bitmap limit is refused before anything
+// is decoded; the pixels made are those of the decoded image.
 std::vector<uint8_t> PngAsBmp(const std::vector<uint8_t>& Png)
 {
     const TSize size = PictureSize(Png.data(), Png.size());
-    if (size.cx <= 0 || size.cy <= 0) throw Exception("Unknown picture format");
-    TBitmap bitmap(size.cx, size.cy);
-    {
-        std::unique_ptr<TCanvas> canvas = CreateBitmapCanvas(bitmap);
-        if (!canvas || !canvas->StretchDraw({0, 0, size.cx, size.cy}, Png)) throw Exception("Unknown picture format");
-    }
+    if (size.cx <= 0 || size.cy <= 0 || !BitmapSizeAllowed(size.cx, size.cy)) throw Exception("Unknown picture format");
+    TBitmap bitmap;
+    if (!ReadPicture(Png.data(), Png.size(), bitmap)) throw Exception("Unknown picture format");
     TMemoryStream bmp;
     WriteBmp(bmp, bitmap, false);
     return bmp.TakeBytes();
