@@ -1095,7 +1095,9 @@ bool TFProgramModule::event(QEvent* Event)
         break;
     case QEvent::WindowDeactivate:
         FMainActive = false;
-        UpdateHelperContext();
+        // A window of the program taking the activation (a dialog, a popup)
+        // has named its own helper topics when it showed: they stay.
+        if (!QApplication::activeWindow()) UpdateHelperContext();
         break;
     case QEvent::LayoutRequest:
     case QEvent::Resize: FormResize(); break;

@@ -9,7 +9,10 @@
 #include "services/BrevantInterface.h"
 #include "shell/ProgramModule.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,47 @@ TEST_F(HelpCommands, APalettePageChangeGivesTheHelperItsTopics)
     ASSERT_EQ(topics.size(), 17u);
     EXPECT_EQ(topics[0], "Main");
     EXPECT_EQ(topics[3], "Tips");
+}
+
+// A dialog that names its helper topics when it shows, as the program's dialogs do.
+class TTopicDialog : public QDialog {
+protected:
+    void showEvent(QShowEvent* Event) override
+    {
+        QDialog::showEvent(Event);
+        BrevantInterface::SetHelperTopics({"CompositionProperties"}, false, x(), y(), width(), height());
+    }
+};
+
+bool ActiveWithin(QWidget* Window)
+{
+    for (int i = 0; i < 500 && QApplication::activeWindow() != Window; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return QApplication::activeWindow() == Window;
+}
+
+// The main window's deactivation by a window of the program keeps that
+// window's topics; its activation brings its own back.
+TEST_F(HelpCommands, ADialogTakingTheActivationKeepsItsHelperTopics)
+{
+    TFProgramModule main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(ActiveWithin(&main));
+    ASSERT_FALSE(BrevantInterface::HelperTopics().empty());
+    EXPECT_EQ(BrevantInterface::HelperTopics()[0], "Main");
+    TTopicDialog dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(ActiveWithin(&dialog));
+    EXPECT_EQ(BrevantInterface::HelperTopics(), std::vector<std::string>{"CompositionProperties"});
+    dialog.hide();
+    main.activateWindow();
+    ASSERT_TRUE(ActiveWithin(&main));
+    ASSERT_FALSE(BrevantInterface::HelperTopics().empty());
+    EXPECT_EQ(BrevantInterface::HelperTopics()[0], "Main");
 }
 
 TEST_F(HelpCommands, TheQuickTourOpensThePageOfTheLanguageElseTheEnglishOne)
