@@ -41,6 +41,7 @@ namespace {
 constexpr const char* NotMusicXML = "This is not MusicXML file!";
 constexpr size_t ProgressTags = 4096; // tags walked between two progress reports
 constexpr const char* TooManyMeasures = "The MusicXML file has more measures in a part than a score can store (65535)";
+constexpr const char* TooManyParts = "The MusicXML file has more parts than a score can store (65535)";
 constexpr int LayoutPixelsPerInch = 96;
 constexpr int MaxStaves = 16;        // the staff nibble of a voice key
 constexpr int MaxTuningOctave = 11;  // keys 0..127
@@ -166,13 +167,21 @@ TCvColumn* TMusicXMLReader::ColumnAt(int Index)
     return Piece->GetColumn(Index);
 }
 
+// A new part at the piece's end; refused once the piece holds as many parts
+// as a score file stores.
+TCvPart* TMusicXMLReader::NewPart()
+{
+    if (Piece->PartCount() >= static_cast<int>(CvRoutins::MaxStoredLength)) throw Exception(TooManyParts);
+    return Piece->AddPart();
+}
+
 // A part the part list does not declare becomes a part of its own, never a
 // continuation of another.
 TCvPart* TMusicXMLReader::FindPart(const std::string& Id)
 {
     for (TCvPart* part : Piece->Parts())
         if (AnsiSameText(Text::AnsiToUtf8(part->BriefName()), Id)) return part;
-    TCvPart* part = Piece->AddPart();
+    TCvPart* part = NewPart();
     part->SetBriefName(Text::Utf8ToAnsi(Id));
     part->SetName(Text::Utf8ToAnsi(Id));
     Staff = part->AddStaff();
@@ -460,7 +469,7 @@ void TMusicXMLReader::PartElement(const TCvTag& Tag, int Name, int Parent, bool&
     case xnScorePart:
         if (!Is(Parent, xnPartList)) break;
         Open = true;
-        Part = Piece->AddPart();
+        Part = NewPart();
         Staff = Part->AddStaff();
         Voice = Staff->AddVoice();
         Bindings[Voice] = -1;

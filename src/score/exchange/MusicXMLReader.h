@@ -100,6 +100,7 @@ private:
 
     // Nested operations.
     TCvColumn* ColumnAt(int Index);
+    TCvPart* NewPart();
     TCvPart* FindPart(const std::string& Id);
     int SpanTicks(TCvMeasure* From, int Start, TCvMeasure* To, int End);
     TCvStaff* EnsureStaff(int Index);

@@ -111,6 +111,27 @@ TEST(MusicXMLReader, MorePartMeasuresThanAScoreStoresAreRefused)
     EXPECT_EQ(score.UpdateCount, 0);
 }
 
+// Likewise a part list of more parts than a score file stores. (The parts read
+// before the refusal go before the layout, which would place them all.)
+TEST(MusicXMLReader, MorePartsThanAScoreStoresAreRefused)
+{
+    std::string xml = R"(<?xml version="1.0"?><score-partwise><part-list>)";
+    for (int i = 0; i < 65536; ++i) xml += "<score-part id=\"P" + std::to_string(i) + "\"/>";
+    xml += "</part-list><part id=\"P0\">" + Measure("") + Tail;
+    TCvScore score;
+    TMemoryStream stream(std::vector<uint8_t>(xml.begin(), xml.end()));
+    score.BeginUpdate();
+    try {
+        score.ReadMusicXML(stream);
+        ADD_FAILURE() << "not refused";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("more parts"), std::string::npos) << e.what();
+    }
+    EXPECT_LE(score.GetPiece(0)->PartCount(), 65535);
+    score.ClearPieces();
+    score.EndUpdate();
+}
+
 TEST(MusicXMLReader, ProgressIsReportedAndACancelEndsTheImport)
 {
     std::string measures;
