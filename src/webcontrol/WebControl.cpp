@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -63,7 +64,95 @@ std::string WithoutExtension(const std::string& Name)
     return dot == std::string::npos ? Name : Name.substr(0, dot);
 }
 
+// The name's extension in lower case, from its last "." after the last "/".
+std::string Extension(const std::string& Name)
+{
+    const size_t slash = Name.find_last_of('/');
+    const size_t dot = Name.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return Lower(Name.substr(dot));
+}
+
+bool StartsWith(const uint8_t* Head, size_t Size, const char* Text, size_t Offset = 0)
+{
+    const size_t n = std::char_traits<char>::length(Text);
+    return Size >= Offset + n &&
+        std::equal(Text, Text + n, Head + Offset, [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+}
+
+// The root element's name of an XML document's beginning: empty when the
+// beginning is no XML, "?" when the root is not reached within it.
+std::string XmlRoot(const uint8_t* Head, size_t Size)
+{
+    size_t i = StartsWith(Head, Size, "\xEF\xBB\xBF") ? 3 : 0;
+    auto blank = [](uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto skipPast = [&](const char* End) {
+        const size_t n = std::char_traits<char>::length(End);
+        for (; i + n <= Size; ++i)
+            if (std::equal(End, End + n, Head + i)) {
+                i += n;
+                return true;
+            }
+        return false;
+    };
+    while (true) {
+        while (i < Size && blank(Head[i])) ++i;
+        if (i >= Size) return "?";
+        if (Head[i] != '<') return {};
+        if (StartsWith(Head, Size, "<?", i)) {
+            if (!skipPast("?>")) return "?";
+        } else if (StartsWith(Head, Size, "<!--", i)) {
+            if (!skipPast("-->")) return "?";
+        } else if (StartsWith(Head, Size, "<!", i)) {
+            // A document type declaration, with its internal subset in brackets.
+            int depth = 0;
+            for (++i; i < Size; ++i) {
+                if (Head[i] == '[') ++depth;
+                if (Head[i] == ']') --depth;
+                if (Head[i] == '>' && depth <= 0) break;
+            }
+            if (i >= Size) return "?";
+            ++i;
+        } else {
+            std::string name;
+            for (++i; i < Size && !blank(Head[i]) && Head[i] != '>' && Head[i] != '/'; ++i) name += char(Head[i]);
+            return i < Size ? name : "?";
+        }
+    }
+}
+
 } // namespace
+
+std::string ScoreHeaderProblem(const std::string& Name, const uint8_t* Head, size_t Size, bool Complete)
+{
+    const std::string ext = Extension(Name);
+    const std::string shown = Name.empty() ? std::string("The file") : "\"" + Name + "\"";
+    // Too short to tell yet.
+    auto pending = [&](size_t Need) { return !Complete && Size < Need; };
+    if (ext == ".mxl") return {}; // the reader names what it cannot read
+    if (ext == ".mid" || ext == ".midi" || ext == ".kar" || ext == ".rmi") {
+        if (pending(12)) return {};
+        if (StartsWith(Head, Size, "MThd")) return {};
+        if (ext == ".rmi" && StartsWith(Head, Size, "RIFF") && StartsWith(Head, Size, "RMID", 8)) return {};
+        return shown + " is no MIDI file: it does not begin with a MIDI file's header.";
+    }
+    if (ext == ".xml" || ext == ".musicxml") {
+        if (!Complete && Size < 4) return {};
+        if (StartsWith(Head, Size, "\xFF\xFE") || StartsWith(Head, Size, "\xFE\xFF")) return {}; // UTF-16
+        const std::string root = XmlRoot(Head, Size);
+        if (root == "?" && !Complete) return {};
+        if (root == "score-partwise" || root == "score-timewise") return {};
+        if (root.empty() || root == "?") return shown + " is no MusicXML document: it is no XML.";
+        return shown + " is no MusicXML document: its root element is <" + root + ">.";
+    }
+    if (pending(20)) return {};
+    const uint8_t first = Size ? Head[0] : 0;
+    if (first == 245 || first == 250) return {}; // older score files
+    // The signature byte, then the header text as a stored string (a 16-bit length and its bytes).
+    if (first == 251 && Size >= 3 && Head[1] == 17 && Head[2] == 0 && StartsWith(Head, Size, "Brevant data file", 3))
+        return {};
+    return shown + " is no score file: it does not begin with a score file's header.";
+}
 
 std::string LanguageFromBrowser(const std::vector<std::string>& Languages)
 {
@@ -179,12 +268,18 @@ void TFCorvantideWeb4::SetOutputs(std::vector<TTimedMidiOutput*> Outputs)
 
 TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, const std::string& Bytes)
 {
+    return LoadScore(Name, std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
+}
+
+TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, std::vector<uint8_t> Bytes)
+{
     TWebLoadResult result;
+    result.Error = ScoreHeaderProblem(Name, Bytes.data(), Bytes.size(), true);
+    if (!result.Error.empty()) return result;
     auto fresh = std::make_unique<TCvScore>();
     SetUpScore(*fresh);
     try {
-        TMemoryStream stream;
-        if (!Bytes.empty()) stream.WriteBuffer(Bytes.data(), Bytes.size());
+        TMemoryStream stream(std::move(Bytes));
         stream.SetPosition(0);
         fresh->LoadFromStream(stream, Name);
     } catch (const std::exception& e) {
@@ -338,41 +433,55 @@ TWebMenuItem TFCorvantideWeb4::Menu() const
     return menu;
 }
 
-void TFCorvantideWeb4::KeyDown(uint16_t Key, TShiftState Shift)
+bool TFCorvantideWeb4::KeyDown(uint16_t Key, TShiftState Shift)
 {
-    if (Shift & ssCtrl) {
+    if (KeyPreview && (Shift & ssCtrl)) {
         if (Key == VKey::Space) {
             if (FTimerEnabled)
                 Stop();
             else
                 Play();
-            return;
+            return true;
         }
         if (Key == VKey::Add) {
             Command("AZoomIn");
-            return;
+            return true;
         }
         if (Key == VKey::Subtract) {
             Command("AZoomout");
-            return;
+            return true;
         }
     }
     // The actions' shortcuts.
-    const bool ctrlOnly = (Shift & (ssCtrl | ssAlt | ssShift)) == ssCtrl;
-    if (ctrlOnly) {
+    const bool ctrl = Shift & ssCtrl, alt = Shift & ssAlt, shift = Shift & ssShift;
+    if (ctrl && !alt && !shift) {
         const std::map<uint16_t, const char*> shortcuts{
             {'P', "APrint"}, {'L', "APlay"}, {'T', "AStop"}, {'I', "AZoomIn"}, {'U', "AZoomout"}};
         if (auto i = shortcuts.find(Key); i != shortcuts.end()) {
             Command(i->second);
-            return;
+            return true;
         }
     }
-    if (!(Shift & (ssCtrl | ssAlt | ssShift)) && (Key == VKey::Home || Key == VKey::End)) {
+    if (!ctrl && !alt && !shift && (Key == VKey::Home || Key == VKey::End)) {
         Command(Key == VKey::Home ? "AGotoBegin" : "AGotoEnd");
-        return;
+        return true;
+    }
+    // The keys the view acts on.
+    bool own = false;
+    switch (Key) {
+    case VKey::Prior:
+    case VKey::Next:
+    case VKey::Home:
+    case VKey::End: own = true; break;
+    case VKey::Left:
+    case VKey::Right: own = !ctrl && !alt; break;
+    case VKey::Up:
+    case VKey::Down: own = !ctrl && !alt && !shift; break;
+    default: break;
     }
     uint16_t key = Key;
     FView.KeyDown(key, Shift);
+    return own;
 }
 
 void TFCorvantideWeb4::Tick(double Now)
@@ -382,6 +491,18 @@ void TFCorvantideWeb4::Tick(double Now)
 }
 
 void TFCorvantideWeb4::ChoosePage(int Page) { FView.SetActivePage(Page); }
+
+TSize TFCorvantideWeb4::AutoSizeExtent() const
+{
+    const TRect page = FView.GetPageSize();
+    return TSize{page.Width() + FView.VertScrollBar().Width(), page.Height() + FView.HorzScrollBar().Height() + 1};
+}
+
+int TFCorvantideWeb4::ToolsLeft() const
+{
+    // The view's page buttons 1 to 5: first, previous, choose, next, last.
+    return std::max(109, FView.FPageButtonRects[5].Right + 2);
+}
 
 TPageChooser PageChooserLayout(int PageCount)
 {

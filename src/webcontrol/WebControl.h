@@ -54,6 +54,16 @@ struct TWebLoadResult {
     std::string Error;
 };
 
+// The bytes ScoreHeaderProblem looks at: a file's first 4 KB (all of a shorter file).
+constexpr size_t ScoreHeaderBytes = 4096;
+// Whether a file whose name is Name and that begins with Head can be what its
+// extension says (".mid", ".midi", ".kar": a Standard MIDI File; ".rmi": one,
+// also in a RIFF file; ".xml", ".musicxml": a MusicXML document; anything else:
+// a native score file): empty when it can, else why not. Complete says that
+// Head is the whole file. The page asks this of a download's first bytes, so
+// that another kind of file is refused before it is read.
+std::string ScoreHeaderProblem(const std::string& Name, const uint8_t* Head, size_t Size, bool Complete);
+
 // The page chooser: a popup of numbered page buttons, 24 x 16 pixels, button i
 // at (i % Columns x 23, i / Columns x 15) so that neighbours overlap by one
 // pixel; 12 a row, 24 from 40 pages on. Its window is as wide as the columns
@@ -97,6 +107,8 @@ public:
     // only a score that was read replaces the one shown, so a failure keeps
     // the previous score and reports the reader's message.
     TWebLoadResult LoadScore(const std::string& Name, const std::string& Bytes);
+    // The same for bytes the page has written into the engine's memory, read in place.
+    TWebLoadResult LoadScore(const std::string& Name, std::vector<uint8_t> Bytes);
     // The name part of the last score loaded without its extension: the print title.
     const std::string& Title() const { return FTitle; }
 
@@ -105,9 +117,14 @@ public:
     bool Command(const std::string& Name);
     // The context menu with its captions, checks and enabled states now.
     TWebMenuItem Menu() const;
-    // The form previews every key: Ctrl+Space plays or stops, Ctrl with the
-    // keypad's + or - zooms; other keys go to the view.
-    void KeyDown(uint16_t Key, TShiftState Shift);
+    // The form previews every key (while KeyPreview is set): Ctrl+Space plays
+    // or stops, Ctrl with the keypad's + or - zooms; the actions' shortcuts
+    // run their actions; other keys go to the view. True when the key is one
+    // of the control's own (the page then keeps it from the browser).
+    bool KeyDown(uint16_t Key, TShiftState Shift);
+    // The form's KeyPreview: off, Ctrl+Space and Ctrl with the keypad's + and -
+    // do nothing (the actions' shortcuts still work).
+    bool KeyPreview = true;
     // The timer: while playing (every 10 ms in the page) the play walk runs
     // up to Now + LookAhead and the view follows the play position.
     void Tick(double Now);
@@ -135,6 +152,13 @@ public:
     // The page chooser as it opens now: the score's page count, the active
     // view's page, its window and where the view's choose-page button ends.
     TPageChooser PageChooser() const;
+
+    // Where the toolbar stands in the bottom strip: 109 pixels from the left,
+    // or after the view's last page button when that reaches further.
+    int ToolsLeft() const;
+    // The form's AutoSize: the control's size that shows one whole page at
+    // the view's zoom, with the view's scroll bars.
+    TSize AutoSizeExtent() const;
 
     // Print runs one job at a time: the page calls PrintDone when its job has ended.
     bool PrintRunning() const { return FPrinting; }

@@ -57,3 +57,7 @@ add_test(NAME web.published_pages_in_headless_chromium
                  --score "${CMAKE_CURRENT_SOURCE_DIR}/webcontrol/browser/picture.sfd"
                  --out "${CMAKE_BINARY_DIR}/test-output")
 set_tests_properties(web.published_pages_in_headless_chromium PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+# scripts/web-view.py: the page it writes reaches each score, whatever its name.
+add_test(NAME web.web_view_script
+         COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/webcontrol/web-view-test.py")

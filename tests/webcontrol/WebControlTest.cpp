@@ -86,11 +86,15 @@ std::string FileBytes(const std::filesystem::path& Path)
     return s.str();
 }
 
-// A type-0 MIDI file: C, D, E quarter notes at 120 beats per minute.
-std::string ThreeNotes()
+// A type-0 MIDI file: C, D, E quarter notes at 120 beats per minute, or the
+// scale C to B Count times over.
+std::string ThreeNotes(int Scales = 0)
 {
     std::vector<uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
-    const uint8_t keys[] = {60, 62, 64};
+    std::vector<uint8_t> keys = {60, 62, 64};
+    if (Scales > 0) keys.clear();
+    for (int i = 0; i < Scales; ++i)
+        for (uint8_t k : {60, 62, 64, 65, 67, 69, 71}) keys.push_back(k);
     for (uint8_t k : keys) {
         const uint8_t on[] = {0x00, 0x90, k, 100, 0x83, 0x60, 0x80, k, 0};
         track.insert(track.end(), std::begin(on), std::end(on));
@@ -446,4 +450,115 @@ TEST(WebControl, LeadSheetsShowTheirChordSymbols)
             names.push_back(name);
         }
     EXPECT_EQ(names, (std::vector<std::string>{"C7", "Cmaj7", "Cm7", "Co7"}));
+}
+
+TEST(WebControl, HeadersRefuseOtherKindsOfFilesFromTheirFirstBytes)
+{
+    const std::string native = std::string("\xFB\x11\0Brevant data file\x03\x04\x0F\0", 24);
+    const std::string xml = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<!DOCTYPE score-partwise "
+                            "PUBLIC \"-//x//DTD\" \"x.dtd\" [<!ENTITY a \"b\">]>\n<score-partwise version=\"3.1\">";
+    struct TCase {
+        const char* Name;
+        std::string Head;
+        bool Complete;
+        const char* Problem; // a part of the message; "" when the bytes may be read
+    };
+    const TCase cases[] = {
+        {"song.sfd", native, false, ""},
+        {"song.sfd", native.substr(0, 8), false, ""}, // too short to tell yet
+        {"song.sfd", native.substr(0, 8), true, "no score file"},
+        {"song.sfd", std::string(4096, '\0'), false, "no score file"},
+        {"song", std::string(4096, '\0'), false, "no score file"},
+        {"old.sfd", std::string("\xF5rest of an old file", 20), true, ""},
+        {"song.sfd", "<html><body>Not found</body></html>", true, "\"song.sfd\" is no score file"},
+        {"a.mid", ThreeNotes(), true, ""},
+        {"a.MIDI", std::string(64, '\0'), false, "no MIDI file"},
+        {"a.kar", "<!DOCTYPE html><html>", true, "no MIDI file"},
+        {"a.rmi", std::string("RIFF\x10\0\0\0RMIDdata", 16), false, ""},
+        {"a.rmi", std::string("RIFF\x10\0\0\0WAVEdata", 16), false, "no MIDI file"},
+        {"a.xml", xml, false, ""},
+        {"a.musicxml", "  <score-timewise>", true, ""},
+        {"a.xml", "<!DOCTYPE html>\n<html lang=\"en\">", false, "its root element is <html>"},
+        {"a.xml", std::string(4096, '\0'), false, "no XML"},
+        {"a.xml", "<?xml version=\"1.0\"?>", false, ""}, // the root may follow
+        {"a.xml", "<?xml version=\"1.0\"?>", true, "no XML"},
+        {"a.mxl", std::string(100, '\0'), true, ""}, // the reader names what it cannot read
+    };
+    for (const TCase& c : cases) {
+        const std::string problem =
+            ScoreHeaderProblem(c.Name, reinterpret_cast<const uint8_t*>(c.Head.data()), c.Head.size(), c.Complete);
+        if (*c.Problem == 0)
+            EXPECT_EQ(problem, "") << c.Name << " " << c.Complete;
+        else
+            EXPECT_NE(problem.find(c.Problem), std::string::npos) << c.Name << ": " << problem;
+    }
+    // The control refuses such bytes before its reader sees them; the score stays.
+    TControl t;
+    t.Form.Start({}, {});
+    ASSERT_TRUE(t.Form.LoadScore("three.mid", ThreeNotes()).Ok);
+    const TWebLoadResult zeros = t.Form.LoadScore("zeros.sfd", std::vector<uint8_t>(1 << 20));
+    EXPECT_FALSE(zeros.Ok);
+    EXPECT_NE(zeros.Error.find("no score file"), std::string::npos) << zeros.Error;
+    EXPECT_EQ(t.Form.Title(), "three");
+}
+
+TEST(WebControl, OnlyTheControlsOwnKeysAreKeptFromTheBrowser)
+{
+    TControl t;
+    TMockOutput out("Synth");
+    t.Form.Start({&out}, {});
+    ASSERT_TRUE(t.Form.LoadScore("three.mid", ThreeNotes()).Ok);
+    struct TCase {
+        uint16_t Key;
+        TShiftState Shift;
+        bool Own;
+    };
+    const TCase cases[] = {
+        {'F', ssCtrl, false},        {'R', ssCtrl, false},           {'S', ssCtrl, false},
+        {'C', ssCtrl, false},        {187, ssCtrl, false},           {189, ssCtrl, false},
+        {VKey::Left, ssAlt, false},  {VKey::Left, ssCtrl, false},    {VKey::Up, ssShift, false},
+        {VKey::Space, 0, false},     {'P', ssCtrl | ssShift, false}, {VKey::Next, 0, true},
+        {VKey::Prior, ssCtrl, true}, {VKey::Left, 0, true},          {VKey::Right, ssShift, true},
+        {VKey::Down, 0, true},       {VKey::Home, 0, true},          {VKey::End, ssCtrl, true},
+        {VKey::Add, ssCtrl, true},   {VKey::Subtract, ssCtrl, true}, {'I', ssCtrl, true},
+        {'U', ssCtrl, true},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(t.Form.KeyDown(c.Key, c.Shift), c.Own) << c.Key << " " << int(c.Shift);
+    EXPECT_TRUE(t.Form.KeyDown(VKey::Space, ssCtrl));
+    EXPECT_TRUE(t.Form.Playing());
+    EXPECT_TRUE(t.Form.KeyDown(VKey::Space, ssCtrl));
+    EXPECT_FALSE(t.Form.Playing());
+    // Without the form's key preview, Ctrl+Space and the keypad's zoom keys
+    // are nobody's: they go on to the browser.
+    t.Form.KeyPreview = false;
+    const int zoom = t.Form.View().Zoom();
+    EXPECT_FALSE(t.Form.KeyDown(VKey::Space, ssCtrl));
+    EXPECT_FALSE(t.Form.KeyDown(VKey::Add, ssCtrl));
+    EXPECT_FALSE(t.Form.Playing());
+    EXPECT_EQ(t.Form.View().Zoom(), zoom);
+    EXPECT_TRUE(t.Form.KeyDown('L', ssCtrl)); // the action's shortcut still plays
+    EXPECT_TRUE(t.Form.Playing());
+    t.Form.Command("AStop");
+}
+
+TEST(WebControl, TheToolbarStandsAfterTheLastPageButtonAndAutoSizeShowsAPage)
+{
+    TControl t;
+    t.Form.Start({}, {});
+    ASSERT_TRUE(t.Form.LoadScore("three.mid", ThreeNotes()).Ok);
+    EXPECT_EQ(t.Form.ToolsLeft(), 109);
+    ASSERT_TRUE(t.Form.LoadScore("long.mid", ThreeNotes(800)).Ok);
+    ASSERT_GE(t.Form.Score().PageCount, 10);
+    // The first, previous, choose, next and last page buttons end before the toolbar.
+    EXPECT_GE(t.Form.ToolsLeft(), t.Form.View().FPageButtonRects[5].Right);
+    EXPECT_GT(t.Form.View().FPageButtonRects[5].Right, 109);
+    for (int zoom : {50, 100}) {
+        t.Form.View().SetZoom(zoom);
+        const TSize size = t.Form.AutoSizeExtent();
+        const TRect page = t.Form.View().GetPageSize();
+        EXPECT_EQ(size.cx, page.Width() + t.Form.View().VertScrollBar().Width()) << zoom;
+        EXPECT_EQ(size.cy, page.Height() + t.Form.View().HorzScrollBar().Height() + 1) << zoom;
+        // A3 portrait at 96 pixels an inch: 1123 x 1587 pixels at 100 %.
+        EXPECT_NEAR(page.Width(), 1123 * zoom / 100, 2) << zoom;
+    }
 }

@@ -13,7 +13,8 @@
 // present, left, top, right, bottom; pen colour, width, style, mode; brush
 // colour, style; smoothing; font colour; unused. A figure is a list of
 // numbers: 0 moveTo x y, 1 lineTo x y, 2 bezierCurveTo x1 y1 x2 y2 x3 y3,
-// 3 closePath, 4 ellipse cx cy rx ry start end anticlockwise, 5 rect x y w h.
+// 3 closePath, 4 ellipse cx cy rx ry start end anticlockwise, 5 rect x y w h;
+// the page's Module.cvCanvas.figure draws it (an XOR pen exactly, pixel by pixel).
 
 // clang-format off
 EM_JS(void, cv_web_figure, (int id, const int* state, const double* ops, int count, int fill, int stroke, int winding), {
@@ -22,39 +23,7 @@ EM_JS(void, cv_web_figure, (int id, const int* state, const double* ops, int cou
     if (!ctx) return;
     const s = HEAP32.subarray(state >> 2, (state >> 2) + 16);
     const o = HEAPF64.subarray(ops >> 3, (ops >> 3) + count);
-    ctx.save();
-    cv.prepare(ctx, id, s);
-    const path = (shift) => {
-        ctx.beginPath();
-        for (let i = 0; i < count;) {
-            switch (o[i]) {
-            case 0: ctx.moveTo(o[i + 1] + shift, o[i + 2] + shift); i += 3; break;
-            case 1: ctx.lineTo(o[i + 1] + shift, o[i + 2] + shift); i += 3; break;
-            case 2: ctx.bezierCurveTo(o[i + 1] + shift, o[i + 2] + shift, o[i + 3] + shift, o[i + 4] + shift,
-                                      o[i + 5] + shift, o[i + 6] + shift); i += 7; break;
-            case 3: ctx.closePath(); i += 1; break;
-            case 4: ctx.ellipse(o[i + 1] + shift, o[i + 2] + shift, Math.max(o[i + 3], 0), Math.max(o[i + 4], 0), 0,
-                                o[i + 5], o[i + 6], o[i + 7] != 0); i += 8; break;
-            case 5: ctx.rect(o[i + 1] + shift, o[i + 2] + shift, o[i + 3], o[i + 4]); i += 5; break;
-            default: i = count; break;
-            }
-        }
-    };
-    if (fill && s[12] != 1) {
-        path(0);
-        ctx.fillStyle = cv.brushStyle(ctx, s[11], s[12]);
-        ctx.fill(winding ? 'nonzero' : 'evenodd');
-    }
-    if (stroke && s[9] != 5) {
-        // A one-pixel pen strokes through the pixels' centres.
-        const width = Math.max(s[8], 1);
-        path(width % 2 ? 0.5 : 0);
-        ctx.lineWidth = width;
-        ctx.strokeStyle = cv.color(s[7]);
-        ctx.setLineDash(cv.dashes(s[9], width));
-        ctx.stroke();
-    }
-    ctx.restore();
+    cv.figure(ctx, id, s, o, fill, stroke, winding);
 });
 
 EM_JS(void, cv_web_text, (int id, const int* state, const char* font, const char* text, const double* xs, int x, int y,

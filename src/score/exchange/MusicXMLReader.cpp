@@ -43,6 +43,7 @@ namespace {
 constexpr const char* NotMusicXML = "This is not MusicXML file!";
 constexpr size_t ProgressTags = 4096; // tags walked between two progress reports
 constexpr const char* TooManyMeasures = "The MusicXML file has more measures in a part than a score can store (65535)";
+constexpr const char* TooManyParts = "The MusicXML file has more parts than a score can store (65535)";
 constexpr int LayoutPixelsPerInch = 96;
 constexpr int MaxStaves = 16;        // the staff nibble of a voice key
 constexpr int MaxTuningOctave = 11;  // keys 0..127
@@ -161,13 +162,21 @@ TCvColumn* TMusicXMLReader::ColumnAt(int Index)
     return Piece->GetColumn(Index);
 }
 
+// A new part at the piece's end; refused once the piece holds as many parts
+// as a score file stores.
+TCvPart* TMusicXMLReader::NewPart()
+{
+    if (Piece->PartCount() >= static_cast<int>(CvRoutins::MaxStoredLength)) throw Exception(TooManyParts);
+    return Piece->AddPart();
+}
+
 // A part the part list does not declare becomes a part of its own, never a
 // continuation of another.
 TCvPart* TMusicXMLReader::FindPart(const std::string& Id)
 {
     for (TCvPart* part : Piece->Parts())
         if (AnsiSameText(Text::AnsiToUtf8(part->BriefName()), Id)) return part;
-    TCvPart* part = Piece->AddPart();
+    TCvPart* part = NewPart();
     part->SetBriefName(Text::Utf8ToAnsi(Id));
     part->SetName(Text::Utf8ToAnsi(Id));
     Staff = part->AddStaff();
@@ -486,7 +495,7 @@ void TMusicXMLReader::PartElement(size_t Index, int Name, int Parent, bool& Open
     case xnScorePart:
         if (!Is(Parent, xnPartList)) break;
         Open = true;
-        Part = Piece->AddPart();
+        Part = NewPart();
         Staff = Part->AddStaff();
         Voice = Staff->AddVoice();
         Bindings[Voice] = -1;
@@ -948,8 +957,9 @@ void TMusicXMLReader::ColumnElement(size_t Index, int Name, int Parent, bool& Op
             ColumnAt(Measure->Index - 1)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
         break;
     case xnNewPage:
-        if (Is(Parent, xnPrint) && Measure && SameText(Tag.Text, "yes"))
-            Bytes::PutU16(&ColumnAt(Measure->Index)->Block()[TCvColumn::TSettings::PageBreak], 1);
+        // The measure begins a page: the page breaks after the one before it.
+        if (Is(Parent, xnPrint) && Measure && SameText(Tag.Text, "yes") && Measure->Index > 0)
+            Bytes::PutU16(&ColumnAt(Measure->Index - 1)->Block()[TCvColumn::TSettings::PageBreak], 1);
         break;
     case xnSound:
         Open = Is(Parent, xnMeasure) || Is(Parent, xnDirection);
@@ -1116,11 +1126,31 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
         }
         break;
     case xnSystemLayout: Open = Is(Parent, xnDefaults) || Is(Parent, xnPrint); break;
-    case xnSystemDistance:
-        if (Is(Parent, xnSystemLayout)) store(TCvPage::diInterval);
+    case xnSystemDistance: {
+        double v;
+        if (Is(Parent, xnSystemLayout) && PageLength(DecimalOf(Tag.Text), Millimeters, Tenths, v))
+            Score.Page()->SetSystemInterval(v);
         break;
+    }
     case xnSystemMargins: Open = Is(Parent, xnSystemLayout); break;
-    case xnStaffLayout: Open = Is(Parent, xnPrint); break;
+    // The distance above a staff: between the staves of a part for its
+    // second staff and on, else between the rows of a system.
+    case xnStaffLayout:
+        Open = Is(Parent, xnPrint) || Is(Parent, xnDefaults);
+        StaffLayoutNumber = 1;
+        break;
+    case xnNumber:
+        if (Is(Parent, xnStaffLayout)) StaffLayoutNumber = IntOf(Tag.Text, 1);
+        break;
+    case xnStaffDistance: {
+        double v;
+        if (!Is(Parent, xnStaffLayout) || !PageLength(DecimalOf(Tag.Text), Millimeters, Tenths, v) || v <= 0) break;
+        if (StaffLayoutNumber >= 2 && Part)
+            Extended::FromDouble(v, &Part->Block()[TCvPart::TSettings::StaffInterval]);
+        else
+            store(TCvPage::diInterval);
+        break;
+    }
     default: break;
     }
 }

@@ -104,6 +104,7 @@ private:
 
     // Nested operations.
     TCvColumn* ColumnAt(int Index);
+    TCvPart* NewPart();
     TCvPart* FindPart(const std::string& Id);
     int SpanTicks(TCvMeasure* From, int Start, TCvMeasure* To, int End);
     TCvStaff* EnsureStaff(int Index);
@@ -237,6 +238,7 @@ private:
     std::string CreatorText;
     double Millimeters = 1.0;
     double Tenths = 10.0;
+    int StaffLayoutNumber = 1; // the staff a <staff-layout> gives the distance above
     int TuningIndex = 0;
     TTupletTracker Tracker;
 

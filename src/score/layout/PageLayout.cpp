@@ -339,6 +339,7 @@ void TCvPageLayouter::SystemLoop()
     for (;;) {
         SystemHeight = 0;
         for (const TCvPart* part : LaidParts()) EstimatePartHeight(*part);
+        SystemHeight += (SystemGap() - Interval) * S / 100;
         // While importing, page 0 grows until the whole score fits on it;
         // the growth comes first, or a second system would end the page.
         if (FScore.PageCount == 0 && BottomMM < Y + SystemHeight && FScore.Importing) {
@@ -350,8 +351,22 @@ void TCvPageLayouter::SystemLoop()
             Extended::FromDouble(width, &page.Block()[TCvPage::TBlock::Width]);
             PageGeometry();
         }
-        if (FPage->SystemCount > 0 && BottomMM < Y + SystemHeight) break;
+        // The estimate holds the staves and the gaps between them: a system
+        // that cannot fit even so is not tried.
+        if (FPage->SystemCount > 0 && BottomMM < Y + SystemHeight - SystemGap() * S / 100) break;
         const double top = Y;
+        FSystemStart.I = I;
+        FSystemStart.NumberingContinues = NumberingContinues;
+        FSystemStart.Y = Y;
+        FSystemStart.MeasureCount = FPage->MeasureCount;
+        FSystemStart.AllMeasures = FPage->AllMeasures;
+        FSystemStart.RealMeasures = FPage->RealMeasures;
+        FSystemStart.SystemNumber = FPage->SystemNumber;
+        FSystemStart.RowNumber = FPage->RowNumber;
+        FSystemStart.RowCount = FPage->RowCount;
+        FSystemStart.LastMeasure = FPage->LastMeasure;
+        FSystemStart.PendingEmpty = FPage->PendingEmpty;
+        FSystemStart.Placed.clear();
         NeedSystemRecord();
         InitSystem();
         SystemSpacing();
@@ -380,7 +395,10 @@ void TCvPageLayouter::SystemLoop()
                 if (Ended) break;
             }
         }
-        FinishSystem();
+        if (!FinishSystem()) {
+            Ended = false;
+            break;
+        }
         Ended = PieceFinished();
         // A piece without staves is passed over: it has no systems.
         while (Ended && ContinueWithNextPiece()) Ended = PieceFinished();
@@ -389,6 +407,12 @@ void TCvPageLayouter::SystemLoop()
         // Filler systems that take no height would never fill the page.
         if (Ended && Y <= top) break;
     }
+}
+
+double TCvPageLayouter::SystemGap() const
+{
+    const double own = FScore.Page()->SystemInterval();
+    return own > 0 ? own : Interval;
 }
 
 void TCvPageLayouter::EstimatePartHeight(const TCvPart& Part)
@@ -529,10 +553,12 @@ void TCvPageLayouter::AttachMeasure()
 
 void TCvPageLayouter::PlaceMeasure()
 {
-    FRollback.Record = nullptr;
     FRecord->PlacedWidth = static_cast<uint16_t>(std::clamp(Width, 0, 0xFFFF));
     AttachMeasure();
     MeasureNumber();
+    // What the measure added is kept until the system is known to fit.
+    if (FRollback.Record) FSystemStart.Placed.push_back(std::move(FRollback));
+    FRollback = TRollback{};
     SlotPositions();
     ++FPage->MeasureCount;
     ++FPage->AllMeasures;
@@ -550,14 +576,52 @@ void TCvPageLayouter::PlaceMeasure()
     X += Width;
 }
 
-void TCvPageLayouter::FinishSystem()
+bool TCvPageLayouter::FinishSystem()
 {
     Justify();
     LyricLines();
     StackTexts();
     RowPlacement();
+    // The import's working page grows instead.
+    if (FPage->SystemCount > 0 && !FScore.Importing && FInkBottom > ToEighths(BottomMM)) {
+        UndoSystem();
+        return false;
+    }
+    FSystemStart.Placed.clear();
     Spanners();
     ++FPage->SystemCount;
+    return true;
+}
+
+void TCvPageLayouter::UndoSystem()
+{
+    for (auto k = FSystemStart.Placed.rbegin(); k != FSystemStart.Placed.rend(); ++k) {
+        // The measure is spaced and placed again on the next page.
+        if (k->Record) k->Record->SlotsPlaced = 0;
+        Undo(*k);
+    }
+    FSystemStart.Placed.clear();
+    for (int m = 0; m < FSystem->MeasureCount && m < static_cast<int>(FSystem->Measures.size()); ++m)
+        if (FSystem->Measures[m] && FSystem->Measures[m]->System == FSystem) FSystem->Measures[m]->System = nullptr;
+    FSystem->MeasureCount = 0;
+    FSystem->Measures.clear();
+    I = FSystemStart.I;
+    NumberingContinues = FSystemStart.NumberingContinues;
+    Y = FSystemStart.Y;
+    FPage->MeasureCount = FSystemStart.MeasureCount;
+    FPage->AllMeasures = FSystemStart.AllMeasures;
+    FPage->RealMeasures = FSystemStart.RealMeasures;
+    FPage->SystemNumber = FSystemStart.SystemNumber;
+    FPage->RowNumber = FSystemStart.RowNumber;
+    FPage->RowCount = FSystemStart.RowCount;
+    FPage->LastMeasure = FSystemStart.LastMeasure;
+    FPage->PendingEmpty = FSystemStart.PendingEmpty;
+    // The page's last row keeps its own room below, as before the system.
+    for (int r = FPage->RowCount - 1; r >= 0; --r)
+        if (FPage->Rows[r]->Flags & lrShown) {
+            FPage->Rows[r]->LowerBound = ToEighths(Interval) + FPage->Rows[r]->BottomLine;
+            break;
+        }
 }
 
 bool TCvPageLayouter::ContinueWithNextPiece()
@@ -691,16 +755,17 @@ void TCvPageLayouter::RememberPlacement(TCvItem* Item)
     if (FRollback.Record && Item) FRollback.Placements.emplace_back(Item, Item->Placement());
 }
 
-void TCvPageLayouter::Rollback()
+void TCvPageLayouter::Rollback() { Undo(FRollback); }
+
+void TCvPageLayouter::Undo(TRollback& R)
 {
-    TCvMeasureLayout* record = FRollback.Record;
+    TCvMeasureLayout* record = R.Record;
     if (!record) return;
     // Last change first, so that a field changed twice gets its first value.
-    for (auto k = FRollback.Placements.rbegin(); k != FRollback.Placements.rend(); ++k)
-        k->first->SetPlacement(k->second);
-    for (auto k = FRollback.Pointers.rbegin(); k != FRollback.Pointers.rend(); ++k) *k->first = k->second;
-    record->CalcCount = FRollback.CalcCount;
-    record->ClefWidth = FRollback.ClefWidth;
-    record->KeyWidth = FRollback.KeyWidth;
-    FRollback.Record = nullptr;
+    for (auto k = R.Placements.rbegin(); k != R.Placements.rend(); ++k) k->first->SetPlacement(k->second);
+    for (auto k = R.Pointers.rbegin(); k != R.Pointers.rend(); ++k) *k->first = k->second;
+    record->CalcCount = R.CalcCount;
+    record->ClefWidth = R.ClefWidth;
+    record->KeyWidth = R.KeyWidth;
+    R.Record = nullptr;
 }

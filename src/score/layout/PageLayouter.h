@@ -79,7 +79,12 @@ private:
     void AddStaffRows(TCvPart& Part);
     void AttachMeasure();
     void PlaceMeasure();
-    void FinishSystem();
+    // False when the system reaches past the bottom margin of a page that
+    // holds systems already: it is undone, to begin the next page.
+    bool FinishSystem();
+    // The gap after a system's last row, tenths of a millimetre, unscaled.
+    double SystemGap() const;
+    void UndoSystem();
     // False when no joined piece follows (or in the part view).
     bool ContinueWithNextPiece();
     void LayoutSeparatedPieces();
@@ -206,6 +211,21 @@ private:
     void Remember(TCvCalcItem*& Field);
     void RememberPlacement(TCvItem* Item);
     void Rollback();
+    static void Undo(TRollback& R);
+    // Where the current system began, to go back there when it does not fit
+    // on its page: the page's running counts and the rollbacks of the
+    // measures it placed.
+    struct TSystemStart {
+        int I = 0;
+        bool NumberingContinues = false;
+        double Y = 0;
+        uint16_t MeasureCount = 0, AllMeasures = 0, RealMeasures = 0, SystemNumber = 0, RowNumber = 0, RowCount = 0;
+        int32_t LastMeasure = 0;
+        int16_t PendingEmpty = 0;
+        std::vector<TRollback> Placed;
+    } FSystemStart;
+    // The lowest ink of the rows RowPlacement placed last, 1/8 units.
+    int FInkBottom = 0;
 
     // Page objects and page marks (PageObjects.cpp).
     void PlacePageObjects();

@@ -319,6 +319,11 @@ void TCvPageLayouter::RowPlacement()
         return k >= 0 && k < static_cast<int>(list->size()) ? (*list)[k] : TInkReach{};
     };
     const int clearance = LineSpace8;
+    // The last shown row of a joined system is followed by the system gap.
+    int lastShown = -1;
+    for (int r = first; r <= last; ++r)
+        if (Shown(*rows[r])) lastShown = r;
+    FInkBottom = 0;
     for (int r = first; r <= last; ++r) {
         TCvLayoutRow& row = *rows[r];
         const TCvStaff& staff = *row.Staff;
@@ -375,9 +380,12 @@ void TCvPageLayouter::RowPlacement()
                 }
             }
             row.LowerBound = interval8 + row.BottomLine;
+            FInkBottom = std::max(FInkBottom, row.BottomLine + own.Below(row));
             const TCvPart* part = staff.Part();
-            const double gap =
-                part->StaffInterval() != 0 && staff.Index < part->StaffCount() - 1 ? part->StaffInterval() : Interval;
+            const double gap = part->StaffInterval() != 0 && staff.Index < part->StaffCount() - 1
+                ? part->StaffInterval()
+                : r == lastShown && !separated ? SystemGap()
+                                               : Interval;
             Y += S != 100 ? gap * S / 100 : gap;
             // Room for ink below the row is kept at once, so that the page
             // sees it before the next system is fitted.

@@ -278,6 +278,8 @@ void TCvPageLayouter::MeasureNumber()
     if (!shown || FSystem->FirstRow >= FPage->RowCount) return;
     TCvStaff* const current = FStaff;
     FStaff = FPage->Rows[FSystem->FirstRow]->Staff;
+    RememberPlacement(&item);
+    Remember(r.NumberPlacement);
     TCvCalcItem* e = NewCalcItem(&item);
     e->Next = p;
     item.SetPlacement(e);

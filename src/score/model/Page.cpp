@@ -110,6 +110,7 @@ void TCvPage::Assign(const TCvPage& Source)
     std::copy_n(Source.FBlock.begin(), n, FBlock.begin());
     FBrush = Source.FBrush;
     FPicture = Source.FPicture;
+    FSystemInterval = Source.FSystemInterval;
     if (FScore) PaperChanged(true);
 }
 
@@ -242,6 +243,15 @@ int TCvPage::PixelTopMargin() const { return PixelsOf(TBlock::TopMargin); }
 int TCvPage::PixelRightMargin() const { return PixelsOf(TBlock::RightMargin); }
 int TCvPage::PixelBottomMargin() const { return PixelsOf(TBlock::BottomMargin); }
 
+void TCvPage::SetSystemInterval(double Tenths)
+{
+    const double v = std::isfinite(Tenths) ? std::clamp(Tenths, 0.0, MaxDimension) : 0.0;
+    if (v == FSystemInterval) return;
+    FSystemInterval = v;
+    if (FScore) PaperChanged(false);
+    Changed();
+}
+
 void TCvPage::PushMetrix(TCvMetrix M)
 {
     FSavedMetrix = Metrix();
@@ -265,7 +275,16 @@ void TCvPage::Changed()
 void TCvPage::LoadFromStream(TStream& Stream)
 {
     TCvChunkReader chunk(Stream);
-    chunk.Guard([&] { chunk.ReadBlock(FBlock); });
+    FSystemInterval = 0;
+    chunk.Guard([&] {
+        chunk.ReadBlock(FBlock);
+        if (chunk.Has(2)) {
+            uint8_t bytes[10];
+            chunk.Stream().ReadBuffer(bytes, sizeof bytes);
+            const double v = Extended::ToDouble(bytes);
+            FSystemInterval = std::isfinite(v) ? std::clamp(v, 0.0, MaxDimension) : 0.0;
+        }
+    });
     // A length out of the editor's range takes its nearest value in it; one
     // that is no number, a new page's. Lengths in range keep their bytes.
     const TCvPage fresh(nullptr);
@@ -278,7 +297,13 @@ void TCvPage::LoadFromStream(TStream& Stream)
 
 void TCvPage::SaveToStream(TStream& Stream) const
 {
-    TCvChunkWriter chunk(Stream, 1);
+    // A page without a system interval of its own stays as older versions wrote it.
+    TCvChunkWriter chunk(Stream, FSystemInterval > 0 ? 2 : 1);
     chunk.WriteBlock(FBlock);
+    if (FSystemInterval > 0) {
+        uint8_t bytes[10];
+        Extended::FromDouble(FSystemInterval, bytes);
+        Stream.WriteBuffer(bytes, sizeof bytes);
+    }
     chunk.Finish();
 }

@@ -139,6 +139,11 @@ public:
     void SetMetrix(TCvMetrix M);
     bool Book() const { return FBlock[TBlock::Book] != 0; }
     void SetBook(bool B);
+    // The distance between systems, tenths of a millimetre; 0 when systems
+    // stand Interval apart like the staves. Kept in a second section of the
+    // page's chunk, which older readers skip.
+    double SystemInterval() const { return FSystemInterval; }
+    void SetSystemInterval(double Tenths);
 
     // Lengths in screen pixels, to the nearest integer; with Book the width is
     // halved before rounding.
@@ -172,4 +177,5 @@ private:
     std::vector<uint8_t> FPicture;
     TCvScore* FScore;
     TCvMetrix FSavedMetrix = rmMM;
+    double FSystemInterval = 0;
 };

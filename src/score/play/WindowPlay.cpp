@@ -277,6 +277,8 @@ void TCvWindow::PlaybackStopped()
         std::lock_guard<std::mutex> lock(FPlay.FPlayLock);
         FPlay.FPlayChanged = true;
     }
+    // The notes lit while playing show in their own colours again.
+    if (!FDestroying) InvalidatePages();
     if (OnStopPlay) OnStopPlay(this);
 }
 

@@ -14,6 +14,7 @@
 
 #include <emscripten.h>
 #include <emscripten/bind.h>
+#include <emscripten/val.h>
 
 #include <memory>
 #include <sstream>
@@ -44,8 +45,12 @@ EM_JS(void, cv_midi_close, (int host, int index), { Module.cvCanvas.host(host).m
 EM_JS(void, cv_midi_send, (int host, int index, const uint8_t* data, int count, double time), {
     Module.cvCanvas.host(host).midiSend(index, HEAPU8.slice(data, data + count), time);
 });
-EM_JS(int, cv_print_begin, (int host, int width, int height), { return Module.cvCanvas.host(host).printBegin(width, height); });
-EM_JS(int, cv_print_page, (int host, int width, int height), { return Module.cvCanvas.host(host).printPage(width, height); });
+EM_JS(int, cv_print_begin, (int host, int width, int height, double widthMM, double heightMM), {
+    return Module.cvCanvas.host(host).printBegin(width, height, widthMM, heightMM);
+});
+EM_JS(int, cv_print_page, (int host, int width, int height, double widthMM, double heightMM), {
+    return Module.cvCanvas.host(host).printPage(width, height, widthMM, heightMM);
+});
 EM_JS(void, cv_print_end, (int host), { Module.cvCanvas.host(host).printEnd(); });
 // clang-format on
 
@@ -111,11 +116,14 @@ public:
     void SetLandscape(bool Landscape) override { FLandscape = Landscape; }
     void SetSheet(double WidthMM, double HeightMM) override
     {
+        FWidthMM = WidthMM;
+        FHeightMM = HeightMM;
         FWidth = static_cast<int>(WidthMM / 25.4 * Dpi + 0.5);
         FHeight = static_cast<int>(HeightMM / 25.4 * Dpi + 0.5);
     }
-    void BeginDoc() override { Open(cv_print_begin(FHost, FWidth, FHeight)); }
-    void NewPage() override { Open(cv_print_page(FHost, FWidth, FHeight)); }
+    // Each page is printed on a sheet of its own size (the page's @page rule).
+    void BeginDoc() override { Open(cv_print_begin(FHost, FWidth, FHeight, FWidthMM, FHeightMM)); }
+    void NewPage() override { Open(cv_print_page(FHost, FWidth, FHeight, FWidthMM, FHeightMM)); }
     void EndDoc() override
     {
         FCanvas.reset();
@@ -136,6 +144,7 @@ private:
     int FHost;
     bool FLandscape = false;
     int FWidth = 1754, FHeight = 2480;
+    double FWidthMM = 297, FHeightMM = 420;
     std::unique_ptr<TWebCanvas> FCanvas;
 };
 
@@ -263,6 +272,19 @@ public:
         const TWebLoadResult r = FForm.LoadScore(Name, Bytes);
         return r.Ok ? std::string() : r.Error;
     }
+    // A downloaded score goes into the engine's memory once: the page writes
+    // it into this buffer (a view on that memory) and reads it in place.
+    emscripten::val Receive(int Size)
+    {
+        FReceived.assign(static_cast<size_t>(std::max(Size, 0)), 0);
+        return emscripten::val(emscripten::typed_memory_view(FReceived.size(), FReceived.data()));
+    }
+    std::string LoadReceived(const std::string& Name)
+    {
+        const TWebLoadResult r = FForm.LoadScore(Name, std::move(FReceived));
+        FReceived = {};
+        return r.Ok ? std::string() : r.Error;
+    }
     std::string Title() const { return FForm.Title(); }
     bool Command(const std::string& Name) { return FForm.Command(Name); }
     std::string Menu() const { return MenuJson(FForm.Menu()); }
@@ -280,7 +302,17 @@ public:
     {
         return FForm.View().DoMouseWheel(static_cast<TShiftState>(Shift), Delta, TPoint{X, Y});
     }
-    void KeyDown(int Key, int Shift) { FForm.KeyDown(static_cast<uint16_t>(Key), static_cast<TShiftState>(Shift)); }
+    bool KeyDown(int Key, int Shift)
+    {
+        return FForm.KeyDown(static_cast<uint16_t>(Key), static_cast<TShiftState>(Shift));
+    }
+    void SetKeyPreview(bool On) { FForm.KeyPreview = On; }
+    int ToolsLeft() const { return FForm.ToolsLeft(); }
+    std::string PageSize() const
+    {
+        const TSize s = FForm.AutoSizeExtent();
+        return "{\"width\":" + std::to_string(s.cx) + ",\"height\":" + std::to_string(s.cy) + "}";
+    }
     void KeyPress(int Char) { FForm.View().WMChar(static_cast<uint16_t>(Char), false); }
     void Focus(bool In)
     {
@@ -364,7 +396,13 @@ private:
     TFCorvantideWeb4 FForm;
     TPagePrinter FPrinter;
     std::vector<std::unique_ptr<TPageMidiOutput>> FOutputs;
+    std::vector<uint8_t> FReceived;
 };
+
+std::string CheckScoreHeader(const std::string& Name, const std::string& Head, bool Complete)
+{
+    return ScoreHeaderProblem(Name, reinterpret_cast<const uint8_t*>(Head.data()), Head.size(), Complete);
+}
 
 bool AddFont(const std::string& Family, bool Bold, bool Italic, const std::string& Bytes)
 {
@@ -380,6 +418,8 @@ bool AddFont(const std::string& Family, bool Bold, bool Italic, const std::strin
 EMSCRIPTEN_BINDINGS(corvantide_web)
 {
     emscripten::function("addFont", &AddFont);
+    emscripten::function("checkScoreHeader", &CheckScoreHeader);
+    emscripten::constant("scoreHeaderBytes", static_cast<int>(ScoreHeaderBytes));
     emscripten::class_<TWebScoreControl>("ScoreControl")
         .constructor<int, int, int>()
         .function("start", &TWebScoreControl::Start)
@@ -388,6 +428,11 @@ EMSCRIPTEN_BINDINGS(corvantide_web)
         .function("paint", &TWebScoreControl::Paint)
         .function("paintAll", &TWebScoreControl::PaintAll)
         .function("loadScore", &TWebScoreControl::LoadScore)
+        .function("receive", &TWebScoreControl::Receive)
+        .function("loadReceived", &TWebScoreControl::LoadReceived)
+        .function("setKeyPreview", &TWebScoreControl::SetKeyPreview)
+        .function("toolsLeft", &TWebScoreControl::ToolsLeft)
+        .function("pageSize", &TWebScoreControl::PageSize)
         .function("title", &TWebScoreControl::Title)
         .function("command", &TWebScoreControl::Command)
         .function("menu", &TWebScoreControl::Menu)

@@ -23,43 +23,74 @@ export interface CorvantideScoreEvents {
   // The key goes out by reference: the value a listener leaves becomes the key (0 drops it).
   OnKeyPress: CustomEvent<{ Key: number }>;
   OnPaint: CustomEvent<{}>;
-  // A score was shown, or could not be (the shown score stays).
+  // A score was shown, or could not be (the shown score stays). Each load
+  // ends in one of the two, also one that a later load superseded ("error").
   load: CustomEvent<{ FileName: string; Title: string }>;
   error: CustomEvent<{ FileName: string; message: string }>;
+  // A score arriving ("download", total 0 when the server does not say),
+  // then being read ("read").
+  progress: CustomEvent<{ FileName: string; phase: 'download' | 'read'; loaded: number; total: number }>;
+  // A print job has ended; Print works again.
+  printed: CustomEvent<{}>;
 }
 
 export interface CorvantideScoreElement extends HTMLElement {
   Visible: boolean;
+  // Kept for compatibility only: stored and read back, no effect in a page.
   AutoScroll: boolean;
+  // The control takes the size of one page of the score at its zoom, with its scroll bars.
   AutoSize: boolean;
   AxBorderStyle: TxActiveFormBorderStyle;
+  // The control's accessible name (its aria-label).
   Caption: string;
   Color: number; // OLE_COLOR: red in the low byte
+  // The font of the control's menus, toolbar and page chooser (Size in points).
   Font: CorvantideFont;
+  // Off: Ctrl+Space and Ctrl with the keypad's + and - do nothing, and reach the browser.
   KeyPreview: boolean;
+  // Kept for compatibility only: stored and read back, no effect in a page.
   PixelsPerInch: number;
+  // poNone and poProportional print each page at its size on a sheet of that
+  // size; poPrintToFit fits the pages to the sheets the reader chooses.
   PrintScale: TxPrintScale;
+  // Kept for compatibility only: stored and read back, no effect in a page.
   Scaled: boolean;
   readonly Active: boolean;
+  // Kept for compatibility only: stored and read back, no effect in a page.
   DropTarget: boolean;
+  // Kept for compatibility only: stored and read back, no effect in a page.
   HelpFile: string;
+  // Kept for compatibility only: stored and read back, no effect in a page.
   DoubleBuffered: boolean;
   readonly AlignDisabled: boolean;
   readonly VisibleDockClientCount: number;
+  // Off: the view, the toolbar, the menus and the methods take no input.
   Enabled: boolean;
+  // The pointer over the view where the view shows its default one (crHandPoint -21 ...).
   Cursor: number;
+  // Kept for compatibility only: stored and read back, no effect in a page.
   HelpType: TxHelpType;
+  // Kept for compatibility only: stored and read back, no effect in a page.
   HelpKeyword: string;
   // An http(s) address relative to the page, or of an origin listed in the
-  // element's "allowed-origins" attribute (space-separated origins).
+  // element's "allowed-origins" attribute (space-separated origins); a
+  // redirect may lead only to such an origin. Reads back the address of the
+  // score shown. A score larger than the element's "max-bytes" attribute
+  // (default 32 MB), or whose first bytes are not of the kind its extension
+  // names, is refused.
   FileName: string;
+  // The "max-bytes" attribute, or its default.
+  readonly maxBytes: number;
 
   // Resolves when the score is shown; rejects (and fires "error") when it
   // cannot be, keeping the score shown before.
   load(address: string): Promise<void>;
   readonly ready: Promise<void>;
-  // Plays through the chosen device of the context menu: a MIDI output of the
-  // browser, or the built-in synthesizer, which starts playing once it has loaded.
+  // Plays through the chosen device of the context menu: the built-in
+  // synthesizer (the first, needing no permission), which starts playing once
+  // it has loaded, or a MIDI output of the browser. The browser is asked for
+  // its MIDI outputs only when the reader chooses the menu's MIDI item or
+  // plays with it chosen (or without asking, when it has granted them already).
   Play(): void;
   Stop(): void;
   Print(): void;

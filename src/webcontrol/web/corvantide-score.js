@@ -27,7 +27,19 @@
     support: 'support@corvantide.org', sales: 'sales@corvantide.org',
   };
   const SHIFT = 1, ALT = 2, CTRL = 4, LEFT = 8, RIGHT = 16, MIDDLE = 32, DOUBLE = 64;
-  const CURSORS = { 0: 'default', [-21]: 'pointer', [-22]: 'move', [-4]: 'crosshair', [-5]: 'text', [-11]: 'wait' };
+  // The platform's cursor numbers (the view's shapes and the Cursor property).
+  const CURSORS = {
+    0: 'default', [-1]: 'none', [-2]: 'default', [-3]: 'crosshair', [-4]: 'text', [-5]: 'move', [-6]: 'nesw-resize',
+    [-7]: 'ns-resize', [-8]: 'nwse-resize', [-9]: 'ew-resize', [-10]: 'n-resize', [-11]: 'wait', [-12]: 'grabbing',
+    [-13]: 'no-drop', [-14]: 'col-resize', [-15]: 'row-resize', [-16]: 'copy', [-17]: 'wait', [-18]: 'not-allowed',
+    [-19]: 'progress', [-20]: 'help', [-21]: 'pointer', [-22]: 'move',
+  };
+  const MEGABYTE = 1024 * 1024;
+  // The largest score a control fetches unless its "max-bytes" attribute says otherwise.
+  const DEFAULT_MAX_BYTES = 32 * MEGABYTE;
+  const SYNTH_NAME = 'Built-in synthesizer';
+  // The Device menu's item that asks the browser for its MIDI outputs.
+  const MIDI_REQUEST_NAME = 'MIDI output devices...';
 
   // The canvases, hosts and scales the engine's drawing reaches by number.
   const registry = {
@@ -53,6 +65,102 @@
       ctx.translate(s[0], s[1]);
       // The XOR pen: difference undoes itself for the view's black, white and yellow marks.
       ctx.globalCompositeOperation = s[10] == 14 ? 'difference' : 'source-over';
+    },
+    // A figure of the engine (see WebCanvas.cpp): filled with the brush and
+    // stroked with the pen.
+    figure(ctx, id, s, o, fill, stroke, winding) {
+      const count = o.length;
+      const path = (g, shift) => {
+        g.beginPath();
+        for (let i = 0; i < count;) {
+          switch (o[i]) {
+          case 0: g.moveTo(o[i + 1] + shift, o[i + 2] + shift); i += 3; break;
+          case 1: g.lineTo(o[i + 1] + shift, o[i + 2] + shift); i += 3; break;
+          case 2: g.bezierCurveTo(o[i + 1] + shift, o[i + 2] + shift, o[i + 3] + shift, o[i + 4] + shift,
+                                  o[i + 5] + shift, o[i + 6] + shift); i += 7; break;
+          case 3: g.closePath(); i += 1; break;
+          case 4: g.ellipse(o[i + 1] + shift, o[i + 2] + shift, Math.max(o[i + 3], 0), Math.max(o[i + 4], 0), 0,
+                            o[i + 5], o[i + 6], o[i + 7] != 0); i += 8; break;
+          case 5: g.rect(o[i + 1] + shift, o[i + 2] + shift, o[i + 3], o[i + 4]); i += 5; break;
+          default: i = count; break;
+          }
+        }
+      };
+      const width = Math.max(s[8], 1);
+      const doFill = (g, style) => {
+        path(g, 0);
+        g.fillStyle = style;
+        g.fill(winding ? 'nonzero' : 'evenodd');
+      };
+      // A one-pixel pen strokes through the pixels' centres.
+      const doStroke = (g, style) => {
+        path(g, width % 2 ? 0.5 : 0);
+        g.lineWidth = width;
+        g.strokeStyle = style;
+        g.setLineDash(this.dashes(s[9], width));
+        g.stroke();
+      };
+      if (s[10] == 14) {
+        if (fill && s[12] != 1) this.xor(ctx, id, s, o, width, s[11], (g) => doFill(g, '#fff'));
+        if (stroke && s[9] != 5) this.xor(ctx, id, s, o, width, s[7], (g) => doStroke(g, '#fff'));
+        return;
+      }
+      ctx.save();
+      this.prepare(ctx, id, s);
+      if (fill && s[12] != 1) doFill(ctx, this.brushStyle(ctx, s[11], s[12]));
+      if (stroke && s[9] != 5) doStroke(ctx, this.color(s[7]));
+      ctx.restore();
+    },
+    // The XOR pen as a screen has it: the figure's pixels take their colour
+    // XOR the pen's, so that the same figure drawn again restores them
+    // exactly, whatever the colours. The figure is drawn into a mask first.
+    xor(ctx, id, s, o, width, colour, draw) {
+      const k = this.scale(id), canvas = ctx.canvas;
+      let left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity;
+      const grow = (x, y, rx, ry) => {
+        left = Math.min(left, x - rx); right = Math.max(right, x + rx);
+        top = Math.min(top, y - ry); bottom = Math.max(bottom, y + ry);
+      };
+      for (let i = 0; i < o.length;) {
+        const op = o[i];
+        if (op === 0 || op === 1) { grow(o[i + 1], o[i + 2], 0, 0); i += 3; }
+        else if (op === 2) { for (let j = 1; j < 7; j += 2) grow(o[i + j], o[i + j + 1], 0, 0); i += 7; }
+        else if (op === 3) i += 1;
+        else if (op === 4) { grow(o[i + 1], o[i + 2], Math.abs(o[i + 3]), Math.abs(o[i + 4])); i += 8; }
+        else if (op === 5) { grow(o[i + 1], o[i + 2], 0, 0); grow(o[i + 1] + o[i + 3], o[i + 2] + o[i + 4], 0, 0); i += 5; }
+        else break;
+      }
+      if (left > right) return;
+      const pad = width + 2;
+      let x0 = Math.floor((left + s[0] - pad) * k), y0 = Math.floor((top + s[1] - pad) * k);
+      let x1 = Math.ceil((right + s[0] + pad) * k), y1 = Math.ceil((bottom + s[1] + pad) * k);
+      x0 = Math.max(x0, 0); y0 = Math.max(y0, 0);
+      x1 = Math.min(x1, canvas.width); y1 = Math.min(y1, canvas.height);
+      if (x1 <= x0 || y1 <= y0) return;
+      if (!this.mask || this.mask.canvas.width < x1 || this.mask.canvas.height < y1) {
+        const c = document.createElement('canvas');
+        c.width = Math.max(x1, this.mask ? this.mask.canvas.width : 0);
+        c.height = Math.max(y1, this.mask ? this.mask.canvas.height : 0);
+        this.mask = c.getContext('2d', { willReadFrequently: true });
+      }
+      const m = this.mask;
+      m.save();
+      m.setTransform(1, 0, 0, 1, 0, 0);
+      m.clearRect(x0, y0, x1 - x0, y1 - y0);
+      this.prepare(m, id, s);
+      m.globalCompositeOperation = 'source-over';
+      draw(m);
+      m.restore();
+      const mask = m.getImageData(x0, y0, x1 - x0, y1 - y0).data;
+      const pixels = ctx.getImageData(x0, y0, x1 - x0, y1 - y0);
+      const d = pixels.data, r = colour & 0xff, g = (colour >> 8) & 0xff, b = (colour >> 16) & 0xff;
+      let touched = false;
+      for (let i = 0; i < d.length; i += 4) {
+        if (mask[i + 3] < 128) continue;
+        d[i] ^= r; d[i + 1] ^= g; d[i + 2] ^= b;
+        touched = true;
+      }
+      if (touched) ctx.putImageData(pixels, x0, y0);
     },
     color(c) {
       const rgb = ((c & 0xff) << 16) | (c & 0xff00) | ((c >> 16) & 0xff);
@@ -116,50 +224,42 @@
     });
   }
 
-  // The built-in synthesizer, an output beside the browser's MIDI outputs:
-  // FluidSynth compiled to WebAssembly with the General MIDI SoundFont of the
-  // desktop program. It loads the first time it is opened; messages sound at
-  // their times, placed to the sample in the blocks it renders.
-  const synthesizer = {
-    name: 'Built-in synthesizer',
-    context: null, synth: null, loading: null, queue: [], applied: 0, peak: 0, users: 0, idle: 0,
-    get ready() { return !!this.synth; },
+  // The built-in synthesizer: FluidSynth compiled to WebAssembly with the
+  // General MIDI SoundFont of the desktop program. Its script and SoundFont
+  // load once per page, the first time a control opens it; each control
+  // then has a synthesizer of its own, so that one control's Stop ends only
+  // its own notes. The audio runs while a control plays, and rests a second
+  // after the last one stopped.
+  const synthPage = {
+    context: null, loading: null, soundFont: null, users: 0, idle: 0,
     load() {
       if (this.loading) return this.loading;
       // Made while the user's click or key is being handled, so that it may sound.
       if (!this.context) this.context = new (window.AudioContext || window.webkitAudioContext)();
       this.loading = (async () => {
         if (!window.JSSynth) {
+          // The library prints through the page's Module when there is one;
+          // its notes on the file tests it does not need are no news for the
+          // page's console.
+          const quiet = (print) => (text) => { if (!/is a stub/.test(String(text))) print(text); };
+          if (!window.Module) {
+            window.Module = { print: quiet((t) => console.log(t)), printErr: quiet((t) => console.warn(t)) };
+          }
           await loadScript('synth/libfluidsynth-2.4.6.js');
           await loadScript('synth/js-synthesizer.min.js');
         }
         await JSSynth.waitForReady();
-        const synth = new JSSynth.Synthesizer();
-        synth.init(this.context.sampleRate, { initialGain: 0.6 });
-        try {
-          const response = await fetch(new URL('synth/TimGM6mb.sf2', base).href);
-          if (!response.ok) throw new Error('The SoundFont could not be loaded.');
-          await synth.loadSFont(await response.arrayBuffer());
-        } catch (e) {
-          synth.close();
-          throw e;
-        }
-        const node = this.context.createScriptProcessor(1024, 0, 2);
-        node.onaudioprocess = (e) => this.render(e);
-        node.connect(this.context.destination);
-        this.node = node;
-        this.synth = synth;
+        const response = await fetch(new URL('synth/TimGM6mb.sf2', base).href);
+        if (!response.ok) throw new Error('The SoundFont could not be loaded.');
+        this.soundFont = await response.arrayBuffer();
       })();
       this.loading.catch(() => { this.loading = null; });
       return this.loading;
     },
-    // Open while a control plays through it; a second after the last one
-    // closed it, the audio stops running.
     open() {
       ++this.users;
       clearTimeout(this.idle);
       if (this.context && this.context.state === 'suspended') this.context.resume().catch(() => {});
-      return Promise.resolve(this);
     },
     close() {
       this.users = Math.max(this.users - 1, 0);
@@ -170,24 +270,80 @@
         }, 1000);
       }
     },
+  };
+
+  // One control's built-in synthesizer, an output beside the browser's MIDI
+  // outputs. Messages sound at their times, placed to the sample in the
+  // blocks it renders.
+  class Synthesizer {
+    constructor() {
+      this.name = SYNTH_NAME;
+      this.synth = null; this.node = null; this.loading = null; this.isOpen = false;
+      this.queue = []; this.applied = 0; this.peak = 0;
+    }
+    get ready() { return !!this.synth; }
+    get context() { return synthPage.context; }
+    load() {
+      if (this.loading) return this.loading;
+      this.loading = synthPage.load().then(async () => {
+        const context = synthPage.context;
+        const synth = new JSSynth.Synthesizer();
+        synth.init(context.sampleRate, { initialGain: 0.6 });
+        try {
+          await synth.loadSFont(synthPage.soundFont.slice(0));
+        } catch (e) {
+          synth.close();
+          throw e;
+        }
+        const node = context.createScriptProcessor(1024, 0, 2);
+        node.onaudioprocess = (e) => this.render(e);
+        node.connect(context.destination);
+        this.node = node;
+        this.synth = synth;
+      });
+      this.loading.catch(() => { this.loading = null; });
+      return this.loading;
+    }
+    open() {
+      if (!this.isOpen) synthPage.open();
+      this.isOpen = true;
+      return Promise.resolve(this);
+    }
+    close() {
+      if (this.isOpen) synthPage.close();
+      this.isOpen = false;
+    }
+    dispose() {
+      this.close();
+      this.queue.length = 0;
+      if (this.node) this.node.disconnect();
+      if (this.synth) this.synth.close();
+      this.node = this.synth = null;
+    }
     // time: the page's clock (performance.now()); none sounds at once.
     send(data, time) {
       const m = { bytes: Uint8Array.from(data), time: time || 0 };
       let i = this.queue.length;
       while (i > 0 && this.queue[i - 1].time > m.time) --i;
       this.queue.splice(i, 0, m);
-    },
-    clear() { this.queue.length = 0; },
+    }
+    clear() { this.queue.length = 0; }
     // The context's time of a time on the page's clock.
     contextTime(time) {
-      const t = this.context.getOutputTimestamp ? this.context.getOutputTimestamp() : {};
+      const context = synthPage.context;
+      const t = context.getOutputTimestamp ? context.getOutputTimestamp() : {};
       if (t.performanceTime) return t.contextTime + (time - t.performanceTime) / 1000;
-      return this.context.currentTime + (time - performance.now()) / 1000;
-    },
+      return context.currentTime + (time - performance.now()) / 1000;
+    }
     render(e) {
       const out = e.outputBuffer;
       const left = out.getChannelData(0), right = out.getChannelData(1);
-      const frames = out.length, rate = this.context.sampleRate;
+      if (!this.synth) {
+        left.fill(0);
+        right.fill(0);
+        return;
+      }
+      const frames = out.length, rate = synthPage.context.sampleRate;
       let at = 0;
       while (this.queue.length) {
         const m = this.queue[0];
@@ -202,7 +358,7 @@
       }
       if (at < frames) this.synth.render([left.subarray(at), right.subarray(at)]);
       for (let i = 0; i < frames; i += 16) this.peak = Math.max(this.peak, Math.abs(left[i]), Math.abs(right[i]));
-    },
+    }
     apply(b) {
       const s = this.synth, channel = b[0] & 15;
       ++this.applied;
@@ -219,6 +375,30 @@
         if (b[0] === 0xF0) s.midiSysEx(b.subarray(1, b[b.length - 1] === 0xF7 ? b.length - 1 : b.length));
         break;
       }
+    }
+  }
+
+  // The browser's MIDI outputs: asked for only when the reader chooses a MIDI
+  // device or plays with one chosen, or without asking when the browser has
+  // already granted them to the page.
+  const midiAccess = {
+    request: null,
+    async granted() {
+      if (!navigator.requestMIDIAccess) return false;
+      try {
+        const status = await navigator.permissions.query({ name: 'midi', sysex: false });
+        return status.state === 'granted';
+      } catch (e) {
+        return false;
+      }
+    },
+    outputs() {
+      if (!navigator.requestMIDIAccess) return Promise.resolve([]);
+      if (!this.request) {
+        this.request = navigator.requestMIDIAccess({ sysex: false })
+          .then((access) => Array.from(access.outputs.values()), () => { this.request = null; return []; });
+      }
+      return this.request;
     },
   };
 
@@ -245,16 +425,6 @@
     return engine;
   }
 
-  async function midiOutputs() {
-    if (!navigator.requestMIDIAccess) return [];
-    try {
-      const access = await navigator.requestMIDIAccess({ sysex: false });
-      return Array.from(access.outputs.values());
-    } catch (e) {
-      return [];
-    }
-  }
-
   // Only http and https addresses, relative to the page or of an origin the
   // page allows; nothing local and no other scheme.
   function resolveAddress(value, allowed) {
@@ -271,9 +441,45 @@
     return url;
   }
 
+  function megabytes(bytes) {
+    const mb = bytes / MEGABYTE;
+    return (mb >= 10 || Number.isInteger(mb) ? Math.round(mb) : mb.toFixed(1)) + ' MB';
+  }
+
+  function tooLarge(url, limit, size) {
+    return new Error('The score at ' + url.href + ' is larger than the limit of ' + megabytes(limit) +
+                     ' (' + limit + ' bytes, the control\'s "max-bytes"' + (size ? '; it has ' + size + ' bytes' : '') +
+                     ').');
+  }
+
+  // Why fetch refused an address: the server did not let the page read it
+  // (CORS) when it answers a request that does not read, else the network.
+  async function notFetched(url) {
+    let reachable = false;
+    try {
+      await fetch(url.href, { mode: 'no-cors', credentials: 'omit', cache: 'no-store' });
+      reachable = true;
+    } catch (e) {
+      reachable = false;
+    }
+    if (reachable && url.origin !== location.origin) {
+      return new Error('The score at ' + url.href + ' could not be fetched: the server at ' + url.origin +
+                       ' does not allow this page to read it (CORS: no Access-Control-Allow-Origin for ' +
+                       location.origin + ').');
+    }
+    return new Error('The score at ' + url.href + ' could not be fetched: the network failed (no answer from ' +
+                     url.origin + ').');
+  }
+
+  function abortError(message) {
+    const e = new Error(message);
+    e.name = 'AbortError';
+    return e;
+  }
+
   const STYLE = `
     :host { display: inline-block; position: relative; width: 706px; height: 480px; outline: none;
-            font: 11px "Liberation Sans", sans-serif; background: #fff; overflow: hidden; }
+            background: #fff; overflow: hidden; }
     canvas { position: absolute; left: 0; top: 0; }
     .bar { position: absolute; background: #e8e8e8; }
     .thumb { position: absolute; background: #b4b4b4; border-radius: 2px; }
@@ -281,10 +487,11 @@
     .tools button { width: 17px; height: 17px; padding: 0; border: 1px solid #999; background: #f0f0f0;
                     font-size: 9px; line-height: 13px; cursor: default; }
     .tools button:disabled { color: #aaa; }
-    .menu { position: absolute; background: #CEBABB; border: 1px solid #7a6a6b; padding: 2px 0; min-width: 150px;
-            z-index: 10; box-shadow: 2px 2px 4px rgba(0,0,0,.3); }
+    .menu { position: fixed; margin: 0; inset: auto; overflow: visible; color: #000;
+            background: #BBBACE; border: 1px solid #6b6a7a; padding: 2px 0; min-width: 150px;
+            z-index: 2147483647; box-shadow: 2px 2px 4px rgba(0,0,0,.3); font: inherit; }
     .row { padding: 2px 18px; white-space: nowrap; position: relative; }
-    .row.item:hover { background: #7a6a6b; color: #fff; }
+    .row.item:hover, .row.open { background: #6b6a7a; color: #fff; }
     .row.heading { color: navy; font-weight: bold; padding-left: 4px; }
     .row.disabled { color: #888; }
     .row.checked::before { content: '\\2713'; position: absolute; left: 4px; }
@@ -306,9 +513,14 @@
     .about .link { text-decoration: underline; cursor: pointer; }
     .about button { position: absolute; right: 10px; bottom: 10px; }
   `;
+  const POPOVER = typeof HTMLElement !== 'undefined' && HTMLElement.prototype.hasOwnProperty('popover');
+  // The form's font (its Font property) as CSS: Windows' dialog faces are
+  // drawn with the bundled faces that measure like them.
+  const FACES = { 'ms sans serif': 'Liberation Sans', arial: 'Liberation Sans', tahoma: 'Liberation Sans',
+                  'times new roman': 'Liberation Serif' };
 
   class CorvantideScore extends HTMLElement {
-    static get observedAttributes() { return ['file', 'filename']; }
+    static get observedAttributes() { return ['file', 'filename', 'max-bytes']; }
 
     constructor() {
       super();
@@ -320,31 +532,60 @@
       };
       this._fileName = '';
       this._ready = null;
-      this.attachShadow({ mode: 'open' });
+      this._request = 0;
+      this._shape = 0;
+      const root = this.attachShadow({ mode: 'open' });
+      root.innerHTML = `<style>${STYLE}</style><style class="font"></style><canvas></canvas><div class="bar h"><div class="thumb"></div></div>` +
+        `<div class="bar v"><div class="thumb"></div></div><div class="tools"><button class="play" tabindex="-1">` +
+        `&#9654;</button><button class="stop" tabindex="-1">&#9632;</button></div>`;
+      this._canvas = root.querySelector('canvas');
+      this._resizeObserver = new ResizeObserver(() => this._resized());
+      // Wired once: the element may leave the document and come back.
+      this._wire();
+      this._applyFont();
     }
 
     connectedCallback() {
-      if (this._ready) return;
+      clearTimeout(this._leaving);
+      this._leaving = 0;
       if (!this.hasAttribute('tabindex')) this.tabIndex = 0;
-      const root = this.shadowRoot;
-      root.innerHTML = `<style>${STYLE}</style><canvas></canvas><div class="bar h"><div class="thumb"></div></div>` +
-        `<div class="bar v"><div class="thumb"></div></div><div class="tools"><button class="play">&#9654;</button>` +
-        `<button class="stop">&#9632;</button></div>`;
-      this._canvas = root.querySelector('canvas');
+      if (!this.hasAttribute('aria-label')) this.setAttribute('aria-label', this._props.Caption);
+      if (!this.hasAttribute('role')) this.setAttribute('role', 'application');
+      this._resizeObserver.observe(this);
+      if (this._ready) return; // moved within the page: the control goes on as it was
       this._ready = this._start().catch((e) => {
         this._fail(e);
         throw e;
       });
-      // The score named before the control was ready, or by the attribute.
+      // The score named before the control was ready, the one it showed
+      // before it left the page, or the attribute's.
       this._ready.then(() => {
-        const initial = this._pending !== undefined ? this._pending : this.getAttribute('file') || this.getAttribute('filename');
+        const initial = this._pending !== undefined ? this._pending
+          : this._fileName || this.getAttribute('file') || this.getAttribute('filename');
         this._pending = undefined;
         if (initial) this.load(initial).catch(() => {});
       }, () => {});
     }
 
+    // Moving the element (out and in again at once) keeps its control; one
+    // that stays out of the document is taken down.
     disconnectedCallback() {
-      if (!this._control) return;
+      this._closePopups();
+      clearTimeout(this._leaving);
+      this._leaving = setTimeout(() => {
+        this._leaving = 0;
+        if (!this.isConnected) this._takeDown();
+      }, 0);
+    }
+
+    _takeDown() {
+      this._resizeObserver.unobserve(this);
+      if (this._abort) this._abort.abort();
+      this._abort = null;
+      if (!this._control) {
+        this._ready = null;
+        return;
+      }
       clearInterval(this._timer);
       this._timer = 0;
       this._fire('OnDestroy');
@@ -352,37 +593,69 @@
       registry.remove(this._id);
       this._control = null;
       this._ready = null;
+      for (const o of this._outputs || []) if (o instanceof Synthesizer) o.dispose();
+      this._outputs = [];
     }
 
     attributeChangedCallback(name, old, value) {
+      if (name === 'max-bytes') return;
       if (value !== null && value !== old) this.FileName = value;
+    }
+
+    // The largest score this control fetches: its "max-bytes" attribute, else 32 MB.
+    get maxBytes() {
+      const v = Number(this.getAttribute('max-bytes'));
+      return Number.isFinite(v) && v > 0 ? Math.floor(v) : DEFAULT_MAX_BYTES;
     }
 
     async _start() {
       const Module = await loadEngine();
-      // The browser's MIDI outputs come first when it grants them; the
-      // built-in synthesizer is always there.
-      this._outputs = [synthesizer];
+      this._module = Module;
+      // The built-in synthesizer first: it needs no permission. The browser's
+      // MIDI outputs follow once the page may use them.
+      this._synth = new Synthesizer();
+      this._outputs = [this._synth];
       const scale = window.devicePixelRatio || 1;
       const ctx = this._canvas.getContext('2d');
       this._id = registry.add(ctx, scale);
       registry.hosts.set(this._id, this._host());
       this._sizeCanvas();
       this._control = new Module.ScoreControl(this._id, this._width, this._height);
+      this._control.setKeyPreview(this._props.KeyPreview);
       this._clock = performance.now() - this._control.now();
-      this._control.start(synthesizer.name, (navigator.languages || []).join(','));
-      // The browser may ask its user first: the score shows meanwhile, silent.
-      this._midi = midiOutputs().then((outputs) => {
-        if (!this._control || !outputs.length) return;
-        this._outputs = outputs.concat([synthesizer]);
-        this._control.setOutputs(this._outputs.map((o) => o.name || 'MIDI output').join('\n'));
-        this._updateTools();
-      });
-      this._wire();
-      new ResizeObserver(() => this._resized()).observe(this);
+      this._control.start(this._outputNames(), (navigator.languages || []).join(','));
+      if (navigator.requestMIDIAccess) {
+        this._outputs.push({ name: MIDI_REQUEST_NAME, request: true });
+        this._control.setOutputs(this._outputNames());
+        midiAccess.granted().then((granted) => { if (granted) this._askMidi(false); });
+      }
       this._control.paintAll();
       this._updateTools();
       this._fire('OnCreate');
+    }
+
+    _outputNames() { return this._outputs.map((o) => o.name || 'MIDI output').join('\n'); }
+
+    // Asks the browser for its MIDI outputs; with Choose, the first of them
+    // becomes the device (the reader chose the MIDI item).
+    async _askMidi(choose) {
+      const outputs = await midiAccess.outputs();
+      if (!this._control) return false;
+      const synth = this._synth;
+      const had = this._outputs.filter((o) => !o.request);
+      if (!outputs.length) {
+        if (had.length !== this._outputs.length) {
+          this._outputs = had;
+          this._control.setOutputs(this._outputNames());
+          this._updateTools();
+        }
+        return false;
+      }
+      this._outputs = [synth].concat(outputs);
+      this._control.setOutputs(this._outputNames());
+      if (choose) this._control.command('MIDevice1');
+      this._updateTools();
+      return true;
     }
 
     _sizeCanvas() {
@@ -403,6 +676,15 @@
       this._sizeCanvas();
       this._control.resize(this._width, this._height);
       this._control.paintAll();
+      this._updateTools();
+    }
+
+    // AutoSize: the control takes the size of the score's page at its zoom.
+    _autoSize() {
+      if (!this._props.AutoSize || !this._control) return;
+      const page = JSON.parse(this._control.pageSize());
+      this.style.width = page.width + 'px';
+      this.style.height = page.height + 'px';
     }
 
     // The engine's window services for this element.
@@ -431,7 +713,10 @@
           }, 0);
         },
         focus() { self.focus(); },
-        cursor(shape) { self._canvas.style.cursor = CURSORS[shape] || 'default'; },
+        cursor(shape) {
+          self._shape = shape;
+          self._showCursor();
+        },
         bar(vertical, max, page, position, visible, left, top, width, height) {
           self._bar(vertical, { max, page, position, visible, left, top, width, height });
         },
@@ -444,10 +729,18 @@
         midiOpen(index) {
           const port = self._outputs[index];
           if (!port) return false;
-          if (port === synthesizer && !synthesizer.ready) {
+          if (port.request) {
+            // The reader plays with the MIDI item chosen: the browser is asked
+            // now, and playing starts on the first of its outputs.
+            self._askMidi(true).then((got) => {
+              if (got && self._control && !self._control.playing()) self.Play();
+            });
+            return false;
+          }
+          if (port instanceof Synthesizer && !port.ready) {
             // Not open until it has loaded; then Play runs again.
-            synthesizer.load().then(() => {
-              if (self._control && self._outputs[index] === synthesizer && !self._control.playing()) self.Play();
+            port.load().then(() => {
+              if (self._control && self._outputs[index] === port && !self._control.playing()) self.Play();
             }, (e) => console.warn(e.message));
             return false;
           }
@@ -456,22 +749,29 @@
         },
         midiClose(index) {
           const port = self._outputs[index];
-          if (!port) return;
+          if (!port || port.request) return;
           // What is queued for later is dropped, and every sounding note ends.
           if (port.clear) port.clear();
           for (let c = 0; c < 16; ++c) port.send([0xB0 | c, 123, 0]);
-          if (port === synthesizer) synthesizer.close();
+          if (port instanceof Synthesizer) port.close();
         },
         midiSend(index, bytes, time) {
           const port = self._outputs[index];
-          if (!port) return;
+          if (!port || port.request) return;
           if (time > 0) port.send(Array.from(bytes), time + self._clock);
           else port.send(Array.from(bytes));
         },
-        printBegin(width, height) { return self._printPage(width, height, true); },
-        printPage(width, height) { return self._printPage(width, height, false); },
+        printBegin(width, height, widthMM, heightMM) { return self._printPage(width, height, widthMM, heightMM, true); },
+        printPage(width, height, widthMM, heightMM) { return self._printPage(width, height, widthMM, heightMM, false); },
         printEnd() { self._printEnd(); },
       };
+    }
+
+    // The pointer over the view: the view's shape, or the control's Cursor
+    // where the view shows the default one.
+    _showCursor() {
+      const shape = this._shape || this._props.Cursor;
+      this._canvas.style.cursor = CURSORS[shape] || 'default';
     }
 
     _wire() {
@@ -483,8 +783,9 @@
         const r = c.getBoundingClientRect();
         return [Math.round(e.clientX - r.left), Math.round(e.clientY - r.top)];
       };
+      const live = () => this._control && this.Enabled;
       c.addEventListener('pointerdown', (e) => {
-        if (!this.Enabled) return;
+        if (!live()) return;
         this._closePopups();
         c.setPointerCapture(e.pointerId);
         const [x, y] = point(e);
@@ -492,44 +793,61 @@
         this._afterInput();
       });
       c.addEventListener('pointermove', (e) => {
-        if (!this.Enabled) return;
+        if (!live()) return;
         const [x, y] = point(e);
         this._control.mouseMove(shift(e), x, y);
       });
       c.addEventListener('pointerup', (e) => {
-        if (!this.Enabled) return;
+        if (!live()) return;
         const [x, y] = point(e);
         this._control.mouseUp(button(e.button), shift(e), x, y);
         this._afterInput();
       });
       c.addEventListener('contextmenu', (e) => e.preventDefault());
       c.addEventListener('wheel', (e) => {
-        if (!this.Enabled) return;
+        if (!live()) return;
         const [x, y] = point(e);
         if (this._control.wheel(shift(e), e.deltaY < 0 ? 120 : -120, x, y)) e.preventDefault();
       }, { passive: false });
       this.addEventListener('click', () => this._fire('OnClick'));
       this.addEventListener('dblclick', () => this._fire('OnDblClick'));
-      this.addEventListener('focus', () => { this._control.focus(true); this._fire('OnActivate'); });
-      this.addEventListener('blur', () => { this._control.focus(false); this._fire('OnDeactivate'); });
+      this.addEventListener('focus', () => {
+        if (this._control) this._control.focus(true);
+        this._fire('OnActivate');
+      });
+      this.addEventListener('blur', () => {
+        if (this._control) this._control.focus(false);
+        this._fire('OnDeactivate');
+      });
+      // Only the control's own keys are kept from the browser: its shortcuts
+      // and the keys the view moves with; Ctrl+F, Ctrl+R, Ctrl+C and the
+      // others stay the browser's.
       this.addEventListener('keydown', (e) => {
-        if (!this.Enabled || !this._control) return;
+        if (!live() || e.defaultPrevented) return;
+        if (e.composedPath()[0] !== this && e.composedPath()[0] !== c) return; // a popup's own keys
         const s = (e.shiftKey ? SHIFT : 0) | (e.altKey ? ALT : 0) | (e.ctrlKey || e.metaKey ? CTRL : 0);
-        const key = e.keyCode;
-        const navigation = key >= 33 && key <= 40;
-        if (navigation || (s & CTRL) || key === 32) e.preventDefault();
-        this._control.keyDown(key, s);
+        if (this._control.keyDown(e.keyCode, s)) e.preventDefault();
         this._afterInput();
       });
       this.addEventListener('keypress', (e) => {
-        if (!this.Enabled || !this._control) return;
+        if (!live()) return;
         const detail = { Key: e.charCode & 0xFFFF };
         this._fire('OnKeyPress', detail);
         if (detail.Key) this._control.keyPress(detail.Key & 0xFFFF);
       });
       const tools = this.shadowRoot.querySelector('.tools');
-      tools.querySelector('.play').addEventListener('click', () => this.Play());
-      tools.querySelector('.stop').addEventListener('click', () => this.Stop());
+      // The toolbar takes no focus: the keys go on reaching the control.
+      tools.addEventListener('pointerdown', (e) => e.preventDefault());
+      tools.querySelector('.play').addEventListener('click', () => {
+        if (!live()) return;
+        this.Play();
+        this.focus();
+      });
+      tools.querySelector('.stop').addEventListener('click', () => {
+        if (!live()) return;
+        this.Stop();
+        this.focus();
+      });
       this.shadowRoot.querySelectorAll('.bar').forEach((bar) => this._wireBar(bar));
     }
 
@@ -541,8 +859,9 @@
       this.dispatchEvent(new CustomEvent(name, { detail: detail || {}, bubbles: false }));
     }
 
-    _fail(error) {
-      this._fire('error', { FileName: this._fileName, message: error.message || String(error) });
+    _fail(error, fileName) {
+      this._fire('error', { FileName: fileName === undefined ? this._fileName : fileName,
+                            message: error.message || String(error) });
     }
 
     // Play and Stop, and the timer that runs the play walk while playing.
@@ -550,10 +869,11 @@
       if (!this._control) return;
       const tools = this.shadowRoot.querySelector('.tools');
       const play = tools.querySelector('.play'), stop = tools.querySelector('.stop');
-      play.disabled = !this._control.playEnabled();
-      stop.disabled = !this._control.stopEnabled();
+      play.disabled = !this.Enabled || !this._control.playEnabled();
+      stop.disabled = !this.Enabled || !this._control.stopEnabled();
       play.title = this._control.text('APlay.Hint');
       stop.title = this._control.text('AStop.Hint');
+      tools.style.left = this._control.toolsLeft() + 'px';
       const timer = this._control.timerEnabled();
       if (timer && !this._timer) {
         this._timer = setInterval(() => {
@@ -586,7 +906,7 @@
       let drag = null;
       el.addEventListener('pointerdown', (e) => {
         const s = el._state;
-        if (!s || !this._control) return;
+        if (!s || !this._control || !this.Enabled) return;
         e.stopPropagation();
         const thumb = el.firstChild.getBoundingClientRect();
         const along = s.vertical ? e.clientY : e.clientX;
@@ -599,15 +919,15 @@
         }
       });
       el.addEventListener('pointermove', (e) => {
-        if (!drag) return;
+        if (!drag || !this._control) return;
         const s = el._state;
         const length = s.vertical ? s.height : s.width;
         const range = Math.max(s.max - s.page, 1);
         const moved = (s.vertical ? e.clientY : e.clientX) - drag.from;
         this._control.scroll(s.vertical, 5, Math.round(drag.position + moved * range / Math.max(length - 12, 1)));
       });
-      el.addEventListener('pointerup', (e) => {
-        if (!drag) return;
+      el.addEventListener('pointerup', () => {
+        if (!drag || !this._control) return;
         const s = el._state;
         drag = null;
         this._control.scroll(s.vertical, 4, s.position);
@@ -622,13 +942,37 @@
       }
     }
 
+    // A popup in the page's top layer where the browser has one: nothing of
+    // the page clips it, nor the control's own edges.
+    _showPopup(el) {
+      this.shadowRoot.appendChild(el);
+      if (POPOVER) {
+        el.popover = 'manual';
+        el.showPopover();
+      }
+    }
+
+    // The context menu at a client point of the view: inside the browser's
+    // viewport, opening up and to the left where there is no room below and
+    // to the right; its sub-menus beside their items, on the side with room.
     _popupMenu(x, y) {
       this._closePopups();
-      const build = (item, left, top) => {
+      const view = this._canvas.getBoundingClientRect();
+      const viewport = () => [document.documentElement.clientWidth || innerWidth,
+                              document.documentElement.clientHeight || innerHeight];
+      const place = (menu, left, top, flipLeft, flipTop) => {
+        const [w, h] = viewport();
+        const width = menu.offsetWidth, height = menu.offsetHeight;
+        if (left + width > w) left = flipLeft - width;
+        if (top + height > h) top = flipTop - height;
+        menu.style.left = Math.max(0, Math.min(left, w - width)) + 'px';
+        menu.style.top = Math.max(0, Math.min(top, h - height)) + 'px';
+      };
+      const build = (item, level) => {
         const menu = document.createElement('div');
         menu.className = 'menu';
-        menu.style.left = left + 'px';
-        menu.style.top = top + 'px';
+        menu.dataset.level = level;
+        menu.style.left = menu.style.top = '0px';
         for (const i of item.items) {
           const row = document.createElement('div');
           row.className = 'row ' + (i.separator ? 'heading' : 'item') + (i.checked ? ' checked' : '') +
@@ -643,33 +987,48 @@
             row.appendChild(key);
           }
           row.dataset.name = i.name;
-          if (i.items.length) {
-            row.addEventListener('pointerenter', () => {
-              menu.querySelectorAll(':scope > .menu').forEach((m) => m.remove());
-              const sub = build(i, row.offsetLeft + row.offsetWidth - 4, row.offsetTop);
-              menu.appendChild(sub);
-            });
-          } else if (!i.separator && i.enabled) {
+          row.addEventListener('pointerenter', () => {
+            // Deeper menus than this one close; an item's sub-menu opens beside it.
+            for (const m of this.shadowRoot.querySelectorAll('.menu')) if (+m.dataset.level > level) m.remove();
+            menu.querySelectorAll('.row.open').forEach((r) => r.classList.remove('open'));
+            if (!i.items.length) return;
+            row.classList.add('open');
+            const sub = build(i, level + 1);
+            this._showPopup(sub);
+            const r = row.getBoundingClientRect(), m = menu.getBoundingClientRect();
+            place(sub, m.right - 4, r.top - 3, m.left + 4, r.bottom + 3);
+          });
+          if (!i.items.length && !i.separator && i.enabled) {
             row.addEventListener('click', (e) => {
               e.stopPropagation();
               this._closePopups();
-              this._control.command(i.name);
-              this._updateTools();
+              this._command(i.name);
+              this.focus();
             });
           }
           menu.appendChild(row);
         }
         return menu;
       };
-      const menu = build(JSON.parse(this._control.menu()), x, y);
-      this.shadowRoot.appendChild(menu);
+      const menu = build(JSON.parse(this._control.menu()), 0);
+      this._showPopup(menu);
+      const px = Math.round(view.left + x), py = Math.round(view.top + y);
+      place(menu, px, py, px, py);
       const close = (e) => {
-        if (!e.composedPath().includes(menu)) {
+        if (!e.composedPath().some((n) => n.classList && n.classList.contains('menu'))) this._closePopups();
+      };
+      const key = (e) => {
+        if (e.key === 'Escape') {
           this._closePopups();
-          document.removeEventListener('pointerdown', close, true);
+          this.focus();
         }
       };
       document.addEventListener('pointerdown', close, true);
+      document.addEventListener('keydown', key, true);
+      menu._close = () => {
+        document.removeEventListener('pointerdown', close, true);
+        document.removeEventListener('keydown', key, true);
+      };
     }
 
     // The page chooser: numbered page buttons in a popup under the control,
@@ -772,13 +1131,17 @@
       box.focus();
     }
 
-    // Printing: the pages drawn on canvases, shown to the browser's print.
-    _printPage(width, height, first) {
+    // Printing: the pages drawn on canvases, shown to the browser's print,
+    // each on a sheet of its own size and orientation, without margins (so
+    // without the browser's header and footer). PrintScale poPrintToFit
+    // fits the pages to the sheets the reader chooses instead.
+    _printPage(width, height, widthMM, heightMM, first) {
       if (first) {
         registry.missed = false;
         this._printFrame = document.createElement('div');
         this._printFrame.className = 'corvantide-print';
         this._printIds = [];
+        this._printSheets = [];
       }
       const canvas = document.createElement('canvas');
       canvas.width = width;
@@ -788,6 +1151,7 @@
       ctx.fillRect(0, 0, width, height);
       const id = registry.add(ctx, 1);
       this._printIds.push(id);
+      this._printSheets.push([widthMM, heightMM]);
       this._printFrame.appendChild(canvas);
       return id;
     }
@@ -805,61 +1169,178 @@
         return;
       }
       this._printRetried = false;
+      const fit = this._props.PrintScale === 2;
+      const sizes = new Map();
+      const rules = [];
+      for (const [w, h] of this._printSheets) {
+        const key = w.toFixed(1) + 'x' + h.toFixed(1);
+        if (sizes.has(key)) continue;
+        const name = 'corvantide-sheet-' + sizes.size;
+        sizes.set(key, name);
+        rules.push(`@page ${name} { size: ${w.toFixed(1)}mm ${h.toFixed(1)}mm; margin: 0; }`);
+      }
       const style = document.createElement('style');
-      style.textContent = '@media print { body > *:not(.corvantide-print) { display: none !important; } ' +
-        '.corvantide-print canvas { width: 100%; page-break-after: always; } } ' +
+      style.textContent = (fit ? '@page { margin: 0; } ' : rules.join(' ') + ' ') +
+        '@media print { body > *:not(.corvantide-print) { display: none !important; } ' +
+        'html, body { margin: 0 !important; padding: 0 !important; } ' +
+        '.corvantide-print img { display: block; break-after: page; } ' +
+        '.corvantide-print img:last-child { break-after: auto; } } ' +
         '@media screen { .corvantide-print { display: none; } }';
       frame.appendChild(style);
-      for (const c of frame.querySelectorAll('canvas')) {
+      this._printSheets.forEach(([w, h], i) => {
+        const c = frame.querySelectorAll('canvas')[0];
         const img = document.createElement('img');
         img.src = c.toDataURL('image/png');
-        img.style.width = '100%';
-        img.style.pageBreakAfter = 'always';
+        if (fit) {
+          img.style.width = '100%';
+          img.style.height = 'auto';
+        } else {
+          img.style.width = w.toFixed(1) + 'mm';
+          img.style.height = h.toFixed(1) + 'mm';
+          img.style.page = sizes.get(w.toFixed(1) + 'x' + h.toFixed(1));
+        }
+        img.dataset.page = String(i + 1);
         c.replaceWith(img);
-      }
+      });
       document.body.appendChild(frame);
       this.printFrame = frame;
+      let ended = false;
       const done = () => {
+        if (ended) return;
+        ended = true;
         window.removeEventListener('afterprint', done);
         frame.remove();
         if (this._control) this._control.printDone();
+        this._updateTools();
         this._fire('printed');
       };
       window.addEventListener('afterprint', done);
-      setTimeout(() => window.print(), 0);
+      // The browser's print returns when its job is done (or was never
+      // shown, as in a headless browser): Print is enabled again.
+      setTimeout(() => {
+        try {
+          window.print();
+        } finally {
+          setTimeout(done, 0);
+        }
+      }, 0);
     }
 
     // The score: an http(s) address relative to the page or of an origin in
     // the element's "allowed-origins" attribute. Resolves when it is shown;
-    // rejects, fires "error" and keeps the score shown when it fails.
+    // rejects, fires "error" and keeps the score shown when it fails, also
+    // when a later load supersedes it. FileName reads back the address of
+    // the score shown.
     async load(value) {
-      this._fileName = String(value);
+      const address = String(value);
       if (!this._ready) {
         this._pending = value;
         return;
       }
       await this._ready;
-      const request = (this._request || 0) + 1;
-      this._request = request;
+      const request = ++this._request;
+      if (this._abort) this._abort.abort();
+      const abort = new AbortController();
+      this._abort = abort;
+      const superseded = () => abortError('The load of ' + address + ' was superseded by a later one.');
       try {
         const allowed = (this.getAttribute('allowed-origins') || '').split(/\s+/).filter(Boolean);
         const url = resolveAddress(value, allowed);
-        const response = await fetch(url.href, { credentials: 'same-origin', redirect: 'follow' });
-        if (!response.ok) throw new Error('The server answered ' + response.status + ' for ' + url.href + '.');
-        if (resolveAddress(response.url || url.href, allowed).origin !== url.origin && response.redirected)
-          throw new Error('The address was redirected where the page does not allow.');
-        const bytes = new Uint8Array(await response.arrayBuffer());
-        if (request !== this._request) return;
         const name = decodeURIComponent(url.pathname.split('/').pop() || '');
-        const error = this._control.loadScore(name, bytes);
+        const head = await this._download(url, allowed, name, address, abort.signal, () => request !== this._request);
+        if (request !== this._request) throw superseded();
+        // One slice of work per turn of the page: the download's last
+        // progress is shown before the engine reads the score.
+        await new Promise((r) => setTimeout(r, 0));
+        if (request !== this._request || !this._control) throw superseded();
+        this._fire('progress', { FileName: address, phase: 'read', loaded: head.size, total: head.size });
+        const error = this._control.loadReceived(name);
         if (error) throw new Error(error);
+        this._fileName = address;
         this._control.paintAll();
         this._updateTools();
+        this._autoSize();
         this._fire('load', { FileName: this._fileName, Title: this._control.title() });
       } catch (e) {
-        this._fail(e);
+        const error = abort.signal.aborted && e.name === 'AbortError' && request !== this._request ? superseded() : e;
+        if (this._abort === abort) this._abort = null;
+        this._fail(error, address);
+        throw error;
+      }
+      if (this._abort === abort) this._abort = null;
+    }
+
+    // Fetches a score within the control's size limit (from the Content-Length
+    // and while it streams), refuses another kind of file by its first bytes,
+    // fires "progress" as it arrives and writes it once into the engine.
+    async _download(url, allowed, name, address, signal, stale) {
+      const limit = this.maxBytes;
+      const Module = this._module;
+      let response;
+      try {
+        response = await fetch(url.href, { credentials: 'same-origin', redirect: 'follow', signal });
+      } catch (e) {
+        if (signal.aborted) throw e;
+        throw await notFetched(url);
+      }
+      // A redirect may lead only where the page allows.
+      if (response.redirected && response.url) {
+        const to = new URL(response.url);
+        if (to.origin !== location.origin && !allowed.includes(to.origin))
+          throw new Error('The address ' + url.href + ' was redirected to ' + to.origin + ', which the page does not allow.');
+      }
+      if (!response.ok) {
+        throw new Error('The server answered ' + response.status + (response.statusText ? ' ' + response.statusText : '') +
+                        ' for ' + url.href + '.');
+      }
+      // A compressed body's length is smaller than the score it brings.
+      const length = Number(response.headers.get('Content-Length')) || 0;
+      if (length > limit) {
+        if (response.body) response.body.cancel().catch(() => {});
+        throw tooLarge(url, limit, length);
+      }
+      const chunks = [];
+      let size = 0, checked = false;
+      const check = (complete) => {
+        const head = new Uint8Array(Math.min(size, Module.scoreHeaderBytes));
+        let at = 0;
+        for (const c of chunks) {
+          if (at >= head.length) break;
+          const part = c.subarray(0, head.length - at);
+          head.set(part, at);
+          at += part.length;
+        }
+        const problem = Module.checkScoreHeader(name, head, complete);
+        if (problem) throw new Error(problem);
+        checked = complete || size >= Module.scoreHeaderBytes;
+      };
+      const reader = response.body ? response.body.getReader() : { read: async () => ({ done: true }),
+                                                                    cancel: async () => {} };
+      try {
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          if (stale()) throw abortError('superseded');
+          size += value.length;
+          if (size > limit) throw tooLarge(url, limit, length > limit ? length : 0);
+          chunks.push(value);
+          if (!checked) check(false);
+          this._fire('progress', { FileName: address, phase: 'download', loaded: size, total: length });
+        }
+      } catch (e) {
+        reader.cancel().catch(() => {});
         throw e;
       }
+      check(true);
+      // Into the engine's memory once; it reads the bytes in place.
+      const into = this._control.receive(size);
+      let at = 0;
+      for (const c of chunks) {
+        into.set(c, at);
+        at += c.length;
+      }
+      chunks.length = 0;
+      return { size };
     }
 
     // The control's interface: properties, methods and events by the same names.
@@ -870,20 +1351,44 @@
     get AutoScroll() { return this._props.AutoScroll; }
     set AutoScroll(v) { this._props.AutoScroll = !!v; }
     get AutoSize() { return this._props.AutoSize; }
-    set AutoSize(v) { this._props.AutoSize = !!v; }
+    set AutoSize(v) {
+      this._props.AutoSize = !!v;
+      this._autoSize();
+    }
     get AxBorderStyle() { return this._props.AxBorderStyle; }
     set AxBorderStyle(v) {
       this._props.AxBorderStyle = v | 0;
       this.style.border = ['none', '1px solid #000', '2px inset #aaa', '2px outset #aaa'][v | 0] || 'none';
     }
+    // The caption is the control's accessible name.
     get Caption() { return this._props.Caption; }
-    set Caption(v) { this._props.Caption = String(v); }
+    set Caption(v) {
+      this._props.Caption = String(v);
+      this.setAttribute('aria-label', this._props.Caption);
+    }
     get Color() { return this._props.Color; }
     set Color(v) { this._props.Color = v | 0; this.style.background = registry.color(v | 0); }
+    // The font of the control's own texts: its menus, toolbar and page chooser.
     get Font() { return Object.assign({}, this._props.Font); }
-    set Font(v) { this._props.Font = Object.assign({}, v); }
+    set Font(v) {
+      const f = Object.assign({}, this._props.Font, v);
+      this._props.Font = { Name: String(f.Name), Size: Number(f.Size) || 8 };
+      this._applyFont();
+    }
+    _applyFont() {
+      const f = this._props.Font;
+      const face = FACES[f.Name.toLowerCase()];
+      const family = '"' + f.Name.replace(/["\\<>{};]/g, '') + '"' + (face ? ', "' + face + '"' : '') + ', sans-serif';
+      // Points at the form's 96 pixels an inch.
+      const size = +(f.Size * 96 / 72).toFixed(2);
+      this.shadowRoot.querySelector('style.font').textContent = `:host { font-family: ${family}; font-size: ${size}px; }`;
+    }
+    // Off: Ctrl+Space and Ctrl with the keypad's + and - do nothing.
     get KeyPreview() { return this._props.KeyPreview; }
-    set KeyPreview(v) { this._props.KeyPreview = !!v; }
+    set KeyPreview(v) {
+      this._props.KeyPreview = !!v;
+      if (this._control) this._control.setKeyPreview(this._props.KeyPreview);
+    }
     get PixelsPerInch() { return this._props.PixelsPerInch; }
     set PixelsPerInch(v) { this._props.PixelsPerInch = v | 0; }
     get PrintScale() { return this._props.PrintScale; }
@@ -899,10 +1404,21 @@
     set DoubleBuffered(v) { this._props.DoubleBuffered = !!v; }
     get AlignDisabled() { return false; }
     get VisibleDockClientCount() { return 0; }
+    // Off: the view, the toolbar and the menus take no input, and the control's
+    // methods do nothing.
     get Enabled() { return this._props.Enabled; }
-    set Enabled(v) { this._props.Enabled = !!v; }
+    set Enabled(v) {
+      this._props.Enabled = !!v;
+      if (!v) this._closePopups();
+      this.setAttribute('aria-disabled', v ? 'false' : 'true');
+      this._updateTools();
+    }
+    // The pointer over the control where the view shows its default one.
     get Cursor() { return this._props.Cursor; }
-    set Cursor(v) { this._props.Cursor = v << 16 >> 16; }
+    set Cursor(v) {
+      this._props.Cursor = v << 16 >> 16;
+      this._showCursor();
+    }
     get HelpType() { return this._props.HelpType; }
     set HelpType(v) { this._props.HelpType = v | 0; }
     get HelpKeyword() { return this._props.HelpKeyword; }
@@ -924,18 +1440,28 @@
     get Language() { return this._control ? this._control.language() : 'ENU'; }
     Command(name) { return this._command(name); }
     _command(name) {
-      if (!this._control) return false;
+      if (!this._control || !this.Enabled) return false;
+      // Choosing the MIDI item asks the browser for its outputs.
+      const device = /^MIDevice(\d+)$/.exec(name);
+      if (device && this._outputs[+device[1]] && this._outputs[+device[1]].request) {
+        this._askMidi(true);
+        return true;
+      }
       const done = this._control.command(name);
       this._updateTools();
+      this._autoSize();
       return done;
     }
   }
 
-  // Object tags of published pages become elements with their "FileName".
+  // Object tags of published pages become elements with their "FileName",
+  // also those a script adds later.
   function upgradeObjects(root) {
-    for (const object of root.querySelectorAll('object[classid]')) {
+    const objects = root.matches && root.matches('object[classid]') ? [root] : [];
+    if (root.querySelectorAll) objects.push(...root.querySelectorAll('object[classid]'));
+    for (const object of objects) {
       const id = object.getAttribute('classid').replace(/^clsid:/i, '').replace(/[{}]/g, '').toUpperCase();
-      if (id !== CLASS_ID) continue;
+      if (id !== CLASS_ID || !object.parentNode) continue;
       const element = document.createElement('corvantide-score');
       const param = Array.from(object.querySelectorAll('param')).find((p) => (p.getAttribute('name') || '').toLowerCase() === 'filename');
       for (const dim of ['width', 'height']) {
@@ -947,8 +1473,15 @@
     }
   }
 
+  function watchObjects() {
+    upgradeObjects(document);
+    new MutationObserver((records) => {
+      for (const r of records) for (const node of r.addedNodes) if (node.nodeType === 1) upgradeObjects(node);
+    }).observe(document.documentElement, { childList: true, subtree: true });
+  }
+
   if (!customElements.get('corvantide-score')) customElements.define('corvantide-score', CorvantideScore);
   window.CorvantideScoreClassId = CLASS_ID;
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', () => upgradeObjects(document));
-  else upgradeObjects(document);
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', watchObjects);
+  else watchObjects();
 })();

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <functional>
 
 using namespace PaletteTest;
@@ -37,6 +38,16 @@ protected:
         Nav().show();
         return Strip()->grab().toImage();
     }
+    // Floating and wide enough for six pixels a measure: a new document
+    // fills its first page with empty measures.
+    QImage PaintWide(TFFileEditor& Editor)
+    {
+        Paint();
+        const int strip = 20 + 6 * Editor.CvScore.LaidOutMeasures;
+        Nav().resize(std::max(Nav().width(), Nav().width() - Strip()->width() + strip), Nav().height());
+        Editor.CvScore.Recalculate(0);
+        return Paint();
+    }
 };
 
 TEST_F(NavigatorPalette, WithoutADocumentTheStripStaysEmptyAndPressesDoNothing)
@@ -51,7 +62,7 @@ TEST_F(NavigatorPalette, PressesMoveTheCursorToTheMeasureUnderThePointer)
 {
     TFFileEditor& editor = NewDocument();
     TCvWindow& view = editor.CvWindow();
-    const QImage picture = Paint();
+    const QImage picture = PaintWide(editor);
     EXPECT_TRUE(picture.save(QString::fromStdString((DialogTest::OutputFolder() / "navigator-palette.png").string())));
     const double p = editor.CvScore.TimelinePixelsPerMeasure;
     ASSERT_GT(p, 4);
@@ -118,7 +129,7 @@ TEST_F(NavigatorPalette, TheCursorMarkFollowsTheCursor)
 {
     TFFileEditor& editor = NewDocument();
     TCvWindow& view = editor.CvWindow();
-    Paint();
+    PaintWide(editor);
     const double p = editor.CvScore.TimelinePixelsPerMeasure;
     ASSERT_GT(p, 4);
     auto expected = [&] { return 10 + static_cast<int>(view.FCursorMeasure * p + p / 4); };

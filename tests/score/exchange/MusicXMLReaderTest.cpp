@@ -111,6 +111,27 @@ TEST(MusicXMLReader, MorePartMeasuresThanAScoreStoresAreRefused)
     EXPECT_EQ(score.UpdateCount, 0);
 }
 
+// Likewise a part list of more parts than a score file stores. (The parts read
+// before the refusal go before the layout, which would place them all.)
+TEST(MusicXMLReader, MorePartsThanAScoreStoresAreRefused)
+{
+    std::string xml = R"(<?xml version="1.0"?><score-partwise><part-list>)";
+    for (int i = 0; i < 65536; ++i) xml += "<score-part id=\"P" + std::to_string(i) + "\"/>";
+    xml += "</part-list><part id=\"P0\">" + Measure("") + Tail;
+    TCvScore score;
+    TMemoryStream stream(std::vector<uint8_t>(xml.begin(), xml.end()));
+    score.BeginUpdate();
+    try {
+        score.ReadMusicXML(stream);
+        ADD_FAILURE() << "not refused";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("more parts"), std::string::npos) << e.what();
+    }
+    EXPECT_LE(score.GetPiece(0)->PartCount(), 65535);
+    score.ClearPieces();
+    score.EndUpdate();
+}
+
 TEST(MusicXMLReader, ProgressIsReportedAndACancelEndsTheImport)
 {
     std::string measures;
@@ -677,8 +698,10 @@ TEST(MusicXMLReader, TempoBarlinesAndBreaks)
     EXPECT_EQ(ColumnItems(score, 0, 157).size(), 0u); // the second part's barline makes none
     EXPECT_EQ(ColumnItems(score, 1, 155).size(), 1u);
     EXPECT_EQ(score.GetPiece(0)->GetColumn(1)->ItemCount(), 1); // the dashed bar is dropped
+    // The measure that begins a system or a page breaks after the one before it.
     EXPECT_EQ(score.GetPiece(0)->GetColumn(0)->StaffBreak(), 1);
-    EXPECT_EQ(score.GetPiece(0)->GetColumn(1)->PageBreak(), 1);
+    EXPECT_EQ(score.GetPiece(0)->GetColumn(0)->PageBreak(), 1);
+    EXPECT_EQ(score.GetPiece(0)->GetColumn(1)->PageBreak(), 0);
 }
 
 TEST(MusicXMLReader, TitlesAndPageDefaults)
@@ -693,7 +716,8 @@ TEST(MusicXMLReader, TitlesAndPageDefaults)
 <defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>
 <page-layout><page-height>1600</page-height><page-width>1200</page-width>
 <page-margins><left-margin>80</left-margin></page-margins></page-layout>
-<system-layout><system-distance>120</system-distance></system-layout></defaults>
+<system-layout><system-distance>120</system-distance></system-layout>
+<staff-layout><staff-distance>80</staff-distance></staff-layout></defaults>
 <part-list/></score-partwise>)");
     EXPECT_EQ(score.Composer, "Bach");
     EXPECT_EQ(score.Rights, "\xA9 X"); // a byte string of the model
@@ -713,7 +737,23 @@ TEST(MusicXMLReader, TitlesAndPageDefaults)
     EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diWidth), 2100);
     EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diHeight), 2800);
     EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diLeftMargin), 140);
-    EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diInterval), 210);
+    // The staves of a system stand the staff distance apart, the systems the system distance.
+    EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diInterval), 140);
+    EXPECT_DOUBLE_EQ(score.Page()->SystemInterval(), 210);
+    // In a measure's print: the distance above a part's second staff is the
+    // part's staff interval, above its first the distance between rows.
+    TCvScore parts;
+    Read(parts, R"(<?xml version="1.0"?><score-partwise><defaults><scaling><millimeters>7</millimeters>
+<tenths>40</tenths></scaling></defaults><part-list><score-part id="P1"/><score-part id="P2"/></part-list>
+<part id="P1"><measure number="1"><attributes><staves>2</staves></attributes></measure></part>
+<part id="P2"><measure number="1"><print><staff-layout number="2"><staff-distance>60</staff-distance></staff-layout>
+<staff-layout number="1"><staff-distance>72</staff-distance></staff-layout></print>
+<attributes><staves>2</staves></attributes></measure></part></score-partwise>)");
+    ASSERT_EQ(parts.GetPiece(0)->PartCount(), 2);
+    EXPECT_DOUBLE_EQ(parts.GetPiece(0)->GetPart(0)->StaffInterval(), 0);
+    EXPECT_DOUBLE_EQ(parts.GetPiece(0)->GetPart(1)->StaffInterval(), 105);
+    EXPECT_DOUBLE_EQ(parts.Page()->Tenths(TCvPage::diInterval), 126);
+    EXPECT_DOUBLE_EQ(parts.Page()->SystemInterval(), 0);
 
     TCvScore bad;
     try {

@@ -23,7 +23,7 @@ struct TAt {
     }
 };
 
-constexpr int Measures = 100;
+constexpr int Measures = 160;
 
 // Piece 0: part 0 of two staves of two voices, part 1 of one staff; enough
 // measures for several pages. Piece 1: one part of one staff, two measures.

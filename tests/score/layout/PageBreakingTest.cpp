@@ -2,6 +2,7 @@
 // system breaks, empty pages, auto-filled pages, joined and separated pieces.
 
 #include "LayoutFixture.h"
+#include "score/layout/PageLayouter.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
 #include "score/render/Window.h"
@@ -55,13 +56,13 @@ TEST(PageBreaking, MeasuresGoIntoSystemsWhileTheyFit)
     };
     const TCase cases[] = {
         // 448 units a measure and 2419 in the system: five fit (the fifth
-        // ends before the limit), two systems to a page of 80 mm.
-        {"by width", 1, 448, 12, "0:[0-4][5-9] 1:[10-11]"},
-        {"three per system", 103, 448, 7, "0:[0-2][3-5] 1:[6]"},
+        // ends before the limit), three systems to a page of 80 mm.
+        {"by width", 1, 448, 17, "0:[0-4][5-9][10-14] 1:[15-16]"},
+        {"three per system", 103, 448, 10, "0:[0-2][3-5][6-8] 1:[9]"},
         // However wide, the first measure of a system is placed.
-        {"too wide", 1, 3000, 3, "0:[0][1] 1:[2]"},
+        {"too wide", 1, 3000, 4, "0:[0][1][2] 1:[3]"},
         // Counted measures take no least width: the user's space widens them.
-        {"three, but width first", 103, 800, 5, "0:[0-1][2-3] 1:[4]"},
+        {"three, but width first", 103, 800, 7, "0:[0-1][2-3][4-5] 1:[6]"},
     };
     for (const TCase& c : cases) {
         TLayoutScore t;
@@ -139,10 +140,10 @@ TEST(PageBreaking, AutoFillPageFillsTheLastPageWithEmptyMeasures)
     t.Score.SetHorzAlign(false);
     t.Score.SetAutoFillPage(true);
     t.Format();
-    // Two systems of five filler measures each on the 80 mm page.
-    EXPECT_EQ(Shape(t.Score), "0:[0-4][5-9]");
-    EXPECT_EQ(t.Piece->MeasureCount, 10);
-    EXPECT_EQ(t.Score.LaidOutMeasures, 10);
+    // Three systems of five filler measures each on the 80 mm page.
+    EXPECT_EQ(Shape(t.Score), "0:[0-4][5-9][10-14]");
+    EXPECT_EQ(t.Piece->MeasureCount, 15);
+    EXPECT_EQ(t.Score.LaidOutMeasures, 15);
     EXPECT_EQ(t.Score.RealMeasures, 3);
     // A filler measure is its clef and key widths plus the default width.
     const TCvMeasureLayout& filler = t.Record(7);
@@ -206,9 +207,9 @@ TEST(PageBreaking, SeparatedPiecesStandAtTheirPlaceOnTheirPages)
 TEST(PageBreaking, ImportingGrowsTheFirstPageUntilEverythingFits)
 {
     TLayoutScore t;
-    Rests(t, 30); // six systems: three pages of 80 mm
+    Rests(t, 30); // six systems: two pages of 80 mm
     t.Format();
-    ASSERT_EQ(t.Score.PageCount, 3);
+    ASSERT_EQ(t.Score.PageCount, 2);
     const double width = t.Score.Page()->Tenths(TCvPage::diWidth);
     const double height = t.Score.Page()->Tenths(TCvPage::diHeight);
     t.Score.Importing = true;
@@ -222,6 +223,51 @@ TEST(PageBreaking, ImportingGrowsTheFirstPageUntilEverythingFits)
     // more measures go into a system.
     EXPECT_LT(t.Score.PageRecords()[0]->SystemCount, 6);
     EXPECT_NEAR(t.Score.Page()->Tenths(TCvPage::diWidth) / grownHeight, width / height, 0.01);
+}
+
+TEST(PageBreaking, SystemsFillThePageDownToTheBottomMargin)
+{
+    // One measure a system, each a staff of 63.5 tenths and an interval of
+    // 120: the third begins at 587 and its lines end at 650.5, above the
+    // bottom margin of a page of 80 mm (700); the gap after it need not fit.
+    // A note far below the third staff (ink to about 833) takes it to the
+    // next page of a page of 88 mm (780), where its lines would fit.
+    struct TCase {
+        const char* What;
+        double Height; // mm
+        int Low;       // a note's diatonic value in the third measure, -1 for a rest
+        const char* Shape;
+    };
+    const TCase cases[] = {
+        {"the third system's lines end above the margin", 80, -1, "0:[0][1][2] 1:[3]"},
+        {"ink past the margin takes the system to the next page", 88, 14, "0:[0][1] 1:[2][3]"},
+        {"the same ink on a page that holds it", 100, 14, "0:[0][1][2] 1:[3]"},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        t.Score.Page()->SetDimension(TCvPage::diHeight, c.Height);
+        for (int m = 0; m < 4; ++m) {
+            if (m == 2 && c.Low >= 0)
+                t.Note(m, 0, 512, c.Low);
+            else
+                t.Rest(m, 0, 512);
+            t.Column(m)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
+        }
+        t.Format();
+        EXPECT_EQ(Shape(t.Score), c.Shape) << c.What;
+        // Nothing of a page's music reaches past its bottom margin, and a
+        // system moved on is laid out on its new page as on any other.
+        const int bottom = TCvPageLayouter::ToEighths(c.Height * 10 - 100);
+        for (int p = 0; p < t.Score.PageCount; ++p)
+            for (const auto& record : t.Piece->MeasureLayouts) {
+                if (!record->System || record->System->Page != t.Score.PageRecords()[p].get()) continue;
+                for (int k = 0; k < record->CalcCount; ++k)
+                    if (record->CalcItems[k]->Row) EXPECT_LE(record->CalcItems[k]->Box.Bottom, bottom) << c.What;
+            }
+        const TCvLayoutPage& last = *t.Score.PageRecords()[t.Score.PageCount - 1];
+        EXPECT_EQ(last.Systems[0]->Measures[0]->System, last.Systems[0].get()) << c.What;
+        EXPECT_EQ(last.Rows[0]->TopLine, 665) << c.What;
+    }
 }
 
 TEST(PageBreaking, ASystemTallerThanThePageStillGoesOnAnEmptyPage)
@@ -249,7 +295,7 @@ TEST(PageBreaking, ThePageLimitEndsTheLayoutAndSaysSo)
 TEST(PageBreaking, ARecalculationFromAPageKeepsThePagesBeforeIt)
 {
     TLayoutScore t;
-    Rests(t, 30);
+    Rests(t, 45);
     t.Format();
     ASSERT_EQ(t.Score.PageCount, 3);
     const std::string full = DumpPages(t.Score);

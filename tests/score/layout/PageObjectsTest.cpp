@@ -25,7 +25,7 @@ namespace {
 struct TPages : TLayoutScore {
     TPages()
     {
-        for (int m = 0; m < 30; ++m) Rest(m, 0, 512);
+        for (int m = 0; m < 45; ++m) Rest(m, 0, 512); // three pages of three systems
     }
     TCvItem* Object(uint8_t Kind, int Page)
     {

@@ -70,6 +70,31 @@ TEST(RowPlacement, GapsAndBoundsBetweenRows)
     EXPECT_EQ(second.LowerBound, second.BottomLine + 363);
 }
 
+TEST(RowPlacement, SystemsStandTheSystemIntervalApart)
+{
+    // Two parts, two systems: the rows of a system stand the page's interval
+    // (120) apart, the systems the system interval (300); without one, the
+    // interval again.
+    for (const double system : {300.0, 0.0}) {
+        TLayoutScore t;
+        t.AddPart(1);
+        t.Score.Page()->SetDimension(TCvPage::diHeight, 200);
+        t.Score.Page()->SetSystemInterval(system);
+        for (int m = 0; m < 2; ++m) {
+            t.Rest(m, 0, 512);
+            t.Rest(m, 0, 512, 0, 1);
+        }
+        t.Column(0)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
+        t.Format();
+        ASSERT_EQ(t.Score.PageRecords()[0]->SystemCount, 2);
+        const double gap = system > 0 ? system : 120;
+        EXPECT_EQ(Row(t, 1).TopLine, TCvPageLayouter::ToEighths(220 + 63.5 + 120)) << system;
+        EXPECT_EQ(Row(t, 2).TopLine, TCvPageLayouter::ToEighths(220 + 2 * 63.5 + 120 + gap)) << system;
+        EXPECT_DOUBLE_EQ(Row(t, 1).Height, 63.5 + gap) << system;
+        EXPECT_EQ(Row(t, 3).TopLine - Row(t, 2).TopLine, Row(t, 1).TopLine - Row(t, 0).TopLine) << system;
+    }
+}
+
 TEST(RowPlacement, RowsSpreadDownToTheBottomMargin)
 {
     TLayoutScore t(3);

@@ -6,6 +6,7 @@
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/LayoutPage.h"
+#include "score/model/Page.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,11 @@ namespace {
 // Whole rests in measures 0..n-1 of every part, a system break after each
 // measure of Breaks: systems [0-2][3-5][6-...] for {2, 5}. The fixture's
 // page holds two systems.
+// Measures 0..n-1 of rests, with system breaks after the measures in Breaks,
+// on a page of 70 mm that holds two systems.
 void Systems(TLayoutScore& t, int n, std::initializer_list<int> Breaks)
 {
+    t.Score.Page()->SetDimension(TCvPage::diHeight, 70);
     for (int p = 0; p < t.Piece->PartCount(); ++p)
         for (int m = 0; m < n; ++m)
             for (int s = 0; s < t.Part(p)->StaffCount(); ++s) t.Rest(m, 0, 512, s << 4, p);

@@ -104,6 +104,44 @@ TEST(Page, ChunkOfAnotherBlockSize)
     }
 }
 
+TEST(Page, SystemIntervalInASecondSection)
+{
+    // Set: the chunk gets a second section with the extended value, which the
+    // reader takes back; a reader of one section stops at the block and the
+    // chunk's end still takes it past the value.
+    TCvPage page(nullptr);
+    page.SetSystemInterval(215.5);
+    EXPECT_EQ(page.SystemInterval(), 215.5);
+    TMemoryStream s;
+    page.SaveToStream(s);
+    s.WriteU8(0xAB);
+    const std::vector<uint8_t>& b = s.Bytes();
+    ASSERT_EQ(b.size(), 151u);
+    EXPECT_EQ(Bytes::GetI32(&b[0]), 146);
+    EXPECT_EQ(Bytes::GetU16(&b[4]), 2);
+    EXPECT_EQ(Extended::ToDouble(&b[140]), 215.5);
+    TCvPage back(nullptr);
+    s.SetPosition(0);
+    back.LoadFromStream(s);
+    EXPECT_EQ(back.SystemInterval(), 215.5);
+    EXPECT_EQ(s.ReadU8(), 0xAB);
+    // Read over a page that had one, a chunk without the section clears it.
+    TMemoryStream one;
+    TCvPage(nullptr).SaveToStream(one);
+    one.SetPosition(0);
+    back.LoadFromStream(one);
+    EXPECT_EQ(back.SystemInterval(), 0);
+    // Damaged values are no distance; Assign copies it.
+    for (double bad : {-5.0, std::numeric_limits<double>::quiet_NaN(), 1e12}) {
+        page.SetSystemInterval(bad);
+        EXPECT_GE(page.SystemInterval(), 0) << bad;
+        EXPECT_LE(page.SystemInterval(), TCvPage::MaxDimension) << bad;
+    }
+    page.SetSystemInterval(300);
+    back.Assign(page);
+    EXPECT_EQ(back.SystemInterval(), 300);
+}
+
 TEST(Page, PaperSizeTable)
 {
     struct TCase {
@@ -222,6 +260,7 @@ TEST(Page, SettersFollowTheRule)
         {"Metrix", [](TCvPage& p) { p.SetMetrix(rmInches); }, false, true, false, false},
         {"Book", [](TCvPage& p) { p.SetBook(true); }, true, false, true, true},
         {"Dimension", [](TCvPage& p) { p.SetDimension(TCvPage::diInterval, 20); }, true, false, true, true},
+        {"SystemInterval", [](TCvPage& p) { p.SetSystemInterval(200); }, true, false, true, true},
         {"Assign",
          [](TCvPage& p) {
              TCvPage other(nullptr);

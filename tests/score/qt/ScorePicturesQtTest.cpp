@@ -264,7 +264,7 @@ TEST(ScorePictures, RepeatsRestsAndBends)
         TRect TCvCalcItem::*Box;
     } const kinds[] = {{40, 1, &TCvCalcItem::Box},
                        {41, 1, &TCvCalcItem::Box},
-                       {42, 2, &TCvCalcItem::Box2},
+                       {42, 4, &TCvCalcItem::Box2}, // both rests of both staves: the page holds both systems
                        {119, 4, &TCvCalcItem::Box2}};
     for (const auto& k : kinds) {
         const TInk ink = HeadInk(t.Score, page, k.Kind, k.Box);

@@ -44,6 +44,7 @@ class Browser:
         self.answers = {}
         self.console = []
         self.lock = threading.Condition()
+        self.send_lock = threading.Lock()
         threading.Thread(target=self.read, daemon=True).start()
 
     def read(self):
@@ -64,18 +65,21 @@ class Browser:
                         self.lock.notify_all()
 
     def call(self, method, params=None, session=None, timeout=60):
-        self.next += 1
-        message = {"id": self.next, "method": method, "params": params or {}}
-        if session:
-            message["sessionId"] = session
-        os.write(self.to_browser, json.dumps(message).encode() + b"\0")
+        # Calls may come from more than one thread (a test server's handler).
+        with self.send_lock:
+            self.next += 1
+            number = self.next
+            message = {"id": number, "method": method, "params": params or {}}
+            if session:
+                message["sessionId"] = session
+            os.write(self.to_browser, json.dumps(message).encode() + b"\0")
         deadline = time.time() + timeout
         with self.lock:
-            while self.next not in self.answers:
+            while number not in self.answers:
                 if time.time() > deadline:
                     raise RuntimeError(method + " got no answer")
                 self.lock.wait(1)
-            answer = self.answers.pop(self.next)
+            answer = self.answers.pop(number)
         if "error" in answer:
             raise RuntimeError(method + ": " + json.dumps(answer["error"]))
         return answer.get("result", {})

@@ -31,11 +31,14 @@ def three_notes():
     return b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(track)) + track
 
 
-def piano_score(measures):
-    """MusicXML: a scale over whole-note chords on a piano's two staves."""
+def piano_score(measures, landscape=False):
+    """MusicXML: a scale over whole-note chords on a piano's two staves; on
+    A3 sheets turned sideways with landscape."""
     steps = "CDEFGAB"
+    defaults = ("<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling><page-layout>"
+                "<page-height>1697.14</page-height><page-width>2400</page-width></page-layout></defaults>")
     parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<score-partwise version="3.1">',
-             "<work><work-title>Published score</work-title></work>",
+             "<work><work-title>Published score</work-title></work>", defaults if landscape else "",
              '<part-list><score-part id="P1"><part-name>Piano</part-name></score-part></part-list><part id="P1">']
     for m in range(measures):
         parts.append('<measure number="%d">' % (m + 1))
@@ -60,21 +63,28 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
 
 
-def make_handler(routes, folders, results):
+def make_handler(routes, folders, results, special=None):
+    special = special or {}
+
     class Handler(http.server.BaseHTTPRequestHandler):
         def log_message(self, *args):
             pass
 
-        def send(self, code, body, kind="application/octet-stream"):
+        def send(self, code, body, kind="application/octet-stream", cors=True, headers=()):
             self.send_response(code)
             self.send_header("Content-Type", kind)
             self.send_header("Content-Length", str(len(body)))
-            self.send_header("Access-Control-Allow-Origin", "*")
+            if cors:
+                self.send_header("Access-Control-Allow-Origin", "*")
+            for name, value in headers:
+                self.send_header(name, value)
             self.end_headers()
             self.wfile.write(body)
 
         def do_GET(self):
             path = self.path.split("?")[0]
+            if path in special:
+                return special[path](self)
             if path in routes:
                 return self.send(200, routes[path])
             for prefix, folder in folders.items():
@@ -90,11 +100,38 @@ def make_handler(routes, folders, results):
 
         def do_POST(self):
             body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-            if self.path == "/result":
+            path = self.path.split("?")[0]
+            if path == "/result":
                 results.append(json.loads(body))
+            elif path in special:
+                return special[path](self, body)
             self.send(200, b"ok", "text/plain")
 
     return Handler
+
+
+def streamed(head, total, sent, key):
+    """A route that sends head and then zeros up to total bytes in small
+    pieces, without a Content-Length, and counts what it could send."""
+    def route(handler):
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/octet-stream")
+        handler.send_header("Access-Control-Allow-Origin", "*")
+        handler.end_headers()
+        sent[key] = 0
+        data = head
+        try:
+            while sent[key] < total:
+                piece = data if data else bytes(16384)
+                data = b""
+                handler.wfile.write(piece)
+                handler.wfile.flush()
+                sent[key] += len(piece)
+                time.sleep(0.005)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        handler.close_connection = True
+    return route
 
 
 def main():
@@ -126,16 +163,54 @@ def main():
         "/scores/three.mid": three_notes(),
         "/scores/bad.sfd": b"this is no score",
         "/scores/bad.xml": b"<score-partwise><part id='P1'><measure",
+        "/scores/page.xml": b"<!DOCTYPE html>\n<html><body>Not found</body></html>",
         "/scores/piano.xml": corpus_file("43a-PianoStaff.xml"),
         "/scores/shown.xml": piano_score(120),
+        "/scores/long.xml": piano_score(800),
+        "/scores/landscape.xml": piano_score(8, landscape=True),
+        "/scores/known-size.sfd": bytes(300000),
+    }
+    sent = {}
+    cdp = {}
+
+    def sent_route(handler):
+        key = handler.path.split("?", 1)[1] if "?" in handler.path else ""
+        handler.send(200, json.dumps(sent.get(key, -1)).encode(), "application/json")
+
+    def input_route(handler, body):
+        # Trusted input for the page: DevTools input events, dispatched in order.
+        for event in json.loads(body):
+            cdp["browser"].call(event["method"], event["params"], cdp["session"])
+        handler.send(200, b"ok", "text/plain")
+
+    special = {
+        "/scores/endless.sfd": streamed(b"", 50 * 1024 * 1024, sent, "endless"),
+        "/scores/big.mid": streamed(three_notes(), 4 * 1024 * 1024, sent, "big"),
+        "/sent": sent_route,
+        "/input": input_route,
     }
     folders = {"/bundle/": args.bundle, "/page/": args.page}
-    main_server = Server(("127.0.0.1", 0), make_handler(routes, folders, results))
-    other_server = Server(("127.0.0.1", 0), make_handler({"/scores/other.mid": three_notes()}, {}, []))
+    main_server = Server(("127.0.0.1", 0), make_handler(routes, folders, results, special))
+
+    def no_cors(handler):
+        handler.send(200, three_notes(), cors=False)
+
+    other_server = Server(("127.0.0.1", 0), make_handler({"/scores/other.mid": three_notes()}, {}, [],
+                                                         {"/scores/nocors.mid": no_cors}))
     for s in (main_server, other_server):
         threading.Thread(target=s.serve_forever, daemon=True).start()
     other = "http://127.0.0.1:%d" % other_server.server_address[1]
-    url = "http://127.0.0.1:%d/page/control-test.html?other=%s" % (main_server.server_address[1], other)
+
+    def redirect(handler):
+        handler.send(302, b"", headers=(("Location", other + "/scores/other.mid"),))
+
+    special["/scores/redirect.mid"] = redirect
+    # A port nothing listens on: a network failure.
+    closed = socketserver.TCPServer(("127.0.0.1", 0), http.server.BaseHTTPRequestHandler)
+    closed_port = closed.server_address[1]
+    closed.server_close()
+    url = "http://127.0.0.1:%d/page/control-test.html?other=%s&closed=%d" % (
+        main_server.server_address[1], other, closed_port)
 
     os.makedirs(args.out, exist_ok=True)
     shot = os.path.join(args.out, "web-control.png")
@@ -147,6 +222,7 @@ def main():
     try:
         target = chrome.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = chrome.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        cdp.update(browser=chrome, session=session)
         chrome.call("Emulation.setDeviceMetricsOverride",
                     {"width": 1000, "height": 820, "deviceScaleFactor": 1, "mobile": False}, session)
         chrome.call("Runtime.enable", {}, session)
