@@ -5,24 +5,93 @@
 set(CV_UNITY_SKIP
   src/app/dialogs/ExportWave.cpp
   src/app/dialogs/FrameDialogs.cpp
+  src/app/dialogs/GuitarList.cpp
   src/app/dialogs/InstrumentDialogs.cpp
   src/app/dialogs/MarkDialogs.cpp
+  src/app/dialogs/MeasureProperties.cpp
+  src/app/dialogs/ModifyPopups.cpp
+  src/app/dialogs/NewComposition.cpp
+  src/app/dialogs/PreviewModule.cpp
   src/app/dialogs/PropertyDialogs.cpp
   src/app/dialogs/SectionForm.cpp
+  src/app/dialogs/SymbolDialogs.cpp
+  src/app/dialogs/TextDialogs.cpp
   src/app/dialogs/ToneDialogs.cpp
   src/app/dialogs/TransportDialogs.cpp
   src/app/dialogs/VSTDialogs.cpp
+  src/app/dialogs/ValueDialogs.cpp
+  src/app/help/HelpMarkup.cpp
+  src/app/help/NewsModule.cpp
+  src/app/help/PublishProperties.cpp
+  src/app/help/RssReader.cpp
   src/app/help/ShowModule.cpp
+  src/app/help/TicherModule.cpp
+  src/app/help/TicherPoints.cpp
+  src/app/libraries/ChordDescription.cpp
+  src/app/libraries/VST.cpp
   src/app/palettes/ChooseTembr.cpp
+  src/app/palettes/Chords.cpp
+  src/app/palettes/ChordsScore.cpp
   src/app/palettes/Design.cpp
   src/app/palettes/DesignChoosers.cpp
+  src/app/palettes/DrumStyles.cpp
+  src/app/palettes/ECMusicKeyboard.cpp
   src/app/palettes/Expanded.cpp
+  src/app/palettes/GetName.cpp
+  src/app/palettes/Guitar.cpp
   src/app/palettes/Intervals.cpp
   src/app/palettes/Keyboard.cpp
+  src/app/palettes/NoteChoosers.cpp
   src/app/palettes/Notes.cpp
+  src/app/palettes/PaletteEntry.cpp
+  src/app/palettes/Piano.cpp
   src/app/palettes/PlayViews.cpp
   src/app/palettes/Recording.cpp
+  src/app/palettes/Symbols.cpp
+  src/app/palettes/Term.cpp
   src/app/palettes/Terms.cpp
+  src/app/palettes/TreePictures.cpp
+  src/app/palettes/UserFrame.cpp
+  src/app/services/BrevantInterface.cpp
+  src/app/services/Failures.cpp
+  src/app/services/FileIdentity.cpp
+  src/app/services/FormPlace.cpp
+  src/app/services/MessageBlock.cpp
+  src/app/services/MidiDeviceTest.cpp
+  src/app/services/ProgramSettings.cpp
+  src/app/services/Routins.cpp
+  src/app/services/ShippedDefaults.cpp
+  src/app/shell/AboutModule.cpp
+  src/app/shell/CommandLine.cpp
+  src/app/shell/FileEditor.cpp
+  src/app/shell/FileEditorEvents.cpp
+  src/app/shell/FileEditorExport.cpp
+  src/app/shell/FileEditorInsert.cpp
+  src/app/shell/FileEditorInsertDesign.cpp
+  src/app/shell/FileEditorPanels.cpp
+  src/app/shell/FileEditorSave.cpp
+  src/app/shell/FileEditorStripCommands.cpp
+  src/app/shell/FileEditorStrips.cpp
+  src/app/shell/Plugins.cpp
+  src/app/shell/ProgramModule.cpp
+  src/app/shell/ProgramModuleDocking.cpp
+  src/app/shell/ProgramModuleFiles.cpp
+  src/app/shell/ProgramModuleHelper.cpp
+  src/app/shell/ProgramModuleLessons.cpp
+  src/app/shell/ProgramModuleLibraries.cpp
+  src/app/shell/ProgramModuleNews.cpp
+  src/app/shell/ProgramModulePalettes.cpp
+  src/app/shell/ProgramModulePlugins.cpp
+  src/app/shell/ProgramModuleRouting.cpp
+  src/app/shell/ProgramModuleSettings.cpp
+  src/app/shell/ProgramModuleTerms.cpp
+  src/app/shell/ProgramModuleTextStyle.cpp
+  src/app/shell/ProgramModuleTimer.cpp
+  src/app/shell/ProgramModuleTools.cpp
+  src/app/shell/ProjectTree.cpp
+  src/app/shell/SettingsModule.cpp
+  src/app/shell/StartModule.cpp
+  src/app/shell/StyleButtons.cpp
   src/controls/ECImageTrack.cpp
   src/controls/ECMenuItem.cpp
   src/controls/ECPropertyView.cpp
@@ -83,78 +152,14 @@ set(CV_UNITY_SKIP
   src/score/render/WindowGeometry.cpp
   src/score/ui/ImportMIDI.cpp
   src/score/ui/PlayBackEditor.cpp
-  tests/controls/ECMenuWindowTest.cpp
-  tests/controls/ECPropertyViewTest.cpp
-  tests/controls/ECStringGridTest.cpp
-  tests/controls/EcCalendarTest.cpp
-  tests/score/edit/ColumnMarksTest.cpp
-  tests/score/edit/KeySignaturesTest.cpp
-  tests/score/edit/SelectionAttributesTest.cpp
-  tests/score/edit/SelectionPitchTest.cpp
-  tests/score/edit/StructureEditsTest.cpp
-  tests/score/edit/SwingPairsTest.cpp
-  tests/score/exchange/MidiFuzzTest.cpp
-  tests/score/exchange/MidiPlacementRecordTest.cpp
+  src/score/ui/TermList.cpp
+  src/score/ui/TermSettings.cpp
+  tests/score/exchange/MidiQuantizerTest.cpp
   tests/score/exchange/MidiReaderTest.cpp
   tests/score/exchange/MidiScoreBuildTest.cpp
-  tests/score/exchange/MidiWriterTest.cpp
-  tests/score/exchange/MusicXMLReaderAttributesTest.cpp
-  tests/score/exchange/MusicXMLReaderNotationTest.cpp
-  tests/score/exchange/MusicXMLReaderTest.cpp
-  tests/score/exchange/MusicXMLTokenizerTest.cpp
-  tests/score/exchange/MusicXMLWriterTest.cpp
-  tests/score/input/WindowHandleFeedbackTest.cpp
-  tests/score/input/WindowHandlesTest.cpp
-  tests/score/input/WindowMoveFeedbackTest.cpp
-  tests/score/input/WindowSelectionMoveTest.cpp
-  tests/score/layout/DynamicsTest.cpp
-  tests/score/layout/EffectsTest.cpp
-  tests/score/layout/MarkMetricsTest.cpp
-  tests/score/layout/NoteMetricsTest.cpp
-  tests/score/layout/PageCoordinatesTest.cpp
-  tests/score/layout/PlayOrderTest.cpp
-  tests/score/model/ChordFrameTest.cpp
-  tests/score/model/ElementOwnerTest.cpp
-  tests/score/model/ElementRoundTripTest.cpp
-  tests/score/model/ElementSkewTest.cpp
-  tests/score/model/GraphicObjectTest.cpp
-  tests/score/model/ItemFuzzTest.cpp
+  tests/score/input/WindowDeleteTest.cpp
   tests/score/model/LegacyReaderTest.cpp
   tests/score/model/LegacyRoundTripTest.cpp
-  tests/score/model/MarkTest.cpp
-  tests/score/model/MeasureBeamsTest.cpp
-  tests/score/model/MeasureTest.cpp
-  tests/score/model/MeasureTimeTest.cpp
-  tests/score/model/MeasureVoicePropertyTest.cpp
-  tests/score/model/NoteTest.cpp
-  tests/score/model/PageTest.cpp
-  tests/score/model/PartTest.cpp
-  tests/score/model/PieceFuzzTest.cpp
-  tests/score/model/PieceTest.cpp
-  tests/score/model/ScoreFileFuzzTest.cpp
-  tests/score/model/ScoreFileTest.cpp
-  tests/score/model/ScoreSettingsTest.cpp
-  tests/score/model/ScoreTest.cpp
-  tests/score/model/StaffVoiceTest.cpp
-  tests/score/play/PlayerTest.cpp
-  tests/score/qt/ScorePicturesQtTest.cpp
-  tests/score/qt/ScoreViewQtTest.cpp
-  tests/score/qt/TextPicturesQtTest.cpp
-  tests/score/render/FramePainterTest.cpp
-  tests/score/render/GlyphPainterTest.cpp
-  tests/score/render/HeadPainterTest.cpp
-  tests/score/render/MarkPainterTest.cpp
-  tests/score/render/PageRendererTest.cpp
-  tests/score/render/PainterFrameTest.cpp
-  tests/score/render/RepeatPainterTest.cpp
-  tests/score/render/SignPainterTest.cpp
-  tests/score/render/TempoMarkPainterTest.cpp
-  tests/score/render/TextPainterTest.cpp
-  tests/score/render/WindowGeometryTest.cpp
-  tests/score/render/WindowPaintTest.cpp
-  tests/score/ui/ImportMIDITest.cpp
-  tests/score/ui/LanePicturesTest.cpp
-  tests/score/ui/TermSettingsTest.cpp
 )
 
 # Applied once every folder of the build has made its targets.
@@ -166,16 +171,10 @@ function(cv_apply_unity_skip)
   foreach(f IN LISTS CV_UNITY_SKIP)
     list(APPEND files "${PROJECT_SOURCE_DIR}/${f}")
   endforeach()
-  set_source_files_properties(${files}
-    DIRECTORY "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/src/app" "${PROJECT_SOURCE_DIR}/src/controls"
-              "${PROJECT_SOURCE_DIR}/src/webcontrol" "${PROJECT_SOURCE_DIR}/tests"
-    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  # Targets that see both the controls' and the platform's key-event aliases
-  # and window-state names (which cannot share a translation unit) compile a
-  # source at a time.
-  foreach(t IN ITEMS cvapp cvscore_ui corvantide5 test_app test_score_ui)
-    if(TARGET ${t})
-      set_target_properties(${t} PROPERTIES UNITY_BUILD OFF)
-    endif()
-  endforeach()
+  set(dirs src src/webcontrol tests)
+  if(NOT EMSCRIPTEN)
+    list(APPEND dirs src/app src/controls)
+  endif()
+  list(TRANSFORM dirs PREPEND "${PROJECT_SOURCE_DIR}/")
+  set_source_files_properties(${files} DIRECTORY ${dirs} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

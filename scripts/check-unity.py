@@ -33,7 +33,8 @@ def check(build, target, skip):
     if not entries:
         print(f"{target}: no sources in {build}/compile_commands.json", file=sys.stderr)
         return 2
-    files = [e["file"] for e in entries if os.path.relpath(e["file"], root) not in skip]
+    files = [e["file"] for e in entries
+             if os.path.relpath(e["file"], root) not in skip and "/.rcc/" not in e["file"]]
     args, words, i = [], shlex.split(entries[0]["command"]), 0
     while i < len(words):
         if words[i] in ("-o", "-c", "-MF", "-MT"):
@@ -47,8 +48,21 @@ def check(build, target, skip):
     run = subprocess.run(args + ["-fsyntax-only", "-fmax-errors=0", tu.name], cwd=entries[0]["directory"],
                          capture_output=True, text=True)
     os.unlink(tu.name)
-    rejected = sorted({os.path.relpath(m.group(1), root)
-                       for m in re.finditer(r"^(/[^:\n]+):\d+:\d+: error:", run.stderr, re.M)})
+    # An error may stand in a header; the include chain gcc prints before it
+    # names the line of the unit, and so the source, that brought it in.
+    rejected, source = set(), None
+    unit = re.escape(tu.name)
+    for line in run.stderr.splitlines():
+        m = re.search(unit + r":(\d+)", line)
+        if m:
+            source = files[int(m.group(1)) - 1]
+        m = re.match(r"^(/[^:]+):\d+:\d+: (fatal )?error:", line)
+        if m:
+            where = m.group(1)
+            rejected.add(where if where in files else source or where)
+    rejected = sorted(os.path.relpath(f, root) for f in rejected)
+    if os.environ.get("CV_UNITY_VERBOSE"):
+        print(run.stderr, file=sys.stderr)
     for f in rejected:
         print(f)
     print(f"{target}: {len(files)} sources in one unit, {len(rejected)} rejected", file=sys.stderr)

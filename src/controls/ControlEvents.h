@@ -11,5 +11,5 @@
 using TMouseEvent =
     std::function<void(TObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y)>;
-using TKeyEvent = std::function<void(TObject* Sender, int& Key, Qt::KeyboardModifiers Shift)>;
-using TKeyPressEvent = std::function<void(TObject* Sender, QChar& Key)>;
+using TQtKeyEvent = std::function<void(TObject* Sender, int& Key, Qt::KeyboardModifiers Shift)>;
+using TQtKeyPressEvent = std::function<void(TObject* Sender, QChar& Key)>;

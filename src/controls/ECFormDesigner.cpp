@@ -49,9 +49,9 @@ void SetBorderIcons(QWidget* Form, TBorderIcons Icons)
 
 TWindowState GetWindowState(const QWidget* Form)
 {
-    if (Form->isMinimized()) return wsMinimized;
-    if (Form->isMaximized()) return wsMaximized;
-    return wsNormal;
+    if (Form->isMinimized()) return TWindowState::wsMinimized;
+    if (Form->isMaximized()) return TWindowState::wsMaximized;
+    return TWindowState::wsNormal;
 }
 
 std::string FitCaptionText(TCanvas& Canvas, const std::string& Text, int MaxWidth)
@@ -169,9 +169,9 @@ bool TECFormButton::IsShown(TWindowState State)
     FShownLeft = FLeft;
     FShownTop = FTop;
     switch (FStyle) {
-    case bsNormal: return State != wsNormal;
-    case bsMinimized: return State != wsMinimized;
-    case bsMaximized: return State != wsMaximized;
+    case bsNormal: return State != TWindowState::wsNormal;
+    case bsMinimized: return State != TWindowState::wsMinimized;
+    case bsMaximized: return State != TWindowState::wsMaximized;
     case bsClose: return true;
     case bsCustom: {
         bool visible = true;
@@ -184,7 +184,7 @@ bool TECFormButton::IsShown(TWindowState State)
 
 int TECFormButton::GetShownLeft(TWindowState State) const
 {
-    return FStyle == bsNormal && State == wsMinimized ? FShownLeft - 16 : FShownLeft;
+    return FStyle == bsNormal && State == TWindowState::wsMinimized ? FShownLeft - 16 : FShownLeft;
 }
 
 TRect TECFormButton::ButtonRect(const TRect& B, TWindowState State) const
@@ -200,7 +200,7 @@ int TECFormButton::Frame(bool Active, TWindowState State) const
     switch (FState) {
     case 1: return Active ? (present(1) ? 1 : 0) : 3;
     case 2: return present(2) ? 2 : 0;
-    default: return Active || State == wsMinimized || !present(3) ? 0 : 3;
+    default: return Active || State == TWindowState::wsMinimized || !present(3) ? 0 : 3;
     }
 }
 
@@ -400,7 +400,7 @@ void TECFormDesigner::PlaceClient(const QMargins& Frame, bool KeepClientSize)
 {
     const QMargins previous = FFrame;
     FFrame = Frame;
-    if (KeepClientSize && Frame != previous && FForm->isWindow() && GetWindowState(FForm) == wsNormal &&
+    if (KeepClientSize && Frame != previous && FForm->isWindow() && GetWindowState(FForm) == TWindowState::wsNormal &&
         !FForm->isFullScreen()) {
         const int dx = Frame.left() + Frame.right() - previous.left() - previous.right();
         const int dy = Frame.top() + Frame.bottom() - previous.top() - previous.bottom();
@@ -447,9 +447,9 @@ void TECFormDesigner::UpdateRegion()
 TWindowState TECFormDesigner::PaintState() const
 {
     switch (FPendingCommand) {
-    case SC_MINIMIZE: return wsMinimized;
-    case SC_MAXIMIZE: return wsMaximized;
-    case SC_RESTORE: return wsNormal;
+    case SC_MINIMIZE: return TWindowState::wsMinimized;
+    case SC_MAXIMIZE: return TWindowState::wsMaximized;
+    case SC_RESTORE: return TWindowState::wsNormal;
     default: return GetWindowState(FForm);
     }
 }
@@ -474,7 +474,7 @@ void TECFormDesigner::PaintFrame(TCanvas& Canvas, int Mode)
     if (FFullScreen) return;
     const bool active = Mode == 1 || (Mode == 0 && FormIsActive());
     const TWindowState state = PaintState();
-    const bool minimized = state == wsMinimized;
+    const bool minimized = state == TWindowState::wsMinimized;
     const int width = FForm->width(), height = FForm->height();
     const int captionHeight = FCaption.Height();
 
@@ -575,7 +575,8 @@ THitTest TECFormDesigner::HitTest(int X, int Y) const
     const QMargins m = FrameMargins();
     const int width = FForm->width(), height = FForm->height();
     if (X < 0 || Y < 0 || X >= width || Y >= height) return HTNOWHERE;
-    const bool sizeable = FForm->minimumSize() != FForm->maximumSize() && GetWindowState(FForm) == wsNormal;
+    const bool sizeable =
+        FForm->minimumSize() != FForm->maximumSize() && GetWindowState(FForm) == TWindowState::wsNormal;
     const bool left = X < m.left(), right = X >= width - m.right(), bottom = Y >= height - m.bottom();
     if (sizeable) {
         if (bottom && left) return HTBOTTOMLEFT;
@@ -732,7 +733,7 @@ bool TECFormDesigner::eventFilter(QObject* Watched, QEvent* Event)
         if (hit == HTCLIENT || hit == HTNOWHERE) return false;
         const TBorderIcons icons = GetBorderIcons(FForm);
         if (!FPressedButton && (icons & biMinimize) && (icons & biMaximize))
-            SysCommand(GetWindowState(FForm) == wsNormal ? SC_MAXIMIZE : SC_RESTORE);
+            SysCommand(GetWindowState(FForm) == TWindowState::wsNormal ? SC_MAXIMIZE : SC_RESTORE);
         return true;
     }
     case QEvent::Leave:

@@ -24,7 +24,7 @@ public:
 };
 
 enum TECButtonStyle { bsCustom, bsNormal, bsMinimized, bsMaximized, bsClose };
-enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 // The caption buttons a window shows in its frame, as window-system hints.
 using TBorderIcons = uint8_t;

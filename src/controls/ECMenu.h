@@ -31,9 +31,9 @@ public:
     TMouseEvent OnMouseDown;
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseUp;
-    TKeyEvent OnKeyDown;
-    TKeyPressEvent OnKeyPress;
-    TKeyEvent OnKeyUp;
+    TQtKeyEvent OnKeyDown;
+    TQtKeyPressEvent OnKeyPress;
+    TQtKeyEvent OnKeyUp;
 
     QObject* MenuObject() override { return this; }
     bool MenuLoading() const override { return FLoading; }

@@ -43,7 +43,7 @@ public:
 
     TECCloseUpEvent OnCloseUp;
     TMouseEvent OnMouseUp;
-    TKeyEvent OnKeyDown;
+    TQtKeyEvent OnKeyDown;
 
 protected:
     // The child that fills the client area.

@@ -2,6 +2,7 @@
 
 #include "platform/Colors.h"
 #include "platform/Object.h"
+#include "platform/ScrollBar.h"
 
 #include <QAbstractScrollArea>
 #include <QTimer>
@@ -11,7 +12,6 @@
 class TECScrolling;
 class QScrollBar;
 
-enum TScrollBarKind { sbHorizontal, sbVertical };
 enum TScrollBarStyle { ssRegular, ssFlat, ssHotTrack };
 enum TBorderStyle { bsNone, bsSingle };
 

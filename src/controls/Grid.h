@@ -124,7 +124,7 @@ public:
     TSelectCellEvent OnSelectCell;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
-    TKeyEvent OnKeyDown;
+    TQtKeyEvent OnKeyDown;
     TNotifyEvent OnResize;
     TNotifyEvent OnDblClick;
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ChordNamesTestCases {
+
 namespace {
 
 std::string Joined(const std::vector<TCvChordRecord>& Tokens)
@@ -41,3 +43,5 @@ TEST(ChordNames, WindowNamesTheChordsOfAnImportedScore)
 }
 
 } // namespace
+
+} // namespace ChordNamesTestCases

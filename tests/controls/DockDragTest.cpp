@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace DockDragTestCases {
+
 namespace {
 
 // A form that records the end of its dock drags.
@@ -189,3 +191,5 @@ TEST(DockDrag, AControlDockedIntoANotebooksOwnPageKeepsThePageWhenItLeaves)
 }
 
 } // namespace
+
+} // namespace DockDragTestCases

@@ -18,6 +18,8 @@
 
 using namespace TestInput;
 
+namespace ECCharButtonTestCases {
+
 namespace {
 
 TFont SymbolFont20()
@@ -472,3 +474,5 @@ TEST(CharButtonPicture, ARowInItsStates)
 }
 
 } // namespace
+
+} // namespace ECCharButtonTestCases

@@ -12,6 +12,8 @@
 using namespace ECEditor;
 using namespace TestInput;
 
+namespace ECEditorTestCases {
+
 namespace {
 
 class Editor : public ::testing::Test {
@@ -325,3 +327,5 @@ TEST_F(Editor, CalendarButtonOpensOnTheBoxDate)
 }
 
 } // namespace
+
+} // namespace ECEditorTestCases

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace ECFormDesignerTestCases {
+
 namespace {
 
 QImage Skin(const QString& skin, const QString& role) { return QImage(":/skins/" + skin + "/" + role + ".png"); }
@@ -261,23 +263,24 @@ TEST(ECFormDesigner, ButtonsShowByWindowStateAndAlignToTheirEdge)
         bool Shown[5];
         int NormalLeft; // x of the restore button
     } cases[] = {
-        {wsNormal, {true, true, true, false, true}, 240 - 25 - 16},
-        {wsMaximized, {true, true, false, true, true}, 240 - 25 - 16},
-        {wsMinimized, {true, false, true, true, true}, 240 - 9 - 16},
+        {TWindowState::wsNormal, {true, true, true, false, true}, 240 - 25 - 16},
+        {TWindowState::wsMaximized, {true, true, false, true, true}, 240 - 25 - 16},
+        {TWindowState::wsMinimized, {true, false, true, true, true}, 240 - 9 - 16},
     };
     for (const auto& c : cases) {
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(buttons.Items(i)->IsShown(c.State), c.Shown[i]) << c.State << " " << i;
-        EXPECT_EQ(buttons.Items(3)->ButtonRect(band, c.State), Bounds(c.NormalLeft, 5, 16, 14)) << c.State;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(buttons.Items(i)->IsShown(c.State), c.Shown[i]) << int(c.State) << " " << i;
+        EXPECT_EQ(buttons.Items(3)->ButtonRect(band, c.State), Bounds(c.NormalLeft, 5, 16, 14)) << int(c.State);
     }
-    EXPECT_EQ(buttons.Items(4)->ButtonRect(band, wsNormal), Bounds(2, 5, 16, 14));
+    EXPECT_EQ(buttons.Items(4)->ButtonRect(band, TWindowState::wsNormal), Bounds(2, 5, 16, 14));
 
     // A custom button may move or hide itself.
     buttons.Items(4)->OnShow = [](TObject*, bool& visible, int& x, int&) {
         x = 30;
         visible = x < 100;
     };
-    EXPECT_TRUE(buttons.Items(4)->IsShown(wsNormal));
-    EXPECT_EQ(buttons.Items(4)->ButtonRect(band, wsNormal).Left, 30);
+    EXPECT_TRUE(buttons.Items(4)->IsShown(TWindowState::wsNormal));
+    EXPECT_EQ(buttons.Items(4)->ButtonRect(band, TWindowState::wsNormal).Left, 30);
     EXPECT_EQ(f.Designer->ButtonAt(31, 6), buttons.Items(4));
     EXPECT_EQ(f.Designer->ButtonAt(240 - 6 - 8, 10), buttons.Items(0));
     EXPECT_EQ(f.Designer->ButtonAt(240 - 25 - 8, 10), buttons.Items(2)); // maximize, not restore
@@ -294,16 +297,17 @@ TEST(ECFormDesigner, ButtonFramesFollowStateActivityAndStripWidth)
         TWindowState Window;
         int Frame;
     } cases[] = {
-        {4, 0, true, wsNormal, 0},  {4, 0, false, wsNormal, 3}, {4, 0, false, wsMinimized, 0},
-        {3, 0, false, wsNormal, 0}, {4, 1, true, wsNormal, 1},  {1, 1, true, wsNormal, 0},
-        {4, 1, false, wsNormal, 3}, {1, 1, false, wsNormal, 3}, {4, 2, true, wsNormal, 2},
-        {2, 2, false, wsNormal, 0},
+        {4, 0, true, TWindowState::wsNormal, 0},     {4, 0, false, TWindowState::wsNormal, 3},
+        {4, 0, false, TWindowState::wsMinimized, 0}, {3, 0, false, TWindowState::wsNormal, 0},
+        {4, 1, true, TWindowState::wsNormal, 1},     {1, 1, true, TWindowState::wsNormal, 0},
+        {4, 1, false, TWindowState::wsNormal, 3},    {1, 1, false, TWindowState::wsNormal, 3},
+        {4, 2, true, TWindowState::wsNormal, 2},     {2, 2, false, TWindowState::wsNormal, 0},
     };
     for (const auto& c : cases) {
         button.Picture().SetImage(Solid(10 * c.StripFrames, 8));
         button.SetState(c.State);
         EXPECT_EQ(button.Frame(c.Active, c.Window), c.Frame)
-            << c.StripFrames << " frames, state " << c.State << (c.Active ? " active" : " inactive");
+            << c.StripFrames << " frames, state " << int(c.State) << (c.Active ? " active" : " inactive");
     }
 }
 
@@ -516,3 +520,5 @@ TEST(ECFormDesigner, SkinnedDialogForAPersonToLookAt)
         EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32).save(folder + "/" + file)) << file.toStdString();
     }
 }
+
+} // namespace ECFormDesignerTestCases

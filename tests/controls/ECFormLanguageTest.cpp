@@ -20,6 +20,8 @@
 
 #include <map>
 
+namespace ECFormLanguageTestCases {
+
 // A control with a collection of items and sub-objects, published as the
 // system's own controls publish them.
 class TTestColumn : public QObject {
@@ -411,5 +413,7 @@ TEST(FormLanguage, MessagesComeFromTheLoadedLanguageElseFromTheShippedEnglish)
     engine.reset();
     EXPECT_EQ(window.Client->GetMessage(0), english0);
 }
+
+} // namespace ECFormLanguageTestCases
 
 #include "ECFormLanguageTest.moc"

@@ -9,6 +9,8 @@
 
 using namespace TestInput;
 
+namespace ECImageTrackTestCases {
+
 namespace {
 
 const QColor Key(255, 0, 255);
@@ -257,3 +259,5 @@ TEST(ImageTrackPicture, HorizontalAndVerticalTracks)
 }
 
 } // namespace
+
+} // namespace ECImageTrackTestCases

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace ECLanguageTestCases {
+
 namespace {
 
 const QString Designed = QStringLiteral("Close");
@@ -275,3 +277,5 @@ TEST(LanguageEngine, ACodeNeverLeadsIntoAnotherFolder)
     std::filesystem::remove(ExtractFilePath(program) + name + ".lrf");
     std::filesystem::remove(folder);
 }
+
+} // namespace ECLanguageTestCases

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+namespace ECMenuItemTestCases {
+
 namespace {
 
 int TextWidth(const QString& text, const TFont& font = TFont())
@@ -549,3 +551,5 @@ TEST(MenuBlink, PhaseAdvancesOncePerTickInterval)
 }
 
 } // namespace
+
+} // namespace ECMenuItemTestCases

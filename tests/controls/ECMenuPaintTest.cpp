@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace ECMenuPaintTestCases {
+
 namespace {
 
 // An entry painted alone on a recording canvas: what its list draws for it.
@@ -317,3 +319,5 @@ TEST_F(MenuEntryPaint, ToolbarEntries)
 }
 
 } // namespace
+
+} // namespace ECMenuPaintTestCases

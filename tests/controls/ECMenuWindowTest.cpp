@@ -16,6 +16,8 @@
 
 using namespace TestInput;
 
+namespace ECMenuWindowTestCases {
+
 namespace {
 
 TECSubMenu* WindowOf(TECMenuItem* item) { return qobject_cast<TECSubMenu*>(item->Window()); }
@@ -584,3 +586,5 @@ TEST(ContextMenu, TheTimerOutlivesADeletedMenu)
 }
 
 } // namespace
+
+} // namespace ECMenuWindowTestCases

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace ECPageControlPaintTestCases {
+
 namespace {
 
 struct TPaintedNotebook {
@@ -282,3 +284,5 @@ TEST(ECPageControlPaint, TabsOnlyRepaintFillsTheChangedTabs)
     ASSERT_FALSE(full.empty());
     EXPECT_EQ(full.front(), "FillRect(0, 0, 300, 200)");
 }
+
+} // namespace ECPageControlPaintTestCases

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace ECPageControlTestCases {
+
 static std::ostream& operator<<(std::ostream& os, const TRect& r)
 {
     return os << "(" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << ")";
@@ -568,3 +570,5 @@ TEST(ECPageControl, HotTrackingFollowsTheTabUnderTheMouse)
     move(45, 190);
     EXPECT_EQ(book.Control->HotPage(), nullptr);
 }
+
+} // namespace ECPageControlTestCases

@@ -10,6 +10,8 @@
 
 using namespace TestInput;
 
+namespace ECPopupMenuTestCases {
+
 namespace {
 
 QStringList FiveSteps() { return {"Typing", "Delete", "Paste", "Move", "Insert note"}; }
@@ -123,3 +125,5 @@ TEST(PopupList, ClicksReportTheLineAndClose)
 }
 
 } // namespace
+
+} // namespace ECPopupMenuTestCases

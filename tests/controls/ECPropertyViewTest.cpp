@@ -11,6 +11,8 @@
 using namespace ECPropertyView;
 using namespace TestInput;
 
+namespace ECPropertyViewTestCases {
+
 namespace {
 
 class PropertyView : public ::testing::Test {
@@ -367,3 +369,5 @@ TEST_F(PropertyView, PictureOfATreeWithAnOpenList)
 }
 
 } // namespace
+
+} // namespace ECPropertyViewTestCases

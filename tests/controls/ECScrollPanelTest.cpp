@@ -7,6 +7,8 @@
 
 using namespace TestInput;
 
+namespace ECScrollPanelTestCases {
+
 namespace {
 
 // A 100 x 100 panel with one child that the test places.
@@ -194,3 +196,5 @@ TEST_F(ScrollPanel, BordersAndWallpaper)
 }
 
 } // namespace
+
+} // namespace ECScrollPanelTestCases

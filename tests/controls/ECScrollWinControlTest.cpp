@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace ECScrollWinControlTestCases {
+
 namespace {
 
 // A borderless 200 x 100 container.
@@ -240,3 +242,5 @@ TEST(ECScrollWinControl, FlatBarSettings)
     EXPECT_EQ(h.Increment(), 3);
     EXPECT_FALSE(box.Control->AutoScroll());
 }
+
+} // namespace ECScrollWinControlTestCases

@@ -10,6 +10,8 @@
 using namespace ECStringGrid;
 using namespace TestInput;
 
+namespace ECStringGridTestCases {
+
 namespace {
 
 class StringGrid : public ::testing::Test {
@@ -270,3 +272,5 @@ TEST_F(StringGrid, PictureOfATypedGrid)
 }
 
 } // namespace
+
+} // namespace ECStringGridTestCases

@@ -7,6 +7,8 @@
 
 using namespace TestInput;
 
+namespace ECTimeTestCases {
+
 namespace {
 
 class TimePopup : public ::testing::Test {
@@ -101,3 +103,5 @@ TEST(UpDown, StepsStayWithinTheIntegersRange)
         EXPECT_EQ(arrows.Position(), c.Stepped) << c.Position << (c.Wrap ? " wrapping" : "");
     }
 }
+
+} // namespace ECTimeTestCases

@@ -7,6 +7,8 @@
 
 using namespace TestInput;
 
+namespace EcCalculatorTestCases {
+
 namespace {
 
 class Calculator : public ::testing::Test {
@@ -133,3 +135,5 @@ TEST_F(Calculator, KeysFlashOnATimerThenClick)
 }
 
 } // namespace
+
+} // namespace EcCalculatorTestCases

@@ -9,6 +9,8 @@
 
 using namespace TestInput;
 
+namespace EcCalendarTestCases {
+
 namespace {
 
 class Calendar : public ::testing::Test {
@@ -216,3 +218,5 @@ TEST_F(Calendar, WeekendsInRedUnlessSelected)
 }
 
 } // namespace
+
+} // namespace EcCalendarTestCases

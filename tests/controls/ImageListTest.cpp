@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ImageListTestCases {
+
 TEST(ImageList, StripsSplitIntoFramesAndDrawByIndex)
 {
     TCustomImageList list(nullptr, 16, 16);
@@ -79,3 +81,5 @@ TEST(Picture, TheSpiralPicturesHaveTheirSizes)
         EXPECT_EQ(image.size(), QSize(c.Width, c.Height)) << c.Name;
     }
 }
+
+} // namespace ImageListTestCases

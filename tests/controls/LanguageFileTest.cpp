@@ -6,6 +6,8 @@
 
 using namespace LanguageFile;
 
+namespace LanguageFileTestCases {
+
 namespace {
 
 // Bytes of a hand-made language block.
@@ -271,3 +273,5 @@ TEST(LanguageFile, WriterRefusesWhatTheReaderWouldNotReadBack)
     TLanguageBlock block = BlockOf({{"F", entries, {std::string(MaxTextLength, 'm')}}});
     EXPECT_EQ(block.FindFormRecord("F")->Entries().size(), MaxEntries);
 }
+
+} // namespace LanguageFileTestCases

@@ -4,6 +4,8 @@
 
 #include <random>
 
+namespace LanguageFuzzTestCases {
+
 namespace {
 
 std::vector<TLanguageForm> SampleForms()
@@ -66,3 +68,5 @@ TEST(LanguageFileMutation, DamagedFilesNeverReadOutsideTheirBlock)
         ReadAll(file);
     }
 }
+
+} // namespace LanguageFuzzTestCases

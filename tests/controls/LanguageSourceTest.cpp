@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LanguageSourceTestCases {
+
 TEST(LanguageSource, ReadsFormsEntriesListsFontsAndMessages)
 {
     const std::string source = "# comment\r\n"
@@ -86,3 +88,5 @@ TEST(LanguageSource, FaultsNameTheLine)
         }
     }
 }
+
+} // namespace LanguageSourceTestCases

@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+namespace AtomicFileTestCases {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -176,3 +178,5 @@ TEST_F(AtomicFile, AReadOnlyTargetIsNotReplaced)
     EXPECT_EQ(Entries(), 1u);
     fs::permissions(Target(), fs::perms::owner_write, fs::perm_options::add);
 }
+
+} // namespace AtomicFileTestCases

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace CanvasTestCases {
+
 TEST(Canvas, FontSizeAndHeightConvertThroughTheResolution)
 {
     TFont f;
@@ -163,3 +165,5 @@ TEST(Canvas, FixedMetricsAreKnownInAdvance)
         EXPECT_EQ(metrics.GetTextMetrics(f).Ascent, 16384) << height;
     }
 }
+
+} // namespace CanvasTestCases

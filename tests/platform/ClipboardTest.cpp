@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ClipboardTestCases {
+
 namespace {
 
 // The in-process backend, recording every replacement of the content.
@@ -88,3 +90,5 @@ TEST(Clipboard, TheApplicationsClipboardObjectCanBeReplaced)
     EXPECT_EQ(SetClipboard(standard), &mine);
     EXPECT_EQ(Clipboard(), standard);
 }
+
+} // namespace ClipboardTestCases

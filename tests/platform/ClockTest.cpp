@@ -7,6 +7,8 @@
 #include <ctime>
 #include <thread>
 
+namespace ClockTestCases {
+
 TEST(Clock, EncodeDateTimeUsesTheDelphiEpoch)
 {
     struct Case {
@@ -58,3 +60,5 @@ TEST(Clock, SystemClockIsSteadyAndLocal)
                                             local.tm_min, local.tm_sec, 0);
     EXPECT_NEAR(Now(), expect, 5.0 / 86400);
 }
+
+} // namespace ClockTestCases

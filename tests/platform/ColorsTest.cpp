@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ColorsTestCases {
+
 TEST(Colors, WindowsColourValues)
 {
     static_assert(RGB(0x12, 0x34, 0x56) == 0x563412);
@@ -39,3 +41,5 @@ TEST(Colors, ColorToRGBResolvesSystemColours)
     EXPECT_EQ(ColorToRGB(clBtnFace), RGB(1, 2, 3));
     SetSysColor(15, RGB(212, 208, 200));
 }
+
+} // namespace ColorsTestCases

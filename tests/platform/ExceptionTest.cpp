@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace ExceptionTestCases {
+
 TEST(TryFinally, CleanupRunsOnEveryPathAndTheErrorGoesOn)
 {
     std::string log;
@@ -34,3 +36,5 @@ TEST(NeverRaise, DropsWhatTheStepRaises)
     }));
     EXPECT_TRUE(ran);
 }
+
+} // namespace ExceptionTestCases

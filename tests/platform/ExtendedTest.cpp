@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+namespace ExtendedTestCases {
+
 namespace {
 
 using Bytes10 = std::vector<uint8_t>;
@@ -145,3 +147,5 @@ TEST(Extended, NaNsAndPseudoInfinities)
     EXPECT_TRUE(std::isnan(Extended::ToDouble(Make(0, 0x7FFF).data())));
     EXPECT_TRUE(std::signbit(Extended::ToDouble(Make(one, 0xFFFF).data())));
 }
+
+} // namespace ExtendedTestCases

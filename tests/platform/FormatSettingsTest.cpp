@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FormatSettingsTestCases {
+
 namespace {
 
 // The settings of a test, restored afterwards.
@@ -100,3 +102,5 @@ TEST_F(FormatSettingsTest, VariantConversionsAndSameness)
 }
 
 } // namespace
+
+} // namespace FormatSettingsTestCases

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace GeometryTestCases {
+
 TEST(Geometry, RectanglesAreHalfOpen)
 {
     const TRect r = Rect(10, 20, 30, 25);
@@ -40,3 +42,5 @@ TEST(Geometry, MulDivRoundsHalfAwayFromZero)
     };
     for (const Case& t : cases) EXPECT_EQ(MulDiv(t.a, t.b, t.c), t.expected) << t.a << "*" << t.b << "/" << t.c;
 }
+
+} // namespace GeometryTestCases

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace IniFileTestCases {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -270,3 +272,5 @@ TEST_F(IniFile, AFileAboveTheSizeLimitIsNotReadNorReplaced)
     EXPECT_EQ(ini.ReadString("S", "A", "def"), "1");
     EXPECT_EQ(ini.ReadError(), "");
 }
+
+} // namespace IniFileTestCases

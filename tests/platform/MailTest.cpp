@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace MailTestCases {
+
 TEST(MailRecipients, CutSplitAndParse)
 {
     // The first separator of either kind ends a recipient.
@@ -82,3 +84,5 @@ TEST(MailMessage, AnAttachmentThatCannotBeReadRaises)
     m.AttachmentFile = (std::filesystem::path(CV_TEST_OUTPUT_DIR) / "no-such-file.sfd").string();
     EXPECT_THROW(Mail::ComposeMessage(m), Exception);
 }
+
+} // namespace MailTestCases

@@ -7,6 +7,8 @@
 
 #include <thread>
 
+namespace MidiTestCases {
+
 namespace {
 
 class TListBackend : public TMidiBackend {
@@ -81,3 +83,5 @@ TEST(Midi, DevicesListTheBackendsInOrderAndNoDeviceIsNormal)
     EXPECT_FALSE(devices.Output(0)->IsOpen());
     EXPECT_EQ(devices.Output(3), nullptr);
 }
+
+} // namespace MidiTestCases

@@ -11,6 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace PacerTestCases {
+
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -68,3 +70,5 @@ TEST(Pacer, TimeCriticalThreadsWakeOnTimeAndFallBackQuietly)
         memlock.rlim_cur == RLIM_INFINITY || memlock.rlim_cur >= static_cast<rlim_t>(lockedBefore * 1024 + 512 * 1024);
     if (!AddressSanitizer && room) EXPECT_GE(lockedAfter - lockedBefore, 64);
 }
+
+} // namespace PacerTestCases

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <optional>
 
+namespace PathsTestCases {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -114,3 +116,5 @@ TEST(Paths, PortableModeNeedsTheMarker)
     std::ofstream(dir / "portable").put('\n');
     EXPECT_TRUE(Paths::IsPortableFolder(dir.string()));
 }
+
+} // namespace PathsTestCases

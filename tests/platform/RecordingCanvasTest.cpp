@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RecordingCanvasTestCases {
+
 INSTANTIATE_TEST_SUITE_P(
     Recording, CanvasContract,
     ::testing::Values(TCanvasFactory{"Recording",
@@ -103,3 +105,5 @@ TEST(RecordingCanvas, MeasuresThroughItsProviderAndRemembersPixels)
     EXPECT_EQ(c.GetPixel(6, 6), clrInvalid);
     EXPECT_EQ(c.Log("SetPixel"), (std::vector<std::string>{"SetPixel(1, 2, $123456)", "SetPixel(6, 6, $0000FF)"}));
 }
+
+} // namespace RecordingCanvasTestCases

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace RegistryTestCases {
+
 namespace fs = std::filesystem;
 
 TEST(Registry, KeysValuesAndPersistence)
@@ -66,3 +68,5 @@ TEST(Registry, DefaultStoreIsInTheUserSettingsFolder)
     else
         ::unsetenv("XDG_CONFIG_HOME");
 }
+
+} // namespace RegistryTestCases

@@ -12,6 +12,8 @@
 #include <map>
 #include <sstream>
 
+namespace SecretStoreTestCases {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -158,3 +160,5 @@ TEST_F(SecretStoreFile, TheServiceComesFirstAndTheFileOnlyWhenNoServiceAnswers)
 }
 
 } // namespace
+
+} // namespace SecretStoreTestCases

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+namespace StreamTestCases {
+
 TEST(Stream, TypedValuesAreLittleEndianAndRoundTrip)
 {
     TMemoryStream s;
@@ -112,3 +114,5 @@ TEST(Stream, FileStreamModes)
     EXPECT_EQ(taken.size(), 4u);
     EXPECT_EQ(m.GetSize(), 0);
 }
+
+} // namespace StreamTestCases

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace StringListTestCases {
+
 TEST(CaseFold, ComparesAsciiLatinGreekCyrillicWithoutCase)
 {
     struct Case {
@@ -133,3 +135,5 @@ TEST(StringList, NamesAndValues)
     EXPECT_EQ(l.IndexOfName("Title"), -1);
     EXPECT_EQ(l.Count(), 4);
 }
+
+} // namespace StringListTestCases

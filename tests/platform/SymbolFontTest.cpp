@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SymbolFontTestCases {
+
 TEST(SymbolFont, CodesMapToPrivateUseCharacters)
 {
     struct Case {
@@ -25,3 +27,5 @@ TEST(SymbolFont, CodesOutsideAByteGiveTheBlankCharacter)
 {
     for (int code : {-1, 256, 1 << 20}) EXPECT_EQ(SymbolFont::SymbolChar(code), SymbolFont::FirstChar) << code;
 }
+
+} // namespace SymbolFontTestCases

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TextTestCases {
+
 TEST(Text, AnsiToUtf8MapsEveryByte)
 {
     struct Case {
@@ -65,3 +67,5 @@ TEST(Text, Utf16RoundTripsAndRepairsBrokenSurrogates)
               "b\xEF\xBF\xBD");
     EXPECT_EQ(Text::Utf8ToUtf16("\xED\xA0\x80"), std::u16string(1, char16_t(0xFFFD))); // encoded surrogate
 }
+
+} // namespace TextTestCases

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ViewerInputTestCases {
+
 namespace {
 
 struct TViewerView : TViewedLayout {
@@ -169,3 +171,5 @@ TEST(ViewerInput, PreviewStyleKeysScrollThePage)
     t.Key(VKey::End);
     EXPECT_EQ(t.View.VertScrollBar().Position(), t.View.VertScrollBar().Max() - t.View.VertScrollBar().PageSize());
 }
+
+} // namespace ViewerInputTestCases

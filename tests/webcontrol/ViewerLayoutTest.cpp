@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace ViewerLayoutTestCases {
+
 namespace {
 
 std::string DumpAll(TCvScore& Score)
@@ -125,3 +127,5 @@ TEST(ViewerLayout, DesignObjectSelectionStateInEditorAndViewer)
         if (c.WithView) view.SetScore(nullptr);
     }
 }
+
+} // namespace ViewerLayoutTestCases

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace WebControlTestCases {
+
 namespace {
 
 // The page's window: it paces playback itself, as the browser does.
@@ -562,3 +564,5 @@ TEST(WebControl, TheToolbarStandsAfterTheLastPageButtonAndAutoSizeShowsAPage)
         EXPECT_NEAR(page.Width(), 1123 * zoom / 100, 2) << zoom;
     }
 }
+
+} // namespace WebControlTestCases

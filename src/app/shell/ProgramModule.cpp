@@ -1040,9 +1040,9 @@ void TFProgramModule::FormDestroy()
     const QRect place = isMaximized() || isMinimized() ? normalGeometry() : geometry();
     ini->WriteString("FProgramModule", "Bounds", BoundsToText({place.x(), place.y(), place.width(), place.height()}));
     ini->WriteString("FProgramModule", "WindowState",
-                     state == wsMaximized       ? "wsMaximized"
-                         : state == wsMinimized ? "wsMinimized"
-                                                : "wsNormal");
+                     state == TWindowState::wsMaximized       ? "wsMaximized"
+                         : state == TWindowState::wsMinimized ? "wsMinimized"
+                                                              : "wsNormal");
     ini->WriteString("Tools", "Language", LMain->GetLanguage());
     const TPalette order[] = {tpNotes, tpSymbols, tpExpanded, tpTerms,  tpChords,    tpIntervals, tpDesign,
                               tpPiano, tpGuitar,  tpKeyboard, tpModify, tpNavigator, tpPlaying,   tpRecording};

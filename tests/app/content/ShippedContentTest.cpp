@@ -59,6 +59,8 @@
 #include <set>
 #include <tuple>
 
+namespace ShippedContentTestCases {
+
 namespace ShippedContentTests {
 
 namespace fs = std::filesystem;
@@ -475,3 +477,5 @@ TEST_F(FreshSettings, TheFirstRunOffersTheTestAndOpensTheExample)
 }
 
 } // namespace ShippedContentTests
+
+} // namespace ShippedContentTestCases

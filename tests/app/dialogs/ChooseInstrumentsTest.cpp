@@ -13,6 +13,8 @@
 
 using namespace DialogTest;
 
+namespace ChooseInstrumentsTestCases {
+
 namespace {
 
 class InstrumentsChoice : public TDialogFixture {
@@ -118,3 +120,5 @@ TEST_F(InstrumentsChoice, GroupsSortingAndTheFirstAdd)
 }
 
 } // namespace
+
+} // namespace ChooseInstrumentsTestCases

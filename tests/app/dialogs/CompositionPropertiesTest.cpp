@@ -21,6 +21,8 @@
 
 using namespace DialogTest;
 
+namespace CompositionPropertiesTestCases {
+
 namespace {
 
 class CompositionProperties : public TDialogFixture {};
@@ -261,3 +263,5 @@ TEST_F(CompositionProperties, KeepsItsPageAndPlaceAndTheCommandOpensIt)
 }
 
 } // namespace
+
+} // namespace CompositionPropertiesTestCases

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+namespace DialogPlacesTestCases {
+
 namespace {
 
 using DialogTest::TDialogFixture;
@@ -58,3 +60,5 @@ TEST_F(DialogPlaces, WrittenWhenTheDialogClosesAndNotWhenItIsDestroyed)
 }
 
 } // namespace
+
+} // namespace DialogPlacesTestCases

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DrumMapTestCases {
+
 namespace {
 
 class DrumMapDialog : public DialogTest::TDialogFixture {
@@ -341,3 +343,5 @@ TEST_F(DrumMapDialog, TestSoundsTheCurrentKeyOnTheDrumChannel)
 }
 
 } // namespace
+
+} // namespace DrumMapTestCases

@@ -13,6 +13,8 @@
 
 using namespace DialogTest;
 
+namespace EmptyStaffsTestCases {
+
 namespace {
 
 class EmptyStaves : public TDialogFixture {};
@@ -114,3 +116,5 @@ TEST_F(EmptyStaves, TheCommandsOpenTheDialogInTheirMode)
 }
 
 } // namespace
+
+} // namespace EmptyStaffsTestCases

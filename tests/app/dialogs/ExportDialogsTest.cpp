@@ -19,6 +19,8 @@
 
 using namespace DialogTest;
 
+namespace ExportDialogsTestCases {
+
 namespace {
 
 class ExportDialogs : public TDialogFixture {};
@@ -214,3 +216,5 @@ TEST_F(ExportDialogs, LevelPopupTellsAValueOrNotSet)
 }
 
 } // namespace
+
+} // namespace ExportDialogsTestCases

@@ -21,6 +21,8 @@
 
 using namespace DialogTest;
 
+namespace ExportWaveTestCases {
+
 namespace {
 
 class ExportWave : public TDialogFixture {
@@ -191,3 +193,5 @@ TEST_F(ExportWave, StopDropsTheFileAndFailuresAreTold)
 }
 
 } // namespace
+
+} // namespace ExportWaveTestCases

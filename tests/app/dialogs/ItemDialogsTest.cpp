@@ -22,6 +22,8 @@
 
 using namespace DialogTest;
 
+namespace ItemDialogsTestCases {
+
 namespace {
 
 class ItemDialogs : public TDialogFixture {};
@@ -299,3 +301,5 @@ TEST_F(ItemDialogs, Pictures)
 }
 
 } // namespace
+
+} // namespace ItemDialogsTestCases

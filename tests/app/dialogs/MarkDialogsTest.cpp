@@ -26,6 +26,8 @@
 
 using namespace DialogTest;
 
+namespace MarkDialogsTestCases {
+
 namespace {
 
 class MarkDialogs : public TDialogFixture {};
@@ -407,3 +409,5 @@ TEST_F(MarkDialogs, Pictures)
 }
 
 } // namespace
+
+} // namespace MarkDialogsTestCases

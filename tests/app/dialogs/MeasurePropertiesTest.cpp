@@ -20,6 +20,8 @@
 
 using namespace DialogTest;
 
+namespace MeasurePropertiesTestCases {
+
 namespace {
 
 class MeasureProperties : public TDialogFixture {};
@@ -213,3 +215,5 @@ TEST_F(MeasureProperties, OffsetAndCountCommandsApplyWhatWasTyped)
 }
 
 } // namespace
+
+} // namespace MeasurePropertiesTestCases

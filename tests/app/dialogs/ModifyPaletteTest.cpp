@@ -25,6 +25,8 @@
 
 using namespace PaletteTest;
 
+namespace ModifyPaletteTestCases {
+
 namespace {
 
 class ModifyPaletteTest : public TPaletteFixture {
@@ -421,3 +423,5 @@ TEST_F(ModifyWithoutDocument, EveryButtonDoesNothing)
 }
 
 } // namespace
+
+} // namespace ModifyPaletteTestCases

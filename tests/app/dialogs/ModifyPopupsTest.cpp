@@ -17,6 +17,8 @@
 
 using namespace DialogTest;
 
+namespace ModifyPopupsTestCases {
+
 namespace {
 
 class ModifyPopups : public TDialogFixture {};
@@ -201,3 +203,5 @@ TEST_F(ModifyPopups, Pictures)
 }
 
 } // namespace
+
+} // namespace ModifyPopupsTestCases

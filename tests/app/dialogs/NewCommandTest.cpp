@@ -16,6 +16,8 @@
 
 using namespace DialogTest;
 
+namespace NewCommandTestCases {
+
 namespace {
 
 class NewCommand : public TDialogFixture {};
@@ -59,3 +61,5 @@ TEST_F(NewCommand, NewOpensTheWizardsScoreInATabAndAddSectionAddsOne)
 }
 
 } // namespace
+
+} // namespace NewCommandTestCases

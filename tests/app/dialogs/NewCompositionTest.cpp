@@ -30,6 +30,8 @@
 
 using namespace DialogTest;
 
+namespace NewCompositionTestCases {
+
 namespace {
 
 class NewScore : public TDialogFixture {
@@ -509,3 +511,5 @@ TEST_F(NewScore, PicturesOfTheThreeSheets)
 }
 
 } // namespace
+
+} // namespace NewCompositionTestCases

@@ -22,6 +22,8 @@
 
 using namespace DialogTest;
 
+namespace NewPartTestCases {
+
 namespace {
 
 class NewPart : public TDialogFixture {
@@ -289,3 +291,5 @@ TEST_F(NewPart, PictureOfTheDialog)
 }
 
 } // namespace
+
+} // namespace NewPartTestCases

@@ -21,6 +21,8 @@
 
 using namespace DialogTest;
 
+namespace NewPieceTestCases {
+
 namespace {
 
 class NewSection : public TDialogFixture {
@@ -421,3 +423,5 @@ TEST_F(NewSection, PictureOfTheDialog)
 }
 
 } // namespace
+
+} // namespace NewPieceTestCases

@@ -22,6 +22,8 @@
 
 using namespace DialogTest;
 
+namespace NewSectionChoosersTestCases {
+
 namespace {
 
 class NewSectionChoosers : public TDialogFixture {
@@ -128,3 +130,5 @@ TEST_F(NewSectionChoosers, TheDropButtonsOpenThePalettesChoosers)
 }
 
 } // namespace
+
+} // namespace NewSectionChoosersTestCases

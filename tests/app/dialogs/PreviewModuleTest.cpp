@@ -17,6 +17,8 @@
 
 using namespace DialogTest;
 
+namespace PreviewModuleTestCases {
+
 namespace {
 
 class PreviewModule : public TDialogFixture {
@@ -120,3 +122,5 @@ TEST_F(PreviewModule, PagesAreWalkedAndTheCommandsFollowThePage)
 }
 
 } // namespace
+
+} // namespace PreviewModuleTestCases

@@ -13,6 +13,8 @@
 
 using namespace DialogTest;
 
+namespace PropertyCommandsTestCases {
+
 namespace {
 
 class PropertyCommands : public TDialogFixture {};
@@ -73,3 +75,5 @@ TEST_F(PropertyCommands, TheCommandsOpenTheirDialogsOnTheActiveDocument)
 }
 
 } // namespace
+
+} // namespace PropertyCommandsTestCases

@@ -33,6 +33,8 @@
 
 using namespace DialogTest;
 
+namespace PropertyDialogsTestCases {
+
 namespace {
 
 // A score of one section with one part shown in a view; the part has a
@@ -555,3 +557,5 @@ TEST_F(PropertyDialogs, PicturesOfTheFourDialogs)
 }
 
 } // namespace
+
+} // namespace PropertyDialogsTestCases

@@ -20,6 +20,8 @@
 
 using namespace DialogTest;
 
+namespace TextDialogsTestCases {
+
 namespace {
 
 class TextDialogs : public TDialogFixture {};
@@ -310,3 +312,5 @@ TEST_F(TextDialogs, Pictures)
 }
 
 } // namespace
+
+} // namespace TextDialogsTestCases

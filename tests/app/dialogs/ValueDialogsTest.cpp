@@ -10,6 +10,8 @@
 
 using namespace DialogTest;
 
+namespace ValueDialogsTestCases {
+
 namespace {
 
 class ValueDialogs : public TDialogFixture {};
@@ -82,3 +84,5 @@ TEST_F(ValueDialogs, TheMeasureNumberDialogKeepsItsPlaceAndChecks)
 }
 
 } // namespace
+
+} // namespace ValueDialogsTestCases

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace HelpMarkupTestCases {
+
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& S) { return std::vector<uint8_t>(S.begin(), S.end()); }
@@ -367,3 +369,5 @@ TEST(HelpMarkup, DamagedContainersGiveWhatTheyHoldWhole)
         EXPECT_LE(page.MaxDepth(), static_cast<int32_t>(f.size()));
     }
 }
+
+} // namespace HelpMarkupTestCases

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <set>
 
+namespace HelpOpenerTestCases {
+
 TEST(HelpOpener, TheHelpFileOfTheInterfaceLanguage)
 {
     const auto dir = std::filesystem::temp_directory_path() / ("cv-helpfile-" + std::to_string(::getpid()));
@@ -116,3 +118,5 @@ TEST(HelpOpener, EveryShippedPageBuildsAndEveryLinkFindsItsPage)
     for (const std::string& target : targets) EXPECT_TRUE(pages.count(target)) << target;
     EXPECT_TRUE(pages.count("Introduction.htm"));
 }
+
+} // namespace HelpOpenerTestCases

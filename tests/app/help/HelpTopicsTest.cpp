@@ -22,6 +22,8 @@
 #include <set>
 #include <string>
 
+namespace HelpTopicsTestCases {
+
 namespace HelpTopicsTests {
 
 namespace fs = std::filesystem;
@@ -138,3 +140,5 @@ TEST(HelpTopics, AMissingTopicOpensTheContents)
 }
 
 } // namespace HelpTopicsTests
+
+} // namespace HelpTopicsTestCases

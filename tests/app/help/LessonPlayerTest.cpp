@@ -39,6 +39,8 @@
 #include <fstream>
 #include <mutex>
 
+namespace LessonPlayerTestCases {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -524,3 +526,5 @@ TEST_F(LessonPlayer, TheShippedLessonRunsThrough)
     const std::vector<TPoint> path = Screen->PathCopy();
     EXPECT_GT(path.size(), 100u);
 }
+
+} // namespace LessonPlayerTestCases

@@ -21,6 +21,8 @@
 #include <fstream>
 #include <memory>
 
+namespace NewsModuleTestCases {
+
 namespace {
 
 const std::filesystem::path Folder = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "app";
@@ -156,3 +158,5 @@ TEST_F(HelpWindows, PicturesOfBothWindows)
     EXPECT_GT(helper->HHelper->Items().size(), 1u);
     delete helper;
 }
+
+} // namespace NewsModuleTestCases

@@ -30,6 +30,8 @@
 #include <sstream>
 
 using namespace DialogTest;
+
+namespace PublishPropertiesTestCases {
 namespace fs = std::filesystem;
 
 namespace {
@@ -414,3 +416,5 @@ TEST_F(PublishPage, Picture)
 }
 
 } // namespace
+
+} // namespace PublishPropertiesTestCases

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+namespace RssReaderTestCases {
+
 namespace {
 
 std::string Write(const std::string& Name, const std::string& Data)
@@ -162,3 +164,5 @@ TEST(RssReader, ReadingTheSameFileAgainLaysOutTheNewItems)
     EXPECT_EQ(titles, (std::vector<std::string>{"New", "Next"}));
     EXPECT_FALSE(reader.grab().isNull());
 }
+
+} // namespace RssReaderTestCases

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <optional>
 
+namespace SendMailTestCases {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -147,3 +149,5 @@ TEST(SendMail, TheDialogsPictureAndItsAddressBook)
     dialog.CBTo->Click();
     EXPECT_EQ(dialog.ETo->text(), "Ann <ann@example.org>");
 }
+
+} // namespace SendMailTestCases

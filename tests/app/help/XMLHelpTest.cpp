@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace XMLHelpTestCases {
+
 namespace {
 
 std::filesystem::path Folder()
@@ -290,3 +292,5 @@ TEST(XMLHelp, APaintedPage)
     EXPECT_TRUE(v.Item("More..."));
     EXPECT_FALSE(v.Item("hidden text"));
 }
+
+} // namespace XMLHelpTestCases

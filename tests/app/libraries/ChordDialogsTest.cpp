@@ -24,6 +24,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace ChordDialogsTestCases {
+
 namespace {
 
 TCvChordRecord Token(const std::string& Text)
@@ -343,3 +345,5 @@ TEST_F(ChordDialogs, Pictures)
 }
 
 } // namespace
+
+} // namespace ChordDialogsTestCases

@@ -13,6 +13,8 @@
 
 #include <filesystem>
 
+namespace ChordLibraryTestCases {
+
 namespace {
 
 using LibTest::TBytes;
@@ -300,3 +302,5 @@ TEST(ChordLibrary, UserChordsAndTheirListFileRoundTrip)
 }
 
 } // namespace
+
+} // namespace ChordLibraryTestCases

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ECChordEditorTestCases {
+
 namespace {
 
 TCvChordRecord Token(const char* Text, uint8_t Anchor, int16_t Level, uint8_t Size = 10)
@@ -152,3 +154,5 @@ TEST(ECChordEditor, ClicksChooseTheTokenAndCaret)
 }
 
 } // namespace
+
+} // namespace ECChordEditorTestCases

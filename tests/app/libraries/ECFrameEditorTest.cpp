@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ECFrameEditorTestCases {
+
 namespace {
 
 using Mark = Guitars::TStringMark;
@@ -163,3 +165,5 @@ TEST(ECFrameEditor, PicturesOfBothOrientations)
 }
 
 } // namespace
+
+} // namespace ECFrameEditorTestCases

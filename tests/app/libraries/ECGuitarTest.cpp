@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace ECGuitarTestCases {
+
 namespace {
 
 struct TChange {
@@ -148,3 +150,5 @@ TEST(ECGuitar, PictureShowsPanelStringsAndPicks)
 }
 
 } // namespace
+
+} // namespace ECGuitarTestCases

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FrameChordPartsTestCases {
+
 namespace {
 
 std::vector<uint8_t> Used(const std::vector<uint8_t>& Code)
@@ -121,3 +123,5 @@ TEST(FrameChordParts, EveryChoiceRoundTrips)
 }
 
 } // namespace
+
+} // namespace FrameChordPartsTestCases

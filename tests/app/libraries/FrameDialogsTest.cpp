@@ -15,6 +15,8 @@
 
 #include <vector>
 
+namespace FrameDialogsTestCases {
+
 namespace {
 
 using Code = std::vector<uint8_t>;
@@ -205,3 +207,5 @@ TEST(FrameDialogs, Pictures)
 }
 
 } // namespace
+
+} // namespace FrameDialogsTestCases

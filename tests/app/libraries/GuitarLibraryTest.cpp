@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+namespace GuitarLibraryTestCases {
+
 namespace {
 
 using LibTest::TBytes;
@@ -244,3 +246,5 @@ TEST(GuitarLibrary, GuitarsAndTheirListFileRoundTrip)
 }
 
 } // namespace
+
+} // namespace GuitarLibraryTestCases

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace GuitarListTestCases {
+
 namespace {
 
 class GuitarList : public DialogTest::TDialogFixture {
@@ -270,3 +272,5 @@ TEST_F(GuitarList, Picture)
 }
 
 } // namespace
+
+} // namespace GuitarListTestCases

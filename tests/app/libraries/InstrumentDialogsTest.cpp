@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <functional>
 
+namespace InstrumentDialogsTestCases {
+
 namespace {
 
 class InstrumentDialogs : public DialogTest::TDialogFixture {
@@ -367,3 +369,5 @@ TEST_F(InstrumentDialogs, DialogsArePictured)
 }
 
 } // namespace
+
+} // namespace InstrumentDialogsTestCases

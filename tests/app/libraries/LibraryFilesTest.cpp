@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace LibraryFilesTestCases {
+
 namespace {
 
 using LibTest::TBytes;
@@ -382,3 +384,5 @@ TEST(LibraryFiles, InstrumentRecordsOfOtherShapesRead)
 }
 
 } // namespace
+
+} // namespace LibraryFilesTestCases

@@ -20,6 +20,8 @@
 #include <new>
 #include <random>
 
+namespace LibraryMutationTestCases {
+
 namespace {
 
 struct TReader {
@@ -173,3 +175,5 @@ TEST(LibraryMutation, DamagedFilesReadSafelyAndWriteBackStably)
 }
 
 } // namespace
+
+} // namespace LibraryMutationTestCases

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+namespace ListCountsTestCases {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,3 +48,5 @@ TEST(ListFiles, ACountBeyondTheKeysOfItsSectionReadsOnlyThoseKeys)
 }
 
 } // namespace
+
+} // namespace ListCountsTestCases

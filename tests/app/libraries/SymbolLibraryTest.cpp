@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <map>
 
+namespace SymbolLibraryTestCases {
+
 namespace {
 
 using LibTest::TBytes;
@@ -203,3 +205,5 @@ TEST(SymbolLibrary, SymbolsSaveAndLoadByFileName)
 }
 
 } // namespace
+
+} // namespace SymbolLibraryTestCases

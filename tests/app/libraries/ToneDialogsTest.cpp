@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <functional>
 
+namespace ToneDialogsTestCases {
+
 namespace {
 
 using TBlock = TFToneProperties::TBlock;
@@ -316,3 +318,5 @@ TEST_F(ToneDialogs, DialogsArePictured)
 }
 
 } // namespace
+
+} // namespace ToneDialogsTestCases

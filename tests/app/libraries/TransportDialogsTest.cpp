@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <functional>
 
+namespace TransportDialogsTestCases {
+
 namespace {
 
 class TransportDialogs : public DialogTest::TDialogFixture {
@@ -246,3 +248,5 @@ TEST_F(TransportDialogs, ListLaysOutAndIsPictured)
 }
 
 } // namespace
+
+} // namespace TransportDialogsTestCases

@@ -22,6 +22,8 @@
 #include <functional>
 #include <set>
 
+namespace VSTDialogsTestCases {
+
 namespace {
 
 // Lists three instruments; only the loadable ones give a handle.
@@ -348,3 +350,5 @@ TEST_F(VSTDialogs, DialogsArePictured)
 }
 
 } // namespace
+
+} // namespace VSTDialogsTestCases

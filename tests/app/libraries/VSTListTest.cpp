@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 
+namespace VSTListTestCases {
+
 namespace {
 
 class VSTList : public ::testing::Test {
@@ -191,3 +193,5 @@ TEST_F(VSTList, TheListSavesItselfWhenItGoesModified)
 }
 
 } // namespace
+
+} // namespace VSTListTestCases

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace ButtonGlyphsTestCases {
+
 namespace {
 
 using namespace ProgramModule;
@@ -704,3 +706,5 @@ TEST(ButtonGlyphs, TheMainWindowPicksTheStylePictures)
 }
 
 } // namespace
+
+} // namespace ButtonGlyphsTestCases

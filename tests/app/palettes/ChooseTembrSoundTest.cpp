@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+namespace ChooseTembrSoundTestCases {
+
 namespace {
 
 using TMessage = CvTest::TMidiMessage;
@@ -145,3 +147,5 @@ TEST(ChooseTembr, TestSendsBankProgramAndAPreviewNote)
 }
 
 } // namespace
+
+} // namespace ChooseTembrSoundTestCases

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace ChooserPopupTestCases {
+
 namespace {
 
 void Settle()
@@ -205,3 +207,5 @@ TEST(ChooserPopup, ItsKeyHandlerSeesTheKeysFirst)
 }
 
 } // namespace
+
+} // namespace ChooserPopupTestCases

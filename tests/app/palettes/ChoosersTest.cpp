@@ -28,6 +28,8 @@
 #include <filesystem>
 #include <set>
 
+namespace ChoosersTestCases {
+
 namespace {
 
 // Clef and key names are the English interface's, one for each clef.
@@ -295,3 +297,5 @@ TEST(Choosers, Pictures)
 }
 
 } // namespace
+
+} // namespace ChoosersTestCases

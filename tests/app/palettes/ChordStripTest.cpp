@@ -28,6 +28,8 @@
 
 using namespace PaletteTest;
 
+namespace ChordStripTestCases {
+
 namespace {
 
 class ChordStrip : public TPaletteFixture {
@@ -371,3 +373,5 @@ TEST_F(ChordStrip, TheGuitarKindButtonChoosesTheStripsGuitar)
 }
 
 } // namespace
+
+} // namespace ChordStripTestCases

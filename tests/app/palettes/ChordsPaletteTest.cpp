@@ -16,6 +16,8 @@
 #include <QImage>
 
 using namespace PaletteTest;
+
+namespace ChordsPaletteTestCases {
 namespace BP = ButtonProbe;
 
 namespace {
@@ -507,3 +509,5 @@ TEST_F(ChordsPalette, ThePaletteAsItLooks)
 }
 
 } // namespace
+
+} // namespace ChordsPaletteTestCases

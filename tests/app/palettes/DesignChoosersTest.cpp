@@ -22,6 +22,8 @@
 #include <functional>
 #include <vector>
 
+namespace DesignChoosersTestCases {
+
 namespace {
 
 void Click(QWidget* W, QPoint P = {-1, -1})
@@ -296,3 +298,5 @@ TEST(DesignChoosers, Faces)
 }
 
 } // namespace
+
+} // namespace DesignChoosersTestCases

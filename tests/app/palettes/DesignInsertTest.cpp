@@ -42,6 +42,8 @@
 #include <set>
 
 using namespace PaletteTest;
+
+namespace DesignInsertTestCases {
 namespace BP = ButtonProbe;
 
 namespace {
@@ -529,3 +531,5 @@ TEST_F(DesignInsert, AMusicalInsertionKeepsTheClefAndDisarmsAfterTheRelease)
 }
 
 } // namespace
+
+} // namespace DesignInsertTestCases

@@ -27,6 +27,8 @@
 #include <QRadioButton>
 
 using namespace PaletteTest;
+
+namespace DesignPaletteTestCases {
 namespace BP = ButtonProbe;
 
 namespace {
@@ -470,3 +472,5 @@ TEST_F(DesignPalette, ThePaletteAsItLooks)
 }
 
 } // namespace
+
+} // namespace DesignPaletteTestCases

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace DrumStylesTestCases {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -428,3 +430,5 @@ TEST(ChooseDrum, PictureShowsEveryShippedStyle)
 }
 
 } // namespace
+
+} // namespace DrumStylesTestCases

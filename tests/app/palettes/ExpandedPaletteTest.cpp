@@ -29,6 +29,8 @@
 #include <fstream>
 
 using namespace PaletteTest;
+
+namespace ExpandedPaletteTestCases {
 namespace fs = std::filesystem;
 
 namespace {
@@ -462,3 +464,5 @@ TEST_F(ExpandedPalette, PalettePictureAndListDialog)
 }
 
 } // namespace
+
+} // namespace ExpandedPaletteTestCases

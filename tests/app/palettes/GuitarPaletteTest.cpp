@@ -24,6 +24,8 @@
 
 using namespace PaletteTest;
 
+namespace GuitarPaletteTestCases {
+
 namespace {
 
 class GuitarPaletteTest : public TPaletteFixture {
@@ -409,3 +411,5 @@ TEST_F(GuitarPaletteTest, PalettePicturesDockedAndFloating)
 }
 
 } // namespace
+
+} // namespace GuitarPaletteTestCases

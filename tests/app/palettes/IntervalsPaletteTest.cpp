@@ -21,6 +21,8 @@
 
 using namespace PaletteTest;
 
+namespace IntervalsPaletteTestCases {
+
 namespace {
 
 class IntervalsPaletteTest : public TPaletteFixture {
@@ -294,3 +296,5 @@ TEST_F(IntervalsPaletteTest, PalettePicture)
 }
 
 } // namespace
+
+} // namespace IntervalsPaletteTestCases

@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+namespace MusicKeyboardTestCases {
+
 namespace {
 
 using TReport = std::tuple<int, int, int>; // octave, accidental, tone
@@ -409,3 +411,5 @@ TEST_F(MusicKeyboard, TheKeyLitByThePressIsTheOneReleased)
 }
 
 } // namespace
+
+} // namespace MusicKeyboardTestCases

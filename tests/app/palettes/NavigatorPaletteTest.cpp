@@ -16,6 +16,8 @@
 
 using namespace PaletteTest;
 
+namespace NavigatorPaletteTestCases {
+
 namespace {
 
 void PressAt(QWidget* Widget, int X, Qt::MouseButton Button)
@@ -165,3 +167,5 @@ TEST_F(NavigatorPalette, TheCursorMarkFollowsTheCursor)
 }
 
 } // namespace
+
+} // namespace NavigatorPaletteTestCases

@@ -24,6 +24,8 @@
 #include <memory>
 #include <vector>
 
+namespace NoteChoosersTestCases {
+
 namespace {
 
 void Click(QWidget* W)
@@ -401,3 +403,5 @@ TEST(NoteChoosers, HeadStyleFacesAndPictures)
 }
 
 } // namespace
+
+} // namespace NoteChoosersTestCases

@@ -7,6 +7,8 @@
 
 using namespace PaletteTest;
 
+namespace NotesButtonsTestCases {
+
 namespace {
 
 class NotesButtons : public TPaletteFixture {
@@ -324,3 +326,5 @@ TEST_F(NotesButtons, TheKeysDriveTheButtons)
 }
 
 } // namespace
+
+} // namespace NotesButtonsTestCases

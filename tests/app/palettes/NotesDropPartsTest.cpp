@@ -17,6 +17,8 @@
 
 using namespace PaletteTest;
 
+namespace NotesDropPartsTestCases {
+
 namespace {
 
 void ClickWidget(QWidget* W)
@@ -234,3 +236,5 @@ TEST_F(NotesDropParts, ADrumStyleBeyondTheListShowsThePicture)
 }
 
 } // namespace
+
+} // namespace NotesDropPartsTestCases

@@ -38,6 +38,8 @@
 
 using namespace PaletteTest;
 
+namespace NotesInsertTestCases {
+
 namespace {
 
 // A left click in the middle of a widget, as the mouse gives it.
@@ -709,3 +711,5 @@ TEST_F(InsertRoutine, TheSameNoteClickedAgainAddsNoUnisonHead)
 }
 
 } // namespace
+
+} // namespace NotesInsertTestCases

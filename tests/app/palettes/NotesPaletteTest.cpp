@@ -11,6 +11,8 @@
 
 using namespace PaletteTest;
 
+namespace NotesPaletteTestCases {
+
 namespace {
 
 class PaletteProtocol : public TPaletteFixture {};
@@ -141,3 +143,5 @@ TEST_F(PaletteProtocol, ToolCursorsAndThePalettesLookArePictures)
 }
 
 } // namespace
+
+} // namespace NotesPaletteTestCases

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace OrientationTestCases {
+
 namespace {
 
 void Mouse(QWidget* W, QEvent::Type Type, QPoint P, Qt::MouseButton Button, Qt::MouseButtons Buttons)
@@ -166,3 +168,5 @@ TEST(Orientation, RotatedFontKeepsTheFaceAndTurns)
 }
 
 } // namespace
+
+} // namespace OrientationTestCases

@@ -16,6 +16,8 @@
 
 using namespace PaletteTest;
 
+namespace PaletteSkinTestCases {
+
 namespace {
 
 using P = TFProgramModule::TPalette;
@@ -46,8 +48,9 @@ protected:
         TECFormDesigner* skin = Form.Designer();
         ASSERT_NE(skin, nullptr);
         TECFormButton* button = skin->Buttons().Items(Index);
-        ASSERT_TRUE(button->IsShown(wsNormal));
-        const TRect r = button->ButtonRect({0, 0, Form.width(), skin->CaptionSetting().Height()}, wsNormal);
+        ASSERT_TRUE(button->IsShown(TWindowState::wsNormal));
+        const TRect r =
+            button->ButtonRect({0, 0, Form.width(), skin->CaptionSetting().Height()}, TWindowState::wsNormal);
         const QPointF at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
         QMouseEvent press(QEvent::MouseButtonPress, at, Form.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
@@ -168,3 +171,5 @@ TEST_F(PaletteSkin, APaletteMadeLikeTheOthersGetsTheSkinAndTheDockingHook)
 }
 
 } // namespace
+
+} // namespace PaletteSkinTestCases

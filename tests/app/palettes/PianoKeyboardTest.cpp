@@ -28,6 +28,8 @@
 
 using namespace PaletteTest;
 
+namespace PianoKeyboardTestCases {
+
 namespace {
 
 class PaletteEntryTest : public TPaletteFixture {
@@ -626,3 +628,5 @@ TEST_F(PaletteEntryTest, AClickedPianoKeyTakesThePressedValue)
 }
 
 } // namespace
+
+} // namespace PianoKeyboardTestCases

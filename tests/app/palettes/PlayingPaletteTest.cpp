@@ -21,6 +21,8 @@
 
 using namespace PaletteTest;
 
+namespace PlayingPaletteTestCases {
+
 namespace {
 
 void PressAt(QWidget* Widget, int X, Qt::MouseButton Button)
@@ -162,3 +164,5 @@ TEST_F(PlayingPalette, ClosingTheFloatingFormUnchecksItsMenuItem)
 }
 
 } // namespace
+
+} // namespace PlayingPaletteTestCases

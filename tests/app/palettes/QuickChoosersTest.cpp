@@ -20,6 +20,8 @@
 
 using namespace PaletteTest;
 
+namespace QuickChoosersTestCases {
+
 namespace {
 
 class QuickChoosers : public TPaletteFixture {
@@ -115,3 +117,5 @@ TEST_F(QuickChoosers, InsertOnceWhenTheyClose)
 }
 
 } // namespace
+
+} // namespace QuickChoosersTestCases

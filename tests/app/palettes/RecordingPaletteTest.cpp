@@ -15,6 +15,8 @@
 
 using namespace PaletteTest;
 
+namespace RecordingPaletteTestCases {
+
 namespace {
 
 class RecordingPalette : public TPaletteFixture {
@@ -228,3 +230,5 @@ TEST_F(RecordingPalette, Picture)
 }
 
 } // namespace
+
+} // namespace RecordingPaletteTestCases

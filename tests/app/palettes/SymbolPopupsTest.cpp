@@ -18,6 +18,8 @@
 
 using namespace PaletteTest;
 
+namespace SymbolPopupsTestCases {
+
 namespace {
 
 class SymbolPopups : public TPaletteFixture {
@@ -185,3 +187,5 @@ TEST_F(SymbolPopups, OtherColorsAsksTheColourDialog)
 }
 
 } // namespace
+
+} // namespace SymbolPopupsTestCases

@@ -14,6 +14,8 @@
 
 using namespace PaletteTest;
 
+namespace SymbolsKeysTestCases {
+
 namespace {
 
 class SymbolsKeys : public TPaletteFixture {
@@ -311,3 +313,5 @@ TEST_F(SymbolsKeys, DrawnFacesPlainRaisedAndPressed)
 }
 
 } // namespace
+
+} // namespace SymbolsKeysTestCases

@@ -26,6 +26,8 @@
 
 using namespace PaletteTest;
 
+namespace SymbolsPaletteTestCases {
+
 namespace {
 
 class SymbolsPalette : public TPaletteFixture {
@@ -582,3 +584,5 @@ TEST_F(SymbolsPalette, PaletteAndPopupPictures)
 }
 
 } // namespace
+
+} // namespace SymbolsPaletteTestCases

@@ -17,6 +17,8 @@
 
 using namespace PaletteTest;
 
+namespace TermLibraryTestCases {
+
 namespace {
 
 TEST(NameTree, KeysFindTheirOwnDataOnly)
@@ -345,3 +347,5 @@ TEST_F(TermLibrary, AChosenTermMovesToTheFrontAndIsArmed)
 }
 
 } // namespace
+
+} // namespace TermLibraryTestCases

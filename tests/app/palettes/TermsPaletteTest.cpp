@@ -17,6 +17,8 @@
 #include "score/render/Window.h"
 #include "score/ui/TermList.h"
 
+namespace TermsPaletteTestCases {
+
 namespace BP = ButtonProbe;
 using namespace PaletteTest;
 
@@ -215,3 +217,5 @@ TEST_F(TermsPalette, ThePaletteAsItLooks)
 }
 
 } // namespace
+
+} // namespace TermsPaletteTestCases

@@ -19,6 +19,8 @@
 
 using namespace PaletteTest;
 
+namespace WindowKeyRoutingTestCases {
+
 namespace {
 
 class WindowKeys : public TPaletteFixture {
@@ -153,3 +155,5 @@ TEST_F(WindowKeys, UndoAndRedoFromThePianoKeyboardButNotFromATextBox)
 }
 
 } // namespace
+
+} // namespace WindowKeyRoutingTestCases

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace BrevantInterfaceTestCases {
+
 namespace {
 
 TEST(BrevantInterface, PopupPlacement)
@@ -105,3 +107,5 @@ TEST(BrevantInterface, HelperTopicsAreCopiedAndShownBesideTheWindow)
 }
 
 } // namespace
+
+} // namespace BrevantInterfaceTestCases

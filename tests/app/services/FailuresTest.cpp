@@ -21,6 +21,8 @@
 #include <fstream>
 #include <stdexcept>
 
+namespace FailuresTestCases {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -141,3 +143,5 @@ TEST(Failures, SettingsThatCannotBeWrittenAreReportedOnce)
 }
 
 } // namespace
+
+} // namespace FailuresTestCases

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace FileIdentityTestCases {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -43,3 +45,5 @@ TEST(FileIdentity, PathsNameOneFileByIdentityNotBySpelling)
 }
 
 } // namespace
+
+} // namespace FileIdentityTestCases

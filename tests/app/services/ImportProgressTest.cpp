@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ImportProgressTestCases {
+
 TEST(ImportProgress, ShowsTheFileAndItsShareAndACancelRaisesAbort)
 {
     QWidget parent;
@@ -33,3 +35,5 @@ TEST(ImportProgress, ShowsTheFileAndItsShareAndACancelRaisesAbort)
     dialog.cancel();
     EXPECT_THROW(progress.Step(999, 1000), EAbort);
 }
+
+} // namespace ImportProgressTestCases

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace MessageBlockTestCases {
+
 namespace {
 
 int LineWidth(const QString& Line)
@@ -216,3 +218,5 @@ TEST(MessageBlock, ShowReturnsTheAnswer)
 }
 
 } // namespace
+
+} // namespace MessageBlockTestCases

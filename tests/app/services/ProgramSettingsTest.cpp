@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+namespace ProgramSettingsTestCases {
+
 namespace {
 
 TEST(ProgramSettings, BoundsTextKeepsWhatItCannotRead)
@@ -65,3 +67,5 @@ TEST(ProgramSettings, ConcurrentWritersLoseNothing)
 }
 
 } // namespace
+
+} // namespace ProgramSettingsTestCases

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <set>
 
+namespace RoutinsTestCases {
+
 namespace {
 
 TEST(Routins, CutIntTokenAndCutToken)
@@ -175,3 +177,5 @@ TEST(Routins, MakeTempNameAlwaysFindsAFreeName)
 }
 
 } // namespace
+
+} // namespace RoutinsTestCases

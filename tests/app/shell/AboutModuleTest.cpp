@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace AboutModuleTestCases {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -209,3 +211,5 @@ TEST_F(AboutBox, TheHelpMenuCommandShowsItUntilAClickAndIsPictured)
 }
 
 } // namespace
+
+} // namespace AboutModuleTestCases

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+namespace DamagedFileTestCases {
+
 namespace {
 
 std::string Damaged() { return (std::filesystem::path(CV_TEST_DATA_DIR) / "musicxml" / "damaged.xml").string(); }
@@ -38,3 +40,5 @@ TEST(DamagedFile, TheWindowAsksAndARefusedFileStaysUnopened)
     ASSERT_EQ(accepted.CvScore.PieceCount(), 1);
     EXPECT_EQ(accepted.CvScore.GetPiece(0)->GetPart(0)->MeasureCount(), 1);
 }
+
+} // namespace DamagedFileTestCases

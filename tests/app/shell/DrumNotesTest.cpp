@@ -15,6 +15,8 @@
 
 #include <filesystem>
 
+namespace DrumNotesTestCases {
+
 namespace {
 
 const std::filesystem::path Folder = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "app" / "drumnotes";
@@ -83,3 +85,5 @@ TEST_F(DrumNotes, TheChosenStylePlusFiveAndItsStylesRegistered)
 }
 
 } // namespace
+
+} // namespace DrumNotesTestCases

@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FileEditorContextTestCases {
+
 namespace {
 
 // A user symbol captured from drawing objects: the items are moved to the
@@ -312,3 +314,5 @@ TEST_F(ContextMenu, DoubleClickOpensTheDialogAboveThePageButtons)
 }
 
 } // namespace
+
+} // namespace FileEditorContextTestCases

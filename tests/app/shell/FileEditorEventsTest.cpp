@@ -33,6 +33,8 @@
 
 using namespace PaletteTest;
 
+namespace FileEditorEventsTestCases {
+
 namespace {
 
 class DocumentEvents : public TPaletteFixture {};
@@ -355,3 +357,5 @@ TEST(DocumentPicture, TheVelocityStripDockedUnderTheScore)
 }
 
 } // namespace
+
+} // namespace FileEditorEventsTestCases

@@ -27,6 +27,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace FileEditorExportTestCases {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -246,3 +248,5 @@ TEST(FileEditorExport, ThePageChooserMovesTheView)
 }
 
 } // namespace
+
+} // namespace FileEditorExportTestCases

@@ -20,6 +20,8 @@
 
 #include <string>
 
+namespace FileEditorHostsTestCases {
+
 namespace {
 
 // A click with the left button, as the user makes it.
@@ -180,3 +182,5 @@ TEST_F(HostsTest, ClosingAFloatingWindowDropsItsStripAndTheToggleMakesANewOne)
 }
 
 } // namespace
+
+} // namespace FileEditorHostsTestCases

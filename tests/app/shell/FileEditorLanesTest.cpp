@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace FileEditorLanesTestCases {
+
 namespace {
 
 std::string Running(const TCvLyricEditor& Lane)
@@ -162,3 +164,5 @@ TEST(FileEditorLanes, TheEventStripAddsEditsAndDeletesThroughTheDialog)
 }
 
 } // namespace
+
+} // namespace FileEditorLanesTestCases

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace FileEditorPanelsTestCases {
+
 namespace {
 
 using TKind = TFFileEditor::TStripKind;
@@ -219,3 +221,5 @@ TEST_F(HostsTest, DockingFromAHostKeepsItsStripAndTheProjectTreeComesBackAtLeast
 }
 
 } // namespace
+
+} // namespace FileEditorPanelsTestCases

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+namespace FileEditorStripCommandsTestCases {
+
 namespace {
 
 void Press(QWidget* Button, bool Down)
@@ -273,3 +275,5 @@ TEST_F(HostsTest, EditingWithoutASelectedEventChangesNothing)
 }
 
 } // namespace
+
+} // namespace FileEditorStripCommandsTestCases

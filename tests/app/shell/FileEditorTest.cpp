@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FileEditorTestCases {
+
 namespace {
 
 // The notes of voice 0 of staff 0 in the first part.
@@ -556,3 +558,5 @@ TEST(FileEditorSave, SaveAsWritesTheKindChosen)
 }
 
 } // namespace
+
+} // namespace FileEditorTestCases

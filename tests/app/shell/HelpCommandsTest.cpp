@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace HelpCommandsTestCases {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -149,3 +151,5 @@ TEST_F(HelpCommands, TheQuickTourOpensThePageOfTheLanguageElseTheEnglishOne)
 }
 
 } // namespace
+
+} // namespace HelpCommandsTestCases

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace LogoModuleTestCases {
+
 namespace {
 
 std::string SplashFolder(const char* Name)
@@ -106,3 +108,5 @@ TEST(Splash, ShapeIsTheRoundedPictureAndTheFigureAboveIt)
 }
 
 } // namespace
+
+} // namespace LogoModuleTestCases

@@ -26,6 +26,8 @@
 #include <iterator>
 #include <map>
 
+namespace MailCommandsTestCases {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -290,3 +292,5 @@ TEST_F(MailCommands, PublishingMailsTheFileToTheServiceAddressWhenOneIsSet)
 }
 
 } // namespace
+
+} // namespace MailCommandsTestCases

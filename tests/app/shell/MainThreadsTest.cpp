@@ -25,6 +25,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace MainThreadsTestCases {
+
 namespace {
 
 // Runs the window thread's events until Done or five seconds.
@@ -234,3 +236,5 @@ TEST_F(PrintThread, APendingPrintIsPrintedBeforeItsScoreGoes)
 }
 
 } // namespace
+
+} // namespace MainThreadsTestCases

@@ -33,6 +33,8 @@
 
 #include <fstream>
 
+namespace MainTimerTestCases {
+
 namespace {
 
 constexpr uint64_t Minute = 60000;
@@ -412,3 +414,5 @@ TEST_F(MainTimer, PaletteAndTemplateCommands)
 }
 
 } // namespace
+
+} // namespace MainTimerTestCases

@@ -24,6 +24,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace NewsTestCases {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -377,3 +379,5 @@ TEST_F(News, OnlyWebAddressesAreOpened)
 }
 
 } // namespace
+
+} // namespace NewsTestCases

@@ -21,8 +21,15 @@
 
 // From PlaybackRoutingTest.cpp: a short message through the document's view
 // from a thread of its own, and a MIDI backend whose one output logs.
+namespace PlaybackRoutingTestCases {
 void SendPlayShortFromThread(TFFileEditor& Editor, uint8_t Status, uint8_t Data1, uint8_t Data2);
 std::unique_ptr<TMidiBackend> NewLogMidiBackend();
+} // namespace PlaybackRoutingTestCases
+
+namespace PianoMirrorTestCases {
+
+using PlaybackRoutingTestCases::NewLogMidiBackend;
+using PlaybackRoutingTestCases::SendPlayShortFromThread;
 
 namespace {
 
@@ -127,3 +134,5 @@ TEST_F(PianoMirror, PlayedNotesArriveOnTheWindowThread)
 }
 
 } // namespace
+
+} // namespace PianoMirrorTestCases

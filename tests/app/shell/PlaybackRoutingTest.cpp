@@ -43,6 +43,8 @@
 #include <thread>
 #include <vector>
 
+namespace PlaybackRoutingTestCases {
+
 namespace {
 
 using TMessage = std::array<int, 3>;
@@ -582,3 +584,5 @@ TEST_F(PlaybackRouting, PlayAfterTheLastNoteStartsFromTheBeginning)
 }
 
 } // namespace
+
+} // namespace PlaybackRoutingTestCases

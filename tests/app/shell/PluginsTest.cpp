@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace PluginsTestCases {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -169,3 +171,5 @@ TEST_F(PluginHost, RunsThatCannotStartDoNothing)
 }
 
 } // namespace
+
+} // namespace PluginsTestCases

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace ProgramModuleTermsTestCases {
+
 namespace {
 
 TEST_F(HostsTest, PopUpChangesAreWrittenAndAnswerTheScore)
@@ -110,3 +112,5 @@ TEST_F(HostsTest, TermCommandsEditTheListAndTheScoreAsksIt)
 }
 
 } // namespace
+
+} // namespace ProgramModuleTermsTestCases

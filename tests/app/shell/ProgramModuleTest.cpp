@@ -48,6 +48,8 @@
 #include <fstream>
 #include <memory>
 
+namespace ProgramModuleTestCases {
+
 namespace {
 
 const std::filesystem::path Folder = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "app";
@@ -1117,3 +1119,5 @@ TEST_F(MainWindow, ALongImportShowsItsProgressAndCancelEndsItSilently)
 }
 
 } // namespace
+
+} // namespace ProgramModuleTestCases

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ProgramModuleVSTTestCases {
+
 namespace {
 
 class TListedHost : public TPluginHost {
@@ -93,3 +95,5 @@ TEST_F(ProgramModuleVST, TheMenuFollowsTheListByGroup)
 }
 
 } // namespace
+
+} // namespace ProgramModuleVSTTestCases

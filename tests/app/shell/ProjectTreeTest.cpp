@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ProjectTreeTestCases {
+
 namespace {
 
 const std::filesystem::path Output = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "app";
@@ -423,3 +425,5 @@ TEST(ProjectTree, DragAndDropAndSolo)
 }
 
 } // namespace
+
+} // namespace ProjectTreeTestCases

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ScoreCommandsTestCases {
+
 namespace {
 
 const std::filesystem::path Folder = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "app" / "commands";
@@ -149,3 +151,5 @@ TEST_F(ScoreCommands, CommandsReachTheirOperations)
 }
 
 } // namespace
+
+} // namespace ScoreCommandsTestCases

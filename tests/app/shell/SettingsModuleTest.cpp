@@ -32,6 +32,8 @@
 #include <filesystem>
 #include <map>
 
+namespace SettingsModuleTestCases {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -474,3 +476,5 @@ TEST_F(SettingsDialog, PictureOfEachPage)
 }
 
 } // namespace
+
+} // namespace SettingsModuleTestCases

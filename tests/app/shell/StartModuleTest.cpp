@@ -35,6 +35,8 @@
 #include <mutex>
 #include <optional>
 
+namespace StartModuleTestCases {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -500,3 +502,5 @@ TEST_F(FirstStart, ExamplesOpenWhenAskedAndTheDialogIsPictured)
 }
 
 } // namespace
+
+} // namespace StartModuleTestCases

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <memory>
 
+namespace ToolDockingTestCases {
+
 namespace {
 
 using P = TFProgramModule::TPalette;
@@ -324,3 +326,5 @@ TEST_F(ToolDocking, AttachAllAndShowAll)
 }
 
 } // namespace
+
+} // namespace ToolDockingTestCases

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <memory>
 
+namespace VolumeBarTestCases {
+
 namespace {
 
 class TVolumeOutput : public TMidiOutput {
@@ -105,3 +107,5 @@ TEST_F(VolumeBar, SetsTheOutputsVolumeAndJumpsBySteps)
 }
 
 } // namespace
+
+} // namespace VolumeBarTestCases

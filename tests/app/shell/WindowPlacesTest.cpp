@@ -11,6 +11,8 @@
 
 using namespace PaletteTest;
 
+namespace WindowPlacesTestCases {
+
 namespace {
 
 class WindowPlaces : public TPaletteFixture {};
@@ -44,3 +46,5 @@ TEST_F(WindowPlaces, PlaybackAndHelpOpenOverTheMainWindow)
 }
 
 } // namespace
+
+} // namespace WindowPlacesTestCases

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace FontFileMetricsTestCases {
+
 namespace {
 
 std::vector<uint8_t> FileBytes(const std::string& Path)
@@ -107,3 +109,5 @@ TEST(FontFileMetrics, RefusesWhatIsNoFont)
               0);
     EXPECT_FALSE(m.HasFamily("X"));
 }
+
+} // namespace FontFileMetricsTestCases

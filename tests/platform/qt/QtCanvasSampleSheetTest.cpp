@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QtCanvasSampleSheetTestCases {
+
 // Renders every primitive into one picture for a person to look at:
 // test-output/platform/canvas-sample-sheet.png.
 
@@ -269,3 +271,5 @@ TEST(QtCanvasSampleSheet, RendersEveryPrimitive)
     EXPECT_EQ(back.size(), sheet.Image.size());
     EXPECT_GT(InkedPixels(back).size(), 960u * 680 / 20);
 }
+
+} // namespace QtCanvasSampleSheetTestCases

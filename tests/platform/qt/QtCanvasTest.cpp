@@ -18,6 +18,8 @@
 #include <functional>
 #include <optional>
 
+namespace QtCanvasTestCases {
+
 INSTANTIATE_TEST_SUITE_P(
     Qt, CanvasContract,
     ::testing::Values(
@@ -688,3 +690,5 @@ TEST(QtCanvas, StateKeptBetweenCallsDrawsAsAFreshCanvasDoes)
     EXPECT_GT(InkedPixels(fresh.Image).size(), 2000u);
     EXPECT_TRUE(kept.Image == fresh.Image);
 }
+
+} // namespace QtCanvasTestCases

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QtFormatSettingsTestCases {
+
 namespace {
 
 TEST(QtFormatSettings, LocaleFormatsBecomeTheClassLibrarySpecifiers)
@@ -24,3 +26,5 @@ TEST(QtFormatSettings, LocaleFormatsBecomeTheClassLibrarySpecifiers)
 }
 
 } // namespace
+
+} // namespace QtFormatSettingsTestCases

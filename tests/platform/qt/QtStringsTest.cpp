@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QtStringsTestCases {
+
 TEST(QtStrings, Utf8RoundTripKeepsNonAsciiAndEmbeddedNul)
 {
     const std::string text("Fl\xC3\xBBte \xE2\x99\xAF\0x", 12);
@@ -9,3 +11,5 @@ TEST(QtStrings, Utf8RoundTripKeepsNonAsciiAndEmbeddedNul)
     EXPECT_EQ(q.size(), 9);
     EXPECT_EQ(FromQString(q), text);
 }
+
+} // namespace QtStringsTestCases

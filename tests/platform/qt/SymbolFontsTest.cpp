@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace SymbolFontsTestCases {
+
 namespace {
 
 // Qt needs a QGuiApplication for fonts and painting; one is made unless some
@@ -475,3 +477,5 @@ TEST_F(SymbolFonts, StaffFragmentDrawsAtTheAnchors)
 }
 
 } // namespace
+
+} // namespace SymbolFontsTestCases

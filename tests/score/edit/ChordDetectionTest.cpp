@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace ChordDetectionTestCases {
+
 namespace {
 
 constexpr int C4 = 28;
@@ -206,3 +208,5 @@ TEST(ChordDetection, ChordsOfMoreThanEightNotesTakeTheLowestEight)
     // C E G B D F A C: a major seventh with added ninth, eleventh and thirteenth.
     EXPECT_EQ(s.Symbols(0)[0]->Data(), (TBytes{6, 0, 0x00, 0x10, 0xB0, 0xC0, 0xD0, 0xE0}));
 }
+
+} // namespace ChordDetectionTestCases

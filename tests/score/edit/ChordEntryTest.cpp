@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace ChordEntryTestCases {
+
 namespace {
 
 using namespace CvRhythm;
@@ -359,3 +361,5 @@ const UndoRows::TUndoRows ChordRows({
 });
 
 } // namespace
+
+} // namespace ChordEntryTestCases

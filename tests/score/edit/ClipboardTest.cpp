@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace ClipboardTestCases {
+
 namespace {
 
 using TBytes = std::vector<uint8_t>;
@@ -843,3 +845,5 @@ const UndoRows::TUndoRows ClipboardRows({
 });
 
 } // namespace
+
+} // namespace ClipboardTestCases

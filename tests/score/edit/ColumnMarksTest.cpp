@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ColumnMarksTestCases {
+
 namespace {
 
 constexpr int C4 = 28;
@@ -281,3 +283,5 @@ TEST(MIDIEvents, TypedTextMustBeHexadecimalPairs)
 }
 
 } // namespace
+
+} // namespace ColumnMarksTestCases

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace DesignObjectsTestCases {
+
 namespace {
 
 // Three pages of rests shown in a view, with design objects made at will.
@@ -558,3 +560,5 @@ const TUndoRows DesignObjectRows({
 });
 
 } // namespace
+
+} // namespace DesignObjectsTestCases

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace EditFrameTestCases {
+
 namespace {
 
 struct TFramedScore : TUndoScore {
@@ -121,3 +123,5 @@ TEST(EditFrame, SelectionsAndTheCursorFollowUp)
 }
 
 } // namespace
+
+} // namespace EditFrameTestCases

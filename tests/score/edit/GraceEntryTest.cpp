@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace GraceEntryTestCases {
+
 namespace {
 
 using namespace CvRhythm;
@@ -217,3 +219,5 @@ const UndoRows::TUndoRows GraceRows({
 });
 
 } // namespace
+
+} // namespace GraceEntryTestCases

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace ItemPropertiesTestCases {
+
 namespace {
 
 using TBytes = std::vector<uint8_t>;
@@ -339,3 +341,5 @@ const TUndoRows PropertyRows({
 });
 
 } // namespace
+
+} // namespace ItemPropertiesTestCases

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace KeySignaturesTestCases {
+
 namespace {
 
 constexpr int F4 = 31, B4 = 34;
@@ -180,3 +182,5 @@ TEST(KeySignatures, KeyChangesKeepEverySoundingPitch)
 }
 
 } // namespace
+
+} // namespace KeySignaturesTestCases

@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace LayoutStopPropertyTestCases {
+
 namespace {
 
 using namespace UndoRows;
@@ -93,3 +95,5 @@ TEST(LayoutStopProperty, EditsLeaveTheLayoutOfAFullRecalculation)
 }
 
 } // namespace
+
+} // namespace LayoutStopPropertyTestCases

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace LyricVerseTestCases {
+
 namespace {
 
 using TSlots = std::vector<std::pair<int, int>>;
@@ -375,3 +377,5 @@ TEST(LyricVerse, FontCommandsChangeTheSyllablesFromAnchorToCaret)
 }
 
 } // namespace
+
+} // namespace LyricVerseTestCases

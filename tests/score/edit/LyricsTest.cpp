@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace LyricsTestCases {
+
 namespace {
 
 using UndoRows::Pick;
@@ -258,3 +260,5 @@ const UndoRows::TUndoRows LyricRows({
 });
 
 } // namespace
+
+} // namespace LyricsTestCases

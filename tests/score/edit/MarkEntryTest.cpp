@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace MarkEntryTestCases {
+
 namespace {
 
 // The marks of a kind in a measure: "sub-code/value@position".
@@ -122,3 +124,5 @@ TEST(MarkEntry, BendsRaiseTheirPointsByTypeAndAreReusedOnTheirStaff)
 }
 
 } // namespace
+
+} // namespace MarkEntryTestCases

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace MeasurePropertiesTestCases {
+
 namespace {
 
 using TBytes = std::vector<uint8_t>;
@@ -209,3 +211,5 @@ const TUndoRows MeasureRows({
 });
 
 } // namespace
+
+} // namespace MeasurePropertiesTestCases

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace NoteEntryTestCases {
+
 namespace {
 
 using namespace CvRhythm;
@@ -195,3 +197,5 @@ TEST(RestEntry, ASlashItemOfTheVoiceStopsTheRestButNotTheStep)
 }
 
 } // namespace
+
+} // namespace NoteEntryTestCases

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace NoteSymbolsTestCases {
+
 namespace {
 
 using namespace CvRhythm;
@@ -544,3 +546,5 @@ const UndoRows::TUndoRows SymbolRows({
 });
 
 } // namespace
+
+} // namespace NoteSymbolsTestCases

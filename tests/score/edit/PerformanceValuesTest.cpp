@@ -9,6 +9,8 @@
 
 #include <climits>
 
+namespace PerformanceValuesTestCases {
+
 namespace {
 
 struct TValuesScore : TViewedLayout {
@@ -79,3 +81,5 @@ TEST(PerformanceValues, OneStepRecordsEachChangedMeasureOnce)
 }
 
 } // namespace
+
+} // namespace PerformanceValuesTestCases

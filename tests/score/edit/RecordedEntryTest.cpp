@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace RecordedEntryTestCases {
+
 namespace {
 
 using namespace CvRhythm;
@@ -323,3 +325,5 @@ TEST(RecordedEntry, ALengthThatIsNoNoteValueIsSplitIntoTiedValues)
 }
 
 } // namespace
+
+} // namespace RecordedEntryTestCases

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ScorePropertiesTestCases {
+
 namespace {
 
 struct TProperties {
@@ -130,3 +132,5 @@ TEST(ScoreProperties, EmptyStavesOfSeveralRowsUndoAndRedoAsOne)
 }
 
 } // namespace
+
+} // namespace ScorePropertiesTestCases

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace SelectionAttributesTestCases {
+
 namespace {
 
 using TBytes = std::vector<uint8_t>;
@@ -319,3 +321,5 @@ const TUndoRows AttributeRows({
 });
 
 } // namespace
+
+} // namespace SelectionAttributesTestCases

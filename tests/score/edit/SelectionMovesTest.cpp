@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace SelectionMovesTestCases {
+
 namespace {
 
 void Select(TEntryScore& T, const std::vector<TCvItem*>& Items)
@@ -310,3 +312,5 @@ const TUndoRows SelectionMoveRows({
 });
 
 } // namespace
+
+} // namespace SelectionMovesTestCases

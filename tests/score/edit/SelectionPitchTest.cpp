@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace SelectionPitchTestCases {
+
 namespace {
 
 constexpr int C = 0, D = 1, E = 2, F = 3, G = 4, B = 6;
@@ -313,3 +315,5 @@ const TUndoRows SelectionPitchRows({
 });
 
 } // namespace
+
+} // namespace SelectionPitchTestCases

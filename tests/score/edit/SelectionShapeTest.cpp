@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SelectionShapeTestCases {
+
 namespace {
 
 TEST(SelectionShape, TheNudgeStepIsOneScreenPixelInEighths)
@@ -300,3 +302,5 @@ const TUndoRows ShapeRows({
 });
 
 } // namespace
+
+} // namespace SelectionShapeTestCases

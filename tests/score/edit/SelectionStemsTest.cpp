@@ -10,6 +10,8 @@
 #include <functional>
 #include <iterator>
 
+namespace SelectionStemsTestCases {
+
 namespace {
 
 bool Down(const TCvItem* Note) { return TSelectionScore::Flags(Note) & nfStemDown; }
@@ -292,3 +294,5 @@ const TUndoRows StemRows({
 });
 
 } // namespace
+
+} // namespace SelectionStemsTestCases

@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+namespace SpacingTestCases {
+
 namespace {
 
 using TBytes = std::vector<uint8_t>;
@@ -302,3 +304,5 @@ TEST(Spacing, DefaultPositionOfColumnsOrOfTheRestsAtTheCursor)
 }
 
 } // namespace
+
+} // namespace SpacingTestCases

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace StructureEditsTestCases {
+
 namespace {
 
 using TBytes = std::vector<uint8_t>;
@@ -457,3 +459,5 @@ TEST(StructureEdits, NotesSplitByATimeSignatureInAPartNotShownNeedNoLayoutToBeWh
 }
 
 } // namespace
+
+} // namespace StructureEditsTestCases

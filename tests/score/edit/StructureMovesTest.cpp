@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace StructureMovesTestCases {
+
 namespace {
 
 using namespace UndoRows;
@@ -309,3 +311,5 @@ const TUndoRows MoveRows({
 });
 
 } // namespace
+
+} // namespace StructureMovesTestCases

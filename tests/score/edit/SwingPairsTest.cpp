@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace SwingPairsTestCases {
+
 namespace {
 
 constexpr int C4 = 28;
@@ -105,3 +107,5 @@ TEST(SwingPairs, MarksCarryOnUntilAMeasureWithItsOwn)
 }
 
 } // namespace
+
+} // namespace SwingPairsTestCases

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace UndoRedoTestCases {
+
 namespace {
 
 using TBytes = std::vector<uint8_t>;
@@ -724,3 +726,5 @@ TEST(UndoRedo, AReplayThatFreesAnObjectLeavesNoRowOfItUnderThePointer)
 }
 
 } // namespace
+
+} // namespace UndoRedoTestCases

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace UndoStepsTestCases {
+
 namespace {
 
 using TBytes = std::vector<uint8_t>;
@@ -433,3 +435,5 @@ TEST(UndoSteps, LockingStopsRecordingAndANewStepClearsTheRedoList)
 }
 
 } // namespace
+
+} // namespace UndoStepsTestCases

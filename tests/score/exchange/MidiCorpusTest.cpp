@@ -11,6 +11,8 @@
 #include <iterator>
 #include <set>
 
+namespace MidiCorpusTestCases {
+
 namespace fs = std::filesystem;
 using namespace MidiFiles;
 
@@ -81,3 +83,5 @@ TEST(MidiCorpus, ScaleFilesGiveTheScaleInQuarters)
         EXPECT_EQ(positions.back() - positions.front(), 7 * 128) << name;
     }
 }
+
+} // namespace MidiCorpusTestCases

@@ -11,6 +11,8 @@
 
 using namespace MidiFiles;
 
+namespace MidiFuzzTestCases {
+
 namespace {
 
 // Files as a division and the chunks after the header, so that a mutation
@@ -111,3 +113,5 @@ TEST(MidiFuzz, MutatedFilesNeverCrashAndBuildSavableScores)
     }
     EXPECT_GT(opened, iterations / 2);
 }
+
+} // namespace MidiFuzzTestCases

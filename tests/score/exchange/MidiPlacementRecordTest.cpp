@@ -22,6 +22,8 @@
 #include <string>
 #include <tuple>
 
+namespace MidiPlacementRecordTestCases {
+
 namespace fs = std::filesystem;
 using namespace MidiFiles;
 
@@ -326,3 +328,5 @@ TEST(MidiPlacementRecord, CorpusFilesBuildTheScoresRecorded)
         EXPECT_EQ(ImportDigests(ReadAll(folder / r.Name), true).first, r.Digest) << r.Name;
     }
 }
+
+} // namespace MidiPlacementRecordTestCases

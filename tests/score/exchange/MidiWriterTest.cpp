@@ -20,6 +20,8 @@
 #include <tuple>
 #include <vector>
 
+namespace MidiWriterTestCases {
+
 namespace {
 
 constexpr int C4 = 35, D4 = 36, E4 = 37, G4 = 39; // diatonic steps: keys 60, 62, 64, 67
@@ -658,3 +660,5 @@ TEST(MidiWriter, ATieInOnePartLeavesTheSameNoteOfAnotherPartStruck)
     EXPECT_EQ(Notes(Parse(Write(t.Score))),
               (std::vector<std::string>{"0 60 1533 64 0", "0 60 768 64 1", "768 60 765 64 1"}));
 }
+
+} // namespace MidiWriterTestCases

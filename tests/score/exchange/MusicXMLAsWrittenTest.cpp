@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace MusicXMLAsWrittenTestCases {
+
 namespace fs = std::filesystem;
 using namespace MusicXMLTest;
 
@@ -412,3 +414,5 @@ TEST(MusicXMLAsWritten, TitleCreatorsAndTempoMarkAreWritten)
     EXPECT_EQ(back.Composer, "A. Composer");
     EXPECT_EQ(back.Poet, "B. Poet");
 }
+
+} // namespace MusicXMLAsWrittenTestCases

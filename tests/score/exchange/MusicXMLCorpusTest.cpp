@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace MusicXMLCorpusTestCases {
+
 namespace fs = std::filesystem;
 using namespace MusicXMLTest;
 
@@ -266,3 +268,5 @@ TEST_F(MusicXMLCorpus, ShortValuesCarryTheirFurtherBeams)
     ReadText(back, xml);
     EXPECT_EQ(levels(back), levels(read));
 }
+
+} // namespace MusicXMLCorpusTestCases

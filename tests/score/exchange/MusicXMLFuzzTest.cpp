@@ -11,6 +11,8 @@
 #include <iterator>
 #include <random>
 
+namespace MusicXMLFuzzTestCases {
+
 namespace {
 
 std::string ReadWhole(const std::string& Path)
@@ -93,3 +95,5 @@ TEST(MusicXMLFuzz, MutatedDocumentsNeverCrashAndStayWritable)
     }
     EXPECT_GT(read, iterations / 2);
 }
+
+} // namespace MusicXMLFuzzTestCases

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace MusicXMLImportPageTestCases {
+
 namespace {
 
 // A one-part document of Measures measures of four quarter notes; Defaults
@@ -225,3 +227,5 @@ TEST(MusicXMLImportPage, RightsStackAtTheFoot)
 }
 
 } // namespace
+
+} // namespace MusicXMLImportPageTestCases

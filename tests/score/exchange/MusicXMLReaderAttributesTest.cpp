@@ -6,6 +6,8 @@
 
 using namespace MusicXMLTest;
 
+namespace MusicXMLReaderAttributesTestCases {
+
 namespace {
 
 constexpr uint8_t ikClef = 2, ikKeySignature = 3, ikAccent = 117;
@@ -77,3 +79,5 @@ TEST(MusicXMLReaderAttributes, AccentIsTheAccentSign)
 }
 
 } // namespace
+
+} // namespace MusicXMLReaderAttributesTestCases

@@ -14,6 +14,8 @@
 
 using namespace MusicXMLTest;
 
+namespace MusicXMLReaderNotationTestCases {
+
 namespace {
 
 std::string OnePart(const std::string& Measures)
@@ -361,3 +363,5 @@ TEST(MusicXMLReaderNotation, BrevesAndLongsKeepTheirHeadsAndStems)
     EXPECT_EQ(stems[2], 0);
     EXPECT_EQ(widths[0], widths[1]);
 }
+
+} // namespace MusicXMLReaderNotationTestCases

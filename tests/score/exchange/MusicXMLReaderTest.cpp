@@ -16,6 +16,8 @@
 
 using namespace MusicXMLTest;
 
+namespace MusicXMLReaderTestCases {
+
 namespace {
 
 const char* const Head = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -943,3 +945,5 @@ TEST(MusicXMLReader, RestsMoveAsideOnlyWhereASecondVoiceSounds)
         EXPECT_TRUE(found) << c.Measure << " " << c.Key;
     }
 }
+
+} // namespace MusicXMLReaderTestCases

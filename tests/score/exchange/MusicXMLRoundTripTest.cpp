@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace MusicXMLRoundTripTestCases {
+
 namespace fs = std::filesystem;
 using namespace MusicXMLTest;
 
@@ -206,3 +208,5 @@ TEST(MusicXMLRoundTrip, SmallDocumentsReadBackAsRead)
         EXPECT_EQ(FirstDifference(Describe(read), Describe(back)), "");
     }
 }
+
+} // namespace MusicXMLRoundTripTestCases

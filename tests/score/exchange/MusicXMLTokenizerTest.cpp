@@ -14,6 +14,8 @@
 
 using namespace CvTypes;
 
+namespace MusicXMLTokenizerTestCases {
+
 namespace {
 
 TCvTagArray Tokenize(const std::vector<uint8_t>& Bytes)
@@ -185,3 +187,5 @@ TEST(MusicXMLTokenizer, TheStreamHandsOutEachTagWhole)
     }
     EXPECT_GT(files, 50);
 }
+
+} // namespace MusicXMLTokenizerTestCases

@@ -14,6 +14,8 @@
 
 using namespace MusicXMLTest;
 
+namespace MusicXMLWriterTestCases {
+
 namespace {
 
 // A piece of one part in 4/4 with measures that the stand-in layout places.
@@ -418,3 +420,5 @@ TEST(MusicXMLWriter, SyllablesGoWithTheirVoices)
                          "<rest/>", "<text>rest</text>"}))
         << xml;
 }
+
+} // namespace MusicXMLWriterTestCases

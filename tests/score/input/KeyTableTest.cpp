@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace KeyTableTestCases {
+
 namespace {
 
 // Records each command as "Name(args)"; answers the queries with fixed values.
@@ -222,3 +224,5 @@ TEST(WheelNotches, StepsOncePerWholeNotchAndRestartsWhenTurnedBack)
 }
 
 } // namespace
+
+} // namespace KeyTableTestCases

@@ -14,6 +14,8 @@
 #include <set>
 #include <string>
 
+namespace WindowClicksTestCases {
+
 namespace {
 
 // One part, one staff of two voices; measures 0 and 1 make the first system,
@@ -408,3 +410,5 @@ TEST(EditTextAtPoint, LyricsAndTextsOnly)
 }
 
 } // namespace
+
+} // namespace WindowClicksTestCases

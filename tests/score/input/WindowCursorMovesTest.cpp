@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowCursorMovesTestCases {
+
 namespace {
 
 struct TAt {
@@ -404,3 +406,5 @@ TEST(CursorSearch, NearestEventSnapAndTheNoteAtTheCursor)
 }
 
 } // namespace
+
+} // namespace WindowCursorMovesTestCases

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowCursorTestCases {
+
 namespace {
 
 // One part of two staves of two voices, the lower one under clef code 2 from
@@ -264,3 +266,5 @@ TEST(CursorPointer, PressPlacesTheCursorButKeepsTheVoice)
 }
 
 } // namespace
+
+} // namespace WindowCursorTestCases

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowDragFeedbackTestCases {
+
 namespace {
 
 // Canvas calls that draw (state changes left out).
@@ -534,3 +536,5 @@ TEST(DragFeedback, PaintTakesTheFigureOffAndPutsItBackOnItsOwnCanvas)
 }
 
 } // namespace
+
+} // namespace WindowDragFeedbackTestCases

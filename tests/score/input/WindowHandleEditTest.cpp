@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowHandleEditTestCases {
+
 namespace {
 
 // A laid-out score in a view at zoom 100 and 96 pixels per inch, so that a
@@ -587,3 +589,5 @@ const TUndoRows HandleRows({
 });
 
 } // namespace
+
+} // namespace WindowHandleEditTestCases

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace WindowHandleFeedbackTestCases {
+
 namespace {
 
 // Part 0 of two staves, parts 1 and 2 of one; four measures in one system,
@@ -334,3 +336,5 @@ TEST(HandleFeedback, DraggedSlurStartPointsBackToItsNote)
 }
 
 } // namespace
+
+} // namespace WindowHandleFeedbackTestCases

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowHandlesTestCases {
+
 namespace {
 
 // A laid-out page at zoom 800, where one eighth of a layout unit is one
@@ -298,3 +300,5 @@ TEST(SlurDragStart, MiddleOfTheNoteAboveBelowOrAtTheTop)
 }
 
 } // namespace
+
+} // namespace WindowHandlesTestCases

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowKeysTestCases {
+
 namespace {
 
 struct TKeysScore : TViewedLayout {
@@ -173,3 +175,5 @@ TEST(WindowWheel, SmallTurnsStepOnlyOncePerWholeNotch)
 }
 
 } // namespace
+
+} // namespace WindowKeysTestCases

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowMouseTestCases {
+
 namespace {
 
 // One part of one staff, eight measures of quarter notes; the events the
@@ -363,3 +365,5 @@ TEST(MouseGestures, DragsNearAnEdgeSetTheAutoScrollSteps)
 }
 
 } // namespace
+
+} // namespace WindowMouseTestCases

@@ -14,6 +14,8 @@
 
 using namespace CvMoveLinks;
 
+namespace WindowMoveFeedbackTestCases {
+
 namespace {
 
 TEST(MoveLinks, LinkPointsByWhereTheAnchorLies)
@@ -401,3 +403,5 @@ TEST(MoveFeedback, ReanchoringFollowsThePointerWithinItsPieceOnly)
 }
 
 } // namespace
+
+} // namespace WindowMoveFeedbackTestCases

@@ -8,6 +8,8 @@
 #include <functional>
 #include <tuple>
 
+namespace WindowPointerTestCases {
+
 namespace {
 
 // One part of two staves (the lower one under clef code 2 from measure 1 on),
@@ -264,3 +266,5 @@ TEST(LessonPoints, ScrollArrowsRulerMarkersAndThePageChooser)
     const TRect& label = t.View.FPageButtonRects[0];
     EXPECT_EQ(t.View.PageCaptionButtonRight(), label.Right + 2 + hb.Height());
 }
+
+} // namespace WindowPointerTestCases

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowQueriesTestCases {
+
 namespace {
 
 // One part of two staves, eight measures of rests on both.
@@ -416,3 +418,5 @@ TEST(ViewTimer, AutoScrollShiftsTheDragStartByTheDistanceScrolled)
 }
 
 } // namespace
+
+} // namespace WindowQueriesTestCases

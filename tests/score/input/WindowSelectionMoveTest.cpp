@@ -13,6 +13,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace WindowSelectionMoveTestCases {
+
 namespace {
 
 // Two staves of one voice, the second a tablature staff, four measures.
@@ -544,3 +546,5 @@ const TUndoRows MoveRows({
 });
 
 } // namespace
+
+} // namespace WindowSelectionMoveTestCases

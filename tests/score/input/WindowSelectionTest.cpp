@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowSelectionTestCases {
+
 namespace {
 
 // One part of two staves; staff 0 has two voices. Measure 0: notes A B C D
@@ -303,3 +305,5 @@ TEST(SendProgramChange, TheVoiceOrItsPartsInstrument)
 }
 
 } // namespace
+
+} // namespace WindowSelectionTestCases

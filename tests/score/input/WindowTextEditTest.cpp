@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowTextEditTestCases {
+
 namespace {
 
 using UndoRows::Pick;
@@ -571,3 +573,5 @@ const UndoRows::TUndoRows TextEditRows({
 });
 
 } // namespace
+
+} // namespace WindowTextEditTestCases

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowTextTestCases {
+
 namespace {
 
 enum TKey { kHome, kEnd, kLeft, kRight, kUp, kDown };
@@ -304,3 +306,5 @@ TEST(TextEntry, TheEditedElementIsFoundAgainAfterARecalculation)
 }
 
 } // namespace
+
+} // namespace WindowTextTestCases

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ColumnItemsTestCases {
+
 namespace {
 
 // The valid elements of a record that show Item, in pool order.
@@ -227,3 +229,5 @@ TEST(ColumnItems, TimeSignaturesStandOnEveryStaff)
         EXPECT_EQ(t.Record(0).TimeWidth, c.Width);
     }
 }
+
+} // namespace ColumnItemsTestCases

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace DynamicsTestCases {
+
 namespace {
 
 constexpr int C = 35;
@@ -477,3 +479,5 @@ TEST(Dynamics, OpeningMusicXMLComputesLevelsAndVelocities)
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->GetU8(NoteBlock::Velocity), 99);
 }
+
+} // namespace DynamicsTestCases

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace EffectsTestCases {
+
 namespace {
 
 constexpr int C4 = 28, B4 = 34; // diatonic values (octave * 7 + step)
@@ -505,3 +507,5 @@ TEST(Effects, OldEffectItemsAreKeptOnlyByTheFirstItemOfTheMeasure)
         EXPECT_EQ(Effects(n)[0]->GetU8(EffectBlock::Velocity), markFirst ? 99 : 64);
     }
 }
+
+} // namespace EffectsTestCases

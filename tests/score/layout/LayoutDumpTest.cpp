@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LayoutDumpTestCases {
+
 TEST(LayoutDump, ASmallScore)
 {
     TLayoutScore t;
@@ -54,3 +56,5 @@ page 0: piece 0 restart 0 measures 0..1 (2) systems 0..0 rows 0..0 all 2 real 2
   row 0 #0: x 302..2721 lines 665..857 first 665..857 bounds 302..1220 space 48 height 183.5 shown
 )");
 }
+
+} // namespace LayoutDumpTestCases

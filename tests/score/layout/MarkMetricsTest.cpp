@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace MarkMetricsTestCases {
+
 namespace {
 
 constexpr int MiddleC = 35;
@@ -433,3 +435,5 @@ TEST(MarkMetrics, MarksAtOneNoteStackAwayFromIt)
             EXPECT_LT(second.Bottom, first.Top) << c.What;
     }
 }
+
+} // namespace MarkMetricsTestCases

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace MeasureFormatTestCases {
+
 TEST(MeasureFormat, PickupAndTimeSignaturesGiveTheLengths)
 {
     // A pickup of one quarter keeps measure 0 at 128 ticks; the column's
@@ -145,3 +147,5 @@ TEST(MeasureFormat, TheRecordPastTheLastMeasureIsPrepared)
     EXPECT_TRUE(mixed.Score.FormatMeasure(0, 0));
     EXPECT_EQ(mixed.Record(0).CalcCount, 1) << mixed.Dump(0); // the barline of the staff there is
 }
+
+} // namespace MeasureFormatTestCases

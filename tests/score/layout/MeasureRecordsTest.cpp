@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace MeasureRecordsTestCases {
+
 TEST(MeasureRecords, PooledElementsAreReusedAndReset)
 {
     TLayoutScore t;
@@ -174,3 +176,5 @@ TEST(MeasureRecords, FreeVoiceTextsStandOutsideThePool)
         EXPECT_EQ(free->Placement()->Item, free);
     }
 }
+
+} // namespace MeasureRecordsTestCases

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace NoteMetricsTestCases {
+
 namespace {
 
 constexpr int MiddleC = 35; // diatonic value of MIDI key 60
@@ -432,3 +434,5 @@ TEST(NoteMetrics, GraceNotesSoundTheirWrittenPitch)
         EXPECT_EQ(main->MidiPitch, 60) << c.Name;
     }
 }
+
+} // namespace NoteMetricsTestCases

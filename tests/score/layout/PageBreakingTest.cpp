@@ -11,6 +11,8 @@
 
 #include <sstream>
 
+namespace PageBreakingTestCases {
+
 namespace {
 
 // Measures 0..n-1 of the fixture's part, each with a whole rest.
@@ -307,3 +309,5 @@ TEST(PageBreaking, ARecalculationFromAPageKeepsThePagesBeforeIt)
     t.Format(9);
     EXPECT_EQ(DumpPages(t.Score), full);
 }
+
+} // namespace PageBreakingTestCases

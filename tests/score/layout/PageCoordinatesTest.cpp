@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+namespace PageCoordinatesTestCases {
+
 namespace {
 
 constexpr int MiddleC = 35;
@@ -319,3 +321,5 @@ TEST(PageCoordinates, MeasureNumbersStandClearOfKeySignatures)
         EXPECT_GE(numbers, 3);
     }
 }
+
+} // namespace PageCoordinatesTestCases

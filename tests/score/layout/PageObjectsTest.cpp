@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace PageObjectsTestCases {
+
 namespace {
 
 // A score of three pages.
@@ -247,3 +249,5 @@ TEST(PageObjects, ObjectsFlaggedForSelectionJoinTheViewsSelection)
     EXPECT_EQ(view.FSelectedObjects[0], &t.Element(0));
     view.SetScore(nullptr);
 }
+
+} // namespace PageObjectsTestCases

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+namespace PlayOrderTestCases {
+
 namespace {
 
 // Measures 0..Count-1 holding a whole rest each.
@@ -222,3 +224,5 @@ TEST(PlayOrder, ATieAcrossAJumpIsDrawnAgainAtTheStartOfTheJumpsTarget)
     t.Score.BuildPlayOrder();
     EXPECT_EQ(t.Elements(0, 30).size(), 1u);
 }
+
+} // namespace PlayOrderTestCases

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <sstream>
 
+namespace RecalculateTestCases {
+
 namespace {
 
 // Pieces of one part, one staff and the given number of measures; 'S' in
@@ -213,3 +215,5 @@ TEST(Recalculate, AnOpenedScoreKeepsItsLayoutThroughARecalculation)
     }
     EXPECT_GT(files, 150);
 }
+
+} // namespace RecalculateTestCases

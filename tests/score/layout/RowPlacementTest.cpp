@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RowPlacementTestCases {
+
 namespace {
 
 const TCvLayoutRow& Row(TLayoutScore& t, int r, int page = 0) { return *t.Score.PageRecords()[page]->Rows[r]; }
@@ -326,3 +328,5 @@ TEST(RowPlacement, TextsOfAStaffStackAwayFromItWhereTheyMeet)
             EXPECT_GT(b.Top, a.Bottom) << c.What;
     }
 }
+
+} // namespace RowPlacementTestCases

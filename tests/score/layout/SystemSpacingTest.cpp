@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace SystemSpacingTestCases {
+
 namespace {
 
 // Differences of the slot positions t + 1 and t, for t below Count.
@@ -271,3 +273,5 @@ TEST(SystemSpacing, ChordSymbolsOfAStaffMakeRoomForEachOther)
         }
     }
 }
+
+} // namespace SystemSpacingTestCases

@@ -12,6 +12,8 @@
 
 #include <set>
 
+namespace SystemStartsTestCases {
+
 namespace {
 
 // Whole rests in measures 0..n-1 of every part, a system break after each
@@ -438,3 +440,5 @@ TEST(SystemStarts, ALyricIsPlacedAtItsTickThoughItsFlagReadsAsAPageX)
     EXPECT_EQ(placed[0]->Box.Left, m1.Left + m1.Slots[256] - 80);
     EXPECT_EQ(placed[0]->Box.Right - placed[0]->Box.Left, 160);
 }
+
+} // namespace SystemStartsTestCases

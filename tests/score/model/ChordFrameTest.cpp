@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ChordFrameTestCases {
+
 namespace {
 
 // A chord chunk with the given sections after an empty block, followed by a marker byte.
@@ -172,3 +174,5 @@ TEST(ChordFrame, RecordSizesAndCountsAreBoundedByTheChunk)
     EXPECT_EQ(f.ReadU8(), 0xC3);
     EXPECT_EQ(cut.StringMarks().size(), 255u);
 }
+
+} // namespace ChordFrameTestCases

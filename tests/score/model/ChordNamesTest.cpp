@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace ChordNamesTestCases {
+
 namespace {
 
 // Text, anchor and level of each token: "C" root, "7@1:1" a 7 anchored to
@@ -73,3 +75,5 @@ TEST(ChordNames, EveryScoreNamesItsChords)
     for (const TCvChordRecord& token : tokens) name += token.Text;
     EXPECT_EQ(name, "Cm7");
 }
+
+} // namespace ChordNamesTestCases

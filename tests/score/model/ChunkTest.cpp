@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ChunkTestCases {
+
 namespace {
 
 std::vector<uint8_t> Filled(size_t n, uint8_t from)
@@ -189,3 +191,5 @@ TEST(Chunk, ViewIsReadOnlyAndEndsAtTheChunk)
     chunk.End();
     EXPECT_EQ(s.ReadU32(), 0xFFFFFFFFu);
 }
+
+} // namespace ChunkTestCases

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DrumsTestCases {
+
 TEST(Drums, StaffPositionToKey)
 {
     const std::pair<int, int> cases[] = {
@@ -208,3 +210,5 @@ TEST(Drums, MapDrumNoteOnPercussionStaves)
     score.MapDrumNote(0, c2, p2); // no view
     EXPECT_EQ(c2, 2);
 }
+
+} // namespace DrumsTestCases

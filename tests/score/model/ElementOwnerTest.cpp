@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ElementOwnerTestCases {
+
 namespace {
 
 // An item chunk of a kind no class has: length, then arbitrary bytes.
@@ -233,3 +235,5 @@ TEST(ElementOwner, OldFilesRebuildGraceNotePositions)
     }
     EXPECT_EQ(CvEditor::ReadingFileVersion(), CvEditor::CurrentFileVersion);
 }
+
+} // namespace ElementOwnerTestCases

@@ -6,6 +6,8 @@
 
 using namespace ElementSample;
 
+namespace ElementRoundTripTestCases {
+
 namespace {
 
 // Reads a chunk of the given kind through the factory; the whole stream must be taken.
@@ -140,3 +142,5 @@ TEST(ElementRoundTrip, ChunkLayouts)
         EXPECT_EQ(Saved(*c.make()), c.expect);
     }
 }
+
+} // namespace ElementRoundTripTestCases

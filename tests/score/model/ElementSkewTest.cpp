@@ -7,6 +7,8 @@
 
 using namespace ElementSample;
 
+namespace ElementSkewTestCases {
+
 namespace {
 
 // A chunk taken apart: section count, block, and the sections after the block.
@@ -141,3 +143,5 @@ TEST(ElementSkew, DamagedChunksEndAtTheirEnd)
         owner.Clear();
     }
 }
+
+} // namespace ElementSkewTestCases

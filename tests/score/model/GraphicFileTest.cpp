@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace GraphicFileTestCases {
+
 namespace {
 
 std::string WriteFile(const std::string& Name, const std::vector<uint8_t>& Bytes)
@@ -57,3 +59,5 @@ TEST(GraphicFile, RefusesWhatIsNoPicture)
     EXPECT_THROW(ReadGraphicFile(WriteFile("empty", {})), Exception);
     EXPECT_THROW(ReadGraphicFile(std::string(CV_TEST_OUTPUT_DIR) + "/GraphicFileTest-missing"), EFOpenError);
 }
+
+} // namespace GraphicFileTestCases

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace GraphicObjectTestCases {
+
 namespace {
 
 // A chunk of the given block and body, then a marker byte that must be read next.
@@ -242,3 +244,5 @@ TEST(GraphicObject, UserSymbolItems)
     copy.AssignItems(copy.Items()); // from itself: each item once more
     EXPECT_EQ(copy.ItemCount(), 6);
 }
+
+} // namespace GraphicObjectTestCases

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ItemFuzzTestCases {
+
 namespace {
 
 std::vector<std::vector<uint8_t>> LoadSeeds()
@@ -83,3 +85,5 @@ TEST(ItemFuzz, MutatedItemsNeverCrashAndStayReadable)
     }
     EXPECT_GT(read, iterations / 4);
 }
+
+} // namespace ItemFuzzTestCases

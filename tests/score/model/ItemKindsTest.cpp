@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+namespace ItemKindsTestCases {
+
 namespace {
 
 // Codes written as the kind lists are read: "1 to 4, 6, 110 to 118".
@@ -128,3 +130,5 @@ TEST(ItemKinds, FamiliesHoldExactlyTheirListedCodes)
                 << family.Name << ": " << code;
     }
 }
+
+} // namespace ItemKindsTestCases

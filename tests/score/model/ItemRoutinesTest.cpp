@@ -8,6 +8,8 @@
 
 using namespace CvEditor;
 
+namespace ItemRoutinesTestCases {
+
 TEST(ItemRoutines, MatchPassNumber)
 {
     struct Case {
@@ -87,3 +89,5 @@ TEST(ItemRoutines, TimeAndVoiceKeyByKind)
         EXPECT_EQ(ItemVoiceKey(plain), -1) << int(kind);
     }
 }
+
+} // namespace ItemRoutinesTestCases

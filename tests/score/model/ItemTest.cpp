@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ItemTestCases {
+
 namespace {
 
 // An item that owns items, standing for a note, rest or grace group.
@@ -173,3 +175,5 @@ TEST(Item, ItemListKeepsOrderAndFreesItsItems)
     EXPECT_EQ(list.Count(), 0);
     EXPECT_TRUE(owner.Items.empty()); // every item unregistered on its way out
 }
+
+} // namespace ItemTestCases

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+namespace ListLimitTestCases {
+
 namespace {
 
 struct TList {
@@ -112,3 +114,5 @@ TEST_P(ListLimit, OneEntryMoreThanTheFileHoldsIsRefusedWhenWriting)
 
 INSTANTIATE_TEST_SUITE_P(Lists, ListLimit, testing::ValuesIn(Lists),
                          [](const testing::TestParamInfo<TList>& info) { return std::string(info.param.id); });
+
+} // namespace ListLimitTestCases

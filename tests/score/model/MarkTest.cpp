@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace MarkTestCases {
+
 namespace {
 
 std::unique_ptr<TCvItem> Load(uint8_t kind, const std::vector<uint8_t>& bytes, TCvItemOwner* owner = nullptr)
@@ -176,3 +178,5 @@ TEST(Mark, DamagedChunksKeepWhatWasRead)
     EXPECT_EQ(mark->GetU16(MarkBlock::Position), 384);
     EXPECT_EQ(static_cast<TCvMark&>(*mark).Text(), "");
 }
+
+} // namespace MarkTestCases

@@ -8,6 +8,8 @@
 
 #include <climits>
 
+namespace MeasureBeamsTestCases {
+
 namespace {
 
 constexpr int C = 35, D = 36, E = 37, F = 38; // diatonic values, octave 5
@@ -582,3 +584,5 @@ TEST(MeasureBeams, FullPassRebuildsEveryMeasure)
     EXPECT_EQ(Groups(*f.Part->GetMeasure(1)), "1 1");
     EXPECT_FALSE(f.Score.FullPassPending);
 }
+
+} // namespace MeasureBeamsTestCases

@@ -16,6 +16,8 @@
 
 #include <random>
 
+namespace MeasureTestCases {
+
 namespace {
 
 struct TMeasureFixture {
@@ -240,3 +242,5 @@ TEST(Measure, ReadingRebuildsTheBeamsAlsoOfADamagedChunk)
             EXPECT_EQ(note->GetU8(NoteBlock::Flags) & nfBeamFromPrevious, 0) << damaged;
     }
 }
+
+} // namespace MeasureTestCases

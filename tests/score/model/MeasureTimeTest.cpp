@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace MeasureTimeTestCases {
+
 namespace {
 
 constexpr uint16_t Time44 = 0x0404, Time34 = 0x0304, Time68 = 0x0608, Time22 = 0x0202;
@@ -413,3 +415,5 @@ INSTANTIATE_TEST_SUITE_P(
         TMergeCase{"ZeroDenominatorIsAQuarterBeat", 0x0200, "R0:64 R64:64 R128:128", 0, 512, "R0:128 R128:128"},
         TMergeCase{"OutsideFromTo", Time44, "R0:64 R64:64", 64, 512, "R0:64 R64:64"}),
     [](const testing::TestParamInfo<TMergeCase>& i) { return i.param.Name; });
+
+} // namespace MeasureTimeTestCases

@@ -6,6 +6,8 @@
 
 #include <random>
 
+namespace MeasureVoicePropertyTestCases {
+
 namespace {
 
 constexpr int Key = 0;
@@ -194,3 +196,5 @@ TEST(MeasureVoiceProperty, RandomEditsKeepTheVoiceCovered)
         }
     }
 }
+
+} // namespace MeasureVoicePropertyTestCases

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace NoteTestCases {
+
 namespace {
 
 std::vector<uint8_t> Kinds(const TCvNote& note)
@@ -310,3 +312,5 @@ TEST(Note, DeeplyNestedFilesAreCutWhereTheReaderStops)
     Load(reloaded, saved);
     EXPECT_EQ(Saved(reloaded), saved);
 }
+
+} // namespace NoteTestCases

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace NotesClipboardTestCases {
+
 namespace {
 
 std::vector<uint8_t> PieceBytes(const TCvPiece& piece)
@@ -75,3 +77,5 @@ TEST(NotesClipboard, SectionRoundTripAndEmptyFormats)
     view.SetScore(nullptr);
     SetClipboardBackend(previous);
 }
+
+} // namespace NotesClipboardTestCases

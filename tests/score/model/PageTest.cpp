@@ -12,6 +12,8 @@
 #include <functional>
 #include <limits>
 
+namespace PageTestCases {
+
 namespace {
 
 double Stored(const TCvPage& page, size_t offset) { return Extended::ToDouble(&page.Block()[offset]); }
@@ -350,3 +352,5 @@ TEST(Page, LengthsOutOfRangeAreBoundedWhenTheFileIsRead)
         view.SetScore(nullptr);
     }
 }
+
+} // namespace PageTestCases

@@ -16,6 +16,8 @@
 
 #include <limits>
 
+namespace PartTestCases {
+
 namespace {
 
 struct TPlayedMessage {
@@ -302,3 +304,5 @@ TEST(Part, VoiceListNumbersASharedVoiceOnce)
     t.Part->RebuildVoiceList(true);
     EXPECT_TRUE(log.Events.empty());
 }
+
+} // namespace PartTestCases

@@ -19,6 +19,8 @@
 #include <iterator>
 #include <random>
 
+namespace PieceFuzzTestCases {
+
 namespace {
 
 // A small piece with every section filled and a voice shown in two staves.
@@ -113,3 +115,5 @@ TEST(PieceFuzz, MutatedPiecesNeverCrashAndStayReadable)
         ASSERT_EQ(Saved(*again), once) << "iteration " << i;
     }
 }
+
+} // namespace PieceFuzzTestCases

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PieceTestCases {
+
 namespace {
 
 void SetLengths(TCvPiece& piece, std::initializer_list<uint16_t> lengths)
@@ -284,3 +286,5 @@ TEST(Column, ChunkAndBlockSkew)
     delete column;
     EXPECT_EQ(copy->Index, 0);
 }
+
+} // namespace PieceTestCases

@@ -9,6 +9,8 @@
 
 using namespace CvRoutins;
 
+namespace RoutinsTestCases {
+
 TEST(Routins, StringsRoundTripAsBytesUpToTheU16Limit)
 {
     const std::string bytes = std::string("caf\xE9 \x80\x00x", 8); // ANSI bytes kept as they are
@@ -255,3 +257,5 @@ TEST(Routins, Rectangles)
         EXPECT_EQ(RectToBounds(c.in), c.bounds);
     }
 }
+
+} // namespace RoutinsTestCases

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ScoreFileFuzzTestCases {
+
 namespace {
 
 std::vector<std::vector<uint8_t>> LoadSeeds()
@@ -98,3 +100,5 @@ TEST(ScoreFileFuzz, MutatedFilesNeverCrashAndStayReadable)
     view.SetScore(nullptr);
     EXPECT_GT(read, iterations / 10);
 }
+
+} // namespace ScoreFileFuzzTestCases

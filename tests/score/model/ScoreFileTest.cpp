@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace ScoreFileTestCases {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -475,3 +477,5 @@ TEST(ScoreFile, CorpusFilesAreRefusedClearly)
     }
     EXPECT_GT(files, 0);
 }
+
+} // namespace ScoreFileTestCases

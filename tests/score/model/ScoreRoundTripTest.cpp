@@ -20,6 +20,8 @@
 
 #include <random>
 
+namespace ScoreRoundTripTestCases {
+
 namespace {
 
 // Item kinds beyond notes and marks that a measure, column, part or the score
@@ -248,3 +250,5 @@ TEST(ScoreRoundTrip, AssignReplacesWhatTheTargetHeld)
     Bytes::PutI16(&target.Settings()[TCvScore::TSettings::OffsetAfterStart], 12);
     EXPECT_EQ(SaveTree(target), SaveTree(source));
 }
+
+} // namespace ScoreRoundTripTestCases

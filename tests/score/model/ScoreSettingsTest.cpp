@@ -14,6 +14,8 @@
 
 #include <functional>
 
+namespace ScoreSettingsTestCases {
+
 namespace {
 
 struct TSetterCase {
@@ -244,3 +246,5 @@ TEST(ScoreSettings, MeasureGlyphsFillsTheSlotsInOrder)
     EXPECT_EQ(s.SymbolMetrics.Ascent, 192);
     EXPECT_EQ(s.SymbolMetrics.Height, 199);
 }
+
+} // namespace ScoreSettingsTestCases

@@ -16,6 +16,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace ScoreTestCases {
+
 namespace {
 
 // How often the host was asked to repaint the view's page area.
@@ -403,3 +405,5 @@ TEST(ScoreCursor, NeedColumnAndNeedMeasureCreateWhatIsMissing)
     TCvScore empty;
     EXPECT_EQ(empty.NeedColumn(0), nullptr);
 }
+
+} // namespace ScoreTestCases

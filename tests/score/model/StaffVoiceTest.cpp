@@ -13,6 +13,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace StaffVoiceTestCases {
+
 namespace {
 
 struct TStaffFixture {
@@ -357,3 +359,5 @@ TEST(ScoreEvents, ReadingAPartReportsEachObjectInOrder)
                   {"ItemChanged", part, nullptr},
               }));
 }
+
+} // namespace StaffVoiceTestCases

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
+namespace PlayLocksTestCases {
+
 TEST(PlayLocks, PlayTimeQueriesWhilePlayingNeverDeadlock)
 {
     TPlayedScore t; // the fake clock: the thread ticks as fast as it can
@@ -43,3 +45,5 @@ TEST(PlayLocks, PlayTimeQueriesWhilePlayingNeverDeadlock)
     t.View.Stop();
     EXPECT_EQ(rounds.load(), 20000);
 }
+
+} // namespace PlayLocksTestCases

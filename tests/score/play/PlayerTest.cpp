@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string>
 
+namespace PlayerTestCases {
+
 namespace {
 
 constexpr int Piano = 0, Forte = 6;
@@ -402,3 +404,5 @@ TEST(Player, GraceNotesAfterAMeasuresLastNoteSoundAtTheStartOfTheNextPlayedMeasu
             << "note-on of pitch " << int(note->MidiPitch) << " at " << tick << " in\n"
             << log;
 }
+
+} // namespace PlayerTestCases

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace RecordInputTestCases {
+
 namespace {
 
 using namespace CvRhythm;
@@ -149,3 +151,5 @@ TEST(RecordInput, DrumKeysTakeTheirStaffPlaceFromTheDrumMap)
 }
 
 } // namespace
+
+} // namespace RecordInputTestCases

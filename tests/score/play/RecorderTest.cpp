@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace RecorderTestCases {
+
 namespace {
 
 // A note event of the simulated input, stamped as the document window does.
@@ -120,3 +122,5 @@ TEST(Recorder, APieceWithoutMeasuresEndsTheClockAtOnceWithoutAnEndMarker)
     EXPECT_FALSE(t.View.FRecording);
     EXPECT_TRUE(t.Sink.Entries().empty());
 }
+
+} // namespace RecorderTestCases

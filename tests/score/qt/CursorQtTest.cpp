@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace CursorQtTestCases {
+
 namespace {
 
 QRgb Pixel(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
@@ -65,3 +67,5 @@ TEST(CursorQt, XorCursorOnAPage)
     t.View.SetCursorTime(0);
     EXPECT_EQ(Pixel(image, x, y1 + 1), 0xFFFFFFu);
 }
+
+} // namespace CursorQtTestCases

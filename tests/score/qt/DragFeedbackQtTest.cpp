@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+namespace DragFeedbackQtTestCases {
+
 namespace {
 
 // Twenty-four measures of quarter notes on one staff, several systems, painted
@@ -168,3 +170,5 @@ TEST(DragFeedbackQt, PicturesOfInsertMarkersAndASlurArch)
 }
 
 } // namespace
+
+} // namespace DragFeedbackQtTestCases

@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace EngravingCheckQtTestCases {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -168,3 +170,5 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.HeadsDrawn, total.Heads);
     EXPECT_EQ(total.ChordSymbolsDrawn, total.ChordSymbols);
 }
+
+} // namespace EngravingCheckQtTestCases

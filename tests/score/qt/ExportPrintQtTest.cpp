@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace ExportPrintQtTestCases {
+
 namespace {
 
 std::string OutputPath(const std::string& Name) { return std::string(CV_TEST_OUTPUT_DIR) + "/" + Name; }
@@ -465,3 +467,5 @@ TEST(Print, CorpusScoreToPdfHasMusicOnItsPages)
 }
 
 } // namespace
+
+} // namespace ExportPrintQtTestCases

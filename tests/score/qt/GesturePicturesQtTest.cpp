@@ -17,6 +17,8 @@
 
 #include <string>
 
+namespace GesturePicturesQtTestCases {
+
 namespace {
 
 struct TDragPictures {
@@ -110,3 +112,5 @@ TEST(GesturePictures, ChordSymbolReanchoredToALaterMeasure)
 }
 
 } // namespace
+
+} // namespace GesturePicturesQtTestCases

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace GraphicFileQtTestCases {
+
 TEST(GraphicFileQt, PngIsKeptAsABitmapOfTheSamePixels)
 {
     InstallQtPictures();
@@ -120,3 +122,5 @@ TEST(GraphicFileQt, PngSizesBeyondTheBitmapLimitAreRefusedBeforeTheirPixelsAreMa
         }
     }
 }
+
+} // namespace GraphicFileQtTestCases

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace HandleFeedbackQtTestCases {
+
 namespace {
 
 // The canvas as the drag feedback gets it: XOR, white, dotted, clear brush.
@@ -72,3 +74,5 @@ TEST(HandleFeedbackQt, OverlaysAreErasedByTheNextCall)
         c.Element->DragOffset = {};
     }
 }
+
+} // namespace HandleFeedbackQtTestCases

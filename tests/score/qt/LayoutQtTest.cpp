@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LayoutQtTestCases {
+
 namespace {
 
 int Width(const std::string& family, int height, const std::string& text)
@@ -75,3 +77,5 @@ TEST(LayoutQt, SignsAndTextsAreMeasuredInTheRealFonts)
     EXPECT_GT(letter, 0);
     EXPECT_EQ(width(rehearsal), letter);
 }
+
+} // namespace LayoutQtTestCases

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace MeasureGlyphsQtTestCases {
+
 TEST(MeasureGlyphsQt, MeasuresBrevantSymbolsAt96PixelsPerInch)
 {
     TCvScore score;
@@ -29,3 +31,5 @@ TEST(MeasureGlyphsQt, MeasuresBrevantSymbolsAt96PixelsPerInch)
     EXPECT_LT(score.GlyphWidths[10], score.GlyphWidths[7]);
     EXPECT_EQ(score.GlyphWidths[18], metrics.TextWidth(font, SymbolFont::SymbolText('R')));
 }
+
+} // namespace MeasureGlyphsQtTestCases

@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace MoveFeedbackQtTestCases {
+
 namespace {
 
 // Pixels that differ between two images of the same size.
@@ -131,3 +133,5 @@ TEST(MoveFeedbackQt, ReleaseAtThePressPointLeavesNoLinks)
     if (!t.Host.Invalid.IsEmpty()) t.Host.PaintInvalid(t.View, canvas);
     EXPECT_EQ(Differing(image, selected), 0);
 }
+
+} // namespace MoveFeedbackQtTestCases

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace NotesClipboardQtTestCases {
+
 namespace {
 
 struct TQtClipboardScope {
@@ -141,3 +143,5 @@ TEST(NotesClipboardQt, TextOfTextEntryTravelsAsPlainText)
     t.View.FTextItem = nullptr;
     EXPECT_FALSE(t.View.CanPaste());
 }
+
+} // namespace NotesClipboardQtTestCases

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace ObjectPicturesQtTestCases {
+
 namespace {
 
 std::vector<uint8_t> Encoded(const char* Format)
@@ -214,3 +216,5 @@ TEST(ObjectPictures, EveryGraphicObjectKind)
 }
 
 } // namespace
+
+} // namespace ObjectPicturesQtTestCases

@@ -18,6 +18,8 @@
 
 #include <string>
 
+namespace ScorePicturesQtTestCases {
+
 namespace {
 
 constexpr int Zoom = 200;
@@ -289,3 +291,5 @@ TEST(ScorePictures, LinesAndBrackets)
         EXPECT_EQ(lines.Missing, 0) << kind;
     }
 }
+
+} // namespace ScorePicturesQtTestCases

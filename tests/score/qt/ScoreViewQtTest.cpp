@@ -14,6 +14,8 @@
 
 #include <string>
 
+namespace ScoreViewQtTestCases {
+
 namespace {
 
 constexpr int Width = 1180, Height = 470;
@@ -125,3 +127,5 @@ TEST(ScoreViewQt, WindowShowsWhatTheHeadlessViewPaints)
     EXPECT_EQ(Pixel(window.Image(), 24 + 200, 24 + 400 - v.Position()), 0x808080u);
     EXPECT_EQ(Pixel(window.Image(), 24 + 200, 24 + 400), 0xFFFFFFu);
 }
+
+} // namespace ScoreViewQtTestCases

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <set>
 
+namespace TablatureScalesQtTestCases {
+
 TEST(TablatureScales, FretNumbersKeepTheirPlaceOnTheString)
 {
     TLayoutScore t;
@@ -59,3 +61,5 @@ TEST(TablatureScales, FretNumbersKeepTheirPlaceOnTheString)
             .size(),
         4u);
 }
+
+} // namespace TablatureScalesQtTestCases

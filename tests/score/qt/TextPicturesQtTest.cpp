@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace TextPicturesQtTestCases {
+
 namespace {
 
 constexpr int Zoom = 200;
@@ -137,3 +139,5 @@ TEST(TextPictures, SongWithChordsFramesLyricsAndMarks)
     EXPECT_EQ(placed, 4 + 4 + 32);
     EXPECT_EQ(blank, 0);
 }
+
+} // namespace TextPicturesQtTestCases

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ViewKeysQtTestCases {
+
 namespace {
 
 struct TKeyWindow {
@@ -96,3 +98,5 @@ TEST(ViewKeysQt, WheelStepsGatherWholeNotches)
 }
 
 } // namespace
+
+} // namespace ViewKeysQtTestCases

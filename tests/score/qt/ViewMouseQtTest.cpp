@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace ViewMouseQtTestCases {
+
 namespace {
 
 // One staff, four measures of quarter notes on the steps 30..33, in the
@@ -142,3 +144,5 @@ TEST(ViewMouseQt, SelectDragDeleteUndoAndRedo)
 }
 
 } // namespace
+
+} // namespace ViewMouseQtTestCases

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace BendPainterTestCases {
+
 namespace {
 
 // A bend from the note at device (200, 112) up to the top at y 100; bend 20,
@@ -187,3 +189,5 @@ TEST(BendPainter, ColourTestsVoicePartAndPieceOnly)
         EXPECT_EQ(canvas->Find("TextOut")[0]->Font.Color, expected);
     }
 }
+
+} // namespace BendPainterTestCases

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+namespace BracketPainterTestCases {
+
 namespace {
 
 const TRect Tall{1600, 800, 1680, 1200}; // device (200, 100)-(210, 150)
@@ -240,3 +242,5 @@ TEST(GuitarLinePainter, ThinPenFollowsZoomScoreScaleAndStaffSize)
     ASSERT_EQ(segs.size(), 1200u);
     EXPECT_EQ(segs.back().A.Y - segs.front().A.Y, 1199);
 }
+
+} // namespace BracketPainterTestCases

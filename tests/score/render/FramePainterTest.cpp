@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FramePainterTestCases {
+
 namespace {
 
 constexpr TColor Ink = 0x123456;
@@ -149,3 +151,5 @@ TEST(FramePainter, OtherOrientationsShowOnlyTheSelectionMarks)
         EXPECT_EQ(WithPen(*canvas, "Polyline", clRed).size(), 4u);
     }
 }
+
+} // namespace FramePainterTestCases

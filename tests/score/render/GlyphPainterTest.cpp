@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace GlyphPainterTestCases {
+
 namespace {
 
 constexpr TColor Ink = 0x123456;
@@ -181,3 +183,5 @@ INSTANTIATE_TEST_SUITE_P(Codes, GlyphPainter, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
+
+} // namespace GlyphPainterTestCases

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace HeadPainterTestCases {
+
 namespace {
 
 const TRect Box{1600, 800, 1760, 848}; // device (200, 100)-(220, 106)
@@ -126,3 +128,5 @@ TEST(RestPainter, HiddenRestsShowOnlyTheirSelection)
     EXPECT_TRUE(Glyphs(*canvas).empty());
     EXPECT_EQ(RedPolylines(*canvas).size(), 4u);
 }
+
+} // namespace HeadPainterTestCases

@@ -7,6 +7,8 @@
 #include <tuple>
 #include <vector>
 
+namespace LinePainterTestCases {
+
 namespace {
 
 std::vector<const TCanvasCall*> Arrowheads(const TRecordingCanvas& Canvas)
@@ -264,3 +266,5 @@ TEST(StrumArrowPainter, ArrowheadAtTheEndItPointsTo)
         EXPECT_EQ(GripCentres(*canvas), std::vector<TPoint>{c.Grip}) << c.Sub;
     }
 }
+
+} // namespace LinePainterTestCases

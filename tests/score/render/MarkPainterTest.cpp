@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace MarkPainterTestCases {
+
 namespace {
 
 const TRect Box{1600, 800, 1760, 848}; // device (200, 100)-(220, 106)
@@ -368,3 +370,5 @@ TEST(SlurPainter, ThinLinesAtTheScoreScale)
     const auto plain = s.t.PaintPlain();
     EXPECT_EQ(plain->Find("PolyBezier")[0]->Pen.Width, 2);
 }
+
+} // namespace MarkPainterTestCases

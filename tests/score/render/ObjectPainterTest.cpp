@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace ObjectPainterTestCases {
+
 namespace {
 
 struct TObjectFixture : TViewedScore {
@@ -432,3 +434,5 @@ TEST(ObjectPainter, PageMarkWritesTheElementTextWithCornerMarksWhenSelected)
 }
 
 } // namespace
+
+} // namespace ObjectPainterTestCases

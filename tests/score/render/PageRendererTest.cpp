@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace PageRendererTestCases {
+
 namespace {
 
 struct TLine {
@@ -240,3 +242,5 @@ TEST(PageRenderer, SetsUpTheCanvasForThePage)
 }
 
 } // namespace
+
+} // namespace PageRendererTestCases

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PainterFrameTestCases {
+
 namespace {
 
 const TRect Box{1600, 800, 1760, 848};
@@ -152,3 +154,5 @@ TEST(PainterFrame, ActiveVoiceGreysOtherVoicesAndLedgerLinesFollowTheStaff)
     for (const TCanvasCall* c : printed->Find("LineTo"))
         if (c->Args[1] < 100) EXPECT_EQ(c->Pen.Color, clBlack);
 }
+
+} // namespace PainterFrameTestCases

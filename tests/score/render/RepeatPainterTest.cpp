@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RepeatPainterTestCases {
+
 namespace {
 
 const TRect Box{1600, 800, 1760, 896};  // device (200, 100)-(220, 112)
@@ -165,3 +167,5 @@ TEST(RepeatPainter, MultiMeasureRestOnAHiddenRowDrawsNothingAndMarksItsBox)
     const auto hidden = t.PaintPlain();
     EXPECT_TRUE(hidden->Calls().empty());
 }
+
+} // namespace RepeatPainterTestCases

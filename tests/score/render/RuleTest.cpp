@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RuleTestCases {
+
 TEST(Rule, BelongsToAViewAndStartsVisible)
 {
     EXPECT_THROW(TCvRule{nullptr}, Exception);
@@ -18,3 +20,5 @@ TEST(Rule, BelongsToAViewAndStartsVisible)
     view.SetRuleVisible(false);
     EXPECT_FALSE(rule.Visible());
 }
+
+} // namespace RuleTestCases

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace RulerTestCases {
+
 namespace {
 
 constexpr int Ruler = 24;
@@ -290,3 +292,5 @@ TEST(PageButtons, PreviewShowsOnlyTheStrip)
 }
 
 } // namespace
+
+} // namespace RulerTestCases

@@ -7,6 +7,8 @@
 #include <tuple>
 #include <utility>
 
+namespace SignPainterTestCases {
+
 namespace {
 
 const TRect Box{1600, 800, 1760, 848}; // device (200, 100)-(220, 106)
@@ -179,3 +181,5 @@ TEST(AccoladePainter, BraceIsTheBraceGlyphAsTallAsTheGroup)
     EXPECT_EQ(glyphs[0].X, 202);
     EXPECT_EQ(glyphs[0].Baseline, 150);
 }
+
+} // namespace SignPainterTestCases

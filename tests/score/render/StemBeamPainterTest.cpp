@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace StemBeamPainterTestCases {
+
 namespace {
 
 // An up stem of a note at device x X (one pixel wide), from y 50 (or Top) to 100.
@@ -184,3 +186,5 @@ TEST(LedgerLines, OnlyOutsideTheStaffAndItsOuterSpaces)
         EXPECT_EQ(ys, c.Ys) << "position " << c.Position;
     }
 }
+
+} // namespace StemBeamPainterTestCases

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TempoMarkPainterTestCases {
+
 namespace {
 
 constexpr TColor Ink = 0x123456;
@@ -230,3 +232,5 @@ TEST(TempoMarkPainter, RehearsalMarksCountInLettersOrNumbersInTheirFrame)
         }
     }
 }
+
+} // namespace TempoMarkPainterTestCases

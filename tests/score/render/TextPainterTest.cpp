@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TextPainterTestCases {
+
 namespace {
 
 constexpr TColor Ink = 0x123456;
@@ -244,3 +246,5 @@ TEST(LyricPainter, HyphenPlaceholderHiddenPartsAndHandles)
         EXPECT_TRUE(Texts(*p.t.Paint()).empty());
     }
 }
+
+} // namespace TextPainterTestCases

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace TimelineTestCases {
+
 namespace {
 
 // A panel whose canvases record into one list.
@@ -172,3 +174,5 @@ TEST(Timeline, ClicksPickTheMeasureUnderThePointer)
 }
 
 } // namespace
+
+} // namespace TimelineTestCases

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+namespace WindowGeometryTestCases {
+
 namespace {
 
 constexpr int Bar = 17;   // scroll-bar thickness
@@ -541,3 +543,5 @@ TEST(Selection, FindsThePieceSelectionAndTheFirstOleObject)
 }
 
 } // namespace
+
+} // namespace WindowGeometryTestCases

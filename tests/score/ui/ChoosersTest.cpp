@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+namespace ChoosersTestCases {
+
 namespace {
 
 std::string Folder()
@@ -45,3 +47,5 @@ TEST(ChooseControl, RowsOfTheNamedControllers)
 }
 
 } // namespace
+
+} // namespace ChoosersTestCases

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace EventEditorTestCases {
+
 namespace {
 
 // Six measures of 4/4 and a last one of 2/4, a note each, and a lane on a
@@ -338,3 +340,5 @@ TEST(EventEditor, Picture)
 }
 
 } // namespace
+
+} // namespace EventEditorTestCases

@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <string>
 
+namespace EventPropertiesTestCases {
+
 namespace {
 
 TEST(EventProperties, TheTextSetsTheFields)
@@ -257,3 +259,5 @@ TEST(EventProperties, Picture)
 }
 
 } // namespace
+
+} // namespace EventPropertiesTestCases

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace ImportMIDITestCases {
+
 namespace {
 
 const std::string Folder = CV_TEST_OUTPUT_DIR "/score-ui";
@@ -234,3 +236,5 @@ TEST(ImportMIDI, Picture)
 }
 
 } // namespace
+
+} // namespace ImportMIDITestCases

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace LaneHostsTestCases {
+
 namespace {
 
 // Records what the hosts ask.
@@ -204,3 +206,5 @@ TEST(LaneHosts, BoundsFromAndToTheSettings)
 }
 
 } // namespace
+
+} // namespace LaneHostsTestCases

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+namespace LanePicturesTestCases {
+
 namespace {
 
 const std::string Folder = CV_TEST_OUTPUT_DIR "/score-ui";
@@ -101,3 +103,5 @@ TEST(LanePictures, PlaybackStrip)
 }
 
 } // namespace
+
+} // namespace LanePicturesTestCases

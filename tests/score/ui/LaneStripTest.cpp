@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace LaneStripTestCases {
+
 namespace {
 
 using TVelocityScore = TLaneScore<TCvVelocityEditor>;
@@ -197,3 +199,5 @@ TEST(LaneStrip, FocusKeysStepThroughTheBars)
 }
 
 } // namespace
+
+} // namespace LaneStripTestCases

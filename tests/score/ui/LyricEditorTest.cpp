@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+namespace LyricEditorTestCases {
+
 namespace {
 
 // Text measured with fixed advances: at size 8 every character is 5 pixels
@@ -342,3 +344,5 @@ TEST(LyricEditor, Picture)
 }
 
 } // namespace
+
+} // namespace LyricEditorTestCases

@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <string>
 
+namespace PerformancePopupsTestCases {
+
 namespace {
 
 // Settings in memory that count the writes of changed values.
@@ -241,3 +243,5 @@ TEST(PerformancePopups, Pictures)
 }
 
 } // namespace
+
+} // namespace PerformancePopupsTestCases

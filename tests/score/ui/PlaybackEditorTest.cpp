@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace PlaybackEditorTestCases {
+
 namespace {
 
 using TPlaybackScore = TLaneScore<TCvPlaybackEditor>;
@@ -267,3 +269,5 @@ TEST(PlaybackEditor, InsertionModeReportsMeasurePositionAndKey)
 }
 
 } // namespace
+
+} // namespace PlaybackEditorTestCases

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+namespace StopRepaintTestCases {
+
 namespace {
 
 // A type-0 MIDI file of one whole note at the slowest tempo a file can hold
@@ -86,3 +88,5 @@ TEST(StopRepaint, TheWindowAfterStopEqualsAFullRepaint)
 }
 
 } // namespace
+
+} // namespace StopRepaintTestCases

@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <string>
 
+namespace TermSettingsTestCases {
+
 namespace {
 
 std::string Folder()
@@ -307,3 +309,5 @@ TEST(TermSettings, Pictures)
 }
 
 } // namespace
+
+} // namespace TermSettingsTestCases

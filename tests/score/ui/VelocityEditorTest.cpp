@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace VelocityEditorTestCases {
+
 namespace {
 
 using TVelocityScore = TLaneScore<TCvVelocityEditor>;
@@ -170,3 +172,5 @@ TEST(VelocityEditor, DraggingTheTopStopsAt127AndAt0)
 }
 
 } // namespace
+
+} // namespace VelocityEditorTestCases

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace DesktopMidiTestCases {
+
 TEST(DesktopMidi, TheBuiltInSynthesizerIsTheFirstOutputAndOpensWithoutASoundCard)
 {
     auto devices = CreateDesktopMidiDevices();
@@ -60,3 +62,5 @@ TEST(DesktopMidi, TheSynthesizerRendersANoteWithTheGeneralMidiSoundFont)
     }
     EXPECT_GT(peak, 1000); // audible, not silence
 }
+
+} // namespace DesktopMidiTestCases

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+namespace Lv2HostTestCases {
+
 // What a packaged plug-in keeps until the process ends is the plug-in's own.
 extern "C" const char* __lsan_default_suppressions() { return "leak:lilv_plugin_instantiate\nleak:/lv2/\n"; }
 
@@ -60,3 +62,5 @@ TEST(Lv2Host, AnInstalledInstrumentSoundsItsNotes)
 }
 
 } // namespace
+
+} // namespace Lv2HostTestCases

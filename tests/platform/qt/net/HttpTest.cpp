@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 
+namespace HttpTestCases {
+
 TEST(HttpClient, HeadAndGetFollowTheStatus)
 {
     TLoopbackHttpServer server;
@@ -78,3 +80,5 @@ TEST(HttpClient, PlainHttpOnlyToTheLoopbackHost)
     auto client = Http::NewClient();
     EXPECT_FALSE(client->Head("http://news.example.invalid/a.rss"));
 }
+
+} // namespace HttpTestCases

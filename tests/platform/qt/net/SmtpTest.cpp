@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace SmtpTestCases {
+
 namespace {
 
 std::string AttachmentBytes()
@@ -140,3 +142,5 @@ TEST(SmtpClient, AddressesThatCannotBeSentToRaise)
     EXPECT_THROW(client->Send(m), Exception);
     EXPECT_TRUE(sink.Mails(0).empty());
 }
+
+} // namespace SmtpTestCases

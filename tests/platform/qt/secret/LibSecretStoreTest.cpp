@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace LibSecretStoreTestCases {
+
 TEST(LibSecretStore, WithoutASessionBusTheServiceIsUnavailable)
 {
     const auto missing = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "platform" / "no-bus-socket";
@@ -20,3 +22,5 @@ TEST(LibSecretStore, WithoutASessionBusTheServiceIsUnavailable)
     EXPECT_EQ(backend->Remove("Mail/Password"), SecretStore::TBackend::Unavailable);
     EXPECT_TRUE(value.empty());
 }
+
+} // namespace LibSecretStoreTestCases
