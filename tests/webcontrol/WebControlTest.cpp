@@ -370,9 +370,9 @@ TEST(WebControl, AScoreReadAsANativeFileShowsTheSamePages)
     std::vector<std::pair<std::string, std::string>> files = {{"three.mid", ThreeNotes()}};
     const std::filesystem::path corpus = CvTest::CorpusFolder() / "musicxml";
     for (const char* name : {"43a-PianoStaff.xml", "harmony-kinds.xml"}) {
-        const std::filesystem::path path =
-            std::string(name) == "harmony-kinds.xml" ? std::filesystem::path(CV_TEST_DATA_DIR) / "musicxml" / name
-                                                     : corpus / name;
+        const std::filesystem::path path = std::string(name) == "harmony-kinds.xml"
+            ? std::filesystem::path(CV_TEST_DATA_DIR) / "musicxml" / name
+            : corpus / name;
         if (std::filesystem::exists(path))
             files.emplace_back(name, FileBytes(path));
         else
