@@ -36,7 +36,7 @@ enum : uint8_t {
 };
 constexpr uint16_t FourFour = 4 * 256 + 4;
 
-bool IsDeletedKindOneOf(uint8_t Kind, std::initializer_list<uint8_t> Kinds)
+bool IsOneOf(uint8_t Kind, std::initializer_list<uint8_t> Kinds)
 {
     return std::find(Kinds.begin(), Kinds.end(), Kind) != Kinds.end();
 }
@@ -215,17 +215,17 @@ void TSelectionDeletion::DeleteOther(TCvItem* Item)
         --LowestPage;
     }
     if (FScore.AutoVelocity && m &&
-        IsDeletedKindOneOf(kind, {ikInscription, ikDynamic, ikArpeggio, ikAccent, ikStaccato, ikUserSymbol})) {
+        IsOneOf(kind, {ikInscription, ikDynamic, ikArpeggio, ikAccent, ikStaccato, ikUserSymbol})) {
         const int p = Item->GetU16(kind == ikInscription ? 0 : MarkBlock::Position);
         // The earliest point in time, measure first.
         if (!FRestart || m->Index < FRestart.Index || (m->Index == FRestart.Index && p < FRestartPosition)) {
             FRestart = TMeasureRef::Of(m);
             FRestartPosition = p;
         }
-        if (IsDeletedKindOneOf(kind, {ikUserSymbol, ikDynamic, ikInscription})) FRestartToEnd = true;
+        if (IsOneOf(kind, {ikUserSymbol, ikDynamic, ikInscription})) FRestartToEnd = true;
     }
     if (FScore.AutoEffect && m &&
-        IsDeletedKindOneOf(kind, {ikArpeggio, ikTrill, ikTurn, ikMordent, ikFermata, ikVibrato, ikStaccato, ikTremolo}))
+        IsOneOf(kind, {ikArpeggio, ikTrill, ikTurn, ikMordent, ikFermata, ikVibrato, ikStaccato, ikTremolo}))
         FEffects.push_back({TMeasureRef::Of(m), Item->GetU16(MarkBlock::Position), Item->GetU16(MarkBlock::Length)});
     if (kind == ikDots) {
         // The dotted note, or rest, gets its written value back.
