@@ -167,6 +167,7 @@ def main():
         "/scores/piano.xml": corpus_file("43a-PianoStaff.xml"),
         "/scores/shown.xml": piano_score(120),
         "/scores/long.xml": piano_score(800),
+        "/scores/large.xml": piano_score(2000),
         "/scores/landscape.xml": piano_score(8, landscape=True),
         "/scores/known-size.sfd": bytes(300000),
     }
