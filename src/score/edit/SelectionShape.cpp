@@ -31,7 +31,7 @@ constexpr size_t ObjectY = 2, ObjectWidth = 4, ObjectHeight = 6;
 // The staff group number.
 constexpr size_t StaffGroup = TCvStaff::TSettings::Interval;
 
-bool IsOneOf(int Kind, std::initializer_list<int> Kinds)
+bool ShapeKindIn(int Kind, std::initializer_list<int> Kinds)
 {
     for (int k : Kinds)
         if (Kind == k) return true;
@@ -42,7 +42,7 @@ bool InRange(int Kind, int Low, int High) { return Kind >= Low && Kind <= High; 
 
 bool IsSpanMark(int Kind)
 {
-    return IsOneOf(Kind, {ikDynamic, ikTrill, ikBracket, ikVibrato, ikMuting, ikOctaveLine, ikBarre, ikHarmonic});
+    return ShapeKindIn(Kind, {ikDynamic, ikTrill, ikBracket, ikVibrato, ikMuting, ikOctaveLine, ikBarre, ikHarmonic});
 }
 // Page objects that grow in size and height.
 bool IsSizedObject(int Kind) { return Kind == ikOleObject || Kind == ikImage || InRange(Kind, ikRectangle, ikSegment); }
@@ -158,9 +158,9 @@ void Regroup(TCvStaff* S, int Direction)
 // that takes no part.
 int AlignedOffset(int Kind, bool Vertical)
 {
-    const bool mark = IsOneOf(Kind,
-                              {ikTempo, ikSwing, ikMeasureNumber, ikRehearsal, ikTuplet, ikDynamic, ikTremolo, ikStrum,
-                               ikSegno, ikCoda, ikDaCapo, ikDalSegno, ikUserSymbol}) ||
+    const bool mark = ShapeKindIn(Kind,
+                                  {ikTempo, ikSwing, ikMeasureNumber, ikRehearsal, ikTuplet, ikDynamic, ikTremolo,
+                                   ikStrum, ikSegno, ikCoda, ikDaCapo, ikDalSegno, ikUserSymbol}) ||
         InRange(Kind, ikCornerHook, ikBracket) || InRange(Kind, ikVibrato, ikBreath) ||
         InRange(Kind, ikMuting, ikBow) || InRange(Kind, ikOctaveLine, ikChordBracket) ||
         (!Vertical && (Kind == ikStaccato || Kind == ikTenuto));

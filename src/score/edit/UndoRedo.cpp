@@ -28,7 +28,7 @@ namespace {
 
 constexpr int CaretValues = 6;
 
-bool IsOneOf(uint8_t Kind, std::initializer_list<uint8_t> Kinds)
+bool UndoKindIn(uint8_t Kind, std::initializer_list<uint8_t> Kinds)
 {
     return std::find(Kinds.begin(), Kinds.end(), Kind) != Kinds.end();
 }
@@ -42,9 +42,9 @@ TObjectAction ObjectAction(uint8_t Kind, bool Redo)
 {
     // Added: placed texts, pictures, drawings, pasted notes. Changed: style,
     // moves, size, nudge, alignment.
-    const bool added = IsOneOf(Kind, {ukTextObject, ukPicture, ukDrawing, 25});
-    const bool deleted = IsOneOf(Kind, {ukDeleteSelection, ukErase});
-    if (IsOneOf(Kind, {18, 20, 21, 22, 23, 32, 33})) return oaRestore;
+    const bool added = UndoKindIn(Kind, {ukTextObject, ukPicture, ukDrawing, 25});
+    const bool deleted = UndoKindIn(Kind, {ukDeleteSelection, ukErase});
+    if (UndoKindIn(Kind, {18, 20, 21, 22, 23, 32, 33})) return oaRestore;
     if (added) return Redo ? oaCreate : oaRemove;
     if (deleted) return Redo ? oaRemove : oaCreate;
     return oaIgnore;
