@@ -13,6 +13,8 @@
 //       a sanitizer stops at is kept; inputs slower than MS milliseconds
 //       (default 2000) are kept as DIR/slow-READER-K. The last line counts
 //       the inputs tried, read and refused.
+//   cvmutate READER FILE... --replay
+//       gives each file once to the reader, as it is, and times it.
 //
 // Readers: score legacy musicxml midi library lists settings language help
 // markup news lessons template picture clipboard.
@@ -585,6 +587,22 @@ int Run(const std::string& Name, const std::vector<fs::path>& SeedFiles, double 
         return 2;
     }
 
+    if (Seconds < 0) { // replay: each seed once, as it is
+        for (size_t i = 0; i < seeds.size(); ++i) {
+            if (Name == "clipboard" && SeedFiles[i].extension() != ".clp") continue;
+            const auto t0 = std::chrono::steady_clock::now();
+            const TOutcome outcome = reader(context, seeds[i], i);
+            std::cout << SeedFiles[i].string() << ": "
+                      << (outcome == oRead          ? "read"
+                              : outcome == oRefused ? "refused"
+                                                    : "fault: " + context.Fault)
+                      << " in "
+                      << static_cast<long>(
+                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count())
+                      << " ms\n";
+        }
+        return 0;
+    }
     TMutator mutator(seeds, Random);
     const fs::path current = Keep / ("current-" + Name);
     const auto start = std::chrono::steady_clock::now();
@@ -647,7 +665,9 @@ int main(int argc, char** argv)
     fs::path keep = fs::temp_directory_path() / "cvmutate";
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--seconds" && i + 1 < argc)
+        if (a == "--replay")
+            seconds = -1;
+        else if (a == "--seconds" && i + 1 < argc)
             seconds = std::atof(argv[++i]);
         else if (a == "--random" && i + 1 < argc)
             random = static_cast<unsigned>(std::atol(argv[++i]));
