@@ -5,7 +5,8 @@
 // it belongs to; the counts then say where a musician would object: systems
 // whose ink meets, marks and texts on note heads or staff lines or on each
 // other, slur and tie
-// ends away from their notes, systems short of the right margin, and note
+// ends away from their notes or past their last note, slurs from one system
+// to the next, systems short of the right margin, and note
 // heads and chord symbols drawn.
 
 #include "platform/qt/QtCanvas.h"
@@ -22,6 +23,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <set>
@@ -296,7 +298,7 @@ inline bool IsMarkOrText(int Kind)
 struct TCounts {
     int Systems = 0, SystemOverlaps = 0;
     int Marks = 0, MarksOnNotes = 0, MarksOnMarks = 0;
-    int SlurEnds = 0, SlurEndsAway = 0;
+    int SlurEnds = 0, SlurEndsAway = 0, SlurEndsPast = 0, SlursAcross = 0;
     int OpenSystems = 0, ShortSystems = 0;
     int Heads = 0, HeadsDrawn = 0;
     int ChordSymbols = 0, ChordSymbolsDrawn = 0;
@@ -307,6 +309,7 @@ struct TCounts {
         Systems += O.Systems, SystemOverlaps += O.SystemOverlaps, Marks += O.Marks, MarksOnNotes += O.MarksOnNotes;
         MarksOnMarks += O.MarksOnMarks;
         SlurEnds += O.SlurEnds, SlurEndsAway += O.SlurEndsAway, OpenSystems += O.OpenSystems;
+        SlurEndsPast += O.SlurEndsPast, SlursAcross += O.SlursAcross;
         ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
         ChordSymbols += O.ChordSymbols, ChordSymbolsDrawn += O.ChordSymbolsDrawn;
         return *this;
@@ -462,6 +465,11 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                 }
             if (!curve) continue;
             const TCvLayoutSystem* s = systemOf(e);
+            // One curve reaching into another system.
+            if (std::abs(curve->Ends[0].Y - curve->Ends[1].Y) > 10 * space) {
+                ++n.SlursAcross;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": slur from one system to another");
+            }
             for (int end = 0; end < 2; ++end) {
                 const TPointF at = curve->Ends[end];
                 bool beyond = false;
@@ -475,6 +483,20 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                     if (systemOf(t->Element) == s) nearest = std::min(nearest, Distance(at, t->Box));
                 if (!beyond) continue; // the curve's end at the system's edge
                 ++n.SlurEnds;
+                // The right end past the last head before it, towards the barline.
+                if (end == 1) {
+                    int before = INT_MIN;
+                    for (const TInk* h : heads)
+                        if (systemOf(h->Element) == s && h->Box.Left <= at.X &&
+                            std::abs((h->Box.Top + h->Box.Bottom) / 2 - at.Y) < 8 * space)
+                            before = std::max(before, h->Box.Right);
+                    if (before != INT_MIN && at.X - before > space / 2) {
+                        ++n.SlurEndsPast;
+                        n.Notes.push_back("page " + std::to_string(p + 1) + ": slur end " +
+                                          std::to_string((at.X - before) / double(space)).substr(0, 4) +
+                                          " spaces past its last note");
+                    }
+                }
                 if (nearest > 1.5 * space) {
                     ++n.SlurEndsAway;
                     n.Notes.push_back("page " + std::to_string(p + 1) + ": slur end " +

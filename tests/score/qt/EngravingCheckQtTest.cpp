@@ -63,7 +63,8 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
     std::ostringstream o;
     o << Name << ": overlapping systems " << n.SystemOverlaps << "/" << n.Systems << ", marks on notes or lines "
       << n.MarksOnNotes << "/" << n.Marks << ", marks on marks " << n.MarksOnMarks << ", slur ends away "
-      << n.SlurEndsAway << "/" << n.SlurEnds << ", short systems " << n.ShortSystems << "/" << n.OpenSystems
+      << n.SlurEndsAway << "/" << n.SlurEnds << ", slur ends past their note " << n.SlurEndsPast
+      << ", slurs across systems " << n.SlursAcross << ", short systems " << n.ShortSystems << "/" << n.OpenSystems
       << ", heads drawn " << n.HeadsDrawn << "/" << n.Heads << ", chord symbols drawn " << n.ChordSymbolsDrawn << "/"
       << n.ChordSymbols;
     return o.str();
@@ -166,9 +167,44 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.MarksOnNotes, 0);
     EXPECT_LE(total.MarksOnMarks, 3);
     EXPECT_EQ(total.SlurEndsAway, 0);
+    EXPECT_EQ(total.SlurEndsPast, 0);
+    EXPECT_EQ(total.SlursAcross, 0);
     EXPECT_EQ(total.ShortSystems, 0);
     EXPECT_EQ(total.HeadsDrawn, total.Heads);
     EXPECT_EQ(total.ChordSymbolsDrawn, total.ChordSymbols);
+}
+
+// Slurs whose stored ends lie past their last note (as a drag let go near
+// the barline gives) end on that note; one that runs into the next system is
+// drawn as one curve in each.
+TEST(EngravingCheck, SlursEndOnTheirLastNote)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    s.BeginUpdate();
+    s.Page()->SetDimension(TCvPage::diWidth, 180);
+    s.Page()->SetDimension(TCvPage::diHeight, 120);
+    t.Mark(0, ikClef, 0, 1, 0x00);
+    t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+    std::vector<TCvNote*> notes;
+    for (int m = 0; m < 12; ++m)
+        for (int k = 0; k < 4; ++k) notes.push_back(t.Note(m, 128 * k, 128, 36 + k));
+    auto slur = [&](int From, int Extent) {
+        TCvItem* liga = CvEditor::CreateItem(ikSlur, notes[From]);
+        liga->PutU16(LigaBlock::Extent, static_cast<uint16_t>(Extent));
+        liga->PutU8(LigaBlock::Flags, 0x01);
+    };
+    slur(0, 500);       // to the last note of its measure, stored past it
+    slur(5, 512 + 200); // into the next measure, past its third note
+    slur(20, 512 * 6);  // from the first system into the second
+    s.EndUpdate();
+    const Engraving::TCounts n =
+        Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slur-ends.png");
+    EXPECT_EQ(n.Systems, 2) << Row("slurs", n);
+    EXPECT_EQ(n.SlurEndsPast, 0) << Row("slurs", n);
+    EXPECT_EQ(n.SlursAcross, 0) << Row("slurs", n);
+    EXPECT_EQ(n.SlurEndsAway, 0) << Row("slurs", n);
+    EXPECT_GE(n.SlurEnds, 5) << Row("slurs", n);
 }
 
 } // namespace EngravingCheckQtTestCases
