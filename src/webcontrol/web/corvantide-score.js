@@ -40,6 +40,7 @@
   // MIDI and MusicXML files from this size on are read in a worker, so that
   // the page goes on meanwhile; smaller ones take less than a frame or so.
   const WORKER_READ_BYTES = 64 * 1024;
+  const EXCHANGE_FILE = /\.(mid|midi|kar|rmi|xml|musicxml)$/i;
   const SYNTH_NAME = 'Built-in synthesizer';
   // The Device menu's item that asks the browser for its MIDI outputs.
   const MIDI_REQUEST_NAME = 'MIDI output devices...';
@@ -1317,8 +1318,10 @@
         // A large MIDI or MusicXML file is read in the worker; the engine
         // here reads the native score file it makes.
         let native = null;
-        if (total >= this._workerReadBytes && /\.(mid|midi|kar|rmi|xml|musicxml)$/i.test(name))
+        if (total >= this._workerReadBytes && EXCHANGE_FILE.test(name))
           native = await this._readInWorker(name, bytes, abort.signal);
+        else
+          this._dropReader();
         if (request !== this._request || !this._control) throw superseded();
         const score = native || bytes;
         // Into the engine's memory once; it reads the bytes in place.
@@ -1334,6 +1337,7 @@
       } catch (e) {
         const error = abort.signal.aborted && e.name === 'AbortError' && request !== this._request ? superseded() : e;
         if (this._abort === abort) this._abort = null;
+        if (request === this._request) this._dropReader();
         this._fail(error, address);
         throw error;
       }
@@ -1395,6 +1399,9 @@
           if (size > limit) throw tooLarge(url, limit, length > limit ? length : 0);
           chunks.push(value);
           if (!checked) check(false);
+          // The worker starts while the rest arrives.
+          if (!this._reader && size >= this._workerReadBytes && EXCHANGE_FILE.test(name))
+            this._reader = startReadingWorker();
           this._fire('progress', { FileName: address, phase: 'download', loaded: size, total: length });
         }
       } catch (e) {
@@ -1415,8 +1422,9 @@
     // The native score file the reading worker makes of a MIDI or MusicXML
     // file: rejects with the reader's message; null when no worker can read
     // here (the control reads the file itself then). A later load cancels
-    // the reading: the worker is ended.
+    // the reading: the worker is ended, as it is once it has answered.
     _readInWorker(name, bytes, signal) {
+      if (signal.aborted) return Promise.reject(abortError('The reading was cancelled.'));
       if (!this._reader) this._reader = startReadingWorker();
       const worker = this._reader;
       if (!worker) return Promise.resolve(null);
@@ -1432,17 +1440,14 @@
           reject(abortError('The reading was cancelled.'));
         };
         signal.addEventListener('abort', cancel);
+        // One reading a worker: its engine's memory goes with it.
         worker.onmessage = (e) => {
           done();
+          this._dropReader();
           const m = e.data;
-          if (m.bytes) {
-            resolve(new Uint8Array(m.bytes));
-          } else if (m.error !== undefined) {
-            reject(new Error(m.error));
-          } else {
-            this._dropReader();
-            resolve(null);
-          }
+          if (m.bytes) resolve(new Uint8Array(m.bytes));
+          else if (m.error !== undefined) reject(new Error(m.error));
+          else resolve(null);
         };
         // A worker that cannot start (its script refused) leaves the reading here.
         worker.onerror = (e) => {

@@ -79,7 +79,11 @@ def make_handler(routes, folders, results, special=None):
             for name, value in headers:
                 self.send_header(name, value)
             self.end_headers()
-            self.wfile.write(body)
+            try:
+                self.wfile.write(body)
+            except (BrokenPipeError, ConnectionResetError):
+                # A worker the page ended while it fetched the engine.
+                self.close_connection = True
 
         def do_GET(self):
             path = self.path.split("?")[0]
