@@ -11,6 +11,7 @@
 
 #include "platform/qt/QtCanvas.h"
 #include "score/layout/PageLayouter.h"
+#include "score/layout/PlacedItems.h"
 #include "score/model/Item.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/LayoutPage.h"
@@ -299,6 +300,7 @@ struct TCounts {
     int Systems = 0, SystemOverlaps = 0;
     int Marks = 0, MarksOnNotes = 0, MarksOnMarks = 0;
     int SlurEnds = 0, SlurEndsAway = 0, SlurEndsPast = 0, SlursAcross = 0;
+    int GraceOnMain = 0, NotesOnSigns = 0;
     int OpenSystems = 0, ShortSystems = 0;
     int Heads = 0, HeadsDrawn = 0;
     int ChordSymbols = 0, ChordSymbolsDrawn = 0;
@@ -310,6 +312,7 @@ struct TCounts {
         MarksOnMarks += O.MarksOnMarks;
         SlurEnds += O.SlurEnds, SlurEndsAway += O.SlurEndsAway, OpenSystems += O.OpenSystems;
         SlurEndsPast += O.SlurEndsPast, SlursAcross += O.SlursAcross;
+        GraceOnMain += O.GraceOnMain, NotesOnSigns += O.NotesOnSigns;
         ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
         ChordSymbols += O.ChordSymbols, ChordSymbolsDrawn += O.ChordSymbolsDrawn;
         return *this;
@@ -501,6 +504,44 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                     ++n.SlurEndsAway;
                     n.Notes.push_back("page " + std::to_string(p + 1) + ": slur end " +
                                       std::to_string(nearest / space).substr(0, 4) + " spaces from a note");
+                }
+            }
+        }
+
+        // Grace notes (head, stem, flag, beam) on a main note's head; notes
+        // and their accidentals touching a clef, key or time signature.
+        auto grace = [](const TCvCalcItem* E) {
+            const TCvItemOwner* owner = E->Item ? E->Item->Owner() : nullptr;
+            const TCvItem* group = owner ? owner->AsItem() : nullptr;
+            return group && group->Kind() == ikGraceGroup;
+        };
+        for (const auto& [e, inks] : byElement) {
+            const int kind = KindOf(e);
+            if (kind == ikNote && grace(e)) {
+                bool hit = false;
+                for (const TInk* ink : inks)
+                    for (const TInk* h : heads)
+                        if (!grace(h->Element) && Meets(ink->Box, h->Box)) hit = true;
+                if (hit) {
+                    ++n.GraceOnMain;
+                    n.Notes.push_back("page " + std::to_string(p + 1) + ": grace note on its main note");
+                }
+            }
+            if ((kind == ikNote && e->Role == prItem) || kind == ikAccidental) {
+                bool hit = false;
+                for (const auto& [sign, signInks] : byElement) {
+                    const int k = KindOf(sign);
+                    if (sign->Role != prItem || (k != ikClef && k != ikKeySignature && k != ikTimeSignature)) continue;
+                    // A clef change within the measure stands at its note on purpose.
+                    if (sign->Item && CvPlaced::Position(*sign->Item) > 0) continue;
+                    if (systemOf(sign) != systemOf(e)) continue;
+                    for (const TInk* ink : inks)
+                        for (const TInk* q : signInks)
+                            if (ink->Box.Left >= q->Box.Left && Meets(ink->Box, Grow(q->Box, space / 4))) hit = true;
+                }
+                if (hit) {
+                    ++n.NotesOnSigns;
+                    n.Notes.push_back("page " + std::to_string(p + 1) + ": note touching a signature");
                 }
             }
         }
