@@ -80,6 +80,36 @@ BENCHMARK(BM_ReadMusicXML)->Unit(benchmark::kMillisecond);
 void BM_ReadMusicXMLAndRecalculate(benchmark::State& State) { ReadDocument(State, true); }
 BENCHMARK(BM_ReadMusicXMLAndRecalculate)->Unit(benchmark::kMillisecond);
 
+// A document of many parts of one measure each: reading and the import's
+// recalculation should grow with the parts, not with their square.
+void BM_ReadManyParts(benchmark::State& State)
+{
+    const int parts = static_cast<int>(State.range(0));
+    std::string xml = R"(<?xml version="1.0"?><score-partwise><part-list>)";
+    for (int p = 0; p < parts; ++p) xml += "<score-part id=\"P" + std::to_string(p) + "\"/>";
+    xml += "</part-list>";
+    for (int p = 0; p < parts; ++p)
+        xml += "<part id=\"P" + std::to_string(p) +
+            "\"><measure><attributes><divisions>1</divisions></attributes><note><pitch><step>C</step>"
+            "<octave>4</octave></pitch><duration>4</duration></note></measure></part>";
+    xml += "</score-partwise>";
+    const std::vector<uint8_t> bytes(xml.begin(), xml.end());
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto score = std::make_unique<TCvScore>();
+        TMemoryStream stream(bytes);
+        score->BeginUpdate();
+        State.ResumeTiming();
+        score->ReadMusicXML(stream);
+        score->EndUpdate();
+        State.PauseTiming();
+        score.reset();
+        State.ResumeTiming();
+    }
+    State.SetComplexityN(parts);
+}
+BENCHMARK(BM_ReadManyParts)->RangeMultiplier(2)->Range(500, 4000)->Unit(benchmark::kMillisecond)->Complexity();
+
 // Opening the document as a ".xml" file, as the program opens it: with Qt's
 // fonts measuring, the reading and the import's layout. Registered last, so
 // that the cases above keep the fixed metrics they were measured with.

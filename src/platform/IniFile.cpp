@@ -236,8 +236,10 @@ template <class Change> void TIniFile::Modify(Change change)
     bool changed = false;
     try {
         changed = change();
-        FIndexed = false;
-        if (changed) Save();
+        if (changed) {
+            FIndexed = false;
+            Save();
+        }
     } catch (const Exception& e) {
         if (!changed || !FOnWriteFailure) {
             FLines = std::move(before);
@@ -281,6 +283,13 @@ void TIniFile::BuildIndex() const
         }
     }
     FIndexed = true;
+    ++FIndexBuilds;
+}
+
+int TIniFile::IndexBuilds() const
+{
+    TLock lock(FMutex);
+    return FIndexBuilds;
 }
 
 void TIniFile::SetOnWriteFailure(TWriteFailure Handler)

@@ -62,6 +62,10 @@ public:
     // Writes the file now (every change already does).
     void UpdateFile();
 
+    // How often the key index was built: once per reading of the file and per
+    // change, whatever number of reads follows.
+    int IndexBuilds() const;
+
     // A write that fails raises and leaves the object as it was; with a
     // handler the change stays in memory (reads return it, the next write
     // tries again) and the handler receives the failure instead.
@@ -107,6 +111,7 @@ private:
     mutable bool FUnreadable = false;
     mutable std::string FReadError;
     mutable bool FIndexed = false;
+    mutable int FIndexBuilds = 0;
     mutable std::unordered_map<std::string, size_t> FKeyIndex; // folded "section\nkey"
     mutable std::unordered_map<std::string, int> FKeyCounts;   // folded section
     mutable bool FBom = false;

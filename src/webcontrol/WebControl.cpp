@@ -121,6 +121,18 @@ std::string XmlRoot(const uint8_t* Head, size_t Size)
     }
 }
 
+// The name a native file made of a score is read by.
+constexpr const char* NativeScoreName = "score.sfd";
+
+// MIDI and MusicXML files, which the score reads by importing them.
+bool IsExchangeFileName(const std::string& Name)
+{
+    const std::string ext = Extension(Name);
+    for (const char* e : {".mid", ".midi", ".kar", ".rmi", ".xml", ".musicxml", ".mxl"})
+        if (ext == e) return true;
+    return false;
+}
+
 } // namespace
 
 std::string ScoreHeaderProblem(const std::string& Name, const uint8_t* Head, size_t Size, bool Complete)
@@ -271,17 +283,19 @@ TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, const std::s
     return LoadScore(Name, std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
 }
 
-TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, std::vector<uint8_t> Bytes)
+TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Native)
 {
     TWebLoadResult result;
-    result.Error = ScoreHeaderProblem(Name, Bytes.data(), Bytes.size(), true);
+    // A native file made of the score keeps the score's name, not its reader.
+    const std::string reader = Native ? std::string(NativeScoreName) : Name;
+    result.Error = ScoreHeaderProblem(reader, Bytes.data(), Bytes.size(), true);
     if (!result.Error.empty()) return result;
     auto fresh = std::make_unique<TCvScore>();
     SetUpScore(*fresh);
     try {
         TMemoryStream stream(std::move(Bytes));
         stream.SetPosition(0);
-        fresh->LoadFromStream(stream, Name);
+        fresh->LoadFromStream(stream, reader);
     } catch (const std::exception& e) {
         result.Error = e.what();
         if (result.Error.empty()) result.Error = "The score could not be read.";
@@ -292,6 +306,35 @@ TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, std::vector<
     std::swap(FScore, fresh);
     FView.GotoBegin();
     FTitle = WithoutExtension(Name);
+    result.Ok = true;
+    return result;
+}
+
+TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> Bytes)
+{
+    TWebNativeScore result;
+    result.Error = ScoreHeaderProblem(Name, Bytes.data(), Bytes.size(), true);
+    if (!result.Error.empty()) return result;
+    if (!IsExchangeFileName(Name)) {
+        result.Ok = true;
+        result.Bytes = std::move(Bytes);
+        return result;
+    }
+    try {
+        TCvScore score;
+        TFCorvantideWeb4::SetUpScore(score);
+        TMemoryStream stream(std::move(Bytes));
+        stream.SetPosition(0);
+        score.LoadFromStream(stream, Name);
+        TMemoryStream native;
+        score.WriteScoreStream(native);
+        const auto* data = static_cast<const uint8_t*>(native.Memory());
+        result.Bytes.assign(data, data + native.GetSize());
+    } catch (const std::exception& e) {
+        result.Error = e.what();
+        if (result.Error.empty()) result.Error = "The score could not be read.";
+        return result;
+    }
     result.Ok = true;
     return result;
 }

@@ -54,6 +54,14 @@ struct TWebLoadResult {
     std::string Error;
 };
 
+// A score file made native by ReadAsNativeScore: the native file's bytes, or
+// the reader's message.
+struct TWebNativeScore {
+    bool Ok = false;
+    std::string Error;
+    std::vector<uint8_t> Bytes;
+};
+
 // The bytes ScoreHeaderProblem looks at: a file's first 4 KB (all of a shorter file).
 constexpr size_t ScoreHeaderBytes = 4096;
 // Whether a file whose name is Name and that begins with Head can be what its
@@ -63,6 +71,12 @@ constexpr size_t ScoreHeaderBytes = 4096;
 // Head is the whole file. The page asks this of a download's first bytes, so
 // that another kind of file is refused before it is read.
 std::string ScoreHeaderProblem(const std::string& Name, const uint8_t* Head, size_t Size, bool Complete);
+
+// Reads a MIDI or MusicXML file named Name as the control reads it and writes
+// the score as a native score file, which the control then reads in a
+// fraction of the time: the page does the slow reading in a worker of its
+// own. A native score file comes back as it is.
+TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> Bytes);
 
 // The page chooser: a popup of numbered page buttons, 24 x 16 pixels, button i
 // at (i % Columns x 23, i / Columns x 15) so that neighbours overlap by one
@@ -107,8 +121,9 @@ public:
     // only a score that was read replaces the one shown, so a failure keeps
     // the previous score and reports the reader's message.
     TWebLoadResult LoadScore(const std::string& Name, const std::string& Bytes);
-    // The same for bytes the page has written into the engine's memory, read in place.
-    TWebLoadResult LoadScore(const std::string& Name, std::vector<uint8_t> Bytes);
+    // The same for bytes the page has written into the engine's memory, read
+    // in place; Native: they are what ReadAsNativeScore made of the file Name.
+    TWebLoadResult LoadScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Native = false);
     // The name part of the last score loaded without its extension: the print title.
     const std::string& Title() const { return FTitle; }
 
@@ -164,8 +179,11 @@ public:
     bool PrintRunning() const { return FPrinting; }
     void PrintDone() { FPrinting = false; }
 
+    friend TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> Bytes);
+
 private:
-    void SetUpScore(TCvScore& Score);
+    // The viewer's settings of a new score, before it reads a file.
+    static void SetUpScore(TCvScore& Score);
     void ChooseLanguage(const std::string& Code);
     // Takes the code and translates the captions from the resource LANGUAGE<code>.
     void LoadLanguage(const std::string& Code);

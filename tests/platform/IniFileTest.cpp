@@ -257,6 +257,36 @@ TEST_F(IniFile, AFailureHandlerKeepsTheValueAndTellsWhy)
     EXPECT_EQ(failures.size(), 2u);
 }
 
+// The keys are indexed once per reading and per change, not scanned per read:
+// a file of many keys reads each of them with one index.
+TEST_F(IniFile, ManyKeysAreIndexedOnceForAllReads)
+{
+    std::string text;
+    for (int s = 0; s < 40; ++s) {
+        text += "[S" + std::to_string(s) + "]\nMax=1000\n";
+        for (int k = 0; k < 250; ++k) text += "Key" + std::to_string(k) + "=" + std::to_string(s * 1000 + k) + "\n";
+    }
+    Put(text);
+    TIniFile ini(FName);
+    EXPECT_EQ(ini.IndexBuilds(), 0);
+    auto readAll = [&] {
+        for (int s = 0; s < 40; ++s) {
+            const std::string section = "s" + std::to_string(s);
+            ASSERT_EQ(ini.ReadCount(section, "MAX"), 251);
+            for (int k = 0; k < 250; ++k)
+                ASSERT_EQ(ini.ReadInteger(section, "key" + std::to_string(k), -1), s * 1000 + k);
+        }
+    };
+    readAll();
+    EXPECT_EQ(ini.IndexBuilds(), 1);
+    ini.WriteString("S0", "Key0", "0");
+    readAll();
+    EXPECT_EQ(ini.IndexBuilds(), 1); // a write that changes nothing keeps the index
+    ini.WriteString("S39", "Key249", "39249 ");
+    readAll();
+    EXPECT_EQ(ini.IndexBuilds(), 2);
+}
+
 TEST_F(IniFile, AFileAboveTheSizeLimitIsNotReadNorReplaced)
 {
     std::string text = "[S]\nA=1\n";

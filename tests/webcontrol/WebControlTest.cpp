@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -359,6 +360,72 @@ TEST(WebControl, LoadingChoosesTheReaderByExtensionAndKeepsTheScoreOnFailure)
     ASSERT_TRUE(t.Form.LoadScore("piano.xml", xml).Ok);
     EXPECT_EQ(t.Form.Score().GetPiece(0)->GetPart(0)->StaffCount(), 2);
     EXPECT_EQ(t.Form.Score().GetUndoCount(), 0);
+}
+
+// What a page's worker makes of a MIDI or MusicXML file reads back as the
+// same score, laid out on the same pages; what fails says why and leaves the
+// score shown; a native file comes back as it is.
+TEST(WebControl, AScoreReadAsANativeFileShowsTheSamePages)
+{
+    std::vector<std::pair<std::string, std::string>> files = {{"three.mid", ThreeNotes()}};
+    const std::filesystem::path corpus = CvTest::CorpusFolder() / "musicxml";
+    for (const char* name : {"43a-PianoStaff.xml", "harmony-kinds.xml"}) {
+        const std::filesystem::path path = std::string(name) == "harmony-kinds.xml"
+            ? std::filesystem::path(CV_TEST_DATA_DIR) / "musicxml" / name
+            : corpus / name;
+        if (std::filesystem::exists(path))
+            files.emplace_back(name, FileBytes(path));
+        else
+            std::cout << "without " << path << ": the corpus is missing\n";
+    }
+    for (const auto& [name, bytes] : files) {
+        TControl direct, converted;
+        ASSERT_TRUE(direct.Form.LoadScore(name, bytes).Ok) << name;
+        TWebNativeScore native = ReadAsNativeScore(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(native.Ok) << name << ": " << native.Error;
+        ASSERT_FALSE(native.Bytes.empty()) << name;
+        // Read as native bytes, but titled by the file's name.
+        ASSERT_TRUE(converted.Form.LoadScore(name, std::move(native.Bytes), true).Ok) << name;
+        EXPECT_EQ(converted.Form.Title(), direct.Form.Title()) << name;
+        EXPECT_EQ(converted.Form.Score().PageCount, direct.Form.Score().PageCount) << name;
+        EXPECT_EQ(DumpPages(converted.Form.Score()), DumpPages(direct.Form.Score())) << name;
+        EXPECT_EQ(converted.Form.Score().GetUndoCount(), 0) << name;
+    }
+
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        const char* Says;
+    } failures[] = {
+        {"bad.mid", "MThd garbage", ""},
+        {"bad.xml", "<score-partwise><part id='P1'><measure", ""},
+        {"page.xml", "<!DOCTYPE html>\n<html><body/></html>", "root element is <html>"},
+        {"zeros.sfd", std::string(64, '\0'), "no score file"},
+    };
+    for (const auto& f : failures) {
+        const TWebNativeScore r = ReadAsNativeScore(f.Name, std::vector<uint8_t>(f.Bytes.begin(), f.Bytes.end()));
+        EXPECT_FALSE(r.Ok) << f.Name;
+        EXPECT_TRUE(r.Bytes.empty()) << f.Name;
+        EXPECT_NE(r.Error.find(f.Says), std::string::npos) << f.Name << ": " << r.Error;
+        EXPECT_FALSE(r.Error.empty()) << f.Name;
+    }
+
+    // A native file is the worker's answer as it stands; bytes said to be
+    // native that are not are refused, and the score shown stays.
+    TControl t;
+    ASSERT_TRUE(t.Form.LoadScore("three.mid", ThreeNotes()).Ok);
+    const std::string shown = DumpPages(t.Form.Score());
+    const std::string midi = ThreeNotes();
+    const TWebNativeScore made = ReadAsNativeScore("three.mid", std::vector<uint8_t>(midi.begin(), midi.end()));
+    ASSERT_TRUE(made.Ok);
+    const TWebNativeScore same = ReadAsNativeScore("three.sfd", made.Bytes);
+    EXPECT_TRUE(same.Ok);
+    EXPECT_EQ(same.Bytes, made.Bytes);
+    const TWebLoadResult r = t.Form.LoadScore("other.mid", std::vector<uint8_t>(midi.begin(), midi.end()), true);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Error.find("no score file"), std::string::npos) << r.Error;
+    EXPECT_EQ(DumpPages(t.Form.Score()), shown);
+    EXPECT_EQ(t.Form.Title(), "three");
 }
 
 TEST(WebControl, PlaybackSendsTimedMessagesInOrderAndStopsAtTheEnd)

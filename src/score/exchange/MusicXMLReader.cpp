@@ -174,15 +174,23 @@ TCvPart* TMusicXMLReader::NewPart()
 // continuation of another.
 TCvPart* TMusicXMLReader::FindPart(const std::string& Id)
 {
-    for (TCvPart* part : Piece->Parts())
-        if (AnsiSameText(Text::AnsiToUtf8(part->BriefName()), Id)) return part;
+    const auto known = PartIds.find(AnsiLowerCase(Id));
+    if (known != PartIds.end()) return known->second;
     TCvPart* part = NewPart();
-    part->SetBriefName(Text::Utf8ToAnsi(Id));
+    SetPartId(part, Id);
     part->SetName(Text::Utf8ToAnsi(Id));
     Staff = part->AddStaff();
     Voice = Staff->AddVoice();
     Bindings[Voice] = -1;
     return part;
+}
+
+// The part takes the id as its brief name (until the names are placed); the
+// first part of an id is the one its measures go to.
+void TMusicXMLReader::SetPartId(TCvPart* Part, const std::string& Id)
+{
+    Part->SetBriefName(Text::Utf8ToAnsi(Id));
+    PartIds.emplace(AnsiLowerCase(Text::AnsiToUtf8(Part->BriefName())), Part);
 }
 
 int TMusicXMLReader::MeasureLength(const TCvMeasure* M) const
@@ -502,7 +510,7 @@ void TMusicXMLReader::PartElement(size_t Index, int Name, int Parent, bool& Open
         break;
     case xnId:
         if (Is(Parent, xnScorePart) && Part)
-            Part->SetBriefName(Text::Utf8ToAnsi(Tag.Text));
+            SetPartId(Part, Tag.Text);
         else if (Is(Parent, xnPart))
             Part = FindPart(Tag.Text);
         break;

@@ -106,6 +106,7 @@ private:
     TCvColumn* ColumnAt(int Index);
     TCvPart* NewPart();
     TCvPart* FindPart(const std::string& Id);
+    void SetPartId(TCvPart* Part, const std::string& Id);
     int SpanTicks(TCvMeasure* From, int Start, TCvMeasure* To, int End);
     TCvStaff* EnsureStaff(int Index);
     void ClaimVoice(int Key);
@@ -244,6 +245,7 @@ private:
 
     std::unordered_map<const TCvItem*, TReadFlags> Flags;
     std::unordered_map<const TCvVoice*, int> Bindings;
+    std::unordered_map<std::string, TCvPart*> PartIds;   // folded id: the first part of that id
     std::unordered_map<const TCvPart*, int> KeysInForce; // fifths * 2 + minor of the last key read
     std::unordered_map<const TCvMeasure*, int> Lengths;
     std::unordered_map<const TCvLiga*, TSlurState> Slurs;

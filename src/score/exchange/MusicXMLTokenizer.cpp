@@ -554,7 +554,7 @@ std::string ReadDocument(TStream& Stream)
 {
     const int64_t size = std::max<int64_t>(0, Stream.GetSize() - Stream.GetPosition());
     std::string bytes(static_cast<size_t>(size), '\0');
-    if (size > 0) bytes.resize(static_cast<size_t>(Stream.Read(bytes.data(), size)));
+    if (size > 0) Stream.ReadBuffer(bytes.data(), size); // a short read is a damaged file
     return bytes;
 }
 

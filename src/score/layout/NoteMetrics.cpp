@@ -701,7 +701,7 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
     const int position = group.GetU16(GraceBlock::Position);
     const int count = group.NoteCount();
     const bool tab = FStaff->Tablature();
-    int x = 0;
+    int x = 0, reach = 0; // reach: as far as the accidentals stand out before the group
     PCvCalcItem stemLink = nullptr;
     const TCvNote* linkedNote = nullptr;
     PCvCalcItem beam = nullptr;
@@ -726,7 +726,14 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
             h = FScore.GlyphWidths[length >= 512 ? gwSmallWhole : length == 256 ? gwSmallWhole + 1 : gwSmallWhole + 2];
         }
         const int start = x;
-        x += h + FGraceSpacing + 8 * gap;
+        // Grace notes stand apart from each other and from their main note,
+        // a flag's room after a flagged one.
+        x += h + std::max(FGraceSpacing, 24) + 8 * gap;
+        const int index = after ? n : count - 1 - n;
+        const TCvItem* previous = index > 0 ? group.GetNote(index - 1) : nullptr;
+        const bool beamed =
+            (note->GetU8(NoteBlock::Beam) & 0x01) || (previous && (previous->GetU8(NoteBlock::Beam) & 0x01));
+        if (!after && !tab && length < 256 && !beamed && !(note->GetU8(NoteBlock::Flags) & nfStemDown)) x += h;
         // Accidentals side by side before the head; ties as for notes.
         int u = 0;
         for (TCvItem* item : note->Items()) {
@@ -753,6 +760,7 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
             a->Box.Top += m;
             a->Box.Bottom += m;
             u += w;
+            if (!after) reach = std::max(reach, x + u);
         }
         const int height = tab ? DT : 48;
         head->Box = after ? Scaled(base + start + u + gx, 0, h, height) : Scaled(gx - base - x, 0, h, height);
@@ -796,7 +804,7 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
         GraceSound(group, *note, position);
     }
     if (beam && !after) std::reverse(beam->Refs.begin(), beam->Refs.end());
-    const int width = (x + base) / 8 + 2;
+    const int width = (std::max(x, reach) + base) / 8 + 2;
     if (after)
         E->RightWidth = static_cast<int16_t>(width);
     else

@@ -494,7 +494,7 @@ void TCvPageLayouter::PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
         // The note the slur starts at is its owner.
         const TCvItem* note = item.Owner() ? item.Owner()->AsItem() : nullptr;
         const int start = note ? SlotX(M, CvPlaced::NotePosition(*note)) : M.Left;
-        const int end = SlotX(M, E.Reach);
+        const int end = SlotX(M, E.Flags == pfShapedTieEnd ? E.Reach : CvPlaced::SlurEndTick(M, item, E.Reach));
         switch (E.Flags) {
         case pfShapedTie:
             E.Box2.Left += M.Left;

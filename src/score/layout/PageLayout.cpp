@@ -280,13 +280,20 @@ std::vector<TCvPart*> TCvPageLayouter::LaidParts() const
 int TCvPageLayouter::RunningIndex(const TCvStaff& Staff) const
 {
     const TCvPart* part = Staff.Part();
-    int index = Staff.Index;
-    if (FPartView && !Separated(part->Piece())) return index;
-    for (const TCvPart* p : part->Piece()->Parts()) {
-        if (p == part) break;
-        index += p->StaffCount();
+    const TCvPiece* piece = part->Piece();
+    if (FPartView && !Separated(piece)) return Staff.Index;
+    if (piece != FStaffStartsPiece) {
+        FStaffStartsPiece = piece;
+        FStaffStarts.clear();
+        int index = 0;
+        for (const TCvPart* p : piece->Parts()) {
+            FStaffStarts.emplace(p, index);
+            index += p->StaffCount();
+        }
+        FStaffStarts.emplace(nullptr, index); // a part the piece does not list: after them all
     }
-    return index;
+    const auto at = FStaffStarts.find(part);
+    return Staff.Index + (at != FStaffStarts.end() ? at->second : FStaffStarts.at(nullptr));
 }
 
 const TCvLayoutArrays& TCvPageLayouter::Arrays() const

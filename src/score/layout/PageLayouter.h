@@ -279,6 +279,10 @@ private:
     TCvScore& FScore;
     TCvScoreView* FView = nullptr;
     bool FPartView = false;
+    // Running index of each part's first staff in the piece last asked, counted
+    // once per piece and layout; the parts do not change while it runs.
+    mutable const TCvPiece* FStaffStartsPiece = nullptr;
+    mutable std::unordered_map<const TCvPart*, int> FStaffStarts;
     TCvPart* FCursorPart = nullptr; // the part view's part
     std::unique_ptr<TCanvas> FCanvas;
     std::map<std::tuple<std::string, int, uint8_t, bool>, int> FGapWidths;

@@ -2,7 +2,9 @@
 
 #include "platform/Text.h"
 #include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
+#include "score/model/items/Note.h"
 #include "score/model/items/Vorschlag.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
@@ -10,6 +12,8 @@
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
+
+#include <algorithm>
 
 namespace CvPlaced {
 
@@ -64,6 +68,27 @@ bool AloneOnStaff(const TCvMeasureLayout& Record, const TCvCalcItem& Element)
         if (e.Item->Kind() == ikNote || e.Item->Kind() == ikPause) return false;
     }
     return true;
+}
+
+int SlurEndTick(const TCvMeasureLayout& Record, const TCvItem& Slur, int Tick)
+{
+    const TCvItem* start = Slur.Owner() ? Slur.Owner()->AsItem() : nullptr;
+    const TCvMeasure* home = start ? start->GetMeasure() : nullptr;
+    const TCvPart* part = home ? home->Part() : nullptr;
+    if (!part || (Slur.GetU8(LigaBlock::Flags) & lfTie)) return Tick;
+    const int staff = Slur.GetU8(LigaBlock::EndVoiceKey) >> 4;
+    int last = -1;
+    for (int k = 0; k < Record.CalcCount; ++k) {
+        const TCvCalcItem& e = *Record.CalcItems[k];
+        if (e.Role != prItem || !e.Item || e.Item->Kind() != ikNote) continue;
+        const TCvMeasure* measure = e.Item->GetMeasure();
+        if (!measure || measure->Part() != part) continue;
+        const int at = NotePosition(*e.Item);
+        // A note of the part at the end itself, on any staff, keeps it.
+        if (at == Tick) return Tick;
+        if (at < Tick && e.Item->GetU8(NoteBlock::VoiceKey) >> 4 == staff) last = std::max(last, at);
+    }
+    return last >= 0 ? last : Tick;
 }
 
 TLyricPlace::TLyricPlace(const TCvCalcItem& Element)

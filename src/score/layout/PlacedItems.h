@@ -28,6 +28,10 @@ int Position(const TCvItem& Item);
 int PlacedPage(const TCvCalcItem& Element);
 // The element's item is the only note or rest of its staff in the measure.
 bool AloneOnStaff(const TCvMeasureLayout& Record, const TCvCalcItem& Element);
+// The tick a slur's end stands at in Record: the latest note of the end's
+// staff at or before Tick, so that an end given past its last note (a drag
+// let go near the barline) stays on that note; Tick when there is none.
+int SlurEndTick(const TCvMeasureLayout& Record, const TCvItem& Slur, int Tick);
 
 // A lyric placement with what orders it: the part and measure of its item's
 // measure, its position, lyric line and voice.

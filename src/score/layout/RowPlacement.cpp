@@ -149,13 +149,14 @@ void TCvPageLayouter::LyricLines()
     // Boxes here are the formatter's: y down from the staff's top line, x
     // from the slot of the element's position, Right a width.
     struct TInk {
-        int Row, Left, Right, Top, Bottom;
+        int Left, Right, Top, Bottom;
     };
     struct TSyllable {
         TCvCalcItem* Element;
         int Left, Right;
     };
-    std::vector<TInk> ink;
+    // Ink by row, gathered once: a syllable meets only its own row's.
+    std::map<int, std::vector<TInk>> ink;
     // Syllables by row and side (0 below, 1 above).
     std::map<std::pair<int, int>, std::vector<TSyllable>> lines;
     const int middle = 2 * LineSpace8;
@@ -171,10 +172,10 @@ void TCvPageLayouter::LyricLines()
             if (!e.Item || (e.Role != prItem && e.Role != prStem)) continue;
             const TCvItem& item = *e.Item;
             const int x = slotX(*record, e.Role == prStem ? CvPlaced::NotePosition(item) : CvPlaced::Position(item));
-            const TInk box{e.FirstRow, x + e.Box.Left, x + e.Box.Left + e.Box.Right, std::min(e.Box.Top, e.Box.Bottom),
+            const TInk box{x + e.Box.Left, x + e.Box.Left + e.Box.Right, std::min(e.Box.Top, e.Box.Bottom),
                            std::max(e.Box.Top, e.Box.Bottom)};
             if (e.Role == prStem) {
-                ink.push_back(box);
+                ink[e.FirstRow].push_back(box);
                 continue;
             }
             switch (item.Kind()) {
@@ -203,7 +204,7 @@ void TCvPageLayouter::LyricLines()
             case ikHeavyLight: break;
             default:
                 // A flag of 1 places the mark at a page x of its own.
-                if (e.Flags != 1 && box.Right > box.Left) ink.push_back(box);
+                if (e.Flags != 1 && box.Right > box.Left) ink[e.FirstRow].push_back(box);
                 break;
             }
         }
@@ -213,13 +214,16 @@ void TCvPageLayouter::LyricLines()
     const int clearance = LineSpace8 / 4;
     for (auto& [key, syllables] : lines) {
         const auto [row, side] = key;
+        const auto own = ink.find(row);
+        if (own == ink.end()) continue;
+        const std::vector<TInk>& rowInk = own->second;
         int shift = 0;
         for (bool again = true; again;) {
             again = false;
             for (const TSyllable& s : syllables) {
                 const TRect& b = s.Element->Box;
-                for (const TInk& i : ink) {
-                    if (i.Row != row || i.Right <= s.Left || i.Left >= s.Right) continue;
+                for (const TInk& i : rowInk) {
+                    if (i.Right <= s.Left || i.Left >= s.Right) continue;
                     const int need = side == 0 ? (i.Top < b.Bottom + shift ? i.Bottom + clearance - b.Top : 0)
                                                : (i.Bottom > b.Top - shift ? b.Bottom - i.Top + clearance : 0);
                     if (need > shift) {

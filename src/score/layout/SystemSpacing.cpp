@@ -126,7 +126,10 @@ void TCvPageLayouter::MeasureWidth()
         }
     }
     if (r.Length > 0) {
-        RaiseSlot(0, FScore.DefaultStartDole() / 8, 0);
+        // What stands before the first note (accidentals, grace notes) keeps
+        // a gap after the clef, key and time signature.
+        const int before = High(r.Slots[0]);
+        RaiseSlot(0, std::max(FScore.DefaultStartDole() / 8, before > 0 ? before + 4 : 0), 0);
         RaiseSlot(r.Length - 1, 0, FScore.DefaultEndDole() / 8);
     }
     const int length = std::min<int>(r.Length, r.SlotCapacity());

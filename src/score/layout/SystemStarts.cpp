@@ -416,14 +416,17 @@ void TCvPageLayouter::Spanners()
                     FRecord = &s0;
                     e = NewCalcItem(&item);
                     startY = !tie && !ends ? (staff->LineCount() + 1) * LineSpace8 : height(s0, 0);
-                    e->Box2.Left = s0.Left + s0.ClefWidth + s0.KeyWidth + s0.TimeWidth;
+                    // The piece goes on from after the system's signs, a
+                    // space before the first note.
+                    e->Box2.Left = s0.Left +
+                        std::max(s0.BeginWidth + s0.ClefWidth + s0.KeyWidth + s0.TimeWidth, SlotX(s0, 0) - LineSpace8);
                     e->Box2.Top = startY;
                 } else {
                     e->Box2.Left += home.Left + SlotX(home, note ? CvPlaced::NotePosition(*note) : 0);
                     startY = e->Box2.Top;
                 }
                 if (ends) {
-                    e->Box2.Right = m.Left + SlotX(m, endTick) + xOffset;
+                    e->Box2.Right = m.Left + SlotX(m, tie ? endTick : CvPlaced::SlurEndTick(m, item, endAt)) + xOffset;
                     e->Box2.Bottom = tie ? startY : height(m, endAt);
                 } else {
                     e->Box2.Right = last.Right;

@@ -14,6 +14,7 @@
 #include "score/render/Window.h"
 
 #include <algorithm>
+#include <vector>
 
 using CvRender::Nearest;
 using PageDraw::ToDevice;
@@ -311,6 +312,38 @@ void TCvWindow::PaintStaffLines(PageDrawContext& C)
         system.Piece->SeparatedStaves() == 0 && !FScore->PrintEmptyMeasures() && dropEmpty;
     const int rows = std::min<int>(page.RowCount, static_cast<int>(page.Rows.size()));
     const int measures = std::min<int>(system.MeasureCount, static_cast<int>(system.Measures.size()));
+    // On paper the lines of a measure's rows go as one path while their pen
+    // stays: no two of them meet, so their ink is that of the lines one by one.
+    const bool gather = FStyle == wsPrint;
+    std::vector<TPoint> gathered;
+    TPen gatheredPen;
+    auto drawLines = [&](const TPen& LinePen, const std::vector<TPoint>& Ends) {
+        // Anti-aliased, with a pen of their own.
+        const TPen pen = canvas.Pen();
+        const bool antialias = canvas.Antialias();
+        canvas.SetPen(LinePen);
+        canvas.SetAntialias(true);
+        if (gather) {
+            TCanvasPath path;
+            for (size_t k = 0; k + 1 < Ends.size(); k += 2) {
+                path.MoveTo(Ends[k].X, Ends[k].Y);
+                path.LineTo(Ends[k + 1].X, Ends[k + 1].Y);
+            }
+            canvas.StrokePath(path);
+        } else {
+            for (size_t k = 0; k + 1 < Ends.size(); k += 2) {
+                canvas.MoveTo(Ends[k].X, Ends[k].Y);
+                canvas.LineTo(Ends[k + 1].X, Ends[k + 1].Y);
+            }
+        }
+        canvas.SetAntialias(antialias);
+        canvas.SetPen(pen);
+    };
+    auto flush = [&] {
+        if (!gathered.empty()) drawLines(gatheredPen, gathered);
+        gathered.clear();
+    };
+    std::vector<TPoint> rowLines;
     int previousX2 = 0;
     for (int m = 0; m < measures; ++m) {
         const TCvMeasureLayout* record = system.Measures[m];
@@ -335,21 +368,23 @@ void TCvWindow::PaintStaffLines(PageDrawContext& C)
             y += lines == 1 ? 2 * s : lines == 2 ? s : lines == 4 ? s / 2 : 0;
             if (C.FirstLineY == 0 || r == system.FirstRow) C.FirstLineY = y;
             const int width = size == 100 ? C.U1 : Nearest(static_cast<double>(scale) * C.ScaleX * size / 1000000);
-            // Anti-aliased, with a pen of their own.
-            const TPen pen = canvas.Pen();
-            const bool antialias = canvas.Antialias();
-            canvas.SetPen(TPen{color, width, psSolid, pmCopy});
-            canvas.SetAntialias(true);
+            const TPen linePen{color, width, psSolid, pmCopy};
+            std::vector<TPoint>& ends = gather ? gathered : rowLines;
+            if (gather && linePen != gatheredPen) flush();
+            gatheredPen = linePen;
             for (int l = 0; l < lines; ++l) {
-                canvas.MoveTo(C.MeasureX1, y + l * s);
-                canvas.LineTo(C.MeasureX2, y + l * s);
+                ends.push_back({C.MeasureX1, y + l * s});
+                ends.push_back({C.MeasureX2, y + l * s});
             }
-            canvas.SetAntialias(antialias);
-            canvas.SetPen(pen);
+            if (!gather) {
+                drawLines(linePen, rowLines);
+                rowLines.clear();
+            }
             const int last = y + std::max(lines - 1, 0) * s;
             C.LastLineY = last;
             row->PaintedOffset = last - ToDevice(row->LastLine, C.ScaleY);
         }
+        flush();
         if ((m == 0 || C.MeasureX1 != previousX2) && !emptyStart) DrawBarline(C, color);
         previousX2 = C.MeasureX2;
     }

@@ -279,9 +279,10 @@ public:
         FReceived.assign(static_cast<size_t>(std::max(Size, 0)), 0);
         return emscripten::val(emscripten::typed_memory_view(FReceived.size(), FReceived.data()));
     }
-    std::string LoadReceived(const std::string& Name)
+    // Native: the bytes are what readAsNativeScore made of the file Name.
+    std::string LoadReceived(const std::string& Name, bool Native)
     {
-        const TWebLoadResult r = FForm.LoadScore(Name, std::move(FReceived));
+        const TWebLoadResult r = FForm.LoadScore(Name, std::move(FReceived), Native);
         FReceived = {};
         return r.Ok ? std::string() : r.Error;
     }
@@ -404,6 +405,21 @@ std::string CheckScoreHeader(const std::string& Name, const std::string& Head, b
     return ScoreHeaderProblem(Name, reinterpret_cast<const uint8_t*>(Head.data()), Head.size(), Complete);
 }
 
+// For the page's reading worker: the native score file, or the reader's
+// message as {"error": ...}.
+emscripten::val ReadAsNative(const std::string& Name, const std::string& Bytes)
+{
+    TWebNativeScore r = ReadAsNativeScore(Name, std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
+    if (!r.Ok) {
+        emscripten::val error = emscripten::val::object();
+        error.set("error", r.Error);
+        return error;
+    }
+    // A copy the worker can hand over.
+    const emscripten::val view(emscripten::typed_memory_view(r.Bytes.size(), r.Bytes.data()));
+    return view.call<emscripten::val>("slice");
+}
+
 bool AddFont(const std::string& Family, bool Bold, bool Italic, const std::string& Bytes)
 {
     static bool factory = false;
@@ -419,6 +435,7 @@ EMSCRIPTEN_BINDINGS(corvantide_web)
 {
     emscripten::function("addFont", &AddFont);
     emscripten::function("checkScoreHeader", &CheckScoreHeader);
+    emscripten::function("readAsNativeScore", &ReadAsNative);
     emscripten::constant("scoreHeaderBytes", static_cast<int>(ScoreHeaderBytes));
     emscripten::class_<TWebScoreControl>("ScoreControl")
         .constructor<int, int, int>()

@@ -28,7 +28,9 @@ export interface CorvantideScoreEvents {
   load: CustomEvent<{ FileName: string; Title: string }>;
   error: CustomEvent<{ FileName: string; message: string }>;
   // A score arriving ("download", total 0 when the server does not say),
-  // then being read ("read").
+  // then being read ("read": loaded 0 as it begins, the file's size once the
+  // engine has it; a large MIDI or MusicXML file is read in a worker
+  // meanwhile, and the page goes on).
   progress: CustomEvent<{ FileName: string; phase: 'download' | 'read'; loaded: number; total: number }>;
   // A print job has ended; Print works again.
   printed: CustomEvent<{}>;

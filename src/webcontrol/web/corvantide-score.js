@@ -37,6 +37,10 @@
   const MEGABYTE = 1024 * 1024;
   // The largest score a control fetches unless its "max-bytes" attribute says otherwise.
   const DEFAULT_MAX_BYTES = 32 * MEGABYTE;
+  // MIDI and MusicXML files from this size on are read in a worker, so that
+  // the page goes on meanwhile; smaller ones take less than a frame or so.
+  const WORKER_READ_BYTES = 64 * 1024;
+  const EXCHANGE_FILE = /\.(mid|midi|kar|rmi|xml|musicxml)$/i;
   const SYNTH_NAME = 'Built-in synthesizer';
   // The Device menu's item that asks the browser for its MIDI outputs.
   const MIDI_REQUEST_NAME = 'MIDI output devices...';
@@ -402,6 +406,8 @@
     },
   };
 
+  // The bundled fonts' bytes, for the engines of the reading workers.
+  const fontFiles = [];
   let engine = null;
   function loadEngine() {
     if (engine) return engine;
@@ -419,10 +425,61 @@
           await face.load();
           document.fonts.add(face);
           Module.addFont(family, bold, italic, new Uint8Array(bytes));
+          fontFiles.push({ family, bold, italic, bytes });
         }));
         return Module;
       });
     return engine;
+  }
+
+  // The reading worker: an engine of its own, measuring with the same fonts,
+  // reads a MIDI or MusicXML file into a native score file, which the
+  // control then reads quickly. It draws nothing.
+  function readingWorker() {
+    let ready = null;
+    self.onmessage = async (e) => {
+      const m = e.data;
+      if (m.base) {
+        ready = (async () => {
+          importScripts(new URL('corvantideweb.js', m.base).href);
+          const Module = await self.CorvantideWeb({ locateFile: (p) => new URL(p, m.base).href });
+          Module.cvCanvas = { context: () => null, scale: () => 1, host: () => null, picture: () => null };
+          for (const f of m.fonts) Module.addFont(f.family, f.bold, f.italic, new Uint8Array(f.bytes));
+          return Module;
+        })();
+        return;
+      }
+      let Module;
+      try {
+        Module = await ready;
+      } catch (error) {
+        self.postMessage({ id: m.id, broken: String(error && error.message || error) });
+        return;
+      }
+      let r;
+      try {
+        r = Module.readAsNativeScore(m.name, m.bytes);
+      } catch (error) {
+        self.postMessage({ id: m.id, error: 'The score could not be read.' });
+        return;
+      }
+      if (r.error !== undefined) self.postMessage({ id: m.id, error: r.error });
+      else self.postMessage({ id: m.id, bytes: r.buffer }, [r.buffer]);
+    };
+  }
+
+  // A reading worker, or null where the page cannot start one (no workers,
+  // or a content security policy that forbids them).
+  function startReadingWorker() {
+    try {
+      const source = URL.createObjectURL(new Blob(['(' + readingWorker + ')();'], { type: 'text/javascript' }));
+      const worker = new Worker(source);
+      URL.revokeObjectURL(source);
+      worker.postMessage({ base: base.href, fonts: fontFiles });
+      return worker;
+    } catch (e) {
+      return null;
+    }
   }
 
   // Only http and https addresses, relative to the page or of an origin the
@@ -533,6 +590,8 @@
       this._fileName = '';
       this._ready = null;
       this._request = 0;
+      this._reader = null;
+      this._workerReadBytes = WORKER_READ_BYTES;
       this._shape = 0;
       const root = this.attachShadow({ mode: 'open' });
       root.innerHTML = `<style>${STYLE}</style><style class="font"></style><canvas></canvas><div class="bar h"><div class="thumb"></div></div>` +
@@ -582,6 +641,7 @@
       this._resizeObserver.unobserve(this);
       if (this._abort) this._abort.abort();
       this._abort = null;
+      this._dropReader();
       if (!this._control) {
         this._ready = null;
         return;
@@ -1247,14 +1307,27 @@
         const allowed = (this.getAttribute('allowed-origins') || '').split(/\s+/).filter(Boolean);
         const url = resolveAddress(value, allowed);
         const name = decodeURIComponent(url.pathname.split('/').pop() || '');
-        const head = await this._download(url, allowed, name, address, abort.signal, () => request !== this._request);
+        const bytes = await this._download(url, allowed, name, address, abort.signal, () => request !== this._request);
         if (request !== this._request) throw superseded();
         // One slice of work per turn of the page: the download's last
-        // progress is shown before the engine reads the score.
+        // progress is shown before the score is read.
         await new Promise((r) => setTimeout(r, 0));
         if (request !== this._request || !this._control) throw superseded();
-        this._fire('progress', { FileName: address, phase: 'read', loaded: head.size, total: head.size });
-        const error = this._control.loadReceived(name);
+        const total = bytes.length;
+        this._fire('progress', { FileName: address, phase: 'read', loaded: 0, total });
+        // A large MIDI or MusicXML file is read in the worker; the engine
+        // here reads the native score file it makes.
+        let native = null;
+        if (total >= this._workerReadBytes && EXCHANGE_FILE.test(name))
+          native = await this._readInWorker(name, bytes, abort.signal);
+        else
+          this._dropReader();
+        if (request !== this._request || !this._control) throw superseded();
+        const score = native || bytes;
+        // Into the engine's memory once; it reads the bytes in place.
+        this._control.receive(score.length).set(score);
+        this._fire('progress', { FileName: address, phase: 'read', loaded: total, total });
+        const error = this._control.loadReceived(name, !!native);
         if (error) throw new Error(error);
         this._fileName = address;
         this._control.paintAll();
@@ -1264,6 +1337,7 @@
       } catch (e) {
         const error = abort.signal.aborted && e.name === 'AbortError' && request !== this._request ? superseded() : e;
         if (this._abort === abort) this._abort = null;
+        if (request === this._request) this._dropReader();
         this._fail(error, address);
         throw error;
       }
@@ -1325,6 +1399,9 @@
           if (size > limit) throw tooLarge(url, limit, length > limit ? length : 0);
           chunks.push(value);
           if (!checked) check(false);
+          // The worker starts while the rest arrives.
+          if (!this._reader && size >= this._workerReadBytes && EXCHANGE_FILE.test(name))
+            this._reader = startReadingWorker();
           this._fire('progress', { FileName: address, phase: 'download', loaded: size, total: length });
         }
       } catch (e) {
@@ -1332,15 +1409,61 @@
         throw e;
       }
       check(true);
-      // Into the engine's memory once; it reads the bytes in place.
-      const into = this._control.receive(size);
+      const bytes = new Uint8Array(size);
       let at = 0;
       for (const c of chunks) {
-        into.set(c, at);
+        bytes.set(c, at);
         at += c.length;
       }
       chunks.length = 0;
-      return { size };
+      return bytes;
+    }
+
+    // The native score file the reading worker makes of a MIDI or MusicXML
+    // file: rejects with the reader's message; null when no worker can read
+    // here (the control reads the file itself then). A later load cancels
+    // the reading: the worker is ended, as it is once it has answered.
+    _readInWorker(name, bytes, signal) {
+      if (signal.aborted) return Promise.reject(abortError('The reading was cancelled.'));
+      if (!this._reader) this._reader = startReadingWorker();
+      const worker = this._reader;
+      if (!worker) return Promise.resolve(null);
+      return new Promise((resolve, reject) => {
+        const done = () => {
+          signal.removeEventListener('abort', cancel);
+          worker.onmessage = null;
+          worker.onerror = null;
+        };
+        const cancel = () => {
+          done();
+          this._dropReader();
+          reject(abortError('The reading was cancelled.'));
+        };
+        signal.addEventListener('abort', cancel);
+        // One reading a worker: its engine's memory goes with it.
+        worker.onmessage = (e) => {
+          done();
+          this._dropReader();
+          const m = e.data;
+          if (m.bytes) resolve(new Uint8Array(m.bytes));
+          else if (m.error !== undefined) reject(new Error(m.error));
+          else resolve(null);
+        };
+        // A worker that cannot start (its script refused) leaves the reading here.
+        worker.onerror = (e) => {
+          e.preventDefault();
+          done();
+          this._dropReader();
+          resolve(null);
+        };
+        // A copy: the bytes stay here for a worker that cannot read.
+        worker.postMessage({ id: 1, name, bytes });
+      });
+    }
+
+    _dropReader() {
+      if (this._reader) this._reader.terminate();
+      this._reader = null;
     }
 
     // The control's interface: properties, methods and events by the same names.

@@ -11,6 +11,7 @@
 #include "dialogs/NewComposition.h"
 #include "ModalAnswer.h"
 #include "platform/Midi.h"
+#include "score/exchange/MidiImport.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
@@ -1116,6 +1117,63 @@ TEST_F(MainWindow, ALongImportShowsItsProgressAndCancelEndsItSilently)
     EXPECT_EQ(m.GetActiveEditor()->CvScore.GetPiece(0)->GetPart(0)->MeasureCount(), 2001);
     // The progress is gone once the document shows.
     EXPECT_EQ(m.findChild<QProgressDialog*>("FImportProgress"), nullptr);
+}
+
+// An import longer than a score stores never becomes a document that cannot be
+// saved: a MusicXML part of 65,536 measures is refused with its message; a
+// MIDI file whose notes reach past that many measures is cut to the measures
+// an import fills, and saves and reads back.
+TEST_F(MainWindow, ImportsLongerThanAScoreStoresAreRefusedOrCut)
+{
+    std::string xml =
+        R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="P1"/></part-list><part id="P1">)";
+    for (int i = 0; i < 65536; ++i) xml += "<measure/>";
+    xml += "</part></score-partwise>";
+    const std::string xmlFile = (Folder / "TooLong.xml").string();
+    std::ofstream(xmlFile, std::ios::binary) << xml;
+    // Format 0, one track, 96 ticks a quarter: C4 in the first measure and
+    // again 70,000 measures (of 4/4) later.
+    const std::vector<uint8_t> midi = {
+        'M',  'T',  'h',  'd',  0,    0,    0,   6,    0,    0,  0, 1, 0, 96, // header
+        'M',  'T',  'r',  'k',  0,    0,    0,   23,                          // track of 23 bytes
+        0x00, 0x90, 60,   100,  0x60, 0x80, 60,  0,                           // quarter note
+        0x8C, 0xE8, 0xCF, 0x20, 0x90, 60,   100, 0x60, 0x80, 60, 0,           // after 26,879,904 ticks
+        0x00, 0xFF, 0x2F, 0x00};                                              // end of track
+    const std::string midiFile = (Folder / "TooLong.mid").string();
+    std::ofstream(midiFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(midi.data()), static_cast<std::streamsize>(midi.size()));
+    TFProgramModule& m = Create();
+    // Messages are noted, the MIDI import's options taken; the import's
+    // progress may show too.
+    TModalAnswers answers;
+    std::vector<std::string> messages;
+    for (int i = 0; i < 8; ++i)
+        answers.Add([&](QWidget* Modal) {
+            if (auto* box = dynamic_cast<TFMessageBlock*>(Modal)) {
+                messages.push_back(box->MMessageBlock->toPlainText().toStdString());
+                box->done(TFMessageBlock::mrOk);
+            } else if (auto* options = dynamic_cast<TFImportMIDI*>(Modal)) {
+                options->accept();
+            }
+        });
+    m.OpenFileReporting(xmlFile, false);
+    EXPECT_EQ(m.DocumentCount(), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("more measures in a part than a score can store (65535)"), std::string::npos)
+        << messages[0];
+
+    m.OpenFileReporting(midiFile, true);
+    EXPECT_EQ(messages, std::vector<std::string>{messages[0]});
+    ASSERT_EQ(m.DocumentCount(), 1);
+    TCvScore& score = m.GetActiveEditor()->CvScore;
+    const int measures = score.GetPiece(0)->GetPart(0)->MeasureCount();
+    EXPECT_GE(measures, 1);
+    EXPECT_LE(measures, CvMidiImport::MaxMeasures);
+    const std::string saved = (Folder / "TooLong.sfd").string();
+    score.SaveToFile(saved);
+    TCvScore again;
+    again.LoadFromFile(saved);
+    EXPECT_EQ(again.GetPiece(0)->GetPart(0)->MeasureCount(), measures);
 }
 
 } // namespace

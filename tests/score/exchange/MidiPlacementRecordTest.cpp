@@ -223,13 +223,13 @@ TEST(MidiPlacementRecord, GeneratedDenseFilesBuildAndLayOutTheScoresRecorded)
         const char* LayoutDigest;
     };
     const TCase cases[] = {
-        {"one chord of 700", OneChord(700), false, "f822714e95ab42ba", "26f042f38c7e0fc8"},
-        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "cf4b189531c1a384", "1c45d8f6ed760bff"},
-        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "8b8f82eb02f1c325", "6e59e5c0972d575b"},
-        {"chords of triplets", Triplets(12, 120), true, "f236a078447cc4b6", "4694757acb1959a9"},
+        {"one chord of 700", OneChord(700), false, "f822714e95ab42ba", "e0476fa27ebb5492"},
+        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "cf4b189531c1a384", "24f729f5d63f67a3"},
+        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "8b8f82eb02f1c325", "8e1fd7dac44ba2d8"},
+        {"chords of triplets", Triplets(12, 120), true, "f236a078447cc4b6", "ea49af6511864a06"},
         {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "b925a6dba1789b59",
-         "f54332855af27db1"},
-        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "8b8c9e6d9b061d2b", "3aa7f8006e578593"},
+         "55e88d62466b34e2"},
+        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "2853af43732900fb", "57d2884c2ae096ee"},
     };
     for (const TCase& c : cases) {
         const auto [items, layout] = ImportDigests(c.Bytes, c.Triplets);

@@ -247,11 +247,13 @@ TEST(NoteMetrics, GraceNotesStandBeforeTheirNoteWithoutAnExtraAdvance)
     CvEditor::CreateItem(200, &t.Score);
     t.FormatMeasures();
     const int h = t.Score.GlyphWidths[12]; // small head at size 112
-    const int x = 2 * (h + 20);            // heads and the grace spacing 30 * 2 / 3
-    const int base = 8 * 4;                // left of the main note's head
+    // Heads, the grace spacing 30 * 2 / 3 but at least 24, and after each
+    // flagged note its flag's room, a head wide.
+    const int x = 2 * (h + 24 + h);
+    const int base = 8 * 4; // left of the main note's head
     EXPECT_EQ(group->Placement()->LeftWidth, (x + base) / 8 + 2) << t.Dump(0);
     // Placed backwards from the last note: the first stands furthest left.
-    EXPECT_EQ(group->GetNote(1)->Placement()->Box.Left, -base - (h + 20));
+    EXPECT_EQ(group->GetNote(1)->Placement()->Box.Left, -base - (h + 24 + h));
     EXPECT_EQ(group->GetNote(0)->Placement()->Box.Left, -base - x);
     EXPECT_EQ(group->GetNote(0)->Placement()->Box.Right, h);
     EXPECT_EQ(t.Record(0).Flags & mlContentMask, mlContent);

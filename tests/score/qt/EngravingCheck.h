@@ -5,11 +5,13 @@
 // it belongs to; the counts then say where a musician would object: systems
 // whose ink meets, marks and texts on note heads or staff lines or on each
 // other, slur and tie
-// ends away from their notes, systems short of the right margin, and note
+// ends away from their notes or past their last note, slurs from one system
+// to the next, systems short of the right margin, and note
 // heads and chord symbols drawn.
 
 #include "platform/qt/QtCanvas.h"
 #include "score/layout/PageLayouter.h"
+#include "score/layout/PlacedItems.h"
 #include "score/model/Item.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/LayoutPage.h"
@@ -22,6 +24,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <set>
@@ -296,7 +299,8 @@ inline bool IsMarkOrText(int Kind)
 struct TCounts {
     int Systems = 0, SystemOverlaps = 0;
     int Marks = 0, MarksOnNotes = 0, MarksOnMarks = 0;
-    int SlurEnds = 0, SlurEndsAway = 0;
+    int SlurEnds = 0, SlurEndsAway = 0, SlurEndsPast = 0, SlursAcross = 0;
+    int GraceOnMain = 0, NotesOnSigns = 0;
     int OpenSystems = 0, ShortSystems = 0;
     int Heads = 0, HeadsDrawn = 0;
     int ChordSymbols = 0, ChordSymbolsDrawn = 0;
@@ -307,6 +311,8 @@ struct TCounts {
         Systems += O.Systems, SystemOverlaps += O.SystemOverlaps, Marks += O.Marks, MarksOnNotes += O.MarksOnNotes;
         MarksOnMarks += O.MarksOnMarks;
         SlurEnds += O.SlurEnds, SlurEndsAway += O.SlurEndsAway, OpenSystems += O.OpenSystems;
+        SlurEndsPast += O.SlurEndsPast, SlursAcross += O.SlursAcross;
+        GraceOnMain += O.GraceOnMain, NotesOnSigns += O.NotesOnSigns;
         ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
         ChordSymbols += O.ChordSymbols, ChordSymbolsDrawn += O.ChordSymbolsDrawn;
         return *this;
@@ -462,6 +468,11 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                 }
             if (!curve) continue;
             const TCvLayoutSystem* s = systemOf(e);
+            // One curve reaching into another system.
+            if (std::abs(curve->Ends[0].Y - curve->Ends[1].Y) > 10 * space) {
+                ++n.SlursAcross;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": slur from one system to another");
+            }
             for (int end = 0; end < 2; ++end) {
                 const TPointF at = curve->Ends[end];
                 bool beyond = false;
@@ -475,10 +486,62 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                     if (systemOf(t->Element) == s) nearest = std::min(nearest, Distance(at, t->Box));
                 if (!beyond) continue; // the curve's end at the system's edge
                 ++n.SlurEnds;
+                // The right end past the last head before it, towards the barline.
+                if (end == 1) {
+                    int before = INT_MIN;
+                    for (const TInk* h : heads)
+                        if (systemOf(h->Element) == s && h->Box.Left <= at.X &&
+                            std::abs((h->Box.Top + h->Box.Bottom) / 2 - at.Y) < 8 * space)
+                            before = std::max(before, h->Box.Right);
+                    if (before != INT_MIN && at.X - before > space / 2) {
+                        ++n.SlurEndsPast;
+                        n.Notes.push_back("page " + std::to_string(p + 1) + ": slur end " +
+                                          std::to_string((at.X - before) / double(space)).substr(0, 4) +
+                                          " spaces past its last note");
+                    }
+                }
                 if (nearest > 1.5 * space) {
                     ++n.SlurEndsAway;
                     n.Notes.push_back("page " + std::to_string(p + 1) + ": slur end " +
                                       std::to_string(nearest / space).substr(0, 4) + " spaces from a note");
+                }
+            }
+        }
+
+        // Grace notes (head, stem, flag, beam) on a main note's head; notes
+        // and their accidentals touching a clef, key or time signature.
+        auto grace = [](const TCvCalcItem* E) {
+            const TCvItemOwner* owner = E->Item ? E->Item->Owner() : nullptr;
+            const TCvItem* group = owner ? owner->AsItem() : nullptr;
+            return group && group->Kind() == ikGraceGroup;
+        };
+        for (const auto& [e, inks] : byElement) {
+            const int kind = KindOf(e);
+            if (kind == ikNote && grace(e)) {
+                bool hit = false;
+                for (const TInk* ink : inks)
+                    for (const TInk* h : heads)
+                        if (!grace(h->Element) && Meets(ink->Box, h->Box)) hit = true;
+                if (hit) {
+                    ++n.GraceOnMain;
+                    n.Notes.push_back("page " + std::to_string(p + 1) + ": grace note on its main note");
+                }
+            }
+            if ((kind == ikNote && e->Role == prItem) || kind == ikAccidental) {
+                bool hit = false;
+                for (const auto& [sign, signInks] : byElement) {
+                    const int k = KindOf(sign);
+                    if (sign->Role != prItem || (k != ikClef && k != ikKeySignature && k != ikTimeSignature)) continue;
+                    // A clef change within the measure stands at its note on purpose.
+                    if (sign->Item && CvPlaced::Position(*sign->Item) > 0) continue;
+                    if (systemOf(sign) != systemOf(e)) continue;
+                    for (const TInk* ink : inks)
+                        for (const TInk* q : signInks)
+                            if (ink->Box.Left >= q->Box.Left && Meets(ink->Box, Grow(q->Box, space / 4))) hit = true;
+                }
+                if (hit) {
+                    ++n.NotesOnSigns;
+                    n.Notes.push_back("page " + std::to_string(p + 1) + ": note touching a signature");
                 }
             }
         }

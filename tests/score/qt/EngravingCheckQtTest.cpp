@@ -10,6 +10,7 @@
 #include "score/model/items/Chord.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/Vorschlag.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -63,9 +64,11 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
     std::ostringstream o;
     o << Name << ": overlapping systems " << n.SystemOverlaps << "/" << n.Systems << ", marks on notes or lines "
       << n.MarksOnNotes << "/" << n.Marks << ", marks on marks " << n.MarksOnMarks << ", slur ends away "
-      << n.SlurEndsAway << "/" << n.SlurEnds << ", short systems " << n.ShortSystems << "/" << n.OpenSystems
-      << ", heads drawn " << n.HeadsDrawn << "/" << n.Heads << ", chord symbols drawn " << n.ChordSymbolsDrawn << "/"
-      << n.ChordSymbols;
+      << n.SlurEndsAway << "/" << n.SlurEnds << ", slur ends past their note " << n.SlurEndsPast
+      << ", slurs across systems " << n.SlursAcross << ", grace notes on main notes " << n.GraceOnMain
+      << ", notes touching signatures " << n.NotesOnSigns << ", short systems " << n.ShortSystems << "/"
+      << n.OpenSystems << ", heads drawn " << n.HeadsDrawn << "/" << n.Heads << ", chord symbols drawn "
+      << n.ChordSymbolsDrawn << "/" << n.ChordSymbols;
     return o.str();
 }
 
@@ -166,9 +169,81 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.MarksOnNotes, 0);
     EXPECT_LE(total.MarksOnMarks, 3);
     EXPECT_EQ(total.SlurEndsAway, 0);
+    EXPECT_EQ(total.SlurEndsPast, 0);
+    EXPECT_EQ(total.SlursAcross, 0);
+    EXPECT_EQ(total.GraceOnMain, 0);
+    EXPECT_EQ(total.NotesOnSigns, 0);
     EXPECT_EQ(total.ShortSystems, 0);
     EXPECT_EQ(total.HeadsDrawn, total.Heads);
     EXPECT_EQ(total.ChordSymbolsDrawn, total.ChordSymbols);
+}
+
+// Slurs whose stored ends lie past their last note (as a drag let go near
+// the barline gives) end on that note; one that runs into the next system is
+// drawn as one curve in each.
+TEST(EngravingCheck, SlursEndOnTheirLastNote)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    s.BeginUpdate();
+    s.Page()->SetDimension(TCvPage::diWidth, 180);
+    s.Page()->SetDimension(TCvPage::diHeight, 120);
+    t.Mark(0, ikClef, 0, 1, 0x00);
+    t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+    std::vector<TCvNote*> notes;
+    for (int m = 0; m < 12; ++m)
+        for (int k = 0; k < 4; ++k) notes.push_back(t.Note(m, 128 * k, 128, 36 + k));
+    auto slur = [&](int From, int Extent) {
+        TCvItem* liga = CvEditor::CreateItem(ikSlur, notes[From]);
+        liga->PutU16(LigaBlock::Extent, static_cast<uint16_t>(Extent));
+        liga->PutU8(LigaBlock::Flags, 0x01);
+    };
+    slur(0, 500);       // to the last note of its measure, stored past it
+    slur(5, 512 + 200); // into the next measure, past its third note
+    slur(20, 512 * 6);  // from the first system into the second
+    s.EndUpdate();
+    const Engraving::TCounts n =
+        Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slur-ends.png");
+    EXPECT_EQ(n.Systems, 2) << Row("slurs", n);
+    EXPECT_EQ(n.SlurEndsPast, 0) << Row("slurs", n);
+    EXPECT_EQ(n.SlursAcross, 0) << Row("slurs", n);
+    EXPECT_EQ(n.SlurEndsAway, 0) << Row("slurs", n);
+    EXPECT_GE(n.SlurEnds, 5) << Row("slurs", n);
+}
+
+// Grace notes take room before their main note, and what stands before a
+// measure's first note keeps clear of the signatures.
+TEST(EngravingCheck, GraceNotesAndFirstNotesKeepTheirRoom)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    s.BeginUpdate();
+    s.Page()->SetDimension(TCvPage::diWidth, 180);
+    s.Page()->SetDimension(TCvPage::diHeight, 120);
+    t.Mark(0, ikClef, 0, 1, 0x00);
+    t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+    auto grace = [&](int M, int Position, int Count, bool Sharp) {
+        auto* group = static_cast<TCvVorschlag*>(t.Add(M, ikGraceGroup, Position, 0));
+        for (int k = 0; k < Count; ++k) {
+            auto* note = static_cast<TCvNote*>(CvEditor::CreateItem(ikNote, group));
+            note->PutU8(NoteBlock::Pitch, 0x50);
+            note->PutU16(NoteBlock::Length, 32);
+            note->PutU16(NoteBlock::Duration, 32);
+            if (Sharp) TLayoutScore::Attach(note, ikAccidental, 2);
+        }
+    };
+    for (int m = 0; m < 4; ++m)
+        for (int k = 0; k < 2; ++k) t.Note(m, 256 * k, 256, 36 + k);
+    grace(0, 0, 3, true); // a measure's first note after the signatures
+    grace(1, 256, 1, false);
+    grace(2, 256, 2, true);
+    s.EndUpdate();
+    const Engraving::TCounts n =
+        Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-grace-notes.png");
+    EXPECT_EQ(n.HeadsDrawn, 14) << Row("grace notes", n);
+    EXPECT_EQ(n.GraceOnMain, 0) << Row("grace notes", n);
+    EXPECT_EQ(n.NotesOnSigns, 0) << Row("grace notes", n);
+    EXPECT_EQ(n.MarksOnMarks, 0) << Row("grace notes", n);
 }
 
 } // namespace EngravingCheckQtTestCases

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,28 @@ std::ostream& operator<<(std::ostream& os, const TLine& l)
               << std::dec << " width " << l.Width << (l.Antialias ? " smooth" : "");
 }
 
+// The lines drawn, in order: each LineTo, and each straight figure of a
+// stroked path ("M x,y L x,y ..."), as a printed page gathers them.
 std::vector<TLine> Lines(const TRecordingCanvas& canvas)
 {
     std::vector<TLine> lines;
-    for (const TCanvasCall* c : canvas.Find("LineTo"))
-        lines.push_back({c->PenPos.X, c->PenPos.Y, c->Args[0], c->Args[1], c->Pen.Color, c->Pen.Width, c->Antialias});
+    for (const TCanvasCall& c : canvas.Calls()) {
+        if (c.Name == "LineTo") {
+            lines.push_back({c.PenPos.X, c.PenPos.Y, c.Args[0], c.Args[1], c.Pen.Color, c.Pen.Width, c.Antialias});
+        } else if (c.Name == "StrokePath") {
+            std::istringstream path(c.Text);
+            std::string op;
+            double x = 0, y = 0, px = 0, py = 0;
+            char comma = 0;
+            while (path >> op >> x >> comma >> y) {
+                if (op == "L")
+                    lines.push_back({static_cast<int>(px), static_cast<int>(py), static_cast<int>(x),
+                                     static_cast<int>(y), c.Pen.Color, c.Pen.Width, c.Antialias});
+                px = x;
+                py = y;
+            }
+        }
+    }
     return lines;
 }
 

@@ -79,7 +79,11 @@ def make_handler(routes, folders, results, special=None):
             for name, value in headers:
                 self.send_header(name, value)
             self.end_headers()
-            self.wfile.write(body)
+            try:
+                self.wfile.write(body)
+            except (BrokenPipeError, ConnectionResetError):
+                # A worker the page ended while it fetched the engine.
+                self.close_connection = True
 
         def do_GET(self):
             path = self.path.split("?")[0]
@@ -167,6 +171,7 @@ def main():
         "/scores/piano.xml": corpus_file("43a-PianoStaff.xml"),
         "/scores/shown.xml": piano_score(120),
         "/scores/long.xml": piano_score(800),
+        "/scores/large.xml": piano_score(2000),
         "/scores/landscape.xml": piano_score(8, landscape=True),
         "/scores/known-size.sfd": bytes(300000),
     }

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Bytes.h"
 #include "platform/Extended.h"
+#include "platform/Stream.h"
 #include "score/model/file/Chunk.h"
 #include "score/model/file/FileVersion.h"
 #include "score/model/Item.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 namespace {
 
@@ -162,13 +164,21 @@ void RepairOldDefaults(TCvScore& Score)
 
 void TCvScore::LoadFromFile(const std::string& FileName)
 {
-    if (KindOfFile(FileName) == fkCompressedMusicXML) throw Exception(CompressedMusicXML);
+    const TFileKind kind = KindOfFile(FileName);
+    if (kind == fkCompressedMusicXML) throw Exception(CompressedMusicXML);
     // Read whole before anything changes: a file that cannot be opened leaves the score as it was.
-    TMemoryStream stream;
-    stream.LoadFromFile(FileName);
-    stream.SetPosition(0);
+    // The MusicXML reader reads its document whole at once itself: no copy stays through the layout.
+    std::unique_ptr<TStream> stream;
+    if (kind == fkMusicXML) {
+        stream = std::make_unique<TFileStream>(FileName, fmOpenRead);
+    } else {
+        auto memory = std::make_unique<TMemoryStream>();
+        memory->LoadFromFile(FileName);
+        memory->SetPosition(0);
+        stream = std::move(memory);
+    }
     try {
-        LoadFromStream(stream, FileName);
+        LoadFromStream(*stream, FileName);
     } catch (const EReadError&) {
         // The data end or break where the reader needs more: the file is damaged.
         throw EReadError("The file \"" + FileName + "\" is damaged or incomplete and cannot be opened");

@@ -1,0 +1,67 @@
+// What File > Export > to PDF does, as a whole process: the file opened as
+// the program opens it (reading ends with the layout), every page printed by
+// the program's own PDF printer. Timed from the outside, beside other
+// programs; see vs-peer.sh.
+//   bench_PdfExport SCORE OUT.pdf
+
+#include "platform/Printer.h"
+#include "platform/qt/QtFonts.h"
+#include "platform/qt/QtPictures.h"
+#include "platform/qt/QtPrinter.h"
+#include "platform/qt/QtScreenCanvas.h"
+#include "score/model/Score.h"
+#include "score/render/Window.h"
+
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+double SecondsSince(std::chrono::steady_clock::time_point Start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s SCORE OUT.pdf\n", argv[0]);
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    RegisterApplicationFonts();
+    InstallQtScreenCanvas();
+    InstallQtPictures();
+    const double started = SecondsSince(start);
+    try {
+        TCvScore score;
+        score.LoadFromFile(argv[1]);
+        const double loaded = SecondsSince(start);
+        TPrintDialog choice;
+        choice.Copies = 1;
+        choice.FromPage = 1;
+        choice.ToPage = score.PageCount;
+        TQtPrinter printer(TQtPrinter::PdfPrinterName, argv[2]);
+        TPrinter* previous = SetPrinter(&printer);
+        TCvWindow view;
+        view.SetScore(&score);
+        view.Print(choice);
+        view.SetScore(nullptr);
+        SetPrinter(previous);
+        // The phases, for a look inside the whole process's time.
+        std::printf("%d pages; start %.3f s, load and layout %.3f s, print %.3f s\n", score.PageCount, started,
+                    loaded - started, SecondsSince(start) - loaded);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], e.what());
+        return 1;
+    }
+    return 0;
+}
