@@ -52,8 +52,11 @@ def write_lists(lists):
 
 def target_entries(build, target):
     entries = json.load(open(os.path.join(build, "compile_commands.json")))
-    return [e for e in entries if f"CMakeFiles/{target}.dir/" in e["command"] and "_autogen" not in e["file"]
-            and "/.rcc/" not in e["file"]]
+    entries = [e for e in entries if f"CMakeFiles/{target}.dir/" in e["command"] and "_autogen" not in e["file"]
+               and "/.rcc/" not in e["file"]]
+    if not entries:
+        print(f"{target}: no sources in {build}/compile_commands.json", file=sys.stderr)
+    return entries
 
 
 def rejected_by(entries, files):
@@ -107,7 +110,6 @@ def layers_of(entries, lists):
 def check(build, target, lists):
     entries = target_entries(build, target)
     if not entries:
-        print(f"{target}: no sources in {build}/compile_commands.json", file=sys.stderr)
         return 2
     status = 0
     for n, layer in enumerate(layers_of(entries, lists)):
@@ -123,7 +125,6 @@ def check(build, target, lists):
 def plan(build, target, lists):
     entries = target_entries(build, target)
     if not entries:
-        print(f"{target}: no sources in {build}/compile_commands.json", file=sys.stderr)
         return 2
     # Layer 0 stays as it is; the sources of the later layers and the
     # skipped ones are sorted anew.
