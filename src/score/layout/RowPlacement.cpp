@@ -441,8 +441,9 @@ void TCvPageLayouter::HairpinsBelowNotes()
             else if (o.Kind == ikNote)
                 lowest = std::max(lowest, o.Element->Box.Bottom);
         }
+        if (lowest == INT_MIN) continue;
         const int dy = lowest + clearance - e.Box.Top;
-        if (lowest == INT_MIN || dy <= 0) continue;
+        if (dy <= 0) continue;
         // The dynamics at its ends, level with it, go down with it.
         for (const TRowMarkInk& o : ink)
             if (!o.Hairpin && o.Kind == ikDynamic && o.Row == h.Row && o.Left < h.Right + LineSpace8 &&
