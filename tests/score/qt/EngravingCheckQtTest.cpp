@@ -335,4 +335,43 @@ TEST(EngravingCheck, HairpinsKeepClear)
     EXPECT_EQ(n.MarksOnNotes, 0) << Row("hairpins", n);
 }
 
+// A slur from a grace note to its main note is a short arc from the grace
+// head to the main head, not a stroke falling from the main head.
+TEST(EngravingCheck, GraceSlurRunsBetweenTheHeads)
+{
+    const fs::path file = CvTest::CorpusFolder() / "musicxml" / "24f-GraceNote-Slur.xml";
+    CV_NEED_CORPUS(file);
+    TCvScore score;
+    score.LoadFromFile(file.string());
+    const TCvLayoutPage& page = *score.PageRecords()[0];
+    const TCvCalcItem *slur = nullptr, *grace = nullptr, *main = nullptr;
+    for (const TCvMeasureLayout* m : page.Systems[0]->Measures)
+        for (int k = 0; m && k < m->CalcCount; ++k) {
+            const TCvCalcItem& e = *m->CalcItems[k];
+            if (e.Role != prItem || !e.Item) continue;
+            const TCvItem* owner = e.Item->Owner() ? e.Item->Owner()->AsItem() : nullptr;
+            if (e.Item->Kind() == ikSlur && owner && owner->Owner() && owner->Owner()->AsItem() &&
+                owner->Owner()->AsItem()->Kind() == ikGraceGroup)
+                slur = &e, grace = owner->Placement();
+        }
+    ASSERT_TRUE(slur && grace);
+    for (const TCvMeasureLayout* m : page.Systems[0]->Measures)
+        for (int k = 0; m && k < m->CalcCount; ++k) {
+            const TCvCalcItem& e = *m->CalcItems[k];
+            if (e.Role == prItem && e.Item && e.Item->Kind() == ikNote && e.Box.Left > grace->Box.Right &&
+                (!main || e.Box.Left < main->Box.Left))
+                main = &e;
+        }
+    ASSERT_TRUE(main);
+    const TRect& ends = slur->Box2;
+    const int space = main->Box.Bottom - main->Box.Top;
+    EXPECT_GE(ends.Left, grace->Box.Left);
+    EXPECT_LE(ends.Left, grace->Box.Right);
+    EXPECT_GE(ends.Right, main->Box.Left);
+    EXPECT_LE(ends.Right, main->Box.Right);
+    EXPECT_GE(ends.Right - ends.Left, space);
+    EXPECT_LE(std::abs(ends.Top - grace->Box.Bottom), space);
+    EXPECT_LE(std::abs(ends.Bottom - main->Box.Bottom), space);
+}
+
 } // namespace EngravingCheckQtTestCases
