@@ -374,4 +374,33 @@ TEST(EngravingCheck, GraceSlurRunsBetweenTheHeads)
     EXPECT_LE(std::abs(ends.Bottom - main->Box.Bottom), space);
 }
 
+// Page fill: systems run down each page before the next starts, so every
+// page but the last is two thirds full or more; a page break of the file
+// leaves its page thin and the empty page it asks for blank, and the check
+// lets both be.
+TEST(EngravingCheck, PagesFillBeforeTheNextStarts)
+{
+    auto check = [](bool Break) {
+        TLayoutScore t;
+        TCvScore& s = t.Score;
+        s.BeginUpdate();
+        s.Page()->SetDimension(TCvPage::diWidth, 180);
+        s.Page()->SetDimension(TCvPage::diHeight, 120);
+        t.Mark(0, ikClef, 0, 1, 0x00);
+        t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+        for (int m = 0; m < 60; ++m)
+            for (int k = 0; k < 4; ++k) t.Note(m, 128 * k, 128, 36 + k);
+        if (Break) Bytes::PutU16(&t.Column(1)->Block()[TCvColumn::TSettings::PageBreak], 2);
+        s.EndUpdate();
+        return Engraving::Check(t.Score);
+    };
+    const Engraving::TCounts flow = check(false), broken = check(true);
+    ASSERT_GE(flow.Pages, 2) << Row("flow", flow);
+    EXPECT_EQ(flow.ThinPages, 0) << Row("flow", flow);
+    for (int p = 0; p + 1 < flow.Pages; ++p) EXPECT_GE(3 * flow.PageFill[p], 200) << Row("flow", flow);
+    EXPECT_EQ(broken.Pages, flow.Pages + 2) << Row("page break", broken);
+    EXPECT_LT(3 * broken.PageFill[0], 200) << Row("page break", broken);
+    EXPECT_EQ(broken.ThinPages, 0) << Row("page break", broken);
+}
+
 } // namespace EngravingCheckQtTestCases
