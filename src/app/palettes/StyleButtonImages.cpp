@@ -40,7 +40,10 @@ void StyleFlag(QPainter& P, int X, int StemTop)
     P.drawLine(X + 7, StemTop + 4, X + 7, StemTop + 6);
 }
 
-void StyleLine(QPainter& P, int X1, int Y1, int X2, int Y2) { P.fillRect(QRect(QPoint(X1, Y1), QPoint(X2, Y2)), Qt::black); }
+void StyleLine(QPainter& P, int X1, int Y1, int X2, int Y2)
+{
+    P.fillRect(QRect(QPoint(X1, Y1), QPoint(X2, Y2)), Qt::black);
+}
 
 QImage StyleImage(int Index)
 {
