@@ -108,6 +108,37 @@ void TCvPageLayouter::PageCoordinates()
     for (TCvCalcItem* beam : beams) JoinBeam(*beam);
     for (const TPendingTuplet& t : FPendingTuplets) TupletBracket(*t.M, *t.E, *t.Row);
     FPendingTuplets.clear();
+    for (int k = 0; k < FPage->SystemCount; ++k) HairpinsClearOfDynamics(*FPage->Systems[k]);
+}
+
+void TCvPageLayouter::HairpinsClearOfDynamics(TCvLayoutSystem& System) const
+{
+    std::vector<TCvCalcItem*> hairpins, dynamics;
+    for (int m = 0; m < System.MeasureCount; ++m) {
+        TCvMeasureLayout& record = *System.Measures[m];
+        for (int e = 0; e < record.CalcCount && e < static_cast<int>(record.CalcItems.size()); ++e) {
+            TCvCalcItem& el = *record.CalcItems[e];
+            if (el.Role != prItem || !el.Item || el.Item->Kind() != ikDynamic || el.Box.Bottom <= el.Box.Top) continue;
+            const int sub = el.Item->GetU8(MarkBlock::Value);
+            (sub == 50 || sub == 51 ? hairpins : dynamics).push_back(&el);
+        }
+    }
+    // A dynamic before the hairpin's middle cuts its start, one after it its end.
+    const int gap = LineSpace8 / 2;
+    for (TCvCalcItem* h : hairpins) {
+        TRect& b = h->Box;
+        for (const TCvCalcItem* d : dynamics) {
+            const TRect& c = d->Box;
+            if (d->Row != h->Row || c.Right + gap <= b.Left || b.Right + gap <= c.Left || c.Bottom <= b.Top ||
+                b.Bottom <= c.Top)
+                continue;
+            if (c.Left + c.Right < b.Left + b.Right)
+                b.Left = std::max(b.Left, c.Right + gap);
+            else
+                b.Right = std::min(b.Right, c.Left - gap);
+        }
+        b.Right = std::max(b.Right, b.Left + 32);
+    }
 }
 
 // A measure number placed over the key signature of its row (at a system
@@ -509,6 +540,7 @@ void TCvPageLayouter::PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
         default:
             E.Box2.Left += start;
             E.Box2.Right += end;
+            GraceSlurEnds(M, E);
             break;
         }
     }
@@ -542,6 +574,43 @@ void TCvPageLayouter::PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
         E.Box.Right = std::max(E.Box.Right, p.X);
         E.Box.Bottom = std::max(E.Box.Bottom, p.Y);
     }
+}
+
+void TCvPageLayouter::GraceSlurEnds(const TCvMeasureLayout& M, TCvCalcItem& E) const
+{
+    const TCvItem& slur = *E.Item;
+    const TCvItem* grace = slur.Owner() ? slur.Owner()->AsItem() : nullptr;
+    const TCvItem* group = grace && grace->Owner() ? grace->Owner()->AsItem() : nullptr;
+    if (!group || group->Kind() != ikGraceGroup || grace->Kind() != ikNote) return;
+    const int at = CvPlaced::NotePosition(*grace);
+    // A grace note's slur of no extent ends on the main note.
+    if (slur.GetU16(LigaBlock::Extent) != 0 && CvPlaced::SlurEndTick(M, slur, E.Reach) != at) return;
+    // Both heads are placed before their slur; a box left of the measure is not placed yet.
+    auto placed = [&](const TCvCalcItem* H) {
+        return H && H->Role == prItem && H->Box.Left >= M.Left && H->Box.Right > H->Box.Left;
+    };
+    const TCvCalcItem* from = grace->Placement();
+    if (!placed(from)) return;
+    const TCvCalcItem* to = nullptr;
+    for (int k = 0; k < M.CalcCount && k < static_cast<int>(M.CalcItems.size()); ++k) {
+        const TCvCalcItem& e = *M.CalcItems[k];
+        if (!e.Item || e.Item->Kind() != ikNote || e.FirstRow != E.FirstRow || !placed(&e)) continue;
+        const TCvItem* owner = e.Item->Owner() ? e.Item->Owner()->AsItem() : nullptr;
+        if ((owner && owner->Kind() == ikGraceGroup) || CvPlaced::NotePosition(*e.Item) != at ||
+            e.Box.Left < from->Box.Right)
+            continue;
+        const int middle = (from->Box.Top + from->Box.Bottom) / 2;
+        if (!to ||
+            std::abs((e.Box.Top + e.Box.Bottom) / 2 - middle) < std::abs((to->Box.Top + to->Box.Bottom) / 2 - middle))
+            to = &e;
+    }
+    if (!to) return;
+    // From the grace head's middle to the main head's, a little outside both
+    // on the slur's side.
+    const bool below = (slur.GetU8(LigaBlock::Flags) & 1) != 0;
+    const int gap = LineSpace8 / 4;
+    E.Box2 = {(from->Box.Left + from->Box.Right) / 2, below ? from->Box.Bottom + gap : from->Box.Top - gap,
+              (to->Box.Left * 3 + to->Box.Right) / 4, below ? to->Box.Bottom + gap : to->Box.Top - gap};
 }
 
 void TCvPageLayouter::PlaceLine(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
