@@ -106,6 +106,37 @@ void TCvPageLayouter::PageCoordinates()
     for (TCvCalcItem* beam : beams) JoinBeam(*beam);
     for (const TPendingTuplet& t : FPendingTuplets) TupletBracket(*t.M, *t.E, *t.Row);
     FPendingTuplets.clear();
+    for (int k = 0; k < FPage->SystemCount; ++k) HairpinsClearOfDynamics(*FPage->Systems[k]);
+}
+
+void TCvPageLayouter::HairpinsClearOfDynamics(TCvLayoutSystem& System) const
+{
+    std::vector<TCvCalcItem*> hairpins, dynamics;
+    for (int m = 0; m < System.MeasureCount; ++m) {
+        TCvMeasureLayout& record = *System.Measures[m];
+        for (int e = 0; e < record.CalcCount && e < static_cast<int>(record.CalcItems.size()); ++e) {
+            TCvCalcItem& el = *record.CalcItems[e];
+            if (el.Role != prItem || !el.Item || el.Item->Kind() != ikDynamic || el.Box.Bottom <= el.Box.Top) continue;
+            const int sub = el.Item->GetU8(MarkBlock::Value);
+            (sub == 50 || sub == 51 ? hairpins : dynamics).push_back(&el);
+        }
+    }
+    // A dynamic before the hairpin's middle cuts its start, one after it its end.
+    const int gap = LineSpace8 / 2;
+    for (TCvCalcItem* h : hairpins) {
+        TRect& b = h->Box;
+        for (const TCvCalcItem* d : dynamics) {
+            const TRect& c = d->Box;
+            if (d->Row != h->Row || c.Right + gap <= b.Left || b.Right + gap <= c.Left || c.Bottom <= b.Top ||
+                b.Bottom <= c.Top)
+                continue;
+            if (c.Left + c.Right < b.Left + b.Right)
+                b.Left = std::max(b.Left, c.Right + gap);
+            else
+                b.Right = std::min(b.Right, c.Left - gap);
+        }
+        b.Right = std::max(b.Right, b.Left + 32);
+    }
 }
 
 // A measure number placed over the key signature of its row (at a system

@@ -590,6 +590,8 @@ bool TCvPageLayouter::FinishSystem()
     Justify();
     LyricLines();
     StackTexts();
+    ChordSymbolsClear();
+    HairpinsBelowNotes();
     RowPlacement();
     // The import's working page grows instead.
     if (FPage->SystemCount > 0 && !FScore.Importing && FInkBottom > ToEighths(BottomMM)) {
@@ -716,6 +718,8 @@ void TCvPageLayouter::LayoutSeparatedPieces()
         separated->MeasureCount = I;
         LyricLines();
         StackTexts();
+        ChordSymbolsClear();
+        HairpinsBelowNotes();
         RowPlacement();
         const int half = Rnd(Interval * 8 * 96 / 254 / 2);
         FSystem->Top = separated->SeparatedY() - half;

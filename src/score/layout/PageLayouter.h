@@ -193,6 +193,13 @@ private:
     // Texts and dynamic letters of a staff that meet an earlier one (from
     // the left) or a lyric of the system move away from the staff until clear.
     void StackTexts();
+    // Chord symbols above a staff move up until clear of the notes, stems
+    // and marks of their staff, the measure numbers and rehearsal marks and
+    // the chord symbols left of them; rehearsal marks clear measure numbers.
+    void ChordSymbolsClear();
+    // Hairpins below a staff move down past the notes, stems and beams of
+    // their span, taking the dynamics at their ends with them.
+    void HairpinsBelowNotes();
     void VerticalJustify();
     void HiddenRowGeometry();
 
@@ -261,6 +268,8 @@ private:
     void PageCoordinates();
     // The page row of an element's row index in a system; nil outside it.
     void NumberClearOfKeys(TCvMeasureLayout& M) const;
+    // A hairpin starts after and ends before the dynamics it meets on its row.
+    void HairpinsClearOfDynamics(TCvLayoutSystem& System) const;
     TCvLayoutRow* ElementRow(const TCvLayoutSystem& System, int FirstRow) const;
     // False when the element has no row on the page.
     bool PlaceElement(TCvLayoutSystem& System, TCvMeasureLayout& M, TCvCalcItem& E);

@@ -4,6 +4,7 @@
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -11,7 +12,9 @@
 #include "score/model/Staff.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
+#include <unordered_set>
 
 namespace {
 
@@ -293,6 +296,167 @@ void TCvPageLayouter::StackTexts()
                 again = true;
             }
         }
+    }
+}
+
+namespace {
+
+// The ink of a system's notes, stems and marks by row, from the formatter's
+// boxes (as in LyricLines), with x on the system; a hairpin reaches from
+// its position to its end or the measure's.
+struct TRowMarkInk {
+    TCvCalcItem* Element;
+    int Kind, Row, Left, Right;
+    bool Hairpin;
+};
+
+bool IsHairpinMark(const TCvItem& Item)
+{
+    const int sub = Item.GetU8(MarkBlock::Value);
+    return Item.Kind() == ikDynamic && (sub == 50 || sub == 51);
+}
+
+std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System)
+{
+    std::vector<TRowMarkInk> ink;
+    for (int m = 0; m < System.MeasureCount && m < static_cast<int>(System.Measures.size()); ++m) {
+        TCvMeasureLayout* record = System.Measures[m];
+        if (!record) continue;
+        const int n = std::min<int>(record->Length, record->SlotCapacity());
+        auto slotX = [&](int T) {
+            return n <= 0 ? record->Left : record->Left + record->Slots[std::clamp(T, 0, n - 1)];
+        };
+        for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
+            TCvCalcItem& e = *record->CalcItems[k];
+            if (!e.Item || (e.Role != prItem && e.Role != prStem) || e.Box.Bottom <= e.Box.Top) continue;
+            const TCvItem& item = *e.Item;
+            const int kind = item.Kind();
+            if (e.Role == prStem) {
+                const int x = slotX(CvPlaced::NotePosition(item));
+                if (e.Box.Right > 0)
+                    ink.push_back({&e, kind, e.FirstRow, x + e.Box.Left, x + e.Box.Left + e.Box.Right, false});
+                continue;
+            }
+            int x;
+            switch (kind) {
+            case ikMeasureNumber:
+            case ikRehearsal: x = record->Left + record->ClefWidth + record->KeyWidth + record->TimeWidth; break;
+            // Placed across the staff, from the row's lines, across rows, at
+            // an x of their own, or drawn with the symbol.
+            case ikAccolade:
+            case ikClef:
+            case ikKeySignature:
+            case ikTimeSignature:
+            case ikGraceGroup:
+            case ikInstrumentName:
+            case ikSlantedBars:
+            case ikTuplet:
+            case ikSlur:
+            case ikChordFrame:
+            case ikBeginRepeat:
+            case ikEndRepeat:
+            case ikDoubleBar:
+            case ikFinalBar:
+            case ikHeavyLight: continue;
+            default:
+                if (e.Flags == 1 || HasFamily(static_cast<uint8_t>(kind), kfLineMark)) continue;
+                x = slotX(CvPlaced::Position(item));
+                if (IsHairpinMark(item)) {
+                    const int left = x + e.Box.Left;
+                    const int right = e.Reach >= n ? record->Right : slotX(e.Reach);
+                    ink.push_back({&e, kind, e.FirstRow, left, std::max(right, left + 32), true});
+                    continue;
+                }
+                break;
+            }
+            if (e.Box.Right > 0)
+                ink.push_back({&e, kind, e.FirstRow, x + e.Box.Left, x + e.Box.Left + e.Box.Right, false});
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+void TCvPageLayouter::ChordSymbolsClear()
+{
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    // Rehearsal marks first, then chord symbols from the left: each moves up
+    // past what it meets, so it takes the lowest clear place at or above its own.
+    std::vector<const TRowMarkInk*> movers;
+    for (const TRowMarkInk& i : ink)
+        if (i.Kind == ikRehearsal) movers.push_back(&i);
+    std::vector<const TRowMarkInk*> chords;
+    for (const TRowMarkInk& i : ink)
+        if (i.Kind == ikChordSymbol && i.Element->Role == prItem &&
+            (i.Element->Box.Top + i.Element->Box.Bottom) / 2 < 2 * LineSpace8)
+            chords.push_back(&i);
+    std::stable_sort(chords.begin(), chords.end(),
+                     [](const TRowMarkInk* A, const TRowMarkInk* B) { return A->Left < B->Left; });
+    movers.insert(movers.end(), chords.begin(), chords.end());
+    std::unordered_set<const TRowMarkInk*> placed;
+    const int clearance = LineSpace8 / 4;
+    for (const TRowMarkInk* t : movers) {
+        TRect& b = t->Element->Box;
+        for (bool again = true; again;) {
+            again = false;
+            for (const TRowMarkInk& o : ink) {
+                if (&o == t || o.Hairpin || o.Row != t->Row || o.Right + clearance <= t->Left ||
+                    t->Right + clearance <= o.Left)
+                    continue;
+                // A rehearsal mark clears measure numbers; a chord symbol all
+                // but the chord symbols not yet placed.
+                if (t->Kind == ikRehearsal ? o.Kind != ikMeasureNumber
+                                           : o.Kind == ikChordSymbol && o.Element->Role == prItem && !placed.count(&o))
+                    continue;
+                const TRect& c = o.Element->Box;
+                if (c.Top >= b.Bottom + clearance || b.Top >= c.Bottom + clearance) continue;
+                const int dy = c.Top - clearance - b.Bottom;
+                b.Top += dy;
+                b.Bottom += dy;
+                again = true;
+            }
+        }
+        placed.insert(t);
+    }
+}
+
+void TCvPageLayouter::HairpinsBelowNotes()
+{
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    const int clearance = LineSpace8 / 4;
+    // A beam's thickness below the stems that reach it.
+    const int beam = LineSpace8 / 2;
+    for (const TRowMarkInk& h : ink) {
+        if (!h.Hairpin) continue;
+        TCvCalcItem& e = *h.Element;
+        if ((e.Box.Top + e.Box.Bottom) / 2 < 2 * LineSpace8) continue;
+        int lowest = INT_MIN;
+        for (const TRowMarkInk& o : ink) {
+            if (o.Row != h.Row || o.Right <= h.Left || h.Right <= o.Left) continue;
+            if (o.Element->Role == prStem)
+                lowest = std::max(lowest,
+                                  o.Element->Box.Bottom +
+                                      ((o.Element->Item->GetU8(NoteBlock::Flags) & nfStemDown) ? beam : 0));
+            else if (o.Kind == ikNote)
+                lowest = std::max(lowest, o.Element->Box.Bottom);
+        }
+        if (lowest == INT_MIN) continue;
+        const int dy = lowest + clearance - e.Box.Top;
+        if (dy <= 0) continue;
+        // The dynamics at its ends, level with it, go down with it.
+        for (const TRowMarkInk& o : ink)
+            if (!o.Hairpin && o.Kind == ikDynamic && o.Row == h.Row && o.Left < h.Right + LineSpace8 &&
+                h.Left - LineSpace8 < o.Right && o.Element->Box.Top < e.Box.Bottom &&
+                e.Box.Top < o.Element->Box.Bottom && o.Element->Box.Top < lowest + clearance) {
+                TRect& b = o.Element->Box;
+                const int down = std::max(0, lowest + clearance - b.Top);
+                b.Top += down;
+                b.Bottom += down;
+            }
+        e.Box.Top += dy;
+        e.Box.Bottom += dy;
+        e.Box2.Top += dy;
     }
 }
 

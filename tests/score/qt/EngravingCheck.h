@@ -6,14 +6,18 @@
 // whose ink meets, marks and texts on note heads or staff lines or on each
 // other, slur and tie
 // ends away from their notes or past their last note, slurs from one system
-// to the next, systems short of the right margin, and note
-// heads and chord symbols drawn.
+// to the next, hairpins through dynamics, beams or stems, chord symbols on
+// each other or on measure numbers, rehearsal marks on measure numbers,
+// systems short of the right margin, pages left thin while the next system
+// would fit, and note heads and chord symbols drawn.
 
 #include "platform/qt/QtCanvas.h"
 #include "score/layout/PageLayouter.h"
 #include "score/layout/PlacedItems.h"
+#include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/ItemKinds.h"
+#include "score/model/items/Mark.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Page.h"
@@ -302,6 +306,10 @@ struct TCounts {
     int SlurEnds = 0, SlurEndsAway = 0, SlurEndsPast = 0, SlursAcross = 0;
     int GraceOnMain = 0, NotesOnSigns = 0;
     int OpenSystems = 0, ShortSystems = 0;
+    int Hairpins = 0, HairpinsOnDynamics = 0, HairpinsOnBeams = 0;
+    int ChordsOnChords = 0, ChordsOnNumbers = 0, RehearsalsOnNumbers = 0;
+    int Pages = 0, ThinPages = 0;
+    std::vector<int> PageFill; // each page's ink height, per cent of its printable height
     int Heads = 0, HeadsDrawn = 0;
     int ChordSymbols = 0, ChordSymbolsDrawn = 0;
     std::vector<std::string> Notes; // what was found, for the report
@@ -313,6 +321,10 @@ struct TCounts {
         SlurEnds += O.SlurEnds, SlurEndsAway += O.SlurEndsAway, OpenSystems += O.OpenSystems;
         SlurEndsPast += O.SlurEndsPast, SlursAcross += O.SlursAcross;
         GraceOnMain += O.GraceOnMain, NotesOnSigns += O.NotesOnSigns;
+        Hairpins += O.Hairpins, HairpinsOnDynamics += O.HairpinsOnDynamics, HairpinsOnBeams += O.HairpinsOnBeams;
+        ChordsOnChords += O.ChordsOnChords, ChordsOnNumbers += O.ChordsOnNumbers;
+        RehearsalsOnNumbers += O.RehearsalsOnNumbers, Pages += O.Pages, ThinPages += O.ThinPages;
+        PageFill.insert(PageFill.end(), O.PageFill.begin(), O.PageFill.end());
         ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
         ChordSymbols += O.ChordSymbols, ChordSymbolsDrawn += O.ChordSymbolsDrawn;
         return *this;
@@ -341,6 +353,17 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
     const TCvPage& sheet = *Score.Page();
     const double width = sheet.Tenths(TCvPage::diWidth) / (sheet.Book() ? 2 : 1);
     const int margin = device(TCvPageLayouter::ToEighths(width - sheet.Tenths(TCvPage::diRightMargin)));
+    // The printable band of a page, and per page the ink's top and bottom,
+    // the height of its first system's ink and whether a break of the file
+    // or a piece's end closes it.
+    const int printTop = device(TCvPageLayouter::ToEighths(sheet.Tenths(TCvPage::diTopMargin)));
+    const int printBottom =
+        device(TCvPageLayouter::ToEighths(sheet.Tenths(TCvPage::diHeight) - sheet.Tenths(TCvPage::diBottomMargin)));
+    struct TPageInk {
+        int Top = INT_MAX, Bottom = INT_MIN, FirstSystem = 0;
+        bool Closed = false;
+    };
+    std::vector<TPageInk> pageInk;
 
     for (int p = 0; p < Score.PageCount; ++p) {
         const TRect size = view.GetPageSize();
@@ -390,6 +413,22 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         for (const auto& [e, inks] : byElement)
             if (const TCvLayoutSystem* s = systemOf(e))
                 for (const TInk* ink : inks) systemInk[s].push_back(Grow(ink->Box, -1));
+        TPageInk fill;
+        for (const TInk& ink : canvas.Inks) {
+            fill.Top = std::min(fill.Top, ink.Box.Top);
+            fill.Bottom = std::max(fill.Bottom, ink.Box.Bottom);
+        }
+        if (systems > 0) {
+            int top = INT_MAX, bottom = INT_MIN;
+            for (const TRect& r : systemInk[page.Systems[0].get()])
+                top = std::min(top, r.Top), bottom = std::max(bottom, r.Bottom);
+            fill.FirstSystem = bottom > top ? bottom - top : 0;
+            const TCvLayoutSystem& s = *page.Systems[systems - 1];
+            const int last = s.FirstMeasure + s.MeasureCount - 1;
+            const TCvColumn* column = s.Piece && last >= 0 ? s.Piece->GetColumn(last) : nullptr;
+            fill.Closed = !s.Piece || last + 1 >= s.Piece->MeasureCount || (column && column->PageBreak() != 0);
+        }
+        pageInk.push_back(fill);
         for (int k = 0; k + 1 < systems; ++k) {
             const auto& a = systemInk[page.Systems[k].get()];
             const auto& b = systemInk[page.Systems[k + 1].get()];
@@ -453,6 +492,58 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                 n.Notes.push_back("page " + std::to_string(p + 1) + ": kind " + std::to_string(KindOf(marks[a].first)) +
                                   " on kind " + std::to_string(KindOf(other)));
             }
+        }
+
+        // Hairpins through the dynamics they join or through beams and
+        // stems; chord symbols on each other or on measure numbers, rehearsal
+        // marks on measure numbers (each mark counted once).
+        auto hairpin = [](const TCvCalcItem* E) {
+            if (KindOf(E) != ikDynamic) return false;
+            const int sub = E->Item->GetU8(MarkBlock::Value);
+            return sub == 50 || sub == 51;
+        };
+        auto meetsAny = [&](const std::vector<const TInk*>& A, auto Pick) {
+            for (const auto& [o, inks] : byElement) {
+                if (o == A.front()->Element || !Pick(o)) continue;
+                for (const TInk* a : A)
+                    for (const TInk* q : inks)
+                        if (Meets(Grow(a->Box, -1), Grow(q->Box, -1))) return true;
+            }
+            return false;
+        };
+        for (const auto& [e, inks] : byElement) {
+            if (e->Role != prItem || inks.empty()) continue;
+            const int kind = KindOf(e);
+            std::string found;
+            if (kind == ikDynamic && hairpin(e)) {
+                ++n.Hairpins;
+                if (meetsAny(inks, [&](const TCvCalcItem* O) {
+                        return O->Role == prItem && KindOf(O) == ikDynamic && !hairpin(O);
+                    })) {
+                    ++n.HairpinsOnDynamics;
+                    found = "hairpin through a dynamic";
+                }
+                if (meetsAny(inks, [](const TCvCalcItem* O) { return O->Role == prBeam || O->Role == prStem; })) {
+                    ++n.HairpinsOnBeams;
+                    found = "hairpin through a beam or stem";
+                }
+            } else if (kind == ikChordSymbol) {
+                if (meetsAny(inks,
+                             [](const TCvCalcItem* O) { return O->Role == prItem && KindOf(O) == ikChordSymbol; })) {
+                    ++n.ChordsOnChords;
+                    found = "chord symbol on a chord symbol";
+                }
+                if (meetsAny(inks, [](const TCvCalcItem* O) { return KindOf(O) == ikMeasureNumber; })) {
+                    ++n.ChordsOnNumbers;
+                    found = "chord symbol on a measure number";
+                }
+            } else if (kind == ikRehearsal) {
+                if (meetsAny(inks, [](const TCvCalcItem* O) { return KindOf(O) == ikMeasureNumber; })) {
+                    ++n.RehearsalsOnNumbers;
+                    found = "rehearsal mark on a measure number";
+                }
+            }
+            if (!found.empty()) n.Notes.push_back("page " + std::to_string(p + 1) + ": " + found);
         }
 
         // Slur and tie ends: near a head or a stem of their system (a slur
@@ -560,6 +651,22 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                                   std::to_string((margin - device(m->Right)) / space) + " spaces short");
             }
         }
+    }
+    // Pages but the last at least two thirds full, unless a break of the
+    // file or the piece's end closes them or the next system would not fit.
+    const int printable = std::max(printBottom - printTop, 1);
+    const int space =
+        std::max<int>(1, std::lround(sheet.Tenths(TCvPage::diLineSpace) * 96 / 254.0 * z / 100 * Score.Scale() / 100));
+    for (size_t p = 0; p < pageInk.size(); ++p) {
+        const TPageInk& f = pageInk[p];
+        const int height = f.Bottom > f.Top ? f.Bottom - std::min(f.Top, printTop) : 0;
+        n.PageFill.push_back(height * 100 / printable);
+        ++n.Pages;
+        if (p + 1 >= pageInk.size() || f.Closed || 3 * height >= 2 * printable) continue;
+        if (f.Bottom + space + pageInk[p + 1].FirstSystem > printBottom) continue;
+        ++n.ThinPages;
+        n.Notes.push_back("page " + std::to_string(p + 1) + ": " + std::to_string(n.PageFill.back()) +
+                          " % full, and the next system would fit");
     }
     view.SetScore(nullptr);
     return n;

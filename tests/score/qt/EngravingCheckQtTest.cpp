@@ -67,8 +67,13 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << n.SlurEndsAway << "/" << n.SlurEnds << ", slur ends past their note " << n.SlurEndsPast
       << ", slurs across systems " << n.SlursAcross << ", grace notes on main notes " << n.GraceOnMain
       << ", notes touching signatures " << n.NotesOnSigns << ", short systems " << n.ShortSystems << "/"
-      << n.OpenSystems << ", heads drawn " << n.HeadsDrawn << "/" << n.Heads << ", chord symbols drawn "
-      << n.ChordSymbolsDrawn << "/" << n.ChordSymbols;
+      << n.OpenSystems << ", hairpins through dynamics " << n.HairpinsOnDynamics << "/" << n.Hairpins
+      << ", hairpins through beams or stems " << n.HairpinsOnBeams << ", chord symbols on chord symbols "
+      << n.ChordsOnChords << ", chord symbols on measure numbers " << n.ChordsOnNumbers
+      << ", rehearsal marks on measure numbers " << n.RehearsalsOnNumbers << ", thin pages " << n.ThinPages << "/"
+      << n.Pages << ", heads drawn " << n.HeadsDrawn << "/" << n.Heads << ", chord symbols drawn "
+      << n.ChordSymbolsDrawn << "/" << n.ChordSymbols << ", page fill";
+    for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
 
@@ -98,14 +103,15 @@ TEST(EngravingCheck, SeesEachFault)
         // A fingering below the staff, or on its lines (the layout moves a
         // dynamic off the staff by itself).
         t.Mark(1, ikFingering, 0, 2, 0x00)->PutI16(MarkBlock::OffsetY, Faulty ? 96 : 300);
-        // Two chord symbols at one place, one on the other.
+        // Two chord symbols at one place, one on the other (below the staff,
+        // where the layout leaves them as placed).
         if (Faulty)
             for (const char* text : {"C7", "G7"}) {
                 auto* chord = static_cast<TCvChord*>(t.Add(3, ikChordSymbol, 0, 0));
                 TCvChordRecord piece;
                 piece.Text = text;
                 chord->Records() = {piece};
-                chord->PutI16(ChordBlock::Level, -200);
+                chord->PutI16(ChordBlock::Level, 400);
             }
         // A slur over two notes; its end nine spaces low.
         TCvItem* slur = CvEditor::CreateItem(ikSlur, from);
@@ -162,6 +168,7 @@ TEST(EngravingCheck, Corpus)
         for (const std::string& note : n.Notes) report << "    " << note << "\n";
         total += n;
     }
+    total.PageFill.clear();
     report << Row("total", total) << "\n";
     std::cout << Row("total", total) << "\n";
     // What the layout reaches today; lower these as it improves, to 0 in the end.
@@ -174,6 +181,12 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.GraceOnMain, 0);
     EXPECT_EQ(total.NotesOnSigns, 0);
     EXPECT_EQ(total.ShortSystems, 0);
+    EXPECT_EQ(total.HairpinsOnDynamics, 0);
+    EXPECT_EQ(total.HairpinsOnBeams, 0);
+    EXPECT_EQ(total.ChordsOnChords, 0);
+    EXPECT_EQ(total.ChordsOnNumbers, 0);
+    EXPECT_EQ(total.RehearsalsOnNumbers, 0);
+    EXPECT_EQ(total.ThinPages, 0);
     EXPECT_EQ(total.HeadsDrawn, total.Heads);
     EXPECT_EQ(total.ChordSymbolsDrawn, total.ChordSymbols);
 }
@@ -244,6 +257,82 @@ TEST(EngravingCheck, GraceNotesAndFirstNotesKeepTheirRoom)
     EXPECT_EQ(n.GraceOnMain, 0) << Row("grace notes", n);
     EXPECT_EQ(n.NotesOnSigns, 0) << Row("grace notes", n);
     EXPECT_EQ(n.MarksOnMarks, 0) << Row("grace notes", n);
+}
+
+// Chord symbols on every eighth of measures held four to a system: the
+// later of two that meet moves up a row, and each clears the measure number
+// and the rehearsal mark at a system start, which clears the number too.
+TEST(EngravingCheck, ChordSymbolsKeepClear)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    s.BeginUpdate();
+    s.Page()->SetDimension(TCvPage::diWidth, 180);
+    s.Page()->SetDimension(TCvPage::diHeight, 240);
+    s.Settings()[TCvScore::TSettings::Align] = 104;
+    t.Mark(0, ikClef, 0, 1, 0x00);
+    t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+    t.ColumnMark(0, ikMeasureNumber, 0)->PutU8(MarkBlock::Flags, 1);
+    t.ColumnMark(4, ikRehearsal, 0);
+    const char* names[] = {"Cmaj7", "F#m7b5", "Bbmaj9", "E7sus4", "Abm7", "D13", "Gm7b5", "C#dim7"};
+    for (int m = 0; m < 8; ++m)
+        for (int k = 0; k < 8; ++k) {
+            t.Note(m, 64 * k, 64, 40 + k % 3);
+            auto* chord = static_cast<TCvChord*>(t.Add(m, ikChordSymbol, 64 * k, 0));
+            TCvChordRecord piece;
+            piece.Text = names[(m + k) % 8];
+            chord->Records() = {piece};
+            chord->PutI16(ChordBlock::Level, -120);
+        }
+    s.EndUpdate();
+    const Engraving::TCounts n =
+        Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-chord-symbols.png");
+    EXPECT_EQ(n.Systems, 2) << Row("chord symbols", n);
+    EXPECT_EQ(n.ChordSymbolsDrawn, 64) << Row("chord symbols", n);
+    EXPECT_EQ(n.ChordsOnChords, 0) << Row("chord symbols", n);
+    EXPECT_EQ(n.ChordsOnNumbers, 0) << Row("chord symbols", n);
+    EXPECT_EQ(n.RehearsalsOnNumbers, 0) << Row("chord symbols", n);
+    EXPECT_EQ(n.MarksOnMarks, 0) << Row("chord symbols", n);
+    EXPECT_EQ(n.SystemOverlaps, 0) << Row("chord symbols", n);
+}
+
+// Hairpins between dynamics under notes whose stems reach below the staff:
+// each starts after the dynamic at its start and ends before the one at its
+// end, below the stems of its span.
+TEST(EngravingCheck, HairpinsKeepClear)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    s.BeginUpdate();
+    s.Page()->SetDimension(TCvPage::diWidth, 180);
+    s.Page()->SetDimension(TCvPage::diHeight, 120);
+    t.Mark(0, ikClef, 0, 1, 0x00);
+    t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+    auto mark = [&](int M, int Position, int Value, int Length) {
+        TCvMark* m = t.Mark(M, ikDynamic, Position, Value);
+        m->PutI16(MarkBlock::OffsetY, 300);
+        m->PutU16(MarkBlock::Length, static_cast<uint16_t>(Length));
+    };
+    for (int m = 0; m < 3; ++m)
+        for (int k = 0; k < 8; ++k) {
+            TCvNote* note = t.Note(m, 64 * k, 64, 39 + k % 2);
+            note->PutU8(NoteBlock::Flags, static_cast<uint8_t>(note->GetU8(NoteBlock::Flags) | nfStemDown));
+        }
+    // fp > ppp, p < f, and a hairpin alone.
+    mark(0, 0, 4, 0);
+    mark(0, 0, 51, 448);
+    mark(0, 448, 2, 0);
+    mark(1, 0, 0, 0);
+    mark(1, 0, 50, 384);
+    mark(1, 384, 6, 0);
+    mark(2, 64, 50, 256);
+    s.EndUpdate();
+    const Engraving::TCounts n = Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-hairpins.png");
+    EXPECT_EQ(n.Hairpins, 3) << Row("hairpins", n);
+    EXPECT_EQ(n.HairpinsOnDynamics, 0) << Row("hairpins", n);
+    EXPECT_EQ(n.HairpinsOnBeams, 0) << Row("hairpins", n);
+    EXPECT_EQ(n.MarksOnMarks, 0) << Row("hairpins", n);
+    EXPECT_EQ(n.MarksOnNotes, 0) << Row("hairpins", n);
 }
 
 } // namespace EngravingCheckQtTestCases
