@@ -460,6 +460,24 @@ std::vector<uint8_t> PageTemplate(int Interval, std::array<int, 4> Margins, int 
     return bytes;
 }
 
+// Spacing codes at the ends of their 32 bits take the nearest spacing the
+// controls give.
+TEST_F(NewScore, TemplateSpacingCodesOfAnyValueGiveASpacing)
+{
+    std::vector<uint8_t> low = DefaultTemplate(), high = DefaultTemplate();
+    Bytes::PutI32(&low[low.size() - 44], INT32_MIN);
+    Bytes::PutI32(&high[high.size() - 44], INT32_MAX);
+    WriteFile(Templates() / "Low.ctf", low);
+    WriteFile(Templates() / "High.ctf", high);
+    auto d = Open();
+    d->CBTemplates->setCurrentIndex(d->CBTemplates->findText("Low"));
+    EXPECT_TRUE(d->RBEvenly->isChecked());
+    EXPECT_EQ(d->CvSimple.Align(), 10);
+    d->CBTemplates->setCurrentIndex(d->CBTemplates->findText("High"));
+    EXPECT_TRUE(d->RBPositional->isChecked());
+    EXPECT_EQ(d->CvSimple.Align(), 200);
+}
+
 // A page filled with empty measures whose last system does not fit ends the
 // fill: the wizard's score keeps one page, as with the default template.
 TEST_F(NewScore, ATemplatePageFilledToItsBottomStaysOnePage)
