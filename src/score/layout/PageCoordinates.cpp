@@ -538,6 +538,7 @@ void TCvPageLayouter::PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
         default:
             E.Box2.Left += start;
             E.Box2.Right += end;
+            GraceSlurEnds(M, E);
             break;
         }
     }
@@ -571,6 +572,43 @@ void TCvPageLayouter::PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
         E.Box.Right = std::max(E.Box.Right, p.X);
         E.Box.Bottom = std::max(E.Box.Bottom, p.Y);
     }
+}
+
+void TCvPageLayouter::GraceSlurEnds(const TCvMeasureLayout& M, TCvCalcItem& E) const
+{
+    const TCvItem& slur = *E.Item;
+    const TCvItem* grace = slur.Owner() ? slur.Owner()->AsItem() : nullptr;
+    const TCvItem* group = grace && grace->Owner() ? grace->Owner()->AsItem() : nullptr;
+    if (!group || group->Kind() != ikGraceGroup || grace->Kind() != ikNote) return;
+    const int at = CvPlaced::NotePosition(*grace);
+    // A grace note's slur of no extent ends on the main note.
+    if (slur.GetU16(LigaBlock::Extent) != 0 && CvPlaced::SlurEndTick(M, slur, E.Reach) != at) return;
+    // Both heads are placed before their slur; a box left of the measure is not placed yet.
+    auto placed = [&](const TCvCalcItem* H) {
+        return H && H->Role == prItem && H->Box.Left >= M.Left && H->Box.Right > H->Box.Left;
+    };
+    const TCvCalcItem* from = grace->Placement();
+    if (!placed(from)) return;
+    const TCvCalcItem* to = nullptr;
+    for (int k = 0; k < M.CalcCount && k < static_cast<int>(M.CalcItems.size()); ++k) {
+        const TCvCalcItem& e = *M.CalcItems[k];
+        if (!e.Item || e.Item->Kind() != ikNote || e.FirstRow != E.FirstRow || !placed(&e)) continue;
+        const TCvItem* owner = e.Item->Owner() ? e.Item->Owner()->AsItem() : nullptr;
+        if ((owner && owner->Kind() == ikGraceGroup) || CvPlaced::NotePosition(*e.Item) != at ||
+            e.Box.Left < from->Box.Right)
+            continue;
+        const int middle = (from->Box.Top + from->Box.Bottom) / 2;
+        if (!to ||
+            std::abs((e.Box.Top + e.Box.Bottom) / 2 - middle) < std::abs((to->Box.Top + to->Box.Bottom) / 2 - middle))
+            to = &e;
+    }
+    if (!to) return;
+    // From the grace head's middle to the main head's, a little outside both
+    // on the slur's side.
+    const bool below = (slur.GetU8(LigaBlock::Flags) & 1) != 0;
+    const int gap = LineSpace8 / 4;
+    E.Box2 = {(from->Box.Left + from->Box.Right) / 2, below ? from->Box.Bottom + gap : from->Box.Top - gap,
+              (to->Box.Left * 3 + to->Box.Right) / 4, below ? to->Box.Bottom + gap : to->Box.Top - gap};
 }
 
 void TCvPageLayouter::PlaceLine(TCvMeasureLayout& M, TCvCalcItem& E, int Top)

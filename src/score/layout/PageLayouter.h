@@ -268,6 +268,8 @@ private:
     void PageCoordinates();
     // The page row of an element's row index in a system; nil outside it.
     void NumberClearOfKeys(TCvMeasureLayout& M) const;
+    // A slur from a grace note to its main note runs between their heads.
+    void GraceSlurEnds(const TCvMeasureLayout& M, TCvCalcItem& E) const;
     // A hairpin starts after and ends before the dynamics it meets on its row.
     void HairpinsClearOfDynamics(TCvLayoutSystem& System) const;
     TCvLayoutRow* ElementRow(const TCvLayoutSystem& System, int FirstRow) const;

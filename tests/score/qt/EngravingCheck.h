@@ -418,6 +418,8 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
             fill.Top = std::min(fill.Top, ink.Box.Top);
             fill.Bottom = std::max(fill.Bottom, ink.Box.Bottom);
         }
+        // An empty page that a break asks for is the file's.
+        fill.Closed = systems == 0;
         if (systems > 0) {
             int top = INT_MAX, bottom = INT_MIN;
             for (const TRect& r : systemInk[page.Systems[0].get()])

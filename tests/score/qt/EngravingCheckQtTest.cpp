@@ -335,4 +335,72 @@ TEST(EngravingCheck, HairpinsKeepClear)
     EXPECT_EQ(n.MarksOnNotes, 0) << Row("hairpins", n);
 }
 
+// A slur from a grace note to its main note is a short arc from the grace
+// head to the main head, not a stroke falling from the main head.
+TEST(EngravingCheck, GraceSlurRunsBetweenTheHeads)
+{
+    const fs::path file = CvTest::CorpusFolder() / "musicxml" / "24f-GraceNote-Slur.xml";
+    CV_NEED_CORPUS(file);
+    TCvScore score;
+    score.LoadFromFile(file.string());
+    const TCvLayoutPage& page = *score.PageRecords()[0];
+    const TCvCalcItem *slur = nullptr, *grace = nullptr, *main = nullptr;
+    for (const TCvMeasureLayout* m : page.Systems[0]->Measures)
+        for (int k = 0; m && k < m->CalcCount; ++k) {
+            const TCvCalcItem& e = *m->CalcItems[k];
+            if (e.Role != prItem || !e.Item) continue;
+            const TCvItem* owner = e.Item->Owner() ? e.Item->Owner()->AsItem() : nullptr;
+            if (e.Item->Kind() == ikSlur && owner && owner->Owner() && owner->Owner()->AsItem() &&
+                owner->Owner()->AsItem()->Kind() == ikGraceGroup)
+                slur = &e, grace = owner->Placement();
+        }
+    ASSERT_TRUE(slur && grace);
+    for (const TCvMeasureLayout* m : page.Systems[0]->Measures)
+        for (int k = 0; m && k < m->CalcCount; ++k) {
+            const TCvCalcItem& e = *m->CalcItems[k];
+            if (e.Role == prItem && e.Item && e.Item->Kind() == ikNote && e.Box.Left > grace->Box.Right &&
+                (!main || e.Box.Left < main->Box.Left))
+                main = &e;
+        }
+    ASSERT_TRUE(main);
+    const TRect& ends = slur->Box2;
+    const int space = main->Box.Bottom - main->Box.Top;
+    EXPECT_GE(ends.Left, grace->Box.Left);
+    EXPECT_LE(ends.Left, grace->Box.Right);
+    EXPECT_GE(ends.Right, main->Box.Left);
+    EXPECT_LE(ends.Right, main->Box.Right);
+    EXPECT_GE(ends.Right - ends.Left, space);
+    EXPECT_LE(std::abs(ends.Top - grace->Box.Bottom), space);
+    EXPECT_LE(std::abs(ends.Bottom - main->Box.Bottom), space);
+}
+
+// Page fill: systems run down each page before the next starts, so every
+// page but the last is two thirds full or more; a page break of the file
+// leaves its page thin and the empty page it asks for blank, and the check
+// lets both be.
+TEST(EngravingCheck, PagesFillBeforeTheNextStarts)
+{
+    auto check = [](bool Break) {
+        TLayoutScore t;
+        TCvScore& s = t.Score;
+        s.BeginUpdate();
+        s.Page()->SetDimension(TCvPage::diWidth, 180);
+        s.Page()->SetDimension(TCvPage::diHeight, 120);
+        t.Mark(0, ikClef, 0, 1, 0x00);
+        t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+        for (int m = 0; m < 60; ++m)
+            for (int k = 0; k < 4; ++k) t.Note(m, 128 * k, 128, 36 + k);
+        if (Break) Bytes::PutU16(&t.Column(1)->Block()[TCvColumn::TSettings::PageBreak], 2);
+        s.EndUpdate();
+        return Engraving::Check(t.Score);
+    };
+    const Engraving::TCounts flow = check(false), broken = check(true);
+    ASSERT_GE(flow.Pages, 2) << Row("flow", flow);
+    EXPECT_EQ(flow.ThinPages, 0) << Row("flow", flow);
+    for (int p = 0; p + 1 < flow.Pages; ++p) EXPECT_GE(3 * flow.PageFill[p], 200) << Row("flow", flow);
+    EXPECT_EQ(broken.Pages, flow.Pages + 2) << Row("page break", broken);
+    EXPECT_LT(3 * broken.PageFill[0], 200) << Row("page break", broken);
+    EXPECT_EQ(broken.ThinPages, 0) << Row("page break", broken);
+}
+
 } // namespace EngravingCheckQtTestCases
