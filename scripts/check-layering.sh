@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Fails when the engine or the portable platform layer includes a window-system,
 # MIDI, synthesizer or HTTP header, when a folder of the engine or of the program
-# includes from a folder that does not lie below it, or when the platform layer includes the
+# includes from a folder that does not lie below it, when a folder of the program
+# defines a function that a folder below it declares, or when the platform layer includes the
 # engine, or when a file outside the kind catalogue declares item kind numbers.
 # Usage: check-layering.sh [SOURCE_ROOT]
 set -u
-root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+here=$(cd "$(dirname "$0")" && pwd)
+root=${1:-$(cd "$here/.." && pwd)}
 cd "$root" || exit 2
 status=0
 
@@ -74,6 +76,16 @@ if [ -n "$bad" ]; then
   echo "Program folders include from folders that do not lie below them ($app_order):"
   echo "$bad"
   status=1
+fi
+# Nor do they call upward without an include: a function a folder declares
+# is defined in that folder or below it.
+if [ -d src/app ]; then
+  bad=$(python3 "$here/check-folder-calls.py" src/app "$app_order")
+  if [ -n "$bad" ]; then
+    echo "Program folders define what a folder below them declares, so that it calls upward ($app_order):"
+    echo "$bad"
+    status=1
+  fi
 fi
 
 bad=$(sources src/platform | xargs -r grep -nHE '^\s*#\s*include\s*"(score|controls|app)/')

@@ -51,4 +51,24 @@ src/app/palettes/Bad.cpp|#include "help/XMLHelp.h"
 src/app/dialogs/Bad.cpp|#include "shell/FileEditor.h"
 src/app/extra/Bad.cpp|#include "services/Routins.h"
 EOF
+
+# A function or member function a lower folder declares and a higher (or a
+# sideways) folder defines is a call upward that no include shows; defined in
+# its own folder or below it, it passes.
+printf 'namespace Glyphs {\nvoid DrawStyle(int Style);\n}\nclass TFChooser {\npublic:\n    void Show();\n};\n' \
+  > "$tmp/src/app/palettes/Glyphs.h"
+printf 'namespace Glyphs {\nvoid DrawStyle(int Style) { (void)Style; }\n}\nvoid TFChooser::Show() {}\n' \
+  > "$tmp/src/app/palettes/Glyphs.cpp"
+"$check" "$tmp" >/dev/null || { echo "check failed on functions defined where declared:"; "$check" "$tmp"; exit 1; }
+rm "$tmp/src/app/palettes/Glyphs.cpp"
+while IFS='|' read -r file text; do
+  printf '%b\n' "$text" > "$tmp/$file"
+  out=$("$check" "$tmp") && { echo "check missed: $file: $text"; exit 1; }
+  grep -qF "$file" <<<"$out" || { echo "check did not name $file: $out"; exit 1; }
+  rm "$tmp/$file"
+done <<'EOF'
+src/app/shell/Glyphs.cpp|namespace Glyphs {\nvoid DrawStyle(int Style)\n{\n}\n} // namespace Glyphs
+src/app/dialogs/Glyphs.cpp|void Glyphs::DrawStyle(int Style) {}
+src/app/help/Glyphs.cpp|void TFChooser::Show()\n{\n}
+EOF
 echo "folder order check ok"

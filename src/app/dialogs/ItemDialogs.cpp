@@ -144,12 +144,7 @@ void TFImageProperties::SetPicture(const TCvGraphic& Picture)
 bool TFImageProperties::LoadPicture(const std::string& FileName)
 {
     TCvGraphic picture;
-    try {
-        picture = ReadGraphicFile(FileName);
-    } catch (const std::exception& e) {
-        Failures::Report(e.what(), windowTitle().toStdString());
-        return false;
-    }
+    if (!Failures::Reporting([&] { picture = ReadGraphicFile(FileName); }, windowTitle().toStdString())) return false;
     SetPicture(picture);
     if (FImage.isNull()) return true;
     EWidth->setValue(FImage.width());

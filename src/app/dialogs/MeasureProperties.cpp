@@ -3,6 +3,7 @@
 #include "controls/ECCharButton.h"
 #include "controls/ECFormLanguage.h"
 #include "dialogs/ModifyPopups.h"
+#include "palettes/ButtonGlyphs.h"
 #include "services/BrevantInterface.h"
 
 #include <QCheckBox>
@@ -100,7 +101,7 @@ TFMeasureProperties::TFMeasureProperties(QWidget* AParent) : QDialog(AParent)
         s.Button->SetCustomDraw(true);
         s.Button->setFixedSize(30, 30);
         s.Button->OnDrawCharButton = [button = s.Button, style](TObject*, TCanvas& Canvas, TRect R) {
-            PaintStyleButton(button, Canvas, true, style, R);
+            ProgramModule::PaintStyleButton(button, Canvas, true, style, R);
         };
         s.Button->SetOnClick([this](TObject*) { UpdateControls(); });
         s.Caption = Label(this, s.LabelName, s.Text);

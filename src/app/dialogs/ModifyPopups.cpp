@@ -60,7 +60,7 @@ TECCharButton* StyleButton(QWidget* Parent, const char* Name, int Style, bool Be
     button->SetCustomDraw(true);
     button->setFixedSize(30, 30);
     button->OnDrawCharButton = [button, Style, Beam](TObject*, TCanvas& Canvas, TRect R) {
-        PaintStyleButton(button, Canvas, Beam, Style, R);
+        ProgramModule::PaintStyleButton(button, Canvas, Beam, Style, R);
     };
     return button;
 }
@@ -75,25 +75,6 @@ void HelperTopic(QWidget* Form, const char* Topic)
 void HelperContextBack() { BrevantInterface::SetHelperTopics({}, false, 0, 0, 0, 0); }
 
 } // namespace
-
-void PaintStyleButton(TECCharButton* Button, TCanvas& Canvas, bool Beam, int Style, const TRect& R)
-{
-    if (ProgramServices() && ProgramServices()->HasStyleButtonImages()) {
-        if (Beam)
-            ProgramServices()->DrawBeamStyleButton(Button, Canvas, true, Style, R);
-        else
-            ProgramServices()->DrawAlignStyleButton(Button, Canvas, true, Style, R);
-        return;
-    }
-    static const std::unique_ptr<TCustomImageList> pictures = [] {
-        auto list = std::make_unique<TCustomImageList>(nullptr, 24, 24);
-        ProgramModule::AddStyleButtonImages(*list);
-        return list;
-    }();
-    const int image = Beam ? (Style <= 0 ? 0 : Style > 2 ? 3 : Style) : (Style <= 0 ? 4 : Style == 1 ? 5 : 6);
-    const int number = Beam && Style > 2 ? Style - 1 : -1;
-    ProgramModule::DrawStyleButton(Canvas, *pictures, image, number, false, Button->isEnabled(), true, R);
-}
 
 // ---- TModifyPopup ----
 

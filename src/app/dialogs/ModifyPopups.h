@@ -20,10 +20,6 @@ class TCanvas;
 class TECCharButton;
 struct TRect;
 
-// The main window's painters of the beaming (Beam) and alignment style
-// buttons; a dialog without a main window draws the same pictures.
-void PaintStyleButton(TECCharButton* Button, TCanvas& Canvas, bool Beam, int Style, const TRect& R);
-
 // The pop-ups the Modify palette opens under its buttons: they report each
 // change at once through OnChange and close, and free themselves, when they
 // lose the focus, are deactivated or get Esc. In dialog use (SetModal true)

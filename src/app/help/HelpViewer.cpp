@@ -2,7 +2,6 @@
 
 #include "help/HelpViewer.h"
 
-#include "platform/Paths.h"
 #include "services/BrevantInterface.h"
 
 #include "controls/ECLanguage.h"
@@ -15,12 +14,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <filesystem>
-
 namespace {
 
 QPointer<TFHelpViewer> Viewer;
-bool HelpLoaded = false;
 
 } // namespace
 
@@ -117,38 +113,16 @@ void Close()
 
 namespace BrevantInterface {
 
-std::string LanguageHelpFile(const std::string& Folder, const std::string& Lang, const std::string& Ext)
-{
-    const std::string own = Folder + "Corvantide5." + Lang + Ext;
-    std::error_code error;
-    if (std::filesystem::is_regular_file(own, error)) return own;
-    return Folder + (Lang == "UKR" ? "Corvantide5.RUS" : "Corvantide5.ENU") + Ext;
-}
-
 bool LoadHtmlHelp()
 {
-    HelpLoaded = true;
-    return HelpLoaded;
+    SetHelpDisplay(HelpViewer::Display);
+    return true;
 }
 
 void FreeHtmlHelp()
 {
     HelpViewer::Close();
-    HelpLoaded = false;
-}
-
-void ShowHelpContents()
-{
-    if (!HelpLoaded) return;
-    HelpViewer::Display(LanguageHelpFile(Paths::ProgramDir(), HelpViewer::InterfaceLanguage(), ".xcf") + "::/" +
-                        HelpViewer::ContentsPage);
-}
-
-void ShowHelpTopic(const std::string& Topic)
-{
-    if (!HelpLoaded) return;
-    HelpViewer::Display(LanguageHelpFile(Paths::ProgramDir(), HelpViewer::InterfaceLanguage(), ".xcf") + "::/" + Topic +
-                        ".htm");
+    SetHelpDisplay(nullptr);
 }
 
 } // namespace BrevantInterface

@@ -5,6 +5,7 @@
 // compiled help of the system would be opened.
 
 #include "help/XMLHelp.h"
+#include "services/BrevantInterface.h"
 
 #include <QWidget>
 
@@ -32,7 +33,7 @@ namespace HelpViewer {
 std::string InterfaceLanguage();
 
 // The page of the help's contents.
-inline constexpr const char* ContentsPage = "Introduction.htm";
+using BrevantInterface::ContentsPage;
 
 // Opens "FILE::/PAGE" in the viewer window, made when there is none; a page
 // the container does not hold opens the contents page instead.
@@ -42,3 +43,12 @@ TFHelpViewer* Window();
 void Close();
 
 } // namespace HelpViewer
+
+namespace BrevantInterface {
+
+// Makes the help viewer available (once); true when it is.
+bool LoadHtmlHelp();
+// Closes the help viewer and makes it unavailable.
+void FreeHtmlHelp();
+
+} // namespace BrevantInterface

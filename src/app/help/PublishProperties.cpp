@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "services/BrevantInterface.h"
+#include "services/Failures.h"
 #include "services/FileDialogs.h"
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
@@ -408,13 +409,8 @@ void TFPublishProperties::BBOkClick()
 
     const std::string page = BuildPage(score, picture);
     const std::string html = folder + ChangeFileExt(score, ".html");
-    try {
-        AtomicReplace(html,
-                      [&](TStream& Stream) { Stream.WriteBuffer(page.data(), static_cast<int64_t>(page.size())); });
-    } catch (const std::exception& e) {
-        Tell(caption, e.what(), 0);
-        return;
-    }
+    const auto write = [&](TStream& Stream) { Stream.WriteBuffer(page.data(), static_cast<int64_t>(page.size())); };
+    if (!Failures::Reporting([&] { AtomicReplace(html, write); }, caption)) return;
 
     WriteHistory(CBHtml, "Html");
     if (music) {

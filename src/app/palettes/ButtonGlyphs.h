@@ -9,6 +9,7 @@ class QImage;
 class TCustomImageList;
 class TCvSymbolDescription;
 class TCvTones;
+class TECCharButton;
 
 // The small pictures on palette, chooser and dialog buttons: braces and
 // brackets, clefs, key and time signatures on a five-line staff. Each painter
@@ -77,5 +78,9 @@ std::string KeyName(int KeyCode, bool Minor);
 // Paints a button face through Face(rectangle, grey): once in black, or raised
 // (grey one pixel right and down, then black one pixel left and up).
 void DrawRaisedFace(bool Raised, const TRect& R, const std::function<void(const TRect&, bool Grey)>& Face);
+
+// The main window's painters of the beaming (Beam) and alignment style
+// buttons; without a main window the same pictures are drawn here.
+void PaintStyleButton(TECCharButton* Button, TCanvas& Canvas, bool Beam, int Style, const TRect& R);
 
 } // namespace ProgramModule

@@ -9,11 +9,8 @@
 #include "platform/Stream.h"
 #include "platform/SymbolFont.h"
 #include "score/model/Score.h"
-#include "services/MessageBlock.h"
+#include "services/Failures.h"
 #include "services/Routins.h"
-
-#include <QApplication>
-#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -29,14 +26,8 @@ bool FileExists(const std::string& Path)
     return std::filesystem::is_regular_file(Path, ec);
 }
 
-void DefaultReport(const std::string& Message)
-{
-    // Shown from the event loop: the loader may run inside a paint handler.
-    if (!QApplication::instance()) return;
-    QTimer::singleShot(0, QApplication::instance(), [Message] {
-        MessageBlock::ShowMessageBlock("Drum style", Message, 0, nullptr, nullptr, TFMessageBlock::mbOk);
-    });
-}
+// Shown from the event loop: the loader may run inside a paint handler.
+void DefaultReport(const std::string& Message) { Failures::ReportLater(Message, "Drum style"); }
 
 } // namespace
 

@@ -193,13 +193,10 @@ bool TFExpanded::ImportSymbolFile(const std::string& Source)
         return false;
     // The file first: a symbol enters the library only with its file in place.
     if (!itself) {
-        try {
-            Template::SaveFile(
-                target, [&](TStream& Stream) { Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size())); });
-        } catch (const Exception& E) {
-            Failures::Report(E.Message(), caption);
-            return false;
-        }
+        const auto write = [&](TStream& Stream) {
+            Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        };
+        if (!Failures::Reporting([&] { Template::SaveFile(target, write); }, caption)) return false;
     }
     // An entry of the same file is replaced, not doubled.
     std::vector<TCvSymbolDescription*> same;

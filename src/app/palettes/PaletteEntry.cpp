@@ -2,24 +2,11 @@
 
 #include "platform/Exception.h"
 #include "score/model/Score.h"
-#include "services/MessageBlock.h"
+#include "services/Failures.h"
 
-#include <QApplication>
-#include <QTimer>
-
-namespace {
-
-void DefaultReport(const std::string& Message)
-{
-    if (!QApplication::instance()) return;
-    QTimer::singleShot(0, QApplication::instance(), [Message] {
-        MessageBlock::ShowMessageBlock("Error", Message, 0, nullptr, nullptr, TFMessageBlock::mbOk);
-    });
-}
-
-} // namespace
-
-std::function<void(const std::string&)> PaletteEntry::ReportError = DefaultReport;
+std::function<void(const std::string&)> PaletteEntry::ReportError = [](const std::string& Message) {
+    Failures::ReportLater(Message, "Error");
+};
 
 bool PaletteEntry::Run(TCvScore& Score, bool ForceOverwrite, const std::function<void()>& Entry)
 {
@@ -36,9 +23,8 @@ bool PaletteEntry::Run(TCvScore& Score, bool ForceOverwrite, const std::function
     try {
         Entry();
         return true;
-    } catch (const std::exception& E) {
-        message = E.what();
     } catch (...) {
+        message = Failures::TextOf(std::current_exception());
     }
     if (message.empty()) message = "The entry failed.";
     if (ReportError) ReportError(message);

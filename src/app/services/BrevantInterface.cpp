@@ -2,7 +2,9 @@
 
 #include "controls/ECFormDesigner.h"
 #include "controls/QtColor.h"
+#include "platform/Paths.h"
 #include "platform/SymbolFont.h"
+#include "services/ProgramServices.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -11,6 +13,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <filesystem>
 #include <memory>
 
 namespace BrevantInterface {
@@ -189,6 +192,32 @@ void SetHelperTopics(const std::vector<std::string>& Names, bool Recreate, int L
 void RefreshHelperWindow()
 {
     if (Helper) Helper->LoadHelpFile();
+}
+
+namespace {
+std::function<void(const std::string&)> HelpDisplay;
+} // namespace
+
+std::string LanguageHelpFile(const std::string& Folder, const std::string& Lang, const std::string& Ext)
+{
+    const std::string own = Folder + "Corvantide5." + Lang + Ext;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(own, error)) return own;
+    return Folder + (Lang == "UKR" ? "Corvantide5.RUS" : "Corvantide5.ENU") + Ext;
+}
+
+void SetHelpDisplay(std::function<void(const std::string& Path)> Display) { HelpDisplay = std::move(Display); }
+
+void ShowHelpContents()
+{
+    if (!HelpDisplay) return;
+    HelpDisplay(LanguageHelpFile(Paths::ProgramDir(), ProgramLanguage(), ".xcf") + "::/" + ContentsPage);
+}
+
+void ShowHelpTopic(const std::string& Topic)
+{
+    if (!HelpDisplay) return;
+    HelpDisplay(LanguageHelpFile(Paths::ProgramDir(), ProgramLanguage(), ".xcf") + "::/" + Topic + ".htm");
 }
 
 } // namespace BrevantInterface

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,15 +58,16 @@ void SetHelperTopics(const std::vector<std::string>& Names, bool Recreate, int L
 void RefreshHelperWindow();
 
 // The program's help: pages of the help container of the interface language,
-// shown in the program's help viewer window.
+// shown in the program's help viewer window (help/HelpViewer.h makes it
+// available: LoadHtmlHelp, FreeHtmlHelp).
 // The help file of language Lang in Folder: "Corvantide5.<Lang>.<Ext>" when it
 // exists, else the Russian one for "UKR" and the English one for any other
 // language, unchecked.
 std::string LanguageHelpFile(const std::string& Folder, const std::string& Lang, const std::string& Ext);
-// Makes the help viewer available (once); true when it is.
-bool LoadHtmlHelp();
-// Closes the help viewer and makes it unavailable.
-void FreeHtmlHelp();
+// The page of the help's contents.
+inline constexpr const char* ContentsPage = "Introduction.htm";
+// The viewer that shows "FILE::/PAGE"; none (nothing is shown) until the help is loaded.
+void SetHelpDisplay(std::function<void(const std::string& Path)> Display);
 // The help's first page, "Introduction".
 void ShowHelpContents();
 // The help page Topic.

@@ -1,5 +1,6 @@
 #include "services/Failures.h"
 
+#include "platform/Exception.h"
 #include "services/MessageBlock.h"
 
 #include <QThread>
@@ -84,13 +85,13 @@ void Report(const std::string& Text, const std::string& Caption)
     ShowWaitingReports();
 }
 
-void ReportLater(const std::string& Text)
+void ReportLater(const std::string& Text, const std::string& Caption)
 {
     {
         std::lock_guard<std::mutex> lock(WaitingLock);
         for (const TReport& waiting : WaitingReports)
             if (waiting.Text == Text) return;
-        WaitingReports.push_back({Text, {}});
+        WaitingReports.push_back({Text, Caption});
     }
     QCoreApplication* app = QCoreApplication::instance();
     if (qobject_cast<QApplication*>(app))
@@ -100,13 +101,16 @@ void ReportLater(const std::string& Text)
         std::fputs((Text + "\n").c_str(), stderr);
 }
 
-bool Reporting(const std::function<void()>& Step, const std::string& Caption)
+bool Reporting(const std::function<void()>& Step, const std::string& Caption, const std::string& Subject)
 {
     try {
         Step();
         return true;
+    } catch (const EAbort&) {
+        return false;
     } catch (...) {
-        Report(TextOf(std::current_exception()), Caption);
+        const std::string reason = TextOf(std::current_exception());
+        Report(Subject.empty() ? reason : Subject + "\n" + reason, Caption);
         return false;
     }
 }
@@ -118,25 +122,9 @@ void ReportEscaped()
     ReportLater(TextOf(std::current_exception()));
 }
 
-bool Guarded(const std::function<bool()>& Dispatch)
-{
-    try {
-        return Dispatch();
-    } catch (...) {
-        ReportEscaped();
-        return true;
-    }
-}
-
 } // namespace Failures
 
 bool TCvApplication::notify(QObject* Receiver, QEvent* Event)
 {
-    // The guard of Failures::Guarded, without a function object for every event.
-    try {
-        return QApplication::notify(Receiver, Event);
-    } catch (...) {
-        Failures::ReportEscaped();
-        return true;
-    }
+    return Failures::Guarded([&] { return QApplication::notify(Receiver, Event); });
 }

@@ -23,18 +23,29 @@ std::string TextOf(const std::exception_ptr& Failure);
 void Report(const std::string& Text, const std::string& Caption = {});
 
 // Reports from the event loop, as soon as it runs: for places that must not
-// open a window (a destructor, a thread other than the window thread). Equal
-// texts waiting at once are reported once.
-void ReportLater(const std::string& Text);
+// open a window (a destructor, a thread other than the window thread, a
+// paint). Equal texts waiting at once are reported once.
+void ReportLater(const std::string& Text, const std::string& Caption = {});
 
-// Runs Step; a failure is reported and false returned.
-bool Reporting(const std::function<void()>& Step, const std::string& Caption = {});
+// Runs Step; a failure is reported (under Subject, a path or a file, on a line
+// of its own when given) and false returned. A cancelled step (EAbort) returns
+// false and reports nothing.
+bool Reporting(const std::function<void()>& Step, const std::string& Caption = {}, const std::string& Subject = {});
+
+// Reports the exception being handled, from the event loop (inside a catch).
+void ReportEscaped();
 
 // The guard of the event dispatch: runs Dispatch and returns its result; a
 // failure that escapes it is reported and the event counts as handled.
-bool Guarded(const std::function<bool()>& Dispatch);
-// Reports the exception being handled, from the event loop (inside a catch).
-void ReportEscaped();
+template <class F> bool Guarded(F&& Dispatch)
+{
+    try {
+        return Dispatch();
+    } catch (...) {
+        ReportEscaped();
+        return true;
+    }
+}
 
 } // namespace Failures
 

@@ -47,13 +47,13 @@ void StartTest(std::unique_ptr<TMidiOutputTest>& Test, const std::function<void(
 {
     StopButton->show();
     TestButton->hide();
-    try {
+    const auto start = [&] {
         if (!Test) Test = std::make_unique<TMidiOutputTest>(OnEnd);
         Test->Start(File);
-    } catch (const std::exception& e) {
+    };
+    if (!Failures::Reporting(start, Caption, File)) {
         TestButton->show();
         StopButton->hide();
-        Failures::Report(File + "\n" + e.what(), Caption);
     }
 }
 

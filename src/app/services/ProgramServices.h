@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,14 @@ public:
 
 protected:
     ~TDocumentServices() = default;
+};
+
+// The measure alignment the Modify palette keeps and its pop-up edits.
+struct TMeasureAlignment {
+    bool Active = false;
+    int Style = 0;
+    int NoteInterval = 0;
+    int MeasureCount = 0;
 };
 
 // How the mail sender protects its connection: TLS from the start, STARTTLS
@@ -129,6 +138,22 @@ public:
     virtual void ApplyToolLevelToViews() = 0;
     // The popup of all user chords, placed under Under.
     virtual void ShowAllChords(QWidget* Under) = 0;
+    // The Modify palette's pop-ups under Control, loaded with the values
+    // given: each reports every change through OnChange and closes, and frees
+    // itself, when it loses the focus. The pop-up is returned so that its
+    // opener can close it.
+    // Transposition: a count of semitones (Direct, else reverse).
+    virtual QWidget* ShowTransposePopup(QWidget* Control, bool Direct, int Semitones,
+                                        std::function<void(int Semitones)> OnChange) = 0;
+    // Beaming: on or off, and the style (0 none, 1 one group, 2 by the time signature, n + 1 n groups).
+    virtual QWidget* ShowBeamingPopup(QWidget* Control, bool Active, int Style,
+                                      std::function<void(bool Active, int Style)> OnChange) = 0;
+    // Alignment: on or off, the style (0 evenly, 1 proportionally, 2 by position), the note interval and the
+    // measure count.
+    virtual QWidget* ShowAlignmentPopup(QWidget* Control, const TMeasureAlignment& Alignment,
+                                        std::function<void(const TMeasureAlignment& Alignment)> OnChange) = 0;
+    // Asks the empty pages that follow a page break; false when cancelled.
+    virtual bool AskEmptyPages(QWidget* Parent, int& Count) = 0;
     // The frame editor filled with the chord frame at the active view's
     // cursor; on OK the frame is added to Guitar. False without such a frame
     // or when cancelled.

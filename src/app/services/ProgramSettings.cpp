@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "services/Failures.h"
+#include "services/ProgramSettingTable.h"
 #include "services/Routins.h"
 
 #include <memory>
@@ -27,6 +28,17 @@ void ReportSettingsFailure(const Exception& Failure)
     Failures::ReportLater(Failure.Message());
 }
 } // namespace
+
+const std::vector<TProgramSetting>& ProgramSettingTable()
+{
+    static const std::vector<TProgramSetting> table = {
+#define CV_SETTING_ROW(Name, Section, Key, Kind, IntDefault, StrDefault)                                               \
+    {#Name, Section, Key, psk##Kind, IntDefault, StrDefault},
+        CV_PROGRAM_SETTINGS(CV_SETTING_ROW)
+#undef CV_SETTING_ROW
+    };
+    return table;
+}
 
 TIniFile* ProgramSettings() { return Settings.get(); }
 

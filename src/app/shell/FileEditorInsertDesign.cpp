@@ -180,11 +180,8 @@ bool TFFileEditor::PlaceDesignObject(TCvWindow& View, int X, int Y)
     } else if (design->Down(design->CBOLEObject)) {
         ApplyTextStyle();
         // No object embedding on this system: the container says so.
-        try {
-            CvScore.AddOleObject(x, y, 0, 0);
-        } catch (const Exception& e) {
-            Failures::Report(e.what(), FProgramModule ? FProgramModule->windowTitle().toStdString() : "");
-        }
+        Failures::Reporting([&] { CvScore.AddOleObject(x, y, 0, 0); },
+                            FProgramModule ? FProgramModule->windowTitle().toStdString() : "");
         point = true;
     } else {
         return false;

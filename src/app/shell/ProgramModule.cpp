@@ -17,6 +17,7 @@
 #include "controls/ImageList.h"
 #include "controls/QtColor.h"
 #include "dialogs/DrumMap.h"
+#include "help/HelpViewer.h"
 #include "help/NewsModule.h"
 #include "help/ShowModule.h"
 #include "help/TicherModule.h"

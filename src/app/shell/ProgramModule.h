@@ -521,6 +521,13 @@ public:
     int GetActiveDrumNote();
     void ApplyToolLevelToViews() override;
     void ShowAllChords(QWidget* Under) override;
+    QWidget* ShowTransposePopup(QWidget* Control, bool Direct, int Semitones,
+                                std::function<void(int Semitones)> OnChange) override;
+    QWidget* ShowBeamingPopup(QWidget* Control, bool Active, int Style,
+                              std::function<void(bool Active, int Style)> OnChange) override;
+    QWidget* ShowAlignmentPopup(QWidget* Control, const TMeasureAlignment& Alignment,
+                                std::function<void(const TMeasureAlignment& Alignment)> OnChange) override;
+    bool AskEmptyPages(QWidget* Parent, int& Count) override;
     bool SaveCursorFrame(TCvGuitarDescription& Guitar) override;
     // A level set in a view: to the Chords palette while Chords is the active
     // page, to the Design palette while Design is, else to the Symbols palette.

@@ -90,10 +90,65 @@ void TFProgramModule::AAddPageBreakExecute()
 {
     TFFileEditor* editor = GetActiveEditor();
     if (!editor) return;
-    TFPageCount dialog(this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    editor->CvScore.SetPageBreak(static_cast<int16_t>(dialog.UDCount->value() + 1));
+    int pages = 0;
+    if (!AskEmptyPages(this, pages)) return;
+    editor->CvScore.SetPageBreak(static_cast<int16_t>(pages + 1));
     UpdateModifyButtons();
+}
+
+bool TFProgramModule::AskEmptyPages(QWidget* Parent, int& Count)
+{
+    TFPageCount dialog(Parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    Count = dialog.UDCount->value();
+    return true;
+}
+
+QWidget* TFProgramModule::ShowTransposePopup(QWidget* Control, bool Direct, int Semitones,
+                                             std::function<void(int Semitones)> OnChange)
+{
+    auto* popup = new TFHeightTranspose(Control ? Control->window() : this);
+    popup->Busy = true;
+    popup->SetDirect(Direct ? 1 : 0);
+    popup->SetPitch(Semitones);
+    popup->Busy = false;
+    popup->OnChange = [OnChange = std::move(OnChange)](TObject*, int Value) { OnChange(Value); };
+    popup->Popup(Control);
+    return popup;
+}
+
+QWidget* TFProgramModule::ShowBeamingPopup(QWidget* Control, bool Active, int Style,
+                                           std::function<void(bool Active, int Style)> OnChange)
+{
+    auto* popup = new TFBarUnion(Control ? Control->window() : this);
+    popup->SetModal(false);
+    popup->Busy = true;
+    popup->SetActive(Active);
+    popup->SetUnionStyle(static_cast<uint8_t>(Style));
+    popup->Busy = false;
+    popup->OnChange = [popup, OnChange = std::move(OnChange)](TObject*) {
+        OnChange(popup->GetActive(), popup->GetUnionStyle());
+    };
+    popup->Popup(Control);
+    return popup;
+}
+
+QWidget* TFProgramModule::ShowAlignmentPopup(QWidget* Control, const TMeasureAlignment& Alignment,
+                                             std::function<void(const TMeasureAlignment& Alignment)> OnChange)
+{
+    auto* popup = new TFAlignMeasure(Control ? Control->window() : this);
+    popup->SetModal(false);
+    popup->Busy = true;
+    popup->SetActive(Alignment.Active);
+    popup->SetAlignStyle(Alignment.Style);
+    popup->SetNoteInterval(Alignment.NoteInterval);
+    popup->SetMeasureCount(Alignment.MeasureCount);
+    popup->Busy = false;
+    popup->OnChange = [popup, OnChange = std::move(OnChange)](TObject*) {
+        OnChange({popup->GetActive(), popup->GetAlignStyle(), popup->GetNoteInterval(), popup->GetMeasureCount()});
+    };
+    popup->Popup(Control);
+    return popup;
 }
 
 void TFProgramModule::AHideEmptyStavesExecute()

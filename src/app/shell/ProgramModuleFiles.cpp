@@ -114,13 +114,8 @@ void TFProgramModule::AOpenExecute()
 
 void TFProgramModule::OpenFileReporting(const std::string& Path, bool Ask)
 {
-    try {
-        OpenFile(Path, Ask);
-    } catch (const EAbort&) {
-        // The user chose not to open it or cancelled the reading: nothing to report.
-    } catch (const std::exception& e) {
-        Failures::Report(Path + "\n" + e.what(), windowTitle().toStdString());
-    }
+    // A file the user chose not to open, or whose reading was cancelled, is not reported.
+    Failures::Reporting([&] { OpenFile(Path, Ask); }, windowTitle().toStdString(), Path);
 }
 
 int TFProgramModule::HandleCommandLine(const std::vector<std::string>& Arguments, std::string& Errors)

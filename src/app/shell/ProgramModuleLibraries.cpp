@@ -193,11 +193,7 @@ void TFProgramModule::EnsureVSTEditor(TCvVSTDescription* Entry)
 void TFProgramModule::OpenVSTEditor(TCvVSTDescription* Entry)
 {
     if (!Entry) return;
-    try {
-        EnsureVSTEditor(Entry);
-    } catch (const std::exception& e) {
-        Failures::Report(e.what(), "VST");
-    }
+    Failures::Reporting([&] { EnsureVSTEditor(Entry); }, "VST");
     if (Entry->Window) {
         Entry->Window->show();
         Entry->Window->raise();

@@ -32,9 +32,5 @@ void TFProgramModule::RunPlugin(TECMenuItem* Sender)
 {
     if (!Sender) return;
     const std::string file = Sender->property(DescriptionProperty).toString().toStdString();
-    try {
-        Plugins::Run(Plugins::Folder(), file);
-    } catch (const std::exception& e) {
-        Failures::Report(e.what(), windowTitle().toStdString());
-    }
+    Failures::Reporting([&] { Plugins::Run(Plugins::Folder(), file); }, windowTitle().toStdString());
 }

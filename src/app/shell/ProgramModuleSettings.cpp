@@ -22,17 +22,6 @@
 
 #include <filesystem>
 
-const std::vector<TProgramSetting>& ProgramSettingTable()
-{
-    static const std::vector<TProgramSetting> table = {
-#define CV_SETTING_ROW(Name, Section, Key, Kind, IntDefault, StrDefault)                                               \
-    {#Name, Section, Key, psk##Kind, IntDefault, StrDefault},
-        CV_PROGRAM_SETTINGS(CV_SETTING_ROW)
-#undef CV_SETTING_ROW
-    };
-    return table;
-}
-
 namespace {
 
 const char* const LanguageCodes[] = {"RUS", "ENU", "DEU", "FRA", "ITA", "UKR"};

@@ -124,6 +124,20 @@ TEST(Failures, AWriteThatFailsIsReportedWithThePathAndTheReason)
     EXPECT_EQ(reports.Answers.Seen, 1);
 }
 
+// A command that names what it worked on puts it above the reason; one the
+// user cancelled fails without a report.
+TEST(Failures, ACommandReportsItsSubjectAndACancelSilently)
+{
+    TReports reports;
+    reports.Expect(1);
+    EXPECT_FALSE(Failures::Reporting([] { throw Exception("Not a score file"); }, "Open", "/home/a/Song.mid"));
+    ASSERT_EQ(reports.Texts.size(), 1u);
+    EXPECT_EQ(reports.Texts[0], "/home/a/Song.mid Not a score file"); // the line break reads as a blank
+    EXPECT_EQ(reports.Captions[0], "Open");
+    EXPECT_FALSE(Failures::Reporting([] { throw EAbort(); }, "Open", "/home/a/Song.mid"));
+    EXPECT_EQ(reports.Answers.Seen, 1);
+}
+
 // The program's settings never raise from a setter: a folder that refuses
 // writes is named once, from the event loop, and the value holds for the run.
 TEST(Failures, SettingsThatCannotBeWrittenAreReportedOnce)

@@ -1,8 +1,8 @@
-#include "dialogs/Modify.h"
+#include "palettes/Modify.h"
 
 #include "controls/ControlPaint.h"
 #include "controls/ECCharButton.h"
-#include "dialogs/ModifyPopups.h"
+#include "palettes/ButtonGlyphs.h"
 #include "score/model/Column.h"
 #include "score/model/Score.h"
 #include "services/ProgramServices.h"
@@ -180,7 +180,7 @@ void TFModify::BuildForm()
         if (ProgramServices() && ProgramServices()->HasStyleButtonImages())
             ProgramServices()->DrawBeamStyleButton(CBBarUnionStyle, Canvas, BarUnionActive, BarUnionCount, R);
         else
-            PaintStyleButton(CBBarUnionStyle, Canvas, true, BarUnionCount, R);
+            ProgramModule::PaintStyleButton(CBBarUnionStyle, Canvas, true, BarUnionCount, R);
     };
     CBBarUnionStyle->OnButtonClick = [this](TObject*) { ShowBarUnion(); };
     CBMeasureAlignStyle->SetCustomDraw(true);
@@ -188,7 +188,7 @@ void TFModify::BuildForm()
         if (ProgramServices() && ProgramServices()->HasStyleButtonImages())
             ProgramServices()->DrawAlignStyleButton(CBMeasureAlignStyle, Canvas, HorzAlign, HorzAlignStyle, R);
         else
-            PaintStyleButton(CBMeasureAlignStyle, Canvas, false, HorzAlignStyle, R);
+            ProgramModule::PaintStyleButton(CBMeasureAlignStyle, Canvas, false, HorzAlignStyle, R);
     };
     CBMeasureAlignStyle->OnButtonClick = [this](TObject*) { ShowAlignMeasure(); };
     CBCalcVelocity->OnButtonClick = [this](TObject*) {
@@ -379,10 +379,10 @@ void TFModify::AddPageBreakClick()
         score->SetPageBreak(0);
         return;
     }
-    TFPageCount dialog(window());
-    if (dialog.exec() != QDialog::Accepted) return;
+    int pages = 0;
+    if (!ProgramServices() || !ProgramServices()->AskEmptyPages(window(), pages)) return;
     // The score may have gone while the dialog was open.
-    if (TCvScore* now = ActiveScore()) now->SetPageBreak(static_cast<int16_t>(dialog.UDCount->value() + 1));
+    if (TCvScore* now = ActiveScore()) now->SetPageBreak(static_cast<int16_t>(pages + 1));
 }
 
 void TFModify::ApplyAlignment()
@@ -394,18 +394,14 @@ void TFModify::ApplyAlignment()
 
 // Drop parts ------------------------------------------------------------------------------------
 
-TFHeightTranspose* TFModify::ShowTranspose(bool Direct)
+QWidget* TFModify::ShowTranspose(bool Direct)
 {
     if (FPopup) FPopup->close();
-    auto* popup = new TFHeightTranspose(window());
-    FPopup = popup;
-    popup->Busy = true;
-    popup->SetDirect(Direct ? 1 : 0);
-    popup->SetPitch(Direct ? PitchUp : -PitchDown);
-    popup->Busy = false;
-    popup->OnChange = [this, Direct](TObject*, int Value) { TransposeChanged(Direct, Value); };
-    popup->Popup(Direct ? CBPitchUp : CBPitchDown);
-    return popup;
+    if (!ProgramServices()) return nullptr;
+    FPopup =
+        ProgramServices()->ShowTransposePopup(Direct ? CBPitchUp : CBPitchDown, Direct, Direct ? PitchUp : -PitchDown,
+                                              [this, Direct](int Value) { TransposeChanged(Direct, Value); });
+    return FPopup;
 }
 
 void TFModify::TransposeChanged(bool Direct, int Value)
@@ -421,25 +417,19 @@ void TFModify::TransposeChanged(bool Direct, int Value)
     }
 }
 
-TFBarUnion* TFModify::ShowBarUnion()
+QWidget* TFModify::ShowBarUnion()
 {
     if (FPopup) FPopup->close();
-    auto* popup = new TFBarUnion(window());
-    FPopup = popup;
-    popup->SetModal(false);
-    popup->Busy = true;
-    popup->SetActive(BarUnionActive);
-    popup->SetUnionStyle(static_cast<uint8_t>(BarUnionCount));
-    popup->Busy = false;
-    popup->OnChange = [this, popup](TObject*) { BarUnionChanged(popup); };
-    popup->Popup(CBBarUnionStyle);
-    return popup;
+    if (!ProgramServices()) return nullptr;
+    FPopup = ProgramServices()->ShowBeamingPopup(CBBarUnionStyle, BarUnionActive, BarUnionCount,
+                                                 [this](bool Active, int Style) { BarUnionChanged(Active, Style); });
+    return FPopup;
 }
 
-void TFModify::BarUnionChanged(TFBarUnion* Popup)
+void TFModify::BarUnionChanged(bool Active, int Style)
 {
-    BarUnionActive = Popup->GetActive();
-    BarUnionCount = Popup->GetUnionStyle();
+    BarUnionActive = Active;
+    BarUnionCount = Style;
     CBBarUnionStyle->update();
     ProgramSettings()->WriteBool(ModifySection, "BarUnionActive", BarUnionActive);
     ProgramSettings()->WriteInteger(ModifySection, "BarUnionCount", BarUnionCount);
@@ -447,29 +437,22 @@ void TFModify::BarUnionChanged(TFBarUnion* Popup)
         score->SetMeasureUnion(BarUnionActive ? 1 : 0, static_cast<uint8_t>(BarUnionCount));
 }
 
-TFAlignMeasure* TFModify::ShowAlignMeasure()
+QWidget* TFModify::ShowAlignMeasure()
 {
     if (FPopup) FPopup->close();
-    auto* popup = new TFAlignMeasure(window());
-    FPopup = popup;
-    popup->SetModal(false);
-    popup->Busy = true;
-    popup->SetActive(HorzAlign);
-    popup->SetAlignStyle(HorzAlignStyle);
-    popup->SetNoteInterval(NoteInterval);
-    popup->SetMeasureCount(AlignMeasureCount);
-    popup->Busy = false;
-    popup->OnChange = [this, popup](TObject*) { AlignMeasureChanged(popup); };
-    popup->Popup(CBMeasureAlignStyle);
-    return popup;
+    if (!ProgramServices()) return nullptr;
+    FPopup = ProgramServices()->ShowAlignmentPopup(
+        CBMeasureAlignStyle, {HorzAlign, HorzAlignStyle, NoteInterval, AlignMeasureCount},
+        [this](const TMeasureAlignment& Alignment) { AlignMeasureChanged(Alignment); });
+    return FPopup;
 }
 
-void TFModify::AlignMeasureChanged(TFAlignMeasure* Popup)
+void TFModify::AlignMeasureChanged(const TMeasureAlignment& Alignment)
 {
-    HorzAlign = Popup->GetActive();
-    HorzAlignStyle = Popup->GetAlignStyle();
-    NoteInterval = Popup->GetNoteInterval();
-    AlignMeasureCount = Popup->GetMeasureCount();
+    HorzAlign = Alignment.Active;
+    HorzAlignStyle = Alignment.Style;
+    NoteInterval = Alignment.NoteInterval;
+    AlignMeasureCount = Alignment.MeasureCount;
     CBMeasureAlignStyle->update();
     TIniFile* ini = ProgramSettings();
     ini->WriteBool(ModifySection, "HorzAlign", HorzAlign);

@@ -11,15 +11,13 @@ class QTimer;
 class TCanvas;
 class TCvScore;
 class TECCharButton;
-class TFAlignMeasure;
-class TFBarUnion;
-class TFHeightTranspose;
+struct TMeasureAlignment;
 struct TRect;
 
 // The Modify palette: buttons that change the selection or the cursor's
 // place in the active score at once (move, transpose, resize, stems, beams,
-// joins, spacing, alignment, breaks, recalculations). It sets no tool. It
-// lives beside the pop-ups it opens.
+// joins, spacing, alignment, breaks, recalculations). It sets no tool. Its
+// pop-ups come from the dialogs, through the program services.
 class TFModify : public TFPalette {
 public:
     explicit TFModify(QWidget* AParent = nullptr);
@@ -75,12 +73,12 @@ public:
     void ButtonClick(TECCharButton* Button);
 
     // Drop parts.
-    TFHeightTranspose* ShowTranspose(bool Direct);
+    QWidget* ShowTranspose(bool Direct);
     void TransposeChanged(bool Direct, int Value);
-    TFBarUnion* ShowBarUnion();
-    void BarUnionChanged(TFBarUnion* Popup);
-    TFAlignMeasure* ShowAlignMeasure();
-    void AlignMeasureChanged(TFAlignMeasure* Popup);
+    QWidget* ShowBarUnion();
+    void BarUnionChanged(bool Active, int Style);
+    QWidget* ShowAlignMeasure();
+    void AlignMeasureChanged(const TMeasureAlignment& Alignment);
     // The alignment code to the score (main part of the style button).
     void ApplyAlignment();
     // The page-break toggle: down asks the page count.

@@ -6,8 +6,8 @@
 #include "app/palettes/PaletteTestSupport.h"
 #include "controls/Action.h"
 #include "controls/ECPageControl.h"
-#include "dialogs/Modify.h"
 #include "dialogs/ModifyPopups.h"
+#include "palettes/Modify.h"
 #include "platform/Stream.h"
 #include "score/model/Column.h"
 #include "score/model/items/Note.h"
@@ -265,11 +265,12 @@ TEST_F(ModifyPaletteTest, AlignmentCodesStayInTheirStylesRange)
         EXPECT_EQ(Score().GetMeasureAlign(), r.After) << int(r.Before) << " " << r.Style << " " << r.Interval;
     }
     // The pop-up stores its four values, writes them and applies the code.
-    TFAlignMeasure* popup = m.ShowAlignMeasure();
+    auto* popup = dynamic_cast<TFAlignMeasure*>(m.ShowAlignMeasure());
+    ASSERT_NE(popup, nullptr);
     popup->SetActive(true);
     popup->SetAlignStyle(1);
     popup->SetNoteInterval(7);
-    m.AlignMeasureChanged(popup);
+    popup->OnChange(popup);
     EXPECT_EQ(Ini().ReadInteger("Modify", "NoteInterval", -1), 7);
     EXPECT_TRUE(Ini().ReadBool("Modify", "HorzAlign", false));
     EXPECT_EQ(Score().GetMeasureAlign() & 0x7F, 57);
@@ -343,13 +344,15 @@ TEST_F(ModifyPaletteTest, PopupsStoreTheirValues)
 {
     TFModify& m = M();
     const std::vector<int> pitches = Pitches();
-    TFHeightTranspose* up = m.ShowTranspose(true);
+    auto* up = dynamic_cast<TFHeightTranspose*>(m.ShowTranspose(true));
+    ASSERT_NE(up, nullptr);
     EXPECT_EQ(up->GetPitch(), 1);
-    m.TransposeChanged(true, 4);
+    up->OnChange(up, 4);
     up->close();
-    TFHeightTranspose* down = m.ShowTranspose(false);
+    auto* down = dynamic_cast<TFHeightTranspose*>(m.ShowTranspose(false));
+    ASSERT_NE(down, nullptr);
     EXPECT_EQ(down->GetPitch(), -1);
-    m.TransposeChanged(false, -6);
+    down->OnChange(down, -6);
     down->close();
     EXPECT_EQ(m.PitchUp, 4);
     EXPECT_EQ(m.PitchDown, 6);
@@ -357,11 +360,12 @@ TEST_F(ModifyPaletteTest, PopupsStoreTheirValues)
     EXPECT_EQ(Ini().ReadInteger("Modify", "PitchDown", -1), 6);
     EXPECT_EQ(Pitches(), pitches); // the pop-ups transpose nothing
     // Beaming: stored, written and applied.
-    TFBarUnion* beams = m.ShowBarUnion();
+    auto* beams = dynamic_cast<TFBarUnion*>(m.ShowBarUnion());
+    ASSERT_NE(beams, nullptr);
     beams->SetActive(true);
     beams->SetUnionStyle(2);
     const std::vector<uint8_t> before = Saved();
-    m.BarUnionChanged(beams);
+    beams->OnChange(beams);
     beams->close();
     EXPECT_TRUE(m.BarUnionActive);
     EXPECT_EQ(m.BarUnionCount, 2);
