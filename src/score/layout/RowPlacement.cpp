@@ -458,6 +458,30 @@ void TCvPageLayouter::HairpinsBelowNotes()
         e.Box.Bottom += dy;
         e.Box2.Top += dy;
     }
+    // A hairpin and the dynamics at its ends stand level, at the lowest of
+    // them; twice, for a dynamic that ends one hairpin and starts the next.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const TRowMarkInk& h : ink) {
+            if (!h.Hairpin) continue;
+            TCvCalcItem& e = *h.Element;
+            if ((e.Box.Top + e.Box.Bottom) / 2 < 2 * LineSpace8) continue;
+            auto atEnd = [&](const TRowMarkInk& O) {
+                return !O.Hairpin && O.Kind == ikDynamic && O.Row == h.Row && O.Left < h.Right + LineSpace8 &&
+                    h.Left - LineSpace8 < O.Right && (O.Element->Box.Top + O.Element->Box.Bottom) / 2 >= 2 * LineSpace8;
+            };
+            int middle = (e.Box.Top + e.Box.Bottom) / 2;
+            for (const TRowMarkInk& o : ink)
+                if (atEnd(o)) middle = std::max(middle, (o.Element->Box.Top + o.Element->Box.Bottom) / 2);
+            auto lower = [&](TRect& B, int Middle) {
+                const int dy = Middle - (B.Top + B.Bottom) / 2;
+                B.Top += dy;
+                B.Bottom += dy;
+                return dy;
+            };
+            e.Box2.Top += lower(e.Box, middle);
+            for (const TRowMarkInk& o : ink)
+                if (atEnd(o)) lower(o.Element->Box, middle);
+        }
 }
 
 void TCvPageLayouter::RowPlacement()
