@@ -586,6 +586,7 @@ void TCvPageLayouter::PlaceMeasure()
 bool TCvPageLayouter::FinishSystem()
 {
     Justify();
+    DynamicsBelowNotes();
     LyricLines();
     StackTexts();
     ChordSymbolsClear();
@@ -714,6 +715,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
             X += Width;
         }
         separated->MeasureCount = I;
+        DynamicsBelowNotes();
         LyricLines();
         StackTexts();
         ChordSymbolsClear();

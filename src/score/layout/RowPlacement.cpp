@@ -421,6 +421,34 @@ void TCvPageLayouter::ChordSymbolsClear()
     }
 }
 
+void TCvPageLayouter::DynamicsBelowNotes()
+{
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    // The glyphs' ink reaches a little above their boxes.
+    const int clearance = LineSpace8 / 2;
+    // A beam's thickness below the stems that reach it.
+    const int beam = LineSpace8 / 2;
+    for (const TRowMarkInk& d : ink) {
+        if (d.Hairpin || d.Kind != ikDynamic || d.Element->Role != prItem) continue;
+        TRect& b = d.Element->Box;
+        if ((b.Top + b.Bottom) / 2 < 2 * LineSpace8) continue;
+        int lowest = INT_MIN;
+        for (const TRowMarkInk& o : ink) {
+            if (o.Row != d.Row || o.Right <= d.Left || d.Right <= o.Left) continue;
+            if (o.Element->Role == prStem)
+                lowest = std::max(lowest,
+                                  o.Element->Box.Bottom +
+                                      ((o.Element->Item->GetU8(NoteBlock::Flags) & nfStemDown) ? beam : 0));
+            else if (o.Kind == ikNote)
+                lowest = std::max(lowest, o.Element->Box.Bottom);
+        }
+        const int dy = lowest == INT_MIN ? 0 : lowest + clearance - b.Top;
+        if (dy <= 0) continue;
+        b.Top += dy;
+        b.Bottom += dy;
+    }
+}
+
 void TCvPageLayouter::HairpinsBelowNotes()
 {
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
