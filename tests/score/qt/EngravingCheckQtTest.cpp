@@ -441,4 +441,31 @@ TEST(EngravingCheck, DynamicsBelowLowNotes)
     EXPECT_EQ(n.HairpinsOnDynamics, 0) << Row("low notes", n);
 }
 
+// A hairpin from a measure of high notes on under measures whose stems reach
+// below the staff runs below those stems too.
+TEST(EngravingCheck, LongHairpinsClearEveryMeasure)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    s.BeginUpdate();
+    s.Page()->SetDimension(TCvPage::diWidth, 180);
+    s.Page()->SetDimension(TCvPage::diHeight, 120);
+    t.Mark(0, ikClef, 0, 1, 0x00);
+    t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+    for (int m = 0; m < 3; ++m)
+        for (int k = 0; k < 8; ++k) {
+            TCvNote* note = t.Note(m, 64 * k, 64, 39 + k % 2);
+            if (m > 0) note->PutU8(NoteBlock::Flags, static_cast<uint8_t>(note->GetU8(NoteBlock::Flags) | nfStemDown));
+        }
+    TCvMark* hairpin = t.Mark(0, ikDynamic, 64, 50);
+    hairpin->PutI16(MarkBlock::OffsetY, 300);
+    hairpin->PutU16(MarkBlock::Length, 1216);
+    s.EndUpdate();
+    const Engraving::TCounts n =
+        Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-long-hairpin.png");
+    EXPECT_EQ(n.Hairpins, 1) << Row("long hairpin", n);
+    EXPECT_EQ(n.HairpinsOnBeams, 0) << Row("long hairpin", n);
+    EXPECT_EQ(n.MarksOnNotes, 0) << Row("long hairpin", n);
+}
+
 } // namespace EngravingCheckQtTestCases
