@@ -585,7 +585,9 @@ void TFNewComposition::ApplySpacing()
 
 void TFNewComposition::DecodeSpacing(int Code, bool Restoring)
 {
-    // A code of 100 (position, no measure count) counts as position.
+    // A code of 100 (position, no measure count) counts as position; every
+    // code below 10 as the least even interval.
+    Code = std::max(Code, 0);
     RBEvenly->setChecked(Code < 50);
     RBProportional->setChecked(Code >= 50 && Code < 100);
     RBPositional->setChecked(Code >= 100);

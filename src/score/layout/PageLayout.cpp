@@ -403,7 +403,9 @@ void TCvPageLayouter::SystemLoop()
             }
         }
         if (!FinishSystem()) {
-            Ended = false;
+            // A system of filler measures alone that does not fit ends the
+            // fill: each next page would end the same way.
+            Ended = PieceFinished();
             break;
         }
         Ended = PieceFinished();

@@ -4,6 +4,7 @@
 #include "controls/SpeedButton.h"
 #include "dialogs/NewComposition.h"
 #include "libraries/Template.h"
+#include "platform/Bytes.h"
 #include "platform/Stream.h"
 #include "score/model/items/PageMark.h"
 #include "score/model/items/Text.h"
@@ -24,6 +25,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -444,6 +446,64 @@ TEST_F(NewScore, TemplatesBeyondTheStaffAndVoiceLimitsAreRefused)
             for (const TCvStaff* staff : part->Staves()) EXPECT_LE(staff->VoiceCount(), 16) << bad;
         }
     }
+}
+
+// The default template with its page fields set: the staff interval, the
+// margins (left, top, right, bottom) and the unit (0 mm, 2 pixels).
+std::vector<uint8_t> PageTemplate(int Interval, std::array<int, 4> Margins, int Metric)
+{
+    std::vector<uint8_t> bytes = DefaultTemplate();
+    auto put = [&](size_t FromEnd, int V) { Bytes::PutI32(&bytes[bytes.size() - FromEnd], V); };
+    put(52, Interval);
+    for (size_t k = 0; k < 4; ++k) put(30 - 4 * k, Margins[k]);
+    put(5, Metric);
+    return bytes;
+}
+
+// Spacing codes at the ends of their 32 bits take the nearest spacing the
+// controls give.
+TEST_F(NewScore, TemplateSpacingCodesOfAnyValueGiveASpacing)
+{
+    std::vector<uint8_t> low = DefaultTemplate(), high = DefaultTemplate();
+    Bytes::PutI32(&low[low.size() - 44], INT32_MIN);
+    Bytes::PutI32(&high[high.size() - 44], INT32_MAX);
+    WriteFile(Templates() / "Low.ctf", low);
+    WriteFile(Templates() / "High.ctf", high);
+    auto d = Open();
+    d->CBTemplates->setCurrentIndex(d->CBTemplates->findText("Low"));
+    EXPECT_TRUE(d->RBEvenly->isChecked());
+    EXPECT_EQ(d->CvSimple.Align(), 10);
+    d->CBTemplates->setCurrentIndex(d->CBTemplates->findText("High"));
+    EXPECT_TRUE(d->RBPositional->isChecked());
+    EXPECT_EQ(d->CvSimple.Align(), 200);
+}
+
+// A page filled with empty measures whose last system does not fit ends the
+// fill: the wizard's score keeps one page, as with the default template.
+TEST_F(NewScore, ATemplatePageFilledToItsBottomStaysOnePage)
+{
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+    } cases[] = {
+        {"Default", DefaultTemplate()},
+        {"Interval3mm", PageTemplate(3, {10, 10, 10, 10}, 0)},
+        {"Interval4mm", PageTemplate(4, {10, 10, 10, 10}, 0)},
+        // As a mutated template had it: 12 pixels, margins past the page.
+        {"Pixels", PageTemplate(12, {67331436, 25, 65536, 6}, 2)},
+    };
+    for (const auto& c : cases) WriteFile(Templates() / (std::string(c.Name) + ".ctf"), c.Bytes);
+    auto d = Open();
+    for (const auto& c : cases) {
+        d->CBTemplates->setCurrentIndex(0);
+        d->CBTemplates->setCurrentIndex(d->CBTemplates->findText(c.Name));
+        EXPECT_EQ(d->CvSimple.PageCount, 1) << c.Name;
+        EXPECT_LT(SectionOf(*d).MeasureCount, 500) << c.Name;
+    }
+    // The margins were bounded to the unit's range as the page took them.
+    EXPECT_EQ(d->UDLeftMargin->Position(), 10000);
+    EXPECT_EQ(d->UDRightMargin->Position(), 10000);
+    EXPECT_NEAR(d->CvSimple.Page()->GetDimension(TCvPage::diLeftMargin), 10000, 1e-6);
 }
 
 // A template name that is a path (a separator, "..") or only blanks is
