@@ -374,7 +374,7 @@ void TFInstrumentProperties::BBHelpClick() { BrevantInterface::ShowHelpTopic("In
 // ---- TFInstrumentList ----
 
 TFInstrumentList::TFInstrumentList(TCvInstruments& Library, TCvTransports& Transports, QWidget* AParent)
-    : QDialog(AParent),
+    : TLibraryListDialog(AParent),
       FLibrary(Library),
       FTransports(Transports)
 {
@@ -402,20 +402,7 @@ TFInstrumentList::TFInstrumentList(TCvInstruments& Library, TCvTransports& Trans
     FormPlace::KeepBounds(this, "InstrumentList");
 }
 
-void TFInstrumentList::keyPressEvent(QKeyEvent* Event)
-{
-    if (Event->key() == Qt::Key_F1) {
-        BBHelpClick();
-        return;
-    }
-    QDialog::keyPressEvent(Event);
-}
-
-void TFInstrumentList::done(int Result)
-{
-    LibraryList::SaveOnClose(this, FModified, FSaved, [this] { FLibrary.Save(); });
-    QDialog::done(Result);
-}
+void TFInstrumentList::SaveLibrary() { FLibrary.Save(); }
 
 QTreeWidgetItem* TFInstrumentList::InsertRow(int Index)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/LibraryListDialog.h"
+
 #include <QDialog>
 #include <QPushButton>
 
@@ -87,7 +89,7 @@ private:
 
 // "Instrument list": the instrument library, changed in place and saved on
 // every close after a change.
-class TFInstrumentList : public QDialog {
+class TFInstrumentList : public TLibraryListDialog {
 public:
     TFInstrumentList(TCvInstruments& Library, TCvTransports& Transports, QWidget* AParent = nullptr);
 
@@ -95,22 +97,18 @@ public:
     QPushButton *BBAdd = nullptr, *BBEdit = nullptr, *BBDelete = nullptr, *BBOk = nullptr, *BBHelp = nullptr;
     TECFormLanguage* FLInstrumentList = nullptr;
 
-    bool Modified() const { return FModified; }
     void FillList();
     void BBAddClick();
     void BBEditClick();
     void BBDeleteClick();
-    void BBHelpClick();
+    void BBHelpClick() override;
 
 protected:
-    void done(int Result) override;
-    void keyPressEvent(QKeyEvent* Event) override;
+    void SaveLibrary() override;
 
 private:
     QTreeWidgetItem* InsertRow(int Index);
 
     TCvInstruments& FLibrary;
     TCvTransports& FTransports;
-    bool FModified = false;
-    bool FSaved = false;
 };

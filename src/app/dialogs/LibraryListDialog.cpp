@@ -7,6 +7,7 @@
 #include "services/Failures.h"
 #include "services/MessageBlock.h"
 
+#include <QKeyEvent>
 #include <QTreeWidget>
 
 #include <exception>
@@ -86,3 +87,18 @@ void SaveOnClose(const QDialog* Dialog, bool Modified, bool& Saved, const std::f
 }
 
 } // namespace LibraryList
+
+void TLibraryListDialog::done(int Result)
+{
+    LibraryList::SaveOnClose(this, FModified, FSaved, [this] { SaveLibrary(); });
+    QDialog::done(Result);
+}
+
+void TLibraryListDialog::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->key() == Qt::Key_F1) {
+        BBHelpClick();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}

@@ -71,3 +71,25 @@ bool ConfirmRemove(TECFormLanguage* Messages, const QList<QTreeWidgetItem*>& Sel
 void SaveOnClose(const QDialog* Dialog, bool Modified, bool& Saved, const std::function<void()>& Save);
 
 } // namespace LibraryList
+
+// The skeleton of the library lists that change their library in place
+// (instruments, key signatures, transpositions): F1 opens the help, and the
+// library is written whenever the dialog closes after a change, by Close and
+// by Esc alike: a file left behind the library in memory would lose the
+// change at the next start.
+class TLibraryListDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+    bool Modified() const { return FModified; }
+    virtual void BBHelpClick() = 0;
+
+protected:
+    void done(int Result) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    // Writes the library.
+    virtual void SaveLibrary() = 0;
+    bool FModified = false;
+
+private:
+    bool FSaved = false;
+};

@@ -213,16 +213,9 @@ TFBarUnion::TFBarUnion(QWidget* AParent) : TModifyPopup(AParent)
     grid->addWidget(UDUnionCount, 3, 2);
     layout->addWidget(GBBarUnion);
     CBNone->SetDown(true);
-    BBOk = Button(client, "BBOk", "&Ok");
-    BBOk->setDefault(true);
-    BBCancel = Button(client, "BBCancel", "Cancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BBOk);
-    buttons->addWidget(BBCancel);
+    auto* buttons = DialogServices::OkCancelRow(this, client, BBOk, BBCancel);
     layout->addLayout(buttons);
     connect(BBOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(CBActive, &QCheckBox::clicked, this, [this] { Changed(); });
     connect(UDUnionCount, &QSpinBox::valueChanged, this, [this] { Changed(); });
     // Used as a dialog, the place is kept when it closes.
@@ -346,16 +339,9 @@ TFAlignMeasure::TFAlignMeasure(QWidget* AParent) : TModifyPopup(AParent)
     grid->addWidget(UDMeasureCount, 2, 3);
     layout->addWidget(GBNoteInterval);
     CBEvenly->SetDown(true);
-    BBOk = Button(client, "BBOk", "&Ok");
-    BBOk->setDefault(true);
-    BBCancel = Button(client, "BBCancel", "Cancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BBOk);
-    buttons->addWidget(BBCancel);
+    auto* buttons = DialogServices::OkCancelRow(this, client, BBOk, BBCancel);
     layout->addLayout(buttons);
     connect(BBOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(CBActive, &QCheckBox::clicked, this, [this] { Changed(); });
     for (QSpinBox* count : {UDNoteInterval, UDMeasureCount})
         connect(count, &QSpinBox::valueChanged, this, [this] { Changed(); });
@@ -468,16 +454,9 @@ TFPageCount::TFPageCount(QWidget* AParent) : QDialog(AParent)
     UDCount = CountBox(client, "UDCount", "ECount", 0, 20, 0, ECount, false);
     grid->addWidget(LCount, 0, 0);
     grid->addWidget(UDCount, 0, 1);
-    BBOk = Button(client, "BBOk", "&Ok");
-    BBOk->setDefault(true);
-    BBCancel = Button(client, "BBCancel", "Cancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BBOk);
-    buttons->addWidget(BBCancel);
+    auto* buttons = DialogServices::OkCancelRow(this, client, BBOk, BBCancel);
     grid->addLayout(buttons, 1, 0, 1, 2);
     connect(BBOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
     // The rest-count dialog's section.
     FormPlace::ReadBounds(this, "PauseCountForm", false);
     FormPlace::KeepBounds(this, "PauseCountForm");

@@ -70,11 +70,24 @@ QComboBox* Combo(QWidget* Parent, const char* Name, const QStringList& Items)
     return c;
 }
 
-QComboBox* ChannelList(QWidget* Parent)
+// The sound of a part or voice: the read-only timbre with its "..." button
+// and the channel list, in two rows of Grid.
+void SoundRows(QWidget* Parent, QGridLayout* Grid, int& Row, QLineEdit*& Timbre, QPushButton*& Choose,
+               QComboBox*& Channel)
 {
+    Timbre = new QLineEdit(Parent);
+    Timbre->setObjectName("EInstrument");
+    Timbre->setReadOnly(true);
+    Choose = Button(Parent, "SBInstrument", "...");
+    Choose->setMaximumWidth(28);
+    Grid->addWidget(Label(Parent, "LInstrument", "Timbre"), Row, 0);
+    Grid->addWidget(Timbre, Row, 1);
+    Grid->addWidget(Choose, Row++, 2);
     QStringList channels;
     for (int c = 0; c <= 15; ++c) channels << QString::number(c);
-    return Combo(Parent, "CBChannel", channels);
+    Channel = Combo(Parent, "CBChannel", channels);
+    Grid->addWidget(Label(Parent, "LChannel", "Channel"), Row, 0);
+    Grid->addWidget(Channel, Row++, 1);
 }
 
 const QStringList LineCounts = {"0", "1", "2", "3", "4", "5", "6", "7", "12"};
@@ -283,25 +296,11 @@ TFPartProperties::TFPartProperties(QWidget* AParent)
     EName->setObjectName("EName");
     grid->addWidget(Label(client, "LName", "Name"), row, 0);
     grid->addWidget(EName, row++, 1, 1, 2);
-    EInstrument = new QLineEdit(client);
-    EInstrument->setObjectName("EInstrument");
-    EInstrument->setReadOnly(true);
-    SBInstrument = Button(client, "SBInstrument", "...");
-    SBInstrument->setMaximumWidth(28);
-    grid->addWidget(Label(client, "LInstrument", "Timbre"), row, 0);
-    grid->addWidget(EInstrument, row, 1);
-    grid->addWidget(SBInstrument, row++, 2);
-    CBChannel = ChannelList(client);
-    grid->addWidget(Label(client, "LChannel", "Channel"), row, 0);
-    grid->addWidget(CBChannel, row++, 1);
+    SoundRows(client, grid, row, EInstrument, SBInstrument, CBChannel);
     FVolume = LevelRow(client, grid, row++, "Volume", "TBVolume", "CBVolume", "LVolumeValue");
     FPan = LevelRow(client, grid, row++, "Pan", "TBPan", "CBPan", "LPanValue");
-    TBVolume = FVolume.Bar;
-    CBVolume = FVolume.Check;
-    LVolumeValue = FVolume.Value;
-    TBPan = FPan.Bar;
-    CBPan = FPan.Check;
-    LPanValue = FPan.Value;
+    FVolume.Expose(TBVolume, CBVolume, LVolumeValue);
+    FPan.Expose(TBPan, CBPan, LPanValue);
     CBMute = Check(client, "CBMute", "Mute");
     grid->addWidget(CBMute, row++, 0, 1, 3);
     CBTransport = Combo(client, "CBTransport", {});
@@ -737,27 +736,13 @@ TFVoiceProperties::TFVoiceProperties(QWidget* AParent)
     QWidget* client = Client();
     auto* grid = new QGridLayout(client);
     int row = 0;
-    EInstrument = new QLineEdit(client);
-    EInstrument->setObjectName("EInstrument");
-    EInstrument->setReadOnly(true);
-    SBInstrument = Button(client, "SBInstrument", "...");
-    SBInstrument->setMaximumWidth(28);
-    grid->addWidget(Label(client, "LInstrument", "Timbre"), row, 0);
-    grid->addWidget(EInstrument, row, 1);
-    grid->addWidget(SBInstrument, row++, 2);
-    CBChannel = ChannelList(client);
-    grid->addWidget(Label(client, "LChannel", "Channel"), row, 0);
-    grid->addWidget(CBChannel, row++, 1);
+    SoundRows(client, grid, row, EInstrument, SBInstrument, CBChannel);
     CBMute = Check(client, "CBMute", "Mute");
     grid->addWidget(CBMute, row++, 0, 1, 3);
     FVolume = LevelRow(client, grid, row++, "Volume", "TBVolume", "CBVolume", "LVolumeValue");
     FPan = LevelRow(client, grid, row++, "Pan", "TBPan", "CBPan", "LPanValue");
-    TBVolume = FVolume.Bar;
-    CBVolume = FVolume.Check;
-    LVolumeValue = FVolume.Value;
-    TBPan = FPan.Bar;
-    CBPan = FPan.Check;
-    LPanValue = FPan.Value;
+    FVolume.Expose(TBVolume, CBVolume, LVolumeValue);
+    FPan.Expose(TBPan, CBPan, LPanValue);
     CBUnion = Check(client, "CBUnion", "Place in 2 staves");
     CBUnion->hide();
     FinishForm(grid, row, 3);

@@ -62,6 +62,13 @@ struct TLevelControls {
     QLabel* Value = nullptr;
     void Load(uint8_t Level);
     uint8_t Level() const;
+    // The controls under the form's own names.
+    void Expose(QSlider*& ABar, QCheckBox*& ACheck, QLabel*& AValue) const
+    {
+        ABar = Bar;
+        ACheck = Check;
+        AValue = Value;
+    }
 };
 
 // "Section properties": name, tempo and upbeat of a section.

@@ -354,7 +354,7 @@ bool TFToneProperties::SampleKey(int Key)
 
 // ---- TFToneList ----
 
-TFToneList::TFToneList(TCvTones& Library, QWidget* AParent) : QDialog(AParent), FLibrary(Library)
+TFToneList::TFToneList(TCvTones& Library, QWidget* AParent) : TLibraryListDialog(AParent), FLibrary(Library)
 {
     setObjectName("FToneList");
     setWindowTitle("Key signature list");
@@ -386,20 +386,7 @@ TFToneList::TFToneList(TCvTones& Library, QWidget* AParent) : QDialog(AParent), 
     FormPlace::KeepBounds(this, "ToneList");
 }
 
-void TFToneList::keyPressEvent(QKeyEvent* Event)
-{
-    if (Event->key() == Qt::Key_F1) {
-        BBHelpClick();
-        return;
-    }
-    QDialog::keyPressEvent(Event);
-}
-
-void TFToneList::done(int Result)
-{
-    LibraryList::SaveOnClose(this, FModified, FSaved, [this] { FLibrary.Save(); });
-    QDialog::done(Result);
-}
+void TFToneList::SaveLibrary() { FLibrary.Save(); }
 
 QTreeWidgetItem* TFToneList::InsertRow(int Index)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/LibraryListDialog.h"
+
 #include <QDialog>
 
 #include <array>
@@ -76,7 +78,7 @@ private:
 
 // "Key signature list": the key-signature library, changed in place and saved
 // whenever the dialog closes after a change.
-class TFToneList : public QDialog {
+class TFToneList : public TLibraryListDialog {
 public:
     explicit TFToneList(TCvTones& Library, QWidget* AParent = nullptr);
 
@@ -86,25 +88,21 @@ public:
                 *BBOk = nullptr, *BBHelp = nullptr;
     TECFormLanguage* FLToneList = nullptr;
 
-    bool Modified() const { return FModified; }
     void FillList();
     void BBAddClick();
     void BBEditClick();
     void BBDeleteClick();
     void BBUpClick();
     void BBDownClick();
-    void BBHelpClick();
+    void BBHelpClick() override;
     void PaintSample(TCanvas& Canvas) const;
 
 protected:
-    void done(int Result) override;
-    void keyPressEvent(QKeyEvent* Event) override;
+    void SaveLibrary() override;
 
 private:
     QTreeWidgetItem* InsertRow(int Index);
     void Move(int Delta);
 
     TCvTones& FLibrary;
-    bool FModified = false;
-    bool FSaved = false;
 };

@@ -111,7 +111,9 @@ void TFTransportProperties::BBOkClick()
 
 // ---- TFTransportList ----
 
-TFTransportList::TFTransportList(TCvTransports& Library, QWidget* AParent) : QDialog(AParent), FLibrary(Library)
+TFTransportList::TFTransportList(TCvTransports& Library, QWidget* AParent)
+    : TLibraryListDialog(AParent),
+      FLibrary(Library)
 {
     setObjectName("FTransportList");
     setWindowTitle("Transposition list");
@@ -149,23 +151,7 @@ bool TFTransportList::eventFilter(QObject* Watched, QEvent* Event)
     return QDialog::eventFilter(Watched, Event);
 }
 
-void TFTransportList::keyPressEvent(QKeyEvent* Event)
-{
-    if (Event->key() == Qt::Key_F1) {
-        BBHelpClick();
-        return;
-    }
-    QDialog::keyPressEvent(Event);
-}
-
-// The library is changed in place at once, so it is written whenever the
-// dialog closes after a change, by Close and by Esc alike: a file left
-// behind the library in memory would lose the change at the next start.
-void TFTransportList::done(int Result)
-{
-    LibraryList::SaveOnClose(this, FModified, FSaved, [this] { FLibrary.Save(); });
-    QDialog::done(Result);
-}
+void TFTransportList::SaveLibrary() { FLibrary.Save(); }
 
 QTreeWidgetItem* TFTransportList::AddRow(TCvTransportDescription* Transport)
 {

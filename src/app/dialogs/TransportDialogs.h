@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/LibraryListDialog.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -31,7 +33,7 @@ private:
 
 // "Transposition list": the transposition library, changed in place and
 // saved when the dialog closes after a change.
-class TFTransportList : public QDialog {
+class TFTransportList : public TLibraryListDialog {
 public:
     explicit TFTransportList(TCvTransports& Library, QWidget* AParent = nullptr);
 
@@ -39,23 +41,19 @@ public:
     QPushButton *BBAdd = nullptr, *BBEdit = nullptr, *BBDelete = nullptr, *BBOk = nullptr, *BBHelp = nullptr;
     TECFormLanguage* FLTransportList = nullptr;
 
-    bool Modified() const { return FModified; }
     void FillList();
     void BBAddClick();
     void BBEditClick();
     void BBDeleteClick();
-    void BBHelpClick();
+    void BBHelpClick() override;
 
 protected:
-    void done(int Result) override;
+    void SaveLibrary() override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
-    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     void Arrange();
     QTreeWidgetItem* AddRow(TCvTransportDescription* Transport);
 
     TCvTransports& FLibrary;
-    bool FModified = false;
-    bool FSaved = false;
 };

@@ -71,16 +71,9 @@ TFOffsetValue::TFOffsetValue(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(LStart, 0, 0);
     grid->addWidget(EStart, 0, 1);
     grid->addWidget(UDStart, 0, 2);
-    BBOk = Button(client, "BBOk", "&Ok");
-    BBOk->setDefault(true);
-    BBCancel = Button(client, "BBCancel", "Cancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BBOk);
-    buttons->addWidget(BBCancel);
+    auto* buttons = DialogServices::OkCancelRow(this, client, BBOk, BBCancel);
     grid->addLayout(buttons, 1, 0, 1, 3);
     connect(BBOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(EStart, &QLineEdit::textChanged, this, [this] {
         if (FBusy) return;
         if (const std::optional<double> x = ParseValue(EStart->text().toStdString()))
@@ -179,16 +172,9 @@ TFMeasureNumber::TFMeasureNumber(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(UDStart, 0, 1);
     grid->addWidget(CBActivePartOnly, 1, 0, 1, 2);
     grid->addWidget(CBBeforeAfter, 2, 0, 1, 2);
-    BBOk = Button(client, "BBOk", "&Ok");
-    BBOk->setDefault(true);
-    BBCancel = Button(client, "BBCancel", "Cancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BBOk);
-    buttons->addWidget(BBCancel);
+    auto* buttons = DialogServices::OkCancelRow(this, client, BBOk, BBCancel);
     grid->addLayout(buttons, 3, 0, 1, 2);
     connect(BBOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
     RestorePlace(this, "BarNumberForm");
     if (TIniFile* ini = ProgramSettings()) {
         CBActivePartOnly->setChecked(ini->ReadBool("BarNumberForm", "ActivePartOnly", false));

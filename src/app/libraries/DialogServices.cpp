@@ -8,6 +8,8 @@
 #include "platform/Paths.h"
 #include "services/ProgramSettings.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QPushButton>
 
 namespace DialogServices {
@@ -17,6 +19,19 @@ QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption)
     auto* b = new QPushButton(Caption, Parent);
     b->setObjectName(Name);
     return b;
+}
+
+QHBoxLayout* OkCancelRow(QDialog* Dialog, QWidget* Parent, QPushButton*& Ok, QPushButton*& Cancel)
+{
+    Ok = Button(Parent, "BBOk", "&Ok");
+    Ok->setDefault(true);
+    Cancel = Button(Parent, "BBCancel", "Cancel");
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(Ok);
+    row->addWidget(Cancel);
+    QObject::connect(Cancel, &QPushButton::clicked, Dialog, &QDialog::reject);
+    return row;
 }
 
 namespace {

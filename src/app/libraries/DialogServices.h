@@ -1,5 +1,7 @@
 #pragma once
 
+class QDialog;
+class QHBoxLayout;
 class QPushButton;
 class QWidget;
 
@@ -20,6 +22,9 @@ namespace DialogServices {
 
 // A push button of the dialog pattern: Caption on Parent, named Name.
 QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption);
+// The Ok (the default) and Cancel buttons at the right of a row, on Parent;
+// Cancel rejects Dialog.
+QHBoxLayout* OkCancelRow(QDialog* Dialog, QWidget* Parent, QPushButton*& Ok, QPushButton*& Cancel);
 
 // The libraries, named from the settings ([Tools] "TransportFile",
 // "InstrumentFile", "ToneFile") and loaded on first use; read errors leave them empty.

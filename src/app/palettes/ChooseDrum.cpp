@@ -204,6 +204,15 @@ void DrumStyles::DrawDrumNoteButton(TECCharButton& Button, int DrumStyle, TCanva
     DrawDrumStyle(Canvas, styles.Ensure(DrumStyle), false, R, HoverFace(Button));
 }
 
+void DrumStyles::DrawDrumNoteFace(TECCharButton& Button, int DrumStyle, bool Auto, TCanvas& Canvas, const TRect& R)
+{
+    if (DrumStyle == 255) {
+        DrawDrumStyle(Canvas, nullptr, Auto, R, HoverFace(Button));
+        return;
+    }
+    DrawDrumNoteButton(Button, DrumStyle, Canvas, R);
+}
+
 TFChooseDrum*& DrumStyles::SharedPopup()
 {
     static TFChooseDrum* popup = nullptr;

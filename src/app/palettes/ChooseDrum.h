@@ -80,4 +80,8 @@ TFChooseDrum* ShowPalettePopup(QWidget* DropButton, int DrumStyle, std::function
 // list (read first when needed); a style beyond the list switches the
 // button's custom drawing off, so it shows its picture, and paints nothing.
 void DrawDrumNoteButton(TECCharButton& Button, int DrumStyle, TCanvas& Canvas, const TRect& R);
+// The drum-note button of the Piano and Recording palettes: style DrumStyle as
+// DrawDrumNoteButton paints it; 255 (the score's drum map) the standard head,
+// or the auto figure when Auto is set.
+void DrawDrumNoteFace(TECCharButton& Button, int DrumStyle, bool Auto, TCanvas& Canvas, const TRect& R);
 } // namespace DrumStyles

@@ -203,22 +203,14 @@ void TFKeyboard::BuildForm()
     make(CBStaccato, "CBStaccato", "Staccato <P>", 9, true)->SetGlyph(Picture("staccato"));
     make(CBPortamento, "CBPortamento", "Portamento <{>", 10, true)->SetGlyph(Picture("portamento"));
     make(CBTremolo, "CBTremolo", "Tremolo <}>", 11, true);
-    auto upDown = [&](TUpDown*& Field, const char* Name, int Min, int Max, TECCharButton* Button, const char* Key) {
-        Field = new TUpDown(SPKeyboard);
-        Field->setObjectName(Name);
-        Field->Min = Min;
-        Field->Max = Max;
-        Field->Wrap = true;
-        Field->resize(12, Btn);
-        TUpDown* ud = Field;
-        Field->OnClick = [this, Button, Key, ud](TObject*, TUpDown::TUDBtnType) {
-            Button->update();
-            WriteInt(Key, ud->Position());
-            SyncRepeats();
-        };
-    };
-    upDown(UDTreole, "UDTreole", 2, 10, CBTreole, "Treole");
-    upDown(UDTremolo, "UDTremolo", 1, 4, CBTremolo, "Tremolo");
+    UDTreole = ButtonUpDown(SPKeyboard, "UDTreole", 2, 10, true, Btn, CBTreole, [this](int Count) {
+        WriteInt("Treole", Count);
+        SyncRepeats();
+    });
+    UDTremolo = ButtonUpDown(SPKeyboard, "UDTremolo", 1, 4, true, Btn, CBTremolo, [this](int Count) {
+        WriteInt("Tremolo", Count);
+        SyncRepeats();
+    });
     BuildStylePanels();
     std::vector<TECCharButton*> drawn = {CBClef, CBDot, CBTreole, CBTremolo, CBCrechendo, CBDiminuendo};
     for (const auto& [repeat, original] : Repeats)

@@ -4,6 +4,7 @@
 #include "controls/ECCharButton.h"
 #include "controls/ECFormDesigner.h"
 #include "controls/ECPageControl.h"
+#include "controls/SpeedButton.h"
 #include "palettes/PaletteViews.h"
 #include "platform/Canvas.h"
 #include "platform/ScreenCursors.h"
@@ -223,4 +224,20 @@ void TFPalette::closeEvent(QCloseEvent* Event)
     WriteBounds();
     FormClose();
     QWidget::closeEvent(Event);
+}
+
+TUpDown* ButtonUpDown(QWidget* Parent, const char* Name, int Min, int Max, bool Wrap, int Height, TECCharButton* Button,
+                      std::function<void(int Count)> Changed)
+{
+    auto* upDown = new TUpDown(Parent);
+    upDown->setObjectName(Name);
+    upDown->Min = Min;
+    upDown->Max = Max;
+    upDown->Wrap = Wrap;
+    upDown->resize(12, Height);
+    upDown->OnClick = [upDown, Button, Changed = std::move(Changed)](TObject*, TUpDown::TUDBtnType) {
+        Button->update();
+        Changed(upDown->Position());
+    };
+    return upDown;
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 class TCvScore;
@@ -10,6 +11,7 @@ class QPainter;
 class TECCharButton;
 class TECFormDesigner;
 class TECTabSheet;
+class TUpDown;
 
 // What every tool palette shares: its tool is the set of its pressed
 // buttons, shown by the tool cursor and an insert kind on every view of the
@@ -120,3 +122,9 @@ private:
     QPoint FUnplacedAt;
     void ApplySkin();
 };
+
+// The up-down beside a palette button that counts (the notes of a tuplet, the
+// strokes of a tremolo): Min..Max, wrapping when Wrap, 12 pixels wide and
+// Height high; a click repaints Button and hands the new count to Changed.
+TUpDown* ButtonUpDown(QWidget* Parent, const char* Name, int Min, int Max, bool Wrap, int Height, TECCharButton* Button,
+                      std::function<void(int Count)> Changed);

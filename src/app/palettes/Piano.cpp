@@ -166,33 +166,17 @@ void TFPiano::BuildForm()
         b->SetCustomDraw(true);
         b->OnDrawCharButton = [this, b](TObject*, TCanvas& Canvas, TRect R) {
             if (b == CBDrumNote) {
-                // The chosen drum style's picture; beyond the list the glyph shows.
-                if (DrumStyle == 255) {
-                    DrumStyles::DrawDrumStyle(Canvas, nullptr, false, R, DrumStyles::HoverFace(*b));
-                    return;
-                }
-                DrumStyles::DrawDrumNoteButton(*b, DrumStyle, Canvas, R);
+                DrumStyles::DrawDrumNoteFace(*b, DrumStyle, false, Canvas, R);
                 return;
             }
             ProgramModule::DrawRaisedFace(DrumStyles::HoverFace(*b), R,
                                           [&](const TRect& Face, bool Grey) { PaintFace(b, Canvas, Face, Grey); });
         };
     }
-    auto upDown = [&](TUpDown*& Field, const char* Name, int Min, int Max, TECCharButton* Button, const char* Key) {
-        Field = new TUpDown(PPianoSymbols);
-        Field->setObjectName(Name);
-        Field->Min = Min;
-        Field->Max = Max;
-        Field->Wrap = true;
-        Field->resize(UpDownWidth, Btn);
-        TUpDown* ud = Field;
-        Field->OnClick = [this, Button, Key, ud](TObject*, TUpDown::TUDBtnType) {
-            Button->update();
-            WriteInt(Key, ud->Position());
-        };
-    };
-    upDown(UDTreole, "UDTreole", 2, 10, CBTreole, "Treole");
-    upDown(UDTremolo, "UDTremolo", 1, 4, CBTremolo, "Tremolo");
+    UDTreole = ButtonUpDown(PPianoSymbols, "UDTreole", 2, 10, true, Btn, CBTreole,
+                            [this](int Count) { WriteInt("Treole", Count); });
+    UDTremolo = ButtonUpDown(PPianoSymbols, "UDTremolo", 1, 4, true, Btn, CBTremolo,
+                             [this](int Count) { WriteInt("Tremolo", Count); });
 }
 
 std::vector<TECCharButton*> TFPiano::Buttons() const

@@ -169,31 +169,17 @@ void TFRecording::BuildForm()
         b->SetCustomDraw(true);
         b->OnDrawCharButton = [this, b](TObject*, TCanvas& Canvas, TRect R) {
             if (b == CBDrumNote) {
-                if (FDrumStyle == 255) {
-                    DrumStyles::DrawDrumStyle(Canvas, nullptr, true, R, DrumStyles::HoverFace(*b));
-                    return;
-                }
-                DrumStyles::DrawDrumNoteButton(*b, FDrumStyle, Canvas, R);
+                DrumStyles::DrawDrumNoteFace(*b, FDrumStyle, true, Canvas, R);
                 return;
             }
             ProgramModule::DrawRaisedFace(DrumStyles::HoverFace(*b), R,
                                           [&](const TRect& Face, bool Grey) { PaintFace(b, Canvas, Face, Grey); });
         };
     }
-    auto upDown = [&](TUpDown*& Field, const char* Name, int Min, int Max, TECCharButton* Button, const char* Key) {
-        Field = new TUpDown(PClient);
-        Field->setObjectName(Name);
-        Field->Min = Min;
-        Field->Max = Max;
-        Field->resize(UpDownWidth, Btn);
-        TUpDown* ud = Field;
-        Field->OnClick = [this, Button, Key, ud](TObject*, TUpDown::TUDBtnType) {
-            Button->update();
-            WriteInt(Key, ud->Position());
-        };
-    };
-    upDown(UDTreole, "UDTreole", 2, 10, CBTreole, "Treole");
-    upDown(UDTremolo, "UDTremolo", 1, 4, CBTremolo, "Tremolo");
+    UDTreole = ButtonUpDown(PClient, "UDTreole", 2, 10, false, Btn, CBTreole,
+                            [this](int Count) { WriteInt("Treole", Count); });
+    UDTremolo = ButtonUpDown(PClient, "UDTremolo", 1, 4, false, Btn, CBTremolo,
+                             [this](int Count) { WriteInt("Tremolo", Count); });
 }
 
 std::vector<TECCharButton*> TFRecording::DurationButtons() const

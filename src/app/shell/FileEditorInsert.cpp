@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QSpinBox>
 
+#include <vector>
+
 namespace {
 
 TFNotes* ActiveNotes()
@@ -90,6 +92,33 @@ bool HasNoteAtCursor(TCvWindow& View, int Pitch, int Duration)
             CvRhythm::Notated(*item) == Duration && item->GetU8(NoteBlock::Pitch) == Pitch)
             return true;
     return false;
+}
+
+// A symbol of the Notes palette that goes on a note: its button and the
+// symbol's code, bracket, variant and value.
+struct TNoteSymbolRow {
+    TECCharButton* Button;
+    int Code, Bracket, Variant, Value;
+};
+
+// The accidentals (in brackets of style Bracket), dots, glissandi, falls and lift.
+std::vector<TNoteSymbolRow> NoteSymbolRows(const TFNotes& Notes, int Bracket)
+{
+    return {{Notes.CBBemol, 50, Bracket, 0, 0},
+            {Notes.CBDoubleBemol, 50, Bracket, 0, 1},
+            {Notes.CBDiesis, 50, Bracket, 0, 2},
+            {Notes.CBDoubleDiesis, 50, Bracket, 0, 3},
+            {Notes.CBMicrotone, 50, Bracket, 0, Notes.MicroTone},
+            {Notes.CBBecarre, 50, Bracket, 0, 4},
+            {Notes.CBBecarreBemol, 50, Bracket, 0, 5},
+            {Notes.CBBecarreDiesis, 50, Bracket, 0, 6},
+            {Notes.CBDot, 45, 0, 0, 0},
+            {Notes.CBDoubleDot, 45, 0, 1, 0},
+            {Notes.CBGlissandoUp, 70, 0, 0, 0},
+            {Notes.CBGlissandoDown, 70, 0, 0, 1},
+            {Notes.CBFallUp, 71, 0, 0, 0},
+            {Notes.CBFallDown, 71, 0, 0, 1},
+            {Notes.CBLift, 72, 0, 0, 0}};
 }
 
 } // namespace
@@ -275,37 +304,20 @@ void TFFileEditor::ApplyButtonToSelection(TECCharButton* Button)
     TFNotes* notes = FProgramModule ? FProgramModule->Notes() : nullptr;
     if (!notes || !Button) return;
     const int style = notes->BracketStyle;
-    struct TRow {
-        TECCharButton* Button;
-        int Code, Bracket, Variant, Value;
-    };
-    const TRow rows[] = {{notes->CBBemol, 50, style, 0, 0},
-                         {notes->CBDoubleBemol, 50, style, 0, 1},
-                         {notes->CBDiesis, 50, style, 0, 2},
-                         {notes->CBDoubleDiesis, 50, style, 0, 3},
-                         {notes->CBMicrotone, 50, style, 0, notes->MicroTone},
-                         {notes->CBBecarre, 50, style, 0, 4},
-                         {notes->CBBecarreBemol, 50, style, 0, 5},
-                         {notes->CBBecarreDiesis, 50, style, 0, 6},
-                         {notes->CBDot, 45, 0, 0, 0},
-                         {notes->CBDoubleDot, 45, 0, 1, 0},
-                         {notes->CBGlissandoUp, 70, 0, 0, 0},
-                         {notes->CBGlissandoDown, 70, 0, 0, 1},
-                         {notes->CBFallUp, 71, 0, 0, 0},
-                         {notes->CBFallDown, 71, 0, 0, 1},
-                         {notes->CBLift, 72, 0, 0, 0},
-                         {notes->CBStaccato, 141, 0, 0, 0},
-                         {notes->CBPortamento, 142, 0, 0, 0},
-                         {notes->CBAccentTop, 117, 0, 0, 0},
-                         {notes->CBAccentRight, 117, 0, 0, 3},
-                         {notes->CBOpenHat, 131, 0, 0, 0},
-                         {notes->CBHalfOpenHat, 132, 0, 0, 0},
-                         {notes->CBHandUp, 149, 0, 0, 0},
-                         {notes->CBHandDown, 149, 0, 0, 1},
-                         {notes->CBTremolo, 143, 0, 0, 0},
-                         {notes->CBBracketStyle, 30, 0, 0, style},
-                         {notes->CBDrumNote, 40, style, 0, GetActiveDrumNote()}};
-    for (const TRow& r : rows)
+    std::vector<TNoteSymbolRow> rows = NoteSymbolRows(*notes, style);
+    rows.insert(rows.end(),
+                {{notes->CBStaccato, 141, 0, 0, 0},
+                 {notes->CBPortamento, 142, 0, 0, 0},
+                 {notes->CBAccentTop, 117, 0, 0, 0},
+                 {notes->CBAccentRight, 117, 0, 0, 3},
+                 {notes->CBOpenHat, 131, 0, 0, 0},
+                 {notes->CBHalfOpenHat, 132, 0, 0, 0},
+                 {notes->CBHandUp, 149, 0, 0, 0},
+                 {notes->CBHandDown, 149, 0, 0, 1},
+                 {notes->CBTremolo, 143, 0, 0, 0},
+                 {notes->CBBracketStyle, 30, 0, 0, style},
+                 {notes->CBDrumNote, 40, style, 0, GetActiveDrumNote()}});
+    for (const TNoteSymbolRow& r : rows)
         if (r.Button == Button) {
             CvScore.ApplyNoteSymbol(nullptr, static_cast<uint8_t>(r.Code), r.Value, r.Variant, r.Bracket);
             return;
@@ -362,26 +374,7 @@ void TFFileEditor::CvWindowItemClick(PCvCalcItem Element)
         return;
     }
     const int bracket = notes->Down(notes->CBBracketStyle) ? notes->BracketStyle + 1 : 0;
-    struct TRow {
-        TECCharButton* Button;
-        int Code, Bracket, Variant, Value;
-    };
-    const TRow symbols[] = {{notes->CBBemol, 50, bracket, 0, 0},
-                            {notes->CBDoubleBemol, 50, bracket, 0, 1},
-                            {notes->CBDiesis, 50, bracket, 0, 2},
-                            {notes->CBDoubleDiesis, 50, bracket, 0, 3},
-                            {notes->CBMicrotone, 50, bracket, 0, notes->MicroTone},
-                            {notes->CBBecarre, 50, bracket, 0, 4},
-                            {notes->CBBecarreBemol, 50, bracket, 0, 5},
-                            {notes->CBBecarreDiesis, 50, bracket, 0, 6},
-                            {notes->CBDot, 45, 0, 0, 0},
-                            {notes->CBDoubleDot, 45, 0, 1, 0},
-                            {notes->CBGlissandoUp, 70, 0, 0, 0},
-                            {notes->CBGlissandoDown, 70, 0, 0, 1},
-                            {notes->CBFallUp, 71, 0, 0, 0},
-                            {notes->CBFallDown, 71, 0, 0, 1},
-                            {notes->CBLift, 72, 0, 0, 0}};
-    for (const TRow& r : symbols)
+    for (const TNoteSymbolRow& r : NoteSymbolRows(*notes, bracket))
         if (notes->Down(r.Button)) {
             CvScore.ApplyNoteSymbol(item, static_cast<uint8_t>(r.Code), r.Value, r.Variant, r.Bracket);
             return;
