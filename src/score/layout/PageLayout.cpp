@@ -588,6 +588,7 @@ void TCvPageLayouter::PlaceMeasure()
 bool TCvPageLayouter::FinishSystem()
 {
     Justify();
+    DynamicsBelowNotes();
     LyricLines();
     StackTexts();
     ChordSymbolsClear();
@@ -716,6 +717,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
             X += Width;
         }
         separated->MeasureCount = I;
+        DynamicsBelowNotes();
         LyricLines();
         StackTexts();
         ChordSymbolsClear();

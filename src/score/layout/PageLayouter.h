@@ -190,6 +190,9 @@ private:
     // the staff until their syllables clear the notes, stems and marks of
     // their staff.
     void LyricLines();
+    // Dynamics below a staff move down past the notes, stems and beams
+    // above them, of every voice.
+    void DynamicsBelowNotes();
     // Texts and dynamic letters of a staff that meet an earlier one (from
     // the left) or a lyric of the system move away from the staff until clear.
     void StackTexts();

@@ -316,6 +316,26 @@ bool IsHairpinMark(const TCvItem& Item)
     return Item.Kind() == ikDynamic && (sub == 50 || sub == 51);
 }
 
+// The x on the system where a hairpin of the system's measure Home ends, Reach
+// ticks from that measure's start: in a later measure of the system, or at
+// the system's end.
+int HairpinEndX(const TCvLayoutSystem& System, int Home, int Reach)
+{
+    const int count = std::min<int>(System.MeasureCount, static_cast<int>(System.Measures.size()));
+    const int64_t end = static_cast<int64_t>(System.Measures[Home]->StartTick) + Reach;
+    int right = System.Measures[Home]->Right;
+    for (int m = Home + 1; m < count; ++m) {
+        const TCvMeasureLayout* record = System.Measures[m];
+        if (!record) break;
+        const int64_t tick = end - record->StartTick;
+        const int n = std::min<int>(record->Length, record->SlotCapacity());
+        if (tick < n)
+            return record->Left + (n > 0 ? record->Slots[static_cast<int>(std::clamp<int64_t>(tick, 0, n - 1))] : 0);
+        right = record->Right;
+    }
+    return right;
+}
+
 std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System)
 {
     std::vector<TRowMarkInk> ink;
@@ -363,7 +383,7 @@ std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System)
                 x = slotX(CvPlaced::Position(item));
                 if (IsHairpinMark(item)) {
                     const int left = x + e.Box.Left;
-                    const int right = e.Reach >= n ? record->Right : slotX(e.Reach);
+                    const int right = e.Reach >= n ? HairpinEndX(System, m, e.Reach) : slotX(e.Reach);
                     ink.push_back({&e, kind, e.FirstRow, left, std::max(right, left + 32), true});
                     continue;
                 }
@@ -418,6 +438,34 @@ void TCvPageLayouter::ChordSymbolsClear()
             }
         }
         placed.insert(t);
+    }
+}
+
+void TCvPageLayouter::DynamicsBelowNotes()
+{
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    // The glyphs' ink reaches a little above their boxes.
+    const int clearance = LineSpace8 / 2;
+    // A beam's thickness below the stems that reach it.
+    const int beam = LineSpace8 / 2;
+    for (const TRowMarkInk& d : ink) {
+        if (d.Hairpin || d.Kind != ikDynamic || d.Element->Role != prItem) continue;
+        TRect& b = d.Element->Box;
+        if ((b.Top + b.Bottom) / 2 < 2 * LineSpace8) continue;
+        int lowest = INT_MIN;
+        for (const TRowMarkInk& o : ink) {
+            if (o.Row != d.Row || o.Right <= d.Left || d.Right <= o.Left) continue;
+            if (o.Element->Role == prStem)
+                lowest = std::max(lowest,
+                                  o.Element->Box.Bottom +
+                                      ((o.Element->Item->GetU8(NoteBlock::Flags) & nfStemDown) ? beam : 0));
+            else if (o.Kind == ikNote)
+                lowest = std::max(lowest, o.Element->Box.Bottom);
+        }
+        const int dy = lowest == INT_MIN ? 0 : lowest + clearance - b.Top;
+        if (dy <= 0) continue;
+        b.Top += dy;
+        b.Bottom += dy;
     }
 }
 

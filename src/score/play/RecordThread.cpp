@@ -8,6 +8,19 @@
 #include <algorithm>
 #include <mutex>
 
+namespace {
+
+// Whether Tick has a measure to count at Measure: a laid-out one, or the
+// time after the last when every measure is laid out.
+bool HasMeasureToCount(const TCvPiece& Piece, int Measure)
+{
+    const int laidOut = std::min<int>(Piece.MeasureCount, static_cast<int>(Piece.MeasureLayouts.size()));
+    return (Measure >= 0 && Measure < laidOut) ||
+        (laidOut > 0 && Piece.MeasureCount <= static_cast<int>(Piece.MeasureLayouts.size()));
+}
+
+} // namespace
+
 void TCvRecordThread::Execute()
 {
     TCvWindow& v = *FView;
@@ -25,7 +38,12 @@ void TCvRecordThread::Execute()
         FNextBeat = 0;
         v.FCountIn = v.FRecordRealTime;
         FWalk.ResetPrograms();
+        if (FPiece) {
+            std::lock_guard<std::mutex> order(score->PlayOrderLock);
+            if (!HasMeasureToCount(*FPiece, v.FRecordMeasure)) FPiece = nullptr;
+        }
     }
+    // Also when stopped before it got here: no end marker without a measure.
     if (!FPiece) return;
     while (v.FRecording) {
         if (!Tick()) return; // no measure to count: ends without the end marker

@@ -123,4 +123,18 @@ TEST(Recorder, APieceWithoutMeasuresEndsTheClockAtOnceWithoutAnEndMarker)
     EXPECT_TRUE(t.Sink.Entries().empty());
 }
 
+// Stopped at once, before its clock may have looked at the piece: still no
+// end marker, whichever comes first.
+TEST(Recorder, APieceWithoutMeasuresStoppedAtOnceGivesNoEndMarker)
+{
+    TPlayedScore t;
+    for (int run = 0; run < 50; ++run) {
+        t.View.Record();
+        t.View.Stop();
+        t.View.ProcessPosted();
+        EXPECT_FALSE(t.View.FRecording);
+    }
+    EXPECT_TRUE(t.Sink.Entries().empty());
+}
+
 } // namespace RecorderTestCases

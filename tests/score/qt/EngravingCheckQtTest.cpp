@@ -403,4 +403,69 @@ TEST(EngravingCheck, PagesFillBeforeTheNextStarts)
     EXPECT_EQ(broken.ThinPages, 0) << Row("page break", broken);
 }
 
+// Dynamics under low notes with ledger lines, under a second voice's notes
+// and under notes of the times beside theirs stand below all of that ink,
+// with the hairpins between them level with them.
+TEST(EngravingCheck, DynamicsBelowLowNotes)
+{
+    TLayoutScore t(1, 2);
+    TCvScore& s = t.Score;
+    s.BeginUpdate();
+    s.Page()->SetDimension(TCvPage::diWidth, 180);
+    s.Page()->SetDimension(TCvPage::diHeight, 120);
+    t.Mark(0, ikClef, 0, 1, 0x00);
+    t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+    auto mark = [&](int M, int Position, int Value, int Length) {
+        TCvMark* m = t.Mark(M, ikDynamic, Position, Value);
+        m->PutI16(MarkBlock::OffsetY, 300);
+        m->PutU16(MarkBlock::Length, static_cast<uint16_t>(Length));
+    };
+    for (int m = 0; m < 4; ++m) {
+        // A low half note, then eighths down to the ledger lines in the
+        // first voice; a second voice lower still under the first beat.
+        t.Note(m, 0, 256, 31 - m % 2);
+        for (int k = 0; k < 4; ++k) t.Note(m, 256 + 64 * k, 64, 29 + k % 3);
+        t.Note(m, 0, 128, 28 + m % 2, 1);
+        t.Rest(m, 128, 384, 1);
+        mark(m, 0, m % 2 ? 12 : 5, 0);
+        mark(m, 320, 0, 0);
+    }
+    mark(1, 64, 50, 192);
+    mark(2, 64, 51, 448);
+    s.EndUpdate();
+    const Engraving::TCounts n =
+        Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-dynamics-low.png");
+    EXPECT_EQ(n.Marks, 10) << Row("low notes", n);
+    EXPECT_EQ(n.MarksOnNotes, 0) << Row("low notes", n);
+    EXPECT_EQ(n.MarksOnMarks, 0) << Row("low notes", n);
+    EXPECT_EQ(n.HairpinsOnDynamics, 0) << Row("low notes", n);
+}
+
+// A hairpin from a measure of high notes on under measures whose stems reach
+// below the staff runs below those stems too.
+TEST(EngravingCheck, LongHairpinsClearEveryMeasure)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    s.BeginUpdate();
+    s.Page()->SetDimension(TCvPage::diWidth, 180);
+    s.Page()->SetDimension(TCvPage::diHeight, 120);
+    t.Mark(0, ikClef, 0, 1, 0x00);
+    t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+    for (int m = 0; m < 3; ++m)
+        for (int k = 0; k < 8; ++k) {
+            TCvNote* note = t.Note(m, 64 * k, 64, 39 + k % 2);
+            if (m > 0) note->PutU8(NoteBlock::Flags, static_cast<uint8_t>(note->GetU8(NoteBlock::Flags) | nfStemDown));
+        }
+    TCvMark* hairpin = t.Mark(0, ikDynamic, 64, 50);
+    hairpin->PutI16(MarkBlock::OffsetY, 300);
+    hairpin->PutU16(MarkBlock::Length, 1216);
+    s.EndUpdate();
+    const Engraving::TCounts n =
+        Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-long-hairpin.png");
+    EXPECT_EQ(n.Hairpins, 1) << Row("long hairpin", n);
+    EXPECT_EQ(n.HairpinsOnBeams, 0) << Row("long hairpin", n);
+    EXPECT_EQ(n.MarksOnNotes, 0) << Row("long hairpin", n);
+}
+
 } // namespace EngravingCheckQtTestCases
