@@ -247,6 +247,7 @@ TQtCanvas::TQtCanvas(QPainter* painter, int pixelsPerInch) : TCanvas(&TQtFontMet
 
 TQtCanvas::~TQtCanvas()
 {
+    FlushText();
     if (!FOwnPainter && FPainter->isActive()) FPainter->restore();
 }
 
@@ -265,6 +266,7 @@ void TQtCanvas::Init(int pixelsPerInch)
         FBase = FPainter->worldTransform();
         FRasterOps = FPainter->paintEngine() && FPainter->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
         FRaster = FPainter->paintEngine() && FPainter->paintEngine()->type() == QPaintEngine::Raster;
+        FJoinText = FPainter->paintEngine() && FPainter->paintEngine()->type() == QPaintEngine::Pdf;
     }
     FBase = QTransform::fromScale(FScale, FScale) * FBase;
     TFont font = Font();
@@ -325,6 +327,7 @@ void TQtCanvas::SetBrushOrigin(const QPointF& origin)
 
 bool TQtCanvas::Prepare(TUse use, bool rasterOp)
 {
+    if (!FHoldText) FlushText();
     const TState& s = State();
     if (!FPainter->isActive() || (s.Clip && s.Clip->IsEmpty())) return false;
     SetClip(s.Clip);
@@ -708,6 +711,40 @@ void TQtCanvas::TextOut(int x, int y, const std::string& utf8)
     else if ((TextAlign() & taVerticalMask) == taBottom)
         baseline = -m.Descent;
 
+    const bool join = FJoinText && Font().Escapement == 0 && Brush().Style != bsSolid &&
+        !(Font().Style & (fsUnderline | fsStrikeOut)) &&
+        std::all_of(glyphs.begin(), glyphs.end(), [](const TQtGlyph& g) { return g.Glyph != 0; });
+    if (join) {
+        const QColor color = ToQColor(Font().Color);
+        const bool smooth = Font().Quality != fqNonAntialiased;
+        TTextRun& r = FTextRun;
+        if (!r.Indexes.isEmpty() &&
+            !(r.Font == font.Raw && r.Color == color && r.Smooth == smooth && r.Antialias == Antialias() &&
+              r.Clip == State().Clip))
+            FlushText();
+        FHoldText = true;
+        const bool ready = Prepare(uExact, false);
+        FHoldText = false;
+        if (!ready) return;
+        if (r.Indexes.isEmpty()) {
+            r.Font = font.Raw;
+            r.Color = color;
+            r.Smooth = smooth;
+            r.Antialias = Antialias();
+            r.Clip = State().Clip;
+        }
+        // Positions in the base transform's coordinates: the run is drawn
+        // without the text's own translation.
+        const TPoint o = Offset();
+        int pos = o.X + x + dx;
+        for (const TQtGlyph& g : glyphs) {
+            r.Indexes << g.Glyph;
+            r.Positions << QPointF(pos, o.Y + y + baseline);
+            pos += g.Advance;
+        }
+        return;
+    }
+
     // Text is not subject to the pen's raster operation.
     if (!Prepare(uExact, false)) return;
     SetHint(QPainter::Antialiasing, false);
@@ -744,6 +781,26 @@ void TQtCanvas::TextOut(int x, int y, const std::string& utf8)
         FPainter->fillRect(QRect(dx, baseline + font.UnderlinePos, width, font.LineWidth), ToQColor(Font().Color));
     if (Font().Style & fsStrikeOut)
         FPainter->fillRect(QRect(dx, baseline - font.StrikeOutPos, width, font.LineWidth), ToQColor(Font().Color));
+}
+
+void TQtCanvas::FlushText()
+{
+    TTextRun& r = FTextRun;
+    if (r.Indexes.isEmpty()) return;
+    QGlyphRun run;
+    run.setRawFont(r.Font);
+    run.setGlyphIndexes(r.Indexes);
+    run.setPositions(r.Positions);
+    r.Indexes.clear();
+    r.Positions.clear();
+    if (!FPainter->isActive()) return;
+    // The clip and the rest of the state are the run's: Prepare set them for
+    // its last text and nothing has been drawn since.
+    SetHint(QPainter::Antialiasing, false);
+    SetHint(QPainter::TextAntialiasing, r.Smooth);
+    SetTransform(FBase);
+    FPainter->setPen(r.Color);
+    FPainter->drawGlyphRun(QPointF(0, 0), run);
 }
 
 TColor TQtCanvas::GetPixel(int x, int y)

@@ -2,8 +2,12 @@
 
 #include "platform/Canvas.h"
 
+#include <QColor>
 #include <QPainter>
+#include <QPointF>
+#include <QRawFont>
 #include <QTransform>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -34,7 +38,15 @@ public:
     using TCanvas::Rectangle;
     using TCanvas::StretchDraw;
 
-    QPainter& Painter() { return *FPainter; }
+    // The painter, with the text held back for one run drawn first.
+    QPainter& Painter()
+    {
+        FlushText();
+        return *FPainter;
+    }
+    // Draws the glyphs held back for one run; the printer calls it before a
+    // new page.
+    void FlushText();
 
     TSize DeviceSize() const override;
     int PixelsPerInch() const override { return FPixelsPerInch; }
@@ -84,6 +96,20 @@ private:
     void SetComposition(QPainter::CompositionMode mode);
     void SetHint(QPainter::RenderHint hint, bool on);
     void SetBrushOrigin(const QPointF& origin);
+
+    // PDF output: consecutive text of one font, colour and clip is drawn as
+    // one glyph run, not one text object per glyph.
+    struct TTextRun {
+        QRawFont Font;
+        QColor Color;
+        bool Smooth = false;    // antialiased glyphs
+        bool Antialias = false; // the canvas's smoothing when the run began
+        std::optional<TRect> Clip;
+        QVector<quint32> Indexes;
+        QVector<QPointF> Positions;
+    } FTextRun;
+    bool FJoinText = false; // the device takes text in runs
+    bool FHoldText = false; // Prepare keeps the held text: the text to come joins it
 
     std::unique_ptr<QPainter> FOwnPainter;
     QPainter* FPainter = nullptr;

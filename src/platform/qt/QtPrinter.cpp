@@ -60,7 +60,9 @@ void TQtPrinter::BeginDoc()
 
 void TQtPrinter::NewPage()
 {
-    if (FPainter) FPrinter.newPage();
+    if (!FPainter) return;
+    if (FCanvas) FCanvas->FlushText();
+    FPrinter.newPage();
 }
 
 void TQtPrinter::EndDoc()

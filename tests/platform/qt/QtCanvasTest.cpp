@@ -1,6 +1,7 @@
 #include "platform/qt/QtCanvas.h"
 #include "platform/MeasuringCanvas.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/QtPrinter.h"
 #include "platform/RecordingCanvas.h"
 
 #include "../CanvasContract.h"
@@ -9,12 +10,14 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFontDatabase>
+#include <QImage>
 #include <QPdfWriter>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -449,6 +452,59 @@ TEST(QtCanvas, PrinterCanvasMeasuresAsTheScreen)
     EXPECT_EQ(device.Font().PixelsPerInch, 600);
     device.SetFontSize(18);
     EXPECT_EQ(device.Font().Height, -150);
+}
+
+// The printer's PDF takes consecutive text as one run: a fill drawn after the
+// text still covers it, and the text stays on its own page and in the file.
+TEST(QtCanvas, PdfTextKeepsItsOrderAndPage)
+{
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    const std::string pdf = CV_TEST_OUTPUT_DIR "/platform-canvas-text-run.pdf";
+    TRect first, second;
+    int inch = 0, width = 0;
+    {
+        TQtPrinter printer(TQtPrinter::PdfPrinterName, pdf);
+        printer.BeginDoc();
+        TCanvas& c = printer.Canvas();
+        inch = c.PixelsPerInch();
+        width = c.DeviceSize().cx;
+        c.SetFontName("Arial");
+        c.SetFontHeight(-inch);
+        c.SetBrushStyle(bsClear);
+        const int w = c.TextWidth("H");
+        c.TextOut(inch, inch, "H");
+        c.TextOut(inch + w, inch, "H");
+        first = {inch, inch, inch + w, inch * 2};
+        second = {inch + w, inch, inch + 2 * w, inch * 2};
+        c.SetBrushStyle(bsSolid);
+        c.SetBrushColor(clWhite);
+        c.FillRect(first);
+        c.SetBrushStyle(bsClear);
+        c.TextOut(inch, inch * 3, "H"); // held until the page ends
+        printer.NewPage();
+        c.TextOut(inch, inch * 5, "H"); // held until the document ends
+        printer.EndDoc();
+    }
+    const std::string prefix = CV_TEST_OUTPUT_DIR "/platform-canvas-text-run";
+    ASSERT_EQ(std::system(("pdftoppm -r 40 -png '" + pdf + "' '" + prefix + "' >/dev/null 2>&1").c_str()), 0);
+    const QImage page1(QString::fromStdString(prefix + "-1.png")), page2(QString::fromStdString(prefix + "-2.png"));
+    ASSERT_FALSE(page1.isNull());
+    ASSERT_FALSE(page2.isNull());
+    // Dark pixels of the raster in a canvas rectangle moved down by `down` inches.
+    auto ink = [&](const QImage& page, TRect r, int down) {
+        const double k = static_cast<double>(page.width()) / width;
+        int dark = 0;
+        for (int y = static_cast<int>((r.Top + down * inch) * k); y < static_cast<int>((r.Bottom + down * inch) * k);
+             ++y)
+            for (int x = static_cast<int>(r.Left * k); x < static_cast<int>(r.Right * k); ++x)
+                if (page.valid(x, y) && qGray(page.pixel(x, y)) < 128) ++dark;
+        return dark;
+    };
+    EXPECT_EQ(ink(page1, first, 0), 0);
+    EXPECT_GT(ink(page1, second, 0), 0);
+    EXPECT_GT(ink(page1, first, 2), 0);
+    EXPECT_EQ(ink(page2, first, 2), 0);
+    EXPECT_GT(ink(page2, first, 4), 0);
 }
 
 TEST(QtCanvas, UnderlineAndStrikeOutSpanTheText)
