@@ -391,8 +391,8 @@ void TQtCanvas::StrokeLines(const QPolygonF& points, bool closed)
     auto draw = [&] {
         if (pixels) {
             for (qsizetype i = 1; i < points.size(); ++i)
-                FillPixels(LinePixels(points[i - 1].toPoint(), points[i].toPoint()), FPainter->pen());
-            if (closed) FillPixels(LinePixels(points.back().toPoint(), points.front().toPoint()), FPainter->pen());
+                FillLinePixels(points[i - 1].toPoint(), points[i].toPoint(), FPainter->pen());
+            if (closed) FillLinePixels(points.back().toPoint(), points.front().toPoint(), FPainter->pen());
         } else if (closed)
             FPainter->drawPolygon(points);
         else
@@ -424,6 +424,20 @@ bool TQtCanvas::DrawsPixels(const QPen& pen, const QRectF& bounds) const
 
 // Fills the pixels in drawing order, dashes counted in canvas pixels along
 // them; neighbours in a row or a column go as one rectangle.
+void TQtCanvas::FillLinePixels(QPoint From, QPoint To, const QPen& pen)
+{
+    // A solid level or upright line is one run: its rectangle, without the
+    // pixels one by one (staff lines, stems, bar lines).
+    if (pen.style() == Qt::SolidLine && (From.x() == To.x() || From.y() == To.y())) {
+        if (From == To) return;
+        const int left = To.x() < From.x() ? To.x() + 1 : From.x(), top = To.y() < From.y() ? To.y() + 1 : From.y();
+        const int right = To.x() > From.x() ? To.x() - 1 : From.x(), bottom = To.y() > From.y() ? To.y() - 1 : From.y();
+        FPainter->fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), pen.color());
+        return;
+    }
+    FillPixels(LinePixels(From, To), pen);
+}
+
 void TQtCanvas::FillPixels(const std::vector<QPoint>& pixels, const QPen& pen)
 {
     const QList<qreal> dashes = pen.style() == Qt::SolidLine ? QList<qreal>{} : pen.dashPattern();

@@ -70,6 +70,8 @@ private:
     void StrokeLines(const QPolygonF& points, bool closed);
     bool DrawsPixels(const QPen& pen, const QRectF& bounds) const;
     void FillPixels(const std::vector<QPoint>& pixels, const QPen& pen);
+    // The pixels of LinePixels(From, To) filled as FillPixels fills them.
+    void FillLinePixels(QPoint From, QPoint To, const QPen& pen);
     // The pixels a one-pixel pen draws along a figure, in drawing order.
     using TOutline = std::function<std::vector<QPoint>()>;
     void DrawShape(const QPainterPath& path, bool fill, bool stroke, const TOutline& outline = {});

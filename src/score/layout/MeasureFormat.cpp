@@ -216,6 +216,7 @@ void TCvMeasureFormatter::PrepareRecord()
     R->SlotsPlaced = 0;
     R->ColumnMarks.clear();
     R->Ties.clear();
+    R->TiesCarried = false;
     R->OctaveLines.clear();
     R->Lyrics.clear();
     R->ClefWidth = R->KeyWidth = R->TimeWidth = R->Width = 0;

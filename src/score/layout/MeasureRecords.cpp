@@ -51,6 +51,7 @@ void CopyValues(const TCvMeasureLayout& From, TCvMeasureLayout& To)
     To.StartTime = From.StartTime;
     To.TimeSlots = From.TimeSlots;
     To.Ties = From.Ties;
+    To.TiesCarried = false;
     To.DynamicCount = From.DynamicCount;
     To.Dynamics = From.Dynamics;
     To.ColumnMarks = From.ColumnMarks;

@@ -93,6 +93,8 @@ void TCvPageLayouter::PageCoordinates()
             // A piece shown on every page is formatted again for each, so its
             // records are placed afresh.
             FPlacedRecords.insert(&record);
+            // Placing a note may move its pitch by an octave line.
+            record.TiesCarried = false;
             for (int e = 0; e < record.CalcCount; ++e) {
                 TCvCalcItem& element = *record.CalcItems[e];
                 if (PlaceElement(system, record, element) && element.Role == prBeam) beams.push_back(&element);

@@ -286,10 +286,10 @@ struct TTieEnd {
 
 // A note at the start of B that continues a tie from the end of A sounds on
 // without being struck again; where the play order jumps, the tie's arc is
-// drawn again at the start of B.
-void CarryTies(TCvScore& Score, const TCvMeasureLayout& RA, TCvMeasureLayout& RB, std::vector<TTieEnd>& Ends)
+// drawn again at the start of B. True when a note of B changed.
+bool CarryTies(TCvScore& Score, const TCvMeasureLayout& RA, TCvMeasureLayout& RB, std::vector<TTieEnd>& Ends)
 {
-    if (RA.Ties.empty() || RB.CalcCount == 0) return;
+    if (RA.Ties.empty() || RB.CalcCount == 0) return false;
     // What a tie's note offers does not change while B is walked: it is read once.
     Ends.clear();
     for (TCvCalcItem* T : RA.Ties) {
@@ -302,9 +302,10 @@ void CarryTies(TCvScore& Score, const TCvMeasureLayout& RA, TCvMeasureLayout& RB
         if (!ma) continue;
         Ends.push_back({T, N, ma->Part(), Semitone(N->GetU8(NoteBlock::Pitch)), N->GetU8(NoteBlock::VoiceKey)});
     }
-    if (Ends.empty()) return;
+    if (Ends.empty()) return false;
     const bool jump = RB.Index != RA.Index + 1;
     const int count = RB.CalcCount; // continuations are appended past these
+    bool changed = false;
     for (int k = 0; k < count; ++k) {
         const TCvCalcItem& P = *RB.CalcItems[k];
         if (P.Role != prItem || !P.Item || P.Item->Kind() != ikNote || P.Item->GetU16(NoteBlock::Position) != 0)
@@ -316,11 +317,13 @@ void CarryTies(TCvScore& Score, const TCvMeasureLayout& RA, TCvMeasureLayout& RB
         const TCvMeasure* mb = MeasureOf(*note);
         for (const TTieEnd& e : Ends) {
             if (e.VoiceKey != voice || e.Semitone != semitone || !mb || e.Part != mb->Part()) continue;
+            changed = changed || note->MidiPitch != e.Note->MidiPitch || !(note->State() & isTieContinued) || jump;
             note->MidiPitch = e.Note->MidiPitch;
             note->SetState(note->State() | isTieContinued);
             if (jump) AddTieContinuation(Score, RA, RB, *e.Tie);
         }
     }
+    return changed;
 }
 
 } // namespace
@@ -341,6 +344,13 @@ int TCvScore::BuildPlayOrder()
         b.Build();
         const int count = static_cast<int>(b.FStartTimes.size());
         const double clock = b.Clock();
+        // An order that runs through the measures one after the other, as the
+        // last one did, carries each tie from one measure only: a pair whose
+        // measures are as the last carry saw them carries as it did then.
+        bool straight = b.Plays.size() == piece->PlayOrder.size();
+        for (size_t k = 0; k < b.Plays.size() && straight; ++k)
+            straight = b.Plays[k].Measure == piece->PlayOrder[k].Measure &&
+                (k == 0 || b.Plays[k].Measure == b.Plays[k - 1].Measure + 1);
         {
             std::lock_guard<std::mutex> lock(PlayOrderLock);
             piece->PlayOrder.swap(b.Plays);
@@ -358,9 +368,14 @@ int TCvScore::BuildPlayOrder()
             ScoreTime = scoreTime;
         }
         std::vector<TTieEnd> ends;
-        for (int k = 1; k < piece->PlayCount; ++k)
-            CarryTies(*this, *piece->MeasureLayouts[piece->PlayOrder[k - 1].Measure],
-                      *piece->MeasureLayouts[piece->PlayOrder[k].Measure], ends);
+        bool carried = false; // the last pair changed a note of its second measure
+        for (int k = 1; k < piece->PlayCount; ++k) {
+            TCvMeasureLayout& ra = *piece->MeasureLayouts[piece->PlayOrder[k - 1].Measure];
+            TCvMeasureLayout& rb = *piece->MeasureLayouts[piece->PlayOrder[k].Measure];
+            if (straight && ra.TiesCarried && rb.TiesCarried && !carried) continue;
+            carried = CarryTies(*this, ra, rb, ends);
+        }
+        for (const TCvPlayEntry& e : piece->PlayOrder) piece->MeasureLayouts[e.Measure]->TiesCarried = true;
     }
     {
         std::lock_guard<std::mutex> lock(PlayOrderLock);

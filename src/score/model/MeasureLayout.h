@@ -100,6 +100,9 @@ struct TCvMeasureLayout {
     double StartTime = 0;
     std::vector<TCvTimeSlot> TimeSlots; // sorted by position
     std::vector<TCvCalcItem*> Ties;
+    // The play order's tie carry has seen the measure as it is: neither
+    // formatted nor placed on its page since.
+    bool TiesCarried = false;
     uint16_t DynamicCount = 0;
     std::vector<TCvDynamicEntry> Dynamics;
     std::vector<TCvItem*> ColumnMarks;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace PlayOrderTestCases {
 
@@ -223,6 +224,38 @@ TEST(PlayOrder, ATieAcrossAJumpIsDrawnAgainAtTheStartOfTheJumpsTarget)
     // A second build over the same layout keeps one arc.
     t.Score.BuildPlayOrder();
     EXPECT_EQ(t.Elements(0, 30).size(), 1u);
+}
+
+// A later build walks only the pairs of measures formatted or placed since
+// the last one, and those whose first measure the walk changed: a pitch
+// carried into a tie chain reaches its end, through measures left as they were.
+TEST(PlayOrder, ALaterBuildCarriesAChangedPitchAlongATieChain)
+{
+    TLayoutScore t;
+    std::vector<TCvNote*> notes;
+    for (int m = 0; m < 8; ++m) notes.push_back(t.Note(m, 0, 512, 30));
+    for (int m = 2; m < 5; ++m) {
+        auto* tie = static_cast<TCvLiga*>(CvEditor::CreateItem(30, notes[m]));
+        tie->PutU8(LigaBlock::Flags, lfTie);
+    }
+    t.Format();
+    const int natural = notes[2]->MidiPitch;
+    for (int m = 3; m <= 5; ++m) {
+        ASSERT_EQ(notes[m]->MidiPitch, natural) << m;
+        ASSERT_TRUE(notes[m]->State() & isTieContinued) << m;
+    }
+    // Measure 2 as a recalculation leaves it after a sharp, the rest as they were.
+    for (int m = 0; m < 8; ++m) ASSERT_TRUE(t.Record(m).TiesCarried) << m;
+    notes[2]->MidiPitch = static_cast<uint8_t>(natural + 1);
+    t.Record(2).TiesCarried = false;
+    t.Score.BuildPlayOrder();
+    for (int m = 3; m <= 5; ++m) EXPECT_EQ(notes[m]->MidiPitch, natural + 1) << m;
+    EXPECT_EQ(notes[6]->MidiPitch, natural);
+    // A full recalculation formats every measure and carries the same.
+    TLayoutScore::Attach(notes[2], 50, 2);
+    t.Format();
+    for (int m = 2; m <= 5; ++m) EXPECT_EQ(notes[m]->MidiPitch, natural + 1) << m;
+    EXPECT_EQ(notes[6]->MidiPitch, natural);
 }
 
 } // namespace PlayOrderTestCases
