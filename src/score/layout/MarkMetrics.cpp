@@ -137,8 +137,9 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
         return (Item.Kind() == ikDynamic && sub != 50 && sub != 51) ||
             (Item.Kind() == ikInscription && Item.GetI16(LyricBlock::Rotation) == 0);
     };
-    // The notes and stems of the measure and the marks at them.
-    for (int k = 0; k < R->CalcCount; ++k) {
+    // The notes and stems of the measure and the marks at them: the part's
+    // pass made them, after the elements of the parts before.
+    for (int k = FPartFirst; k < R->CalcCount; ++k) {
         const TCvCalcItem& e = *R->CalcItems[k];
         if (!e.Item || e.Box.Bottom <= e.Box.Top) continue;
         if (k < First) {

@@ -333,6 +333,7 @@ void TCvMeasureFormatter::PartPass()
     FMeasure->Layout = R;
     for (auto& entry : FOccupancy) entry = {};
     if (staves == 0) return; // nothing of the part can stand without a staff
+    FPartFirst = R->CalcCount;
     SelectStaff(0);
     PartItems();
     for (int j = 0; j < static_cast<int>(staves); ++j) StaffPass(j);

@@ -161,6 +161,7 @@ private:
     TCvScore& FScore;
     TCvPiece& FPiece;
     int FIndex;                    // the measure index
+    int FPartFirst = 0;            // the first element of the part's pass
     TCvMeasureLayout* R = nullptr; // its record
     TCvMeasureLayout* Q = nullptr; // the previous record, nil for measure 0
     std::unique_ptr<TCanvas> FCanvas;
