@@ -16,7 +16,6 @@ set(CV_UNITY_SKIP
   src/app/palettes/Expanded.cpp
   src/app/palettes/GetName.cpp
   src/app/palettes/Guitar.cpp
-  src/app/palettes/Intervals.cpp
   src/app/palettes/Keyboard.cpp
   src/app/palettes/NoteChoosers.cpp
   src/app/palettes/Notes.cpp
@@ -73,6 +72,8 @@ set(CV_UNITY_LAYER1
   src/app/libraries/ChordDescription.cpp
   src/app/palettes/ChordsScore.cpp
   src/app/palettes/DrumStyles.cpp
+  src/app/palettes/Intervals.cpp
+  src/app/palettes/PaletteEntry.cpp
   src/app/palettes/PlayViews.cpp
   src/app/palettes/Term.cpp
   src/app/palettes/TreePictures.cpp
@@ -141,7 +142,6 @@ set(CV_UNITY_LAYER2
   src/app/dialogs/InstrumentDialogs.cpp
   src/app/dialogs/ModifyPopups.cpp
   src/app/help/RssReader.cpp
-  src/app/palettes/PaletteEntry.cpp
   src/app/palettes/UserFrame.cpp
   src/app/shell/FileEditorPanels.cpp
   src/app/shell/FileEditorSave.cpp

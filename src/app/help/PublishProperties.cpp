@@ -363,7 +363,7 @@ std::string TFPublishProperties::BuildPage(const std::string& Score, const std::
 
 void TFPublishProperties::BBOkClick()
 {
-    TDocumentServices* document = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
+    TDocumentServices* document = ActiveEditor();
     if (!document) return;
     const std::string score = ExtractFileName(document->DocumentFileName());
     const std::string caption = windowTitle().toStdString();

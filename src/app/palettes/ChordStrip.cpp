@@ -26,8 +26,6 @@
 
 namespace {
 
-TDocumentServices* ActiveEditor() { return ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr; }
-
 int StripLimit()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();

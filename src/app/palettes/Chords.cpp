@@ -483,7 +483,7 @@ void TFChords::ActivateTool()
 {
     if (FLoading) return;
     SelectTool();
-    if (TDocumentServices* editor = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr) {
+    if (TDocumentServices* editor = ActiveEditor()) {
         PaletteViews::SetActiveInsertKind(editor->DocumentScore(), 0);
         editor->SetPlaybackEditorsTool(0);
     }

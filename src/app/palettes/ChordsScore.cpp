@@ -9,12 +9,6 @@
 
 #include <algorithm>
 
-namespace {
-
-TDocumentServices* ActiveEditor() { return ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr; }
-
-} // namespace
-
 void TFChords::ReleaseStrip()
 {
     if (FAddition == amFrame)

@@ -327,7 +327,7 @@ void TFDesign::LyricClick(TECCharButton* Button)
 {
     if (InputMode() != imQuick) return ToolClick(Button);
     // Quick input places the item at once, at the view's level.
-    TDocumentServices* editor = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
+    TDocumentServices* editor = ActiveEditor();
     if (!editor) return;
     PaletteViews::SetClickOffsets(editor->DocumentScore(), DesignLevel, 0);
     editor->InsertPaletteItem(false, false, false);

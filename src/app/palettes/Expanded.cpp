@@ -388,7 +388,7 @@ void TFExpanded::SymbolButtonClick(TECCharButton* Sender)
 {
     FChosen = Sender;
     if (InputMode() == imQuick) {
-        if (TDocumentServices* editor = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr) {
+        if (TDocumentServices* editor = ActiveEditor()) {
             PaletteViews::SetActivePartOffset(editor->DocumentScore(), -240);
             editor->InsertPaletteItem(false, false, false);
         }

@@ -37,8 +37,6 @@ constexpr size_t MaxRecords = 24;
 const uint8_t DefaultTunings[2][7] = {{76, 71, 67, 62, 57, 52, 0}, {76, 72, 68, 64, 60, 56, 52}};
 const char* const PitchNames[12] = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
 
-TDocumentServices* ActiveEditor() { return ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr; }
-
 QImage PlayPicture()
 {
     QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);

@@ -33,8 +33,6 @@ const char* const Names[TFIntervals::IntervalCount] = {
 const int Steps[12] = {0, 0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 6};
 const int Alterations[12] = {0, 1, 0, -1, 0, 0, 1, 0, 1, 0, -1, 0};
 
-TDocumentServices* ActiveEditor() { return ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr; }
-
 // An arrow up or down over a note head.
 QImage ArrowPicture(bool Up)
 {

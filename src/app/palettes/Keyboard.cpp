@@ -65,8 +65,6 @@ const TSymbolMark SymbolMarks[] = {
     {&TFKeyboard::CBAccentRight, "CBAccentRight", "Accent (Accentus)", 165, 117, 3, 0},
 };
 
-TDocumentServices* ActiveEditor() { return ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr; }
-
 QImage Picture(const std::string& Name)
 {
     QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);

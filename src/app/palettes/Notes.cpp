@@ -508,7 +508,7 @@ void TFNotes::ToolClick(TECCharButton* Sender, int Rule, bool Stay)
 
 void TFNotes::RunInsert(bool PitchFromCursor, bool Advance)
 {
-    TDocumentServices* editor = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
+    TDocumentServices* editor = ActiveEditor();
     if (editor) editor->InsertPaletteItem(false, PitchFromCursor, Advance);
 }
 
@@ -575,7 +575,7 @@ void TFNotes::CBClefClick(TECCharButton* Sender)
 void TFNotes::CBVorschlagClick(TECCharButton* Sender)
 {
     if (Quick()) {
-        TDocumentServices* editor = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
+        TDocumentServices* editor = ActiveEditor();
         if (editor && editor->DocumentScore().SelectionHasKind(20, 21)) {
             editor->ApplyButtonToSelection(Sender);
             Sender->SetDown(false);
@@ -754,7 +754,7 @@ void TFNotes::ActivateTool()
 {
     if (FLoading) return;
     SelectTool();
-    TDocumentServices* editor = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
+    TDocumentServices* editor = ActiveEditor();
     if (editor) {
         const int kind = InsertKind();
         const bool snap = AnyDown(NoteButtons()) || AnyDown(RestButtons()) || CBClef->Down() || CBTreole->Down() ||

@@ -36,7 +36,7 @@ TFPalette::TFPalette(const std::string& FormName, const std::string& Section, co
 
 TCvScore* TFPalette::ActiveScore()
 {
-    TDocumentServices* document = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
+    TDocumentServices* document = ActiveEditor();
     return document ? &document->DocumentScore() : nullptr;
 }
 
@@ -95,7 +95,7 @@ TECCharButton* TFPalette::NewButton(QWidget* Parent, const QString& Name, const 
 
 void TFPalette::ActivateInsertKind(int Kind)
 {
-    TDocumentServices* document = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
+    TDocumentServices* document = ActiveEditor();
     if (document) {
         PaletteViews::SetInsertKind(document->DocumentScore(), Kind);
         document->SetPlaybackEditorsTool(0);

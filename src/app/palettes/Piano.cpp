@@ -33,8 +33,6 @@ constexpr int UpDownWidth = 12; // the narrow fourth column
 constexpr int BlockWidth = 3 * (Btn - 1) + 1 + UpDownWidth;
 const int Semitones[7] = {0, 2, 4, 5, 7, 9, 11};
 
-TDocumentServices* ActiveEditor() { return ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr; }
-
 int FloorDiv(int A, int B) { return A >= 0 ? A / B : -((-A + B - 1) / B); }
 
 } // namespace

@@ -985,7 +985,7 @@ void TFSymbols::CBEraseSymbolsClick()
 void TFSymbols::CBMeasureNumberClick(TECCharButton* Sender)
 {
     if (InputMode() == imQuick) {
-        TDocumentServices* editor = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
+        TDocumentServices* editor = ActiveEditor();
         if (editor) {
             PaletteViews::SetActiveOffsetsToLevel(editor->DocumentScore());
             if (editor->DocumentScore().SelectionHasKind(20, 20)) {

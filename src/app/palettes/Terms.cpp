@@ -292,7 +292,7 @@ void TFTerms::TermButtonClick(TECCharButton* Sender)
     if (!Sender) return;
     FChosen = Sender;
     if (InputMode() == imQuick) {
-        TDocumentServices* document = ProgramServices() ? ProgramServices()->ActiveDocument() : nullptr;
+        TDocumentServices* document = ActiveEditor();
         if (document) {
             PaletteViews::SetActivePartOffset(document->DocumentScore(), -120);
             document->InsertPaletteItem(false, false, false);

@@ -8,6 +8,8 @@ TProgramServices* GServices = nullptr;
 
 TProgramServices* ProgramServices() { return GServices; }
 
+TDocumentServices* ActiveEditor() { return GServices ? GServices->ActiveDocument() : nullptr; }
+
 void SetProgramServices(TProgramServices* Services) { GServices = Services; }
 
 std::string ProgramLanguage()

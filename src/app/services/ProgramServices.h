@@ -196,6 +196,8 @@ protected:
 
 // The main window while it lives, else null.
 TProgramServices* ProgramServices();
+// The document window in front; null without one or without a main window.
+TDocumentServices* ActiveEditor();
 void SetProgramServices(TProgramServices* Services);
 // The main window's interface language, "ENU" without one.
 std::string ProgramLanguage();
