@@ -475,11 +475,20 @@ void TCvPageLayouter::HairpinsBelowNotes()
     const int clearance = LineSpace8 / 4;
     // A beam's thickness below the stems that reach it.
     const int beam = LineSpace8 / 2;
+    // The bottom line of a five-line staff, which a hairpin below it clears
+    // as it clears the notes.
+    auto bottomLine = [&](int Row) {
+        const int r = FSystem->FirstRow + Row;
+        const TCvStaff* staff = r >= 0 && r < FPage->RowCount ? FPage->Rows[r]->Staff : nullptr;
+        if (!staff || staff->Tablature() || staff->LineCount() != 5) return INT_MIN;
+        const int size = staff->Scale() ? staff->Scale() : 100;
+        return static_cast<int>(static_cast<int64_t>(4 * LineSpace8) * S * size / 10000);
+    };
     for (const TRowMarkInk& h : ink) {
         if (!h.Hairpin) continue;
         TCvCalcItem& e = *h.Element;
         if ((e.Box.Top + e.Box.Bottom) / 2 < 2 * LineSpace8) continue;
-        int lowest = INT_MIN;
+        int lowest = bottomLine(h.Row);
         for (const TRowMarkInk& o : ink) {
             if (o.Row != h.Row || o.Right <= h.Left || h.Right <= o.Left) continue;
             if (o.Element->Role == prStem)

@@ -468,4 +468,28 @@ TEST(EngravingCheck, LongHairpinsClearEveryMeasure)
     EXPECT_EQ(n.MarksOnNotes, 0) << Row("long hairpin", n);
 }
 
+// Hairpins set just below the staff, with no notes below it in their span,
+// keep clear of its bottom line.
+TEST(EngravingCheck, HairpinsKeepOffTheStaffLines)
+{
+    for (int offset : {100, 200, 300}) {
+        TLayoutScore t;
+        TCvScore& s = t.Score;
+        s.BeginUpdate();
+        s.Page()->SetDimension(TCvPage::diWidth, 180);
+        s.Page()->SetDimension(TCvPage::diHeight, 120);
+        t.Mark(0, ikClef, 0, 1, 0x00);
+        t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+        for (int k = 0; k < 4; ++k) t.Note(0, 128 * k, 128, 41 + k % 2);
+        TCvMark* hairpin = t.Mark(0, ikDynamic, 0, 51);
+        hairpin->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(offset));
+        hairpin->PutU16(MarkBlock::Length, 384);
+        s.EndUpdate();
+        const Engraving::TCounts n = Engraving::Check(
+            t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-hairpin-" + std::to_string(offset) + ".png");
+        EXPECT_EQ(n.Hairpins, 1) << Row("hairpin at " + std::to_string(offset), n);
+        EXPECT_EQ(n.MarksOnNotes, 0) << Row("hairpin at " + std::to_string(offset), n);
+    }
+}
+
 } // namespace EngravingCheckQtTestCases
