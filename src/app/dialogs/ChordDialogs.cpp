@@ -19,14 +19,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTreeWidget>
 
@@ -37,12 +35,6 @@ namespace {
 
 QString FromAnsi(const std::string& Text) { return QString::fromStdString(Text::AnsiToUtf8(Text)); }
 std::string ToAnsi(const QString& Text) { return Text::Utf8ToAnsi(Text.toStdString()); }
-
-void CentreOnScreen(QWidget* Form)
-{
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        Form->move(screen->availableGeometry().center() - QPoint(Form->width() / 2, Form->height() / 2));
-}
 
 // A small arrow (or a plus) for the token buttons.
 QImage TokenGlyph(char Kind)
@@ -153,7 +145,7 @@ TFChordProperties::TFChordProperties(QWidget* AParent) : QDialog(AParent)
     BBCancel->setGeometry(181, 186, 75, 25);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    CentreOnScreen(this);
+    LibraryList::CentreOnScreen(this);
     FormPlace::ReadBounds(this, "ChordProperties", false);
     FormPlace::KeepBounds(this, "ChordProperties");
     CEName->setFocus();
@@ -283,7 +275,7 @@ TFChordList::TFChordList(QWidget* AParent) : QDialog(AParent)
     BBOk->setDefault(true);
     Arrange();
     FillList();
-    CentreOnScreen(this);
+    LibraryList::CentreOnScreen(this);
     FormPlace::ReadBounds(this, "ChordList", false);
     FormPlace::KeepBounds(this, "ChordList");
 }
@@ -401,19 +393,11 @@ void TFChordList::BBHelpClick() { BrevantInterface::ShowHelpTopic("TermTemplates
 
 // ---- TFAllChords ----
 
-TFAllChords::TFAllChords(QWidget* AParent) : TFChooserPopup("Chords", true, AParent)
+TFAllChords::TFAllChords(QWidget* AParent)
+    : TFLibraryPopup(
+          "Chords", "FAllChords", 326, "Add chord", "Remove chord", [this] { CBPlusClick(); },
+          [this] { CBMinusClick(); }, AParent)
 {
-    setObjectName("FAllChords");
-    SetClientSize(326, 60);
-    const TPlusMinus plusMinus = AddPlusMinus(
-        "Add chord", "Remove chord", [this] { CBPlusClick(); }, [this] { CBMinusClick(); });
-    CBPlus = plusMinus.Plus;
-    CBMinus = plusMinus.Minus;
-    SBChords = new QScrollArea(Client());
-    SBChords->setFrameShape(QFrame::NoFrame);
-    SBChords->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    PChords = new QWidget();
-    SBChords->setWidget(PChords);
     BuildButtons();
 }
 
@@ -443,8 +427,7 @@ void TFAllChords::BuildButtons()
     const int perRow = chords.size() >= 40 ? 8 : 5;
     const int width = chords.size() >= 40 ? 500 : 326;
 
-    for (QLabel* label : FLabels) delete label;
-    FLabels.clear();
+    ClearLabels();
     while (FButtons.size() > chords.size()) {
         FButtonChords.erase(FButtons.back());
         delete FButtons.back();
@@ -466,7 +449,7 @@ void TFAllChords::BuildButtons()
             if (!first) endRow();
         }
         if (i >= FButtons.size()) {
-            auto* button = new TECCharButton(PChords);
+            auto* button = new TECCharButton(PButtons);
             button->SetFlat(true);
             button->SetBlackBorder(true);
             button->SetBorderColor(66 | 64 << 8 | 64 << 16);
@@ -485,15 +468,15 @@ void TFAllChords::BuildButtons()
     if (inRow > 0) endRow();
 
     resize(width, top > 40 ? top + 28 : height());
-    SBChords->setGeometry(25, 0, Client()->width() - 25, Client()->height());
-    PChords->resize(SBChords->width() - 2, std::max(top, 1));
+    SBButtons->setGeometry(25, 0, Client()->width() - 25, Client()->height());
+    PButtons->resize(SBButtons->width() - 2, std::max(top, 1));
 
     std::string current;
     for (TECCharButton* button : FButtons) {
         const TCvChordDescription* chord = ButtonChord(button);
         if (!chord || chord->Group == current) continue;
         current = chord->Group;
-        QLabel* label = NewGroupHeading(FromAnsi(current), PChords);
+        QLabel* label = NewGroupHeading(FromAnsi(current), PButtons);
         label->adjustSize();
         label->move(8, button->y() - 16);
         label->show();

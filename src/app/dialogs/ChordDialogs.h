@@ -5,14 +5,12 @@
 #include <QDialog>
 
 #include <map>
-#include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TCvChordDescription;
@@ -76,25 +74,16 @@ private:
 
 // The "Chords" popup of the chord palette: every user chord, grouped; a
 // click enters the chord as the palette's own button would.
-class TFAllChords : public TFChooserPopup {
+class TFAllChords : public TFLibraryPopup {
 public:
     explicit TFAllChords(QWidget* AParent = nullptr);
 
-    TECCharButton *CBPlus = nullptr, *CBMinus = nullptr;
-    QScrollArea* SBChords = nullptr;
-    QWidget* PChords = nullptr; // the scroll box's contents
-
     void BuildButtons();
-    // The chord buttons in layout order and the group labels.
-    const std::vector<TECCharButton*>& Buttons() const { return FButtons; }
-    const std::vector<QLabel*>& Labels() const { return FLabels; }
     TCvChordDescription* ButtonChord(const TECCharButton* Button) const;
     void ChordButtonClick(TECCharButton* Button);
     void CBPlusClick();
     void CBMinusClick();
 
 private:
-    std::vector<TECCharButton*> FButtons;
-    std::vector<QLabel*> FLabels;
     std::map<const TECCharButton*, TCvChordDescription*> FButtonChords;
 };

@@ -239,15 +239,7 @@ void TFCompositionProperties::BuildGeneral()
     join->addWidget(UDUnionCount, 1, 3);
     grid->addWidget(RGAutoJoin, 4, 0, 1, 4);
 
-    auto* align = new QGroupBox(" Alignment ", TSGeneral);
-    auto* alignLayout = new QVBoxLayout(align);
-    CBHorzAlign = new QCheckBox("Align measures horizontally", align);
-    CBHorzAlign->setObjectName("CBHorzAlign");
-    CBVertAlign = new QCheckBox("Align staves vertically", align);
-    CBVertAlign->setObjectName("CBVertAlign");
-    alignLayout->addWidget(CBHorzAlign);
-    alignLayout->addWidget(CBVertAlign);
-    grid->addWidget(align, 5, 0, 1, 2);
+    grid->addWidget(DialogServices::AlignmentGroup(TSGeneral, CBHorzAlign, CBVertAlign), 5, 0, 1, 2);
 
     auto* spacing = new QGroupBox(" Note spacing ", TSGeneral);
     auto* spacingLayout = new QGridLayout(spacing);
@@ -301,31 +293,13 @@ void TFCompositionProperties::BuildPage()
     MetricItems[0]->setChecked(true);
     grid->addWidget(RGMetric, 0, 0, 1, 2);
 
-    auto* paper = new QGroupBox(" Paper size ", TSPage);
-    auto* paperLayout = new QGridLayout(paper);
-    CBPaperSize = new QComboBox(paper);
-    CBPaperSize->setObjectName("CBPaperSize");
-    EWidthPaper = Edit(paper, "EWidthPaper");
-    UDWidthPaper = UpDown(paper, "UDWidthPaper", 0, 10000);
-    ELengthPaper = Edit(paper, "ELengthPaper");
-    UDLengthPaper = UpDown(paper, "UDLengthPaper", 0, 10000);
-    RBPortrait = new QRadioButton("Portrait", paper);
-    RBPortrait->setObjectName("RBPortrait");
-    RBLandscape = new QRadioButton("Landscape", paper);
-    RBLandscape->setObjectName("RBLandscape");
-    CBBook = new QCheckBox("Book", paper);
-    CBBook->setObjectName("CBBook");
-    paperLayout->addWidget(CBPaperSize, 0, 0, 1, 3);
-    paperLayout->addWidget(new QLabel("Width", paper), 1, 0);
-    paperLayout->addWidget(EWidthPaper, 1, 1);
-    paperLayout->addWidget(UDWidthPaper, 1, 2);
-    paperLayout->addWidget(new QLabel("Length", paper), 2, 0);
-    paperLayout->addWidget(ELengthPaper, 2, 1);
-    paperLayout->addWidget(UDLengthPaper, 2, 2);
-    paperLayout->addWidget(RBPortrait, 3, 0);
-    paperLayout->addWidget(RBLandscape, 3, 1);
-    paperLayout->addWidget(CBBook, 4, 0);
-    grid->addWidget(paper, 1, 0);
+    const DialogServices::TPageFieldMakers make{
+        [](const char* Name, QWidget* Parent) { return Edit(Parent, Name); },
+        [](const char* Name, QWidget* Parent) { return UpDown(Parent, Name, 0, 10000); }};
+    grid->addWidget(DialogServices::PaperGroup(TSPage, make,
+                                               {CBPaperSize, EWidthPaper, UDWidthPaper, ELengthPaper, UDLengthPaper,
+                                                RBPortrait, RBLandscape, CBBook}),
+                    1, 0);
     connect(CBPaperSize, &QComboBox::activated, this, [this](int Index) { SetPaperSize(Index); });
     connect(RBPortrait, &QRadioButton::clicked, this, [this] { SetOrientation(false); });
     connect(RBLandscape, &QRadioButton::clicked, this, [this] { SetOrientation(true); });
@@ -335,26 +309,12 @@ void TFCompositionProperties::BuildPage()
         DrawSample();
     });
 
-    auto* margins = new QGroupBox(" Margin ", TSPage);
-    auto* marginLayout = new QGridLayout(margins);
-    struct {
-        QLineEdit*& E;
-        TUpDown*& U;
-        const char *Name, *UDName, *Caption;
-    } fields[] = {{ELeftMargin, UDLeftMargin, "ELeftMargin", "UDLeftMargin", "Left"},
-                  {ETopMargin, UDTopMargin, "ETopMargin", "UDTopMargin", "Top"},
-                  {ERightMargin, UDRightMargin, "ERightMargin", "UDRightMargin", "Right"},
-                  {EBottomMargin, UDBottomMargin, "EBottomMargin", "UDBottomMargin", "Bottom"}};
-    int row = 0;
-    for (auto& f : fields) {
-        f.E = Edit(margins, f.Name);
-        f.U = UpDown(margins, f.UDName, 0, 10000);
-        marginLayout->addWidget(new QLabel(f.Caption, margins), row, 0);
-        marginLayout->addWidget(f.E, row, 1);
-        marginLayout->addWidget(f.U, row, 2);
-        ++row;
-    }
-    grid->addWidget(margins, 1, 1);
+    grid->addWidget(DialogServices::MarginGroup(TSPage, make,
+                                                {{ELeftMargin, UDLeftMargin},
+                                                 {ETopMargin, UDTopMargin},
+                                                 {ERightMargin, UDRightMargin},
+                                                 {EBottomMargin, UDBottomMargin}}),
+                    1, 1);
     for (int index = TCvPage::diWidth; index <= TCvPage::diBottomMargin; ++index) {
         QLineEdit* edit = PageEdit(index);
         edit->installEventFilter(this);

@@ -20,13 +20,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -35,12 +33,6 @@ namespace {
 
 QString FromAnsi(const std::string& Text) { return QString::fromStdString(Text::AnsiToUtf8(Text)); }
 std::string ToAnsi(const QString& Text) { return Text::Utf8ToAnsi(Text.toStdString()); }
-
-void CentreOnScreen(QWidget* Form)
-{
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        Form->move(screen->availableGeometry().center() - QPoint(Form->width() / 2, Form->height() / 2));
-}
 
 // A number field with its up-down, kept in Min..Max.
 TUpDown* NumberField(QWidget* Client, QLineEdit*& Edit, const char* EditName, const char* UpDownName, int X, int Y,
@@ -221,7 +213,7 @@ TFInstrumentProperties::TFInstrumentProperties(TCvInstruments& Instruments, TCvT
     BBHelp->setGeometry(317, 288, 75, 25);
     connect(BBHelp, &QPushButton::clicked, this, &TFInstrumentProperties::BBHelpClick);
     ShowClefs();
-    CentreOnScreen(this);
+    LibraryList::CentreOnScreen(this);
     FormPlace::ReadBounds(this, "InstrumentProperties", false);
 }
 
@@ -378,13 +370,7 @@ TFInstrumentList::TFInstrumentList(TCvInstruments& Library, TCvTransports& Trans
       FLibrary(Library),
       FTransports(Transports)
 {
-    setObjectName("FInstrumentList");
-    setWindowTitle("Instrument list");
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, 380, 250);
-    FLInstrumentList = new TECFormLanguage(this);
-    FLInstrumentList->setObjectName("FLInstrumentList");
-    FLInstrumentList->SetLanguage("ENU");
+    QWidget* client = BuildForm("InstrumentList", "Instrument list", 380, 250, FLInstrumentList);
 
     LVNames = LibraryList::MakeList(client, "LVNames", {"Name", "Group"});
     LVNames->setGeometry(0, 0, 292, 250);
@@ -395,11 +381,7 @@ TFInstrumentList::TFInstrumentList(TCvInstruments& Library, TCvTransports& Trans
                                                {&BBDelete, "BBDelete", "Remove", &TFInstrumentList::BBDeleteClick},
                                                {&BBOk, "BBOk", "Close", nullptr},
                                                {&BBHelp, "BBHelp", "Help", &TFInstrumentList::BBHelpClick}});
-    BBOk->setDefault(true);
-    FillList();
-    CentreOnScreen(this);
-    FormPlace::ReadBounds(this, "InstrumentList", false);
-    FormPlace::KeepBounds(this, "InstrumentList");
+    OpenForm(BBOk, false);
 }
 
 void TFInstrumentList::SaveLibrary() { FLibrary.Save(); }

@@ -97,7 +97,7 @@ public:
     QPushButton *BBAdd = nullptr, *BBEdit = nullptr, *BBDelete = nullptr, *BBOk = nullptr, *BBHelp = nullptr;
     TECFormLanguage* FLInstrumentList = nullptr;
 
-    void FillList();
+    void FillList() override;
     void BBAddClick();
     void BBEditClick();
     void BBDeleteClick();

@@ -4,15 +4,25 @@
 #include "libraries/DialogServices.h"
 #include "libraries/DialogText.h"
 #include "platform/Text.h"
+#include "services/BrevantInterface.h"
 #include "services/Failures.h"
+#include "services/FormPlace.h"
 #include "services/MessageBlock.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTreeWidget>
 
 #include <exception>
 
 namespace LibraryList {
+
+void CentreOnScreen(QWidget* Form)
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        Form->move(screen->availableGeometry().center() - QPoint(Form->width() / 2, Form->height() / 2));
+}
 
 QTreeWidget* MakeList(QWidget* Client, const char* Name, const QStringList& Headers)
 {
@@ -101,4 +111,26 @@ void TLibraryListDialog::keyPressEvent(QKeyEvent* Event)
         return;
     }
     QDialog::keyPressEvent(Event);
+}
+
+QWidget* TLibraryListDialog::BuildForm(const char* Name, const char* Title, int W, int H, TECFormLanguage*& Messages)
+{
+    FName = Name;
+    setObjectName(QString("F") + Name);
+    setWindowTitle(Title);
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, W, H);
+    Messages = new TECFormLanguage(this);
+    Messages->setObjectName(QString("FL") + Name);
+    Messages->SetLanguage("ENU");
+    return client;
+}
+
+void TLibraryListDialog::OpenForm(QPushButton* Ok, bool Size)
+{
+    Ok->setDefault(true);
+    FillList();
+    LibraryList::CentreOnScreen(this);
+    FormPlace::ReadBounds(this, FName, Size);
+    FormPlace::KeepBounds(this, FName);
 }

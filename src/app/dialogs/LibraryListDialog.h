@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <string>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -16,6 +17,9 @@ class TECFormLanguage;
 // instruments, plug-ins) share: the list, the column of buttons beside it,
 // the row choice, the remove question and the save on close.
 namespace LibraryList {
+
+// Moves Form to the centre of the primary screen.
+void CentreOnScreen(QWidget* Form);
 
 // A flat list of Name on Client, several rows selectable; no Headers hides
 // the header of its one column.
@@ -82,8 +86,17 @@ public:
     using QDialog::QDialog;
     bool Modified() const { return FModified; }
     virtual void BBHelpClick() = 0;
+    // Fills the list from the library.
+    virtual void FillList() = 0;
 
 protected:
+    // Names the form F<Name>, titles it and skins it with a client area of
+    // W x H; makes its messages FL<Name> (Messages). Returns the client.
+    QWidget* BuildForm(const char* Name, const char* Title, int W, int H, TECFormLanguage*& Messages);
+    // After the controls: Ok is the default button, the list is filled, and
+    // the form stands at the screen's centre or where it stood last (with
+    // Size, also as large as it was).
+    void OpenForm(QPushButton* Ok, bool Size);
     void done(int Result) override;
     void keyPressEvent(QKeyEvent* Event) override;
     // Writes the library.
@@ -92,4 +105,5 @@ protected:
 
 private:
     bool FSaved = false;
+    std::string FName;
 };

@@ -236,15 +236,7 @@ void TFNewComposition::BuildGeneral()
     join->addLayout(unions, 2, 1);
     grid->addWidget(RGAutoJoin, row++, 0, 1, 3);
 
-    auto* alignment = new QGroupBox(" Alignment ", TSGeneral);
-    auto* alignLayout = new QVBoxLayout(alignment);
-    CBHorzAlign = new QCheckBox("Align measures horizontally", alignment);
-    CBHorzAlign->setObjectName("CBHorzAlign");
-    CBVertAlign = new QCheckBox("Align staves vertically", alignment);
-    CBVertAlign->setObjectName("CBVertAlign");
-    alignLayout->addWidget(CBHorzAlign);
-    alignLayout->addWidget(CBVertAlign);
-    grid->addWidget(alignment, row++, 0, 1, 3);
+    grid->addWidget(DialogServices::AlignmentGroup(TSGeneral, CBHorzAlign, CBVertAlign), row++, 0, 1, 3);
 
     auto* spacing = new QGroupBox(" Note spacing ", TSGeneral);
     auto* spacingLayout = new QGridLayout(spacing);
@@ -338,54 +330,18 @@ void TFNewComposition::BuildPage()
     }
     FMetricButtons->button(0)->setChecked(true);
     grid->addWidget(RGMetric, row++, 0, 1, 4);
-    auto* paper = new QGroupBox(" Paper size ", TSPage);
-    auto* paperLayout = new QGridLayout(paper);
-    CBPaperSize = new QComboBox(paper);
-    CBPaperSize->setObjectName("CBPaperSize");
-    paperLayout->addWidget(CBPaperSize, 0, 0, 1, 3);
-    EWidthPaper = edit("EWidthPaper", paper);
-    UDWidthPaper = upDown("UDWidthPaper", paper);
-    ELengthPaper = edit("ELengthPaper", paper);
-    UDLengthPaper = upDown("UDLengthPaper", paper);
-    paperLayout->addWidget(new QLabel("Width", paper), 1, 0);
-    paperLayout->addWidget(EWidthPaper, 1, 1);
-    paperLayout->addWidget(UDWidthPaper, 1, 2);
-    paperLayout->addWidget(new QLabel("Length", paper), 2, 0);
-    paperLayout->addWidget(ELengthPaper, 2, 1);
-    paperLayout->addWidget(UDLengthPaper, 2, 2);
-    RBPortrait = new QRadioButton("Portrait", paper);
-    RBPortrait->setObjectName("RBPortrait");
+    const DialogServices::TPageFieldMakers make{edit, upDown};
+    grid->addWidget(DialogServices::PaperGroup(TSPage, make,
+                                               {CBPaperSize, EWidthPaper, UDWidthPaper, ELengthPaper, UDLengthPaper,
+                                                RBPortrait, RBLandscape, CBBook}),
+                    row++, 0, 1, 4);
     RBPortrait->setChecked(true);
-    RBLandscape = new QRadioButton("Landscape", paper);
-    RBLandscape->setObjectName("RBLandscape");
-    paperLayout->addWidget(RBPortrait, 3, 0);
-    paperLayout->addWidget(RBLandscape, 3, 1);
-    CBBook = new QCheckBox("Book", paper);
-    CBBook->setObjectName("CBBook");
-    paperLayout->addWidget(CBBook, 4, 0);
-    grid->addWidget(paper, row++, 0, 1, 4);
-    auto* margins = new QGroupBox(" Margin ", TSPage);
-    auto* marginLayout = new QGridLayout(margins);
-    ELeftMargin = edit("ELeftMargin", margins);
-    UDLeftMargin = upDown("UDLeftMargin", margins);
-    ETopMargin = edit("ETopMargin", margins);
-    UDTopMargin = upDown("UDTopMargin", margins);
-    ERightMargin = edit("ERightMargin", margins);
-    UDRightMargin = upDown("UDRightMargin", margins);
-    EBottomMargin = edit("EBottomMargin", margins);
-    UDBottomMargin = upDown("UDBottomMargin", margins);
-    const std::pair<const char*, std::pair<QLineEdit*, TUpDown*>> sides[] = {
-        {"Left", {ELeftMargin, UDLeftMargin}},
-        {"Top", {ETopMargin, UDTopMargin}},
-        {"Right", {ERightMargin, UDRightMargin}},
-        {"Bottom", {EBottomMargin, UDBottomMargin}}};
-    int r = 0;
-    for (const auto& [caption, controls] : sides) {
-        marginLayout->addWidget(new QLabel(caption, margins), r, 0);
-        marginLayout->addWidget(controls.first, r, 1);
-        marginLayout->addWidget(controls.second, r++, 2);
-    }
-    grid->addWidget(margins, row++, 0, 1, 4);
+    grid->addWidget(DialogServices::MarginGroup(TSPage, make,
+                                                {{ELeftMargin, UDLeftMargin},
+                                                 {ETopMargin, UDTopMargin},
+                                                 {ERightMargin, UDRightMargin},
+                                                 {EBottomMargin, UDBottomMargin}}),
+                    row++, 0, 1, 4);
     grid->setRowStretch(row, 1);
     PCSheets->addTab(TSPage, "Page");
     TSPage->setEnabled(false);

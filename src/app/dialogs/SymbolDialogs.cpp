@@ -328,20 +328,12 @@ void TFSymbolList::BBHelpClick() { BrevantInterface::ShowHelpTopic("SymbolTempla
 
 // ---- TFAllSymbols ----
 
-TFAllSymbols::TFAllSymbols(QWidget* AParent) : TFChooserPopup("Symbols", true, AParent)
+TFAllSymbols::TFAllSymbols(QWidget* AParent)
+    : TFLibraryPopup(
+          "Symbols", "FAllSymbols", 310, "Add symbol", "Remove symbol", [this] { CBPlusClick(); },
+          [this] { CBMinusClick(); }, AParent)
 {
-    setObjectName("FAllSymbols");
-    SetClientSize(310, 60);
     FFrame = size() - QSize(310, 60);
-    const TPlusMinus plusMinus = AddPlusMinus(
-        "Add symbol", "Remove symbol", [this] { CBPlusClick(); }, [this] { CBMinusClick(); });
-    CBPlus = plusMinus.Plus;
-    CBMinus = plusMinus.Minus;
-    SBSymbols = new QScrollArea(Client());
-    SBSymbols->setFrameShape(QFrame::NoFrame);
-    SBSymbols->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    PSymbols = new QWidget();
-    SBSymbols->setWidget(PSymbols);
     BuildButtons();
 }
 
@@ -365,8 +357,7 @@ void TFAllSymbols::BuildButtons()
     const int columns = symbols.size() >= 40 ? 15 : 10;
     const int width = symbols.size() >= 40 ? 440 : 310;
 
-    for (QLabel* label : FLabels) delete label;
-    FLabels.clear();
+    ClearLabels();
     for (TECCharButton* button : FButtons) delete button;
     FButtons.clear();
     FButtonSymbols.clear();
@@ -387,7 +378,7 @@ void TFAllSymbols::BuildButtons()
                 group = &symbol->Group;
                 if (!first) break;
             }
-            auto* button = new TECCharButton(PSymbols);
+            auto* button = new TECCharButton(PButtons);
             button->SetFlat(true);
             button->SetBlackBorder(true);
             button->SetBorderColor(4210754);
@@ -411,13 +402,13 @@ void TFAllSymbols::BuildButtons()
     // The client follows the form only when the skin lays it out: size it now.
     const QSize client = size() - FFrame;
     Client()->resize(client);
-    SBSymbols->setGeometry(25, 0, client.width() - 25, client.height());
+    SBButtons->setGeometry(25, 0, client.width() - 25, client.height());
     CBPlus->parentWidget()->resize(25, client.height());
     const int inner =
-        SBSymbols->width() - (y > SBSymbols->height() ? SBSymbols->verticalScrollBar()->sizeHint().width() : 0);
-    PSymbols->resize(inner, std::max(y, 1));
+        SBButtons->width() - (y > SBButtons->height() ? SBButtons->verticalScrollBar()->sizeHint().width() : 0);
+    PButtons->resize(inner, std::max(y, 1));
     for (const THeading& h : headings) {
-        QLabel* label = NewGroupHeading(FromAnsi(*h.Group), PSymbols);
+        QLabel* label = NewGroupHeading(FromAnsi(*h.Group), PButtons);
         label->setGeometry(8, h.Y - 16, inner, 16);
         label->show();
         FLabels.push_back(label);

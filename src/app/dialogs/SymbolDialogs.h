@@ -5,13 +5,11 @@
 #include <QDialog>
 
 #include <map>
-#include <vector>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TCvSymbolDescription;
@@ -69,26 +67,17 @@ protected:
 
 // The "Symbols" popup of the user symbols palette: every user symbol, in
 // groups; a click arms (or in quick input inserts) the symbol.
-class TFAllSymbols : public TFChooserPopup {
+class TFAllSymbols : public TFLibraryPopup {
 public:
     explicit TFAllSymbols(QWidget* AParent = nullptr);
 
-    TECCharButton *CBPlus = nullptr, *CBMinus = nullptr;
-    QScrollArea* SBSymbols = nullptr;
-    QWidget* PSymbols = nullptr; // the scroll box's contents
-
     void BuildButtons();
-    // The symbol buttons in layout order and the group headings.
-    const std::vector<TECCharButton*>& Buttons() const { return FButtons; }
-    const std::vector<QLabel*>& Labels() const { return FLabels; }
     TCvSymbolDescription* ButtonSymbol(const TECCharButton* Button) const;
     void SymbolChosen(TECCharButton* Button);
     void CBPlusClick();
     void CBMinusClick();
 
 private:
-    std::vector<TECCharButton*> FButtons;
-    std::vector<QLabel*> FLabels;
     std::map<const TECCharButton*, TCvSymbolDescription*> FButtonSymbols;
     QSize FFrame; // the form's size less its client's
 };

@@ -13,14 +13,12 @@
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -30,12 +28,6 @@ namespace {
 
 QString FromAnsi(const std::string& Text) { return QString::fromStdString(Text::AnsiToUtf8(Text)); }
 std::string ToAnsi(const QString& Text) { return Text::Utf8ToAnsi(Text.toStdString()); }
-
-void CentreOnScreen(QWidget* Form)
-{
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        Form->move(screen->availableGeometry().center() - QPoint(Form->width() / 2, Form->height() / 2));
-}
 
 int Kind(uint16_t Entry) { return Entry & 0xFF; }
 int Step(uint16_t Entry) { return (Entry >> 8) & 0x0F; }
@@ -167,7 +159,7 @@ TFToneProperties::TFToneProperties(QWidget* AParent) : QDialog(AParent)
     BBOk->setDefault(true);
     connect(BBOk, &QPushButton::clicked, this, &TFToneProperties::BBOkClick);
     UpdateButtons();
-    CentreOnScreen(this);
+    LibraryList::CentreOnScreen(this);
     FormPlace::ReadBounds(this, "TonePropertiesForm", false);
     FormPlace::KeepBounds(this, "TonePropertiesForm");
 }
@@ -356,13 +348,7 @@ bool TFToneProperties::SampleKey(int Key)
 
 TFToneList::TFToneList(TCvTones& Library, QWidget* AParent) : TLibraryListDialog(AParent), FLibrary(Library)
 {
-    setObjectName("FToneList");
-    setWindowTitle("Key signature list");
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, 330, 280);
-    FLToneList = new TECFormLanguage(this);
-    FLToneList->setObjectName("FLToneList");
-    FLToneList->SetLanguage("ENU");
+    QWidget* client = BuildForm("ToneList", "Key signature list", 330, 280, FLToneList);
 
     LVNames = LibraryList::MakeList(client, "LVNames", {"Name", "Minor"});
     LVNames->setGeometry(0, 0, 240, 210);
@@ -379,11 +365,7 @@ TFToneList::TFToneList(TCvTones& Library, QWidget* AParent) : TLibraryListDialog
                                          {&BBDown, "BBDown", "Move down", &TFToneList::BBDownClick},
                                          {&BBOk, "BBOk", "Close", nullptr},
                                          {&BBHelp, "BBHelp", "Help", &TFToneList::BBHelpClick}});
-    BBOk->setDefault(true);
-    FillList();
-    CentreOnScreen(this);
-    FormPlace::ReadBounds(this, "ToneList", true);
-    FormPlace::KeepBounds(this, "ToneList");
+    OpenForm(BBOk, true);
 }
 
 void TFToneList::SaveLibrary() { FLibrary.Save(); }

@@ -88,7 +88,7 @@ public:
                 *BBOk = nullptr, *BBHelp = nullptr;
     TECFormLanguage* FLToneList = nullptr;
 
-    void FillList();
+    void FillList() override;
     void BBAddClick();
     void BBEditClick();
     void BBDeleteClick();

@@ -10,13 +10,11 @@
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -25,12 +23,6 @@ namespace {
 
 QString FromAnsi(const std::string& Text) { return QString::fromStdString(Text::AnsiToUtf8(Text)); }
 std::string ToAnsi(const QString& Text) { return Text::Utf8ToAnsi(Text.toStdString()); }
-
-void CentreOnScreen(QWidget* Form)
-{
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        Form->move(screen->availableGeometry().center() - QPoint(Form->width() / 2, Form->height() / 2));
-}
 
 TCvTransportDescription* RowTransport(const QTreeWidgetItem* Item)
 {
@@ -79,7 +71,7 @@ TFTransportProperties::TFTransportProperties(QWidget* AParent) : QDialog(AParent
     BBCancel->setObjectName("BBCancel");
     BBCancel->setGeometry(169, 84, 75, 25);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
-    CentreOnScreen(this);
+    LibraryList::CentreOnScreen(this);
     FormPlace::ReadBounds(this, "TransportProperties", false);
     FormPlace::KeepBounds(this, "TransportProperties");
 }
@@ -115,13 +107,7 @@ TFTransportList::TFTransportList(TCvTransports& Library, QWidget* AParent)
     : TLibraryListDialog(AParent),
       FLibrary(Library)
 {
-    setObjectName("FTransportList");
-    setWindowTitle("Transposition list");
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, 300, 250);
-    FLTransportList = new TECFormLanguage(this);
-    FLTransportList->setObjectName("FLTransportList");
-    FLTransportList->SetLanguage("ENU");
+    QWidget* client = BuildForm("TransportList", "Transposition list", 300, 250, FLTransportList);
 
     LVNames = LibraryList::MakeList(client, "LVNames", {});
     LibraryList::AddButtons<TFTransportList>(this, client, 0, 75,
@@ -130,13 +116,9 @@ TFTransportList::TFTransportList(TCvTransports& Library, QWidget* AParent)
                                               {&BBDelete, "BBDelete", "Remove", &TFTransportList::BBDeleteClick},
                                               {&BBOk, "BBOk", "Close", nullptr},
                                               {&BBHelp, "BBHelp", "Help", &TFTransportList::BBHelpClick}});
-    BBOk->setDefault(true);
     client->installEventFilter(this);
     Arrange();
-    FillList();
-    CentreOnScreen(this);
-    FormPlace::ReadBounds(this, "TransportList", false);
-    FormPlace::KeepBounds(this, "TransportList");
+    OpenForm(BBOk, false);
 }
 
 void TFTransportList::Arrange()

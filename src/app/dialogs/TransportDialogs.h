@@ -41,7 +41,7 @@ public:
     QPushButton *BBAdd = nullptr, *BBEdit = nullptr, *BBDelete = nullptr, *BBOk = nullptr, *BBHelp = nullptr;
     TECFormLanguage* FLTransportList = nullptr;
 
-    void FillList();
+    void FillList() override;
     void BBAddClick();
     void BBEditClick();
     void BBDeleteClick();

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -28,12 +27,6 @@
 namespace {
 
 QString Q(const std::string& Utf8) { return QString::fromStdString(Utf8); }
-
-void CentreOnScreen(QWidget* Form)
-{
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        Form->move(screen->availableGeometry().center() - QPoint(Form->width() / 2, Form->height() / 2));
-}
 
 // Rows sort by caption without regard to letter case.
 class TCaptionRow : public QTreeWidgetItem {
@@ -88,7 +81,7 @@ TFPlugInChooser::TFPlugInChooser(QWidget* AParent) : QDialog(AParent)
     BBCancel = DialogServices::Button(client, "BBCancel", "Cancel");
     BBCancel->setGeometry(381, 233, 75, 25);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
-    CentreOnScreen(this);
+    LibraryList::CentreOnScreen(this);
 }
 
 bool TFPlugInChooser::Execute()
@@ -148,7 +141,7 @@ TFVSTProperies::TFVSTProperies(TCvVST& List, QWidget* AParent) : QDialog(AParent
     BBCancel->setGeometry(247, 133, 75, 25);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
     SDVSTProperty = new TFPlugInChooser(this);
-    CentreOnScreen(this);
+    LibraryList::CentreOnScreen(this);
     FormPlace::ReadBounds(this, "VSTProperies", false);
 }
 
@@ -224,7 +217,7 @@ TFVSTList::TFVSTList(TCvVST& List, QWidget* AParent) : QDialog(AParent), FList(L
     BBSelect->hide();
     BBOk->setDefault(true);
     FillList();
-    CentreOnScreen(this);
+    LibraryList::CentreOnScreen(this);
     FormPlace::ReadBounds(this, "VSTList", true);
     FormPlace::KeepBounds(this, "VSTList");
 }

@@ -1,5 +1,6 @@
 #include "libraries/DialogServices.h"
 
+#include "controls/SpeedButton.h"
 #include "libraries/Guitars.h"
 #include "libraries/Instruments.h"
 #include "libraries/Tones.h"
@@ -8,9 +9,17 @@
 #include "platform/Paths.h"
 #include "services/ProgramSettings.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace DialogServices {
 
@@ -32,6 +41,66 @@ QHBoxLayout* OkCancelRow(QDialog* Dialog, QWidget* Parent, QPushButton*& Ok, QPu
     row->addWidget(Cancel);
     QObject::connect(Cancel, &QPushButton::clicked, Dialog, &QDialog::reject);
     return row;
+}
+
+QGroupBox* PaperGroup(QWidget* Parent, const TPageFieldMakers& Make, const TPaperRows& Rows)
+{
+    auto* paper = new QGroupBox(" Paper size ", Parent);
+    auto* layout = new QGridLayout(paper);
+    Rows.Size = new QComboBox(paper);
+    Rows.Size->setObjectName("CBPaperSize");
+    Rows.Width = Make.Edit("EWidthPaper", paper);
+    Rows.UDWidth = Make.UpDown("UDWidthPaper", paper);
+    Rows.Length = Make.Edit("ELengthPaper", paper);
+    Rows.UDLength = Make.UpDown("UDLengthPaper", paper);
+    Rows.Portrait = new QRadioButton("Portrait", paper);
+    Rows.Portrait->setObjectName("RBPortrait");
+    Rows.Landscape = new QRadioButton("Landscape", paper);
+    Rows.Landscape->setObjectName("RBLandscape");
+    Rows.Book = new QCheckBox("Book", paper);
+    Rows.Book->setObjectName("CBBook");
+    layout->addWidget(Rows.Size, 0, 0, 1, 3);
+    layout->addWidget(new QLabel("Width", paper), 1, 0);
+    layout->addWidget(Rows.Width, 1, 1);
+    layout->addWidget(Rows.UDWidth, 1, 2);
+    layout->addWidget(new QLabel("Length", paper), 2, 0);
+    layout->addWidget(Rows.Length, 2, 1);
+    layout->addWidget(Rows.UDLength, 2, 2);
+    layout->addWidget(Rows.Portrait, 3, 0);
+    layout->addWidget(Rows.Landscape, 3, 1);
+    layout->addWidget(Rows.Book, 4, 0);
+    return paper;
+}
+
+QGroupBox* MarginGroup(QWidget* Parent, const TPageFieldMakers& Make, const TMarginRow (&Rows)[4])
+{
+    auto* margins = new QGroupBox(" Margin ", Parent);
+    auto* layout = new QGridLayout(margins);
+    static const char* const Names[4][3] = {{"ELeftMargin", "UDLeftMargin", "Left"},
+                                            {"ETopMargin", "UDTopMargin", "Top"},
+                                            {"ERightMargin", "UDRightMargin", "Right"},
+                                            {"EBottomMargin", "UDBottomMargin", "Bottom"}};
+    for (int row = 0; row < 4; ++row) {
+        Rows[row].Edit = Make.Edit(Names[row][0], margins);
+        Rows[row].UpDown = Make.UpDown(Names[row][1], margins);
+        layout->addWidget(new QLabel(Names[row][2], margins), row, 0);
+        layout->addWidget(Rows[row].Edit, row, 1);
+        layout->addWidget(Rows[row].UpDown, row, 2);
+    }
+    return margins;
+}
+
+QGroupBox* AlignmentGroup(QWidget* Parent, QCheckBox*& Horizontal, QCheckBox*& Vertical)
+{
+    auto* align = new QGroupBox(" Alignment ", Parent);
+    auto* layout = new QVBoxLayout(align);
+    Horizontal = new QCheckBox("Align measures horizontally", align);
+    Horizontal->setObjectName("CBHorzAlign");
+    Vertical = new QCheckBox("Align staves vertically", align);
+    Vertical->setObjectName("CBVertAlign");
+    layout->addWidget(Horizontal);
+    layout->addWidget(Vertical);
+    return align;
 }
 
 namespace {

@@ -1,10 +1,17 @@
 #pragma once
 
+class QCheckBox;
+class QComboBox;
 class QDialog;
+class QGroupBox;
 class QHBoxLayout;
+class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QWidget;
+class TUpDown;
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +32,34 @@ QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption);
 // The Ok (the default) and Cancel buttons at the right of a row, on Parent;
 // Cancel rejects Dialog.
 QHBoxLayout* OkCancelRow(QDialog* Dialog, QWidget* Parent, QPushButton*& Ok, QPushButton*& Cancel);
+
+// The groups the score properties and the new-score wizard share, each on
+// Parent; the caller places it. The number fields come from the dialog's own
+// makers, named as given.
+struct TPageFieldMakers {
+    std::function<QLineEdit*(const char* Name, QWidget* Parent)> Edit;
+    std::function<TUpDown*(const char* Name, QWidget* Parent)> UpDown;
+};
+// "Paper size": the size list, the width and length rows, portrait or
+// landscape, and book.
+struct TPaperRows {
+    QComboBox*& Size;
+    QLineEdit*& Width;
+    TUpDown*& UDWidth;
+    QLineEdit*& Length;
+    TUpDown*& UDLength;
+    QRadioButton *&Portrait, *&Landscape;
+    QCheckBox*& Book;
+};
+QGroupBox* PaperGroup(QWidget* Parent, const TPageFieldMakers& Make, const TPaperRows& Rows);
+// "Margin": the left, top, right and bottom rows, in that order.
+struct TMarginRow {
+    QLineEdit*& Edit;
+    TUpDown*& UpDown;
+};
+QGroupBox* MarginGroup(QWidget* Parent, const TPageFieldMakers& Make, const TMarginRow (&Rows)[4]);
+// "Alignment": measures aligned horizontally, staves vertically.
+QGroupBox* AlignmentGroup(QWidget* Parent, QCheckBox*& Horizontal, QCheckBox*& Vertical);
 
 // The libraries, named from the settings ([Tools] "TransportFile",
 // "InstrumentFile", "ToneFile") and loaded on first use; read errors leave them empty.

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 
 TFChooserPopup::TFChooserPopup(const QString& Caption, bool Skin, QWidget* AParent)
     : QWidget(AParent, Qt::Tool | Qt::WindowStaysOnTopHint)
@@ -108,32 +109,6 @@ bool TFChooserPopup::eventFilter(QObject* Watched, QEvent* Event)
     return QWidget::eventFilter(Watched, Event);
 }
 
-TFChooserPopup::TPlusMinus TFChooserPopup::AddPlusMinus(const QString& PlusHint, const QString& MinusHint,
-                                                        const std::function<void()>& Plus,
-                                                        const std::function<void()>& Minus)
-{
-    auto* panel = new QWidget(Client());
-    panel->setGeometry(0, 0, 25, Client()->height());
-    TPlusMinus made{};
-    const struct {
-        TECCharButton*& Button;
-        const char* Name;
-        const char* Caption;
-        const QString& Hint;
-        const std::function<void()>& Click;
-        int Top;
-    } buttons[] = {{made.Plus, "CBPlus", "+", PlusHint, Plus, 2}, {made.Minus, "CBMinus", "-", MinusHint, Minus, 25}};
-    for (const auto& b : buttons) {
-        b.Button = new TECCharButton(panel);
-        b.Button->setObjectName(b.Name);
-        b.Button->SetCaption(b.Caption);
-        b.Button->setToolTip(b.Hint);
-        b.Button->setGeometry(2, b.Top, 21, 21);
-        b.Button->SetOnClick([Click = b.Click](TObject*) { Click(); });
-    }
-    return made;
-}
-
 QLabel* TFChooserPopup::NewGroupHeading(const QString& Text, QWidget* Panel)
 {
     auto* label = new QLabel(Text, Panel);
@@ -144,4 +119,42 @@ QLabel* TFChooserPopup::NewGroupHeading(const QString& Text, QWidget* Panel)
     palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
     label->setPalette(palette);
     return label;
+}
+
+TFLibraryPopup::TFLibraryPopup(const QString& Caption, const char* Name, int ClientWidth, const QString& PlusHint,
+                               const QString& MinusHint, const std::function<void()>& Plus,
+                               const std::function<void()>& Minus, QWidget* AParent)
+    : TFChooserPopup(Caption, true, AParent)
+{
+    setObjectName(Name);
+    SetClientSize(ClientWidth, 60);
+    auto* panel = new QWidget(Client());
+    panel->setGeometry(0, 0, 25, Client()->height());
+    const struct {
+        TECCharButton*& Button;
+        const char* Name;
+        const char* Caption;
+        const QString& Hint;
+        const std::function<void()>& Click;
+        int Top;
+    } buttons[] = {{CBPlus, "CBPlus", "+", PlusHint, Plus, 2}, {CBMinus, "CBMinus", "-", MinusHint, Minus, 25}};
+    for (const auto& b : buttons) {
+        b.Button = new TECCharButton(panel);
+        b.Button->setObjectName(b.Name);
+        b.Button->SetCaption(b.Caption);
+        b.Button->setToolTip(b.Hint);
+        b.Button->setGeometry(2, b.Top, 21, 21);
+        b.Button->SetOnClick([Click = b.Click](TObject*) { Click(); });
+    }
+    SBButtons = new QScrollArea(Client());
+    SBButtons->setFrameShape(QFrame::NoFrame);
+    SBButtons->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PButtons = new QWidget();
+    SBButtons->setWidget(PButtons);
+}
+
+void TFLibraryPopup::ClearLabels()
+{
+    for (QLabel* label : FLabels) delete label;
+    FLabels.clear();
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class TECCharButton;
 class TECFormDesigner;
@@ -16,6 +17,7 @@ class TECFormDesigner;
 // frees it. Its key handler (keyPressEvent) sees the keys of its controls
 // first; a handler that leaves Esc alone keeps the popup open on Esc.
 class QLabel;
+class QScrollArea;
 
 class TFChooserPopup : public QWidget, public TObject {
 public:
@@ -38,13 +40,6 @@ public:
     // Fires OnChoose; with Close the popup then closes.
     void Choose(bool Close = true);
 
-    // The column of a "+" and a "-" button (CBPlus, CBMinus) at the client
-    // area's left edge, 25 pixels wide.
-    struct TPlusMinus {
-        TECCharButton *Plus, *Minus;
-    };
-    TPlusMinus AddPlusMinus(const QString& PlusHint, const QString& MinusHint, const std::function<void()>& Plus,
-                            const std::function<void()>& Minus);
     // A group's heading over its buttons in the library popups: bold, dark
     // red, on Panel; the caller places and shows it.
     static QLabel* NewGroupHeading(const QString& Text, QWidget* Panel);
@@ -64,4 +59,30 @@ private:
     TECFormDesigner* FDesigner = nullptr;
     QWidget* FClient = nullptr;
     bool FPreviewing = false;
+};
+
+// A library popup: a column of a "+" and a "-" button (CBPlus, CBMinus) at
+// the client area's left edge, 25 pixels wide, and right of it a scroll box
+// (SBButtons) without a horizontal bar whose contents (PButtons) hold the
+// library's buttons under their group headings.
+class TFLibraryPopup : public TFChooserPopup {
+public:
+    TFLibraryPopup(const QString& Caption, const char* Name, int ClientWidth, const QString& PlusHint,
+                   const QString& MinusHint, const std::function<void()>& Plus, const std::function<void()>& Minus,
+                   QWidget* AParent);
+
+    TECCharButton *CBPlus = nullptr, *CBMinus = nullptr;
+    QScrollArea* SBButtons = nullptr;
+    QWidget* PButtons = nullptr;
+
+    // The library's buttons in layout order and the group headings.
+    const std::vector<TECCharButton*>& Buttons() const { return FButtons; }
+    const std::vector<QLabel*>& Labels() const { return FLabels; }
+
+protected:
+    // Frees the group headings.
+    void ClearLabels();
+
+    std::vector<TECCharButton*> FButtons;
+    std::vector<QLabel*> FLabels;
 };
