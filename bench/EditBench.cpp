@@ -11,16 +11,9 @@
 
 #include "LargeScore.h"
 
-#include "platform/qt/QtCanvas.h"
-#include "platform/qt/QtFonts.h"
-#include "platform/qt/QtScreenCanvas.h"
+#include "QtBench.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Score.h"
-#include "score/render/Window.h"
-#include "score/render/WindowHost.h"
-
-#include <QGuiApplication>
-#include <QImage>
 
 #include <benchmark/benchmark.h>
 
@@ -33,54 +26,10 @@
 
 namespace {
 
-// The Qt services the program installs at start-up, without a display.
-void StartQt()
-{
-    static QGuiApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "bench_EditBench";
-        static char* argv[] = {name, nullptr};
-        auto* a = new QGuiApplication(argc, argv);
-        RegisterApplicationFonts();
-        InstallQtScreenCanvas();
-        return a;
-    }();
-    (void)app;
-}
-
-// A window whose invalid part is painted into an image, as the desktop's
-// paint event does.
-class TImageWindow : public TCvWindowHost {
-public:
-    int ClientWidth() const override { return 1200; }
-    int ClientHeight() const override { return 900; }
-    void InvalidateRect(const TRect& R, bool) override { Invalid = UnionRect(Invalid, R); }
-    void Update() override {}
-    void ScrollBarChanged(TScrollBar&) override {}
-    void ShowScrollBarHint(TScrollBar&) override {}
-    void SetShowHint(bool) override {}
-    void SetFocus() override {}
-    void DrawOnWindow(const TRect&, const std::function<void(TCanvas&)>& Draw) override
-    {
-        TQtCanvas canvas(&Image);
-        Draw(canvas);
-    }
-    void Repaint(TCvWindow& View)
-    {
-        if (Invalid.IsEmpty()) return;
-        TQtCanvas canvas(&Image);
-        View.Paint(canvas, Invalid);
-        Invalid = {};
-    }
-    QImage Image{1200, 900, QImage::Format_ARGB32_Premultiplied};
-    TRect Invalid;
-};
-
 // The large score, saved once as a native file and opened in a view.
 struct TEditView {
     TCvScore Score;
-    TImageWindow Host;
+    CvBench::TImageWindow Host{1200, 900};
     TCvWindow View;
 
     TEditView()
@@ -102,26 +51,16 @@ struct TEditView {
 
 TEditView& EditView()
 {
-    StartQt();
+    CvBench::StartQt("bench_EditBench");
     static TEditView v;
     return v;
-}
-
-// The page that shows measure M of the first piece.
-int PageOf(TCvScore& Score, int M)
-{
-    for (int p = 0; p < Score.PageCount; ++p) {
-        const TCvLayoutPage& page = *Score.PageRecords()[p];
-        if (!page.Empty && page.FirstMeasure <= M && M <= page.LastMeasure) return p;
-    }
-    return 0;
 }
 
 // The cursor on the first note of part 8 in measure M, its page in the window.
 int ShowMeasure(TEditView& V, int M)
 {
     TCvWindow& view = V.View;
-    const int page = PageOf(V.Score, M);
+    const int page = CvBench::PageOf(V.Score, M);
     view.FCursorPiece = 0;
     view.FCursorPart = 7;
     view.FCursorStaff = 0;

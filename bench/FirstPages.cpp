@@ -4,48 +4,19 @@
 // first-pages.sh.
 //   bench_FirstPages OUT_DIR SCORE...
 
+#include "QtBench.h"
+
 #include "platform/Printer.h"
-#include "platform/qt/QtCanvas.h"
-#include "platform/qt/QtFonts.h"
-#include "platform/qt/QtPictures.h"
 #include "platform/qt/QtPrinter.h"
-#include "platform/qt/QtScreenCanvas.h"
 #include "score/model/Score.h"
-#include "score/render/Window.h"
-#include "score/render/WindowHost.h"
 
 #include <QGuiApplication>
-#include <QImage>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
-
-namespace {
-
-// A window painted into an image, as the desktop's paint event does.
-class TFirstPageWindow : public TCvWindowHost {
-public:
-    int ClientWidth() const override { return Image.width(); }
-    int ClientHeight() const override { return Image.height(); }
-    void InvalidateRect(const TRect& R, bool) override { Invalid = UnionRect(Invalid, R); }
-    void Update() override {}
-    void ScrollBarChanged(TScrollBar&) override {}
-    void ShowScrollBarHint(TScrollBar&) override {}
-    void SetShowHint(bool) override {}
-    void SetFocus() override {}
-    void DrawOnWindow(const TRect&, const std::function<void(TCanvas&)>& Draw) override
-    {
-        TQtCanvas canvas(&Image);
-        Draw(canvas);
-    }
-    QImage Image{1000, 1300, QImage::Format_ARGB32_Premultiplied};
-    TRect Invalid;
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -55,9 +26,7 @@ int main(int argc, char** argv)
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
-    RegisterApplicationFonts();
-    InstallQtScreenCanvas();
-    InstallQtPictures();
+    CvBench::InstallQtServices();
     const std::filesystem::path out = argv[1];
     int failed = 0;
     for (int i = 2; i < argc; ++i) {
@@ -65,7 +34,7 @@ int main(int argc, char** argv)
         try {
             TCvScore score;
             score.LoadFromFile(argv[i]);
-            TFirstPageWindow host;
+            CvBench::TImageWindow host(1000, 1300);
             host.Image.fill(Qt::white);
             TCvWindow view;
             view.SetHost(&host);

@@ -10,6 +10,7 @@
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
@@ -138,6 +139,16 @@ inline void PlaceAllMeasures(TCvScore& Score)
             piece.MeasureLayouts[static_cast<size_t>(i)]->Flags |= mlSpaced;
         }
     }
+}
+
+// The page that shows measure M of the first piece.
+inline int PageOf(TCvScore& Score, int M)
+{
+    for (int p = 0; p < Score.PageCount; ++p) {
+        const TCvLayoutPage& page = *Score.PageRecords()[p];
+        if (!page.Empty && page.FirstMeasure <= M && M <= page.LastMeasure) return p;
+    }
+    return 0;
 }
 
 } // namespace CvBench

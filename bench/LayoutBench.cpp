@@ -45,16 +45,6 @@ std::string ScoreFile(int Measures)
     return name;
 }
 
-// The page that shows measure M of the first piece.
-int PageOf(TCvScore& Score, int M)
-{
-    for (int p = 0; p < Score.PageCount; ++p) {
-        const TCvLayoutPage& page = *Score.PageRecords()[p];
-        if (!page.Empty && page.FirstMeasure <= M && M <= page.LastMeasure) return p;
-    }
-    return 0;
-}
-
 void Report(benchmark::State& State, TCvScore& Score)
 {
     State.counters["pages"] = Score.PageCount;
@@ -107,7 +97,7 @@ void EditBench(benchmark::State& State, int M)
     for (TCvItem* item : measure->Items())
         if (item->Kind() == ikNote) note = item;
     const uint8_t pitch = note->GetU8(NoteBlock::Pitch);
-    const int page = PageOf(score, M);
+    const int page = CvBench::PageOf(score, M);
     bool up = true;
     for (auto _ : State) {
         note->PutU8(NoteBlock::Pitch, static_cast<uint8_t>(up ? pitch + 1 : pitch));

@@ -1,9 +1,8 @@
 // Reading and writing the large score as MusicXML (about 8 MB).
 
 #include "LargeScore.h"
+#include "QtBench.h"
 
-#include "platform/qt/QtFonts.h"
-#include "platform/qt/QtScreenCanvas.h"
 #include "score/model/Score.h"
 
 #include <QGuiApplication>
@@ -115,17 +114,7 @@ BENCHMARK(BM_ReadManyParts)->RangeMultiplier(2)->Range(500, 4000)->Unit(benchmar
 // that the cases above keep the fixed metrics they were measured with.
 void BM_LoadFromFileXml(benchmark::State& State)
 {
-    static QGuiApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "bench_MusicXMLBench";
-        static char* argv[] = {name, nullptr};
-        auto* a = new QGuiApplication(argc, argv);
-        RegisterApplicationFonts();
-        InstallQtScreenCanvas();
-        return a;
-    }();
-    (void)app;
+    CvBench::StartQt("bench_MusicXMLBench");
     TLargeDocument& doc = Document();
     const std::string file = (std::filesystem::temp_directory_path() / "cv-musicxml-bench.xml").string();
     {

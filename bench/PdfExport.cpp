@@ -4,11 +4,10 @@
 // programs; see vs-peer.sh.
 //   bench_PdfExport SCORE OUT.pdf
 
+#include "QtBench.h"
+
 #include "platform/Printer.h"
-#include "platform/qt/QtFonts.h"
-#include "platform/qt/QtPictures.h"
 #include "platform/qt/QtPrinter.h"
-#include "platform/qt/QtScreenCanvas.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 
@@ -37,9 +36,7 @@ int main(int argc, char** argv)
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
-    RegisterApplicationFonts();
-    InstallQtScreenCanvas();
-    InstallQtPictures();
+    CvBench::InstallQtServices();
     const double started = SecondsSince(start);
     try {
         TCvScore score;

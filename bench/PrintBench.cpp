@@ -4,12 +4,10 @@
 // The PDF and the pictures of the last run stay in the temporary folder.
 
 #include "LargeScore.h"
+#include "QtBench.h"
 
 #include "platform/Printer.h"
-#include "platform/qt/QtFonts.h"
-#include "platform/qt/QtPictures.h"
 #include "platform/qt/QtPrinter.h"
-#include "platform/qt/QtScreenCanvas.h"
 #include "platform/Stream.h"
 #include "score/model/Page.h"
 #include "score/model/Score.h"
@@ -30,23 +28,6 @@
 namespace {
 
 std::string TempPath(const std::string& Name) { return (std::filesystem::temp_directory_path() / Name).string(); }
-
-// The Qt services the program installs at start-up, without a display.
-void StartQt()
-{
-    static QGuiApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "bench_PrintBench";
-        static char* argv[] = {name, nullptr};
-        auto* a = new QGuiApplication(argc, argv);
-        RegisterApplicationFonts();
-        InstallQtScreenCanvas();
-        InstallQtPictures();
-        return a;
-    }();
-    (void)app;
-}
 
 // A window that shows nothing: printing and export draw on their own devices.
 class TNoWindow : public TCvHiddenHost {
@@ -91,7 +72,7 @@ std::string ScoreFile(int Measures)
 
 void BM_LoadLayoutPrintPdf(benchmark::State& State)
 {
-    StartQt();
+    CvBench::StartQt("bench_PrintBench");
     const int measures = static_cast<int>(State.range(0));
     const std::string file = ScoreFile(measures);
     const std::string pdf = TempPath("cv-print-bench-" + std::to_string(measures) + ".pdf");
@@ -134,7 +115,7 @@ std::string XmlFile(int Parts, int Measures)
 // layout), then every page printed to PDF.
 void BM_OpenXmlPrintPdf(benchmark::State& State)
 {
-    StartQt();
+    CvBench::StartQt("bench_PrintBench");
     const int parts = static_cast<int>(State.range(0)), measures = static_cast<int>(State.range(1));
     const std::string file = XmlFile(parts, measures);
     const std::string pdf =
@@ -156,7 +137,7 @@ BENCHMARK(BM_OpenXmlPrintPdf)->Args({2, 50})->Args({16, 400})->Unit(benchmark::k
 // Page 1 of the 400-measure score at zoom 100 (32 bits, JPEG quality 90).
 void BM_ExportPage(benchmark::State& State)
 {
-    StartQt();
+    CvBench::StartQt("bench_PrintBench");
     static TPrintView v(ScoreFile(400));
     static const char* const names[] = {"bmp", "gif", "jpg", "wmf"};
     const auto format = static_cast<uint8_t>(State.range(0));

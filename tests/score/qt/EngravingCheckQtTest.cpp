@@ -77,6 +77,16 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
     return o.str();
 }
 
+// A small page of 180 by 120 in 4/4 with a treble clef, opened for changes.
+void OpenSmallPage(TLayoutScore& T)
+{
+    T.Score.BeginUpdate();
+    T.Score.Page()->SetDimension(TCvPage::diWidth, 180);
+    T.Score.Page()->SetDimension(TCvPage::diHeight, 120);
+    T.Mark(0, ikClef, 0, 1, 0x00);
+    T.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+}
+
 } // namespace
 
 // The check sees a fingering on the staff, two chord symbols on each other,
@@ -198,11 +208,7 @@ TEST(EngravingCheck, SlursEndOnTheirLastNote)
 {
     TLayoutScore t;
     TCvScore& s = t.Score;
-    s.BeginUpdate();
-    s.Page()->SetDimension(TCvPage::diWidth, 180);
-    s.Page()->SetDimension(TCvPage::diHeight, 120);
-    t.Mark(0, ikClef, 0, 1, 0x00);
-    t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+    OpenSmallPage(t);
     std::vector<TCvNote*> notes;
     for (int m = 0; m < 12; ++m)
         for (int k = 0; k < 4; ++k) notes.push_back(t.Note(m, 128 * k, 128, 36 + k));
@@ -230,11 +236,7 @@ TEST(EngravingCheck, GraceNotesAndFirstNotesKeepTheirRoom)
 {
     TLayoutScore t;
     TCvScore& s = t.Score;
-    s.BeginUpdate();
-    s.Page()->SetDimension(TCvPage::diWidth, 180);
-    s.Page()->SetDimension(TCvPage::diHeight, 120);
-    t.Mark(0, ikClef, 0, 1, 0x00);
-    t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+    OpenSmallPage(t);
     auto grace = [&](int M, int Position, int Count, bool Sharp) {
         auto* group = static_cast<TCvVorschlag*>(t.Add(M, ikGraceGroup, Position, 0));
         for (int k = 0; k < Count; ++k) {
@@ -303,11 +305,7 @@ TEST(EngravingCheck, HairpinsKeepClear)
 {
     TLayoutScore t;
     TCvScore& s = t.Score;
-    s.BeginUpdate();
-    s.Page()->SetDimension(TCvPage::diWidth, 180);
-    s.Page()->SetDimension(TCvPage::diHeight, 120);
-    t.Mark(0, ikClef, 0, 1, 0x00);
-    t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+    OpenSmallPage(t);
     auto mark = [&](int M, int Position, int Value, int Length) {
         TCvMark* m = t.Mark(M, ikDynamic, Position, Value);
         m->PutI16(MarkBlock::OffsetY, 300);
@@ -383,11 +381,7 @@ TEST(EngravingCheck, PagesFillBeforeTheNextStarts)
     auto check = [](bool Break) {
         TLayoutScore t;
         TCvScore& s = t.Score;
-        s.BeginUpdate();
-        s.Page()->SetDimension(TCvPage::diWidth, 180);
-        s.Page()->SetDimension(TCvPage::diHeight, 120);
-        t.Mark(0, ikClef, 0, 1, 0x00);
-        t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+        OpenSmallPage(t);
         for (int m = 0; m < 60; ++m)
             for (int k = 0; k < 4; ++k) t.Note(m, 128 * k, 128, 36 + k);
         if (Break) Bytes::PutU16(&t.Column(1)->Block()[TCvColumn::TSettings::PageBreak], 2);
@@ -410,11 +404,7 @@ TEST(EngravingCheck, DynamicsBelowLowNotes)
 {
     TLayoutScore t(1, 2);
     TCvScore& s = t.Score;
-    s.BeginUpdate();
-    s.Page()->SetDimension(TCvPage::diWidth, 180);
-    s.Page()->SetDimension(TCvPage::diHeight, 120);
-    t.Mark(0, ikClef, 0, 1, 0x00);
-    t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+    OpenSmallPage(t);
     auto mark = [&](int M, int Position, int Value, int Length) {
         TCvMark* m = t.Mark(M, ikDynamic, Position, Value);
         m->PutI16(MarkBlock::OffsetY, 300);
@@ -447,11 +437,7 @@ TEST(EngravingCheck, LongHairpinsClearEveryMeasure)
 {
     TLayoutScore t;
     TCvScore& s = t.Score;
-    s.BeginUpdate();
-    s.Page()->SetDimension(TCvPage::diWidth, 180);
-    s.Page()->SetDimension(TCvPage::diHeight, 120);
-    t.Mark(0, ikClef, 0, 1, 0x00);
-    t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+    OpenSmallPage(t);
     for (int m = 0; m < 3; ++m)
         for (int k = 0; k < 8; ++k) {
             TCvNote* note = t.Note(m, 64 * k, 64, 39 + k % 2);
@@ -475,11 +461,7 @@ TEST(EngravingCheck, HairpinsKeepOffTheStaffLines)
     for (int offset : {100, 200, 300}) {
         TLayoutScore t;
         TCvScore& s = t.Score;
-        s.BeginUpdate();
-        s.Page()->SetDimension(TCvPage::diWidth, 180);
-        s.Page()->SetDimension(TCvPage::diHeight, 120);
-        t.Mark(0, ikClef, 0, 1, 0x00);
-        t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+        OpenSmallPage(t);
         for (int k = 0; k < 4; ++k) t.Note(0, 128 * k, 128, 41 + k % 2);
         TCvMark* hairpin = t.Mark(0, ikDynamic, 0, 51);
         hairpin->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(offset));
