@@ -25,14 +25,6 @@ constexpr uint8_t pfPageX = 1;
 constexpr uint8_t rfHidden = 0x01;
 constexpr uint8_t rfRestOutside = 0x02;
 
-// Slot x(t): the measure's left plus the position of tick t.
-int SlotX(const TCvMeasureLayout& M, int T)
-{
-    const int n = std::min<int>(M.Length, M.SlotCapacity());
-    if (n <= 0) return M.Left;
-    return M.Left + M.Slots[std::clamp(T, 0, n - 1)];
-}
-
 int Header(const TCvMeasureLayout& M) { return M.ClefWidth + M.KeyWidth + M.TimeWidth; }
 
 void MoveY(TRect& B, int Dy)
@@ -185,7 +177,7 @@ bool TCvPageLayouter::PlaceElement(TCvLayoutSystem& System, TCvMeasureLayout& M,
     case prStem:
         E.Row = row;
         MoveY(E.Box, staffY);
-        if (E.Item) E.Box.Left += SlotX(M, CvPlaced::NotePosition(*E.Item));
+        if (E.Item) E.Box.Left += M.SlotX(CvPlaced::NotePosition(*E.Item));
         ToRightEdge(E.Box);
         break;
     case prBeam:
@@ -245,7 +237,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
     // What most kinds do: down by the top line, right by the slot of the position.
     auto standard = [&] {
         MoveY(E.Box, top);
-        shiftX(SlotX(M, position));
+        shiftX(M.SlotX(position));
         if (!fixedX) ToRightEdge(E.Box);
     };
     switch (kind) {
@@ -274,7 +266,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         E.Box.Bottom += Row.BottomLine;
         E.Box2.Top = top;
         E.Box2.Bottom = Row.BottomLine;
-        shiftX(inside ? SlotX(M, position) : M.Left + M.BeginWidth);
+        shiftX(inside ? M.SlotX(position) : M.Left + M.BeginWidth);
         ToRightEdge(E.Box);
         break;
     }
@@ -306,7 +298,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
     case ikNote: {
         const int staffY = Row.Staff && Row.Staff->Tablature() ? Row.FirstLine : top;
         MoveY(E.Box, staffY);
-        shiftX(SlotX(M, position));
+        shiftX(M.SlotX(position));
         ToRightEdge(E.Box);
         auto& note = static_cast<TCvNote&>(item);
         note.MidiPitch = static_cast<uint8_t>(std::clamp(note.MidiPitch + OctaveShift(M, E), 0, 127));
@@ -323,7 +315,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         if (length == M.Length && !pickup && CvPlaced::AloneOnStaff(M, E))
             shiftX((M.Left + M.Right + header) / 2);
         else
-            shiftX(SlotX(M, position));
+            shiftX(M.SlotX(position));
         ToRightEdge(E.Box);
         break;
     }
@@ -431,8 +423,8 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
             MoveY(E.Box, top);
             E.Box2.Top += top;
             if (!fixedX) {
-                E.Box.Left += SlotX(M, position);
-                E.Box.Right = std::max(SlotX(M, E.Reach), E.Box.Left + 32);
+                E.Box.Left += M.SlotX(position);
+                E.Box.Right = std::max(M.SlotX(E.Reach), E.Box.Left + 32);
             }
         } else {
             standard();
@@ -442,9 +434,9 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
     case ikBend:
         MoveY(E.Box, top);
         MoveY(E.Box2, top);
-        shiftX(SlotX(M, position));
+        shiftX(M.SlotX(position));
         if (!fixedX) {
-            E.Box2.Left += SlotX(M, position);
+            E.Box2.Left += M.SlotX(position);
             ToRightEdge(E.Box);
             ToRightEdge(E.Box2);
         }
@@ -453,7 +445,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
     case ikStaccato:
     case ikTenuto:
     case ikStrum:
-        shiftX(SlotX(M, position));
+        shiftX(M.SlotX(position));
         if (!fixedX) ToRightEdge(E.Box);
         break;
     case ikSegno:
@@ -466,7 +458,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         else if (position >= M.Length)
             shiftX(M.Right);
         else
-            shiftX(SlotX(M, position - 1));
+            shiftX(M.SlotX(position - 1));
         ToRightEdge(E.Box);
         break;
     }
@@ -484,7 +476,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         else if (position >= M.Length)
             shiftX(M.Left + M.PlacedWidth - width + (kind >= ikEndRepeat && kind <= ikFinalBar ? 4 : 0));
         else
-            shiftX(SlotX(M, position));
+            shiftX(M.SlotX(position));
         ToRightEdge(E.Box);
         break;
     }
@@ -526,8 +518,8 @@ void TCvPageLayouter::PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
     if (E.Flags != pfPageX) {
         // The note the slur starts at is its owner.
         const TCvItem* note = item.Owner() ? item.Owner()->AsItem() : nullptr;
-        const int start = note ? SlotX(M, CvPlaced::NotePosition(*note)) : M.Left;
-        const int end = SlotX(M, E.Flags == pfShapedTieEnd ? E.Reach : CvPlaced::SlurEndTick(M, item, E.Reach));
+        const int start = note ? M.SlotX(CvPlaced::NotePosition(*note)) : M.Left;
+        const int end = M.SlotX(E.Flags == pfShapedTieEnd ? E.Reach : CvPlaced::SlurEndTick(M, item, E.Reach));
         switch (E.Flags) {
         case pfShapedTie:
             E.Box2.Left += M.Left;
@@ -620,8 +612,8 @@ void TCvPageLayouter::PlaceLine(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
     MoveY(E.Box, Top);
     E.Box2.Top += Top;
     if (E.Flags != pfPageX) {
-        E.Box.Left += SlotX(M, CvPlaced::Position(item));
-        E.Box.Right = SlotX(M, E.Reach);
+        E.Box.Left += M.SlotX(CvPlaced::Position(item));
+        E.Box.Right = M.SlotX(E.Reach);
     }
     if (kind != ikStringNumber && kind != ikBarre && kind != ikHarmonic) return;
     // The line of the previous element of the same kind and voice ends before this one.
@@ -769,10 +761,10 @@ void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const T
     const int offset = E.Box2.Bottom - Row.TopLine;
     if (!targets.empty()) {
         const int first = targets.begin()->second, last = targets.rbegin()->second;
-        const int x1 = SlotX(M, targets.begin()->first), x2 = SlotX(M, targets.rbegin()->first);
+        const int x1 = M.SlotX(targets.begin()->first), x2 = M.SlotX(targets.rbegin()->first);
         int shift = 0;
         for (const auto& [at, y] : targets) {
-            const int x = SlotX(M, at);
+            const int x = M.SlotX(at);
             const int line = x2 == x1
                 ? first
                 : first + static_cast<int>(static_cast<long long>(last - first) * (x - x1) / (x2 - x1));
@@ -782,10 +774,10 @@ void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const T
         E.Box2.Bottom = last + shift + offset;
     }
     const int inset = E.Box2.Left;
-    E.Box2.Left += SlotX(M, start);
+    E.Box2.Left += M.SlotX(start);
     // To the last member's head as far in as the start stands from the first
     // one's: a bracket stopping at the next beat ran into the next tuplet's.
-    E.Box2.Right = SlotX(M, end);
+    E.Box2.Right = M.SlotX(end);
     if (lastAt >= 0 && firstAt == start)
         E.Box2.Right = std::max(E.Box2.Left, lastRight - (E.Box2.Left - firstLeft));
     else if (lastAt >= 0)

@@ -90,6 +90,29 @@ struct TInkReach {
 // offset of a span up to 400 eighths at 20 degrees.
 constexpr int SlurArch = 137;
 
+// Kinds whose ink is not their row's at their slot: placed across the staff,
+// from the row's lines, across rows, or at an x of their own.
+bool PlacedApart(int Kind)
+{
+    switch (Kind) {
+    case ikAccolade:
+    case ikClef:
+    case ikKeySignature:
+    case ikTimeSignature:
+    case ikGraceGroup:
+    case ikInstrumentName:
+    case ikSlantedBars:
+    case ikTuplet:
+    case ikSlur:
+    case ikBeginRepeat:
+    case ikEndRepeat:
+    case ikDoubleBar:
+    case ikFinalBar:
+    case ikHeavyLight: return true;
+    default: return false;
+    }
+}
+
 // The ink reach of each row of a system (by the elements' row index in the
 // system), from the boxes the formatter gave its elements.
 std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System)
@@ -163,10 +186,6 @@ void TCvPageLayouter::LyricLines()
     // Syllables by row and side (0 below, 1 above).
     std::map<std::pair<int, int>, std::vector<TSyllable>> lines;
     const int middle = 2 * LineSpace8;
-    auto slotX = [](const TCvMeasureLayout& M, int T) {
-        const int n = std::min<int>(M.Length, M.SlotCapacity());
-        return n <= 0 ? M.Left : M.Left + M.Slots[std::clamp(T, 0, n - 1)];
-    };
     for (int m = 0; m < FSystem->MeasureCount && m < static_cast<int>(FSystem->Measures.size()); ++m) {
         TCvMeasureLayout* record = FSystem->Measures[m];
         if (!record) continue;
@@ -174,7 +193,7 @@ void TCvPageLayouter::LyricLines()
             TCvCalcItem& e = *record->CalcItems[k];
             if (!e.Item || (e.Role != prItem && e.Role != prStem)) continue;
             const TCvItem& item = *e.Item;
-            const int x = slotX(*record, e.Role == prStem ? CvPlaced::NotePosition(item) : CvPlaced::Position(item));
+            const int x = record->SlotX(e.Role == prStem ? CvPlaced::NotePosition(item) : CvPlaced::Position(item));
             const TInk box{x + e.Box.Left, x + e.Box.Left + e.Box.Right, std::min(e.Box.Top, e.Box.Bottom),
                            std::max(e.Box.Top, e.Box.Bottom)};
             if (e.Role == prStem) {
@@ -187,27 +206,11 @@ void TCvPageLayouter::LyricLines()
                 lines[{e.FirstRow, side}].push_back({&e, box.Left, box.Right});
                 break;
             }
-            // Placed across the staff, from the row's lines, across rows, or
-            // at an x of their own.
-            case ikAccolade:
-            case ikClef:
-            case ikKeySignature:
-            case ikTimeSignature:
-            case ikGraceGroup:
-            case ikInstrumentName:
-            case ikSlantedBars:
-            case ikTuplet:
-            case ikSlur:
             case ikMeasureNumber:
-            case ikRehearsal:
-            case ikBeginRepeat:
-            case ikEndRepeat:
-            case ikDoubleBar:
-            case ikFinalBar:
-            case ikHeavyLight: break;
+            case ikRehearsal: break;
             default:
                 // A flag of 1 places the mark at a page x of its own.
-                if (e.Flags != 1 && box.Right > box.Left) ink[e.FirstRow].push_back(box);
+                if (!PlacedApart(item.Kind()) && e.Flags != 1 && box.Right > box.Left) ink[e.FirstRow].push_back(box);
                 break;
             }
         }
@@ -329,8 +332,7 @@ int HairpinEndX(const TCvLayoutSystem& System, int Home, int Reach)
         if (!record) break;
         const int64_t tick = end - record->StartTick;
         const int n = std::min<int>(record->Length, record->SlotCapacity());
-        if (tick < n)
-            return record->Left + (n > 0 ? record->Slots[static_cast<int>(std::clamp<int64_t>(tick, 0, n - 1))] : 0);
+        if (tick < n) return record->SlotX(tick);
         right = record->Right;
     }
     return right;
@@ -343,51 +345,32 @@ std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System)
         TCvMeasureLayout* record = System.Measures[m];
         if (!record) continue;
         const int n = std::min<int>(record->Length, record->SlotCapacity());
-        auto slotX = [&](int T) {
-            return n <= 0 ? record->Left : record->Left + record->Slots[std::clamp(T, 0, n - 1)];
-        };
         for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
             TCvCalcItem& e = *record->CalcItems[k];
             if (!e.Item || (e.Role != prItem && e.Role != prStem) || e.Box.Bottom <= e.Box.Top) continue;
             const TCvItem& item = *e.Item;
             const int kind = item.Kind();
             if (e.Role == prStem) {
-                const int x = slotX(CvPlaced::NotePosition(item));
+                const int x = record->SlotX(CvPlaced::NotePosition(item));
                 if (e.Box.Right > 0)
                     ink.push_back({&e, kind, e.FirstRow, x + e.Box.Left, x + e.Box.Left + e.Box.Right, false});
                 continue;
             }
             int x;
-            switch (kind) {
-            case ikMeasureNumber:
-            case ikRehearsal: x = record->Left + record->ClefWidth + record->KeyWidth + record->TimeWidth; break;
-            // Placed across the staff, from the row's lines, across rows, at
-            // an x of their own, or drawn with the symbol.
-            case ikAccolade:
-            case ikClef:
-            case ikKeySignature:
-            case ikTimeSignature:
-            case ikGraceGroup:
-            case ikInstrumentName:
-            case ikSlantedBars:
-            case ikTuplet:
-            case ikSlur:
-            case ikChordFrame:
-            case ikBeginRepeat:
-            case ikEndRepeat:
-            case ikDoubleBar:
-            case ikFinalBar:
-            case ikHeavyLight: continue;
-            default:
-                if (e.Flags == 1 || HasFamily(static_cast<uint8_t>(kind), kfLineMark)) continue;
-                x = slotX(CvPlaced::Position(item));
+            if (kind == ikMeasureNumber || kind == ikRehearsal) {
+                x = record->Left + record->ClefWidth + record->KeyWidth + record->TimeWidth;
+            } else {
+                // A chord frame is drawn with its symbol.
+                if (PlacedApart(kind) || kind == ikChordFrame || e.Flags == 1 ||
+                    HasFamily(static_cast<uint8_t>(kind), kfLineMark))
+                    continue;
+                x = record->SlotX(CvPlaced::Position(item));
                 if (IsHairpinMark(item)) {
                     const int left = x + e.Box.Left;
-                    const int right = e.Reach >= n ? HairpinEndX(System, m, e.Reach) : slotX(e.Reach);
+                    const int right = e.Reach >= n ? HairpinEndX(System, m, e.Reach) : record->SlotX(e.Reach);
                     ink.push_back({&e, kind, e.FirstRow, left, std::max(right, left + 32), true});
                     continue;
                 }
-                break;
             }
             if (e.Box.Right > 0)
                 ink.push_back({&e, kind, e.FirstRow, x + e.Box.Left, x + e.Box.Left + e.Box.Right, false});

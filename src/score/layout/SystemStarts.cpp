@@ -64,15 +64,6 @@ int ClefOffsetAt(const TCvMeasureLayout& Record, int PartIndex, int StaffIndex, 
     return 0;
 }
 
-// The x of tick T in a placed measure, from its left edge; past the last
-// tick, the measure's end.
-int SlotX(const TCvMeasureLayout& M, int64_t T)
-{
-    const int length = std::min<int>(M.Length, M.SlotCapacity());
-    if (length <= 0) return 0;
-    return M.Slots[static_cast<size_t>(std::clamp<int64_t>(T, 0, length - 1))];
-}
-
 // The staff of a mark's part that its voice key names; nil when gone.
 TCvStaff* StaffByVoiceKey(const TCvItem& Item)
 {
@@ -406,7 +397,7 @@ void TCvPageLayouter::Spanners()
                     FRecord = &m;
                     TCvCalcItem* e = NewCalcItem(&item);
                     const int h = scaled(ClefOffsetAt(m, part, staff->Index, endAt) * LineSpace8 / 2 + yOffset);
-                    e->Box2 = {xOffset + m.Left + SlotX(m, endTick), h, m.Right, h};
+                    e->Box2 = {xOffset + m.SlotX(endTick), h, m.Right, h};
                     e->Flags = pfPageX;
                     continue;
                 }
@@ -419,14 +410,15 @@ void TCvPageLayouter::Spanners()
                     // The piece goes on from after the system's signs, a
                     // space before the first note.
                     e->Box2.Left = s0.Left +
-                        std::max(s0.BeginWidth + s0.ClefWidth + s0.KeyWidth + s0.TimeWidth, SlotX(s0, 0) - LineSpace8);
+                        std::max(s0.BeginWidth + s0.ClefWidth + s0.KeyWidth + s0.TimeWidth,
+                                 s0.SlotOffset(0) - LineSpace8);
                     e->Box2.Top = startY;
                 } else {
-                    e->Box2.Left += home.Left + SlotX(home, note ? CvPlaced::NotePosition(*note) : 0);
+                    e->Box2.Left += home.SlotX(note ? CvPlaced::NotePosition(*note) : 0);
                     startY = e->Box2.Top;
                 }
                 if (ends) {
-                    e->Box2.Right = m.Left + SlotX(m, tie ? endTick : CvPlaced::SlurEndTick(m, item, endAt)) + xOffset;
+                    e->Box2.Right = m.SlotX(tie ? endTick : CvPlaced::SlurEndTick(m, item, endAt)) + xOffset;
                     e->Box2.Bottom = tie ? startY : height(m, endAt);
                 } else {
                     e->Box2.Right = last.Right;
@@ -477,11 +469,11 @@ void TCvPageLayouter::Spanners()
                 e->Box.Top += e->Box2.Top;
                 e->Box.Bottom += e->Box2.Top;
                 e->Box.Left += byScale(XOffset(item));
-                e->Box.Left = s0.Left + SlotX(s0, 0);
+                e->Box.Left = s0.SlotX(0);
             } else {
-                e->Box.Left += home.Left + SlotX(home, item.GetU16(MarkBlock::Position));
+                e->Box.Left += home.SlotX(item.GetU16(MarkBlock::Position));
             }
-            e->Box.Right = ends ? m.Left + SlotX(m, endTick) : last.Right;
+            e->Box.Right = ends ? m.SlotX(endTick) : last.Right;
             e->Flags = pfPageX;
         }
     }

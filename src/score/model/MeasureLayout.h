@@ -3,6 +3,7 @@
 #include "score/model/CalcItem.h"
 #include "score/model/PartLayout.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -113,6 +114,15 @@ struct TCvMeasureLayout {
     TCvItem* CodaItem = nullptr;
 
     int SlotCapacity() const { return static_cast<int>(Slots.size()); }
+    // The x of tick T from the measure's left edge: its slot's, clamped to the
+    // slots (past the last tick, the last slot's); 0 without slots.
+    int SlotOffset(int64_t T) const
+    {
+        const int n = std::min<int>(Length, SlotCapacity());
+        return n <= 0 ? 0 : Slots[static_cast<size_t>(std::clamp<int64_t>(T, 0, n - 1))];
+    }
+    // The x of tick T on the system.
+    int SlotX(int64_t T) const { return Left + SlotOffset(T); }
     // The element at CalcCount (appended zeroed when the pool is short); the
     // count grows by one. The caller initialises it.
     TCvCalcItem* TakeElement();
