@@ -17,12 +17,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <string>
 
 namespace {
 
 double SecondsSince(std::chrono::steady_clock::time_point Start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// The process's peak resident memory so far, in MB (Linux; 0 elsewhere).
+double PeakMB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+    return 0;
 }
 
 } // namespace
@@ -38,10 +49,12 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     CvBench::InstallQtServices();
     const double started = SecondsSince(start);
+    const double startPeak = PeakMB();
     try {
         TCvScore score;
         score.LoadFromFile(argv[1]);
         const double loaded = SecondsSince(start);
+        const double loadPeak = PeakMB();
         TPrintDialog choice;
         choice.Copies = 1;
         choice.FromPage = 1;
@@ -54,8 +67,10 @@ int main(int argc, char** argv)
         view.SetScore(nullptr);
         SetPrinter(previous);
         // The phases, for a look inside the whole process's time.
-        std::printf("%d pages; start %.3f s, load and layout %.3f s, print %.3f s\n", score.PageCount, started,
-                    loaded - started, SecondsSince(start) - loaded);
+        std::printf("%d pages; start %.3f s, load and layout %.3f s, print %.3f s; "
+                    "peak memory after start %.1f MB, after load %.1f MB, after print %.1f MB\n",
+                    score.PageCount, started, loaded - started, SecondsSince(start) - loaded, startPeak, loadPeak,
+                    PeakMB());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", argv[1], e.what());
         return 1;

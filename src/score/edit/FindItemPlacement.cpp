@@ -17,7 +17,7 @@ PCvCalcItem FindOnPage(const TCvLayoutPage& Page, const TCvItem* Item)
                 if (!m) continue;
                 const int n = std::min<int>(m->CalcCount, static_cast<int>(m->CalcItems.size()));
                 for (int i = 0; i < n; ++i)
-                    if (m->CalcItems[i]->Item == Item) return m->CalcItems[i].get();
+                    if (m->CalcItems[i].Item == Item) return &m->CalcItems[i];
             }
     } else if (Item->Kind() == ikText) {
         const int n = std::min<int>(Page.PageItemCount, static_cast<int>(Page.PageItems.size()));

@@ -34,7 +34,7 @@ bool WalkMusic(const TCvLayoutPage& Page, bool Backward,
             if (!record) continue;
             const int n = std::min<int>(record->CalcCount, static_cast<int>(record->CalcItems.size()));
             for (int i = 0; i < n; ++i)
-                if (Visit(*record, record->CalcItems[Backward ? n - 1 - i : i].get())) return true;
+                if (Visit(*record, &record->CalcItems[Backward ? n - 1 - i : i])) return true;
         }
     return false;
 }
@@ -271,7 +271,7 @@ bool TCvWindow::SelectAtPoint(TPoint P, bool Select, bool Exclusive, bool Alt)
                     auto like = [&](TCvMeasureLayout& Record) {
                         const int n = std::min<int>(Record.CalcCount, static_cast<int>(Record.CalcItems.size()));
                         for (int i = n - 1; i >= 0; --i) {
-                            PCvCalcItem e = Record.CalcItems[i].get();
+                            PCvCalcItem e = &Record.CalcItems[i];
                             const TCvItem* other = e->Item;
                             if (other && other->Kind() == item->Kind() && PartIndexOf(*other) == f.Part &&
                                 other->GetU8(f.Key) == item->GetU8(f.Key) &&

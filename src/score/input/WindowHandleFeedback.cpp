@@ -95,8 +95,8 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
             const TCvMeasure* m = note->GetMeasure();
             const TCvCalcItem* beam =
                 m && note->BeamGroup < m->BeamGroups.size() ? m->BeamGroups[note->BeamGroup].Beam : nullptr;
-            if (beam && !beam->Refs.empty()) {
-                const PCvCalcItem a = beam->Refs.front(), b = beam->Refs.back();
+            if (beam && !beam->Refs().empty()) {
+                const PCvCalcItem a = beam->Refs().front(), b = beam->Refs().back();
                 const TRect first = ElementToClientRect(a, a->Box, page), last = ElementToClientRect(b, b->Box, page);
                 span = {first.Left, std::min({r.Top, first.Top, last.Top}), last.Right,
                         std::max({r.Bottom, first.Bottom, last.Bottom})};
@@ -241,7 +241,7 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
         PCvCalcItem head = nullptr;
         const int count = std::min<int>(measure->CalcCount, static_cast<int>(measure->CalcItems.size()));
         for (int i = 0; i < count && owner && !head; ++i) {
-            const PCvCalcItem c = measure->CalcItems[i].get();
+            const PCvCalcItem c = &measure->CalcItems[i];
             if (c->Role == prItem && c->Item == owner) head = c;
         }
         if (!head) return;
@@ -330,7 +330,7 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
             const TCvCalcItem* nearest = nullptr;
             const int count = std::min<int>(over->CalcCount, static_cast<int>(over->CalcItems.size()));
             for (int i = 0; i < count; ++i) {
-                const PCvCalcItem c = over->CalcItems[i].get();
+                const PCvCalcItem c = &over->CalcItems[i];
                 if (c->Role != prItem || !c->Item || (c->Item->Kind() != ikNote && c->Item->Kind() != ikPause))
                     continue;
                 const TRect cr = ElementToClientRect(c, c->Box, page);

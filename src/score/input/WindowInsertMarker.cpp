@@ -161,7 +161,7 @@ void TCvWindow::DrawInsertMarker(TCanvas& Canvas)
                 const TCvCalcItem* nearest = nullptr;
                 const int count = std::min<int>(measure.CalcCount, static_cast<int>(measure.CalcItems.size()));
                 for (int k = 0; k < count; ++k) {
-                    const TCvCalcItem* e = measure.CalcItems[k].get();
+                    const TCvCalcItem* e = &measure.CalcItems[k];
                     if (e->Role != prItem || !e->Item ||
                         !(e->Item->Kind() == ikNote || (FInsertKind == insOnEvent && e->Item->Kind() == ikPause)))
                         continue;

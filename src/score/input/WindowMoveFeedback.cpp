@@ -61,7 +61,7 @@ PCvCalcItem CvMoveLinks::FindPlacedElement(const TCvMeasureLayout& Record, const
 {
     if (!Item) return nullptr;
     for (int i = 0, n = ElementCount(Record); i < n; ++i) {
-        TCvCalcItem* e = Record.CalcItems[i].get();
+        TCvCalcItem* e = &Record.CalcItems[i];
         if (e->Role == prItem && e->Item == Item) return e;
     }
     return nullptr;
@@ -74,7 +74,7 @@ PCvCalcItem CvMoveLinks::FindChordNoteElement(const TCvMeasureLayout& Record, co
     int i = 0;
     PCvCalcItem result = nullptr;
     for (; i < n && !result; ++i) {
-        TCvCalcItem* e = Record.CalcItems[i].get();
+        TCvCalcItem* e = &Record.CalcItems[i];
         if (!IsNoteElement(e)) continue;
         const TCvItem& note = *e->Item;
         const TCvMeasure* measure = note.GetMeasure();
@@ -84,7 +84,7 @@ PCvCalcItem CvMoveLinks::FindChordNoteElement(const TCvMeasureLayout& Record, co
     }
     // Further stem-down notes of the voice at that time stand for the chord.
     for (; result && i < n; ++i) {
-        TCvCalcItem* e = Record.CalcItems[i].get();
+        TCvCalcItem* e = &Record.CalcItems[i];
         if (!IsNoteElement(e) || e->Item->GetU8(NoteBlock::VoiceKey) != VoiceKey) continue;
         const TCvItem& note = *e->Item;
         if (!(note.GetU8(NoteBlock::Flags) & nfStemDown) || note.GetU16(NoteBlock::Position) != Time) break;

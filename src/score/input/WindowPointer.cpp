@@ -280,7 +280,7 @@ TPoint TCvWindow::PositionPoint(int Piece, int Part, int Staff, int Measure, int
     int number = 0;
     const int n = std::min<int>(m->CalcCount, static_cast<int>(m->CalcItems.size()));
     for (int i = 0; i < n; ++i) {
-        const TCvCalcItem* e = m->CalcItems[i].get();
+        const TCvCalcItem* e = &m->CalcItems[i];
         const TCvItem* item = e->Item;
         if (!item || e->Role != prItem ||
             !((item->Kind() == ikNote && item->GetU16(2) == Time) ||

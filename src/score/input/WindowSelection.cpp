@@ -462,7 +462,7 @@ void TCvWindow::ReselectBarlines()
         if (!record) continue;
         const int count = std::min<int>(record->CalcCount, static_cast<int>(record->CalcItems.size()));
         for (int k = 0; k < count; ++k) {
-            PCvCalcItem e = record->CalcItems[k].get();
+            PCvCalcItem e = &record->CalcItems[k];
             if (e->Role == prBarline && e->Staff == place.Staff) {
                 AddToSelection(e);
                 break;
@@ -545,7 +545,7 @@ void TCvWindow::SelectItems(uint8_t Scope, int FirstMeasure, int LastMeasure)
                 if (!record || (range && (record->Index < FirstMeasure || record->Index > LastMeasure))) continue;
                 const int n = std::min<int>(record->CalcCount, static_cast<int>(record->CalcItems.size()));
                 for (int i = 0; i < n; ++i) {
-                    PCvCalcItem e = record->CalcItems[i].get();
+                    PCvCalcItem e = &record->CalcItems[i];
                     const TCvItem* item = e->Item;
                     if (e->Role == prBarline) continue;
                     if (item) {
@@ -638,7 +638,7 @@ void TCvWindow::ExtendSelectionToCursor(uint8_t Direction, uint16_t OldMeasure, 
             if (!record) continue;
             const int n = std::min<int>(record->CalcCount, static_cast<int>(record->CalcItems.size()));
             for (int i = 0; i < n; ++i) {
-                PCvCalcItem e = record->CalcItems[i].get();
+                PCvCalcItem e = &record->CalcItems[i];
                 if (e->Role != prItem || !e->Item || e->Next || !RangeFacts(*e->Item, roAdd, f) || !passes(f)) continue;
                 if (Between(m, f.Time, From.first, From.second, To.first, To.second) && AddToSelection(e))
                     changed = true;

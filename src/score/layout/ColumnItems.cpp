@@ -285,7 +285,7 @@ void TCvMeasureFormatter::KeySignature(TCvMark& Key)
                 // this key from an earlier formatting are used again.
                 std::vector<PCvCalcItem> reuse;
                 for (uint16_t i = 0; i < Q->CalcCount; ++i)
-                    if (Q->CalcItems[i]->Item == &Key) reuse.push_back(Q->CalcItems[i].get());
+                    if (Q->CalcItems[i].Item == &Key) reuse.push_back(&Q->CalcItems[i]);
                 PlaceKey(*Q, Key, w, 0, kp, &reuse);
                 Q->CancelWidth = static_cast<uint16_t>(std::max<int>(Q->CancelWidth, space));
             }
@@ -340,7 +340,7 @@ void TCvMeasureFormatter::PlaceKey(TCvMeasureLayout& Record, TCvMark& Key, int W
         e->Box.Right = Width;
         MoveByOffsets(e->Box, X(Key), Y(Key));
         e->Box.Left += ByScale(Shift);
-        if (Cancelled) e->Refs.push_back(Cancelled);
+        if (Cancelled) e->EditRefs().push_back(Cancelled);
         if (before) {
             e->Flags = pfCancelAtEnd;
             e->Box.Left -= Record.RepeatEndWidth;

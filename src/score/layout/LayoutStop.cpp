@@ -237,7 +237,7 @@ bool TCvPageLayouter::RestStaysAsItWas()
             if (!chained(tried->Record->Elements[n])) return false;
     } else {
         for (size_t n = 0; n < first.CalcCount && n < first.CalcItems.size(); ++n)
-            if (!chained(*first.CalcItems[n])) return false;
+            if (!chained(first.CalcItems[n])) return false;
     }
     for (TTried& t : FTried)
         if (t.Index >= j) PutBack(t);

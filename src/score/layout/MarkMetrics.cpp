@@ -90,7 +90,7 @@ void TCvMeasureFormatter::StackAtNotes(int First)
 {
     std::vector<PCvCalcItem> marks;
     for (int k = First; k < R->CalcCount; ++k) {
-        PCvCalcItem e = R->CalcItems[k].get();
+        PCvCalcItem e = &R->CalcItems[k];
         if (e->Role != prItem || !e->Item || !AtNote(e->Item->Kind()) || e->Item->Kind() == ikTremolo) continue;
         if (e->Box.Bottom > e->Box.Top && e->Box.Right > 0) marks.push_back(e);
     }
@@ -140,7 +140,7 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
     // The notes and stems of the measure and the marks at them: the part's
     // pass made them, after the elements of the parts before.
     for (int k = FPartFirst; k < R->CalcCount; ++k) {
-        const TCvCalcItem& e = *R->CalcItems[k];
+        const TCvCalcItem& e = R->CalcItems[k];
         if (!e.Item || e.Box.Bottom <= e.Box.Top) continue;
         if (k < First) {
             if (e.Item->Kind() == ikNote && owned(e.Item) && (e.Role == prItem || e.Role == prStem))
@@ -150,7 +150,7 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
         }
     }
     for (int k = First; k < R->CalcCount; ++k) {
-        PCvCalcItem e = R->CalcItems[k].get();
+        PCvCalcItem e = &R->CalcItems[k];
         if (e->Role != prItem || !e->Item) continue;
         const TCvItem& item = *e->Item;
         const int kind = item.Kind();
@@ -185,14 +185,14 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
 void TCvMeasureFormatter::TempoClearOfNotes()
 {
     for (int k = 0; k < R->CalcCount; ++k) {
-        PCvCalcItem t = R->CalcItems[k].get();
+        PCvCalcItem t = &R->CalcItems[k];
         if (t->Role != prItem || !t->Item || (t->Item->Kind() != ikTempo && t->Item->Kind() != ikSwing) ||
             t->Box.Bottom <= t->Box.Top)
             continue;
         const int from = std::max(CvEditor::ItemTime(*t->Item), 0);
         int high = 0; // the staff's top line
         for (int j = 0; j < R->CalcCount; ++j) {
-            const TCvCalcItem& e = *R->CalcItems[j];
+            const TCvCalcItem& e = R->CalcItems[j];
             if (!e.Item || e.FirstRow != t->FirstRow || e.Box.Bottom <= e.Box.Top) continue;
             const int kind = e.Item->Kind();
             const bool note = kind == ikNote && (e.Role == prItem || e.Role == prStem);
@@ -567,7 +567,7 @@ const TCvCalcItem* TCvMeasureFormatter::NotePlacement(const TCvItem& Mark) const
     const int key = Mark.GetU8(MarkBlock::VoiceKey);
     const int position = Mark.GetU16(MarkBlock::Position);
     for (uint16_t k = R->CalcCount; k-- > 0;) {
-        const TCvCalcItem* e = R->CalcItems[k].get();
+        const TCvCalcItem* e = &R->CalcItems[k];
         if (e->Role == prItem && e->Item && e->Item->Kind() == ikNote && e->Item->GetU8(NoteBlock::VoiceKey) == key &&
             e->Item->GetU16(NoteBlock::Position) == position && e->Item->GetMeasure() == FMeasure)
             return e;

@@ -69,7 +69,7 @@ std::unique_ptr<TCvMeasureLayout::TSaved> TCvMeasureLayout::Save()
     auto saved = std::make_unique<TSaved>();
     CopyValues(*this, saved->Values);
     saved->Elements.reserve(CalcItems.size());
-    for (const auto& e : CalcItems) saved->Elements.push_back(*e);
+    for (size_t k = 0; k < CalcItems.size(); ++k) saved->Elements.push_back(CalcItems[k]);
     // The texts stay alive aside, so that VoiceTexts can point at them again.
     saved->FreeTexts = std::move(FFreeTexts);
     FFreeTexts.clear();
@@ -79,15 +79,15 @@ std::unique_ptr<TCvMeasureLayout::TSaved> TCvMeasureLayout::Save()
 void TCvMeasureLayout::Restore(TSaved& Saved)
 {
     CopyValues(Saved.Values, *this);
-    CalcItems.resize(std::min(CalcItems.size(), Saved.Elements.size()));
-    for (size_t k = 0; k < CalcItems.size(); ++k) *CalcItems[k] = Saved.Elements[k];
+    CalcItems.Truncate(Saved.Elements.size());
+    for (size_t k = 0; k < CalcItems.size(); ++k) CalcItems[k] = Saved.Elements[k];
     FFreeTexts = std::move(Saved.FreeTexts);
 }
 
 TCvCalcItem* TCvMeasureLayout::TakeElement()
 {
-    if (CalcCount >= CalcItems.size()) CalcItems.push_back(std::make_unique<TCvCalcItem>());
-    return CalcItems[CalcCount++].get();
+    if (CalcCount >= CalcItems.size()) CalcItems.Add();
+    return &CalcItems[CalcCount++];
 }
 
 TCvCalcItem* TCvMeasureLayout::AddFreeVoiceText()
@@ -152,8 +152,7 @@ PCvCalcItem TCvScore::NewMeasureElement(TCvMeasureLayout& Record, TCvItem* Item,
     e->FirstRow = Staff ? Staff->RowIndex : 0;
     e->LastRow = e->FirstRow;
     e->Role = prItem;
-    e->Refs.clear();
-    e->Text.clear();
+    e->Aside.Clear();
     e->Flags = 0;
     e->StaffScale = static_cast<uint8_t>(Staff && Staff->Scale() ? Staff->Scale() : 100);
     e->Reach = 0;

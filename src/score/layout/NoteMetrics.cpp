@@ -344,7 +344,7 @@ void TCvMeasureFormatter::Stem(TCvNote& N, int W, int C, int Dy, int E1, int E2)
             if (before && !before->BeamGroups.empty() && before->BeamGroups.back().Beam) {
                 // The stems an earlier formatting of this measure gave it go.
                 group.Beam = before->BeamGroups.back().Beam;
-                auto& refs = group.Beam->Refs;
+                auto& refs = group.Beam->EditRefs();
                 refs.erase(
                     std::remove_if(refs.begin(), refs.end(), [&](const TCvCalcItem* e) { return e->Layout == R; }),
                     refs.end());
@@ -354,7 +354,7 @@ void TCvMeasureFormatter::Stem(TCvNote& N, int W, int C, int Dy, int E1, int E2)
             group.Beam = FScore.NewMeasureElement(*R, &N, true, FStaff);
             group.Beam->Role = prBeam;
         }
-        group.Beam->Refs.push_back(stem);
+        group.Beam->EditRefs().push_back(stem);
     }
     if (stemDown) {
         // A long's stem stands at the right of its head either way.
@@ -794,7 +794,7 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
                         beam = FScore.NewMeasureElement(*R, note, true, FStaff);
                         beam->Role = prBeam;
                     }
-                    beam->Refs.push_back(stem);
+                    beam->EditRefs().push_back(stem);
                 }
                 joined = (note->GetU8(NoteBlock::Beam) & 0x01) != 0;
                 stemLink = stem;
@@ -803,7 +803,7 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
         }
         GraceSound(group, *note, position);
     }
-    if (beam && !after) std::reverse(beam->Refs.begin(), beam->Refs.end());
+    if (beam && !after) std::reverse(beam->EditRefs().begin(), beam->EditRefs().end());
     const int width = (std::max(x, reach) + base) / 8 + 2;
     if (after)
         E->RightWidth = static_cast<int16_t>(width);

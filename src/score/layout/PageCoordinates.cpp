@@ -88,7 +88,7 @@ void TCvPageLayouter::PageCoordinates()
             // Placing a note may move its pitch by an octave line.
             record.TiesCarried = false;
             for (int e = 0; e < record.CalcCount; ++e) {
-                TCvCalcItem& element = *record.CalcItems[e];
+                TCvCalcItem& element = record.CalcItems[e];
                 if (PlaceElement(system, record, element) && element.Role == prBeam) beams.push_back(&element);
             }
             // Texts free on the page live outside the pool.
@@ -109,7 +109,7 @@ void TCvPageLayouter::HairpinsClearOfDynamics(TCvLayoutSystem& System) const
     for (int m = 0; m < System.MeasureCount; ++m) {
         TCvMeasureLayout& record = *System.Measures[m];
         for (int e = 0; e < record.CalcCount && e < static_cast<int>(record.CalcItems.size()); ++e) {
-            TCvCalcItem& el = *record.CalcItems[e];
+            TCvCalcItem& el = record.CalcItems[e];
             if (el.Role != prItem || !el.Item || el.Item->Kind() != ikDynamic || el.Box.Bottom <= el.Box.Top) continue;
             const int sub = el.Item->GetU8(MarkBlock::Value);
             (sub == 50 || sub == 51 ? hairpins : dynamics).push_back(&el);
@@ -140,7 +140,7 @@ void TCvPageLayouter::NumberClearOfKeys(TCvMeasureLayout& M) const
     std::vector<const TCvCalcItem*> keys;
     std::vector<TCvCalcItem*> numbers;
     for (int e = 0; e < M.CalcCount && e < static_cast<int>(M.CalcItems.size()); ++e) {
-        TCvCalcItem& el = *M.CalcItems[e];
+        TCvCalcItem& el = M.CalcItems[e];
         if (el.Role != prItem || !el.Item) continue;
         if (el.Item->Kind() == ikKeySignature) keys.push_back(&el);
         if (el.Item->Kind() == ikMeasureNumber) numbers.push_back(&el);
@@ -585,7 +585,7 @@ void TCvPageLayouter::GraceSlurEnds(const TCvMeasureLayout& M, TCvCalcItem& E) c
     if (!placed(from)) return;
     const TCvCalcItem* to = nullptr;
     for (int k = 0; k < M.CalcCount && k < static_cast<int>(M.CalcItems.size()); ++k) {
-        const TCvCalcItem& e = *M.CalcItems[k];
+        const TCvCalcItem& e = M.CalcItems[k];
         if (!e.Item || e.Item->Kind() != ikNote || e.FirstRow != E.FirstRow || !placed(&e)) continue;
         const TCvItem* owner = e.Item->Owner() ? e.Item->Owner()->AsItem() : nullptr;
         if ((owner && owner->Kind() == ikGraceGroup) || CvPlaced::NotePosition(*e.Item) != at ||
@@ -725,7 +725,7 @@ void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const T
     };
     const int middle = (Row.TopLine + Row.BottomLine) / 2;
     for (int k = 0; k < M.CalcCount; ++k) {
-        const TCvCalcItem& e = *M.CalcItems[k];
+        const TCvCalcItem& e = M.CalcItems[k];
         if ((e.Role != prItem && e.Role != prStem) || !e.Item || e.FirstRow != E.FirstRow) continue;
         const TCvItem& it = *e.Item;
         if (it.Kind() == ikNote) {
@@ -788,7 +788,7 @@ void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const T
 
 void TCvPageLayouter::JoinBeam(TCvCalcItem& Beam)
 {
-    auto& stems = Beam.Refs;
+    auto& stems = Beam.Refs();
     if (stems.size() < 3) return;
     for (const TCvCalcItem* stem : stems)
         if (!stem->Item || !FPlacedRecords.count(stem->Layout)) return;

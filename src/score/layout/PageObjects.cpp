@@ -316,13 +316,13 @@ void TCvPageLayouter::PlacePageMark(TCvCalcItem& E)
     TCvItem& mark = *E.Item;
     int x = std::max<int>(mark.GetI16(PageMarkBlock::X), 0);
     int y = std::max<int>(mark.GetI16(PageMarkBlock::Y), 0);
-    E.Text = PageMarkText(mark, FPage->PageIndex);
+    E.EditText() = PageMarkText(mark, FPage->PageIndex);
     const auto& pageMark = static_cast<const TCvPageMark&>(mark);
     const std::string font = pageMark.Text().empty() ? "Arial" : Text::AnsiToUtf8(pageMark.Text());
     const int size = mark.GetU8(PageMarkBlock::FontSize) * 8;
     const uint8_t style = mark.GetU8(PageMarkBlock::FontStyle);
-    const int w = TextWidth(font, size, style, E.Text);
-    int h = TextHeight(font, size, style, E.Text);
+    const int w = TextWidth(font, size, style, E.Text());
+    int h = TextHeight(font, size, style, E.Text());
     if (h == 0) h = 128;
     const TCvPage& page = *FScore.Page();
     const int align = mark.GetU8(PageMarkBlock::Alignment);

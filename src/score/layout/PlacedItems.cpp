@@ -63,7 +63,7 @@ int Position(const TCvItem& Item)
 bool AloneOnStaff(const TCvMeasureLayout& Record, const TCvCalcItem& Element)
 {
     for (int k = 0; k < Record.CalcCount; ++k) {
-        const TCvCalcItem& e = *Record.CalcItems[k];
+        const TCvCalcItem& e = Record.CalcItems[k];
         if (&e == &Element || e.Role != prItem || !e.Item || e.FirstRow != Element.FirstRow) continue;
         if (e.Item->Kind() == ikNote || e.Item->Kind() == ikPause) return false;
     }
@@ -79,7 +79,7 @@ int SlurEndTick(const TCvMeasureLayout& Record, const TCvItem& Slur, int Tick)
     const int staff = Slur.GetU8(LigaBlock::EndVoiceKey) >> 4;
     int last = -1;
     for (int k = 0; k < Record.CalcCount; ++k) {
-        const TCvCalcItem& e = *Record.CalcItems[k];
+        const TCvCalcItem& e = Record.CalcItems[k];
         if (e.Role != prItem || !e.Item || e.Item->Kind() != ikNote) continue;
         const TCvMeasure* measure = e.Item->GetMeasure();
         if (!measure || measure->Part() != part) continue;

@@ -259,7 +259,7 @@ void AddTieContinuation(TCvScore& Score, const TCvMeasureLayout& RA, TCvMeasureL
     TCvItem* tie = T.Item;
     TCvCalcItem* L = nullptr;
     for (int k = 0; k < RB.CalcCount && !L; ++k)
-        if (RB.CalcItems[k]->Item == tie && RB.CalcItems[k]->Next == &T) L = RB.CalcItems[k].get();
+        if (RB.CalcItems[k].Item == tie && RB.CalcItems[k].Next == &T) L = &RB.CalcItems[k];
     if (!L) L = Score.NewMeasureElement(RB, tie, true, row->Staff);
     L->Next = &T;
     tie->SetPlacement(L);
@@ -307,7 +307,7 @@ bool CarryTies(TCvScore& Score, const TCvMeasureLayout& RA, TCvMeasureLayout& RB
     const int count = RB.CalcCount; // continuations are appended past these
     bool changed = false;
     for (int k = 0; k < count; ++k) {
-        const TCvCalcItem& P = *RB.CalcItems[k];
+        const TCvCalcItem& P = RB.CalcItems[k];
         if (P.Role != prItem || !P.Item || P.Item->Kind() != ikNote || P.Item->GetU16(NoteBlock::Position) != 0)
             continue;
         auto* note = dynamic_cast<TCvNote*>(P.Item);

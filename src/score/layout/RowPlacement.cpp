@@ -122,7 +122,7 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System)
         const TCvMeasureLayout* record = System.Measures[m];
         if (!record) continue;
         for (int e = 0; e < record->CalcCount && e < static_cast<int>(record->CalcItems.size()); ++e) {
-            const TCvCalcItem& element = *record->CalcItems[e];
+            const TCvCalcItem& element = record->CalcItems[e];
             if (element.FirstRow < 0 || element.FirstRow >= static_cast<int>(ink.size())) continue;
             TInkReach& reach = ink[element.FirstRow];
             if (element.Role == prStem) {
@@ -190,7 +190,7 @@ void TCvPageLayouter::LyricLines()
         TCvMeasureLayout* record = FSystem->Measures[m];
         if (!record) continue;
         for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
-            TCvCalcItem& e = *record->CalcItems[k];
+            TCvCalcItem& e = record->CalcItems[k];
             if (!e.Item || (e.Role != prItem && e.Role != prStem)) continue;
             const TCvItem& item = *e.Item;
             const int x = record->SlotX(e.Role == prStem ? CvPlaced::NotePosition(item) : CvPlaced::Position(item));
@@ -260,7 +260,7 @@ void TCvPageLayouter::StackTexts()
         if (!record) continue;
         const int n = std::min<int>(record->Length, record->SlotCapacity());
         for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
-            TCvCalcItem& e = *record->CalcItems[k];
+            TCvCalcItem& e = record->CalcItems[k];
             if (e.Role != prItem || !e.Item || e.Box.Bottom <= e.Box.Top || e.Box.Right <= 0) continue;
             const TCvItem& item = *e.Item;
             const int kind = item.Kind();
@@ -346,7 +346,7 @@ std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System)
         if (!record) continue;
         const int n = std::min<int>(record->Length, record->SlotCapacity());
         for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
-            TCvCalcItem& e = *record->CalcItems[k];
+            TCvCalcItem& e = record->CalcItems[k];
             if (!e.Item || (e.Role != prItem && e.Role != prStem) || e.Box.Bottom <= e.Box.Top) continue;
             const TCvItem& item = *e.Item;
             const int kind = item.Kind();

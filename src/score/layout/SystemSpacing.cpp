@@ -89,7 +89,7 @@ void TCvPageLayouter::MeasureWidth()
     if (Spacing <= 100) {
         const int k = Spacing - 49;
         for (int n = 0; n < r.CalcCount; ++n) {
-            const TCvCalcItem& e = *r.CalcItems[n];
+            const TCvCalcItem& e = r.CalcItems[n];
             if (e.Role != prItem || !e.Item) continue;
             const TCvItem& item = *e.Item;
             const int pos = CvPlaced::Position(item);
@@ -310,7 +310,7 @@ void TCvPageLayouter::ChordSymbolSpacing()
     auto chords = [](const TCvMeasureLayout& M) {
         std::vector<const TCvCalcItem*> found;
         for (int k = 0; k < M.CalcCount && k < static_cast<int>(M.CalcItems.size()); ++k) {
-            const TCvCalcItem& e = *M.CalcItems[k];
+            const TCvCalcItem& e = M.CalcItems[k];
             if (e.Role == prItem && e.Item && e.Item->Kind() == ikChordSymbol) found.push_back(&e);
         }
         return found;

@@ -119,7 +119,7 @@ TCvCalcItem* EarlierCopy(const std::vector<std::unique_ptr<TCvMeasureLayout>>& R
     for (int m = std::min<int>(Index, static_cast<int>(Records.size())) - 1; m >= 0; --m) {
         const TCvMeasureLayout& record = *Records[static_cast<size_t>(m)];
         for (size_t n = record.CalcCount; n-- > 0;)
-            if (n < record.CalcItems.size() && record.CalcItems[n]->Item == Item) return record.CalcItems[n].get();
+            if (n < record.CalcItems.size() && record.CalcItems[n].Item == Item) return &record.CalcItems[n];
     }
     return nullptr;
 }

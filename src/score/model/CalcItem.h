@@ -3,11 +3,13 @@
 #include "platform/Geometry.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TCvItem;
 class TCvStaff;
+struct TCvCalcItem;
 struct TCvLayoutRow;
 struct TCvMeasureLayout;
 
@@ -30,32 +32,75 @@ enum : uint8_t {
 // Row flag: the box is relative to its staff row and scales with the row.
 constexpr uint8_t rfRowScaled = 0x10;
 
+// A value few elements carry, kept out of line so that the others pay one
+// pointer for it; allocated at the first write, copied deeply.
+template <class T> class TCvAside {
+public:
+    TCvAside() = default;
+    TCvAside(const TCvAside& Other) : FValue(Other.FValue ? std::make_unique<T>(*Other.FValue) : nullptr) {}
+    TCvAside(TCvAside&&) noexcept = default;
+    TCvAside& operator=(const TCvAside& Other)
+    {
+        if (this != &Other) FValue = Other.FValue ? std::make_unique<T>(*Other.FValue) : nullptr;
+        return *this;
+    }
+    TCvAside& operator=(TCvAside&&) noexcept = default;
+
+    // The value, or an empty one when none was written.
+    const T& Get() const
+    {
+        static const T none{};
+        return FValue ? *FValue : none;
+    }
+    T& Edit()
+    {
+        if (!FValue) FValue = std::make_unique<T>();
+        return *FValue;
+    }
+    void Clear() { FValue.reset(); }
+
+private:
+    std::unique_ptr<T> FValue;
+};
+
+// What only some elements have: the elements a beam or a key cancellation
+// refers to, the text of a page mark.
+struct TCvCalcExtra {
+    std::vector<TCvCalcItem*> Refs; // beam: its stems; key cancellation: the key it cancels
+    std::string Text;
+};
+
 // A placed element: one visible thing at one place, made by the layout for an
 // item. Boxes are in eighths of a layout pixel; for glyph and text elements
 // Left is the offset from the anchor, Top and Bottom the vertical extent from
 // the staff reference line and Right the width. Elements are pooled by their
-// measure record and reused from one formatting to the next.
+// measure record and reused from one formatting to the next. A large score
+// holds some hundred thousand of them: keep the fields few and narrow.
 struct TCvCalcItem {
     TCvMeasureLayout* Layout = nullptr; // the record that holds the element
     TCvItem* Item = nullptr;            // the item shown; nil for a barline segment
     TCvStaff* Staff = nullptr;          // barline segment: the first staff of its group
     TCvCalcItem* Next = nullptr;        // the placement made before for the same item
     TCvLayoutRow* Row = nullptr;        // staff row, filled by the page layout
-    int32_t FirstRow = 0;               // row index of the element's staff
-    int32_t LastRow = 0;                // last row of an element across staves
+    TCvAside<TCvCalcExtra> Aside;
+    int32_t FirstRow = 0; // row index of the element's staff
+    int32_t LastRow = 0;  // last row of an element across staves
     uint8_t Role = prItem;
-    std::vector<TCvCalcItem*> Refs; // beam: its stems; key cancellation: the key it cancels
-    std::string Text;
     uint8_t Flags = 0;
     uint8_t StaffScale = 0; // staff size percent
+    uint8_t RowFlags = 0;
     int16_t Reach = 0;      // end tick, measure or staff count, part index: per kind
     uint16_t LeftWidth = 0; // layout pixels needed left of the time position
     int16_t RightWidth = 0; // and right of it
     uint16_t Extra = 0;
-    uint8_t RowFlags = 0;
+    uint16_t RefWidth = 0; // slur: width at which its control offsets were set, 0 none
     TRect Box;
     TRect Box2;
-    TPoint DragOffset;     // drag offsets while the low four bits of Flags hold a drag state
-    uint16_t RefWidth = 0; // slur: width at which its control offsets were set, 0 none
+    TPoint DragOffset; // drag offsets while the low four bits of Flags hold a drag state
+
+    const std::vector<TCvCalcItem*>& Refs() const { return Aside.Get().Refs; }
+    std::vector<TCvCalcItem*>& EditRefs() { return Aside.Edit().Refs; }
+    const std::string& Text() const { return Aside.Get().Text; }
+    std::string& EditText() { return Aside.Edit().Text; }
 };
 using PCvCalcItem = TCvCalcItem*;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "score/model/CalcItem.h"
+#include "score/model/ElementPool.h"
 #include "score/model/PartLayout.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ struct TCvMeasureLayout {
     uint16_t PlacedWidth = 0;
     uint8_t Flags = 0;
     uint16_t CalcCount = 0; // valid entries of CalcItems
-    std::vector<std::unique_ptr<TCvCalcItem>> CalcItems;
+    TCvElementPool CalcItems;
     double Duration = 0;  // milliseconds
     double MsPerTick = 0; // in force at the measure end
     double StartTime = 0;

@@ -255,13 +255,13 @@ void CvEditor::PaintItem(PageDrawContext& Context)
     const auto& watch = Context.Window->FPaintWatch;
     const int count = std::min<int>(measure->CalcCount, static_cast<int>(measure->CalcItems.size()));
     for (int pass = 0; pass < 2; ++pass)
-        for (int k = 0; k < count; ++k)
-            if (TCvCalcItem* e = measure->CalcItems[k].get()) {
-                if (watch) watch(e);
-                if (pass == 0)
-                    PaintFirstPass(Context, *e);
-                else
-                    PaintSecondPass(Context, *e);
-            }
+        for (int k = 0; k < count; ++k) {
+            TCvCalcItem& e = measure->CalcItems[k];
+            if (watch) watch(&e);
+            if (pass == 0)
+                PaintFirstPass(Context, e);
+            else
+                PaintSecondPass(Context, e);
+        }
     if (watch) watch(nullptr);
 }

@@ -143,7 +143,7 @@ void PaintPageMark(TObjectPaint& O)
     if (O.Mode() == 1) PageDraw::ApplyDrag(r, 1, O.Drag());
     const TColor color = static_cast<TColor>(mark.GetU32(PageMarkBlock::Color));
     const int angle = mark.GetU16(PageMarkBlock::Angle);
-    const std::string text = O.E ? O.E->Text : std::string();
+    const std::string text = O.E ? O.E->Text() : std::string();
     SelectTextFont(O, mark.Text(), mark.GetU8(PageMarkBlock::FontSize), mark.GetU8(PageMarkBlock::FontStyle), color,
                    angle);
     if (angle != 0) {

@@ -203,7 +203,7 @@ void PaintKeySignature(TItemPaint& I)
     const int k = key->GetU8(MarkBlock::Value);
     const auto& table = key->Table();
 
-    if (I.E.Refs.empty() || !I.E.Refs.front() || !I.E.Refs.front()->Item) {
+    if (I.E.Refs().empty() || !I.E.Refs().front() || !I.E.Refs().front()->Item) {
         // The key's own signs; a key of code 0 puts naturals where the key it
         // replaces had its signs.
         const int shown = k == 0 ? key->ReplacedKey : k;
@@ -220,7 +220,7 @@ void PaintKeySignature(TItemPaint& I)
     } else {
         // Naturals, side by side, for the steps the cancelled key altered and
         // this one does not.
-        const auto* old = dynamic_cast<const TCvMark*>(I.E.Refs.front()->Item);
+        const auto* old = dynamic_cast<const TCvMark*>(I.E.Refs().front()->Item);
         const int o = old ? old->GetU8(MarkBlock::Value) : 0;
         int x = L;
         auto natural = [&](int Step, int Y) {

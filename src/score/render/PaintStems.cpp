@@ -148,7 +148,7 @@ void PaintStem(TItemPaint& I)
 
 void PaintBeam(TItemPaint& I)
 {
-    const std::vector<TCvCalcItem*>& stems = I.E.Refs;
+    const std::vector<TCvCalcItem*>& stems = I.E.Refs();
     if (stems.size() < 2 || !NoteOf(stems.front()) || !NoteOf(stems.back())) return;
     const TCvNote& first = *NoteOf(stems.front());
     const TCvNote& last = *NoteOf(stems.back());

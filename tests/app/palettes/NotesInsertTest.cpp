@@ -136,8 +136,8 @@ protected:
             for (int s = 0; s < page->SystemCount; ++s)
                 for (TCvMeasureLayout* m : page->Systems[static_cast<size_t>(s)]->Measures)
                     for (int i = 0; m && i < m->CalcCount; ++i)
-                        if (m->CalcItems[static_cast<size_t>(i)]->Item == Item)
-                            return m->CalcItems[static_cast<size_t>(i)].get();
+                        if (m->CalcItems[static_cast<size_t>(i)].Item == Item)
+                            return &m->CalcItems[static_cast<size_t>(i)];
         ADD_FAILURE() << "not placed";
         return nullptr;
     }
@@ -464,9 +464,9 @@ TEST_F(InsertRoutine, AClickedNoteHeadSounds)
         for (int s = 0; s < page->SystemCount; ++s)
             for (TCvMeasureLayout* m : page->Systems[static_cast<size_t>(s)]->Measures)
                 for (int i = 0; m && i < m->CalcCount; ++i)
-                    if (m->CalcItems[static_cast<size_t>(i)]->Item == &note &&
-                        m->CalcItems[static_cast<size_t>(i)]->Role == prStem)
-                        stem = m->CalcItems[static_cast<size_t>(i)].get();
+                    if (m->CalcItems[static_cast<size_t>(i)].Item == &note &&
+                        m->CalcItems[static_cast<size_t>(i)].Role == prStem)
+                        stem = &m->CalcItems[static_cast<size_t>(i)];
     ASSERT_NE(stem, nullptr);
     const int channel = note.Channel, velocity = note.GetU8(NoteBlock::Velocity);
     const std::vector<CvTest::TMidiMessage> sounded{

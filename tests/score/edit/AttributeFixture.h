@@ -33,7 +33,7 @@ struct TAttributeScore : TUndoScore {
             const int records = std::min<int>(piece->MeasureCount, static_cast<int>(piece->MeasureLayouts.size()));
             for (int m = 0; m < records; ++m) {
                 const TCvMeasureLayout& r = *piece->MeasureLayouts[m];
-                for (int k = 0; k < r.CalcCount; ++k) found.push_back(r.CalcItems[k].get());
+                for (int k = 0; k < r.CalcCount; ++k) found.push_back(&r.CalcItems[k]);
             }
         }
         const int pages = std::min<int>(Score.PageCount, static_cast<int>(Score.PageRecords().size()));

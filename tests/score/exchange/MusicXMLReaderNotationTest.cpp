@@ -165,7 +165,7 @@ TEST(MusicXMLReaderNotation, CorpusTupletsStayInTheirMeasuresAndBracketsOnTheirS
             }
         for (const auto& record : piece.MeasureLayouts)
             for (int k = 0; k < record->CalcCount; ++k) {
-                const TCvCalcItem& e = *record->CalcItems[k];
+                const TCvCalcItem& e = record->CalcItems[k];
                 if (e.Role != prItem || !e.Item || e.Item->Kind() != ikTuplet || !e.Row) continue;
                 ++brackets;
                 const TCvLayoutRow& row = *e.Row;
@@ -184,7 +184,7 @@ TEST(MusicXMLReaderNotation, CorpusTupletsStayInTheirMeasuresAndBracketsOnTheirS
                 const int to =
                     from + CvRoutins::TupletSpan(e.Item->GetU8(MarkBlock::Value), e.Item->GetU16(MarkBlock::Length));
                 for (int j = 0; j < record->CalcCount; ++j) {
-                    const TCvCalcItem& s = *record->CalcItems[j];
+                    const TCvCalcItem& s = record->CalcItems[j];
                     if (s.Role != prStem || !s.Item || s.Item->Kind() != ikNote ||
                         s.Item->GetU8(NoteBlock::VoiceKey) != e.Item->GetU8(MarkBlock::VoiceKey) ||
                         s.Item->GetU16(NoteBlock::Position) < from || s.Item->GetU16(NoteBlock::Position) >= to)
@@ -351,7 +351,7 @@ TEST(MusicXMLReaderNotation, BrevesAndLongsKeepTheirHeadsAndStems)
     int stems[3] = {}, widths[3] = {};
     for (const auto& record : score.GetPiece(0)->MeasureLayouts)
         for (int k = 0; k < record->CalcCount; ++k) {
-            const TCvCalcItem& e = *record->CalcItems[k];
+            const TCvCalcItem& e = record->CalcItems[k];
             for (int i = 0; i < 3; ++i)
                 if (e.Item == notes[i]) {
                     if (e.Role == prStem) ++stems[i];

@@ -560,7 +560,7 @@ TEST(MusicXMLReader, SlurEndsStandAtTheirNotes)
         ASSERT_GT(space, 0);
         int slurs = 0;
         for (int k = 0; k < m.CalcCount; ++k) {
-            const TCvCalcItem& e = *m.CalcItems[k];
+            const TCvCalcItem& e = m.CalcItems[k];
             if (e.Role != prItem || !e.Item || e.Item->Kind() != ikSlur) continue;
             const auto from = std::find(notes.begin(), notes.end(), e.Item->Owner()->AsItem());
             ASSERT_TRUE(from != notes.end() && from + 1 != notes.end());

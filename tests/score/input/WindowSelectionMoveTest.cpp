@@ -519,7 +519,7 @@ const TUndoRows MoveRows({
          TCvPiece* piece = t.Score.GetPiece(0);
          TCvMeasureLayout* m = piece && Pick(r, 0, 1) ? CvInput::MeasureRecord(*piece, Pick(r, 0, 3)) : nullptr;
          for (int k = 0; m && k < m->CalcCount; ++k)
-             if (m->CalcItems[k]->Role == prBarline) t.View.AddToSelection(m->CalcItems[k].get());
+             if (m->CalcItems[k].Role == prBarline) t.View.AddToSelection(&m->CalcItems[k]);
          Move(t, r, Pick(r, -40, 40));
      }},
     {"ApplySelectionMove of page objects", 21,

@@ -176,7 +176,7 @@ struct TBarlineScore : TViewedLayout {
                     for (PCvCalcItem e : *list) {
                         const TCvMeasureLayout& r = *e->Layout;
                         bool live = false;
-                        for (int k = 0; k < r.CalcCount; ++k) live = live || r.CalcItems[k].get() == e;
+                        for (int k = 0; k < r.CalcCount; ++k) live = live || &r.CalcItems[k] == e;
                         shown.push_back(live && e->Role == prBarline && e->Staff
                                             ? "b" + std::to_string(e->Staff == Staff(0) ? 0 : 1)
                                             : "?");

@@ -13,7 +13,7 @@ std::vector<TCvCalcItem*> Placements(const TCvMeasureLayout& r, const TCvItem* i
 {
     std::vector<TCvCalcItem*> found;
     for (int k = 0; k < r.CalcCount; ++k)
-        if (r.CalcItems[k]->Item == item) found.push_back(r.CalcItems[k].get());
+        if (r.CalcItems[k].Item == item) found.push_back(&r.CalcItems[k]);
     return found;
 }
 
@@ -43,7 +43,7 @@ TEST(ColumnItems, KeyChangeCancelsTheOldKeysSteps)
         case Nothing: // the naturals close measure 3, before its barline
             ASSERT_EQ(atEnd.size(), 1u) << t.Dump(3);
             EXPECT_EQ(atEnd[0]->Flags, pfCancelAtEnd);
-            EXPECT_EQ(atEnd[0]->Refs, std::vector<TCvCalcItem*>{const_cast<TCvCalcItem*>(old)});
+            EXPECT_EQ(atEnd[0]->Refs(), std::vector<TCvCalcItem*>{const_cast<TCvCalcItem*>(old)});
             EXPECT_EQ(atEnd[0]->Box, (TRect{0, -120, 120, 192}));
             EXPECT_EQ(q.CancelWidth, 16 + 120);
             ASSERT_EQ(here.size(), 1u);
@@ -55,9 +55,9 @@ TEST(ColumnItems, KeyChangeCancelsTheOldKeysSteps)
             EXPECT_EQ(q.CancelWidth, 0);
             ASSERT_EQ(here.size(), 2u) << t.Dump(4);
             EXPECT_EQ(here[0]->Box, (TRect{0, -120, 120, 192}));
-            EXPECT_EQ(here[0]->Refs.size(), 1u);
+            EXPECT_EQ(here[0]->Refs().size(), 1u);
             EXPECT_EQ(here[1]->Box, (TRect{120, -120, 80, 192}));
-            EXPECT_TRUE(here[1]->Refs.empty());
+            EXPECT_TRUE(here[1]->Refs().empty());
             EXPECT_EQ(here[1]->Next, here[0]);
             EXPECT_EQ(r.KeyWidth, 16 + 120 + 80);
             break;

@@ -22,7 +22,7 @@ std::string Box(const TRect& r)
 int IndexOf(const TCvMeasureLayout& Record, const TCvCalcItem* Element)
 {
     for (int k = 0; k < Record.CalcCount; ++k)
-        if (Record.CalcItems[k].get() == Element) return k;
+        if (&Record.CalcItems[k] == Element) return k;
     return -1;
 }
 
@@ -57,9 +57,9 @@ std::string DumpElement(const TCvMeasureLayout& Record, const TCvCalcItem& E)
     if (E.RowFlags) s << " rowflags " << int(E.RowFlags);
     if (E.StaffScale != 100) s << " scale " << int(E.StaffScale);
     if (E.Next) s << " next " << Ref(Record, E.Next);
-    if (!E.Refs.empty()) {
+    if (!E.Refs().empty()) {
         s << " refs";
-        for (const TCvCalcItem* r : E.Refs) s << ' ' << Ref(Record, r);
+        for (const TCvCalcItem* r : E.Refs()) s << ' ' << Ref(Record, r);
     }
     return s.str();
 }
@@ -78,7 +78,7 @@ std::string DumpMeasure(const TCvMeasureLayout& R)
     if (R.System)
         s << "  placed " << R.Left << ".." << R.Right << " width " << R.Width << " placed " << R.PlacedWidth << " y "
           << R.TopY << ".." << R.BottomY << "\n";
-    for (int k = 0; k < R.CalcCount; ++k) s << "  #" << k << " " << DumpElement(R, *R.CalcItems[k]) << "\n";
+    for (int k = 0; k < R.CalcCount; ++k) s << "  #" << k << " " << DumpElement(R, R.CalcItems[k]) << "\n";
     for (const TCvCalcItem* c : R.Continuing)
         s << "  continuing " << Ref(R, c) << " kind " << (c->Item ? c->Item->Kind() : 0) << " reach " << c->Reach
           << "\n";
@@ -137,7 +137,7 @@ std::string DumpPages(const TCvScore& Score)
             const TCvCalcItem& e = *page.PageItems[k];
             s << "  object kind " << (e.Item ? e.Item->Kind() : 0) << " box " << Box(e.Box);
             if (e.Box2 != TRect{}) s << " box2 " << Box(e.Box2);
-            if (!e.Text.empty()) s << " text \"" << e.Text << "\"";
+            if (!e.Text().empty()) s << " text \"" << e.Text() << "\"";
             if (e.Next) s << " chained";
             s << "\n";
         }

@@ -165,8 +165,8 @@ struct TLayoutScore {
         std::vector<TCvCalcItem*> found;
         const TCvMeasureLayout& r = Record(m);
         for (int k = 0; k < r.CalcCount; ++k)
-            if (r.CalcItems[k]->Role == prItem && r.CalcItems[k]->Item && r.CalcItems[k]->Item->Kind() == kind)
-                found.push_back(r.CalcItems[k].get());
+            if (r.CalcItems[k].Role == prItem && r.CalcItems[k].Item && r.CalcItems[k].Item->Kind() == kind)
+                found.push_back(&r.CalcItems[k]);
         return found;
     }
     std::vector<TCvCalcItem*> Roles(int m, uint8_t role) const
@@ -174,7 +174,7 @@ struct TLayoutScore {
         std::vector<TCvCalcItem*> found;
         const TCvMeasureLayout& r = Record(m);
         for (int k = 0; k < r.CalcCount; ++k)
-            if (r.CalcItems[k]->Role == role) found.push_back(r.CalcItems[k].get());
+            if (r.CalcItems[k].Role == role) found.push_back(&r.CalcItems[k]);
         return found;
     }
 

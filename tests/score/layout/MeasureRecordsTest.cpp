@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace MeasureRecordsTestCases {
 
@@ -31,26 +32,70 @@ TEST(MeasureRecords, PooledElementsAreReusedAndReset)
     // and that only when asked to.
     TCvMeasureLayout record;
     TCvCalcItem* dirty = record.TakeElement();
-    dirty->Refs = {dirty};
+    dirty->EditRefs() = {dirty};
     dirty->Reach = 7;
     dirty->Box = {1, 2, 3, 4};
     dirty->Box2 = {5, 6, 7, 8};
     dirty->LastRow = 9;
-    dirty->Text = "x";
+    dirty->EditText() = "x";
     dirty->Row = reinterpret_cast<TCvLayoutRow*>(dirty);
     for (bool clearRow : {false, true}) {
         record.CalcCount = 0;
         TCvCalcItem* e = t.Score.NewMeasureElement(record, nullptr, clearRow, t.Staff(0));
         ASSERT_EQ(e, dirty);
-        EXPECT_TRUE(e->Refs.empty());
+        EXPECT_TRUE(e->Refs().empty());
         EXPECT_EQ(e->Reach, 0);
         EXPECT_EQ(e->Box, TRect{});
         EXPECT_EQ(e->Box2, TRect{});
         EXPECT_EQ(e->LastRow, e->FirstRow);
-        EXPECT_TRUE(e->Text.empty());
+        EXPECT_TRUE(e->Text().empty());
         EXPECT_EQ(e->Row != nullptr, !clearRow);
         EXPECT_EQ(e->StaffScale, 100);
     }
+}
+
+TEST(MeasureRecords, PooledElementsKeepTheirPlaceWhileThePoolGrowsAndShrinks)
+{
+    // Other elements, records and views point at elements: growing the pool
+    // far past its first blocks moves none of them.
+    TCvMeasureLayout record;
+    std::vector<TCvCalcItem*> taken;
+    for (int k = 0; k < 1000; ++k) {
+        taken.push_back(record.TakeElement());
+        taken.back()->Reach = static_cast<int16_t>(k);
+    }
+    ASSERT_EQ(record.CalcItems.size(), 1000u);
+    for (size_t k = 0; k < taken.size(); ++k) {
+        ASSERT_EQ(&record.CalcItems[k], taken[k]) << k;
+        ASSERT_EQ(taken[k]->Reach, static_cast<int16_t>(k));
+    }
+
+    // A restored record drops what was taken after its saving and puts the
+    // saved values back into the same elements.
+    taken[5]->EditRefs() = {taken[6]};
+    auto saved = record.Save();
+    taken[5]->EditRefs().push_back(taken[7]);
+    taken[40]->EditText() = "later";
+    for (int k = 0; k < 100; ++k) record.TakeElement();
+    record.Restore(*saved);
+    EXPECT_EQ(record.CalcItems.size(), 1000u);
+    EXPECT_EQ(&record.CalcItems[5], taken[5]);
+    EXPECT_EQ(taken[5]->Refs(), std::vector<TCvCalcItem*>{taken[6]});
+    EXPECT_TRUE(taken[40]->Text().empty());
+
+    // Elements dropped from the middle of a block come back empty.
+    record.CalcItems.Truncate(30);
+    record.CalcCount = 30;
+    EXPECT_EQ(record.CalcItems.size(), 30u);
+    EXPECT_EQ(&record.CalcItems[29], taken[29]);
+    TCvCalcItem* again = record.TakeElement();
+    EXPECT_EQ(again, taken[30]);
+    EXPECT_EQ(again->Reach, 0);
+
+    // A copied element owns its own out-of-line values.
+    TCvCalcItem copy = *taken[5];
+    copy.EditRefs().clear();
+    EXPECT_EQ(taken[5]->Refs().size(), 1u);
 }
 
 TEST(MeasureRecords, TimeSlotsStaySortedAndKeepTheOrderOfEqualPositions)
@@ -168,7 +213,7 @@ TEST(MeasureRecords, FreeVoiceTextsStandOutsideThePool)
         EXPECT_EQ(r.VoiceTexts[1], free->Placement());
         const auto pooled = [&](const TCvCalcItem* e) {
             for (int k = 0; k < r.CalcCount; ++k)
-                if (r.CalcItems[k].get() == e) return true;
+                if (&r.CalcItems[k] == e) return true;
             return false;
         };
         EXPECT_TRUE(pooled(onStaff->Placement()));

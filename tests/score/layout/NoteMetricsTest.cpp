@@ -377,7 +377,7 @@ TEST(NoteMetrics, BeamsCollectTheStemsOfTheirGroupAcrossTheBarline)
     EXPECT_TRUE(t.Roles(1, prBeam).empty());
     auto stems = [&] {
         std::string s;
-        for (const TCvCalcItem* stem : beams[0]->Refs)
+        for (const TCvCalcItem* stem : beams[0]->Refs())
             s += std::to_string(stem->Layout->Index) + ":" + std::to_string(stem->Item->GetU16(NoteBlock::Position)) +
                 " ";
         return s;

@@ -264,7 +264,7 @@ TEST(PageBreaking, SystemsFillThePageDownToTheBottomMargin)
             for (const auto& record : t.Piece->MeasureLayouts) {
                 if (!record->System || record->System->Page != t.Score.PageRecords()[p].get()) continue;
                 for (int k = 0; k < record->CalcCount; ++k)
-                    if (record->CalcItems[k]->Row) EXPECT_LE(record->CalcItems[k]->Box.Bottom, bottom) << c.What;
+                    if (record->CalcItems[k].Row) EXPECT_LE(record->CalcItems[k].Box.Bottom, bottom) << c.What;
             }
         const TCvLayoutPage& last = *t.Score.PageRecords()[t.Score.PageCount - 1];
         EXPECT_EQ(last.Systems[0]->Measures[0]->System, last.Systems[0].get()) << c.What;

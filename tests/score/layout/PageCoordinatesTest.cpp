@@ -36,7 +36,7 @@ TEST(PageCoordinates, InnerStemsOfABeamEndOnTheLineBetweenItsOuterStems)
     t.Format();
     const auto beams = t.Roles(0, prBeam);
     ASSERT_EQ(beams.size(), 1u);
-    const auto& stems = beams[0]->Refs;
+    const auto& stems = beams[0]->Refs();
     ASSERT_EQ(stems.size(), 4u);
     const int x1 = stems[0]->Box.Left, x2 = stems[3]->Box.Right;
     const int y1 = StemEnd(*stems[0]), y2 = StemEnd(*stems[3]);
@@ -302,7 +302,7 @@ TEST(PageCoordinates, MeasureNumbersStandClearOfKeySignatures)
                 for (const TCvMeasureLayout* m : page.Systems[k]->Measures) {
                     std::vector<const TCvCalcItem*> keys, marks;
                     for (int e = 0; m && e < m->CalcCount; ++e) {
-                        const TCvCalcItem& el = *m->CalcItems[e];
+                        const TCvCalcItem& el = m->CalcItems[e];
                         if (el.Role != prItem || !el.Item) continue;
                         if (el.Item->Kind() == ikKeySignature) keys.push_back(&el);
                         if (el.Item->Kind() == ikMeasureNumber) marks.push_back(&el);

@@ -94,7 +94,7 @@ TEST(PageObjects, EveryPageObjectsAreChainedFromPageToPage)
     EXPECT_EQ(t.PageRecord(0).PageItemCount, 1);
     EXPECT_EQ(t.PageRecord(1).PageItemCount, 2);
     EXPECT_EQ(t.PageRecord(1).PageItems[1]->Item, own);
-    for (int p = 0; p < 3; ++p) EXPECT_EQ(t.Element(p).Text, std::to_string(p + 1));
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(t.Element(p).Text(), std::to_string(p + 1));
     EXPECT_EQ(mark->Placement(), &t.Element(2));
     EXPECT_EQ(t.Element(2).Next, &t.Element(1));
     EXPECT_EQ(t.Element(1).Next, &t.Element(0));

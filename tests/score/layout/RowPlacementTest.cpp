@@ -192,7 +192,7 @@ TEST(RowPlacement, RowsMakeRoomForInkOutsideTheirStaves)
         std::vector<std::pair<int, int>> ink(page.RowCount, {INT_MAX, INT_MIN});
         for (const auto& record : t.Piece->MeasureLayouts)
             for (int k = 0; k < record->CalcCount; ++k) {
-                const TCvCalcItem& e = *record->CalcItems[k];
+                const TCvCalcItem& e = record->CalcItems[k];
                 if (!e.Row || e.Role == prBarline || e.Role == prBeam) continue;
                 // Dots, staccato and tenuto stay relative to their row.
                 const int dy = (e.RowFlags & 0x10) ? e.Row->TopLine : 0;
@@ -270,7 +270,7 @@ TEST(RowPlacement, LyricLinesMoveAsAWholeClearOfTheNotes)
         const TCvMeasureLayout& r = t->Record(0);
         for (const TCvCalcItem* lyric : lyrics)
             for (int k = 0; k < r.CalcCount; ++k) {
-                const TCvCalcItem& e = *r.CalcItems[k];
+                const TCvCalcItem& e = r.CalcItems[k];
                 if (!e.Item || e.Item->Kind() == ikLyric || (e.Role != prItem && e.Role != prStem)) continue;
                 const TRect& a = lyric->Box;
                 const TRect& b = e.Box;

@@ -403,7 +403,7 @@ TEST(SystemStarts, ASeparatedPieceOnEveryPageGetsItsElementsOnce)
         const TCvMeasureLayout& r = *aside->MeasureLayouts[0];
         std::string s;
         for (int k = 0; k < r.CalcCount; ++k)
-            if (const TCvCalcItem& e = *r.CalcItems[k]; e.Item && (e.Item->Kind() == 1 || e.Item->Kind() == 110))
+            if (const TCvCalcItem& e = r.CalcItems[k]; e.Item && (e.Item->Kind() == 1 || e.Item->Kind() == 110))
                 s += std::to_string(e.Item->Kind()) + " " + std::to_string(e.Box.Left) + " " +
                     std::to_string(e.Box.Right) + "; ";
         return s;

@@ -345,7 +345,7 @@ TEST(EngravingCheck, GraceSlurRunsBetweenTheHeads)
     const TCvCalcItem *slur = nullptr, *grace = nullptr, *main = nullptr;
     for (const TCvMeasureLayout* m : page.Systems[0]->Measures)
         for (int k = 0; m && k < m->CalcCount; ++k) {
-            const TCvCalcItem& e = *m->CalcItems[k];
+            const TCvCalcItem& e = m->CalcItems[k];
             if (e.Role != prItem || !e.Item) continue;
             const TCvItem* owner = e.Item->Owner() ? e.Item->Owner()->AsItem() : nullptr;
             if (e.Item->Kind() == ikSlur && owner && owner->Owner() && owner->Owner()->AsItem() &&
@@ -355,7 +355,7 @@ TEST(EngravingCheck, GraceSlurRunsBetweenTheHeads)
     ASSERT_TRUE(slur && grace);
     for (const TCvMeasureLayout* m : page.Systems[0]->Measures)
         for (int k = 0; m && k < m->CalcCount; ++k) {
-            const TCvCalcItem& e = *m->CalcItems[k];
+            const TCvCalcItem& e = m->CalcItems[k];
             if (e.Role == prItem && e.Item && e.Item->Kind() == ikNote && e.Box.Left > grace->Box.Right &&
                 (!main || e.Box.Left < main->Box.Left))
                 main = &e;

@@ -90,7 +90,7 @@ struct TObjectPage {
         auto e = std::make_unique<TCvCalcItem>();
         e->Item = &Item;
         e->Box = {X * 8, Y * 8, (X + W) * 8, (Y + H) * 8};
-        e->Text = Text;
+        e->EditText() = Text;
         Elements.push_back(std::move(e));
         return Elements.back().get();
     }

@@ -223,7 +223,7 @@ TInk HeadInk(TCvScore& Score, const QImage& Image, int Kind = ikNote, TRect TCvC
     for (int k = 0; k < page.SystemCount; ++k)
         for (const TCvMeasureLayout* m : page.Systems[k]->Measures)
             for (int i = 0; i < m->CalcCount; ++i) {
-                const TCvCalcItem& e = *m->CalcItems[i];
+                const TCvCalcItem& e = m->CalcItems[i];
                 if (e.Role != prItem || !e.Item || e.Item->Kind() != Kind) continue;
                 ++ink.Heads;
                 ink.Missing += !HasInk(Image, PageDraw::ElementRect(c, e.*Box), 100);

@@ -130,7 +130,7 @@ TEST(TextPictures, SongWithChordsFramesLyricsAndMarks)
     for (int k = 0; k < page.SystemCount; ++k)
         for (const TCvMeasureLayout* m : page.Systems[k]->Measures)
             for (int i = 0; i < m->CalcCount; ++i) {
-                const TCvCalcItem& e = *m->CalcItems[i];
+                const TCvCalcItem& e = m->CalcItems[i];
                 const int kind = e.Role == prItem && e.Item ? e.Item->Kind() : 0;
                 if (kind != 31 && kind != 33 && kind != 36) continue;
                 ++placed;

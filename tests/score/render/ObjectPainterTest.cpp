@@ -420,7 +420,7 @@ TEST(ObjectPainter, PageMarkWritesTheElementTextWithCornerMarksWhenSelected)
     mark.PutU8(PageMarkBlock::FontStyle, fsBold);
     mark.PutU32(PageMarkBlock::Color, clNavy);
     TCvCalcItem e = Element(mark, {300, 20, 340, 40});
-    e.Text = "- 3 -";
+    e.EditText() = "- 3 -";
     f.View.FSelectedObjects.push_back(&e);
     f.Paint(mark, &e);
     const auto texts = f.Drawn("TextOut");

@@ -70,7 +70,7 @@ TEST(KeyPainter, CancellationsPutOnlyTheNeededNaturalsSideBySide)
     TCvCalcItem oldPlacement;
     oldPlacement.Item = old;
     TCvMark* key = t.Mark(3, 1);
-    t.Place(key, Box)->Refs = {&oldPlacement};
+    t.Place(key, Box)->EditRefs() = {&oldPlacement};
     const auto canvas = t.Paint();
     EXPECT_EQ(Drawn(*canvas), (TGlyphs{{'D', {200, Y0 + 9}}, {'D', {205, Y0 - 3}}, {'D', {210, Y0 + 6}}}));
 }

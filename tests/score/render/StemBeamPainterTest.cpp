@@ -29,7 +29,7 @@ struct TBeamed {
                 t.Place(n, UpStem(200 + 100 * static_cast<int>(i), i < Tops.size() ? Tops[i] : 400), 0, prStem));
             if (!beam) beam = t.Place(n, {}, 0, prBeam);
         }
-        beam->Refs = Stems;
+        beam->EditRefs() = Stems;
     }
 };
 
