@@ -5,22 +5,39 @@
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPdfWriter>
+#include <QPrinter>
 #include <QPrinterInfo>
 
 #include <algorithm>
 
-TQtPrinter::TQtPrinter(const std::string& PrinterName, const std::string& PdfFile)
-    : FName(PrinterName),
-      FPrinter(QPrinter::HighResolution)
+namespace {
+
+// What QPrinter's high resolution gives a PDF.
+constexpr int PdfResolution = 1200;
+
+} // namespace
+
+TQtPrinter::TQtPrinter(const std::string& PrinterName, const std::string& PdfFile) : FName(PrinterName)
 {
     if (PrinterName == PdfPrinterName || !PdfFile.empty()) {
-        FWritesFile = true;
-        FPrinter.setOutputFormat(QPrinter::PdfFormat);
-        FPrinter.setOutputFileName(QString::fromStdString(PdfFile));
+        FPdf = std::make_unique<QPdfWriter>(QString::fromStdString(PdfFile));
+        FPdf->setResolution(PdfResolution);
+        QPageLayout layout = FPdf->pageLayout();
+        layout.setMode(QPageLayout::FullPageMode);
+        layout.setMargins(QMarginsF());
+        FPdf->setPageLayout(layout);
     } else {
-        FPrinter.setPrinterName(QString::fromStdString(PrinterName));
+        FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        FPrinter->setPrinterName(QString::fromStdString(PrinterName));
+        FPrinter->setFullPage(true);
     }
-    FPrinter.setFullPage(true);
+}
+
+QPagedPaintDevice& TQtPrinter::Device() const
+{
+    if (FPdf) return *FPdf;
+    return *FPrinter;
 }
 
 std::vector<std::string> TQtPrinter::InstalledPrinters()
@@ -37,21 +54,21 @@ TQtPrinter::~TQtPrinter()
 
 void TQtPrinter::SetLandscape(bool Landscape)
 {
-    FPrinter.setPageOrientation(Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    Device().setPageOrientation(Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 void TQtPrinter::SetSheet(double WidthMM, double HeightMM)
 {
-    if (!FWritesFile || !(WidthMM > 0) || !(HeightMM > 0)) return;
+    if (!FPdf || !(WidthMM > 0) || !(HeightMM > 0)) return;
     const QSizeF portrait(std::min(WidthMM, HeightMM), std::max(WidthMM, HeightMM));
-    FPrinter.setPageSize(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
-    FPrinter.setPageOrientation(WidthMM > HeightMM ? QPageLayout::Landscape : QPageLayout::Portrait);
+    FPdf->setPageSize(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+    FPdf->setPageOrientation(WidthMM > HeightMM ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 void TQtPrinter::BeginDoc()
 {
     FPainter = std::make_unique<QPainter>();
-    if (!FPainter->begin(&FPrinter)) {
+    if (!FPainter->begin(&Device())) {
         FPainter.reset();
         throw Exception("Printing failed");
     }
@@ -62,7 +79,7 @@ void TQtPrinter::NewPage()
 {
     if (!FPainter) return;
     if (FCanvas) FCanvas->FlushText();
-    FPrinter.newPage();
+    Device().newPage();
 }
 
 void TQtPrinter::EndDoc()
@@ -81,14 +98,17 @@ TCanvas& TQtPrinter::Canvas()
 TPrinterCaps TQtPrinter::Caps() const
 {
     TPrinterCaps c;
-    c.LogPixelsX = FPrinter.logicalDpiX();
-    c.LogPixelsY = FPrinter.logicalDpiY();
-    const QRect paper = FPrinter.pageLayout().fullRectPixels(FPrinter.resolution());
+    const QPagedPaintDevice& device = Device();
+    c.LogPixelsX = device.logicalDpiX();
+    c.LogPixelsY = device.logicalDpiY();
+    const int resolution = FPdf ? FPdf->resolution() : FPrinter->resolution();
+    const QRect paper = device.pageLayout().fullRectPixels(resolution);
     c.PhysicalWidth = paper.width();
     c.PhysicalHeight = paper.height();
-    const QRect printable = FPrinter.pageLayout().paintRectPixels(FPrinter.resolution());
+    const QRect printable = device.pageLayout().paintRectPixels(resolution);
     // The whole paper is the page (full-page mode): the painter's origin is its corner.
-    c.PhysicalOffsetX = FPrinter.fullPage() ? 0 : printable.left();
-    c.PhysicalOffsetY = FPrinter.fullPage() ? 0 : printable.top();
+    const bool fullPage = FPdf || FPrinter->fullPage();
+    c.PhysicalOffsetX = fullPage ? 0 : printable.left();
+    c.PhysicalOffsetY = fullPage ? 0 : printable.top();
     return c;
 }
