@@ -252,8 +252,8 @@ void TCvWindow::ApplyHandleEdit(int32_t DX, int32_t DY)
             // Control offsets were set at the slur's RefWidth; a wider slur
             // spreads them by the square root of the ratio.
             double w = 1;
-            if (e->RefWidth != 0) {
-                const double ratio = static_cast<double>(e->Box2.Right - e->Box2.Left) / e->RefWidth;
+            if (e->RefWidth() != 0) {
+                const double ratio = static_cast<double>(e->Box2.Right - e->Box2.Left) / e->RefWidth();
                 if (ratio > 0) w = std::sqrt(ratio);
             }
             auto eighths = [&](int D) {

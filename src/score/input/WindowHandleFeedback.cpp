@@ -70,7 +70,7 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
     const PCvCalcItem e = FDragElement;
     if (!e || !FScore) return;
     const TPoint d{FDragPoint.X - FDragStart.X, FDragPoint.Y - FDragStart.Y};
-    const TPoint old = e->DragOffset;
+    const TPoint old = e->DragOffset();
     const int page = FCursorPage;
     auto client = [&](const TRect& R) { return ElementToClientRect(e, R, page); };
     auto plain = [&](const TRect& R) { return ElementToClientRect(nullptr, R, page); };
@@ -79,7 +79,7 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
     auto repaint = [&](uint8_t State, TPoint Now, const auto& Area) {
         e->Flags |= State;
         Invalidate(Area(old), true);
-        e->DragOffset = Now;
+        e->SetDragOffset(Now);
         Invalidate(Area(Now), true);
     };
     const TCvMeasureLayout* measure = e->Layout;
@@ -109,7 +109,7 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
         TRect before = base;
         (down ? before.Bottom : before.Top) += old.Y;
         Invalidate(before, true);
-        e->DragOffset.Y = d.Y;
+        e->SetDragOffset({e->DragOffset().X, d.Y});
         TRect after = base;
         (down ? after.Bottom : after.Top) = (down ? r.Bottom : r.Top) + d.Y;
         Invalidate(after, true);
@@ -201,9 +201,9 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
         }
         const TRect ends = client(e->Box2);
         const int scale = FScore->Scale();
-        const double f = e->RefWidth == 0
+        const double f = e->RefWidth() == 0
             ? 1.0
-            : std::sqrt(std::fabs(static_cast<double>(e->Box2.Right - e->Box2.Left) / e->RefWidth));
+            : std::sqrt(std::fabs(static_cast<double>(e->Box2.Right - e->Box2.Left) / e->RefWidth()));
         auto offset = [&](size_t Word) { return Nearest(item.GetI16(Word) * scale * f / 100); };
         const TRect controls =
             client({e->Box2.Left + offset(LigaBlock::Control1X), e->Box2.Top + offset(LigaBlock::Control1Y),
@@ -246,7 +246,7 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
         }
         if (!head) return;
         const TRect n = ElementToClientRect(head, head->Box, layoutPage ? layoutPage->PageIndex : -1);
-        const TShape s = shape(e->DragOffset);
+        const TShape s = shape(e->DragOffset());
         TPoint from, to;
         if (n.Bottom < s.S.Y)
             from = s.S, to = {n.Left, n.Bottom};

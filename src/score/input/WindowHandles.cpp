@@ -94,9 +94,9 @@ int TCvWindow::HitTestHandle(TPoint P)
         const int sub = item.GetU8(0);
         if (k == ikSlur) {
             if (const int code = PointHandles(client(E, E->Box2), P, 1, 3)) return code;
-            const long double f = E->RefWidth == 0
+            const long double f = E->RefWidth() == 0
                 ? 1.0L
-                : std::sqrt(std::fabs(static_cast<long double>(E->Box2.Right - E->Box2.Left) / E->RefWidth));
+                : std::sqrt(std::fabs(static_cast<long double>(E->Box2.Right - E->Box2.Left) / E->RefWidth()));
             const long double scale = FScore ? FScore->Scale() : 100;
             auto offset = [&](size_t Word) { return Nearest(item.GetI16(Word) * scale * f / 100); };
             const TRect controls = Rect(E->Box2.Left + offset(12), E->Box2.Top + offset(14), E->Box2.Right + offset(16),

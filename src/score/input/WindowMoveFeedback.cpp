@@ -539,10 +539,10 @@ void TCvWindow::DrawMoveFeedback(bool Update)
         for (const auto& [e, piece] : elements) {
             const TPoint o = origin(e);
             const TRect r = OffsetRect(InflateRect(ElementToClientRect(e, e->Box, -1), 8, 8), o.X, o.Y);
-            Invalidate(DraggedArea(*e, r, e->DragOffset), true);
+            Invalidate(DraggedArea(*e, r, e->DragOffset()), true);
             e->Flags |= 1;
-            e->DragOffset = d;
-            Invalidate(DraggedArea(*e, r, e->DragOffset), true);
+            e->SetDragOffset(d);
+            Invalidate(DraggedArea(*e, r, e->DragOffset()), true);
         }
     }
     const TRect area = GetPageArea();

@@ -160,10 +160,8 @@ PCvCalcItem TCvScore::NewMeasureElement(TCvMeasureLayout& Record, TCvItem* Item,
     e->RightWidth = 0;
     e->Extra = 0;
     e->RowFlags = 0;
-    e->RefWidth = 0;
     e->Box = TRect{};
     e->Box2 = TRect{};
-    e->DragOffset = TPoint{};
     if (Item && !Viewer && (Item->State() & isSelectAfterLayout)) {
         Item->SetState(Item->State() & ~isSelectAfterLayout);
         if (TCvScoreView* view = ActiveWindow()) view->AddToSelection(view, e);

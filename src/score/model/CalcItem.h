@@ -64,10 +64,13 @@ private:
 };
 
 // What only some elements have: the elements a beam or a key cancellation
-// refers to, the text of a page mark.
+// refers to, the text of a page mark, the offsets of an element being dragged
+// and the reference width of a shaped slur.
 struct TCvCalcExtra {
     std::vector<TCvCalcItem*> Refs; // beam: its stems; key cancellation: the key it cancels
     std::string Text;
+    TPoint DragOffset;     // drag offsets while the low four bits of Flags hold a drag state
+    uint16_t RefWidth = 0; // slur: width at which its control offsets were set, 0 none
 };
 
 // A placed element: one visible thing at one place, made by the layout for an
@@ -83,8 +86,8 @@ struct TCvCalcItem {
     TCvCalcItem* Next = nullptr;        // the placement made before for the same item
     TCvLayoutRow* Row = nullptr;        // staff row, filled by the page layout
     TCvAside<TCvCalcExtra> Aside;
-    int32_t FirstRow = 0; // row index of the element's staff
-    int32_t LastRow = 0;  // last row of an element across staves
+    int16_t FirstRow = 0; // row index of the element's staff
+    int16_t LastRow = 0;  // last row of an element across staves
     uint8_t Role = prItem;
     uint8_t Flags = 0;
     uint8_t StaffScale = 0; // staff size percent
@@ -93,14 +96,23 @@ struct TCvCalcItem {
     uint16_t LeftWidth = 0; // layout pixels needed left of the time position
     int16_t RightWidth = 0; // and right of it
     uint16_t Extra = 0;
-    uint16_t RefWidth = 0; // slur: width at which its control offsets were set, 0 none
     TRect Box;
     TRect Box2;
-    TPoint DragOffset; // drag offsets while the low four bits of Flags hold a drag state
 
     const std::vector<TCvCalcItem*>& Refs() const { return Aside.Get().Refs; }
     std::vector<TCvCalcItem*>& EditRefs() { return Aside.Edit().Refs; }
     const std::string& Text() const { return Aside.Get().Text; }
     std::string& EditText() { return Aside.Edit().Text; }
+    TPoint DragOffset() const { return Aside.Get().DragOffset; }
+    void SetDragOffset(TPoint Offset)
+    {
+        if (Offset != TPoint{} || DragOffset() != TPoint{}) Aside.Edit().DragOffset = Offset;
+    }
+    int RefWidth() const { return Aside.Get().RefWidth; }
+    void SetRefWidth(int Width)
+    {
+        if (Width != 0 || RefWidth() != 0) Aside.Edit().RefWidth = static_cast<uint16_t>(Width);
+    }
 };
+static_assert(sizeof(void*) != 8 || sizeof(TCvCalcItem) <= 96, "a placed element grew");
 using PCvCalcItem = TCvCalcItem*;

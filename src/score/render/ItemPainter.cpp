@@ -30,7 +30,7 @@ TItemPaint::TItemPaint(PageDrawContext& Context, TCvCalcItem& Element)
 }
 
 // Drag offsets are window pixels, as the page is drawn on the window.
-TPoint TItemPaint::Drag() const { return E.DragOffset; }
+TPoint TItemPaint::Drag() const { return E.DragOffset(); }
 
 int TItemPaint::PageU(double K) const { return Nearest(K * Score.Scale() * C.ScaleX / 10000); }
 

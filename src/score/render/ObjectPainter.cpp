@@ -39,7 +39,7 @@ struct TObjectPaint {
 
     int Mode() const { return E ? E->Flags & 0x0F : 0; }
     // The pointer movement, in device pixels as it stands.
-    TPoint Drag() const { return E ? E->DragOffset : TPoint{}; }
+    TPoint Drag() const { return E ? E->DragOffset() : TPoint{}; }
     bool Selected() const { return E && PageDraw::IsObjectSelected(C, E); }
     int Scale() const { return C.Window->Score()->Scale(); }
     // A line width byte at the score's scale and the zoom.

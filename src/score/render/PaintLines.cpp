@@ -118,7 +118,7 @@ void PaintArpeggio(TItemPaint& I)
     const int dx = mode == 1 ? d.X : 0;
     const int x = PageDraw::ToDevice(I.E.Box.Left, I.C.ScaleX) + dx;
     int n = mark.GetU16(MarkBlock::Length);
-    if (mode == 3) n += PageDraw::ToDevice(I.E.DragOffset.Y, I.C.ScaleX);
+    if (mode == 3) n += PageDraw::ToDevice(I.E.DragOffset().Y, I.C.ScaleX);
     const int h = I.U(0.5), w = I.U(1), O = I.U(2), G = I.U(3), N = I.U(4), f = I.U(6), step = I.U(8);
     const int arrow = mark.GetU8(MarkBlock::Flags) & 3;
     const int top = PageDraw::ToDevice(I.E.Box.Top, I.C.ScaleY);

@@ -172,7 +172,7 @@ void PaintBeam(TItemPaint& I)
         const TColor color = grey ? clGray : NoteColor(*ni);
         TRect r = PageDraw::ElementRect(C, stem.Box);
         if (gdi && (stem.Flags & 0x0F) == 1) {
-            const int dy = stem.DragOffset.Y;
+            const int dy = stem.DragOffset().Y;
             if (beamNoteDown) {
                 r.Bottom += dy;
                 if (r.Bottom < r.Top) r.Bottom = r.Top;
@@ -222,8 +222,8 @@ void PaintBeam(TItemPaint& I)
         C, {a.Box.Left, firstDown ? a.Box.Bottom : a.Box.Top, b.Box.Right, lastDown ? b.Box.Bottom : b.Box.Top});
     const int x0 = line.Left, x1 = line.Right;
     int y0 = line.Top, y1 = line.Bottom;
-    if (gdi && (a.Flags & 0x0F) == 1) y0 += a.DragOffset.Y;
-    if (gdi && (b.Flags & 0x0F) == 1) y1 += b.DragOffset.Y;
+    if (gdi && (a.Flags & 0x0F) == 1) y0 += a.DragOffset().Y;
+    if (gdi && (b.Flags & 0x0F) == 1) y1 += b.DragOffset().Y;
     const bool grace = GraceGroup(first) != nullptr;
     const int t = grace ? I.U(2) : I.U(3);
     int g = grace ? I.U(3) : I.U(4);

@@ -228,7 +228,7 @@ TEST(HandleEdit, SlurEndsAndControlPoints)
         for (int k = 0; k < 8; ++k) moves[k] = -slur->GetI16(offsets[k]);
         PCvCalcItem e = t.Element(slur);
         e->Box2 = {100, 0, 900, 50};
-        e->RefWidth = c.RefWidth;
+        e->SetRefWidth(c.RefWidth);
         t.Drag(e, c.Handle, c.DX, c.DY);
         for (int k = 0; k < 8; ++k) moves[k] += slur->GetI16(offsets[k]);
         EXPECT_EQ(moves, c.Moves);
@@ -497,7 +497,7 @@ void DragRandom(TUndoScore& t, TRandom& r, std::initializer_list<int> Kinds, int
     e.Item = item;
     e.Role = Role;
     e.Box2 = {0, 0, Pick(r, 0, 2000), 0};
-    e.RefWidth = static_cast<uint16_t>(Pick(r, 0, 1000));
+    e.SetRefWidth(Pick(r, 0, 1000));
     t.View.FDragElement = &e;
     t.View.FDragHandle = Handle;
     t.View.ApplyHandleEdit(Pick(r, -60, 60), Pick(r, 1, 60) * (Pick(r, 0, 1) ? 1 : -1));

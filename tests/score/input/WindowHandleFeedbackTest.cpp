@@ -119,13 +119,13 @@ TEST(HandleFeedback, AccoladeSnapsToTheBottomOfAPartGroup)
         SCOPED_TRACE(c.Y);
         PCvCalcItem e = marks[c.Mark];
         e->Flags = 0;
-        e->DragOffset = {0, 5};
+        e->SetDragOffset({0, 5});
         const TRect r = t.Client(e, e->Box);
         TRecordingCanvas canvas;
         t.Drag(e, 2, {r.Left, r.Bottom}, {r.Left, c.Y}, canvas);
         EXPECT_EQ(t.View.FDragTargetPart, t.Part(c.Part));
         const int dy = t.RowRect(c.Row).Bottom - r.Bottom;
-        EXPECT_EQ(e->DragOffset, (TPoint{0, dy}));
+        EXPECT_EQ(e->DragOffset(), (TPoint{0, dy}));
         EXPECT_EQ(e->Flags & 0x0F, 3);
         EXPECT_EQ(Invalidated(t.Host),
                   (std::vector<TRect>{{r.Left, r.Top, r.Right, r.Bottom + 5 + 16},
@@ -158,7 +158,7 @@ TEST(HandleFeedback, VoltaSnapsToTheEndOfAMeasureOfItsSystem)
         t.Drag(e, 4, {r.Right, r.Top}, {c.X, r.Top}, canvas);
         EXPECT_EQ(t.View.FDragTargetValue, c.Measures);
         const int dx = c.Right - r.Right;
-        EXPECT_EQ(e->DragOffset.X, dx);
+        EXPECT_EQ(e->DragOffset().X, dx);
         EXPECT_EQ(e->Flags & 0x0F, 2);
         EXPECT_EQ(t.Host.Log.back().R, Rect(r.Left - 16, r.Top, r.Right + dx + 16, r.Bottom));
     }
@@ -202,7 +202,7 @@ TEST(HandleFeedback, ExtenderEndSnapsToTheNearestNoteOrRest)
         t.Drag(e, 4, {r.Right, r.Top}, {c.X, r.Top + 3}, canvas);
         EXPECT_EQ(t.View.FDragTargetValue, c.Value);
         const int dx = c.Right - r.Right;
-        EXPECT_EQ(e->DragOffset.X, dx);
+        EXPECT_EQ(e->DragOffset().X, dx);
         EXPECT_EQ(e->Flags & 0x0F, 2);
         EXPECT_EQ(t.Host.Log.back().R, Rect(r.Left - 4, r.Top - 4, r.Right + dx + 8, r.Bottom + 4));
     }
@@ -226,12 +226,12 @@ TEST(HandleFeedback, StemRepaintsItsEndAndTheFlagOfAShortNote)
             if (s->Item == n) stem = s;
         ASSERT_NE(stem, nullptr);
         ASSERT_EQ((n->GetU8(NoteBlock::Flags) & nfStemDown) != 0, c.Down);
-        stem->DragOffset = {0, 3};
+        stem->SetDragOffset({0, 3});
         const TRect r = t.Client(stem, stem->Box);
         TRecordingCanvas canvas;
         t.Drag(stem, 2, {r.Left, r.Top}, {r.Left + 7, r.Top - 10}, canvas);
         EXPECT_EQ(stem->Flags & 0x0F, 1);
-        EXPECT_EQ(stem->DragOffset, (TPoint{0, -10}));
+        EXPECT_EQ(stem->DragOffset(), (TPoint{0, -10}));
         TRect base = InflateRect(r, 4, 4);
         if (c.Flag) base.Right += t.View.ModelToScreen(16);
         TRect before = base, after = base;
@@ -272,11 +272,11 @@ TEST(HandleFeedback, BoxHandlesMoveTheirEdges)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Handle);
         e->Flags = 0;
-        e->DragOffset = {};
+        e->SetDragOffset({});
         TRecordingCanvas canvas;
         t.Drag(e, c.Handle, {100, 100}, {100 + d.X, 100 + d.Y}, canvas);
         EXPECT_EQ(e->Flags & 0x0F, c.Handle + 1);
-        EXPECT_EQ(e->DragOffset, d);
+        EXPECT_EQ(e->DragOffset(), d);
         EXPECT_EQ(Invalidated(t.Host), (std::vector<TRect>{InflateRect(r, 16, 16), InflateRect(c.Shape, 16, 16)}));
     }
 }
@@ -315,7 +315,7 @@ TEST(HandleFeedback, DraggedSlurStartPointsBackToItsNote)
         canvas.SetPen(dotted);
         t.Drag(e, 1, ends.TopLeft(), {ends.Left + c.D.X, ends.Top + c.D.Y}, canvas);
         EXPECT_EQ(e->Flags & 0x0F, 2);
-        EXPECT_EQ(e->DragOffset, c.D);
+        EXPECT_EQ(e->DragOffset(), c.D);
         const auto lines = canvas.Find("Polyline");
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0]->Points, (std::vector<TPoint>{c.From, c.To}));

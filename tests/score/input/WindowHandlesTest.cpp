@@ -56,7 +56,7 @@ struct THandleScore : TViewedLayout {
         e->Role = S.Role;
         e->Box = S.Box;
         e->Box2 = S.Box2;
-        e->RefWidth = S.RefWidth;
+        e->SetRefWidth(S.RefWidth);
         if (S.Kind) {
             TCvItem* item = CvEditor::CreateItem(static_cast<uint8_t>(S.Kind), nullptr);
             item->PutU8(0, static_cast<uint8_t>(S.Sub));

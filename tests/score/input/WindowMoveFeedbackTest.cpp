@@ -269,7 +269,7 @@ TEST(MoveFeedback, AreasFollowTheWayThePainterShiftsEachKind)
         t.View.FDragPoint = {220, 200};
         t.View.DrawMoveFeedback(true);
         EXPECT_EQ(e->Flags & 0x0F, 1) << c.Name;
-        EXPECT_EQ(e->DragOffset, (TPoint{20, 0})) << c.Name;
+        EXPECT_EQ(e->DragOffset(), (TPoint{20, 0})) << c.Name;
         ASSERT_EQ(t.Host.Log.size(), 4u) << c.Name;
         const TRect expected[4] = {r, c.Area(r, 12, 7), c.Area(r, 12, 7), c.Area(r, 20, 0)};
         for (int k = 0; k < 4; ++k) {

@@ -71,7 +71,7 @@ TEST(HandleFeedbackQt, OverlaysAreErasedByTheNextCall)
         t.View.DrawHandleFeedback(canvas, false);
         EXPECT_EQ(image, page) << c.Handle;
         c.Element->Flags = 0;
-        c.Element->DragOffset = {};
+        c.Element->SetDragOffset({});
     }
 }
 

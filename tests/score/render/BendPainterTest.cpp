@@ -152,7 +152,7 @@ TEST(BendPainter, DragModeFourSharesTheHorizontalDragAmongTheSegments)
         SCOPED_TRACE(c.Form);
         TBend b(c.Form);
         b.E->Flags = 4;
-        b.E->DragOffset = {9, -2};
+        b.E->SetDragOffset({9, -2});
         b.t.Select(b.E);
         const auto canvas = b.t.PaintPlain();
         std::vector<int> ends;

@@ -50,7 +50,7 @@ TEST(BracketPainter, HangAndVerticalBrackets)
     for (const TCase& c : cases) {
         TLine l(c.Kind, c.Sub, Tall);
         l.E->Flags = static_cast<uint8_t>(c.Mode);
-        l.E->DragOffset = {0, 1};
+        l.E->SetDragOffset({0, 1});
         l.t.Select(l.E);
         const auto canvas = l.t.Paint();
         EXPECT_EQ(Segs(*canvas), c.Segs) << c.Kind << " " << c.Sub;

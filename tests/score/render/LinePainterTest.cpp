@@ -133,7 +133,7 @@ TEST(ArpeggioPainter, WavesRunFromTheArrowlessEnd)
     for (const TCase& c : cases) {
         TLine l(111, 0, {1600, 800, 1680, 1200}, 840, 0, c.Flags, c.Count);
         l.E->Flags = static_cast<uint8_t>(c.Mode);
-        l.E->DragOffset = {0, c.DragY};
+        l.E->SetDragOffset({0, c.DragY});
         const auto canvas = l.t.Paint(200);
         const auto segs = Segs(*canvas);
         ASSERT_EQ(segs.size(), c.Thick + c.Thin) << c.Flags << " " << c.Count;
@@ -186,7 +186,7 @@ TEST(WavePainter, TrillWithoutCountOrDragShowsOnlyItsGlyph)
     for (const auto& [mode, dx, lines] : {std::tuple{0, 0, false}, {2, -2, false}, {2, 2, true}}) {
         TLine l(113, 2, {1600, 800, 2400, 880});
         l.E->Flags = static_cast<uint8_t>(mode);
-        l.E->DragOffset = {dx, 0};
+        l.E->SetDragOffset({dx, 0});
         const auto canvas = l.t.Paint();
         EXPECT_EQ(Glyphs(*canvas).size(), 1u);
         EXPECT_EQ(!Segs(*canvas).empty(), lines) << mode << " " << dx;
@@ -259,7 +259,7 @@ TEST(StrumArrowPainter, ArrowheadAtTheEndItPointsTo)
     for (const TCase& c : cases) {
         TLine l(149, c.Sub, {1600, 800, 1680, 1200});
         l.E->Flags = 3;
-        l.E->DragOffset = {0, 1};
+        l.E->SetDragOffset({0, 1});
         l.t.Select(l.E);
         const auto canvas = l.t.Paint();
         EXPECT_EQ(Segs(*canvas), c.Segs) << c.Sub;

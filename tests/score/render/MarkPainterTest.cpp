@@ -95,7 +95,7 @@ TEST(SlurPainter, DraggingATieEndMovesBothEnds)
     for (const auto& [flags, endY] : {std::pair{0x10, 96}, {0x00, 100}}) {
         TSlur s(1, flags);
         s.E->Flags = 2;
-        s.E->DragOffset = {0, -4};
+        s.E->SetDragOffset({0, -4});
         const auto canvas = s.t.Paint();
         const auto& p = canvas->Find("PolyBezier")[0]->Points;
         EXPECT_EQ(p[0], (TPoint{200, 96}));
@@ -274,7 +274,7 @@ TEST(FormMarkPainter, BarlineMarksDragSideways)
     TPainterFixture t;
     PCvCalcItem e = t.Place(t.Mark(158, 0), {1600, 800, 1680, 992});
     e->Flags = 1;
-    e->DragOffset = {2, 5};
+    e->SetDragOffset({2, 5});
     const auto canvas = t.Paint();
     std::vector<std::vector<int>> bars;
     for (const TCanvasCall* c : canvas->Find("FillRect")) bars.push_back(c->Args);

@@ -318,7 +318,7 @@ TEST(ObjectPainter, SelectedLineHasAHandleAtEachEndAndFollowsItsDrag)
     auto line = Line({10, 10}, {50, 30}, 0);
     TCvCalcItem e = Element(*line, {10, 10, 50, 30});
     e.Flags = 3; // the second point dragged
-    e.DragOffset = {5, -5};
+    e.SetDragOffset({5, -5});
     f.View.FSelectedObjects.push_back(&e);
     f.Paint(*line, &e);
     EXPECT_EQ(f.Drawn("LineTo")[0]->Args, (std::vector<int>{55, 25}));

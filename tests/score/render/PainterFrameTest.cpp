@@ -111,7 +111,7 @@ TEST(PainterFrame, OnlyNamedDragModesMoveAnElement)
         TPainterFixture t;
         PCvCalcItem e = t.Place(t.Mark(110, 6), Box);
         e->Flags = static_cast<uint8_t>(mode);
-        e->DragOffset = {4, 0};
+        e->SetDragOffset({4, 0});
         const auto canvas = t.Paint();
         const auto glyphs = Glyphs(*canvas);
         ASSERT_EQ(glyphs.size(), 1u);
