@@ -6,16 +6,12 @@ set(CV_UNITY_SKIP
   src/platform/Paths.cpp
   src/platform/qt/midi/Lv2Host.cpp
   src/platform/qt/net/CurlSmtp.cpp
-  src/score/exchange/MidiScoreBuilder.cpp
-  src/score/exchange/MusicXMLTokenizer.cpp
   src/score/layout/ColumnItems.cpp
   src/score/layout/MarkMetrics.cpp
   src/score/layout/SystemStarts.cpp
   src/score/model/MeasureBeams.cpp
   src/score/model/MeasureTime.cpp
   src/score/model/file/LegacyMeasureReader.cpp
-  src/score/play/WindowPlay.cpp
-  src/score/render/WindowGeometry.cpp
   tests/score/exchange/MidiQuantizerTest.cpp
   tests/score/exchange/MidiReaderTest.cpp
   tests/score/exchange/MidiScoreBuildTest.cpp
