@@ -49,7 +49,7 @@ std::vector<bool> TimedTicks(const TCvMeasureLayout& M)
 {
     std::vector<bool> ticks(std::min<int>(M.Length, M.SlotCapacity()), false);
     for (int k = 0; k < M.CalcCount && k < static_cast<int>(M.CalcItems.size()); ++k) {
-        const TCvCalcItem& e = *M.CalcItems[k];
+        const TCvCalcItem& e = M.CalcItems[k];
         if (e.Role != prItem || !e.Item) continue;
         const int kind = e.Item->Kind();
         if (kind != ikNote && kind != ikPause && kind != ikChordSymbol) continue;
