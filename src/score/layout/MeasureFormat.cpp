@@ -233,6 +233,9 @@ void TCvMeasureFormatter::PrepareRecord()
 // under it, and the old one is freed after.
 void TCvMeasureFormatter::PublishSlots()
 {
+    // The record keeps its slots until it is formatted again: without the
+    // room growing left over (a large score holds tens of thousands).
+    FSlots.shrink_to_fit();
     std::lock_guard<std::mutex> lock(FScore.PlayOrderLock);
     R->TimeSlots.swap(FSlots);
 }
