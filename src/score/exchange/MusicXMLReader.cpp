@@ -234,13 +234,8 @@ void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeB
     Score.Settings()[TCvScore::TSettings::VertAlign] = 0;
     // Systems but the last reach the right margin.
     Score.Settings()[TCvScore::TSettings::Align] |= 0x80;
-    // The page of a new score, for a document without page layout: 210 x 297 mm,
-    // margins 10 mm, systems 12 mm apart, staff lines 1.5875 mm apart.
-    static const std::pair<size_t, double> page[] = {
-        {TCvPage::TBlock::Width, 2100},    {TCvPage::TBlock::Height, 2970},     {TCvPage::TBlock::LeftMargin, 100},
-        {TCvPage::TBlock::TopMargin, 100}, {TCvPage::TBlock::RightMargin, 100}, {TCvPage::TBlock::BottomMargin, 100},
-        {TCvPage::TBlock::Interval, 120},  {TCvPage::TBlock::LineSpace, 15.875}};
-    for (const auto& [offset, tenths] : page) Extended::FromDouble(tenths, &Score.Page()->Block()[offset]);
+    // A document without page layout prints on a new score's page.
+    Score.Page()->PutNewScorePage();
     Piece = Score.AddPiece();
     Bytes::PutI16(&Piece->Block()[TCvPiece::TSettings::Tempo], 100);
     auto* number = NewItem<TCvMark>(ikMeasureNumber, ColumnAt(0));
