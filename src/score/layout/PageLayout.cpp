@@ -588,6 +588,7 @@ void TCvPageLayouter::PlaceMeasure()
 bool TCvPageLayouter::FinishSystem()
 {
     Justify();
+    Spanners(true);
     DynamicsBelowNotes();
     LyricLines();
     StackTexts();
@@ -600,7 +601,7 @@ bool TCvPageLayouter::FinishSystem()
         return false;
     }
     FSystemStart.Placed.clear();
-    Spanners();
+    Spanners(false);
     ++FPage->SystemCount;
     return true;
 }
@@ -717,6 +718,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
             X += Width;
         }
         separated->MeasureCount = I;
+        Spanners(true);
         DynamicsBelowNotes();
         LyricLines();
         StackTexts();
@@ -729,7 +731,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
         FSystem->Bottom = half + (last < FPage->RowCount ? FPage->Rows[last]->BottomLine : 0);
         FSystem->Right = X;
         for (int r = FSystem->FirstRow; r < FPage->RowCount; ++r) FPage->Rows[r]->Right = X;
-        Spanners();
+        Spanners(false);
         ++FPage->SystemCount;
     }
     FPiece = piece;

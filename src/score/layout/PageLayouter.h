@@ -259,7 +259,11 @@ private:
     void SystemStartElements();
     void MeasureNumber();
     void SystemMarks();
-    void Spanners();
+    // The pieces of spanners cut by system breaks. With HairpinStarts only
+    // the hairpins that go on from an earlier system, made before the marks
+    // of the system are placed so that they move below the notes as their
+    // first pieces do; without, every other piece, once the rows stand.
+    void Spanners(bool HairpinStarts);
     // A placed element of the current record on the current staff.
     TCvCalcItem* NewCalcItem(TCvItem* Item);
     // A box times the scale and the current staff's size, or the scale alone.

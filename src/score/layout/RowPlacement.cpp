@@ -356,6 +356,11 @@ std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System)
                     ink.push_back({&e, kind, e.FirstRow, x + e.Box.Left, x + e.Box.Left + e.Box.Right, false});
                 continue;
             }
+            // A hairpin going on from an earlier system holds its x on the system.
+            if (e.Flags == 1 && IsHairpinMark(item)) {
+                ink.push_back({&e, kind, e.FirstRow, e.Box.Left, std::max(e.Box.Right, e.Box.Left + 32), true});
+                continue;
+            }
             int x;
             if (kind == ikMeasureNumber || kind == ikRehearsal) {
                 x = record->Left + record->ClefWidth + record->KeyWidth + record->TimeWidth;

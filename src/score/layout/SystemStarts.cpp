@@ -310,7 +310,7 @@ void TCvPageLayouter::SystemMarks()
 
 // Spanners -------------------------------------------------------------------------
 
-void TCvPageLayouter::Spanners()
+void TCvPageLayouter::Spanners(bool HairpinStarts)
 {
     TCvLayoutSystem& system = *FSystem;
     const int count = system.MeasureCount;
@@ -335,6 +335,7 @@ void TCvPageLayouter::Spanners()
             const TCvMeasureLayout& home = *c->Layout;
             const bool before = home.StartTick < s0.StartTick;
             const int kind = item.Kind();
+            if ((kind == ikDynamic && before) != HairpinStarts) continue;
 
             if (kind == ikVolta) {
                 // Every measure under the bracket plays by its numbers.

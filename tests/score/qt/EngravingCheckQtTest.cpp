@@ -454,6 +454,32 @@ TEST(EngravingCheck, LongHairpinsClearEveryMeasure)
     EXPECT_EQ(n.MarksOnNotes, 0) << Row("long hairpin", n);
 }
 
+// A hairpin over high notes that runs on into the next systems, over notes
+// whose stems reach below the staff: each piece after a system break runs
+// below those stems as the first piece would.
+TEST(EngravingCheck, ContinuedHairpinsClearTheirNotes)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    OpenSmallPage(t);
+    for (int m = 0; m < 12; ++m)
+        for (int k = 0; k < 8; ++k) {
+            TCvNote* note = t.Note(m, 64 * k, 64, 39 + k % 2);
+            if (m > 0) note->PutU8(NoteBlock::Flags, static_cast<uint8_t>(note->GetU8(NoteBlock::Flags) | nfStemDown));
+        }
+    TCvMark* hairpin = t.Mark(0, ikDynamic, 64, 51);
+    hairpin->PutI16(MarkBlock::OffsetY, 300);
+    hairpin->PutU16(MarkBlock::Length, 11 * 512);
+    s.EndUpdate();
+    ASSERT_GE(s.PageRecords()[0]->SystemCount, 3);
+    const Engraving::TCounts n =
+        Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-continued-hairpin.png");
+    EXPECT_GE(n.Hairpins, 3) << Row("continued hairpin", n);
+    EXPECT_EQ(n.HairpinsOnBeams, 0) << Row("continued hairpin", n);
+    EXPECT_EQ(n.MarksOnNotes, 0) << Row("continued hairpin", n);
+    EXPECT_EQ(n.SystemOverlaps, 0) << Row("continued hairpin", n);
+}
+
 // Hairpins set just below the staff, with no notes below it in their span,
 // keep clear of its bottom line.
 TEST(EngravingCheck, HairpinsKeepOffTheStaffLines)
