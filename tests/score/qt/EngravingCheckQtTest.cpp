@@ -230,6 +230,42 @@ TEST(EngravingCheck, SlursEndOnTheirLastNote)
     EXPECT_GE(n.SlurEnds, 5) << Row("slurs", n);
 }
 
+// Slurs over a barline or a system break between notes far apart in pitch,
+// with their end heights stored from the start note's head as an import
+// stores them: each end lies at its own note, and the piece on the next
+// system stays on the staff.
+TEST(EngravingCheck, SlursAcrossBarlinesEndAtTheirNotes)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    OpenSmallPage(t);
+    std::vector<TCvNote*> notes;
+    for (int m = 0; m < 12; ++m)
+        for (int k = 0; k < 4; ++k) notes.push_back(t.Note(m, 128 * k, 128, m % 2 ? 40 - 3 * k : 28 + 3 * k));
+    const int space = 48;
+    auto slur = [&](int From, int To, bool Below) {
+        TCvItem* liga = CvEditor::CreateItem(ikSlur, notes[From]);
+        liga->PutU16(LigaBlock::Extent, static_cast<uint16_t>(128 * (To - From)));
+        liga->PutU8(LigaBlock::Flags, Below ? 0x01 : 0x00);
+        auto diatonic = [&](int N) {
+            const int p = notes[N]->GetU8(NoteBlock::Pitch);
+            return 7 * (p >> 4) + (p & 0x0F);
+        };
+        liga->PutI16(LigaBlock::EndOffset,
+                     static_cast<int16_t>((diatonic(From) - diatonic(To)) * space / 2 + (Below ? space + 16 : -16)));
+    };
+    slur(2, 5, true);    // up over a barline, below the notes
+    slur(6, 9, false);   // down over a barline, above them
+    slur(14, 33, false); // from the first system into the second
+    s.EndUpdate();
+    const Engraving::TCounts n =
+        Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slurs-across.png");
+    EXPECT_EQ(n.Systems, 2) << Row("slurs", n);
+    EXPECT_EQ(n.SlursAcross, 0) << Row("slurs", n);
+    EXPECT_EQ(n.SlurEndsAway, 0) << Row("slurs", n);
+    EXPECT_GE(n.SlurEnds, 5) << Row("slurs", n);
+}
+
 // Grace notes take room before their main note, and what stands before a
 // measure's first note keeps clear of the signatures.
 TEST(EngravingCheck, GraceNotesAndFirstNotesKeepTheirRoom)
