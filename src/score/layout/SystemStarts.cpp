@@ -416,7 +416,7 @@ void TCvPageLayouter::Spanners(bool HairpinStarts)
                     FRecord = &s0;
                     e = NewCalcItem(&item);
                     // A piece between systems runs on the slur's side of the staff.
-                    startY = tie || ends ? height(s0, 0)
+                    startY = tie || ends     ? height(s0, 0)
                         : lower || !fromHead ? (staff->LineCount() + 1) * LineSpace8
                                              : -2 * LineSpace8;
                     // The piece goes on from after the system's signs, a
