@@ -655,6 +655,40 @@ TEST(MusicXMLReader, DirectionsDynamicsWedgesWordsAndPedals)
     EXPECT_EQ(U16(pedals[1], MarkBlock::Position), 511); // at the measure's end: its last tick
 }
 
+// In a part of two staves, a direction for the second staff stands on it,
+// placed as on the first: dynamics, wedges, pedal marks and words.
+TEST(MusicXMLReader, DirectionsOfASecondStaffStandOnIt)
+{
+    const std::string piano =
+        R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="A"/></part-list>
+<part id="A"><measure><attributes><divisions>1</divisions><staves>2</staves></attributes>
+<direction placement="below"><direction-type><dynamics><p/></dynamics></direction-type><staff>2</staff></direction>
+<direction placement="below"><direction-type><dynamics><f/></dynamics></direction-type><staff>1</staff></direction>
+<direction placement="below"><direction-type><wedge type="crescendo"/></direction-type><staff>2</staff></direction>
+<direction placement="below"><direction-type><pedal type="start"/></direction-type><staff>2</staff></direction>
+<direction placement="below"><direction-type><words>legato</words></direction-type><staff>2</staff></direction>
+<note><rest/><duration>4</duration><staff>1</staff></note>
+<backup><duration>4</duration></backup><note><rest/><duration>4</duration><staff>2</staff></note>
+<direction placement="below"><direction-type><wedge type="stop"/></direction-type><staff>2</staff></direction>
+</measure></part></score-partwise>)";
+    TCvScore score;
+    Read(score, piano);
+    const std::vector<TCvItem*> marks = ItemsOf(score, 0, 0, ikDynamic);
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(marks[0]->GetU8(MarkBlock::VoiceKey), 0x10); // p
+    EXPECT_EQ(marks[1]->GetU8(MarkBlock::VoiceKey), 0x00); // f
+    EXPECT_EQ(marks[2]->GetU8(MarkBlock::VoiceKey), 0x10); // the wedge
+    EXPECT_EQ(marks[0]->GetI16(MarkBlock::OffsetY), marks[1]->GetI16(MarkBlock::OffsetY));
+    EXPECT_EQ(marks[2]->GetI16(MarkBlock::OffsetY), marks[1]->GetI16(MarkBlock::OffsetY));
+    const std::vector<TCvItem*> pedals = ItemsOf(score, 0, 0, ikPedal);
+    ASSERT_EQ(pedals.size(), 1u);
+    EXPECT_EQ(pedals[0]->GetU8(MarkBlock::VoiceKey), 0x10);
+    EXPECT_EQ(pedals[0]->GetI16(MarkBlock::OffsetY), marks[1]->GetI16(MarkBlock::OffsetY));
+    const std::vector<TCvItem*> words = ItemsOf(score, 0, 0, ikInscription);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0]->GetU8(LyricBlock::VoiceKey), 0x10);
+}
+
 TEST(MusicXMLReader, ChordSymbols)
 {
     TCvScore score;
