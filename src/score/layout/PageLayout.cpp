@@ -594,6 +594,8 @@ bool TCvPageLayouter::FinishSystem()
     StackTexts();
     ChordSymbolsClear();
     HairpinsBelowNotes();
+    PedalsBelowMarks();
+    VoltasAboveNotes();
     RowPlacement();
     // The import's working page grows instead.
     if (FPage->SystemCount > 0 && !FScore.Importing && FInkBottom > ToEighths(BottomMM)) {
@@ -724,6 +726,8 @@ void TCvPageLayouter::LayoutSeparatedPieces()
         StackTexts();
         ChordSymbolsClear();
         HairpinsBelowNotes();
+        PedalsBelowMarks();
+        VoltasAboveNotes();
         RowPlacement();
         const int half = Rnd(Interval * 8 * 96 / 254 / 2);
         FSystem->Top = separated->SeparatedY() - half;

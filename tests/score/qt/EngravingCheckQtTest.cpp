@@ -516,6 +516,63 @@ TEST(EngravingCheck, ContinuedHairpinsClearTheirNotes)
     EXPECT_EQ(n.SystemOverlaps, 0) << Row("continued hairpin", n);
 }
 
+// Pedal marks under low notes and under the dynamics and hairpins of their
+// place stand below all of them.
+TEST(EngravingCheck, PedalMarksBelowNotesAndDynamics)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    OpenSmallPage(t);
+    auto mark = [&](int M, uint8_t Kind, int Position, int Value, int Length) {
+        TCvMark* m = t.Mark(M, Kind, Position, Value);
+        m->PutI16(MarkBlock::OffsetY, 300);
+        m->PutU16(MarkBlock::Length, static_cast<uint16_t>(Length));
+    };
+    for (int m = 0; m < 4; ++m) {
+        for (int k = 0; k < 4; ++k) t.Note(m, 128 * k, 128, 27 + (m + k) % 3);
+        mark(m, ikPedal, 0, 1, 0);
+        mark(m, ikPedal, 448, 0, 0);
+    }
+    mark(0, ikDynamic, 0, 0, 0);
+    mark(1, ikDynamic, 0, 50, 384);
+    mark(2, ikDynamic, 0, 6, 0);
+    s.EndUpdate();
+    const Engraving::TCounts n = Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-pedals.png");
+    EXPECT_EQ(n.Marks, 11) << Row("pedals", n);
+    EXPECT_EQ(n.MarksOnNotes, 0) << Row("pedals", n);
+    EXPECT_EQ(n.MarksOnMarks, 0) << Row("pedals", n);
+}
+
+// First and second endings over notes high above the staff, one cut by a
+// system break: the brackets stand above those notes, level with each other,
+// and the piece on the next system begins after its clef, clear of the
+// measure number there.
+TEST(EngravingCheck, VoltasStandAboveTheirNotes)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    OpenSmallPage(t);
+    for (int m = 0; m < 12; ++m)
+        for (int k = 0; k < 4; ++k) t.Note(m, 128 * k, 128, m % 3 == 2 ? 45 + k % 2 : 35 + k);
+    t.ColumnMark(2, ikVolta, 0, 1, 1);
+    t.ColumnMark(3, ikVolta, 0, 2, 4);
+    t.ColumnMark(0, ikMeasureNumber, 0)->PutU8(MarkBlock::Flags, 1); // at every system's start
+    s.EndUpdate();
+    ASSERT_GE(s.PageRecords()[0]->SystemCount, 2);
+    const Engraving::TCounts n = Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-voltas.png");
+    EXPECT_GE(n.Marks, 5) << Row("voltas", n);
+    EXPECT_EQ(n.MarksOnNotes, 0) << Row("voltas", n);
+    EXPECT_EQ(n.MarksOnMarks, 0) << Row("voltas", n);
+    const TCvLayoutPage& page = *s.PageRecords()[0];
+    std::vector<const TCvCalcItem*> first;
+    for (const TCvMeasureLayout* m : page.Systems[0]->Measures)
+        for (int k = 0; m && k < m->CalcCount; ++k)
+            if (m->CalcItems[k]->Item && m->CalcItems[k]->Item->Kind() == ikVolta)
+                first.push_back(m->CalcItems[k].get());
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0]->Box.Top, first[1]->Box.Top);
+}
+
 // Hairpins set just below the staff, with no notes below it in their span,
 // keep clear of its bottom line.
 TEST(EngravingCheck, HairpinsKeepOffTheStaffLines)
