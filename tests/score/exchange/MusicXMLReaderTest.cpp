@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 using namespace MusicXMLTest;
 
@@ -673,17 +674,20 @@ TEST(MusicXMLReader, DirectionsOfASecondStaffStandOnIt)
 </measure></part></score-partwise>)";
     TCvScore score;
     Read(score, piano);
-    const std::vector<TCvItem*> marks = ItemsOf(score, 0, 0, ikDynamic);
+    std::map<int, const TCvItem*> marks; // by value: p 0, f 6, crescendo 50
+    for (const TCvItem* mark : ItemsOf(score, 0, 0, ikDynamic)) marks[mark->GetU8(MarkBlock::Value)] = mark;
     ASSERT_EQ(marks.size(), 3u);
-    EXPECT_EQ(marks[0]->GetU8(MarkBlock::VoiceKey), 0x10); // p
-    EXPECT_EQ(marks[1]->GetU8(MarkBlock::VoiceKey), 0x00); // f
-    EXPECT_EQ(marks[2]->GetU8(MarkBlock::VoiceKey), 0x10); // the wedge
-    EXPECT_EQ(marks[0]->GetI16(MarkBlock::OffsetY), marks[1]->GetI16(MarkBlock::OffsetY));
-    EXPECT_EQ(marks[2]->GetI16(MarkBlock::OffsetY), marks[1]->GetI16(MarkBlock::OffsetY));
+    ASSERT_TRUE(marks.count(0) && marks.count(6) && marks.count(50));
+    EXPECT_EQ(marks[0]->GetU8(MarkBlock::VoiceKey), 0x10);
+    EXPECT_EQ(marks[6]->GetU8(MarkBlock::VoiceKey), 0x00);
+    EXPECT_EQ(marks[50]->GetU8(MarkBlock::VoiceKey), 0x10);
+    EXPECT_EQ(marks[0]->GetI16(MarkBlock::OffsetY), marks[6]->GetI16(MarkBlock::OffsetY));
+    EXPECT_EQ(marks[50]->GetI16(MarkBlock::OffsetY), marks[6]->GetI16(MarkBlock::OffsetY));
+    EXPECT_EQ(U16(marks[50], MarkBlock::Length), 512 - 2);
     const std::vector<TCvItem*> pedals = ItemsOf(score, 0, 0, ikPedal);
     ASSERT_EQ(pedals.size(), 1u);
     EXPECT_EQ(pedals[0]->GetU8(MarkBlock::VoiceKey), 0x10);
-    EXPECT_EQ(pedals[0]->GetI16(MarkBlock::OffsetY), marks[1]->GetI16(MarkBlock::OffsetY));
+    EXPECT_EQ(pedals[0]->GetI16(MarkBlock::OffsetY), marks[6]->GetI16(MarkBlock::OffsetY));
     const std::vector<TCvItem*> words = ItemsOf(score, 0, 0, ikInscription);
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(words[0]->GetU8(LyricBlock::VoiceKey), 0x10);
