@@ -768,6 +768,7 @@ void TCvPageLayouter::BeginRollback()
     FRollback.KeyWidth = FRecord->KeyWidth;
     FRollback.Pointers.clear();
     FRollback.Placements.clear();
+    FRollback.Tails.clear();
 }
 
 void TCvPageLayouter::Remember(TCvCalcItem*& Field)
@@ -789,6 +790,7 @@ void TCvPageLayouter::Undo(TRollback& R)
     // Last change first, so that a field changed twice gets its first value.
     for (auto k = R.Placements.rbegin(); k != R.Placements.rend(); ++k) k->first->SetPlacement(k->second);
     for (auto k = R.Pointers.rbegin(); k != R.Pointers.rend(); ++k) *k->first = k->second;
+    for (auto k = R.Tails.rbegin(); k != R.Tails.rend(); ++k) WidenTail(*k->System, k->Measure, k->From, -k->Width);
     record->CalcCount = R.CalcCount;
     record->ClefWidth = R.ClefWidth;
     record->KeyWidth = R.KeyWidth;

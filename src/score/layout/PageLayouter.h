@@ -171,7 +171,9 @@ private:
     // with measures per system (the measure then takes more of the system).
     void ChordSymbolSpacing();
     // Widens the current measure's slots up to L's position so that E's box,
-    // placed at its measure and position, ends Gap before L's.
+    // placed at its measure and position, ends Gap before L's; with measures
+    // per system an E in a measure placed before widens that measure after
+    // it instead (its notes keep even steps).
     void WidenBetween(const TCvCalcItem& E, const TCvCalcItem& L, int EMeasure, int EPosition, int LMeasure,
                       int LPosition, int Gap);
     bool SlotCounts(const TCvMeasureLayout& M, int T, int T1, int EPosition) const;
@@ -225,7 +227,17 @@ private:
         uint16_t KeyWidth = 0;
         std::vector<std::pair<TCvCalcItem**, TCvCalcItem*>> Pointers;
         std::vector<std::pair<TCvItem*, TCvCalcItem*>> Placements;
+        // Placed measures of the system widened after a tick for the
+        // measure's chord symbols (WidenTail).
+        struct TTail {
+            TCvLayoutSystem* System;
+            int Measure, From, Width;
+        };
+        std::vector<TTail> Tails;
     };
+    // Widens the placed measure Measure of the system by Width, spread
+    // evenly over its ticks after From, and moves the measures after it.
+    static void WidenTail(TCvLayoutSystem& System, int Measure, int From, int Width);
     void BeginRollback();
     void Remember(TCvCalcItem*& Field);
     void RememberPlacement(TCvItem* Item);
