@@ -174,7 +174,6 @@ private:
     // vertical overlap below which the boxes pass each other.
     void WidenBetween(const TCvCalcItem& E, const TCvCalcItem& L, int EMeasure, int EPosition, int LMeasure,
                       int LPosition, int Gap, int Slack);
-    bool SlotCounts(const TCvMeasureLayout& M, int T, int T1, int EPosition) const;
     void SlotPositions();
     void Justify();
     // Width and height of a text in the canvas's 96 dpi, in eighths.

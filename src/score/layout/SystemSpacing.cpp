@@ -47,6 +47,13 @@ int Proportional(int K, int Length)
     return K;
 }
 
+// Whether slot T of M takes a share of a widening between EPosition and T1.
+inline bool SlotWidens(const TCvMeasureLayout& M, int T, int T1, int EPosition)
+{
+    const uint16_t slot = M.Slots[T];
+    return (High(slot) != 0 && T < T1) || (Low(slot) != 0 && (T > EPosition || T == 0));
+}
+
 } // namespace
 
 void TCvPageLayouter::RaiseSlot(int Tick, int Before, int After)
@@ -210,13 +217,6 @@ void TCvPageLayouter::LyricSpacing()
     }
 }
 
-bool TCvPageLayouter::SlotCounts(const TCvMeasureLayout& M, int T, int T1, int EPosition) const
-{
-    if (T >= M.SlotCapacity()) return false;
-    const uint16_t slot = M.Slots[T];
-    return (High(slot) != 0 && T < T1) || (Low(slot) != 0 && (T > EPosition || T == 0));
-}
-
 bool TCvPageLayouter::LyricGap(TCvCalcItem& EPlaced, TCvCalcItem& LPlaced)
 {
     const CvPlaced::TLyricPlace E(EPlaced), L(LPlaced);
@@ -263,7 +263,7 @@ void TCvPageLayouter::WidenBetween(const TCvCalcItem& EPlaced, const TCvCalcItem
             continue;
         }
         for (int t = t0; t <= t1 && t < m.SlotCapacity(); ++t) {
-            if (!SlotCounts(m, t, t1, EPosition)) continue;
+            if (!SlotWidens(m, t, t1, EPosition)) continue;
             ++counted;
             const uint16_t slot = m.Slots[t];
             if (t == EPosition)
@@ -288,7 +288,7 @@ void TCvPageLayouter::WidenBetween(const TCvCalcItem& EPlaced, const TCvCalcItem
         t0 = EPosition;
     }
     for (int t = t0; t <= LPosition && t < m.SlotCapacity() && missing > 0; ++t) {
-        if (!SlotCounts(m, t, LPosition, EPosition)) continue;
+        if (!SlotWidens(m, t, LPosition, EPosition)) continue;
         // Widened slots stop at a full byte.
         const uint16_t slot = m.Slots[t];
         if (t == EPosition)
