@@ -9,8 +9,7 @@
 
 #include <algorithm>
 
-TQtPrinter::TQtPrinter(const std::string& PrinterName, const std::string& PdfFile)
-    : FName(PrinterName)
+TQtPrinter::TQtPrinter(const std::string& PrinterName, const std::string& PdfFile) : FName(PrinterName)
 {
     if (PrinterName == PdfPrinterName || !PdfFile.empty()) {
         FWriter = std::make_unique<QPdfWriter>(QString::fromStdString(PdfFile));

@@ -41,8 +41,8 @@ private:
     QPagedPaintDevice& Device() const;
 
     std::string FName;
-    std::unique_ptr<QPdfWriter> FWriter;  // a file's
-    std::unique_ptr<QPrinter> FPrinter;   // a system printer's
+    std::unique_ptr<QPdfWriter> FWriter; // a file's
+    std::unique_ptr<QPrinter> FPrinter;  // a system printer's
     std::unique_ptr<QPainter> FPainter;
     std::unique_ptr<TQtCanvas> FCanvas;
 };
