@@ -1133,11 +1133,23 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
             store(dimension);
         }
         break;
-    case xnSystemLayout: Open = Is(Parent, xnDefaults) || Is(Parent, xnPrint); break;
+    // A <print>'s distances are those of its own system or page, often
+    // stretched by the writing program to fill that page; the score keeps one
+    // distance of each kind: the defaults' one, else the smallest a <print> gives.
+    case xnSystemLayout:
+        Open = Is(Parent, xnDefaults) || Is(Parent, xnPrint);
+        LayoutInDefaults = Is(Parent, xnDefaults);
+        break;
     case xnSystemDistance: {
         double v;
-        if (Is(Parent, xnSystemLayout) && PageLength(DecimalOf(Tag.Text), Millimeters, Tenths, v))
+        if (!Is(Parent, xnSystemLayout) || !PageLength(DecimalOf(Tag.Text), Millimeters, Tenths, v)) break;
+        if (LayoutInDefaults) {
+            DefaultSystemDistance = true;
             Score.Page()->SetSystemInterval(v);
+        } else if (!DefaultSystemDistance && (PrintSystemDistance <= 0 || v < PrintSystemDistance)) {
+            PrintSystemDistance = v;
+            Score.Page()->SetSystemInterval(v);
+        }
         break;
     }
     case xnSystemMargins: Open = Is(Parent, xnSystemLayout); break;
@@ -1145,6 +1157,7 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
     // second staff and on, else between the rows of a system.
     case xnStaffLayout:
         Open = Is(Parent, xnPrint) || Is(Parent, xnDefaults);
+        LayoutInDefaults = Is(Parent, xnDefaults);
         StaffLayoutNumber = 1;
         break;
     case xnNumber:
@@ -1153,10 +1166,16 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
     case xnStaffDistance: {
         double v;
         if (!Is(Parent, xnStaffLayout) || !PageLength(DecimalOf(Tag.Text), Millimeters, Tenths, v) || v <= 0) break;
-        if (StaffLayoutNumber >= 2 && Part)
-            Extended::FromDouble(v, &Part->Block()[TCvPart::TSettings::StaffInterval]);
-        else
+        if (StaffLayoutNumber >= 2 && Part) {
+            const double now = Part->StaffInterval();
+            if (!(now > 0 && now <= v)) Extended::FromDouble(v, &Part->Block()[TCvPart::TSettings::StaffInterval]);
+        } else if (LayoutInDefaults) {
+            DefaultStaffDistance = true;
             store(TCvPage::diInterval);
+        } else if (!DefaultStaffDistance && (PrintStaffDistance <= 0 || v < PrintStaffDistance)) {
+            PrintStaffDistance = v;
+            store(TCvPage::diInterval);
+        }
         break;
     }
     default: break;

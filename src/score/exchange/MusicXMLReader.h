@@ -239,7 +239,12 @@ private:
     std::string CreatorText;
     double Millimeters = 1.0;
     double Tenths = 10.0;
-    int StaffLayoutNumber = 1; // the staff a <staff-layout> gives the distance above
+    int StaffLayoutNumber = 1;          // the staff a <staff-layout> gives the distance above
+    bool LayoutInDefaults = false;      // the open <system-layout> or <staff-layout> is the defaults' one
+    bool DefaultSystemDistance = false; // the defaults gave the distance between systems
+    bool DefaultStaffDistance = false;  // the defaults gave the distance between staves
+    double PrintSystemDistance = 0;     // the smallest a <print> gave, 0 before any
+    double PrintStaffDistance = 0;
     int TuningIndex = 0;
     TTupletTracker Tracker;
 

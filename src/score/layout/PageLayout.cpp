@@ -143,6 +143,10 @@ void TCvPageLayouter::PageLoop()
             VerticalJustify();
             HiddenRowGeometry();
             SystemMarks();
+        } else if (FPage->PendingEmpty == 0 && FPiece && I >= FPiece->MeasureCount && !FScore.AutoFillPage &&
+                   NextJoinedPiece(FPieceIndex + 1) >= FScore.PieceCount()) {
+            // The last piece has nothing to lay out: this empty page is the score's end.
+            Ended = true;
         }
         LayoutSeparatedPieces();
         PageCoordinates();

@@ -757,6 +757,36 @@ TEST(MusicXMLReader, TitlesAndPageDefaults)
     EXPECT_DOUBLE_EQ(parts.Page()->Tenths(TCvPage::diInterval), 126);
     EXPECT_DOUBLE_EQ(parts.Page()->SystemInterval(), 0);
 
+    // Each system's print gives its own distances, those of pages the writing
+    // program stretched to fill the larger: the score keeps the smallest, and
+    // the defaults' distance over any print's.
+    auto printed = [](const std::string& Defaults) {
+        auto system = [](int Number, const char* Distance, const char* Staff, const char* Second) {
+            return "<measure number=\"" + std::to_string(Number) +
+                "\"><print new-system=\"yes\"><system-layout><system-distance>" + Distance +
+                "</system-distance></system-layout><staff-layout number=\"1\"><staff-distance>" + Staff +
+                "</staff-distance></staff-layout><staff-layout number=\"2\"><staff-distance>" + Second +
+                "</staff-distance></staff-layout></print>" +
+                (Number == 1 ? "<attributes><staves>2</staves></attributes>" : "") + "</measure>";
+        };
+        auto score = std::make_unique<TCvScore>();
+        Read(*score,
+             R"(<?xml version="1.0"?><score-partwise><defaults><scaling><millimeters>7</millimeters>)"
+             "<tenths>40</tenths></scaling>" +
+                 Defaults + R"(</defaults><part-list><score-part id="P1"/></part-list><part id="P1">)" +
+                 system(1, "150", "90", "70") + system(2, "120", "65", "60") + system(3, "140", "80", "75") +
+                 "</part></score-partwise>");
+        return score;
+    };
+    const auto smallest = printed("");
+    EXPECT_DOUBLE_EQ(smallest->Page()->SystemInterval(), 210);
+    EXPECT_DOUBLE_EQ(smallest->Page()->Tenths(TCvPage::diInterval), 113.75);
+    EXPECT_DOUBLE_EQ(smallest->GetPiece(0)->GetPart(0)->StaffInterval(), 105);
+    const auto defaults = printed("<system-layout><system-distance>160</system-distance></system-layout>"
+                                  "<staff-layout><staff-distance>100</staff-distance></staff-layout>");
+    EXPECT_DOUBLE_EQ(defaults->Page()->SystemInterval(), 280);
+    EXPECT_DOUBLE_EQ(defaults->Page()->Tenths(TCvPage::diInterval), 175);
+
     TCvScore bad;
     try {
         Read(bad,

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace PageBreakingTestCases {
@@ -308,6 +310,33 @@ TEST(PageBreaking, ARecalculationFromAPageKeepsThePagesBeforeIt)
     // A page past the layout's pages starts at the first page.
     t.Format(9);
     EXPECT_EQ(DumpPages(t.Score), full);
+}
+
+TEST(PageBreaking, AFileWithNothingToLayOutPrintsOneEmptyPage)
+{
+    // A MIDI file of one empty track and a MusicXML document without parts:
+    // nothing to lay out, one page, not a second empty one after it.
+    const std::filesystem::path dir = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "page-breaking";
+    std::filesystem::create_directories(dir);
+    const std::pair<const char*, std::string> files[] = {
+        {"empty.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0", 26)},
+        {"empty.xml", R"(<?xml version="1.0"?><score-partwise><part-list/></score-partwise>)"},
+    };
+    for (const auto& [name, bytes] : files) {
+        const std::filesystem::path file = dir / name;
+        std::ofstream(file, std::ios::binary) << bytes;
+        TCvScore score;
+        score.LoadFromFile(file.string());
+        EXPECT_EQ(Shape(score), "0:-") << name;
+    }
+    // An empty piece after one with measures adds no page either.
+    TLayoutScore t;
+    Rests(t, 2);
+    t.Score.BeginUpdate();
+    t.Score.AddPiece();
+    t.Score.EndUpdate();
+    t.Format();
+    EXPECT_EQ(Shape(t.Score), "0:[0-1]");
 }
 
 } // namespace PageBreakingTestCases
