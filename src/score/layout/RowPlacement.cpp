@@ -471,7 +471,8 @@ void TCvPageLayouter::HairpinsBelowNotes()
                      [](const TRowMarkInk* A, const TRowMarkInk* B) { return A->Row < B->Row; });
     auto rowOf = [&](int Row) {
         const auto [from, to] = std::equal_range(byRow.begin(), byRow.end(), Row, THairpinRowOrder{});
-        return std::span<const TRowMarkInk* const>(from, to);
+        return std::span<const TRowMarkInk* const>(byRow.data() + (from - byRow.begin()),
+                                                   static_cast<size_t>(to - from));
     };
     const int clearance = LineSpace8 / 4;
     // A beam's thickness below the stems that reach it.
