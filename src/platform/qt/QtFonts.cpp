@@ -42,7 +42,9 @@ QStringList RegisterApplicationFonts()
     // reading a face costs more of the start-up than the rest of the fonts.
     QStringList folders{ToQString(Paths::ResourcesDir() + "fonts")};
     const QStringList liberation{"Liberation Sans", "Liberation Serif", "Liberation Mono"};
-    if (std::all_of(liberation.begin(), liberation.end(), [](const QString& f) { return QFontDatabase::hasFamily(f); }))
+    // The installed families by name: hasFamily would resolve each through the system's aliases.
+    const QStringList installed = QFontDatabase::families();
+    if (std::all_of(liberation.begin(), liberation.end(), [&](const QString& f) { return installed.contains(f); }))
         families << liberation;
     else
         folders << QString::fromLatin1(LiberationDir);
