@@ -167,13 +167,14 @@ private:
     void LyricSpacing();
     bool LyricGap(TCvCalcItem& E, TCvCalcItem& L);
     // Chord symbols of a staff wider than the room between their notes
-    // widen the slots between them, as syllables of a lyric line do.
+    // widen the slots between them, as syllables of a lyric line do, also
+    // with measures per system (the measure then takes more of the system).
     void ChordSymbolSpacing();
     // Widens the current measure's slots up to L's position so that E's box,
-    // placed at its measure and position, ends Gap before L's. Slack is the
-    // vertical overlap below which the boxes pass each other.
+    // placed at its measure and position, ends Gap before L's.
     void WidenBetween(const TCvCalcItem& E, const TCvCalcItem& L, int EMeasure, int EPosition, int LMeasure,
-                      int LPosition, int Gap, int Slack);
+                      int LPosition, int Gap);
+    bool SlotCounts(const TCvMeasureLayout& M, int T, int T1, int EPosition) const;
     void SlotPositions();
     void Justify();
     // Width and height of a text in the canvas's 96 dpi, in eighths.
@@ -195,9 +196,11 @@ private:
     // Texts and dynamic letters of a staff that meet an earlier one (from
     // the left) or a lyric of the system move away from the staff until clear.
     void StackTexts();
-    // Chord symbols above a staff move up until clear of the notes, stems
-    // and marks of their staff, the measure numbers and rehearsal marks and
-    // the chord symbols left of them; rehearsal marks clear measure numbers.
+    // The chord symbols above a staff stand on one line, the lowest at which
+    // all of them clear the notes, stems and marks of their staff, the
+    // measure numbers and the rehearsal marks; rehearsal marks clear
+    // measure numbers. Chord symbols make room for each other across
+    // (ChordSymbolSpacing).
     void ChordSymbolsClear();
     // Hairpins below a staff move down past the notes, stems and beams of
     // their span, taking the dynamics at their ends with them.

@@ -1,6 +1,7 @@
 #include "score/layout/PageLayouter.h"
 #include "score/layout/PlacedItems.h"
 #include "score/model/ItemKinds.h"
+#include "score/model/items/Chord.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
@@ -15,7 +16,6 @@
 #include <climits>
 #include <map>
 #include <span>
-#include <unordered_set>
 
 namespace {
 
@@ -162,6 +162,9 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System)
             case ikDoubleBar:
             case ikFinalBar:
             case ikHeavyLight: break;
+            // The line of a staff's chord symbols is the layout's, never set
+            // on the row above on purpose.
+            case ikChordSymbol: reach.Lines.Add(element.Box.Top, element.Box.Bottom); break;
             default: reach.AddMark(element.Box.Top, element.Box.Bottom); break;
             }
         }
@@ -391,43 +394,72 @@ std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System)
 void TCvPageLayouter::ChordSymbolsClear()
 {
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
-    // Rehearsal marks first, then chord symbols from the left: each moves up
-    // past what it meets, so it takes the lowest clear place at or above its own.
-    std::vector<const TRowMarkInk*> movers;
-    for (const TRowMarkInk& i : ink)
-        if (i.Kind == ikRehearsal) movers.push_back(&i);
-    std::vector<const TRowMarkInk*> chords;
-    for (const TRowMarkInk& i : ink)
-        if (i.Kind == ikChordSymbol && i.Element->Role == prItem &&
-            (i.Element->Box.Top + i.Element->Box.Bottom) / 2 < 2 * LineSpace8)
-            chords.push_back(&i);
-    std::stable_sort(chords.begin(), chords.end(),
-                     [](const TRowMarkInk* A, const TRowMarkInk* B) { return A->Left < B->Left; });
-    movers.insert(movers.end(), chords.begin(), chords.end());
-    std::unordered_set<const TRowMarkInk*> placed;
     const int clearance = LineSpace8 / 4;
-    for (const TRowMarkInk* t : movers) {
-        TRect& b = t->Element->Box;
+    auto move = [](TRect& B, int Dy) {
+        B.Top += Dy;
+        B.Bottom += Dy;
+    };
+    // Moves T up past the ink of its row that Blocks picks until clear of it,
+    // and above what Under picks of that ink; whether it moved.
+    auto lift = [&](const TRowMarkInk& T, auto Blocks, auto Under) {
+        TRect& b = T.Element->Box;
+        bool moved = false;
         for (bool again = true; again;) {
             again = false;
             for (const TRowMarkInk& o : ink) {
-                if (&o == t || o.Hairpin || o.Row != t->Row || o.Right + clearance <= t->Left ||
-                    t->Right + clearance <= o.Left)
-                    continue;
-                // A rehearsal mark clears measure numbers; a chord symbol all
-                // but the chord symbols not yet placed.
-                if (t->Kind == ikRehearsal ? o.Kind != ikMeasureNumber
-                                           : o.Kind == ikChordSymbol && o.Element->Role == prItem && !placed.count(&o))
+                if (&o == &T || o.Hairpin || o.Row != T.Row || o.Right + clearance <= T.Left ||
+                    T.Right + clearance <= o.Left || !Blocks(o))
                     continue;
                 const TRect& c = o.Element->Box;
-                if (c.Top >= b.Bottom + clearance || b.Top >= c.Bottom + clearance) continue;
-                const int dy = c.Top - clearance - b.Bottom;
-                b.Top += dy;
-                b.Bottom += dy;
-                again = true;
+                if (c.Top >= b.Bottom + clearance || (b.Top >= c.Bottom + clearance && !Under(o))) continue;
+                move(b, c.Top - clearance - b.Bottom);
+                again = moved = true;
             }
         }
-        placed.insert(t);
+        return moved;
+    };
+    // Rehearsal marks clear measure numbers.
+    for (const TRowMarkInk& i : ink)
+        if (i.Kind == ikRehearsal)
+            lift(
+                i, [](const TRowMarkInk& O) { return O.Kind == ikMeasureNumber; },
+                [](const TRowMarkInk&) { return false; });
+    // The chord symbols above a staff stand on one line: the lowest at which
+    // all of them clear the ink of their row but each other, above its
+    // notes, stems and marks; tempo marks, texts, rehearsal marks and
+    // measure numbers may stand above them. Their roots' tops mark the line.
+    std::map<int, std::vector<const TRowMarkInk*>> rows;
+    for (const TRowMarkInk& i : ink)
+        if (i.Kind == ikChordSymbol && i.Element->Role == prItem &&
+            (i.Element->Box.Top + i.Element->Box.Bottom) / 2 < 2 * LineSpace8)
+            rows[i.Row].push_back(&i);
+    auto line = [](const TRowMarkInk& C) {
+        const auto& records = static_cast<const TCvChord&>(*C.Element->Item).Records();
+        return C.Element->Box.Top + (records.empty() ? 0 : records.front().LevelOffset);
+    };
+    auto other = [](const TRowMarkInk& O) { return !(O.Kind == ikChordSymbol && O.Element->Role == prItem); };
+    auto under = [](const TRowMarkInk& O) {
+        switch (O.Kind) {
+        case ikTempo:
+        case ikSwing:
+        case ikInscription:
+        case ikText:
+        case ikLyric:
+        case ikRehearsal:
+        case ikMeasureNumber: return false;
+        default: return true;
+        }
+    };
+    for (const auto& [row, chords] : rows) {
+        // Each lift raises the line; the ink above is finite.
+        for (bool again = true; again;) {
+            again = false;
+            for (const TRowMarkInk* c : chords) lift(*c, other, under);
+            int top = INT_MAX;
+            for (const TRowMarkInk* c : chords) top = std::min(top, line(*c));
+            for (const TRowMarkInk* c : chords) move(c->Element->Box, top - line(*c));
+            for (const TRowMarkInk* c : chords) again = lift(*c, other, under) || again;
+        }
     }
 }
 

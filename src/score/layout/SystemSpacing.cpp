@@ -12,6 +12,7 @@
 #include "score/model/Score.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -36,6 +37,28 @@ bool Wide(const TCvMeasureLayout& M) { return (M.Flags & mlContentMask) >= mlCon
 // with the note interval its widths were summed with.
 bool MeasuresPerSystem(const TCvScore& Score) { return (Score.Align() & 0x7F) > 100; }
 
+// Whether two boxes overlap vertically by more than Slack.
+bool BoxesMeetVertically(const TRect& E, const TRect& L, int Slack)
+{
+    return L.Top < E.Bottom - Slack && L.Bottom > E.Top + Slack;
+}
+
+// The ticks of a measure where notes, rests and chord symbols stand: with
+// measures per system, the slots a widening spreads over.
+std::vector<bool> TimedTicks(const TCvMeasureLayout& M)
+{
+    std::vector<bool> ticks(std::min<int>(M.Length, M.SlotCapacity()), false);
+    for (int k = 0; k < M.CalcCount && k < static_cast<int>(M.CalcItems.size()); ++k) {
+        const TCvCalcItem& e = *M.CalcItems[k];
+        if (e.Role != prItem || !e.Item) continue;
+        const int kind = e.Item->Kind();
+        if (kind != ikNote && kind != ikPause && kind != ikChordSymbol) continue;
+        const int t = CvPlaced::Position(*e.Item);
+        if (t >= 0 && t < static_cast<int>(ticks.size())) ticks[t] = true;
+    }
+    return ticks;
+}
+
 // Units after a note or rest in proportional spacing (k = Spacing - 49).
 int Proportional(int K, int Length)
 {
@@ -45,13 +68,6 @@ int Proportional(int K, int Length)
     if (Length > 32) return K * 4;
     if (Length > 16) return K * 2;
     return K;
-}
-
-// Whether slot T of M takes a share of a widening between EPosition and T1.
-inline bool SlotWidens(const TCvMeasureLayout& M, int T, int T1, int EPosition)
-{
-    const uint16_t slot = M.Slots[T];
-    return (High(slot) != 0 && T < T1) || (Low(slot) != 0 && (T > EPosition || T == 0));
 }
 
 } // namespace
@@ -217,32 +233,48 @@ void TCvPageLayouter::LyricSpacing()
     }
 }
 
+bool TCvPageLayouter::SlotCounts(const TCvMeasureLayout& M, int T, int T1, int EPosition) const
+{
+    if (T >= M.SlotCapacity()) return false;
+    const uint16_t slot = M.Slots[T];
+    return (High(slot) != 0 && T < T1) || (Low(slot) != 0 && (T > EPosition || T == 0));
+}
+
 bool TCvPageLayouter::LyricGap(TCvCalcItem& EPlaced, TCvCalcItem& LPlaced)
 {
     const CvPlaced::TLyricPlace E(EPlaced), L(LPlaced);
     if (!E.Before(L)) return false;
     E.Lyric->NextSyllable = L.Lyric;
+    if (!BoxesMeetVertically(EPlaced.Box, LPlaced.Box, 64)) return true;
     const bool hyphen = L.Lyric->GetU8(LyricBlock::Byte3) & 1;
     WidenBetween(EPlaced, LPlaced, E.Measure, E.Position, L.Measure, L.Position,
-                 GapWidth(E.FontName, E.FontSize, E.FontStyle, hyphen), 64);
+                 GapWidth(E.FontName, E.FontSize, E.FontStyle, hyphen));
     return true;
 }
 
 void TCvPageLayouter::WidenBetween(const TCvCalcItem& EPlaced, const TCvCalcItem& LPlaced, int EMeasure, int EPosition,
-                                   int LMeasure, int LPosition, int Gap, int Slack)
+                                   int LMeasure, int LPosition, int Gap)
 {
     const TRect& eb = EPlaced.Box;
     const TRect& lb = LPlaced.Box;
-    if (!(lb.Top < eb.Bottom - Slack && lb.Bottom > eb.Top + Slack)) return;
     const auto& records = FPiece->MeasureLayouts;
     if (LMeasure >= static_cast<int>(records.size()) || EMeasure < 0) return;
     const bool wideAlign = MeasuresPerSystem(FScore);
+    // With measures per system the slots hold no note widths: the widening
+    // spreads over the ticks where something stands, and the distance has
+    // no note interval in it.
+    const bool perSystem = Spacing > 100;
+    const std::vector<bool> timed = perSystem ? TimedTicks(*records[LMeasure]) : std::vector<bool>{};
+    auto counts = [&](const TCvMeasureLayout& M, int T, int T1) {
+        if (!perSystem) return SlotCounts(M, T, T1, EPosition);
+        return T < M.SlotCapacity() && ((T < static_cast<int>(timed.size()) && timed[T]) || M.Slots[T] != 0);
+    };
     long long d = 0;
     int counted = 0;
     long long skipped = 0;
     for (int mi = EMeasure; mi <= LMeasure; ++mi) {
         const TCvMeasureLayout& m = *records[mi];
-        const int e = wideAlign || Wide(m) ? NoteInterval : 0;
+        const int e = !perSystem && (wideAlign || Wide(m)) ? NoteInterval : 0;
         int t0, t1;
         if (mi == EMeasure) {
             t0 = EPosition;
@@ -263,7 +295,7 @@ void TCvPageLayouter::WidenBetween(const TCvCalcItem& EPlaced, const TCvCalcItem
             continue;
         }
         for (int t = t0; t <= t1 && t < m.SlotCapacity(); ++t) {
-            if (!SlotWidens(m, t, t1, EPosition)) continue;
+            if (!counts(m, t, t1)) continue;
             ++counted;
             const uint16_t slot = m.Slots[t];
             if (t == EPosition)
@@ -288,7 +320,7 @@ void TCvPageLayouter::WidenBetween(const TCvCalcItem& EPlaced, const TCvCalcItem
         t0 = EPosition;
     }
     for (int t = t0; t <= LPosition && t < m.SlotCapacity() && missing > 0; ++t) {
-        if (!SlotWidens(m, t, LPosition, EPosition)) continue;
+        if (!counts(m, t, LPosition)) continue;
         // Widened slots stop at a full byte.
         const uint16_t slot = m.Slots[t];
         if (t == EPosition)
@@ -306,7 +338,7 @@ void TCvPageLayouter::WidenBetween(const TCvCalcItem& EPlaced, const TCvCalcItem
 
 void TCvPageLayouter::ChordSymbolSpacing()
 {
-    if (!FRecord || Spacing > 100) return;
+    if (!FRecord) return;
     auto chords = [](const TCvMeasureLayout& M) {
         std::vector<const TCvCalcItem*> found;
         for (int k = 0; k < M.CalcCount && k < static_cast<int>(M.CalcItems.size()); ++k) {
@@ -333,12 +365,16 @@ void TCvPageLayouter::ChordSymbolSpacing()
             home = placed;
         }
         if (!E) continue;
+        // Those above the staff will stand on one line.
+        const int middle = 2 * LineSpace8;
+        auto above = [&](const TCvCalcItem& C) { return (C.Box.Top + C.Box.Bottom) / 2 < middle; };
+        if (!(above(*E) && above(*L)) && !BoxesMeetVertically(E->Box, L->Box, 0)) continue;
         const auto& chord = static_cast<const TCvChord&>(*E->Item);
         const std::string font = chord.Text().empty() ? FScore.TextFont : Text::AnsiToUtf8(chord.Text());
         const int factor = chord.GetU8(ChordBlock::FontSize);
         const int size = factor ? factor * 8 * factor / 8 : 64;
         WidenBetween(*E, *L, home->Index, position(*E), FRecord->Index, position(*L),
-                     GapWidth(font, size, FScore.TextFontStyle, false), 0);
+                     GapWidth(font, size, FScore.TextFontStyle, false));
     }
 }
 

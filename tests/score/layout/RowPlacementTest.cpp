@@ -3,13 +3,17 @@
 
 #include "LayoutFixture.h"
 #include "score/layout/PageLayouter.h"
+#include "score/model/Column.h"
 #include "score/model/ItemKinds.h"
+#include "score/model/items/Chord.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
 
 #include <climits>
+#include <map>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -326,6 +330,105 @@ TEST(RowPlacement, TextsOfAStaffStackAwayFromItWhereTheyMeet)
             EXPECT_LT(b.Bottom, a.Top) << c.What;
         else
             EXPECT_GT(b.Top, a.Bottom) << c.What;
+    }
+}
+
+// The chord symbols above a staff stand on one line, the lowest at which
+// all clear the ink of their staff: one over a high note takes the others
+// up with it, in its own system only, and its row makes room for the line
+// below the system above. A symbol set below the staff keeps its place.
+TEST(RowPlacement, ChordSymbolsOfAStaffStandOnOneLine)
+{
+    // Diatonic values: middle C is 35; 56 stands five and a half spaces
+    // above the treble staff.
+    constexpr int High = 56, MiddleC = 35;
+    struct TCase {
+        const char* What;
+        int HighMeasure; // the measure of the high note, -1 none
+        bool Below;      // one more symbol, set below the staff
+    };
+    const TCase cases[] = {
+        {"notes in the staff", -1, false},
+        {"a high note in the second system", 1, false},
+        {"a high note and a symbol below the staff", 1, true},
+    };
+    auto line = [](const TCvCalcItem& C) {
+        return C.Box.Top + static_cast<const TCvChord&>(*C.Item).Records().front().LevelOffset;
+    };
+    for (const TCase& c : cases) {
+        auto layout = [&](int HighMeasure) {
+            auto t = std::make_unique<TLayoutScore>();
+            t->Score.Page()->SetDimension(TCvPage::diHeight, 297);
+            for (int m = 0; m < 3; ++m) {
+                for (int k = 0; k < 4; ++k) t->Note(m, 128 * k, 128, m == HighMeasure && k == 2 ? High : MiddleC + k);
+                for (int k = 0; k < 2; ++k) {
+                    auto* chord = static_cast<TCvChord*>(t->Add(m, ikChordSymbol, 256 * k, 0));
+                    TCvChordRecord root, kind;
+                    root.Text = "G";
+                    kind.Text = "7";
+                    kind.SetLevel(static_cast<int16_t>(k == 0 ? -2 : 1));
+                    kind.SetAnchor(0);
+                    chord->Records() = {root, kind};
+                    chord->PutI16(ChordBlock::Level, static_cast<int16_t>(-120 - 40 * k));
+                }
+            }
+            if (c.Below) {
+                auto* chord = static_cast<TCvChord*>(t->Add(1, ikChordSymbol, 128, 0));
+                TCvChordRecord root;
+                root.Text = "C";
+                chord->Records() = {root};
+                chord->PutI16(ChordBlock::Level, 400);
+            }
+            // A system of one measure, then one of two.
+            t->Column(0)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
+            t->FormatMeasures();
+            std::map<const TCvItem*, int> formatted;
+            for (int m = 0; m < 3; ++m)
+                for (const TCvCalcItem* e : t->Elements(m, ikChordSymbol)) formatted[e->Item] = line(*e);
+            t->Format();
+            return std::make_pair(std::move(t), formatted);
+        };
+        auto [t, formatted] = layout(c.HighMeasure);
+        const TCvLayoutPage& page = *t->Score.PageRecords()[0];
+        ASSERT_EQ(page.SystemCount, 2) << c.What;
+        for (int s = 0; s < 2; ++s) {
+            const TCvLayoutSystem& system = *page.Systems[s];
+            const TCvLayoutRow& row = *page.Rows[system.FirstRow];
+            std::vector<const TCvCalcItem*> above;
+            for (int m = system.FirstMeasure; m < system.FirstMeasure + system.MeasureCount; ++m)
+                for (const TCvCalcItem* e : t->Elements(m, ikChordSymbol)) {
+                    if (e->Box.Top < row.TopLine) {
+                        above.push_back(e);
+                        continue;
+                    }
+                    EXPECT_EQ(line(*e) - row.TopLine, formatted[e->Item]) << c.What << ": below the staff";
+                }
+            ASSERT_EQ(above.size(), 2u * system.MeasureCount) << c.What << ", system " << s;
+            // On the line of the symbol set highest, unless the notes ask for more.
+            int highest = INT_MAX;
+            for (const TCvCalcItem* e : above) highest = std::min(highest, formatted[e->Item]);
+            const bool high =
+                c.HighMeasure >= system.FirstMeasure && c.HighMeasure < system.FirstMeasure + system.MeasureCount;
+            for (const TCvCalcItem* e : above) {
+                EXPECT_EQ(line(*e), line(*above.front())) << c.What << ", system " << s;
+                if (high)
+                    EXPECT_LT(line(*e) - row.TopLine, highest) << c.What << ", system " << s;
+                else
+                    EXPECT_EQ(line(*e) - row.TopLine, highest) << c.What << ", system " << s;
+            }
+            // Above every note and stem of the system, and below the system above.
+            for (int m = system.FirstMeasure; m < system.FirstMeasure + system.MeasureCount; ++m) {
+                std::vector<TCvCalcItem*> ink = t->Elements(m, ikNote);
+                for (TCvCalcItem* stem : t->Roles(m, prStem)) ink.push_back(stem);
+                for (const TCvCalcItem* i : ink)
+                    for (const TCvCalcItem* e : above)
+                        EXPECT_LT(e->Box.Bottom, std::min(i->Box.Top, i->Box.Bottom)) << c.What;
+            }
+            if (s == 1) {
+                const TCvLayoutRow& upper = *page.Rows[page.Systems[0]->FirstRow];
+                for (const TCvCalcItem* e : above) EXPECT_GT(e->Box.Top, upper.BottomLine) << c.What;
+            }
+        }
     }
 }
 

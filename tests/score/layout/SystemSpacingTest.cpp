@@ -274,4 +274,39 @@ TEST(SystemSpacing, ChordSymbolsOfAStaffMakeRoomForEachOther)
     }
 }
 
+// With measures per system the slots hold no note widths; chord symbols on
+// every eighth still end before the next begins, across barlines too, and
+// the measures they widen take more of the system: fewer than the count fit.
+TEST(SystemSpacing, ChordSymbolsMakeRoomWithMeasuresPerSystem)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    s.Page()->SetDimension(TCvPage::diWidth, 180);
+    s.Settings()[TCvScore::TSettings::Align] = 104;
+    for (int m = 0; m < 8; ++m)
+        for (int k = 0; k < 8; ++k) {
+            t.Note(m, 64 * k, 64, 30 + k % 4);
+            auto* symbol = static_cast<TCvChord*>(t.Add(m, 31, 64 * k, 0));
+            TCvChordRecord piece;
+            piece.Text = k % 2 ? "C#m7b5/G#" : "Ebmaj7";
+            symbol->Records() = {piece};
+        }
+    t.Format();
+    int systems = 0;
+    for (int p = 0; p < s.PageCount; ++p) {
+        const TCvLayoutPage& page = *s.PageRecords()[p];
+        for (int k = 0; k < page.SystemCount; ++k, ++systems) {
+            const TCvLayoutSystem& system = *page.Systems[k];
+            EXPECT_LE(system.MeasureCount, 4);
+            const TCvCalcItem* before = nullptr;
+            for (int m = system.FirstMeasure; m < system.FirstMeasure + system.MeasureCount; ++m)
+                for (const TCvCalcItem* chord : t.Elements(m, 31)) {
+                    if (before) EXPECT_LT(before->Box.Right, chord->Box.Left) << "measure " << m;
+                    before = chord;
+                }
+        }
+    }
+    EXPECT_GT(systems, 2);
+}
+
 } // namespace SystemSpacingTestCases

@@ -7,7 +7,8 @@
 // other, slur and tie
 // ends away from their notes or past their last note, slurs from one system
 // to the next, hairpins through dynamics, beams or stems, chord symbols on
-// each other or on measure numbers, rehearsal marks on measure numbers,
+// each other or on measure numbers, chord symbols above a staff off the line
+// the others of the system stand on, rehearsal marks on measure numbers,
 // systems short of the right margin, pages left thin while the next system
 // would fit, and note heads and chord symbols drawn.
 
@@ -46,6 +47,7 @@ struct TInk {
     TRect Box;
     bool Horizontal = false;   // a line along x without an element: a staff line
     std::vector<TPointF> Ends; // a curve's two ends
+    int Baseline = INT_MIN;    // a text's baseline y
 };
 
 inline TRect Grow(const TRect& R, int D) { return {R.Left - D, R.Top - D, R.Right + D, R.Bottom + D}; }
@@ -148,7 +150,11 @@ public:
         const TRect r = TextInk(Utf8);
         if (!Empty(r)) {
             const TPoint o = LPtoDP({x, y});
-            Add({o.X + r.Left, o.Y + r.Top, o.X + r.Right, o.Y + r.Bottom});
+            const TTextAlign align = TextAlign() & taVerticalMask;
+            const TTextMetric m = GetTextMetrics();
+            Add({o.X + r.Left, o.Y + r.Top, o.X + r.Right, o.Y + r.Bottom}).Baseline = align == taBaseline ? o.Y
+                : align == taBottom ? o.Y - m.Descent
+                                    : o.Y + m.Ascent;
         }
         TQtCanvas::TextOut(x, y, Utf8);
     }
@@ -307,7 +313,7 @@ struct TCounts {
     int GraceOnMain = 0, NotesOnSigns = 0;
     int OpenSystems = 0, ShortSystems = 0;
     int Hairpins = 0, HairpinsOnDynamics = 0, HairpinsOnBeams = 0;
-    int ChordsOnChords = 0, ChordsOnNumbers = 0, RehearsalsOnNumbers = 0;
+    int ChordsOnChords = 0, ChordsOnNumbers = 0, ChordsOffLine = 0, RehearsalsOnNumbers = 0;
     int Pages = 0, ThinPages = 0;
     std::vector<int> PageFill; // each page's ink height, per cent of its printable height
     int Heads = 0, HeadsDrawn = 0;
@@ -322,7 +328,7 @@ struct TCounts {
         SlurEndsPast += O.SlurEndsPast, SlursAcross += O.SlursAcross;
         GraceOnMain += O.GraceOnMain, NotesOnSigns += O.NotesOnSigns;
         Hairpins += O.Hairpins, HairpinsOnDynamics += O.HairpinsOnDynamics, HairpinsOnBeams += O.HairpinsOnBeams;
-        ChordsOnChords += O.ChordsOnChords, ChordsOnNumbers += O.ChordsOnNumbers;
+        ChordsOnChords += O.ChordsOnChords, ChordsOnNumbers += O.ChordsOnNumbers, ChordsOffLine += O.ChordsOffLine;
         RehearsalsOnNumbers += O.RehearsalsOnNumbers, Pages += O.Pages, ThinPages += O.ThinPages;
         PageFill.insert(PageFill.end(), O.PageFill.begin(), O.PageFill.end());
         ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
@@ -546,6 +552,34 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                 }
             }
             if (!found.empty()) n.Notes.push_back("page " + std::to_string(p + 1) + ": " + found);
+        }
+
+        // Chord symbols above a staff off the line of the others of their
+        // staff and system: the baseline of the first text piece (the root)
+        // against the one most of them share.
+        std::map<const TCvLayoutRow*, std::vector<int>> chordLines;
+        for (const auto& [e, inks] : byElement) {
+            if (KindOf(e) != ikChordSymbol || e->Role != prItem || !e->Row) continue;
+            if ((e->Box.Top + e->Box.Bottom) / 2 >= (e->Row->TopLine + e->Row->BottomLine) / 2) continue;
+            for (const TInk* ink : inks)
+                if (ink->Baseline != INT_MIN) {
+                    chordLines[e->Row].push_back(ink->Baseline);
+                    break;
+                }
+        }
+        for (const auto& [row, lines] : chordLines) {
+            std::map<int, int> shared;
+            for (int y : lines) ++shared[y];
+            int line = lines.front();
+            for (const auto& [y, count] : shared)
+                if (count > shared[line]) line = y;
+            for (int y : lines)
+                if (std::abs(y - line) > 1) {
+                    ++n.ChordsOffLine;
+                    n.Notes.push_back("page " + std::to_string(p + 1) + ": chord symbol " +
+                                      std::to_string((line - y) / double(space)).substr(0, 4) +
+                                      " spaces off the line of its staff");
+                }
         }
 
         // Slur and tie ends: near a head or a stem of their system (a slur

@@ -70,9 +70,9 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << n.OpenSystems << ", hairpins through dynamics " << n.HairpinsOnDynamics << "/" << n.Hairpins
       << ", hairpins through beams or stems " << n.HairpinsOnBeams << ", chord symbols on chord symbols "
       << n.ChordsOnChords << ", chord symbols on measure numbers " << n.ChordsOnNumbers
-      << ", rehearsal marks on measure numbers " << n.RehearsalsOnNumbers << ", thin pages " << n.ThinPages << "/"
-      << n.Pages << ", heads drawn " << n.HeadsDrawn << "/" << n.Heads << ", chord symbols drawn "
-      << n.ChordSymbolsDrawn << "/" << n.ChordSymbols << ", page fill";
+      << ", chord symbols off their staff's line " << n.ChordsOffLine << ", rehearsal marks on measure numbers "
+      << n.RehearsalsOnNumbers << ", thin pages " << n.ThinPages << "/" << n.Pages << ", heads drawn " << n.HeadsDrawn
+      << "/" << n.Heads << ", chord symbols drawn " << n.ChordSymbolsDrawn << "/" << n.ChordSymbols << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -195,6 +195,7 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.HairpinsOnBeams, 0);
     EXPECT_EQ(total.ChordsOnChords, 0);
     EXPECT_EQ(total.ChordsOnNumbers, 0);
+    EXPECT_EQ(total.ChordsOffLine, 0);
     EXPECT_EQ(total.RehearsalsOnNumbers, 0);
     EXPECT_EQ(total.ThinPages, 0);
     EXPECT_EQ(total.HeadsDrawn, total.Heads);
@@ -262,8 +263,9 @@ TEST(EngravingCheck, GraceNotesAndFirstNotesKeepTheirRoom)
 }
 
 // Chord symbols on every eighth of measures held four to a system: the
-// later of two that meet moves up a row, and each clears the measure number
-// and the rehearsal mark at a system start, which clears the number too.
+// measures make room for them across, so that fewer than four fit in a
+// system, and each clears the measure number and the rehearsal mark at a
+// system start, which clears the number too.
 TEST(EngravingCheck, ChordSymbolsKeepClear)
 {
     TLayoutScore t;
@@ -276,6 +278,7 @@ TEST(EngravingCheck, ChordSymbolsKeepClear)
     t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
     t.ColumnMark(0, ikMeasureNumber, 0)->PutU8(MarkBlock::Flags, 1);
     t.ColumnMark(4, ikRehearsal, 0);
+    t.Column(3)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
     const char* names[] = {"Cmaj7", "F#m7b5", "Bbmaj9", "E7sus4", "Abm7", "D13", "Gm7b5", "C#dim7"};
     for (int m = 0; m < 8; ++m)
         for (int k = 0; k < 8; ++k) {
@@ -289,13 +292,66 @@ TEST(EngravingCheck, ChordSymbolsKeepClear)
     s.EndUpdate();
     const Engraving::TCounts n =
         Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-chord-symbols.png");
-    EXPECT_EQ(n.Systems, 2) << Row("chord symbols", n);
+    EXPECT_GT(n.Systems, 2) << Row("chord symbols", n);
     EXPECT_EQ(n.ChordSymbolsDrawn, 64) << Row("chord symbols", n);
     EXPECT_EQ(n.ChordsOnChords, 0) << Row("chord symbols", n);
+    EXPECT_EQ(n.ChordsOffLine, 0) << Row("chord symbols", n);
     EXPECT_EQ(n.ChordsOnNumbers, 0) << Row("chord symbols", n);
     EXPECT_EQ(n.RehearsalsOnNumbers, 0) << Row("chord symbols", n);
     EXPECT_EQ(n.MarksOnMarks, 0) << Row("chord symbols", n);
     EXPECT_EQ(n.SystemOverlaps, 0) << Row("chord symbols", n);
+}
+
+// A lead sheet held four measures to a system, a long chord symbol on every
+// half measure and one over a note far above the staff: the symbols of each
+// system stand on one line above that note, and the measures make room for
+// them across.
+TEST(EngravingCheck, ChordSymbolsStandOnOneLine)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    s.BeginUpdate();
+    s.Page()->SetDimension(TCvPage::diWidth, 180);
+    s.Page()->SetDimension(TCvPage::diHeight, 240);
+    s.Settings()[TCvScore::TSettings::Align] = 104;
+    t.Mark(0, ikClef, 0, 1, 0x00);
+    t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+    // Root, kind, alteration and bass as the chord names set them: the kind
+    // lowered, the alteration raised.
+    const std::vector<std::vector<std::pair<const char*, int>>> names = {{{"C#", 0}, {"m7", 1}, {"b5", -2}, {"/G#", 0}},
+                                                                         {{"F#", 0}, {"maj7", 1}, {"/A#", 0}},
+                                                                         {{"Bb", 0}, {"7", 1}, {"#11", -2}, {"/Ab", 0}},
+                                                                         {{"Eb", 0}, {"m9", 1}, {"/Gb", 0}}};
+    for (int m = 0; m < 16; ++m)
+        for (int k = 0; k < 2; ++k) {
+            const bool high = m == 5 && k == 1;
+            t.Note(m, 256 * k, 128, high ? 56 : 37 + m % 3);
+            t.Note(m, 256 * k + 128, 128, 38);
+            auto* chord = static_cast<TCvChord*>(t.Add(m, ikChordSymbol, 256 * k, 0));
+            std::vector<TCvChordRecord> pieces;
+            for (const auto& [text, level] : names[(m + k) % names.size()]) {
+                TCvChordRecord piece;
+                piece.Text = text;
+                piece.SetLevel(static_cast<int16_t>(level));
+                if (!pieces.empty()) piece.SetAnchor(static_cast<uint8_t>(pieces.size() - 1));
+                pieces.push_back(piece);
+            }
+            chord->Records() = pieces;
+            chord->PutI16(ChordBlock::Level, -120);
+        }
+    s.EndUpdate();
+    const Engraving::TCounts n =
+        Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-chord-line.png");
+    EXPECT_EQ(n.ChordSymbolsDrawn, 32) << Row("chord line", n);
+    EXPECT_EQ(n.ChordsOffLine, 0) << Row("chord line", n);
+    EXPECT_EQ(n.ChordsOnChords, 0) << Row("chord line", n);
+    EXPECT_EQ(n.MarksOnMarks, 0) << Row("chord line", n);
+    EXPECT_EQ(n.MarksOnNotes, 0) << Row("chord line", n);
+    EXPECT_EQ(n.SystemOverlaps, 0) << Row("chord line", n);
+    // No system holds more than its four measures.
+    for (int p = 0; p < s.PageCount; ++p)
+        for (int k = 0; k < s.PageRecords()[p]->SystemCount; ++k)
+            EXPECT_LE(s.PageRecords()[p]->Systems[k]->MeasureCount, 4);
 }
 
 // Hairpins between dynamics under notes whose stems reach below the staff:
